@@ -1,0 +1,6 @@
+// The background loader.
+#pragma once
+
+void bKernelInitBkgLoad();
+void bKernelShutdownBkgLoad();
+void bUpdateBkgLoad();

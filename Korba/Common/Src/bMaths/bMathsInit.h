@@ -1,0 +1,5 @@
+// Start-up and shutdown of the maths module.
+#pragma once
+
+void bInitMaths();
+void bShutdownMaths();

@@ -1,0 +1,5 @@
+// Placeholder until the maths module is built.
+#include "bMaths/bMathsInit.h"
+
+void bInitMaths() {}
+void bShutdownMaths() {}

@@ -1,0 +1,11 @@
+// Placeholder until sound is built: silence.
+#include "bSound/bSound.h"
+
+int bInitVirtualMemory(unsigned int) { return 1; }
+void bUpdateARAM() {}
+int bInitSound() { return 1; }
+void bShutdownSound() {}
+void bUpdateMusic() {}
+void bUpdateSoundPatches(unsigned int) {}
+void bsStopAllChannels() {}
+void bStopAllAudioStreams() {}

@@ -1,0 +1,4 @@
+// The memory-card save layer, as far as the kernel asks it.
+#pragma once
+
+int bGameSaveActive();

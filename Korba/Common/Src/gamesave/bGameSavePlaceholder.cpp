@@ -1,0 +1,4 @@
+// Placeholder until memory-card saving is built: no save is ever running.
+#include "gamesave/bGameSave.h"
+
+int bGameSaveActive() { return 0; }

@@ -1,0 +1,62 @@
+// The disc drive: a host folder stands for the disc. Names use '\' or '/' as
+// separators and are matched without regard to case; a drive prefix ("d:") or
+// a leading separator means the root. Nothing outside the root opens.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct plDiscFile;
+struct DVDFileInfo;
+using DVDCallback = void (*)(int32_t result, DVDFileInfo* file);
+struct DVDFileInfo {
+    uint32_t startAddr = 0;   // file's position on the disc (an index here)
+    uint32_t length = 0;
+    DVDCallback callback = nullptr;
+    plDiscFile* impl = nullptr;
+};
+
+enum : int32_t {
+    DVD_STATE_FATAL_ERROR = -1,
+    DVD_STATE_END = 0,
+    DVD_STATE_BUSY = 1,
+    DVD_STATE_WAITING = 2,
+    DVD_STATE_COVER_CLOSED = 3,
+    DVD_STATE_NO_DISK = 4,
+    DVD_STATE_COVER_OPEN = 5,
+    DVD_STATE_WRONG_DISK = 6,
+    DVD_STATE_MOTOR_STOPPED = 7,
+    DVD_STATE_PAUSING = 8,
+    DVD_STATE_IGNORED = 9,
+    DVD_STATE_CANCELED = 10,
+    DVD_STATE_RETRY = 11,
+};
+
+void DVDInit();
+void plDiscSetRoot(const std::string& hostFolder);   // --disc DIR
+const std::string& plDiscRoot();
+// Maps a disc path to the host path of an existing file, or "" when it does
+// not exist or leaves the root.
+std::string plDiscResolve(const char* discPath);
+
+bool DVDOpen(const char* path, DVDFileInfo* file);
+bool DVDClose(DVDFileInfo* file);
+// Synchronous read; bytes read or -1.
+int32_t DVDReadPrio(DVDFileInfo* file, void* addr, int32_t length, int32_t offset, int32_t prio);
+// Queued reads and seeks, served by the drive thread in priority order (0 the
+// highest); the callback runs in interrupt context with the bytes read (or 0
+// for a seek), or -1 on error.
+bool DVDReadAsyncPrio(DVDFileInfo* file, void* addr, int32_t length, int32_t offset, DVDCallback callback,
+                      int32_t prio);
+bool DVDSeekAsyncPrio(DVDFileInfo* file, int32_t offset, DVDCallback callback, int32_t prio);
+int32_t DVDGetDriveStatus();
+int32_t DVDGetFileInfoStatus(const DVDFileInfo* file);
+// The identity of the disc in the drive; it changes when a test swaps discs.
+uint32_t plDiscIdentity();
+
+// Test hooks: a drive state that holds until cleared (DVD_STATE_END), and
+// whether a state should last a number of status reads then clear itself.
+void plDiscInjectState(int32_t state, int reads = -1);
+void plDiscSetIdentity(uint32_t identity);
+// Waits until every queued request has completed (tests, shutdown).
+void plDiscDrain();
+void plDiscShutdown();

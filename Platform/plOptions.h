@@ -1,0 +1,26 @@
+// The platform's own command-line options. They begin with "--" and are taken
+// out of the argument vector before the system sees its name=value settings.
+#pragma once
+#include <string>
+#include <vector>
+
+struct plOptions {
+    int frames = -1;          // --frames N: stop after N frames (-1: run until quit)
+    std::string disc = "disc";   // --disc DIR
+    std::string hostDir;      // --hostdir DIR
+    std::string dumpFrames;   // --dump-frames DIR
+    bool window = false;      // --window
+    int language = -1;        // --language NAME (console setting)
+    int soundMode = -1;       // --sound-mode mono|stereo|surround
+    int resetPress = -1;      // --reset-button FROM:TO (retrace numbers)
+    int resetRelease = -1;
+};
+
+// Parses and removes the platform options. Returns false and an error text on
+// a bad option. The remaining arguments keep their order; argv[0] stays.
+bool plParseOptions(std::vector<std::string>& args, plOptions& options, std::string& error);
+// Applies the options to the layer (disc root, host folder, settings, clock).
+void plApplyOptions(const plOptions& options);
+const plOptions& plCurrentOptions();
+// Usage text for the README and --help.
+const char* plOptionsUsage();

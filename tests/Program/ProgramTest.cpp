@@ -1,0 +1,54 @@
+// The program as a whole: boots, ticks, shuts down and says so.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Run {
+    int status;
+    std::string output;
+};
+
+Run RunProgram(const std::string& arguments)
+{
+    const std::string command = std::string(GULPOVIA_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Run run{-1, {}};
+    std::array<char, 4096> buffer;
+    size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.output.append(buffer.data(), got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(Program, RunsFramesHeadlessAndEndsCleanly)
+{
+    const Run run = RunProgram("--frames 60");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+}
+
+TEST(Program, FailedStartUpExitsWithOne)
+{
+    // A heap larger than main memory cannot be reserved.
+    const Run run = RunProgram("--frames 1 initflags=0 heapsize=4000000");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Error during Korba initialisation"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+}
+
+TEST(Program, RefusesAnUnknownPlatformOption)
+{
+    EXPECT_EQ(RunProgram("--no-such-option").status, 2);
+}
+
+} // namespace
