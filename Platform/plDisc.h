@@ -40,11 +40,13 @@ std::string plDiscResolve(const char* discPath);
 
 bool DVDOpen(const char* path, DVDFileInfo* file);
 bool DVDClose(DVDFileInfo* file);
-// Synchronous read; bytes read or -1.
+// Synchronous read, queued like the others; bytes read or -1. A read that
+// runs past the end of the file gives the bytes up to the end.
 int32_t DVDReadPrio(DVDFileInfo* file, void* addr, int32_t length, int32_t offset, int32_t prio);
 // Queued reads and seeks, served by the drive thread in priority order (0 the
-// highest); the callback runs in interrupt context with the bytes read (or 0
-// for a seek), or -1 on error.
+// highest, first come first served within one); the callback runs in interrupt
+// context with the bytes read (or 0 for a seek), or -1 on error. A file closed
+// while requests are queued stays open for them.
 bool DVDReadAsyncPrio(DVDFileInfo* file, void* addr, int32_t length, int32_t offset, DVDCallback callback,
                       int32_t prio);
 bool DVDSeekAsyncPrio(DVDFileInfo* file, int32_t offset, DVDCallback callback, int32_t prio);
@@ -53,10 +55,14 @@ int32_t DVDGetFileInfoStatus(const DVDFileInfo* file);
 // The identity of the disc in the drive; it changes when a test swaps discs.
 uint32_t plDiscIdentity();
 
-// Test hooks: a drive state that holds until cleared (DVD_STATE_END), and
-// whether a state should last a number of status reads then clear itself.
+// Test hooks: a drive state that holds until cleared (DVD_STATE_END), or, with
+// reads above 0, for that many status reads. While an error state (cover open,
+// no disc, wrong disc, retry, fatal error) holds, queued requests wait. The
+// fatal error never clears by itself: only DVD_STATE_END clears it.
 void plDiscInjectState(int32_t state, int reads = -1);
 void plDiscSetIdentity(uint32_t identity);
 // Waits until every queued request has completed (tests, shutdown).
 void plDiscDrain();
+// Stops the drive thread: the request under way finishes, those still queued
+// fail (-1); the injected state is cleared. DVDInit starts the drive again.
 void plDiscShutdown();

@@ -25,7 +25,9 @@ void plSetMainMemorySize(uint32_t bytes);
 // -------------------------------------------------------------- interrupts
 // Interrupts are one global recursive lock. Disabling returns the previous
 // state (1 enabled, 0 disabled) of the calling thread; restoring to enabled
-// releases the lock. Interrupt-level callbacks run holding it.
+// releases the lock. Interrupt-level callbacks run holding it. A thread that
+// blocks in this layer with interrupts disabled lets go of the lock while it
+// waits, as the console runs the next thread with its own interrupt state.
 int OSDisableInterrupts();
 int OSRestoreInterrupts(int level);
 bool plInterruptsEnabled();   // of the calling thread
@@ -70,12 +72,16 @@ void plMessageQueueDestroy(OSMessageQueue* queue);
 // Threads are created suspended. Priorities run from 0 (highest) to 31; they
 // are kept and reported; the host scheduler shares the processors.
 // Suspension takes effect at the thread's next call into this layer
-// (yield, sleep, mutex, queue, condition); cancelling likewise ends it there.
+// (yield, sleep, mutex, queue, condition, join, disc read); cancelling likewise
+// ends it there, waking it when it is blocked in one. A cancelled thread
+// unwinds from that call back to its start (its result is null).
 struct plThreadImpl;
 struct OSThread {
     plThreadImpl* impl = nullptr;
 };
 using OSThreadFunc = void* (*)(void* arg);
+// A detached thread cannot be joined; its record stays until it is reused.
+enum : uint16_t { OS_THREAD_ATTR_DETACH = 1 };
 bool OSCreateThread(OSThread* thread, OSThreadFunc func, void* arg, void* stackTop, uint32_t stackSize,
                     int priority, uint16_t attributes);
 int32_t OSResumeThread(OSThread* thread);    // previous suspend count
@@ -99,7 +105,7 @@ OSTime OSGetTime();
 uint32_t OSGetTick();
 void plClockSetVirtual(bool isVirtual);
 bool plClockIsVirtual();
-void plClockAdvance(OSTime ticks);   // virtual clock only; fires due alarms
+void plClockAdvance(OSTime ticks);   // virtual clock only; fires due alarms in time order
 void plClockWaitUntil(OSTime when);  // virtual: jumps there; real: sleeps
 
 // ----------------------------------------------------------------- alarms
@@ -137,7 +143,9 @@ void plCalendarRead(OSCalendarTime* out);
 
 // -------------------------------------------------- locked cache (scratch)
 // The 16 KB locked data cache, used as fast scratch memory. Transfers are
-// queued and done at once here; the wait returns when the queue is empty.
+// queued and done at once here; the wait returns when the queue is empty. A
+// transfer returns the transactions the hardware would queue: the bytes in
+// 32-byte bursts, at most 128 bursts (4 KB) per transaction.
 constexpr uint32_t LC_SIZE = 16 * 1024;
 void LCEnable();
 void LCDisable();
@@ -153,7 +161,8 @@ void DCStoreRange(void* start, uint32_t bytes);
 // ------------------------------------------------------------ reset button
 bool OSGetResetButtonState();
 void plResetButtonSet(bool down);                 // for tests and scripts
-void plResetButtonScript(int pressFrame, int releaseFrame);   // by retrace count
+// Down while press <= retrace count < release; plResetButtonSet ends the script.
+void plResetButtonScript(int pressFrame, int releaseFrame);
 // A hardware restart of the console. Here the program stops with the message
 // "Console reset" (exit 0) unless a handler is installed (tests install one).
 using plResetHandler = void (*)(bool toMenu);
@@ -177,7 +186,8 @@ void OSSetSoundMode(uint32_t mode);
 
 // ------------------------------------------------------ retrace counting
 // The frame pace of a headless run: each retrace advances the virtual clock by
-// one field (1/60 s) and counts. The video layer calls this from its wait.
+// one field (1/60 s, 675,000 ticks exactly) and counts. The video layer calls
+// this from its wait. A scripted reset button follows the count.
 uint32_t plRetraceCount();
 void plRetraceTick();
 

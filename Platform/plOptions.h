@@ -14,6 +14,8 @@ struct plOptions {
     int soundMode = -1;       // --sound-mode mono|stereo|surround
     int resetPress = -1;      // --reset-button FROM:TO (retrace numbers)
     int resetRelease = -1;
+    bool help = false;        // --help: print the usage text and stop
+    std::string padScript;    // --pads FILE: scripted pads
 };
 
 // Parses and removes the platform options. Returns false and an error text on

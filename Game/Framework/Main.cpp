@@ -17,6 +17,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gulpovia: %s\n\n%s", error.c_str(), plOptionsUsage());
         return 2;
     }
+    if (options.help) {
+        std::fputs(plOptionsUsage(), stdout);
+        return 0;
+    }
     plApplyOptions(options);
 
     // The system keeps pointers into the vector for the whole run.

@@ -9,16 +9,16 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int status;
     std::string output;
 };
 
-Run RunProgram(const std::string& arguments)
+ProgramRun RunProgram(const std::string& arguments)
 {
     const std::string command = std::string(GULPOVIA_PATH) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    Run run{-1, {}};
+    ProgramRun run{-1, {}};
     std::array<char, 4096> buffer;
     size_t got;
     while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
@@ -30,7 +30,7 @@ Run RunProgram(const std::string& arguments)
 
 TEST(Program, RunsFramesHeadlessAndEndsCleanly)
 {
-    const Run run = RunProgram("--frames 60");
+    const ProgramRun run = RunProgram("--frames 60");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -40,7 +40,7 @@ TEST(Program, RunsFramesHeadlessAndEndsCleanly)
 TEST(Program, FailedStartUpExitsWithOne)
 {
     // A heap larger than main memory cannot be reserved.
-    const Run run = RunProgram("--frames 1 initflags=0 heapsize=4000000");
+    const ProgramRun run = RunProgram("--frames 1 initflags=0 heapsize=4000000");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Error during Korba initialisation"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;

@@ -1,0 +1,150 @@
+// Main memory and the arena, the SDK heap records laid over it, and the
+// start and reset of the whole layer.
+#include <cstdlib>
+#include <new>
+
+#include "plInternal.h"
+
+namespace {
+
+constexpr uint32_t DEFAULT_MAIN_MEMORY = 64u * 1024 * 1024;
+constexpr int MAX_HEAPS = 8;
+
+struct Heap {
+    bool used = false;
+    void* start = nullptr;
+    void* end = nullptr;
+};
+
+struct Arena {
+    uint32_t wantedSize = DEFAULT_MAIN_MEMORY;
+    uint32_t size = 0;
+    unsigned char* memory = nullptr;
+    void* lo = nullptr;
+    void* hi = nullptr;
+    Heap heaps[MAX_HEAPS];
+    int currentHeap = -1;
+};
+
+Arena& TheArena()
+{
+    return plLasting<Arena>();
+}
+
+void LayOut(Arena& arena)
+{
+    if (arena.memory == nullptr || arena.size != arena.wantedSize) {
+        std::free(arena.memory);
+        arena.size = arena.wantedSize;
+        arena.memory = static_cast<unsigned char*>(std::aligned_alloc(32, (arena.size + 31) & ~31u));
+        if (arena.memory == nullptr) {
+            plHalt("Out of host memory for main memory", 1);
+        }
+    }
+    arena.lo = arena.memory;
+    arena.hi = arena.memory + arena.size;
+    for (Heap& heap : arena.heaps) {
+        heap = Heap();
+    }
+    arena.currentHeap = -1;
+}
+
+Arena& ReadyArena()
+{
+    Arena& arena = TheArena();
+    if (arena.memory == nullptr) {
+        LayOut(arena);
+    }
+    return arena;
+}
+
+bool IsHeap(const Arena& arena, int heap)
+{
+    return heap >= 0 && heap < MAX_HEAPS && arena.heaps[heap].used;
+}
+
+}   // namespace
+
+void plArenaReset()
+{
+    LayOut(TheArena());
+}
+
+void OSInit()
+{
+    ReadyArena();
+}
+
+void plOSReset()
+{
+    plArenaReset();
+    plClockReset();
+    plCalendarReset();
+    plLCReset();
+    plResetButtonReset();
+    plSettingsReset();
+    plOutputReset();
+}
+
+void* OSGetArenaLo()
+{
+    return ReadyArena().lo;
+}
+
+void* OSGetArenaHi()
+{
+    return ReadyArena().hi;
+}
+
+void OSSetArenaLo(void* lo)
+{
+    ReadyArena().lo = lo;
+}
+
+void OSSetArenaHi(void* hi)
+{
+    ReadyArena().hi = hi;
+}
+
+void plSetMainMemorySize(uint32_t bytes)
+{
+    TheArena().wantedSize = bytes;
+}
+
+int plOSCreateHeap(void* start, void* end)
+{
+    Arena& arena = ReadyArena();
+    if (start == nullptr || end == nullptr || start >= end) {
+        return -1;
+    }
+    for (int i = 0; i < MAX_HEAPS; i++) {
+        if (!arena.heaps[i].used) {
+            arena.heaps[i] = {true, start, end};
+            return i;
+        }
+    }
+    return -1;
+}
+
+void plOSSetCurrentHeap(int heap)
+{
+    Arena& arena = ReadyArena();
+    arena.currentHeap = IsHeap(arena, heap) ? heap : -1;
+}
+
+void plOSDestroyHeap(int heap)
+{
+    Arena& arena = ReadyArena();
+    if (!IsHeap(arena, heap)) {
+        return;
+    }
+    arena.heaps[heap] = Heap();
+    if (arena.currentHeap == heap) {
+        arena.currentHeap = -1;
+    }
+}
+
+int plOSCurrentHeap()
+{
+    return ReadyArena().currentHeap;
+}

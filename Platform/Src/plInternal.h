@@ -1,0 +1,92 @@
+// What the files of the platform layer share among themselves.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "Platform/plOS.h"
+
+// One lock guards every blocking object of the layer: mutexes, conditions,
+// queues, threads, alarms and disc requests. Nothing is called out of the
+// layer while it is held.
+std::mutex& plLayerMutex();
+using plLock = std::unique_lock<std::mutex>;
+
+// Blocks the calling thread on cv (under the layer lock) until ready() holds or
+// the deadline, if given, passes. A suspended thread stays put until resumed;
+// a thread that holds the interrupt lock lets go of it while blocked, as the
+// console switches to a thread with its own interrupt state. False when the
+// thread was cancelled meanwhile.
+bool plWaitOrCancel(plLock& lock, std::condition_variable& cv, const std::function<bool()>& ready,
+                    const std::chrono::steady_clock::time_point* deadline = nullptr);
+// The same; a cancelled thread ends here.
+void plWait(plLock& lock, std::condition_variable& cv, const std::function<bool()>& ready,
+            const std::chrono::steady_clock::time_point* deadline = nullptr);
+// Where suspension and cancelling take effect on a call that does not block.
+void plCheckpoint();
+
+// Interrupt lock hand-over for a blocked thread (plWait).
+bool plLetGoOfInterrupts();   // true when the caller held the lock and let go
+void plRetakeInterrupts();
+
+// Runs the scope in interrupt context: the interrupt lock is held throughout.
+struct plInterruptScope {
+    int level;
+    plInterruptScope() : level(OSDisableInterrupts()) {}
+    ~plInterruptScope() { OSRestoreInterrupts(level); }
+    plInterruptScope(const plInterruptScope&) = delete;
+    plInterruptScope& operator=(const plInterruptScope&) = delete;
+};
+
+// Back to the just-started state, one module each (plOSReset).
+void plArenaReset();
+void plClockReset();
+void plCalendarReset();
+void plLCReset();
+void plResetButtonReset();
+void plSettingsReset();
+void plOutputReset();
+
+// Called by the retrace count after each tick.
+void plResetButtonOnRetrace(uint32_t retrace);
+
+// State that lives for the whole run: made once, never destroyed, so that
+// threads still running while the program exits find it intact. One per type:
+// each module keeps its state in a record of its own.
+template <typename T>
+T& plLasting()
+{
+    static T* state = new T;
+    return *state;
+}
+
+// The clock and its alarms.
+struct plDueAlarm {
+    OSTime when;
+    OSAlarm* alarm;
+    OSAlarmHandler handler;
+    void* context;
+};
+// Takes the earliest alarm due at or before upTo off the schedule (a periodic
+// one goes back on for its next time); false when none is due.
+bool plAlarmTakeDue(OSTime upTo, plDueAlarm* due);
+void plAlarmRun(const plDueAlarm& due);   // in interrupt context
+void plAlarmsReset();
+// The real clock started or stopped: the alarm timer thread follows.
+void plAlarmsFollowRealClock(bool isReal);
+// The host instant at which the real clock reaches a time.
+std::chrono::steady_clock::time_point plClockRealInstant(OSTime when);
+
+// A disc file opened on the host. Requests still queued keep it open after
+// DVDClose; the last one to finish frees it.
+struct plDiscFile {
+    int fd = -1;
+    uint32_t length = 0;
+    int pending = 0;   // requests queued or in flight (layer lock)
+    bool closed = false;
+};
+// Reads at an offset: the bytes there are (fewer at the end of the file), or -1.
+int32_t plDiscFileRead(plDiscFile* file, void* addr, int32_t length, int32_t offset);
+// Layer lock held: frees a closed file once nothing is pending on it.
+void plDiscFileRelease(plDiscFile* file);

@@ -1,0 +1,160 @@
+// The platform's command-line options.
+#include "Platform/plOptions.h"
+
+#include <charconv>
+
+#include "Platform/plDisc.h"
+#include "Platform/plHost.h"
+#include "Platform/plOS.h"
+#include "plInternal.h"
+
+namespace {
+
+const char* const LANGUAGES[] = {"english", "german", "french", "spanish", "italian", "dutch"};
+const char* const SOUND_MODES[] = {"mono", "stereo", "surround"};
+
+bool ParseCount(const std::string& text, int& value)
+{
+    const char* end = text.data() + text.size();
+    auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && value >= 0;
+}
+
+template <size_t N>
+bool ParseName(const std::string& text, const char* const (&names)[N], int& value)
+{
+    for (size_t i = 0; i < N; i++) {
+        if (text == names[i]) {
+            value = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseRange(const std::string& text, int& from, int& to)
+{
+    size_t colon = text.find(':');
+    return colon != std::string::npos && ParseCount(text.substr(0, colon), from) &&
+           ParseCount(text.substr(colon + 1), to) && to > from;
+}
+
+// The field of an option whose value is a name (folder, file), or null.
+std::string* TextField(const std::string& name, plOptions& options)
+{
+    if (name == "--disc") {
+        return &options.disc;
+    }
+    if (name == "--hostdir") {
+        return &options.hostDir;
+    }
+    if (name == "--dump-frames") {
+        return &options.dumpFrames;
+    }
+    if (name == "--pads") {
+        return &options.padScript;
+    }
+    return nullptr;
+}
+
+bool TakesValue(const std::string& name)
+{
+    plOptions scratch;
+    return TextField(name, scratch) != nullptr || name == "--frames" || name == "--language" ||
+           name == "--sound-mode" || name == "--reset-button";
+}
+
+// Parses the value of one option; false when it is bad.
+bool ParseValue(const std::string& name, const std::string& value, plOptions& options)
+{
+    if (std::string* field = TextField(name, options)) {
+        *field = value;
+        return !value.empty();
+    }
+    if (name == "--frames") {
+        return ParseCount(value, options.frames);
+    }
+    if (name == "--language") {
+        return ParseName(value, LANGUAGES, options.language);
+    }
+    if (name == "--sound-mode") {
+        return ParseName(value, SOUND_MODES, options.soundMode);
+    }
+    return ParseRange(value, options.resetPress, options.resetRelease);
+}
+
+plOptions& Current()
+{
+    return plLasting<plOptions>();
+}
+
+}   // namespace
+
+bool plParseOptions(std::vector<std::string>& args, plOptions& options, std::string& error)
+{
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string& arg = args[i];
+        if (i == 0) {
+            rest.push_back(arg);
+        } else if (arg == "--window") {
+            options.window = true;
+        } else if (arg == "--help") {
+            options.help = true;
+        } else if (TakesValue(arg)) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            const std::string& value = args[++i];
+            if (!ParseValue(arg, value, options)) {
+                error = "bad value for " + arg + ": '" + value + "'";
+                return false;
+            }
+        } else if (arg.rfind("--", 0) == 0) {
+            error = "unknown option " + arg;
+            return false;
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    args = std::move(rest);
+    return true;
+}
+
+void plApplyOptions(const plOptions& options)
+{
+    Current() = options;
+    plDiscSetRoot(options.disc);
+    plHostSetFolder(options.hostDir);
+    if (options.language >= 0) {
+        plSetLanguage(static_cast<uint8_t>(options.language));
+    }
+    if (options.soundMode >= 0) {
+        OSSetSoundMode(static_cast<uint32_t>(options.soundMode));
+    }
+    if (options.resetPress >= 0) {
+        plResetButtonScript(options.resetPress, options.resetRelease);
+    }
+    plClockSetVirtual(!options.window);
+}
+
+const plOptions& plCurrentOptions()
+{
+    return Current();
+}
+
+const char* plOptionsUsage()
+{
+    return "Platform options:\n"
+           "  --frames N             stop after N frames (default: run until quit)\n"
+           "  --disc DIR             folder that stands for the disc (default: disc)\n"
+           "  --hostdir DIR          folder of the development host's files (log); none by default\n"
+           "  --dump-frames DIR      save every frame as a PNG picture in DIR\n"
+           "  --window               show the frames in a window, on the real clock\n"
+           "  --language NAME        console language: english, german, french, spanish, italian, dutch\n"
+           "  --sound-mode MODE      console sound mode: mono, stereo, surround\n"
+           "  --reset-button FROM:TO hold the reset button from retrace FROM until retrace TO\n"
+           "  --pads FILE            read the pads from a pad script (see the README)\n"
+           "  --help                 print this text\n";
+}

@@ -1,0 +1,276 @@
+// Threads on host threads. Priorities are kept and reported only; the host
+// shares the processors. Suspension and cancelling reach a thread at its next
+// call into the layer, or at once when it is blocked in one. A cancelled
+// thread unwinds back to its start, past the code it was running.
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "plInternal.h"
+
+struct plThreadImpl {
+    OSThread* owner = nullptr;
+    OSThreadFunc func = nullptr;
+    void* arg = nullptr;
+    int priority = 0;
+    bool detached = false;
+    int32_t suspendCount = 1;
+    bool cancelled = false;
+    bool terminated = false;
+    void* result = nullptr;
+    std::condition_variable wake;    // resumed, cancelled
+    std::condition_variable ended;
+    std::condition_variable* waitingOn = nullptr;
+    std::thread host;
+};
+
+namespace {
+
+struct CancelUnwind {};
+
+thread_local plThreadImpl* tSelf = nullptr;
+
+struct LayerMutex {
+    std::mutex mutex;
+};
+
+// Detached threads are forgotten by their creator; their records stay here.
+struct DetachedThreads {
+    std::vector<plThreadImpl*> records;
+};
+
+bool ValidPriority(int priority)
+{
+    return priority >= 0 && priority <= 31;
+}
+
+void Block(plLock& lock, std::condition_variable& cv, const std::chrono::steady_clock::time_point* deadline)
+{
+    if (tSelf != nullptr) {
+        tSelf->waitingOn = &cv;
+    }
+    bool letGo = plLetGoOfInterrupts();
+    if (deadline != nullptr) {
+        cv.wait_until(lock, *deadline);
+    } else {
+        cv.wait(lock);
+    }
+    if (tSelf != nullptr) {
+        tSelf->waitingOn = nullptr;
+    }
+    if (letGo) {
+        lock.unlock();
+        plRetakeInterrupts();
+        lock.lock();
+    }
+}
+
+void Run(plThreadImpl* self)
+{
+    tSelf = self;
+    try {
+        plCheckpoint();   // created suspended
+        self->result = self->func(self->arg);
+    } catch (const CancelUnwind&) {
+        self->result = nullptr;
+    }
+    OSRestoreInterrupts(1);
+    plLock lock(plLayerMutex());
+    self->terminated = true;
+    self->ended.notify_all();
+}
+
+// Frees the record of a thread that has ended.
+void Free(plThreadImpl* impl)
+{
+    if (impl->detached) {
+        plLock lock(plLayerMutex());
+        std::vector<plThreadImpl*>& records = plLasting<DetachedThreads>().records;
+        records.erase(std::find(records.begin(), records.end(), impl));
+    } else {
+        impl->host.join();
+    }
+    delete impl;
+}
+
+}   // namespace
+
+std::mutex& plLayerMutex()
+{
+    return plLasting<LayerMutex>().mutex;
+}
+
+bool plWaitOrCancel(plLock& lock, std::condition_variable& cv, const std::function<bool()>& ready,
+                    const std::chrono::steady_clock::time_point* deadline)
+{
+    plThreadImpl* self = tSelf;
+    for (;;) {
+        if (self != nullptr && self->cancelled) {
+            return false;
+        }
+        if (self != nullptr && self->suspendCount > 0) {
+            Block(lock, self->wake, nullptr);
+            continue;
+        }
+        if (ready() || (deadline != nullptr && std::chrono::steady_clock::now() >= *deadline)) {
+            return true;
+        }
+        Block(lock, cv, deadline);
+    }
+}
+
+void plWait(plLock& lock, std::condition_variable& cv, const std::function<bool()>& ready,
+            const std::chrono::steady_clock::time_point* deadline)
+{
+    if (!plWaitOrCancel(lock, cv, ready, deadline)) {
+        lock.unlock();
+        throw CancelUnwind();
+    }
+}
+
+void plCheckpoint()
+{
+    if (tSelf == nullptr) {
+        return;
+    }
+    plLock lock(plLayerMutex());
+    plWait(lock, tSelf->wake, [] { return true; });
+}
+
+bool OSCreateThread(OSThread* thread, OSThreadFunc func, void* arg, void*, uint32_t, int priority,
+                    uint16_t attributes)
+{
+    if (thread == nullptr || func == nullptr || !ValidPriority(priority)) {
+        return false;
+    }
+    if (thread->impl != nullptr) {
+        if (!OSIsThreadTerminated(thread)) {
+            return false;
+        }
+        Free(thread->impl);
+        thread->impl = nullptr;
+    }
+    auto* impl = new plThreadImpl;
+    impl->owner = thread;
+    impl->func = func;
+    impl->arg = arg;
+    impl->priority = priority;
+    impl->detached = (attributes & OS_THREAD_ATTR_DETACH) != 0;
+    try {
+        impl->host = std::thread(Run, impl);
+    } catch (const std::system_error&) {
+        delete impl;
+        return false;
+    }
+    if (impl->detached) {
+        impl->host.detach();
+        plLock lock(plLayerMutex());
+        plLasting<DetachedThreads>().records.push_back(impl);
+    }
+    thread->impl = impl;
+    return true;
+}
+
+int32_t OSResumeThread(OSThread* thread)
+{
+    plLock lock(plLayerMutex());
+    plThreadImpl* impl = thread->impl;
+    if (impl == nullptr) {
+        return 0;
+    }
+    int32_t previous = impl->suspendCount;
+    if (impl->suspendCount > 0 && --impl->suspendCount == 0) {
+        impl->wake.notify_all();
+    }
+    return previous;
+}
+
+int32_t OSSuspendThread(OSThread* thread)
+{
+    plThreadImpl* impl = thread->impl;
+    if (impl == nullptr) {
+        return 0;
+    }
+    int32_t previous;
+    {
+        plLock lock(plLayerMutex());
+        previous = impl->suspendCount++;
+    }
+    if (impl == tSelf) {
+        plCheckpoint();
+    }
+    return previous;
+}
+
+void OSCancelThread(OSThread* thread)
+{
+    plThreadImpl* impl = thread->impl;
+    if (impl == nullptr) {
+        return;
+    }
+    {
+        plLock lock(plLayerMutex());
+        if (impl->terminated) {
+            return;
+        }
+        impl->cancelled = true;
+        impl->wake.notify_all();
+        if (impl->waitingOn != nullptr) {
+            impl->waitingOn->notify_all();
+        }
+    }
+    if (impl == tSelf) {
+        throw CancelUnwind();
+    }
+}
+
+void OSYieldThread()
+{
+    plCheckpoint();
+    std::this_thread::yield();
+}
+
+bool OSJoinThread(OSThread* thread, void** result)
+{
+    plThreadImpl* impl = thread->impl;
+    if (impl == nullptr || impl == tSelf || impl->detached) {
+        return false;
+    }
+    {
+        plLock lock(plLayerMutex());
+        plWait(lock, impl->ended, [impl] { return impl->terminated; });
+    }
+    if (result != nullptr) {
+        *result = impl->result;
+    }
+    Free(impl);
+    thread->impl = nullptr;
+    return true;
+}
+
+bool OSIsThreadTerminated(OSThread* thread)
+{
+    plLock lock(plLayerMutex());
+    return thread->impl == nullptr || thread->impl->terminated;
+}
+
+int OSGetThreadPriority(OSThread* thread)
+{
+    plLock lock(plLayerMutex());
+    return thread->impl != nullptr ? thread->impl->priority : -1;
+}
+
+bool OSSetThreadPriority(OSThread* thread, int priority)
+{
+    plLock lock(plLayerMutex());
+    if (thread->impl == nullptr || !ValidPriority(priority)) {
+        return false;
+    }
+    thread->impl->priority = priority;
+    return true;
+}
+
+OSThread* OSGetCurrentThread()
+{
+    return tSelf != nullptr ? tSelf->owner : nullptr;
+}

@@ -1,0 +1,134 @@
+// The time base. Virtual, it moves only when told to, firing alarms as it
+// passes them; real, it counts the host's steady clock from where it stood.
+#include <atomic>
+
+#include "plInternal.h"
+
+namespace {
+
+// One field of the 60 Hz display: 675,000 ticks exactly.
+constexpr OSTime TICKS_PER_RETRACE = OS_TIMER_CLOCK / 60;
+static_assert(TICKS_PER_RETRACE * 60 == OS_TIMER_CLOCK);
+
+struct Clock {
+    std::mutex lock;   // guards the real clock's origin
+    std::atomic<bool> isVirtual{true};
+    std::atomic<OSTime> virtualNow{0};
+    OSTime realBase = 0;
+    std::chrono::steady_clock::time_point realStart;
+    std::atomic<uint32_t> retraces{0};
+};
+
+Clock& TheClock()
+{
+    return plLasting<Clock>();
+}
+
+// 40.5 MHz: 81 ticks every 2,000 ns.
+OSTime RealNow(const Clock& clock)
+{
+    auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                        clock.realStart);
+    return clock.realBase + elapsed.count() * 81 / 2000;
+}
+
+}   // namespace
+
+OSTime OSGetTime()
+{
+    Clock& clock = TheClock();
+    if (clock.isVirtual) {
+        return clock.virtualNow;
+    }
+    std::lock_guard<std::mutex> guard(clock.lock);
+    return RealNow(clock);
+}
+
+uint32_t OSGetTick()
+{
+    return static_cast<uint32_t>(OSGetTime());
+}
+
+std::chrono::steady_clock::time_point plClockRealInstant(OSTime when)
+{
+    Clock& clock = TheClock();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    OSTime ticks = when - clock.realBase;
+    return clock.realStart + std::chrono::nanoseconds((ticks * 2000 + 80) / 81);
+}
+
+void plClockSetVirtual(bool isVirtual)
+{
+    Clock& clock = TheClock();
+    if (clock.isVirtual == isVirtual) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(clock.lock);
+        if (isVirtual) {
+            clock.virtualNow = RealNow(clock);
+        } else {
+            clock.realBase = clock.virtualNow;
+            clock.realStart = std::chrono::steady_clock::now();
+        }
+        clock.isVirtual = isVirtual;
+    }
+    plAlarmsFollowRealClock(!isVirtual);
+}
+
+bool plClockIsVirtual()
+{
+    return TheClock().isVirtual;
+}
+
+void plClockAdvance(OSTime ticks)
+{
+    Clock& clock = TheClock();
+    if (!clock.isVirtual || ticks < 0) {
+        return;
+    }
+    plCheckpoint();
+    OSTime target = clock.virtualNow + ticks;
+    plDueAlarm due;
+    while (plAlarmTakeDue(target, &due)) {
+        if (due.when > clock.virtualNow) {
+            clock.virtualNow = due.when;
+        }
+        plAlarmRun(due);
+    }
+    clock.virtualNow = target;
+}
+
+void plClockWaitUntil(OSTime when)
+{
+    if (plClockIsVirtual()) {
+        OSTime now = OSGetTime();
+        plClockAdvance(when > now ? when - now : 0);
+        return;
+    }
+    std::condition_variable never;
+    auto instant = plClockRealInstant(when);
+    plLock lock(plLayerMutex());
+    plWait(lock, never, [] { return false; }, &instant);
+}
+
+uint32_t plRetraceCount()
+{
+    return TheClock().retraces;
+}
+
+void plRetraceTick()
+{
+    uint32_t retrace = ++TheClock().retraces;
+    plResetButtonOnRetrace(retrace);
+    plClockAdvance(TICKS_PER_RETRACE);
+}
+
+void plClockReset()
+{
+    plClockSetVirtual(true);
+    plAlarmsReset();
+    Clock& clock = TheClock();
+    clock.virtualNow = 0;
+    clock.retraces = 0;
+}

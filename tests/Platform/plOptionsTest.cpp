@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/plDisc.h"
+#include "Platform/plHost.h"
+#include "Platform/plOS.h"
+#include "Platform/plOptions.h"
+
+namespace {
+
+struct ParseCase {
+    std::vector<std::string> args;
+    bool ok;
+    std::vector<std::string> rest;
+};
+
+TEST(plOptions, ParsingTable)
+{
+    const ParseCase cases[] = {
+        {{"game"}, true, {"game"}},
+        {{"game", "w=level1", "--frames", "120", "x=640"}, true, {"game", "w=level1", "x=640"}},
+        {{"game", "--frames", "0"}, true, {"game"}},
+        {{"game", "--frames", "-1"}, false, {}},
+        {{"game", "--frames", "12x"}, false, {}},
+        {{"game", "--frames"}, false, {}},
+        {{"game", "--language", "german", "--sound-mode", "surround"}, true, {"game"}},
+        {{"game", "--language", "klingon"}, false, {}},
+        {{"game", "--sound-mode", "quad"}, false, {}},
+        {{"game", "--reset-button", "10:20"}, true, {"game"}},
+        {{"game", "--reset-button", "20:10"}, false, {}},
+        {{"game", "--reset-button", "10"}, false, {}},
+        {{"game", "--disc", ""}, false, {}},
+        {{"game", "--window", "a"}, true, {"game", "a"}},
+        {{"game", "--other", "a"}, false, {}},
+    };
+    for (const ParseCase& c : cases) {
+        std::vector<std::string> args = c.args;
+        plOptions options;
+        std::string error;
+        bool ok = plParseOptions(args, options, error);
+        EXPECT_EQ(ok, c.ok) << c.args.back();
+        EXPECT_EQ(error.empty(), c.ok) << c.args.back();
+        if (ok) {
+            EXPECT_EQ(args, c.rest);
+        }
+    }
+}
+
+TEST(plOptions, ValuesAreKept)
+{
+    std::vector<std::string> args = {"game",   "--frames",       "600",     "--disc",      "d",
+                                     "--hostdir", "h",          "--dump-frames", "f",     "--window",
+                                     "--language", "italian",   "--sound-mode", "mono", "--reset-button",
+                                     "3:9",    "--help"};
+    plOptions options;
+    std::string error;
+    ASSERT_TRUE(plParseOptions(args, options, error)) << error;
+    EXPECT_EQ(options.frames, 600);
+    EXPECT_EQ(options.disc, "d");
+    EXPECT_EQ(options.hostDir, "h");
+    EXPECT_EQ(options.dumpFrames, "f");
+    EXPECT_TRUE(options.window);
+    EXPECT_EQ(options.language, OS_LANG_ITALIAN);
+    EXPECT_EQ(options.soundMode, static_cast<int>(OS_SOUND_MODE_MONO));
+    EXPECT_EQ(options.resetPress, 3);
+    EXPECT_EQ(options.resetRelease, 9);
+    EXPECT_TRUE(options.help);
+    EXPECT_NE(std::string(plOptionsUsage()).find("--reset-button"), std::string::npos);
+}
+
+TEST(plOptions, ApplyingSetsUpTheLayer)
+{
+    plOSReset();
+    std::vector<std::string> args = {"game", "--disc", "discroot", "--hostdir", "hostroot", "--language", "french",
+                                     "--sound-mode", "mono", "--reset-button", "1:2"};
+    plOptions options;
+    std::string error;
+    ASSERT_TRUE(plParseOptions(args, options, error));
+    plApplyOptions(options);
+    EXPECT_EQ(plDiscRoot(), "discroot");
+    EXPECT_EQ(plHostFolder(), "hostroot");
+    EXPECT_EQ(OSGetLanguage(), OS_LANG_FRENCH);
+    EXPECT_EQ(OSGetSoundMode(), OS_SOUND_MODE_MONO);
+    EXPECT_TRUE(plClockIsVirtual());
+    EXPECT_EQ(plCurrentOptions().language, OS_LANG_FRENCH);
+    plRetraceTick();
+    EXPECT_TRUE(OSGetResetButtonState());
+    plHostSetFolder("");
+    plOSReset();
+}
+
+}   // namespace

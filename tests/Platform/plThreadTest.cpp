@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Platform/plOS.h"
+
+namespace {
+
+struct Worker {
+    OSMessage slots[4];
+    OSMessageQueue in;
+    OSMessageQueue out;
+    std::atomic<int> steps{0};
+    OSThread* self = nullptr;
+    Worker()
+    {
+        OSInitMessageQueue(&in, slots, 2);
+        OSInitMessageQueue(&out, slots + 2, 2);
+    }
+    ~Worker()
+    {
+        plMessageQueueDestroy(&in);
+        plMessageQueueDestroy(&out);
+    }
+};
+
+void* Echo(void* arg)
+{
+    auto* worker = static_cast<Worker*>(arg);
+    worker->self = OSGetCurrentThread();
+    OSMessage message;
+    OSReceiveMessage(&worker->in, &message, OS_MESSAGE_BLOCK);
+    OSSendMessage(&worker->out, message, OS_MESSAGE_BLOCK);
+    return message;
+}
+
+void* CountYields(void* arg)
+{
+    auto* worker = static_cast<Worker*>(arg);
+    OSSendMessage(&worker->out, nullptr, OS_MESSAGE_BLOCK);
+    for (;;) {
+        worker->steps++;
+        OSYieldThread();
+    }
+}
+
+class plThreadTest : public testing::Test {
+protected:
+    OSThread thread;
+    Worker worker;
+};
+
+TEST_F(plThreadTest, CreatedSuspendedRunsWhenResumedAndJoins)
+{
+    ASSERT_TRUE(OSCreateThread(&thread, Echo, &worker, nullptr, 0, 12, 0));
+    EXPECT_EQ(OSGetThreadPriority(&thread), 12);
+    EXPECT_EQ(OSSuspendThread(&thread), 1);
+    EXPECT_EQ(OSResumeThread(&thread), 2);
+    OSSendMessage(&worker.in, reinterpret_cast<OSMessage>(7), OS_MESSAGE_BLOCK);
+    OSMessage echoed = nullptr;
+    // Still suspended: nothing comes back.
+    EXPECT_FALSE(OSReceiveMessage(&worker.out, &echoed, OS_MESSAGE_NOBLOCK));
+    EXPECT_FALSE(OSIsThreadTerminated(&thread));
+    EXPECT_EQ(OSResumeThread(&thread), 1);
+    EXPECT_TRUE(OSReceiveMessage(&worker.out, &echoed, OS_MESSAGE_BLOCK));
+    EXPECT_EQ(echoed, reinterpret_cast<OSMessage>(7));
+    void* result = nullptr;
+    EXPECT_TRUE(OSJoinThread(&thread, &result));
+    EXPECT_EQ(result, reinterpret_cast<void*>(7));
+    EXPECT_EQ(worker.self, &thread);
+    EXPECT_EQ(thread.impl, nullptr);
+    EXPECT_EQ(OSGetCurrentThread(), nullptr);
+}
+
+TEST_F(plThreadTest, PriorityStaysInRange)
+{
+    EXPECT_FALSE(OSCreateThread(&thread, Echo, &worker, nullptr, 0, 32, 0));
+    ASSERT_TRUE(OSCreateThread(&thread, Echo, &worker, nullptr, 0, 0, 0));
+    EXPECT_TRUE(OSSetThreadPriority(&thread, 31));
+    EXPECT_FALSE(OSSetThreadPriority(&thread, -1));
+    EXPECT_EQ(OSGetThreadPriority(&thread), 31);
+    OSCancelThread(&thread);
+    EXPECT_TRUE(OSJoinThread(&thread, nullptr));
+}
+
+TEST_F(plThreadTest, SuspensionTakesEffectAtTheNextYield)
+{
+    ASSERT_TRUE(OSCreateThread(&thread, CountYields, &worker, nullptr, 0, 16, 0));
+    OSResumeThread(&thread);
+    OSReceiveMessage(&worker.out, nullptr, OS_MESSAGE_BLOCK);
+    EXPECT_EQ(OSSuspendThread(&thread), 0);
+    // At most the step under way finishes; the next yield holds the thread.
+    int seen = worker.steps;
+    for (int i = 0; i < 2000; i++) {
+        std::this_thread::yield();
+    }
+    EXPECT_LE(worker.steps, seen + 1);
+    seen = worker.steps;
+    OSResumeThread(&thread);
+    while (worker.steps == seen) {
+        std::this_thread::yield();
+    }
+    OSCancelThread(&thread);
+    EXPECT_TRUE(OSJoinThread(&thread, nullptr));
+    EXPECT_TRUE(worker.steps > seen);
+}
+
+TEST_F(plThreadTest, CancelEndsABlockedThread)
+{
+    ASSERT_TRUE(OSCreateThread(&thread, Echo, &worker, nullptr, 0, 16, 0));
+    OSResumeThread(&thread);
+    while (worker.self == nullptr) {
+        std::this_thread::yield();
+    }
+    OSCancelThread(&thread);   // it waits in its receive
+    void* result = reinterpret_cast<void*>(1);
+    EXPECT_TRUE(OSJoinThread(&thread, &result));
+    EXPECT_EQ(result, nullptr);
+    OSMessage message;
+    EXPECT_FALSE(OSReceiveMessage(&worker.out, &message, OS_MESSAGE_NOBLOCK));
+}
+
+TEST_F(plThreadTest, CancelBeforeStartNeverRuns)
+{
+    ASSERT_TRUE(OSCreateThread(&thread, Echo, &worker, nullptr, 0, 16, 0));
+    OSCancelThread(&thread);
+    EXPECT_TRUE(OSJoinThread(&thread, nullptr));
+    EXPECT_EQ(worker.self, nullptr);
+}
+
+TEST_F(plThreadTest, DetachedThreadCannotBeJoinedAndItsRecordIsReused)
+{
+    ASSERT_TRUE(OSCreateThread(&thread, Echo, &worker, nullptr, 0, 16, OS_THREAD_ATTR_DETACH));
+    OSResumeThread(&thread);
+    EXPECT_FALSE(OSJoinThread(&thread, nullptr));
+    OSSendMessage(&worker.in, nullptr, OS_MESSAGE_BLOCK);
+    OSReceiveMessage(&worker.out, nullptr, OS_MESSAGE_BLOCK);
+    while (!OSIsThreadTerminated(&thread)) {
+        OSYieldThread();
+    }
+    ASSERT_TRUE(OSCreateThread(&thread, Echo, &worker, nullptr, 0, 16, 0));
+    OSCancelThread(&thread);
+    EXPECT_TRUE(OSJoinThread(&thread, nullptr));
+}
+
+}   // namespace
