@@ -119,8 +119,9 @@ _TBHeapPool* bkHeapDeactivatePool(_TBHeapPool* pool, int shrink);
 void bkHeapFreePool(_TBHeapPool* pool);
 
 // The system's objects come from the kernel heap. The global delete gives a
-// pointer back to whichever allocator made it.
-void* operator new(std::size_t size, const char* file, int line, unsigned short flags);
-void* operator new[](std::size_t size, const char* file, int line, unsigned short flags);
+// pointer back to whichever allocator made it. A request the heap cannot meet
+// yields null (no constructor runs), as every failure here does.
+void* operator new(std::size_t size, const char* file, int line, unsigned short flags) noexcept;
+void* operator new[](std::size_t size, const char* file, int line, unsigned short flags) noexcept;
 void operator delete(void* pointer, const char* file, int line, unsigned short flags) noexcept;
 void operator delete[](void* pointer, const char* file, int line, unsigned short flags) noexcept;

@@ -1,0 +1,315 @@
+// Blocks of the heap: allocation, free, resize and block size.
+#include <cstring>
+
+#include "bKernel/bDebug.h"
+#include "bKernel/heap/bHeapInternal.h"
+
+namespace {
+
+_TBHeapBlock* bHeaderOf(void* pointer)
+{
+    return reinterpret_cast<_TBHeapBlock*>(static_cast<uint8_t*>(pointer) - BHEAP_HEADER_SIZE);
+}
+
+void* bDataOf(_TBHeapBlock* block) { return reinterpret_cast<uint8_t*>(block) + BHEAP_HEADER_SIZE; }
+
+unsigned long long bAddressOf(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+// Two blocks are neighbours in memory only when the ring does not wrap between them.
+bool bUpperIsFree(const _TBHeapBlock* block)
+{
+    return block->addressNext != bHeap.firstBlock && !block->addressNext->used;
+}
+bool bLowerIsFree(const _TBHeapBlock* block)
+{
+    return block != bHeap.firstBlock && !block->addressPrev->used;
+}
+
+// A new free header `at` bytes into the block, `size` bytes long, following it
+// in the address ring.
+_TBHeapBlock* bCarve(_TBHeapBlock* block, uint64_t at, uint64_t size)
+{
+    _TBHeapBlock* piece = reinterpret_cast<_TBHeapBlock*>(reinterpret_cast<uint8_t*>(block) + at);
+    *piece = {};
+    piece->offset = uint32_t(block->offset + at);
+    piece->size = uint32_t(size);
+    piece->addressPrev = block;
+    piece->addressNext = block->addressNext;
+    block->addressNext->addressPrev = piece;
+    block->addressNext = piece;
+    return piece;
+}
+
+void bUnlinkAddress(_TBHeapBlock* block)
+{
+    block->addressPrev->addressNext = block->addressNext;
+    block->addressNext->addressPrev = block->addressPrev;
+}
+
+// The lower block takes in its upper neighbour, which leaves the address ring.
+void bAbsorb(_TBHeapBlock* lower, _TBHeapBlock* upper)
+{
+    lower->size += upper->size;
+    bUnlinkAddress(upper);
+}
+
+void bFreeListInsert(_TBHeapBlock* block)
+{
+    _TBHeapBlock* position = &bHeap.freeList;
+    while (position->listNext != &bHeap.freeList && position->listNext->offset < block->offset)
+        position = position->listNext;
+    bHeapListInsertAfter(position, block);
+}
+
+// A block just marked free joins its free neighbours or the free list.
+void bReleaseBlock(_TBHeapBlock* block)
+{
+    _TBHeapBlock* upper = block->addressNext;
+    bool upperFree = bUpperIsFree(block);
+    if (bLowerIsFree(block)) {
+        _TBHeapBlock* lower = block->addressPrev;
+        bAbsorb(lower, block);
+        if (upperFree) {
+            bHeapListRemove(upper);
+            bAbsorb(lower, upper);
+        }
+    } else if (upperFree) {
+        // Lying just below it, the block takes its upper neighbour's place in the address-ordered list.
+        bHeapListInsertAfter(upper->listPrev, block);
+        bHeapListRemove(upper);
+        bAbsorb(block, upper);
+    } else {
+        bFreeListInsert(block);
+    }
+}
+
+_TBHeapBlock* bFindFree(uint64_t need, bool fromTop)
+{
+    _TBHeapBlock* sentinel = &bHeap.freeList;
+    for (_TBHeapBlock* block = fromTop ? sentinel->listPrev : sentinel->listNext; block != sentinel;
+         block = fromTop ? block->listPrev : block->listNext)
+        if (block->size >= need)
+            return block;
+    return nullptr;
+}
+
+// Small requests sit after their lower neighbour in the used list, large ones
+// before their upper neighbour; a free neighbour stands for the head.
+void bLinkUsed(_TBHeapBlock* block, bool large)
+{
+    _TBHeapBlock* head = &bHeap.usedList;
+    if (block == bHeap.firstBlock) {
+        bHeapListInsertAfter(head, block);
+    } else if (large) {
+        _TBHeapBlock* upper = block->addressNext;
+        bHeapListInsertAfter(upper->used ? upper->listPrev : head, block);
+    } else {
+        _TBHeapBlock* lower = block->addressPrev;
+        bHeapListInsertAfter(lower->used ? lower : head, block);
+    }
+}
+
+void bReportOutOfMemory(const char* file, int line, uint64_t r)
+{
+    if (!bVerbose(BDVERBOSEMODULE_KERNEL))
+        return;
+    int largest;
+    int space = bHeapFreeSpaceLocked(&largest);
+    bPrintError("%s(%d) : bkHeapAllocDebug: Out of memory (wanted %d bytes)\n", file, line, int(r));
+    bPrintError("bkHeapAllocDebug: (only %d bytes available: %d more required, max %d bytes (%d short)) ***\n", space,
+                int(r) - space, largest, int(r) - largest);
+}
+
+// Resizes a used block where it lies to `need` bytes, taking in its free upper
+// neighbour (if given) and leaving what is over as a free block.
+void bResizeInPlace(_TBHeapBlock* block, _TBHeapBlock* freeUpper, uint64_t need)
+{
+    uint64_t room = block->size;
+    _TBHeapBlock* listSpot = nullptr;
+    if (freeUpper) {
+        room += freeUpper->size;
+        listSpot = freeUpper->listPrev;
+        bHeapListRemove(freeUpper);
+        bUnlinkAddress(freeUpper);
+    }
+    bHeap.usedBytes -= block->size;
+    if (room - need > BHEAP_HEADER_SIZE) {
+        block->size = uint32_t(need);
+        _TBHeapBlock* rest = bCarve(block, need, room - need);
+        if (listSpot)
+            bHeapListInsertAfter(listSpot, rest);
+        else
+            bFreeListInsert(rest);
+    } else {
+        block->size = uint32_t(room);
+    }
+    bHeap.usedBytes += block->size;
+}
+
+}   // namespace
+
+_TBHeapBlock* bHeapUsedBlock(void* pointer, const char* caller)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    uintptr_t base = reinterpret_cast<uintptr_t>(bHeap.alignedBase);
+    const _TBHeapBlock* block = nullptr;
+    if (address >= base + BHEAP_HEADER_SIZE && address <= base + bHeap.size && (address - base) % BHEAP_ALIGN == 0) {
+        const _TBHeapBlock* header = bHeaderOf(pointer);
+        uint64_t offset = address - base - BHEAP_HEADER_SIZE;
+        if (header->offset == offset && header->size >= BHEAP_HEADER_SIZE && header->size % BHEAP_ALIGN == 0 &&
+            offset + header->size <= bHeap.size)
+            block = header;
+    }
+    if (block && block->used == 1)
+        return bHeaderOf(pointer);
+    bHeapUnlock();
+    if (block && block->used == 0)
+        bHeapHalt("%s: 0x%llX was already freed", caller, bAddressOf(pointer));
+    bHeapHalt("%s: 0x%llX is not a block of the heap", caller, bAddressOf(pointer));
+}
+
+void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned short flags, uintptr_t group, int)
+{
+    uint64_t r = bHeapRoundUp(size);
+    uint64_t need = r + BHEAP_HEADER_SIZE;
+    bHeapCheckStarted("bkHeapAlloc", file, line, size);
+    bHeapLock();
+    if (void* pooled = bHeapPoolAlloc(r)) {
+        bHeapUnlock();
+        return pooled;
+    }
+
+    bool large = r >= bHeap.largeBlockThreshold;
+    _TBHeapBlock* block = bFindFree(need, large);
+    if (!block) {
+        bReportOutOfMemory(file, line, r);
+        bHeapUnlock();
+        return nullptr;
+    }
+    // Split only when what is left can hold a block of its own.
+    if (block->size > need + BHEAP_HEADER_SIZE) {
+        if (large) {
+            block->size -= uint32_t(need);
+            block = bCarve(block, block->size, need);
+        } else {
+            _TBHeapBlock* rest = bCarve(block, need, block->size - need);
+            bHeapListInsertAfter(block, rest);
+            block->size = uint32_t(need);
+            bHeapListRemove(block);
+        }
+    } else {
+        bHeapListRemove(block);
+    }
+
+    block->used = 1;
+    block->flags = flags;
+    block->group = group;
+    bHeap.usedBytes += block->size;
+    bLinkUsed(block, large);
+    bHeapUnlock();
+    return bDataOf(block);
+}
+
+void* bkHeapAlloc(unsigned int size, const char* file, int line, unsigned short flags)
+{
+    return bkHeapAllocEx(size, file, line, flags, bGetCurrentGroup(), 0);
+}
+
+void* bkHeapCallocEx(unsigned int size, int fill, const char* file, int line, unsigned short flags, uintptr_t group,
+                     int ignored)
+{
+    void* pointer = bkHeapAllocEx(size, file, line, flags, group, ignored);
+    if (pointer)
+        std::memset(pointer, fill, size);
+    return pointer;
+}
+
+void* bkHeapCalloc(unsigned int size, int fill, const char* file, int line, unsigned short flags)
+{
+    return bkHeapCallocEx(size, fill, file, line, flags, bGetCurrentGroup(), 0);
+}
+
+void bkHeapFree(void* pointer)
+{
+    if (!pointer)
+        return;
+    if (!bkHeapIsStarted()) {
+        // After shutdown the heap's memory stays reserved and a free into it does nothing.
+        if (bkHeapOwns(pointer))
+            return;
+        bHeapHalt("bkHeapFree: 0x%llX is not a block of the heap", bAddressOf(pointer));
+    }
+    bHeapLock();
+    if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
+        pool->liveCount--;
+        bHeapUnlock();
+        return;
+    }
+    _TBHeapBlock* block = bHeapUsedBlock(pointer, "bkHeapFree");
+    bHeap.usedBytes -= block->size;
+    bHeapListRemove(block);
+    block->used = 0;
+    block->flags = 0;
+    bReleaseBlock(block);
+    bHeapUnlock();
+}
+
+void bkFreeAligned(void* pointer) { bkHeapFree(pointer); }
+
+void* bkHeapRealloc(void* pointer, int size) { return bHeapResize(pointer, size, nullptr); }
+
+void* bHeapResize(void* pointer, int size, const _TBHeapPool* except)
+{
+    if (!pointer)
+        return bkHeapAllocEx(unsigned(size), "File", 0, BALLOC_KERNEL, bGetCurrentGroup(), 0);
+    if (size == 0) {
+        bkHeapFree(pointer);
+        return nullptr;
+    }
+    bHeapCheckStarted("bkHeapRealloc", BHEAP_SOURCE_NAME, 0, unsigned(size));
+    uint64_t r = bHeapRoundUp(unsigned(size));
+    uint64_t need = r + BHEAP_HEADER_SIZE;
+    bHeapLock();
+    if (_TBHeapPool* pool = bHeapPoolHolding(pointer, except)) {
+        // A pool allocation has no header: the heap path must never touch it.
+        void* resized = bHeapPoolResize(pool, pointer, r);
+        bHeapUnlock();
+        return resized;
+    }
+
+    _TBHeapBlock* block = bHeapUsedBlock(pointer, "bkHeapRealloc");
+    bool upperFree = bUpperIsFree(block);
+    uint64_t room = block->size + (upperFree ? block->addressNext->size : 0);
+    // Shrinking by 64 bytes or less against a used neighbour is not worth a free block.
+    bool keep = need == block->size ||
+                (need < block->size && !upperFree && block->size - need <= BHEAP_HEADER_SIZE);
+    if (keep || need <= room) {
+        if (!keep)
+            bResizeInPlace(block, upperFree ? block->addressNext : nullptr, need);
+        bHeapUnlock();
+        return pointer;
+    }
+
+    unsigned short flags = block->flags;
+    uintptr_t group = block->group;
+    uint32_t oldData = block->size - BHEAP_HEADER_SIZE;
+    bHeapUnlock();
+    void* moved = bkHeapAllocEx(unsigned(size), BHEAP_SOURCE_NAME, 1227, flags, group, 0);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, pointer, oldData);
+    bkHeapFree(pointer);
+    return moved;
+}
+
+int bkHeapGetBlockSize(void* pointer)
+{
+    bHeapLock();
+    int size;
+    if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr))
+        size = bHeapPoolBlockSize(pool, pointer);
+    else
+        size = int(bHeapUsedBlock(pointer, "bkHeapGetBlockSize")->size - BHEAP_HEADER_SIZE);
+    bHeapUnlock();
+    return size;
+}

@@ -1,0 +1,58 @@
+// What the heap's own files share: the lock, list links, header checks and
+// pool look-up. Callers outside the heap use bHeap.h.
+#pragma once
+#include <cstdint>
+
+#include "bKernel/heap/bHeap.h"
+
+// The name the heap tags its own allocations with.
+constexpr const char* BHEAP_SOURCE_NAME = "bHeap.cpp";
+
+void bHeapLock();
+void bHeapUnlock();
+[[noreturn]] void bHeapHalt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An allocation while the heap is not running (before start-up or after
+// shutdown) is a programming error that stops the program.
+void bHeapCheckStarted(const char* caller, const char* file, int line, uint64_t size);
+
+inline uint64_t bHeapRoundUp(uint64_t size) { return (size + BHEAP_ALIGN - 1) & ~uint64_t(BHEAP_ALIGN - 1); }
+
+// Circular lists through a sentinel, linked by listNext and listPrev.
+inline void bHeapListInit(_TBHeapBlock* sentinel) { sentinel->listNext = sentinel->listPrev = sentinel; }
+inline void bHeapListInsertAfter(_TBHeapBlock* position, _TBHeapBlock* block)
+{
+    block->listPrev = position;
+    block->listNext = position->listNext;
+    position->listNext->listPrev = block;
+    position->listNext = block;
+}
+inline void bHeapListRemove(_TBHeapBlock* block)
+{
+    block->listPrev->listNext = block->listNext;
+    block->listNext->listPrev = block->listPrev;
+}
+
+// Under the lock: free bytes and the largest free block, as bkHeapFreeSpace.
+int bHeapFreeSpaceLocked(int* largestFree);
+
+// Under the lock: the header of a block the heap handed out. Anything else
+// stops the program, naming the caller.
+_TBHeapBlock* bHeapUsedBlock(void* pointer, const char* caller);
+
+// The pool whose memory holds the pointer (the innermost when pools nest),
+// leaving out one pool, or null.
+_TBHeapPool* bHeapPoolHolding(const void* pointer, const _TBHeapPool* except);
+
+// Under the lock: an allocation of r bytes from the active pool, or null.
+void* bHeapPoolAlloc(uint64_t r);
+// A pool allocation has no header: only the size of the pool's last one is
+// known, any other is reported as 0.
+int bHeapPoolBlockSize(const _TBHeapPool* pool, const void* pointer);
+// Under the lock: a pool allocation resized to r bytes, or null when it cannot be.
+void* bHeapPoolResize(_TBHeapPool* pool, void* pointer, uint64_t r);
+
+// bkHeapRealloc, leaving one pool out of the pool look-up so that a pool's own
+// memory block can be resized as the block it is.
+void* bHeapResize(void* pointer, int size, const _TBHeapPool* except);
+
+void bHeapWriteLeakReport();

@@ -1,0 +1,265 @@
+// The heap's life: the arena split, start-up, groups, the system's operator
+// new, the leak report, bad frees and frees after shutdown.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bHeapTestSupport.h"
+#include "bKernel/bKernel.h"
+
+namespace {
+
+unsigned long long Address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+TEST_F(HeapArenaTest, TheHeapTakesTheBottomOfTheArenaAndTheSdkHeapTheRest)
+{
+    uint8_t* lo = static_cast<uint8_t*>(OSGetArenaLo());
+    uint8_t* hi = static_cast<uint8_t*>(OSGetArenaHi());
+    ASSERT_EQ(bInitHeap(nullptr, 1000), 1);
+    EXPECT_EQ(bHeap.alignedBase, lo);
+    EXPECT_EQ(bHeap.size, 1024u);
+    EXPECT_EQ(bHeap.ownsMemory, 1);
+    EXPECT_EQ(OSGetArenaLo(), hi);
+    EXPECT_EQ(plOSCurrentHeap(), bOSHeap);
+    EXPECT_EQ(log, Format("Available Memory %d bytes from 0x%llX to 0x%llX\n", int(hi - lo), Address(lo), Address(hi)) +
+                       Format("Allocating from 0x%llX [0]\n", Address(lo)));
+    bShutdownHeap();
+    EXPECT_EQ(plOSCurrentHeap(), -1);
+}
+
+TEST_F(HeapArenaTest, AGivenBaseIsUsedAndNotGivenBack)
+{
+    uint8_t* raw = static_cast<uint8_t*>(OSGetArenaLo()) + 4096 + 5;
+    ASSERT_EQ(bInitHeap(raw, 1024 * 1024), 1);
+    EXPECT_EQ(bHeap.rawBase, raw);
+    EXPECT_EQ(bHeap.alignedBase, raw + 27);
+    EXPECT_EQ(bHeap.size, 1024u * 1024 - 32);   // the blocks stay inside what was reserved
+    EXPECT_EQ(bHeap.ownsMemory, 0);
+    EXPECT_NE(log.find(Format("Allocating from 0x%llX [5]\n", Address(raw))), std::string::npos) << log;
+    int heap = bOSHeap;
+    bShutdownHeap();
+    EXPECT_EQ(plOSCurrentHeap(), heap);
+    plOSDestroyHeap(heap);
+}
+
+TEST_F(HeapArenaTest, ABaseOutsideTheArenaIsRefused)
+{
+    uint8_t* lo = static_cast<uint8_t*>(OSGetArenaLo());
+    uint8_t* hi = static_cast<uint8_t*>(OSGetArenaHi());
+    EXPECT_EQ(bInitHeap(lo - 64, 1024), 0);
+    EXPECT_FALSE(bkHeapIsStarted());
+    EXPECT_EQ(OSGetArenaLo(), lo);
+    EXPECT_NE(log.find(Format("Unable to allocate memory of 1024 bytes from specified base 0x%llX to 0x%llX "
+                              "[0x%llX 0x%llX]\n",
+                              Address(lo - 64), Address(lo + 960), Address(lo), Address(hi))),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(HeapArenaTest, AHeapLargerThanTheArenaIsRefused)
+{
+    uint8_t* lo = static_cast<uint8_t*>(OSGetArenaLo());
+    uint8_t* hi = static_cast<uint8_t*>(OSGetArenaHi());
+    unsigned int size = unsigned(hi - lo) + 32;
+    EXPECT_EQ(bInitHeap(nullptr, size), 0);
+    EXPECT_NE(log.find(Format("Unable to allocate aligned memory of %d bytes [0x%llX 0x%llX] %d available\n", int(size),
+                              Address(lo), Address(hi), int(hi - lo))),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(HeapArenaTest, TheWholeArenaFlagTakesAllButOneKilobyte)
+{
+    uint32_t flags = bBkInitFlags;
+    bBkInitFlags = BKINIT_WHOLEARENA;
+    unsigned int expected = bSpecificHeapDefaultSize(0);
+    EXPECT_EQ(expected, unsigned(static_cast<uint8_t*>(OSGetArenaHi()) - static_cast<uint8_t*>(OSGetArenaLo())) - 1024);
+    EXPECT_EQ(bInitHeap(nullptr, 100), 1);
+    bBkInitFlags = flags;
+    EXPECT_EQ(bHeap.size, expected);
+}
+
+TEST_F(HeapTest, GroupStackHolds31PushedGroups)
+{
+    EXPECT_EQ(bkHeapGroupPop(), 0);
+    EXPECT_EQ(bGetCurrentGroup(), BHEAP_DEFAULT_GROUP);
+    std::vector<std::string> names;
+    for (int i = 0; i < 31; i++)
+        names.push_back("GROUP" + std::to_string(i));
+    for (const std::string& name : names) {
+        ASSERT_EQ(bkHeapGroupPush(name.c_str()), 1);
+        EXPECT_EQ(bGetCurrentGroup(), reinterpret_cast<uintptr_t>(name.c_str()));
+    }
+    EXPECT_EQ(bkHeapGroupPush("ONE TOO MANY"), 0);
+    EXPECT_EQ(bGetCurrentGroup(), reinterpret_cast<uintptr_t>(names.back().c_str()));
+    for (int i = 0; i < 31; i++)
+        ASSERT_EQ(bkHeapGroupPop(), 1);
+    EXPECT_EQ(bkHeapGroupPop(), 0);
+    EXPECT_EQ(bGetCurrentGroup(), BHEAP_DEFAULT_GROUP);
+}
+
+struct Thing {
+    int value;
+};
+
+TEST_F(HeapTest, SystemObjectsComeFromTheHeapAndDeleteFindsTheirAllocator)
+{
+    Thing* tracked = new ("File", 3, BALLOC_GAME) Thing{5};
+    int* array = new ("File", 4, BALLOC_ENGINE) int[10];
+    int* runtime = new int(7);
+    EXPECT_TRUE(bkHeapOwns(tracked));
+    EXPECT_TRUE(bkHeapOwns(array));
+    EXPECT_FALSE(bkHeapOwns(runtime));
+    EXPECT_EQ(Header(tracked)->flags, 0x1001);
+    EXPECT_EQ(Header(array)->flags, 0x100D);
+    delete tracked;
+    delete[] array;
+    delete runtime;
+    EXPECT_EQ(bHeap.usedBytes, 0u);
+}
+
+TEST_F(HeapTest, ATrackedNewTheHeapCannotMeetYieldsNull)
+{
+    char* block = new ("File", 5, BALLOC_GAME) char[kHeapSize * 2];
+    EXPECT_EQ(block, nullptr);
+    EXPECT_NE(log.find("File(5) : bkHeapAllocDebug: Out of memory"), std::string::npos) << log;
+}
+
+TEST_F(HeapTest, ShutdownListsTheBlocksStillAllocated)
+{
+    struct Record {
+        char text[32];
+    };
+    uint8_t* text = static_cast<uint8_t*>(bkMalloc(32));
+    std::memcpy(text, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n12345", 32);
+    bkHeapGroupPush("PACKAGES");
+    Record* record = new ("File", 7, BALLOC_ENGINE) Record{"abc"};
+    bkHeapGroupPop();
+    bkHeapFree(Alloc(100));
+
+    bShutdownHeap();
+    EXPECT_EQ(log,
+              "\nMemory leaks detected!\n" +
+                  Format("\n 0x%08llx,       32 bytes [Default Malloc in User] 'ABCDEFGHIJKLMNOPQRSTUVWXYZ.1234'\n",
+                         Address(text)) +
+                  Format("\n 0x%08llx,       32 bytes [PACKAGES New in feCore] 'abc............................'\n",
+                         Address(record)));
+}
+
+TEST_F(HeapTest, ACleanOrSilencedHeapReportsNothing)
+{
+    bkHeapFree(Alloc(100));
+    bShutdownHeap();
+    EXPECT_EQ(log, "");
+
+    OSSetArenaLo(arenaLo);
+    ASSERT_EQ(bInitHeap(nullptr, kHeapSize), 1);
+    Alloc(100);
+    int32_t level = bVerboseLevel;
+    bVerboseLevel = BDVERBOSE_NONE;
+    log.clear();
+    bShutdownHeap();
+    bVerboseLevel = level;
+    EXPECT_EQ(log, "");
+}
+
+TEST_F(HeapTest, FreesAfterShutdownAreIgnoredAndAllocationsStop)
+{
+    void* block = Alloc(64);
+    void* pooled = nullptr;
+    bkHeapEnablePooling(1);
+    bkHeapActivatePool(bHeapCreatePool(256, nullptr));
+    pooled = Alloc(8);
+    Thing* thing = new ("File", 1, BALLOC_GAME) Thing{3};
+    bShutdownHeap();
+    log.clear();
+
+    bkHeapFree(block);
+    bkFree(pooled);
+    delete thing;
+    EXPECT_EQ(log, "");
+    EXPECT_DEATH(Alloc(8), "bkHeapAlloc: 8 bytes wanted while the heap is not started");
+    EXPECT_DEATH(bkHeapRealloc(block, 200), "bkHeapRealloc: 200 bytes wanted while the heap is not started");
+    EXPECT_DEATH(bkHeapFree(&block), "bkHeapFree: 0x[0-9A-F]+ is not a block of the heap");
+
+    // The next start-up makes a new heap over the arena.
+    OSSetArenaLo(arenaLo);
+    ASSERT_EQ(bInitHeap(nullptr, kHeapSize), 1);
+    EXPECT_EQ(bHeap.usedBytes, 0u);
+    EXPECT_NE(Alloc(8), nullptr);
+}
+
+// Freeing what the heap did not hand out stops the program.
+struct BadFreeCase {
+    const char* name;
+    std::function<void()> act;
+    const char* message;
+
+    friend void PrintTo(const BadFreeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HeapBadFreeTest : public HeapTest, public ::testing::WithParamInterface<BadFreeCase> {};
+
+TEST_P(HeapBadFreeTest, StopsWithAMessage)
+{
+    EXPECT_DEATH(GetParam().act(), GetParam().message);
+}
+
+void* FreedBlock()
+{
+    void* block = bkHeapAlloc(64, "File", 1, BALLOC_KERNEL);
+    bkHeapAlloc(64, "File", 1, BALLOC_KERNEL);
+    bkHeapFree(block);
+    return block;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeapBadFreeTest,
+    ::testing::Values(
+        BadFreeCase{"DoubleFree", [] { bkHeapFree(FreedBlock()); }, "bkHeapFree: 0x[0-9A-F]+ was already freed"},
+        BadFreeCase{"DoubleFreeOfAMergedBlock",
+                    [] {
+                        void* lower = bkHeapAlloc(64, "File", 1, BALLOC_KERNEL);
+                        void* upper = bkHeapAlloc(64, "File", 1, BALLOC_KERNEL);
+                        bkHeapFree(lower);
+                        bkHeapFree(upper);
+                        bkHeapFree(upper);
+                    },
+                    "bkHeapFree: 0x[0-9A-F]+ was already freed"},
+        BadFreeCase{"InsideABlock",
+                    [] { bkHeapFree(static_cast<uint8_t*>(bkHeapAlloc(256, "File", 1, BALLOC_KERNEL)) + 64); },
+                    "bkHeapFree: 0x[0-9A-F]+ is not a block of the heap"},
+        BadFreeCase{"MisalignedInsideABlock",
+                    [] { bkHeapFree(static_cast<uint8_t*>(bkHeapAlloc(256, "File", 1, BALLOC_KERNEL)) + 8); },
+                    "bkHeapFree: 0x[0-9A-F]+ is not a block of the heap"},
+        BadFreeCase{"OutsideTheHeap",
+                    [] {
+                        int local = 0;
+                        bkHeapFree(&local);
+                    },
+                    "bkHeapFree: 0x[0-9A-F]+ is not a block of the heap"},
+        BadFreeCase{"FromTheRuntime", [] { bkFree(std::malloc(16)); },
+                    "bkHeapFree: 0x[0-9A-F]+ is not a block of the heap"},
+        BadFreeCase{"ReallocOfAFreedBlock", [] { bkHeapRealloc(FreedBlock(), 500); },
+                    "bkHeapRealloc: 0x[0-9A-F]+ was already freed"},
+        BadFreeCase{"SizeOfAFreedBlock", [] { bkHeapGetBlockSize(FreedBlock()); },
+                    "bkHeapGetBlockSize: 0x[0-9A-F]+ was already freed"}),
+    [](const ::testing::TestParamInfo<BadFreeCase>& info) { return std::string(info.param.name); });
+
+}   // namespace
