@@ -58,3 +58,9 @@ void operator delete(void* pointer) noexcept { bDelete(pointer); }
 void operator delete[](void* pointer) noexcept { bDelete(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { bDelete(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept { bDelete(pointer); }
+// The non-throwing forms must come from the same allocator as the plain ones,
+// since every delete comes here.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { bDelete(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { bDelete(pointer); }

@@ -1,0 +1,42 @@
+// Collision primitive kinds and the collision line record.
+#pragma once
+#include <cstdint>
+
+enum EBBodyType : int32_t {
+    BBODYTYPE_POINT = 0,
+    BBODYTYPE_LINE = 1,
+    BBODYTYPE_TRIANGLE = 2,
+    BBODYTYPE_PLANE = 3,
+    BBODYTYPE_BOUNDEDPLANE = 4,
+    BBODYTYPE_MESH = 5,
+    BBODYTYPE_AACYLINDER = 6,
+    BBODYTYPE_AACYLINDERSHELL = 7,
+    BBODYTYPE_CYLINDER = 8,
+    BBODYTYPE_CYLINDERSHELL = 9,
+    BBODYTYPE_AABOX = 10,
+    BBODYTYPE_AABOXSHELL = 11,
+    BBODYTYPE_BOX = 12,
+    BBODYTYPE_BOXSHELL = 13,
+    BBODYTYPE_SPHERE = 14,
+    BBODYTYPE_SPHERESHELL = 15,
+    BBODYTYPE_AACAPSULE = 16,
+    BBODYTYPE_AACAPSULESHELL = 17,
+    BBODYTYPE_CAPSULE = 18,
+    BBODYTYPE_CAPSULESHELL = 19,
+    BBODYTYPE_COMBINED = 20,
+    BBODYTYPE_TRIANGLELIST = 21,
+    BBODYTYPE_AACONE = 22,
+    BBODYTYPE_AACONESHELL = 23,
+    BBODYTYPE_CONE = 24,
+    BBODYTYPE_CONESHELL = 25,
+    BBODYTYPE_USERCOLLTYPE = 26,
+    BBODYTYPE_NOCOLLISION = 27,
+    BBODYTYPE_ALWAYSCOLLIDE = 28,
+};
+
+// A line primitive: its start and end points (x, y, z, w) come first.
+struct _TBCollisionLine {
+    float start[4];
+    float end[4];
+};
+using TBCollisionLine = _TBCollisionLine;
