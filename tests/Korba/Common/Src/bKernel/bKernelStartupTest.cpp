@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "bKernel/bEvent.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/bKernelModules.h"
+#include "bKernel/heap/bHeap.h"
 
 namespace {
 
@@ -39,15 +41,24 @@ const TBKernelModules recordingModules = {
     [] { trace.push_back("~commandline"); },
 };
 
+// Start-up creates "_DiskError" itself, so the heap and the event list are
+// real while every module is a recording stand-in.
 struct KernelStartup : testing::Test {
     void SetUp() override
     {
-        OSInit();
+        plOSReset();
+        ASSERT_EQ(bInitHeap(nullptr, 1 << 20), 1);
+        bInitEvents();
         trace.clear();
         failing.clear();
         bKernelModules = recordingModules;
     }
-    void TearDown() override { bKernelModules = bDefaultKernelModules; }
+    void TearDown() override
+    {
+        bKernelModules = bDefaultKernelModules;
+        bShutdownEvents();
+        bShutdownHeap();
+    }
 };
 
 using Trace = std::vector<std::string>;

@@ -1,0 +1,303 @@
+// Named events: creation and deletion by reference count, callback and queue
+// clients, raising and popping.
+#include "bKernel/bEvent.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bKernel/bDebug.h"
+#include "bKernel/bKernel.h"
+#include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
+
+int bInsideEventCallback;
+OSMutex bEventMutex;
+
+// The global event list, circular through this sentinel; new events go last.
+static _TBEvent events;
+
+static const char bEventGroup[] = "Event";
+static const char bCallbackClientGroup[] = "Event Client (Callback)";
+static const char bQueueClientGroup[] = "Event Client (Queue)";
+constexpr unsigned short BEVENT_ALLOC_FLAGS = BHEAP_KIND_MALLOC | BMODULE_USER;
+
+// One queued entry: the text parameter followed by the data bytes.
+constexpr int BEVENT_ENTRY_SIZE = BEVENT_TEXT_SIZE + BEVENT_DATA_SIZE;
+
+static uint8_t* bQueueEntry(_TBEventClient* client, int index) { return client->queue + index * BEVENT_ENTRY_SIZE; }
+
+static _TBEvent* bFindEvent(const char* name)
+{
+    if (!name)
+        return nullptr;
+    uint32_t crc = bkStringLwrCRC(name, 0);
+    for (_TBEvent* event = events.next; event != &events; event = event->next)
+        if (event->nameCRC == crc)
+            return event;
+    return nullptr;
+}
+
+static void bLinkClient(_TBEvent* event, _TBEventClient* client)
+{
+    client->event = event;
+    client->next = nullptr;
+    client->prev = event->clients.last;
+    if (event->clients.last)
+        event->clients.last->next = client;
+    else
+        event->clients.first = client;
+    event->clients.last = client;
+}
+
+static void bUnlinkClient(_TBEventClient* client)
+{
+    _TBEvent* event = client->event;
+    if (client->prev)
+        client->prev->next = client->next;
+    else
+        event->clients.first = client->next;
+    if (client->next)
+        client->next->prev = client->prev;
+    else
+        event->clients.last = client->prev;
+    client->next = client->prev = nullptr;
+}
+
+static void bFreeClients(_TBEvent* event)
+{
+    while (_TBEventClient* client = event->clients.first) {
+        bUnlinkClient(client);
+        bkHeapFree(client);
+    }
+}
+
+// Drops one reference; the last one frees the clients and the event.
+static void bReleaseEvent(_TBEvent* event)
+{
+    if (--event->refCount > 0)
+        return;
+    bFreeClients(event);
+    event->prev->next = event->next;
+    event->next->prev = event->prev;
+    bkHeapFree(event);
+}
+
+void bInitEvents()
+{
+    bInsideEventCallback = 0;
+    events.next = events.prev = &events;
+    bkCreateMutex(&bEventMutex);
+}
+
+void bShutdownEvents()
+{
+    bInsideEventCallback = 0;
+    bkDeleteEvent(nullptr);
+    bkDeleteMutex(&bEventMutex);
+}
+
+int bkCreateEvent(const char* name)
+{
+    if (!name)
+        return 0;
+    bkWaitMutex(&bEventMutex);
+    int result = 1;
+    if (_TBEvent* event = bFindEvent(name)) {
+        event->refCount++;
+    } else {
+        event = static_cast<_TBEvent*>(bkHeapAllocEx(sizeof(_TBEvent), "File", __LINE__, BEVENT_ALLOC_FLAGS,
+                                                     reinterpret_cast<uintptr_t>(bEventGroup), 0));
+        if (event) {
+            std::memset(event, 0, sizeof(*event));
+            std::snprintf(event->name, sizeof(event->name), "%s", name);
+            event->nameCRC = bkStringLwrCRC(name, 0);
+            event->refCount = 1;
+            event->prev = events.prev;
+            event->next = &events;
+            events.prev->next = event;
+            events.prev = event;
+        } else {
+            result = 0;
+        }
+    }
+    bkReleaseMutex(&bEventMutex);
+    return result;
+}
+
+void bkDeleteEvent(const char* name)
+{
+    bkWaitMutex(&bEventMutex);
+    if (name) {
+        if (_TBEvent* event = bFindEvent(name))
+            bReleaseEvent(event);
+    } else {
+        for (_TBEvent* event = events.next; event != &events;) {
+            _TBEvent* next = event->next;
+            bReleaseEvent(event);
+            event = next;
+        }
+    }
+    bkReleaseMutex(&bEventMutex);
+}
+
+static _TBEventClient* bNewClient(unsigned int size, const char* group)
+{
+    auto* client = static_cast<_TBEventClient*>(
+        bkHeapAllocEx(size, "File", __LINE__, BEVENT_ALLOC_FLAGS, reinterpret_cast<uintptr_t>(group), 0));
+    if (client)
+        std::memset(client, 0, sizeof(*client));
+    return client;
+}
+
+_TBEventClient* bkTrapEventCallback(const char* name, TBEventCallback callback, void* context)
+{
+    bkWaitMutex(&bEventMutex);
+    _TBEventClient* client = nullptr;
+    if (_TBEvent* event = bFindEvent(name)) {
+        client = bNewClient(sizeof(_TBEventClient), bCallbackClientGroup);
+        if (client) {
+            client->kind = BEVENTCLIENT_CALLBACK;
+            client->callback = callback;
+            client->context = context;
+            bLinkClient(event, client);
+        }
+    }
+    bkReleaseMutex(&bEventMutex);
+    return client;
+}
+
+_TBEventClient* bkTrapEventQueue(const char* name, int depth, unsigned int flags)
+{
+    // The whole queue must fit one heap block.
+    constexpr int maxDepth = (0x7FFFFFFF - static_cast<int>(sizeof(_TBEventClient))) / BEVENT_ENTRY_SIZE;
+    if (depth < 1 || depth > maxDepth)
+        return nullptr;
+    bkWaitMutex(&bEventMutex);
+    _TBEventClient* client = nullptr;
+    if (_TBEvent* event = bFindEvent(name)) {
+        client = bNewClient(sizeof(_TBEventClient) + depth * BEVENT_ENTRY_SIZE, bQueueClientGroup);
+        if (client) {
+            client->kind = BEVENTCLIENT_QUEUE;
+            client->queue = reinterpret_cast<uint8_t*>(client + 1);
+            client->depth = depth;
+            client->flags = flags;
+            bLinkClient(event, client);
+        }
+    }
+    bkReleaseMutex(&bEventMutex);
+    return client;
+}
+
+// The data bytes are printed as hex: they need not be text nor end in a 0.
+static void bReportLostParameters(const _TBEventClient* client, const char* text, const void* data)
+{
+    if (!bVerbose(BDVERBOSEMODULE_KERNEL))
+        return;
+    char dataText[BEVENT_DATA_SIZE * 2 + 1] = "[NULL]";
+    if (data) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (int i = 0; i < BEVENT_DATA_SIZE; i++)
+            std::snprintf(dataText + i * 2, 3, "%02x", bytes[i]);
+    }
+    bPrintError("bkGenerateEvent: *** WARNING *** Event '%s' lost parameters '%.255s' '%s' due to queue overflow "
+                "***\n",
+                client->event->name, text ? text : "[NULL]", dataText);
+}
+
+static void bQueueParameters(_TBEventClient* client, const char* text, const void* data)
+{
+    if (client->count == client->depth) {
+        if (!(client->flags & BEVENTQUEUE_DROPOLDEST)) {
+            bReportLostParameters(client, text, data);
+            return;
+        }
+        std::memmove(bQueueEntry(client, 0), bQueueEntry(client, 1), (client->depth - 1) * BEVENT_ENTRY_SIZE);
+        client->count--;
+    }
+    uint8_t* entry = bQueueEntry(client, client->count);
+    std::snprintf(reinterpret_cast<char*>(entry), BEVENT_TEXT_SIZE, "%s", text ? text : "");
+    if (data)
+        std::memcpy(entry + BEVENT_TEXT_SIZE, data, BEVENT_DATA_SIZE);
+    else
+        std::memset(entry + BEVENT_TEXT_SIZE, 0, BEVENT_DATA_SIZE);
+    client->count++;
+}
+
+int bkGenerateEvent(const char* name, const char* text, const void* data, int takeMutex)
+{
+    if (takeMutex)
+        bkWaitMutex(&bEventMutex);
+    _TBEvent* event = bFindEvent(name);
+    if (!event) {
+        if (takeMutex)
+            bkReleaseMutex(&bEventMutex);
+        return 0;
+    }
+    for (_TBEventClient* client = event->clients.first; client;) {
+        // Taken first: a callback may delete its own client.
+        _TBEventClient* next = client->next;
+        if (client->kind == BEVENTCLIENT_QUEUE) {
+            bQueueParameters(client, text, data);
+        } else {
+            // Restored rather than cleared, so that a nested raise leaves the
+            // outer callback marked.
+            int inside = bInsideEventCallback;
+            bInsideEventCallback = 1;
+            client->callback(event->name, const_cast<char*>(text), const_cast<void*>(data), client->context);
+            bInsideEventCallback = inside;
+        }
+        client = next;
+    }
+    if (takeMutex)
+        bkReleaseMutex(&bEventMutex);
+    return 1;
+}
+
+int bkPopEvent(_TBEventClient* client, char* text, void* data)
+{
+    if (!client || client->kind != BEVENTCLIENT_QUEUE)
+        return 0;
+    bkWaitMutex(&bEventMutex);
+    int result = 0;
+    if (client->count > 0) {
+        int index = (client->flags & BEVENTQUEUE_NEWESTFIRST) ? client->count - 1 : 0;
+        uint8_t* entry = bQueueEntry(client, index);
+        if (text)
+            std::memcpy(text, entry, std::strlen(reinterpret_cast<char*>(entry)) + 1);
+        if (data)
+            std::memcpy(data, entry + BEVENT_TEXT_SIZE, BEVENT_DATA_SIZE);
+        client->count--;
+        if (index == 0)
+            std::memmove(bQueueEntry(client, 0), bQueueEntry(client, 1), client->count * BEVENT_ENTRY_SIZE);
+        result = 1;
+    }
+    bkReleaseMutex(&bEventMutex);
+    return result;
+}
+
+void bkDeleteEventClient(_TBEventClient* client)
+{
+    if (!client)
+        return;
+    bkWaitMutex(&bEventMutex);
+    bUnlinkClient(client);
+    bkHeapFree(client);
+    bkReleaseMutex(&bEventMutex);
+}
+
+void bkDeleteEventTraps(const char* name)
+{
+    bkWaitMutex(&bEventMutex);
+    if (_TBEvent* event = bFindEvent(name))
+        bFreeClients(event);
+    bkReleaseMutex(&bEventMutex);
+}
+
+int bEventHasClients(const char* name)
+{
+    bkWaitMutex(&bEventMutex);
+    _TBEvent* event = bFindEvent(name);
+    int result = event && event->clients.first;
+    bkReleaseMutex(&bEventMutex);
+    return result;
+}

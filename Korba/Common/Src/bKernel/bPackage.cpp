@@ -1,0 +1,476 @@
+// Package files: opening on the disc, fixing up an image held in memory,
+// finding and loading entries, closing.
+#include "bKernel/bPackage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "bKernel/bDataReader.h"
+#include "bKernel/bDebug.h"
+#include "bKernel/bFile.h"
+#include "bKernel/bResource.h"
+#include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
+
+namespace {
+
+constexpr uint32_t BPACKAGE_AUDIOSTREAMARRAY_CRC = 0x497AC746;   // "__audiostreamarray__"
+constexpr uint32_t BPACKAGE_WORDS_PER_ENTRY = BPACKAGE_INDEX_ENTRY_SIZE / 4;
+static_assert(sizeof(_TBPackageIndexEntry) == BPACKAGE_INDEX_ENTRY_SIZE);
+
+bool bIsMemoryPackage(const _TBPackageIndex* package) { return (package->packageId & BPACKAGEID_MEMORY) != 0; }
+
+_TBPackageIndex* bMemoryPackages;
+
+}   // namespace
+
+bool bReadPackageBytes(_TBPackageIndex* package, uint64_t offset, uint32_t length, void* destination)
+{
+    if (!bDataRangeInside(package->fileLength, offset, length)) {
+        return false;
+    }
+    if (bIsMemoryPackage(package)) {
+        std::memcpy(destination, package->image + offset, length);
+        return true;
+    }
+    bkSeekFile(package->file, static_cast<int>(offset), BHOSTSEEK_START);
+    return bkReadFromFile(package->file, destination, static_cast<int>(length)) == static_cast<int>(length);
+}
+
+namespace {
+
+// Reads big-endian words into host order, a stack-sized chunk at a time.
+bool bReadPackageWords(_TBPackageIndex* package, uint64_t offset, uint32_t count, uint32_t* words)
+{
+    uint8_t chunk[4096];
+    while (count) {
+        uint32_t n = std::min<uint32_t>(count, sizeof chunk / 4);
+        if (!bReadPackageBytes(package, offset, n * 4, chunk)) {
+            return false;
+        }
+        TBDataReader reader = bDataReader(chunk, n * 4);
+        for (uint32_t i = 0; i < n; i++) {
+            *words++ = bDataReadU32(&reader);
+        }
+        offset += n * 4;
+        count -= n;
+    }
+    return true;
+}
+
+void bReportAvailable(const char* function, uint32_t wanted)
+{
+    int available = bkHeapFreeSpace(nullptr);
+    bPrintError("%s: (only %d bytes available: %d more required) ***\n", function, available,
+                static_cast<int>(wanted) - available);
+}
+
+// Allocates a kernel block for the open; null (and reported) when the heap
+// has no room.
+void* bPackageAlloc(uint64_t size)
+{
+    return size <= UINT32_MAX ? bkHeapAlloc(static_cast<uint32_t>(size), "File", __LINE__, BALLOC_KERNEL) : nullptr;
+}
+
+bool bEntryFits(const _TBPackageIndex* package, const _TBPackageIndexEntry& entry)
+{
+    return bDataRangeInside(package->fileLength, uint64_t(entry.dataOffset) * package->blockSize, entry.size) &&
+           bDataRangeInside(package->tagCount, entry.tagOffset / 4, entry.tagCount);
+}
+
+// Byte offsets of the index and the tag table, wanted until they are read.
+struct TBPackageTables {
+    uint64_t indexOffset;
+    uint64_t tagOffset;
+};
+
+// Reads the header fields that have a meaning; the file's own values of the
+// in-memory flags are not taken.
+TBPackageTables bParsePackageHeader(_TBPackageIndex* package, const uint8_t* header)
+{
+    TBDataReader reader = bDataReader(header, BPACKAGE_HEADER_SIZE);
+    package->packageId = bDataReadU32(&reader);
+    package->blockSize = bDataReadU32(&reader);
+    package->flags = bDataReadU32(&reader) & BPACKAGE_SOUNDHEADERS;
+    package->entryCount = bDataReadU32(&reader);
+    uint32_t indexOffset = bDataReadU32(&reader);
+    uint32_t tagOffset = bDataReadU32(&reader);
+    bDataReadU32(&reader);
+    package->tagCount = bDataReadU32(&reader);
+    bDataSeek(&reader, 40);
+    package->nameTableOffset = bDataReadU32(&reader);
+    package->nameTableLength = bDataReadU32(&reader);
+    return TBPackageTables{uint64_t(indexOffset) * package->blockSize, uint64_t(tagOffset) * package->blockSize};
+}
+
+enum EBTableResult { BTABLES_OK, BTABLES_NOMEMORY, BTABLES_DAMAGED };
+
+// Reads index and tag table into native arrays and checks every entry against
+// the file. The load order of a disc package is the entries by data offset.
+EBTableResult bReadPackageTables(_TBPackageIndex* package, const TBPackageTables& tables, const char* name)
+{
+    uint32_t count = package->entryCount;
+    bool disc = !bIsMemoryPackage(package);
+    uint64_t indexBytes = uint64_t(count) * BPACKAGE_INDEX_ENTRY_SIZE + (disc ? uint64_t(count) * 4 : 0);
+    if (!bDataRangeInside(package->fileLength, tables.indexOffset, count, BPACKAGE_INDEX_ENTRY_SIZE) ||
+        (package->tagCount && !bDataRangeInside(package->fileLength, tables.tagOffset, package->tagCount, 4))) {
+        return BTABLES_DAMAGED;
+    }
+    package->index = static_cast<_TBPackageIndexEntry*>(bPackageAlloc(indexBytes));
+    if (!package->index) {
+        if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
+            bPrintError("bkOpenPackage: Out of memory for index '%s' (wanted %d bytes)\n", name,
+                        static_cast<int>(indexBytes));
+            bReportAvailable("bkOpenPackage", static_cast<uint32_t>(indexBytes));
+        }
+        return BTABLES_NOMEMORY;
+    }
+    if (!bReadPackageWords(package, tables.indexOffset, count * BPACKAGE_WORDS_PER_ENTRY,
+                           reinterpret_cast<uint32_t*>(package->index))) {
+        return BTABLES_DAMAGED;
+    }
+    if (package->tagCount) {
+        package->tags = static_cast<uint32_t*>(bPackageAlloc(uint64_t(package->tagCount) * 4));
+        if (!package->tags) {
+            if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
+                bPrintError("bkOpenPackage: Out of memory for index '%s' (wanted %d bytes)\n", name,
+                            static_cast<int>(package->tagCount * 4));
+                bReportAvailable("bkOpenPackage", package->tagCount * 4);
+            }
+            return BTABLES_NOMEMORY;
+        }
+        if (!bReadPackageWords(package, tables.tagOffset, package->tagCount, package->tags)) {
+            return BTABLES_DAMAGED;
+        }
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        if (!bEntryFits(package, package->index[i])) {
+            return BTABLES_DAMAGED;
+        }
+    }
+    if (package->nameTableOffset &&
+        !bDataRangeInside(package->fileLength, uint64_t(package->nameTableOffset) * package->blockSize,
+                          package->nameTableLength)) {
+        return BTABLES_DAMAGED;
+    }
+    if (disc) {
+        package->loadOrder = reinterpret_cast<uint32_t*>(package->index + count);
+        for (uint32_t i = 0; i < count; i++) {
+            package->loadOrder[i] = i;
+        }
+        const _TBPackageIndexEntry* index = package->index;
+        std::sort(package->loadOrder, package->loadOrder + count, [index](uint32_t a, uint32_t b) {
+            return index[a].dataOffset != index[b].dataOffset ? index[a].dataOffset < index[b].dataOffset : a < b;
+        });
+    }
+    package->flags |= BPACKAGE_FIXEDUP;
+    return BTABLES_OK;
+}
+
+// Gives back what the package holds besides its record: the disc file or the
+// image, the index and the tags.
+void bReleasePackageData(_TBPackageIndex* package)
+{
+    if (package->file) {
+        bkCloseFile(package->file);
+        package->file = nullptr;
+    }
+    if (package->image && !(package->flags & BPACKAGE_CALLEROWNED)) {
+        bkHeapFree(package->image);
+    }
+    package->image = nullptr;
+    if (package->index) {
+        bkHeapFree(package->index);
+    }
+    if (package->tags) {
+        bkHeapFree(package->tags);
+    }
+    package->index = nullptr;
+    package->tags = nullptr;
+    package->loadOrder = nullptr;
+}
+
+void bFreePackage(_TBPackageIndex* package)
+{
+    for (_TBPackageIndex** link = &bMemoryPackages; *link; link = &(*link)->nextInMemory) {
+        if (*link == package) {
+            *link = package->nextInMemory;
+            break;
+        }
+    }
+    bReleasePackageData(package);
+    bkHeapFree(package);
+}
+
+_TBPackageIndex* bAllocPackageRecord(const char* name)
+{
+    auto* package = static_cast<_TBPackageIndex*>(bPackageAlloc(sizeof(_TBPackageIndex)));
+    if (!package) {
+        if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
+            bPrintError("bkOpenPackage: Out of memory '%s' (%d bytes wanted)\n", name, BPACKAGE_HEADER_SIZE);
+            bReportAvailable("bkOpenPackage", BPACKAGE_HEADER_SIZE);
+        }
+        return nullptr;
+    }
+    std::memset(package, 0, sizeof *package);
+    return package;
+}
+
+}   // namespace
+
+_TBPackageIndex* bkOpenPackage(const char* name)
+{
+    char fileName[256];
+    if (!name || std::snprintf(fileName, sizeof fileName, "%s%s", name, ".gcp") >= static_cast<int>(sizeof fileName)) {
+        return nullptr;
+    }
+    _TBPackageIndex* package = bAllocPackageRecord(name);
+    if (!package) {
+        return nullptr;
+    }
+    // Each failure reports, gives back what was taken and returns null.
+    auto fail = [&](const char* format) -> _TBPackageIndex* {
+        if (format && bVerbose(BDVERBOSEMODULE_KERNEL)) {
+            bPrintError(format, fileName);
+        }
+        bFreePackage(package);
+        return nullptr;
+    };
+    char directory[256];
+    if (!bkOpenFileReadOnlyWithSearch(fileName, &package->file, directory, sizeof directory,
+                                      BFILEOPEN_WANTDIRECTORY)) {
+        package->file = nullptr;
+        return fail("bkOpenPackage: Could not open file '%s'\n");
+    }
+    uint8_t header[BPACKAGE_HEADER_SIZE];
+    if (bkReadFromFile(package->file, header, BPACKAGE_HEADER_SIZE) != static_cast<int>(BPACKAGE_HEADER_SIZE)) {
+        return fail("bkOpenPackage: Could not read index from '%s'\n");
+    }
+    TBPackageTables tables = bParsePackageHeader(package, header);
+    package->fileLength = bFileLength(package->file);
+    if (std::snprintf(package->path, sizeof package->path, "%s%s%s", directory, directory[0] ? "\\" : "", name) >=
+        static_cast<int>(sizeof package->path)) {
+        return fail("bkOpenPackage: Could not open file '%s'\n");
+    }
+    if (package->entryCount == 0) {
+        return fail("bkOpenPackage: Package is empty! '%s'\n");
+    }
+    package->packageId &= ~BPACKAGEID_MEMORY;
+    EBTableResult result = bReadPackageTables(package, tables, name);
+    if (result != BTABLES_OK) {
+        return fail(result == BTABLES_DAMAGED ? "bkOpenPackage: Could not read index from '%s'\n" : nullptr);
+    }
+    bkLoadFilenameTable(package, fileName);
+    return package;
+}
+
+_TBPackageIndex* bFixupPackage(uint8_t* image, uint32_t imageSize, int callerOwned, const char* name)
+{
+    _TBPackageIndex* package = bAllocPackageRecord(name);
+    if (!package) {
+        if (!callerOwned) {
+            bkHeapFree(image);
+        }
+        return nullptr;
+    }
+    package->image = image;
+    package->fileLength = imageSize;
+    TBPackageTables tables{};
+    bool headerThere = imageSize >= BPACKAGE_HEADER_SIZE;
+    if (headerThere) {
+        tables = bParsePackageHeader(package, image);
+    }
+    if (callerOwned) {
+        package->flags |= BPACKAGE_CALLEROWNED;
+    }
+    package->packageId |= BPACKAGEID_MEMORY;
+    if (headerThere && package->entryCount == 0) {
+        if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
+            bPrintError("bFixupPackage: Package is empty! '%s'\n", name);
+        }
+        bFreePackage(package);
+        return nullptr;
+    }
+    if (!headerThere || bReadPackageTables(package, tables, name) != BTABLES_OK) {
+        if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
+            bPrintError("bFixupPackage: Package is damaged! '%s'\n", name);
+        }
+        bFreePackage(package);
+        return nullptr;
+    }
+    const char* dot = std::strrchr(name, '.');
+    int length = dot ? static_cast<int>(dot - name) : static_cast<int>(std::strlen(name));
+    std::snprintf(package->path, sizeof package->path, "%.*s", length, name);
+    bkLoadFilenameTable(package, name);
+    package->nextInMemory = bMemoryPackages;
+    bMemoryPackages = package;
+    return package;
+}
+
+void bkClosePackage(_TBPackageIndex* package)
+{
+    if (!package) {
+        return;
+    }
+    bkDeleteFilenameTable(package->packageId);
+    if (bIsMemoryPackage(package)) {
+        bDeletePackageResources(package->packageId, 0xFFFFFFFF);
+    }
+    bFreePackage(package);
+}
+
+int bkFreePackageMemory(_TBPackageIndex** pointer)
+{
+    if (!pointer || !*pointer || (*pointer)->transfers != 0) {
+        return 0;
+    }
+    _TBPackageIndex* old = *pointer;
+    if (!(old->flags & BPACKAGE_SOUNDHEADERS)) {
+        return 1;
+    }
+    auto* copy = static_cast<_TBPackageIndex*>(bPackageAlloc(sizeof(_TBPackageIndex)));
+    if (!copy) {
+        return 0;
+    }
+    *copy = *old;
+    // Id, block size and path stay; every look-up now finds nothing.
+    copy->flags = 0;
+    copy->entryCount = 0;
+    copy->index = nullptr;
+    copy->tags = nullptr;
+    copy->tagCount = 0;
+    copy->loadOrder = nullptr;
+    copy->file = nullptr;
+    copy->image = nullptr;
+    copy->fileLength = 0;
+    copy->nameTableLength = 0;
+    copy->nextInMemory = nullptr;
+    bFreePackage(old);
+    *pointer = copy;
+    return 1;
+}
+
+_TBPackageIndex* bkFindPackageByImage(const void* image)
+{
+    _TBPackageIndex* package = bMemoryPackages;
+    while (package && package->image != image) {
+        package = package->nextInMemory;
+    }
+    return image ? package : nullptr;
+}
+
+_TBPackageIndexEntry* bFindIndexEntry(const _TBPackageIndex* package, uint32_t crc)
+{
+    if (package && package->entryCount) {
+        uint32_t low = 0;
+        uint32_t high = package->entryCount - 1;
+        while (low <= high) {
+            uint32_t middle = low + (high - low) / 2;
+            uint32_t entryCrc = package->index[middle].crc;
+            if (entryCrc == crc) {
+                return &package->index[middle];
+            }
+            if (entryCrc > crc) {
+                if (middle == 0) {
+                    break;
+                }
+                high = middle - 1;
+            } else {
+                low = middle + 1;
+            }
+        }
+    }
+    if (crc != BPACKAGE_AUDIOSTREAMARRAY_CRC && bVerbose(BDVERBOSEMODULE_KERNEL)) {
+        bPrintError("bkLoadFile: Could not find 0x%08x in package\n", crc);
+    }
+    return nullptr;
+}
+
+_TBPackageIndexEntry* bFindIndexFile(const _TBPackageIndex* package, const char* fileName)
+{
+    uint32_t crc = bkStringCRC(fileName, 0);
+    _TBPackageIndexEntry* entry = bFindIndexEntry(package, crc);
+    if (!entry && crc != BPACKAGE_AUDIOSTREAMARRAY_CRC && bVerbose(BDVERBOSEMODULE_KERNEL)) {
+        bPrintError("Could not find '%s' in package\n", fileName);
+    }
+    return entry;
+}
+
+bool bPackageEntryHasTag(const _TBPackageIndex* package, const _TBPackageIndexEntry* entry, uint32_t tag)
+{
+    const uint32_t* tags = package->tags + entry->tagOffset / 4;
+    return std::find(tags, tags + entry->tagCount, tag) != tags + entry->tagCount;
+}
+
+void* bkLoadFileByCRC(_TBPackageIndex* package, uint32_t crc, uint8_t* buffer, int* size, _TBFileTagInfo* tagInfo,
+                      int extra)
+{
+    const _TBPackageIndexEntry* entry = bFindIndexEntry(package, crc);
+    if (!entry) {
+        return nullptr;
+    }
+    if (size) {
+        *size = static_cast<int>(entry->size);
+    }
+    if (tagInfo) {
+        tagInfo->tags = entry->tagCount ? package->tags + entry->tagOffset / 4 : nullptr;
+        tagInfo->tagCount = entry->tagCount;
+    }
+    uint64_t offset = uint64_t(entry->dataOffset) * package->blockSize;
+    uint64_t room = uint64_t(entry->size) + static_cast<uint32_t>(std::max(extra, 0));
+    if (buffer && static_cast<uint64_t>(std::max(bkHeapGetBlockSize(buffer), 0)) < room) {
+        return nullptr;
+    }
+    if (bIsMemoryPackage(package) && !buffer) {
+        return package->image + offset;
+    }
+    uint8_t* destination = buffer;
+    if (!destination) {
+        uintptr_t group = bGetCurrentGroup();
+        if (group == BHEAP_DEFAULT_GROUP) {
+            group = reinterpret_cast<uintptr_t>("Package");
+        }
+        if (room <= UINT32_MAX) {
+            destination = static_cast<uint8_t*>(
+                bkHeapAllocEx(static_cast<uint32_t>(room), "File", __LINE__, BHEAP_KIND_MALLOC | BMODULE_USER, group, 0));
+        }
+        if (!destination) {
+            int largest = 0;
+            int available = bkHeapFreeSpace(&largest);
+            int need = static_cast<int>(room);
+            bkPrintf("EnsureAlloc: *** Out of memory on Korba heap for file (need %d bytes) ***\n", need);
+            bkPrintf("EnsureAlloc: (only %d bytes available: %d more required, max %d bytes (%d short)) ***\n",
+                     available, need - available, largest, need - largest);
+            return nullptr;
+        }
+    }
+    if (!bReadPackageBytes(package, offset, entry->size, destination)) {
+        if (!buffer) {
+            bkHeapFree(destination);
+        }
+        return nullptr;
+    }
+    return destination;
+}
+
+unsigned int bkPackageFileLength(_TBPackageIndex* package, const char* name, int flags)
+{
+    char fileName[256];
+    if (std::snprintf(fileName, sizeof fileName, "%s%s", name, ".gcp") >= static_cast<int>(sizeof fileName)) {
+        return 0;
+    }
+    if (package) {
+        const _TBPackageIndexEntry* entry = bFindIndexFile(package, fileName);
+        return entry ? entry->size : 0;
+    }
+    _TBFileHandleType* file = nullptr;
+    int opened = (flags & 1) ? bkOpenFileReadOnlyWithSearch(name, &file, nullptr, 0, 0)
+                             : bkOpenFileReadOnly(name, &file);
+    if (!opened) {
+        return 0;
+    }
+    unsigned int length = bFileLength(file);
+    bkCloseFile(file);
+    return length;
+}

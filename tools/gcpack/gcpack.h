@@ -1,0 +1,51 @@
+// Builds package files (".gcp"): named, tagged entries laid out with the
+// header, the index sorted by name CRC, the tag table, the optional name table
+// and the data, every part on a block boundary and the file a whole number of
+// blocks.
+//
+// Manifest (one setting or entry per line, '#' starts a comment):
+//   id <number>          package id (bit 0 is cleared); default: the CRC of
+//                        the output file's name without its extension
+//   blocksize <number>   default 2048
+//   soundheaders         the package carries sound data (header flag bit 1)
+//   nonames              leave the name table out
+//   entry <tags> <name> <file>
+//       tags: comma-separated four-character codes (TEXR, STAB, "SET" is
+//       padded to "SET "...) or numbers, or "-" for none; name: the entry's
+//       file name in the package (the CRC is taken of it, extension
+//       included); file: the host file, relative to the manifest's folder.
+//
+// Folder: every file of the folder becomes an untagged entry; every file in a
+// subfolder named by a type code ("STAB", "SET"...) becomes an entry tagged
+// with that code. Entries are named by their file names.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GcpEntry {
+    std::string name;
+    std::vector<uint32_t> tags;
+    std::vector<uint8_t> data;
+};
+
+struct GcpPackage {
+    uint32_t packageId = 0;
+    uint32_t blockSize = 2048;
+    bool soundHeaders = false;
+    bool nameTable = true;
+    std::vector<GcpEntry> entries;
+};
+
+// A tag from its text: a code of one to four characters (padded with spaces)
+// or a number. False when it is neither.
+bool gcpParseTag(const std::string& text, uint32_t* tag);
+// The package id a package named so gets by default.
+uint32_t gcpDefaultPackageId(const std::string& outputPath);
+
+// Lays the package out. False, with the reason, when the block size is 0 or
+// two entries' names have the same CRC.
+bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string* error);
+
+bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* error);
+bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* error);

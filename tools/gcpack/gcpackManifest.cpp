@@ -1,0 +1,126 @@
+// Reading a package's contents from a manifest or a folder.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/bigEndianWriter.h"
+#include "gcpack/gcpack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool addFile(GcpPackage* package, const fs::path& path, std::string name, std::vector<uint32_t> tags,
+             std::string* error)
+{
+    GcpEntry entry{std::move(name), std::move(tags), {}};
+    if (!readWholeFile(path.string(), &entry.data)) {
+        *error = "cannot read '" + path.string() + "'";
+        return false;
+    }
+    package->entries.push_back(std::move(entry));
+    return true;
+}
+
+bool parseTags(const std::string& text, std::vector<uint32_t>* tags)
+{
+    if (text == "-") {
+        return true;
+    }
+    std::stringstream list(text);
+    std::string code;
+    while (std::getline(list, code, ',')) {
+        uint32_t tag;
+        if (!gcpParseTag(code, &tag)) {
+            return false;
+        }
+        tags->push_back(tag);
+    }
+    return true;
+}
+
+}   // namespace
+
+bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot read '" + path + "'";
+        return false;
+    }
+    fs::path folder = fs::path(path).parent_path();
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string keyword;
+        if (!(words >> keyword)) {
+            continue;
+        }
+        std::string where = path + ":" + std::to_string(number) + ": ";
+        std::string tags, name, file, rest;
+        if (keyword == "id" || keyword == "blocksize") {
+            std::string value;
+            words >> value;
+            char* end = nullptr;
+            uint32_t number32 = static_cast<uint32_t>(std::strtoul(value.c_str(), &end, 0));
+            if (value.empty() || *end) {
+                *error = where + "a number is wanted";
+                return false;
+            }
+            (keyword == "id" ? package->packageId : package->blockSize) = number32;
+        } else if (keyword == "soundheaders") {
+            package->soundHeaders = true;
+        } else if (keyword == "nonames") {
+            package->nameTable = false;
+        } else if (keyword == "entry" && words >> tags >> name >> file && !(words >> rest)) {
+            std::vector<uint32_t> tagList;
+            if (!parseTags(tags, &tagList)) {
+                *error = where + "bad tag list '" + tags + "'";
+                return false;
+            }
+            if (!addFile(package, folder / file, name, tagList, error)) {
+                *error = where + *error;
+                return false;
+            }
+        } else {
+            *error = where + "cannot understand '" + line + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* error)
+{
+    std::error_code failure;
+    std::vector<fs::directory_entry> items(fs::directory_iterator(folder, failure), fs::directory_iterator());
+    if (failure) {
+        *error = "cannot read the folder '" + folder + "'";
+        return false;
+    }
+    std::sort(items.begin(), items.end());
+    for (const fs::directory_entry& item : items) {
+        std::string name = item.path().filename().string();
+        if (item.is_regular_file()) {
+            if (!addFile(package, item.path(), name, {}, error)) {
+                return false;
+            }
+            continue;
+        }
+        uint32_t tag;
+        if (!item.is_directory() || !gcpParseTag(name, &tag)) {
+            continue;
+        }
+        std::vector<fs::directory_entry> files(fs::directory_iterator(item.path()), fs::directory_iterator());
+        std::sort(files.begin(), files.end());
+        for (const fs::directory_entry& typed : files) {
+            if (typed.is_regular_file() &&
+                !addFile(package, typed.path(), typed.path().filename().string(), {tag}, error)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}

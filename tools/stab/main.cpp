@@ -1,0 +1,35 @@
+// stab <source.txt> <output>: builds a string-table resource. The source
+// format is described in stab.h.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "common/bigEndianWriter.h"
+#include "stab/stab.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: stab <source.txt> <output>\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::fprintf(stderr, "stab: cannot read '%s'\n", argv[1]);
+        return 1;
+    }
+    std::stringstream source;
+    source << in.rdbuf();
+    StabTable table;
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!stabParseSource(source.str(), &table, &error) || !stabBuild(table, &file, &error)) {
+        std::fprintf(stderr, "stab: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    if (!writeWholeFile(argv[2], file)) {
+        std::fprintf(stderr, "stab: cannot write '%s'\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+// The string-table layout.
+#include "stab/stab.h"
+
+#include <set>
+
+#include "bKernel/bString.h"
+#include "common/bigEndianWriter.h"
+
+namespace {
+
+constexpr uint32_t ENTRIES_OFFSET = 60;
+constexpr uint32_t ENTRY_SIZE = 24;
+
+}   // namespace
+
+bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* error)
+{
+    std::set<std::string> keys;
+    for (const StabString& s : table.strings) {
+        if (!keys.insert(s.key).second) {
+            *error = "the key '" + s.key + "' is there twice";
+            return false;
+        }
+        if (s.attachments.size() != table.attachmentCount) {
+            *error = "'" + s.key + "' has not " + std::to_string(table.attachmentCount) + " attachments";
+            return false;
+        }
+    }
+    uint32_t count = uint32_t(table.strings.size());
+    BigEndianWriter out;
+    out.bytes.resize(ENTRIES_OFFSET + count * ENTRY_SIZE);
+    out.patchU32(4, uint32_t(table.group) << 16 | 4 << 8);
+    out.patchU32(36, count);
+    out.patchU32(48, table.attachmentCount);
+    out.patchU32(56, uint32_t(table.links.size()));
+
+    std::vector<uint32_t> arrays;
+    for (uint32_t i = 0; i < count; i++) {
+        arrays.push_back(out.position());
+        for (uint32_t a = 0; a < table.attachmentCount; a++) {
+            out.u32(0);
+        }
+    }
+    out.patchU32(52, out.position());
+    for (const StabLink& link : table.links) {
+        out.u8(link.kind);
+        out.u8(0);
+        out.u16(0);
+        out.u32(link.value);
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        const StabString& s = table.strings[i];
+        uint32_t entry = ENTRIES_OFFSET + i * ENTRY_SIZE;
+        out.patchU32(entry, out.position());
+        out.text8(s.key);
+        out.align(2);
+        out.patchU32(entry + 4, out.position());
+        out.text16(s.text);
+        out.patchU32(entry + 8, s.word);
+        if (!s.sideText.empty()) {
+            out.patchU32(entry + 12, out.position());
+            out.text8(s.sideText);
+        }
+        out.patchU32(entry + 16, bkStringCRC(s.key.c_str(), 0));
+        out.patchU32(entry + 20, arrays[i]);
+        for (uint32_t a = 0; a < table.attachmentCount; a++) {
+            out.patchU32(arrays[i] + a * 4, out.position());
+            out.text8(s.attachments[a]);
+        }
+    }
+    out.align(4);
+    *file = std::move(out.bytes);
+    return true;
+}

@@ -1,0 +1,40 @@
+// Builds string-table resources ("STAB"): keys with their 16-bit texts, an
+// optional side text each (the file name of a line's speech, say), the
+// attachments and the texture links, in the layout bKernel/bStringTable.h
+// gives.
+//
+// Source text (UTF-8, one item per line, '#' outside quotes starts a comment):
+//   KEY "text"                 a string; escapes \" \\ \n \t \uXXXX
+//   KEY "text" "side text"     with a side text
+//   @group <number>            the group stored in the resource header
+//   @texture <name>            a texture link: the CRC of the texture's name
+// Keys are case-sensitive and must differ; strings keep the source's order.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct StabString {
+    std::string key;
+    std::u16string text;
+    std::string sideText;   // empty: none
+    uint32_t word = 0;
+    std::vector<std::string> attachments;   // 8-bit blobs, as many as the table's attachment count
+};
+
+struct StabLink {
+    uint8_t kind = 1;
+    uint32_t value = 0;
+};
+
+struct StabTable {
+    uint16_t group = 0;
+    uint32_t attachmentCount = 0;
+    std::vector<StabString> strings;
+    std::vector<StabLink> links;
+};
+
+// False, with the reason, when two keys are the same or an entry has not the
+// table's number of attachments.
+bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* error);
+bool stabParseSource(const std::string& text, StabTable* table, std::string* error);
