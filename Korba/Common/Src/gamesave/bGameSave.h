@@ -2,3 +2,6 @@
 #pragma once
 
 int bGameSaveActive();
+// Started and stopped with the input module.
+int bInitGameSave();
+int bShutdownGameSave();

@@ -2,3 +2,5 @@
 #include "gamesave/bGameSave.h"
 
 int bGameSaveActive() { return 0; }
+int bInitGameSave() { return 1; }
+int bShutdownGameSave() { return 1; }
