@@ -1,0 +1,19 @@
+// The display's resource loaders and deleters, as the registry's type table
+// names them: textures, splash screens, light matrices, fonts and subtitles.
+#pragma once
+#include <cstdint>
+
+#include "bKernel/bResource.h"
+
+_TBResourceInfo* bLoadTextureByCRC(_TBPackageIndex* package, uint32_t crc);
+void bDeleteTexture(_TBResourceInfo* texture);
+_TBResourceInfo* bLoadSplashByCRC(_TBPackageIndex* package, uint32_t crc);
+void bDeleteSplash(_TBResourceInfo* splash);
+_TBResourceInfo* bLoadLightMatrixByCRC(_TBPackageIndex* package, uint32_t crc);
+void bDeleteLightMatrix(_TBResourceInfo* lightMatrix);
+_TBResourceInfo* bLoadFontByCRC(_TBPackageIndex* package, uint32_t crc);
+void bDeleteFont(_TBResourceInfo* font);
+_TBResourceInfo* bLoadSubtitleByCRC(_TBPackageIndex* package, uint32_t crc);
+void bDeleteSubtitle(_TBResourceInfo* subtitle);
+// The splash-name CRC hook of resource loading.
+unsigned int bdFixSplashCRC(unsigned int crc);

@@ -1,0 +1,7 @@
+// Placeholder until the movie players are built.
+#include "bDisplay/bDisplay.h"
+
+int bStopVideo;
+
+void bVideoPause() {}
+void bVideoContinue() {}

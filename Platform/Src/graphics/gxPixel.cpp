@@ -1,0 +1,407 @@
+// The pixel pipeline: depth test (before or after the colour stages), the
+// colour-combining stages, alpha compare, fog, blending and the masked write to
+// the EFB in its pixel format.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Src/graphics/gxState.h"
+
+namespace {
+
+inline int gxClamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+inline bool gxCompare(GXCompare function, uint32_t a, uint32_t b)
+{
+    switch (function) {
+    case GX_NEVER: return false;
+    case GX_LESS: return a < b;
+    case GX_EQUAL: return a == b;
+    case GX_LEQUAL: return a <= b;
+    case GX_GREATER: return a > b;
+    case GX_NEQUAL: return a != b;
+    case GX_GEQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+// ------------------------------------------------------- colour combining
+struct gxTevInputs {
+    int16_t reg[4][4];   // PREV, REG0, REG1, REG2
+    int ras[4];
+    int tex[4];
+    int konst[4];
+};
+
+int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component)
+{
+    if (sel < 8)
+        return (8 - int(sel)) * 255 / 8;   // 1, 7/8 ... 1/8
+    if (sel >= GX_TEV_KCSEL_K0 && sel <= GX_TEV_KCSEL_K3) {
+        const uint8_t* c = &s.kColours[sel - GX_TEV_KCSEL_K0].r;
+        return c[component];
+    }
+    if (sel >= 16 && sel < 32) {
+        // 16..19 red, 20..23 green, 24..27 blue, 28..31 alpha of K0..K3
+        const uint8_t* c = &s.kColours[(sel - 16) & 3].r;
+        return c[(sel - 16) >> 2];
+    }
+    return 0;
+}
+
+inline int gxColourArg(const gxTevInputs& in, GXTevColorArg arg, int k)
+{
+    switch (arg) {
+    case GX_CC_CPREV: return in.reg[0][k];
+    case GX_CC_APREV: return in.reg[0][3];
+    case GX_CC_C0: return in.reg[1][k];
+    case GX_CC_A0: return in.reg[1][3];
+    case GX_CC_C1: return in.reg[2][k];
+    case GX_CC_A1: return in.reg[2][3];
+    case GX_CC_C2: return in.reg[3][k];
+    case GX_CC_A2: return in.reg[3][3];
+    case GX_CC_TEXC: return in.tex[k];
+    case GX_CC_TEXA: return in.tex[3];
+    case GX_CC_RASC: return in.ras[k];
+    case GX_CC_RASA: return in.ras[3];
+    case GX_CC_ONE: return 255;
+    case GX_CC_HALF: return 128;
+    case GX_CC_KONST: return in.konst[k];
+    default: return 0;
+    }
+}
+
+inline int gxAlphaArg(const gxTevInputs& in, GXTevAlphaArg arg)
+{
+    switch (arg) {
+    case GX_CA_APREV: return in.reg[0][3];
+    case GX_CA_A0: return in.reg[1][3];
+    case GX_CA_A1: return in.reg[2][3];
+    case GX_CA_A2: return in.reg[3][3];
+    case GX_CA_TEXA: return in.tex[3];
+    case GX_CA_RASA: return in.ras[3];
+    case GX_CA_KONST: return in.konst[3];
+    default: return 0;
+    }
+}
+
+// d +/- lerp(a, b, c), biased, scaled and clamped as one stage computes it.
+inline int gxTevCombine(int a, int b, int c, int d, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp)
+{
+    a = gxClamp(a, 0, 255);
+    b = gxClamp(b, 0, 255);
+    c = gxClamp(c, 0, 255);
+    c += c >> 7;
+    int lerp = (a * (256 - c) + b * c) >> 8;
+    int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
+    v += bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
+    switch (scale) {
+    case GX_CS_SCALE_2: v *= 2; break;
+    case GX_CS_SCALE_4: v *= 4; break;
+    case GX_CS_DIVIDE_2: v >>= 1; break;
+    default: break;
+    }
+    return clamp ? gxClamp(v, 0, 255) : gxClamp(v, -1024, 1023);
+}
+
+// What the stages read that stays the same over a span: the raster colour
+// each stage takes, its constant colour, and whether it only passes its d
+// input on.
+struct gxTevSetup {
+    struct Stage {
+        const gxTevStage* tev;
+        int ras;   // colour channel 0 or 1, -1 for none
+        int konst[4];
+        bool colourPass, alphaPass;
+    } stage[GX_MAX_TEVSTAGE];
+    int count;
+};
+
+void gxPrepareTev(const gxState& s, gxTevSetup& setup)
+{
+    setup.count = s.numTevStages;
+    for (int st = 0; st < s.numTevStages; ++st) {
+        const gxTevStage& t = s.tev[st];
+        gxTevSetup::Stage& p = setup.stage[st];
+        p.tev = &t;
+        p.ras = t.channel == GX_COLOR0A0 || t.channel == GX_COLOR0 || t.channel == GX_ALPHA0   ? 0
+                : t.channel == GX_COLOR1A1 || t.channel == GX_COLOR1 || t.channel == GX_ALPHA1 ? 1
+                                                                                               : -1;
+        for (int k = 0; k < 4; ++k)
+            p.konst[k] = gxKonstColour(s, k < 3 ? t.kColour : GXTevKColorSel(t.kAlpha), k);
+        const bool plain = [](GXTevOp op, GXTevBias bias, GXTevScale scale) {
+            return op == GX_TEV_ADD && bias == GX_TB_ZERO && scale == GX_CS_SCALE_1;
+        }(t.colourOp, t.colourBias, t.colourScale);
+        p.colourPass = plain && t.colourIn[0] == GX_CC_ZERO && t.colourIn[1] == GX_CC_ZERO &&
+                       t.colourIn[2] == GX_CC_ZERO;
+        p.alphaPass = t.alphaOp == GX_TEV_ADD && t.alphaBias == GX_TB_ZERO && t.alphaScale == GX_CS_SCALE_1 &&
+                      t.alphaIn[0] == GX_CA_ZERO && t.alphaIn[1] == GX_CA_ZERO && t.alphaIn[2] == GX_CA_ZERO;
+    }
+}
+
+void gxRunTev(const gxTevSetup& setup, gxTevInputs& in, const int ras[2][4], int out[4])
+{
+    for (int st = 0; st < setup.count; ++st) {
+        const gxTevSetup::Stage& p = setup.stage[st];
+        const gxTevStage& t = *p.tev;
+        for (int k = 0; k < 4; ++k) {
+            in.ras[k] = p.ras >= 0 ? ras[p.ras][k] : 0;
+            in.konst[k] = p.konst[k];
+        }
+        int colour[3];
+        for (int k = 0; k < 3; ++k) {
+            const int d = gxColourArg(in, t.colourIn[3], k);
+            colour[k] = p.colourPass ? (t.colourClamp ? gxClamp(d, 0, 255) : gxClamp(d, -1024, 1023))
+                                     : gxTevCombine(gxColourArg(in, t.colourIn[0], k), gxColourArg(in, t.colourIn[1], k),
+                                                    gxColourArg(in, t.colourIn[2], k), d, t.colourOp, t.colourBias,
+                                                    t.colourScale, t.colourClamp);
+        }
+        const int d = gxAlphaArg(in, t.alphaIn[3]);
+        const int alpha = p.alphaPass ? (t.alphaClamp ? gxClamp(d, 0, 255) : gxClamp(d, -1024, 1023))
+                                      : gxTevCombine(gxAlphaArg(in, t.alphaIn[0]), gxAlphaArg(in, t.alphaIn[1]),
+                                                     gxAlphaArg(in, t.alphaIn[2]), d, t.alphaOp, t.alphaBias,
+                                                     t.alphaScale, t.alphaClamp);
+        for (int k = 0; k < 3; ++k)
+            in.reg[t.colourOut][k] = int16_t(colour[k]);
+        in.reg[t.alphaOut][3] = int16_t(alpha);
+    }
+    for (int k = 0; k < 4; ++k)
+        out[k] = gxClamp(in.reg[0][k], 0, 255);
+}
+
+// ------------------------------------------------------------- blending
+// The four channel weights of a blend factor; colour factors read the other
+// side's colour.
+inline void gxFactors(GXBlendFactor f, bool sourceSlot, const int src[4], const int dst[4], int out[4])
+{
+    const int* other = sourceSlot ? dst : src;
+    switch (f) {
+    case GX_BL_ZERO: out[0] = out[1] = out[2] = out[3] = 0; break;
+    case GX_BL_ONE: out[0] = out[1] = out[2] = out[3] = 255; break;
+    case GX_BL_SRCCLR:
+        for (int k = 0; k < 4; ++k)
+            out[k] = other[k];
+        break;
+    case GX_BL_INVSRCCLR:
+        for (int k = 0; k < 4; ++k)
+            out[k] = 255 - other[k];
+        break;
+    case GX_BL_SRCALPHA: out[0] = out[1] = out[2] = out[3] = src[3]; break;
+    case GX_BL_INVSRCALPHA: out[0] = out[1] = out[2] = out[3] = 255 - src[3]; break;
+    case GX_BL_DSTALPHA: out[0] = out[1] = out[2] = out[3] = dst[3]; break;
+    default: out[0] = out[1] = out[2] = out[3] = 255 - dst[3]; break;
+    }
+}
+
+inline int gxLogic(GXLogicOp op, int s, int d)
+{
+    switch (op & 15) {
+    case 0: return 0;
+    case 1: return s & d;
+    case 2: return s & ~d & 255;
+    case 3: return s;
+    case 4: return ~s & d & 255;
+    case 5: return d;
+    case 6: return s ^ d;
+    case 7: return s | d;
+    case 8: return ~(s | d) & 255;
+    case 9: return ~(s ^ d) & 255;
+    case 10: return ~d & 255;
+    case 11: return (s | ~d) & 255;
+    case 12: return ~s & 255;
+    case 13: return (~s | d) & 255;
+    case 14: return ~(s & d) & 255;
+    default: return 255;
+    }
+}
+
+void gxBlend(const gxState& s, int colour[4], uint32_t dstPacked)
+{
+    int dst[4] = {int(dstPacked >> 24), int(dstPacked >> 16 & 255), int(dstPacked >> 8 & 255), int(dstPacked & 255)};
+    if (s.pixelFormat != GX_PF_RGBA6_Z24)
+        dst[3] = 255;
+    int out[4];
+    switch (s.blendMode) {
+    case GX_BM_BLEND: {
+        int sf[4], df[4];
+        gxFactors(s.blendSource, true, colour, dst, sf);
+        gxFactors(s.blendDestination, false, colour, dst, df);
+        for (int k = 0; k < 4; ++k)
+            out[k] = std::min(255, (colour[k] * (sf[k] + (sf[k] >> 7)) + dst[k] * (df[k] + (df[k] >> 7))) >> 8);
+        break;
+    }
+    case GX_BM_SUBTRACT:
+        for (int k = 0; k < 4; ++k)
+            out[k] = std::max(0, dst[k] - colour[k]);
+        break;
+    case GX_BM_LOGIC:
+        for (int k = 0; k < 4; ++k)
+            out[k] = gxLogic(s.logicOp, colour[k], dst[k]);
+        break;
+    default: return;
+    }
+    for (int k = 0; k < 4; ++k)
+        colour[k] = out[k];
+}
+
+// Fog factor 0..256 from the depth value.
+int gxFogFactor(const gxState& s, double z)
+{
+    double eye;
+    if (s.fogType == GX_FOG_ORTHO_LIN) {
+        eye = s.fogNear + z * (double(s.fogFar) - s.fogNear);
+    } else {
+        double span = double(s.fogFar) - s.fogNear;
+        double denominator = s.fogFar - z * span;
+        eye = denominator > 0.0 ? double(s.fogNear) * s.fogFar / denominator : s.fogFar;
+    }
+    double range = double(s.fogEnd) - s.fogStart;
+    double f = range != 0.0 ? (eye - s.fogStart) / range : (eye >= s.fogEnd ? 1.0 : 0.0);
+    f = std::clamp(f, 0.0, 1.0);
+    return int(f * 256.0 + 0.5);
+}
+
+}   // namespace
+
+uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format)
+{
+    uint32_t r = rgba >> 24, g = rgba >> 16 & 255, b = rgba >> 8 & 255, a = rgba & 255;
+    switch (format) {
+    case GX_PF_RGBA6_Z24:
+        r = (r >> 2) << 2 | r >> 6;
+        g = (g >> 2) << 2 | g >> 6;
+        b = (b >> 2) << 2 | b >> 6;
+        a = (a >> 2) << 2 | a >> 6;
+        break;
+    case GX_PF_RGB565_Z16:
+        r = (r >> 3) << 3 | r >> 5;
+        g = (g >> 2) << 2 | g >> 6;
+        b = (b >> 3) << 3 | b >> 5;
+        a = 255;
+        break;
+    default: a = 255; break;
+    }
+    return r << 24 | g << 16 | b << 8 | a;
+}
+
+uint32_t gxQuantiseDepth(uint32_t depth, GXPixelFmt format)
+{
+    depth &= 0xFFFFFF;
+    if (format == GX_PF_RGB565_Z16)
+        return (depth & 0xFFFF00) | depth >> 16;
+    return depth;
+}
+
+void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1)
+{
+    gxState& s = gxGet();
+    uint32_t* colourRow = s.efbColour.data() + size_t(y) * GX_EFB_WIDTH;
+    uint32_t* depthRow = s.efbDepth.data() + size_t(y) * GX_EFB_WIDTH;
+    const double cy = y + 0.5;
+    const bool depthEarly = s.zBeforeTexture;
+    const bool alphaAlways = s.alphaComp[0] == GX_ALWAYS && s.alphaComp[1] == GX_ALWAYS;
+    const bool writesColour = s.colourUpdate || (s.alphaUpdate && s.pixelFormat == GX_PF_RGBA6_Z24);
+    uint64_t written = 0;
+
+    float values[GX_RASTER_ATTRS];
+    // The planes at the start of this row.
+    float rowBase[GX_RASTER_ATTRS];
+    for (int k = 0; k < t.count; ++k)
+        rowBase[k] = t.c[k] + t.dy[k] * float(cy);
+    const float wRow = t.wc + t.wdy * float(cy);
+    const float affineW = t.wc != 0.0f ? 1.0f / t.wc : 0.0f;
+    const double zRow = t.zc + t.zdy * cy;
+    gxTevSetup tev;
+    gxPrepareTev(s, tev);
+    gxTevInputs in;
+    // One stage that passes the raster colour on needs no combining.
+    int rasterOnly = -1;
+    if (tev.count == 1) {
+        const gxTevSetup::Stage& p = tev.stage[0];
+        if (p.colourPass && p.alphaPass && p.ras >= 0 && p.tev->colourIn[3] == GX_CC_RASC &&
+            p.tev->alphaIn[3] == GX_CA_RASA && p.tev->colourOut == GX_TEVPREV && p.tev->alphaOut == GX_TEVPREV)
+            rasterOnly = p.ras;
+    }
+    for (int k = 0; k < 4; ++k)
+        in.tex[k] = 255;   // no texture images yet: a stage with a texture map reads white
+
+    for (int x = x0; x <= x1; ++x) {
+        const double cx = x + 0.5;
+        double zf = zRow + t.zdx * cx;
+        zf = std::clamp(zf, 0.0, 1.0);
+        uint32_t z = gxQuantiseDepth(uint32_t(zf * 16777215.0 + 0.5), s.pixelFormat);
+        uint32_t& dz = depthRow[x];
+        bool depthPass = !s.zCompare || gxCompare(s.zFunction, z, dz);
+        if (depthEarly) {
+            if (!depthPass)
+                continue;
+            if (s.zCompare && s.zUpdate)
+                dz = z;
+        }
+
+        // Attributes at the pixel centre, perspective-corrected.
+        float w = affineW;
+        if (t.perspective) {
+            const float invW = wRow + t.wdx * float(cx);
+            w = invW != 0.0f ? 1.0f / invW : 0.0f;
+        }
+        for (int k = 0; k < t.count; ++k)
+            values[t.index[k]] = (rowBase[k] + t.dx[k] * float(cx)) * w;
+
+        int ras[2][4] = {};
+        for (int ch = 0; ch < s.numChans; ++ch)
+            for (int k = 0; k < 4; ++k)
+                ras[ch][k] = gxClamp(int(values[ch * 4 + k] + 0.5f), 0, 255);
+
+        int colour[4];
+        if (rasterOnly >= 0) {
+            std::memcpy(colour, ras[rasterOnly], sizeof colour);
+        } else {
+            std::memcpy(in.reg, s.tevRegisters, sizeof in.reg);
+            gxRunTev(tev, in, ras, colour);
+        }
+
+        if (!alphaAlways) {
+            bool a0 = gxCompare(s.alphaComp[0], uint32_t(colour[3]), s.alphaRef[0]);
+            bool a1 = gxCompare(s.alphaComp[1], uint32_t(colour[3]), s.alphaRef[1]);
+            bool pass;
+            switch (s.alphaOp) {
+            case GX_AOP_AND: pass = a0 && a1; break;
+            case GX_AOP_OR: pass = a0 || a1; break;
+            case GX_AOP_XOR: pass = a0 != a1; break;
+            default: pass = a0 == a1; break;
+            }
+            if (!pass)
+                continue;
+        }
+        if (!depthEarly) {
+            if (!depthPass)
+                continue;
+            if (s.zCompare && s.zUpdate)
+                dz = z;
+        }
+
+        if (s.fogType != GX_FOG_NONE) {
+            int f = gxFogFactor(s, zf);
+            const uint8_t* fog = &s.fogColour.r;
+            for (int k = 0; k < 3; ++k)
+                colour[k] = (colour[k] * (256 - f) + fog[k] * f) >> 8;
+        }
+
+        if (!writesColour)
+            continue;
+        uint32_t& dst = colourRow[x];
+        gxBlend(s, colour, dst);
+        uint32_t packed = gxQuantiseColour(uint32_t(colour[0]) << 24 | uint32_t(colour[1]) << 16 |
+                                               uint32_t(colour[2]) << 8 | uint32_t(colour[3]),
+                                           s.pixelFormat);
+        // Formats without alpha read it as 255 and keep it so.
+        const bool hasAlpha = s.pixelFormat == GX_PF_RGBA6_Z24;
+        uint32_t mask = (s.colourUpdate ? (hasAlpha ? 0xFFFFFF00u : 0xFFFFFFFFu) : 0u) |
+                        (s.alphaUpdate && hasAlpha ? 0xFFu : 0u);
+        dst = (dst & ~mask) | (packed & mask);
+        ++written;
+    }
+    s.counters.pixelsTested += uint64_t(x1 - x0 + 1);
+    s.counters.pixelsWritten += written;
+}

@@ -1,0 +1,152 @@
+// Scan conversion: triangles in window coordinates with 1/16-pixel vertex
+// positions, the top-left fill rule, and attribute planes that the pixel
+// pipeline steps along each row. Rows are independent of one another, so the
+// loop can be split into bands.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Platform/Src/graphics/gxState.h"
+
+namespace {
+
+constexpr int GX_SUBPIXEL = 16;
+
+int64_t gxFloorDiv(int64_t a, int64_t b)   // b > 0
+{
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+int64_t gxCeilDiv(int64_t a, int64_t b) { return -gxFloorDiv(-a, b); }
+
+struct gxEdge {
+    int64_t dx, dy, x0, y0;
+    int64_t bias;   // 0 on top and left edges, else 1: pixels on the edge go to one triangle only
+};
+
+gxEdge gxMakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
+{
+    gxEdge e{bx - ax, by - ay, ax, ay, 1};
+    // With the interior on the positive side and y down: a top edge is
+    // horizontal going right, a left edge goes up.
+    if (e.dy < 0 || (e.dy == 0 && e.dx > 0))
+        e.bias = 0;
+    return e;
+}
+
+// Narrows [left, right] to the pixels of row centre py on the inner side of e.
+void gxClipSpan(const gxEdge& e, int64_t py, int64_t& left, int64_t& right)
+{
+    // E(x) = dx * (py - y0) - dy * (16x + 8 - x0) >= bias
+    int64_t k = e.dx * (py - e.y0) - e.dy * (GX_SUBPIXEL / 2 - e.x0);
+    int64_t step = e.dy * GX_SUBPIXEL;
+    if (step == 0) {
+        if (k < e.bias)
+            right = left - 1;
+    } else if (step < 0) {
+        left = std::max(left, gxCeilDiv(e.bias - k, -step));
+    } else {
+        right = std::min(right, gxFloorDiv(k - e.bias, step));
+    }
+}
+
+void gxPlane(float a0, float a1, float a2, const float x[3], const float y[3], float invDet, float& c, float& dx,
+             float& dy)
+{
+    float d1 = a1 - a0, d2 = a2 - a0;
+    dx = (d1 * (y[2] - y[0]) - d2 * (y[1] - y[0])) * invDet;
+    dy = (d2 * (x[1] - x[0]) - d1 * (x[2] - x[0])) * invDet;
+    c = a0 - dx * x[0] - dy * y[0];
+}
+
+void gxRaster(const gxRasterVertex* v[3], bool cull)
+{
+    gxState& s = gxGet();
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llrint(double(v[i]->x) * GX_SUBPIXEL);
+        Y[i] = std::llrint(double(v[i]->y) * GX_SUBPIXEL);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return;
+    // Front faces run clockwise on the screen (positive area, y down).
+    if (cull) {
+        if (s.cull == GX_CULL_ALL || (s.cull == GX_CULL_BACK && area < 0) || (s.cull == GX_CULL_FRONT && area > 0))
+            return;
+    }
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+    ++s.counters.triangles;
+
+    // Pixels whose centres fall inside, within the scissor and the EFB.
+    int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    int64_t left = std::max<int64_t>({gxCeilDiv(minX - GX_SUBPIXEL / 2, GX_SUBPIXEL), s.scissor[0], 0});
+    int64_t right = std::min<int64_t>({gxFloorDiv(maxX - GX_SUBPIXEL / 2, GX_SUBPIXEL), s.scissor[2] - 1,
+                                       GX_EFB_WIDTH - 1});
+    int64_t top = std::max<int64_t>({gxCeilDiv(minY - GX_SUBPIXEL / 2, GX_SUBPIXEL), s.scissor[1], 0});
+    int64_t bottom = std::min<int64_t>({gxFloorDiv(maxY - GX_SUBPIXEL / 2, GX_SUBPIXEL), s.scissor[3] - 1,
+                                        GX_EFB_HEIGHT - 1});
+    if (left > right || top > bottom)
+        return;
+
+    gxEdge edges[3] = {gxMakeEdge(X[0], Y[0], X[1], Y[1]), gxMakeEdge(X[1], Y[1], X[2], Y[2]),
+                       gxMakeEdge(X[2], Y[2], X[0], Y[0])};
+
+    // Attribute planes over the snapped positions, in pixels.
+    gxTriangle t;
+    float px[3], py[3];
+    for (int i = 0; i < 3; ++i) {
+        px[i] = float(X[i]) / GX_SUBPIXEL;
+        py[i] = float(Y[i]) / GX_SUBPIXEL;
+    }
+    double dpx[3] = {px[0], px[1], px[2]}, dpy[3] = {py[0], py[1], py[2]};
+    double det = (dpx[1] - dpx[0]) * (dpy[2] - dpy[0]) - (dpx[2] - dpx[0]) * (dpy[1] - dpy[0]);
+    {
+        double d1 = double(v[1]->z) - v[0]->z, d2 = double(v[2]->z) - v[0]->z;
+        t.zdx = (d1 * (dpy[2] - dpy[0]) - d2 * (dpy[1] - dpy[0])) / det;
+        t.zdy = (d2 * (dpx[1] - dpx[0]) - d1 * (dpx[2] - dpx[0])) / det;
+        t.zc = v[0]->z - t.zdx * dpx[0] - t.zdy * dpy[0];
+    }
+    float invDet = float(1.0 / det);
+    gxPlane(v[0]->invW, v[1]->invW, v[2]->invW, px, py, invDet, t.wc, t.wdx, t.wdy);
+    t.perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
+    t.count = 0;
+    for (int i = 0; i < s.numChans * 4; ++i)
+        t.index[t.count++] = uint8_t(i);
+    for (int i = 0; i < s.numTexGens * 2; ++i)
+        t.index[t.count++] = uint8_t(8 + i);
+    for (int k = 0; k < t.count; ++k) {
+        int a = t.index[k];
+        gxPlane(v[0]->attr[a], v[1]->attr[a], v[2]->attr[a], px, py, invDet, t.c[k], t.dx[k], t.dy[k]);
+    }
+
+    for (int64_t y = top; y <= bottom; ++y) {
+        int64_t rowY = y * GX_SUBPIXEL + GX_SUBPIXEL / 2;
+        int64_t l = left, r = right;
+        for (const gxEdge& e : edges)
+            gxClipSpan(e, rowY, l, r);
+        if (l <= r)
+            gxShadeSpan(t, int(y), int(l), int(r));
+    }
+}
+
+}   // namespace
+
+void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2)
+{
+    const gxRasterVertex* v[3] = {&v0, &v1, &v2};
+    gxRaster(v, true);
+}
+
+void gxRasterQuad(const gxRasterVertex corners[4])
+{
+    const gxRasterVertex* a[3] = {&corners[0], &corners[1], &corners[2]};
+    gxRaster(a, false);
+    const gxRasterVertex* b[3] = {&corners[1], &corners[3], &corners[2]};
+    gxRaster(b, false);
+}

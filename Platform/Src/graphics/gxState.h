@@ -1,0 +1,139 @@
+// The software graphics processor's registers and memories, shared by the
+// files of the graphics core.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Platform/plGraphics.h"
+
+constexpr int GX_MAX_TEXCOORD = 8;
+constexpr int GX_MATRIX_SLOTS = 64;   // matrix memory in rows of four floats, 3 rows a 3x4 matrix
+
+struct gxAttrFormat {
+    GXCompCnt count;
+    GXCompType type;
+    uint8_t fraction;
+};
+
+struct gxTevStage {
+    uint32_t coord, map, channel;
+    GXTevColorArg colourIn[4];
+    GXTevAlphaArg alphaIn[4];
+    GXTevOp colourOp, alphaOp;
+    GXTevBias colourBias, alphaBias;
+    GXTevScale colourScale, alphaScale;
+    bool colourClamp, alphaClamp;
+    GXTevRegID colourOut, alphaOut;
+    GXTevKColorSel kColour;
+    GXTevKAlphaSel kAlpha;
+};
+
+struct gxChannel {
+    bool lighting;
+    GXColorSrc ambientSource, materialSource;
+    GXColor ambient, material;
+};
+
+struct gxTexGen {
+    GXTexGenType type;
+    GXTexGenSrc source;
+    uint32_t matrix;
+};
+
+struct gxState {
+    // vertex set-up
+    GXAttrType desc[GX_VA_MAX_ATTR];
+    gxAttrFormat format[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
+    const uint8_t* arrayBase[GX_VA_MAX_ATTR];
+    uint8_t arrayStride[GX_VA_MAX_ATTR];
+
+    // transform
+    float posMatrices[GX_MATRIX_SLOTS][4];   // 3x4 matrices at multiples of 3 rows
+    float nrmMatrices[GX_MATRIX_SLOTS][4];
+    float texMatrices[GX_MATRIX_SLOTS][4];   // ids from GX_TEXMTX0, minus GX_TEXMTX0
+    uint32_t currentPosMatrix;
+    float projection[6];   // the six elements the projection type uses
+    GXProjectionType projectionType;
+    float viewport[6];     // left, top, width, height, near, far
+    int scissor[4];        // left, top, right, bottom (exclusive)
+    GXCullMode cull;
+    uint8_t lineWidth, pointSize;
+
+    // colour channels and texture coordinates
+    uint8_t numChans;
+    gxChannel channels[4];   // COLOR0, COLOR1, ALPHA0, ALPHA1
+    uint8_t numTexGens;
+    gxTexGen texGens[GX_MAX_TEXCOORD];
+
+    // colour combining
+    uint8_t numTevStages;
+    gxTevStage tev[GX_MAX_TEVSTAGE];
+    int16_t tevRegisters[4][4];   // PREV, REG0..REG2 as signed 10-bit r, g, b, a
+    GXColor kColours[4];
+
+    // pixel engine
+    GXBlendMode blendMode;
+    GXBlendFactor blendSource, blendDestination;
+    GXLogicOp logicOp;
+    bool zCompare, zUpdate, zBeforeTexture;
+    GXCompare zFunction;
+    GXCompare alphaComp[2];
+    uint8_t alphaRef[2];
+    GXAlphaOp alphaOp;
+    GXFogType fogType;
+    float fogStart, fogEnd, fogNear, fogFar;
+    GXColor fogColour;
+    bool colourUpdate, alphaUpdate;
+    GXPixelFmt pixelFormat;
+
+    // display copy
+    GXColor clearColour;
+    uint32_t clearDepth;
+    int copySource[4];   // left, top, width, height
+    int copyWidth;
+    uint32_t copyYScale;   // 8.8 fixed step through the source per destination line
+    uint8_t copyFilter[7];
+    float copyGamma;
+
+    uint16_t drawSync;
+    uint32_t fifoBytes;
+    plGXCounters counters;
+
+    // the embedded frame buffer: colours as red << 24 | green << 16 | blue << 8 |
+    // alpha already cut to the pixel format's precision, depths in 24 bits
+    std::vector<uint32_t> efbColour;
+    std::vector<uint32_t> efbDepth;
+};
+
+gxState& gxGet();
+
+// One transformed vertex as the rasteriser takes it: window position, depth
+// 0..1, 1/w, and the attributes divided by w (colours 0..255, then texture
+// coordinates).
+constexpr int GX_RASTER_ATTRS = 8 + 2 * GX_MAX_TEXCOORD;
+struct gxRasterVertex {
+    float x, y, z, invW;
+    float attr[GX_RASTER_ATTRS];
+};
+
+// A triangle's attributes as planes over the window in pixels, a(x, y) =
+// c + dx * x + dy * y: depth, 1/w, and the attributes in use, divided by w.
+struct gxTriangle {
+    double zc, zdx, zdy;
+    float wc, wdx, wdy;
+    bool perspective;   // false when 1/w is the same everywhere
+    int count;          // attributes in use, listed in index
+    uint8_t index[GX_RASTER_ATTRS];
+    float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];
+};
+// Runs the pixels x0..x1 (inclusive) of row y through the pixel pipeline.
+void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1);
+
+// Draws one triangle, already clipped; culling is done here.
+void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2);
+// Draws a screen-aligned rectangle for lines and points (two triangles, no cull).
+void gxRasterQuad(const gxRasterVertex corners[4]);
+
+// The EFB's format conversions.
+uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format);
+uint32_t gxQuantiseDepth(uint32_t depth, GXPixelFmt format);

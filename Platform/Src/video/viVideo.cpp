@@ -1,0 +1,180 @@
+// The video interface: settings take effect at a flush, a frame buffer set
+// since the last flush is shown (written as PNG, shown in the window) unless
+// the picture is black, and retraces are counted with the post-retrace
+// callback run at interrupt level.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Src/plInternal.h"
+#include "Platform/Src/video/viXFB.h"
+#include "Platform/plOptions.h"
+#include "Platform/plVideo.h"
+#include "Platform/plWindow.h"
+
+namespace {
+
+struct viState {
+    GXRenderModeObj mode = GXNtsc480IntDf;
+    uint32_t tvFormat = VI_NTSC;
+    bool euRgb60 = false;
+    const uint8_t* pendingBuffer = nullptr;
+    bool bufferSet = false;
+    bool pendingBlack = true;
+    bool black = true;
+    uint32_t retraceCount = 0;
+    VIRetraceCallback callback = nullptr;
+    uint32_t framesShown = 0;
+    std::vector<uint8_t> lastFrame;
+    int lastWidth = 0, lastHeight = 0;
+    std::string dumpFolder;
+    bool dumpFolderMade = false;
+    std::chrono::steady_clock::time_point nextRetrace{};
+};
+
+viState& viGet()
+{
+    static viState state;
+    return state;
+}
+
+std::chrono::nanoseconds viFieldPeriod(const viState& v)
+{
+    bool pal = v.mode.tvMode / 4 == VI_PAL;
+    return std::chrono::nanoseconds(pal ? 20000000 : 16666667);
+}
+
+// Converts the shown XFB to bytes R, G, B, A at the size the video scans out:
+// the frame-buffer width by the VI height.
+void viScanOut(viState& v, const uint8_t* xfb)
+{
+    const int width = v.mode.fbWidth & ~1;
+    const int height = v.mode.viHeight;
+    const int lines = v.mode.xfbHeight;
+    if (width <= 0 || height <= 0 || lines <= 0)
+        return;
+    const uint32_t stride = plXFBStride(v.mode.fbWidth);
+    v.lastFrame.resize(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = xfb + size_t(y * lines / height) * stride;
+        uint8_t* out = v.lastFrame.data() + size_t(y) * width * 4;
+        for (int x = 0; x < width; x += 2)
+            plXFBReadPair(in + x * 2, out + x * 4);
+    }
+    v.lastWidth = width;
+    v.lastHeight = height;
+}
+
+void viShowFrame(viState& v)
+{
+    viScanOut(v, v.pendingBuffer);
+    if (!v.dumpFolder.empty()) {
+        if (!v.dumpFolderMade) {
+            std::error_code error;
+            std::filesystem::create_directories(v.dumpFolder, error);
+            v.dumpFolderMade = true;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05u.png", v.framesShown);
+        std::string path = (std::filesystem::path(v.dumpFolder) / name).string();
+        if (!plWritePNG(path.c_str(), v.lastWidth, v.lastHeight, v.lastFrame.data()))
+            std::fprintf(stderr, "Could not write the frame %s\n", path.c_str());
+    }
+    if (plWindowIsOpen())
+        plWindowPresent(v.lastFrame.data(), v.lastWidth, v.lastHeight);
+    ++v.framesShown;
+}
+
+}   // namespace
+
+void VIInit()
+{
+    viState& v = viGet();
+    v.pendingBlack = v.black = true;
+    const plOptions& options = plCurrentOptions();
+    v.dumpFolder = options.dumpFrames;
+    v.nextRetrace = std::chrono::steady_clock::now() + viFieldPeriod(v);
+    if (options.window && !plWindowIsOpen() && !plWindowOpen("Gulpovia", 640, 480))
+        std::fprintf(stderr, "No window could be opened; running without one\n");
+}
+
+void VIConfigure(const GXRenderModeObj* mode)
+{
+    if (mode)
+        viGet().mode = *mode;
+}
+
+void VISetNextFrameBuffer(void* frameBuffer)
+{
+    viState& v = viGet();
+    v.pendingBuffer = static_cast<const uint8_t*>(frameBuffer);
+    v.bufferSet = true;
+}
+
+void VISetBlack(bool black) { viGet().pendingBlack = black; }
+
+void VIFlush()
+{
+    viState& v = viGet();
+    v.black = v.pendingBlack;
+    if (v.bufferSet) {
+        v.bufferSet = false;
+        if (!v.black && v.pendingBuffer)
+            viShowFrame(v);
+    }
+}
+
+void VIWaitForRetrace()
+{
+    viState& v = viGet();
+    if (plWindowIsOpen()) {
+        auto now = std::chrono::steady_clock::now();
+        if (v.nextRetrace > now)
+            std::this_thread::sleep_until(v.nextRetrace);
+        v.nextRetrace += viFieldPeriod(v);
+        // After a long stall the next retrace is the next one from now.
+        now = std::chrono::steady_clock::now();
+        if (v.nextRetrace < now)
+            v.nextRetrace = now + viFieldPeriod(v);
+        plWindowPoll();
+    }
+    plRetraceTick();
+    ++v.retraceCount;
+    if (v.callback) {
+        plInterruptScope interrupts;
+        v.callback(v.retraceCount);
+    }
+}
+
+uint32_t VIGetRetraceCount() { return viGet().retraceCount; }
+uint32_t VIGetNextField() { return (viGet().retraceCount + 1) & 1; }
+
+VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback)
+{
+    plInterruptScope interrupts;
+    VIRetraceCallback old = viGet().callback;
+    viGet().callback = callback;
+    return old;
+}
+
+uint32_t VIGetTvFormat() { return viGet().tvFormat; }
+void OSSetEuRgb60Mode(bool on) { viGet().euRgb60 = on; }
+bool OSGetEuRgb60Mode() { return viGet().euRgb60; }
+void plVideoSetTvFormat(uint32_t format) { viGet().tvFormat = format; }
+uint32_t plVideoFramesShown() { return viGet().framesShown; }
+
+bool plVideoLastFrame(int* width, int* height, const uint8_t** rgba)
+{
+    const viState& v = viGet();
+    if (v.lastFrame.empty())
+        return false;
+    *width = v.lastWidth;
+    *height = v.lastHeight;
+    *rgba = v.lastFrame.data();
+    return true;
+}
+
+void plVideoReset() { viGet() = viState{}; }

@@ -1,0 +1,161 @@
+// Pictures drawn through the display layer, compared with stored PNG files:
+// every channel of every pixel within 2 of the expected picture. Setting
+// GULPO_UPDATE_PICTURES=1 writes the pictures instead (check them by eye).
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "Platform/plWindow.h"
+#include "bDisplay/bPrimitive.h"
+#include "bDisplay/bRenderState.h"
+#include "bDisplay/bView.h"
+#include "bDisplayTestEnv.h"
+
+namespace {
+
+constexpr int kTolerance = 2;
+
+struct Picture : DisplayTest {
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        Open();
+        bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
+        bdClear(24, 24, 32, 128, 1.0f, 0, 0x1F);
+        bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_LESS, 0);
+        bdPushProjectionMode(BDPROJECTION_ORTHO);
+    }
+
+    // Compares the EFB with the stored picture, or stores it.
+    void Check(const char* name)
+    {
+        const std::filesystem::path path =
+            std::filesystem::path(__FILE__).parent_path() / "../../../../data/display" / name;
+        std::vector<uint8_t> efb(512 * 448 * 4);
+        plGXReadEFB(0, 0, 512, 448, efb.data());
+        if (std::getenv("GULPO_UPDATE_PICTURES")) {
+            ASSERT_TRUE(plWritePNG(path.c_str(), 512, 448, efb.data()));
+            return;
+        }
+        int width = 0, height = 0;
+        std::vector<uint8_t> expected;
+        ASSERT_TRUE(plReadPNG(path.c_str(), &width, &height, &expected)) << path;
+        ASSERT_EQ(width, 512);
+        ASSERT_EQ(height, 448);
+        int worst = 0, bad = 0;
+        for (size_t i = 0; i < efb.size(); ++i) {
+            const int difference = std::abs(int(efb[i]) - int(expected[i]));
+            worst = std::max(worst, difference);
+            bad += difference > kTolerance;
+        }
+        EXPECT_EQ(bad, 0) << name << ": worst difference " << worst;
+    }
+};
+
+_TBPrimVertex Vertex(float x, float y, float z, uint32_t rgba)
+{
+    return _TBPrimVertex{{x, y, z},
+                         {0, 0, 1},
+                         {uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)},
+                         0,
+                         0};
+}
+
+void Triangle(_TBPrimVertex a, _TBPrimVertex b, _TBPrimVertex c)
+{
+    _TBPrimVertex v[3] = {a, b, c};
+    bdDrawPrimitive(BDPRIMTYPE_TRIANGLELIST, v, 3);
+}
+
+void Rectangle(float x0, float y0, float x1, float y1, float z, uint32_t rgba)
+{
+    _TBPrimVertex v[4] = {Vertex(x0, y1, z, rgba), Vertex(x0, y0, z, rgba), Vertex(x1, y1, z, rgba),
+                          Vertex(x1, y0, z, rgba)};
+    bdDrawPrimitive(BDPRIMTYPE_QUADLIST, v, 4);
+}
+
+// Stripes to blend over: red, green, blue, white and black, with alpha
+// falling from left to right (for the destination-alpha modes).
+void Stripes()
+{
+    const uint32_t colours[5] = {0xC0303080, 0x30C03060, 0x3030C040, 0xE0E0E020, 0x10101000};
+    for (int i = 0; i < 5; ++i)
+        Rectangle(-256, 224 - i * 90.0f, 256, 224 - (i + 1) * 90.0f + 10, 0.9f, colours[i]);
+}
+
+TEST_F(Picture, ClearedScreen)
+{
+    bdClear(200, 120, 40, 128, 1.0f, 0, 0x1F);
+    Check("cleared.png");
+}
+
+TEST_F(Picture, FlatAndGouraudTrianglesUnderEachBlendMode)
+{
+    Stripes();
+    bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
+    bdSetRenderState(BDRENDERSTATE_ALPHABLEND, 1, 0);
+    for (uint32_t mode = 0; mode <= BDBLEND_DESTALPHAADDITIVE; ++mode) {
+        bdSetRenderState(BDRENDERSTATE_BLENDMODE, mode, 0);
+        const float x = -250.0f + mode * 72.0f;
+        Triangle(Vertex(x, 210, 0.5f, 0xFFC04080), Vertex(x + 64, 210, 0.5f, 0xFFC04080),
+                 Vertex(x + 32, 20, 0.5f, 0xFFC04080));
+        Triangle(Vertex(x, 0, 0.5f, 0xFF000080), Vertex(x + 64, 0, 0.5f, 0x00FF0040),
+                 Vertex(x + 32, -210, 0.5f, 0x0000FFFF));
+    }
+    Check("blend_modes.png");
+}
+
+TEST_F(Picture, DepthCompareAndWrite)
+{
+    // Two triangles passing through each other; a rectangle compared with
+    // "greater", which shows only over what is nearer than it; one that writes
+    // no depth, and one behind it that is therefore drawn over it.
+    Triangle(Vertex(-200, 150, 0.2f, 0xE04040FF), Vertex(150, 150, 0.8f, 0xE04040FF),
+             Vertex(-25, -150, 0.5f, 0xE04040FF));
+    Triangle(Vertex(-150, -100, 0.8f, 0x40E040FF), Vertex(200, -100, 0.8f, 0x4040E0FF),
+             Vertex(25, 180, 0.1f, 0x40E0E0FF));
+    bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_GREATER, 0);
+    Rectangle(-240, 200, -120, -200, 0.6f, 0xF0F040FF);
+    bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_LEQUAL, 0);
+    bdSetRenderState(BDRENDERSTATE_ZWRITE, 0, 0);
+    Rectangle(120, 200, 240, -200, 0.45f, 0xA040F0FF);
+    Rectangle(100, 50, 250, 0, 0.7f, 0xFFFFFFFF);
+    Check("depth.png");
+}
+
+TEST_F(Picture, AlphaCompare)
+{
+    // Alpha rises across each triangle; the test cuts it at different places.
+    const uint32_t compares[4][2] = {{BDCMP_GREATER, 32}, {BDCMP_LESS, 64}, {BDCMP_GEQUAL, 96}, {BDCMP_NOTEQUAL, 0}};
+    for (int i = 0; i < 4; ++i) {
+        bdSetRenderState(BDRENDERSTATE_ALPHATEST, compares[i][0], compares[i][1]);
+        const float x = -250.0f + i * 125.0f;
+        Triangle(Vertex(x, 200, 0.5f, 0xF0F0F000), Vertex(x + 115, 200, 0.5f, 0x40C0F0FF),
+                 Vertex(x + 57, -200, 0.5f, 0xF04080FF));
+    }
+    Check("alpha_compare.png");
+}
+
+TEST_F(Picture, LinearFogInPerspective)
+{
+    bdPopProjectionMode();
+    bdSetViewIdentity();
+    bdSetupView();
+    bdSetFogRange(200.0f, 1500.0f);
+    bdSetFogColour(160, 170, 190);
+    bdSetRenderState(BDRENDERSTATE_FOG, 1, 0);
+    bdSetIdentityObjectMatrix();
+    // A floor running into the distance and posts along it.
+    _TBPrimVertex floor[4] = {Vertex(-300, -60, 2000, 0x308030FF), Vertex(-300, -60, 20, 0x60C060FF),
+                              Vertex(300, -60, 2000, 0x308030FF), Vertex(300, -60, 20, 0x60C060FF)};
+    bdDrawPrimitive(BDPRIMTYPE_QUADLIST, floor, 4);
+    for (int i = 0; i < 8; ++i) {
+        const float z = 100.0f + i * 220.0f;
+        const float x = (i & 1) ? 80.0f : -120.0f;
+        Triangle(Vertex(x, -60, z, 0xD04020FF), Vertex(x + 40, -60, z, 0xD04020FF),
+                 Vertex(x + 20, 80, z, 0xFFD040FF));
+    }
+    Check("fog.png");
+}
+
+}   // namespace

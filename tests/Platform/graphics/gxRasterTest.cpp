@@ -1,0 +1,137 @@
+// Scan conversion: coverage by the top-left rule, culling, clipping and
+// perspective-correct attributes.
+#include <cmath>
+
+#include "gxTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0x640000FF;   // 100 of red: doubled coverage would show as 200
+
+using GXRaster = GXTest;
+
+TEST_F(GXRaster, SharedEdgesCoverEveryPixelOnce)
+{
+    // Additive blending shows any pixel drawn twice. A fan of triangles around
+    // an off-grid centre shares edges of every slope, on and off pixel centres.
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_NOOP);
+    GXSetZMode(false, GX_ALWAYS, false);
+    const float cx = 30.5f, cy = 20.0f;
+    const float ring[][2] = {{4, 4}, {30.5f, 2}, {60, 4}, {62, 20}, {60, 44}, {30, 46}, {3, 44}, {2, 20.5f}};
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 24);
+    for (int i = 0; i < 8; ++i) {
+        const float* a = ring[i];
+        const float* b = ring[(i + 1) % 8];
+        for (const float* p : {&cx, a, b}) {
+            if (p == &cx)
+                GXPosition3f32(cx, cy, 0.5f);
+            else
+                GXPosition3f32(p[0], p[1], 0.5f);
+            GXColor1u32(kRed);
+        }
+    }
+    GXEnd();
+    EXPECT_EQ(Count(0xC80000FF), 0);
+    EXPECT_GT(Count(kRed), 2000);
+}
+
+TEST_F(GXRaster, RectangleOnPixelEdgesCoversExactlyItsPixels)
+{
+    Draw(GX_QUADS, {{10, 10, 0, kRed}, {20, 10, 0, kRed}, {20, 16, 0, kRed}, {10, 16, 0, kRed}});
+    EXPECT_EQ(Count(kRed), 60);
+    EXPECT_EQ(Pixel(10, 10), kRed);
+    EXPECT_EQ(Pixel(19, 15), kRed);
+    EXPECT_NE(Pixel(20, 15), kRed);
+    EXPECT_NE(Pixel(19, 16), kRed);
+}
+
+TEST_F(GXRaster, CullingByWindingOnTheScreen)
+{
+    struct Case {
+        GXCullMode mode;
+        bool clockwiseDrawn, counterClockwiseDrawn;
+    };
+    for (const Case& c : {Case{GX_CULL_NONE, true, true}, Case{GX_CULL_BACK, true, false},
+                          Case{GX_CULL_FRONT, false, true}, Case{GX_CULL_ALL, false, false}}) {
+        Clear(0x000000FF, 0xFFFFFF);
+        GXSetCullMode(c.mode);
+        // Clockwise as seen on the screen (y down), then the same backwards.
+        Draw(GX_TRIANGLES, {{2, 2, 0, kRed}, {20, 2, 0, kRed}, {2, 20, 0, kRed}});
+        Draw(GX_TRIANGLES, {{40, 2, 0, kRed}, {40, 20, 0, kRed}, {60, 2, 0, kRed}});
+        EXPECT_EQ(Pixel(5, 5) == kRed, c.clockwiseDrawn) << c.mode;
+        EXPECT_EQ(Pixel(43, 5) == kRed, c.counterClockwiseDrawn) << c.mode;
+    }
+}
+
+TEST_F(GXRaster, ScissorLimitsDrawing)
+{
+    GXSetScissor(8, 4, 10, 6);
+    Draw(GX_QUADS, {{0, 0, 0, kRed}, {64, 0, 0, kRed}, {64, 48, 0, kRed}, {0, 48, 0, kRed}});
+    EXPECT_EQ(Count(kRed), 60);
+    EXPECT_EQ(Pixel(8, 4), kRed);
+    EXPECT_NE(Pixel(18, 4), kRed);
+}
+
+TEST_F(GXRaster, GouraudColoursAreInterpolatedAcrossTheTriangle)
+{
+    Draw(GX_QUADS, {{0, 0, 0, 0x000000FF}, {64, 0, 0, 0xFF0000FF}, {64, 48, 0, 0xFF0000FF}, {0, 48, 0, 0x000000FF}});
+    // Red rises with x: (x + 0.5) / 64 of 255 at each pixel centre.
+    for (int x : {0, 16, 31, 63}) {
+        int expected = int(std::lround((x + 0.5) / 64.0 * 255.0));
+        EXPECT_NEAR(int(Pixel(x, 20) >> 24), expected, 1) << x;
+    }
+}
+
+// A wall seen in perspective: its colour must follow the wall, not the screen.
+TEST_F(GXRaster, PerspectiveCorrectAttributes)
+{
+    // Perspective projection with a 90 degree field of view onto the test area.
+    const float n = 1.0f, f = 100.0f;
+    const float persp[4][4] = {{1, 0, 0, 0}, {0, float(kWidth) / kHeight, 0, 0}, {0, 0, -n / (f - n), -f * n / (f - n)},
+                               {0, 0, -1, 0}};
+    GXSetProjection(persp, GX_PERSPECTIVE);
+    // A floor from z = -2 (colour 0) to z = -10 (colour 240), below the eye.
+    Draw(GX_QUADS, {{-4, -1, -2, 0x000000FF}, {4, -1, -2, 0x000000FF}, {4, -1, -10, 0xF00000FF},
+                    {-4, -1, -10, 0xF00000FF}});
+    for (int y = 28; y < 40; y += 3) {
+        uint32_t p = Pixel(32, y);
+        ASSERT_EQ(p & 0xFF, 0xFFu) << y;
+        // NDC y of the pixel centre and the eye depth of the floor seen there.
+        float ndcY = 1.0f - 2.0f * (y + 0.5f) / kHeight;
+        float z = (float(kWidth) / kHeight) / ndcY;   // the floor is at y = -1
+        float t = (-z - 2.0f) / 8.0f;
+        EXPECT_NEAR(int(p >> 24), 240.0f * t, 2.0f) << y;
+    }
+}
+
+TEST_F(GXRaster, TrianglesCrossingTheNearPlaneAreClipped)
+{
+    const float n = 1.0f, f = 100.0f;
+    const float persp[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -n / (f - n), -f * n / (f - n)}, {0, 0, -1, 0}};
+    GXSetProjection(persp, GX_PERSPECTIVE);
+    // One corner behind the eye: what stays in front is still drawn.
+    Draw(GX_TRIANGLES, {{-1, -1, -5, kRed}, {1, -1, -5, kRed}, {0, 1, 2, kRed}});
+    EXPECT_GT(Count(kRed), 0);
+    // Wholly behind: nothing.
+    Clear(0x000000FF, 0xFFFFFF);
+    Draw(GX_TRIANGLES, {{-1, -1, 5, kRed}, {1, -1, 5, kRed}, {0, 1, 5, kRed}});
+    EXPECT_EQ(Count(kRed), 0);
+}
+
+TEST_F(GXRaster, HugeCoordinatesAreClippedToTheGuardBand)
+{
+    Draw(GX_TRIANGLES, {{-1e7f, -1e7f, 0, kRed}, {1e7f, -1e7f, 0, kRed}, {0, 1e7f, 0, kRed}});
+    EXPECT_EQ(Count(kRed), kWidth * kHeight);
+}
+
+TEST_F(GXRaster, LinesAndPointsAreOnePixelWide)
+{
+    Draw(GX_LINES, {{4, 10.5f, 0, kRed}, {14, 10.5f, 0, kRed}});
+    EXPECT_EQ(Count(kRed), 10);
+    Clear(0x000000FF, 0xFFFFFF);
+    Draw(GX_POINTS, {{30.5f, 30.5f, 0, kRed}});
+    EXPECT_EQ(Count(kRed), 1);
+    EXPECT_EQ(Pixel(30, 30), kRed);
+}
+
+}   // namespace

@@ -1,0 +1,76 @@
+// The vertex stream: indexed attributes read from arrays, matrix index bytes
+// and fixed-point formats.
+#include "gxTestSupport.h"
+
+namespace {
+
+using GXVertex = GXTest;
+
+constexpr uint32_t kRed = 0xFF0000FF;
+
+TEST_F(GXVertex, IndexedPositionsAndColoursComeFromTheirArrays)
+{
+    const float positions[4][3] = {{10, 10, 0}, {20, 10, 0}, {20, 20, 0}, {10, 20, 0}};
+    const uint8_t colours[4][4] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}};
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+    GXSetArray(GX_VA_POS, positions, sizeof positions[0]);
+    GXSetArray(GX_VA_CLR0, colours, sizeof colours[0]);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (uint16_t i = 0; i < 4; ++i) {
+        GXPosition1x16(i);
+        GXColor1x8(uint8_t(i));
+    }
+    GXEnd();
+    EXPECT_EQ(Count(kRed), 100);
+}
+
+TEST_F(GXVertex, MatrixIndexPicksThePositionMatrix)
+{
+    const float moved[3][4] = {{1, 0, 0, 30}, {0, 1, 0, 5}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(moved, 3);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    for (const float* p : {(const float[2]){0, 0}, (const float[2]){10, 0}, (const float[2]){0, 10}}) {
+        GXMatrixIndex1u8(3);
+        GXPosition3f32(p[0], p[1], 0.0f);
+        GXColor1u32(kRed);
+    }
+    GXEnd();
+    EXPECT_EQ(Pixel(31, 6), kRed);
+    EXPECT_NE(Pixel(1, 1), kRed);
+}
+
+TEST_F(GXVertex, FixedPointPositionsUseTheFormatsFraction)
+{
+    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_S16, 4);
+    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXBegin(GX_QUADS, GX_VTXFMT7, 4);
+    // Sixteenths of a pixel: (2, 2) to (6, 4).
+    for (const int16_t* p : {(const int16_t[2]){32, 32}, (const int16_t[2]){96, 32}, (const int16_t[2]){96, 64},
+                             (const int16_t[2]){32, 64}}) {
+        GXPosition3s16(p[0], p[1], 0);
+        GXColor1u32(kRed);
+    }
+    GXEnd();
+    EXPECT_EQ(Count(kRed), 8);
+    EXPECT_EQ(Pixel(2, 2), kRed);
+}
+
+TEST_F(GXVertex, AStreamCutShortDrawsItsWholePrimitives)
+{
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+    for (const float* p : {(const float[2]){0, 0}, (const float[2]){10, 0}, (const float[2]){0, 10},
+                           (const float[2]){40, 40}}) {
+        GXPosition3f32(p[0], p[1], 0.0f);
+        GXColor1u32(kRed);
+    }
+    GXEnd();
+    EXPECT_EQ(Pixel(1, 1), kRed);
+    EXPECT_NE(Pixel(39, 39), kRed);
+}
+
+}   // namespace
