@@ -1,0 +1,10 @@
+// Placeholder until sound contexts are built: silent.
+#include "bKernel/heap/bHeap.h"
+#include "feCore/CFSoundContext.h"
+
+CFSoundContext::CFSoundContext(const char* className) : CFFactoryClass(className), fOwner(nullptr) {}
+void CFSoundContext::fUpdate(float) {}
+void CFSoundContext::fActivate() {}
+void CFSoundContext::fDeactivate() {}
+
+CFFactoryClass* ClassFactory_CFSoundContext() { return new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext"); }

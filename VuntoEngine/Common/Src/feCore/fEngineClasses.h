@@ -1,0 +1,4 @@
+// The engine's classes made by name.
+#pragma once
+
+void feRegisterEngineClasses();

@@ -1,0 +1,20 @@
+// The world mode: loads a world script and runs its sectors and nodes.
+#pragma once
+#include "feCore/CFMode.h"
+
+constexpr int FWORLDMODE_NAME_SIZE = 64;
+constexpr int FWORLDMODE_DIRECTORY_SIZE = 128;
+
+class CFMode_World : public CFMode {
+public:
+    CFMode_World(unsigned int flags, const char* className);
+
+    // The world to load: its name and the directory it is in.
+    virtual void SetWorld(const char* world, const char* directory, void* parameter);
+
+    unsigned int fWorldFlags;
+    char fWorldName[FWORLDMODE_NAME_SIZE];
+    char fWorldDirectory[FWORLDMODE_DIRECTORY_SIZE];
+};
+
+CFFactoryClass* ClassFactory_CFMode_World();

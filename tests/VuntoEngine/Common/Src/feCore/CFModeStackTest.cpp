@@ -1,0 +1,215 @@
+// The mode stack: the merged poll order with its scene, focus and visibility
+// reports, the deferred queue and its limits.
+#include <string>
+#include <vector>
+
+#include "feModeTestEnv.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+struct ModeStack : feModeTestEnv {};
+
+TEST_F(ModeStack, ModesPushedByNameArePolledInTheMergedPhaseOrder)
+{
+    feModeStack->Push("ModeA", nullptr);
+    feModeStack->Push("modeb", nullptr);   // names are found without regard to case
+    EXPECT_TRUE(TestMode::events.empty()) << "pushes wait for the queue";
+    feModeStack->fRunActionQueue();
+    // Both pushes run before focus, then visibility, are worked out once.
+    EXPECT_EQ(TestMode::events, (Events{"ModeA pushed", "ModeB pushed", "ModeB gainedfocus F8000000",
+                                        "ModeA gainedvisibility F8000000", "ModeB gainedvisibility F8000000"}));
+    TestMode::events.clear();
+    feModeStack->Poll(0);
+    EXPECT_EQ(TestMode::events,
+              (Events{"ModeA input", "ModeB input", "ModeA update", "ModeB update", "ModeA prerender*",
+                      "ModeB prerender*", "ModeA render*", "ModeB render*", "ModeA postrender", "ModeB postrender"}));
+    EXPECT_EQ(bDisplayInfo.inScene, 0);
+}
+
+TEST_F(ModeStack, AnOpaqueModeHidesTheModesBelowForItsTypes)
+{
+    PushNow("ModeA");
+    TestMode* top = static_cast<TestMode*>(feModeStack->Push("ModeB", nullptr));
+    top->fOpaqueFlags = fFocusBit(FMODEFOCUS_INPUT) | fFocusBit(FMODEFOCUS_RENDER);
+    feModeStack->fRunActionQueue();
+    EXPECT_EQ(TestMode::events,
+              (Events{"ModeB pushed", "ModeA lostfocus F8000000", "ModeB gainedfocus F8000000",
+                      "ModeA lostvisibility 90000000", "ModeB gainedvisibility F8000000"}));
+    TestMode::events.clear();
+    feModeStack->Poll(0);
+    EXPECT_EQ(TestMode::events,
+              (Events{"ModeB input", "ModeA update", "ModeB update", "ModeA prerender*", "ModeB prerender*",
+                      "ModeB render*", "ModeA postrender", "ModeB postrender"}));
+
+    // Behaviour "always" for render keeps the lower mode's render and visibility.
+    CFMode* bottom = feModeStack->fModes[0];
+    bottom->fBehaviour[FMODEFOCUS_RENDER] = FMODEBEHAVIOUR_ALWAYS;
+    bottom->SetPollFlags(kAllPhases, kAllPhases);
+    feModeStack->Poll(0);   // the flags are worked out at the end of this poll
+    EXPECT_EQ(TestMode::events.back(), "ModeA gainedvisibility 10000000");
+    TestMode::events.clear();
+    feModeStack->Poll(0);
+    EXPECT_EQ(TestMode::events[5], "ModeA render*");
+    EXPECT_EQ(feModeStack->FindFirstVisibleMode(FMODEFOCUS_RENDER, FMODEBEHAVIOUR_NORMAL, FFOCUSSENSE_BOTTOMUP), top);
+    EXPECT_EQ(feModeStack->FindFirstVisibleMode(FMODEFOCUS_RENDER, FMODEBEHAVIOUR_ANY, FFOCUSSENSE_BOTTOMUP), bottom);
+}
+
+TEST_F(ModeStack, InputFocusGoesToTheTopmostModeTakingPartInIt)
+{
+    PushNow("ModeA");
+    TestMode* top = PushNow("ModeB");
+    top->SetPollFlags(0, fFocusBit(FMODEFOCUS_INPUT));
+    feModeStack->Poll(0);
+    EXPECT_TRUE(feModeStack->fModes[0]->fFocusNow & fFocusBit(FMODEFOCUS_INPUT));
+    // An opaque mode above that takes no part in input keeps the focus from everybody.
+    top->SetOpaqueFlags(fFocusBit(FMODEFOCUS_INPUT), fFocusBit(FMODEFOCUS_INPUT));
+    feModeStack->Poll(0);
+    EXPECT_FALSE(feModeStack->fModes[0]->fFocusNow & fFocusBit(FMODEFOCUS_INPUT));
+    EXPECT_FALSE(top->fFocusNow & fFocusBit(FMODEFOCUS_INPUT));
+}
+
+TEST_F(ModeStack, ARenderOrderPastTheSceneEndRunsOutsideTheScene)
+{
+    PushNow("ModeA");
+    TestMode* late = PushNow("ModeB");
+    late->fPhaseOrder[FMODEFOCUS_RENDER] = 90;
+    feModeStack->fCalculatePollOrder();
+    feModeStack->Poll(0);
+    EXPECT_EQ(Events(TestMode::events.begin() + 4, TestMode::events.end()),
+              (Events{"ModeA prerender*", "ModeB prerender*", "ModeA render*", "ModeB render", "ModeA postrender",
+                      "ModeB postrender"}));
+}
+
+TEST_F(ModeStack, ASceneBegunInAPollIsAlwaysEnded)
+{
+    // Every phase either before the scene or after its end: one step jumps
+    // over both thresholds.
+    TestMode* mode = PushNow("ModeA");
+    mode->SetPollFlags(fFocusBit(FMODEFOCUS_INPUT) | fFocusBit(FMODEFOCUS_POSTRENDER), kAllPhases);
+    feModeStack->Poll(0);
+    EXPECT_EQ(bDisplayInfo.inScene, 0);
+    // A scene that is still open after the last phase is ended too.
+    mode->SetPollFlags(fFocusBit(FMODEFOCUS_RENDER), kAllPhases);
+    feModeStack->Poll(0);
+    TestMode::events.clear();
+    feModeStack->Poll(0);
+    EXPECT_EQ(TestMode::events, (Events{"ModeA render*"}));
+    EXPECT_EQ(bDisplayInfo.inScene, 0);
+}
+
+TEST_F(ModeStack, AnEmptyStackPollsNobody)
+{
+    feModeStack->Poll(0);
+    EXPECT_TRUE(TestMode::events.empty());
+    EXPECT_EQ(feModeStack->fPollOrder->count, 0);
+}
+
+TEST_F(ModeStack, ActionsQueuedDuringAPollRunAtItsEnd)
+{
+    PushNow("ModeA");
+    TestMode* middle = PushNow("ModeB");
+    PushNow("ModeC");
+    feModeStack->MoveMode(FMODEMOVE_TOP, "ModeA", nullptr);
+    feModeStack->ExtractMode(middle, nullptr);
+    EXPECT_EQ(Stack(), (Events{"ModeA", "ModeB", "ModeC"}));
+    feModeStack->Poll(0);
+    EXPECT_EQ(Stack(), (Events{"ModeC", "ModeA"}));
+    EXPECT_EQ(feModeStack->fActionCount, 0);
+    // The extracted mode is told what it held, leaves and is released; then
+    // the new top takes the focus.
+    const Events tail(TestMode::events.end() - 6, TestMode::events.end());
+    EXPECT_EQ(tail, (Events{"ModeB lostvisibility F8000000", "ModeB prepop", "ModeB postpop", "ModeB deleted",
+                            "ModeC lostfocus F8000000", "ModeA gainedfocus F8000000"}));
+}
+
+TEST_F(ModeStack, MovesReorderTheStack)
+{
+    PushNow("ModeA");
+    PushNow("ModeB");
+    PushNow("ModeC");
+    const struct {
+        EFModeStackMoveType type;
+        const char* mode;
+        Events after;
+    } cases[] = {
+        {FMODEMOVE_TOP, "ModeA", {"ModeB", "ModeC", "ModeA"}},
+        {FMODEMOVE_TOP, "ModeA", {"ModeB", "ModeC", "ModeA"}},
+        {FMODEMOVE_DOWN, "ModeA", {"ModeB", "ModeA", "ModeC"}},
+        {FMODEMOVE_BOTTOM, "ModeC", {"ModeC", "ModeB", "ModeA"}},
+        {FMODEMOVE_UP, "ModeC", {"ModeB", "ModeC", "ModeA"}},
+        {FMODEMOVE_DOWN, "ModeB", {"ModeB", "ModeC", "ModeA"}},   // already the bottom
+        {FMODEMOVE_TOP, "NoSuchMode", {"ModeB", "ModeC", "ModeA"}},
+    };
+    for (const auto& c : cases) {
+        feModeStack->MoveMode(c.type, c.mode, nullptr);
+        feModeStack->fRunActionQueue();
+        EXPECT_EQ(Stack(), c.after) << c.mode << " " << c.type;
+    }
+}
+
+TEST_F(ModeStack, DeferredActionsWaitForTheirModeAndKeepTheirOrder)
+{
+    TestMode* bottom = PushNow("ModeA");
+    TestMode* held = PushNow("ModeB");
+    held->fModeFlags |= FMODEFLAG_DEFERPOP;
+    feModeStack->ExtractMode(held, nullptr);
+    feModeStack->MoveMode(FMODEMOVE_TOP, bottom, nullptr);
+    feModeStack->fRunActionQueue();
+    EXPECT_EQ(Stack(), (Events{"ModeA", "ModeB"}));
+    ASSERT_EQ(feModeStack->fActionCount, 2);
+    EXPECT_EQ(feModeStack->fActions[0].kind, FMODEACTION_EXTRACT);
+    EXPECT_EQ(feModeStack->fActions[1].kind, FMODEACTION_MOVE);
+    held->fModeFlags &= ~FMODEFLAG_DEFERPOP;
+    feModeStack->fRunActionQueue();
+    EXPECT_EQ(Stack(), (Events{"ModeA"}));
+    EXPECT_EQ(feModeStack->fActionCount, 0);
+}
+
+TEST_F(ModeStack, APartialFlushStopsAtAMarkedMode)
+{
+    PushNow("ModeA")->fModeFlags |= FMODEFLAG_FLUSHSTOP;
+    PushNow("ModeB");
+    PushNow("ModeC");
+    feModeStack->fFlushNow(0, nullptr);
+    EXPECT_EQ(Stack(), (Events{"ModeA"}));
+    feModeStack->fFlushNow(1, nullptr);
+    EXPECT_TRUE(Stack().empty());
+}
+
+TEST_F(ModeStack, AnUnregisteredClassIsRefused)
+{
+    EXPECT_EQ(feModeStack->Push("NoSuchMode", nullptr), nullptr);
+    EXPECT_EQ(feModeStack->fActionCount, 0);
+}
+
+TEST_F(ModeStack, AModeFlaggedAsFailedIsDeletedInsteadOfPushed)
+{
+    TestMode* mode = new ("File", 0, BALLOC_ENGINE) TestMode("ModeA");
+    mode->fModeFlags |= FMODEFLAG_FAILED;
+    EXPECT_EQ(feModeStack->Push(mode, nullptr), nullptr);
+    EXPECT_EQ(TestMode::live, 0);
+    EXPECT_EQ(feModeStack->fActionCount, 0);
+}
+
+TEST_F(ModeStack, APushIntoAFullQueueIsRefusedAndReleased)
+{
+    for (int i = 0; i < FMODESTACK_MAX_ACTIONS; i++)
+        feModeStack->MoveMode(FMODEMOVE_TOP, "ModeA", nullptr);
+    EXPECT_EQ(feModeStack->Push("ModeA", nullptr), nullptr);
+    EXPECT_EQ(TestMode::live, 0);
+    EXPECT_EQ(feModeStack->fActionCount, FMODESTACK_MAX_ACTIONS);
+}
+
+TEST_F(ModeStack, ATwentyFirstModeIsRefusedAndReleased)
+{
+    for (int i = 0; i < FMODESTACK_MAX_MODES + 1; i++)
+        feModeStack->Push("ModeA", nullptr);
+    feModeStack->fRunActionQueue();
+    EXPECT_EQ(feModeStack->fModeCount, FMODESTACK_MAX_MODES);
+    EXPECT_EQ(TestMode::live, FMODESTACK_MAX_MODES);
+    EXPECT_NE(log.find("mode 'ModeA' refused"), std::string::npos) << log;
+}
+
+} // namespace

@@ -1,0 +1,4 @@
+#include "feModeTestEnv.h"
+
+std::vector<std::string> TestMode::events;
+int TestMode::live;
