@@ -85,23 +85,26 @@ inline int gxAlphaArg(const gxTevInputs& in, GXTevAlphaArg arg)
     }
 }
 
+// A stage that only passes d on still clamps it.
+inline int gxTevPass(int d, bool clamp) { return clamp ? gxClamp(d, 0, 255) : gxClamp(d, -1024, 1023); }
+
 // d +/- lerp(a, b, c), biased, scaled and clamped as one stage computes it.
-inline int gxTevCombine(int a, int b, int c, int d, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp)
+inline int gxTevCombine(int a, int b, int c, int d, const gxTevCombiner& combiner)
 {
     a = gxClamp(a, 0, 255);
     b = gxClamp(b, 0, 255);
     c = gxClamp(c, 0, 255);
     c += c >> 7;
-    int lerp = (a * (256 - c) + b * c) >> 8;
-    int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
-    v += bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
-    switch (scale) {
+    const int lerp = (a * (256 - c) + b * c) >> 8;
+    int v = combiner.op == GX_TEV_SUB ? d - lerp : d + lerp;
+    v += combiner.bias == GX_TB_ADDHALF ? 128 : combiner.bias == GX_TB_SUBHALF ? -128 : 0;
+    switch (combiner.scale) {
     case GX_CS_SCALE_2: v *= 2; break;
     case GX_CS_SCALE_4: v *= 4; break;
     case GX_CS_DIVIDE_2: v >>= 1; break;
     default: break;
     }
-    return clamp ? gxClamp(v, 0, 255) : gxClamp(v, -1024, 1023);
+    return gxTevPass(v, combiner.clamp);
 }
 
 // What the stages read that stays the same over a span: the raster colour
@@ -129,13 +132,13 @@ void gxPrepareTev(const gxState& s, gxTevSetup& setup)
                                                                                                : -1;
         for (int k = 0; k < 4; ++k)
             p.konst[k] = gxKonstColour(s, k < 3 ? t.kColour : GXTevKColorSel(t.kAlpha), k);
-        const bool plain = [](GXTevOp op, GXTevBias bias, GXTevScale scale) {
-            return op == GX_TEV_ADD && bias == GX_TB_ZERO && scale == GX_CS_SCALE_1;
-        }(t.colourOp, t.colourBias, t.colourScale);
-        p.colourPass = plain && t.colourIn[0] == GX_CC_ZERO && t.colourIn[1] == GX_CC_ZERO &&
+        auto plain = [](const gxTevCombiner& c) {
+            return c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
+        };
+        p.colourPass = plain(t.colour) && t.colourIn[0] == GX_CC_ZERO && t.colourIn[1] == GX_CC_ZERO &&
                        t.colourIn[2] == GX_CC_ZERO;
-        p.alphaPass = t.alphaOp == GX_TEV_ADD && t.alphaBias == GX_TB_ZERO && t.alphaScale == GX_CS_SCALE_1 &&
-                      t.alphaIn[0] == GX_CA_ZERO && t.alphaIn[1] == GX_CA_ZERO && t.alphaIn[2] == GX_CA_ZERO;
+        p.alphaPass = plain(t.alpha) && t.alphaIn[0] == GX_CA_ZERO && t.alphaIn[1] == GX_CA_ZERO &&
+                      t.alphaIn[2] == GX_CA_ZERO;
     }
 }
 
@@ -151,19 +154,17 @@ void gxRunTev(const gxTevSetup& setup, gxTevInputs& in, const int ras[2][4], int
         int colour[3];
         for (int k = 0; k < 3; ++k) {
             const int d = gxColourArg(in, t.colourIn[3], k);
-            colour[k] = p.colourPass ? (t.colourClamp ? gxClamp(d, 0, 255) : gxClamp(d, -1024, 1023))
+            colour[k] = p.colourPass ? gxTevPass(d, t.colour.clamp)
                                      : gxTevCombine(gxColourArg(in, t.colourIn[0], k), gxColourArg(in, t.colourIn[1], k),
-                                                    gxColourArg(in, t.colourIn[2], k), d, t.colourOp, t.colourBias,
-                                                    t.colourScale, t.colourClamp);
+                                                    gxColourArg(in, t.colourIn[2], k), d, t.colour);
         }
         const int d = gxAlphaArg(in, t.alphaIn[3]);
-        const int alpha = p.alphaPass ? (t.alphaClamp ? gxClamp(d, 0, 255) : gxClamp(d, -1024, 1023))
+        const int alpha = p.alphaPass ? gxTevPass(d, t.alpha.clamp)
                                       : gxTevCombine(gxAlphaArg(in, t.alphaIn[0]), gxAlphaArg(in, t.alphaIn[1]),
-                                                     gxAlphaArg(in, t.alphaIn[2]), d, t.alphaOp, t.alphaBias,
-                                                     t.alphaScale, t.alphaClamp);
+                                                     gxAlphaArg(in, t.alphaIn[2]), d, t.alpha);
         for (int k = 0; k < 3; ++k)
-            in.reg[t.colourOut][k] = int16_t(colour[k]);
-        in.reg[t.alphaOut][3] = int16_t(alpha);
+            in.reg[t.colour.out][k] = int16_t(colour[k]);
+        in.reg[t.alpha.out][3] = int16_t(alpha);
     }
     for (int k = 0; k < 4; ++k)
         out[k] = gxClamp(in.reg[0][k], 0, 255);
@@ -319,7 +320,7 @@ void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1)
     if (tev.count == 1) {
         const gxTevSetup::Stage& p = tev.stage[0];
         if (p.colourPass && p.alphaPass && p.ras >= 0 && p.tev->colourIn[3] == GX_CC_RASC &&
-            p.tev->alphaIn[3] == GX_CA_RASA && p.tev->colourOut == GX_TEVPREV && p.tev->alphaOut == GX_TEVPREV)
+            p.tev->alphaIn[3] == GX_CA_RASA && p.tev->colour.out == GX_TEVPREV && p.tev->alpha.out == GX_TEVPREV)
             rasterOnly = p.ras;
     }
     for (int k = 0; k < 4; ++k)

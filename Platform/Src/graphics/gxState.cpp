@@ -255,27 +255,15 @@ void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTev
 void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp,
                      GXTevRegID out)
 {
-    if (stage < GX_MAX_TEVSTAGE) {
-        gxTevStage& t = gxGet().tev[stage];
-        t.colourOp = op;
-        t.colourBias = bias;
-        t.colourScale = scale;
-        t.colourClamp = clamp;
-        t.colourOut = out;
-    }
+    if (stage < GX_MAX_TEVSTAGE)
+        gxGet().tev[stage].colour = {op, bias, scale, clamp, out};
 }
 
 void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp,
                      GXTevRegID out)
 {
-    if (stage < GX_MAX_TEVSTAGE) {
-        gxTevStage& t = gxGet().tev[stage];
-        t.alphaOp = op;
-        t.alphaBias = bias;
-        t.alphaScale = scale;
-        t.alphaClamp = clamp;
-        t.alphaOut = out;
-    }
+    if (stage < GX_MAX_TEVSTAGE)
+        gxGet().tev[stage].alpha = {op, bias, scale, clamp, out};
 }
 
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode)

@@ -15,15 +15,20 @@ struct gxAttrFormat {
     uint8_t fraction;
 };
 
+// What a stage does with its inputs, for its colour or its alpha.
+struct gxTevCombiner {
+    GXTevOp op;
+    GXTevBias bias;
+    GXTevScale scale;
+    bool clamp;
+    GXTevRegID out;
+};
+
 struct gxTevStage {
     uint32_t coord, map, channel;
     GXTevColorArg colourIn[4];
     GXTevAlphaArg alphaIn[4];
-    GXTevOp colourOp, alphaOp;
-    GXTevBias colourBias, alphaBias;
-    GXTevScale colourScale, alphaScale;
-    bool colourClamp, alphaClamp;
-    GXTevRegID colourOut, alphaOut;
+    gxTevCombiner colour, alpha;
     GXTevKColorSel kColour;
     GXTevKAlphaSel kAlpha;
 };
