@@ -186,10 +186,10 @@ void OSSetSoundMode(uint32_t mode);
 
 // ------------------------------------------------------ retrace counting
 // The frame pace of a headless run: each retrace advances the virtual clock by
-// one field (1/60 s, 675,000 ticks exactly) and counts. The video layer calls
+// one field (1/60 s, or 1/50 s in PAL) and counts. The video layer calls
 // this from its wait. A scripted reset button follows the count.
 uint32_t plRetraceCount();
-void plRetraceTick();
+void plRetraceTick(int fieldsPerSecond = 60);   // 50 in PAL
 
 // ------------------------------------------------------- output and stop
 // Debug output (the console's serial port): standard output unless captured.

@@ -7,8 +7,8 @@
 namespace {
 
 // One field of the 60 Hz display: 675,000 ticks exactly.
-constexpr OSTime TICKS_PER_RETRACE = OS_TIMER_CLOCK / 60;
-static_assert(TICKS_PER_RETRACE * 60 == OS_TIMER_CLOCK);
+// Both field rates divide the time base exactly.
+static_assert(OS_TIMER_CLOCK % 60 == 0 && OS_TIMER_CLOCK % 50 == 0);
 
 struct Clock {
     std::mutex lock;   // guards the real clock's origin
@@ -117,11 +117,11 @@ uint32_t plRetraceCount()
     return TheClock().retraces;
 }
 
-void plRetraceTick()
+void plRetraceTick(int fieldsPerSecond)
 {
     uint32_t retrace = ++TheClock().retraces;
     plResetButtonOnRetrace(retrace);
-    plClockAdvance(TICKS_PER_RETRACE);
+    plClockAdvance(OS_TIMER_CLOCK / fieldsPerSecond);
 }
 
 void plClockReset()

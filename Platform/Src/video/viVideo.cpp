@@ -41,10 +41,11 @@ viState& viGet()
     return state;
 }
 
+int viFieldRate(const viState& v) { return v.mode.tvMode / 4 == VI_PAL ? 50 : 60; }
+
 std::chrono::nanoseconds viFieldPeriod(const viState& v)
 {
-    bool pal = v.mode.tvMode / 4 == VI_PAL;
-    return std::chrono::nanoseconds(pal ? 20000000 : 16666667);
+    return std::chrono::nanoseconds(1000000000 / viFieldRate(v));
 }
 
 // Converts the shown XFB to bytes R, G, B, A at the size the video scans out:
@@ -141,7 +142,7 @@ void VIWaitForRetrace()
             v.nextRetrace = now + viFieldPeriod(v);
         plWindowPoll();
     }
-    plRetraceTick();
+    plRetraceTick(viFieldRate(v));
     ++v.retraceCount;
     if (v.callback) {
         plInterruptScope interrupts;

@@ -69,4 +69,18 @@ TEST_F(VIVideo, RetracesCountAndCallBackWithInterruptsOff)
     EXPECT_EQ(OSGetTime() - before, 2 * OSTime(OS_TIMER_CLOCK / 60));
 }
 
+TEST_F(VIVideo, FieldsLastAFiftiethOfASecondInPal)
+{
+    const struct {
+        const GXRenderModeObj* mode;
+        int fieldsPerSecond;
+    } cases[] = {{&GXNtsc480IntDf, 60}, {&GXPal528IntDf, 50}, {&GXMpal480IntDf, 60}, {&GXEurgb60Hz480IntDf, 60}};
+    for (const auto& c : cases) {
+        VIConfigure(c.mode);
+        const OSTime before = OSGetTime();
+        VIWaitForRetrace();
+        EXPECT_EQ(OSGetTime() - before, OSTime(OS_TIMER_CLOCK / c.fieldsPerSecond)) << c.fieldsPerSecond;
+    }
+}
+
 }   // namespace
