@@ -27,6 +27,15 @@ float bSoundTimeMilliseconds;
 // a float stop growing after some hours, so the float is only a view of this.
 static uint64_t bSoundClockTicks;
 
+// The sound clock starts again at the first advance after each start-up.
+static void bResetSoundClock()
+{
+    bSoundTimer = 0;
+    bSoundTimerInited = 0;
+    bSoundTimeMilliseconds = 0.0f;
+    bSoundClockTicks = 0;
+}
+
 static void bHideConsoleWindow() { bdEnableConsoleWindow(0); }
 
 const TBKernelModules bDefaultKernelModules = {
@@ -52,6 +61,7 @@ int bInitKernel()
     bkCreateMutex(&bFilenameTableMutex);
     bInitDebug();
     bInitTimer();
+    bResetSoundClock();
     bInitEvents();
     bInitResources();
     bKernelInitBkgLoad();
