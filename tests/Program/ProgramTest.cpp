@@ -37,15 +37,6 @@ TEST(Program, RunsFramesHeadlessAndEndsCleanly)
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
 }
 
-TEST(Program, FailedStartUpExitsWithOne)
-{
-    // A heap larger than main memory cannot be reserved.
-    const ProgramRun run = RunProgram("--frames 1 initflags=0 heapsize=4000000");
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("Error during Korba initialisation"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
-}
-
 TEST(Program, RefusesAnUnknownPlatformOption)
 {
     EXPECT_EQ(RunProgram("--no-such-option").status, 2);

@@ -79,7 +79,6 @@ void bShutdownKernel()
     }
     bShutdownResources();
     bkDeleteMutex(&bFilenameTableMutex);
-    bkDeleteEvent("_DiskError");
     bShutdownEvents();
     bShutdownTimer();
     bShutdownDebug();
@@ -135,6 +134,9 @@ void bkShutdown()
     m.shutdownInput();
     m.shutdownDisplay();
     m.shutdownCommandLine();
+    // "_DiskError" lives in the heap: it goes before the heap's leak report,
+    // mirroring its creation right after the heap started.
+    bkDeleteEvent("_DiskError");
     m.shutdownHeap();
     m.shutdownMaths();
     m.shutdownKernel();

@@ -4,6 +4,7 @@
 #include "bInput/bInput.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/fAlloc.h"
+#include "feCore/fRing.h"
 
 constexpr float FSTICK_REST = 0.01f;
 
@@ -23,21 +24,9 @@ CFController::~CFController()
 
 CFFactoryClass* ClassFactory_CFController() { return new ("File", 0, BALLOC_ENGINE) CFController; }
 
-void CFController::fInsertBefore(CFController* other)
-{
-    fUnlink();
-    fNext = other;
-    fPrev = other->fPrev;
-    other->fPrev->fNext = this;
-    other->fPrev = this;
-}
+void CFController::fInsertBefore(CFController* other) { fRingInsertAfter(this, other->fPrev); }
 
-void CFController::fUnlink()
-{
-    fPrev->fNext = fNext;
-    fNext->fPrev = fPrev;
-    fPrev = fNext = this;
-}
+void CFController::fUnlink() { fRingUnlink(this); }
 
 void CFController::fEnableMap(int enable)
 {

@@ -2,6 +2,7 @@
 #include "feCore/CFLightingContext.h"
 
 #include "bKernel/heap/bHeap.h"
+#include "feCore/fRing.h"
 
 CFLightingContext* fCurrentLightingContext;
 
@@ -27,21 +28,9 @@ int CFLightsource::Release()
     return --fRefCount;
 }
 
-void CFLightsource::fInsertAfter(CFLightsource* head)
-{
-    fUnlink();
-    fPrev = head;
-    fNext = head->fNext;
-    head->fNext->fPrev = this;
-    head->fNext = this;
-}
+void CFLightsource::fInsertAfter(CFLightsource* head) { fRingInsertAfter(this, head); }
 
-void CFLightsource::fUnlink()
-{
-    fPrev->fNext = fNext;
-    fNext->fPrev = fPrev;
-    fNext = fPrev = this;
-}
+void CFLightsource::fUnlink() { fRingUnlink(this); }
 
 CFLightingContext::CFLightingContext(const char* className)
     : CFFactoryClass(className), fActive(0), fAmbientChange(), fAmbient{100.0f, 100.0f, 100.0f}

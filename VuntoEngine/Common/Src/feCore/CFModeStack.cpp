@@ -37,8 +37,8 @@ CFMode* CFModeStack::Push(CFMode* mode, void* parameter)
         delete mode;
         return nullptr;
     }
+    // A push the full queue cannot take would leave the mode with nobody.
     if (!fQueueAction(FMODEACTION_PUSH, mode, 0, parameter)) {
-        bkPrintf("CFModeStack::Push: Action queue full, mode '%s' dropped\n", mode->fClassName);
         mode->Release();
         return nullptr;
     }

@@ -1,9 +1,7 @@
-// Placeholder until resource clients and their handler are built: the ring
-// bookkeeping a mode's lists need, and nothing loaded.
+// Placeholder until resource clients are built: the ring bookkeeping a
+// mode's lists need, and nothing loaded.
 #include "feCore/CFResourceClient.h"
-#include "feCore/CFResourceHandler.h"
-
-CFResourceHandler* feResourceHandler;
+#include "feCore/fRing.h"
 
 CFResourceClient::CFResourceClient() : fNext(this), fPrev(this), fRefCount(1), fNameKey(0), fPackageKey(0) {}
 
@@ -20,20 +18,6 @@ int CFResourceClient::Release()
     return count;
 }
 
-void CFResourceClient::fInsertAfter(CFResourceClient* head)
-{
-    fUnlink();
-    fPrev = head;
-    fNext = head->fNext;
-    head->fNext->fPrev = this;
-    head->fNext = this;
-}
+void CFResourceClient::fInsertAfter(CFResourceClient* head) { fRingInsertAfter(this, head); }
 
-void CFResourceClient::fUnlink()
-{
-    fPrev->fNext = fNext;
-    fNext->fPrev = fPrev;
-    fNext = fPrev = this;
-}
-
-void CFResourceHandler::UnregisterClient(CFResourceClient* client) { client->fUnlink(); }
+void CFResourceClient::fUnlink() { fRingUnlink(this); }

@@ -1,6 +1,8 @@
 // The per-frame tick and reset handling on a started kernel.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bFile.h"
 #include "bKernel/bKernel.h"
@@ -94,6 +96,23 @@ TEST_F(KernelTick, NothingHappensInTheFatalDiscState)
     EXPECT_EQ(bResetCheck(2), 0);
     EXPECT_EQ(resets, 0);
     bDiskErrorString[0] = 0;
+}
+
+} // namespace
+
+namespace {
+
+std::string logged;
+
+TEST(KernelLife, StartAndShutdownLeaveNothingBehind)
+{
+    plOSReset();
+    ASSERT_EQ(bkInit(nullptr, 4 << 20, 0), 1);
+    plSetDebugSink([](const char* text, void*) { logged += text; }, nullptr);
+    bkShutdown();
+    plSetDebugSink(nullptr, nullptr);
+    EXPECT_EQ(logged.find("Memory leaks detected"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Resource list is clean"), std::string::npos) << logged;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/plOS.h"
+#include "Platform/plPad.h"
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/bKernel.h"
@@ -88,11 +89,16 @@ inline constexpr char kModeC[] = "ModeC";
 class feModeTestEnv : public testing::Test {
 protected:
     std::string log;
+    std::string padScript;   // the pads' script, when set before SetUp
 
     void SetUp() override
     {
         plOSReset();
         plSetDebugSink(&Capture, &log);
+        if (!padScript.empty()) {
+            std::string error;
+            ASSERT_TRUE(plPadScriptLoadText(padScript, error)) << error;
+        }
         ASSERT_EQ(bkInit(nullptr, 8 << 20, 0), 1);
         ASSERT_EQ(bdOpenDisplay(640, 448, 32, 32, 0), 1);
         feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
