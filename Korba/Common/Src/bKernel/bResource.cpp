@@ -58,8 +58,18 @@ constexpr uint32_t BRESOURCE_LOW_CRC = 0x40000000;
 constexpr uint32_t BRESOURCE_HIGH_CRC = 0xA0000000;
 _TBResourceInfo* const BRESOURCE_DELETED_LINK = reinterpret_cast<_TBResourceInfo*>(uintptr_t(0xB000BAAA));
 
-_TBResourceInfo bGlobalResourceList;
-_TBResourceInfo bGlobalResourceSubList[2];
+_TBResourceInfo bRegistryRecord(uint32_t crc)
+{
+    _TBResourceInfo record{};
+    record.crc = crc;
+    record.type = BRESOURCETYPE_REGISTRY;
+    return record;
+}
+
+// Registry records from the start, so that nothing deletes them even before
+// the registry has been started.
+_TBResourceInfo bGlobalResourceList = bRegistryRecord(BRESOURCE_ROOT_CRC);
+_TBResourceInfo bGlobalResourceSubList[2] = {bRegistryRecord(BRESOURCE_LOW_CRC), bRegistryRecord(BRESOURCE_HIGH_CRC)};
 
 // The last two look-up results, replaced in turn.
 _TBResourceInfo* bResourceCache[2];
@@ -185,14 +195,10 @@ unsigned int bContinueCRCWithLanguage(unsigned int crc, const char* separator)
 
 void bInitResources()
 {
-    bGlobalResourceList = _TBResourceInfo{};
-    bGlobalResourceList.crc = BRESOURCE_ROOT_CRC;
-    bGlobalResourceList.type = BRESOURCETYPE_REGISTRY;
+    bGlobalResourceList = bRegistryRecord(BRESOURCE_ROOT_CRC);
     const uint32_t subCrc[2] = {BRESOURCE_LOW_CRC, BRESOURCE_HIGH_CRC};
     for (int i = 0; i < 2; i++) {
-        bGlobalResourceSubList[i] = _TBResourceInfo{};
-        bGlobalResourceSubList[i].crc = subCrc[i];
-        bGlobalResourceSubList[i].type = BRESOURCETYPE_REGISTRY;
+        bGlobalResourceSubList[i] = bRegistryRecord(subCrc[i]);
         bGlobalResourceSubList[i].parent = &bGlobalResourceList;
     }
     bGlobalResourceList.left = &bGlobalResourceSubList[0];
