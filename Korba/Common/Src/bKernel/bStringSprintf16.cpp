@@ -167,7 +167,7 @@ void bPutFloat(TBFormat16& f, char conversion, float value, int precision)
     default:   // g, G
         if (value == 0.0f) {
             bPut(f, u'0');
-        } else if (value >= 1.0f && double(value) < std::pow(10.0, precision)) {
+        } else if (value >= 1.0f && double(value) <= std::pow(10.0, precision)) {
             bTrimDecimals(f, bPutFixed(f, value, precision));
         } else {
             int exponent = bDecimalExponent(value);

@@ -76,7 +76,8 @@ TEST(StringSprintf16, Conversions)
         Case("%g", 3.0, u"3"),
         Case("%g", 0.0, u"0"),
         Case("%g", 12345678.0, u"1.234567e+007"),
-        Case("%g", 1000000.0, u"1e+006"),
+        Case("%g", 1000000.0, u"1000000"),         // 10 to the precision is still plain
+        Case("%g", 1000064.0, u"1.000064e+006"),
         Case("%G", 2.0e7, u"2E+007"),
         Case("%lg", 0.5, u"5e-001"),
         Case("%.2lG", 1.234, u"1.23"),

@@ -70,6 +70,19 @@ TEST_F(HeapPoolTest, SwitchingPoolingOffSavesTheActivePool)
     EXPECT_EQ(bHeap.activePool, pool);
 }
 
+TEST_F(HeapPoolTest, SwitchingPoolingOnAgainDoesNotBringBackAFreedPool)
+{
+    _TBHeapPool* pool = ActivePool(256);
+    bkHeapEnablePooling(0);
+    bkHeapEnablePooling(1);   // the saved pool is active again
+    bkHeapDeactivatePool(pool, 0);
+    bkHeapFreePool(pool);
+    EXPECT_EQ(bkHeapEnablePooling(1), 1);
+    EXPECT_EQ(bHeap.activePool, nullptr);
+    void* pointer = Alloc(8);
+    EXPECT_EQ(Header(pointer)->used, 1);   // a heap block, not the freed pool's memory
+}
+
 // A request that does not fit: the pool stays active with 128 bytes or more left.
 struct PoolRoomCase {
     unsigned int filled;   // of 1024
