@@ -19,6 +19,14 @@ static _TBkgSchedulerChannel* bkgInFlight;
 constexpr int BKG_WORKER_STACK = 4096;
 constexpr int BKG_WORKER_PRIORITY = 16;
 
+// The completion of a channel's command: the next tick frees it on the main
+// thread.
+static void BackgroundLoadComplete(_TBkgSchedulerChannel* channel)
+{
+    bkgLoadWake = 1;
+    channel->flags |= BKGCHAN_FINISHED;
+}
+
 // Ends the channel's load with a result (worker or disc interrupt): closes a
 // file the worker opened and hands the channel to the main thread.
 static void bEndLoad(_TBkgSchedulerChannel* channel, int32_t status)
@@ -28,10 +36,9 @@ static void bEndLoad(_TBkgSchedulerChannel* channel, int32_t status)
         bCloseFile(channel->file, 0);
         channel->flags &= ~BKGCHAN_OPENEDFILE;
     }
-    bkgLoadWake = 1;
     // Finished before idle, so that the main thread never sees the channel
     // free while its request still waits to be freed.
-    channel->flags |= BKGCHAN_FINISHED;
+    BackgroundLoadComplete(channel);
     channel->busy = 0;
 }
 

@@ -29,10 +29,14 @@ struct _TBEventClient {
     _TBEventClient* prev;
     int32_t kind;
     _TBEvent* event;
-    TBEventCallback callback;   // callback client
-    void* context;
-    uint8_t* queue;             // queue client: depth entries of text and data
-    int32_t count;              // entries queued
+    union {
+        TBEventCallback callback;   // callback client
+        uint8_t* queue;             // queue client: depth entries of text and data
+    };
+    union {
+        void* context;    // callback client
+        int32_t count;    // queue client: entries queued
+    };
     int32_t depth;
     uint32_t flags;
 };

@@ -73,10 +73,11 @@ void* bPackageAlloc(uint64_t size)
     return size <= UINT32_MAX ? bkHeapAlloc(static_cast<uint32_t>(size), "File", __LINE__, BALLOC_KERNEL) : nullptr;
 }
 
+// An entry without tags has no first tag, so its tag offset means nothing.
 bool bEntryFits(const _TBPackageIndex* package, const _TBPackageIndexEntry& entry)
 {
     return bDataRangeInside(package->fileLength, uint64_t(entry.dataOffset) * package->blockSize, entry.size) &&
-           bDataRangeInside(package->tagCount, entry.tagOffset / 4, entry.tagCount);
+           (entry.tagCount == 0 || bDataRangeInside(package->tagCount, entry.tagOffset / 4, entry.tagCount));
 }
 
 // Byte offsets of the index and the tag table, wanted until they are read.
@@ -112,7 +113,9 @@ EBTableResult bReadPackageTables(_TBPackageIndex* package, const TBPackageTables
 {
     uint32_t count = package->entryCount;
     bool disc = !bIsMemoryPackage(package);
-    uint64_t indexBytes = uint64_t(count) * BPACKAGE_INDEX_ENTRY_SIZE + (disc ? uint64_t(count) * 4 : 0);
+    // A disc package keeps its load order in the same block, after the index.
+    uint64_t wanted = uint64_t(count) * BPACKAGE_INDEX_ENTRY_SIZE;
+    uint64_t indexBytes = wanted + (disc ? uint64_t(count) * 4 : 0);
     if (!bDataRangeInside(package->fileLength, tables.indexOffset, count, BPACKAGE_INDEX_ENTRY_SIZE) ||
         (package->tagCount && !bDataRangeInside(package->fileLength, tables.tagOffset, package->tagCount, 4))) {
         return BTABLES_DAMAGED;
@@ -121,8 +124,8 @@ EBTableResult bReadPackageTables(_TBPackageIndex* package, const TBPackageTables
     if (!package->index) {
         if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
             bPrintError("bkOpenPackage: Out of memory for index '%s' (wanted %d bytes)\n", name,
-                        static_cast<int>(indexBytes));
-            bReportAvailable("bkOpenPackage", static_cast<uint32_t>(indexBytes));
+                        static_cast<int>(wanted));
+            bReportAvailable("bkOpenPackage", static_cast<uint32_t>(wanted));
         }
         return BTABLES_NOMEMORY;
     }
@@ -465,8 +468,8 @@ unsigned int bkPackageFileLength(_TBPackageIndex* package, const char* name, int
         return entry ? entry->size : 0;
     }
     _TBFileHandleType* file = nullptr;
-    int opened = (flags & 1) ? bkOpenFileReadOnlyWithSearch(name, &file, nullptr, 0, 0)
-                             : bkOpenFileReadOnly(name, &file);
+    int opened = (flags & 1) ? bkOpenFileReadOnlyWithSearch(fileName, &file, nullptr, 0, 0)
+                             : bkOpenFileReadOnly(fileName, &file);
     if (!opened) {
         return 0;
     }

@@ -87,6 +87,8 @@ _TBPackageIndexEntry* bFindIndexEntry(const _TBPackageIndex* package, uint32_t c
 _TBPackageIndexEntry* bFindIndexFile(const _TBPackageIndex* package, const char* fileName);
 void* bkLoadFileByCRC(_TBPackageIndex* package, uint32_t crc, uint8_t* buffer, int* size,
                       _TBFileTagInfo* tagInfo, int extra);
+// The length of the package file name + ".gcp": the entry of that name in the
+// package, or without one the disc file (flags bit 0: through the search paths).
 unsigned int bkPackageFileLength(_TBPackageIndex* package, const char* name, int flags);
 // Reads bytes of the package's file or image; false when they are not all there.
 bool bReadPackageBytes(_TBPackageIndex* package, uint64_t offset, uint32_t length, void* destination);

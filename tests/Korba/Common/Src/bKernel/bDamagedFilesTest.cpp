@@ -35,6 +35,17 @@ protected:
         return package;
     }
 
+    // Where the index entry of the name lies in the file; the index follows
+    // the header, ten whole blocks.
+    static uint32_t IndexEntryOffset(const std::vector<uint8_t>& file, const char* name)
+    {
+        _TBPackageIndex* package = InMemory(file);
+        EXPECT_NE(package, nullptr);
+        const uint32_t offset = 320 + uint32_t(bFindIndexFile(package, name) - package->index) * 32;
+        bkClosePackage(package);
+        return offset;
+    }
+
     // Opens the file from the disc and from memory. Whatever opens must load
     // every entry with its data.
     int OpenBoth(const std::vector<uint8_t>& file)
@@ -82,7 +93,7 @@ TEST_F(DamagedPackages, ATruncatedPackageOpensOnlyWhenAllItsDataIsThere)
 TEST_F(DamagedPackages, OffsetsAndCountsPastTheEndAreRefused)
 {
     std::vector<uint8_t> file = BuildPackage(Sample());
-    const uint32_t index = 320;   // the first entry: the header is ten whole blocks
+    const uint32_t index = IndexEntryOffset(file, "one.bin");   // an entry with tags
     const uint32_t size = uint32_t(file.size());
     const Patch patches[] = {
         {"entry count", 12, 0xFFFFFFFF},
@@ -113,6 +124,18 @@ TEST_F(DamagedPackages, OffsetsAndCountsPastTheEndAreRefused)
         EXPECT_TRUE(std::string(bErrorMessages[1].text).find("bkOpenPackage: Could not read index from 'damaged.gcp'") !=
                     std::string::npos)
             << patch.what;
+    }
+    EXPECT_EQ(HeapGrowth(), 0u);
+}
+
+TEST_F(DamagedPackages, TheTagOffsetOfAnEntryWithoutTagsIsNotRead)
+{
+    std::vector<uint8_t> file = BuildPackage(Sample());
+    const uint32_t index = IndexEntryOffset(file, "three.bin");
+    for (uint32_t offset : {0xFFFFFFFCu, 4096u}) {
+        std::vector<uint8_t> patched = file;
+        Put32(&patched, index + 20, offset);
+        EXPECT_EQ(OpenBoth(patched), 2) << offset;
     }
     EXPECT_EQ(HeapGrowth(), 0u);
 }

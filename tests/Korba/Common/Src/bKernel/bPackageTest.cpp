@@ -159,6 +159,30 @@ TEST_F(Packages, AnEmptyOrMissingPackageIsRefusedLeavingNoMemory)
     EXPECT_EQ(HeapGrowth(), 0u);
 }
 
+TEST_F(Packages, AnIndexTheHeapCannotHoldIsReportedWithItsSize)
+{
+    GcpPackage package;
+    package.blockSize = 4;
+    for (int i = 0; i < 2000; i++) {
+        package.entries.push_back({"file" + std::to_string(i), {}, Data("x")});
+    }
+    WriteToDisc("crowded", BuildPackage(package));
+    // Room for the record, the handle and the read's bounce buffer, not for
+    // the index that follows them.
+    int largest = 0;
+    bkHeapFreeSpace(&largest);
+    void* filler = bkHeapAlloc(uint32_t(largest - 68 * 1024), "File", __LINE__, BALLOC_KERNEL);
+    ASSERT_NE(filler, nullptr);
+    const uint32_t used = bHeap.usedBytes;
+    EXPECT_EQ(bkOpenPackage("crowded"), nullptr);
+    EXPECT_TRUE(std::string(bErrorMessages[1].text).find("bkOpenPackage: Out of memory for index 'crowded' (wanted "
+                                                          "64000 bytes)") != std::string::npos)
+        << bErrorMessages[1].text;
+    EXPECT_TRUE(LastErrorHas("bkOpenPackage: (only ")) << bErrorMessages[0].text;
+    EXPECT_EQ(bHeap.usedBytes, used);
+    bkHeapFree(filler);
+}
+
 TEST_F(Packages, FreeingMemoryKeepsOnlyTheIdBlockSizeAndPath)
 {
     GcpPackage sound = Three();
@@ -219,10 +243,14 @@ TEST_F(Packages, FileLengthComesFromTheEntryOrTheDisc)
     _TBPackageIndex* package = InMemory(BuildPackage(master));
     EXPECT_EQ(bkPackageFileLength(package, "inner", 0), 300u);
     EXPECT_EQ(bkPackageFileLength(package, "other", 0), 0u);
+    // On the disc too the name gets its extension.
     disc.write("Packages/loose.gcp", std::string(77, 'y'));
+    disc.write("top.gcp", std::string(5, 't'));
     bkSetFileSearchPath(BFILESEARCH_NAMEFIRST, 1, "Packages");
-    EXPECT_EQ(bkPackageFileLength(nullptr, "loose.gcp", 1), 77u);
-    EXPECT_EQ(bkPackageFileLength(nullptr, "loose.gcp", 0), 0u);
+    EXPECT_EQ(bkPackageFileLength(nullptr, "loose", 1), 77u);
+    EXPECT_EQ(bkPackageFileLength(nullptr, "loose", 0), 0u);
+    EXPECT_EQ(bkPackageFileLength(nullptr, "top", 0), 5u);
+    EXPECT_EQ(bkPackageFileLength(nullptr, "loose.gcp", 1), 0u);
     bkSetFileSearchPath(0, 0);
     bkClosePackage(package);
 }
