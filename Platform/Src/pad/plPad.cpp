@@ -64,8 +64,8 @@ void ClampStick(int8_t& x, int8_t& y, int range)
     int cx = StickDeadZone(x), cy = StickDeadZone(y);
     if (cx * cx + cy * cy > range * range) {
         float length = std::sqrt(static_cast<float>(cx * cx + cy * cy));
-        cx = static_cast<int>(static_cast<float>(cx * range) / length);
-        cy = static_cast<int>(static_cast<float>(cy * range) / length);
+        cx = static_cast<int>(static_cast<int64_t>(static_cast<float>(cx * range) / length));
+        cy = static_cast<int>(static_cast<int64_t>(static_cast<float>(cy * range) / length));
     }
     x = static_cast<int8_t>(cx);
     y = static_cast<int8_t>(cy);

@@ -158,7 +158,7 @@ extern uint32_t bInputLastFlipCount;
 extern int bSoftwareResetEnabled;
 
 int bInitInput(unsigned int flags);
-void bShutdownInput();
+int bShutdownInput();
 // Reads the four ports; with wait set at most once per flipped frame.
 void bReadPhysicalInputDevices(int wait);
 // Reads the pads and updates every enabled map; 1 when a port's device type

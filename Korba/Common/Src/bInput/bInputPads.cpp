@@ -149,7 +149,7 @@ int32_t SquareStick(uint32_t control, int32_t value)
     int32_t limit = mainStick ? 25738 : 24342;
     float stretch = mainStick ? 1.2727922f : 1.345784f;
     value = value > limit ? limit : value < -limit ? -limit : value;
-    return static_cast<int32_t>(static_cast<float>(value) * stretch);
+    return static_cast<int32_t>(static_cast<int64_t>(static_cast<float>(value) * stretch));
 }
 
 }   // namespace
@@ -170,13 +170,14 @@ int bInitInput(unsigned int)
     return result;
 }
 
-void bShutdownInput()
+int bShutdownInput()
 {
     for (int event = static_cast<int>(std::size(kInputEvents)) - 1; event >= 0; event--)
         bkDeleteEvent(kInputEvents[event]);
     biDeleteAllMaps();
-    bShutdownGameSave();
+    const int result = bShutdownGameSave();
     plPadShutdown();
+    return result;
 }
 
 void bReadPhysicalInputDevices(int wait)

@@ -103,7 +103,7 @@ void bInitRumble()
 int biAddRumbleEffect(int pad, int device, int strength, int lengthMilliseconds, int attackPercent,
                       int sustainPercent, int delayMilliseconds, EBRumbleStyle style)
 {
-    if (device != 0 || pad < 0 || pad > 3 || strength == 0)
+    if (device > 0 || pad < 0 || pad > 3 || strength == 0)
         return 0;
     _TBRumbleController& controller = bRumbleControllers[pad];
     for (_TBRumbleEffect& effect : controller.effects) {

@@ -15,7 +15,7 @@ struct TBKernelModules {
     int (*initDisplay)();
     void (*shutdownDisplay)();
     int (*initInput)(unsigned int flags);
-    void (*shutdownInput)();
+    int (*shutdownInput)();
     int (*initActor)();
     void (*shutdownActor)();
     int (*initSound)();

@@ -16,6 +16,7 @@ static int fPollEntryPhase(void* value) { return int((reinterpret_cast<uintptr_t
 
 void CFModeStack::fBeginScene()
 {
+    bdBeginScene();
     bdSetupView();
     if (feGlobalDisplayContext)
         feGlobalDisplayContext->fSetupDisplay();
@@ -34,9 +35,8 @@ void CFModeStack::Poll(int inputWord)
             // A step over both thresholds at once opens and closes the scene,
             // so that a scene begun here is always ended.
             if (previousOrder < fSceneBeginOrder && order >= fSceneBeginOrder) {
-                sceneOpen = bdBeginScene() != 0;
-                if (sceneOpen)
-                    fBeginScene();
+                fBeginScene();
+                sceneOpen = true;
             }
             if (previousOrder < fSceneEndOrder && order >= fSceneEndOrder && sceneOpen) {
                 bdEndScene();

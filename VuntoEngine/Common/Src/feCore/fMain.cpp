@@ -45,7 +45,7 @@ static int fStartup()
     void* heapBase = nullptr;
     feClientInit(&heapSize, &initFlags, &heapBase);
     if (!bkInit(heapBase, unsigned(heapSize) * 1024, initFlags)) {
-        bkAlert("Error during Korba initialisation\n");
+        bkAlert("Error during Korba initialisation");
         plSetExitStatus(1);
         return 0;
     }

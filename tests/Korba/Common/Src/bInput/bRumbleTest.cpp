@@ -93,6 +93,8 @@ TEST_F(Rumble, RefusedEffects)
     EXPECT_EQ(biAddRumbleEffect(3, 0, 100, 100, -1, 50, 0, BRUMBLESTYLE_STEADY), 0);
     EXPECT_EQ(bRumbleControllers[3].effectCount, BRUMBLE_MAX_EFFECTS);
     EXPECT_EQ(bRumbleControllers[0].effectCount, 0);
+    // Only a device above 0 is refused.
+    EXPECT_EQ(biAddRumbleEffect(1, -1, 100, 100, -1, 50, 0, BRUMBLESTYLE_STEADY), 1);
 }
 
 TEST_F(Rumble, DelayedEffectStartsLaterAndRunsItsWholeLength)

@@ -31,7 +31,10 @@ const TBKernelModules recordingModules = {
     [] { return Step("display"); },
     [] { trace.push_back("~display"); },
     [](unsigned) { return Step("input"); },
-    [] { trace.push_back("~input"); },
+    [] {
+        trace.push_back("~input");
+        return 1;
+    },
     [] { return Step("actor"); },
     [] { trace.push_back("~actor"); },
     [] { return Step("sound"); },

@@ -99,6 +99,19 @@ TEST_F(ModeStack, ASceneBegunInAPollIsAlwaysEnded)
     EXPECT_EQ(bDisplayInfo.inScene, 0);
 }
 
+TEST_F(ModeStack, TheGlobalContextSetsUpTheSceneEvenWhenTheDisplayIsClosed)
+{
+    PushNow("ModeA");
+    bdCloseDisplay();
+    // Clears, fog, viewport and the blended quad all go to a closed display.
+    feGlobalDisplayContext->SetFlags(0xF0000000, 0xF0000000);
+    feGlobalDisplayContext->SetFlipColour(10, 20, 30, 64, FCHANGE_ATONCE, 0.0f);
+    feCurrentDisplayContext = nullptr;
+    feModeStack->Poll(0);
+    EXPECT_EQ(feCurrentDisplayContext, feGlobalDisplayContext);
+    EXPECT_EQ(bdOpenDisplay(640, 448, 32, 32, 0), 1);
+}
+
 TEST_F(ModeStack, AnEmptyStackPollsNobody)
 {
     feModeStack->Poll(0);

@@ -173,7 +173,10 @@ TEST_F(EngineMain, AFailedKernelStartIsReportedAndNothingElseStarts)
     clientInitFlags = 0;
     Run({}, 1);
     EXPECT_EQ(TestMode::events, (Events{"client init"}));
-    EXPECT_NE(log.find("bkAlert: Error during Korba initialisation"), std::string::npos) << log;
+    // The alert is the last thing written, in exactly these words.
+    const std::string alert = "bkAlert: Error during Korba initialisation";
+    ASSERT_GE(log.size(), alert.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - alert.size()), alert) << log;
     EXPECT_EQ(plExitStatus(), 1);
     EXPECT_EQ(feEnvVars, nullptr);
     EXPECT_EQ(feModeStack, nullptr);
