@@ -73,6 +73,9 @@ enum : uint32_t { GX_VTXFMT0 = 0, GX_VTXFMT1 = 1, GX_VTXFMT7 = 7 };
 
 enum GXProjectionType : uint32_t { GX_PERSPECTIVE = 0, GX_ORTHOGRAPHIC = 1 };
 enum : uint32_t { GX_PNMTX0 = 0, GX_TEXMTX0 = 30, GX_IDENTITY = 60 };
+// Post-transform matrices of the dual texture-coordinate generation: ids from
+// GX_PTTEXMTX0 in steps of 3; GX_PTIDENTITY is the fixed identity.
+enum : uint32_t { GX_PTTEXMTX0 = 64, GX_PTIDENTITY = 125 };
 
 // Front faces are those whose vertices run clockwise on the screen.
 enum GXCullMode : uint32_t { GX_CULL_NONE = 0, GX_CULL_FRONT = 1, GX_CULL_BACK = 2, GX_CULL_ALL = 3 };
@@ -133,8 +136,12 @@ enum GXAttnFn : uint32_t { GX_AF_SPEC = 0, GX_AF_SPOT = 1, GX_AF_NONE = 2 };
 // Texture coordinates and maps.
 enum GXTexCoordID : uint32_t { GX_TEXCOORD0 = 0, GX_TEXCOORD_NULL = 0xFF };
 enum GXTexMapID : uint32_t { GX_TEXMAP0 = 0, GX_TEXMAP_NULL = 0xFF, GX_TEX_DISABLE = 0x100 };
-enum GXTexGenType : uint32_t { GX_TG_MTX3x4 = 0, GX_TG_MTX2x4 = 1 };
-enum GXTexGenSrc : uint32_t { GX_TG_POS = 0, GX_TG_NRM = 1, GX_TG_TEX0 = 4 };
+constexpr int GX_MAX_TEXMAP = 8;
+// GX_TG_SRTG takes the source colour's red and green as s and t.
+enum GXTexGenType : uint32_t { GX_TG_MTX3x4 = 0, GX_TG_MTX2x4 = 1, GX_TG_SRTG = 10 };
+// Sources: position, normal, texture coordinates 0 to 7 (GX_TG_TEX0 + n),
+// and the lit colours of channels 0 and 1 (red as s, green as t).
+enum GXTexGenSrc : uint32_t { GX_TG_POS = 0, GX_TG_NRM = 1, GX_TG_TEX0 = 4, GX_TG_COLOR0 = 19, GX_TG_COLOR1 = 20 };
 
 // Colour-combining stages: out = (d (+|-) lerp(a, b, c) + bias) * scale.
 enum GXTevStageID : uint32_t { GX_TEVSTAGE0 = 0 };
@@ -191,7 +198,19 @@ enum GXTevKAlphaSel : uint32_t {
 };
 
 enum GXZTexOp : uint32_t { GX_ZT_DISABLE = 0, GX_ZT_ADD = 1, GX_ZT_REPLACE = 2 };
-enum GXTexFmt : uint32_t { GX_TF_Z8 = 0x11 };
+// Texel formats, with the colour-index ones (whose colours come from a TLUT).
+enum GXTexFmt : uint32_t {
+    GX_TF_I4 = 0x0,
+    GX_TF_I8 = 0x1,
+    GX_TF_IA4 = 0x2,
+    GX_TF_IA8 = 0x3,
+    GX_TF_RGB565 = 0x4,
+    GX_TF_RGB5A3 = 0x5,
+    GX_TF_RGBA8 = 0x6,
+    GX_TF_CMPR = 0xE,
+    GX_TF_Z8 = 0x11,
+};
+enum GXCITexFmt : uint32_t { GX_TF_C4 = 0x8, GX_TF_C8 = 0x9 };
 
 enum GXCopyMode : uint32_t { GX_COPY_PROGRESSIVE = 0, GX_COPY_INTLC_EVEN = 2, GX_COPY_INTLC_ODD = 3 };
 
@@ -260,6 +279,9 @@ void GXSetChanMatColor(GXChannelID channel, GXColor colour);
 // ---------------------------------------------------- texture coordinates
 void GXSetNumTexGens(uint8_t count);
 void GXSetTexCoordGen(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source, uint32_t matrix);
+// The same, then optionally normalised and through a post-transform matrix.
+void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source, uint32_t matrix, bool normalize,
+                       uint32_t postMatrix);
 void GXInvalidateTexAll();
 void GXSetZTexture(GXZTexOp op, GXTexFmt format, uint32_t bias);
 
@@ -278,6 +300,62 @@ void GXSetTevColorS10(GXTevRegID reg, GXColorS10 colour);
 void GXSetTevKColor(GXTevKColorID id, GXColor colour);
 void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel selection);
 void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel selection);
+
+// ---------------------------------------------------------------- textures
+// A texture object describes texels in memory in the hardware's tiled layout
+// of its format (big-endian words), mip levels one after another; loading it
+// into a texture map reads the texels, and loading a TLUT object into a TLUT
+// slot reads its entries, as the hardware's texture memory would hold them.
+enum GXTlutFmt : uint32_t { GX_TL_IA8 = 0, GX_TL_RGB565 = 1, GX_TL_RGB5A3 = 2 };
+enum GXTlut : uint32_t { GX_TLUT0 = 0 };   // ..GX_TLUT15
+constexpr int GX_MAX_TLUT = 16;
+enum GXTexWrapMode : uint32_t { GX_CLAMP = 0, GX_REPEAT = 1, GX_MIRROR = 2 };
+enum GXTexFilter : uint32_t {
+    GX_NEAR = 0,
+    GX_LINEAR = 1,
+    GX_NEAR_MIP_NEAR = 2,
+    GX_LIN_MIP_NEAR = 3,
+    GX_NEAR_MIP_LIN = 4,
+    GX_LIN_MIP_LIN = 5,
+};
+enum GXAnisotropy : uint32_t { GX_ANISO_1 = 0, GX_ANISO_2 = 1, GX_ANISO_4 = 2 };
+constexpr int GX_MAX_TEXTURE_SIZE = 1024;   // texels along either side
+
+struct GXTexObj {
+    const void* image;
+    uint16_t width, height;
+    uint32_t format;   // GXTexFmt or GXCITexFmt
+    bool colourIndex;
+    uint32_t tlut;     // the TLUT slot of a colour-index texture
+    GXTexWrapMode wrapS, wrapT;
+    bool mipmap;
+    GXTexFilter minFilter, magFilter;
+    float minLod, maxLod, lodBias;
+    bool biasClamp, edgeLod;
+    GXAnisotropy anisotropy;
+};
+struct GXTlutObj {
+    const void* data;
+    GXTlutFmt format;
+    uint16_t entries;
+};
+
+void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXTexFmt format,
+                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, bool mipmap);
+void GXInitTexObjCI(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXCITexFmt format,
+                    GXTexWrapMode wrapS, GXTexWrapMode wrapT, bool mipmap, uint32_t tlut);
+void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
+                     float lodBias, bool biasClamp, bool edgeLod, GXAnisotropy anisotropy);
+GXTexWrapMode GXGetTexObjWrapS(const GXTexObj* object);
+GXTexWrapMode GXGetTexObjWrapT(const GXTexObj* object);
+// A texture larger than GX_MAX_TEXTURE_SIZE leaves the map without texels.
+void GXLoadTexObj(const GXTexObj* object, GXTexMapID map);
+void GXInitTlutObj(GXTlutObj* object, void* lut, GXTlutFmt format, uint16_t entries);
+void GXLoadTlut(const GXTlutObj* object, uint32_t tlut);
+// Bytes of a texture in the tiled layout: every level padded to whole tiles.
+uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bool mipmap, uint8_t levels);
+// Counts of texture-object loads since the last reset (tests).
+uint32_t plGXTextureLoads();
 
 // ------------------------------------------------------- pixel engine
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op);
@@ -334,10 +412,12 @@ void GXPeekZ(uint16_t x, uint16_t y, uint32_t* depth);
 void plGXReadEFB(int x, int y, int width, int height, uint8_t* rgba);
 constexpr int GX_EFB_WIDTH = 640;
 constexpr int GX_EFB_HEIGHT = 576;
-// Counters of the rasteriser since the last reset (benchmarks).
+// Counters of the rasteriser since the last reset (benchmarks), and of the
+// waits for the processor to finish its commands (tests).
 struct plGXCounters {
     uint64_t triangles;
     uint64_t pixelsTested;
     uint64_t pixelsWritten;
+    uint64_t drawDoneWaits;
 };
 const plGXCounters& plGXGetCounters();

@@ -116,6 +116,7 @@ struct gxTevSetup {
         int ras;   // colour channel 0 or 1, -1 for none
         int konst[4];
         bool colourPass, alphaPass;
+        gxStageSampler sampler;
     } stage[GX_MAX_TEVSTAGE];
     int count;
 };
@@ -142,11 +143,23 @@ void gxPrepareTev(const gxState& s, gxTevSetup& setup)
     }
 }
 
-void gxRunTev(const gxTevSetup& setup, gxTevInputs& in, const int ras[2][4], int out[4])
+// Where the stages' texture coordinates come from at the pixel.
+struct gxPixelCoords {
+    const gxTriangle* triangle;
+    const float* values;
+    float w;
+};
+
+void gxRunTev(const gxTevSetup& setup, gxTevInputs& in, const int ras[2][4], const gxPixelCoords& coords,
+              int out[4])
 {
     for (int st = 0; st < setup.count; ++st) {
         const gxTevSetup::Stage& p = setup.stage[st];
         const gxTevStage& t = *p.tev;
+        if (p.sampler.map)
+            gxSampleStage(p.sampler, *coords.triangle, coords.values, coords.w, in.tex);
+        else
+            in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 255;   // a stage without a texture reads white
         for (int k = 0; k < 4; ++k) {
             in.ras[k] = p.ras >= 0 ? ras[p.ras][k] : 0;
             in.konst[k] = p.konst[k];
@@ -323,8 +336,11 @@ void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1)
             p.tev->alphaIn[3] == GX_CA_RASA && p.tev->colour.out == GX_TEVPREV && p.tev->alpha.out == GX_TEVPREV)
             rasterOnly = p.ras;
     }
-    for (int k = 0; k < 4; ++k)
-        in.tex[k] = 255;   // no texture images yet: a stage with a texture map reads white
+    for (int st = 0; st < tev.count; ++st) {
+        const gxTevStage& stage = *tev.stage[st].tev;
+        tev.stage[st].sampler = stage.map & GX_TEX_DISABLE ? gxStageSampler{nullptr, -1, false}
+                                                           : gxPrepareSampler(s, t, stage.coord, stage.map);
+    }
 
     for (int x = x0; x <= x1; ++x) {
         const double cx = x + 0.5;
@@ -359,7 +375,7 @@ void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1)
             std::memcpy(colour, ras[rasterOnly], sizeof colour);
         } else {
             std::memcpy(in.reg, s.tevRegisters, sizeof in.reg);
-            gxRunTev(tev, in, ras, colour);
+            gxRunTev(tev, in, ras, gxPixelCoords{&t, values, w}, colour);
         }
 
         if (!alphaAlways) {

@@ -29,6 +29,7 @@ void gxSetDefaults(gxState& s)
         gxSetIdentity(&s.posMatrices[id]);
         gxSetIdentity(&s.nrmMatrices[id]);
         gxSetIdentity(&s.texMatrices[id]);
+        gxSetIdentity(&s.postMatrices[id]);
     }
     s.projection[0] = s.projection[2] = s.projection[4] = 1.0f;
     s.projectionType = GX_ORTHOGRAPHIC;
@@ -41,7 +42,7 @@ void gxSetDefaults(gxState& s)
         c = {false, GX_SRC_REG, GX_SRC_VTX, {0, 0, 0, 0}, {255, 255, 255, 255}};
     s.numTexGens = 1;
     for (int i = 0; i < GX_MAX_TEXCOORD; ++i)
-        s.texGens[i] = {GX_TG_MTX2x4, GXTexGenSrc(GX_TG_TEX0 + i), GX_IDENTITY};
+        s.texGens[i] = {GX_TG_MTX2x4, GXTexGenSrc(GX_TG_TEX0 + i), GX_IDENTITY, false, GX_PTIDENTITY};
     s.numTevStages = 1;
     for (uint32_t i = 0; i < GX_MAX_TEVSTAGE; ++i) {
         GXSetTevOrder(GXTevStageID(i), GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
@@ -120,7 +121,9 @@ void GXLoadPosMtxImm(const Mtx matrix, uint32_t id) { gxLoadRows(gxGet().posMatr
 void GXLoadNrmMtxImm(const Mtx matrix, uint32_t id) { gxLoadRows(gxGet().nrmMatrices, matrix, id, 3); }
 void GXLoadTexMtxImm(const Mtx matrix, uint32_t id, GXTexGenType type)
 {
-    if (id >= GX_TEXMTX0)
+    if (id >= GX_PTTEXMTX0)
+        gxLoadRows(gxGet().postMatrices, matrix, id - GX_PTTEXMTX0, 3);
+    else if (id >= GX_TEXMTX0)
         gxLoadRows(gxGet().texMatrices, matrix, id - GX_TEXMTX0, type == GX_TG_MTX2x4 ? 2 : 3);
 }
 void GXSetCurrentMtx(uint32_t id) { gxGet().currentPosMatrix = id; }
@@ -207,8 +210,13 @@ void GXSetChanMatColor(GXChannelID channel, GXColor colour)
 void GXSetNumTexGens(uint8_t count) { gxGet().numTexGens = count > GX_MAX_TEXCOORD ? GX_MAX_TEXCOORD : count; }
 void GXSetTexCoordGen(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source, uint32_t matrix)
 {
+    GXSetTexCoordGen2(coord, type, source, matrix, false, GX_PTIDENTITY);
+}
+void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source, uint32_t matrix, bool normalize,
+                       uint32_t postMatrix)
+{
     if (coord < GX_MAX_TEXCOORD)
-        gxGet().texGens[coord] = {type, source, matrix};
+        gxGet().texGens[coord] = {type, source, matrix, normalize, postMatrix};
 }
 void GXInvalidateTexAll() {}
 void GXInvalidateVtxCache() {}
@@ -376,9 +384,9 @@ void GXSetFieldMode(bool, bool) {}
 // ------------------------------------------------- synchronisation
 void GXSetDrawSync(uint16_t token) { gxGet().drawSync = token; }
 uint16_t GXReadDrawSync() { return gxGet().drawSync; }
-void GXDrawDone() {}
+void GXDrawDone() { ++gxGet().counters.drawDoneWaits; }
 void GXSetDrawDone() {}
-void GXWaitDrawDone() {}
+void GXWaitDrawDone() { ++gxGet().counters.drawDoneWaits; }
 void GXFlush() {}
 void plGXWriteFifo8(uint8_t) { gxGet().fifoBytes += 1; }
 void plGXWriteFifo16(uint16_t) { gxGet().fifoBytes += 2; }

@@ -43,6 +43,27 @@ struct gxTexGen {
     GXTexGenType type;
     GXTexGenSrc source;
     uint32_t matrix;
+    bool normalize;
+    uint32_t postMatrix;
+};
+
+// A texture as a texture map holds it: every level decoded to colours (red
+// << 24 | green << 16 | blue << 8 | alpha), the levels one after another.
+struct gxTexLevel {
+    int width, height;
+    uint32_t offset;   // first texel in texels
+};
+constexpr int GX_MAX_TEXLEVEL = 11;
+struct gxTexMap {
+    bool loaded;
+    GXTexObj object;
+    int levelCount;
+    gxTexLevel levels[GX_MAX_TEXLEVEL];
+    std::vector<uint32_t> texels;
+};
+struct gxTlutSlot {
+    uint16_t entries;
+    uint32_t colours[256];   // decoded as the texels are
 };
 
 struct gxState {
@@ -56,6 +77,7 @@ struct gxState {
     float posMatrices[GX_MATRIX_SLOTS][4];   // 3x4 matrices at multiples of 3 rows
     float nrmMatrices[GX_MATRIX_SLOTS][4];
     float texMatrices[GX_MATRIX_SLOTS][4];   // ids from GX_TEXMTX0, minus GX_TEXMTX0
+    float postMatrices[GX_MATRIX_SLOTS][4];  // ids from GX_PTTEXMTX0, minus GX_PTTEXMTX0
     uint32_t currentPosMatrix;
     float projection[6];   // the six elements the projection type uses
     GXProjectionType projectionType;
@@ -69,6 +91,11 @@ struct gxState {
     gxChannel channels[4];   // COLOR0, COLOR1, ALPHA0, ALPHA1
     uint8_t numTexGens;
     gxTexGen texGens[GX_MAX_TEXCOORD];
+
+    // texture maps and TLUT slots
+    gxTexMap texMaps[GX_MAX_TEXMAP];
+    gxTlutSlot tluts[GX_MAX_TLUT];
+    uint32_t textureLoads;
 
     // colour combining
     uint8_t numTevStages;
@@ -138,6 +165,29 @@ void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1);
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2);
 // Draws a screen-aligned rectangle for lines and points (two triangles, no cull).
 void gxRasterQuad(const gxRasterVertex corners[4]);
+
+// Textures (gxTexture*.cpp). The texture coordinate `coord` of a vertex from
+// its generator; `colour0` and `colour1` are the lit channel colours 0..255.
+struct gxTexGenInput {
+    const float* position;
+    const float* normal;
+    const float* colour0;
+    const float* colour1;
+    const float (*tex)[2];
+};
+void gxGenerateTexCoord(const gxState& s, int coord, const gxTexGenInput& in, uint32_t matrix, float st[2]);
+
+// What a TEV stage reads from its texture over a triangle: the map and where
+// the stage's coordinate lies among the triangle's planes.
+struct gxStageSampler {
+    const gxTexMap* map;   // null: the stage reads no texture
+    int plane;             // index into the triangle's planes of s (t follows)
+    bool needsLod;
+};
+gxStageSampler gxPrepareSampler(const gxState& s, const gxTriangle& t, uint32_t coord, uint32_t map);
+// The texel colour (r, g, b, a 0..255) at the pixel; `values` are the
+// attributes at the pixel and w the pixel's w.
+void gxSampleStage(const gxStageSampler& sampler, const gxTriangle& t, const float* values, float w, int out[4]);
 
 // The EFB's format conversions.
 uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format);

@@ -99,32 +99,10 @@ gxClipVertex gxTransform(const gxState& s, const gxInVertex& v)
         }
     }
 
+    const gxTexGenInput texIn = {v.pos, v.nrm, &out.attr[0], &out.attr[4], v.tex};
     for (int t = 0; t < s.numTexGens; ++t) {
-        const gxTexGen& g = s.texGens[t];
-        float in[3];
-        float w = 1.0f;
-        if (g.source == GX_TG_POS) {
-            std::memcpy(in, v.pos, sizeof in);
-        } else if (g.source == GX_TG_NRM) {
-            std::memcpy(in, v.nrm, sizeof in);
-        } else {
-            int src = std::clamp(int(g.source) - int(GX_TG_TEX0), 0, GX_MAX_TEXCOORD - 1);
-            in[0] = v.tex[src][0];
-            in[1] = v.tex[src][1];
-            in[2] = 1.0f;
-        }
-        float st[3] = {in[0], in[1], 1.0f};
-        uint32_t matrix = s.desc[GX_VA_TEX0MTXIDX + t] != GX_NONE ? v.texMatrix[t] : g.matrix;
-        if (matrix >= GX_TEXMTX0 && matrix < GX_IDENTITY) {
-            const float(*m)[4] = &s.texMatrices[matrix - GX_TEXMTX0];
-            st[0] = m[0][0] * in[0] + m[0][1] * in[1] + m[0][2] * in[2] + m[0][3] * w;
-            st[1] = m[1][0] * in[0] + m[1][1] * in[1] + m[1][2] * in[2] + m[1][3] * w;
-            if (g.type == GX_TG_MTX3x4)
-                st[2] = m[2][0] * in[0] + m[2][1] * in[1] + m[2][2] * in[2] + m[2][3] * w;
-        }
-        float q = st[2] != 0.0f ? st[2] : 1.0f;
-        out.attr[8 + t * 2] = st[0] / q;
-        out.attr[8 + t * 2 + 1] = st[1] / q;
+        const uint32_t matrix = s.desc[GX_VA_TEX0MTXIDX + t] != GX_NONE ? v.texMatrix[t] : s.texGens[t].matrix;
+        gxGenerateTexCoord(s, t, texIn, matrix, &out.attr[8 + t * 2]);
     }
     return out;
 }

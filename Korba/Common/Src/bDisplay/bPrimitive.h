@@ -1,5 +1,6 @@
-// Vertex types, the primitive vertex records and primitive codes, and the
-// ordinary draw as the display's own clear uses it.
+// Vertex types with their sizes and layouts, the primitive codes, and the
+// draws that push arrays of vertices to the graphics processor: ordinary,
+// pushed out along the normals, normals as lines, wireframe and indexed.
 #pragma once
 #include <cstdint>
 
@@ -36,6 +37,13 @@ constexpr int BVERTTYPE_COUNT = 27;
 // The type's name, "UNKNOWN" beyond the last.
 const char* bVertexTypeName(int type);
 
+// Flags of the vertex descriptor set-up (bSetupVtxDesc).
+enum : int {
+    BVTXDESC_SECONDCOLOUR = 0x1,
+    BVTXDESC_COLOURFROMTYPE = 0x2,   // the display-list types decide the second colour
+    BVTXDESC_INDEXED = 0x4,          // 16-bit indices instead of direct data
+};
+
 enum : uint32_t {
     BDPRIMTYPE_POINTLIST = 0,
     BDPRIMTYPE_LINELIST = 1,
@@ -55,17 +63,47 @@ struct _TBPrimVertex {
 static_assert(sizeof(_TBPrimVertex) == 36);
 
 struct _TBPrimVertex2D {
-    float position[3];
+    float position[3];   // screen x, y and depth
     uint8_t colour[4];
     float u, v;
 };
 static_assert(sizeof(_TBPrimVertex2D) == 24);
 
-// Number of active colour channels; two or more sends a second colour.
-extern int bColourChannels;
+// The blend data belongs to the actor layer's skinning: three weights and the
+// hardware matrix slots of the vertex's bones, the fourth a copy of the first.
+struct _TBBlendedPrimVertex {
+    float position[3];
+    float weights[3];
+    uint8_t matrixSlots[4];
+    float normal[3];
+    uint8_t colour[4];
+    float u, v;
+};
+static_assert(sizeof(_TBBlendedPrimVertex) == 52);
+
+// Size in bytes of a vertex of the type; 0 when it has no fixed size.
+int bGetVertexSize(int type);
+// The byte offsets of the type's components, -1 where absent; any output may
+// be null.
+void bGetVertexOffsets(int type, int* position, int* normal, int* uv, int* colour);
+
+// The wireframe draw's colour (red, green, blue, alpha) and the length of the
+// normal-vector draw's lines; both set by the actor shaders.
+extern uint8_t bLineColour[4];
+extern float bNormalLength;
 
 void bSetupVtxAttrFmts();
 void bdDrawPrimitive(unsigned int prim, void* verts, int count, unsigned int type);
 void bdDrawPrimitive(unsigned int prim, _TBPrimVertex* verts, int count);
+// Positions moved along the normals by scale[0..2], axis by axis.
+void bDrawPrimitiveScaled(unsigned int prim, void* verts, int count, unsigned int type, float* scale);
+// Each vertex's normal as a line of bNormalLength; the primitive is ignored.
+void bDrawPrimitiveNormalVector(unsigned int prim, void* verts, int count, unsigned int type);
+// The edges of triangles, strips and quads as lines in bLineColour.
+void bDrawPrimitiveLineMode(unsigned int prim, void* verts, int count, unsigned int type);
+// Sends 16-bit indices; the graphics processor reads the vertex memory itself.
+void bdDrawPrimitiveIndex(unsigned int prim, void* verts, int count, unsigned int type);
+// Waits until the graphics processor has finished every command sent so far.
+void bBlockUntilIdle();
 // Destroys every vertex and index buffer still alive (display shutdown).
 void bDestroyAllVertexBuffers();

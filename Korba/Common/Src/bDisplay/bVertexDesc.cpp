@@ -6,12 +6,6 @@
 
 namespace {
 
-enum : int {
-    BVTXDESC_SECONDCOLOUR = 0x1,
-    BVTXDESC_COLOURFROMTYPE = 0x2,
-    BVTXDESC_INDEXED = 0x4,
-};
-
 // How a type declares its attributes: which are present, and which are always
 // indexed whatever the caller asks.
 struct TBVertexDesc {

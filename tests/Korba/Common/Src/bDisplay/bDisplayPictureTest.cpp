@@ -1,15 +1,13 @@
 // Pictures drawn through the display layer, compared with stored PNG files:
 // every channel of every pixel within 2 of the expected picture. Setting
 // GULPO_UPDATE_PICTURES=1 writes the pictures instead (check them by eye).
-#include <cstdlib>
-#include <filesystem>
-#include <vector>
+#include <string>
 
-#include "Platform/plWindow.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bView.h"
 #include "bDisplayTestEnv.h"
+#include "bPictureCheck.h"
 
 namespace {
 
@@ -26,30 +24,7 @@ struct Picture : DisplayTest {
         bdPushProjectionMode(BDPROJECTION_ORTHO);
     }
 
-    // Compares the EFB with the stored picture, or stores it.
-    void Check(const char* name)
-    {
-        const std::filesystem::path path =
-            std::filesystem::path(__FILE__).parent_path() / "../../../../data/display" / name;
-        std::vector<uint8_t> efb(512 * 448 * 4);
-        plGXReadEFB(0, 0, 512, 448, efb.data());
-        if (std::getenv("GULPO_UPDATE_PICTURES")) {
-            ASSERT_TRUE(plWritePNG(path.c_str(), 512, 448, efb.data()));
-            return;
-        }
-        int width = 0, height = 0;
-        std::vector<uint8_t> expected;
-        ASSERT_TRUE(plReadPNG(path.c_str(), &width, &height, &expected)) << path;
-        ASSERT_EQ(width, 512);
-        ASSERT_EQ(height, 448);
-        int worst = 0, bad = 0;
-        for (size_t i = 0; i < efb.size(); ++i) {
-            const int difference = std::abs(int(efb[i]) - int(expected[i]));
-            worst = std::max(worst, difference);
-            bad += difference > kTolerance;
-        }
-        EXPECT_EQ(bad, 0) << name << ": worst difference " << worst;
-    }
+    void Check(const char* name) { bCheckPicture(std::string("display/") + name, kTolerance); }
 };
 
 _TBPrimVertex Vertex(float x, float y, float z, uint32_t rgba)

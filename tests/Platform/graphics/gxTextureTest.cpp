@@ -1,0 +1,274 @@
+// Texture maps: the tiled texel formats and palettes decoded as the sampler
+// reads them, wrap modes, bilinear filtering, mip levels, and the dual
+// texture-coordinate generation. Texels are written here by hand in the
+// hardware's layouts, independently of the texture builder.
+#include <cstring>
+#include <vector>
+
+#include "gxTestSupport.h"
+#include "gxTextureSetup.h"
+
+namespace {
+
+class GXTexture : public GXTest {
+protected:
+    void SetUp() override
+    {
+        GXTest::SetUp();
+        gxSetUpTextureDrawing(GX_REPLACE);
+    }
+
+    // Loads texels of one level into map 0 with the given filters and wraps.
+    void Load(std::vector<uint8_t>& texels, int width, int height, uint32_t format, GXTexFilter filter = GX_NEAR,
+              GXTexWrapMode wrap = GX_CLAMP, bool colourIndex = false)
+    {
+        GXTexObj object;
+        if (colourIndex)
+            GXInitTexObjCI(&object, texels.data(), uint16_t(width), uint16_t(height), GXCITexFmt(format), wrap, wrap,
+                           false, 3);
+        else
+            GXInitTexObj(&object, texels.data(), uint16_t(width), uint16_t(height), GXTexFmt(format), wrap, wrap,
+                         false);
+        GXInitTexObjLOD(&object, filter, filter, 0, 0, 0, false, true, GX_ANISO_1);
+        GXLoadTexObj(&object, GX_TEXMAP0);
+    }
+
+    // A rectangle of pixels (x0, y0) to (x1, y1) with texture coordinates
+    // (s0, t0) to (s1, t1) in one vertex colour.
+    static void Rect(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
+                     uint32_t rgba = 0xFFFFFFFF)
+    {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const float corners[4][4] = {{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}};
+        for (const auto& c : corners) {
+            GXPosition3f32(c[0], c[1], 0.5f);
+            GXColor1u32(rgba);
+            GXTexCoord2f32(c[2], c[3]);
+        }
+        GXEnd();
+    }
+
+    // Texel (x, y) of the loaded w by h texture, as red << 24 | green << 16 |
+    // blue << 8 | alpha: drawn once for its colour and once for its alpha.
+    static uint32_t Texel(int x, int y, int w, int h)
+    {
+        const float s = (x + 0.5f) / float(w), t = (y + 0.5f) / float(h);
+        Rect(0, 0, 1, 1, s, t, s, t);
+        const uint32_t colour = Pixel(0, 0) & 0xFFFFFF00u;
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXA);
+        Rect(0, 0, 1, 1, s, t, s, t);
+        const uint32_t alpha = Pixel(0, 0) >> 24;
+        GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+        return colour | alpha;
+    }
+
+    static void Tlut(uint32_t slot, GXTlutFmt format, std::vector<uint8_t> entries)
+    {
+        GXTlutObj tlut;
+        GXInitTlutObj(&tlut, entries.data(), format, uint16_t(entries.size() / 2));
+        GXLoadTlut(&tlut, slot);
+    }
+};
+
+struct FormatCase {
+    const char* name;
+    uint32_t format;
+    int width, height;
+    std::vector<uint8_t> tile;   // one tile; texels not listed are 0
+    int x, y;
+    uint32_t expected;
+};
+
+TEST_F(GXTexture, EachFormatDecodesItsTile)
+{
+    std::vector<uint8_t> rgba8(64, 0);
+    rgba8[2] = 0x80, rgba8[3] = 0x11, rgba8[34] = 0x22, rgba8[35] = 0x33;   // texel (1, 0)
+    const FormatCase cases[] = {
+        {"I4 left nibble", GX_TF_I4, 8, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0x5A}, 0, 2, 0x55555555},
+        {"I4 right nibble", GX_TF_I4, 8, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0x5A}, 1, 2, 0xAAAAAAAA},
+        {"I8", GX_TF_I8, 8, 4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42}, 1, 1, 0x42424242},
+        {"IA4", GX_TF_IA4, 8, 4, {0, 0x3C}, 1, 0, 0xCCCCCC33},
+        {"IA8", GX_TF_IA8, 4, 4, {0, 0, 0, 0, 0x40, 0x90}, 2, 0, 0x90909040},
+        {"RGB565", GX_TF_RGB565, 4, 4, {0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x1F}, 0, 1, 0xFF00FFFF},
+        {"RGB5A3 opaque", GX_TF_RGB5A3, 4, 4, {0xFC, 0x00}, 0, 0, 0xFF0000FF},
+        {"RGB5A3 translucent", GX_TF_RGB5A3, 4, 4, {0, 0, 0x4F, 0x80}, 1, 0, 0xFF880092},
+        {"RGBA8", GX_TF_RGBA8, 4, 4, rgba8, 1, 0, 0x11223380},
+    };
+    for (const FormatCase& c : cases) {
+        std::vector<uint8_t> texels = c.tile;
+        texels.resize(size_t(c.width * c.height * 4), 0);
+        Load(texels, c.width, c.height, c.format);
+        EXPECT_EQ(Texel(c.x, c.y, c.width, c.height), c.expected) << c.name;
+    }
+}
+
+TEST_F(GXTexture, ColourIndexTexelsReadTheirPalette)
+{
+    Tlut(3, GX_TL_RGB565, {0, 0, 0x07, 0xE0, 0, 0x1F});   // black, green, blue
+    std::vector<uint8_t> c4(32, 0);
+    c4[0] = 0x12;   // texels (0, 0) and (1, 0)
+    Load(c4, 8, 8, GX_TF_C4, GX_NEAR, GX_CLAMP, true);
+    EXPECT_EQ(Texel(0, 0, 8, 8), 0x00FF00FFu);
+    EXPECT_EQ(Texel(1, 0, 8, 8), 0x0000FFFFu);
+    EXPECT_EQ(Texel(2, 0, 8, 8), 0x000000FFu);
+
+    std::vector<uint8_t> rgb5a3(512, 0);
+    rgb5a3[2 * 200] = 0x30, rgb5a3[2 * 200 + 1] = 0xF0;   // entry 200: alpha 3, red 0, green 15, blue 0
+    Tlut(3, GX_TL_RGB5A3, rgb5a3);
+    std::vector<uint8_t> c8(32, 0);
+    c8[8 + 3] = 200;   // texel (3, 1)
+    Load(c8, 8, 4, GX_TF_C8, GX_NEAR, GX_CLAMP, true);
+    EXPECT_EQ(Texel(3, 1, 8, 4), 0x00FF006Du);
+
+    Tlut(3, GX_TL_IA8, {0, 0, 0x80, 0x40});
+    c8[8 + 3] = 1;
+    Load(c8, 8, 4, GX_TF_C8, GX_NEAR, GX_CLAMP, true);
+    EXPECT_EQ(Texel(3, 1, 8, 4), 0x40404080u);
+}
+
+TEST_F(GXTexture, CompressedBlocksInterpolateTheirEndColours)
+{
+    // Four blocks of an 8x8 tile: the second (top right) holds red over blue
+    // with indices 0, 1, 2, 3 along its first row; the third (bottom left)
+    // uses the three-colour mode (indices 0, 2, 1, 3) with a
+    // transparent fourth.
+    std::vector<uint8_t> tile(32, 0);
+    const uint8_t opaque[8] = {0xF8, 0x00, 0x00, 0x1F, 0x1B, 0, 0, 0};
+    const uint8_t threeColour[8] = {0x00, 0x1F, 0xF8, 0x00, 0x27, 0, 0, 0};
+    std::memcpy(&tile[8], opaque, 8);
+    std::memcpy(&tile[16], threeColour, 8);
+    Load(tile, 8, 8, GX_TF_CMPR);
+    EXPECT_EQ(Texel(4, 0, 8, 8), 0xFF0000FFu);
+    EXPECT_EQ(Texel(5, 0, 8, 8), 0x0000FFFFu);
+    EXPECT_EQ(Texel(6, 0, 8, 8), 0xAA0055FFu);
+    EXPECT_EQ(Texel(7, 0, 8, 8), 0x5500AAFFu);
+    EXPECT_EQ(Texel(0, 4, 8, 8), 0x0000FFFFu);
+    EXPECT_EQ(Texel(1, 4, 8, 8), 0x7F007FFFu);
+    EXPECT_EQ(Texel(2, 4, 8, 8), 0xFF0000FFu);
+    EXPECT_EQ(Texel(3, 4, 8, 8), 0x00000000u);
+}
+
+// A 4x4 RGB565 texture whose texel (x, 0) has red 0x40 * x + something.
+std::vector<uint8_t> Ramp()
+{
+    std::vector<uint8_t> texels(32, 0);
+    const uint16_t reds[4] = {0x0000, 0x4000, 0x8000, 0xF800};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            texels[size_t(y * 4 + x) * 2] = uint8_t(reds[x] >> 8);
+            texels[size_t(y * 4 + x) * 2 + 1] = uint8_t(reds[x]);
+        }
+    return texels;
+}
+
+TEST_F(GXTexture, WrapModesRepeatClampOrMirror)
+{
+    std::vector<uint8_t> texels = Ramp();
+    // s from -1 to 2 across 12 pixels: each texel one pixel wide.
+    struct {
+        GXTexWrapMode wrap;
+        uint8_t reds[12];
+    } cases[] = {
+        {GX_REPEAT, {0x00, 0x42, 0x84, 0xFF, 0x00, 0x42, 0x84, 0xFF, 0x00, 0x42, 0x84, 0xFF}},
+        {GX_CLAMP, {0x00, 0x00, 0x00, 0x00, 0x00, 0x42, 0x84, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {GX_MIRROR, {0xFF, 0x84, 0x42, 0x00, 0x00, 0x42, 0x84, 0xFF, 0xFF, 0x84, 0x42, 0x00}},
+    };
+    for (const auto& c : cases) {
+        Load(texels, 4, 4, GX_TF_RGB565, GX_NEAR, c.wrap);
+        Rect(0, 0, 12, 1, -1, 0, 2, 0);
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(Pixel(x, 0) >> 24, c.reds[x]) << "wrap " << c.wrap << " pixel " << x;
+    }
+}
+
+TEST_F(GXTexture, BilinearFilteringBlendsNeighbours)
+{
+    std::vector<uint8_t> texels = Ramp();
+    Load(texels, 4, 4, GX_TF_RGB565, GX_LINEAR);
+    // Eight pixels over the four texels: pixel centres at quarter texels.
+    Rect(0, 0, 8, 1, 0, 0, 1, 0);
+    EXPECT_EQ(Pixel(0, 0) >> 24, 0x00u);   // clamped at the edge
+    EXPECT_EQ(Pixel(2, 0) >> 24, 0x32u);   // 3/4 of texel 1 (0x42) over texel 0
+    EXPECT_EQ(Pixel(3, 0) >> 24, 0x53u);   // 3/4 of texel 1, 1/4 of texel 2 (0x84)
+    EXPECT_EQ(Pixel(7, 0) >> 24, 0xFFu);
+}
+
+TEST_F(GXTexture, MipLevelsFollowTheScreenSize)
+{
+    // Levels of 8x8, 4x4, 2x2 and 1x1 RGB565 texels in red, green, blue, white.
+    const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    std::vector<uint8_t> texels;
+    for (int level = 0, size = 8; level < 4; ++level, size /= 2) {
+        const int padded = std::max(size, 4);
+        for (int i = 0; i < padded * padded; ++i) {
+            texels.push_back(uint8_t(colours[level] >> 8));
+            texels.push_back(uint8_t(colours[level]));
+        }
+    }
+    EXPECT_EQ(texels.size(), GXGetTexBufferSize(8, 8, GX_TF_RGB565, true, 4));
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), 8, 8, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, true);
+    GXInitTexObjLOD(&object, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 3, 0, false, true, GX_ANISO_1);
+    GXLoadTexObj(&object, GX_TEXMAP0);
+    const struct {
+        float size;
+        uint32_t rgb;
+    } cases[] = {{16, 0xFF0000}, {8, 0xFF0000}, {4, 0x00FF00}, {2, 0x0000FF}, {1, 0xFFFFFF}};
+    for (const auto& c : cases) {
+        Clear(0x000000FF, 0xFFFFFF);
+        Rect(0, 0, c.size, c.size, 0, 0, 1, 1);
+        EXPECT_EQ(Pixel(0, 0) >> 8, c.rgb) << "drawn " << c.size << " pixels wide";
+    }
+}
+
+TEST_F(GXTexture, DualGenerationNormalisesAndPostTransforms)
+{
+    std::vector<uint8_t> texels = Ramp();
+    Load(texels, 4, 4, GX_TF_RGB565);
+    // The texture matrix doubles s; the post-transform adds a quarter.
+    const Mtx doubleS = {{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    const Mtx shift = {{1, 0, 0, 0.25f}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadTexMtxImm(doubleS, GX_TEXMTX0, GX_TG_MTX2x4);
+    GXLoadTexMtxImm(shift, GX_PTTEXMTX0 + 3, GX_TG_MTX3x4);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0, false, GX_PTTEXMTX0 + 3);
+    Rect(0, 0, 4, 1, 0, 0, 0.5f, 0);   // s = 2 * (0.0625 .. 0.4375) + 0.25
+    EXPECT_EQ(Pixel(0, 0) >> 24, 0x42u);
+    EXPECT_EQ(Pixel(1, 0) >> 24, 0x84u);
+    EXPECT_EQ(Pixel(2, 0) >> 24, 0xFFu);
+    // (0.75, 0, 1) normalised is (0.6, 0, 0.8); a post-transform that makes
+    // q 1 then leaves s = 0.6 (texel 2) where without normalising it is 0.75
+    // (texel 3).
+    const Mtx qOne = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}};
+    GXLoadTexMtxImm(qOne, GX_PTTEXMTX0, GX_TG_MTX3x4);
+    for (bool normalise : {true, false}) {
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_IDENTITY, normalise, GX_PTTEXMTX0);
+        Rect(0, 1, 1, 2, 0.75f, 0, 0.75f, 0);
+        EXPECT_EQ(Pixel(0, 1) >> 24, normalise ? 0x84u : 0xFFu);
+    }
+}
+
+TEST_F(GXTexture, StageModesCombineTexelAndVertexColour)
+{
+    std::vector<uint8_t> texels(32, 0);
+    texels[0] = 0x4F, texels[1] = 0x80;   // red 0xFF, green 0x88, blue 0, alpha 0x92
+    Load(texels, 4, 4, GX_TF_RGB5A3);
+    const struct {
+        GXTevMode mode;
+        uint32_t rgb;
+    } cases[] = {{GX_MODULATE, 0x802200}, {GX_REPLACE, 0xFF8800}, {GX_DECAL, 0xC8690D}, {GX_PASSCLR, 0x804020}};
+    for (const auto& c : cases) {
+        GXSetTevOp(GX_TEVSTAGE0, c.mode);
+        Rect(0, 0, 1, 1, 0.1f, 0.1f, 0.1f, 0.1f, 0x804020FF);
+        EXPECT_EQ(Pixel(0, 0) >> 8, c.rgb) << "mode " << c.mode;
+    }
+}
+
+TEST_F(GXTexture, BufferSizesCoverWholeTiles)
+{
+    EXPECT_EQ(GXGetTexBufferSize(5, 3, GX_TF_RGBA8, false, 1), 8u * 4 * 4);
+    EXPECT_EQ(GXGetTexBufferSize(9, 9, GX_TF_I4, false, 1), 16u * 16 / 2);
+    EXPECT_EQ(GXGetTexBufferSize(8, 8, GX_TF_CMPR, true, 4), 32u * 3 + 32);
+    EXPECT_EQ(GXGetTexBufferSize(8, 4, GX_TF_C8, false, 1), 32u);
+}
+
+}   // namespace

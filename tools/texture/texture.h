@@ -1,0 +1,68 @@
+// Builds texture resources ("TEXR", and "SPLA", which has the same layout)
+// from pictures: every frame and its mip levels in the tiled layout of one of
+// the hardware texel formats, a palette for the colour-index formats, the
+// frame-duration table and the scroll offsets. Light matrices ("LTMX") are
+// built from a colour per cell, as a grid or an octree.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A picture as bytes red, green, blue, alpha per pixel, rows top to bottom.
+struct TexImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool texReadPNG(const std::string& path, TexImage* image, std::string* error);
+bool texWritePNG(const std::string& path, const TexImage& image, std::string* error);
+
+// The tiled formats by name ("RGBA8", "RGB5A3", "C8_RGB565", "C8_RGB5A3",
+// "C4_RGB565", "C4_RGB5A3", "CMPR", "I4", "RGB565", "I8", "A8") or number.
+bool texFormatFromName(const std::string& name, int* format);
+// Every format a texture can be built in, and each one's name.
+const std::vector<int>& texFormats();
+const char* texFormatName(int format);
+
+struct TexSource {
+    int format = 0;                  // EBTextureFormat
+    int mipLevels = 1;               // 1: none
+    std::vector<TexImage> frames;    // all of one size
+    std::vector<int32_t> durations;  // milliseconds per frame; empty: no table
+    int32_t cycleLength = 0;         // milliseconds; 0: no timed animation
+    float uOffset = 0.0f, vOffset = 0.0f;
+    uint16_t group = 0;
+};
+
+// False, with the reason, for an unknown format, no frames, frames of other
+// sizes, or a duration table whose length is not the frame count.
+bool texBuild(const TexSource& source, std::vector<uint8_t>* file, std::string* error);
+
+// --------------------------------------------------------- the tiled layouts
+// One level in the tiled layout of a texel format (EBTextureFormat); for the
+// colour-index formats `palette` holds the entries' colours (RGBA) and the
+// texels are their nearest entries.
+std::vector<uint8_t> texEncodeLevel(int format, const TexImage& level, const std::vector<uint32_t>& palette);
+// The next mip level: a two-by-two box filter.
+TexImage texHalve(const TexImage& image);
+// A palette of at most `entries` colours, as the palette format stores them
+// (red << 24 | green << 16 | blue << 8 | alpha), for the pictures' pixels.
+std::vector<uint32_t> texMakePalette(const std::vector<const TexImage*>& images, int entries, bool rgb5a3);
+// A colour packed as RGB565 or RGB5A3 and what that reads back as.
+uint16_t texPack565(uint32_t rgba);
+uint16_t texPack5A3(uint32_t rgba);
+uint32_t texUnpack565(uint16_t value);
+uint32_t texUnpack5A3(uint16_t value);
+
+// ------------------------------------------------------------ light matrices
+enum : uint32_t { LTMX_GRID = 1, LTMX_OCTREE = 2, LTMX_16BIT = 4 };
+struct LtmxSource {
+    uint32_t type = LTMX_GRID;
+    int sizeX = 0, sizeY = 0, sizeZ = 0;
+    // 0x00RRGGBB per cell, index y * sizeX * sizeZ + z * sizeX + x; an
+    // octree needs a cube whose edge is a power of two, at least 2.
+    std::vector<uint32_t> colours;
+    uint16_t group = 0;
+};
+bool ltmxBuild(const LtmxSource& source, std::vector<uint8_t>* file, std::string* error);
