@@ -185,7 +185,7 @@ void bmAxesToMatrix(TBMatrix m, const TBVector zAxis, const TBVector yAxis, cons
 }
 
 void bmDirectionToMatrix(TBMatrix m, const TBVector dir, const TBVector up) {
-    TBVector x, y, z;
+    TBVector x = {}, y = {}, z = {};
     bmVectorNorm(z, dir);
     bmVectorNegate(z);
     if (up) bmVectorCross(x, up, z);

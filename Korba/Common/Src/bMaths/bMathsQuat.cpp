@@ -137,10 +137,12 @@ void bmQuatToRightVector(TBVector dst, const TBQuaternion q) { bQuatRow(dst, q, 
 void bmQuatToUpVector(TBVector dst, const TBQuaternion q) { bQuatRow(dst, q, 1); }
 void bmQuatToForwardVector(TBVector dst, const TBQuaternion q) { bQuatRow(dst, q, 2); }
 
+// Minus the forward row in its own closed form: negating the row would turn
+// its +0 components into -0.
 void bmQuatToDirection(TBVector dst, const TBQuaternion q, float* angle) {
-    if (angle) *angle = asinf(2.0f * (q[0] * q[1] - q[3] * q[2]));
-    bQuatRow(dst, q, 2);
-    bmVectorNegate(dst);
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    if (angle) *angle = asinf(2.0f * (x * y - w * z));
+    bmVectorSet(dst, 2.0f * (w * y - x * z), -2.0f * (y * z + w * x), 2.0f * (x * x + y * y) - 1.0f, 1.0f);
 }
 
 void bmDirectionToQuat(TBQuaternion q, const TBVector dir, float roll) {

@@ -65,6 +65,10 @@ TEST(bMathsQuat, AxesAndDirectionOfTheIdentity) {
     bmQuatToDirection(v, bIdentityQuaternion, &angle);
     ExpectFloats(v, {0, 0, -1, 1});
     EXPECT_EQ(angle, 0.0f);
+    // 2(wy - xz) is +0 and -2(yz + wx) is -0: an atan2 of the direction
+    // tells the two apart.
+    EXPECT_FALSE(std::signbit(v[0]));
+    EXPECT_TRUE(std::signbit(v[1]));
 }
 
 TEST(bMathsQuat, DirectionWithRoll) {
