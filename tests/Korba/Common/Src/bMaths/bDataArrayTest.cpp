@@ -17,8 +17,7 @@ namespace {
 class bDataArray : public ::testing::Test {
 protected:
     void SetUp() override {
-        OSInit();
-        arenaLo = OSGetArenaLo();
+        plOSReset();
         bkCreateDebugStream(&stream, nullptr, BDEBUGSTREAM_DEBUGOUTPUT);
         bkSetDebugStream(&stream);
         plSetDebugSink(&Capture, &log);
@@ -28,7 +27,6 @@ protected:
         bShutdownHeap();
         plSetDebugSink(nullptr, nullptr);
         bkSetDebugStream(nullptr);
-        OSSetArenaLo(arenaLo);
     }
     static void Capture(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
 
@@ -49,7 +47,6 @@ protected:
         return array;
     }
 
-    void* arenaLo = nullptr;
     _TBDebugStream stream;
     std::string log;
 };

@@ -11,12 +11,13 @@
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
 
-// The log captured and the arena given back after each test; no heap yet.
+// A fresh platform, the log captured and the arena given back after each
+// test; no heap yet.
 class HeapArenaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OSInit();
+        plOSReset();
         arenaLo = OSGetArenaLo();
         bkCreateDebugStream(&stream, nullptr, BDEBUGSTREAM_DEBUGOUTPUT);
         bkSetDebugStream(&stream);
