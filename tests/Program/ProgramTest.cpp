@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -35,6 +37,21 @@ TEST(Program, RunsFramesHeadlessAndEndsCleanly)
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+}
+
+TEST(Program, DumpsEveryShownFrameAsAPicture)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-frames-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const ProgramRun run = RunProgram("--frames 60 --dump-frames " + folder.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        pictures += entry.path().extension() == ".png";
+    EXPECT_EQ(pictures, 60);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Program, RefusesAnUnknownPlatformOption)
