@@ -3,6 +3,7 @@
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bRenderState.h"
+#include "bDisplay/bShader.h"
 #include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
 
@@ -47,7 +48,7 @@ void bClear(int red, int green, int blue, int alpha, float depth, int, unsigned 
     bdPopRenderState(BDRENDERSTATE_ZWRITE);
     bdPopRenderState(BDRENDERSTATE_ZCOMPARE);
     if (texture)
-        bSetTexture(0, texture, GX_COLOR0A0, 0);
+        bSetTexture(0, texture, bMainColourChannel, 0);
 }
 
 void bdClear(int red, int green, int blue, int alpha, float depth, int stencil, unsigned int flags)

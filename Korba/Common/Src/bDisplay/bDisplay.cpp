@@ -8,6 +8,7 @@
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bRenderTarget.h"
 #include "bDisplay/bTexture.h"
+#include "bDisplay/bVertexBuffer.h"
 #include "bDisplay/bView.h"
 #include "bKernel/heap/bHeap.h"
 
@@ -41,6 +42,8 @@ int bInitDisplay()
     bDisplayInfo.commandFifo = fifo;
     bDisplayInfo.fifo = GXInit(fifo, BDISPLAY_FIFO_SIZE);
 
+    bVertexBufferList.next = bVertexBufferList.previous = &bVertexBufferList;
+    bIndexBufferList.next = bIndexBufferList.previous = &bIndexBufferList;
     bRenderTargetList = _TBRenderTarget{};
     bRenderTargetList.next = bRenderTargetList.previous = &bRenderTargetList;
     bDisplayInfo.currentRenderTarget = &bRenderTargetList;

@@ -9,6 +9,7 @@
 #include "bDisplay/bRenderTarget.h"
 #include "bDisplay/bView.h"
 #include "bMaths/bMathsMatrix.h"
+#include "bMaths/bMathsScalar.h"
 
 TBMatrix bOrthoMatrix;
 TBMatrix bPerspMatrix;
@@ -168,46 +169,19 @@ void bApplyViewZoom(int& x, int& y, int& w, int& h)
     const _TBViewInfo& v = bViewInfo;
     const float zoom = v.zoom;
     const float screenW = float(bDisplayInfo.width), screenH = float(bDisplayInfo.height);
-    x = int(float(x) * zoom + v.zoomCentreX * (1.0f - zoom) * screenW);
-    y = int(float(y) * zoom + v.zoomCentreY * (1.0f - zoom) * screenH);
-    w = int(float(w) * zoom);
-    h = int(float(h) * zoom);
+    x = bmFloatToInt(float(x) * zoom + v.zoomCentreX * (1.0f - zoom) * screenW);
+    y = bmFloatToInt(float(y) * zoom + v.zoomCentreY * (1.0f - zoom) * screenH);
+    w = bmFloatToInt(float(w) * zoom);
+    h = bmFloatToInt(float(h) * zoom);
 }
 
-void bdSetViewport(int x, int y, int w, int h)
-{
-    _TBViewInfo& v = bViewInfo;
-    if (v.zoom != 1.0f)
-        bApplyViewZoom(x, y, w, h);
-    int targetW, targetH;
-    bTargetSize(targetW, targetH);
-    if (x >= targetW || y >= targetH || x + w <= 0 || y + h <= 0) {
-        x = y = 0;
-        w = h = 1;
-    }
-    if (_TBRenderTarget* target = bDisplayInfo.currentRenderTarget)
-        bStoreRectangle(target->viewport, x, y, w, h);
-    v.viewportWidth = float(w);
-    v.viewportHeight = float(h);
-    v.viewportHalfWidth = float(w / 2);
-    v.viewportHalfHeight = float(h / 2);
-    v.viewportLeft = float(x);
-    v.viewportTop = float(y);
-    v.viewportCentreX = v.viewportLeft + v.viewportHalfWidth;
-    v.viewportCentreY = v.viewportTop + v.viewportHalfHeight;
-    v.viewportRatioX = float(w) / float(targetW);
-    v.viewportRatioY = float(h) / float(targetH);
-    v.screenRatioX = float(targetW) / float(w);
-    v.screenRatioY = float(targetH) / float(h);
-    bSetScreenMatrix(v.viewportHalfWidth, -v.viewportHalfHeight, v.viewportCentreX, v.viewportCentreY);
-    bdSetClipRectangle(x, y, w, h);
-}
+namespace {
 
-void bdSetClipRectangle(int x, int y, int w, int h)
+// The clip rectangle of an already zoomed rectangle: cut to the viewport, the
+// screen matrix fitted to it, the scissor, and the projections again.
+void bSetZoomedClipRectangle(int x, int y, int w, int h)
 {
     const _TBViewInfo& v = bViewInfo;
-    if (v.zoom != 1.0f)
-        bApplyViewZoom(x, y, w, h);
     const int vx = int(v.viewportLeft), vy = int(v.viewportTop);
     const int vr = vx + int(v.viewportWidth), vb = vy + int(v.viewportHeight);
     if (x < vx) {
@@ -245,6 +219,47 @@ void bdSetClipRectangle(int x, int y, int w, int h)
     bCalcPerspProjectionMatrix();
     bdSetProjectionMode(bViewInfo.projectionMode, 1);
     bdSetupView();
+}
+
+}   // namespace
+
+void bdSetViewport(int x, int y, int w, int h)
+{
+    _TBViewInfo& v = bViewInfo;
+    if (v.zoom != 1.0f)
+        bApplyViewZoom(x, y, w, h);
+    int targetW, targetH;
+    bTargetSize(targetW, targetH);
+    if (x >= targetW || y >= targetH || x + w <= 0 || y + h <= 0) {
+        x = y = 0;
+        w = h = 1;
+    }
+    if (_TBRenderTarget* target = bDisplayInfo.currentRenderTarget)
+        bStoreRectangle(target->viewport, x, y, w, h);
+    v.viewportWidth = float(w);
+    v.viewportHeight = float(h);
+    v.viewportHalfWidth = float(w / 2);
+    v.viewportHalfHeight = float(h / 2);
+    v.viewportLeft = float(x);
+    v.viewportTop = float(y);
+    v.viewportCentreX = v.viewportLeft + v.viewportHalfWidth;
+    v.viewportCentreY = v.viewportTop + v.viewportHalfHeight;
+    // Screen units are the display's pixels, whatever the target.
+    const float screenW = float(bDisplayInfo.width), screenH = float(bDisplayInfo.height);
+    v.viewportRatioX = float(w) / screenW;
+    v.viewportRatioY = float(h) / screenH;
+    v.screenRatioX = screenW / float(w);
+    v.screenRatioY = screenH / float(h);
+    bSetScreenMatrix(v.viewportHalfWidth, -v.viewportHalfHeight, v.viewportCentreX, v.viewportCentreY);
+    // The rectangle is zoomed already; zooming it again would clip inside it.
+    bSetZoomedClipRectangle(x, y, w, h);
+}
+
+void bdSetClipRectangle(int x, int y, int w, int h)
+{
+    if (bViewInfo.zoom != 1.0f)
+        bApplyViewZoom(x, y, w, h);
+    bSetZoomedClipRectangle(x, y, w, h);
 }
 
 void bResetProjectionStack() { bProjectionDepth = 0; }

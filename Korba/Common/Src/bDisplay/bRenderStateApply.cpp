@@ -20,7 +20,7 @@ const _TBRenderStatePair bOpenDefaults[BDRENDERSTATE_KEYS] = {
 void bRebindStage(int stage)
 {
     if (stage >= 0 && stage < BDSTAGES && bRenderState.textures[stage])
-        bSetTexture(stage, bRenderState.textures[stage], GX_COLOR0A0, 0);
+        bSetTexture(stage, bRenderState.textures[stage], bMainColourChannel, 0);
 }
 
 void bApplyDepthMode()

@@ -120,6 +120,43 @@ TEST_F(DisplayFlip, ClearOnFlipMaskDecidesWhatTheCopyClears)
     EXPECT_EQ(z, 0xFFFFFFu);
 }
 
+// The clear flags choose what the clearing quad writes: colour, alpha, depth.
+TEST_F(DisplayFlip, ClearFlagsChooseWhatIsWritten)
+{
+    struct Case {
+        unsigned int flags;
+        bool colour, alpha, depth;
+    };
+    const Case cases[] = {
+        {0x1F, true, true, true},   {0x10, false, false, true}, {0x08, false, true, false},
+        {0x07, true, false, false}, {0x00, false, false, false},
+    };
+    Open();
+    for (const Case& c : cases) {
+        bdClear(10, 20, 30, 16, 1.0f, 0, 0x1F);
+        const uint32_t before = EFBPixel(40, 30);
+        uint32_t depthBefore, depthAfter;
+        GXPeekZ(40, 30, &depthBefore);
+        bdClear(200, 100, 50, 96, 0.25f, 0, c.flags);
+        const uint32_t after = EFBPixel(40, 30);
+        GXPeekZ(40, 30, &depthAfter);
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ((after & 0xFFFFFF00u) != (before & 0xFFFFFF00u), c.colour);
+        if (c.colour) {
+            EXPECT_NEAR(double(after >> 24), 200.0, 4.0);
+            EXPECT_NEAR(double(after >> 16 & 0xFF), 100.0, 4.0);
+            EXPECT_NEAR(double(after >> 8 & 0xFF), 50.0, 4.0);
+        }
+        EXPECT_EQ((after & 0xFF) != (before & 0xFF), c.alpha);
+        EXPECT_EQ(depthAfter != depthBefore, c.depth);
+    }
+    // The clear leaves the render states as it found them.
+    EXPECT_EQ(bRenderState.current[BDRENDERSTATE_WRITEMASK].value, 1u);
+    EXPECT_EQ(bRenderState.current[BDRENDERSTATE_ZWRITE].value, 1u);
+    EXPECT_EQ(bRenderState.current[BDRENDERSTATE_ZCOMPARE].value, BDCMP_LESS);
+    EXPECT_EQ(bRenderState.stackDepth[BDRENDERSTATE_WRITEMASK], 0u);
+}
+
 TEST_F(DisplayFlip, KernelTickOnlyWithFlagOne)
 {
     Open();

@@ -1,7 +1,11 @@
 // The render-state machine: results, invalidation, locks, stacks, blocks and
 // restores, and what some keys do to the drawing.
+#include <vector>
+
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bRenderState.h"
+#include "bDisplay/bShader.h"
+#include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
 #include "bDisplayTestEnv.h"
 
@@ -226,6 +230,46 @@ TEST_F(RenderState, WrapModeOfStageZeroIsKeyTwoUnlessLocked)
     EXPECT_EQ(bRenderState.stageWrap[0], 1u);
     bSetWrapMode(3, 0);
     EXPECT_EQ(bRenderState.stageWrap[3], 0u);
+}
+
+// Every rebinding the render states make goes through the main colour
+// channel, whichever channel that is.
+TEST_F(RenderState, RebindsUseTheMainColourChannel)
+{
+    struct Case {
+        const char* name;
+        void (*rebind)();
+    };
+    const Case cases[] = {
+        {"texture filter", [] { bdSetRenderState(BDRENDERSTATE_TEXTUREFILTER, 1, 0); }},
+        {"stage-0 wrap", [] { bdSetRenderState(BDRENDERSTATE_TEXTUREWRAP, 0, 0); }},
+        {"depth texture off",
+         [] {
+             static int depthTexture;
+             bRenderState.depthTexture = &depthTexture;
+             bSetNoZTexture();
+         }},
+        {"clear", [] { bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F); }},
+    };
+    // A texture whose bind callback notes the stage's channel and refuses the
+    // upload, so that no texels are needed.
+    std::vector<uint32_t> channels;
+    _TBTexture texture{};
+    texture.bindCallback = [](_TBTexture*, int stage, void* context) {
+        static_cast<std::vector<uint32_t>*>(context)->push_back(bRenderState.stageChannel[stage]);
+        return 0;
+    };
+    texture.bindContext = &channels;
+    bMainColourChannel = GX_COLOR1A1;
+    for (const Case& c : cases) {
+        ASSERT_EQ(bdSetTexture(0, &texture), 1);
+        channels.clear();
+        c.rebind();
+        EXPECT_EQ(channels, std::vector<uint32_t>{GX_COLOR1A1}) << c.name;
+        EXPECT_EQ(bRenderState.textures[0], &texture) << c.name;
+        bdSetTexture(0, nullptr);
+    }
+    bMainColourChannel = GX_COLOR0A0;
 }
 
 }   // namespace

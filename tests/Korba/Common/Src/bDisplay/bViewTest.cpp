@@ -71,6 +71,65 @@ TEST_F(View, ViewportOffTheTargetBecomesOnePixel)
     EXPECT_EQ(bDisplayInfo.currentRenderTarget->viewport[3], 1);
 }
 
+// On a target of its own size, a viewport is checked against the target while
+// its ratios stay in the display's pixels, the sprites' screen units.
+TEST_F(View, ViewportOnASmallerTarget)
+{
+    struct Case {
+        int x, y, w, h;
+        int stored[4];
+        float ratioX, ratioY;
+    };
+    const Case cases[] = {
+        {0, 0, 128, 112, {0, 0, 128, 112}, 0.25f, 0.25f},
+        {64, 56, 256, 224, {64, 56, 256, 224}, 0.5f, 0.5f},
+        {300, 0, 100, 100, {0, 0, 1, 1}, 1.0f / 512.0f, 1.0f / 448.0f},   // off the 256-wide target
+    };
+    _TBRenderTarget target{};
+    target.width = 256;
+    target.height = 224;
+    bDisplayInfo.currentRenderTarget = &target;
+    for (const Case& c : cases) {
+        bdSetViewport(c.x, c.y, c.w, c.h);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(target.viewport[i], c.stored[i]) << c.x << " " << i;
+        EXPECT_EQ(bViewInfo.viewportRatioX, c.ratioX) << c.x;
+        EXPECT_EQ(bViewInfo.viewportRatioY, c.ratioY) << c.x;
+        EXPECT_FLOAT_EQ(bViewInfo.screenRatioX, 1.0f / c.ratioX) << c.x;
+        EXPECT_FLOAT_EQ(bViewInfo.screenRatioY, 1.0f / c.ratioY) << c.x;
+    }
+    bDisplayInfo.currentRenderTarget = &bRenderTargetList;
+}
+
+// A zoom scales a viewport about the zoom centre once, truncating, and its
+// clip rectangle is that same rectangle.
+TEST_F(View, ZoomScalesTheViewportOnce)
+{
+    struct Case {
+        int rectangle[4];
+        int zoomed[4];
+    };
+    const Case cases[] = {
+        {{0, 0, 512, 448}, {128, 112, 256, 224}},
+        {{1, 1, 511, 447}, {128, 112, 255, 223}},
+    };
+    bViewInfo.zoom = 0.5f;
+    const int* viewport = bDisplayInfo.currentRenderTarget->viewport;
+    const int* clip = bDisplayInfo.currentRenderTarget->clip;
+    for (const Case& c : cases) {
+        const int* r = c.rectangle;
+        bdSetViewport(r[0], r[1], r[2], r[3]);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(viewport[i], c.zoomed[i]) << r[0] << " " << i;
+            EXPECT_EQ(clip[i], c.zoomed[i]) << r[0] << " " << i;
+        }
+        bdSetClipRectangle(r[0], r[1], r[2], r[3]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(clip[i], c.zoomed[i]) << r[0] << " " << i;
+    }
+    bViewInfo.zoom = 1.0f;
+}
+
 TEST_F(View, ClipRectangleIsCutToTheViewport)
 {
     bdSetViewport(100, 50, 200, 100);
