@@ -53,7 +53,8 @@ bool ltmxBuild(const LtmxSource& source, std::vector<uint8_t>* file, std::string
         *error = "a light matrix needs a colour for each of its cells";
         return false;
     }
-    const bool octree = source.type & LTMX_OCTREE;
+    // The reader takes a type with both flags for a grid.
+    const bool octree = (source.type & LTMX_OCTREE) && !(source.type & LTMX_GRID);
     if (octree && (source.sizeX < 2 || (source.sizeX & (source.sizeX - 1)) || source.sizeY != source.sizeX ||
                    source.sizeZ != source.sizeX)) {
         *error = "an octree needs a cube whose edge is a power of two";

@@ -49,6 +49,14 @@ TexImage texHalve(const TexImage& image);
 // A palette of at most `entries` colours, as the palette format stores them
 // (red << 24 | green << 16 | blue << 8 | alpha), for the pictures' pixels.
 std::vector<uint32_t> texMakePalette(const std::vector<const TexImage*>& images, int entries, bool rgb5a3);
+// A colour packed as red << 24 | green << 16 | blue << 8 | alpha: built from
+// the four bytes of a picture's pixel, and its channel k (0 red .. 3 alpha).
+inline uint32_t texPackRGBA(int red, int green, int blue, int alpha)
+{
+    return uint32_t(red) << 24 | uint32_t(green) << 16 | uint32_t(blue) << 8 | uint32_t(alpha);
+}
+inline uint32_t texPixelColour(const uint8_t* p) { return texPackRGBA(p[0], p[1], p[2], p[3]); }
+inline int texChannel(uint32_t colour, int k) { return int(colour >> (24 - 8 * k) & 255); }
 // A colour packed as RGB565 or RGB5A3 and what that reads back as.
 uint16_t texPack565(uint32_t rgba);
 uint16_t texPack5A3(uint32_t rgba);

@@ -33,11 +33,8 @@ uint32_t texPixel(const TexImage& image, int x, int y)
 {
     x = std::clamp(x, 0, image.width - 1);
     y = std::clamp(y, 0, image.height - 1);
-    const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return texPixelColour(&image.rgba[(size_t(y) * image.width + x) * 4]);
 }
-
-int texChannel(uint32_t colour, int k) { return int(colour >> (24 - 8 * k) & 255); }
 
 int texDistance(uint32_t a, uint32_t b)
 {
@@ -106,8 +103,8 @@ void texEncodeCmprBlock(const TexImage& image, int x0, int y0, std::vector<uint8
             hi[k] = std::max(hi[k], texChannel(texels[i], k));
         }
     }
-    const uint16_t high = texPack565(uint32_t(hi[0]) << 24 | uint32_t(hi[1]) << 16 | uint32_t(hi[2]) << 8 | 255);
-    const uint16_t low = texPack565(uint32_t(lo[0]) << 24 | uint32_t(lo[1]) << 16 | uint32_t(lo[2]) << 8 | 255);
+    const uint16_t high = texPack565(texPackRGBA(hi[0], hi[1], hi[2], 255));
+    const uint16_t low = texPack565(texPackRGBA(lo[0], lo[1], lo[2], 255));
     uint16_t c0 = std::max(high, low), c1 = std::min(high, low);
     if (transparent)
         std::swap(c0, c1);

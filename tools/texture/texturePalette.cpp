@@ -12,8 +12,6 @@ struct TexColourCount {
     uint32_t count;
 };
 
-int texChannel(uint32_t colour, int k) { return int(colour >> (24 - 8 * k) & 255); }
-
 // The widest channel of a box of colours and its range.
 int texWidestChannel(const std::vector<TexColourCount>& box, int* range)
 {
@@ -55,8 +53,7 @@ std::vector<uint32_t> texMakePalette(const std::vector<const TexImage*>& images,
     std::map<uint32_t, uint32_t> counts;
     for (const TexImage* image : images)
         for (size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
-            const uint8_t* p = &image->rgba[i];
-            const uint32_t rgba = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+            const uint32_t rgba = texPixelColour(&image->rgba[i]);
             ++counts[rgb5a3 ? texUnpack5A3(texPack5A3(rgba)) : texUnpack565(texPack565(rgba))];
         }
     std::vector<std::vector<TexColourCount>> boxes(1);

@@ -1,6 +1,7 @@
 // Streaks: textured ribbons between two points with a half width and a cap
 // length at each end, sized on the screen or in the world.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bDisplay/bSprite.h"
@@ -26,7 +27,7 @@ void bClipStreakEnd(TBStreakEnd& behind, const TBStreakEnd& front, float behindS
     const float t = (behindSum - BSTREAK_NEARSIDE) / (behindSum - frontSum);
     for (int k = 0; k < 4; ++k) {
         behind.point[k] += (front.point[k] - behind.point[k]) * t;
-        behind.colour[k] += int(float(front.colour[k] - behind.colour[k]) * t);
+        behind.colour[k] += int(int64_t(float(front.colour[k] - behind.colour[k]) * t));
     }
     behind.halfWidth += (front.halfWidth - behind.halfWidth) * t;
     behind.cap += (front.cap - behind.cap) * t;

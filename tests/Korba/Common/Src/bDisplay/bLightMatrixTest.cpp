@@ -81,6 +81,31 @@ TEST_F(LightMatrices, OctreeWalksAgreeWithTheGrid)
     EXPECT_EQ(tree->data[0] & 0x80, 0);
 }
 
+TEST_F(LightMatrices, AWalkThatFindsNoLeafSaysSoAndLeavesTheOutputs)
+{
+    // An edge of one cell gives the walk no level to look at.
+    std::vector<uint8_t> file = Build(Cube(LTMX_OCTREE, 2));
+    file[39] = 1;
+    _TBLightMatrix* m = Load(file);
+    ASSERT_NE(m, nullptr);
+    int r = -1, g = -1, b = -1;
+    EXPECT_EQ(bdGetLightMatrixElement(m, 0, 1, 2, &r, &g, &b), 1);
+    EXPECT_TRUE(Logged("bdGetLightMatrixElement: Couldn't find light value in octree for index 0 1 2\n")) << log;
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(g, -1);
+    EXPECT_EQ(b, -1);
+}
+
+TEST_F(LightMatrices, BothTypeFlagsBuildAndReadAGrid)
+{
+    LtmxSource source = Cube(LTMX_GRID | LTMX_OCTREE, 2);
+    _TBLightMatrix* m = Load(Build(source));
+    ASSERT_NE(m, nullptr);
+    int r = -1, g = -1, b = -1;
+    ASSERT_EQ(bdGetLightMatrixElement(m, 1, 1, 0, &r, &g, &b), 1);
+    EXPECT_EQ(uint32_t(r << 16 | g << 8 | b), source.colours[5]);   // index 1 * 4 + 0 * 2 + 1
+}
+
 TEST_F(LightMatrices, InvalidTypesAndDamagedFiles)
 {
     std::vector<uint8_t> file = Build(Cube(LTMX_GRID, 2));

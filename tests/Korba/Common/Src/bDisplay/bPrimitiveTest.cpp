@@ -198,6 +198,8 @@ TEST_F(Primitives, WireframeLinesOfEachPrimitive)
         {BDPRIMTYPE_TRIANGLELIST, 6, 6}, {BDPRIMTYPE_TRIANGLESTRIP, 4, 5}, {BDPRIMTYPE_TRIANGLESTRIP, 2, 1},
         {BDPRIMTYPE_QUADLIST, 8, 8},     {BDPRIMTYPE_TRIANGLEFAN, 5, 0},   {BDPRIMTYPE_LINELIST, 4, 0},
         {BDPRIMTYPE_POINTLIST, 4, 0},    {BDPRIMTYPE_TRIANGLESTRIP, 1, 0},
+        // Counts beyond whole triangles or quads: the part left over is not read.
+        {BDPRIMTYPE_TRIANGLELIST, 5, 3}, {BDPRIMTYPE_QUADLIST, 7, 4},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> verts(size_t(c.count) * sizeof(_TBPrimVertex));

@@ -1,6 +1,7 @@
 // Sprites, streaks and boxes: corners, texture coordinates, turning, the
 // conversions of world sizes, culling and the projection they leave behind.
 #include <cmath>
+#include <cstring>
 
 #include "bDisplay/bSprite.h"
 #include "bPictureCheck.h"
@@ -103,6 +104,13 @@ TEST_F(Sprites, ASpriteWhollyBeyondOneEdgeIsCulled)
     EXPECT_EQ(FixedSprite(100, 10, 10, BM_PI / 4, v, 0, 0, WorldX(-15, 100)), 0);
     EXPECT_EQ(FixedSprite(100, 10, 10, 0.0f, v, 0, 0, WorldX(512 + 10, 100)), 0);   // at the right edge counts
     EXPECT_EQ(FixedSprite(100, 10, 10, 0.0f, v, 0, 0, WorldX(512 + 9, 100)), 1);
+
+    // A culled sprite writes nothing into the caller's vertices.
+    _TBPrimVertex2D kept[4];
+    std::memset(kept, 0xA5, sizeof kept);
+    std::memcpy(v, kept, sizeof v);
+    EXPECT_EQ(FixedSprite(100, 10, 10, 0.0f, v, 0, 0, WorldX(512 + 10, 100)), 0);
+    EXPECT_EQ(std::memcmp(v, kept, sizeof v), 0);
 }
 
 TEST_F(Sprites, DrawingLeavesThePerspectiveProjection)
@@ -162,6 +170,11 @@ TEST_F(Sprites, AFixedStreakIsARibbonOfFourPairs)
         EXPECT_EQ(v[i].colour[0], i < 4 ? 200 : 20) << i;
         EXPECT_NEAR(v[i].position[2], 0.5f - Depth(100), 1e-6);
     }
+
+    // With no width at either end the texture still spans u 0 to 1.
+    ASSERT_EQ(bdDrawFixedStreak(start, 0, 3, startColour, end, 0, 1, endColour, nullptr, v, 0.5f), 1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(v[i].u, i % 2 ? 1.0f : 0.0f) << i;
 
     // Ends that coincide still give eight vertices, all at the point.
     float same[4] = {0, 0, 100, 1};

@@ -69,6 +69,48 @@ TEST_F(TextureFormats, EveryFormatReadsBackItsPicture)
 
 namespace {
 
+uint32_t Word(const std::vector<uint8_t>& f, size_t at)
+{
+    return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3];
+}
+
+TEST(TextureBuilder, WritesEveryFieldAtItsOffset)
+{
+    TexSource source;
+    source.format = BTEXTUREFORMAT_TILE_16PALETTE_RGB5A3;
+    source.frames.assign(3, TexImage{8, 8, std::vector<uint8_t>(8 * 8 * 4, 200)});
+    source.mipLevels = 2;
+    source.durations = {100, -20, 300};
+    source.cycleLength = 380;
+    source.uOffset = 0.25f;
+    source.vOffset = -1.5f;
+    source.group = 0x1234;
+    std::vector<uint8_t> f;
+    std::string error;
+    ASSERT_TRUE(texBuild(source, &f, &error)) << error;
+    ASSERT_GE(f.size(), 160u);
+    // 8x8 C4 is one 32-byte tile, its 4x4 level one more: 128 texels a frame.
+    const uint32_t palette = Word(f, 108), image = Word(f, 112), durations = Word(f, 116);
+    const struct {
+        size_t offset, size;
+        uint32_t value;
+    } fields[] = {
+        {0, 4, 0},        {4, 2, 0x1234},   {32, 4, 8},          {36, 4, 8},          {40, 4, 20},
+        {44, 2, 0},       {46, 1, 2},       {47, 1, 3},          {48, 4, 380},        {53, 1, 0},
+        {56, 4, 128},     {60, 4, 0},       {108, 4, 160},       {112, 4, 160 + 32},  {116, 4, 160 + 32 + 3 * 64},
+        {120, 4, 0},      {128, 4, 0},      {136, 4, 0x3E800000}, {140, 4, 0xBFC00000}, {144, 1, 0},
+    };
+    for (const auto& field : fields) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < field.size; ++i)
+            value = value << 8 | f[field.offset + i];
+        EXPECT_EQ(value, field.value) << "offset " << field.offset;
+    }
+    EXPECT_EQ(Word(f, durations + 4), uint32_t(-20));
+    EXPECT_EQ(f.size(), durations + 32u);   // the table padded to 32 bytes
+    EXPECT_EQ(image - palette, 32u);        // 16 entries of two bytes
+}
+
 TEST(TextureBuilder, RefusesWhatCannotBeATexture)
 {
     const TexImage small{4, 4, std::vector<uint8_t>(64, 255)}, other{8, 4, std::vector<uint8_t>(128, 255)};

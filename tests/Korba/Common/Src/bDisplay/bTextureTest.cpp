@@ -160,6 +160,46 @@ TEST_F(Textures, GenerationTypesAndTheirGenerators)
     EXPECT_EQ(bUpdateEnvironmentMapMatrix(), 1);
 }
 
+TEST_F(Textures, AScreenVertexIsSentFacingTheViewer)
+{
+    // Red on the left half, green on the right; s comes from the normal:
+    // s = 0.25 - 0.5 * z, clamped, so only a normal towards the viewer
+    // (z = -1) reaches the green half.
+    TexImage halves = Solid(8, 8, 0xFF0000FF);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 4; x < 8; ++x)
+            halves.rgba[size_t(y * 8 + x) * 4] = 0, halves.rgba[size_t(y * 8 + x) * 4 + 1] = 0xFF;
+    _TBTexture* t = LoadOne(Source(BTEXTUREFORMAT_TILE_565RGB, {halves}));
+    ASSERT_NE(t, nullptr);
+    bdSetRenderState(BDRENDERSTATE_TEXTUREWRAP, 0, 0);
+    bdSetRenderState(BDRENDERSTATE_TEXTUREFILTER, 1, 0);
+    bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
+    bdSetTexture(0, t);
+    ASSERT_EQ(bdEnableTextureMatrix(0, BTEXTUREMATRIX_NORMAL), 1);
+    const float fromNormal[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {-0.5f, 0, 0, 0}, {0.25f, 0.5f, 0, 1}};
+    bdSetTextureMatrix(0, fromNormal, nullptr);
+
+    bdPushProjectionMode(BDPROJECTION_SPRITE);
+    const auto corner = [](float x, float y) {
+        return _TBPrimVertex2D{{x, y, -0.5f}, {128, 128, 128, 128}, 0.0f, 0.0f};
+    };
+    _TBPrimVertex2D screen[4] = {corner(0, 0), corner(0, 8), corner(8, 0), corner(8, 8)};
+    bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, screen, 4, BVERTTYPE_SINGLE2D);
+    bdPopProjectionMode();
+    EXPECT_EQ(Pixel(4, 4) >> 8, 0x00FF00u);
+
+    // The same draw with a normal away from the viewer takes the red half.
+    bdPushProjectionMode(BDPROJECTION_ORTHO);
+    const auto away = [](float x, float y) {
+        return _TBPrimVertex{{x, y, 0.5f}, {0, 0, 1}, {128, 128, 128, 128}, 0.0f, 0.0f};
+    };
+    _TBPrimVertex world[4] = {away(-256, 224), away(-256, 216), away(-248, 224), away(-248, 216)};
+    bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, world, 4);
+    bdPopProjectionMode();
+    EXPECT_EQ(Pixel(4, 4) >> 8, 0xFF0000u);
+    bdDisableTextureMatrix(0);
+}
+
 TEST_F(Textures, FramesByNumberWrapAndReupload)
 {
     _TBTexture* t =
