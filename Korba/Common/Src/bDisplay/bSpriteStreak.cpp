@@ -44,16 +44,6 @@ bool bStreakEndToScreen(TBStreakEnd& end)
     return true;
 }
 
-const float (*bWorldToProjection())[4]
-{
-    _TBViewInfo& view = bViewInfo;
-    if (!view.viewProjectionValid) {
-        bmMatMultiply(view.viewProjection, projectionMatrix, view.viewMatrix);
-        view.viewProjectionValid = 1;
-    }
-    return view.viewProjection;
-}
-
 }   // namespace
 
 int bdDrawFixedStreak(float* start, float startHalfWidth, float startCap, int* startColour, float* end,
@@ -128,7 +118,7 @@ int bdDrawStreakClipped(float* start, float startHalfWidth, float startCap, int*
                             endHalfWidth,
                             endCap,
                             {endColour[0], endColour[1], endColour[2], endColour[3]}}};
-    const float(*m)[4] = bWorldToProjection();
+    const float(*m)[4] = bViewProjectionMatrix();
     float sums[2];
     for (int i = 0; i < 2; ++i) {
         TBVector clip;

@@ -20,17 +20,6 @@ void bMarkViewChanged()
     bViewInfo.totalDirty = 1;
 }
 
-// Brings the total matrix up to date and loads the environment matrix as the
-// texture matrix of the environment-map stage, when there is one.
-void bUpdateEnvironmentMatrix()
-{
-    const int stage = bRenderState.envMapStage;
-    if (stage >= 1 && stage <= 10) {
-        bCalcTotalMatrix();
-        bdSetTextureMatrix(stage - 1, bViewInfo.environmentMatrix, nullptr);
-    }
-}
-
 }   // namespace
 
 void bInitView()
@@ -145,7 +134,7 @@ void bdSetupView()
     bmMatMultiply(v.viewMatrix, v.rotation, translate);
     bmMatMultiply(v.viewMatrix, flip, v.viewMatrix);
     v.totalDirty = 1;
-    bUpdateEnvironmentMatrix();
+    bUpdateEnvironmentMapMatrix();
     bUpdateObjectToClip();
     bUpdateAllLights();
 }
@@ -169,7 +158,7 @@ void bdSetObjectMatrix(const float m[4][4])
     v.objectIsIdentity = identity ? 1 : 0;
     bCopyMatrix(v.objectMatrix, m);
     v.totalDirty = 1;
-    bUpdateEnvironmentMatrix();
+    bUpdateEnvironmentMapMatrix();
     bUpdateObjectToClip();
 }
 

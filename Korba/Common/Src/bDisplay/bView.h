@@ -106,6 +106,8 @@ void bdSetObjectMatrix(const float m[4][4]);
 void bdSetIdentityObjectMatrix();
 void bdGetObjectMatrix(float m[4][4]);
 void bCalcTotalMatrix();
+// The view matrix times the projection, kept until the view changes.
+const float (*bViewProjectionMatrix())[4];
 void bUpdateObjectToScreen();
 // Recomputes object-to-view and object-to-clip and clears both valid flags.
 void bUpdateObjectToClip();

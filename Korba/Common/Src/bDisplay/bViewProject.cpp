@@ -169,15 +169,20 @@ int bdTestSphereVisibility(float* centre, float radius)
     return 1;
 }
 
-int bdTestBBVisibility(const float m[4][4], float minX, float maxX, float minY, float maxY, float minZ, float maxZ)
+const float (*bViewProjectionMatrix())[4]
 {
     _TBViewInfo& v = bViewInfo;
     if (!v.viewProjectionValid) {
         bmMatMultiply(v.viewProjection, projectionMatrix, v.viewMatrix);
         v.viewProjectionValid = 1;
     }
+    return v.viewProjection;
+}
+
+int bdTestBBVisibility(const float m[4][4], float minX, float maxX, float minY, float maxY, float minZ, float maxZ)
+{
     TBMatrix total;
-    bmMatMultiply(total, v.viewProjection, m);
+    bmMatMultiply(total, bViewProjectionMatrix(), m);
     const float corners[8][4] = {
         {minX, minY, minZ, 1}, {minX, minY, maxZ, 1}, {minX, maxY, maxZ, 1}, {minX, maxY, minZ, 1},
         {maxX, minY, minZ, 1}, {maxX, minY, maxZ, 1}, {maxX, maxY, maxZ, 1}, {maxX, maxY, minZ, 1},
