@@ -4,6 +4,7 @@
 // callback run at interrupt level.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,6 +29,10 @@ struct viState {
     uint32_t retraceCount = 0;
     VIRetraceCallback callback = nullptr;
     uint32_t framesShown = 0;
+    // The last frame shown, kept as XFB lines until its colours are asked for.
+    std::vector<uint8_t> shownLines;
+    int shownWidth = 0, shownHeight = 0, shownLineCount = 0;
+    bool scanOutPending = false;
     std::vector<uint8_t> lastFrame;
     int lastWidth = 0, lastHeight = 0;
     std::string dumpFolder;
@@ -48,9 +53,9 @@ std::chrono::nanoseconds viFieldPeriod(const viState& v)
     return std::chrono::nanoseconds(1000000000 / viFieldRate(v));
 }
 
-// Converts the shown XFB to bytes R, G, B, A at the size the video scans out:
-// the frame-buffer width by the VI height.
-void viScanOut(viState& v, const uint8_t* xfb)
+// Keeps the XFB lines the video scans out, at the frame-buffer width by the VI
+// height; a mode with nothing to scan out keeps the frame before.
+void viKeepFrame(viState& v, const uint8_t* xfb)
 {
     const int width = v.mode.fbWidth & ~1;
     const int height = v.mode.viHeight;
@@ -58,20 +63,50 @@ void viScanOut(viState& v, const uint8_t* xfb)
     if (width <= 0 || height <= 0 || lines <= 0)
         return;
     const uint32_t stride = plXFBStride(v.mode.fbWidth);
-    v.lastFrame.resize(size_t(width) * height * 4);
+    const size_t lineBytes = size_t(width) * 2;
+    const int lastLine = (height - 1) * lines / height;
+    v.shownLines.resize(size_t(lastLine + 1) * lineBytes);
+    for (int line = 0; line <= lastLine; ++line)
+        std::memcpy(v.shownLines.data() + size_t(line) * lineBytes, xfb + size_t(line) * stride, lineBytes);
+    v.shownWidth = width;
+    v.shownHeight = height;
+    v.shownLineCount = lines;
+    v.scanOutPending = true;
+}
+
+// Converts the kept frame to bytes R, G, B, A.
+void viScanOut(viState& v)
+{
+    if (!v.scanOutPending)
+        return;
+    v.scanOutPending = false;
+    const int width = v.shownWidth, height = v.shownHeight, lines = v.shownLineCount;
+    const size_t lineBytes = size_t(width) * 2, rowBytes = size_t(width) * 4;
+    v.lastFrame.resize(rowBytes * height);
+    int lastLine = -1;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* in = xfb + size_t(y * lines / height) * stride;
-        uint8_t* out = v.lastFrame.data() + size_t(y) * width * 4;
+        const int line = y * lines / height;
+        uint8_t* out = v.lastFrame.data() + size_t(y) * rowBytes;
+        if (line == lastLine) {   // a line shown twice
+            std::memcpy(out, out - rowBytes, rowBytes);
+            continue;
+        }
+        const uint8_t* in = v.shownLines.data() + size_t(line) * lineBytes;
         for (int x = 0; x < width; x += 2)
             plXFBReadPair(in + x * 2, out + x * 4);
+        lastLine = line;
     }
     v.lastWidth = width;
     v.lastHeight = height;
 }
 
+// Headless without frame dumps nobody looks at the frame now, so its
+// conversion waits until plVideoLastFrame asks for it.
 void viShowFrame(viState& v)
 {
-    viScanOut(v, v.pendingBuffer);
+    viKeepFrame(v, v.pendingBuffer);
+    if (!v.dumpFolder.empty() || plWindowIsOpen())
+        viScanOut(v);
     if (!v.dumpFolder.empty()) {
         if (!v.dumpFolderMade) {
             std::error_code error;
@@ -169,7 +204,8 @@ uint32_t plVideoFramesShown() { return viGet().framesShown; }
 
 bool plVideoLastFrame(int* width, int* height, const uint8_t** rgba)
 {
-    const viState& v = viGet();
+    viState& v = viGet();
+    viScanOut(v);
     if (v.lastFrame.empty())
         return false;
     *width = v.lastWidth;

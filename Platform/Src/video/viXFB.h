@@ -12,26 +12,35 @@ inline uint8_t plXFBClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 
 // Fixed point with 16 fraction bits throughout.
 inline uint8_t plXFBLuma(int r, int g, int b) { return plXFBClampByte((19595 * r + 38470 * g + 7471 * b + 32768) >> 16); }
 
-// Writes one pair from two pixels given as R, G, B bytes.
-inline void plXFBWritePair(uint8_t* out, const int p0[3], const int p1[3])
+// Writes a line of `pairs` pairs from its pixels' R, G, B values, each colour
+// in its own array.
+inline void plXFBWriteLine(uint8_t* out, const int* red, const int* green, const int* blue, int pairs)
 {
-    int r = p0[0] + p1[0], g = p0[1] + p1[1], b = p0[2] + p1[2];   // twice the mean
-    out[0] = plXFBLuma(p0[0], p0[1], p0[2]);
-    out[1] = plXFBClampByte(128 + ((-11058 * r - 21710 * g + 32768 * b + 65536) >> 17));
-    out[2] = plXFBLuma(p1[0], p1[1], p1[2]);
-    out[3] = plXFBClampByte(128 + ((32768 * r - 27439 * g - 5329 * b + 65536) >> 17));
+    for (int p = 0; p < pairs; ++p) {
+        const int i = p * 2;
+        // twice the pair's mean
+        const int r = red[i] + red[i + 1], g = green[i] + green[i + 1], b = blue[i] + blue[i + 1];
+        out[p * 4 + 0] = plXFBLuma(red[i], green[i], blue[i]);
+        out[p * 4 + 1] = plXFBClampByte(128 + ((-11058 * r - 21710 * g + 32768 * b + 65536) >> 17));
+        out[p * 4 + 2] = plXFBLuma(red[i + 1], green[i + 1], blue[i + 1]);
+        out[p * 4 + 3] = plXFBClampByte(128 + ((32768 * r - 27439 * g - 5329 * b + 65536) >> 17));
+    }
 }
 
-// Reads one pair into two pixels of bytes R, G, B, A (alpha 255).
+// Reads one pair into two pixels of bytes R, G, B, A (alpha 255). Luma is a
+// whole number, so adding it to the rounded colour differences gives the same
+// bytes as rounding the sums.
 inline void plXFBReadPair(const uint8_t* in, uint8_t* rgba)
 {
     int cb = in[1] - 128, cr = in[3] - 128;
-    int dr = 91881 * cr, dg = -22554 * cb - 46802 * cr, db = 116130 * cb;
+    int dr = (91881 * cr + 32768) >> 16;
+    int dg = (-22554 * cb - 46802 * cr + 32768) >> 16;
+    int db = (116130 * cb + 32768) >> 16;
     for (int i = 0; i < 2; ++i) {
-        int y = in[i * 2] << 16;
-        rgba[i * 4 + 0] = plXFBClampByte((y + dr + 32768) >> 16);
-        rgba[i * 4 + 1] = plXFBClampByte((y + dg + 32768) >> 16);
-        rgba[i * 4 + 2] = plXFBClampByte((y + db + 32768) >> 16);
+        int y = in[i * 2];
+        rgba[i * 4 + 0] = plXFBClampByte(y + dr);
+        rgba[i * 4 + 1] = plXFBClampByte(y + dg);
+        rgba[i * 4 + 2] = plXFBClampByte(y + db);
         rgba[i * 4 + 3] = 255;
     }
 }
