@@ -39,10 +39,17 @@ static void bResetSoundClock()
 static void bHideConsoleWindow() { bdEnableConsoleWindow(0); }
 
 const TBKernelModules bDefaultKernelModules = {
-    bInitKernel,       bShutdownKernel,  bInitMaths,     bShutdownMaths, bInitVirtualMemory,
-    bInitHeap,         bShutdownHeap,    bInitDisplay,   bShutdownDisplay, bInitInput,
-    bShutdownInput,    bInitActor,       bShutdownActor, bInitSound,     bShutdownSound,
-    bKernelShutdownBkgLoad, bHideConsoleWindow, bShutdownCommandLine,
+    bInitKernel,        bShutdownKernel,
+    bInitMaths,         bShutdownMaths,
+    bInitVirtualMemory,
+    bInitHeap,          bShutdownHeap,
+    bInitDisplay,       bShutdownDisplay,
+    bInitInput,         bShutdownInput,
+    bInitActor,         bShutdownActor,
+    bInitSound,         bShutdownSound,
+    bKernelShutdownBkgLoad,
+    bHideConsoleWindow,
+    bShutdownCommandLine,
 };
 TBKernelModules bKernelModules = bDefaultKernelModules;
 
