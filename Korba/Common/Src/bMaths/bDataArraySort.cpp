@@ -9,35 +9,43 @@
 // Adaptive bubble sort: a pass starts one before the previous pass's first
 // swap and stops at the first ordered pair at or beyond the previous pass's
 // last swap plus 2.
-static void bSortBubble(TBDataElement* e, int count) {
+static void bSortBubble(TBDataElement* e, int count)
+{
     int start = 0, bound = count - 1;
     for (;;) {
         int firstSwap = -1, lastSwap = -1;
         for (int i = start; i < count - 1; i++) {
             if (e[i].key > e[i + 1].key) {
                 std::swap(e[i], e[i + 1]);
-                if (firstSwap < 0) firstSwap = i;
+                if (firstSwap < 0)
+                    firstSwap = i;
                 lastSwap = i;
             } else if (i >= bound) {
                 break;
             }
         }
-        if (firstSwap < 0) return;
+        if (firstSwap < 0)
+            return;
         start = firstSwap > 0 ? firstSwap - 1 : 0;
         bound = lastSwap + 2 < count - 1 ? lastSwap + 2 : count - 1;
     }
 }
 
 // Quick sort of [lo, hi] around the key of the range's first element.
-static void bSortQuick(TBDataElement* e, int lo, int hi) {
-    if (lo >= hi) return;
+static void bSortQuick(TBDataElement* e, int lo, int hi)
+{
+    if (lo >= hi)
+        return;
     const float pivot = e[lo].key;
     int i = lo, j = hi;
     bool allEqual = false;   // the keys from i to j all equal the pivot
     do {
-        while (pivot > e[i].key) i++;
-        while (e[j].key > pivot) j--;
-        if (i >= j) break;
+        while (pivot > e[i].key)
+            i++;
+        while (e[j].key > pivot)
+            j--;
+        if (i >= j)
+            break;
         if (e[i].key > e[j].key) {
             std::swap(e[i], e[j]);
             continue;
@@ -45,7 +53,8 @@ static void bSortQuick(TBDataElement* e, int lo, int hi) {
         // Both ends hold the pivot: move the first key that differs to the
         // side it belongs to.
         int k = i + 1;
-        while (k <= j && !(e[k].key > pivot || e[k].key < pivot)) k++;
+        while (k <= j && !(e[k].key > pivot || e[k].key < pivot))
+            k++;
         if (k > j) {
             allEqual = true;
             break;
@@ -70,14 +79,16 @@ static void bSortQuick(TBDataElement* e, int lo, int hi) {
         leftEnd = i - 1;
         rightStart = i + 1;
     }
-    if (leftEnd > lo) bSortQuick(e, lo, leftEnd);
-    if (hi > rightStart) bSortQuick(e, rightStart, hi);
+    if (leftEnd > lo)
+        bSortQuick(e, lo, leftEnd);
+    if (hi > rightStart)
+        bSortQuick(e, rightStart, hi);
 }
 
 // Bottom-up stable merge sort between the array's two halves; leaves the
 // sorted data under array->elements, exchanging the halves when needed.
-template <typename Array, typename Greater>
-static void bSortMerge(Array* array, Greater greater) {
+template <typename Array, typename Greater> static void bSortMerge(Array* array, Greater greater)
+{
     auto* from = array->elements;
     auto* to = array->scratch;
     const int64_t count = array->count;
@@ -85,22 +96,28 @@ static void bSortMerge(Array* array, Greater greater) {
         for (int64_t start = 0; start < count; start += 2 * width) {
             const int64_t middle = std::min(start + width, count), end = std::min(start + 2 * width, count);
             int64_t left = start, right = middle, out = start;
-            while (left < middle && right < end) to[out++] = greater(from[left], from[right]) ? from[right++] : from[left++];
-            while (left < middle) to[out++] = from[left++];
-            while (right < end) to[out++] = from[right++];
+            while (left < middle && right < end)
+                to[out++] = greater(from[left], from[right]) ? from[right++] : from[left++];
+            while (left < middle)
+                to[out++] = from[left++];
+            while (right < end)
+                to[out++] = from[right++];
         }
         std::swap(from, to);
     }
-    if (from != array->elements) std::swap(array->elements, array->scratch);
+    if (from != array->elements)
+        std::swap(array->elements, array->scratch);
 }
 
 static bool bKeyGreater(const TBDataElement& a, const TBDataElement& b) { return a.key > b.key; }
 
-static bool bGroupKeyGreater(const TBDataElementWide& a, const TBDataElementWide& b) {
+static bool bGroupKeyGreater(const TBDataElementWide& a, const TBDataElementWide& b)
+{
     return a.group > b.group || (a.group == b.group && a.key > b.key);
 }
 
-void bDataArraySortMerge(TBDataArray* array) {
+void bDataArraySortMerge(TBDataArray* array)
+{
     // Without a scratch half there is nowhere to merge; the bubble sort is
     // stable too and gives the same order.
     if (!array->scratch) {
@@ -110,7 +127,8 @@ void bDataArraySortMerge(TBDataArray* array) {
     bSortMerge(array, bKeyGreater);
 }
 
-void bDataArraySortMerge(TBDataArrayWide* array) {
+void bDataArraySortMerge(TBDataArrayWide* array)
+{
     if (!array->scratch) {
         if (bVerbose(BDVERBOSEMODULE_KERNEL))
             bPrintError("bDataArraySortMerge: array has no scratch space, not sorted\n");
@@ -119,15 +137,19 @@ void bDataArraySortMerge(TBDataArrayWide* array) {
     bSortMerge(array, bGroupKeyGreater);
 }
 
-int bDataArrayCompareElement(const void* a, const void* b) {
+int bDataArrayCompareElement(const void* a, const void* b)
+{
     const float ka = static_cast<const TBDataElement*>(a)->key;
     const float kb = static_cast<const TBDataElement*>(b)->key;
-    if (ka > kb) return 1;
-    if (ka < kb) return -1;
+    if (ka > kb)
+        return 1;
+    if (ka < kb)
+        return -1;
     return 0;
 }
 
-void bmDataArraySort(TBDataArray* array, EBSortType kind) {
+void bmDataArraySort(TBDataArray* array, EBSortType kind)
+{
     switch (kind) {
     case BSORTTYPE_BUBBLE:
         bSortBubble(array->elements, array->count);
@@ -139,7 +161,8 @@ void bmDataArraySort(TBDataArray* array, EBSortType kind) {
         bDataArraySortMerge(array);
         break;
     case BSORTTYPE_SYSTEM:
-        if (array->count > 0) qsort(array->elements, array->count, sizeof(TBDataElement), bDataArrayCompareElement);
+        if (array->count > 0)
+            qsort(array->elements, array->count, sizeof(TBDataElement), bDataArrayCompareElement);
         break;
     default:
         break;

@@ -8,7 +8,8 @@
 
 // The product of the three axis quaternions in any order has the same eight
 // half-angle terms; only the signs between them depend on the order.
-static void bEulerToQuat(TBQuaternion q, float x, float y, float z, const float sign[4]) {
+static void bEulerToQuat(TBQuaternion q, float x, float y, float z, const float sign[4])
+{
     const float cx = cosf(x * 0.5f), sx = sinf(x * 0.5f);
     const float cy = cosf(y * 0.5f), sy = sinf(y * 0.5f);
     const float cz = cosf(z * 0.5f), sz = sinf(z * 0.5f);
@@ -18,32 +19,38 @@ static void bEulerToQuat(TBQuaternion q, float x, float y, float z, const float 
     q[3] = cx * cy * cz + sign[3] * (sx * sy * sz);
 }
 
-void bmEulerToQuatXYZ(TBQuaternion q, float x, float y, float z) {
+void bmEulerToQuatXYZ(TBQuaternion q, float x, float y, float z)
+{
     static const float sign[4] = {-1, 1, -1, 1};
     bEulerToQuat(q, x, y, z, sign);
 }
 
-void bmEulerToQuatXZY(TBQuaternion q, float x, float y, float z) {
+void bmEulerToQuatXZY(TBQuaternion q, float x, float y, float z)
+{
     static const float sign[4] = {1, 1, -1, -1};
     bEulerToQuat(q, x, y, z, sign);
 }
 
-void bmEulerToQuatYXZ(TBQuaternion q, float x, float y, float z) {
+void bmEulerToQuatYXZ(TBQuaternion q, float x, float y, float z)
+{
     static const float sign[4] = {-1, 1, 1, -1};
     bEulerToQuat(q, x, y, z, sign);
 }
 
-void bmEulerToQuatYZX(TBQuaternion q, float x, float y, float z) {
+void bmEulerToQuatYZX(TBQuaternion q, float x, float y, float z)
+{
     static const float sign[4] = {-1, -1, 1, 1};
     bEulerToQuat(q, x, y, z, sign);
 }
 
-void bmEulerToQuatZXY(TBQuaternion q, float x, float y, float z) {
+void bmEulerToQuatZXY(TBQuaternion q, float x, float y, float z)
+{
     static const float sign[4] = {1, -1, -1, 1};
     bEulerToQuat(q, x, y, z, sign);
 }
 
-void bmEulerToQuatZYX(TBQuaternion q, float x, float y, float z) {
+void bmEulerToQuatZYX(TBQuaternion q, float x, float y, float z)
+{
     static const float sign[4] = {1, -1, 1, -1};
     bEulerToQuat(q, x, y, z, sign);
 }
@@ -51,23 +58,28 @@ void bmEulerToQuatZYX(TBQuaternion q, float x, float y, float z) {
 // The matrix of q turns the other way from the builders, so the angles of its
 // factorisation come out negated.
 static int bQuatToEuler(const TBQuaternion q, float* x, float* y, float* z,
-                        int (*factor)(const TBMatrix, float*, float*, float*)) {
+                        int (*factor)(const TBMatrix, float*, float*, float*))
+{
     TBMatrix m;
     bmQuatToMatrix(m, q);
     const int result = factor(m, x, y, z);
     for (float* angle : {x, y, z})
-        if (angle) *angle = -*angle;
+        if (angle)
+            *angle = -*angle;
     return result;
 }
 
-int bmQuatToEulerXYZ(const TBQuaternion q, float* x, float* y, float* z) {
+int bmQuatToEulerXYZ(const TBQuaternion q, float* x, float* y, float* z)
+{
     return bQuatToEuler(q, x, y, z, bmMatFactorXYZ);
 }
 
-int bmQuatToEulerYXZ(const TBQuaternion q, float* x, float* y, float* z) {
+int bmQuatToEulerYXZ(const TBQuaternion q, float* x, float* y, float* z)
+{
     return bQuatToEuler(q, x, y, z, bmMatFactorYXZ);
 }
 
-int bmQuatToEulerYZX(const TBQuaternion q, float* x, float* y, float* z) {
+int bmQuatToEulerYZX(const TBQuaternion q, float* x, float* y, float* z)
+{
     return bQuatToEuler(q, x, y, z, bmMatFactorYZX);
 }

@@ -6,8 +6,8 @@
 #include "bMaths/bMathsVector.h"
 
 // Distance from p to the line through a and b, or to the segment a..b.
-static float bDistanceFromLine(const TBVector a, const TBVector b, const TBVector p, TBVector closest,
-                               bool segment) {
+static float bDistanceFromLine(const TBVector a, const TBVector b, const TBVector p, TBVector closest, bool segment)
+{
     TBVector d = {0, 0, 0, 0}, ap = {0, 0, 0, 0};
     bmVectorSub(d, b, a);
     bmVectorSub(ap, p, a);
@@ -20,28 +20,34 @@ static float bDistanceFromLine(const TBVector a, const TBVector b, const TBVecto
         s = bmVectorDot(ap, u);
     }
     if (degenerate || (segment && s <= 0.0f)) {
-        if (closest) bmVectorCopy(closest, a);
+        if (closest)
+            bmVectorCopy(closest, a);
         return bmVectorDistance(p, a);
     }
     if (segment && s >= length) {
-        if (closest) bmVectorCopy(closest, b);
+        if (closest)
+            bmVectorCopy(closest, b);
         return bmVectorDistance(p, b);
     }
-    if (closest) bmVectorCMulAdd(closest, u, s, a);
+    if (closest)
+        bmVectorCMulAdd(closest, u, s, a);
     const float squared = bmVectorSquaredLen(ap);
     return s * s >= squared ? 0.0f : bmSqrt(squared - s * s);
 }
 
-float bmVectorDistanceFromInfiniteLine(const TBVector a, const TBVector b, const TBVector p, TBVector closest) {
+float bmVectorDistanceFromInfiniteLine(const TBVector a, const TBVector b, const TBVector p, TBVector closest)
+{
     return bDistanceFromLine(a, b, p, closest, false);
 }
 
-float bmVectorDistanceFromLineSection(const TBVector a, const TBVector b, const TBVector p, TBVector closest) {
+float bmVectorDistanceFromLineSection(const TBVector a, const TBVector b, const TBVector p, TBVector closest)
+{
     return bDistanceFromLine(a, b, p, closest, true);
 }
 
 void bmGeomGetClosestPointOnInfiniteLine(const TBVector origin, const TBVector direction, const TBVector p,
-                                         TBVector out) {
+                                         TBVector out)
+{
     TBVector offset = {0, 0, 0, 0};
     bmVectorSub(offset, p, origin);
     const float squared = bmVectorSquaredLen(direction);
@@ -49,7 +55,8 @@ void bmGeomGetClosestPointOnInfiniteLine(const TBVector origin, const TBVector d
     bmVectorCMulAdd(out, direction, t, origin);
 }
 
-int bmGeomGetClosestPointOnOriginLineSegment(const TBVector seg, const TBVector p, TBVector out) {
+int bmGeomGetClosestPointOnOriginLineSegment(const TBVector seg, const TBVector p, TBVector out)
+{
     const float k = bmVectorDot(seg, p);
     const float squared = bmVectorSquaredLen(seg);
     // A zero-length segment is its origin (rather than 0/0).
@@ -65,7 +72,8 @@ int bmGeomGetClosestPointOnOriginLineSegment(const TBVector seg, const TBVector 
     return 1;
 }
 
-float bmGeomDistanceFromLine(const _TBCollisionLine* line, const TBVector p, TBVector closest) {
+float bmGeomDistanceFromLine(const _TBCollisionLine* line, const TBVector p, TBVector closest)
+{
     TBVector seg = {0, 0, 0, 0}, relative = {0, 0, 0, 0}, onSegment;
     bmVectorSub(seg, line->end, line->start);
     bmVectorSub(relative, p, line->start);
@@ -75,14 +83,16 @@ float bmGeomDistanceFromLine(const _TBCollisionLine* line, const TBVector p, TBV
 }
 
 int bmVectorIntersectInfiniteLines(const TBVector p1, const TBVector p2, const TBVector p3, const TBVector p4,
-                                   float* distance, float* t1, float* t2) {
+                                   float* distance, float* t1, float* t2)
+{
     TBVector d1 = {0, 0, 0, 0}, d2 = {0, 0, 0, 0}, n = {0, 0, 0, 0};
     bmVectorSub(d1, p2, p1);
     bmVectorSub(d2, p4, p3);
     bmVectorCross(n, d1, d2);
     const float squared = bmVectorSquaredLen(n);
     if (squared < BM_NEARZERO) {
-        if (distance) *distance = bmVectorDistanceFromInfiniteLine(p1, p2, p3, nullptr);
+        if (distance)
+            *distance = bmVectorDistanceFromInfiniteLine(p1, p2, p3, nullptr);
         return 0;
     }
     TBVector w = {0, 0, 0, 0}, c = {0, 0, 0, 0};
@@ -103,7 +113,8 @@ int bmVectorIntersectInfiniteLines(const TBVector p1, const TBVector p2, const T
     return 1;
 }
 
-void bmVectorGetPlaneContainingPoints(TBVector plane, const TBVector pa, const TBVector pb, const TBVector pc) {
+void bmVectorGetPlaneContainingPoints(TBVector plane, const TBVector pa, const TBVector pb, const TBVector pc)
+{
     TBVector ab = {0, 0, 0, 0}, ac = {0, 0, 0, 0}, n = {0, 0, 0, 0};
     bmVectorSub(ab, pb, pa);
     bmVectorSub(ac, pc, pa);
@@ -115,7 +126,8 @@ void bmVectorGetPlaneContainingPoints(TBVector plane, const TBVector pa, const T
     plane[2] = n[2];
 }
 
-void bmMatrix33Solve(const TBMatrix a, TBVector x, const TBVector b) {
+void bmMatrix33Solve(const TBMatrix a, TBVector x, const TBVector b)
+{
     const float b0 = b[0], b1 = b[1], b2 = b[2];
     float x0 = b0 / a[0][0], x1 = b1 / a[1][1], x2 = b2 / a[2][2];
     for (int sweep = 0; sweep < 2; sweep++) {

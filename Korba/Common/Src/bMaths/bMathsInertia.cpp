@@ -4,12 +4,16 @@
 #include "bMaths/bMathsMatrix.h"
 
 // A shape symmetric about its axis: Z without the flag, Y with it.
-static void bSetAxial(TBMatrix tensor, float across, float along, int flags) {
-    if (flags & 1) bmMatScale(tensor, across, along, across);
-    else bmMatScale(tensor, across, across, along);
+static void bSetAxial(TBMatrix tensor, float across, float along, int flags)
+{
+    if (flags & 1)
+        bmMatScale(tensor, across, along, across);
+    else
+        bmMatScale(tensor, across, across, along);
 }
 
-void bmSetMomentOfInertia(TBMatrix tensor, EBBodyType kind, float mass, float s1, float s2, float s3, int flags) {
+void bmSetMomentOfInertia(TBMatrix tensor, EBBodyType kind, float mass, float s1, float s2, float s3, int flags)
+{
     const float r2 = s1 * s1, l2 = s2 * s2;
     switch (kind) {
     case BBODYTYPE_POINT:
@@ -17,8 +21,10 @@ void bmSetMomentOfInertia(TBMatrix tensor, EBBodyType kind, float mass, float s1
         break;
     case BBODYTYPE_LINE: {
         const float across = mass * r2 / 12.0f;
-        if (flags & 1) bmMatScale(tensor, across, 0.0001f, across);
-        else bmMatScale(tensor, 0.0001f, across, across);
+        if (flags & 1)
+            bmMatScale(tensor, across, 0.0001f, across);
+        else
+            bmMatScale(tensor, 0.0001f, across, across);
         break;
     }
     case BBODYTYPE_AACYLINDER:
@@ -69,7 +75,8 @@ void bmSetMomentOfInertia(TBMatrix tensor, EBBodyType kind, float mass, float s1
     }
 }
 
-void bmAddMomentOfInertia(TBMatrix tensor, const TBVector offset, const TBMatrix part, float mass) {
+void bmAddMomentOfInertia(TBMatrix tensor, const TBVector offset, const TBMatrix part, float mass)
+{
     const float x = offset[0], y = offset[1], z = offset[2];
     tensor[0][0] += part[0][0] + mass * (y * y + z * z);
     tensor[1][1] += part[1][1] + mass * (z * z + x * x);

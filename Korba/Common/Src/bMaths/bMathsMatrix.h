@@ -35,12 +35,12 @@ void bmMatTransOrScale(TBMatrix dst, float x, float y, float z, const TBMatrix s
 void bmMatTransOrScale(TBMatrix dst, const TBVector t, const TBMatrix src, const TBVector s);
 // Moved by t, turned by src, then scaled.
 void bmMatScaleOrTrans(TBMatrix dst, const TBVector t, const TBMatrix src, const TBVector s);
-void bmMatTransScale(TBMatrix dst, const TBVector t, const TBVector s);   // scaled, then moved
-void bmMatScaleTrans(TBMatrix dst, const TBVector t, const TBVector s);   // moved, then scaled
+void bmMatTransScale(TBMatrix dst, const TBVector t, const TBVector s);         // scaled, then moved
+void bmMatScaleTrans(TBMatrix dst, const TBVector t, const TBVector s);         // moved, then scaled
 void bmMatPostApplyScale(TBMatrix dst, const TBMatrix src, const TBVector s);   // src . diag(s)
 void bmMatPostApplyTrans(TBMatrix dst, const TBMatrix src, const TBVector t);   // src . T(t)
-void bmMatCombineYRotation(TBMatrix m, float a);                       // m = Ry(a) . m
-void bmMatCombineScale(TBMatrix m, float sx, float sy, float sz);      // m = diag(s) . m
+void bmMatCombineYRotation(TBMatrix m, float a);                                // m = Ry(a) . m
+void bmMatCombineScale(TBMatrix m, float sx, float sy, float sz);               // m = diag(s) . m
 // Rows x (yAxis x zAxis when null), y, z; zero translation.
 void bmAxesToMatrix(TBMatrix m, const TBVector zAxis, const TBVector yAxis, const TBVector xAxis);
 // An orientation whose Z row points against dir; up may be null (+Y).
@@ -53,8 +53,8 @@ void bmMatMultiply(TBMatrix dst, const TBMatrix a, const TBMatrix b);   // dst =
 void bmMatMultiply(TBMatrix m, const TBMatrix b);                       // m = b . m
 void bmMatMultiplyVector(const TBMatrix m, TBVector v);                 // v = v . m, four components
 void bmMatMultiplyVector2(TBVector dst, const TBMatrix m, const TBVector v);
-void bmMatMultiplyVector(const TBMatrix m, TBVector* v, int count);     // count vectors from v on
-void bmMatMultiply33Vector(const TBMatrix m, TBVector v);               // 3x3 only, w untouched
+void bmMatMultiplyVector(const TBMatrix m, TBVector* v, int count);   // count vectors from v on
+void bmMatMultiply33Vector(const TBMatrix m, TBVector v);             // 3x3 only, w untouched
 void bmMatMultiply33Vector2(TBVector dst, const TBMatrix m, const TBVector v);
 void bmMatTranspose(TBMatrix dst, const TBMatrix src);
 // Inverse of an affine matrix (column 3 is taken as 0, 0, 0, 1). Returns 0

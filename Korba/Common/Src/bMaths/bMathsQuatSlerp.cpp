@@ -6,13 +6,12 @@
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
 
-static float bDot4(const float a[4], const float b[4]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-}
+static float bDot4(const float a[4], const float b[4]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
 
 // 1 when b lies on a's side of the sphere of orientations, else -1: the sign
 // that puts b on the shorter arc from a.
-static float bNearSign(const TBQuaternion a, const TBQuaternion b) {
+static float bNearSign(const TBQuaternion a, const TBQuaternion b)
+{
     float sum = 0.0f, difference = 0.0f;
     for (int i = 0; i < 4; i++) {
         sum += (a[i] + b[i]) * (a[i] + b[i]);
@@ -21,18 +20,23 @@ static float bNearSign(const TBQuaternion a, const TBQuaternion b) {
     return sum > difference ? 1.0f : -1.0f;
 }
 
-static void bNearSide(TBQuaternion out, const TBQuaternion a, const TBQuaternion b) {
+static void bNearSide(TBQuaternion out, const TBQuaternion a, const TBQuaternion b)
+{
     const float sign = bNearSign(a, b);
-    for (int i = 0; i < 4; i++) out[i] = b[i] * sign;
+    for (int i = 0; i < 4; i++)
+        out[i] = b[i] * sign;
 }
 
 float bmQuatDot(const TBQuaternion a, const TBQuaternion b) { return bDot4(a, b) * bNearSign(a, b); }
 
-static void bBlend(TBQuaternion dst, const TBQuaternion a, float ka, const TBQuaternion b, float kb) {
-    for (int i = 0; i < 4; i++) dst[i] = ka * a[i] + kb * b[i];
+static void bBlend(TBQuaternion dst, const TBQuaternion a, float ka, const TBQuaternion b, float kb)
+{
+    for (int i = 0; i < 4; i++)
+        dst[i] = ka * a[i] + kb * b[i];
 }
 
-void bmQuatSlerp(TBQuaternion dst, const TBQuaternion a, const TBQuaternion b, float t) {
+void bmQuatSlerp(TBQuaternion dst, const TBQuaternion a, const TBQuaternion b, float t)
+{
     TBQuaternion from, to;
     bmQuatCopy(from, a);
     bNearSide(to, a, b);
@@ -48,22 +52,27 @@ void bmQuatSlerp(TBQuaternion dst, const TBQuaternion a, const TBQuaternion b, f
 }
 
 // q scaled to unit length with the fast root; identity for a zero quaternion.
-static void bFastUnit(TBQuaternion q) {
+static void bFastUnit(TBQuaternion q)
+{
     const float squared = bDot4(q, q);
     if (!(squared > 0.0f)) {
         bmQuatCopy(q, bIdentityQuaternion);
         return;
     }
     const float r = 1.0f / bmSqrtApprox(squared);
-    for (int i = 0; i < 4; i++) q[i] *= r;
+    for (int i = 0; i < 4; i++)
+        q[i] *= r;
 }
 
-static void bMidpoint(TBQuaternion out, const TBQuaternion p, const TBQuaternion q) {
-    for (int i = 0; i < 4; i++) out[i] = p[i] + q[i];
+static void bMidpoint(TBQuaternion out, const TBQuaternion p, const TBQuaternion q)
+{
+    for (int i = 0; i < 4; i++)
+        out[i] = p[i] + q[i];
     bFastUnit(out);
 }
 
-void bmQuatSlerpApprox(TBQuaternion dst, const TBQuaternion a, const TBQuaternion b, float t) {
+void bmQuatSlerpApprox(TBQuaternion dst, const TBQuaternion a, const TBQuaternion b, float t)
+{
     TBQuaternion low, high, mid;
     bmQuatCopy(low, a);
     bNearSide(high, a, b);
@@ -85,10 +94,13 @@ void bmQuatSlerpApprox(TBQuaternion dst, const TBQuaternion a, const TBQuaternio
     bFastUnit(dst);
 }
 
-float bmQuatSlerpAtFixedSpeed(TBQuaternion dst, const TBQuaternion a, const TBQuaternion b, float maxAngle) {
+float bmQuatSlerpAtFixedSpeed(TBQuaternion dst, const TBQuaternion a, const TBQuaternion b, float maxAngle)
+{
     const float k = std::clamp(bmQuatDot(a, b), -1.0f, 1.0f);
     const float angle = fabsf(2.0f * acosf(k));
-    if (angle > maxAngle) bmQuatSlerp(dst, a, b, maxAngle / angle);
-    else bmQuatCopy(dst, b);
+    if (angle > maxAngle)
+        bmQuatSlerp(dst, a, b, maxAngle / angle);
+    else
+        bmQuatCopy(dst, b);
     return angle;
 }

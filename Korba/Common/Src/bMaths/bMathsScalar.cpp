@@ -15,7 +15,8 @@ float bmFAbs(float value) { return value >= 0.0f ? value : -value; }
 
 float bmSqrt(float value) { return sqrtf(value); }
 
-float bmSqrtApprox(float value) {
+float bmSqrtApprox(float value)
+{
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     // The shift is arithmetic: values below 1.0 keep their negative offset.
@@ -38,7 +39,8 @@ float bmOffsetToAngle(float a, float b) { return bmATan2(a, b); }
 float bmPow(float base, float exponent) { return powf(base, exponent); }
 float bmAToF(const char* text) { return static_cast<float>(atof(text)); }
 
-int bmRand() {
+int bmRand()
+{
     bHoldRand = bHoldRand * 214013u + 2531011u;
     return static_cast<int>((bHoldRand >> 16) & 0x7FFF);
 }
@@ -47,25 +49,33 @@ float bmRandf() { return static_cast<float>(bmRand()) * 3.0518509e-5f; }
 
 float bmRandfSigned() { return static_cast<float>(bmRand()) * 6.1037019e-5f - 1.0f; }
 
-float bmAngularLimit(float angle) {
+float bmAngularLimit(float angle)
+{
     // One step: the number of whole turns is truncated toward zero.
-    if (angle > BM_PI) return angle - truncf((angle + BM_PI) / BM_TWOPI) * BM_TWOPI;
-    if (angle < -BM_PI) return angle - truncf((angle - BM_PI) / BM_TWOPI) * BM_TWOPI;
+    if (angle > BM_PI)
+        return angle - truncf((angle + BM_PI) / BM_TWOPI) * BM_TWOPI;
+    if (angle < -BM_PI)
+        return angle - truncf((angle - BM_PI) / BM_TWOPI) * BM_TWOPI;
     return angle;
 }
 
-float bmFindShortestAngle(float a, float b) {
+float bmFindShortestAngle(float a, float b)
+{
     const float difference = a - b;
-    if (bmFAbs(difference) <= BM_PI) return bmFAbs(difference);
+    if (bmFAbs(difference) <= BM_PI)
+        return bmFAbs(difference);
     return a > b ? BM_TWOPI - difference : difference + BM_TWOPI;
 }
 
-float bmFindShortestAngleSigned(float from, float to) {
+float bmFindShortestAngleSigned(float from, float to)
+{
     const float difference = to - from;
-    if (difference > -BM_PI && difference <= BM_PI) return difference;
+    if (difference > -BM_PI && difference <= BM_PI)
+        return difference;
     return difference > BM_PI ? difference - BM_TWOPI : difference + BM_TWOPI;
 }
 
-float bmAngleSlerp(float from, float to, float t) {
+float bmAngleSlerp(float from, float to, float t)
+{
     return fmodf(from + bmFindShortestAngleSigned(from, to) * t, BM_TWOPI);
 }

@@ -17,7 +17,8 @@ struct BAxisTurn {
 // other way from X and Y.
 constexpr int bTurnedPair[3][2] = {{1, 2}, {2, 0}, {1, 0}};
 
-void bRotate(TBVector dst, const TBVector src, std::initializer_list<BAxisTurn> turns) {
+void bRotate(TBVector dst, const TBVector src, std::initializer_list<BAxisTurn> turns)
+{
     float v[3] = {src[0], src[1], src[2]};
     for (BAxisTurn turn : turns) {
         const float c = cosf(turn.angle), s = sinf(turn.angle);
@@ -40,20 +41,15 @@ void bmVectorRotateY(TBVector v, float a) { bRotate(v, v, {{1, a}}); }
 void bmVectorRotateZ(TBVector dst, const TBVector src, float a) { bRotate(dst, src, {{2, a}}); }
 void bmVectorRotateZ(TBVector v, float a) { bRotate(v, v, {{2, a}}); }
 
-void bmVectorRotateXY(TBVector dst, const TBVector src, float ax, float ay) {
-    bRotate(dst, src, {{0, ax}, {1, ay}});
-}
+void bmVectorRotateXY(TBVector dst, const TBVector src, float ax, float ay) { bRotate(dst, src, {{0, ax}, {1, ay}}); }
 void bmVectorRotateXY(TBVector v, float ax, float ay) { bRotate(v, v, {{0, ax}, {1, ay}}); }
 
-void bmVectorRotateYZ(TBVector dst, const TBVector src, float ay, float az) {
-    bRotate(dst, src, {{1, ay}, {2, az}});
-}
+void bmVectorRotateYZ(TBVector dst, const TBVector src, float ay, float az) { bRotate(dst, src, {{1, ay}, {2, az}}); }
 
-void bmVectorRotateZX(TBVector dst, const TBVector src, float az, float ax) {
-    bRotate(dst, src, {{2, az}, {0, ax}});
-}
+void bmVectorRotateZX(TBVector dst, const TBVector src, float az, float ax) { bRotate(dst, src, {{2, az}, {0, ax}}); }
 
-void bmVectorRotateXYZ(TBVector dst, const TBVector src, float ax, float ay, float az) {
+void bmVectorRotateXYZ(TBVector dst, const TBVector src, float ax, float ay, float az)
+{
     bRotate(dst, src, {{0, ax}, {1, ay}, {2, az}});
 }
 void bmVectorRotateXYZ(TBVector v, float ax, float ay, float az) { bRotate(v, v, {{0, ax}, {1, ay}, {2, az}}); }

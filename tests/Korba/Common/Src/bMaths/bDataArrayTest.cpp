@@ -16,31 +16,38 @@ namespace {
 // A heap for the arrays, with the log captured.
 class bDataArray : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         plOSReset();
         bkCreateDebugStream(&stream, nullptr, BDEBUGSTREAM_DEBUGOUTPUT);
         bkSetDebugStream(&stream);
         plSetDebugSink(&Capture, &log);
         ASSERT_EQ(bInitHeap(nullptr, 1024 * 1024), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         bShutdownHeap();
         plSetDebugSink(nullptr, nullptr);
         bkSetDebugStream(nullptr);
     }
     static void Capture(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
 
-    static std::vector<float> Keys(const TBDataArray* array) {
+    static std::vector<float> Keys(const TBDataArray* array)
+    {
         std::vector<float> keys;
-        for (int i = 0; i < array->count; i++) keys.push_back(array->elements[i].key);
+        for (int i = 0; i < array->count; i++)
+            keys.push_back(array->elements[i].key);
         return keys;
     }
-    static std::vector<intptr_t> Data(const TBDataArray* array) {
+    static std::vector<intptr_t> Data(const TBDataArray* array)
+    {
         std::vector<intptr_t> data;
-        for (int i = 0; i < array->count; i++) data.push_back(reinterpret_cast<intptr_t>(array->elements[i].data));
+        for (int i = 0; i < array->count; i++)
+            data.push_back(reinterpret_cast<intptr_t>(array->elements[i].data));
         return data;
     }
-    static TBDataArray* Filled(const std::vector<float>& keys, int flags = 0) {
+    static TBDataArray* Filled(const std::vector<float>& keys, int flags = 0)
+    {
         TBDataArray* array = bmDataArrayCreate(static_cast<int>(keys.size()) + 1, flags);
         for (size_t i = 0; i < keys.size(); i++)
             bmDataArrayAddElement(array, keys[i], reinterpret_cast<void*>(static_cast<intptr_t>(i)));
@@ -55,7 +62,8 @@ void* Tag(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 const EBSortType kAllKinds[] = {BSORTTYPE_BUBBLE, BSORTTYPE_QUICK, BSORTTYPE_MERGE, BSORTTYPE_SYSTEM};
 
-TEST_F(bDataArray, OneBlockFromTheMathsModule) {
+TEST_F(bDataArray, OneBlockFromTheMathsModule)
+{
     TBDataArray* array = bmDataArrayCreate(10, 0);
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->capacity, 10);
@@ -81,7 +89,8 @@ TEST_F(bDataArray, OneBlockFromTheMathsModule) {
     EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
 }
 
-TEST_F(bDataArray, FullArrayRefusesAnElement) {
+TEST_F(bDataArray, FullArrayRefusesAnElement)
+{
     TBDataArray* array = bmDataArrayCreate(2, BDATAARRAY_NOSCRATCH);
     EXPECT_EQ(bmDataArrayAddElement(array, 1.0f, Tag(1)), 1);
     EXPECT_EQ(bmDataArrayAddElement(array, 2.0f, Tag(2)), 1);
@@ -103,7 +112,8 @@ TEST_F(bDataArray, FullArrayRefusesAnElement) {
     bmDataArrayDelete(empty);
 }
 
-TEST_F(bDataArray, ClearKeepsTheBuffers) {
+TEST_F(bDataArray, ClearKeepsTheBuffers)
+{
     TBDataArray* array = Filled({3, 1, 2});
     TBDataElement* elements = array->elements;
     bmDataArrayClear(array);
@@ -116,7 +126,8 @@ TEST_F(bDataArray, ClearKeepsTheBuffers) {
     bmDataArrayDelete(array);
 }
 
-TEST_F(bDataArray, EveryKindSortsByKey) {
+TEST_F(bDataArray, EveryKindSortsByKey)
+{
     for (EBSortType kind : kAllKinds) {
         TBDataArray* array = Filled({3, 1, 2});
         bmDataArraySort(array, kind);
@@ -130,19 +141,21 @@ TEST_F(bDataArray, EveryKindSortsByKey) {
 }
 
 // Many sizes and runs of equal keys against the standard library.
-TEST_F(bDataArray, SortsMatchTheStandardLibrary) {
+TEST_F(bDataArray, SortsMatchTheStandardLibrary)
+{
     uint32_t seed = 12345;
     auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     for (int size : {0, 1, 2, 3, 7, 16, 33, 100, 257}) {
         for (int spread : {3, 1000}) {
             std::vector<float> keys;
-            for (int i = 0; i < size; i++) keys.push_back(static_cast<float>(next() % spread) - 1.5f);
+            for (int i = 0; i < size; i++)
+                keys.push_back(static_cast<float>(next() % spread) - 1.5f);
             std::vector<intptr_t> stable(size);
-            for (int i = 0; i < size; i++) stable[i] = i;
+            for (int i = 0; i < size; i++)
+                stable[i] = i;
             // Stable by key: equal keys keep their insertion order.
-            std::sort(stable.begin(), stable.end(), [&](intptr_t a, intptr_t b) {
-                return keys[a] < keys[b] || (keys[a] == keys[b] && a < b);
-            });
+            std::sort(stable.begin(), stable.end(),
+                      [&](intptr_t a, intptr_t b) { return keys[a] < keys[b] || (keys[a] == keys[b] && a < b); });
             std::vector<float> sortedKeys = keys;
             std::sort(sortedKeys.begin(), sortedKeys.end());
             for (EBSortType kind : kAllKinds) {
@@ -159,7 +172,8 @@ TEST_F(bDataArray, SortsMatchTheStandardLibrary) {
     }
 }
 
-TEST_F(bDataArray, MergeSortEndsInEitherHalf) {
+TEST_F(bDataArray, MergeSortEndsInEitherHalf)
+{
     TBDataArray* three = Filled({3, 1, 2});
     TBDataElement* elements = three->elements;
     TBDataElement* scratch = three->scratch;
@@ -178,7 +192,8 @@ TEST_F(bDataArray, MergeSortEndsInEitherHalf) {
     bmDataArrayDelete(five);
 }
 
-TEST_F(bDataArray, MergeSortWithoutScratchSpace) {
+TEST_F(bDataArray, MergeSortWithoutScratchSpace)
+{
     // The plain array is sorted in place in the same stable order.
     TBDataArray* array = Filled({2, 1, 2, 1, 0}, BDATAARRAY_NOSCRATCH);
     TBDataElement* elements = array->elements;
@@ -200,7 +215,8 @@ TEST_F(bDataArray, MergeSortWithoutScratchSpace) {
     bmDataArrayDelete(wide);
 }
 
-TEST_F(bDataArray, WideArraysSortByGroupThenKey) {
+TEST_F(bDataArray, WideArraysSortByGroupThenKey)
+{
     TBDataArrayWide* wide = bmDataArrayCreateWide(8, 0);
     bmDataArrayAddElement(wide, 0.5f, Tag(0), 2, Tag(10));
     bmDataArrayAddElement(wide, 0.9f, Tag(1), 1, Tag(11));
@@ -222,7 +238,8 @@ TEST_F(bDataArray, WideArraysSortByGroupThenKey) {
     bmDataArrayDelete(wide);
 }
 
-TEST_F(bDataArray, CompareElement) {
+TEST_F(bDataArray, CompareElement)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const TBDataElement one = {1, nullptr}, two = {2, nullptr}, notANumber = {nan, nullptr};
     EXPECT_EQ(bDataArrayCompareElement(&two, &one), 1);
@@ -232,7 +249,8 @@ TEST_F(bDataArray, CompareElement) {
 }
 
 // Keys that compare with nothing must not stall a sort.
-TEST_F(bDataArray, NaNKeysEndEverySort) {
+TEST_F(bDataArray, NaNKeysEndEverySort)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (EBSortType kind : kAllKinds) {
         TBDataArray* array = Filled({1, nan, nan, 3, 1, nan, 0, 2});

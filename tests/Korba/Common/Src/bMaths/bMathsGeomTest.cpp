@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(bMathsGeom, DistanceFromSegmentClampsToTheEnds) {
+TEST(bMathsGeom, DistanceFromSegmentClampsToTheEnds)
+{
     const TBVector a = {0, 0, 0, 1}, b = {10, 0, 0, 2};
     struct Case {
         TBVector p;
@@ -33,7 +34,8 @@ TEST(bMathsGeom, DistanceFromSegmentClampsToTheEnds) {
     }
 }
 
-TEST(bMathsGeom, DegenerateLineIsItsPoint) {
+TEST(bMathsGeom, DegenerateLineIsItsPoint)
+{
     const TBVector a = {1, 1, 1, 3}, p = {1, 4, 5, 1};
     TBVector closest;
     EXPECT_EQ(bmVectorDistanceFromInfiniteLine(a, a, p, closest), 5.0f);
@@ -41,7 +43,8 @@ TEST(bMathsGeom, DegenerateLineIsItsPoint) {
     EXPECT_EQ(bmVectorDistanceFromLineSection(a, a, p, closest), 5.0f);
 }
 
-TEST(bMathsGeom, ClosestPointOnLineAndOriginSegment) {
+TEST(bMathsGeom, ClosestPointOnLineAndOriginSegment)
+{
     const TBVector origin = {1, 0, 0, 1}, direction = {0, 2, 0, 0}, p = {5, 3, 1, 1};
     TBVector out = {0, 0, 0, 7};
     bmGeomGetClosestPointOnInfiniteLine(origin, direction, p, out);
@@ -55,7 +58,8 @@ TEST(bMathsGeom, ClosestPointOnLineAndOriginSegment) {
         int where;
         TBVector out;
     };
-    const Case cases[] = {{{-1, 2, 0, 1}, 0, {0, 0, 0, 1}}, {{3, 2, 0, 1}, 1, {3, 0, 0, 7}}, {{6, 2, 0, 1}, 2, {4, 0, 0, 5}}};
+    const Case cases[] = {
+        {{-1, 2, 0, 1}, 0, {0, 0, 0, 1}}, {{3, 2, 0, 1}, 1, {3, 0, 0, 7}}, {{6, 2, 0, 1}, 2, {4, 0, 0, 5}}};
     for (const Case& c : cases) {
         bmVectorSet(out, 9, 9, 9, 7);
         EXPECT_EQ(bmGeomGetClosestPointOnOriginLineSegment(seg, c.p, out), c.where);
@@ -67,7 +71,8 @@ TEST(bMathsGeom, ClosestPointOnLineAndOriginSegment) {
     ExpectFloats(out, {0, 0, 0, 1});
 }
 
-TEST(bMathsGeom, DistanceFromCollisionLine) {
+TEST(bMathsGeom, DistanceFromCollisionLine)
+{
     const _TBCollisionLine line = {{1, 1, 0, 1}, {1, 5, 0, 1}};
     const TBVector beside = {4, 3, 0, 1}, beyond = {1, 9, 3, 1};
     TBVector closest;
@@ -80,7 +85,8 @@ TEST(bMathsGeom, DistanceFromCollisionLine) {
     ExpectFloats(closest, {1, 1, 0});
 }
 
-TEST(bMathsGeom, IntersectInfiniteLines) {
+TEST(bMathsGeom, IntersectInfiniteLines)
+{
     const TBVector p1 = {0, 0, 0, 1}, p2 = {1, 0, 0, 1}, p3 = {2, 3, -4, 1}, p4 = {2, 3, -2, 1};
     float distance = 0, t1 = 0, t2 = 0;
     EXPECT_EQ(bmVectorIntersectInfiniteLines(p1, p2, p3, p4, &distance, &t1, &t2), 1);
@@ -97,7 +103,8 @@ TEST(bMathsGeom, IntersectInfiniteLines) {
     EXPECT_EQ(t2, 42.0f);
 }
 
-TEST(bMathsGeom, PlaneThroughThreePoints) {
+TEST(bMathsGeom, PlaneThroughThreePoints)
+{
     const TBVector a = {0, 0, 0, 1}, b = {1, 0, 0, 1}, c = {0, 0, -1, 1};
     TBVector plane;
     bmVectorGetPlaneContainingPoints(plane, a, b, c);
@@ -110,7 +117,8 @@ TEST(bMathsGeom, PlaneThroughThreePoints) {
     ExpectFloats(plane, {0, 0, 0, 0});
 }
 
-TEST(bMathsGeom, Matrix33SolveOfADominantSystem) {
+TEST(bMathsGeom, Matrix33SolveOfADominantSystem)
+{
     const TBMatrix m = {{10, 1, 0, 0}, {1, 10, 1, 0}, {0, 1, 10, 0}, {0, 0, 0, 1}};
     const TBVector expected = {1, -2, 3, 1};
     TBVector b;
@@ -126,7 +134,8 @@ TEST(bMathsGeom, Matrix33SolveOfADominantSystem) {
     ExpectFloats(x, {1, 0.5f, 0.25f});
 }
 
-TEST(bMathsGeom, MomentsOfInertia) {
+TEST(bMathsGeom, MomentsOfInertia)
+{
     struct Case {
         EBBodyType kind;
         float mass, s1, s2, s3;
@@ -150,7 +159,8 @@ TEST(bMathsGeom, MomentsOfInertia) {
         {BBODYTYPE_CAPSULE, 2, 1, 0, 0, 0, 2 * (0.375f * 0.375f), 2 * (0.375f * 0.375f), 0.8f},
         // Straight length 4/3: half the mass each.
         {BBODYTYPE_AACAPSULE, 2, 1, capsuleCaps, 0, 1,
-         (0.25f + capsuleCaps * capsuleCaps / 12) + (capsuleCaps / 2 + 0.375f) * (capsuleCaps / 2 + 0.375f), 0.5f + 0.4f,
+         (0.25f + capsuleCaps * capsuleCaps / 12) + (capsuleCaps / 2 + 0.375f) * (capsuleCaps / 2 + 0.375f),
+         0.5f + 0.4f,
          (0.25f + capsuleCaps * capsuleCaps / 12) + (capsuleCaps / 2 + 0.375f) * (capsuleCaps / 2 + 0.375f)},
     };
     for (const Case& c : cases) {
@@ -171,17 +181,16 @@ TEST(bMathsGeom, MomentsOfInertia) {
     }
 }
 
-TEST(bMathsGeom, AddMomentOfInertiaDisplacesThePart) {
+TEST(bMathsGeom, AddMomentOfInertiaDisplacesThePart)
+{
     TBMatrix tensor, part;
     bmMatScale(tensor, 1, 1, 1);
     bmSetMomentOfInertia(part, BBODYTYPE_SPHERE, 2, 1, 0, 0, 0);
     part[0][1] = 100;   // only the part's diagonal is added
     const TBVector offset = {1, 2, 3, 1};
     bmAddMomentOfInertia(tensor, offset, part, 2);
-    const TBMatrix expected = {{1 + 0.8f + 2 * 13, -4, -6, 0},
-                               {-4, 1 + 0.8f + 2 * 10, -12, 0},
-                               {-6, -12, 1 + 0.8f + 2 * 5, 0},
-                               {0, 0, 0, 1}};
+    const TBMatrix expected = {
+        {1 + 0.8f + 2 * 13, -4, -6, 0}, {-4, 1 + 0.8f + 2 * 10, -12, 0}, {-6, -12, 1 + 0.8f + 2 * 5, 0}, {0, 0, 0, 1}};
     ExpectMatrixNear(tensor, expected, 1e-5f);
 }
 

@@ -13,12 +13,14 @@ namespace {
 // first . second: a row vector meets first, then second.
 void Then(TBMatrix dst, const TBMatrix first, const TBMatrix second) { bmMatMultiply(dst, second, first); }
 
-void Rx(TBMatrix m, float a) {
+void Rx(TBMatrix m, float a)
+{
     const TBMatrix r = {{1, 0, 0, 0}, {0, cosf(a), sinf(a), 0}, {0, -sinf(a), cosf(a), 0}, {0, 0, 0, 1}};
     std::memcpy(m, r, sizeof r);
 }
 
-TEST(bMathsMatrix, MultiplyAppliesTheSecondOperandFirst) {
+TEST(bMathsMatrix, MultiplyAppliesTheSecondOperandFirst)
+{
     TBMatrix a, b, m;
     bmMatTranslate(a, 1, 0, 0);
     bmMatScale(b, 2, 2, 2);
@@ -38,7 +40,8 @@ TEST(bMathsMatrix, MultiplyAppliesTheSecondOperandFirst) {
     ExpectMatrixNear(a, m, 0);
 }
 
-TEST(bMathsMatrix, ElementaryRotationSenses) {
+TEST(bMathsMatrix, ElementaryRotationSenses)
+{
     const float a = 0.7f;
     const TBVector p = {0.2f, -0.5f, 0.9f, 1};
     TBMatrix m;
@@ -60,7 +63,8 @@ TEST(bMathsMatrix, ElementaryRotationSenses) {
 
 // Every Euler builder is the product of the elementary turns, the name's last
 // letter met first.
-TEST(bMathsMatrix, EulerBuildersAreProductsInNameOrder) {
+TEST(bMathsMatrix, EulerBuildersAreProductsInNameOrder)
+{
     using Builder = void (*)(TBMatrix, float, float, float);
     struct Case {
         const char* order;
@@ -74,9 +78,12 @@ TEST(bMathsMatrix, EulerBuildersAreProductsInNameOrder) {
         std::memcpy(expected, bIdentityMatrix, sizeof expected);
         for (int k = 2; k >= 0; k--) {
             const int axis = c.order[k] - 'X';
-            if (axis == 0) Rx(turn, angles[0]);
-            if (axis == 1) bmMatYRotation(turn, angles[1]);
-            if (axis == 2) bmMatZRotation(turn, angles[2]);
+            if (axis == 0)
+                Rx(turn, angles[0]);
+            if (axis == 1)
+                bmMatYRotation(turn, angles[1]);
+            if (axis == 2)
+                bmMatZRotation(turn, angles[2]);
             Then(expected, expected, turn);
         }
         TBMatrix built;
@@ -95,7 +102,8 @@ TEST(bMathsMatrix, EulerBuildersAreProductsInNameOrder) {
     ExpectMatrixNear(built, expected, 1e-6f);
 }
 
-TEST(bMathsMatrix, InverseOfSingularMatricesWritesNothing) {
+TEST(bMathsMatrix, InverseOfSingularMatricesWritesNothing)
+{
     const TBMatrix rankTwo = {{1, 2, 3, 0}, {2, 4, 6, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}};
     for (const auto* source : {&bZeroMatrix, &rankTwo}) {
         TBMatrix dst;
@@ -110,11 +118,13 @@ TEST(bMathsMatrix, InverseOfSingularMatricesWritesNothing) {
     }
 }
 
-TEST(bMathsMatrix, InverseTestIsRelativeAndIgnoresColumnThree) {
+TEST(bMathsMatrix, InverseTestIsRelativeAndIgnoresColumnThree)
+{
     TBMatrix small, inverse;
     bmMatScale(small, 1e-6f, 1e-6f, 1e-6f);
     ASSERT_EQ(bmMatInverse(inverse, small), 1);
-    for (int i = 0; i < 3; i++) EXPECT_NEAR(inverse[i][i], 1e6f, 1.0f);
+    for (int i = 0; i < 3; i++)
+        EXPECT_NEAR(inverse[i][i], 1e6f, 1.0f);
 
     TBMatrix m, reference;
     bmMatXYZRotation(m, 0.3f, 0.2f, -0.9f);
@@ -132,7 +142,8 @@ TEST(bMathsMatrix, InverseTestIsRelativeAndIgnoresColumnThree) {
     ExpectMatrixNear(m, reference, 0);
 }
 
-TEST(bMathsMatrix, VectorTransforms) {
+TEST(bMathsMatrix, VectorTransforms)
+{
     TBMatrix m;
     bmMatYRotation(m, BM_HALFPI);
     m[3][0] = 10, m[3][1] = 20, m[3][2] = 30;
@@ -158,17 +169,21 @@ TEST(bMathsMatrix, VectorTransforms) {
     ExpectFloats(several[2], {7, 7, 7, 7});
 }
 
-TEST(bMathsMatrix, TransposeInPlace) {
+TEST(bMathsMatrix, TransposeInPlace)
+{
     TBMatrix m;
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) m[i][j] = float(i * 4 + j);
+        for (int j = 0; j < 4; j++)
+            m[i][j] = float(i * 4 + j);
     bmMatTranspose(m, m);
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) EXPECT_EQ(m[i][j], float(j * 4 + i));
+        for (int j = 0; j < 4; j++)
+            EXPECT_EQ(m[i][j], float(j * 4 + i));
 }
 
 // The placement builders against the transforms they stand for.
-TEST(bMathsMatrix, PlacementBuilders) {
+TEST(bMathsMatrix, PlacementBuilders)
+{
     TBMatrix turn;
     bmMatXYZRotation(turn, 0.4f, -0.8f, 1.3f);
     const TBVector t = {1, -2, 3, 1}, s = {2, 3, 0.5f, 1}, p = {0.7f, 0.1f, -0.4f, 1};
@@ -214,17 +229,20 @@ TEST(bMathsMatrix, PlacementBuilders) {
     expectMaps(m, e);
 }
 
-TEST(bMathsMatrix, TransOrOnItselfWritesOnlyTheTranslation) {
+TEST(bMathsMatrix, TransOrOnItselfWritesOnlyTheTranslation)
+{
     TBMatrix m;
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) m[i][j] = float(i * 4 + j);
+        for (int j = 0; j < 4; j++)
+            m[i][j] = float(i * 4 + j);
     bmMatTransOr(m, 100, 200, 300, m);
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
             EXPECT_EQ(m[i][j], i == 3 && j < 3 ? 100.0f * float(j + 1) : float(i * 4 + j)) << i << j;
 }
 
-TEST(bMathsMatrix, PostAppliedAndCombinedTransforms) {
+TEST(bMathsMatrix, PostAppliedAndCombinedTransforms)
+{
     TBMatrix m, expected, factor;
     bmMatXYZRotation(m, 0.4f, -0.8f, 1.3f);
     m[3][0] = 1, m[3][1] = 2, m[3][2] = 3;
@@ -253,7 +271,8 @@ TEST(bMathsMatrix, PostAppliedAndCombinedTransforms) {
     ExpectMatrixNear(dst, expected, 0);
 }
 
-TEST(bMathsMatrix, AxesAndDirections) {
+TEST(bMathsMatrix, AxesAndDirections)
+{
     TBMatrix m;
     bmDirectionToMatrix(m, bZAxisVector, nullptr);
     const TBMatrix back = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 1}};
@@ -272,7 +291,8 @@ TEST(bMathsMatrix, AxesAndDirections) {
     ExpectMatrixNear(m, bIdentityMatrix, 0);
 }
 
-TEST(bMathsMatrix, LookAtPointsZAtTheTarget) {
+TEST(bMathsMatrix, LookAtPointsZAtTheTarget)
+{
     struct Case {
         TBVector eye, target, z;
     };
@@ -300,7 +320,8 @@ TEST(bMathsMatrix, LookAtPointsZAtTheTarget) {
     ExpectFloats(m[2], {0, 0, 1}, 1e-6f);
 }
 
-TEST(bMathsMatrix, DecomposeMirroredMatrix) {
+TEST(bMathsMatrix, DecomposeMirroredMatrix)
+{
     TBMatrix turn, m;
     bmMatXYZRotation(turn, 0.5f, -0.3f, 1.2f);
     std::memcpy(m, turn, sizeof m);
@@ -315,14 +336,16 @@ TEST(bMathsMatrix, DecomposeMirroredMatrix) {
     TBMatrix rotation;
     bmQuatToMatrix(rotation, q);
     for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) EXPECT_NEAR(rotation[i][j] * s[i], m[i][j], 1e-5f) << i << j;
+        for (int j = 0; j < 3; j++)
+            EXPECT_NEAR(rotation[i][j] * s[i], m[i][j], 1e-5f) << i << j;
     }
     TBVector normal;
     bmVectorCross(normal, rotation[1], rotation[2]);
     EXPECT_NEAR(bmVectorDot(rotation[0], normal), 1.0f, 1e-5f);
 }
 
-TEST(bMathsMatrix, DecomposeRemovesShearAndSkipsZeroRows) {
+TEST(bMathsMatrix, DecomposeRemovesShearAndSkipsZeroRows)
+{
     const TBMatrix sheared = {{2, 0, 0, 0}, {1, 3, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}};
     TBVector t, s;
     TBQuaternion q;
@@ -333,7 +356,8 @@ TEST(bMathsMatrix, DecomposeRemovesShearAndSkipsZeroRows) {
     EXPECT_EQ(s[3], 1.0f);
 }
 
-TEST(bMathsMatrix, FactorRoundTrips) {
+TEST(bMathsMatrix, FactorRoundTrips)
+{
     using Builder = void (*)(TBMatrix, float, float, float);
     using Factor = int (*)(const TBMatrix, float*, float*, float*);
     struct Case {
@@ -371,7 +395,8 @@ TEST(bMathsMatrix, FactorRoundTrips) {
     }
 }
 
-TEST(bMathsMatrix, FactorXYZAtThePoles) {
+TEST(bMathsMatrix, FactorXYZAtThePoles)
+{
     TBMatrix m;
     float x, y, z;
     bmMatXYZRotation(m, 0.4f, -BM_HALFPI, -0.3f);

@@ -12,7 +12,8 @@ namespace {
 
 constexpr float kRootHalf = 0.70710677f;
 
-TEST(bMathsQuat, AxisTurnsRunOppositeToTheMatrixBuilders) {
+TEST(bMathsQuat, AxisTurnsRunOppositeToTheMatrixBuilders)
+{
     TBQuaternion q;
     TBMatrix fromQuat, built;
     bmQuatYRotation(q, 0.8f);
@@ -37,7 +38,8 @@ TEST(bMathsQuat, AxisTurnsRunOppositeToTheMatrixBuilders) {
     ExpectFloats(back, {0, 0, 1, 1}, 1e-6f);
 }
 
-TEST(bMathsQuat, ProductTurnsByTheFirstOperandFirst) {
+TEST(bMathsQuat, ProductTurnsByTheFirstOperandFirst)
+{
     TBQuaternion a, b, ab, viaCopy;
     bmEulerToQuatXYZ(a, 0.3f, -0.4f, 0.5f);
     bmEulerToQuatXYZ(b, -1.0f, 0.2f, 0.9f);
@@ -53,7 +55,8 @@ TEST(bMathsQuat, ProductTurnsByTheFirstOperandFirst) {
     ExpectFloats(viaCopy, {ab[0], ab[1], ab[2], ab[3]});
 }
 
-TEST(bMathsQuat, AxesAndDirectionOfTheIdentity) {
+TEST(bMathsQuat, AxesAndDirectionOfTheIdentity)
+{
     TBVector v;
     bmQuatToForwardVector(v, bIdentityQuaternion);
     ExpectFloats(v, {0, 0, 1, 1});
@@ -71,7 +74,8 @@ TEST(bMathsQuat, AxesAndDirectionOfTheIdentity) {
     EXPECT_TRUE(std::signbit(v[1]));
 }
 
-TEST(bMathsQuat, DirectionWithRoll) {
+TEST(bMathsQuat, DirectionWithRoll)
+{
     const TBVector east = {1, 0, 0, 1};
     TBQuaternion q;
     bmDirectionToQuat(q, east, 0.0f);
@@ -91,7 +95,8 @@ TEST(bMathsQuat, DirectionWithRoll) {
     }
 }
 
-TEST(bMathsQuat, DirectionWithUpVector) {
+TEST(bMathsQuat, DirectionWithUpVector)
+{
     TBQuaternion q;
     bmDirectionToQuat(q, bYAxisVector, nullptr);
     ExpectFloats(q, {-0.71f, 0, 0, 0.71f});
@@ -113,7 +118,8 @@ TEST(bMathsQuat, DirectionWithUpVector) {
     ExpectFloats(v, {0, 1, 0}, 1e-6f);
 }
 
-TEST(bMathsQuat, MatrixToQuatBranches) {
+TEST(bMathsQuat, MatrixToQuatBranches)
+{
     // One case per branch: positive trace, then the largest diagonal element.
     struct Case {
         float axis[3];
@@ -136,7 +142,8 @@ TEST(bMathsQuat, MatrixToQuatBranches) {
     ExpectFloats(q, {1, 0, 0, 0});
 }
 
-TEST(bMathsQuat, AxisAngleRecords) {
+TEST(bMathsQuat, AxisAngleRecords)
+{
     TBVector rotation;
     bmQuatToRotation(rotation, bIdentityQuaternion);
     ExpectFloats(rotation, {0, 1, 0, 0});
@@ -152,7 +159,8 @@ TEST(bMathsQuat, AxisAngleRecords) {
     ExpectFloats(rotation, {0, 1, 0, 0});
 }
 
-TEST(bMathsQuat, NormAndDot) {
+TEST(bMathsQuat, NormAndDot)
+{
     TBQuaternion q;
     const TBQuaternion zero = {0, 0, 0, 0};
     EXPECT_EQ(bmQuatNorm(q, zero), 0.0f);
@@ -164,7 +172,8 @@ TEST(bMathsQuat, NormAndDot) {
     TBQuaternion a, b, negB;
     bmQuatYRotation(a, 0.4f);
     bmQuatYRotation(b, 1.0f);
-    for (int i = 0; i < 4; i++) negB[i] = -b[i];
+    for (int i = 0; i < 4; i++)
+        negB[i] = -b[i];
     EXPECT_NEAR(bmQuatDot(a, b), cosf(0.3f), 1e-6f);
     EXPECT_NEAR(bmQuatDot(a, negB), cosf(0.3f), 1e-6f);   // the shorter arc
     TBQuaternion inverse;
@@ -172,7 +181,8 @@ TEST(bMathsQuat, NormAndDot) {
     ExpectFloats(inverse, {0, -a[1], 0, a[3]});
 }
 
-TEST(bMathsQuat, SlerpFollowsTheShortArc) {
+TEST(bMathsQuat, SlerpFollowsTheShortArc)
+{
     TBQuaternion a, b, out;
     bmQuatYRotation(a, 0.2f);
     bmQuatYRotation(b, 1.4f);
@@ -202,7 +212,8 @@ TEST(bMathsQuat, SlerpFollowsTheShortArc) {
     ExpectFloats(c, {b[0], b[1], b[2], b[3]}, 1e-6f);
 }
 
-TEST(bMathsQuat, SlerpApproxStaysCloseToTheSlerp) {
+TEST(bMathsQuat, SlerpApproxStaysCloseToTheSlerp)
+{
     TBQuaternion a, b, exact, approx;
     bmEulerToQuatXYZ(a, 0.2f, -0.5f, 0.1f);
     bmEulerToQuatXYZ(b, -1.0f, 1.3f, 0.7f);
@@ -224,7 +235,8 @@ TEST(bMathsQuat, SlerpApproxStaysCloseToTheSlerp) {
     ExpectFloats(approx, {1, 0, 0, 0});
 }
 
-TEST(bMathsQuat, SlerpAtFixedSpeedReachesTheTargetExactly) {
+TEST(bMathsQuat, SlerpAtFixedSpeedReachesTheTargetExactly)
+{
     TBQuaternion a, b, step;
     bmQuatYRotation(a, 0.0f);
     bmQuatYRotation(b, 1.0f);
@@ -237,7 +249,8 @@ TEST(bMathsQuat, SlerpAtFixedSpeedReachesTheTargetExactly) {
     ExpectFloats(step, {b[0], b[1], b[2], b[3]});
     // Repeated steps arrive exactly.
     bmQuatCopy(step, a);
-    for (int i = 0; i < 5; i++) bmQuatSlerpAtFixedSpeed(step, step, b, 0.25f);
+    for (int i = 0; i < 5; i++)
+        bmQuatSlerpAtFixedSpeed(step, step, b, 0.25f);
     ExpectFloats(step, {b[0], b[1], b[2], b[3]});
 }
 
@@ -246,7 +259,8 @@ using MatBuilder = void (*)(TBMatrix, float, float, float);
 
 // The quaternion of Euler angles has the matrix of the builder of the same
 // order for the negated angles.
-TEST(bMathsQuat, EulerToQuatMatchesTheBuilders) {
+TEST(bMathsQuat, EulerToQuatMatchesTheBuilders)
+{
     struct Case {
         const char* order;
         EulerToQuat toQuat;
@@ -273,7 +287,8 @@ TEST(bMathsQuat, EulerToQuatMatchesTheBuilders) {
     }
 }
 
-TEST(bMathsQuat, EulerRoundTrips) {
+TEST(bMathsQuat, EulerRoundTrips)
+{
     using QuatToEuler = int (*)(const TBQuaternion, float*, float*, float*);
     struct Case {
         const char* order;

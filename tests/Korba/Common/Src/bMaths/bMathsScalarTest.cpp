@@ -16,12 +16,15 @@ protected:
     uint32_t saved = 0;
 };
 
-TEST_F(bMathsRandom, SequenceFromTheStartValue) {
+TEST_F(bMathsRandom, SequenceFromTheStartValue)
+{
     bHoldRand = 1;
-    for (int expected : {41, 18467, 6334, 26500, 19169}) EXPECT_EQ(bmRand(), expected);
+    for (int expected : {41, 18467, 6334, 26500, 19169})
+        EXPECT_EQ(bmRand(), expected);
 }
 
-TEST_F(bMathsRandom, StepIsTheSharedLinearCongruence) {
+TEST_F(bMathsRandom, StepIsTheSharedLinearCongruence)
+{
     bHoldRand = 0xFFFFFFFFu;
     const uint32_t next = 0xFFFFFFFFu * 214013u + 2531011u;
     EXPECT_EQ(bmRand(), static_cast<int>((next >> 16) & 0x7FFF));
@@ -29,14 +32,17 @@ TEST_F(bMathsRandom, StepIsTheSharedLinearCongruence) {
 }
 
 // Finds a seed whose next result is the wanted value.
-uint32_t SeedGiving(int wanted) {
+uint32_t SeedGiving(int wanted)
+{
     for (uint32_t seed = 0;; seed++) {
         bHoldRand = seed;
-        if (bmRand() == wanted) return seed;
+        if (bmRand() == wanted)
+            return seed;
     }
 }
 
-TEST_F(bMathsRandom, FloatFormsReachBothEnds) {
+TEST_F(bMathsRandom, FloatFormsReachBothEnds)
+{
     const uint32_t top = SeedGiving(32767), bottom = SeedGiving(0);
     bHoldRand = top;
     EXPECT_EQ(bmRandf(), 1.0f);
@@ -48,16 +54,18 @@ TEST_F(bMathsRandom, FloatFormsReachBothEnds) {
     EXPECT_EQ(bmRandfSigned(), -1.0f);
 }
 
-TEST(bMathsScalar, SqrtApproxHalvesTheExponent) {
+TEST(bMathsScalar, SqrtApproxHalvesTheExponent)
+{
     struct Case {
         float in, out;
     };
-    for (Case c : {Case{4.0f, 2.0f}, {16.0f, 4.0f}, {1.0f, 1.0f}, {0.25f, 0.5f}, {2.0f, 1.5f}, {8.0f, 3.0f},
-                   {0.5f, 0.75f}})
+    for (Case c :
+         {Case{4.0f, 2.0f}, {16.0f, 4.0f}, {1.0f, 1.0f}, {0.25f, 0.5f}, {2.0f, 1.5f}, {8.0f, 3.0f}, {0.5f, 0.75f}})
         EXPECT_EQ(bmSqrtApprox(c.in), c.out) << c.in;
 }
 
-TEST(bMathsScalar, Conversions) {
+TEST(bMathsScalar, Conversions)
+{
     EXPECT_EQ(bmFloatToInt(-1.7f), -1);
     EXPECT_EQ(bmFloatToInt(1.7f), 1);
     EXPECT_EQ(bmFloatToInt(-2147483648.0f), INT32_MIN);
@@ -68,18 +76,25 @@ TEST(bMathsScalar, Conversions) {
     EXPECT_EQ(bmOffsetToAngle(1.0f, 0.0f), BM_HALFPI);
 }
 
-TEST(bMathsScalar, AngularLimitWrapsInOneStep) {
+TEST(bMathsScalar, AngularLimitWrapsInOneStep)
+{
     struct Case {
         float in, out;
     };
-    for (Case c : {Case{BM_PI, BM_PI}, {-BM_PI, -BM_PI}, {0.5f, 0.5f}, {4.0f, 4.0f - BM_TWOPI},
-                   {-4.0f, -4.0f + BM_TWOPI}, {20.0f, 20.0f - 3.0f * BM_TWOPI}, {-20.0f, -20.0f + 3.0f * BM_TWOPI}})
+    for (Case c : {Case{BM_PI, BM_PI},
+                   {-BM_PI, -BM_PI},
+                   {0.5f, 0.5f},
+                   {4.0f, 4.0f - BM_TWOPI},
+                   {-4.0f, -4.0f + BM_TWOPI},
+                   {20.0f, 20.0f - 3.0f * BM_TWOPI},
+                   {-20.0f, -20.0f + 3.0f * BM_TWOPI}})
         EXPECT_EQ(bmAngularLimit(c.in), c.out) << c.in;
     EXPECT_FLOAT_EQ(bmAngularLimit(4.0f), -2.2831855f);
     EXPECT_FLOAT_EQ(bmAngularLimit(-4.0f), 2.2831855f);
 }
 
-TEST(bMathsScalar, ShortestAngles) {
+TEST(bMathsScalar, ShortestAngles)
+{
     EXPECT_EQ(bmFindShortestAngleSigned(0.0f, BM_PI), BM_PI);
     EXPECT_EQ(bmFindShortestAngleSigned(0.0f, -BM_PI), BM_PI);   // -pi is outside the half-open range
     EXPECT_EQ(bmFindShortestAngleSigned(3.0f, -3.0f), -6.0f + BM_TWOPI);
@@ -91,7 +106,8 @@ TEST(bMathsScalar, ShortestAngles) {
     EXPECT_EQ(bmFindShortestAngle(-3.0f, 3.0f), -6.0f + BM_TWOPI);
 }
 
-TEST(bMathsScalar, AngleSlerpTakesTheShortTurnAndKeepsTheSign) {
+TEST(bMathsScalar, AngleSlerpTakesTheShortTurnAndKeepsTheSign)
+{
     EXPECT_EQ(bmAngleSlerp(3.0f, -3.0f, 0.0f), 3.0f);
     EXPECT_FLOAT_EQ(bmAngleSlerp(3.0f, -3.0f, 1.0f), 3.0f + (BM_TWOPI - 6.0f));
     EXPECT_FLOAT_EQ(bmAngleSlerp(0.0f, 1.0f, 0.5f), 0.5f);

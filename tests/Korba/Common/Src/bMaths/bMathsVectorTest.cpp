@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(bMathsVector, WIsKeptUnlessTheOperationSaysFour) {
+TEST(bMathsVector, WIsKeptUnlessTheOperationSaysFour)
+{
     TBVector v = {9, 9, 9, 7};
     bmVectorZero(v);
     ExpectFloats(v, {0, 0, 0, 1});
@@ -29,7 +30,8 @@ TEST(bMathsVector, WIsKeptUnlessTheOperationSaysFour) {
     ExpectFloats(c, {0.25f, 0.5f, 0.75f, 13});
 }
 
-TEST(bMathsVector, CrossProductsAliasingASource) {
+TEST(bMathsVector, CrossProductsAliasingASource)
+{
     TBVector a = {1, 2, 3, 1};
     const TBVector b = {4, 5, 6, 1};
     bmVectorCross(a, a, b);
@@ -42,7 +44,8 @@ TEST(bMathsVector, CrossProductsAliasingASource) {
     ExpectFloats(w, {3, 0, -1, 1});
 }
 
-TEST(bMathsVector, NormalisingNearZero) {
+TEST(bMathsVector, NormalisingNearZero)
+{
     const TBVector tiny = {1e-39f, 0, 0, 5};
     TBVector d = {7, 7, 7, 7};
     EXPECT_EQ(bmVectorNorm(d, tiny), 0.0f);
@@ -59,7 +62,8 @@ TEST(bMathsVector, NormalisingNearZero) {
     ExpectFloats(d, {0, 3.0f * (1.0f / 5.0f), 0, 4.0f * (1.0f / 5.0f)});
 }
 
-TEST(bMathsVector, ScaleToLength) {
+TEST(bMathsVector, ScaleToLength)
+{
     TBVector zero = {0, 0, 0, 1};
     bmVectorScaleToLength(zero, 3.0f);
     ExpectFloats(zero, {0, 0, 0, 1});
@@ -68,7 +72,8 @@ TEST(bMathsVector, ScaleToLength) {
     ExpectFloats(v, {6, 0, 8, 1});
 }
 
-TEST(bMathsVector, DistancesAndTests) {
+TEST(bMathsVector, DistancesAndTests)
+{
     const TBVector a = {1, 2, 3, 1}, b = {4, 6, 3, 0};
     EXPECT_EQ(bmVectorSquaredDistance(a, b), 25.0f);
     EXPECT_EQ(bmVectorDistance(a, b), 5.0f);
@@ -83,7 +88,8 @@ TEST(bMathsVector, DistancesAndTests) {
 }
 
 // Quarter turns about each axis, as dst/src and in place.
-TEST(bMathsVector, RotationSenses) {
+TEST(bMathsVector, RotationSenses)
+{
     struct Case {
         void (*turn)(TBVector, const TBVector, float);
         TBVector in, out;
@@ -103,7 +109,8 @@ TEST(bMathsVector, RotationSenses) {
     ExpectFloats(v, {0, -1, 0}, 1e-6f);
 }
 
-TEST(bMathsVector, MultiAxisTurnsChainInNameOrder) {
+TEST(bMathsVector, MultiAxisTurnsChainInNameOrder)
+{
     const TBVector src = {0.3f, -0.7f, 1.1f, 1};
     const float ax = 0.4f, ay = -1.2f, az = 2.0f;
     TBVector expected, actual;
