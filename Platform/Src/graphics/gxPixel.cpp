@@ -26,12 +26,17 @@ inline bool gxCompare(GXCompare function, uint32_t a, uint32_t b)
 }
 
 // ------------------------------------------------------- colour combining
+// What the stages read at a pixel: the registers PREV, REG0..REG2, the
+// current stage's texel and the raster colours of the two channels.
 struct gxTevInputs {
-    int16_t reg[4][4];   // PREV, REG0, REG1, REG2
-    int ras[4];
+    int reg[4][4];
     int tex[4];
-    int konst[4];
+    int ras[2][4];
 };
+
+constexpr int gxZeros[4] = {0, 0, 0, 0};
+constexpr int gxOnes[4] = {255, 255, 255, 255};
+constexpr int gxHalves[4] = {128, 128, 128, 128};
 
 int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component)
 {
@@ -49,97 +54,125 @@ int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component)
     return 0;
 }
 
-inline int gxColourArg(const gxTevInputs& in, GXTevColorArg arg, int k)
-{
-    switch (arg) {
-    case GX_CC_CPREV: return in.reg[0][k];
-    case GX_CC_APREV: return in.reg[0][3];
-    case GX_CC_C0: return in.reg[1][k];
-    case GX_CC_A0: return in.reg[1][3];
-    case GX_CC_C1: return in.reg[2][k];
-    case GX_CC_A1: return in.reg[2][3];
-    case GX_CC_C2: return in.reg[3][k];
-    case GX_CC_A2: return in.reg[3][3];
-    case GX_CC_TEXC: return in.tex[k];
-    case GX_CC_TEXA: return in.tex[3];
-    case GX_CC_RASC: return in.ras[k];
-    case GX_CC_RASA: return in.ras[3];
-    case GX_CC_ONE: return 255;
-    case GX_CC_HALF: return 128;
-    case GX_CC_KONST: return in.konst[k];
-    default: return 0;
+// Where one stage input is read: component k is source[k * step], so an
+// alpha read for the colour (step 0) gives the same value to r, g and b.
+struct gxTevOperand {
+    const int* source;
+    int step;
+    int operator()(int k) const { return source[k * step]; }
+};
+
+// One stage's colour or alpha arithmetic with its settings resolved: the
+// inputs a, b, c, d and d +/- lerp(a, b, c), biased, scaled and clamped.
+struct gxTevMath {
+    gxTevOperand in[4];
+    bool pass;   // a, b, c are zero and nothing is added, scaled or biased: d is only clamped
+    int sign, bias, multiply, shift, low, high;
+    int out;     // register written
+
+    int Compute(int k) const
+    {
+        const int d = in[3](k);
+        if (pass)
+            return gxClamp(d, low, high);
+        const int a = gxClamp(in[0](k), 0, 255);
+        const int b = gxClamp(in[1](k), 0, 255);
+        int c = gxClamp(in[2](k), 0, 255);
+        c += c >> 7;
+        const int lerp = (a * (256 - c) + b * c) >> 8;
+        const int v = (d + sign * lerp + bias) * multiply >> shift;
+        return gxClamp(v, low, high);
     }
+};
+
+void gxPrepareMath(const gxTevCombiner& c, bool zeroInputs, gxTevMath& m)
+{
+    m.pass = zeroInputs && c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
+    m.sign = c.op == GX_TEV_SUB ? -1 : 1;
+    m.bias = c.bias == GX_TB_ADDHALF ? 128 : c.bias == GX_TB_SUBHALF ? -128 : 0;
+    m.multiply = c.scale == GX_CS_SCALE_2 ? 2 : c.scale == GX_CS_SCALE_4 ? 4 : 1;
+    m.shift = c.scale == GX_CS_DIVIDE_2 ? 1 : 0;
+    m.low = c.clamp ? 0 : -1024;
+    m.high = c.clamp ? 255 : 1023;
+    m.out = int(c.out);
 }
 
-inline int gxAlphaArg(const gxTevInputs& in, GXTevAlphaArg arg)
-{
-    switch (arg) {
-    case GX_CA_APREV: return in.reg[0][3];
-    case GX_CA_A0: return in.reg[1][3];
-    case GX_CA_A1: return in.reg[2][3];
-    case GX_CA_A2: return in.reg[3][3];
-    case GX_CA_TEXA: return in.tex[3];
-    case GX_CA_RASA: return in.ras[3];
-    case GX_CA_KONST: return in.konst[3];
-    default: return 0;
-    }
-}
-
-// A stage that only passes d on still clamps it.
-inline int gxTevPass(int d, bool clamp) { return clamp ? gxClamp(d, 0, 255) : gxClamp(d, -1024, 1023); }
-
-// d +/- lerp(a, b, c), biased, scaled and clamped as one stage computes it.
-inline int gxTevCombine(int a, int b, int c, int d, const gxTevCombiner& combiner)
-{
-    a = gxClamp(a, 0, 255);
-    b = gxClamp(b, 0, 255);
-    c = gxClamp(c, 0, 255);
-    c += c >> 7;
-    const int lerp = (a * (256 - c) + b * c) >> 8;
-    int v = combiner.op == GX_TEV_SUB ? d - lerp : d + lerp;
-    v += combiner.bias == GX_TB_ADDHALF ? 128 : combiner.bias == GX_TB_SUBHALF ? -128 : 0;
-    switch (combiner.scale) {
-    case GX_CS_SCALE_2: v *= 2; break;
-    case GX_CS_SCALE_4: v *= 4; break;
-    case GX_CS_DIVIDE_2: v >>= 1; break;
-    default: break;
-    }
-    return gxTevPass(v, combiner.clamp);
-}
-
-// What the stages read that stays the same over a span: the raster colour
-// each stage takes, its constant colour, and whether it only passes its d
-// input on.
+// What the stages read that stays the same over a span: where each input
+// comes from, the constant colours and the arithmetic.
 struct gxTevSetup {
     struct Stage {
-        const gxTevStage* tev;
-        int ras;   // colour channel 0 or 1, -1 for none
         int konst[4];
-        bool colourPass, alphaPass;
+        gxTevMath colour, alpha;
         gxStageSampler sampler;
     } stage[GX_MAX_TEVSTAGE];
     int count;
+    int registers[4][4];   // the registers' values before the first stage
 };
 
-void gxPrepareTev(const gxState& s, gxTevSetup& setup)
+gxTevOperand gxColourOperand(const gxTevInputs& in, const int* ras, const int* konst, GXTevColorArg arg)
+{
+    switch (arg) {
+    case GX_CC_CPREV: return {in.reg[0], 1};
+    case GX_CC_APREV: return {&in.reg[0][3], 0};
+    case GX_CC_C0: return {in.reg[1], 1};
+    case GX_CC_A0: return {&in.reg[1][3], 0};
+    case GX_CC_C1: return {in.reg[2], 1};
+    case GX_CC_A1: return {&in.reg[2][3], 0};
+    case GX_CC_C2: return {in.reg[3], 1};
+    case GX_CC_A2: return {&in.reg[3][3], 0};
+    case GX_CC_TEXC: return {in.tex, 1};
+    case GX_CC_TEXA: return {&in.tex[3], 0};
+    case GX_CC_RASC: return {ras, 1};
+    case GX_CC_RASA: return {&ras[3], 0};
+    case GX_CC_ONE: return {gxOnes, 0};
+    case GX_CC_HALF: return {gxHalves, 0};
+    case GX_CC_KONST: return {konst, 1};
+    default: return {gxZeros, 0};
+    }
+}
+
+gxTevOperand gxAlphaOperand(const gxTevInputs& in, const int* ras, const int* konst, GXTevAlphaArg arg)
+{
+    switch (arg) {
+    case GX_CA_APREV: return {&in.reg[0][3], 0};
+    case GX_CA_A0: return {&in.reg[1][3], 0};
+    case GX_CA_A1: return {&in.reg[2][3], 0};
+    case GX_CA_A2: return {&in.reg[3][3], 0};
+    case GX_CA_TEXA: return {&in.tex[3], 0};
+    case GX_CA_RASA: return {&ras[3], 0};
+    case GX_CA_KONST: return {&konst[3], 0};
+    default: return {gxZeros, 0};
+    }
+}
+
+// Resolves the stages against `in`, which the span's pixels then fill.
+void gxPrepareTev(const gxState& s, const gxTriangle& t, const gxTevInputs& in, gxTevSetup& setup)
 {
     setup.count = s.numTevStages;
-    for (int st = 0; st < s.numTevStages; ++st) {
-        const gxTevStage& t = s.tev[st];
-        gxTevSetup::Stage& p = setup.stage[st];
-        p.tev = &t;
-        p.ras = t.channel == GX_COLOR0A0 || t.channel == GX_COLOR0 || t.channel == GX_ALPHA0   ? 0
-                : t.channel == GX_COLOR1A1 || t.channel == GX_COLOR1 || t.channel == GX_ALPHA1 ? 1
-                                                                                               : -1;
+    for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
-            p.konst[k] = gxKonstColour(s, k < 3 ? t.kColour : GXTevKColorSel(t.kAlpha), k);
-        auto plain = [](const gxTevCombiner& c) {
-            return c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
-        };
-        p.colourPass = plain(t.colour) && t.colourIn[0] == GX_CC_ZERO && t.colourIn[1] == GX_CC_ZERO &&
-                       t.colourIn[2] == GX_CC_ZERO;
-        p.alphaPass = plain(t.alpha) && t.alphaIn[0] == GX_CA_ZERO && t.alphaIn[1] == GX_CA_ZERO &&
-                      t.alphaIn[2] == GX_CA_ZERO;
+            setup.registers[r][k] = s.tevRegisters[r][k];
+    for (int st = 0; st < s.numTevStages; ++st) {
+        const gxTevStage& ts = s.tev[st];
+        gxTevSetup::Stage& p = setup.stage[st];
+        const int channel = ts.channel == GX_COLOR0A0 || ts.channel == GX_COLOR0 || ts.channel == GX_ALPHA0   ? 0
+                            : ts.channel == GX_COLOR1A1 || ts.channel == GX_COLOR1 || ts.channel == GX_ALPHA1 ? 1
+                                                                                                           : -1;
+        const int* ras = channel >= 0 ? in.ras[channel] : gxZeros;
+        for (int k = 0; k < 4; ++k)
+            p.konst[k] = gxKonstColour(s, k < 3 ? ts.kColour : GXTevKColorSel(ts.kAlpha), k);
+        for (int i = 0; i < 4; ++i) {
+            p.colour.in[i] = gxColourOperand(in, ras, p.konst, ts.colourIn[i]);
+            p.alpha.in[i] = gxAlphaOperand(in, ras, p.konst, ts.alphaIn[i]);
+        }
+        gxPrepareMath(ts.colour,
+                      ts.colourIn[0] == GX_CC_ZERO && ts.colourIn[1] == GX_CC_ZERO && ts.colourIn[2] == GX_CC_ZERO,
+                      p.colour);
+        gxPrepareMath(ts.alpha,
+                      ts.alphaIn[0] == GX_CA_ZERO && ts.alphaIn[1] == GX_CA_ZERO && ts.alphaIn[2] == GX_CA_ZERO,
+                      p.alpha);
+        p.sampler = ts.map & GX_TEX_DISABLE ? gxStageSampler{nullptr, -1, false}
+                                            : gxPrepareSampler(s, t, ts.coord, ts.map);
     }
 }
 
@@ -150,37 +183,34 @@ struct gxPixelCoords {
     float w;
 };
 
-void gxRunTev(const gxTevSetup& setup, gxTevInputs& in, const int ras[2][4], const gxPixelCoords& coords,
-              int out[4])
+void gxRunTev(const gxTevSetup& setup, gxTevInputs& in, const gxPixelCoords& coords, int out[4])
 {
+    std::memcpy(in.reg, setup.registers, sizeof in.reg);
+    int colour[3] = {}, alpha = 0;
     for (int st = 0; st < setup.count; ++st) {
         const gxTevSetup::Stage& p = setup.stage[st];
-        const gxTevStage& t = *p.tev;
         if (p.sampler.map)
             gxSampleStage(p.sampler, *coords.triangle, coords.values, coords.w, in.tex);
         else
             in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 255;   // a stage without a texture reads white
-        for (int k = 0; k < 4; ++k) {
-            in.ras[k] = p.ras >= 0 ? ras[p.ras][k] : 0;
-            in.konst[k] = p.konst[k];
-        }
-        int colour[3];
-        for (int k = 0; k < 3; ++k) {
-            const int d = gxColourArg(in, t.colourIn[3], k);
-            colour[k] = p.colourPass ? gxTevPass(d, t.colour.clamp)
-                                     : gxTevCombine(gxColourArg(in, t.colourIn[0], k), gxColourArg(in, t.colourIn[1], k),
-                                                    gxColourArg(in, t.colourIn[2], k), d, t.colour);
-        }
-        const int d = gxAlphaArg(in, t.alphaIn[3]);
-        const int alpha = p.alphaPass ? gxTevPass(d, t.alpha.clamp)
-                                      : gxTevCombine(gxAlphaArg(in, t.alphaIn[0]), gxAlphaArg(in, t.alphaIn[1]),
-                                                     gxAlphaArg(in, t.alphaIn[2]), d, t.alpha);
         for (int k = 0; k < 3; ++k)
-            in.reg[t.colour.out][k] = int16_t(colour[k]);
-        in.reg[t.alpha.out][3] = int16_t(alpha);
+            colour[k] = p.colour.Compute(k);
+        alpha = p.alpha.Compute(0);
+        for (int k = 0; k < 3; ++k)
+            in.reg[p.colour.out][k] = colour[k];
+        in.reg[p.alpha.out][3] = alpha;
     }
-    for (int k = 0; k < 4; ++k)
-        out[k] = gxClamp(in.reg[0][k], 0, 255);
+    // PREV as the stages leave it; what the last stage wrote there is taken
+    // as it was made rather than read back.
+    const gxTevSetup::Stage* last = setup.count > 0 ? &setup.stage[setup.count - 1] : nullptr;
+    if (last && last->colour.out == GX_TEVPREV) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = gxClamp(colour[k], 0, 255);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            out[k] = gxClamp(in.reg[0][k], 0, 255);
+    }
+    out[3] = gxClamp(last && last->alpha.out == GX_TEVPREV ? alpha : in.reg[0][3], 0, 255);
 }
 
 // ------------------------------------------------------------- blending
@@ -275,9 +305,7 @@ int gxFogFactor(const gxState& s, double z)
     return int(f * 256.0 + 0.5);
 }
 
-}   // namespace
-
-uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format)
+inline uint32_t gxQuantise(uint32_t rgba, GXPixelFmt format)
 {
     uint32_t r = rgba >> 24, g = rgba >> 16 & 255, b = rgba >> 8 & 255, a = rgba & 255;
     switch (format) {
@@ -297,6 +325,10 @@ uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format)
     }
     return r << 24 | g << 16 | b << 8 | a;
 }
+
+}   // namespace
+
+uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format) { return gxQuantise(rgba, format); }
 
 uint32_t gxQuantiseDepth(uint32_t depth, GXPixelFmt format)
 {
@@ -325,21 +357,25 @@ void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1)
     const float wRow = t.wc + t.wdy * float(cy);
     const float affineW = t.wc != 0.0f ? 1.0f / t.wc : 0.0f;
     const double zRow = t.zc + t.zdy * cy;
-    gxTevSetup tev;
-    gxPrepareTev(s, tev);
+    // The planes list the raster colours (attributes 0..7) first; the
+    // stages read them as integers only.
+    int colourPlanes = 0;
+    while (colourPlanes < t.count && t.index[colourPlanes] < 8)
+        ++colourPlanes;
     gxTevInputs in;
+    std::memset(in.ras, 0, sizeof in.ras);   // channels not in use read zero
+    gxTevSetup tev;
+    gxPrepareTev(s, t, in, tev);
     // One stage that passes the raster colour on needs no combining.
     int rasterOnly = -1;
     if (tev.count == 1) {
         const gxTevSetup::Stage& p = tev.stage[0];
-        if (p.colourPass && p.alphaPass && p.ras >= 0 && p.tev->colourIn[3] == GX_CC_RASC &&
-            p.tev->alphaIn[3] == GX_CA_RASA && p.tev->colour.out == GX_TEVPREV && p.tev->alpha.out == GX_TEVPREV)
-            rasterOnly = p.ras;
-    }
-    for (int st = 0; st < tev.count; ++st) {
-        const gxTevStage& stage = *tev.stage[st].tev;
-        tev.stage[st].sampler = stage.map & GX_TEX_DISABLE ? gxStageSampler{nullptr, -1, false}
-                                                           : gxPrepareSampler(s, t, stage.coord, stage.map);
+        const gxTevStage& ts = s.tev[0];
+        if (p.colour.pass && p.alpha.pass && ts.colourIn[3] == GX_CC_RASC && ts.alphaIn[3] == GX_CA_RASA &&
+            p.colour.in[3].source != gxZeros && ts.colour.out == GX_TEVPREV && ts.alpha.out == GX_TEVPREV)
+            rasterOnly = p.colour.in[3].source == in.ras[0] ? 0 : 1;
+        if (rasterOnly >= s.numChans)
+            rasterOnly = -1;   // a channel not in use is left to the stage, which reads it as zero
     }
 
     for (int x = x0; x <= x1; ++x) {
@@ -362,20 +398,20 @@ void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1)
             const float invW = wRow + t.wdx * float(cx);
             w = invW != 0.0f ? 1.0f / invW : 0.0f;
         }
-        for (int k = 0; k < t.count; ++k)
+        int k = 0;
+        for (; k < colourPlanes; ++k) {
+            const int a = t.index[k];
+            in.ras[a >> 2][a & 3] = gxClamp(int((rowBase[k] + t.dx[k] * float(cx)) * w + 0.5f), 0, 255);
+        }
+        for (; k < t.count; ++k)
             values[t.index[k]] = (rowBase[k] + t.dx[k] * float(cx)) * w;
 
-        int ras[2][4] = {};
-        for (int ch = 0; ch < s.numChans; ++ch)
-            for (int k = 0; k < 4; ++k)
-                ras[ch][k] = gxClamp(int(values[ch * 4 + k] + 0.5f), 0, 255);
-
-        int colour[4];
-        if (rasterOnly >= 0) {
-            std::memcpy(colour, ras[rasterOnly], sizeof colour);
-        } else {
-            std::memcpy(in.reg, s.tevRegisters, sizeof in.reg);
-            gxRunTev(tev, in, ras, gxPixelCoords{&t, values, w}, colour);
+        // The raster colour is used where it is, as every pixel makes it anew.
+        int tevColour[4];
+        int* colour = in.ras[rasterOnly >= 0 ? rasterOnly : 0];
+        if (rasterOnly < 0) {
+            gxRunTev(tev, in, gxPixelCoords{&t, values, w}, tevColour);
+            colour = tevColour;
         }
 
         if (!alphaAlways) {
@@ -409,7 +445,7 @@ void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1)
             continue;
         uint32_t& dst = colourRow[x];
         gxBlend(s, colour, dst);
-        uint32_t packed = gxQuantiseColour(uint32_t(colour[0]) << 24 | uint32_t(colour[1]) << 16 |
+        uint32_t packed = gxQuantise(uint32_t(colour[0]) << 24 | uint32_t(colour[1]) << 16 |
                                                uint32_t(colour[2]) << 8 | uint32_t(colour[3]),
                                            s.pixelFormat);
         // Formats without alpha read it as 255 and keep it so.
