@@ -36,7 +36,7 @@ void LayOut(Arena& arena)
     if (arena.memory == nullptr || arena.size != arena.wantedSize) {
         std::free(arena.memory);
         arena.size = arena.wantedSize;
-        arena.memory = static_cast<unsigned char*>(std::aligned_alloc(32, (arena.size + 31) & ~31u));
+        arena.memory = static_cast<unsigned char*>(std::aligned_alloc(32, (size_t{arena.size} + 31) & ~size_t{31}));
         if (arena.memory == nullptr) {
             plHalt("Out of host memory for main memory", 1);
         }

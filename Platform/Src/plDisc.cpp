@@ -139,7 +139,7 @@ std::string plDiscResolve(const char* discPath)
 
 bool DVDOpen(const char* path, DVDFileInfo* file)
 {
-    std::string host = plDiscResolve(path);
+    std::string host = file != nullptr ? plDiscResolve(path) : std::string();
     if (host.empty()) {
         return false;
     }

@@ -1,5 +1,6 @@
 // The time base. Virtual, it moves only when told to, firing alarms as it
 // passes them; real, it counts the host's steady clock from where it stood.
+#include <algorithm>
 #include <atomic>
 
 #include "plInternal.h"
@@ -53,7 +54,8 @@ std::chrono::steady_clock::time_point plClockRealInstant(OSTime when)
 {
     Clock& clock = TheClock();
     std::lock_guard<std::mutex> guard(clock.lock);
-    OSTime ticks = when - clock.realBase;
+    // Far-off times stop at the largest instant the conversion can reach.
+    OSTime ticks = std::min(when - clock.realBase, INT64_MAX / 2000);
     return clock.realStart + std::chrono::nanoseconds((ticks * 2000 + 80) / 81);
 }
 

@@ -104,6 +104,7 @@ TEST_F(plDiscTest, SynchronousReadsStopAtTheEnd)
     EXPECT_TRUE(DVDClose(&info));
     EXPECT_EQ(DVDReadPrio(&info, buffer, 32, 0, 2), -1);
     EXPECT_FALSE(DVDOpen("missing.bin", &info));
+    EXPECT_FALSE(DVDOpen("data.bin", nullptr));
 }
 
 TEST_F(plDiscTest, QueuedRequestsRunByPriorityInInterruptContext)

@@ -53,7 +53,7 @@ TEST(plOptions, ValuesAreKept)
     std::vector<std::string> args = {"game",   "--frames",       "600",     "--disc",      "d",
                                      "--hostdir", "h",          "--dump-frames", "f",     "--window",
                                      "--language", "italian",   "--sound-mode", "mono", "--reset-button",
-                                     "3:9",    "--help"};
+                                     "3:9",    "--help",        "--pads", "p"};
     plOptions options;
     std::string error;
     ASSERT_TRUE(plParseOptions(args, options, error)) << error;
@@ -67,6 +67,7 @@ TEST(plOptions, ValuesAreKept)
     EXPECT_EQ(options.resetPress, 3);
     EXPECT_EQ(options.resetRelease, 9);
     EXPECT_TRUE(options.help);
+    EXPECT_EQ(options.padScript, "p");
     EXPECT_NE(std::string(plOptionsUsage()).find("--reset-button"), std::string::npos);
 }
 

@@ -30,8 +30,8 @@ void GXSetDispCopyDst(uint16_t width, uint16_t) { gxGet().copyWidth = width; }
 uint32_t GXSetDispCopyYScale(float verticalScale)
 {
     gxState& s = gxGet();
-    uint32_t step = verticalScale > 0.0f ? uint32_t(256.0f / verticalScale) : 256;
-    s.copyYScale = std::clamp<uint32_t>(step, 1, 256 * 8);
+    const float step = verticalScale > 0.0f ? 256.0f / verticalScale : 256.0f;
+    s.copyYScale = uint32_t(std::clamp(step, 1.0f, 256.0f * 8));
     uint32_t lines = uint32_t(s.copySource[3]) * 256 / s.copyYScale;
     return std::max<uint32_t>(lines, 1);
 }

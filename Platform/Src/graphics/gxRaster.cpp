@@ -64,6 +64,9 @@ void gxRaster(const gxRasterVertex* v[3], bool cull)
     gxState& s = gxGet();
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
+        // A position that is not a number passes the clip tests; it draws nothing.
+        if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !std::isfinite(v[i]->z))
+            return;
         X[i] = std::llrint(double(v[i]->x) * GX_SUBPIXEL);
         Y[i] = std::llrint(double(v[i]->y) * GX_SUBPIXEL);
     }

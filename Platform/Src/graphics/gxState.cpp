@@ -14,7 +14,7 @@ void gxSetIdentity(float (*rows)[4])
 
 void gxLoadRows(float (*slots)[4], const Mtx matrix, uint32_t id, int rows)
 {
-    if (id + rows > GX_MATRIX_SLOTS)
+    if (id > uint32_t(GX_MATRIX_SLOTS - rows))
         return;
     for (int r = 0; r < rows; ++r)
         std::memcpy(slots[id + r], matrix[r], sizeof(float) * 4);

@@ -255,7 +255,8 @@ void GXLoadTexObj(const GXTexObj* object, GXTexMapID mapId)
     const gxTlutSlot& tlut = object->colourIndex && object->tlut < GX_MAX_TLUT ? s.tluts[object->tlut] : noTlut;
     int count = 1;
     if (object->mipmap)
-        count = std::clamp(int(object->maxLod) + 1, 1, gxFullChain(object->width, object->height));
+        count = std::min(int(std::min(std::max(0.0f, object->maxLod), float(GX_MAX_TEXLEVEL))) + 1,
+                         gxFullChain(object->width, object->height));
     const auto* src = static_cast<const uint8_t*>(object->image);
     int w = object->width, h = object->height;
     uint32_t texels = 0;

@@ -118,7 +118,7 @@ void gxSampleStage(const gxStageSampler& sampler, const gxTriangle& t, const flo
     const float rx = std::hypot(dsdx * width, dtdx * height), ry = std::hypot(dsdy * width, dtdy * height);
     const float rho = std::max(rx, ry);
     float lod = (rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : 0.0f) + o.lodBias;
-    if (lod <= 0.0f) {
+    if (!(lod > 0.0f)) {   // also a bias that is not a number
         gxSampleLevel(map, 0, o.magFilter != GX_NEAR, s, tc, out);
         return;
     }
@@ -127,7 +127,9 @@ void gxSampleStage(const gxStageSampler& sampler, const gxTriangle& t, const flo
         gxSampleLevel(map, 0, linear, s, tc, out);
         return;
     }
-    lod = std::clamp(lod, o.minLod, std::min(o.maxLod, float(map.levelCount - 1)));
+    // The levels loaded bound the range even where the minimum lies above it.
+    const float top = std::max(0.0f, std::min(o.maxLod, float(map.levelCount - 1)));
+    lod = std::min(std::max(lod, o.minLod), top);
     if (o.minFilter == GX_NEAR_MIP_NEAR || o.minFilter == GX_LIN_MIP_NEAR) {
         gxSampleLevel(map, int(int64_t(lod + 0.5f)), linear, s, tc, out);
         return;

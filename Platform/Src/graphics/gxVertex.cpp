@@ -409,7 +409,7 @@ void gxDirectInts(const int* values, int n)
         return;
     const gxAttrFormat& f = gxGet().format[gxGetStream().format][attr];
     float scale = attr == GX_VA_NRM ? 1.0f / 64.0f : gxScale(f.fraction);
-    float values2[3];
+    float values2[3] = {0, 0, 0};
     for (int i = 0; i < n; ++i)
         values2[i] = float(values[i]) * scale;
     gxStoreFloats(attr, values2, n);

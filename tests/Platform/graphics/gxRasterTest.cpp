@@ -1,6 +1,7 @@
 // Scan conversion: coverage by the top-left rule, culling, clipping and
 // perspective-correct attributes.
 #include <cmath>
+#include <limits>
 
 #include "gxTestSupport.h"
 
@@ -122,6 +123,15 @@ TEST_F(GXRaster, HugeCoordinatesAreClippedToTheGuardBand)
 {
     Draw(GX_TRIANGLES, {{-1e7f, -1e7f, 0, kRed}, {1e7f, -1e7f, 0, kRed}, {0, 1e7f, 0, kRed}});
     EXPECT_EQ(Count(kRed), kWidth * kHeight);
+}
+
+TEST_F(GXRaster, AVertexThatIsNotANumberDropsItsTriangleOnly)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Draw(GX_TRIANGLES, {{0, 0, 0, kRed}, {nan, 0, 0, kRed}, {0, 40, 0, kRed},
+                        {10, 10, 0, kRed}, {20, 10, 0, kRed}, {10, 20, 0, kRed}});
+    EXPECT_EQ(Count(kRed), 45);   // the second triangle, its long edge left out
+    EXPECT_NE(Pixel(0, 20), kRed);
 }
 
 TEST_F(GXRaster, LinesAndPointsAreOnePixelWide)

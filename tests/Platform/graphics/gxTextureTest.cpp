@@ -193,9 +193,9 @@ TEST_F(GXTexture, BilinearFilteringBlendsNeighbours)
     EXPECT_EQ(Pixel(7, 0) >> 24, 0xFFu);
 }
 
-TEST_F(GXTexture, MipLevelsFollowTheScreenSize)
+// Levels of 8x8, 4x4, 2x2 and 1x1 RGB565 texels in red, green, blue, white.
+std::vector<uint8_t> MipChain()
 {
-    // Levels of 8x8, 4x4, 2x2 and 1x1 RGB565 texels in red, green, blue, white.
     const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     std::vector<uint8_t> texels;
     for (int level = 0, size = 8; level < 4; ++level, size /= 2) {
@@ -205,6 +205,12 @@ TEST_F(GXTexture, MipLevelsFollowTheScreenSize)
             texels.push_back(uint8_t(colours[level]));
         }
     }
+    return texels;
+}
+
+TEST_F(GXTexture, MipLevelsFollowTheScreenSize)
+{
+    std::vector<uint8_t> texels = MipChain();
     EXPECT_EQ(texels.size(), GXGetTexBufferSize(8, 8, GX_TF_RGB565, true, 4));
     GXTexObj object;
     GXInitTexObj(&object, texels.data(), 8, 8, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, true);
@@ -218,6 +224,19 @@ TEST_F(GXTexture, MipLevelsFollowTheScreenSize)
         Clear(0x000000FF, 0xFFFFFF);
         Rect(0, 0, c.size, c.size, 0, 0, 1, 1);
         EXPECT_EQ(Pixel(0, 0) >> 8, c.rgb) << "drawn " << c.size << " pixels wide";
+    }
+}
+
+TEST_F(GXTexture, AMinimumLevelAboveTheLoadedOnesReadsTheLastLoaded)
+{
+    std::vector<uint8_t> texels = MipChain();
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), 8, 8, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, true);
+    for (GXTexFilter filter : {GX_NEAR_MIP_NEAR, GX_LIN_MIP_LIN}) {
+        GXInitTexObjLOD(&object, filter, GX_NEAR, 3, 1, 0, false, true, GX_ANISO_1);
+        GXLoadTexObj(&object, GX_TEXMAP0);   // levels 0 and 1 only
+        Rect(0, 0, 4, 4, 0, 0, 1, 1);   // level 1 by the screen size, below the minimum
+        EXPECT_EQ(Pixel(0, 0) >> 8, 0x00FF00u) << "filter " << filter;
     }
 }
 

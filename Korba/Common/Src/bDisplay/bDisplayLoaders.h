@@ -15,5 +15,11 @@ _TBResourceInfo* bLoadFontByCRC(_TBPackageIndex* package, uint32_t crc);
 void bDeleteFont(_TBResourceInfo* font);
 _TBResourceInfo* bLoadSubtitleByCRC(_TBPackageIndex* package, uint32_t crc);
 void bDeleteSubtitle(_TBResourceInfo* subtitle);
+// Loads a file of the package and builds its record with `build`, which owns
+// the file block (`owned`) unless the file lies in a package held in memory
+// (null then). When either step fails the block is given back, "failed"
+// printed and null returned.
+using TBDisplayFileBuilder = _TBResourceInfo* (*)(uint8_t* data, uint32_t size, uint8_t* owned);
+_TBResourceInfo* bLoadDisplayFile(_TBPackageIndex* package, uint32_t crc, TBDisplayFileBuilder build);
 // The splash-name CRC hook of resource loading.
 unsigned int bdFixSplashCRC(unsigned int crc);

@@ -49,7 +49,7 @@ bool bOctreeFits(const _TBLightMatrix& m)
 }
 
 // The record over a light-matrix file; null when the file is damaged.
-_TBLightMatrix* bBuildLightMatrix(uint8_t* data, uint32_t size, uint8_t* owned)
+_TBResourceInfo* bBuildLightMatrix(uint8_t* data, uint32_t size, uint8_t* owned)
 {
     TBDataReader reader = bDataReader(data, size);
     _TBLightMatrix m{};
@@ -72,24 +72,14 @@ _TBLightMatrix* bBuildLightMatrix(uint8_t* data, uint32_t size, uint8_t* owned)
     *matrix = m;
     matrix->info.group = bResourceFileGroup(data, size);
     matrix->file = owned;
-    return matrix;
+    return &matrix->info;
 }
 
 }   // namespace
 
 _TBResourceInfo* bLoadLightMatrixByCRC(_TBPackageIndex* package, uint32_t crc)
 {
-    int size = 0;
-    auto* data = static_cast<uint8_t*>(bkLoadFileByCRC(package, crc, nullptr, &size, nullptr, 0));
-    const bool inPackage = package && (package->packageId & BPACKAGEID_MEMORY);
-    _TBLightMatrix* matrix = data ? bBuildLightMatrix(data, uint32_t(size), inPackage ? nullptr : data) : nullptr;
-    if (!matrix) {
-        if (data && !inPackage)
-            bkHeapFree(data);
-        bkPrintf("failed\n");
-        return nullptr;
-    }
-    return &matrix->info;
+    return bLoadDisplayFile(package, crc, bBuildLightMatrix);
 }
 
 void bDeleteLightMatrix(_TBResourceInfo* resource)

@@ -103,26 +103,10 @@ void bdSetRenderStateBlockState(TBRenderStateBlock* block, unsigned int key, uns
 
 void bdSetRenderStateBlock(TBRenderStateBlock* block)
 {
-    _TBRenderState& rs = bRenderState;
-    for (unsigned int key = 0; key < BDRENDERSTATE_KEYS; ++key) {
-        if (rs.lockCount[key] != 0)
-            continue;
-        const _TBRenderStatePair& pair = block->pairs[key];
-        if (rs.invalid[key] || !bSamePair(rs.current[key], pair.value, pair.param)) {
-            rs.invalid[key] = 0;
-            bSetRenderState(key, pair.value, pair.param);
-        }
-    }
-    if (rs.lockCount[BDRENDERSTATE_TEXTUREENABLE] != 0)
-        return;
-    for (uint32_t stage = 0; stage < BDSTAGES; ++stage) {
-        const uint32_t word = block->stageWords[stage];
-        if (!rs.invalid[BDRENDERSTATE_TEXTUREENABLE] &&
-            bSamePair(rs.current[BDRENDERSTATE_TEXTUREENABLE], stage, word))
-            continue;
-        rs.invalid[BDRENDERSTATE_TEXTUREENABLE] = 0;
-        bSetRenderState(BDRENDERSTATE_TEXTUREENABLE, stage, word);
-    }
+    for (unsigned int key = 0; key < BDRENDERSTATE_KEYS; ++key)
+        bApplyIfChanged(key, block->pairs[key].value, block->pairs[key].param);
+    for (uint32_t stage = 0; stage < BDSTAGES; ++stage)
+        bApplyIfChanged(BDRENDERSTATE_TEXTUREENABLE, stage, block->stageWords[stage]);
 }
 
 void bdRestoreRenderStates(_TBSavedRenderStates* saved)

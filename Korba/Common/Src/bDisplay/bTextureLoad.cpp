@@ -69,7 +69,7 @@ bool bTextureFitsFile(const _TBTexture& t, uint32_t size, uint32_t imageOffset, 
 
 // The native record over a texture file; null when the file is damaged.
 // `owned` is the file block when the loader owns it.
-_TBTexture* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned)
+_TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned)
 {
     TBDataReader reader = bDataReader(data, size);
     if (size < BTEXR_HEADER_SIZE)
@@ -116,7 +116,7 @@ _TBTexture* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned)
     }
     if (!bTextureFormatInfo(texture->format))
         bkPrintf("Unsupported Texture format: %d\n", int(texture->format));
-    return texture;
+    return &texture->info;
 }
 
 }   // namespace
@@ -129,23 +129,23 @@ const TBTextureFormatInfo* bTextureFormatInfo(int format)
     return nullptr;
 }
 
-_TBResourceInfo* bLoadTextureByCRC(_TBPackageIndex* package, uint32_t crc)
+_TBResourceInfo* bLoadDisplayFile(_TBPackageIndex* package, uint32_t crc, TBDisplayFileBuilder build)
 {
     int size = 0;
     auto* data = static_cast<uint8_t*>(bkLoadFileByCRC(package, crc, nullptr, &size, nullptr, 0));
-    _TBTexture* texture = nullptr;
     const bool inPackage = package && (package->packageId & BPACKAGEID_MEMORY);
-    if (data) {
-        texture = bBuildTexture(data, uint32_t(size), inPackage ? nullptr : data);
-        if (!texture && !inPackage)
+    _TBResourceInfo* record = data ? build(data, uint32_t(size), inPackage ? nullptr : data) : nullptr;
+    if (!record) {
+        if (data && !inPackage)
             bkHeapFree(data);
-    }
-    if (!texture) {
         bkPrintf("failed\n");
-        return nullptr;
     }
-    texture->info.packageId = package->packageId;
-    return &texture->info;
+    return record;
+}
+
+_TBResourceInfo* bLoadTextureByCRC(_TBPackageIndex* package, uint32_t crc)
+{
+    return bLoadDisplayFile(package, crc, bBuildTexture);
 }
 
 void bDeleteTexture(_TBResourceInfo* resource)

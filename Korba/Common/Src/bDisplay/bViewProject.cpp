@@ -9,15 +9,6 @@
 
 namespace {
 
-// v = in . m, four components.
-void bTransform(float out[4], const float in[4], const float m[4][4])
-{
-    float r[4];
-    for (int j = 0; j < 4; ++j)
-        r[j] = in[0] * m[0][j] + in[1] * m[1][j] + in[2] * m[2][j] + in[3] * m[3][j];
-    std::memcpy(out, r, sizeof r);
-}
-
 const float (*bObjectToScreen())[4]
 {
     _TBViewInfo& v = bViewInfo;
@@ -36,7 +27,7 @@ void bdProjectVertices(float* out, const float* in, int count)
     const _TBViewInfo& view = bViewInfo;
     for (int i = 0; i < count; ++i, in += 4, out += 4) {
         float v[4];
-        bTransform(v, in, m);
+        bmMatMultiplyVector2(v, m, in);
         const float r = v[3] != 0.0f ? 1.0f / v[3] : 1.0f;
         out[0] = v[0] * r - view.viewportCentreX;
         out[1] = view.viewportCentreY - v[1] * r;
@@ -54,7 +45,7 @@ void bdProjectClipVertices(float* out, const float* in, int count, int* andCodes
     int codeAnd = 0x3F, codeOr = 0;
     for (int i = 0; i < count; ++i, in += 4, out += 4) {
         float v[4];
-        bTransform(v, in, m);
+        bmMatMultiplyVector2(v, m, in);
         const float r = v[3] != 0.0f ? 1.0f / v[3] : 1.0f;
         const float x = v[0] * r, y = v[1] * r, depth = -v[2] * r;
         int code = 0;
@@ -84,7 +75,7 @@ void bdProjectClipVertices(float* out, const float* in, int count, int* andCodes
 void bdXFormWorldToView(float* out, const float* in, int count)
 {
     for (int i = 0; i < count; ++i, in += 4, out += 4) {
-        bTransform(out, in, bViewInfo.viewMatrix);
+        bmMatMultiplyVector2(out, bViewInfo.viewMatrix, in);
         out[2] = -out[2];
     }
 }
@@ -93,7 +84,7 @@ float bdWorldToScreenSizeXY(const float* point, float sizeX, float sizeY, float*
 {
     const _TBViewInfo& v = bViewInfo;
     float p[4];
-    bTransform(p, point, v.objectToView);
+    bmMatMultiplyVector2(p, v.objectToView, point);
     const float depth = -(p[2] / p[3]);
     if (depth <= v.nearZ || depth >= v.farZ)
         return 0.0f;
@@ -115,12 +106,12 @@ void bdScreenToWorldPoint(float x, float y, float* out)
     float p[4] = {(x + v.viewportCentreX) * n, (v.viewportCentreY - y) * n, -n, n};
     TBMatrix inverse;
     if (bmMatInverse(inverse, v.screenMatrix))
-        bTransform(p, p, inverse);
+        bmMatMultiplyVector2(p, inverse, p);
     p[3] = 1.0f;
     if (bmMatInverse(inverse, projectionMatrix))
-        bTransform(p, p, inverse);
+        bmMatMultiplyVector2(p, inverse, p);
     if (bmMatInverse(inverse, v.viewMatrix))
-        bTransform(p, p, inverse);
+        bmMatMultiplyVector2(p, inverse, p);
     std::memcpy(out, p, sizeof p);
 }
 
@@ -158,7 +149,7 @@ int bdTestSphereVisibility(float* centre, float radius)
     const _TBViewInfo& v = bViewInfo;
     centre[3] = 1.0f;
     float p[4];
-    bTransform(p, centre, v.objectToView);
+    bmMatMultiplyVector2(p, v.objectToView, centre);
     const float d = -p[2];
     if (d < v.nearZ - radius || d > v.farZ + radius)
         return 0;
@@ -190,7 +181,7 @@ int bdTestBBVisibility(const float m[4][4], float minX, float maxX, float minY, 
     int codeAnd = 0x3F, codeOr = 0;
     for (const float* corner : corners) {
         float c[4];
-        bTransform(c, corner, total);
+        bmMatMultiplyVector2(c, total, corner);
         int code = 0;
         if (c[0] <= -c[3])
             code |= 0x1;

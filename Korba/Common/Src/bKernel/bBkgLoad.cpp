@@ -22,7 +22,6 @@ static int bkgChannelCommands[BKG_CHANNELS];
 static uint32_t bkgNextUniqueId;
 
 static const char* const bkgChannelNames[BKG_CHANNELS] = {"DATA", "AUDIO1", "AUDIO2"};
-static const char bkgPackageGroup[] = "Package";
 
 uint32_t bBkgBufferRoom(const void* destination)
 {
@@ -159,15 +158,11 @@ int bQueueBackgroundLoad(EBBkgChannel channel, unsigned char* destination, _TBFi
     return 1;
 }
 
-// A loader buffer of the given size in the current heap group, or in
-// "Package" when that is the default one.
+// A loader buffer of the given size in the package load group.
 static unsigned char* bEnsureAllocBkg(uint32_t size)
 {
-    uintptr_t group = bGetCurrentGroup();
-    if (group == BHEAP_DEFAULT_GROUP)
-        group = reinterpret_cast<uintptr_t>(bkgPackageGroup);
     auto* buffer = static_cast<unsigned char*>(
-        bkHeapAllocEx(size, "File", __LINE__, BHEAP_KIND_MALLOC | BMODULE_USER, group, 0));
+        bkHeapAllocEx(size, "File", __LINE__, BHEAP_KIND_MALLOC | BMODULE_USER, bPackageLoadGroup(), 0));
     if (!buffer && bVerbose(BDVERBOSEMODULE_KERNEL)) {
         int largest = 0;
         int available = bkHeapFreeSpace(&largest);

@@ -27,8 +27,6 @@ TBFilenameTable* bFilenameTables;
 
 uint64_t bRoundUp64(uint64_t bytes) { return (bytes + 63) & ~uint64_t(63); }
 
-bool bSamePackage(uint32_t a, uint32_t b) { return (a & ~BPACKAGEID_MEMORY) == (b & ~BPACKAGEID_MEMORY); }
-
 }   // namespace
 
 int bkLoadFilenameTable(_TBPackageIndex* package, const char* fileName)
@@ -38,7 +36,7 @@ int bkLoadFilenameTable(_TBPackageIndex* package, const char* fileName)
     }
     bkWaitMutex(&bFilenameTableMutex);
     for (TBFilenameTable* table = bFilenameTables; table; table = table->next) {
-        if (bSamePackage(table->packageId, package->packageId)) {
+        if (bSamePackageId(table->packageId, package->packageId)) {
             table->references++;
             bkReleaseMutex(&bFilenameTableMutex);
             return 1;
@@ -90,7 +88,7 @@ int bkDeleteFilenameTable(_TBPackageID packageId)
     bkWaitMutex(&bFilenameTableMutex);
     for (TBFilenameTable** link = &bFilenameTables; *link;) {
         TBFilenameTable* table = *link;
-        if (!all && !bSamePackage(table->packageId, packageId)) {
+        if (!all && !bSamePackageId(table->packageId, packageId)) {
             link = &table->next;
             continue;
         }

@@ -406,6 +406,13 @@ bool bPackageEntryHasTag(const _TBPackageIndex* package, const _TBPackageIndexEn
     return std::find(tags, tags + entry->tagCount, tag) != tags + entry->tagCount;
 }
 
+uintptr_t bPackageLoadGroup()
+{
+    static const char packageGroup[] = "Package";
+    uintptr_t group = bGetCurrentGroup();
+    return group == BHEAP_DEFAULT_GROUP ? reinterpret_cast<uintptr_t>(packageGroup) : group;
+}
+
 void* bkLoadFileByCRC(_TBPackageIndex* package, uint32_t crc, uint8_t* buffer, int* size, _TBFileTagInfo* tagInfo,
                       int extra)
 {
@@ -430,13 +437,9 @@ void* bkLoadFileByCRC(_TBPackageIndex* package, uint32_t crc, uint8_t* buffer, i
     }
     uint8_t* destination = buffer;
     if (!destination) {
-        uintptr_t group = bGetCurrentGroup();
-        if (group == BHEAP_DEFAULT_GROUP) {
-            group = reinterpret_cast<uintptr_t>("Package");
-        }
         if (room <= UINT32_MAX) {
-            destination = static_cast<uint8_t*>(
-                bkHeapAllocEx(static_cast<uint32_t>(room), "File", __LINE__, BHEAP_KIND_MALLOC | BMODULE_USER, group, 0));
+            destination = static_cast<uint8_t*>(bkHeapAllocEx(static_cast<uint32_t>(room), "File", __LINE__,
+                                                              BHEAP_KIND_MALLOC | BMODULE_USER, bPackageLoadGroup(), 0));
         }
         if (!destination) {
             int largest = 0;

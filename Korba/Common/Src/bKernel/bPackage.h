@@ -25,6 +25,9 @@ enum : uint32_t {
     BPACKAGEID_MEMORY = 1,   // the package is held whole in memory
 };
 
+// Whether two ids name the same package, held in memory or not.
+inline bool bSamePackageId(uint32_t a, uint32_t b) { return ((a ^ b) & ~BPACKAGEID_MEMORY) == 0; }
+
 enum : uint32_t {
     BPACKAGE_CALLEROWNED = 1,   // the image belongs to the caller and is never freed here
     BPACKAGE_SOUNDHEADERS = 2,  // from the file: sound data whose memory is freed once loaded
@@ -94,6 +97,9 @@ unsigned int bkPackageFileLength(_TBPackageIndex* package, const char* name, int
 bool bReadPackageBytes(_TBPackageIndex* package, uint64_t offset, uint32_t length, void* destination);
 // Whether the entry's tags hold the value.
 bool bPackageEntryHasTag(const _TBPackageIndex* package, const _TBPackageIndexEntry* entry, uint32_t tag);
+// The heap group of a file's buffer: the current group, or "Package" when that
+// is the default one.
+uintptr_t bPackageLoadGroup();
 
 int bkLoadFilenameTable(_TBPackageIndex* package, const char* fileName);
 // 0 and 1 delete every record and return 0; any other id drops one reference

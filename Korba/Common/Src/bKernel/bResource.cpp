@@ -75,8 +75,6 @@ _TBResourceInfo bGlobalResourceSubList[2] = {bRegistryRecord(BRESOURCE_LOW_CRC),
 _TBResourceInfo* bResourceCache[2];
 int bResourceCacheNext;
 
-bool bSamePackage(uint32_t a, uint32_t b) { return ((a ^ b) & ~BPACKAGEID_MEMORY) == 0; }
-
 bool bTypeMatches(const _TBResourceInfo* record, EBResourceType type)
 {
     return record->type != BRESOURCETYPE_REGISTRY && (type == BRESOURCETYPE_ANY || record->type == type);
@@ -117,7 +115,7 @@ _TBResourceInfo* bFindOnce(EBResourceType type, uint32_t crc, _TBPackageID packa
                            unsigned int flags)
 {
     _TBResourceInfo* found = bSearch(crc, [&](const _TBResourceInfo* r) {
-        return bTypeMatches(r, type) && bSamePackage(r->packageId, package);
+        return bTypeMatches(r, type) && bSamePackageId(r->packageId, package);
     });
     if (!found && !(flags & BFINDRESOURCE_THISPACKAGE)) {
         found = bSearch(crc, [&](const _TBResourceInfo* r) {
@@ -300,7 +298,7 @@ _TBResourceInfo* bkFindResourceByCRC(EBResourceType type, unsigned int crc, _TBP
                                      unsigned int group, unsigned int flags)
 {
     for (_TBResourceInfo* cached : bResourceCache) {
-        if (cached && cached->crc == crc && bSamePackage(cached->packageId, package) && bTypeMatches(cached, type)) {
+        if (cached && cached->crc == crc && bSamePackageId(cached->packageId, package) && bTypeMatches(cached, type)) {
             return cached;
         }
     }
@@ -370,7 +368,7 @@ void bDeleteResource(_TBResourceInfo* resource)
 void bDeletePackageResources(_TBPackageID package, unsigned int typeMask)
 {
     bDeleteWhere(&bGlobalResourceList, [&](const _TBResourceInfo* r) {
-        return r->type < BRESOURCETYPE_COUNT && (typeMask & (1u << r->type)) && bSamePackage(r->packageId, package);
+        return r->type < BRESOURCETYPE_COUNT && (typeMask & (1u << r->type)) && bSamePackageId(r->packageId, package);
     });
 }
 

@@ -31,58 +31,63 @@ static void bSortBubble(TBDataElement* e, int count)
     }
 }
 
-// Quick sort of [lo, hi] around the key of the range's first element.
+// Quick sort of [lo, hi] around the key of the range's first element. Only
+// the smaller part is sorted by recursion, so an already sorted array cannot
+// exhaust the stack.
 static void bSortQuick(TBDataElement* e, int lo, int hi)
 {
-    if (lo >= hi)
-        return;
-    const float pivot = e[lo].key;
-    int i = lo, j = hi;
-    bool allEqual = false;   // the keys from i to j all equal the pivot
-    do {
-        while (pivot > e[i].key)
-            i++;
-        while (e[j].key > pivot)
-            j--;
-        if (i >= j)
-            break;
-        if (e[i].key > e[j].key) {
-            std::swap(e[i], e[j]);
-            continue;
-        }
-        // Both ends hold the pivot: move the first key that differs to the
-        // side it belongs to.
-        int k = i + 1;
-        while (k <= j && !(e[k].key > pivot || e[k].key < pivot))
-            k++;
-        if (k > j) {
-            allEqual = true;
-            break;
-        }
-        std::swap(e[k], e[e[k].key > pivot ? j : i]);
-    } while (i < j);
+    while (lo < hi) {
+        const float pivot = e[lo].key;
+        int i = lo, j = hi;
+        bool allEqual = false;   // the keys from i to j all equal the pivot
+        do {
+            while (pivot > e[i].key)
+                i++;
+            while (e[j].key > pivot)
+                j--;
+            if (i >= j)
+                break;
+            if (e[i].key > e[j].key) {
+                std::swap(e[i], e[j]);
+                continue;
+            }
+            // Both ends hold the pivot: move the first key that differs to the
+            // side it belongs to.
+            int k = i + 1;
+            while (k <= j && !(e[k].key > pivot || e[k].key < pivot))
+                k++;
+            if (k > j) {
+                allEqual = true;
+                break;
+            }
+            std::swap(e[k], e[e[k].key > pivot ? j : i]);
+        } while (i < j);
 
-    int leftEnd, rightStart;
-    if (allEqual) {
-        leftEnd = i - 1;
-        rightStart = j + 1;
-    } else if (i > j) {
-        leftEnd = j;
-        rightStart = i;
-    } else if (e[i].key < pivot) {
-        leftEnd = i;
-        rightStart = i + 1;
-    } else if (e[i].key > pivot) {
-        leftEnd = i - 1;
-        rightStart = i;
-    } else {
-        leftEnd = i - 1;
-        rightStart = i + 1;
+        int leftEnd, rightStart;
+        if (allEqual) {
+            leftEnd = i - 1;
+            rightStart = j + 1;
+        } else if (i > j) {
+            leftEnd = j;
+            rightStart = i;
+        } else if (e[i].key < pivot) {
+            leftEnd = i;
+            rightStart = i + 1;
+        } else if (e[i].key > pivot) {
+            leftEnd = i - 1;
+            rightStart = i;
+        } else {
+            leftEnd = i - 1;
+            rightStart = i + 1;
+        }
+        if (leftEnd - lo < hi - rightStart) {
+            bSortQuick(e, lo, leftEnd);
+            lo = rightStart;
+        } else {
+            bSortQuick(e, rightStart, hi);
+            hi = leftEnd;
+        }
     }
-    if (leftEnd > lo)
-        bSortQuick(e, lo, leftEnd);
-    if (hi > rightStart)
-        bSortQuick(e, rightStart, hi);
 }
 
 // Bottom-up stable merge sort between the array's two halves; leaves the
