@@ -11,10 +11,36 @@ bool bAnimated(const _TBActorNodeInstance* node, const _TBActorInstance* instanc
     return !(node->flags & BNODEINST_NOTANIMATED) || (instance->flags & BACTORINST_ALLNODES);
 }
 
-void bPoseMorph(_TBActorNodeInstance* node, _TBActorNode* source, int frame)
+// Poses a node from the source node's tracks that are asked for.
+void bPose(_TBActorNodeInstance* node, _TBActorNode* source, int frame, bool position, bool scale, bool rotation,
+           bool morph)
 {
-    baEvalAnimTrackTarget3(node->morphWeights, node->morphTargets, &source->morph->weights, frame);
-    node->flags |= BNODEINST_MORPHSET;
+    node->blendWeight = 0.0f;
+    if (position) {
+        baEvalAnimTrack3(node->position, &source->position, frame);
+        node->flags |= BNODEINST_POSITIONSET;
+    }
+    if (scale) {
+        baEvalAnimTrack3(node->scale, &source->scale, frame);
+        node->flags |= BNODEINST_SCALESET;
+    }
+    if (rotation) {
+        baEvalAnimTrack4(node->rotation, &source->rotation, frame);
+        node->flags |= BNODEINST_ROTATIONSET;
+    }
+    if (morph) {
+        baEvalAnimTrackTarget3(node->morphWeights, node->morphTargets, &source->morph->weights, frame);
+        node->flags |= BNODEINST_MORPHSET;
+    }
+}
+
+// value = previous + (the track's value - previous) x weight.
+void bBlend3(float* value, const float* previous, _TBAnimTrack3* track, int frame, float weight)
+{
+    TBVector target;
+    baEvalAnimTrack3(target, track, frame);
+    for (int c = 0; c < 3; c++)
+        value[c] = previous[c] + (target[c] - previous[c]) * weight;
 }
 
 }   // namespace
@@ -26,23 +52,10 @@ void baSetActorInstanceFrame(_TBActorInstance* instance, _TBActor* animationActo
     for (int i = 0; i < instance->actor->nodeCount; i++) {
         _TBActorNodeInstance* node = &instance->nodes[i];
         _TBActorNode* source = bSourceNode(node, animationActor);
-        if (!source || !bAnimated(node, instance))
-            continue;
-        node->blendWeight = 0.0f;
-        if (source->flags & BNODEFLAG_POSITIONKEYS) {
-            baEvalAnimTrack3(node->position, &source->position, at);
-            node->flags |= BNODEINST_POSITIONSET;
-        }
-        if (source->flags & BNODEFLAG_SCALEKEYS) {
-            baEvalAnimTrack3(node->scale, &source->scale, at);
-            node->flags |= BNODEINST_SCALESET;
-        }
-        if (source->flags & BNODEFLAG_ROTATIONKEYS) {
-            baEvalAnimTrack4(node->rotation, &source->rotation, at);
-            node->flags |= BNODEINST_ROTATIONSET;
-        }
-        if ((node->flags & BNODEINST_MORPHANIMATED) && bHasMorphWeights(source))
-            bPoseMorph(node, source, at);
+        if (source && bAnimated(node, instance))
+            bPose(node, source, at, source->flags & BNODEFLAG_POSITIONKEYS, source->flags & BNODEFLAG_SCALEKEYS,
+                  source->flags & BNODEFLAG_ROTATIONKEYS,
+                  (node->flags & BNODEINST_MORPHANIMATED) && bHasMorphWeights(source));
     }
 }
 
@@ -62,22 +75,18 @@ void baSetAnimBlendTargetValue(_TBActorInstance* instance, _TBActor* animationAc
         _TBActorNode* source = bSourceNode(node, animationActor);
         if (!source)
             continue;
-        TBVector value;
         if (source->flags & BNODEFLAG_POSITIONKEYS) {
-            baEvalAnimTrack3(value, &source->position, at);
-            for (int c = 0; c < 3; c++)
-                node->position[c] = node->previousPosition[c] + (value[c] - node->previousPosition[c]) * weight;
+            bBlend3(node->position, node->previousPosition, &source->position, at, weight);
             node->flags |= BNODEINST_POSITIONSET;
         }
         if (source->flags & BNODEFLAG_SCALEKEYS) {
-            baEvalAnimTrack3(value, &source->scale, at);
-            for (int c = 0; c < 3; c++)
-                node->scale[c] = node->previousScale[c] + (value[c] - node->previousScale[c]) * weight;
+            bBlend3(node->scale, node->previousScale, &source->scale, at, weight);
             node->flags |= BNODEINST_SCALESET;
         }
         if (source->flags & BNODEFLAG_ROTATIONKEYS) {
-            baEvalAnimTrack4(value, &source->rotation, at);
-            bmQuatSlerpApprox(node->rotation, node->previousRotation, value, weight);
+            TBQuaternion target;
+            baEvalAnimTrack4(target, &source->rotation, at);
+            bmQuatSlerpApprox(node->rotation, node->previousRotation, target, weight);
             node->flags |= BNODEINST_ROTATIONSET;
         }
     }
@@ -94,23 +103,8 @@ void baForceNodeInstanceFrame(_TBActorInstance* instance, _TBActor* animationAct
     instance->currentFrame = at;
     for (int i = 0; i < instance->actor->nodeCount; i++) {
         _TBActorNodeInstance* node = &instance->nodes[i];
-        _TBActorNode* source = bSourceNode(node, animationActor);
-        if (!source)
-            continue;
-        node->blendWeight = 0.0f;
-        if (source->position.keyCount) {
-            baEvalAnimTrack3(node->position, &source->position, at);
-            node->flags |= BNODEINST_POSITIONSET;
-        }
-        if (source->scale.keyCount) {
-            baEvalAnimTrack3(node->scale, &source->scale, at);
-            node->flags |= BNODEINST_SCALESET;
-        }
-        if (source->rotation.keyCount) {
-            baEvalAnimTrack4(node->rotation, &source->rotation, at);
-            node->flags |= BNODEINST_ROTATIONSET;
-        }
-        if (bHasMorphWeights(source))
-            bPoseMorph(node, source, at);
+        if (_TBActorNode* source = bSourceNode(node, animationActor))
+            bPose(node, source, at, source->position.keyCount, source->scale.keyCount, source->rotation.keyCount,
+                  bHasMorphWeights(source));
     }
 }
