@@ -74,6 +74,58 @@ TEST_F(Packages, ABufferIsUsedOnlyWhenItHoldsTheEntryAndTheExtra)
     EXPECT_EQ(HeapGrowth(), 0u);
 }
 
+TEST_F(Packages, ABufferOutsideTheHeapHasNoKnownRoom)
+{
+    WriteToDisc("three", BuildPackage(Three()));
+    _TBPackageIndex* disc = bkOpenPackage("three");
+    _TBPackageIndex* memory = InMemory(BuildPackage(Three()));
+    ASSERT_NE(disc, nullptr);
+    ASSERT_NE(memory, nullptr);
+    uint8_t stackBuffer[4096] = {};
+    for (_TBPackageIndex* package : {disc, memory}) {
+        bErrorMessages[0].text[0] = 0;
+        EXPECT_EQ(bkLoadFileByCRC(package, Crc("beta.bin"), stackBuffer, nullptr, nullptr, 0), nullptr);
+        EXPECT_TRUE(LastErrorHas("bkLoadFileByCRC: Buffer 0x")) << bErrorMessages[0].text;
+        EXPECT_TRUE(LastErrorHas("is not a heap block: its room is not known")) << bErrorMessages[0].text;
+        EXPECT_EQ(stackBuffer[0], 0) << "nothing written";
+    }
+    bkClosePackage(disc);
+    bkClosePackage(memory);
+    EXPECT_EQ(HeapGrowth(), 0u);
+}
+
+// Tagless entries whose tag offsets are not 0, in a package without a tag
+// table: looking for tags must not step from the missing table.
+TEST_F(Packages, TaglessEntriesOfAPackageWithoutTags)
+{
+    GcpPackage source = Three();
+    for (GcpEntry& entry : source.entries)
+        entry.tags.clear();
+    std::vector<uint8_t> file = BuildPackage(source);
+    const uint32_t index = (uint32_t(file[16]) << 24 | file[17] << 16 | file[18] << 8 | file[19]) * source.blockSize;
+    for (size_t i = 0; i < source.entries.size(); i++)
+        file[index + i * BPACKAGE_INDEX_ENTRY_SIZE + 23] = 0x40;   // tag offset 64
+    WriteToDisc("tagless", file);
+    _TBPackageIndex* disc = bkOpenPackage("tagless");
+    _TBPackageIndex* memory = InMemory(file);
+    for (_TBPackageIndex* package : {disc, memory}) {
+        ASSERT_NE(package, nullptr);
+        ASSERT_EQ(package->tags, nullptr);
+        EXPECT_FALSE(bPackageEntryHasTag(package, &package->index[0], 0));
+        EXPECT_EQ(bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0), 0);
+        const uint32_t stale[1] = {7};
+        _TBFileTagInfo tags{stale, 9};
+        void* data = bkLoadFileByCRC(package, Crc("gamma.bin"), nullptr, nullptr, &tags, 0);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(tags.tags, nullptr);
+        EXPECT_EQ(tags.tagCount, 0u);
+        if (package == disc)
+            bkHeapFree(data);
+        bkClosePackage(package);
+    }
+    EXPECT_EQ(HeapGrowth(), 0u);
+}
+
 TEST_F(Packages, AMemoryPackageHandsOutAddressesInsideItsImage)
 {
     _TBPackageIndex* package = InMemory(BuildPackage(Three()), "folder\\three.gcp");
