@@ -55,7 +55,7 @@ TEST_F(Packages, OpensFromTheDiscAndLoadsEveryEntry)
     EXPECT_EQ(HeapGrowth(), 0u);
 }
 
-TEST_F(Packages, ABufferIsUsedOnlyWhenItHoldsTheEntryAndTheExtra)
+TEST_F(Packages, ABufferIsUsedOnlyWhenItIsAHeapBlockHoldingTheEntryAndTheExtra)
 {
     WriteToDisc("three", BuildPackage(Three()));
     _TBPackageIndex* disc = bkOpenPackage("three");
@@ -63,32 +63,19 @@ TEST_F(Packages, ABufferIsUsedOnlyWhenItHoldsTheEntryAndTheExtra)
     ASSERT_NE(disc, nullptr);
     ASSERT_NE(memory, nullptr);
     auto* buffer = static_cast<uint8_t*>(bkHeapAlloc(128, "File", __LINE__, BALLOC_KERNEL));
+    uint8_t outsideTheHeap[4096] = {};
     for (_TBPackageIndex* package : {disc, memory}) {
         EXPECT_EQ(bkLoadFileByCRC(package, Crc("beta.bin"), buffer, nullptr, nullptr, 28), buffer);
         EXPECT_EQ(buffer[99], 'b');
         EXPECT_EQ(bkLoadFileByCRC(package, Crc("beta.bin"), buffer, nullptr, nullptr, 29), nullptr);
-    }
-    bkHeapFree(buffer);
-    bkClosePackage(disc);
-    bkClosePackage(memory);
-    EXPECT_EQ(HeapGrowth(), 0u);
-}
-
-TEST_F(Packages, ABufferOutsideTheHeapHasNoKnownRoom)
-{
-    WriteToDisc("three", BuildPackage(Three()));
-    _TBPackageIndex* disc = bkOpenPackage("three");
-    _TBPackageIndex* memory = InMemory(BuildPackage(Three()));
-    ASSERT_NE(disc, nullptr);
-    ASSERT_NE(memory, nullptr);
-    uint8_t stackBuffer[4096] = {};
-    for (_TBPackageIndex* package : {disc, memory}) {
+        // Memory the heap does not own has no known room.
         bErrorMessages[0].text[0] = 0;
-        EXPECT_EQ(bkLoadFileByCRC(package, Crc("beta.bin"), stackBuffer, nullptr, nullptr, 0), nullptr);
+        EXPECT_EQ(bkLoadFileByCRC(package, Crc("beta.bin"), outsideTheHeap, nullptr, nullptr, 0), nullptr);
         EXPECT_TRUE(LastErrorHas("bkLoadFileByCRC: Buffer 0x")) << bErrorMessages[0].text;
         EXPECT_TRUE(LastErrorHas("is not a heap block: its room is not known")) << bErrorMessages[0].text;
-        EXPECT_EQ(stackBuffer[0], 0) << "nothing written";
+        EXPECT_EQ(outsideTheHeap[0], 0) << "nothing written";
     }
+    bkHeapFree(buffer);
     bkClosePackage(disc);
     bkClosePackage(memory);
     EXPECT_EQ(HeapGrowth(), 0u);
