@@ -199,10 +199,19 @@ TEST_F(ModeStack, AModeRemovedBeforeADeferredExtractIsNotPolledAgain)
                                         "ModeB postrender"}));
 }
 
+// A mode whose flags ask for deferral once it is being deleted: a second
+// extract that read them from the deleted mode would hold the queue up.
+class DeferringWhenGoneMode : public TestMode {
+public:
+    DeferringWhenGoneMode() : TestMode("ModeB") {}
+    ~DeferringWhenGoneMode() override { fModeFlags |= FMODEFLAG_DEFERPOP; }
+};
+
 TEST_F(ModeStack, AModeExtractedTwiceInOneRunIsRemovedOnce)
 {
     PushNow("ModeA");
-    TestMode* top = PushNow("ModeB");
+    CFMode* top = feModeStack->Push(new ("File", 0, BALLOC_ENGINE) DeferringWhenGoneMode, nullptr);
+    Settle();
     feModeStack->ExtractMode(top, nullptr);
     feModeStack->ExtractMode(top, nullptr);
     feModeStack->fRunActionQueue();
