@@ -316,4 +316,39 @@ TEST_F(AnimQueue, AnUpdateCallsEightCallbacksBackUntilOneSaysStop)
     EXPECT_EQ(calls.size(), 1u);
 }
 
+_TBActorInstance* other;
+int UpdateOther(EBQueueCallbackReason reason, _TBActorInstance* instance, _TBActorAnimSegment* segment, void* context)
+{
+    Record(reason, instance, segment, context);
+    baUpdateNodes(other, 100.0f, nullptr, nullptr);   // refills the shared table
+    return 0;
+}
+
+TEST_F(AnimQueue, ACallbackMayUpdateAnotherInstance)
+{
+    other = Instance(actor, 4);
+    ASSERT_NE(other, nullptr);
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(baQueueAnimNormal(other, Seg("next"), 1024, -1, 0, Record, nullptr, 1), 1);
+    ASSERT_EQ(baQueueAnimNormal(instance, Seg("walk"), 1024, -1, 0, UpdateOther, nullptr, 1), 1);
+    ASSERT_EQ(baQueueAnimNormal(instance, Seg("walk"), 1024, -1, 0, Record, nullptr, 1), 1);
+    baUpdateNodes(instance, 12.0f, nullptr, nullptr);
+    // walk started and finished, the second walk started: three records of
+    // this update, whatever the other instance's update recorded meanwhile.
+    int mine = 0;
+    for (const Call& c : calls)
+        mine += c.segment == Seg("walk");
+    EXPECT_EQ(mine, 3);
+}
+
+TEST_F(AnimQueue, AnEntryStartingPastItsEndHandsOnNoTime)
+{
+    // Nothing moves in an update of no time; the entry is past its end at once.
+    ASSERT_EQ(baQueueAnimNormal(instance, Seg("walk"), 1024, 20 * 1024, 0, nullptr, nullptr, 1), 1);
+    ASSERT_EQ(baQueueAnimNormal(instance, Seg("next"), 1024, -1, 0, nullptr, nullptr, 1), 1);
+    EXPECT_EQ(baUpdateNodes(instance, 0.0f, nullptr, nullptr), 2);
+    EXPECT_EQ(Head().segment, Seg("next"));
+    EXPECT_EQ(Head().frame, 0);
+}
+
 }   // namespace

@@ -54,6 +54,17 @@ TEST(AnimTracks, KeysExactlyBetweenAndOutside)
     }
 }
 
+TEST(AnimTracks, KeysOutOfOrderAreTakenWithoutBlending)
+{
+    std::vector<_TBAnimKey3> keys = {{4, {10, 0, 0}}, {4, {20, 0, 0}}, {2, {30, 0, 0}}};
+    _TBAnimTrack3 track = Track3(&keys);
+    for (int frame = 0; frame < 8 * 1024; frame += 100) {
+        float v[3];
+        baEvalAnimTrack3(v, &track, frame);
+        EXPECT_TRUE(v[0] == 10 || v[0] == 20 || v[0] == 30) << frame << " " << v[0];
+    }
+}
+
 TEST(AnimTracks, RotationsSlerpBetweenKeys)
 {
     // Identity and a quarter turn about z, stored with step 1/65535 around base -1.
