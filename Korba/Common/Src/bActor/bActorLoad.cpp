@@ -77,6 +77,15 @@ struct TBActorScan {
     const char* error;
 };
 
+// Node types whose mesh the mesh fix-up builds; with the asynchronous kind,
+// the ones that carry a mesh record.
+bool bIsMeshNode(uint8_t type)
+{
+    return type == BACTORNODE_MESH || type == BACTORNODE_MESH5 || type == BACTORNODE_MESH6;
+}
+
+bool bHasMeshRecord(uint8_t type) { return bIsMeshNode(type) || type == BACTORNODE_ASYNCMESH; }
+
 bool bFail(TBActorScan* scan, const char* error)
 {
     scan->error = error;
@@ -242,7 +251,7 @@ bool bScanNodeFields(TBActorScan* scan, const TBNodeFile& node)
         scan->morphs++;
     }
     for (uint32_t link : node.meshLinks)
-        if (link >= scan->size)
+        if (bHasMeshRecord(node.type) && link >= scan->size)
             return bFail(scan, "a mesh offset lies past the image");
     if (node.patch >= scan->size || node.aux >= scan->size)
         return bFail(scan, "a node offset lies past the image");
@@ -436,7 +445,7 @@ void bBuildNode(const TBActorScan& scan, int position, _TBActorNode* nodes, _TBA
         node->paletteIndex = file.paletteIndex;
     }
     for (int i = 0; i < 4; i++)
-        node->meshLinks[i] = file.meshLinks[i] ? scan.image + file.meshLinks[i] : nullptr;
+        node->meshLinks[i] = bHasMeshRecord(file.type) && file.meshLinks[i] ? scan.image + file.meshLinks[i] : nullptr;
     node->next = &nodes[shape.next];
     node->next->prev = node;
     node->parent = shape.parent == BNODE_NONE ? nullptr : &nodes[shape.parent];
@@ -549,11 +558,6 @@ _TBActor* bBuildActor(const TBActorScan& scan, const _TBPackageIndex* package, b
     bBuildSegments(scan, actor);
     bMarkSegmentsWithEvents(actor);
     return actor;
-}
-
-bool bIsMeshNode(uint8_t type)
-{
-    return type == BACTORNODE_MESH || type == BACTORNODE_MESH5 || type == BACTORNODE_MESH6;
 }
 
 // The hooks and fix-ups, node by node in depth-first order, then the skin.

@@ -248,6 +248,12 @@ TEST_F(ActorFiles, DamagedFieldsAreRefused)
         {"keyed track without keys",
          [](auto* f, uint32_t, uint32_t) { (*f)[NodeAt(1) + BActrNode::Flags] |= BNODEFLAG_ROTATIONKEYS; },
          "marked as keyed has no keys"},
+        {"mesh offset past the image",
+         [](auto* f, uint32_t, uint32_t) {
+             (*f)[NodeAt(3) + BActrNode::Type] = BACTORNODE_MESH;
+             Put32(f, NodeAt(3) + BActrNode::MeshLinks + 8, uint32_t(f->size()));
+         },
+         "mesh offset"},
         {"header cut short", [](auto* f, uint32_t, uint32_t) { f->resize(BActrHeader::Size - 1); }, "header"},
     };
     // Keep the file ending on the last name's terminator, so that no padding follows it.
@@ -259,6 +265,20 @@ TEST_F(ActorFiles, DamagedFieldsAreRefused)
         EXPECT_EQ(Load(file), nullptr) << d.what;
         EXPECT_TRUE(Logged(d.message)) << d.what << ": " << log;
     }
+}
+
+TEST_F(ActorFiles, OnlyMeshNodesHaveMeshOffsets)
+{
+    std::vector<uint8_t> file = Build(Tree());
+    Put32(&file, NodeAt(3) + BActrNode::MeshLinks, 0xFFFFFFFF);   // not read for a node without geometry
+    _TBActor* actor = Load(file);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->nodeTable[3]->meshLinks[0], nullptr);
+    Put32(&file, NodeAt(3) + BActrNode::MeshLinks, 0x104);
+    file[NodeAt(3) + BActrNode::Type] = BACTORNODE_ASYNCMESH;
+    actor = Load(file);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->nodeTable[3]->meshLinks[0], actor->image + 0x104);
 }
 
 TEST_F(ActorFiles, EveryTruncationIsRefused)
