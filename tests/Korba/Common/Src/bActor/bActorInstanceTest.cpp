@@ -79,6 +79,7 @@ TEST_F(ActorInstances, QueriesOnAChainMatchTheHandWorkedValues)
     baPrepActorInstance(instance, 1);
     _TBActorNodeInstance* root = &instance->nodes[0];
     _TBActorNodeInstance* tip = &instance->nodes[1];
+    EXPECT_EQ(root->subtreeCount, actor->nodeCount);   // one root: it holds them all
 
     // The quarter turn takes x to -y. The tip sits at its position times the
     // root's scale, (4, 0, 0), turned to (0, -4, 0), plus the root's (1, 0, 0).
