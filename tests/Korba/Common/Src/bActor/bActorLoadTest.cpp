@@ -22,6 +22,21 @@ protected:
         return source;
     }
 
+    // The tree with a bone, a morph record with weight keys and a scripted
+    // event: every kind of record the loader reads.
+    static ActrSource Rich()
+    {
+        ActrSource source = Tree();
+        source.nodes[1].type = BACTORNODE_BONE;
+        source.nodes[1].rotation = {{0, {0, 0, 0, 1}}, {9, {0, 1, 0, 0}}};
+        source.boneCount = 1;
+        source.nodes[3].hasMorph = true;
+        source.nodes[3].morph.targetCount = 2;
+        source.nodes[3].morph.weights = {{0, {1, 0, 0}, {1, 0, 0}}, {4, {0, 1, 0}, {2, 0, 0}}};
+        source.nodes[3].scale = Line(4, 1, 2, 1, 1);
+        return source;
+    }
+
     static std::vector<_TBActorAnimEvent*> hooked;
     static _TBActor* hookedActor;
     static void Hook(_TBActor* actor, _TBActorNode*, _TBActorAnimEvent* event)
@@ -283,7 +298,7 @@ TEST_F(ActorFiles, OnlyMeshNodesHaveMeshOffsets)
 
 TEST_F(ActorFiles, EveryTruncationIsRefused)
 {
-    const std::vector<uint8_t> good = Build(Tree());
+    const std::vector<uint8_t> good = Build(Rich());
     // The file ends on the last segment name; without padding every byte counts.
     size_t needed = good.size();
     while (needed > 1 && good[needed - 1] == 0 && good[needed - 2] == 0)
@@ -301,7 +316,7 @@ TEST_F(ActorFiles, EveryTruncationIsRefused)
 // without reading outside what it was given.
 TEST_F(ActorFiles, ChangedBytesNeverReachOutsideTheImage)
 {
-    const std::vector<uint8_t> good = Build(Tree());
+    const std::vector<uint8_t> good = Build(Rich());
     int loaded = 0;
     for (uint8_t change : {uint8_t(0xFF), uint8_t(0x01), uint8_t(0x80)}) {
         for (size_t at = 0; at < good.size(); at++) {
@@ -316,7 +331,9 @@ TEST_F(ActorFiles, ChangedBytesNeverReachOutsideTheImage)
                 float motion[4];
                 for (int frame = 0; frame < 4; frame++)
                     baUpdateNodes(instance, 7.0f, motion, nullptr);
+                baForceNodeInstanceFrame(instance, actor, 3 * 1024);
                 baPrepActorInstance(instance, 1);
+                baCountMorphTargets(instance, nullptr);
                 baFreeActorInstance(instance);
             }
             ASSERT_FALSE(packages.empty());
