@@ -138,6 +138,7 @@ struct _TBActorNode {
     int32_t eventCount;
     _TBMorphHeader* morph;
     uint8_t* patchHeader;      // in the image, for the patch fix-up
+    struct _TBPatchHeader* patches;   // made by the patch fix-up
     int32_t index;             // into the actor's node table
     _TBActor* actor;
     uint8_t* aux;              // in the image; not read by the actor layer
