@@ -31,10 +31,12 @@ int bmMatInverseGCNorm(float (*normal)[3], float (*out)[4], const float (*m)[4])
     float positive = 0.0f, negative = 0.0f;
     for (float p : products)
         (p >= 0.0f ? positive : negative) += p;
+    // Written so that products past the float range (whose sums give
+    // infinities or not-a-number) fail as well: they would give no inverse.
     const float determinant = positive + negative;
-    if (determinant == 0.0f || std::fabs(determinant / (positive - negative)) < 1e-15f)
-        return 0;
     const float inverse = 1.0f / determinant;
+    if (determinant == 0.0f || !(std::fabs(determinant / (positive - negative)) >= 1e-15f) || !std::isfinite(inverse))
+        return 0;
     float n[3][3];
     n[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) * inverse;
     n[0][1] = -(m[0][1] * m[2][2] - m[0][2] * m[2][1]) * inverse;
