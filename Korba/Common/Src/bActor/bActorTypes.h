@@ -320,9 +320,9 @@ struct _TBActorInstance {
     int32_t currentFrame;
     float lastUpdateTime;
     void* userData;
-    void* treeRoot;
-    void* treePool;
-    uint32_t treeChanges;
+    struct _TBAnimTreeNode* treeRoot;
+    struct _TBAnimTreeNode* treePool;
+    uint32_t treeChanges;   // what the tree's callbacks returned, or-ed
     float boundsMin[3];
     float boundsMax[3];
     TBVector rootTranslation;
