@@ -104,12 +104,14 @@ uint32_t actrWriteKeys(BigEndianWriter* out, const std::vector<Key>& keys, int c
     return at;
 }
 
+// A track without keys holds its rest value as its base, which is what
+// evaluating it at any frame gives.
 template <typename Key>
-void actrWriteTrack3(BigEndianWriter* out, const std::vector<Key>& keys, uint32_t keyOffset)
+void actrWriteTrack3(BigEndianWriter* out, const std::vector<Key>& keys, uint32_t keyOffset, float rest = 0.0f)
 {
     const ActrQuantiser q(keys, 3);
     for (int c = 0; c < 3; c++)
-        out->f32(q.base[c]);
+        out->f32(keys.empty() ? rest : q.base[c]);
     out->u16(uint16_t(keys.size()));
     out->u16(0);
     for (int c = 0; c < 3; c++)
@@ -126,7 +128,7 @@ void actrWriteTrack4(BigEndianWriter* out, const std::vector<ActrKey4>& keys, ui
     out->u32(0);
     out->u32(0);
     for (int c = 0; c < 4; c++)
-        out->f32(q.base[c]);
+        out->f32(keys.empty() && c == 3 ? 1.0f : q.base[c]);
     for (int c = 0; c < 4; c++)
         out->f32(q.step[c]);
 }
@@ -160,7 +162,7 @@ void actrWriteNode(BigEndianWriter* out, const ActrSource& source, const ActrRin
     const ActrNode& node = source.nodes[i];
     out->bytes.resize(actrNodeOffset(i));
     actrWriteTrack3(out, node.position, at.keys[0]);
-    actrWriteTrack3(out, node.scale, at.keys[1]);
+    actrWriteTrack3(out, node.scale, at.keys[1], 1.0f);
     actrWriteTrack4(out, node.rotation, at.keys[2]);
     if (!at.mesh.empty()) {
         out->raw(at.mesh.data(), at.mesh.size());
