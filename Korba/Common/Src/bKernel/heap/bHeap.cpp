@@ -90,6 +90,7 @@ void bkHeapReset()
     bHeap.savedPool = nullptr;
     for (_TBHeapPool& pool : bHeap.pools)
         pool = {};
+    bHeapForgetCarvings();
     bHeapUnlock();
 }
 

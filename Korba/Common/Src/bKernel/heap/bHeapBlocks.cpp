@@ -240,6 +240,10 @@ void bkHeapFree(void* pointer)
         bHeapHalt("bkHeapFree: 0x%llX is not a block of the heap", bAddressOf(pointer));
     }
     bHeapLock();
+    if (bHeapRefuseCarvedFree(pointer)) {
+        bHeapUnlock();
+        return;
+    }
     if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
         pool->liveCount--;
         bHeapUnlock();
@@ -305,11 +309,13 @@ void* bHeapResize(void* pointer, int size, const _TBHeapPool* except)
 int bkHeapGetBlockSize(void* pointer)
 {
     bHeapLock();
-    int size;
-    if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr))
-        size = bHeapPoolBlockSize(pool, pointer);
-    else
-        size = int(bHeapUsedBlock(pointer, "bkHeapGetBlockSize")->size - BHEAP_HEADER_SIZE);
+    int size = bHeapCarvedBlockSize(pointer);
+    if (size < 0) {
+        if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr))
+            size = bHeapPoolBlockSize(pool, pointer);
+        else
+            size = int(bHeapUsedBlock(pointer, "bkHeapGetBlockSize")->size - BHEAP_HEADER_SIZE);
+    }
     bHeapUnlock();
     return size;
 }
