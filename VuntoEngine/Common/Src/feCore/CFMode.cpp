@@ -174,7 +174,7 @@ CFResourceClient* CFMode::FindResourceClient(unsigned int nameKey, unsigned int 
     for (int t = first; t <= last; t++) {
         CFResourceClient& head = fResourceClients[t];
         for (CFResourceClient* client = head.fNext; client != &head; client = client->fNext) {
-            if (client->fNameKey == nameKey && (packageKey == 0 || client->fPackageKey == packageKey))
+            if (client->fNameCRC == nameKey && (packageKey == 0 || client->fPackageCRC == packageKey))
                 return client;
         }
     }

@@ -10,7 +10,7 @@
 #include "feCore/CFStreamHandler.h"
 #include "feCore/fSystemVars.h"
 
-constexpr int FSTARTUP_PACKAGE_PRIORITY = 4;
+constexpr EFPackagePriority FSTARTUP_PACKAGE_PRIORITY = FPACKAGEPRIORITY_TOP;
 
 void ProcessEnvCommands()
 {

@@ -9,10 +9,8 @@ namespace {
 struct Mode : feModeTestEnv {};
 
 struct CountedClient : CFResourceClient {
-    CountedClient(uint32_t name, uint32_t package)
+    CountedClient(uint32_t name, uint32_t package) : CFResourceClient(package, name, FRESOURCECLIENT_TEXTURE)
     {
-        fNameKey = name;
-        fPackageKey = package;
         live++;
     }
     ~CountedClient() override { live--; }
