@@ -1,5 +1,6 @@
 // Reading a package's contents from a manifest or a folder.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +93,35 @@ bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* 
     return true;
 }
 
+std::string gcpLowerCase(std::string name)
+{
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+bool gcpReadMasterFolder(const std::string& folder, GcpPackage* package, std::string* error)
+{
+    std::error_code failure;
+    std::vector<fs::path> packages;
+    for (fs::recursive_directory_iterator item(folder, failure), end; !failure && item != end; item.increment(failure))
+        if (item->is_regular_file() && gcpLowerCase(item->path().extension().string()) == ".gcp")
+            packages.push_back(item->path());
+    if (failure) {
+        *error = "cannot read the folder '" + folder + "'";
+        return false;
+    }
+    std::sort(packages.begin(), packages.end());
+    for (const fs::path& path : packages) {
+        // The engine asks for "levels\us\forest.gcp": the path from the folder, folded.
+        std::string name = gcpLowerCase(path.lexically_relative(folder).generic_string());
+        std::replace(name.begin(), name.end(), '/', '\\');
+        if (!addFile(package, path, name, {}, error))
+            return false;
+    }
+    return true;
+}
+
 bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* error)
 {
     std::error_code failure;
@@ -104,7 +134,7 @@ bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* 
     for (const fs::directory_entry& item : items) {
         std::string name = item.path().filename().string();
         if (item.is_regular_file()) {
-            if (!addFile(package, item.path(), name, {}, error)) {
+            if (!addFile(package, item.path(), gcpLowerCase(name), {}, error)) {
                 return false;
             }
             continue;
@@ -117,7 +147,7 @@ bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* 
         std::sort(files.begin(), files.end());
         for (const fs::directory_entry& typed : files) {
             if (typed.is_regular_file() &&
-                !addFile(package, typed.path(), typed.path().filename().string(), {tag}, error)) {
+                !addFile(package, typed.path(), gcpLowerCase(typed.path().filename().string()), {tag}, error)) {
                 return false;
             }
         }
