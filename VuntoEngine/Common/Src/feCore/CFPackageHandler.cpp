@@ -159,6 +159,8 @@ void CFPackageHandler::fMovePackageToQueue(CFPackage* package, EFPackagePriority
 {
     if (queue != FPACKAGEPRIORITY_NONE)
         package->fFlags &= ~FPACKAGE_TEMPORARY;
+    // Out first: the package may be the tail already.
+    fRingUnlink(package);
     fRingInsertAfter(package, fQueues[queue].fPrev);
     fFlags |= FPACKAGEHANDLER_SCHEDULE;
 }

@@ -92,6 +92,10 @@ TEST_F(Packages, ARepeatedRequestGoesToTheBackOfItsQueue)
     Request("first", 4);
     EXPECT_EQ(fePackageHandler->fQueues[4].fNext, second);
     EXPECT_EQ(fePackageHandler->fQueues[4].fPrev, first);
+    Request("first", 4);   // the last already
+    EXPECT_EQ(fePackageHandler->fQueues[4].fNext, second);
+    EXPECT_EQ(second->fNext, first);
+    EXPECT_EQ(first->fNext, &fePackageHandler->fQueues[4]);
 }
 
 TEST_F(Packages, ATemporaryPackageStopsBeingTemporaryInAWantedQueueAndIsFreedWhenIdleAndUnwanted)
