@@ -78,6 +78,15 @@ TEST(Program, DisplaySizesBelowOnePixelOpenTheSmallestDisplay)
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 }
 
+TEST(Program, ReadsThePackageOfTheDemoDiscAndEndsCleanly)
+{
+    const ProgramRun run = RunProgram(std::string("--frames 60 --disc ") + DEMO_DISC_PATH + " package=s_generic");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+}
+
 TEST(Program, RefusesAnUnknownPlatformOption)
 {
     EXPECT_EQ(RunProgram("--no-such-option").status, 2);
