@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "bKernel/bEvent.h"
 #include "fePackageTestEnv.h"
@@ -49,6 +50,8 @@ struct SchedulingCase {
     std::function<void(Scheduling&, CFMode*)> run;
     Reasons expected;
     std::optional<Reasons> expectedInMemory = {};   // when a master held in memory makes them differ
+
+    friend void PrintTo(const SchedulingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const SchedulingCase schedulingCases[] = {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ inline const char* SourceName(PackageSource source)
     }
     return "";
 }
+
+inline void PrintTo(PackageSource source, std::ostream* out) { *out << SourceName(source); }
 
 class fePackageTestEnv : public feModeTestEnv {
 public:
