@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,30 @@ inline std::vector<std::pair<uint32_t, uint32_t>> FreeBlocks()
     std::vector<std::pair<uint32_t, uint32_t>> blocks;
     AddFreeBlocks(bHeap.freeIndex, blocks);
     return blocks;
+}
+
+// Checks a subtree of the free index: address order inside (lo, hi), free
+// blocks only, heights and largest sizes as stored, children's heights no more
+// than one apart. Its height, or -1 when anything is wrong.
+BHEAP_TEST_UNCHECKED inline int CheckIndex(const _TBHeapBlock* node, int64_t lo = -1, int64_t hi = INT64_MAX)
+{
+    if (!node)
+        return 0;
+    // Fields are read here into locals: the standard helpers take references and are checked.
+    int64_t offset = node->offset;
+    uint32_t largest = node->size, stored = node->largestBelow;
+    int height = node->height;
+    if (node->used || offset <= lo || offset >= hi)
+        return -1;
+    for (const _TBHeapBlock* child : {node->lower, node->higher})
+        if (child && child->largestBelow > largest)
+            largest = child->largestBelow;
+    int lower = CheckIndex(node->lower, lo, offset);
+    int higher = CheckIndex(node->higher, offset, hi);
+    bool balanced = lower >= 0 && higher >= 0 && lower - higher <= 1 && higher - lower <= 1;
+    if (!balanced || height != 1 + (lower > higher ? lower : higher) || stored != largest)
+        return -1;
+    return height;
 }
 
 // The data pointers of the used blocks, in used-list order.
