@@ -72,29 +72,36 @@ constexpr uintptr_t BHEAP_DEFAULT_GROUP = 0xDEFA;
 constexpr int BHEAP_MAX_GROUPS = 32;
 constexpr int BHEAP_MAX_POOLS = 64;
 
-// The header in front of every block. Widened for 64-bit pointers; still 64 bytes.
+// The header in front of every block. Widened for 64-bit pointers; still 64
+// bytes. A used block's list links and group are a free block's place in the
+// free index: its children and, for each, the height and the largest free size
+// of its subtree, so that a search or a repair reads nothing of a node's
+// children but the one it goes to. All a node's index fields lie in its first
+// 32 bytes, which a 32-byte aligned header never shares with another cache line.
 struct _TBHeapBlock {
-    uint32_t offset;         // from the heap's aligned base
-    uint32_t size;           // whole block, header included; a multiple of 32
-    int16_t used;            // 1 in use, 0 free
-    uint16_t flags;          // allocation flags; 0 for a free block
-    uint32_t largestBelow;   // free: the size of the largest free block in its subtree of the free index
-    uintptr_t group;         // BHEAP_DEFAULT_GROUP or the address of a group name
-    // A used block's links in the used list; a free block's children in the free index.
+    uint32_t size;             // whole block, header included; a multiple of 32
+    int8_t used;               // 1 in use, 0 free
+    uint8_t heightBelow[2];    // free: the heights of its lower and higher subtrees
+    uint8_t reserved;
     union {
         _TBHeapBlock* listNext;
-        _TBHeapBlock* lower;
+        _TBHeapBlock* lower;   // free: the subtree of lower addresses
     };
     union {
         _TBHeapBlock* listPrev;
-        _TBHeapBlock* higher;
+        _TBHeapBlock* higher;  // free: the subtree of higher addresses
     };
+    union {
+        uintptr_t group;            // BHEAP_DEFAULT_GROUP or the address of a group name
+        uint32_t largestBelow[2];   // free: the largest block size in its lower and higher subtrees
+    };
+    uint32_t offset;           // from the heap's aligned base
+    uint16_t flags;            // allocation flags; 0 for a free block
+    uint16_t generation;       // the heap's generation when the header was written
     _TBHeapBlock* addressNext;
     _TBHeapBlock* addressPrev;
-    uint32_t requested;      // the bytes asked for; the rest of the data is padding
-    uint16_t generation;     // the heap's generation when the header was written
-    uint8_t height;          // free: the height of its subtree of the free index
-    uint8_t reserved;
+    uint32_t requested;        // the bytes asked for; the rest of the data is padding
+    uint32_t reserved2;
 };
 static_assert(sizeof(_TBHeapBlock) == BHEAP_HEADER_SIZE);
 

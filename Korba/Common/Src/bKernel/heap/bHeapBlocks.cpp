@@ -78,14 +78,17 @@ void bReleaseBlock(_TBHeapBlock* block)
         _TBHeapBlock* lower = block->addressPrev;
         bAbsorb(lower, block);
         if (upperFree) {
-            bFreeIndexRemove(upper);
+            TBFreeIndexPath path = bFreeIndexLocate(upper);
+            bFreeIndexRemove(path);
             bAbsorb(lower, upper);
         }
-        bFreeIndexResized(lower);
+        TBFreeIndexPath path = bFreeIndexLocate(lower);
+        bFreeIndexResized(path);
     } else if (upperFree) {
         // Lying just below it, the block takes its upper neighbour's place in address order.
+        TBFreeIndexPath path = bFreeIndexLocate(upper);
         bAbsorb(block, upper);
-        bFreeIndexReplace(upper, block);
+        bFreeIndexReplace(path, block);
     } else {
         bFreeIndexInsert(block);
     }
@@ -126,7 +129,8 @@ void bResizeInPlace(_TBHeapBlock* block, _TBHeapBlock* freeUpper, uint64_t need)
     if (freeUpper) {
         // Out of the index before a new header can land on its own.
         room += freeUpper->size;
-        bFreeIndexRemove(freeUpper);
+        TBFreeIndexPath path = bFreeIndexLocate(freeUpper);
+        bFreeIndexRemove(path);
         bUnlinkAddress(freeUpper);
     }
     bHeap.usedBytes -= block->size;
@@ -146,14 +150,15 @@ void bHeapInitBlock(_TBHeapBlock* block, uint32_t offset, uint32_t size)
     block->offset = offset;
     block->size = size;
     block->used = 0;
-    block->flags = 0;
-    block->largestBelow = 0;
-    block->group = 0;
+    block->heightBelow[0] = block->heightBelow[1] = 0;
+    block->reserved = 0;
     block->listNext = block->listPrev = nullptr;
+    block->group = 0;
+    block->flags = 0;
+    block->generation = bHeap.generation;
     block->addressNext = block->addressPrev = block;
     block->requested = 0;
-    block->generation = bHeap.generation;
-    block->height = 0;
+    block->reserved2 = 0;
 }
 
 _TBHeapBlock* bHeapUsedBlock(void* pointer, const char* caller)
@@ -179,7 +184,8 @@ void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned shor
     }
 
     bool large = r >= bHeap.largeBlockThreshold;
-    _TBHeapBlock* block = bFreeIndexFind(need, large);
+    TBFreeIndexPath path;
+    _TBHeapBlock* block = bFreeIndexFind(need, large, path);
     if (!block) {
         bReportOutOfMemory(file, line, r);
         bHeapUnlock();
@@ -189,15 +195,15 @@ void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned shor
     if (block->size > need + BHEAP_HEADER_SIZE) {
         if (large) {
             block->size -= uint32_t(need);
-            bFreeIndexResized(block);
+            bFreeIndexResized(path);
             block = bCarve(block, block->size, need);
         } else {
             _TBHeapBlock* rest = bCarve(block, need, block->size - need);
             block->size = uint32_t(need);
-            bFreeIndexReplace(block, rest);
+            bFreeIndexReplace(path, rest);
         }
     } else {
-        bFreeIndexRemove(block);
+        bFreeIndexRemove(path);
     }
 
     block->used = 1;

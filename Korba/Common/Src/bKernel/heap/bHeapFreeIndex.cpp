@@ -1,187 +1,193 @@
 // The free index: the free blocks in an AVL tree ordered by address, held in
-// their own headers (the list links of a used block are the children of a
-// free one). Each node also keeps the largest free size in its subtree, which
-// steers the searches: the lowest block that fits goes left whenever the left
-// subtree holds one big enough, so it finds the block a walk from the bottom
-// would, in O(log n).
+// their own headers. Each node knows, for each of its two subtrees, its height
+// and the largest block in it. That steers the searches: the lowest block that
+// fits goes to the lower side whenever a block there is big enough, so it finds
+// the block a walk from the bottom would, in O(log n), reading only the nodes
+// on its way down.
 //
-// Changes are made at the bottom of a recorded path of links from the root;
-// the path is then repaired upwards (sizes and heights recomputed, rotations
-// where a subtree leans), stopping at the first subtree that comes out as it
-// was, since nothing above it can change then.
+// A change is made at the end of a path of links from the root; the path is
+// then walked back up, each parent told its changed child's height and largest
+// block and rebalanced, until a parent already knew what it is told: nothing
+// above it can change then.
 #include <algorithm>
 
 #include "bKernel/heap/bHeapInternal.h"
 
 namespace {
 
-// An AVL tree of 2^26 nodes (a 4 GB heap of 64-byte blocks) is at most 38 high.
-constexpr int BINDEX_MAX_DEPTH = 48;
+enum : int { BLOWER = 0, BHIGHER = 1 };
 
-// The links from the root's down to one node's, each the place a subtree hangs.
-struct TBIndexPath {
-    _TBHeapBlock** links[BINDEX_MAX_DEPTH];
-    int depth = 0;
+// A node's child on a side, as a member, so that a change and its mirror image are one piece of code.
+constexpr _TBHeapBlock* _TBHeapBlock::*BCHILD[2] = {&_TBHeapBlock::lower, &_TBHeapBlock::higher};
 
-    void Push(_TBHeapBlock** link) { links[depth++] = link; }
-};
-
-int bHeight(const _TBHeapBlock* node) { return node ? node->height : 0; }
-uint32_t bLargest(const _TBHeapBlock* node) { return node ? node->largestBelow : 0; }
-
-void bRecompute(_TBHeapBlock* node)
+int bHeight(const _TBHeapBlock* node)
 {
-    node->height = uint8_t(1 + std::max(bHeight(node->lower), bHeight(node->higher)));
-    node->largestBelow = std::max({node->size, bLargest(node->lower), bLargest(node->higher)});
+    return node ? 1 + std::max(node->heightBelow[BLOWER], node->heightBelow[BHIGHER]) : 0;
 }
 
-// The two sides of a node, as members, so that each change and its mirror
-// image are one piece of code.
-using TBSide = _TBHeapBlock* _TBHeapBlock::*;
-constexpr TBSide BLOWER = &_TBHeapBlock::lower;
-constexpr TBSide BHIGHER = &_TBHeapBlock::higher;
+uint32_t bLargest(const _TBHeapBlock* node)
+{
+    return node ? std::max({node->size, node->largestBelow[BLOWER], node->largestBelow[BHIGHER]}) : 0;
+}
+
+// Hangs a subtree on one side of a node, noting its height and largest block.
+void bHang(_TBHeapBlock* node, int side, _TBHeapBlock* child)
+{
+    node->*BCHILD[side] = child;
+    node->heightBelow[side] = uint8_t(bHeight(child));
+    node->largestBelow[side] = bLargest(child);
+}
 
 // The child on the `rising` side becomes the subtree's root; the node goes
-// down on the other side. The new root.
-_TBHeapBlock* bRotate(_TBHeapBlock* node, TBSide rising, TBSide other)
+// down on the other side, taking the child's subtree from that side along.
+// The new root.
+_TBHeapBlock* bRotate(_TBHeapBlock* node, int rising)
 {
-    _TBHeapBlock* root = node->*rising;
-    node->*rising = root->*other;
-    root->*other = node;
-    bRecompute(node);
-    bRecompute(root);
+    int other = 1 - rising;
+    _TBHeapBlock* root = node->*BCHILD[rising];
+    node->*BCHILD[rising] = root->*BCHILD[other];
+    node->heightBelow[rising] = root->heightBelow[other];
+    node->largestBelow[rising] = root->largestBelow[other];
+    bHang(root, other, node);
     return root;
 }
 
-// A node two levels deeper on its `heavy` side, turned once, or twice when its
-// heavy child leans the other way. The new root.
-_TBHeapBlock* bStraighten(_TBHeapBlock* node, TBSide heavy, TBSide light)
-{
-    _TBHeapBlock* child = node->*heavy;
-    if (bHeight(child->*heavy) < bHeight(child->*light))
-        node->*heavy = bRotate(child, light, heavy);
-    return bRotate(node, heavy, light);
-}
-
-// The node with its sums recomputed and straightened where its children's
-// heights differ by two; the subtree's new root.
+// The node turned where one subtree is two levels taller than the other (twice
+// when the taller child leans the other way); the subtree's root.
 _TBHeapBlock* bBalance(_TBHeapBlock* node)
 {
-    bRecompute(node);
-    int lean = bHeight(node->lower) - bHeight(node->higher);
-    if (lean > 1)
-        return bStraighten(node, BLOWER, BHIGHER);
-    if (lean < -1)
-        return bStraighten(node, BHIGHER, BLOWER);
-    return node;
+    int lean = node->heightBelow[BLOWER] - node->heightBelow[BHIGHER];
+    if (lean >= -1 && lean <= 1)
+        return node;
+    int heavy = lean > 0 ? BLOWER : BHIGHER;
+    _TBHeapBlock* child = node->*BCHILD[heavy];
+    if (child->heightBelow[heavy] < child->heightBelow[1 - heavy])
+        bHang(node, heavy, bRotate(child, 1 - heavy));
+    return bRotate(node, heavy);
 }
 
-// Rebalances the path from its deepest link up. A node's stored height and
-// largest size are still those from before the change, which tells where the
-// change stops mattering.
-void bRepair(TBIndexPath& path)
+// Walks the path up from its deepest link, whose subtree has changed. Stops
+// where a parent already knew the height and largest block of the child it is
+// told about, unless that is below link `firm`: the node there differs from
+// the one its parent knew, so the walk goes on from it.
+void bRepair(const TBFreeIndexPath& path, int firm = 0)
 {
-    while (path.depth > 0) {
-        _TBHeapBlock** link = path.links[--path.depth];
-        uint8_t height = (*link)->height;
-        uint32_t largest = (*link)->largestBelow;
-        *link = bBalance(*link);
-        if ((*link)->height == height && (*link)->largestBelow == largest)
-            return;
+    for (int i = path.depth - 1; i > 0; i--) {
+        _TBHeapBlock* child = *path.links[i];
+        _TBHeapBlock* parent = *path.links[i - 1];
+        int side = path.links[i] == &parent->higher ? BHIGHER : BLOWER;
+        uint8_t height = uint8_t(bHeight(child));
+        uint32_t largest = bLargest(child);
+        if (parent->heightBelow[side] == height && parent->largestBelow[side] == largest) {
+            if (i <= firm)
+                return;
+            i = firm + 1;
+            continue;
+        }
+        parent->heightBelow[side] = height;
+        parent->largestBelow[side] = largest;
+        *path.links[i - 1] = bBalance(parent);
     }
 }
 
-// The path to a block in the index, ending with the link that holds it.
-TBIndexPath bPathTo(const _TBHeapBlock* block)
-{
-    TBIndexPath path;
-    _TBHeapBlock** link = &bHeap.freeIndex;
-    while (*link != block) {
-        path.Push(link);
-        link = block->offset < (*link)->offset ? &(*link)->lower : &(*link)->higher;
-    }
-    path.Push(link);
-    return path;
-}
-
-// `to` takes `from`'s children and place; its sums are `from`'s until repaired.
+// `to` takes `from`'s subtrees and place.
 void bTakePlace(_TBHeapBlock** link, const _TBHeapBlock* from, _TBHeapBlock* to)
 {
-    to->lower = from->lower;
-    to->higher = from->higher;
-    to->height = from->height;
-    to->largestBelow = from->largestBelow;
+    for (int side : {BLOWER, BHIGHER}) {
+        to->*BCHILD[side] = from->*BCHILD[side];
+        to->heightBelow[side] = from->heightBelow[side];
+        to->largestBelow[side] = from->largestBelow[side];
+    }
     *link = to;
+}
+
+// The link below `node` towards `block`.
+_TBHeapBlock** bToward(_TBHeapBlock* node, const _TBHeapBlock* block)
+{
+    return reinterpret_cast<uintptr_t>(block) < reinterpret_cast<uintptr_t>(node) ? &node->lower : &node->higher;
 }
 
 }   // namespace
 
 void bFreeIndexInsert(_TBHeapBlock* block)
 {
-    TBIndexPath path;
+    TBFreeIndexPath path;
     _TBHeapBlock** link = &bHeap.freeIndex;
     while (*link) {
         path.Push(link);
-        link = block->offset < (*link)->offset ? &(*link)->lower : &(*link)->higher;
+        link = bToward(*link, block);
     }
-    block->lower = block->higher = nullptr;
-    bRecompute(block);
+    for (int side : {BLOWER, BHIGHER})
+        bHang(block, side, nullptr);
     *link = block;
+    path.Push(link);
     bRepair(path);
 }
 
-void bFreeIndexRemove(_TBHeapBlock* block)
+TBFreeIndexPath bFreeIndexLocate(const _TBHeapBlock* block)
 {
-    TBIndexPath path = bPathTo(block);
-    _TBHeapBlock** link = path.links[path.depth - 1];
-    if (!block->lower || !block->higher) {
-        *link = block->lower ? block->lower : block->higher;
-        path.depth--;
-        bRepair(path);
-        return;
+    TBFreeIndexPath path;
+    _TBHeapBlock** link = &bHeap.freeIndex;
+    while (*link != block) {
+        path.Push(link);
+        link = bToward(*link, block);
     }
-    // Two children: the next block up leaves its place in the higher subtree,
-    // which is repaired first, and then takes the block's.
-    TBIndexPath below;
-    _TBHeapBlock** nextLink = &block->higher;
-    while ((*nextLink)->lower) {
-        below.Push(nextLink);
-        nextLink = &(*nextLink)->lower;
-    }
-    _TBHeapBlock* next = *nextLink;
-    *nextLink = next->higher;
-    bRepair(below);
-    bTakePlace(link, block, next);
-    bRepair(path);
+    path.Push(link);
+    return path;
 }
 
-void bFreeIndexReplace(_TBHeapBlock* old, _TBHeapBlock* block)
+_TBHeapBlock* bFreeIndexFind(uint64_t need, bool fromTop, TBFreeIndexPath& path)
 {
-    TBIndexPath path = bPathTo(old);
-    bTakePlace(path.links[path.depth - 1], old, block);
-    bRepair(path);
-}
-
-void bFreeIndexResized(_TBHeapBlock* block)
-{
-    TBIndexPath path = bPathTo(block);
-    bRepair(path);
-}
-
-_TBHeapBlock* bFreeIndexFind(uint64_t need, bool fromTop)
-{
-    TBSide nearEnd = fromTop ? BHIGHER : BLOWER;
-    TBSide farEnd = fromTop ? BLOWER : BHIGHER;
-    _TBHeapBlock* node = bHeap.freeIndex;
-    if (bLargest(node) < need)
+    int nearEnd = fromTop ? BHIGHER : BLOWER;
+    _TBHeapBlock** link = &bHeap.freeIndex;
+    if (bLargest(*link) < need)
         return nullptr;
-    // Towards the wanted end while a subtree there holds a block big enough.
+    // Towards the wanted end while a block there is big enough.
     for (;;) {
-        if (bLargest(node->*nearEnd) >= need)
-            node = node->*nearEnd;
+        path.Push(link);
+        _TBHeapBlock* node = *link;
+        if (node->largestBelow[nearEnd] >= need)
+            link = &(node->*BCHILD[nearEnd]);
         else if (node->size >= need)
             return node;
         else
-            node = node->*farEnd;
+            link = &(node->*BCHILD[1 - nearEnd]);
     }
 }
+
+void bFreeIndexRemove(TBFreeIndexPath& path)
+{
+    int at = path.depth - 1;
+    _TBHeapBlock** link = path.links[at];
+    _TBHeapBlock* block = *link;
+    if (!block->lower || !block->higher) {
+        *link = block->lower ? block->lower : block->higher;
+        bRepair(path);
+        return;
+    }
+    // Two subtrees: the next block up leaves its place at the bottom of the
+    // higher one and takes the block's.
+    _TBHeapBlock** nextLink = &block->higher;
+    while ((*nextLink)->lower) {
+        path.Push(nextLink);
+        nextLink = &(*nextLink)->lower;
+    }
+    path.Push(nextLink);
+    _TBHeapBlock* next = *nextLink;
+    *nextLink = next->higher;
+    bTakePlace(link, block, next);
+    if (path.depth > at + 1)
+        path.links[at + 1] = &next->higher;   // the path ran through the block's own link
+    bRepair(path, at);
+}
+
+void bFreeIndexReplace(TBFreeIndexPath& path, _TBHeapBlock* block)
+{
+    _TBHeapBlock** link = path.links[path.depth - 1];
+    bTakePlace(link, *link, block);
+    bRepair(path);
+}
+
+void bFreeIndexResized(TBFreeIndexPath& path) { bRepair(path); }
+
+uint32_t bFreeIndexLargest() { return bLargest(bHeap.freeIndex); }

@@ -53,27 +53,37 @@ inline std::vector<std::pair<uint32_t, uint32_t>> FreeBlocks()
 }
 
 // Checks a subtree of the free index: address order inside (lo, hi), free
-// blocks only, heights and largest sizes as stored, children's heights no more
-// than one apart. Its height, or -1 when anything is wrong.
-BHEAP_TEST_UNCHECKED inline int CheckIndex(const _TBHeapBlock* node, int64_t lo = -1, int64_t hi = INT64_MAX)
+// blocks only, each side's height and largest block as the node notes them,
+// heights no more than one apart. Its height and largest block, or a height of
+// -1 when anything is wrong.
+struct IndexCheck {
+    int height;
+    uint32_t largest;
+};
+BHEAP_TEST_UNCHECKED inline IndexCheck CheckIndex(const _TBHeapBlock* node, int64_t lo = -1, int64_t hi = INT64_MAX)
 {
     if (!node)
-        return 0;
+        return {0, 0};
     // Fields are read here into locals: the standard helpers take references and are checked.
     int64_t offset = node->offset;
-    uint32_t largest = node->size, stored = node->largestBelow;
-    int height = node->height;
+    uint32_t size = node->size;
+    const _TBHeapBlock* lower = node->lower;
+    const _TBHeapBlock* higher = node->higher;
+    int noted[2] = {node->heightBelow[0], node->heightBelow[1]};
+    uint32_t notedLargest[2] = {node->largestBelow[0], node->largestBelow[1]};
     if (node->used || offset <= lo || offset >= hi)
-        return -1;
-    for (const _TBHeapBlock* child : {node->lower, node->higher})
-        if (child && child->largestBelow > largest)
-            largest = child->largestBelow;
-    int lower = CheckIndex(node->lower, lo, offset);
-    int higher = CheckIndex(node->higher, offset, hi);
-    bool balanced = lower >= 0 && higher >= 0 && lower - higher <= 1 && higher - lower <= 1;
-    if (!balanced || height != 1 + (lower > higher ? lower : higher) || stored != largest)
-        return -1;
-    return height;
+        return {-1, 0};
+    IndexCheck below[2] = {CheckIndex(lower, lo, offset), CheckIndex(higher, offset, hi)};
+    uint32_t largest = size;
+    for (int side = 0; side < 2; side++) {
+        if (below[side].height < 0 || below[side].height != noted[side] || below[side].largest != notedLargest[side])
+            return {-1, 0};
+        if (below[side].largest > largest)
+            largest = below[side].largest;
+    }
+    if (noted[0] - noted[1] > 1 || noted[1] - noted[0] > 1)
+        return {-1, 0};
+    return {1 + (noted[0] > noted[1] ? noted[0] : noted[1]), largest};
 }
 
 // The data pointers of the used blocks, in used-list order.

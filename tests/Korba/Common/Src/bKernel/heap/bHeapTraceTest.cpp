@@ -142,7 +142,7 @@ protected:
     void CheckState()
     {
         ASSERT_EQ(FreeBlocks(), reference->FreeBlocks());
-        ASSERT_GE(CheckIndex(bHeap.freeIndex), 0);
+        ASSERT_GE(CheckIndex(bHeap.freeIndex).height, 0);
         int largest = -1;
         bkHeapFreeSpace(&largest);
         uint32_t expected = reference->Largest();
