@@ -1,11 +1,10 @@
 // The tracked heap
 //
-// Every allocation of the system comes from one block of main memory that the
-// kernel reserves at start-up (bInitHeap, over the arena split of gcHeap.cpp)
-// and gives back at shutdown. The block is cut into blocks, each a 64-byte
-// header (_TBHeapBlock) followed by its data; the pointer handed out is the
-// header plus 64. Sizes are rounded up to 32 bytes, so a 1-byte request takes
-// a 96-byte block.
+// Every allocation of the system comes from one stretch of main memory that
+// the kernel reserves at start-up (bInitHeap, over the arena split of
+// gcHeap.cpp). It is cut into blocks, each a 64-byte header (_TBHeapBlock)
+// followed by its data; the pointer handed out is the header plus 64. Sizes
+// are rounded up to 32 bytes, so a 1-byte request takes a 96-byte block.
 //
 // All blocks, used and free, sit in an address ring anchored at the first
 // block: neighbours in memory are neighbours in the ring, which is what makes
@@ -13,7 +12,7 @@
 // the used list, which the leak report walks at shutdown.
 //
 // Free blocks are found through the free index, a balanced tree by address in
-// which each node knows the largest free block in its subtree. Requests below
+// which each node knows the largest free block on either side of it. Requests below
 // the large-block threshold take the lowest free block that fits (first fit
 // from the bottom); larger ones take the highest (from the top), so long-lived
 // package data and short-lived objects stay apart. Both searches, and entering
@@ -26,6 +25,12 @@
 // Pools are bump allocators over one heap block (or memory handed in). While
 // pooling is on, one pool at a time can be made active: it then serves every
 // request that fits, without headers; freeing inside a pool only counts.
+//
+// Shutdown writes the leak report and gives the arena back, so the kernel can
+// start again. A late free into the stopped heap is known by its address alone
+// and ignored. Each start and reset begins a new generation, written into
+// every header, so that a header an earlier heap left in the same memory is
+// never taken for a block.
 //
 // In the sanitizer build every header, the padding after the bytes asked for,
 // every free block and the unused part of each pool are poisoned, so a read or

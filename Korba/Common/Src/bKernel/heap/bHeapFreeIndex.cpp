@@ -1,9 +1,9 @@
 // The free index: the free blocks in an AVL tree ordered by address, held in
 // their own headers. Each node knows, for each of its two subtrees, its height
-// and the largest block in it. That steers the searches: the lowest block that
-// fits goes to the lower side whenever a block there is big enough, so it finds
-// the block a walk from the bottom would, in O(log n), reading only the nodes
-// on its way down.
+// and the largest block in it. That steers the searches: the search for the
+// lowest block that fits goes to the lower side whenever a block there is big
+// enough, so it finds the block a walk from the bottom would, in O(log n),
+// reading only the nodes on its way down.
 //
 // A change is made at the end of a path of links from the root; the path is
 // then walked back up, each parent told its changed child's height and largest
