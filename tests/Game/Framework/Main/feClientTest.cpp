@@ -14,6 +14,7 @@
 #include "feCore/CFResourceHandler.h"
 #include "feCore/CFSystem.h"
 #include "feCore/feClient.h"
+#include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 
 namespace {
 
@@ -25,19 +26,13 @@ struct ClientHooks : testing::Test {
         ASSERT_EQ(bkInit(nullptr, 8 << 20, 0), 1);
         feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
         feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
-        feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
-        fePackageHandler = new ("File", 0, BALLOC_ENGINE) CFPackageHandler;
-        fePackageHandler->fInitialise();
+        StartPackageHandlers();
     }
 
     void TearDown() override
     {
         feModeStack->fFlushNow(1, nullptr);
-        fePackageHandler->fShutdown();
-        delete fePackageHandler;
-        fePackageHandler = nullptr;
-        delete feResourceHandler;
-        feResourceHandler = nullptr;
+        StopPackageHandlers();
         delete feModeStack;
         feModeStack = nullptr;
         delete feSystem;

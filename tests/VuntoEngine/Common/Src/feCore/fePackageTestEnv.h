@@ -19,6 +19,7 @@
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFResourceHandler.h"
+#include "fePackageHandlers.h"
 #include "feModeTestEnv.h"
 #include "gcpack/gcpack.h"
 #include "stab/stab.h"
@@ -52,9 +53,7 @@ public:
     {
         feModeTestEnv::SetUp();
         plDiscSetRoot(disc.path());
-        feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
-        fePackageHandler = new ("File", 0, BALLOC_ENGINE) CFPackageHandler;
-        fePackageHandler->fInitialise();
+        StartPackageHandlers();
         bkSetLanguage(BLANGUAGE_US);
         frame = 0;
     }
@@ -62,11 +61,7 @@ public:
     void TearDown() override
     {
         feModeStack->fFlushNow(1, nullptr);
-        fePackageHandler->fShutdown();
-        delete fePackageHandler;
-        fePackageHandler = nullptr;
-        delete feResourceHandler;
-        feResourceHandler = nullptr;
+        StopPackageHandlers();
         feModeTestEnv::TearDown();
         EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     }
