@@ -157,4 +157,43 @@ TEST_F(Packages, ADamagedPackageGetsTheLoadErrorAndModesHearOfIt)
     EXPECT_EQ(fePackageHandler->IsPackageLoaded("damaged", FPACKAGE_FAILED), 1);
 }
 
+// A package of sound data lets go of its image once its resources are in.
+TEST_F(Packages, ThePackageOfSoundDataReleasesItsImageAfterTheFixup)
+{
+    AddPackage("sounds", {Blob("bank.bin", 5000)});
+    packages["sounds"].soundHeaders = true;
+    Publish(PackageSource::Loose);
+    CFPackage* sounds = Request("sounds", 4);
+    RunUntilSettled();
+    ASSERT_EQ(sounds->fState, FPACKAGESTATE_LOADED);
+    EXPECT_TRUE(sounds->fFlags & FPACKAGE_IMAGEFREED);
+    EXPECT_EQ(sounds->fPackageIndex->image, nullptr) << "a bare index that keeps the identity";
+    EXPECT_TRUE(bSamePackageId(sounds->fPackageIndex->packageId, packages["sounds"].packageId));
+    EXPECT_EQ(sounds->fFreePackageMemory(), 0) << "once only";
+}
+
+// Mended: when the kernel cannot make the bare index (no memory), the release
+// is given up instead of retried for ever.
+TEST_F(Packages, AnImageThatCannotBeReleasedIsKept)
+{
+    AddPackage("sounds", {Blob("bank.bin", 5000)});
+    packages["sounds"].soundHeaders = true;
+    Publish(PackageSource::Loose);
+    CFPackage* sounds = Request("sounds", 4);
+    while (!fePackageHandler->fAwaitingFixup)
+        Frame();
+    std::vector<void*> filler;
+    for (unsigned int size = 1 << 20; size >= 32;)
+        if (void* block = bkHeapAlloc(size, "File", 0, BALLOC_KERNEL))
+            filler.push_back(block);
+        else
+            size /= 2;
+    fePackageHandler->fUpdate();
+    for (void* block : filler)
+        bkHeapFree(block);
+    ASSERT_EQ(sounds->fState, FPACKAGESTATE_LOADED);
+    EXPECT_FALSE(sounds->fFlags & FPACKAGE_IMAGEFREED);
+    EXPECT_NE(sounds->fPackageIndex->image, nullptr);
+}
+
 }   // namespace
