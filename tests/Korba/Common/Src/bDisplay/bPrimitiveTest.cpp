@@ -125,8 +125,8 @@ TEST_F(Primitives, AQuadInStripOrderFillsItsRectangle)
         bdClear(0x18, 0x18, 0x20, 128, 1.0f, 0, 0x1F);
         std::vector<uint8_t> quad = MakeRectangle(BVERTTYPE_SINGLE, -40, 40, 40, -40, kRed);
         draw(BDPRIMTYPE_QUADLIST, quad.data(), 4, BVERTTYPE_SINGLE);
-        for (const float* p :
-             {(const float[2]){0, -35}, (const float[2]){0, 35}, (const float[2]){-35, 0}, (const float[2]){35, 0}})
+        const float inside[4][2] = {{0, -35}, {0, 35}, {-35, 0}, {35, 0}};
+        for (const float* p : inside)
             EXPECT_EQ(At(p[0], p[1]), kRed) << p[0] << ", " << p[1];
         EXPECT_EQ(At(0, -45), kBackground);
     }

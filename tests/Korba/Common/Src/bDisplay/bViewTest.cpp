@@ -240,7 +240,8 @@ TEST_F(View, ScreenToWorldFindsThePointUnderTheScreenPoint)
 TEST_F(View, LookAtPointsTheViewAtTheTarget)
 {
     const float eye[3] = {0, 0, 0};
-    for (const float* target : {(const float[3]){100, 0, 0}, (const float[3]){0, 0, -100}, (const float[3]){30, 40, 50}}) {
+    const float targets[3][3] = {{100, 0, 0}, {0, 0, -100}, {30, 40, 50}};
+    for (const float* target : targets) {
         bdSetViewLookAt(eye, target, 0.0f);
         bdSetupView();
         float p[4];
