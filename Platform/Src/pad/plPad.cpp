@@ -1,9 +1,10 @@
 // The controller front end: picks the source of the four ports, hands their
 // state out as the controller library does and keeps the motor commands.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstring>
 
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
@@ -194,12 +195,31 @@ bool plPadScriptLoadText(const std::string& text, std::string& error)
 
 bool plPadScriptLoad(const std::string& path, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
+    // Read in pieces, so that a folder or an endless file (a device) is an
+    // error like any other, never an exception or all of memory.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        error = "cannot be read";
+        error = std::string("cannot be read (") + std::strerror(errno) + ")";
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    char buffer[1 << 16];
+    size_t got;
+    bool tooLong = false;
+    while (!tooLong && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        tooLong = text.size() + got > PAD_SCRIPT_MAX_BYTES;
+        text.append(buffer, tooLong ? 0 : got);
+    }
+    const int readError = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (tooLong) {
+        error = "longer than " + std::to_string(PAD_SCRIPT_MAX_BYTES) + " bytes";
+        return false;
+    }
+    if (readError) {
+        error = std::string("cannot be read (") + std::strerror(readError) + ")";
+        return false;
+    }
     return plPadScriptLoadText(text, error);
 }
 
