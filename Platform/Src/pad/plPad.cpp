@@ -1,11 +1,9 @@
 // The controller front end: picks the source of the four ports, hands their
 // state out as the controller library does and keeps the motor commands.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
+#include "Platform/plFile.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
 #include "plPadPorts.h"
@@ -195,32 +193,10 @@ bool plPadScriptLoadText(const std::string& text, std::string& error)
 
 bool plPadScriptLoad(const std::string& path, std::string& error)
 {
-    // Read in pieces, so that a folder or an endless file (a device) is an
-    // error like any other, never an exception or all of memory.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::string("cannot be read (") + std::strerror(errno) + ")";
+    std::vector<uint8_t> bytes;
+    if (!plReadWholeFile(path, PAD_SCRIPT_MAX_BYTES, bytes, error))
         return false;
-    }
-    std::string text;
-    char buffer[1 << 16];
-    size_t got;
-    bool tooLong = false;
-    while (!tooLong && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        tooLong = text.size() + got > PAD_SCRIPT_MAX_BYTES;
-        text.append(buffer, tooLong ? 0 : got);
-    }
-    const int readError = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (tooLong) {
-        error = "longer than " + std::to_string(PAD_SCRIPT_MAX_BYTES) + " bytes";
-        return false;
-    }
-    if (readError) {
-        error = std::string("cannot be read (") + std::strerror(readError) + ")";
-        return false;
-    }
-    return plPadScriptLoadText(text, error);
+    return plPadScriptLoadText(std::string(bytes.begin(), bytes.end()), error);
 }
 
 uint32_t plPadMotor(int port)
