@@ -132,6 +132,31 @@ TEST_F(Primitives, AQuadInStripOrderFillsItsRectangle)
     }
 }
 
+// A filled quad list draws whole quads only: the vertices left over after
+// the last group of four draw nothing and are not read (the vertex block
+// ends with them).
+TEST_F(Primitives, AFilledQuadListWhoseCountIsNoMultipleOfFourDrawsItsWholeQuads)
+{
+    for (const Draw& draw : {kOrdinary, kScaled, kIndexed}) {
+        for (int leftOver : {1, 2, 3}) {
+            bdClear(0x18, 0x18, 0x20, 128, 1.0f, 0, 0x1F);
+            std::vector<uint8_t> vertices = MakeRectangle(BVERTTYPE_SINGLE, -100, 40, -20, -40, kRed);
+            const std::vector<uint8_t> next = MakeRectangle(BVERTTYPE_SINGLE, 20, 40, 100, -40, kYellow);
+            vertices.insert(vertices.end(), next.begin(), next.begin() + leftOver * sizeof(_TBPrimVertex));
+            const uint64_t before = Triangles();
+            draw(BDPRIMTYPE_QUADLIST, vertices.data(), 4 + leftOver, BVERTTYPE_SINGLE);
+            EXPECT_EQ(Triangles() - before, 2u) << leftOver;
+            EXPECT_EQ(At(-60, 0), kRed) << leftOver;
+            EXPECT_EQ(At(60, 0), kBackground) << leftOver;
+            EXPECT_EQ(At(60, 35), kBackground) << leftOver;
+
+            // Fewer than four vertices draw nothing.
+            draw(BDPRIMTYPE_QUADLIST, vertices.data() + 4 * sizeof(_TBPrimVertex), leftOver, BVERTTYPE_SINGLE);
+            EXPECT_EQ(Triangles() - before, 2u) << leftOver;
+        }
+    }
+}
+
 TEST_F(Primitives, TwoColourChannelsKeepTheVertexStreamInStep)
 {
     bColourChannels = 2;

@@ -330,6 +330,14 @@ TEST_F(Sprites, Picture)
     float c[4] = {-40, -120, 250, 1}, d[4] = {160, -60, -50, 1};
     bdDrawStreakClipped(c, 6, 4, cold, d, 2, 2, hot, nullptr, nullptr, 0.0f);
     bCheckPicture("primitives/sprites.png", 2);
+    // Worked out by hand: the turned sprite's centre projects to 256 + 90 *
+    // 1.428148 / 300 * 256 = 365.7 across and 224 - 50 * 2.027833 / 300 * 224
+    // = 148.3 down, where it shows its colour (kept in six bits a channel).
+    uint8_t rgba[4];
+    plGXReadEFB(365, 148, 1, 1, rgba);
+    EXPECT_NEAR(rgba[0], 230, 4);
+    EXPECT_NEAR(rgba[1], 120, 4);
+    EXPECT_NEAR(rgba[2], 40, 4);
 }
 
 }   // namespace
