@@ -182,7 +182,7 @@ void bApplyViewZoom(int& x, int& y, int& w, int& h)
 namespace {
 
 // The clip rectangle of an already zoomed rectangle: cut to the viewport, the
-// screen matrix fitted to it, the scissor, and the projections again.
+// scissor, and the projections again.
 void bSetZoomedClipRectangle(int x, int y, int w, int h)
 {
     const _TBViewInfo& v = bViewInfo;

@@ -121,6 +121,15 @@ TEST_F(View, PointsInAViewportReportThePixelWhereTheyAreDrawn)
     EXPECT_EQ(orCodes, 0);
     bdProjectClipVertices(out, in + 4, 1, &andCodes, &orCodes);
     EXPECT_EQ(andCodes, 0x2);
+
+    // A clip rectangle inside the viewport cuts the drawing, not the frame
+    // points are reported in.
+    float before[4], after[4];
+    Project(20.0f, -15.0f, 100.0f, before);
+    bdSetClipRectangle(150, 80, 50, 40);
+    Project(20.0f, -15.0f, 100.0f, after);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
 }
 
 TEST_F(View, ViewportOffTheTargetBecomesOnePixel)
