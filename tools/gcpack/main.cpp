@@ -20,9 +20,10 @@ int main(int argc, char** argv)
     const char* output = argv[argc - 1];
     GcpPackage package;
     std::string error;
-    bool read = master                                 ? gcpReadMasterFolder(source, &package, &error)
-                : std::filesystem::is_directory(source) ? gcpReadFolder(source, &package, &error)
-                                                        : gcpReadManifest(source, &package, &error);
+    std::error_code unknown;
+    bool read = master                                          ? gcpReadMasterFolder(source, &package, &error)
+                : std::filesystem::is_directory(source, unknown) ? gcpReadFolder(source, &package, &error)
+                                                                 : gcpReadManifest(source, &package, &error);
     if (read && package.packageId == 0) {
         package.packageId = gcpDefaultPackageId(output);
     }
