@@ -100,7 +100,7 @@ const SchedulingCase schedulingCases[] = {
     {"ACancelledReadLeavesThePackageIdle",
      [](Scheduling& t, CFMode* mode) {
          t.Request("a", 4, mode);
-         t.Frame();   // the read starts (with a master in memory it is over already)
+         fePackageHandler->fUpdate();   // the read is queued (with a master in memory it is over already)
          t.Request("a", 0, mode, 1);
          t.RunUntilSettled();
          CFPackage* a = t.Package("a");
@@ -183,9 +183,11 @@ TEST_F(Scheduling, TheSecondReadStartsInTheUpdateThatFixesUpTheFirst)
     CFPackage* c = Request("c", 4);
     Frame();
     EXPECT_EQ(fePackageHandler->fCurrentLoad, b);
-    Frame();   // the completion arrives in this frame's tick
+    // The completion arrives in a kernel tick, this frame's or the next.
+    for (int i = 0; i < 2 && !fePackageHandler->fAwaitingFixup; i++)
+        Frame();
     EXPECT_EQ(fePackageHandler->fAwaitingFixup, b);
-    EXPECT_EQ(fePackageHandler->IsLoading(), 1) << "until the next update begins";
+    EXPECT_EQ(c->fState, FPACKAGESTATE_IDLE);
     Frame();
     EXPECT_EQ(b->fState, FPACKAGESTATE_LOADED);
     EXPECT_EQ(c->fState, FPACKAGESTATE_LOADING);
@@ -296,7 +298,7 @@ TEST_F(Scheduling, PakloadedRaisedByAScriptIsIgnored)
     const int32_t done[BEVENT_DATA_SIZE / 4] = {0, int32_t(bkStringCRC("a", 0))};
     bkGenerateEvent(FPACKAGE_LOADED_EVENT, "a", done, 1);
     CFPackage* a = Request("a", 4);
-    Frame();
+    fePackageHandler->fUpdate();
     ASSERT_EQ(a->fState, FPACKAGESTATE_LOADING);
     const int32_t other[BEVENT_DATA_SIZE / 4] = {0, int32_t(bkStringCRC("b", 0))};
     bkGenerateEvent(FPACKAGE_LOADED_EVENT, "b", other, 1);

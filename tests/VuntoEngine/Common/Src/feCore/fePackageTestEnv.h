@@ -159,7 +159,9 @@ public:
         frame++;
         fePackageHandler->fUpdate();
         bdFlip(0, 0, 0, 127, 1);
-        while (bIsBkgChannelBusy(BKGCHANNEL_DATA) && !bkgLoadWake)
+        // Done when the channel is free (its last chunk finished it first), or
+        // a chunk has come and the next waits for the next tick.
+        while (bIsBkgChannelBusy(BKGCHANNEL_DATA) && !(bkgLoadWake && !bkgBusy))
             OSYieldThread();
     }
 
