@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "texture/texture.h"
+
 struct BigEndianWriter;
 
 struct ActrKey3 {
@@ -138,6 +140,17 @@ struct ActrSegmentList {
 };
 bool actrParseSegmentList(const std::string& text, ActrSegmentList* list, std::string* error);
 
+// A texture of the actor's package: its entry name and picture.
+struct ActrTexture {
+    std::string entry;   // "<name>.tex"
+    TexImage picture;
+};
+
 // The nodes of a glTF file (.gltf or .glb) with its first animation sampled
-// at every whole frame, events and segments from the list added.
-bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error);
+// at every whole frame, events and segments from the list added. Nodes with a
+// mesh become vertex-buffer mesh nodes (each primitive a batch of triangle
+// lists in the pass of its material's alpha mode: opaque solid, mask colour
+// key, blend alpha), with vertex colours of COLOR_0 times the base colour
+// (1.0 reads 128), and the base-colour textures go to `textures` when given.
+bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error,
+                  std::vector<ActrTexture>* textures = nullptr);

@@ -314,7 +314,7 @@ TEST_F(AnimTrees, CallbacksThatChangeTheTreeRunItAgain)
     calls.clear();
     // One that changed something once: one re-run at time 0.
     answer = 1;
-    baAnimTreeSetNodeCallback(node, [](EBAnimTreeCallbackReason r, _TBActorInstance* i, _TBAnimTreeNode* n, void*) {
+    baAnimTreeSetNodeCallback(node, [](EBAnimTreeCallbackReason r, _TBActorInstance*, _TBAnimTreeNode* n, void*) {
         calls.push_back({r, n});
         return calls.size() == 1 ? 1 : 0;
     }, nullptr, 1 << BANIMTREECALLBACK_UPDATING);
