@@ -81,6 +81,9 @@ void bSetupEnvironmentShader(_TBActorInstance* instance, int slot)
     bRenderState.textureStages = stage + 1;
     if (!(p->flags & BENVMAP_HARDWARESKINNED))
         bUpdateEnvironmentMapMatrix();
+    // Closed to bindings, so that the mesh drawers leave the map bound; the
+    // shut-down opens the stage again.
+    bStageTexturing(stage, 0);
 }
 
 void bShutdownEnvironmentShader(_TBActorInstance* instance, int slot)

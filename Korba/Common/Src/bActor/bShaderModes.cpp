@@ -82,8 +82,7 @@ static void bUnlitChannel()
     GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
 }
 
-// Stage 0 back to the rasterised colour and alpha and to texturing.
-static void bRestoreStage0()
+void bRestoreStage0()
 {
     bStageColour(0, GX_CC_RASC);
     bStageAlpha(0, GX_CA_RASA);

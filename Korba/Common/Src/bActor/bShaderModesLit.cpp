@@ -63,6 +63,9 @@ void bSetupCartoonShader(_TBActorInstance* instance, int slot)
     bStageTexturing(1, 1);
     bSetTexture(1, p->ramp, GX_COLOR0A0, 0);
     bdEnableTextureMatrix(1, BTEXTUREMATRIX_COLOUR);
+    // Closed to bindings, so that the mesh drawers leave the ramp bound; the
+    // shut-down opens the stage again.
+    bStageTexturing(1, 0);
     bRenderState.textureStages = 2;
     GXSetTevColorIn(GXTevStageID(1), GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO);
     GXSetTevColorOp(GXTevStageID(1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
@@ -128,9 +131,9 @@ void bShutdownShellShader(_TBActorInstance*, int)
     bDefaultPrimitiveDrawers();
     bdUnlockRenderState(BDRENDERSTATE_ALPHABLEND);
     bdPopRenderState(BDRENDERSTATE_ALPHABLEND);
-    bStageColour(0, GX_CC_RASC);
-    bStageAlpha(0, GX_CA_RASA);
-    bStageTexturing(0, 1);
+    // The texture is forgotten as the outline's is, or the next binding of
+    // the same texture would leave stage 0 reading the raster colour.
+    bRestoreStage0();
     bUpdateColourChannelStatus();
 }
 

@@ -105,6 +105,7 @@ TEST_F(RenderModes, EverySetUpIsUndoneByItsShutDown)
              EXPECT_FALSE(light->flags & BLIGHTFLAG_ACTIVE);
              EXPECT_EQ(light->slot, 0);
              EXPECT_EQ(rs.textures[1], cartoon.ramp);
+             EXPECT_EQ(rs.stageEnable[1], 0);   // the drawers cannot unbind it
              EXPECT_EQ(rs.texGenType[1], int(BTEXTUREMATRIX_COLOUR));
              EXPECT_EQ(rs.textureStages, 2);
          }},
@@ -129,6 +130,7 @@ TEST_F(RenderModes, EverySetUpIsUndoneByItsShutDown)
          [&] {
              EXPECT_EQ(rs.envMapStage, 2);
              EXPECT_EQ(rs.textures[1], envBlend.texture);
+             EXPECT_EQ(rs.stageEnable[1], 0);
              EXPECT_EQ(rs.texGenType[1], int(BTEXTUREMATRIX_NORMAL_POST));
              EXPECT_EQ(rs.current[BDRENDERSTATE_BLENDMODE].value, uint32_t(BDBLEND_ADDITIVE));
              EXPECT_EQ(rs.current[BDRENDERSTATE_ZCOMPARE].value, uint32_t(BDCMP_LEQUAL));
