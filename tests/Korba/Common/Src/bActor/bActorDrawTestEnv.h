@@ -68,6 +68,10 @@ protected:
     // everything and returns the actor (null when refused).
     _TBActor* LoadWith(const ActrSource& source, const std::vector<Texture>& textures)
     {
+        return LoadWith(Build(source), textures);
+    }
+    _TBActor* LoadWith(const std::vector<uint8_t>& actor, const std::vector<Texture>& textures)
+    {
         GcpPackage built;
         built.packageId = 0x7B00 + 0x100 * uint32_t(packages.size());   // each its own
         built.blockSize = 32;
@@ -77,7 +81,7 @@ protected:
             EXPECT_TRUE(texBuild(t.source, &file, &error)) << error;
             built.entries.push_back({t.name, {bFourCC("TEXR")}, file});
         }
-        built.entries.push_back({"actor.act", {bFourCC("ACTR")}, Build(source)});
+        built.entries.push_back({"actor.act", {bFourCC("ACTR")}, actor});
         std::vector<uint8_t> file;
         std::string error;
         EXPECT_TRUE(gcpBuild(built, &file, &error)) << error;
