@@ -240,6 +240,29 @@ TEST_F(AnimTrees, SuccessorsTakeOver)
     EXPECT_EQ(again->kind, BANIMTREE_FREE);
 }
 
+// A successor fading in under a parent of eight children would need a ninth
+// for the STATE node over the two: it takes the finished node's place at once.
+TEST_F(AnimTrees, ASuccessorWithoutRoomTakesOverAtOnce)
+{
+    std::vector<_TBAnimTreeNode*> children;
+    for (int i = 0; i < BANIMTREE_MAXCHILDREN; i++)
+        children.push_back(Play("walk", nullptr, i == 0 ? 1 : -1));
+    _TBAnimTreeNode* next = baAnimTreeAttachNode(instance, children[1]);   // kept ready below a sibling
+    baAnimTreeSetNodeType_Animation(instance, next, Seg("jog"), 1.0f, 0.0f, 0, -1);
+    baAnimTreeFlush(instance, next);
+    next->kind = BANIMTREE_ANIMATION;
+    baAnimTreeSetNodeBlend(next, 1.0f, 0.25f, 0.0f);
+    children[0]->successor = int8_t(next - children[0]);
+    Update(10.5f);
+    EXPECT_EQ(children[0]->kind, BANIMTREE_FREE);
+    EXPECT_EQ(next->parent, root);
+    EXPECT_EQ(root->firstChild, next);   // in the finished node's place
+    int count = 1;
+    for (_TBAnimTreeNode* c = root->firstChild->next; c != root->firstChild && count <= 9; c = c->next)
+        count++;
+    EXPECT_EQ(count, BANIMTREE_MAXCHILDREN);
+}
+
 TEST_F(AnimTrees, ChildrenBlendByWeightBytesAndLayers)
 {
     // walk at frame 2 and jog at frame 6 (phase 0.6).
