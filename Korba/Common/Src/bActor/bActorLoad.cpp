@@ -580,7 +580,7 @@ void bFixupActor(_TBActor* actor)
         if (node->patchHeader)
             node->patches = bFixupPatchMesh(actor->image, node->patchHeader, actor);
         if (node->type == BACTORNODE_ASYNCMESH) {
-            node->mesh = bFixupMeshData(actor->image, node->record + BActrNode::Mesh, actor);
+            node->mesh = bFixupMeshData(actor->image, node->record + BActrNode::Mesh, actor, true);
             bFixupAsyncMesh(node->mesh, actor->image, actor);
         } else if (bIsMeshNode(node->type)) {
             bFixupMesh(actor->image, node, actor);

@@ -4,11 +4,12 @@
 // one or two textures (found by name CRC in the actor's package when the
 // actor loads), each batch into primitives. The batches are grouped by render
 // pass: solid, then colour key, then alpha. A vertex-buffer mesh draws its
-// primitives from vertices in the actor image, wrapped in a vertex buffer; a
+// primitives from its vertices, wrapped in a vertex buffer; a
 // display-list mesh has arrays of positions, normals, texture coordinates
 // and colours and a display list with one segment per primitive; a type-4
 // mesh calls one whole display list whose texture commands name textures
-// through a table of handles made at load.
+// through a table of handles made at load. Vertex data and arrays are copied
+// out of the image in host order; display lists are read where they lie.
 //
 // baDrawActorInstance walks the node instances and, for every mesh node,
 // sets the object matrix and draws the mesh once per render-mode slot of the
@@ -53,7 +54,7 @@ enum : int { BMESHPASS_SOLID = 0, BMESHPASS_COLOURKEY = 1, BMESHPASS_ALPHA = 2, 
 struct _TBMesh {
     uint32_t vertexCount;
     _TBVertexBuffer* vertexBuffer;   // vertex-buffer meshes; null when none could be made
-    uint8_t* vertexData;             // in the image, in host order
+    uint8_t* vertexData;             // the mesh's copy in host order
     int32_t batchCount;
     _TBMeshBatch* batches;
     _TBMeshPrim* prims;
@@ -62,7 +63,8 @@ struct _TBMesh {
     int32_t passStart[BMESHPASSES];       // first vertex, or first segment; 0 for the solid pass
     uint8_t* links[3];                    // kept for the mesh's users, not read by the drawing
     uint32_t flags;                       // BMESHFLAG_
-    // display-list meshes, in the image (floats in host order)
+    // display-list meshes: the arrays (the mesh's copies, floats in host
+    // order) and the list in the image
     float* positions;
     int8_t* normals;
     float* texCoords;
@@ -75,7 +77,6 @@ struct _TBMesh {
     _TBTexture** handles;
     uint32_t handleCount;
     uint32_t primCount, segmentCount;     // as far as the passes reach
-    bool converted;                       // the image's floats are in host order
 };
 using TBMesh = _TBMesh;
 
@@ -115,8 +116,9 @@ void bFixupAsyncMesh(_TBMesh* mesh, uint8_t* image, _TBActor* actor);
 // Builds the patches of a patch header in the image and marks the actor as
 // having a solid pass; the native header, or null when out of memory.
 _TBPatchHeader* bFixupPatchMesh(uint8_t* image, const uint8_t* header, _TBActor* actor);
-// The part shared by every mesh kind; the mesh, or null when out of memory.
-_TBMesh* bFixupMeshData(uint8_t* image, const uint8_t* record, _TBActor* actor);
+// The part shared by every mesh kind (`async` for a type-4 mesh, whose table
+// holds texture patches); the mesh, or null when out of memory.
+_TBMesh* bFixupMeshData(uint8_t* image, const uint8_t* record, _TBActor* actor, bool async);
 // Frees a node's patches, vertex buffer and mesh record.
 void bDeleteMesh(_TBActorNode* node);
 // Frees a type-4 node's patches and mesh record.

@@ -35,8 +35,8 @@ void bSetDisplayListArrays(const _TBMesh* mesh)
 {
     GXSetArray(GX_VA_POS, mesh->positions, 12);
     GXSetArray(GX_VA_NRM, mesh->normals, 3);
-    if (mesh->colours)
-        GXSetArray(GX_VA_CLR0, mesh->colours, 4);
+    // Without colours none: another mesh's array would be read instead.
+    GXSetArray(GX_VA_CLR0, mesh->colours, mesh->colours ? 4 : 0);
     GXSetArray(GX_VA_TEX0, mesh->texCoords, 8);
 }
 

@@ -3,9 +3,10 @@
 // records with textures found by name, vertex buffers and handle tables, the
 // patch headers, and deletion.
 //
-// The image's vertex data and arrays stay where they are, their floats turned
-// into host order once; an image that outlives its actor (inside a package
-// held in memory) gets them back in file order when the actor is deleted.
+// Vertex data and display-list arrays are copied into the mesh's own block
+// with their floats in host order: converted in place, data that overlapped
+// a checked display list or table would change it after the check. Display
+// lists are read where they lie; nothing writes to the image.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -115,10 +116,11 @@ uint64_t bPassVertices(const uint8_t* image, const TBMeshFile& m, int pass, uint
 // allowed when 0).
 const char* bScanList(const uint8_t* list, uint32_t size, uint8_t vertexType, uint32_t vertexCount, uint32_t handles)
 {
-    plDLVertexLayout layouts[2];
+    // Format 1 only: the one whose attribute sizes the mesh arrays have (its
+    // normals are bytes).
+    plDLVertexLayout layout;
     plDLReader reader{list, size, {}};
-    for (uint32_t f = 0; f < 2; f++)
-        reader.layouts[f] = bDisplayListLayout(vertexType, f, &layouts[f]) ? &layouts[f] : nullptr;
+    reader.layouts[GX_VTXFMT1] = bDisplayListLayout(vertexType, GX_VTXFMT1, &layout) ? &layout : nullptr;
     plDLCommand command;
     while (plDLNext(&reader, &command)) {
         if (command.kind == PLDL_TEXTURES) {
@@ -126,7 +128,6 @@ const char* bScanList(const uint8_t* list, uint32_t size, uint8_t vertexType, ui
                 return "a display list names a texture outside its table";
             continue;
         }
-        const plDLVertexLayout& layout = layouts[command.format];
         for (uint32_t v = 0; v < command.count; v++)
             for (int i = 0; i < layout.count; i++)
                 if (layout.type[i] != GX_DIRECT && layout.attr[i] >= GX_VA_POS &&
@@ -244,34 +245,55 @@ const char* bScanPatchHeader(const uint8_t* image, uint32_t size, uint32_t heade
 // ------------------------------------------------------------------ fix-up
 namespace {
 
-// Turns 32-bit words between file and host order in place.
-void bSwapWords(uint8_t* at, uint64_t words, uint32_t stride = 4)
+// 32-bit words from the image in host order, `stride` bytes apart.
+void bCopyWords(uint8_t* to, const uint8_t* from, uint64_t words, uint32_t stride = 4)
 {
-    for (uint64_t i = 0; i < words; i++, at += stride) {
-        uint32_t word;
-        std::memcpy(&word, at, 4);
-        word = __builtin_bswap32(word);
-        std::memcpy(at, &word, 4);
+    for (uint64_t i = 0; i < words; i++, to += stride, from += stride) {
+        const uint32_t word = plDLReadBig(from, 4);
+        std::memcpy(to, &word, 4);
     }
 }
 
-// The floats of a mesh's vertex data or arrays, turned over (the colours and
-// a blended vertex's matrix slots are bytes).
-void bSwapMeshData(_TBMesh* mesh, uint8_t vertexType)
+// Bytes of the mesh's own copy of its vertex data or arrays.
+uint64_t bDataBytes(const TBMeshFile& m, uint8_t vertexType)
 {
-    if (mesh->flags & BMESHFLAG_DISPLAYLIST) {
-        bSwapWords(reinterpret_cast<uint8_t*>(mesh->positions), uint64_t(mesh->vertexCount) * 3);
-        bSwapWords(reinterpret_cast<uint8_t*>(mesh->texCoords), uint64_t(mesh->vertexCount) * 2);
-    } else if (mesh->vertexData) {
-        const int stride = bGetVertexSize(vertexType);
-        int colour;
-        bGetVertexOffsets(vertexType, nullptr, nullptr, nullptr, &colour);
-        const int slots = vertexType == BVERTTYPE_BLENDEDSINGLE ? int(offsetof(_TBBlendedPrimVertex, matrixSlots)) : -1;
-        for (int word = 0; word < stride; word += 4)
-            if (word != colour && word != slots)
-                bSwapWords(mesh->vertexData + word, mesh->vertexCount, uint32_t(stride));
+    if (m.flags & BMESHFLAG_DISPLAYLIST)
+        return uint64_t(m.vertexCount) * (BDL_POSITION + BDL_NORMAL + BDL_TEXCOORD + (m.arrays[3] ? BDL_COLOUR : 0));
+    return m.vertices ? uint64_t(m.vertexCount) * uint32_t(bGetVertexSize(vertexType)) : 0;
+}
+
+// Vertices of the type: every word turned but the colour's and a blended
+// vertex's matrix slots, which are bytes.
+void bCopyVertices(uint8_t* to, const uint8_t* from, uint32_t count, uint8_t vertexType)
+{
+    const int stride = bGetVertexSize(vertexType);
+    int colour;
+    bGetVertexOffsets(vertexType, nullptr, nullptr, nullptr, &colour);
+    const int slots = vertexType == BVERTTYPE_BLENDEDSINGLE ? int(offsetof(_TBBlendedPrimVertex, matrixSlots)) : -1;
+    std::memcpy(to, from, size_t(count) * size_t(stride));
+    for (int word = 0; word < stride; word += 4)
+        if (word != colour && word != slots)
+            bCopyWords(to + word, from + word, count, uint32_t(stride));
+}
+
+// The display-list arrays: positions and texture coordinates turned,
+// normals and colours as bytes.
+void bCopyArrays(_TBMesh* mesh, uint8_t* to, const uint8_t* image, const TBMeshFile& m)
+{
+    const uint64_t n = m.vertexCount;
+    mesh->positions = reinterpret_cast<float*>(to);
+    bCopyWords(to, image + m.arrays[0], n * 3);
+    to += n * BDL_POSITION;
+    mesh->texCoords = reinterpret_cast<float*>(to);
+    bCopyWords(to, image + m.arrays[2], n * 2);
+    to += n * BDL_TEXCOORD;
+    mesh->normals = reinterpret_cast<int8_t*>(to);
+    std::memcpy(to, image + m.arrays[1], n * BDL_NORMAL);
+    to += n * BDL_NORMAL;
+    if (m.arrays[3]) {
+        mesh->colours = to;
+        std::memcpy(to, image + m.arrays[3], n * BDL_COLOUR);
     }
-    mesh->converted = !mesh->converted;
 }
 
 _TBTexture* bFindMeshTexture(uint32_t crc, const _TBActor* actor)
@@ -328,7 +350,7 @@ void bMarkPasses(_TBActor* actor, const _TBMesh* mesh)
 
 }   // namespace
 
-_TBMesh* bFixupMeshData(uint8_t* image, const uint8_t* record, _TBActor* actor)
+_TBMesh* bFixupMeshData(uint8_t* image, const uint8_t* record, _TBActor* actor, bool async)
 {
     const TBMeshFile m = bReadMeshFile(image, actor->imageSize, uint32_t(record - image));
     const bool displayList = m.flags & BMESHFLAG_DISPLAYLIST;
@@ -336,11 +358,15 @@ _TBMesh* bFixupMeshData(uint8_t* image, const uint8_t* record, _TBActor* actor)
     for (int pass = 0; pass < BMESHPASSES; pass++)
         passPrims[pass] = bPassPrims(image, m, pass);
     const uint32_t primCount = bReach(m.passFirstPrim, passPrims);
-    const uint32_t segmentCount = displayList ? bReach(m.passStart, passPrims) : 0;
-    const uint32_t handleCount = displayList ? 2 * uint32_t(m.batchCount) : 0;
-    const uint64_t bytes = sizeof(_TBMesh) + uint64_t(m.batchCount) * sizeof(_TBMeshBatch) +
-                           uint64_t(primCount) * sizeof(_TBMeshPrim) + uint64_t(segmentCount) * sizeof(TBMeshSegment) +
-                           uint64_t(handleCount) * sizeof(_TBTexture*);
+    // A type-4 mesh's table holds texture patches, not segments.
+    const uint32_t segmentCount = displayList && !async ? bReach(m.passStart, passPrims) : 0;
+    const uint32_t handleCount = displayList && async ? 2 * uint32_t(m.batchCount) : 0;
+    // The records, then (16-byte aligned) the copy of the vertex data.
+    const uint64_t records = sizeof(_TBMesh) + uint64_t(m.batchCount) * sizeof(_TBMeshBatch) +
+                             uint64_t(primCount) * sizeof(_TBMeshPrim) +
+                             uint64_t(segmentCount) * sizeof(TBMeshSegment) + uint64_t(handleCount) * sizeof(_TBTexture*);
+    const uint64_t dataAt = (records + 15) & ~uint64_t(15);
+    const uint64_t bytes = dataAt + bDataBytes(m, actor->skinVertexType);
     auto* block = bytes <= UINT32_MAX ? static_cast<uint8_t*>(bkHeapCalloc(uint32_t(bytes), 0, "File", __LINE__,
                                                                             BALLOC_ACTOR))
                                       : nullptr;
@@ -370,21 +396,17 @@ _TBMesh* bFixupMeshData(uint8_t* image, const uint8_t* record, _TBActor* actor)
     mesh->flags = m.flags & BMESHFLAG_DISPLAYLIST;
     bFixupBatches(mesh, image, m, actor);
     if (displayList) {
-        mesh->positions = reinterpret_cast<float*>(image + m.arrays[0]);
-        mesh->normals = reinterpret_cast<int8_t*>(image + m.arrays[1]);
-        mesh->texCoords = reinterpret_cast<float*>(image + m.arrays[2]);
-        mesh->colours = m.arrays[3] ? image + m.arrays[3] : nullptr;
+        bCopyArrays(mesh, block + dataAt, image, m);
         mesh->displayList = image + m.list;
-        mesh->table = m.table ? image + m.table : nullptr;
         mesh->displayListSize = m.listSize;
+        mesh->table = m.table ? image + m.table : nullptr;
         for (uint32_t s = 0; s < segmentCount; s++) {
             const uint64_t at = m.table + uint64_t(s) * BACTR_MESHTABLE_ENTRY;
             mesh->segments[s] = {bReadU32(image, at), bReadU32(image, at + 4)};
         }
-        bSwapMeshData(mesh, actor->skinVertexType);
     } else if (m.vertices) {
-        mesh->vertexData = image + m.vertices;
-        bSwapMeshData(mesh, actor->skinVertexType);
+        mesh->vertexData = block + dataAt;
+        bCopyVertices(mesh->vertexData, image + m.vertices, m.vertexCount, actor->skinVertexType);
         if (!bVertexBufferCreateCopy(&mesh->vertexBuffer, int32_t(m.vertexCount), actor->skinVertexType, 16,
                                      mesh->vertexData, 1)) {
             mesh->vertexBuffer = nullptr;
@@ -399,12 +421,12 @@ _TBMesh* bFixupMeshData(uint8_t* image, const uint8_t* record, _TBActor* actor)
 
 void bFixupMesh(uint8_t* image, _TBActorNode* node, _TBActor* actor)
 {
-    node->mesh = bFixupMeshData(image, node->record + BActrNode::Mesh, actor);
+    node->mesh = bFixupMeshData(image, node->record + BActrNode::Mesh, actor, false);
 }
 
 void bFixupAsyncMesh(_TBMesh* mesh, uint8_t*, _TBActor*)
 {
-    if (!mesh || !mesh->displayList)
+    if (!mesh || !mesh->displayList || !mesh->handleCount)
         return;
     bkPrintf("Fixup %d textures\n", mesh->batchCount);
     // Each batch's entries give where its texture commands lie; their handles
@@ -460,9 +482,6 @@ void bFreeMesh(_TBActorNode* node)
         return;
     if (mesh->vertexBuffer)
         bdVertexBufferDestroy(mesh->vertexBuffer);
-    // An image that outlives the actor is left as it was read.
-    if (!node->actor->ownsImage && mesh->converted)
-        bSwapMeshData(mesh, node->actor->skinVertexType);
     bkHeapFree(mesh);
     node->mesh = nullptr;
 }

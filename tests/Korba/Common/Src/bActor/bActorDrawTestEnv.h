@@ -72,15 +72,30 @@ protected:
     }
     _TBActor* LoadWith(const std::vector<uint8_t>& actor, const std::vector<Texture>& textures)
     {
-        GcpPackage built;
-        built.packageId = 0x7B00 + 0x100 * uint32_t(packages.size());   // each its own
-        built.blockSize = 32;
+        return LoadBuilt(actor, BuildTextures(textures));
+    }
+
+    using TextureFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+    static TextureFiles BuildTextures(const std::vector<Texture>& textures)
+    {
+        TextureFiles files;
         for (const Texture& t : textures) {
             std::vector<uint8_t> file;
             std::string error;
             EXPECT_TRUE(texBuild(t.source, &file, &error)) << error;
-            built.entries.push_back({t.name, {bFourCC("TEXR")}, file});
+            files.push_back({t.name, file});
         }
+        return files;
+    }
+
+    // The same with the textures built already.
+    _TBActor* LoadBuilt(const std::vector<uint8_t>& actor, const TextureFiles& textures)
+    {
+        GcpPackage built;
+        built.packageId = 0x7B00 + 0x100 * uint32_t(packages.size());   // each its own
+        built.blockSize = 32;
+        for (const auto& [name, file] : textures)
+            built.entries.push_back({name, {bFourCC("TEXR")}, file});
         built.entries.push_back({"actor.act", {bFourCC("ACTR")}, actor});
         std::vector<uint8_t> file;
         std::string error;

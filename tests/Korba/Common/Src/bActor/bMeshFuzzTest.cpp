@@ -25,17 +25,19 @@ TEST_F(MeshFuzz, ChangedBytesNeverReachOutsideTheImage)
     // vertex-buffer mesh cannot use; it is written by hand below.
     ActrSource vb = source;
     vb.nodes.resize(2);
-    const std::vector<Texture> textures = {Solid("red", 0xFF0000FF), Solid("blue", 0x0000FFFF)};
+    const TextureFiles textures = BuildTextures({Solid("red", 0xFF0000FF), Solid("blue", 0x0000FFFF)});
     source.nodes.erase(source.nodes.begin() + 1);
     source.vertexType = BVERTTYPE_DISPLAYLIST_INDEXED;
+    // Changed positions can cover the screen: only a few pixels are drawn.
+    GXSetScissor(0, 0, 8, 8);
     for (const ActrSource& actor : {vb, source}) {
         const std::vector<uint8_t> good = Build(actor);
         int loaded = 0;
-        for (uint8_t change : {uint8_t(0xFF)}) {
+        for (uint8_t change : {uint8_t(0xFF), uint8_t(0x01), uint8_t(0x80)}) {
             for (size_t at = 0; at < good.size(); at++) {
                 std::vector<uint8_t> file = good;
                 file[at] ^= change;
-                if (_TBActor* loadedActor = LoadWith(file, textures)) {
+                if (_TBActor* loadedActor = LoadBuilt(file, textures)) {
                     loaded++;
                     _TBActorInstance* instance = Placed(loadedActor);
                     baDrawActorInstance(instance, 7);
@@ -48,7 +50,7 @@ TEST_F(MeshFuzz, ChangedBytesNeverReachOutsideTheImage)
                 packages.pop_back();
             }
         }
-        EXPECT_GT(loaded, int(good.size()) / 2);   // most changes only alter values
+        EXPECT_GT(loaded, int(good.size()));   // most changes only alter values
     }
 }
 

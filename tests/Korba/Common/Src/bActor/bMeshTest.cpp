@@ -111,8 +111,11 @@ TEST_F(Meshes, AnImageHeldInMemoryIsLeftAsItWasRead)
     ActrMesh mesh = TwoBatchMesh("", "", "", "");
     _TBActor* actor = LoadWith(MeshActor(mesh), {});
     ASSERT_NE(actor, nullptr);
-    const float x = reinterpret_cast<const float*>(MeshOf(actor)->vertexData)[0];
-    EXPECT_EQ(x, -10.0f);   // in host order while the actor lives
+    const std::vector<uint8_t> image = Build(MeshActor(mesh));
+    ASSERT_EQ(actor->imageSize, image.size());
+    // The mesh's own vertices are in host order; the image keeps its bytes.
+    EXPECT_EQ(reinterpret_cast<const float*>(MeshOf(actor)->vertexData)[0], -10.0f);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), actor->image));
     // Deleted and loaded again from the same image: the same vertices.
     _TBPackageIndex* package = packages.back();
     bDeletePackageResources(package->packageId, 0xFFFFFFFF);
