@@ -159,7 +159,7 @@ int CFWorldFileParser::fGetNextToken(char* buffer, int size)
     TFTokenSink sink{buffer, buffer ? size : 0, 0};
     const bool found = fReadToken(&sink);
     sink.finish();
-    if (found && sink.length > sink.size - 1)
+    if (found && buffer && sink.length > sink.size - 1)
         fErrorCount++;
     return found;
 }

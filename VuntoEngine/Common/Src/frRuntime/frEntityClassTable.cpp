@@ -8,7 +8,7 @@ int fNoofEntityClasses;
 CFEntityClass* fGlobalEntityClasses[FENTITYCLASS_TABLESIZE];
 
 // The shared instances live here, so that the many small designer-data
-// blocks do not fragment the heap; what does not fit comes from the heap.
+// blocks do not fragment the heap.
 static _TBHeapPool* fEntityClassPool;
 
 namespace {
@@ -38,6 +38,17 @@ CFEntityClass* fSharedInstance(int id)
         }
     }
     return fGlobalEntityClasses[id];
+}
+
+// Frees the class pool unless something still lives in it: a class someone
+// holds must keep its memory until it is released. The leak report then
+// lists the pool; a later start or stop frees it once it is empty.
+void fFreeEntityClassPool()
+{
+    if (fEntityClassPool && fEntityClassPool->liveCount == 0) {
+        bkHeapFreePool(fEntityClassPool);
+        fEntityClassPool = nullptr;
+    }
 }
 
 }   // namespace
@@ -75,14 +86,18 @@ CFEntityClass* frReplicateEntityClass(CFEntityClass* entityClass)
 
 void frAllocateGlobalEntityClassTable()
 {
-    // With pooling off there is no pool: the classes come from the heap.
-    fEntityClassPool = bHeapCreatePool(unsigned(fNoofEntityClasses) * FENTITYCLASS_POOLROOM, nullptr);
-    if (fEntityClassPool)
-        bkHeapActivatePool(fEntityClassPool);
+    fFreeEntityClassPool();
+    // With pooling off, or a pool from before still in use, the classes come
+    // from the heap; what does not fit in the pool does too.
+    _TBHeapPool* pool = fEntityClassPool ? nullptr : bHeapCreatePool(unsigned(fNoofEntityClasses) * FENTITYCLASS_POOLROOM, nullptr);
+    if (pool) {
+        fEntityClassPool = pool;
+        bkHeapActivatePool(pool);
+    }
     for (int id = 0; id < fNoofEntityClasses; id++)
         fSharedInstance(id);
-    if (fEntityClassPool)
-        bkHeapDeactivatePool(fEntityClassPool, 1);
+    if (pool)
+        bkHeapDeactivatePool(pool, 1);
 }
 
 void frFreeGlobalEntityClassTable(int all)
@@ -94,10 +109,6 @@ void frFreeGlobalEntityClassTable(int all)
             shared = nullptr;
         }
     }
-    // A class someone still holds keeps the pool: its memory must not go
-    // while it can be released. The leak report then lists the pool.
-    if (all && fEntityClassPool && fEntityClassPool->liveCount == 0) {
-        bkHeapFreePool(fEntityClassPool);
-        fEntityClassPool = nullptr;
-    }
+    if (all)
+        fFreeEntityClassPool();
 }
