@@ -41,6 +41,14 @@ void CFWorldFileParser::TFTokenSink::put(char c)
     length++;
 }
 
+void CFWorldFileParser::TFTokenSink::append(const uint8_t* bytes, size_t count)
+{
+    const size_t room = length < size - 1 ? size_t(size - 1 - length) : 0;
+    if (room)
+        std::memcpy(buffer + length, bytes, count < room ? count : room);
+    length += int(count);
+}
+
 void CFWorldFileParser::TFTokenSink::finish()
 {
     if (size > 0)
@@ -107,8 +115,10 @@ bool CFWorldFileParser::fReadTextToken(TFTokenSink* sink)
         // white space, so the token ends here.
         return true;
     }
+    const uint8_t* word = fCursor;
     while (fCursor < fEnd && !fIsWhiteSpace(*fCursor))
-        sink->put(char(*fCursor++));
+        fCursor++;
+    sink->append(word, size_t(fCursor - word));
     return true;
 }
 
@@ -135,8 +145,7 @@ bool CFWorldFileParser::fReadToken(TFTokenSink* sink)
             fFail();
             return false;
         }
-        for (; text < terminator; text++)
-            sink->put(char(*text));
+        sink->append(text, size_t(terminator - text));
         fCursor = terminator + 1;
         return true;
     }
@@ -149,8 +158,7 @@ bool CFWorldFileParser::fReadToken(TFTokenSink* sink)
         std::snprintf(number, sizeof number, "%d", fGetNextInt());
     if (fFailed)
         return false;
-    for (const char* c = number; *c; c++)
-        sink->put(*c);
+    sink->append(reinterpret_cast<const uint8_t*>(number), std::strlen(number));
     return true;
 }
 

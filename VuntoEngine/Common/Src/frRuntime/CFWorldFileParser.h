@@ -106,6 +106,7 @@ private:
         int size;
         int length;   // of the whole token
         void put(char c);
+        void append(const uint8_t* bytes, size_t count);
         void finish();
     };
     // Reads the next token into the sink; false when there is none.

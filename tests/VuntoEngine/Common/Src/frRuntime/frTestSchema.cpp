@@ -11,6 +11,7 @@
 
 std::vector<std::string> gSchemaLog;
 int gSchemaTotal;
+_TBActorInstance* gSchemaSeenInstance;
 bool gSchemaFlags[8];
 
 // ------------------------------------------------------------ entity classes
@@ -167,6 +168,7 @@ void faLog(CFFunctionActionParms* parms)
     auto* log = static_cast<CFTestLog*>(parms);
     gSchemaLog.push_back(log->fTag);
     gSchemaTotal += log->fAmount;
+    gSchemaSeenInstance = fAnimEventActorInstance;
 }
 
 void faStrict(CFFunctionActionParms* parms)
@@ -231,15 +233,23 @@ void frRuntimeTest::PlaceKey(uint32_t key, EFEntityClassId id)
     fGlobalEntityClassCRCs[slot] = {key, id};
 }
 
-void frRuntimeTest::SetUp()
+void frRuntimeTest::StartKernel()
 {
     plOSReset();
     OSInit();
     ASSERT_EQ(bInitHeap(nullptr, 8 * 1024 * 1024), 1);
+}
+
+void frRuntimeTest::StopKernel() { bShutdownHeap(); }
+
+void frRuntimeTest::SetUp()
+{
+    StartKernel();
     bkHeapEnablePooling(1);
     CFSystem::deltaTSeconds = 1.0f / 60.0f;
     gSchemaLog.clear();
     gSchemaTotal = 0;
+    gSchemaSeenInstance = nullptr;
     std::fill(std::begin(gSchemaFlags), std::end(gSchemaFlags), false);
 
     std::memcpy(gSaved.factories, fGlobalEntityClassFactories, sizeof gSaved.factories);
@@ -269,7 +279,7 @@ void frRuntimeTest::TearDown()
     fSimpleFunctionRegistry = gSaved.functions;
     fSimpleActionRegistry = gSaved.actions;
     fCompoundFunctionRegistry = gSaved.compounds;
-    bShutdownHeap();
+    StopKernel();
 }
 
 CFWorldFileParser& frRuntimeTest::Text(const std::string& text)

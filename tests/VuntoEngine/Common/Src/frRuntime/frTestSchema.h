@@ -98,6 +98,8 @@ public:
 };
 
 extern int gSchemaTotal;
+// The animation event's actor instance that "Log" last saw.
+extern _TBActorInstance* gSchemaSeenInstance;
 extern bool gSchemaFlags[8];
 
 // The identifiers' keys.
@@ -116,6 +118,9 @@ class frRuntimeTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Starts the heap (and what else a test needs) and stops it.
+    virtual void StartKernel();
+    virtual void StopKernel();
 
     // Places a key at or after its home slot, as the generator does.
     static void PlaceKey(uint32_t key, EFEntityClassId id);
