@@ -1,0 +1,134 @@
+// Collision tests on a started heap and registry: meshes built in code with
+// the collision-mesh writer, loaded from packages held in memory or straight
+// from their bytes, and comparisons of vectors and records.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../bKernel/bPackageTestEnv.h"
+#include "bCollision/bCollision.h"
+#include "bMaths/bMaths.h"
+#include "cmes/cmes.h"
+
+class CollisionTest : public bPackageTestEnv {
+protected:
+    void SetUp() override
+    {
+        bPackageTestEnv::SetUp();
+        bkSetVerboseLevel(BDVERBOSE_ALL, 0xFFFFFFFF, 0);
+        std::memset(bErrorMessages, 0, sizeof bErrorMessages);
+    }
+
+    void TearDown() override
+    {
+        for (_TBCollisionMesh* mesh : built)
+            bDeleteCollisionMesh(&mesh->info);
+        if (package)
+            bkClosePackage(package);
+        bPackageTestEnv::TearDown();
+    }
+
+    static std::vector<uint8_t> Build(const CmesSource& source)
+    {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_TRUE(cmesBuild(source, &file, &error)) << error;
+        return file;
+    }
+
+    static std::vector<uint8_t> Build(const CmesMesh& mesh)
+    {
+        CmesSource source;
+        source.mesh = mesh;
+        return Build(source);
+    }
+
+    // The mesh read straight from its bytes; deleted after the test.
+    _TBCollisionMesh* FromBytes(const std::vector<uint8_t>& file)
+    {
+        _TBCollisionMesh* mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0x1234);
+        if (mesh)
+            built.push_back(mesh);
+        return mesh;
+    }
+
+    // Packs the files into a package held in memory and loads its resources.
+    void LoadPackage(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
+    {
+        GcpPackage built;
+        built.packageId = 0x6C00;
+        built.blockSize = 32;
+        for (const auto& [name, file] : files)
+            built.entries.push_back({name, {bFourCC("CMES")}, file});
+        package = InMemory(BuildPackage(built), "meshes.gcp");
+        ASSERT_NE(package, nullptr);
+        bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0);
+    }
+
+    _TBCollisionMesh* Find(const char* name)
+    {
+        return reinterpret_cast<_TBCollisionMesh*>(bkFindResourceByCRC(
+            BRESOURCETYPE_COLLISIONMESH, Crc(name), package ? package->packageId : 0, BRESOURCEGROUP_ANY, 0));
+    }
+
+    static bool LastError(const std::string& text)
+    {
+        return std::string(bErrorMessages[0].text).find(text) != std::string::npos;
+    }
+
+    // An n x n grid of quads over [0, n x step] on x and z, heights from the
+    // seed (all 0 for seed 0), two triangles a quad facing up.
+    static CmesMesh Terrain(int n, float step, uint32_t seed, CmesKind kind)
+    {
+        CmesMesh mesh;
+        mesh.kind = kind;
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> height(-1.0f, 1.0f);
+        for (int z = 0; z <= n; ++z)
+            for (int x = 0; x <= n; ++x)
+                mesh.vertices.push_back({float(x) * step, seed ? height(random) : 0.0f, float(z) * step});
+        const auto at = [n](int x, int z) { return uint32_t(z * (n + 1) + x); };
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x) {
+                mesh.triangles.push_back({{at(x, z), at(x, z + 1), at(x + 1, z)}, uint32_t(2 * (z * n + x)), 1});
+                mesh.triangles.push_back(
+                    {{at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)}, uint32_t(2 * (z * n + x) + 1), 2});
+            }
+        return mesh;
+    }
+
+    // The closed box from `lo` to `hi`, faces wound outwards.
+    static CmesMesh Box(const CmesVertex& lo, const CmesVertex& hi, CmesKind kind)
+    {
+        CmesMesh mesh;
+        mesh.kind = kind;
+        for (int i = 0; i < 8; ++i)
+            mesh.vertices.push_back({(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
+        const uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces) {
+            mesh.triangles.push_back({{f[0], f[1], f[2]}, 0, 0});
+            mesh.triangles.push_back({{f[0], f[2], f[3]}, 0, 0});
+        }
+        return mesh;
+    }
+
+    std::vector<_TBCollisionMesh*> built;
+    _TBPackageIndex* package = nullptr;
+};
+
+inline void ExpectVector(const float* actual, std::initializer_list<float> expected, float tolerance = 0.0f)
+{
+    int i = 0;
+    for (float value : expected) {
+        if (tolerance == 0.0f)
+            EXPECT_EQ(actual[i], value) << "component " << i;
+        else
+            EXPECT_NEAR(actual[i], value, tolerance) << "component " << i;
+        ++i;
+    }
+}
