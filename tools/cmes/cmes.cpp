@@ -58,11 +58,11 @@ void cmesPutHeader(BigEndianWriter* file, uint32_t at, const CmesHeader& h, uint
     for (float s : h.cellSize)
         w.f32(s);
     w.u32(h.kind);
-    for (const float* corner : {h.min, h.max}) {
-        for (int a = 0; a < 3; ++a)
-            w.f32(corner[a]);
-        w.f32(1.0f);
-    }
+    for (int a = 0; a < 3; ++a)
+        w.f32(h.min[a]);
+    w.f32(1.0f);
+    for (int a = 0; a < 3; ++a)
+        w.f32(h.max[a]);
     w.u32(0);   // the controlling actor
     for (uint32_t offset : {h.vertices, h.normals, h.triangles, h.structure, h.next, 0u, 0u, h.child})
         w.u32(offset);
@@ -120,12 +120,13 @@ bool cmesPrepare(const CmesMesh& mesh, CmesPrepared* out, std::string* error)
         }
         out->normalOf.push_back(found.first->second);
         out->triangles.push_back(tri);
-        for (const float* q : p)
+        for (const float* q : p) {
             for (int a = 0; a < 3; ++a) {
                 out->min[a] = first ? q[a] : std::min(out->min[a], q[a]);
                 out->max[a] = first ? q[a] : std::max(out->max[a], q[a]);
             }
-        first = false;
+            first = false;
+        }
     }
     if (out->triangles.size() > CMES_INDICES)
         return cmesFail(error, "more than 65,536 triangles in one mesh");
@@ -287,7 +288,7 @@ struct CmesTree {
     // it; returns its index, 0 after a failure.
     uint16_t build(std::vector<uint16_t> set, const float* parentLo, const float* parentHi, int depth)
     {
-        if (depth >= 127 - 1 || nodes.size() >= CMES_INDICES) {
+        if (depth >= BCOLLMESH_MAXDEPTH || nodes.size() >= CMES_INDICES) {
             *error = "the tree is too deep or too large for the reader";
             return 0;
         }
@@ -433,9 +434,14 @@ bool cmesWriteRecord(BigEndianWriter* w, const CmesMesh& mesh, CmesHeader* h, st
 bool cmesWriteHierarchy(BigEndianWriter* w, const CmesSource& source, CmesHeader* top, std::string* error)
 {
     const std::vector<CmesSubMesh>& subs = source.subMeshes;
-    for (size_t i = 0; i < subs.size(); ++i)
+    std::vector<int> depth(subs.size());
+    for (size_t i = 0; i < subs.size(); ++i) {
         if (subs[i].parent >= int(i) || subs[i].parent < -1)
             return cmesFail(error, "a sub-mesh's parent is not an earlier sub-mesh");
+        depth[i] = subs[i].parent < 0 ? 1 : depth[size_t(subs[i].parent)] + 1;
+        if (depth[i] > BCOLLMESH_MAXDEPTH)
+            return cmesFail(error, "sub-meshes nested deeper than the reader takes");
+    }
     std::vector<uint32_t> at(subs.size());
     std::vector<CmesHeader> headers(subs.size());
     bool first = true;

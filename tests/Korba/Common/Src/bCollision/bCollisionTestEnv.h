@@ -81,6 +81,7 @@ protected:
         return std::string(bErrorMessages[0].text).find(text) != std::string::npos;
     }
 
+public:
     // An n x n grid of quads over [0, n x step] on x and z, heights from the
     // seed (all 0 for seed 0), two triangles a quad facing up.
     static CmesMesh Terrain(int n, float step, uint32_t seed, CmesKind kind)
@@ -117,6 +118,7 @@ protected:
         return mesh;
     }
 
+protected:
     std::vector<_TBCollisionMesh*> built;
     _TBPackageIndex* package = nullptr;
 };
