@@ -19,7 +19,8 @@ inline int bClampCell(float floored, int32_t limit)
 }
 
 // Calls visit(cell, cell minimum, cell maximum) for every cell that the box
-// touches, x outermost, until it returns true; then returns true.
+// touches, x outermost, until it returns true; then returns true. A first cell
+// past the grid is its last one, whose box reaches the bounds maximum.
 template <typename Visit>
 bool bWalkCells(const _TBCollisionMesh* mesh, const float* boxMin, const float* boxMax, Visit visit)
 {
@@ -32,7 +33,7 @@ bool bWalkCells(const _TBCollisionMesh* mesh, const float* boxMin, const float* 
             first[a] = 0;
             end[a] = bClampCell(1.0f, mesh->cells[a]);
         } else {
-            first[a] = bClampCell(floorf((boxMin[a] - origin) / size), mesh->cells[a]);
+            first[a] = bClampCell(floorf((boxMin[a] - origin) / size), mesh->cells[a] - 1);
             end[a] = bClampCell(floorf((boxMax[a] - origin) / size) + 1.0f, mesh->cells[a]);
         }
     }

@@ -9,26 +9,6 @@ namespace {
 
 class DamagedMeshes : public CollisionTest {
 protected:
-    static uint32_t Word(const std::vector<uint8_t>& file, size_t at)
-    {
-        return uint32_t(file.at(at)) << 24 | uint32_t(file.at(at + 1)) << 16 | uint32_t(file.at(at + 2)) << 8 |
-               file.at(at + 3);
-    }
-    static uint16_t Half(const std::vector<uint8_t>& file, size_t at)
-    {
-        return uint16_t(file.at(at) << 8 | file.at(at + 1));
-    }
-    static void Put32(std::vector<uint8_t>* file, size_t at, uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            file->at(at + size_t(i)) = uint8_t(value >> (24 - 8 * i));
-    }
-    static void Put16(std::vector<uint8_t>* file, size_t at, uint16_t value)
-    {
-        file->at(at) = uint8_t(value >> 8);
-        file->at(at + 1) = uint8_t(value);
-    }
-
     // Refused, with the fault in the message and the heap as it was.
     void ExpectRefused(const std::vector<uint8_t>& file, const std::string& fault)
     {

@@ -8,21 +8,7 @@
 
 namespace {
 
-class MeshWriter : public CollisionTest {
-protected:
-    static uint32_t Word(const std::vector<uint8_t>& file, size_t at)
-    {
-        return uint32_t(file.at(at)) << 24 | uint32_t(file.at(at + 1)) << 16 | uint32_t(file.at(at + 2)) << 8 |
-               file.at(at + 3);
-    }
-    static float Float(const std::vector<uint8_t>& file, size_t at)
-    {
-        const uint32_t bits = Word(file, at);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-};
+class MeshWriter : public CollisionTest {};
 
 TEST_F(MeshWriter, HeaderFieldsLieAtTheirOffsets)
 {

@@ -76,6 +76,34 @@ protected:
             BRESOURCETYPE_COLLISIONMESH, Crc(name), package ? package->packageId : 0, BRESOURCEGROUP_ANY, 0));
     }
 
+    // Big-endian numbers in a file's bytes.
+    static uint32_t Word(const std::vector<uint8_t>& file, size_t at)
+    {
+        return uint32_t(file.at(at)) << 24 | uint32_t(file.at(at + 1)) << 16 | uint32_t(file.at(at + 2)) << 8 |
+               file.at(at + 3);
+    }
+    static uint16_t Half(const std::vector<uint8_t>& file, size_t at)
+    {
+        return uint16_t(file.at(at) << 8 | file.at(at + 1));
+    }
+    static float Float(const std::vector<uint8_t>& file, size_t at)
+    {
+        const uint32_t bits = Word(file, at);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    static void Put32(std::vector<uint8_t>* file, size_t at, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            file->at(at + size_t(i)) = uint8_t(value >> (24 - 8 * i));
+    }
+    static void Put16(std::vector<uint8_t>* file, size_t at, uint16_t value)
+    {
+        file->at(at) = uint8_t(value >> 8);
+        file->at(at + 1) = uint8_t(value);
+    }
+
     static bool LastError(const std::string& text)
     {
         return std::string(bErrorMessages[0].text).find(text) != std::string::npos;
