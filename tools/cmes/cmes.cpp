@@ -295,7 +295,7 @@ struct CmesTree {
         const uint16_t index = uint16_t(nodes.size());
         nodes.emplace_back();
         // Split at the median centre along the longest axis of the centres.
-        float clo[3], chi[3];
+        float clo[3] = {}, chi[3] = {};
         std::vector<float> centres(set.size() * 3);
         for (size_t i = 0; i < set.size(); ++i) {
             float tlo[3], thi[3];

@@ -230,7 +230,7 @@ CmesSource Hierarchy()
     for (int i = 0; i < 5; ++i) {
         CmesSubMesh sub;
         sub.parent = parents[i];
-        sub.mesh = CollisionTest::Terrain(1 + i, 1.0f, uint32_t(i), i % 2 ? CmesKind::Tree : CmesKind::Grid);
+        sub.mesh = Terrain(1 + i, 1.0f, uint32_t(i), i % 2 ? CmesKind::Tree : CmesKind::Grid);
         source.subMeshes.push_back(sub);
     }
     return source;
