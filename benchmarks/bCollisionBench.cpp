@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kSide = 158;        // quads along each side of a height field
+constexpr int kSide = 158;   // quads along each side of a height field
 constexpr float kStep = 0.5f;
 constexpr int kPaths = 512;
 
@@ -102,8 +102,8 @@ void MovingPoint(benchmark::State& state, _TBCollisionMesh* mesh, bool scan)
         const float* motion = &at[4];
         const float inverse[4] = {1 / motion[0], 1 / motion[1], 1 / motion[2], 1};
         PathWalk walk{bColPrimTriFuncList[BCOLLUNIQUE_POINT], scan, {}, 0};
-        walk.parameters = {motion, inverse, nullptr, nullptr, BCOLLREQ_TIME | BCOLLREQ_POINT | BCOLLREQ_NORMAL,
-                           records, 4, &point, 0, {}};
+        walk.parameters = {motion,  inverse, nullptr, nullptr, BCOLLREQ_TIME | BCOLLREQ_POINT | BCOLLREQ_NORMAL,
+                           records, 4,       &point,  0,       {}};
         bcPointGetBounds(&point, &walk.parameters.box, motion, nullptr, nullptr);
         bTraverseCollisionHierarchy(mesh, nullptr, WalkSubMesh, &walk);
         hits += walk.hits;

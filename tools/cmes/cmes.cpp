@@ -205,8 +205,7 @@ void cmesWriteGrid(BigEndianWriter* w, uint32_t at, const CmesPrepared& m, CmesH
         cmesTriangleBox(m, t, lo, hi);
         std::vector<int> touched[3];
         for (int a = 0; a < 3; ++a) {
-            const int estimate =
-                h->cellSize[a] > 0.0f ? int(std::floor((lo[a] - m.min[a]) / h->cellSize[a])) - 2 : 0;
+            const int estimate = h->cellSize[a] > 0.0f ? int(std::floor((lo[a] - m.min[a]) / h->cellSize[a])) - 2 : 0;
             for (int i = std::max(estimate, 0); i < h->cells[a]; ++i) {
                 float cellLo, cellHi;
                 cmesCellSpan(*h, m, a, i, &cellLo, &cellHi);
@@ -219,8 +218,8 @@ void cmesWriteGrid(BigEndianWriter* w, uint32_t at, const CmesPrepared& m, CmesH
         for (int i : touched[0])
             for (int j : touched[1])
                 for (int k : touched[2])
-                    lists[(size_t(i) * size_t(h->cells[1]) + size_t(j)) * size_t(h->cells[2]) + size_t(k)]
-                        .push_back(uint16_t(t));
+                    lists[(size_t(i) * size_t(h->cells[1]) + size_t(j)) * size_t(h->cells[2]) + size_t(k)].push_back(
+                        uint16_t(t));
     }
     h->structure = w->position();
     for (size_t c = 0; c < cellCount; ++c)

@@ -41,7 +41,7 @@ struct CmesSubMesh {
 };
 
 struct CmesSource {
-    CmesMesh mesh;                        // the mesh, unless a hierarchy
+    CmesMesh mesh;   // the mesh, unless a hierarchy
     bool hierarchy = false;
     std::vector<CmesSubMesh> subMeshes;   // one per actor node, in the actor's node order
     uint16_t group = 0;
@@ -66,5 +66,4 @@ bool cmesBuild(const CmesSource& source, std::vector<uint8_t>* file, std::string
 
 // ---------------------------------------------------------------- the builder
 enum class CmesGltfMode { Grid, Tree, Hierarchy };
-bool cmesFromGltf(const std::string& path, CmesGltfMode mode, float cellSize, CmesSource* source,
-                  std::string* error);
+bool cmesFromGltf(const std::string& path, CmesGltfMode mode, float cellSize, CmesSource* source, std::string* error);

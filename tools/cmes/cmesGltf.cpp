@@ -202,8 +202,7 @@ struct GltfWalk {
 
 }   // namespace
 
-bool cmesFromGltf(const std::string& path, CmesGltfMode mode, float cellSize, CmesSource* source,
-                  std::string* error)
+bool cmesFromGltf(const std::string& path, CmesGltfMode mode, float cellSize, CmesSource* source, std::string* error)
 {
     tinygltf::Model model;
     tinygltf::TinyGLTF loader;

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: cmesbuild <grid|tree|hierarchy> <input.gltf|.glb> <output> [cell size]\n");
         return 2;
     }
-    const CmesGltfMode mode = kind == "grid" ? CmesGltfMode::Grid
+    const CmesGltfMode mode = kind == "grid"   ? CmesGltfMode::Grid
                               : kind == "tree" ? CmesGltfMode::Tree
                                                : CmesGltfMode::Hierarchy;
     const float cellSize = argc == 5 ? std::strtof(argv[4], nullptr) : 0.0f;

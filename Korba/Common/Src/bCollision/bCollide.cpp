@@ -17,24 +17,34 @@ using TBPairRow = std::array<TBCollisionFunc, BCOLLUNIQUE_COUNT>;
 // where the pair has no test yet. The mesh and triangle-list cells wait for
 // the mesh tests.
 constexpr TBPairRow bPointRow = {
-    bcUntypedTest<bcCollidePointPoint>,      bcUntypedTest<bcCollidePointLine>,
-    bcUntypedTest<bcCollidePointTriangle>,   bcUntypedTest<bcCollidePointPlane>,
-    nullptr,                                 nullptr,
-    bcUntypedTest<bcCollidePointAACylinder>, bcUntypedTest<bcCollidePointCylinder>,
-    bcUntypedTest<bcCollidePointAABox>,      bcUntypedTest<bcCollidePointBox>,
-    bcUntypedTest<bcCollidePointSphere>,     bcUntypedTest<bcCollidePointAACapsule>,
-    bcUntypedTest<bcCollidePointCapsule>,    nullptr,
-    nullptr,                                 bcUntypedTest<bcCollidePointAACone>,
-    bcUntypedTest<bcCollidePointCone>,       nullptr,
-    nullptr,                                 nullptr,
+    bcUntypedTest<bcCollidePointPoint>,        // Point
+    bcUntypedTest<bcCollidePointLine>,         // Line
+    bcUntypedTest<bcCollidePointTriangle>,     // Triangle
+    bcUntypedTest<bcCollidePointPlane>,        // Plane
+    nullptr,                                   // Bounded Plane
+    nullptr,                                   // Mesh
+    bcUntypedTest<bcCollidePointAACylinder>,   // AACylinder
+    bcUntypedTest<bcCollidePointCylinder>,     // Cylinder
+    bcUntypedTest<bcCollidePointAABox>,        // AABox
+    bcUntypedTest<bcCollidePointBox>,          // Box
+    bcUntypedTest<bcCollidePointSphere>,       // Sphere
+    bcUntypedTest<bcCollidePointAACapsule>,    // AACapsule
+    bcUntypedTest<bcCollidePointCapsule>,      // Capsule
+    nullptr,                                   // Combined
+    nullptr,                                   // Triangle list
+    bcUntypedTest<bcCollidePointAACone>,       // AACone
+    bcUntypedTest<bcCollidePointCone>,         // Cone
+    nullptr,                                   // User
+    nullptr,                                   // No collision, by rule below
+    nullptr,                                   // Always collide, by rule below
 };
 
 // The rows of named tests, then the never- and always-collide cells: every
 // row with a primitive of its own answers those two columns; the plane,
 // combined and user rows stay empty.
-constexpr std::array<TBCollisionFunc, BCOLLUNIQUE_COUNT * BCOLLTABLE_WIDTH> bBuildPairTable()
+constexpr std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bBuildPairTable()
 {
-    std::array<TBCollisionFunc, BCOLLUNIQUE_COUNT * BCOLLTABLE_WIDTH> table{};
+    std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> table{};
     const std::pair<int, const TBPairRow*> named[] = {{BCOLLUNIQUE_POINT, &bPointRow}};
     for (const auto& [row, cells] : named)
         for (int column = 0; column < BCOLLUNIQUE_COUNT; ++column)
@@ -57,15 +67,14 @@ void bClearSide(_TBCollisionSide* side) { *side = _TBCollisionSide{}; }
 
 }   // namespace
 
-std::array<TBCollisionFunc, BCOLLUNIQUE_COUNT * BCOLLTABLE_WIDTH> bColFuncList = bBuildPairTable();
+std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bColFuncList = bBuildPairTable();
 
 const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColPrimTriFuncList = {bcUntypedTest<bcCollidePointTriangle>};
 
 const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColTriPrimFuncList = {};
 
-int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second,
-              const float* motion, const float* motion2, const float* reference, int flags, _TBCollision* records,
-              int capacity)
+int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second, const float* motion,
+              const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
     if (uint32_t(firstKind) >= BBODYTYPE_COUNT || uint32_t(secondKind) >= BBODYTYPE_COUNT || !records || capacity < 1)
         return 0;
@@ -101,8 +110,8 @@ int bcCollideFalse(const void*, const void*, const float*, const float*, const f
     return 0;
 }
 
-int bcCollideTrue(const void*, const void*, const float*, const float*, const float*, int flags,
-                  _TBCollision* records, int)
+int bcCollideTrue(const void*, const void*, const float*, const float*, const float*, int flags, _TBCollision* records,
+                  int)
 {
     _TBCollision& record = records[0];
     if (flags & BCOLLREQ_POINT)

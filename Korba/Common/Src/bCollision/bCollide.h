@@ -17,7 +17,8 @@ using TBCollisionStaticBoundsFunc = void (*)(const void* primitive, _TBCollision
 // Tables by unique kind; entries past kind 19 and unimplemented cells are null.
 // The pair table (index row x 32 + column) is a plain global: a program may
 // put a test of its own in a cell.
-extern std::array<TBCollisionFunc, BCOLLUNIQUE_COUNT * BCOLLTABLE_WIDTH> bColFuncList;
+constexpr int BCOLLPAIR_TABLESIZE = BCOLLUNIQUE_COUNT * BCOLLTABLE_WIDTH;
+extern std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bColFuncList;
 extern const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColPrimTriFuncList;   // primitive, then a triangle
 extern const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColTriPrimFuncList;   // a triangle, then the primitive
 extern const std::array<TBCollisionBoundsFunc, BCOLLTABLE_WIDTH> bColPrimBoundsList;
@@ -28,9 +29,8 @@ extern const std::array<TBCollisionStaticBoundsFunc, BCOLLTABLE_WIDTH> bColPrimS
 // 0x800), and the mesh fields of a side that is no mesh are zeroed. Kinds
 // outside 0 to 28, no records or no room give 0; a pair without a test gives 0
 // and the gated message "bcCollide: Unimplemented collision case".
-int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second,
-              const float* motion, const float* motion2, const float* reference, int flags, _TBCollision* records,
-              int capacity);
+int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second, const float* motion,
+              const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity);
 // Never collides: returns 0 and writes nothing.
 int bcCollideFalse(const void* first, const void* second, const float* motion, const float* motion2,
                    const float* reference, int flags, _TBCollision* records, int capacity);
@@ -45,23 +45,23 @@ void bcOrderCollisions(_TBCollision* records, int count, int order);
 void bcTriangleListSetBounds(_TBCollisionTriangleList* list);
 
 // ------------------------------------------------------------------- bounds
-void bcPointGetBounds(const _TBCollisionPoint* point, _TBCollisionAABox* box, const float* motion,
-                      const float* motion2, const float* reference);
+void bcPointGetBounds(const _TBCollisionPoint* point, _TBCollisionAABox* box, const float* motion, const float* motion2,
+                      const float* reference);
 void bcLineGetBounds(const _TBCollisionLine* line, _TBCollisionAABox* box, const float* motion, const float* motion2,
                      const float* reference);
 void bcTriangleGetBounds(const _TBCollisionTriangle* triangle, _TBCollisionAABox* box, const float* motion,
                          const float* motion2, const float* reference);
 // Everything, but no higher than d for a horizontal plane; never swept.
-void bcPlaneGetBounds(const _TBCollisionPlane* plane, _TBCollisionAABox* box, const float* motion,
-                      const float* motion2, const float* reference);
+void bcPlaneGetBounds(const _TBCollisionPlane* plane, _TBCollisionAABox* box, const float* motion, const float* motion2,
+                      const float* reference);
 void bcTriListGetBounds(const _TBCollisionTriangleList* list, _TBCollisionAABox* box, const float* motion,
                         const float* motion2, const float* reference);
 void bcAACylinderGetBounds(const _TBCollisionAACylinder* cylinder, _TBCollisionAABox* box, const float* motion,
                            const float* motion2, const float* reference);
 void bcCylinderGetBounds(const _TBCollisionCylinder* cylinder, _TBCollisionAABox* box, const float* motion,
                          const float* motion2, const float* reference);
-void bcAABoxGetBounds(const _TBCollisionAABox* aaBox, _TBCollisionAABox* box, const float* motion,
-                      const float* motion2, const float* reference);
+void bcAABoxGetBounds(const _TBCollisionAABox* aaBox, _TBCollisionAABox* box, const float* motion, const float* motion2,
+                      const float* reference);
 void bcBoxGetBounds(const _TBCollisionBox* obb, _TBCollisionAABox* box, const float* motion, const float* motion2,
                     const float* reference);
 void bcSphereGetBounds(const _TBCollisionSphere* sphere, _TBCollisionAABox* box, const float* motion,
@@ -96,10 +96,8 @@ template <typename A, typename B>
 A bFirst(int (*)(const A*, const B*, const float*, const float*, const float*, int, _TBCollision*, int));
 template <typename A, typename B>
 B bSecond(int (*)(const A*, const B*, const float*, const float*, const float*, int, _TBCollision*, int));
-template <typename A>
-A bBounded(void (*)(const A*, _TBCollisionAABox*, const float*, const float*, const float*));
-template <typename A>
-A bStaticBounded(void (*)(const A*, _TBCollisionAABox*));
+template <typename A> A bBounded(void (*)(const A*, _TBCollisionAABox*, const float*, const float*, const float*));
+template <typename A> A bStaticBounded(void (*)(const A*, _TBCollisionAABox*));
 }   // namespace bCollisionDetail
 
 template <auto Test>
@@ -108,8 +106,8 @@ int bcUntypedTest(const void* first, const void* second, const float* motion, co
 {
     using A = decltype(bCollisionDetail::bFirst(Test));
     using B = decltype(bCollisionDetail::bSecond(Test));
-    return Test(static_cast<const A*>(first), static_cast<const B*>(second), motion, motion2, reference, flags,
-                records, capacity);
+    return Test(static_cast<const A*>(first), static_cast<const B*>(second), motion, motion2, reference, flags, records,
+                capacity);
 }
 
 template <auto Bounds>
@@ -120,8 +118,7 @@ void bcUntypedBounds(const void* primitive, _TBCollisionAABox* box, const float*
     Bounds(static_cast<const A*>(primitive), box, motion, motion2, reference);
 }
 
-template <auto Bounds>
-void bcUntypedStaticBounds(const void* primitive, _TBCollisionAABox* box)
+template <auto Bounds> void bcUntypedStaticBounds(const void* primitive, _TBCollisionAABox* box)
 {
     using A = decltype(bCollisionDetail::bStaticBounded(Bounds));
     Bounds(static_cast<const A*>(primitive), box);

@@ -200,8 +200,7 @@ int bcCollidePointLine(const _TBCollisionPoint* point, const _TBCollisionLine* l
 }
 
 int bcCollidePointTriangle(const _TBCollisionPoint* point, const _TBCollisionTriangle* triangle, const float* motion,
-                           const float* motion2, const float* reference, int flags, _TBCollision* records,
-                           int capacity)
+                           const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
     const float* p = point->position;
     const float* where = reference ? reference : p;
@@ -312,8 +311,7 @@ int bCollideFastPointTriangleMovingVertical(const _TBCollisionPoint* point, cons
 }
 
 int bcCollidePointSphere(const _TBCollisionPoint* point, const _TBCollisionSphere* sphere, const float* motion,
-                         const float* motion2, const float* reference, int flags, _TBCollision* records,
-                         int capacity)
+                         const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
     const float r = sphere->radius;
     if (r < bcMinimumSize) {

@@ -38,9 +38,9 @@ void bRadialNormal(_TBCollision* record, float dx, float dz, float rho, int flag
 }
 
 // The cylinder and the cone (as its bounding cylinder) share one test.
-int bCollidePointUpright(EBBodyType kind, const _TBCollisionPoint* point, const void* solid, const float* base,
-                         float r, float h, const float* motion, const float* motion2, const float* reference,
-                         int flags, _TBCollision* records, int capacity)
+int bCollidePointUpright(EBBodyType kind, const _TBCollisionPoint* point, const void* solid, const float* base, float r,
+                         float h, const float* motion, const float* motion2, const float* reference, int flags,
+                         _TBCollision* records, int capacity)
 {
     const float* p = point->position;
     _TBCollision* record = records;
@@ -127,8 +127,7 @@ int bCollidePointOriented(EBBodyType kind, const _TBCollisionPoint* point, const
 }
 
 // The upright twin of an oriented cylinder or cone: same base, radius and height.
-template <typename Twin, typename Oriented>
-Twin bUprightTwin(const Oriented& oriented)
+template <typename Twin, typename Oriented> Twin bUprightTwin(const Oriented& oriented)
 {
     Twin twin;
     bmVectorCopy(twin.base, oriented.base);
@@ -140,20 +139,18 @@ Twin bUprightTwin(const Oriented& oriented)
 }   // namespace
 
 int bcCollidePointAABox(const _TBCollisionPoint* point, const _TBCollisionAABox* box, const float* motion,
-                        const float* motion2, const float* reference, int flags, _TBCollision* records,
-                        int capacity)
+                        const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
     const float* p = point->position;
     const float* lo = box->min;
     const float* hi = box->max;
     _TBCollision* record = records;
     bClearInside(record);
-    const bool inside = lo[0] <= p[0] && p[0] <= hi[0] && lo[1] <= p[1] && p[1] <= hi[1] && lo[2] <= p[2] &&
-                        p[2] <= hi[2];
+    const bool inside =
+        lo[0] <= p[0] && p[0] <= hi[0] && lo[1] <= p[1] && p[1] <= hi[1] && lo[2] <= p[2] && p[2] <= hi[2];
     const bool inverted = flags & BCOLLREQ_INVERTED;
     if (inside == inverted)
-        return bCollidePointMoving(BBODYTYPE_AABOX, point, box, motion, motion2, reference, flags, records,
-                                   capacity);
+        return bCollidePointMoving(BBODYTYPE_AABOX, point, box, motion, motion2, reference, flags, records, capacity);
     if (bBeginHit(record, p, motion || motion2, flags))
         return 1;
     if (bWantsNormalOrDepth(flags) && !inverted) {
@@ -198,16 +195,15 @@ int bcCollidePointAACylinder(const _TBCollisionPoint* point, const _TBCollisionA
 }
 
 int bcCollidePointAACone(const _TBCollisionPoint* point, const _TBCollisionAACone* cone, const float* motion,
-                         const float* motion2, const float* reference, int flags, _TBCollision* records,
-                         int capacity)
+                         const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
-    return bCollidePointUpright(BBODYTYPE_AACONE, point, cone, cone->base, cone->radius, cone->height, motion,
-                                motion2, reference, flags, records, capacity);
+    return bCollidePointUpright(BBODYTYPE_AACONE, point, cone, cone->base, cone->radius, cone->height, motion, motion2,
+                                reference, flags, records, capacity);
 }
 
-int bcCollidePointAACapsule(const _TBCollisionPoint* point, const _TBCollisionAACapsule* capsule,
-                            const float* motion, const float* motion2, const float* reference, int flags,
-                            _TBCollision* records, int capacity)
+int bcCollidePointAACapsule(const _TBCollisionPoint* point, const _TBCollisionAACapsule* capsule, const float* motion,
+                            const float* motion2, const float* reference, int flags, _TBCollision* records,
+                            int capacity)
 {
     const float* p = point->position;
     const float* b = capsule->base;
@@ -257,13 +253,12 @@ int bcCollidePointBox(const _TBCollisionPoint* point, const _TBCollisionBox* box
     bmVectorSub(twin.min, box->centre, box->halfExtents);
     bmVectorAdd(twin.max, box->centre, box->halfExtents);
     twin.min[3] = twin.max[3] = 1.0f;
-    return bCollidePointOriented(BBODYTYPE_BOX, point, box, box->centre, box->orientation, twin,
-                                 bcCollidePointAABox, motion, motion2, reference, flags, records, capacity);
+    return bCollidePointOriented(BBODYTYPE_BOX, point, box, box->centre, box->orientation, twin, bcCollidePointAABox,
+                                 motion, motion2, reference, flags, records, capacity);
 }
 
 int bcCollidePointCylinder(const _TBCollisionPoint* point, const _TBCollisionCylinder* cylinder, const float* motion,
-                           const float* motion2, const float* reference, int flags, _TBCollision* records,
-                           int capacity)
+                           const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
     const auto twin = bUprightTwin<_TBCollisionAACylinder>(*cylinder);
     return bCollidePointOriented(BBODYTYPE_CYLINDER, point, cylinder, cylinder->base, cylinder->orientation, twin,
@@ -274,13 +269,12 @@ int bcCollidePointCone(const _TBCollisionPoint* point, const _TBCollisionCone* c
                        const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
     const auto twin = bUprightTwin<_TBCollisionAACone>(*cone);
-    return bCollidePointOriented(BBODYTYPE_CONE, point, cone, cone->base, cone->orientation, twin,
-                                 bcCollidePointAACone, motion, motion2, reference, flags, records, capacity);
+    return bCollidePointOriented(BBODYTYPE_CONE, point, cone, cone->base, cone->orientation, twin, bcCollidePointAACone,
+                                 motion, motion2, reference, flags, records, capacity);
 }
 
 int bcCollidePointCapsule(const _TBCollisionPoint* point, const _TBCollisionCapsule* capsule, const float* motion,
-                          const float* motion2, const float* reference, int flags, _TBCollision* records,
-                          int capacity)
+                          const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
     _TBCollisionAACapsule twin;
     bmVectorCopy(twin.base, capsule->base);

@@ -168,8 +168,7 @@ void bcTriangleGetBounds(const _TBCollisionTriangle* triangle, _TBCollisionAABox
     bSweepBox(box, motion);
 }
 
-void bcPlaneGetBounds(const _TBCollisionPlane* plane, _TBCollisionAABox* box, const float*, const float*,
-                      const float*)
+void bcPlaneGetBounds(const _TBCollisionPlane* plane, _TBCollisionAABox* box, const float*, const float*, const float*)
 {
     bmVectorSet(box->min, -FLT_MAX, -FLT_MAX, -FLT_MAX, 1.0f);
     bmVectorSet(box->max, FLT_MAX, FLT_MAX, FLT_MAX, 1.0f);
@@ -177,8 +176,8 @@ void bcPlaneGetBounds(const _TBCollisionPlane* plane, _TBCollisionAABox* box, co
         box->max[1] = plane->distance;
 }
 
-void bcTriListGetBounds(const _TBCollisionTriangleList* list, _TBCollisionAABox* box, const float* motion,
-                        const float*, const float*)
+void bcTriListGetBounds(const _TBCollisionTriangleList* list, _TBCollisionAABox* box, const float* motion, const float*,
+                        const float*)
 {
     bCentredBox(box, list->centre, list->radius);
     bSweepBox(box, motion);
@@ -205,8 +204,7 @@ void bcAABoxGetBounds(const _TBCollisionAABox* aaBox, _TBCollisionAABox* box, co
     bSweepBox(box, motion);
 }
 
-void bcBoxGetBounds(const _TBCollisionBox* obb, _TBCollisionAABox* box, const float* motion, const float*,
-                    const float*)
+void bcBoxGetBounds(const _TBCollisionBox* obb, _TBCollisionAABox* box, const float* motion, const float*, const float*)
 {
     bCentredBox(box, obb->centre, bmVectorLen(obb->halfExtents));
     bSweepBox(box, motion);
@@ -226,8 +224,8 @@ void bcAACapsuleGetBounds(const _TBCollisionAACapsule* capsule, _TBCollisionAABo
     bSweepBox(box, motion);
 }
 
-void bcCapsuleGetBounds(const _TBCollisionCapsule* capsule, _TBCollisionAABox* box, const float* motion,
-                        const float*, const float*)
+void bcCapsuleGetBounds(const _TBCollisionCapsule* capsule, _TBCollisionAABox* box, const float* motion, const float*,
+                        const float*)
 {
     bCentredBox(box, capsule->base, capsule->radius + capsule->length);
     bSweepBox(box, motion);
@@ -278,13 +276,21 @@ const std::array<TBCollisionBoundsFunc, BCOLLTABLE_WIDTH> bColPrimBoundsList = {
 };
 
 const std::array<TBCollisionStaticBoundsFunc, BCOLLTABLE_WIDTH> bColPrimStaticBoundsList = {
-    bcUntypedStaticBounds<bcPointGetStaticBounds>,      bcUntypedStaticBounds<bcLineGetStaticBounds>,
-    bcUntypedStaticBounds<bcTriangleGetStaticBounds>,   nullptr,
-    nullptr,                                            bcUntypedStaticBounds<bcMeshGetStaticBounds>,
-    bcUntypedStaticBounds<bcAACylinderGetStaticBounds>, bcUntypedStaticBounds<bcCylinderGetStaticBounds>,
-    bcUntypedStaticBounds<bcAABoxGetStaticBounds>,      bcUntypedStaticBounds<bcBoxGetStaticBounds>,
-    bcUntypedStaticBounds<bcSphereGetStaticBounds>,     bcUntypedStaticBounds<bcAACapsuleGetStaticBounds>,
-    bcUntypedStaticBounds<bcCapsuleGetStaticBounds>,    nullptr,
-    nullptr,                                            bcUntypedStaticBounds<bcAAConeGetStaticBounds>,
+    bcUntypedStaticBounds<bcPointGetStaticBounds>,
+    bcUntypedStaticBounds<bcLineGetStaticBounds>,
+    bcUntypedStaticBounds<bcTriangleGetStaticBounds>,
+    nullptr,
+    nullptr,
+    bcUntypedStaticBounds<bcMeshGetStaticBounds>,
+    bcUntypedStaticBounds<bcAACylinderGetStaticBounds>,
+    bcUntypedStaticBounds<bcCylinderGetStaticBounds>,
+    bcUntypedStaticBounds<bcAABoxGetStaticBounds>,
+    bcUntypedStaticBounds<bcBoxGetStaticBounds>,
+    bcUntypedStaticBounds<bcSphereGetStaticBounds>,
+    bcUntypedStaticBounds<bcAACapsuleGetStaticBounds>,
+    bcUntypedStaticBounds<bcCapsuleGetStaticBounds>,
+    nullptr,
+    nullptr,
+    bcUntypedStaticBounds<bcAAConeGetStaticBounds>,
     bcUntypedStaticBounds<bcConeGetStaticBounds>,
 };

@@ -53,8 +53,8 @@ enum EBCollisionMeshKind : uint32_t {
 
 // Mesh flags.
 enum : uint32_t {
-    BCOLLMESHFLAG_MOVED = 0x1,       // the position is not (0, 0, 0)
-    BCOLLMESHFLAG_ROTATED = 0x2,     // the orientation is not the identity
+    BCOLLMESHFLAG_MOVED = 0x1,     // the position is not (0, 0, 0)
+    BCOLLMESHFLAG_ROTATED = 0x2,   // the orientation is not the identity
     BCOLLMESHFLAG_CONVEX = 0x4,
     BCOLLMESHFLAG_FASTLISTS = 0x8,   // fast node lists may be used (world copies of tree meshes)
     BCOLLMESHFLAG_DELETED = 0x40000000,
@@ -69,9 +69,9 @@ enum EBCollisionSpaceRefType : int32_t {
 
 struct _TBCollisionMeshTri {
     uint16_t vertex[3];
-    uint16_t normal;    // into the normal array
-    uint32_t userWord;  // handed back with request flag 0x40
-    uint8_t material;   // the top byte of the triangle tests' request flags
+    uint16_t normal;     // into the normal array
+    uint32_t userWord;   // handed back with request flag 0x40
+    uint8_t material;    // the top byte of the triangle tests' request flags
 };
 using TBCollisionMeshTri = _TBCollisionMeshTri;
 
@@ -106,16 +106,16 @@ struct _TBCollisionMeshNode {
 using TBCollisionMeshNode = _TBCollisionMeshNode;
 
 struct _TBCollisionMesh {
-    _TBResourceInfo info;    // the registry's record (top-level meshes)
-    int32_t cells[3];        // grid cells along x, y, z
-    uint32_t flags;          // BCOLLMESHFLAG_
+    _TBResourceInfo info;   // the registry's record (top-level meshes)
+    int32_t cells[3];       // grid cells along x, y, z
+    uint32_t flags;         // BCOLLMESHFLAG_
     float cellSize[3];
-    uint32_t kind;           // EBCollisionMeshKind; other values are unsupported meshes
-    TBVector boundsMin;      // mesh space; also the grid's corners
+    uint32_t kind;        // EBCollisionMeshKind; other values are unsupported meshes
+    TBVector boundsMin;   // mesh space; also the grid's corners
     TBVector boundsMax;
     union {
-        _TBActorInstance* actorInstance;       // a top-level mesh's controlling actor
-        _TBActorNodeInstance* nodeInstance;    // a sub-mesh's node
+        _TBActorInstance* actorInstance;      // a top-level mesh's controlling actor
+        _TBActorNodeInstance* nodeInstance;   // a sub-mesh's node
     };
     const float (*vertices)[3];
     const float (*normals)[3];
@@ -131,16 +131,16 @@ struct _TBCollisionMesh {
     _TBCollisionMesh* firstChild;
     uint32_t vertexCount;
     uint32_t triangleCount;
-    uint32_t copyCount;              // live world copies
+    uint32_t copyCount;   // live world copies
     TBVector position;
     TBQuaternion orientation;
-    TBVector linearVelocity;         // sub-meshes of an actor-driven hierarchy
+    TBVector linearVelocity;   // sub-meshes of an actor-driven hierarchy
     TBVector angularVelocity;
     TBMatrix previousMatrix;
-    TBMatrix matrix;                 // mesh space to world space
-    TBMatrix inverseMatrix;          // world space to mesh space
+    TBMatrix matrix;          // mesh space to world space
+    TBMatrix inverseMatrix;   // world space to mesh space
     TBMatrix inertia;
-    float volume;                    // 0 for none
+    float volume;   // 0 for none
     TBVector centreOfMass;
     // Only in world copies: the mesh copied from and the fast node list a
     // query installs while it runs.

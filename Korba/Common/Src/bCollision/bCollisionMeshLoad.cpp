@@ -63,8 +63,8 @@ struct BMeshLoad {
     BMeshRecord* records;   // the mesh, then its sub-meshes in walk order
     uint32_t count;
     uint32_t capacity;
-    uint32_t* order;        // the sub-meshes' record indices by file offset
-    uint8_t* block;         // the native block while it is filled
+    uint32_t* order;   // the sub-meshes' record indices by file offset
+    uint8_t* block;    // the native block while it is filled
     uint64_t used;
 };
 
@@ -87,8 +87,7 @@ void* bAllocate(uint64_t bytes)
 }
 
 // Room for `count` items in the native block.
-template <typename T>
-T* bTake(BMeshLoad* load, uint64_t count)
+template <typename T> T* bTake(BMeshLoad* load, uint64_t count)
 {
     T* items = reinterpret_cast<T*>(load->block + load->used);
     load->used += bAlign8(count * sizeof(T));
@@ -194,9 +193,8 @@ uint32_t bFindSubMesh(const BMeshLoad* load, uint32_t at)
 {
     const uint32_t* begin = load->order;
     const uint32_t* end = begin + load->count - 1;
-    const uint32_t* found = std::lower_bound(begin, end, at, [&](uint32_t index, uint32_t value) {
-        return load->records[index].at < value;
-    });
+    const uint32_t* found = std::lower_bound(
+        begin, end, at, [&](uint32_t index, uint32_t value) { return load->records[index].at < value; });
     return found != end && load->records[*found].at == at ? *found : 0;
 }
 

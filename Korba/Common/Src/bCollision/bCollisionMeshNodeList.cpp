@@ -38,8 +38,8 @@ void bShrinkValidity(BNodeList* list, const float* childMin, const float* childM
 }
 
 // Entry `at` stands for child `child` of `node` from now on.
-void bBecomeChild(_TBCollMeshNodeInfo* entry, const _TBCollisionMesh* mesh, const _TBCollisionMeshNode* node,
-                  int child, int8_t depth, const float* childMin, const float* childMax)
+void bBecomeChild(_TBCollMeshNodeInfo* entry, const _TBCollisionMesh* mesh, const _TBCollisionMeshNode* node, int child,
+                  int8_t depth, const float* childMin, const float* childMax)
 {
     const bool leaf = node->flags & (child ? BCOLLMESHNODE_LEAF_B : BCOLLMESHNODE_LEAF_A);
     if (leaf)

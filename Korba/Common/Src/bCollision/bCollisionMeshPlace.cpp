@@ -10,10 +10,7 @@ namespace {
 
 bool bPlaced(const _TBCollisionMesh* mesh) { return mesh->flags & (BCOLLMESHFLAG_MOVED | BCOLLMESHFLAG_ROTATED); }
 
-bool bHasMatrices(const _TBCollisionMesh* mesh)
-{
-    return mesh->kind == BCOLLMESH_GRID || mesh->kind == BCOLLMESH_TREE;
-}
+bool bHasMatrices(const _TBCollisionMesh* mesh) { return mesh->kind == BCOLLMESH_GRID || mesh->kind == BCOLLMESH_TREE; }
 
 void bRefreshInverse(_TBCollisionMesh* mesh)
 {

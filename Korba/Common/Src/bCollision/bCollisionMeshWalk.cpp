@@ -55,12 +55,13 @@ int bCollideMeshTriangle(const _TBCollisionMesh* mesh, int triangle, TBCollision
     const int flags = parameters->flags;
     _TBCollision* records = parameters->records;
     int first = parameters->count;
-    parameters->count += test(parameters->primitive, &tri, parameters->motion, parameters->motion2,
-                              parameters->reference, (flags & ~BCOLLREQ_MATERIALMASK) | material, records + first,
-                              parameters->capacity - first);
+    parameters->count +=
+        test(parameters->primitive, &tri, parameters->motion, parameters->motion2, parameters->reference,
+             (flags & ~BCOLLREQ_MATERIALMASK) | material, records + first, parameters->capacity - first);
     const bool dropRepeats = (flags & (BCOLLREQ_POINT | BCOLLREQ_NORMAL)) == (BCOLLREQ_POINT | BCOLLREQ_NORMAL);
     for (int i = first; i < parameters->count;) {
-        if (dropRepeats && std::any_of(records, records + i, [&](const _TBCollision& r) { return bRepeats(r, records[i]); })) {
+        if (dropRepeats &&
+            std::any_of(records, records + i, [&](const _TBCollision& r) { return bRepeats(r, records[i]); })) {
             std::copy(records + i + 1, records + parameters->count, records + i);
             --parameters->count;
             continue;
@@ -83,21 +84,21 @@ int bCollideCellBasedMesh(const _TBCollisionMesh* mesh, TBCollisionBoundsCallbac
         (bounds && bounds(mesh->boundsMin, mesh->boundsMax, parameters)))
         return 0;
     parameters->count = 0;
-    const bool full = bWalkCells(mesh, query.min, query.max, [&](const _TBCollisionMeshCell& cell, const float* cellMin,
-                                                                const float* cellMax) {
-        if (bounds && bounds(cellMin, cellMax, parameters))
+    const bool full = bWalkCells(
+        mesh, query.min, query.max, [&](const _TBCollisionMeshCell& cell, const float* cellMin, const float* cellMax) {
+            if (bounds && bounds(cellMin, cellMax, parameters))
+                return false;
+            for (int32_t e = 0; e < cell.count; ++e) {
+                const int triangle = uint16_t(cell.base + cell.entries[e]);
+                const _TBCollision* records = parameters->records;
+                if (std::any_of(records, records + parameters->count,
+                                [&](const _TBCollision& r) { return r.side[1].triangle == triangle; }))
+                    continue;
+                if (bStepFills(mesh, triangle, test, parameters))
+                    return true;
+            }
             return false;
-        for (int32_t e = 0; e < cell.count; ++e) {
-            const int triangle = uint16_t(cell.base + cell.entries[e]);
-            const _TBCollision* records = parameters->records;
-            if (std::any_of(records, records + parameters->count,
-                            [&](const _TBCollision& r) { return r.side[1].triangle == triangle; }))
-                continue;
-            if (bStepFills(mesh, triangle, test, parameters))
-                return true;
-        }
-        return false;
-    });
+        });
     return full ? 1 : 0;
 }
 
@@ -152,8 +153,8 @@ int bCollideAABBMesh(const _TBCollisionMesh* mesh, TBCollisionBoundsCallback bou
                     bmVectorSub(entryMin, mesh->position);
                     bmVectorSub(entryMax, mesh->position);
                 }
-                if (const int full = bCollideAABBMeshNodes(mesh, entry.node, entryMin, entryMax, bounds, test,
-                                                           parameters))
+                if (const int full =
+                        bCollideAABBMeshNodes(mesh, entry.node, entryMin, entryMax, bounds, test, parameters))
                     return full;
             }
             return 0;

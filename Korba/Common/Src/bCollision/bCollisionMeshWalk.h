@@ -18,15 +18,15 @@ struct _TBCollMeshNodeInfo {
         const _TBCollisionMeshNode* node;
         uint32_t triangle;   // the index in its first 16 bits
     };
-    int8_t depth;            // the splits that produced the entry
-    uint32_t flags;          // BCOLLNODEINFO_
+    int8_t depth;     // the splits that produced the entry
+    uint32_t flags;   // BCOLLNODEINFO_
     TBVector min;
     TBVector max;
 };
 using TBCollMeshNodeInfo = _TBCollMeshNodeInfo;
 
 enum : uint32_t {
-    BCOLLNODEINFO_FULL = 0x1,       // both children touch the query but the list was full
+    BCOLLNODEINFO_FULL = 0x1,   // both children touch the query but the list was full
     BCOLLNODEINFO_TRIANGLE = 0x2,
 };
 
@@ -47,20 +47,20 @@ struct _TBCollisionParameters {
     int32_t flags;
     _TBCollision* records;
     int32_t capacity;
-    const void* primitive;        // in mesh space
-    int32_t count;                // records filled
-    _TBCollisionAABox box;        // the query box, mesh space
+    const void* primitive;   // in mesh space
+    int32_t count;           // records filled
+    _TBCollisionAABox box;   // the query box, mesh space
 };
 using TBCollisionParameters = _TBCollisionParameters;
 
 // What the triangles-within-a-box workers fill.
 struct _TBTriListInfo {
-    const _TBCollisionAABox* box;      // mesh space
+    const _TBCollisionAABox* box;   // mesh space
     int32_t count;
     int32_t capacity;
     _TBCollisionTriangle* triangles;
-    int32_t* indices;                  // may be null
-    _TBCollisionAABox* boxes;          // may be null
+    int32_t* indices;           // may be null
+    _TBCollisionAABox* boxes;   // may be null
 };
 using TBTriListInfo = _TBTriListInfo;
 

@@ -37,9 +37,8 @@ bool bHeld(const _TBTriListInfo* info, int triangle, const _TBCollisionTriangle&
 {
     if (info->indices)
         return std::find(info->indices, info->indices + info->count, triangle) != info->indices + info->count;
-    return std::any_of(info->triangles, info->triangles + info->count, [&](const _TBCollisionTriangle& held) {
-        return std::memcmp(&held, &placed, sizeof held) == 0;
-    });
+    return std::any_of(info->triangles, info->triangles + info->count,
+                       [&](const _TBCollisionTriangle& held) { return std::memcmp(&held, &placed, sizeof held) == 0; });
 }
 
 }   // namespace
@@ -49,27 +48,27 @@ int bReturnTrianglesWithinAABoxCellBasedMesh(const _TBCollisionMesh* mesh, _TBTr
     const _TBCollisionAABox& query = *info->box;
     if (!bBoxesOverlap(query.min, query.max, mesh->boundsMin, mesh->boundsMax))
         return 0;
-    const bool full = bWalkCells(mesh, query.min, query.max, [&](const _TBCollisionMeshCell& cell, const float*,
-                                                                const float*) {
-        for (int32_t e = 0; e < cell.count; ++e) {
-            const int triangle = uint16_t(cell.base + cell.entries[e]);
-            const _TBCollisionMeshTri& tri = mesh->triangles[triangle];
-            _TBCollisionAABox box;
-            for (int a = 0; a < 3; ++a) {
-                const float p = mesh->vertices[tri.vertex[0]][a], q = mesh->vertices[tri.vertex[1]][a],
-                            r = mesh->vertices[tri.vertex[2]][a];
-                box.min[a] = std::min({p, q, r});
-                box.max[a] = std::max({p, q, r});
+    const bool full =
+        bWalkCells(mesh, query.min, query.max, [&](const _TBCollisionMeshCell& cell, const float*, const float*) {
+            for (int32_t e = 0; e < cell.count; ++e) {
+                const int triangle = uint16_t(cell.base + cell.entries[e]);
+                const _TBCollisionMeshTri& tri = mesh->triangles[triangle];
+                _TBCollisionAABox box;
+                for (int a = 0; a < 3; ++a) {
+                    const float p = mesh->vertices[tri.vertex[0]][a], q = mesh->vertices[tri.vertex[1]][a],
+                                r = mesh->vertices[tri.vertex[2]][a];
+                    box.min[a] = std::min({p, q, r});
+                    box.max[a] = std::max({p, q, r});
+                }
+                box.min[3] = box.max[3] = 1.0f;
+                if (!bBoxesOverlap(box.min, box.max, query.min, query.max))
+                    continue;
+                const _TBCollisionTriangle placed = bPlaced(mesh, triangle);
+                if (!bHeld(info, triangle, placed) && bStore(placed, triangle, box, info))
+                    return true;
             }
-            box.min[3] = box.max[3] = 1.0f;
-            if (!bBoxesOverlap(box.min, box.max, query.min, query.max))
-                continue;
-            const _TBCollisionTriangle placed = bPlaced(mesh, triangle);
-            if (!bHeld(info, triangle, placed) && bStore(placed, triangle, box, info))
-                return true;
-        }
-        return false;
-    });
+            return false;
+        });
     return full ? 1 : 0;
 }
 

@@ -33,9 +33,9 @@ enum : uint32_t {
     BCOLLNODE_NOSIBLINGS = 0x100,   // not paired with its own ring
     BCOLLNODE_NODESCENT = 0x200,    // not paired in child-pair descents and node queries
     BCOLLNODE_BOXEXTENSION = 0x400,
-    BCOLLNODE_GROUPWORDS = 0x800,   // group words follow the children
-    BCOLLNODE_LEAFINPAIRS = 0x1000, // a pair descent does not expand its children
-    BCOLLNODE_TREEMESH = 0x2000,    // its body carries a tree mesh that pair checks give a fast node list
+    BCOLLNODE_GROUPWORDS = 0x800,     // group words follow the children
+    BCOLLNODE_LEAFINPAIRS = 0x1000,   // a pair descent does not expand its children
+    BCOLLNODE_TREEMESH = 0x2000,      // its body carries a tree mesh that pair checks give a fast node list
     BCOLLNODE_CALLERMEMORY = 0x80000000,
 };
 
@@ -43,7 +43,7 @@ enum : uint32_t {
 constexpr float BCOLLNODE_UNBOUNDED = 1e18f;
 
 struct _TBCollisionNode {
-    _TBCollisionNode* prev;       // the sibling ring
+    _TBCollisionNode* prev;   // the sibling ring
     _TBCollisionNode* next;
     _TBCollisionNode* children;   // the child ring's sentinel, null without children
     _TBCollisionNode* parent;     // null at the top level
@@ -75,13 +75,13 @@ enum : uint32_t {
 };
 
 struct _TBCollisionSpace {
-    int32_t kind;                     // EBCollisionSpaceKind; other kinds answer no query
-    uint32_t flags;                   // BCOLLSPACEFLAG_
-    _TBCollisionNode* root;           // the top ring's sentinel
+    int32_t kind;             // EBCollisionSpaceKind; other kinds answer no query
+    uint32_t flags;           // BCOLLSPACEFLAG_
+    _TBCollisionNode* root;   // the top ring's sentinel
     uint32_t unused;
-    _TBCollisionNode* defaultParent;  // may be null
-    int32_t nodeCount;                // added minus removed
-    _TBCollisionNode sentinel;        // the top ring's sentinel itself
+    _TBCollisionNode* defaultParent;   // may be null
+    int32_t nodeCount;                 // added minus removed
+    _TBCollisionNode sentinel;         // the top ring's sentinel itself
 };
 using TBCollisionSpace = _TBCollisionSpace;
 
@@ -133,8 +133,7 @@ void bcCollisionNodeRemove(_TBCollisionSpace* space, _TBCollisionNode* node);
 void bcCollisionNodeMove(_TBCollisionNode* node, _TBCollisionNode* parent);
 // Sets where the node is at the start of the step and its motion over it
 // (motion length -1: computed); a plane node's position goes onto its plane.
-void bcCollisionNodePosition(_TBCollisionNode* node, const float* position, const float* motion,
-                             float motionLength);
+void bcCollisionNodePosition(_TBCollisionNode* node, const float* position, const float* motion, float motionLength);
 // Masked flags; a change of the dynamic bit sets the default groups first.
 void bcCollisionNodeSetFlags(_TBCollisionNode* node, int mask, int value);
 // Masked group and exclusion words; in a space, optionally updates the parent
@@ -156,8 +155,8 @@ void bCollisionSpaceAutoUpdate(_TBCollisionSpace* space);
 // skipping (on request) nodes without bodies and nodes with group bit 4; a
 // non-zero flag filter calls it only for nodes with one of those flags.
 void bCollSpaceTraverseTreeBottomUp(_TBCollisionSpace* space, _TBCollisionNode* sentinel,
-                                    TBCollisionNodeCallback callback, void* context, int flagFilter,
-                                    int skipGroupBit4, int skipEmpty);
+                                    TBCollisionNodeCallback callback, void* context, int flagFilter, int skipGroupBit4,
+                                    int skipEmpty);
 
 // ---------------------------------------------------------- bounds tests
 // 1 when two nodes' bounds may meet; sets or clears the swept result flag on
@@ -188,7 +187,6 @@ int bCollisionSpaceCheckNode(_TBCollisionSpace* space, _TBCollisionNode* node, T
                              void* context);
 // Reports the nodes the ray may hit; returns the hits counted (-1 when a
 // callback stopped a tree query).
-int bCollisionSpaceCheckRay(_TBCollisionSpace* space, _TBCollRay* ray, TBCollisionRayCallback callback,
-                            void* context);
+int bCollisionSpaceCheckRay(_TBCollisionSpace* space, _TBCollRay* ray, TBCollisionRayCallback callback, void* context);
 int bCollSpaceCheckTreeRay(_TBCollisionSpace* space, _TBCollRay* ray, _TBCollisionNode* first, _TBCollisionNode* end,
                            TBCollisionRayCallback callback, void* context);

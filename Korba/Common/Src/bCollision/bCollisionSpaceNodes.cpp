@@ -22,10 +22,7 @@ enum : uintptr_t {
 
 void* bUpdateMode(uintptr_t mode) { return reinterpret_cast<void*>(mode); }
 
-void* bAllocate(size_t bytes)
-{
-    return bkHeapAlloc(unsigned(bytes), "File", 0, BHEAP_KIND_MALLOC | BMODULE_COLLISION);
-}
+void* bAllocate(size_t bytes) { return bkHeapAlloc(unsigned(bytes), "File", 0, BHEAP_KIND_MALLOC | BMODULE_COLLISION); }
 
 void bRingInit(_TBCollisionNode* sentinel) { sentinel->prev = sentinel->next = sentinel; }
 
@@ -69,8 +66,8 @@ void bReleaseChildRing(_TBCollisionNode* node)
 void bDetach(_TBCollisionNode* node)
 {
     _TBCollisionNode* parent = node->parent;
-    const bool onlyChild = parent && parent->children && node->prev == parent->children &&
-                           node->next == parent->children;
+    const bool onlyChild =
+        parent && parent->children && node->prev == parent->children && node->next == parent->children;
     bRingUnlink(node);
     if (onlyChild)
         bReleaseChildRing(parent);
@@ -393,8 +390,8 @@ void bCollisionNodeAutoUpdate(_TBCollisionSpace* space, _TBCollisionNode* node, 
 }
 
 void bCollSpaceTraverseTreeBottomUp(_TBCollisionSpace* space, _TBCollisionNode* sentinel,
-                                    TBCollisionNodeCallback callback, void* context, int flagFilter,
-                                    int skipGroupBit4, int skipEmpty)
+                                    TBCollisionNodeCallback callback, void* context, int flagFilter, int skipGroupBit4,
+                                    int skipEmpty)
 {
     if (!sentinel)
         return;
@@ -402,8 +399,7 @@ void bCollSpaceTraverseTreeBottomUp(_TBCollisionSpace* space, _TBCollisionNode* 
         next = node->next;
         if ((skipEmpty && !node->count) || (skipGroupBit4 && (node->group & 16)))
             continue;
-        bCollSpaceTraverseTreeBottomUp(space, node->children, callback, context, flagFilter, skipGroupBit4,
-                                       skipEmpty);
+        bCollSpaceTraverseTreeBottomUp(space, node->children, callback, context, flagFilter, skipGroupBit4, skipEmpty);
         if (!flagFilter || (node->flags & uint32_t(flagFilter)))
             callback(space, node, context);
     }

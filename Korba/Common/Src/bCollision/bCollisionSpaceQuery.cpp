@@ -59,8 +59,7 @@ bool bHasChildren(const _TBCollisionNode* node) { return node->children != nullp
 
 // A range of a ring from `first` up to, not including, `end`; a null end is
 // the single node `first`.
-template <typename Visit>
-int bForRange(_TBCollisionNode* first, _TBCollisionNode* end, Visit visit)
+template <typename Visit> int bForRange(_TBCollisionNode* first, _TBCollisionNode* end, Visit visit)
 {
     _TBCollisionNode* node = first;
     do {
@@ -209,14 +208,14 @@ int bCollSpaceCheckNodePair(_TBCollisionSpace* space, _TBCollisionNode* a, _TBCo
                 result = bCollSpaceCheckTreePair(space, a->children->next, a->children, b, nullptr, callback, context,
                                                  below);
             else
-                result = bCollSpaceCheckTreePair(space, a->children->next, a->children, b->children->next,
-                                                 b->children, callback, context, below);
+                result = bCollSpaceCheckTreePair(space, a->children->next, a->children, b->children->next, b->children,
+                                                 callback, context, below);
         } else if (aExpands && !(a->flags & BCOLLNODE_LEAFINPAIRS)) {
-            result = bCollSpaceCheckTreePair(space, a->children->next, a->children, b, nullptr, callback, context,
-                                             below);
+            result =
+                bCollSpaceCheckTreePair(space, a->children->next, a->children, b, nullptr, callback, context, below);
         } else if (bExpands && !(b->flags & BCOLLNODE_LEAFINPAIRS)) {
-            result = bCollSpaceCheckTreePair(space, a, nullptr, b->children->next, b->children, callback, context,
-                                             below);
+            result =
+                bCollSpaceCheckTreePair(space, a, nullptr, b->children->next, b->children, callback, context, below);
         }
     }
     if (mesh)
@@ -306,8 +305,8 @@ int bCollSpaceCheckTreeRay(_TBCollisionSpace* space, _TBCollRay* ray, _TBCollisi
             ++hits;
         }
         if (node->children) {
-            const int below = bCollSpaceCheckTreeRay(space, ray, node->children->next, node->children, callback,
-                                                     context);
+            const int below =
+                bCollSpaceCheckTreeRay(space, ray, node->children->next, node->children, callback, context);
             if (below == -1)
                 return -1;
             hits += below;
@@ -316,8 +315,7 @@ int bCollSpaceCheckTreeRay(_TBCollisionSpace* space, _TBCollRay* ray, _TBCollisi
     return hits;
 }
 
-int bCollisionSpaceCheckRay(_TBCollisionSpace* space, _TBCollRay* ray, TBCollisionRayCallback callback,
-                            void* context)
+int bCollisionSpaceCheckRay(_TBCollisionSpace* space, _TBCollRay* ray, TBCollisionRayCallback callback, void* context)
 {
     _TBCollisionNode* root = space->root;
     if (space->kind == BCOLLSPACE_TREE)

@@ -189,11 +189,11 @@ using TBCollisionCone = _TBCollisionCone;
 // the Bounded Plane kind.
 struct _TBCollisionTriangleList {
     int32_t count;
-    float radius;                     // 0 switches the list's sphere pre-check off
+    float radius;   // 0 switches the list's sphere pre-check off
     _TBCollisionTriangle* triangles;
-    _TBCollisionAABox* boxes;         // one per triangle, or null
-    TBVector centre;                  // x, y, z set by bcTriangleListSetBounds
-    uint32_t listFlags;               // merged into the per-triangle request flags
+    _TBCollisionAABox* boxes;   // one per triangle, or null
+    TBVector centre;            // x, y, z set by bcTriangleListSetBounds
+    uint32_t listFlags;         // merged into the per-triangle request flags
 };
 using TBCollisionTriangleList = _TBCollisionTriangleList;
 
@@ -235,7 +235,7 @@ struct _TBCollision {
     uint32_t startedInside;   // bit 0: a moving test found the pair overlapping
     TBVector point;           // contact point
     TBVector normal;
-    TBVector position;        // the reference point at the time of contact
+    TBVector position;   // the reference point at the time of contact
     float depth;
     _TBCollisionSide side[2];   // first and second primitive
 };
@@ -250,14 +250,14 @@ enum : int32_t {
     BCOLLREQ_DEPTH = 0x10,
     BCOLLREQ_ANGLE = 0x20,
     BCOLLREQ_USERWORD = 0x40,
-    BCOLLREQ_SOLID = 0x100,          // set by the dispatcher for a solid second kind
-    BCOLLREQ_INVERTED = 0x200,       // the second primitive's inside is free space
+    BCOLLREQ_SOLID = 0x100,      // set by the dispatcher for a solid second kind
+    BCOLLREQ_INVERTED = 0x200,   // the second primitive's inside is free space
     BCOLLREQ_UNNORMALISED = 0x400,
-    BCOLLREQ_STOPINSIDE = 0x800,     // overlapping at the start: mark it and return 1 at once
+    BCOLLREQ_STOPINSIDE = 0x800,   // overlapping at the start: mark it and return 1 at once
     BCOLLREQ_ALLCONTACTS = 0x1000,
-    BCOLLREQ_COPLANAR = 0x2000,      // skip the coplanarity check
-    BCOLLREQ_TUBEONLY = 0x4000,      // a cylinder or cone without its end discs
-    BCOLLREQ_MATERIALSHIFT = 24,     // bits 24 to 31: the current triangle's material byte
+    BCOLLREQ_COPLANAR = 0x2000,    // skip the coplanarity check
+    BCOLLREQ_TUBEONLY = 0x4000,    // a cylinder or cone without its end discs
+    BCOLLREQ_MATERIALSHIFT = 24,   // bits 24 to 31: the current triangle's material byte
     BCOLLREQ_MATERIALMASK = int32_t(0xFF000000u),
 };
 

@@ -84,7 +84,8 @@ TEST_F(PointCrossChecks, PointsAtRestFollowEachSolidsMembershipRule)
         _TBCollisionAABox aaBox;
         bmVectorSub(aaBox.min, origin, half);
         bmVectorAdd(aaBox.max, origin, half);
-        _TBCollisionBox box = {{origin[0], origin[1], origin[2], 1}, {q[0], q[1], q[2], q[3]}, {half[0], half[1], half[2], 0}};
+        _TBCollisionBox box = {
+            {origin[0], origin[1], origin[2], 1}, {q[0], q[1], q[2], q[3]}, {half[0], half[1], half[2], 0}};
         _TBCollisionAACylinder aaCylinder = {{origin[0], origin[1], origin[2], 1}, r, h};
         _TBCollisionCylinder cylinder = {{origin[0], origin[1], origin[2], 1}, {q[0], q[1], q[2], q[3]}, r, h};
         _TBCollisionAACone aaCone = {{origin[0], origin[1], origin[2], 1}, r, h};
@@ -185,7 +186,7 @@ TEST_F(PointCrossChecks, MovingPointAgainstATriangleFollowsItsSampledPath)
         }
         _TBCollision record{};
         const int count = bCollideFastPointTriangleMoving2(&p, &tri, motion, nullptr, nullptr,
-                                                            BCOLLREQ_TIME | BCOLLREQ_NORMAL, &record, 1);
+                                                           BCOLLREQ_TIME | BCOLLREQ_NORMAL, &record, 1);
         ASSERT_EQ(count, expected ? 1 : 0) << "trial " << trial;
         if (count) {
             ++hits;

@@ -17,8 +17,8 @@ struct PointCase {
     TBVector point;
     int flags;
     int count;
-    TBVector normal;        // checked for a hit
-    float depth = kNoDepth; // checked unless kNoDepth
+    TBVector normal;          // checked for a hit
+    float depth = kNoDepth;   // checked unless kNoDepth
 };
 
 // Runs the cases against one primitive through bcCollide; a hit is static:
@@ -33,8 +33,8 @@ void RunCases(EBBodyType kind, const void* primitive, std::initializer_list<Poin
         _TBCollision record{};
         record.startedInside = 1;
         record.time = 5.0f;
-        const int count = bcCollide(BBODYTYPE_POINT, &point, kind, primitive, nullptr, nullptr, nullptr, c.flags,
-                                    &record, 2);
+        const int count =
+            bcCollide(BBODYTYPE_POINT, &point, kind, primitive, nullptr, nullptr, nullptr, c.flags, &record, 2);
         ASSERT_EQ(count, c.count);
         EXPECT_EQ(record.startedInside, 0u);
         if (!count)
@@ -126,10 +126,18 @@ TEST_F(PointTests, AxisAlignedBoxes)
               {"on the +x face", {2, 2, 3, 1}, kAll, 1, {1, 0, 0, 1}, 0},
               {"outside", {3, 2, 3, 1}, kAll, 0, {}},
               {"inside, inverted", {1, 2, 3, 1}, kAll | BCOLLREQ_INVERTED, 0, {}},
-              {"outside, inverted: back to the nearest point", {3, 5, 3, 1}, kAll | BCOLLREQ_INVERTED, 1,
-               {-0.70710678f, -0.70710678f, 0, 1}, 1.41421356f},
-              {"outside, inverted, unnormalised", {3, 5, 3, 1}, kAll | BCOLLREQ_INVERTED | BCOLLREQ_UNNORMALISED, 1,
-               {-1, -1, 0, 1}, 1.41421356f}});
+              {"outside, inverted: back to the nearest point",
+               {3, 5, 3, 1},
+               kAll | BCOLLREQ_INVERTED,
+               1,
+               {-0.70710678f, -0.70710678f, 0, 1},
+               1.41421356f},
+              {"outside, inverted, unnormalised",
+               {3, 5, 3, 1},
+               kAll | BCOLLREQ_INVERTED | BCOLLREQ_UNNORMALISED,
+               1,
+               {-1, -1, 0, 1},
+               1.41421356f}});
     const _TBCollisionAABox cube = {{0, 0, 0, 1}, {2, 2, 2, 1}};
     RunCases(BBODYTYPE_AABOX, &cube, {{"the centre of a cube picks -x", {1, 1, 1, 1}, kAll, 1, {-1, 0, 0, 1}, 1}});
 }
@@ -164,7 +172,10 @@ TEST_F(PointTests, UprightCapsules)
               {"on the core", {0, 1, 0, 1}, kAll, 1, {0, 0, 1, 1}, 1},
               {"below the core", {0, -0.5f, 0, 1}, kAll, 1, {0, -1, 0, 1}, 0.5f},
               {"above the core", {0.6f, 2.8f, 0, 1}, kAll, 1, {0.6f, 0.8f, 0, 1}, 0},
-              {"below, unnormalised without depth", {0, -0.5f, 0, 1}, BCOLLREQ_NORMAL | BCOLLREQ_UNNORMALISED, 1,
+              {"below, unnormalised without depth",
+               {0, -0.5f, 0, 1},
+               BCOLLREQ_NORMAL | BCOLLREQ_UNNORMALISED,
+               1,
                {0, -0.5f, 0, 1}},
               {"in the box but past the cap", {0.9f, 2.9f, 0, 1}, kAll, 0, {}},
               {"above the cap", {0, 3.5f, 0, 1}, kAll, 0, {}},
@@ -308,8 +319,8 @@ TEST_F(PointTests, AMovingPointAgainstATriangle)
         EXPECT_FLOAT_EQ(record.time, 0.5f);
         ExpectVector(record.point, {0.5f, 0, 0.5f, 1});
         ExpectVector(record.normal, {0, 1, 0, 1});
-        EXPECT_EQ(record.startedInside, 1u);   // neither cleared nor set
-        EXPECT_EQ(record.position[0], 42.0f);  // no position at impact
+        EXPECT_EQ(record.startedInside, 1u);    // neither cleared nor set
+        EXPECT_EQ(record.position[0], 42.0f);   // no position at impact
         // From below the normal turns round.
         const _TBCollisionPoint below = {{0.5f, -1, 0.5f, 1}};
         const float up[4] = {0, 2, 0, 1};
@@ -322,7 +333,8 @@ TEST_F(PointTests, AMovingPointAgainstATriangle)
         EXPECT_EQ(test(&beside, &tri, down, nullptr, nullptr, kAll, &record, 1), 0);
     }
     // Through the dispatcher the point test hands a motion to the moving test.
-    ASSERT_EQ(bcCollide(BBODYTYPE_POINT, &above, BBODYTYPE_TRIANGLE, &tri, down, nullptr, nullptr, kAll, &record, 1), 1);
+    ASSERT_EQ(bcCollide(BBODYTYPE_POINT, &above, BBODYTYPE_TRIANGLE, &tri, down, nullptr, nullptr, kAll, &record, 1),
+              1);
     EXPECT_FLOAT_EQ(record.time, 0.5f);
     // A slanted path through the triangle's inside.
     const float slant[4] = {0.5f, -2, 0.25f, 1};

@@ -14,13 +14,20 @@ TEST_F(Dispatch, KindsFoldToTheirSolidsAndOnlySolidsSetTheSolidFlag)
         const char* name;
         bool solid;
     } table[] = {
-        {BBODYTYPE_POINT, 0, "Point", false},        {BBODYTYPE_BOUNDEDPLANE, 4, "Bounded Plane", false},
-        {BBODYTYPE_AACYLINDER, 6, "AACylinder", true}, {BBODYTYPE_AACYLINDERSHELL, 6, "AACylinder shell", false},
-        {BBODYTYPE_CYLINDERSHELL, 7, "Cylinder shell", false}, {BBODYTYPE_AABOXSHELL, 8, "AABox shell", false},
-        {BBODYTYPE_BOX, 9, "Box", true},             {BBODYTYPE_SPHERESHELL, 10, "Sphere shell", false},
-        {BBODYTYPE_CAPSULE, 12, "Capsule", true},    {BBODYTYPE_TRIANGLELIST, 14, "Triangle list", false},
-        {BBODYTYPE_AACONESHELL, 15, "AACone shell", false}, {BBODYTYPE_CONE, 16, "Cone", true},
-        {BBODYTYPE_USERCOLLTYPE, 17, "User coll type", false}, {BBODYTYPE_ALWAYSCOLLIDE, 19, "Always collide", false},
+        {BBODYTYPE_POINT, 0, "Point", false},
+        {BBODYTYPE_BOUNDEDPLANE, 4, "Bounded Plane", false},
+        {BBODYTYPE_AACYLINDER, 6, "AACylinder", true},
+        {BBODYTYPE_AACYLINDERSHELL, 6, "AACylinder shell", false},
+        {BBODYTYPE_CYLINDERSHELL, 7, "Cylinder shell", false},
+        {BBODYTYPE_AABOXSHELL, 8, "AABox shell", false},
+        {BBODYTYPE_BOX, 9, "Box", true},
+        {BBODYTYPE_SPHERESHELL, 10, "Sphere shell", false},
+        {BBODYTYPE_CAPSULE, 12, "Capsule", true},
+        {BBODYTYPE_TRIANGLELIST, 14, "Triangle list", false},
+        {BBODYTYPE_AACONESHELL, 15, "AACone shell", false},
+        {BBODYTYPE_CONE, 16, "Cone", true},
+        {BBODYTYPE_USERCOLLTYPE, 17, "User coll type", false},
+        {BBODYTYPE_ALWAYSCOLLIDE, 19, "Always collide", false},
     };
     for (const auto& row : table) {
         EXPECT_EQ(bUniqueCollisionTypes[row.kind], row.unique) << row.name;
@@ -48,8 +55,7 @@ TEST_F(Dispatch, KindsFoldToTheirSolidsAndOnlySolidsSetTheSolidFlag)
 // A pair test that reports what it was handed.
 int gSeenFlags;
 float gTime;
-int Recorder(const void*, const void*, const float*, const float*, const float*, int flags, _TBCollision* records,
-             int)
+int Recorder(const void*, const void*, const float*, const float*, const float*, int flags, _TBCollision* records, int)
 {
     gSeenFlags = flags;
     records[0].time = gTime;
@@ -131,9 +137,8 @@ TEST_F(Dispatch, NeverAndAlways)
         record = _TBCollision{};
         record.startedInside = 7;
         record.depth = 9;
-        ASSERT_EQ(bcCollide(BBODYTYPE_ALWAYSCOLLIDE, &sphere, other, &sphere, nullptr, nullptr, nullptr, 0x1F, &record,
-                            1),
-                  1)
+        ASSERT_EQ(
+            bcCollide(BBODYTYPE_ALWAYSCOLLIDE, &sphere, other, &sphere, nullptr, nullptr, nullptr, 0x1F, &record, 1), 1)
             << bSimBodyNameType[other];
         ExpectVector(record.point, {0, 0, 0, 1});
         ExpectVector(record.normal, {0, 0, 1, 1});

@@ -55,8 +55,8 @@ TEST_F(Bounds, StaticBoxesOfOrientedKindsFollowTheirTurnedCorners)
     bcBoxGetStaticBounds(&obb, &box);
     ExpectBox(box, {8, -1, -3, 1}, {12, 1, 3, 1});
     // The cylinder's axis turns from +y to +x: it spans x from the base to the height.
-    const _TBCollisionCylinder cylinder = {{0, 0, 0, 1}, {kQuarterZ[0], kQuarterZ[1], kQuarterZ[2], kQuarterZ[3]},
-                                           1, 5};
+    const _TBCollisionCylinder cylinder = {
+        {0, 0, 0, 1}, {kQuarterZ[0], kQuarterZ[1], kQuarterZ[2], kQuarterZ[3]}, 1, 5};
     bcCylinderGetStaticBounds(&cylinder, &box);
     ExpectBox(box, {0, -1, -1}, {5, 1, 1});
     // The cone: the base square and the apex at (5, 0, 0).
@@ -64,8 +64,7 @@ TEST_F(Bounds, StaticBoxesOfOrientedKindsFollowTheirTurnedCorners)
     bcConeGetStaticBounds(&cone, &box);
     ExpectBox(box, {0, -1, -1}, {5, 1, 1});
     // The capsule's ends (0, 0, 0) and (5, 0, 0), grown by the radius.
-    const _TBCollisionCapsule capsule = {{0, 0, 0, 1}, {kQuarterZ[0], kQuarterZ[1], kQuarterZ[2], kQuarterZ[3]}, 1,
-                                         5};
+    const _TBCollisionCapsule capsule = {{0, 0, 0, 1}, {kQuarterZ[0], kQuarterZ[1], kQuarterZ[2], kQuarterZ[3]}, 1, 5};
     bcCapsuleGetStaticBounds(&capsule, &box);
     ExpectBox(box, {-1, -1, -1}, {6, 1, 1});
     // Unturned, the box is the upright one.

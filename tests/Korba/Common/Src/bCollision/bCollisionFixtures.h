@@ -21,7 +21,8 @@ inline CmesMesh Terrain(int n, float step, uint32_t seed, CmesKind kind)
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
             mesh.triangles.push_back({{at(x, z), at(x, z + 1), at(x + 1, z)}, uint32_t(2 * (z * n + x)), 1});
-            mesh.triangles.push_back({{at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)}, uint32_t(2 * (z * n + x) + 1), 2});
+            mesh.triangles.push_back(
+                {{at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)}, uint32_t(2 * (z * n + x) + 1), 2});
         }
     return mesh;
 }

@@ -41,8 +41,7 @@ protected:
 
     float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
 
-    _TBCollisionParameters Parameters(_TBCollision* records, int capacity, const _TBCollisionAABox& box,
-                                      int flags = 0)
+    _TBCollisionParameters Parameters(_TBCollision* records, int capacity, const _TBCollisionAABox& box, int flags = 0)
     {
         _TBCollisionParameters p{};
         p.flags = flags;
@@ -160,9 +159,9 @@ TEST_F(Walks, GridEdgeCases)
     ASSERT_NE(mesh, nullptr);
     // Touching the bounds on a face still walks: the far faces' cells are the
     // last ones.
-    for (const _TBCollisionAABox& face : {_TBCollisionAABox{{4, -1, 0, 1}, {5, 1, 4, 1}},
-                                          _TBCollisionAABox{{-1, -1, 0, 1}, {0, 1, 4, 1}},
-                                          _TBCollisionAABox{{0, -1, 4, 1}, {4, 1, 5, 1}}}) {
+    for (const _TBCollisionAABox& face :
+         {_TBCollisionAABox{{4, -1, 0, 1}, {5, 1, 4, 1}}, _TBCollisionAABox{{-1, -1, 0, 1}, {0, 1, 4, 1}},
+          _TBCollisionAABox{{0, -1, 4, 1}, {4, 1, 5, 1}}}) {
         EXPECT_FALSE(Scan(mesh, face).empty());
         EXPECT_TRUE(Includes(Walk(mesh, face), Scan(mesh, face)));
     }
@@ -185,8 +184,8 @@ TEST_F(Walks, GridEdgeCases)
     EXPECT_EQ(p.count, 3);
     // A bounds callback that rejects everything.
     p = Parameters(records, 3, huge);
-    EXPECT_EQ(bCollideCellBasedMesh(mesh, [](const float*, const float*, _TBCollisionParameters*) { return 1; },
-                                    AnswerAll, &p),
+    EXPECT_EQ(bCollideCellBasedMesh(
+                  mesh, [](const float*, const float*, _TBCollisionParameters*) { return 1; }, AnswerAll, &p),
               0);
     EXPECT_EQ(p.count, 0);
 }
@@ -250,8 +249,8 @@ TEST_F(Walks, FastNodeListsCoverWhatTheirQueriesReach)
                 world.max[a] += move[a];
             }
             const int capacity = 1 + trial % 6;
-            const int count = bcGetAABBMeshNodesIntersectingBox(mesh, &world, int8_t(capacity), list, &validity,
-                                                                trial % 2, 1);
+            const int count =
+                bcGetAABBMeshNodesIntersectingBox(mesh, &world, int8_t(capacity), list, &validity, trial % 2, 1);
             ASSERT_LE(count, capacity);
             if (!count) {
                 ASSERT_TRUE(Scan(mesh, first).empty()) << "trial " << trial;
@@ -363,8 +362,8 @@ TEST_F(Walks, TrianglesWithinABox)
                 world.min[a] = centre - half;
                 world.max[a] = centre + half;
             }
-            const int count = bcCollisionMeshTrianglesWithinAABox(placed, &world, found.data(), 300,
-                                                                  foundIndices.data(), nullptr, 0);
+            const int count =
+                bcCollisionMeshTrianglesWithinAABox(placed, &world, found.data(), 300, foundIndices.data(), nullptr, 0);
             const std::set<int> returned(foundIndices.begin(), foundIndices.begin() + count);
             ASSERT_EQ(returned.size(), size_t(count));
             // Every triangle with a corner in the world box, by a scan of the

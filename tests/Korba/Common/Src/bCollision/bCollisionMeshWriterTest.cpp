@@ -18,12 +18,12 @@ TEST_F(MeshWriter, HeaderFieldsLieAtTheirOffsets)
     source.group = 0x1234;
     const std::vector<uint8_t> file = Build(source);
     EXPECT_EQ(Word(file, 4) >> 16, 0x1234u);
-    EXPECT_EQ(Word(file, 44), 4u);    // convex
-    EXPECT_EQ(Word(file, 60), 0u);    // grid
+    EXPECT_EQ(Word(file, 44), 4u);   // convex
+    EXPECT_EQ(Word(file, 60), 0u);   // grid
     EXPECT_EQ(Float(file, 64), 0.0f);
-    EXPECT_EQ(Float(file, 84), 2.0f); // maximum y
-    EXPECT_EQ(Word(file, 92), 0u);    // no actor
-    EXPECT_EQ(Word(file, 96), 484u);  // the vertices follow the header
+    EXPECT_EQ(Float(file, 84), 2.0f);   // maximum y
+    EXPECT_EQ(Word(file, 92), 0u);      // no actor
+    EXPECT_EQ(Word(file, 96), 484u);    // the vertices follow the header
     EXPECT_EQ(Word(file, 100), 484u + 8 * 12);
     EXPECT_EQ(Word(file, 128), 8u);
     EXPECT_EQ(Word(file, 136), 12u);
@@ -133,7 +133,8 @@ std::string TwoNodeGltf()
     std::string base64;
     const size_t n = bytes.size();
     for (size_t i = 0; i < n; i += 3) {
-        const uint32_t chunk = uint32_t(uint8_t(bytes[i])) << 16 | (i + 1 < n ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0) |
+        const uint32_t chunk = uint32_t(uint8_t(bytes[i])) << 16 |
+                               (i + 1 < n ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0) |
                                (i + 2 < n ? uint8_t(bytes[i + 2]) : 0);
         base64 += alphabet[chunk >> 18 & 63];
         base64 += alphabet[chunk >> 12 & 63];

@@ -380,12 +380,9 @@ TEST_F(Spaces, RayTests)
         std::array<float, 3> start, vector;
         int hit;
     } cases[] = {
-        {"through", {0, 0, 0}, {10, 0, 0}, 1},
-        {"starting inside", {5.5f, 0, 0}, {0, 10, 0}, 1},
-        {"pointing away", {0, 0, 0}, {-10, 0, 0}, 0},
-        {"stopping short", {0, 0, 0}, {3.9f, 0, 0}, 0},
-        {"ending inside", {0, 0, 0}, {4.5f, 0, 0}, 1},
-        {"passing beside", {0, 1.5f, 0}, {10, 0, 0}, 0},
+        {"through", {0, 0, 0}, {10, 0, 0}, 1},         {"starting inside", {5.5f, 0, 0}, {0, 10, 0}, 1},
+        {"pointing away", {0, 0, 0}, {-10, 0, 0}, 0},  {"stopping short", {0, 0, 0}, {3.9f, 0, 0}, 0},
+        {"ending inside", {0, 0, 0}, {4.5f, 0, 0}, 1}, {"passing beside", {0, 1.5f, 0}, {10, 0, 0}, 0},
     };
     for (const auto& c : cases) {
         _TBCollRay ray = Ray(c.start, c.vector);
@@ -424,8 +421,7 @@ TEST_F(Spaces, RayQueriesOfListsAndTrees)
         EXPECT_EQ(bCollisionSpaceCheckRay(space, &ray, RecordRay, &all), 4);
         Reports stopped;
         stopped.stopAfter = 2;
-        EXPECT_EQ(bCollisionSpaceCheckRay(space, &ray, RecordRay, &stopped),
-                  kind == BCOLLSPACE_FLATLIST ? 1 : -1);
+        EXPECT_EQ(bCollisionSpaceCheckRay(space, &ray, RecordRay, &stopped), kind == BCOLLSPACE_FLATLIST ? 1 : -1);
         // The ray's own words.
         _TBCollRay excluded = ray;
         excluded.exclusion = 2;
@@ -567,9 +563,10 @@ protected:
                 groups.push_back(group);
             }
         for (int i = 0; i < bodies; ++i) {
-            const int flags = (random() % 3 ? int(BCOLLNODE_DYNAMIC) : 0) | (moving && random() % 2 ? int(BCOLLNODE_MOVING) : 0);
-            _TBCollisionNode* node = Body(i + 1, flags, {Uniform(-20, 20), Uniform(-5, 5), Uniform(-20, 20)},
-                                          Uniform(0.5f, 3));
+            const int flags =
+                (random() % 3 ? int(BCOLLNODE_DYNAMIC) : 0) | (moving && random() % 2 ? int(BCOLLNODE_MOVING) : 0);
+            _TBCollisionNode* node =
+                Body(i + 1, flags, {Uniform(-20, 20), Uniform(-5, 5), Uniform(-20, 20)}, Uniform(0.5f, 3));
             if (moving)
                 Place(node, {node->position[0], node->position[1], node->position[2]}, node->radius,
                       {Uniform(-3, 3), Uniform(-1, 1), Uniform(-3, 3)});
@@ -594,8 +591,7 @@ protected:
         for (size_t i = 0; i < bodies.size(); ++i)
             for (size_t j = i + 1; j < bodies.size(); ++j) {
                 _TBCollisionNode *a = bodies[i], *b = bodies[j];
-                if (!(a->group & b->exclusion) && !(b->group & a->exclusion) &&
-                    bCollisionSpaceBoundsCheck(space, a, b))
+                if (!(a->group & b->exclusion) && !(b->group & a->exclusion) && bCollisionSpaceBoundsCheck(space, a, b))
                     pairs.insert(Ordered(a->user, b->user));
             }
         return pairs;
