@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../bKernel/bPackageTestEnv.h"
+#include "bCollisionExpect.h"
 #include "bCollisionFixtures.h"
 #include "bCollision/bCollision.h"
 #include "bMaths/bMaths.h"
@@ -114,15 +115,3 @@ protected:
     std::vector<_TBCollisionMesh*> built;
     _TBPackageIndex* package = nullptr;
 };
-
-inline void ExpectVector(const float* actual, std::initializer_list<float> expected, float tolerance = 0.0f)
-{
-    int i = 0;
-    for (float value : expected) {
-        if (tolerance == 0.0f)
-            EXPECT_EQ(actual[i], value) << "component " << i;
-        else
-            EXPECT_NEAR(actual[i], value, tolerance) << "component " << i;
-        ++i;
-    }
-}
