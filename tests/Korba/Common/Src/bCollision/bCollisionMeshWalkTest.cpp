@@ -236,6 +236,11 @@ TEST_F(Walks, FastNodeListsCoverWhatTheirQueriesReach)
     const _TBCollisionAABox away = {{100, 100, 100, 1}, {101, 101, 101, 1}};
     EXPECT_EQ(bcGetAABBMeshNodesIntersectingBox(mesh, &away, 4, list, &validity, 0, 0), 0);
     EXPECT_EQ(bcGetAABBMeshNodesIntersectingBox(mesh, &away, 0, list, &validity, 0, 0), 0);
+    // A grid has no tree to list.
+    _TBCollisionMesh* grid = FromBytes(Build(Terrain(4, 1, 0, CmesKind::Grid)));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(bcGetAABBMeshNodesIntersectingBox(grid, &everything, 4, list, &validity, 0, 1), 0);
+    EXPECT_EQ(grid->fastList, nullptr);
 
     // A list built for one box serves every box within its validity box, the
     // mesh moved or not.
