@@ -30,11 +30,13 @@ enum : uint32_t {
     BCOLLNODEINFO_TRIANGLE = 0x2,
 };
 
-// A saved list with which a pair query primes a mesh.
+// A saved list with which a pair query primes a mesh, and the mesh it was
+// made for: another mesh starts afresh.
 struct _TBCollMeshQuickStartInfo {
     _TBCollMeshNodeInfo list[4];
     _TBCollisionAABox validity;
     int32_t count;
+    const _TBCollisionMesh* mesh;
 };
 using TBCollMeshQuickStartInfo = _TBCollMeshQuickStartInfo;
 

@@ -181,7 +181,7 @@ int bCollSpaceCheckNodePair(_TBCollisionSpace* space, _TBCollisionNode* a, _TBCo
         _TBCollisionMesh* tree = body->user ? bBodyTreeMesh(body->user) : nullptr;
         if (other->box && tree && !(tree->flags & BCOLLMESHFLAG_ROTATED)) {
             mesh = tree;
-            if (quickStart) {
+            if (quickStart && quickStart->mesh == mesh) {
                 local = *quickStart;
                 bInstall(mesh, &local);
             }
@@ -191,6 +191,7 @@ int bCollSpaceCheckNodePair(_TBCollisionSpace* space, _TBCollisionNode* a, _TBCo
                 return 0;
             }
             local.count = count;
+            local.mesh = mesh;
             mesh->fastListCount = count;
         }
     }

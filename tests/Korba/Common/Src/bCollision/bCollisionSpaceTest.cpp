@@ -467,9 +467,13 @@ TEST_F(Spaces, OneNodeAgainstTheSpace)
     }
 }
 
-// The body whose tree mesh a pair check may prime.
+// The bodies whose tree meshes a pair check may prime.
 _TBCollisionMesh* gTreeMeshOfBody1;
-_TBCollisionMesh* TreeMeshOf(void* body) { return body == User(1) ? gTreeMeshOfBody1 : nullptr; }
+_TBCollisionMesh* gTreeMeshOfBody4;
+_TBCollisionMesh* TreeMeshOf(void* body)
+{
+    return body == User(1) ? gTreeMeshOfBody1 : body == User(4) ? gTreeMeshOfBody4 : nullptr;
+}
 
 struct MeshWatch {
     _TBCollisionMesh* mesh;
@@ -518,6 +522,63 @@ TEST_F(Spaces, APairCheckPrimesATreeMeshForItsDescent)
     EXPECT_EQ(bCollSpaceCheckNodePair(space, body, group, WatchMesh, &watch, nullptr), 0);
     EXPECT_TRUE(watch.counts.empty());
     EXPECT_EQ(mesh->fastList, nullptr);
+    bBodyTreeMeshPlaceholderHook = nullptr;
+}
+
+// Every node entry of a mesh's installed list lies in that mesh's node array.
+struct ListWatch {
+    _TBCollisionMesh* mesh;
+    int nodeCount;
+    int checked;
+};
+
+int WatchList(_TBCollisionSpace*, _TBCollisionNode*, _TBCollisionNode*, void* context)
+{
+    auto* watch = static_cast<ListWatch*>(context);
+    const _TBCollisionMesh* mesh = watch->mesh;
+    for (int i = 0; i < mesh->fastListCount; ++i) {
+        const _TBCollMeshNodeInfo& entry = mesh->fastList[i];
+        if (!(entry.flags & BCOLLNODEINFO_TRIANGLE)) {
+            EXPECT_GE(entry.node, mesh->nodes);
+            EXPECT_LT(entry.node, mesh->nodes + watch->nodeCount);
+        }
+        ++watch->checked;
+    }
+    return 1;
+}
+
+TEST_F(Spaces, AQuickStartListPrimesOnlyTheMeshItWasMadeFor)
+{
+    // Body 1 carries a large tree, its child body 4 a small one; the descent
+    // from body 1 against a group reaches body 4 against a group below it.
+    _TBCollisionMesh* large = FromBytes(Build(Terrain(16, 0.5f, 3, CmesKind::Tree)));
+    _TBCollisionMesh* small = FromBytes(Build(Terrain(2, 4.0f, 4, CmesKind::Tree)));
+    ASSERT_TRUE(large && small);
+    large->flags |= BCOLLMESHFLAG_FASTLISTS;
+    small->flags |= BCOLLMESHFLAG_FASTLISTS;
+    gTreeMeshOfBody1 = large;
+    gTreeMeshOfBody4 = small;
+    bBodyTreeMeshPlaceholderHook = TreeMeshOf;
+    space = bCollisionSpaceCreate(BCOLLSPACE_TREE);
+    _TBCollisionNode* one = Body(1, BCOLLNODE_DYNAMIC | BCOLLNODE_TREEMESH, {4, 0, 4}, 8);
+    bcCollisionNodeAdd(space, one, nullptr);
+    _TBCollisionNode* four = Body(4, BCOLLNODE_DYNAMIC | BCOLLNODE_TREEMESH, {4, 0, 4}, 8);
+    bcCollisionNodeAdd(space, four, one);
+    _TBCollisionNode* outer = Group();
+    bcCollisionNodeAdd(space, outer, nullptr);
+    _TBCollisionNode* inner = Group();
+    bcCollisionNodeAdd(space, inner, outer);
+    bcCollisionNodeAdd(space, Body(2, BCOLLNODE_DYNAMIC, {2, 0, 2}, 0.5f), inner);
+    ListWatch watch{small, 8, 0};
+    EXPECT_EQ(bCollSpaceCheckNodePair(space, four, inner, WatchList, &watch, nullptr), 0);
+    EXPECT_GT(watch.checked, 0);
+    // From the top: body 4 meets the inner group with body 1's list in hand.
+    watch.checked = 0;
+    one->flags |= BCOLLNODE_NOCALLBACK;
+    EXPECT_EQ(bCollSpaceCheckNodePair(space, one, outer, WatchList, &watch, nullptr), 0);
+    EXPECT_GT(watch.checked, 0);
+    EXPECT_EQ(small->fastList, nullptr);
+    EXPECT_EQ(large->fastList, nullptr);
     bBodyTreeMeshPlaceholderHook = nullptr;
 }
 
