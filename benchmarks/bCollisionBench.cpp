@@ -91,24 +91,32 @@ int WalkSubMesh(const float (*)[4], _TBCollisionMesh* sub, _TBActorNodeInstance*
     return 0;
 }
 
+// The hits of one path through every sub-mesh.
+int WalkPath(_TBCollisionMesh* mesh, const std::array<float, 8>& at, bool scan)
+{
+    _TBCollision records[4];
+    _TBCollisionPoint point = {{at[0], at[1], at[2], 1}};
+    const float* motion = &at[4];
+    const float inverse[4] = {1 / motion[0], 1 / motion[1], 1 / motion[2], 1};
+    PathWalk walk{bColPrimTriFuncList[BCOLLUNIQUE_POINT], scan, {}, 0};
+    walk.parameters = {motion,  inverse, nullptr, nullptr, BCOLLREQ_TIME | BCOLLREQ_POINT | BCOLLREQ_NORMAL,
+                       records, 4,       &point,  0,       {}};
+    bcPointGetBounds(&point, &walk.parameters.box, motion, nullptr, nullptr);
+    bTraverseCollisionHierarchy(mesh, nullptr, WalkSubMesh, &walk);
+    return walk.hits;
+}
+
 void MovingPoint(benchmark::State& state, _TBCollisionMesh* mesh, bool scan)
 {
     MeshBench& b = Bench();
-    _TBCollision records[4];
-    int path = 0, hits = 0;
-    for (auto _ : state) {
-        const auto& at = b.paths[size_t(path++ % kPaths)];
-        _TBCollisionPoint point = {{at[0], at[1], at[2], 1}};
-        const float* motion = &at[4];
-        const float inverse[4] = {1 / motion[0], 1 / motion[1], 1 / motion[2], 1};
-        PathWalk walk{bColPrimTriFuncList[BCOLLUNIQUE_POINT], scan, {}, 0};
-        walk.parameters = {motion,  inverse, nullptr, nullptr, BCOLLREQ_TIME | BCOLLREQ_POINT | BCOLLREQ_NORMAL,
-                           records, 4,       &point,  0,       {}};
-        bcPointGetBounds(&point, &walk.parameters.box, motion, nullptr, nullptr);
-        bTraverseCollisionHierarchy(mesh, nullptr, WalkSubMesh, &walk);
-        hits += walk.hits;
-    }
-    state.counters["hits per path"] = double(hits) / double(state.iterations());
+    int path = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WalkPath(mesh, b.paths[size_t(path++ % kPaths)], scan));
+    // Every path once, untimed: the same hits whichever way.
+    int hits = 0;
+    for (const auto& at : b.paths)
+        hits += WalkPath(mesh, at, scan);
+    state.counters["hits"] = hits;
 }
 
 void BM_MovingPointGridWalk(benchmark::State& state) { MovingPoint(state, Bench().grid, false); }
@@ -146,18 +154,27 @@ int CollectSubMesh(const float (*)[4], _TBCollisionMesh* sub, _TBActorNodeInstan
     return 0;
 }
 
+// The triangles one box collects from every sub-mesh.
+int CollectBox(_TBCollisionMesh* mesh, BoxCollect* collect, const _TBCollisionAABox& box)
+{
+    collect->box = &box;
+    collect->found = 0;
+    bTraverseCollisionHierarchy(mesh, nullptr, CollectSubMesh, collect);
+    return collect->found;
+}
+
 void TrianglesInBox(benchmark::State& state, _TBCollisionMesh* mesh, bool scan)
 {
     MeshBench& b = Bench();
-    int box = 0, found = 0;
     BoxCollect collect{nullptr, scan, std::vector<_TBCollisionTriangle>(512), 0};
-    for (auto _ : state) {
-        collect.box = &b.boxes[size_t(box++ % kPaths)];
-        collect.found = 0;
-        bTraverseCollisionHierarchy(mesh, nullptr, CollectSubMesh, &collect);
-        found += collect.found;
-    }
-    state.counters["triangles per box"] = double(found) / double(state.iterations());
+    int box = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CollectBox(mesh, &collect, b.boxes[size_t(box++ % kPaths)]));
+    // Every box once, untimed: the tree's quantised boxes may take a few more.
+    int found = 0;
+    for (const _TBCollisionAABox& each : b.boxes)
+        found += CollectBox(mesh, &collect, each);
+    state.counters["triangles"] = found;
 }
 
 void BM_TrianglesInBoxGrid(benchmark::State& state) { TrianglesInBox(state, Bench().grid, false); }
