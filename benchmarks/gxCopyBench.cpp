@@ -20,35 +20,38 @@ constexpr int kWidth = 512;
 constexpr int kHeight = 448;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4;
 
-// Seconds one memcpy of the frame's pixels takes, averaged over many.
-double MemcpySeconds()
-{
-    static const double seconds = [] {
-        std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-        constexpr int kRuns = 400;
-        for (int i = 0; i < kRuns / 4; ++i)
-            std::memcpy(to.data(), from.data(), kFrameBytes);
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRuns; ++i) {
-            std::memcpy(to.data(), from.data(), kFrameBytes);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
-    }();
-    return seconds;
-}
-
 // Runs `frame` for the benchmark's iterations and reports the frame's time as
-// a multiple of the memcpy.
+// a multiple of a memcpy of the frame's pixels. The memcpys run in batches
+// between the frames, outside the benchmark's timing, so that both see the
+// same machine: it is shared, and its speed drifts.
 template <typename Frame>
 void RunAgainstMemcpy(benchmark::State& state, Frame frame)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 16;
+    static std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+    Clock::duration frames{}, copies{};
+    int64_t frameCount = 0, copyCount = 0;
+    for (auto _ : state) {
+        if (frameCount++ % kBatch == 0) {
+            state.PauseTiming();
+            const auto start = Clock::now();
+            for (int i = 0; i < kBatch; ++i) {
+                std::memcpy(to.data(), from.data(), kFrameBytes);
+                benchmark::DoNotOptimize(to.data());
+                benchmark::ClobberMemory();
+            }
+            copies += Clock::now() - start;
+            copyCount += kBatch;
+            state.ResumeTiming();
+        }
+        const auto start = Clock::now();
         frame();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["x_memcpy"] = seconds / double(state.iterations()) / MemcpySeconds();
+        frames += Clock::now() - start;
+    }
+    state.counters["x_memcpy"] =
+        std::chrono::duration<double>(frames).count() / double(frameCount) /
+        (std::chrono::duration<double>(copies).count() / double(copyCount));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
 }
 

@@ -91,9 +91,7 @@ void viScanOut(viState& v)
             std::memcpy(out, out - rowBytes, rowBytes);
             continue;
         }
-        const uint8_t* in = v.shownLines.data() + size_t(line) * lineBytes;
-        for (int x = 0; x < width; x += 2)
-            plXFBReadPair(in + x * 2, out + x * 4);
+        plXFBDecodeLine(out, v.shownLines.data() + size_t(line) * lineBytes, width / 2);
         lastLine = line;
     }
     v.lastWidth = width;

@@ -25,7 +25,7 @@ TEST_F(GXCopy, ColoursSurviveTheFrameBufferWithinTwoSteps)
         std::vector<uint8_t> xfb(plXFBStride(kWidth) * kHeight);
         GXCopyDisp(xfb.data(), false);
         uint8_t rgba[8];
-        plXFBReadPair(&xfb[plXFBStride(kWidth) * 10 + 20], rgba);
+        plXFBDecodeLine(rgba, &xfb[plXFBStride(kWidth) * 10 + 20], 1);
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(int(rgba[k]), int(colour >> (24 - 8 * k) & 0xFF), 2) << std::hex << colour;
     }
@@ -101,8 +101,8 @@ struct ReferenceCopy {
 };
 
 // Random EFB contents through random copy rectangles, destination widths,
-// vertical scales, filters and gammas: every XFB byte, and the EFB after the
-// clear, as the plain arithmetic gives them.
+// vertical scales, filters and gammas, with and without the clear: every XFB
+// byte, and the EFB after the copy, as the plain arithmetic gives them.
 TEST_F(GXCopy, CopyMatchesThePlainArithmetic)
 {
     gxState& s = gxGet();
@@ -151,7 +151,8 @@ TEST_F(GXCopy, CopyMatchesThePlainArithmetic)
 
         const uint32_t stride = plXFBStride(copyWidth);
         std::vector<uint8_t> xfb(size_t(stride) * (reference.lines + 1), 0xA5), expected = xfb;
-        GXCopyDisp(xfb.data(), true);
+        const bool clears = round % 8 != 5;
+        GXCopyDisp(xfb.data(), clears);
         reference.Write(expected, stride);
         ASSERT_EQ(xfb, expected) << "round " << round;
 
@@ -162,7 +163,7 @@ TEST_F(GXCopy, CopyMatchesThePlainArithmetic)
         for (int y = 0; y < GX_EFB_HEIGHT; ++y) {
             for (int x = 0; x < GX_EFB_WIDTH; ++x) {
                 const size_t i = size_t(y) * GX_EFB_WIDTH + size_t(x);
-                const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+                const bool inside = clears && x >= left && x < left + width && y >= top && y < top + height;
                 const uint32_t colour = inside ? (efbBefore[i] & ~mask) | (packed & mask) : efbBefore[i];
                 const uint32_t depth = inside && s.zUpdate ? s.clearDepth : depthBefore[i];
                 ASSERT_EQ(s.efbColour[i], colour) << "round " << round << " at " << x << ", " << y;
