@@ -99,3 +99,18 @@ PL_LANE_CLONES void plXFBDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs)
 {
     viConvertLine<4, 8>(rgba, in, pairs, viDecodeBlock);
 }
+
+void plXFBScanOut(uint8_t* rgba, const uint8_t* lines, int width, int height, int lineCount)
+{
+    const size_t lineBytes = size_t(width) * 2, rowBytes = size_t(width) * 4;
+    int lastLine = -1;
+    for (int y = 0; y < height; ++y) {
+        const int line = int(int64_t(y) * lineCount / height);
+        uint8_t* out = rgba + size_t(y) * rowBytes;
+        if (line == lastLine)   // a line shown twice
+            std::memcpy(out, out - rowBytes, rowBytes);
+        else
+            plXFBDecodeLine(out, lines + size_t(line) * lineBytes, width / 2);
+        lastLine = line;
+    }
+}

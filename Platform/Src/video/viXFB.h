@@ -26,3 +26,8 @@ void plXFBEncodeLine(uint8_t* out, const uint32_t* pixels, int pairs);
 
 // Reads `pairs` pairs of a line into pixels of bytes R, G, B, A (alpha 255).
 void plXFBDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs);
+
+// The video's scan-out: a picture `width` (even) by `height` pixels of bytes
+// R, G, B, A from `lineCount` XFB lines of `width` pixels each, one after the
+// other without padding; row y shows line y * lineCount / height.
+void plXFBScanOut(uint8_t* rgba, const uint8_t* lines, int width, int height, int lineCount);

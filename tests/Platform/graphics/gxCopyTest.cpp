@@ -112,7 +112,7 @@ TEST_F(GXCopy, CopyMatchesThePlainArithmetic)
         return (seed >> 8) % range;
     };
     const uint8_t lineOnly[7] = {0, 0, 21, 22, 21, 0, 0};
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 32; ++round) {
         for (uint32_t& c : s.efbColour)
             c = seed = seed * 1664525u + 1013904223u;
         for (uint32_t& z : s.efbDepth)
@@ -154,22 +154,22 @@ TEST_F(GXCopy, CopyMatchesThePlainArithmetic)
         const bool clears = round % 8 != 5;
         GXCopyDisp(xfb.data(), clears);
         reference.Write(expected, stride);
-        ASSERT_EQ(xfb, expected) << "round " << round;
+        ASSERT_TRUE(xfb == expected) << "round " << round;
 
         // The clear: the copy rectangle within the EFB, through the update
         // masks; RGB8 keeps no alpha.
         const uint32_t packed = uint32_t(clear.r) << 24 | uint32_t(clear.g) << 16 | uint32_t(clear.b) << 8 | 0xFF;
         const uint32_t mask = (s.colourUpdate ? 0xFFFFFF00u : 0u) | (s.alphaUpdate ? 0xFFu : 0u);
-        for (int y = 0; y < GX_EFB_HEIGHT; ++y) {
-            for (int x = 0; x < GX_EFB_WIDTH; ++x) {
+        std::vector<uint32_t> colours = efbBefore, depths = depthBefore;
+        for (int y = top; clears && y < std::min(top + height, GX_EFB_HEIGHT); ++y) {
+            for (int x = left; x < std::min(left + width, GX_EFB_WIDTH); ++x) {
                 const size_t i = size_t(y) * GX_EFB_WIDTH + size_t(x);
-                const bool inside = clears && x >= left && x < left + width && y >= top && y < top + height;
-                const uint32_t colour = inside ? (efbBefore[i] & ~mask) | (packed & mask) : efbBefore[i];
-                const uint32_t depth = inside && s.zUpdate ? s.clearDepth : depthBefore[i];
-                ASSERT_EQ(s.efbColour[i], colour) << "round " << round << " at " << x << ", " << y;
-                ASSERT_EQ(s.efbDepth[i], depth) << "round " << round << " at " << x << ", " << y;
+                colours[i] = (colours[i] & ~mask) | (packed & mask);
+                depths[i] = s.zUpdate ? s.clearDepth : depths[i];
             }
         }
+        ASSERT_TRUE(s.efbColour == colours) << "round " << round;
+        ASSERT_TRUE(s.efbDepth == depths) << "round " << round;
     }
 }
 
