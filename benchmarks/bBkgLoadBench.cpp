@@ -1,8 +1,9 @@
 // A 64 MB package loaded through the background loader, against one plain
 // read of the same file. The ratio of the two throughputs is what it costs to
-// read in chunks, one per wake of the worker.
+// read in chunks, one per tick.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,24 +80,61 @@ BenchDisc& Disc()
     return disc;
 }
 
+// Loads the package through the background loader, the kernel tick running
+// as often as it can: each tick wakes the worker for the next chunk. The
+// completion event is looked for once the channel is free, as the event
+// queue's lock is the platform's own. False when the load failed.
+bool LoadInBackground(BenchDisc& disc)
+{
+    if (!bkLoadPackageBkg(nullptr, "bench", "BENCHLOADED", nullptr, disc.buffer()))
+        return false;
+    int32_t data[BEVENT_DATA_SIZE / 4] = {-1};
+    while (bIsBkgChannelBusy(BKGCHANNEL_DATA) || !bkPopEvent(disc.client(), nullptr, data))
+        bUpdateBkgLoad();
+    bkClosePackage(bkFindPackageByImage(disc.buffer()));   // the buffer stays: it is the caller's
+    return data[0] == BKGLOAD_OK;
+}
+
+// Reads the whole file in one request. False on a short read.
+bool ReadPlainly(BenchDisc& disc)
+{
+    _TBFileHandleType* file = nullptr;
+    if (!bkOpenFileReadOnly("bench.gcp", &file))
+        return false;
+    // The buffer is 32-byte aligned and the file a whole number of blocks: one request.
+    const int read = bkReadFromFile(file, disc.buffer(), int(disc.fileBytes()));
+    bkCloseFile(file);
+    return read == int(disc.fileBytes());
+}
+
+template <typename Read>
+double Seconds(Read read, bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = read();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The background load, with a plain read between two loads outside the
+// timing: "of_plain_read" is the loader's throughput as a share of the plain
+// read's, both seen on the same machine at the same time.
 void BM_BkgLoadPackage(benchmark::State& state)
 {
     BenchDisc& disc = Disc();
+    double loading = 0, reading = 0;
     for (auto _ : state) {
-        if (!bkLoadPackageBkg(nullptr, "bench", "BENCHLOADED", nullptr, disc.buffer())) {
-            state.SkipWithError("the load did not start");
+        bool ok = false;
+        state.PauseTiming();
+        reading += Seconds([&disc] { return ReadPlainly(disc); }, ok);
+        state.ResumeTiming();
+        if (ok)
+            loading += Seconds([&disc] { return LoadInBackground(disc); }, ok);
+        if (!ok) {
+            state.SkipWithError("the load or the read failed");
             break;
         }
-        // The kernel tick as often as it can run: each wakes the worker for the next chunk.
-        int32_t data[BEVENT_DATA_SIZE / 4] = {-1};
-        while (!bkPopEvent(disc.client(), nullptr, data))
-            bUpdateBkgLoad();
-        if (data[0] != BKGLOAD_OK) {
-            state.SkipWithError("the load failed");
-            break;
-        }
-        bkClosePackage(bkFindPackageByImage(disc.buffer()));   // the buffer stays: it is the caller's
     }
+    state.counters["of_plain_read"] = reading / loading;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(disc.fileBytes()));
 }
 BENCHMARK(BM_BkgLoadPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -105,15 +143,7 @@ void BM_PlainRead(benchmark::State& state)
 {
     BenchDisc& disc = Disc();
     for (auto _ : state) {
-        _TBFileHandleType* file = nullptr;
-        if (!bkOpenFileReadOnly("bench.gcp", &file)) {
-            state.SkipWithError("the file did not open");
-            break;
-        }
-        // The buffer is 32-byte aligned and the file a whole number of blocks: one request.
-        int read = bkReadFromFile(file, disc.buffer(), int(disc.fileBytes()));
-        bkCloseFile(file);
-        if (read != int(disc.fileBytes())) {
+        if (!ReadPlainly(disc)) {
             state.SkipWithError("short read");
             break;
         }

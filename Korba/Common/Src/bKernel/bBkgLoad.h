@@ -96,9 +96,10 @@ extern OSMutex bkgQueueMutex;
 extern std::atomic<int> bkgLoadWake;
 // A loader read is in flight (at most one at a time).
 extern std::atomic<int> bkgBusy;
-// The worker holds this mutex except while it waits for work.
+// Guards the worker's kick and waiting flags.
 extern OSMutex bkgWorkerMutex;
-extern std::atomic<int> bkgWorkerKick;   // a wake not yet taken by the worker
+extern std::atomic<int> bkgWorkerKick;      // a wake not yet taken by the worker
+extern std::atomic<int> bkgWorkerWaiting;   // the worker waits for a wake
 
 void bKernelInitBkgLoad();
 void bKernelShutdownBkgLoad();
