@@ -1,9 +1,9 @@
 // Frame dumps (--dump-frames): each frame shown is handed over as its XFB
-// lines, and a worker thread converts it to R, G, B, A and writes it as a PNG
-// file, in the order the frames were shown. A few frames may wait for the
-// worker; one more holds the video until the worker takes the first. Every
-// frame handed over is written before the program ends, whatever way it ends
-// through exit(), and before a video reset.
+// lines, and worker threads convert it to R, G, B, A and encode it as a PNG
+// file; the files are written in the order the frames were shown. A few
+// frames may wait for the workers; one more holds the video until a worker
+// takes the first. Every frame handed over is written before the program
+// ends, whatever way it ends through exit(), and before a video reset.
 #pragma once
 #include <cstdint>
 #include <string>

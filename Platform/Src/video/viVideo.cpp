@@ -87,7 +87,7 @@ void viScanOut(viState& v)
     v.lastHeight = v.shownHeight;
 }
 
-// Hands the kept frame to the frame-dump worker.
+// Hands the kept frame to the frame-dump workers.
 void viDumpShownFrame(viState& v)
 {
     if (!v.dumpFolderMade) {
@@ -103,7 +103,7 @@ void viDumpShownFrame(viState& v)
 
 // Nobody looks at the frame now unless a window shows it, so its conversion
 // waits until plVideoLastFrame asks for it; frame dumps convert their own
-// copy on their worker.
+// copy on their workers.
 void viShowFrame(viState& v)
 {
     viKeepFrame(v, v.pendingBuffer);
