@@ -79,7 +79,9 @@ TEST_F(VIVideo, ScanOutMatchesThePlainArithmetic)
 {
     const struct {
         int fbWidth, xfbHeight, viHeight;
-    } modes[] = {{16, 8, 8}, {640, 480, 480}, {512, 224, 448}, {34, 5, 13}, {23, 9, 7}, {2, 1, 3}};
+    } modes[] = {{16, 8, 8},  {640, 480, 480}, {512, 224, 448},
+                 {34, 5, 13}, {23, 9, 7},       {2, 1, 3},
+                 {4, 60000, 60000}};   // line numbers times lines pass 32 bits
     auto clampByte = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
     uint32_t seed = 7;
     VISetBlack(false);
@@ -94,7 +96,7 @@ TEST_F(VIVideo, ScanOutMatchesThePlainArithmetic)
         ASSERT_EQ(width, m.fbWidth & ~1);
         ASSERT_EQ(height, m.viHeight);
         for (int y = 0; y < height; ++y) {
-            const uint8_t* in = &xfb[size_t(y * m.xfbHeight / m.viHeight) * stride];
+            const uint8_t* in = &xfb[size_t(int64_t(y) * m.xfbHeight / m.viHeight) * stride];
             for (int x = 0; x < width; x += 2) {
                 const uint8_t* pair = in + x * 2;
                 const int cb = pair[1] - 128, cr = pair[3] - 128;
@@ -174,6 +176,16 @@ TEST(VIPictures, KeepTheirAlpha)
         ASSERT_TRUE(plReadPNG(path.c_str(), &width, &height, &back));
         EXPECT_EQ(back, rgba) << int(alpha);
     }
+}
+
+// A picture libpng refuses (wider than it allows) leaves no file behind.
+TEST(VIPictures, APictureThatCannotBeEncodedLeavesNoFile)
+{
+    plTestFolder folder;
+    const std::string path = folder.path() + "/picture.png";
+    const std::vector<uint8_t> rgba(size_t(2000000) * 4, 255);
+    EXPECT_FALSE(plWritePNG(path.c_str(), 2000000, 1, rgba.data()));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 uint32_t lastRetrace;
