@@ -399,27 +399,57 @@ TEST_F(MasterPackage, EntryOfADiscPackageLoadsInTheBackground)
     bkClosePackage(package);
 }
 
-TEST_F(MasterPackage, EntryOfAMemoryPackageIsThereAtOnce)
+// A master package held whole in memory, as a copy of the one on the disc.
+_TBPackageIndex* MasterInMemory(const std::string& file)
 {
-    auto* image = static_cast<uint8_t*>(bkHeapAlloc(uint32_t(master.size()), "File", __LINE__, BALLOC_KERNEL));
-    std::memcpy(image, master.data(), master.size());
-    _TBPackageIndex* package = bFixupPackage(image, uint32_t(master.size()), 0, "master.gcp");
+    auto* image = static_cast<uint8_t*>(bkHeapAlloc(uint32_t(file.size()), "File", __LINE__, BALLOC_KERNEL));
+    std::memcpy(image, file.data(), file.size());
+    return bFixupPackage(image, uint32_t(file.size()), 0, "master.gcp");
+}
+
+TEST_F(MasterPackage, EntryOfAMemoryPackageOpensInPlaceAtOnce)
+{
+    _TBPackageIndex* package = MasterInMemory(master);
     ASSERT_NE(package, nullptr);
 
     int size = 0;
     unsigned char* entry = bkLoadPackageBkg(package, "inner", "LOADED", &size, nullptr);
     const _TBPackageIndexEntry* index = bFindIndexFile(package, "inner.gcp");
     ASSERT_NE(index, nullptr);
-    EXPECT_EQ(entry, image + index->dataOffset * package->blockSize);
+    EXPECT_EQ(entry, package->image + index->dataOffset * package->blockSize);
     EXPECT_EQ(size, int(inner.size()));
     EXPECT_EQ(bkgCommandCount, 0) << "nothing queued";
 
     char text[BEVENT_TEXT_SIZE];
     int32_t data[BEVENT_DATA_SIZE / 4];
     ASSERT_EQ(bkPopEvent(loaded, text, data), 1) << "raised at once";
-    EXPECT_STREQ(text, "inner.gcp");
+    EXPECT_STREQ(text, "inner");
     EXPECT_EQ(data[0], BKGLOAD_OK);
     EXPECT_EQ(uint32_t(data[1]), bkStringCRC("inner", 0));
+
+    // Open before the completion was raised, in the master's memory.
+    _TBPackageIndex* opened = bkFindPackageByImage(entry);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(bFindIndexFile(opened, "thing.bin"), nullptr);
+    const uint32_t used = bHeap.usedBytes;
+    bkClosePackage(opened);
+    EXPECT_EQ(std::memcmp(entry, inner.data(), inner.size()), 0) << "the image is the master's and stays";
+    EXPECT_LT(bHeap.usedBytes, used) << "only the index went";
+    bkClosePackage(package);
+}
+
+TEST_F(MasterPackage, DamagedEntryOfAMemoryPackageCompletesAsEmpty)
+{
+    GcpPackage masterPackage;
+    masterPackage.entries.push_back({"inner.gcp", {}, std::vector<uint8_t>(400, 0xEE)});
+    _TBPackageIndex* package = MasterInMemory(WritePackage("master.gcp", masterPackage));
+    ASSERT_NE(package, nullptr);
+    unsigned char* entry = bkLoadPackageBkg(package, "inner", "LOADED", nullptr, nullptr);
+    EXPECT_NE(entry, nullptr);
+    int32_t data[BEVENT_DATA_SIZE / 4];
+    ASSERT_EQ(bkPopEvent(loaded, nullptr, data), 1);
+    EXPECT_EQ(data[0], BKGLOAD_EMPTYPACKAGE);
+    EXPECT_EQ(bkFindPackageByImage(entry), nullptr);
     bkClosePackage(package);
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bDiscTestEnv.h"
@@ -309,7 +310,12 @@ struct Scene {
     Seen victimSeen, otherSeen;
 };
 
-void DeleteVictim(char*, char*, void*, void* context) { bkDeleteEventClient(static_cast<Scene*>(context)->victim); }
+// The victim is deleted once: the deleter runs again in the second raise,
+// when the victim's record has been freed.
+void DeleteVictim(char*, char*, void*, void* context)
+{
+    bkDeleteEventClient(std::exchange(static_cast<Scene*>(context)->victim, nullptr));
+}
 
 void Deleter(char*, char*, void*, void* context)
 {
@@ -319,7 +325,7 @@ void Deleter(char*, char*, void*, void* context)
 }
 
 const Deletion deletions[] = {
-    {"a later client", [](Scene& scene) { bkDeleteEventClient(scene.victim); }, true},
+    {"a later client", [](Scene& scene) { bkDeleteEventClient(std::exchange(scene.victim, nullptr)); }, true},
     {"the traps", [](Scene&) { bkDeleteEventTraps("this"); }, true},
     {"the event", [](Scene&) { bkDeleteEvent("this"); }, false},
     {"a later client from a nested raise", [](Scene&) { bkGenerateEvent("inner", "x", nullptr, 1); }, true},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Korba/Common/Src/bKernel/heap/bHeapTestSupport.h"
 #include "Platform/plOS.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
@@ -73,8 +74,7 @@ TEST_F(bDataArray, OneBlockFromTheMathsModule)
     EXPECT_EQ(reinterpret_cast<uint8_t*>(array->elements), reinterpret_cast<uint8_t*>(array + 1));
     EXPECT_EQ(array->scratch, array->elements + 10);
     EXPECT_GE(bkHeapGetBlockSize(array), static_cast<int>(sizeof(TBDataArray) + 20 * sizeof(TBDataElement)));
-    const auto* header = reinterpret_cast<const _TBHeapBlock*>(reinterpret_cast<uint8_t*>(array) - BHEAP_HEADER_SIZE);
-    EXPECT_EQ(header->flags, 0x2007);
+    EXPECT_EQ(HeaderOf(array).flags, 0x2007);
     bmDataArrayDelete(array);
 
     TBDataArrayWide* wide = bmDataArrayCreateWide(10, BDATAARRAY_NOSCRATCH);
