@@ -1,9 +1,11 @@
 // Sixteen 32-bit lanes through the compiler's vector extension, for the
 // platform's whole-line pixel work. A function marked PL_LANE_CLONES is built
 // for AVX-512, for AVX2 and for any x86-64, and the loader picks the one the
-// processor runs; the compiler splits the lanes to fit each. Helpers that take
-// or return lanes are always inlined into such a function, so how lanes would
-// be passed between functions never matters.
+// processor runs; the compiler splits the lanes to fit each. Such a function
+// stays inside its file (clang names its dispatcher so that other files cannot
+// call it): a plain function calls it for them. Helpers that take or return
+// lanes are always inlined into it, so how lanes would be passed between
+// functions never matters.
 #pragma once
 #include <cstdint>
 

@@ -80,7 +80,8 @@ gxCopyFilter gxMakeCopyFilter(const gxState& s)
 
 // Sixteen pixels of a line through the filter's taps: each colour weighted
 // over the lines above, itself and below, in 64ths, at most 255.
-[[gnu::always_inline]] inline plWords gxFilterBlock(const uint32_t* const rows[3], int x, const plWords weights[3])
+[[gnu::always_inline]] inline void gxFilterBlock(uint32_t* out, const uint32_t* const rows[3], int x,
+                                                 const plWords weights[3])
 {
     plWords taps[3];
     for (int i = 0; i < 3; ++i)
@@ -93,7 +94,7 @@ gxCopyFilter gxMakeCopyFilter(const gxState& s)
         sum = (sum + 32) >> 6;
         pixel |= (sum > top ? top : sum) << shift;
     }
-    return pixel;
+    std::memcpy(out, &pixel, sizeof pixel);
 }
 
 // The filtered colours of `count` pixels from three source lines, packed as
@@ -103,18 +104,16 @@ PL_LANE_CLONES void gxFilterPixels(const uint32_t* const rows[3], const int weig
     const plWords lanes[3] = {plWords{} + uint32_t(weights[0]), plWords{} + uint32_t(weights[1]),
                               plWords{} + uint32_t(weights[2])};
     int x = 0;
-    for (; x + PL_LANES <= count; x += PL_LANES) {
-        const plWords pixel = gxFilterBlock(rows, x, lanes);
-        std::memcpy(out + x, &pixel, sizeof pixel);
-    }
+    for (; x + PL_LANES <= count; x += PL_LANES)
+        gxFilterBlock(out + x, rows, x, lanes);
     if (x == count)
         return;
-    uint32_t tails[3][PL_LANES] = {};
+    uint32_t tails[3][PL_LANES] = {}, filtered[PL_LANES];
     for (int i = 0; i < 3; ++i)
         std::memcpy(tails[i], rows[i] + x, size_t(count - x) * 4);
     const uint32_t* const tailRows[3] = {tails[0], tails[1], tails[2]};
-    const plWords pixel = gxFilterBlock(tailRows, 0, lanes);
-    std::memcpy(out + x, &pixel, size_t(count - x) * 4);
+    gxFilterBlock(filtered, tailRows, 0, lanes);
+    std::memcpy(out + x, filtered, size_t(count - x) * 4);
 }
 
 // The filtered colours of `count` EFB pixels of line y from column `left`,

@@ -88,17 +88,21 @@ template <size_t InBytes, size_t OutBytes, typename Block>
     std::memcpy(out + p * OutBytes, converted, size_t(pairs - p) * OutBytes);
 }
 
-}   // namespace
-
-PL_LANE_CLONES void plXFBEncodeLine(uint8_t* out, const uint32_t* pixels, int pairs)
+PL_LANE_CLONES void viEncodeLine(uint8_t* out, const uint32_t* pixels, int pairs)
 {
     viConvertLine<8, 4>(out, reinterpret_cast<const uint8_t*>(pixels), pairs, viEncodeBlock);
 }
 
-PL_LANE_CLONES void plXFBDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs)
+PL_LANE_CLONES void viDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs)
 {
     viConvertLine<4, 8>(rgba, in, pairs, viDecodeBlock);
 }
+
+}   // namespace
+
+void plXFBEncodeLine(uint8_t* out, const uint32_t* pixels, int pairs) { viEncodeLine(out, pixels, pairs); }
+
+void plXFBDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs) { viDecodeLine(rgba, in, pairs); }
 
 void plXFBScanOut(uint8_t* rgba, const uint8_t* lines, int width, int height, int lineCount)
 {
