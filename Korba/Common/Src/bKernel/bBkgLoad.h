@@ -96,10 +96,6 @@ extern OSMutex bkgQueueMutex;
 extern std::atomic<int> bkgLoadWake;
 // A loader read is in flight (at most one at a time).
 extern std::atomic<int> bkgBusy;
-// Guards the worker's kick and waiting flags.
-extern OSMutex bkgWorkerMutex;
-extern std::atomic<int> bkgWorkerKick;      // a wake not yet taken by the worker
-extern std::atomic<int> bkgWorkerWaiting;   // the worker waits for a wake
 
 void bKernelInitBkgLoad();
 void bKernelShutdownBkgLoad();
@@ -112,3 +108,6 @@ int bQueueBackgroundLoad(EBBkgChannel channel, unsigned char* destination, _TBFi
                          const char* path, const char* name, unsigned int nameCRC, int offset, int size, int flags,
                          const char* eventName, int kind);
 int bIsBkgChannelBusy(EBBkgChannel channel);
+// 1 when the worker waits for a wake and none is pending for it: every wake
+// so far has had its chunk read (tests).
+int bIsBkgWorkerIdle();

@@ -9,11 +9,12 @@
 #include "bKernel/bDebug.h"
 #include "bKernel/bKernel.h"
 
-OSMutex bkgWorkerMutex;
-std::atomic<int> bkgWorkerKick;
-std::atomic<int> bkgWorkerWaiting;
 std::atomic<int> bkgBusy;
 
+// The worker's mutex guards its kick (a wake not yet taken) and its waiting flag.
+static OSMutex bkgWorkerMutex;
+static std::atomic<int> bkgWorkerKick;
+static std::atomic<int> bkgWorkerWaiting;
 static OSCond bkgWorkerCond;
 static OSThread bkgWorkerThread;
 static std::atomic<int> bkgQuit;
@@ -176,6 +177,14 @@ static void* bKernelWorkerThread(void*)
     }
     bkReleaseMutex(&bkgWorkerMutex);
     return nullptr;
+}
+
+int bIsBkgWorkerIdle()
+{
+    bkWaitMutex(&bkgWorkerMutex);
+    const int idle = bkgWorkerWaiting && !bkgWorkerKick;
+    bkReleaseMutex(&bkgWorkerMutex);
+    return idle;
 }
 
 // The signal comes after the mutex is let go, so that the worker does not

@@ -68,14 +68,8 @@ protected:
     static void Step()
     {
         bUpdateBkgLoad();
-        for (;;) {
-            bkWaitMutex(&bkgWorkerMutex);
-            bool idle = bkgWorkerWaiting && !bkgWorkerKick;
-            bkReleaseMutex(&bkgWorkerMutex);
-            if (idle)
-                break;
+        while (!bIsBkgWorkerIdle())
             OSYieldThread();
-        }
     }
 
     // Steps until the number of completions arrived (at most a bound of frames).
