@@ -18,6 +18,7 @@
 #include "bKernel/bKernel.h"
 #include "bKernel/bPackage.h"
 #include "bKernel/heap/bHeap.h"
+#include "bBenchPlatform.h"
 #include "gcpack/gcpack.h"
 
 namespace {
@@ -25,26 +26,31 @@ namespace {
 constexpr uint32_t kPayloadBytes = 64u * 1024 * 1024;
 constexpr uint32_t kBufferBytes = kPayloadBytes + 64 * 1024;   // the package's header and tables besides
 
-// A scratch folder as the disc holding "bench.gcp", and the kernel services
-// the loader needs; set up once for the run.
+// The package file's bytes, built once for the run.
+const std::vector<uint8_t>& PackageBytes()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        GcpPackage package;
+        package.entries.push_back({"payload.bin", {}, std::vector<uint8_t>(kPayloadBytes, 0x5A)});
+        std::vector<uint8_t> built;
+        std::string error;
+        gcpBuild(package, &built, &error);
+        return built;
+    }();
+    return bytes;
+}
+
+// For one benchmark: a fresh platform, a scratch folder as the disc holding
+// "bench.gcp", and the kernel services the loader needs.
 class BenchDisc {
 public:
-    BenchDisc()
+    BenchDisc() : platform_(3 * kBufferBytes)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "bkgbenchXXXXXX").string();
         folder_ = mkdtemp(pattern.data());
-        GcpPackage package;
-        package.entries.push_back({"payload.bin", {}, std::vector<uint8_t>(kPayloadBytes, 0x5A)});
-        std::vector<uint8_t> bytes;
-        std::string error;
-        gcpBuild(package, &bytes, &error);
-        fileBytes_ = bytes.size();
+        const std::vector<uint8_t>& bytes = PackageBytes();
         std::ofstream(std::filesystem::path(folder_) / "bench.gcp", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-
-        plSetMainMemorySize(3 * kBufferBytes);
-        plOSReset();
-        OSInit();
         DVDInit();
         plDiscSetRoot(folder_);
         bInitTimer();
@@ -57,34 +63,30 @@ public:
         buffer_ = static_cast<unsigned char*>(bkHeapAlloc(kBufferBytes, "File", __LINE__, BALLOC_KERNEL));
     }
 
+    // The platform's reset, last, stops the heap.
     ~BenchDisc()
     {
         bKernelShutdownBkgLoad();
+        bkDeleteMutex(&bFilenameTableMutex);
         std::filesystem::remove_all(folder_);
     }
 
     unsigned char* buffer() const { return buffer_; }
-    size_t fileBytes() const { return fileBytes_; }
+    size_t fileBytes() const { return PackageBytes().size(); }
     _TBEventClient* client() const { return client_; }
 
 private:
+    BenchPlatform platform_;
     std::string folder_;
-    size_t fileBytes_ = 0;
     _TBEventClient* client_ = nullptr;
     unsigned char* buffer_ = nullptr;
 };
-
-BenchDisc& Disc()
-{
-    static BenchDisc disc;
-    return disc;
-}
 
 // Loads the package through the background loader, the kernel tick running
 // as often as it can: each tick wakes the worker for the next chunk. The
 // completion event is looked for once the channel is free, as the event
 // queue's lock is the platform's own. False when the load failed.
-bool LoadInBackground(BenchDisc& disc)
+bool LoadInBackground(const BenchDisc& disc)
 {
     if (!bkLoadPackageBkg(nullptr, "bench", "BENCHLOADED", nullptr, disc.buffer()))
         return false;
@@ -96,7 +98,7 @@ bool LoadInBackground(BenchDisc& disc)
 }
 
 // Reads the whole file in one request. False on a short read.
-bool ReadPlainly(BenchDisc& disc)
+bool ReadPlainly(const BenchDisc& disc)
 {
     _TBFileHandleType* file = nullptr;
     if (!bkOpenFileReadOnly("bench.gcp", &file))
@@ -120,7 +122,7 @@ double Seconds(Read read, bool& ok)
 // read's, both seen on the same machine at the same time.
 void BM_BkgLoadPackage(benchmark::State& state)
 {
-    BenchDisc& disc = Disc();
+    BenchDisc disc;
     double loading = 0, reading = 0;
     for (auto _ : state) {
         bool ok = false;
@@ -141,7 +143,7 @@ BENCHMARK(BM_BkgLoadPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainRead(benchmark::State& state)
 {
-    BenchDisc& disc = Disc();
+    BenchDisc disc;
     for (auto _ : state) {
         if (!ReadPlainly(disc)) {
             state.SkipWithError("short read");
