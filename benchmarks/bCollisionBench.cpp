@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/plOS.h"
+#include "bBenchPlatform.h"
 #include "bCollision/bCollision.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMaths.h"
@@ -23,49 +24,66 @@ constexpr int kSide = 158;   // quads along each side of a height field
 constexpr float kStep = 0.5f;
 constexpr int kPaths = 512;
 
-struct MeshBench {
-    _TBCollisionMesh* grid = nullptr;
-    _TBCollisionMesh* tree = nullptr;
-    std::vector<std::array<float, 8>> paths;   // point, motion
+// The queries: paths (a point and its motion) and boxes over the meshes.
+struct Queries {
+    std::vector<std::array<float, 8>> paths;
     std::vector<_TBCollisionAABox> boxes;
 };
 
-_TBCollisionMesh* BuildHierarchy(CmesKind kind)
+const Queries& TheQueries()
 {
-    CmesSource source;
-    source.hierarchy = true;
-    for (uint32_t seed : {1u, 2u}) {
-        CmesSubMesh sub;
-        sub.mesh = Terrain(kSide, kStep, seed, kind);
-        source.subMeshes.push_back(std::move(sub));
-    }
-    std::vector<uint8_t> file;
-    std::string error;
-    if (!cmesBuild(source, &file, &error))
-        return nullptr;
-    return bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
-}
-
-// Built once: the heap, both meshes, the paths and the boxes.
-MeshBench& Bench()
-{
-    static MeshBench bench = [] {
-        MeshBench b;
-        OSInit();
-        bInitHeap(nullptr, 32 * 1024 * 1024);
-        b.grid = BuildHierarchy(CmesKind::Grid);
-        b.tree = BuildHierarchy(CmesKind::Tree);
+    static const Queries queries = [] {
+        Queries q;
         std::mt19937 random(5);
         std::uniform_real_distribution<float> across(0, kSide * kStep), slant(-2, 2);
         for (int i = 0; i < kPaths; ++i) {
-            b.paths.push_back({across(random), 3, across(random), 1, slant(random), -6, slant(random), 1});
+            q.paths.push_back({across(random), 3, across(random), 1, slant(random), -6, slant(random), 1});
             const float x = across(random), z = across(random);
-            b.boxes.push_back({{x - 1, -2, z - 1, 1}, {x + 1, 2, z + 1, 1}});
+            q.boxes.push_back({{x - 1, -2, z - 1, 1}, {x + 1, 2, z + 1, 1}});
         }
-        return b;
+        return q;
     }();
-    return bench;
+    return queries;
 }
+
+// The mesh file, written once (the writer needs no heap): two height fields
+// in the top ring of a hierarchy.
+const std::vector<uint8_t>& HierarchyFile(CmesKind kind)
+{
+    static std::vector<uint8_t> files[2];
+    std::vector<uint8_t>& file = files[kind == CmesKind::Tree];
+    if (file.empty()) {
+        CmesSource source;
+        source.hierarchy = true;
+        for (uint32_t seed : {1u, 2u}) {
+            CmesSubMesh sub;
+            sub.mesh = Terrain(kSide, kStep, seed, kind);
+            source.subMeshes.push_back(std::move(sub));
+        }
+        std::string error;
+        cmesBuild(source, &file, &error);
+    }
+    return file;
+}
+
+// A fresh platform and heap holding the mesh read from its file, all gone
+// again when the benchmark ends.
+struct LoadedMesh {
+    BenchPlatform platform;
+    _TBCollisionMesh* mesh = nullptr;
+
+    explicit LoadedMesh(CmesKind kind)
+    {
+        const std::vector<uint8_t>& file = HierarchyFile(kind);
+        if (bInitHeap(nullptr, 32 * 1024 * 1024))
+            mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
+    }
+    ~LoadedMesh()
+    {
+        if (mesh)
+            bDeleteCollisionMesh(&mesh->info);
+    }
+};
 
 struct PathWalk {
     TBCollisionFunc test;
@@ -106,22 +124,27 @@ int WalkPath(_TBCollisionMesh* mesh, const std::array<float, 8>& at, bool scan)
     return walk.hits;
 }
 
-void MovingPoint(benchmark::State& state, _TBCollisionMesh* mesh, bool scan)
+void MovingPoint(benchmark::State& state, CmesKind kind, bool scan)
 {
-    MeshBench& b = Bench();
+    const LoadedMesh loaded(kind);
+    if (!loaded.mesh) {
+        state.SkipWithError("the mesh did not load");
+        return;
+    }
+    const Queries& q = TheQueries();
     int path = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(WalkPath(mesh, b.paths[size_t(path++ % kPaths)], scan));
+        benchmark::DoNotOptimize(WalkPath(loaded.mesh, q.paths[size_t(path++ % kPaths)], scan));
     // Every path once, untimed: the same hits whichever way.
     int hits = 0;
-    for (const auto& at : b.paths)
-        hits += WalkPath(mesh, at, scan);
+    for (const auto& at : q.paths)
+        hits += WalkPath(loaded.mesh, at, scan);
     state.counters["hits"] = hits;
 }
 
-void BM_MovingPointGridWalk(benchmark::State& state) { MovingPoint(state, Bench().grid, false); }
-void BM_MovingPointTreeWalk(benchmark::State& state) { MovingPoint(state, Bench().tree, false); }
-void BM_MovingPointScan(benchmark::State& state) { MovingPoint(state, Bench().grid, true); }
+void BM_MovingPointGridWalk(benchmark::State& state) { MovingPoint(state, CmesKind::Grid, false); }
+void BM_MovingPointTreeWalk(benchmark::State& state) { MovingPoint(state, CmesKind::Tree, false); }
+void BM_MovingPointScan(benchmark::State& state) { MovingPoint(state, CmesKind::Grid, true); }
 BENCHMARK(BM_MovingPointGridWalk);
 BENCHMARK(BM_MovingPointTreeWalk);
 BENCHMARK(BM_MovingPointScan);
@@ -163,23 +186,28 @@ int CollectBox(_TBCollisionMesh* mesh, BoxCollect* collect, const _TBCollisionAA
     return collect->found;
 }
 
-void TrianglesInBox(benchmark::State& state, _TBCollisionMesh* mesh, bool scan)
+void TrianglesInBox(benchmark::State& state, CmesKind kind, bool scan)
 {
-    MeshBench& b = Bench();
+    const LoadedMesh loaded(kind);
+    if (!loaded.mesh) {
+        state.SkipWithError("the mesh did not load");
+        return;
+    }
+    const Queries& q = TheQueries();
     BoxCollect collect{nullptr, scan, std::vector<_TBCollisionTriangle>(512), 0};
     int box = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(CollectBox(mesh, &collect, b.boxes[size_t(box++ % kPaths)]));
+        benchmark::DoNotOptimize(CollectBox(loaded.mesh, &collect, q.boxes[size_t(box++ % kPaths)]));
     // Every box once, untimed: the tree's quantised boxes may take a few more.
     int found = 0;
-    for (const _TBCollisionAABox& each : b.boxes)
-        found += CollectBox(mesh, &collect, each);
+    for (const _TBCollisionAABox& each : q.boxes)
+        found += CollectBox(loaded.mesh, &collect, each);
     state.counters["triangles"] = found;
 }
 
-void BM_TrianglesInBoxGrid(benchmark::State& state) { TrianglesInBox(state, Bench().grid, false); }
-void BM_TrianglesInBoxTree(benchmark::State& state) { TrianglesInBox(state, Bench().tree, false); }
-void BM_TrianglesInBoxScan(benchmark::State& state) { TrianglesInBox(state, Bench().grid, true); }
+void BM_TrianglesInBoxGrid(benchmark::State& state) { TrianglesInBox(state, CmesKind::Grid, false); }
+void BM_TrianglesInBoxTree(benchmark::State& state) { TrianglesInBox(state, CmesKind::Tree, false); }
+void BM_TrianglesInBoxScan(benchmark::State& state) { TrianglesInBox(state, CmesKind::Grid, true); }
 BENCHMARK(BM_TrianglesInBoxGrid);
 BENCHMARK(BM_TrianglesInBoxTree);
 BENCHMARK(BM_TrianglesInBoxScan);
@@ -187,40 +215,47 @@ BENCHMARK(BM_TrianglesInBoxScan);
 // ------------------------------------------------------------------ spaces
 constexpr int kBodies = 1000;
 
-struct SpaceBench {
-    _TBCollisionSpace* space = nullptr;
-    std::vector<_TBCollisionNode*> bodies;
-};
-
 // 1,000 bodies over a 200 by 200 area, a third of them static, in a tree of
-// 100 grouping nodes by area.
-SpaceBench& Space()
-{
-    static SpaceBench bench = [] {
-        Bench();
-        SpaceBench s;
-        s.space = bCollisionSpaceCreate(BCOLLSPACE_TREE);
-        std::vector<_TBCollisionNode*> groups;
+// 100 grouping nodes by area, on a fresh platform and heap; all of it gone
+// again when the benchmark ends.
+struct SpaceBench {
+    BenchPlatform platform;
+    _TBCollisionSpace* space = nullptr;
+    std::vector<_TBCollisionNode*> groups, bodies;
+
+    SpaceBench()
+    {
+        if (!bInitHeap(nullptr, 8 * 1024 * 1024))
+            return;
+        space = bCollisionSpaceCreate(BCOLLSPACE_TREE);
         for (int g = 0; g < 100; ++g) {
             groups.push_back(bcCollisionNodeInit(nullptr, BCOLLNODE_AUTOBOUNDS, nullptr));
-            bcCollisionNodeAdd(s.space, groups.back(), nullptr);
+            bcCollisionNodeAdd(space, groups.back(), nullptr);
         }
         std::mt19937 random(17);
         std::uniform_real_distribution<float> across(0, 200), radius(0.5f, 3);
         for (int i = 0; i < kBodies; ++i) {
-            _TBCollisionNode* node = bcCollisionNodeInit(nullptr, i % 3 ? int(BCOLLNODE_DYNAMIC) : 0, &s.bodies);
+            _TBCollisionNode* node = bcCollisionNodeInit(nullptr, i % 3 ? int(BCOLLNODE_DYNAMIC) : 0, &bodies);
             const TBVector at = {across(random), across(random) * 0.05f, across(random), 1};
             const TBVector still = {0, 0, 0, 1};
             bcCollisionNodePosition(node, at, still, 0);
             node->radius = radius(random);
-            bcCollisionNodeAdd(s.space, node, groups[size_t(int(at[0] / 20) * 10 + int(at[2] / 20))]);
-            s.bodies.push_back(node);
+            bcCollisionNodeAdd(space, node, groups[size_t(int(at[0] / 20) * 10 + int(at[2] / 20))]);
+            bodies.push_back(node);
         }
-        bCollisionSpaceAutoUpdate(s.space);
-        return s;
-    }();
-    return bench;
-}
+        bCollisionSpaceAutoUpdate(space);
+    }
+    ~SpaceBench()
+    {
+        if (!space)
+            return;
+        bCollisionSpaceDelete(space);
+        for (_TBCollisionNode* node : bodies)
+            bcCollisionNodeDelete(node);
+        for (_TBCollisionNode* node : groups)
+            bcCollisionNodeDelete(node);
+    }
+};
 
 int CountPair(_TBCollisionSpace*, _TBCollisionNode*, _TBCollisionNode*, void* context)
 {
@@ -230,7 +265,7 @@ int CountPair(_TBCollisionSpace*, _TBCollisionNode*, _TBCollisionNode*, void* co
 
 void BM_SpaceCandidatePairs(benchmark::State& state)
 {
-    SpaceBench& s = Space();
+    const SpaceBench s;
     int pairs = 0;
     for (auto _ : state) {
         pairs = 0;
@@ -242,7 +277,7 @@ BENCHMARK(BM_SpaceCandidatePairs);
 
 void BM_SpaceAllPairs(benchmark::State& state)
 {
-    SpaceBench& s = Space();
+    const SpaceBench s;
     int pairs = 0;
     for (auto _ : state) {
         pairs = 0;
