@@ -11,7 +11,8 @@
 //    32  12  s32 x3 grid cells along x, y, z      44  4  u32 mesh flags
 //    48  12  f32 x3 cell sizes (0: one cell spans the axis)
 //    60   4  u32 kind: 0 grid, 1 tree, 2 hierarchy
-//    64  16  bounds minimum (mesh space; the grid origin)   80  16  maximum
+//    64  16  bounds minimum x, y, z and an unread fourth (mesh space; the grid
+//            origin)                               80  12  bounds maximum x, y, z
 //    92   4  0 (the controlling actor at run time)
 //    96   4  vertex array (f32 x, y, z each)       100  4  normal array (the same)
 //   104   4  triangle array (16 bytes each)        108  4  cell array, node array or first sub-mesh
@@ -34,7 +35,8 @@
 // its sub-meshes and their arrays in host order, with real links. The file's
 // bytes are never written, so a mesh loads any number of times from a package
 // held in memory. Every offset, count and index is checked; a damaged file
-// gives null.
+// gives null, and so does a tree or a nesting of sub-meshes deeper than
+// BCOLLMESH_MAXDEPTH, which the walks could not recurse through.
 #pragma once
 #include <cstdint>
 
