@@ -8,9 +8,8 @@
 #include <cstring>
 #include <map>
 
-#include <tiny_gltf.h>
-
 #include "cmes/cmes.h"
+#include "common/gltfFile.h"
 
 namespace {
 
@@ -205,12 +204,8 @@ struct GltfWalk {
 bool cmesFromGltf(const std::string& path, CmesGltfMode mode, float cellSize, CmesSource* source, std::string* error)
 {
     tinygltf::Model model;
-    tinygltf::TinyGLTF loader;
-    std::string warning;
-    const bool binary = path.size() > 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
-    if (!(binary ? loader.LoadBinaryFromFile(&model, error, &warning, path)
-                 : loader.LoadASCIIFromFile(&model, error, &warning, path)))
-        return error->empty() ? gltfFail(error, "cannot read " + path) : false;
+    if (!gltfReadFile(path, &model, error))
+        return false;
     *source = CmesSource{};
     source->hierarchy = mode == CmesGltfMode::Hierarchy;
     source->mesh.kind = mode == CmesGltfMode::Tree ? CmesKind::Tree : CmesKind::Grid;

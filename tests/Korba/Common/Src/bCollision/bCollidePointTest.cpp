@@ -40,12 +40,12 @@ void RunCases(EBBodyType kind, const void* primitive, std::initializer_list<Poin
         if (!count)
             continue;
         if (c.flags & BCOLLREQ_POINT)
-            ExpectVector(record.point, {c.point[0], c.point[1], c.point[2], c.point[3]}, 1e-5f);
+            ExpectFloats(record.point, {c.point[0], c.point[1], c.point[2], c.point[3]}, 1e-5f);
         if (c.flags & BCOLLREQ_POSITION)
-            ExpectVector(record.position, {c.point[0], c.point[1], c.point[2], c.point[3]}, 1e-5f);
+            ExpectFloats(record.position, {c.point[0], c.point[1], c.point[2], c.point[3]}, 1e-5f);
         EXPECT_EQ(record.time, (c.flags & BCOLLREQ_TIME) ? 0.0f : 5.0f);
         if (c.flags & BCOLLREQ_NORMAL)
-            ExpectVector(record.normal, {c.normal[0], c.normal[1], c.normal[2], c.normal[3]}, 1e-5f);
+            ExpectFloats(record.normal, {c.normal[0], c.normal[1], c.normal[2], c.normal[3]}, 1e-5f);
         if (c.depth != kNoDepth) {
             EXPECT_NEAR(record.depth, c.depth, 1e-5f);
         }
@@ -212,8 +212,8 @@ TEST_F(PointTests, OrientedSolidsAnswerInWorldSpace)
     _TBCollision a{}, b{};
     ASSERT_EQ(bcCollidePointBox(&p, &upright, nullptr, nullptr, nullptr, kAll, &a, 1), 1);
     ASSERT_EQ(bcCollidePointAABox(&p, &aligned, nullptr, nullptr, nullptr, kAll, &b, 1), 1);
-    ExpectVector(a.normal, {b.normal[0], b.normal[1], b.normal[2], b.normal[3]});
-    ExpectVector(a.point, {b.point[0], b.point[1], b.point[2], b.point[3]});
+    ExpectFloats(a.normal, {b.normal[0], b.normal[1], b.normal[2], b.normal[3]});
+    ExpectFloats(a.point, {b.point[0], b.point[1], b.point[2], b.point[3]});
     EXPECT_EQ(a.depth, b.depth);
 }
 
@@ -246,7 +246,7 @@ TEST_F(PointTests, AMovingPointOverlappingAtTheStartIsMarked)
     record = _TBCollision{};
     ASSERT_EQ(bcCollidePointCapsule(&p, &capsule, motion, nullptr, reference, kAll, &record, 1), 1);
     EXPECT_EQ(record.startedInside, 1u);
-    ExpectVector(record.position, {7, 8, 9, 1});
+    ExpectFloats(record.position, {7, 8, 9, 1});
     // A moving point that does not start inside waits for the segment tests.
     const _TBCollisionPoint outside = {{5, 0, 0, 1}};
     const float towards[4] = {-10, 0, 0, 1};
@@ -264,9 +264,9 @@ TEST_F(PointTests, AMovingPointAgainstAPlane)
     ASSERT_EQ(bcCollidePointPlane(&p, &plane, down, nullptr, reference, kAll, &record, 1), 1);
     EXPECT_EQ(record.startedInside, 0u);
     EXPECT_FLOAT_EQ(record.time, 0.5f);
-    ExpectVector(record.point, {1, 2, 0, 1}, 1e-6f);
-    ExpectVector(record.position, {10, 7, 10}, 1e-6f);
-    ExpectVector(record.normal, {0, 1, 0, 1});
+    ExpectFloats(record.point, {1, 2, 0, 1}, 1e-6f);
+    ExpectFloats(record.position, {10, 7, 10}, 1e-6f);
+    ExpectFloats(record.normal, {0, 1, 0, 1});
     EXPECT_EQ(record.depth, 0.0f);
     const float exactly[4] = {0, -3, 0, 1};
     ASSERT_EQ(bcCollidePointPlane(&p, &plane, exactly, nullptr, nullptr, kAll, &record, 1), 1);
@@ -291,14 +291,14 @@ TEST_F(PointTests, AMovingPointAgainstAPoint)
     _TBCollision record{};
     ASSERT_EQ(bcCollidePointPoint(&p, &q, motion, nullptr, nullptr, kAll, &record, 1), 1);
     EXPECT_FLOAT_EQ(record.time, 0.5f);
-    ExpectVector(record.normal, {-1, 0, 0, 1});
-    ExpectVector(record.point, {1, 0, 0, 1});
-    ExpectVector(record.position, {1, 0, 0});
+    ExpectFloats(record.normal, {-1, 0, 0, 1});
+    ExpectFloats(record.point, {1, 0, 0, 1});
+    ExpectFloats(record.position, {1, 0, 0});
     const float vertical[4] = {0, 4, 0, 1};
     const _TBCollisionPoint above = {{0, 3, 0, 1}};
     ASSERT_EQ(bcCollidePointPoint(&p, &above, vertical, nullptr, nullptr, kAll | BCOLLREQ_UNNORMALISED, &record, 1), 1);
     EXPECT_FLOAT_EQ(record.time, 0.75f);
-    ExpectVector(record.normal, {0, -4, 0, 1});
+    ExpectFloats(record.normal, {0, -4, 0, 1});
     const _TBCollisionPoint aside = {{1, 0.5f, 0, 1}};
     EXPECT_EQ(bcCollidePointPoint(&p, &aside, motion, nullptr, nullptr, kAll, &record, 1), 0);
     const _TBCollisionPoint beyond = {{3, 0, 0, 1}};
@@ -317,15 +317,15 @@ TEST_F(PointTests, AMovingPointAgainstATriangle)
         record.position[0] = 42;
         ASSERT_EQ(test(&above, &tri, down, nullptr, nullptr, kAll, &record, 1), 1);
         EXPECT_FLOAT_EQ(record.time, 0.5f);
-        ExpectVector(record.point, {0.5f, 0, 0.5f, 1});
-        ExpectVector(record.normal, {0, 1, 0, 1});
+        ExpectFloats(record.point, {0.5f, 0, 0.5f, 1});
+        ExpectFloats(record.normal, {0, 1, 0, 1});
         EXPECT_EQ(record.startedInside, 1u);    // neither cleared nor set
         EXPECT_EQ(record.position[0], 42.0f);   // no position at impact
         // From below the normal turns round.
         const _TBCollisionPoint below = {{0.5f, -1, 0.5f, 1}};
         const float up[4] = {0, 2, 0, 1};
         ASSERT_EQ(test(&below, &tri, up, nullptr, nullptr, kAll, &record, 1), 1);
-        ExpectVector(record.normal, {0, -1, 0, 1});
+        ExpectFloats(record.normal, {0, -1, 0, 1});
         // Ending exactly on the plane is no hit; nor is passing beside it.
         const float toThePlane[4] = {0, -1, 0, 1};
         EXPECT_EQ(test(&above, &tri, toThePlane, nullptr, nullptr, kAll, &record, 1), 0);
@@ -339,7 +339,7 @@ TEST_F(PointTests, AMovingPointAgainstATriangle)
     // A slanted path through the triangle's inside.
     const float slant[4] = {0.5f, -2, 0.25f, 1};
     ASSERT_EQ(bCollideFastPointTriangleMoving2(&above, &tri, slant, nullptr, nullptr, kAll, &record, 1), 1);
-    ExpectVector(record.point, {0.75f, 0, 0.625f, 1}, 1e-6f);
+    ExpectFloats(record.point, {0.75f, 0, 0.625f, 1}, 1e-6f);
 }
 
 TEST_F(PointTests, RaysAgainstBoxes)

@@ -49,7 +49,7 @@ TEST_F(Dispatch, KindsFoldToTheirSolidsAndOnlySolidsSetTheSolidFlag)
     EXPECT_EQ(bColSizeList[BCOLLUNIQUE_NOCOLLISION], 0);
     EXPECT_EQ(bColSizeList[BCOLLUNIQUE_MESH], int32_t(offsetof(_TBCollisionMesh, source)));
     EXPECT_FLOAT_EQ(bcEpsilon, 0.002f);
-    ExpectVector(defaultNormal, {0, 0, 1, 1});
+    ExpectFloats(defaultNormal, {0, 0, 1, 1});
 }
 
 // A pair test that reports what it was handed.
@@ -140,9 +140,9 @@ TEST_F(Dispatch, NeverAndAlways)
         ASSERT_EQ(
             bcCollide(BBODYTYPE_ALWAYSCOLLIDE, &sphere, other, &sphere, nullptr, nullptr, nullptr, 0x1F, &record, 1), 1)
             << bSimBodyNameType[other];
-        ExpectVector(record.point, {0, 0, 0, 1});
-        ExpectVector(record.normal, {0, 0, 1, 1});
-        ExpectVector(record.position, {0, 0, 0, 1});
+        ExpectFloats(record.point, {0, 0, 0, 1});
+        ExpectFloats(record.normal, {0, 0, 1, 1});
+        ExpectFloats(record.position, {0, 0, 0, 1});
         EXPECT_EQ(record.depth, 0.0f);
         EXPECT_EQ(record.startedInside, 7u);
     }

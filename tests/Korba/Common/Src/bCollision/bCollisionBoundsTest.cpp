@@ -14,8 +14,8 @@ const TBQuaternion kQuarterZ = {0.0f, 0.0f, 0.70710678f, 0.70710678f};
 void ExpectBox(const _TBCollisionAABox& box, std::initializer_list<float> lo, std::initializer_list<float> hi,
                float tolerance = 1e-5f)
 {
-    ExpectVector(box.min, lo, tolerance);
-    ExpectVector(box.max, hi, tolerance);
+    ExpectFloats(box.min, lo, tolerance);
+    ExpectFloats(box.max, hi, tolerance);
 }
 
 TEST_F(Bounds, StaticBoxesOfUprightKinds)
@@ -145,11 +145,11 @@ TEST_F(Bounds, TriangleListCentreAndRadius)
     list.triangles = triangles;
     bcTriangleListSetBounds(&list);
     // The mean of six vertices: (2/3, 2/3, 2); the farthest are (2, 0, 0)-like.
-    ExpectVector(list.centre, {2.0f / 3, 2.0f / 3, 2}, 1e-6f);
+    ExpectFloats(list.centre, {2.0f / 3, 2.0f / 3, 2}, 1e-6f);
     EXPECT_NEAR(list.radius, std::sqrt(16.0f / 9 + 4.0f / 9 + 4), 1e-5f);
     list.count = 0;
     bcTriangleListSetBounds(&list);
-    ExpectVector(list.centre, {0, 0, 0});
+    ExpectFloats(list.centre, {0, 0, 0});
     EXPECT_EQ(list.radius, 0.0f);
 }
 

@@ -10,7 +10,6 @@
 #include "../bMaths/bMathsTestSupport.h"
 #include "bActor/bActorInstance.h"
 #include "bCollision/bCollision.h"
-#include "bCollisionExpect.h"
 #include "bCollisionFixtures.h"
 #include "bMaths/bMaths.h"
 
@@ -95,10 +94,10 @@ TEST_F(ActorMeshes, AMeshHungOnAnActorFollowsItsNodes)
     bcCollisionMeshSetControllingActorInstance(mesh, actor);
     EXPECT_EQ(mesh->actorInstance, actor);
     EXPECT_EQ(mesh->flags, 0u);
-    ExpectVector(mesh->position, {0, 0, 0, 1});
-    ExpectVector(mesh->orientation, {0, 0, 0, 1});
-    ExpectVector(mesh->boundsMin, {-3, -5, -7, 1});
-    ExpectVector(mesh->boundsMax, {4, 6, 8, 1});
+    ExpectFloats(mesh->position, {0, 0, 0, 1});
+    ExpectFloats(mesh->orientation, {0, 0, 0, 1});
+    ExpectFloats(mesh->boundsMin, {-3, -5, -7, 1});
+    ExpectFloats(mesh->boundsMax, {4, 6, 8, 1});
 
     // Placed at (10, 0, 0) and prepared: each sub-mesh gets its node's world
     // matrix, the node's matrix then the instance's.
@@ -118,16 +117,16 @@ TEST_F(ActorMeshes, AMeshHungOnAnActorFollowsItsNodes)
         ExpectMatrixNear(visits[size_t(i)].matrix, world, 1e-5f);
         TBVector origin;
         baGetNodesWorldPosition(actor, &actor->nodes[i], origin, nullptr);
-        ExpectVector(visits[size_t(i)].matrix[3], {origin[0], origin[1], origin[2]}, 1e-5f);
+        ExpectFloats(visits[size_t(i)].matrix[3], {origin[0], origin[1], origin[2]}, 1e-5f);
     }
     // Node 3 is a root at (3, 6, 1): the world adds the instance's 10 on x.
-    ExpectVector(visits[3].matrix[3], {13, 6, 1}, 1e-5f);
+    ExpectFloats(visits[3].matrix[3], {13, 6, 1}, 1e-5f);
     // Node 1 hangs below node 0, turned a quarter about y: its offset (1, 2, 1)
     // turns before node 0's own position is added.
     TBVector child = {1, 2, 1, 1};
     bmMatMultiplyVector(actor->nodes[0].nodeMatrix, child);
     bmMatMultiplyVector(actor->objectMatrix, child);
-    ExpectVector(visits[1].matrix[3], {child[0], child[1], child[2]}, 1e-5f);
+    ExpectFloats(visits[1].matrix[3], {child[0], child[1], child[2]}, 1e-5f);
 }
 
 TEST_F(ActorMeshes, RingsShallowerThanTheSubMeshesGiveTheActorsMatrix)
@@ -174,14 +173,14 @@ TEST_F(ActorMeshes, AMovingActorGivesItsSubMeshesVelocities)
     float rate = 60.0f;
     bTraverseCollisionHierarchy(mesh, actor, collisionMeshCalcVelocities, &rate);
     for (const _TBCollisionMesh* sub : {mesh->firstSubMesh, mesh->firstSubMesh->next}) {
-        ExpectVector(sub->linearVelocity, {0, 0, 30, 1}, 1e-3f);
-        ExpectVector(sub->angularVelocity, {0, 0, 0}, 1e-4f);
+        ExpectFloats(sub->linearVelocity, {0, 0, 30, 1}, 1e-3f);
+        ExpectFloats(sub->angularVelocity, {0, 0, 0}, 1e-4f);
     }
     // Hung on no actor, the mesh keeps its place and bounds.
     const TBVector before = {mesh->boundsMin[0], mesh->boundsMin[1], mesh->boundsMin[2], 1};
     bcCollisionMeshSetControllingActorInstance(mesh, nullptr);
     EXPECT_EQ(mesh->actorInstance, nullptr);
-    ExpectVector(mesh->boundsMin, {before[0], before[1], before[2], 1});
+    ExpectFloats(mesh->boundsMin, {before[0], before[1], before[2], 1});
 }
 
 TEST_F(ActorMeshes, TheBuildersActorModeFollowsTheActorBuildersNodes)

@@ -29,14 +29,14 @@ TEST_F(Meshes, AGridFromAPackage)
     EXPECT_EQ(mesh->vertexCount, 25u);
     EXPECT_EQ(mesh->triangleCount, 32u);
     EXPECT_EQ(mesh->flags, 0u);
-    ExpectVector(mesh->boundsMin, {0, 0, 0, 1});
-    ExpectVector(mesh->boundsMax, {4, 0, 4, 1});
+    ExpectFloats(mesh->boundsMin, {0, 0, 0, 1});
+    ExpectFloats(mesh->boundsMax, {4, 0, 4, 1});
     EXPECT_EQ(mesh->cells[0], 4);
     EXPECT_EQ(mesh->cells[1], 1);
     EXPECT_EQ(mesh->cells[2], 4);
-    ExpectVector(mesh->cellSize, {1, 0, 1});
-    ExpectVector(mesh->position, {0, 0, 0, 1});
-    ExpectVector(mesh->orientation, {0, 0, 0, 1});
+    ExpectFloats(mesh->cellSize, {1, 0, 1});
+    ExpectFloats(mesh->position, {0, 0, 0, 1});
+    ExpectFloats(mesh->orientation, {0, 0, 0, 1});
     EXPECT_EQ(std::memcmp(mesh->matrix, bIdentityMatrix, sizeof(TBMatrix)), 0);
     EXPECT_EQ(std::memcmp(mesh->inverseMatrix, bIdentityMatrix, sizeof(TBMatrix)), 0);
     EXPECT_EQ(mesh->volume, 0.0f);   // open
@@ -63,10 +63,10 @@ TEST_F(Meshes, OneTriangleInMeshAndWorldSpace)
     int user = -1, material = -1;
     ASSERT_EQ(bcCollisionMeshTriangleGetInfo(mesh, 3, &tri, &user, &material, BCOLLSPACE_WORLD), 1);
     // Triangle 3 is the second of quad (1, 0): vertices (2, 0, 0), (1, 0, 1), (2, 0, 1).
-    ExpectVector(tri.vertex[0], {2, 0, 0, 1});
-    ExpectVector(tri.vertex[1], {1, 0, 1, 1});
-    ExpectVector(tri.vertex[2], {2, 0, 1, 1});
-    ExpectVector(tri.normal, {0, 1, 0, 1});
+    ExpectFloats(tri.vertex[0], {2, 0, 0, 1});
+    ExpectFloats(tri.vertex[1], {1, 0, 1, 1});
+    ExpectFloats(tri.vertex[2], {2, 0, 1, 1});
+    ExpectFloats(tri.normal, {0, 1, 0, 1});
     EXPECT_EQ(user, 3);
     EXPECT_EQ(material, 2 << 24);
     // Placed: turned a quarter about z, then moved by (1, 2, 3).
@@ -74,11 +74,11 @@ TEST_F(Meshes, OneTriangleInMeshAndWorldSpace)
     bcCollisionMeshSetOrientation(mesh, kQuarterZ);
     bcCollisionMeshSetPosition(mesh, position);
     ASSERT_EQ(bcCollisionMeshTriangleGetInfo(mesh, 3, &tri, nullptr, nullptr, BCOLLSPACE_WORLD), 1);
-    ExpectVector(tri.vertex[0], {1, 0, 3, 1}, 1e-6f);
-    ExpectVector(tri.vertex[2], {1, 0, 4, 1}, 1e-6f);
-    ExpectVector(tri.normal, {1, 0, 0, 1}, 1e-6f);
+    ExpectFloats(tri.vertex[0], {1, 0, 3, 1}, 1e-6f);
+    ExpectFloats(tri.vertex[2], {1, 0, 4, 1}, 1e-6f);
+    ExpectFloats(tri.normal, {1, 0, 0, 1}, 1e-6f);
     ASSERT_EQ(bcCollisionMeshTriangleGetInfo(mesh, 3, &tri, nullptr, nullptr, BCOLLSPACE_MESH), 1);
-    ExpectVector(tri.vertex[0], {2, 0, 0, 1});
+    ExpectFloats(tri.vertex[0], {2, 0, 0, 1});
     // At the count: nothing, and nothing written.
     user = -1;
     EXPECT_EQ(bcCollisionMeshTriangleGetInfo(mesh, 32, &tri, &user, nullptr, BCOLLSPACE_MESH), 0);
@@ -102,11 +102,11 @@ TEST_F(Meshes, TheTreesRootSplitsByHand)
     EXPECT_EQ(root.plane[2], 0);
     TBVector lo, hi;
     bMeshNodeChildBox(&root, 0, mesh->boundsMin, mesh->boundsMax, lo, hi);
-    ExpectVector(lo, {0, 0, 0, 1});
-    ExpectVector(hi, {4 - 127 * 4 / 255.0f, 0, 4, 1}, 1e-6f);
+    ExpectFloats(lo, {0, 0, 0, 1});
+    ExpectFloats(hi, {4 - 127 * 4 / 255.0f, 0, 4, 1}, 1e-6f);
     bMeshNodeChildBox(&root, 1, mesh->boundsMin, mesh->boundsMax, lo, hi);
-    ExpectVector(lo, {127 * 4 / 255.0f, 0, 0, 1}, 1e-6f);
-    ExpectVector(hi, {4, 0, 4, 1});
+    ExpectFloats(lo, {127 * 4 / 255.0f, 0, 0, 1}, 1e-6f);
+    ExpectFloats(hi, {4, 0, 4, 1});
     // Every leaf's box, by the reader's formula, holds its triangle.
     std::vector<int> seen(32);
     std::function<void(const _TBCollisionMeshNode*, const float*, const float*)> walk =
@@ -139,17 +139,17 @@ TEST_F(Meshes, PlacementFlagsAndMatrices)
     const float moved[4] = {1, 2, 3, 1}, origin[4] = {0, 0, 0, 1};
     bcCollisionMeshSetPosition(mesh, moved);
     EXPECT_EQ(mesh->flags, uint32_t(BCOLLMESHFLAG_MOVED));
-    ExpectVector(mesh->matrix[3], {1, 2, 3, 1});
-    ExpectVector(mesh->inverseMatrix[3], {-1, -2, -3, 1});
+    ExpectFloats(mesh->matrix[3], {1, 2, 3, 1});
+    ExpectFloats(mesh->inverseMatrix[3], {-1, -2, -3, 1});
     bcCollisionMeshSetOrientation(mesh, kQuarterZ);
     EXPECT_EQ(mesh->flags, uint32_t(BCOLLMESHFLAG_MOVED | BCOLLMESHFLAG_ROTATED));
-    ExpectVector(mesh->matrix[0], {0, -1, 0, 0}, 1e-6f);
-    ExpectVector(mesh->matrix[3], {1, 2, 3, 1});
+    ExpectFloats(mesh->matrix[0], {0, -1, 0, 0}, 1e-6f);
+    ExpectFloats(mesh->matrix[3], {1, 2, 3, 1});
     // The inverse takes the matrix's image of a point back.
     TBVector p = {0.5f, 0.25f, 2, 1};
     bmMatMultiplyVector(mesh->matrix, p);
     bmMatMultiplyVector(mesh->inverseMatrix, p);
-    ExpectVector(p, {0.5f, 0.25f, 2, 1}, 1e-5f);
+    ExpectFloats(p, {0.5f, 0.25f, 2, 1}, 1e-5f);
     bcCollisionMeshSetOrientation(mesh, bIdentityQuaternion);
     bcCollisionMeshSetPosition(mesh, origin);
     EXPECT_EQ(mesh->flags, 0u);
@@ -168,11 +168,11 @@ TEST_F(Meshes, BoundsAndExtents)
     const float motion[4] = {1, -2, 0, 1};
     bcMeshGetBounds(mesh, &box, motion, nullptr, nullptr);
     const float r = std::sqrt(32.0f);
-    ExpectVector(box.min, {-r, -r - 2, -r}, 1e-5f);
-    ExpectVector(box.max, {r + 1, r, r}, 1e-5f);
+    ExpectFloats(box.min, {-r, -r - 2, -r}, 1e-5f);
+    ExpectFloats(box.max, {r + 1, r, r}, 1e-5f);
     bcMeshGetStaticBounds(mesh, &box);
-    ExpectVector(box.min, {0, 0, 0});
-    ExpectVector(box.max, {4, 0, 4});
+    ExpectFloats(box.min, {0, 0, 0});
+    ExpectFloats(box.max, {4, 0, 4});
     float lo, hi;
     const float xAxis[4] = {1, 0, 0, 1};
     EXPECT_EQ(bProjectMeshOntoVector(&lo, &hi, mesh, xAxis), 4);   // the first vertex at x = 4
@@ -182,13 +182,13 @@ TEST_F(Meshes, BoundsAndExtents)
     const float position[4] = {1, 2, 3, 1};
     bcCollisionMeshSetPosition(mesh, position);
     bcMeshGetStaticBounds(mesh, &box);
-    ExpectVector(box.min, {1, 2, 3});
-    ExpectVector(box.max, {5, 2, 7});
+    ExpectFloats(box.min, {1, 2, 3});
+    ExpectFloats(box.max, {5, 2, 7});
     bcCollisionMeshSetOrientation(mesh, kQuarterZ);
     // (x, y, z) turns to (y, -x, z): x stays 0, y spans [-4, 0].
     bcMeshGetStaticBounds(mesh, &box);
-    ExpectVector(box.min, {1, -2, 3}, 1e-5f);
-    ExpectVector(box.max, {1, 2, 7}, 1e-5f);
+    ExpectFloats(box.min, {1, -2, 3}, 1e-5f);
+    ExpectFloats(box.max, {1, 2, 7}, 1e-5f);
     // World x is mesh y, flat at 0, plus the position's x.
     bProjectMeshOntoVector(&lo, &hi, mesh, xAxis);
     EXPECT_NEAR(lo, 1.0f, 1e-6f);
@@ -211,7 +211,7 @@ TEST_F(Meshes, AClosedMeshCarriesItsMassProperties)
     _TBCollisionMesh* mesh = FromBytes(Build(Box({0, 0, 0}, {1, 2, 3}, CmesKind::Tree)));
     ASSERT_NE(mesh, nullptr);
     EXPECT_FLOAT_EQ(mesh->volume, 6.0f);
-    ExpectVector(mesh->centreOfMass, {0.5f, 1, 1.5f, 1}, 1e-6f);
+    ExpectFloats(mesh->centreOfMass, {0.5f, 1, 1.5f, 1}, 1e-6f);
     // A solid box of mass 6: m (b^2 + c^2) / 12 and so on.
     EXPECT_NEAR(mesh->inertia[0][0], 6.5f, 1e-5f);
     EXPECT_NEAR(mesh->inertia[1][1], 5.0f, 1e-5f);
@@ -298,13 +298,13 @@ TEST_F(Meshes, VelocitiesOfAMovingSubMesh)
     // Still: nothing moves.
     EXPECT_EQ(collisionMeshRecordLastMatrices(bIdentityMatrix, sub, nullptr, nullptr), 0);
     EXPECT_EQ(collisionMeshCalcVelocities(bIdentityMatrix, sub, nullptr, &rate), 0);
-    ExpectVector(sub->linearVelocity, {0, 0, 0, 1});
-    ExpectVector(sub->angularVelocity, {0, 0, 0});
+    ExpectFloats(sub->linearVelocity, {0, 0, 0, 1});
+    ExpectFloats(sub->angularVelocity, {0, 0, 0});
     // Turning only about its own z axis is not seen.
     TBMatrix turned;
     bmMatZRotation(turned, 0.3f);
     collisionMeshCalcVelocities(turned, sub, nullptr, &rate);
-    ExpectVector(sub->angularVelocity, {0, 0, 0});
+    ExpectFloats(sub->angularVelocity, {0, 0, 0});
     EXPECT_EQ(std::memcmp(sub->matrix, turned, sizeof(TBMatrix)), 0);
     // A known move and turn: 0.5 along x and 0.1 rad taking z towards +y in a
     // tenth of a second.
@@ -312,10 +312,10 @@ TEST_F(Meshes, VelocitiesOfAMovingSubMesh)
     const TBMatrix moved = {{1, 0, 0, 0}, {0, c, -s, 0}, {0, s, c, 0}, {0.5f, 0, 0, 1}};
     collisionMeshRecordLastMatrices(bIdentityMatrix, sub, nullptr, nullptr);
     collisionMeshCalcVelocities(moved, sub, nullptr, &rate);
-    ExpectVector(sub->linearVelocity, {5, 0, 0, 1}, 1e-5f);
+    ExpectFloats(sub->linearVelocity, {5, 0, 0, 1}, 1e-5f);
     // b x a = (0, s, c) x (0, 0, 1) = (s, 0, 0): one radian a second about +x.
-    ExpectVector(sub->angularVelocity, {1, 0, 0}, 1e-4f);
-    ExpectVector(sub->previousMatrix[3], {0, 0, 0, 1});
+    ExpectFloats(sub->angularVelocity, {1, 0, 0}, 1e-4f);
+    ExpectFloats(sub->previousMatrix[3], {0, 0, 0, 1});
 }
 
 TEST_F(Meshes, TheFilesMemory)

@@ -344,8 +344,8 @@ TEST_F(Walks, TrianglesWithinABox)
     const _TBCollisionAABox one = {{2.6f, -1, 1.1f, 1}, {2.7f, 1, 1.2f, 1}};
     ASSERT_EQ(bcCollisionMeshTrianglesWithinAABox(mesh, &one, out, 40, indices, boxes, 1), 2);
     EXPECT_EQ(indices[0], 10);
-    ExpectVector(boxes[0].min, {2, 0, 1, 1});
-    ExpectVector(boxes[0].max, {3, 0, 2, 1});
+    ExpectFloats(boxes[0].min, {2, 0, 1, 1});
+    ExpectFloats(boxes[0].max, {3, 0, 2, 1});
 
     // Placed, the box is in world space and the triangles come back there.
     const float position[4] = {10, 0, 0, 1};

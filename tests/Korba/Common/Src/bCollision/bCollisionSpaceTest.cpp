@@ -150,7 +150,7 @@ TEST_F(Spaces, MakingNodes)
     EXPECT_EQ(still->flags & (BCOLLNODE_DYNAMIC | BCOLLNODE_MOVING), uint32_t(BCOLLNODE_DYNAMIC));
     // Positions: the end position and the motion's length.
     Place(body, {1, 2, 3}, 1, {3, 4, 0});
-    ExpectVector(body->endPosition, {4, 6, 3});
+    ExpectFloats(body->endPosition, {4, 6, 3});
     EXPECT_EQ(body->motionLength, 5.0f);
 }
 
@@ -183,9 +183,9 @@ TEST_F(Spaces, TheRingsAndCountsOfATree)
     EXPECT_EQ(Ring(middle->children), (std::vector<_TBCollisionNode*>{a, b, c}));
     EXPECT_EQ(a->parent, middle);
     // The upkeep of the add: the middle's box holds its children's spheres.
-    ExpectVector(middle->box->min, {-1, -1, -1});
-    ExpectVector(middle->box->max, {7, 1, 1});
-    ExpectVector(middle->position, {3, 0, 0});
+    ExpectFloats(middle->box->min, {-1, -1, -1});
+    ExpectFloats(middle->box->max, {7, 1, 1});
+    ExpectFloats(middle->position, {3, 0, 0});
     EXPECT_NEAR(middle->radius, 4 * 1.7320508f, 1e-5f);
     EXPECT_EQ(middle->group, 2u);
 
@@ -257,7 +257,7 @@ TEST_F(Spaces, MovingNodesKeepTheirSubtrees)
     EXPECT_EQ(left->children, nullptr);
     EXPECT_EQ(right->count, 2);
     EXPECT_EQ(Ring(carrier->children), (std::vector<_TBCollisionNode*>{a, b}));
-    ExpectVector(right->box->max, {11, 1, 1});
+    ExpectFloats(right->box->max, {11, 1, 1});
     // Under itself or its own subtree: nothing happens.
     bcCollisionNodeMove(carrier, a);
     bcCollisionNodeMove(carrier, carrier);
@@ -401,7 +401,7 @@ TEST_F(Spaces, RayTests)
     _TBCollisionNode* plane = Body(2, 0, {3, 9, 4}, BCOLLNODE_UNBOUNDED);
     plane->plane = &ground;
     Place(plane, {3, 9, 4}, BCOLLNODE_UNBOUNDED);
-    ExpectVector(plane->position, {3, 5, 4});   // on the plane itself
+    ExpectFloats(plane->position, {3, 5, 4});   // on the plane itself
     const _TBCollRay under = Ray({0, 3, 0}, {0, 1, 0});
     EXPECT_EQ(bCollisionSpaceRayBoundsCheck(plane, &under), 1);
     const _TBCollRay shortDrop = Ray({0, 8, 0}, {0, -2, 0});

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../bKernel/bPackageTestEnv.h"
-#include "bCollisionExpect.h"
+#include "../bMaths/bMathsTestSupport.h"
 #include "bCollisionFixtures.h"
 #include "bCollision/bCollision.h"
 #include "bMaths/bMaths.h"
