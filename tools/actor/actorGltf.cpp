@@ -9,10 +9,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <tiny_gltf.h>
-
 #include "actor/actor.h"
 #include "actor/actorGltfInternal.h"
+#include "common/gltfFile.h"
 
 namespace {
 
@@ -160,12 +159,8 @@ bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSour
                   std::vector<ActrTexture>* textures)
 {
     tinygltf::Model model;
-    tinygltf::TinyGLTF loader;
-    std::string warning;
-    const bool binary = path.size() > 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
-    if (!(binary ? loader.LoadBinaryFromFile(&model, error, &warning, path)
-                 : loader.LoadASCIIFromFile(&model, error, &warning, path)))
-        return error->empty() ? gltfFail(error, "cannot read " + path) : false;
+    if (!gltfReadFile(path, &model, error))
+        return false;
 
     *source = ActrSource{};
     std::vector<int> order;   // glTF node of each actor node

@@ -6,7 +6,7 @@
 
 namespace {
 
-using Meshes = ActorDrawTest;
+using MeshRecords = ActorDrawTest;
 
 ActrMesh TwoBatchMesh(std::string a1, std::string a2, std::string b1, std::string b2, uint8_t wrapA = 0,
                       uint8_t wrapB = 0)
@@ -18,7 +18,7 @@ ActrMesh TwoBatchMesh(std::string a1, std::string a2, std::string b1, std::strin
     return mesh;
 }
 
-TEST_F(Meshes, FlagsComeFromTheBatchesTextures)
+TEST_F(MeshRecords, FlagsComeFromTheBatchesTextures)
 {
     struct Case {
         const char* what;
@@ -53,7 +53,7 @@ TEST_F(Meshes, FlagsComeFromTheBatchesTextures)
     EXPECT_EQ(mesh->batches[1].texture[1], FindTexture("blue"));
 }
 
-TEST_F(Meshes, ThePassesWithBatchesMarkTheActor)
+TEST_F(MeshRecords, ThePassesWithBatchesMarkTheActor)
 {
     ActrMesh mesh;
     mesh.vertices = Square(10);
@@ -71,7 +71,7 @@ TEST_F(Meshes, ThePassesWithBatchesMarkTheActor)
     EXPECT_EQ(m->vertexBuffer->count, 12);
 }
 
-TEST_F(Meshes, AnEmptyPatchHeaderStillMarksTheSolidPass)
+TEST_F(MeshRecords, AnEmptyPatchHeaderStillMarksTheSolidPass)
 {
     ActrSource source = MeshActor(ActrMesh{});
     std::vector<uint8_t> file = Build(source);
@@ -88,7 +88,7 @@ TEST_F(Meshes, AnEmptyPatchHeaderStillMarksTheSolidPass)
     EXPECT_EQ(actor->nodeTable[1]->patches->count, 0u);
 }
 
-TEST_F(Meshes, AMeshWithoutAVertexBufferDrawsNothing)
+TEST_F(MeshRecords, AMeshWithoutAVertexBufferDrawsNothing)
 {
     // Closed, the display makes no vertex buffers: the mesh keeps its data,
     // marks no pass and is passed over when another mesh sets the passes.
@@ -106,7 +106,7 @@ TEST_F(Meshes, AMeshWithoutAVertexBufferDrawsNothing)
     EXPECT_EQ(bNoofMeshActorsDrawn, drawn);
 }
 
-TEST_F(Meshes, AnImageHeldInMemoryIsLeftAsItWasRead)
+TEST_F(MeshRecords, AnImageHeldInMemoryIsLeftAsItWasRead)
 {
     ActrMesh mesh = TwoBatchMesh("", "", "", "");
     _TBActor* actor = LoadWith(MeshActor(mesh), {});
@@ -126,7 +126,7 @@ TEST_F(Meshes, AnImageHeldInMemoryIsLeftAsItWasRead)
 }
 
 // Damaged mesh records, each refused with its reason.
-TEST_F(Meshes, DamagedMeshesAreRefused)
+TEST_F(MeshRecords, DamagedMeshesAreRefused)
 {
     const uint32_t node = BActrHeader::Size + BActrNode::Size, mesh = node + BActrNode::Mesh;
     auto get = [](const std::vector<uint8_t>& f, uint32_t at) { return plDLReadBig(f.data() + at, 4); };
