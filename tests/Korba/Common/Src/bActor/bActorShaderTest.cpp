@@ -4,6 +4,7 @@
 // texture matrix; the full clear whatever the write mask held.
 #include <cmath>
 
+#include "Platform/Src/graphics/gxState.h"
 #include "bActorDrawTestEnv.h"
 #include "bActor/bSoftSkin.h"
 #include "bMaths/bMathsMatrix.h"
@@ -193,6 +194,27 @@ TEST_F(RenderModes, EverySetUpIsUndoneByItsShutDown)
     baShaderSelect(instance, 0);
     baShaderDeselect(instance, 0);
     EXPECT_FALSE(light->flags & BLIGHTFLAG_ACTIVE);
+}
+
+// Bad parameter blocks: an environment map on a stage that does not exist
+// sets nothing up; an alpha edge whose centre is below its edge lights with
+// no alpha instead of wrapping round.
+TEST_F(RenderModes, BadBlocksDoNoHarm)
+{
+    _TBActRenderMode_EnvironmentMap env = {FindTexture("env"), BDBLEND_ADDITIVE, 64, 9, 0};
+    baSetActorRenderMode(instance, 0, BACTRENDERMODE_ENVIRONMENT, &env);
+    const Snapshot before = Take();
+    baShaderSelect(instance, 0);
+    EXPECT_TRUE(Logged("Failed to set environment texture on stage 9")) << log;
+    EXPECT_EQ(bRenderState.envMapStage, 0);
+    baShaderDeselect(instance, 0);
+    ExpectSame(before, Take(), "a stage past the last");
+    _TBActRenderMode_AlphaEdge edge = {100, 10, 0, {0, 0, 0}};
+    baSetActorRenderMode(instance, 0, BACTRENDERMODE_ALPHAEDGE, &edge);
+    baShaderSelect(instance, 0);
+    EXPECT_EQ(gxGet().lights[7].colour.a, 0);
+    EXPECT_EQ(gxGet().channels[GX_ALPHA0].ambient.a, 100);
+    baShaderDeselect(instance, 0);
 }
 
 TEST_F(RenderModes, TheStageBuilderAppendsItsStages)

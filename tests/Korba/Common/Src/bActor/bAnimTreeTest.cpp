@@ -240,6 +240,24 @@ TEST_F(AnimTrees, SuccessorsTakeOver)
     EXPECT_EQ(again->kind, BANIMTREE_FREE);
 }
 
+// A successor naming the node itself, or a rate that would wrap without end,
+// do no harm: the one finishes as without a successor, the other plays on.
+TEST_F(AnimTrees, SelfSuccessorsAndRunawayRatesAreHarmless)
+{
+    _TBAnimTreeNode* self = Play("walk", nullptr, 1);
+    self->successor = self->index;
+    Update(10.5f);
+    EXPECT_EQ(self->kind, BANIMTREE_FREE);
+    _TBAnimTreeNode* runaway = Play("walk");
+    runaway->phaseRate = 1.0e30f;
+    Update(1.0f);
+    EXPECT_GE(runaway->phase, 0.0f);
+    EXPECT_LE(runaway->phase, 1.0f);
+    runaway->phaseRate = std::nanf("");
+    Update(1.0f);
+    EXPECT_EQ(runaway->phase, 0.0f);
+}
+
 // A successor fading in under a parent of eight children would need a ninth
 // for the STATE node over the two: it takes the finished node's place at once.
 TEST_F(AnimTrees, ASuccessorWithoutRoomTakesOverAtOnce)
