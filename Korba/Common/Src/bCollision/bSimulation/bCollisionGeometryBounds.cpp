@@ -43,14 +43,22 @@ void bMeshBox(const _TBCollisionMesh* mesh, TBVector boxMin, TBVector boxMax)
     }
 }
 
-float bMeshRadius(const _TBCollisionMesh* mesh)
+// How far the box's farthest corner lies from the origin. (Its minimum and
+// maximum corners need not be that corner: a box need not lie evenly about
+// the origin.)
+float bFarthestCorner(const float* boxMin, const float* boxMax)
 {
-    TBVector boxMin, boxMax;
-    bMeshBox(mesh, boxMin, boxMax);
     float sum = 0.0f;
     for (int a = 0; a < 3; ++a)
         sum += std::fmax(boxMin[a] * boxMin[a], boxMax[a] * boxMax[a]);
     return sqrtf(sum);
+}
+
+float bMeshRadius(const _TBCollisionMesh* mesh)
+{
+    TBVector boxMin, boxMax;
+    bMeshBox(mesh, boxMin, boxMax);
+    return bFarthestCorner(boxMin, boxMax);
 }
 
 // A combined geometry's radius: the box over its children's spheres.
@@ -71,7 +79,7 @@ void bUpdateCombinedRadius(_TBCollisionGeometry* geom)
             boxMax[a] = std::fmax(boxMax[a], slots[slot].position[a] + child->radius);
         }
     });
-    geom->radius = std::fmax(bmVectorLen(boxMin), bmVectorLen(boxMax));
+    geom->radius = bFarthestCorner(boxMin, boxMax);
     bmVectorLerp(geom->centreOfGeometry, boxMin, boxMax, 0.5f);
     bmVectorAdd(geom->centreOfGeometry, geom->centreOfMass);
     geom->centreOfGeometry[3] = 1.0f;

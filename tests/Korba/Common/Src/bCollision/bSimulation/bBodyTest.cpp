@@ -298,6 +298,30 @@ TEST_F(Bodies, TurningAboutTheCentreOfRotationMovesAStaticWorldCopy)
     EXPECT_GT(body->bounds.max[2], 3.0f);   // the turned box reaches past its old extent
 }
 
+TEST_F(Bodies, ChildrenOfACombinedBodyTurnWithItWhateverTheirKind)
+{
+    // A plane and an axis-aligned box hung 2 above a sphere; the body turned
+    // a quarter about z takes body +y to world +x.
+    _TBCollisionGeometry* combined = bcCollisionGeometryAttach(nullptr, Sphere(0, 0, 0, 1, 1), nullptr, nullptr, 3);
+    geometries.push_back(combined);
+    const TBVector up = {0, 2, 0, 1};
+    bcCollisionGeometryAttach(combined, Geometry(BBODYTYPE_PLANE, Keep(_TBCollisionPlane{{0, 1, 0}, 0}), 0), up,
+                              nullptr, 3);
+    bcCollisionGeometryAttach(
+        combined, Geometry(BBODYTYPE_AABOX, Keep(_TBCollisionAABox{{-1, -1, -1, 1}, {1, 1, 1, 1}}), 0), up, nullptr, 3);
+    TBQuaternion q;
+    Turn(q, 0, 0, 1, 1.5707964f);
+    _TBBody* body = Body(combined, {5, 0, 0}, q);
+    const _UBGeometryType* world = body->worldGeometry.children;
+    // The plane through (7, 0, 0) facing +x.
+    EXPECT_NEAR(world[1].plane->normal[0], 1, 1e-6f);
+    EXPECT_NEAR(world[1].plane->normal[1], 0, 1e-6f);
+    EXPECT_NEAR(world[1].plane->distance, 7, 1e-5f);
+    // The box about (7, 0, 0), moved but not turned.
+    ExpectFloats(world[2].aaBox->min, {6, -1, -1, 1}, 1e-5f);
+    ExpectFloats(world[2].aaBox->max, {8, 1, 1, 1}, 1e-5f);
+}
+
 TEST_F(Bodies, BodiesWithoutGeometrySkipTheirGeometrySteps)
 {
     _TBBody* body = Body(nullptr, {1, 1, 1}, nullptr, BBODYFLAG_MOVING);
@@ -325,7 +349,9 @@ TEST_F(Bodies, BodiesWithoutGeometrySkipTheirGeometrySteps)
 
 TEST_F(Bodies, SingleBlockBodies)
 {
-    for (EBBodyType kind : {BBODYTYPE_SPHERE, BBODYTYPE_AABOX, BBODYTYPE_PLANE, BBODYTYPE_NOCOLLISION}) {
+    _TBCollisionMesh* mesh = FromBytes(Build(Terrain(2, 1, 0, CmesKind::Tree)));
+    ASSERT_NE(mesh, nullptr);
+    for (EBBodyType kind : {BBODYTYPE_SPHERE, BBODYTYPE_AABOX, BBODYTYPE_PLANE, BBODYTYPE_MESH, BBODYTYPE_NOCOLLISION}) {
         SCOPED_TRACE(kind);
         _TBBody* body;
         _TBCollisionGeometry* geom;
@@ -348,6 +374,8 @@ TEST_F(Bodies, SingleBlockBodies)
             *static_cast<_TBCollisionAABox*>(primitive) = {{0, 0, 0, 1}, {1, 1, 1, 1}};
         if (kind == BBODYTYPE_PLANE)
             *static_cast<_TBCollisionPlane*>(primitive) = {{0, 1, 0}, 0};
+        if (kind == BBODYTYPE_MESH)   // the mesh record without the words only copies have
+            std::memcpy(primitive, mesh, size_t(size));
         void* world = body->worldGeometry.data;
         ASSERT_EQ(bcCollisionGeometryCreate(geom, kind, primitive, 1, nullptr, 0), geom);
         body->actorData->instance = nullptr;
@@ -360,6 +388,13 @@ TEST_F(Bodies, SingleBlockBodies)
         EXPECT_EQ(body->worldGeometry.data, world);
         EXPECT_EQ(world != nullptr, kind != BBODYTYPE_NOCOLLISION);
         EXPECT_TRUE(body->flags & BBODYFLAG_CALLERMEMORY);
+        EXPECT_EQ(node->user, body);
+        if (kind == BBODYTYPE_MESH) {
+            // The whole copy, its source and fast-list words included, fits.
+            EXPECT_EQ(body->worldGeometry.mesh->source, primitive);
+            EXPECT_EQ(bBodyTreeMesh(body), body->worldGeometry.mesh);
+            EXPECT_TRUE(body->worldGeometry.mesh->flags & BCOLLMESHFLAG_CALLERMEMORY);
+        }
         body->actorData->flags = 5;
         bcBodyDelete(body, 0);
         EXPECT_TRUE(body->state & BBODYSTATE_DELETED);

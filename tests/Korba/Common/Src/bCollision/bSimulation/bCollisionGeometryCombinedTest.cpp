@@ -127,6 +127,34 @@ TEST_F(Combined, ChildrenWithoutMassKeepTheCentreWhereItIs)
     EXPECT_NEAR(combined->radius, std::sqrt(11.0f), 1e-6f);   // the box (-1, -1, -1) to (3, 1, 1)
 }
 
+TEST_F(Combined, TheRadiusReachesTheFarthestCornerOfTheChildrensBox)
+{
+    // Mass 3 at the origin and 1 at (4, -4, 0), both of radius 1: the centre
+    // of mass is (1, -1, 0) and the box over the children (-2, -4, -1) to (4,
+    // 2, 1). Its corners (-2, -4, -1) and (4, 2, 1) lie sqrt(21) away, but the
+    // second sphere reaches sqrt(18) + 1 and the corner (4, -4, 1) sqrt(33).
+    _TBCollisionGeometry* combined = bcCollisionGeometryAttach(nullptr, Sphere(0, 0, 0, 1, 3), nullptr, nullptr, 2);
+    geometries.push_back(combined);
+    bcCollisionGeometryAttach(combined, Sphere(4, -4, 0, 1, 1), nullptr, nullptr, 2);
+    ExpectFloats(combined->centreOfMass, {1, -1, 0, 1});
+    EXPECT_NEAR(combined->radius, std::sqrt(33.0f), 1e-6f);
+    ExpectFloats(combined->centreOfGeometry, {2, -2, 0, 1});
+    EXPECT_GE(combined->radius, std::sqrt(18.0f) + 1);
+}
+
+TEST_F(Combined, ACombinedGeometryIsTheLibrarysWhoeverOwnsItsChild)
+{
+    _TBCollisionGeometry record;
+    bcCollisionGeometryCreate(&record, BBODYTYPE_SPHERE, Keep(SphereAt(0, 0, 0, 1)), 1, nullptr,
+                              BCOLGEOMFLAG_DELETEATTACHEDGEOMS);
+    _TBCollisionGeometry* combined = bcCollisionGeometryAttach(nullptr, &record, nullptr, nullptr, 1);
+    ASSERT_NE(combined, nullptr);
+    EXPECT_EQ(combined->flags & (BCOLGEOMFLAG_CALLERMEMORY | BCOLGEOMFLAG_DELETED), 0u);
+    EXPECT_TRUE(combined->flags & BCOLGEOMFLAG_DELETEATTACHEDGEOMS);
+    bcCollisionGeometryDelete(combined, 0);   // freed (the leak check), the child only marked
+    EXPECT_TRUE(record.flags & BCOLGEOMFLAG_DELETED);
+}
+
 TEST_F(Combined, DeletingWithTheChildren)
 {
     _TBCollisionGeometry* combined = bcCollisionGeometryAttach(nullptr, Loose(0, 1, 1), nullptr, nullptr, 3);
