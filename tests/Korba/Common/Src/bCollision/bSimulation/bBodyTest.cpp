@@ -261,6 +261,30 @@ TEST_F(Bodies, AStaticWorldCopyFollowsEveryMoveAMovingOneWhenPlaced)
     ExpectFloats(moving->nextPosition, {0, 0, 0, 1});
 }
 
+TEST_F(Bodies, AMeshBodysCopyKnowsWhetherItIsMovedAndTurned)
+{
+    _TBCollisionMesh* mesh = FromBytes(Build(Terrain(2, 1, 0, CmesKind::Tree)));
+    _TBBody* body = Body(Geometry(BBODYTYPE_MESH, mesh, 1), {0, 0, 0}, nullptr, BBODYFLAG_MOVING);
+    _TBCollisionMesh* copy = body->worldGeometry.mesh;
+    EXPECT_EQ(copy->flags & (BCOLLMESHFLAG_MOVED | BCOLLMESHFLAG_ROTATED), 0u);
+    const TBVector there = {1, 0, 0, 1};
+    bBodySetPosition(body, there, BBODYPOSREF_ROTATION, 0);
+    EXPECT_TRUE(copy->flags & BCOLLMESHFLAG_MOVED);
+    TBQuaternion q;
+    Turn(q, 0, 1, 0, 0.1f);
+    bBodySetOrientation(body, q, BBODYPOSREF_ROTATION);
+    EXPECT_TRUE(copy->flags & BCOLLMESHFLAG_ROTATED);
+    bBodySetOrientation(body, bIdentityQuaternion, BBODYPOSREF_ROTATION);
+    bBodySetPosition(body, bIdentityVector, BBODYPOSREF_ROTATION, 0);
+    EXPECT_EQ(copy->flags & (BCOLLMESHFLAG_MOVED | BCOLLMESHFLAG_ROTATED), 0u);
+    // A moving body put to sleep with a stale copy has it placed.
+    bBodySetPosition(body, there, BBODYPOSREF_ROTATION, 0);
+    EXPECT_TRUE(body->state & BBODYSTATE_AABOXNEEDSUPDATE);
+    bcBodyDisable(body, 0, 0, 0);
+    EXPECT_FALSE(body->state & BBODYSTATE_AABOXNEEDSUPDATE);
+    ExpectFloats(copy->position, {1, 0, 0, 1});
+}
+
 TEST_F(Bodies, MovingToTheNextPose)
 {
     _TBBody* body = Body(Sphere(0, 0, 0, 1, 1), {0, 0, 0}, nullptr, BBODYFLAG_MOVING);

@@ -7,6 +7,7 @@
 #include "../bCollisionFixtures.h"
 #include "bActor/bActorInstance.h"
 #include "bCollision/bCollision.h"
+#include "bCollision/bSimulation/bRenderGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bMaths/bMaths.h"
 
@@ -109,6 +110,31 @@ TEST_F(ActorGeometry, AHierarchyMeshIsPreparedOnItsActor)
     EXPECT_TRUE(body->flags & BBODYFLAG_ANIMATED);
     EXPECT_EQ(sim->bodySentinel->nextBody, body);
     EXPECT_EQ(sim->activeSentinel->nextActive, body);
+}
+
+TEST_F(ActorGeometry, AnActorRenderGeometryStandsWhereItsBodyIs)
+{
+    MakeActorAndMesh();
+    _TBRenderGeometry render = {BRENDERTYPE_ACTOR, actor, nullptr, BRENDERGEOMFLAG_CALLERMEMORY, 0};
+    _TBCollisionSphere sphere = {{0, 0, 0, 1}, 1};
+    geom = bcCollisionGeometryCreate(nullptr, BBODYTYPE_SPHERE, &sphere, 1, nullptr, 0);
+    TBQuaternion q;
+    const TBVector rotation = {0, 1, 0, 0.5f};
+    bmRotationToQuat(q, rotation);
+    const TBVector at = {3, 4, 5, 1};
+    body = bcBodyCreate(nullptr, geom, &render, at, q, BBODYFLAG_MOVING, 0, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(render.useCount, 1);
+    ExpectFloats(actor->position, {3, 4, 5, 1});
+    ExpectFloats(actor->orientation, {q[0], q[1], q[2], q[3]});
+    ExpectFloats(actor->objectMatrix[3], {3, 4, 5, 1}, 1e-6f);   // prepared
+    sim = bcSimulationCreate(nullptr, 10, 0, nullptr, 0, 8, 4, nullptr, -1, 4);
+    bcSimulationAddBody(sim, body, nullptr, nullptr);
+    EXPECT_TRUE(body->flags & BBODYFLAG_ANIMATED);
+    // Not animated when its flags say so.
+    render.flags |= BRENDERGEOMFLAG_NOTANIMATED;
+    bSimulationEnsureBodyPositionInList(sim, body);
+    EXPECT_FALSE(body->flags & BBODYFLAG_ANIMATED);
 }
 
 }   // namespace
