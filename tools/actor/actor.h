@@ -81,7 +81,10 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
 //   segment NAME FIRST LAST [type TYPE] [frametime N]
 //                                  whole frames, inclusive; frametime defaults to 61440 / fps
 //   event NODE FRAME NAME [TEXT]   a named event on a node (kind 0)
-//   script NODE FRAME NAME         a scripted event (kind 1) with no data
+//   script NODE FRAME NAME [SCRIPT] a scripted event (kind 1); its data the
+//                                  script in the text form of world scripts
+//                                  (tools/worldscript): the version, the number
+//                                  of actions and their records
 struct ActrSegmentList {
     int fps = 60;
     std::vector<ActrSegment> segments;
