@@ -119,7 +119,7 @@ _TBBody* bcBodyCreate(_TBBody* body, _TBCollisionGeometry* geom, _TBRenderGeomet
     // copy's place follows from the block's layout).
     _TBCollisionNode* node = nullptr;
     _TBBodyActorData* actor = nullptr;
-    if (stored & BBODYFLAG_SINGLEBLOCK) {
+    if (!allocated && (stored & BBODYFLAG_SINGLEBLOCK)) {
         node = body->collisionNode;
         actor = body->actorData;
     }
