@@ -91,6 +91,8 @@ void bcBodyEnable(_TBBody* body, int force)
         _TBBody* parent = bBodyOfNode(body->collisionNode->parent);
         if (parent && bAsleep(parent))
             bcBodyEnable(parent, force);
+        if (!bAsleep(body))   // woken with the parent, as its linked body
+            return;
     }
     constexpr uint32_t asleep = BBODYSTATE_DISABLED | BBODYSTATE_READYTODISABLE | BBODYSTATE_RESTTIMER |
                                 BBODYSTATE_STAYASLEEP;

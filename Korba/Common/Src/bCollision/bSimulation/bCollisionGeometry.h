@@ -102,7 +102,8 @@ void bcCollisionGeometryDelete(_TBCollisionGeometry* geom, int unused);
 // when parent is null; a parent of another kind is first wrapped as the new
 // combined geometry's first child. Returns the combined geometry, or null
 // (nothing changed) when the child would not fit, is combined itself or
-// already attached, or an allocation failed.
+// already attached, the combined parent is in use by a body, or an
+// allocation failed.
 _TBCollisionGeometry* bcCollisionGeometryAttach(_TBCollisionGeometry* parent, _TBCollisionGeometry* child,
                                                 const float* position, const float* orientation, int maxChildren);
 // A combined geometry of count spheres along a solid capsule (count 0: as

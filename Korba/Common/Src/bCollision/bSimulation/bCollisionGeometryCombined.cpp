@@ -117,6 +117,9 @@ bool bCanAttach(const _TBCollisionGeometry* parent, const _TBCollisionGeometry* 
     const bool wrap = parent && parent->type != BBODYTYPE_COMBINED;
     if (wrap && parent->next)
         return bRefuse("The parent is attached already");
+    // A body's world copy holds one copy per child it had when it was made.
+    if (parent && !wrap && parent->useCount > 0)
+        return bRefuse("The parent is in use by a body");
     const int capacity = parent && !wrap ? bSlotsCapacity(parent->data.slots) : maxChildren;
     const int needed = (parent && !wrap ? bCountChildren(parent) : 0) + (wrap ? 2 : 1);
     if (needed > capacity)

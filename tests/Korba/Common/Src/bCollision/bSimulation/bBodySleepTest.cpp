@@ -152,6 +152,19 @@ TEST_F(Sleep, ParentAndChildBodies)
     EXPECT_EQ(Awake(), (std::vector<_TBBody*>{parent, child}));
 }
 
+TEST_F(Sleep, AChildLinkedToItsParentIsWokenOnce)
+{
+    _TBBody* parent = Added();
+    _TBBody* child = Added(BBODYFLAG_MOVING, parent);
+    parent->linkedBody = child;
+    bcBodyDisable(child, 0, 0, 0);
+    bcBodyDisable(parent, 1, 0, 0);
+    bcBodyEnable(child, 0);
+    EXPECT_EQ(Awake(), (std::vector<_TBBody*>{parent, child}));
+    EXPECT_EQ(child->prevActive, parent);
+    EXPECT_EQ(sim->activeSentinel->prevActive, child);
+}
+
 TEST_F(Sleep, NoCollisionTakesTheNodeOutOfTheSpaceAndBack)
 {
     _TBBody* parent = Added();

@@ -99,11 +99,16 @@ TEST_F(Combined, ChildrenThatWouldNotFitOrCannotBeAttachedAreRefused)
     };
     _TBCollisionGeometry* other = bcCollisionGeometryAttach(nullptr, c, nullptr, nullptr, 4);
     geometries.push_back(other);
+    // A body's world copy has room for the children the body found.
+    _TBCollisionGeometry* used = bcCollisionGeometryAttach(nullptr, Sphere(0, 0, 0, 1, 1), nullptr, nullptr, 4);
+    geometries.push_back(used);
+    Body(used);
     for (const Refusal& r : {Refusal{combined, Sphere(3, 0, 0, 1, 1), "No room for another child"},
                              Refusal{other, combined, "The child is combined or attached already"},
                              Refusal{other, b, "The child is combined or attached already"},
                              Refusal{b, Sphere(3, 0, 0, 1, 1), "The parent is attached already"},
-                             Refusal{nullptr, Sphere(3, 0, 0, 1, 1), "No room for another child"}}) {
+                             Refusal{nullptr, Sphere(3, 0, 0, 1, 1), "No room for another child"},
+                             Refusal{used, Sphere(3, 0, 0, 1, 1), "The parent is in use by a body"}}) {
         SCOPED_TRACE(r.message);
         const int uses = r.child->useCount;
         EXPECT_EQ(bcCollisionGeometryAttach(r.parent, r.child, nullptr, nullptr, 0), nullptr);
