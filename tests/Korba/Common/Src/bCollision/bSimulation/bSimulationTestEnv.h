@@ -79,14 +79,29 @@ protected:
         return body;
     }
 
-    // A stand-in simulation deleted when the test ends.
-    _TBSimulation* Simulation(int registerSize = 16)
+    // A simulation deleted when the test ends.
+    _TBSimulation* Simulation(int registerSize = 16) { return World(0, 100, registerSize); }
+
+    // A simulation of the creation flags, collision capacity and register
+    // size, deleted when the test ends.
+    _TBSimulation* World(int flags, int capacity = 100, int registerSize = 64)
     {
-        _TBSimulation* sim = bcSimulationCreate(nullptr, 100, 0, nullptr, 0, 8, 20, nullptr, -1, registerSize);
+        _TBSimulation* sim = bcSimulationCreate(nullptr, capacity, flags, nullptr, 0, 8, 20, nullptr, -1, registerSize);
         EXPECT_NE(sim, nullptr);
         if (sim)
             sims.push_back(sim);
         return sim;
+    }
+
+    // A sphere body of the radius and mass (moving unless flags say
+    // otherwise) added to the simulation.
+    _TBBody* Ball(_TBSimulation* sim, std::initializer_list<float> at, float radius = 0.5f, float mass = 1.0f,
+                  int flags = BBODYFLAG_MOVING)
+    {
+        _TBBody* body = Body(Sphere(0, 0, 0, radius, mass), at, nullptr, flags);
+        if (body)
+            bcSimulationAddBody(sim, body, nullptr, nullptr);
+        return body;
     }
 
     // Deletes a body the test made now, not at its end.
