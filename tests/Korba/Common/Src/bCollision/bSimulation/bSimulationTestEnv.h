@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../bCollisionTestEnv.h"
+#include "Platform/plOS.h"
+#include "bKernel/bDebug.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 
@@ -26,6 +28,37 @@ inline void ExpectDiagonal(const float (*m)[4], float xx, float yy, float zz, fl
             EXPECT_NEAR(m[i][j], expected[i][j], tolerance * std::max(1.0f, std::fabs(expected[i][j])))
                 << "element " << i << j;
 }
+
+// Collects what the log prints while it lives.
+class LogCapture {
+public:
+    LogCapture() : flags_(bCurrentDebugStream->flags)
+    {
+        bCurrentDebugStream->flags = BDEBUGSTREAM_DEBUGOUTPUT;
+        plSetDebugSink([](const char* line, void* to) { static_cast<std::string*>(to)->append(line); }, &text);
+    }
+    ~LogCapture()
+    {
+        plSetDebugSink(nullptr, nullptr);
+        bCurrentDebugStream->flags = flags_;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // How often the text holds the piece.
+    int Count(const std::string& piece) const
+    {
+        int count = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+            ++count;
+        return count;
+    }
+
+    std::string text;
+
+private:
+    uint32_t flags_;
+};
 
 class SimTest : public CollisionTest {
 protected:
