@@ -1,7 +1,7 @@
 // Placeholder until systems are built: a system joins and leaves a
 // simulation's ring of systems, and placing or turning it only stores its
-// reference position or orientation; it is never deleted here, and its
-// kind's sub-step does nothing.
+// reference position or orientation; it is never deleted here; an emitted
+// particle only counts as live, and the kinds' sub-steps do nothing more.
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSystem.h"
 #include "bMaths/bMaths.h"
@@ -49,6 +49,6 @@ void bBipedUpdateJoints(_TBSimulationSystem*, float) {}
 void bBipedGetUpTimeoutCheck(_TBSimulationSystem*, float) {}
 void bClothUpdate(_TBSimulationSystem*) {}
 void bClothApplyAirResistance(_TBSimulationSystem*) {}
-void bParticleSystemEmit(_TBSimParticleSystem*) {}
+void bParticleSystemEmit(_TBSimParticleSystem* system) { ++system->activeParticles; }
 void bParticleStep(_TBSimParticleSystem*, float) {}
 void bSoftBodyUpdate(_TBSimulationSystem*, float) {}
