@@ -30,7 +30,12 @@
 // the meshes it walks while it runs.
 #pragma once
 #include "bCollision/bCollide.h"
+#include "bCollision/bCollide2D.h"
+#include "bCollision/bCollideGeometry.h"
+#include "bCollision/bCollideLine.h"
 #include "bCollision/bCollidePoint.h"
+#include "bCollision/bCollideSphere.h"
+#include "bCollision/bCollideTriangle.h"
 #include "bCollision/bCollisionMesh.h"
 #include "bCollision/bCollisionMeshWalk.h"
 #include "bCollision/bCollisionSpace.h"

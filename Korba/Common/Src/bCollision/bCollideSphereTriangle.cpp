@@ -1,0 +1,263 @@
+// A sphere against a triangle. At rest: the face when the centre projects
+// inside it, else the nearest vertex or edge. Moving: the face where the
+// sphere first reaches the plane, else an edge or a corner, chosen by where
+// the centre falls at the start and at the end of the motion; a corner
+// tests its two edges (each of which meets the corner at its end).
+#include <cmath>
+
+#include "bCollision/bCollideSphere.h"
+#include "bCollision/bCollisionInternal.h"
+#include "bMaths/bMaths.h"
+
+namespace {
+
+constexpr uint32_t kNoEdges = BCOLLREQ_NOEDGE01 | BCOLLREQ_NOEDGE12 | BCOLLREQ_NOEDGE20;
+
+// Where a point of the plane lies: a and b its coefficients of e1 = V1 - V0
+// and e2 = V2 - V0, and its region codes along the edges V0-V1, V0-V2 and
+// V1-V2 (0 before the edge's first vertex, 2 beyond its second, 1 alongside).
+struct _TBTrianglePlace {
+    float a, b;
+    int r1, r2, r3;
+    bool inside;
+};
+
+int bRegion(float along, float length) { return along <= 0.0f ? 0 : along >= length ? 2 : 1; }
+
+_TBTrianglePlace bPlace(const _TBTriangleSolver* solver, const _TBCollisionTriangle* triangle, const float* point)
+{
+    const float* v0 = triangle->vertex[0];
+    TBVector q;
+    bmVectorSub(q, point, v0);
+    float ca, cb;
+    bTriangleSolve(solver, q, &ca, &cb);
+    _TBTrianglePlace place;
+    place.inside = bInsideTriangle(ca, cb);
+    place.a = solver->pivotIsE2 ? ca : cb;
+    place.b = solver->pivotIsE2 ? cb : ca;
+    // The codes in the plane's two kept coordinates.
+    const int u = solver->u, v = solver->v;
+    const float e1u = triangle->vertex[1][u] - v0[u], e1v = triangle->vertex[1][v] - v0[v];
+    const float e2u = triangle->vertex[2][u] - v0[u], e2v = triangle->vertex[2][v] - v0[v];
+    const float fu = e2u - e1u, fv = e2v - e1v;
+    place.r1 = bRegion(q[u] * e1u + q[v] * e1v, e1u * e1u + e1v * e1v);
+    place.r2 = bRegion(q[u] * e2u + q[v] * e2v, e2u * e2u + e2v * e2v);
+    place.r3 = bRegion((q[u] - e1u) * fu + (q[v] - e1v) * fv, fu * fu + fv * fv);
+    return place;
+}
+
+// The edges, with their request bits and vertices in the order the moving
+// test takes them.
+enum EBEdge { BEDGE01, BEDGE12, BEDGE20 };
+constexpr uint32_t kEdgeBit[3] = {BCOLLREQ_NOEDGE01, BCOLLREQ_NOEDGE12, BCOLLREQ_NOEDGE20};
+constexpr int kEdgeVertices[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+
+bool bEdgeOff(EBEdge edge, int flags) { return uint32_t(flags) & kEdgeBit[edge]; }
+
+// The fast routines report the centre's place as position at impact; the
+// test reports the reference point's.
+void bFromCentre(_TBCollision* record, const float* centre, const float* where, int flags)
+{
+    if (!(flags & BCOLLREQ_POSITION))
+        return;
+    for (int a = 0; a < 3; ++a)
+        record->position[a] = where[a] + (record->position[a] - centre[a]);
+    record->position[3] = 1.0f;
+}
+
+// The moving sphere against one edge, unless its bit is set.
+int bMovingEdge(const _TBCollisionSphere* sphere, const _TBCollisionTriangle* triangle, EBEdge edge,
+                const float* motion, int flags, _TBCollision* record)
+{
+    if (bEdgeOff(edge, flags))
+        return 0;
+    const int* v = kEdgeVertices[edge];
+    return bCollideFastSphereLineMoving(sphere, triangle->vertex[v[0]], triangle->vertex[v[1]], motion, flags,
+                                        record);
+}
+
+// At rest outside the outline: the nearest vertex or edge.
+int bRestFeature(const _TBCollisionSphere* sphere, const _TBCollisionTriangle* triangle, const _TBTrianglePlace& at,
+                 int flags, _TBCollision* record)
+{
+    const uint32_t off = uint32_t(flags);
+    const float* v0 = triangle->vertex[0];
+    const float* v1 = triangle->vertex[1];
+    const float* v2 = triangle->vertex[2];
+    const auto both = [off](uint32_t a, uint32_t b) { return (off & a) && (off & b); };
+    if (at.r1 == 0 && at.r2 == 0)
+        return both(BCOLLREQ_NOEDGE01, BCOLLREQ_NOEDGE20) ? 0 : bCollideFastSpherePoint(sphere, v0, flags, record);
+    if (at.r3 == 0 && at.r1 == 2)
+        return both(BCOLLREQ_NOEDGE01, BCOLLREQ_NOEDGE12) ? 0 : bCollideFastSpherePoint(sphere, v1, flags, record);
+    if (at.r2 == 2 && at.r3 == 2)
+        return both(BCOLLREQ_NOEDGE12, BCOLLREQ_NOEDGE20) ? 0 : bCollideFastSpherePoint(sphere, v2, flags, record);
+    EBEdge edge;
+    if (at.a >= 0.0f)
+        edge = at.b < 0.0f && at.r1 == 1 ? BEDGE01 : BEDGE12;
+    else
+        edge = at.r2 == 1 ? BEDGE20 : at.r2 == 2 ? BEDGE12 : BEDGE01;
+    if (bEdgeOff(edge, flags))
+        return 0;
+    const int* e = kEdgeVertices[edge];
+    return bCollideFastSphereInfiniteLine(sphere, triangle->vertex[e[1]], triangle->vertex[e[0]], flags, record);
+}
+
+// A corner reached during the motion: its two edges, chosen by the codes at
+// the start and at the end of the motion.
+int bMovingCorner(const _TBCollisionSphere* sphere, const _TBCollisionTriangle* triangle,
+                  const _TBTriangleSolver* solver, int corner, const _TBTrianglePlace& at, float s,
+                  const float* motion, int flags, _TBCollision* record)
+{
+    const float* o = sphere->centre;
+    const float* n = triangle->normal;
+    const float r = sphere->radius;
+    // The edges X and Y of each corner.
+    static constexpr EBEdge kX[3] = {BEDGE01, BEDGE01, BEDGE20};
+    static constexpr EBEdge kY[3] = {BEDGE20, BEDGE12, BEDGE12};
+    const EBEdge edgeX = kX[corner], edgeY = kY[corner];
+    if (bEdgeOff(edgeX, flags) && bEdgeOff(edgeY, flags))
+        return 0;
+    // Where the centre is once the sphere is through the plane, or at the end.
+    const float v = bmVectorDot(motion, n);
+    float t = 1.0f;
+    if (s <= 0.0f && v + s > r)
+        t = -(s - r) / v;
+    else if (s >= 0.0f && v + s < -r)
+        t = -(s + r) / v;
+    TBVector end;
+    bmVectorCMulAdd(end, motion, t, o);
+    TBVector offset;
+    bmVectorSub(offset, end, triangle->vertex[0]);
+    bmVectorCMulAdd(end, n, -bmVectorDot(offset, n));
+    const _TBTrianglePlace then = bPlace(solver, triangle, end);
+    const int codes[3] = {at.r1, at.r3, at.r2};   // by edge: 01, 12, 20
+    const int codesThen[3] = {then.r1, then.r3, then.r2};
+    const int x = codes[edgeX], xThen = codesThen[edgeX];
+    const int y = codes[edgeY], yThen = codesThen[edgeY];
+    if (!then.inside && x != 1 && xThen != 1)
+        return bMovingEdge(sphere, triangle, edgeY, motion, flags, record);
+    if (!then.inside && y != 1 && yThen != 1)
+        return bMovingEdge(sphere, triangle, edgeX, motion, flags, record);
+    if (y == 1 && yThen == 1)
+        return bMovingEdge(sphere, triangle, edgeY, motion, flags, record);
+    if (x == 1 && xThen == 1)
+        return bMovingEdge(sphere, triangle, edgeX, motion, flags, record);
+    // Both: the earlier of the two hits (the first on equal times).
+    _TBCollision hits[2]{};
+    const bool hitX = bMovingEdge(sphere, triangle, edgeX, motion, flags, &hits[0]);
+    const bool hitY = bMovingEdge(sphere, triangle, edgeY, motion, flags, &hits[1]);
+    if (!hitX && !hitY)
+        return 0;
+    const bool second = hitY && (!hitX || ((flags & BCOLLREQ_TIME) && hits[1].time < hits[0].time));
+    const uint32_t inside = record->startedInside;
+    *record = hits[second ? 1 : 0];
+    record->startedInside = inside;
+    return 1;
+}
+
+}   // namespace
+
+int bcCollideSphereTriangle(const _TBCollisionSphere* sphere, const _TBCollisionTriangle* triangle,
+                            const float* motion, const float* motion2, const float* reference, int flags,
+                            _TBCollision* records, int)
+{
+    const float* o = sphere->centre;
+    const float r = sphere->radius;
+    const float* n = triangle->normal;
+    const float* where = reference ? reference : o;
+    const bool moving = motion || motion2;
+    _TBCollision* record = records;
+    bmVectorCopy(record->position, where);
+    bClearInside(record);
+    TBVector offset;
+    bmVectorSub(offset, o, triangle->vertex[0]);
+    const float s = bmVectorDot(n, offset);
+    _TBTriangleSolver solver;
+    _TBTrianglePlace at{};
+    const bool touching = std::fabs(s) <= r;
+    if (touching) {
+        if (!bTriangleSolverInit(&solver, triangle))
+            return 0;
+        TBVector p;
+        bmVectorCMulAdd(p, n, -s, o);
+        at = bPlace(&solver, triangle, p);
+        if (at.inside) {
+            if (bStopsInside(record, moving, flags))
+                return 1;
+            const bool front = s >= 0.0f || (uint32_t(flags) & BCOLLREQ_ONESIDED);
+            if (flags & BCOLLREQ_NORMAL) {
+                if (front)
+                    bmVectorCopy(record->normal, n);
+                else
+                    bSetNormal(record, -n[0], -n[1], -n[2]);
+            }
+            if (flags & BCOLLREQ_POINT)
+                bSetPoint(record->point, p);
+            if (flags & BCOLLREQ_TIME)
+                record->time = 0.0f;
+            bSetDepth(record, (uint32_t(flags) & BCOLLREQ_ONESIDED) ? r - s : r - std::fabs(s), flags);
+            return 1;
+        }
+        if ((uint32_t(flags) & kNoEdges) == kNoEdges)
+            return 0;
+        if (bRestFeature(sphere, triangle, at, flags, record)) {
+            if (moving)
+                record->startedInside |= BCOLLISION_STARTEDINSIDE;
+            bFromCentre(record, o, where, flags);
+            return 1;
+        }
+    }
+    if (!motion)
+        return 0;
+    if (!touching) {
+        // Where the sphere first reaches the plane.
+        const float v = bmVectorDot(motion, n);
+        float t;
+        TBVector p;
+        if (s < 0.0f) {
+            if (!(v + s > -r))
+                return 0;
+            t = -(s + r) / v;
+            bmVectorCMulAdd(p, motion, t, o);
+            bmVectorCMulAdd(p, n, r);
+        } else {
+            if (!(v + s < r))
+                return 0;
+            t = -(s - r) / v;
+            bmVectorCMulAdd(p, motion, t, o);
+            bmVectorCMulAdd(p, n, -r);
+        }
+        if (!bTriangleSolverInit(&solver, triangle))
+            return 0;
+        at = bPlace(&solver, triangle, p);
+        if (at.inside) {
+            TBVector normal;
+            bmVectorCopy(normal, n);
+            if (!(s > 0.0f))
+                bmVectorSet(normal, -n[0], -n[1], -n[2], 1.0f);
+            bMovingRecord(record, p, normal, where, motion, t, flags);
+            if (flags & BCOLLREQ_NORMAL)
+                record->normal[3] = normal[3];
+            return 1;
+        }
+        if ((uint32_t(flags) & kNoEdges) == kNoEdges)
+            return 0;
+    }
+    // An edge alone, or a corner.
+    int hit;
+    if (at.a + at.b <= 1.0f) {
+        if (at.a >= 0.0f)
+            hit = bMovingEdge(sphere, triangle, BEDGE01, motion, flags, record);
+        else if (at.b >= 0.0f)
+            hit = bMovingEdge(sphere, triangle, BEDGE20, motion, flags, record);
+        else
+            hit = bMovingCorner(sphere, triangle, &solver, 0, at, s, motion, flags, record);
+    } else if (at.a >= 0.0f && at.b >= 0.0f) {
+        hit = bMovingEdge(sphere, triangle, BEDGE12, motion, flags, record);
+    } else {
+        hit = bMovingCorner(sphere, triangle, &solver, at.a < 0.0f ? 2 : 1, at, s, motion, flags, record);
+    }
+    if (hit)
+        bFromCentre(record, o, where, flags);
+    return hit;
+}
