@@ -92,8 +92,10 @@ int bCollideLineOriented(const _TBCollisionLine* line, const float* origin, cons
     _TBCollisionLine local;
     bFramePointToLocal(&frame, local.start, line->start);
     bFramePointToLocal(&frame, local.end, line->end);
-    const int count = test(&local, &twin, nullptr, nullptr, nullptr, flags, records, capacity);
-    if (count && bStopsInside(records, motion || motion2, flags))
+    // The twin's test reads the motions only to mark started-inside (and
+    // return at once with flag 0x800).
+    const int count = test(&local, &twin, motion, motion2, nullptr, flags, records, capacity);
+    if (count && (motion || motion2) && (flags & BCOLLREQ_STOPINSIDE))
         return 1;
     bRecordsToWorld(&frame, records, count, reference ? reference : line->start, flags);
     return count;

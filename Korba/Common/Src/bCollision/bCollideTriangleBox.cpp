@@ -177,11 +177,11 @@ int bcCollideTriangleBox(const _TBCollisionTriangle* triangle, const _TBCollisio
         bFramePointToLocal(&frame, local.vertex[i], triangle->vertex[i]);
     bmMatMultiply33Vector2(local.normal, frame.toLocal, triangle->normal);
     local.normal[3] = triangle->normal[3];
-    const int count = bcCollideTriangleAABox(&local, &twin, nullptr, nullptr, nullptr, flags, records, capacity);
-    if (!count)
-        return 0;
-    if (bStopsInside(records, motion || motion2, flags))
-        return 1;
+    // The axis-aligned test reads the motions only to mark started-inside
+    // (and return at once with flag 0x800).
+    const int count = bcCollideTriangleAABox(&local, &twin, motion, motion2, nullptr, flags, records, capacity);
+    if (!count || ((motion || motion2) && (flags & BCOLLREQ_STOPINSIDE)))
+        return count;
     bRecordsToWorld(&frame, records, count, reference ? reference : triangle->vertex[0], flags);
     return count;
 }
