@@ -1,8 +1,7 @@
 // A sphere against a triangle. At rest: the face when the centre projects
 // inside it, else the nearest vertex or edge. Moving: the face where the
-// sphere first reaches the plane, else an edge or a corner, chosen by where
-// the centre falls at the start and at the end of the motion; a corner
-// tests its two edges (each of which meets the corner at its end).
+// sphere first reaches the plane, else the first edge or corner it meets.
+#include <cfloat>
 #include <cmath>
 
 #include "bCollision/bCollideSphere.h"
@@ -35,14 +34,16 @@ _TBTrianglePlace bPlace(const _TBTriangleSolver* solver, const _TBCollisionTrian
     place.inside = bInsideTriangle(ca, cb);
     place.a = solver->pivotIsE2 ? ca : cb;
     place.b = solver->pivotIsE2 ? cb : ca;
-    // The codes in the plane's two kept coordinates.
-    const int u = solver->u, v = solver->v;
-    const float e1u = triangle->vertex[1][u] - v0[u], e1v = triangle->vertex[1][v] - v0[v];
-    const float e2u = triangle->vertex[2][u] - v0[u], e2v = triangle->vertex[2][v] - v0[v];
-    const float fu = e2u - e1u, fv = e2v - e1v;
-    place.r1 = bRegion(q[u] * e1u + q[v] * e1v, e1u * e1u + e1v * e1v);
-    place.r2 = bRegion(q[u] * e2u + q[v] * e2v, e2u * e2u + e2v * e2v);
-    place.r3 = bRegion((q[u] - e1u) * fu + (q[v] - e1v) * fv, fu * fu + fv * fv);
+    // The codes in the triangle's own plane: measured in the two kept
+    // coordinates they would misjudge which feature is nearest.
+    TBVector e1, e2, f, fromV1;
+    bmVectorSub(e1, triangle->vertex[1], v0);
+    bmVectorSub(e2, triangle->vertex[2], v0);
+    bmVectorSub(f, e2, e1);
+    bmVectorSub(fromV1, q, e1);
+    place.r1 = bRegion(bmVectorDot(q, e1), bmVectorSquaredLen(e1));
+    place.r2 = bRegion(bmVectorDot(q, e2), bmVectorSquaredLen(e2));
+    place.r3 = bRegion(bmVectorDot(fromV1, f), bmVectorSquaredLen(f));
     return place;
 }
 
@@ -63,17 +64,6 @@ void bFromCentre(_TBCollision* record, const float* centre, const float* where, 
     for (int a = 0; a < 3; ++a)
         record->position[a] = where[a] + (record->position[a] - centre[a]);
     record->position[3] = 1.0f;
-}
-
-// The moving sphere against one edge, unless its bit is set.
-int bMovingEdge(const _TBCollisionSphere* sphere, const _TBCollisionTriangle* triangle, EBEdge edge,
-                const float* motion, int flags, _TBCollision* record)
-{
-    if (bEdgeOff(edge, flags))
-        return 0;
-    const int* v = kEdgeVertices[edge];
-    return bCollideFastSphereLineMoving(sphere, triangle->vertex[v[0]], triangle->vertex[v[1]], motion, flags,
-                                        record);
 }
 
 // At rest outside the outline: the nearest vertex or edge.
@@ -102,57 +92,30 @@ int bRestFeature(const _TBCollisionSphere* sphere, const _TBCollisionTriangle* t
     return bCollideFastSphereInfiniteLine(sphere, triangle->vertex[e[1]], triangle->vertex[e[0]], flags, record);
 }
 
-// A corner reached during the motion: its two edges, chosen by the codes at
-// the start and at the end of the motion.
-int bMovingCorner(const _TBCollisionSphere* sphere, const _TBCollisionTriangle* triangle,
-                  const _TBTriangleSolver* solver, int corner, const _TBTrianglePlace& at, float s,
-                  const float* motion, int flags, _TBCollision* record)
+// The first contact with the triangle's boundary during the motion: the
+// earliest of its edges' (each edge with its two vertices), none when that
+// falls on an edge whose bit is set (a vertex counts for both its edges).
+int bMovingEdges(const _TBCollisionSphere* sphere, const _TBCollisionTriangle* triangle, const float* motion,
+                 int flags, _TBCollision* record)
 {
-    const float* o = sphere->centre;
-    const float* n = triangle->normal;
-    const float r = sphere->radius;
-    // The edges X and Y of each corner.
-    static constexpr EBEdge kX[3] = {BEDGE01, BEDGE01, BEDGE20};
-    static constexpr EBEdge kY[3] = {BEDGE20, BEDGE12, BEDGE12};
-    const EBEdge edgeX = kX[corner], edgeY = kY[corner];
-    if (bEdgeOff(edgeX, flags) && bEdgeOff(edgeY, flags))
-        return 0;
-    // Where the centre is once the sphere is through the plane, or at the end.
-    const float v = bmVectorDot(motion, n);
-    float t = 1.0f;
-    if (s <= 0.0f && v + s > r)
-        t = -(s - r) / v;
-    else if (s >= 0.0f && v + s < -r)
-        t = -(s + r) / v;
-    TBVector end;
-    bmVectorCMulAdd(end, motion, t, o);
-    TBVector offset;
-    bmVectorSub(offset, end, triangle->vertex[0]);
-    bmVectorCMulAdd(end, n, -bmVectorDot(offset, n));
-    const _TBTrianglePlace then = bPlace(solver, triangle, end);
-    const int codes[3] = {at.r1, at.r3, at.r2};   // by edge: 01, 12, 20
-    const int codesThen[3] = {then.r1, then.r3, then.r2};
-    const int x = codes[edgeX], xThen = codesThen[edgeX];
-    const int y = codes[edgeY], yThen = codesThen[edgeY];
-    if (!then.inside && x != 1 && xThen != 1)
-        return bMovingEdge(sphere, triangle, edgeY, motion, flags, record);
-    if (!then.inside && y != 1 && yThen != 1)
-        return bMovingEdge(sphere, triangle, edgeX, motion, flags, record);
-    if (y == 1 && yThen == 1)
-        return bMovingEdge(sphere, triangle, edgeY, motion, flags, record);
-    if (x == 1 && xThen == 1)
-        return bMovingEdge(sphere, triangle, edgeX, motion, flags, record);
-    // Both: the earlier of the two hits (the first on equal times).
-    _TBCollision hits[2]{};
-    const bool hitX = bMovingEdge(sphere, triangle, edgeX, motion, flags, &hits[0]);
-    const bool hitY = bMovingEdge(sphere, triangle, edgeY, motion, flags, &hits[1]);
-    if (!hitX && !hitY)
-        return 0;
-    const bool second = hitY && (!hitX || ((flags & BCOLLREQ_TIME) && hits[1].time < hits[0].time));
-    const uint32_t inside = record->startedInside;
-    *record = hits[second ? 1 : 0];
-    record->startedInside = inside;
-    return 1;
+    _TBCollision hits[3]{};
+    bool found[3];
+    float first = FLT_MAX;
+    for (int edge = 0; edge < 3; ++edge) {
+        const int* v = kEdgeVertices[edge];
+        found[edge] = bCollideFastSphereLineMoving(sphere, triangle->vertex[v[0]], triangle->vertex[v[1]], motion,
+                                                   flags | BCOLLREQ_TIME, &hits[edge]);
+        if (found[edge] && hits[edge].time < first)
+            first = hits[edge].time;
+    }
+    for (int edge = 0; edge < 3; ++edge)
+        if (found[edge] && hits[edge].time == first && !bEdgeOff(EBEdge(edge), flags)) {
+            const uint32_t inside = record->startedInside;
+            *record = hits[edge];
+            record->startedInside = inside;
+            return 1;
+        }
+    return 0;
 }
 
 }   // namespace
@@ -173,14 +136,13 @@ int bcCollideSphereTriangle(const _TBCollisionSphere* sphere, const _TBCollision
     bmVectorSub(offset, o, triangle->vertex[0]);
     const float s = bmVectorDot(n, offset);
     _TBTriangleSolver solver;
-    _TBTrianglePlace at{};
     const bool touching = std::fabs(s) <= r;
     if (touching) {
         if (!bTriangleSolverInit(&solver, triangle))
             return 0;
         TBVector p;
         bmVectorCMulAdd(p, n, -s, o);
-        at = bPlace(&solver, triangle, p);
+        const _TBTrianglePlace at = bPlace(&solver, triangle, p);
         if (at.inside) {
             if (bStopsInside(record, moving, flags))
                 return 1;
@@ -229,8 +191,7 @@ int bcCollideSphereTriangle(const _TBCollisionSphere* sphere, const _TBCollision
         }
         if (!bTriangleSolverInit(&solver, triangle))
             return 0;
-        at = bPlace(&solver, triangle, p);
-        if (at.inside) {
+        if (bPlace(&solver, triangle, p).inside) {
             TBVector normal;
             bmVectorCopy(normal, n);
             if (!(s > 0.0f))
@@ -240,23 +201,9 @@ int bcCollideSphereTriangle(const _TBCollisionSphere* sphere, const _TBCollision
                 record->normal[3] = normal[3];
             return 1;
         }
-        if ((uint32_t(flags) & kNoEdges) == kNoEdges)
-            return 0;
     }
-    // An edge alone, or a corner.
-    int hit;
-    if (at.a + at.b <= 1.0f) {
-        if (at.a >= 0.0f)
-            hit = bMovingEdge(sphere, triangle, BEDGE01, motion, flags, record);
-        else if (at.b >= 0.0f)
-            hit = bMovingEdge(sphere, triangle, BEDGE20, motion, flags, record);
-        else
-            hit = bMovingCorner(sphere, triangle, &solver, 0, at, s, motion, flags, record);
-    } else if (at.a >= 0.0f && at.b >= 0.0f) {
-        hit = bMovingEdge(sphere, triangle, BEDGE12, motion, flags, record);
-    } else {
-        hit = bMovingCorner(sphere, triangle, &solver, at.a < 0.0f ? 2 : 1, at, s, motion, flags, record);
-    }
+    // Not through the face: the edges and corners.
+    const int hit = bMovingEdges(sphere, triangle, motion, flags, record);
     if (hit)
         bFromCentre(record, o, where, flags);
     return hit;

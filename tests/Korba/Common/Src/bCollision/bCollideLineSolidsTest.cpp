@@ -317,6 +317,14 @@ TEST(MovingPoints, SweptAsTheirPaths)
     Check(Collide(BBODYTYPE_POINT, &overhead, BBODYTYPE_CAPSULE, &lying, fall, kAll),
           {{{1, 1, 0}, {0, 1, 0}, 0}, {{1, -1, 0}, {0, 1, 0}, 0}});
 
+    // A motion next to nothing on x is timed along y, where it moves.
+    const _TBCollisionSphere big = Sphere({0, 0, 0}, 2);
+    const _TBCollisionPoint aslant = Point(1, 3, 0);
+    const float steep[4] = {1e-6f, -4, 0, 1};
+    r = Collide(BBODYTYPE_POINT, &aslant, BBODYTYPE_SPHERE, &big, steep, kAll);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_NEAR(r[0].time, (3 - 1.7320508f) / 4, 1e-5f);
+
     // Missing, a second motion input, or no motion at all: nothing.
     const float up[4] = {0, 10, 0, 1}, still[4] = {0, 0, 0, 0};
     EXPECT_EQ(Collide(BBODYTYPE_POINT, &high, BBODYTYPE_AACAPSULE, &capsule, up, kAll).count, 0);
