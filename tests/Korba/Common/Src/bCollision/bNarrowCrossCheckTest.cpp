@@ -357,13 +357,7 @@ TEST(NarrowCrossChecks, SpheresSweptAgainstTriangles)
         if (distanceAt(0) < r + band)
             continue;
         const int n = 600;
-        float least = 1e30f, first = -1;
-        for (int i = 0; i <= n; ++i) {
-            const float d = distanceAt(float(i) / n);
-            least = std::min(least, d);
-            if (first < 0 && d < r)
-                first = float(i) / n;
-        }
+        const auto [least, first] = SampleSweep(n, r, distanceAt);
         const float step = Length(At(motion)) / n;
         const Result hit = Collide(BBODYTYPE_SPHERE, &sphere, BBODYTYPE_TRIANGLE, &triangle, motion, kAll);
         if (least > r + step + band) {
@@ -463,13 +457,8 @@ TEST(NarrowCrossChecks, SegmentsAndPointsSweptAgainstSolids)
             if (s.sd(At(point.position)) < band)
                 continue;
             const int n = 600;
-            float least = 1e30f, first = -1;
-            for (int i = 0; i <= n; ++i) {
-                const float d = s.sd(Moved(point.position, motion, float(i) / n));
-                least = std::min(least, d);
-                if (first < 0 && d < 0)
-                    first = float(i) / n;
-            }
+            const auto [least, first] =
+                SampleSweep(n, 0, [&](float t) { return s.sd(Moved(point.position, motion, t)); });
             const float step = Length(At(motion)) / n;
             const Result r = Collide(BBODYTYPE_POINT, &point, s.kind, s.solid, motion, kAll, 2);
             if (least > step + band) {
@@ -496,13 +485,7 @@ TEST(NarrowCrossChecks, SegmentsAndPointsSweptAgainstSolids)
         if (distanceAt(0) < size[0] + band)
             continue;
         const int n = 600;
-        float least = 1e30f, first = -1;
-        for (int i = 0; i <= n; ++i) {
-            const float d = distanceAt(float(i) / n);
-            least = std::min(least, d);
-            if (first < 0 && d < size[0])
-                first = float(i) / n;
-        }
+        const auto [least, first] = SampleSweep(n, size[0], distanceAt);
         const Result r = Collide(BBODYTYPE_LINE, &line, BBODYTYPE_SPHERE, &sphere, motion, kAll, 3);
         const float step = Length(At(motion)) / n;
         if (least > size[0] + step + band) {

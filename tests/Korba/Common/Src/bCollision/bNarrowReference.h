@@ -103,6 +103,25 @@ inline float MinOnTriangle(const float (*v)[4], int n, const std::function<float
     return best;
 }
 
+// A distance over a motion sampled at n + 1 times: its least value, and the
+// first time it falls below the limit (-1 for never).
+struct Sweep {
+    float least;
+    float first;
+};
+
+inline Sweep SampleSweep(int n, float limit, const std::function<float(float)>& distanceAt)
+{
+    Sweep sweep = {1e30f, -1};
+    for (int i = 0; i <= n; ++i) {
+        const float d = distanceAt(float(i) / n);
+        sweep.least = std::min(sweep.least, d);
+        if (sweep.first < 0 && d < limit)
+            sweep.first = float(i) / n;
+    }
+    return sweep;
+}
+
 // The largest gap between a point of the triangle and the nearest sample.
 inline float TriangleSampleGap(const float (*v)[4], int n)
 {
