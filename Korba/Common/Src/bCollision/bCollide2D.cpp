@@ -26,8 +26,6 @@ int bOrientation(const float* q0, const float* q1, const float* q2)
     return d1x * d1x + d1y * d1y >= d2x * d2x + d2y * d2y ? 0 : 1;
 }
 
-bool bMoving2D(const float* motion, float angle) { return motion || angle != 0.0f; }
-
 }   // namespace
 
 int GeomLineLine2D(const _TBCollisionLine2D* a, const _TBCollisionLine2D* b)

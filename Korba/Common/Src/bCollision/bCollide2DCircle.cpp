@@ -9,8 +9,6 @@
 
 namespace {
 
-bool bMoving2D(const float* motion, float angle) { return motion || angle != 0.0f; }
-
 float bLength2D(float x, float y) { return std::sqrt(x * x + y * y); }
 
 // acos of a cosine clamped to [-1, 1].

@@ -289,6 +289,9 @@ bool bMergeAdd(_TBCollisionMerge* merge, const _TBCollision* hit, int flags);
 int bMergeEnd(_TBCollisionMerge* merge);
 
 // ---------------------------------------------------------------- 2D records
+// A 2D call moves its first primitive when it has a motion or an angle.
+inline bool bMoving2D(const float* motion, float angle) { return motion || angle != 0.0f; }
+
 // A 2D vector normalised unless it is shorter than the smallest normal float.
 inline void bNormalise2D(float* v)
 {
