@@ -12,6 +12,7 @@
 #include "gcpack/gcpack.h"
 #include "stab/stab.h"
 #include "texture/texture.h"
+#include "worldscript/worldscript.h"
 
 namespace {
 
@@ -227,6 +228,48 @@ void Settings()
              "nonexclusive=TRUE\nexclusive=1\nverboseresources");
 }
 
+// A writer refused its source: the seeds' fault.
+void Refused(const std::string& error)
+{
+    std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
+    gFailed = true;
+}
+
+// A world-script fragment as the worldScript harness reads it: a class
+// record, an action list and an expression, in the form the first byte says.
+void WorldScripts()
+{
+    WsTokens tokens;
+    wsEntityClass(&tokens, {"Fuzz Class", 1, 0x10, 0, {wsInt(3), wsFloat(0.5f), wsHex(7), wsString("a \"b\"")}});
+    WsAction log;
+    log.key = wsKey("Log");
+    log.delayInFrames = true;
+    log.delay = 1;
+    log.parameters = {wsString("tag"), wsInt(2)};
+    tokens.push_back(wsInt(2));
+    wsActionList(&tokens, {log, log});
+    WsOperand flag;
+    flag.key = wsKey("Flag");
+    flag.parameters = {wsString("f"), wsInt(1)};
+    WsOperand nested;
+    nested.kind = 2;
+    nested.nested = {WsOperator{4, 0, 2, {flag, flag}}};
+    wsExpression(&tokens, WsOperator{0, 0, 3, {flag, nested}});
+    tokens.push_back(wsString("end"));
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        std::string error;
+        Bytes script;
+        if (!wsEncode(tokens, form, &script, &error))
+            Refused(error);
+        script.insert(script.begin(), form == WsForm::Binary ? 1 : 0);
+        Seed("worldScript", form == WsForm::Binary ? "fragment.bin" : "fragment.txt", script);
+    }
+    std::string event, error;
+    if (!wsAnimEventText({log, log}, &event, &error))
+        Refused(error);
+    SeedText("worldScript", "event.txt", "\x80" + event);
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -239,6 +282,7 @@ int main(int argc, char** argv)
     Textures();
     StringTables();
     LightMatrices();
+    WorldScripts();
     CollisionMeshes();
     Packages();
     PadScripts();
