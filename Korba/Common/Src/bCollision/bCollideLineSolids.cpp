@@ -110,7 +110,7 @@ int bcCollideLineAABox(const _TBCollisionLine* line, const _TBCollisionAABox* bo
     const float* end = line->end;
     const float* where = reference ? reference : start;
     bClearInside(records);
-    _TBCollision found[4];
+    _TBCollision found[4]{};
     int count = 0;
     for (int axis = 0; axis < 3 && count < 4; ++axis) {
         for (int side = 0; side < 2 && count < 4; ++side) {
@@ -129,7 +129,6 @@ int bcCollideLineAABox(const _TBCollisionLine* line, const _TBCollisionAABox* bo
             const float inner = startInside ? start[axis] : end[axis];
             TBVector normal = {0.0f, 0.0f, 0.0f, 1.0f};
             normal[axis] = side ? 1.0f : -1.0f;
-            found[count] = _TBCollision{};
             bRestRecord(&found[count], p, normal, where, side ? face - inner : inner - face, ~0);
             count++;
         }
@@ -150,7 +149,7 @@ int bcCollideLineAACylinder(const _TBCollisionLine* line, const _TBCollisionAACy
     const bool moving = motion || motion2;
     const int limit = capacity < 4 ? capacity : 4;
     bClearInside(records);
-    _TBCollision found[4];
+    _TBCollision found[4]{};
     int count = 0;
     if (!(flags & BCOLLREQ_TUBEONLY)) {
         // The top disc, then the bottom one.
@@ -165,7 +164,6 @@ int bcCollideLineAACylinder(const _TBCollisionLine* line, const _TBCollisionAACy
             // The end inside the cylinder, past the disc's plane.
             const float inner = (top ? start[1] < level : start[1] > level) ? start[1] : end[1];
             const TBVector normal = {0.0f, top ? 1.0f : -1.0f, 0.0f, 1.0f};
-            found[count] = _TBCollision{};
             bRestRecord(&found[count], p, normal, where, top ? level - inner : inner - low, ~0);
             if (++count == capacity)
                 return bHandOver(found, count, moving, flags, records, capacity);
@@ -225,7 +223,7 @@ int bcCollideLineAACapsuleFull(const _TBCollisionLine* line, const _TBCollisionA
                       (flags & (BCOLLREQ_DEPTH | BCOLLREQ_UNNORMALISED));
     bClearInside(records);
     // Each cap's crossings beyond the core's end, then the tube's.
-    _TBCollision found[6];
+    _TBCollision found[6]{};
     int count = 0;
     for (int cap = 0; cap < 2; ++cap) {
         const _TBCollisionSphere sphere = {{base[0], cap ? top : base[1], base[2], base[3]}, capsule->radius};
