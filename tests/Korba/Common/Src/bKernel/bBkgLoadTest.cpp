@@ -64,19 +64,12 @@ protected:
     }
 
     // One frame of the loader: the tick's service, then the worker's turn and
-    // the read it issued, to the end.
+    // the read it made, to the end.
     static void Step()
     {
         bUpdateBkgLoad();
-        for (;;) {
-            bkWaitMutex(&bkgWorkerMutex);
-            bool idle = !bkgWorkerKick;
-            bkReleaseMutex(&bkgWorkerMutex);
-            if (idle)
-                break;
+        while (!bIsBkgWorkerIdle())
             OSYieldThread();
-        }
-        plDiscDrain();
     }
 
     // Steps until the number of completions arrived (at most a bound of frames).
@@ -311,6 +304,38 @@ TEST_F(BkgLoad, ACallersBufferMustHoldTheFile)
     EXPECT_TRUE(LastErrorHas("LoadSingleFileBkg: *** Could not load file 'absent.gcp' ***")) << bErrorMessages[0].text;
     EXPECT_EQ(bkgCommandCount, 0);
     bkHeapFree(small);
+}
+
+// The worker reads on its own thread, so a read the drive holds (an open
+// cover) holds the worker alone: ticks still run and leave their wakes.
+TEST_F(BkgLoad, TicksGoOnWhileTheDriveHoldsARead)
+{
+    const std::string file = WritePackage("held.gcp", 600000);
+    disc.write("stream.bin", std::string(1000, 'a'));
+    plDiscInjectState(DVD_STATE_COVER_OPEN);
+    unsigned char* buffer = bkLoadPackageBkg(nullptr, "held", "LOADED", nullptr, nullptr);
+    ASSERT_NE(buffer, nullptr);
+    bUpdateBkgLoad();
+    for (int i = 0; i < 100000 && !bkgBusy; i++)
+        OSYieldThread();
+    ASSERT_EQ(bkgBusy, 1) << "the worker's read waits for the drive";
+
+    auto* stream = static_cast<unsigned char*>(bkHeapAlloc(1024, "File", __LINE__, BALLOC_KERNEL));
+    ASSERT_EQ(bQueueBackgroundLoad(BKGCHANNEL_AUDIO1, stream, nullptr, "stream.bin", "music", 77, 0, 0, 0, "LOADED",
+                                   BKGKIND_FILE | BKGKIND_CALLERBUFFER),
+              1);
+    for (int i = 0; i < 10; i++)
+        bUpdateBkgLoad();
+    EXPECT_EQ(bkgChannels[BKGCHANNEL_DATA].bytesDone, 0u);
+
+    plDiscInjectState(DVD_STATE_END);
+    std::vector<Completion> done = RunUntil(2);
+    ASSERT_EQ(done.size(), 2u);
+    for (const Completion& c : done)
+        EXPECT_EQ(c.status, BKGLOAD_OK) << c.name;
+    EXPECT_EQ(std::memcmp(buffer, file.data(), file.size()), 0);
+    EXPECT_TRUE(ClosePackage(buffer));
+    bkHeapFree(stream);
 }
 
 TEST_F(BkgLoad, ABufferOutsideTheHeapHasNoKnownRoom)

@@ -159,9 +159,9 @@ public:
         frame++;
         fePackageHandler->fUpdate();
         bdFlip(0, 0, 0, 127, 1);
-        // Done when the channel is free (its last chunk finished it first), or
-        // a chunk has come and the next waits for the next tick.
-        while (bIsBkgChannelBusy(BKGCHANNEL_DATA) && !(bkgLoadWake && !bkgBusy))
+        // Done when the worker has read this tick's chunk, on whichever
+        // channel, and waits for the next tick.
+        while (!bIsBkgWorkerIdle())
             OSYieldThread();
     }
 
