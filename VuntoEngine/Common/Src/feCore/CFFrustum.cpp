@@ -57,15 +57,17 @@ void CFFrustum::Setup(const float* eye, const float* p1, const float* p2, const 
 
 int CFFrustum::fTestPoints(const float (*points)[4], int count) const
 {
+    const float* p0 = fPlanes[0];
+    const float* p1 = fPlanes[1];
+    const float* p2 = fPlanes[2];
+    const float* p3 = fPlanes[3];
     unsigned int all = 0x3F, any = 0;
     for (int p = 0; p < count; p++) {
-        const float* point = points[p];
-        unsigned int code = 0;
-        for (int i = 0; i < FFRUSTUM_SIDES; i++) {
-            const float* plane = fPlanes[i];
-            if (plane[3] > plane[0] * point[0] + plane[1] * point[1] + plane[2] * point[2])
-                code |= 1u << i;
-        }
+        const float x = points[p][0], y = points[p][1], z = points[p][2];
+        const unsigned int code = (p0[3] > p0[0] * x + p0[1] * y + p0[2] * z ? 1u : 0u) |
+                                  (p1[3] > p1[0] * x + p1[1] * y + p1[2] * z ? 2u : 0u) |
+                                  (p2[3] > p2[0] * x + p2[1] * y + p2[2] * z ? 4u : 0u) |
+                                  (p3[3] > p3[0] * x + p3[1] * y + p3[2] * z ? 8u : 0u);
         all &= code;
         any |= code;
     }
@@ -79,31 +81,34 @@ static float (*fScratchPoints(float (*local)[4]))[4]
     return bLockedCache ? static_cast<float(*)[4]>(bLockedCache) : local;
 }
 
+// out = a + b, three components.
+static inline void fAdd3(float* out, const float* a, const float* b)
+{
+    out[0] = a[0] + b[0];
+    out[1] = a[1] + b[1];
+    out[2] = a[2] + b[2];
+}
+
 int CFFrustum::TestBoundingBox(const _TFBoundingBox* box, const CFTransform* transform) const
 {
     TBMatrix m;
     transform->GetMatrix(m);
-    // The minimum corner carried whole, then the three edges from it, each a
-    // row of the matrix scaled by the box's size along that axis.
-    float base[3], edge[3][3];
+    // The minimum corner carried whole; the others add the box's three edges,
+    // each a row of the matrix scaled by the box's size along that axis.
+    float edge[3][3];
+    float local[8][4];
+    float (*c)[4] = fScratchPoints(local);
     for (int j = 0; j < 3; j++) {
-        base[j] = box->min[0] * m[0][j] + box->min[1] * m[1][j] + box->min[2] * m[2][j] + m[3][j];
+        c[0][j] = box->min[0] * m[0][j] + box->min[1] * m[1][j] + box->min[2] * m[2][j] + m[3][j];
         for (int axis = 0; axis < 3; axis++)
             edge[axis][j] = (box->max[axis] - box->min[axis]) * m[axis][j];
     }
-    float local[8][4];
-    float (*corners)[4] = fScratchPoints(local);
-    for (int c = 0; c < 8; c++) {
-        for (int j = 0; j < 3; j++) {
-            float v = base[j];
-            for (int axis = 0; axis < 3; axis++)
-                if (c & (1 << axis))
-                    v += edge[axis][j];
-            corners[c][j] = v;
-        }
-        corners[c][3] = 1.0f;
-    }
-    return fTestPoints(corners, 8);
+    fAdd3(c[1], c[0], edge[0]);
+    fAdd3(c[2], c[0], edge[1]);
+    fAdd3(c[3], c[1], edge[1]);
+    for (int k = 0; k < 4; k++)
+        fAdd3(c[4 + k], c[k], edge[2]);
+    return fTestPoints(c, 8);
 }
 
 int CFFrustum::TestQuad(const float* a, const float* b, const float* c, const float* d) const

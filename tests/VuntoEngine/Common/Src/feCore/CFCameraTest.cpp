@@ -147,6 +147,22 @@ TEST_F(Cameras, ALinearBlendMovesTheViewOverItsSeconds)
     EXPECT_EQ(to->GetTransform(), to->fTransform);
 }
 
+TEST_F(Cameras, ANewBlendLetsTheOldSourceGo)
+{
+    CFCamera* first = Camera(0.0f);
+    CFCamera* second = Camera(10.0f);
+    CFCamera* third = Camera(20.0f);
+    context->SetActiveCamera(first, FCHANGE_NONE, 0.0f);
+    context->SetActiveCamera(second, FCHANGE_LINEAR, 1.0f);
+    third->fBlendFrom(first, FCHANGE_LINEAR, 1.0f);
+    third->fBlendFrom(second, FCHANGE_LINEAR, 1.0f);
+    EXPECT_EQ(first->fRefCount, 2) << "held by the second camera's blend only";
+    EXPECT_EQ(second->fRefCount, 2);
+    third->fBlendFrom(second, FCHANGE_NONE, 0.0f);
+    EXPECT_EQ(second->fRefCount, 1);
+    EXPECT_FALSE(third->fIsBlending());
+}
+
 TEST_F(Cameras, TypeFiveJumpsToTheOldView)
 {
     CFCamera* from = Camera(25.0f);

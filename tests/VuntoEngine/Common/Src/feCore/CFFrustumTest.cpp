@@ -5,7 +5,10 @@
 
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bView.h"
+#include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
+#include "bMaths/bMathsScalar.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFFrustum.h"
 #include "feCore/CFSharedVertexBuffer.h"
@@ -51,6 +54,46 @@ TEST_F(Frustum, BoxesAgainstTheFixedVolume)
     const _TFBoundingBox behind = Box(-1, -1, -12, 1, 1, -10);
     EXPECT_EQ(frustum.TestBoundingBox(&behind, &at), FFRUSTUM_OUTSIDE);
     EXPECT_EQ(frustum.TestBoundingBox(&behind, &turned), FFRUSTUM_INSIDE);
+}
+
+TEST_F(Frustum, TheBoxTestAgreesWithTestingEveryCarriedCorner)
+{
+    bdSetFOV(1.2f, 0.9f);
+    CFCamera camera("CFCamera", FCAMERA_DEFAULTFLAGS);
+    camera.fTransform->SetOrientation_YXZ(0.2f, -0.4f, 0.0f);
+    CFFrustum frustum;
+    frustum.Setup(&camera);
+    bHoldRand = 99;
+    int answers[3] = {};
+    for (int i = 0; i < 500; i++) {
+        CFTransform at(FTRANSFORM_ORIENTED | FTRANSFORM_SCALED);
+        at.SetPosition(300.0f * bmRandfSigned(), 300.0f * bmRandfSigned(), 400.0f * bmRandfSigned());
+        at.SetOrientation_YXZ(bmRandfSigned(), 3.0f * bmRandfSigned(), bmRandfSigned());
+        at.SetScale(1.0f + bmRandf(), 1.0f, 0.5f + bmRandf());
+        const _TFBoundingBox box = Box(-20.0f * bmRandf(), -5.0f, -30.0f * bmRandf(), 20.0f * bmRandf(), 15.0f,
+                                       10.0f * bmRandf());
+        TBMatrix m;
+        at.GetMatrix(m);
+        // Each corner carried through the matrix by itself, then outcoded.
+        unsigned int all = 0x3F, any = 0;
+        for (int c = 0; c < 8; c++) {
+            TBVector corner = {c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1],
+                               c & 4 ? box.max[2] : box.min[2], 1.0f};
+            bmMatMultiplyVector(m, corner);
+            unsigned int code = 0;
+            for (int p = 0; p < 4; p++)
+                if (frustum.fPlanes[p][3] > bmVectorDot(frustum.fPlanes[p], corner))
+                    code |= 1u << p;
+            all &= code;
+            any |= code;
+        }
+        const int expected = all ? FFRUSTUM_OUTSIDE : any ? FFRUSTUM_CROSSING : FFRUSTUM_INSIDE;
+        const int found = frustum.TestBoundingBox(&box, &at);
+        ASSERT_EQ(found, expected) << "box " << i;
+        answers[found]++;
+    }
+    for (int answer : answers)
+        EXPECT_GT(answer, 10) << "every answer is met";
 }
 
 TEST_F(Frustum, QuadsAndSpheres)
