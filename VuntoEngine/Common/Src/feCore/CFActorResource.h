@@ -86,6 +86,8 @@ using TFLevelOfDetailChooser = int (*)(CFActorResource* resource, unsigned int c
 
 class CFActorResource : public CFResourceClient {
 public:
+    // A client of the actor of that name in the package, its instance with a
+    // queue (or tree) of that length; FACTOR_OWNTRANSFORM gives it a moving transform.
     CFActorResource(unsigned int packageCrc, const char* name, int queueLength, int flags);
     CFActorResource(unsigned int packageCrc, unsigned int nameCrc, int queueLength, int flags);
     // Releases the render parameters and the transform and frees the handles.
@@ -107,6 +109,7 @@ public:
     virtual void PreparePosition();
     // The pass bits from the actor's geometry and the alpha.
     virtual void RefreshRenderPassFlags();
+    // Draw one pass: solid, colour key, and the alpha pass (a faded actor whole).
     virtual void fRenderSolid();
     virtual void fRenderCKey();
     virtual void fRenderAlpha();
@@ -128,11 +131,14 @@ public:
     int GetLevelOfDetailByDist(float squaredDistance);
     // Names the level's actor; looked up at once, or the client reloaded for the level in use.
     void SetMesh(unsigned int actorCrc, int level);
+    // Told of every switch of level.
     void SetLevelOfDetailCallback(TFLevelOfDetailCallback callback, unsigned int context);
+    // Picks the level each frame instead of the distance rule (none when null).
     void SetLevelOfDetailChooser(TFLevelOfDetailChooser chooser, unsigned int context);
 
     // Prepares the node matrices when something changed; at most once a frame.
     void PrepareNodes();
+    // The overall opacity 0 to 1; below 1 only the alpha pass draws.
     void SetActorAlpha(float alpha);
     // The passes, unless hidden or without geometry for them.
     void RenderSolidPass();
@@ -155,6 +161,7 @@ public:
     // and nothing written without an instance or node.
     int GetNodeInfo(_TFNodeInstancePtr* handle, float* worldPosition, float* localOffset, float* worldOrientation);
     int GetNodeInfo(_TBActorNodeInstance* node, float* worldPosition, float* localOffset, float* worldOrientation);
+    // Every handle's node looked up again, set to null, or every handle freed.
     void LoadNodeInstances();
     void UnloadNodeInstances();
     void DeleteNodeInstances();

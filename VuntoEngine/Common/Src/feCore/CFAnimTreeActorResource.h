@@ -19,6 +19,7 @@ constexpr uint16_t FANIMTREE_SETGONE = 0x0004;
 
 class CFAnimTreeActorResource : public CFBaseAnimActorResource {
 public:
+    // An instance in tree mode with a pool of that many tree nodes.
     CFAnimTreeActorResource(unsigned int packageCrc, const char* name, int nodeCount, int flags);
     CFAnimTreeActorResource(unsigned int packageCrc, unsigned int nameCrc, int nodeCount, int flags);
     ~CFAnimTreeActorResource() override;

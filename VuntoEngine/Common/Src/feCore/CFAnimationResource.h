@@ -22,6 +22,7 @@ class CFAnimatingActorResource;
 
 class CFAnimationResource : public CFResourceClient {
 public:
+    // A client of the set of that name in the package.
     CFAnimationResource(unsigned int packageCrc, const char* name);
     CFAnimationResource(unsigned int packageCrc, unsigned int nameCrc);
     ~CFAnimationResource() override;
@@ -45,6 +46,7 @@ public:
 
 class CFBaseAnimActorResource : public CFActorResource {
 public:
+    // An actor resource bound to a set: with FACTOR_SETINACTOR, its own file.
     CFBaseAnimActorResource(unsigned int packageCrc, const char* name, int queueLength, int flags);
     CFBaseAnimActorResource(unsigned int packageCrc, unsigned int nameCrc, int queueLength, int flags);
     ~CFBaseAnimActorResource() override;
@@ -124,6 +126,7 @@ struct _TFPendingAnim {
 
 class CFAnimatingActorResource : public CFBaseAnimActorResource {
 public:
+    // With FACTOR_PENDING, room for as many pending requests as the queue is long.
     CFAnimatingActorResource(unsigned int packageCrc, const char* name, int queueLength, int flags);
     CFAnimatingActorResource(unsigned int packageCrc, unsigned int nameCrc, int queueLength, int flags);
     ~CFAnimatingActorResource() override;
@@ -155,6 +158,7 @@ public:
     void UnloopQueue();
     // The fraction of the current segment played; 0 without one, or for a segment of no length.
     float GetAnimProgress();
+    // Told of every event of every queued animation.
     void SetAnimCallback(TFAnimCallback callback, unsigned int context);
 
     float fLastPoseFraction;

@@ -45,13 +45,17 @@ public:
     CFCamera(const char* className, unsigned int flags);
     ~CFCamera() override;
 
+    // Counts the context's activations; the last Deactivate leaves it unused.
     virtual void Activate();
     virtual void Deactivate();
+    // Told when the context makes it the camera it looks through, and when no longer.
     virtual void SetAsCurrentCamera();
     virtual void UnsetAsCurrentCamera();
+    // Takes the pad's input for the frame; nothing here.
     virtual void Input(float dt);
     // Advances the blend (by the frame's seconds) and the field-of-view change (by dt).
     virtual void Update(float dt);
+    // Puts a camera that has just become active back to its start; nothing here.
     virtual void ResetCamera();
     // Writes the view f of the way from the blend source to this camera into out.
     virtual void Blend(CFTransform* out, float f);
@@ -64,6 +68,7 @@ public:
     CFTransform* GetTransform();
     // Looks through the transform from now on, holding a reference.
     void SetTransform(CFTransform* transform);
+    // The near and far clip distances it sets (with FCAMERA_SETSCLIPPLANES).
     void SetClipPlanes(float nearClip, float farClip);
     // Degrees; a negative vertical value is derived from the horizontal one.
     // Type 0 ignores it, type 5 sets it at once, others change over the duration.

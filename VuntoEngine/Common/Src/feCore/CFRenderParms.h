@@ -59,6 +59,7 @@ public:
     void SetRenderMode_None(int pass);
     void SetRenderMode_Normal(int pass);
     void SetRenderMode_ZOnly(int pass);
+    // Alpha from the edge's to the centre's by the light the mode and vector give.
     void SetRenderMode_AlphaEdge(int pass, int edgeAlpha, int centreAlpha, int lightMode, const float* vector);
     // Holds the texture (a reference); folds a normal pass 0 and a lone map on pass 1 where it can.
     void SetRenderMode_EnvironmentMap(int pass, CFTextureResource* texture, int blendMode, int colour, int stage,

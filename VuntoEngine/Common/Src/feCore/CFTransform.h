@@ -45,6 +45,7 @@ enum EFRefType : int {
 
 class CFTransform {
 public:
+    // At the origin (or the position), unturned and unscaled, with both counts at 1.
     explicit CFTransform(unsigned int flags);
     CFTransform(const float* position, unsigned int flags);
     virtual ~CFTransform();
@@ -54,9 +55,11 @@ public:
 
     // Flags become (flags without the mask bits) | (value & mask).
     void SetFlags(unsigned int value, unsigned int mask) { fFlags = (fFlags & ~mask) | (value & mask); }
+    // Four floats copied, or x, y, z with w = 1.
     void SetPosition(const float* v);
     void SetPosition(float x, float y, float z);
     void SetOrientation(const float* quaternion);
+    // The orientation of three angles (radians) turned in the order the name gives.
     void SetOrientation_YXZ(float x, float y, float z);
     void SetOrientation_XYZ(float x, float y, float z);
     void SetOrientation_ZYX(float x, float y, float z);
