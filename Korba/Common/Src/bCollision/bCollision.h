@@ -25,6 +25,9 @@
 // caller's callbacks. The simulation positions the nodes, runs the upkeep and
 // hands each pair to bcCollide.
 //
+// Rigid bodies and the collision geometry they stand on are in bSimulation/
+// (bSimulation.h); a body's node in a space has the body as its user.
+//
 // Everything runs on the main thread, one call at a time: some tests share
 // the scratch records bLastCollision, and a query installs fast node lists in
 // the meshes it walks while it runs.
