@@ -51,11 +51,13 @@ int bInitHeap(void* base, unsigned int size)
 {
     uint64_t wanted = bHeapRoundUp((bBkInitFlags & BKINIT_WHOLEARENA) ? bSpecificHeapDefaultSize(0) : size);
     // Room for the first header even when the base has to be aligned.
-    if (wanted < BHEAP_HEADER_SIZE + BHEAP_ALIGN || wanted > UINT32_MAX)
+    if (wanted < BHEAP_HEADER_SIZE + BHEAP_ALIGN || wanted > UINT32_MAX || !bFreeIndexStart(wanted))
         return 0;
     uint8_t* raw = static_cast<uint8_t*>(bSpecificHeapInit(base, uint32_t(wanted)));
-    if (!raw)
+    if (!raw) {
+        bFreeIndexStop();
         return 0;
+    }
 
     uintptr_t aligned = bHeapRoundUp(reinterpret_cast<uintptr_t>(raw));
     bHeap.rawBase = raw;
@@ -82,7 +84,7 @@ void bkHeapReset()
     bHeapInitBlock(first, 0, bHeap.size);
     bHeap.firstBlock = first;
     bHeapListInit(&bHeap.usedList);
-    bHeap.freeIndex = nullptr;
+    bFreeIndexClear();
     bFreeIndexInsert(first);
     bHeap.usedBytes = 0;
     bHeap.largeBlockThreshold = BHEAP_DEFAULT_THRESHOLD;
@@ -109,6 +111,7 @@ void bShutdownHeap()
     bHeapWriteLeakReport();
     if (bHeap.ownsMemory)
         bSpecificHeapShutdown(bHeap.rawBase);
+    bFreeIndexStop();
 }
 
 bool bkHeapIsStarted() { return bHeapStarted; }
