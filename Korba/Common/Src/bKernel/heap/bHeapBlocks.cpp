@@ -192,10 +192,11 @@ void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned shor
             bFreeIndexResized(block, oldSize);
             block = bCarve(block, block->size, need);
         } else {
+            // The rest goes in first: the block's size still stands above it,
+            // so entering the rest changes nothing further up.
+            bFreeIndexInsert(bCarve(block, need, block->size - need));
             bFreeIndexRemove(block);
-            _TBHeapBlock* rest = bCarve(block, need, block->size - need);
             block->size = uint32_t(need);
-            bFreeIndexInsert(rest);
         }
     } else {
         bFreeIndexRemove(block);

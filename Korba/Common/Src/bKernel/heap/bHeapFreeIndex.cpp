@@ -15,10 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "bKernel/heap/bHeapInternal.h"
 
 namespace {
@@ -40,56 +36,16 @@ _TBHeapBlock* bBlockAt(uint64_t cell, int granule)
                                            (cell * BINDEX_FANOUT + uint64_t(granule)) * BHEAP_ALIGN);
 }
 
-#if defined(__SSE2__)
-// A line of 16 entries is four vectors. SSE2 compares signed numbers only:
-// flipping the top bit of both sides orders unsigned ones the same way.
-__m128i bFlipped(const uint32_t* entries, int quarter)
-{
-    __m128i entry = _mm_load_si128(reinterpret_cast<const __m128i*>(entries) + quarter);
-    return _mm_xor_si128(entry, _mm_set1_epi32(INT32_MIN));
-}
-
-uint32_t bLineLargest(const uint32_t* line)
-{
-    __m128i largest = bFlipped(line, 0);
-    for (int quarter = 1; quarter < 4; quarter++) {
-        __m128i entry = bFlipped(line, quarter);
-        __m128i greater = _mm_cmpgt_epi32(entry, largest);
-        largest = _mm_or_si128(_mm_and_si128(greater, entry), _mm_andnot_si128(greater, largest));
-    }
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), largest);
-    return std::max({lanes[0], lanes[1], lanes[2], lanes[3]}) ^ 0x80000000u;
-}
-
-// Bit i set where entry i of the line is at least `need` (at least 1).
-uint32_t bFitting(const uint32_t* line, uint32_t need)
-{
-    __m128i smaller = _mm_set1_epi32(int32_t((need - 1) ^ 0x80000000u));
-    __m128i fits[4];
-    for (int quarter = 0; quarter < 4; quarter++)
-        fits[quarter] = _mm_cmpgt_epi32(bFlipped(line, quarter), smaller);
-    __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(fits[0], fits[1]), _mm_packs_epi32(fits[2], fits[3]));
-    return uint32_t(_mm_movemask_epi8(bytes));
-}
-#else
 uint32_t bLineLargest(const uint32_t* line) { return *std::max_element(line, line + BINDEX_FANOUT); }
-
-uint32_t bFitting(const uint32_t* line, uint32_t need)
-{
-    uint32_t fits = 0;
-    for (uint32_t i = 0; i < BINDEX_FANOUT; i++)
-        fits |= uint32_t(line[i] >= need) << i;
-    return fits;
-}
-#endif
 
 // The first of a line's 16 entries that is at least `need` (with `fromTop`
 // the last); the line has one.
 uint64_t bPick(const uint32_t* line, uint32_t need, bool fromTop)
 {
-    uint32_t fits = bFitting(line, need);
-    return fromTop ? uint64_t(std::bit_width(fits) - 1) : uint64_t(std::countr_zero(fits));
+    uint64_t i = fromTop ? BINDEX_FANOUT - 1 : 0;
+    while (line[i] < need)
+        fromTop ? i-- : i++;
+    return i;
 }
 
 // The largest free block starting in a cell, read from the blocks' headers.
