@@ -11,15 +11,15 @@
 // merging a freed block with its free neighbours O(1). Used blocks are also on
 // the used list, which the leak report walks at shutdown.
 //
-// Free blocks are found through the free index: for each 512 bytes of the
-// heap, where free blocks start and the largest of them, with 16-way maxima
-// above, so that a search reads one cache line per level. Requests below the
+// Free blocks are found through the free index: for each 2 KB of the heap,
+// where free blocks start and the largest of them, with 16-way maxima above,
+// so that a search reads one cache line per level. Requests below the
 // large-block threshold take the lowest free block that fits (first fit from
 // the bottom); larger ones take the highest (from the top), so long-lived
 // package data and short-lived objects stay apart. Searches and changes take
 // O(log n) and pick exactly the block a walk of an address-ordered free list
-// would. The index lives in host memory beside the heap (about 1/85 of its
-// size), so every block keeps the address it would have without it.
+// would. The index lives in host memory beside the heap (0.6% of its size),
+// so every block keeps the address it would have without it.
 //
 // Every block records the allocator kind, the allocating module and a heap
 // group (the group stack's top), so the leak report can say who owns what.
@@ -110,16 +110,17 @@ struct _TBHeapPool {
 using TBHeapPool = _TBHeapPool;
 
 // The free index, in host memory beside the heap. The heap's memory is cut
-// into cells of 16 granules (512 bytes); each cell notes the granules where a
-// free block starts and the largest of those blocks. Every level above holds,
+// into cells of 64 granules (2 KB); each cell notes the granules where a free
+// block starts and the largest of those blocks. Every level above holds,
 // for each 16 entries of the level below, the largest of them, up to a single
 // entry for the whole heap. Each level is padded with zeros to whole runs of
 // 16, one cache line each.
 constexpr uint32_t BINDEX_FANOUT = 16;
-constexpr uint32_t BINDEX_CELL_BYTES = BINDEX_FANOUT * BHEAP_ALIGN;
+constexpr uint32_t BINDEX_CELL_GRANULES = 64;
+constexpr uint32_t BINDEX_CELL_BYTES = BINDEX_CELL_GRANULES * BHEAP_ALIGN;
 constexpr int BINDEX_MAX_LEVELS = 8;   // enough for 4 GB
 struct _TBFreeIndex {
-    uint16_t* starts;                       // per cell; bit g: a free block starts at the cell's granule g
+    uint64_t* starts;                       // per cell; bit g: a free block starts at the cell's granule g
     uint32_t* largest[BINDEX_MAX_LEVELS];   // [0] per cell, [l] per 16 entries of [l - 1]
     uint64_t entries[BINDEX_MAX_LEVELS];    // of each level, without the padding
     int levels;

@@ -1,4 +1,4 @@
-// The free index: for each 512-byte cell of the heap, the granules where free
+// The free index: for each 2 KB cell of the heap, the granules where free
 // blocks start and the largest of those blocks; above the cells, levels of
 // 16-way maxima up to a single root.
 //
@@ -6,7 +6,7 @@
 // of 16 entries that is big enough, which reads one cache line per level:
 // the lowest cell holding a block that fits holds the lowest such block. The
 // cell's bits then give the headers of its free blocks in address order;
-// free blocks never touch, so a cell holds only a few.
+// free blocks never touch, so a cell holds at most 16.
 //
 // A change rewrites a cell's entry and carries it up while the maximum above
 // changes with it.
@@ -33,7 +33,7 @@ uint64_t bGranuleOf(const _TBHeapBlock* block)
 _TBHeapBlock* bBlockAt(uint64_t cell, int granule)
 {
     return reinterpret_cast<_TBHeapBlock*>(bHeap.alignedBase +
-                                           (cell * BINDEX_FANOUT + uint64_t(granule)) * BHEAP_ALIGN);
+                                           (cell * BINDEX_CELL_GRANULES + uint64_t(granule)) * BHEAP_ALIGN);
 }
 
 uint32_t bLineLargest(const uint32_t* line) { return *std::max_element(line, line + BINDEX_FANOUT); }
@@ -52,7 +52,7 @@ uint64_t bPick(const uint32_t* line, uint32_t need, bool fromTop)
 uint32_t bCellLargest(uint64_t cell)
 {
     uint32_t largest = 0;
-    for (uint32_t starts = bIndex().starts[cell]; starts; starts &= starts - 1) {
+    for (uint64_t starts = bIndex().starts[cell]; starts; starts &= starts - 1) {
         // Copied out first: the standard helpers may be built with the sanitizer's checks.
         uint32_t size = bBlockAt(cell, std::countr_zero(starts))->size;
         largest = std::max(largest, size);
@@ -89,7 +89,7 @@ bool bFreeIndexStart(uint64_t size)
     bFreeIndexStop();
     _TBFreeIndex& index = bIndex();
     uint64_t cells = std::max<uint64_t>(1, bRoundUp(size, BINDEX_CELL_BYTES) / BINDEX_CELL_BYTES);
-    uint64_t bytes = bRoundUp(cells * sizeof(uint16_t), BINDEX_LINE_BYTES);
+    uint64_t bytes = bRoundUp(cells * sizeof(uint64_t), BINDEX_LINE_BYTES);
     int levels = 0;
     for (uint64_t entries = cells;; entries = bRoundUp(entries, BINDEX_FANOUT) / BINDEX_FANOUT) {
         index.entries[levels++] = entries;
@@ -108,7 +108,7 @@ bool bFreeIndexStart(uint64_t size)
         index.largest[level] = next;
         next += bRoundUp(index.entries[level], BINDEX_FANOUT);
     }
-    index.starts = reinterpret_cast<uint16_t*>(next);
+    index.starts = reinterpret_cast<uint64_t*>(next);
     bFreeIndexClear();
     return true;
 }
@@ -124,8 +124,8 @@ void bFreeIndexClear() { std::memset(bIndex().memory, 0, bIndex().bytes); }
 void bFreeIndexInsert(const _TBHeapBlock* block)
 {
     uint64_t granule = bGranuleOf(block);
-    uint64_t cell = granule / BINDEX_FANOUT;
-    bIndex().starts[cell] |= uint16_t(1u << (granule % BINDEX_FANOUT));
+    uint64_t cell = granule / BINDEX_CELL_GRANULES;
+    bIndex().starts[cell] |= uint64_t(1) << (granule % BINDEX_CELL_GRANULES);
     if (block->size > bIndex().largest[0][cell])
         bSetCell(cell, block->size);
 }
@@ -133,15 +133,15 @@ void bFreeIndexInsert(const _TBHeapBlock* block)
 void bFreeIndexRemove(const _TBHeapBlock* block)
 {
     uint64_t granule = bGranuleOf(block);
-    uint64_t cell = granule / BINDEX_FANOUT;
-    bIndex().starts[cell] &= uint16_t(~(1u << (granule % BINDEX_FANOUT)));
+    uint64_t cell = granule / BINDEX_CELL_GRANULES;
+    bIndex().starts[cell] &= ~(uint64_t(1) << (granule % BINDEX_CELL_GRANULES));
     if (block->size == bIndex().largest[0][cell])
         bSetCell(cell, bCellLargest(cell));
 }
 
 void bFreeIndexResized(const _TBHeapBlock* block, uint32_t oldSize)
 {
-    uint64_t cell = bGranuleOf(block) / BINDEX_FANOUT;
+    uint64_t cell = bGranuleOf(block) / BINDEX_CELL_GRANULES;
     uint32_t noted = bIndex().largest[0][cell];
     if (block->size > noted)
         bSetCell(cell, block->size);
@@ -157,12 +157,12 @@ _TBHeapBlock* bFreeIndexFind(uint64_t need, bool fromTop)
     uint64_t at = 0;
     for (int level = index.levels - 2; level >= 0; level--)
         at = at * BINDEX_FANOUT + bPick(&index.largest[level][at * BINDEX_FANOUT], uint32_t(need), fromTop);
-    for (uint32_t starts = index.starts[at];;) {
+    for (uint64_t starts = index.starts[at];;) {
         int granule = fromTop ? std::bit_width(starts) - 1 : std::countr_zero(starts);
         _TBHeapBlock* block = bBlockAt(at, granule);
         if (block->size >= need)
             return block;
-        starts &= ~(1u << granule);
+        starts &= ~(uint64_t(1) << granule);
     }
 }
 

@@ -38,7 +38,7 @@ inline _TBHeapBlock HeaderOf(const void* pointer)
 inline const _TBHeapBlock* IndexedBlock(uint64_t cell, int granule)
 {
     return reinterpret_cast<const _TBHeapBlock*>(bHeap.alignedBase +
-                                                 (cell * BINDEX_FANOUT + uint64_t(granule)) * BHEAP_ALIGN);
+                                                 (cell * BINDEX_CELL_GRANULES + uint64_t(granule)) * BHEAP_ALIGN);
 }
 
 // (offset, size) of every free block, in address order through the free index.
@@ -47,7 +47,7 @@ BHEAP_TEST_UNCHECKED inline std::vector<std::pair<uint32_t, uint32_t>> FreeBlock
     std::vector<std::pair<uint32_t, uint32_t>> blocks;
     const _TBFreeIndex& index = bHeap.freeIndex;
     for (uint64_t cell = 0; cell < index.entries[0]; cell++)
-        for (int granule = 0; granule < int(BINDEX_FANOUT); granule++)
+        for (int granule = 0; granule < int(BINDEX_CELL_GRANULES); granule++)
             if (index.starts[cell] >> granule & 1) {
                 const _TBHeapBlock* block = IndexedBlock(cell, granule);
                 uint32_t offset = block->offset, size = block->size;   // read here, not inside the vector
@@ -65,11 +65,11 @@ BHEAP_TEST_UNCHECKED inline std::string CheckIndex()
     const _TBFreeIndex& index = bHeap.freeIndex;
     for (uint64_t cell = 0; cell < index.entries[0]; cell++) {
         uint32_t largest = 0;
-        for (int granule = 0; granule < int(BINDEX_FANOUT); granule++) {
+        for (int granule = 0; granule < int(BINDEX_CELL_GRANULES); granule++) {
             if (!(index.starts[cell] >> granule & 1))
                 continue;
             const _TBHeapBlock* block = IndexedBlock(cell, granule);
-            uint64_t offset = (cell * BINDEX_FANOUT + uint64_t(granule)) * BHEAP_ALIGN;
+            uint64_t offset = (cell * BINDEX_CELL_GRANULES + uint64_t(granule)) * BHEAP_ALIGN;
             int8_t used = block->used;
             uint32_t size = block->size;
             if (used || block->offset != offset || block->generation != bHeap.generation)
