@@ -84,15 +84,14 @@ void bSetCell(uint64_t cell, uint32_t largest)
 
 }   // namespace
 
-bool bFreeIndexStart(uint64_t size)
+bool bFreeIndexMake(_TBFreeIndex* index, uint64_t size)
 {
-    bFreeIndexStop();
-    _TBFreeIndex& index = bIndex();
+    *index = {};
     uint64_t cells = std::max<uint64_t>(1, bRoundUp(size, BINDEX_CELL_BYTES) / BINDEX_CELL_BYTES);
     uint64_t bytes = bRoundUp(cells * sizeof(uint64_t), BINDEX_LINE_BYTES);
     int levels = 0;
     for (uint64_t entries = cells;; entries = bRoundUp(entries, BINDEX_FANOUT) / BINDEX_FANOUT) {
-        index.entries[levels++] = entries;
+        index->entries[levels++] = entries;
         bytes += bRoundUp(entries, BINDEX_FANOUT) * sizeof(uint32_t);
         if (entries == 1)
             break;
@@ -100,23 +99,23 @@ bool bFreeIndexStart(uint64_t size)
     void* memory = std::aligned_alloc(BINDEX_LINE_BYTES, bytes);
     if (!memory)
         return false;
-    index.memory = memory;
-    index.bytes = bytes;
-    index.levels = levels;
+    std::memset(memory, 0, bytes);
+    index->memory = memory;
+    index->bytes = bytes;
+    index->levels = levels;
     uint32_t* next = static_cast<uint32_t*>(memory);
     for (int level = 0; level < levels; level++) {
-        index.largest[level] = next;
-        next += bRoundUp(index.entries[level], BINDEX_FANOUT);
+        index->largest[level] = next;
+        next += bRoundUp(index->entries[level], BINDEX_FANOUT);
     }
-    index.starts = reinterpret_cast<uint64_t*>(next);
-    bFreeIndexClear();
+    index->starts = reinterpret_cast<uint64_t*>(next);
     return true;
 }
 
-void bFreeIndexStop()
+void bFreeIndexDrop(_TBFreeIndex* index)
 {
-    std::free(bIndex().memory);
-    bIndex() = {};
+    std::free(index->memory);
+    *index = {};
 }
 
 void bFreeIndexClear() { std::memset(bIndex().memory, 0, bIndex().bytes); }

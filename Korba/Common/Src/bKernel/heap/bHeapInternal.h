@@ -42,10 +42,10 @@ void bHeapInitBlock(_TBHeapBlock* block, uint32_t offset, uint32_t size);
 
 // Makes an empty index for a heap of up to `size` bytes; false when the host
 // has no memory for it.
-bool bFreeIndexStart(uint64_t size);
-// Gives the index's memory back.
-void bFreeIndexStop();
-// Forgets every block.
+bool bFreeIndexMake(_TBFreeIndex* index, uint64_t size);
+// Gives an index's memory back.
+void bFreeIndexDrop(_TBFreeIndex* index);
+// Forgets every block of the heap's index.
 void bFreeIndexClear();
 // Enters a free block.
 void bFreeIndexInsert(const _TBHeapBlock* block);
