@@ -6,7 +6,7 @@
 // Manifest (one setting or entry per line, '#' starts a comment):
 //   id <number>          package id (bit 0 is cleared); default: the CRC of
 //                        the output file's name without its extension
-//   blocksize <number>   default 2048
+//   blocksize <number>   1 to GCP_MAX_BLOCK_SIZE; default 2048
 //   soundheaders         the package carries sound data (header flag bit 1)
 //   nonames              leave the name table out
 //   entry <tags> <name> <file>
@@ -17,11 +17,21 @@
 //
 // Folder: every file of the folder becomes an untagged entry; every file in a
 // subfolder named by a type code ("STAB", "SET"...) becomes an entry tagged
-// with that code. Entries are named by their file names.
+// with that code. Entries are named by their file names in lower case, the
+// way the engine's clients look them up.
+//
+// Master folder (--master): every ".gcp" file below the folder becomes an
+// untagged entry named by its path from the folder, with '\' between the
+// folders and in lower case ("levels\us\forest.gcp"): the master package
+// ("allpaks") that holds every other package.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The largest block size a package is built with: a block is the unit of
+// every offset, and of the padding after every part.
+constexpr uint32_t GCP_MAX_BLOCK_SIZE = 1u << 20;
 
 struct GcpEntry {
     std::string name;
@@ -43,9 +53,13 @@ bool gcpParseTag(const std::string& text, uint32_t* tag);
 // The package id a package named so gets by default.
 uint32_t gcpDefaultPackageId(const std::string& outputPath);
 
-// Lays the package out. False, with the reason, when the block size is 0 or
-// two entries' names have the same CRC.
+// Lays the package out. False, with the reason, when the block size is not 1
+// to GCP_MAX_BLOCK_SIZE, two entries' names have the same CRC, or the package
+// would be larger than its 32-bit offsets and sizes can reach.
 bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string* error);
 
 bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* error);
 bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* error);
+bool gcpReadMasterFolder(const std::string& folder, GcpPackage* package, std::string* error);
+// The name with 'A' to 'Z' folded to lower case.
+std::string gcpLowerCase(std::string name);

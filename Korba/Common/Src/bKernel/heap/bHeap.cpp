@@ -98,6 +98,7 @@ void bkHeapReset()
     bHeap.savedPool = nullptr;
     for (_TBHeapPool& pool : bHeap.pools)
         pool = {};
+    bHeapForgetCarvings();
     bHeapUnlock();
 }
 

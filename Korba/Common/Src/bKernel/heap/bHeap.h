@@ -180,6 +180,11 @@ void* bkHeapRealloc(void* pointer, int size);
 void bkFreeAligned(void* pointer);
 // The block's usable size (rounded up to 32), which the caller may then use whole.
 int bkHeapGetBlockSize(void* pointer);
+// Cuts a used block of at least (blockSize + 64) * count bytes into count
+// blocks of blockSize bytes, block i at (blockSize + 64) * i bytes, each after
+// a header that sizes it; freeing the first block frees them all, freeing
+// another is refused. 1 on success, 0 when the block is too small or carved.
+int bkHeapCarveBlocks(void* block, int count, unsigned int blockSize);
 // Free bytes less one header; `largestFree`, when given, receives the largest free block less its header.
 int bkHeapFreeSpace(int* largestFree);
 

@@ -243,6 +243,10 @@ void bkHeapFree(void* pointer)
         bHeapHalt("bkHeapFree: 0x%llX is not a block of the heap", bAddressOf(pointer));
     }
     bHeapLock();
+    if (bHeapRefuseCarvedFree(pointer)) {
+        bHeapUnlock();
+        return;
+    }
     if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
         pool->liveCount--;
         bHeapUnlock();
@@ -321,8 +325,10 @@ int bkHeapGetBlockSize(void* pointer)
         bHeapHalt("bkHeapGetBlockSize: 0x%llX is not a block of the heap", bAddressOf(pointer));
     }
     bHeapLock();
-    int size;
-    if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
+    int size = bHeapCarvedBlockSize(pointer);
+    if (size >= 0) {
+        // A carved block: its room lies inside the first block's data.
+    } else if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
         size = bHeapPoolBlockSize(pool, pointer);
     } else {
         // The caller may now use the block's whole room.

@@ -85,3 +85,11 @@ void bHeapUnpoisonSuppliedPools();
 void* bHeapResize(void* pointer, int size, const _TBHeapPool* except);
 
 void bHeapWriteLeakReport();
+
+// Under the lock: the size of a carved block after the first of its carving,
+// or -1 when the pointer is none.
+int bHeapCarvedBlockSize(const void* pointer);
+// Under the lock: true when the free must not go on (a carved block after the
+// first, reported); freeing the first block forgets its carving.
+bool bHeapRefuseCarvedFree(const void* pointer);
+void bHeapForgetCarvings();
