@@ -96,7 +96,7 @@ bool bFreeIndexMake(_TBFreeIndex* index, uint64_t size)
         if (entries == 1)
             break;
     }
-    void* memory = std::aligned_alloc(BINDEX_LINE_BYTES, bytes);
+    void* memory = plAllocTable(bytes);
     if (!memory)
         return false;
     std::memset(memory, 0, bytes);
