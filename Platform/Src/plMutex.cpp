@@ -6,8 +6,6 @@
 // finds the mutex held waits under the layer lock, as every blocking call of
 // the layer does, so that suspension, cancelling and the interrupt hand-over
 // work there as elsewhere.
-#include <thread>
-
 #include "plInternal.h"
 
 struct plMutexImpl {
@@ -66,7 +64,7 @@ void Own(OSMutex* mutex, int32_t count)
     mutex->count = count;
 }
 
-// Only the holder writes its identity there, so no other thread can see it.
+// Only the holder writes its own identity there.
 bool HeldBySelf(const OSMutex* mutex)
 {
     return mutex->owner.load(std::memory_order_relaxed) == Self();
