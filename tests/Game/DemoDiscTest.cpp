@@ -1,12 +1,14 @@
 // The demo disc through the game's hooks: the master package "allpaks", the
 // "sectorpackages" blocks beside it, and the generic package with a texture,
-// a splash screen and a "us" string table.
+// a splash screen, a "us" string table and the collision mesh of a floor and
+// a ramp.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Platform/plDisc.h"
 #include "Platform/plOS.h"
+#include "bCollision/bCollisionMesh.h"
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/bKernel.h"
@@ -76,6 +78,11 @@ TEST_F(DemoDisc, TheGenericPackageLoadsFromTheMasterBesideTheSectorBlocks)
     EXPECT_EQ(texture->fWidth, 32);
     EXPECT_EQ(splash->fSplash->width, 64);
     EXPECT_EQ(std::u16string(strings->FindString("GET_READY_GO", 0)), u"Ready? Go!");
+    auto* floor = reinterpret_cast<_TBCollisionMesh*>(bkFindResourceByCRC(
+        BRESOURCETYPE_COLLISIONMESH, bkStringCRC("floorramp.cms", 0), 0, BRESOURCEGROUP_ANY, 0));
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->triangleCount, 4u);
+    EXPECT_EQ(floor->boundsMax[1], 2.0f);
     for (CFResourceClient* client : {static_cast<CFResourceClient*>(texture), static_cast<CFResourceClient*>(splash),
                                      static_cast<CFResourceClient*>(strings)})
         client->Release();

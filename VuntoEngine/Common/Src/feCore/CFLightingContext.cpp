@@ -86,7 +86,7 @@ CFLightsource* CFLightingContext::AddLight(CFLightsource* light, unsigned int fl
         light->fFlags = flags & ~FLIGHTFLAG_ENABLED;
     }
     light->fInsertAfter(&fDisabledLights);
-    baCreateLight(&light->fLight, (flags & FLIGHTFLAG_CHANNEL1) ? uint32_t(BLIGHTFLAG_CHANNEL1) : 0u);
+    baCreateLight(&light->fLight, (flags & FLIGHTFLAG_CHANNEL1) ? uint32_t(BLIGHTFLAG_SPECULAR) : 0u);
     if (flags & FLIGHTFLAG_ENABLED)
         Enable(light, 1);
     return light;

@@ -1,6 +1,7 @@
 // The world mode: loads a world script and runs its sectors and nodes.
 #pragma once
 #include "feCore/CFMode.h"
+#include "frRuntime/CFWorldFileParser.h"
 
 constexpr int FWORLDMODE_NAME_SIZE = 64;
 constexpr int FWORLDMODE_DIRECTORY_SIZE = 128;
@@ -12,6 +13,7 @@ public:
     // The world to load: its name and the directory it is in.
     virtual void SetWorld(const char* world, const char* directory, void* parameter);
 
+    CFWorldFileParser fParser;   // owned by this world
     unsigned int fWorldFlags;
     char fWorldName[FWORLDMODE_NAME_SIZE];
     char fWorldDirectory[FWORLDMODE_DIRECTORY_SIZE];

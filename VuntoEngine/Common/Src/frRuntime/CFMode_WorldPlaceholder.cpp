@@ -8,6 +8,7 @@
 CFMode_World::CFMode_World(unsigned int flags, const char* className)
     : CFMode(className), fWorldFlags(flags), fWorldName(), fWorldDirectory()
 {
+    fParser.fOwnerWorld = this;
     fModeFlags |= FMODEFLAG_WORLD;
 }
 

@@ -8,5 +8,6 @@
 void FixupAnimationEvent(_TBActor* actor, _TBActorNode* node, _TBActorAnimEvent* event);
 // Deletes the event's action list.
 void FreeAnimationEvent(_TBActor* actor, _TBActorNode* node, _TBActorAnimEvent* event);
-// Runs the event's action list for the instance's world node.
+// Runs the event's action list for the instance's world node, while the mode
+// being polled is a world mode.
 void PlayAnimationEvent(_TBActorInstance* instance, _TBActorNodeInstance* node, _TBActorAnimEvent* event);
