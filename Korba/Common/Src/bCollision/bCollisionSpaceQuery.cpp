@@ -3,11 +3,11 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "bCollision/bBody.h"
 #include "bCollision/bCollidePoint.h"
 #include "bCollision/bCollisionInternal.h"
 #include "bCollision/bCollisionMeshWalk.h"
 #include "bCollision/bCollisionSpace.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMaths.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "bCollision/bBody.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bCollisionTestEnv.h"
 
 namespace {
@@ -61,6 +61,10 @@ class Spaces : public CollisionTest {
 protected:
     void TearDown() override
     {
+        for (_TBBody* body : bodies)
+            bcBodyDelete(body, 0);
+        for (_TBCollisionGeometry* geom : geometries)
+            bcCollisionGeometryDelete(geom, 0);
         for (_TBCollisionNode* node : made)
             bcCollisionNodeDelete(node);
         if (space)
@@ -79,6 +83,20 @@ protected:
         made.push_back(node);
         Place(node, at, radius);
         return node;
+    }
+
+    // The node of a moving body carrying the tree mesh, placed with a radius;
+    // the body's world copy of the mesh into *world.
+    _TBCollisionNode* TreeBody(_TBCollisionMesh* mesh, std::initializer_list<float> at, float radius,
+                               _TBCollisionMesh** world)
+    {
+        _TBCollisionGeometry* geom = bcCollisionGeometryCreate(nullptr, BBODYTYPE_MESH, mesh, 1.0f, nullptr, 0);
+        _TBBody* body = bcBodyCreate(nullptr, geom, nullptr, nullptr, nullptr, BBODYFLAG_MOVING, 0, nullptr);
+        geometries.push_back(geom);
+        bodies.push_back(body);
+        Place(body->collisionNode, at, radius);
+        *world = bBodyTreeMesh(body);
+        return body->collisionNode;
     }
 
     _TBCollisionNode* Group(int flags = BCOLLNODE_AUTOBOUNDS)
@@ -118,6 +136,8 @@ protected:
 
     _TBCollisionSpace* space = nullptr;
     std::vector<_TBCollisionNode*> made;
+    std::vector<_TBBody*> bodies;
+    std::vector<_TBCollisionGeometry*> geometries;
 };
 
 TEST_F(Spaces, MakingNodes)
@@ -467,14 +487,6 @@ TEST_F(Spaces, OneNodeAgainstTheSpace)
     }
 }
 
-// The bodies whose tree meshes a pair check may prime.
-_TBCollisionMesh* gTreeMeshOfBody1;
-_TBCollisionMesh* gTreeMeshOfBody4;
-_TBCollisionMesh* TreeMeshOf(void* body)
-{
-    return body == User(1) ? gTreeMeshOfBody1 : body == User(4) ? gTreeMeshOfBody4 : nullptr;
-}
-
 struct MeshWatch {
     _TBCollisionMesh* mesh;
     std::vector<int> counts;
@@ -489,13 +501,14 @@ int WatchMesh(_TBCollisionSpace*, _TBCollisionNode*, _TBCollisionNode*, void* co
 
 TEST_F(Spaces, APairCheckPrimesATreeMeshForItsDescent)
 {
-    _TBCollisionMesh* mesh = FromBytes(Build(Terrain(16, 0.5f, 3, CmesKind::Tree)));
-    ASSERT_NE(mesh, nullptr);
-    mesh->flags |= BCOLLMESHFLAG_FASTLISTS;
-    gTreeMeshOfBody1 = mesh;
-    bBodyTreeMeshPlaceholderHook = TreeMeshOf;
+    _TBCollisionMesh* source = FromBytes(Build(Terrain(16, 0.5f, 3, CmesKind::Tree)));
+    ASSERT_NE(source, nullptr);
+    _TBCollisionMesh* mesh;
     space = bCollisionSpaceCreate(BCOLLSPACE_TREE);
-    _TBCollisionNode* body = Body(1, BCOLLNODE_DYNAMIC | BCOLLNODE_TREEMESH, {4, 0, 4}, 6);
+    _TBCollisionNode* body = TreeBody(source, {4, 0, 4}, 6, &mesh);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(body->flags & (BCOLLNODE_DYNAMIC | BCOLLNODE_TREEMESH), uint32_t(BCOLLNODE_DYNAMIC | BCOLLNODE_TREEMESH));
+    EXPECT_TRUE(mesh->flags & BCOLLMESHFLAG_FASTLISTS);
     bcCollisionNodeAdd(space, body, nullptr);
     // A grouping node with a box holds two small bodies near one corner.
     _TBCollisionNode* group = Group();
@@ -514,15 +527,14 @@ TEST_F(Spaces, APairCheckPrimesATreeMeshForItsDescent)
     EXPECT_EQ(mesh->fastListCount, 0);
     EXPECT_EQ(mesh->fastListValidity, nullptr);
     // Far from the mesh: nothing of it is near, and the pair ends there.
+    Place(made[1], {100, 100, 100}, 0.3f);
     Place(made[2], {100, 100, 100}, 0.3f);
-    Place(made[3], {100, 100, 100}, 0.3f);
     bCollisionSpaceAutoUpdate(space);
     body->flags |= BCOLLNODE_NOBOUNDSTEST;
     watch.counts.clear();
     EXPECT_EQ(bCollSpaceCheckNodePair(space, body, group, WatchMesh, &watch, nullptr), 0);
     EXPECT_TRUE(watch.counts.empty());
     EXPECT_EQ(mesh->fastList, nullptr);
-    bBodyTreeMeshPlaceholderHook = nullptr;
 }
 
 // Every node entry of a mesh's installed list lies in that mesh's node array.
@@ -551,18 +563,14 @@ TEST_F(Spaces, AQuickStartListPrimesOnlyTheMeshItWasMadeFor)
 {
     // Body 1 carries a large tree, its child body 4 a small one; the descent
     // from body 1 against a group reaches body 4 against a group below it.
-    _TBCollisionMesh* large = FromBytes(Build(Terrain(16, 0.5f, 3, CmesKind::Tree)));
-    _TBCollisionMesh* small = FromBytes(Build(Terrain(2, 4.0f, 4, CmesKind::Tree)));
-    ASSERT_TRUE(large && small);
-    large->flags |= BCOLLMESHFLAG_FASTLISTS;
-    small->flags |= BCOLLMESHFLAG_FASTLISTS;
-    gTreeMeshOfBody1 = large;
-    gTreeMeshOfBody4 = small;
-    bBodyTreeMeshPlaceholderHook = TreeMeshOf;
+    _TBCollisionMesh* largeSource = FromBytes(Build(Terrain(16, 0.5f, 3, CmesKind::Tree)));
+    _TBCollisionMesh* smallSource = FromBytes(Build(Terrain(2, 4.0f, 4, CmesKind::Tree)));
+    ASSERT_TRUE(largeSource && smallSource);
+    _TBCollisionMesh *large, *small;
     space = bCollisionSpaceCreate(BCOLLSPACE_TREE);
-    _TBCollisionNode* one = Body(1, BCOLLNODE_DYNAMIC | BCOLLNODE_TREEMESH, {4, 0, 4}, 8);
+    _TBCollisionNode* one = TreeBody(largeSource, {4, 0, 4}, 8, &large);
     bcCollisionNodeAdd(space, one, nullptr);
-    _TBCollisionNode* four = Body(4, BCOLLNODE_DYNAMIC | BCOLLNODE_TREEMESH, {4, 0, 4}, 8);
+    _TBCollisionNode* four = TreeBody(smallSource, {4, 0, 4}, 8, &small);
     bcCollisionNodeAdd(space, four, one);
     _TBCollisionNode* outer = Group();
     bcCollisionNodeAdd(space, outer, nullptr);
@@ -579,7 +587,6 @@ TEST_F(Spaces, AQuickStartListPrimesOnlyTheMeshItWasMadeFor)
     EXPECT_GT(watch.checked, 0);
     EXPECT_EQ(small->fastList, nullptr);
     EXPECT_EQ(large->fastList, nullptr);
-    bBodyTreeMeshPlaceholderHook = nullptr;
 }
 
 TEST_F(Spaces, DeletingASpaceLetsItsNodesGo)
