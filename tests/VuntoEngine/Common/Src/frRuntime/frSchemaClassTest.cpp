@@ -427,6 +427,13 @@ TEST_F(SchemaClasses, TheClassTableHoldsTheRowsKeysAndTheKeptClassOutsideThePool
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain, fGlobalEntityClasses[FENTITYCLASSID_TESTPLAIN]);
     plain->Release();
+    // A second key makes an instance of its class, which reports its class's id, kept at the key's own id.
+    CFEntityClass* second = frGetEntityClass(0x0BADC0DE, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, fGlobalEntityClasses[FENTITYCLASSID_TESTPLAINSECONDKEY]);
+    EXPECT_NE(second, fGlobalEntityClasses[FENTITYCLASSID_TESTPLAIN]);
+    EXPECT_EQ(second->fId, FENTITYCLASSID_TESTPLAIN);
+    second->Release();
     // A listed id without a class row has no factory and no key.
     EXPECT_EQ(fGlobalEntityClassFactories[FENTITYCLASSID_TESTUNLISTED], nullptr);
     EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_TESTUNLISTED], nullptr);
