@@ -110,7 +110,8 @@ int CFActorResource::Load(_TBPackageIndex* package)
         fInstance = bInitActorInstance(nullptr, actor, fQueueLength, fInstanceFlags(), FACTOR_INSTANCE_TAG,
                                        FACTOR_INSTANCE_LINE);
         if (fInstance) {
-            fInstance->userData = this;
+            // Animation-event scripts find their node through this client.
+            fInstance->userData = static_cast<CFResourceClient*>(this);
             fInstance->visibility = 0;
             PrepareRenderModes();
             // The level in use survives a reload.
