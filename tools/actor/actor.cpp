@@ -21,6 +21,19 @@ uint32_t actrCrc(const std::string& name)
     return bkStringCRC(name.c_str(), 0);
 }
 
+// The given radius, or the distance from the origin to the bounds' farthest corner.
+float actrRadius(const ActrSource& source)
+{
+    if (source.radius >= 0.0f)
+        return source.radius;
+    float squared = 0.0f;
+    for (int axis = 0; axis < 3; axis++) {
+        const float far = std::max(std::fabs(source.bounds[2 * axis]), std::fabs(source.bounds[2 * axis + 1]));
+        squared += far * far;
+    }
+    return std::sqrt(squared);
+}
+
 // Base and step per component for values quantised to 16 bits.
 struct ActrQuantiser {
     float base[4] = {};
@@ -333,7 +346,7 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
     header.bytes.resize(BActrHeader::Segments);
     header.u32(source.segments.empty() ? 0 : segmentTable);
     header.u32(uint32_t(source.segments.size()));
-    header.bytes.resize(BActrHeader::Bounds);
+    header.f32(actrRadius(source));
     for (float b : source.bounds)
         header.f32(b);
     header.u8(source.boneCount);

@@ -102,6 +102,7 @@ struct ActrSource {
     std::vector<ActrNode> nodes;   // the first is the first root-level node
     std::vector<ActrSegment> segments;
     float bounds[6] = {-1, 1, -1, 1, -1, 1};   // min x, max x, min y, max y, min z, max z
+    float radius = -1;   // negative: the distance from the origin to the bounds' farthest corner
     uint16_t group = 0;
     uint32_t flags = 0;
     uint8_t boneCount = 0;
@@ -110,6 +111,14 @@ struct ActrSource {
     // coordinates), or of display-list meshes (16 indexed); one kind per actor.
     uint8_t vertexType = 0;
 };
+
+// The animation set of an actor, to be built apart from its model: its nodes
+// with their keys and events and its segments, without meshes or flags.
+ActrSource actrAnimationSet(const ActrSource& source);
+// Whether `other` has the model's node layout (as many nodes, the same names
+// and parents in the same order), as a level of detail or an animation set
+// must; false, with the first difference, when not.
+bool actrSameLayout(const ActrSource& model, const ActrSource& other, std::string* error);
 
 // Lays the actor out. False, with the reason, for a node whose parent is not
 // an earlier node, more than 255 nodes, a segment that ends before it starts,

@@ -112,13 +112,14 @@ ActrNode heroShoe(const char* name, int parent, float sign)
     return node;
 }
 
-ActrNode heroEye(const char* name, float x)
+// An eye of spheres with 1 / coarse of the rings and segments of the nearest level.
+ActrNode heroEye(const char* name, float x, int coarse)
 {
     ActrNode node = heroMeshNode(name, 2, x, 12, 28);
     const float centre[3] = {0, 0, 0}, pupil[3] = {0, 0, 6.5f};
     ActrBatch white, black;
-    heroSphere(&node.mesh, centre, 8, 8, 12, kWhite, &white);
-    heroSphere(&node.mesh, pupil, 3.5f, 6, 8, kBlack, &black);
+    heroSphere(&node.mesh, centre, 8, 8 / coarse, 12 / coarse, kWhite, &white);
+    heroSphere(&node.mesh, pupil, 3.5f, 6 / coarse, 8 / coarse, kBlack, &black);
     node.mesh.passes[0] = {white, black};
     return node;
 }
@@ -143,8 +144,9 @@ HeroTexture heroTexture(const char* entry, int size, uint32_t (*colour)(int, int
 
 }   // namespace
 
-void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures)
+void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
 {
+    const int coarse = level + 1;
     *actor = ActrSource{};
     ActrNode motion = heroNode("motion", -1, 0, 0, 0);
     ActrNode hip = heroNode("hip", 0, 0, 50, 0);
@@ -161,7 +163,7 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures)
     }
     const float centre[3] = {0, 0, 0};
     ActrBatch skin = heroBatch("hero_skin.tex");
-    heroSphere(&body.mesh, centre, 35, 12, 18, kWhite, &skin);
+    heroSphere(&body.mesh, centre, 35, 12 / coarse, 18 / coarse, kWhite, &skin);
     body.mesh.passes[0].push_back(skin);
 
     ActrNode tuft = heroMeshNode("tuft", 2, 0, 34, 0);
@@ -177,8 +179,8 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures)
     actor->nodes = {motion,
                     hip,
                     body,
-                    heroEye("eyeL", -12),
-                    heroEye("eyeR", 12),
+                    heroEye("eyeL", -12, coarse),
+                    heroEye("eyeR", 12, coarse),
                     tuft,
                     shine,
                     heroLimb("armL", 2, -37, 2, 8, 28, 1, &HeroPose::arms),
@@ -213,22 +215,36 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures)
     textures->back().source.blendMode = 1;   // additive
 }
 
-bool heroWrite(const std::string& folder, std::string* error)
+namespace {
+
+// Builds the actor into ACTR/<name> of the folder.
+bool heroWriteActor(const std::filesystem::path& root, const char* name, const ActrSource& actor, std::string* error)
 {
-    ActrSource actor;
-    std::vector<HeroTexture> textures;
-    heroMake(&actor, &textures);
     std::vector<uint8_t> file;
     if (!actrBuild(actor, &file, error))
         return false;
-    const std::filesystem::path root(folder);
     std::error_code ignored;
     std::filesystem::create_directories(root / "ACTR", ignored);
-    std::filesystem::create_directories(root / "TEXR", ignored);
-    if (!writeWholeFile((root / "ACTR" / "hero.act").string(), file)) {
-        *error = "cannot write the actor";
+    if (!writeWholeFile((root / "ACTR" / name).string(), file)) {
+        *error = std::string("cannot write ") + name;
         return false;
     }
+    return true;
+}
+
+}   // namespace
+
+bool heroWrite(const std::string& folder, std::string* error)
+{
+    ActrSource actor, distant;
+    std::vector<HeroTexture> textures;
+    heroMake(&distant, &textures, 1);
+    heroMake(&actor, &textures, 0);
+    const std::filesystem::path root(folder);
+    if (!heroWriteActor(root, "hero.act", actor, error) || !heroWriteActor(root, "hero_lod1.act", distant, error))
+        return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(root / "TEXR", ignored);
     for (const HeroTexture& texture : textures) {
         std::vector<uint8_t> bytes;
         if (!texBuild(texture.source, &bytes, error))
@@ -239,4 +255,12 @@ bool heroWrite(const std::string& folder, std::string* error)
         }
     }
     return true;
+}
+
+bool heroWriteAnimations(const std::string& folder, std::string* error)
+{
+    ActrSource actor;
+    std::vector<HeroTexture> textures;
+    heroMake(&actor, &textures);
+    return heroWriteActor(std::filesystem::path(folder), "hero_anims.act", actrAnimationSet(actor), error);
 }

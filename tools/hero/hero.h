@@ -5,7 +5,9 @@
 // "run" (100 to 129, 180 units a cycle) and "jump" (130 to 169). Its
 // textures, by package entry name: "hero_skin.tex", "hero_shoe.tex" (a
 // checker that repeats), "hero_tuft.tex" (colour key) and "hero_shine.tex"
-// (alpha).
+// (alpha). A second level of detail, "hero_lod1.act", has the same nodes
+// with coarser spheres; the clips also come as an animation set of their
+// own, "hero_anims.act", for a package of its own.
 #pragma once
 #include <string>
 #include <vector>
@@ -18,11 +20,14 @@ struct HeroTexture {
     TexSource source;
 };
 
-// The hero's actor source and textures.
-void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures);
-// Writes the hero into a package's contents folder: ACTR/hero.act and the
-// textures in TEXR; false, with the reason, when a file cannot be written.
+// The hero's actor source and textures, at level of detail 0 or 1.
+void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level = 0);
+// Writes the hero into a package's contents folder: ACTR/hero.act,
+// ACTR/hero_lod1.act and the textures in TEXR; false, with the reason, when
+// a file cannot be written.
 bool heroWrite(const std::string& folder, std::string* error);
+// Writes the hero's clips as ACTR/hero_anims.act into a package's contents folder.
+bool heroWriteAnimations(const std::string& folder, std::string* error);
 
 // ------------------------------------------------------------ the shapes
 // A box from `low` to `high` with a face of its own on each side, texture

@@ -12,6 +12,7 @@ constexpr uint32_t RootNode = 0xA0;
 constexpr uint32_t Flags = 0xA4;
 constexpr uint32_t Segments = 0xB4;
 constexpr uint32_t SegmentCount = 0xB8;
+constexpr uint32_t Radius = 0xBC;        // of the sphere about the origin that holds the actor
 constexpr uint32_t Bounds = 0xC0;        // min x, max x, min y, max y, min z, max z
 constexpr uint32_t BoneCount = 0xD8;
 constexpr uint32_t SkinVertexType = 0xD9;

@@ -551,7 +551,8 @@ _TBActor* bBuildActor(const TBActorScan& scan, const _TBPackageIndex* package, b
     actor->rootNode = &nodes[0];
     actor->flags = scan.flags & ~BACTORFLAG_PASSES;
     actor->segmentCount = scan.segmentCount;
-    bDataSeek(&header, BActrHeader::Bounds);
+    bDataSeek(&header, BActrHeader::Radius);
+    bReadFloats(&header, &actor->radius, 1);
     bReadFloats(&header, actor->bounds, 6);
     actor->boneCount = scan.boneCount;
     bDataSeek(&header, BActrHeader::SkinVertexType);

@@ -160,6 +160,7 @@ struct _TBActor {
     uint32_t flags;
     _TBActorAnimSegment* segments;
     uint32_t segmentCount;
+    float radius;              // the screen size of a level of detail is measured by it
     float bounds[6];           // minimum x, maximum x, minimum y, maximum y, minimum z, maximum z
     uint8_t boneCount;
     uint8_t skinVertexType;

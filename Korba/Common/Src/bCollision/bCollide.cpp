@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "bCollision/bCollideLine.h"
 #include "bCollision/bCollidePoint.h"
+#include "bCollision/bCollideSphere.h"
+#include "bCollision/bCollideTriangle.h"
 #include "bKernel/bDebug.h"
 #include "bMaths/bMaths.h"
 
@@ -39,13 +42,55 @@ constexpr TBPairRow bPointRow = {
     nullptr,                                   // Always collide, by rule below
 };
 
+constexpr TBPairRow bLineRow = {
+    bcUntypedTest<bcCollideLinePoint>,        // Point
+    bcUntypedTest<bcCollideLineLine>,         // Line
+    bcUntypedTest<bcCollideLineTriangle>,     // Triangle
+    bcUntypedTest<bcCollideLinePlane>,        // Plane
+    nullptr,                                  // Bounded Plane
+    nullptr,                                  // Mesh
+    bcUntypedTest<bcCollideLineAACylinder>,   // AACylinder
+    bcUntypedTest<bcCollideLineCylinder>,     // Cylinder
+    bcUntypedTest<bcCollideLineAABox>,        // AABox
+    bcUntypedTest<bcCollideLineBox>,          // Box
+    bcUntypedTest<bcCollideLineSphere>,       // Sphere
+    bcUntypedTest<bcCollideLineAACapsule>,    // AACapsule
+    bcUntypedTest<bcCollideLineCapsule>,      // Capsule
+    nullptr,                                  // Combined
+    nullptr,                                  // Triangle list
+    bcUntypedTest<bcCollideLineAACone>,       // AACone
+    bcUntypedTest<bcCollideLineCone>,         // Cone
+};
+
+constexpr TBPairRow bTriangleRow = [] {
+    TBPairRow row{};
+    row[BCOLLUNIQUE_PLANE] = bcUntypedTest<bcCollideTrianglePlane>;
+    row[BCOLLUNIQUE_TRIANGLE] = bcUntypedTest<bcCollideTriangleTriangle>;
+    row[BCOLLUNIQUE_SPHERE] = bcUntypedTest<bcCollideTriangleSphere>;
+    row[BCOLLUNIQUE_AABOX] = bcUntypedTest<bcCollideTriangleAABox>;
+    row[BCOLLUNIQUE_BOX] = bcUntypedTest<bcCollideTriangleBox>;
+    return row;
+}();
+
+constexpr TBPairRow bSphereRow = [] {
+    TBPairRow row{};
+    row[BCOLLUNIQUE_PLANE] = bcUntypedTest<bcCollideSpherePlane>;
+    row[BCOLLUNIQUE_LINE] = bcUntypedTest<bcCollideSphereLine>;
+    row[BCOLLUNIQUE_TRIANGLE] = bcUntypedTest<bcCollideSphereTriangle>;
+    row[BCOLLUNIQUE_SPHERE] = bcUntypedTest<bcCollideSphereSphere>;
+    return row;
+}();
+
 // The rows of named tests, then the never- and always-collide cells: every
 // row with a primitive of its own answers those two columns; the plane,
 // combined and user rows stay empty.
 constexpr std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bBuildPairTable()
 {
     std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> table{};
-    const std::pair<int, const TBPairRow*> named[] = {{BCOLLUNIQUE_POINT, &bPointRow}};
+    const std::pair<int, const TBPairRow*> named[] = {{BCOLLUNIQUE_POINT, &bPointRow},
+                                                      {BCOLLUNIQUE_LINE, &bLineRow},
+                                                      {BCOLLUNIQUE_TRIANGLE, &bTriangleRow},
+                                                      {BCOLLUNIQUE_SPHERE, &bSphereRow}};
     for (const auto& [row, cells] : named)
         for (int column = 0; column < BCOLLUNIQUE_COUNT; ++column)
             table[std::size_t(row * BCOLLTABLE_WIDTH + column)] = (*cells)[std::size_t(column)];
@@ -69,9 +114,26 @@ void bClearSide(_TBCollisionSide* side) { *side = _TBCollisionSide{}; }
 
 std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bColFuncList = bBuildPairTable();
 
-const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColPrimTriFuncList = {bcUntypedTest<bcCollidePointTriangle>};
+const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColPrimTriFuncList = [] {
+    std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> table{};
+    table[BCOLLUNIQUE_POINT] = bcUntypedTest<bcCollidePointTriangle>;
+    table[BCOLLUNIQUE_LINE] = bcUntypedTest<bcCollideLineTriangle>;
+    table[BCOLLUNIQUE_TRIANGLE] = bcUntypedTest<bcCollideTriangleTriangle>;
+    table[BCOLLUNIQUE_SPHERE] = bcUntypedTest<bcCollideSphereTriangle>;
+    return table;
+}();
 
-const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColTriPrimFuncList = {};
+// A bounded plane is a triangle list, not a plane: its entry stays empty
+// rather than reading the list's words as a plane.
+const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColTriPrimFuncList = [] {
+    std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> table{};
+    table[BCOLLUNIQUE_TRIANGLE] = bcUntypedTest<bcCollideTriangleTriangle>;
+    table[BCOLLUNIQUE_PLANE] = bcUntypedTest<bcCollideTrianglePlane>;
+    table[BCOLLUNIQUE_AABOX] = bcUntypedTest<bcCollideTriangleAABox>;
+    table[BCOLLUNIQUE_BOX] = bcUntypedTest<bcCollideTriangleBox>;
+    table[BCOLLUNIQUE_SPHERE] = bcUntypedTest<bcCollideTriangleSphere>;
+    return table;
+}();
 
 int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second, const float* motion,
               const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)

@@ -134,10 +134,11 @@ int bcCollidePointPoint(const _TBCollisionPoint* point, const _TBCollisionPoint*
         return 0;
     if (flags & BCOLLREQ_POINT)
         bmVectorCopy(record->point, q);
-    if (flags & BCOLLREQ_TIME) {
-        const int axis = motion[0] != 0.0f ? 0 : motion[1] != 0.0f ? 1 : 2;
-        record->time = (q[axis] - p[axis]) / motion[axis];
-    }
+    float t;
+    if (!bMotionTime(p, q, motion, &t))
+        return 0;
+    if (flags & BCOLLREQ_TIME)
+        record->time = t;
     if (flags & BCOLLREQ_NORMAL) {
         bSetNormal(record, -motion[0], -motion[1], -motion[2]);
         if (!(flags & BCOLLREQ_UNNORMALISED))
@@ -156,8 +157,7 @@ int bcCollidePointLine(const _TBCollisionPoint* point, const _TBCollisionLine* l
 {
     const float* a = line->start;
     const float* b = line->end;
-    if (std::fabs(a[0] - b[0]) < bcMinimumSize && std::fabs(a[1] - b[1]) < bcMinimumSize &&
-        std::fabs(a[2] - b[2]) < bcMinimumSize) {
+    if (bIsDegenerate(a, b)) {
         _TBCollisionPoint start;
         bmVectorCopy(start.position, a);
         return bcCollidePointPoint(point, &start, motion, motion2, reference, flags, records, capacity);
@@ -166,19 +166,12 @@ int bcCollidePointLine(const _TBCollisionPoint* point, const _TBCollisionLine* l
     const float* where = reference ? reference : p;
     _TBCollision* record = records;
     bClearInside(record);
-    _TBCollisionAABox box;
-    for (int k = 0; k < 3; ++k) {
-        box.min[k] = std::fmin(a[k], b[k]);
-        box.max[k] = std::fmax(a[k], b[k]);
-    }
-    box.min[3] = box.max[3] = 1.0f;
     TBVector d, q;
     bmVectorSub(d, b, a);
     bmVectorSub(q, p, a);
     const float along = bmVectorDot(q, d);
     const float lengths = bmVectorSquaredLen(q) * bmVectorSquaredLen(d);
-    if (bcCollidePointAABox(point, &box, nullptr, nullptr, nullptr, 0, bLastCollision, 2) &&
-        along * along > 0.999f * lengths && along * along < 1.001f * lengths) {
+    if (bInSegmentBox(p, a, b) && along * along > 0.999f * lengths && along * along < 1.001f * lengths) {
         if (bStopsInside(record, motion || motion2, flags))
             return 1;
         bRestHit(record, p, where, flags);
@@ -204,41 +197,33 @@ int bcCollidePointTriangle(const _TBCollisionPoint* point, const _TBCollisionTri
 {
     const float* p = point->position;
     const float* where = reference ? reference : p;
-    if (motion)
-        return bCollideFastPointTriangleMoving2(point, triangle, motion, motion2, where, flags, records, capacity);
+    if (motion) {
+        // The moving test writes no position at impact: the reference point
+        // moved by motion x time is filled in here.
+        const int inner = (flags & BCOLLREQ_POSITION) ? flags | BCOLLREQ_TIME : flags;
+        if (!bCollideFastPointTriangleMoving2(point, triangle, motion, motion2, where, inner, records, capacity))
+            return 0;
+        if (flags & BCOLLREQ_POSITION) {
+            for (int a = 0; a < 3; ++a)
+                records->position[a] = where[a] + motion[a] * records->time;
+            records->position[3] = 1.0f;
+        }
+        return 1;
+    }
     _TBCollision* record = records;
     bClearInside(record);
     const float* n = triangle->normal;
-    const float* v0 = triangle->vertex[0];
     TBVector q;
-    bmVectorSub(q, p, v0);
+    bmVectorSub(q, p, triangle->vertex[0]);
     const float s = (flags & BCOLLREQ_COPLANAR) ? 0.0f : bmVectorDot(n, q);
-    if (std::fabs(s) > bcEpsilon)
+    if (!(std::fabs(s) <= bcEpsilon))
         return 0;
-    // Project along the normal's largest axis.
-    int drop;
-    if (std::fabs(n[0]) > std::fabs(n[1]))
-        drop = std::fabs(n[0]) > std::fabs(n[2]) ? 0 : 2;
-    else
-        drop = std::fabs(n[1]) > std::fabs(n[2]) ? 1 : 2;
-    const int first = drop == 0 ? 1 : 0, second = drop == 2 ? 1 : 2;
-    TBVector e1, e2;
-    bmVectorSub(e1, triangle->vertex[1], v0);
-    bmVectorSub(e2, triangle->vertex[2], v0);
-    const float* edgeE = e1;
-    const float* edgeF = e2;
-    if (std::fabs(e2[second]) <= std::fabs(e1[second])) {
-        if (std::fabs(e1[second]) < bcMinimumSize)
-            return 0;
-        edgeE = e2;
-        edgeF = e1;
-    }
-    // q = u E + v F on the two axes.
-    const float ratio = edgeF[first] / edgeF[second];
-    const float u = (q[first] - q[second] * ratio) / (edgeE[first] - edgeE[second] * ratio);
-    const float v = (q[second] - u * edgeE[second]) / edgeF[second];
-    const float e = bcEpsilon;
-    if (!(u >= -e && u <= 1.0f + e && v >= -e && v <= 1.0f + e && u + v <= 1.0f + e))
+    _TBTriangleSolver solver;
+    if (!bTriangleSolverInit(&solver, triangle))
+        return 0;
+    float u, v;
+    bTriangleSolve(&solver, q, &u, &v);
+    if (!bInsideTriangle(u, v))
         return 0;
     if (bStopsInside(record, motion2 != nullptr, flags))
         return 1;

@@ -87,7 +87,7 @@ int bCollidePointUpright(EBBodyType kind, const _TBCollisionPoint* point, const 
 }
 
 // An oriented primitive: the point turned into the frame of its axis-aligned
-// twin about the centre or base point o, the twin's record turned back.
+// twin about the centre or base point, the twin's record turned back.
 template <typename Twin>
 int bCollidePointOriented(EBBodyType kind, const _TBCollisionPoint* point, const void* solid, const float* o,
                           const float* q, const Twin& twin,
@@ -97,43 +97,16 @@ int bCollidePointOriented(EBBodyType kind, const _TBCollisionPoint* point, const
                           _TBCollision* records, int capacity)
 {
     bClearInside(records);
-    TBMatrix turn, back;
-    TBQuaternion conjugate;
-    bmQuatInverse(conjugate, q);
-    bmQuatToMatrix(turn, conjugate);
-    bmQuatToMatrix(back, q);
+    _TBCollisionFrame frame;
+    bFrameSet(&frame, o, q);
     _TBCollisionPoint local;
-    bmVectorSub(local.position, point->position, o);
-    bmMatMultiply33Vector(turn, local.position);
-    bmVectorAdd(local.position, o);
-    local.position[3] = point->position[3];
+    bFramePointToLocal(&frame, local.position, point->position);
     if (!test(&local, &twin, nullptr, nullptr, nullptr, flags, records, capacity))
         return bCollidePointMoving(kind, point, solid, motion, motion2, reference, flags, records, capacity);
-    _TBCollision* record = records;
-    if (bStopsInside(record, motion || motion2, flags))
+    if (bStopsInside(records, motion || motion2, flags))
         return 1;
-    if (flags & BCOLLREQ_POINT) {
-        bmVectorSub(record->point, record->point, o);
-        bmMatMultiply33Vector(back, record->point);
-        bmVectorAdd(record->point, o);
-        record->point[3] = 1.0f;
-    }
-    if (flags & BCOLLREQ_TIME)
-        record->time = 0.0f;
-    if (flags & BCOLLREQ_NORMAL)
-        bmMatMultiply33Vector(back, record->normal);
-    bEndHit(record, reference ? reference : point->position, flags);
+    bRecordsToWorld(&frame, records, 1, reference ? reference : point->position, flags);
     return 1;
-}
-
-// The upright twin of an oriented cylinder or cone: same base, radius and height.
-template <typename Twin, typename Oriented> Twin bUprightTwin(const Oriented& oriented)
-{
-    Twin twin;
-    bmVectorCopy(twin.base, oriented.base);
-    twin.radius = oriented.radius;
-    twin.height = oriented.height;
-    return twin;
 }
 
 }   // namespace
@@ -249,10 +222,7 @@ int bcCollidePointAACapsule(const _TBCollisionPoint* point, const _TBCollisionAA
 int bcCollidePointBox(const _TBCollisionPoint* point, const _TBCollisionBox* box, const float* motion,
                       const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
-    _TBCollisionAABox twin;
-    bmVectorSub(twin.min, box->centre, box->halfExtents);
-    bmVectorAdd(twin.max, box->centre, box->halfExtents);
-    twin.min[3] = twin.max[3] = 1.0f;
+    const _TBCollisionAABox twin = bBoxTwin(box);
     return bCollidePointOriented(BBODYTYPE_BOX, point, box, box->centre, box->orientation, twin, bcCollidePointAABox,
                                  motion, motion2, reference, flags, records, capacity);
 }
@@ -260,7 +230,7 @@ int bcCollidePointBox(const _TBCollisionPoint* point, const _TBCollisionBox* box
 int bcCollidePointCylinder(const _TBCollisionPoint* point, const _TBCollisionCylinder* cylinder, const float* motion,
                            const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
-    const auto twin = bUprightTwin<_TBCollisionAACylinder>(*cylinder);
+    const auto twin = bUprightTwin<_TBCollisionAACylinder>(cylinder);
     return bCollidePointOriented(BBODYTYPE_CYLINDER, point, cylinder, cylinder->base, cylinder->orientation, twin,
                                  bcCollidePointAACylinder, motion, motion2, reference, flags, records, capacity);
 }
@@ -268,7 +238,7 @@ int bcCollidePointCylinder(const _TBCollisionPoint* point, const _TBCollisionCyl
 int bcCollidePointCone(const _TBCollisionPoint* point, const _TBCollisionCone* cone, const float* motion,
                        const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
-    const auto twin = bUprightTwin<_TBCollisionAACone>(*cone);
+    const auto twin = bUprightTwin<_TBCollisionAACone>(cone);
     return bCollidePointOriented(BBODYTYPE_CONE, point, cone, cone->base, cone->orientation, twin, bcCollidePointAACone,
                                  motion, motion2, reference, flags, records, capacity);
 }
@@ -276,10 +246,7 @@ int bcCollidePointCone(const _TBCollisionPoint* point, const _TBCollisionCone* c
 int bcCollidePointCapsule(const _TBCollisionPoint* point, const _TBCollisionCapsule* capsule, const float* motion,
                           const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
-    _TBCollisionAACapsule twin;
-    bmVectorCopy(twin.base, capsule->base);
-    twin.radius = capsule->radius;
-    twin.length = capsule->length;
+    const _TBCollisionAACapsule twin = bCapsuleTwin(capsule);
     return bCollidePointOriented(BBODYTYPE_CAPSULE, point, capsule, capsule->base, capsule->orientation, twin,
                                  bcCollidePointAACapsule, motion, motion2, reference, flags, records, capacity);
 }

@@ -261,6 +261,15 @@ enum : int32_t {
     BCOLLREQ_MATERIALMASK = int32_t(0xFF000000u),
 };
 
+// Within the material byte: a triangle's edges V0-V1, V1-V2 and V2-V0 that
+// give no contacts, and a one-sided triangle.
+enum : uint32_t {
+    BCOLLREQ_NOEDGE01 = 0x10000000u,
+    BCOLLREQ_NOEDGE12 = 0x20000000u,
+    BCOLLREQ_NOEDGE20 = 0x40000000u,
+    BCOLLREQ_ONESIDED = 0x80000000u,
+};
+
 // The pair-test signature: first and second primitive, the motion of the first
 // relative to the second (or null), the second motion input (null everywhere
 // in the system; non-null only makes a test a moving one), the reference point

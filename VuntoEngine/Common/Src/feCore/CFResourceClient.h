@@ -83,6 +83,21 @@ struct _TFResourceLink {
 };
 using TFResourceLink = _TFResourceLink;
 
+// Calls the operation with the client of every link of a ring, from the head;
+// the next link is found before the operation runs.
+template <class Operation>
+void fForEachLinked(_TFResourceLink* ring, Operation operation)
+{
+    _TFResourceLink* link = ring;
+    if (!link)
+        return;
+    do {
+        _TFResourceLink* next = link->next;
+        operation(link->client);
+        link = next;
+    } while (link != ring);
+}
+
 using TFResourceClientCallback = void (*)(EFResourceClientReason reason, CFResourceClient* client,
                                           CFResourceClient* other, void* user);
 

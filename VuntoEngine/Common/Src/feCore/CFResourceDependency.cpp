@@ -106,20 +106,6 @@ void CFResourceClient::fRemoveRequirement(CFResourceClient* requirement)
         feResourceHandler->FreeResourceLink(link, &fRequirements);
 }
 
-// Calls the operation with the client of every link of the ring, from the head.
-template <class Operation>
-static void fForEachLinked(_TFResourceLink* ring, Operation operation)
-{
-    _TFResourceLink* link = ring;
-    if (!link)
-        return;
-    do {
-        _TFResourceLink* next = link->next;
-        operation(link->client);
-        link = next;
-    } while (link != ring);
-}
-
 void CFResourceClient::NotifyDependents(EFResourceClientReason reason)
 {
     fForEachLinked(fDependents, [this, reason](CFResourceClient* dependent) {

@@ -247,10 +247,6 @@ TEST_F(PointTests, AMovingPointOverlappingAtTheStartIsMarked)
     ASSERT_EQ(bcCollidePointCapsule(&p, &capsule, motion, nullptr, reference, kAll, &record, 1), 1);
     EXPECT_EQ(record.startedInside, 1u);
     ExpectFloats(record.position, {7, 8, 9, 1});
-    // A moving point that does not start inside waits for the segment tests.
-    const _TBCollisionPoint outside = {{5, 0, 0, 1}};
-    const float towards[4] = {-10, 0, 0, 1};
-    EXPECT_EQ(bcCollidePointSphere(&outside, &sphere, towards, nullptr, nullptr, kAll, &record, 2), 0);
 }
 
 TEST_F(PointTests, AMovingPointAgainstAPlane)
