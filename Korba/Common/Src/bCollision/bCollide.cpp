@@ -108,7 +108,17 @@ constexpr std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bBuildPairTable()
     return table;
 }
 
-void bClearSide(_TBCollisionSide* side) { *side = _TBCollisionSide{}; }
+// A side that is no mesh is zeroed; a list's keeps its triangle when asked.
+void bTidySide(_TBCollisionSide* side, EBBodyType kind, int keepListTriangles)
+{
+    if (kind == BBODYTYPE_MESH)
+        return;
+    const bool list = kind == BBODYTYPE_TRIANGLELIST || kind == BBODYTYPE_BOUNDEDPLANE;
+    const int32_t triangle = side->triangle;
+    *side = _TBCollisionSide{};
+    if (list && keepListTriangles)
+        side->triangle = triangle;
+}
 
 }   // namespace
 
@@ -138,6 +148,14 @@ const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColTriPrimFuncList = [] {
 int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second, const float* motion,
               const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
 {
+    return bCollideDispatch(firstKind, first, secondKind, second, motion, motion2, reference, flags, records, capacity,
+                            0);
+}
+
+int bCollideDispatch(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second,
+                     const float* motion, const float* motion2, const float* reference, int flags,
+                     _TBCollision* records, int capacity, int keepListTriangles)
+{
     if (uint32_t(firstKind) >= BBODYTYPE_COUNT || uint32_t(secondKind) >= BBODYTYPE_COUNT || !records || capacity < 1)
         return 0;
     const int row = bUniqueCollisionTypes[firstKind], column = bUniqueCollisionTypes[secondKind];
@@ -159,10 +177,8 @@ int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, co
             else if (record.time < 0.0f)
                 record.time = 0.0f;
         }
-        if (firstKind != BBODYTYPE_MESH)
-            bClearSide(&record.side[0]);
-        if (secondKind != BBODYTYPE_MESH)
-            bClearSide(&record.side[1]);
+        bTidySide(&record.side[0], firstKind, keepListTriangles);
+        bTidySide(&record.side[1], secondKind, keepListTriangles);
     }
     return count;
 }

@@ -137,6 +137,19 @@ protected:
         return body;
     }
 
+    // A static plane body (normal . p = distance) added to the simulation.
+    _TBBody* Floor(_TBSimulation* sim, std::initializer_list<float> normal = {0, 1, 0}, float distance = 0,
+                   int material = 0)
+    {
+        _TBCollisionPlane plane = {{normal.begin()[0], normal.begin()[1], normal.begin()[2]}, distance};
+        _TBBody* body = Body(Geometry(BBODYTYPE_PLANE, Keep(plane), 0), {0, 0, 0}, nullptr, 0);
+        if (body) {
+            body->material = material;
+            bcSimulationAddBody(sim, body, nullptr, nullptr);
+        }
+        return body;
+    }
+
     // Deletes a body the test made now, not at its end.
     void Delete(_TBBody* body)
     {
