@@ -1,5 +1,7 @@
 #include "frWorldNodeTestEnv.h"
 
+#include <algorithm>
+
 #include "Platform/plOS.h"
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bString.h"
@@ -40,6 +42,18 @@ int LoggingNode::CalculateBounds()
 {
     gSchemaLog.push_back(std::string("bounds ") + fName);
     return 1;
+}
+
+static CFActionListEntry* PbfBare() { return new ("File", 0, FALLOC_RUNTIME) CFActionListEntry; }
+
+uint32_t AddTestAction(const char* name, TFActionFunction implementation)
+{
+    const uint32_t key = bkStringLwrCRC(name, 0);
+    TFRegistry<TFSimpleActionEntry>& registry = fSimpleActionRegistry;
+    registry.entries[registry.count++] = {implementation, key, PbfBare, name};
+    std::sort(registry.entries + 1, registry.entries + registry.count,
+              [](const TFSimpleActionEntry& a, const TFSimpleActionEntry& b) { return a.key < b.key; });
+    return key;
 }
 
 static CFWorldNode* NodeFactory_LoggingNode() { return new ("File", 0, FALLOC_RUNTIME) LoggingNode; }

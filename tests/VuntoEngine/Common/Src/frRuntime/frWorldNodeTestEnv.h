@@ -10,6 +10,8 @@
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeAdvanced.h"
 #include "frRuntime/CFWorldSector.h"
+#include "frRuntime/frRegistries.h"
+#include "frRuntime/frRuntime.h"
 #include "frTestSchema.h"
 #include "worldscript/worldscriptNodes.h"
 
@@ -26,6 +28,10 @@ public:
     void GlobalPackageLoaded() override;
     int CalculateBounds() override;
 };
+
+// Adds an action with a bare parameter block to the registry, keeping it
+// sorted; the fixture puts the registry back afterwards. Its key.
+uint32_t AddTestAction(const char* name, TFActionFunction implementation);
 
 // The registered factory of LoggingNode.
 constexpr const char* kLoggingFactory = "LoggingNode";
