@@ -13,6 +13,7 @@
 #include "stab/stab.h"
 #include "texture/texture.h"
 #include "worldscript/worldscript.h"
+#include "worldscript/worldscriptSchema.h"
 
 namespace {
 
@@ -268,6 +269,32 @@ void WorldScripts()
     if (!wsAnimEventText({log, log}, &event, &error))
         Refused(error);
     SeedText("worldScript", "event.txt", "\x80" + event);
+
+    // The game's vocabulary: no class, every action with its defaults, and
+    // every condition in one expression.
+    std::vector<WsAction> actions;
+    WsOperator conditions;
+    for (const WsIdentifierSchema& id : wsGameSchema.identifiers) {
+        if (id.condition) {
+            conditions.operands.emplace_back();
+            if (!wsConditionOperand(wsGameSchema, id.name, {}, &conditions.operands.back(), &error))
+                Refused(error);
+        } else {
+            actions.emplace_back();
+            if (!wsActionRecord(wsGameSchema, id.name, {}, &actions.back(), &error))
+                Refused(error);
+        }
+    }
+    WsTokens vocabulary;
+    wsNoEntityClass(&vocabulary);
+    vocabulary.push_back(wsInt(int32_t(actions.size())));
+    wsActionList(&vocabulary, actions);
+    wsExpression(&vocabulary, conditions);
+    Bytes script;
+    if (!wsEncode(vocabulary, WsForm::Binary, &script, &error))
+        Refused(error);
+    script.insert(script.begin(), 1);
+    Seed("worldScript", "vocabulary.bin", script);
 }
 
 }   // namespace

@@ -28,6 +28,8 @@ public:
     // The node of the name CRC in the search tree, its sector stored through
     // sectorOut when that is given; null when no node has it.
     CFWorldNode* FindNodeByCrc(unsigned int crc, CFWorldSector** sectorOut, int nodesOnly);
+    // The sector of the name CRC, or null.
+    CFWorldSector* FindSectorByCrc(unsigned int crc);
     // Puts the node (with whatever subtrees it has) into the search tree, as its root when the tree is empty.
     void fAddNodeToTree(CFWorldNode* node);
 
