@@ -75,8 +75,9 @@ void CFWorldNodeAdvanced::PostLoadFixup(CFMode_World* world, int pass)
     // A sector of the name is no node to follow: only nodes are looked for.
     CFMode_World* const own = fSector ? fGetWorld() : world;
     CFWorldNode* const target = own ? own->FindNodeByCrc(fAttachmentSourceCRC, nullptr, 1) : nullptr;
-    if (target && (target->fFlags & FWORLDNODE_ADVANCED))
-        MakeAttachment(static_cast<CFWorldNodeAdvanced*>(target), fActorNodeCRC, fAttachmentFlags);
+    // Asked of the object, not of flag 12, which a record's user flags can set.
+    if (auto* advanced = dynamic_cast<CFWorldNodeAdvanced*>(target))
+        MakeAttachment(advanced, fActorNodeCRC, fAttachmentFlags);
     else
         bkPrintf("CFWorldNodeAdvanced::PostLoadFixup: '%s' follows nothing: %s 0x%08x\n", fName,
                  target ? "no advanced node is named" : "no node is named", fAttachmentSourceCRC);
@@ -99,12 +100,11 @@ void CFWorldNodeAdvanced::EnableNode(int enable)
 
 void CFWorldNodeAdvanced::fReplicateNodeData(CFWorldNode* copy)
 {
-    // A factory that made a plain node for an advanced one gets the common data only.
-    const bool advanced = copy->fFlags & FWORLDNODE_ADVANCED;
     CFWorldNode::fReplicateNodeData(copy);
-    if (!advanced)
+    // A factory that made a plain node for an advanced one gets the common data only.
+    auto* const twin = dynamic_cast<CFWorldNodeAdvanced*>(copy);
+    if (!twin)
         return;
-    auto* const twin = static_cast<CFWorldNodeAdvanced*>(copy);
     for (int pass = 0; pass < FRENDERPASS_COUNT; pass++)
         twin->fRenderPriority[pass] = fRenderPriority[pass];
     if (fAttachedTo) {
