@@ -63,6 +63,21 @@ TEST_F(NodeFixup, AttachmentsAreMadeOnlyToAdvancedNodesThatExist)
     EXPECT_EQ(rider->fNextDependant, second);
 }
 
+TEST_F(NodeFixup, UserFlagsDoNotMakeAPlainNodeAnAdvancedOne)
+{
+    WsNode record;
+    record.userFlags = FWORLDNODE_ADVANCED;
+    CFWorldNode* plain = Load(FWORLDNODETYPE_NODE, "Pretender", record);
+    ASSERT_TRUE(plain->fFlags & FWORLDNODE_ADVANCED);
+    CFWorldNodeAdvanced* rider = Load("rider", Follower("Pretender"));
+    FixUp({plain, rider});
+    EXPECT_EQ(rider->fAttachedTo, nullptr);
+    EXPECT_NE(log.find("'rider' follows nothing: no advanced node is named"), std::string::npos);
+    // Its copy is what its factory made: a plain node, whatever the flags said.
+    CFWorldNode* copy = plain->ReplicateNode(nullptr, sector, FATTACH_SIBLING, "c%s", 0);
+    EXPECT_FALSE(copy->fFlags & FWORLDNODE_ADVANCED);
+}
+
 TEST_F(NodeFixup, TheLastPassComputesBoundsUnlessTheRecordGaveThem)
 {
     LoggingNode* computed = MakeLogging("computed");

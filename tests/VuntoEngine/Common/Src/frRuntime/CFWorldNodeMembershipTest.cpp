@@ -107,6 +107,25 @@ TEST_F(NodeMembership, NodesJoinAndLeaveTheirClassAndTypeRings)
         delete loose;
 }
 
+TEST_F(NodeMembership, ANodeJoiningASecondSectorLeavesTheFirst)
+{
+    CFWorldSector* other = OtherSector(world);
+    CFWorldNode* node = Classed("twice", FWORLDNODETYPE_EFFECT, "Test Light", sector);
+    node->fAttachToSector(sector);
+    EXPECT_EQ(sector->fNodeCount, 1);
+    EXPECT_EQ(sector->fTypeCounts[FWORLDNODETYPE_EFFECT], 1);
+    EXPECT_EQ(Ring(sector->fTypeRings[FWORLDNODETYPE_EFFECT], &CFWorldNode::fNextOfType), std::vector<std::string>{"twice"});
+    node->fAttachToSector(other);
+    EXPECT_EQ(sector->fNodeCount, 0);
+    EXPECT_EQ(sector->fTypeRings[FWORLDNODETYPE_EFFECT], nullptr);
+    EXPECT_EQ(other->fNodeCount, 1);
+    EXPECT_EQ(Ring(world->fNodesByClass[kLightId], &CFWorldNode::fNextOfClass), std::vector<std::string>{"twice"});
+    node->fAttachToSector(nullptr);
+    EXPECT_EQ(node->fSector, other);
+    node->Detach();
+    delete node;
+}
+
 TEST_F(NodeMembership, APassSurvivesNodesDeletingThemselvesAndTheirNextOfType)
 {
     for (const char* name : {"a", "b", "c", "d"})
