@@ -177,7 +177,9 @@ public:
     // The entity class's fix-up; on pass 0 the action list's and the target's;
     // on the last pass the bounds, unless the record gave them.
     virtual void PostLoadFixup(CFMode_World* world, int pass);
+    // The world's global package has arrived; nothing here.
     virtual void GlobalPackageLoaded();
+    // One shutdown pass before the node goes; nothing here.
     virtual void PreShutdown(int pass);
     // Registers the entity class's and the action list's clients.
     virtual void RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
@@ -200,11 +202,14 @@ public:
     virtual void ShowNode(int show);
     // The enabled flag from bit 0.
     virtual void EnableNode(int enable);
+    // The sector's package has arrived or gone (polling bit 22); nothing here.
     virtual void SectorLoaded();
     virtual void SectorUnloaded();
+    // Puts the node back as it started; nothing here.
     virtual void Reset();
     // Computes the node's bounds; 1. The base computes nothing.
     virtual int CalculateBounds();
+    // Hooks for a game's own use; 0 here.
     virtual int UserFunction1(void* data);
     virtual int UserFunction2(void* data);
     virtual int UserFunction3(void* data);

@@ -62,6 +62,7 @@ public:
     virtual void MoveThroughPortal(CFWorldNodePortal* portal, CFWorldNodeRoom* room);
     // Moves a moving transform by its velocity and acceleration.
     virtual void PostUpdate();
+    // The four render passes, for the kinds that draw; nothing here.
     virtual void Render_Background(TFRoomViewInfo* view);
     virtual void Render_Midground(TFRoomViewInfo* view);
     virtual void Render_Foreground(TFRoomViewInfo* view);
