@@ -41,10 +41,10 @@ TEST_F(NodeCopy, ACopyIsNamedByTheFormatAndCutTo31Characters)
     EXPECT_EQ(copy->fType, FWORLDNODETYPE_REFPOINT);
     EXPECT_EQ(Ring(sector->fFirstNode, &CFWorldNode::fNextSibling), (std::vector<std::string>{"Door", "CopyOfDoor"}));
 
-    CFWorldNode* long31 = Make(FWORLDNODETYPE_REFPOINT, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
-    CFWorldNode* cut = long31->ReplicateNode(nullptr, sector, FATTACH_SIBLING, "Copy%sOfIt", 0);
+    CFWorldNode* long31 = Make(FWORLDNODETYPE_REFPOINT, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+    CFWorldNode* cut = long31->ReplicateNode(nullptr, sector, FATTACH_SIBLING, "Copy%sOfIt!", 0);
     ASSERT_NE(cut, nullptr);
-    EXPECT_EQ(std::strlen(long31->fName) + 8, 38u);
+    EXPECT_EQ(std::strlen(long31->fName) + 9, 40u) << "the formatted name";
     EXPECT_STREQ(cut->fName, "CopyABCDEFGHIJKLMNOPQRSTUVWXYZ0");
     EXPECT_EQ(std::strlen(cut->fName), 31u);
     EXPECT_EQ(cut->fNameCRC, bkStringLwrCRC("CopyABCDEFGHIJKLMNOPQRSTUVWXYZ0", 0));
