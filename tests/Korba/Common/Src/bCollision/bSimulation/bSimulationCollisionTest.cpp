@@ -15,52 +15,12 @@
 
 namespace {
 
-// What a user-kind test writes: one record per normal, each at its depth.
-struct UserRecords {
-    std::vector<std::array<float, 3>> normals;
-    std::vector<std::array<float, 3>> points;
-    float depth = 0.1f;
-    int calls = 0;
-    _TBBody* first = nullptr;
-    _TBBody* second = nullptr;
-};
-UserRecords gUser;
-
-int UserTest(_TBBody* a, _TBBody* b, const float*, const float*, const float*, int, _TBCollision* out, int max)
-{
-    ++gUser.calls;
-    gUser.first = a;
-    gUser.second = b;
-    const int count = std::min(int(gUser.normals.size()), max);
-    for (int i = 0; i < count; ++i) {
-        out[i] = _TBCollision{};
-        const auto& n = gUser.normals[size_t(i)];
-        bmVectorSet(out[i].normal, n[0], n[1], n[2], 1);
-        const auto& p = i < int(gUser.points.size()) ? gUser.points[size_t(i)] : std::array<float, 3>{0, 0, 0};
-        bmVectorSet(out[i].point, p[0], p[1], p[2], 1);
-        out[i].depth = gUser.depth;
-        out[i].time = 1;
-        out[i].startedInside = BSIMCOLL_DUPLICATE;   // what the pair test must clear
-    }
-    return count;
-}
-
 class Checking : public SimTest {
 protected:
     void SetUp() override
     {
         SimTest::SetUp();
-        gUser = UserRecords{};
         sim = World(BSIMCREATE_NEVERSLEEP);
-    }
-
-    // A dynamic body of the user kind whose pair test writes gUser's records.
-    _TBBody* UserBody(bool withTest = true)
-    {
-        _TBCollisionUser* user = Keep(_TBCollisionUser{nullptr, nullptr, nullptr, withTest ? UserTest : nullptr, nullptr});
-        _TBBody* body = Body(Geometry(BBODYTYPE_USERCOLLTYPE, user, 1), {0, 0, 0}, nullptr, BBODYFLAG_MOVING);
-        bcSimulationAddBody(sim, body, nullptr, nullptr);
-        return body;
     }
 
     // A dynamic body of spheres of the radius at the positions.
@@ -210,7 +170,7 @@ TEST_F(Checking, TheTenRulesOfACollision)
 
 TEST_F(Checking, NormalsSnapByTheLargerTolerance)
 {
-    _TBBody* user = UserBody();
+    _TBBody* user = UserBody(sim);
     _TBBody* other = Ball(sim, {0, 0, 0});
     struct Case {
         float vertical, horizontal;
@@ -244,7 +204,7 @@ TEST_F(Checking, NormalsSnapByTheLargerTolerance)
 
 TEST_F(Checking, TheUserKindTestsThePairItself)
 {
-    _TBBody* user = UserBody();
+    _TBBody* user = UserBody(sim);
     _TBBody* ball = Ball(sim, {0, 0, 0});
     gUser.normals = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
     _TBCollision out[8];
@@ -256,14 +216,14 @@ TEST_F(Checking, TheUserKindTestsThePairItself)
     EXPECT_EQ(gUser.first, ball);
     EXPECT_EQ(gUser.second, user);
     // Without a test function: no collision.
-    _TBBody* mute = UserBody(false);
+    _TBBody* mute = UserBody(sim, false);
     EXPECT_EQ(bSimulationCollide(mute, ball, nullptr, nullptr, nullptr, BCOLLREQ_NORMAL, out, 8, 0), 0);
     EXPECT_EQ(bSimulationCollide(ball, mute, nullptr, nullptr, nullptr, BCOLLREQ_NORMAL, out, 8, 0), 0);
 }
 
 TEST_F(Checking, StaticBoundsDropHitsOutsideThem)
 {
-    _TBBody* user = UserBody();
+    _TBBody* user = UserBody(sim);
     // A static ball at the origin keeps a box of its own: (-1, -1, -1) to (1, 1, 1).
     _TBBody* ball = Ball(sim, {0, 0, 0}, 1, 1, 0);
     ASSERT_TRUE(ball->flags & BBODYFLAG_AABOUNDINGBOX);

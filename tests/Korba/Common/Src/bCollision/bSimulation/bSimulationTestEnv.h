@@ -4,6 +4,7 @@
 // heap.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -60,8 +61,44 @@ private:
     uint32_t flags_;
 };
 
+// What a user-kind test writes: one record per normal, each at its depth.
+struct UserRecords {
+    std::vector<std::array<float, 3>> normals;
+    std::vector<std::array<float, 3>> points;
+    float depth = 0.1f;
+    int calls = 0;
+    _TBBody* first = nullptr;
+    _TBBody* second = nullptr;
+};
+inline UserRecords gUser;
+
+inline int UserTest(_TBBody* a, _TBBody* b, const float*, const float*, const float*, int, _TBCollision* out, int max)
+{
+    ++gUser.calls;
+    gUser.first = a;
+    gUser.second = b;
+    const int count = std::min(int(gUser.normals.size()), max);
+    for (int i = 0; i < count; ++i) {
+        out[i] = _TBCollision{};
+        const auto& n = gUser.normals[size_t(i)];
+        bmVectorSet(out[i].normal, n[0], n[1], n[2], 1);
+        const auto& p = i < int(gUser.points.size()) ? gUser.points[size_t(i)] : std::array<float, 3>{0, 0, 0};
+        bmVectorSet(out[i].point, p[0], p[1], p[2], 1);
+        out[i].depth = gUser.depth;
+        out[i].time = 1;
+        out[i].startedInside = BSIMCOLL_DUPLICATE;   // what the pair test must clear
+    }
+    return count;
+}
+
 class SimTest : public CollisionTest {
 protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        gUser = UserRecords{};
+    }
+
     void TearDown() override
     {
         for (_TBBody* body : bodies)
@@ -147,6 +184,16 @@ protected:
             body->material = material;
             bcSimulationAddBody(sim, body, nullptr, nullptr);
         }
+        return body;
+    }
+
+    // A dynamic body of the user kind (at the origin) whose pair test writes
+    // gUser's records.
+    _TBBody* UserBody(_TBSimulation* sim, bool withTest = true)
+    {
+        _TBCollisionUser* user = Keep(_TBCollisionUser{nullptr, nullptr, nullptr, withTest ? UserTest : nullptr, nullptr});
+        _TBBody* body = Body(Geometry(BBODYTYPE_USERCOLLTYPE, user, 1), {0, 0, 0}, nullptr, BBODYFLAG_MOVING);
+        bcSimulationAddBody(sim, body, nullptr, nullptr);
         return body;
     }
 
