@@ -39,6 +39,20 @@ protected:
         sim->collisionCount = 0;
     }
 
+    // Two overlapping awake balls of the sticky materials 12 and 13, without
+    // gravity, in contact after two sub-steps.
+    std::array<_TBBody*, 2> StickyPair()
+    {
+        sim->stepFlags |= BSIMSTEP_NOGRAVITY;
+        _TBBody* a = Ball(sim, {0, 0, 0});
+        _TBBody* b = Ball(sim, {0, 0.9f, 0});
+        a->material = 12;
+        b->material = 13;
+        bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+        bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+        return {a, b};
+    }
+
     int SlotsNaming(const _TBBody* body, const _TBBody* other) const
     {
         int count = 0;
@@ -243,13 +257,7 @@ TEST_F(Contacts, ARemovedBodyLeavesNoStickySpringBehind)
     // spring; taking one out of the simulation, then deleting it, must take
     // its spring out of the spring ring.
     ASSERT_NE(bSimulationCreateStickySprings(sim, 2, 4), nullptr);
-    sim->stepFlags |= BSIMSTEP_NOGRAVITY;
-    _TBBody* a = Ball(sim, {0, 0, 0});
-    _TBBody* b = Ball(sim, {0, 0.9f, 0});
-    a->material = 12;
-    b->material = 13;
-    bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
-    bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+    _TBBody* b = StickyPair()[1];
     ASSERT_EQ(sim->fastSpringCount, 1);
     bcSimulationRemoveBody(sim, b);
     EXPECT_EQ(sim->fastSpringCount, 0);
@@ -378,14 +386,8 @@ TEST_F(Contacts, BodiesThatCannotBeMovedGetNoPenaltyForceOrSpring)
 
 TEST_F(Contacts, StickyMaterialsGrowSpringsFromThePool)
 {
-    sim->stepFlags |= BSIMSTEP_NOGRAVITY;
-    _TBBody* a = Ball(sim, {0, 0, 0});
-    _TBBody* b = Ball(sim, {0, 0.9f, 0});
-    a->material = 12;
-    b->material = 13;
     // Without a pool the response acts as for any contact: no spring.
-    bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
-    bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+    const auto [a, b] = StickyPair();
     ASSERT_EQ(sim->contactsInUse, 1);
     EXPECT_EQ(sim->fastSpringCount, 0);
     // With one, the contact takes a set and grows one spring at its point.
