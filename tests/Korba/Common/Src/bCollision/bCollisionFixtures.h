@@ -41,3 +41,18 @@ inline CmesMesh Box(const CmesVertex& lo, const CmesVertex& hi, CmesKind kind)
     }
     return mesh;
 }
+
+// A hierarchy of one n = 2 height field (heights from the seed) per sub-mesh,
+// each under the parent given (-1: the top ring), in an actor's node order.
+inline CmesSource Hierarchy(std::initializer_list<int> parents, uint32_t seed)
+{
+    CmesSource source;
+    source.hierarchy = true;
+    for (int parent : parents) {
+        CmesSubMesh sub;
+        sub.parent = parent;
+        sub.mesh = Terrain(2, 1, seed, CmesKind::Tree);
+        source.subMeshes.push_back(sub);
+    }
+    return source;
+}

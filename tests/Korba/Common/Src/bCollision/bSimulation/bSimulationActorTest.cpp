@@ -90,17 +90,9 @@ protected:
     // field per node of the actor.
     _TBBody* MeshOn(_TBActorInstance* actor)
     {
-        CmesSource source;
-        source.hierarchy = true;
-        for (int parent : {-1, 0, 0}) {
-            CmesSubMesh sub;
-            sub.parent = parent;
-            sub.mesh = Terrain(2, 1, 0, CmesKind::Tree);
-            source.subMeshes.push_back(sub);
-        }
         std::vector<uint8_t> file;
         std::string error;
-        EXPECT_TRUE(cmesBuild(source, &file, &error)) << error;
+        EXPECT_TRUE(cmesBuild(Hierarchy({-1, 0, 0}, 0), &file, &error)) << error;
         _TBCollisionMesh* mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
         EXPECT_NE(mesh, nullptr);
         if (!mesh)
