@@ -453,10 +453,8 @@ enum : int {
 
 // Query flags of the ray and swept-volume queries: the low byte is handed
 // to the pair tests as their request flags.
-enum : int {
-    BSIMQUERY_REQUESTMASK = 0xFF,
-    BSIMQUERY_NEAREST = 0x100,   // the nearest hit only
-};
+constexpr int BSIMQUERY_REQUESTMASK = 0xFF;
+constexpr int BSIMQUERY_NEAREST = 0x100;   // the nearest hit only
 // The records a ray test of one body gathers, and a query without a results
 // array keeps: a larger max counts as this many.
 constexpr int BSIMQUERY_MAXHITS = 8;

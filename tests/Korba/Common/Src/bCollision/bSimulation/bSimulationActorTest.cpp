@@ -196,8 +196,9 @@ TEST_F(Coupling, WhichFollowingBodiesStayWhereTheyAre)
         system.animType = c.anim;
         bBodyUpdateFromActorNodes(body, kH);
         EXPECT_NEAR(body->position[0], c.x, 1e-6f);
-        if (c.flags & BACTORFLAG_DRIVEACTOR)
+        if (c.flags & BACTORFLAG_DRIVEACTOR) {
             EXPECT_EQ(body->velocity[0], 0);
+        }
     }
     body->system = nullptr;
 }
