@@ -56,7 +56,10 @@ bool bWalkFeature(TBCollisionFunc test, const void* feature, int needed, _TBColl
 }
 
 // The faces, then (unless they filled the records) the edges, when the
-// query box overlaps the box strictly on every axis; returns the count.
+// query box overlaps the box strictly on every axis. A sphere that already
+// overlaps the box where no face or edge keeps a record (deep inside, or
+// across a corner) gets the record of the test at rest, started inside.
+// Returns the count.
 int bWalkBox(const _TBCollisionAABox* box, _TBCollisionParameters* p)
 {
     const _TBCollisionAABox& query = p->box;
@@ -65,6 +68,12 @@ int bWalkBox(const _TBCollisionAABox* box, _TBCollisionParameters* p)
             return 0;
     if (!bCollideAABoxPlanes(box, bcUntypedTest<bcCollideSpherePlane>, p))
         bCollideAABoxLines(box, bcUntypedTest<bcCollideSphereLine>, p);
+    const auto* sphere = static_cast<const _TBCollisionSphere*>(p->primitive);
+    if (!p->count && bcCollideSphereAABoxStatic(sphere, box, nullptr, nullptr, p->reference,
+                                                p->flags & ~BCOLLREQ_STOPINSIDE, p->records, p->capacity)) {
+        p->records[0].startedInside |= BCOLLISION_STARTEDINSIDE;
+        p->count = 1;
+    }
     bGatherInside(p->records, p->count);
     return p->count;
 }
