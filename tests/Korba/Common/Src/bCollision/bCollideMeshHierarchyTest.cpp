@@ -4,45 +4,16 @@
 // with the mesh first and against another mesh, and the vertical point.
 #include <algorithm>
 
-#include "../bActor/bActorTestEnv.h"
 #include "bActor/bActorInstance.h"
-#include "bCollisionFixtures.h"
+#include "bCollisionActorEnv.h"
 #include "bNarrowMeshScan.h"
 
 namespace {
 
 using namespace narrow;
 
-class HierarchyMeshes : public ActorTest {
+class HierarchyMeshes : public ActorMeshTest {
 protected:
-    void TearDown() override
-    {
-        for (_TBCollisionMesh* mesh : meshes)
-            bDeleteCollisionMesh(&mesh->info);
-        ActorTest::TearDown();
-    }
-
-    // One small height field per node of the rings the parents give.
-    _TBCollisionMesh* Mesh(std::initializer_list<int> parents)
-    {
-        CmesSource source;
-        source.hierarchy = true;
-        for (int parent : parents) {
-            CmesSubMesh sub;
-            sub.parent = parent;
-            sub.mesh = Terrain(2, 1, uint32_t(source.subMeshes.size() + 1),
-                               source.subMeshes.size() % 2 ? CmesKind::Grid : CmesKind::Tree);
-            source.subMeshes.push_back(sub);
-        }
-        std::vector<uint8_t> file;
-        std::string error;
-        EXPECT_TRUE(cmesBuild(source, &file, &error)) << error;
-        _TBCollisionMesh* mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
-        if (mesh)
-            meshes.push_back(mesh);
-        return mesh;
-    }
-
     // Nodes in the rings the parents give, each at a rest place of its own and
     // turned about a different axis; the node `flat` scaled to nothing.
     _TBActorInstance* Actor(std::initializer_list<int> parents, int flat = -1)
@@ -90,13 +61,12 @@ protected:
     }
 
     Random random{17};
-    std::vector<_TBCollisionMesh*> meshes;
 };
 
 TEST_F(HierarchyMeshes, EveryPrimitiveFindsWhatAScanOfEverySubMeshFindsInTwoPoses)
 {
     _TBActorInstance* actor = Actor({-1, 0, 0, -1, 3});
-    _TBCollisionMesh* mesh = Mesh({-1, 0, 0, -1, 3});
+    _TBCollisionMesh* mesh = Mesh({-1, 0, 0, -1, 3}, true);
     ASSERT_NE(actor, nullptr);
     ASSERT_NE(mesh, nullptr);
     for (const float turn : {0.0f, 0.9f}) {
@@ -117,57 +87,8 @@ TEST_F(HierarchyMeshes, EveryPrimitiveFindsWhatAScanOfEverySubMeshFindsInTwoPose
             int hits = 0;
             for (int trial = 0; trial < 40; ++trial) {
                 SCOPED_TRACE(trial);
-                union {
-                    _TBCollisionPoint point;
-                    _TBCollisionLine line;
-                    _TBCollisionSphere sphere;
-                    _TBCollisionBox box;
-                    _TBCollisionAABox aaBox;
-                    _TBCollisionCapsule capsule;
-                    _TBCollisionAACapsule aaCapsule;
-                } q;
-                std::memset(&q, 0, sizeof q);
-                switch (k.kind) {
-                case BBODYTYPE_POINT:
-                    Near(q.point.position, places);
-                    break;
-                case BBODYTYPE_LINE:
-                    Near(q.line.start, places);
-                    Near(q.line.end, places);
-                    break;
-                case BBODYTYPE_SPHERE:
-                    Near(q.sphere.centre, places);
-                    q.sphere.radius = random.Uniform(0.1f, 0.8f);
-                    break;
-                case BBODYTYPE_BOX: {
-                    Near(q.box.centre, places);
-                    random.Quaternion(q.box.orientation);
-                    const auto h = random.Vector(0.1f, 0.7f);
-                    bmVectorSet(q.box.halfExtents, h[0], h[1], h[2], 0);
-                    break;
-                }
-                case BBODYTYPE_AABOX: {
-                    TBVector c;
-                    Near(c, places);
-                    const auto h = random.Vector(0.1f, 0.7f);
-                    for (int a = 0; a < 3; ++a) {
-                        q.aaBox.min[a] = c[a] - h[a];
-                        q.aaBox.max[a] = c[a] + h[a];
-                    }
-                    q.aaBox.min[3] = q.aaBox.max[3] = 1;
-                    break;
-                }
-                case BBODYTYPE_AACAPSULE:
-                    Near(q.aaCapsule.base, places);
-                    q.aaCapsule.radius = random.Uniform(0.1f, 0.6f);
-                    q.aaCapsule.length = random.Uniform(0.1f, 1.5f);
-                    break;
-                default:   // capsules and cylinders share a layout
-                    Near(q.capsule.base, places);
-                    random.Quaternion(q.capsule.orientation);
-                    q.capsule.radius = random.Uniform(0.1f, 0.6f);
-                    q.capsule.length = random.Uniform(0.1f, 1.5f);
-                }
+                const MeshQuery q =
+                    MakeMeshQuery(random, k.kind, 0.7f, [&](float* out) { Near(out, places); });
                 const auto m = random.Vector(-1.5f, 1.5f);
                 const float motion[4] = {m[0], m[1], m[2], 1};
                 const float* moving = k.moving ? motion : nullptr;
@@ -187,7 +108,7 @@ TEST_F(HierarchyMeshes, EveryPrimitiveFindsWhatAScanOfEverySubMeshFindsInTwoPose
 TEST_F(HierarchyMeshes, ASubMeshOnANodeScaledToNothingIsSkipped)
 {
     _TBActorInstance* actor = Actor({-1, -1, -1}, 1);
-    _TBCollisionMesh* mesh = Mesh({-1, -1, -1});
+    _TBCollisionMesh* mesh = Mesh({-1, -1, -1}, true);
     ASSERT_NE(actor, nullptr);
     ASSERT_NE(mesh, nullptr);
     Pose(actor, mesh, {0, 0, 0}, 0);
@@ -217,7 +138,7 @@ TEST_F(HierarchyMeshes, ASubMeshOnANodeScaledToNothingIsSkipped)
 TEST_F(HierarchyMeshes, RecordsNameTheSubMeshHit)
 {
     _TBActorInstance* actor = Actor({-1, 0, -1});
-    _TBCollisionMesh* mesh = Mesh({-1, 0, -1});
+    _TBCollisionMesh* mesh = Mesh({-1, 0, -1}, true);
     ASSERT_NE(actor, nullptr);
     ASSERT_NE(mesh, nullptr);
     Pose(actor, mesh, {0, 0, 0}, 0.4f);
@@ -262,7 +183,7 @@ TEST_F(HierarchyMeshes, RecordsNameTheSubMeshHit)
 TEST_F(HierarchyMeshes, APointFallingOntoASubMesh)
 {
     _TBActorInstance* actor = Actor({-1});
-    _TBCollisionMesh* mesh = Mesh({-1});
+    _TBCollisionMesh* mesh = Mesh({-1}, true);
     ASSERT_NE(actor, nullptr);
     ASSERT_NE(mesh, nullptr);
     Pose(actor, mesh, {0, 0, 0}, 0);

@@ -11,23 +11,6 @@ namespace {
 
 using namespace narrow;
 
-// A primitive of any kind the mesh tests take.
-struct Query {
-    EBBodyType kind;
-    union {
-        _TBCollisionPoint point;
-        _TBCollisionLine line;
-        _TBCollisionTriangle triangle;
-        _TBCollisionSphere sphere;
-        _TBCollisionAABox aaBox;
-        _TBCollisionBox box;
-        _TBCollisionAACapsule aaCapsule;
-        _TBCollisionCapsule capsule;
-        _TBCollisionAACylinder aaCylinder;
-        _TBCollisionCylinder cylinder;
-    };
-};
-
 class MeshTests : public CollisionTest {
 protected:
     Random random{5};
@@ -53,67 +36,9 @@ protected:
         bmMatMultiplyVector(mesh->matrix, out);
     }
 
-    Query Make(EBBodyType kind, const _TBCollisionMesh* mesh)
+    MeshQuery Make(EBBodyType kind, const _TBCollisionMesh* mesh)
     {
-        Query q;
-        std::memset(&q, 0, sizeof q);
-        q.kind = kind;
-        switch (kind) {
-        case BBODYTYPE_POINT:
-            Near(q.point.position, mesh);
-            break;
-        case BBODYTYPE_LINE:
-            Near(q.line.start, mesh);
-            Near(q.line.end, mesh);
-            break;
-        case BBODYTYPE_TRIANGLE:
-            Near(q.triangle.vertex[0], mesh);
-            for (int i = 1; i < 3; ++i) {
-                const auto d = random.Vector(-1.5f, 1.5f);
-                bmVectorSet(q.triangle.vertex[i], q.triangle.vertex[0][0] + d[0], q.triangle.vertex[0][1] + d[1],
-                            q.triangle.vertex[0][2] + d[2], 1);
-            }
-            bcCalculateTriangleNormal(&q.triangle);
-            break;
-        case BBODYTYPE_SPHERE:
-            Near(q.sphere.centre, mesh);
-            q.sphere.radius = random.Uniform(0.1f, 1);
-            break;
-        case BBODYTYPE_AABOX: {
-            TBVector c;
-            Near(c, mesh);
-            const auto h = random.Vector(0.1f, 1);
-            for (int a = 0; a < 3; ++a) {
-                q.aaBox.min[a] = c[a] - h[a];
-                q.aaBox.max[a] = c[a] + h[a];
-            }
-            q.aaBox.min[3] = q.aaBox.max[3] = 1;
-            break;
-        }
-        case BBODYTYPE_BOX: {
-            Near(q.box.centre, mesh);
-            random.Quaternion(q.box.orientation);
-            const auto h = random.Vector(0.1f, 1);
-            bmVectorSet(q.box.halfExtents, h[0], h[1], h[2], 0);
-            break;
-        }
-        case BBODYTYPE_AACAPSULE:
-        case BBODYTYPE_AACYLINDER:
-            Near(q.aaCapsule.base, mesh);
-            q.aaCapsule.radius = random.Uniform(0.1f, 0.8f);
-            q.aaCapsule.length = random.Uniform(0.1f, 2);
-            break;
-        case BBODYTYPE_CAPSULE:
-        case BBODYTYPE_CYLINDER:
-            Near(q.capsule.base, mesh);
-            random.Quaternion(q.capsule.orientation);
-            q.capsule.radius = random.Uniform(0.1f, 0.8f);
-            q.capsule.length = random.Uniform(0.1f, 2);
-            break;
-        default:
-            ADD_FAILURE();
-        }
-        return q;
+        return MakeMeshQuery(random, kind, 1, [&](float* out) { Near(out, mesh); });
     }
 };
 
@@ -150,7 +75,7 @@ TEST_F(MeshTests, EveryPrimitiveFindsWhatAScanOfAllTrianglesFinds)
                 int hits = 0;
                 for (int trial = 0; trial < 40; ++trial) {
                     SCOPED_TRACE(trial);
-                    const Query q = Make(k.kind, mesh);
+                    const MeshQuery q = Make(k.kind, mesh);
                     const auto m = random.Vector(-2, 2);
                     const float motion[4] = {m[0], m[1], m[2], 1};
                     const float* moving = k.moving ? motion : nullptr;
@@ -224,7 +149,7 @@ TEST_F(MeshTests, AxisAlignedBoxOnATurnedMeshIsTheUnturnedBox)
     bmEulerToQuatXYZ(q, 0.2f, 0.5f, -0.1f);
     Place(mesh, {1, 0, -1}, q);
     for (int trial = 0; trial < 20; ++trial) {
-        const Query query = Make(BBODYTYPE_AABOX, mesh);
+        const MeshQuery query = Make(BBODYTYPE_AABOX, mesh);
         const _TBCollisionBox box = {{(query.aaBox.min[0] + query.aaBox.max[0]) / 2,
                                       (query.aaBox.min[1] + query.aaBox.max[1]) / 2,
                                       (query.aaBox.min[2] + query.aaBox.max[2]) / 2, 1},
@@ -254,7 +179,7 @@ TEST_F(MeshTests, MeshFirstRecordsNameTheMeshFirstAndPointTheOtherWay)
     const int flags = kAll | BCOLLREQ_USERWORD;
     int compared = 0;
     for (int trial = 0; trial < 30; ++trial) {
-        const Query q = Make(BBODYTYPE_SPHERE, mesh);
+        const MeshQuery q = Make(BBODYTYPE_SPHERE, mesh);
         const auto m = random.Vector(-1, 1);
         const float motion[4] = {m[0], m[1], m[2], 1}, back[4] = {-m[0], -m[1], -m[2], 1};
         const Result forward = Collide(BBODYTYPE_SPHERE, &q.sphere, BBODYTYPE_MESH, mesh, back, flags, 16);
@@ -280,7 +205,7 @@ TEST_F(MeshTests, MeshFirstRecordsNameTheMeshFirstAndPointTheOtherWay)
     EXPECT_GT(compared, 5);
     // The triangle first: its own normal, whatever side.
     for (int trial = 0; trial < 40; ++trial) {
-        const Query t = Make(BBODYTYPE_TRIANGLE, mesh);
+        const MeshQuery t = Make(BBODYTYPE_TRIANGLE, mesh);
         const Result r = Call(bcCollideMeshTriangle, *mesh, t.triangle, nullptr, kAll, 16);
         for (int i = 0; i < r.count; ++i)
             ExpectFloats(r[i].normal, {t.triangle.normal[0], t.triangle.normal[1], t.triangle.normal[2], 1});
@@ -431,7 +356,7 @@ TEST_F(MeshTests, UnsupportedKindsGiveTheirMessageAndNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        const Query q = Make(c.kind, mesh);
+        const MeshQuery q = Make(c.kind, mesh);
         std::memset(bErrorMessages, 0, sizeof bErrorMessages);
         EXPECT_EQ(Collide(c.kind, &q.point, BBODYTYPE_MESH, mesh, c.motion, kAll).count, 0);
         EXPECT_TRUE(LastError(c.message)) << bErrorMessages[0].text;
@@ -443,7 +368,7 @@ TEST_F(MeshTests, UnsupportedKindsGiveTheirMessageAndNothing)
     // Gated by the collision module's verbose bit.
     bkSetVerboseLevel(BDVERBOSE_ALL, ~uint32_t(BDVERBOSEMODULE_COLLISION), 0);
     std::memset(bErrorMessages, 0, sizeof bErrorMessages);
-    const Query q = Make(BBODYTYPE_SPHERE, mesh);
+    const MeshQuery q = Make(BBODYTYPE_SPHERE, mesh);
     EXPECT_EQ(Collide(BBODYTYPE_SPHERE, &q.sphere, BBODYTYPE_MESH, mesh, nullptr, kAll).count, 0);
     EXPECT_STREQ(bErrorMessages[0].text, "");
     mesh->kind = BCOLLMESH_GRID;
@@ -463,7 +388,7 @@ TEST_F(MeshTests, AMeshWithoutTrianglesNamesUserWordZero)
     ASSERT_EQ(r.count, 1);
     EXPECT_EQ(r[0].side[0].userWord, 0u);
     EXPECT_EQ(r[0].side[1].userWord, 0u);
-    const Query q = Make(BBODYTYPE_SPHERE, mesh);
+    const MeshQuery q = Make(BBODYTYPE_SPHERE, mesh);
     EXPECT_EQ(Collide(BBODYTYPE_SPHERE, &q.sphere, BBODYTYPE_MESH, mesh, nullptr, flags).count, 0);
 }
 

@@ -59,6 +59,87 @@ inline std::vector<_TBCollision> ScanMesh(EBBodyType kind, const void* primitive
 }
 
 // The same normal, and unless only the normal counts, the same point.
+// A primitive of any kind the mesh tests take, made about points that
+// `near(float* out)` gives (world space, near the mesh's triangles).
+struct MeshQuery {
+    EBBodyType kind;
+    union {
+        _TBCollisionPoint point;
+        _TBCollisionLine line;
+        _TBCollisionTriangle triangle;
+        _TBCollisionSphere sphere;
+        _TBCollisionAABox aaBox;
+        _TBCollisionBox box;
+        _TBCollisionAACapsule aaCapsule;
+        _TBCollisionCapsule capsule;
+        _TBCollisionAACylinder aaCylinder;
+        _TBCollisionCylinder cylinder;
+    };
+};
+
+template <typename Near> MeshQuery MakeMeshQuery(Random& random, EBBodyType kind, float size, Near near)
+{
+    MeshQuery q;
+    std::memset(&q, 0, sizeof q);
+    q.kind = kind;
+    switch (kind) {
+    case BBODYTYPE_POINT:
+        near(q.point.position);
+        break;
+    case BBODYTYPE_LINE:
+        near(q.line.start);
+        near(q.line.end);
+        break;
+    case BBODYTYPE_TRIANGLE:
+        near(q.triangle.vertex[0]);
+        for (int i = 1; i < 3; ++i) {
+            const auto d = random.Vector(-1.5f * size, 1.5f * size);
+            bmVectorSet(q.triangle.vertex[i], q.triangle.vertex[0][0] + d[0], q.triangle.vertex[0][1] + d[1],
+                        q.triangle.vertex[0][2] + d[2], 1);
+        }
+        bcCalculateTriangleNormal(&q.triangle);
+        break;
+    case BBODYTYPE_SPHERE:
+        near(q.sphere.centre);
+        q.sphere.radius = random.Uniform(0.1f, size);
+        break;
+    case BBODYTYPE_AABOX: {
+        TBVector c;
+        near(c);
+        const auto h = random.Vector(0.1f, size);
+        for (int a = 0; a < 3; ++a) {
+            q.aaBox.min[a] = c[a] - h[a];
+            q.aaBox.max[a] = c[a] + h[a];
+        }
+        q.aaBox.min[3] = q.aaBox.max[3] = 1;
+        break;
+    }
+    case BBODYTYPE_BOX: {
+        near(q.box.centre);
+        random.Quaternion(q.box.orientation);
+        const auto h = random.Vector(0.1f, size);
+        bmVectorSet(q.box.halfExtents, h[0], h[1], h[2], 0);
+        break;
+    }
+    case BBODYTYPE_AACAPSULE:
+    case BBODYTYPE_AACYLINDER:   // the two share a layout
+        near(q.aaCapsule.base);
+        q.aaCapsule.radius = random.Uniform(0.1f, 0.8f * size);
+        q.aaCapsule.length = random.Uniform(0.1f, 2 * size);
+        break;
+    case BBODYTYPE_CAPSULE:
+    case BBODYTYPE_CYLINDER:
+        near(q.capsule.base);
+        random.Quaternion(q.capsule.orientation);
+        q.capsule.radius = random.Uniform(0.1f, 0.8f * size);
+        q.capsule.length = random.Uniform(0.1f, 2 * size);
+        break;
+    default:
+        ADD_FAILURE() << "no query of kind " << kind;
+    }
+    return q;
+}
+
 inline bool SameContact(const _TBCollision& a, const _TBCollision& b, float tolerance, bool withPoint)
 {
     for (int k = 0; k < 3; ++k)
