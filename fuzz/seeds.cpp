@@ -13,6 +13,8 @@
 #include "stab/stab.h"
 #include "texture/texture.h"
 #include "worldscript/worldscript.h"
+#include "worldscript/worldscriptNodes.h"
+#include "worldscript/worldscriptSchema.h"
 
 namespace {
 
@@ -268,6 +270,67 @@ void WorldScripts()
     if (!wsAnimEventText({log, log}, &event, &error))
         Refused(error);
     SeedText("worldScript", "event.txt", "\x80" + event);
+
+    // The game's vocabulary: no class, every action with its defaults, and
+    // every condition in one expression.
+    std::vector<WsAction> actions;
+    WsOperator conditions;
+    for (const WsIdentifierSchema& id : wsGameSchema.identifiers) {
+        if (id.condition) {
+            conditions.operands.emplace_back();
+            if (!wsConditionOperand(wsGameSchema, id.name, {}, &conditions.operands.back(), &error))
+                Refused(error);
+        } else {
+            actions.emplace_back();
+            if (!wsActionRecord(wsGameSchema, id.name, {}, &actions.back(), &error))
+                Refused(error);
+        }
+    }
+    WsTokens vocabulary;
+    wsNoEntityClass(&vocabulary);
+    vocabulary.push_back(wsInt(int32_t(actions.size())));
+    wsActionList(&vocabulary, actions);
+    wsExpression(&vocabulary, conditions);
+    Bytes script;
+    if (!wsEncode(vocabulary, WsForm::Binary, &script, &error))
+        Refused(error);
+    script.insert(script.begin(), 1);
+    Seed("worldScript", "vocabulary.bin", script);
+}
+
+// Node records as the worldNode harness reads them (shape 0: a plain node,
+// then advanced ones, each at the top level): targets and attachments that
+// find their nodes and one that names a plain node, offsets, a moving node
+// and a render state.
+void WorldNodes()
+{
+    WsTokens tokens;
+    WsNode plain;
+    plain.transform = WsPlacement{};
+    plain.target = "b";
+    wsNoEntityClass(&tokens);
+    wsNode(&tokens, plain);
+    for (const char* target : {"a", "b", "c"}) {
+        WsAdvancedNode advanced;
+        advanced.node.transform = WsPlacement{{1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 1.0f}, {0.0f, 0.6f, 0.0f, 0.8f}};
+        advanced.node.isStatic = false;
+        advanced.node.checksPortals = true;
+        advanced.node.boundsGiven = true;
+        advanced.node.boundsMax[0] = 2.0f;
+        advanced.priorities[1] = 3;
+        advanced.drawDistance = 50.0f;
+        advanced.attachment = WsAttachment{target, "", true, true, false, WsPlacement{}};
+        wsNoEntityClass(&tokens);
+        wsAdvancedNode(&tokens, advanced);
+    }
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        std::string error;
+        Bytes script;
+        if (!wsEncode(tokens, form, &script, &error))
+            Refused(error);
+        script.insert(script.begin(), form == WsForm::Binary ? 1 : 0);
+        Seed("worldNode", form == WsForm::Binary ? "nodes.bin" : "nodes.txt", script);
+    }
 }
 
 }   // namespace
@@ -283,6 +346,7 @@ int main(int argc, char** argv)
     StringTables();
     LightMatrices();
     WorldScripts();
+    WorldNodes();
     CollisionMeshes();
     Packages();
     PadScripts();

@@ -4,8 +4,10 @@
 // its count, an expression, tokens into small buffers, peeks, hex words,
 // floats, skips) until the stream fails, and what they build is run and
 // freed. With bit 7 set the stream is an animation event's text instead,
-// fixed up, run and freed as the actor layer would. A small schema (a class,
-// an action and a condition) lets the records be built.
+// fixed up, run and freed as the actor layer would. The game's schema, and a
+// small one beside it (a class, an action and a condition), let the records
+// be built.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -68,8 +70,20 @@ volatile size_t gTouched;
 
 CFEntityClass* EntityClassFactory_Fuzz() { return new ("File", 0, FALLOC_RUNTIME) CECFuzzClass; }
 CFActionListEntry* PbfFuzz() { return new ("File", 0, FALLOC_RUNTIME) CFFuzzParms; }
+CFFunctionActionParms* PbfFuzzCondition() { return PbfFuzz(); }
 void faLog(CFFunctionActionParms* parms) { gTouched = gTouched + fzTouch(static_cast<CFFuzzParms*>(parms)->tag); }
 int ffFlag(CFFunctionActionParms* parms) { return static_cast<CFFuzzParms*>(parms)->value & 1; }
+
+// Adds a row where its key keeps the rows sorted.
+template <class Entry>
+void AddRow(TFRegistry<Entry>& registry, const Entry& row)
+{
+    Entry* end = registry.entries + registry.count++;
+    Entry* place = std::upper_bound(registry.entries + 1, end, row.key,
+                                    [](uint32_t key, const Entry& entry) { return key < entry.key; });
+    std::move_backward(place, end, end + 1);
+    *place = row;
+}
 
 void fzStartSchema()
 {
@@ -77,12 +91,16 @@ void fzStartSchema()
     if (started)
         return;
     started = true;
+    // Beside the game's schema: a class at an id without a row, and its key
+    // at the first free slot from its home.
     fGlobalEntityClassFactories[1] = EntityClassFactory_Fuzz;
     const uint32_t key = bkStringLwrCRC("Fuzz Class", 0);
-    fGlobalEntityClassCRCs[key % (2 * FENTITYCLASS_TABLESIZE)] = {key, EFEntityClassId(1)};
-    fSimpleActionRegistry.entries[fSimpleActionRegistry.count++] = {faLog, bkStringLwrCRC("Log", 0), PbfFuzz, "Log"};
-    fSimpleFunctionRegistry.entries[fSimpleFunctionRegistry.count++] = {ffFlag, bkStringLwrCRC("Flag", 0), PbfFuzz,
-                                                                         "Flag"};
+    unsigned slot = key % (2 * FENTITYCLASS_TABLESIZE);
+    while (fGlobalEntityClassCRCs[slot].key)
+        slot++;
+    fGlobalEntityClassCRCs[slot] = {key, EFEntityClassId(1)};
+    AddRow(fSimpleActionRegistry, {faLog, bkStringLwrCRC("Log", 0), PbfFuzz, "Log"});
+    AddRow(fSimpleFunctionRegistry, {ffFlag, bkStringLwrCRC("Flag", 0), PbfFuzzCondition, "Flag"});
     bkHeapEnablePooling(1);
     frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
 }

@@ -10,6 +10,7 @@
 #include "Platform/plOS.h"
 #include "bCollision/bCollisionMesh.h"
 #include "bDisplay/bDisplay.h"
+#include "bKernel/bBkgLoad.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/bString.h"
@@ -73,6 +74,10 @@ TEST_F(DemoDisc, TheGenericPackageLoadsFromTheMasterBesideTheSectorBlocks)
     for (int frame = 0; frame < 20 && generic->fState != FPACKAGESTATE_LOADED; frame++) {
         fePackageHandler->fUpdate();
         bdFlip(0, 0, 0, 127, 1);
+        // The loader reads one chunk a tick on its own thread: wait for it,
+        // so the frame count does not depend on how busy the machine is.
+        while (!bIsBkgWorkerIdle())
+            OSYieldThread();
     }
     ASSERT_EQ(generic->fState, FPACKAGESTATE_LOADED);
     EXPECT_EQ(texture->fWidth, 32);

@@ -120,6 +120,13 @@ TEST_F(DemoHero, WalksAndBlendsIntoARun)
     for (int frame = 1; frame < 20; frame++)
         EXPECT_NEAR(Frame(), 2.0f, 1e-2f) << frame;
     bCheckPicture("hero/walk.png", 2);
+    // The background is the clear colour itself, unlit: six bits a channel,
+    // widened again as v << 2 | v >> 4 (64 is kept as 16, read as 65).
+    uint8_t corner[4];
+    plGXReadEFB(0, 0, 1, 1, corner);
+    EXPECT_EQ(corner[0], 40);
+    EXPECT_EQ(corner[1], 48);
+    EXPECT_EQ(corner[2], 65);
     // The run fades in over 20 frames as the walk fades out and goes.
     _TBAnimTreeNode* run = Play("run");
     baAnimTreeSetNodeBlend(run, 1.0f, 20.0f / 60.0f, 0.0f);

@@ -1,8 +1,50 @@
 // The entity-class base and the empty class.
 #include "frRuntime/CFEntityClass.h"
 
+#include "bKernel/bDebug.h"
 #include "bKernel/bString.h"
 #include "frRuntime/frRuntime.h"
+
+namespace {
+
+// Copies holding their source's clients; a development check, so a full
+// table notes no more.
+struct TFBorrowedClients {
+    CFEntityClass* copy;
+    CFEntityClass* source;
+};
+constexpr int FENTITYCLASS_BORROWERS = 64;
+TFBorrowedClients fBorrowers[FENTITYCLASS_BORROWERS];
+
+// Ends the notes that the predicate picks; reports each first when asked.
+template <class Picks>
+void fForgetBorrowers(Picks picks, bool report)
+{
+    for (TFBorrowedClients& borrowed : fBorrowers) {
+        if (!borrowed.copy || !picks(borrowed))
+            continue;
+        if (report)
+            bkPrintf("UnregisterResourceClients: a copy of '%s' still holds the resource clients its source has "
+                     "released\n",
+                     borrowed.source->fName ? borrowed.source->fName : "");
+        borrowed = {};
+    }
+}
+
+}   // namespace
+
+void frNoteBorrowedClients(CFEntityClass* copy, CFEntityClass* source)
+{
+    TFBorrowedClients* free = nullptr;
+    for (TFBorrowedClients& borrowed : fBorrowers) {
+        if (borrowed.copy == copy && borrowed.source == source)
+            return;
+        if (!borrowed.copy && !free)
+            free = &borrowed;
+    }
+    if (free)
+        *free = {copy, source};
+}
 
 CFEntityClass::CFEntityClass()
     : fName(nullptr), fKey(0), fFlags(0), fId(FENTITYCLASSID_NULL), fLayoutSignature(0), fNodeClassCRC(0),
@@ -10,7 +52,10 @@ CFEntityClass::CFEntityClass()
 {
 }
 
-CFEntityClass::~CFEntityClass() = default;
+CFEntityClass::~CFEntityClass()
+{
+    fForgetBorrowers([this](const TFBorrowedClients& b) { return b.copy == this || b.source == this; }, false);
+}
 
 int CFEntityClass::Parse(CFWorldFileParser*) { return 0; }
 
@@ -21,9 +66,15 @@ void CFEntityClass::PostLoadFixup(CFMode_World*, int) {}
 void CFEntityClass::RegisterResourceClients(CFMode_World*, unsigned int, unsigned int)
 {
     fFlags |= FENTITYCLASS_CLIENTSREGISTERED;
+    // The class's own references take clients of their own now.
+    fForgetBorrowers([this](const TFBorrowedClients& b) { return b.copy == this; }, false);
 }
 
-void CFEntityClass::UnregisterResourceClients() { fFlags &= ~FENTITYCLASS_CLIENTSREGISTERED; }
+void CFEntityClass::UnregisterResourceClients()
+{
+    fFlags &= ~FENTITYCLASS_CLIENTSREGISTERED;
+    fForgetBorrowers([this](const TFBorrowedClients& b) { return b.source == this; }, true);
+}
 
 int CFEntityClass::HasParentClass(EFEntityClassId) { return 0; }
 

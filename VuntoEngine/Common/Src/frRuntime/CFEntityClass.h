@@ -123,3 +123,9 @@ void frAllocateGlobalEntityClassTable();
 // Releases the shared instances (with all clear, only those without the kept
 // flag); with all set also the class pool.
 void frFreeGlobalEntityClassTable(int all);
+
+// A copy made by CopyEntityClass holds its source's resource clients without
+// references of its own. Noted here, so that the source's unregistering
+// reports every such copy still alive (its pointers now dangle); the copy's
+// own registration or destruction ends the note.
+void frNoteBorrowedClients(CFEntityClass* copy, CFEntityClass* source);

@@ -30,7 +30,7 @@ void fForEachOperand(TFExpressionOperator* op, Visit visit)
 }
 
 // The parameter block of a condition or compound reference, or null.
-CFActionListEntry* fBlockOf(const TFExpressionOperand* operand)
+CFFunctionActionParms* fBlockOf(const TFExpressionOperand* operand)
 {
     switch (operand->kind) {
     case FOPERAND_CONDITION:
@@ -49,7 +49,7 @@ void fForEachBlock(TFExpressionOperator* op, Visit visit)
     fForEachOperand(op, [&visit](TFExpressionOperand* operand) {
         if (operand->kind == FOPERAND_OPERATOR)
             fForEachBlock(&operand->nested, visit);
-        else if (CFActionListEntry* block = fBlockOf(operand))
+        else if (CFFunctionActionParms* block = fBlockOf(operand))
             visit(block);
     });
 }
@@ -169,18 +169,18 @@ int frEvaluateExpression(TFExpression* expression) { return EvaluateOperator(exp
 
 void fPostLoadFixupOperator(TFExpressionOperator* op, CFMode_World* world)
 {
-    fForEachBlock(op, [world](CFActionListEntry* block) { block->PostLoadFixup(world); });
+    fForEachBlock(op, [world](CFFunctionActionParms* block) { block->PostLoadFixup(world); });
 }
 
 void frRegisterExpression(TFExpressionOperator* op, CFMode_World* world, unsigned int globalPackage,
                           unsigned int package)
 {
-    fForEachBlock(op, [&](CFActionListEntry* block) { block->RegisterResourceClients(world, globalPackage, package); });
+    fForEachBlock(op, [&](CFFunctionActionParms* block) { block->RegisterResourceClients(world, globalPackage, package); });
 }
 
 void frUnregisterExpression(TFExpressionOperator* op)
 {
-    fForEachBlock(op, [](CFActionListEntry* block) { block->UnregisterResourceClients(); });
+    fForEachBlock(op, [](CFFunctionActionParms* block) { block->UnregisterResourceClients(); });
 }
 
 void fFreeOperator(TFExpressionOperator* op)
@@ -188,7 +188,7 @@ void fFreeOperator(TFExpressionOperator* op)
     fForEachOperand(op, [](TFExpressionOperand* operand) {
         if (operand->kind == FOPERAND_OPERATOR) {
             fFreeOperator(&operand->nested);
-        } else if (CFActionListEntry* block = fBlockOf(operand)) {
+        } else if (CFFunctionActionParms* block = fBlockOf(operand)) {
             block->FreeData();
             delete block;
         }

@@ -13,16 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 
-class CFActionListEntry;
 class CFFunctionActionParms;
 class CFMode_World;
 class CFWorldFileParser;
 struct TFCompoundFunctionEntry;
 struct TFExpressionOperand;
 // A row of the condition registry (frRegistries.h).
-template <class Implementation>
+template <class Implementation, class Factory>
 struct TFSimpleRegistryEntry;
-using TFSimpleFunctionEntry = TFSimpleRegistryEntry<int (*)(CFFunctionActionParms*)>;
+using TFSimpleFunctionEntry = TFSimpleRegistryEntry<int (*)(CFFunctionActionParms*), CFFunctionActionParms* (*)()>;
 
 enum EFExpressionKind : int32_t {
     FEXPRESSION_AND = 0,
@@ -70,11 +69,11 @@ struct TFExpressionOperand {
     union {
         struct {
             const TFSimpleFunctionEntry* entry;   // null: unknown
-            CFActionListEntry* block;
+            CFFunctionActionParms* block;
         } condition;
         struct {
             TFCompoundFunctionEntry* entry;       // null: unknown
-            CFActionListEntry* block;             // parsed, not passed on
+            CFFunctionActionParms* block;         // parsed, not passed on
         } compound;
         TFExpressionOperator nested;
     };

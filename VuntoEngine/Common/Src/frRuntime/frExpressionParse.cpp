@@ -25,9 +25,9 @@ int fRefuse(CFWorldFileParser* parser, TFExpressionOperator* op)
 // A reference's parameter block, made by the row's factory, with its tokens
 // read or skipped; null (its tokens skipped) when there is no row or no block.
 template <class Row>
-CFActionListEntry* fParseReference(CFWorldFileParser* parser, Row* row, int tokens)
+CFFunctionActionParms* fParseReference(CFWorldFileParser* parser, Row* row, int tokens)
 {
-    CFActionListEntry* block = row && row->factory ? row->factory() : nullptr;
+    CFFunctionActionParms* block = row && row->factory ? row->factory() : nullptr;
     if (!row)
         parser->fStatus = FPARSER_STATUS_BADCONDITION;
     if (!block)

@@ -19,28 +19,42 @@ constexpr int FNODEFACTORY_MAX = 256;
 
 using TFConditionFunction = int (*)(CFFunctionActionParms* parms);
 using TFActionFunction = void (*)(CFFunctionActionParms* parms);
-using TFParmsFactory = CFActionListEntry* (*)();
+// A condition's parameter block comes straight from CFFunctionActionParms, an action's from CFActionListEntry.
+using TFConditionFactory = CFFunctionActionParms* (*)();
+using TFActionFactory = CFActionListEntry* (*)();
 using TFNodeFactory = CFWorldNode* (*)();
 
 // A row of the condition or the action registry.
-template <class Implementation>
+template <class Implementation, class Factory>
 struct TFSimpleRegistryEntry {
     Implementation implementation;
     uint32_t key;
-    TFParmsFactory factory;
+    Factory factory;
     const char* name;   // the identifier as shown
 };
-using TFSimpleFunctionEntry = TFSimpleRegistryEntry<TFConditionFunction>;
-using TFSimpleActionEntry = TFSimpleRegistryEntry<TFActionFunction>;
+using TFSimpleFunctionEntry = TFSimpleRegistryEntry<TFConditionFunction, TFConditionFactory>;
+using TFSimpleActionEntry = TFSimpleRegistryEntry<TFActionFunction, TFActionFactory>;
 
 // A row of the compound-function registry: a named condition whose root
 // operator the world script's "compoundfunctions" block fills.
 struct TFCompoundFunctionEntry {
     uint32_t key;
-    TFParmsFactory factory;
+    TFConditionFactory factory;
     const char* name;
     TFExpressionOperator root;
 };
+
+// A row's call of a handler that takes its own block class; a condition's answer as it is.
+template <class Block, unsigned int (*Handler)(Block*)>
+int frCallCondition(CFFunctionActionParms* parms)
+{
+    return int(Handler(static_cast<Block*>(parms)));
+}
+template <class Block, void (*Handler)(Block*)>
+void frCallAction(CFFunctionActionParms* parms)
+{
+    Handler(static_cast<Block*>(parms));
+}
 
 template <class Entry>
 struct TFRegistry {

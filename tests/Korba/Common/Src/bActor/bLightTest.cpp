@@ -82,6 +82,19 @@ TEST_F(Lights, AmbientColoursAreDoubledForTheHardware)
     bdSetRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
 }
 
+TEST_F(Lights, AClearIsNotLit)
+{
+    bdSetRenderState(BDRENDERSTATE_LIGHTING, 1, 0);
+    baSetAmbientLight(32, 32, 32);
+    bdClear(200, 100, 40, 128, 1.0f, 0, 0x1F);
+    EXPECT_NEAR(double(Pixel(256, 224) >> 24), 200.0, 3.0);   // six bits a channel
+    EXPECT_NEAR(double(Pixel(256, 224) >> 16 & 0xFF), 100.0, 3.0);
+    EXPECT_NEAR(double(Pixel(256, 224) >> 8 & 0xFF), 40.0, 3.0);
+    EXPECT_EQ(bRenderState.current[BDRENDERSTATE_LIGHTING].value, 1u);
+    EXPECT_EQ(bRenderState.stackDepth[BDRENDERSTATE_LIGHTING], 0u);
+    bdSetRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
+}
+
 TEST_F(Lights, RingsSlotsAndTheLimit)
 {
     std::vector<_TBLightsource*> on;

@@ -146,7 +146,7 @@ void CFTestStrict::CopyParms(CFFunctionActionParms* source)
 
 void CFTestFlag::Parse(CFWorldFileParser* parser)
 {
-    CFActionListEntry::Parse(parser);
+    CFFunctionActionParms::Parse(parser);
     fIndex = parser->fGetNextInt() & 7;
 }
 
@@ -188,7 +188,7 @@ int ffFlag(CFFunctionActionParms* parms)
 CFActionListEntry* PbfLog() { return new ("File", 0, FALLOC_RUNTIME) CFTestLog; }
 CFActionListEntry* PbfStrict() { return new ("File", 0, FALLOC_RUNTIME) CFTestStrict; }
 CFActionListEntry* PbfOther() { return new ("File", 0, FALLOC_RUNTIME) CFActionListEntry; }
-CFActionListEntry* PbfFlag() { return new ("File", 0, FALLOC_RUNTIME) CFTestFlag; }
+CFFunctionActionParms* PbfFlag() { return new ("File", 0, FALLOC_RUNTIME) CFTestFlag; }
 
 // Adds a row and keeps the rows sorted by key.
 template <class Entry>

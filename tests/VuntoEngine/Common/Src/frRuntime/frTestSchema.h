@@ -85,7 +85,7 @@ constexpr uint32_t kFlagSignature = 0xf1a9f1a9;
 
 // "Flag" (a condition): true while gSchemaFlags[index] is; logs "flag index",
 // and its fix-up, registrations and freeing.
-class CFTestFlag : public CFActionListEntry {
+class CFTestFlag : public CFFunctionActionParms {
 public:
     CFTestFlag() { fLayoutSignature = kFlagSignature; }
     void Parse(CFWorldFileParser* parser) override;
