@@ -86,6 +86,13 @@ TEST(Capsules, AgainstATriangle)
     ExpectFloats(r[0].point, {1.2f, r[0].point[1], 0, 1}, 1e-6f);
     // Apart.
     EXPECT_EQ(Call(bcCollideAACapsuleTriangle, AACapsule({0, 0.6f, 0}, 0.5f, 1), kFloor, nullptr, kAll).count, 0);
+    // A triangle with no area has no normal to test along: the other axes
+    // decide, and the normal found has a direction.
+    const _TBCollisionTriangle needle = Triangle({-1, 0.2f, 0}, {0, 0.2f, 0}, {1, 0.2f, 0});
+    r = Call(bcCollideAACapsuleTriangle, AACapsule({0, 0.3f, 0}, 0.5f, 1), needle, nullptr, kAll);
+    ExpectClean(r);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_NEAR(bmVectorLen(r[0].normal), 1, 1e-6f);
 }
 
 TEST(Capsules, OrientedAgainstATriangleReportsTheCallersReference)
@@ -179,6 +186,14 @@ TEST(Capsules, CoresAgainstCores)
     ExpectFloats(r[0].normal, {-1, 0, 0, 1});
     EXPECT_EQ(Call(bcCollideAACapsuleAACapsule, AACapsule({0, 0, 0}, 0.5f, 1), AACapsule({1.01f, 0, 0}, 0.5f, 1),
                    nullptr, kAll)
+                  .count,
+              0);
+    // Radii of nothing are no limit of nothing: cores apart stay apart.
+    EXPECT_EQ(
+        Call(bcCollideAACapsuleAACapsule, AACapsule({0, 0, 0}, 0, 1), AACapsule({1, 0, 0}, 0, 1), nullptr, kAll).count,
+        0);
+    EXPECT_EQ(Call(bcCollideAACapsuleAABox, AACapsule({2, 0.5f, 0.5f}, 0, 1), AABox({0, 0, 0}, {1, 1, 1}), nullptr,
+                   kAll)
                   .count,
               0);
     // End to end: the contact half-way between the nearest core points.

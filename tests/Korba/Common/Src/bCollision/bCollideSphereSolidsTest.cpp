@@ -55,6 +55,9 @@ TEST(SphereSolids, AxisAlignedBoxAtRest)
         ExpectRecord(r[0], c.point, c.normal, c.depth);
         EXPECT_EQ(r[0].time, 0.0f);
         ExpectFloats(r[0].position, {7, 8, 9, 3});
+        // Without a reference point, the centre's place.
+        r = Call(bcCollideSphereAABoxStatic, s, c.box, nullptr, kHit);
+        ExpectFloats(r[0].position, {c.centre[0], c.centre[1], c.centre[2], 1});
         // The dispatcher reaches the same test, with the centre as reference.
         r = Collide(BBODYTYPE_SPHERE, &s, BBODYTYPE_AABOX, &c.box, nullptr, kAll);
         ASSERT_EQ(r.count, 1);
@@ -93,6 +96,16 @@ TEST(SphereSolids, MovingSphereMeetsAFaceOrAnEdgeOfABox)
     // A path that passes the box by gives nothing.
     const float past[4] = {0, 0, -4, 1};
     EXPECT_EQ(Call(bcCollideSphereAABox, beside, box, past, kHit, 4).count, 0);
+    // Asked for the time alone, the walkers still keep what lies on its
+    // feature: they read the contact and normal whatever the caller asked.
+    r = Call(bcCollideSphereAABox, beside, box, diagonal, BCOLLREQ_TIME, 4);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_NEAR(r[0].time, t, 1e-5f);
+    // Overlapping a face at the start with flag 0x800: that one record, marked.
+    const _TBCollisionSphere onTop = Sphere({0.5f, 1.2f, 0.5f}, 0.5f);
+    r = Call(bcCollideSphereAABox, onTop, box, down, kHit | BCOLLREQ_STOPINSIDE, 4);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(r[0].startedInside, 1u);
 }
 
 TEST(SphereSolids, BoxWalkersKeepRecordsOnTheirFeatureAndStopWhenFull)
