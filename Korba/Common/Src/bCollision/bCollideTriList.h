@@ -19,6 +19,7 @@ int bcCollideTriListPrim(unsigned int kind, const _TBCollisionTriangleList* list
                          const float* motion, const float* motion2, const float* reference, int flags,
                          _TBCollision* records, int capacity);
 
+// The dispatch of one kind as a pair test, the primitive first.
 template <EBBodyType Kind, typename Primitive>
 int bcPrimTriListTest(const Primitive* primitive, const _TBCollisionTriangleList* list, const float* motion,
                       const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
@@ -26,6 +27,7 @@ int bcPrimTriListTest(const Primitive* primitive, const _TBCollisionTriangleList
     return bcCollidePrimTriList(Kind, primitive, list, motion, motion2, reference, flags, records, capacity);
 }
 
+// The same with the list first.
 template <EBBodyType Kind, typename Primitive>
 int bcTriListPrimTest(const _TBCollisionTriangleList* list, const Primitive* primitive, const float* motion,
                       const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
@@ -33,6 +35,7 @@ int bcTriListPrimTest(const _TBCollisionTriangleList* list, const Primitive* pri
     return bcCollideTriListPrim(Kind, list, primitive, motion, motion2, reference, flags, records, capacity);
 }
 
+// The pair table's triangle-list cells, each handing on its kind.
 constexpr auto bcCollidePointTriList = bcPrimTriListTest<BBODYTYPE_POINT, _TBCollisionPoint>;
 constexpr auto bcCollideLineTriList = bcPrimTriListTest<BBODYTYPE_LINE, _TBCollisionLine>;
 constexpr auto bcCollideTriangleTriList = bcPrimTriListTest<BBODYTYPE_TRIANGLE, _TBCollisionTriangle>;
