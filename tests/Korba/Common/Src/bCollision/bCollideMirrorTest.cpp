@@ -254,7 +254,7 @@ TEST(Mirrors, EachMirrorIsTheReversedTestTurnedRound)
         SolidMaker maker(61);
         int hits = 0;
         for (int trial = 0; trial < 200; ++trial) {
-            const Solid a = maker.Make(pair.first), b = maker.Make(pair.second);
+            const Solid a = maker.Make(pair.first, 0), b = maker.Make(pair.second, 0);
             const auto m = maker.random.Vector(-1, 1);
             const float motion[4] = {m[0], m[1], m[2], 1}, back[4] = {-m[0], -m[1], -m[2], 1};
             const Result r = Collide(a.kind, &a.record, b.kind, &b.record, motion, kAll, 4);

@@ -254,7 +254,8 @@ struct SolidMaker {
         bmVectorSet(p, v[0], v[1], v[2], 1);
     }
 
-    Solid Make(EBBodyType kind)
+    // With `n` 0, the record alone (no reference).
+    Solid Make(EBBodyType kind, int n = 16)
     {
         AnyRecord r;
         std::memset(&r, 0, sizeof r);
@@ -328,7 +329,7 @@ struct SolidMaker {
         default:
             ADD_FAILURE() << "no maker for kind " << kind;
         }
-        return MakeSolid(kind, r);
+        return n ? MakeSolid(kind, r, n) : Solid{kind, r, {}, {}, 0};
     }
 };
 

@@ -6,6 +6,8 @@
 // point tests move the first primitive clear by the depth along the normal;
 // and the pair written the other way round gives the same decision, depth
 // and the opposite normal.
+#include <algorithm>
+
 #include "bNarrowSolids.h"
 
 namespace {
@@ -19,6 +21,11 @@ struct PairCase {
     bool clears;     // moving the first by depth along the normal separates the pair
     bool reversed;   // the other order is tested too
 };
+
+void PrintTo(const PairCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // Exact tests; the rest leave axes out (capsules, cylinders and cones against
 // triangles, boxes and each other) or test cones as their bounding
@@ -90,52 +97,59 @@ const _TBCollision& Deepest(const Result& r)
     return r[best];
 }
 
-TEST(NarrowSolidsCrossChecks, DecisionsDepthsAndBothOrdersAgainstSampling)
+class SolidPairs : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(SolidPairs, DecisionsDepthsAndBothOrdersAgainstSampling)
 {
     constexpr float kBand = 0.02f, kClear = 1e-3f;
-    for (const PairCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        SolidMaker maker(101);
-        int hits = 0, misses = 0;
-        for (int trial = 0; trial < 400; ++trial) {
-            SCOPED_TRACE(trial);
-            const Solid a = maker.Make(c.first), b = maker.Make(c.second);
-            const Sampled sampled = SampleOverlap(a, b, kBand);
-            const Result r = Collide(a.kind, &a.record, b.kind, &b.record, nullptr, kAll, 8);
-            ExpectClean(r);
-            if (sampled == Sampled::Overlap) {
-                ASSERT_GT(r.count, 0) << "a miss on overlapping solids";
-            }
-            if (sampled == Sampled::Apart && c.exact) {
-                ASSERT_EQ(r.count, 0) << "a hit on solids apart";
-            }
-            (r.count ? hits : misses)++;
-            if (!r.count)
-                continue;
-            const float* position = reinterpret_cast<const float*>(&a.record);
-            for (int i = 0; i < r.count; ++i) {
-                EXPECT_EQ(r[i].time, 0.0f);
-                EXPECT_GE(r[i].depth, 0.0f);
-                ExpectFloats(r[i].position, {position[0], position[1], position[2], position[3]});
-            }
-            const _TBCollision& deepest = Deepest(r);
-            if (c.clears && !bmVectorIsZero(deepest.normal)) {
-                const Solid moved = Shifted(a, Scale(At(deepest.normal), deepest.depth + kClear));
-                EXPECT_NE(SampleOverlap(moved, b, 1e-4f), Sampled::Overlap) << "not clear after the depth";
-            }
-            if (!c.reversed)
-                continue;
-            const Result back = Collide(b.kind, &b.record, a.kind, &a.record, nullptr, kAll, 8);
-            ASSERT_EQ(back.count > 0, r.count > 0) << "the other order decides otherwise";
-            EXPECT_NEAR(Deepest(back).depth, deepest.depth, 1e-3f);
-            if (std::fabs(deepest.depth - Deepest(back).depth) < 1e-4f)
-                ExpectFloats(Deepest(back).normal, {-deepest.normal[0], -deepest.normal[1], -deepest.normal[2], 1},
-                             1e-3f);
+    const PairCase& c = GetParam();
+    SolidMaker maker(101);
+    int hits = 0, misses = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        const Solid a = maker.Make(c.first), b = maker.Make(c.second);
+        const Sampled sampled = SampleOverlap(a, b, kBand);
+        const Result r = Collide(a.kind, &a.record, b.kind, &b.record, nullptr, kAll, 8);
+        ExpectClean(r);
+        if (sampled == Sampled::Overlap) {
+            ASSERT_GT(r.count, 0) << "a miss on overlapping solids";
         }
-        EXPECT_GT(hits, 40);
-        EXPECT_GT(misses, 40);
+        if (sampled == Sampled::Apart && c.exact) {
+            ASSERT_EQ(r.count, 0) << "a hit on solids apart";
+        }
+        (r.count ? hits : misses)++;
+        if (!r.count)
+            continue;
+        const float* position = reinterpret_cast<const float*>(&a.record);
+        for (int i = 0; i < r.count; ++i) {
+            EXPECT_EQ(r[i].time, 0.0f);
+            EXPECT_GE(r[i].depth, 0.0f);
+            ExpectFloats(r[i].position, {position[0], position[1], position[2], position[3]});
+        }
+        const _TBCollision& deepest = Deepest(r);
+        if (c.clears && !bmVectorIsZero(deepest.normal)) {
+            const Solid moved = Shifted(a, Scale(At(deepest.normal), deepest.depth + kClear));
+            EXPECT_NE(SampleOverlap(moved, b, 1e-4f), Sampled::Overlap) << "not clear after the depth";
+        }
+        if (!c.reversed)
+            continue;
+        const Result back = Collide(b.kind, &b.record, a.kind, &a.record, nullptr, kAll, 8);
+        ASSERT_EQ(back.count > 0, r.count > 0) << "the other order decides otherwise";
+        EXPECT_NEAR(Deepest(back).depth, deepest.depth, 1e-3f);
+        if (std::fabs(deepest.depth - Deepest(back).depth) < 1e-4f)
+            ExpectFloats(Deepest(back).normal, {-deepest.normal[0], -deepest.normal[1], -deepest.normal[2], 1},
+                         1e-3f);
     }
+    EXPECT_GT(hits, 40);
+    EXPECT_GT(misses, 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(NarrowSolidsCrossChecks, SolidPairs, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PairCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }   // namespace
 
