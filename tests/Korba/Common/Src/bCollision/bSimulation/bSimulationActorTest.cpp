@@ -92,7 +92,7 @@ protected:
     {
         std::vector<uint8_t> file;
         std::string error;
-        EXPECT_TRUE(cmesBuild(Hierarchy({-1, 0, 0}, 0), &file, &error)) << error;
+        EXPECT_TRUE(cmesBuild(TerrainHierarchy({-1, 0, 0}, false), &file, &error)) << error;
         _TBCollisionMesh* mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
         EXPECT_NE(mesh, nullptr);
         if (!mesh)
