@@ -24,30 +24,6 @@ protected:
         return sim;
     }
 
-    // A box of side 1 and mass 1 at the position, turned by the quaternion
-    // (null: not turned), added to the simulation.
-    _TBBody* Crate(_TBSimulation* sim, std::initializer_list<float> at, const float* orientation = nullptr)
-    {
-        const _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}};
-        _TBBody* body = Body(Geometry(BBODYTYPE_BOX, Keep(box), 1), at, orientation, BBODYFLAG_MOVING);
-        if (body)
-            bcSimulationAddBody(sim, body, nullptr, nullptr);
-        return body;
-    }
-
-    // A static body of the mesh written by the collision-mesh writer.
-    _TBBody* MeshBody(_TBSimulation* sim, const CmesMesh& source)
-    {
-        _TBCollisionMesh* mesh = FromBytes(Build(source));
-        EXPECT_NE(mesh, nullptr);
-        if (!mesh)
-            return nullptr;
-        _TBBody* body = Body(Geometry(BBODYTYPE_MESH, mesh, 0), {0, 0, 0}, nullptr, 0);
-        if (body)
-            bcSimulationAddBody(sim, body, nullptr, nullptr);
-        return body;
-    }
-
     std::vector<float> DropPile(uint32_t seed);
 
     // The number of contact groups in use, each counted once along its ring.
