@@ -47,6 +47,8 @@ void declareClass(SgCode& h, const SgClass& c)
     const ClassFacts facts = factsOf(c);
     const std::string name = "CEC" + c.name;
     h.line("// " + sgCString(c.display) + ", class id " + std::to_string(c.id) + ".");
+    if (!c.repeats.empty())
+        h.line("// It holds the fields of CEC" + c.repeats + " as its own, without deriving from it.");
     h.line("class " + name + " : public " + baseOf(c) + " {");
     h.line("public:");
     h.depth++;
