@@ -18,6 +18,7 @@ void GameClasses::SetUp()
 {
     plOSReset();
     ASSERT_EQ(bkInit(nullptr, 16 << 20, 0), 1);
+    bkHeapEnablePooling(1);   // as the program starts by default: shared classes in their pool
     feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
     world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
     usedAtStart = bHeap.usedBytes;
