@@ -11,53 +11,16 @@ namespace {
 
 using ClassRecords = GameClasses;
 
-// Every class of the world and the engine: cameras, lights and audio,
-// splines and sectors, simulation items, render-state blocks and light
-// groups, world nodes, engine cameras and players, emitters, particle
-// systems, trails, electricity and sparks, and overlays.
-const char* const kDisplays[] = {
-    "Camera", "FollowCamera", "SplineCamera", "FixedCamera", "CutsceneCamera", "ConversationCamera",
-    "CinematicCamera", "IntroCamera", "SlideCamera",
-    "Light Matrix Group", "Light Mat Ptr", "Dir Merge Light", "Dir Merge Sub Light", "Directional Light",
-    "Specular Light", "Ambient Manager", "Ambient Box", "Music Emitter", "Sound Emitter", "MovingPlatformAudio",
-    "MovingPlatformAudioRef",
-    "AvoidanceAreaSpline", "AvoidanceObstacleSpline", "Mun Dot Spline", "WallSpline", "WallSplineSegment",
-    "Patrol Spline", "CameraPositionSpline", "CameraPositionSplineKnot", "CameraTargetSpline",
-    "CameraTargetSplineKnot", "CameraTargetSplineSegment", "Reset Point", "WorldSector", "CountDown", "Counter",
-    "Timer",
-    "SimItem", "SimBody", "SimBodyPlane", "SimBodySphere", "SimBodyBox", "SimBodyCylinder", "SimBodyCapsule",
-    "SimBodyCone", "SimBodyMesh", "SimBodyAnimMesh", "SimSystem", "SimSystemRagDoll", "SimSystemBuoyancy",
-    "SimSystemBuoyancyPlane", "SimSystemBuoyancySphere", "SimSystemBuoyancyBox", "SimSystemBuoyancyCylinder",
-    "SimSystemBuoyancyCapsule", "SimSystemBuoyancyCone", "SimSystemBuoyancyMesh",
-    "BaseRenderStateBlock", "PropRenderStateBlock", "SkyboxRenderStateBlock", "EffectRenderStateBlock",
-    "SpriteBatchRenderStateBlock", "OverlayRenderStateBlock", "FrontEndRenderStateBlock",
-    "FrontEndMeshRenderStateBlock", "FrontEndForceZWriteRenderBlock", "FrontEnd_HudRenderState",
-    "FrontEnd_SubtractiveHudRenderState", "FrontEnd_AdditiveHudRenderBlock", "GhostEyesRenderStateBlock",
-    "SpectralEyesRenderStateBlock", "SpectralTrailRenderStateBlock", "ClampedNoLighting",
-    "GlossMappedRenderStateBlock", "Editable_RenderStateBlock", "BaseLightGroups",
-    "WorldNode", "WorldNodeAdvanced",
-    "DefaultVuntoSecurityCamera", "DefaultVuntoTrackingCamera", "DefaultVuntoFollowCamera",
-    "DefaultVuntoPlayer3rdPerson", "DefaultVuntoPlayer1stPerson", "VaziRollerBall",
-    "DefaultSoundEmitter", "GameSoundEmitter", "DefaultAudioStreamEmitter",
-    "DefaultParticleSystem", "DecalLeavingParticleSystem", "Particle Mesh Emitter", "DefaultTrailParticleSystem",
-    "GasEmitter", "SmokeEffect", "DefaultActorParticleSystem", "ExplosionRing Effect", "SpectralHunterParticles",
-    "ParticleSystem",
-    "DefaultSingleTrailEffect", "DefaultSingleElectricityEffect", "SpinnerElectricityEffect",
-    "EnemyElectricityEffect", "DefaultSparkEffect",
-    "CircularStringOverlay", "ScrollingStringOverlay", "PieChartOverlay",
-};
-
 TEST_F(ClassRecords, AFragmentWithARecordOfEveryClassReadsIntoInstancesWithTheRecordsValues)
 {
-    ASSERT_EQ(std::size(kDisplays), 105u);
+    ASSERT_EQ(kEngineClassDisplays.size(), 105u);
     // A few values; one record of another layout, which is defaulted and read in the class's order.
     const WsValues camera = {{"fMinDistance", 250.0}, {"fMaxElevation", 45.0}};
     const WsValues block = {{"fBlendModeOn", 1}, {"fBlendMode", 3}, {"fAlphaBlend", 200}};
     const WsValues particles = {{"fMaxParticles", 7}, {"fAcceleration", {1, 2, 3}}, {"fStartColour", {1, 2, 3, 4}}};
     const WsValues sector = {{"fSectorText1", "hall of mirrors"}, {"fSectorShort", -2}};
     WsTokens tokens;
-    for (const char* display : kDisplays) {
-        const std::string name = display;
+    for (const std::string& name : kEngineClassDisplays) {
         WsEntityClass record = ClassRecord(name, name == "CinematicCamera"            ? camera
                                                  : name == "GlossMappedRenderStateBlock" ? block
                                                  : name == "SmokeEffect"              ? particles
@@ -72,10 +35,10 @@ TEST_F(ClassRecords, AFragmentWithARecordOfEveryClassReadsIntoInstancesWithTheRe
     for (WsForm form : {WsForm::Text, WsForm::Binary}) {
         CFWorldFileParser& stream = Stream(tokens, form);
         std::vector<CFEntityClass*> read;
-        for (const char* display : kDisplays) {
+        for (const std::string& display : kEngineClassDisplays) {
             read.push_back(stream.fGetNextEntityClass(1));
             ASSERT_NE(read.back(), nullptr) << display;
-            EXPECT_STREQ(read.back()->fName, display);
+            EXPECT_EQ(read.back()->fName, display);
             EXPECT_EQ(read.back()->fFlags & (FENTITYCLASS_SHARED | FENTITYCLASS_KEPT), 0u) << display;   // private
         }
         EXPECT_TRUE(AtEnd());
@@ -83,7 +46,7 @@ TEST_F(ClassRecords, AFragmentWithARecordOfEveryClassReadsIntoInstancesWithTheRe
 
         auto find = [&](const char* display) {
             for (size_t i = 0; i < read.size(); i++)
-                if (std::string(kDisplays[i]) == display)
+                if (kEngineClassDisplays[i] == display)
                     return read[i];
             return static_cast<CFEntityClass*>(nullptr);
         };
@@ -135,7 +98,7 @@ TEST_F(ClassRecords, EachRecordTakesTheTokensItsClassStates)
         {"BaseLightGroups", 12}, {"WorldNode", 12}, {"WorldNodeAdvanced", 22},
         {"DefaultSoundEmitter", 0}, {"GameSoundEmitter", 0}, {"DefaultAudioStreamEmitter", 0},
     };
-    auto check = [&](const char* display, size_t tokens) {
+    auto check = [&](const std::string& display, size_t tokens) {
         const WsEntityClass record = ClassRecord(display);
         EXPECT_EQ(record.fields.size(), tokens) << display;
         CFEntityClass* read = Read<CFEntityClass>(display);   // takes exactly the record's tokens
@@ -145,8 +108,8 @@ TEST_F(ClassRecords, EachRecordTakesTheTokensItsClassStates)
     for (const Case& c : cases)
         check(c.display, c.tokens);
     // Thirty for every render-state block.
-    for (const char* display : kDisplays)
-        if (std::string(display).find("Render") != std::string::npos || std::string(display) == "ClampedNoLighting")
+    for (const std::string& display : kEngineClassDisplays)
+        if (display.find("Render") != std::string::npos || display == "ClampedNoLighting")
             check(display, 30);
 }
 

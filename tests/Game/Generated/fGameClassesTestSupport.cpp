@@ -6,6 +6,42 @@
 #include "feCore/CFResourceHandler.h"
 #include "frRuntime/frRuntime.h"
 
+// Every class of the world and the engine: cameras, lights and audio,
+// splines and sectors, simulation items, render-state blocks and light
+// groups, world nodes, engine cameras and players, emitters, particle
+// systems, trails, electricity and sparks, and overlays.
+const std::vector<std::string> kEngineClassDisplays = {
+    "Camera", "FollowCamera", "SplineCamera", "FixedCamera", "CutsceneCamera", "ConversationCamera",
+    "CinematicCamera", "IntroCamera", "SlideCamera",
+    "Light Matrix Group", "Light Mat Ptr", "Dir Merge Light", "Dir Merge Sub Light", "Directional Light",
+    "Specular Light", "Ambient Manager", "Ambient Box", "Music Emitter", "Sound Emitter", "MovingPlatformAudio",
+    "MovingPlatformAudioRef",
+    "AvoidanceAreaSpline", "AvoidanceObstacleSpline", "Mun Dot Spline", "WallSpline", "WallSplineSegment",
+    "Patrol Spline", "CameraPositionSpline", "CameraPositionSplineKnot", "CameraTargetSpline",
+    "CameraTargetSplineKnot", "CameraTargetSplineSegment", "Reset Point", "WorldSector", "CountDown", "Counter",
+    "Timer",
+    "SimItem", "SimBody", "SimBodyPlane", "SimBodySphere", "SimBodyBox", "SimBodyCylinder", "SimBodyCapsule",
+    "SimBodyCone", "SimBodyMesh", "SimBodyAnimMesh", "SimSystem", "SimSystemRagDoll", "SimSystemBuoyancy",
+    "SimSystemBuoyancyPlane", "SimSystemBuoyancySphere", "SimSystemBuoyancyBox", "SimSystemBuoyancyCylinder",
+    "SimSystemBuoyancyCapsule", "SimSystemBuoyancyCone", "SimSystemBuoyancyMesh",
+    "BaseRenderStateBlock", "PropRenderStateBlock", "SkyboxRenderStateBlock", "EffectRenderStateBlock",
+    "SpriteBatchRenderStateBlock", "OverlayRenderStateBlock", "FrontEndRenderStateBlock",
+    "FrontEndMeshRenderStateBlock", "FrontEndForceZWriteRenderBlock", "FrontEnd_HudRenderState",
+    "FrontEnd_SubtractiveHudRenderState", "FrontEnd_AdditiveHudRenderBlock", "GhostEyesRenderStateBlock",
+    "SpectralEyesRenderStateBlock", "SpectralTrailRenderStateBlock", "ClampedNoLighting",
+    "GlossMappedRenderStateBlock", "Editable_RenderStateBlock", "BaseLightGroups",
+    "WorldNode", "WorldNodeAdvanced",
+    "DefaultVuntoSecurityCamera", "DefaultVuntoTrackingCamera", "DefaultVuntoFollowCamera",
+    "DefaultVuntoPlayer3rdPerson", "DefaultVuntoPlayer1stPerson", "VaziRollerBall",
+    "DefaultSoundEmitter", "GameSoundEmitter", "DefaultAudioStreamEmitter",
+    "DefaultParticleSystem", "DecalLeavingParticleSystem", "Particle Mesh Emitter", "DefaultTrailParticleSystem",
+    "GasEmitter", "SmokeEffect", "DefaultActorParticleSystem", "ExplosionRing Effect", "SpectralHunterParticles",
+    "ParticleSystem",
+    "DefaultSingleTrailEffect", "DefaultSingleElectricityEffect", "SpinnerElectricityEffect",
+    "EnemyElectricityEffect", "DefaultSparkEffect",
+    "CircularStringOverlay", "ScrollingStringOverlay", "PieChartOverlay",
+};
+
 WsEntityClass ClassRecord(const std::string& display, const WsValues& values, int32_t kind)
 {
     WsEntityClass record;

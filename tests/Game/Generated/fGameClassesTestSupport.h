@@ -12,6 +12,9 @@
 #include "frRuntime/CFMode_World.h"
 #include "worldscript/worldscriptSchema.h"
 
+// The display names of the world's and the engine's classes, by area.
+extern const std::vector<std::string> kEngineClassDisplays;
+
 // A class record of the game's schema: kind 1 a private copy, 2 the shared instance.
 WsEntityClass ClassRecord(const std::string& display, const WsValues& values = {}, int32_t kind = 1);
 

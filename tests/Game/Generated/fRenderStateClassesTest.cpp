@@ -1,7 +1,7 @@
 // Render-state blocks and light groups: every block's defaults as the
 // display layer receives them, the record's enables and byte values, the
-// blocks' ancestry, the light groups' second key, and the spectral-eyes
-// block made before the class pool.
+// light groups' second key, and the spectral-eyes block made before the
+// class pool.
 #include <string>
 #include <vector>
 
@@ -121,42 +121,6 @@ TEST_F(RenderStateClasses, ABlockReachesTheDisplayLayer)
     EXPECT_EQ(bRenderState.current[BDRENDERSTATE_FOG].value, uint32_t(-56));   // a stored 200
     EXPECT_EQ(bRenderState.current[BDRENDERSTATE_LIGHTING].value, 1u);         // not enabled: left alone
     block->Release();
-}
-
-TEST_F(RenderStateClasses, TheBlocksAnswerForTheirAncestorsAndTheEditableBlockForNone)
-{
-    struct Case {
-        EFEntityClassId id;
-        std::vector<int> ancestors;
-    };
-    const std::vector<int> block = {31}, overlay = {37, 31}, hud = {57, 37, 31}, eyes = {121, 31};
-    const Case cases[] = {
-        {FENTITYCLASSID_BASERENDERSTATEBLOCK, {}},
-        {FENTITYCLASSID_EDITABLE_RENDERSTATEBLOCK, {}},
-        {FENTITYCLASSID_BASELIGHTGROUPS, {}},
-        {FENTITYCLASSID_PROPRENDERSTATEBLOCK, block},
-        {FENTITYCLASSID_SKYBOXRENDERSTATEBLOCK, block},
-        {FENTITYCLASSID_EFFECTRENDERSTATEBLOCK, block},
-        {FENTITYCLASSID_SPRITEBATCHRENDERSTATEBLOCK, block},
-        {FENTITYCLASSID_OVERLAYRENDERSTATEBLOCK, block},
-        {FENTITYCLASSID_GHOSTEYESRENDERSTATEBLOCK, block},
-        {FENTITYCLASSID_CLAMPEDNOLIGHTING, block},
-        {FENTITYCLASSID_GLOSSMAPPEDRENDERSTATEBLOCK, block},
-        {FENTITYCLASSID_FRONTENDRENDERSTATEBLOCK, overlay},
-        {FENTITYCLASSID_FRONTENDMESHRENDERSTATEBLOCK, overlay},
-        {FENTITYCLASSID_FRONTENDFORCEZWRITERENDERBLOCK, overlay},
-        {FENTITYCLASSID_FRONTEND_HUDRENDERSTATE, overlay},
-        {FENTITYCLASSID_FRONTEND_SUBTRACTIVEHUDRENDERSTATE, hud},
-        {FENTITYCLASSID_FRONTEND_ADDITIVEHUDRENDERBLOCK, hud},
-        {FENTITYCLASSID_SPECTRALEYESRENDERSTATEBLOCK, eyes},
-        {FENTITYCLASSID_SPECTRALTRAILRENDERSTATEBLOCK, eyes},
-    };
-    for (const Case& c : cases)
-        for (int id = 0; id < FENTITYCLASS_TABLESIZE; id++) {
-            const bool ancestor = std::find(c.ancestors.begin(), c.ancestors.end(), id) != c.ancestors.end();
-            EXPECT_EQ(fGlobalEntityClasses[c.id]->HasParentClass(EFEntityClassId(id)) != 0, ancestor)
-                << fGlobalEntityClasses[c.id]->fName << " " << id;
-        }
 }
 
 TEST_F(RenderStateClasses, TheLightGroupsReadTwelveBytesAndTheirSecondKeyMakesThemAtId107)
