@@ -21,7 +21,11 @@
 //       given key 0x89335b6e           listed values, compared with the computed
 //       given nodecrc 0x7C4261BD       ones in the report
 //       <field lines, in record order>
+//       group       EnemyAttributes    among them: a group's fields, in place
 //       default     fInherited 5       a changed default of an inherited field
+//
+//   group EnemyAttributes              a run of fields that several classes
+//       <field lines>                  insert with the same names and defaults
 //
 // Field lines: KIND[N] NAME [capacity] [default words...] [lerp] [options] [-- meaning]
 //   float u8 s8 u16 s16 u32 s32     one number token, stored at that width
@@ -118,6 +122,8 @@ struct SgField {
     std::string word;
     int bit = 0;
     uint32_t constant = 0;   // state
+    // A class's line inserting a group's fields here (a group line, no field).
+    std::string group;
 };
 
 struct SgClass {
@@ -165,8 +171,14 @@ struct SgAlias {
     uint32_t key = 0;
 };
 
+struct SgGroup {
+    SgPlace place;
+    std::vector<SgField> fields;
+};
+
 struct SgSchema {
     int classCount = 0;
+    std::map<std::string, SgGroup> groups;
     std::map<int, std::pair<std::string, SgPlace>> ids;
     std::vector<SgAlias> aliases;
     std::vector<SgClass> classes;

@@ -86,6 +86,9 @@ TEST(SchemaGenerator, ABrokenTableOfEachKindIsRefusedNamingTheRow)
         {"an unknown base", Edited("    base      Lamp", "    base      Lantern"), "class Spot: base Lantern has no class row"},
         {"a deploy without its resource", Edited("    s32  fLevel", "    deploy fMesh"),
          "action Light: deploy fMesh follows no resource of that name"},
+        {"an unknown group", Edited("    float     fCone 30", "    group     Missing"), "class Spot: no group Missing"},
+        {"a group named twice", Edited("", "group Pair\n    float fA\ngroup Pair\n    float fB\n"),
+         "group Pair: a second group of that name"},
         {"an action argument with a code", Edited("    node fLamp\n    s32", "    13 node fLamp\n    s32"),
          "action Light: fLamp: an action's arguments take no type codes"},
     };
@@ -108,6 +111,40 @@ TEST(SchemaGenerator, AnotherLayoutUnderOneSignatureIsKeptWhereTheRowsSaySo)
     EXPECT_TRUE(Errors(Edited("action Light signature 0x12345678", "action Light signature 0x12345678 as-given") +
                        "action Dim signature 0x12345678 as-given listed 2 home test\n    float fLevel\n")
                     .empty());
+}
+
+TEST(SchemaGenerator, AGroupsFieldsStandWhereEachClassInsertsThem)
+{
+    SgSchema schema;
+    const std::string table = Edited("    float     fCone 30", "    float     fCone 30\n    group     Patrol") +
+                              "group Patrol\n"
+                              "    node  fSpline\n"
+                              "    bools fPatrolBools 0x40000000\n"
+                              "    bool  fTurnBack 0\n"
+                              "    bool  fLoop 1\n"
+                              "    float fPause lerp\n"
+                              "id 3 Crawler\n"
+                              "class Crawler id 3 display \"Crawler\" blend fused\n"
+                              "    signature 0x33333333\n"
+                              "    group     Patrol\n"
+                              "    u8        fLegs 6\n";
+    ASSERT_EQ(Errors(table, &schema), std::vector<std::string>{});
+    auto names = [&](const std::string& name) {
+        std::vector<std::string> fields;
+        for (const SgClass& c : schema.classes)
+            if (c.name == name)
+                for (const SgField& f : c.fields)
+                    fields.push_back(f.name + (f.kind == SgKind::Bool ? "@" + std::to_string(f.bit) : ""));
+        return fields;
+    };
+    EXPECT_EQ(names("Spot"), (std::vector<std::string>{"fCone", "fSpline", "fPatrolBools", "fTurnBack@31", "fLoop@30",
+                                                       "fPause"}));
+    EXPECT_EQ(names("Crawler"), (std::vector<std::string>{"fSpline", "fPatrolBools", "fTurnBack@31", "fLoop@30",
+                                                          "fPause", "fLegs"}));
+    // Inserted twice, its fields are declared twice.
+    const std::vector<std::string> errors = Errors(table + "    group     Patrol\n");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("class Crawler: field fSpline is declared twice"), std::string::npos) << errors[0];
 }
 
 // A display name whose key has the home slot given, of the slots given.
