@@ -40,6 +40,8 @@
 //                                    options: client CFResource|CFStringTableResource|
 //                                    CFTextureResource|CFDataResource  type N  shared|private
 //                                    variant 0|1  deploy N (its default, 4 unless given)
+//                                    unregistered (a class's reference that its node
+//                                    uses by name: read, defaulted and copied only)
 //   string NAME CAPACITY             one token into a buffer of that many bytes
 //   list                             an owned action list: a count and that many records
 //   KIND[N]                          N elements of a simple kind in a row
@@ -118,6 +120,7 @@ struct SgField {
     int variant = 1;
     int deploy = 4;
     bool deployLater = false;   // read where a deploy line says
+    bool registered = true;     // a class's reference that gets a client
     // Bools: the word and the bit.
     std::string word;
     int bit = 0;

@@ -191,6 +191,8 @@ private:
             fail(f.place, row, f.name + ": a " + std::string(sgKindName(f.kind)) + " does not blend");
         if (f.kind == SgKind::String && (f.capacity < 2 || f.capacity > 4096))
             fail(f.place, row, f.name + ": a capacity from 2 to 4096");
+        if (!f.registered && f.kind != SgKind::Resource)
+            fail(f.place, row, f.name + ": only a resource is unregistered");
         if (f.kind == SgKind::Resource) {
             if (!sgClients.count(f.client))
                 fail(f.place, row, f.name + ": no client class " + f.client);

@@ -353,6 +353,8 @@ private:
                        sgParseInteger(w[i + 1], &value)) {
                 (word == "type" ? field->type : word == "variant" ? field->variant : field->deploy) = int(value);
                 i++;
+            } else if (word == "unregistered" && !argument) {
+                field->registered = false;
             } else if (word == "word" && hasValue) {
                 field->word = w[++i];
             } else if (argument) {

@@ -89,6 +89,8 @@ TEST(SchemaGenerator, ABrokenTableOfEachKindIsRefusedNamingTheRow)
         {"an unknown group", Edited("    float     fCone 30", "    group     Missing"), "class Spot: no group Missing"},
         {"a group named twice", Edited("", "group Pair\n    float fA\ngroup Pair\n    float fB\n"),
          "group Pair: a second group of that name"},
+        {"an unregistered float", Edited("    float     fCone 30", "    float     fCone 30 unregistered"),
+         "class Spot: fCone: only a resource is unregistered"},
         {"an action argument with a code", Edited("    node fLamp\n    s32", "    13 node fLamp\n    s32"),
          "action Light: fLamp: an action's arguments take no type codes"},
     };
@@ -145,6 +147,21 @@ TEST(SchemaGenerator, AGroupsFieldsStandWhereEachClassInsertsThem)
     const std::vector<std::string> errors = Errors(table + "    group     Patrol\n");
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors[0].find("class Crawler: field fSpline is declared twice"), std::string::npos) << errors[0];
+}
+
+TEST(SchemaGenerator, AnUnregisteredReferenceIsReadAndCopiedButGetsNoClient)
+{
+    SgSchema schema;
+    ASSERT_EQ(Errors(Edited("    float     fCone 30",
+                            "    float     fCone 30\n    resource  fSplash 0x12656A27 type 5 unregistered"),
+                     &schema),
+              std::vector<std::string>{});
+    const std::string code = sgEmitClasses(schema, {})[1].text;
+    EXPECT_NE(code.find("fParseResource(parser, fSplash);"), std::string::npos);
+    EXPECT_NE(code.find("fSplash = {0x12656A27, nullptr, 4};"), std::string::npos);
+    EXPECT_NE(code.find("fSplash = from->fSplash;"), std::string::npos);
+    EXPECT_EQ(code.find("RegisterResourceClients"), std::string::npos);
+    EXPECT_EQ(code.find("TFResourceForm"), std::string::npos);
 }
 
 // A display name whose key has the home slot given, of the slots given.
