@@ -22,7 +22,9 @@
 //       given nodecrc 0x7C4261BD       ones in the report
 //       <field lines, in record order>
 //       group       EnemyAttributes    among them: a group's fields, in place
-//       default     fInherited 5       a changed default of an inherited field
+//       default     fInherited 5       a changed default of an inherited field (a
+//                                      class with fields of its own copies it again
+//                                      after its base's copy)
 //
 //   group EnemyAttributes              a run of fields that several classes
 //       <field lines>                  insert with the same names and defaults

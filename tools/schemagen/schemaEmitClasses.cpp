@@ -39,6 +39,18 @@ std::vector<std::string> defaultsOf(const SgClass& c, const SgField& f)
     return f.defaults;
 }
 
+// The inherited fields whose defaults the class changes, nearest base first, each with its change.
+std::vector<std::pair<const SgField*, const SgField*>> changedInherited(const SgClass& c)
+{
+    std::vector<std::pair<const SgField*, const SgField*>> changes;
+    for (const SgClass* p = c.parent; p; p = p->parent)
+        for (const SgField& f : p->fields)
+            for (const SgField& changed : c.changedDefaults)
+                if (changed.name == f.name)
+                    changes.push_back({&f, &changed});
+    return changes;
+}
+
 void appendLines(SgCode& code, const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
@@ -184,17 +196,14 @@ void defineClass(SgCode& cc, const SgClass& c)
             cc.line(base + "::InitEntityClass();");
         for (const SgField& f : c.fields)
             appendLines(cc, sgInitLines(f, defaultsOf(c, f)));
-        for (const SgClass* p = c.parent; p; p = p->parent)
-            for (const SgField& f : p->fields)
-                for (const SgField& changed : c.changedDefaults)
-                    if (changed.name != f.name)
-                        continue;
-                    else if (f.kind == SgKind::Bool)   // the bit of its word
-                        cc.line(changed.defaults[0] == "1"
-                                    ? f.word + " |= 1u << " + std::to_string(f.bit) + ";   // " + f.name
-                                    : f.word + " &= ~(1u << " + std::to_string(f.bit) + ");   // " + f.name);
-                    else
-                        appendLines(cc, sgInitLines(f, changed.defaults));
+        for (const auto& [f, changed] : changedInherited(c)) {
+            if (f->kind == SgKind::Bool)   // the bit of its word
+                cc.line(changed->defaults[0] == "1"
+                            ? f->word + " |= 1u << " + std::to_string(f->bit) + ";   // " + f->name
+                            : f->word + " &= ~(1u << " + std::to_string(f->bit) + ");   // " + f->name);
+            else
+                appendLines(cc, sgInitLines(*f, changed->defaults));
+        }
         cc.close();
         cc.line();
     }
@@ -209,6 +218,15 @@ void defineClass(SgCode& cc, const SgClass& c)
                 cc.line("fBorrowResource(" + f.name + ", from->" + f.name + ", this, source);");
             else
                 appendLines(cc, sgCopyLines(f, "from"));
+        }
+        // The base's fields whose defaults this class changes, copied once more.
+        for (const auto& [f, changed] : changedInherited(c)) {
+            if (f->kind == SgKind::Bool)
+                cc.line(f->word + " = from->" + f->word + ";");
+            else if (f->kind == SgKind::Resource)
+                cc.line(f->name + " = from->" + f->name + ";");
+            else
+                appendLines(cc, sgCopyLines(*f, "from"));
         }
         cc.close();
         cc.line();
