@@ -28,8 +28,10 @@ public:
     void run()
     {
         checkIds();
-        for (SgClass& c : schema.classes)
+        for (SgClass& c : schema.classes) {
             checkClassHeader(c);
+            insertGroups(c);
+        }
         if (!linkBases())
             return;
         for (SgClass& c : schema.classes)
@@ -82,6 +84,24 @@ private:
         c.nodeClassCrc = c.nodeCrc ? *c.nodeCrc : c.nodeClass.empty() ? 0 : sgCrc(c.nodeClass);
         if (c.external && (!c.fields.empty() || !c.base.empty()))
             fail(c.place, rowOf(c), "a class the engine makes has no fields and no base here");
+    }
+
+    // Each group line of the class becomes the group's fields.
+    void insertGroups(SgClass& c)
+    {
+        std::vector<SgField> fields;
+        for (const SgField& f : c.fields) {
+            if (f.group.empty()) {
+                fields.push_back(f);
+                continue;
+            }
+            const auto group = schema.groups.find(f.group);
+            if (group == schema.groups.end())
+                fail(f.place, rowOf(c), "no group " + f.group);
+            else
+                fields.insert(fields.end(), group->second.fields.begin(), group->second.fields.end());
+        }
+        c.fields = fields;
     }
 
     // Parents, refusing unknown bases and cycles; the ancestors must be the chain of bases.
@@ -230,6 +250,8 @@ private:
             fail(f.place, row, f.name + ": a " + std::string(sgKindName(f.kind)) + " does not blend");
         if (f.kind == SgKind::String && (f.capacity < 2 || f.capacity > 4096))
             fail(f.place, row, f.name + ": a capacity from 2 to 4096");
+        if (!f.registered && f.kind != SgKind::Resource)
+            fail(f.place, row, f.name + ": only a resource is unregistered");
         if (f.kind == SgKind::Resource) {
             if (!sgClients.count(f.client))
                 fail(f.place, row, f.name + ": no client class " + f.client);
