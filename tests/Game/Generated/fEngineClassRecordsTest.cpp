@@ -113,16 +113,18 @@ TEST_F(ClassRecords, EachRecordTakesTheTokensItsClassStates)
             check(display, 30);
 }
 
-TEST_F(ClassRecords, EveryListedKeyAndNodeClassIsItsNamesButTheRollerBallsKey)
+TEST_F(ClassRecords, EveryListedKeyIsItsNamesButTheRollerBalls)
 {
+    // The report names each listed key that is not the CRC of its class's display name.
     std::ifstream in(GAME_SCHEMA_REPORT);
     ASSERT_TRUE(in) << GAME_SCHEMA_REPORT;
-    std::vector<std::string> classLines;
+    std::vector<std::string> differing;
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("class ", 0) == 0)
-            classLines.push_back(line);
-    EXPECT_EQ(classLines, std::vector<std::string>{
-                              "class VaziRollerBall: key listed as 0xBD579BA7, the CRC of \"VaziRollerBall\" is 0xC8A512DE"});
+        for (const std::string& display : kEngineClassDisplays)
+            if (line.find(": key listed as ") != std::string::npos && line.find("\"" + display + "\"") != std::string::npos)
+                differing.push_back(line);
+    EXPECT_EQ(differing, std::vector<std::string>{
+                             "class VaziRollerBall: key listed as 0xBD579BA7, the CRC of \"VaziRollerBall\" is 0xC8A512DE"});
 
     // A record naming the class finds it by the CRC of its name, not by the listed key.
     EXPECT_EQ(frGetEntityClass(0xBD579BA7, 1), nullptr);

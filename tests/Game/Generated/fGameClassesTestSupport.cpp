@@ -46,13 +46,26 @@ WsEntityClass ClassRecord(const std::string& display, const WsValues& values, in
 {
     WsEntityClass record;
     std::string error;
-    EXPECT_TRUE(wsClassRecord(wsGameSchema, display, kind, values, &record, &error)) << error;
+    EXPECT_TRUE(wsClassRecord(wsGameSchema, display, kind, values, &record, &error)) << display << ": " << error;
     return record;
+}
+
+WsTokens GameClassFields(const std::string& display, const WsValues& values)
+{
+    return ClassRecord(display, values, 1).fields;
+}
+
+WsTokens GameClassRecord(const std::string& display, const WsValues& values, int32_t kind)
+{
+    WsTokens tokens;
+    wsEntityClass(&tokens, ClassRecord(display, values, kind));
+    return tokens;
 }
 
 void GameClasses::SetUp()
 {
     plOSReset();
+    plSetDebugSink([](const char* text, void* out) { static_cast<std::string*>(out)->append(text); }, &log);
     ASSERT_EQ(bkInit(nullptr, 16 << 20, 0), 1);
     bkHeapEnablePooling(1);   // as the program starts by default: shared classes in their pool
     feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
@@ -69,18 +82,26 @@ void GameClasses::TearDown()
     delete feResourceHandler;
     feResourceHandler = nullptr;
     bkShutdown();
+    plSetDebugSink(nullptr, nullptr);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
 }
 
-CFWorldFileParser& GameClasses::Stream(const WsTokens& tokens, WsForm form)
+CFWorldFileParser& OpenScript(CFWorldFileParser& parser, std::vector<uint8_t>& bytes, const WsTokens& tokens,
+                              WsForm form, CFMode_World* world)
 {
     std::string error;
     bytes.clear();
     EXPECT_TRUE(wsEncode(tokens, form, &bytes, &error)) << error;
     parser.fOpen(bytes.data(), bytes.size(), form == WsForm::Binary, 1);
     parser.fOwnerWorld = world;
+    return parser;
+}
+
+CFWorldFileParser& GameClasses::Stream(const WsTokens& tokens, WsForm form)
+{
     parser.fStatus = 0;
     parser.fErrorCount = 0;
-    return parser;
+    return OpenScript(parser, bytes, tokens, form, world);
 }
 
 bool GameClasses::AtEnd() { return !parser.fFailed && !parser.fSkipNextToken(); }
