@@ -158,6 +158,10 @@ void bInitFont();
 void bShutdownFont();
 // The glyph of a code in a Unicode font, or null.
 const _TBFontGlyph* bFindGlyphW(const _TBFontUnicode* font, char16_t code);
+// The texel rectangle (x, y, width, height) of a character of either kind of
+// font; the glyph of U+00A0 stands in for a missing one. Returns the record
+// code: the character for a Unicode font, its glyph index for an 8-bit one.
+int32_t bFontGlyphRect(const _TBFont* font, char16_t c, int rect[4]);
 
 // ---------------------------------------------------------------- printing
 // Lays the string out and writes four vertices per printed record into

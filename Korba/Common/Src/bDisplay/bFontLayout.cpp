@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "bDisplay/bFont.h"
-#include "bDisplay/bFontInternal.h"
 #include "bDisplay/bTexture.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/bString.h"

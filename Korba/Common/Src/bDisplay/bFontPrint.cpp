@@ -4,7 +4,6 @@
 
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bFont.h"
-#include "bDisplay/bFontInternal.h"
 #include "bDisplay/bTexture.h"
 #include "bDisplay/bVertexBuffer.h"
 #include "bKernel/bString.h"

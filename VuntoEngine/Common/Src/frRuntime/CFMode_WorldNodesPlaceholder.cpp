@@ -4,6 +4,7 @@
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/frOverlayFactories.h"
 #include "frRuntime/frRuntime.h"
 
 CFWorldNode* CFMode_World::ReturnParseNode(char type, char subType, const char*, CFEntityClass*)
@@ -12,6 +13,8 @@ CFWorldNode* CFMode_World::ReturnParseNode(char type, char subType, const char*,
         return nullptr;
     const auto nodeType = EFWorldNodeType(type);
     const auto nodeSubType = EFWorldNodeSubType(subType);
+    if (nodeType == FWORLDNODETYPE_OVERLAYSET || nodeType == FWORLDNODETYPE_OVERLAY)
+        return frNewOverlayNode(nodeType, nodeSubType);
     switch (nodeType) {
     case FWORLDNODETYPE_SIMULATIONOBJECT:
         return new ("File", 0, FALLOC_RUNTIME) CFWorldNodeSimulationObject;
