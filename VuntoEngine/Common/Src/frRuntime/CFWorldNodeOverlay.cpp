@@ -41,21 +41,26 @@ void CFWorldNodeOverlay::ParseNode(CFMode_World* world)
     if (fRenderStateClass)
         fRenderStateClass->Release();
     fRenderStateClass = parser.fGetNextEntityClass(1);
-    const CFTransform* t = fTransform;
-    fePropertyInit(&fProperties[FOVERLAYPROP_X], t->fPosition[0], 0);
-    fePropertyInit(&fProperties[FOVERLAYPROP_Y], t->fPosition[1], 0);
-    for (int r = FOVERLAYPROP_ROTX; r <= FOVERLAYPROP_ROTZ; ++r)
-        fePropertyInit(&fProperties[r], 0.0f, 1);
-    fePropertyInit(&fProperties[FOVERLAYPROP_SCALEX], t->fScale[0], 0);
-    fePropertyInit(&fProperties[FOVERLAYPROP_SCALEY], t->fScale[1], 0);
-    for (int c = FOVERLAYPROP_RED; c <= FOVERLAYPROP_ALPHA; ++c)
-        fePropertyInit(&fProperties[c], 1.0f, FPROPERTY_COMPOSE);
-    fePropertyInit(&fProperties[FOVERLAYPROP_TIME], 0.0f, FPROPERTY_COMPOSE | FPROPERTY_COMPOSE_ADD);
+    fInitProperties(true);
     fWidth = parser.fGetNextFloat();
     fHeight = parser.fGetNextFloat();
     fPivotX = parser.fGetNextFloat();
     fPivotY = parser.fGetNextFloat();
     fClip = uint8_t(parser.fGetNextInt());
+}
+
+void CFWorldNodeOverlay::fInitProperties(bool compose)
+{
+    const CFTransform* t = fTransform;
+    fePropertyInit(&fProperties[FOVERLAYPROP_X], t ? t->fPosition[0] : 0.0f, 0);
+    fePropertyInit(&fProperties[FOVERLAYPROP_Y], t ? t->fPosition[1] : 0.0f, 0);
+    for (int r = FOVERLAYPROP_ROTX; r <= FOVERLAYPROP_ROTZ; ++r)
+        fePropertyInit(&fProperties[r], 0.0f, 1);
+    fePropertyInit(&fProperties[FOVERLAYPROP_SCALEX], t ? t->fScale[0] : 1.0f, 0);
+    fePropertyInit(&fProperties[FOVERLAYPROP_SCALEY], t ? t->fScale[1] : 1.0f, 0);
+    for (int c = FOVERLAYPROP_RED; c <= FOVERLAYPROP_ALPHA; ++c)
+        fePropertyInit(&fProperties[c], 1.0f, compose ? FPROPERTY_COMPOSE : 0);
+    fePropertyInit(&fProperties[FOVERLAYPROP_TIME], 0.0f, compose ? FPROPERTY_COMPOSE | FPROPERTY_COMPOSE_ADD : 0);
 }
 
 void CFWorldNodeOverlay::fParseColour(CFMode_World* world)

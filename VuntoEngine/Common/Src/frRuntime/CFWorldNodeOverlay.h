@@ -99,6 +99,10 @@ public:
     void AlterToOrientation(float angle, float duration, char type, int relative);
     void AlterTime(float start, float end, float duration, float startTime, char type, char loop, int relative);
 
+    // The twelve properties from the node's transform: position, scale, no
+    // rotation, full colour and time 0; with `compose` the colours multiply
+    // the parent's and the time adds to it.
+    void fInitProperties(bool compose);
     // Reads four colour ints on the 0 to 128 scale from a record: the colour
     // bytes, and the colour properties value / 128 composing with the parent's.
     void fParseColour(CFMode_World* world);

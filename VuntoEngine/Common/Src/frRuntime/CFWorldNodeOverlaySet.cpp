@@ -82,6 +82,11 @@ void CFWorldNodeOverlaySet::ParseNode(CFMode_World* world)
     if (fMode != FOVERLAYSET_PANEL && fMode != FOVERLAYSET_FACING)
         return;
     SetPollingFlags(FNODEPOLL_TESTVISIBILITY, FNODEPOLL_TESTVISIBILITY);
+    fSetPanelBounds();
+}
+
+void CFWorldNodeOverlaySet::fSetPanelBounds()
+{
     const float minX = -fRoot.fPivotX * fRoot.fWidth, maxX = (1.0f - fRoot.fPivotX) * fRoot.fWidth;
     const float minY = -fRoot.fPivotY * fRoot.fHeight, maxY = (1.0f - fRoot.fPivotY) * fRoot.fHeight;
     const float m = std::max({-minX, maxX, -minY, maxY});
@@ -119,16 +124,10 @@ void CFWorldNodeOverlaySet::PostLoadFixup(CFMode_World* world, int pass)
     fRoot.fPriority = FOVERLAY_ROOT_PRIORITY;
     fAddChildNodes(fFirstChild);
     fSortOverlays();
-    _TFProperty* p = fRoot.fProperties;
-    fePropertyInit(&p[FOVERLAYPROP_X], t ? t->fPosition[0] : 0.0f, 0);
-    fePropertyInit(&p[FOVERLAYPROP_Y], t ? t->fPosition[1] : 0.0f, 0);
-    for (int r = FOVERLAYPROP_ROTX; r <= FOVERLAYPROP_ROTZ; ++r)
-        fePropertyInit(&p[r], 0.0f, 1);
-    fePropertyInit(&p[FOVERLAYPROP_SCALEX], t ? t->fScale[0] : 1.0f, 0);
-    fePropertyInit(&p[FOVERLAYPROP_SCALEY], t ? t->fScale[1] : 1.0f, 0);
-    for (int c = FOVERLAYPROP_RED; c <= FOVERLAYPROP_ALPHA; ++c)
-        fePropertyInit(&p[c], 1.0f, 0);
-    fePropertyInit(&p[FOVERLAYPROP_TIME], 0.0f, 0);
+    // The root takes the set's place and composes with nothing.
+    if (t)
+        fRoot.fTransform->CopyValuesFrom(t);
+    fRoot.fInitProperties(false);
 }
 
 void CFWorldNodeOverlaySet::fAddChildNodes(CFWorldNode* first)

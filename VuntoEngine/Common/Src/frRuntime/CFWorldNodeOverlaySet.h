@@ -49,6 +49,8 @@ public:
     void AddOverlay(CFWorldNodeOverlay* overlay);
     // Takes an overlay out of the ring.
     void RemoveOverlay(CFWorldNodeOverlay* overlay);
+    // The bounds a 3D set is tested with: of the flat panel, or a cube for a facing one.
+    void fSetPanelBounds();
 
     CFWorldNodeOverlay fRoot;
     int32_t fMode;

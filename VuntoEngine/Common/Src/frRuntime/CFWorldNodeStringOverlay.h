@@ -158,11 +158,19 @@ public:
 // Text bent round a circle about the overlay's position, turning.
 class CFWorldNodeCircularStringOverlay : public CFWorldNodeStringOverlay {
 public:
+    // By the class's turn speed and arc.
     void PostProcessGlyphs(_TFGlyphPosColour* glyphs, int count) override;
+    // Every corner (x, y) to radius y at angle x x the arc (degrees) / the text width, turned by the time.
+    void fBendGlyphs(_TFGlyphPosColour* glyphs, int count, float turnSpeed, float arcAngle) const;
 };
 
 // Text scrolling through the rectangle, faded at its edges.
 class CFWorldNodeScrollingStringOverlay : public CFWorldNodeStringOverlay {
 public:
+    // By the class's speeds and fade margin.
     void PostProcessGlyphs(_TFGlyphPosColour* glyphs, int count) override;
+    // Moves the records by the speeds (units a second) over the world's time,
+    // within the rectangle and the text's extent, fading them at its edges.
+    void fScrollGlyphs(_TFGlyphPosColour* glyphs, int count, float horizontalSpeed, float verticalSpeed,
+                       float fadeMargin) const;
 };

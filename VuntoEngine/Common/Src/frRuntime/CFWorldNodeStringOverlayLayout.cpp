@@ -249,11 +249,17 @@ float fWorldTime(const CFWorldNode* node)
 
 void CFWorldNodeCircularStringOverlay::PostProcessGlyphs(_TFGlyphPosColour* glyphs, int count)
 {
-    auto* circle = static_cast<CECCircularStringOverlay*>(fEntityClass);
-    if (!circle || fTextWidth == 0.0f)
+    if (auto* circle = static_cast<CECCircularStringOverlay*>(fEntityClass))
+        fBendGlyphs(glyphs, count, circle->fTurnSpeed, circle->fArcAngle);
+}
+
+void CFWorldNodeCircularStringOverlay::fBendGlyphs(_TFGlyphPosColour* glyphs, int count, float turnSpeed,
+                                                   float arcAngle) const
+{
+    if (fTextWidth == 0.0f)
         return;
-    const float a = circle->fArcAngle * FPI / 180.0f / fTextWidth;
-    const float phase = fWorldTime(this) / 60.0f * circle->fTurnSpeed * 2.0f * FPI;
+    const float a = arcAngle * FPI / 180.0f / fTextWidth;
+    const float phase = fWorldTime(this) / 60.0f * turnSpeed * 2.0f * FPI;
     for (int i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k) {
             const float x = glyphs[i].x[k], y = glyphs[i].y[k];
@@ -280,19 +286,23 @@ uint8_t fFaded(uint8_t alpha, float inside, float fade) { return uint8_t(int64_t
 
 void CFWorldNodeScrollingStringOverlay::PostProcessGlyphs(_TFGlyphPosColour* glyphs, int count)
 {
-    auto* scroll = static_cast<CECScrollingStringOverlay*>(fEntityClass);
-    if (!scroll)
-        return;
+    if (auto* scroll = static_cast<CECScrollingStringOverlay*>(fEntityClass))
+        fScrollGlyphs(glyphs, count, scroll->fHorizontalSpeed, scroll->fVerticalSpeed, scroll->fFadeMargin);
+}
+
+void CFWorldNodeScrollingStringOverlay::fScrollGlyphs(_TFGlyphPosColour* glyphs, int count, float horizontalSpeed,
+                                                      float verticalSpeed, float fadeMargin) const
+{
     const float time = fWorldTime(this);
     const float left = -fWidth * fPivotX, right = left + fWidth;
     const float top = fHeight * fPivotY, bottom = top - fHeight;
-    if (scroll->fHorizontalSpeed != 0.0f) {
-        float offset = fScrollOffset(scroll->fHorizontalSpeed * time / 60.0f, fTextWidth + fWidth) - fTextWidth;
+    if (horizontalSpeed != 0.0f) {
+        float offset = fScrollOffset(horizontalSpeed * time / 60.0f, fTextWidth + fWidth) - fTextWidth;
         if (fHorzAlign == FSTRINGALIGN_CENTRE)
             offset += (fTextWidth - fWidth) / 2;
         else if (fHorzAlign == FSTRINGALIGN_RIGHT)
             offset += fTextWidth - fWidth;
-        const float fade = std::min(scroll->fFadeMargin, fWidth / 2);
+        const float fade = std::min(fadeMargin, fWidth / 2);
         for (int i = 0; i < count; ++i) {
             _TFGlyphPosColour& g = glyphs[i];
             for (float& x : g.x)
@@ -308,9 +318,9 @@ void CFWorldNodeScrollingStringOverlay::PostProcessGlyphs(_TFGlyphPosColour* gly
                 g.alpha = fFaded(g.alpha, l - left, fade);
         }
     }
-    if (scroll->fVerticalSpeed != 0.0f) {
-        const float offset = fScrollOffset(scroll->fVerticalSpeed * time / 60.0f, fTextHeight + fHeight) - fTextHeight;
-        const float fade = std::min(scroll->fFadeMargin, fHeight / 2);
+    if (verticalSpeed != 0.0f) {
+        const float offset = fScrollOffset(verticalSpeed * time / 60.0f, fTextHeight + fHeight) - fTextHeight;
+        const float fade = std::min(fadeMargin, fHeight / 2);
         for (int i = 0; i < count; ++i) {
             _TFGlyphPosColour& g = glyphs[i];
             for (float& y : g.y)

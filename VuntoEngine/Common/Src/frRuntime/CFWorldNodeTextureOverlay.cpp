@@ -232,18 +232,8 @@ void CFWorldNodeTextureOverlay::Render()
 
 // ---------------------------------------------------------------- pie chart
 
-void CFWorldNodePieChartOverlay::Render()
+int CFWorldNodePieChartOverlay::fWedgeVertices(_TBPrimVertex* v, float start, float end) const
 {
-    // Without a texture client there is nothing to draw.
-    if (!fTexture)
-        return;
-    auto* pie = static_cast<CECPieChartOverlay*>(fEntityClass);
-    const float start = pie ? pie->fStartAngle : 0.0f, end = pie ? pie->fEndAngle : 360.0f;
-    CFMode_World* world = fGetWorld();
-    int free = 0;
-    _TBPrimVertex* v = frLockOverlayVertices(world, &free, 16);
-    if (!v || free < 16)
-        return;
     const float cx = fWidth * (0.5f - fPivotX), cy = fHeight * (fPivotY - 0.5f);
     const float half = std::sqrt(2.0f) / 2.0f;
     auto point = [&](_TBPrimVertex* out, float degrees) {
@@ -253,6 +243,7 @@ void CFWorldNodePieChartOverlay::Render()
         out->v = 0.5f + c;
         fSetColour(out, fColour);
     };
+    // A triangle a quarter, each reaching the circle through the rectangle's corners.
     int count = 0;
     for (int q = 0; q < 4 && 90.0f * float(q) <= end; ++q) {
         const float a = 90.0f * float(q);
@@ -265,6 +256,21 @@ void CFWorldNodePieChartOverlay::Render()
         point(&v[count + 2], std::min(a + 90.0f, end));
         count += 3;
     }
+    return count;
+}
+
+void CFWorldNodePieChartOverlay::Render()
+{
+    // Without a texture client there is nothing to draw.
+    if (!fTexture)
+        return;
+    auto* pie = static_cast<CECPieChartOverlay*>(fEntityClass);
+    CFMode_World* world = fGetWorld();
+    int free = 0;
+    _TBPrimVertex* v = frLockOverlayVertices(world, &free, 16);
+    if (!v || free < 16)
+        return;
+    const int count = fWedgeVertices(v, pie ? pie->fStartAngle : 0.0f, pie ? pie->fEndAngle : 360.0f);
     bdSetProjectionMode(BDPROJECTION_ORTHO, 0);
     bdSetObjectMatrix(fObjectMatrix);
     fSetRenderStates(12, false);
@@ -298,11 +304,8 @@ void CFWorldNodeTextureBoxOverlay::fReplicateNodeData(CFWorldNode* copy)
     to->fUVsChanged = 1;
 }
 
-void CFWorldNodeTextureBoxOverlay::Render()
+void CFWorldNodeTextureBoxOverlay::fBuildVertices()
 {
-    // Without a texture client there is nothing to draw.
-    if (!fTexture)
-        return;
     if (fColourCounter)
         for (_TBPrimVertex& v : fVertices)
             fSetColour(&v, fColour);
@@ -330,6 +333,14 @@ void CFWorldNodeTextureBoxOverlay::Render()
             }
         fSizeChanged = fUVsChanged = 0;
     }
+}
+
+void CFWorldNodeTextureBoxOverlay::Render()
+{
+    // Without a texture client there is nothing to draw.
+    if (!fTexture)
+        return;
+    fBuildVertices();
     bdSetProjectionMode(fIn3DSet() ? BDPROJECTION_PERSPECTIVE : BDPROJECTION_ORTHO, 0);
     bdSetObjectMatrix(fObjectMatrix);
     fSetRenderStates(12, true);

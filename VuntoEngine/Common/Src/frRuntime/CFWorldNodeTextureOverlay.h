@@ -69,6 +69,9 @@ public:
 class CFWorldNodePieChartOverlay : public CFWorldNodeTextureOverlay {
 public:
     void Render() override;
+    // Writes the wedge's triangles from `start` to `end` degrees (room for 12
+    // vertices); the number of vertices.
+    int fWedgeVertices(_TBPrimVertex* vertices, float start, float end) const;
 };
 
 class CFWorldNodeTextureBoxOverlay : public CFWorldNodeTexturedOverlay {
@@ -77,6 +80,8 @@ public:
     void ParseNode(CFMode_World* world) override;
     void fReplicateNodeData(CFWorldNode* copy) override;
     void Render() override;
+    // Brings the colours, texture coordinates and positions of the nine cells up to date.
+    void fBuildVertices();
 
     _TBPrimVertex fVertices[36];   // nine cells by columns, each top-left, bottom-left, top-right, bottom-right
     uint8_t fUVsChanged;
