@@ -18,6 +18,10 @@
 //       flags       0x40000000         constructor flags (default 0; bit 30: made
 //                                      with the table, before the class pool)
 //       ancestors   271 153 219 | -    ancestor ids, nearest first
+//       repeats     BaseRenderStateBlock   a root class that holds that class's
+//                                      fields and defaults (its bases' too) as
+//                                      its own, ahead of its own, without
+//                                      deriving from it
 //       given key 0x89335b6e           listed values, compared with the computed
 //       given nodecrc 0x7C4261BD       ones in the report
 //       <field lines, in record order>
@@ -139,6 +143,7 @@ struct SgClass {
     bool fused = false;
     bool external = false;   // made by the engine, not generated
     std::string base;        // empty: a root class
+    std::string repeats;     // the class whose fields this root class holds as its own
     uint32_t signature = 0;
     bool asGiven = false;    // its signature is shared by classes of another layout
     std::string nodeClass;   // empty: none, or the raw CRC below

@@ -35,6 +35,8 @@ public:
         if (!linkBases())
             return;
         for (SgClass& c : schema.classes)
+            repeatFields(c);
+        for (SgClass& c : schema.classes)
             checkClassFields(c);
         checkAliases();
         checkKeySlots();
@@ -139,6 +141,63 @@ private:
             }
         }
         return true;
+    }
+
+    // A class that repeats another's fields takes them, with the defaults the
+    // other class gives them, ahead of its own.
+    void repeatFields(SgClass& c)
+    {
+        if (c.repeats.empty() || repeated.count(&c))
+            return;
+        repeated.insert(&c);
+        const auto source = byName.find(c.repeats);
+        if (!c.base.empty())
+            return fail(c.place, rowOf(c), "a class that repeats another's fields has no base");
+        if (source == byName.end() || source->second == &c)
+            return fail(c.place, rowOf(c), "repeats " + c.repeats + ", which has no class row");
+        repeatFields(*source->second);
+        std::vector<const SgClass*> chain;
+        for (const SgClass* p = source->second; p; p = p->parent)
+            chain.insert(chain.begin(), p);
+        std::vector<SgField> fields;
+        for (const SgClass* p : chain) {
+            std::vector<std::string> words;
+            for (const SgField& f : p->fields)
+                if (f.kind == SgKind::Bools)
+                    words.push_back(f.name);
+            for (const SgField& f : p->fields) {
+                fields.push_back(f);
+                fields.back().defaults = nearestDefaults(*source->second, f);
+                if (f.kind == SgKind::Bool && f.word.empty() && words.size() == 1)
+                    fields.back().word = words[0];
+            }
+        }
+        // A bools word's default is its bools' bits, some of which the source may have changed.
+        std::map<std::string, uint32_t> bits;
+        std::map<std::string, int> used;
+        for (const SgField& f : fields)
+            if (f.kind == SgKind::Bool && !f.defaults.empty() && f.defaults[0] == "1")
+                bits[f.word] |= 1u << (SG_BOOLS_PER_WORD - 1 - used[f.word]++);
+            else if (f.kind == SgKind::Bool)
+                used[f.word]++;
+        for (SgField& f : fields)
+            if (f.kind == SgKind::Bools)
+                f.defaults = {sgHex(bits[f.name])};
+        c.fields.insert(c.fields.begin(), fields.begin(), fields.end());
+    }
+
+    // The defaults of an inherited or own field as the class gives them: the nearest change wins.
+    static std::vector<std::string> nearestDefaults(const SgClass& c, const SgField& field)
+    {
+        for (const SgClass* q = &c; q; q = q->parent) {
+            for (const SgField& changed : q->changedDefaults)
+                if (changed.name == field.name)
+                    return changed.defaults;
+            for (const SgField& f : q->fields)
+                if (&f == &field)
+                    return f.defaults;
+        }
+        return field.defaults;
     }
 
     void checkClassFields(SgClass& c)
@@ -511,6 +570,7 @@ private:
     std::vector<std::string>& errors;
     std::map<std::string, SgClass*> byName;
     std::set<int> classIds;
+    std::set<const SgClass*> repeated;
 };
 
 }   // namespace

@@ -62,6 +62,8 @@ void declareClass(SgCode& h, const SgClass& c)
     const ClassFacts facts = factsOf(c);
     const std::string name = "CEC" + c.name;
     h.line("// " + sgCString(c.display) + ", class id " + std::to_string(c.id) + ".");
+    if (!c.repeats.empty())
+        h.line("// It holds the fields of CEC" + c.repeats + " as its own, without deriving from it.");
     h.line("class " + name + " : public " + baseOf(c) + " {");
     h.line("public:");
     h.depth++;
@@ -92,10 +94,24 @@ void declareClass(SgCode& h, const SgClass& c)
         if (!sgHasMember(f))
             continue;
         std::string note = f.meaning;
-        if (f.kind == SgKind::Bools)
+        if (f.kind == SgKind::Bools) {
+            // The bits of its bools, a few to a line above the word when they are many.
+            std::vector<std::string> bits;
             for (const SgField& b : c.fields)
                 if (b.kind == SgKind::Bool && b.word == f.name)
-                    note += (note.empty() ? "" : "; ") + b.name + " bit " + std::to_string(b.bit);
+                    bits.push_back(b.name + " bit " + std::to_string(b.bit));
+            if (bits.size() <= 3) {
+                for (const std::string& bit : bits)
+                    note += (note.empty() ? "" : "; ") + bit;
+            } else {
+                for (size_t i = 0; i < bits.size(); i += 4) {
+                    std::string line;
+                    for (size_t j = i; j < bits.size() && j < i + 4; j++)
+                        line += (line.empty() ? "// " : ", ") + bits[j];
+                    members.push_back({line + (i + 4 < bits.size() ? "," : ""), ""});
+                }
+            }
+        }
         members.push_back({sgMemberDeclaration(f), note});
     }
     appendLines(h, sgMemberLines(members));

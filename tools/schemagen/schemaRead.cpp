@@ -178,6 +178,10 @@ private:
             if (w.size() != 2)
                 return fail(line.place, row + "base takes a class name or -");
             c->base = w[1] == "-" ? "" : w[1];
+        } else if (what == "repeats") {
+            if (w.size() != 2)
+                return fail(line.place, row + "repeats takes a class name");
+            c->repeats = w[1];
         } else if (what == "signature") {
             if (w.size() < 2 || w.size() > 3 || !sgParseWord32(w[1], &c->signature) ||
             (w.size() == 3 && w[2] != "as-given"))

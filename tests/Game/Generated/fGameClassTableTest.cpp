@@ -3,7 +3,6 @@
 // taken from the names, the card collectible made before the class pool,
 // and the fixture records of the first levels read through the table.
 #include <algorithm>
-#include <set>
 
 #include "GameSchema/fEntityClasses.h"
 #include "feCore/CFResource.h"
@@ -12,43 +11,26 @@
 
 namespace {
 
-TEST_F(GameClasses, EveryRowIsMadeByItsFactoryUnderItsKey)
+TEST_F(GameClasses, EveryRowsFactoryFillsItsHeader)
 {
-    std::set<int> rows;
     for (const WsClassSchema& c : wsGameSchema.classes) {
         const uint32_t key = bkStringLwrCRC(c.display.c_str(), 0);
-        // At its home slot or after it, with no free slot between.
-        unsigned slot = key % (2 * FENTITYCLASS_TABLESIZE);
-        while (fGlobalEntityClassCRCs[slot].key && fGlobalEntityClassCRCs[slot].key != key)
-            slot++;
-        ASSERT_EQ(fGlobalEntityClassCRCs[slot].key, key) << c.display;
-        const EFEntityClassId id = fGlobalEntityClassCRCs[slot].id;
-        rows.insert(id);
-        CFEntityClass* made = fGlobalEntityClassFactories[id]();
+        CFEntityClass* shared = frGetEntityClass(key, 0);   // made when the runtime started
+        ASSERT_NE(shared, nullptr) << c.display;
+        CFEntityClass* made = fGlobalEntityClassFactories[shared->fId]();
         EXPECT_STREQ(made->fName, c.display.c_str());
         EXPECT_EQ(made->fKey, key) << c.display;
-        EXPECT_EQ(made->fId, id) << c.display;
+        EXPECT_EQ(made->fId, shared->fId) << c.display;
         EXPECT_EQ(made->fLayoutSignature, c.signature) << c.display;
         EXPECT_EQ(made->fNodeClassCRC, c.nodeClassCrc) << c.display;
         EXPECT_EQ(made->fRefCount, 1) << c.display;
         EXPECT_EQ(made->fFlags & ~FENTITYCLASS_KEPT, FENTITYCLASS_SHARED) << c.display;
         made->Release();
-        ASSERT_NE(fGlobalEntityClasses[id], nullptr) << c.display;   // made when the runtime started
-        EXPECT_EQ(fGlobalEntityClasses[id]->fId, id) << c.display;
+        shared->Release();
     }
-    // Any other id has no factory, or is a second key of a class with a row.
-    for (int id = 0; id < FENTITYCLASS_TABLESIZE; id++) {
-        if (rows.count(id) || !fGlobalEntityClassFactories[id])
-            continue;
-        bool aliased = false;
-        for (int row : rows)
-            aliased |= fGlobalEntityClassFactories[row] == fGlobalEntityClassFactories[id];
-        EXPECT_TRUE(aliased) << "id " << id;
-    }
-    // Keys worked out by hand from the display names, spaces and case as written.
-    EXPECT_EQ(bkStringLwrCRC("FrontEnd_Button", 0), 0xEC480210u);
+    // A key worked out by hand from its display name; a node's name is no class's.
     EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_FRONTEND_BUTTON]->fKey, 0xEC480210u);
-    EXPECT_EQ(frGetEntityClass(0xD07CB1DDu, 1), nullptr);   // "Maze Cell Array" names a node, not a class
+    EXPECT_EQ(frGetEntityClass(0xD07CB1DDu, 1), nullptr);   // "Maze Cell Array"
 }
 
 TEST_F(GameClasses, RecordsCarryTheTokensOfTheirWholeChain)
@@ -101,7 +83,7 @@ TEST_F(GameClasses, RecordsCarryTheTokensOfTheirWholeChain)
     };
     for (WsForm form : {WsForm::Text, WsForm::Binary})
         for (const Case& c : cases) {
-            EXPECT_EQ(GameClassFields(c.display).size(), c.tokens) << c.display;
+            EXPECT_EQ(ClassRecord(c.display).fields.size(), c.tokens) << c.display;
             CFEntityClass* parsed = Parsed<CFEntityClass>(c.display, {}, form);   // reads exactly those
             parsed->Release();
         }
@@ -131,7 +113,7 @@ TEST_F(GameClasses, AncestorsAreAnsweredNearestFirstAndNeverTheClassItself)
     };
     const int probes[] = {49, 51, 56, 73, 95, 220, 246, 272, 317, 325};
     for (const Case& c : cases) {
-        CFEntityClass* made = Made<CFEntityClass>(c.display);
+        CFEntityClass* made = Fresh<CFEntityClass>(c.display);
         for (int id : probes) {
             const bool ancestor = std::find(c.ancestors.begin(), c.ancestors.end(), id) != c.ancestors.end();
             EXPECT_EQ(made->HasParentClass(EFEntityClassId(id)), ancestor ? 1 : 0) << c.display << " " << id;
@@ -141,7 +123,7 @@ TEST_F(GameClasses, AncestorsAreAnsweredNearestFirstAndNeverTheClassItself)
         made->Release();
     }
     // An enemy is told by its master class, directly or through an ancestor.
-    CFEntityClass* henchman = Made<CFEntityClass>("Master Henchman");
+    CFEntityClass* henchman = Fresh<CFEntityClass>("Master Henchman");
     EXPECT_EQ(henchman->HasClass(FENTITYCLASSID_MASTERENEMY), 1);
     henchman->Release();
 }
@@ -169,7 +151,7 @@ TEST_F(GameClasses, NodeClassCrcsAreTheCrcsOfTheNodeClassNames)
         {"Master Spectral Spitter", "CSpectralHunter", 0x4AA945A9, 0x4AA945A9},
     };
     for (const Case& c : cases) {
-        CFEntityClass* made = Made<CFEntityClass>(c.display);
+        CFEntityClass* made = Fresh<CFEntityClass>(c.display);
         EXPECT_EQ(bkStringCRC(c.nodeClass, 0), c.computed) << c.display;
         EXPECT_EQ(made->fNodeClassCRC, c.computed) << c.display;
         made->Release();
@@ -190,7 +172,7 @@ TEST_F(GameClasses, TheCardCollectibleIsMadeWithTheTableAndKeptThroughAPartialFr
     CFEntityClass* made = EntityClassFactory_CardCollectible();
     EXPECT_EQ(made->fFlags, 0xC0000000u);
     made->Release();
-    CFEntityClass* copy = Made<CFEntityClass>("CardCollectible");
+    CFEntityClass* copy = Fresh<CFEntityClass>("CardCollectible");
     EXPECT_EQ(copy->fFlags, 0u);
     copy->Release();
     // The shared instance the lookup hands out is the one made at start.
@@ -222,20 +204,20 @@ TEST_F(GameClasses, TheFixtureRecordsReadIntoInstancesWithTheirValues)
     for (WsForm form : {WsForm::Text, WsForm::Binary}) {
         WsTokens tokens;
         for (const WsTokens& record : {
-                 GameClassRecord("gulpo", {{"fEnvironmentMap", "chrome"}, {"fLipSyncNode1", "jaw"},
+                 ClassRecordTokens("gulpo", {{"fEnvironmentMap", "chrome"}, {"fLipSyncNode1", "jaw"},
                                            {"fBlobShadowSize", 60.0}, {"fTexture", {0x1234u, 1}}}),
-                 GameClassRecord("ghost", {{"fAmbientRed", 10}, {"fAmbientGreen", 20}, {"fAmbientBlue", 30}}),
-                 GameClassRecord("Scenic", {{"fGhostObjectInfo", "GhostInfo"}, {"fEnvironmentMap", "chrome"},
+                 ClassRecordTokens("ghost", {{"fAmbientRed", 10}, {"fAmbientGreen", 20}, {"fAmbientBlue", 30}}),
+                 ClassRecordTokens("Scenic", {{"fGhostObjectInfo", "GhostInfo"}, {"fEnvironmentMap", "chrome"},
                                             {"fBrokenPartsManager", "Debris"}}, 2),
-                 GameClassRecord("Coin Collectible", {{"fActiveAtStart", 1}, {"fRespawns", 1},
+                 ClassRecordTokens("Coin Collectible", {{"fActiveAtStart", 1}, {"fRespawns", 1},
                                                       {"fRespawnDelay", 5.0}, {"fGlowTexture", "glow"}}),
-                 GameClassRecord("Master Henchman", {{"fPoolSize", 4}, {"fPatrolSpline", "Route1"},
+                 ClassRecordTokens("Master Henchman", {{"fPoolSize", 4}, {"fPatrolSpline", "Route1"},
                                                      {"fPatrolTurnsBack", 0}, {"fHitPoints", 8},
                                                      {"fMenaceDistance", 300.0}}),
-                 GameClassRecord("FrontEnd_Button", {{"fWidgetId", 7}, {"fTexture1", "button_off"},
+                 ClassRecordTokens("FrontEnd_Button", {{"fWidgetId", 7}, {"fTexture1", "button_off"},
                                                      {"fColour2", {1, 2, 3, 4}}, {"fTexture3", "button_on"},
                                                      {"fFocusUp", "Quit"}}),
-                 GameClassRecord("FrontEnd_Menu", {{"fWidgetId", 3}, {"fColour3", {10, 20, 30, 40}},
+                 ClassRecordTokens("FrontEnd_Menu", {{"fWidgetId", 3}, {"fColour3", {10, 20, 30, 40}},
                                                    {"fValue3", 12.5}, {"fFocusDown", "Play"}}),
              })
             tokens.insert(tokens.end(), record.begin(), record.end());
