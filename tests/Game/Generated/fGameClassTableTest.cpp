@@ -84,8 +84,7 @@ TEST_F(GameClasses, RecordsCarryTheTokensOfTheirWholeChain)
     for (WsForm form : {WsForm::Text, WsForm::Binary})
         for (const Case& c : cases) {
             EXPECT_EQ(ClassRecord(c.display).fields.size(), c.tokens) << c.display;
-            CFEntityClass* parsed = Parsed<CFEntityClass>(c.display, {}, form);   // reads exactly those
-            parsed->Release();
+            Read<CFEntityClass>(c.display, {}, form)->Release();   // reads exactly those
         }
 }
 

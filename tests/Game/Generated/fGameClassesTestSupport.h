@@ -57,16 +57,10 @@ protected:
         EXPECT_NE(made, nullptr) << display;
         return static_cast<Class*>(made);
     }
-    // A new private instance of the class, its fields read by its own Parse
-    // from the fields of a record of the values.
-    template <class Class>
-    Class* Parsed(const std::string& display, const WsValues& values = {}, WsForm form = WsForm::Text)
-    {
-        Class* instance = Fresh<Class>(display);
-        EXPECT_EQ(instance->Parse(&Stream(ClassRecord(display, values).fields, form)), 0) << display;
-        EXPECT_TRUE(AtEnd()) << display;
-        return instance;
-    }
+    // Fix-up pass 1 of the classes leaves the references' nodes alone; pass 0
+    // nulls them, with the world (which has none of their nodes) and without one.
+    void ExpectNodesFixedUpOnPassZeroOnly(const std::vector<CFEntityClass*>& classes,
+                                          const std::vector<TFNodeReference*>& references);
 
     CFMode_World* world = nullptr;
     CFWorldFileParser parser;
