@@ -13,6 +13,7 @@
 #include "stab/stab.h"
 #include "texture/texture.h"
 #include "worldscript/worldscript.h"
+#include "worldscript/worldscriptNodes.h"
 #include "worldscript/worldscriptSchema.h"
 
 namespace {
@@ -297,6 +298,41 @@ void WorldScripts()
     Seed("worldScript", "vocabulary.bin", script);
 }
 
+// Node records as the worldNode harness reads them (shape 0: a plain node,
+// then advanced ones, each at the top level): targets and attachments that
+// find their nodes and one that names a plain node, offsets, a moving node
+// and a render state.
+void WorldNodes()
+{
+    WsTokens tokens;
+    WsNode plain;
+    plain.transform = WsPlacement{};
+    plain.target = "b";
+    wsNoEntityClass(&tokens);
+    wsNode(&tokens, plain);
+    for (const char* target : {"a", "b", "c"}) {
+        WsAdvancedNode advanced;
+        advanced.node.transform = WsPlacement{{1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 1.0f}, {0.0f, 0.6f, 0.0f, 0.8f}};
+        advanced.node.isStatic = false;
+        advanced.node.checksPortals = true;
+        advanced.node.boundsGiven = true;
+        advanced.node.boundsMax[0] = 2.0f;
+        advanced.priorities[1] = 3;
+        advanced.drawDistance = 50.0f;
+        advanced.attachment = WsAttachment{target, "", true, true, false, WsPlacement{}};
+        wsNoEntityClass(&tokens);
+        wsAdvancedNode(&tokens, advanced);
+    }
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        std::string error;
+        Bytes script;
+        if (!wsEncode(tokens, form, &script, &error))
+            Refused(error);
+        script.insert(script.begin(), form == WsForm::Binary ? 1 : 0);
+        Seed("worldNode", form == WsForm::Binary ? "nodes.bin" : "nodes.txt", script);
+    }
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -310,6 +346,7 @@ int main(int argc, char** argv)
     StringTables();
     LightMatrices();
     WorldScripts();
+    WorldNodes();
     CollisionMeshes();
     Packages();
     PadScripts();

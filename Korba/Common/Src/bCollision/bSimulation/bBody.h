@@ -61,6 +61,7 @@ enum : uint32_t {
     BBODYFLAG_DELETERENDERGEOMWITHBODY = 0x10000,
     BBODYFLAG_DELETEWITHSIMULATION = 0x20000,
     BBODYFLAG_NODEFLAG1 = 0x40000,   // mirrored into the node's flag 0x2
+    BBODYFLAG_FROZEN = 0x100000,   // integration only clears the force and torque
     BBODYFLAG_DELETEUSERDATAWITHBODY = 0x200000,
     BBODYFLAG_AABOUNDINGBOX = 0x400000,
     BBODYFLAG_NODISABLE = 0x800000,
@@ -87,8 +88,8 @@ enum : uint32_t {
 struct _TBBodyActorData {
     uint32_t flags;
     _TBActorInstance* instance;
-    _TBActorNodeInstance* node;         // the driving node
-    _TBActorNodeInstance* secondNode;
+    _TBActorNodeInstance* node;         // the child node: the one the body follows or drives
+    _TBActorNodeInstance* secondNode;   // the parent node: the one the body hangs from
 };
 using TBBodyActorData = _TBBodyActorData;
 
@@ -265,3 +266,93 @@ void bBodyApplyImpulse(_TBBody* body, float scale, const float* impulse, const f
 void bBodyApplyDisplacement(_TBBody* body, float scale, const float* displacement, const float* offset);
 // Adds scale x force at the offset to the step's force and torque.
 void bBodyApplyForce(_TBBody* body, float scale, const float* force, const float* offset);
+
+// ------------------------------------------------------ body operations
+// The public operations wake the body before changing it and refresh its
+// contacts after moving it.
+//
+// Wakes the body, stops it when asked, places the reference point at the
+// position (with resetPrevious leaving no trail) and refreshes its contacts.
+void bcBodySetPosition(_TBBody* body, const float* position, EBBodyPositionRefType ref, int resetPrevious, int stop);
+// Wakes the body and turns it, keeping the reference point in place.
+void bcBodySetOrientation(_TBBody* body, const float* quaternion, EBBodyPositionRefType ref);
+// The orientation quaternion; the reference has no effect.
+void bcBodyGetOrientation(const _TBBody* body, float* out, EBBodyPositionRefType ref);
+// The velocity in body or world space; another space writes nothing.
+void bcBodyGetVelocity(const _TBBody* body, float* out, EBBodySpaceRefType space);
+// Wakes the body and moves its velocity the fraction t towards the target.
+void bcBodyLerpToVelocity(_TBBody* body, const float* target, float t);
+// Wakes the body and sets its angular velocity given in body or world space.
+void bcBodySetAngularVelocity(_TBBody* body, const float* angularVelocity, EBBodySpaceRefType space);
+// The angular velocity in body or world space; another space writes nothing.
+void bcBodyGetAngularVelocity(const _TBBody* body, float* out, EBBodySpaceRefType space);
+// Zeroes the angular velocity without waking the body.
+void bcBodyZeroAngularVelocity(_TBBody* body);
+// Wakes the body and adds the force at the offset (null: its centre),
+// recording it while the force store is on; nothing for a NOIMPULSES body.
+void bcBodyApplyForce(_TBBody* body, const float* force, const float* offset, int red, int green, int blue,
+                      int alpha);
+// Wakes the body and adds the torque.
+void bBodyApplyWorldTorque(_TBBody* body, const float* torque);
+// Wakes the body and applies the impulse at the offset.
+void bcBodyApplyImpulse(_TBBody* body, float scale, const float* impulse, const float* offset);
+// The acceleration along direction, at the offset, that a force along
+// direction there causes.
+float bBodyGetAccDueToForceAtOffset(_TBBody* body, const float* offset, const float* direction);
+// Sets the geometry's mass (inverse 0 for 0), scaling the inertia with it
+// when asked, and refreshes the automatic spring of the body's joints.
+void bcBodySetMass(_TBBody* body, float mass, int scaleInertia, int updateJoints);
+// Sets the body's system and its copy of the system's kind.
+void bBodySetSystem(_TBBody* body, _TBSimulationSystem* system);
+// Ties the body to an actor's nodes (actor null: unties it).
+void bcBodySetActorData(_TBBody* body, _TBActorInstance* actor, int flags, _TBActorNodeInstance* child,
+                        _TBActorNodeInstance* parent);
+// Masked actor-coupling flags with their effects; 0 when the body is not
+// tied to an actor, else 1.
+int bcBodySetActorFlags(_TBBody* body, unsigned mask, unsigned value);
+// The geometry, with its primitive (the world copy unless space is 0) and
+// kind into the outputs that are not null.
+_TBCollisionGeometry* bcBodyGetCollisionGeometry(_TBBody* body, void** data, EBBodyType* kind,
+                                                 EBBodySpaceRefType space);
+// Places the world copy at a pose (null: the body's own), first initialising
+// it from the geometry with flag bit 0.
+void bcBodySetWorldCollisionGeometry(_TBBody* body, float* position, float* orientation, int flags);
+// Hands a collision-mesh geometry to the actor that moves it (null: none).
+void bcCollisionGeometrySetControllingActorInstance(_TBCollisionGeometry* geom, _TBActorInstance* actor);
+
+// Actor-coupling flags.
+enum : uint32_t {
+    BACTORFLAG_ROOT = 0x01,
+    BACTORFLAG_FOLLOW = 0x02,      // the body follows its node
+    BACTORFLAG_MIDPOINT = 0x04,
+    BACTORFLAG_ALIGN = 0x08,
+    BACTORFLAG_DRIVEACTOR = 0x10,  // the node follows the body
+    BACTORFLAG_PULL = 0x20,        // the body is pulled to its node by a force
+    BACTORFLAG_MOVEINSTANCE = 0x40,
+    BACTORFLAG_KEEPHEIGHT = 0x80,
+    BACTORFLAG_TORSO = 0x100,
+    BACTORFLAG_SYSTEMFLAG = 0x200,
+    BACTORFLAG_PARENTFLAGS = 0x70000000,   // the parent node's flag bits 0 to 2
+    BACTORFLAG_PARENTFLAG1 = 0x20000000,
+};
+
+// ------------------------------------------------------------ force store
+// A debug record of an applied force (kind 0) or torque (kind 1).
+struct _TBForceRecord {
+    int32_t kind;
+    TBVector point;
+    TBVector vector;
+    int32_t red, green, blue, alpha;
+};
+using TBForceRecord = _TBForceRecord;
+
+// The store a debug view supplies (null: recording is off), its count and
+// capacity; every sub-step empties it.
+extern _TBForceRecord* bForceStore;
+extern int noofForcesStored;
+extern int noofForcesMax;
+// Records a force at the body's position plus the offset, when there is room.
+void bForceRecordNow(const _TBBody* body, const float* offset, const float* force, int red, int green, int blue,
+                     int alpha);
+// Records a torque at the body's position, when there is room.
+void bForceRecordTorqueNow(const _TBBody* body, const float* torque, int red, int green, int blue, int alpha);

@@ -64,13 +64,6 @@ void bReleaseRenderGeometry(_TBBody* body)
         bkHeapFree(render);
 }
 
-size_t bPlaceInBlock(size_t* offset, size_t size, size_t align)
-{
-    const size_t at = (*offset + align - 1) / align * align;
-    *offset = at + size;
-    return at;
-}
-
 // Where the parts of a single block lie: the body first, then its geometry,
 // the primitive, the world copy, the node and the actor record.
 struct TBBlockLayout {
@@ -81,11 +74,11 @@ TBBlockLayout bBlockLayout(EBBodyType type, bool withActor)
 {
     TBBlockLayout layout;
     size_t size = sizeof(_TBBody);
-    layout.geomAt = bPlaceInBlock(&size, sizeof(_TBCollisionGeometry), alignof(_TBCollisionGeometry));
-    layout.primitiveAt = bPlaceInBlock(&size, size_t(bColSizeList[bUniqueKind(type)]), alignof(std::max_align_t));
-    layout.worldAt = bPlaceInBlock(&size, size_t(bWorldCopySize(type)), alignof(std::max_align_t));
-    layout.nodeAt = bPlaceInBlock(&size, sizeof(_TBCollisionNode), alignof(_TBCollisionNode));
-    layout.actorAt = bPlaceInBlock(&size, withActor ? sizeof(_TBBodyActorData) : 0, alignof(_TBBodyActorData));
+    layout.geomAt = bPlaceInBlock(&size, 1, sizeof(_TBCollisionGeometry), alignof(_TBCollisionGeometry));
+    layout.primitiveAt = bPlaceInBlock(&size, 1, size_t(bColSizeList[bUniqueKind(type)]), alignof(std::max_align_t));
+    layout.worldAt = bPlaceInBlock(&size, 1, size_t(bWorldCopySize(type)), alignof(std::max_align_t));
+    layout.nodeAt = bPlaceInBlock(&size, 1, sizeof(_TBCollisionNode), alignof(_TBCollisionNode));
+    layout.actorAt = bPlaceInBlock(&size, 1, withActor ? sizeof(_TBBodyActorData) : 0, alignof(_TBBodyActorData));
     layout.size = size;
     return layout;
 }
@@ -180,24 +173,40 @@ void bcBodyDelete(_TBBody* body, int)
     bBodyRemoveCollisionGeometry(body, nullptr);
     if (body->renderGeometry)
         bReleaseRenderGeometry(body);
+    bBodyReleaseActorData(body);   // while the node still tells where the block's record lies
     bcCollisionNodeDelete(body->collisionNode);
     body->collisionNode = nullptr;
     if (body->flags & BBODYFLAG_DELETEUSERDATAWITHBODY) {
         bkHeapFree(body->userData);
         body->userData = nullptr;
     }
-    if (body->actorData) {
-        if (body->flags & BBODYFLAG_SINGLEBLOCK) {
-            body->actorData->flags = 0;
-        } else {
-            bkHeapFree(body->actorData);
-            body->actorData = nullptr;
-        }
-    }
     if (body->flags & BBODYFLAG_CALLERMEMORY)
         body->state |= BBODYSTATE_DELETED;
     else
         bkHeapFree(body);
+}
+
+bool bBodyActorDataInBlock(const _TBBody* body)
+{
+    const auto start = reinterpret_cast<uintptr_t>(body);
+    const auto node = reinterpret_cast<uintptr_t>(body->collisionNode);
+    if (!(body->flags & BBODYFLAG_SINGLEBLOCK) || !body->actorData || node <= start)
+        return false;
+    size_t size = node - start + sizeof(_TBCollisionNode);
+    const size_t at = bPlaceInBlock(&size, 1, sizeof(_TBBodyActorData), alignof(_TBBodyActorData));
+    return reinterpret_cast<uintptr_t>(body->actorData) == start + at;
+}
+
+void bBodyReleaseActorData(_TBBody* body)
+{
+    if (!body->actorData)
+        return;
+    if (bBodyActorDataInBlock(body)) {
+        *body->actorData = _TBBodyActorData{};
+    } else {
+        bkHeapFree(body->actorData);
+        body->actorData = nullptr;
+    }
 }
 
 int bBodyAddCollisionGeometry(_TBBody* body, _TBCollisionGeometry* geom, const float* position)

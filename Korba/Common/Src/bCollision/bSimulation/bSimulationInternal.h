@@ -8,6 +8,7 @@
 #include "bCollision/bCollisionInternal.h"
 #include "bCollision/bCollisionMesh.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMaths.h"
@@ -25,6 +26,21 @@ inline void* bSimAllocate(size_t bytes)
     if (bytes > UINT32_MAX)
         return nullptr;
     return bkHeapAlloc(unsigned(bytes), "File", 0, BHEAP_KIND_MALLOC | BMODULE_COLLISION);
+}
+
+// Reserves count records of size bytes at the next multiple of align past
+// *offset and returns where they start; SIZE_MAX (offset unchanged) when the
+// block would grow past the largest size.
+inline size_t bPlaceInBlock(size_t* offset, size_t count, size_t size, size_t align)
+{
+    size_t bytes, at, end;
+    if (__builtin_mul_overflow(count, size, &bytes) || __builtin_add_overflow(*offset, align - 1, &at))
+        return SIZE_MAX;
+    at = at / align * align;
+    if (__builtin_add_overflow(at, bytes, &end))
+        return SIZE_MAX;
+    *offset = end;
+    return at;
 }
 
 // Whether the collision module's messages print.
@@ -169,3 +185,36 @@ inline void bRingFile(const TBBodyRing& ring, _TBBody* sentinel, _TBBody* body)
 // Whether a primitive of the kind can be scaled; prints bCollisionDataScale's
 // message when it cannot.
 bool bCheckScalable(EBBodyType type);
+
+// Visits the simulation's awake bodies in ring order, taking each body's
+// successor before its visit; a visit returns false to end the walk (the
+// result is then false). When a visit puts that successor to sleep, the walk
+// goes on from the visited body's own successor, and ends when that is gone
+// too.
+template <typename Visit> bool bForEachAwake(_TBSimulation* sim, Visit visit)
+{
+    _TBBody* sentinel = sim->activeSentinel;
+    for (_TBBody* body = sentinel->nextActive; body != sentinel;) {
+        _TBBody* next = body->nextActive;
+        if (!visit(body))
+            return false;
+        if (next != sentinel && !next->nextActive) {
+            if (!body->nextActive)
+                return true;
+            next = body->nextActive;
+        }
+        body = next;
+    }
+    return true;
+}
+
+// The grouped sleep pass once constraint groups are set: a body without a
+// group sleeps alone when sleep-ready; a group sleeps, chained through its
+// bodies' links, when every body of it is.
+void bDisableGroupedBodies(_TBSimulation* sim);
+
+// Whether the body's actor record lies in its single block (after its node).
+bool bBodyActorDataInBlock(const _TBBody* body);
+// Unties the body's actor record: one in the body's block is cleared, one of
+// its own is freed.
+void bBodyReleaseActorData(_TBBody* body);

@@ -137,4 +137,38 @@ TEST_F(ActorGeometry, AnActorRenderGeometryStandsWhereItsBodyIs)
     EXPECT_FALSE(body->flags & BBODYFLAG_ANIMATED);
 }
 
+TEST_F(ActorGeometry, HandingTheMeshToAnotherActorOrToNone)
+{
+    MakeActorAndMesh();
+    geom = bcCollisionGeometryCreate(nullptr, BBODYTYPE_MESH, mesh, 2, nullptr, 0);
+    ASSERT_NE(geom, nullptr);
+    // No actor: the mesh is only unbound.
+    const TBVector placed = {1, 2, 3, 1};
+    bcCollisionMeshSetPosition(mesh, placed);
+    const float radius = geom->radius;
+    bcCollisionGeometrySetControllingActorInstance(geom, nullptr);
+    EXPECT_EQ(mesh->actorInstance, nullptr);
+    ExpectFloats(mesh->position, {1, 2, 3, 1});
+    // The actor again, moved: prepared where it stands, the mesh at the
+    // origin with the actor's box and each part's matrix recorded.
+    mesh->flags |= BCOLLMESHFLAG_MOVED | BCOLLMESHFLAG_ROTATED;
+    bmVectorSet(actor->position, 0, 20, 0, 1);
+    bcCollisionGeometrySetControllingActorInstance(geom, actor);
+    EXPECT_EQ(mesh->actorInstance, actor);
+    ExpectFloats(mesh->position, {0, 0, 0, 1});
+    EXPECT_FALSE(mesh->flags & (BCOLLMESHFLAG_MOVED | BCOLLMESHFLAG_ROTATED));
+    ExpectFloats(mesh->boundsMin, {-3, -5, -7});
+    EXPECT_EQ(actor->objectMatrix[3][1], 20);
+    EXPECT_EQ(mesh->firstSubMesh->previousMatrix[3][1], 21);   // the root node stands 1 up
+    EXPECT_EQ(geom->radius, radius);
+
+    // A static body on the actor's mesh stays awake through the step.
+    sim = bcSimulationCreate(nullptr, 10, 0, nullptr, 0, 8, 4, nullptr, -1, 4);
+    body = bcBodyCreate(nullptr, geom, nullptr, nullptr, nullptr, BBODYFLAG_MOVING, 0, nullptr);
+    bcSimulationAddBody(sim, body, nullptr, nullptr);
+    bcBodySetFlags(body, BBODYFLAG_MOVING, 0);
+    bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+    EXPECT_FALSE(body->state & BBODYSTATE_DISABLED);
+}
+
 }   // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../bCollisionTestEnv.h"
+#include "Platform/plOS.h"
+#include "bKernel/bDebug.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 
@@ -26,6 +28,37 @@ inline void ExpectDiagonal(const float (*m)[4], float xx, float yy, float zz, fl
             EXPECT_NEAR(m[i][j], expected[i][j], tolerance * std::max(1.0f, std::fabs(expected[i][j])))
                 << "element " << i << j;
 }
+
+// Collects what the log prints while it lives.
+class LogCapture {
+public:
+    LogCapture() : flags_(bCurrentDebugStream->flags)
+    {
+        bCurrentDebugStream->flags = BDEBUGSTREAM_DEBUGOUTPUT;
+        plSetDebugSink([](const char* line, void* to) { static_cast<std::string*>(to)->append(line); }, &text);
+    }
+    ~LogCapture()
+    {
+        plSetDebugSink(nullptr, nullptr);
+        bCurrentDebugStream->flags = flags_;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // How often the text holds the piece.
+    int Count(const std::string& piece) const
+    {
+        int count = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+            ++count;
+        return count;
+    }
+
+    std::string text;
+
+private:
+    uint32_t flags_;
+};
 
 class SimTest : public CollisionTest {
 protected:
@@ -79,14 +112,29 @@ protected:
         return body;
     }
 
-    // A stand-in simulation deleted when the test ends.
-    _TBSimulation* Simulation(int registerSize = 16)
+    // A simulation deleted when the test ends.
+    _TBSimulation* Simulation(int registerSize = 16) { return World(0, 100, registerSize); }
+
+    // A simulation of the creation flags, collision capacity and register
+    // size, deleted when the test ends.
+    _TBSimulation* World(int flags, int capacity = 100, int registerSize = 64)
     {
-        _TBSimulation* sim = bcSimulationCreate(nullptr, 100, 0, nullptr, 0, 8, 20, nullptr, -1, registerSize);
+        _TBSimulation* sim = bcSimulationCreate(nullptr, capacity, flags, nullptr, 0, 8, 20, nullptr, -1, registerSize);
         EXPECT_NE(sim, nullptr);
         if (sim)
             sims.push_back(sim);
         return sim;
+    }
+
+    // A sphere body of the radius and mass (moving unless flags say
+    // otherwise) added to the simulation.
+    _TBBody* Ball(_TBSimulation* sim, std::initializer_list<float> at, float radius = 0.5f, float mass = 1.0f,
+                  int flags = BBODYFLAG_MOVING)
+    {
+        _TBBody* body = Body(Sphere(0, 0, 0, radius, mass), at, nullptr, flags);
+        if (body)
+            bcSimulationAddBody(sim, body, nullptr, nullptr);
+        return body;
     }
 
     // Deletes a body the test made now, not at its end.
