@@ -51,14 +51,28 @@ void Blend(PlainParticles& out, const PlainParticles& a, const PlainParticles& b
         out.startColour[i] = LerpInteger(a.startColour[i], b.startColour[i], s, t);
         out.endColour[i] = LerpInteger(a.endColour[i], b.endColour[i], s, t);
     }
-    for (float PlainParticles::*field :
-         {&PlainParticles::lifeMin, &PlainParticles::lifeRange, &PlainParticles::fadeIn, &PlainParticles::fadeOut,
-          &PlainParticles::emitInterval, &PlainParticles::fullRate, &PlainParticles::zeroRate,
-          &PlainParticles::speedMin, &PlainParticles::speedRange, &PlainParticles::drag, &PlainParticles::size,
-          &PlainParticles::sizeJitter, &PlainParticles::growth, &PlainParticles::spin, &PlainParticles::spinRange,
-          &PlainParticles::minSpin, &PlainParticles::coneX, &PlainParticles::coneY, &PlainParticles::offsetMin,
-          &PlainParticles::offsetMax, &PlainParticles::bounce, &PlainParticles::floorHeight})
-        out.*field = Lerp(a.*field, b.*field, s, t);
+    out.lifeMin = Lerp(a.lifeMin, b.lifeMin, s, t);
+    out.lifeRange = Lerp(a.lifeRange, b.lifeRange, s, t);
+    out.fadeIn = Lerp(a.fadeIn, b.fadeIn, s, t);
+    out.fadeOut = Lerp(a.fadeOut, b.fadeOut, s, t);
+    out.emitInterval = Lerp(a.emitInterval, b.emitInterval, s, t);
+    out.fullRate = Lerp(a.fullRate, b.fullRate, s, t);
+    out.zeroRate = Lerp(a.zeroRate, b.zeroRate, s, t);
+    out.speedMin = Lerp(a.speedMin, b.speedMin, s, t);
+    out.speedRange = Lerp(a.speedRange, b.speedRange, s, t);
+    out.drag = Lerp(a.drag, b.drag, s, t);
+    out.size = Lerp(a.size, b.size, s, t);
+    out.sizeJitter = Lerp(a.sizeJitter, b.sizeJitter, s, t);
+    out.growth = Lerp(a.growth, b.growth, s, t);
+    out.spin = Lerp(a.spin, b.spin, s, t);
+    out.spinRange = Lerp(a.spinRange, b.spinRange, s, t);
+    out.minSpin = Lerp(a.minSpin, b.minSpin, s, t);
+    out.coneX = Lerp(a.coneX, b.coneX, s, t);
+    out.coneY = Lerp(a.coneY, b.coneY, s, t);
+    out.offsetMin = Lerp(a.offsetMin, b.offsetMin, s, t);
+    out.offsetMax = Lerp(a.offsetMax, b.offsetMax, s, t);
+    out.bounce = Lerp(a.bounce, b.bounce, s, t);
+    out.floorHeight = Lerp(a.floorHeight, b.floorHeight, s, t);
     out.perEmit = LerpInteger(a.perEmit, b.perEmit, s, t);
     for (int i = 0; i < 3; i++)
         out.acceleration[i] = Lerp(a.acceleration[i], b.acceleration[i], s, t);
@@ -89,19 +103,21 @@ void BM_ParticleClassBlendValues(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleClassBlendValues);
 
-// The reference: the same blend, written by hand over a plain struct.
+// The reference: the same blend, written by hand over a plain struct. Like
+// the class's, it reaches its three records through pointers that may be
+// the same record.
 void BM_ParticleStructBlend(benchmark::State& state)
 {
-    PlainParticles a, b, out;
-    b.maxParticles = 200;
-    b.lifeMin = 4.0f;
-    PlainParticles* volatile outHandle = &out;   // the blend writes through memory as the class's does
+    PlainParticles records[3];
+    records[1].maxParticles = 200;
+    records[1].lifeMin = 4.0f;
+    PlainParticles* volatile handles[3] = {&records[0], &records[1], &records[2]};
     int64_t iteration = 0;
     for (auto _ : state) {
-        Blend(*outHandle, a, b, Fraction(iteration++));
+        Blend(*handles[2], *handles[0], *handles[1], Fraction(iteration++));
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(out.maxParticles);
+    benchmark::DoNotOptimize(records[2].maxParticles);
 }
 BENCHMARK(BM_ParticleStructBlend);
 

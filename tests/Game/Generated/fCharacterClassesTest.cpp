@@ -9,7 +9,7 @@ using CharacterClasses = GameClasses;
 
 TEST_F(CharacterClasses, ACharacterStartsAtItsDefaultsAndPlayableOnesAtTheirTypes)
 {
-    auto* character = Fresh<CECCharacter>("character");
+    auto* character = Made<CECCharacter>("character");
     for (uint8_t value : {character->fByte1, character->fByte2, character->fByte3, character->fByte4})
         EXPECT_EQ(value, 127);
     EXPECT_EQ(character->fLipSyncRotation1, 3.0f);
@@ -29,17 +29,17 @@ TEST_F(CharacterClasses, ACharacterStartsAtItsDefaultsAndPlayableOnesAtTheirType
         {"henchman playable", 5, 50.0f},  {"MazeGulpo", 1, 50.0f},       {"RaceGulpo", 1, 50.0f},
     };
     for (const Case& c : cases) {
-        auto* playable = Fresh<CECPlayableCharacter>(c.display);
+        auto* playable = Made<CECPlayableCharacter>(c.display);
         EXPECT_EQ(playable->fPlayableCharacterType, c.type) << c.display;
         EXPECT_EQ(playable->fBlobShadowSize, c.shadow) << c.display;
         EXPECT_EQ(playable->fByte1, 127) << c.display;
         playable->Release();
     }
-    auto* ghost = Fresh<CECGhost>("Moxa");
+    auto* ghost = Made<CECGhost>("Moxa");
     EXPECT_EQ(ghost->fAmbientRed, 100);
     EXPECT_EQ(ghost->fGhostByte, 255);
     ghost->Release();
-    auto* rival = Fresh<CECMekkoPlayable>("mekko playable");
+    auto* rival = Made<CECMekkoPlayable>("mekko playable");
     EXPECT_EQ(rival->fArmed, 0);
     EXPECT_EQ(rival->fMaxHealth, 1000u);
     EXPECT_EQ(rival->fHealthPickup, 200u);
@@ -52,7 +52,7 @@ TEST_F(CharacterClasses, ACharacterBlendsItsBytesAndFloatsAndKeepsItsWordsAndNod
                                        {"fShredEffect", "Shred"}, {"fBlobShadowSize", 40.0}, {"fAmbientRed", 0}});
     auto* b = Read<CECGhost>("ghost", {{"fByte1", 255}, {"fHex5", 0x22u}, {"fLipSyncNode2", "lip"},
                                        {"fShredEffect", "Other"}, {"fBlobShadowSize", 60.0}, {"fAmbientRed", 51}});
-    auto* ghost = Fresh<CECGhost>("ghost");
+    auto* ghost = Made<CECGhost>("ghost");
     ghost->BlendValues(a, b, 0.5f);
     EXPECT_EQ(ghost->fByte1, 127);   // 127.5
     EXPECT_EQ(ghost->fBlobShadowSize, 50.0f);
@@ -65,7 +65,7 @@ TEST_F(CharacterClasses, ACharacterBlendsItsBytesAndFloatsAndKeepsItsWordsAndNod
     // The rival's health blends as integers, its armed byte does not.
     auto* ra = Read<CECMekkoPlayable>("mekko playable", {{"fArmed", 1}, {"fMaxHealth", 1000u}, {"fHealthPickup", 15u}});
     auto* rb = Read<CECMekkoPlayable>("mekko playable", {{"fArmed", 0}, {"fMaxHealth", 2001u}, {"fHealthPickup", 0u}});
-    auto* rival = Fresh<CECMekkoPlayable>("mekko playable");
+    auto* rival = Made<CECMekkoPlayable>("mekko playable");
     rival->BlendValues(ra, rb, 0.5f);
     EXPECT_EQ(rival->fMaxHealth, 1500u);     // 1500.5
     EXPECT_EQ(rival->fHealthPickup, 7u);     // 7.5
@@ -76,7 +76,7 @@ TEST_F(CharacterClasses, ACharacterBlendsItsBytesAndFloatsAndKeepsItsWordsAndNod
 
 TEST_F(CharacterClasses, TheHerosTextureIsRegisteredWithTheClassOnly)
 {
-    auto* hero = Fresh<CECGulpo>("gulpo");
+    auto* hero = Made<CECGulpo>("gulpo");
     EXPECT_EQ(hero->fTexture.crc, 0xAFFA3564u);
     EXPECT_EQ(hero->fTexture.deploy, 4);
     EXPECT_EQ(hero->fTexture.client, nullptr);
@@ -99,14 +99,14 @@ TEST_F(CharacterClasses, TheHerosTextureIsRegisteredWithTheClassOnly)
 
 TEST_F(CharacterClasses, MastersStartWithAPoolOfOneAndTheBlocksBoolsSet)
 {
-    auto* master = Fresh<CECMasterEnemy>("Master Enemy");
+    auto* master = Made<CECMasterEnemy>("Master Enemy");
     EXPECT_EQ(master->fPoolSize, 1);
     master->Release();
 
-    auto* henchman = Fresh<CECMasterHenchman>("Master Henchman");
-    auto* gunner = Fresh<CECMasterGunnerDrone>("Master Gunner Drone");
-    auto* bomber = Fresh<CECMasterBomberDrone>("Master Bomber Drone");
-    auto* hunter = Fresh<CECMasterSpectralHunter>("Master Spectral Hunter");
+    auto* henchman = Made<CECMasterHenchman>("Master Henchman");
+    auto* gunner = Made<CECMasterGunnerDrone>("Master Gunner Drone");
+    auto* bomber = Made<CECMasterBomberDrone>("Master Bomber Drone");
+    auto* hunter = Made<CECMasterSpectralHunter>("Master Spectral Hunter");
     for (uint32_t word : {henchman->fAttributeBools, gunner->fAttributeBools, bomber->fAttributeBools,
                           hunter->fAttributeBools})
         EXPECT_EQ(word, 0xC0000000u);
@@ -117,7 +117,7 @@ TEST_F(CharacterClasses, MastersStartWithAPoolOfOneAndTheBlocksBoolsSet)
     for (CFEntityClass* c : std::initializer_list<CFEntityClass*>{henchman, gunner, bomber, hunter})
         c->Release();
 
-    auto* bug = Fresh<CECMasterWallBug>("Master Wall Bug");
+    auto* bug = Made<CECMasterWallBug>("Master Wall Bug");
     EXPECT_EQ(bug->fWallBugBools, 0x40000000u);
     bug->Release();
 
@@ -148,7 +148,7 @@ TEST_F(CharacterClasses, AMasterHenchmanBlendsItsPoolSizeAndTheBlocksBlendedFiel
                              {"fByte2", 100}, {"fEnvironmentMapStrength", 1.0}, {"fHex7", 6u}};
     auto* a = Read<CECMasterHenchman>("Master Henchman", first);
     auto* b = Read<CECMasterHenchman>("Master Henchman", second);
-    auto* blended = Fresh<CECMasterHenchman>("Master Henchman");
+    auto* blended = Made<CECMasterHenchman>("Master Henchman");
     blended->BlendValues(a, b, 0.5f);
     EXPECT_EQ(blended->fPoolSize, 2);         // 2.5
     EXPECT_EQ(blended->fKnotPause, 2.0f);     // block field 6
@@ -213,14 +213,14 @@ TEST_F(CharacterClasses, PairedMastersShareTheirRecords)
 {
     // A floor bug's record is a master enemy's; a sneaker's a spitter's.
     auto* floorBug = Read<CECMasterFloorBug>("Master Floor Bug", {{"fPoolSize", 6}});
-    auto* master = Fresh<CECMasterEnemy>("Master Enemy");
+    auto* master = Made<CECMasterEnemy>("Master Enemy");
     EXPECT_EQ(master->Parse(&Stream(ClassRecord("Master Floor Bug", {{"fPoolSize", 6}}).fields)), 0);
     EXPECT_TRUE(AtEnd());
     EXPECT_EQ(master->fPoolSize, floorBug->fPoolSize);
     EXPECT_EQ(master->fLayoutSignature, floorBug->fLayoutSignature);
 
     auto* sneaker = Read<CECMasterSpectralSneaker>("Master Spectral Sneaker", {{"fSpectralEffect", "glow"}});
-    auto* spitter = Fresh<CECMasterSpectralSpitter>("Master Spectral Spitter");
+    auto* spitter = Made<CECMasterSpectralSpitter>("Master Spectral Spitter");
     spitter->Parse(&Stream(ClassRecord("Master Spectral Sneaker", {{"fSpectralEffect", "glow"}}).fields));
     EXPECT_TRUE(AtEnd());
     EXPECT_EQ(spitter->fSpectralEffect, sneaker->fSpectralEffect);

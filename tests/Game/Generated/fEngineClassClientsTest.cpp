@@ -1,13 +1,43 @@
 // What the world and engine classes hold beyond their values: resource
 // clients registered and released, node references and action lists fixed
 // up, copies that own their lists, and damaged records.
+#include "GameSchema/fScriptBlocks.h"
 #include "bKernel/bString.h"
 #include "fGameClassesTestSupport.h"
-#include "GameSchema/fScriptBlocks.h"
+#include "frRuntime/CFWorldNode.h"
+#include "frRuntime/CFWorldSector.h"
+#include "frRuntime/frRuntime.h"
 
 namespace {
 
-using EngineClassClients = GameClasses;
+// The fixture with a sector of named nodes that fix-up can find.
+class EngineClassClients : public GameClasses {
+protected:
+    void TearDown() override
+    {
+        if (sector) {
+            if (sector->fFirstNode)
+                sector->fFirstNode->fDeleteNodeList();
+            delete sector;
+        }
+        GameClasses::TearDown();
+    }
+
+    // A plain node of the name in the world's sector.
+    CFWorldNode* Place(const char* name)
+    {
+        if (!sector)
+            sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector(world);
+        CFWorldNode* node = world->ReturnParseNode(FWORLDNODETYPE_REFPOINT, FWORLDNODESUBTYPE_DEFAULT, name, nullptr);
+        sector->AttachSiblingNode(node, nullptr);
+        bkStringNPrintf(node->fName, sizeof node->fName, "%s", name);
+        node->fNameCRC = bkStringLwrCRC(name, 0);
+        world->fAddNodeToTree(node);
+        return node;
+    }
+
+    CFWorldSector* sector = nullptr;
+};
 
 TEST_F(EngineClassClients, SectorsNamingOneTableShareOneClientAndReleaseIt)
 {
@@ -92,8 +122,10 @@ TEST_F(EngineClassClients, ADeployLocationOutsideOneToFourGivesAClientNeverRegis
     b->Release();
 }
 
-TEST_F(EngineClassClients, FixUpResolvesOnPassZeroOnlyListsFirstThenTheNodeNullWithoutAWorld)
+TEST_F(EngineClassClients, FixUpResolvesTheListsAndTheNodeOnPassZeroOnlyAndNothingWithoutAWorld)
 {
+    CFWorldNode* door = Place("Door");
+    CFWorldNode* pad = Place("Pad");
     WsAction show;
     std::string error;
     ASSERT_TRUE(wsActionRecord(wsGameSchema, "ShowNode", {{"fNode", "Door"}, {"fShow", 1}}, &show, &error)) << error;
@@ -103,28 +135,28 @@ TEST_F(EngineClassClients, FixUpResolvesOnPassZeroOnlyListsFirstThenTheNodeNullW
          {"fController", "Pad"}, {"fValue1", 3}});
     ASSERT_NE(player->fJumpActions, nullptr);
     ASSERT_NE(player->fLandingActions, nullptr);
-    EXPECT_EQ(player->fController.crc, bkStringLwrCRC("Pad", 0));
     auto shown = [](CFActionListEntry* entry) { return &static_cast<CFShowNode*>(entry)->fNode; };
+    TFNodeReference* references[] = {&player->fController, shown(player->fJumpActions),
+                                     shown(player->fJumpActions->fNext), shown(player->fLandingActions)};
     CFWorldNode* const stale = reinterpret_cast<CFWorldNode*>(player);   // any non-null pointer
     auto spoil = [&] {
-        player->fController.node = stale;
-        shown(player->fJumpActions)->node = shown(player->fJumpActions->fNext)->node = stale;
-        shown(player->fLandingActions)->node = stale;
+        for (TFNodeReference* reference : references)
+            reference->node = stale;
     };
 
     spoil();
     player->PostLoadFixup(world, 1);
-    EXPECT_EQ(player->fController.node, stale);
-    EXPECT_EQ(shown(player->fLandingActions)->node, stale);
-    // The world has no such nodes; without a world there are none. The lists are fixed up either way.
-    for (CFMode_World* w : {world, static_cast<CFMode_World*>(nullptr)}) {
-        spoil();
-        player->PostLoadFixup(w, 0);
-        EXPECT_EQ(player->fController.node, nullptr);
-        EXPECT_EQ(shown(player->fJumpActions)->node, nullptr);
-        EXPECT_EQ(shown(player->fJumpActions->fNext)->node, nullptr);
-        EXPECT_EQ(shown(player->fLandingActions)->node, nullptr);
-    }
+    for (TFNodeReference* reference : references)
+        EXPECT_EQ(reference->node, stale);
+    player->PostLoadFixup(world, 0);
+    EXPECT_EQ(player->fController.node, pad);
+    for (TFNodeReference* reference : {references[1], references[2], references[3]})
+        EXPECT_EQ(reference->node, door);
+    // Without a world there are no nodes; the lists are fixed up all the same.
+    spoil();
+    player->PostLoadFixup(nullptr, 0);
+    for (TFNodeReference* reference : references)
+        EXPECT_EQ(reference->node, nullptr);
 
     // A copy owns lists of its own, and outlives the source's.
     auto* copy = static_cast<CECDefaultVuntoPlayer1stPerson*>(frReplicateEntityClass(player));
@@ -133,35 +165,39 @@ TEST_F(EngineClassClients, FixUpResolvesOnPassZeroOnlyListsFirstThenTheNodeNullW
     EXPECT_NE(copy->fJumpActions, player->fJumpActions);
     EXPECT_NE(copy->fLandingActions, player->fLandingActions);
     EXPECT_EQ(copy->fJumpActions->fNext->fNext, copy->fJumpActions);   // a ring of two
-    EXPECT_EQ(shown(copy->fLandingActions)->crc, bkStringLwrCRC("Door", 0));
+    EXPECT_EQ(shown(copy->fLandingActions)->crc, door->fNameCRC);
     EXPECT_EQ(copy->fValue1, 3);
     player->Release();
-    EXPECT_EQ(shown(copy->fJumpActions->fNext)->crc, bkStringLwrCRC("Door", 0));
+    EXPECT_EQ(shown(copy->fJumpActions->fNext)->crc, door->fNameCRC);
     copy->Release();
 }
 
-TEST_F(EngineClassClients, InheritedNodeReferencesAreFixedUpWithTheClassesOwn)
+TEST_F(EngineClassClients, InheritedNodeReferencesAreFixedUpWithTheClassesOwnAndMissingNodesStayNull)
 {
-    CFWorldNode* const stale = reinterpret_cast<CFWorldNode*>(world);
+    const char* names[] = {"Jet", "A", "B", "C", "D", "T"};
+    for (const char* name : names)
+        Place(name);
     auto* smoke = Read<CECSmokeEffect>("SmokeEffect", {{"fJetNode", "Jet"}});
     auto* spinner = Read<CECSpinnerElectricityEffect>("SpinnerElectricityEffect", {{"fStartNode", "A"}, {"fEndNode", "B"}});
-    auto* conversation = Read<CECConversationCamera>("ConversationCamera", {{"fSceneObject", "Npc"}});
     auto* system = Read<CECSimSystemBuoyancyBox>("SimSystemBuoyancyBox", {{"fCollisionNode", "C"}, {"fAttachTo", "D"}});
     auto* advanced = Read<CECWorldNodeAdvanced>("WorldNodeAdvanced", {{"fTargetNode", "T"}});
-    TFNodeReference* references[] = {&smoke->fJetNode, &spinner->fStartNode, &spinner->fEndNode,
-                                     &conversation->fSceneObject, &system->fCollisionNode, &system->fAttachTo,
-                                     &advanced->fTargetNode};
-    for (TFNodeReference* reference : references) {
-        EXPECT_NE(reference->crc, 0u);
-        reference->node = stale;
-    }
-    for (CFEntityClass* c : std::initializer_list<CFEntityClass*>{smoke, spinner, conversation, system, advanced}) {
+    auto* conversation = Read<CECConversationCamera>("ConversationCamera", {{"fSceneObject", "Npc"}});   // no such node
+    TFNodeReference* references[] = {&smoke->fJetNode,        &spinner->fStartNode, &spinner->fEndNode,
+                                     &system->fCollisionNode, &system->fAttachTo,   &advanced->fTargetNode};
+    CFEntityClass* classes[] = {smoke, spinner, system, advanced, conversation};
+    for (CFEntityClass* c : classes) {
         c->PostLoadFixup(world, 2);
         c->PostLoadFixup(world, 0);
     }
-    for (TFNodeReference* reference : references)
-        EXPECT_EQ(reference->node, nullptr);
-    for (CFEntityClass* c : std::initializer_list<CFEntityClass*>{smoke, spinner, conversation, system, advanced})
+    for (size_t i = 0; i < std::size(references); i++)
+        EXPECT_EQ(references[i]->node, world->FindNodeByCrc(bkStringLwrCRC(names[i], 0), nullptr, 0)) << names[i];
+    EXPECT_NE(smoke->fJetNode.node, nullptr);
+    EXPECT_EQ(conversation->fSceneObject.node, nullptr);
+    // A copy takes the resolved pointer as it is.
+    auto* copy = static_cast<CECWorldNodeAdvanced*>(frReplicateEntityClass(advanced));
+    EXPECT_EQ(copy->fTargetNode.node, advanced->fTargetNode.node);
+    copy->Release();
+    for (CFEntityClass* c : classes)
         c->Release();
 }
 

@@ -113,27 +113,18 @@ TEST_F(ClassRecords, EachRecordTakesTheTokensItsClassStates)
             check(display, 30);
 }
 
-TEST_F(ClassRecords, EveryListedKeyAndNodeClassIsItsNamesButTheRollerBallsKeyAndSixPlayableCharacters)
+TEST_F(ClassRecords, EveryListedKeyIsItsNamesButTheRollerBalls)
 {
+    // The report names each listed key that is not the CRC of its class's display name.
     std::ifstream in(GAME_SCHEMA_REPORT);
     ASSERT_TRUE(in) << GAME_SCHEMA_REPORT;
-    std::vector<std::string> classLines;
+    std::vector<std::string> differing;
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("class ", 0) == 0)
-            classLines.push_back(line);
-    // The playable characters' listed node classes, and the roller ball's key.
-    EXPECT_EQ(classLines, (std::vector<std::string>{
-                              "class Dorran: node-class CRC listed as 0xD16725A5, the CRC of \"CPropDorran\" is 0xBD7B3793",
-                              "class Moxa: node-class CRC listed as 0xF521A755, the CRC of \"CPropMoxa\" is 0x7FB7699D",
-                              "class Gulpo: node-class CRC listed as 0x92B54FF2, the CRC of \"CPropGulpo\" is 0x42CF33BF",
-                              "class MekkoPlayable: node-class CRC listed as 0x0D12318D, the CRC of \"CPropMekko\" is "
-                              "0x8BD11607",
-                              "class MazeGulpo: node-class CRC listed as 0x35613146, the CRC of \"CPropMazeGulpo\" is "
-                              "0x9D7A26A7",
-                              "class RaceGulpo: node-class CRC listed as 0x9AB2DE59, the CRC of \"CPropRaceGulpo\" is "
-                              "0x06E0B628",
-                              "class VaziRollerBall: key listed as 0xBD579BA7, the CRC of \"VaziRollerBall\" is 0xC8A512DE",
-                          }));
+        for (const std::string& display : kEngineClassDisplays)
+            if (line.find(": key listed as ") != std::string::npos && line.find("\"" + display + "\"") != std::string::npos)
+                differing.push_back(line);
+    EXPECT_EQ(differing, std::vector<std::string>{
+                             "class VaziRollerBall: key listed as 0xBD579BA7, the CRC of \"VaziRollerBall\" is 0xC8A512DE"});
 
     // A record naming the class finds it by the CRC of its name, not by the listed key.
     EXPECT_EQ(frGetEntityClass(0xBD579BA7, 1), nullptr);

@@ -10,43 +10,36 @@ namespace {
 
 using EngineClassValues = GameClasses;
 
-// A new initialised instance of the class.
-template <class Class>
-Class* Made(CFEntityClass* (*factory)())
-{
-    return static_cast<Class*>(factory());
-}
-
 TEST_F(EngineClassValues, InitialisedInstancesHoldTheStatedDefaults)
 {
-    auto* system = Made<CECSimSystem>(EntityClassFactory_SimSystem);
+    auto* system = static_cast<CECSimSystem*>(EntityClassFactory_SimSystem());
     EXPECT_EQ(system->fTorsoStandsIn, 1);
     EXPECT_EQ(system->fBodiesInSimulation, 1);
     EXPECT_EQ(system->fAnimBodyMassMultiplier, 100.0f);
     EXPECT_EQ(system->fExcludedAtStart, 0);
     system->Release();
 
-    auto* sector = Made<CECWorldSector>(EntityClassFactory_WorldSector);
+    auto* sector = static_cast<CECWorldSector*>(EntityClassFactory_WorldSector());
     EXPECT_EQ(sector->fSectorShort, 100);
     EXPECT_EQ(sector->fStringTable.deploy, 4);
     EXPECT_EQ(sector->fSectorText1[0], 0);
     sector->Release();
 
-    auto* particles = Made<CECDefaultParticleSystem>(EntityClassFactory_DefaultParticleSystem);
+    auto* particles = static_cast<CECDefaultParticleSystem*>(EntityClassFactory_DefaultParticleSystem());
     EXPECT_EQ(particles->fMaxParticles, 50);
     const float gravity[4] = {0.0f, -980.0f, 0.0f, 1.0f};
     EXPECT_TRUE(std::equal(gravity, gravity + 4, particles->fAcceleration));
     EXPECT_EQ(particles->fStartColour[0], 127);
     particles->Release();
 
-    auto* sparks = Made<CECDefaultSparkEffect>(EntityClassFactory_DefaultSparkEffect);
+    auto* sparks = static_cast<CECDefaultSparkEffect*>(EntityClassFactory_DefaultSparkEffect());
     const uint8_t sparkColour[4] = {128, 128, 128, 255};
     EXPECT_TRUE(std::equal(sparkColour, sparkColour + 4, sparks->fColour));
     sparks->Release();
 
     // The smoke changes its base's gas flag.
-    auto* gas = Made<CECGasEmitter>(EntityClassFactory_GasEmitter);
-    auto* smoke = Made<CECSmokeEffect>(EntityClassFactory_SmokeEffect);
+    auto* gas = static_cast<CECGasEmitter*>(EntityClassFactory_GasEmitter());
+    auto* smoke = static_cast<CECSmokeEffect*>(EntityClassFactory_SmokeEffect());
     EXPECT_EQ(gas->fDamages, 1);
     EXPECT_EQ(smoke->fDamages, 0);
     EXPECT_EQ(smoke->fFeedCount, 5);
@@ -54,7 +47,7 @@ TEST_F(EngineClassValues, InitialisedInstancesHoldTheStatedDefaults)
     gas->Release();
     smoke->Release();
 
-    auto* player = Made<CECDefaultVuntoPlayer1stPerson>(EntityClassFactory_DefaultVuntoPlayer1stPerson);
+    auto* player = static_cast<CECDefaultVuntoPlayer1stPerson*>(EntityClassFactory_DefaultVuntoPlayer1stPerson());
     EXPECT_EQ(player->fTurnSpeed, 360.0f);
     EXPECT_EQ(player->fMoveSpeed, 100.0f);
     EXPECT_EQ(player->fJumpImpulse, 500.0f);
@@ -62,18 +55,18 @@ TEST_F(EngineClassValues, InitialisedInstancesHoldTheStatedDefaults)
     player->Release();
 
     // The conversation camera's tag "1" is the editor's bit 0; the cinematic camera's nodes default to "0".
-    auto* conversation = Made<CECConversationCamera>(EntityClassFactory_ConversationCamera);
+    auto* conversation = static_cast<CECConversationCamera*>(EntityClassFactory_ConversationCamera());
     EXPECT_EQ(conversation->fTags, 0x80000000u);
     EXPECT_EQ(conversation->fMinDistance, -1.0f);
     conversation->Release();
-    auto* cinematic = Made<CECCinematicCamera>(EntityClassFactory_CinematicCamera);
+    auto* cinematic = static_cast<CECCinematicCamera*>(EntityClassFactory_CinematicCamera());
     EXPECT_EQ(cinematic->fSpline.crc, bkStringLwrCRC("0", 0));
     EXPECT_EQ(cinematic->fCinematicNode.crc, 0xD4326D90u);
     EXPECT_EQ(cinematic->fCinematicVector[3], 1.0f);
     cinematic->Release();
 
     // The world nodes' advanced ints, and the classes naming node classes by CRC only.
-    auto* advanced = Made<CECWorldNodeAdvanced>(EntityClassFactory_WorldNodeAdvanced);
+    auto* advanced = static_cast<CECWorldNodeAdvanced*>(EntityClassFactory_WorldNodeAdvanced());
     EXPECT_EQ(advanced->fValue4, -64);
     EXPECT_EQ(advanced->fValue7, 96);
     EXPECT_EQ(advanced->fNodeFlags, 0u);
@@ -81,8 +74,8 @@ TEST_F(EngineClassValues, InitialisedInstancesHoldTheStatedDefaults)
     advanced->Release();
     EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_DECALLEAVINGPARTICLESYSTEM]->fNodeClassCRC, 0x60BEB1F0u);
     EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_LIGHTMATRIXGROUP]->fNodeClassCRC, 0xAE0596F8u);
-    EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_CAMERAPOSITIONSPLINEKNOT]->fNodeClassCRC,
-              bkStringCRC("CameraPositionSplineKnot", 0));
+    EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_CAMERAPOSITIONSPLINEKNOT]->fNodeClassCRC, 0xCB0D0B64u);
+    EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_CAMERATARGETSPLINEKNOT]->fNodeClassCRC, 0x1A5145A5u);
     EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_LIGHTMATRIXGROUP]->fLayoutSignature, 0u);
 }
 
@@ -90,8 +83,8 @@ TEST_F(EngineClassValues, InitialisedInstancesHoldTheStatedDefaults)
 template <class Class, class Change, class Check>
 void Blended(CFEntityClass* (*factory)(), float t, Change change, Check check)
 {
-    auto* a = Made<Class>(factory);
-    auto* b = Made<Class>(factory);
+    auto* a = static_cast<Class*>(factory());
+    auto* b = static_cast<Class*>(factory());
     change(*a, *b);
     a->BlendValues(a, b, t);
     check(*a);

@@ -10,7 +10,7 @@ using FrontEndClasses = GameClasses;
 
 TEST_F(FrontEndClasses, WidgetsMadeWithoutARecordHoldTheirDefaults)
 {
-    auto* button = Fresh<CECFrontEnd_Button>("FrontEnd_Button");
+    auto* button = Made<CECFrontEnd_Button>("FrontEnd_Button");
     EXPECT_EQ(button->fWidgetId, 0);
     for (const TFResourceReference* texture : {&button->fTexture1, &button->fTexture2, &button->fTexture3}) {
         EXPECT_EQ(texture->crc, 0u);
@@ -25,20 +25,20 @@ TEST_F(FrontEndClasses, WidgetsMadeWithoutARecordHoldTheirDefaults)
     EXPECT_EQ(button->fByte1, 255);
     button->Release();
 
-    auto* checkbox = Fresh<CECFrontEnd_Checkbox>("FrontEnd_Checkbox");
+    auto* checkbox = Made<CECFrontEnd_Checkbox>("FrontEnd_Checkbox");
     EXPECT_STREQ(checkbox->fString1, "CS_001_001");
     EXPECT_EQ(checkbox->fValue1, 2);
     checkbox->Release();
 
-    auto* mesh = Fresh<CECFrontEnd_CollectibleMesh>("FrontEnd_CollectibleMesh");
+    auto* mesh = Made<CECFrontEnd_CollectibleMesh>("FrontEnd_CollectibleMesh");
     EXPECT_EQ(mesh->fHex2, 0x9F011414u);
     EXPECT_EQ(mesh->fHex4, 0x448630CEu);
     EXPECT_EQ(mesh->fValue5, 1.0f);   // the mesh's
     mesh->Release();
 
     // The briefing scroll box changes its base's second value.
-    auto* text = Fresh<CECFrontEnd_TextScrollBox>("FrontEnd_TextScrollBox");
-    auto* briefing = Fresh<CECFrontEnd_BriefingScrollBox>("FrontEnd_BriefingScrollBox");
+    auto* text = Made<CECFrontEnd_TextScrollBox>("FrontEnd_TextScrollBox");
+    auto* briefing = Made<CECFrontEnd_BriefingScrollBox>("FrontEnd_BriefingScrollBox");
     EXPECT_EQ(text->fValue2, 0.0f);
     EXPECT_EQ(briefing->fValue2, 32.0f);
     EXPECT_EQ(briefing->fValue4, 1.0f);
@@ -46,26 +46,26 @@ TEST_F(FrontEndClasses, WidgetsMadeWithoutARecordHoldTheirDefaults)
     text->Release();
     briefing->Release();
 
-    auto* menu = Fresh<CECFrontEnd_Menu>("FrontEnd_Menu");
+    auto* menu = Made<CECFrontEnd_Menu>("FrontEnd_Menu");
     EXPECT_EQ(menu->fColour3[0], 192);
     EXPECT_EQ(menu->fColour3[3], 255);
     EXPECT_EQ(menu->fValue3, 30.0f);
     menu->Release();
 
-    auto* item = Fresh<CECFrontEnd_ShopItem>("FrontEnd_ShopItem");
+    auto* item = Made<CECFrontEnd_ShopItem>("FrontEnd_ShopItem");
     EXPECT_EQ(item->fColour2[1], 255);   // the icon's 255, 255, 0, 255
     EXPECT_EQ(item->fColour2[2], 0);
     EXPECT_EQ(item->fItemShort, 100);
     EXPECT_EQ(item->fItemByte, 1);
     item->Release();
 
-    auto* bar = Fresh<CECFrontEnd_ProgressBar>("FrontEnd_ProgressBar");
+    auto* bar = Made<CECFrontEnd_ProgressBar>("FrontEnd_ProgressBar");
     EXPECT_EQ(bar->fColour3[0], 40);
     EXPECT_EQ(bar->fColour4[2], 100);
     EXPECT_EQ(bar->fShort1, 1);
     bar->Release();
 
-    auto* splash = Fresh<CECFrontEnd_SplashScreen>("FrontEnd_SplashScreen");
+    auto* splash = Made<CECFrontEnd_SplashScreen>("FrontEnd_SplashScreen");
     EXPECT_EQ(splash->fSplash.crc, 0x12656A27u);
     EXPECT_EQ(splash->fSplash.deploy, 4);
     EXPECT_EQ(splash->fValue1, 10.0f);
@@ -96,7 +96,7 @@ TEST_F(FrontEndClasses, WidgetsBlendTheirMarkedFieldsPlainly)
                                                       {"fColour1", {0, 100, 255, 10}}, {"fFocusUp", "Quit"}});
     auto* b = Read<CECFrontEnd_Menu>("FrontEnd_Menu", {{"fByte1", 3}, {"fByte2", 9}, {"fValue3", 20.0},
                                                       {"fColour1", {255, 200, 0, 30}}, {"fFocusUp", "Play"}});
-    auto* menu = Fresh<CECFrontEnd_Menu>("FrontEnd_Menu");
+    auto* menu = Made<CECFrontEnd_Menu>("FrontEnd_Menu");
     menu->BlendValues(a, b, 0.5f);
     EXPECT_EQ(menu->fValue3, 15.0f);
     const uint8_t half[4] = {127, 150, 127, 20};   // 127.5 truncated, 150, 127.5 truncated, 20
@@ -111,14 +111,14 @@ TEST_F(FrontEndClasses, WidgetsBlendTheirMarkedFieldsPlainly)
     // A mesh's own values blend, its collectible mesh's hex words do not.
     auto* meshA = Read<CECFrontEnd_CollectibleMesh>("FrontEnd_CollectibleMesh", {{"fValue2", 2.0}, {"fHex1", 7u}});
     auto* meshB = Read<CECFrontEnd_CollectibleMesh>("FrontEnd_CollectibleMesh", {{"fValue2", 4.0}, {"fHex1", 9u}});
-    auto* mesh = Fresh<CECFrontEnd_CollectibleMesh>("FrontEnd_CollectibleMesh");
+    auto* mesh = Made<CECFrontEnd_CollectibleMesh>("FrontEnd_CollectibleMesh");
     mesh->BlendValues(meshA, meshB, 0.5f);
     EXPECT_EQ(mesh->fValue2, 3.0f);
     EXPECT_EQ(mesh->fHex1, 0u);
 
     // The component blends nothing.
     auto* partA = Read<CECFrontEnd_Component>("FrontEnd_Component", {{"fValue1", 4}, {"fByte1", 8}});
-    auto* part = Fresh<CECFrontEnd_Component>("FrontEnd_Component");
+    auto* part = Made<CECFrontEnd_Component>("FrontEnd_Component");
     part->BlendValues(partA, partA, 0.5f);
     EXPECT_EQ(part->fValue1, 0);
     EXPECT_EQ(part->fByte1, 1);

@@ -112,7 +112,7 @@ TEST_F(GameClasses, AncestorsAreAnsweredNearestFirstAndNeverTheClassItself)
     };
     const int probes[] = {49, 51, 56, 73, 95, 220, 246, 272, 317, 325};
     for (const Case& c : cases) {
-        CFEntityClass* made = Fresh<CFEntityClass>(c.display);
+        CFEntityClass* made = Made<CFEntityClass>(c.display);
         for (int id : probes) {
             const bool ancestor = std::find(c.ancestors.begin(), c.ancestors.end(), id) != c.ancestors.end();
             EXPECT_EQ(made->HasParentClass(EFEntityClassId(id)), ancestor ? 1 : 0) << c.display << " " << id;
@@ -122,7 +122,7 @@ TEST_F(GameClasses, AncestorsAreAnsweredNearestFirstAndNeverTheClassItself)
         made->Release();
     }
     // An enemy is told by its master class, directly or through an ancestor.
-    CFEntityClass* henchman = Fresh<CFEntityClass>("Master Henchman");
+    CFEntityClass* henchman = Made<CFEntityClass>("Master Henchman");
     EXPECT_EQ(henchman->HasClass(FENTITYCLASSID_MASTERENEMY), 1);
     henchman->Release();
 }
@@ -150,7 +150,7 @@ TEST_F(GameClasses, NodeClassCrcsAreTheCrcsOfTheNodeClassNames)
         {"Master Spectral Spitter", "CSpectralHunter", 0x4AA945A9, 0x4AA945A9},
     };
     for (const Case& c : cases) {
-        CFEntityClass* made = Fresh<CFEntityClass>(c.display);
+        CFEntityClass* made = Made<CFEntityClass>(c.display);
         EXPECT_EQ(bkStringCRC(c.nodeClass, 0), c.computed) << c.display;
         EXPECT_EQ(made->fNodeClassCRC, c.computed) << c.display;
         made->Release();
@@ -171,7 +171,7 @@ TEST_F(GameClasses, TheCardCollectibleIsMadeWithTheTableAndKeptThroughAPartialFr
     CFEntityClass* made = EntityClassFactory_CardCollectible();
     EXPECT_EQ(made->fFlags, 0xC0000000u);
     made->Release();
-    CFEntityClass* copy = Fresh<CFEntityClass>("CardCollectible");
+    CFEntityClass* copy = Made<CFEntityClass>("CardCollectible");
     EXPECT_EQ(copy->fFlags, 0u);
     copy->Release();
     // The shared instance the lookup hands out is the one made at start.
@@ -203,20 +203,20 @@ TEST_F(GameClasses, TheFixtureRecordsReadIntoInstancesWithTheirValues)
     for (WsForm form : {WsForm::Text, WsForm::Binary}) {
         WsTokens tokens;
         for (const WsTokens& record : {
-                 ClassRecordTokens("gulpo", {{"fEnvironmentMap", "chrome"}, {"fLipSyncNode1", "jaw"},
+                 GameClassRecord("gulpo", {{"fEnvironmentMap", "chrome"}, {"fLipSyncNode1", "jaw"},
                                            {"fBlobShadowSize", 60.0}, {"fTexture", {0x1234u, 1}}}),
-                 ClassRecordTokens("ghost", {{"fAmbientRed", 10}, {"fAmbientGreen", 20}, {"fAmbientBlue", 30}}),
-                 ClassRecordTokens("Scenic", {{"fGhostObjectInfo", "GhostInfo"}, {"fEnvironmentMap", "chrome"},
+                 GameClassRecord("ghost", {{"fAmbientRed", 10}, {"fAmbientGreen", 20}, {"fAmbientBlue", 30}}),
+                 GameClassRecord("Scenic", {{"fGhostObjectInfo", "GhostInfo"}, {"fEnvironmentMap", "chrome"},
                                             {"fBrokenPartsManager", "Debris"}}, 2),
-                 ClassRecordTokens("Coin Collectible", {{"fActiveAtStart", 1}, {"fRespawns", 1},
+                 GameClassRecord("Coin Collectible", {{"fActiveAtStart", 1}, {"fRespawns", 1},
                                                       {"fRespawnDelay", 5.0}, {"fGlowTexture", "glow"}}),
-                 ClassRecordTokens("Master Henchman", {{"fPoolSize", 4}, {"fPatrolSpline", "Route1"},
+                 GameClassRecord("Master Henchman", {{"fPoolSize", 4}, {"fPatrolSpline", "Route1"},
                                                      {"fPatrolTurnsBack", 0}, {"fHitPoints", 8},
                                                      {"fMenaceDistance", 300.0}}),
-                 ClassRecordTokens("FrontEnd_Button", {{"fWidgetId", 7}, {"fTexture1", "button_off"},
+                 GameClassRecord("FrontEnd_Button", {{"fWidgetId", 7}, {"fTexture1", "button_off"},
                                                      {"fColour2", {1, 2, 3, 4}}, {"fTexture3", "button_on"},
                                                      {"fFocusUp", "Quit"}}),
-                 ClassRecordTokens("FrontEnd_Menu", {{"fWidgetId", 3}, {"fColour3", {10, 20, 30, 40}},
+                 GameClassRecord("FrontEnd_Menu", {{"fWidgetId", 3}, {"fColour3", {10, 20, 30, 40}},
                                                    {"fValue3", 12.5}, {"fFocusDown", "Play"}}),
              })
             tokens.insert(tokens.end(), record.begin(), record.end());

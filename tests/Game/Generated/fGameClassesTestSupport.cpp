@@ -50,24 +50,16 @@ WsEntityClass ClassRecord(const std::string& display, const WsValues& values, in
     return record;
 }
 
-WsTokens ClassRecordTokens(const std::string& display, const WsValues& values, int32_t kind)
+WsTokens GameClassFields(const std::string& display, const WsValues& values)
+{
+    return ClassRecord(display, values, 1).fields;
+}
+
+WsTokens GameClassRecord(const std::string& display, const WsValues& values, int32_t kind)
 {
     WsTokens tokens;
     wsEntityClass(&tokens, ClassRecord(display, values, kind));
     return tokens;
-}
-
-CFWorldFileParser& OpenScript(CFWorldFileParser& parser, std::vector<uint8_t>& bytes, const WsTokens& tokens,
-                              WsForm form, CFMode_World* world)
-{
-    std::string error;
-    bytes.clear();
-    EXPECT_TRUE(wsEncode(tokens, form, &bytes, &error)) << error;
-    parser.fOpen(bytes.data(), bytes.size(), form == WsForm::Binary, 1);
-    parser.fOwnerWorld = world;
-    parser.fStatus = 0;
-    parser.fErrorCount = 0;
-    return parser;
 }
 
 void GameClasses::SetUp()
@@ -94,8 +86,21 @@ void GameClasses::TearDown()
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
 }
 
+CFWorldFileParser& OpenScript(CFWorldFileParser& parser, std::vector<uint8_t>& bytes, const WsTokens& tokens,
+                              WsForm form, CFMode_World* world)
+{
+    std::string error;
+    bytes.clear();
+    EXPECT_TRUE(wsEncode(tokens, form, &bytes, &error)) << error;
+    parser.fOpen(bytes.data(), bytes.size(), form == WsForm::Binary, 1);
+    parser.fOwnerWorld = world;
+    return parser;
+}
+
 CFWorldFileParser& GameClasses::Stream(const WsTokens& tokens, WsForm form)
 {
+    parser.fStatus = 0;
+    parser.fErrorCount = 0;
     return OpenScript(parser, bytes, tokens, form, world);
 }
 
@@ -104,7 +109,7 @@ bool GameClasses::AtEnd() { return !parser.fFailed && !parser.fSkipNextToken(); 
 void GameClasses::ExpectNodesFixedUpOnPassZeroOnly(const std::vector<CFEntityClass*>& classes,
                                                    const std::vector<TFNodeReference*>& references)
 {
-    CFWorldNode* stale = reinterpret_cast<CFWorldNode*>(&parser);   // any address but null
+    CFWorldNode* stale = reinterpret_cast<CFWorldNode*>(&parser);   // any address but null; never followed
     for (TFNodeReference* reference : references)
         reference->node = stale;
     for (CFEntityClass* c : classes)

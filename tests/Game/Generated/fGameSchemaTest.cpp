@@ -1,11 +1,10 @@
 // The game's generated schema: every condition and action read through the
 // registries in both forms and run into its placeholder handler, the
-// registries' rows, the signatures, the resource blocks, and the class table.
+// registries' rows, the signatures and the resource blocks.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "Platform/plOS.h"
 #include "bKernel/bKernel.h"
@@ -252,40 +251,6 @@ TEST_F(GameSchema, TheResourceBlocksRegisterTheirClientsAndReleaseThem)
         EXPECT_EQ(client(list).client, nullptr);
         list->DeleteActionList();
     }
-}
-
-TEST_F(GameSchema, TheClassTableHoldsAFactoryAndAKeyForEveryRowAndNothingElse)
-{
-    EXPECT_EQ(fGlobalEntityClassFactories[0], EntityClassFactory_NULL);
-    EXPECT_EQ(fGlobalEntityClassCRCs[0x53AB785Fu % 732].key, 0x53AB785Fu);   // "CECEntityClassNULL" at its home
-    // Each row's key lies at or after its home slot, with no free slot between.
-    int rows = 0;   // the empty class among them
-    for (const WsClassSchema& row : wsGameSchema.classes) {
-        const uint32_t key = bkStringLwrCRC(row.display.c_str(), 0);
-        size_t slot = key % 732;
-        while (fGlobalEntityClassCRCs[slot].key && fGlobalEntityClassCRCs[slot].key != key)
-            slot++;
-        ASSERT_EQ(fGlobalEntityClassCRCs[slot].key, key) << row.display;
-        const EFEntityClassId id = fGlobalEntityClassCRCs[slot].id;
-        ASSERT_NE(fGlobalEntityClassFactories[id], nullptr) << row.display;
-        CFEntityClass* made = fGlobalEntityClassFactories[id]();
-        EXPECT_EQ(made->fName, row.display);
-        EXPECT_EQ(made->fId, id);
-        made->Release();
-        rows++;
-    }
-    // Id 107 has a key of its own, which makes the light groups (id 29).
-    int factories = 0, keys = 0;
-    for (TFEntityClassFactory factory : fGlobalEntityClassFactories)
-        factories += factory != nullptr;
-    for (const TFEntityClassKey& slot : fGlobalEntityClassCRCs)
-        keys += slot.key != 0;
-    EXPECT_EQ(factories, rows + 1);
-    EXPECT_EQ(keys, rows + 1);
-    EXPECT_EQ(fGlobalEntityClassFactories[107], EntityClassFactory_BaseLightGroups);
-    EXPECT_EQ(FENTITYCLASSID_CAMERA, 219);
-    EXPECT_EQ(FENTITYCLASSID_BASELIGHTGROUPS, 29);
-    EXPECT_EQ(fGlobalEntityClassCRCs[731].key, 0u);   // the last slot stays free
 }
 
 // The world fragment of the tools with an identifier of every argument kind:

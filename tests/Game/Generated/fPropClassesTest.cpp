@@ -15,7 +15,7 @@ TEST_F(PropClasses, APropBodyBaseBlendsOnlyItsStrength)
                                          {"fEnvironmentMapStrength", 0.25}, {"fEnvironmentMap", "chrome"}});
     auto* b = Read<CECScenic>("Scenic", {{"fGhostObjectInfo", "B"}, {"fEnvironmentMapBlend", 3u},
                                          {"fEnvironmentMapStrength", 0.75}, {"fEnvironmentMap", "gold"}});
-    auto* scenic = Fresh<CECScenic>("Scenic");
+    auto* scenic = Made<CECScenic>("Scenic");
     EXPECT_EQ(scenic->fEnvironmentMapStrength, 0.5f);
     EXPECT_EQ(scenic->fEnvironmentMap.deploy, 4);
     scenic->fEnvironmentMapStrength = 9.0f;
@@ -77,7 +77,7 @@ TEST_F(PropClasses, ClothSizesBlendAndItsCountsTruncateItsTwoClientsArePrivate)
                                        {"fTexture1", "flag"}, {"fTexture2", "pole"}});
     auto* b = Read<CECCloth>("Cloth", {{"fWidth", 30.0}, {"fColumns", 7u}, {"fRows", 2u}, {"fCreationOption", 0},
                                        {"fTexture1", "flag"}, {"fTexture2", "pole"}});
-    auto* cloth = Fresh<CECCloth>("Cloth");
+    auto* cloth = Made<CECCloth>("Cloth");
     EXPECT_EQ(cloth->fHeight, 50.0f);
     EXPECT_EQ(cloth->fColumns, 4u);
     cloth->BlendValues(a, b, 0.5f);
@@ -115,7 +115,7 @@ TEST_F(PropClasses, CollectiblesStartWithTheirTypesAndStates)
         {"BlueCrystal", 24, 1, 1},          {"CardCollectible", 25, 0, 1},      {"GulpoTrophy", 30, 0, 1},
     };
     for (const Case& c : cases) {
-        auto* collectible = Fresh<CECCollectible>(c.display);
+        auto* collectible = Made<CECCollectible>(c.display);
         EXPECT_EQ(collectible->fCollectibleType, c.type) << c.display;
         EXPECT_EQ(collectible->fActiveAtStart, c.active) << c.display;
         EXPECT_EQ(collectible->fBob, c.bob) << c.display;
@@ -126,10 +126,10 @@ TEST_F(PropClasses, CollectiblesStartWithTheirTypesAndStates)
         EXPECT_EQ(collectible->fEnvironmentMapStrength, 0.5f) << c.display;
         collectible->Release();
     }
-    auto* fruit = Fresh<CECFruitCollectible>("FruitCollectible");
+    auto* fruit = Made<CECFruitCollectible>("FruitCollectible");
     EXPECT_EQ(fruit->fFruitKind, 3u);
     fruit->Release();
-    auto* key = Fresh<CECKeyCollectible>("KeyCollectible");
+    auto* key = Made<CECKeyCollectible>("KeyCollectible");
     EXPECT_EQ(key->fTravelTime, 2.0f);
     key->Release();
 }
@@ -137,7 +137,7 @@ TEST_F(PropClasses, CollectiblesStartWithTheirTypesAndStates)
 // The starwisp names the maze by the lower-case CRC of "Maze Cell Array".
 TEST_F(PropClasses, AStarwispNamesTheMazeCellArrayByDefault)
 {
-    auto* starwisp = Fresh<CECStarwispCollectible>("StarwispCollectible");
+    auto* starwisp = Made<CECStarwispCollectible>("StarwispCollectible");
     EXPECT_EQ(starwisp->fMazeCellArray.crc, 0xD07CB1DDu);
     EXPECT_EQ(starwisp->fMazeCellArray.node, nullptr);
     starwisp->PostLoadFixup(world, 0);
@@ -151,7 +151,7 @@ TEST_F(PropClasses, ACollectibleBlendsItsDelayAndACardItsNumberFused)
                                                            {"fCollectibleType", 3u}, {"fBob", 0}});
     auto* b = Read<CECCardCollectible>("CardCollectible", {{"fCardNumber", 3}, {"fRespawnDelay", 20.0},
                                                            {"fCollectibleType", 5u}, {"fBob", 1}});
-    auto* card = Fresh<CECCardCollectible>("CardCollectible");
+    auto* card = Made<CECCardCollectible>("CardCollectible");
     // 13 and 3 at 0.3 are exactly 10 with one rounding of the sum (9.99999905 with two).
     card->BlendValues(a, b, 0.3f);
     EXPECT_EQ(card->fCardNumber, 10);
@@ -182,20 +182,20 @@ TEST_F(PropClasses, ACollectiblesGlowTextureIsAPrivateClient)
 
 TEST_F(PropClasses, BrokenPartsHintPropsAndSceneryHoldTheirDefaults)
 {
-    auto* part = Fresh<CECBrokenPart>("BrokenPart");
+    auto* part = Made<CECBrokenPart>("BrokenPart");
     const float values[7] = {3.0f, 1.0f, 0.75f, 0.3f, 100.0f, 75.0f, 20.0f};
     const float held[7] = {part->fLifetime, part->fFadeTime,  part->fFadeTimeRandom, part->fDirectionBlend,
                            part->fSpread,   part->fUpward,    part->fUpwardRandom};
     EXPECT_EQ(0, std::memcmp(held, values, sizeof values));
     part->Release();
 
-    auto* hint = Fresh<CECHintProp>("Hint Prop");
+    auto* hint = Made<CECHintProp>("Hint Prop");
     EXPECT_EQ(hint->fOpacity, 0.0f);
     EXPECT_EQ(hint->fScale, 1.0f);
     hint->Release();
 
-    auto* object = Fresh<CECSimpleRotatingObject>("Simple Rotating Object");
-    auto* skybox = Fresh<CECSimpleRotatingSkybox>("SimpleRotatingSkybox");
+    auto* object = Made<CECSimpleRotatingObject>("Simple Rotating Object");
+    auto* skybox = Made<CECSimpleRotatingSkybox>("SimpleRotatingSkybox");
     EXPECT_EQ(object->fSpeed, 45.0f);
     EXPECT_EQ(skybox->fTurnTime, 8.0f);
     EXPECT_EQ(object->fAxis, 1u);

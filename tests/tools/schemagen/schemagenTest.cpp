@@ -86,17 +86,17 @@ TEST(SchemaGenerator, ABrokenTableOfEachKindIsRefusedNamingTheRow)
         {"an unknown base", Edited("    base      Lamp", "    base      Lantern"), "class Spot: base Lantern has no class row"},
         {"a deploy without its resource", Edited("    s32  fLevel", "    deploy fMesh"),
          "action Light: deploy fMesh follows no resource of that name"},
-        {"an unknown group", Edited("    float     fCone 30", "    group     Missing"), "class Spot: no group Missing"},
-        {"a group named twice", Edited("", "group Pair\n    float fA\ngroup Pair\n    float fB\n"),
-         "group Pair: a second group of that name"},
-        {"an unregistered float", Edited("    float     fCone 30", "    float     fCone 30 unregistered"),
-         "class Spot: fCone: only a resource is unregistered"},
         {"a repeating class with a base", Edited("", "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
                                                      "    base Lamp\n    ancestors 1\n    repeats Spot\n"),
          "class Copy: a class that repeats another's fields has no base"},
         {"repeating an unknown class", Edited("", "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
                                                   "    repeats Lantern\n"),
          "class Copy: repeats Lantern, which has no class row"},
+        {"an unknown group", Edited("    float     fCone 30", "    group     Missing"), "class Spot: no group Missing"},
+        {"a group named twice", Edited("", "group Pair\n    float fA\ngroup Pair\n    float fB\n"),
+         "group Pair: a second group of that name"},
+        {"an unregistered float", Edited("    float     fCone 30", "    float     fCone 30 unregistered"),
+         "class Spot: fCone: only a resource is unregistered"},
         {"an action argument with a code", Edited("    node fLamp\n    s32", "    13 node fLamp\n    s32"),
          "action Light: fLamp: an action's arguments take no type codes"},
     };
@@ -119,6 +119,35 @@ TEST(SchemaGenerator, AnotherLayoutUnderOneSignatureIsKeptWhereTheRowsSaySo)
     EXPECT_TRUE(Errors(Edited("action Light signature 0x12345678", "action Light signature 0x12345678 as-given") +
                        "action Dim signature 0x12345678 as-given listed 2 home test\n    float fLevel\n")
                     .empty());
+}
+
+TEST(SchemaGenerator, ARootClassRepeatsAnotherClasssFieldsWithTheDefaultsThatClassGives)
+{
+    // Spot changes its base's bool and float; Copy holds Lamp's fields and
+    // Spot's, with Spot's defaults, then its own, and derives from nothing.
+    SgSchema schema;
+    ASSERT_EQ(Errors(Edited("    float     fCone 30\n", "    float     fCone 30\n    default   fOn 0\n"
+                                                        "    default   fRange 4\n") +
+                         "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
+                         "    repeats   Spot\n    signature 0x33333333\n    u8        fOwn 7\n",
+                     &schema),
+              std::vector<std::string>{});
+    const SgClass& copy = schema.classes.back();
+    EXPECT_EQ(copy.parent, nullptr);
+    std::vector<std::string> names, defaults;
+    for (const SgField& f : copy.fields) {
+        names.push_back(f.name);
+        defaults.push_back(f.defaults.empty() ? "" : f.defaults[0]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"fBools", "fOn", "fRange", "fCone", "fOwn"}));
+    EXPECT_EQ(defaults, (std::vector<std::string>{"0x00000000", "0", "4", "30", "7"}));
+    EXPECT_EQ(copy.fields[1].bit, 31);
+    EXPECT_EQ(copy.fields[1].word, "fBools");
+    // The two layouts differ by the own byte, so one signature for both is refused.
+    EXPECT_EQ(Errors(kGood + "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
+                     "    repeats   Spot\n    signature 0x22222222\n    u8        fOwn 7\n")
+                  .size(),
+              2u);
 }
 
 TEST(SchemaGenerator, AGroupsFieldsStandWhereEachClassInsertsThem)
@@ -168,35 +197,6 @@ TEST(SchemaGenerator, AnUnregisteredReferenceIsReadAndCopiedButGetsNoClient)
     EXPECT_NE(code.find("fSplash = from->fSplash;"), std::string::npos);
     EXPECT_EQ(code.find("RegisterResourceClients"), std::string::npos);
     EXPECT_EQ(code.find("TFResourceForm"), std::string::npos);
-}
-
-TEST(SchemaGenerator, ARootClassRepeatsAnotherClasssFieldsWithTheDefaultsThatClassGives)
-{
-    // Spot changes its base's bool and float; Copy holds Lamp's fields and
-    // Spot's, with Spot's defaults, then its own, and derives from nothing.
-    SgSchema schema;
-    ASSERT_EQ(Errors(Edited("    float     fCone 30\n", "    float     fCone 30\n    default   fOn 0\n"
-                                                        "    default   fRange 4\n") +
-                         "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
-                         "    repeats   Spot\n    signature 0x33333333\n    u8        fOwn 7\n",
-                     &schema),
-              std::vector<std::string>{});
-    const SgClass& copy = schema.classes.back();
-    EXPECT_EQ(copy.parent, nullptr);
-    std::vector<std::string> names, defaults;
-    for (const SgField& f : copy.fields) {
-        names.push_back(f.name);
-        defaults.push_back(f.defaults.empty() ? "" : f.defaults[0]);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"fBools", "fOn", "fRange", "fCone", "fOwn"}));
-    EXPECT_EQ(defaults, (std::vector<std::string>{"0x00000000", "0", "4", "30", "7"}));
-    EXPECT_EQ(copy.fields[1].bit, 31);
-    EXPECT_EQ(copy.fields[1].word, "fBools");
-    // The two layouts differ by the own byte, so one signature for both is refused.
-    EXPECT_EQ(Errors(kGood + "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
-                     "    repeats   Spot\n    signature 0x22222222\n    u8        fOwn 7\n")
-                  .size(),
-              2u);
 }
 
 // A display name whose key has the home slot given, of the slots given.
