@@ -287,7 +287,16 @@ void bSimulationSetJointForce(_TBSimulation* sim, _TBJoint* joint)
     joint->springConstant *= joint->springFactor;
 }
 
-void bcJointSetTorque(_TBJoint* joint, float torque) { joint->motorTorque = torque; }
+void bcJointSetTorque(_TBJoint* joint, float torque)
+{
+    // A motor that starts must not wait for its bodies to wake.
+    if (torque != 0.0f && !bJointIsSpring(joint)) {
+        const _TBJoint* first = bJointGetFirst(joint);
+        bWake(first->body1);
+        bWake(first->body2);
+    }
+    joint->motorTorque = torque;
+}
 
 void bcJointSetFlags(_TBJoint* joint, unsigned mask, unsigned value)
 {
