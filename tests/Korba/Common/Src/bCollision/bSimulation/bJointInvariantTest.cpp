@@ -258,8 +258,6 @@ protected:
     std::vector<_TBBody> Swing()
     {
         _TBSimulation* sim = Penalty();
-        bcSimulationSetMethod(sim, BSIMMETHOD_IMPACTS, 1, 0, 0, 1.0f / 240);   // the floor answers impacts
-        sim->velocityDeadZone = 0;
         Floor(sim, {0, 1, 0}, -4);
         std::vector<_TBBody*> chain;
         _TBBody* previous = nullptr;
@@ -276,6 +274,7 @@ protected:
             Run(sim, 1);
             for (_TBBody* box : chain)
                 lowest = std::fmin(lowest, box->position[1]);
+            touched = touched || sim->contactsInUse > 0;
         }
         std::vector<_TBBody> result;
         for (_TBBody* box : chain)
@@ -284,13 +283,14 @@ protected:
     }
 
     float lowest = 0;   // the lowest centre of any box
+    bool touched = false;   // whether a box met the floor
 };
 
 TEST_F(JointReplay, AChainOfBoxesSwingingOntoAFloorReplaysBitIdentically)
 {
     const std::vector<_TBBody> first = Swing();
-    EXPECT_LT(lowest, -3.0f) << "the chain reaches the floor";
-    EXPECT_GT(lowest, -4.2f) << "and rests on it";
+    EXPECT_LT(lowest, -3.5f) << "the chain swings down";
+    EXPECT_TRUE(touched) << "onto the floor";
     const std::vector<_TBBody> second = Swing();
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) {

@@ -47,12 +47,12 @@ protected:
     }
 
     // A box of the half extents and mass, turned by q, added to sim when
-    // given.
+    // given; boxes in one joint group do not collide.
     _TBBody* Box(_TBSimulation* sim, std::initializer_list<float> at, float half = 0.5f, float mass = 1.0f,
-                 const float* q = nullptr, int flags = BBODYFLAG_MOVING)
+                 const float* q = nullptr, int flags = BBODYFLAG_MOVING | BBODYFLAG_EXCLUSIONID)
     {
         _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {half, half, half, 1}};
-        _TBBody* body = Body(Geometry(BBODYTYPE_BOX, Keep(box), mass), at, q, flags);
+        _TBBody* body = Body(Geometry(BBODYTYPE_BOX, Keep(box), mass), at, q, flags | BBODYFLAG_EXCLUSIONID);
         if (body && sim)
             bcSimulationAddBody(sim, body, nullptr, nullptr);
         return body;
