@@ -18,22 +18,12 @@ protected:
     void SetUp() override
     {
         JointTest::SetUp();
-        size_ = bJointSize;
-        bJointSize = 0.25f;
         b1 = Box(nullptr, {1, 2, 3});
         b2 = Box(nullptr, {4, 5, 6});
-    }
-    void TearDown() override
-    {
-        bJointSize = size_;
-        JointTest::TearDown();
     }
 
     _TBBody* b1 = nullptr;
     _TBBody* b2 = nullptr;
-
-private:
-    float size_ = 0.25f;
 };
 
 struct Row {

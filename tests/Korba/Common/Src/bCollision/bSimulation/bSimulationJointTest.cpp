@@ -131,14 +131,19 @@ TEST_F(SimJoints, GroupsFollowJointsComingAndGoing)
 TEST_F(SimJoints, RemovingAJointNotInTheRingTouchesNoGroup)
 {
     _TBSimulation* sim = Penalty(false);
-    _TBBody *a = Ball(sim, {0, 0, 0}), *b = Ball(sim, {3, 0, 0}), *loose = Ball(sim, {6, 0, 0});
+    _TBBody *a = Ball(sim, {0, 0, 0}), *b = Ball(sim, {3, 0, 0}), *c = Ball(sim, {6, 0, 0});
+    _TBBody* loose = Ball(sim, {9, 0, 0});
     bcSimulationAddJoint(sim, BallJoint(a, b), 0);
+    bcSimulationAddJoint(sim, BallJoint(b, c), 0);
     const int count = sim->jointCount;
-    // Its first body in no group: group 0 is not released.
+    // Its first body in no group: group 0 is not released; a joint of the
+    // group that was never added does not split it.
     bcSimulationRemoveJoint(sim, BallJoint(loose, a));
+    bcSimulationRemoveJoint(sim, BallJoint(a, c));
     bcSimulationRemoveJoint(sim, BallJoint(a, b));
-    EXPECT_EQ(Group(a), 1u);
-    EXPECT_EQ(Group(b), 1u);
+    for (_TBBody* body : {a, b, c})
+        EXPECT_EQ(Group(body), 1u);
+    EXPECT_EQ(Group(loose), 0u);
     EXPECT_EQ(sim->jointGroupCount, 1);
     EXPECT_EQ(sim->jointCount, count);
     // A joint without bodies comes and goes without a group.
