@@ -141,8 +141,8 @@ struct _TBJoint : _TBJointHeader {
     float lineSpring;   // pulls a one-axis joint towards an end of its travel
     float twistRange;   // largest float: none
     uint32_t breakMask;   // BJOINTBREAK_
-    float breakMinForceSquared;
-    float breakMaxForceSquared;
+    float breakTorqueSquared;   // the break pass's minimum force, squared
+    float breakForceSquared;    // its maximum force, squared
     void (*breakCallback)(_TBJoint* joint, int reason);
     _TBJoint* prev;   // the simulation's joint ring
     _TBJoint* next;

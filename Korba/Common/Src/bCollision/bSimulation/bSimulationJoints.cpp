@@ -348,8 +348,8 @@ void bcJointMakeBreakable(_TBJoint* joint, int flags, float maxForce, float minF
         move(BJOINTBREAK_AXIS0BELOW, BJOINTBREAK_AXIS1BELOW);
     }
     first->breakMask = mapped | BJOINTBREAK_BREAKABLE;
-    first->breakMaxForceSquared = maxForce * maxForce;
-    first->breakMinForceSquared = minForce * minForce;
+    first->breakForceSquared = maxForce * maxForce;
+    first->breakTorqueSquared = minForce * minForce;
 }
 
 int bJointIsBroken(_TBJoint* joint)
@@ -374,9 +374,9 @@ int bJointIsBroken(_TBJoint* joint)
             bmVectorCMulAdd(f, joint->worldAxes[k], -bmVectorDot(f, joint->worldAxes[k]));
     }
     const float squared = bmVectorSquaredLen(f);
-    if ((mask & BJOINTBREAK_FORCEABOVE) && squared > joint->breakMaxForceSquared)
+    if ((mask & BJOINTBREAK_FORCEABOVE) && squared > joint->breakForceSquared)
         return BJOINTBREAK_FORCEABOVE;
-    if ((mask & BJOINTBREAK_FORCEBELOW) && squared < joint->breakMinForceSquared)
+    if ((mask & BJOINTBREAK_FORCEBELOW) && squared < joint->breakTorqueSquared)
         return BJOINTBREAK_FORCEBELOW;
     return 0;
 }

@@ -5,6 +5,7 @@
 // world-space offsets and parameters, the world on either side, and the
 // input the creator refuses.
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "bJointTestEnv.h"
@@ -456,6 +457,76 @@ TEST_F(JointCreate, MissingLimitsAndDegenerateAxesStayFinite)
     EXPECT_VEC3(j[1].offset2, 0, 0, 0.25f, TOL);
     EXPECT_EQ(j->twistLimit, nullptr);
     EXPECT_TRUE(finite(j, 2));
+}
+
+TEST_F(JointCreate, ConesAndTwistsAsTheirLimitsAsk)
+{
+    struct Case {
+        const char* name;
+        EBJointType type;
+        float cone, twistMin, twistMax;
+        bool coneRecord, twistRecord;
+        int inside;
+        float radius;
+    };
+    const float size = 0.25f;
+    for (const Case& c : {
+             Case{"right angle", BJOINTTYPE_LIMITEDBALLANDSOCKET, 1.5707964f, NOLIMIT, NOLIMIT, true, false, 1,
+                  2 * size * std::sin(0.7853982f)},
+             Case{"wide cone", BJOINTTYPE_LIMITEDBALLANDSOCKET, 2.0f, NOLIMIT, NOLIMIT, true, false, 0,
+                  2 * size * std::cos(1.0f)},
+             Case{"twist alone", BJOINTTYPE_LIMITEDBALLANDSOCKET, NOLIMIT, -0.4f, 0.2f, false, true, 1, 0},
+             Case{"no twist minimum", BJOINTTYPE_LIMITEDBALLANDSOCKET, 0.5f, NOLIMIT, 0.2f, true, false, 1,
+                  2 * size * std::sin(0.25f)},
+             Case{"line with a twist maximum", BJOINTTYPE_LIMITEDLINE, NOLIMIT, NOLIMIT, 0.2f, false, true, 1, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> params = {1, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1, c.cone, c.twistMin, c.twistMax};
+        if (c.type == BJOINTTYPE_LIMITEDBALLANDSOCKET)
+            params = {0, 1, 0, 1, 0, 1, 0, 1, c.cone, c.twistMin, c.twistMax};
+        _TBJoint* j = Joint(b1, b2, {0, 0, 0}, {0, 0, 0}, c.type, params.data());
+        EXPECT_EQ(j->coneLimit != nullptr, c.coneRecord);
+        EXPECT_EQ(j->twistLimit != nullptr, c.twistRecord);
+        EXPECT_EQ(bool(j->flags & CONE), c.coneRecord);
+        EXPECT_EQ(bool(j->flags & TWIST), c.twistRecord);
+        if (c.coneRecord) {
+            EXPECT_EQ(j->coneLimit->inside, c.inside);
+            EXPECT_NEAR(j->coneLimit->radius, c.radius, 1e-6f);
+            // Body 1's lever is reversed past a right angle.
+            EXPECT_NEAR(j->coneLimit->point1[1], c.inside ? size : -size, 1e-6f);
+        }
+        if (!c.twistRecord) {
+            EXPECT_EQ(j->twistRange, NOLIMIT);
+        }
+    }
+    // A twist set on a sub-joint with a cone gets a record of its own.
+    const float cone[11] = {0, 1, 0, 1, 0, 1, 0, 1, 0.5f, NOLIMIT, NOLIMIT};
+    _TBJoint* j = Joint(b1, b2, {0, 0, 0}, {0, 0, 0}, BJOINTTYPE_LIMITEDBALLANDSOCKET, cone);
+    const _TBJointLimit before = *j->coneLimit;
+    j->twistRange = 0.3f;
+    bJointSetLimitedTwist(j);
+    ASSERT_NE(j->twistLimit, nullptr);
+    EXPECT_NE(j->twistLimit, j->coneLimit);
+    EXPECT_EQ(std::memcmp(&before, j->coneLimit, sizeof before), 0);
+}
+
+TEST_F(JointCreate, AWheelsSuspensionAndSpring)
+{
+    struct Case {
+        float min, max, spring;
+        int count, kind;
+        bool extra;
+    };
+    for (const Case& c : {Case{0, 0, 50, 3, 0, false}, Case{-0.1f, 0.3f, 0, 3, 1, false},
+                          Case{NOLIMIT, 0.3f, 50, 3, 0, false}, Case{-0.1f, 0.3f, 50, 4, 1, true}}) {
+        SCOPED_TRACE(c.min);
+        SCOPED_TRACE(c.spring);
+        const float params[13] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, c.min, c.max, c.spring};
+        _TBJoint* j = Joint(b1, b2, {0, 0, 0}, {0, 0, 0}, BJOINTTYPE_WHEEL, params);
+        EXPECT_EQ(bJointGetNoof(j), c.count);
+        EXPECT_EQ(j->kind, c.kind);
+        EXPECT_EQ(bool(j->flags & EXTRA), c.extra);
+    }
 }
 
 TEST_F(JointCreate, CallerStorageIsMarkedNotFreed)

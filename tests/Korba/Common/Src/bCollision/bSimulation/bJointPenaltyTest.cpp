@@ -250,4 +250,42 @@ TEST_F(Penalties, AFastSpringBreaksRatherThanPullPastItsMaximum)
     EXPECT_VEC3(d->force, -20, 0, 0, 1e-3f);
 }
 
+TEST_F(Penalties, AFastSpringToTheWorld)
+{
+    _TBBody* a = Ball(sim, {1, 0, 0});
+    const TBVector zero = {0, 0, 0, 1};
+    _TBSpring* spring = bJointCreateFastSpring(nullptr, a, nullptr, zero, zero, 10, 2, 0,
+                                               0, BSPRINGFLAG_INTACT | BSPRINGFLAG_ABSOLUTE, nullptr);
+    springs.push_back(spring);
+    bcSimulationAddJoint(sim, reinterpret_cast<_TBJoint*>(spring), 0);
+    bApplyFastSpringForces(sim, 1.0f / 240);
+    EXPECT_VEC3(a->force, -10, 0, 0, 1e-5f);
+}
+
+TEST_F(Penalties, RotationPlanesKeepBodyTwosTipInFront)
+{
+    _TBBody* a = Ball(sim, {0, 0, 0});
+    _TBBody* b = Ball(sim, {0, 0, 0});
+    _TBJoint* joint = Added(Joint(a, b, {0, 0, 0}, {0, 0, 0}, BJOINTTYPE_BALLANDSOCKET));
+    // Four planes through the joint facing +x, +y, -y and +z; body 2's tip
+    // 0.25 along -x is behind the first alone.
+    auto* planes = static_cast<_TBJointLimitPlanes*>(HeapBlock(sizeof(_TBJointLimitPlanes)));
+    *planes = _TBJointLimitPlanes{};
+    const float normals[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 4; ++i)
+        bmVectorSet(planes->planeNormal[i], normals[i][0], normals[i][1], normals[i][2], 1);
+    bmVectorSet(planes->point2, -0.25f, 0, 0.1f, 1);
+    planes->springConstant = 100;
+    joint->coneLimit = reinterpret_cast<_TBJointLimit*>(planes);
+    joint->flags |= BJOINTFLAG_ROTATIONPLANES | BJOINTFLAG_LIMITEDROTATION;
+    Pass();
+    EXPECT_EQ(planes->planeActive[0], 1);
+    EXPECT_FLOAT_EQ(planes->planeDistance[0], 0.25f);
+    EXPECT_EQ(planes->planeActive[1] + planes->planeActive[2] + planes->planeActive[3], 0);
+    // 100 x 0.25 along +x on body 2 at its tip, the opposite on body 1.
+    EXPECT_VEC3(b->force, 25, 0, 0, 1e-4f);
+    EXPECT_VEC3(a->force, -25, 0, 0, 1e-4f);
+    EXPECT_VEC3(planes->worldPoint1, -0.25f, 0, 0.1f, 1e-6f);
+}
+
 }   // namespace

@@ -334,8 +334,8 @@ TEST_F(SimJoints, BreakableFlagsNameTheFreeAxes)
         _TBJoint* joint = Joint(a, nullptr, {0, 0, 0}, {0, 0, 0}, c.type, c.params);
         bcJointMakeBreakable(joint, c.flags, 3, 2, nullptr);
         EXPECT_EQ(joint->breakMask, c.mapped);
-        EXPECT_FLOAT_EQ(joint->breakMaxForceSquared, 9);
-        EXPECT_FLOAT_EQ(joint->breakMinForceSquared, 4);
+        EXPECT_FLOAT_EQ(joint->breakForceSquared, 9);
+        EXPECT_FLOAT_EQ(joint->breakTorqueSquared, 4);
     }
 }
 
