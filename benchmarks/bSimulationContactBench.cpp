@@ -72,6 +72,7 @@ void BM_RestingStackSubStep(benchmark::State& state)
         bSimulationSubStep(world.sim, kSubStep, -1, 8, 0);
     benchmark::DoNotOptimize(world.boxes.back()->position);
     state.counters["contacts"] = world.sim->contactsInUse;
+    state.counters["top"] = world.boxes.back()->position[1];
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RestingStackSubStep)->Arg(10)->Arg(100);

@@ -76,8 +76,24 @@ template <typename Visit> void bForEachPrimitive(const _TBBody* body, Visit visi
     });
 }
 
-// While it lives, a tree mesh holds the entries near a composite body's
-// bounds, so that each child's test starts below the root.
+// The box a body takes up: its kept bounds, or (for a body that keeps none,
+// as a composite body never does) the box around its bounding sphere.
+_TBCollisionAABox bBodyBox(const _TBBody* body)
+{
+    if (body->flags & BBODYFLAG_AABOUNDINGBOX)
+        return body->bounds;
+    _TBCollisionAABox box;
+    const float radius = body->geometry->radius;
+    for (int a = 0; a < 3; ++a) {
+        box.min[a] = body->position[a] - radius;
+        box.max[a] = body->position[a] + radius;
+    }
+    box.min[3] = box.max[3] = 1.0f;
+    return box;
+}
+
+// While it lives, a tree mesh holds the entries near a composite body, so
+// that each child's test starts below the root.
 class TBNodeLoan {
 public:
     TBNodeLoan(const _TBBody* body1, const _TBBody* body2) : mesh_(nullptr)
@@ -91,8 +107,8 @@ public:
         savedList_ = mesh->fastList;
         savedCount_ = mesh->fastListCount;
         savedValidity_ = mesh->fastListValidity;
-        count_ = bcGetAABBMeshNodesIntersectingBox(mesh, &body1->bounds, BSIMCOMPOSITE_NODES, entries_, &validity_, 0,
-                                                   1);
+        const _TBCollisionAABox near = bBodyBox(body1);
+        count_ = bcGetAABBMeshNodesIntersectingBox(mesh, &near, BSIMCOMPOSITE_NODES, entries_, &validity_, 0, 1);
     }
     ~TBNodeLoan()
     {

@@ -43,21 +43,6 @@ inline CmesMesh Box(const CmesVertex& lo, const CmesVertex& hi, CmesKind kind)
     return mesh;
 }
 
-// A hierarchy of one n = 2 height field (heights from the seed) per sub-mesh,
-// each under the parent given (-1: the top ring), in an actor's node order.
-inline CmesSource Hierarchy(std::initializer_list<int> parents, uint32_t seed)
-{
-    CmesSource source;
-    source.hierarchy = true;
-    for (int parent : parents) {
-        CmesSubMesh sub;
-        sub.parent = parent;
-        sub.mesh = Terrain(2, 1, seed, CmesKind::Tree);
-        source.subMeshes.push_back(sub);
-    }
-    return source;
-}
-
 // One 2 x 2 height field per actor node of the rings the parents give, each
 // of its own heights: all trees, or with `mixed` trees and grids in turn.
 inline CmesSource TerrainHierarchy(std::initializer_list<int> parents, bool mixed)

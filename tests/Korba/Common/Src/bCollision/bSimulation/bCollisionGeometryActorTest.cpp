@@ -45,7 +45,7 @@ protected:
         actor = Instance(loaded);
         std::vector<uint8_t> file;
         std::string error;
-        ASSERT_TRUE(cmesBuild(Hierarchy({-1, 0, 0}, 7), &file, &error)) << error;
+        ASSERT_TRUE(cmesBuild(TerrainHierarchy({-1, 0, 0}, false), &file, &error)) << error;
         mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
         ASSERT_NE(mesh, nullptr);
         bcCollisionMeshSetControllingActorInstance(mesh, actor);

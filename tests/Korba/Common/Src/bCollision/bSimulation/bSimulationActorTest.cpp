@@ -86,13 +86,13 @@ protected:
         return body;
     }
 
-    // A static body, kept awake, of a hierarchy mesh of one small height
-    // field per node of the actor.
-    _TBBody* MeshOn(_TBActorInstance* actor)
+    // A static body, kept awake, of a hierarchy mesh on the actor's nodes:
+    // by default one small height field per node.
+    _TBBody* MeshOn(_TBActorInstance* actor, const CmesSource& source = TerrainHierarchy({-1, 0, 0}, false))
     {
         std::vector<uint8_t> file;
         std::string error;
-        EXPECT_TRUE(cmesBuild(Hierarchy({-1, 0, 0}, 0), &file, &error)) << error;
+        EXPECT_TRUE(cmesBuild(source, &file, &error)) << error;
         _TBCollisionMesh* mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
         EXPECT_NE(mesh, nullptr);
         if (!mesh)
@@ -118,6 +118,7 @@ protected:
     std::vector<_TBBody*> bodies;
     std::vector<_TBCollisionGeometry*> geometries;
     std::deque<_TBCollisionSphere> spheres;
+    std::deque<_TBCollisionBox> boxes;
     std::vector<_TBCollisionMesh*> meshes;
 };
 
@@ -433,6 +434,47 @@ TEST_F(Coupling, AMeshOnAnActorsNodesGivesItsPartsTheirVelocities)
     frame = 0;
     bUpdateAnimationVelocity(sim, body, &frame);
     ExpectFloats(part->linearVelocity, {0, 0, 0}, 0);
+}
+
+TEST_F(Coupling, ABoxOnAMeshMovedByAnActorIsCarriedAlong)
+{
+    // A flat 8 x 8 floor on the actor's root, the box resting on its middle;
+    // the actor walks along x at 1 unit a second. Friction (0.5 between
+    // materials 11 and 0) takes the box up to the floor's speed within half
+    // a second and carries it along. Sub-steps of 1/60 s: each contact's
+    // friction impulse (u x P x h) must clear the velocity dead zone
+    // (bcMinimumMotion / h), which every impulse applies at once.
+    _TBActorInstance* actor = Actor();
+    ASSERT_NE(actor, nullptr);
+    CmesSource floor;
+    floor.hierarchy = true;
+    for (int parent : {-1, 0, 0}) {
+        CmesSubMesh sub;
+        sub.parent = parent;
+        sub.mesh = Terrain(8, 1, 0, CmesKind::Tree);
+        for (CmesVertex& v : sub.mesh.vertices)
+            v = {v[0] - 4, parent < 0 ? 0.0f : -10.0f, v[2] - 4};
+        floor.subMeshes.push_back(sub);
+    }
+    bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 60);
+    ASSERT_NE(MeshOn(actor, floor), nullptr);
+    const _TBCollisionBox shape = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    boxes.push_back(shape);
+    _TBCollisionGeometry* geom = bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &boxes.back(), 1, nullptr, 0);
+    geometries.push_back(geom);
+    const TBVector at = {0, 0.5f, 0, 1};
+    _TBBody* box = bcBodyCreate(nullptr, geom, nullptr, at, nullptr, BBODYFLAG_MOVING, 0, nullptr);
+    bodies.push_back(box);
+    box->material = 11;
+    bcSimulationAddBody(sim, box, nullptr, nullptr);
+    for (int frame = 0; frame < 120; ++frame) {
+        actor->position[0] += 1.0f / 60;
+        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+    }
+    EXPECT_NEAR(box->velocity[0], 1.0f, 0.05f) << "moving with the floor";
+    EXPECT_GT(box->position[0], 1.6f) << "carried along all but its start";
+    EXPECT_LT(box->position[0], 2.0f) << "it started at rest";
+    EXPECT_NEAR(box->position[1], 0.5f, 0.01f) << "still on the floor";
 }
 
 }   // namespace

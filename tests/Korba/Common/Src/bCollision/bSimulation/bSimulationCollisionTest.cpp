@@ -1,7 +1,8 @@
 // Collision checking: the rules that let two bodies collide, the pair test
-// of two bodies and the cleaning of its results (normal snapping, the bounds
-// filter, duplicate marks, the user kind and composite bodies), and the test
-// of one pair in the collision phase with its callbacks, detection-only and
+// of two bodies and the cleaning of its results (the point cap against
+// meshes, normal snapping, the bounds filter, duplicate marks, the user kind
+// and composite bodies, on planes and tree meshes), and the test of one pair
+// in the collision phase with its callbacks, detection-only and
 // callbacks-only bodies and a full record array.
 #include <cmath>
 #include <cstring>
@@ -37,14 +38,19 @@ protected:
         return body;
     }
 
-    // Places the awake bodies as the collision phase does (testing no pair)
-    // and tests the pair, first as given.
-    int Check(_TBBody* first, _TBBody* second)
+    // Places the awake bodies as the collision phase does, testing no pair.
+    void Place()
     {
         const TBSimCollisionCheckCallback check = sim->collisionCheckCallback;
         sim->collisionCheckCallback = [](_TBBody*, _TBBody*) { return 0; };
         bCheckCollisions(sim);
         sim->collisionCheckCallback = check;
+    }
+
+    // Places the awake bodies and tests the pair, first as given.
+    int Check(_TBBody* first, _TBBody* second)
+    {
+        Place();
         return bCheckCollision(sim, first, second);
     }
 
@@ -440,6 +446,85 @@ TEST_F(Checking, TheSimulationsDispatchKeepsAListsTriangle)
     }
     cell(BCOLLUNIQUE_TRIANGLELIST) = saved[0];
     cell(BCOLLUNIQUE_BOUNDEDPLANE) = saved[1];
+}
+
+TEST_F(Checking, AMeshKeepsTheDeepestPointsOfSpheresAndCapsules)
+{
+    // A flat 4 x 4 tree mesh; each solid sinks 0.05 into it above the vertex
+    // (2, 0, 2), where six triangles meet.
+    _TBBody* mesh = MeshBody(sim, Terrain(4, 1, 0, CmesKind::Tree));
+    float flat[4];
+    Turn(flat, 0, 0, 1, float(M_PI) / 2);
+    _TBBody* sphere = Ball(sim, {2, 0.45f, 2});
+    _TBBody* capsule = Body(Geometry(BBODYTYPE_CAPSULE, Keep(_TBCollisionCapsule{{0, -1, 0, 1}, {0, 0, 0, 1}, 0.5f, 2}), 1),
+                            {2, 0.45f, 2}, flat, BBODYFLAG_MOVING);
+    _TBBody* box = Crate(sim, {2, 0.45f, 2});
+    Place();
+    struct Case {
+        _TBBody* body;
+        int maxMeshPoints;
+        int cap;   // 0: none
+    };
+    for (const Case& c : {Case{sphere, 0, 1}, Case{capsule, 0, 2}, Case{box, 0, 0}, Case{sphere, 3, 3}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.body->geometry->type << " own cap " << c.maxMeshPoints);
+        c.body->maxMeshPoints = c.maxMeshPoints;
+        _TBCollision all[16], kept[16];
+        bcBodySetFlags(mesh, BBODYFLAG_NOMESHPOINTCAP, BBODYFLAG_NOMESHPOINTCAP);
+        const int found = bSimulationCollide(c.body, mesh, nullptr, nullptr, nullptr, BCOLLREQ_DEPTH, all, 16, 0);
+        bcBodySetFlags(mesh, BBODYFLAG_NOMESHPOINTCAP, 0);
+        const int count = bSimulationCollide(c.body, mesh, nullptr, nullptr, nullptr, BCOLLREQ_DEPTH, kept, 16, 0);
+        if (c.cap == 0) {
+            EXPECT_EQ(count, found);
+            EXPECT_GE(count, 4) << "a face on the mesh";
+            continue;
+        }
+        ASSERT_GT(found, c.cap) << "more points than the cap to choose from";
+        ASSERT_EQ(count, c.cap);
+        // The deepest, deepest first.
+        float deepest = 0;
+        for (int i = 0; i < found; ++i)
+            deepest = std::fmax(deepest, all[i].depth);
+        EXPECT_EQ(kept[0].depth, deepest);
+        for (int i = 1; i < count; ++i)
+            EXPECT_LE(kept[i].depth, kept[i - 1].depth);
+    }
+}
+
+TEST_F(Checking, ACompositeBodyTestsATreeMeshOnlyNearIt)
+{
+    // A flat 4 x 4 tree mesh from (10, 0, 10) to (14, 0, 14), away from the
+    // origin: a composite body keeps no bounding box of its own, so the
+    // nodes lent to its children are those near its bounding sphere.
+    CmesMesh away = Terrain(4, 1, 0, CmesKind::Tree);
+    for (CmesVertex& v : away.vertices)
+        v = {v[0] + 10, v[1], v[2] + 10};
+    _TBBody* mesh = MeshBody(sim, away);
+    _TBCollisionMesh* world = mesh->worldGeometry.mesh;
+    ASSERT_EQ(world->flags & (BCOLLMESHFLAG_FASTLISTS | BCOLLMESHFLAG_ROTATED), uint32_t(BCOLLMESHFLAG_FASTLISTS));
+    _TBBody* over = Cluster({{-1, 0, 0}, {1, 0, 0}}, 0.5f, {12, 0.4f, 12});
+    _TBBody* beside = Cluster({{-1, 0, 0}, {1, 0, 0}}, 0.5f, {20, 0.4f, 20});
+    ASSERT_FALSE(over->flags & BBODYFLAG_AABOUNDINGBOX);
+    Place();
+    _TBCollision out[16];
+    std::memset(bSimNoofCollisionTests, 0, sizeof bSimNoofCollisionTests);
+    // Both spheres sink 0.1 into the mesh; the nodes lent for the children's
+    // tests go back to the mesh afterwards.
+    const int count =
+        bSimulationCollide(over, mesh, nullptr, nullptr, nullptr, BCOLLREQ_DEPTH | BCOLLREQ_POINT, out, 16, 0);
+    EXPECT_EQ(bSimNoofCollisionTests[BBODYTYPE_SPHERE][BBODYTYPE_MESH], 2);
+    ASSERT_GE(count, 2);
+    bool left = false, right = false;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_NEAR(out[i].depth, 0.1f, 1e-4f);
+        left = left || out[i].point[0] < 12;
+        right = right || out[i].point[0] > 12;
+    }
+    EXPECT_TRUE(left && right) << "a point under each sphere";
+    EXPECT_EQ(world->fastList, nullptr);
+    EXPECT_EQ(world->fastListCount, 0);
+    // Away from every node no child is tested at all.
+    EXPECT_EQ(bSimulationCollide(beside, mesh, nullptr, nullptr, nullptr, BCOLLREQ_DEPTH, out, 16, 0), 0);
+    EXPECT_EQ(bSimNoofCollisionTests[BBODYTYPE_SPHERE][BBODYTYPE_MESH], 2);
 }
 
 }   // namespace

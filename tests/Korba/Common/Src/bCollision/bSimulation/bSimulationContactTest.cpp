@@ -384,6 +384,49 @@ TEST_F(Contacts, BodiesThatCannotBeMovedGetNoPenaltyForceOrSpring)
     EXPECT_EQ(sim->fastSpringCount, 0);
 }
 
+TEST_F(Contacts, DegenerateCollisionsPutNothingInfiniteIntoABody)
+{
+    // A user-kind body reports touches with a normal of nothing, a depth of
+    // 0 or at its own centre, against the floor and against a ball, under
+    // each method's responses and with contacts off.
+    struct Case {
+        std::array<float, 3> normal;
+        float depth;
+        std::array<float, 3> point;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 0.1f, {0, -0.5f, 0}},
+        {{0, 1, 0}, 0, {0, -0.5f, 0}},
+        {{0, 1, 0}, 0.1f, {0, 0, 0}},
+        {{0, 0, 0}, 0, {0, 0, 0}},
+    };
+    for (int flags : {int(BSIMCREATE_NEVERSLEEP), int(BSIMCREATE_NEVERSLEEP | BSIMCREATE_NOCONTACTS)})
+        for (EBSimulationMethodType method : {BSIMMETHOD_PENALTY, BSIMMETHOD_RESPONSES, BSIMMETHOD_IMPULSES,
+                                              BSIMMETHOD_IMPACTS})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "flags " << flags << " method " << method << " normal y "
+                                                << c.normal[1] << " depth " << c.depth << " point y " << c.point[1]);
+                _TBSimulation* world = World(flags);
+                bcSimulationSetMethod(world, method, 1, 0, 0, 1.0f / 120);
+                Floor(world);
+                _TBBody* user = UserBody(world);
+                _TBBody* ball = Ball(world, {0, 0, 0});
+                gUser.normals = {c.normal};
+                gUser.points = {c.point};
+                gUser.depth = c.depth;
+                const TBVector down = {0, -1, 0, 1};
+                bcBodySetVelocity(user, down, BBODYSPACE_WORLD);
+                for (int frame = 0; frame < 10; ++frame)
+                    bcSimulationStep(world, 1.0f / 60, -1, 8, 0);
+                for (const _TBBody* body : {user, ball})
+                    for (const float* v : {body->position, body->velocity, body->angularVelocity,
+                                           body->orientation, body->lastForce, body->lastTorque})
+                        for (int a = 0; a < 4; ++a)
+                            ASSERT_TRUE(std::isfinite(v[a])) << "body " << (body == user ? "user" : "ball");
+                ASSERT_GT(gUser.calls, 0);
+            }
+}
+
 TEST_F(Contacts, StickyMaterialsGrowSpringsFromThePool)
 {
     // Without a pool the response acts as for any contact: no spring.

@@ -1,7 +1,8 @@
 // Rays and swept volumes through a simulation: the nearest hit whatever
 // order the space walks the bodies in, its time as a fraction of the query
 // as cast, a start inside a body, queries that only count, per-body
-// callbacks that end the walk, and the bound on the hits one body gives.
+// callbacks that end the walk, and the bound on the hits one body gives;
+// spheres, boxes and capsules swept, rays onto boxes and meshes.
 #include <functional>
 
 #include "bSimulationTestEnv.h"
@@ -205,6 +206,60 @@ TEST_F(Queries, ASweptSphereFindsTheNearestBody)
     EXPECT_EQ(bcSimulationCheckSweptVolumeCollisions(sim, BBODYTYPE_SPHERE, primitive, motion, kNearest, nullptr,
                                                      nullptr, 0, 0, 0, hits, nullptr),
               0);
+}
+
+TEST_F(Queries, SweptBoxesAndCapsulesFindTheNearestBodyToo)
+{
+    // A box and an upright capsule, each reaching 0.5 ahead of its centre,
+    // moved 10 along x: they meet the ball at 4 (radius 0.5) at 3 / 10.
+    Balls({8, 4});
+    _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    _TBCollisionCapsule capsule = {{0, -0.5f, 0, 1}, {0, 0, 0, 1}, 0.5f, 1};
+    struct Case {
+        EBBodyType kind;
+        void* primitive;
+    };
+    for (const Case& c : {Case{BBODYTYPE_BOX, &box}, Case{BBODYTYPE_CAPSULE, &capsule}}) {
+        SCOPED_TRACE(c.kind);
+        _UBGeometryType primitive;
+        primitive.data = c.primitive;
+        TBVector motion = {10, 0, 0, 1};
+        _TBCollision hits[4];
+        _TBBody* hit = nullptr;
+        seen = {};
+        ASSERT_GE(bcSimulationCheckSweptVolumeCollisions(sim, c.kind, primitive, motion, kNearest, RecordSweep, &seen,
+                                                         4, 0, 0, hits, &hit),
+                  1);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->position[0], 4);
+        EXPECT_NEAR(hits[0].time, 0.3f, 1e-4f);
+        EXPECT_EQ(seen.bodies.size(), 1u);
+    }
+}
+
+TEST_F(Queries, ARayFindsABoxAndAMesh)
+{
+    // Cast down from (1.5, 10, 1.5): the top of a box at height 3 is met
+    // after 6.5 of 20, the flat mesh at height 0 (under the box) after 10.
+    MeshBody(sim, Terrain(4, 1, 0, CmesKind::Tree));
+    const _TBCollisionBox shape = {{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 0.5f, 1, 1}};
+    _TBBody* box = Body(Geometry(BBODYTYPE_BOX, Keep(shape), 1), {1.5f, 3, 1.5f}, nullptr, 0);
+    bcSimulationAddBody(sim, box, nullptr, nullptr);
+    TBVector start = {1.5f, 10, 1.5f, 1}, down = {0, -20, 0, 1};
+    _TBCollision hits[8];
+    _TBBody* hit = nullptr;
+    ASSERT_GE(bcSimulationCheckRayCollisions(sim, start, down, kNearest, nullptr, nullptr, 8, 0, 0, hits, &hit), 1);
+    EXPECT_EQ(hit, box);
+    EXPECT_NEAR(hits[0].time, 6.5f / 20, 1e-5f);
+    ExpectFloats(hits[0].normal, {0, 1, 0}, 1e-5f);
+    // Without the box, the mesh.
+    bcSimulationRemoveBody(sim, box);
+    hit = nullptr;
+    ASSERT_GE(bcSimulationCheckRayCollisions(sim, start, down, kNearest, nullptr, nullptr, 8, 0, 0, hits, &hit), 1);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->geometry->type, BBODYTYPE_MESH);
+    EXPECT_NEAR(hits[0].time, 0.5f, 1e-5f);
+    ExpectFloats(hits[0].point, {1.5f, 0, 1.5f}, 1e-5f);
 }
 
 TEST_F(Queries, GroupsKeepARayFromWhatItExcludes)

@@ -187,6 +187,31 @@ protected:
         return body;
     }
 
+    // A box of side 1 and mass 1 at the position, turned by the quaternion
+    // (null: not turned), added to the simulation.
+    _TBBody* Crate(_TBSimulation* sim, std::initializer_list<float> at, const float* orientation = nullptr)
+    {
+        const _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}};
+        _TBBody* body = Body(Geometry(BBODYTYPE_BOX, Keep(box), 1), at, orientation, BBODYFLAG_MOVING);
+        if (body)
+            bcSimulationAddBody(sim, body, nullptr, nullptr);
+        return body;
+    }
+
+    // A static body of the mesh written by the collision-mesh writer, added
+    // to the simulation.
+    _TBBody* MeshBody(_TBSimulation* sim, const CmesMesh& source)
+    {
+        _TBCollisionMesh* mesh = FromBytes(Build(source));
+        EXPECT_NE(mesh, nullptr);
+        if (!mesh)
+            return nullptr;
+        _TBBody* body = Body(Geometry(BBODYTYPE_MESH, mesh, 0), {0, 0, 0}, nullptr, 0);
+        if (body)
+            bcSimulationAddBody(sim, body, nullptr, nullptr);
+        return body;
+    }
+
     // A dynamic body of the user kind (at the origin) whose pair test writes
     // gUser's records.
     _TBBody* UserBody(_TBSimulation* sim, bool withTest = true)
