@@ -1,10 +1,12 @@
 // Overlay nodes and sets: colours and matrices along the parent chain, the
 // timed changes, copies, the set's ring, sorting, adding and removing, its
-// update, and its bounds in 3D.
+// update, its bounds in 3D, and the records the world-script writer makes.
 #include <cmath>
 
+#include "bKernel/bString.h"
 #include "feCore/CFTransform.h"
 #include "frOverlayTestEnv.h"
+#include "worldscript/worldscriptOverlays.h"
 #include "frRuntime/CFWorldNodeMeshOverlay.h"
 #include "frRuntime/CFWorldNodeTextureOverlay.h"
 
@@ -322,5 +324,91 @@ TEST_F(Overlays, PieChartWedgesAndBoxCells)
     EXPECT_FLOAT_EQ(box->fVertices[0].position[0], 0);
     EXPECT_FLOAT_EQ(box->fVertices[0].position[1], 0);
 }
+
+}   // namespace
+
+// ------------------------------------------------------------ records
+
+namespace {
+
+class OverlayRecords : public OverlayTest, public testing::WithParamInterface<WsForm> {};
+
+TEST_P(OverlayRecords, WrittenRecordsAreReadBack)
+{
+    WsTokens tokens;
+    WsTextOverlay text;
+    text.overlay.node.transform = WsPlacement{{12, -34, 0}, {2, 3, 1}, {0, 0, 0, 1}};
+    text.overlay.priority = 7;
+    text.overlay.width = 200;
+    text.overlay.height = 50;
+    text.overlay.pivotX = 0.5f;
+    text.overlay.clip = true;
+    text.colour = {128, 64, 0, 96};
+    text.horzAlign = FSTRINGALIGN_CENTRE;
+    text.wrap = true;
+    text.capacity = 40;
+    text.glyphScale = 1.5f;
+    text.font = "Sans.fnt";
+    text.stringTable = "strings";
+    text.key = "DEMO_TITLE";
+    wsTextOverlay(&tokens, text);
+    auto* o = MakeOverlay<CFWorldNodeStringOverlay>("text", nullptr, FWORLDNODESUBTYPE_STRINGOVERLAY);
+    Read(o, tokens, GetParam());
+    EXPECT_EQ(o->fPriority, 7);
+    EXPECT_EQ(o->fWidth, 200);
+    EXPECT_EQ(o->fPivotX, 0.5f);
+    EXPECT_EQ(o->fClip, 1);
+    EXPECT_FLOAT_EQ(o->fProperties[FOVERLAYPROP_X].value, 12);
+    EXPECT_FLOAT_EQ(o->fProperties[FOVERLAYPROP_SCALEY].value, 3);
+    EXPECT_FLOAT_EQ(o->fProperties[FOVERLAYPROP_GREEN].value, 0.5f);
+    EXPECT_EQ(o->fColour[3], 96);
+    EXPECT_EQ(o->fHorzAlign, FSTRINGALIGN_CENTRE);
+    EXPECT_EQ(o->fWrap, 1);
+    EXPECT_EQ(o->fCapacity, 40);
+    EXPECT_NE(o->fText, nullptr);   // a fixed capacity makes the block at once
+    EXPECT_EQ(o->fGlyphScale, 1.5f);
+    EXPECT_EQ(o->fFontName, bkStringLwrCRC("sans.fnt", 0));
+    EXPECT_EQ(o->fStringTableName, bkStringLwrCRC("strings", 0));
+    EXPECT_EQ(o->fKey, bkStringCRC("DEMO_TITLE", 0));
+
+    tokens.clear();
+    WsOverlaySet set;
+    set.node.node.transform = WsPlacement{{0, 30, 5}, {1, 1, 1}, {0, 0, 0, 1}};
+    set.mode = 2;
+    set.width = set.height = 200;
+    wsOverlaySet(&tokens, set);
+    CFWorldNodeOverlaySet* s = MakeSet("set");
+    Read(s, tokens, GetParam());
+    EXPECT_EQ(s->fMode, 2);
+    EXPECT_EQ(s->fRoot.fWidth, 200);
+    EXPECT_NEAR(s->fBoundingRadius, 173.2f, 0.01f);
+    EXPECT_TRUE(s->fPollingFlags & FNODEPOLL_TESTVISIBILITY);
+
+    tokens.clear();
+    WsMeshOverlay mesh;
+    mesh.fov = 40;
+    mesh.cameraDistance = 12;
+    wsMeshOverlay(&tokens, mesh);
+    auto* m = MakeOverlay<CFWorldNodeMeshOverlay>("mesh", nullptr, FWORLDNODESUBTYPE_MESHOVERLAY);
+    Read(m, tokens, GetParam());
+    EXPECT_EQ(m->fActor, nullptr);
+    EXPECT_EQ(m->fFov, 40);
+    EXPECT_EQ(m->fCameraDistance, 12);
+
+    tokens.clear();
+    WsTextureBoxOverlay box;
+    box.texture = "panel.tex";
+    box.border = 8;
+    box.textureBorder = 0.25f;
+    wsTextureBoxOverlay(&tokens, box);
+    auto* b = MakeOverlay<CFWorldNodeTextureBoxOverlay>("box", nullptr, FWORLDNODESUBTYPE_TEXTUREBOXOVERLAY);
+    Read(b, tokens, GetParam());
+    EXPECT_EQ(b->fTextureName, bkStringLwrCRC("panel.tex", 0));
+    EXPECT_EQ(b->fBorder, 8);
+    EXPECT_EQ(b->fTextureBorder, 0.25f);
+    EXPECT_EQ(b->fColour[0], 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, OverlayRecords, testing::Values(WsForm::Text, WsForm::Binary));
 
 }   // namespace
