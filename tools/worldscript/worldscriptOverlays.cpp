@@ -9,14 +9,13 @@ void wsColour(WsTokens* out, const WsColour& colour)
         out->push_back(wsInt(value));
 }
 
-void wsTextureHead(WsTokens* out, const WsOverlay& overlay, const std::string& texture, int32_t deploy,
-                   const WsColour& colour, int32_t blendMode)
+void wsTextureHead(WsTokens* out, const WsTexturedOverlay& textured)
 {
-    wsOverlay(out, overlay);
-    out->push_back(wsString(texture));
-    out->push_back(wsInt(deploy));
-    wsColour(out, colour);
-    out->push_back(wsInt(blendMode));
+    wsOverlay(out, textured.overlay);
+    out->push_back(wsString(textured.texture));
+    out->push_back(wsInt(textured.textureDeploy));
+    wsColour(out, textured.colour);
+    out->push_back(wsInt(textured.blendMode));
 }
 
 }   // namespace
@@ -67,14 +66,14 @@ void wsTextOverlay(WsTokens* out, const WsTextOverlay& text)
 
 void wsTextureOverlay(WsTokens* out, const WsTextureOverlay& texture)
 {
-    wsTextureHead(out, texture.overlay, texture.texture, texture.textureDeploy, texture.colour, texture.blendMode);
+    wsTextureHead(out, texture);
     for (float value : {texture.leftU, texture.rightU, texture.topV, texture.bottomV})
         out->push_back(wsFloat(value));
 }
 
 void wsTextureBoxOverlay(WsTokens* out, const WsTextureBoxOverlay& box)
 {
-    wsTextureHead(out, box.overlay, box.texture, box.textureDeploy, box.colour, box.blendMode);
+    wsTextureHead(out, box);
     out->push_back(wsFloat(box.border));
     out->push_back(wsFloat(box.textureBorder));
 }

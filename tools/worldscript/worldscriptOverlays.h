@@ -48,21 +48,20 @@ struct WsTextOverlay {
     std::string key;           // empty: the text is set by the game
 };
 
-struct WsTextureOverlay {
+// What the texture overlay and the texture box share.
+struct WsTexturedOverlay {
     WsOverlay overlay;
     std::string texture;
     int32_t textureDeploy = 1;
     WsColour colour;
     int32_t blendMode = 4;
+};
+
+struct WsTextureOverlay : WsTexturedOverlay {
     float leftU = 0, rightU = 1, topV = 0, bottomV = 1;
 };
 
-struct WsTextureBoxOverlay {
-    WsOverlay overlay;
-    std::string texture;
-    int32_t textureDeploy = 1;
-    WsColour colour;
-    int32_t blendMode = 4;
+struct WsTextureBoxOverlay : WsTexturedOverlay {
     float border = 5, textureBorder = 0.5f;
 };
 
