@@ -293,7 +293,7 @@ TEST_F(Overlays, AMeshOverlaysViewportIsItsRectangleInPixels)
 
 TEST_F(Overlays, PieChartWedgesAndBoxCells)
 {
-    auto* pie = MakeOverlay<CFWorldNodePieChartOverlay>("pie");
+    auto* pie = MakeVariant<CFWorldNodePieChartOverlay>("pie");
     pie->fWidth = pie->fHeight = 100;
     pie->fPivotX = pie->fPivotY = 0.5f;
     _TBPrimVertex v[12];
