@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     auto* world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
     world->fWorldFlags |= FWORLDFLAG_FOLLOWPORTALS;
-    auto* sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector(world);
+    auto* sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector("World", nullptr, world);
     world->fParser.fOpen(stream.get(), length, mode & 1, 1);
     std::vector<CFWorldNode*> nodes;
     ReadNodes(world, sector, uint8_t(mode >> 1), &nodes);
