@@ -63,9 +63,7 @@ CFMode_World::~CFMode_World()
     // A world deleted without being popped still holds its sectors.
     if (fSectors)
         Free();
-    for (int i = fScriptedCallbackCount - 1; i >= 0; i--)
-        if (fScriptedCallbacks[i])
-            fScriptedCallbacks[i]->DeleteActionList();
+    fRemoveScriptedCallbacks();
     bkHeapFree(fScriptedCallbacks);
     bkHeapFree(fRenderCallbacks);
     bkHeapFree(fDefaultLightingRig);
@@ -235,7 +233,22 @@ void CFMode_World::Free()
         }
     }
     fViewportMask = 0;
+    // The next script declares its callbacks again.
+    fRemoveScriptedCallbacks();
     fClearCompoundFunctionRegistry();
+}
+
+void CFMode_World::fRemoveScriptedCallbacks()
+{
+    for (int i = fScriptedCallbackCount - 1; i >= 0; i--) {
+        CFActionListEntry* const list = fScriptedCallbacks[i];
+        for (int at = fRenderCallbackCount - 1; at >= 0; at--)
+            if (fRenderCallbacks[at].function == ActionListRenderCallback && fRenderCallbacks[at].data == list)
+                RemoveRenderCallback(fRenderCallbacks[at].id);
+        if (list)
+            list->DeleteActionList();
+    }
+    fScriptedCallbackCount = 0;
 }
 
 int CFMode_World::GetFogEnable() { return fDisplayContext && (fDisplayContext->fFlags & FDISPLAYFLAG_FOG) ? 1 : 0; }

@@ -311,6 +311,8 @@ private:
     void fRunFixupPasses();
     // Requests the packages of the sectors as the world block says.
     void fRequestPackages();
+    // Takes the world block's callbacks out of the table and deletes their lists.
+    void fRemoveScriptedCallbacks();
 };
 
 CFFactoryClass* ClassFactory_CFMode_World();

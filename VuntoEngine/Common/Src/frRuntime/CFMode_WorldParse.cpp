@@ -100,7 +100,8 @@ int CFMode_World::ParseFETData(const char* data, size_t size)
     for (int i = 1; i < fCompoundFunctionRegistry.count && i < FREGISTRY_ROOM; i++)
         fPostLoadFixupOperator(&fCompoundFunctionRegistry.entries[i].root, this);
     fRunFixupPasses();
-    if (!fIsAuxiliary()) {
+    // A world read again without being popped keeps its lists.
+    if (!fIsAuxiliary() && !fVisibleNodes) {
         fVisibleNodes = bmDataArrayCreateWide(fVisibleListCapacity, 0);
         fVisibleSectors = bmDataArrayCreateWide(FWORLD_VISIBLESECTORS, 0);
     }
