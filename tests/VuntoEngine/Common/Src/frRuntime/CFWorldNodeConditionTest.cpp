@@ -10,17 +10,6 @@
 
 namespace {
 
-// The test schema's "Flag" condition on gSchemaFlags[index], with the modifier.
-WsOperand FlagOperand(int index, int32_t modifier = FMODIFIER_NONE)
-{
-    WsOperand operand;
-    operand.key = kFlagKey();
-    operand.signature = kFlagSignature;
-    operand.parameters = {wsInt(index)};
-    operand.modifier = modifier;
-    return operand;
-}
-
 class ConditionNode : public WorldNodeTest {
 protected:
     // A condition read from the record and fixed up as a world's load does.
