@@ -2,6 +2,7 @@
 // their settings, the global sector, sprite batches, node records and the
 // factory rule, the fix-up order, group names, scripted render callbacks,
 // and every kind of damaged script refused with its reason and nothing left.
+#include <algorithm>
 #include <functional>
 
 #include "bKernel/bString.h"
@@ -476,6 +477,37 @@ TEST_P(WorldLoad, FreeingTakesTheScriptedCallbacksAway)
         ASSERT_EQ(world->fRenderCallbackCount, 1);
         EXPECT_EQ(world->fRenderCallbacks[0].data, own);
     }
+}
+
+}   // namespace
+
+namespace {
+
+int Depth(const CFWorldNode* node)
+{
+    return node ? 1 + std::max(Depth(node->fTreeLower), Depth(node->fTreeHigher)) : 0;
+}
+
+// However the records come (here in name order, the worst case for an
+// unbalanced tree), the search tree is balanced and finds every node.
+TEST_P(WorldLoad, BalancesTheSearchTreeOfEveryNode)
+{
+    std::vector<WsNodeRecord> records;
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; i++)
+        names.push_back("node" + std::to_string(i));
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return bkStringLwrCRC(a.c_str(), 0) < bkStringLwrCRC(b.c_str(), 0); });
+    for (size_t i = 0; i < names.size(); i += 2)
+        records.push_back(PlainRecord(names[i], {PlainRecord(names[i + 1])}));
+    WsWorld script = OneSectorWorld(records);
+    script.sectors.push_back(NamedSector("Second", {PlainRecord("extra")}));
+    ASSERT_EQ(Parse(script, GetParam()), 1) << log;
+    EXPECT_LE(Depth(world->fNodeTreeRoot), 10);
+    for (const std::string& name : names)
+        ASSERT_NE(Node(name.c_str()), nullptr) << name;
+    EXPECT_EQ(Node("extra")->fSector, world->fSectors[1]);
+    EXPECT_EQ(Node("nobody"), nullptr);
 }
 
 }   // namespace
