@@ -511,3 +511,25 @@ TEST_P(WorldLoad, BalancesTheSearchTreeOfEveryNode)
 }
 
 }   // namespace
+
+namespace {
+
+// A world deleted without being popped gives back all a script made it
+// take, even a sprite pool with no sector to use it.
+TEST_P(WorldLoad, ADeletedWorldGivesBackWhatItsScriptTook)
+{
+    WsWorld noSectors;
+    noSectors.world.spriteDrawCapacity = 4;
+    noSectors.world.rigLights = 3;
+    noSectors.world.callbacks.push_back({1, false, {LogAction("drawn")}});
+    for (const WsWorld& script : {noSectors, RichWorld()}) {
+        const uint32_t before = bHeap.usedBytes;
+        auto* own = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
+        const std::vector<uint8_t> bytes = Encode(script, GetParam());
+        ASSERT_EQ(own->ParseFETData(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 1) << log;
+        delete own;
+        EXPECT_EQ(bHeap.usedBytes, before);
+    }
+}
+
+}   // namespace
