@@ -12,22 +12,8 @@
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
+#include "fuzzRuntime.h"
 #include "fuzzSupport.h"
-
-namespace {
-
-void fzStartRuntime()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    bkHeapEnablePooling(1);
-    frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-    feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
-}
-
-}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
