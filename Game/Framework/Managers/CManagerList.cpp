@@ -101,11 +101,12 @@ int CManagerList::SaveManagerList(char** cursor)
 void CManagerList::LoadManagerList(char** cursor, const char* end)
 {
     for (;;) {
-        UtilEnsureDataAlignment(cursor);
-        if (end - *cursor < 4) {
+        const long padding = long(-reinterpret_cast<uintptr_t>(*cursor) & 3);
+        if (end - *cursor < padding + 4) {
             bkPrintf("CManagerList: the manager records end without their terminator\n");
             return;
         }
+        UtilEnsureDataAlignment(cursor);
         char* peek = *cursor;
         unsigned int word;
         UtilReadUint32(&peek, &word);

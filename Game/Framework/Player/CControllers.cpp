@@ -68,9 +68,9 @@ constexpr SInputBinding gs_InputBindings[] = {
     {CONTROLLERCHANNEL_RIGHT1, BICONTROL_ANALOGR, 0, CONTROLLERS_MODIFIER},
 };
 
-// The magnitude lifted towards the diagonals, where the gate stops the stick
-// short of the circle: full deflection reads 1 all round.
-float CorrectedMagnitude(float angle, float magnitude)
+}   // namespace
+
+float CControllers::CorrectedMagnitude(float angle, float magnitude)
 {
     // A stick at rest keeps its last angle; it stays at rest.
     if (magnitude == 0.0f)
@@ -83,8 +83,6 @@ float CorrectedMagnitude(float angle, float magnitude)
     const float corrected = ((1.0f - t) * CONTROLLERS_DIAGONALLIFT + magnitude) * CONTROLLERS_STICKGAIN;
     return corrected > 1.0f ? 1.0f : corrected;
 }
-
-}   // namespace
 
 CControllers::CControllers()
 {

@@ -36,6 +36,10 @@ public:
     // Reads the channels, then corrects each stick's magnitude for the pad's octagonal gate.
     void Update();
 
+    // A stick's magnitude lifted towards the diagonals, where the pad's
+    // octagonal gate stops it short of the circle, at most 1; 0 stays 0.
+    static float CorrectedMagnitude(float angle, float magnitude);
+
     static CControllers* ms_pControllers;
 
     CFController m_controller;
