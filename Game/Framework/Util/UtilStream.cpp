@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "frRuntime/frSchemaFields.h"
 
@@ -15,21 +16,28 @@ constexpr int UTIL_VECTOR_RESULT = 16;
 constexpr int UTIL_SHORTVECTOR_RESULT = 8;
 constexpr int UTIL_QUATERNION_RESULT = 8;
 
-void WriteBytes(char** cursor, uint32_t value, int bytes)
+uint8_t ByteSwap(uint8_t value) { return value; }
+uint16_t ByteSwap(uint16_t value) { return __builtin_bswap16(value); }
+uint32_t ByteSwap(uint32_t value) { return __builtin_bswap32(value); }
+
+// Big-endian words through one copy each; a memcpy of a fixed size compiles to a single move.
+template <class Word>
+void WriteBig(char** cursor, Word value)
 {
-    auto* out = reinterpret_cast<uint8_t*>(*cursor);
-    for (int i = 0; i < bytes; i++)
-        out[i] = uint8_t(value >> (8 * (bytes - 1 - i)));
-    *cursor += bytes;
+    if constexpr (std::endian::native == std::endian::little)
+        value = ByteSwap(value);
+    std::memcpy(*cursor, &value, sizeof value);
+    *cursor += sizeof value;
 }
 
-uint32_t ReadBytes(char** cursor, int bytes)
+template <class Word>
+Word ReadBig(char** cursor)
 {
-    const auto* in = reinterpret_cast<const uint8_t*>(*cursor);
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; i++)
-        value = value << 8 | in[i];
-    *cursor += bytes;
+    Word value;
+    std::memcpy(&value, *cursor, sizeof value);
+    *cursor += sizeof value;
+    if constexpr (std::endian::native == std::endian::little)
+        value = ByteSwap(value);
     return value;
 }
 
@@ -50,40 +58,40 @@ int UtilEnsureDataAlignment(char** cursor)
 int UtilWriteChar(char** cursor, char value)
 {
     const int padding = UtilEnsureDataAlignment(cursor);
-    WriteBytes(cursor, uint8_t(value), 1);
+    WriteBig(cursor, uint8_t(value));
     return padding + 1;
 }
 
 int UtilReadChar(char** cursor, char* value)
 {
     const int padding = UtilEnsureDataAlignment(cursor);
-    *value = char(ReadBytes(cursor, 1));
+    *value = char(ReadBig<uint8_t>(cursor));
     return padding + 1;
 }
 
 int UtilWriteShort(char** cursor, short value)
 {
-    WriteBytes(cursor, uint16_t(value), 2);
+    WriteBig(cursor, uint16_t(value));
     return 2;
 }
 
 int UtilReadShort(char** cursor, short* value)
 {
-    *value = short(int16_t(ReadBytes(cursor, 2)));
+    *value = short(ReadBig<uint16_t>(cursor));
     return 2;
 }
 
 int UtilWriteUint32(char** cursor, unsigned int value)
 {
     const int padding = UtilEnsureDataAlignment(cursor);
-    WriteBytes(cursor, value, 4);
+    WriteBig(cursor, uint32_t(value));
     return padding + 4;
 }
 
 int UtilReadUint32(char** cursor, unsigned int* value)
 {
     const int padding = UtilEnsureDataAlignment(cursor);
-    *value = ReadBytes(cursor, 4);
+    *value = ReadBig<uint32_t>(cursor);
     return padding + 4;
 }
 
