@@ -12,7 +12,17 @@
 #include "bMaths/bMathsTypes.h"
 #include "feCore/CFMode.h"
 
+class CAudioManager;
+class CCameraManager;
+class CCollectiblesManager;
 class CComponent_Hud;
+class CConversationManager;
+class CFrontEnd_Manager;
+class CGameCredits;
+class CHighscore;
+class CMemoryCard;
+class CMusicManager;
+class CSpeechManager;
 
 enum EAspectRatio : int32_t {
     ASPECTRATIO_4_3 = 0,
@@ -23,6 +33,13 @@ class CMode_Game : public CFMode {
 public:
     CMode_Game();
     ~CMode_Game() override;
+    // Enables the controllers and starts the music and camera managers.
+    void Pushed(void* parameter) override;
+    // Disables the controllers, stops the music and camera managers and
+    // releases the effects' shared data.
+    void PostPop(void* parameter) override;
+    // Updates the controllers, the screen states and the front end.
+    void Update() override;
 
     // The root game mode, or null when there is none.
     static CMode_Game* Get() { return m_pModeGame; }
@@ -36,6 +53,15 @@ public:
     CPlayer m_player;
     CNoiseGenerator m_noise;
     CComponent_Hud* m_pHud = nullptr;
+    CMusicManager* m_pMusicManager = nullptr;
+    CCameraManager* m_pCameraManager = nullptr;
+    CConversationManager* m_pConversationManager = nullptr;
+    CSpeechManager* m_pSpeechManager = nullptr;
+    CCollectiblesManager* m_pCollectiblesManager = nullptr;
+    CMemoryCard* m_pMemoryCard = nullptr;
+    CHighscore* m_pHighscore = nullptr;
+    CFrontEnd_Manager* m_pFrontEndManager = nullptr;
+    CGameCredits* m_pCredits = nullptr;
     int32_t m_rumbleOn = 1;
     float m_rumbleStrength = 1.0f;
     int32_t m_aspectRatio = ASPECTRATIO_4_3;

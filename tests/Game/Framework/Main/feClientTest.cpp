@@ -2,6 +2,7 @@
 // each hook's steps on their own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Framework/Main/feClient.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Player/Rumble.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
@@ -56,14 +58,21 @@ struct BootState {
 };
 BootState seen;
 int probeUpdates;
+// Pad 0's rumble effects at the probe's updates 5 and 20.
+int rumbleBefore = -1, rumbleAfter = -1;
 
 class BootProbe : public CFMode {
 public:
     BootProbe() : CFMode("BootProbe") { SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF); }
     void Update() override
     {
+        if (probeUpdates == 5)
+            rumbleBefore = bRumbleControllers[0].effectCount;
+        if (probeUpdates == 20)
+            rumbleAfter = bRumbleControllers[0].effectCount;
         if (probeUpdates++)
             return;
+        AddRumble(0, 1.0f, 10.0f, BRUMBLESTYLE_STEADY);
         for (int i = 0; i < feModeStack->fModeCount; i++)
             seen.modes.push_back(feModeStack->fModes[i]->fClassName);
         seen.rootModeExists = CMode_Game::m_pModeGame != nullptr;
@@ -101,7 +110,7 @@ struct Boot : testing::Test {
         plSetDebugSink(nullptr, nullptr);
     }
 
-    void Run(std::vector<std::string> settings, int frames)
+    void Run(std::vector<std::string> settings, int frames, const std::string& padScript = "")
     {
         arguments = std::move(settings);
         arguments.insert(arguments.begin(), "gulpovia");
@@ -111,6 +120,7 @@ struct Boot : testing::Test {
         bInitCommandLine(int(arguments.size()), argv.data());
         plOptions options;
         options.frames = frames;
+        options.padScript = padScript;
         plApplyOptions(options);
         fMain(nullptr);
     }
@@ -143,6 +153,20 @@ TEST_F(Boot, TheEngineBootsThroughTheGamesHooks)
     EXPECT_EQ(CMode_Game::m_pModeGame, nullptr) << "gone with the mode stack";
     EXPECT_EQ(plExitStatus(), 0);
     EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
+}
+
+TEST_F(Boot, UnpluggingARumblingPadStopsItsRumble)
+{
+    const std::string script = testing::TempDir() + "unplug.pads";
+    FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("12 0 unplug\n", file);
+    std::fclose(file);
+    rumbleBefore = rumbleAfter = -1;
+    Run({"mode=BootProbe"}, 25, script);
+    EXPECT_EQ(rumbleBefore, 1);
+    EXPECT_EQ(rumbleAfter, 0);
+    std::remove(script.c_str());
 }
 
 TEST_F(Boot, WidescreenHoldsFromTheFirstFrame)

@@ -50,12 +50,32 @@ struct ShortReader : ValueManager {
     }
 };
 
-using Managers = GameModeTest;
-
 std::vector<CManagerBase*> Listed(const CManagerList& list)
 {
     return std::vector<CManagerBase*>(list.m_managers, list.m_managers + list.m_count);
 }
+
+using RootManagers = GameModeTest;
+
+TEST_F(RootManagers, TheRootModesGlobalManagersRegisterByType)
+{
+    std::vector<int> types;
+    for (CManagerBase* manager : Listed(game->m_managerList))
+        types.push_back(manager->m_type);
+    EXPECT_EQ(types, (std::vector<int>{MANAGERTYPE_MUSIC, MANAGERTYPE_CAMERA, MANAGERTYPE_CONVERSATION,
+                                       MANAGERTYPE_SPEECH, MANAGERTYPE_COLLECTIBLES, MANAGERTYPE_AUDIO}));
+}
+
+// The registry of a root game mode without its global managers.
+struct Managers : GameModeTest {
+    void SetUp() override
+    {
+        GameModeTest::SetUp();
+        CManagerList& list = game->m_managerList;
+        while (list.m_count)
+            list.UnRegisterManager(list.m_managers[0]);
+    }
+};
 
 TEST_F(Managers, ManagersJoinTheRootModesListOnlyWhileItExists)
 {
