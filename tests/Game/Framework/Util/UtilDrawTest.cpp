@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Framework/Util/UtilDraw.h"
+#include "Framework/Util/UtilMaths.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "bActor/bActorTypes.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bVertexBuffer.h"
+#include "bDisplay/bView.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsTypes.h"
@@ -283,6 +286,32 @@ TEST_F(Attachments, CopiesOfAttachmentsFollowTheNewOwnerWithTransformsOfTheirOwn
     EXPECT_EQ(lamp->fAttachmentFlags, FATTACHMENT_POSITION);
     EXPECT_EQ(original->fFirstDependant, lamp);
     EXPECT_EQ(lamp->fNextDependant, nullptr);
+}
+
+}   // namespace
+
+namespace {
+
+using ViewFacing = GameModeTest;
+
+TEST_F(ViewFacing, DirectionsAndTheCoverFollowTheViewOfTheLastFrame)
+{
+    // The view of the last frame turned a quarter about y: its transpose
+    // takes the camera's forward z to the world's x.
+    const float transposed[4][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}};
+    std::memcpy(game->m_viewMatrixTransposed, transposed, sizeof transposed);
+    float forward[4] = {0, 0, 1, 0};
+    utilRotateVectorToView(forward);
+    EXPECT_EQ((std::vector<float>(forward, forward + 3)), (std::vector<float>{1, 0, 0}));
+
+    const float centre[4] = {7, 8, 9, 1};
+    UtilTransformBoundsCover(centre, 2.0f);
+    float m[4][4];
+    bdGetObjectMatrix(m);
+    const float expected[4][4] = {{0, 0, -2, 0}, {0, 2, 0, 0}, {1, 0, 0, 0}, {7, 8, 9, 1}};
+    for (int row = 0; row < 4; row++)
+        EXPECT_EQ((std::vector<float>(m[row], m[row] + 4)), (std::vector<float>(expected[row], expected[row] + 4)))
+            << row;
 }
 
 }   // namespace
