@@ -101,6 +101,8 @@ struct Boot : testing::Test {
         plSetDebugSink([](const char* text, void* to) { static_cast<std::string*>(to)->append(text); }, &log);
         seen = {};
         probeUpdates = 0;
+        // The class table as a fresh program has it, but for the probe.
+        noofRegisteredClasses = 0;
         feRegisterClass("BootProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) BootProbe); });
     }
     void TearDown() override
