@@ -10,6 +10,7 @@
 #include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsTypes.h"
 #include "bMaths/bMathsVector.h"
+#include "frRuntime/frLightingRig.h"
 
 _TBPrimVertex utilDrawSphereVerts[UTIL_SPHERE_VERTS];
 int utilNoofDrawSphereVerts;
@@ -103,6 +104,16 @@ void UtilRotateTexture(_TBPrimVertex* quad, float angle)
         quad[i].u = uv[i][0];
         quad[i].v = uv[i][1];
     }
+}
+
+void UtilDeWysiwygAdditiveColour(TFColour* colour)
+{
+    // Additive drawing takes no alpha: the colour carries it, on the 0 to 127 scale.
+    const unsigned alpha = colour->alpha;
+    colour->red = uint8_t((colour->red * alpha) >> 9);
+    colour->green = uint8_t((colour->green * alpha) >> 9);
+    colour->blue = uint8_t((colour->blue * alpha) >> 9);
+    colour->alpha = 127;
 }
 
 _TBVertexBuffer* UtilInitBoundsCover(unsigned int flags)

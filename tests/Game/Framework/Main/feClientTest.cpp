@@ -30,6 +30,7 @@
 #include "feCore/fEngineClasses.h"
 #include "feCore/fMain.h"
 #include "frRuntime/CFEntityClass.h"
+#include "frRuntime/CFMode_World.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
 
@@ -60,6 +61,8 @@ BootState seen;
 int probeUpdates;
 // Pad 0's rumble effects at the probe's updates 5 and 20.
 int rumbleBefore = -1, rumbleAfter = -1;
+// The state of the world mode below the game's modes at update 100, or -1.
+int worldState = -1;
 
 class BootProbe : public CFMode {
 public:
@@ -70,6 +73,11 @@ public:
             rumbleBefore = bRumbleControllers[0].effectCount;
         if (probeUpdates == 20)
             rumbleAfter = bRumbleControllers[0].effectCount;
+        if (probeUpdates == 100) {
+            for (int i = 0; i < feModeStack->fModeCount; i++)
+                if (auto* world = dynamic_cast<CFMode_World*>(feModeStack->fModes[i]))
+                    worldState = world->GetState();
+        }
         if (probeUpdates++)
             return;
         AddRumble(0, 1.0f, 10.0f, BRUMBLESTYLE_STEADY);
@@ -123,12 +131,14 @@ struct Boot : testing::Test {
         plOptions options;
         options.frames = frames;
         options.padScript = padScript;
+        options.disc = disc;
         plApplyOptions(options);
         fMain(nullptr);
     }
 
     std::vector<std::string> arguments;
     std::vector<char*> argv;
+    std::string disc = "disc";
 };
 
 TEST_F(Boot, TheEngineBootsThroughTheGamesHooks)
@@ -169,6 +179,18 @@ TEST_F(Boot, UnpluggingARumblingPadStopsItsRumble)
     EXPECT_EQ(rumbleBefore, 1);
     EXPECT_EQ(rumbleAfter, 0);
     std::remove(script.c_str());
+}
+
+TEST_F(Boot, TheDemoWorldLoadsAsTheEnginesWorldUnderTheGamesModes)
+{
+    disc = DEMO_DISC_PATH;
+    worldState = -1;
+    Run({"mode=BootProbe", "world=levels/demo/first"}, 120);
+    EXPECT_EQ(seen.modes, (std::vector<std::string>{"BootProbe", "CFMode_World", "CMode_Overlays", "CMode_Game"}));
+    EXPECT_EQ(worldState, FWORLDSTATE_MAIN);
+    EXPECT_EQ(plExitStatus(), 0);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
 }
 
 TEST_F(Boot, WidescreenHoldsFromTheFirstFrame)

@@ -24,6 +24,7 @@
 #include "frRuntime/CFWorldNodeAdvanced.h"
 #include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldSector.h"
+#include "frRuntime/frLightingRig.h"
 #include "frRuntime/frRuntime.h"
 
 namespace {
@@ -195,7 +196,7 @@ struct Attachments : KernelTest {
         KernelTest::SetUp();
         frInitRuntimeEx(366);
         world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
-        sector = new ("File", 0, BALLOC_ENGINE) CFWorldSector(world);
+        sector = new ("File", 0, BALLOC_ENGINE) CFWorldSector("World", nullptr, world);
         updated.clear();
     }
     void TearDown() override
@@ -312,6 +313,27 @@ TEST_F(ViewFacing, DirectionsAndTheCoverFollowTheViewOfTheLastFrame)
     for (int row = 0; row < 4; row++)
         EXPECT_EQ((std::vector<float>(m[row], m[row] + 4)), (std::vector<float>(expected[row], expected[row] + 4)))
             << row;
+}
+
+}   // namespace
+
+namespace {
+
+TEST(UtilDraw, AdditiveColoursArePremultipliedOntoTheHalfScale)
+{
+    const struct {
+        TFColour in, out;
+    } cases[] = {
+        {{255, 128, 0, 255}, {127, 63, 0, 127}},   // 255 x 255 >> 9 = 127, 128 x 255 >> 9 = 63
+        {{200, 100, 50, 0}, {0, 0, 0, 127}},
+        {{255, 255, 255, 128}, {63, 63, 63, 127}},   // 255 x 128 >> 9 = 63
+    };
+    for (const auto& c : cases) {
+        TFColour colour = c.in;
+        UtilDeWysiwygAdditiveColour(&colour);
+        EXPECT_EQ((std::vector<int>{colour.red, colour.green, colour.blue, colour.alpha}),
+                  (std::vector<int>{c.out.red, c.out.green, c.out.blue, c.out.alpha}));
+    }
 }
 
 }   // namespace
