@@ -347,6 +347,37 @@ void WorldNodes()
     }
 }
 
+// Manager records as the managerRecords harness reads them: a dot manager's
+// count and flag, the camera manager's placement, a record of no manager and
+// the terminator.
+void ManagerRecords()
+{
+    BigEndianWriter w;
+    const auto record = [&w](uint32_t type, uint32_t id, uint32_t size) {
+        while (w.position() % 4)
+            w.u8(0);
+        w.u32(type);
+        w.u32(id);
+        w.u32(size);
+    };
+    record(14, 2, 9);
+    w.u32(40);
+    w.u8(1);
+    record(4, 0, 4 + 12 + 6 + 8);
+    for (float v : {100.0f, -20.5f, 3.0f})
+        w.f32(v);
+    for (uint16_t q : {0, 19200, 0})
+        w.u16(q);
+    for (uint16_t s : {1, 100, 0xFFFE, 7})
+        w.u16(s);
+    record(11, 0, 8);
+    w.u32(0xDEADBEEF);
+    while (w.position() % 4)
+        w.u8(0);
+    w.u32(0);
+    Seed("managerRecords", "records.bin", w.bytes);
+}
+
 // Whole world scripts as the worldFile harness reads them: a world of
 // every node kind the engine makes, with sprites, a scripted render
 // callback and conditions of both groups, in both forms.
@@ -450,5 +481,6 @@ int main(int argc, char** argv)
     Packages();
     PadScripts();
     Settings();
+    ManagerRecords();
     return gFailed ? 1 : 0;
 }
