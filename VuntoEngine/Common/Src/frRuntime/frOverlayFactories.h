@@ -1,6 +1,11 @@
-// The world's default node of the overlay-set and overlay types.
+// The world's default factories of the overlay-set and overlay keywords.
 #pragma once
-#include "frRuntime/CFWorldNode.h"
 
-// A new node of the overlay kind of the type and subtype; null for any other.
-CFWorldNode* frNewOverlayNode(EFWorldNodeType type, EFWorldNodeSubType subType);
+class CFWorldNode;
+
+CFWorldNode* NodeFactory_CFWorldNodeOverlaySet();
+CFWorldNode* NodeFactory_CFWorldNodeOverlay();
+CFWorldNode* NodeFactory_CFWorldNodeTextureOverlay();
+CFWorldNode* NodeFactory_CFWorldNodeStringOverlay();
+CFWorldNode* NodeFactory_CFWorldNodeMeshOverlay();
+CFWorldNode* NodeFactory_CFWorldNodeTextureBoxOverlay();
