@@ -276,7 +276,7 @@ TEST_F(GameSchema, TheResourceBlocksRegisterTheirClientsAndReleaseThem)
     }
 }
 
-TEST_F(GameSchema, TheClassTableHoldsOnlyTheEmptyClassUntilRowsAreWritten)
+TEST_F(GameSchema, TheClassTableHoldsTheEmptyClassAndTheClassesWhoseRowsAreWritten)
 {
     EXPECT_EQ(fGlobalEntityClassFactories[0], EntityClassFactory_NULL);
     int factories = 0, keys = 0;
@@ -284,8 +284,11 @@ TEST_F(GameSchema, TheClassTableHoldsOnlyTheEmptyClassUntilRowsAreWritten)
         factories += factory != nullptr;
     for (const TFEntityClassKey& slot : fGlobalEntityClassCRCs)
         keys += slot.key != 0;
-    EXPECT_EQ(factories, 1);
-    EXPECT_EQ(keys, 1);
+    // The empty class and the three camera classes.
+    EXPECT_EQ(factories, 4);
+    EXPECT_EQ(keys, 4);
+    for (int id : {30, 41, 42})
+        EXPECT_NE(fGlobalEntityClassFactories[id], nullptr) << id;
     EXPECT_EQ(fGlobalEntityClassCRCs[0x53AB785Fu % 732].key, 0x53AB785Fu);   // "CECEntityClassNULL" at its home
     EXPECT_EQ(FENTITYCLASSID_CAMERA, 219);
     EXPECT_EQ(FENTITYCLASSID_BASELIGHTGROUPS, 29);

@@ -66,7 +66,7 @@ CFMode_World::~CFMode_World()
     fRemoveScriptedCallbacks();
     bkHeapFree(fScriptedCallbacks);
     bkHeapFree(fRenderCallbacks);
-    bkHeapFree(fDefaultLightingRig);
+    DeleteLightingRig(fDefaultLightingRig);
     bmDataArrayDelete(fVisibleNodes);
     bmDataArrayDelete(fVisibleSectors);
     RemoveAllResourceClients(FRESOURCECLIENT_ALL, 1);
