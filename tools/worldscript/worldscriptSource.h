@@ -41,6 +41,15 @@
 // spline: length L, knot X Y Z,
 //   segment linear START END AX AY AZ LENGTH ROLL SPEED,
 //   segment bezier START END AX AY AZ BX BY BZ LENGTH ROLL SPEED.
+// room: ambient R G B (its own), fog R G B NEAR FAR SECONDS (put into force
+//   on entry), nofog (fog off on entry), flip R G B, portal NAME,
+//   reattach NAME, needs SECTOR (a sector whose package it needs).
+// portal: area U0 V0 U1 V1 (view and crossing), view U0 V0 U1 V1,
+//   crossing U0 V0 U1 V1, axis N, back ROOM [nochain], front ROOM [nochain],
+//   oneway, closed, impassable, link PORTAL, endschain, close DISTANCE,
+//   fade DISTANCE R G B.
+// dynamic_light: colour R G B, directional, point FALLOFF, spot FALLOFF CONE.
+// light_matrix: box X Y Z X Y Z, deploy N.   camera: fov DEGREES, clip NEAR FAR.
 // refpoint, dummy, node, advancednode: the common settings only.
 //
 // A FIELD=VALUE takes a number, a name (a node or resource field takes its
