@@ -134,6 +134,32 @@ TEST(Program, ReadsThePackageOfTheDemoDiscAndEndsCleanly)
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
 }
 
+// The demo disc's first world, from its binary and its text script: it
+// streams its sectors, runs the global sector's condition each second and
+// the streamed sector's once its package is in, and ends cleanly.
+TEST(Program, LoadsTheDemoWorldInBothForms)
+{
+    for (const char* world : {"levels/demo/first", "levels/demo/firsttext"}) {
+        SCOPED_TRACE(world);
+        const ProgramRun run = RunProgram(std::string("--frames 300 --disc ") + DEMO_DISC_PATH + " world=" + world);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("ParseFETData"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("no script"), std::string::npos) << run.output;
+        size_t seconds = 0;
+        for (size_t at = run.output.find("Every second\n"); at != std::string::npos;
+             at = run.output.find("Every second\n", at + 1))
+            seconds++;
+        // Five seconds less the few frames the packages take.
+        EXPECT_GE(seconds, 4u) << run.output;
+        EXPECT_LE(seconds, 5u) << run.output;
+        const size_t arrived = run.output.find("Meadow's package is in\n");
+        EXPECT_NE(arrived, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Meadow's package is in", arrived + 1), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    }
+}
+
 TEST(Program, RefusesAnUnknownPlatformOption)
 {
     EXPECT_EQ(RunProgram("--no-such-option").status, 2);

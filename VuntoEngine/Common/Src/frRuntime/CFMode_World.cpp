@@ -63,6 +63,8 @@ CFMode_World::~CFMode_World()
     // A world deleted without being popped still holds its sectors.
     if (fSectors)
         Free();
+    // A script of no sectors leaves its sprite pool alone.
+    bkHeapFree(fSpritePool);
     fRemoveScriptedCallbacks();
     bkHeapFree(fScriptedCallbacks);
     bkHeapFree(fRenderCallbacks);

@@ -190,3 +190,7 @@ void bApplyJointForces(_TBSimulation* sim, float dt);
 void bApplyFastSpringForces(_TBSimulation* sim, float dt);
 // Breaks the joints whose limits or forces were exceeded.
 void bCheckJoints(_TBSimulation* sim);
+// Pulls a joint flagged ACTORFORCES towards its actor nodes.
+void bJointForceFromActorNodes(_TBJoint* joint);
+// Moves the actor nodes of a STRETCHACTOR joint to where the joint is.
+void bJointUpdateActorNodes(_TBJoint* joint, float dt);

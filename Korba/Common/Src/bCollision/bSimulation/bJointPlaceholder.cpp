@@ -1,6 +1,6 @@
 // Placeholder until joints are built: no joint is ever added to a
-// simulation, so the passes have nothing to do. Removal unlinks the one
-// record it is given.
+// simulation, so the passes (the actor couplings of joints too) have nothing
+// to do. Removal unlinks the one record it is given.
 #include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bSimulation.h"
 
@@ -23,3 +23,5 @@ void bUpdateJoints(_TBSimulation*) {}
 void bApplyJointForces(_TBSimulation*, float) {}
 void bApplyFastSpringForces(_TBSimulation*, float) {}
 void bCheckJoints(_TBSimulation*) {}
+void bJointForceFromActorNodes(_TBJoint*) {}
+void bJointUpdateActorNodes(_TBJoint*, float) {}

@@ -2,6 +2,7 @@
 // their settings, the global sector, sprite batches, node records and the
 // factory rule, the fix-up order, group names, scripted render callbacks,
 // and every kind of damaged script refused with its reason and nothing left.
+#include <algorithm>
 #include <functional>
 
 #include "bKernel/bString.h"
@@ -475,6 +476,59 @@ TEST_P(WorldLoad, FreeingTakesTheScriptedCallbacksAway)
         EXPECT_EQ(world->fScriptedCallbackCount, 0);
         ASSERT_EQ(world->fRenderCallbackCount, 1);
         EXPECT_EQ(world->fRenderCallbacks[0].data, own);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+int Depth(const CFWorldNode* node)
+{
+    return node ? 1 + std::max(Depth(node->fTreeLower), Depth(node->fTreeHigher)) : 0;
+}
+
+// However the records come (here in name order, the worst case for an
+// unbalanced tree), the search tree is balanced and finds every node.
+TEST_P(WorldLoad, BalancesTheSearchTreeOfEveryNode)
+{
+    std::vector<WsNodeRecord> records;
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; i++)
+        names.push_back("node" + std::to_string(i));
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return bkStringLwrCRC(a.c_str(), 0) < bkStringLwrCRC(b.c_str(), 0); });
+    for (size_t i = 0; i < names.size(); i += 2)
+        records.push_back(PlainRecord(names[i], {PlainRecord(names[i + 1])}));
+    WsWorld script = OneSectorWorld(records);
+    script.sectors.push_back(NamedSector("Second", {PlainRecord("extra")}));
+    ASSERT_EQ(Parse(script, GetParam()), 1) << log;
+    EXPECT_LE(Depth(world->fNodeTreeRoot), 10);
+    for (const std::string& name : names)
+        ASSERT_NE(Node(name.c_str()), nullptr) << name;
+    EXPECT_EQ(Node("extra")->fSector, world->fSectors[1]);
+    EXPECT_EQ(Node("nobody"), nullptr);
+}
+
+}   // namespace
+
+namespace {
+
+// A world deleted without being popped gives back all a script made it
+// take, even a sprite pool with no sector to use it.
+TEST_P(WorldLoad, ADeletedWorldGivesBackWhatItsScriptTook)
+{
+    WsWorld noSectors;
+    noSectors.world.spriteDrawCapacity = 4;
+    noSectors.world.rigLights = 3;
+    noSectors.world.callbacks.push_back({1, false, {LogAction("drawn")}});
+    for (const WsWorld& script : {noSectors, RichWorld()}) {
+        const uint32_t before = bHeap.usedBytes;
+        auto* own = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
+        const std::vector<uint8_t> bytes = Encode(script, GetParam());
+        ASSERT_EQ(own->ParseFETData(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 1) << log;
+        delete own;
+        EXPECT_EQ(bHeap.usedBytes, before);
     }
 }
 
