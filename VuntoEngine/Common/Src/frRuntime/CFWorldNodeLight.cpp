@@ -227,7 +227,7 @@ void CFWorldNodeLightMatrix::RegisterResourceClients(CFMode_World* world, unsign
                                                      unsigned int sectorPackageCrc)
 {
     CFWorldNode::RegisterResourceClients(world, globalPackageCrc, sectorPackageCrc);
-    if (!fIsRegistered())
+    if (!fIsRegistered() && feResourceHandler)
         fRegisterResourceClientEx(this, world, globalPackageCrc, sectorPackageCrc,
                                   EFDeployLocation(fDeployLocation), 0);
 }
