@@ -21,7 +21,7 @@
 #pragma once
 #include <cstdint>
 
-#include "bCollision/bSimulation/bSimulationRayPlaceholder.h"
+#include "bCollision/bSimulation/bSimulation.h"
 #include "feCore/CFResourceClient.h"
 #include "frRuntime/CFWorldNode.h"
 

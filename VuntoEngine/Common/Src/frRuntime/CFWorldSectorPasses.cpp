@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bCollision/bCollisionTypes.h"
-#include "bCollision/bSimulation/bSimulationRayPlaceholder.h"
+#include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
 #include "frRuntime/CFEntityClass.h"
@@ -18,9 +18,6 @@
 namespace {
 
 constexpr uint32_t fTypeBit(int type) { return 1u << (31 - type); }
-
-// The nearest hit of a ray cast is asked for.
-constexpr int FRAY_NEAREST = 0x100;
 
 }   // namespace
 
@@ -243,7 +240,7 @@ int CFWorldSector::CheckRayCollisions(float* start, float* vector, int flags, TB
                                                            max, group, exclusion, hit, body))
             return;
         found = 1;
-        if ((flags & FRAY_NEAREST) && hit) {
+        if ((flags & BSIMQUERY_NEAREST) && hit) {
             // The ray ends at the hit; its time stays a fraction of the ray as given.
             const float time = hit->time;
             bmVectorSub(ray, hit->point, start);

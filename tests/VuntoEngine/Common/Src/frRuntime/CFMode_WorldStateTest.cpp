@@ -182,6 +182,37 @@ TEST_P(WorldStates, MissingSectorPackagesCountAsIn)
     EXPECT_EQ(gEchoes, (std::vector<std::string>{"tick", "arrive"}));
 }
 
+// A sector whose package is not needed at first: asked for, it comes in;
+// let go, it goes; always loaded, it is asked for again.
+TEST_P(WorldStates, SectorsAskForTheirPackagesAndLetThemGo)
+{
+    WsWorld script = Town();
+    WsSector cave = Sector("Cave");
+    cave.packageNeeded = false;
+    script.sectors.push_back(cave);
+    AddScript("", "town", script);
+    AddPackage("town_cave", {Blob("rocks.dat", 2048)});
+    Publish(PackageSource::Master);
+    CFMode_World* world = PushWorld("town", "");
+    ASSERT_GE(RunUntil(world, FWORLDSTATE_MAIN), 0) << log;
+    CFWorldSector* sector = world->fSectors[2];
+    EXPECT_EQ(sector->IsLoaded(), 0);
+    EXPECT_EQ(Package("town_cave"), nullptr);
+    sector->SetPackageNeeded(1);
+    RunUntilSettled();
+    EXPECT_EQ(sector->IsLoaded(), 1);
+    sector->SetPackageNeeded(0);
+    RunUntilSettled();
+    EXPECT_EQ(sector->fSectorFlags & FSECTOR_PACKAGENEEDED, 0u);
+    EXPECT_EQ(sector->IsLoaded(), 0);
+    EXPECT_EQ(Package("town_cave"), nullptr);
+    sector->SetAlwaysLoaded(1);
+    RunUntilSettled();
+    EXPECT_EQ(sector->fSectorFlags & (FSECTOR_PACKAGENEEDED | FSECTOR_ALWAYSLOADED),
+              uint32_t(FSECTOR_PACKAGENEEDED | FSECTOR_ALWAYSLOADED));
+    EXPECT_EQ(sector->IsLoaded(), 1);
+}
+
 TEST_P(WorldStates, AScriptWithFaultyClassesRunsInStateOne)
 {
     WsWorld script = Town();
