@@ -75,7 +75,9 @@ public:
             if (Word(line, 0) == "sector") {
                 world.sectors.emplace_back();
                 source->sectorFiles.emplace_back();
-                Sector(line, &world.sectors.back(), &source->sectorFiles.back());
+                source->sectorLightMatrices.emplace_back();
+                Sector(line, &world.sectors.back(), &source->sectorFiles.back(),
+                       &source->sectorLightMatrices.back());
             } else if (!world.sectors.empty()) {
                 Fail(line, "world settings come before the sectors");
             } else {
@@ -229,7 +231,8 @@ private:
         }
     }
 
-    void Sector(const WsLine& header, WsSector* sector, std::vector<std::string>* files)
+    void Sector(const WsLine& header, WsSector* sector, std::vector<std::string>* files,
+                std::vector<WsLightMatrixSource>* lightMatrices)
     {
         sector->name = Word(header, 1);
         if (header.words.size() > 3 && header.words[2] == "class")
@@ -241,6 +244,9 @@ private:
                 sector->nodes.push_back(Node(line));
             else if (key == "file")
                 files->push_back(Word(line, 1));
+            else if (key == "lightmatrix")
+                lightMatrices->push_back({Word(line, 1), Word(line, 2), {Int(line, 3), Int(line, 4), Int(line, 5)},
+                                          Word(line, 6)});
             else
                 SectorSetting(line, sector);
         }
@@ -580,9 +586,10 @@ private:
         WsNodeRecord record;
         record.keyword = Word(header, 1);
         record.name = Word(header, 2);
+        std::string className;
         for (size_t i = 3; i + 1 < header.words.size(); i += 2) {
             if (header.words[i] == "class")
-                record.entityClass = Class(header, header.words[i + 1]);
+                record.entityClass = Class(header, className = header.words[i + 1]);
             else if (header.words[i] == "factory")
                 record.factory = header.words[i + 1];
             else
@@ -593,10 +600,20 @@ private:
         std::vector<const WsLine*> settings;
         while (!AtEnd()) {
             const WsLine& line = Next();
-            if (line.words[0] == "node")
+            if (line.words[0] == "node") {
                 record.children.push_back(Node(line));
-            else
+            } else if (line.words[0] == "set") {
+                // The node's own copy of its class, with the values given.
+                if (className.empty())
+                    Fail(line, "values need a class");
+                WsEntityClass own;
+                std::string error;
+                if (!wsClassRecord(fSchema, className, 1, Values(line, 1), &own, &error))
+                    Fail(line, error);
+                record.entityClass = own;
+            } else {
                 settings.push_back(&line);
+            }
         }
         auto each = [&](auto&& apply) {
             for (const WsLine* line : settings)

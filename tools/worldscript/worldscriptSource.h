@@ -9,6 +9,7 @@
 //     <sector settings>
 //     node KEYWORD NAME [class CLASS] [factory NAME]
 //       <node settings>  node ... end     settings, then child nodes
+//       set FIELD=VALUE...                the node's own copy of its class
 //     end
 //   end
 //
@@ -21,7 +22,9 @@
 //   visibilityneedspackage, updatesneedpackage, privatepool 0|1|2,
 //   reservedgroup, owngroup NAME|0xCRC, vectors X Y Z X Y Z,
 //   batch TEXTURE|none MODE [VALUE], sprite X Y Z WIDTH HEIGHT [R G B A],
-//   file PATH (a file of the sector's package, relative to the source).
+//   file PATH (a file of the sector's package, relative to the source),
+//   lightmatrix NAME grid|grid16|octree X Y Z PICTURE (a light matrix of the
+//   sector's package, built from the picture as ltmxbuild does).
 // Any node: position X Y Z, scale X Y Z, orientation X Y Z W,
 //   bounds X Y Z X Y Z, disabled, hidden, moving, running, userflags 0xFLAGS,
 //   timer SECONDS [running], counter N, portals, target NAME,
@@ -62,9 +65,18 @@
 #include "worldscript/worldscriptSchema.h"
 #include "worldscript/worldscriptWorld.h"
 
+// A light matrix to build into a sector's package.
+struct WsLightMatrixSource {
+    std::string name;      // the light-matrix node's name
+    std::string kind;      // grid, grid16 or octree
+    int32_t size[3] = {};
+    std::string picture;   // relative to the source
+};
+
 struct WsWorldSource {
     WsWorld world;
     std::vector<std::vector<std::string>> sectorFiles;   // per sector, as written
+    std::vector<std::vector<WsLightMatrixSource>> sectorLightMatrices;
 };
 
 // The world the source describes; false, with "line N: reason", when it cannot be read.
