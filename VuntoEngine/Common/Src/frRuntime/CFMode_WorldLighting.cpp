@@ -1,6 +1,6 @@
 // A world's lighting rigs: choosing the lights that matter most for a node
 // or the view, putting a rig into force, and the ambient colour.
-#include <cstdlib>
+#include <algorithm>
 
 #include "bActor/bLight.h"
 #include "bKernel/heap/bHeap.h"
@@ -15,6 +15,9 @@
 #include "frRuntime/frRuntime.h"
 
 namespace {
+
+// How many candidates a selection keeps on the stack.
+constexpr int FLIGHTCANDIDATES_LOCAL = 128;
 
 // A light that may enter a rig, and its rank.
 struct TFLightCandidate {
@@ -113,19 +116,23 @@ int CFMode_World::GetMostInfluentialLights(CFWorldNode* node, TFLightingRig* rig
     int lightCount = 0;
     for (int s = 0; s < fSectorCount; s++)
         lightCount += fSectors[s]->fTypeCounts[FWORLDNODETYPE_DYNAMICLIGHT];
-    auto* candidates = static_cast<TFLightCandidate*>(
-        lightCount ? bkHeapAlloc(unsigned(lightCount) * sizeof(TFLightCandidate), "File", 0, FALLOC_RUNTIME_HEAP)
-                   : nullptr);
+    // The candidates of a usual world fit on the stack; a larger one takes them from the heap.
+    TFLightCandidate local[FLIGHTCANDIDATES_LOCAL];
+    TFLightCandidate* candidates = local;
+    if (lightCount > FLIGHTCANDIDATES_LOCAL)
+        candidates = static_cast<TFLightCandidate*>(
+            bkHeapAlloc(unsigned(lightCount) * sizeof(TFLightCandidate), "File", 0, FALLOC_RUNTIME_HEAP));
     int count = 0;
     for (int s = 0; s < fSectorCount && candidates; s++) {
         CFWorldSector* const sector = fSectors[s];
         const bool outside = sector->fSectorFlags & FSECTOR_OUTSIDEROOMS;
-        if (!(sector->fSectorFlags & FSECTOR_VISIBLE) && !outside)
+        if (!sector->fTypeRings[FWORLDNODETYPE_DYNAMICLIGHT] || (!(sector->fSectorFlags & FSECTOR_VISIBLE) && !outside))
             continue;
         sector->fWalkType(FWORLDNODETYPE_DYNAMICLIGHT, [&](CFWorldNode* plain) {
-            auto* light = dynamic_cast<CFWorldNodeLight*>(plain);
-            if (!light || !(light->fFlags & FWORLDNODE_ENABLED) || !(light->fLightMask & lightMask) ||
-                !light->fTransform || count >= lightCount)
+            // The ring of dynamic lights holds light nodes only.
+            auto* light = static_cast<CFWorldNodeLight*>(plain);
+            if (!(light->fFlags & FWORLDNODE_ENABLED) || !(light->fLightMask & lightMask) || !light->fTransform ||
+                count >= lightCount)
                 return;
             const float brightness = light->fInverseBrightness;
             const float key =
@@ -143,8 +150,10 @@ int CFMode_World::GetMostInfluentialLights(CFWorldNode* node, TFLightingRig* rig
                 candidates[count++] = {key, light};
         });
     }
-    if (count > 1)
-        std::qsort(candidates, size_t(count), sizeof(TFLightCandidate), fSortLightCallback);
+    // Only the first places are taken in order: the rest need not be sorted.
+    const int ranked = count < rig->capacity ? count : rig->capacity;
+    std::partial_sort(candidates, candidates + ranked, candidates + count,
+                      [](const TFLightCandidate& a, const TFLightCandidate& b) { return fSortLightCallback(&a, &b) < 0; });
     for (int i = 0; i < count; i++)
         candidates[i].light->fRigSlot = FLIGHT_NORIGSLOT;
     // The lights kept fade by a step; those still among the most influential gain two.
@@ -170,7 +179,8 @@ int CFMode_World::GetMostInfluentialLights(CFWorldNode* node, TFLightingRig* rig
             rig->lights[kept++] = {light, rig->firstUse ? FLIGHTINGRIG_FULLWEIGHT : step + 1};
         }
     }
-    bkHeapFree(candidates);
+    if (candidates != local)
+        bkHeapFree(candidates);
     rig->count = kept;
     rig->firstUse = 0;
     return kept;
