@@ -21,6 +21,19 @@ std::vector<std::string> gEchoes;
 void faTick(CFFunctionActionParms*) { gEchoes.push_back("tick"); }
 void faArrive(CFFunctionActionParms*) { gEchoes.push_back("arrive"); }
 
+// A node told when its sector's package comes and goes.
+class PackageWatcher : public CFWorldNodeAdvanced {
+public:
+    PackageWatcher() : CFWorldNodeAdvanced(FWORLDNODETYPE_REFPOINT, FWORLDNODESUBTYPE_DEFAULT)
+    {
+        fPollingFlags |= FNODEPOLL_SECTORPACKAGE;
+    }
+    void SectorLoaded() override { gEchoes.push_back("loaded"); }
+    void SectorUnloaded() override { gEchoes.push_back("unloaded"); }
+};
+
+CFWorldNode* NodeFactory_PackageWatcher() { return new ("File", 0, FALLOC_RUNTIME) PackageWatcher; }
+
 // A condition record that runs the action each time its group's evaluation finds it true.
 WsNodeRecord ActionCondition(const std::string& name, int group, const char* action, int32_t repeatMode = 0)
 {
@@ -71,6 +84,7 @@ protected:
         savedActions = fSimpleActionRegistry;
         AddTestAction("Tick", faTick);
         AddTestAction("Arrive", faArrive);
+        frRegisterNodeFactory("PackageWatcher", NodeFactory_PackageWatcher);
         gEchoes.clear();
     }
 
@@ -187,7 +201,12 @@ TEST_P(WorldStates, MissingSectorPackagesCountAsIn)
 TEST_P(WorldStates, SectorsAskForTheirPackagesAndLetThemGo)
 {
     WsWorld script = Town();
-    WsSector cave = Sector("Cave");
+    WsNodeRecord watcher;
+    watcher.keyword = "refpoint";
+    watcher.name = "Watcher";
+    watcher.factory = "PackageWatcher";
+    wsAdvancedNode(&watcher.data, WsAdvancedNode{});
+    WsSector cave = Sector("Cave", {watcher});
     cave.packageNeeded = false;
     script.sectors.push_back(cave);
     AddScript("", "town", script);
@@ -198,11 +217,15 @@ TEST_P(WorldStates, SectorsAskForTheirPackagesAndLetThemGo)
     CFWorldSector* sector = world->fSectors[2];
     EXPECT_EQ(sector->IsLoaded(), 0);
     EXPECT_EQ(Package("town_cave"), nullptr);
+    gEchoes.clear();
     sector->SetPackageNeeded(1);
     RunUntilSettled();
     EXPECT_EQ(sector->IsLoaded(), 1);
+    EXPECT_EQ(gEchoes, std::vector<std::string>{"loaded"});
+    gEchoes.clear();
     sector->SetPackageNeeded(0);
     RunUntilSettled();
+    EXPECT_EQ(gEchoes, std::vector<std::string>{"unloaded"});
     EXPECT_EQ(sector->fSectorFlags & FSECTOR_PACKAGENEEDED, 0u);
     EXPECT_EQ(sector->IsLoaded(), 0);
     EXPECT_EQ(Package("town_cave"), nullptr);

@@ -298,3 +298,29 @@ TEST_F(Shapes, ASplineCopyHasKnotsOfItsOwn)
 }
 
 }   // namespace
+
+namespace {
+
+// A walk of no length has nothing to wrap or bounce along: every distance
+// lands on a real point, never on the NaN of a remainder by 0.
+TEST_F(Shapes, AWalkOfNoLengthStaysOnItsPoints)
+{
+    WsSpline record = LShape();
+    for (WsSegment& segment : record.segments)
+        segment.length = 0.0f;
+    auto* spline = Load<CFWorldNodeSpline>(FWORLDNODETYPE_SPLINE, FWORLDNODESUBTYPE_DEFAULT, record, wsSpline);
+    EXPECT_EQ(spline->totalLength, 0.0f);
+    for (EPSEEvalSplineLoopMode loop : {EPSE_SPLINE_PINGPONG, EPSE_SPLINE_CLAMP, EPSE_SPLINE_WRAP, EPSE_SPLINE_UNCHANGED})
+        for (float distance : {-3.0f, 0.0f, 7.0f}) {
+            float position[4];
+            float fraction;
+            // Before the start with the ends held: the first point; else the last.
+            const bool first = loop == EPSE_SPLINE_UNCHANGED && distance < 0.0f;
+            EXPECT_EQ(spline->EvalSpline(position, nullptr, distance, EPSE_SPLINE_DISTANCE, loop, 1, &fraction),
+                      first ? 0 : 1);
+            EXPECT_EQ(fraction, first ? 0.0f : 1.0f);
+            EXPECT_EQ(position[1], first ? 0.0f : 10.0f);
+        }
+}
+
+}   // namespace

@@ -18,14 +18,15 @@ public:
     void Update() override { Visit("update"); }
     void PostUpdate() override { Visit("postupdate"); }
 
-    std::function<void()> onVisit;
+    // The test's, not the node's: it may delete the node.
+    const std::function<void()>* onVisit = nullptr;
 
 private:
     void Visit(const char* pass)
     {
         gSchemaLog.push_back(std::string(pass) + " " + fName);
         if (onVisit)
-            onVisit();
+            (*onVisit)();
     }
 };
 
@@ -165,12 +166,12 @@ TEST_F(SectorPasses, NodesMayDeleteThemselvesOrOthersInEveryPass)
                     nodes.push_back(MakePass(names[i]));
                 }
             }
+            const std::function<void()> deleteVictims = [&] {
+                for (int victim : c.victims)
+                    nodes[size_t(victim)]->Delete();
+            };
             if (!conditions)
-                static_cast<PassNode*>(nodes[size_t(c.deleter)])->onVisit = [&] {
-                    for (int victim : c.victims)
-                        if (nodes[size_t(victim)])
-                            nodes[size_t(victim)]->Delete();
-                };
+                static_cast<PassNode*>(nodes[size_t(c.deleter)])->onVisit = &deleteVictims;
             for (int victim : c.victims)
                 gDoomed.push_back(nodes[size_t(victim)]);
             gSchemaLog.clear();
