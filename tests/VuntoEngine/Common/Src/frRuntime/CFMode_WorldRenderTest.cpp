@@ -183,6 +183,18 @@ TEST_F(WorldRender, WithoutRoomsEachSectorAddsItsVisibleNodesByPassAndDistance)
     EXPECT_EQ(gDrawn, "first:x far:b near:b near:m far:m ");
 }
 
+TEST_F(WorldRender, EntriesPastTheListsCapacityAreDropped)
+{
+    world->fVisibleListCapacity = 4;
+    ASSERT_EQ(Parse(OneSectorWorld()), 1);
+    for (int i = 0; i < 3; i++)
+        Drawn(("n" + std::to_string(i)).c_str(), 0, 0, float(10 + i), FNODEPOLL_BACKGROUND | FNODEPOLL_MIDGROUND);
+    Frame();
+    EXPECT_EQ(world->fVisibleNodes->count, 4);
+    EXPECT_EQ(world->fVisibleNodes->capacity, 4);
+    EXPECT_EQ(gDrawn, "n1:b n0:b n0:m n1:m ");
+}
+
 // Hall with the eye, Cellar seen through Door at z = 10, Vault behind the closed Gate.
 class RoomRender : public WorldRender {
 protected:
