@@ -99,16 +99,7 @@ void CFWorldNodePortal::ParseNode(CFMode_World* world)
             fPortalFlags |= FPORTAL_CLOSEDISTANCE;
             fCloseDistance = fFadeDistance;
         }
-        fFillVertices = static_cast<_TBPrimVertex*>(
-            bkHeapCalloc(4 * sizeof(_TBPrimVertex), 0, "File", 0, FALLOC_RUNTIME_HEAP));
-        if (fFillVertices) {
-            static constexpr int stripOrder[4] = {0, 1, 3, 2};
-            for (int i = 0; i < 4; i++) {
-                std::memcpy(fFillVertices[i].position, fCorners[stripOrder[i]], 3 * sizeof(float));
-                std::memcpy(fFillVertices[i].colour, fFillColour, 3);
-            }
-        }
-        fFillAlpha = 0;
+        fMakeFill();
     }
     if (fPortalFlags & FPORTAL_CLOSEDISTANCE)
         SetPollingFlags(FNODEPOLL_UPDATE, FNODEPOLL_UPDATE);
@@ -196,12 +187,33 @@ void CFWorldNodePortal::fReplicateNodeData(CFWorldNode* copy)
     portal->fPortalFlags = fPortalFlags;
     portal->fFrontRoom = fFrontRoom;
     portal->fBackRoom = fBackRoom;
+    // The names too, which the copy's fix-up resolves again.
     portal->fFrontRoomCRC = fFrontRoomCRC;
     portal->fBackRoomCRC = fBackRoomCRC;
-    // The warp is not copied: the copy's link is its own to make.
-    portal->fPortalFlags &= ~FPORTAL_LINKED;
+    portal->fLinkedPortalCRC = fLinkedPortalCRC;
+    // The distances and the fill go with the flags that name them: without
+    // them a copy with a closing distance would be closed wherever the camera is.
+    portal->fCloseDistance = fCloseDistance;
+    portal->fFadeDistance = fFadeDistance;
+    std::memcpy(portal->fFillColour, fFillColour, sizeof fFillColour);
     portal->UpdateNormal();
     portal->UpdateWorldCorners();
+    if (fFillVertices && !portal->fFillVertices)
+        portal->fMakeFill();
+}
+
+void CFWorldNodePortal::fMakeFill()
+{
+    fFillVertices =
+        static_cast<_TBPrimVertex*>(bkHeapCalloc(4 * sizeof(_TBPrimVertex), 0, "File", 0, FALLOC_RUNTIME_HEAP));
+    if (!fFillVertices)
+        return;
+    static constexpr int stripOrder[4] = {0, 1, 3, 2};
+    for (int i = 0; i < 4; i++) {
+        std::memcpy(fFillVertices[i].position, fCorners[stripOrder[i]], 3 * sizeof(float));
+        std::memcpy(fFillVertices[i].colour, fFillColour, 3);
+    }
+    fFillAlpha = 0;
 }
 
 namespace {

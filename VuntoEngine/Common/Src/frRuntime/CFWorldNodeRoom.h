@@ -139,6 +139,10 @@ public:
     CFWorldNodePortal* fLinkedPortal = nullptr;
     TBMatrix fWarpMatrix;     // carries a point near this portal to the linked one
     TBMatrix fWarpInverse;
+
+private:
+    // The four fill vertices at the corners in strip order, in the fill colour, alpha 0.
+    void fMakeFill();
 };
 
 // Room flags.
@@ -198,6 +202,6 @@ private:
                int limit, int depth);
 };
 
-// The portal's flags for the whole view: the identity matrices, the
-// viewport's rectangle, no flags, no portal.
+// Record 0 of a frame, the view of the camera's own room: the identity
+// matrices, the whole viewport's rectangle, no flags, no portal.
 void frInitRoomView(TFRoomViewInfo* view, float halfWidth, float halfHeight);

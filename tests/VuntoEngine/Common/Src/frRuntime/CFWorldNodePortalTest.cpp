@@ -191,6 +191,31 @@ TEST_F(PortalTest, TheFillFadesInWithDistanceAndClosesThePortal)
     fCurrentCamera = nullptr;
 }
 
+TEST_F(PortalTest, ACopyFadesAndClosesAtTheDistancesOfItsSource)
+{
+    WsPortal door = PortalAt(0, 0, 0, "Hall", "Cellar");
+    door.closeDistance = 200.0f;
+    door.fadeDistance = 100.0f;
+    door.fillColour[1] = 99;
+    ASSERT_EQ(Parse(TwoRooms(door)), 1);
+    CFWorldNodePortal* p = Portal("Door");
+    auto* copy = dynamic_cast<CFWorldNodePortal*>(p->ReplicateNode(p, world->fSectors[0], FATTACH_SIBLING, "%s2", 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->fPortalFlags, p->fPortalFlags);
+    EXPECT_EQ(copy->fBackRoom, Room("Cellar"));
+    ASSERT_NE(copy->fFillVertices, nullptr);
+    EXPECT_NE(copy->fFillVertices, p->fFillVertices);
+    EXPECT_EQ(copy->fFillVertices[0].colour[1], 99);
+    CFCamera camera("CFCamera", 0);
+    fCurrentCamera = &camera;
+    // 128 from the camera: between the fade and the closing distances.
+    camera.GetTransform()->SetPosition(0.0f, 0.0f, -128.0f);
+    copy->Update();
+    EXPECT_FALSE(copy->fPortalFlags & FPORTAL_CLOSED);
+    EXPECT_EQ(copy->fFillAlpha, 35);
+    fCurrentCamera = nullptr;
+}
+
 // Status of Door at z = 10, half size 1, from the eye at the origin looking along +Z.
 class PortalStatus : public PortalTest {
 protected:
