@@ -12,6 +12,7 @@
 
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
+#include "Platform/plVideo.h"
 #include "Platform/plWindow.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeap.h"
@@ -91,6 +92,8 @@ protected:
         options.dumpFrames = folder.string();
         plApplyOptions(options);
         fMain(nullptr);
+        // The frames still being written reach their files.
+        plVideoReset();
     }
     // The dumped frame against the stored picture, every channel within 2; its pixel at (x, y).
     std::vector<uint8_t> Check(int frame, const char* stored)
@@ -177,6 +180,11 @@ TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
         for (int c = 0; c < 3; c++)
             EXPECT_NEAR(corner[c], shot.clear[c], 1) << shot.picture;
     }
+    // Through the Mirror, the Gallery's Skylight: its green fill (40, 200, 60)
+    // in the Hallway's brown fog, right of the CaveMouth's.
+    const std::vector<int> mirror = Pixel(Check(start + 210, "first_mirror.png"), 340, 224);
+    EXPECT_GT(mirror[1], mirror[0] + 20);
+    EXPECT_GT(mirror[1], mirror[2] + 20);
 }
 
 }   // namespace
