@@ -201,10 +201,17 @@ CFWorldNodeLightMatrix::~CFWorldNodeLightMatrix()
 {
     if (fIsRegistered() && feResourceHandler)
         feResourceHandler->UnregisterClient(this);
-    if (fRoom && fRoom->fLightMatrix == this)
-        fRoom->fLightMatrix = nullptr;
-    if (fSector && fSector->fLightMatrix == this)
-        fSector->fLightMatrix = nullptr;
+}
+
+void CFWorldNodeLightMatrix::PreShutdown(int pass)
+{
+    if (pass == 0) {
+        if (fRoom && fRoom->fLightMatrix == this)
+            fRoom->fLightMatrix = nullptr;
+        if (fSector && fSector->fLightMatrix == this)
+            fSector->fLightMatrix = nullptr;
+    }
+    CFWorldNode::PreShutdown(pass);
 }
 
 void CFWorldNodeLightMatrix::ParseNode(CFMode_World* world)

@@ -78,11 +78,13 @@ private:
 class CFWorldNodeLightMatrix : public CFWorldNode, public CFResourceClient {
 public:
     CFWorldNodeLightMatrix();
-    // Leaves the resource handler and its room or sector.
+    // Leaves the resource handler.
     ~CFWorldNodeLightMatrix() override;
 
     // Reads the deploy location and the box; becomes its room's (or sector's) light matrix.
     void ParseNode(CFMode_World* world) override;
+    // On pass 0 its room or sector is left without it.
+    void PreShutdown(int pass) override;
     void RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
                                  unsigned int sectorPackageCrc) override;
     void UnregisterResourceClients() override;

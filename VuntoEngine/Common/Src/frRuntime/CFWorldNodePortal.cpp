@@ -176,6 +176,19 @@ void CFWorldNodePortal::Update()
     }
 }
 
+void CFWorldNodePortal::PreShutdown(int pass)
+{
+    if (pass == 0)
+        // The rooms that list the portal no longer look or pass through it.
+        frForEachNodeOfType(fGetWorld(), FWORLDNODETYPE_ROOM, [this](CFWorldNode* node) {
+            if (auto* room = dynamic_cast<CFWorldNodeRoom*>(node))
+                for (CFWorldNodePortal*& portal : room->fPortals)
+                    if (portal == this)
+                        portal = nullptr;
+        });
+    CFWorldNodeAdvanced::PreShutdown(pass);
+}
+
 void CFWorldNodePortal::fReplicateNodeData(CFWorldNode* copy)
 {
     CFWorldNodeAdvanced::fReplicateNodeData(copy);

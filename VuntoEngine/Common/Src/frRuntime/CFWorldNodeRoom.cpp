@@ -2,6 +2,7 @@
 #include "frRuntime/CFWorldNodeRoom.h"
 
 #include <cstring>
+#include <functional>
 
 #include "bKernel/bDebug.h"
 #include "bMaths/bDataArray.h"
@@ -43,6 +44,15 @@ bool fSectorShows(CFWorldSector* sector)
 }
 
 }   // namespace
+
+void frForEachNodeOfType(CFMode_World* world, int type, const std::function<void(CFWorldNode*)>& operation)
+{
+    if (!world)
+        return;
+    for (int i = 0; i < world->fSectorCount; i++)
+        if (CFWorldSector* sector = world->fSectors[i])
+            sector->fWalkType(type, operation);
+}
 
 void frInitRoomView(TFRoomViewInfo* view, float halfWidth, float halfHeight)
 {
@@ -93,6 +103,26 @@ void CFWorldNodeRoom::PostLoadFixup(CFMode_World* world, int pass)
     fReattachNode = fReattachNodeCRC ? world->FindNodeByCrc(fReattachNodeCRC, nullptr, 1) : nullptr;
     for (int i = 0; i < fSectorCount; i++)
         fSectors[i] = world->FindSectorByCrc(fSectorCRCs[i]);
+}
+
+void CFWorldNodeRoom::PreShutdown(int pass)
+{
+    if (pass == 0) {
+        // Nothing may keep a room that is going: the portals that join it
+        // lead nowhere, and a camera in it is in no room.
+        CFMode_World* const world = fGetWorld();
+        if (world && world->fCurrentRoom == this)
+            world->fCurrentRoom = nullptr;
+        frForEachNodeOfType(world, FWORLDNODETYPE_PORTAL, [this](CFWorldNode* node) {
+            if (auto* portal = dynamic_cast<CFWorldNodePortal*>(node)) {
+                if (portal->fFrontRoom == this)
+                    portal->fFrontRoom = nullptr;
+                if (portal->fBackRoom == this)
+                    portal->fBackRoom = nullptr;
+            }
+        });
+    }
+    CFWorldNodeAdvanced::PreShutdown(pass);
 }
 
 CFWorldNodeRoom* CFWorldNodeRoom::TestPortals(const float* from, const float* to, CFWorldNodePortal** portal)

@@ -25,6 +25,7 @@
 // positions are fixed.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "bDisplay/bPrimitive.h"
 #include "bMaths/bMathsTypes.h"
@@ -94,6 +95,8 @@ public:
     void PostLoadFixup(CFMode_World* world, int pass) override;
     // Opens, fades and closes the portal by the camera's distance.
     void Update() override;
+    // On pass 0 the rooms that list the portal let it go.
+    void PreShutdown(int pass) override;
     void fReplicateNodeData(CFWorldNode* copy) override;
     // The opaque fill, and the translucent one.
     void Render_Midground(TFRoomViewInfo* view) override;
@@ -166,6 +169,8 @@ public:
     void ParseNode(CFMode_World* world) override;
     // On the first pass the portals, the re-attach node and the sectors.
     void PostLoadFixup(CFMode_World* world, int pass) override;
+    // On pass 0 the portals that join the room, and the world whose camera is in it, let it go.
+    void PreShutdown(int pass) override;
 
     // The room entered when the movement from `from` to `to` crosses one of
     // the room's passable portals (the portal stored through `portal`), else null.
@@ -202,6 +207,8 @@ private:
                int limit, int depth);
 };
 
+// Calls the operation on every node of the type in the world's sectors (none without a world).
+void frForEachNodeOfType(CFMode_World* world, int type, const std::function<void(CFWorldNode*)>& operation);
 // Record 0 of a frame, the view of the camera's own room: the identity
 // matrices, the whole viewport's rectangle, no flags, no portal.
 void frInitRoomView(TFRoomViewInfo* view, float halfWidth, float halfHeight);

@@ -143,6 +143,26 @@ TEST_F(RoomChain, TheWalkKeepsWithinItsRecords)
     EXPECT_FALSE(Reached("Cellar"));
 }
 
+TEST_F(RoomChain, RoomsAndPortalsDeletedAtRunTimeLeaveNothingPointingAtThem)
+{
+    Read(PortalAt(0, 0, 10, "Hall", "Cellar"), PortalAt(0, 0, 20, "Cellar", "Vault"));
+    ASSERT_EQ(world->SetCurrentRoom(Room("Cellar")), 1);
+    CFWorldNodeRoom* hall = Room("Hall");
+    CFWorldNodePortal* gate = Portal("Gate");
+    // The Cellar goes: Door and Gate lead nowhere on that side, the camera is in no room.
+    Room("Cellar")->Delete();
+    EXPECT_EQ(world->fCurrentRoom, nullptr);
+    EXPECT_EQ(Portal("Door")->fBackRoom, nullptr);
+    EXPECT_EQ(gate->fFrontRoom, nullptr);
+    EXPECT_EQ(Walk(hall), 1);
+    // Gate goes: the Vault's list lets it go; its search and walk go on without it.
+    gate->Delete();
+    EXPECT_EQ(Room("Vault")->fPortals[0], nullptr);
+    float a[3] = {0, 0, 25}, b[3] = {0, 0, 15};
+    EXPECT_EQ(Room("Vault")->TestPortals(a, b, nullptr), nullptr);
+    EXPECT_EQ(Walk(Room("Vault")), 2);   // through Deep to the Crypt
+}
+
 TEST_F(RoomWalk, TwoPathsIntoARoomMergeAndTheSecondTestsItsPortalsAsItCame)
 {
     // Door and Hatch both lead from Hall into Cellar. Through Door (x' from
