@@ -20,6 +20,7 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldSector.h"
 
@@ -30,6 +31,7 @@ struct FrameState {
     std::string room;
     bool meadowAsked = false;
     bool caveAsked = false;
+    bool glowLoaded = false;   // the Cavern's light matrix has its data
 };
 std::vector<FrameState> gFrames;
 
@@ -45,6 +47,8 @@ public:
             if (!world)
                 continue;
             state.room = world->fCurrentRoom ? world->fCurrentRoom->fName : "";
+            if (auto* cavern = dynamic_cast<CFWorldNodeRoom*>(world->FindNode("Cavern", nullptr, 1)))
+                state.glowLoaded = cavern->fLightMatrix && cavern->fLightMatrix->fMatrix;
             for (int s = 0; s < world->fSectorCount; s++) {
                 const CFWorldSector* sector = world->fSectors[s];
                 const bool asked = sector->fPackage != nullptr;
@@ -157,6 +161,8 @@ TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
         }
     }
     EXPECT_EQ(gFrames.back().room, "Cavern");
+    // The light matrix the tools built into the Cave's package arrives with it.
+    EXPECT_TRUE(gFrames.back().glowLoaded);
 
     // The clear colour is the room's flip colour once its fade is done, six
     // bits a channel widened as v << 2 | v >> 4: the Porch's (120, 170, 230)
