@@ -12,6 +12,7 @@
 #include "feCore/CFCamera.h"
 #include "feCore/CFCameraContext.h"
 #include "feCore/CFDisplayContext.h"
+#include "feCore/fEngineClasses.h"
 #include "frRoomTestEnv.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldSector.h"
@@ -272,6 +273,13 @@ TEST_F(RoomRender, ViewportsDrawFromTheirCamerasAndPutTheWorldsBack)
     // A camera node that goes leaves the viewport empty.
     node->Delete();
     EXPECT_EQ(world->fViewports[1].camera, nullptr);
+    // A disabled viewport keeps its display context; the world lets it go
+    // when it is freed (the fixture finds no block left behind).
+    feRegisterEngineClasses();
+    world->EnableViewport(3);
+    ASSERT_NE(world->fViewports[3].displayContext, nullptr);
+    world->DisableViewport(3);
+    EXPECT_NE(world->fViewports[3].displayContext, nullptr);
 }
 
 TEST_F(RoomRender, TheCameraChangesRoomThroughThePortalsOfItsRoom)
