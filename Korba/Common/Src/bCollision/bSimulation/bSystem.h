@@ -46,6 +46,7 @@ enum EBSimulationSystemPositionRefType : int32_t {
 enum : uint32_t {
     BSYSTEMFLAG_ADJACENTAPART = 0x4,   // bodies on adjacent actor nodes do not collide
     BSYSTEMFLAG_DELETEWITHSIMULATION = 0x80,
+    BSYSTEMFLAG_SCALED = 0x20000,   // its scale was set to a value other than 1
     BSYSTEMFLAG_CALLERMEMORY = 0x80000000,
 };
 
