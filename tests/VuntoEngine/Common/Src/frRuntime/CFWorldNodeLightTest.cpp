@@ -96,6 +96,30 @@ TEST_F(Lights, TheRecordGivesRangeBoxBrightnessAndALightSource)
     EXPECT_FALSE(Light("Near")->fLightSource->fFlags & FLIGHTFLAG_ENABLED);
 }
 
+TEST_F(Lights, ACopyLightsWithALightSourceOfItsOwn)
+{
+    WsLight spot;
+    spot.type = FLIGHTTYPE_SPOT;
+    spot.falloff = 0.1f;
+    spot.coneAngle = 0.5f;
+    spot.colour[0] = 10, spot.colour[1] = 20, spot.colour[2] = 40;
+    ASSERT_EQ(Parse(OneSectorWorld({LightRecord("Spot", spot)})), 1);
+    CFWorldNodeLight* source = Light("Spot");
+    auto* copy =
+        dynamic_cast<CFWorldNodeLight*>(source->ReplicateNode(source, world->fSectors[0], FATTACH_SIBLING, "%s2", 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->fLightType, FLIGHTTYPE_SPOT);
+    EXPECT_EQ(copy->fConeAngle, 0.5f);
+    EXPECT_FLOAT_EQ(copy->fBoundingRadius, 20.0f);
+    EXPECT_FLOAT_EQ(copy->fInverseBrightness, 1.0f / 40.0f);
+    ASSERT_NE(copy->fLightSource, nullptr);
+    EXPECT_NE(copy->fLightSource, source->fLightSource);
+    EXPECT_TRUE(copy->fLightSource->fFlags & FLIGHTFLAG_ENABLED);
+    // Each goes with its own source; the context keeps the other's.
+    copy->Delete();
+    EXPECT_TRUE(source->fLightSource->fFlags & FLIGHTFLAG_ENABLED);
+}
+
 TEST_F(Lights, WithoutLightManagementNoLightSourceIsMade)
 {
     world->fLightsMode = 0;
