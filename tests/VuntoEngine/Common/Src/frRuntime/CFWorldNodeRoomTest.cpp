@@ -134,6 +134,21 @@ TEST_F(RoomChain, ChainingBitsStopTheWalk)
     }
 }
 
+TEST_F(RoomChain, LookingBackTheFrontSideChainingDecides)
+{
+    // From the Vault looking back along -Z: through Gate into the Cellar (Gate's
+    // front room), then on through Door into the Hall unless Gate stops the chain there.
+    for (bool chains : {true, false}) {
+        WsPortal gate = PortalAt(0, 0, 20, "Cellar", "Vault");
+        gate.frontChains = chains;
+        Read(PortalAt(0, 0, 10, "Hall", "Cellar"), gate);
+        Look(0, 0, 25, 0, 0, -100);
+        EXPECT_EQ(Walk(Room("Vault")), chains ? 3 : 2) << chains;
+        EXPECT_EQ(Reached("Hall"), chains) << chains;
+        world->Free();
+    }
+}
+
 TEST_F(RoomChain, TheWalkKeepsWithinItsRecords)
 {
     Read(PortalAt(0, 0, 10, "Hall", "Cellar"), PortalAt(0, 0, 20, "Cellar", "Vault"));
