@@ -35,9 +35,6 @@ const Class* fClassOf(const CFWorldNode* node, int id)
     return node->fEntityClass && node->fEntityClass->fId == id ? static_cast<const Class*>(node->fEntityClass)
                                                                : nullptr;
 }
-constexpr int FCLASSID_FOLLOWCAMERA = 30;
-constexpr int FCLASSID_SECURITYCAMERA = 41;
-constexpr int FCLASSID_TRACKINGCAMERA = 42;
 
 // The share of a gap closed this frame by a smoothing given per second.
 float fSmoothing(float s) { return 1.0f - bmPow(1.0f - s, CFSystem::deltaTSeconds); }
@@ -154,8 +151,8 @@ CFWorldNodeFollowCamera::~CFWorldNodeFollowCamera()
 
 void CFWorldNodeFollowCamera::fFocusGoal(TBVector goal) const
 {
-    const auto* e = fClassOf<CECDefaultVuntoFollowCamera>(this, FCLASSID_FOLLOWCAMERA);
-    const float offset = e ? e->fFocusOffset : 0.0f;
+    const auto* e = fClassOf<CECDefaultVuntoFollowCamera>(this, FENTITYCLASSID_DEFAULTVUNTOFOLLOWCAMERA);
+    const float offset = e ? e->fFocusLead : 0.0f;
     TBVector ahead = {0.0f, 0.0f, offset, 1.0f};
     bmQuatRotateVector(fTargetTransform->fOrientation, ahead);
     bmVectorAdd(goal, fTargetTransform->fPosition, ahead);
@@ -173,8 +170,8 @@ void CFWorldNodeFollowCamera::PostLoadFixup(CFMode_World* world, int pass)
         if (fController)
             fController->CreateControllerMap(0, 2, followCamInputs, followCamInputBindings);
     }
-    const auto* e = fClassOf<CECDefaultVuntoFollowCamera>(this, FCLASSID_FOLLOWCAMERA);
-    CFWorldNode* const target = e && e->fTargetNode.crc ? world->FindNodeByCrc(e->fTargetNode.crc, nullptr, 1)
+    const auto* e = fClassOf<CECDefaultVuntoFollowCamera>(this, FENTITYCLASSID_DEFAULTVUNTOFOLLOWCAMERA);
+    CFWorldNode* const target = e && e->fFollowed.crc ? world->FindNodeByCrc(e->fFollowed.crc, nullptr, 1)
                                                          : nullptr;
     if (!target || !target->GetSafeTransform())
         return;
@@ -186,10 +183,10 @@ void CFWorldNodeFollowCamera::Update()
 {
     if (fController)
         fController->Update();
-    const auto* e = fClassOf<CECDefaultVuntoFollowCamera>(this, FCLASSID_FOLLOWCAMERA);
-    if (e && e->fTargetNode.node && e->fTargetNode.node->GetSafeTransform() &&
-        e->fTargetNode.node->GetSafeTransform() != fTargetTransform)
-        fHoldTransform(fTargetTransform, e->fTargetNode.node->GetSafeTransform());
+    const auto* e = fClassOf<CECDefaultVuntoFollowCamera>(this, FENTITYCLASSID_DEFAULTVUNTOFOLLOWCAMERA);
+    if (e && e->fFollowed.node && e->fFollowed.node->GetSafeTransform() &&
+        e->fFollowed.node->GetSafeTransform() != fTargetTransform)
+        fHoldTransform(fTargetTransform, e->fFollowed.node->GetSafeTransform());
     if (!fTargetTransform || !e || !fNextTransform) {
         CFWorldNode::Update();
         return;
@@ -201,14 +198,14 @@ void CFWorldNodeFollowCamera::Update()
     const bool upright = up[1] > 0.2f;
     TBVector goal;
     fFocusGoal(goal);
-    if (e->fFocusSmoothing == 1.0f)
+    if (e->fFocusRate == 1.0f)
         bmVectorCopy(fFocusPoint, goal);
     else
-        bmVectorLerp(fFocusPoint, fFocusPoint, goal, fSmoothing(e->fFocusSmoothing));
+        bmVectorLerp(fFocusPoint, fFocusPoint, goal, fSmoothing(e->fFocusRate));
     const float* at = fNextTransform->fPosition;
     const float dx = at[0] - fFocusPoint[0], dz = at[2] - fFocusPoint[2];
     float d = std::sqrt(dx * dx + dz * dz) * (1.0f + d60 * 0.02f * moveInOut);
-    const float follow = fSmoothing(e->fFollowSmoothing);
+    const float follow = fSmoothing(e->fRangeRate);
     if (d > e->fMaxDistance)
         d += (e->fMaxDistance - d) * follow;
     else if (d < e->fMinDistance)
@@ -217,20 +214,20 @@ void CFWorldNodeFollowCamera::Update()
     if (upright) {
         float pitch, yaw, roll;
         bmQuatToEulerYXZ(fTargetTransform->fOrientation, &pitch, &yaw, &roll);
-        const float a = yaw + e->fAngleOffset * FDEGREES;
+        const float a = yaw + e->fHeadingOffset * FDEGREES;
         const float g = bmFindShortestAngleSigned(angle, -a);
-        const float limit = e->fAngleLimit * FDEGREES;
+        const float limit = e->fHeadingTolerance * FDEGREES;
         if (g > limit)
-            angle += (g - limit) * fSmoothing(e->fAngleSmoothing);
+            angle += (g - limit) * fSmoothing(e->fHeadingRate);
         else if (g < -limit)
-            angle += (g + limit) * fSmoothing(e->fAngleSmoothing);
+            angle += (g + limit) * fSmoothing(e->fHeadingRate);
     }
     const float wanted = fFocusPoint[1] + e->fCameraHeight + d60 * 5.0f * moveInOut;
     float y = at[1];
-    if (y - wanted > e->fHeightBand)
-        y -= (y - wanted - e->fHeightBand) * follow;
-    else if (y - wanted < -e->fHeightBand)
-        y -= (y - wanted + e->fHeightBand) * follow;
+    if (y - wanted > e->fHeightTolerance)
+        y -= (y - wanted - e->fHeightTolerance) * follow;
+    else if (y - wanted < -e->fHeightTolerance)
+        y -= (y - wanted + e->fHeightTolerance) * follow;
     TBVector position = {fFocusPoint[0] + bmSin(angle) * d, y, fFocusPoint[2] + bmCos(angle) * d, 1.0f};
     if (CFMode_World* world = fLatestWorld(); world && world->fGlobalSector) {
         TBVector ray;
@@ -308,9 +305,9 @@ void CFWorldNodeSecurityCamera::PostLoadFixup(CFMode_World* world, int pass)
     if (pass != fFirstFixupPassNumber || fSecurityTransform)
         return;
     fSecurityTransform = new ("File", 0, FALLOC_RUNTIME) CFSecurityTransform;
-    const auto* e = fClassOf<CECDefaultVuntoSecurityCamera>(this, FCLASSID_SECURITYCAMERA);
+    const auto* e = fClassOf<CECDefaultVuntoSecurityCamera>(this, FENTITYCLASSID_DEFAULTVUNTOSECURITYCAMERA);
     if (e)
-        fSecurityTransform->SetEvaluation(e->fSweepTime, e->fHoldTime, e->fSweepAngle);
+        fSecurityTransform->SetEvaluation(e->fSweepTime, e->fEndPause, e->fSweepAngle);
     if (fTransform) {
         CFTransform* const copy = fTransform->ReplicateTransform(nullptr);
         fSecurityTransform->SetBaseTransform(copy);
@@ -383,7 +380,7 @@ CFTransform* CFWorldNodeTrackingCamera::fEnd(CFMode_World* world, uint32_t crc, 
     CFWorldNode* const node = crc ? world->FindNodeByCrc(crc, nullptr, 1) : nullptr;
     if (!node)
         return nullptr;
-    const auto* e = fClassOf<CECDefaultVuntoTrackingCamera>(this, FCLASSID_TRACKINGCAMERA);
+    const auto* e = fClassOf<CECDefaultVuntoTrackingCamera>(this, FENTITYCLASSID_DEFAULTVUNTOTRACKINGCAMERA);
     if (node->fType == FWORLDNODETYPE_SPLINE) {
         if (auto* path = dynamic_cast<CFWorldNodeSpline*>(node)) {
             *spline = new ("File", 0, FALLOC_RUNTIME) CFSplineTransform(path);
@@ -411,13 +408,13 @@ void CFWorldNodeTrackingCamera::PostLoadFixup(CFMode_World* world, int pass)
     if (fCamera)
         fCamera->SetTransform(fTracking);
     SetNextTransform(fTracking);
-    const auto* e = fClassOf<CECDefaultVuntoTrackingCamera>(this, FCLASSID_TRACKINGCAMERA);
-    CFTransform* source = e ? fEnd(world, e->fSourceNode.crc, e->fSourceActorNode, &fSourceSpline,
+    const auto* e = fClassOf<CECDefaultVuntoTrackingCamera>(this, FENTITYCLASSID_DEFAULTVUNTOTRACKINGCAMERA);
+    CFTransform* source = e ? fEnd(world, e->fSource.crc, e->fSourceActorNode, &fSourceSpline,
                                    &fSourceActorNode)
                             : nullptr;
     if (!source)
         source = fTransform;
-    CFTransform* target = e ? fEnd(world, e->fTargetNode.crc, e->fTargetActorNode, &fTargetSpline,
+    CFTransform* target = e ? fEnd(world, e->fTarget.crc, e->fTargetActorNode, &fTargetSpline,
                                    &fTargetActorNode)
                             : nullptr;
     if (!target)

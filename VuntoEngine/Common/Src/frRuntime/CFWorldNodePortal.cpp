@@ -2,6 +2,7 @@
 // and the fill quad.
 #include <cstring>
 
+#include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
@@ -12,7 +13,6 @@
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFTransform.h"
-#include "frRuntime/CECBaseRenderStateBlockPlaceholder.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/frRenderStateBlock.h"
@@ -236,8 +236,9 @@ void fDrawFill(CFWorldNodePortal* portal, bool translucent)
 {
     if (!portal->fFillVertices)
         return;
-    if (auto* block = dynamic_cast<CECBaseRenderStateBlock*>(portal->fRenderStateClass)) {
-        frSetRenderStateBlock(block);
+    CFEntityClass* const states = portal->fRenderStateClass;
+    if (states && states->HasClass(FENTITYCLASSID_BASERENDERSTATEBLOCK)) {
+        frSetRenderStateBlock(static_cast<CECBaseRenderStateBlock*>(states));
     } else if (!(portal->fFlags & FWORLDNODE_KEEPRENDERSTATES)) {
         if (translucent) {
             bdSetRenderState(BDRENDERSTATE_ALPHABLEND, 1, 0);

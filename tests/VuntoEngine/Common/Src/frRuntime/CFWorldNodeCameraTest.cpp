@@ -122,7 +122,7 @@ TEST(SecurityTransform, HoldsSweepsHoldsAndSweepsBackEveryEightSeconds)
 TEST_F(CameraNodes, ASecurityCameraSweepsAboutItsPlacement)
 {
     ASSERT_EQ(Parse(OneSectorWorld({CameraRecord("Guard", "DefaultVuntoSecurityCamera",
-                                                 {{"fSweepAngle", 60.0}, {"fSweepTime", 2.0}, {"fHoldTime", 0.5}},
+                                                 {{"fSweepAngle", 60.0}, {"fSweepTime", 2.0}, {"fEndPause", 0.5}},
                                                  10, 0, 0)})),
               1);
     auto* node = Camera<CFWorldNodeSecurityCamera>("Guard");
@@ -141,7 +141,7 @@ TEST_F(CameraNodes, ATrackingCameraOnOneNodeCopiesIt)
     const float yaw = 0.5f;
     ASSERT_EQ(Parse(OneSectorWorld({PlacedAt("Post", 1, 2, 3, yaw),
                                     CameraRecord("Watch", "DefaultVuntoTrackingCamera",
-                                                 {{"fSourceNode", "Post"}, {"fTargetNode", "Post"}}, 0, 0, 0)})),
+                                                 {{"fSource", "Post"}, {"fTarget", "Post"}}, 0, 0, 0)})),
               1);
     auto* node = Camera<CFWorldNodeTrackingCamera>("Watch");
     ASSERT_NE(node, nullptr);
@@ -170,8 +170,8 @@ TEST_F(CameraNodes, ATrackingCameraRunsAlongASplineLookingAtItsTarget)
     wsSpline(&pathData, path);
     ASSERT_EQ(Parse(OneSectorWorld({Record("spline", "Path", pathData), PlacedAt("Statue", 10, 0, 50),
                                     CameraRecord("Dolly", "DefaultVuntoTrackingCamera",
-                                                 {{"fSourceNode", "Path"},
-                                                  {"fTargetNode", "Statue"},
+                                                 {{"fSource", "Path"},
+                                                  {"fTarget", "Statue"},
                                                   {"fSplineSpeed", 10.0},
                                                   {"fSplinePositionMode", 0},
                                                   {"fSplineLoopMode", 1}},
@@ -193,9 +193,9 @@ TEST_F(CameraNodes, ATrackingCameraRunsAlongASplineLookingAtItsTarget)
 TEST_F(CameraNodes, AFollowCameraClosesOnItsTargetHalvingTheExcessEachSecond)
 {
     ASSERT_EQ(Parse(OneSectorWorld({PlacedAt("Hero", 0, 0, 0),
-                                    CameraRecord("Chase", "DefaultVuntoFollowCamera", {{"fTargetNode", "Hero"}}, 0, 0,
+                                    CameraRecord("Chase", "DefaultVuntoFollowCamera", {{"fFollowed", "Hero"}}, 0, 0,
                                                  -2000),
-                                    CameraRecord("Lost", "DefaultVuntoFollowCamera", {{"fTargetNode", "Nobody"}}, 5,
+                                    CameraRecord("Lost", "DefaultVuntoFollowCamera", {{"fFollowed", "Nobody"}}, 5,
                                                  6, 7)})),
               1);
     auto* chase = Camera<CFWorldNodeFollowCamera>("Chase");
