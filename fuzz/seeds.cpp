@@ -401,7 +401,8 @@ void ManagerRecords()
 
 // Whole world scripts as the worldFile harness reads them: a world of
 // every node kind the engine makes, with sprites, a scripted render
-// callback and conditions of both groups, in both forms.
+// callback, conditions of both groups, rooms, portals, lights and cameras,
+// in both forms.
 void WorldFiles()
 {
     const char* source = R"(
@@ -461,6 +462,45 @@ sector World
 end
 sector Meadow
   packageneeded
+  node room Hall
+    fog 10 20 30 5 50 1
+    portal Door
+    portal Mirror
+    needs Meadow
+    node portal Door
+      position 0 0 10
+      area -2 -2 2 2
+      bounds -2 -2 -1 2 2 1
+      front Hall
+      back Cellar
+      close 30
+      fade 20 200 100 50
+    end
+    node portal Mirror
+      position 5 0 10
+      front Hall
+      back Cellar
+      link Door
+      endschain
+    end
+    node dynamic_light Lamp
+      point 0.01
+    end
+    node camera Eye class DefaultVuntoTrackingCamera
+      set fSource=Path fTarget=Start
+    end
+  end
+  node room Cellar
+    ambient 1 2 3
+    portal Door
+    portal Mirror
+    node dynamic_light Beam
+      spot 0.02 1
+    end
+    node light_matrix Glow
+      box 0 0 0 1 1 1
+    end
+  end
   node condition Arrive
     group 0
     repeat once

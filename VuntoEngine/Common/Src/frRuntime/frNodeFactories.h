@@ -25,6 +25,18 @@
     X(CFWorldNodePieChartOverlay)          \
     X(CFWorldNodeRollerBall)
 
+// The registered classes whose kinds are not built yet (frNodeFactoriesPlaceholder.cpp).
+#define FR_ENGINE_NODE_CLASSES_TO_BUILD(X) \
+    X(CFWorldNodeParticleSystem)           \
+    X(CFWorldNodeTrailParticleSystem)      \
+    X(CFWorldNodeActorParticleSystem)      \
+    X(CFWorldNodeSingleTrailEffect)        \
+    X(CFWorldNodeElectricityEffect)        \
+    X(CFWorldNodePlayer1stPerson)          \
+    X(CFWorldNodePlayer3rdPerson)          \
+    X(CFWorldNodeSparkEffect)              \
+    X(CFWorldNodeRollerBall)
+
 // A new node of the class, with its default constructor.
 #define FR_DECLARE_NODE_FACTORY(nodeClass) CFWorldNode* NodeFactory_##nodeClass();
 FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
@@ -47,6 +59,9 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeCondition)          \
     X(CFWorldNodeRoom)               \
     X(CFWorldNodePortal)             \
+    X(CFWorldNodeCamera)             \
+    X(CFWorldNodeLight)              \
+    X(CFWorldNodeLightMatrix)        \
     X(CFWorldNodeSpriteBatches)      \
     X(CFWorldNodeGroup)              \
     X(CFWorldNodeDataTable)          \
