@@ -134,8 +134,12 @@ bool bCheckGeometry(BSimLoad* load)
 
 bool bCheckBodies(BSimLoad* load)
 {
+    // Only the records the builder reads: the torso and the bodies after the skipped ones.
     const BSimArray& bodies = load->arrays[BSIMD_BODY];
+    const bool torso = bWord(load, BSIMD_DATAFLAGS) & BSIMDATAFLAG_TORSO;
     for (uint32_t i = 0; i < bodies.count; ++i) {
+        if (i == 1 || (i == 0 && !torso))
+            continue;
         const uint32_t at = bRecordAt(load, BSIMD_BODY, i);
         const auto geometry = int32_t(bWord(load, at + 32));
         if (geometry < 0 || geometry >= int32_t(load->arrays[BSIMD_GEOMETRY].count))

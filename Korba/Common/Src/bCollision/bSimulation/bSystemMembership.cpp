@@ -69,8 +69,9 @@ int bSimulationAddSystem(_TBSimulation* sim, _TBSimulationSystem* system, _TBBod
                          _TBCollisionNode* parentNode)
 {
     _TBCollisionSpace* space = sim->collisionSpace;
-    bcCollisionNodeAdd(space, system->systemNode, parentBody ? parentBody->collisionNode : parentNode);
-    const bool groups = system->simulatedNode && system->animatedNode;
+    if (system->systemNode)
+        bcCollisionNodeAdd(space, system->systemNode, parentBody ? parentBody->collisionNode : parentNode);
+    const bool groups = system->systemNode && system->simulatedNode && system->animatedNode;
     if (groups) {
         bcCollisionNodeAdd(space, system->simulatedNode, system->systemNode);
         bcCollisionNodeAdd(space, system->animatedNode, system->systemNode);
@@ -87,8 +88,8 @@ int bSimulationAddSystem(_TBSimulation* sim, _TBSimulationSystem* system, _TBBod
     }
     for (int i = 0; i < system->bodyCount; ++i) {
         _TBBody* body = system->bodies[i];
-        if (!body)
-            continue;
+        if (!body || body->simulation)
+            continue;   // a body already in a simulation stays where it is
         _TBCollisionNode* parent =
             groups ? (bAnimated(body) ? system->animatedNode : system->simulatedNode) : system->systemNode;
         bcSimulationAddBodyAsChild(sim, body, parent);
