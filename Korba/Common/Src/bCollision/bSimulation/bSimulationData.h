@@ -152,8 +152,10 @@ struct _TBBrakeData {
     int32_t wheels[4];
     int32_t referenceBody;
     float power;
+    uint32_t unused1;
     int32_t wheelCount;
     int32_t mode;
+    uint32_t unused2;
     float factor;
     float maxBrake;
 };
