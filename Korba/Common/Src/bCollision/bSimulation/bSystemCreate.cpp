@@ -23,9 +23,11 @@ EBSimulationSystemAnimType bSimSystemDefaultAnimType = BSYSTEMANIM_RAGDOLL;
 namespace {
 
 // A group node of the system: in collision group bit 8 like the system node.
+// Group nodes hold bodies, so pairs always descend into them: they never take
+// LEAFINPAIRS, which would keep the bodies from every body outside.
 _TBCollisionNode* bGroupNode(int flags)
 {
-    _TBCollisionNode* node = bcCollisionNodeInit(nullptr, flags, nullptr);
+    _TBCollisionNode* node = bcCollisionNodeInit(nullptr, flags & ~BCOLLNODE_LEAFINPAIRS, nullptr);
     if (node)
         bcCollisionNodeSetCollisionGroups(node, 8, 8, 0, 0, 1, 1);
     return node;
