@@ -192,16 +192,17 @@ void bSimulationSystemCreateJoints(_TBSimulationSystem* system, const _TBSimulat
         bmVectorCopy(anchor1, record.anchor1);
         bmVectorCopy(anchor2, record.anchor2);
         if (!(flags & BSYSTEMFLAG_RAWANCHORS)) {
-            // The first body number names a body record as stored, skipped ones counted.
+            // Bind-pose world points, made relative to each body's centre and
+            // turned into its frame by the creator. The first body number names
+            // a body record as stored, the skipped ones counted.
             const int stored = record.body1;
             const bool compound = stored >= 0 && stored < data->bodyRecordCount &&
                                   data->geometries[data->bodies[stored].geometry].flags & BSIMGEOMFLAG_COMPOUND;
-            if (compound || !toWorld) {
-                if (body1)
-                    bmVectorSub(anchor1, body1->geometry->centreOfMass);
-            }
-            bmVectorSub(anchor2, body2->geometry->centreOfMass);
+            if (body1 && (compound || !toWorld))
+                bmVectorSub(anchor1, body1->position);
+            bmVectorSub(anchor2, body2->position);
             anchor1[3] = anchor2[3] = 1.0f;
+            creation |= int(BJOINTFLAG_WORLDSPACEOFFSETS);
         }
         const EBJointType kind = fixed ? BJOINTTYPE_FIXED : EBJointType(record.kind);
         _TBJoint* joint = bcJointCreate(nullptr, body1, body2, anchor1, anchor2, creation, kind, record.params, user);

@@ -49,15 +49,16 @@ protected:
         bcSystemDelete(system);
     }
 
-    // A chain of count spheres of radius r along x, one apart, each joined
-    // to the one before by a ball joint at the midpoint.
+    // A chain of count spheres of radius r along x at height 2, one apart,
+    // each joined to the one before by a ball joint at the midpoint.
     static SimdFile Chain(int count, float r = 0.3f, int jointKind = BJOINTTYPE_BALLANDSOCKET)
     {
         SimdFile file;
         for (int i = 0; i < count; ++i) {
-            file.shapes.push_back(simdSphere(1.0f, r, float(i), 2.0f, 0.0f));
+            file.shapes.push_back(simdSphere(1.0f, r));
             SimdBody body;
             body.shape = i;
+            body.position = {float(i), 2.0f, 0.0f, 1.0f};
             body.id = uint32_t(100 + i);
             file.bodies.push_back(body);
             if (i == 0)
