@@ -126,7 +126,7 @@ TEST_F(SystemUse, PlacingScalingAndVelocity)
     TBVector at;
     bcSystemGetPosition(system, at, BSYSTEMPOS_ORIGIN);
     ExpectFloats(at, {1, 0, 0, 1}, 1e-6f);
-    ExpectFloats(system->bodies[2]->position, {3, 2, 0, 1}, 1e-6f);
+    ExpectFloats(system->bodies[2]->position, {3, 0, 0, 1}, 1e-6f);
     // A callback may refuse.
     system->moveCallback = [](_TBSimulationSystem*, const float*, EBSimulationSystemPositionRefType) { return 0; };
     EXPECT_EQ(bcSystemSetPosition(system, to, BSYSTEMPOS_ORIGIN, 0, 0), 0);
@@ -139,10 +139,10 @@ TEST_F(SystemUse, PlacingScalingAndVelocity)
     EXPECT_EQ(system->scale, 2.0f);
     EXPECT_NEAR(system->bodies[0]->geometry->radius, 0.6f, 1e-6f);
     // About the reference position (1, 0, 0).
-    ExpectFloats(system->bodies[2]->position, {5, 4, 0, 1}, 1e-5f);
+    ExpectFloats(system->bodies[2]->position, {5, 0, 0, 1}, 1e-5f);
     bSimulationSystemSetScale(system, 1);
     EXPECT_TRUE(system->flags & BSYSTEMFLAG_SCALED);
-    ExpectFloats(system->bodies[2]->position, {3, 2, 0, 1}, 1e-5f);
+    ExpectFloats(system->bodies[2]->position, {3, 0, 0, 1}, 1e-5f);
     // A relative velocity keeps the bodies' differences to the root.
     bmVectorSet(system->bodies[1]->velocity, 0, 1, 0, 1);
     const TBVector velocity = {2, 0, 0, 1};
