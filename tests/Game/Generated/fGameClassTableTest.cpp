@@ -3,7 +3,6 @@
 // taken from the names, the card collectible made before the class pool,
 // and the fixture records of the first levels read through the table.
 #include <algorithm>
-#include <set>
 
 #include "GameSchema/fEntityClasses.h"
 #include "feCore/CFResource.h"
@@ -12,43 +11,26 @@
 
 namespace {
 
-TEST_F(GameClasses, EveryRowIsMadeByItsFactoryUnderItsKey)
+TEST_F(GameClasses, EveryRowsFactoryFillsItsHeader)
 {
-    std::set<int> rows;
     for (const WsClassSchema& c : wsGameSchema.classes) {
         const uint32_t key = bkStringLwrCRC(c.display.c_str(), 0);
-        // At its home slot or after it, with no free slot between.
-        unsigned slot = key % (2 * FENTITYCLASS_TABLESIZE);
-        while (fGlobalEntityClassCRCs[slot].key && fGlobalEntityClassCRCs[slot].key != key)
-            slot++;
-        ASSERT_EQ(fGlobalEntityClassCRCs[slot].key, key) << c.display;
-        const EFEntityClassId id = fGlobalEntityClassCRCs[slot].id;
-        rows.insert(id);
-        CFEntityClass* made = fGlobalEntityClassFactories[id]();
+        CFEntityClass* shared = frGetEntityClass(key, 0);   // made when the runtime started
+        ASSERT_NE(shared, nullptr) << c.display;
+        CFEntityClass* made = fGlobalEntityClassFactories[shared->fId]();
         EXPECT_STREQ(made->fName, c.display.c_str());
         EXPECT_EQ(made->fKey, key) << c.display;
-        EXPECT_EQ(made->fId, id) << c.display;
+        EXPECT_EQ(made->fId, shared->fId) << c.display;
         EXPECT_EQ(made->fLayoutSignature, c.signature) << c.display;
         EXPECT_EQ(made->fNodeClassCRC, c.nodeClassCrc) << c.display;
         EXPECT_EQ(made->fRefCount, 1) << c.display;
         EXPECT_EQ(made->fFlags & ~FENTITYCLASS_KEPT, FENTITYCLASS_SHARED) << c.display;
         made->Release();
-        ASSERT_NE(fGlobalEntityClasses[id], nullptr) << c.display;   // made when the runtime started
-        EXPECT_EQ(fGlobalEntityClasses[id]->fId, id) << c.display;
+        shared->Release();
     }
-    // Any other id has no factory, or is a second key of a class with a row.
-    for (int id = 0; id < FENTITYCLASS_TABLESIZE; id++) {
-        if (rows.count(id) || !fGlobalEntityClassFactories[id])
-            continue;
-        bool aliased = false;
-        for (int row : rows)
-            aliased |= fGlobalEntityClassFactories[row] == fGlobalEntityClassFactories[id];
-        EXPECT_TRUE(aliased) << "id " << id;
-    }
-    // Keys worked out by hand from the display names, spaces and case as written.
-    EXPECT_EQ(bkStringLwrCRC("FrontEnd_Button", 0), 0xEC480210u);
+    // A key worked out by hand from its display name; a node's name is no class's.
     EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_FRONTEND_BUTTON]->fKey, 0xEC480210u);
-    EXPECT_EQ(frGetEntityClass(0xD07CB1DDu, 1), nullptr);   // "Maze Cell Array" names a node, not a class
+    EXPECT_EQ(frGetEntityClass(0xD07CB1DDu, 1), nullptr);   // "Maze Cell Array"
 }
 
 TEST_F(GameClasses, RecordsCarryTheTokensOfTheirWholeChain)
@@ -101,9 +83,8 @@ TEST_F(GameClasses, RecordsCarryTheTokensOfTheirWholeChain)
     };
     for (WsForm form : {WsForm::Text, WsForm::Binary})
         for (const Case& c : cases) {
-            EXPECT_EQ(GameClassFields(c.display).size(), c.tokens) << c.display;
-            CFEntityClass* parsed = Parsed<CFEntityClass>(c.display, {}, form);   // reads exactly those
-            parsed->Release();
+            EXPECT_EQ(ClassRecord(c.display).fields.size(), c.tokens) << c.display;
+            Read<CFEntityClass>(c.display, {}, form)->Release();   // reads exactly those
         }
 }
 

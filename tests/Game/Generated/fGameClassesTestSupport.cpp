@@ -105,3 +105,23 @@ CFWorldFileParser& GameClasses::Stream(const WsTokens& tokens, WsForm form)
 }
 
 bool GameClasses::AtEnd() { return !parser.fFailed && !parser.fSkipNextToken(); }
+
+void GameClasses::ExpectNodesFixedUpOnPassZeroOnly(const std::vector<CFEntityClass*>& classes,
+                                                   const std::vector<TFNodeReference*>& references)
+{
+    CFWorldNode* stale = reinterpret_cast<CFWorldNode*>(&parser);   // any address but null; never followed
+    for (TFNodeReference* reference : references)
+        reference->node = stale;
+    for (CFEntityClass* c : classes)
+        c->PostLoadFixup(world, 1);
+    for (TFNodeReference* reference : references)
+        EXPECT_EQ(reference->node, stale);
+    for (CFMode_World* w : {world, static_cast<CFMode_World*>(nullptr)}) {
+        for (TFNodeReference* reference : references)
+            reference->node = stale;
+        for (CFEntityClass* c : classes)
+            c->PostLoadFixup(w, 0);
+        for (TFNodeReference* reference : references)
+            EXPECT_EQ(reference->node, nullptr);
+    }
+}

@@ -58,6 +58,11 @@ protected:
         return instance;
     }
 
+    // Fix-up pass 1 of the classes leaves the references' nodes alone; pass 0
+    // nulls them, with the world (which has none of their nodes) and without one.
+    void ExpectNodesFixedUpOnPassZeroOnly(const std::vector<CFEntityClass*>& classes,
+                                          const std::vector<TFNodeReference*>& references);
+
     // The class of a whole private record, read as the world loader reads it; the stream must end with it.
     template <class Class>
     Class* Read(const std::string& display, const WsValues& values = {}, WsForm form = WsForm::Text)
