@@ -138,7 +138,7 @@ bool bCheckBodies(BSimLoad* load)
     const BSimArray& bodies = load->arrays[BSIMD_BODY];
     const bool torso = bWord(load, BSIMD_DATAFLAGS) & BSIMDATAFLAG_TORSO;
     for (uint32_t i = 0; i < bodies.count; ++i) {
-        if (i == 1 || (i == 0 && !torso))
+        if (i == (torso ? 1u : 0u))
             continue;
         const uint32_t at = bRecordAt(load, BSIMD_BODY, i);
         const auto geometry = int32_t(bWord(load, at + 32));

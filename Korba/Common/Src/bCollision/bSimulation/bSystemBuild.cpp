@@ -179,11 +179,11 @@ void bSimulationSystemCreateJoints(_TBSimulationSystem* system, const _TBSimulat
         if (record.flags & BSIMJOINTFLAG_EXTRAFLAG)
             creation |= 0x8000;
         const bool toWorld = record.flags & BSIMJOINTFLAG_WORLD;
-        const int a = record.body1 - shift, b = record.body2 - shift;
+        const int64_t a = int64_t(record.body1) - shift, b = int64_t(record.body2) - shift;
         if ((!toWorld && (a < 0 || a >= system->bodyCount || !system->bodies[a])) || b < 0 ||
             b >= system->bodyCount || !system->bodies[b]) {
             bBuildMessage("bSimulationSystemCreateJoints: Joint %u names a body outside the system (%d)\n",
-                          uint32_t(j), toWorld ? b : a);
+                          uint32_t(j), toWorld ? record.body2 : record.body1);
             continue;
         }
         _TBBody* body1 = toWorld ? nullptr : system->bodies[a];
@@ -196,8 +196,9 @@ void bSimulationSystemCreateJoints(_TBSimulationSystem* system, const _TBSimulat
             // turned into its frame by the creator. The first body number names
             // a body record as stored, the skipped ones counted.
             const int stored = record.body1;
-            const bool compound = stored >= 0 && stored < data->bodyRecordCount &&
-                                  data->geometries[data->bodies[stored].geometry].flags & BSIMGEOMFLAG_COMPOUND;
+            const int shape = stored >= 0 && stored < data->bodyRecordCount ? data->bodies[stored].geometry : -1;
+            const bool compound = shape >= 0 && shape < data->geometryCount &&
+                                  data->geometries[shape].flags & BSIMGEOMFLAG_COMPOUND;
             if (body1 && (compound || !toWorld))
                 bmVectorSub(anchor1, body1->position);
             bmVectorSub(anchor2, body2->position);
@@ -250,7 +251,7 @@ _TBControlGraph* bEngineTorqueCurve(float scale)
 // there is none; numbers below 1 name body 0.
 _TBBody* bSystemBody(const _TBSimulationSystem* system, int number, int controller)
 {
-    const int index = std::max(number - 1, 0);
+    const int64_t index = std::max(int64_t(number) - 1, int64_t(0));
     if (index < system->bodyCount && system->bodies[index])
         return system->bodies[index];
     bBuildMessage("bSimulationSystemCreateControllers: Controller %u names a body outside the system (%d)\n",
@@ -290,14 +291,14 @@ void bFillSteering(const _TBSimulationSystem* system, const _TBSteeringData& in,
     // Each entry is a wheel joint when it names one, else a body turned directly.
     const int count = std::clamp(in.entryCount, 0, BCONTROLLER_MAXWHEELS);
     for (int i = 0; i < count; ++i) {
-        const int e = in.entries[i];
-        const int j = std::max(e - 1, 0);
+        const int64_t e = in.entries[i];
+        const int64_t j = std::max(e - 1, int64_t(0));
         _TBJoint* joint = j < system->jointCount ? system->joints[j] : nullptr;
         if (joint && joint->type == BJOINTTYPE_WHEEL) {
             out->wheelJoints[out->wheelJointCount++] = joint;
             continue;
         }
-        const int b = std::max(e, 0);
+        const int64_t b = std::max(e, int64_t(0));
         if (b < system->bodyCount && system->bodies[b])
             out->bodies[out->bodyCount++] = system->bodies[b];
     }

@@ -317,6 +317,16 @@ TEST_F(SimulationData, DamagedFilesAreRefused)
         EXPECT_EQ(Load(file), nullptr);
         EXPECT_EQ(log.Count("is damaged"), 1);
     }
+    // Without a torso the first body is record 1, and only record 0 is skipped.
+    SimdFile plain;
+    plain.shapes.push_back(simdSphere(1, 1));
+    plain.bodies.resize(1);
+    std::vector<uint8_t> file = simdBuild(plain);
+    word(&file, 80 + 208 + 96 + 32, 1);
+    EXPECT_EQ(Load(file), nullptr);
+    word(&file, 80 + 208 + 96 + 32, 0);
+    word(&file, 80 + 208 + 32, 7);   // the skipped record is never read
+    EXPECT_NE(Load(file), nullptr);
     // Every prefix of a good file is refused or read whole, never past its end.
     for (size_t size = 0; size < good.size(); size += 7) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + ptrdiff_t(size));
