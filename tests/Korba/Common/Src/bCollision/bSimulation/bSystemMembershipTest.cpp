@@ -153,6 +153,67 @@ TEST_F(SystemUse, PlacingScalingAndVelocity)
     ExpectFloats(system->bodies[1]->velocity, {2, 0, 0, 1});
 }
 
+TEST_F(SystemUse, TurningASystemTurnsItsBodiesAboutItsOrigin)
+{
+    _TBSimulationSystem* system = Make(Load(Chain(2)));
+    TBQuaternion quarter;
+    Turn(quarter, 0, 1, 0, BM_HALFPI);
+    EXPECT_EQ(bcSystemSetOrientation(system, quarter, BSYSTEMPOS_ORIGIN, 0), 1);
+    // About body 0's origin (0, 2, 0): body 1, one along x from it, turns
+    // a quarter about y as the quaternion turns x.
+    TBVector x = {1, 0, 0, 1}, turned;
+    bmQuatRotateVector2(turned, quarter, x);
+    EXPECT_NEAR(std::fabs(turned[2]), 1.0f, 1e-6f);
+    ExpectFloats(system->bodies[1]->position, {turned[0], 2 + turned[1], turned[2], 1}, 1e-5f);
+    ExpectFloats(system->bodies[0]->position, {0, 2, 0, 1}, 1e-5f);
+    ExpectFloats(system->orientation, {quarter[0], quarter[1], quarter[2], quarter[3]});
+    // The joint's anchors still meet.
+    _TBJoint* joint = system->joints[0];
+    TBVector a, b;
+    bmMatMultiply33Vector2(a, joint->body1->orientationMatrix, joint->offset1);
+    bmMatMultiply33Vector2(b, joint->body2->orientationMatrix, joint->offset2);
+    bmVectorAdd(a, joint->body1->position);
+    bmVectorAdd(b, joint->body2->position);
+    ExpectFloats(a, {b[0], b[1], b[2]}, 1e-5f);
+}
+
+TEST_F(SystemUse, ReplacingTheTorsoReleasesTheShapesItReplaces)
+{
+    SimdFile file = Chain(2);
+    file.shapes.push_back(simdSphere(2, 0.2f));
+    file.shapes.back().flags = BSIMGEOMFLAG_COMPOUND;
+    file.shapes.back().next = int32_t(file.shapes.size());
+    file.shapes.back().offset = {0, -0.3f, 0, 1};
+    file.shapes.push_back(simdSphere(2, 0.2f));
+    file.shapes.back().offset = {0, 0.3f, 0, 1};
+    file.bodies[1].shape = 2;
+    _TBSimulationSystem* system = Make(Load(file));
+    ASSERT_EQ(system->bodies[1]->geometry->type, BBODYTYPE_COMBINED);
+    const float mass = system->bodies[1]->geometry->mass;
+    const TBVector centre = {0, 0, 0, 1};
+    bcSystemReplaceTorso(system, 0.2f, 0.6f, centre);
+    const _TBCollisionGeometry* capsule = system->bodies[1]->geometry;
+    ASSERT_EQ(capsule->type, BBODYTYPE_CAPSULE);
+    EXPECT_EQ(capsule->mass, mass);
+    EXPECT_EQ(capsule->data.capsule->radius, 0.2f);
+    // Without a compound body nothing changes (the heap check sees the old shapes go).
+    bcSystemReplaceTorso(system, 0.1f, 0.1f, centre);
+    EXPECT_EQ(system->bodies[1]->geometry, capsule);
+}
+
+TEST_F(SystemUse, AnAttachedSystemKeepsItsOffsetAndTurn)
+{
+    _TBSimulationSystem* system = Make(Load(Chain(2)));
+    _TBBody* carrier = Body(Sphere(0, 0, 0, 1, 1), {4, 0, 0});
+    TBVector offset = {0, 1, 0, 1};
+    bcSystemAttachToBody(system, carrier, offset, nullptr);
+    EXPECT_EQ(system->attachedBody, carrier);
+    ExpectFloats(system->attachOffset, {0, 1, 0, 1});
+    ExpectFloats(system->attachOrientation, {0, 0, 0, 1});
+    bcSystemAttachToBody(system, nullptr, nullptr, nullptr);
+    EXPECT_EQ(system->attachedBody, nullptr);
+}
+
 TEST_F(SystemUse, SleepLinksTheAwakeBodiesInARing)
 {
     _TBSimulation* sim = Simulation();
