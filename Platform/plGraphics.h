@@ -421,3 +421,8 @@ struct plGXCounters {
     uint64_t drawDoneWaits;
 };
 const plGXCounters& plGXGetCounters();
+// Draws split into bands of rows across this many threads (1 to 16; 1, the
+// default, draws on the calling thread). Every picture is the same for any
+// count. Kept across resets.
+void plGXSetRasterThreads(int count);
+int plGXRasterThreads();

@@ -3,7 +3,7 @@
 # configures a build folder. Shared by ./run and ./test.
 set -euo pipefail
 
-PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev pkg-config)
+PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev libhwy-dev pkg-config)
 
 gulpo_install_packages() {
     local missing=()
