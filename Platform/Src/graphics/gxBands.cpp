@@ -1,75 +1,94 @@
 // Worker threads for drawing in bands of rows. The calling thread draws band
-// 0 and waits for the others; the workers sleep between draws.
+// 0 and waits for the others. Draws come in quick succession, so a worker
+// that has finished spins a little while for the next one before it sleeps,
+// and the caller spins a little while for the workers before it sleeps:
+// waking a sleeping thread costs more than a small draw.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <vector>
+
+#include <immintrin.h>
 
 #include "Platform/Src/graphics/gxState.h"
 
 namespace {
 
+constexpr auto GX_SPIN_TIME = std::chrono::microseconds(50);
+
+// Spins until done() or the spin time is over; returns done().
+template <class Done>
+bool gxSpin(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + GX_SPIN_TIME;
+    for (int i = 1;; ++i) {
+        if (done())
+            return true;
+        _mm_pause();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > until)
+            return done();
+    }
+}
+
+// Never destroyed: the workers sleep on until the process ends, so nothing
+// waits for them at exit (nor in a forked child, which has none).
 class gxBandPool {
 public:
-    ~gxBandPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-    }
-
     void Run(int bands, void (*work)(void* context, int band), void* context)
     {
-        while (int(workers_.size()) < bands - 1)
-            workers_.emplace_back(&gxBandPool::Serve, this, int(workers_.size()) + 1);
+        while (workers_ < bands - 1)
+            std::thread(&gxBandPool::Serve, this, ++workers_).detach();
+        work_ = work;
+        context_ = context;
+        pending_.store(bands - 1, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            work_ = work;
-            context_ = context;
-            bands_ = bands;
-            pending_ = bands - 1;
-            ++generation_;
+            // The draw's number, and in its low byte how many bands it has.
+            order_.store((order_.load(std::memory_order_relaxed) & ~uint64_t(255)) + 256 + uint64_t(bands),
+                         std::memory_order_release);
+            if (sleepers_ > 0)
+                wake_.notify_all();
         }
-        wake_.notify_all();
         work(context, 0);
+        if (gxSpin([this] { return pending_.load(std::memory_order_acquire) == 0; }))
+            return;
         std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [this] { return pending_ == 0; });
+        finished_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
     }
 
 private:
     void Serve(int band)
     {
         uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_)
-                return;
-            seen = generation_;
-            if (band >= bands_)
+            auto fresh = [&] { return order_.load(std::memory_order_acquire) != seen; };
+            if (!gxSpin(fresh)) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ++sleepers_;
+                wake_.wait(lock, fresh);
+                --sleepers_;
+            }
+            seen = order_.load(std::memory_order_acquire);
+            if (band >= int(seen & 255))
                 continue;
-            void (*work)(void*, int) = work_;
-            void* context = context_;
-            lock.unlock();
-            work(context, band);
-            lock.lock();
-            if (--pending_ == 0)
+            work_(context_, band);
+            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard<std::mutex> lock(mutex_);
                 finished_.notify_one();
+            }
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
-    std::vector<std::thread> workers_;
-    uint64_t generation_ = 0;
-    int bands_ = 0, pending_ = 0;
-    bool stopping_ = false;
+    int workers_ = 0;
+    std::atomic<uint64_t> order_{0};
+    std::atomic<int> pending_{0};
+    int sleepers_ = 0;
+    // Written by the caller before the draw is announced; read by the workers
+    // that draw, which the caller waits for before it writes them again.
     void (*work_)(void*, int) = nullptr;
     void* context_ = nullptr;
 };
@@ -88,6 +107,6 @@ void gxRunBands(int bands, void (*work)(void* context, int band), void* context)
         work(context, 0);
         return;
     }
-    static gxBandPool pool;
+    static gxBandPool& pool = *new gxBandPool;
     pool.Run(bands, work, context);
 }

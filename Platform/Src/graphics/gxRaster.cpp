@@ -198,7 +198,8 @@ void gxDrawBand(void* context, int band)
 {
     gxDraw& draw = *static_cast<gxDraw*>(context);
     gxLaneTable ownTable{};
-    gxSpanJob job{&draw.pipeline, nullptr, &draw.table, &draw.bandCounts[band]};
+    gxSpanCounts counts{};
+    gxSpanJob job{&draw.pipeline, nullptr, &draw.table, &counts};
     if (band > 0) {
         gxFillConstantLanes(draw.pipeline, ownTable);
         job.table = &ownTable;
@@ -207,6 +208,7 @@ void gxDrawBand(void* context, int band)
         job.triangle = &tri.planes;
         gxDrawRows(tri, job, band, draw.bands);
     }
+    draw.bandCounts[band] = counts;
 }
 
 void gxFlushQueue(gxDraw& draw)
@@ -214,8 +216,6 @@ void gxFlushQueue(gxDraw& draw)
     if (draw.queue.empty())
         return;
     draw.bands = draw.queuedPixels >= GX_BAND_MIN_PIXELS ? plGXRasterThreads() : 1;
-    for (int band = 0; band < draw.bands; ++band)
-        draw.bandCounts[band] = {};
     gxRunBands(draw.bands, gxDrawBand, &draw);
     // Counts are only added up, so the order the threads finish in does not matter.
     for (int band = 0; band < draw.bands; ++band) {

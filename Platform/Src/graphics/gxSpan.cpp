@@ -25,20 +25,22 @@ namespace gxSimd {
 namespace HWY_NAMESPACE {
 
 // The pixels x.. of a row, n of them (at most one vector), whose colours and
-// depths are at `colour` and `depth`. Returns the number written.
+// depths are at `colour` and `depth`; `lanes` holds 0, 1, 2... Returns the
+// number written.
 template <gxDepthMode kDepth, gxColourMode kColour, bool kBlend>
-HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTable& table, int x, int n,
+HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTable& table, VI lanes, int x, int n,
                              uint32_t* colour, uint32_t* depth, bool& flatDone)
 {
     const DI di;
     const DU du;
     const DF df;
     MI mask = hn::FirstN(di, size_t(n));
+    const VI xi = hn::Add(lanes, hn::Set(di, x));
 
     VU z = hn::Zero(du);
     VD zLow = hn::Zero(DD()), zHigh = zLow;
     if (kDepth != GX_DEPTH_OFF || p.fog)
-        z = Depth(p, row.z, row.t->zdx, x, zLow, zHigh);
+        z = Depth(p, row.z, row.t->zdx, xi, zLow, zHigh);
     auto depthTest = [&] {
         const VU stored = hn::LoadU(du, depth);
         mask = hn::And(mask, DepthPass(p, z, stored));
@@ -54,7 +56,7 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTa
         return 0;
 
     // The colour, in four rows of the lane table.
-    const VF fx = hn::Add(hn::ConvertTo(df, hn::Iota(di, x)), hn::Set(df, 0.5f));
+    const VF fx = hn::Add(hn::ConvertTo(df, xi), hn::Set(df, 0.5f));
     int rows;
     if (kColour == GX_COLOUR_FLAT) {
         rows = p.rasterOnly >= 0 ? GX_SLOT_RAS + 4 * p.rasterOnly : GX_SLOT_REG;
@@ -95,19 +97,20 @@ HWY_NOINLINE void ShadeSpan(const gxSpanJob& job, int y, int x0, int x1)
     uint32_t* colourRow = p.efbColour + size_t(y) * GX_EFB_WIDTH;
     uint32_t* depthRow = p.efbDepth + size_t(y) * GX_EFB_WIDTH;
     const int lanes = int(hn::Lanes(DI()));
+    const VI laneIndex = hn::Iota(DI(), 0);
     bool flatDone = false;
     size_t written = 0;
     for (int x = x0; x <= x1; x += lanes) {
         const int n = std::min(lanes, x1 - x + 1);
         if (n == lanes) {
-            written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, x, n, colourRow + x, depthRow + x,
+            written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, laneIndex, x, n, colourRow + x, depthRow + x,
                                                            flatDone);
             continue;
         }
         alignas(64) uint32_t colour[GX_LANES_MAX] = {}, depth[GX_LANES_MAX] = {};
         std::memcpy(colour, colourRow + x, sizeof(uint32_t) * size_t(n));
         std::memcpy(depth, depthRow + x, sizeof(uint32_t) * size_t(n));
-        written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, x, n, colour, depth, flatDone);
+        written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, laneIndex, x, n, colour, depth, flatDone);
         std::memcpy(colourRow + x, colour, sizeof(uint32_t) * size_t(n));
         std::memcpy(depthRow + x, depth, sizeof(uint32_t) * size_t(n));
     }

@@ -39,14 +39,12 @@ HWY_INLINE void SetRow(gxLaneTable& table, int row, VI v) { hn::Store(v, DI(), t
 
 HWY_INLINE VI Clamp(VI v, int low, int high) { return hn::Min(hn::Max(v, hn::Set(DI(), low)), hn::Set(DI(), high)); }
 
-// int(v) of a float as the processor converts it, then clamped to 0..255:
-// past the integer range, or not a number, it reads as the lowest integer,
-// so 0.
+// The integer part of floats clamped to 0..255; not a number gives 0.
 HWY_INLINE VI ToByte(VF v)
 {
     const DF df;
-    const VF inRange = hn::IfThenElseZero(hn::Lt(v, hn::Set(df, 2147483648.0f)), v);
-    return hn::ConvertTo(DI(), hn::Min(hn::Max(inRange, hn::Zero(df)), hn::Set(df, 255.0f)));
+    const VF positive = hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v);
+    return hn::ConvertTo(DI(), hn::Min(positive, hn::Set(df, 255.0f)));
 }
 
 // floor() of floats whose magnitude is far below the integer limits.
@@ -77,12 +75,11 @@ HWY_INLINE VI Truncate(VD low, VD high)
 #endif
 }
 
-// Pixel centres x + 0.5 of the lanes from x, as doubles (both halves).
-HWY_INLINE void CentresD(int x, VD& low, VD& high)
+// Pixel centres x + 0.5 of the lanes' pixels xi, as doubles (both halves).
+HWY_INLINE void CentresD(VI xi, VD& low, VD& high)
 {
     const DD dd;
     const DH dh;
-    const VI xi = hn::Iota(DI(), x);
 #if HWY_TARGET == HWY_SCALAR
     low = high = hn::Add(hn::PromoteTo(dd, xi), hn::Set(dd, 0.5));
     (void)dh;

@@ -7,28 +7,25 @@
 #define GX_SPAN_PIXEL_INL_H_
 #endif
 
-#include <climits>
-
 #include "Platform/Src/graphics/gxSpanLanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace gxSimd {
 namespace HWY_NAMESPACE {
 
-// The depths of the pixels from x as the EFB holds them; `low` and `high`
-// get the depth values (0..1) for fog.
-HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, int x, VD& low, VD& high)
+// The depths of the pixels xi as the EFB holds them; `low` and `high` get
+// the depth values (0..1) for fog.
+HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, VI xi, VD& low, VD& high)
 {
     const DD dd;
     const DU du;
     VD cxLow, cxHigh;
-    CentresD(x, cxLow, cxHigh);
+    CentresD(xi, cxLow, cxHigh);
     low = ClampD(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxLow)), 0.0, 1.0);
     high = ClampD(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxHigh)), 0.0, 1.0);
-    // A depth that is not a number converts to 0.
-    auto scale = [&](VD z) {
-        return hn::Add(hn::Mul(hn::IfThenElseZero(hn::Eq(z, z), z), hn::Set(dd, 16777215.0)), hn::Set(dd, 0.5));
-    };
+    // The planes are finite (a triangle's area is at least 1/256 of a pixel),
+    // so is the depth.
+    auto scale = [&](VD z) { return hn::Add(hn::Mul(z, hn::Set(dd, 16777215.0)), hn::Set(dd, 0.5)); };
     const VU z = hn::BitCast(du, Truncate(scale(low), scale(high)));
     return hn::Or(hn::And(z, hn::Set(du, p.zKeep)), hn::And(hn::ShiftRight<16>(z), hn::Set(du, p.zLowCopy)));
 }
@@ -51,8 +48,8 @@ HWY_INLINE MI AlphaPass(const gxPipeline& p, VI alpha)
     }
 }
 
-// Fog factor 0..256 from depth values, times 256 and rounded; a factor that
-// is not a number converts to the lowest integer.
+// Fog factor 0..256 from depth values, times 256 and rounded; 0 where fog
+// settings that are not numbers make it none.
 HWY_INLINE VD FogScaled(const gxPipeline& p, VD z)
 {
     const DD dd;
@@ -70,14 +67,13 @@ HWY_INLINE VD FogScaled(const gxPipeline& p, VD z)
     else
         f = hn::IfThenElseZero(hn::Ge(eye, hn::Set(dd, p.fogEnd)), hn::Set(dd, 1.0));
     const VD scaled = hn::Add(hn::Mul(ClampD(f, 0.0, 1.0), hn::Set(dd, 256.0)), hn::Set(dd, 0.5));
-    return hn::IfThenElse(hn::IsNaN(scaled), hn::Set(dd, -1.0), scaled);
+    return hn::IfThenElseZero(hn::Not(hn::IsNaN(scaled)), scaled);
 }
 
 HWY_INLINE void Fog(const gxPipeline& p, VD zLow, VD zHigh, VI& r, VI& g, VI& b)
 {
     const DI di;
-    VI f = Truncate(FogScaled(p, zLow), FogScaled(p, zHigh));
-    f = hn::IfThenElse(hn::Lt(f, hn::Zero(di)), hn::Set(di, INT_MIN), f);
+    const VI f = Truncate(FogScaled(p, zLow), FogScaled(p, zHigh));
     const VI keep = hn::Sub(hn::Set(di, 256), f);
     r = hn::ShiftRight<8>(hn::Add(hn::Mul(r, keep), hn::Mul(hn::Set(di, p.fogColour[0]), f)));
     g = hn::ShiftRight<8>(hn::Add(hn::Mul(g, keep), hn::Mul(hn::Set(di, p.fogColour[1]), f)));

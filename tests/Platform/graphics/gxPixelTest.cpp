@@ -1,6 +1,7 @@
 // The pixel pipeline: depth, alpha compare, colour stages, fog, blending, write
 // masks and the EFB formats.
 #include <algorithm>
+#include <cmath>
 
 #include "gxTestSupport.h"
 
@@ -216,6 +217,16 @@ TEST_F(GXPixel, LinearFogFollowsTheDepth)
         FullScreen(c.z, 0xFF0000FF);
         EXPECT_NEAR(double(Pixel(6, 6) >> 24), double(c.expected >> 24), 1.0) << c.z;
         EXPECT_NEAR(double(Pixel(6, 6) >> 8 & 0xFF), double(c.expected >> 8 & 0xFF), 1.0) << c.z;
+    }
+}
+
+TEST_F(GXPixel, FogSettingsThatAreNotNumbersGiveNoFog)
+{
+    GXSetZMode(false, GX_ALWAYS, false);
+    for (GXFogType type : {GX_FOG_ORTHO_LIN, GX_FOG_LIN}) {
+        GXSetFog(type, std::nanf(""), 0.75f, 0.0f, 1.0f, {0, 0, 255, 255});
+        FullScreen(0.5f, 0xFF0000FF);
+        EXPECT_EQ(Pixel(6, 6), 0xFF0000FFu) << type;
     }
 }
 

@@ -12,6 +12,9 @@ namespace {
 
 inline int gxClamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// The integer part of v clamped to 0..255; not a number gives 0.
+inline int gxToByte(float v) { return v >= 255.0f ? 255 : v > 0.0f ? int(v) : 0; }
+
 inline bool gxCompare(GXCompare function, uint32_t a, uint32_t b)
 {
     switch (function) {
@@ -286,6 +289,8 @@ int gxFogFactor(const gxState& s, double z)
     }
     double range = double(s.fogEnd) - s.fogStart;
     double f = range != 0.0 ? (eye - s.fogStart) / range : (eye >= s.fogEnd ? 1.0 : 0.0);
+    if (std::isnan(f))
+        return 0;   // fog settings that are not numbers: no fog
     f = std::clamp(f, 0.0, 1.0);
     return int(f * 256.0 + 0.5);
 }
@@ -355,7 +360,7 @@ void gxReferenceShadeSpan(const gxTriangle& t, int y, int x0, int x1)
         int k = 0;
         for (; k < colourPlanes; ++k) {
             const int a = t.index[k];
-            in.ras[a >> 2][a & 3] = gxClamp(int((rowBase[k] + t.dx[k] * float(cx)) * w + 0.5f), 0, 255);
+            in.ras[a >> 2][a & 3] = gxToByte((rowBase[k] + t.dx[k] * float(cx)) * w + 0.5f);
         }
         for (; k < t.count; ++k)
             values[t.index[k]] = (rowBase[k] + t.dx[k] * float(cx)) * w;
