@@ -14,7 +14,7 @@ namespace {
 std::vector<uint8_t>& TextureTexels()
 {
     static std::vector<uint8_t> texels = [] {
-        std::vector<uint8_t> bytes(256 * 256 * 4);
+        std::vector<uint8_t> bytes(GXGetTexBufferSize(256, 256, GX_TF_RGBA8, true, 9));
         uint32_t seed = 12345;
         for (uint8_t& b : bytes) {
             seed = seed * 1103515245u + 12345u;
@@ -25,13 +25,15 @@ std::vector<uint8_t>& TextureTexels()
     return texels;
 }
 
-void SetUpTextureFill(bool perspective)
+// Bilinear, or with its mip levels linearly between them (trilinear).
+void SetUpTextureFill(bool perspective, bool mipmap = false)
 {
     bSetUpFill();
     gxSetUpTextureDrawing(GX_MODULATE);
     GXTexObj texture;
-    GXInitTexObj(&texture, TextureTexels().data(), 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, false);
-    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, false, true, GX_ANISO_1);
+    GXInitTexObj(&texture, TextureTexels().data(), 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, mipmap);
+    if (!mipmap)
+        GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, false, true, GX_ANISO_1);
     GXLoadTexObj(&texture, GX_TEXMAP0);
     if (perspective) {
         // Pixels times w in x and y, -w in z: the picture lands on the same
@@ -70,6 +72,14 @@ void BM_TextureFillBilinearPerspective(benchmark::State& state)
     TextureFill(state, true, 0xFFFFFFFF);
 }
 BENCHMARK(BM_TextureFillBilinearPerspective)->Unit(benchmark::kMicrosecond);
+
+// Trilinear in perspective: the level of detail changes over the screen.
+void BM_TextureFillTrilinearPerspective(benchmark::State& state)
+{
+    SetUpTextureFill(true, true);
+    TextureFill(state, true, 0xFFFFFFFF);
+}
+BENCHMARK(BM_TextureFillTrilinearPerspective)->Unit(benchmark::kMicrosecond);
 
 // Depth compared and written, half the texture's colour over the screen.
 void SetUpDepthBlendTexture(bool perspective)

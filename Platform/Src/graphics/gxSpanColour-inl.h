@@ -75,11 +75,15 @@ HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
     const VI d = Operand(table, m.in[3], k, false);
     if (m.pass)
         return Clamp(d, m.low, m.high);
-    const VI a = Operand(table, m.in[0], k, true);
-    const VI b = Operand(table, m.in[1], k, true);
     VI c = Operand(table, m.in[2], k, true);
     c = hn::Add(c, hn::ShiftRight<7>(c));
-    const VI lerp = hn::ShiftRight<8>(hn::Add(hn::Mul(a, hn::Sub(hn::Set(di, 256), c)), hn::Mul(b, c)));
+    // a * (256 - c) + b * c, leaving out the products of a zero input.
+    VI sum = hn::Zero(di);
+    if (m.in[0].slot != GX_SLOT_ZERO)
+        sum = hn::Mul(Operand(table, m.in[0], k, true), hn::Sub(hn::Set(di, 256), c));
+    if (m.in[1].slot != GX_SLOT_ZERO)
+        sum = hn::Add(sum, hn::Mul(Operand(table, m.in[1], k, true), c));
+    const VI lerp = hn::ShiftRight<8>(sum);
     VI v = m.subtract ? hn::Sub(d, lerp) : hn::Add(d, lerp);
     v = hn::Add(v, hn::Set(di, m.bias));
     v = hn::ShiftRightSame(hn::ShiftLeftSame(v, m.scaleShift), m.divideShift);
