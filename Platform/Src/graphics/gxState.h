@@ -197,9 +197,9 @@ struct gxStageSampler {
     bool needsLod;
 };
 gxStageSampler gxPrepareSampler(const gxState& s, const gxTriangle& t, uint32_t coord, uint32_t map);
-// The texel colour (r, g, b, a 0..255) at the pixel; `values` are the
-// attributes at the pixel and w the pixel's w.
-void gxSampleStage(const gxStageSampler& sampler, const gxTriangle& t, const float* values, float w, int out[4]);
+// The level of detail of a map from the coordinates' rates of change across
+// the screen in texels: s and t along x, s and t along y.
+float gxTextureLod(const gxTexMap& map, float sx, float tx, float sy, float ty);
 
 // A constant colour selection's component (0..255).
 int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component);

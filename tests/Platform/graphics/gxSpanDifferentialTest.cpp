@@ -115,7 +115,7 @@ private:
             c = random_.Next();
         for (auto& st : v.tex)
             for (float& c : st)
-                c = random_.Chance(3) ? random_.Uniform(-1e7f, 1e7f) : random_.Uniform(-3.0f, 3.0f);
+                c = random_.Chance(3) ? random_.Uniform(-1e7f, 1e7f) : random_.Uniform(-8.0f, 8.0f);
         return v;
     }
 
@@ -163,12 +163,12 @@ private:
     {
         static const uint16_t sizes[] = {1, 2, 3, 5, 8, 12, 16, 32, 64};
         static const GXTexFmt formats[] = {GX_TF_RGBA8, GX_TF_I8, GX_TF_RGB5A3, GX_TF_CMPR};
-        const bool mipmap = r.Chance(40);
+        const bool mipmap = r.Chance(60);
         GXTexObj object;
         GXInitTexObj(&object, const_cast<uint8_t*>(texels.data()), sizes[r.Range(0, 8)], sizes[r.Range(0, 8)],
                      formats[r.Range(0, 3)], GXTexWrapMode(r.Range(0, 2)), GXTexWrapMode(r.Range(0, 2)), mipmap);
         const GXTexFilter magFilter = GXTexFilter(r.Range(0, 1));
-        const GXTexFilter minFilter = r.Chance(50) ? magFilter : GXTexFilter(r.Range(0, 5));
+        const GXTexFilter minFilter = r.Chance(25) ? magFilter : GXTexFilter(r.Range(0, 5));
         GXInitTexObjLOD(&object, minFilter, magFilter, r.Uniform(0, 2), r.Uniform(0, 8), r.Uniform(-1, 1), false, true,
                         GX_ANISO_1);
         GXLoadTexObj(&object, map);
@@ -234,11 +234,20 @@ private:
         GXSetNumTevStages(uint8_t(stages));
         for (int st = 0; st < stages; ++st)
             RandomStage(r, GXTevStageID(st));
-        if (r.Chance(30)) {
+        const int preset = r.Range(0, 9);
+        if (preset < 3) {
             // The common case: one stage passing a channel on.
             GXSetNumTevStages(1);
             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, r.Chance(50) ? GX_COLOR0A0 : GX_COLOR1A1);
             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        } else if (preset < 6) {
+            // A texture over the vertex colour: the first stage samples map 0
+            // through coordinate 0, which every vertex has.
+            GXSetNumChans(1);
+            GXSetNumTexGens(1);
+            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+            GXSetTevOp(GX_TEVSTAGE0, GXTevMode(r.Range(0, 3)));
         }
         for (uint32_t reg = 0; reg < 4; ++reg)
             GXSetTevColorS10(GXTevRegID(reg), {int16_t(r.Range(-1024, 1023)), int16_t(r.Range(-1024, 1023)),
