@@ -216,6 +216,8 @@ void gxFlushQueue(gxDraw& draw)
     if (draw.queue.empty())
         return;
     draw.bands = draw.queuedPixels >= GX_BAND_MIN_PIXELS ? plGXRasterThreads() : 1;
+    if (draw.bands > 1)
+        ++gxGet().counters.bandedDraws;
     gxRunBands(draw.bands, gxDrawBand, &draw);
     // Counts are only added up, so the order the threads finish in does not matter.
     for (int band = 0; band < draw.bands; ++band) {

@@ -39,8 +39,13 @@ private:
 struct Result {
     std::vector<uint32_t> colour, depth;
     uint64_t triangles, tested, written;
+    uint64_t banded;   // not compared
 
-    bool operator==(const Result&) const = default;
+    bool operator==(const Result& other) const
+    {
+        return colour == other.colour && depth == other.depth && triangles == other.triangles &&
+               tested == other.tested && written == other.written;
+    }
 };
 
 struct Vertex {
@@ -53,7 +58,9 @@ struct Vertex {
 // again and again over the same starting EFB.
 class Scene {
 public:
-    Scene(uint32_t seed, int width, int height) : random_(seed), width_(width), height_(height)
+    // `many`: the first draw has more triangles than the rasteriser queues at once.
+    Scene(uint32_t seed, int width, int height, bool many = false)
+        : random_(seed), width_(width), height_(height), many_(many)
     {
         efbColour_.resize(GX_EFB_WIDTH * GX_EFB_HEIGHT);
         efbDepth_.resize(GX_EFB_WIDTH * GX_EFB_HEIGHT);
@@ -95,7 +102,7 @@ public:
         }
         gxSetSpanOverride(nullptr);
         const plGXCounters& c = plGXGetCounters();
-        return {s.efbColour, s.efbDepth, c.triangles, c.pixelsTested, c.pixelsWritten};
+        return {s.efbColour, s.efbDepth, c.triangles, c.pixelsTested, c.pixelsWritten, c.bandedDraws};
     }
 
 private:
@@ -124,7 +131,7 @@ private:
         const int draws = random_.Range(1, 3);
         for (int d = 0; d < draws; ++d) {
             Primitive p{GX_TRIANGLES, {}};
-            const int kind = random_.Range(0, 9);
+            const int kind = many_ && d == 0 ? 9 : random_.Range(0, 9);
             if (kind == 9) {
                 // Many small triangles in one draw.
                 for (int i = 0; i < 1200; ++i) {
@@ -280,6 +287,7 @@ private:
 
     Random random_;
     int width_, height_;
+    bool many_;
     uint32_t stateSeed_;
     bool perspective_ = false;
     std::vector<uint32_t> efbColour_, efbDepth_;
@@ -330,17 +338,21 @@ TEST_F(GXSpanDifferential, BandsOnSeveralThreadsDrawTheSamePixels)
 {
     // Large triangles, and draws with more triangles than are queued at once,
     // so that the draws are split into bands.
+    uint64_t banded = 0;
     for (uint32_t seed = 1000; seed < 1030; ++seed) {
-        Scene scene(seed, 320, 240);
+        Scene scene(seed, 320, 240, seed % 3 == 0);
         plGXSetRasterThreads(1);
         const Result one = scene.Draw(nullptr);
+        EXPECT_EQ(one.banded, 0u);
         for (int threads : {2, 3, 4}) {
             plGXSetRasterThreads(threads);
-            const Result banded = scene.Draw(nullptr);
-            ASSERT_TRUE(banded == one) << "scene " << seed << " on " << threads
-                                       << " threads: " << FirstDifference(banded, one);
+            const Result split = scene.Draw(nullptr);
+            ASSERT_TRUE(split == one) << "scene " << seed << " on " << threads
+                                      << " threads: " << FirstDifference(split, one);
+            banded += split.banded;
         }
     }
+    EXPECT_GT(banded, 60u);
 }
 
 }   // namespace
