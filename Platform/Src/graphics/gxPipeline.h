@@ -6,7 +6,9 @@
 // picks one span function for its kind (depth off, tested before or after the
 // colour stages; a colour that is the same along a row, a raster colour passed
 // on, or stages to run; blending or not), and the rasteriser calls it for
-// each row of pixels the triangle covers.
+// each row of pixels the triangle covers. Within it the other settings (depth
+// update, alpha compare, fog, blend mode, texture filters) are tests made once
+// per vector of pixels, so that the work a setting does not need is left out.
 //
 // The span functions work on several pixels at a time (gxSpan.cpp), as wide
 // as the processor allows; the widest unit present is chosen at run time.
@@ -74,8 +76,6 @@ using gxSpanFunction = void (*)(const gxSpanJob& job, int y, int x0, int x1);
 // The span functions of the widest unit present, by kind.
 struct gxSpanKernels {
     gxSpanFunction span[GX_DEPTH_MODES][GX_COLOUR_MODES][2];   // last index: blending
-    int lanes;
-    const char* target;
 };
 
 struct gxPipeline {

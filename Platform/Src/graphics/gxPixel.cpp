@@ -179,7 +179,8 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
 
     const bool hasAlpha = s.pixelFormat == GX_PF_RGBA6_Z24;
     p.writesColour = s.colourUpdate || (s.alphaUpdate && hasAlpha);
-    p.writeMask = (s.colourUpdate ? (hasAlpha ? 0xFFFFFF00u : 0xFFFFFFFFu) : 0u) | (s.alphaUpdate && hasAlpha ? 0xFFu : 0u);
+    p.writeMask =
+        (s.colourUpdate ? (hasAlpha ? 0xFFFFFF00u : 0xFFFFFFFFu) : 0u) | (s.alphaUpdate && hasAlpha ? 0xFFu : 0u);
     p.dstAlpha = hasAlpha;
     switch (s.pixelFormat) {
     case GX_PF_RGBA6_Z24: p.keep = 0xFCFCFCFCu, p.low5 = 0, p.low6 = 0x03030303u, p.set = 0; break;

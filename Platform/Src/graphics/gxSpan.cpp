@@ -24,6 +24,8 @@ HWY_BEFORE_NAMESPACE();
 namespace gxSimd {
 namespace HWY_NAMESPACE {
 
+static_assert(HWY_LANES(int32_t) <= GX_LANES_MAX, "a vector fits a row of the lane table");
+
 // The pixels x.. of a row, n of them (at most one vector), whose colours and
 // depths are at `colour` and `depth`; `lanes` holds 0, 1, 2... Returns the
 // number written.
@@ -103,8 +105,8 @@ HWY_NOINLINE void ShadeSpan(const gxSpanJob& job, int y, int x0, int x1)
     for (int x = x0; x <= x1; x += lanes) {
         const int n = std::min(lanes, x1 - x + 1);
         if (n == lanes) {
-            written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, laneIndex, x, n, colourRow + x, depthRow + x,
-                                                           flatDone);
+            written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, laneIndex, x, n, colourRow + x,
+                                                           depthRow + x, flatDone);
             continue;
         }
         alignas(64) uint32_t colour[GX_LANES_MAX] = {}, depth[GX_LANES_MAX] = {};
@@ -132,8 +134,6 @@ const gxSpanKernels* GetKernels()
              {ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_RASTER, false>, ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_RASTER, true>},
              {ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_STAGES, false>, ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_STAGES, true>}},
         },
-        int(hn::Lanes(DI())),
-        hwy::TargetName(HWY_TARGET),
     };
     return &kernels;
 }

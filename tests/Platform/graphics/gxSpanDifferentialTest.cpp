@@ -116,7 +116,9 @@ private:
         Vertex v;
         v.x = random_.Uniform(-spread, float(width_) + spread);
         v.y = random_.Uniform(-spread, float(height_) + spread);
-        v.w = random_.Chance(50) ? random_.Uniform(0.5f, 4.0f) : random_.Chance(10) ? random_.Uniform(1e-4f, 1e4f) : 2.0f;
+        v.w = random_.Chance(50)   ? random_.Uniform(0.5f, 4.0f)
+              : random_.Chance(10) ? random_.Uniform(1e-4f, 1e4f)
+                                   : 2.0f;
         v.z = random_.Uniform(-0.2f, 1.2f);
         for (uint32_t& c : v.colour)
             c = random_.Next();
