@@ -3,6 +3,7 @@
 // motors. Headless, the pads follow a pad script (see the README); in a window
 // they follow the keyboard and SDL game controllers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -89,7 +90,9 @@ void PADControlMotor(int port, uint32_t command);
 uint32_t SIProbe(int port);
 
 // Pad scripts. Loading replaces the current source; false and "line N: ..."
-// on an error, with the source unchanged.
+// on an error, with the source unchanged. A script file may hold at most
+// PAD_SCRIPT_MAX_BYTES.
+constexpr size_t PAD_SCRIPT_MAX_BYTES = 16u << 20;
 bool plPadScriptLoad(const std::string& path, std::string& error);
 bool plPadScriptLoadText(const std::string& text, std::string& error);
 // The last motor command of a port (PAD_MOTOR_STOP before any).

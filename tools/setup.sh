@@ -3,7 +3,9 @@
 # configures a build folder. Shared by ./run and ./test.
 set -euo pipefail
 
-PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev libhwy-dev pkg-config)
+# clang and its runtime libraries (libFuzzer among them) build the fuzz harnesses.
+PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev pkg-config
+    libtinygltf-dev clang libclang-rt-dev libhwy-dev)
 
 gulpo_install_packages() {
     local missing=()

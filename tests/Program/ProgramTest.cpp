@@ -54,6 +54,48 @@ TEST(Program, DumpsEveryShownFrameAsAPicture)
     std::filesystem::remove_all(folder);
 }
 
+// A pad script that is a folder or never ends stops the program with the
+// script's name and the reason.
+TEST(Program, APadScriptThatCannotBeReadStopsTheProgram)
+{
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {folder, "Pad script " + folder + ": cannot be read (Is a directory)"},
+        {"/dev/zero", "Pad script /dev/zero: longer than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunProgram("--frames 3 --pads " + c.path);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
+TEST(Program, AClassThatIsNotAModeIsRefusedAsAMode)
+{
+    for (const char* name : {"CFController", "CFCamera", "CFFlyAroundCamera", "CFPivotCamera", "CFDisplayContext",
+                             "CFLightingContext", "CFSoundContext", "CFCameraContext"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = RunProgram(std::string("--frames 3 mode=") + name);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(std::string("Class '") + name + "' is not a mode, not pushed"), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    }
+}
+
+TEST(Program, DisplaySizesBelowOnePixelOpenTheSmallestDisplay)
+{
+    const ProgramRun run = RunProgram("--frames 3 xres=-640 yres=-1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Unsupported X-res (-640), defaulting to min: 1"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Unsupported Y-res (-1), defaulting to min: 1"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("bStartDisplay: Set (1x1)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+}
+
 TEST(Program, RefusesAnUnknownPlatformOption)
 {
     EXPECT_EQ(RunProgram("--no-such-option").status, 2);

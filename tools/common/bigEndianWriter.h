@@ -1,11 +1,14 @@
 // Writes file data in the byte order the console reads: big-endian numbers,
-// with room left for offsets that are only known later.
+// with room left for offsets that are only known later; and the tools' reads
+// and writes of whole files.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "Platform/plFile.h"
 
 struct BigEndianWriter {
     std::vector<uint8_t> bytes;
@@ -44,11 +47,11 @@ struct BigEndianWriter {
         }
         u16(0);
     }
-    // Pads with zeros up to a multiple of `alignment`.
+    // Pads with zeros up to a multiple of `alignment`, all in one step.
     void align(uint32_t alignment)
     {
-        while (alignment && bytes.size() % alignment) {
-            bytes.push_back(0);
+        if (alignment && bytes.size() % alignment) {
+            bytes.resize(bytes.size() + (alignment - bytes.size() % alignment));
         }
     }
     void patchU32(uint32_t at, uint32_t value)
@@ -66,12 +69,17 @@ inline bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& 
     return static_cast<bool>(out);
 }
 
-inline bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
+// Source texts (manifests, string-table sources) are at most this long.
+constexpr uint64_t TOOL_TEXT_LIMIT = 16u << 20;
+
+// Reads a whole source file: by default at most what a 32-bit size can hold,
+// which is all that any of the formats can take. False, with "'path': reason".
+inline bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error,
+                          uint64_t limit = UINT32_MAX)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+    if (plReadWholeFile(path, limit, *bytes, *error)) {
+        return true;
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    *error = "'" + path + "': " + *error;
+    return false;
 }

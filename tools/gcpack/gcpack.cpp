@@ -49,8 +49,8 @@ uint32_t gcpDefaultPackageId(const std::string& outputPath)
 bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string* error)
 {
     uint32_t blockSize = package.blockSize;
-    if (blockSize == 0) {
-        *error = "the block size is 0";
+    if (blockSize == 0 || blockSize > GCP_MAX_BLOCK_SIZE) {
+        *error = "the block size must be 1 to " + std::to_string(GCP_MAX_BLOCK_SIZE);
         return false;
     }
     std::vector<Sorted> sorted;
@@ -68,6 +68,17 @@ bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string
             *error = "'" + sorted[i].entry->name + "' and '" + sorted[i - 1].entry->name + "' have the same CRC";
             return false;
         }
+    }
+
+    const auto padded = [blockSize](uint64_t bytes) { return (bytes + blockSize - 1) / blockSize * blockSize; };
+    uint64_t total = padded(HEADER_SIZE) + padded(sorted.size() * 32) + padded(uint64_t(tagWords) * 4) +
+                     (package.nameTable ? padded(names.size()) : 0);
+    for (const GcpEntry& entry : package.entries) {
+        total += padded(entry.data.size());
+    }
+    if (total > UINT32_MAX) {
+        *error = "the package would be " + std::to_string(total) + " bytes, more than 32-bit offsets reach";
+        return false;
     }
 
     BigEndianWriter out;

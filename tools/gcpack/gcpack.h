@@ -6,7 +6,7 @@
 // Manifest (one setting or entry per line, '#' starts a comment):
 //   id <number>          package id (bit 0 is cleared); default: the CRC of
 //                        the output file's name without its extension
-//   blocksize <number>   default 2048
+//   blocksize <number>   1 to GCP_MAX_BLOCK_SIZE; default 2048
 //   soundheaders         the package carries sound data (header flag bit 1)
 //   nonames              leave the name table out
 //   entry <tags> <name> <file>
@@ -22,6 +22,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The largest block size a package is built with: a block is the unit of
+// every offset, and of the padding after every part.
+constexpr uint32_t GCP_MAX_BLOCK_SIZE = 1u << 20;
 
 struct GcpEntry {
     std::string name;
@@ -43,8 +47,9 @@ bool gcpParseTag(const std::string& text, uint32_t* tag);
 // The package id a package named so gets by default.
 uint32_t gcpDefaultPackageId(const std::string& outputPath);
 
-// Lays the package out. False, with the reason, when the block size is 0 or
-// two entries' names have the same CRC.
+// Lays the package out. False, with the reason, when the block size is not 1
+// to GCP_MAX_BLOCK_SIZE, two entries' names have the same CRC, or the package
+// would be larger than its 32-bit offsets and sizes can reach.
 bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string* error);
 
 bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* error);

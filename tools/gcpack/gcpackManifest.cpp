@@ -1,7 +1,6 @@
 // Reading a package's contents from a manifest or a folder.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "common/bigEndianWriter.h"
@@ -15,8 +14,7 @@ bool addFile(GcpPackage* package, const fs::path& path, std::string name, std::v
              std::string* error)
 {
     GcpEntry entry{std::move(name), std::move(tags), {}};
-    if (!readWholeFile(path.string(), &entry.data)) {
-        *error = "cannot read '" + path.string() + "'";
+    if (!readWholeFile(path.string(), &entry.data, error)) {
         return false;
     }
     package->entries.push_back(std::move(entry));
@@ -44,11 +42,11 @@ bool parseTags(const std::string& text, std::vector<uint32_t>* tags)
 
 bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read '" + path + "'";
+    std::vector<uint8_t> text;
+    if (!readWholeFile(path, &text, error, TOOL_TEXT_LIMIT)) {
         return false;
     }
+    std::istringstream in(std::string(text.begin(), text.end()));
     fs::path folder = fs::path(path).parent_path();
     std::string line;
     for (int number = 1; std::getline(in, line); number++) {
@@ -64,9 +62,14 @@ bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* 
             std::string value;
             words >> value;
             char* end = nullptr;
-            uint32_t number32 = static_cast<uint32_t>(std::strtoul(value.c_str(), &end, 0));
-            if (value.empty() || *end) {
-                *error = where + "a number is wanted";
+            const unsigned long long parsed = std::strtoull(value.c_str(), &end, 0);
+            if (value.empty() || *end || value[0] == '-' || parsed > UINT32_MAX) {
+                *error = where + "a number from 0 to 4294967295 is wanted";
+                return false;
+            }
+            const uint32_t number32 = static_cast<uint32_t>(parsed);
+            if (keyword == "blocksize" && (number32 == 0 || number32 > GCP_MAX_BLOCK_SIZE)) {
+                *error = where + "the block size must be 1 to " + std::to_string(GCP_MAX_BLOCK_SIZE);
                 return false;
             }
             (keyword == "id" ? package->packageId : package->blockSize) = number32;
@@ -92,31 +95,51 @@ bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* 
     return true;
 }
 
-bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* error)
+namespace {
+
+// The items of a folder in name order; false, with the reason, when it
+// cannot be listed.
+bool listFolder(const fs::path& folder, std::vector<fs::directory_entry>* items, std::string* error)
 {
     std::error_code failure;
-    std::vector<fs::directory_entry> items(fs::directory_iterator(folder, failure), fs::directory_iterator());
+    for (fs::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
+        items->push_back(*it);
+    }
     if (failure) {
-        *error = "cannot read the folder '" + folder + "'";
+        *error = "cannot read the folder '" + folder.string() + "': " + failure.message();
         return false;
     }
-    std::sort(items.begin(), items.end());
+    std::sort(items->begin(), items->end());
+    return true;
+}
+
+}   // namespace
+
+bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* error)
+{
+    std::vector<fs::directory_entry> items;
+    if (!listFolder(folder, &items, error)) {
+        return false;
+    }
+    std::error_code unknown;   // an item whose kind cannot be told is neither a file nor a folder
     for (const fs::directory_entry& item : items) {
         std::string name = item.path().filename().string();
-        if (item.is_regular_file()) {
+        if (item.is_regular_file(unknown)) {
             if (!addFile(package, item.path(), name, {}, error)) {
                 return false;
             }
             continue;
         }
         uint32_t tag;
-        if (!item.is_directory() || !gcpParseTag(name, &tag)) {
+        if (!item.is_directory(unknown) || !gcpParseTag(name, &tag)) {
             continue;
         }
-        std::vector<fs::directory_entry> files(fs::directory_iterator(item.path()), fs::directory_iterator());
-        std::sort(files.begin(), files.end());
+        std::vector<fs::directory_entry> files;
+        if (!listFolder(item.path(), &files, error)) {
+            return false;
+        }
         for (const fs::directory_entry& typed : files) {
-            if (typed.is_regular_file() &&
+            if (typed.is_regular_file(unknown) &&
                 !addFile(package, typed.path(), typed.path().filename().string(), {tag}, error)) {
                 return false;
             }

@@ -14,8 +14,9 @@ int main(int argc, char** argv)
     }
     GcpPackage package;
     std::string error;
-    bool read = std::filesystem::is_directory(argv[1]) ? gcpReadFolder(argv[1], &package, &error)
-                                                       : gcpReadManifest(argv[1], &package, &error);
+    std::error_code unknown;
+    bool read = std::filesystem::is_directory(argv[1], unknown) ? gcpReadFolder(argv[1], &package, &error)
+                                                                : gcpReadManifest(argv[1], &package, &error);
     if (read && package.packageId == 0) {
         package.packageId = gcpDefaultPackageId(argv[2]);
     }

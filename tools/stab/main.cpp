@@ -1,8 +1,6 @@
 // stab <source.txt> <output>: builds a string-table resource. The source
 // format is described in stab.h.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "common/bigEndianWriter.h"
 #include "stab/stab.h"
@@ -13,17 +11,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: stab <source.txt> <output>\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "stab: cannot read '%s'\n", argv[1]);
+    std::vector<uint8_t> source;
+    std::string error;
+    if (!readWholeFile(argv[1], &source, &error, TOOL_TEXT_LIMIT)) {
+        std::fprintf(stderr, "stab: %s\n", error.c_str());
         return 1;
     }
-    std::stringstream source;
-    source << in.rdbuf();
     StabTable table;
     std::vector<uint8_t> file;
-    std::string error;
-    if (!stabParseSource(source.str(), &table, &error) || !stabBuild(table, &file, &error)) {
+    if (!stabParseSource(std::string(source.begin(), source.end()), &table, &error) ||
+        !stabBuild(table, &file, &error)) {
         std::fprintf(stderr, "stab: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -1,7 +1,7 @@
 // The string-table layout.
 #include "stab/stab.h"
 
-#include <set>
+#include <map>
 
 #include "bKernel/bString.h"
 #include "common/bigEndianWriter.h"
@@ -15,10 +15,22 @@ constexpr uint32_t ENTRY_SIZE = 24;
 
 bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* error)
 {
-    std::set<std::string> keys;
+    if (table.strings.empty()) {
+        *error = "no strings: a string table needs at least one";
+        return false;
+    }
+    // The game finds a key by its name CRC and reads texts up to their
+    // terminator: keys must differ in CRC and texts hold no 0.
+    std::map<uint32_t, const std::string*> keys;
     for (const StabString& s : table.strings) {
-        if (!keys.insert(s.key).second) {
-            *error = "the key '" + s.key + "' is there twice";
+        const auto [first, added] = keys.emplace(bkStringCRC(s.key.c_str(), 0), &s.key);
+        if (!added) {
+            *error = "the keys '" + *first->second + "' and '" + s.key + "' have the same name CRC";
+            return false;
+        }
+        if (s.key.find('\0') != std::string::npos || s.text.find(u'\0') != std::u16string::npos ||
+            s.sideText.find('\0') != std::string::npos) {
+            *error = "'" + s.key + "' holds a 0 in its key or a text";
             return false;
         }
         if (s.attachments.size() != table.attachmentCount) {

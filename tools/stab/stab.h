@@ -8,7 +8,10 @@
 //   KEY "text" "side text"     with a side text
 //   @group <number>            the group stored in the resource header
 //   @texture <name>            a texture link: the CRC of the texture's name
-// Keys are case-sensitive and must differ; strings keep the source's order.
+// Keys are case-sensitive and must differ in their name CRC (the game finds
+// a key by it); a table has at least one string; texts hold no NUL (the game
+// reads a text up to its first); strings keep the source's order. An error
+// names the line.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,7 +37,8 @@ struct StabTable {
     std::vector<StabLink> links;
 };
 
-// False, with the reason, when two keys are the same or an entry has not the
-// table's number of attachments.
+// False, with the reason, for a table without strings, two keys with the same
+// name CRC, a 0 in a key or text, or an entry without the table's number of
+// attachments.
 bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* error);
 bool stabParseSource(const std::string& text, StabTable* table, std::string* error);

@@ -1,5 +1,6 @@
 // Reading a string table's source text.
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "bKernel/bString.h"
@@ -19,47 +20,91 @@ void appendUnit(std::u16string* text, uint32_t code)
     }
 }
 
-// Reads a quoted text at `at` (past its closing quote afterwards) as UTF-16.
-bool readQuoted(const std::string& line, size_t* at, std::u16string* text)
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// The escape after a backslash at `at` (moved to its last character); an
+// error text when it is not one of \" \\ \n \t \uXXXX.
+std::string readEscape(const std::string& line, size_t* at, std::u16string* text)
+{
+    const char escape = line[*at];
+    if (escape == '"' || escape == '\\') {
+        text->push_back(char16_t(escape));
+    } else if (escape == 'n') {
+        text->push_back(u'\n');
+    } else if (escape == 't') {
+        text->push_back(u'\t');
+    } else if (escape == 'u') {
+        uint32_t code = 0;
+        for (int k = 1; k <= 4; k++) {
+            const int digit = *at + k < line.size() ? hexDigit(line[*at + k]) : -1;
+            if (digit < 0) {
+                return "\\u wants four hexadecimal digits";
+            }
+            code = code << 4 | uint32_t(digit);
+        }
+        if (code == 0) {
+            return "a text cannot hold \\u0000: the game would end it there";
+        }
+        text->push_back(char16_t(code));
+        *at += 4;
+    } else {
+        return std::string("unknown escape '\\") + escape + "'";
+    }
+    return "";
+}
+
+// The UTF-8 sequence starting at `at` (moved to its last byte); an error text
+// when it is not one.
+std::string readCharacter(const std::string& line, size_t* at, std::u16string* text)
+{
+    const auto byte = static_cast<unsigned char>(line[*at]);
+    const int extra = byte >= 0xF8 ? -1 : byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : byte >= 0x80 ? -1 : 0;
+    if (extra < 0) {
+        return "the text is not UTF-8";
+    }
+    uint32_t code = extra ? byte & (0x3F >> extra) : byte;
+    for (int k = 0; k < extra; k++) {
+        if (++*at >= line.size() || (static_cast<unsigned char>(line[*at]) & 0xC0) != 0x80) {
+            return "the text is not UTF-8";
+        }
+        code = code << 6 | (static_cast<unsigned char>(line[*at]) & 0x3F);
+    }
+    if (code > 0x10FFFF) {
+        return "the text is not UTF-8";
+    }
+    appendUnit(text, code);
+    return "";
+}
+
+// Reads a quoted text at `at` (past its closing quote afterwards) as UTF-16;
+// an error text when there is none or it is damaged.
+std::string readQuoted(const std::string& line, size_t* at, std::u16string* text)
 {
     size_t i = *at;
     if (i >= line.size() || line[i] != '"') {
-        return false;
+        return "a key wants one or two quoted texts";
     }
     for (i++; i < line.size() && line[i] != '"'; i++) {
-        auto byte = static_cast<unsigned char>(line[i]);
-        if (byte == '\\') {
-            if (++i >= line.size()) {
-                return false;
-            }
-            char escape = line[i];
-            if (escape == 'n') {
-                text->push_back(u'\n');
-            } else if (escape == 't') {
-                text->push_back(u'\t');
-            } else if (escape == 'u' && i + 4 < line.size()) {
-                appendUnit(text, uint32_t(std::strtoul(line.substr(i + 1, 4).c_str(), nullptr, 16)));
-                i += 4;
-            } else {
-                text->push_back(char16_t(escape));
-            }
-            continue;
+        std::string error = line[i] == '\\' ? (++i < line.size() ? readEscape(line, &i, text) : "the text is not closed")
+                                            : readCharacter(line, &i, text);
+        if (!error.empty()) {
+            return error;
         }
-        int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-        uint32_t code = extra ? byte & (0x3F >> extra) : byte;
-        for (int k = 0; k < extra; k++) {
-            if (++i >= line.size()) {
-                return false;
-            }
-            code = code << 6 | (static_cast<unsigned char>(line[i]) & 0x3F);
-        }
-        appendUnit(text, code);
     }
     if (i >= line.size()) {
-        return false;
+        return "the text is not closed";
     }
     *at = i + 1;
-    return true;
+    return "";
 }
 
 void skipSpaces(const std::string& line, size_t* at)
@@ -71,53 +116,89 @@ void skipSpaces(const std::string& line, size_t* at)
 
 bool atLineEnd(const std::string& line, size_t at) { return at >= line.size() || line[at] == '#'; }
 
+// One line into the table; an error text when it is not understood.
+std::string parseLine(const std::string& line, StabTable* table)
+{
+    if (line.find('\0') != std::string::npos) {
+        return "a NUL byte: texts and keys end at one";
+    }
+    size_t at = 0;
+    skipSpaces(line, &at);
+    if (atLineEnd(line, at)) {
+        return "";
+    }
+    size_t wordEnd = line.find_first_of(" \t\r", at);
+    std::string word = line.substr(at, wordEnd == std::string::npos ? std::string::npos : wordEnd - at);
+    at += word.size();
+    skipSpaces(line, &at);
+    if (word == "@group" || word == "@texture") {
+        std::string value = line.substr(at, line.find_first_of(" \t\r#", at) - at);
+        if (value.empty()) {
+            return word + " wants a value";
+        }
+        if (word == "@texture") {
+            table->links.push_back({1, bkStringCRC(value.c_str(), 0)});
+            return "";
+        }
+        char* end = nullptr;
+        const unsigned long group = std::strtoul(value.c_str(), &end, 0);
+        if (*end || value[0] == '-' || group > 0xFFFF) {
+            return "@group wants a number from 0 to 65535";
+        }
+        table->group = static_cast<uint16_t>(group);
+        return "";
+    }
+    StabString entry;
+    entry.key = word;
+    std::u16string side;
+    std::string error = readQuoted(line, &at, &entry.text);
+    skipSpaces(line, &at);
+    if (error.empty() && !atLineEnd(line, at)) {
+        error = readQuoted(line, &at, &side);
+        skipSpaces(line, &at);
+    }
+    if (error.empty() && !atLineEnd(line, at)) {
+        error = "a key wants one or two quoted texts";
+    }
+    if (!error.empty()) {
+        return error;
+    }
+    for (char16_t unit : side) {
+        if (unit > 0xFF) {
+            return "a side text is 8-bit: no characters above U+00FF";
+        }
+        entry.sideText.push_back(static_cast<char>(unit));
+    }
+    table->strings.push_back(std::move(entry));
+    return "";
+}
+
 }   // namespace
 
 bool stabParseSource(const std::string& source, StabTable* table, std::string* error)
 {
     std::istringstream in(source);
     std::string line;
+    std::map<uint32_t, int> keyLines;   // name CRC to the line of its key
     for (int number = 1; std::getline(in, line); number++) {
-        std::string where = "line " + std::to_string(number) + ": ";
-        size_t at = 0;
-        skipSpaces(line, &at);
-        if (atLineEnd(line, at)) {
-            continue;
-        }
-        size_t wordEnd = line.find_first_of(" \t\r", at);
-        std::string word = line.substr(at, wordEnd == std::string::npos ? std::string::npos : wordEnd - at);
-        at += word.size();
-        skipSpaces(line, &at);
-        if (word == "@group" || word == "@texture") {
-            std::string value = line.substr(at, line.find_first_of(" \t\r#", at) - at);
-            if (value.empty()) {
-                *error = where + word + " wants a value";
-                return false;
+        const size_t strings = table->strings.size();
+        std::string lineError = parseLine(line, table);
+        if (lineError.empty() && table->strings.size() > strings) {
+            const std::string& key = table->strings.back().key;
+            const auto [first, added] = keyLines.emplace(bkStringCRC(key.c_str(), 0), number);
+            if (!added) {
+                lineError = "the key '" + key + "' has the name CRC of the key on line " +
+                            std::to_string(first->second) + ": the game would find only that one";
             }
-            if (word == "@group") {
-                table->group = static_cast<uint16_t>(std::strtoul(value.c_str(), nullptr, 0));
-            } else {
-                table->links.push_back({1, bkStringCRC(value.c_str(), 0)});
-            }
-            continue;
         }
-        StabString entry;
-        entry.key = word;
-        std::u16string side;
-        bool good = readQuoted(line, &at, &entry.text);
-        skipSpaces(line, &at);
-        if (good && !atLineEnd(line, at)) {
-            good = readQuoted(line, &at, &side);
-            skipSpaces(line, &at);
-        }
-        if (!good || !atLineEnd(line, at)) {
-            *error = where + "a key wants one or two quoted texts";
+        if (!lineError.empty()) {
+            *error = "line " + std::to_string(number) + ": " + lineError;
             return false;
         }
-        for (char16_t unit : side) {
-            entry.sideText.push_back(static_cast<char>(unit));
-        }
-        table->strings.push_back(std::move(entry));
+    }
+    if (table->strings.empty()) {
+        *error = "no strings: a string table needs at least one";
+        return false;
     }
     return true;
 }

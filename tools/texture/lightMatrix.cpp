@@ -48,8 +48,11 @@ struct LtmxOctree {
 
 bool ltmxBuild(const LtmxSource& source, std::vector<uint8_t>* file, std::string* error)
 {
-    const size_t cells = size_t(source.sizeX) * size_t(source.sizeY) * size_t(source.sizeZ);
-    if (source.sizeX < 1 || source.sizeY < 1 || source.sizeZ < 1 || source.colours.size() != cells) {
+    // Checked, so that sizes whose product wraps cannot pass for a few cells.
+    size_t cells = 0;
+    if (source.sizeX < 1 || source.sizeY < 1 || source.sizeZ < 1 ||
+        __builtin_mul_overflow(size_t(source.sizeX), size_t(source.sizeY), &cells) ||
+        __builtin_mul_overflow(cells, size_t(source.sizeZ), &cells) || source.colours.size() != cells) {
         *error = "a light matrix needs a colour for each of its cells";
         return false;
     }

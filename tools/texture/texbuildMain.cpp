@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "Platform/plGraphics.h"
 #include "common/bigEndianWriter.h"
 #include "texture/texture.h"
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     std::string error;
     for (; i < argc; ++i) {
         TexImage frame;
-        if (!texReadPNG(argv[i], &frame, &error)) {
+        if (!texReadPNG(argv[i], &frame, &error, GX_MAX_TEXTURE_SIZE, GX_MAX_TEXTURE_SIZE)) {
             std::fprintf(stderr, "texbuild: %s\n", error.c_str());
             return 1;
         }

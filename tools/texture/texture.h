@@ -15,7 +15,9 @@ struct TexImage {
     std::vector<uint8_t> rgba;
 };
 
-bool texReadPNG(const std::string& path, TexImage* image, std::string* error);
+// Reads a PNG picture of at most maxWidth by maxHeight pixels; a larger one
+// is refused from its header, before any memory is taken for it.
+bool texReadPNG(const std::string& path, TexImage* image, std::string* error, int maxWidth, int maxHeight);
 bool texWritePNG(const std::string& path, const TexImage& image, std::string* error);
 
 // The tiled formats by name ("RGBA8", "RGB5A3", "C8_RGB565", "C8_RGB5A3",

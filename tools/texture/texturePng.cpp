@@ -5,13 +5,20 @@
 
 #include "texture/texture.h"
 
-bool texReadPNG(const std::string& path, TexImage* image, std::string* error)
+bool texReadPNG(const std::string& path, TexImage* image, std::string* error, int maxWidth, int maxHeight)
 {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) {
         *error = "cannot read '" + path + "': " + png.message;
+        return false;
+    }
+    if (png.width > png_uint_32(maxWidth) || png.height > png_uint_32(maxHeight)) {
+        *error = "'" + path + "' is " + std::to_string(png.width) + " by " + std::to_string(png.height) +
+                 " pixels, more than the " + std::to_string(maxWidth) + " by " + std::to_string(maxHeight) +
+                 " allowed";
+        png_image_free(&png);
         return false;
     }
     png.format = PNG_FORMAT_RGBA;

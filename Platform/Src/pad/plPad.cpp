@@ -2,9 +2,8 @@
 // state out as the controller library does and keeps the motor commands.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
+#include "Platform/plFile.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
 #include "plPadPorts.h"
@@ -194,13 +193,10 @@ bool plPadScriptLoadText(const std::string& text, std::string& error)
 
 bool plPadScriptLoad(const std::string& path, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot be read";
+    std::vector<uint8_t> bytes;
+    if (!plReadWholeFile(path, PAD_SCRIPT_MAX_BYTES, bytes, error))
         return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return plPadScriptLoadText(text, error);
+    return plPadScriptLoadText(std::string(bytes.begin(), bytes.end()), error);
 }
 
 uint32_t plPadMotor(int port)

@@ -34,7 +34,8 @@ TEST_F(GXVertex, MatrixIndexPicksThePositionMatrix)
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-    for (const float* p : {(const float[2]){0, 0}, (const float[2]){10, 0}, (const float[2]){0, 10}}) {
+    const float corners[3][2] = {{0, 0}, {10, 0}, {0, 10}};
+    for (const float* p : corners) {
         GXMatrixIndex1u8(3);
         GXPosition3f32(p[0], p[1], 0.0f);
         GXColor1u32(kRed);
@@ -50,8 +51,8 @@ TEST_F(GXVertex, FixedPointPositionsUseTheFormatsFraction)
     GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
     GXBegin(GX_QUADS, GX_VTXFMT7, 4);
     // Sixteenths of a pixel: (2, 2) to (6, 4).
-    for (const int16_t* p : {(const int16_t[2]){32, 32}, (const int16_t[2]){96, 32}, (const int16_t[2]){96, 64},
-                             (const int16_t[2]){32, 64}}) {
+    const int16_t corners[4][2] = {{32, 32}, {96, 32}, {96, 64}, {32, 64}};
+    for (const int16_t* p : corners) {
         GXPosition3s16(p[0], p[1], 0);
         GXColor1u32(kRed);
     }
@@ -63,8 +64,8 @@ TEST_F(GXVertex, FixedPointPositionsUseTheFormatsFraction)
 TEST_F(GXVertex, AStreamCutShortDrawsItsWholePrimitives)
 {
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
-    for (const float* p : {(const float[2]){0, 0}, (const float[2]){10, 0}, (const float[2]){0, 10},
-                           (const float[2]){40, 40}}) {
+    const float points[4][2] = {{0, 0}, {10, 0}, {0, 10}, {40, 40}};
+    for (const float* p : points) {
         GXPosition3f32(p[0], p[1], 0.0f);
         GXColor1u32(kRed);
     }

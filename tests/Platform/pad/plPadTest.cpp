@@ -201,8 +201,33 @@ TEST_F(Pads, TheOptionNamesTheScriptThatInitialisationLoads)
     EXPECT_EQ(SIProbe(2), SI_GC_CONTROLLER);
     plApplyOptions(plOptions());
 
-    EXPECT_FALSE(plPadScriptLoad(folder.path() + "/missing.txt", error));
-    EXPECT_EQ(error, "cannot be read");
+}
+
+// Files that cannot be a script are refused with the reason, and the pads
+// keep their source: a missing file, a folder, an endless device and a file
+// one byte over the limit.
+TEST_F(Pads, FilesThatCannotBeAScriptAreRefused)
+{
+    plTestFolder folder;
+    std::string error;
+    ASSERT_TRUE(plPadScriptLoadText("0 1 plug\n", error)) << error;
+    const std::string tooLong = folder.write("long.txt", std::string(PAD_SCRIPT_MAX_BYTES + 1, '\n'));
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {folder.path() + "/missing.txt", "cannot be read (No such file or directory)"},
+        {folder.path(), "cannot be read (Is a directory)"},
+        {"/dev/zero", "longer than 16777216 bytes"},
+        {tooLong, "longer than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(plPadScriptLoad(c.path, error)) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+        EXPECT_EQ(SIProbe(1), SI_GC_CONTROLLER) << c.path;
+    }
+    // At the limit itself a script is read.
+    const std::string longest = folder.write("longest.txt", std::string(PAD_SCRIPT_MAX_BYTES, '\n'));
+    EXPECT_TRUE(plPadScriptLoad(longest, error)) << error;
 }
 
 }   // namespace

@@ -22,6 +22,10 @@ using TBLightsource = _TBLightsource;
 extern int bActiveLightCount;
 extern int32_t bAmbientLight[3];
 
+// Starts and stops the light sources with the actor module; 1 on success.
+int bInitLights();
+void bShutdownLights();
+
 // Initialises the record (or a new one when null) inactive with the flags.
 _TBLightsource* baCreateLight(_TBLightsource* light, unsigned int flags);
 void baDeleteLight(_TBLightsource* light);

@@ -8,6 +8,9 @@
 int bActiveLightCount;
 int32_t bAmbientLight[3];
 
+int bInitLights() { return 1; }
+void bShutdownLights() {}
+
 _TBLightsource* baCreateLight(_TBLightsource* light, unsigned int flags)
 {
     if (!light) {

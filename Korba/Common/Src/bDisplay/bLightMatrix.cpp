@@ -23,12 +23,16 @@ int bOctreeDepth(int32_t size)
     return depth;
 }
 
-// Every cell of the grid lies in the data.
+// Every cell of the grid lies in the data. Three sizes of up to 31 bits can
+// multiply past 64 bits, so the product is checked.
 bool bGridFits(const _TBLightMatrix& m)
 {
     if (m.sizeX <= 0 || m.sizeY <= 0 || m.sizeZ <= 0)
         return false;
-    const uint64_t cells = uint64_t(m.sizeX) * uint64_t(m.sizeY) * uint64_t(m.sizeZ);
+    uint64_t cells;
+    if (__builtin_mul_overflow(uint64_t(m.sizeX), uint64_t(m.sizeY), &cells) ||
+        __builtin_mul_overflow(cells, uint64_t(m.sizeZ), &cells))
+        return false;
     return bDataRangeInside(m.dataSize, 0, cells, (m.type & BLIGHTMATRIX_16BIT) ? 2 : 3);
 }
 

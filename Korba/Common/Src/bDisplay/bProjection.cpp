@@ -48,13 +48,17 @@ void bStoreRectangle(int32_t rectangle[4], int x, int y, int w, int h)
     rectangle[3] = h;
 }
 
-// Scale (sx, sy, 1) then translation to (tx, ty).
-void bSetScreenMatrix(float sx, float sy, float tx, float ty)
+// The screen matrix takes the device range to the display's pixels, as the
+// hardware viewport does: the projections already place every viewport and
+// clip rectangle inside that range, so a projected point lands on the pixel
+// where it is drawn.
+void bFitScreenMatrix()
 {
+    const float halfW = float(bDisplayInfo.width) / 2.0f, halfH = float(bDisplayInfo.height) / 2.0f;
     TBMatrix& m = bViewInfo.screenMatrix;
-    bmMatScale(m, sx, sy, 1.0f);
-    m[3][0] = tx;
-    m[3][1] = ty;
+    bmMatScale(m, halfW, -halfH, 1.0f);
+    m[3][0] = halfW;
+    m[3][1] = halfH;
     bViewInfo.objectToScreenValid = 0;
 }
 
@@ -178,7 +182,7 @@ void bApplyViewZoom(int& x, int& y, int& w, int& h)
 namespace {
 
 // The clip rectangle of an already zoomed rectangle: cut to the viewport, the
-// screen matrix fitted to it, the scissor, and the projections again.
+// scissor, and the projections again.
 void bSetZoomedClipRectangle(int x, int y, int w, int h)
 {
     const _TBViewInfo& v = bViewInfo;
@@ -198,7 +202,6 @@ void bSetZoomedClipRectangle(int x, int y, int w, int h)
         return;
     if (_TBRenderTarget* target = bDisplayInfo.currentRenderTarget)
         bStoreRectangle(target->clip, x, y, w, h);
-    bSetScreenMatrix(float(w / 2), -float(h / 2), float(x + w / 2), float(y + h / 2));
 
     int targetW, targetH;
     bTargetSize(targetW, targetH);
@@ -250,7 +253,7 @@ void bdSetViewport(int x, int y, int w, int h)
     v.viewportRatioY = float(h) / screenH;
     v.screenRatioX = screenW / float(w);
     v.screenRatioY = screenH / float(h);
-    bSetScreenMatrix(v.viewportHalfWidth, -v.viewportHalfHeight, v.viewportCentreX, v.viewportCentreY);
+    bFitScreenMatrix();
     // The rectangle is zoomed already; zooming it again would clip inside it.
     bSetZoomedClipRectangle(x, y, w, h);
 }

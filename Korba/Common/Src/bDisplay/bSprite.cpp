@@ -6,6 +6,7 @@
 
 #include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
+#include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsScalar.h"
 
 namespace {
@@ -55,15 +56,22 @@ int bFinishSprite(const TBScreenAnchor& anchor, const float offsets[4][2], _TBTe
 
 }   // namespace
 
+// Sprite coordinates are the viewport's pixels stretched over the whole
+// device range (the sprite matrix), so the anchor is the point's device
+// position scaled by the viewport's half sizes about its centre: drawn there,
+// it lands where the point itself is drawn, whatever the viewport.
 bool bProjectAnchor(const float* point, TBScreenAnchor& anchor)
 {
-    float projected[4];
-    bdProjectVertices(projected, point, 1);
-    if (!(projected[2] >= 0.0f && projected[2] <= 1.0f))
+    const _TBViewInfo& view = bViewInfo;
+    float clip[4];
+    bmMatMultiplyVector2(clip, view.objectToClip, point);
+    const float r = clip[3] != 0.0f ? 1.0f / clip[3] : 1.0f;
+    const float depth = -clip[2] * r;
+    if (!(depth >= 0.0f && depth <= 1.0f))
         return false;
-    anchor.x = projected[0] + bViewInfo.viewportCentreX;
-    anchor.y = bViewInfo.viewportCentreY - projected[1];
-    anchor.depth = projected[2];
+    anchor.x = view.viewportCentreX + clip[0] * r * view.viewportHalfWidth;
+    anchor.y = view.viewportCentreY - clip[1] * r * view.viewportHalfHeight;
+    anchor.depth = depth;
     return true;
 }
 

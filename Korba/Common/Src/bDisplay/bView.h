@@ -47,7 +47,7 @@ struct _TBViewInfo {
     TBMatrix objectToView;
     TBMatrix objectToClip;
     TBMatrix objectToScreen;
-    TBMatrix screenMatrix;
+    TBMatrix screenMatrix;   // the device range to the display's pixels, as the hardware viewport
     float aspectWidth, aspectHeight, aspectRatio;
     uint32_t projectionMode;
     float zBias;

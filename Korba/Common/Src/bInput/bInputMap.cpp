@@ -37,19 +37,27 @@ bool ModifiersHold(const _TBIInputBinding& binding, int firstModifier)
     return true;
 }
 
-int32_t Target(const _TBIInputChannel& channel, int reading)
+// Channel arithmetic is done in 64 bits: full scales, ramp and decay speeds
+// may be anything up to the int limits.
+int32_t ClampToInt(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, -INT32_MAX, INT32_MAX)); }
+
+// The value a reading drives the channel toward; negated for an inverted
+// control, so that a ramp moves toward the negated value.
+int32_t Target(const _TBIInputChannel& channel, int reading, bool inverted)
 {
-    return static_cast<int32_t>(static_cast<int64_t>(reading) * channel.fullScale / BINPUT_FULL_SCALE);
+    int64_t target = static_cast<int64_t>(reading) * channel.fullScale / BINPUT_FULL_SCALE;
+    return ClampToInt(inverted ? -target : target);
 }
 
 void RampToward(_TBIInputChannel& channel, int32_t target)
 {
+    const int64_t value = channel.value;
     if (channel.rampSpeed == 0)
         channel.value = target;
-    else if (target > channel.value)
-        channel.value = std::min(channel.value + channel.rampSpeed, target);
+    else if (target > value)
+        channel.value = ClampToInt(std::min<int64_t>(value + channel.rampSpeed, target));
     else
-        channel.value = std::max(channel.value - channel.rampSpeed, target);
+        channel.value = ClampToInt(std::max<int64_t>(value - channel.rampSpeed, target));
 }
 
 void UpdateDigital(_TBIInputChannel& channel)
@@ -85,13 +93,11 @@ bool UpdateFromBindings(_TBIInputChannel& channel, bool axis)
             reading -= Read(negative, mode);
         if (reading == 0)
             continue;
-        int32_t target = Target(channel, reading);
+        int32_t target = Target(channel, reading, positive & BICODE_INVERT);
         bool reverses = (target > 0 && channel.value < 0) || (target < 0 && channel.value > 0);
         if (twoControls && (channel.flags & BICHANNELFLAG_AXISSNAP) && channel.rampSpeed != 0 && reverses)
             channel.value = 0;
         RampToward(channel, target);
-        if (positive & BICODE_INVERT)
-            channel.value = -channel.value;
         return true;
     }
     return false;
@@ -99,10 +105,11 @@ bool UpdateFromBindings(_TBIInputChannel& channel, bool axis)
 
 void Decay(_TBIInputChannel& channel)
 {
-    if (channel.value > 0)
-        channel.value = std::max(channel.value - channel.decaySpeed, 0);
-    else if (channel.value < 0)
-        channel.value = std::min(channel.value + channel.decaySpeed, 0);
+    const int64_t value = channel.value;
+    if (value > 0)
+        channel.value = ClampToInt(std::max<int64_t>(value - channel.decaySpeed, 0));
+    else if (value < 0)
+        channel.value = ClampToInt(std::min<int64_t>(value + channel.decaySpeed, 0));
 }
 
 void UpdateValue(_TBIInputChannel& channel)
@@ -214,7 +221,7 @@ _TBIChannelMap* biCreateMap(int capacity)
     uint64_t bytes = sizeof(_TBIChannelMap) + static_cast<uint64_t>(capacity) * sizeof(_TBIInputChannel);
     void* block = capacity < 0 || bytes > UINT32_MAX
                       ? nullptr
-                      : bkHeapAllocEx(static_cast<unsigned int>(bytes), __FILE__, __LINE__, INPUT_ALLOC,
+                      : bkHeapAllocEx(static_cast<unsigned int>(bytes), "File", __LINE__, INPUT_ALLOC,
                                       reinterpret_cast<uintptr_t>(kInputMapGroup), 0);
     if (!block) {
         bkPrintf("biCreateMap: ERROR - Out of memory\n");
@@ -240,6 +247,8 @@ void biDeleteMap(_TBIChannelMap* map)
 {
     if (!map)
         return;
+    if (bExclusiveMap == map)
+        bExclusiveMap = nullptr;
     if (map->next == map) {
         bInputMapList = nullptr;
     } else {

@@ -30,11 +30,15 @@ uint64_t MillisecondsToTicks(int milliseconds)
     return static_cast<uint64_t>(milliseconds > 0 ? milliseconds : 0) * (bTimerFrequency / 1000);
 }
 
+// A per-mille share of an effect's length, worked out in 64 bits from
+// arguments that may be anything up to the int limits.
+int32_t PerMille(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
 int32_t Envelope(const _TBRumbleEffect& effect, int32_t progress)
 {
     if (progress < effect.attack)
         return static_cast<int32_t>(int64_t{progress} * effect.strength / effect.attack);
-    if (progress > 1000 - effect.release)
+    if (progress > 1000 - int64_t{effect.release})
         return static_cast<int32_t>(int64_t{1000 - progress} * effect.strength / effect.release);
     return effect.strength;
 }
@@ -115,10 +119,10 @@ int biAddRumbleEffect(int pad, int device, int strength, int lengthMilliseconds,
         effect.strength = strength;
         effect.style = style;
         if (attackPercent == -1) {
-            effect.attack = effect.release = (100 - sustainPercent) * 5;
+            effect.attack = effect.release = PerMille((100 - int64_t{sustainPercent}) * 5);
         } else {
-            effect.attack = attackPercent * 10;
-            effect.release = (100 - (attackPercent + sustainPercent)) * 10;
+            effect.attack = PerMille(int64_t{attackPercent} * 10);
+            effect.release = PerMille((100 - (int64_t{attackPercent} + sustainPercent)) * 10);
         }
         controller.effectCount++;
         return 1;
@@ -143,7 +147,9 @@ int biFFSetParm(int pad, int parameter, ...)
         return 0;
     va_list args;
     va_start(args, parameter);
-    int power = va_arg(args, int);
+    // A power outside 0 to 65535 (a negative sum of effects among them) is
+    // taken as the nearest end.
+    int power = std::clamp(va_arg(args, int), 0, BFF_MAX_POWER);
     va_end(args);
     uint64_t& offPeriod = bPadRecords[pad].offPeriod;
     if (power == 0)
@@ -170,7 +176,8 @@ void bProcessRumble()
         _TBRumbleController& controller = bRumbleControllers[pad];
         if (controller.effectCount == 0)
             continue;
-        // Limited at full strength; the floor only keeps nonsense negative strengths in range.
+        // Limited at full strength; the floor only keeps negative strengths in
+        // range, and a negative power leaves the motor off.
         int64_t sum = std::clamp<int64_t>(EvaluatePad(controller), -BRUMBLE_MAX_STRENGTH, BRUMBLE_MAX_STRENGTH);
         biFFSetParm(pad, BFFPARM_POWER, static_cast<int>(sum * BFF_MAX_POWER / BRUMBLE_MAX_STRENGTH));
     }

@@ -23,14 +23,6 @@ static uint32_t bkgNextUniqueId;
 
 static const char* const bkgChannelNames[BKG_CHANNELS] = {"DATA", "AUDIO1", "AUDIO2"};
 
-uint32_t bBkgBufferRoom(const void* destination)
-{
-    if (!destination || !bkHeapOwns(destination))
-        return 0;
-    int size = bkHeapGetBlockSize(const_cast<void*>(destination));
-    return size > 0 ? uint32_t(size) : 0;
-}
-
 void bKernelInitBkgLoad()
 {
     std::memset(bkgCommands, 0, sizeof(bkgCommands));
@@ -174,10 +166,10 @@ static unsigned char* bEnsureAllocBkg(uint32_t size)
 }
 
 // The caller's buffer when its heap block holds the size; else a new one.
-static unsigned char* bBkgDestination(unsigned char* buffer, uint32_t size)
+static unsigned char* bBkgDestination(const char* caller, unsigned char* buffer, uint32_t size)
 {
     if (buffer)
-        return bBkgBufferRoom(buffer) >= size ? buffer : nullptr;
+        return bCallerBufferHolds(caller, buffer, size) ? buffer : nullptr;
     return bEnsureAllocBkg(size);
 }
 
@@ -216,7 +208,7 @@ static unsigned char* LoadSingleFileBkg(const char* fileName, uint32_t crc, cons
     } else {
         std::snprintf(path, sizeof(path), "%s", fileName);
     }
-    unsigned char* destination = bBkgDestination(buffer, size);
+    unsigned char* destination = bBkgDestination("LoadSingleFileBkg", buffer, size);
     if (!destination)
         return nullptr;
     return bQueueDataLoad(destination, buffer, nullptr, path, path, crc, 0, size, eventName, kind);
@@ -248,7 +240,7 @@ unsigned char* bkLoadPackageBkg(_TBPackageIndex* master, const char* name, const
             bkGenerateEvent(eventName, fileName, data, 1);
         return master->image + offset;
     }
-    unsigned char* destination = bBkgDestination(buffer, entry->size);
+    unsigned char* destination = bBkgDestination("bkLoadPackageBkg", buffer, entry->size);
     if (!destination)
         return nullptr;
     char path[sizeof(_TBBkgLoadCmd::path)];

@@ -58,7 +58,7 @@ static bool bkgOpenFile(_TBkgSchedulerChannel* channel)
     uint32_t length = bFileLength(file);
     if (channel->totalSize == 0)
         channel->totalSize = channel->remaining = length;
-    uint32_t room = bBkgBufferRoom(channel->destination);
+    uint32_t room = bCallerBufferRoom(channel->destination);
     if (room < channel->totalSize) {
         if (bVerbose(BDVERBOSEMODULE_KERNEL))
             bPrintError("Load data area too small %d < %d [full size %d]\n", int(room), int(channel->totalSize),

@@ -15,6 +15,10 @@ OSMutex bEventMutex;
 
 // The global event list, circular through this sentinel; new events go last.
 static _TBEvent events;
+// Raises running now (nested ones included); while there are any, deleted
+// clients and events are only marked, and freed when the last raise ends.
+static int bRaiseDepth;
+static bool bDeletionsPending;
 
 static const char bEventGroup[] = "Event";
 static const char bCallbackClientGroup[] = "Event Client (Callback)";
@@ -26,13 +30,14 @@ constexpr int BEVENT_ENTRY_SIZE = BEVENT_TEXT_SIZE + BEVENT_DATA_SIZE;
 
 static uint8_t* bQueueEntry(_TBEventClient* client, int index) { return client->queue + index * BEVENT_ENTRY_SIZE; }
 
+// A live event of that name; one deleted during a raise is no longer found.
 static _TBEvent* bFindEvent(const char* name)
 {
     if (!name)
         return nullptr;
     uint32_t crc = bkStringLwrCRC(name, 0);
     for (_TBEvent* event = events.next; event != &events; event = event->next)
-        if (event->nameCRC == crc)
+        if (event->nameCRC == crc && event->refCount > 0)
             return event;
     return nullptr;
 }
@@ -63,28 +68,80 @@ static void bUnlinkClient(_TBEventClient* client)
     client->next = client->prev = nullptr;
 }
 
-static void bFreeClients(_TBEvent* event)
+static void bFreeClient(_TBEventClient* client)
 {
-    while (_TBEventClient* client = event->clients.first) {
-        bUnlinkClient(client);
-        bkHeapFree(client);
+    bUnlinkClient(client);
+    bkHeapFree(client);
+}
+
+// Frees the client, or marks it when a raise may be holding it.
+static void bDeleteClient(_TBEventClient* client)
+{
+    if (bRaiseDepth == 0) {
+        bFreeClient(client);
+        return;
+    }
+    client->deleted = 1;
+    bDeletionsPending = true;
+}
+
+static void bDeleteClients(_TBEvent* event)
+{
+    for (_TBEventClient* client = event->clients.first; client;) {
+        _TBEventClient* next = client->next;
+        bDeleteClient(client);
+        client = next;
     }
 }
 
-// Drops one reference; the last one frees the clients and the event.
-static void bReleaseEvent(_TBEvent* event)
+static void bFreeEvent(_TBEvent* event)
 {
-    if (--event->refCount > 0)
-        return;
-    bFreeClients(event);
+    while (_TBEventClient* client = event->clients.first)
+        bFreeClient(client);
     event->prev->next = event->next;
     event->next->prev = event->prev;
     bkHeapFree(event);
 }
 
+// Drops one reference; the last one deletes the clients and the event. During
+// a raise the event stays listed with no references until the raise ends.
+static void bReleaseEvent(_TBEvent* event)
+{
+    if (--event->refCount > 0)
+        return;
+    if (bRaiseDepth == 0) {
+        bFreeEvent(event);
+        return;
+    }
+    bDeleteClients(event);
+    bDeletionsPending = true;
+}
+
+// Frees what was deleted while raises were running.
+static void bFreeDeleted()
+{
+    bDeletionsPending = false;
+    for (_TBEvent* event = events.next; event != &events;) {
+        _TBEvent* nextEvent = event->next;
+        if (event->refCount <= 0) {
+            bFreeEvent(event);
+        } else {
+            for (_TBEventClient* client = event->clients.first; client;) {
+                _TBEventClient* next = client->next;
+                if (client->deleted)
+                    bFreeClient(client);
+                client = next;
+            }
+        }
+        event = nextEvent;
+    }
+}
+
 void bInitEvents()
 {
     bInsideEventCallback = 0;
+    bRaiseDepth = 0;
+    bDeletionsPending = false;
     events.next = events.prev = &events;
     bkCreateMutex(&bEventMutex);
 }
@@ -133,7 +190,8 @@ void bkDeleteEvent(const char* name)
     } else {
         for (_TBEvent* event = events.next; event != &events;) {
             _TBEvent* next = event->next;
-            bReleaseEvent(event);
+            if (event->refCount > 0)
+                bReleaseEvent(event);
             event = next;
         }
     }
@@ -188,20 +246,18 @@ _TBEventClient* bkTrapEventQueue(const char* name, int depth, unsigned int flags
     return client;
 }
 
+// Logged whatever the verbose level: lost parameters are worth knowing about.
 // The data bytes are printed as hex: they need not be text nor end in a 0.
 static void bReportLostParameters(const _TBEventClient* client, const char* text, const void* data)
 {
-    if (!bVerbose(BDVERBOSEMODULE_KERNEL))
-        return;
     char dataText[BEVENT_DATA_SIZE * 2 + 1] = "[NULL]";
     if (data) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         for (int i = 0; i < BEVENT_DATA_SIZE; i++)
             std::snprintf(dataText + i * 2, 3, "%02x", bytes[i]);
     }
-    bPrintError("bkGenerateEvent: *** WARNING *** Event '%s' lost parameters '%.255s' '%s' due to queue overflow "
-                "***\n",
-                client->event->name, text ? text : "[NULL]", dataText);
+    bkPrintf("bkGenerateEvent: *** WARNING *** Event '%s' lost parameters '%.255s' '%s' due to queue overflow ***\n",
+             client->event->name, text ? text : "[NULL]", dataText);
 }
 
 static void bQueueParameters(_TBEventClient* client, const char* text, const void* data)
@@ -233,9 +289,17 @@ int bkGenerateEvent(const char* name, const char* text, const void* data, int ta
             bkReleaseMutex(&bEventMutex);
         return 0;
     }
-    for (_TBEventClient* client = event->clients.first; client;) {
-        // Taken first: a callback may delete its own client.
-        _TBEventClient* next = client->next;
+    bkWaitMutex(&bEventMutex);
+    bRaiseDepth++;
+    bkReleaseMutex(&bEventMutex);
+    // Nothing is freed until the raise ends, so the ring can be followed
+    // whatever the callbacks delete; deleted clients are passed over. The next
+    // client is taken first: one a callback attaches after the last waits for
+    // the next raise.
+    for (_TBEventClient *client = event->clients.first, *next; client; client = next) {
+        next = client->next;
+        if (client->deleted)
+            continue;
         if (client->kind == BEVENTCLIENT_QUEUE) {
             bQueueParameters(client, text, data);
         } else {
@@ -246,8 +310,11 @@ int bkGenerateEvent(const char* name, const char* text, const void* data, int ta
             client->callback(event->name, const_cast<char*>(text), const_cast<void*>(data), client->context);
             bInsideEventCallback = inside;
         }
-        client = next;
     }
+    bkWaitMutex(&bEventMutex);
+    if (--bRaiseDepth == 0 && bDeletionsPending)
+        bFreeDeleted();
+    bkReleaseMutex(&bEventMutex);
     if (takeMutex)
         bkReleaseMutex(&bEventMutex);
     return 1;
@@ -255,7 +322,7 @@ int bkGenerateEvent(const char* name, const char* text, const void* data, int ta
 
 int bkPopEvent(_TBEventClient* client, char* text, void* data)
 {
-    if (!client || client->kind != BEVENTCLIENT_QUEUE)
+    if (!client || client->kind != BEVENTCLIENT_QUEUE || client->deleted)
         return 0;
     bkWaitMutex(&bEventMutex);
     int result = 0;
@@ -280,8 +347,7 @@ void bkDeleteEventClient(_TBEventClient* client)
     if (!client)
         return;
     bkWaitMutex(&bEventMutex);
-    bUnlinkClient(client);
-    bkHeapFree(client);
+    bDeleteClient(client);
     bkReleaseMutex(&bEventMutex);
 }
 
@@ -289,15 +355,17 @@ void bkDeleteEventTraps(const char* name)
 {
     bkWaitMutex(&bEventMutex);
     if (_TBEvent* event = bFindEvent(name))
-        bFreeClients(event);
+        bDeleteClients(event);
     bkReleaseMutex(&bEventMutex);
 }
 
 int bEventHasClients(const char* name)
 {
     bkWaitMutex(&bEventMutex);
-    _TBEvent* event = bFindEvent(name);
-    int result = event && event->clients.first;
+    int result = 0;
+    if (_TBEvent* event = bFindEvent(name))
+        for (_TBEventClient* client = event->clients.first; client && !result; client = client->next)
+            result = !client->deleted;
     bkReleaseMutex(&bEventMutex);
     return result;
 }

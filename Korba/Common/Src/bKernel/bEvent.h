@@ -1,5 +1,12 @@
 // Named events: found by the lower-case CRC of their name, raised with a text
 // and 16 data bytes, delivered to callback and queue clients.
+//
+// An event lives in a global list and holds a ring of clients in the order they
+// attached. Raising walks that ring: a callback client is called at once, a
+// queue client stores the parameters until its owner pops them. A callback may
+// delete clients, traps or whole events, its own event included; while any
+// raise is running such deletions only mark the records, which are skipped from
+// then on and freed when the outermost raise ends.
 #pragma once
 #include <cstdint>
 
@@ -39,6 +46,7 @@ struct _TBEventClient {
     };
     int32_t depth;
     uint32_t flags;
+    int32_t deleted;   // deleted during a raise; freed when the raise ends
 };
 using TBEventClient = _TBEventClient;
 
@@ -54,22 +62,32 @@ struct _TBEvent {
     _TBEvent* next;
     _TBEvent* prev;
     _TBEventClientList clients;
-    int32_t refCount;
+    int32_t refCount;   // 0 once deleted during a raise, until the raise ends
 };
 using TBEvent = _TBEvent;
 
 extern int bInsideEventCallback;
 extern OSMutex bEventMutex;
 
-void bInitEvents();            // clears the inside-callback flag, empties the list, creates the mutex
-void bShutdownEvents();        // clears the flag, drops one reference of every event, deletes the mutex
+// Clears the inside-callback flag, empties the list and creates the mutex.
+void bInitEvents();
+// Clears the flag, drops one reference of every event and deletes the mutex.
+void bShutdownEvents();
+// Creates the event or adds a reference to it; 1, or 0 when memory runs out.
 int bkCreateEvent(const char* name);
-void bkDeleteEvent(const char* name);   // null: one reference of every event
+// Drops one reference (null: one of every event); the last frees the event and its clients.
+void bkDeleteEvent(const char* name);
+// Appends a callback client to an existing event; the client, or null.
 _TBEventClient* bkTrapEventCallback(const char* name, TBEventCallback callback, void* context);
+// Appends a queue client of the given depth and flags; the client, or null.
 _TBEventClient* bkTrapEventQueue(const char* name, int depth, unsigned int flags);
+// Raises the event to every client; 0 when no event has the name, else 1.
 int bkGenerateEvent(const char* name, const char* text, const void* data, int takeMutex);
+// Takes one queued entry into the text and data buffers (either may be null); 0 when empty.
 int bkPopEvent(_TBEventClient* client, char* text, void* data);
+// Unlinks and frees one client.
 void bkDeleteEventClient(_TBEventClient* client);
+// Frees every client of the event; an unknown name does nothing.
 void bkDeleteEventTraps(const char* name);
 // Whether an event of that name exists and has at least one client.
 int bEventHasClients(const char* name);

@@ -23,8 +23,9 @@ uint32_t bKernelDiscIdentity;
 uint64_t bSoundTimer;
 int bSoundTimerInited;
 float bSoundTimeMilliseconds;
-// The sound clock in whole ticks since its first advance: milliseconds kept in
-// a float stop growing after some hours, so the float is only a view of this.
+// The sound clock in whole ticks since its first advance: milliseconds summed
+// in a float would stop growing after some hours, so the float is only a view
+// of this.
 static uint64_t bSoundClockTicks;
 
 // The sound clock starts again at the first advance after each start-up.
@@ -149,11 +150,14 @@ void bkShutdown()
     m.shutdownKernel();
 }
 
-double bSoundClockMilliseconds()
-{
-    return bTimerFrequency ? double(bSoundClockTicks) * 1000.0 / double(bTimerFrequency) : 0.0;
-}
+const TBKernelTickTasks bDefaultKernelTickTasks = {
+    bUpdateBkgLoad, bHandleDVDErrors, bProcessRumble, bUpdateRumble, bResetCheck,
+    bUpdateARAM,    bUpdateMusic,     bUpdateSoundPatches,
+};
+TBKernelTickTasks bKernelTickTasks = bDefaultKernelTickTasks;
 
+// The sound patches get whole milliseconds worked out from the exact tick
+// count; the float keeps the fraction for whoever reads the clock.
 static void bAdvanceSoundClock()
 {
     const uint64_t now = bkTimerRead();
@@ -163,26 +167,28 @@ static void bAdvanceSoundClock()
     }
     bSoundClockTicks += bkTimerDelta(bSoundTimer, now);
     bSoundTimer = now;
-    const uint64_t milliseconds = bTimerFrequency ? bSoundClockTicks * 1000 / bTimerFrequency : 0;
-    bSoundTimeMilliseconds = float(milliseconds);
-    bUpdateSoundPatches(uint32_t(milliseconds));
+    if (bTimerFrequency == 0)
+        return;
+    bSoundTimeMilliseconds = float(double(bSoundClockTicks) * 1000.0 / double(bTimerFrequency));
+    bKernelTickTasks.updateSoundPatches(uint32_t(bSoundClockTicks * 1000 / bTimerFrequency));
 }
 
 void bkUpdate(int mask)
 {
+    const TBKernelTickTasks& t = bKernelTickTasks;
     const int wasPooling = bkHeapEnablePooling(0);
     if (mask & BKUPDATE_LOADING) {
-        bUpdateBkgLoad();
-        bHandleDVDErrors(nullptr);
+        t.updateBkgLoad();
+        t.handleDVDErrors(nullptr);
     }
     if (mask & BKUPDATE_RUMBLE) {
-        bProcessRumble();
-        bUpdateRumble(bLastFrameDuration);
-        bResetCheck(0);
+        t.processRumble();
+        t.updateRumble(bLastFrameDuration);
+        t.resetCheck(0);
     }
     if (mask & BKUPDATE_SOUND) {
-        bUpdateARAM();
-        bUpdateMusic();
+        t.updateARAM();
+        t.updateMusic();
         bAdvanceSoundClock();
     }
     if (wasPooling)

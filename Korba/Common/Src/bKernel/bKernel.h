@@ -31,12 +31,12 @@ void bkShutdown();
 void bkUpdate(int mask);
 int bResetCheck(int request);
 
-// The sound clock advanced by the tick. The milliseconds are kept exactly; the
-// float is their 32-bit view for those who read it.
+// The sound clock advanced by the tick. It counts whole ticks; the sound
+// patches get its whole milliseconds and the float its milliseconds with
+// their fraction.
 extern uint64_t bSoundTimer;
 extern int bSoundTimerInited;
 extern float bSoundTimeMilliseconds;
-double bSoundClockMilliseconds();
 
 // Reset state: 0 none, 1 soft reset requested, 2 hard reset requested.
 extern int resetPending;

@@ -1,6 +1,6 @@
-// The modules that kernel start-up and shutdown drive, reached through one
-// table so that the order of start-up, shutdown and unwinding can be checked
-// with recording stand-ins.
+// The modules that kernel start-up and shutdown drive, and the tasks of the
+// per-frame tick, each reached through one table so that their order (and what
+// they are handed) can be checked with recording stand-ins.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +29,23 @@ struct TBKernelModules {
 extern const TBKernelModules bDefaultKernelModules;
 // What start-up and shutdown call; the real modules unless replaced.
 extern TBKernelModules bKernelModules;
+
+// The tick's tasks, in the order they run.
+struct TBKernelTickTasks {
+    void (*updateBkgLoad)();
+    int (*handleDVDErrors)(char* codeBuffer);
+    void (*processRumble)();
+    void (*updateRumble)(uint64_t frameTicks);
+    int (*resetCheck)(int request);
+    void (*updateARAM)();
+    void (*updateMusic)();
+    void (*updateSoundPatches)(unsigned int milliseconds);
+};
+
+// The real tasks.
+extern const TBKernelTickTasks bDefaultKernelTickTasks;
+// What the tick calls; the real tasks unless replaced.
+extern TBKernelTickTasks bKernelTickTasks;
 
 int bInitKernel();
 void bShutdownKernel();

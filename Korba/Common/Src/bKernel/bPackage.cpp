@@ -400,8 +400,28 @@ _TBPackageIndexEntry* bFindIndexFile(const _TBPackageIndex* package, const char*
     return entry;
 }
 
+uint32_t bCallerBufferRoom(const void* buffer)
+{
+    if (!buffer || !bkHeapOwns(buffer))
+        return 0;
+    int size = bkHeapGetBlockSize(const_cast<void*>(buffer));
+    return size > 0 ? uint32_t(size) : 0;
+}
+
+bool bCallerBufferHolds(const char* caller, const void* buffer, uint64_t bytes)
+{
+    if (bCallerBufferRoom(buffer) >= bytes)
+        return true;
+    if (buffer && !bkHeapOwns(buffer) && bVerbose(BDVERBOSEMODULE_KERNEL))
+        bPrintError("%s: Buffer 0x%llX is not a heap block: its room is not known\n", caller,
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(buffer)));
+    return false;
+}
+
 bool bPackageEntryHasTag(const _TBPackageIndex* package, const _TBPackageIndexEntry* entry, uint32_t tag)
 {
+    if (entry->tagCount == 0 || !package->tags)
+        return false;
     const uint32_t* tags = package->tags + entry->tagOffset / 4;
     return std::find(tags, tags + entry->tagCount, tag) != tags + entry->tagCount;
 }
@@ -424,12 +444,12 @@ void* bkLoadFileByCRC(_TBPackageIndex* package, uint32_t crc, uint8_t* buffer, i
         *size = static_cast<int>(entry->size);
     }
     if (tagInfo) {
-        tagInfo->tags = entry->tagCount ? package->tags + entry->tagOffset / 4 : nullptr;
+        tagInfo->tags = entry->tagCount && package->tags ? package->tags + entry->tagOffset / 4 : nullptr;
         tagInfo->tagCount = entry->tagCount;
     }
     uint64_t offset = uint64_t(entry->dataOffset) * package->blockSize;
     uint64_t room = uint64_t(entry->size) + static_cast<uint32_t>(std::max(extra, 0));
-    if (buffer && static_cast<uint64_t>(std::max(bkHeapGetBlockSize(buffer), 0)) < room) {
+    if (buffer && !bCallerBufferHolds("bkLoadFileByCRC", buffer, room)) {
         return nullptr;
     }
     if (bIsMemoryPackage(package) && !buffer) {

@@ -95,6 +95,12 @@ void* bkLoadFileByCRC(_TBPackageIndex* package, uint32_t crc, uint8_t* buffer, i
 unsigned int bkPackageFileLength(_TBPackageIndex* package, const char* name, int flags);
 // Reads bytes of the package's file or image; false when they are not all there.
 bool bReadPackageBytes(_TBPackageIndex* package, uint64_t offset, uint32_t length, void* destination);
+// Bytes a caller's buffer can take: the size of its heap block, or 0 for memory
+// the heap does not own, whose room is not known.
+uint32_t bCallerBufferRoom(const void* buffer);
+// Whether a caller's buffer holds the bytes; a buffer that is not a heap block
+// does not, and the caller named reports it.
+bool bCallerBufferHolds(const char* caller, const void* buffer, uint64_t bytes);
 // Whether the entry's tags hold the value.
 bool bPackageEntryHasTag(const _TBPackageIndex* package, const _TBPackageIndexEntry* entry, uint32_t tag);
 // The heap group of a file's buffer: the current group, or "Package" when that

@@ -1,6 +1,8 @@
 // The 64-bit timer, its conversions, the averaging stopwatch and the calendar.
 #include "bKernel/bKernel.h"
 
+#include <algorithm>
+
 uint64_t bTimerFrequency;
 
 void bInitTimer() { bTimerFrequency = OS_BUS_CLOCK / 4; }
@@ -33,7 +35,8 @@ float bkTimerToFPS(uint64_t frameTicks)
 void bkSleep(int milliseconds, int yield)
 {
     const uint64_t start = bkTimerRead();
-    const uint64_t target = uint64_t(int64_t(milliseconds)) * bTimerFrequency / 1000;
+    // A negative time sleeps 0; made unsigned it would be centuries long.
+    const uint64_t target = uint64_t(std::max(milliseconds, 0)) * bTimerFrequency / 1000;
     if (plClockIsVirtual()) {
         // Nothing moves a virtual clock while we poll it: go straight to the end.
         if (yield)

@@ -9,7 +9,14 @@
 
 uint32_t bHoldRand = 1;
 
-int bmFloatToInt(float value) { return static_cast<int32_t>(static_cast<int64_t>(value)); }
+int bmFloatToInt(float value)
+{
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (!(value > -2147483648.0f))
+        return INT32_MIN;
+    return static_cast<int32_t>(static_cast<int64_t>(value));
+}
 
 float bmFAbs(float value) { return value >= 0.0f ? value : -value; }
 

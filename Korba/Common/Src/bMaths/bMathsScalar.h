@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+// The value truncated toward zero; saturated outside the int range as the
+// console's conversion is, and INT_MIN for NaN.
 int bmFloatToInt(float value);
 float bmFAbs(float value);
 float bmSqrt(float value);

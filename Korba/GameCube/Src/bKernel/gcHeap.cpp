@@ -1,5 +1,5 @@
 // The split of the console's memory arena between the kernel heap and the
-// SDK's own heap.
+// SDK's own heap, and its return when the heap stops.
 #include <cstdint>
 
 #include "bKernel/bDebug.h"
@@ -8,6 +8,16 @@
 int bOSHeap = -1;
 
 namespace {
+
+// The arena's bounds before and after the heap took it. Shutdown gives the
+// arena back only while it is still as the heap left it: a platform that laid
+// its memory out afresh meanwhile has an arena of its own.
+struct TBArenaTaken {
+    void* loBefore;
+    void* lo;
+    void* hi;
+};
+TBArenaTaken bArenaTaken;
 
 constexpr uintptr_t BARENA_ALIGN = 32;
 constexpr unsigned int BARENA_RESERVE = 1024;
@@ -58,6 +68,7 @@ void* bSpecificHeapInit(void* base, unsigned int size)
     bOSHeap = plOSCreateHeap(reinterpret_cast<void*>(bAlignUp(start + size)), reinterpret_cast<void*>(alignedHi));
     plOSSetCurrentHeap(bOSHeap);
     OSSetArenaLo(reinterpret_cast<void*>(alignedHi));
+    bArenaTaken = {reinterpret_cast<void*>(lo), reinterpret_cast<void*>(alignedHi), reinterpret_cast<void*>(hi)};
 
     bkPrintf("Allocating from 0x%llX [%d]\n", bHex(start), int(start % BARENA_ALIGN));
     OSRestoreInterrupts(level);
@@ -68,4 +79,9 @@ void bSpecificHeapShutdown(unsigned char*)
 {
     plOSDestroyHeap(bOSHeap);
     bOSHeap = -1;
+    int level = OSDisableInterrupts();
+    if (bArenaTaken.loBefore && OSGetArenaLo() == bArenaTaken.lo && OSGetArenaHi() == bArenaTaken.hi)
+        OSSetArenaLo(bArenaTaken.loBefore);
+    bArenaTaken = {};
+    OSRestoreInterrupts(level);
 }

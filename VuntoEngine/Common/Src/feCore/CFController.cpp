@@ -2,6 +2,7 @@
 #include "feCore/CFController.h"
 
 #include "bInput/bInput.h"
+#include "bKernel/bDebug.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/fAlloc.h"
 #include "feCore/fRing.h"
@@ -87,6 +88,12 @@ int CFController::BindInput(int channel, int control, int secondControl, int sca
 {
     if (channel < 0 || channel >= fChannelCount || !fChannels[channel])
         return 0;
+    // Pad and scale go into fields of the codes; more would spill into the others.
+    if (fPad < -1 || fPad > int(BICODE_PADMASK >> BICODE_PADSHIFT) || scale < 0 ||
+        scale > int(BICODE_PERCENTMASK >> BICODE_PERCENTSHIFT)) {
+        bkPrintf("CFController: Pad %d or scale %d out of range, channel %d not bound\n", fPad, scale, channel);
+        return 0;
+    }
     const uint32_t padField = fPad == -1 ? BICODE_NOPAD : biPadCode(fPad);
     const uint32_t first = (uint32_t(control) & ~(BICODE_PERCENTMASK | BICODE_PADMASK)) | biPercentCode(scale) | padField;
     uint32_t second = uint32_t(secondControl);
@@ -140,10 +147,17 @@ void CFController::fLostVisibility()
         fEnableMap(0);
 }
 
+// A stick's channel index as stored: one beyond what the field holds is none.
+static int8_t fStickChannel(int index) { return index >= 0 && index <= INT8_MAX ? int8_t(index) : int8_t(-1); }
+
 void CFController::SetInputStick(EFInputStickID stick, int xChannel, int yChannel, float smoothing)
 {
-    fSticks[stick].xChannel = int8_t(xChannel);
-    fSticks[stick].yChannel = int8_t(yChannel);
+    if (stick < 0 || stick >= FINPUTSTICKS) {
+        bkPrintf("CFController: Stick %d does not exist\n", int(stick));
+        return;
+    }
+    fSticks[stick].xChannel = fStickChannel(xChannel);
+    fSticks[stick].yChannel = fStickChannel(yChannel);
     fSticks[stick].smoothing = smoothing;
 }
 

@@ -50,7 +50,8 @@ public:
     int CreateChannel(_TFInputChannelDesc* desc);
     int CreateChannel(const char* name, const char* description, unsigned int flags, int range, int repeatDelay,
                       int repeatRate);
-    // 1 when bound; 0 for a channel that does not exist or is full.
+    // 1 when bound; 0 for a channel that does not exist or is full, or a pad
+    // or scale that does not fit its field of the control codes.
     int BindInput(_TFInputBindingDesc* binding);
     int BindInput(int channel, int control, int secondControl, int scale);
     void Reset();
@@ -58,6 +59,8 @@ public:
     void Enable(int enable);
     void fGainedVisibility();
     void fLostVisibility();
+    // Sets a stick's channels and smoothing; a stick other than 0 and 1 is
+    // refused with a message, a channel index past 127 reads as none.
     void SetInputStick(EFInputStickID stick, int xChannel, int yChannel, float smoothing);
 
     // The mode's ring of controllers.

@@ -13,12 +13,20 @@ int flagsNeedUpdating;
 
 CFModeStack::CFModeStack()
     : fPollOrder(feCheckAllocation(bmDataArrayCreate(FMODESTACK_POLL_CAPACITY, 0), "the mode stack's poll order")),
-      fModes(), fModeCount(0), fActions(), fActionCount(0), fSuppressionMask(0), fSceneBeginOrder(0),
+      fPollModes(), fModes(), fModeCount(0), fActions(), fActionCount(0), fSuppressionMask(0), fSceneBeginOrder(0),
       fSceneEndOrder(80), fCurrentMode(nullptr)
 {
 }
 
-CFModeStack::~CFModeStack() { bmDataArrayDelete(fPollOrder); }
+CFModeStack::~CFModeStack()
+{
+    // A queued push holds the only reference of a mode that never reached the stack.
+    for (int i = 0; i < fActionCount; i++) {
+        if (fActions[i].kind == FMODEACTION_PUSH && fActions[i].mode)
+            fActions[i].mode->Release();
+    }
+    bmDataArrayDelete(fPollOrder);
+}
 
 TFModeStackAction* CFModeStack::fQueueAction(int32_t kind, CFMode* mode, uint32_t key, void* parameter)
 {
@@ -37,9 +45,10 @@ CFMode* CFModeStack::Push(CFMode* mode, void* parameter)
         delete mode;
         return nullptr;
     }
-    // A push the full queue cannot take would leave the mode with nobody.
     if (!fQueueAction(FMODEACTION_PUSH, mode, 0, parameter)) {
-        mode->Release();
+        // The caller still holds the mode it made: it stays the caller's.
+        bkPrintf("CFModeStack: Action queue full (%d actions), mode '%s' not pushed\n", FMODESTACK_MAX_ACTIONS,
+                 mode->fClassName);
         return nullptr;
     }
     return mode;
@@ -49,7 +58,23 @@ CFMode* CFModeStack::Push(const char* className, void* parameter) { return Push(
 
 CFMode* CFModeStack::Push(unsigned int classKey, void* parameter)
 {
-    return Push(static_cast<CFMode*>(feCreateClass(classKey)), parameter);
+    CFFactoryClass* made = feCreateClass(classKey);
+    if (!made)
+        return nullptr;
+    // Controllers, cameras and contexts are made by name too.
+    CFMode* mode = dynamic_cast<CFMode*>(made);
+    if (!mode) {
+        bkPrintf("CFModeStack: Class '%s' is not a mode, not pushed\n", made->fClassName);
+        made->Release();
+        return nullptr;
+    }
+    // A failed mode is deleted by the push; one the full queue refuses is ours to release.
+    const bool failed = mode->fModeFlags & FMODEFLAG_FAILED;
+    if (Push(mode, parameter))
+        return mode;
+    if (!failed)
+        mode->Release();
+    return nullptr;
 }
 
 void CFModeStack::MoveMode(EFModeStackMoveType type, CFMode* mode, void* parameter)
@@ -137,7 +162,8 @@ void CFModeStack::fRunActionQueue()
             fInsertModeNow(action.reference, mode, action.parameter);
             break;
         case FMODEACTION_EXTRACT:
-            if (!mode)
+            // An earlier action may have removed the mode already: its flags are gone with it.
+            if (!mode || fIndexOf(mode) < 0)
                 break;
             deferred = mode->fModeFlags & FMODEFLAG_DEFERPOP;
             if (!deferred)
@@ -209,6 +235,11 @@ void CFModeStack::fRemoveNow(int index, void* parameter)
     for (int i = index; i < fModeCount - 1; i++)
         fModes[i] = fModes[i + 1];
     fModes[--fModeCount] = nullptr;
+    // The poll order may outlive this removal (a deferred action keeps it).
+    for (CFMode*& polled : fPollModes) {
+        if (polled == mode)
+            polled = nullptr;
+    }
     mode->PostPop(parameter);
     mode->Release();
 }

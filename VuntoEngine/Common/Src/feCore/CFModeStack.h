@@ -1,6 +1,15 @@
-// The stack of modes, bottom to top, driven once a frame. Pushes, moves and
-// removals are queued and applied at safe points, after which focus,
-// visibility and the poll order are worked out once.
+// The stack of modes, bottom to top, driven once a frame.
+//
+// Pushes, moves and removals only queue an action; the queue runs at safe
+// points (the end of a poll, and between the steps of start-up), after which
+// focus, visibility and the poll order are worked out once. A queued push owns
+// its mode until it runs; a mode on the stack is released when it leaves.
+//
+// The poll order is one list of (mode, phase) pairs sorted by the phase's
+// order value and the mode's place, so that phases of different modes
+// interleave; the scene is begun and ended at two order thresholds inside it.
+// The list names each mode by its place when the order was worked out; a mode
+// that leaves the stack before the next recomputation drops out of it at once.
 #pragma once
 #include <cstdint>
 
@@ -45,11 +54,17 @@ struct TFModeStackAction {
 class CFModeStack {
 public:
     CFModeStack();
+    // Releases the modes of pushes still queued; modes on the stack are left
+    // alone (the frame loop flushes them first).
     ~CFModeStack();
 
-    // The mode, or null when it was refused (queue full, flagged as failed):
-    // a refused mode is released, so the caller must not use it again.
+    // Queues the push of the caller's mode; returns it, or null when refused.
+    // A mode flagged as failed is deleted; with the queue full the mode stays
+    // the caller's, with a message.
     CFMode* Push(CFMode* mode, void* parameter);
+    // Makes a mode of the class and queues its push; returns it, or null when
+    // the class is unknown or not a mode, the mode failed or the queue is
+    // full (whatever was made is released).
     CFMode* Push(const char* className, void* parameter);
     CFMode* Push(unsigned int classKey, void* parameter);
     void MoveMode(EFModeStackMoveType type, CFMode* mode, void* parameter);
@@ -79,6 +94,7 @@ public:
     void fCalculatePollOrder();
 
     TBDataArray* fPollOrder;
+    CFMode* fPollModes[FMODESTACK_MAX_MODES];   // the stack as the poll order saw it; null: the mode left
     CFMode* fModes[FMODESTACK_MAX_MODES];
     int32_t fModeCount;
     TFModeStackAction fActions[FMODESTACK_MAX_ACTIONS];

@@ -28,7 +28,9 @@ void CFModeStack::Poll(int inputWord)
     bool sceneOpen = false;
     for (int e = 0; e < fPollOrder->count; e++) {
         void* entry = fPollOrder->elements[e].data;
-        CFMode* mode = fModes[fPollEntryIndex(entry)];
+        CFMode* mode = fPollModes[fPollEntryIndex(entry)];
+        if (!mode)
+            continue;   // it has left the stack since the order was worked out
         const int phase = fPollEntryPhase(entry);
         const int order = mode->fPhaseOrder[phase];
         if (order != previousOrder) {
@@ -149,6 +151,8 @@ void CFModeStack::fUpdateVisibilityFlags()
 void CFModeStack::fCalculatePollOrder()
 {
     bmDataArrayClear(fPollOrder);
+    for (int i = 0; i < FMODESTACK_MAX_MODES; i++)
+        fPollModes[i] = fModes[i];
     bool open[FMODE_PHASES] = {true, true, true, true, true};
     for (int i = fModeCount - 1; i >= 0; i--) {
         CFMode* mode = fModes[i];

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "bDisplay/bDisplay.h"
+#include "bKernel/bDebug.h"
 #include "bKernel/bKernel.h"
 #include "feCore/CFEnvironmentVars.h"
 #include "feCore/fSystemVars.h"
@@ -45,11 +46,21 @@ static EBLanguageID fLanguageFromSettings()
     return bkGetSystemLanguage();
 }
 
+// A display size setting, at least the smallest size the display can open.
+static int fDisplaySize(const char* longKey, const char* shortKey, int defaultValue, char axis)
+{
+    const int size = feEnvVarInt(longKey, shortKey, defaultValue);
+    if (size >= FSYS_MIN_DISPLAY_SIZE)
+        return size;
+    bkPrintf("CFSystem: Unsupported %c-res (%d), defaulting to min: %d\n", axis, size, FSYS_MIN_DISPLAY_SIZE);
+    return FSYS_MIN_DISPLAY_SIZE;
+}
+
 void CFSystem::fInitialise()
 {
     fTargetFrameRate = float(feEnvVarInt(FSYSVAR_TARGET_FPS_STR, FSYSVAR_TARGET_FPS_SHORTSTR, FSYSVAR_TARGET_FPS_VAL));
-    fDisplayWidth = feEnvVarInt(FSYSVAR_XRES_STR, FSYSVAR_XRES_SHORTSTR, FSYSVAR_XRES_VAL);
-    fDisplayHeight = feEnvVarInt(FSYSVAR_YRES_STR, FSYSVAR_YRES_SHORTSTR, FSYSVAR_YRES_VAL);
+    fDisplayWidth = fDisplaySize(FSYSVAR_XRES_STR, FSYSVAR_XRES_SHORTSTR, FSYSVAR_XRES_VAL, 'X');
+    fDisplayHeight = fDisplaySize(FSYSVAR_YRES_STR, FSYSVAR_YRES_SHORTSTR, FSYSVAR_YRES_VAL, 'Y');
     fBitsPerPixel = feEnvVarInt(FSYSVAR_BPP_STR, FSYSVAR_BPP_SHORTSTR, FSYSVAR_BPP_VAL);
     fDepthBits = feEnvVarInt(FSYSVAR_ZDEPTH_STR, FSYSVAR_ZDEPTH_SHORTSTR, FSYSVAR_ZDEPTH_VAL);
     fDisplayFlags = uint32_t(feEnvVarInt(FSYSVAR_DISPFLAGS_STR, FSYSVAR_DISPFLAGS_SHORTSTR, FSYSVAR_DISPFLAGS_VAL));

@@ -36,6 +36,22 @@ static T* fCreateSingleton(const char* what, Arguments... arguments)
     return feCheckAllocation(new ("File", 0, BALLOC_ENGINE) T(arguments...), what);
 }
 
+// The display did not open: the kernel stops, and the engine objects made so
+// far go with its heap, undeleted. Nothing may point at them afterwards.
+static void fAbandonStartup()
+{
+    feShutdownPropertyHandler();
+    bkShutdown();
+    feEnvVars = nullptr;
+    feStreamHandler = nullptr;
+    feSystem = nullptr;
+    feResourceHandler = nullptr;
+    fePackageHandler = nullptr;
+    feModeStack = nullptr;
+    feGlobalDisplayContext = nullptr;
+    feCurrentDisplayContext = nullptr;
+}
+
 // Returns 0 when the kernel or the display does not start.
 static int fStartup()
 {
@@ -74,7 +90,7 @@ static int fStartup()
     const char* appName = feEnvVarString(FSYSSTR_APPNAME_STR, FSYSSTR_APPNAME_SHORTSTR, FSYSSTR_APPNAME_VAL);
     bkSetAppName(appName[0] ? appName : feSystem->fAppName);
     if (!feSystem->fStartup()) {
-        bkShutdown();
+        fAbandonStartup();
         return 0;
     }
 

@@ -4,13 +4,20 @@
 #include <cstring>
 
 #include "bKernel/bFile.h"
+#include "bKernel/bString.h"
 #include "feCore/CFEnvironmentVars.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFStreamHandler.h"
 #include "feCore/fSystemVars.h"
+#include "frRuntime/CFMode_World.h"
 
 constexpr int FSTARTUP_PACKAGE_PRIORITY = 4;
+
+// The search path outlives the settings list, which is freed before the
+// kernel stops: its entries point at copies. A value fits, as the argument it
+// came from did.
+static char fSearchPaths[BFILE_MAX_SEARCH_PATHS][FENVVAR_ARGUMENT_SIZE];
 
 void ProcessEnvCommands()
 {
@@ -19,8 +26,8 @@ void ProcessEnvCommands()
         const char* path = feEnvVars->FindVarVal(FSYSCMD_ADDSEARCHPATH_STR, &cursor);
         if (!path)
             break;
-        // The entry points at the value held in the settings list.
-        bFileSearchPath[entry] = path;
+        bkStringNPrintf(fSearchPaths[entry], sizeof fSearchPaths[entry], "%s", path);
+        bFileSearchPath[entry] = fSearchPaths[entry];
         if (bFileSearchPaths < entry + 1)
             bFileSearchPaths = entry + 1;
     }
@@ -44,6 +51,13 @@ const char* fSplitWorldPath(char* value, char (&directory)[FWORLD_DIRECTORY_SIZE
     return last + 1;
 }
 
+// Hands a world mode made at start-up its world.
+static void fSetWorld(CFMode* mode, const char* worldName, const char* directory)
+{
+    if (CFMode_World* world = dynamic_cast<CFMode_World*>(mode))
+        world->SetWorld(worldName, directory, nullptr);
+}
+
 void ProcessModeEnvCommands()
 {
     int cursor = 0;
@@ -58,7 +72,7 @@ void ProcessModeEnvCommands()
             continue;
         char directory[FWORLD_DIRECTORY_SIZE];
         const char* worldName = fSplitWorldPath(value, directory);
-        fSetStartupWorld(mode, worldName, directory);
+        fSetWorld(mode, worldName, directory);
         worldMade = true;
     }
     if (!worldMade) {
@@ -67,7 +81,7 @@ void ProcessModeEnvCommands()
             feEnvVarString(FSYSSTR_DEFAULTWORLD_STR, FSYSSTR_DEFAULTWORLD_SHORTSTR, FSYSSTR_DEFAULTWORLD_VAL);
         if (*world) {
             if (CFMode* mode = feModeStack->Push(FWORLD_MODE_CLASS, nullptr))
-                fSetStartupWorld(mode, world, "");
+                fSetWorld(mode, world, "");
         }
     }
 

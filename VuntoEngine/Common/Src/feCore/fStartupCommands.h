@@ -1,8 +1,6 @@
 // The start-up commands: settings whose values start-up turns into actions.
 #pragma once
 
-class CFMode;
-
 constexpr int FWORLD_DIRECTORY_SIZE = 128;   // a world value's directory part: at most 127 characters
 constexpr const char* FWORLD_MODE_CLASS = "CFMode_World";
 
@@ -15,5 +13,3 @@ void ProcessModeEnvCommands();
 // itself, one leading '\' is skipped, and the rest splits at its last '\'
 // (without one, the directory is empty). Returns the world name.
 const char* fSplitWorldPath(char* value, char (&directory)[FWORLD_DIRECTORY_SIZE]);
-// Hands a world mode made at start-up its world.
-void fSetStartupWorld(CFMode* mode, const char* worldName, const char* directory);

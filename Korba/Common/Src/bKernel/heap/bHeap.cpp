@@ -10,8 +10,10 @@ _TBHeap bHeap;
 
 namespace {
 
-// Cleared again at shutdown. The heap's memory and bookkeeping stay as they
-// are until the next bInitHeap, so that a late free into it can be recognised.
+// Cleared again at shutdown. The heap's range and pool records stay until the
+// next bInitHeap, so that a late free into the stopped heap is recognised by
+// its address alone: the memory itself has gone back to the arena, and the
+// stopped heap never reads or writes it again.
 bool bHeapStarted;
 
 }   // namespace
@@ -73,14 +75,15 @@ void bkHeapReset()
     if (!bHeapStarted)
         return;
     bHeapLock();
+    bHeapUnpoisonSuppliedPools();
+    bHeapPoison(bHeap.alignedBase, bHeap.size);
+    bHeap.generation++;
     _TBHeapBlock* first = reinterpret_cast<_TBHeapBlock*>(bHeap.alignedBase);
-    *first = {};
-    first->size = bHeap.size;
-    first->addressNext = first->addressPrev = first;
+    bHeapInitBlock(first, 0, bHeap.size);
     bHeap.firstBlock = first;
     bHeapListInit(&bHeap.usedList);
-    bHeapListInit(&bHeap.freeList);
-    bHeapListInsertAfter(&bHeap.freeList, first);
+    bHeap.freeIndex = nullptr;
+    bFreeIndexInsert(first);
     bHeap.usedBytes = 0;
     bHeap.largeBlockThreshold = BHEAP_DEFAULT_THRESHOLD;
     bHeap.groupStack[0] = BHEAP_DEFAULT_GROUP;
@@ -100,6 +103,9 @@ void bShutdownHeap()
     // From here on a free into the heap is ignored and an allocation is fatal.
     bHeapStarted = false;
     bkDeleteMutex(&bHeap.mutex);
+    // The memory goes back to its owner as plain memory; the leak report reads it too.
+    bHeapUnpoison(bHeap.alignedBase, bHeap.size);
+    bHeapUnpoisonSuppliedPools();
     bHeapWriteLeakReport();
     if (bHeap.ownsMemory)
         bSpecificHeapShutdown(bHeap.rawBase);
@@ -119,10 +125,7 @@ bool bkHeapOwns(const void* pointer)
 int bHeapFreeSpaceLocked(int* largestFree)
 {
     if (largestFree) {
-        uint32_t largest = 0;
-        for (_TBHeapBlock* block = bHeap.freeList.listNext; block != &bHeap.freeList; block = block->listNext)
-            if (block->size > largest)
-                largest = block->size;
+        uint32_t largest = bFreeIndexLargest();
         *largestFree = largest ? int(largest - BHEAP_HEADER_SIZE) : 0;
     }
     return int(bHeap.size - bHeap.usedBytes - BHEAP_HEADER_SIZE);

@@ -1,6 +1,44 @@
-// The tracked heap: one block of main memory, blocks with a 64-byte header in
-// an address ring, a free list in address order, small requests first-fit from
-// the bottom and large ones from the top, heap groups and bump pools.
+// The tracked heap
+//
+// Every allocation of the system comes from one stretch of main memory that
+// the kernel reserves at start-up (bInitHeap, over the arena split of
+// gcHeap.cpp). It is cut into blocks, each a 64-byte header (_TBHeapBlock)
+// followed by its data; the pointer handed out is the header plus 64. Sizes
+// are rounded up to 32 bytes, so a 1-byte request takes a 96-byte block.
+//
+// All blocks, used and free, sit in an address ring anchored at the first
+// block: neighbours in memory are neighbours in the ring, which is what makes
+// merging a freed block with its free neighbours O(1). Used blocks are also on
+// the used list, which the leak report walks at shutdown.
+//
+// Free blocks are found through the free index, a balanced tree by address in
+// which each node knows the largest free block on either side of it. Requests below
+// the large-block threshold take the lowest free block that fits (first fit
+// from the bottom); larger ones take the highest (from the top), so long-lived
+// package data and short-lived objects stay apart. Both searches, and entering
+// a freed block in address order, take O(log n) and pick exactly the block a
+// walk of an address-ordered free list would.
+//
+// Every block records the allocator kind, the allocating module and a heap
+// group (the group stack's top), so the leak report can say who owns what.
+//
+// Pools are bump allocators over one heap block (or memory handed in). While
+// pooling is on, one pool at a time can be made active: it then serves every
+// request that fits, without headers; freeing inside a pool only counts.
+//
+// Shutdown writes the leak report and gives the arena back, so the kernel can
+// start again. A late free into the stopped heap is known by its address alone
+// and ignored. Each start and reset begins a new generation, written into
+// every header, so that a header an earlier heap left in the same memory is
+// never taken for a block.
+//
+// In the sanitizer build every header, the padding after the bytes asked for,
+// every free block and the unused part of each pool are poisoned, so a read or
+// write there by anyone but the heap is reported (bHeapPoison.h).
+//
+// The heap's lock guards allocation, free and resize, which the background
+// loader's thread also calls; groups, pools and the threshold belong to the
+// main thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,19 +77,36 @@ constexpr uintptr_t BHEAP_DEFAULT_GROUP = 0xDEFA;
 constexpr int BHEAP_MAX_GROUPS = 32;
 constexpr int BHEAP_MAX_POOLS = 64;
 
-// The header in front of every block. Widened for 64-bit pointers; still 64 bytes.
+// The header in front of every block. Widened for 64-bit pointers; still 64
+// bytes. A used block's list links and group are a free block's place in the
+// free index: its children and, for each, the height and the largest free size
+// of its subtree, so that a search or a repair reads nothing of a node's
+// children but the one it goes to. All a node's index fields lie in its first
+// 32 bytes, which a 32-byte aligned header never shares with another cache line.
 struct _TBHeapBlock {
-    uint32_t offset;   // from the heap's aligned base
-    uint32_t size;     // whole block, header included; a multiple of 32
-    int16_t used;
-    uint16_t flags;
-    uint32_t pad;
-    uintptr_t group;   // BHEAP_DEFAULT_GROUP or the address of a group name
-    _TBHeapBlock* listNext;
-    _TBHeapBlock* listPrev;
+    uint32_t size;             // whole block, header included; a multiple of 32
+    int8_t used;               // 1 in use, 0 free
+    uint8_t heightBelow[2];    // free: the heights of its lower and higher subtrees
+    uint8_t reserved;
+    union {
+        _TBHeapBlock* listNext;
+        _TBHeapBlock* lower;   // free: the subtree of lower addresses
+    };
+    union {
+        _TBHeapBlock* listPrev;
+        _TBHeapBlock* higher;  // free: the subtree of higher addresses
+    };
+    union {
+        uintptr_t group;            // BHEAP_DEFAULT_GROUP or the address of a group name
+        uint32_t largestBelow[2];   // free: the largest block size in its lower and higher subtrees
+    };
+    uint32_t offset;           // from the heap's aligned base
+    uint16_t flags;            // allocation flags; 0 for a free block
+    uint16_t generation;       // the heap's generation when the header was written
     _TBHeapBlock* addressNext;
     _TBHeapBlock* addressPrev;
-    uint8_t reserved[8];
+    uint32_t requested;        // the bytes asked for; the rest of the data is padding
+    uint32_t reserved2;
 };
 static_assert(sizeof(_TBHeapBlock) == BHEAP_HEADER_SIZE);
 
@@ -74,9 +129,12 @@ struct _TBHeap {
     OSMutex mutex;
     uint32_t usedBytes;
     uint32_t largeBlockThreshold;
+    // Counts the heap's resets, so that a header left in memory by an earlier
+    // heap is not taken for one of this heap's.
+    uint16_t generation;
     _TBHeapBlock* firstBlock;
-    _TBHeapBlock usedList;   // sentinels
-    _TBHeapBlock freeList;
+    _TBHeapBlock usedList;     // sentinel
+    _TBHeapBlock* freeIndex;   // root of the free index, null when nothing is free
     uintptr_t groupStack[BHEAP_MAX_GROUPS];
     int groupDepth;
     int poolingEnabled;
@@ -87,35 +145,58 @@ struct _TBHeap {
 };
 extern _TBHeap bHeap;
 
+// Starts the heap over `size` bytes at `base` (null: the arena's bottom); 0 when the memory cannot be had.
 int bInitHeap(void* base, unsigned int size);
+// Empties the heap: one free block spanning it, no groups, pools or used blocks.
 void bkHeapReset();
+// Stops the heap: writes the leak report and gives the arena back when the heap took it.
 void bShutdownHeap();
+// True between bInitHeap and bShutdownHeap.
 bool bkHeapIsStarted();
 // True when the pointer lies inside the heap's memory (a block or a pool).
 bool bkHeapOwns(const void* pointer);
 
+// Allocates `size` bytes tagged with file, line, flags and group; null when out of memory.
 void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned short flags, uintptr_t group, int ignored);
+// bkHeapAllocEx in the current group.
 void* bkHeapAlloc(unsigned int size, const char* file, int line, unsigned short flags);
+// Allocates and fills the first `size` bytes with the byte `fill`; null when out of memory.
 void* bkHeapCalloc(unsigned int size, int fill, const char* file, int line, unsigned short flags);
+// bkHeapCalloc with a group.
 void* bkHeapCallocEx(unsigned int size, int fill, const char* file, int line, unsigned short flags, uintptr_t group,
                      int ignored);
+// Frees a block (null is ignored; inside a pool only the pool's count drops).
 void bkHeapFree(void* pointer);
+// Resizes a block, in place when it can; the block's (possibly new) address, or null on failure.
 void* bkHeapRealloc(void* pointer, int size);
+// bkHeapFree.
 void bkFreeAligned(void* pointer);
+// The block's usable size (rounded up to 32), which the caller may then use whole.
 int bkHeapGetBlockSize(void* pointer);
+// Free bytes less one header; `largestFree`, when given, receives the largest free block less its header.
 int bkHeapFreeSpace(int* largestFree);
 
+// Requests of at least `threshold` bytes are served from the top of the heap.
 void bkHeapSetLargeBlockThreshold(unsigned int threshold);
+// The large-block threshold.
 unsigned int bkHeapGetLargeBlockThreshold();
 
+// Makes `name` (kept by pointer) the current group; 0 when 31 are pushed already.
 int bkHeapGroupPush(const char* name);
+// Drops the current group; 0 when none is pushed.
 int bkHeapGroupPop();
+// The current group: BHEAP_DEFAULT_GROUP or a pushed name's address.
 uintptr_t bGetCurrentGroup();
 
+// Switches pooling on (restoring the saved active pool) or off (saving it); 1 when pooling was on or is now on.
 int bkHeapEnablePooling(int on);
+// A pool of `size` bytes over `memory` or a new heap block; null while pooling is off or nothing can be had.
 _TBHeapPool* bHeapCreatePool(unsigned int size, void* memory);
+// Makes the pool the active one; the previously active pool (or the pool, when nothing changed).
 _TBHeapPool* bkHeapActivatePool(_TBHeapPool* pool);
+// Stops the active pool, shrinking the pool's block to what it handed out when asked; the pool.
 _TBHeapPool* bkHeapDeactivatePool(_TBHeapPool* pool, int shrink);
+// Frees the pool's slot and, unless it was handed in, its memory.
 void bkHeapFreePool(_TBHeapPool* pool);
 
 // The system's objects come from the kernel heap. The global delete gives a

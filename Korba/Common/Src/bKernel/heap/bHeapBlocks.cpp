@@ -11,9 +11,27 @@ _TBHeapBlock* bHeaderOf(void* pointer)
     return reinterpret_cast<_TBHeapBlock*>(static_cast<uint8_t*>(pointer) - BHEAP_HEADER_SIZE);
 }
 
-void* bDataOf(_TBHeapBlock* block) { return reinterpret_cast<uint8_t*>(block) + BHEAP_HEADER_SIZE; }
+uint8_t* bDataOf(_TBHeapBlock* block) { return reinterpret_cast<uint8_t*>(block) + BHEAP_HEADER_SIZE; }
 
 unsigned long long bAddressOf(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+// The header in front of `pointer` when this heap wrote it there: inside the
+// heap at its own offset, of a whole number of granules that stay inside, and
+// of this heap's generation (an earlier heap's headers may still lie in the
+// same memory); otherwise null.
+_TBHeapBlock* bHeaderAt(void* pointer)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    uintptr_t base = reinterpret_cast<uintptr_t>(bHeap.alignedBase);
+    if (address < base + BHEAP_HEADER_SIZE || address > base + bHeap.size || (address - base) % BHEAP_ALIGN != 0)
+        return nullptr;
+    _TBHeapBlock* header = bHeaderOf(pointer);
+    uint64_t offset = address - base - BHEAP_HEADER_SIZE;
+    bool written = header->offset == offset && header->generation == bHeap.generation &&
+                   header->size >= BHEAP_HEADER_SIZE && header->size % BHEAP_ALIGN == 0 &&
+                   offset + header->size <= bHeap.size;
+    return written ? header : nullptr;
+}
 
 // Two blocks are neighbours in memory only when the ring does not wrap between them.
 bool bUpperIsFree(const _TBHeapBlock* block)
@@ -30,9 +48,7 @@ bool bLowerIsFree(const _TBHeapBlock* block)
 _TBHeapBlock* bCarve(_TBHeapBlock* block, uint64_t at, uint64_t size)
 {
     _TBHeapBlock* piece = reinterpret_cast<_TBHeapBlock*>(reinterpret_cast<uint8_t*>(block) + at);
-    *piece = {};
-    piece->offset = uint32_t(block->offset + at);
-    piece->size = uint32_t(size);
+    bHeapInitBlock(piece, uint32_t(block->offset + at), uint32_t(size));
     piece->addressPrev = block;
     piece->addressNext = block->addressNext;
     block->addressNext->addressPrev = piece;
@@ -53,15 +69,7 @@ void bAbsorb(_TBHeapBlock* lower, _TBHeapBlock* upper)
     bUnlinkAddress(upper);
 }
 
-void bFreeListInsert(_TBHeapBlock* block)
-{
-    _TBHeapBlock* position = &bHeap.freeList;
-    while (position->listNext != &bHeap.freeList && position->listNext->offset < block->offset)
-        position = position->listNext;
-    bHeapListInsertAfter(position, block);
-}
-
-// A block just marked free joins its free neighbours or the free list.
+// A block just marked free joins its free neighbours or the free index.
 void bReleaseBlock(_TBHeapBlock* block)
 {
     _TBHeapBlock* upper = block->addressNext;
@@ -70,27 +78,20 @@ void bReleaseBlock(_TBHeapBlock* block)
         _TBHeapBlock* lower = block->addressPrev;
         bAbsorb(lower, block);
         if (upperFree) {
-            bHeapListRemove(upper);
+            TBFreeIndexPath path = bFreeIndexLocate(upper);
+            bFreeIndexRemove(path);
             bAbsorb(lower, upper);
         }
+        TBFreeIndexPath path = bFreeIndexLocate(lower);
+        bFreeIndexResized(path);
     } else if (upperFree) {
-        // Lying just below it, the block takes its upper neighbour's place in the address-ordered list.
-        bHeapListInsertAfter(upper->listPrev, block);
-        bHeapListRemove(upper);
+        // Lying just below it, the block takes its upper neighbour's place in address order.
+        TBFreeIndexPath path = bFreeIndexLocate(upper);
         bAbsorb(block, upper);
+        bFreeIndexReplace(path, block);
     } else {
-        bFreeListInsert(block);
+        bFreeIndexInsert(block);
     }
-}
-
-_TBHeapBlock* bFindFree(uint64_t need, bool fromTop)
-{
-    _TBHeapBlock* sentinel = &bHeap.freeList;
-    for (_TBHeapBlock* block = fromTop ? sentinel->listPrev : sentinel->listNext; block != sentinel;
-         block = fromTop ? block->listPrev : block->listNext)
-        if (block->size >= need)
-            return block;
-    return nullptr;
 }
 
 // Small requests sit after their lower neighbour in the used list, large ones
@@ -125,21 +126,17 @@ void bReportOutOfMemory(const char* file, int line, uint64_t r)
 void bResizeInPlace(_TBHeapBlock* block, _TBHeapBlock* freeUpper, uint64_t need)
 {
     uint64_t room = block->size;
-    _TBHeapBlock* listSpot = nullptr;
     if (freeUpper) {
+        // Out of the index before a new header can land on its own.
         room += freeUpper->size;
-        listSpot = freeUpper->listPrev;
-        bHeapListRemove(freeUpper);
+        TBFreeIndexPath path = bFreeIndexLocate(freeUpper);
+        bFreeIndexRemove(path);
         bUnlinkAddress(freeUpper);
     }
     bHeap.usedBytes -= block->size;
     if (room - need > BHEAP_HEADER_SIZE) {
         block->size = uint32_t(need);
-        _TBHeapBlock* rest = bCarve(block, need, room - need);
-        if (listSpot)
-            bHeapListInsertAfter(listSpot, rest);
-        else
-            bFreeListInsert(rest);
+        bFreeIndexInsert(bCarve(block, need, room - need));
     } else {
         block->size = uint32_t(room);
     }
@@ -148,20 +145,27 @@ void bResizeInPlace(_TBHeapBlock* block, _TBHeapBlock* freeUpper, uint64_t need)
 
 }   // namespace
 
+void bHeapInitBlock(_TBHeapBlock* block, uint32_t offset, uint32_t size)
+{
+    block->offset = offset;
+    block->size = size;
+    block->used = 0;
+    block->heightBelow[0] = block->heightBelow[1] = 0;
+    block->reserved = 0;
+    block->listNext = block->listPrev = nullptr;
+    block->group = 0;
+    block->flags = 0;
+    block->generation = bHeap.generation;
+    block->addressNext = block->addressPrev = block;
+    block->requested = 0;
+    block->reserved2 = 0;
+}
+
 _TBHeapBlock* bHeapUsedBlock(void* pointer, const char* caller)
 {
-    uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-    uintptr_t base = reinterpret_cast<uintptr_t>(bHeap.alignedBase);
-    const _TBHeapBlock* block = nullptr;
-    if (address >= base + BHEAP_HEADER_SIZE && address <= base + bHeap.size && (address - base) % BHEAP_ALIGN == 0) {
-        const _TBHeapBlock* header = bHeaderOf(pointer);
-        uint64_t offset = address - base - BHEAP_HEADER_SIZE;
-        if (header->offset == offset && header->size >= BHEAP_HEADER_SIZE && header->size % BHEAP_ALIGN == 0 &&
-            offset + header->size <= bHeap.size)
-            block = header;
-    }
+    _TBHeapBlock* block = bHeaderAt(pointer);
     if (block && block->used == 1)
-        return bHeaderOf(pointer);
+        return block;
     bHeapUnlock();
     if (block && block->used == 0)
         bHeapHalt("%s: 0x%llX was already freed", caller, bAddressOf(pointer));
@@ -174,13 +178,14 @@ void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned shor
     uint64_t need = r + BHEAP_HEADER_SIZE;
     bHeapCheckStarted("bkHeapAlloc", file, line, size);
     bHeapLock();
-    if (void* pooled = bHeapPoolAlloc(r)) {
+    if (void* pooled = bHeapPoolAlloc(size, r)) {
         bHeapUnlock();
         return pooled;
     }
 
     bool large = r >= bHeap.largeBlockThreshold;
-    _TBHeapBlock* block = bFindFree(need, large);
+    TBFreeIndexPath path;
+    _TBHeapBlock* block = bFreeIndexFind(need, large, path);
     if (!block) {
         bReportOutOfMemory(file, line, r);
         bHeapUnlock();
@@ -190,22 +195,24 @@ void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned shor
     if (block->size > need + BHEAP_HEADER_SIZE) {
         if (large) {
             block->size -= uint32_t(need);
+            bFreeIndexResized(path);
             block = bCarve(block, block->size, need);
         } else {
             _TBHeapBlock* rest = bCarve(block, need, block->size - need);
-            bHeapListInsertAfter(block, rest);
             block->size = uint32_t(need);
-            bHeapListRemove(block);
+            bFreeIndexReplace(path, rest);
         }
     } else {
-        bHeapListRemove(block);
+        bFreeIndexRemove(path);
     }
 
     block->used = 1;
     block->flags = flags;
     block->group = group;
+    block->requested = size;
     bHeap.usedBytes += block->size;
     bLinkUsed(block, large);
+    bHeapUnpoison(bDataOf(block), size);
     bHeapUnlock();
     return bDataOf(block);
 }
@@ -246,10 +253,12 @@ void bkHeapFree(void* pointer)
         return;
     }
     _TBHeapBlock* block = bHeapUsedBlock(pointer, "bkHeapFree");
+    bHeapPoison(pointer, block->size - BHEAP_HEADER_SIZE);
     bHeap.usedBytes -= block->size;
     bHeapListRemove(block);
     block->used = 0;
     block->flags = 0;
+    block->requested = 0;
     bReleaseBlock(block);
     bHeapUnlock();
 }
@@ -272,7 +281,7 @@ void* bHeapResize(void* pointer, int size, const _TBHeapPool* except)
     bHeapLock();
     if (_TBHeapPool* pool = bHeapPoolHolding(pointer, except)) {
         // A pool allocation has no header: the heap path must never touch it.
-        void* resized = bHeapPoolResize(pool, pointer, r);
+        void* resized = bHeapPoolResize(pool, pointer, unsigned(size), r);
         bHeapUnlock();
         return resized;
     }
@@ -286,6 +295,8 @@ void* bHeapResize(void* pointer, int size, const _TBHeapPool* except)
     if (keep || need <= room) {
         if (!keep)
             bResizeInPlace(block, upperFree ? block->addressNext : nullptr, need);
+        bHeapRemark(static_cast<uint8_t*>(pointer), block->requested, unsigned(size));
+        block->requested = unsigned(size);
         bHeapUnlock();
         return pointer;
     }
@@ -297,6 +308,9 @@ void* bHeapResize(void* pointer, int size, const _TBHeapPool* except)
     void* moved = bkHeapAllocEx(unsigned(size), BHEAP_SOURCE_NAME, 1227, flags, group, 0);
     if (!moved)
         return nullptr;
+    // The whole old block moves, padding included; it is freed next. The new
+    // block, being larger, has asked for all of it.
+    bHeapUnpoison(pointer, oldData);
     std::memcpy(moved, pointer, oldData);
     bkHeapFree(pointer);
     return moved;
@@ -304,12 +318,23 @@ void* bHeapResize(void* pointer, int size, const _TBHeapPool* except)
 
 int bkHeapGetBlockSize(void* pointer)
 {
+    // The stopped heap's memory may have gone back to the arena: nothing there is read.
+    if (!bkHeapIsStarted()) {
+        if (bkHeapOwns(pointer))
+            return 0;
+        bHeapHalt("bkHeapGetBlockSize: 0x%llX is not a block of the heap", bAddressOf(pointer));
+    }
     bHeapLock();
     int size;
-    if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr))
+    if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
         size = bHeapPoolBlockSize(pool, pointer);
-    else
-        size = int(bHeapUsedBlock(pointer, "bkHeapGetBlockSize")->size - BHEAP_HEADER_SIZE);
+    } else {
+        // The caller may now use the block's whole room.
+        _TBHeapBlock* block = bHeapUsedBlock(pointer, "bkHeapGetBlockSize");
+        size = int(block->size - BHEAP_HEADER_SIZE);
+        bHeapRemark(static_cast<uint8_t*>(pointer), block->requested, uint32_t(size));
+        block->requested = uint32_t(size);
+    }
     bHeapUnlock();
     return size;
 }

@@ -39,7 +39,7 @@ _TBHeapPool* bHeapPoolHolding(const void* pointer, const _TBHeapPool* except)
     return found;
 }
 
-void* bHeapPoolAlloc(uint64_t r)
+void* bHeapPoolAlloc(uint64_t size, uint64_t r)
 {
     _TBHeapPool* pool = bHeap.activePool;
     if (!pool)
@@ -50,6 +50,7 @@ void* bHeapPoolAlloc(uint64_t r)
         pool->cursor += r;
         pool->liveCount++;
         pool->totalCount++;
+        bHeapUnpoison(pool->last, size);
         return pool->last;
     }
     if (space <= 127)
@@ -57,9 +58,11 @@ void* bHeapPoolAlloc(uint64_t r)
     return nullptr;
 }
 
-void* bHeapPoolResize(_TBHeapPool* pool, void* pointer, uint64_t r)
+void* bHeapPoolResize(_TBHeapPool* pool, void* pointer, uint64_t size, uint64_t r)
 {
     if (pointer == pool->last && uint64_t(pool->end - pool->cursor) >= r) {
+        bHeapPoison(pool->last, uint64_t(pool->cursor - pool->last));
+        bHeapUnpoison(pool->last, size);
         pool->cursor = pool->last + r;
         return pointer;
     }
@@ -70,7 +73,11 @@ void* bHeapPoolResize(_TBHeapPool* pool, void* pointer, uint64_t r)
 
 int bHeapPoolBlockSize(const _TBHeapPool* pool, const void* pointer)
 {
-    return pointer == pool->last ? int(pool->cursor - pool->last) : 0;
+    if (pointer != pool->last)
+        return 0;
+    // As with a heap block, the caller may now use the whole room.
+    bHeapUnpoison(pool->last, uint64_t(pool->cursor - pool->last));
+    return int(pool->cursor - pool->last);
 }
 
 int bkHeapEnablePooling(int on)
@@ -110,6 +117,7 @@ _TBHeapPool* bHeapCreatePool(unsigned int size, void* memory)
 
     uint8_t* base = static_cast<uint8_t*>(memory);
     *pool = {base, base, base, base + size, 0, 0, uint8_t(supplied)};
+    bHeapPoison(base, size);
     bHeap.poolSlotsInUse = std::max(bHeap.poolSlotsInUse, int(pool - bHeap.pools) + 1);
     return pool;
 }
@@ -144,6 +152,17 @@ void bkHeapFreePool(_TBHeapPool* pool)
     // A freed pool must not go on taking allocations.
     if (bHeap.activePool == pool)
         bHeap.activePool = nullptr;
-    if (!pool->supplied)
+    if (pool->supplied)
+        bHeapUnpoison(memory, uint64_t(pool->end - static_cast<uint8_t*>(memory)));
+    else
         bkHeapFree(memory);
+}
+
+void bHeapUnpoisonSuppliedPools()
+{
+    for (int i = 0; i < bHeap.poolSlotsInUse; i++) {
+        const _TBHeapPool& pool = bHeap.pools[i];
+        if (pool.base && pool.supplied)
+            bHeapUnpoison(pool.base, uint64_t(pool.end - pool.base));
+    }
 }

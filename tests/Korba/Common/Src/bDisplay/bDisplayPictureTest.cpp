@@ -1,6 +1,7 @@
 // Pictures drawn through the display layer, compared with stored PNG files:
 // every channel of every pixel within 2 of the expected picture. Setting
 // GULPO_UPDATE_PICTURES=1 writes the pictures instead (check them by eye).
+#include <algorithm>
 #include <string>
 
 #include "bDisplay/bPrimitive.h"
@@ -25,6 +26,20 @@ struct Picture : DisplayTest {
     }
 
     void Check(const char* name) { bCheckPicture(std::string("display/") + name, kTolerance); }
+
+    // A pixel (from the top left) worked out by hand, so that a stored
+    // picture made again with a fault cannot pass: each channel as the EFB's
+    // six bits keep it (the top two bits repeated below), within one step.
+    static void ExpectPixel(int x, int y, double red, double green, double blue)
+    {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        const double hand[3] = {red, green, blue};
+        for (int k = 0; k < 3; ++k) {
+            const int value = std::clamp(int(hand[k]), 0, 255);
+            EXPECT_NEAR(rgba[k], (value >> 2) << 2 | value >> 6, 4) << "pixel " << x << ", " << y << " channel " << k;
+        }
+    }
 };
 
 _TBPrimVertex Vertex(float x, float y, float z, uint32_t rgba)
@@ -62,6 +77,8 @@ TEST_F(Picture, ClearedScreen)
 {
     bdClear(200, 120, 40, 128, 1.0f, 0, 0x1F);
     Check("cleared.png");
+    ExpectPixel(0, 0, 200, 120, 40);
+    ExpectPixel(511, 447, 200, 120, 40);
 }
 
 TEST_F(Picture, FlatAndGouraudTrianglesUnderEachBlendMode)
@@ -78,6 +95,14 @@ TEST_F(Picture, FlatAndGouraudTrianglesUnderEachBlendMode)
                  Vertex(x + 32, -210, 0.5f, 0x0000FFFF));
     }
     Check("blend_modes.png");
+    // The flat triangles (255, 192, 64, alpha 128 of 255) over the red stripe
+    // (192, 48, 48), at orthographic y 189.5 in the middle of each:
+    // ordinary: source * 128/255 + stripe * 127/255;
+    ExpectPixel(38, 34, 255 * 0.502 + 192 * 0.498, 192 * 0.502 + 48 * 0.498, 64 * 0.502 + 48 * 0.498);
+    // additive: source * 128/255 + stripe;
+    ExpectPixel(110, 34, 255, 192 * 0.502 + 48, 64 * 0.502 + 48);
+    // modulate, doubled: 2 * source * stripe.
+    ExpectPixel(182, 34, 255, 2 * 192 * 48 / 255.0, 2 * 64 * 48 / 255.0);
 }
 
 TEST_F(Picture, DepthCompareAndWrite)
@@ -96,6 +121,20 @@ TEST_F(Picture, DepthCompareAndWrite)
     Rectangle(120, 200, 240, -200, 0.45f, 0xA040F0FF);
     Rectangle(100, 50, 250, 0, 0.7f, 0xFFFFFFFF);
     Check("depth.png");
+    // Orthographic (-59.5, -60.5): the red triangle (depth 0.44 there) stays
+    // in front of the later one (0.70).
+    ExpectPixel(196, 284, 224, 64, 64);
+    // (0.5, 99.5): the later triangle (0.30) in front of the red one (0.54),
+    // its colour weighted 0.67, 0.19, 0.14 between its corners.
+    ExpectPixel(256, 124, 64, 212.2, 189.8);
+    // (-149.5, 139.5): "greater" at 0.6 shows over the red triangle (0.29)
+    // but not over the cleared depth of 1 at (-149.5, -170.5).
+    ExpectPixel(106, 84, 240, 240, 64);
+    ExpectPixel(106, 394, 24, 24, 32);
+    // (180.5, 99.5): the rectangle that writes no depth; (180.5, 24.5): the
+    // one behind it, drawn over it.
+    ExpectPixel(436, 124, 160, 64, 240);
+    ExpectPixel(436, 199, 255, 255, 255);
 }
 
 TEST_F(Picture, AlphaCompare)
@@ -109,6 +148,11 @@ TEST_F(Picture, AlphaCompare)
                  Vertex(x + 57, -200, 0.5f, 0xF04080FF));
     }
     Check("alpha_compare.png");
+    // In the first triangle ("greater" than 32, so 64 of 255): at orthographic
+    // (-159.5, 189.5) the corners weigh 0.20, 0.78 and 0.02, alpha 204 passes
+    // with the colour so weighted; at (-244.5, 194.5) alpha 14 fails.
+    ExpectPixel(96, 34, 103.8, 198.2, 237.1);
+    ExpectPixel(11, 29, 24, 24, 32);
 }
 
 TEST_F(Picture, LinearFogInPerspective)
@@ -131,6 +175,16 @@ TEST_F(Picture, LinearFogInPerspective)
                  Vertex(x + 20, 80, z, 0xFFD040FF));
     }
     Check("fog.png");
+    // 1 / tan of the half fields of view: 1.428148 across, 2.027833 down.
+    // Pixel (304, 224) sees the fourth post 760 away at height -0.84, its
+    // colour 0.42 of the way from (208, 64, 32) to (255, 208, 64), fogged by
+    // (760 - 200) / 1300 = 0.431 towards (160, 170, 190).
+    ExpectPixel(304, 224, 227.9 * 0.569 + 160 * 0.431, 124.9 * 0.569 + 170 * 0.431, 45.5 * 0.569 + 190 * 0.431);
+    // Pixel (256, 405) sees the floor 150 away, before the fog starts: 0.066
+    // of the way from (96, 192, 96) to (48, 128, 48).
+    ExpectPixel(256, 405, 92.8, 187.8, 92.8);
+    // Pixel (256, 239) sees the floor 1758 away, past the fog's end.
+    ExpectPixel(256, 239, 160, 170, 190);
 }
 
 }   // namespace

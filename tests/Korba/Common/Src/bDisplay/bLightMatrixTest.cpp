@@ -134,6 +134,15 @@ TEST_F(LightMatrices, InvalidTypesAndDamagedFiles)
              f[39] = 3;
              return f;
          }()},
+        {"grid sizes whose product wraps 64 bits to 0 cells", [&] {
+             // 2^22 * 2^21 * 2^21 cells, and no data at all.
+             std::vector<uint8_t> f(52, 0);
+             f[35] = LTMX_GRID;
+             f[37] = 0x40;   // x 0x00400000
+             f[41] = 0x20;   // y 0x00200000
+             f[45] = 0x20;   // z 0x00200000
+             return f;
+         }()},
         {"octree child block past the end", [&] {
              std::vector<uint8_t> f = octree;
              f[52 + 4 * 7] = 0x80, f[52 + 4 * 7 + 3] = 0x40;

@@ -14,8 +14,7 @@
 
 inline void bCheckPicture(const std::string& relativePath, int tolerance)
 {
-    const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / "../../../../data" / relativePath;
+    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / relativePath;
     std::vector<uint8_t> efb(512 * 448 * 4);
     plGXReadEFB(0, 0, 512, 448, efb.data());
     if (std::getenv("GULPO_UPDATE_PICTURES")) {

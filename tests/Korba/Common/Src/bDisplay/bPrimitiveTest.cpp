@@ -125,10 +125,35 @@ TEST_F(Primitives, AQuadInStripOrderFillsItsRectangle)
         bdClear(0x18, 0x18, 0x20, 128, 1.0f, 0, 0x1F);
         std::vector<uint8_t> quad = MakeRectangle(BVERTTYPE_SINGLE, -40, 40, 40, -40, kRed);
         draw(BDPRIMTYPE_QUADLIST, quad.data(), 4, BVERTTYPE_SINGLE);
-        for (const float* p :
-             {(const float[2]){0, -35}, (const float[2]){0, 35}, (const float[2]){-35, 0}, (const float[2]){35, 0}})
+        const float inside[4][2] = {{0, -35}, {0, 35}, {-35, 0}, {35, 0}};
+        for (const float* p : inside)
             EXPECT_EQ(At(p[0], p[1]), kRed) << p[0] << ", " << p[1];
         EXPECT_EQ(At(0, -45), kBackground);
+    }
+}
+
+// A filled quad list draws whole quads only: the vertices left over after
+// the last group of four draw nothing and are not read (the vertex block
+// ends with them).
+TEST_F(Primitives, AFilledQuadListWhoseCountIsNoMultipleOfFourDrawsItsWholeQuads)
+{
+    for (const Draw& draw : {kOrdinary, kScaled, kIndexed}) {
+        for (int leftOver : {1, 2, 3}) {
+            bdClear(0x18, 0x18, 0x20, 128, 1.0f, 0, 0x1F);
+            std::vector<uint8_t> vertices = MakeRectangle(BVERTTYPE_SINGLE, -100, 40, -20, -40, kRed);
+            const std::vector<uint8_t> next = MakeRectangle(BVERTTYPE_SINGLE, 20, 40, 100, -40, kYellow);
+            vertices.insert(vertices.end(), next.begin(), next.begin() + leftOver * sizeof(_TBPrimVertex));
+            const uint64_t before = Triangles();
+            draw(BDPRIMTYPE_QUADLIST, vertices.data(), 4 + leftOver, BVERTTYPE_SINGLE);
+            EXPECT_EQ(Triangles() - before, 2u) << leftOver;
+            EXPECT_EQ(At(-60, 0), kRed) << leftOver;
+            EXPECT_EQ(At(60, 0), kBackground) << leftOver;
+            EXPECT_EQ(At(60, 35), kBackground) << leftOver;
+
+            // Fewer than four vertices draw nothing.
+            draw(BDPRIMTYPE_QUADLIST, vertices.data() + 4 * sizeof(_TBPrimVertex), leftOver, BVERTTYPE_SINGLE);
+            EXPECT_EQ(Triangles() - before, 2u) << leftOver;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // conversions of world sizes, culling and the projection they leave behind.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bDisplay/bSprite.h"
 #include "bPictureCheck.h"
@@ -246,6 +247,69 @@ TEST_F(Sprites, ABoxsFacesWindSoThatCullingBackFacesKeepsTheNearSide)
     EXPECT_GT(depth[2], depth[1]);   // front faces culled: the far side
 }
 
+// The centre of the pixels not of the clear colour, in screen pixels; false
+// when there are none.
+bool DrawnCentre(float& x, float& y)
+{
+    std::vector<uint8_t> efb(512 * 448 * 4);
+    plGXReadEFB(0, 0, 512, 448, efb.data());
+    double sumX = 0, sumY = 0;
+    int count = 0;
+    for (int py = 0; py < 448; ++py)
+        for (int px = 0; px < 512; ++px)
+            if (efb[(size_t(py) * 512 + px) * 4] == 255) {
+                sumX += px + 0.5;
+                sumY += py + 0.5;
+                ++count;
+            }
+    x = float(sumX / count);
+    y = float(sumY / count);
+    return count > 0;
+}
+
+// In a viewport smaller than the screen, or off its corner, the point, a
+// sprite at it and a streak through it are drawn at one place: the pixel
+// the projection reports.
+TEST_F(Sprites, SpritesAndStreaksLandWhereTheirPointIsDrawnInAnyViewport)
+{
+    struct Case {
+        const char* what;
+        int x, y, w, h;
+    };
+    const Case cases[] = {{"full screen", 0, 0, 512, 448}, {"half width", 0, 0, 256, 448}, {"offset", 100, 60, 300, 200}};
+    bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
+    int white[4] = {255, 255, 255, 255};
+    for (const Case& c : cases) {
+        bdSetViewport(c.x, c.y, c.w, c.h);
+        bdSetViewIdentity();
+        bdSetupView();
+        float point[4] = {12.0f, -9.0f, 300.0f, 1.0f}, projected[4];
+        bdProjectVertices(projected, point, 1);
+        const float reportedX = projected[0] + bViewInfo.viewportCentreX;
+        const float reportedY = bViewInfo.viewportCentreY - projected[1];
+
+        const auto expectCentre = [&](const char* drawn) {
+            float x = 0, y = 0;
+            ASSERT_TRUE(DrawnCentre(x, y)) << c.what << ": " << drawn;
+            EXPECT_NEAR(x, reportedX, 0.5f) << c.what << ": " << drawn;
+            EXPECT_NEAR(y, reportedY, 0.5f) << c.what << ": " << drawn;
+            bdClear(0, 0, 0, 128, 1.0f, 0, 0x1F);
+        };
+        bdClear(0, 0, 0, 128, 1.0f, 0, 0x1F);
+        _TBPrimVertex square[4] = {{{point[0] - 2, point[1] + 2, point[2]}, {0, 0, -1}, {255, 255, 255, 255}, 0, 0},
+                                   {{point[0] - 2, point[1] - 2, point[2]}, {0, 0, -1}, {255, 255, 255, 255}, 0, 0},
+                                   {{point[0] + 2, point[1] + 2, point[2]}, {0, 0, -1}, {255, 255, 255, 255}, 0, 0},
+                                   {{point[0] + 2, point[1] - 2, point[2]}, {0, 0, -1}, {255, 255, 255, 255}, 0, 0}};
+        bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, square, 4);
+        expectCentre("the point");
+        ASSERT_EQ(bdDrawFixedFlatSprite(point, 4, 4, 0.0f, nullptr, 0, 0, 255, 255, 255, 255, nullptr, 0.0f), 1);
+        expectCentre("a sprite");
+        float start[4] = {point[0] - 3, point[1], point[2], 1}, end[4] = {point[0] + 3, point[1], point[2], 1};
+        ASSERT_EQ(bdDrawFixedStreak(start, 3, 0, white, end, 3, 0, white, nullptr, nullptr, 0.0f), 1);
+        expectCentre("a streak");
+    }
+}
+
 // Sprites, streaks and boxes drawn into the frame.
 TEST_F(Sprites, Picture)
 {
@@ -266,6 +330,14 @@ TEST_F(Sprites, Picture)
     float c[4] = {-40, -120, 250, 1}, d[4] = {160, -60, -50, 1};
     bdDrawStreakClipped(c, 6, 4, cold, d, 2, 2, hot, nullptr, nullptr, 0.0f);
     bCheckPicture("primitives/sprites.png", 2);
+    // Worked out by hand: the turned sprite's centre projects to 256 + 90 *
+    // 1.428148 / 300 * 256 = 365.7 across and 224 - 50 * 2.027833 / 300 * 224
+    // = 148.3 down, where it shows its colour (kept in six bits a channel).
+    uint8_t rgba[4];
+    plGXReadEFB(365, 148, 1, 1, rgba);
+    EXPECT_NEAR(rgba[0], 230, 4);
+    EXPECT_NEAR(rgba[1], 120, 4);
+    EXPECT_NEAR(rgba[2], 40, 4);
 }
 
 }   // namespace

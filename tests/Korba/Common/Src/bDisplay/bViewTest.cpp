@@ -63,6 +63,75 @@ TEST_F(View, FullScreenViewportAndThePointStraightAhead)
     EXPECT_GT(p[1], 0.0f);
 }
 
+// Viewports smaller than the screen: a projected point reports the pixel
+// where it is drawn, its clip codes are taken against the viewport there, and
+// the screen point goes back to the world point.
+TEST_F(View, PointsInAViewportReportThePixelWhereTheyAreDrawn)
+{
+    struct Case {
+        const char* what;
+        int x, y, w, h;
+    };
+    const Case cases[] = {{"full screen", 0, 0, 512, 448}, {"half width", 0, 0, 256, 448}, {"offset", 100, 60, 300, 200}};
+    for (const Case& c : cases) {
+        bdSetViewport(c.x, c.y, c.w, c.h);
+        bdSetViewIdentity();
+        bdSetupView();
+        // Straight ahead is drawn at the viewport's centre.
+        float p[4];
+        Project(0.0f, 0.0f, 100.0f, p);
+        EXPECT_NEAR(p[0], 0.0f, 1e-3) << c.what;
+        EXPECT_NEAR(p[1], 0.0f, 1e-3) << c.what;
+
+        // A point off the axis: where the hardware draws it, from the
+        // projection matrix and the whole-screen device range.
+        const float world[4] = {20.0f, -15.0f, 100.0f, 1.0f};
+        float clip[4];
+        bmMatMultiplyVector2(clip, bViewInfo.objectToClip, world);
+        const float pixelX = (clip[0] / clip[3] + 1.0f) * 256.0f, pixelY = (1.0f - clip[1] / clip[3]) * 224.0f;
+        Project(world[0], world[1], world[2], p);
+        EXPECT_NEAR(p[0] + bViewInfo.viewportCentreX, pixelX, 1e-3) << c.what;
+        EXPECT_NEAR(bViewInfo.viewportCentreY - p[1], pixelY, 1e-3) << c.what;
+
+        float back[4];
+        bdScreenToWorldPointOffset(p[0], p[1], 90.0f, back, BSCREENTOWORLD_SCALEDFROMNEAR);
+        EXPECT_NEAR(back[0], 20.0f, 0.01f) << c.what;
+        EXPECT_NEAR(back[1], -15.0f, 0.01f) << c.what;
+        EXPECT_NEAR(back[2], 100.0f, 0.01f) << c.what;
+    }
+    // Half width: straight ahead is drawn at pixel 128, the viewport's centre.
+    bdSetViewport(0, 0, 256, 448);
+    bdSetupView();
+    float p[4];
+    Project(0.0f, 0.0f, 100.0f, p);
+    EXPECT_NEAR(p[0] + bViewInfo.viewportCentreX, 128.0f, 1e-3);
+
+    // Offset viewport (100, 60, 300, 200): the world x drawn just inside and
+    // just beyond its right edge at pixel 400.
+    bdSetViewport(100, 60, 300, 200);
+    bdSetupView();
+    const auto worldX = [](float pixel) {
+        const float device = pixel / 256.0f - 1.0f;   // at depth 100: view z -100, w 100
+        return (device * 100.0f + 100.0f * bPerspMatrix[2][0]) / bPerspMatrix[0][0];
+    };
+    const float in[8] = {worldX(398.0f), 0, 100, 1, worldX(402.0f), 0, 100, 1};
+    float out[8];
+    int andCodes, orCodes;
+    bdProjectClipVertices(out, in, 1, &andCodes, &orCodes);
+    EXPECT_EQ(orCodes, 0);
+    bdProjectClipVertices(out, in + 4, 1, &andCodes, &orCodes);
+    EXPECT_EQ(andCodes, 0x2);
+
+    // A clip rectangle inside the viewport cuts the drawing, not the frame
+    // points are reported in.
+    float before[4], after[4];
+    Project(20.0f, -15.0f, 100.0f, before);
+    bdSetClipRectangle(150, 80, 50, 40);
+    Project(20.0f, -15.0f, 100.0f, after);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+}
+
 TEST_F(View, ViewportOffTheTargetBecomesOnePixel)
 {
     bdSetViewport(600, 0, 100, 100);
@@ -240,7 +309,8 @@ TEST_F(View, ScreenToWorldFindsThePointUnderTheScreenPoint)
 TEST_F(View, LookAtPointsTheViewAtTheTarget)
 {
     const float eye[3] = {0, 0, 0};
-    for (const float* target : {(const float[3]){100, 0, 0}, (const float[3]){0, 0, -100}, (const float[3]){30, 40, 50}}) {
+    const float targets[3][3] = {{100, 0, 0}, {0, 0, -100}, {30, 40, 50}};
+    for (const float* target : targets) {
         bdSetViewLookAt(eye, target, 0.0f);
         bdSetupView();
         float p[4];

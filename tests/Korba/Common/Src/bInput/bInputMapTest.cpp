@@ -200,6 +200,65 @@ TEST_F(InputMaps, InvertAndFullScale)
     EXPECT_EQ(half->value, 16380);
 }
 
+// An inverted control drives its channel toward the negated value; a ramp
+// gets there step by step and stays.
+TEST_F(InputMaps, InvertedChannelsRampTowardTheNegatedValue)
+{
+    struct Case {
+        int type;
+        uint32_t flags;
+        int ramp;
+        uint32_t code, second;
+        std::vector<int> values;   // frames 1 to 5; left instead of right from frame 4
+    };
+    const Case cases[] = {
+        {BICHANNELTYPE_ANALOG, 0, 1000, BICONTROL_ANALOGL, 0, {-1000, -2000, -3000, -4000, -5000}},
+        {BICHANNELTYPE_ANALOG, 0, 20000, BICONTROL_ANALOGL, 0, {-20000, -32760, -32760, -32760, -32760}},
+        {BICHANNELTYPE_AXIS, 0, 1000, BICONTROL_STICKX, 0, {-1000, -2000, -3000, -4000, -5000}},
+        // Right reads negative; left turns the sign over, snapping to 0 first.
+        {BICHANNELTYPE_AXIS, BICHANNELFLAG_AXISSNAP, 10000, BICONTROL_DPADRIGHT, BICONTROL_DPADLEFT,
+         {-10000, -20000, -30000, 10000, 20000}},
+    };
+    Start("1 0 buttons=RIGHT triggers=255,0 stick=87,0\n4 0 buttons=LEFT\n");
+    _TBIChannelMap* map = biCreateMap(4);
+    std::vector<_TBIInputChannel*> channels;
+    for (const Case& c : cases) {
+        channels.push_back(biCreateChannel(map, "Inverted", c.type, c.flags, 0, c.ramp, 0));
+        biBindInput(channels.back(), c.code | BICODE_INVERT, c.second);
+    }
+    std::vector<std::vector<int>> values = ValuesUntil(*this, channels, 5);
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(values[i], cases[i].values) << "case " << i;
+}
+
+// Speeds and scales up to the int limits: worked out in 64 bits, the values
+// end within the int range.
+TEST_F(InputMaps, SpeedsAndScalesAtTheIntLimits)
+{
+    struct Case {
+        int type, fullScale, ramp, decay;
+        uint32_t code;
+        std::vector<int> values;   // frames 1 to 4; right until frame 3, then left and released
+    };
+    const Case cases[] = {
+        {BICHANNELTYPE_ANALOG, 0, INT32_MAX, INT32_MAX, BICONTROL_ANALOGL, {32760, 32760, 0, 0}},
+        {BICHANNELTYPE_AXIS, 0, INT32_MAX, 0, BICONTROL_STICKX | BICODE_INVERT, {-32760, -32760, 32760, 32760}},
+        {BICHANNELTYPE_AXIS, 0, INT32_MAX, INT32_MAX, BICONTROL_STICKX, {32760, 32760, -32760, -32760}},
+        {BICHANNELTYPE_ANALOG, INT32_MAX, 0, 0, BICONTROL_ANALOGL | biPercentCode(1023), {INT32_MAX, INT32_MAX, 0, 0}},
+        {BICHANNELTYPE_ANALOG, INT32_MAX, 0, 0, BICONTROL_ANALOGL | BICODE_INVERT, {-INT32_MAX, -INT32_MAX, 0, 0}},
+    };
+    Start("1 0 triggers=255,0 stick=87,0\n3 0 triggers=0,0 stick=-87,0\n");
+    _TBIChannelMap* map = biCreateMap(5);
+    std::vector<_TBIInputChannel*> channels;
+    for (const Case& c : cases) {
+        channels.push_back(biCreateChannel(map, "Limits", c.type, 0, c.fullScale, c.ramp, c.decay));
+        biBindInput(channels.back(), c.code, 0);
+    }
+    std::vector<std::vector<int>> values = ValuesUntil(*this, channels, 4);
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(values[i], cases[i].values) << "case " << i;
+}
+
 TEST_F(InputMaps, ModifiersGateTheirBindingAndTheOnesAfterIt)
 {
     Start("1 0 buttons=A\n2 0 buttons=A,Z\n3 0 buttons=B\n4 0 buttons=B,Z\n");
@@ -212,6 +271,20 @@ TEST_F(InputMaps, ModifiersGateTheirBindingAndTheOnesAfterIt)
     special->bindings[0].codeCount = 2;
     std::vector<FrameState> states = Track(*this, special, 4);
     EXPECT_EQ(states, (std::vector<FrameState>{{0, 0}, {32760, 1}, {0, 0}, {32760, 1}}));
+}
+
+// Whatever count a binding is given, it reads its six codes and no further.
+TEST_F(InputMaps, ABindingReadsAtMostSixCodes)
+{
+    Start("1 0 buttons=A,Z\n");
+    _TBIChannelMap* map = biCreateMap(1);
+    _TBIInputChannel* chord = BoundChannel(map, "Chord", BICHANNELTYPE_DIGITAL, 0, BICONTROL_A);
+    _TBIInputBinding& binding = chord->bindings[0];
+    for (int i = 1; i < BIBINDING_MAXCODES; i++)
+        binding.codes[i] = BICONTROL_Z;
+    binding.codeCount = BIBINDING_MAXCODES + 3;
+    Read();
+    EXPECT_EQ(chord->value, 32760) << "A and five modifiers, all down";
 }
 
 TEST_F(InputMaps, BindingBothPadsTakesTwoOfTheSixSlots)
@@ -257,6 +330,9 @@ TEST_F(InputMaps, AMapHoldsItsCapacityOfChannels)
     EXPECT_EQ(biCreateMap(-1), nullptr);
     EXPECT_NE(log.find("biCreateMap: ERROR - Out of memory\n"), std::string::npos);
     EXPECT_EQ(biCreateMap(1 << 20), nullptr);   // more than the heap holds
+    // Its block is tagged like every other, not with a path.
+    EXPECT_NE(log.find("File("), std::string::npos) << log;
+    EXPECT_EQ(log.find(".cpp"), std::string::npos) << log;
 }
 
 TEST_F(InputMaps, IdleTimeCountsFromTheLastActiveChannel)
@@ -318,8 +394,14 @@ TEST_F(InputMaps, DeletingMapsKeepsTheRingIntact)
     biDeleteMap(a);
     EXPECT_EQ(bInputMapList, c);
     EXPECT_EQ(c->next, c);
-    biCreateMap(2);
+    // The exclusive map goes with its map: every other map is read again.
+    bExclusiveMap = c;
+    biDeleteMap(c);
+    EXPECT_EQ(bExclusiveMap, nullptr);
+    _TBIChannelMap* d = biCreateMap(2);
+    bExclusiveMap = d;
     biDeleteAllMaps();
+    EXPECT_EQ(bExclusiveMap, nullptr);
     EXPECT_EQ(bInputMapList, nullptr);
     Read();   // nothing left to walk
 }

@@ -97,6 +97,73 @@ TEST_F(Rumble, RefusedEffects)
     EXPECT_EQ(biAddRumbleEffect(1, -1, 100, 100, -1, 50, 0, BRUMBLESTYLE_STEADY), 1);
 }
 
+// A zero or negative length ends the effect at its first pass, which still
+// sends the power of that pass.
+TEST_F(Rumble, ZeroLengthEffectsEndAtTheirFirstPass)
+{
+    for (int length : {0, -500}) {
+        ASSERT_EQ(biAddRumbleEffect(0, 0, 32767, length, -1, 50, 0, BRUMBLESTYLE_STEADY), 1) << length;
+        EXPECT_EQ(bRumbleControllers[0].effects[0].length, 0u);
+        biFFSetParm(0, BFFPARM_POWER, 1000);
+        PassAfter(100);
+        EXPECT_EQ(bRumbleControllers[0].effectCount, 0) << length;
+        EXPECT_EQ(bRumbleControllers[0].effects[0].strength, 0) << length;
+        EXPECT_EQ(Power(0), 0) << length;
+    }
+}
+
+// Negative strengths take from the sum; a negative sum is no rumble at all.
+TEST_F(Rumble, NegativeEffectsTakeFromTheSum)
+{
+    const struct {
+        std::vector<int> strengths;
+        int power;
+    } cases[] = {
+        {{-20000}, 0},
+        {{30000, -20000}, 10000 * 65535 / 32767},
+        {{-32767, -32767, 10}, 0},
+    };
+    for (const auto& c : cases) {
+        biStopRumble(0);
+        for (int strength : c.strengths)
+            ASSERT_EQ(biAddRumbleEffect(0, 0, strength, 1000, 0, 100, 0, BRUMBLESTYLE_STEADY), 1);
+        biFFSetParm(0, BFFPARM_POWER, 1000);
+        PassAfter(100);
+        EXPECT_EQ(Power(0), c.power) << c.strengths[0];
+    }
+    EXPECT_EQ(bPadRecords[0].offPeriod, 0u) << "the motor stays off";
+}
+
+// Lengths, delays, strengths and envelope shares up to the int limits are
+// worked out in 64 bits; the power stays within 0 to 65535.
+TEST_F(Rumble, ArgumentsAtTheIntLimits)
+{
+    const struct {
+        int strength, length, attack, sustain, delay;
+        int power;   // after the first pass, 100 ms in
+    } cases[] = {
+        {INT32_MAX, 1000, 0, 100, 0, 65535},
+        {INT32_MIN, 1000, 0, 100, 0, 0},
+        {32767, INT32_MAX, -1, 50, 0, 0},              // a very long rise
+        {32767, 1000, 0, 100, INT32_MAX, 0},           // not started yet
+        {32767, 1000, -1, INT32_MIN, 0, 0},            // attack and release as long as they get
+        {32767, 1000, INT32_MAX, 0, 0, 0},
+        {32767, 1000, INT32_MIN, INT32_MIN, 0, 0},
+        {32767, 1000, INT32_MIN, 0, 0, 0},             // falling from the start
+        {INT32_MAX, 1000, INT32_MAX, INT32_MAX, 0, 100 * 65535 / 32767},   // rising: level 100
+    };
+    for (const auto& c : cases) {
+        biStopRumble(0);
+        ASSERT_EQ(biAddRumbleEffect(0, 0, c.strength, c.length, c.attack, c.sustain, c.delay, BRUMBLESTYLE_STEADY), 1);
+        PassAfter(100);
+        EXPECT_EQ(Power(0), c.power) << c.strength << " " << c.length << " " << c.attack << " " << c.sustain;
+    }
+    for (int power : {INT32_MIN, -1, 65536, INT32_MAX}) {
+        EXPECT_EQ(biFFSetParm(0, BFFPARM_POWER, power), 1);
+        EXPECT_EQ(Power(0), power < 0 ? 0 : 65535) << power;
+    }
+}
+
 TEST_F(Rumble, DelayedEffectStartsLaterAndRunsItsWholeLength)
 {
     biAddRumbleEffect(0, 0, 32767, 1000, 0, 100, 500, BRUMBLESTYLE_STEADY);

@@ -313,6 +313,17 @@ TEST_F(BkgLoad, ACallersBufferMustHoldTheFile)
     bkHeapFree(small);
 }
 
+TEST_F(BkgLoad, ABufferOutsideTheHeapHasNoKnownRoom)
+{
+    WritePackage("pak.gcp", 100);
+    unsigned char stackBuffer[4096] = {};
+    int size = 0;
+    EXPECT_EQ(bkLoadPackageBkg(nullptr, "pak", "LOADED", &size, stackBuffer), nullptr);
+    EXPECT_TRUE(LastErrorHas("LoadSingleFileBkg: Buffer 0x")) << bErrorMessages[0].text;
+    EXPECT_TRUE(LastErrorHas("is not a heap block: its room is not known")) << bErrorMessages[0].text;
+    EXPECT_EQ(bkgCommandCount, 0);
+}
+
 TEST_F(BkgLoad, StopsWithALoadHalfDone)
 {
     WritePackage("half.gcp", 600000);

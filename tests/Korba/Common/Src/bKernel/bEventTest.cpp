@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bDiscTestEnv.h"
@@ -150,6 +151,21 @@ int Count(const std::string& text, const std::string& part)
     return count;
 }
 
+// Logs written while the function runs, with the game's verbose level 0.
+template <typename Body> std::string LoggedAtLevelZero(Body body)
+{
+    std::string output;
+    plSetDebugSink(Capture, &output);
+    const uint32_t streamFlags = bDefaultDebugStream.flags;
+    bDefaultDebugStream.flags |= BDEBUGSTREAM_DEBUGOUTPUT;
+    bkPushVerboseLevel(BDVERBOSE_NONE, ~0u, 0);
+    body();
+    bkPopVerboseLevel();
+    plSetDebugSink(nullptr, nullptr);
+    bDefaultDebugStream.flags = streamFlags;
+    return output;
+}
+
 TEST_F(Events, OverflowLosesTheNewOrDropsTheOldest)
 {
     const struct {
@@ -158,21 +174,17 @@ TEST_F(Events, OverflowLosesTheNewOrDropsTheOldest)
         int warnings;
     } cases[] = {{0, {"A", "B"}, 1}, {BEVENTQUEUE_DROPOLDEST, {"B", "C"}, 0}};
     for (const auto& c : cases) {
-        std::string output;
-        plSetDebugSink(Capture, &output);
-        const uint32_t streamFlags = bDefaultDebugStream.flags;
-        bDefaultDebugStream.flags |= BDEBUGSTREAM_DEBUGOUTPUT;
         bkCreateEvent("full");
         _TBEventClient* queue = bkTrapEventQueue("full", 2, c.flags);
         // Data bytes that are not text and have no terminator.
         uint8_t data[BEVENT_DATA_SIZE];
         for (int i = 0; i < BEVENT_DATA_SIZE; i++)
             data[i] = uint8_t(0xF0 + i);
-        bkGenerateEvent("full", "A", data, 1);
-        bkGenerateEvent("full", "B", data, 1);
-        bkGenerateEvent("full", "C", data, 1);
-        plSetDebugSink(nullptr, nullptr);
-        bDefaultDebugStream.flags = streamFlags;
+        const std::string output = LoggedAtLevelZero([&] {
+            bkGenerateEvent("full", "A", data, 1);
+            bkGenerateEvent("full", "B", data, 1);
+            bkGenerateEvent("full", "C", data, 1);
+        });
 
         EXPECT_EQ(Pop(queue), c.kept[0]) << c.flags;
         EXPECT_EQ(Pop(queue), c.kept[1]) << c.flags;
@@ -181,6 +193,7 @@ TEST_F(Events, OverflowLosesTheNewOrDropsTheOldest)
                                 "'f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff' due to queue overflow ***\n"),
                   c.warnings)
             << output;
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << "a log line, not an error: " << output;
         bkDeleteEvent("full");
     }
 }
@@ -189,9 +202,11 @@ TEST_F(Events, OverflowWarningWithNullParameters)
 {
     bkCreateEvent("tiny");
     bkTrapEventQueue("tiny", 1, 0);
-    bkGenerateEvent("tiny", "first", nullptr, 1);
-    bkGenerateEvent("tiny", nullptr, nullptr, 1);
-    EXPECT_TRUE(LastErrorHas("lost parameters '[NULL]' '[NULL]'")) << bErrorMessages[0].text;
+    const std::string output = LoggedAtLevelZero([] {
+        bkGenerateEvent("tiny", "first", nullptr, 1);
+        bkGenerateEvent("tiny", nullptr, nullptr, 1);
+    });
+    EXPECT_NE(output.find("lost parameters '[NULL]' '[NULL]'"), std::string::npos) << output;
 }
 
 TEST_F(Events, LongNamesAndTextsAreCut)
@@ -277,6 +292,110 @@ TEST_F(Events, ACallbackMayDeleteItsOwnClient)
     bkGenerateEvent("once", "1", nullptr, 1);
     bkGenerateEvent("once", "2", nullptr, 1);
     EXPECT_EQ(after.calls.size(), 2u);
+}
+
+// A callback that deletes what a raise still has to walk: a later client of
+// its event, the event's traps, the event itself, or a later client from a
+// nested raise. It then traps a client of another event, which takes the
+// freed memory if the deletion was not held back.
+struct Deletion {
+    const char* what;
+    void (*act)(struct Scene&);
+    bool eventSurvives;
+};
+
+struct Scene {
+    const Deletion* deletion;
+    _TBEventClient* victim;
+    Seen victimSeen, otherSeen;
+};
+
+// The victim is deleted once: the deleter runs again in the second raise,
+// when the victim's record has been freed.
+void DeleteVictim(char*, char*, void*, void* context)
+{
+    bkDeleteEventClient(std::exchange(static_cast<Scene*>(context)->victim, nullptr));
+}
+
+void Deleter(char*, char*, void*, void* context)
+{
+    auto* scene = static_cast<Scene*>(context);
+    scene->deletion->act(*scene);
+    bkTrapEventCallback("other", Record, &scene->otherSeen);
+}
+
+const Deletion deletions[] = {
+    {"a later client", [](Scene& scene) { bkDeleteEventClient(std::exchange(scene.victim, nullptr)); }, true},
+    {"the traps", [](Scene&) { bkDeleteEventTraps("this"); }, true},
+    {"the event", [](Scene&) { bkDeleteEvent("this"); }, false},
+    {"a later client from a nested raise", [](Scene&) { bkGenerateEvent("inner", "x", nullptr, 1); }, true},
+};
+
+TEST_F(Events, DeletionsDuringARaiseWaitUntilItEnds)
+{
+    for (const Deletion& deletion : deletions) {
+        const uint32_t usedBefore = bHeap.usedBytes;
+        Scene scene{&deletion, nullptr, {}, {}};
+        bkCreateEvent("this");
+        bkCreateEvent("other");
+        bkCreateEvent("inner");
+        bkTrapEventCallback("inner", DeleteVictim, &scene);
+        bkTrapEventCallback("this", Deleter, &scene);
+        scene.victim = bkTrapEventCallback("this", Record, &scene.victimSeen);
+
+        EXPECT_EQ(bkGenerateEvent("this", "first", nullptr, 1), 1) << deletion.what;
+        EXPECT_TRUE(scene.victimSeen.calls.empty()) << deletion.what;
+        EXPECT_TRUE(scene.otherSeen.calls.empty()) << deletion.what << ": " << scene.otherSeen.calls[0];
+        EXPECT_EQ(bkGenerateEvent("other", "x", nullptr, 1), 1);
+        EXPECT_EQ(scene.otherSeen.calls, std::vector<std::string>{"other:x"}) << deletion.what;
+        EXPECT_EQ(bkGenerateEvent("this", "second", nullptr, 1), deletion.eventSurvives ? 1 : 0) << deletion.what;
+        EXPECT_TRUE(scene.victimSeen.calls.empty()) << deletion.what;
+
+        for (const char* name : {"this", "other", "inner"})
+            bkDeleteEvent(name);
+        EXPECT_EQ(bHeap.usedBytes, usedBefore) << deletion.what << ": the held-back records are freed";
+    }
+}
+
+void DeleteAndCreateAgain(char*, char*, void*, void* context)
+{
+    bkDeleteEvent("again");
+    EXPECT_EQ(bkGenerateEvent("again", "inside", nullptr, 1), 0) << "a deleted event is no longer found";
+    bkCreateEvent("again");
+    bkTrapEventCallback("again", Record, context);
+}
+
+TEST_F(Events, AnEventDeletedDuringARaiseCanBeMadeAgain)
+{
+    Seen seen;
+    bkCreateEvent("again");
+    bkTrapEventCallback("again", DeleteAndCreateAgain, &seen);
+    EXPECT_EQ(bkGenerateEvent("again", "1", nullptr, 1), 1);
+    EXPECT_TRUE(seen.calls.empty());
+    EXPECT_EQ(bEventHasClients("again"), 1);
+    EXPECT_EQ(bkGenerateEvent("again", "2", nullptr, 1), 1);
+    EXPECT_EQ(seen.calls, std::vector<std::string>{"again:2"});
+    bkDeleteEvent("again");
+    EXPECT_EQ(bkGenerateEvent("again", "3", nullptr, 1), 0);
+}
+
+void DeleteQueueAndPop(char*, char*, void*, void* context)
+{
+    auto* queue = *static_cast<_TBEventClient**>(context);
+    bkDeleteEventClient(queue);
+    EXPECT_EQ(bkPopEvent(queue, nullptr, nullptr), 0) << "a deleted queue has nothing to pop";
+    EXPECT_EQ(bEventHasClients("q"), 1) << "the deleting callback is still a client";
+}
+
+TEST_F(Events, AQueueDeletedDuringARaiseGetsNothingMore)
+{
+    _TBEventClient* queue = nullptr;
+    bkCreateEvent("q");
+    queue = bkTrapEventQueue("q", 2, 0);
+    bkGenerateEvent("q", "before", nullptr, 1);
+    bkTrapEventCallback("q", DeleteQueueAndPop, &queue);
+    EXPECT_EQ(bkGenerateEvent("q", "during", nullptr, 1), 1);
+    bkDeleteEvent("q");
 }
 
 }   // namespace

@@ -55,7 +55,7 @@ TEST_F(Packages, OpensFromTheDiscAndLoadsEveryEntry)
     EXPECT_EQ(HeapGrowth(), 0u);
 }
 
-TEST_F(Packages, ABufferIsUsedOnlyWhenItHoldsTheEntryAndTheExtra)
+TEST_F(Packages, ABufferIsUsedOnlyWhenItIsAHeapBlockHoldingTheEntryAndTheExtra)
 {
     WriteToDisc("three", BuildPackage(Three()));
     _TBPackageIndex* disc = bkOpenPackage("three");
@@ -63,14 +63,53 @@ TEST_F(Packages, ABufferIsUsedOnlyWhenItHoldsTheEntryAndTheExtra)
     ASSERT_NE(disc, nullptr);
     ASSERT_NE(memory, nullptr);
     auto* buffer = static_cast<uint8_t*>(bkHeapAlloc(128, "File", __LINE__, BALLOC_KERNEL));
+    uint8_t outsideTheHeap[4096] = {};
     for (_TBPackageIndex* package : {disc, memory}) {
         EXPECT_EQ(bkLoadFileByCRC(package, Crc("beta.bin"), buffer, nullptr, nullptr, 28), buffer);
         EXPECT_EQ(buffer[99], 'b');
         EXPECT_EQ(bkLoadFileByCRC(package, Crc("beta.bin"), buffer, nullptr, nullptr, 29), nullptr);
+        // Memory the heap does not own has no known room.
+        bErrorMessages[0].text[0] = 0;
+        EXPECT_EQ(bkLoadFileByCRC(package, Crc("beta.bin"), outsideTheHeap, nullptr, nullptr, 0), nullptr);
+        EXPECT_TRUE(LastErrorHas("bkLoadFileByCRC: Buffer 0x")) << bErrorMessages[0].text;
+        EXPECT_TRUE(LastErrorHas("is not a heap block: its room is not known")) << bErrorMessages[0].text;
+        EXPECT_EQ(outsideTheHeap[0], 0) << "nothing written";
     }
     bkHeapFree(buffer);
     bkClosePackage(disc);
     bkClosePackage(memory);
+    EXPECT_EQ(HeapGrowth(), 0u);
+}
+
+// Tagless entries whose tag offsets are not 0, in a package without a tag
+// table: looking for tags must not step from the missing table.
+TEST_F(Packages, TaglessEntriesOfAPackageWithoutTags)
+{
+    GcpPackage source = Three();
+    for (GcpEntry& entry : source.entries)
+        entry.tags.clear();
+    std::vector<uint8_t> file = BuildPackage(source);
+    const uint32_t index = (uint32_t(file[16]) << 24 | file[17] << 16 | file[18] << 8 | file[19]) * source.blockSize;
+    for (size_t i = 0; i < source.entries.size(); i++)
+        file[index + i * BPACKAGE_INDEX_ENTRY_SIZE + 23] = 0x40;   // tag offset 64
+    WriteToDisc("tagless", file);
+    _TBPackageIndex* disc = bkOpenPackage("tagless");
+    _TBPackageIndex* memory = InMemory(file);
+    for (_TBPackageIndex* package : {disc, memory}) {
+        ASSERT_NE(package, nullptr);
+        ASSERT_EQ(package->tags, nullptr);
+        EXPECT_FALSE(bPackageEntryHasTag(package, &package->index[0], 0));
+        EXPECT_EQ(bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0), 0);
+        const uint32_t stale[1] = {7};
+        _TBFileTagInfo tags{stale, 9};
+        void* data = bkLoadFileByCRC(package, Crc("gamma.bin"), nullptr, nullptr, &tags, 0);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(tags.tags, nullptr);
+        EXPECT_EQ(tags.tagCount, 0u);
+        if (package == disc)
+            bkHeapFree(data);
+        bkClosePackage(package);
+    }
     EXPECT_EQ(HeapGrowth(), 0u);
 }
 

@@ -127,7 +127,8 @@ TEST_F(StringTables, TheNameCarriesADotAndTheLanguageCode)
 
 TEST_F(StringTables, ATableWithNoEntriesIsRefused)
 {
-    EXPECT_EQ(Load(BuildStab("# nothing\n")), nullptr);
+    // The string-table builder refuses to write one: the header alone.
+    EXPECT_EQ(Load(std::vector<uint8_t>(60, 0)), nullptr);
     EXPECT_TRUE(LastErrorHas("bLoadResource: Could not load 'strings'"));
     EXPECT_EQ(bkFindStringByCRC(nullptr, 1, 0), nullptr);
 }

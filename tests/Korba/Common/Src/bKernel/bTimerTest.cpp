@@ -62,6 +62,18 @@ TEST_F(Timer, SleepMovesTheVirtualClockByItsLength)
     EXPECT_EQ(bkTimerRead() - before, 20u * 40500u);
 }
 
+TEST_F(Timer, NegativeSleepReturnsAtOnce)
+{
+    const uint64_t before = bkTimerRead();
+    bkSleep(-1, 0);
+    bkSleep(INT32_MIN, 1);
+    EXPECT_EQ(bkTimerRead(), before);
+    // On the real clock too: a wrapped target would never be reached.
+    plClockSetVirtual(false);
+    bkSleep(-5, 0);
+    plClockSetVirtual(true);
+}
+
 TEST_F(Timer, ClockReadsTheCalendar)
 {
     plCalendarSetStart(2026, 3, 5, 7, 8, 9);

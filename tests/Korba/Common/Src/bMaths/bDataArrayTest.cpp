@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Korba/Common/Src/bKernel/heap/bHeapTestSupport.h"
 #include "Platform/plOS.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
@@ -72,8 +74,7 @@ TEST_F(bDataArray, OneBlockFromTheMathsModule)
     EXPECT_EQ(reinterpret_cast<uint8_t*>(array->elements), reinterpret_cast<uint8_t*>(array + 1));
     EXPECT_EQ(array->scratch, array->elements + 10);
     EXPECT_GE(bkHeapGetBlockSize(array), static_cast<int>(sizeof(TBDataArray) + 20 * sizeof(TBDataElement)));
-    const auto* header = reinterpret_cast<const _TBHeapBlock*>(reinterpret_cast<uint8_t*>(array) - BHEAP_HEADER_SIZE);
-    EXPECT_EQ(header->flags, 0x2007);
+    EXPECT_EQ(HeaderOf(array).flags, 0x2007);
     bmDataArrayDelete(array);
 
     TBDataArrayWide* wide = bmDataArrayCreateWide(10, BDATAARRAY_NOSCRATCH);
@@ -169,6 +170,43 @@ TEST_F(bDataArray, SortsMatchTheStandardLibrary)
                 bmDataArrayDelete(array);
             }
         }
+    }
+}
+
+// Runs the function on a thread with a stack of the given size.
+void RunOnSmallStack(size_t stackBytes, void (*function)(void*), void* argument)
+{
+    struct Call {
+        void (*function)(void*);
+        void* argument;
+    } call{function, argument};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    auto start = [](void* context) -> void* {
+        auto* c = static_cast<Call*>(context);
+        c->function(c->argument);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, start, &call), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Keys in reverse order are the quick sort's worst case: recursing into both
+// parts would go thousands of calls deep.
+TEST_F(bDataArray, QuickSortRecursionStaysShallow)
+{
+    constexpr int count = 30000;
+    std::vector<TBDataElement> elements(count);
+    for (int i = 0; i < count; i++)
+        elements[i] = {static_cast<float>(count - i), Tag(i)};
+    TBDataArray array{elements.data(), nullptr, count, count, BDATAARRAY_NOSCRATCH};
+    RunOnSmallStack(64 * 1024, [](void* a) { bmDataArraySort(static_cast<TBDataArray*>(a), BSORTTYPE_QUICK); }, &array);
+    for (int i = 0; i < count; i++) {
+        ASSERT_EQ(elements[i].key, static_cast<float>(i + 1)) << i;
+        ASSERT_EQ(elements[i].data, Tag(count - 1 - i)) << i;
     }
 }
 

@@ -69,6 +69,13 @@ TEST(bMathsScalar, Conversions)
     EXPECT_EQ(bmFloatToInt(-1.7f), -1);
     EXPECT_EQ(bmFloatToInt(1.7f), 1);
     EXPECT_EQ(bmFloatToInt(-2147483648.0f), INT32_MIN);
+    // Beyond the range the conversion saturates as the console's does.
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (float big : {2147483648.0f, 3e9f, 1e30f, infinity})
+        EXPECT_EQ(bmFloatToInt(big), INT32_MAX) << big;
+    for (float small : {-2147483904.0f, -3e9f, -1e30f, -infinity, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(bmFloatToInt(small), INT32_MIN) << small;
+    EXPECT_EQ(bmFloatToInt(2147483520.0f), 2147483520);   // the largest float below 2^31
     EXPECT_EQ(bmFAbs(-0.5f), 0.5f);
     EXPECT_EQ(bmFAbs(0.5f), 0.5f);
     EXPECT_TRUE(std::signbit(bmFAbs(std::numeric_limits<float>::quiet_NaN())));   // not >= 0: negated

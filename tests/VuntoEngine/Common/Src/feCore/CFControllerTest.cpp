@@ -1,5 +1,6 @@
 // Input controllers: live only while their mode sees the input, debounced on
 // becoming visible, and their smoothed sticks.
+#include <string>
 #include <vector>
 
 #include "bInput/bInput.h"
@@ -132,6 +133,66 @@ TEST_F(Sticks, ChannelsAndBindingsBeyondTheMapAreRefused)
     EXPECT_EQ(controller->BindInput(2, int(BICONTROL_A), 0, 0), 0);
     EXPECT_EQ(controller->BindInput(-1, int(BICONTROL_A), 0, 0), 0);
     EXPECT_EQ(controller->BindInput(0, int(BICONTROL_STICKX), 0, 0), 1);
+}
+
+TEST_F(Sticks, BindingsCarryThePadAndScaleInTheirFields)
+{
+    const struct {
+        int pad;
+        int scale;
+        int second;   // the second control as given
+        uint32_t first, secondBound;
+    } cases[] = {
+        {2, 50, int(BICONTROL_B), 0x06420000u | BICONTROL_A, 0x06420000u | BICONTROL_B},
+        // Without a pad the first code reads no device; the second keeps its own pad field.
+        {-1, 0, int(BICONTROL_B | 0x30000), 0x000F0000u | BICONTROL_A, 0x00030000u | BICONTROL_B},
+        {15, 1023, 0, 0x7FEF0000u | BICONTROL_A, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pad);
+        controller->fPad = c.pad;
+        _TBIInputChannel* channel = controller->fChannels[0];
+        channel->bindingCount = 0;
+        ASSERT_EQ(controller->BindInput(0, int(BICONTROL_A), c.second, c.scale), 1);
+        EXPECT_EQ(channel->bindings[0].codes[0], c.first);
+        EXPECT_EQ(channel->bindings[0].codes[1], c.secondBound);
+    }
+}
+
+TEST_F(Sticks, APadOrScaleBeyondItsFieldIsRefused)
+{
+    const struct {
+        int pad;
+        int scale;
+    } cases[] = {{16, 0}, {-2, 0}, {0, 1024}, {0, -1}, {0, 0x7FFFFFFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pad << " " << c.scale);
+        controller->fPad = c.pad;
+        log.clear();
+        EXPECT_EQ(controller->BindInput(0, int(BICONTROL_A), int(BICONTROL_B), c.scale), 0);
+        EXPECT_EQ(controller->fChannels[0]->bindingCount, 0);
+        EXPECT_NE(log.find("out of range, channel 0 not bound"), std::string::npos) << log;
+    }
+}
+
+TEST_F(Sticks, OnlyTwoSticksExistAndChannelsBeyondTheFieldAreNone)
+{
+    for (int stick : {-1, 2, 1000}) {
+        log.clear();
+        controller->SetInputStick(EFInputStickID(stick), 0, 1, 1.0f);
+        EXPECT_NE(log.find("Stick " + std::to_string(stick) + " does not exist"), std::string::npos) << log;
+    }
+    for (const TFInputStick& stick : controller->fSticks) {
+        EXPECT_EQ(stick.xChannel, -1);
+        EXPECT_EQ(stick.yChannel, -1);
+    }
+    // 256 would wrap to channel 0 in the stick's byte.
+    controller->SetInputStick(FINPUTSTICK_1, 256, 1, 1.0f);
+    EXPECT_EQ(controller->fSticks[1].xChannel, -1);
+    EXPECT_EQ(controller->fSticks[1].yChannel, 1);
+    controller->fChannels[0]->value = BINPUT_FULL_SCALE;
+    controller->Update();
+    EXPECT_EQ(controller->fSticks[1].strength, 0.0f);
 }
 
 } // namespace

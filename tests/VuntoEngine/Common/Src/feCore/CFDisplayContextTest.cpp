@@ -72,32 +72,42 @@ TEST_F(DisplayContext, AViewportOfNegativeSizeFollowsTheScreen)
 
 TEST_F(DisplayContext, FogOffStillSetsAFarRange)
 {
+    made->SetFogDistance(100.0f, 200.0f, FCHANGE_ATONCE, 0.0f);
+    made->SetFogColour(10, 20, 30, FCHANGE_ATONCE, 0.0f);
     made->SetFlags(FDISPLAYFLAG_FOG, FDISPLAYFLAG_FOG);
     made->fSetupDisplay();
     EXPECT_EQ(bRenderState.current[BDRENDERSTATE_FOG].value, 1u);
+    EXPECT_EQ(bRenderState.fogStart, 100.0f);
+    EXPECT_EQ(bRenderState.fogEnd, 200.0f);
+    EXPECT_EQ(bRenderState.fogColour[2], 30);
     made->SetFlags(0, FDISPLAYFLAG_FOG);
     made->fSetupDisplay();
     EXPECT_EQ(bRenderState.current[BDRENDERSTATE_FOG].value, 0u);
+    EXPECT_EQ(bRenderState.fogStart, 1000000.0f);
+    EXPECT_EQ(bRenderState.fogEnd, 1100000.0f);
     EXPECT_EQ(feCurrentDisplayContext, made);
 }
 
 TEST_F(DisplayContext, OpaqueFlipColourClearsAndTranslucentBlends)
 {
+    // Black over white. Alpha 127 and up clears to black; below it a quad is
+    // blended over the whole screen with the vertex alpha taken as a/255:
+    // 255 * (255 - a) / 255, kept in the frame's 6 bits a channel (v >> 2)
+    // and read back widened (c << 2 | c >> 4). Alpha 126: 129 -> 32 -> 130;
+    // alpha 64: 191 -> 47 -> 190.
+    const struct {
+        int alpha;
+        int red;
+    } cases[] = {{127, 0}, {126, 130}, {64, 190}};
     made->SetFlags(FDISPLAYFLAG_CLEAR, FDISPLAYFLAG_CLEAR);
-    for (int alpha : {127, 64}) {
+    for (const auto& c : cases) {
         ASSERT_EQ(bdBeginScene(), 1);
         bdClear(255, 255, 255, 128, 1.0f, 0, 0x1F);
-        made->SetFlipColour(0, 0, 0, alpha, FCHANGE_ATONCE, 0.0f);
+        made->SetFlipColour(0, 0, 0, c.alpha, FCHANGE_ATONCE, 0.0f);
         made->fSetupDisplay();
         bdEndScene();
-        // Over white: black when cleared, grey over the whole screen when blended.
-        for (const auto& [x, y] : {std::pair{320, 224}, std::pair{0, 0}, std::pair{639, 447}}) {
-            const int red = int(Pixel(x, y) >> 16);
-            if (alpha == 127)
-                EXPECT_EQ(red, 0) << x << "," << y;
-            else
-                EXPECT_TRUE(red > 8 && red < 247) << x << "," << y << ": " << red;
-        }
+        for (const auto& [x, y] : {std::pair{320, 224}, std::pair{0, 0}, std::pair{639, 447}})
+            EXPECT_EQ(int(Pixel(x, y) >> 16), c.red) << "alpha " << c.alpha << " at " << x << "," << y;
     }
 }
 

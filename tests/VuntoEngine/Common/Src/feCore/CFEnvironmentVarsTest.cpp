@@ -12,39 +12,75 @@ using EnvVars = feCoreTestEnv;
 
 const std::string kSep(1, char(0x95));
 
+// One setting's constants beside the names and default the system documents.
+#define FSYSVAR_ROW(symbol, longKey, shortKey, value)                                                             \
+    {FSYSVAR_##symbol##_STR, FSYSVAR_##symbol##_SHORTSTR, FSYSVAR_##symbol##_VAL, longKey, shortKey, value}
+
 TEST_F(EnvVars, EveryNumberTakesItsDefaultWithoutASetting)
 {
     const struct {
-        const char* longKey;
+        const char* longKey;   // the constants
         const char* shortKey;
-        int expected;
+        int defaultValue;
+        const char* documentedLong;   // what they must say
+        const char* documentedShort;
+        int documentedValue;
     } table[] = {
-        {"xres", "x", 512},           {"yres", "y", 448},          {"bpp", "b", 32},
-        {"zdepth", "z", 32},          {"dispflags", "df", 0},      {"pspclipping", "pspclip", 0},
-        {"heapsize", "hs", 20480},    {"initflags", "if", 516},    {"fps", "f", 60},
-        {"managelights", "ml", 1},    {"palmode", "pal", 0},       {"debugswapsticks", "dcss", 0},
-        {"debuginvertxaxis", "dcix", 0}, {"debuginvertyaxis", "dciy", 0}, {"pooling", "pool", 1},
-        {"verboselevel", "vl", 4},    {"verts2d", "v2d", 200},     {"verts3d", "v3d", 200},
-        {"resourcelinks", "rl", 800}, {"rendercallbacks", "rc", 8}, {"maxpackages", "maxp", 64},
-        {"maxstreams", "maxs", 16},   {"reservedgroups", "rg", 4}, {"propertytasks", "pt", 256},
+        FSYSVAR_ROW(XRES, "xres", "x", 512),
+        FSYSVAR_ROW(YRES, "yres", "y", 448),
+        FSYSVAR_ROW(BPP, "bpp", "b", 32),
+        FSYSVAR_ROW(ZDEPTH, "zdepth", "z", 32),
+        FSYSVAR_ROW(DISPFLAGS, "dispflags", "df", 0),
+        FSYSVAR_ROW(PSPCLIPPING, "pspclipping", "pspclip", 0),
+        FSYSVAR_ROW(HEAPSIZE, "heapsize", "hs", 20480),
+        FSYSVAR_ROW(INITFLAGS, "initflags", "if", 516),
+        FSYSVAR_ROW(TARGET_FPS, "fps", "f", 60),
+        FSYSVAR_ROW(MANAGELIGHTS, "managelights", "ml", 1),
+        FSYSVAR_ROW(PALMODE, "palmode", "pal", 0),
+        FSYSVAR_ROW(DEBUGSWAPSTICKS, "debugswapsticks", "dcss", 0),
+        FSYSVAR_ROW(DEBUGINVERTXAXIS, "debuginvertxaxis", "dcix", 0),
+        FSYSVAR_ROW(DEBUGINVERTYAXIS, "debuginvertyaxis", "dciy", 0),
+        FSYSVAR_ROW(POOLING, "pooling", "pool", 1),
+        FSYSVAR_ROW(VERBOSELEVEL, "verboselevel", "vl", 4),
+        FSYSVAR_ROW(VERTS2D, "verts2d", "v2d", 200),
+        FSYSVAR_ROW(VERTS3D, "verts3d", "v3d", 200),
+        FSYSVAR_ROW(RESOURCELINKS, "resourcelinks", "rl", 800),
+        FSYSVAR_ROW(RENDERCALLBACKS, "rendercallbacks", "rc", 8),
+        FSYSVAR_ROW(MAXPACKAGES, "maxpackages", "maxp", 64),
+        FSYSVAR_ROW(MAXSTREAMS, "maxstreams", "maxs", 16),
+        FSYSVAR_ROW(RESERVEDGROUPS, "reservedgroups", "rg", 4),
+        FSYSVAR_ROW(PROPERTYTASKS, "propertytasks", "pt", 256),
     };
-    // No list yet, then an empty one: the same defaults.
+    // No list yet, then an empty one: each setting reads as its own default,
+    // which is the documented one.
     for (int pass = 0; pass < 2; pass++) {
         if (pass == 1)
             Settings({});
         for (const auto& entry : table) {
-            SCOPED_TRACE(entry.longKey);
-            EXPECT_EQ(feEnvVarInt(entry.longKey, entry.shortKey, entry.expected), entry.expected);
+            SCOPED_TRACE(entry.documentedLong);
+            EXPECT_STREQ(entry.longKey, entry.documentedLong);
+            EXPECT_STREQ(entry.shortKey, entry.documentedShort);
+            EXPECT_EQ(feEnvVarInt(entry.longKey, entry.shortKey, entry.defaultValue), entry.documentedValue);
         }
     }
-    // The table's own constants say the same as the documented table.
-    EXPECT_EQ(FSYSVAR_TARGET_FPS_VAL, 60);
-    EXPECT_STREQ(FSYSVAR_MAXPACKAGES_SHORTSTR, "maxp");
-    EXPECT_EQ(FSYSVAR_RESOURCELINKS_VAL, 800);
-    EXPECT_STREQ(feEnvVarString(FSYSSTR_LANGUAGE_STR, FSYSSTR_LANGUAGE_SHORTSTR, FSYSSTR_LANGUAGE_VAL), "us");
-    EXPECT_STREQ(feEnvVarString(FSYSSTR_DEFAULTWORLD_STR, FSYSSTR_DEFAULTWORLD_SHORTSTR, FSYSSTR_DEFAULTWORLD_VAL), "");
-    EXPECT_STREQ(feEnvVarString(FSYSSTR_APPNAME_STR, FSYSSTR_APPNAME_SHORTSTR, FSYSSTR_APPNAME_VAL), "");
+    const struct {
+        const char* longKey;
+        const char* shortKey;
+        const char* defaultValue;
+        const char* documented[3];
+    } texts[] = {
+        {FSYSSTR_LANGUAGE_STR, FSYSSTR_LANGUAGE_SHORTSTR, FSYSSTR_LANGUAGE_VAL, {"language", "lang", "us"}},
+        {FSYSSTR_DEFAULTWORLD_STR, FSYSSTR_DEFAULTWORLD_SHORTSTR, FSYSSTR_DEFAULTWORLD_VAL, {"world", "w", ""}},
+        {FSYSSTR_APPNAME_STR, FSYSSTR_APPNAME_SHORTSTR, FSYSSTR_APPNAME_VAL, {"appname", "app", ""}},
+    };
+    for (const auto& entry : texts) {
+        SCOPED_TRACE(entry.documented[0]);
+        EXPECT_STREQ(entry.longKey, entry.documented[0]);
+        EXPECT_STREQ(entry.shortKey, entry.documented[1]);
+        EXPECT_STREQ(feEnvVarString(entry.longKey, entry.shortKey, entry.defaultValue), entry.documented[2]);
+    }
 }
+#undef FSYSVAR_ROW
 
 TEST_F(EnvVars, NamesMatchWithoutRegardToCaseAndValuesKeepTheirs)
 {

@@ -1,5 +1,6 @@
 // The mode stack: the merged poll order with its scene, focus and visibility
 // reports, the deferred queue and its limits.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,132 @@ TEST_F(ModeStack, DeferredActionsWaitForTheirModeAndKeepTheirOrder)
     EXPECT_EQ(feModeStack->fActionCount, 0);
 }
 
+TEST_F(ModeStack, AModeRemovedBeforeADeferredExtractIsNotPolledAgain)
+{
+    feModeStack->Push("ModeA", nullptr);
+    TestMode* held = static_cast<TestMode*>(feModeStack->Push("ModeB", nullptr));
+    Settle();
+    held->fModeFlags |= FMODEFLAG_DEFERPOP;
+    feModeStack->ExtractMode(feModeStack->fModes[0], nullptr);
+    feModeStack->ExtractMode(held, nullptr);
+    feModeStack->fRunActionQueue();
+    // A is gone; B's extract waits, and the poll order is not worked out again.
+    EXPECT_EQ(Stack(), Events{"ModeB"});
+    EXPECT_EQ(feModeStack->fActionCount, 1);
+    TestMode::events.clear();
+    feModeStack->Poll(0);
+    EXPECT_EQ(TestMode::events, (Events{"ModeB input", "ModeB update", "ModeB prerender*", "ModeB render*",
+                                        "ModeB postrender"}));
+}
+
+// A mode whose flags ask for deferral once it is being deleted: a second
+// extract that read them from the deleted mode would hold the queue up.
+class DeferringWhenGoneMode : public TestMode {
+public:
+    DeferringWhenGoneMode() : TestMode("ModeB") {}
+    ~DeferringWhenGoneMode() override { fModeFlags |= FMODEFLAG_DEFERPOP; }
+};
+
+TEST_F(ModeStack, AModeExtractedTwiceInOneRunIsRemovedOnce)
+{
+    PushNow("ModeA");
+    CFMode* top = feModeStack->Push(new ("File", 0, BALLOC_ENGINE) DeferringWhenGoneMode, nullptr);
+    Settle();
+    feModeStack->ExtractMode(top, nullptr);
+    feModeStack->ExtractMode(top, nullptr);
+    feModeStack->fRunActionQueue();
+    EXPECT_EQ(Stack(), Events{"ModeA"});
+    EXPECT_EQ(std::count(TestMode::events.begin(), TestMode::events.end(), "ModeB deleted"), 1);
+    EXPECT_EQ(feModeStack->fActionCount, 0);
+}
+
+TEST_F(ModeStack, PushesStillQueuedAreReleasedWithTheStack)
+{
+    TestMode* held = PushNow("ModeA");
+    held->fModeFlags |= FMODEFLAG_DEFERPOP;
+    feModeStack->ExtractMode(held, nullptr);
+    feModeStack->Push("ModeB", nullptr);
+    feModeStack->fRunActionQueue();
+    ASSERT_EQ(feModeStack->fActionCount, 2);
+    feModeStack->fFlushNow(1, nullptr);
+    TestMode::events.clear();
+    delete feModeStack;
+    feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
+    // Never pushed: released without being told of a pop.
+    EXPECT_EQ(TestMode::events, Events{"ModeB deleted"});
+    EXPECT_EQ(TestMode::live, 0);
+}
+
+TEST_F(ModeStack, SuppressedModesMissOnlyTheirInputAndUpdate)
+{
+    PushNow("ModeA");
+    TestMode* top = PushNow("ModeB");
+    top->fSuppressionClass = 0x00000001;
+    const struct {
+        uint32_t mask;
+        Events polled;
+    } cases[] = {
+        {0, {"ModeA input", "ModeB input", "ModeA update", "ModeB update", "ModeA prerender*", "ModeB prerender*",
+             "ModeA render*", "ModeB render*", "ModeA postrender", "ModeB postrender"}},
+        // The default class is suppressed; ModeB's class shares no bit with the mask.
+        {FMODE_SUPPRESSIONCLASS, {"ModeB input", "ModeB update", "ModeA prerender*", "ModeB prerender*",
+                                  "ModeA render*", "ModeB render*", "ModeA postrender", "ModeB postrender"}},
+        {0x00000003, {"ModeA input", "ModeA update", "ModeA prerender*", "ModeB prerender*", "ModeA render*",
+                      "ModeB render*", "ModeA postrender", "ModeB postrender"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        feModeStack->fSuppressionMask = c.mask;
+        TestMode::events.clear();
+        feModeStack->Poll(0);
+        EXPECT_EQ(TestMode::events, c.polled);
+    }
+}
+
+TEST_F(ModeStack, StepModeUpdatesOnlyOnEveryTenthFlip)
+{
+    PushNow("ModeA");
+    feSystem->fStepMode = 1;
+    std::vector<uint32_t> updatedOn;
+    for (int frame = 0; frame < 25; frame++) {
+        TestMode::events.clear();
+        feModeStack->Poll(0);
+        if (std::count(TestMode::events.begin(), TestMode::events.end(), "ModeA update"))
+            updatedOn.push_back(bFlipCount);
+        // The other phases run every frame.
+        EXPECT_EQ(std::count(TestMode::events.begin(), TestMode::events.end(), "ModeA input"), 1);
+        EXPECT_EQ(std::count(TestMode::events.begin(), TestMode::events.end(), "ModeA render*"), 1);
+        bdFlip(0, 0, 0, 127, 0);
+    }
+    EXPECT_EQ(updatedOn, (std::vector<uint32_t>{0, 10, 20}));
+    feSystem->fStepMode = 0;
+    TestMode::events.clear();
+    feModeStack->Poll(0);
+    EXPECT_EQ(std::count(TestMode::events.begin(), TestMode::events.end(), "ModeA update"), 1);
+}
+
+TEST_F(ModeStack, BehaviourNeverKeepsAModeOutOfFocusVisibilityAndPoll)
+{
+    TestMode* bottom = PushNow("ModeA");
+    TestMode* top = PushNow("ModeB");
+    top->fBehaviour[FMODEFOCUS_INPUT] = FMODEBEHAVIOUR_NEVER;
+    top->fBehaviour[FMODEFOCUS_RENDER] = FMODEBEHAVIOUR_NEVER;
+    // Opaque for render all the same: the mode below is hidden without the top being seen.
+    top->SetOpaqueFlags(fFocusBit(FMODEFOCUS_RENDER), fFocusBit(FMODEFOCUS_RENDER));
+    feModeStack->Poll(0);
+    EXPECT_EQ(top->fFocusNow & fFocusBit(FMODEFOCUS_INPUT), 0u);
+    EXPECT_NE(bottom->fFocusNow & fFocusBit(FMODEFOCUS_INPUT), 0u);   // the focus passes down
+    EXPECT_EQ(top->fVisibleNow, fFocusBit(FMODEFOCUS_UPDATE) | fFocusBit(FMODEFOCUS_PRERENDER) |
+                                    fFocusBit(FMODEFOCUS_POSTRENDER));
+    EXPECT_EQ(bottom->fVisibleNow & fFocusBit(FMODEFOCUS_RENDER), 0u);
+    TestMode::events.clear();
+    feModeStack->Poll(0);
+    EXPECT_EQ(TestMode::events,
+              (Events{"ModeA input", "ModeA update", "ModeB update", "ModeA prerender*", "ModeB prerender*",
+                      "ModeA postrender", "ModeB postrender"}));
+    EXPECT_EQ(feModeStack->FindFirstVisibleMode(FMODEFOCUS_RENDER, FMODEBEHAVIOUR_ANY, FFOCUSSENSE_BOTTOMUP), nullptr);
+}
+
 TEST_F(ModeStack, APartialFlushStopsAtAMarkedMode)
 {
     PushNow("ModeA")->fModeFlags |= FMODEFLAG_FLUSHSTOP;
@@ -197,6 +324,28 @@ TEST_F(ModeStack, AnUnregisteredClassIsRefused)
     EXPECT_EQ(feModeStack->fActionCount, 0);
 }
 
+TEST_F(ModeStack, EveryRegisteredClassThatIsNotAModeIsRefusedAndReleased)
+{
+    // Controllers, cameras and contexts are registered alongside the modes.
+    std::vector<const char*> others;
+    for (int i = 0; i < noofRegisteredClasses; i++) {
+        CFFactoryClass* made = feCreateClass(registeredClasses[i].key);
+        if (!dynamic_cast<CFMode*>(made))
+            others.push_back(registeredClasses[i].name);
+        made->Release();
+    }
+    ASSERT_GE(others.size(), 8u);
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    for (const char* name : others) {
+        SCOPED_TRACE(name);
+        log.clear();
+        EXPECT_EQ(feModeStack->Push(name, nullptr), nullptr);
+        EXPECT_NE(log.find(std::string("Class '") + name + "' is not a mode, not pushed"), std::string::npos) << log;
+    }
+    EXPECT_EQ(feModeStack->fActionCount, 0);
+    EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+}
+
 TEST_F(ModeStack, AModeFlaggedAsFailedIsDeletedInsteadOfPushed)
 {
     TestMode* mode = new ("File", 0, BALLOC_ENGINE) TestMode("ModeA");
@@ -206,7 +355,19 @@ TEST_F(ModeStack, AModeFlaggedAsFailedIsDeletedInsteadOfPushed)
     EXPECT_EQ(feModeStack->fActionCount, 0);
 }
 
-TEST_F(ModeStack, APushIntoAFullQueueIsRefusedAndReleased)
+TEST_F(ModeStack, ACallersModeThatTheFullQueueRefusesStaysTheCallers)
+{
+    for (int i = 0; i < FMODESTACK_MAX_ACTIONS; i++)
+        feModeStack->MoveMode(FMODEMOVE_TOP, "ModeA", nullptr);
+    TestMode* mode = new ("File", 0, BALLOC_ENGINE) TestMode("ModeA");
+    EXPECT_EQ(feModeStack->Push(mode, nullptr), nullptr);
+    EXPECT_NE(log.find("Action queue full (40 actions), mode 'ModeA' not pushed"), std::string::npos) << log;
+    EXPECT_EQ(TestMode::live, 1);
+    EXPECT_EQ(mode->fRefCount, 1);
+    EXPECT_EQ(mode->Release(), 0);
+}
+
+TEST_F(ModeStack, APushByNameIntoAFullQueueIsRefusedAndReleased)
 {
     for (int i = 0; i < FMODESTACK_MAX_ACTIONS; i++)
         feModeStack->MoveMode(FMODEMOVE_TOP, "ModeA", nullptr);

@@ -77,6 +77,34 @@ TEST_F(System, InitialiseReadsTheDisplaySettings)
     EXPECT_EQ(system->fStartStamp, bkTimerRead());
 }
 
+TEST_F(System, DisplaySizesBelowTheSmallestBecomeItWithAMessage)
+{
+    const struct {
+        std::vector<std::string> settings;
+        int width, height;
+        const char* message;
+    } cases[] = {
+        {{"xres=-640", "yres=-1"}, 1, 1,
+         "Unsupported X-res (-640), defaulting to min: 1\nCFSystem: Unsupported Y-res (-1), defaulting to min: 1\n"},
+        {{"x=0", "y=tall"}, 1, 1, "Unsupported X-res (0), defaulting to min: 1\nCFSystem: Unsupported Y-res (0)"},
+        {{"xres=1", "yres=2"}, 1, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings[0]);
+        delete system;
+        delete feEnvVars;
+        log.clear();
+        Start(c.settings);
+        EXPECT_EQ(system->fDisplayWidth, c.width);
+        EXPECT_EQ(system->fDisplayHeight, c.height);
+        EXPECT_EQ(system->fHalfWidth, float(c.width) * 0.5f);
+        if (c.message)
+            EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("Unsupported"), std::string::npos) << log;
+    }
+}
+
 TEST_F(System, LanguageByCodeElseTheConsoles)
 {
     const struct {

@@ -1,10 +1,15 @@
 // The engine's whole life headless: start-up from the settings, the frame
 // loop and shutdown, in their order, with the client hooks of a test game.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Platform/plOptions.h"
 #include "feCore/CFEnvironmentVars.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFProperty.h"
+#include "feCore/CFResourceHandler.h"
+#include "feCore/CFStreamHandler.h"
 #include "feCore/fMain.h"
 #include "feCore/feClient.h"
 #include "feModeTestEnv.h"
@@ -19,6 +24,10 @@ void Hook(const char* name) { TestMode::events.push_back(name); }
 
 // A mode that sets the quit flag in its update of the given frame.
 int quitOnUpdate;
+// The test game queues a push as the main loop ends, too late to run.
+bool pushOnExit;
+// The test game opens the display itself, so that the system cannot.
+bool openDisplayEarly;
 
 } // namespace
 
@@ -36,6 +45,8 @@ void feRegisterClientClasses()
     Hook("register client classes");
     feRegisterClass(kModeA, TestModeFactory<kModeA>);
     feRegisterClass(kModeB, TestModeFactory<kModeB>);
+    if (openDisplayEarly)
+        bdOpenDisplay(640, 448, 32, 32, 0);
 }
 
 void feClientEnterMainLoop()
@@ -44,7 +55,12 @@ void feClientEnterMainLoop()
     feModeStack->Push(kModeA, nullptr);
 }
 
-void feClientExitMainLoop() { Hook("exit main loop"); }
+void feClientExitMainLoop()
+{
+    Hook("exit main loop");
+    if (pushOnExit)
+        feModeStack->Push(kModeB, nullptr);
+}
 
 void feClientShutdown() { Hook("client shutdown"); }
 
@@ -75,6 +91,8 @@ struct EngineMain : testing::Test {
         TestMode::live = 0;
         clientHeapSize = -1;
         quitOnUpdate = 0;
+        pushOnExit = false;
+        openDisplayEarly = false;
     }
 
     void TearDown() override
@@ -180,6 +198,36 @@ TEST_F(EngineMain, AFailedKernelStartIsReportedAndNothingElseStarts)
     EXPECT_EQ(plExitStatus(), 1);
     EXPECT_EQ(feEnvVars, nullptr);
     EXPECT_EQ(feModeStack, nullptr);
+}
+
+TEST_F(EngineMain, APushStillQueuedAtTheEndIsReleased)
+{
+    pushOnExit = true;
+    Run({}, 2);
+    EXPECT_EQ(std::count(TestMode::events.begin(), TestMode::events.end(), "ModeB pushed"), 0);
+    EXPECT_EQ(std::count(TestMode::events.begin(), TestMode::events.end(), "ModeB deleted"), 1);
+    EXPECT_EQ(TestMode::live, 0);
+    EXPECT_EQ(LeakedBlocks(), Events{}) << log;
+}
+
+TEST_F(EngineMain, AFailedDisplayStartLeavesNoEngineObjectBehind)
+{
+    openDisplayEarly = true;
+    Run({}, 1);
+    EXPECT_EQ(TestMode::events, (Events{"client init", "register client classes"}));
+    EXPECT_EQ(bFlipCount, 0u);
+    // The kernel and its heap are stopped: nothing may point into them.
+    EXPECT_FALSE(bkHeapIsStarted());
+    EXPECT_EQ(feEnvVars, nullptr);
+    EXPECT_EQ(feStreamHandler, nullptr);
+    EXPECT_EQ(feSystem, nullptr);
+    EXPECT_EQ(feResourceHandler, nullptr);
+    EXPECT_EQ(fePackageHandler, nullptr);
+    EXPECT_EQ(feModeStack, nullptr);
+    EXPECT_EQ(feGlobalDisplayContext, nullptr);
+    EXPECT_EQ(feCurrentDisplayContext, nullptr);
+    EXPECT_EQ(propertyTaskPool, nullptr);
+    EXPECT_EQ(plExitStatus(), 0);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "bKernel/bFile.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/fEngineClasses.h"
 #include "feCore/fStartupCommands.h"
+#include "frRuntime/CFMode_World.h"
 #include "feCoreTestEnv.h"
 
 namespace {
@@ -17,7 +19,6 @@ public:
 };
 
 CFFactoryClass* ClassFactory_CTestMode() { return new ("File", 0, BALLOC_ENGINE) CTestMode("CTestMode"); }
-CFFactoryClass* ClassFactory_CFMode_World() { return new ("File", 0, BALLOC_ENGINE) CTestMode("CFMode_World"); }
 
 // The mode and world commands against a mode stack whose queued pushes are
 // looked at, then released, without being run.
@@ -32,12 +33,15 @@ struct ModeCommands : feCoreTestEnv {
     }
     void TearDown() override
     {
-        for (int i = 0; i < feModeStack->fActionCount; i++)
-            feModeStack->fActions[i].mode->Release();
-        delete feModeStack;
+        delete feModeStack;   // with the modes of the queued pushes
         feModeStack = nullptr;
         noofRegisteredClasses = 0;
         feCoreTestEnv::TearDown();
+    }
+    // The world mode of the queued push at that index.
+    static const CFMode_World& QueuedWorld(int index)
+    {
+        return *dynamic_cast<CFMode_World*>(feModeStack->fActions[index].mode);
     }
     // Class names of the queued pushes, in order.
     static std::vector<std::string> QueuedPushes()
@@ -60,12 +64,22 @@ TEST_F(ModeCommands, EachModeValueMakesAModeOfItsOwn)
     EXPECT_NE(feModeStack->fActions[0].mode, feModeStack->fActions[1].mode);
 }
 
-TEST_F(ModeCommands, WorldValuesAreRewrittenWhenAWorldModeIsMade)
+TEST_F(ModeCommands, EachWorldValueSetsTheWorldOfAModeOfItsOwn)
 {
     feRegisterClass("CFMode_World", ClassFactory_CFMode_World);
-    CFEnvironmentVars& vars = Settings({"world=levels/town/square", "w=ignored", "world=/square"});
+    CFEnvironmentVars& vars = Settings({"world=levels/town/square", "w=ignored", "world=/square", "world=square"});
     ProcessModeEnvCommands();
-    EXPECT_EQ(QueuedPushes(), (std::vector<std::string>{"CFMode_World", "CFMode_World"}));
+    EXPECT_EQ(QueuedPushes(), (std::vector<std::string>{"CFMode_World", "CFMode_World", "CFMode_World"}));
+    const struct {
+        const char* name;
+        const char* directory;
+    } worlds[] = {{"square", "levels\\town"}, {"square", ""}, {"square", ""}};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(QueuedWorld(i).fWorldName, worlds[i].name);
+        EXPECT_STREQ(QueuedWorld(i).fWorldDirectory, worlds[i].directory);
+    }
+    // The values themselves are rewritten.
     int cursor = 0;
     EXPECT_STREQ(vars.FindVarVal("world", &cursor), "levels\\town\\square");
     EXPECT_STREQ(vars.FindVarVal("world", &cursor), "\\square");
@@ -76,8 +90,20 @@ TEST_F(ModeCommands, TheDefaultWorldIsUsedWholeWhenNoWorldValueMadeAMode)
     feRegisterClass("CFMode_World", ClassFactory_CFMode_World);
     CFEnvironmentVars& vars = Settings({"w=levels/square"});
     ProcessModeEnvCommands();
-    EXPECT_EQ(QueuedPushes(), std::vector<std::string>{"CFMode_World"});
+    ASSERT_EQ(QueuedPushes(), std::vector<std::string>{"CFMode_World"});
+    EXPECT_STREQ(QueuedWorld(0).fWorldName, "levels/square");
+    EXPECT_STREQ(QueuedWorld(0).fWorldDirectory, "");
     EXPECT_STREQ(vars.FindVarVal("w", nullptr), "levels/square");
+}
+
+TEST_F(ModeCommands, ClassesThatAreNotModesAreRefused)
+{
+    feRegisterEngineClasses();
+    Settings({"mode=CFController", "mode=CFDisplayContext", "mode=CTestMode", "mode=CFCamera"});
+    ProcessModeEnvCommands();
+    EXPECT_EQ(QueuedPushes(), std::vector<std::string>{"CTestMode"});
+    for (const char* name : {"CFController", "CFDisplayContext", "CFCamera"})
+        EXPECT_NE(log.find(std::string("Class '") + name + "' is not a mode"), std::string::npos) << log;
 }
 
 TEST_F(ModeCommands, NothingIsMadeWithoutAWorldClassOrValues)
@@ -103,16 +129,18 @@ struct StartupCommands : feCoreTestEnv {
 
 TEST_F(StartupCommands, TheFirstFourSearchPathsAreUsed)
 {
-    CFEnvironmentVars& vars =
-        Settings({"addsearchpath=a", "AddSearchPath=\"b c\"", "addsearchpath=d", "addsearchpath=e", "addsearchpath=f"});
+    CFEnvironmentVars& vars = Settings({"addsearchpath=a", "AddSearchPath=\"b c\"", "addsearchpath=disc\\levels",
+                                        "addsearchpath=e", "addsearchpath=f"});
     ProcessEnvCommands();
-    EXPECT_EQ(bFileSearchPaths, 4);
-    const char* expected[] = {"a", "b c", "d", "e"};
+    // The list is freed at shutdown before the kernel stops: the path keeps copies.
     int cursor = 0;
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 4; i++)
+        EXPECT_NE(bFileSearchPath[i], vars.FindVarVal("addsearchpath", &cursor));
+    vars.Free();
+    EXPECT_EQ(bFileSearchPaths, 4);
+    const char* expected[] = {"a", "b c", "disc\\levels", "e"};
+    for (int i = 0; i < 4; i++)
         EXPECT_STREQ(bFileSearchPath[i], expected[i]);
-        EXPECT_EQ(bFileSearchPath[i], vars.FindVarVal("addsearchpath", &cursor));   // held by the list
-    }
 }
 
 TEST_F(StartupCommands, NoSearchPathLeavesThePathAlone)

@@ -118,13 +118,9 @@ protected:
     void TearDown() override
     {
         feModeStack->fFlushNow(1, nullptr);
-        // Modes queued but never pushed are still held by the queue.
-        for (int i = 0; i < feModeStack->fActionCount; i++)
-            if (feModeStack->fActions[i].kind == FMODEACTION_PUSH)
-                feModeStack->fActions[i].mode->Release();
-        EXPECT_EQ(TestMode::live, 0);
-        delete feModeStack;
+        delete feModeStack;   // with the modes of pushes still queued
         feModeStack = nullptr;
+        EXPECT_EQ(TestMode::live, 0);
         delete feGlobalDisplayContext;
         feGlobalDisplayContext = nullptr;
         delete feSystem;

@@ -77,7 +77,7 @@ TEST_F(HeapTest, BlockSizeIsTheRoundedRequest)
     for (auto [size, expected] : cases) {
         void* pointer = Alloc(size);
         EXPECT_EQ(bkHeapGetBlockSize(pointer), expected) << size;
-        EXPECT_EQ(Header(pointer)->size, uint32_t(expected) + BHEAP_HEADER_SIZE) << size;
+        EXPECT_EQ(HeaderOf(pointer).size, uint32_t(expected) + BHEAP_HEADER_SIZE) << size;
     }
 }
 
@@ -169,11 +169,11 @@ TEST_F(HeapTest, TheKindModuleAndGroupAreRecorded)
 {
     bkHeapGroupPush("SLOTS");
     void* pointer = bkHeapAlloc(8, "File", 1, BALLOC_ENGINE);
-    EXPECT_EQ(Header(pointer)->flags, 0x100D);
-    EXPECT_STREQ(reinterpret_cast<const char*>(Header(pointer)->group), "SLOTS");
+    EXPECT_EQ(HeaderOf(pointer).flags, 0x100D);
+    EXPECT_STREQ(reinterpret_cast<const char*>(HeaderOf(pointer).group), "SLOTS");
     bkHeapGroupPop();
-    EXPECT_EQ(Header(bkHeapAlloc(8, "File", 1, BALLOC_GAME))->group, BHEAP_DEFAULT_GROUP);
-    EXPECT_EQ(Header(bkMalloc(8))->flags, 0x2001);
+    EXPECT_EQ(HeaderOf(bkHeapAlloc(8, "File", 1, BALLOC_GAME)).group, BHEAP_DEFAULT_GROUP);
+    EXPECT_EQ(HeaderOf(bkMalloc(8)).flags, 0x2001);
 }
 
 // Reallocation of a block next to a used or a free neighbour.
@@ -211,15 +211,15 @@ TEST_P(HeapReallocTest, ResizesInPlaceOrMoves)
         ASSERT_EQ(resized[i], uint8_t(i * 7)) << i;
 
     if (!c.samePointer) {
-        EXPECT_EQ(Header(pointer)->used, 0);
+        EXPECT_EQ(HeaderOf(pointer).used, 0);
     }
-    _TBHeapBlock* after = Header(resized)->addressNext;
+    _TBHeapBlock after = ReadHeader(HeaderOf(resized).addressNext);
     if (c.freeAfter >= 0) {
-        EXPECT_EQ(after->used ? 0 : int(after->size), c.freeAfter);
+        EXPECT_EQ(after.used ? 0 : int(after.size), c.freeAfter);
     }
     uint32_t used = 0;
     for (void* block : UsedBlocks())
-        used += Header(block)->size;
+        used += HeaderOf(block).size;
     EXPECT_EQ(bHeap.usedBytes, used);
 }
 
@@ -239,7 +239,7 @@ TEST_F(HeapTest, ReallocOfNullAllocatesAndToZeroFrees)
 {
     void* pointer = bkHeapRealloc(nullptr, 40);
     ASSERT_NE(pointer, nullptr);
-    EXPECT_EQ(Header(pointer)->flags, BALLOC_KERNEL);
+    EXPECT_EQ(HeaderOf(pointer).flags, BALLOC_KERNEL);
     EXPECT_EQ(bkHeapRealloc(pointer, 0), nullptr);
     EXPECT_EQ(bHeap.usedBytes, 0u);
 }

@@ -126,8 +126,8 @@ TEST_F(HeapTest, SystemObjectsComeFromTheHeapAndDeleteFindsTheirAllocator)
     EXPECT_TRUE(bkHeapOwns(tracked));
     EXPECT_TRUE(bkHeapOwns(array));
     EXPECT_FALSE(bkHeapOwns(runtime));
-    EXPECT_EQ(Header(tracked)->flags, 0x1001);
-    EXPECT_EQ(Header(array)->flags, 0x100D);
+    EXPECT_EQ(HeaderOf(tracked).flags, 0x1001);
+    EXPECT_EQ(HeaderOf(array).flags, 0x100D);
     delete tracked;
     delete[] array;
     delete runtime;
@@ -168,7 +168,6 @@ TEST_F(HeapTest, ACleanOrSilencedHeapReportsNothing)
     bShutdownHeap();
     EXPECT_EQ(log, "");
 
-    OSSetArenaLo(arenaLo);
     ASSERT_EQ(bInitHeap(nullptr, kHeapSize), 1);
     Alloc(100);
     int32_t level = bVerboseLevel;
@@ -177,6 +176,38 @@ TEST_F(HeapTest, ACleanOrSilencedHeapReportsNothing)
     bShutdownHeap();
     bVerboseLevel = level;
     EXPECT_EQ(log, "");
+}
+
+TEST_F(HeapTest, ShutdownGivesTheArenaBackForTheNextStart)
+{
+    int sdkHeap = bOSHeap;
+    Alloc(64);
+    bShutdownHeap();
+    EXPECT_EQ(OSGetArenaLo(), base);
+    EXPECT_EQ(plOSCurrentHeap(), -1);
+    EXPECT_GE(sdkHeap, 0);
+
+    // Twice over, and with the whole arena.
+    uint32_t flags = bBkInitFlags;
+    bBkInitFlags = BKINIT_WHOLEARENA;
+    const unsigned int whole = bSpecificHeapDefaultSize(0);
+    for (int run = 0; run < 2; run++) {
+        ASSERT_EQ(bInitHeap(nullptr, kHeapSize), 1) << run;
+        EXPECT_EQ(bHeap.alignedBase, base);
+        EXPECT_EQ(bHeap.size, whole);
+        EXPECT_EQ(OSGetArenaLo(), OSGetArenaHi());
+        bShutdownHeap();
+        EXPECT_EQ(OSGetArenaLo(), base);
+    }
+    bBkInitFlags = flags;
+}
+
+TEST_F(HeapTest, ALaidOutAfreshArenaIsNotOverwrittenByALateShutdown)
+{
+    plOSReset();
+    void* lo = OSGetArenaLo();
+    bShutdownHeap();
+    EXPECT_EQ(OSGetArenaLo(), lo);
 }
 
 TEST_F(HeapTest, FreesAfterShutdownAreIgnoredAndAllocationsStop)
@@ -190,19 +221,41 @@ TEST_F(HeapTest, FreesAfterShutdownAreIgnoredAndAllocationsStop)
     bShutdownHeap();
     log.clear();
 
+    // The stopped heap knows its pointers by address alone: the memory has
+    // gone back to the arena and is not read.
     bkHeapFree(block);
     bkFree(pooled);
     delete thing;
+    EXPECT_EQ(bkHeapGetBlockSize(block), 0);
     EXPECT_EQ(log, "");
     EXPECT_DEATH(Alloc(8), "bkHeapAlloc: 8 bytes wanted while the heap is not started");
     EXPECT_DEATH(bkHeapRealloc(block, 200), "bkHeapRealloc: 200 bytes wanted while the heap is not started");
     EXPECT_DEATH(bkHeapFree(&block), "bkHeapFree: 0x[0-9A-F]+ is not a block of the heap");
+    EXPECT_DEATH(bkHeapGetBlockSize(&block), "bkHeapGetBlockSize: 0x[0-9A-F]+ is not a block of the heap");
+
+    // Even once the platform has given the memory itself back to the host.
+    plSetMainMemorySize(16 * 1024 * 1024);
+    plOSReset();
+    bkHeapFree(block);
+    bkFree(pooled);
+    EXPECT_EQ(bkHeapGetBlockSize(block), 0);
+    plSetMainMemorySize(64 * 1024 * 1024);
+    plOSReset();
 
     // The next start-up makes a new heap over the arena.
-    OSSetArenaLo(arenaLo);
     ASSERT_EQ(bInitHeap(nullptr, kHeapSize), 1);
     EXPECT_EQ(bHeap.usedBytes, 0u);
     EXPECT_NE(Alloc(8), nullptr);
+}
+
+TEST_F(HeapTest, AStalePointerIntoTheNextHeapStopsTheProgram)
+{
+    Alloc(64);
+    void* stale = Alloc(64);
+    bShutdownHeap();
+    ASSERT_EQ(bInitHeap(nullptr, kHeapSize), 1);
+    ASSERT_EQ(bHeap.alignedBase, base);
+    EXPECT_DEATH(bkHeapFree(stale), "bkHeapFree: 0x[0-9A-F]+ is not a block of the heap");
 }
 
 // Freeing what the heap did not hand out stops the program.
@@ -261,5 +314,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadFreeCase{"SizeOfAFreedBlock", [] { bkHeapGetBlockSize(FreedBlock()); },
                     "bkHeapGetBlockSize: 0x[0-9A-F]+ was already freed"}),
     [](const ::testing::TestParamInfo<BadFreeCase>& info) { return std::string(info.param.name); });
+
+}   // namespace
+
+namespace {
+
+// The kernel starts again after its shutdown in one process, with part of the
+// arena or all of it: the heap gave the arena back.
+TEST(HeapKernelLife, TheKernelStartsAndStopsTwice)
+{
+    std::string log;
+    plSetDebugSink([](const char* text, void* context) { static_cast<std::string*>(context)->append(text); }, &log);
+    for (unsigned int flags : {0u, unsigned(BKINIT_WHOLEARENA)}) {
+        plOSReset();
+        for (int run = 0; run < 2; run++) {
+            ASSERT_EQ(bkInit(nullptr, 4 << 20, flags), 1) << "flags " << flags << ", run " << run << "\n" << log;
+            void* block = bkHeapAlloc(1000, "File", 1, BALLOC_KERNEL);
+            EXPECT_NE(block, nullptr);
+            bkHeapFree(block);
+            bkShutdown();
+        }
+    }
+    bBkInitFlags = 0;
+    plSetDebugSink(nullptr, nullptr);
+}
 
 }   // namespace

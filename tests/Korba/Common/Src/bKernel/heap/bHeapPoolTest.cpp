@@ -32,7 +32,7 @@ TEST_F(HeapPoolTest, AnActivePoolServesRequestsWithoutHeaders)
 {
     _TBHeapPool* pool = bHeapCreatePool(1024, nullptr);
     ASSERT_NE(pool, nullptr);
-    EXPECT_EQ(Header(pool->base)->size, 1024u + 64);
+    EXPECT_EQ(HeaderOf(pool->base).size, 1024u + 64);
     EXPECT_EQ(bkHeapActivatePool(pool), nullptr);
     uint32_t used = bHeap.usedBytes;
 
@@ -80,7 +80,7 @@ TEST_F(HeapPoolTest, SwitchingPoolingOnAgainDoesNotBringBackAFreedPool)
     EXPECT_EQ(bkHeapEnablePooling(1), 1);
     EXPECT_EQ(bHeap.activePool, nullptr);
     void* pointer = Alloc(8);
-    EXPECT_EQ(Header(pointer)->used, 1);   // a heap block, not the freed pool's memory
+    EXPECT_EQ(HeaderOf(pointer).used, 1);   // a heap block, not the freed pool's memory
 }
 
 // A request that does not fit: the pool stays active with 128 bytes or more left.
@@ -153,7 +153,7 @@ TEST_F(HeapPoolTest, ResizingThePoolsFirstAllocationLeavesThePoolsBlockAlone)
     ASSERT_EQ(first, pool->base);
     EXPECT_EQ(bkHeapRealloc(first, 64), first);
     EXPECT_EQ(pool->cursor, pool->base + 64);
-    EXPECT_EQ(Header(pool->base)->size, 1024u + 64);
+    EXPECT_EQ(HeaderOf(pool->base).size, 1024u + 64);
 }
 
 TEST_F(HeapPoolTest, DeactivatingWithShrinkGivesTheUnusedTailBack)
@@ -163,7 +163,7 @@ TEST_F(HeapPoolTest, DeactivatingWithShrinkGivesTheUnusedTailBack)
     int freeBefore = bkHeapFreeSpace(nullptr);
     EXPECT_EQ(bkHeapDeactivatePool(pool, 1), pool);
     EXPECT_EQ(bHeap.activePool, nullptr);
-    EXPECT_EQ(Header(pool->base)->size, 128u + 64);
+    EXPECT_EQ(HeaderOf(pool->base).size, 128u + 64);
     EXPECT_EQ(pool->end, pool->cursor);
     EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore + 4096 - 128);
 }
@@ -173,13 +173,13 @@ TEST_F(HeapPoolTest, ShrinkingAPoolWithNothingLiveKeepsNoClaimOnGivenBackMemory)
     _TBHeapPool* pool = ActivePool(4096);
     bkHeapFree(Alloc(1000));
     bkHeapDeactivatePool(pool, 1);
-    EXPECT_EQ(Header(pool->base)->size, 32u + 64);
+    EXPECT_EQ(HeaderOf(pool->base).size, 32u + 64);
     EXPECT_EQ(pool->end, pool->base);
     // A block placed where the pool's memory was is an ordinary heap block.
     void* after = Alloc(500);
     EXPECT_EQ(static_cast<uint8_t*>(after), pool->base + 32 + 64);
     bkHeapFree(after);
-    EXPECT_EQ(Header(after)->used, 0);
+    EXPECT_EQ(HeaderOf(after).used, 0);
 }
 
 TEST_F(HeapPoolTest, SuppliedMemoryIsNeverShrunkOrFreed)

@@ -1,0 +1,108 @@
+// The byte layout of an actor file ("ACTR"), big-endian, offsets from the start
+// of the image (0 meaning absent). Shared by the loader and the data tools.
+#pragma once
+#include <cstdint>
+
+// The header.
+namespace BActrHeader {
+constexpr uint32_t PackageId = 0x00;
+constexpr uint32_t Group = 0x04;
+constexpr uint32_t SoftSkin = 0x20;      // 100 bytes, read by the soft-skin work
+constexpr uint32_t RootNode = 0xA0;
+constexpr uint32_t Flags = 0xA4;
+constexpr uint32_t Segments = 0xB4;
+constexpr uint32_t SegmentCount = 0xB8;
+constexpr uint32_t Bounds = 0xC0;        // min x, max x, min y, max y, min z, max z
+constexpr uint32_t BoneCount = 0xD8;
+constexpr uint32_t SkinVertexType = 0xD9;
+constexpr uint32_t EventText = 0xDC;
+constexpr uint32_t SegmentNames = 0xE0;
+constexpr uint32_t NodeTable = 0xEC;
+constexpr uint32_t NodeCount = 0xF1;
+constexpr uint32_t Size = 0x100;
+}   // namespace BActrHeader
+
+// A track of three components (position, scale, morph weights): base, key
+// count, key used last, step, key offset.
+namespace BActrTrack3 {
+constexpr uint32_t Base = 0x00;
+constexpr uint32_t KeyCount = 0x0C;
+constexpr uint32_t Step = 0x10;
+constexpr uint32_t Keys = 0x1C;
+constexpr uint32_t Size = 0x20;
+}   // namespace BActrTrack3
+
+// A rotation track.
+namespace BActrTrack4 {
+constexpr uint32_t KeyCount = 0x00;
+constexpr uint32_t Keys = 0x04;
+constexpr uint32_t Base = 0x10;
+constexpr uint32_t Step = 0x20;
+constexpr uint32_t Size = 0x30;
+}   // namespace BActrTrack4
+
+// Key sizes: frame and the components, 16 bits each; morph-weight keys add
+// three target bytes and a spare one.
+constexpr uint32_t BACTR_KEY3_SIZE = 8;
+constexpr uint32_t BACTR_KEY4_SIZE = 10;
+constexpr uint32_t BACTR_KEYTARGET3_SIZE = 12;
+
+namespace BActrNode {
+constexpr uint32_t Position = 0x00;
+constexpr uint32_t Scale = 0x20;
+constexpr uint32_t Rotation = 0x40;
+constexpr uint32_t Mesh = 0x70;          // mesh record, or a bone's bind matrix
+constexpr uint32_t PaletteIndex = 0xB0;  // bones
+constexpr uint32_t MeshLinks = 0xF0;     // four offsets
+constexpr uint32_t Next = 0x100;
+constexpr uint32_t Prev = 0x104;
+constexpr uint32_t Parent = 0x108;
+constexpr uint32_t FirstChild = 0x10C;
+constexpr uint32_t Type = 0x110;
+constexpr uint32_t Flags = 0x111;
+constexpr uint32_t Crc = 0x114;
+constexpr uint32_t Events = 0x118;
+constexpr uint32_t EventCount = 0x11C;
+constexpr uint32_t Morph = 0x120;
+constexpr uint32_t Patch = 0x124;
+constexpr uint32_t Index = 0x128;
+constexpr uint32_t Owner = 0x12C;
+constexpr uint32_t Aux = 0x130;
+constexpr uint32_t Size = 0x134;
+}   // namespace BActrNode
+
+namespace BActrSegment {
+constexpr uint32_t Crc = 0x00;
+constexpr uint32_t FirstFrame = 0x04;
+constexpr uint32_t LastFrame = 0x08;
+constexpr uint32_t FrameTime = 0x0C;
+constexpr uint32_t Owner = 0x14;
+constexpr uint32_t TypeCrc = 0x18;
+constexpr uint32_t VariantIndex = 0x1C;
+constexpr uint32_t VariantCount = 0x1D;
+constexpr uint32_t Flags = 0x1E;
+constexpr uint32_t Name = 0x20;
+constexpr uint32_t Size = 0x24;
+}   // namespace BActrSegment
+
+// Name and data offsets are relative to the event text area.
+namespace BActrEvent {
+constexpr uint32_t Frame = 0x00;
+constexpr uint32_t Name = 0x04;
+constexpr uint32_t Data = 0x08;
+constexpr uint32_t Kind = 0x0C;
+constexpr uint32_t Size = 0x10;
+}   // namespace BActrEvent
+
+namespace BActrMorph {
+constexpr uint32_t TargetCount = 0x00;
+constexpr uint32_t VertexCount = 0x04;
+constexpr uint32_t Flags = 0x08;
+constexpr uint32_t LowIndex = 0x10;
+constexpr uint32_t HighIndex = 0x14;
+constexpr uint32_t Weights = 0x20;       // a three-component track of morph-weight keys
+constexpr uint32_t Size = 0x40;
+}   // namespace BActrMorph
+
+// A frame time whose quotient 1048576 / frame time is 0 cannot be played.
+constexpr int32_t BACTR_MAX_FRAMETIME = 1048576;

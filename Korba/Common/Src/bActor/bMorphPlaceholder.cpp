@@ -1,0 +1,7 @@
+// Placeholder until morph targets are built: weights reach no vertices.
+#include "bActor/bMorph.h"
+
+void baSetMorphTargetList(_TBActorInstance*, _TBActorNodeInstance*, unsigned int, unsigned char*, float*,
+                          unsigned int)
+{
+}

@@ -1,0 +1,85 @@
+// The string-table builder refuses what the game would refuse or read
+// otherwise, naming the line; what it takes comes out as written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bKernel/bString.h"
+#include "stab/stab.h"
+
+namespace {
+
+TEST(StabSource, WhatTheGameWouldReadOtherwiseIsAnErrorOfItsLine)
+{
+    // Two names of one CRC, found by a search.
+    ASSERT_EQ(bkStringCRC("BTY_UBL_O", 0), bkStringCRC("KNXNOXGYZ", 0));
+    const struct {
+        const char* what;
+        std::string source;
+        const char* error;
+    } cases[] = {
+        {"empty", "", "no strings: a string table needs at least one"},
+        {"only comments", "# nothing\n@group 3\n", "no strings: a string table needs at least one"},
+        {"\\u0000", "A \"a\"\nB \"x\\u0000y\"\n", "line 2: a text cannot hold \\u0000: the game would end it there"},
+        {"unknown escape", "A \"\\q\"\n", "line 1: unknown escape '\\q'"},
+        {"short \\u", "A \"\\u12\"\n", "line 1: \\u wants four hexadecimal digits"},
+        {"\\u not hexadecimal", "A \"\\u12g4\"\n", "line 1: \\u wants four hexadecimal digits"},
+        {"raw NUL in a text", std::string("A \"a\"\n\nB \"x\0y\"\n", 14), "line 3: a NUL byte: texts and keys end at one"},
+        {"raw NUL in a key", std::string("A\0B \"x\"\n", 8), "line 1: a NUL byte: texts and keys end at one"},
+        {"same key twice", "A \"a\"\nB \"b\"\nA \"c\"\n",
+         "line 3: the key 'A' has the name CRC of the key on line 1: the game would find only that one"},
+        {"same name CRC", "BTY_UBL_O \"a\"\nKNXNOXGYZ \"b\"\n",
+         "line 2: the key 'KNXNOXGYZ' has the name CRC of the key on line 1: the game would find only that one"},
+        {"not UTF-8", "A \"\xC3(\"\n", "line 1: the text is not UTF-8"},
+        {"a lone continuation byte", "A \"\x80\"\n", "line 1: the text is not UTF-8"},
+        {"unclosed", "A \"abc\n", "line 1: the text is not closed"},
+        {"side text beyond 8 bits", "A \"a\" \"\\u0101\"\n", "line 1: a side text is 8-bit: no characters above U+00FF"},
+        {"group not a number", "@group many\nA \"a\"\n", "line 1: @group wants a number from 0 to 65535"},
+        {"group too large", "@group 65536\nA \"a\"\n", "line 1: @group wants a number from 0 to 65535"},
+    };
+    for (const auto& c : cases) {
+        StabTable table;
+        std::string error;
+        EXPECT_FALSE(stabParseSource(c.source, &table, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
+TEST(StabSource, EscapesAndUTF8BecomeTheirUnits)
+{
+    StabTable table;
+    std::string error;
+    ASSERT_TRUE(stabParseSource("@group 0x12\nK \"\\\"q\\\\\\n\\t\\u00e9 \xC3\xA9 \xF0\x9F\x98\x80\" \"side\"\n", &table,
+                                &error))
+        << error;
+    ASSERT_EQ(table.strings.size(), 1u);
+    EXPECT_EQ(table.group, 0x12);
+    EXPECT_EQ(table.strings[0].text, u"\"q\\\n\t\u00e9 \u00e9 \U0001F600");
+    EXPECT_EQ(table.strings[0].sideText, "side");
+}
+
+TEST(StabBuild, TablesTheGameWouldReadOtherwiseAreRefused)
+{
+    const struct {
+        const char* what;
+        StabTable table;
+        const char* error;
+    } cases[] = {
+        {"no strings", {}, "no strings: a string table needs at least one"},
+        {"same name CRC",
+         {0, 0, {{"BTY_UBL_O", u"a", "", 0, {}}, {"KNXNOXGYZ", u"b", "", 0, {}}}, {}},
+         "the keys 'BTY_UBL_O' and 'KNXNOXGYZ' have the same name CRC"},
+        {"a 0 in a text", {0, 0, {{"A", std::u16string(u"a\0b", 3), "", 0, {}}}, {}},
+         "'A' holds a 0 in its key or a text"},
+        {"a 0 in a side text", {0, 0, {{"A", u"a", std::string("s\0t", 3), 0, {}}}, {}},
+         "'A' holds a 0 in its key or a text"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_FALSE(stabBuild(c.table, &file, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
+}   // namespace
