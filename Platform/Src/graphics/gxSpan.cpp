@@ -145,7 +145,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace gxSimd {
 HWY_EXPORT(GetKernels);
+const gxSpanKernels& Kernels() { return *HWY_DYNAMIC_DISPATCH(GetKernels)(); }
 }   // namespace gxSimd
 
-const gxSpanKernels& gxSpanKernelTable() { return *HWY_DYNAMIC_DISPATCH(gxSimd::GetKernels)(); }
+const gxSpanKernels& gxSpanKernelTable() { return gxSimd::Kernels(); }
 #endif
