@@ -5,10 +5,13 @@
 // A draw resolves the state into its pipeline once; each triangle is set up
 // (edges, bounds, planes, its span function) and its rows are run through the
 // span function. Rows are independent of one another: with raster threads, a
-// draw's triangles are queued and each thread runs every triangle over its
-// own bands of rows, in the order they came, so every pixel sees the same
-// triangles in the same order whatever the count.
+// draw's triangles are queued and sorted into bands of rows, each band
+// listing the triangles that cross it in the order they came. A thread draws
+// whole bands, first those dealt to it, then any another has not started; so
+// every pixel sees the same triangles in the same order whatever the count,
+// and a thread that the system holds back does not hold the draw back.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -18,7 +21,8 @@
 namespace {
 
 constexpr int GX_SUBPIXEL = 16;
-constexpr int GX_BAND_ROWS = 8;                // rows a band takes at a time
+constexpr int GX_BAND_ROWS = 8;                // rows of a band
+constexpr int GX_BANDS = GX_EFB_HEIGHT / GX_BAND_ROWS;
 constexpr size_t GX_QUEUE_LIMIT = 1024;        // triangles queued before they are drawn
 constexpr int64_t GX_BAND_MIN_PIXELS = 16384;  // smaller draws are not worth handing to threads
 
@@ -83,8 +87,13 @@ struct gxDraw {
     gxSpanCounts counts;
     std::vector<gxSetUp> queue;
     int64_t queuedPixels = 0;
-    int bands = 1;   // of the queue being drawn
-    gxSpanCounts bandCounts[GX_MAX_BANDS];
+    // The queue sorted into bands: band b lists its triangles from
+    // bandStart[b] in `banded`; the threads claim bands as they go.
+    std::vector<uint32_t> banded;
+    int bandStart[GX_BANDS + 1];
+    std::atomic<bool> claimed[GX_BANDS];
+    int threads = 1;
+    gxSpanCounts threadCounts[GX_MAX_RASTER_THREADS];
     gxSpanOverride override = nullptr;
 };
 
@@ -177,52 +186,78 @@ bool gxRowSpan(const gxSetUp& tri, int y, int64_t& left, int64_t& right)
     return left <= right;
 }
 
-// Draws the triangle's rows of one band of `bands` (rows in blocks of
-// GX_BAND_ROWS, dealt round the bands).
-void gxDrawRows(const gxSetUp& tri, const gxSpanJob& job, int band, int bands)
+// Draws the triangle's rows from y0 to y1.
+void gxDrawRows(const gxSetUp& tri, const gxSpanJob& job, int y0, int y1)
 {
-    const int first = tri.top / GX_BAND_ROWS;
-    for (int block = first + ((band - first) % bands + bands) % bands; block * GX_BAND_ROWS <= tri.bottom;
-         block += bands) {
-        const int end = std::min(tri.bottom, block * GX_BAND_ROWS + GX_BAND_ROWS - 1);
-        for (int y = std::max(tri.top, block * GX_BAND_ROWS); y <= end; ++y) {
-            int64_t left, right;
-            if (gxRowSpan(tri, y, left, right))
-                tri.span(job, y, int(left), int(right));
-        }
+    for (int y = std::max(tri.top, y0); y <= std::min(tri.bottom, y1); ++y) {
+        int64_t left, right;
+        if (gxRowSpan(tri, y, left, right))
+            tri.span(job, y, int(left), int(right));
     }
 }
 
-// One thread's share of the queued triangles.
-void gxDrawBand(void* context, int band)
+// Lists the queued triangles by the bands they cross, each band in the
+// order the triangles came.
+void gxSortIntoBands(gxDraw& draw)
+{
+    int* start = draw.bandStart;
+    std::fill(start, start + GX_BANDS + 1, 0);
+    for (const gxSetUp& tri : draw.queue)
+        for (int b = tri.top / GX_BAND_ROWS; b <= tri.bottom / GX_BAND_ROWS; ++b)
+            ++start[b + 1];
+    for (int b = 0; b < GX_BANDS; ++b)
+        start[b + 1] += start[b];
+    draw.banded.resize(size_t(start[GX_BANDS]));
+    int next[GX_BANDS];
+    std::copy(start, start + GX_BANDS, next);
+    for (uint32_t i = 0; i < draw.queue.size(); ++i)
+        for (int b = draw.queue[i].top / GX_BAND_ROWS; b <= draw.queue[i].bottom / GX_BAND_ROWS; ++b)
+            draw.banded[size_t(next[b]++)] = i;
+    for (std::atomic<bool>& c : draw.claimed)
+        c.store(false, std::memory_order_relaxed);
+}
+
+// One thread's share of the bands: every threads-th from its own, then those
+// nobody has started, from the last.
+void gxDrawBands(void* context, int thread)
 {
     gxDraw& draw = *static_cast<gxDraw*>(context);
     gxLaneTable ownTable{};
     gxSpanCounts counts{};
     gxSpanJob job{&draw.pipeline, nullptr, &draw.table, &counts};
-    if (band > 0) {
+    if (thread > 0) {
         gxFillConstantLanes(draw.pipeline, ownTable);
         job.table = &ownTable;
     }
-    for (const gxSetUp& tri : draw.queue) {
-        job.triangle = &tri.planes;
-        gxDrawRows(tri, job, band, draw.bands);
-    }
-    draw.bandCounts[band] = counts;
+    auto drawBand = [&](int b) {
+        if (draw.bandStart[b] == draw.bandStart[b + 1] || draw.claimed[b].exchange(true, std::memory_order_relaxed))
+            return;
+        for (int i = draw.bandStart[b]; i < draw.bandStart[b + 1]; ++i) {
+            const gxSetUp& tri = draw.queue[draw.banded[size_t(i)]];
+            job.triangle = &tri.planes;
+            gxDrawRows(tri, job, b * GX_BAND_ROWS, b * GX_BAND_ROWS + GX_BAND_ROWS - 1);
+        }
+    };
+    for (int b = thread; b < GX_BANDS; b += draw.threads)
+        drawBand(b);
+    for (int b = GX_BANDS - 1; b >= 0; --b)
+        drawBand(b);
+    draw.threadCounts[thread] = counts;
 }
 
 void gxFlushQueue(gxDraw& draw)
 {
     if (draw.queue.empty())
         return;
-    draw.bands = draw.queuedPixels >= GX_BAND_MIN_PIXELS ? plGXRasterThreads() : 1;
-    if (draw.bands > 1)
+    draw.threads = draw.queuedPixels >= GX_BAND_MIN_PIXELS ? plGXRasterThreads() : 1;
+    if (draw.threads > 1)
         ++gxGet().counters.bandedDraws;
-    gxRunBands(draw.bands, gxDrawBand, &draw);
+    gxSortIntoBands(draw);
+    gxRunThreads(draw.threads, gxDrawBands, &draw);
     // Counts are only added up, so the order the threads finish in does not matter.
-    for (int band = 0; band < draw.bands; ++band) {
-        draw.counts.tested += draw.bandCounts[band].tested;
-        draw.counts.written += draw.bandCounts[band].written;
+    for (int thread = 0; thread < draw.threads; ++thread) {
+        draw.counts.tested += draw.threadCounts[thread].tested;
+        draw.counts.written += draw.threadCounts[thread].written;
     }
     draw.queue.clear();
     draw.queuedPixels = 0;
@@ -257,7 +292,7 @@ void gxRaster(const gxRasterVertex* v[3], bool cull)
         return;
     }
     const gxSpanJob job{&draw.pipeline, &tri.planes, &draw.table, &draw.counts};
-    gxDrawRows(tri, job, 0, 1);
+    gxDrawRows(tri, job, tri.top, tri.bottom);
 }
 
 }   // namespace

@@ -173,10 +173,11 @@ void gxRasterQuad(const gxRasterVertex corners[4]);
 // pipeline again); it is called on the drawing thread, one row at a time.
 using gxSpanOverride = void (*)(const gxTriangle& t, int y, int x0, int x1);
 void gxSetSpanOverride(gxSpanOverride override);
-// Runs work(context, band) for bands 0..bands-1 (at most GX_MAX_BANDS) on as
-// many threads, band 0 on the calling one; returns when all have finished.
-constexpr int GX_MAX_BANDS = 16;
-void gxRunBands(int bands, void (*work)(void* context, int band), void* context);
+// Runs work(context, thread) for threads 0..threads-1 (at most
+// GX_MAX_RASTER_THREADS), thread 0 on the calling one; returns when all have
+// finished.
+constexpr int GX_MAX_RASTER_THREADS = 16;
+void gxRunThreads(int threads, void (*work)(void* context, int thread), void* context);
 
 // Textures (gxTexture*.cpp). The texture coordinate `coord` of a vertex from
 // its generator; `colour0` and `colour1` are the lit channel colours 0..255.

@@ -1,4 +1,4 @@
-// Worker threads for drawing in bands of rows. The calling thread draws band
+// Worker threads for drawing in bands of rows. The calling thread is thread
 // 0 and waits for the others. Draws come in quick succession, so a worker
 // that has finished spins a little while for the next one before it sleeps,
 // and the caller spins a little while for the workers before it sleeps:
@@ -36,17 +36,17 @@ bool gxSpin(Done done)
 // waits for them at exit (nor in a forked child, which has none).
 class gxBandPool {
 public:
-    void Run(int bands, void (*work)(void* context, int band), void* context)
+    void Run(int threads, void (*work)(void* context, int thread), void* context)
     {
-        while (workers_ < bands - 1)
+        while (workers_ < threads - 1)
             std::thread(&gxBandPool::Serve, this, ++workers_).detach();
         work_ = work;
         context_ = context;
-        pending_.store(bands - 1, std::memory_order_relaxed);
+        pending_.store(threads - 1, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            // The draw's number, and in its low byte how many bands it has.
-            order_.store((order_.load(std::memory_order_relaxed) & ~uint64_t(255)) + 256 + uint64_t(bands),
+            // The draw's number, and in its low byte how many threads it takes.
+            order_.store((order_.load(std::memory_order_relaxed) & ~uint64_t(255)) + 256 + uint64_t(threads),
                          std::memory_order_release);
             if (sleepers_ > 0)
                 wake_.notify_all();
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    void Serve(int band)
+    void Serve(int thread)
     {
         uint64_t seen = 0;
         for (;;) {
@@ -71,9 +71,9 @@ private:
                 --sleepers_;
             }
             seen = order_.load(std::memory_order_acquire);
-            if (band >= int(seen & 255))
+            if (thread >= int(seen & 255))
                 continue;
-            work_(context_, band);
+            work_(context_, thread);
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 finished_.notify_one();
@@ -93,20 +93,20 @@ private:
     void* context_ = nullptr;
 };
 
-std::atomic<int> gxBandCount{1};
+std::atomic<int> gxThreadCount{1};
 
 }   // namespace
 
-void plGXSetRasterThreads(int count) { gxBandCount = std::clamp(count, 1, GX_MAX_BANDS); }
+void plGXSetRasterThreads(int count) { gxThreadCount = std::clamp(count, 1, GX_MAX_RASTER_THREADS); }
 
-int plGXRasterThreads() { return gxBandCount; }
+int plGXRasterThreads() { return gxThreadCount; }
 
-void gxRunBands(int bands, void (*work)(void* context, int band), void* context)
+void gxRunThreads(int threads, void (*work)(void* context, int thread), void* context)
 {
-    if (bands <= 1) {
+    if (threads <= 1) {
         work(context, 0);
         return;
     }
     static gxBandPool& pool = *new gxBandPool;
-    pool.Run(bands, work, context);
+    pool.Run(threads, work, context);
 }
