@@ -3,9 +3,11 @@
 // for each x86-64 vector unit (SSSE3, SSE4, AVX2, AVX-512, and a portable
 // fallback) and picks the widest one the processor has when the program runs.
 //
-// A span goes in batches of one vector. The last, partial batch works on a
-// copy of its pixels, so that no vector reads or writes beyond the span's
-// pixels: other threads may be drawing the next row.
+// A span goes in batches of one vector. No vector reads or writes beyond the
+// span's pixels, as other threads may be drawing the next row: the last,
+// partial batch loads and stores under a mask where the vector unit leaves
+// the other lanes' memory alone (AVX2 and later), else it works on a copy of
+// its pixels.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "Platform/Src/graphics/gxSpan.cpp"
 #include <hwy/foreach_target.h>   // IWYU pragma: keep
@@ -26,17 +28,28 @@ namespace HWY_NAMESPACE {
 
 static_assert(HWY_LANES(int32_t) <= GX_LANES_MAX, "a vector fits a row of the lane table");
 
+constexpr bool kMaskedMemory = HWY_TARGET <= HWY_AVX2;
+
 // The pixels x.. of a row, n of them (at most one vector), whose colours and
-// depths are at `colour` and `depth`; `lanes` holds 0, 1, 2... Returns the
+// depths are at `colour` and `depth`; `lanes` holds 0, 1, 2... With `masked`,
+// the memory of the lanes from n on is neither read nor written. Returns the
 // number written.
 template <gxDepthMode kDepth, gxColourMode kColour, bool kBlend>
 HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTable& table, VI lanes, int x, int n,
-                             uint32_t* colour, uint32_t* depth, bool& flatDone)
+                             bool masked, uint32_t* colour, uint32_t* depth, bool& flatDone)
 {
     const DI di;
     const DU du;
     const DF df;
     MI mask = hn::FirstN(di, size_t(n));
+    const auto inSpan = hn::FirstN(du, size_t(n));
+    auto load = [&](const uint32_t* at) { return masked ? hn::MaskedLoad(inSpan, du, at) : hn::LoadU(du, at); };
+    auto store = [&](VU v, uint32_t* at) {
+        if (masked)
+            hn::BlendedStore(v, inSpan, du, at);
+        else
+            hn::StoreU(v, du, at);
+    };
     const VI xi = hn::Add(lanes, hn::Set(di, x));
 
     VU z = hn::Zero(du);
@@ -44,10 +57,10 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTa
     if (kDepth != GX_DEPTH_OFF || p.fog)
         z = Depth(p, row.z, row.t->zdx, xi, zLow, zHigh);
     auto depthTest = [&] {
-        const VU stored = hn::LoadU(du, depth);
+        const VU stored = load(depth);
         mask = hn::And(mask, DepthPass(p, z, stored));
         if (p.zWrite)
-            hn::StoreU(hn::IfThenElse(hn::RebindMask(du, mask), z, stored), du, depth);
+            store(hn::IfThenElse(hn::RebindMask(du, mask), z, stored), depth);
     };
     if (kDepth == GX_DEPTH_EARLY) {
         depthTest();
@@ -83,10 +96,10 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTa
     VI r = Row(table, rows), g = Row(table, rows + 1), b = Row(table, rows + 2);
     if (p.fog)
         Fog(p, zLow, zHigh, r, g, b);
-    const VU dst = hn::LoadU(du, colour);
+    const VU dst = load(colour);
     if (kBlend)
         Blend(p, dst, r, g, b, a);
-    hn::StoreU(hn::IfThenElse(hn::RebindMask(du, mask), Pack(p, dst, r, g, b, a), dst), du, colour);
+    store(hn::IfThenElse(hn::RebindMask(du, mask), Pack(p, dst, r, g, b, a), dst), colour);
     return hn::CountTrue(di, mask);
 }
 
@@ -104,15 +117,16 @@ HWY_NOINLINE void ShadeSpan(const gxSpanJob& job, int y, int x0, int x1)
     size_t written = 0;
     for (int x = x0; x <= x1; x += lanes) {
         const int n = std::min(lanes, x1 - x + 1);
-        if (n == lanes) {
-            written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, laneIndex, x, n, colourRow + x,
-                                                           depthRow + x, flatDone);
+        if (n == lanes || kMaskedMemory) {
+            written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, laneIndex, x, n, n < lanes,
+                                                           colourRow + x, depthRow + x, flatDone);
             continue;
         }
         alignas(64) uint32_t colour[GX_LANES_MAX] = {}, depth[GX_LANES_MAX] = {};
         std::memcpy(colour, colourRow + x, sizeof(uint32_t) * size_t(n));
         std::memcpy(depth, depthRow + x, sizeof(uint32_t) * size_t(n));
-        written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, laneIndex, x, n, colour, depth, flatDone);
+        written += ShadeBatch<kDepth, kColour, kBlend>(p, row, *job.table, laneIndex, x, n, false, colour, depth,
+                                                       flatDone);
         std::memcpy(colourRow + x, colour, sizeof(uint32_t) * size_t(n));
         std::memcpy(depthRow + x, depth, sizeof(uint32_t) * size_t(n));
     }
