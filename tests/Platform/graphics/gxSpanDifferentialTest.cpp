@@ -7,11 +7,10 @@
 #include <hwy/targets.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "Platform/Src/graphics/gxPipeline.h"
+#include "Platform/Src/graphics/gxState.h"
 #include "gxPixelSetup.h"
 #include "gxReferenceSpan.h"
 
