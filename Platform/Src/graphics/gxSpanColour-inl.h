@@ -35,7 +35,7 @@ inline void MakeRow(const gxTriangle& t, int y, RowPlanes& row)
     row.z = t.zc + t.zdy * cy;
 }
 
-// Plane k divided by w at the pixel centres fx.
+// Plane k (an attribute divided by w) at the pixel centres fx.
 HWY_INLINE VF Attribute(const RowPlanes& row, int k, VF fx)
 {
     const DF df;
