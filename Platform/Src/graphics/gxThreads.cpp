@@ -34,12 +34,12 @@ bool gxSpin(Done done)
 
 // Never destroyed: the workers sleep on until the process ends, so nothing
 // waits for them at exit (nor in a forked child, which has none).
-class gxBandPool {
+class gxThreadPool {
 public:
     void Run(int threads, void (*work)(void* context, int thread), void* context)
     {
         while (workers_ < threads - 1)
-            std::thread(&gxBandPool::Serve, this, ++workers_).detach();
+            std::thread(&gxThreadPool::Serve, this, ++workers_).detach();
         work_ = work;
         context_ = context;
         pending_.store(threads - 1, std::memory_order_relaxed);
@@ -107,6 +107,6 @@ void gxRunThreads(int threads, void (*work)(void* context, int thread), void* co
         work(context, 0);
         return;
     }
-    static gxBandPool& pool = *new gxBandPool;
+    static gxThreadPool& pool = *new gxThreadPool;
     pool.Run(threads, work, context);
 }
