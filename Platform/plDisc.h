@@ -40,8 +40,9 @@ std::string plDiscResolve(const char* discPath);
 
 bool DVDOpen(const char* path, DVDFileInfo* file);
 bool DVDClose(DVDFileInfo* file);
-// Synchronous read, queued like the others; bytes read or -1. A read that
-// runs past the end of the file gives the bytes up to the end.
+// Synchronous read, queued like the others (an idle drive serves it at once,
+// on the caller's thread); bytes read or -1. A read that runs past the end of
+// the file gives the bytes up to the end.
 int32_t DVDReadPrio(DVDFileInfo* file, void* addr, int32_t length, int32_t offset, int32_t prio);
 // Queued reads and seeks, served by the drive thread in priority order (0 the
 // highest, first come first served within one); the callback runs in interrupt

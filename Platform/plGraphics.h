@@ -174,7 +174,19 @@ enum GXTevAlphaArg : uint32_t {
     GX_CA_KONST = 6,
     GX_CA_ZERO = 7,
 };
-enum GXTevOp : uint32_t { GX_TEV_ADD = 0, GX_TEV_SUB = 1 };
+// The compare operations give d + (a OP b ? c : 0), bias and scale unused:
+// on red only, on each colour channel, or on alpha (the alpha forms share the
+// per-channel values, as the hardware's alpha half reads them).
+enum GXTevOp : uint32_t {
+    GX_TEV_ADD = 0,
+    GX_TEV_SUB = 1,
+    GX_TEV_COMP_R8_GT = 8,
+    GX_TEV_COMP_R8_EQ = 9,
+    GX_TEV_COMP_RGB8_GT = 14,
+    GX_TEV_COMP_RGB8_EQ = 15,
+    GX_TEV_COMP_A8_GT = GX_TEV_COMP_RGB8_GT,
+    GX_TEV_COMP_A8_EQ = GX_TEV_COMP_RGB8_EQ,
+};
 enum GXTevBias : uint32_t { GX_TB_ZERO = 0, GX_TB_ADDHALF = 1, GX_TB_SUBHALF = 2 };
 enum GXTevScale : uint32_t { GX_CS_SCALE_1 = 0, GX_CS_SCALE_2 = 1, GX_CS_SCALE_4 = 2, GX_CS_DIVIDE_2 = 3 };
 enum GXTevRegID : uint32_t { GX_TEVPREV = 0, GX_TEVREG0 = 1, GX_TEVREG1 = 2, GX_TEVREG2 = 3 };
@@ -255,6 +267,16 @@ void GXTexCoord2s16(int16_t s, int16_t t);
 void GXTexCoord1x16(uint16_t index);
 void GXTexCoord1x8(uint8_t index);
 
+// ---------------------------------------------------------- display lists
+// Runs the commands of a display list (Platform/plDisplayList.h) against the
+// current vertex descriptor and formats: each draw as a begin, its vertices
+// and an end. A malformed command stops the list there.
+void GXCallDisplayList(const void* list, uint32_t bytes);
+// The handler of the lists' texture commands: called with the texture map and
+// the command's handle (null: the commands are ignored).
+using plGXTextureHandler = void (*)(uint32_t map, uint32_t handle, void* context);
+void plGXSetDisplayListTextureHandler(plGXTextureHandler handler, void* context);
+
 // ----------------------------------------------------------- transform
 void GXSetProjection(const Mtx44 matrix, GXProjectionType type);
 void GXLoadPosMtxImm(const Mtx matrix, uint32_t id);
@@ -270,11 +292,51 @@ void GXSetLineWidth(uint8_t sixthsOfPixel, uint32_t texOffsets);
 void GXSetPointSize(uint8_t sixthsOfPixel, uint32_t texOffsets);
 
 // ------------------------------------------------------- colour channels
+// A lit channel gives material x clamp(ambient + the sum over the lights in
+// its mask of colour x diffuse x attenuation), per component, in eye space:
+// L the unit vector from the vertex to the light at distance d, N the normal
+// through the normal matrix. Diffuse: none 1, sign N.L, clamp max(0, N.L).
+// Spot attenuation: max(0, a0 + a1 c + a2 c^2) / (k0 + k1 d + k2 d^2) with c
+// the cosine between the light's direction and the way from the light to the
+// vertex. Specular attenuation: the same polynomials of x = max(0, N.H), H
+// the light's half-angle direction, and nothing where N.L is not positive.
+// A distance term of 0 or less leaves the angular term alone.
 void GXSetNumChans(uint8_t count);
 void GXSetChanCtrl(GXChannelID channel, bool lighting, GXColorSrc ambientSource, GXColorSrc materialSource,
                    uint32_t lightMask, GXDiffuseFn diffuse, GXAttnFn attenuation);
 void GXSetChanAmbColor(GXChannelID channel, GXColor colour);
 void GXSetChanMatColor(GXChannelID channel, GXColor colour);
+
+// ------------------------------------------------------------------ lights
+// Eight light slots, named by their bit in a channel's light mask.
+enum GXLightID : uint32_t {
+    GX_LIGHT0 = 0x01,
+    GX_LIGHT1 = 0x02,
+    GX_LIGHT2 = 0x04,
+    GX_LIGHT3 = 0x08,
+    GX_LIGHT4 = 0x10,
+    GX_LIGHT5 = 0x20,
+    GX_LIGHT6 = 0x40,
+    GX_LIGHT7 = 0x80,
+    GX_LIGHT_NULL = 0,
+};
+constexpr int GX_MAX_LIGHT = 8;
+struct GXLightObj {
+    float position[3];    // eye space
+    float direction[3];   // where a spot shines; a specular light's half-angle direction
+    float angular[3];     // a0, a1, a2
+    float distance[3];    // k0, k1, k2
+    GXColor colour;
+};
+void GXInitLightPos(GXLightObj* light, float x, float y, float z);
+void GXInitLightDir(GXLightObj* light, float nx, float ny, float nz);
+// A specular light shining along n: placed far back along it, its half-angle
+// direction between the way to it and the way to the eye (+z).
+void GXInitSpecularDir(GXLightObj* light, float nx, float ny, float nz);
+void GXInitLightColor(GXLightObj* light, GXColor colour);
+void GXInitLightAttn(GXLightObj* light, float a0, float a1, float a2, float k0, float k1, float k2);
+// Copies the light into its slot; a light id of several bits loads nothing.
+void GXLoadLightObjImm(const GXLightObj* light, GXLightID id);
 
 // ---------------------------------------------------- texture coordinates
 void GXSetNumTexGens(uint8_t count);

@@ -3,6 +3,7 @@
 // masking, the locked-cache scratch memory, the reset button, the console's
 // settings, debug output and stopping.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,10 @@ int plOSCurrentHeap();                         // -1 when none
 // Size of main memory for this run (default 64 MiB). Takes effect at the next
 // plOSReset.
 void plSetMainMemorySize(uint32_t bytes);
+// Host memory for a big table (main memory itself, or bookkeeping kept beside
+// it): aligned to 64 bytes, in the host's large pages when it is 2 MiB or
+// more. Null when the host has none; freed with std::free.
+void* plAllocTable(size_t bytes);
 
 // -------------------------------------------------------------- interrupts
 // Interrupts are one global recursive lock. Disabling returns the previous
@@ -34,10 +39,16 @@ bool plInterruptsEnabled();   // of the calling thread
 
 // ------------------------------------------------------------------ mutexes
 // A mutex counts the locks of the thread that holds it: that thread may lock
-// it again without waiting; it is free once every lock is released.
+// it again without waiting; it is free once every lock is released. A record
+// never initialised (all zero) is a free mutex. Taking a free mutex and
+// letting go of one nobody waits for are a few atomic operations; only a
+// thread that has to wait goes through the layer's lock.
 struct plMutexImpl;
 struct OSMutex {
-    plMutexImpl* impl = nullptr;
+    std::atomic<uint32_t> state{0};             // 0 free, 1 held, 2 held and a thread may be waiting
+    std::atomic<const void*> owner{nullptr};    // the holding thread's identity
+    int32_t count = 0;                          // the holder's locks
+    plMutexImpl* impl = nullptr;                // what waiting threads block on, made for the first
 };
 void OSInitMutex(OSMutex* mutex);
 void OSLockMutex(OSMutex* mutex);

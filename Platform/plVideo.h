@@ -1,7 +1,8 @@
 // The console's video interface: render modes, the external frame buffer
 // (XFB) shown from the next retrace on, black-out, retrace waiting and counting
 // and the post-retrace callback. Every frame shown (not black) is written as a
-// PNG file with --dump-frames and shown in the window with --window.
+// PNG file with --dump-frames (by worker threads, in order, all before the
+// program ends) and shown in the window with --window.
 // Headless, a retrace wait costs no wall time and advances the virtual clock
 // by one field; in a window it waits for the next real retrace.
 #pragma once
@@ -74,5 +75,6 @@ void plVideoSetTvFormat(uint32_t format);
 uint32_t plVideoFramesShown();
 // The last frame shown, as bytes R, G, B, A (false before the first).
 bool plVideoLastFrame(int* width, int* height, const uint8_t** rgba);
-// Back to the just-started state (tests).
+// Back to the just-started state (tests, benchmarks), once every frame being
+// dumped is written.
 void plVideoReset();

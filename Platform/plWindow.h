@@ -21,4 +21,8 @@ void plRequestQuit(bool quit);
 // PNG files of bytes R, G, B, A per pixel. False (with nothing written or read)
 // on any error.
 bool plWritePNG(const char* path, int width, int height, const uint8_t* rgba);
+// The PNG file's bytes in memory; false (and none) on any error.
+bool plEncodePNG(int width, int height, const uint8_t* rgba, std::vector<uint8_t>* png);
+// Writes bytes as a whole file; false (with no file left) when it could not.
+bool plWriteFileBytes(const char* path, const std::vector<uint8_t>& bytes);
 bool plReadPNG(const char* path, int* width, int* height, std::vector<uint8_t>* rgba);

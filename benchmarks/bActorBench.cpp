@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "Platform/plOS.h"
@@ -12,11 +11,12 @@
 #include "actor/actor.h"
 #include "bActor/bActor.h"
 #include "bActor/bActorLoaders.h"
+#include "bBenchPackage.h"
 #include "bKernel/bKernel.h"
+#include "bKernel/bResource.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsMatrix.h"
-#include "gcpack/gcpack.h"
 
 namespace {
 
@@ -57,18 +57,10 @@ struct BenchActors {
         plOSReset();
         plVideoReset();
         bkInit(nullptr, 32 << 20, 0);
-        GcpPackage built;
-        built.blockSize = 32;
-        built.packageId = 0x7A00;
-        built.entries.push_back({"bench.act", {bFourCC("ACTR")}, BenchActorFile()});
-        std::vector<uint8_t> file;
-        std::string error;
-        gcpBuild(built, &file, &error);
-        auto* image = static_cast<uint8_t*>(bkHeapAlloc(uint32_t(file.size()), "File", __LINE__, BALLOC_KERNEL));
-        std::memcpy(image, file.data(), file.size());
-        package = bFixupPackage(image, uint32_t(file.size()), 0, "bench.gcp");
-        actor = reinterpret_cast<_TBActor*>(
-            bLoadResourceByCRC(package, bkStringCRC("bench.act", 0), BRESOURCETYPE_ACTOR, BRESOURCEGROUP_DEFAULT));
+        package = BenchPackageInMemory({{"bench.act", {bFourCC("ACTR")}, BenchActorFile()}}, 0x7A00);
+        actor = package ? bkFindActorByCRC(bkStringCRC("bench.act", 0), package->packageId, BRESOURCEGROUP_DEFAULT,
+                                           BFINDRESOURCE_THISPACKAGE)
+                        : nullptr;
         _TBActorAnimSegment* run = baFindAnimSegmentByCRC(actor, bkStringCRC("run", 0));
         for (int i = 0; i < kInstances; i++) {
             _TBActorInstance* instance = bInitActorInstance(nullptr, actor, 4, 0, "File", __LINE__);

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "bKernel/bResource.h"
+#include "cmes/cmes.h"
 #include "common/bigEndianWriter.h"
 #include "gcpack/gcpack.h"
 #include "stab/stab.h"
 #include "texture/texture.h"
+#include "worldscript/worldscript.h"
+#include "worldscript/worldscriptNodes.h"
+#include "worldscript/worldscriptSchema.h"
 
 namespace {
 
@@ -36,8 +40,7 @@ void SeedText(const char* harness, const std::string& name, const std::string& t
 }
 
 // Builds with one of the tools' builders; a failure is the seeds' fault.
-template <class Source, class Build>
-Bytes Made(const Source& source, Build build)
+template <class Source, class Build> Bytes Made(const Source& source, Build build)
 {
     Bytes file;
     std::string error;
@@ -136,6 +139,47 @@ void LightMatrices()
     Seed("lightMatrix", "both.ltx", LightMatrix(LTMX_GRID | LTMX_OCTREE, 2));
 }
 
+// Height fields of a few quads, a closed box, and the two in the rings of an
+// actor's nodes.
+CmesMesh HeightField(int n, CmesKind kind)
+{
+    CmesMesh mesh;
+    mesh.kind = kind;
+    mesh.cellSize = 1;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            mesh.vertices.push_back({float(x), float((x * 7 + z * 3) % 5) * 0.25f, float(z)});
+    for (uint32_t z = 0; z < uint32_t(n); ++z)
+        for (uint32_t x = 0; x < uint32_t(n); ++x) {
+            const uint32_t at = z * uint32_t(n + 1) + x;
+            mesh.triangles.push_back({{at, at + uint32_t(n) + 1, at + 1}, at, 1});
+            mesh.triangles.push_back({{at + 1, at + uint32_t(n) + 1, at + uint32_t(n) + 2}, at + 1, 2});
+        }
+    return mesh;
+}
+
+void CollisionMeshes()
+{
+    CmesSource grid, tree, box, hierarchy;
+    grid.mesh = HeightField(3, CmesKind::Grid);
+    tree.mesh = HeightField(3, CmesKind::Tree);
+    box.mesh.kind = CmesKind::Tree;
+    for (int i = 0; i < 8; ++i)
+        box.mesh.vertices.push_back({float(i & 1), float(i >> 1 & 1), float(i >> 2 & 1)});
+    const uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        box.mesh.triangles.push_back({{f[0], f[1], f[2]}, 0, 0});
+        box.mesh.triangles.push_back({{f[0], f[2], f[3]}, 0, 0});
+    }
+    hierarchy.hierarchy = true;
+    for (int parent : {-1, 0, 0, -1})
+        hierarchy.subMeshes.push_back({parent, parent < 0 ? tree.mesh : grid.mesh});
+    Seed("collisionMesh", "grid.cms", Made(grid, cmesBuild));
+    Seed("collisionMesh", "tree.cms", Made(tree, cmesBuild));
+    Seed("collisionMesh", "box.cms", Made(box, cmesBuild));
+    Seed("collisionMesh", "hierarchy.cms", Made(hierarchy, cmesBuild));
+}
+
 void Packages()
 {
     GcpPackage mixed;
@@ -186,6 +230,109 @@ void Settings()
              "nonexclusive=TRUE\nexclusive=1\nverboseresources");
 }
 
+// A writer refused its source: the seeds' fault.
+void Refused(const std::string& error)
+{
+    std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
+    gFailed = true;
+}
+
+// A world-script fragment as the worldScript harness reads it: a class
+// record, an action list and an expression, in the form the first byte says.
+void WorldScripts()
+{
+    WsTokens tokens;
+    wsEntityClass(&tokens, {"Fuzz Class", 1, 0x10, 0, {wsInt(3), wsFloat(0.5f), wsHex(7), wsString("a \"b\"")}});
+    WsAction log;
+    log.key = wsKey("Log");
+    log.delayInFrames = true;
+    log.delay = 1;
+    log.parameters = {wsString("tag"), wsInt(2)};
+    tokens.push_back(wsInt(2));
+    wsActionList(&tokens, {log, log});
+    WsOperand flag;
+    flag.key = wsKey("Flag");
+    flag.parameters = {wsString("f"), wsInt(1)};
+    WsOperand nested;
+    nested.kind = 2;
+    nested.nested = {WsOperator{4, 0, 2, {flag, flag}}};
+    wsExpression(&tokens, WsOperator{0, 0, 3, {flag, nested}});
+    tokens.push_back(wsString("end"));
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        std::string error;
+        Bytes script;
+        if (!wsEncode(tokens, form, &script, &error))
+            Refused(error);
+        script.insert(script.begin(), form == WsForm::Binary ? 1 : 0);
+        Seed("worldScript", form == WsForm::Binary ? "fragment.bin" : "fragment.txt", script);
+    }
+    std::string event, error;
+    if (!wsAnimEventText({log, log}, &event, &error))
+        Refused(error);
+    SeedText("worldScript", "event.txt", "\x80" + event);
+
+    // The game's vocabulary: no class, every action with its defaults, and
+    // every condition in one expression.
+    std::vector<WsAction> actions;
+    WsOperator conditions;
+    for (const WsIdentifierSchema& id : wsGameSchema.identifiers) {
+        if (id.condition) {
+            conditions.operands.emplace_back();
+            if (!wsConditionOperand(wsGameSchema, id.name, {}, &conditions.operands.back(), &error))
+                Refused(error);
+        } else {
+            actions.emplace_back();
+            if (!wsActionRecord(wsGameSchema, id.name, {}, &actions.back(), &error))
+                Refused(error);
+        }
+    }
+    WsTokens vocabulary;
+    wsNoEntityClass(&vocabulary);
+    vocabulary.push_back(wsInt(int32_t(actions.size())));
+    wsActionList(&vocabulary, actions);
+    wsExpression(&vocabulary, conditions);
+    Bytes script;
+    if (!wsEncode(vocabulary, WsForm::Binary, &script, &error))
+        Refused(error);
+    script.insert(script.begin(), 1);
+    Seed("worldScript", "vocabulary.bin", script);
+}
+
+// Node records as the worldNode harness reads them (shape 0: a plain node,
+// then advanced ones, each at the top level): targets and attachments that
+// find their nodes and one that names a plain node, offsets, a moving node
+// and a render state.
+void WorldNodes()
+{
+    WsTokens tokens;
+    WsNode plain;
+    plain.transform = WsPlacement{};
+    plain.target = "b";
+    wsNoEntityClass(&tokens);
+    wsNode(&tokens, plain);
+    for (const char* target : {"a", "b", "c"}) {
+        WsAdvancedNode advanced;
+        advanced.node.transform = WsPlacement{{1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 1.0f}, {0.0f, 0.6f, 0.0f, 0.8f}};
+        advanced.node.isStatic = false;
+        advanced.node.checksPortals = true;
+        advanced.node.boundsGiven = true;
+        advanced.node.boundsMax[0] = 2.0f;
+        advanced.priorities[1] = 3;
+        advanced.drawDistance = 50.0f;
+        advanced.attachment = WsAttachment{target, "", true, true, false, WsPlacement{}};
+        wsNoEntityClass(&tokens);
+        wsAdvancedNode(&tokens, advanced);
+    }
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        std::string error;
+        Bytes script;
+        if (!wsEncode(tokens, form, &script, &error))
+            Refused(error);
+        script.insert(script.begin(), form == WsForm::Binary ? 1 : 0);
+        Seed("worldNode", form == WsForm::Binary ? "nodes.bin" : "nodes.txt", script);
+    }
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -198,6 +345,9 @@ int main(int argc, char** argv)
     Textures();
     StringTables();
     LightMatrices();
+    WorldScripts();
+    WorldNodes();
+    CollisionMeshes();
     Packages();
     PadScripts();
     Settings();

@@ -1,5 +1,7 @@
 // Main memory and the arena, the SDK heap records laid over it, and the
 // start and reset of the whole layer.
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -36,7 +38,7 @@ void LayOut(Arena& arena)
     if (arena.memory == nullptr || arena.size != arena.wantedSize) {
         std::free(arena.memory);
         arena.size = arena.wantedSize;
-        arena.memory = static_cast<unsigned char*>(std::aligned_alloc(32, (size_t{arena.size} + 31) & ~size_t{31}));
+        arena.memory = static_cast<unsigned char*>(plAllocTable(arena.size));
         if (arena.memory == nullptr) {
             plHalt("Out of host memory for main memory", 1);
         }
@@ -64,6 +66,22 @@ bool IsHeap(const Arena& arena, int heap)
 }
 
 }   // namespace
+
+// Large pages spare the host's address translation the misses that scattered
+// reads over a big table would cost; the console maps its memory in a few
+// large blocks, so main memory is one of these tables too.
+void* plAllocTable(size_t bytes)
+{
+    constexpr size_t LINE = 64;
+    constexpr size_t LARGE_PAGE = size_t{2} << 20;
+    size_t alignment = bytes >= LARGE_PAGE ? LARGE_PAGE : LINE;
+    bytes = (bytes + alignment - 1) & ~(alignment - 1);
+    void* memory = std::aligned_alloc(alignment, bytes);
+    if (memory != nullptr && alignment == LARGE_PAGE) {
+        madvise(memory, bytes, MADV_HUGEPAGE);   // only advice: refused, the memory is as good
+    }
+    return memory;
+}
 
 void plArenaReset()
 {

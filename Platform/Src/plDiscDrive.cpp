@@ -1,6 +1,8 @@
 // The drive: queued reads and seeks served by one thread in priority order
 // (0 first, first come first served within a priority), completions called in
-// interrupt context. An injected error state holds the queue until it clears.
+// interrupt context; a synchronous read finding the drive idle is served by
+// its caller. One request is served at a time. An injected error state holds
+// the queue until it clears.
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -106,7 +108,8 @@ void DriveThread()
     plLock lock(plLayerMutex());
     for (;;) {
         drive.changed.wait(lock, [&drive] {
-            return drive.stop || (!drive.queue.empty() && !HoldsRequests(drive.injected));
+            return drive.stop ||
+                   (!drive.queue.empty() && drive.inFlight == nullptr && !HoldsRequests(drive.injected));
         });
         if (drive.stop) {
             break;
@@ -196,7 +199,20 @@ int32_t DVDReadPrio(DVDFileInfo* file, void* addr, int32_t length, int32_t offse
     request.offset = offset;
     request.prio = prio;
     request.waited = true;
+    plCheckpoint();
     plLock lock(plLayerMutex());
+    if (drive.queue.empty() && drive.inFlight == nullptr && !HoldsRequests(drive.injected)) {
+        // An idle drive serves the read on the caller's thread: the same
+        // result, without handing the request to the drive thread and back.
+        request.file = file->impl;
+        request.file->pending++;
+        drive.inFlight = &request;
+        lock.unlock();
+        const int32_t result = Serve(&request);
+        lock.lock();
+        Complete(lock, drive, &request, result);
+        return request.result;
+    }
     Enqueue(drive, &request);
     if (!plWaitOrCancel(lock, drive.changed, [&request] { return request.done; })) {
         // Cancelled: the request must not outlive this frame.

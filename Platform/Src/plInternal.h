@@ -25,6 +25,9 @@ void plWait(plLock& lock, std::condition_variable& cv, const std::function<bool(
             const std::chrono::steady_clock::time_point* deadline = nullptr);
 // Where suspension and cancelling take effect on a call that does not block.
 void plCheckpoint();
+// True when the calling thread is suspended or cancelled, so that a call
+// which would not block has to go through plCheckpoint; without the layer lock.
+bool plCheckpointDue();
 
 // Interrupt lock hand-over for a blocked thread (plWait).
 bool plLetGoOfInterrupts();   // true when the caller held the lock and let go

@@ -1,11 +1,14 @@
 // Mutexes that count the locks of their owner, and conditions over them.
-#include <thread>
-
+//
+// A mutex's state word says whether it is held and whether a thread may be
+// waiting for it. Taking a free mutex is one compare-and-swap; letting go is
+// one exchange, which tells the holder whether to wake anyone. A thread that
+// finds the mutex held waits under the layer lock, as every blocking call of
+// the layer does, so that suspension, cancelling and the interrupt hand-over
+// work there as elsewhere.
 #include "plInternal.h"
 
 struct plMutexImpl {
-    std::thread::id owner;
-    int count = 0;
     std::condition_variable freed;
 };
 
@@ -16,27 +19,11 @@ struct plCondImpl {
 
 namespace {
 
-// Takes every lock the caller held back after a wait (layer lock held).
-void Acquire(plLock& lock, plMutexImpl* impl, int count)
-{
-    std::thread::id self = std::this_thread::get_id();
-    plWait(lock, impl->freed, [impl, self] { return impl->count == 0 || impl->owner == self; });
-    impl->owner = self;
-    impl->count += count;
-}
+enum : uint32_t { FREE = 0, HELD = 1, CONTENDED = 2 };
 
-// Lets go of every lock the caller holds; how many it held.
-int ReleaseAll(plMutexImpl* impl)
-{
-    if (impl->count == 0 || impl->owner != std::this_thread::get_id()) {
-        return 0;
-    }
-    int count = impl->count;
-    impl->count = 0;
-    impl->owner = std::thread::id();
-    impl->freed.notify_all();
-    return count;
-}
+// Each thread is known by the address of its own copy of this byte.
+thread_local const char tIdentity = 0;
+const void* Self() { return &tIdentity; }
 
 // A record never initialised works as a free mutex or a fresh condition, as a
 // zeroed one does on the console (layer lock held).
@@ -56,45 +43,101 @@ plCondImpl* Ready(OSCond* cond)
     return cond->impl;
 }
 
+// Takes a free mutex without waiting.
+bool TakeFree(OSMutex* mutex)
+{
+    uint32_t expected = FREE;
+    return mutex->state.compare_exchange_strong(expected, HELD, std::memory_order_acquire);
+}
+
+// Waits until the mutex is free and takes it (layer lock held). It is then
+// marked as possibly waited for, since other threads may still wait.
+void WaitAndTake(plLock& lock, OSMutex* mutex)
+{
+    plWait(lock, Ready(mutex)->freed,
+           [mutex] { return mutex->state.exchange(CONTENDED, std::memory_order_acquire) == FREE; });
+}
+
+void Own(OSMutex* mutex, int32_t count)
+{
+    mutex->owner.store(Self(), std::memory_order_relaxed);
+    mutex->count = count;
+}
+
+// Only the holder writes its own identity there.
+bool HeldBySelf(const OSMutex* mutex)
+{
+    return mutex->owner.load(std::memory_order_relaxed) == Self();
+}
+
+// Lets go of every lock; wakes the waiters through `wake` when there may be any.
+template <typename Wake>
+void Free(OSMutex* mutex, Wake wake)
+{
+    mutex->count = 0;
+    mutex->owner.store(nullptr, std::memory_order_relaxed);
+    if (mutex->state.exchange(FREE, std::memory_order_release) == CONTENDED) {
+        wake();
+    }
+}
+
+// Makes the mutex free whoever held it (layer lock held). Threads waiting
+// for it are woken to take it.
+void Reset(OSMutex* mutex)
+{
+    mutex->count = 0;
+    mutex->owner.store(nullptr);
+    mutex->state.store(FREE);
+    if (mutex->impl != nullptr) {
+        mutex->impl->freed.notify_all();
+    }
+}
+
 }   // namespace
 
 void OSInitMutex(OSMutex* mutex)
 {
     plLock lock(plLayerMutex());
-    plMutexImpl* impl = Ready(mutex);
-    impl->owner = std::thread::id();
-    impl->count = 0;
+    Reset(mutex);
 }
 
 void OSLockMutex(OSMutex* mutex)
 {
-    plLock lock(plLayerMutex());
-    Acquire(lock, Ready(mutex), 1);
+    if (plCheckpointDue()) {
+        plCheckpoint();
+    }
+    if (HeldBySelf(mutex)) {
+        mutex->count++;
+        return;
+    }
+    if (!TakeFree(mutex)) {
+        plLock lock(plLayerMutex());
+        WaitAndTake(lock, mutex);
+    }
+    Own(mutex, 1);
 }
 
 void OSUnlockMutex(OSMutex* mutex)
 {
-    plLock lock(plLayerMutex());
-    plMutexImpl* impl = Ready(mutex);
-    if (impl->count == 0 || impl->owner != std::this_thread::get_id()) {
+    if (!HeldBySelf(mutex) || --mutex->count > 0) {
         return;
     }
-    if (--impl->count == 0) {
-        impl->owner = std::thread::id();
-        impl->freed.notify_all();
-    }
+    Free(mutex, [mutex] {
+        plLock lock(plLayerMutex());
+        mutex->impl->freed.notify_all();
+    });
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
 {
-    plLock lock(plLayerMutex());
-    plMutexImpl* impl = Ready(mutex);
-    std::thread::id self = std::this_thread::get_id();
-    if (impl->count != 0 && impl->owner != self) {
+    if (HeldBySelf(mutex)) {
+        mutex->count++;
+        return true;
+    }
+    if (!TakeFree(mutex)) {
         return false;
     }
-    impl->owner = self;
-    impl->count++;
+    Own(mutex, 1);
     return true;
 }
 
@@ -103,6 +146,7 @@ void plMutexDestroy(OSMutex* mutex)
     plLock lock(plLayerMutex());
     delete mutex->impl;
     mutex->impl = nullptr;
+    Reset(mutex);
 }
 
 void OSInitCond(OSCond* cond)
@@ -115,11 +159,18 @@ void OSWaitCond(OSCond* cond, OSMutex* mutex)
 {
     plLock lock(plLayerMutex());
     plCondImpl* impl = Ready(cond);
-    int held = ReleaseAll(Ready(mutex));
+    int32_t held = 0;
+    if (HeldBySelf(mutex)) {
+        held = mutex->count;
+        Free(mutex, [mutex] { mutex->impl->freed.notify_all(); });
+    }
     uint64_t seen = impl->signals;
     plWait(lock, impl->signalled, [impl, seen] { return impl->signals != seen; });
     if (held > 0) {
-        Acquire(lock, mutex->impl, held);
+        if (!TakeFree(mutex)) {
+            WaitAndTake(lock, mutex);
+        }
+        Own(mutex, held);
     }
 }
 

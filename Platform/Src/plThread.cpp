@@ -3,6 +3,7 @@
 // call into the layer, or at once when it is blocked in one. A cancelled
 // thread unwinds back to its start, past the code it was running.
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct plThreadImpl {
     bool detached = false;
     int32_t suspendCount = 1;
     bool cancelled = false;
+    // Suspended or cancelled: its next call into the layer must stop there.
+    // Follows the two above; read without the layer lock.
+    std::atomic<bool> due{true};
     bool terminated = false;
     void* result = nullptr;
     std::condition_variable wake;    // resumed, cancelled
@@ -27,6 +31,12 @@ struct plThreadImpl {
 namespace {
 
 struct CancelUnwind {};
+
+// After a change of suspendCount or cancelled (layer lock held).
+void NoteDue(plThreadImpl* impl)
+{
+    impl->due.store(impl->suspendCount > 0 || impl->cancelled);
+}
 
 thread_local plThreadImpl* tSelf = nullptr;
 
@@ -128,6 +138,11 @@ void plWait(plLock& lock, std::condition_variable& cv, const std::function<bool(
     }
 }
 
+bool plCheckpointDue()
+{
+    return tSelf != nullptr && tSelf->due.load();
+}
+
 void plCheckpoint()
 {
     if (tSelf == nullptr) {
@@ -180,6 +195,7 @@ int32_t OSResumeThread(OSThread* thread)
     }
     int32_t previous = impl->suspendCount;
     if (impl->suspendCount > 0 && --impl->suspendCount == 0) {
+        NoteDue(impl);
         impl->wake.notify_all();
     }
     return previous;
@@ -195,6 +211,7 @@ int32_t OSSuspendThread(OSThread* thread)
     {
         plLock lock(plLayerMutex());
         previous = impl->suspendCount++;
+        NoteDue(impl);
     }
     if (impl == tSelf) {
         plCheckpoint();
@@ -214,6 +231,7 @@ void OSCancelThread(OSThread* thread)
             return;
         }
         impl->cancelled = true;
+        NoteDue(impl);
         impl->wake.notify_all();
         if (impl->waitingOn != nullptr) {
             impl->waitingOn->notify_all();

@@ -1,6 +1,7 @@
 // Locked cache, reset button, settings, output and stopping, arena.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,6 +134,25 @@ TEST(plArena, MainMemoryIsOneAlignedBlock)
     plOSReset();
     EXPECT_EQ(static_cast<unsigned char*>(OSGetArenaHi()) - static_cast<unsigned char*>(OSGetArenaLo()),
               64 * 1024 * 1024);
+}
+
+// Small tables on whole cache lines; big ones on whole large pages, the
+// size rounded up to them, all of it usable.
+TEST(plArena, TablesAreAlignedToLinesOrLargePages)
+{
+    struct Case {
+        size_t bytes;
+        size_t alignment;
+    };
+    for (Case c : {Case{1, 64}, Case{100, 64}, Case{(2 << 20) - 1, 64}, Case{2 << 20, 2 << 20},
+                   Case{(3 << 20) + 5, 2 << 20}}) {
+        auto* table = static_cast<unsigned char*>(plAllocTable(c.bytes));
+        ASSERT_NE(table, nullptr) << c.bytes;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % c.alignment, 0u) << c.bytes;
+        table[0] = 1;
+        table[c.bytes - 1] = 1;
+        std::free(table);
+    }
 }
 
 }   // namespace

@@ -72,6 +72,35 @@ TEST(plMutex, ExcludesOtherThreads)
     plMutexDestroy(&mutex);
 }
 
+void* LockAndCount(void* arg)
+{
+    auto* mutex = static_cast<OSMutex*>(arg);
+    OSLockMutex(mutex);
+    OSUnlockMutex(mutex);
+    return mutex;
+}
+
+TEST(plMutex, CancellingAThreadThatWaitsForItLeavesItWorking)
+{
+    OSMutex mutex;
+    OSThread thread;
+    OSLockMutex(&mutex);
+    ASSERT_TRUE(OSCreateThread(&thread, LockAndCount, &mutex, nullptr, 0, 16, 0));
+    OSResumeThread(&thread);
+    // The waiter marks the mutex as waited for before it blocks.
+    while (mutex.state.load() != 2) {
+        std::this_thread::yield();
+    }
+    OSCancelThread(&thread);
+    void* result = &mutex;
+    EXPECT_TRUE(OSJoinThread(&thread, &result));
+    EXPECT_EQ(result, nullptr);   // ended in the wait, not after taking the mutex
+    EXPECT_FALSE(TryLockElsewhere(&mutex));
+    OSUnlockMutex(&mutex);
+    EXPECT_TRUE(TryLockElsewhere(&mutex));
+    plMutexDestroy(&mutex);
+}
+
 TEST(plCond, WaitReleasesEveryLockAndTakesThemBack)
 {
     OSMutex mutex;

@@ -11,6 +11,7 @@ struct Worker {
     OSMessage slots[4];
     OSMessageQueue in;
     OSMessageQueue out;
+    OSMutex mutex;   // free
     std::atomic<int> steps{0};
     OSThread* self = nullptr;
     Worker()
@@ -22,6 +23,7 @@ struct Worker {
     {
         plMessageQueueDestroy(&in);
         plMessageQueueDestroy(&out);
+        plMutexDestroy(&mutex);
     }
 };
 
@@ -45,11 +47,25 @@ void* CountYields(void* arg)
     }
 }
 
+// Taking a free mutex never waits, yet it is a call into the layer like any other.
+void* CountLocks(void* arg)
+{
+    auto* worker = static_cast<Worker*>(arg);
+    OSSendMessage(&worker->out, nullptr, OS_MESSAGE_BLOCK);
+    for (;;) {
+        OSLockMutex(&worker->mutex);
+        worker->steps++;
+        OSUnlockMutex(&worker->mutex);
+    }
+}
+
 class plThreadTest : public testing::Test {
 protected:
     OSThread thread;
     Worker worker;
 };
+
+class plThreadStepTest : public plThreadTest, public testing::WithParamInterface<OSThreadFunc> {};
 
 TEST_F(plThreadTest, CreatedSuspendedRunsWhenResumedAndJoins)
 {
@@ -84,13 +100,13 @@ TEST_F(plThreadTest, PriorityStaysInRange)
     EXPECT_TRUE(OSJoinThread(&thread, nullptr));
 }
 
-TEST_F(plThreadTest, SuspensionTakesEffectAtTheNextYield)
+TEST_P(plThreadStepTest, SuspensionAndCancellingTakeEffectAtTheNextCall)
 {
-    ASSERT_TRUE(OSCreateThread(&thread, CountYields, &worker, nullptr, 0, 16, 0));
+    ASSERT_TRUE(OSCreateThread(&thread, GetParam(), &worker, nullptr, 0, 16, 0));
     OSResumeThread(&thread);
     OSReceiveMessage(&worker.out, nullptr, OS_MESSAGE_BLOCK);
     EXPECT_EQ(OSSuspendThread(&thread), 0);
-    // At most the step under way finishes; the next yield holds the thread.
+    // At most the step under way finishes; the next call holds the thread.
     int seen = worker.steps;
     for (int i = 0; i < 2000; i++) {
         std::this_thread::yield();
@@ -105,6 +121,11 @@ TEST_F(plThreadTest, SuspensionTakesEffectAtTheNextYield)
     EXPECT_TRUE(OSJoinThread(&thread, nullptr));
     EXPECT_TRUE(worker.steps > seen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, plThreadStepTest, testing::Values(CountYields, CountLocks),
+                         [](const testing::TestParamInfo<OSThreadFunc>& info) {
+                             return info.param == CountYields ? "Yield" : "FreeMutex";
+                         });
 
 TEST_F(plThreadTest, CancelEndsABlockedThread)
 {

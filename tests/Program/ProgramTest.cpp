@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -54,6 +56,33 @@ TEST(Program, DumpsEveryShownFrameAsAPicture)
     std::filesystem::remove_all(folder);
 }
 
+// A reset ends the program early; every frame shown before it is a whole file.
+TEST(Program, WritesEveryDumpedFrameWhenEndedEarly)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-reset-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const ProgramRun run = RunProgram("--frames 600 --reset-button 30:40 --dump-frames " + folder.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Console reset"), std::string::npos) << run.output;
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        pictures += entry.path().extension() == ".png";
+    EXPECT_GE(pictures, 30);
+    EXPECT_LT(pictures, 600);
+    // A whole PNG file ends with its IEND chunk; frames are numbered from 0.
+    const std::string end("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    for (int frame = 0; frame < pictures; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+        std::ifstream file(folder / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), end.size()) << name;
+        EXPECT_EQ(bytes.substr(bytes.size() - end.size()), end) << name;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // A pad script that is a folder or never ends stops the program with the
 // script's name and the reason.
 TEST(Program, APadScriptThatCannotBeReadStopsTheProgram)
@@ -94,6 +123,15 @@ TEST(Program, DisplaySizesBelowOnePixelOpenTheSmallestDisplay)
     EXPECT_NE(run.output.find("Unsupported Y-res (-1), defaulting to min: 1"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("bStartDisplay: Set (1x1)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+}
+
+TEST(Program, ReadsThePackageOfTheDemoDiscAndEndsCleanly)
+{
+    const ProgramRun run = RunProgram(std::string("--frames 60 --disc ") + DEMO_DISC_PATH + " package=s_generic");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
 }
 
 TEST(Program, RefusesAnUnknownPlatformOption)

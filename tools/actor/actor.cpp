@@ -8,6 +8,7 @@
 
 #include "actor/actor.h"
 #include "bActor/bActorFile.h"
+#include "bActor/bActorTypes.h"
 #include "bKernel/bString.h"
 #include "common/bigEndianWriter.h"
 
@@ -18,6 +19,19 @@ uint32_t actrCrc(const std::string& name)
     if (!bCRCtable[1])
         bBuildCRCTable();
     return bkStringCRC(name.c_str(), 0);
+}
+
+// The given radius, or the distance from the origin to the bounds' farthest corner.
+float actrRadius(const ActrSource& source)
+{
+    if (source.radius >= 0.0f)
+        return source.radius;
+    float squared = 0.0f;
+    for (int axis = 0; axis < 3; axis++) {
+        const float far = std::max(std::fabs(source.bounds[2 * axis]), std::fabs(source.bounds[2 * axis + 1]));
+        squared += far * far;
+    }
+    return std::sqrt(squared);
 }
 
 // Base and step per component for values quantised to 16 bits.
@@ -58,7 +72,13 @@ struct ActrNodeOffsets {
     uint32_t events = 0;
     uint32_t morph = 0;
     uint32_t morphKeys = 0;
+    std::vector<uint8_t> mesh;   // the mesh record of a mesh node
 };
+
+bool actrHasMesh(const ActrNode& node)
+{
+    return node.type == BACTORNODE_MESH || node.type == BACTORNODE_ASYNCMESH || node.type == BACTORNODE_MESH6;
+}
 
 struct ActrTexts {
     std::string area;   // the event text area
@@ -97,12 +117,14 @@ uint32_t actrWriteKeys(BigEndianWriter* out, const std::vector<Key>& keys, int c
     return at;
 }
 
+// A track without keys holds its rest value as its base, which is what
+// evaluating it at any frame gives.
 template <typename Key>
-void actrWriteTrack3(BigEndianWriter* out, const std::vector<Key>& keys, uint32_t keyOffset)
+void actrWriteTrack3(BigEndianWriter* out, const std::vector<Key>& keys, uint32_t keyOffset, float rest = 0.0f)
 {
     const ActrQuantiser q(keys, 3);
     for (int c = 0; c < 3; c++)
-        out->f32(q.base[c]);
+        out->f32(keys.empty() ? rest : q.base[c]);
     out->u16(uint16_t(keys.size()));
     out->u16(0);
     for (int c = 0; c < 3; c++)
@@ -119,7 +141,7 @@ void actrWriteTrack4(BigEndianWriter* out, const std::vector<ActrKey4>& keys, ui
     out->u32(0);
     out->u32(0);
     for (int c = 0; c < 4; c++)
-        out->f32(q.base[c]);
+        out->f32(keys.empty() && c == 3 ? 1.0f : q.base[c]);
     for (int c = 0; c < 4; c++)
         out->f32(q.step[c]);
 }
@@ -153,12 +175,16 @@ void actrWriteNode(BigEndianWriter* out, const ActrSource& source, const ActrRin
     const ActrNode& node = source.nodes[i];
     out->bytes.resize(actrNodeOffset(i));
     actrWriteTrack3(out, node.position, at.keys[0]);
-    actrWriteTrack3(out, node.scale, at.keys[1]);
+    actrWriteTrack3(out, node.scale, at.keys[1], 1.0f);
     actrWriteTrack4(out, node.rotation, at.keys[2]);
-    for (const auto& row : node.bind)
-        for (float v : row)
-            out->f32(node.type == 1 ? v : 0.0f);
-    out->u32(node.type == 1 ? uint32_t(node.paletteIndex) : 0);
+    if (!at.mesh.empty()) {
+        out->raw(at.mesh.data(), at.mesh.size());
+    } else {
+        for (const auto& row : node.bind)
+            for (float v : row)
+                out->f32(node.type == 1 ? v : 0.0f);
+        out->u32(node.type == 1 ? uint32_t(node.paletteIndex) : 0);
+    }
     out->bytes.resize(actrNodeOffset(i) + BActrNode::MeshLinks + 16);
     const auto link = [&](int other) { return other < 0 ? 0u : actrNodeOffset(size_t(other)); };
     out->u32(link(rings.next[i]));
@@ -189,6 +215,12 @@ bool actrCheck(const ActrSource& source, std::string* error)
         const int parent = source.nodes[i].parent;
         if (parent >= int(i) || parent < -1 || (i == 0 && parent != -1)) {
             *error = "node " + source.nodes[i].name + ": the parent must be an earlier node";
+            return false;
+        }
+    }
+    for (const ActrNode& node : source.nodes) {
+        if ((node.type == BACTORNODE_ASYNCMESH) != (node.mesh.kind == ACTR_MESH_ASYNC) && actrHasMesh(node)) {
+            *error = "node " + node.name + ": type-4 nodes and only they hold type-4 meshes";
             return false;
         }
     }
@@ -245,6 +277,10 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
             out.u32(0);
             out.u32(0);
             actrWriteTrack3(&out, node.morph.weights, at.morphKeys);
+        }
+        if (actrHasMesh(node) && !actrWriteMesh(&out, node.mesh, source.vertexType, &at.mesh, error)) {
+            *error = "node " + node.name + ": " + *error;
+            return false;
         }
     }
 
@@ -310,11 +346,11 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
     header.bytes.resize(BActrHeader::Segments);
     header.u32(source.segments.empty() ? 0 : segmentTable);
     header.u32(uint32_t(source.segments.size()));
-    header.bytes.resize(BActrHeader::Bounds);
+    header.f32(actrRadius(source));
     for (float b : source.bounds)
         header.f32(b);
     header.u8(source.boneCount);
-    header.u8(0);
+    header.u8(source.vertexType);
     header.u16(0);
     header.u32(eventText);
     header.u32(segmentNames);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "texture/texture.h"
+
+struct BigEndianWriter;
+
 struct ActrKey3 {
     uint16_t frame;   // whole frames
     float value[3];
@@ -38,6 +42,39 @@ struct ActrMorph {
     std::vector<ActrMorphKey> weights;   // a weight track when not empty
 };
 
+// Meshes. A vertex-buffer mesh lays its primitives' vertices out one after
+// another in the actor's vertex type; a display-list mesh keeps one array of
+// each attribute and draws each primitive as a segment of its display list
+// through indices; a type-4 mesh calls one whole list, which binds the
+// batches' textures through handles.
+enum ActrMeshKind { ACTR_MESH_VERTEXBUFFER, ACTR_MESH_DISPLAYLIST, ACTR_MESH_ASYNC };
+
+struct ActrVertex {
+    float position[3] = {0, 0, 0};
+    float normal[3] = {0, 0, 1};
+    uint8_t colour[4] = {128, 128, 128, 128};   // 128 full intensity
+    float uv[2] = {0, 0};
+};
+
+struct ActrPrim {
+    uint8_t code = 3;                // BDPRIMTYPE_ (quads in strip order)
+    uint8_t wrap = 0;                // 0x1 repeat in S, 0x2 repeat in T
+    std::vector<uint16_t> vertices;  // into the mesh's vertices
+};
+
+struct ActrBatch {
+    std::string texture[2];          // package entry names; empty for none
+    std::vector<ActrPrim> prims;
+};
+
+// Solid, colour-key and alpha passes.
+struct ActrMesh {
+    ActrMeshKind kind = ACTR_MESH_VERTEXBUFFER;
+    std::vector<ActrVertex> vertices;
+    std::vector<ActrBatch> passes[3];
+    bool colours = true;             // display lists: a colour array
+};
+
 struct ActrNode {
     std::string name;
     int parent = -1;      // an earlier node; children keep their order
@@ -50,6 +87,7 @@ struct ActrNode {
     int32_t paletteIndex = 0;                                                      // skin bones
     bool hasMorph = false;
     ActrMorph morph;
+    ActrMesh mesh;                   // node types 2, 4 and 6
 };
 
 struct ActrSegment {
@@ -64,16 +102,34 @@ struct ActrSource {
     std::vector<ActrNode> nodes;   // the first is the first root-level node
     std::vector<ActrSegment> segments;
     float bounds[6] = {-1, 1, -1, 1, -1, 1};   // min x, max x, min y, max y, min z, max z
+    float radius = -1;   // negative: the distance from the origin to the bounds' farthest corner
     uint16_t group = 0;
     uint32_t flags = 0;
     uint8_t boneCount = 0;
     bool segmentNames = true;   // write the segment-name area
+    // The actor's vertex type: of vertex-buffer meshes (0 plain, 2 two texture
+    // coordinates), or of display-list meshes (16 indexed); one kind per actor.
+    uint8_t vertexType = 0;
 };
+
+// The animation set of an actor, to be built apart from its model: its nodes
+// with their keys and events and its segments, without meshes or flags.
+ActrSource actrAnimationSet(const ActrSource& source);
+// Whether `other` has the model's node layout (as many nodes, the same names
+// and parents in the same order), as a level of detail or an animation set
+// must; false, with the first difference, when not.
+bool actrSameLayout(const ActrSource& model, const ActrSource& other, std::string* error);
 
 // Lays the actor out. False, with the reason, for a node whose parent is not
 // an earlier node, more than 255 nodes, a segment that ends before it starts,
-// or more than 255 variants of one type.
+// more than 255 variants of one type, or a mesh whose kind the vertex type
+// cannot draw or whose primitives name missing vertices.
 bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string* error);
+
+// The mesh record of a mesh node (BActrNode::Mesh on) with its data appended
+// to `out`; false, with the reason, for a mesh that cannot be written.
+bool actrWriteMesh(BigEndianWriter* out, const ActrMesh& mesh, uint8_t vertexType, std::vector<uint8_t>* record,
+                   std::string* error);
 
 // ---------------------------------------------------------------- the builder
 // A segment list, one item a line, '#' starts a comment:
@@ -81,7 +137,10 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
 //   segment NAME FIRST LAST [type TYPE] [frametime N]
 //                                  whole frames, inclusive; frametime defaults to 61440 / fps
 //   event NODE FRAME NAME [TEXT]   a named event on a node (kind 0)
-//   script NODE FRAME NAME         a scripted event (kind 1) with no data
+//   script NODE FRAME NAME [SCRIPT] a scripted event (kind 1); its data the
+//                                  script in the text form of world scripts
+//                                  (tools/worldscript): the version, the number
+//                                  of actions and their records
 struct ActrSegmentList {
     int fps = 60;
     std::vector<ActrSegment> segments;
@@ -93,6 +152,17 @@ struct ActrSegmentList {
 };
 bool actrParseSegmentList(const std::string& text, ActrSegmentList* list, std::string* error);
 
+// A texture of the actor's package: its entry name and picture.
+struct ActrTexture {
+    std::string entry;   // "<name>.tex"
+    TexImage picture;
+};
+
 // The nodes of a glTF file (.gltf or .glb) with its first animation sampled
-// at every whole frame, events and segments from the list added.
-bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error);
+// at every whole frame, events and segments from the list added. Nodes with a
+// mesh become vertex-buffer mesh nodes (each primitive a batch of triangle
+// lists in the pass of its material's alpha mode: opaque solid, mask colour
+// key, blend alpha), with vertex colours of COLOR_0 times the base colour
+// (1.0 reads 128), and the base-colour textures go to `textures` when given.
+bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error,
+                  std::vector<ActrTexture>* textures = nullptr);

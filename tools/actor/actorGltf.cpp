@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <tiny_gltf.h>
-
 #include "actor/actor.h"
+#include "actor/actorGltfInternal.h"
+#include "common/gltfFile.h"
 
 namespace {
 
@@ -32,29 +32,14 @@ bool gltfFail(std::string* error, const std::string& what)
     return false;
 }
 
-// Every element of a float accessor.
+// Every element of a float accessor of `components` components.
 bool gltfReadFloats(const tinygltf::Model& model, int accessorIndex, int components, std::vector<float>* out)
 {
-    if (accessorIndex < 0 || size_t(accessorIndex) >= model.accessors.size())
+    if (accessorIndex < 0 || size_t(accessorIndex) >= model.accessors.size() ||
+        model.accessors[size_t(accessorIndex)].componentType != TINYGLTF_COMPONENT_TYPE_FLOAT)
         return false;
-    const tinygltf::Accessor& accessor = model.accessors[size_t(accessorIndex)];
-    if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || accessor.bufferView < 0 ||
-        size_t(accessor.bufferView) >= model.bufferViews.size())
-        return false;
-    const tinygltf::BufferView& view = model.bufferViews[size_t(accessor.bufferView)];
-    if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size())
-        return false;
-    const std::vector<unsigned char>& data = model.buffers[size_t(view.buffer)].data;
-    const size_t elementSize = size_t(components) * 4;
-    const size_t stride = view.byteStride ? view.byteStride : elementSize;
-    const size_t start = view.byteOffset + accessor.byteOffset;
-    if (accessor.count && (start + (accessor.count - 1) * stride + elementSize > data.size() ||
-                           accessor.byteOffset + (accessor.count - 1) * stride + elementSize > view.byteLength))
-        return false;
-    out->resize(accessor.count * size_t(components));
-    for (size_t i = 0; i < accessor.count; i++)
-        std::memcpy(&(*out)[i * size_t(components)], &data[start + i * stride], elementSize);
-    return true;
+    int count = 0;
+    return gltfReadAccessor(model, accessorIndex, out, &count) && count == components;
 }
 
 bool gltfReadChannel(const tinygltf::Model& model, const tinygltf::AnimationSampler& sampler, int components,
@@ -170,15 +155,12 @@ bool gltfAddNodes(const tinygltf::Model& model, int index, int parent, std::vect
 
 }   // namespace
 
-bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error)
+bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error,
+                  std::vector<ActrTexture>* textures)
 {
     tinygltf::Model model;
-    tinygltf::TinyGLTF loader;
-    std::string warning;
-    const bool binary = path.size() > 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
-    if (!(binary ? loader.LoadBinaryFromFile(&model, error, &warning, path)
-                 : loader.LoadASCIIFromFile(&model, error, &warning, path)))
-        return error->empty() ? gltfFail(error, "cannot read " + path) : false;
+    if (!gltfReadFile(path, &model, error))
+        return false;
 
     *source = ActrSource{};
     std::vector<int> order;   // glTF node of each actor node
@@ -190,6 +172,14 @@ bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSour
     }
     if (source->nodes.empty())
         return gltfFail(error, "the scene has no nodes");
+    std::vector<ActrTexture> found;
+    for (size_t i = 0; i < order.size(); i++) {
+        const int mesh = model.nodes[size_t(order[i])].mesh;
+        if (mesh >= 0 && !gltfAddMesh(model, mesh, &source->nodes[i], &found, error))
+            return false;
+    }
+    if (textures)
+        *textures = std::move(found);
 
     // The first animation's channels, by actor node.
     std::vector<GltfNodeAnimation> animation(order.size());

@@ -60,8 +60,8 @@ bool actrParseSegmentList(const std::string& text, ActrSegmentList* list, std::s
             list->segments.push_back(segment);
         } else if (w[0] == "event" || w[0] == "script") {
             const bool scripted = w[0] == "script";
-            if (w.size() < 4 || (scripted && w.size() != 4) || !actrNumber(w[2], 0, 65535, &a))
-                return actrLineError(number, w[0] + " NODE FRAME NAME" + (scripted ? "" : " [TEXT]"), error);
+            if (w.size() < 4 || !actrNumber(w[2], 0, 65535, &a))
+                return actrLineError(number, w[0] + " NODE FRAME NAME" + (scripted ? " [SCRIPT]" : " [TEXT]"), error);
             ActrSegmentList::NodeEvent event{w[1], {}};
             event.event.frame = int32_t(a);
             event.event.name = w[3];

@@ -17,7 +17,13 @@
 //
 // Folder: every file of the folder becomes an untagged entry; every file in a
 // subfolder named by a type code ("STAB", "SET"...) becomes an entry tagged
-// with that code. Entries are named by their file names.
+// with that code. Entries are named by their file names in lower case, the
+// way the engine's clients look them up.
+//
+// Master folder (--master): every ".gcp" file below the folder becomes an
+// untagged entry named by its path from the folder, with '\' between the
+// folders and in lower case ("levels\us\forest.gcp"): the master package
+// ("allpaks") that holds every other package.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -54,3 +60,6 @@ bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string
 
 bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* error);
 bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* error);
+bool gcpReadMasterFolder(const std::string& folder, GcpPackage* package, std::string* error);
+// The name with 'A' to 'Z' folded to lower case.
+std::string gcpLowerCase(std::string name);

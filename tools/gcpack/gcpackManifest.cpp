@@ -1,5 +1,6 @@
 // Reading a package's contents from a manifest or a folder.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 
@@ -125,7 +126,7 @@ bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* 
     for (const fs::directory_entry& item : items) {
         std::string name = item.path().filename().string();
         if (item.is_regular_file(unknown)) {
-            if (!addFile(package, item.path(), name, {}, error)) {
+            if (!addFile(package, item.path(), gcpLowerCase(name), {}, error)) {
                 return false;
             }
             continue;
@@ -140,10 +141,39 @@ bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* 
         }
         for (const fs::directory_entry& typed : files) {
             if (typed.is_regular_file(unknown) &&
-                !addFile(package, typed.path(), typed.path().filename().string(), {tag}, error)) {
+                !addFile(package, typed.path(), gcpLowerCase(typed.path().filename().string()), {tag}, error)) {
                 return false;
             }
         }
+    }
+    return true;
+}
+
+std::string gcpLowerCase(std::string name)
+{
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+bool gcpReadMasterFolder(const std::string& folder, GcpPackage* package, std::string* error)
+{
+    std::error_code failure;
+    std::vector<fs::path> packages;
+    for (fs::recursive_directory_iterator item(folder, failure), end; !failure && item != end; item.increment(failure))
+        if (item->is_regular_file(failure) && gcpLowerCase(item->path().extension().string()) == ".gcp")
+            packages.push_back(item->path());
+    if (failure) {
+        *error = "cannot read the folder '" + folder + "': " + failure.message();
+        return false;
+    }
+    std::sort(packages.begin(), packages.end());
+    for (const fs::path& path : packages) {
+        // The engine asks for "levels\us\forest.gcp": the path from the folder, folded.
+        std::string name = gcpLowerCase(path.lexically_relative(folder).generic_string());
+        std::replace(name.begin(), name.end(), '/', '\\');
+        if (!addFile(package, path, name, {}, error))
+            return false;
     }
     return true;
 }

@@ -118,7 +118,9 @@ bool texBuild(const TexSource& source, std::vector<uint8_t>* file, std::string* 
     w.u8(uint8_t(source.mipLevels));
     w.u8(uint8_t(source.frames.size()));
     w.u32(uint32_t(source.cycleLength));
-    w.u32(0);   // current frame and bytes not read
+    w.u8(source.blendMode);
+    w.u8(0);    // current frame
+    w.u16(0);
     w.u32(frameBytes * 8 / uint32_t(info->bitsPerTexel));
     while (w.position() < 108)
         w.u8(0);   // stamp and the hardware objects, filled at run time

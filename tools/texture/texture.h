@@ -35,6 +35,7 @@ struct TexSource {
     int32_t cycleLength = 0;         // milliseconds; 0: no timed animation
     float uOffset = 0.0f, vOffset = 0.0f;
     uint16_t group = 0;
+    uint8_t blendMode = 255;         // an actor's alpha pass blends so (0 to 6); 255 none
 };
 
 // False, with the reason, for an unknown format, no frames, frames of other

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Src/graphics/gxState.h"
+#include "Platform/Src/plLanes.h"
 #include "Platform/Src/video/viXFB.h"
 
 void GXSetCopyClear(GXColor colour, uint32_t depth)
@@ -53,10 +54,11 @@ namespace {
 
 // One display copy's vertical filter and gamma, worked out once for the copy.
 struct gxCopyFilter {
-    int weights[3];   // 64ths for the line above, the line itself, the line below
-    int top, bottom;  // the source lines the taps may read
-    bool gamma;       // false: the filtered values are the output
-    int gammaTable[256];
+    int weights[3];     // 64ths for the line above, the line itself, the line below
+    int top, bottom;    // the source lines the taps may read
+    bool passThrough;   // the whole weight on the line itself and no gamma: the EFB's colours as they are
+    bool gamma;
+    uint8_t gammaTable[256];
 };
 
 gxCopyFilter gxMakeCopyFilter(const gxState& s)
@@ -65,64 +67,125 @@ gxCopyFilter gxMakeCopyFilter(const gxState& s)
     gxCopyFilter filter{{f[0] + f[1], f[2] + f[3] + f[4], f[5] + f[6]},
                         s.copySource[1],
                         std::min(s.copySource[1] + s.copySource[3] - 1, GX_EFB_HEIGHT - 1),
+                        false,
                         s.copyGamma != 1.0f,
                         {}};
+    filter.passThrough = !filter.gamma && filter.weights[0] == 0 && filter.weights[1] == 64 && filter.weights[2] == 0;
     if (filter.gamma) {
         for (int v = 0; v < 256; ++v)
-            filter.gammaTable[v] = int(std::lround(255.0 * std::pow(v / 255.0, 1.0 / s.copyGamma)));
+            filter.gammaTable[v] = uint8_t(std::lround(255.0 * std::pow(v / 255.0, 1.0 / s.copyGamma)));
     }
     return filter;
 }
 
-// One line's filtered colours, each colour in its own array.
-struct gxCopyLine {
-    std::vector<int> colour[3];   // R, G, B
-};
+// Sixteen pixels of a line through the filter's taps: each colour weighted
+// over the lines above, itself and below, in 64ths, at most 255.
+[[gnu::always_inline]] inline void gxFilterBlock(uint32_t* out, const uint32_t* const rows[3], int x,
+                                                 const plWords weights[3])
+{
+    plWords taps[3];
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(&taps[i], rows[i] + x, sizeof taps[i]);
+    const plWords top = plWords{} + 255;
+    plWords pixel{};
+    for (int shift = 24; shift >= 8; shift -= 8) {
+        plWords sum = (taps[0] >> shift & 255) * weights[0] + (taps[1] >> shift & 255) * weights[1] +
+                      (taps[2] >> shift & 255) * weights[2];
+        sum = (sum + 32) >> 6;
+        pixel |= (sum > top ? top : sum) << shift;
+    }
+    std::memcpy(out, &pixel, sizeof pixel);
+}
 
-// The filtered colours of `count` EFB pixels of line y from column `left`:
-// two taps for the line above, three for the line itself, two for the line
-// below, in 64ths.
-void gxFilterLine(const gxState& s, const gxCopyFilter& filter, int left, int y, int count, gxCopyLine& line)
+// The filtered colours of `count` pixels from three source lines, packed as
+// EFB pixels; the last pixels go through a padded block.
+PL_LANE_CLONES void gxFilterPixels(const uint32_t* const rows[3], const int weights[3], int count, uint32_t* out)
+{
+    const plWords lanes[3] = {plWords{} + uint32_t(weights[0]), plWords{} + uint32_t(weights[1]),
+                              plWords{} + uint32_t(weights[2])};
+    int x = 0;
+    for (; x + PL_LANES <= count; x += PL_LANES)
+        gxFilterBlock(out + x, rows, x, lanes);
+    if (x == count)
+        return;
+    uint32_t tails[3][PL_LANES] = {}, filtered[PL_LANES];
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(tails[i], rows[i] + x, size_t(count - x) * 4);
+    const uint32_t* const tailRows[3] = {tails[0], tails[1], tails[2]};
+    gxFilterBlock(filtered, tailRows, 0, lanes);
+    std::memcpy(out + x, filtered, size_t(count - x) * 4);
+}
+
+// The filtered colours of `count` EFB pixels of line y from column `left`,
+// then the gamma curve.
+void gxFilterLine(const gxState& s, const gxCopyFilter& filter, int left, int y, int count, uint32_t* out)
 {
     const uint32_t* rows[3];
     for (int i = 0; i < 3; ++i) {
         const int row = std::clamp(y - 1 + i, filter.top, filter.bottom);
         rows[i] = s.efbColour.data() + size_t(row) * GX_EFB_WIDTH + size_t(left);
     }
-    const int w0 = filter.weights[0], w1 = filter.weights[1], w2 = filter.weights[2];
-    // The whole weight on the line itself gives its colours as they are.
-    const bool lineOnly = w0 == 0 && w1 == 64 && w2 == 0;
-    for (int k = 0; k < 3; ++k) {
-        const int shift = 24 - 8 * k;
-        int* out = line.colour[k].data();
-        if (lineOnly) {
-            for (int x = 0; x < count; ++x)
-                out[x] = int(rows[1][x] >> shift & 255);
-        } else {
-            for (int x = 0; x < count; ++x) {
-                const int sum = int(rows[0][x] >> shift & 255) * w0 + int(rows[1][x] >> shift & 255) * w1 +
-                                int(rows[2][x] >> shift & 255) * w2;
-                out[x] = std::min(255, (sum + 32) >> 6);
-            }
-        }
-        if (filter.gamma) {
-            for (int x = 0; x < count; ++x)
-                out[x] = filter.gammaTable[out[x]];
-        }
+    gxFilterPixels(rows, filter.weights, count, out);
+    if (!filter.gamma)
+        return;
+    for (int x = 0; x < count; ++x) {
+        const uint32_t c = out[x];
+        out[x] = uint32_t(filter.gammaTable[c >> 24]) << 24 | uint32_t(filter.gammaTable[c >> 16 & 255]) << 16 |
+                 uint32_t(filter.gammaTable[c >> 8 & 255]) << 8;
     }
 }
 
-// Writes the EFB's source rectangle, filtered and scaled, to the XFB.
-void gxCopyToXFB(const gxState& s, int width, int height, uint8_t* xfb)
+// The clear that comes with a display copy, done line by line behind the
+// copy, while a line the copy has just read is still in the cache.
+struct gxCopyClear {
+    uint32_t colour, mask, depth;   // mask: the colour bits the clear writes
+    bool depthUpdate;
+    int left, width;
+    int next, end;   // the lines still to clear
+};
+
+gxCopyClear gxMakeCopyClear(const gxState& s, int left, int top, int width, int height)
+{
+    const GXColor c = s.clearColour;
+    return {gxQuantiseColour(uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a, s.pixelFormat),
+            (s.colourUpdate ? 0xFFFFFF00u : 0u) | (s.alphaUpdate ? 0xFFu : 0u),
+            gxQuantiseDepth(s.clearDepth, s.pixelFormat),
+            s.zUpdate,
+            left,
+            width,
+            top,
+            top + height};
+}
+
+// Clears the lines not yet cleared above line `y`.
+void gxClearLinesTo(gxState& s, gxCopyClear& clear, int y)
+{
+    for (; clear.next < std::min(y, clear.end); ++clear.next) {
+        const size_t start = size_t(clear.next) * GX_EFB_WIDTH + size_t(clear.left);
+        uint32_t* colour = s.efbColour.data() + start;
+        if (clear.mask == ~0u) {
+            std::fill_n(colour, clear.width, clear.colour);
+        } else {
+            for (int x = 0; x < clear.width; ++x)
+                colour[x] = (colour[x] & ~clear.mask) | (clear.colour & clear.mask);
+        }
+        if (clear.depthUpdate)
+            std::fill_n(s.efbDepth.data() + start, clear.width, clear.depth);
+    }
+}
+
+// Writes the EFB's source rectangle, filtered and scaled, to the XFB. The
+// source lines only go down the EFB, so with a clear each line is cleared as
+// soon as no later line reads it (the filter also reads the line above).
+void gxCopyToXFB(gxState& s, int width, int height, uint8_t* xfb, gxCopyClear* clear)
 {
     const int left = s.copySource[0], top = s.copySource[1];
     const uint32_t lines = std::max<uint32_t>(uint32_t(s.copySource[3]) * 256 / s.copyYScale, 1);
     const uint32_t stride = plXFBStride(s.copyWidth);
     const int pairs = std::min(width, s.copyWidth) / 2;
     const gxCopyFilter filter = gxMakeCopyFilter(s);
-    gxCopyLine colours;
-    for (std::vector<int>& c : colours.colour)
-        c.resize(size_t(pairs) * 2);
+    std::vector<uint32_t> filtered(filter.passThrough ? 0 : size_t(pairs) * 2);
+    const int linesAbove = filter.passThrough ? 0 : 1;
     int lastY = -1;
     for (uint32_t line = 0; line < lines; ++line) {
         const int y = top + std::min(int(line * s.copyYScale / 256), height - 1);
@@ -131,9 +194,15 @@ void gxCopyToXFB(const gxState& s, int width, int height, uint8_t* xfb)
             std::memcpy(out, out - stride, size_t(pairs) * 4);
             continue;
         }
-        gxFilterLine(s, filter, left, y, pairs * 2, colours);
-        plXFBWriteLine(out, colours.colour[0].data(), colours.colour[1].data(), colours.colour[2].data(), pairs);
+        const uint32_t* pixels = s.efbColour.data() + size_t(y) * GX_EFB_WIDTH + size_t(left);
+        if (!filter.passThrough) {
+            gxFilterLine(s, filter, left, y, pairs * 2, filtered.data());
+            pixels = filtered.data();
+        }
+        plXFBEncodeLine(out, pixels, pairs);
         lastY = y;
+        if (clear)
+            gxClearLinesTo(s, *clear, y + 1 - linesAbove);
     }
 }
 
@@ -147,22 +216,11 @@ void GXCopyDisp(void* destination, bool clear)
     const int height = std::min(s.copySource[3], GX_EFB_HEIGHT - top);
     if (width <= 0 || height <= 0)
         return;
+    gxCopyClear lines = gxMakeCopyClear(s, left, top, width, height);
     if (destination)
-        gxCopyToXFB(s, width, height, static_cast<uint8_t*>(destination));
-    if (!clear)
-        return;
-    const uint32_t packed = gxQuantiseColour(uint32_t(s.clearColour.r) << 24 | uint32_t(s.clearColour.g) << 16 |
-                                                 uint32_t(s.clearColour.b) << 8 | s.clearColour.a,
-                                             s.pixelFormat);
-    const uint32_t mask = (s.colourUpdate ? 0xFFFFFF00u : 0u) | (s.alphaUpdate ? 0xFFu : 0u);
-    const uint32_t z = gxQuantiseDepth(s.clearDepth, s.pixelFormat);
-    for (int y = top; y < top + height; ++y) {
-        uint32_t* colour = s.efbColour.data() + size_t(y) * GX_EFB_WIDTH + left;
-        for (int x = 0; x < width; ++x)
-            colour[x] = (colour[x] & ~mask) | (packed & mask);
-        if (s.zUpdate)
-            std::fill_n(s.efbDepth.data() + size_t(y) * GX_EFB_WIDTH + left, width, z);
-    }
+        gxCopyToXFB(s, width, height, static_cast<uint8_t*>(destination), clear ? &lines : nullptr);
+    if (clear)
+        gxClearLinesTo(s, lines, lines.end);
 }
 
 void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour)

@@ -51,10 +51,14 @@ struct gxOperand {
 };
 
 // One stage's colour or alpha arithmetic: d +/- lerp(a, b, c), biased,
-// scaled and clamped into a register.
+// scaled and clamped into a register; or, for a compare, d + (a OP b ? c : 0)
+// clamped, a red compare deciding every component by component 0.
+enum gxStageCompare : uint8_t { GX_COMPARE_NONE, GX_COMPARE_RED_GT, GX_COMPARE_RED_EQ, GX_COMPARE_GT, GX_COMPARE_EQ };
+
 struct gxStageMath {
     gxOperand in[4];
     bool pass;   // a, b, c are zero and nothing is added, scaled or biased: d is only clamped
+    gxStageCompare compare;
     bool subtract;
     int bias, scaleShift, divideShift, low, high;
     int out;   // register written

@@ -52,6 +52,13 @@ gxOperand gxAlphaOperand(GXTevAlphaArg arg, int ras, int tex, int konst)
 
 void gxPrepareMath(const gxTevCombiner& c, bool zeroInputs, gxStageMath& m)
 {
+    switch (c.op) {
+    case GX_TEV_COMP_R8_GT: m.compare = GX_COMPARE_RED_GT; break;
+    case GX_TEV_COMP_R8_EQ: m.compare = GX_COMPARE_RED_EQ; break;
+    case GX_TEV_COMP_RGB8_GT: m.compare = GX_COMPARE_GT; break;
+    case GX_TEV_COMP_RGB8_EQ: m.compare = GX_COMPARE_EQ; break;
+    default: m.compare = GX_COMPARE_NONE; break;
+    }
     m.pass = zeroInputs && c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
     m.subtract = c.op == GX_TEV_SUB;
     m.bias = c.bias == GX_TB_ADDHALF ? 128 : c.bias == GX_TB_SUBHALF ? -128 : 0;

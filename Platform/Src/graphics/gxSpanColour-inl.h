@@ -75,6 +75,13 @@ HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
     const VI d = Operand(table, m.in[3], k, false);
     if (m.pass)
         return Clamp(d, m.low, m.high);
+    if (m.compare != GX_COMPARE_NONE) {
+        const bool red = m.compare == GX_COMPARE_RED_GT || m.compare == GX_COMPARE_RED_EQ;
+        const int at = red ? 0 : k;
+        const VI a = Operand(table, m.in[0], at, true), b = Operand(table, m.in[1], at, true);
+        const MI taken = m.compare == GX_COMPARE_RED_GT || m.compare == GX_COMPARE_GT ? hn::Gt(a, b) : hn::Eq(a, b);
+        return Clamp(hn::Add(d, hn::IfThenElseZero(taken, Operand(table, m.in[2], k, true))), m.low, m.high);
+    }
     VI c = Operand(table, m.in[2], k, true);
     c = hn::Add(c, hn::ShiftRight<7>(c));
     // a * (256 - c) + b * c, leaving out the products of a zero input.

@@ -39,7 +39,7 @@ void gxSetDefaults(gxState& s)
     s.lineWidth = s.pointSize = 6;
     s.numChans = 1;
     for (gxChannel& c : s.channels)
-        c = {false, GX_SRC_REG, GX_SRC_VTX, {0, 0, 0, 0}, {255, 255, 255, 255}};
+        c = {false, GX_SRC_REG, GX_SRC_VTX, {0, 0, 0, 0}, {255, 255, 255, 255}, 0, GX_DF_NONE, GX_AF_NONE};
     s.numTexGens = 1;
     for (int i = 0; i < GX_MAX_TEXCOORD; ++i)
         s.texGens[i] = {GX_TG_MTX2x4, GXTexGenSrc(GX_TG_TEX0 + i), GX_IDENTITY, false, GX_PTIDENTITY};
@@ -189,12 +189,15 @@ void gxForChannels(GXChannelID channel, F apply)
 }   // namespace
 
 void GXSetChanCtrl(GXChannelID channel, bool lighting, GXColorSrc ambientSource, GXColorSrc materialSource,
-                   uint32_t, GXDiffuseFn, GXAttnFn)
+                   uint32_t lightMask, GXDiffuseFn diffuse, GXAttnFn attenuation)
 {
     gxForChannels(channel, [&](gxChannel& c) {
         c.lighting = lighting;
         c.ambientSource = ambientSource;
         c.materialSource = materialSource;
+        c.lightMask = lightMask & 0xFF;
+        c.diffuse = diffuse;
+        c.attenuation = attenuation;
     });
 }
 void GXSetChanAmbColor(GXChannelID channel, GXColor colour)

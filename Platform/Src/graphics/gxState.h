@@ -37,6 +37,9 @@ struct gxChannel {
     bool lighting;
     GXColorSrc ambientSource, materialSource;
     GXColor ambient, material;
+    uint32_t lightMask;
+    GXDiffuseFn diffuse;
+    GXAttnFn attenuation;
 };
 
 struct gxTexGen {
@@ -89,6 +92,7 @@ struct gxState {
     // colour channels and texture coordinates
     uint8_t numChans;
     gxChannel channels[4];   // COLOR0, COLOR1, ALPHA0, ALPHA1
+    GXLightObj lights[GX_MAX_LIGHT];
     uint8_t numTexGens;
     gxTexGen texGens[GX_MAX_TEXCOORD];
 
@@ -126,6 +130,9 @@ struct gxState {
     uint32_t copyYScale;   // 8.8 fixed step through the source per destination line
     uint8_t copyFilter[7];
     float copyGamma;
+
+    plGXTextureHandler listTextureHandler;
+    void* listTextureContext;
 
     uint16_t drawSync;
     uint32_t fifoBytes;
@@ -178,6 +185,15 @@ void gxSetSpanOverride(gxSpanOverride override);
 // finished.
 constexpr int GX_MAX_RASTER_THREADS = 16;
 void gxRunThreads(int threads, void (*work)(void* context, int thread), void* context);
+
+// The next attribute of the open begin and end given by its index in its
+// array (display lists).
+void gxVertexIndex(uint32_t index);
+
+// The colours of both channels at a vertex (colour 0, then colour 1, r, g, b,
+// a, 0..255) from its colours, eye-space position and normal (gxLight.cpp).
+void gxLightVertex(const gxState& s, const uint8_t colour[2][4], const float eye[3], const float normal[3],
+                   float out[8]);
 
 // Textures (gxTexture*.cpp). The texture coordinate `coord` of a vertex from
 // its generator; `colour0` and `colour1` are the lit channel colours 0..255.

@@ -50,22 +50,6 @@ void gxMultiplyRows(const float (*m)[4], const float in[3], float w, float out[3
         out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3] * w;
 }
 
-uint8_t gxLightChannel(const gxChannel& c, uint8_t vertexValue, int component)
-{
-    auto pick = [&](GXColorSrc source, const GXColor& reg) {
-        if (source == GX_SRC_VTX)
-            return int(vertexValue);
-        const uint8_t* bytes = &reg.r;
-        return int(bytes[component]);
-    };
-    int material = pick(c.materialSource, c.material);
-    if (!c.lighting)
-        return uint8_t(material);
-    // No light sources are modelled: the ambient term lights the material.
-    int ambient = pick(c.ambientSource, c.ambient);
-    return uint8_t(material * ambient / 255);
-}
-
 gxClipVertex gxTransform(const gxState& s, const gxInVertex& v)
 {
     gxClipVertex out{};
@@ -88,16 +72,11 @@ gxClipVertex gxTransform(const gxState& s, const gxInVertex& v)
         out.clip[3] = 1.0f;
     }
 
-    // Colour channels 0 and 1, colour from their colour half and alpha from
-    // their alpha half.
-    for (int ch = 0; ch < 2; ++ch) {
-        for (int k = 0; k < 4; ++k) {
-            float value = 0.0f;
-            if (ch < s.numChans)
-                value = gxLightChannel(s.channels[k < 3 ? ch : 2 + ch], v.colour[ch][k], k);
-            out.attr[ch * 4 + k] = value;
-        }
-    }
+    // Colour channels 0 and 1, lit in eye space with the normal through the
+    // normal matrix of the same index.
+    float normal[3];
+    gxMultiplyRows(&s.nrmMatrices[id], v.nrm, 0.0f, normal);
+    gxLightVertex(s, v.colour, eye, normal, out.attr);
 
     const gxTexGenInput texIn = {v.pos, v.nrm, &out.attr[0], &out.attr[4], v.tex};
     for (int t = 0; t < s.numTexGens; ++t) {
@@ -497,6 +476,8 @@ void GXEnd()
     st.vertices.clear();
     st.open = false;
 }
+
+void gxVertexIndex(uint32_t index) { gxIndex(index); }
 
 void GXMatrixIndex1u8(uint8_t index)
 {

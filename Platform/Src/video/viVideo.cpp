@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Src/plInternal.h"
+#include "Platform/Src/video/viFrameDump.h"
 #include "Platform/Src/video/viXFB.h"
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
@@ -64,7 +65,7 @@ void viKeepFrame(viState& v, const uint8_t* xfb)
         return;
     const uint32_t stride = plXFBStride(v.mode.fbWidth);
     const size_t lineBytes = size_t(width) * 2;
-    const int lastLine = (height - 1) * lines / height;
+    const int lastLine = int(int64_t(height - 1) * lines / height);
     v.shownLines.resize(size_t(lastLine + 1) * lineBytes);
     for (int line = 0; line <= lastLine; ++line)
         std::memcpy(v.shownLines.data() + size_t(line) * lineBytes, xfb + size_t(line) * stride, lineBytes);
@@ -80,47 +81,38 @@ void viScanOut(viState& v)
     if (!v.scanOutPending)
         return;
     v.scanOutPending = false;
-    const int width = v.shownWidth, height = v.shownHeight, lines = v.shownLineCount;
-    const size_t lineBytes = size_t(width) * 2, rowBytes = size_t(width) * 4;
-    v.lastFrame.resize(rowBytes * height);
-    int lastLine = -1;
-    for (int y = 0; y < height; ++y) {
-        const int line = y * lines / height;
-        uint8_t* out = v.lastFrame.data() + size_t(y) * rowBytes;
-        if (line == lastLine) {   // a line shown twice
-            std::memcpy(out, out - rowBytes, rowBytes);
-            continue;
-        }
-        const uint8_t* in = v.shownLines.data() + size_t(line) * lineBytes;
-        for (int x = 0; x < width; x += 2)
-            plXFBReadPair(in + x * 2, out + x * 4);
-        lastLine = line;
-    }
-    v.lastWidth = width;
-    v.lastHeight = height;
+    v.lastFrame.resize(size_t(v.shownWidth) * size_t(v.shownHeight) * 4);
+    plXFBScanOut(v.lastFrame.data(), v.shownLines.data(), v.shownWidth, v.shownHeight, v.shownLineCount);
+    v.lastWidth = v.shownWidth;
+    v.lastHeight = v.shownHeight;
 }
 
-// Headless without frame dumps nobody looks at the frame now, so its
-// conversion waits until plVideoLastFrame asks for it.
+// Hands the kept frame to the frame-dump workers.
+void viDumpShownFrame(viState& v)
+{
+    if (!v.dumpFolderMade) {
+        std::error_code error;
+        std::filesystem::create_directories(v.dumpFolder, error);
+        v.dumpFolderMade = true;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05u.png", v.framesShown);
+    viDumpFrameLater({(std::filesystem::path(v.dumpFolder) / name).string(), v.shownLines, v.shownWidth,
+                      v.shownHeight, v.shownLineCount});
+}
+
+// Nobody looks at the frame now unless a window shows it, so its conversion
+// waits until plVideoLastFrame asks for it; frame dumps convert their own
+// copy on their workers.
 void viShowFrame(viState& v)
 {
     viKeepFrame(v, v.pendingBuffer);
-    if (!v.dumpFolder.empty() || plWindowIsOpen())
+    if (!v.dumpFolder.empty())
+        viDumpShownFrame(v);
+    if (plWindowIsOpen()) {
         viScanOut(v);
-    if (!v.dumpFolder.empty()) {
-        if (!v.dumpFolderMade) {
-            std::error_code error;
-            std::filesystem::create_directories(v.dumpFolder, error);
-            v.dumpFolderMade = true;
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05u.png", v.framesShown);
-        std::string path = (std::filesystem::path(v.dumpFolder) / name).string();
-        if (!plWritePNG(path.c_str(), v.lastWidth, v.lastHeight, v.lastFrame.data()))
-            std::fprintf(stderr, "Could not write the frame %s\n", path.c_str());
-    }
-    if (plWindowIsOpen())
         plWindowPresent(v.lastFrame.data(), v.lastWidth, v.lastHeight);
+    }
     ++v.framesShown;
 }
 
@@ -214,4 +206,8 @@ bool plVideoLastFrame(int* width, int* height, const uint8_t** rgba)
     return true;
 }
 
-void plVideoReset() { viGet() = viState{}; }
+void plVideoReset()
+{
+    viFinishFrameDumps();
+    viGet() = viState{};
+}

@@ -170,10 +170,14 @@ struct gxTevOperand {
 };
 
 // One stage's colour or alpha arithmetic with its settings resolved: the
-// inputs a, b, c, d and d +/- lerp(a, b, c), biased, scaled and clamped.
+// inputs a, b, c, d and d +/- lerp(a, b, c), biased, scaled and clamped; or,
+// for a compare, d + (a OP b ? c : 0).
+enum gxTevCompare { GX_COMPARE_NONE, GX_COMPARE_RED_GT, GX_COMPARE_RED_EQ, GX_COMPARE_GT, GX_COMPARE_EQ };
+
 struct gxTevMath {
     gxTevOperand in[4];
     bool pass;   // a, b, c are zero and nothing is added, scaled or biased: d is only clamped
+    gxTevCompare compare;
     int sign, bias, multiply, shift, low, high;
     int out;     // register written
 
@@ -182,6 +186,13 @@ struct gxTevMath {
         const int d = in[3](k);
         if (pass)
             return gxClamp(d, low, high);
+        if (compare != GX_COMPARE_NONE) {
+            // Red compares decide all three channels by component 0.
+            const int at = compare == GX_COMPARE_RED_GT || compare == GX_COMPARE_RED_EQ ? 0 : k;
+            const int a = gxClamp(in[0](at), 0, 255), b = gxClamp(in[1](at), 0, 255);
+            const bool taken = compare == GX_COMPARE_RED_GT || compare == GX_COMPARE_GT ? a > b : a == b;
+            return gxClamp(d + (taken ? gxClamp(in[2](k), 0, 255) : 0), low, high);
+        }
         const int a = gxClamp(in[0](k), 0, 255);
         const int b = gxClamp(in[1](k), 0, 255);
         int c = gxClamp(in[2](k), 0, 255);
@@ -194,6 +205,13 @@ struct gxTevMath {
 
 void gxPrepareMath(const gxTevCombiner& c, bool zeroInputs, gxTevMath& m)
 {
+    switch (c.op) {
+    case GX_TEV_COMP_R8_GT: m.compare = GX_COMPARE_RED_GT; break;
+    case GX_TEV_COMP_R8_EQ: m.compare = GX_COMPARE_RED_EQ; break;
+    case GX_TEV_COMP_RGB8_GT: m.compare = GX_COMPARE_GT; break;
+    case GX_TEV_COMP_RGB8_EQ: m.compare = GX_COMPARE_EQ; break;
+    default: m.compare = GX_COMPARE_NONE; break;
+    }
     m.pass = zeroInputs && c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
     m.sign = c.op == GX_TEV_SUB ? -1 : 1;
     m.bias = c.bias == GX_TB_ADDHALF ? 128 : c.bias == GX_TB_SUBHALF ? -128 : 0;

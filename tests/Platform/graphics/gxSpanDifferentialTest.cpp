@@ -182,6 +182,16 @@ private:
         GXLoadTexObj(&object, map);
     }
 
+    static GXTevOp RandomCompare(Random& r)
+    {
+        static const GXTevOp compares[] = {GX_TEV_COMP_R8_GT, GX_TEV_COMP_R8_EQ, GX_TEV_COMP_RGB8_GT,
+                                           GX_TEV_COMP_RGB8_EQ};
+        return compares[r.Range(0, 3)];
+    }
+
+    // Adds and subtracts, with a compare now and then.
+    static GXTevOp RandomOp(Random& r) { return r.Chance(30) ? RandomCompare(r) : GXTevOp(r.Range(0, 1)); }
+
     static void RandomStage(Random& r, GXTevStageID st)
     {
         static const uint32_t channels[] = {GX_COLOR0A0, GX_COLOR1A1, GX_COLOR0, GX_ALPHA1, GX_COLOR_ZERO,
@@ -198,10 +208,10 @@ private:
                             GXTevColorArg(r.Range(0, 15)), GXTevColorArg(r.Range(0, 15)));
             GXSetTevAlphaIn(st, GXTevAlphaArg(r.Range(0, 7)), GXTevAlphaArg(r.Range(0, 7)),
                             GXTevAlphaArg(r.Range(0, 7)), GXTevAlphaArg(r.Range(0, 7)));
-            GXSetTevColorOp(st, GXTevOp(r.Range(0, 1)), GXTevBias(r.Range(0, 2)), GXTevScale(r.Range(0, 3)),
-                            r.Chance(70), GXTevRegID(r.Range(0, 3)));
-            GXSetTevAlphaOp(st, GXTevOp(r.Range(0, 1)), GXTevBias(r.Range(0, 2)), GXTevScale(r.Range(0, 3)),
-                            r.Chance(70), GXTevRegID(r.Range(0, 3)));
+            GXSetTevColorOp(st, RandomOp(r), GXTevBias(r.Range(0, 2)), GXTevScale(r.Range(0, 3)), r.Chance(70),
+                            GXTevRegID(r.Range(0, 3)));
+            GXSetTevAlphaOp(st, RandomOp(r), GXTevBias(r.Range(0, 2)), GXTevScale(r.Range(0, 3)), r.Chance(70),
+                            GXTevRegID(r.Range(0, 3)));
         }
         GXSetTevKColorSel(st, GXTevKColorSel(r.Range(0, 31)));
         GXSetTevKAlphaSel(st, GXTevKAlphaSel(r.Range(0, 31)));
@@ -256,6 +266,11 @@ private:
             GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
             GXSetTevOp(GX_TEVSTAGE0, GXTevMode(r.Range(0, 3)));
+        } else if (preset == 6) {
+            // The last stage compares, its result the pixel's colour.
+            const GXTevStageID last = GXTevStageID(stages - 1);
+            GXSetTevColorOp(last, RandomCompare(r), GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+            GXSetTevAlphaOp(last, RandomCompare(r), GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
         }
         for (uint32_t reg = 0; reg < 4; ++reg)
             GXSetTevColorS10(GXTevRegID(reg), {int16_t(r.Range(-1024, 1023)), int16_t(r.Range(-1024, 1023)),

@@ -22,6 +22,18 @@
 // (bActorPrep.cpp) then turns the poses into matrices for drawing and the node
 // queries.
 //
+// An instance made in tree mode is animated by an animation tree instead
+// (bAnimTree.h): nodes that play segments and nodes that blend their
+// children by weights, per actor node and in layers.
+//
+// Drawing (bMesh.h) walks the node instances and draws each mesh node's mesh
+// (batches of primitives sharing their textures, found by name when the
+// actor loads) once for each of the instance's three render-mode slots
+// (bActorShader.h), whose shaders reprogram the colour-combining stages and
+// colour channels around the slot's geometry, and for each render pass
+// asked for: solid, colour key, alpha. Light sources (bLight.h) light the
+// colour channels per vertex.
+//
 // Instances also have a handle in a table of live instances
 // (bActorHandles.cpp): event text names an instance by it, never by address.
 #pragma once

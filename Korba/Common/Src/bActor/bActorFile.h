@@ -12,6 +12,7 @@ constexpr uint32_t RootNode = 0xA0;
 constexpr uint32_t Flags = 0xA4;
 constexpr uint32_t Segments = 0xB4;
 constexpr uint32_t SegmentCount = 0xB8;
+constexpr uint32_t Radius = 0xBC;        // of the sphere about the origin that holds the actor
 constexpr uint32_t Bounds = 0xC0;        // min x, max x, min y, max y, min z, max z
 constexpr uint32_t BoneCount = 0xD8;
 constexpr uint32_t SkinVertexType = 0xD9;
@@ -106,3 +107,68 @@ constexpr uint32_t Size = 0x40;
 
 // A frame time whose quotient 1048576 / frame time is 0 cannot be played.
 constexpr int32_t BACTR_MAX_FRAMETIME = 1048576;
+
+// A mesh record, at BActrNode::Mesh in the node records of the mesh kinds.
+// Offsets are from the start of the image; passes are solid, colour key and
+// alpha, whose batches follow one another in the batch table.
+namespace BActrMesh {
+constexpr uint32_t VertexCount = 0x00;
+constexpr uint32_t Vertices = 0x04;       // vertex-buffer meshes: vertices of the actor's vertex type
+constexpr uint32_t BatchCount = 0x08;
+constexpr uint32_t Batches = 0x0C;
+constexpr uint32_t Prims = 0x10;
+constexpr uint32_t PassBatches = 0x14;    // three counts
+constexpr uint32_t PassFirstPrim = 0x20;  // colour key, alpha
+constexpr uint32_t PassStart = 0x28;      // colour key, alpha: first vertex, or first segment
+constexpr uint32_t Links = 0x30;          // three offsets
+constexpr uint32_t Flags = 0x4C;
+constexpr uint32_t Positions = 0x50;      // display-list meshes: three floats a vertex
+constexpr uint32_t Normals = 0x54;        // three signed bytes, 64 = 1.0
+constexpr uint32_t TexCoords = 0x58;      // two floats
+constexpr uint32_t Colours = 0x5C;        // four bytes RGBA, 0 for none
+constexpr uint32_t DisplayList = 0x60;
+constexpr uint32_t DisplayListSize = 0x64;
+constexpr uint32_t Table = 0x68;          // segments (display-list meshes) or texture patches (type 4)
+constexpr uint32_t Size = 0x90;
+}   // namespace BActrMesh
+
+// Mesh flags.
+enum : uint32_t {
+    BMESHFLAG_COMPLEX = 0x1,        // some primitive repeats its texture
+    BMESHFLAG_NOTEXTURE2 = 0x2,
+    BMESHFLAG_NOTEXTURE = 0x4,
+    BMESHFLAG_DISPLAYLIST = 0x10,   // from the file; the others are the fix-up's
+};
+
+namespace BActrBatch {
+constexpr uint32_t PrimCount = 0x0;
+constexpr uint32_t Texture1 = 0x4;   // name CRC, 0 for none
+constexpr uint32_t Texture2 = 0x8;
+constexpr uint32_t Size = 0x10;
+}   // namespace BActrBatch
+
+// code + 1, wrap flags (0x1 repeat in S, 0x2 in T), vertex count.
+namespace BActrPrim {
+constexpr uint32_t Code = 0x0;
+constexpr uint32_t Wrap = 0x1;
+constexpr uint32_t Count = 0x2;
+constexpr uint32_t Size = 0x8;
+}   // namespace BActrPrim
+
+// Segment (display-list meshes: offset from the list's start, size) or
+// texture-patch (type 4: position of each texture command, 0 for none) entries.
+constexpr uint32_t BACTR_MESHTABLE_ENTRY = 8;
+
+// A patch header: the count, then a 64-byte patch record each from 0x10.
+namespace BActrPatch {
+constexpr uint32_t Count = 0x00;
+constexpr uint32_t First = 0x10;
+constexpr uint32_t Type = 0x00;
+constexpr uint32_t CountU = 0x08;
+constexpr uint32_t CountV = 0x0C;
+constexpr uint32_t Indices = 0x14;    // 16-bit control-vertex indices, 0 for none
+constexpr uint32_t Vertices = 0x18;   // control vertices, 36 bytes each
+constexpr uint32_t Degree = 0x28;
+constexpr uint32_t Texture = 0x30;    // name CRC
+constexpr uint32_t Size = 0x40;
+}   // namespace BActrPatch

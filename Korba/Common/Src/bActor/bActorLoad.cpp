@@ -69,7 +69,7 @@ struct TBActorScan {
     uint32_t size;
     uint32_t flags;
     uint32_t root, segments, segmentCount, eventText, segmentNames, nodeTable;
-    uint8_t boneCount, nodeCount;
+    uint8_t boneCount, nodeCount, vertexType;
     TBNodeShape shape[BACTOR_MAX_NODES];
     int found;
     bool indexUsed[BACTOR_MAX_NODES];
@@ -231,7 +231,7 @@ bool bScanEvents(TBActorScan* scan, const TBNodeFile& node)
     return true;
 }
 
-bool bScanNodeFields(TBActorScan* scan, const TBNodeFile& node)
+bool bScanNodeFields(TBActorScan* scan, const TBNodeFile& node, uint32_t offset)
 {
     static const uint8_t marks[3] = {BNODEFLAG_POSITIONKEYS, BNODEFLAG_SCALEKEYS, BNODEFLAG_ROTATIONKEYS};
     for (int t = 0; t < 2; t++)
@@ -255,6 +255,14 @@ bool bScanNodeFields(TBActorScan* scan, const TBNodeFile& node)
             return bFail(scan, "a mesh offset lies past the image");
     if (node.patch >= scan->size || node.aux >= scan->size)
         return bFail(scan, "a node offset lies past the image");
+    if (bHasMeshRecord(node.type)) {
+        if (const char* error = bScanMesh(scan->image, scan->size, offset + BActrNode::Mesh, node.type, scan->vertexType))
+            return bFail(scan, error);
+    }
+    if (node.patch) {
+        if (const char* error = bScanPatchHeader(scan->image, scan->size, node.patch))
+            return bFail(scan, error);
+    }
     return bScanEvents(scan, node);
 }
 
@@ -273,7 +281,7 @@ int16_t bScanNodeRing(TBActorScan* scan, uint32_t first, int16_t parent)
             return bFailRing(scan, "a node index lies outside the node table");
         if (scan->indexUsed[node.index])
             return bFailRing(scan, "a node index is used twice, or a ring reaches a node twice");
-        if (!bScanNodeFields(scan, node))
+        if (!bScanNodeFields(scan, node, offset))
             return BNODE_NONE;
         scan->indexUsed[node.index] = true;
         const int16_t position = int16_t(scan->found++);
@@ -342,6 +350,7 @@ bool bScanActor(TBActorScan* scan)
     scan->segmentCount = bDataReadU32(&reader);
     bDataSeek(&reader, BActrHeader::BoneCount);
     scan->boneCount = bDataReadU8(&reader);
+    scan->vertexType = bDataReadU8(&reader);
     bDataSeek(&reader, BActrHeader::EventText);
     scan->eventText = bDataReadU32(&reader);
     scan->segmentNames = bDataReadU32(&reader);
@@ -542,7 +551,8 @@ _TBActor* bBuildActor(const TBActorScan& scan, const _TBPackageIndex* package, b
     actor->rootNode = &nodes[0];
     actor->flags = scan.flags & ~BACTORFLAG_PASSES;
     actor->segmentCount = scan.segmentCount;
-    bDataSeek(&header, BActrHeader::Bounds);
+    bDataSeek(&header, BActrHeader::Radius);
+    bReadFloats(&header, &actor->radius, 1);
     bReadFloats(&header, actor->bounds, 6);
     actor->boneCount = scan.boneCount;
     bDataSeek(&header, BActrHeader::SkinVertexType);
@@ -569,11 +579,13 @@ void bFixupActor(_TBActor* actor)
             if (node->events[e].kind == BANIMEVENT_SCRIPTED && fixupAnimationEventCallback)
                 fixupAnimationEventCallback(actor, node, &node->events[e]);
         if (node->patchHeader)
-            bFixupPatchMesh(actor->image, node->patchHeader, actor);
-        if (node->type == BACTORNODE_ASYNCMESH)
-            bFixupAsyncMesh(node, actor->image, actor);
-        else if (bIsMeshNode(node->type))
+            node->patches = bFixupPatchMesh(actor->image, node->patchHeader, actor);
+        if (node->type == BACTORNODE_ASYNCMESH) {
+            node->mesh = bFixupMeshData(actor->image, node->record + BActrNode::Mesh, actor, true);
+            bFixupAsyncMesh(node->mesh, actor->image, actor);
+        } else if (bIsMeshNode(node->type)) {
             bFixupMesh(actor->image, node, actor);
+        }
     }
     if (actor->flags & BACTORFLAG_SOFTSKIN)
         bFixupSoftSkin(actor);
@@ -620,6 +632,8 @@ void bDeleteActor(_TBResourceInfo* resource)
             bDeleteAsyncMesh(node);
         else if (bIsMeshNode(node->type))
             bDeleteMesh(node);
+        else
+            bDeletePatches(node);
     }
     if (actor->flags & BACTORFLAG_SOFTSKIN)
         bDeleteSoftSkin(actor);

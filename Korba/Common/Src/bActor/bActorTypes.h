@@ -138,6 +138,7 @@ struct _TBActorNode {
     int32_t eventCount;
     _TBMorphHeader* morph;
     uint8_t* patchHeader;      // in the image, for the patch fix-up
+    struct _TBPatchHeader* patches;   // made by the patch fix-up
     int32_t index;             // into the actor's node table
     _TBActor* actor;
     uint8_t* aux;              // in the image; not read by the actor layer
@@ -159,6 +160,7 @@ struct _TBActor {
     uint32_t flags;
     _TBActorAnimSegment* segments;
     uint32_t segmentCount;
+    float radius;              // the screen size of a level of detail is measured by it
     float bounds[6];           // minimum x, maximum x, minimum y, maximum y, minimum z, maximum z
     uint8_t boneCount;
     uint8_t skinVertexType;
@@ -176,10 +178,27 @@ struct _TBActor {
 using TBActor = _TBActor;
 
 // ------------------------------------------------------------------ instances
+// How an instance's render-mode slot draws it (bActorShader.h).
 enum EBActRenderMode : int32_t {
-    BACTRENDERMODE_NONE = 0,
+    BACTRENDERMODE_NONE = 0,                  // the slot is not drawn
     BACTRENDERMODE_NORMAL = 1,
+    BACTRENDERMODE_CARTOON = 2,
+    BACTRENDERMODE_ZONLY = 3,
+    BACTRENDERMODE_OUTLINE = 4,
+    BACTRENDERMODE_OUTLINEVERTEXCOLOUR = 5,
+    BACTRENDERMODE_SHELL = 6,
+    BACTRENDERMODE_ENVIRONMENT = 7,
+    BACTRENDERMODE_NORMALWITHNORMALS = 8,
+    BACTRENDERMODE_SHADOW = 9,
+    BACTRENDERMODE_OUTLINETEXTURE = 10,
+    BACTRENDERMODE_LINEDRAW = 11,
+    BACTRENDERMODE_NORMALVECTOR = 12,
+    BACTRENDERMODE_SOLIDTEXTURE = 13,
+    BACTRENDERMODE_SOLIDTEXTUREANDVERTEX = 14,
+    BACTRENDERMODE_NOVERTEXCOLOUR = 15,
+    BACTRENDERMODE_ALPHAEDGE = 16,
 };
+constexpr int BACTRENDERMODE_COUNT = 17;
 
 enum EBQueueCallbackReason : int32_t {
     BQUEUECALLBACK_FINISHED = 0,
@@ -302,9 +321,9 @@ struct _TBActorInstance {
     int32_t currentFrame;
     float lastUpdateTime;
     void* userData;
-    void* treeRoot;
-    void* treePool;
-    uint32_t treeChanges;
+    struct _TBAnimTreeNode* treeRoot;
+    struct _TBAnimTreeNode* treePool;
+    uint32_t treeChanges;   // what the tree's callbacks returned, or-ed
     float boundsMin[3];
     float boundsMax[3];
     TBVector rootTranslation;

@@ -19,6 +19,8 @@ void bClear(int red, int green, int blue, int alpha, float depth, int, unsigned 
     }
     bdPushRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
     bdPushRenderState(BDRENDERSTATE_ORTHOOBJECTMATRIX, 0, 0);
+    // The quad takes its colour as given: lit, it would clear to a shade of it.
+    bdPushRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
 
     _TBTexture* texture = bRenderState.textures[0];
     bdSetTexture(0, nullptr);
@@ -43,6 +45,7 @@ void bClear(int red, int green, int blue, int alpha, float depth, int, unsigned 
     bSetRenderState(BDRENDERSTATE_ALPHATEST, alphaTest.value, alphaTest.param);
     bdPopProjectionMode();
     bSetAlphaBlendMode(bRenderState.current[BDRENDERSTATE_BLENDMODE].value);
+    bdPopRenderState(BDRENDERSTATE_LIGHTING);
     bdPopRenderState(BDRENDERSTATE_ORTHOOBJECTMATRIX);
     bdPopRenderState(BDRENDERSTATE_WRITEMASK);
     bdPopRenderState(BDRENDERSTATE_ZWRITE);

@@ -160,19 +160,41 @@ int bLineEnd(unsigned int prim, int j)
 
 }   // namespace
 
+bool bVertexAttrFormat(uint32_t format, GXAttr attr, GXCompCnt* count, GXCompType* type, uint8_t* fraction)
+{
+    *fraction = 0;
+    if (format == GX_VTXFMT7) {
+        switch (attr) {
+        case GX_VA_POS: *count = GX_POS_XYZ, *type = GX_S16, *fraction = 4; return true;
+        case GX_VA_CLR0: *count = GX_CLR_RGBA, *type = GX_RGBA8; return true;
+        case GX_VA_TEX0: *count = GX_TEX_ST, *type = GX_S16; return true;
+        default: return false;
+        }
+    }
+    if (format != GX_VTXFMT0 && format != GX_VTXFMT1)
+        return false;
+    switch (attr) {
+    case GX_VA_POS: *count = GX_POS_XYZ, *type = GX_F32; return true;
+    case GX_VA_NRM: *count = GX_NRM_XYZ, *type = format == GX_VTXFMT0 ? GX_F32 : GX_S8; return true;
+    case GX_VA_CLR0:
+    case GX_VA_CLR1: *count = GX_CLR_RGBA, *type = GX_RGBA8; return true;
+    case GX_VA_TEX0:
+    case GX_VA_TEX1: *count = GX_TEX_ST, *type = GX_F32; return true;
+    default: return false;
+    }
+}
+
 void bSetupVtxAttrFmts()
 {
-    for (uint32_t format : {GX_VTXFMT0, GX_VTXFMT1}) {
-        GXSetVtxAttrFmt(format, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-        GXSetVtxAttrFmt(format, GX_VA_NRM, GX_NRM_XYZ, format == GX_VTXFMT0 ? GX_F32 : GX_S8, 0);
-        GXSetVtxAttrFmt(format, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-        GXSetVtxAttrFmt(format, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
-        GXSetVtxAttrFmt(format, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-        GXSetVtxAttrFmt(format, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
+    for (uint32_t format : {GX_VTXFMT0, GX_VTXFMT1, GX_VTXFMT7}) {
+        for (GXAttr attr : {GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_CLR1, GX_VA_TEX0, GX_VA_TEX1}) {
+            GXCompCnt count;
+            GXCompType type;
+            uint8_t fraction;
+            if (bVertexAttrFormat(format, attr, &count, &type, &fraction))
+                GXSetVtxAttrFmt(format, attr, count, type, fraction);
+        }
     }
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_S16, 4);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_TEX0, GX_TEX_ST, GX_S16, 0);
 }
 
 void bdDrawPrimitive(unsigned int prim, void* verts, int count, unsigned int type)

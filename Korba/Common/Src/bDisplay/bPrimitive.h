@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Platform/plGraphics.h"
+
 enum EBVertexType : uint32_t {
     BVERTTYPE_SINGLE = 0,
     BVERTTYPE_SINGLE2D = 1,
@@ -92,7 +94,16 @@ void bGetVertexOffsets(int type, int* position, int* normal, int* uv, int* colou
 extern uint8_t bLineColour[4];
 extern float bNormalLength;
 
+// The attribute formats of vertex formats 0, 1 and 7, which every draw and
+// display list uses; false for an attribute the format does not declare.
+bool bVertexAttrFormat(uint32_t format, GXAttr attr, GXCompCnt* count, GXCompType* type, uint8_t* fraction);
 void bSetupVtxAttrFmts();
+// The attributes a vertex type declares with the descriptor flags; false for
+// a type without a descriptor.
+bool bVertexDescAttributes(int vertexType, int flags, GXAttrType desc[GX_VA_MAX_ATTR]);
+// How a display list of the vertex type lays out a vertex of the format;
+// false when the type has no descriptor or the format cannot carry it.
+bool bDisplayListLayout(int vertexType, uint32_t format, struct plDLVertexLayout* layout);
 void bdDrawPrimitive(unsigned int prim, void* verts, int count, unsigned int type);
 void bdDrawPrimitive(unsigned int prim, _TBPrimVertex* verts, int count);
 // Positions moved along the normals by scale[0..2], axis by axis.

@@ -59,6 +59,7 @@ enum : uint32_t {
 // TEV flags of the record.
 enum : uint32_t {
     BDTEVFLAG_GLOBALALPHA = 0x1,
+    BDTEVFLAG_SECONDCOLOUR = 0x2,   // a specular light's channel is added
     BDTEVFLAG_FRAMEWRITE = 0x4,
     BDTEVFLAG_DEPTHTEXTURE = 0x8,
 };

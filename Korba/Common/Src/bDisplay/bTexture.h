@@ -8,6 +8,7 @@
 //   40   4  format (EBTextureFormat)
 //   46   1  mip levels (1 = none)  47  1  frames, at least 1
 //   48   4  cycle length in milliseconds, signed (0 = no timed animation)
+//   52   1  blend mode (render-state key 10) of an actor's alpha pass; 255 none
 //   56   4  texels per frame, all levels included, signed
 //  108   4  palette offset (0 = none)
 //  112   4  image offset
@@ -102,6 +103,7 @@ struct _TBTexture {
     uint8_t mipLevels;
     uint8_t frames;
     int32_t cycleLength;     // milliseconds
+    uint8_t blendMode;       // for an actor's alpha pass; 255 none
     uint8_t currentFrame;
     int32_t texelsPerFrame;
     uint32_t stamp;          // bFlipCount of the last frame it was bound in

@@ -83,6 +83,7 @@ _TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned)
     header.mipLevels = bDataReadU8(&reader);
     header.frames = bDataReadU8(&reader);
     header.cycleLength = int32_t(bDataReadU32(&reader));
+    header.blendMode = bDataReadU8(&reader);
     bDataSeek(&reader, 56);
     header.texelsPerFrame = int32_t(bDataReadU32(&reader));
     bDataSeek(&reader, 108);

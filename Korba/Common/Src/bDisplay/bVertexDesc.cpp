@@ -2,6 +2,7 @@
 // or its flags change.
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bPrimitive.h"
+#include "Platform/plDisplayList.h"
 #include "bKernel/bDebug.h"
 
 namespace {
@@ -56,31 +57,37 @@ TBVertexDesc bDescriptorOf(int type)
     return d;
 }
 
+// With BVTXDESC_COLOURFROMTYPE the display-list types decide the second colour.
+int bSecondColourFlags(int vertexType, int flags)
+{
+    if (!(flags & BVTXDESC_COLOURFROMTYPE))
+        return flags;
+    switch (vertexType) {
+    case BVERTTYPE_DISPLAYLIST_2COLOUR:
+    case BVERTTYPE_DISPLAYLIST_INDEXED_2COLOUR:
+    case BVERTTYPE_DISPLAYLIST_1BONE_2COLOUR:
+    case BVERTTYPE_DISPLAYLIST_1BONE_INDEXED_2COLOUR: flags |= BVTXDESC_SECONDCOLOUR; break;
+    case BVERTTYPE_DISPLAYLIST:
+    case BVERTTYPE_DISPLAYLIST_ENVMAP:
+    case BVERTTYPE_DISPLAYLIST_INDEXED:
+    case BVERTTYPE_DISPLAYLIST_1BONE:
+    case BVERTTYPE_DISPLAYLIST_1BONE_ENVMAP:
+    case BVERTTYPE_DISPLAYLIST_1BONE_INDEXED: flags &= ~BVTXDESC_SECONDCOLOUR; break;
+    default: break;
+    }
+    return flags & ~BVTXDESC_COLOURFROMTYPE;
+}
+
 }   // namespace
 
 int bSetupVtxDesc(int vertexType, int flags)
 {
-    if (flags & BVTXDESC_COLOURFROMTYPE) {
-        switch (vertexType) {
-        case BVERTTYPE_DISPLAYLIST_2COLOUR:
-        case BVERTTYPE_DISPLAYLIST_INDEXED_2COLOUR:
-        case BVERTTYPE_DISPLAYLIST_1BONE_2COLOUR:
-        case BVERTTYPE_DISPLAYLIST_1BONE_INDEXED_2COLOUR: flags |= BVTXDESC_SECONDCOLOUR; break;
-        case BVERTTYPE_DISPLAYLIST:
-        case BVERTTYPE_DISPLAYLIST_ENVMAP:
-        case BVERTTYPE_DISPLAYLIST_INDEXED:
-        case BVERTTYPE_DISPLAYLIST_1BONE:
-        case BVERTTYPE_DISPLAYLIST_1BONE_ENVMAP:
-        case BVERTTYPE_DISPLAYLIST_1BONE_INDEXED: flags &= ~BVTXDESC_SECONDCOLOUR; break;
-        default: break;
-        }
-        flags &= ~BVTXDESC_COLOURFROMTYPE;
-    }
+    flags = bSecondColourFlags(vertexType, flags);
     if (vertexType == bLastVtxFormat && flags == bLastVtxFlags)
         return 1;
 
-    const TBVertexDesc d = bDescriptorOf(vertexType);
-    if (!d.supported) {
+    GXAttrType desc[GX_VA_MAX_ATTR];
+    if (!bVertexDescAttributes(vertexType, flags, desc)) {
         // Nothing is remembered, so the next set-up of a supported type runs.
         if (bVerbose(BDVERBOSEMODULE_DISPLAY))
             bPrintError("bSetupVtxDesc: Vertex type %d [%s] not yet supported\n", vertexType,
@@ -89,24 +96,57 @@ int bSetupVtxDesc(int vertexType, int flags)
     }
     bLastVtxFormat = vertexType;
     bLastVtxFlags = flags;
+    GXClearVtxDesc();
+    for (int a = 0; a < GX_VA_MAX_ATTR; ++a)
+        if (desc[a] != GX_NONE)
+            GXSetVtxDesc(GXAttr(a), desc[a]);
+    return 1;
+}
 
+bool bVertexDescAttributes(int vertexType, int flags, GXAttrType desc[GX_VA_MAX_ATTR])
+{
+    const TBVertexDesc d = bDescriptorOf(vertexType);
+    if (!d.supported)
+        return false;
+    flags = bSecondColourFlags(vertexType, flags);
     const GXAttrType chosen = (flags & BVTXDESC_INDEXED) ? GX_INDEX16 : GX_DIRECT;
     const GXAttrType positionNormal = d.positionNormalIndexed ? GX_INDEX16 : chosen;
     const GXAttrType colour = d.colourIndexed ? GX_INDEX16 : d.colourDirect ? GX_DIRECT : chosen;
     const GXAttrType texture0 = d.texture0Indexed ? GX_INDEX16 : chosen;
-    GXClearVtxDesc();
+    for (int a = 0; a < GX_VA_MAX_ATTR; ++a)
+        desc[a] = GX_NONE;
     if (d.matrix)
-        GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+        desc[GX_VA_PNMTXIDX] = GX_DIRECT;
     if (d.texMatrix)
-        GXSetVtxDesc(GX_VA_TEX0MTXIDX, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_POS, positionNormal);
+        desc[GX_VA_TEX0MTXIDX] = GX_DIRECT;
+    desc[GX_VA_POS] = positionNormal;
     if (d.normal)
-        GXSetVtxDesc(GX_VA_NRM, positionNormal);
-    GXSetVtxDesc(GX_VA_CLR0, colour);
+        desc[GX_VA_NRM] = positionNormal;
+    desc[GX_VA_CLR0] = colour;
     if (flags & BVTXDESC_SECONDCOLOUR)
-        GXSetVtxDesc(GX_VA_CLR1, colour);
-    GXSetVtxDesc(GX_VA_TEX0, texture0);
+        desc[GX_VA_CLR1] = colour;
+    desc[GX_VA_TEX0] = texture0;
     if (d.texture1)
-        GXSetVtxDesc(GX_VA_TEX1, chosen);
-    return 1;
+        desc[GX_VA_TEX1] = chosen;
+    return true;
+}
+
+bool bDisplayListLayout(int vertexType, uint32_t format, plDLVertexLayout* layout)
+{
+    GXAttrType desc[GX_VA_MAX_ATTR];
+    if (!bVertexDescAttributes(vertexType, BVTXDESC_COLOURFROMTYPE, desc))
+        return false;
+    *layout = plDLVertexLayout{};
+    for (int a = 0; a < GX_VA_MAX_ATTR; ++a) {
+        if (desc[a] == GX_NONE)
+            continue;
+        GXCompCnt count = GX_POS_XYZ;
+        GXCompType type = GX_U8;
+        uint8_t fraction;
+        if (a >= int(GX_VA_POS) && desc[a] == GX_DIRECT && !bVertexAttrFormat(format, GXAttr(a), &count, &type, &fraction))
+            return false;
+        if (!plDLAddAttr(layout, GXAttr(a), desc[a], count, type))
+            return false;
+    }
+    return true;
 }

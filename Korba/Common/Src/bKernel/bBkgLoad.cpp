@@ -235,10 +235,14 @@ unsigned char* bkLoadPackageBkg(_TBPackageIndex* master, const char* name, const
     if (offset > INT32_MAX || entry->size > INT32_MAX)
         return nullptr;
     if (master->packageId & BPACKAGEID_MEMORY) {
-        int32_t data[BEVENT_DATA_SIZE / 4] = {BKGLOAD_OK, int32_t(crc)};
+        // Nothing to read: the sub-package opens in place, in memory the
+        // master owns, before its completion is raised inside this call.
+        unsigned char* image = master->image + offset;
+        int32_t status = bFixupPackage(image, entry->size, 1, fileName) ? BKGLOAD_OK : BKGLOAD_EMPTYPACKAGE;
+        int32_t data[BEVENT_DATA_SIZE / 4] = {status, int32_t(crc)};
         if (eventName)
-            bkGenerateEvent(eventName, fileName, data, 1);
-        return master->image + offset;
+            bkGenerateEvent(eventName, name, data, 1);
+        return image;
     }
     unsigned char* destination = bBkgDestination("bkLoadPackageBkg", buffer, entry->size);
     if (!destination)

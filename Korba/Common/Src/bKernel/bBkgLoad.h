@@ -96,9 +96,6 @@ extern OSMutex bkgQueueMutex;
 extern std::atomic<int> bkgLoadWake;
 // A loader read is in flight (at most one at a time).
 extern std::atomic<int> bkgBusy;
-// The worker holds this mutex except while it waits for work.
-extern OSMutex bkgWorkerMutex;
-extern std::atomic<int> bkgWorkerKick;   // a wake not yet taken by the worker
 
 void bKernelInitBkgLoad();
 void bKernelShutdownBkgLoad();
@@ -111,3 +108,6 @@ int bQueueBackgroundLoad(EBBkgChannel channel, unsigned char* destination, _TBFi
                          const char* path, const char* name, unsigned int nameCRC, int offset, int size, int flags,
                          const char* eventName, int kind);
 int bIsBkgChannelBusy(EBBkgChannel channel);
+// 1 when the worker waits for a wake and none is pending for it: every wake
+// so far has had its chunk read (tests).
+int bIsBkgWorkerIdle();

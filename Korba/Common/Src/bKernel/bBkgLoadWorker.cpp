@@ -1,23 +1,28 @@
 // The background loader's worker thread and its disc completion: the worker
-// opens files and issues one chunk at a time, round-robin over the busy
-// channels; the completion (interrupt context) advances the channel.
+// opens files and reads one chunk per wake, round-robin over the busy
+// channels, straight into the destination on its own thread (an idle drive
+// serves a waited read at once); the completion, run at interrupt level as the
+// disc's would be, advances the channel. A chunk thus costs the tick's wake
+// and nothing more, and no wake at all when the tick comes while the worker
+// still looks for it.
 #include "bKernel/bBkgLoadInternal.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/bKernel.h"
 
-OSMutex bkgWorkerMutex;
-std::atomic<int> bkgWorkerKick;
 std::atomic<int> bkgBusy;
 
+// The worker's mutex guards its kick (a wake not yet taken) and its waiting flag.
+static OSMutex bkgWorkerMutex;
+static std::atomic<int> bkgWorkerKick;
+static std::atomic<int> bkgWorkerWaiting;
 static OSCond bkgWorkerCond;
 static OSThread bkgWorkerThread;
 static std::atomic<int> bkgQuit;
 static int bkgStartChannel;
-// The channel whose read is in flight.
-static _TBkgSchedulerChannel* bkgInFlight;
 
 constexpr int BKG_WORKER_STACK = 4096;
 constexpr int BKG_WORKER_PRIORITY = 16;
+constexpr int BKG_WORKER_SPINS = 64;
 
 // The completion of a channel's command: the next tick frees it on the main
 // thread.
@@ -80,9 +85,8 @@ static bool bCommandCancelled(uint32_t uniqueId)
     return cancelled;
 }
 
-static void BkgIOCompletion(int32_t result, DVDFileInfo*)
+static void BkgIOCompletion(_TBkgSchedulerChannel* channel, int32_t result)
 {
-    _TBkgSchedulerChannel* channel = bkgInFlight;
     if (result != int32_t(channel->chunk)) {
         if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
             if (result == -1)
@@ -106,12 +110,17 @@ static void BkgIOCompletion(int32_t result, DVDFileInfo*)
     bkgLoadWake = 1;
 }
 
-// Issues the next chunk of one busy channel, starting one channel further on
+// Whether the disc takes a read of the channel's next chunk.
+static bool bkgReadable(const _TBkgSchedulerChannel* channel)
+{
+    return channel->file->fileInfo.impl && channel->destination && int32_t(channel->position) >= 0 &&
+           int32_t(channel->chunk) >= 0;
+}
+
+// Reads the next chunk of one busy channel, starting one channel further on
 // each call.
 static void KickScheduler()
 {
-    if (bkgBusy)
-        return;
     bkgStartChannel = (bkgStartChannel + 1) % BKG_CHANNELS;
     for (int i = 0; i < BKG_CHANNELS; i++) {
         _TBkgSchedulerChannel* channel = &bkgChannels[(bkgStartChannel + i) % BKG_CHANNELS];
@@ -128,12 +137,16 @@ static void KickScheduler()
             continue;
         }
         channel->chunk = channel->remaining < channel->chunkLimit ? channel->remaining : channel->chunkLimit;
-        bkgInFlight = channel;
-        bkgBusy = 1;
-        if (DVDReadAsyncPrio(&channel->file->fileInfo, channel->destination, int32_t(channel->chunk),
-                             int32_t(channel->position), BkgIOCompletion, BFILE_DISC_PRIORITY))
+        if (bkgReadable(channel)) {
+            bkgBusy = 1;
+            const int32_t result = DVDReadPrio(&channel->file->fileInfo, channel->destination,
+                                               int32_t(channel->chunk), int32_t(channel->position),
+                                               BFILE_DISC_PRIORITY);
+            const int level = OSDisableInterrupts();
+            BkgIOCompletion(channel, result);
+            OSRestoreInterrupts(level);
             return;
-        bkgBusy = 0;
+        }
         if (bVerbose(BDVERBOSEMODULE_KERNEL))
             bPrintError("    KickScheduler: *** DVDReadAsync failed (was filesize divisible by 2K? is the package "
                         "granularity 2K?) ***\n");
@@ -141,37 +154,56 @@ static void KickScheduler()
     }
 }
 
-// The worker holds its mutex except while it waits, so a waker that has the
-// mutex knows the worker is waiting and its signal cannot be lost.
+// The kick is set and taken under the worker's mutex, so no wake is lost. The
+// scheduler runs without the mutex: a tick leaves its kick at once, even while
+// a read is under way.
 static void* bKernelWorkerThread(void*)
 {
     bkWaitMutex(&bkgWorkerMutex);
     while (!bkgQuit) {
+        bkgWorkerWaiting = 1;
         while (!bkgWorkerKick && !bkgQuit)
             OSWaitCond(&bkgWorkerCond, &bkgWorkerMutex);
+        bkgWorkerWaiting = 0;
         bkgWorkerKick = 0;
-        if (!bkgQuit)
-            KickScheduler();
+        if (bkgQuit)
+            break;
+        bkReleaseMutex(&bkgWorkerMutex);
+        KickScheduler();
+        // A moment's look for the next kick before sleeping.
+        for (int i = 0; i < BKG_WORKER_SPINS && !bkgWorkerKick && !bkgQuit; i++)
+            OSYieldThread();
+        bkWaitMutex(&bkgWorkerMutex);
     }
     bkReleaseMutex(&bkgWorkerMutex);
     return nullptr;
 }
 
+int bIsBkgWorkerIdle()
+{
+    bkWaitMutex(&bkgWorkerMutex);
+    const int idle = bkgWorkerWaiting && !bkgWorkerKick;
+    bkReleaseMutex(&bkgWorkerMutex);
+    return idle;
+}
+
+// The signal comes after the mutex is let go, so that the worker does not
+// wake only to wait for the mutex.
 void bWakeBkgWorker()
 {
     bkWaitMutex(&bkgWorkerMutex);
     bkgWorkerKick = 1;
-    OSSignalCond(&bkgWorkerCond);
     bkReleaseMutex(&bkgWorkerMutex);
+    OSSignalCond(&bkgWorkerCond);
 }
 
 void bStartBkgWorker()
 {
     bkgQuit = 0;
     bkgWorkerKick = 0;
+    bkgWorkerWaiting = 0;
     bkgBusy = 0;
     bkgStartChannel = 0;
-    bkgInFlight = nullptr;
     bkCreateMutex(&bkgWorkerMutex);
     OSInitCond(&bkgWorkerCond);
     OSYieldThread();
@@ -187,9 +219,6 @@ void bStopBkgWorker()
     OSSignalCond(&bkgWorkerCond);
     bkReleaseMutex(&bkgWorkerMutex);
     OSJoinThread(&bkgWorkerThread, nullptr);
-    // The last read's completion still writes to its channel.
-    while (bkgBusy)
-        OSYieldThread();
     for (_TBkgSchedulerChannel& channel : bkgChannels)
         if (channel.flags & BKGCHAN_OPENEDFILE) {
             bCloseFile(channel.file, 0);

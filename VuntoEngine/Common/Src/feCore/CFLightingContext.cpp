@@ -63,17 +63,6 @@ CFLightingContext::~CFLightingContext()
     fReleaseRing(fEnabledLights);
 }
 
-// Calls the operation on every light of a ring, from the head.
-template <class Operation>
-static void fForEachLight(CFLightsource& head, Operation operation)
-{
-    for (CFLightsource* light = head.fNext; light != &head;) {
-        CFLightsource* next = light->fNext;
-        operation(light);
-        light = next;
-    }
-}
-
 CFLightsource* CFLightingContext::AddLight(CFLightsource* light, unsigned int flags)
 {
     if (light) {
@@ -86,7 +75,7 @@ CFLightsource* CFLightingContext::AddLight(CFLightsource* light, unsigned int fl
         light->fFlags = flags & ~FLIGHTFLAG_ENABLED;
     }
     light->fInsertAfter(&fDisabledLights);
-    baCreateLight(&light->fLight, (flags & FLIGHTFLAG_CHANNEL1) ? uint32_t(BLIGHTFLAG_CHANNEL1) : 0u);
+    baCreateLight(&light->fLight, (flags & FLIGHTFLAG_CHANNEL1) ? uint32_t(BLIGHTFLAG_SPECULAR) : 0u);
     if (flags & FLIGHTFLAG_ENABLED)
         Enable(light, 1);
     return light;
@@ -116,7 +105,7 @@ void CFLightingContext::SetAmbientColour(int red, int green, int blue, EFChangeT
 
 void CFLightingContext::fUpdate(float dt)
 {
-    fForEachLight(fEnabledLights, [dt](CFLightsource* light) { light->Update(dt); });
+    fRingForEach(fEnabledLights, [dt](CFLightsource* light) { light->Update(dt); });
     fAdvanceChange(fAmbientChange, dt, fAmbient);
 }
 
@@ -129,12 +118,12 @@ void CFLightingContext::fActivate()
         fCurrentLightingContext->fDeactivate();
     fCurrentLightingContext = this;
     fActive = 1;
-    fForEachLight(fEnabledLights, [](CFLightsource* light) { baEnableLight(&light->fLight, 1); });
+    fRingForEach(fEnabledLights, [](CFLightsource* light) { baEnableLight(&light->fLight, 1); });
 }
 
 void CFLightingContext::fDeactivate()
 {
     fCurrentLightingContext = nullptr;
     fActive = 0;
-    fForEachLight(fEnabledLights, [](CFLightsource* light) { baEnableLight(&light->fLight, 0); });
+    fRingForEach(fEnabledLights, [](CFLightsource* light) { baEnableLight(&light->fLight, 0); });
 }

@@ -144,11 +144,14 @@ CFDisplayContext* CFMode::GetDisplayContext()
 
 CFSoundContext* CFMode::GetSoundContext() { return static_cast<CFSoundContext*>(feCreateClass("CFSoundContext")); }
 
-// The first and last client type that a type argument stands for.
+// The first and last client type that a type argument stands for; none for a
+// type that has no list.
 static void fClientTypes(int type, int& first, int& last)
 {
-    first = type == FRESOURCECLIENT_ALL ? 0 : type;
-    last = type == FRESOURCECLIENT_ALL ? FRESOURCECLIENT_TYPES - 1 : type;
+    const bool all = type == FRESOURCECLIENT_ALL;
+    const bool one = type >= 0 && type < int(FRESOURCECLIENT_TYPES);
+    first = one ? type : 0;
+    last = all ? FRESOURCECLIENT_TYPES - 1 : one ? type : -1;
 }
 
 void CFMode::RemoveAllResourceClients(int type, int release)
@@ -174,7 +177,7 @@ CFResourceClient* CFMode::FindResourceClient(unsigned int nameKey, unsigned int 
     for (int t = first; t <= last; t++) {
         CFResourceClient& head = fResourceClients[t];
         for (CFResourceClient* client = head.fNext; client != &head; client = client->fNext) {
-            if (client->fNameKey == nameKey && (packageKey == 0 || client->fPackageKey == packageKey))
+            if (client->fNameCRC == nameKey && (packageKey == 0 || client->fPackageCRC == packageKey))
                 return client;
         }
     }

@@ -242,6 +242,10 @@ void CFModeStack::fRemoveNow(int index, void* parameter)
     }
     mode->PostPop(parameter);
     mode->Release();
+    // It is called no more, and may be gone: what reads the current mode
+    // after a pop (an animation event's hook, say) must not find it.
+    if (fCurrentMode == mode)
+        fCurrentMode = nullptr;
 }
 
 void CFModeStack::fPopNow(void* parameter)

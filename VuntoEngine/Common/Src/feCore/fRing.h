@@ -20,3 +20,15 @@ void fRingInsertAfter(T* node, T* after)
     after->fNext->fPrev = node;
     after->fNext = node;
 }
+
+// Calls the operation on every node of the ring after its head; the next node
+// is found before the operation runs, so the operation may unlink its node.
+template <class T, class Operation>
+void fRingForEach(T& head, Operation operation)
+{
+    for (T* node = head.fNext; node != &head;) {
+        T* next = node->fNext;
+        operation(node);
+        node = next;
+    }
+}

@@ -12,7 +12,7 @@
 #include "feCore/fSystemVars.h"
 #include "frRuntime/CFMode_World.h"
 
-constexpr int FSTARTUP_PACKAGE_PRIORITY = 4;
+constexpr EFPackagePriority FSTARTUP_PACKAGE_PRIORITY = FPACKAGEPRIORITY_TOP;
 
 // The search path outlives the settings list, which is freed before the
 // kernel stops: its entries point at copies. A value fits, as the argument it

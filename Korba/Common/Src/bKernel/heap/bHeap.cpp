@@ -50,12 +50,17 @@ void bHeapCheckStarted(const char* caller, const char* file, int line, uint64_t 
 int bInitHeap(void* base, unsigned int size)
 {
     uint64_t wanted = bHeapRoundUp((bBkInitFlags & BKINIT_WHOLEARENA) ? bSpecificHeapDefaultSize(0) : size);
+    _TBFreeIndex index;
     // Room for the first header even when the base has to be aligned.
-    if (wanted < BHEAP_HEADER_SIZE + BHEAP_ALIGN || wanted > UINT32_MAX)
+    if (wanted < BHEAP_HEADER_SIZE + BHEAP_ALIGN || wanted > UINT32_MAX || !bFreeIndexMake(&index, wanted))
         return 0;
     uint8_t* raw = static_cast<uint8_t*>(bSpecificHeapInit(base, uint32_t(wanted)));
-    if (!raw)
+    if (!raw) {
+        bFreeIndexDrop(&index);   // a heap already running keeps its own
         return 0;
+    }
+    bFreeIndexDrop(&bHeap.freeIndex);
+    bHeap.freeIndex = index;
 
     uintptr_t aligned = bHeapRoundUp(reinterpret_cast<uintptr_t>(raw));
     bHeap.rawBase = raw;
@@ -82,7 +87,7 @@ void bkHeapReset()
     bHeapInitBlock(first, 0, bHeap.size);
     bHeap.firstBlock = first;
     bHeapListInit(&bHeap.usedList);
-    bHeap.freeIndex = nullptr;
+    bFreeIndexClear();
     bFreeIndexInsert(first);
     bHeap.usedBytes = 0;
     bHeap.largeBlockThreshold = BHEAP_DEFAULT_THRESHOLD;
@@ -93,6 +98,7 @@ void bkHeapReset()
     bHeap.savedPool = nullptr;
     for (_TBHeapPool& pool : bHeap.pools)
         pool = {};
+    bHeapForgetCarvings();
     bHeapUnlock();
 }
 
@@ -109,6 +115,7 @@ void bShutdownHeap()
     bHeapWriteLeakReport();
     if (bHeap.ownsMemory)
         bSpecificHeapShutdown(bHeap.rawBase);
+    bFreeIndexDrop(&bHeap.freeIndex);
 }
 
 bool bkHeapIsStarted() { return bHeapStarted; }

@@ -11,13 +11,15 @@
 // merging a freed block with its free neighbours O(1). Used blocks are also on
 // the used list, which the leak report walks at shutdown.
 //
-// Free blocks are found through the free index, a balanced tree by address in
-// which each node knows the largest free block on either side of it. Requests below
-// the large-block threshold take the lowest free block that fits (first fit
-// from the bottom); larger ones take the highest (from the top), so long-lived
-// package data and short-lived objects stay apart. Both searches, and entering
-// a freed block in address order, take O(log n) and pick exactly the block a
-// walk of an address-ordered free list would.
+// Free blocks are found through the free index: for each 2 KB of the heap,
+// where free blocks start and the largest of them, with 16-way maxima above,
+// so that a search reads one cache line per level. Requests below the
+// large-block threshold take the lowest free block that fits (first fit from
+// the bottom); larger ones take the highest (from the top), so long-lived
+// package data and short-lived objects stay apart. Searches and changes take
+// O(log n) and pick exactly the block a walk of an address-ordered free list
+// would. The index lives in host memory beside the heap (0.6% of its size),
+// so every block keeps the address it would have without it.
 //
 // Every block records the allocator kind, the allocating module and a heap
 // group (the group stack's top), so the leak report can say who owns what.
@@ -78,28 +80,14 @@ constexpr int BHEAP_MAX_GROUPS = 32;
 constexpr int BHEAP_MAX_POOLS = 64;
 
 // The header in front of every block. Widened for 64-bit pointers; still 64
-// bytes. A used block's list links and group are a free block's place in the
-// free index: its children and, for each, the height and the largest free size
-// of its subtree, so that a search or a repair reads nothing of a node's
-// children but the one it goes to. All a node's index fields lie in its first
-// 32 bytes, which a 32-byte aligned header never shares with another cache line.
+// bytes. A free block keeps only its size, offset and address-ring links.
 struct _TBHeapBlock {
     uint32_t size;             // whole block, header included; a multiple of 32
     int8_t used;               // 1 in use, 0 free
-    uint8_t heightBelow[2];    // free: the heights of its lower and higher subtrees
-    uint8_t reserved;
-    union {
-        _TBHeapBlock* listNext;
-        _TBHeapBlock* lower;   // free: the subtree of lower addresses
-    };
-    union {
-        _TBHeapBlock* listPrev;
-        _TBHeapBlock* higher;  // free: the subtree of higher addresses
-    };
-    union {
-        uintptr_t group;            // BHEAP_DEFAULT_GROUP or the address of a group name
-        uint32_t largestBelow[2];   // free: the largest block size in its lower and higher subtrees
-    };
+    uint8_t reserved[3];
+    _TBHeapBlock* listNext;    // the used list, while in use
+    _TBHeapBlock* listPrev;
+    uintptr_t group;           // BHEAP_DEFAULT_GROUP or the address of a group name
     uint32_t offset;           // from the heap's aligned base
     uint16_t flags;            // allocation flags; 0 for a free block
     uint16_t generation;       // the heap's generation when the header was written
@@ -121,6 +109,25 @@ struct _TBHeapPool {
 };
 using TBHeapPool = _TBHeapPool;
 
+// The free index, in host memory beside the heap. The heap's memory is cut
+// into cells of 64 granules (2 KB); each cell notes the granules where a free
+// block starts and the largest of those blocks. Every level above holds,
+// for each 16 entries of the level below, the largest of them, up to a single
+// entry for the whole heap. Each level is padded with zeros to whole runs of
+// 16, one cache line each.
+constexpr uint32_t BINDEX_FANOUT = 16;
+constexpr uint32_t BINDEX_CELL_GRANULES = 64;
+constexpr uint32_t BINDEX_CELL_BYTES = BINDEX_CELL_GRANULES * BHEAP_ALIGN;
+constexpr int BINDEX_MAX_LEVELS = 8;   // enough for 4 GB
+struct _TBFreeIndex {
+    uint64_t* starts;                       // per cell; bit g: a free block starts at the cell's granule g
+    uint32_t* largest[BINDEX_MAX_LEVELS];   // [0] per cell, [l] per 16 entries of [l - 1]
+    uint64_t entries[BINDEX_MAX_LEVELS];    // of each level, without the padding
+    int levels;
+    void* memory;
+    uint64_t bytes;
+};
+
 struct _TBHeap {
     uint32_t size;
     uint8_t* rawBase;
@@ -134,7 +141,7 @@ struct _TBHeap {
     uint16_t generation;
     _TBHeapBlock* firstBlock;
     _TBHeapBlock usedList;     // sentinel
-    _TBHeapBlock* freeIndex;   // root of the free index, null when nothing is free
+    _TBFreeIndex freeIndex;
     uintptr_t groupStack[BHEAP_MAX_GROUPS];
     int groupDepth;
     int poolingEnabled;
@@ -173,6 +180,11 @@ void* bkHeapRealloc(void* pointer, int size);
 void bkFreeAligned(void* pointer);
 // The block's usable size (rounded up to 32), which the caller may then use whole.
 int bkHeapGetBlockSize(void* pointer);
+// Cuts a used block of at least (blockSize + 64) * count bytes into count
+// blocks of blockSize bytes, block i at (blockSize + 64) * i bytes, each after
+// a header that sizes it; freeing the first block frees them all, freeing
+// another is refused. 1 on success, 0 when the block is too small or carved.
+int bkHeapCarveBlocks(void* block, int count, unsigned int blockSize);
 // Free bytes less one header; `largestFree`, when given, receives the largest free block less its header.
 int bkHeapFreeSpace(int* largestFree);
 

@@ -74,22 +74,18 @@ void bReleaseBlock(_TBHeapBlock* block)
 {
     _TBHeapBlock* upper = block->addressNext;
     bool upperFree = bUpperIsFree(block);
+    if (upperFree)
+        bFreeIndexRemove(upper);
     if (bLowerIsFree(block)) {
         _TBHeapBlock* lower = block->addressPrev;
+        uint32_t oldSize = lower->size;
         bAbsorb(lower, block);
-        if (upperFree) {
-            TBFreeIndexPath path = bFreeIndexLocate(upper);
-            bFreeIndexRemove(path);
+        if (upperFree)
             bAbsorb(lower, upper);
-        }
-        TBFreeIndexPath path = bFreeIndexLocate(lower);
-        bFreeIndexResized(path);
-    } else if (upperFree) {
-        // Lying just below it, the block takes its upper neighbour's place in address order.
-        TBFreeIndexPath path = bFreeIndexLocate(upper);
-        bAbsorb(block, upper);
-        bFreeIndexReplace(path, block);
+        bFreeIndexResized(lower, oldSize);
     } else {
+        if (upperFree)
+            bAbsorb(block, upper);
         bFreeIndexInsert(block);
     }
 }
@@ -129,8 +125,7 @@ void bResizeInPlace(_TBHeapBlock* block, _TBHeapBlock* freeUpper, uint64_t need)
     if (freeUpper) {
         // Out of the index before a new header can land on its own.
         room += freeUpper->size;
-        TBFreeIndexPath path = bFreeIndexLocate(freeUpper);
-        bFreeIndexRemove(path);
+        bFreeIndexRemove(freeUpper);
         bUnlinkAddress(freeUpper);
     }
     bHeap.usedBytes -= block->size;
@@ -150,8 +145,7 @@ void bHeapInitBlock(_TBHeapBlock* block, uint32_t offset, uint32_t size)
     block->offset = offset;
     block->size = size;
     block->used = 0;
-    block->heightBelow[0] = block->heightBelow[1] = 0;
-    block->reserved = 0;
+    block->reserved[0] = block->reserved[1] = block->reserved[2] = 0;
     block->listNext = block->listPrev = nullptr;
     block->group = 0;
     block->flags = 0;
@@ -184,8 +178,7 @@ void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned shor
     }
 
     bool large = r >= bHeap.largeBlockThreshold;
-    TBFreeIndexPath path;
-    _TBHeapBlock* block = bFreeIndexFind(need, large, path);
+    _TBHeapBlock* block = bFreeIndexFind(need, large);
     if (!block) {
         bReportOutOfMemory(file, line, r);
         bHeapUnlock();
@@ -194,16 +187,19 @@ void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned shor
     // Split only when what is left can hold a block of its own.
     if (block->size > need + BHEAP_HEADER_SIZE) {
         if (large) {
+            uint32_t oldSize = block->size;
             block->size -= uint32_t(need);
-            bFreeIndexResized(path);
+            bFreeIndexResized(block, oldSize);
             block = bCarve(block, block->size, need);
         } else {
-            _TBHeapBlock* rest = bCarve(block, need, block->size - need);
+            // The rest goes in first: the block's size still stands above it,
+            // so entering the rest changes nothing further up.
+            bFreeIndexInsert(bCarve(block, need, block->size - need));
+            bFreeIndexRemove(block);
             block->size = uint32_t(need);
-            bFreeIndexReplace(path, rest);
         }
     } else {
-        bFreeIndexRemove(path);
+        bFreeIndexRemove(block);
     }
 
     block->used = 1;
@@ -247,6 +243,10 @@ void bkHeapFree(void* pointer)
         bHeapHalt("bkHeapFree: 0x%llX is not a block of the heap", bAddressOf(pointer));
     }
     bHeapLock();
+    if (bHeapRefuseCarvedFree(pointer)) {
+        bHeapUnlock();
+        return;
+    }
     if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
         pool->liveCount--;
         bHeapUnlock();
@@ -325,8 +325,10 @@ int bkHeapGetBlockSize(void* pointer)
         bHeapHalt("bkHeapGetBlockSize: 0x%llX is not a block of the heap", bAddressOf(pointer));
     }
     bHeapLock();
-    int size;
-    if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
+    int size = bHeapCarvedBlockSize(pointer);
+    if (size >= 0) {
+        // A carved block: its room lies inside the first block's data.
+    } else if (_TBHeapPool* pool = bHeapPoolHolding(pointer, nullptr)) {
         size = bHeapPoolBlockSize(pool, pointer);
     } else {
         // The caller may now use the block's whole room.

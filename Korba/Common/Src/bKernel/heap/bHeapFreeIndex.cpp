@@ -1,193 +1,168 @@
-// The free index: the free blocks in an AVL tree ordered by address, held in
-// their own headers. Each node knows, for each of its two subtrees, its height
-// and the largest block in it. That steers the searches: the search for the
-// lowest block that fits goes to the lower side whenever a block there is big
-// enough, so it finds the block a walk from the bottom would, in O(log n),
-// reading only the nodes on its way down.
+// The free index: for each 2 KB cell of the heap, the granules where free
+// blocks start and the largest of those blocks; above the cells, levels of
+// 16-way maxima up to a single root.
 //
-// A change is made at the end of a path of links from the root; the path is
-// then walked back up, each parent told its changed child's height and largest
-// block and rebalanced, until a parent already knew what it is told: nothing
-// above it can change then.
+// A search goes down from the root, at each level into the first (or last)
+// of 16 entries that is big enough, which reads one cache line per level:
+// the lowest cell holding a block that fits holds the lowest such block. The
+// cell's bits then give the headers of its free blocks in address order;
+// free blocks never touch, so a cell holds at most 16.
+//
+// A change rewrites a cell's entry and carries it up while the maximum above
+// changes with it.
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
 
 #include "bKernel/heap/bHeapInternal.h"
 
 namespace {
 
-enum : int { BLOWER = 0, BHIGHER = 1 };
+_TBFreeIndex& bIndex() { return bHeap.freeIndex; }
 
-// A node's child on a side, as a member, so that a change and its mirror image are one piece of code.
-constexpr _TBHeapBlock* _TBHeapBlock::*BCHILD[2] = {&_TBHeapBlock::lower, &_TBHeapBlock::higher};
+constexpr uint64_t BINDEX_LINE_BYTES = BINDEX_FANOUT * sizeof(uint32_t);
 
-int bHeight(const _TBHeapBlock* node)
+uint64_t bRoundUp(uint64_t count, uint64_t unit) { return (count + unit - 1) / unit * unit; }
+
+uint64_t bGranuleOf(const _TBHeapBlock* block)
 {
-    return node ? 1 + std::max(node->heightBelow[BLOWER], node->heightBelow[BHIGHER]) : 0;
+    return uint64_t(reinterpret_cast<const uint8_t*>(block) - bHeap.alignedBase) / BHEAP_ALIGN;
 }
 
-uint32_t bLargest(const _TBHeapBlock* node)
+_TBHeapBlock* bBlockAt(uint64_t cell, int granule)
 {
-    return node ? std::max({node->size, node->largestBelow[BLOWER], node->largestBelow[BHIGHER]}) : 0;
+    return reinterpret_cast<_TBHeapBlock*>(bHeap.alignedBase +
+                                           (cell * BINDEX_CELL_GRANULES + uint64_t(granule)) * BHEAP_ALIGN);
 }
 
-// Hangs a subtree on one side of a node, noting its height and largest block.
-void bHang(_TBHeapBlock* node, int side, _TBHeapBlock* child)
+uint32_t bLineLargest(const uint32_t* line) { return *std::max_element(line, line + BINDEX_FANOUT); }
+
+// The first of a line's 16 entries that is at least `need` (with `fromTop`
+// the last); the line has one.
+uint64_t bPick(const uint32_t* line, uint32_t need, bool fromTop)
 {
-    node->*BCHILD[side] = child;
-    node->heightBelow[side] = uint8_t(bHeight(child));
-    node->largestBelow[side] = bLargest(child);
+    uint64_t i = fromTop ? BINDEX_FANOUT - 1 : 0;
+    while (line[i] < need)
+        fromTop ? i-- : i++;
+    return i;
 }
 
-// The child on the `rising` side becomes the subtree's root; the node goes
-// down on the other side, taking the child's subtree from that side along.
-// The new root.
-_TBHeapBlock* bRotate(_TBHeapBlock* node, int rising)
+// The largest free block starting in a cell, read from the blocks' headers.
+uint32_t bCellLargest(uint64_t cell)
 {
-    int other = 1 - rising;
-    _TBHeapBlock* root = node->*BCHILD[rising];
-    node->*BCHILD[rising] = root->*BCHILD[other];
-    node->heightBelow[rising] = root->heightBelow[other];
-    node->largestBelow[rising] = root->largestBelow[other];
-    bHang(root, other, node);
-    return root;
-}
-
-// The node turned where one subtree is two levels taller than the other (twice
-// when the taller child leans the other way); the subtree's root.
-_TBHeapBlock* bBalance(_TBHeapBlock* node)
-{
-    int lean = node->heightBelow[BLOWER] - node->heightBelow[BHIGHER];
-    if (lean >= -1 && lean <= 1)
-        return node;
-    int heavy = lean > 0 ? BLOWER : BHIGHER;
-    _TBHeapBlock* child = node->*BCHILD[heavy];
-    if (child->heightBelow[heavy] < child->heightBelow[1 - heavy])
-        bHang(node, heavy, bRotate(child, 1 - heavy));
-    return bRotate(node, heavy);
-}
-
-// Walks the path up from its deepest link, whose subtree has changed. Stops
-// where a parent already knew the height and largest block of the child it is
-// told about, unless that is below link `firm`: the node there differs from
-// the one its parent knew, so the walk goes on from it.
-void bRepair(const TBFreeIndexPath& path, int firm = 0)
-{
-    for (int i = path.depth - 1; i > 0; i--) {
-        _TBHeapBlock* child = *path.links[i];
-        _TBHeapBlock* parent = *path.links[i - 1];
-        int side = path.links[i] == &parent->higher ? BHIGHER : BLOWER;
-        uint8_t height = uint8_t(bHeight(child));
-        uint32_t largest = bLargest(child);
-        if (parent->heightBelow[side] == height && parent->largestBelow[side] == largest) {
-            if (i <= firm)
-                return;
-            i = firm + 1;
-            continue;
-        }
-        parent->heightBelow[side] = height;
-        parent->largestBelow[side] = largest;
-        *path.links[i - 1] = bBalance(parent);
+    uint32_t largest = 0;
+    for (uint64_t starts = bIndex().starts[cell]; starts; starts &= starts - 1) {
+        // Copied out first: the standard helpers may be built with the sanitizer's checks.
+        uint32_t size = bBlockAt(cell, std::countr_zero(starts))->size;
+        largest = std::max(largest, size);
     }
+    return largest;
 }
 
-// `to` takes `from`'s subtrees and place.
-void bTakePlace(_TBHeapBlock** link, const _TBHeapBlock* from, _TBHeapBlock* to)
+// Sets a cell's largest block and carries the change up the levels.
+void bSetCell(uint64_t cell, uint32_t largest)
 {
-    for (int side : {BLOWER, BHIGHER}) {
-        to->*BCHILD[side] = from->*BCHILD[side];
-        to->heightBelow[side] = from->heightBelow[side];
-        to->largestBelow[side] = from->largestBelow[side];
+    _TBFreeIndex& index = bIndex();
+    uint64_t at = cell;
+    for (int level = 0;; level++) {
+        uint32_t& entry = index.largest[level][at];
+        uint32_t old = entry;
+        entry = largest;
+        if (old == largest || level + 1 == index.levels)
+            return;
+        uint32_t above = index.largest[level + 1][at / BINDEX_FANOUT];
+        // A larger entry raises its parent only past what it holds; a smaller
+        // one lowers it only when it was what the parent held.
+        if (largest > old ? largest <= above : old < above)
+            return;
+        if (largest < old)
+            largest = bLineLargest(&index.largest[level][at / BINDEX_FANOUT * BINDEX_FANOUT]);
+        at /= BINDEX_FANOUT;
     }
-    *link = to;
-}
-
-// The link below `node` towards `block`.
-_TBHeapBlock** bToward(_TBHeapBlock* node, const _TBHeapBlock* block)
-{
-    return reinterpret_cast<uintptr_t>(block) < reinterpret_cast<uintptr_t>(node) ? &node->lower : &node->higher;
 }
 
 }   // namespace
 
-void bFreeIndexInsert(_TBHeapBlock* block)
+bool bFreeIndexMake(_TBFreeIndex* index, uint64_t size)
 {
-    TBFreeIndexPath path;
-    _TBHeapBlock** link = &bHeap.freeIndex;
-    while (*link) {
-        path.Push(link);
-        link = bToward(*link, block);
+    *index = {};
+    uint64_t cells = std::max<uint64_t>(1, bRoundUp(size, BINDEX_CELL_BYTES) / BINDEX_CELL_BYTES);
+    uint64_t bytes = bRoundUp(cells * sizeof(uint64_t), BINDEX_LINE_BYTES);
+    int levels = 0;
+    for (uint64_t entries = cells;; entries = bRoundUp(entries, BINDEX_FANOUT) / BINDEX_FANOUT) {
+        index->entries[levels++] = entries;
+        bytes += bRoundUp(entries, BINDEX_FANOUT) * sizeof(uint32_t);
+        if (entries == 1)
+            break;
     }
-    for (int side : {BLOWER, BHIGHER})
-        bHang(block, side, nullptr);
-    *link = block;
-    path.Push(link);
-    bRepair(path);
+    void* memory = plAllocTable(bytes);
+    if (!memory)
+        return false;
+    std::memset(memory, 0, bytes);
+    index->memory = memory;
+    index->bytes = bytes;
+    index->levels = levels;
+    uint32_t* next = static_cast<uint32_t*>(memory);
+    for (int level = 0; level < levels; level++) {
+        index->largest[level] = next;
+        next += bRoundUp(index->entries[level], BINDEX_FANOUT);
+    }
+    index->starts = reinterpret_cast<uint64_t*>(next);
+    return true;
 }
 
-TBFreeIndexPath bFreeIndexLocate(const _TBHeapBlock* block)
+void bFreeIndexDrop(_TBFreeIndex* index)
 {
-    TBFreeIndexPath path;
-    _TBHeapBlock** link = &bHeap.freeIndex;
-    while (*link != block) {
-        path.Push(link);
-        link = bToward(*link, block);
-    }
-    path.Push(link);
-    return path;
+    std::free(index->memory);
+    *index = {};
 }
 
-_TBHeapBlock* bFreeIndexFind(uint64_t need, bool fromTop, TBFreeIndexPath& path)
+void bFreeIndexClear() { std::memset(bIndex().memory, 0, bIndex().bytes); }
+
+void bFreeIndexInsert(const _TBHeapBlock* block)
 {
-    int nearEnd = fromTop ? BHIGHER : BLOWER;
-    _TBHeapBlock** link = &bHeap.freeIndex;
-    if (bLargest(*link) < need)
+    uint64_t granule = bGranuleOf(block);
+    uint64_t cell = granule / BINDEX_CELL_GRANULES;
+    bIndex().starts[cell] |= uint64_t(1) << (granule % BINDEX_CELL_GRANULES);
+    if (block->size > bIndex().largest[0][cell])
+        bSetCell(cell, block->size);
+}
+
+void bFreeIndexRemove(const _TBHeapBlock* block)
+{
+    uint64_t granule = bGranuleOf(block);
+    uint64_t cell = granule / BINDEX_CELL_GRANULES;
+    bIndex().starts[cell] &= ~(uint64_t(1) << (granule % BINDEX_CELL_GRANULES));
+    if (block->size == bIndex().largest[0][cell])
+        bSetCell(cell, bCellLargest(cell));
+}
+
+void bFreeIndexResized(const _TBHeapBlock* block, uint32_t oldSize)
+{
+    uint64_t cell = bGranuleOf(block) / BINDEX_CELL_GRANULES;
+    uint32_t noted = bIndex().largest[0][cell];
+    if (block->size > noted)
+        bSetCell(cell, block->size);
+    else if (oldSize == noted)
+        bSetCell(cell, bCellLargest(cell));
+}
+
+_TBHeapBlock* bFreeIndexFind(uint64_t need, bool fromTop)
+{
+    const _TBFreeIndex& index = bIndex();
+    if (bFreeIndexLargest() < need)
         return nullptr;
-    // Towards the wanted end while a block there is big enough.
-    for (;;) {
-        path.Push(link);
-        _TBHeapBlock* node = *link;
-        if (node->largestBelow[nearEnd] >= need)
-            link = &(node->*BCHILD[nearEnd]);
-        else if (node->size >= need)
-            return node;
-        else
-            link = &(node->*BCHILD[1 - nearEnd]);
+    uint64_t at = 0;
+    for (int level = index.levels - 2; level >= 0; level--)
+        at = at * BINDEX_FANOUT + bPick(&index.largest[level][at * BINDEX_FANOUT], uint32_t(need), fromTop);
+    for (uint64_t starts = index.starts[at];;) {
+        int granule = fromTop ? std::bit_width(starts) - 1 : std::countr_zero(starts);
+        _TBHeapBlock* block = bBlockAt(at, granule);
+        if (block->size >= need)
+            return block;
+        starts &= ~(uint64_t(1) << granule);
     }
 }
 
-void bFreeIndexRemove(TBFreeIndexPath& path)
-{
-    int at = path.depth - 1;
-    _TBHeapBlock** link = path.links[at];
-    _TBHeapBlock* block = *link;
-    if (!block->lower || !block->higher) {
-        *link = block->lower ? block->lower : block->higher;
-        bRepair(path);
-        return;
-    }
-    // Two subtrees: the next block up leaves its place at the bottom of the
-    // higher one and takes the block's.
-    _TBHeapBlock** nextLink = &block->higher;
-    while ((*nextLink)->lower) {
-        path.Push(nextLink);
-        nextLink = &(*nextLink)->lower;
-    }
-    path.Push(nextLink);
-    _TBHeapBlock* next = *nextLink;
-    *nextLink = next->higher;
-    bTakePlace(link, block, next);
-    if (path.depth > at + 1)
-        path.links[at + 1] = &next->higher;   // the path ran through the block's own link
-    bRepair(path, at);
-}
-
-void bFreeIndexReplace(TBFreeIndexPath& path, _TBHeapBlock* block)
-{
-    _TBHeapBlock** link = path.links[path.depth - 1];
-    bTakePlace(link, *link, block);
-    bRepair(path);
-}
-
-void bFreeIndexResized(TBFreeIndexPath& path) { bRepair(path); }
-
-uint32_t bFreeIndexLargest() { return bLargest(bHeap.freeIndex); }
+uint32_t bFreeIndexLargest() { return bIndex().largest[bIndex().levels - 1][0]; }

@@ -36,35 +36,26 @@ inline void bHeapListRemove(_TBHeapBlock* block)
 // A free block's header: `size` bytes at `offset`, alone in its address ring.
 void bHeapInitBlock(_TBHeapBlock* block, uint32_t offset, uint32_t size);
 
-// The free index (bHeapFreeIndex.cpp), under the lock. A change is made at
-// the end of a path from the root, found by bFreeIndexLocate or
-// bFreeIndexFind; each keeps the tree balanced and what every node knows of
-// its subtrees up to date, and uses up the path.
+// The free index (bHeapFreeIndex.cpp), under the lock. At each call, the
+// blocks it holds have the sizes it was last told of: a change of size is told
+// at once with bFreeIndexResized.
 
-// An AVL tree of 2^26 nodes (a 4 GB heap of 64-byte blocks) is at most 38 high.
-constexpr int BINDEX_MAX_DEPTH = 48;
-
-// The links from the root's down to one node's, each the place a subtree hangs.
-struct TBFreeIndexPath {
-    _TBHeapBlock** links[BINDEX_MAX_DEPTH];
-    int depth = 0;
-
-    void Push(_TBHeapBlock** link) { links[depth++] = link; }
-};
-
+// Makes an empty index for a heap of up to `size` bytes; false when the host
+// has no memory for it.
+bool bFreeIndexMake(_TBFreeIndex* index, uint64_t size);
+// Gives an index's memory back.
+void bFreeIndexDrop(_TBFreeIndex* index);
+// Forgets every block of the heap's index.
+void bFreeIndexClear();
 // Enters a free block.
-void bFreeIndexInsert(_TBHeapBlock* block);
-// The path to a block in the index.
-TBFreeIndexPath bFreeIndexLocate(const _TBHeapBlock* block);
+void bFreeIndexInsert(const _TBHeapBlock* block);
+// Takes a free block out.
+void bFreeIndexRemove(const _TBHeapBlock* block);
+// Tells the index that a free block's size has changed from `oldSize`.
+void bFreeIndexResized(const _TBHeapBlock* block, uint32_t oldSize);
 // The lowest free block of at least `need` bytes, or with `fromTop` the
-// highest, and the path to it; null when none is that big.
-_TBHeapBlock* bFreeIndexFind(uint64_t need, bool fromTop, TBFreeIndexPath& path);
-// Takes the block at the end of the path out.
-void bFreeIndexRemove(TBFreeIndexPath& path);
-// Puts `block` where the path's block is; no other free block may lie between the two.
-void bFreeIndexReplace(TBFreeIndexPath& path, _TBHeapBlock* block);
-// Tells the index that the size of the path's block has changed.
-void bFreeIndexResized(TBFreeIndexPath& path);
+// highest; null when none is that big.
+_TBHeapBlock* bFreeIndexFind(uint64_t need, bool fromTop);
 // The size of the largest free block, 0 when nothing is free.
 uint32_t bFreeIndexLargest();
 
@@ -94,3 +85,11 @@ void bHeapUnpoisonSuppliedPools();
 void* bHeapResize(void* pointer, int size, const _TBHeapPool* except);
 
 void bHeapWriteLeakReport();
+
+// Under the lock: the size of a carved block after the first of its carving,
+// or -1 when the pointer is none.
+int bHeapCarvedBlockSize(const void* pointer);
+// Under the lock: true when the free must not go on (a carved block after the
+// first, reported); freeing the first block forgets its carving.
+bool bHeapRefuseCarvedFree(const void* pointer);
+void bHeapForgetCarvings();

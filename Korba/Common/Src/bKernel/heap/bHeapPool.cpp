@@ -45,7 +45,9 @@ void* bHeapPoolAlloc(uint64_t size, uint64_t r)
     if (!pool)
         return nullptr;
     uint64_t space = uint64_t(pool->end - pool->cursor);
-    if (space >= r) {
+    // A request of 0 bytes where nothing is left would get a pointer the pool
+    // does not hold, and freeing it would free whatever heap block lies there.
+    if (space >= r && space > 0) {
         pool->last = pool->cursor;
         pool->cursor += r;
         pool->liveCount++;

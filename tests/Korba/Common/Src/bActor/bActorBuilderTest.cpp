@@ -119,7 +119,7 @@ TEST_F(ActorBuilder, BadSourcesAreReportedWithTheirLine)
         {"\nfps 0\n", "line 2: fps N"},
         {"segment a 0 1\nfps 30\n", "line 2: fps comes before"},
         {"event hip x step\n", "line 1: event NODE FRAME NAME"},
-        {"script hip 1 land extra\n", "line 1: script NODE FRAME NAME"},
+        {"script hip -1 land\n", "line 1: script NODE FRAME NAME [SCRIPT]"},
         {"jump\n", "line 1: unknown item 'jump'"},
     };
     for (const auto& c : cases) {

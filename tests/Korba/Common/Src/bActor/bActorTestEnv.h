@@ -45,10 +45,14 @@ protected:
             bkClosePackage(package);
         }
         bSetAnimEventCallbacks(nullptr, nullptr, nullptr);
+        BeforeHeapCheck();
         EXPECT_EQ(bHeap.usedBytes, startUsed) << "heap blocks left behind";
         bkShutdown();
         plSetDebugSink(nullptr, nullptr);
     }
+
+    // What a test environment frees beyond instances and packages.
+    virtual void BeforeHeapCheck() {}
 
     static std::vector<uint8_t> Build(const ActrSource& source)
     {

@@ -196,6 +196,9 @@ TEST_F(Primitives, NormalVectorsAreLinesOfTheNormalLength)
 {
     std::vector<uint8_t> verts =
         MakeVertices(BVERTTYPE_SINGLE, {{-50, 0, 0.5f, kRed, 0, 1, 0}, {50, 0, 0.5f, kYellow, 0, -1, 0}});
+    // The length is a global the actor shaders also set: start from its
+    // first value whatever ran before.
+    bNormalLength = 20.0f;
     const uint64_t before = Triangles();
     bDrawPrimitiveNormalVector(BDPRIMTYPE_POINTLIST, verts.data(), 2, BVERTTYPE_SINGLE);
     EXPECT_EQ(Triangles() - before, 4u);   // two lines, whatever the primitive

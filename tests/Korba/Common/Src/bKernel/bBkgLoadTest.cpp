@@ -64,19 +64,12 @@ protected:
     }
 
     // One frame of the loader: the tick's service, then the worker's turn and
-    // the read it issued, to the end.
+    // the read it made, to the end.
     static void Step()
     {
         bUpdateBkgLoad();
-        for (;;) {
-            bkWaitMutex(&bkgWorkerMutex);
-            bool idle = !bkgWorkerKick;
-            bkReleaseMutex(&bkgWorkerMutex);
-            if (idle)
-                break;
+        while (!bIsBkgWorkerIdle())
             OSYieldThread();
-        }
-        plDiscDrain();
     }
 
     // Steps until the number of completions arrived (at most a bound of frames).
@@ -313,6 +306,38 @@ TEST_F(BkgLoad, ACallersBufferMustHoldTheFile)
     bkHeapFree(small);
 }
 
+// The worker reads on its own thread, so a read the drive holds (an open
+// cover) holds the worker alone: ticks still run and leave their wakes.
+TEST_F(BkgLoad, TicksGoOnWhileTheDriveHoldsARead)
+{
+    const std::string file = WritePackage("held.gcp", 600000);
+    disc.write("stream.bin", std::string(1000, 'a'));
+    plDiscInjectState(DVD_STATE_COVER_OPEN);
+    unsigned char* buffer = bkLoadPackageBkg(nullptr, "held", "LOADED", nullptr, nullptr);
+    ASSERT_NE(buffer, nullptr);
+    bUpdateBkgLoad();
+    for (int i = 0; i < 100000 && !bkgBusy; i++)
+        OSYieldThread();
+    ASSERT_EQ(bkgBusy, 1) << "the worker's read waits for the drive";
+
+    auto* stream = static_cast<unsigned char*>(bkHeapAlloc(1024, "File", __LINE__, BALLOC_KERNEL));
+    ASSERT_EQ(bQueueBackgroundLoad(BKGCHANNEL_AUDIO1, stream, nullptr, "stream.bin", "music", 77, 0, 0, 0, "LOADED",
+                                   BKGKIND_FILE | BKGKIND_CALLERBUFFER),
+              1);
+    for (int i = 0; i < 10; i++)
+        bUpdateBkgLoad();
+    EXPECT_EQ(bkgChannels[BKGCHANNEL_DATA].bytesDone, 0u);
+
+    plDiscInjectState(DVD_STATE_END);
+    std::vector<Completion> done = RunUntil(2);
+    ASSERT_EQ(done.size(), 2u);
+    for (const Completion& c : done)
+        EXPECT_EQ(c.status, BKGLOAD_OK) << c.name;
+    EXPECT_EQ(std::memcmp(buffer, file.data(), file.size()), 0);
+    EXPECT_TRUE(ClosePackage(buffer));
+    bkHeapFree(stream);
+}
+
 TEST_F(BkgLoad, ABufferOutsideTheHeapHasNoKnownRoom)
 {
     WritePackage("pak.gcp", 100);
@@ -368,27 +393,57 @@ TEST_F(MasterPackage, EntryOfADiscPackageLoadsInTheBackground)
     bkClosePackage(package);
 }
 
-TEST_F(MasterPackage, EntryOfAMemoryPackageIsThereAtOnce)
+// A master package held whole in memory, as a copy of the one on the disc.
+_TBPackageIndex* MasterInMemory(const std::string& file)
 {
-    auto* image = static_cast<uint8_t*>(bkHeapAlloc(uint32_t(master.size()), "File", __LINE__, BALLOC_KERNEL));
-    std::memcpy(image, master.data(), master.size());
-    _TBPackageIndex* package = bFixupPackage(image, uint32_t(master.size()), 0, "master.gcp");
+    auto* image = static_cast<uint8_t*>(bkHeapAlloc(uint32_t(file.size()), "File", __LINE__, BALLOC_KERNEL));
+    std::memcpy(image, file.data(), file.size());
+    return bFixupPackage(image, uint32_t(file.size()), 0, "master.gcp");
+}
+
+TEST_F(MasterPackage, EntryOfAMemoryPackageOpensInPlaceAtOnce)
+{
+    _TBPackageIndex* package = MasterInMemory(master);
     ASSERT_NE(package, nullptr);
 
     int size = 0;
     unsigned char* entry = bkLoadPackageBkg(package, "inner", "LOADED", &size, nullptr);
     const _TBPackageIndexEntry* index = bFindIndexFile(package, "inner.gcp");
     ASSERT_NE(index, nullptr);
-    EXPECT_EQ(entry, image + index->dataOffset * package->blockSize);
+    EXPECT_EQ(entry, package->image + index->dataOffset * package->blockSize);
     EXPECT_EQ(size, int(inner.size()));
     EXPECT_EQ(bkgCommandCount, 0) << "nothing queued";
 
     char text[BEVENT_TEXT_SIZE];
     int32_t data[BEVENT_DATA_SIZE / 4];
     ASSERT_EQ(bkPopEvent(loaded, text, data), 1) << "raised at once";
-    EXPECT_STREQ(text, "inner.gcp");
+    EXPECT_STREQ(text, "inner");
     EXPECT_EQ(data[0], BKGLOAD_OK);
     EXPECT_EQ(uint32_t(data[1]), bkStringCRC("inner", 0));
+
+    // Open before the completion was raised, in the master's memory.
+    _TBPackageIndex* opened = bkFindPackageByImage(entry);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(bFindIndexFile(opened, "thing.bin"), nullptr);
+    const uint32_t used = bHeap.usedBytes;
+    bkClosePackage(opened);
+    EXPECT_EQ(std::memcmp(entry, inner.data(), inner.size()), 0) << "the image is the master's and stays";
+    EXPECT_LT(bHeap.usedBytes, used) << "only the index went";
+    bkClosePackage(package);
+}
+
+TEST_F(MasterPackage, DamagedEntryOfAMemoryPackageCompletesAsEmpty)
+{
+    GcpPackage masterPackage;
+    masterPackage.entries.push_back({"inner.gcp", {}, std::vector<uint8_t>(400, 0xEE)});
+    _TBPackageIndex* package = MasterInMemory(WritePackage("master.gcp", masterPackage));
+    ASSERT_NE(package, nullptr);
+    unsigned char* entry = bkLoadPackageBkg(package, "inner", "LOADED", nullptr, nullptr);
+    EXPECT_NE(entry, nullptr);
+    int32_t data[BEVENT_DATA_SIZE / 4];
+    ASSERT_EQ(bkPopEvent(loaded, nullptr, data), 1);
+    EXPECT_EQ(data[0], BKGLOAD_EMPTYPACKAGE);
+    EXPECT_EQ(bkFindPackageByImage(entry), nullptr);
     bkClosePackage(package);
 }
 

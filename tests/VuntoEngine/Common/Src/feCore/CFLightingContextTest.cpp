@@ -22,7 +22,7 @@ struct LightingContext : feModeTestEnv {
         first->Release();
         second->Release();
         EXPECT_EQ(fCurrentLightingContext, nullptr);
-        EXPECT_EQ(bActiveLightCount, 0);
+        EXPECT_EQ(bNoofActiveLights, 0);
         feModeTestEnv::TearDown();
     }
 
@@ -49,7 +49,7 @@ TEST_F(LightingContext, OnlyTheActiveContextsLightsAreLit)
     EXPECT_FALSE(Lit(on));
     EXPECT_TRUE(Lit(off));
     first->DisableAllLights();
-    EXPECT_EQ(bActiveLightCount, 0);
+    EXPECT_EQ(bNoofActiveLights, 0);
     first->fDeactivate();
 }
 
@@ -58,7 +58,7 @@ TEST_F(LightingContext, TheActorLayerLightsAtMostSixOfTheEnabledLights)
     for (int i = 0; i < 8; i++)
         first->AddLight(nullptr, FLIGHTFLAG_ENABLED);
     first->fActivate();
-    EXPECT_EQ(bActiveLightCount, bMaxActiveLights);
+    EXPECT_EQ(bNoofActiveLights, bMaxActiveLights);
     EXPECT_NE(log.find("baEnableLight: max of 6 lights already active"), std::string::npos);
     int enabled = 0;
     for (CFLightsource* light = first->fEnabledLights.fNext; light != &first->fEnabledLights; light = light->fNext)

@@ -9,10 +9,8 @@ namespace {
 struct Mode : feModeTestEnv {};
 
 struct CountedClient : CFResourceClient {
-    CountedClient(uint32_t name, uint32_t package)
+    CountedClient(uint32_t name, uint32_t package) : CFResourceClient(package, name, FRESOURCECLIENT_TEXTURE)
     {
-        fNameKey = name;
-        fPackageKey = package;
         live++;
     }
     ~CountedClient() override { live--; }
@@ -52,6 +50,11 @@ TEST_F(Mode, ResourceClientsAreFoundByNameAndPackageLowestTypeFirst)
     EXPECT_EQ(mode->FindResourceClient(7, 2, FRESOURCECLIENT_ALL), late);
     EXPECT_EQ(mode->FindResourceClient(7, 0, 9), late);
     EXPECT_EQ(mode->FindResourceClient(8, 0, FRESOURCECLIENT_ALL), nullptr);
+    for (int type : {-1, 29, 31, 255}) {
+        EXPECT_EQ(mode->FindResourceClient(7, 0, type), nullptr) << "no list of type " << type;
+        mode->RemoveAllResourceClients(type, 1);
+    }
+    EXPECT_EQ(CountedClient::live, 2);
     mode->Release();   // releases every client
     EXPECT_EQ(CountedClient::live, 0);
 }

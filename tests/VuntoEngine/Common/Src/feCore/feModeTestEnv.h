@@ -16,6 +16,7 @@
 #include "bMaths/bDataArray.h"
 #include "feCore/CFDisplayContext.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFPackage.h"
 #include "feCore/CFSystem.h"
 #include "feCore/fEngineClasses.h"
 
@@ -60,6 +61,10 @@ public:
     {
         Flags("lostvisibility", flags);
         CFMode::LostVisibility(flags);
+    }
+    void PackageCallback(EFPackageReason reason, CFPackage* package) override
+    {
+        Log("package " + std::to_string(int(reason)) + " " + package->fName);
     }
 
     static std::vector<std::string> events;

@@ -95,6 +95,19 @@ TEST_F(HeapArenaTest, TheWholeArenaFlagTakesAllButOneKilobyte)
     EXPECT_EQ(bHeap.size, expected);
 }
 
+TEST_F(HeapTest, AStartThatFailsLeavesTheRunningHeapWorking)
+{
+    void* kept = Alloc(100);
+    EXPECT_EQ(bInitHeap(nullptr, kHeapSize), 0);   // the arena has gone to the running heap
+    ASSERT_TRUE(bkHeapIsStarted());
+    void* next = Alloc(100);
+    EXPECT_EQ(static_cast<uint8_t*>(next), static_cast<uint8_t*>(kept) + 128 + 64);
+    bkHeapFree(kept);
+    bkHeapFree(next);
+    EXPECT_EQ(FreeBlocks(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kHeapSize}}));
+    EXPECT_EQ(CheckIndex(), "");
+}
+
 TEST_F(HeapTest, GroupStackHolds31PushedGroups)
 {
     EXPECT_EQ(bkHeapGroupPop(), 0);

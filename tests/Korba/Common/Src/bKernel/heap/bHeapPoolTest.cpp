@@ -113,6 +113,35 @@ INSTANTIATE_TEST_SUITE_P(Room, HeapPoolRoomTest,
                                            PoolRoomCase{928, 128, false, false},
                                            PoolRoomCase{928, 96, true, true}));
 
+// A request of 0 bytes from a pool with nothing left, full or shrunk to
+// nothing, comes from the heap: at the pool's end it would be a pointer the
+// pool does not hold, whose free would hit the pool's block or its neighbour.
+class HeapPoolNothingLeftTest : public HeapPoolTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeapPoolNothingLeftTest, AZeroByteRequestComesFromTheHeap)
+{
+    bool shrunk = GetParam();
+    _TBHeapPool* pool = ActivePool(1024);
+    if (shrunk) {
+        bkHeapDeactivatePool(pool, 1);
+        ASSERT_EQ(pool->end, pool->base);
+        bkHeapActivatePool(pool);
+    } else {
+        Alloc(1024);
+        ASSERT_EQ(pool->cursor, pool->end);
+    }
+    void* pointer = Alloc(0);
+    EXPECT_EQ(HeaderOf(pointer).used, 1);
+    EXPECT_EQ(bHeap.activePool, nullptr);
+    bkHeapFree(pointer);
+    EXPECT_EQ(HeaderOf(pool->base).used, 1);
+    bkHeapFreePool(pool);
+    EXPECT_EQ(bHeap.usedBytes, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pools, HeapPoolNothingLeftTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Shrunk" : "Full"; });
+
 TEST_F(HeapPoolTest, FreeingInsideAPoolOnlyLowersItsLiveCount)
 {
     _TBHeapPool* pool = ActivePool(1024);

@@ -40,7 +40,7 @@ public:
         uint64_t need = r + BHEAP_HEADER_SIZE;
         if (active) {
             uint64_t space = uint64_t(active->end - active->cursor);
-            if (space >= r) {
+            if (space >= r && space > 0) {
                 active->last = active->cursor;
                 active->cursor += r;
                 active->liveCount++;

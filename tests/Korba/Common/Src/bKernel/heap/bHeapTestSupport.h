@@ -34,56 +34,68 @@ inline _TBHeapBlock HeaderOf(const void* pointer)
     return ReadHeader(reinterpret_cast<const _TBHeapBlock*>(static_cast<const uint8_t*>(pointer) - BHEAP_HEADER_SIZE));
 }
 
-// (offset, size) of every free block, in address order through the free index.
-BHEAP_TEST_UNCHECKED inline void AddFreeBlocks(const _TBHeapBlock* node,
-                                               std::vector<std::pair<uint32_t, uint32_t>>& blocks)
+// The header of the free block the index notes at a cell's granule.
+inline const _TBHeapBlock* IndexedBlock(uint64_t cell, int granule)
 {
-    if (!node)
-        return;
-    AddFreeBlocks(node->lower, blocks);
-    uint32_t offset = node->offset, size = node->size;   // read here, not inside the vector
-    blocks.emplace_back(offset, size);
-    AddFreeBlocks(node->higher, blocks);
+    return reinterpret_cast<const _TBHeapBlock*>(bHeap.alignedBase +
+                                                 (cell * BINDEX_CELL_GRANULES + uint64_t(granule)) * BHEAP_ALIGN);
 }
-inline std::vector<std::pair<uint32_t, uint32_t>> FreeBlocks()
+
+// (offset, size) of every free block, in address order through the free index.
+BHEAP_TEST_UNCHECKED inline std::vector<std::pair<uint32_t, uint32_t>> FreeBlocks()
 {
     std::vector<std::pair<uint32_t, uint32_t>> blocks;
-    AddFreeBlocks(bHeap.freeIndex, blocks);
+    const _TBFreeIndex& index = bHeap.freeIndex;
+    for (uint64_t cell = 0; cell < index.entries[0]; cell++)
+        for (int granule = 0; granule < int(BINDEX_CELL_GRANULES); granule++)
+            if (index.starts[cell] >> granule & 1) {
+                const _TBHeapBlock* block = IndexedBlock(cell, granule);
+                uint32_t offset = block->offset, size = block->size;   // read here, not inside the vector
+                blocks.emplace_back(offset, size);
+            }
     return blocks;
 }
 
-// Checks a subtree of the free index: address order inside (lo, hi), free
-// blocks only, each side's height and largest block as the node notes them,
-// heights no more than one apart. Its height and largest block, or a height of
-// -1 when anything is wrong.
-struct IndexCheck {
-    int height;
-    uint32_t largest;
-};
-BHEAP_TEST_UNCHECKED inline IndexCheck CheckIndex(const _TBHeapBlock* node, int64_t lo = -1, int64_t hi = INT64_MAX)
+// Checks the free index against the headers: each noted start is a free block
+// of this heap at its own offset, each cell holds the largest of its blocks,
+// each entry above the largest of its 16 below, and the padding is zero. An
+// empty string, or what is wrong.
+BHEAP_TEST_UNCHECKED inline std::string CheckIndex()
 {
-    if (!node)
-        return {0, 0};
-    // Fields are read here into locals: the standard helpers take references and are checked.
-    int64_t offset = node->offset;
-    uint32_t size = node->size;
-    const _TBHeapBlock* lower = node->lower;
-    const _TBHeapBlock* higher = node->higher;
-    int noted[2] = {node->heightBelow[0], node->heightBelow[1]};
-    uint32_t notedLargest[2] = {node->largestBelow[0], node->largestBelow[1]};
-    if (node->used || offset <= lo || offset >= hi)
-        return {-1, 0};
-    IndexCheck below[2] = {CheckIndex(lower, lo, offset), CheckIndex(higher, offset, hi)};
-    uint32_t largest = size;
-    for (int side = 0; side < 2; side++) {
-        if (below[side].height < 0 || below[side].height != noted[side] || below[side].largest != notedLargest[side])
-            return {-1, 0};
-        if (below[side].largest > largest)
-            largest = below[side].largest;
+    const _TBFreeIndex& index = bHeap.freeIndex;
+    for (uint64_t cell = 0; cell < index.entries[0]; cell++) {
+        uint32_t largest = 0;
+        for (int granule = 0; granule < int(BINDEX_CELL_GRANULES); granule++) {
+            if (!(index.starts[cell] >> granule & 1))
+                continue;
+            const _TBHeapBlock* block = IndexedBlock(cell, granule);
+            uint64_t offset = (cell * BINDEX_CELL_GRANULES + uint64_t(granule)) * BHEAP_ALIGN;
+            int8_t used = block->used;
+            uint32_t size = block->size;
+            if (used || block->offset != offset || block->generation != bHeap.generation)
+                return "cell " + std::to_string(cell) + " notes a block that is not free at " + std::to_string(offset);
+            largest = size > largest ? size : largest;
+        }
+        if (index.largest[0][cell] != largest)
+            return "cell " + std::to_string(cell) + " notes " + std::to_string(index.largest[0][cell]) + ", not " +
+                   std::to_string(largest);
     }
-    if (noted[0] - noted[1] > 1 || noted[1] - noted[0] > 1)
-        return {-1, 0};
-    return {1 + (noted[0] > noted[1] ? noted[0] : noted[1]), largest};
+    for (int level = 0; level < index.levels; level++) {
+        uint64_t padded = (index.entries[level] + BINDEX_FANOUT - 1) / BINDEX_FANOUT * BINDEX_FANOUT;
+        for (uint64_t at = index.entries[level]; at < padded; at++)
+            if (index.largest[level][at] != 0)
+                return "padding of level " + std::to_string(level) + " is not zero";
+        if (level == 0)
+            continue;
+        for (uint64_t at = 0; at < index.entries[level]; at++) {
+            uint32_t largest = 0;
+            for (uint64_t below = at * BINDEX_FANOUT; below < (at + 1) * BINDEX_FANOUT; below++)
+                largest = index.largest[level - 1][below] > largest ? index.largest[level - 1][below] : largest;
+            if (index.largest[level][at] != largest)
+                return "level " + std::to_string(level) + " entry " + std::to_string(at) + " is not its maximum";
+        }
+    }
+    return index.entries[index.levels - 1] == 1 ? "" : "more than one root";
 }
 
 // The data pointers of the used blocks, in used-list order.

@@ -1,7 +1,8 @@
 // Long random traces of allocations, resizes and frees, with groups, pools,
 // blocks from the top and changing thresholds, replayed through the heap and
 // through the reference walks: every address handed out is the same, and so
-// are the free blocks, the used bytes and the largest free block.
+// are the free blocks, the used bytes and the largest free block. Besides the
+// usual heap, heaps whose free index ends part-way through a cell and a line.
 #include <random>
 
 #include "bHeapReference.h"
@@ -14,11 +15,21 @@ constexpr size_t kMostLive = 1500;
 const uint32_t kThresholds[] = {4, 1024, 65536, BHEAP_DEFAULT_THRESHOLD};
 const char* const kGroups[] = {"PACKAGES", "RESOURCES", "SOUNDHEADERS", "SLOTS"};
 
-class HeapTraceTest : public HeapTest, public ::testing::WithParamInterface<uint32_t> {
+struct TraceCase {
+    uint32_t seed;
+    uint32_t heapSize = 0;   // 0: the fixture's usual heap
+};
+
+class HeapTraceTest : public HeapTest, public ::testing::WithParamInterface<TraceCase> {
 protected:
     void SetUp() override
     {
         HeapTest::SetUp();
+        if (GetParam().heapSize != 0) {
+            bShutdownHeap();
+            ASSERT_EQ(bInitHeap(nullptr, GetParam().heapSize), 1);
+            base = bHeap.alignedBase;
+        }
         level = bVerboseLevel;
         bVerboseLevel = BDVERBOSE_NONE;   // out-of-memory and pool messages by the thousand
     }
@@ -142,7 +153,7 @@ protected:
     void CheckState()
     {
         ASSERT_EQ(FreeBlocks(), reference->FreeBlocks());
-        ASSERT_GE(CheckIndex(bHeap.freeIndex).height, 0);
+        ASSERT_EQ(CheckIndex(), "");
         int largest = -1;
         bkHeapFreeSpace(&largest);
         uint32_t expected = reference->Largest();
@@ -157,8 +168,8 @@ protected:
 
 TEST_P(HeapTraceTest, EveryAddressIsTheReferenceWalks)
 {
-    random.seed(GetParam());
-    reference = std::make_unique<ReferenceHeap>(base, kHeapSize);
+    random.seed(GetParam().seed);
+    reference = std::make_unique<ReferenceHeap>(base, bHeap.size);
     for (int step = 0; step < kSteps; step++) {
         // Phases that fill the heap and phases that empty it, in random order.
         uint32_t allocShare = (step / 2500) % 2 == 0 ? 60 : 20;
@@ -191,6 +202,15 @@ TEST_P(HeapTraceTest, EveryAddressIsTheReferenceWalks)
     CheckState();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, HeapTraceTest, ::testing::Values(1u, 2024u, 777777u));
+// Heaps of 17 cells (three levels) and 513 cells (four), every level but the
+// root ending part-way through a line.
+INSTANTIATE_TEST_SUITE_P(Seeds, HeapTraceTest,
+                         ::testing::Values(TraceCase{1}, TraceCase{2024}, TraceCase{777777},
+                                           TraceCase{5, 16 * BINDEX_CELL_BYTES + 32},
+                                           TraceCase{6, 512 * BINDEX_CELL_BYTES + 64}),
+                         [](const ::testing::TestParamInfo<TraceCase>& info) {
+                             std::string name = "Seed" + std::to_string(info.param.seed);
+                             return info.param.heapSize ? name + "Heap" + std::to_string(info.param.heapSize) : name;
+                         });
 
 }   // namespace

@@ -1,0 +1,468 @@
+// Rigid-body simulation. Bodies (bBody.h) stand on shared collision
+// geometry (bCollisionGeometry.h): the geometry holds the shape relative to
+// its centre of mass with the mass, inertia, radius and volume; each body
+// holds a world copy of the shape, its pose and motion, and a collision node.
+//
+// A simulation (_TBSimulation) is one world of bodies. It is made with one
+// heap block of work space that holds, in order, the sentinels of its rings
+// (all bodies, awake bodies, joints, fast springs, systems), its body
+// register, the scratch records of a pair test, the collision records of one
+// sub-step, the persistent contacts with their pair table and the constraint
+// solver's matrices. Bodies live in the ring of all bodies and, while awake,
+// in the ring of awake bodies; animated bodies (driven by an actor) are kept
+// at the front of both, so that the passes over them stop at the first body
+// that is not. Bodies' nodes go into the simulation's tree collision space,
+// where sleeping bodies carry group bit 16 so that they are not tested
+// against each other.
+//
+// Each frame bcSimulationStep cuts the frame time into sub-steps of fixed or
+// adaptive length; bSimulationSubStepFull runs each once, or from impact to
+// impact; bSimulationSubStep runs the phases in a fixed order: animation, the
+// body update (bUpdateBody: forces and drag), contact upkeep, joints,
+// penetration responses, constraint solving, systems, integration with the
+// rest test, the sleep pass, collision checking, impact resolution, contacts
+// and the actor updates. The force and integrate steps are callbacks of the
+// simulation (bSimulationCalculateForces and bSimulationIntegrate by
+// default); the dynamics of one body are in bSimulationDynamics.cpp.
+//
+// Times: the simulated and requested times are doubles, so that a sub-step
+// still advances them after days of play; everything else is single
+// precision. Step flag 0x8000 times each phase with the stopwatches.
+//
+// Everything runs on the main thread, one call at a time; callbacks run
+// synchronously inside the step.
+#pragma once
+#include <cstdint>
+
+#include "bCollision/bCollisionTypes.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bKernel/bKernel.h"
+
+struct _TBCollisionSpace;
+struct _TBConstraintSolver;
+struct _TBJoint;
+struct _TBSpring;
+struct _TBSimulationSystem;
+struct _TBStickySpringPool;
+
+// ------------------------------------------------------------------ flags
+// Step flags: the options of the current step.
+enum : uint32_t {
+    BSIMSTEP_STOPATIMPACT = 0x1,   // each sub-step stops at the earliest impact
+    BSIMSTEP_FIXED = 0x2,          // fixed sub-steps
+    BSIMSTEP_ADAPTIVE = 0x4,       // adaptive sub-steps
+    BSIMSTEP_NOSWEEP = 0x8,        // impact times ignored: every collision of a sub-step at once
+    BSIMSTEP_NOANGULAR = 0x10,
+    BSIMSTEP_NOANGULARSOLVE = 0x20,
+    BSIMSTEP_NOGRAVITY = 0x40,
+    BSIMSTEP_NOFRICTION = 0x80,
+    BSIMSTEP_KEEPAPPROACH = 0x100,
+    BSIMSTEP_NODRAG = 0x200,
+    BSIMSTEP_NOANIMATION = 0x400,
+    BSIMSTEP_NOMESHVELOCITY = 0x800,
+    BSIMSTEP_NOROLLINGDAMPING = 0x1000,
+    BSIMSTEP_NOJOINTSEPARATIONDAMPING = 0x2000,
+    BSIMSTEP_NOJOINTANGULARDAMPING = 0x4000,
+    BSIMSTEP_PROFILE = 0x8000,   // the stopwatches run
+    BSIMSTEP_PAUSED = 0x10000,
+    BSIMSTEP_NOSTICKY = 0x20000,
+    BSIMSTEP_LASTSUBSTEP = 0x40000,
+    BSIMSTEP_FROZEN = 0x80000,   // no impulses, displacements or moves
+    BSIMSTEP_RESTTEST = 0x100000,
+    BSIMSTEP_NOACTORCOUPLING = 0x400000,
+    BSIMSTEP_FIRSTSUBSTEP = 0x800000,
+};
+
+// Phase mask: what the sub-step runs.
+enum : uint32_t {
+    BSIMPHASE_CONSTRAINTS = 0x3f,   // the constraint kinds; solving runs when any is set
+    BSIMPHASE_PENETRATION = 0x40,
+    BSIMPHASE_CONTACTS = 0x80,
+    BSIMPHASE_IMPACTS = 0x100,
+    BSIMPHASE_JOINTS = 0x200,
+    BSIMPHASE_SOLVEFIRST = 0x800,   // constraint solving before the joint and spring forces
+};
+
+// Creation flags.
+enum : uint32_t {
+    BSIMCREATE_ORDEREDPAIRS = 0x1,     // one material entry per ordered pair
+    BSIMCREATE_UNORDEREDPAIRS = 0x2,   // one per unordered pair (triangular)
+    BSIMCREATE_AUTOROWS = 0x4,
+    BSIMCREATE_ONEROWPERCONTACT = 0x8,
+    BSIMCREATE_NOCONTACTROWS = 0x10,
+    BSIMCREATE_NOJOINTROWS = 0x20,
+    BSIMCREATE_NEVERSLEEP = 0x40,
+    BSIMCREATE_QUICKSLEEP = 0x80,
+    BSIMCREATE_ABSOLUTEJOINTSPRINGS = 0x100,
+    BSIMCREATE_NOCONTACTS = 0x800,
+    BSIMCREATE_DELETED = 0x40000000,
+    BSIMCREATE_CALLERMEMORY = 0x80000000,
+};
+
+// Body method flags the step reads.
+enum : uint32_t {
+    BBODYMETHOD_PENETRATION = 0x40,
+    BBODYMETHOD_CONTACT = 0x80,
+    BBODYMETHOD_IMPACT = 0x100,
+};
+
+// Body states the step keeps.
+enum : uint32_t {
+    BBODYSTATE_SLEEPMARK = 0x4,          // the grouped sleep pass's mark
+    BBODYSTATE_DYNAMICCONTACT = 0x100,   // in contact with a dynamic body
+    BBODYSTATE_REMOVE = 0x200,           // leaves the simulation at the next walk
+    BBODYSTATE_HANGING = 0x8,            // exactly this state: gravity turns the body about its second point
+};
+
+enum EBSimulationMethodType : int32_t {
+    BSIMMETHOD_PENALTY = 0,      // joint forces and penetration responses
+    BSIMMETHOD_SOLVED = 1,       // those with constraint kinds 0x8 and 0x10
+    BSIMMETHOD_RESPONSES = 2,    // and contact and impact responses
+    BSIMMETHOD_IMPULSES = 3,     // joint forces, responses, constraint kinds 0x1, 0x8, 0x10
+    BSIMMETHOD_CONSTRAINTS = 4,  // constraints alone, no friction, drag or rolling damping
+    BSIMMETHOD_IMPACTS = 5,      // joint forces, impact responses, constraint kinds 0x8, 0x10
+};
+
+// The profiling stopwatches, in record order.
+enum : int {
+    BSIMWATCH_TOTAL,
+    BSIMWATCH_CSFORCES,
+    BSIMWATCH_CSIMPULSES,
+    BSIMWATCH_CSDISPLACEMENTS,
+    BSIMWATCH_DETECTION,
+    BSIMWATCH_SPACE,
+    BSIMWATCH_PRIMTESTS,
+    BSIMWATCH_RESOLVER,
+    BSIMWATCH_OLDCONTACTS,
+    BSIMWATCH_ACTOR,
+    BSIMWATCH_JOINTS,
+    BSIMWATCH_SOFTJOINTS,
+    BSIMWATCH_INTEGRATE,
+    BSIMWATCH_DISABLE,
+    BSIMWATCH_FORCES,
+    BSIMWATCH_SYSTEMS,
+    BSIMWATCH_MISC,
+    BSIMWATCH_COUNT,
+};
+extern const char* const bSimStopwatchNames[BSIMWATCH_COUNT];
+
+// ---------------------------------------------------------------- records
+// The properties of a pair of materials (or, in a per-material table, of one).
+struct _TBMaterialPair {
+    float restitution;
+    float friction;
+    float rollingDamping;   // fraction of angular velocity a resting contact removes a sub-step
+    float linearDrag;       // factors of the body's default drag
+    float angularDrag;
+    float stickiness;       // above 0: resting contacts grow sticky springs
+};
+using TBMaterialPair = _TBMaterialPair;
+
+constexpr int BSIM_DEFAULTMATERIALS = 15;
+extern const _TBMaterialPair bSimDefaultMaterialTable[BSIM_DEFAULTMATERIALS];
+// Densities in kilograms per cubic metre, one per default material.
+extern const float bSimDefaultMaterialList[BSIM_DEFAULTMATERIALS];
+// Collision records one pair test may make when creation asks for 0.
+extern int bSimDefaultMaxPointsPerContact;
+
+// A body's entry in the simulation's register: copies of its words.
+struct _TBSimulationBodyEntry {
+    _TBBody* body;   // null while free
+    uint32_t flags;
+    uint32_t state;
+    uint32_t actorFlags;
+};
+using TBSimulationBodyEntry = _TBSimulationBodyEntry;
+
+// A collision's flags word bit that marks a duplicate: kept, not answered.
+constexpr uint32_t BSIMCOLL_DUPLICATE = 0x20000;
+
+// One collision of a sub-step.
+struct _TBSimulationCollision {
+    _TBCollision collision;   // its startedInside word is the flags word
+    _TBBody* body1;   // dynamic; of two dynamic bodies the lower address
+    _TBBody* body2;
+    uint32_t flags;   // BSIMCOLLFLAG_
+    TBVector relativeVelocity;
+};
+using TBSimulationCollision = _TBSimulationCollision;
+
+enum : uint32_t {
+    BSIMCOLLFLAG_RESOLVED = 0x1,
+    BSIMCOLLFLAG_NEW = 0x2,
+};
+
+// A persistent contact: one point of a body pair's group, kept from sub-step
+// to sub-step.
+struct _TBSimulationContact {
+    _TBCollision collision;
+    _TBBody* body1;
+    _TBBody* body2;
+    uint32_t flags;   // BSIMCONTACT_
+    int32_t count;    // contacts in the group
+    TBVector relativeVelocity;
+    TBVector tangent;
+    _TBSimulationContact* prev;   // the group's ring
+    _TBSimulationContact* next;
+    _TBSimulationContact* nextInGroup;   // the constraint group's ring
+    _TBSpring* stickySet;
+    float lastForce;   // written by the constraint solver
+    float lastFrictionForce;
+    float lastImpulse;
+    float lastFrictionImpulse;
+    TBVector offset1;   // the point in each body's frame
+    TBVector offset2;
+    int32_t index;   // its place in the array
+};
+using TBSimulationContact = _TBSimulationContact;
+
+enum : uint32_t {
+    BSIMCONTACT_INUSE = 0x1,
+    BSIMCONTACT_UPDATED = 0x2,
+    BSIMCONTACT_RESPONDED = 0x8,
+    BSIMCONTACT_TANGENT = 0x80,
+    BSIMCONTACT_HANDLED = 0x200,
+    BSIMCONTACT_NOSOLVER = 0x400,
+    BSIMCONTACT_SHALLOW = 0x800,
+    BSIMCONTACT_CONFIRMED = 0x1000,
+};
+
+// The contact pair table's entry: a null first body marks a free contact.
+struct _TBContactPair {
+    _TBBody* body1;
+    _TBBody* body2;
+};
+using TBContactPair = _TBContactPair;
+
+using TBSimForceCallback = void (*)(_TBSimulation* sim, _TBBody* body, float length);
+using TBSimIntegrateCallback = void (*)(_TBSimulation* sim, _TBBody* body, float length, int fromStart);
+using TBSimCollisionCheckCallback = int (*)(_TBBody* body1, _TBBody* body2);
+using TBSimContactCallback = void (*)(_TBSimulation* sim, _TBSimulationContact* contact, float value);
+using TBSimCollisionCallback = void (*)(_TBSimulation* sim, _TBSimulationCollision* collision, float weight);
+using TBSimPostStepCallback = void (*)(_TBSimulation* sim);
+using TBSimBodyVisitor = int (*)(_TBSimulation* sim, _TBBody* body, void* data);
+
+struct _TBSimulation {
+    const _TBMaterialPair* materials;
+    const float* densities;   // null unless the default table is used
+    int32_t materialCount;
+    _TBBody* bodySentinel;   // the ring of all bodies; the start of the work block
+    TBVector gravity;
+    uint32_t stepFlags;       // BSIMSTEP_
+    uint32_t phaseMask;       // BSIMPHASE_
+    uint32_t creationFlags;   // BSIMCREATE_
+    uint32_t solverFlags;
+    int32_t bodyCount;
+    int32_t collisionCapacity;
+    int32_t collisionCount;
+    _TBSimulationCollision* collisions;
+    int32_t contactsInUse;
+    _TBSimulationContact* contacts;   // null without contacts
+    int32_t highestContact;   // -1 when none was ever used
+    int32_t jointCount;
+    int32_t jointCapacity;
+    _TBJoint* jointSentinel;
+    int32_t fastSpringCount;
+    _TBSpring* fastSpringSentinel;
+    float contactSpringConstant;
+    float contactDamping;
+    float contactFriction;
+    float jointSpringConstant;
+    float jointDamping;
+    float subStepLength;
+    float minSubStepLength;
+    float subStepIncrement;
+    int32_t impactIterations;
+    double simulatedTime;
+    float fastFrameTime;
+    float slowFrameTime;
+    double requestedTime;
+    float lastFrameTime;
+    int32_t pointsPerContact;
+    _TBCollision* collisionScratch;
+    int32_t integratorType;
+    float* solverMatrices[3];   // rows x rows each
+    float* solverVectors[12];   // rows each
+    int32_t rows;
+    float currentSubStepLength;
+    float velocityDeadZone;   // velocity components within it become 0
+    float maxSpeed;           // 0: no limit
+    float maxAngularSpeed;
+    TBSimForceCallback forceCallback;
+    TBSimIntegrateCallback integrateCallback;
+    TBSimCollisionCheckCallback collisionCheckCallback;
+    TBSimContactCallback penetrationResponseCallback;
+    TBSimCollisionCallback collisionResponseCallback;
+    TBSimContactCallback contactResponseCallback;
+    TBSimPostStepCallback postStepCallback;
+    void* userData;
+    float sleepSpeedSquared;
+    float sleepAngularSpeedSquared;
+    float sleepAccelerationSquared;
+    float sleepAngularAccelerationSquared;
+    _TBCollisionSpace* collisionSpace;
+    int32_t jointGroupCount;
+    float worldScale;
+    float methodParameter;
+    float airViscosity;
+    float solverTolerances[3];
+    _TBSimulationSystem* systemSentinel;
+    _TBStickySpringPool* stickySpringPool;
+    _TBContactPair* contactPairs;
+    _TBSimulationBodyEntry* bodyRegister;
+    int32_t registerSize;
+    float minRestTime;
+    float restDistanceSquared;
+    float frameTime;
+    float restOrientationTolerance;
+    int32_t systemCount;
+    _TBBody* activeSentinel;   // the ring of awake bodies
+    _TBStopwatch stopwatches[BSIMWATCH_COUNT];
+};
+using TBSimulation = _TBSimulation;
+
+// The bodies selected by a debug display; cleared when they leave their
+// simulation.
+extern _TBBody* bcGUISelectedBody;
+extern _TBBody* bcGUISelectedBody2;
+
+// Pair-test statistics, by the two primitive kinds: every sub-step clears
+// them, and prints them after it while bSimCountCollisions is not 0.
+extern int bSimCountCollisions;
+extern int bSimNoofCollisionTests[BBODYTYPE_COUNT][BBODYTYPE_COUNT];
+extern float bSimTimeOfCollisionTests[BBODYTYPE_COUNT][BBODYTYPE_COUNT];
+
+// ------------------------------------------------------------------ world
+// A simulation of collisionCapacity collision records and contacts, with the
+// material table (null: the default), pointsPerContact records a pair test
+// (0 or less: the default), rows constraint rows (below 0: from the flags)
+// and registerSize register entries; a caller's record or a new one. Null
+// for a negative capacity or register size, sizes past the heap's reach, or
+// an allocation that failed.
+_TBSimulation* bcSimulationCreate(_TBSimulation* sim, int collisionCapacity, int flags, _TBMaterialPair* materials,
+                                  int materialCount, int pointsPerContact, int maxJoints, void* userData, int rows,
+                                  int registerSize);
+// Removes every joint, body and system (deleting those flagged to go with
+// the simulation) and frees the simulation.
+void bcSimulationDelete(_TBSimulation* sim);
+// Selects a method and sets every constant that depends on the world scale
+// and the sub-step length; a scale or sub-step that is not positive and
+// finite changes nothing.
+void bcSimulationSetMethod(_TBSimulation* sim, EBSimulationMethodType method, float scale, float parameter,
+                           float unused, float subStep);
+// Sets gravity; step flag NOGRAVITY follows whether it is zero.
+void bcSimulationSetGravity(_TBSimulation* sim, const float* gravity);
+// Sets the stiffness of the penetration response.
+void bSimulationSetContactSpringConstant(_TBSimulation* sim, float k);
+// Sets the callback that may veto a body pair (null: none).
+void bcSimulationSetCollisionCheckCallback(_TBSimulation* sim, TBSimCollisionCheckCallback check);
+// Sets the impact response (null: the default).
+void bcSimulationSetCollisionResponseCallback(_TBSimulation* sim, TBSimCollisionCallback respond);
+// Sets the sleep thresholds; a rest time above 0 also turns the rest test on.
+void bcSimulationSetDisableParameters(_TBSimulation* sim, float speed, float angularSpeed, float acceleration,
+                                      float angularAcceleration, float restTime, float restDistance,
+                                      float restOrientation);
+// The six properties of a material pair into the outputs that are not null.
+void bGetMaterialPairProperties(_TBSimulation* sim, int material1, int material2, float* restitution,
+                                float* friction, float* rollingDamping, float* linearDrag, float* angularDrag,
+                                float* stickiness);
+
+// ----------------------------------------------------------------- bodies
+// Adds the body: its node goes under the parent body's node, else under
+// parentNode; a static body is put to sleep.
+void bcSimulationAddBody(_TBSimulation* sim, _TBBody* body, _TBBody* parent, _TBCollisionNode* parentNode);
+// The same with an explicit parent node.
+void bcSimulationAddBodyAsChild(_TBSimulation* sim, _TBBody* body, _TBCollisionNode* parentNode);
+// Takes the body out of the simulation (woken first); the body is not freed.
+void bcSimulationRemoveBody(_TBSimulation* sim, _TBBody* body);
+// Files the body at the front of the rings when it is animated, else at the
+// back, and keeps its ANIMATED flag in step.
+void bSimulationEnsureBodyPositionInList(_TBSimulation* sim, _TBBody* body);
+// Visits the awake bodies, removing those marked for removal; 1 when every
+// one was visited, 0 when a visit returned 0.
+int bSimulationBodyTraverseEnabled(_TBSimulation* sim, TBSimBodyVisitor visit, void* data);
+// Visits the awake bodies whose flags masked equal value (only the animated
+// ones at the front with animatedOnly); removes nothing. Results as above.
+int bSimulationBodyTraverseEnabledWithFlagCheck(_TBSimulation* sim, TBSimBodyVisitor visit, void* data, int mask,
+                                                int value, int animatedOnly);
+
+// ------------------------------------------------------------------- step
+// Advances the simulation by a frame; a stepFlags below 0 keeps the step
+// flags. Returns the sub-step runs; 0 while paused or for a frame time that
+// is not finite (nothing changed).
+int bcSimulationStep(_TBSimulation* sim, float frameTime, int stepFlags, int solverFlags, int integratorType);
+// One sub-step, run again from impact to impact while it stops at one;
+// returns the runs.
+int bSimulationSubStepFull(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType);
+// Runs the phases once; returns the time advanced (less than length when it
+// stopped at an impact).
+float bSimulationSubStep(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType);
+// The rest test: marks the body sleep-ready, or not.
+void autoDisable(_TBSimulation* sim, _TBBody* body);
+// The sleep passes: bodies by constraint group, or the quick one.
+void bDisableBodies(_TBSimulation* sim);
+void bDisableBodiesQuick(_TBSimulation* sim);
+// Moves the attached systems and steps each system's kind.
+void bSimulationUpdateSystems(_TBSimulation* sim, float length);
+
+// --------------------------------------------------------------- dynamics
+// Body visitor of the sub-step (data: the sub-step length): the axis
+// constraint, world primitive, speed caps, forces and drag; returns 1.
+int bUpdateBody(_TBSimulation* sim, _TBBody* body, void* length);
+// The default force callback: gravity and the body's controllers.
+void bSimulationCalculateForces(_TBSimulation* sim, _TBBody* body, float length);
+// The default integrate callback: advances the body over the length from the
+// start of the sub-step (fromStart 1) or again from its start velocities.
+void bSimulationIntegrate(_TBSimulation* sim, _TBBody* body, float length, int fromStart);
+// The default drag callback: linear and angular drag coefficients from the
+// geometry's radius and the material's drag factors; the first two outputs
+// are not written.
+void bBodyDefaultDragCoefficient(_TBSimulation* sim, _TBBody* body, float* velocity, float* angularVelocity,
+                                 float* linear, float* angular);
+
+// ------------------------------------------------------ collision checking
+// Finds the sub-step's collisions.
+void bCheckCollisions(_TBSimulation* sim);
+
+// ---------------------------------------------------------------- contacts
+// The contact upkeep at the start of a sub-step.
+void bUpdateOldContacts(_TBSimulation* sim);
+// Answers the sub-step's impacts and moves every awake body to its new pose;
+// returns the time advanced.
+float bResolveCollisions(_TBSimulation* sim, float length);
+// Answers approaching contacts.
+void bCheckContacts(_TBSimulation* sim);
+// Turns the sub-step's collisions into contacts, or (without contacts)
+// separates the bodies.
+void bAddNewContacts(_TBSimulation* sim);
+void bResolveNewContacts(_TBSimulation* sim);
+// Drops the body's contacts.
+void bcSimulationRemoveBodyContacts(_TBSimulation* sim, _TBBody* body);
+// Refreshes the body's contacts after it was moved.
+void bSimUpdateBodyContacts(_TBSimulation* sim, _TBBody* body);
+// The default responses.
+void bSimulationSimplePenetrationResponse(_TBSimulation* sim, _TBSimulationContact* contact, float length);
+void bSimulationSimpleCollisionResponse(_TBSimulation* sim, _TBSimulationCollision* collision, float weight);
+void bSimulationSimpleContactResponse(_TBSimulation* sim, _TBSimulationContact* contact, float weight);
+// Frees the simulation's sticky spring pool, if any.
+void bSimulationDeleteStickySprings(_TBSimulation* sim);
+
+// ------------------------------------------------------ animation coupling
+// Advances the actors that drive bodies; returns 1.
+int bUpdateAnimation(_TBSimulation* sim);
+// Body visitor (data: the frame time): the velocities of an actor-driven
+// mesh's parts; returns 1.
+int bUpdateAnimationVelocity(_TBSimulation* sim, _TBBody* body, void* frameTime);
+// The actor-driven forces phase: bodies and joints pulled to their nodes.
+void bSimulationActorForces(_TBSimulation* sim, float length);
+// The actor updates phase: nodes that follow bodies.
+void bSimulationActorUpdates(_TBSimulation* sim, float length);
+
+// ------------------------------------------------------ constraint solving
+// Runs the solves the phase mask selects.
+void doConstraintSolving(_TBSimulation* sim);
+// Gives every body its constraint group for a pass (3: the sleep pass);
+// returns the next group number.
+int bSetupConstraintGroups(_TBSimulation* sim, int mode);
+// Solves a system's joints with its fast solver.
+void bFastConstraintSolveConstraints(_TBConstraintSolver* solver);

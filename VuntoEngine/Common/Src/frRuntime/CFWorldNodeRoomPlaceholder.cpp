@@ -1,0 +1,16 @@
+// Placeholder until rooms and portals are built: rooms with no portals.
+#include "frRuntime/CFWorldNodeRoom.h"
+
+#include <cstring>
+
+#include "bMaths/bMathsMatrix.h"
+
+CFWorldNodePortal::CFWorldNodePortal() : CFWorldNodeAdvanced(FWORLDNODETYPE_PORTAL, FWORLDNODESUBTYPE_DEFAULT)
+{
+    std::memcpy(fWarpMatrix, bIdentityMatrix, sizeof fWarpMatrix);
+    fClipFrustum.Setup(nullptr);
+}
+
+CFWorldNodeRoom::CFWorldNodeRoom() : CFWorldNodeAdvanced(FWORLDNODETYPE_ROOM, FWORLDNODESUBTYPE_DEFAULT) {}
+
+CFWorldNodeRoom* CFWorldNodeRoom::TestPortals(const float*, const float*, CFWorldNodePortal**) { return nullptr; }

@@ -1,0 +1,96 @@
+// The demo disc through the game's hooks: the master package "allpaks", the
+// "sectorpackages" blocks beside it, and the generic package with a texture,
+// a splash screen, a "us" string table and the collision mesh of a floor and
+// a ramp.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/plDisc.h"
+#include "Platform/plOS.h"
+#include "bCollision/bCollisionMesh.h"
+#include "bDisplay/bDisplay.h"
+#include "bKernel/bBkgLoad.h"
+#include "bKernel/bDebug.h"
+#include "bKernel/bKernel.h"
+#include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
+#include "feCore/CFModeStack.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFResource.h"
+#include "feCore/CFResourceHandler.h"
+#include "feCore/CFSystem.h"
+#include "feCore/feClient.h"
+#include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
+
+namespace {
+
+struct DemoDisc : testing::Test {
+    std::string log;
+
+    void SetUp() override
+    {
+        plOSReset();
+        plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
+        plDiscSetRoot(DEMO_DISC_PATH);
+        ASSERT_EQ(bkInit(nullptr, 16 << 20, 0), 1);
+        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
+        feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
+        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
+        StartPackageHandlers();
+    }
+
+    void TearDown() override
+    {
+        feClientExitMainLoop();
+        feModeStack->fFlushNow(1, nullptr);
+        StopPackageHandlers();
+        delete feModeStack;
+        feModeStack = nullptr;
+        delete feSystem;
+        feSystem = nullptr;
+        bdCloseDisplay();
+        bkShutdown();
+        plSetDebugSink(nullptr, nullptr);
+        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    }
+};
+
+uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
+
+TEST_F(DemoDisc, TheGenericPackageLoadsFromTheMasterBesideTheSectorBlocks)
+{
+    feClientEnterMainLoop();
+    ASSERT_NE(fePackageHandler->fMasterPackage, nullptr) << "allpaks.gcp";
+    ASSERT_NE(fePackageHandler->fGetReservedBlockGroup(bkStringCRC("sectorpackages", 0)), nullptr);
+    bkSetLanguage(BLANGUAGE_US);
+    auto* texture = new ("File", 0, BALLOC_ENGINE) CFTextureResource(Crc("s_generic"), "gulpo.tex");
+    auto* splash = new ("File", 0, BALLOC_ENGINE) CFSplashResource(Crc("s_generic"), "title.spl");
+    auto* strings = new ("File", 0, BALLOC_ENGINE) CFStringTableResource(Crc("s_generic"), "strings");
+    for (CFResourceClient* client : {static_cast<CFResourceClient*>(texture), static_cast<CFResourceClient*>(splash),
+                                     static_cast<CFResourceClient*>(strings)})
+        feResourceHandler->RegisterClient(client, nullptr, 0);
+    CFPackage* generic = fePackageHandler->SetPackagePriority("s_generic", FPACKAGEPRIORITY_TOP, nullptr, 0);
+    for (int frame = 0; frame < 20 && generic->fState != FPACKAGESTATE_LOADED; frame++) {
+        fePackageHandler->fUpdate();
+        bdFlip(0, 0, 0, 127, 1);
+        // The loader reads one chunk a tick on its own thread: wait for it,
+        // so the frame count does not depend on how busy the machine is.
+        while (!bIsBkgWorkerIdle())
+            OSYieldThread();
+    }
+    ASSERT_EQ(generic->fState, FPACKAGESTATE_LOADED);
+    EXPECT_EQ(texture->fWidth, 32);
+    EXPECT_EQ(splash->fSplash->width, 64);
+    EXPECT_EQ(std::u16string(strings->FindString("GET_READY_GO", 0)), u"Ready? Go!");
+    auto* floor = reinterpret_cast<_TBCollisionMesh*>(bkFindResourceByCRC(
+        BRESOURCETYPE_COLLISIONMESH, bkStringCRC("floorramp.cms", 0), 0, BRESOURCEGROUP_ANY, 0));
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->triangleCount, 4u);
+    EXPECT_EQ(floor->boundsMax[1], 2.0f);
+    for (CFResourceClient* client : {static_cast<CFResourceClient*>(texture), static_cast<CFResourceClient*>(splash),
+                                     static_cast<CFResourceClient*>(strings)})
+        client->Release();
+}
+
+}   // namespace

@@ -1,0 +1,149 @@
+// The demo hero from the demo disc's "hero" package: it walks, and blends
+// into a run through an animation tree; frames compared with stored pictures
+// and its root motion with the travel of its segments.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Platform/plDisc.h"
+#include "Platform/plOS.h"
+#include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
+#include "bActor/bActorInstance.h"
+#include "bActor/bAnimTree.h"
+#include "bActor/bAnimation.h"
+#include "bActor/bLight.h"
+#include "bActor/bMesh.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bRenderState.h"
+#include "bDisplay/bView.h"
+#include "bKernel/bKernel.h"
+#include "bKernel/bResource.h"
+#include "bKernel/bString.h"
+#include "bMaths/bMathsQuat.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFModeStack.h"
+#include "feCore/CFPackage.h"
+#include "feCore/CFSystem.h"
+#include "feCore/feClient.h"
+
+namespace {
+
+struct DemoHero : testing::Test {
+    std::string log;
+    _TBActor* hero = nullptr;
+    _TBActorInstance* instance = nullptr;
+    _TBLightsource* sun = nullptr;
+
+    void SetUp() override
+    {
+        plOSReset();
+        plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
+        plDiscSetRoot(DEMO_DISC_PATH);
+        ASSERT_EQ(bkInit(nullptr, 16 << 20, 0), 1);
+        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
+        feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
+        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
+        StartPackageHandlers();
+        feClientEnterMainLoop();
+        CFPackage* package = fePackageHandler->SetPackagePriority("hero", FPACKAGEPRIORITY_TOP, nullptr, 0);
+        for (int frame = 0; frame < 20 && package->fState != FPACKAGESTATE_LOADED; frame++) {
+            fePackageHandler->fUpdate();
+            bdFlip(0, 0, 0, 127, 1);
+        }
+        ASSERT_EQ(package->fState, FPACKAGESTATE_LOADED);
+        hero = bkFindActorByCRC(bkStringCRC("hero.act", 0), package->fPackageIndex->packageId, BRESOURCEGROUP_ANY, 0);
+        ASSERT_NE(hero, nullptr);
+        instance = bInitActorInstance(nullptr, hero, 8, BACTORINST_TREEMODE, "File", __LINE__);
+        ASSERT_NE(instance, nullptr);
+        // Side on, across the view, lit from the upper left.
+        bmVectorSet(instance->position, 0, -85, 270, 1);
+        bmQuatYRotation(instance->orientation, 1.5707964f);
+        bdSetViewIdentity();
+        bdSetupView();
+        bdSetRenderState(BDRENDERSTATE_LIGHTING, 1, 0);
+        baSetAmbientLight(40, 40, 40);
+        sun = baCreateLight(nullptr, 0);
+        TBVector toward = {-1, 1, -1, 0};
+        baSetDirectionalLight(sun, toward);
+        baSetLightColour(sun, 100, 100, 100);
+        baEnableLight(sun, 1);
+    }
+
+    void TearDown() override
+    {
+        if (sun)
+            baDeleteLight(sun);
+        if (instance)
+            baFreeActorInstance(instance);
+        feClientExitMainLoop();
+        feModeStack->fFlushNow(1, nullptr);
+        StopPackageHandlers();
+        delete feModeStack;
+        feModeStack = nullptr;
+        delete feSystem;
+        feSystem = nullptr;
+        bdCloseDisplay();
+        bkShutdown();
+        plSetDebugSink(nullptr, nullptr);
+        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    }
+
+    _TBAnimTreeNode* Play(const char* segment)
+    {
+        _TBAnimTreeNode* node = baAnimTreeAttachNode(instance, nullptr);
+        EXPECT_NE(node, nullptr);
+        baAnimTreeSetNodeType_Animation(instance, node, baFindAnimSegmentByCRC(hero, bkStringCRC(segment, 0)), 1.0f,
+                                        0.0f, 0, -1);
+        return node;
+    }
+
+    // One frame: a sixtieth of animation, drawn; the root motion along the
+    // hero's own forward axis.
+    float Frame()
+    {
+        TBVector move;
+        baUpdateNodes(instance, 1.0f, move, nullptr);
+        bdClear(40, 48, 64, 128, 1.0f, 0, 0x1F);
+        baPrepActorInstance(instance, 1);
+        baDrawActorInstance(instance, 7);
+        TBVector forward = {0, 0, 1, 0};
+        bmQuatRotateVector(instance->orientation, forward);
+        return bmVectorDot(move, forward);
+    }
+};
+
+TEST_F(DemoHero, WalksAndBlendsIntoARun)
+{
+    _TBAnimTreeNode* walk = Play("walk");
+    // Walking: 2 units a frame (80 a cycle of 40 frames).
+    for (int frame = 1; frame < 20; frame++)
+        EXPECT_NEAR(Frame(), 2.0f, 1e-2f) << frame;
+    bCheckPicture("hero/walk.png", 2);
+    // The background is the clear colour itself, unlit: six bits a channel,
+    // widened again as v << 2 | v >> 4 (64 is kept as 16, read as 65).
+    uint8_t corner[4];
+    plGXReadEFB(0, 0, 1, 1, corner);
+    EXPECT_EQ(corner[0], 40);
+    EXPECT_EQ(corner[1], 48);
+    EXPECT_EQ(corner[2], 65);
+    // The run fades in over 20 frames as the walk fades out and goes.
+    _TBAnimTreeNode* run = Play("run");
+    baAnimTreeSetNodeBlend(run, 1.0f, 20.0f / 60.0f, 0.0f);
+    walk->flags |= BANIMTREEFLAG_FADEREMOVE;
+    baAnimTreeSetNodeBlend(walk, 0.0f, 20.0f / 60.0f, 1.0f);
+    for (int frame = 1; frame < 10; frame++)
+        Frame();
+    // Halfway: 1 : 1 of 2 and 6 units a frame.
+    EXPECT_NEAR(Frame(), 4.0f, 0.05f);
+    bCheckPicture("hero/blend.png", 2);
+    for (int frame = 0; frame < 12; frame++)
+        Frame();
+    EXPECT_EQ(walk->kind, BANIMTREE_FREE);
+    EXPECT_EQ(instance->treeRoot->firstChild, run);
+    // Running: 6 units a frame (180 a cycle of 30 frames).
+    EXPECT_NEAR(Frame(), 6.0f, 1e-2f);
+    bCheckPicture("hero/run.png", 2);
+}
+
+}   // namespace

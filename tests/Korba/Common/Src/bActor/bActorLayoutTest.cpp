@@ -1,0 +1,154 @@
+// Actors built apart that share a node layout: an animation set made from
+// a model plays on the model's instance; levels of detail of the demo hero
+// keep its nodes; the layout check names the first difference; and the
+// radius an actor file gives.
+#include <cmath>
+
+#include "bActorTestEnv.h"
+#include "hero/hero.h"
+
+namespace {
+
+struct ActorLayout : ActorTest {
+    // The actors from one package held in memory, as "a0.act", "a1.act" and so on.
+    std::vector<_TBActor*> LoadAll(const std::vector<ActrSource>& sources)
+    {
+        GcpPackage built;
+        built.packageId = 0x7D00;
+        built.blockSize = 32;
+        for (size_t i = 0; i < sources.size(); i++)
+            built.entries.push_back({"a" + std::to_string(i) + ".act", {bFourCC("ACTR")}, Build(sources[i])});
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_TRUE(gcpBuild(built, &file, &error)) << error;
+        auto* image = static_cast<uint8_t*>(bkHeapAlloc(uint32_t(file.size()), "File", __LINE__, BALLOC_KERNEL));
+        std::memcpy(image, file.data(), file.size());
+        _TBPackageIndex* package = bFixupPackage(image, uint32_t(file.size()), 0, "layout.gcp");
+        EXPECT_NE(package, nullptr);
+        std::vector<_TBActor*> actors;
+        if (!package)
+            return actors;
+        packages.push_back(package);
+        bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0);
+        for (size_t i = 0; i < sources.size(); i++)
+            actors.push_back(bkFindActorByCRC(Crc(("a" + std::to_string(i) + ".act").c_str()), package->packageId,
+                                              BRESOURCEGROUP_ANY, 0));
+        return actors;
+    }
+};
+
+ActrSource Walker()
+{
+    ActrSource source;
+    ActrNode root, arm;
+    root.name = "root";
+    arm.name = "arm";
+    arm.parent = 0;
+    arm.type = BACTORNODE_MESH;
+    ActrVertex corner;
+    arm.mesh.vertices = {corner, corner, corner, corner};
+    ActrPrim prim;
+    prim.code = 4;
+    prim.vertices = {0, 1, 2, 3};
+    ActrBatch batch;
+    batch.prims = {prim};
+    arm.mesh.passes[0] = {batch};
+    for (int f = 0; f <= 10; f++)
+        arm.position.push_back({uint16_t(f), {float(f), 0.0f, 0.0f}});
+    source.nodes = {root, arm};
+    source.segments = {{"swing", 0, 10 * 1024, 1024, ""}};
+    source.flags = 0x4000;
+    return source;
+}
+
+TEST_F(ActorLayout, ASetMadeFromAModelPlaysOnTheModelsInstance)
+{
+    const ActrSource model = Walker();
+    const ActrSource set = actrAnimationSet(model);
+    std::string error;
+    EXPECT_TRUE(actrSameLayout(model, set, &error)) << error;
+    EXPECT_EQ(set.flags, 0u);
+    EXPECT_TRUE(set.nodes[1].mesh.vertices.empty());
+    EXPECT_EQ(set.nodes[1].type, 0);
+    EXPECT_EQ(set.segments.size(), 1u);
+    EXPECT_EQ(set.nodes[1].position.size(), 11u) << "the keys stay";
+
+    ActrSource still = model;
+    still.segments.clear();
+    for (ActrNode& node : still.nodes)
+        node.position.resize(node.position.empty() ? 0 : 1);
+    const std::vector<_TBActor*> actors = LoadAll({still, set});
+    _TBActor* body = actors[0];
+    _TBActor* clips = actors[1];
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(clips, nullptr);
+    EXPECT_EQ(clips->flags & 0xE0, 0u) << "no geometry in the set";
+    EXPECT_NE(body->flags & 0x4000, 0u);
+    _TBActorInstance* instance = Instance(body);
+    baRetargetActorAnimation(clips, instance);
+    ASSERT_EQ(baQueueAnimNormal(instance, baFindAnimSegmentByCRC(clips, Crc("swing")), 0, -1, 0, nullptr, nullptr, 1),
+              1);
+    for (int f = 0; f < 4; f++)
+        baUpdateNodes(instance, 1.0f, nullptr, nullptr);
+    EXPECT_NEAR(instance->nodes[1].position[0], 4.0f, 1e-3f);
+}
+
+TEST_F(ActorLayout, TheCheckNamesTheFirstDifference)
+{
+    const ActrSource model = Walker();
+    ActrSource renamed = model, moved = model, grown = model;
+    renamed.nodes[1].name = "leg";
+    moved.nodes[1].parent = -1;
+    grown.nodes.push_back(model.nodes[1]);
+    const struct {
+        const ActrSource* other;
+        const char* error;
+    } cases[] = {{&renamed, "node 1 is 'leg' under 0 where the model has 'arm' under 0"},
+                 {&moved, "node 1 is 'arm' under -1"},
+                 {&grown, "3 nodes where the model has 2"}};
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(actrSameLayout(model, *c.other, &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST_F(ActorLayout, TheHerosLevelsOfDetailAndClipsShareItsNodes)
+{
+    ActrSource hero, distant;
+    std::vector<HeroTexture> textures;
+    heroMake(&hero, &textures, 0);
+    heroMake(&distant, &textures, 1);
+    std::string error;
+    EXPECT_TRUE(actrSameLayout(hero, distant, &error)) << error;
+    EXPECT_TRUE(actrSameLayout(hero, actrAnimationSet(hero), &error)) << error;
+    const auto vertices = [](const ActrSource& source) {
+        size_t count = 0;
+        for (const ActrNode& node : source.nodes)
+            count += node.mesh.vertices.size();
+        return count;
+    };
+    EXPECT_LT(vertices(distant) * 2, vertices(hero)) << "coarser spheres";
+    _TBActor* loaded = LoadAll({distant})[0];
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->nodeCount, hero.nodes.size());
+}
+
+TEST_F(ActorLayout, TheRadiusIsTheFilesOrTheBoundsFarthestCorner)
+{
+    ActrSource source = Walker();
+    const float bounds[6] = {-3, 4, -1, 12, -2, 2};
+    std::copy(bounds, bounds + 6, source.bounds);
+    ActrSource told = source;
+    told.radius = 7.5f;
+    const std::vector<_TBActor*> actors = LoadAll({source, told});
+    _TBActor* measured = actors[0];
+    _TBActor* given = actors[1];
+    ASSERT_NE(measured, nullptr);
+    EXPECT_NEAR(measured->radius, std::sqrt(4.0f * 4.0f + 12.0f * 12.0f + 2.0f * 2.0f), 1e-5f);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->radius, 7.5f);
+    EXPECT_EQ(given->bounds[3], 12.0f) << "the bounds still follow it";
+}
+
+}   // namespace

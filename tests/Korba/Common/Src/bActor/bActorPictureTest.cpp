@@ -1,0 +1,244 @@
+// Actors drawn and compared with stored pictures: both mesh kinds with one
+// and two textures in every pass; directional, point and spot lights; the
+// outline, shell, cartoon, environment and alpha-edge modes. Each picture
+// also has pixels worked out by hand from the colours that make them.
+#include <cmath>
+
+#include "bActorDrawTestEnv.h"
+#include "bMaths/bMathsMatrix.h"
+#include "hero/hero.h"
+
+namespace {
+
+struct ActorPictures : ActorDrawTest {
+    void SetUp() override
+    {
+        ActorDrawTest::SetUp();
+        Clear();
+    }
+
+    // The screen pixel (from the top left) of a world point.
+    static void Project(float x, float y, float z, int* sx, int* sy)
+    {
+        TBVector p = {x, y, z, 1.0f};
+        bmMatMultiplyVector(bViewInfo.viewMatrix, p);
+        bmMatMultiplyVector(bPerspMatrix, p);
+        *sx = int(256.0f + p[0] / p[3] * 256.0f);
+        *sy = int(224.0f - p[1] / p[3] * 224.0f);
+    }
+    static uint32_t At(float x, float y, float z)
+    {
+        int sx, sy;
+        Project(x, y, z, &sx, &sy);
+        return Pixel(sx, sy);
+    }
+    static int Channel(uint32_t rgba, int k) { return int(rgba >> (24 - 8 * k) & 0xFF); }
+    // Points for the light setters, two at a time.
+    static float* Vector(float x, float y, float z)
+    {
+        static TBVector v[2];
+        static int next;
+        float* p = v[next++ & 1];
+        bmVectorSet(p, x, y, z, 1.0f);
+        return p;
+    }
+
+    // A mesh of one sphere of radius 40 facing the view, in one batch.
+    static ActrMesh Ball(const std::string& texture = "", const uint8_t colour[4] = nullptr)
+    {
+        static const uint8_t grey[4] = {128, 128, 128, 128};
+        ActrMesh mesh;
+        ActrBatch batch;
+        batch.texture[0] = texture;
+        const float centre[3] = {0, 0, 0};
+        heroSphere(&mesh, centre, 40, 16, 24, colour ? colour : grey, &batch);
+        mesh.passes[0].push_back(batch);
+        return mesh;
+    }
+
+    // Draws the actor at the position in every slot and pass.
+    _TBActorInstance* DrawAt(_TBActor* actor, float x, float y, float z)
+    {
+        _TBActorInstance* instance = Placed(actor, x, y, z);
+        baDrawActorInstance(instance, 7);
+        return instance;
+    }
+
+    static void CheckPicture(const char* name, int tolerance = 2)
+    {
+        bCheckPicture(std::string("actors/") + name, tolerance);
+    }
+};
+
+TEST_F(ActorPictures, MeshKindsTexturesAndPasses)
+{
+    const Texture textures[] = {Solid("red", 0xC82828FF), Solid("blue", 0x2850C8FF),
+                                Solid("half", 0x80808080), Solid("leaf", 0x30B03000, 8)};
+    std::vector<Texture> all(std::begin(textures), std::end(textures));
+    // The leaf is a key: opaque in its middle only.
+    TexImage& leaf = all[3].source.frames[0];
+    for (int y = 2; y < 6; y++)
+        for (int x = 2; x < 6; x++)
+            leaf.rgba[size_t(4 * (y * 8 + x) + 3)] = 255;
+    // Top row, one texture: vertex buffer, display list, type 4.
+    for (ActrMeshKind kind : {ACTR_MESH_VERTEXBUFFER, ACTR_MESH_DISPLAYLIST, ACTR_MESH_ASYNC}) {
+        ActrMesh mesh;
+        mesh.kind = kind;
+        mesh.vertices = Square(30);
+        mesh.passes[0] = {Batch({Strip()}, "red")};
+        _TBActor* actor = LoadWith(MeshActor(mesh, kind == ACTR_MESH_ASYNC ? BACTORNODE_ASYNCMESH : BACTORNODE_MESH),
+                                   all);
+        ASSERT_NE(actor, nullptr);
+        DrawAt(actor, -120.0f + 120.0f * float(kind), 60, 300);
+    }
+    // Bottom row: two textures, the second a light map doubling (gray 128 is
+    // 1) on a second stage with coordinates of its own (a second set in the
+    // vertices of the vertex-buffer mesh), in both kinds; then every pass of
+    // one mesh: solid blue, the keyed leaf over it, a half-transparent square
+    // over both.
+    bSetNumberOfActiveStages(2, 0);
+    bdEnableTextureMatrix(1, BTEXTUREMATRIX_TEXCOORD_IDENTITY);
+    for (ActrMeshKind kind : {ACTR_MESH_VERTEXBUFFER, ACTR_MESH_DISPLAYLIST}) {
+        ActrMesh mesh;
+        mesh.kind = kind;
+        mesh.vertices = Square(30);
+        mesh.passes[0] = {Batch({Strip()}, "blue", "half")};
+        ActrSource source = MeshActor(mesh);
+        if (kind == ACTR_MESH_VERTEXBUFFER)
+            source.vertexType = BVERTTYPE_DUAL;
+        source.flags |= 0x4000;   // the light-map fix
+        DrawAt(LoadWith(source, all), -120.0f + 120.0f * float(kind), -60, 300);
+    }
+    bdDisableTextureMatrix(1);
+    bSetNumberOfActiveStages(1, 0);
+    ActrMesh passes;
+    passes.vertices = Square(30);
+    for (ActrVertex v : Square(20)) {
+        v.position[2] = -1;
+        passes.vertices.push_back(v);
+    }
+    for (ActrVertex v : Square(25)) {
+        v.position[2] = -2;
+        v.colour[3] = 64;   // half of full alpha
+        passes.vertices.push_back(v);
+    }
+    passes.passes[0] = {Batch({Strip(0)}, "blue")};
+    passes.passes[1] = {Batch({Strip(4)}, "leaf")};
+    passes.passes[2] = {Batch({Strip(8)})};
+    DrawAt(LoadWith(MeshActor(passes), all), 120, -60, 300);
+    CheckPicture("meshes.png");
+
+    // By hand: red 200 times vertex colour 128 at the texture stage's scale of 2.
+    for (float x : {-120.0f, 0.0f, 120.0f})
+        EXPECT_NEAR(Channel(At(x, 60, 300), 0), 200, 4) << x;
+    // Blue texture 200 times the light map's 128, doubled: 200.
+    EXPECT_NEAR(Channel(At(-120, -60, 300), 2), 200, 4);
+    EXPECT_NEAR(Channel(At(0, -60, 300), 2), 200, 4);
+    // The alpha square over the blue: without a texture its vertex colour
+    // 128 as it is, its alpha doubled to half: half of 128 over 200.
+    EXPECT_NEAR(Channel(At(120 + 24, -60 + 24, 300), 2), (128 + 200) / 2, 4);
+}
+
+TEST_F(ActorPictures, DirectionalPointAndSpotLights)
+{
+    // White textured balls, so that the lit vertex colour (128 full) comes
+    // out doubled; dim ambient; each ball lit by one light alone.
+    _TBActor* ball = LoadWith(MeshActor(Ball("white")), {Solid("white", 0xFFFFFFFF)});
+    ASSERT_NE(ball, nullptr);
+    bdSetRenderState(BDRENDERSTATE_LIGHTING, 1, 0);
+    baSetAmbientLight(16, 16, 16);
+    _TBLightsource* sun = Light();
+    baSetLightColour(sun, 128, 100, 60);
+    baSetDirectionalLight(sun, Vector(-1, 1, -1));
+    _TBLightsource* lamp = Light();
+    baSetLightColour(lamp, 100, 128, 100);
+    baSetPointLight(lamp, Vector(30, 40, 220), 1.0f / 90.0f);
+    _TBLightsource* spot = Light();
+    baSetLightColour(spot, 128, 128, 128);
+    baSetSpotLight(spot, Vector(120, -30, 150), Vector(120, -30, 300), 1.0f / 110.0f, 0.5f);
+    const float xs[3] = {-120, 0, 120};
+    _TBLightsource* each[3] = {sun, lamp, spot};
+    for (int i = 0; i < 3; i++) {
+        baEnableLight(each[i], 1);
+        DrawAt(ball, xs[i], 0, 300);
+        baEnableLight(each[i], 0);
+    }
+    bdSetRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
+    CheckPicture("lights.png");
+
+    // By hand at the front of the first ball (normal toward the view, a
+    // vertex of the ball): ambient 32 / 255 plus N.L = 1 / sqrt(3) of the
+    // doubled light, times the vertex colour 128, doubled by the texture stage.
+    const double lit[3] = {255, 200, 120};
+    for (int k = 0; k < 3; k++) {
+        const double ras = 128.0 * std::min(1.0, 32.0 / 255.0 + lit[k] / 255.0 / std::sqrt(3.0));
+        EXPECT_NEAR(Channel(At(-120, 0, 260), k), 2.0 * std::floor(255.0 * ras / 256.0), 6) << k;
+    }
+    // The spot's axis meets the third ball's front: full light there; the
+    // ball's edge lies outside the cone: ambient only.
+    const auto front = [](float y) { return 300.0f - std::sqrt(1600.0f - y * y); };
+    EXPECT_GT(Channel(At(120, -30, front(-30)), 0), 150);
+    EXPECT_NEAR(Channel(At(120, 35, front(35)), 0), 2 * (128 * 32 / 255) * 255 / 256, 6);
+}
+
+TEST_F(ActorPictures, RenderModes)
+{
+    std::vector<Texture> textures = {Solid("white", 0xFFFFFFFF), Solid("env", 0x000000FF, 16),
+                                     Solid("ramp", 0x000000FF, 16)};
+    // The environment map brightens toward its middle; the ramp darkens in
+    // three steps toward its left.
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            uint8_t* env = &textures[1].source.frames[0].rgba[size_t(4 * (y * 16 + x))];
+            const float d = std::hypot(float(x) - 7.5f, float(y) - 7.5f) / 8.0f;
+            env[0] = env[1] = uint8_t(std::max(0.0f, 1.0f - d) * 200.0f);
+            uint8_t* ramp = &textures[2].source.frames[0].rgba[size_t(4 * (y * 16 + x))];
+            ramp[0] = ramp[1] = ramp[2] = x < 5 ? 60 : x < 10 ? 150 : 255;
+        }
+    const uint8_t orange[4] = {128, 80, 20, 128};
+    _TBActor* ball = LoadWith(MeshActor(Ball("white", orange)), textures);
+    ASSERT_NE(ball, nullptr);
+    const float xs[5] = {-200, -100, 0, 100, 200};
+    _TBActRenderMode_Outline outline = {3.0f, 0, 0, 0, 255};
+    _TBActRenderMode_Outline shell = {6.0f, 80, 160, 255, 200};
+    _TBLightsource* light = Light();
+    baSetDirectionalLight(light, Vector(-1, 1, -1));
+    baEnableLight(light, 1);
+    _TBActRenderMode_Cartoon cartoon = {FindTexture("ramp"), 8, light};
+    _TBActRenderMode_EnvironmentMap env = {FindTexture("env"), BDBLEND_ADDITIVE, 128, 1, 0};
+    _TBActRenderMode_AlphaEdge edge = {0, 128, 1, {0, 0, 0}};
+    struct Slot {
+        EBActRenderMode mode[2];
+        void* params[2];
+    };
+    const Slot slots[5] = {
+        {{BACTRENDERMODE_NORMAL, BACTRENDERMODE_OUTLINE}, {nullptr, &outline}},
+        {{BACTRENDERMODE_NORMAL, BACTRENDERMODE_SHELL}, {nullptr, &shell}},
+        {{BACTRENDERMODE_CARTOON, BACTRENDERMODE_NONE}, {&cartoon, nullptr}},
+        {{BACTRENDERMODE_NORMAL, BACTRENDERMODE_ENVIRONMENT}, {nullptr, &env}},
+        {{BACTRENDERMODE_ALPHAEDGE, BACTRENDERMODE_NONE}, {&edge, nullptr}},
+    };
+    for (int i = 0; i < 5; i++) {
+        _TBActorInstance* instance = Placed(ball, xs[i], 0, 420);
+        for (int s = 0; s < 2; s++)
+            baSetActorRenderMode(instance, s, slots[i].mode[s], slots[i].params[s]);
+        baDrawActorInstance(instance, 7);
+    }
+    CheckPicture("modes.png");
+    // By hand: the outline is black just outside the ball.
+    EXPECT_EQ(At(-200, 41.5f, 420) >> 8, 0u);
+    // The cartoon's side toward the light reads the ramp's brightest column,
+    // 255: the orange doubled, (255, 160, 40); the side away from it (N.L
+    // below 0, red 0) the darkest, 60 of 256 of that.
+    const float front = 420.0f - std::sqrt(800.0f);
+    EXPECT_NEAR(Channel(At(-20, 20, front), 0), 255, 4);
+    EXPECT_NEAR(Channel(At(-20, 20, front), 1), 160, 4);
+    EXPECT_NEAR(Channel(At(20, -20, front), 0), 255 * 60 / 256, 4);
+    EXPECT_NEAR(Channel(At(20, -20, front), 1), 160 * 60 / 256, 4);
+    // The environment map's middle, where the normal faces the view, adds
+    // its (200, 200, 0) to the orange.
+    EXPECT_EQ(Channel(At(100, 0, 380), 1), 255);
+    EXPECT_NEAR(Channel(At(100, 0, 380), 2), 40, 4);
+}
+
+}   // namespace

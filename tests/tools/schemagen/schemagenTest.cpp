@@ -1,0 +1,183 @@
+// The schema generator's checks: a broken table of each kind is refused,
+// naming its row; the key slots and the report of listed values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bKernel/bString.h"
+#include "schemagen/schema.h"
+
+namespace {
+
+// A table that holds together: two classes and a condition and an action.
+const std::string kGood = R"(classes 9
+id 0 NULL
+id 1 Lamp
+id 2 Spot
+class NULL id 0 display "CECEntityClassNULL" external
+class Lamp id 1 display "Lamp" blend plain
+    signature 0x11111111
+    bools     fBools 0x80000000
+    bool      fOn 1
+    float     fRange 2.5 lerp
+class Spot id 2 display "Spot" blend fused
+    base      Lamp
+    ancestors 1
+    signature 0x22222222
+    float     fCone 30
+condition IsLit signature 0x59724EB8 listed 1 home test
+    13 node fLamp
+action Light signature 0x12345678 listed 1 home test
+    node fLamp
+    s32  fLevel
+)";
+
+// The errors of the table, or none.
+std::vector<std::string> Errors(const std::string& text, SgSchema* schema = nullptr)
+{
+    SgSchema local;
+    SgSchema& s = schema ? *schema : local;
+    std::vector<std::string> errors;
+    if (sgReadText(text, "table.txt", &s, &errors))
+        sgCheck(&s, &errors);
+    return errors;
+}
+
+// The good table with one line replaced, or lines added at its end.
+std::string Edited(const std::string& from, const std::string& to)
+{
+    std::string text = kGood;
+    if (from.empty())
+        return text + to;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+TEST(SchemaGenerator, AGoodTablePasses) { EXPECT_EQ(Errors(kGood), std::vector<std::string>{}); }
+
+struct Broken {
+    const char* what;
+    std::string table;
+    const char* error;   // a part of the one error, with its row
+};
+
+TEST(SchemaGenerator, ABrokenTableOfEachKindIsRefusedNamingTheRow)
+{
+    const Broken cases[] = {
+        {"an id listed twice", Edited("id 2 Spot", "id 2 Spot\nid 2 Other"), "table.txt:5: id 2 is listed twice"},
+        {"a class at an id listed as another",
+         Edited("class Spot id 2", "class Spot id 1"), "class Spot: id 1 is listed as Lamp"},
+        {"two classes with one key", Edited("display \"Spot\"", "display \"LAMP\""), "class Spot: key 0x"},
+        {"ancestors other than the bases", Edited("    ancestors 1\n", "    ancestors 2\n"),
+         "class Spot: ancestors 2 are not the chain of bases 1"},
+        {"a condition's signature not the CRC of its codes",
+         Edited("condition IsLit signature 0x59724EB8", "condition IsLit signature 0x59724EB9"),
+         "condition IsLit: signature 0x59724EB9 is not the CRC of its codes, 0x59724EB8"},
+        {"two identifiers with one key", Edited("", "action light signature 0 listed 2 home test\n"),
+         "action light: key 0x"},
+        {"a bools word that is not its bools' bits", Edited("fBools 0x80000000", "fBools 0xC0000000"),
+         "class Lamp: fBools: default 0xC0000000 is not its bools' bits 0x80000000"},
+        {"one signature for two layouts", Edited("", "action Dim signature 0x12345678 listed 2 home test\n    float fLevel\n"),
+         "signature 0x12345678 is shared by rows of another layout"},
+        {"a field hiding the base's", Edited("    float     fCone 30", "    float     fName 30"),
+         "class Spot: field fName would hide a member of CFEntityClass"},
+        {"an unknown base", Edited("    base      Lamp", "    base      Lantern"), "class Spot: base Lantern has no class row"},
+        {"a deploy without its resource", Edited("    s32  fLevel", "    deploy fMesh"),
+         "action Light: deploy fMesh follows no resource of that name"},
+        {"an action argument with a code", Edited("    node fLamp\n    s32", "    13 node fLamp\n    s32"),
+         "action Light: fLamp: an action's arguments take no type codes"},
+    };
+    for (const Broken& c : cases) {
+        const std::vector<std::string> errors = Errors(c.table);
+        ASSERT_FALSE(errors.empty()) << c.what;
+        bool named = false;
+        for (const std::string& error : errors)
+            named |= error.find(c.error) != std::string::npos;
+        EXPECT_TRUE(named) << c.what << ": " << errors[0];
+    }
+}
+
+TEST(SchemaGenerator, AnotherLayoutUnderOneSignatureIsKeptWhereTheRowsSaySo)
+{
+    // Leading 32-bit ints of actions do not count; "as-given" keeps a shared signature.
+    EXPECT_TRUE(Errors(Edited("", "action Dim signature 0x12345678 listed 2 home test\n    s32 fFirst\n    node fLamp\n"
+                                  "    s32 fLevel\n"))
+                    .empty());
+    EXPECT_TRUE(Errors(Edited("action Light signature 0x12345678", "action Light signature 0x12345678 as-given") +
+                       "action Dim signature 0x12345678 as-given listed 2 home test\n    float fLevel\n")
+                    .empty());
+}
+
+// A display name whose key has the home slot given, of the slots given.
+std::string NameAtSlot(unsigned slot, unsigned slots, int skip = 0)
+{
+    for (int i = 0;; i++) {
+        const std::string name = "Key" + std::to_string(i);
+        if (bkStringLwrCRC(name.c_str(), 0) % slots == slot && skip-- == 0)
+            return name;
+    }
+}
+
+TEST(SchemaGenerator, AKeyRunToTheClassTablesLastSlotIsRefused)
+{
+    // Eighteen slots: a key at home in the last one, and a run that would reach it.
+    std::string table = Edited("display \"Spot\"", "display \"" + NameAtSlot(17, 18) + "\"");
+    std::vector<std::string> errors = Errors(table);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("class Spot: key"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("runs to the last slot"), std::string::npos) << errors[0];
+
+    table = Edited("display \"Lamp\"", "display \"" + NameAtSlot(16, 18) + "\"");
+    table.replace(table.find("display \"Spot\""), 14, "display \"" + NameAtSlot(16, 18, 1) + "\"");
+    errors = Errors(table);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("class Spot: key"), std::string::npos) << errors[0];
+}
+
+TEST(SchemaGenerator, ARegistryHoldsAt511RowsTheMost)
+{
+    std::string table = kGood;
+    for (int i = 2; i <= 512; i++)
+        table += "action Act" + std::to_string(i) + " signature 0 listed " + std::to_string(i) + " home test\n";
+    const std::vector<std::string> errors = Errors(table);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("action Act512: the registry holds 511 rows at the most"), std::string::npos) << errors[0];
+}
+
+TEST(SchemaGenerator, KeysGoToTheirHomeSlotsInIdOrder)
+{
+    SgSchema schema;
+    ASSERT_TRUE(Errors("classes 366\nid 219 Camera\nclass Camera id 219 display \"Camera\" blend plain\n"
+                       "    signature 0\n",
+                       &schema)
+                    .empty());
+    const std::vector<std::pair<uint32_t, int>> slots = sgKeySlots(schema);
+    ASSERT_EQ(slots.size(), 732u);
+    EXPECT_EQ(slots[62], (std::pair<uint32_t, int>{0x89335b6e, 219}));   // "Camera"'s home
+}
+
+TEST(SchemaGenerator, TheReportListsListedValuesThatTheNamesDoNotGive)
+{
+    SgSchema schema;
+    ASSERT_TRUE(Errors(Edited("class Lamp id 1 display \"Lamp\" blend plain",
+                              "class Lamp id 1 display \"Lamp\" blend plain\n    given key 0x12345678") +
+                           "action Dim signature 0 listed 2 home test given key " +
+                           std::to_string(bkStringLwrCRC("Dim", 0)) + "\n",
+                       &schema)
+                    .empty());
+    const std::string report = sgReport(schema);
+    char lamp[16];
+    std::snprintf(lamp, sizeof lamp, "0x%08X", bkStringLwrCRC("Lamp", 0));
+    EXPECT_NE(report.find(std::string("class Lamp: key listed as 0x12345678, the CRC of \"Lamp\" is ") + lamp),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("action Dim: key"), std::string::npos);   // listed as computed
+    // Listed 1 and 2, but their keys sort them the other way: the one that moved is named.
+    const bool lightFirst = bkStringLwrCRC("Light", 0) < bkStringLwrCRC("Dim", 0);
+    EXPECT_EQ(report.find("action Light: listed"), std::string::npos);
+    EXPECT_EQ(report.find("action Dim: listed at row 2, at row 1") != std::string::npos, !lightFirst) << report;
+}
+
+}   // namespace

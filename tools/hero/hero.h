@@ -1,0 +1,42 @@
+// The demo hero, Gulpo, made from primitives: a round body with eyes and a
+// tuft, arms, legs and shoes, each a rigid mesh on its own node below a hip
+// and the motion node, whose travel is the root motion. Segments at 60 frames
+// a second: "breathe" (frames 0 to 59), "walk" (60 to 99, 80 units a cycle),
+// "run" (100 to 129, 180 units a cycle) and "jump" (130 to 169). Its
+// textures, by package entry name: "hero_skin.tex", "hero_shoe.tex" (a
+// checker that repeats), "hero_tuft.tex" (colour key) and "hero_shine.tex"
+// (alpha). A second level of detail, "hero_lod1.act", has the same nodes
+// with coarser spheres; the clips also come as an animation set of their
+// own, "hero_anims.act", for a package of its own.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "actor/actor.h"
+#include "texture/texture.h"
+
+struct HeroTexture {
+    std::string entry;
+    TexSource source;
+};
+
+// The hero's actor source and textures, at level of detail 0 or 1.
+void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level = 0);
+// Writes the hero into a package's contents folder: ACTR/hero.act,
+// ACTR/hero_lod1.act and the textures in TEXR; false, with the reason, when
+// a file cannot be written.
+bool heroWrite(const std::string& folder, std::string* error);
+// Writes the hero's clips as ACTR/hero_anims.act into a package's contents folder.
+bool heroWriteAnimations(const std::string& folder, std::string* error);
+
+// ------------------------------------------------------------ the shapes
+// A box from `low` to `high` with a face of its own on each side, texture
+// coordinates 0 to `repeat` across each face, in one colour (128 full).
+void heroBox(ActrMesh* mesh, const float low[3], const float high[3], const uint8_t colour[4], float repeat,
+             ActrBatch* batch);
+// A sphere of `rings` rings and `segments` segments around `centre`, texture
+// coordinates u around and v from the top.
+void heroSphere(ActrMesh* mesh, const float centre[3], float radius, int rings, int segments,
+                const uint8_t colour[4], ActrBatch* batch);
+// A square of side `size` in the plane of `centre` facing along +z.
+void heroQuad(ActrMesh* mesh, const float centre[3], float size, const uint8_t colour[4], ActrBatch* batch);
