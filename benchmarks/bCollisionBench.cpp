@@ -11,17 +11,14 @@
 #include <vector>
 
 #include "Platform/plOS.h"
+#include "bBenchMeshes.h"
 #include "bBenchPlatform.h"
 #include "bCollision/bCollision.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMaths.h"
-#include "cmes/cmes.h"
-#include "tests/Korba/Common/Src/bCollision/bCollisionFixtures.h"
 
 namespace {
 
-constexpr int kSide = 158;   // quads along each side of a height field
-constexpr float kStep = 0.5f;
 constexpr int kPaths = 512;
 
 // The queries: paths (a point and its motion) and boxes over the meshes.
@@ -35,7 +32,7 @@ const Queries& TheQueries()
     static const Queries queries = [] {
         Queries q;
         std::mt19937 random(5);
-        std::uniform_real_distribution<float> across(0, kSide * kStep), slant(-2, 2);
+        std::uniform_real_distribution<float> across(0, kBenchMeshSide * kBenchMeshStep), slant(-2, 2);
         for (int i = 0; i < kPaths; ++i) {
             q.paths.push_back({across(random), 3, across(random), 1, slant(random), -6, slant(random), 1});
             const float x = across(random), z = across(random);
@@ -45,45 +42,6 @@ const Queries& TheQueries()
     }();
     return queries;
 }
-
-// The mesh file, written once (the writer needs no heap): two height fields
-// in the top ring of a hierarchy.
-const std::vector<uint8_t>& HierarchyFile(CmesKind kind)
-{
-    static std::vector<uint8_t> files[2];
-    std::vector<uint8_t>& file = files[kind == CmesKind::Tree];
-    if (file.empty()) {
-        CmesSource source;
-        source.hierarchy = true;
-        for (uint32_t seed : {1u, 2u}) {
-            CmesSubMesh sub;
-            sub.mesh = Terrain(kSide, kStep, seed, kind);
-            source.subMeshes.push_back(std::move(sub));
-        }
-        std::string error;
-        cmesBuild(source, &file, &error);
-    }
-    return file;
-}
-
-// A fresh platform and heap holding the mesh read from its file, all gone
-// again when the benchmark ends.
-struct LoadedMesh {
-    BenchPlatform platform;
-    _TBCollisionMesh* mesh = nullptr;
-
-    explicit LoadedMesh(CmesKind kind)
-    {
-        const std::vector<uint8_t>& file = HierarchyFile(kind);
-        if (bInitHeap(nullptr, 32 * 1024 * 1024))
-            mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
-    }
-    ~LoadedMesh()
-    {
-        if (mesh)
-            bDeleteCollisionMesh(&mesh->info);
-    }
-};
 
 struct PathWalk {
     TBCollisionFunc test;

@@ -289,6 +289,7 @@ using TBActorNodeInstance = _TBActorNodeInstance;
 enum : uint16_t {
     BACTORINST_LIBRARYOWNED = 0x0001,
     BACTORINST_PREPARED = 0x0002,          // cleared by every preparation
+    BACTORINST_PREPARELAST = 0x0004,       // a simulation prepares it on the last sub-step of a frame
     BACTORINST_TREEMODE = 0x0040,
     BACTORINST_NOADDITIONAL = 0x0080,
     BACTORINST_ALLNODES = 0x0800,
@@ -329,5 +330,10 @@ struct _TBActorInstance {
     TBVector rootTranslation;
     TBQuaternion rootRotation;
     uint32_t handle;       // in the table of live instances; what event text names
+    // Root motion a simulation drives a body with: what it accumulated, and
+    // a stored rate over the duration it covers (sixtieths of a second).
+    TBVector rootMotion;
+    TBVector rootMotionRate;
+    float rootMotionDuration;
 };
 using TBActorInstance = _TBActorInstance;

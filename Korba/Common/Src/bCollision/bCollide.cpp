@@ -3,140 +3,201 @@
 #include "bCollision/bCollide.h"
 
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
-#include "bCollision/bCollideLine.h"
-#include "bCollision/bCollidePoint.h"
-#include "bCollision/bCollideSphere.h"
-#include "bCollision/bCollideTriangle.h"
+#include "bCollision/bCollideMirror.h"
+#include "bCollision/bCollideTriList.h"
 #include "bKernel/bDebug.h"
 #include "bMaths/bMaths.h"
 
 namespace {
 
-using TBPairRow = std::array<TBCollisionFunc, BCOLLUNIQUE_COUNT>;
+template <auto Test> constexpr TBCollisionFunc U = bcUntypedTest<Test>;
 
-// The named tests of a row, by the unique kind of the second primitive; null
-// where the pair has no test yet. The mesh and triangle-list cells wait for
-// the mesh tests.
-constexpr TBPairRow bPointRow = {
-    bcUntypedTest<bcCollidePointPoint>,        // Point
-    bcUntypedTest<bcCollidePointLine>,         // Line
-    bcUntypedTest<bcCollidePointTriangle>,     // Triangle
-    bcUntypedTest<bcCollidePointPlane>,        // Plane
-    nullptr,                                   // Bounded Plane
-    nullptr,                                   // Mesh
-    bcUntypedTest<bcCollidePointAACylinder>,   // AACylinder
-    bcUntypedTest<bcCollidePointCylinder>,     // Cylinder
-    bcUntypedTest<bcCollidePointAABox>,        // AABox
-    bcUntypedTest<bcCollidePointBox>,          // Box
-    bcUntypedTest<bcCollidePointSphere>,       // Sphere
-    bcUntypedTest<bcCollidePointAACapsule>,    // AACapsule
-    bcUntypedTest<bcCollidePointCapsule>,      // Capsule
-    nullptr,                                   // Combined
-    nullptr,                                   // Triangle list
-    bcUntypedTest<bcCollidePointAACone>,       // AACone
-    bcUntypedTest<bcCollidePointCone>,         // Cone
-    nullptr,                                   // User
-    nullptr,                                   // No collision, by rule below
-    nullptr,                                   // Always collide, by rule below
+// The columns a row names its tests in; the Bounded Plane and Triangle list
+// columns take the row's triangle-list test.
+constexpr int kNamedColumns[] = {BCOLLUNIQUE_POINT,  BCOLLUNIQUE_LINE,      BCOLLUNIQUE_TRIANGLE, BCOLLUNIQUE_PLANE,
+                                 BCOLLUNIQUE_MESH,   BCOLLUNIQUE_AACYLINDER, BCOLLUNIQUE_CYLINDER, BCOLLUNIQUE_AABOX,
+                                 BCOLLUNIQUE_BOX,    BCOLLUNIQUE_SPHERE,    BCOLLUNIQUE_AACAPSULE, BCOLLUNIQUE_CAPSULE,
+                                 BCOLLUNIQUE_AACONE, BCOLLUNIQUE_CONE};
+constexpr int kNamedCount = int(std::size(kNamedColumns));
+
+struct _TBNamedRow {
+    int row;
+    TBCollisionFunc named[kNamedCount];
+    TBCollisionFunc triList;
 };
 
-constexpr TBPairRow bLineRow = {
-    bcUntypedTest<bcCollideLinePoint>,        // Point
-    bcUntypedTest<bcCollideLineLine>,         // Line
-    bcUntypedTest<bcCollideLineTriangle>,     // Triangle
-    bcUntypedTest<bcCollideLinePlane>,        // Plane
-    nullptr,                                  // Bounded Plane
-    nullptr,                                  // Mesh
-    bcUntypedTest<bcCollideLineAACylinder>,   // AACylinder
-    bcUntypedTest<bcCollideLineCylinder>,     // Cylinder
-    bcUntypedTest<bcCollideLineAABox>,        // AABox
-    bcUntypedTest<bcCollideLineBox>,          // Box
-    bcUntypedTest<bcCollideLineSphere>,       // Sphere
-    bcUntypedTest<bcCollideLineAACapsule>,    // AACapsule
-    bcUntypedTest<bcCollideLineCapsule>,      // Capsule
-    nullptr,                                  // Combined
-    nullptr,                                  // Triangle list
-    bcUntypedTest<bcCollideLineAACone>,       // AACone
-    bcUntypedTest<bcCollideLineCone>,         // Cone
+// Every row with a primitive of its own, by the first primitive's kind.
+constexpr _TBNamedRow kNamedRows[] = {
+    {BCOLLUNIQUE_POINT,
+     {U<bcCollidePointPoint>, U<bcCollidePointLine>, U<bcCollidePointTriangle>, U<bcCollidePointPlane>,
+      U<bcCollidePointMesh>, U<bcCollidePointAACylinder>, U<bcCollidePointCylinder>, U<bcCollidePointAABox>,
+      U<bcCollidePointBox>, U<bcCollidePointSphere>, U<bcCollidePointAACapsule>, U<bcCollidePointCapsule>,
+      U<bcCollidePointAACone>, U<bcCollidePointCone>},
+     U<bcCollidePointTriList>},
+    {BCOLLUNIQUE_LINE,
+     {U<bcCollideLinePoint>, U<bcCollideLineLine>, U<bcCollideLineTriangle>, U<bcCollideLinePlane>,
+      U<bcCollideLineMesh>, U<bcCollideLineAACylinder>, U<bcCollideLineCylinder>, U<bcCollideLineAABox>,
+      U<bcCollideLineBox>, U<bcCollideLineSphere>, U<bcCollideLineAACapsule>, U<bcCollideLineCapsule>,
+      U<bcCollideLineAACone>, U<bcCollideLineCone>},
+     U<bcCollideLineTriList>},
+    {BCOLLUNIQUE_TRIANGLE,
+     {U<bcCollideTrianglePoint>, U<bcCollideTriangleLine>, U<bcCollideTriangleTriangle>, U<bcCollideTrianglePlane>,
+      U<bcCollideTriangleMesh>, U<bcCollideTriangleAACylinder>, U<bcCollideTriangleCylinder>,
+      U<bcCollideTriangleAABox>, U<bcCollideTriangleBox>, U<bcCollideTriangleSphere>, U<bcCollideTriangleAACapsule>,
+      U<bcCollideTriangleCapsule>, U<bcCollideTriangleAACone>, U<bcCollideTriangleCone>},
+     U<bcCollideTriangleTriList>},
+    {BCOLLUNIQUE_MESH,
+     {U<bcCollideMeshPoint>, U<bcCollideMeshLine>, U<bcCollideMeshTriangle>, U<bcCollideMeshPlane>,
+      U<bcCollideMeshMesh>, U<bcCollideMeshAACylinder>, U<bcCollideMeshCylinder>, U<bcCollideMeshAABox>,
+      U<bcCollideMeshBox>, U<bcCollideMeshSphere>, U<bcCollideMeshAACapsule>, U<bcCollideMeshCapsule>,
+      U<bcCollideMeshAACone>, U<bcCollideMeshCone>},
+     U<bcCollideMeshTriList>},
+    {BCOLLUNIQUE_AACYLINDER,
+     {U<bcCollideAACylinderPoint>, U<bcCollideAACylinderLine>, U<bcCollideAACylinderTriangle>,
+      U<bcCollideAACylinderPlane>, U<bcCollideAACylinderMesh>, U<bcCollideAACylinderAACylinder>,
+      U<bcCollideAACylinderCylinder>, U<bcCollideAACylinderAABox>, U<bcCollideAACylinderBox>,
+      U<bcCollideAACylinderSphere>, U<bcCollideAACylinderAACapsule>, U<bcCollideAACylinderCapsule>,
+      U<bcCollideAACylinderAACone>, U<bcCollideAACylinderCone>},
+     U<bcCollideAACylinderTriList>},
+    {BCOLLUNIQUE_CYLINDER,
+     {U<bcCollideCylinderPoint>, U<bcCollideCylinderLine>, U<bcCollideCylinderTriangle>, U<bcCollideCylinderPlane>,
+      U<bcCollideCylinderMesh>, U<bcCollideCylinderAACylinder>, U<bcCollideCylinderCylinder>,
+      U<bcCollideCylinderAABox>, U<bcCollideCylinderBox>, U<bcCollideCylinderSphere>, U<bcCollideCylinderAACapsule>,
+      U<bcCollideCylinderCapsule>, U<bcCollideCylinderAACone>, U<bcCollideCylinderCone>},
+     U<bcCollideCylinderTriList>},
+    {BCOLLUNIQUE_AABOX,
+     {U<bcCollideAABoxPoint>, U<bcCollideAABoxLine>, U<bcCollideAABoxTriangle>, U<bcCollideAABoxPlane>,
+      U<bcCollideAABoxMesh>, U<bcCollideAABoxAACylinder>, U<bcCollideAABoxCylinder>, U<bcCollideAABoxAABox>,
+      U<bcCollideAABoxBox>, U<bcCollideAABoxSphere>, U<bcCollideAABoxAACapsule>, U<bcCollideAABoxCapsule>,
+      U<bcCollideAABoxAACone>, U<bcCollideAABoxCone>},
+     U<bcCollideAABoxTriList>},
+    {BCOLLUNIQUE_BOX,
+     {U<bcCollideBoxPoint>, U<bcCollideBoxLine>, U<bcCollideBoxTriangle>, U<bcCollideBoxPlane>, U<bcCollideBoxMesh>,
+      U<bcCollideBoxAACylinder>, U<bcCollideBoxCylinder>, U<bcCollideBoxAABox>, U<bcCollideBoxBox>,
+      U<bcCollideBoxSphere>, U<bcCollideBoxAACapsule>, U<bcCollideBoxCapsule>, U<bcCollideBoxAACone>,
+      U<bcCollideBoxCone>},
+     U<bcCollideBoxTriList>},
+    {BCOLLUNIQUE_SPHERE,
+     {U<bcCollideSpherePoint>, U<bcCollideSphereLine>, U<bcCollideSphereTriangle>, U<bcCollideSpherePlane>,
+      U<bcCollideSphereMesh>, U<bcCollideSphereAACylinder>, U<bcCollideSphereCylinder>, U<bcCollideSphereAABox>,
+      U<bcCollideSphereBox>, U<bcCollideSphereSphere>, U<bcCollideSphereAACapsule>, U<bcCollideSphereCapsule>,
+      U<bcCollideSphereAACone>, U<bcCollideSphereCone>},
+     U<bcCollideSphereTriList>},
+    {BCOLLUNIQUE_AACAPSULE,
+     {U<bcCollideAACapsulePoint>, U<bcCollideAACapsuleLine>, U<bcCollideAACapsuleTriangle>,
+      U<bcCollideAACapsulePlane>, U<bcCollideAACapsuleMesh>, U<bcCollideAACapsuleAACylinder>,
+      U<bcCollideAACapsuleCylinder>, U<bcCollideAACapsuleAABox>, U<bcCollideAACapsuleBox>,
+      U<bcCollideAACapsuleSphere>, U<bcCollideAACapsuleAACapsule>, U<bcCollideAACapsuleCapsule>,
+      U<bcCollideAACapsuleAACone>, U<bcCollideAACapsuleCone>},
+     U<bcCollideAACapsuleTriList>},
+    {BCOLLUNIQUE_CAPSULE,
+     {U<bcCollideCapsulePoint>, U<bcCollideCapsuleLine>, U<bcCollideCapsuleTriangle>, U<bcCollideCapsulePlane>,
+      U<bcCollideCapsuleMesh>, U<bcCollideCapsuleAACylinder>, U<bcCollideCapsuleCylinder>, U<bcCollideCapsuleAABox>,
+      U<bcCollideCapsuleBox>, U<bcCollideCapsuleSphere>, U<bcCollideCapsuleAACapsule>, U<bcCollideCapsuleCapsule>,
+      U<bcCollideCapsuleAACone>, U<bcCollideCapsuleCone>},
+     U<bcCollideCapsuleTriList>},
+    {BCOLLUNIQUE_AACONE,
+     {U<bcCollideAAConePoint>, U<bcCollideAAConeLine>, U<bcCollideAAConeTriangle>, U<bcCollideAAConePlane>,
+      U<bcCollideAAConeMesh>, U<bcCollideAAConeAACylinder>, U<bcCollideAAConeCylinder>, U<bcCollideAAConeAABox>,
+      U<bcCollideAAConeBox>, U<bcCollideAAConeSphere>, U<bcCollideAAConeAACapsule>, U<bcCollideAAConeCapsule>,
+      U<bcCollideAAConeAACone>, U<bcCollideAAConeCone>},
+     U<bcCollideAAConeTriList>},
+    {BCOLLUNIQUE_CONE,
+     {U<bcCollideConePoint>, U<bcCollideConeLine>, U<bcCollideConeTriangle>, U<bcCollideConePlane>,
+      U<bcCollideConeMesh>, U<bcCollideConeAACylinder>, U<bcCollideConeCylinder>, U<bcCollideConeAABox>,
+      U<bcCollideConeBox>, U<bcCollideConeSphere>, U<bcCollideConeAACapsule>, U<bcCollideConeCapsule>,
+      U<bcCollideConeAACone>, U<bcCollideConeCone>},
+     U<bcCollideConeTriList>},
 };
 
-constexpr TBPairRow bTriangleRow = [] {
-    TBPairRow row{};
-    row[BCOLLUNIQUE_PLANE] = bcUntypedTest<bcCollideTrianglePlane>;
-    row[BCOLLUNIQUE_TRIANGLE] = bcUntypedTest<bcCollideTriangleTriangle>;
-    row[BCOLLUNIQUE_SPHERE] = bcUntypedTest<bcCollideTriangleSphere>;
-    row[BCOLLUNIQUE_AABOX] = bcUntypedTest<bcCollideTriangleAABox>;
-    row[BCOLLUNIQUE_BOX] = bcUntypedTest<bcCollideTriangleBox>;
-    return row;
-}();
+// The list rows: the list's test of each column.
+constexpr TBCollisionFunc kTriListRow[kNamedCount] = {
+    U<bcCollideTriListPoint>,    U<bcCollideTriListLine>,      U<bcCollideTriListTriangle>,
+    U<bcCollideTriListPlane>,    U<bcCollideTriListMesh>,      U<bcCollideTriListAACylinder>,
+    U<bcCollideTriListCylinder>, U<bcCollideTriListAABox>,     U<bcCollideTriListBox>,
+    U<bcCollideTriListSphere>,   U<bcCollideTriListAACapsule>, U<bcCollideTriListCapsule>,
+    U<bcCollideTriListAACone>,   U<bcCollideTriListCone>};
 
-constexpr TBPairRow bSphereRow = [] {
-    TBPairRow row{};
-    row[BCOLLUNIQUE_PLANE] = bcUntypedTest<bcCollideSpherePlane>;
-    row[BCOLLUNIQUE_LINE] = bcUntypedTest<bcCollideSphereLine>;
-    row[BCOLLUNIQUE_TRIANGLE] = bcUntypedTest<bcCollideSphereTriangle>;
-    row[BCOLLUNIQUE_SPHERE] = bcUntypedTest<bcCollideSphereSphere>;
-    return row;
-}();
-
-// The rows of named tests, then the never- and always-collide cells: every
-// row with a primitive of its own answers those two columns; the plane,
-// combined and user rows stay empty.
-constexpr std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bBuildPairTable()
+// The named rows and the list rows, then the never- and always-collide
+// cells: every row with a primitive of its own answers those two columns;
+// the plane, combined and user rows stay empty.
+std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bBuildPairTable()
 {
     std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> table{};
-    const std::pair<int, const TBPairRow*> named[] = {{BCOLLUNIQUE_POINT, &bPointRow},
-                                                      {BCOLLUNIQUE_LINE, &bLineRow},
-                                                      {BCOLLUNIQUE_TRIANGLE, &bTriangleRow},
-                                                      {BCOLLUNIQUE_SPHERE, &bSphereRow}};
-    for (const auto& [row, cells] : named)
-        for (int column = 0; column < BCOLLUNIQUE_COUNT; ++column)
-            table[std::size_t(row * BCOLLTABLE_WIDTH + column)] = (*cells)[std::size_t(column)];
+    const auto cell = [&](int row, int column) -> TBCollisionFunc& {
+        return table[std::size_t(row * BCOLLTABLE_WIDTH + column)];
+    };
+    const auto fill = [&](int row, const TBCollisionFunc* named, TBCollisionFunc triList) {
+        for (int i = 0; i < kNamedCount; ++i)
+            cell(row, kNamedColumns[i]) = named[i];
+        cell(row, BCOLLUNIQUE_BOUNDEDPLANE) = cell(row, BCOLLUNIQUE_TRIANGLELIST) = triList;
+    };
+    for (const _TBNamedRow& row : kNamedRows)
+        fill(row.row, row.named, row.triList);
+    for (const int row : {BCOLLUNIQUE_BOUNDEDPLANE, BCOLLUNIQUE_TRIANGLELIST})
+        fill(row, kTriListRow, U<bcCollideTriListTriList>);
     for (int row = 0; row < BCOLLUNIQUE_COUNT; ++row) {
         if (row == BCOLLUNIQUE_PLANE || row == BCOLLUNIQUE_COMBINED || row == BCOLLUNIQUE_USER)
             continue;
         for (int column = 0; column < BCOLLUNIQUE_COUNT; ++column) {
-            TBCollisionFunc& cell = table[std::size_t(row * BCOLLTABLE_WIDTH + column)];
             if (row == BCOLLUNIQUE_NOCOLLISION || column == BCOLLUNIQUE_NOCOLLISION)
-                cell = bcCollideFalse;
+                cell(row, column) = bcCollideFalse;
             else if (row == BCOLLUNIQUE_ALWAYSCOLLIDE || column == BCOLLUNIQUE_ALWAYSCOLLIDE)
-                cell = bcCollideTrue;
+                cell(row, column) = bcCollideTrue;
         }
     }
     return table;
 }
 
-void bClearSide(_TBCollisionSide* side) { *side = _TBCollisionSide{}; }
+// A side that is no mesh is zeroed; a list's keeps its triangle when asked.
+void bTidySide(_TBCollisionSide* side, EBBodyType kind, int keepListTriangles)
+{
+    if (kind == BBODYTYPE_MESH)
+        return;
+    const bool list = kind == BBODYTYPE_TRIANGLELIST || kind == BBODYTYPE_BOUNDEDPLANE;
+    const int32_t triangle = side->triangle;
+    *side = _TBCollisionSide{};
+    if (list && keepListTriangles)
+        side->triangle = triangle;
+}
 
 }   // namespace
 
 std::array<TBCollisionFunc, BCOLLPAIR_TABLESIZE> bColFuncList = bBuildPairTable();
 
-const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColPrimTriFuncList = [] {
-    std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> table{};
-    table[BCOLLUNIQUE_POINT] = bcUntypedTest<bcCollidePointTriangle>;
-    table[BCOLLUNIQUE_LINE] = bcUntypedTest<bcCollideLineTriangle>;
-    table[BCOLLUNIQUE_TRIANGLE] = bcUntypedTest<bcCollideTriangleTriangle>;
-    table[BCOLLUNIQUE_SPHERE] = bcUntypedTest<bcCollideSphereTriangle>;
-    return table;
-}();
+const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColPrimTriFuncList = {
+    U<bcCollidePointTriangle>,      U<bcCollideLineTriangle>,     U<bcCollideTriangleTriangle>,
+    U<bcCollidePlaneTriangle>,      U<bcCollideTriListTriangle>,  U<bcCollideMeshTriangle>,
+    U<bcCollideAACylinderTriangle>, U<bcCollideCylinderTriangle>, U<bcCollideAABoxTriangle>,
+    U<bcCollideBoxTriangle>,        U<bcCollideSphereTriangle>,   U<bcCollideAACapsuleTriangle>,
+    U<bcCollideCapsuleTriangle>,    nullptr,                      U<bcCollideTriListTriangle>,
+    U<bcCollideAAConeTriangle>,     U<bcCollideConeTriangle>,
+};
 
-// A bounded plane is a triangle list, not a plane: its entry stays empty
-// rather than reading the list's words as a plane.
-const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColTriPrimFuncList = [] {
-    std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> table{};
-    table[BCOLLUNIQUE_TRIANGLE] = bcUntypedTest<bcCollideTriangleTriangle>;
-    table[BCOLLUNIQUE_PLANE] = bcUntypedTest<bcCollideTrianglePlane>;
-    table[BCOLLUNIQUE_AABOX] = bcUntypedTest<bcCollideTriangleAABox>;
-    table[BCOLLUNIQUE_BOX] = bcUntypedTest<bcCollideTriangleBox>;
-    table[BCOLLUNIQUE_SPHERE] = bcUntypedTest<bcCollideTriangleSphere>;
-    return table;
-}();
+// A bounded plane is a triangle list, not a plane: its entry is the list's
+// test rather than one reading the list's words as a plane.
+const std::array<TBCollisionFunc, BCOLLTABLE_WIDTH> bColTriPrimFuncList = {
+    U<bcCollideTrianglePoint>,      U<bcCollideTriangleLine>,     U<bcCollideTriangleTriangle>,
+    U<bcCollideTrianglePlane>,      U<bcCollideTriangleTriList>,  U<bcCollideTriangleMesh>,
+    U<bcCollideTriangleAACylinder>, U<bcCollideTriangleCylinder>, U<bcCollideTriangleAABox>,
+    U<bcCollideTriangleBox>,        U<bcCollideTriangleSphere>,   U<bcCollideTriangleAACapsule>,
+    U<bcCollideTriangleCapsule>,    nullptr,                      U<bcCollideTriangleTriList>,
+    U<bcCollideTriangleAACone>,     U<bcCollideTriangleCone>,
+};
 
 int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second, const float* motion,
               const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity)
+{
+    return bCollideDispatch(firstKind, first, secondKind, second, motion, motion2, reference, flags, records, capacity,
+                            0);
+}
+
+int bCollideDispatch(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second,
+                     const float* motion, const float* motion2, const float* reference, int flags,
+                     _TBCollision* records, int capacity, int keepListTriangles)
 {
     if (uint32_t(firstKind) >= BBODYTYPE_COUNT || uint32_t(secondKind) >= BBODYTYPE_COUNT || !records || capacity < 1)
         return 0;
@@ -159,10 +220,8 @@ int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, co
             else if (record.time < 0.0f)
                 record.time = 0.0f;
         }
-        if (firstKind != BBODYTYPE_MESH)
-            bClearSide(&record.side[0]);
-        if (secondKind != BBODYTYPE_MESH)
-            bClearSide(&record.side[1]);
+        bTidySide(&record.side[0], firstKind, keepListTriangles);
+        bTidySide(&record.side[1], secondKind, keepListTriangles);
     }
     return count;
 }

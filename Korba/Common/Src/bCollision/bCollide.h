@@ -31,6 +31,12 @@ extern const std::array<TBCollisionStaticBoundsFunc, BCOLLTABLE_WIDTH> bColPrimS
 // and the gated message "bcCollide: Unimplemented collision case".
 int bcCollide(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second, const float* motion,
               const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity);
+// The dispatch behind bcCollide. With keepListTriangles a triangle-list or
+// bounded-plane side keeps the index of the triangle it hit, which the
+// simulation's contacts read; bcCollide zeroes every side but a mesh's.
+int bCollideDispatch(EBBodyType firstKind, const void* first, EBBodyType secondKind, const void* second,
+                     const float* motion, const float* motion2, const float* reference, int flags,
+                     _TBCollision* records, int capacity, int keepListTriangles);
 // Never collides: returns 0 and writes nothing.
 int bcCollideFalse(const void* first, const void* second, const float* motion, const float* motion2,
                    const float* reference, int flags, _TBCollision* records, int capacity);

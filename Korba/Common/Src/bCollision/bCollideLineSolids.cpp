@@ -190,26 +190,11 @@ int bcCollideLineAACone(const _TBCollisionLine* line, const _TBCollisionAACone* 
 int bcCollideLineAACapsule(const _TBCollisionLine* line, const _TBCollisionAACapsule* capsule, const float* motion,
                            const float* motion2, const float* reference, int flags, _TBCollision* records, int)
 {
-    const float* base = capsule->base;
-    const float r = capsule->radius;
-    bClearInside(records);
     _TBCollisionLine core;
-    bmVectorCopy(core.start, base);
-    bmVectorSet(core.end, base[0], base[1] + capsule->length, base[2], base[3]);
-    TBVector onLine, onCore;
-    // The closest-point limit of 0 means none, so the radius is checked here too.
-    const float distance = bcSegmentSegmentClosestPoint(onLine, onCore, line, &core, r);
-    if (!(distance >= 0.0f && distance <= r))
-        return 0;
-    if (bStopsInside(records, motion || motion2, flags))
-        return 1;
-    TBVector point, normal;
-    bmVectorCombine(point, onLine, 0.5f, onCore, 0.5f);
-    bmVectorSub(normal, onLine, onCore);
-    if (!(flags & BCOLLREQ_UNNORMALISED))
-        bmVectorNorm(normal, normal);
-    bRestRecord(records, point, normal, reference ? reference : line->start, r - distance, flags);
-    return 1;
+    bmVectorCopy(core.start, capsule->base);
+    bmVectorSet(core.end, capsule->base[0], capsule->base[1] + capsule->length, capsule->base[2], capsule->base[3]);
+    return bSegmentsWithin(line, &core, capsule->radius, motion || motion2, reference ? reference : line->start, flags,
+                           records);
 }
 
 int bcCollideLineAACapsuleFull(const _TBCollisionLine* line, const _TBCollisionAACapsule* capsule,

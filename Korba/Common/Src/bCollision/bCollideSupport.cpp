@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "bCollision/bCollideGeometry.h"
 #include "bCollision/bCollisionInternal.h"
 #include "bMaths/bMaths.h"
 
@@ -53,6 +54,7 @@ void bFrameSet(_TBCollisionFrame* frame, const float* origin, const float* orien
     frame->origin = origin;
     bmQuatToMatrix(frame->toLocal, inverse);
     bmQuatToMatrix(frame->toWorld, orientation);
+    frame->relative = false;
 }
 
 void bFramePointToLocal(const _TBCollisionFrame* frame, float* out, const float* p)
@@ -60,13 +62,15 @@ void bFramePointToLocal(const _TBCollisionFrame* frame, float* out, const float*
     const float w = p[3];
     bmVectorSub(out, p, frame->origin);
     bmMatMultiply33Vector(frame->toLocal, out);
-    bmVectorAdd(out, frame->origin);
+    if (!frame->relative)
+        bmVectorAdd(out, frame->origin);
     out[3] = w;
 }
 
 void bFramePointToWorld(const _TBCollisionFrame* frame, float* p)
 {
-    bmVectorSub(p, frame->origin);
+    if (!frame->relative)
+        bmVectorSub(p, frame->origin);
     bmMatMultiply33Vector(frame->toWorld, p);
     bmVectorAdd(p, frame->origin);
     p[3] = 1.0f;
@@ -75,6 +79,15 @@ void bFramePointToWorld(const _TBCollisionFrame* frame, float* p)
 void bFrameDirectionToWorld(const _TBCollisionFrame* frame, float* direction)
 {
     bmMatMultiply33Vector(frame->toWorld, direction);
+}
+
+void bFrameTriangleToLocal(const _TBCollisionFrame* frame, const _TBCollisionTriangle* triangle,
+                           _TBCollisionTriangle* out)
+{
+    for (int i = 0; i < 3; ++i)
+        bFramePointToLocal(frame, out->vertex[i], triangle->vertex[i]);
+    bmMatMultiply33Vector2(out->normal, frame->toLocal, triangle->normal);
+    out->normal[3] = triangle->normal[3];
 }
 
 void bRecordsToWorld(const _TBCollisionFrame* frame, _TBCollision* records, int count, const float* where, int flags)
@@ -144,6 +157,18 @@ int bCollideReversed(TBCollisionFunc test, const void* second, const void* first
                            reference, inner, records, capacity);
     bTurnBack(records, count, flags, motion, reference);
     return count;
+}
+
+bool bGatherInside(_TBCollision* records, int count)
+{
+    bool inside = false;
+    for (int i = 0; i < count; ++i) {
+        inside = inside || (records[i].startedInside & BCOLLISION_STARTEDINSIDE);
+        bClearInside(&records[i]);
+    }
+    if (inside)
+        records[0].startedInside |= BCOLLISION_STARTEDINSIDE;
+    return inside;
 }
 
 void bMergeStart(_TBCollisionMerge* merge, _TBCollision* records, int capacity, int flags)
@@ -232,5 +257,38 @@ int bCollidePointsPlane(const float* const* points, int count, const _TBCollisio
     TBVector point;
     bmVectorCMulAdd(point, motion, t, points[deepest]);
     bMovingRecord(records, point, n, where, motion, t, flags);
+    return 1;
+}
+
+int bCollideSphereMirror(TBCollisionFunc sphereTest, TBCollisionFunc pointTest, const void* first,
+                         const _TBCollisionSphere* sphere, const float* position, const float* motion,
+                         const float* motion2, const float* reference, int flags, _TBCollision* records,
+                         int capacity)
+{
+    const float* where = reference ? reference : position;
+    if (sphere->radius >= bcMinimumSize)
+        return bCollideReversed(sphereTest, sphere, first, motion, motion2, where, flags, records, capacity);
+    _TBCollisionPoint centre;
+    bmVectorCopy(centre.position, sphere->centre);
+    return bCollideReversed(pointTest, &centre, first, motion, motion2, where, flags, records, capacity);
+}
+
+int bSegmentsWithin(const _TBCollisionLine* a, const _TBCollisionLine* b, float within, bool moving,
+                    const float* where, int flags, _TBCollision* records)
+{
+    bClearInside(records);
+    TBVector onA, onB;
+    // A limit of 0 means none, so the distance is checked here too.
+    const float distance = bcSegmentSegmentClosestPoint(onA, onB, a, b, within);
+    if (!(distance >= 0.0f && distance <= within))
+        return 0;
+    if (bStopsInside(records, moving, flags))
+        return 1;
+    TBVector point, normal;
+    bmVectorCombine(point, onA, 0.5f, onB, 0.5f);
+    bmVectorSub(normal, onA, onB);
+    if (!(flags & BCOLLREQ_UNNORMALISED))
+        bmVectorNorm(normal, normal);
+    bRestRecord(records, point, normal, where, within - distance, flags);
     return 1;
 }

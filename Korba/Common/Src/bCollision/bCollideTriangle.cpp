@@ -46,12 +46,7 @@ int bcCollideTriangleSphere(const _TBCollisionTriangle* triangle, const _TBColli
                             const float* motion, const float* motion2, const float* reference, int flags,
                             _TBCollision* records, int capacity)
 {
-    const float* where = reference ? reference : triangle->vertex[0];
-    if (sphere->radius >= bcMinimumSize)
-        return bCollideReversed(bcUntypedTest<bcCollideSphereTriangle>, sphere, triangle, motion, motion2, where,
-                                flags, records, capacity);
-    _TBCollisionPoint centre;
-    bmVectorCopy(centre.position, sphere->centre);
-    return bCollideReversed(bcUntypedTest<bcCollidePointTriangle>, &centre, triangle, motion, motion2, where, flags,
-                            records, capacity);
+    return bCollideSphereMirror(bcUntypedTest<bcCollideSphereTriangle>, bcUntypedTest<bcCollidePointTriangle>,
+                                triangle, sphere, triangle->vertex[0], motion, motion2, reference, flags, records,
+                                capacity);
 }

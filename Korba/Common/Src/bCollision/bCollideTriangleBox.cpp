@@ -173,10 +173,7 @@ int bcCollideTriangleBox(const _TBCollisionTriangle* triangle, const _TBCollisio
     _TBCollisionFrame frame;
     bFrameSet(&frame, box->centre, box->orientation);
     _TBCollisionTriangle local;
-    for (int i = 0; i < 3; ++i)
-        bFramePointToLocal(&frame, local.vertex[i], triangle->vertex[i]);
-    bmMatMultiply33Vector2(local.normal, frame.toLocal, triangle->normal);
-    local.normal[3] = triangle->normal[3];
+    bFrameTriangleToLocal(&frame, triangle, &local);
     // The axis-aligned test reads the motions only to mark started-inside
     // (and return at once with flag 0x800).
     const int count = bcCollideTriangleAABox(&local, &twin, motion, motion2, nullptr, flags, records, capacity);

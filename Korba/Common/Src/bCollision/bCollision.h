@@ -11,10 +11,17 @@
 // the pair. The rows by the first primitive: points (bCollidePoint.h),
 // segments (bCollideLine.h, on the segment geometry of bCollideGeometry.h,
 // which projects coplanar and tube problems onto the 2D tests of
-// bCollide2D.h), spheres (bCollideSphere.h) and triangles
-// (bCollideTriangle.h). A moving point is swept as the segment it runs
-// along; a pair with its test written the other way round is answered by
-// that test with the motions reversed and the records carried back.
+// bCollide2D.h), spheres (bCollideSphere.h), triangles (bCollideTriangle.h),
+// boxes (bCollideBox.h), capsules (bCollideCapsule.h), cylinders
+// (bCollideCylinder.h), cones (bCollideCone.h) and meshes, with the tests of
+// every primitive against a mesh (bCollideMesh.h). A moving point is swept as
+// the segment it runs along; a moving sphere meets a box's faces as planes
+// and its edges as segments; the solids are judged where they stand, most by
+// separating axes. A pair with its test written the other way round is
+// answered by that test with the motions reversed and the records carried
+// back, a cone paired with a triangle, a cylinder, a capsule or a mesh as
+// its bounding cylinder (bCollideMirror.h), and a triangle list triangle by
+// triangle (bCollideTriList.h).
 //
 // What every narrow-phase test keeps to:
 // - Started-inside: bit 0 of the first record's word is cleared on entry
@@ -26,7 +33,8 @@
 //   primitive's position when none is given) is at the contact, in world
 //   space: the point itself at rest, moved by motion x time for a swept hit,
 //   also for tests worked in another frame or through routines that know
-//   only a centre.
+//   only a centre. Tests that judge the pair where it stands report time 0
+//   and the reference point itself, even those that carry a motion inward.
 // - Order: records gathered from several sub-tests go in order of time when
 //   flag 1 is asked (equal times in the order found; what a full array
 //   cannot hold is lost), else in the order found.
@@ -63,10 +71,17 @@
 #pragma once
 #include "bCollision/bCollide.h"
 #include "bCollision/bCollide2D.h"
+#include "bCollision/bCollideBox.h"
+#include "bCollision/bCollideCapsule.h"
+#include "bCollision/bCollideCone.h"
+#include "bCollision/bCollideCylinder.h"
 #include "bCollision/bCollideGeometry.h"
 #include "bCollision/bCollideLine.h"
+#include "bCollision/bCollideMesh.h"
+#include "bCollision/bCollideMirror.h"
 #include "bCollision/bCollidePoint.h"
 #include "bCollision/bCollideSphere.h"
+#include "bCollision/bCollideTriList.h"
 #include "bCollision/bCollideTriangle.h"
 #include "bCollision/bCollisionMesh.h"
 #include "bCollision/bCollisionMeshWalk.h"

@@ -203,11 +203,13 @@ inline bool bInsideTriangle(float a, float b)
 
 // The frame of an oriented primitive: points are turned about its centre or
 // base point by the inverse of its rotation into the frame of its
-// axis-aligned twin, and back.
+// axis-aligned twin, and back; or, in a relative frame, taken relative to
+// that point as well (the twin then sits at the origin).
 struct _TBCollisionFrame {
     const float* origin;
     TBMatrix toLocal;
     TBMatrix toWorld;
+    bool relative;
 };
 void bFrameSet(_TBCollisionFrame* frame, const float* origin, const float* orientation);
 // x, y and z of the point in the frame; w copied.
@@ -216,6 +218,9 @@ void bFramePointToLocal(const _TBCollisionFrame* frame, float* out, const float*
 void bFramePointToWorld(const _TBCollisionFrame* frame, float* p);
 // A direction back in world space, in place; w untouched.
 void bFrameDirectionToWorld(const _TBCollisionFrame* frame, float* direction);
+// A triangle in the frame: its vertices as points, its normal turned.
+void bFrameTriangleToLocal(const _TBCollisionFrame* frame, const _TBCollisionTriangle* triangle,
+                           _TBCollisionTriangle* out);
 
 // Turns the records of a test run in an oriented primitive's frame back to
 // world space: contact points (flag 2) and normals (flag 4); time 0
@@ -254,6 +259,33 @@ inline _TBCollisionAACapsule bCapsuleTwin(const _TBCollisionCapsule* capsule)
     return twin;
 }
 
+// The oriented forms of axis-aligned primitives, unturned.
+inline _TBCollisionBox bOrientedBox(const _TBCollisionAABox* box)
+{
+    _TBCollisionBox oriented = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+    for (int a = 0; a < 3; ++a) {
+        oriented.centre[a] = (box->min[a] + box->max[a]) * 0.5f;
+        oriented.halfExtents[a] = (box->max[a] - box->min[a]) * 0.5f;
+    }
+    return oriented;
+}
+
+// A cylinder's or a cone's.
+template <typename Oriented, typename Upright> Oriented bOrientedUpright(const Upright* upright)
+{
+    Oriented oriented = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, upright->radius, upright->height};
+    std::memcpy(oriented.base, upright->base, sizeof(TBVector));
+    return oriented;
+}
+
+inline _TBCollisionCapsule bOrientedCapsule(const _TBCollisionAACapsule* capsule)
+{
+    _TBCollisionCapsule oriented = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, capsule->radius,
+                                    capsule->length};
+    std::memcpy(oriented.base, capsule->base, sizeof(TBVector));
+    return oriented;
+}
+
 // The second motion input handed to a test of the reversed pair: x, y and z
 // negated, w kept; null for none. Returns out or null.
 const float* bReverseMotion(float* out, const float* motion);
@@ -268,6 +300,25 @@ void bTurnBack(_TBCollision* records, int count, int flags, const float* motion,
 // point or a position has to be carried back by it.
 int bCollideReversed(TBCollisionFunc test, const void* second, const void* first, const float* motion,
                      const float* motion2, const float* reference, int flags, _TBCollision* records, int capacity);
+
+// Only the first of several records carries started-inside, set when any
+// did; true when it is set.
+bool bGatherInside(_TBCollision* records, int count);
+
+// A primitive against a sphere: the sphere's test turned round, or for a
+// sphere smaller than bcMinimumSize the point test of its centre; `position`
+// is the first primitive's, the reference point when none is given.
+int bCollideSphereMirror(TBCollisionFunc sphereTest, TBCollisionFunc pointTest, const void* first,
+                         const _TBCollisionSphere* sphere, const float* position, const float* motion,
+                         const float* motion2, const float* reference, int flags, _TBCollision* records,
+                         int capacity);
+
+// Two segments within a distance of each other (the radii of what they are
+// the cores of): one record half-way between their closest points, the
+// normal from the second's towards the first's, the depth what is left of
+// the distance; 0 or 1.
+int bSegmentsWithin(const _TBCollisionLine* a, const _TBCollisionLine* b, float within, bool moving,
+                    const float* where, int flags, _TBCollision* records);
 
 // Records of sub-tests gathered into the caller's array: in order of time
 // with flag 1 (in front of the first later record, so equal times keep the

@@ -56,16 +56,20 @@ enum : uint32_t {
     BBODYFLAG_NOUPDATE = 0x200,
     BBODYFLAG_NOTHIERARCHY = 0x400,   // any geometry but a hierarchy mesh
     BBODYFLAG_NOROTATION = 0x800,
+    BBODYFLAG_NOIMPACTMOVE = 0x1000,     // impact resolution leaves the body where it is
+    BBODYFLAG_NOMESHPOINTCAP = 0x2000,   // a mesh body: no cap on the points kept against it
     BBODYFLAG_MATRICES = 0x4000,   // the orientation matrices were computed from the quaternion
     BBODYFLAG_DELETECOLLISIONGEOMWITHBODY = 0x8000,
     BBODYFLAG_DELETERENDERGEOMWITHBODY = 0x10000,
     BBODYFLAG_DELETEWITHSIMULATION = 0x20000,
     BBODYFLAG_NODEFLAG1 = 0x40000,   // mirrored into the node's flag 0x2
+    BBODYFLAG_PERSISTENT = 0x40000,  // the same bit: persistent contacts, tested at the current pose
     BBODYFLAG_FROZEN = 0x100000,   // integration only clears the force and torque
     BBODYFLAG_DELETEUSERDATAWITHBODY = 0x200000,
     BBODYFLAG_AABOUNDINGBOX = 0x400000,
     BBODYFLAG_NODISABLE = 0x800000,
     BBODYFLAG_ONLYVERTICALDISABLE = 0x1000000,
+    BBODYFLAG_NOROOTPUSH = 0x8000000,    // root motion must not push into this body
     BBODYFLAG_NOIMPULSES = 0x10000000,   // animated bodies: no impulses, forces or gravity
     BBODYFLAG_ANIMATED = 0x20000000,     // kept at the front of the simulation's rings
     BBODYFLAG_SINGLEBLOCK = 0x40000000,  // record, node, world copy and actor record in one block
@@ -165,7 +169,7 @@ struct _TBBody {
     _TBSimulationContact* mainContact;
     _TBBody* alignBody;
     float minimumSpeed;
-    void* collisionGeometryOverride;
+    int32_t maxMeshPoints;   // collisions kept against a mesh; 0: by the body's kind
     void (*deleteCallback)(_TBSimulation* simulation, _TBBody* body);
     uint32_t unused;
 };
@@ -330,8 +334,8 @@ enum : uint32_t {
     BACTORFLAG_PULL = 0x20,        // the body is pulled to its node by a force
     BACTORFLAG_MOVEINSTANCE = 0x40,
     BACTORFLAG_KEEPHEIGHT = 0x80,
-    BACTORFLAG_TORSO = 0x100,
-    BACTORFLAG_SYSTEMFLAG = 0x200,
+    BACTORFLAG_ROOTVELOCITY = 0x100,   // a root body's root motion becomes its velocity
+    BACTORFLAG_STOREDRATE = 0x200,     // the root motion comes from the instance's stored rate
     BACTORFLAG_PARENTFLAGS = 0x70000000,   // the parent node's flag bits 0 to 2
     BACTORFLAG_PARENTFLAG1 = 0x20000000,
 };

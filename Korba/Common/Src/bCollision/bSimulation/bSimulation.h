@@ -36,9 +36,13 @@
 
 #include "bCollision/bCollisionTypes.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bKernel/bKernel.h"
 
+struct _TBCollisionMesh;
+struct _TBCollisionNode;
 struct _TBCollisionSpace;
+struct _TBCollRay;
 struct _TBConstraintSolver;
 struct _TBJoint;
 struct _TBSpring;
@@ -104,11 +108,15 @@ enum : uint32_t {
     BBODYMETHOD_PENETRATION = 0x40,
     BBODYMETHOD_CONTACT = 0x80,
     BBODYMETHOD_IMPACT = 0x100,
+    BBODYMETHOD_CALLBACKSONLY = 0x20000000,   // collisions call the callbacks and leave no record
+    BBODYMETHOD_DETECTIONONLY = 0x40000000,   // collisions are counted: no records, no callbacks
+    BBODYMETHOD_UNSHAREDPENALTY = 0x80000000, // each point of a group gets the whole penalty force
 };
 
 // Body states the step keeps.
 enum : uint32_t {
     BBODYSTATE_SLEEPMARK = 0x4,          // the grouped sleep pass's mark
+    BBODYSTATE_CONTACT = 0x80,           // in contact with some body
     BBODYSTATE_DYNAMICCONTACT = 0x100,   // in contact with a dynamic body
     BBODYSTATE_REMOVE = 0x200,           // leaves the simulation at the next walk
     BBODYSTATE_HANGING = 0x8,            // exactly this state: gravity turns the body about its second point
@@ -421,42 +429,193 @@ void bBodyDefaultDragCoefficient(_TBSimulation* sim, _TBBody* body, float* veloc
                                  float* linear, float* angular);
 
 // ------------------------------------------------------ collision checking
-// Finds the sub-step's collisions.
+// Every sub-step the collision phase places each awake body's world
+// primitive and collision node, the collision space reports the pairs whose
+// bounds meet and whose groups allow a test, bCheckGeometryCollisions
+// filters them by the group rules and the check callback, and bCheckCollision
+// refreshes the pair's contact or tests it with bSimulationCollide into the
+// sub-step's collision records, which impact resolution and the new-contact
+// pass turn into responses and contacts. Rays and swept volumes query the
+// same space outside the step.
+
+// Filters a sub-step's duplicates (on by default).
+extern int bSimIgnoreDuplicateCollisions;
+// Collisions kept for a sphere and for a capsule against a mesh.
+extern int bSimMaxSphereMeshCollisionPoints;
+extern int bSimMaxCapsuleMeshCollisionPoints;
+
+// Options of bSimulationCollide.
+enum : int {
+    BSIMCOLLIDE_RECORDDUPLICATES = 0x1,    // mark duplicates of this sub-step's records
+    BSIMCOLLIDE_CONTACTDUPLICATES = 0x2,   // mark duplicates of the first body's contacts
+    BSIMCOLLIDE_INBOUNDS = 0x4,            // drop hits outside a static second body's bounds
+};
+
+// Query flags of the ray and swept-volume queries: the low byte is handed
+// to the pair tests as their request flags.
+constexpr int BSIMQUERY_REQUESTMASK = 0xFF;
+constexpr int BSIMQUERY_NEAREST = 0x100;   // the nearest hit only
+// The records a ray test of one body gathers, and a query without a results
+// array keeps: a larger max counts as this many.
+constexpr int BSIMQUERY_MAXHITS = 8;
+
+using TBSimRayCallback = int (*)(_TBSimulation* sim, _TBBody* body, const float* start, const float* vector,
+                                 _TBCollision* hits, int count, void* user);
+using TBSimSweepCallback = int (*)(_TBSimulation* sim, _TBBody* body, EBBodyType kind, _UBGeometryType primitive,
+                                   float* motion, _TBCollision* hits, int count, void* user);
+
+// The collision phase: places the awake bodies, finds the pairs and fills
+// the sub-step's collision records.
 void bCheckCollisions(_TBSimulation* sim);
+// The collision space's pair callback: 0 when the pair is not tested, else
+// what bCheckCollision returns (-1 ends the walk).
+int bCheckGeometryCollisions(_TBCollisionSpace* space, _TBCollisionNode* node1, _TBCollisionNode* node2, void* sim);
+// 1 when the group, system and actor-node rules let the two bodies collide.
+int bAllowCollision(const _TBBody* body1, const _TBBody* body2);
+// Tests an ordered pair (dynamic first): the records made, 1 for a refreshed
+// contact, 0 for none, -1 when the record array became full.
+int bCheckCollision(_TBSimulation* sim, _TBBody* first, _TBBody* second);
+// Tests two bodies' world primitives into at most max records, then caps the
+// points against a mesh, snaps normals and filters them by the options;
+// returns the records written.
+int bSimulationCollide(_TBBody* body1, _TBBody* body2, const float* motion1, const float* motion2,
+                       const float* motion3, int flags, _TBCollision* out, int max, int options);
+// Tests a ray against one body as a moving point; returns the hits written
+// (at most max, and at most BSIMQUERY_MAXHITS).
+int bSimulationCollideRay(const _TBBody* body, const _TBCollRay* ray, int flags, _TBCollision* out, int max,
+                          int options);
+// Casts a ray from start along vector through the simulation; returns the
+// hit count of the nearest body (BSIMQUERY_NEAREST) or of the last body hit.
+// A max of 0 or less hits nothing and calls nothing.
+int bcSimulationCheckRayCollisions(_TBSimulation* sim, float* start, float* vector, int flags, TBSimRayCallback hit,
+                                   void* user, int max, int group, int exclusion, _TBCollision* results,
+                                   _TBBody** hitBody);
+// The collision space's ray callback of the ray query.
+int bCheckGeometryRayCollision(_TBCollisionSpace* space, _TBCollisionNode* node, _TBCollRay* ray, void* query);
+// Sweeps a primitive of the kind along motion (null: at rest) through the
+// simulation; results as for rays. Kinds without a bounding rule give 0.
+int bcSimulationCheckSweptVolumeCollisions(_TBSimulation* sim, EBBodyType kind, _UBGeometryType primitive,
+                                           float* motion, int flags, TBSimSweepCallback hit, void* user, int max,
+                                           int group, int exclusion, _TBCollision* results, _TBBody** hitBody);
+// The collision space's node callback of the swept-volume query.
+int bCheckGeometrySweptVolumeCollision(_TBCollisionSpace* space, _TBCollisionNode* node1, _TBCollisionNode* node2,
+                                       void* query);
 
 // ---------------------------------------------------------------- contacts
+// A pair's collisions of one test become a group of persistent contacts (a
+// ring through prev and next) that each body names in one of its four
+// contact slots; the pair table marks the contacts in use. A contact lives
+// on while collision checking confirms it every sub-step (or, for bodies
+// with persistent contacts, while re-testing finds the pair touching), and
+// is answered by penalty forces, velocity removal, friction and rolling
+// damping; impacts change velocities at once.
+
+// Depth above which a new or refreshed contact wakes its bodies (0.1).
+extern float minEnablingPenetration;
+// Extra separation when bodies are pushed apart without contacts (0.001).
+extern float bContactEpsilon;
+
 // The contact upkeep at the start of a sub-step.
 void bUpdateOldContacts(_TBSimulation* sim);
-// Answers the sub-step's impacts and moves every awake body to its new pose;
-// returns the time advanced.
-float bResolveCollisions(_TBSimulation* sim, float length);
-// Answers approaching contacts.
-void bCheckContacts(_TBSimulation* sim);
-// Turns the sub-step's collisions into contacts, or (without contacts)
-// separates the bodies.
-void bAddNewContacts(_TBSimulation* sim);
-void bResolveNewContacts(_TBSimulation* sim);
-// Drops the body's contacts.
+// Re-tests the contact's group; the group's last contact written, or null
+// when the pair no longer collides (the group is then freed).
+_TBSimulationContact* bUpdateContact(_TBSimulation* sim, _TBSimulationContact* contact);
+// Frees the contact's whole group; with updateStatus rebuilds both bodies'
+// slots and contact states.
+void bSimRemoveSimultaneousContacts(_TBSimulation* sim, _TBSimulationContact* contact, bool updateStatus);
+// Wakes the body and frees every contact it has.
 void bcSimulationRemoveBodyContacts(_TBSimulation* sim, _TBBody* body);
-// Refreshes the body's contacts after it was moved.
+// Rebuilds the contact slots and states of one body (body2 null) or two.
+void updateContactStatus(_TBSimulation* sim, _TBBody* body1, _TBBody* body2);
+// A contact between the two bodies, or null.
+_TBSimulationContact* bSimIsBodyInContactWithBody(_TBSimulation* sim, _TBBody* body1, _TBBody* body2);
+// A contact between the body and a body of the system, or null.
+_TBSimulationContact* bSimIsBodyInContactWithSystem(_TBSimulation* sim, _TBBody* body, _TBSimulationSystem* system);
+// Re-tests the body's confirmed contacts at once, after it was moved by hand.
 void bSimUpdateBodyContacts(_TBSimulation* sim, _TBBody* body);
-// The default responses.
+// Turns the sub-step's resolved collisions into contacts.
+void bAddNewContacts(_TBSimulation* sim);
+// Without contacts: pushes the bodies of each resolved collision apart.
+void bResolveNewContacts(_TBSimulation* sim);
+// Answers the sub-step's impacts (stopping at the earliest when the step
+// asks) and moves the awake bodies to their new pose; returns the time
+// advanced.
+float bResolveCollisions(_TBSimulation* sim, float length);
+// Answers the contacts that approach.
+void bCheckContacts(_TBSimulation* sim);
+// The default responses: to a resting contact (handed the sub-step length),
+// to an impact and to an approaching contact (handed 1 / the group's points).
 void bSimulationSimplePenetrationResponse(_TBSimulation* sim, _TBSimulationContact* contact, float length);
 void bSimulationSimpleCollisionResponse(_TBSimulation* sim, _TBSimulationCollision* collision, float weight);
 void bSimulationSimpleContactResponse(_TBSimulation* sim, _TBSimulationContact* contact, float weight);
+// The velocity of body1 relative to body2 (null: the world) at the world
+// point, less the surface velocity of part2 of an actor-driven mesh (w 1).
+void bGetRelativeVelocity(float* out, _TBSimulation* sim, _TBBody* body1, _TBBody* body2, const float* point,
+                          const _TBCollisionMesh* part1, const _TBCollisionMesh* part2);
+// The acceleration of body1 relative to body2 at the point, from the force
+// and torque accumulators (fromForces) or the stored accelerations (w 1).
+void bGetRelativeAcceleration(float* out, _TBSimulation* sim, _TBBody* body1, _TBBody* body2, const float* point,
+                              bool fromForces);
+// Removes the fraction of the relative velocity dv (null: measured) at the
+// point with a pair of impulses, none above maxImpulse unless it is -1; a
+// maxImpulse of 0 or an effective mass of 0 does nothing.
+void bReduceRelativeVelocity(_TBSimulation* sim, _TBBody* body1, _TBBody* body2, const float* point, float fraction,
+                             const float* dv, float maxImpulse, int unused);
+
+// -------------------------------------------------------- sticky springs
+// Resting contacts between awake bodies of sticky materials grow fast
+// springs from a pool of spring sets, one set per contact. Nothing in play
+// makes the pool, so sticky contacts stay off unless a program makes one.
+struct _TBStickySpringPool {
+    int32_t springsPerSet;
+    int32_t setCount;
+    _TBSpring* springs;   // setCount x springsPerSet; a set's first spring flags a free set
+};
+using TBStickySpringPool = _TBStickySpringPool;
+
+// Gives the simulation a pool of sticky spring sets (replacing any); the
+// pool, or null for counts below 1 or a failed allocation. Freed with the
+// simulation.
+_TBStickySpringPool* bSimulationCreateStickySprings(_TBSimulation* sim, int springsPerSet, int setCount);
 // Frees the simulation's sticky spring pool, if any.
 void bSimulationDeleteStickySprings(_TBSimulation* sim);
+// Grows the contact's sticky springs for the stickiness; nothing without a
+// pool.
+void bDoStickyContact(_TBSimulation* sim, _TBSimulationContact* contact, float stickiness);
 
 // ------------------------------------------------------ animation coupling
+// Actors and bodies meet three times a sub-step: the animation update
+// advances the actors that drive bodies and meshes (and gives a root body
+// its root motion as velocity), the actor-driven forces place or pull bodies
+// to their nodes, and the actor updates move the nodes that follow bodies
+// and record the meshes' part matrices, from which the next frame's part
+// velocities follow.
+
+// The share of a root body's mass its root-motion impulse uses when its
+// system gives none (0.2).
+extern float bSimActorImpulseFraction;
+
 // Advances the actors that drive bodies; returns 1.
 int bUpdateAnimation(_TBSimulation* sim);
 // Body visitor (data: the frame time): the velocities of an actor-driven
 // mesh's parts; returns 1.
 int bUpdateAnimationVelocity(_TBSimulation* sim, _TBBody* body, void* frameTime);
+// Body visitor: records an actor-driven mesh's part matrices; returns 1.
+int bRecordLastAnimation(_TBSimulation* sim, _TBBody* body, void* data);
 // The actor-driven forces phase: bodies and joints pulled to their nodes.
 void bSimulationActorForces(_TBSimulation* sim, float length);
 // The actor updates phase: nodes that follow bodies.
 void bSimulationActorUpdates(_TBSimulation* sim, float length);
+
+// ------------------------------------------------ body and actor coupling
+// A following body (coupling FOLLOW) is placed at its node, its velocity
+// from the motion over dt.
+void bBodyUpdateFromActorNodes(_TBBody* body, float dt);
+// A pulled body (coupling PULL) gets a force to its nodes' mid-point and a
+// torque to the second node's orientation.
+void bBodyForceFromActorNodes(_TBBody* body, float dt);
+// A driving body (coupling DRIVEACTOR and ROOT) moves its actor or its node.
+void bBodyUpdateActorNodes(_TBBody* body, float dt);
 
 // ------------------------------------------------------ constraint solving
 // Runs the solves the phase mask selects.

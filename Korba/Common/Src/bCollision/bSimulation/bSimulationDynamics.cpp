@@ -251,8 +251,12 @@ void bSimulationIntegrate(_TBSimulation* sim, _TBBody* body, float length, int f
         bmVectorCopy(body->lastVelocity, body->velocity);
         bmVectorCopy(body->lastAngularVelocity, body->angularVelocity);
     } else {
+        // Again from the sub-step's start, under the forces that acted then
+        // (the first integration moved them to the last force and torque).
         bmVectorCopy(body->velocity, body->lastVelocity);
         bmVectorCopy(body->angularVelocity, body->lastAngularVelocity);
+        bmVectorCopy(body->force, body->lastForce);
+        bmVectorCopy(body->torque, body->lastTorque);
     }
     if (body->flags & BBODYFLAG_FROZEN) {
         bClearAccumulators(body);

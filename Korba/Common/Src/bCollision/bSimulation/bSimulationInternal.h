@@ -218,3 +218,28 @@ bool bBodyActorDataInBlock(const _TBBody* body);
 // Unties the body's actor record: one in the body's block is cleared, one of
 // its own is freed.
 void bBodyReleaseActorData(_TBBody* body);
+
+// Gives a contact's sticky spring set back to the pool: its springs leave
+// the spring ring, waking their bodies.
+void bSimulationReleaseStickySet(_TBSimulation* sim, _TBSimulationContact* contact);
+
+// Times a phase with one of the simulation's stopwatches while profiling.
+class TBSimPhaseTimer {
+public:
+    TBSimPhaseTimer(_TBSimulation* sim, int watch)
+        : stopwatch_((sim->stepFlags & BSIMSTEP_PROFILE) ? &sim->stopwatches[watch] : nullptr)
+    {
+        if (stopwatch_)
+            stopwatch_->start = bkTimerRead();
+    }
+    ~TBSimPhaseTimer()
+    {
+        if (stopwatch_)
+            bkStopStopwatchEnd(stopwatch_);
+    }
+    TBSimPhaseTimer(const TBSimPhaseTimer&) = delete;
+    TBSimPhaseTimer& operator=(const TBSimPhaseTimer&) = delete;
+
+private:
+    _TBStopwatch* stopwatch_;
+};

@@ -18,27 +18,6 @@ namespace {
 // 0 cannot hold the loop.
 constexpr int BSIM_MAXIMPACTRUNS = 16;
 
-// Times a phase with one of the simulation's stopwatches while profiling.
-class TBSimPhaseTimer {
-public:
-    TBSimPhaseTimer(_TBSimulation* sim, int watch)
-        : stopwatch_((sim->stepFlags & BSIMSTEP_PROFILE) ? &sim->stopwatches[watch] : nullptr)
-    {
-        if (stopwatch_)
-            stopwatch_->start = bkTimerRead();
-    }
-    ~TBSimPhaseTimer()
-    {
-        if (stopwatch_)
-            bkStopStopwatchEnd(stopwatch_);
-    }
-    TBSimPhaseTimer(const TBSimPhaseTimer&) = delete;
-    TBSimPhaseTimer& operator=(const TBSimPhaseTimer&) = delete;
-
-private:
-    _TBStopwatch* stopwatch_;
-};
-
 void bSetStepFlag(_TBSimulation* sim, uint32_t flag, bool on)
 {
     sim->stepFlags = on ? sim->stepFlags | flag : sim->stepFlags & ~flag;

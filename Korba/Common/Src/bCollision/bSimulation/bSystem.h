@@ -44,7 +44,9 @@ enum EBSimulationSystemPositionRefType : int32_t {
 
 // System flags.
 enum : uint32_t {
+    BSYSTEMFLAG_ADJACENTAPART = 0x4,   // bodies on adjacent actor nodes do not collide
     BSYSTEMFLAG_DELETEWITHSIMULATION = 0x80,
+    BSYSTEMFLAG_SCALED = 0x20000,   // its scale was set to a value other than 1
     BSYSTEMFLAG_CALLERMEMORY = 0x80000000,
 };
 
@@ -150,6 +152,9 @@ void bcSystemDelete(_TBSimulationSystem* system);
 // Places the system; 1, or 0 when its move callback refuses.
 int bcSystemSetPosition(_TBSimulationSystem* system, const float* position, EBSimulationSystemPositionRefType ref,
                         int stop, int animatedOnly);
+// The system's position by reference (the origin: its first body's
+// geometry-frame origin) into out.
+void bcSystemGetPosition(const _TBSimulationSystem* system, float* out, EBSimulationSystemPositionRefType ref);
 // Turns the system; 1, or 0 when its rotate callback refuses.
 int bcSystemSetOrientation(_TBSimulationSystem* system, const float* orientation,
                            EBSimulationSystemPositionRefType ref, int animatedOnly);

@@ -1,6 +1,7 @@
 // Placeholder until systems are built: a system joins and leaves a
 // simulation's ring of systems, and placing or turning it only stores its
-// reference position or orientation; it is never deleted here; an emitted
+// reference position or orientation; its position is its first body's
+// origin (or its stored one without bodies); it is never deleted here; an emitted
 // particle only counts as live, and the kinds' sub-steps do nothing more.
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSystem.h"
@@ -36,6 +37,14 @@ int bcSystemSetPosition(_TBSimulationSystem* system, const float* position, EBSi
 {
     bmVectorCopy(system->position, position);
     return 1;
+}
+
+void bcSystemGetPosition(const _TBSimulationSystem* system, float* out, EBSimulationSystemPositionRefType)
+{
+    if (system->bodyCount > 0 && system->bodies[0])
+        bcBodyGetPosition(system->bodies[0], out, BBODYPOSREF_ORIGIN);
+    else
+        bmVectorCopy(out, system->position);
 }
 
 int bcSystemSetOrientation(_TBSimulationSystem* system, const float* orientation, EBSimulationSystemPositionRefType,

@@ -90,13 +90,14 @@ TEST_F(Dispatch, SolidFlagTimeClampAndMeshFields)
 
     // A mesh side keeps its fields.
     TBCollisionFunc& meshCell = bColFuncList[BCOLLUNIQUE_POINT * BCOLLTABLE_WIDTH + BCOLLUNIQUE_MESH];
+    const TBCollisionFunc savedMesh = meshCell;
     meshCell = Recorder;
     _TBCollisionPoint p{};
     bcCollide(BBODYTYPE_POINT, &p, BBODYTYPE_MESH, &p, nullptr, nullptr, nullptr, 0, &record, 1);
     EXPECT_EQ(record.side[0].triangle, 0);
     EXPECT_EQ(record.side[1].triangle, 5);
     EXPECT_EQ(record.side[1].userWord, 6u);
-    meshCell = nullptr;
+    meshCell = savedMesh;
 }
 
 TEST_F(Dispatch, UnimplementedPairsAndBadKindsGiveNothing)

@@ -282,27 +282,4 @@ TEST(TriangleBox, OrientedBoxInWorldSpace)
     EXPECT_EQ(r[0].startedInside, 1u);
 }
 
-TEST(TriangleTests, TriangleTables)
-{
-    const struct {
-        const char* name;
-        int kind;
-        TBCollisionFunc primitiveFirst, triangleFirst;
-    } cases[] = {
-        {"point", BCOLLUNIQUE_POINT, bcUntypedTest<bcCollidePointTriangle>, nullptr},
-        {"line", BCOLLUNIQUE_LINE, bcUntypedTest<bcCollideLineTriangle>, nullptr},
-        {"triangle", BCOLLUNIQUE_TRIANGLE, bcUntypedTest<bcCollideTriangleTriangle>,
-         bcUntypedTest<bcCollideTriangleTriangle>},
-        {"plane", BCOLLUNIQUE_PLANE, nullptr, bcUntypedTest<bcCollideTrianglePlane>},
-        {"bounded plane: a list, never read as a plane", BCOLLUNIQUE_BOUNDEDPLANE, nullptr, nullptr},
-        {"sphere", BCOLLUNIQUE_SPHERE, bcUntypedTest<bcCollideSphereTriangle>, bcUntypedTest<bcCollideTriangleSphere>},
-        {"axis-aligned box", BCOLLUNIQUE_AABOX, nullptr, bcUntypedTest<bcCollideTriangleAABox>},
-        {"box", BCOLLUNIQUE_BOX, nullptr, bcUntypedTest<bcCollideTriangleBox>},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(bColPrimTriFuncList[size_t(c.kind)], c.primitiveFirst) << c.name;
-        EXPECT_EQ(bColTriPrimFuncList[size_t(c.kind)], c.triangleFirst) << c.name;
-    }
-}
-
 }   // namespace

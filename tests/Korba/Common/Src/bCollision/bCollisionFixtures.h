@@ -1,6 +1,7 @@
 // Meshes made in code for the collision tests and benchmarks: a height field
-// of quads and a closed box.
+// of quads, a closed box and a hierarchy of small height fields.
 #pragma once
+#include <initializer_list>
 #include <random>
 
 #include "cmes/cmes.h"
@@ -40,4 +41,20 @@ inline CmesMesh Box(const CmesVertex& lo, const CmesVertex& hi, CmesKind kind)
         mesh.triangles.push_back({{f[0], f[2], f[3]}, 0, 0});
     }
     return mesh;
+}
+
+// One 2 x 2 height field per actor node of the rings the parents give, each
+// of its own heights: all trees, or with `mixed` trees and grids in turn.
+inline CmesSource TerrainHierarchy(std::initializer_list<int> parents, bool mixed)
+{
+    CmesSource source;
+    source.hierarchy = true;
+    for (int parent : parents) {
+        CmesSubMesh sub;
+        sub.parent = parent;
+        const bool grid = mixed && source.subMeshes.size() % 2;
+        sub.mesh = Terrain(2, 1, uint32_t(source.subMeshes.size() + 1), grid ? CmesKind::Grid : CmesKind::Tree);
+        source.subMeshes.push_back(sub);
+    }
+    return source;
 }

@@ -6,45 +6,15 @@
 // builder's node order.
 #include <fstream>
 
-#include "../bActor/bActorTestEnv.h"
 #include "../bMaths/bMathsTestSupport.h"
 #include "bActor/bActorInstance.h"
-#include "bCollision/bCollision.h"
-#include "bCollisionFixtures.h"
+#include "bCollisionActorEnv.h"
 #include "bMaths/bMaths.h"
 
 namespace {
 
-class ActorMeshes : public ActorTest {
+class ActorMeshes : public ActorMeshTest {
 protected:
-    void TearDown() override
-    {
-        for (_TBCollisionMesh* mesh : meshes)
-            bDeleteCollisionMesh(&mesh->info);
-        ActorTest::TearDown();
-    }
-
-    // A hierarchy mesh with one small height field per node of the rings
-    // the parents give.
-    _TBCollisionMesh* Mesh(std::initializer_list<int> parents)
-    {
-        CmesSource source;
-        source.hierarchy = true;
-        for (int parent : parents) {
-            CmesSubMesh sub;
-            sub.parent = parent;
-            sub.mesh = Terrain(2, 1, uint32_t(source.subMeshes.size() + 1), CmesKind::Tree);
-            source.subMeshes.push_back(sub);
-        }
-        std::vector<uint8_t> file;
-        std::string error;
-        EXPECT_TRUE(cmesBuild(source, &file, &error)) << error;
-        _TBCollisionMesh* mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
-        if (mesh)
-            meshes.push_back(mesh);
-        return mesh;
-    }
-
     // An actor of nodes in the rings the parents give, each at a rest
     // position of its own; node 0 turned a quarter about y.
     _TBActorInstance* Actor(std::initializer_list<int> parents)
@@ -65,7 +35,6 @@ protected:
         return actor ? Instance(actor) : nullptr;
     }
 
-    std::vector<_TBCollisionMesh*> meshes;
 };
 
 struct Visit {

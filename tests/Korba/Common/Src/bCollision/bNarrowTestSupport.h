@@ -83,8 +83,9 @@ Result Call(int (*test)(const A*, const B*, const float*, const float*, const fl
 }
 
 // No field of the first `count` records holds a NaN; the records past the
-// count are untouched.
-inline void ExpectClean(const Result& r)
+// count are untouched (unless the test may use them as scratch room, as the
+// box walkers do for records they drop).
+inline void ExpectClean(const Result& r, bool untouchedPast = true)
 {
     for (int i = 0; i < int(r.records.size()); ++i) {
         const _TBCollision& c = r[i];
@@ -93,7 +94,7 @@ inline void ExpectClean(const Result& r)
         if (i < r.count) {
             for (float f : fields)
                 EXPECT_FALSE(std::isnan(f)) << "record " << i;
-        } else {
+        } else if (untouchedPast) {
             EXPECT_EQ(c.time, kPoison) << "record " << i << " past the count was written";
             EXPECT_EQ(c.point[0], kPoison) << "record " << i << " past the count was written";
         }

@@ -1,5 +1,6 @@
 // The background loader: channels and chunking, completion events with result
 // and CRC, cancel, empty packages and a full queue.
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -316,7 +317,10 @@ TEST_F(BkgLoad, TicksGoOnWhileTheDriveHoldsARead)
     unsigned char* buffer = bkLoadPackageBkg(nullptr, "held", "LOADED", nullptr, nullptr);
     ASSERT_NE(buffer, nullptr);
     bUpdateBkgLoad();
-    for (int i = 0; i < 100000 && !bkgBusy; i++)
+    // The worker thread may be slow to start on a busy machine: wait on the
+    // wall clock, not on a count of yields.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bkgBusy && std::chrono::steady_clock::now() < giveUp)
         OSYieldThread();
     ASSERT_EQ(bkgBusy, 1) << "the worker's read waits for the drive";
 

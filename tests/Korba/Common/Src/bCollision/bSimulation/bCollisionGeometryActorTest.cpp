@@ -43,17 +43,9 @@ protected:
         _TBActor* loaded = Load(Build(source));
         ASSERT_NE(loaded, nullptr);
         actor = Instance(loaded);
-        CmesSource meshSource;
-        meshSource.hierarchy = true;
-        for (int parent : {-1, 0, 0}) {
-            CmesSubMesh sub;
-            sub.parent = parent;
-            sub.mesh = Terrain(2, 1, 7, CmesKind::Tree);
-            meshSource.subMeshes.push_back(sub);
-        }
         std::vector<uint8_t> file;
         std::string error;
-        ASSERT_TRUE(cmesBuild(meshSource, &file, &error)) << error;
+        ASSERT_TRUE(cmesBuild(TerrainHierarchy({-1, 0, 0}, false), &file, &error)) << error;
         mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
         ASSERT_NE(mesh, nullptr);
         bcCollisionMeshSetControllingActorInstance(mesh, actor);

@@ -143,8 +143,9 @@ TEST_F(Dynamics, DragNeverReversesAVelocity)
     huge->dragCallback = [](_TBSimulation*, _TBBody*, float*, float*, float* linear, float* angular) {
         *linear = *angular = 1e30f;
     };
-    // The heaviest default drag, material 14, over many sub-steps.
-    _TBBody* heavy = Body(Sphere(0, 0, 0, 2, 0.5f), {0, 0, 0}, nullptr, BBODYFLAG_MOVING);
+    // The heaviest default drag, material 14, over many sub-steps, well
+    // clear of the other ball.
+    _TBBody* heavy = Body(Sphere(0, 0, 0, 2, 0.5f), {0, 20, 0}, nullptr, BBODYFLAG_MOVING);
     heavy->material = 14;
     bcSimulationAddBody(sim, heavy, nullptr, nullptr);
     for (_TBBody* body : {huge, heavy}) {

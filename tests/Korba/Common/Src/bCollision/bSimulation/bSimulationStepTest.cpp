@@ -217,56 +217,42 @@ struct Responses {
 
 TEST_F(Step, PenetrationResponsesAnswerTheContactsInUse)
 {
-    _TBBody* a = Ball(sim, {0, 0, 0});
-    _TBBody* b = Ball(sim, {0, 1, 0});
-    for (_TBBody* body : {a, b})
-        bcBodySetMethodFlags(body, BBODYMETHOD_PENETRATION, BBODYMETHOD_PENETRATION);
-    sim->stepFlags |= BSIMSTEP_NOGRAVITY;
-    _TBSimulationContact& contact = sim->contacts[2];
-    contact.body1 = a;
-    contact.body2 = b;
-    contact.flags = BSIMCONTACT_INUSE;
-    sim->contactsInUse = 1;
-    sim->highestContact = 2;
     static Responses responses;
-    responses = {};
-    sim->penetrationResponseCallback = [](_TBSimulation*, _TBSimulationContact*, float length) {
-        ++responses.count;
-        responses.length = length;
-    };
     struct Case {
         const char* what;
-        std::function<void()> change;
+        std::function<void(_TBSimulation*, _TBBody*)> change;
         int expected;
     };
     const Case cases[] = {
-        {"answered", [] {}, 1},
-        {"a duplicate", [&] { contact.collision.startedInside = BSIMCOLL_DUPLICATE; }, 0},
-        {"a body without the method", [&] { bcBodySetMethodFlags(b, BBODYMETHOD_PENETRATION, 0); }, 0},
-        {"with the world", [&] { contact.body2 = nullptr; }, 1},
-        {"not in use", [&] { contact.flags = 0; }, 0},
-        {"past the highest", [&] { sim->highestContact = 1; }, 0},
-        {"none counted in use", [&] { sim->contactsInUse = 0; }, 0},
-        {"phase off", [&] { sim->phaseMask &= ~BSIMPHASE_PENETRATION; }, 0},
+        {"answered", [](_TBSimulation*, _TBBody*) {}, 1},
+        {"a duplicate",
+         [](_TBSimulation* s, _TBBody*) { s->contacts[0].collision.startedInside |= BSIMCOLL_DUPLICATE; }, 0},
+        {"a body without the method", [](_TBSimulation*, _TBBody* b) { bcBodySetMethodFlags(b, BBODYMETHOD_PENETRATION, 0); },
+         0},
+        {"phase off", [](_TBSimulation* s, _TBBody*) { s->phaseMask &= ~BSIMPHASE_PENETRATION; }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.change();
+        // Two overlapping balls without gravity (kept awake): the first
+        // sub-step makes their contact, the second answers it.
+        _TBSimulation* world = World(BSIMCREATE_NEVERSLEEP);
+        world->stepFlags |= BSIMSTEP_NOGRAVITY;
+        _TBBody* a = Ball(world, {0, 0, 0});
+        _TBBody* b = Ball(world, {0, 0.9f, 0});
+        world->penetrationResponseCallback = [](_TBSimulation*, _TBSimulationContact*, float length) {
+            ++responses.count;
+            responses.length = length;
+        };
+        bSimulationSubStep(world, 0.01f, -1, 8, 0);
+        ASSERT_EQ(world->contactsInUse, 1);
+        ASSERT_EQ(bSimIsBodyInContactWithBody(world, a, b), &world->contacts[0]);
+        c.change(world, b);
         responses = {};
-        bSimulationSubStep(sim, 0.01f, -1, 8, 0);
+        bSimulationSubStep(world, 0.01f, -1, 8, 0);
         EXPECT_EQ(responses.count, c.expected);
         if (c.expected) {
             EXPECT_EQ(responses.length, 0.01f);
         }
-        // Restore for the next case.
-        contact = {};
-        contact.body1 = a;
-        contact.body2 = b;
-        contact.flags = BSIMCONTACT_INUSE;
-        bcBodySetMethodFlags(b, BBODYMETHOD_PENETRATION, BBODYMETHOD_PENETRATION);
-        sim->contactsInUse = 1;
-        sim->highestContact = 2;
-        sim->phaseMask |= BSIMPHASE_PENETRATION;
     }
 }
 

@@ -4,6 +4,7 @@
 // heap.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -60,8 +61,44 @@ private:
     uint32_t flags_;
 };
 
+// What a user-kind test writes: one record per normal, each at its depth.
+struct UserRecords {
+    std::vector<std::array<float, 3>> normals;
+    std::vector<std::array<float, 3>> points;
+    float depth = 0.1f;
+    int calls = 0;
+    _TBBody* first = nullptr;
+    _TBBody* second = nullptr;
+};
+inline UserRecords gUser;
+
+inline int UserTest(_TBBody* a, _TBBody* b, const float*, const float*, const float*, int, _TBCollision* out, int max)
+{
+    ++gUser.calls;
+    gUser.first = a;
+    gUser.second = b;
+    const int count = std::min(int(gUser.normals.size()), max);
+    for (int i = 0; i < count; ++i) {
+        out[i] = _TBCollision{};
+        const auto& n = gUser.normals[size_t(i)];
+        bmVectorSet(out[i].normal, n[0], n[1], n[2], 1);
+        const auto& p = i < int(gUser.points.size()) ? gUser.points[size_t(i)] : std::array<float, 3>{0, 0, 0};
+        bmVectorSet(out[i].point, p[0], p[1], p[2], 1);
+        out[i].depth = gUser.depth;
+        out[i].time = 1;
+        out[i].startedInside = BSIMCOLL_DUPLICATE;   // what the pair test must clear
+    }
+    return count;
+}
+
 class SimTest : public CollisionTest {
 protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        gUser = UserRecords{};
+    }
+
     void TearDown() override
     {
         for (_TBBody* body : bodies)
@@ -134,6 +171,54 @@ protected:
         _TBBody* body = Body(Sphere(0, 0, 0, radius, mass), at, nullptr, flags);
         if (body)
             bcSimulationAddBody(sim, body, nullptr, nullptr);
+        return body;
+    }
+
+    // A static plane body (normal . p = distance) added to the simulation.
+    _TBBody* Floor(_TBSimulation* sim, std::initializer_list<float> normal = {0, 1, 0}, float distance = 0,
+                   int material = 0)
+    {
+        _TBCollisionPlane plane = {{normal.begin()[0], normal.begin()[1], normal.begin()[2]}, distance};
+        _TBBody* body = Body(Geometry(BBODYTYPE_PLANE, Keep(plane), 0), {0, 0, 0}, nullptr, 0);
+        if (body) {
+            body->material = material;
+            bcSimulationAddBody(sim, body, nullptr, nullptr);
+        }
+        return body;
+    }
+
+    // A box of side 1 and mass 1 at the position, turned by the quaternion
+    // (null: not turned), added to the simulation.
+    _TBBody* Crate(_TBSimulation* sim, std::initializer_list<float> at, const float* orientation = nullptr)
+    {
+        const _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}};
+        _TBBody* body = Body(Geometry(BBODYTYPE_BOX, Keep(box), 1), at, orientation, BBODYFLAG_MOVING);
+        if (body)
+            bcSimulationAddBody(sim, body, nullptr, nullptr);
+        return body;
+    }
+
+    // A static body of the mesh written by the collision-mesh writer, added
+    // to the simulation.
+    _TBBody* MeshBody(_TBSimulation* sim, const CmesMesh& source)
+    {
+        _TBCollisionMesh* mesh = FromBytes(Build(source));
+        EXPECT_NE(mesh, nullptr);
+        if (!mesh)
+            return nullptr;
+        _TBBody* body = Body(Geometry(BBODYTYPE_MESH, mesh, 0), {0, 0, 0}, nullptr, 0);
+        if (body)
+            bcSimulationAddBody(sim, body, nullptr, nullptr);
+        return body;
+    }
+
+    // A dynamic body of the user kind (at the origin) whose pair test writes
+    // gUser's records.
+    _TBBody* UserBody(_TBSimulation* sim, bool withTest = true)
+    {
+        _TBCollisionUser* user = Keep(_TBCollisionUser{nullptr, nullptr, nullptr, withTest ? UserTest : nullptr, nullptr});
+        _TBBody* body = Body(Geometry(BBODYTYPE_USERCOLLTYPE, user, 1), {0, 0, 0}, nullptr, BBODYFLAG_MOVING);
+        bcSimulationAddBody(sim, body, nullptr, nullptr);
         return body;
     }
 

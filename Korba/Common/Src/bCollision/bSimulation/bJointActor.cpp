@@ -1,0 +1,119 @@
+// Joints and the actor node of their second body: a STRETCHACTOR joint
+// poses the node with body 2's rotation relative to body 1 (and, with a
+// rigid link, the offset between its anchors); an ACTORFORCES joint is
+// pulled towards the node's pose instead.
+#include "bActor/bActorInstance.h"
+#include "bActor/bActorTypes.h"
+#include "bActor/bAnimation.h"
+#include "bCollision/bSimulation/bJointInternal.h"
+#include "bCollision/bSimulation/bSystem.h"
+
+namespace {
+
+// The instance flag that asks for the posed node to be taken up.
+constexpr uint16_t BJOINT_INSTANCEPOSED = 0x10;
+
+// Body 2's node the joint works on: the second node of an actor that places
+// bodies between two nodes, else the driving node; null when there is none.
+_TBActorNodeInstance* bJointNode(const _TBBody* body2)
+{
+    const _TBBodyActorData* data = body2 ? body2->actorData : nullptr;
+    if (!data || !data->instance)
+        return nullptr;
+    const _TBActor* actor = data->instance->actor;
+    return actor && (actor->flags & 0x1) ? data->secondNode : data->node;
+}
+
+// Body 2's orientation seen from body 1.
+void bRelativeOrientation(const _TBBody* body1, const _TBBody* body2, float* out)
+{
+    TBQuaternion inverse;
+    bmQuatInverse(inverse, body1->orientation);
+    bmQuatMultiply(out, body2->orientation, inverse);
+}
+
+// The rotation's Euler angles (Z, X, Y order) scaled axis by axis.
+void bScaleRotation(float* q, const float* scale)
+{
+    TBMatrix m;
+    bmQuatToMatrix(m, q);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    bmMatFactorZXY(m, &x, &y, &z);
+    bmEulerToQuatZXY(q, x * scale[0], y * scale[1], z * scale[2]);
+}
+
+}   // namespace
+
+void bJointUpdateActorNodes(_TBJoint* joint, float)
+{
+    _TBBody *body1 = joint->body1, *body2 = joint->body2;
+    if (!body1)
+        body1 = joint->detachedBody;
+    else if (!body2)
+        body2 = joint->detachedBody;
+    if (!body1 || !body2 || !(joint->flags & BJOINTFLAG_STRETCHACTOR))
+        return;
+    _TBActorNodeInstance* node = bJointNode(body2);
+    if (!node)
+        return;
+    bRelativeOrientation(body1, body2, node->rotation);
+    const float* s = joint->actorScale;
+    if (s[0] != 1.0f || s[1] != 1.0f || s[2] != 1.0f)
+        bScaleRotation(node->rotation, s);
+    node->flags |= BNODEINST_ROTATIONSET;
+    body2->actorData->instance->flags |= BJOINT_INSTANCEPOSED;
+    if (!(joint->flags & (BJOINTFLAG_ACTORRIGIDLINK | BJOINTFLAG_ACTORSOFTLINK)))
+        return;
+    TBVector p0, p1, d, local;
+    bJointGetWorldPosition(joint, p0, 0, 0);
+    bJointGetWorldPosition(joint, p1, 1, 0);
+    bmVectorSub(d, p1, p0);
+    if (joint->flags & BJOINTFLAG_ACTORSOFTLINK) {
+        bmVectorSub(d, joint->separation);
+        bmVectorSub(d, body2->displacement);
+        bmVectorAdd(d, body1->displacement);
+    }
+    bmQuatInvRotateVector2(local, body1->orientation, d);
+    if (node->node)
+        baEvalAnimTrack3(node->position, &node->node->position, 0);
+    const _TBSimulationSystem* system = body1->system;
+    if (system && (system->flags & BSYSTEMFLAG_SCALED) && system->scale != 0.0f)
+        bmVectorCMul(local, 1.0f / system->scale);
+    bmVectorAdd(node->position, local);
+}
+
+void bJointForceFromActorNodes(_TBJoint* joint)
+{
+    _TBBody *body1 = joint->body1, *body2 = joint->body2;
+    if (!(joint->flags & BJOINTFLAG_ACTIVE) || !body1 || !body2 || !body1->geometry || !body2->geometry)
+        return;
+    _TBActorNodeInstance* node = bJointNode(body2);
+    if (!node)
+        return;
+    TBQuaternion relative, inverse, error;
+    bRelativeOrientation(body1, body2, relative);
+    bmQuatInverse(inverse, relative);
+    bmQuatMultiply(error, node->rotation, inverse);
+    TBVector alpha = {error[0], error[1], error[2], 1.0f}, x = {0.0f, 0.0f, 0.0f, 1.0f};
+    bJointToWorld(body1, alpha, alpha);
+    bmVectorCMul(alpha, bcBlendForce);
+    // Bodies that cannot turn between them take no pull.
+    if ((body1->geometry->flags & body2->geometry->flags) & BCOLGEOMFLAG_MOICONSTANT) {
+        const float sum = body1->worldInverseMomentOfInertia[0][0] + body2->worldInverseMomentOfInertia[0][0];
+        if (sum == 0.0f)
+            return;
+        bmVectorCMul(x, alpha, 1.0f / sum);
+    } else {
+        TBMatrix sum;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                sum[i][j] = body1->worldInverseMomentOfInertia[i][j] + body2->worldInverseMomentOfInertia[i][j];
+        if (sum[0][0] == 0.0f || sum[1][1] == 0.0f || sum[2][2] == 0.0f)
+            return;
+        bmMatrix33Solve(sum, x, alpha);
+    }
+    bcBodyEnable(body2, 0);
+    bmVectorAdd(body2->torque, x);
+    bcBodyEnable(body1, 0);
+    bmVectorSub(body1->torque, x);
+}

@@ -1,0 +1,288 @@
+// Whole simulations held to what physics asks of them: a box rests on a
+// floor in one contact group and sleeps; a box holds on a ramp of friction 1
+// and slides down one without friction at g sin 30; a ball dropped under
+// the impact method rebounds to e squared of its height; two balls meeting
+// head-on keep their momentum (and swap velocities at restitution 1); the
+// impact loop ends every step however often a sub-step stops at an impact at
+// time 0; and a seeded pile of solids falls the same way twice, bit for bit.
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "bSimulationTestEnv.h"
+
+namespace {
+
+class Invariants : public SimTest {
+protected:
+    // A simulation of the method at scale 2 (gravity 19.6, clear of the
+    // velocity dead zone of bcMinimumMotion / h), sub-steps of 1/240 s.
+    _TBSimulation* Method(EBSimulationMethodType method, int flags = 0, int capacity = 100)
+    {
+        _TBSimulation* sim = World(flags, capacity);
+        bcSimulationSetMethod(sim, method, 2, 0, 0, 1.0f / 240);
+        return sim;
+    }
+
+    std::vector<float> DropPile(uint32_t seed);
+
+    // The number of contact groups in use, each counted once along its ring.
+    static int ContactGroups(const _TBSimulation* sim)
+    {
+        int groups = 0, members = 0;
+        for (int i = 0; i <= sim->highestContact; ++i) {
+            const _TBSimulationContact& contact = sim->contacts[i];
+            if (!(contact.flags & BSIMCONTACT_INUSE))
+                continue;
+            ++members;
+            int lowest = i, length = 0;
+            for (const _TBSimulationContact* at = &contact; length == 0 || at != &contact; at = at->next, ++length)
+                lowest = std::min(lowest, int(at - sim->contacts));
+            EXPECT_EQ(length, contact.count) << "contact " << i;
+            if (lowest == i)
+                ++groups;
+        }
+        EXPECT_EQ(members, sim->contactsInUse);
+        return groups;
+    }
+};
+
+TEST_F(Invariants, ABoxOnAFloorRestsInOneContactGroupAndSleeps)
+{
+    _TBSimulation* sim = World(0);
+    bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 240);
+    Floor(sim);
+    _TBBody* box = Crate(sim, {0, 0.5f, 0});
+    int asleepAt = -1;
+    for (int frame = 0; frame < 600; ++frame) {
+        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+        ASSERT_NEAR(box->position[1], 0.5f, 0.005f) << "frame " << frame;
+        if (box->state & BBODYSTATE_DISABLED) {
+            if (asleepAt < 0)
+                asleepAt = frame;
+            continue;
+        }
+        ASSERT_LT(asleepAt, 0) << "woke again at frame " << frame;
+        ASSERT_EQ(ContactGroups(sim), 1) << "frame " << frame;
+        EXPECT_EQ(sim->contactsInUse, 4) << "a face on the floor, frame " << frame;
+    }
+    EXPECT_GE(asleepAt, 0) << "asleep within 10 s";
+    EXPECT_NEAR(box->velocity[1], 0, 1e-6f);
+}
+
+// A ramp falling at 30 degrees along x, 20 units square, of the writer's
+// mesh kind, every triangle of the material.
+CmesMesh Ramp(CmesKind kind, uint8_t material)
+{
+    CmesMesh ramp = Terrain(4, 5, 0, kind);
+    const float c = std::cos(float(M_PI) / 6), s = std::sin(float(M_PI) / 6);
+    for (CmesVertex& v : ramp.vertices)
+        v = {(v[0] - 10) * c, -(v[0] - 10) * s, v[2] - 10};
+    for (CmesTriangle& triangle : ramp.triangles)
+        triangle.material = material;
+    return ramp;
+}
+
+TEST_F(Invariants, ABoxOnAFrictionRampHoldsAndWithoutFrictionSlidesAtGSin30)
+{
+    // Materials 11 and 12 both have friction 1. Friction removes the sliding
+    // velocity before gravity is integrated, so a box kept awake would creep
+    // by g sin 30 x h every second; resting, it goes to sleep instead. The
+    // slide runs sub-steps of 1/120 s, whose gain in speed (g sin 30 x h)
+    // is clear of the velocity dead zone (bcMinimumMotion / h).
+    const float angle = float(M_PI) / 6;
+    const TBVector downhill = {std::cos(angle), -std::sin(angle), 0, 1};
+    for (CmesKind kind : {CmesKind::Grid, CmesKind::Tree}) {
+        for (bool frictionless : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (kind == CmesKind::Grid ? "grid" : "tree")
+                                            << (frictionless ? " without friction" : ""));
+            _TBSimulation* sim = World(0);
+            bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, frictionless ? 1.0f / 120 : 1.0f / 240);
+            if (frictionless)
+                sim->stepFlags |= BSIMSTEP_NOFRICTION;
+            MeshBody(sim, Ramp(kind, 12));
+            float turned[4];   // the box's faces along the ramp's
+            Turn(turned, 0, 0, 1, angle);
+            // Resting on the ramp's face above its centre.
+            _TBBody* box = Crate(sim, {0.5f * std::sin(angle), 0.5f * std::cos(angle), 0}, turned);
+            box->material = 11;
+            const auto along = [&] { return bmVectorDot(box->position, downhill); };
+            const float start = along();
+            float speedAt1 = 0;
+            for (int frame = 0; frame < 300; ++frame) {
+                bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+                if (frame == 59)
+                    speedAt1 = bmVectorDot(box->velocity, downhill);
+                if (frictionless && frame == 119)
+                    break;
+            }
+            if (frictionless) {
+                const float g = -sim->gravity[1];
+                const float acceleration = bmVectorDot(box->velocity, downhill) - speedAt1;
+                EXPECT_NEAR(acceleration, g * std::sin(angle), 0.02f * g * std::sin(angle));
+            } else {
+                EXPECT_LT(std::fabs(along() - start), 0.01f) << "crept in 5 s";
+                EXPECT_TRUE(box->state & BBODYSTATE_DISABLED) << "at rest";
+            }
+        }
+    }
+}
+
+TEST_F(Invariants, ADroppedBallReboundsToRestitutionSquaredOfItsHeight)
+{
+    // Restitution 0.9 x 1.0 between the materials: e^2 = 0.81.
+    struct Case {
+        int ballMaterial, floorMaterial;
+        float e;
+    };
+    for (const Case& c : {Case{9, 10, 0.9f}, Case{7, 10, 0.7f}, Case{10, 10, 1.0f}}) {
+        SCOPED_TRACE(c.e);
+        _TBSimulation* sim = Method(BSIMMETHOD_IMPACTS);
+        Floor(sim, {0, 1, 0}, 0, c.floorMaterial);
+        _TBBody* ball = Ball(sim, {0, 2.5f, 0});
+        ball->material = c.ballMaterial;
+        const float height = 2.0f;   // of its lowest point
+        bool bounced = false;
+        float apex = 0;
+        for (int frame = 0; frame < 240; ++frame) {
+            bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+            const float vy = ball->velocity[1];
+            if (vy > 0)
+                bounced = true;
+            if (bounced)
+                apex = std::fmax(apex, ball->position[1] - 0.5f);
+            if (bounced && vy < 0)
+                break;
+        }
+        ASSERT_TRUE(bounced);
+        EXPECT_NEAR(apex / height, c.e * c.e, 0.05f * c.e * c.e);
+    }
+}
+
+TEST_F(Invariants, TwoBallsMeetingHeadOnKeepTheirMomentum)
+{
+    struct Case {
+        float massA, massB;
+        int material;
+        float va, vb;
+    };
+    // Restitution 1 (material 10) and equal masses swap the velocities.
+    for (const Case& c : {Case{1, 1, 10, 2, -1}, Case{1, 3, 0, 2, -1}, Case{2.5f, 0.5f, 9, 0.5f, -4}}) {
+        SCOPED_TRACE(testing::Message() << c.massA << " " << c.massB << " " << c.material);
+        _TBSimulation* sim = Method(BSIMMETHOD_IMPACTS, BSIMCREATE_NEVERSLEEP);
+        const TBVector none = {0, 0, 0, 1};
+        bcSimulationSetGravity(sim, none);
+        sim->stepFlags |= BSIMSTEP_NODRAG;
+        _TBBody* a = Ball(sim, {-1, 0, 0}, 0.5f, c.massA);
+        _TBBody* b = Ball(sim, {1, 0, 0}, 0.5f, c.massB);
+        a->material = b->material = c.material;
+        const TBVector va = {c.va, 0, 0, 1}, vb = {c.vb, 0, 0, 1};
+        bcBodySetVelocity(a, va, BBODYSPACE_WORLD);
+        bcBodySetVelocity(b, vb, BBODYSPACE_WORLD);
+        const double momentum = double(c.massA) * c.va + double(c.massB) * c.vb;
+        double worst = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+            double p[3] = {0, 0, 0};
+            for (int axis = 0; axis < 3; ++axis)
+                p[axis] = double(c.massA) * a->velocity[axis] + double(c.massB) * b->velocity[axis];
+            worst = std::fmax(worst, std::fabs(p[0] - momentum) + std::fabs(p[1]) + std::fabs(p[2]));
+        }
+        EXPECT_LE(worst, 1e-5 * std::fabs(momentum) + 1e-6) << "relative to " << momentum;
+        EXPECT_LT(a->velocity[0], b->velocity[0]) << "they part";
+        if (c.material == 10 && c.massA == c.massB) {
+            EXPECT_NEAR(a->velocity[0], c.vb, 1e-5f);
+            EXPECT_NEAR(b->velocity[0], c.va, 1e-5f);
+        }
+    }
+}
+
+TEST_F(Invariants, TheImpactLoopEndsEveryStep)
+{
+    // Stopping at every impact (impact iterations 1), a ball with persistent
+    // contacts (its node swept along its motion) sunk into the floor meets
+    // it at time 0 in every run of the loop: the one contact there is stays
+    // with a frozen ball, so no contact holds the pair and no run moves it.
+    // The loop must still end each step, with a finite state.
+    _TBSimulation* sim = Method(BSIMMETHOD_IMPACTS, BSIMCREATE_NEVERSLEEP, 1);
+    sim->impactIterations = 1;
+    Floor(sim);
+    _TBBody* frozen = Ball(sim, {5, 0.499f, 0});
+    frozen->flags |= BBODYFLAG_FROZEN;
+    bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+    ASSERT_EQ(sim->contactsInUse, 1);
+    _TBBody* ball = Ball(sim, {0, 0.45f, 0});
+    bcBodySetFlags(ball, BBODYFLAG_PERSISTENT, BBODYFLAG_PERSISTENT);
+    const TBVector down = {0, -1, 0, 1};
+    int most = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        bcBodySetVelocity(ball, down, BBODYSPACE_WORLD);
+        most = std::max(most, bcSimulationStep(sim, 1.0f / 60, -1, 8, 0));
+        ASSERT_TRUE(std::isfinite(ball->position[1]));
+        ASSERT_TRUE(std::isfinite(ball->velocity[1]));
+    }
+    EXPECT_GT(most, 4) << "sub-steps stopped at impacts";
+    EXPECT_LE(most, 4 * 16);
+}
+
+// The poses and velocities of every body of a seeded pile of 30 spheres,
+// boxes and capsules dropped on a floor and a bumpy mesh, after 3 s. Sub-steps
+// of 1/120 s: a body let go at rest gains g x h a sub-step, clear of the
+// velocity dead zone.
+std::vector<float> Invariants::DropPile(uint32_t seed)
+{
+    _TBSimulation* sim = World(0, 400);
+    bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 120);
+    Floor(sim, {0, 1, 0}, -2);
+    CmesMesh bumps = Terrain(8, 1, seed, CmesKind::Tree);
+    for (CmesVertex& v : bumps.vertices)
+        v = {v[0] - 4, v[1], v[2] - 4};
+    MeshBody(sim, bumps);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> across(-4, 4), up(2, 8), unit(-1, 1), turn(0, 6.2831853f);
+    std::vector<_TBBody*> pile;
+    for (int i = 0; i < 30; ++i) {
+        _TBCollisionGeometry* geom = nullptr;
+        switch (i % 3) {
+        case 0:
+            geom = Sphere(0, 0, 0, 0.3f + 0.2f * std::fabs(unit(random)), 1);
+            break;
+        case 1: {
+            const float h = 0.3f + 0.2f * std::fabs(unit(random));
+            geom = Geometry(BBODYTYPE_BOX, Keep(_TBCollisionBox{{0, 0, 0, 1}, {0, 0, 0, 1}, {h, 0.4f, 0.3f, 1}}), 1);
+            break;
+        }
+        default:
+            geom = Geometry(BBODYTYPE_CAPSULE,
+                                 Keep(_TBCollisionCapsule{{0, -0.4f, 0, 1}, {0, 0, 0, 1}, 0.25f, 0.8f}), 1);
+        }
+        float q[4];
+        Turn(q, unit(random), unit(random), unit(random) + 2, turn(random));
+        const float x = across(random), y = up(random), z = across(random);
+        _TBBody* body = Body(geom, {x, y, z}, q, BBODYFLAG_MOVING);
+        bcSimulationAddBody(sim, body, nullptr, nullptr);
+        pile.push_back(body);
+    }
+    for (int frame = 0; frame < 180; ++frame)
+        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+    std::vector<float> state;
+    for (const _TBBody* body : pile)
+        for (const float* part : {body->position, body->orientation, body->velocity, body->angularVelocity})
+            state.insert(state.end(), part, part + 4);
+    return state;
+}
+
+TEST_F(Invariants, ASeededPileFallsTheSameWayTwice)
+{
+    const std::vector<float> first = DropPile(29), second = DropPile(29);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+    // The pile did fall and settle: every body above the floor, none lost.
+    for (size_t i = 0; i < first.size(); i += 16) {
+        EXPECT_TRUE(std::isfinite(first[i + 1])) << "body " << i / 16;
+        EXPECT_GT(first[i + 1], -2.0f) << "body " << i / 16;
+        EXPECT_LT(first[i + 1], 2.0f) << "body " << i / 16;
+    }
+}
+
+}   // namespace
