@@ -334,10 +334,17 @@ protected:
     }
 };
 
-TEST_F(GXSpanDifferential, EveryVectorUnitDrawsThePixelsOfTheReference)
+// The scenes in groups, so that each group is a test of its own that runs
+// alongside the others and within the time limit of the sanitizer build.
+constexpr uint32_t kScenesPerGroup = 50;
+constexpr uint32_t kSceneGroups = 6;
+
+class GXSpanDifferentialScenes : public GXSpanDifferential, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(GXSpanDifferentialScenes, EveryVectorUnitDrawsThePixelsOfTheReference)
 {
-    constexpr uint32_t kScenes = 300;
-    for (uint32_t seed = 1; seed <= kScenes; ++seed) {
+    const uint32_t first = 1 + GetParam() * kScenesPerGroup;
+    for (uint32_t seed = first; seed < first + kScenesPerGroup; ++seed) {
         Scene scene(seed, 96, 64);
         const Result reference = scene.Draw(gxReferenceShadeSpan);
         for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
@@ -349,6 +356,8 @@ TEST_F(GXSpanDifferential, EveryVectorUnitDrawsThePixelsOfTheReference)
         hwy::SetSupportedTargetsForTest(0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, GXSpanDifferentialScenes, ::testing::Range(0u, kSceneGroups));
 
 TEST_F(GXSpanDifferential, BandsOnSeveralThreadsDrawTheSamePixels)
 {
