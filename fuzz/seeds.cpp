@@ -11,6 +11,7 @@
 #include "common/bigEndianWriter.h"
 #include "gcpack/gcpack.h"
 #include "font/font.h"
+#include "simd/simd.h"
 #include "stab/stab.h"
 #include "texture/texture.h"
 #include "worldscript/worldscript.h"
@@ -525,6 +526,58 @@ end
 
 }   // namespace
 
+// A chain of spheres with a torso, a compound pair, a triangle list and the
+// three controllers a system takes; and the demo disc's rag doll.
+void SimulationData()
+{
+    SimdFile file;
+    file.kind = 1;
+    file.shapes = {simdSphere(1, 0.3f), simdCapsule(2, 0.2f, 0.5f), simdBox(1, 0.2f, 0.2f, 0.2f),
+                   simdSphere(1, 0.1f)};
+    file.shapes[2].flags = 1;
+    file.shapes[2].next = 3;
+    file.shapes[1].flags = 2;
+    SimdShape list;
+    list.kind = 21;
+    list.mass = 0;
+    list.triangles.push_back({0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 1});
+    file.shapes.push_back(list);
+    file.hasTorso = true;
+    file.torso.shape = 1;
+    for (int i = 0; i < 4; ++i) {
+        SimdBody body;
+        body.shape = i == 3 ? 2 : 0;
+        body.position = {float(i), 1, 0, 1};
+        body.parent = i - 1;
+        file.bodies.push_back(body);
+        if (i == 0)
+            continue;
+        SimdJoint joint;
+        joint.kind = i == 2 ? 6 : 0;
+        joint.body1 = i - 1;
+        joint.body2 = i;
+        joint.anchor1 = joint.anchor2 = {float(i) - 0.5f, 1, 0, 1};
+        joint.params = {0, 0, 1, 1, -1, 1};
+        file.joints.push_back(joint);
+    }
+    for (int kind = 4; kind <= 6; ++kind) {
+        SimdController controller;
+        controller.kind = kind;
+        controller.body = 1;
+        controller.words[1] = controller.words[23] = controller.words[30] = 2;
+        controller.words[8] = controller.words[16] = controller.words[24] = 2;
+        controller.words[9] = controller.words[17] = controller.words[25] = 3;
+        file.controllers.push_back(controller);
+    }
+    Seed("simulationData", "chain.sim", simdBuild(file));
+    Bytes text;
+    std::string error;
+    SimdFile ragdoll;
+    if (readWholeFile(GULPO_DATA_DIR "/packages/s_generic/SIMD/ragdoll.txt", &text, &error, TOOL_TEXT_LIMIT) &&
+        simdParseSource(std::string(text.begin(), text.end()), &ragdoll, &error))
+        Seed("simulationData", "ragdoll.sim", simdBuild(ragdoll));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -540,6 +593,7 @@ int main(int argc, char** argv)
     WorldNodes();
     WorldFiles();
     CollisionMeshes();
+    SimulationData();
     Packages();
     PadScripts();
     Settings();

@@ -32,7 +32,12 @@ enum EBSimulationSystemKind : int32_t {
 enum EBSimulationSystemAnimType : int32_t {
     BSYSTEMANIM_FOLLOW = 0,        // the bodies follow their nodes, the joints are off
     BSYSTEMANIM_FOLLOWTORSO = 1,   // the same, with a simulated torso
+    BSYSTEMANIM_PULLDRIVE = 2,     // joints on, bodies pulled to their nodes and driving them
+    BSYSTEMANIM_PULLMIDALIGN = 3,  // pulled to their two nodes' midpoint and aligned
+    BSYSTEMANIM_PULLMID = 4,       // pulled to the midpoint
+    BSYSTEMANIM_PULLALIGN = 5,     // pulled and aligned
     BSYSTEMANIM_RAGDOLL = 6,       // the bodies move freely and drive their nodes
+    BSYSTEMANIM_COUNT = 7,
 };
 
 // The point a system position names.
@@ -44,11 +49,29 @@ enum EBSimulationSystemPositionRefType : int32_t {
 
 // System flags.
 enum : uint32_t {
-    BSYSTEMFLAG_ADJACENTAPART = 0x4,   // bodies on adjacent actor nodes do not collide
+    BSYSTEMFLAG_NOSELFCOLLISION = 0x1,   // its bodies do not collide with each other
+    BSYSTEMFLAG_NOCOLLISION = 0x2,       // its bodies are out of the collision space
+    BSYSTEMFLAG_ADJACENTAPART = 0x4,     // bodies on adjacent actor nodes do not collide
+    BSYSTEMFLAG_NOSAMEKIND = 0x8,        // nor with bodies of systems of the same kind
+    BSYSTEMFLAG_RENDERSHAPES = 0x10,     // spheres and capsules get render geometry
+    BSYSTEMFLAG_FIXEDJOINTS = 0x20,      // every joint is made fixed (kind 20)
+    BSYSTEMFLAG_RAWANCHORS = 0x40,       // joint anchors are the data's, unchanged
     BSYSTEMFLAG_DELETEWITHSIMULATION = 0x80,
+    BSYSTEMFLAG_TORSOINSIM = 0x100,      // the torso body stands in for the system
+    BSYSTEMFLAG_BODIESINSIM = 0x200,     // the bodies are in the simulation
+    BSYSTEMFLAG_NOMOVEINSTANCE = 0x400,
+    BSYSTEMFLAG_RIGIDLINKS = 0x800,      // joints carry ACTORRIGIDLINK
+    BSYSTEMFLAG_RAGDOLLNOJOINTS = 0x1000,   // as a rag doll without KEEPJOINTS, the joints leave
+    BSYSTEMFLAG_STOREDRATE = 0x2000,
+    BSYSTEMFLAG_KEEPHEIGHT = 0x4000,
+    BSYSTEMFLAG_KEEPJOINTS = 0x10000,
     BSYSTEMFLAG_SCALED = 0x20000,   // its scale was set to a value other than 1
+    BSYSTEMFLAG_DELETED = 0x40000000,
     BSYSTEMFLAG_CALLERMEMORY = 0x80000000,
 };
+
+// A joint made fixed by its system carries this creation flag.
+constexpr uint32_t BJOINTFLAG_MADEFIXED = 0x400;
 
 struct _TBSimulationSystem {
     _TBSimulation* simulation;   // null while in none
@@ -141,6 +164,81 @@ struct _TBSimParticleSystem : _TBSimulationSystem {
 };
 using TBSimParticleSystem = _TBSimParticleSystem;
 
+struct _TBSimulationData;
+struct _TBRenderGeometry;
+struct _TBCollisionGeometryData;
+struct _TBControlGraph;
+struct _TBActorAnimSegment;
+enum EBQueueCallbackReason : int32_t;
+
+// A biped: a system with its get-up state.
+struct _TBBipedGetUpData {
+    float maxHeight;   // the torso's y must not exceed it
+    float maxTilt;     // radians between the torso's z axis and the vertical
+    uint32_t unused[2];
+    _TBActorAnimSegment* faceDownAnim;
+    _TBActorAnimSegment* faceUpAnim;
+    int32_t queueFlags;
+};
+using TBBipedGetUpData = _TBBipedGetUpData;
+
+struct _TBBiped : _TBSimulationSystem {
+    int32_t state;   // 0 rag doll or standing, 2 getting up
+    float getUpDelay;
+    uint32_t reserved3;
+    _TBBipedGetUpData* getUpData;   // the owner's; null: never gets up
+};
+using TBBiped = _TBBiped;
+
+enum : int32_t {
+    BBIPEDSTATE_GETTINGUP = 2,
+};
+
+// Tunables: segments of generated render shapes, a new system's kind.
+extern int bSystemRenderSegments;
+extern EBSimulationSystemAnimType bSimSystemDefaultAnimType;
+// The engine torque curve of every data-built gear box: 13 (rpm, torque) pairs.
+extern const float engineTorqueData[13][2];
+
+// ---------------------------------------------------------------- creation
+// The common record of a system of any kind: a caller's (marked as such) or
+// a new one, with one pointer array for bodies, joints and controllers, the
+// kind area and the system node.
+_TBSimulationSystem* bSimulationSystemCreate(_TBSimulationSystem* system, int kind, int recordSize,
+                                             int kindAreaSize, int bodies, int joints, int controllers, int unused);
+// Builds a system from simulation data; null (with a message) for a data
+// kind other than generic, biped or damped.
+_TBSimulationSystem* bcSystemCreate(_TBSimulationSystem* system, _TBSimulationData* data, int flags,
+                                    float massScale, _TBActorInstance* actor, int material, void* user, float scale);
+// The common build of the data-made kinds.
+_TBSimulationSystem* bSystemCreate(_TBSimulationSystem* system, int kind, int recordSize, _TBSimulationData* data,
+                                   int flags, float massScale, _TBActorInstance* actor, int material, void* user,
+                                   float scale);
+void bSimulationSystemCreateBodies(_TBSimulationSystem* system, const _TBSimulationData* data, int flags,
+                                   float massScale, _TBActorInstance* actor, int material, void* user);
+void bSimulationSystemCreateJoints(_TBSimulationSystem* system, const _TBSimulationData* data, int flags,
+                                   _TBActorInstance* actor, void* user);
+void bSimulationSystemCreateControllers(_TBSimulationSystem* system, const _TBSimulationData* data, int flags,
+                                        void* user);
+// The render geometry of a sphere or capsule shape with RENDERSHAPES; else null.
+_TBRenderGeometry* bSimulationSystemCreateRenderGeometry(int flags, const _TBCollisionGeometryData* record);
+// The first body (controller) whose identifier is id, or null.
+_TBBody* bcSystemGetBody(const _TBSimulationSystem* system, unsigned int id);
+_TBBodyController* bcSystemGetController(const _TBSimulationSystem* system, unsigned int id);
+
+// -------------------------------------------------------- kinds and flags
+// Applies an animation kind to the whole system (body null; stored) or to
+// the bodies and joints below the body's node.
+void bcSystemSetAnimType(_TBSimulationSystem* system, int kind, _TBBody* body);
+// The mass factor of animated bodies; 0 or not finite is refused.
+void bcSystemSetAnimBodyMassMultiplier(_TBSimulationSystem* system, float multiplier);
+// Masked system flags with their effects on bodies, joints and membership.
+void bcSystemSetFlags(_TBSimulationSystem* system, unsigned int mask, unsigned int value);
+// Rebuilds every matrix block of the system's fast solver, when it has one.
+void bSystemRebuildSolver(_TBSimulationSystem* system);
+// The body and coupling flags the system flags give a body.
+void bSystemSetBodyFlags(_TBSimulationSystem* system, int flags, _TBBody* body);
+
 // ------------------------------------------------ systems in a simulation
 // Adds the system to the simulation's ring of systems.
 int bcSimulationAddSystem(_TBSimulation* sim, _TBSimulationSystem* system, _TBBody* parentBody,
@@ -158,6 +256,39 @@ void bcSystemGetPosition(const _TBSimulationSystem* system, float* out, EBSimula
 // Turns the system; 1, or 0 when its rotate callback refuses.
 int bcSystemSetOrientation(_TBSimulationSystem* system, const float* orientation,
                            EBSimulationSystemPositionRefType ref, int animatedOnly);
+
+// The internal halves of joining and leaving: the bodies, joints and nodes.
+int bSimulationAddSystem(_TBSimulation* sim, _TBSimulationSystem* system, _TBBody* parentBody,
+                         _TBCollisionNode* parentNode);
+void bSimulationRemoveSystem(_TBSimulation* sim, _TBSimulationSystem* system);
+// Sets every body's velocity (relative: keeping their differences to the
+// root body's), optionally zeroing their spin.
+void bcSystemSetVelocity(_TBSimulationSystem* system, const float* velocity, int zeroAngular, int relative);
+// Scales the system about its reference position.
+void bSimulationSystemSetScale(_TBSimulationSystem* system, float scale);
+// Replaces the first compound body's shape by a capsule.
+void bcSystemReplaceTorso(_TBSimulationSystem* system, float radius, float length, const float* centre);
+// Gives the system a fast constraint solver over its joints.
+void bcSystemSetupFastConstraintSolver(_TBSimulationSystem* system, int iterations);
+// Wakes every body; puts every awake body to sleep, linked to wake together.
+void bcSystemEnable(_TBSimulationSystem* system, int force);
+void bcSystemDisable(_TBSimulationSystem* system, int stayAsleep, int force);
+// Every joint's friction and spring factors.
+void bcSystemSetJointFriction(_TBSimulationSystem* system, float friction);
+void bcSystemSetJointSpringFactors(_TBSimulationSystem* system, float spring, float damping, float coneSpring,
+                                   float coneDamping, float twistSpring, float twistDamping);
+// Makes the system follow the body (null: detaches).
+void bcSystemAttachToBody(_TBSimulationSystem* system, _TBBody* body, float* offset, float* orientation);
+// The get-up animation's callback: its end hands the biped back; returns 1 then.
+int bBipedGotUpCallback(EBQueueCallbackReason reason, _TBActorInstance* actor, _TBActorAnimSegment* segment,
+                        void* system);
+
+// ------------------------------------------------------------------ biped
+// Tunes a new biped: joint friction, its joints for its own update, limb
+// inertia, the fast solver.
+void bBipedSetupFromSystem(_TBBiped* biped);
+// Starts the get-up of the biped whose torso body this is.
+void bBipedGetUp(_TBBody* torso);
 
 // ----------------------------------------------------- the kinds' sub-steps
 // A biped's joints for a sub-step of length dt, and its get-up timeout.

@@ -47,6 +47,7 @@ TEST_F(Systems, AnAttachedSystemFollowsItsBody)
     TBQuaternion both;
     bmQuatMultiply(both, turn, tilt);
     ExpectFloats(system.orientation, {both[0], both[1], both[2], both[3]}, 0);
+    bcSimulationRemoveSystem(sim, &system);
 }
 
 TEST_F(Systems, ParticlesAreEmittedOnTheirInterval)
@@ -89,6 +90,7 @@ TEST_F(Systems, ParticlesAreEmittedOnTheirInterval)
     particles.activeParticles = 10;
     bSimulationUpdateSystems(sim, 0.3f);
     EXPECT_EQ(particles.activeParticles, 10);
+    bcSimulationRemoveSystem(sim, &particles);
 }
 
 TEST_F(Systems, EachSubStepResetsTheFluidsSurface)
@@ -102,6 +104,7 @@ TEST_F(Systems, EachSubStepResetsTheFluidsSurface)
     bSimulationUpdateSystems(sim, 1.0f / 240);
     EXPECT_EQ(fluid.displacedVolume, 0.0f);
     EXPECT_EQ(fluid.surfaceHeight, 2.5f);
+    bcSimulationRemoveSystem(sim, &fluid);
 }
 
 TEST_F(Systems, ADampedSystemSlowsItsBodies)
@@ -136,6 +139,8 @@ TEST_F(Systems, ADampedSystemSlowsItsBodies)
         const float* v = velocity[1];
         ExpectFloats(bodies[1]->force, {-cs.factor * v[0], -cs.factor * v[1], -cs.factor * v[2]}, 1e-5f);
     }
+    damped.bodyCount = 0;   // the bodies are the test's, not the system's
+    bcSimulationRemoveSystem(sim, &damped);
 }
 
 }   // namespace

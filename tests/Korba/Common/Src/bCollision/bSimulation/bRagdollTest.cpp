@@ -1,0 +1,119 @@
+// The demo disc's rag doll built as a generic system and dropped on a floor:
+// its joints hold, it comes to rest and sleeps as one group, and the drop
+// replays bit for bit.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bSystemTestEnv.h"
+
+namespace {
+
+class Ragdoll : public SystemTest {
+protected:
+    static SimdFile DiscRagdoll()
+    {
+        const auto path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "../../data/packages/s_generic/SIMD/ragdoll.txt";
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        SimdFile file;
+        std::string error;
+        EXPECT_TRUE(simdParseSource(text.str(), &file, &error)) << error;
+        file.kind = BSIMDATAKIND_GENERIC;   // its joints pulled by the step, no solver of its own
+        return file;
+    }
+
+    // Drops the rag doll from 1 up on a floor; returns the system.
+    _TBSimulationSystem* Drop(_TBSimulation* sim)
+    {
+        bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 240);
+        sim->velocityDeadZone = 0;   // bodies starting at rest would creep
+        Floor(sim);
+        _TBSimulationSystem* system = Make(Load(DiscRagdoll()));
+        EXPECT_EQ(system->bodyCount, 10);
+        EXPECT_EQ(system->jointCount, 9);
+        EXPECT_EQ(system->animType, BSYSTEMANIM_RAGDOLL);
+        // Stiffer joint springs than a loose chain's: the limbs hang on the penalty pass alone.
+        bcSystemSetJointSpringFactors(system, 4, 1, 0, 0, 0, 0);
+        const TBVector up = {0, 1, 0, 1};
+        bcSystemSetPosition(system, up, BSYSTEMPOS_ORIGIN, 1, 0);
+        // A tilt, so that it does not land on its feet.
+        TBQuaternion tilt;
+        Turn(tilt, 1, 0, 0, 1.2f);
+        bcSystemSetOrientation(system, tilt, BSYSTEMPOS_ORIGIN, 0);
+        bcSimulationAddSystem(sim, system, nullptr, nullptr);
+        return system;
+    }
+
+    // The limb a joint holds: the distance between its bodies' centres.
+    static float LimbSize(const _TBJoint* joint)
+    {
+        TBVector between;
+        bmVectorSub(between, joint->body2->position, joint->body1->position);
+        return bmVectorLen(between);
+    }
+};
+
+TEST_F(Ragdoll, ADropHoldsItsJointsSettlesAndSleepsAsOneGroup)
+{
+    _TBSimulation* sim = World(0);
+    _TBSimulationSystem* system = Drop(sim);
+    float limb[9];
+    for (int j = 0; j < 9; ++j)
+        limb[j] = LimbSize(system->joints[j]);
+    int asleepAt = -1;
+    float gaps[9] = {};
+    for (int frame = 0; frame < 900 && asleepAt < 0; ++frame) {
+        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+        for (int j = 0; j < 9; ++j) {
+            const _TBJoint* joint = system->joints[j];
+            TBVector a, b, gap;
+            bmVectorAdd(a, joint->body1->position, joint->worldOffset1);
+            bmVectorAdd(b, joint->body2->position, joint->worldOffset2);
+            bmVectorSub(gap, b, a);
+            gaps[j] = bmVectorLen(gap) / limb[j];
+            ASSERT_LE(gaps[j], 0.15f) << "joint " << j << ", frame " << frame;
+        }
+        bool allAsleep = true;
+        for (int i = 0; i < 10; ++i)
+            allAsleep = allAsleep && system->bodies[i]->state & BBODYSTATE_DISABLED;
+        if (allAsleep)
+            asleepAt = frame;
+    }
+    EXPECT_GE(asleepAt, 0) << "asleep within 15 s";
+    for (int j = 0; j < 9; ++j)
+        EXPECT_LE(gaps[j], 0.02f) << "joint " << j << " at rest";
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_GT(system->bodies[i]->position[1], 0.0f) << "body " << i << " above the floor";
+        EXPECT_LT(system->bodies[i]->position[1], 0.5f) << "body " << i << " lies down";
+        EXPECT_EQ(system->bodies[i]->collisionExclusionId, system->bodies[0]->collisionExclusionId)
+            << "one joint group";
+    }
+    bcSimulationRemoveSystem(sim, system);
+}
+
+TEST_F(Ragdoll, TheDropReplaysBitForBit)
+{
+    std::vector<std::vector<float>> runs;
+    for (int run = 0; run < 2; ++run) {
+        _TBSimulation* sim = World(0);
+        _TBSimulationSystem* system = Drop(sim);
+        for (int frame = 0; frame < 240; ++frame)
+            bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+        std::vector<float> state;
+        for (int i = 0; i < 10; ++i) {
+            const _TBBody* body = system->bodies[i];
+            state.insert(state.end(), body->position, body->position + 4);
+            state.insert(state.end(), body->orientation, body->orientation + 4);
+            state.insert(state.end(), body->velocity, body->velocity + 4);
+        }
+        runs.push_back(state);
+        bcSimulationRemoveSystem(sim, system);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(float)), 0);
+}
+
+}   // namespace
