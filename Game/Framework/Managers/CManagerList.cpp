@@ -4,7 +4,7 @@
 
 #include "Framework/Managers/CManagerBase.h"
 #include "Cameras/CCameraSplineManagerPlaceholder.h"
-#include "Framework/States/CStateManagerPlaceholder.h"
+#include "Framework/States/CStateManager.h"
 #include "Props/CMunDotManagerPlaceholder.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldNode.h"
