@@ -21,7 +21,6 @@ namespace {
 
 constexpr int TERMINATOR_SIZE = 4;
 constexpr int NODERECORD_HEADER = 8;      // name CRC, size
-constexpr int MANAGERRECORD_HEADER = 12;  // type, id, size
 
 // Which entity classes of a node kind are saved.
 enum EClassRule {
@@ -286,26 +285,23 @@ bool CLoadSave::SaveManagersInBudget(char** cursor)
 {
     if (!CMode_Game::m_pModeGame)
         return true;
-    char* scratch = m_pScratch;
-    CMode_Game::m_pModeGame->m_managerList.SaveManagerList(&scratch);
-    // Whole records only, while they and the last terminator fit.
+    // Each record, while it and the last terminator fit.
     const char* const limit = m_pCurrent + CHECKPOINT_STREAM_END - TERMINATOR_SIZE;
-    const char* kept = m_pScratch;
-    bool all = true;
-    for (const char* record = m_pScratch; record < scratch;) {
-        const char* end = record + MANAGERRECORD_HEADER - 4 + ReadWord(record + MANAGERRECORD_HEADER - 4);
-        if (end - m_pScratch > limit - *cursor) {
-            all = false;
-            break;
+    const CManagerList& managers = CMode_Game::m_pModeGame->m_managerList;
+    for (int i = 0; i < managers.m_count; i++) {
+        char* scratch = m_pScratch + (reinterpret_cast<uintptr_t>(*cursor) & 3);
+        const int size = CManagerList::SaveManagerRecord(&scratch, managers.m_managers[i]);
+        char* const written = scratch - size;
+        const bool fits = size <= limit - *cursor;
+        if (fits) {
+            std::memcpy(*cursor, written, size_t(size));
+            *cursor += size;
         }
-        kept = end;
-        record = reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(end) + 3) & ~uintptr_t(3));
+        std::memset(m_pScratch, 0, size_t(scratch - m_pScratch));
+        if (!fits)
+            return false;
     }
-    const ptrdiff_t size = kept - m_pScratch;
-    std::memcpy(*cursor, m_pScratch, size_t(size));
-    *cursor += size;
-    std::memset(m_pScratch, 0, size_t(scratch - m_pScratch));
-    return all;
+    return true;
 }
 
 void CLoadSave::SaveCheckpoint(CBaseWorld* world, int levelStart, bool endOfLevel, int copyToLevelStart)
