@@ -176,7 +176,10 @@ void CBaseWorld::CheckLoaded()
             continue;
         needed++;
         const CFWorldSector* owner = fStreamsSectors() ? sector : fGlobalSector;
-        if (owner && fePackageHandler && fePackageHandler->IsPackageLoaded(owner->fPackageNameCRC, FPACKAGE_LOADERROR))
+        // A package that is missing counts as done, as a damaged one does:
+        // otherwise the world would wait for it for ever.
+        if (!owner || !owner->fPackageName[0] || !fePackageHandler ||
+            fePackageHandler->IsPackageLoaded(owner->fPackageNameCRC, FPACKAGE_FAILED))
             loaded++;
     }
     if (needed == 0 || loaded != needed)
