@@ -40,10 +40,15 @@ void CWorldNodeSpline::SetVisible(int) {}
 
 float CWorldNodeSpline::GetMaxT() const { return float(segmentCount); }
 
+float CWorldNodeSpline::ClampToCurve(float t) const
+{
+    // Written so that a NaN reads as the start.
+    return t > GetMaxT() ? GetMaxT() : t >= 0.0f ? t : 0.0f;
+}
+
 int CWorldNodeSpline::SegmentAt(float t, float* fraction) const
 {
-    const float end = GetMaxT();
-    t = t < 0.0f ? 0.0f : t > end ? end : t;
+    t = ClampToCurve(t);
     int64_t index = fFloatToInt64(t);
     // The very end is the last segment at its end, not a segment past it.
     if (index == segmentCount)
@@ -113,7 +118,7 @@ void CWorldNodeSpline::GetTangentToPoint(float t, float* out)
         return;
     }
     // A chord across t; near the ends the samples clamp onto the curve.
-    const float clamped = t < 0.0f ? 0.0f : t > GetMaxT() ? GetMaxT() : t;
+    const float clamped = ClampToCurve(t);
     float ahead[4], behind[4];
     GetPointOnCurve(clamped + TANGENT_STEP, ahead, 0);
     GetPointOnCurve(clamped - TANGENT_STEP, behind, 0);

@@ -86,6 +86,8 @@ public:
     int32_t m_closed = 0;   // 1 for a closed loop
 
 private:
+    // t brought within 0 to the segment count.
+    float ClampToCurve(float t) const;
     // The segment holding t (clamped) and the fraction within it.
     int SegmentAt(float t, float* fraction) const;
     // The nearest chord among segments first to after - 1, as GetClosestKnotSegment3D.

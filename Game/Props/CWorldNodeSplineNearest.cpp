@@ -129,10 +129,10 @@ int CWorldNodeSpline::NearestSegmentAmong(int64_t first, int64_t after, float* o
 
 float CWorldNodeSpline::MapOntoCurve(float t) const
 {
+    if (!m_closed)
+        return ClampToCurve(t);
     const float end = GetMaxT();
-    if (m_closed)
-        return t < 0.0f ? t + end : t > end ? t - end : t;
-    return t < 0.0f ? 0.0f : t > end ? end : t;
+    return t < 0.0f ? t + end : t > end ? t - end : t;
 }
 
 float CWorldNodeSpline::GetClosestPoint(float* out, float* pos, float, FP_EGetPointResolution resolution)

@@ -114,6 +114,7 @@ TEST_F(Splines, PointsAtAParameterExactAndFromTheTable)
         {2.0f, 1, {4.0f, 0.0f, 6.0f}},
         {7.0f, 1, {4.0f, 0.0f, 6.0f}},
         {-3.0f, 0, {0.0f, 0.0f, 0.0f}},
+        {std::nanf(""), 1, {0.0f, 0.0f, 0.0f}},
         // The start of the second segment.
         {1.0f, 1, {4.0f, 0.0f, 0.0f}},
     };
