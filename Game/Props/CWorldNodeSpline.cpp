@@ -29,7 +29,7 @@ void CWorldNodeSpline::PostLoadFixup(CFMode_World* world, int pass)
     CFWorldNodeSpline::PostLoadFixup(world, pass);
     if (pass != fFirstFixupPassNumber || !segmentCount || !knotCount)
         return;
-    // A loop comes back to knot 0: it both starts one segment and ends another.
+    // A loop comes back to knot 0, which then stands at two segment ends or more.
     int endsOnFirstKnot = 0;
     for (int i = 0; i < segmentCount; i++)
         endsOnFirstKnot += (segments[i].start == knots) + (segments[i].end == knots);
