@@ -34,6 +34,3 @@ inline SGameState& GameState()
     static SGameState state;
     return state;
 }
-
-// The short name of the level table's row; empty until the level table is built.
-inline const char* LevelShortName(int) { return ""; }

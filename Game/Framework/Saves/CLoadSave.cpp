@@ -6,6 +6,7 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_GameStatePlaceholder.h"
+#include "Framework/Modes/LevelTable.h"
 #include "Framework/Saves/CSaveableNode.h"
 #include "Framework/SavesPlaceholder.h"
 #include "Framework/Util/UtilStream.h"
@@ -179,7 +180,7 @@ int CLoadSave::CreateHeader(char* out, bool endOfLevel, bool fill)
     m_header[CHECKPOINT_VERSIONBYTE] = char(CHECKPOINT_VERSION);
     if (fill) {
         if (endOfLevel)
-            CMemoryCard::SetLevelName(LevelShortName((game.currentLevel + 1) % 256));
+            CMemoryCard::SetLevelName(GetCurrentLevelStructAt(uint8_t(game.currentLevel + 1)).m_shortName);
         CBaseWorld* const world = game.currentWorld;
         bkStringNPrintf(m_header + CHECKPOINT_LEVELNAME, CHECKPOINT_LEVELNAME_SIZE, "%s",
                         world ? world->fWorldName : "");
