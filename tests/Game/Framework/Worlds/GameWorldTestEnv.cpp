@@ -2,11 +2,7 @@
 
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CMode_GameStatePlaceholder.h"
-#include "Framework/Nodes/CCondition.h"
-#include "Framework/Nodes/CRefPoint.h"
-#include "Framework/Nodes/CRoom.h"
-#include "Framework/Nodes/CTriggerPlanes.h"
-#include "Framework/Nodes/CWorldNodeLight.h"
+#include "Framework/Nodes/GameWorldNodes.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "frRuntime/frExpression.h"
 #include "frRuntime/frRegistries.h"
@@ -15,24 +11,8 @@
 
 CFWorldNode* CTestWorld::ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass)
 {
-    switch (type) {
-    case FWORLDNODETYPE_ROOM:
-        return new ("File", 0, BALLOC_GAME) CRoom;
-    case FWORLDNODETYPE_PORTAL:
-        return new ("File", 0, BALLOC_GAME) CPortal;
-    case FWORLDNODETYPE_CONDITION:
-        return new ("File", 0, BALLOC_GAME) CCondition;
-    case FWORLDNODETYPE_REFPOINT:
-        return new ("File", 0, BALLOC_GAME) CRefPoint;
-    case FWORLDNODETYPE_DYNAMICLIGHT:
-        return new ("File", 0, BALLOC_GAME) CWorldNodeLight;
-    case FWORLDNODETYPE_TRIGGER:
-        if (subType == FWORLDNODESUBTYPE_TRIGGERPLANE)
-            return new ("File", 0, BALLOC_GAME) CTriggerPlane;
-        break;
-    default:
-        break;
-    }
+    if (CFWorldNode* node = NewGameWorldNode(type, subType))
+        return node;
     return CBaseWorld::ReturnParseNode(type, subType, name, entityClass);
 }
 

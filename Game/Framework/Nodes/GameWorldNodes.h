@@ -1,0 +1,10 @@
+// The game's default nodes: what a game world makes for a node of an
+// engine kind placed without a factory, when the game has a class of its
+// own for that kind (rooms, portals, conditions, reference points, trigger
+// planes and dynamic lights).
+#pragma once
+
+class CFWorldNode;
+
+// A new node of the game's class for the kind, or null when the engine's serves.
+CFWorldNode* NewGameWorldNode(int type, int subType);
