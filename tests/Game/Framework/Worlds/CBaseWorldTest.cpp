@@ -6,6 +6,8 @@
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Framework/Modes/CMode_GameStatePlaceholder.h"
 #include "Framework/Nodes/CRoom.h"
+#include "Framework/Nodes/CWorldNodeLight.h"
+#include "Game/Generated/fGameClassesTestSupport.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Util/UtilStream.h"
 #include "Game/DemoDiscEnv.h"
@@ -180,6 +182,38 @@ TEST_F(BaseWorld, AScriptedFogKeepsTheGlobalSectorsFogOut)
     EXPECT_EQ(world->GetFogEnable(), 1) << "the global sector's fog, from the parse";
     EXPECT_EQ(world->SetCurrentSector(Sector("Yard")), 1) << "its own fog goes in";
     g_effectScriptedFog = 0;
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(BaseWorld, RoomsDrawLaterAndLightsDriveTheNodeTheirClassNames)
+{
+    WsWorld script = CheckpointWorld();
+    WsLight light;
+    light.node.node.transform = WsPlacement{};
+    WsTokens data;
+    wsLight(&data, light);
+    WsNodeRecord record = NodeRecord("dynamic_light", "Lamp", data);
+    record.entityClass = ClassRecord("Specular Light", {{"fLight", "Marker"}});
+    script.sectors[2].nodes.push_back(record);
+    ASSERT_EQ(Load(script), 1);
+    auto* room = Get<CRoom>("HallRoom");
+    EXPECT_EQ(room->fRenderPriority[FRENDERPASS_FOREGROUND], 61);
+    EXPECT_EQ(room->fPollingFlags & 0x99800000u, 0x98800000u);
+    EXPECT_NE(room->m_pDotManager, nullptr);
+    EXPECT_NE(room->m_pCameraSplineManager, nullptr);
+    auto* lamp = Get<CWorldNodeLight>("Lamp");
+    ASSERT_NE(lamp, nullptr);
+    CFWorldNode* marker = Get<CFWorldNode>("Marker");
+    EXPECT_EQ(lamp->m_pLinkedNode, marker);
+    lamp->ShowNode(0);
+    EXPECT_FALSE(marker->fFlags & FWORLDNODE_SHOWN);
+    lamp->EnableNode(0);
+    EXPECT_FALSE(marker->fFlags & FWORLDNODE_ENABLED);
+    lamp->EnableNode(1);
+    EXPECT_TRUE(marker->fFlags & FWORLDNODE_ENABLED);
 }
 
 }   // namespace
