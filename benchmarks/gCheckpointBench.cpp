@@ -26,16 +26,7 @@ namespace {
 constexpr int kSectors = 40;
 constexpr int kEach = 15;   // conditions, rooms and portals per sector; twice as many reference points
 
-class BenchWorld : public CBaseWorld {
-public:
-    BenchWorld() : CBaseWorld(nullptr, 0, "CFMode_World") {}
-    CFWorldNode* ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass) override
-    {
-        if (CFWorldNode* node = NewGameWorldNode(type, subType))
-            return node;
-        return CBaseWorld::ReturnParseNode(type, subType, name, entityClass);
-    }
-};
+using BenchWorld = TGameNodeWorld<CBaseWorld>;
 
 WsNodeRecord Record(const std::string& keyword, const std::string& name, WsTokens data)
 {
@@ -101,7 +92,7 @@ struct BenchCheckpoint {
     {
         bkInit(nullptr, 32 << 20, 0);
         frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        world = new ("File", 0, BALLOC_GAME) BenchWorld;
+        world = new ("File", 0, BALLOC_GAME) BenchWorld(nullptr, 0, "CFMode_World");
         WsTokens tokens;
         wsWorldScript(&tokens, Level());
         std::string error;

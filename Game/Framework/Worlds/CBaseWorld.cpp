@@ -87,7 +87,7 @@ int CBaseWorld::SetCurrentSector(CFWorldSector* sector)
     return 1;
 }
 
-void CBaseWorld::PackageCallback() {}
+void CBaseWorld::PackageCallback(EFPackageReason, CFPackage*) {}
 
 void CBaseWorld::PostLoadFixup(int pass)
 {

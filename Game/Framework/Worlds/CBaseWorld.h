@@ -26,7 +26,7 @@ public:
     CBaseWorld(CBaseWorld* staticWorld, unsigned int flags, const char* name);
 
     // Nothing: the sectors tell their nodes.
-    virtual void PackageCallback();
+    void PackageCallback(EFPackageReason reason, CFPackage* package) override;
     // The engine's fix-up; on the last pass every sector's updates and visibility wait for its package.
     void PostLoadFixup(int pass) override;
     // When a saved game is loading, the needed sectors, current sector and room from the stored header; then the engine's.

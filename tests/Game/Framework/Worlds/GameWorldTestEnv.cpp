@@ -2,19 +2,11 @@
 
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CMode_GameStatePlaceholder.h"
-#include "Framework/Nodes/GameWorldNodes.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "frRuntime/frExpression.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
 #include "worldscript/worldscriptSchema.h"
-
-CFWorldNode* CTestWorld::ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass)
-{
-    if (CFWorldNode* node = NewGameWorldNode(type, subType))
-        return node;
-    return CBaseWorld::ReturnParseNode(type, subType, name, entityClass);
-}
 
 WsNodeRecord NodeRecord(const std::string& keyword, const std::string& name, WsTokens data,
                         std::vector<WsNodeRecord> children, const std::string& entityClass,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Framework/GameTestEnv.h"
+#include "Framework/Nodes/GameWorldNodes.h"
 #include "Framework/Worlds/CBaseWorld.h"
 #include "frRuntime/CFWorldNodeCondition.h"
 #include "worldscript/worldscriptNodeKinds.h"
@@ -15,11 +16,9 @@
 #include "worldscript/worldscriptSchema.h"
 #include "worldscript/worldscriptWorld.h"
 
-class CTestWorld : public CBaseWorld {
+class CTestWorld : public TGameNodeWorld<CBaseWorld> {
 public:
-    CTestWorld(CBaseWorld* staticWorld, unsigned int flags) : CBaseWorld(staticWorld, flags, "CFMode_World") {}
-    // The game's classes for the kinds this work builds; the engine's otherwise.
-    CFWorldNode* ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass) override;
+    CTestWorld(CBaseWorld* staticWorld, unsigned int flags) : TGameNodeWorld(staticWorld, flags, "CFMode_World") {}
     void WorldLoaded() override { worldLoadedCalls++; }
 
     int worldLoadedCalls = 0;
