@@ -427,7 +427,7 @@ int bSetupContactsInConstraintMatrix(_TBSimulation* sim)
         _TBBody* bodies[2];
         bResponse(item, lin[0], lin[1], ang[0], ang[1], &bodies[0], &bodies[1]);
         for (int k = 0; k < i; ++k)
-            A[i * n + k] = A[k * n + i];
+            A[k * n + i] = A[i * n + k];
         TBRowCursor rowK = rowI;
         for (int k = i; k < n; rowK.Next(sim, k++)) {
             const TBRowItem other = bItemAt(rowK, uint32_t(flags[k]));
