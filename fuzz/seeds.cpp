@@ -296,6 +296,19 @@ void WorldScripts()
         Refused(error);
     script.insert(script.begin(), 1);
     Seed("worldScript", "vocabulary.bin", script);
+
+    // A record of every class of the game, with its defaults.
+    WsTokens classes;
+    for (const WsClassSchema& c : wsGameSchema.classes) {
+        WsEntityClass record;
+        if (!wsClassRecord(wsGameSchema, c.display, 1, {}, &record, &error))
+            Refused(error);
+        wsEntityClass(&classes, record);
+    }
+    if (!wsEncode(classes, WsForm::Binary, &script, &error))
+        Refused(error);
+    script.insert(script.begin(), 1);
+    Seed("worldScript", "classes.bin", script);
 }
 
 // Node records as the worldNode harness reads them (shape 0: a plain node,

@@ -91,14 +91,17 @@ void fzStartSchema()
     if (started)
         return;
     started = true;
-    // Beside the game's schema: a class at an id without a row, and its key
-    // at the first free slot from its home.
-    fGlobalEntityClassFactories[1] = EntityClassFactory_Fuzz;
+    // Beside the game's schema: a class at the first id without a row, and
+    // its key at the first free slot from its home.
+    int id = 1;
+    while (fGlobalEntityClassFactories[id])
+        id++;
+    fGlobalEntityClassFactories[id] = EntityClassFactory_Fuzz;
     const uint32_t key = bkStringLwrCRC("Fuzz Class", 0);
     unsigned slot = key % (2 * FENTITYCLASS_TABLESIZE);
     while (fGlobalEntityClassCRCs[slot].key)
         slot++;
-    fGlobalEntityClassCRCs[slot] = {key, EFEntityClassId(1)};
+    fGlobalEntityClassCRCs[slot] = {key, EFEntityClassId(id)};
     AddRow(fSimpleActionRegistry, {faLog, bkStringLwrCRC("Log", 0), PbfFuzz, "Log"});
     AddRow(fSimpleFunctionRegistry, {ffFlag, bkStringLwrCRC("Flag", 0), PbfFuzzCondition, "Flag"});
     bkHeapEnablePooling(1);

@@ -18,10 +18,20 @@
 //       flags       0x40000000         constructor flags (default 0; bit 30: made
 //                                      with the table, before the class pool)
 //       ancestors   271 153 219 | -    ancestor ids, nearest first
+//       repeats     BaseRenderStateBlock   a root class that holds that class's
+//                                      fields and defaults (its bases' too) as
+//                                      its own, ahead of its own, without
+//                                      deriving from it
 //       given key 0x89335b6e           listed values, compared with the computed
 //       given nodecrc 0x7C4261BD       ones in the report
 //       <field lines, in record order>
-//       default     fInherited 5       a changed default of an inherited field
+//       group       EnemyAttributes    among them: a group's fields, in place
+//       default     fInherited 5       a changed default of an inherited field (a
+//                                      class with fields of its own copies it again
+//                                      after its base's copy)
+//
+//   group EnemyAttributes              a run of fields that several classes
+//       <field lines>                  insert with the same names and defaults
 //
 // Field lines: KIND[N] NAME [capacity] [default words...] [lerp] [options] [-- meaning]
 //   float u8 s8 u16 s16 u32 s32     one number token, stored at that width
@@ -36,6 +46,8 @@
 //                                    options: client CFResource|CFStringTableResource|
 //                                    CFTextureResource|CFDataResource  type N  shared|private
 //                                    variant 0|1  deploy N (its default, 4 unless given)
+//                                    unregistered (a class's reference that its node
+//                                    uses by name: read, defaulted and copied only)
 //   string NAME CAPACITY             one token into a buffer of that many bytes
 //   list                             an owned action list: a count and that many records
 //   KIND[N]                          N elements of a simple kind in a row
@@ -114,10 +126,13 @@ struct SgField {
     int variant = 1;
     int deploy = 4;
     bool deployLater = false;   // read where a deploy line says
+    bool registered = true;     // a class's reference that gets a client
     // Bools: the word and the bit.
     std::string word;
     int bit = 0;
     uint32_t constant = 0;   // state
+    // A class's line inserting a group's fields here (a group line, no field).
+    std::string group;
 };
 
 struct SgClass {
@@ -128,6 +143,7 @@ struct SgClass {
     bool fused = false;
     bool external = false;   // made by the engine, not generated
     std::string base;        // empty: a root class
+    std::string repeats;     // the class whose fields this root class holds as its own
     uint32_t signature = 0;
     bool asGiven = false;    // its signature is shared by classes of another layout
     std::string nodeClass;   // empty: none, or the raw CRC below
@@ -165,8 +181,14 @@ struct SgAlias {
     uint32_t key = 0;
 };
 
+struct SgGroup {
+    SgPlace place;
+    std::vector<SgField> fields;
+};
+
 struct SgSchema {
     int classCount = 0;
+    std::map<std::string, SgGroup> groups;
     std::map<int, std::pair<std::string, SgPlace>> ids;
     std::vector<SgAlias> aliases;
     std::vector<SgClass> classes;

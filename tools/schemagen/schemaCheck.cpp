@@ -28,10 +28,14 @@ public:
     void run()
     {
         checkIds();
-        for (SgClass& c : schema.classes)
+        for (SgClass& c : schema.classes) {
             checkClassHeader(c);
+            insertGroups(c);
+        }
         if (!linkBases())
             return;
+        for (SgClass& c : schema.classes)
+            repeatFields(c);
         for (SgClass& c : schema.classes)
             checkClassFields(c);
         checkAliases();
@@ -82,6 +86,24 @@ private:
             fail(c.place, rowOf(c), "a class the engine makes has no fields and no base here");
     }
 
+    // Each group line of the class becomes the group's fields.
+    void insertGroups(SgClass& c)
+    {
+        std::vector<SgField> fields;
+        for (const SgField& f : c.fields) {
+            if (f.group.empty()) {
+                fields.push_back(f);
+                continue;
+            }
+            const auto group = schema.groups.find(f.group);
+            if (group == schema.groups.end())
+                fail(f.place, rowOf(c), "no group " + f.group);
+            else
+                fields.insert(fields.end(), group->second.fields.begin(), group->second.fields.end());
+        }
+        c.fields = fields;
+    }
+
     // Parents, refusing unknown bases and cycles; the ancestors must be the chain of bases.
     bool linkBases()
     {
@@ -119,6 +141,63 @@ private:
             }
         }
         return true;
+    }
+
+    // A class that repeats another's fields takes them, with the defaults the
+    // other class gives them, ahead of its own.
+    void repeatFields(SgClass& c)
+    {
+        if (c.repeats.empty() || repeated.count(&c))
+            return;
+        repeated.insert(&c);
+        const auto source = byName.find(c.repeats);
+        if (!c.base.empty())
+            return fail(c.place, rowOf(c), "a class that repeats another's fields has no base");
+        if (source == byName.end() || source->second == &c)
+            return fail(c.place, rowOf(c), "repeats " + c.repeats + ", which has no class row");
+        repeatFields(*source->second);
+        std::vector<const SgClass*> chain;
+        for (const SgClass* p = source->second; p; p = p->parent)
+            chain.insert(chain.begin(), p);
+        std::vector<SgField> fields;
+        for (const SgClass* p : chain) {
+            std::vector<std::string> words;
+            for (const SgField& f : p->fields)
+                if (f.kind == SgKind::Bools)
+                    words.push_back(f.name);
+            for (const SgField& f : p->fields) {
+                fields.push_back(f);
+                fields.back().defaults = nearestDefaults(*source->second, f);
+                if (f.kind == SgKind::Bool && f.word.empty() && words.size() == 1)
+                    fields.back().word = words[0];
+            }
+        }
+        // A bools word's default is its bools' bits, some of which the source may have changed.
+        std::map<std::string, uint32_t> bits;
+        std::map<std::string, int> used;
+        for (const SgField& f : fields)
+            if (f.kind == SgKind::Bool && !f.defaults.empty() && f.defaults[0] == "1")
+                bits[f.word] |= 1u << (SG_BOOLS_PER_WORD - 1 - used[f.word]++);
+            else if (f.kind == SgKind::Bool)
+                used[f.word]++;
+        for (SgField& f : fields)
+            if (f.kind == SgKind::Bools)
+                f.defaults = {sgHex(bits[f.name])};
+        c.fields.insert(c.fields.begin(), fields.begin(), fields.end());
+    }
+
+    // The defaults of an inherited or own field as the class gives them: the nearest change wins.
+    static std::vector<std::string> nearestDefaults(const SgClass& c, const SgField& field)
+    {
+        for (const SgClass* q = &c; q; q = q->parent) {
+            for (const SgField& changed : q->changedDefaults)
+                if (changed.name == field.name)
+                    return changed.defaults;
+            for (const SgField& f : q->fields)
+                if (&f == &field)
+                    return f.defaults;
+        }
+        return field.defaults;
     }
 
     void checkClassFields(SgClass& c)
@@ -171,6 +250,8 @@ private:
             fail(f.place, row, f.name + ": a " + std::string(sgKindName(f.kind)) + " does not blend");
         if (f.kind == SgKind::String && (f.capacity < 2 || f.capacity > 4096))
             fail(f.place, row, f.name + ": a capacity from 2 to 4096");
+        if (!f.registered && f.kind != SgKind::Resource)
+            fail(f.place, row, f.name + ": only a resource is unregistered");
         if (f.kind == SgKind::Resource) {
             if (!sgClients.count(f.client))
                 fail(f.place, row, f.name + ": no client class " + f.client);
@@ -489,6 +570,7 @@ private:
     std::vector<std::string>& errors;
     std::map<std::string, SgClass*> byName;
     std::set<int> classIds;
+    std::set<const SgClass*> repeated;
 };
 
 }   // namespace

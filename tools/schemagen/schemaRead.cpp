@@ -89,6 +89,8 @@ private:
             alias(head, details);
         else if (keyword == "class")
             entityClass(head, details);
+        else if (keyword == "group")
+            group(head, details);
         else if (keyword == "condition" || keyword == "action")
             identifier(head, details);
         else
@@ -176,6 +178,10 @@ private:
             if (w.size() != 2)
                 return fail(line.place, row + "base takes a class name or -");
             c->base = w[1] == "-" ? "" : w[1];
+        } else if (what == "repeats") {
+            if (w.size() != 2)
+                return fail(line.place, row + "repeats takes a class name");
+            c->repeats = w[1];
         } else if (what == "signature") {
             if (w.size() < 2 || w.size() > 3 || !sgParseWord32(w[1], &c->signature) ||
             (w.size() == 3 && w[2] != "as-given"))
@@ -214,11 +220,35 @@ private:
             field.name = w[1];
             field.defaults.assign(w.begin() + 2, w.end());
             c->changedDefaults.push_back(field);
+        } else if (what == "group") {
+            if (w.size() != 2)
+                return fail(line.place, row + "group takes a group name");
+            SgField insert;
+            insert.place = line.place;
+            insert.group = w[1];
+            c->fields.push_back(insert);
         } else {
             SgField field;
             if (fieldLine(line, row, false, &field))
                 c->fields.push_back(field);
         }
+    }
+
+    void group(const TableLine& head, const std::vector<const TableLine*>& details)
+    {
+        if (head.words.size() != 2)
+            return fail(head.place, "group takes a name");
+        const std::string& name = head.words[1];
+        const std::string row = "group " + name + ": ";
+        SgGroup g;
+        g.place = head.place;
+        for (const TableLine* line : details) {
+            SgField field;
+            if (fieldLine(*line, row, false, &field))
+                g.fields.push_back(field);
+        }
+        if (!schema->groups.emplace(name, g).second)
+            fail(head.place, row + "a second group of that name");
     }
 
     void identifier(const TableLine& head, const std::vector<const TableLine*>& details)
@@ -327,6 +357,8 @@ private:
                        sgParseInteger(w[i + 1], &value)) {
                 (word == "type" ? field->type : word == "variant" ? field->variant : field->deploy) = int(value);
                 i++;
+            } else if (word == "unregistered" && !argument) {
+                field->registered = false;
             } else if (word == "word" && hasValue) {
                 field->word = w[++i];
             } else if (argument) {

@@ -1,17 +1,16 @@
 // The game's generated schema: every condition and action read through the
 // registries in both forms and run into its placeholder handler, the
-// registries' rows, the signatures, the resource blocks, and the class table
-// before its classes' rows are written.
+// registries' rows, the signatures and the resource blocks.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "Platform/plOS.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
+#include "fGameClassesTestSupport.h"
 #include "feCore/CFResourceHandler.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/frExpression.h"
@@ -48,12 +47,7 @@ struct GameSchema : testing::Test {
     // The parser over the tokens in the form, kept for the test.
     CFWorldFileParser& Stream(const WsTokens& tokens, WsForm form)
     {
-        std::string error;
-        bytes.clear();
-        EXPECT_TRUE(wsEncode(tokens, form, &bytes, &error)) << error;
-        parser.fOpen(bytes.data(), bytes.size(), form == WsForm::Binary, 1);
-        parser.fOwnerWorld = world;
-        return parser;
+        return OpenScript(parser, bytes, tokens, form, world);
     }
 
     bool AtEnd() { return !parser.fFailed && !parser.fSkipNextToken(); }
@@ -257,24 +251,6 @@ TEST_F(GameSchema, TheResourceBlocksRegisterTheirClientsAndReleaseThem)
         EXPECT_EQ(client(list).client, nullptr);
         list->DeleteActionList();
     }
-}
-
-TEST_F(GameSchema, TheClassTableHoldsOnlyTheEmptyClassUntilRowsAreWritten)
-{
-    EXPECT_EQ(fGlobalEntityClassFactories[0], EntityClassFactory_NULL);
-    int factories = 0, keys = 0;
-    for (TFEntityClassFactory factory : fGlobalEntityClassFactories)
-        factories += factory != nullptr;
-    for (const TFEntityClassKey& slot : fGlobalEntityClassCRCs)
-        keys += slot.key != 0;
-    EXPECT_EQ(factories, 1);
-    EXPECT_EQ(keys, 1);
-    EXPECT_EQ(fGlobalEntityClassCRCs[0x53AB785Fu % 732].key, 0x53AB785Fu);   // "CECEntityClassNULL" at its home
-    EXPECT_EQ(FENTITYCLASSID_CAMERA, 219);
-    EXPECT_EQ(FENTITYCLASSID_BASELIGHTGROUPS, 29);
-    fInitGlobalEntityClassTable();
-    for (CFEntityClass* shared : fGlobalEntityClasses)
-        EXPECT_EQ(shared, nullptr);
 }
 
 // The world fragment of the tools with an identifier of every argument kind:

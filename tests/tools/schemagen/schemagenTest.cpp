@@ -86,6 +86,17 @@ TEST(SchemaGenerator, ABrokenTableOfEachKindIsRefusedNamingTheRow)
         {"an unknown base", Edited("    base      Lamp", "    base      Lantern"), "class Spot: base Lantern has no class row"},
         {"a deploy without its resource", Edited("    s32  fLevel", "    deploy fMesh"),
          "action Light: deploy fMesh follows no resource of that name"},
+        {"a repeating class with a base", Edited("", "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
+                                                     "    base Lamp\n    ancestors 1\n    repeats Spot\n"),
+         "class Copy: a class that repeats another's fields has no base"},
+        {"repeating an unknown class", Edited("", "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
+                                                  "    repeats Lantern\n"),
+         "class Copy: repeats Lantern, which has no class row"},
+        {"an unknown group", Edited("    float     fCone 30", "    group     Missing"), "class Spot: no group Missing"},
+        {"a group named twice", Edited("", "group Pair\n    float fA\ngroup Pair\n    float fB\n"),
+         "group Pair: a second group of that name"},
+        {"an unregistered float", Edited("    float     fCone 30", "    float     fCone 30 unregistered"),
+         "class Spot: fCone: only a resource is unregistered"},
         {"an action argument with a code", Edited("    node fLamp\n    s32", "    13 node fLamp\n    s32"),
          "action Light: fLamp: an action's arguments take no type codes"},
     };
@@ -108,6 +119,84 @@ TEST(SchemaGenerator, AnotherLayoutUnderOneSignatureIsKeptWhereTheRowsSaySo)
     EXPECT_TRUE(Errors(Edited("action Light signature 0x12345678", "action Light signature 0x12345678 as-given") +
                        "action Dim signature 0x12345678 as-given listed 2 home test\n    float fLevel\n")
                     .empty());
+}
+
+TEST(SchemaGenerator, ARootClassRepeatsAnotherClasssFieldsWithTheDefaultsThatClassGives)
+{
+    // Spot changes its base's bool and float; Copy holds Lamp's fields and
+    // Spot's, with Spot's defaults, then its own, and derives from nothing.
+    SgSchema schema;
+    ASSERT_EQ(Errors(Edited("    float     fCone 30\n", "    float     fCone 30\n    default   fOn 0\n"
+                                                        "    default   fRange 4\n") +
+                         "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
+                         "    repeats   Spot\n    signature 0x33333333\n    u8        fOwn 7\n",
+                     &schema),
+              std::vector<std::string>{});
+    const SgClass& copy = schema.classes.back();
+    EXPECT_EQ(copy.parent, nullptr);
+    std::vector<std::string> names, defaults;
+    for (const SgField& f : copy.fields) {
+        names.push_back(f.name);
+        defaults.push_back(f.defaults.empty() ? "" : f.defaults[0]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"fBools", "fOn", "fRange", "fCone", "fOwn"}));
+    EXPECT_EQ(defaults, (std::vector<std::string>{"0x00000000", "0", "4", "30", "7"}));
+    EXPECT_EQ(copy.fields[1].bit, 31);
+    EXPECT_EQ(copy.fields[1].word, "fBools");
+    // The two layouts differ by the own byte, so one signature for both is refused.
+    EXPECT_EQ(Errors(kGood + "id 3 Copy\nclass Copy id 3 display \"Copy\" blend plain\n"
+                     "    repeats   Spot\n    signature 0x22222222\n    u8        fOwn 7\n")
+                  .size(),
+              2u);
+}
+
+TEST(SchemaGenerator, AGroupsFieldsStandWhereEachClassInsertsThem)
+{
+    SgSchema schema;
+    const std::string table = Edited("    float     fCone 30", "    float     fCone 30\n    group     Patrol") +
+                              "group Patrol\n"
+                              "    node  fSpline\n"
+                              "    bools fPatrolBools 0x40000000\n"
+                              "    bool  fTurnBack 0\n"
+                              "    bool  fLoop 1\n"
+                              "    float fPause lerp\n"
+                              "id 3 Crawler\n"
+                              "class Crawler id 3 display \"Crawler\" blend fused\n"
+                              "    signature 0x33333333\n"
+                              "    group     Patrol\n"
+                              "    u8        fLegs 6\n";
+    ASSERT_EQ(Errors(table, &schema), std::vector<std::string>{});
+    auto names = [&](const std::string& name) {
+        std::vector<std::string> fields;
+        for (const SgClass& c : schema.classes)
+            if (c.name == name)
+                for (const SgField& f : c.fields)
+                    fields.push_back(f.name + (f.kind == SgKind::Bool ? "@" + std::to_string(f.bit) : ""));
+        return fields;
+    };
+    EXPECT_EQ(names("Spot"), (std::vector<std::string>{"fCone", "fSpline", "fPatrolBools", "fTurnBack@31", "fLoop@30",
+                                                       "fPause"}));
+    EXPECT_EQ(names("Crawler"), (std::vector<std::string>{"fSpline", "fPatrolBools", "fTurnBack@31", "fLoop@30",
+                                                          "fPause", "fLegs"}));
+    // Inserted twice, its fields are declared twice.
+    const std::vector<std::string> errors = Errors(table + "    group     Patrol\n");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("class Crawler: field fSpline is declared twice"), std::string::npos) << errors[0];
+}
+
+TEST(SchemaGenerator, AnUnregisteredReferenceIsReadAndCopiedButGetsNoClient)
+{
+    SgSchema schema;
+    ASSERT_EQ(Errors(Edited("    float     fCone 30",
+                            "    float     fCone 30\n    resource  fSplash 0x12656A27 type 5 unregistered"),
+                     &schema),
+              std::vector<std::string>{});
+    const std::string code = sgEmitClasses(schema, {})[1].text;
+    EXPECT_NE(code.find("fParseResource(parser, fSplash);"), std::string::npos);
+    EXPECT_NE(code.find("fSplash = {0x12656A27, nullptr, 4};"), std::string::npos);
+    EXPECT_NE(code.find("fSplash = from->fSplash;"), std::string::npos);
+    EXPECT_EQ(code.find("RegisterResourceClients"), std::string::npos);
+    EXPECT_EQ(code.find("TFResourceForm"), std::string::npos);
 }
 
 // A display name whose key has the home slot given, of the slots given.

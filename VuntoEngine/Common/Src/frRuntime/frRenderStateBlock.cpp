@@ -1,32 +1,40 @@
 // The render-state overrides, in the order the display layer is given them.
 #include "frRuntime/frRenderStateBlock.h"
 
+#include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bRenderState.h"
-#include "frRuntime/CECBaseRenderStateBlockPlaceholder.h"
 
 namespace {
 
-// An override: its value (a word or, when byte is set, a byte), its
-// render-state key, and whether the value goes as the parameter.
-struct TFRenderStateOverride {
-    bool byte;
-    int index;
-    unsigned int key;
-    bool asParameter;
+using Block = CECBaseRenderStateBlock;
 
-    // Pair i is enabled by bit 32 - i: the words by bits 31 to 26, the bytes by 25 to 17.
-    constexpr int bit() const { return byte ? 25 - index : 31 - index; }
+// An override: its number (enabled by bit 32 - number of the overrides
+// word), its render-state key and its value, a word or a byte.
+struct TFRenderStateOverride {
+    int number;
+    unsigned int key;
+    int32_t Block::*word;
+    int8_t Block::*byte;
 };
 
+// Blending (key 6) reads the blend mode (key 10) already stored, and depth
+// write (key 5) and depth compare (key 7) read each other's: so this order.
 constexpr TFRenderStateOverride fOverrides[] = {
-    {false, 4, BDRENDERSTATE_BLENDMODE, false},   {true, 4, BDRENDERSTATE_ALPHABLEND, false},
-    {false, 5, BDRENDERSTATE_ALPHATEST, false},   {true, 1, BDRENDERSTATE_NONE0, false},
-    {false, 2, BDRENDERSTATE_CULL, false},        {true, 5, BDRENDERSTATE_FOG, false},
-    {true, 8, BDRENDERSTATE_NONE14, false},       {true, 3, BDRENDERSTATE_WRITEMASK, false},
-    {true, 0, BDRENDERSTATE_LIGHTING, false},     {false, 0, BDRENDERSTATE_TEXTUREFILTER, false},
-    {false, 1, BDRENDERSTATE_TEXTUREWRAP, false}, {true, 6, BDRENDERSTATE_ORTHOOBJECTMATRIX, false},
-    {true, 2, BDRENDERSTATE_ZWRITE, false},       {false, 3, BDRENDERSTATE_ZCOMPARE, false},
-    {true, 7, BDRENDERSTATE_TEXTUREENABLE, true},
+    {5, BDRENDERSTATE_BLENDMODE, &Block::fBlendMode, nullptr},
+    {11, BDRENDERSTATE_ALPHABLEND, nullptr, &Block::fAlphaBlend},
+    {6, BDRENDERSTATE_ALPHATEST, &Block::fAlphaTest, nullptr},
+    {8, BDRENDERSTATE_NONE0, nullptr, &Block::fKey0},
+    {3, BDRENDERSTATE_CULL, &Block::fCull, nullptr},
+    {12, BDRENDERSTATE_FOG, nullptr, &Block::fFog},
+    {15, BDRENDERSTATE_NONE14, nullptr, &Block::fKey14},
+    {10, BDRENDERSTATE_WRITEMASK, nullptr, &Block::fWriteMask},
+    {7, BDRENDERSTATE_LIGHTING, nullptr, &Block::fLighting},
+    {1, BDRENDERSTATE_TEXTUREFILTER, &Block::fTextureFilter, nullptr},
+    {2, BDRENDERSTATE_TEXTUREWRAP, &Block::fTextureWrap, nullptr},
+    {13, BDRENDERSTATE_ORTHOOBJECTMATRIX, nullptr, &Block::fViewSetup},
+    {9, BDRENDERSTATE_ZWRITE, nullptr, &Block::fZWrite},
+    {4, BDRENDERSTATE_ZCOMPARE, &Block::fZCompare, nullptr},
+    {14, BDRENDERSTATE_TEXTUREENABLE, nullptr, &Block::fStageValue},
 };
 
 }   // namespace
@@ -34,11 +42,12 @@ constexpr TFRenderStateOverride fOverrides[] = {
 void fApplyRenderStateBlock(const CECBaseRenderStateBlock* block, TFRenderStateSetter set)
 {
     for (const TFRenderStateOverride& o : fOverrides) {
-        if (!(block->fOverrideFlags >> o.bit() & 1))
+        if (!(block->fOverrides >> (32 - o.number) & 1))
             continue;
-        // Bytes are signed: -1 sets 0xFFFFFFFF.
-        const auto value = unsigned(o.byte ? int32_t(block->fBytes[o.index]) : block->fWords[o.index]);
-        if (o.asParameter)
+        // Bytes are signed: a stored 200 is -56, 0xFFFFFFC8.
+        const auto value = unsigned(o.word ? block->*o.word : int32_t(block->*o.byte));
+        // Key 13 takes stage 0's value as its parameter.
+        if (o.key == BDRENDERSTATE_TEXTUREENABLE)
             set(o.key, 0, value);
         else
             set(o.key, value, 0);

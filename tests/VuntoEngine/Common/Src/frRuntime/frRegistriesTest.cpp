@@ -1,14 +1,8 @@
-// The script registries' search, the node-factory table, the start of the
-// runtime and the render-state block.
-#include <string>
-#include <vector>
-
-#include "bDisplay/bRenderState.h"
+// The script registries' search, the node-factory table and the start of the
+// runtime.
 #include "bKernel/bString.h"
-#include "frRuntime/CECBaseRenderStateBlockPlaceholder.h"
 #include "frRuntime/frNodeFactories.h"
 #include "frRuntime/frRegistries.h"
-#include "frRuntime/frRenderStateBlock.h"
 #include "frRuntime/frRuntime.h"
 #include "frTestSchema.h"
 
@@ -96,51 +90,6 @@ TEST_F(Registries, AStartAfterAStopBeginsAfresh)
     frShutdownRuntime();
     frInitRuntimeEx(100000);
     EXPECT_EQ(fNoofEntityClasses, FENTITYCLASS_TABLESIZE);
-}
-
-// ------------------------------------------------------------ render states
-std::vector<std::string> gCalls;
-
-int Record(unsigned int key, unsigned int value, unsigned int parameter)
-{
-    gCalls.push_back(std::to_string(key) + "=" + std::to_string(int(value)) + "/" + std::to_string(int(parameter)));
-    return 0;
-}
-
-TEST_F(Registries, ARenderStateBlockSetsItsEnabledOverridesInOrder)
-{
-    CECBaseRenderStateBlock block;
-    for (int i = 0; i < 6; i++)
-        block.fWords[i] = 100 + i;
-    for (int i = 0; i < 9; i++)
-        block.fBytes[i] = int8_t(-1 - i);   // negative: sign-extended
-
-    gCalls.clear();
-    fApplyRenderStateBlock(&block, Record);
-    EXPECT_TRUE(gCalls.empty());
-
-    block.fOverrideFlags = 1u << 18;
-    fApplyRenderStateBlock(&block, Record);
-    EXPECT_EQ(gCalls, std::vector<std::string>{"13=0/-8"});
-
-    gCalls.clear();
-    block.fOverrideFlags = 0xFFFE0000;   // bits 31 to 17: all fifteen
-    fApplyRenderStateBlock(&block, Record);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"10=104/0", "6=-5/0", "15=105/0", "0=-2/0", "4=102/0", "8=-6/0",
-                                                "14=-9/0", "11=-4/0", "3=-1/0", "1=100/0", "2=101/0", "12=-7/0",
-                                                "5=-3/0", "7=103/0", "13=0/-8"}));
-}
-
-TEST_F(Registries, ARenderStateBlockReachesTheDisplayLayer)
-{
-    CECBaseRenderStateBlock block;
-    block.fOverrideFlags = 1u << 27 | 1u << 21;   // blend mode, alpha blending
-    block.fWords[4] = BDBLEND_ADDITIVE;
-    block.fBytes[4] = 1;
-    bdSetRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_NORMAL, 0);
-    frSetRenderStateBlock(&block);
-    EXPECT_EQ(bRenderState.current[BDRENDERSTATE_BLENDMODE].value, uint32_t(BDBLEND_ADDITIVE));
-    EXPECT_EQ(bRenderState.current[BDRENDERSTATE_ALPHABLEND].value, 1u);
 }
 
 }   // namespace
