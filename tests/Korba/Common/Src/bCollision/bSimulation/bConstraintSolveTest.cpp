@@ -174,15 +174,8 @@ TEST_F(Solving, TheSolverHoldsABallJointChainCloserThanPenaltyForces)
         float worst = 0;
         for (int frame = 0; frame < 120; ++frame) {
             Run(sim, 1);
-            for (_TBJoint* joint : chain) {
-                TBVector p1, p2;
-                WorldPoint(joint->body1, joint->offset1, p1);
-                if (joint->body2)
-                    WorldPoint(joint->body2, joint->offset2, p2);
-                else
-                    bmVectorCopy(p2, joint->offset2);
-                worst = std::fmax(worst, bmVectorDistance(p1, p2));
-            }
+            for (_TBJoint* joint : chain)
+                worst = std::fmax(worst, AnchorGap(joint));
         }
         return worst;
     };
