@@ -3,9 +3,12 @@
 // for sleeping, a stack of five boxes under the constraint method holding
 // its height with no resting contact approaching and sleeping as one group,
 // a ball-joint chain held closer by the solver than by penalty forces,
-// workspaces too small for a joint, and a solver scene replayed bit for bit.
+// workspaces too small for a joint, a solver scene replayed bit for bit, the
+// groupings and kinds of four phase masks, the cursor past 300 row-less
+// joints, a row nothing moves under Gauss-Seidel, and no workspace at all.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bCollision/bSimulation/bConstraint.h"
 #include "bJointTestEnv.h"
@@ -232,6 +235,154 @@ TEST_F(Solving, ASolverSceneReplaysBitIdentically)
         EXPECT_EQ(std::memcmp(first[i].orientation, second[i].orientation, sizeof(TBQuaternion)), 0);
         EXPECT_EQ(std::memcmp(first[i].velocity, second[i].velocity, sizeof(TBVector)), 0);
     }
+}
+
+TEST_F(Solving, PhaseMasksChooseTheGroupingsAndKinds)
+{
+    // A box resting on the floor (a contact) and two boxes joined by a ball
+    // joint, hung from the world; what each mask solves shows in the items'
+    // last forces and impulses, and its last grouping in the resting box's
+    // group number (0 after a grouping of joints alone).
+    struct Case {
+        uint32_t mask;
+        bool contactForce, contactImpulse, jointForce, jointImpulse, lastGroupsContacts;
+    };
+    const Case cases[] = {
+        {0x9, true, false, true, false, true},    // forces only: one grouping
+        {0x1b, true, true, true, true, true},     // forces and impulses of both: one grouping
+        {0x19, true, false, true, true, false},   // contact forces, joint forces and impulses: two
+        {0x18, false, false, true, true, false},  // joints alone: one grouping without contacts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << c.mask);
+        _TBSimulation* sim = Solver(BSIMMETHOD_CONSTRAINTS, BSIMCREATE_NEVERSLEEP);
+        Floor(sim);
+        _TBBody* resting = Crate(sim, {0, 0.499f, 0});
+        _TBBody* a = Box(sim, {4, 3, 0}, 0.2f);
+        _TBBody* b = Box(sim, {4.5f, 3, 0}, 0.2f);
+        _TBJoint* hang = Joint(a, nullptr, {0, 0.25f, 0}, {4, 3.25f, 0}, BJOINTTYPE_BALLANDSOCKET);
+        _TBJoint* link = Joint(a, b, {0.25f, 0, 0}, {-0.25f, 0, 0}, BJOINTTYPE_BALLANDSOCKET);
+        bcSimulationAddJoint(sim, hang, 0);
+        bcSimulationAddJoint(sim, link, 0);
+        bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+        ASSERT_GT(sim->contactsInUse, 0);
+        sim->phaseMask = c.mask;
+        // Falling into the floor and pulling apart, under gravity's forces.
+        for (_TBBody* body : {resting, a, b})
+            bmVectorSet(body->force, 0, -9.8f, 0, 1);
+        resting->velocity[1] = -0.5f;
+        b->velocity[0] = 0.5f;
+        for (int k = 0; k <= sim->highestContact; ++k)
+            sim->contacts[k].lastForce = sim->contacts[k].lastImpulse = 0;
+        for (_TBJoint* joint : {hang, link}) {
+            bmVectorSet(joint->lastForce, 0, 0, 0, 0);
+            bmVectorSet(joint->lastImpulse, 0, 0, 0, 0);
+        }
+        doConstraintSolving(sim);
+        bool contactForce = false, contactImpulse = false;
+        for (int k = 0; k <= sim->highestContact; ++k) {
+            contactForce = contactForce || sim->contacts[k].lastForce != 0;
+            contactImpulse = contactImpulse || sim->contacts[k].lastImpulse != 0;
+        }
+        const auto any = [](const float* v) { return v[0] != 0 || v[1] != 0 || v[2] != 0; };
+        EXPECT_EQ(contactForce, c.contactForce);
+        EXPECT_EQ(contactImpulse, c.contactImpulse);
+        EXPECT_EQ(any(link->lastForce) || any(hang->lastForce), c.jointForce);
+        EXPECT_EQ(any(link->lastImpulse) || any(hang->lastImpulse), c.jointImpulse);
+        EXPECT_EQ(resting->constraintGroup != 0, c.lastGroupsContacts);
+    }
+}
+
+TEST_F(Solving, ThreeHundredRowlessJointsBetweenTwoWithRows)
+{
+    // Two ball joints with 300 joints between them in the ring whose axes
+    // are all free and within their travel: the cursor passes the 300 (more
+    // than a byte counts) to the second ball joint.
+    _TBSimulation* sim = bcSimulationCreate(nullptr, 16, 0, nullptr, 0, 8, 400, nullptr, 16, 16);
+    ASSERT_NE(sim, nullptr);
+    sims.push_back(sim);
+    bcSimulationSetMethod(sim, BSIMMETHOD_SOLVED, 1, 0, 0, 1.0f / 240);
+    _TBBody* a = Box(sim, {0, 0, 0});
+    _TBBody* b = Box(sim, {1, 0, 0});
+    for (int i = 0; i < 302; ++i)
+        bcSimulationAddJoint(sim, Joint(a, b, {0.5f, 0, 0}, {-0.5f, 0, 0}, BJOINTTYPE_BALLANDSOCKET), 0);
+    // In the group's order, all but the first and the last lose their rows.
+    bSetupConstraintGroups(sim, 0);
+    std::vector<_TBJoint*> list = {sim->jointSentinel->next};
+    for (_TBJoint* joint = list[0]->nextInGroup; joint != list[0]; joint = joint->nextInGroup)
+        list.push_back(joint);
+    ASSERT_EQ(list.size(), 302u);
+    for (size_t i = 1; i < 301; ++i)
+        list[i]->kind = 3;   // no row while nothing is violated
+    doContacts = 0;
+    doJoints = 1;
+    findStartJointAndContact(sim);
+    ASSERT_EQ(bSetupContactsInConstraintMatrix(sim), 6);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(sim->solverRows[BSIMROWS_FLAGS][k] & ~0xff, sim->solverRows[BSIMROWS_FLAGS][k]) << "row " << k;
+        sim->solverVectors[BSIMVECTOR_TOTAL][k] = float(k + 1);
+    }
+    EXPECT_EQ(sim->solverRows[BSIMROWS_SKIPPED][3], 300);
+    constraintEpsilon = 0.001f;
+    bApplyContactForces(sim, 6);
+    EXPECT_EQ(list.front()->lastForce[2], 3.0f);
+    EXPECT_EQ(list.back()->lastForce[0], 4.0f);
+    EXPECT_EQ(list.back()->lastForce[2], 6.0f);
+    EXPECT_EQ(list[150]->lastForce[0], 0.0f);
+}
+
+// Pass routines that record the multipliers they are handed.
+std::vector<float> gApplied;
+void RecordTotals(_TBSimulation* sim, int rows)
+{
+    gApplied.assign(sim->solverVectors[BSIMVECTOR_TOTAL], sim->solverVectors[BSIMVECTOR_TOTAL] + rows);
+}
+
+TEST_F(Solving, GaussSeidelGivesARowNothingMovesNoUpdate)
+{
+    // A contact between two immovable boxes: its row's diagonal is 0, and
+    // the iterative solve leaves its multiplier at 0 instead of infinity.
+    _TBSimulation* sim = Solver(BSIMMETHOD_CONSTRAINTS);
+    _TBBody* first = Body(Geometry(BBODYTYPE_BOX, Keep(_TBCollisionBox{{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}}), 0),
+                          {0, 0, 0}, nullptr, 0);
+    _TBBody* second = Crate(sim, {0, 2, 0});
+    _TBSimulationContact& contact = sim->contacts[0];
+    contact = {};
+    contact.flags = BSIMCONTACT_INUSE;
+    contact.body1 = first;
+    contact.body2 = second;
+    second->flags &= ~BBODYFLAG_MOVING;
+    contact.nextInGroup = &contact;
+    bmVectorSet(contact.collision.normal, 0, 1, 0, 1);
+    bmVectorSet(contact.collision.point, 0, 1, 0, 1);
+    contact.collision.depth = 0.1f;
+    sim->highestContact = 0;
+    sim->contactsInUse = 1;
+    sim->solverFlags = BSIMSOLVER_ITERATIVE;
+    doContacts = 1;
+    doJoints = 0;
+    constraintEpsilon = 0.001f;
+    ASSERT_EQ(commonSolve(sim, 0, RecordTotals, bSetupInitialDisplacementVector), 1);
+    ASSERT_EQ(gApplied.size(), 1u);
+    EXPECT_EQ(gApplied[0], 0.0f);
+    second->flags |= BBODYFLAG_MOVING;
+    contact = {};
+    sim->highestContact = -1;
+    sim->contactsInUse = 0;
+}
+
+TEST_F(Solving, WithoutAWorkspaceThePassesDoNothing)
+{
+    _TBSimulation* sim = World(BSIMCREATE_NEVERSLEEP);
+    bcSimulationSetMethod(sim, BSIMMETHOD_CONSTRAINTS, 1, 0, 0, 1.0f / 240);
+    ASSERT_EQ(sim->rows, 0);
+    const std::vector<_TBBody*> boxes = Stack(sim, 2);
+    for (int frame = 0; frame < 10; ++frame)
+        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+    EXPECT_EQ(commonSolve(sim, 0, bApplyContactForces, bSetupInitialAccelerationVector), 0);
+    for (int k = 0; k <= sim->highestContact; ++k)
+        EXPECT_EQ(sim->contacts[k].lastForce, 0.0f);
+    EXPECT_LT(boxes[0]->position[1], 0.5f) << "nothing holds the stack up";
 }
 
 }   // namespace
