@@ -2,6 +2,7 @@
 // into a run through an animation tree; frames compared with stored pictures
 // and its root motion with the travel of its segments.
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <string>
 
@@ -47,7 +48,10 @@ struct DemoHero : testing::Test {
         StartPackageHandlers();
         feClientEnterMainLoop();
         CFPackage* package = fePackageHandler->SetPackagePriority("hero", FPACKAGEPRIORITY_TOP, nullptr, 0);
-        for (int frame = 0; frame < 20 && package->fState != FPACKAGESTATE_LOADED; frame++) {
+        // The package is read by the loader's thread: a busy machine may need
+        // many frames, so the bound is on the wall clock.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (package->fState != FPACKAGESTATE_LOADED && std::chrono::steady_clock::now() < giveUp) {
             fePackageHandler->fUpdate();
             bdFlip(0, 0, 0, 127, 1);
         }
