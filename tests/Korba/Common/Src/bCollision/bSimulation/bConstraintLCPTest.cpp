@@ -218,10 +218,11 @@ TEST_F(LCP, PivotingSmallCases)
     EXPECT_EQ(one.state[0], 0);
 }
 
-TEST_F(LCP, PivotingStopsAfterFourNSteps)
+TEST_F(LCP, HopelessRowsAreGivenUpAndNonFiniteEntriesEndTheSolve)
 {
-    // An equality row whose motion nothing changes is given up at once;
-    // a one-sided row that pushing does not lift is given up too.
+    // An equality row whose motion nothing changes is given up at once
+    // (not stepped by the largest float); a one-sided row that pushing
+    // does not lift is given up too.
     Pivoting two(2);
     two.flags = {BCROW_EQUALITY, BCROW_ONESIDED};
     const Matrix A = {0, 0, 0, 0};

@@ -26,6 +26,28 @@ protected:
         return sim;
     }
 
+    // A simulation of joint rows only, with room for the rows and joints
+    // given, and two boxes a unit apart.
+    _TBSimulation* JointRows(int rows, int joints, _TBBody** a, _TBBody** b)
+    {
+        _TBSimulation* sim = bcSimulationCreate(nullptr, 16, 0, nullptr, 0, 8, joints, nullptr, rows, 16);
+        EXPECT_NE(sim, nullptr);
+        sims.push_back(sim);
+        bcSimulationSetMethod(sim, BSIMMETHOD_SOLVED, 1, 0, 0, 1.0f / 240);
+        *a = Box(sim, {0, 0, 0});
+        *b = Box(sim, {1, 0, 0});
+        return sim;
+    }
+
+    // The first waiting joint group's rows.
+    static int BuildJointRows(_TBSimulation* sim)
+    {
+        doContacts = 0;
+        doJoints = 1;
+        findStartJointAndContact(sim);
+        return bSetupContactsInConstraintMatrix(sim);
+    }
+
     std::vector<_TBBody*> Stack(_TBSimulation* sim, int count)
     {
         Floor(sim);
@@ -192,21 +214,14 @@ TEST_F(Solving, AJointThatDoesNotFitTheWorkspaceIsLeftOutWhole)
 {
     // Room for four rows: the first ball joint's three fit, the second's
     // do not, and nothing is written past the workspace.
-    _TBSimulation* sim = bcSimulationCreate(nullptr, 16, 0, nullptr, 0, 8, 20, nullptr, 4, 16);
-    ASSERT_NE(sim, nullptr);
-    sims.push_back(sim);
-    bcSimulationSetMethod(sim, BSIMMETHOD_SOLVED, 1, 0, 0, 1.0f / 240);
-    _TBBody* a = Box(sim, {0, 0, 0});
-    _TBBody* b = Box(sim, {1, 0, 0});
+    _TBBody *a, *b;
+    _TBSimulation* sim = JointRows(4, 20, &a, &b);
     _TBBody* c = Box(sim, {2, 0, 0});
     bcSimulationAddJoint(sim, Joint(a, b, {0.5f, 0, 0}, {-0.5f, 0, 0}, BJOINTTYPE_BALLANDSOCKET), 0);
     bcSimulationAddJoint(sim, Joint(b, c, {0.5f, 0, 0}, {-0.5f, 0, 0}, BJOINTTYPE_BALLANDSOCKET), 0);
     const int32_t guard = sim->solverRows[BSIMROWS_FLAGS][3];
     bSetupConstraintGroups(sim, 0);
-    doContacts = 0;
-    doJoints = 1;
-    findStartJointAndContact(sim);
-    EXPECT_EQ(bSetupContactsInConstraintMatrix(sim), 3);
+    EXPECT_EQ(BuildJointRows(sim), 3);
     EXPECT_EQ(sim->solverRows[BSIMROWS_FLAGS][3], guard);
 }
 
@@ -298,12 +313,8 @@ TEST_F(Solving, ThreeHundredRowlessJointsBetweenTwoWithRows)
     // Two ball joints with 300 joints between them in the ring whose axes
     // are all free and within their travel: the cursor passes the 300 (more
     // than a byte counts) to the second ball joint.
-    _TBSimulation* sim = bcSimulationCreate(nullptr, 16, 0, nullptr, 0, 8, 400, nullptr, 16, 16);
-    ASSERT_NE(sim, nullptr);
-    sims.push_back(sim);
-    bcSimulationSetMethod(sim, BSIMMETHOD_SOLVED, 1, 0, 0, 1.0f / 240);
-    _TBBody* a = Box(sim, {0, 0, 0});
-    _TBBody* b = Box(sim, {1, 0, 0});
+    _TBBody *a, *b;
+    _TBSimulation* sim = JointRows(16, 400, &a, &b);
     for (int i = 0; i < 302; ++i)
         bcSimulationAddJoint(sim, Joint(a, b, {0.5f, 0, 0}, {-0.5f, 0, 0}, BJOINTTYPE_BALLANDSOCKET), 0);
     // In the group's order, all but the first and the last lose their rows.
@@ -314,10 +325,7 @@ TEST_F(Solving, ThreeHundredRowlessJointsBetweenTwoWithRows)
     ASSERT_EQ(list.size(), 302u);
     for (size_t i = 1; i < 301; ++i)
         list[i]->kind = 3;   // no row while nothing is violated
-    doContacts = 0;
-    doJoints = 1;
-    findStartJointAndContact(sim);
-    ASSERT_EQ(bSetupContactsInConstraintMatrix(sim), 6);
+    ASSERT_EQ(BuildJointRows(sim), 6);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(sim->solverRows[BSIMROWS_FLAGS][k] & ~0xff, sim->solverRows[BSIMROWS_FLAGS][k]) << "row " << k;
         sim->solverVectors[BSIMVECTOR_TOTAL][k] = float(k + 1);
