@@ -36,7 +36,7 @@ struct BenchWorld {
     {
         bkInit(nullptr, 48 << 20, 0);
         world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
-        sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector(world);
+        sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector("World", nullptr, world);
         std::mt19937 random(2024);
         std::vector<int> order(kNodes);
         for (int i = 0; i < kNodes; i++)

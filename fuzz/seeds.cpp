@@ -15,6 +15,7 @@
 #include "worldscript/worldscript.h"
 #include "worldscript/worldscriptNodes.h"
 #include "worldscript/worldscriptSchema.h"
+#include "worldscript/worldscriptSource.h"
 
 namespace {
 
@@ -346,6 +347,90 @@ void WorldNodes()
     }
 }
 
+// Whole world scripts as the worldFile harness reads them: a world of
+// every node kind the engine makes, with sprites, a scripted render
+// callback and conditions of both groups, in both forms.
+void WorldFiles()
+{
+    const char* source = R"(
+streamed
+rig 2
+callback 4 after
+  action faDebugEcho fText="drawn"
+end
+sector World
+  flip 10 20 30
+  batch none 1
+  sprite 0 1 2 3 4 255 0 0 255
+  sprite 1 1 2 3 4
+  node condition Tick
+    poll frames 2
+    repeat 3 frames 1 testagain
+    operator or
+    when ffNodeEnabled
+    watch Start 1
+    action faDebugEcho fText="tick"
+  end
+  node dummy Marks
+    node refpoint Start
+      position 1 2 3
+      moving
+    end
+  end
+  node group Both
+    member Start
+    member Ray
+  end
+  node datatable Table
+    entry none
+  end
+  node controller Pad
+    channel Jump autorepeat 0.25 0.1 0
+    bind 1 2 3 invert
+    stick 1 0 1 0.2
+  end
+  node trigger_box Box
+  end
+  node trigger_sphere Ball
+    radius 2
+  end
+  node trigger_plane Line
+    axis 2
+  end
+  node trigger_beam Ray
+    to 0 0 5
+  end
+  node spline Path
+    knot 0 0 0
+    knot 0 0 9
+    segment linear 0 1 0 0 9 9 0 1
+    segment bezier 1 0 1 1 1 2 2 2 9 45 3
+  end
+end
+sector Meadow
+  packageneeded
+  node condition Arrive
+    group 0
+    repeat once
+    delete
+    action faDebugEcho fText="in"
+  end
+end
+)";
+    WsWorldSource world;
+    std::string error;
+    if (!wsReadWorldSource(source, wsGameSchema, &world, &error))
+        Refused(error);
+    WsTokens tokens;
+    wsWorldScript(&tokens, world.world);
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        Bytes script;
+        if (!wsEncode(tokens, form, &script, &error))
+            Refused(error);
+        Seed("worldFile", form == WsForm::Binary ? "world.bin" : "world.txt", script);
+    }
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -360,6 +445,7 @@ int main(int argc, char** argv)
     LightMatrices();
     WorldScripts();
     WorldNodes();
+    WorldFiles();
     CollisionMeshes();
     Packages();
     PadScripts();

@@ -19,6 +19,7 @@
 #include "frRuntime/CFWorldNodeAdvanced.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
+#include "fuzzRuntime.h"
 #include "fuzzSupport.h"
 
 namespace {
@@ -27,17 +28,6 @@ constexpr int kMostNodes = 12;
 constexpr const char* kNames[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
 constexpr EFWorldNodeType kKinds[] = {FWORLDNODETYPE_NODE, FWORLDNODETYPE_REFPOINT, FWORLDNODETYPE_ROOM,
                                       FWORLDNODETYPE_PROP};
-
-void fzStartRuntime()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    bkHeapEnablePooling(1);
-    frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-    feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
-}
 
 // Reads the nodes into the sector; the advanced ones are also listed apart.
 void ReadNodes(CFMode_World* world, CFWorldSector* sector, uint8_t shape, std::vector<CFWorldNode*>* nodes)
@@ -78,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     auto* world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
     world->fWorldFlags |= FWORLDFLAG_FOLLOWPORTALS;
-    auto* sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector(world);
+    auto* sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector("World", nullptr, world);
     world->fParser.fOpen(stream.get(), length, mode & 1, 1);
     std::vector<CFWorldNode*> nodes;
     ReadNodes(world, sector, uint8_t(mode >> 1), &nodes);

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "Platform/plWindow.h"
 
 namespace {
 
@@ -132,6 +135,46 @@ TEST(Program, ReadsThePackageOfTheDemoDiscAndEndsCleanly)
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+}
+
+// The demo disc's first world, from its binary and its text script: it
+// streams its sectors, runs the global sector's condition each second and
+// the streamed sector's once its package is in, shows the global sector's
+// flip colour (32, 96, 160; within 2 for the frame buffer's 6 bits a
+// channel) and ends cleanly.
+TEST(Program, LoadsTheDemoWorldInBothForms)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-world-" + std::to_string(getpid()));
+    for (const char* world : {"levels/demo/first", "levels/demo/firsttext"}) {
+        SCOPED_TRACE(world);
+        std::filesystem::remove_all(folder);
+        const ProgramRun run = RunProgram(std::string("--frames 300 --disc ") + DEMO_DISC_PATH + " --dump-frames " +
+                                          folder.string() + " world=" + world);
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(plReadPNG((folder / "frame_00299.png").c_str(), &width, &height, &rgba));
+        const size_t centre = (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4;
+        const int flip[3] = {32, 96, 160};
+        for (int channel = 0; channel < 3; channel++)
+            EXPECT_NEAR(rgba[centre + size_t(channel)], flip[channel], 2) << channel;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("ParseFETData"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("no script"), std::string::npos) << run.output;
+        size_t seconds = 0;
+        for (size_t at = run.output.find("Every second\n"); at != std::string::npos;
+             at = run.output.find("Every second\n", at + 1))
+            seconds++;
+        // Five seconds less the few frames the packages take.
+        EXPECT_GE(seconds, 4u) << run.output;
+        EXPECT_LE(seconds, 5u) << run.output;
+        const size_t arrived = run.output.find("Meadow's package is in\n");
+        EXPECT_NE(arrived, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Meadow's package is in", arrived + 1), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Program, RefusesAnUnknownPlatformOption)

@@ -5,19 +5,10 @@
 
 #include "bKernel/bString.h"
 
-namespace {
-
 void wsFloats(WsTokens* out, const float* values, int count)
 {
     for (int i = 0; i < count; ++i)
         out->push_back(wsFloat(values[i]));
-}
-
-void wsPlacement(WsTokens* out, const WsPlacement& placement)
-{
-    wsFloats(out, placement.position, 3);
-    wsFloats(out, placement.scale, 3);
-    wsFloats(out, placement.orientation, 4);
 }
 
 void wsFlags(WsTokens* out, std::initializer_list<bool> flags)
@@ -26,8 +17,24 @@ void wsFlags(WsTokens* out, std::initializer_list<bool> flags)
         out->push_back(wsInt(flag ? 1 : 0));
 }
 
-// A node is named by the lower-case CRC of its name; none by 0.
 uint32_t wsNodeName(const std::string& name) { return bkStringLwrCRC(name.c_str(), 0); }
+
+void wsClassOrNone(WsTokens* out, const std::optional<WsEntityClass>& entityClass)
+{
+    if (entityClass)
+        wsEntityClass(out, *entityClass);
+    else
+        wsNoEntityClass(out);
+}
+
+namespace {
+
+void wsPlacement(WsTokens* out, const WsPlacement& placement)
+{
+    wsFloats(out, placement.position, 3);
+    wsFloats(out, placement.scale, 3);
+    wsFloats(out, placement.orientation, 4);
+}
 
 }   // namespace
 

@@ -5,6 +5,7 @@
 // and its child list are the world script's, not the node's.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,3 +68,12 @@ struct WsAdvancedNode {
 void wsNode(WsTokens* out, const WsNode& node);
 // The common record followed by the advanced one.
 void wsAdvancedNode(WsTokens* out, const WsAdvancedNode& node);
+
+// Flags as the ints 1 and 0.
+void wsFlags(WsTokens* out, std::initializer_list<bool> flags);
+// The floats in order.
+void wsFloats(WsTokens* out, const float* values, int count);
+// A node is named by the lower-case CRC of its name; none (empty) by 0.
+uint32_t wsNodeName(const std::string& name);
+// The class record, or "<noentclass>" for none.
+void wsClassOrNone(WsTokens* out, const std::optional<WsEntityClass>& entityClass);

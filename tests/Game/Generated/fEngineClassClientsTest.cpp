@@ -27,7 +27,7 @@ protected:
     CFWorldNode* Place(const char* name)
     {
         if (!sector)
-            sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector(world);
+            sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector("World", nullptr, world);
         CFWorldNode* node = world->ReturnParseNode(FWORLDNODETYPE_REFPOINT, FWORLDNODESUBTYPE_DEFAULT, name, nullptr);
         sector->AttachSiblingNode(node, nullptr);
         bkStringNPrintf(node->fName, sizeof node->fName, "%s", name);

@@ -3,9 +3,11 @@
 // registries' rows, the signatures and the resource blocks.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "GameSchema/fScriptBlocks.h"
+#include "GameSchema/fScriptHandlers.h"
 #include "Platform/plOS.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/bString.h"
@@ -68,6 +70,21 @@ size_t Reports(const std::string& identifier)
     return count;
 }
 
+// How often a handler of the identifier should have said so by now: once
+// while it is a placeholder, never once it is built.
+size_t PlaceholderReports(const std::string& identifier)
+{
+    static const std::set<std::string> placeholders = {
+#define PLACEHOLDER_NAME(handler, block) #handler,
+        FSCRIPT_PLACEHOLDER_CONDITIONS_ENGINE(PLACEHOLDER_NAME) FSCRIPT_PLACEHOLDER_ACTIONS_ENGINE(PLACEHOLDER_NAME)
+            FSCRIPT_PLACEHOLDER_CONDITIONS_GAME(PLACEHOLDER_NAME) FSCRIPT_PLACEHOLDER_ACTIONS_GAME(PLACEHOLDER_NAME)
+#undef PLACEHOLDER_NAME
+    };
+    std::string handler = identifier;
+    handler[0] = char(std::toupper(static_cast<unsigned char>(handler[0])));
+    return placeholders.count(handler);
+}
+
 WsAction Action(const std::string& identifier, const WsValues& values = {})
 {
     WsAction action;
@@ -118,7 +135,7 @@ TEST_F(GameSchema, EveryIdentifierReadsItsRecordInBothFormsAndRunsItsPlaceholder
                 list->DeleteActionList();
             }
         }
-        EXPECT_EQ(Reports(id.name), 1u) << id.name;
+        EXPECT_EQ(Reports(id.name), PlaceholderReports(id.name)) << id.name;
     }
 }
 
@@ -319,14 +336,30 @@ TEST_F(GameSchema, AnActionListAndAnExpressionOfEveryArgumentKindReachTheirHandl
     for (const WsAction& action : actions) {
         for (const WsIdentifierSchema& id : wsGameSchema.identifiers) {
             if (id.key == action.key) {
-                EXPECT_EQ(Reports(id.name), 1u) << id.name;
+                EXPECT_EQ(Reports(id.name), PlaceholderReports(id.name)) << id.name;
             }
         }
     }
     for (const char* condition : {"IsSwitchOn", "IsInSector", "IsRandomOdds", "DidCameraCrossTriggerPlane",
                                   "ffCrossedTriggerPlane", "AreCollectiblesCollected", "IsConversationPlaying",
                                   "IsDoorInState", "IsLevelLoaded"})
-        EXPECT_EQ(Reports(condition), 1u) << condition;
+        EXPECT_EQ(Reports(condition), PlaceholderReports(condition)) << condition;
+}
+
+TEST_F(GameSchema, DebugEchoWritesItsTextAndANewLineToTheLog)
+{
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        WsTokens tokens;
+        const std::string text = form == WsForm::Text ? "echo in text, with blanks" : "echo in binary";
+        wsActionList(&tokens, {Action("faDebugEcho", {{"fText", text}})});
+        CFActionListEntry* list = Stream(tokens, form).fParseActionList(1);
+        ASSERT_NE(list, nullptr);
+        const size_t before = gPrinted.size();
+        frExecCompleteActionList(list);
+        frExecCompleteActionList(list);
+        EXPECT_EQ(gPrinted.substr(before), text + "\n" + text + "\n");
+        list->DeleteActionList();
+    }
 }
 
 }   // namespace

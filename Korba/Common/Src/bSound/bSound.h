@@ -1,4 +1,4 @@
-// Sound, as far as the kernel needs it until sound is built.
+// Sound, as far as the kernel and the world need it until sound is built.
 #pragma once
 
 int bInitVirtualMemory(unsigned int flags);
@@ -9,3 +9,5 @@ void bUpdateMusic();
 void bUpdateSoundPatches(unsigned int milliseconds);
 void bsStopAllChannels();
 void bStopAllAudioStreams();
+// The 3D listener takes the matrix (its inverse places it); null: the automatic listener.
+void bsSetListener(float (*matrix)[4]);

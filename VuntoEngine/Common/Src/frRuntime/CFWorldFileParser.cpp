@@ -291,6 +291,16 @@ float CFWorldFileParser::fGetNextFloat()
     return value;
 }
 
+int CFWorldFileParser::fGetNextCount()
+{
+    const int count = fGetNextInt();
+    if (fFailed || count < 0 || size_t(count) > size_t(fEnd - fCursor)) {
+        fFail();
+        return 0;
+    }
+    return count;
+}
+
 unsigned int CFWorldFileParser::fBitSwap32(unsigned int word)
 {
     uint32_t swapped = 0;

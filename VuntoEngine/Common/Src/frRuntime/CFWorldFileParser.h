@@ -73,6 +73,10 @@ public:
     unsigned int fGetNextHex8(int bitSwap);
     // The next float; 0 for a binary token of another type, which stays.
     float fGetNextFloat();
+    // The next integer as the count of items still to come: a count below 0,
+    // or above what the rest of the stream could hold (each item takes a
+    // byte at least), fails the stream and gives 0.
+    int fGetNextCount();
     // The word with bit i and bit 31 - i exchanged.
     static unsigned int fBitSwap32(unsigned int word);
 

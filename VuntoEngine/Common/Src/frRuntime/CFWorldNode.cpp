@@ -18,6 +18,7 @@
 
 int fFirstFixupPassNumber = 0;
 int fLastFixupPassNumber = 1;
+int fRegisterFixupPassNumber = 999;
 int fCurrentFixupPassNumber = 0;
 int fFirstShutdownPassNumber = 0;
 int fLastShutdownPassNumber = 0;
@@ -168,8 +169,10 @@ void CFWorldNode::Update()
 {
     if ((fFlags & FWORLDNODE_ACTIONLISTRUNNING) && fActionList) {
         fCurrentActionNode = this;
-        if (fRunActionList())
-            return;   // the list deleted the node
+        bool deleted;
+        fRunActionList(&fActionList, &deleted);
+        if (deleted)
+            return;
     }
     if (fFlags & FWORLDNODE_TIMERRUNNING)
         fTimer += CFSystem::deltaTSeconds;

@@ -111,15 +111,18 @@ enum EFWorldNodeAttach : int {
     FATTACH_SIBLING = 1,
 };
 
-// A keyword of world files with the type and subtype it makes.
-struct TFWorldNodeKeyword {
-    const char* keyword;
-    EFWorldNodeType type;
-    EFWorldNodeSubType subType;
+// A keyword of world files with the type and subtype it makes. The CRC
+// column is filled with each keyword's lower-case CRC when a script is read.
+struct TFNodeTypeInfo {
+    const char* keyword;   // null in the last row
+    uint32_t crc;
+    int32_t type;
+    int32_t subType;
 };
-constexpr int FWORLDNODE_KEYWORDS = 38;
-// Every keyword, by type.
-extern const TFWorldNodeKeyword fWorldNodeKeywords[FWORLDNODE_KEYWORDS];
+// Every keyword, then a row of no keyword with type 29 and subtype 8: the
+// kind a list of node records starts from.
+constexpr int FNODETYPEINFO_ROWS = 39;
+extern TFNodeTypeInfo fNodeTypeInfo[FNODETYPEINFO_ROWS];
 
 // Node flags. Scripts address them (and the designer's user flags, OR-ed in
 // from the record) by bit number, so the positions are fixed.
@@ -301,14 +304,19 @@ public:
     // it even after leaving its sector.
     CFMode_World* fTreeWorld;
 
+protected:
+    // Runs one step of a list the node owns, the node being the running one:
+    // a deletion of the node (or a node above it) that an action asks for
+    // waits until the step has ended. What frExecActionList returns; deleted
+    // tells whether the node is gone.
+    int fRunActionList(CFActionListEntry** list, bool* deleted);
+
 private:
     // Holds the transform (the caller's reference passes to the node) as both
     // committed and next; a node that moves gets a moving committed copy.
     void fTakeTransform(CFTransform* transform);
     // Marks the node's type dirty in its sector and the world's poll flags stale.
     void fMarkTypeDirty();
-    // Runs one step of the action list; true when the list deleted the node.
-    bool fRunActionList();
     // Joins the world's ring of its class, when it has a class and is in none.
     void fJoinClassRing();
     // The room a child of the parent is in.
@@ -320,6 +328,7 @@ private:
 // The node whose action list runs is in fCurrentActionNode (CFActionListEntry.h).
 extern int fFirstFixupPassNumber;     // 0
 extern int fLastFixupPassNumber;      // 1
+extern int fRegisterFixupPassNumber;  // 999: resource clients are registered before this pass
 extern int fCurrentFixupPassNumber;   // the pass the world runs; one past the last once loaded
 extern int fFirstShutdownPassNumber;  // 0
 extern int fLastShutdownPassNumber;   // 0

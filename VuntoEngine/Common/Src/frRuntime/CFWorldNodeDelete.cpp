@@ -32,20 +32,20 @@ unsigned int fGlobalPackageCrc(const CFMode_World* world)
     return world && world->fGlobalSector ? world->fGlobalSector->fPackageNameCRC : 0;
 }
 
-bool CFWorldNode::fRunActionList()
+int CFWorldNode::fRunActionList(CFActionListEntry** list, bool* deleted)
 {
     CFWorldNode* const outerRunner = fListRunner;
     CFWorldNode* const outerDelete = fDeleteAfterList;
     fListRunner = this;
     fDeleteAfterList = nullptr;
-    frExecActionList(&fActionList);
+    const int finished = frExecActionList(list);
     CFWorldNode* const doomed = fDeleteAfterList;
     fListRunner = outerRunner;
     fDeleteAfterList = outerDelete;
-    if (!doomed)
-        return false;
-    doomed->Delete();
-    return true;
+    *deleted = doomed != nullptr;
+    if (doomed)
+        doomed->Delete();
+    return finished;
 }
 
 void CFWorldNode::Delete()

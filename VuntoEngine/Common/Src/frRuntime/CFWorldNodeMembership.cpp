@@ -64,11 +64,9 @@ void CFWorldNode::fDetachFromSector()
     sector->fNodeCount--;
     fMarkTypeDirty();
     sector->fTypeCounts[fType]--;
-    CFWorldNode* const nextOfType = fNextOfType;
+    // Walks over the ring under way go on past the node.
+    sector->fPassNodeLeaving(this);
     TFTypeRing::Remove(sector->fTypeRings[fType], this);
-    // A pass walking the ring goes on with the next node; none when the ring is empty now.
-    if (sector->fPassCursor == this)
-        sector->fPassCursor = nextOfType != this ? nextOfType : nullptr;
     if (sector->fFirstNode == this)
         sector->fFirstNode = fNextSibling != this ? fNextSibling : nullptr;
     fSector = nullptr;

@@ -1,5 +1,5 @@
 // Placeholder until props and simulation objects are built: a prop without
-// drawing, an object that no simulation moves.
+// drawing, an object that no simulation moves, a simulation that never steps.
 #include "frRuntime/CFWorldNodeProp.h"
 
 CFWorldNodeProp::CFWorldNodeProp() : CFWorldNodeProp(FWORLDNODETYPE_PROP, FWORLDNODESUBTYPE_DEFAULT) {}
@@ -16,3 +16,15 @@ CFWorldNodeSimulationObject::CFWorldNodeSimulationObject()
 void CFWorldNodeSimulationObject::UpdatePositionInSimulation(int, int) {}
 
 void CFWorldNodeSimulationObject::fSwitchSimulation(CFWorldNode*) {}
+
+void CFWorldNodeSimulationObject::Pause(int pause, EFSimObjectPauseType type)
+{
+    fPaused = pause;
+    fPauseType = type;
+}
+
+void CFWorldNodeSimulationObject::PostSimulation() {}
+
+CFWorldNodeSimulation::CFWorldNodeSimulation() : CFWorldNode(FWORLDNODETYPE_SIMULATION, FWORLDNODESUBTYPE_DEFAULT) {}
+
+void CFWorldNodeSimulation::SimulationStep() {}

@@ -14,3 +14,11 @@ CFWorldNodePortal::CFWorldNodePortal() : CFWorldNodeAdvanced(FWORLDNODETYPE_PORT
 CFWorldNodeRoom::CFWorldNodeRoom() : CFWorldNodeAdvanced(FWORLDNODETYPE_ROOM, FWORLDNODESUBTYPE_DEFAULT) {}
 
 CFWorldNodeRoom* CFWorldNodeRoom::TestPortals(const float*, const float*, CFWorldNodePortal**) { return nullptr; }
+
+bool CFWorldNodeRoom::ListsSector(const CFWorldSector* sector) const
+{
+    for (int i = 0; i < fSectorCount && i < FROOM_MAX_SECTORS; i++)
+        if (fSectors[i] == sector)
+            return true;
+    return false;
+}

@@ -1,9 +1,12 @@
-// The engine's node factories that are registered by class name at start-up,
-// in their order of registration: FR_ENGINE_NODE_CLASSES(X) calls X with
-// each class name.
+// The engine's node factories: those registered by class name at start-up,
+// in their order of registration (FR_ENGINE_NODE_CLASSES(X) calls X with
+// each class name), and the world's default factory of each node type and
+// subtype, which are not registered.
 #pragma once
+#include <array>
 
-class CFWorldNode;
+#include "frRuntime/CFWorldNode.h"
+#include "frRuntime/frRegistries.h"
 
 #define FR_ENGINE_NODE_CLASSES(X)          \
     X(CFWorldNodeFollowCamera)             \
@@ -26,3 +29,35 @@ class CFWorldNode;
 #define FR_DECLARE_NODE_FACTORY(nodeClass) CFWorldNode* NodeFactory_##nodeClass();
 FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
 #undef FR_DECLARE_NODE_FACTORY
+
+// The default node classes of the kinds built so far that have a constructor
+// of no arguments; the plain and the advanced node ("node", "advancednode")
+// have factories of their own.
+#define FR_DEFAULT_NODE_CLASSES(X)   \
+    X(CFWorldNodeProp)               \
+    X(CFWorldNodeSimulationObject)   \
+    X(CFWorldNodeSimulation)         \
+    X(CFWorldNodeSpline)             \
+    X(CFWorldNodeTriggerBox)         \
+    X(CFWorldNodeTriggerSphere)      \
+    X(CFWorldNodeTriggerPlane)       \
+    X(CFWorldNodeTriggerBeam)        \
+    X(CFWorldNodeRefPoint)           \
+    X(CFWorldNodeDummy)              \
+    X(CFWorldNodeCondition)          \
+    X(CFWorldNodeRoom)               \
+    X(CFWorldNodePortal)             \
+    X(CFWorldNodeSpriteBatches)      \
+    X(CFWorldNodeGroup)              \
+    X(CFWorldNodeDataTable)          \
+    X(CFWorldNodeController)
+
+#define FR_DECLARE_NODE_FACTORY(nodeClass) CFWorldNode* NodeFactory_##nodeClass();
+FR_DEFAULT_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
+FR_DECLARE_NODE_FACTORY(CFWorldNode)
+FR_DECLARE_NODE_FACTORY(CFWorldNodeAdvanced)
+#undef FR_DECLARE_NODE_FACTORY
+
+// The world's default factory of each type and subtype; null where no kind is built.
+using TFNodeFactoryTable = std::array<std::array<TFNodeFactory, FWORLDNODESUBTYPE_COUNT>, FWORLDNODETYPE_COUNT>;
+extern const TFNodeFactoryTable fNodeFactories;

@@ -112,9 +112,11 @@ void bReportOutOfMemory(const char* file, int line, uint64_t r)
         return;
     int largest;
     int space = bHeapFreeSpaceLocked(&largest);
-    bPrintError("%s(%d) : bkHeapAllocDebug: Out of memory (wanted %d bytes)\n", file, line, int(r));
-    bPrintError("bkHeapAllocDebug: (only %d bytes available: %d more required, max %d bytes (%d short)) ***\n", space,
-                int(r) - space, largest, int(r) - largest);
+    // In 64 bits: a request near 4 GB is more than an int holds.
+    const long long wanted = static_cast<long long>(r);
+    bPrintError("%s(%d) : bkHeapAllocDebug: Out of memory (wanted %lld bytes)\n", file, line, wanted);
+    bPrintError("bkHeapAllocDebug: (only %d bytes available: %lld more required, max %d bytes (%lld short)) ***\n", space,
+                wanted - space, largest, wanted - largest);
 }
 
 // Resizes a used block where it lies to `need` bytes, taking in its free upper

@@ -72,12 +72,12 @@ TEST_F(ModeCommands, EachWorldValueSetsTheWorldOfAModeOfItsOwn)
     EXPECT_EQ(QueuedPushes(), (std::vector<std::string>{"CFMode_World", "CFMode_World", "CFMode_World"}));
     const struct {
         const char* name;
-        const char* directory;
-    } worlds[] = {{"square", "levels\\town"}, {"square", ""}, {"square", ""}};
+        const char* rootPath;   // the directory with its backslash
+    } worlds[] = {{"square", "levels\\town\\"}, {"square", ""}, {"square", ""}};
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(QueuedWorld(i).fWorldName, worlds[i].name);
-        EXPECT_STREQ(QueuedWorld(i).fWorldDirectory, worlds[i].directory);
+        EXPECT_STREQ(QueuedWorld(i).fRootPath, worlds[i].rootPath);
     }
     // The values themselves are rewritten.
     int cursor = 0;
@@ -92,7 +92,7 @@ TEST_F(ModeCommands, TheDefaultWorldIsUsedWholeWhenNoWorldValueMadeAMode)
     ProcessModeEnvCommands();
     ASSERT_EQ(QueuedPushes(), std::vector<std::string>{"CFMode_World"});
     EXPECT_STREQ(QueuedWorld(0).fWorldName, "levels/square");
-    EXPECT_STREQ(QueuedWorld(0).fWorldDirectory, "");
+    EXPECT_STREQ(QueuedWorld(0).fRootPath, "");
     EXPECT_STREQ(vars.FindVarVal("w", nullptr), "levels/square");
 }
 

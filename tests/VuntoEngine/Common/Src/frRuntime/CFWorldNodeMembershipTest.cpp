@@ -47,13 +47,13 @@ protected:
 
     CFWorldSector* OtherSector(CFMode_World* of)
     {
-        others.push_back(new ("File", 0, FALLOC_RUNTIME) CFWorldSector(of));
+        others.push_back(new ("File", 0, FALLOC_RUNTIME) CFWorldSector("other", nullptr, of));
         return others.back();
     }
 
     CFMode_World* OtherWorld()
     {
-        otherWorlds.push_back(new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World"));
+        otherWorlds.push_back(new ("File", 0, BALLOC_ENGINE) AnyKindWorld);
         return otherWorlds.back();
     }
 

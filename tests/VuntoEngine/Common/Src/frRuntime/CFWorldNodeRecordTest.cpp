@@ -368,16 +368,22 @@ TEST_F(WorldNodeTest, TheBoxCentreIsCarriedByTheTransform)
 TEST_F(WorldNodeTest, EveryKeywordNamesATypeAndEveryTypeHasOne)
 {
     std::vector<int> keywordsOfType(FWORLDNODETYPE_COUNT);
-    for (const TFWorldNodeKeyword& keyword : fWorldNodeKeywords) {
-        ASSERT_GE(keyword.type, 0);
-        ASSERT_LT(keyword.type, FWORLDNODETYPE_COUNT);
-        ASSERT_LT(keyword.subType, FWORLDNODESUBTYPE_COUNT);
-        keywordsOfType[size_t(keyword.type)]++;
+    for (const TFNodeTypeInfo& row : fNodeTypeInfo) {
+        if (!row.keyword)
+            continue;
+        ASSERT_GE(row.type, 0);
+        ASSERT_LT(row.type, FWORLDNODETYPE_COUNT);
+        ASSERT_LT(row.subType, FWORLDNODESUBTYPE_COUNT);
+        keywordsOfType[size_t(row.type)]++;
     }
     for (int count : keywordsOfType)
         EXPECT_GE(count, 1);
     EXPECT_EQ(keywordsOfType[FWORLDNODETYPE_TRIGGER], 4);
     EXPECT_EQ(keywordsOfType[FWORLDNODETYPE_OVERLAY], 5);
+    const TFNodeTypeInfo& last = fNodeTypeInfo[FNODETYPEINFO_ROWS - 1];
+    EXPECT_EQ(last.keyword, nullptr);
+    EXPECT_EQ(last.type, 29);
+    EXPECT_EQ(last.subType, 8);
 }
 
 TEST_F(WorldNodeTest, TheDefaultNodeOfATypeIsOfItsKind)

@@ -11,17 +11,6 @@
 
 namespace {
 
-// A condition operand on flag `index`.
-WsOperand Flag(int index, int modifier = 0)
-{
-    WsOperand operand;
-    operand.key = kFlagKey();
-    operand.signature = kFlagSignature;
-    operand.parameters = {wsInt(index)};
-    operand.modifier = modifier;
-    return operand;
-}
-
 WsOperand Nested(const WsOperator& op, int modifier = 0)
 {
     WsOperand operand;
@@ -150,7 +139,7 @@ TEST_F(Expression, KindsStopAsSoonAsTheirResultIsSettled)
     for (const auto& c : cases) {
         std::vector<WsOperand> operands;
         for (size_t i = 0; i < c.flags.size(); i++)
-            operands.push_back(Flag(int(i)));
+            operands.push_back(FlagOperand(int(i)));
         ASSERT_EQ(Parse(Op(c.kind, operands, c.threshold)), 1) << c.name;
         SetFlags(c.flags);
         Looked looked;
@@ -182,7 +171,7 @@ TEST_F(Expression, OperatorsWithoutOperands)
 TEST_F(Expression, EdgeModifiersRememberTheirLastValues)
 {
     // Rising edge on the operator: true once per change to true.
-    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {Flag(0)}, 0, FMODIFIER_RISING)), 1);
+    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {FlagOperand(0)}, 0, FMODIFIER_RISING)), 1);
     EXPECT_EQ(op.lastValue, 0);
     std::vector<int> results;
     for (bool flag : {true, true, false, true, true}) {
@@ -192,7 +181,7 @@ TEST_F(Expression, EdgeModifiersRememberTheirLastValues)
     EXPECT_EQ(results, (std::vector<int>{1, 0, 0, 1, 0}));
 
     // A falling edge starts from true: false at the first look is an edge.
-    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {Flag(0, FMODIFIER_FALLING)})), 1);
+    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {FlagOperand(0, FMODIFIER_FALLING)})), 1);
     EXPECT_EQ(op.operands[0].lastValue, 1);
     gSchemaFlags[0] = false;
     EXPECT_EQ(Evaluate(), 1);
@@ -203,7 +192,7 @@ TEST_F(Expression, EdgeModifiersRememberTheirLastValues)
     EXPECT_EQ(Evaluate(), 1);
 
     // Not, and a modifier of no meaning.
-    ASSERT_EQ(Parse(Op(FEXPRESSION_OR, {Flag(0, FMODIFIER_NOT), Flag(1, 9)})), 1);
+    ASSERT_EQ(Parse(Op(FEXPRESSION_OR, {FlagOperand(0, FMODIFIER_NOT), FlagOperand(1, 9)})), 1);
     SetFlags({true, true});
     EXPECT_EQ(Evaluate(), 0);
 }
@@ -212,7 +201,7 @@ TEST_F(Expression, OperandsAfterTheStopKeepTheirLastValues)
 {
     // And over (flag 0, rising edge of flag 1): while flag 0 is false, flag 1
     // is not looked at, so its edge is still there when flag 0 turns true.
-    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {Flag(0), Flag(1, FMODIFIER_RISING)})), 1);
+    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {FlagOperand(0), FlagOperand(1, FMODIFIER_RISING)})), 1);
     SetFlags({false, true});
     std::vector<std::string> looked;
     EXPECT_EQ(Evaluate(&looked), 0);
@@ -225,8 +214,8 @@ TEST_F(Expression, OperandsAfterTheStopKeepTheirLastValues)
 
 TEST_F(Expression, NestedOperatorsLieInPlace)
 {
-    const WsOperator inner = Op(FEXPRESSION_OR, {Flag(1), Flag(2)});
-    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {Nested(inner, FMODIFIER_NOT), Flag(3)})), 1);
+    const WsOperator inner = Op(FEXPRESSION_OR, {FlagOperand(1), FlagOperand(2)});
+    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {Nested(inner, FMODIFIER_NOT), FlagOperand(3)})), 1);
     ASSERT_EQ(op.operandCount, 2);
     TFExpressionOperand* first = op.operands;
     EXPECT_EQ(first->kind, FOPERAND_OPERATOR);
@@ -250,12 +239,12 @@ TEST_F(Expression, NestedOperatorsLieInPlace)
 
 TEST_F(Expression, UnknownConditionsAreFalseAndTheRestIsRead)
 {
-    WsOperand unknown = Flag(5);
+    WsOperand unknown = FlagOperand(5);
     unknown.key = 0x12345678;
     unknown.parameters = {wsInt(5), wsString("extra tokens"), wsFloat(1.5f)};
-    WsOperand mismatched = Flag(6);
+    WsOperand mismatched = FlagOperand(6);
     mismatched.signature = 0x0badf00d;
-    ASSERT_EQ(Parse(Op(FEXPRESSION_OR, {unknown, mismatched, Flag(1)}), "after"), 1);
+    ASSERT_EQ(Parse(Op(FEXPRESSION_OR, {unknown, mismatched, FlagOperand(1)}), "after"), 1);
     EXPECT_EQ(parser.fStatus, FPARSER_STATUS_BADCONDITION);
     EXPECT_EQ(parser.fErrorCount, 0);
     char token[8];
@@ -274,7 +263,7 @@ TEST_F(Expression, UnknownConditionsAreFalseAndTheRestIsRead)
 
 TEST_F(Expression, WalksVisitEveryBlockDepthFirstAndFreeingFreesThem)
 {
-    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {Flag(1), Nested(Op(FEXPRESSION_OR, {Flag(2), Flag(3)})), Flag(4)})), 1);
+    ASSERT_EQ(Parse(Op(FEXPRESSION_AND, {FlagOperand(1), Nested(Op(FEXPRESSION_OR, {FlagOperand(2), FlagOperand(3)})), FlagOperand(4)})), 1);
     fPostLoadFixupOperator(&op, nullptr);
     frRegisterExpression(&op, nullptr, 1, 2);
     frUnregisterExpression(&op);
@@ -296,7 +285,7 @@ TEST_F(Expression, CompoundFunctionsEvaluateTheirRoots)
 {
     TFCompoundFunctionEntry& row = fCompoundFunctionRegistry.entries[fCompoundFunctionRegistry.count++];
     row = {0x00c0ffee, nullptr, "Either", {}};
-    ASSERT_EQ(Parse(Op(FEXPRESSION_OR, {Flag(0), Flag(1)})), 1);
+    ASSERT_EQ(Parse(Op(FEXPRESSION_OR, {FlagOperand(0), FlagOperand(1)})), 1);
     row.root = op;
     op = {};
     WsOperand reference;
@@ -354,7 +343,7 @@ TEST_F(Expression, RecordsThatCannotBeBuiltAreRefused)
 
 TEST_F(Expression, NestingIsBounded)
 {
-    WsOperator deep = Op(FEXPRESSION_AND, {Flag(0)});
+    WsOperator deep = Op(FEXPRESSION_AND, {FlagOperand(0)});
     for (int depth = 1; depth < FEXPRESSION_MAX_DEPTH; depth++)
         deep = Op(FEXPRESSION_AND, {Nested(deep)});
     ASSERT_EQ(Parse(deep), 1);   // 32 operators deep

@@ -295,3 +295,13 @@ CFWorldFileParser& frRuntimeTest::Binary(const std::vector<uint8_t>& data)
     parser.fOpen(bytes.data(), bytes.size(), 1, 1);
     return parser;
 }
+
+WsOperand FlagOperand(int index, int modifier)
+{
+    WsOperand operand;
+    operand.key = kFlagKey();
+    operand.signature = kFlagSignature;
+    operand.parameters = {wsInt(index)};
+    operand.modifier = modifier;
+    return operand;
+}

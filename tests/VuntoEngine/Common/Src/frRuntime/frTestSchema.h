@@ -12,6 +12,7 @@
 #include "frRuntime/CFActionListEntry.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFWorldFileParser.h"
+#include "worldscript/worldscript.h"
 
 // What the test classes and blocks did, in order.
 extern std::vector<std::string> gSchemaLog;
@@ -107,6 +108,8 @@ uint32_t kLogKey();
 uint32_t kStrictKey();
 uint32_t kOtherKey();   // "Other": an action that logs "other", with a bare block
 uint32_t kFlagKey();
+// A "Flag" operand of an expression on gSchemaFlags[index], with the modifier.
+WsOperand FlagOperand(int index, int modifier = 0);
 
 // The heap pool that the pointer lies in, or null.
 _TBHeapPool* PoolHolding(const void* pointer);

@@ -44,6 +44,17 @@ int LoggingNode::CalculateBounds()
     return 1;
 }
 
+CFWorldNode* AnyKindWorld::ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass)
+{
+    if (CFWorldNode* node = CFMode_World::ReturnParseNode(type, subType, name, entityClass))
+        return node;
+    if (type < 0 || type >= FWORLDNODETYPE_COUNT || subType < 0 || subType >= FWORLDNODESUBTYPE_COUNT)
+        return nullptr;
+    if (type <= FWORLDNODETYPE_LASTADVANCED)
+        return new ("File", 0, FALLOC_RUNTIME) CFWorldNodeAdvanced(EFWorldNodeType(type), EFWorldNodeSubType(subType));
+    return new ("File", 0, FALLOC_RUNTIME) CFWorldNode(EFWorldNodeType(type), EFWorldNodeSubType(subType));
+}
+
 static CFActionListEntry* PbfBare() { return new ("File", 0, FALLOC_RUNTIME) CFActionListEntry; }
 
 uint32_t AddTestAction(const char* name, TFActionFunction implementation)
@@ -72,8 +83,8 @@ void WorldNodeTest::SetUp()
     fCurrentFixupPassNumber = 0;
     CFSystem::deltaT60ths = 1.0f;
     bFlipCount = 1;
-    world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
-    sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector(world);
+    world = new ("File", 0, BALLOC_ENGINE) AnyKindWorld;
+    sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector("World", nullptr, world);
     sector->fPackageNameCRC = bkStringLwrCRC("levels\\town_square", 0);
 }
 

@@ -33,6 +33,14 @@ public:
 // sorted; the fixture puts the registry back afterwards. Its key.
 uint32_t AddTestAction(const char* name, TFActionFunction implementation);
 
+// A world whose default node of a kind not built yet is a plain or an
+// advanced node of that kind, as a game's world may make its own.
+class AnyKindWorld : public CFMode_World {
+public:
+    AnyKindWorld() : CFMode_World(0, "CFMode_World") {}
+    CFWorldNode* ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass) override;
+};
+
 // The registered factory of LoggingNode.
 constexpr const char* kLoggingFactory = "LoggingNode";
 

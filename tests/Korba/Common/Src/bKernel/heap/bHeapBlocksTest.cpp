@@ -156,6 +156,9 @@ TEST_F(HeapTest, AHugeRequestDoesNotWrapItsSize)
 {
     EXPECT_EQ(bkHeapAlloc(0xFFFFFFF0u, "File", 1, BALLOC_KERNEL), nullptr);
     EXPECT_EQ(bHeap.usedBytes, 0u);
+    // Its message counts in 64 bits.
+    EXPECT_NE(log.find("File(1) : bkHeapAllocDebug: Out of memory (wanted 42949"), std::string::npos) << log;
+    EXPECT_EQ(log.find("wanted -"), std::string::npos) << log;
 }
 
 TEST_F(HeapTest, CallocFillsTheRequestedBytesWithTheFillByte)

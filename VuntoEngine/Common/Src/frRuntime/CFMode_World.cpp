@@ -1,0 +1,301 @@
+// The world mode's life: construction, its names, being pushed, shown and
+// hidden, the current sector's fog, and freeing everything when popped.
+#include "frRuntime/CFMode_World.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
+#include "bMaths/bDataArray.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFCamera.h"
+#include "feCore/CFDisplayContext.h"
+#include "feCore/CFEnvironmentVars.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFResource.h"
+#include "feCore/CFResourceHandler.h"
+#include "feCore/CFTransform.h"
+#include "feCore/fSystemVars.h"
+#include "frRuntime/CFActionListEntry.h"
+#include "frRuntime/CFWorldSector.h"
+#include "frRuntime/frRegistries.h"
+#include "frRuntime/frRuntime.h"
+
+CFMode_World::CFMode_World(unsigned int flags, const char* className)
+    : CFMode(className), fWorldName(), fWorldFlags(flags), fWorldGroupName(), fSectorGroupName(), fRootPath()
+{
+    fParser.fOwnerWorld = this;
+    SetState(FWORLDSTATE_WAITINGFORSCRIPT);
+    fModeFlags |= FMODEFLAG_WORLD;
+
+    for (EFModeStackFocusType type : {FMODEFOCUS_INPUT, FMODEFOCUS_UPDATE, EFModeStackFocusType(7)})
+        fBehaviour[type] = FMODEBEHAVIOUR_NORMAL;
+    fPollFlags |= fFocusBit(FMODEFOCUS_INPUT) | fFocusBit(FMODEFOCUS_UPDATE) | fFocusBit(7);
+    fOpaqueFlags |= fFocusBit(FMODEFOCUS_INPUT) | fFocusBit(FMODEFOCUS_RENDER);
+    if (fIsAuxiliary()) {
+        fPollFlags &= ~fFocusBit(FMODEFOCUS_RENDER);
+        fOpaqueFlags &= ~fFocusBit(FMODEFOCUS_RENDER);
+    } else {
+        fBehaviour[FMODEFOCUS_RENDER] = FMODEBEHAVIOUR_NORMAL;
+        fPollFlags |= fFocusBit(FMODEFOCUS_RENDER);
+    }
+    fSuppressionClass = 0xC0000000;
+
+    fRenderCallbackCapacity = fIsAuxiliary() ? 0
+                                             : feEnvVarInt(FSYSVAR_RENDERCALLBACKS_STR, FSYSVAR_RENDERCALLBACKS_SHORTSTR,
+                                                           FSYSVAR_RENDERCALLBACKS_VAL);
+    if (fRenderCallbackCapacity < 0)
+        fRenderCallbackCapacity = 0;
+    if (fRenderCallbackCapacity) {
+        fRenderCallbacks = static_cast<TFRenderCallback*>(bkHeapAlloc(
+            unsigned(size_t(fRenderCallbackCapacity) * sizeof(TFRenderCallback)), "File", 0, FALLOC_RUNTIME_HEAP));
+        fScriptedCallbacks = static_cast<CFActionListEntry**>(bkHeapAlloc(
+            unsigned(size_t(fRenderCallbackCapacity) * sizeof(CFActionListEntry*)), "File", 0, FALLOC_RUNTIME_HEAP));
+        if (!fRenderCallbacks || !fScriptedCallbacks)
+            fRenderCallbackCapacity = 0;
+    }
+    fLightsMode = feEnvVarInt(FSYSVAR_MANAGELIGHTS_STR, FSYSVAR_MANAGELIGHTS_SHORTSTR, FSYSVAR_MANAGELIGHTS_VAL);
+}
+
+CFMode_World::~CFMode_World()
+{
+    // A world deleted without being popped still holds its sectors.
+    if (fSectors)
+        Free();
+    // A script of no sectors leaves its sprite pool alone.
+    bkHeapFree(fSpritePool);
+    fRemoveScriptedCallbacks();
+    bkHeapFree(fScriptedCallbacks);
+    bkHeapFree(fRenderCallbacks);
+    bkHeapFree(fDefaultLightingRig);
+    bmDataArrayDelete(fVisibleNodes);
+    bmDataArrayDelete(fVisibleSectors);
+    RemoveAllResourceClients(FRESOURCECLIENT_ALL, 1);
+    fScriptResource = nullptr;
+    if (fHeapPool) {
+        bkHeapDeactivatePool(fHeapPool, 0);
+        bkHeapFreePool(fHeapPool);
+    }
+    f2DVertexBuffer.Destroy();
+    f3DVertexBuffer.Destroy();
+}
+
+CFFactoryClass* ClassFactory_CFMode_World() { return new ("File", 0, FALLOC_RUNTIME) CFMode_World(0, "CFMode_World"); }
+
+void CFMode_World::SetWorld(const char* worldName, const char* rootPath, CFMode_World*)
+{
+    bkStringNPrintf(fWorldName, sizeof fWorldName, "%s", worldName ? worldName : "");
+    SetRootPath(rootPath);
+    bkStringNPrintf(fSectorGroupName, sizeof fSectorGroupName, "%s", fWorldName);
+    bkStringNPrintf(fWorldGroupName, sizeof fWorldGroupName, "%sworld", fWorldName);
+}
+
+void CFMode_World::SetRootPath(const char* path)
+{
+    bkStringNPrintf(fRootPath, sizeof fRootPath, "%s", path ? path : "");
+    const size_t length = strnlen(fRootPath, sizeof fRootPath);
+    if (length && fRootPath[length - 1] != '\\') {
+        // A path with no room for its backslash names nothing.
+        if (length + 1 < sizeof fRootPath)
+            bkStringNPrintf(fRootPath + length, sizeof fRootPath - length, "\\");
+        else
+            fRootPath[0] = '\0';
+    }
+    for (int i = 0; i < fSectorCount; i++)
+        if (fSectors[i])
+            fSectors[i]->fGeneratePackageName();
+}
+
+void CFMode_World::SetReservedPackageGroup(const char* name)
+{
+    bkStringNPrintf(fSectorGroupName, sizeof fSectorGroupName, "%s", name ? name : "");
+}
+
+bool CFMode_World::fScriptPackageName(char (&name)[FWORLD_NAME_SIZE]) const
+{
+    char full[FWORLD_ROOTPATH_SIZE + FWORLD_NAME_SIZE + 8];
+    std::snprintf(full, sizeof full, "%s%s_fetm", fRootPath, fWorldName);
+    if (!frIsUsablePackageName(full))
+        return false;
+    bkStringNPrintf(name, sizeof name, "%s", full);
+    return true;
+}
+
+void CFMode_World::Pushed(void* parameter)
+{
+    CFMode::Pushed(parameter);
+    if (!fIsAuxiliary()) {
+        if (!fCameraContext)
+            SetCameraContext(GetCameraContext());
+        if (!fLightingContext)
+            SetLightingContext(GetLightingContext());
+        if (!fDisplayContext)
+            SetDisplayContext(GetDisplayContext());
+        if (!fSoundContext)
+            SetSoundContext(GetSoundContext());
+    }
+    char package[FWORLD_NAME_SIZE];
+    // The mode holds the script resource through its registration.
+    if (!fScriptResource && feResourceHandler && fScriptPackageName(package)) {
+        char name[FWORLD_NAME_SIZE];
+        bkStringNPrintf(name, sizeof name, "%s.fetm", fWorldName);
+        fScriptResource = new ("File", 0, FALLOC_RUNTIME) CFDataResource(bkStringLwrCRC(package, 0), name);
+        if (fScriptResource)
+            feResourceHandler->RegisterClient(fScriptResource, this, 0);
+    }
+    if (CFCamera* camera = GetCurrentCamera())
+        if (CFTransform* transform = camera->GetTransform())
+            bmVectorCopy(fLastCameraPosition, transform->fPosition);
+}
+
+void CFMode_World::GainedVisibility(TFModeStackFocusFlags flags)
+{
+    CFMode::GainedVisibility(flags);
+    char package[FWORLD_NAME_SIZE];
+    if ((flags & fFocusBit(FMODEFOCUS_UPDATE)) && GetState() == FWORLDSTATE_WAITINGFORSCRIPT && fePackageHandler &&
+        fScriptPackageName(package))
+        fePackageHandler->SetPackagePriority(package, FPACKAGEPRIORITY_TOP, this, 0);
+}
+
+void CFMode_World::LostVisibility(TFModeStackFocusFlags flags)
+{
+    char package[FWORLD_NAME_SIZE];
+    if ((flags & fFocusBit(FMODEFOCUS_UPDATE)) && fePackageHandler && fScriptPackageName(package))
+        if (CFPackage* record = fePackageHandler->GetPackageHandleByCRC(bkStringLwrCRC(package, 0))) {
+            record->SetTemporary(1);
+            fePackageHandler->SetPackagePriority(record, FPACKAGEPRIORITY_NONE, this, 0);
+        }
+    CFMode::LostVisibility(flags);
+}
+
+void CFMode_World::PostPop(void* parameter)
+{
+    bmDataArrayDelete(fVisibleNodes);
+    bmDataArrayDelete(fVisibleSectors);
+    fVisibleNodes = fVisibleSectors = nullptr;
+    Free();
+    SetState(FWORLDSTATE_WAITINGFORSCRIPT);
+    CFMode::PostPop(parameter);
+}
+
+void CFMode_World::Free()
+{
+    for (int i = 0; i < fSectorCount; i++) {
+        CFWorldSector* const sector = fSectors[i];
+        if (!sector)
+            continue;
+        if (sector->fFirstNode)
+            sector->fFirstNode->fUnregisterResourceClientsList();
+        sector->UnregisterResourceClients();
+    }
+    UnregisterResourceClients();
+    for (int pass = fFirstShutdownPassNumber; pass <= fLastShutdownPassNumber; pass++) {
+        for (int i = 0; i < fSectorCount; i++) {
+            if (!fSectors[i])
+                continue;
+            if (fSectors[i]->fFirstNode)
+                fSectors[i]->fFirstNode->fPreShutdownList(pass);
+            fSectors[i]->PreShutdown(pass);
+        }
+        PreShutdown(pass);
+    }
+    if (!fStreamsSectors() && fGlobalSector && fePackageHandler && fGlobalSector->fPackageName[0])
+        if (CFPackage* package = fePackageHandler->GetPackageHandleByCRC(fGlobalSector->fPackageNameCRC)) {
+            package->SetTemporary(1);
+            fePackageHandler->SetPackagePriority(package, FPACKAGEPRIORITY_NONE, this, 0);
+        }
+    // Sector 0 last.
+    for (int i = 1; i < fSectorCount; i++)
+        delete fSectors[i];
+    if (fSectorCount > 0)
+        delete fSectors[0];
+    bkHeapFree(fSectors);
+    fSectors = nullptr;
+    fSectorCount = 0;
+    fSectorsParsed = 0;
+    fGlobalSector = fCurrentSector = nullptr;
+    fCurrentRoom = nullptr;
+    bkHeapFree(fSpritePool);
+    fSpritePool = nullptr;
+    fNextSprite = nullptr;
+    fNextBatch = nullptr;
+    if (fePackageHandler) {
+        if (fWorldGroupKind == FWORLDGROUP_OWN)
+            fePackageHandler->ClearReservedBlocks(bkStringCRC(fWorldGroupName, 0));
+        if (fSectorGroupKind == FWORLDGROUP_OWN)
+            fePackageHandler->ClearReservedBlocks(bkStringCRC(fSectorGroupName, 0));
+    }
+    f2DVertexBuffer.Destroy();
+    f3DVertexBuffer.Destroy();
+    for (int i = 0; i < FWORLD_VIEWPORTS; i++) {
+        if ((fViewportMask >> i & 1) && fViewports[i].displayContext) {
+            fViewports[i].displayContext->Release();
+            fViewports[i].displayContext = nullptr;
+        }
+    }
+    fViewportMask = 0;
+    // The next script declares its callbacks again.
+    fRemoveScriptedCallbacks();
+    fClearCompoundFunctionRegistry();
+}
+
+void CFMode_World::fRemoveScriptedCallbacks()
+{
+    for (int i = fScriptedCallbackCount - 1; i >= 0; i--) {
+        CFActionListEntry* const list = fScriptedCallbacks[i];
+        for (int at = fRenderCallbackCount - 1; at >= 0; at--)
+            if (fRenderCallbacks[at].function == ActionListRenderCallback && fRenderCallbacks[at].data == list)
+                RemoveRenderCallback(fRenderCallbacks[at].id);
+        if (list)
+            list->DeleteActionList();
+    }
+    fScriptedCallbackCount = 0;
+}
+
+int CFMode_World::GetFogEnable() { return fDisplayContext && (fDisplayContext->fFlags & FDISPLAYFLAG_FOG) ? 1 : 0; }
+
+void CFMode_World::fApplyFog(bool fogOn, const uint8_t* fog, float fogNear, float fogFar, const uint8_t* flip,
+                             float seconds)
+{
+    fDisplayContext->SetFlags(fogOn ? uint32_t(FDISPLAYFLAG_FOG) : 0u, FDISPLAYFLAG_FOG);
+    const float duration = seconds * 60.0f;
+    fDisplayContext->SetFogColour(fog[0], fog[1], fog[2], FCHANGE_LINEAR, duration);
+    fDisplayContext->SetFogDistance(fogNear, fogFar, FCHANGE_LINEAR, duration);
+    fDisplayContext->SetFlipColour(flip[0], flip[1], flip[2], 255, FCHANGE_LINEAR, duration);
+}
+
+int CFMode_World::SetCurrentSector(CFWorldSector* sector)
+{
+    if (sector == fCurrentSector)
+        return 0;
+    if (fDisplayContext) {
+        const CFWorldSector* source = sector && (sector->fSectorFlags & FSECTOR_OWNFOG) ? sector : fGlobalSector;
+        if (source)
+            fApplyFog(source->fSectorFlags & FSECTOR_FOG, source->fFogColour, source->fFogNear, source->fFogFar,
+                      source->fFlipColour, source->fFogTime);
+    }
+    fCurrentSector = sector;
+    return 1;
+}
+
+CFWorldSector* CFMode_World::FindSectorByCrc(unsigned int crc)
+{
+    for (int i = 0; i < fSectorCount; i++)
+        if (fSectors[i] && fSectors[i]->fNameCRC == crc)
+            return fSectors[i];
+    return nullptr;
+}
+
+CFWorldNode* CFMode_World::FindNode(const char* name, CFWorldSector** sectorOut, int nodesOnly)
+{
+    return FindNodeByCrc(bkStringLwrCRC(name, 0), sectorOut, nodesOnly);
+}
+
+void CFMode_World::GlobalPackageLoaded() {}
+void CFMode_World::UnregisterResourceClients() {}
+void CFMode_World::PreShutdown(int) {}
+void CFMode_World::Update_ScriptParseFailed() {}
+void CFMode_World::Render_ScriptParseFailed() {}
+void CFMode_World::Render_WaitingForScript() {}
+void CFMode_World::Render_WaitingForGlobalPackage() {}

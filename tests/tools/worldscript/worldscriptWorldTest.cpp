@@ -1,0 +1,201 @@
+// Whole world scripts and world sources: the counts the writer fills in
+// (sectors, sprites and batches, the largest batch, callbacks, node lists),
+// the records of the node kinds, and sources read into worlds with their
+// faults reported by line.
+#include <gtest/gtest.h>
+
+#include "bKernel/bString.h"
+#include "worldscript/worldscriptNodeKinds.h"
+#include "worldscript/worldscriptSchema.h"
+#include "worldscript/worldscriptSource.h"
+
+namespace {
+
+size_t IndexOf(const WsTokens& tokens, const std::string& text, size_t from = 0)
+{
+    for (size_t i = from; i < tokens.size(); i++)
+        if (tokens[i].type == WS_STRING && tokens[i].text == text)
+            return i;
+    return tokens.size();
+}
+
+TEST(WorldScriptWorld, TheWriterFillsInEveryCount)
+{
+    WsWorld world;
+    world.label = "label";
+    WsSector global;
+    global.name = "World";
+    WsSpriteBatch small, large;
+    small.sprites.resize(2);
+    large.textureCrc = 0xAB;
+    large.sprites.resize(5);
+    global.spriteBatches = {small, large};
+    WsSector other;
+    other.name = "Other";
+    other.spriteBatches = {small};
+    WsNodeRecord child;
+    child.keyword = "dummy";
+    child.name = "Child";
+    WsNodeRecord parent = child;
+    parent.name = "Parent";
+    parent.children = {child, child};
+    other.nodes = {parent};
+    world.sectors = {global, other};
+    world.world.callbacks.resize(3);
+    WsTokens tokens;
+    wsWorldScript(&tokens, world);
+    EXPECT_EQ((WsTokens{tokens.begin(), tokens.begin() + 5}),
+              (WsTokens{wsInt(105), wsString("label"), wsInt(2), wsInt(0), wsString("world")}));
+    const size_t block = 4;
+    EXPECT_EQ(tokens[block + 12], wsInt(5));    // draw capacity: the largest batch
+    EXPECT_EQ(tokens[block + 13], wsInt(9));    // sprites
+    EXPECT_EQ(tokens[block + 14], wsInt(3));    // batches
+    EXPECT_EQ(tokens[block + 19], wsInt(3));    // callbacks
+    const size_t firstSector = IndexOf(tokens, "sector");
+    EXPECT_EQ(tokens[firstSector - 1], wsInt(2));   // sectors
+    // A dummy record: keyword, name, factory, child flag; its children counted.
+    const size_t dummy = IndexOf(tokens, "Parent") - 1;
+    EXPECT_EQ((WsTokens{tokens.begin() + long(dummy) - 2, tokens.begin() + long(dummy) + 6}),
+              (WsTokens{wsInt(1), wsInt(1), wsString("dummy"), wsString("Parent"), wsString(""), wsInt(1), wsInt(2),
+                        wsString("dummy")}));
+    EXPECT_EQ(tokens.back(), wsString("end"));
+}
+
+TEST(WorldScriptWorld, ConditionsWriteOnlyTheFieldsTheirModesRead)
+{
+    WsTokens plain;
+    wsCondition(&plain, WsCondition{});
+    WsCondition busy;
+    busy.pollMode = 1;
+    busy.pollInterval = 30;
+    busy.repeatMode = 2;
+    busy.repeatCount = 4;
+    busy.watched = {{"Door", false}};
+    WsTokens tokens;
+    wsCondition(&tokens, busy);
+    // Poll interval and four repeat fields more, and the watched node's two tokens.
+    EXPECT_EQ(tokens.size(), plain.size() + 1 + 4 + 2);
+    EXPECT_EQ(tokens[tokens.size() - 2], wsHex(bkStringLwrCRC("door", 0)));
+    EXPECT_EQ(tokens.back(), wsInt(0));
+}
+
+TEST(WorldScriptWorld, SplinesWriteASecondControlPointForBezierSegmentsOnly)
+{
+    WsSpline spline;
+    spline.knots.resize(2);
+    spline.segments.resize(1);
+    WsTokens linear;
+    wsSpline(&linear, spline);
+    spline.segments[0].kind = 1;
+    WsTokens bezier;
+    wsSpline(&bezier, spline);
+    EXPECT_EQ(bezier.size(), linear.size() + 3);
+}
+
+const char* kSource = R"(# a comment
+streamed
+scale 2.5
+callback 3 after
+  action faDebugEcho fText="drawn now"
+end
+sector World
+  flip 1 2 3
+  fog 4 5 6 10 100 0.5 own
+  owngroup 0x00000042
+  file sky.txt
+  batch none 2
+  sprite 1 2 3 4 5
+  node condition Tick   # a trailing comment
+    group 0
+    poll ms 250
+    repeat 3 frames 10 testagain
+    watch Door 0
+    action faDebugEcho fText="tick"
+  end
+  node dummy Marks
+    node refpoint Door
+      position 1 2 3
+    end
+  end
+end
+sector Cave
+  inactive
+  packageneeded
+end
+)";
+
+TEST(WorldScriptSource, ReadsASourceIntoAWorld)
+{
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(kSource, wsGameSchema, &source, &error)) << error;
+    const WsWorld& world = source.world;
+    EXPECT_TRUE(world.world.streamed);
+    EXPECT_EQ(world.world.scale, 2.5f);
+    ASSERT_EQ(world.world.callbacks.size(), 1u);
+    EXPECT_TRUE(world.world.callbacks[0].after);
+    ASSERT_EQ(world.sectors.size(), 2u);
+    const WsSector& global = world.sectors[0];
+    EXPECT_EQ(global.name, "World");
+    EXPECT_FALSE(global.entityClass.has_value());
+    EXPECT_EQ(global.flip[2], 3);
+    EXPECT_TRUE(global.fog && global.ownFog);
+    EXPECT_EQ(global.fogTime, 0.5f);
+    EXPECT_EQ(global.ownGroup, 0x42u);
+    ASSERT_EQ(global.spriteBatches.size(), 1u);
+    EXPECT_EQ(global.spriteBatches[0].sprites.size(), 1u);
+    EXPECT_EQ(global.spriteBatches[0].sprites[0].height, 5.0f);
+    EXPECT_EQ(source.sectorFiles[0], std::vector<std::string>{"sky.txt"});
+    ASSERT_EQ(global.nodes.size(), 2u);
+    EXPECT_EQ(global.nodes[0].keyword, "condition");
+    EXPECT_EQ(global.nodes[1].children.at(0).name, "Door");
+    EXPECT_FALSE(world.sectors[1].active);
+    EXPECT_TRUE(world.sectors[1].packageNeeded);
+
+    // The condition's record as the writer makes it from the same values.
+    WsCondition tick;
+    tick.group = 0;
+    tick.pollMode = 2;
+    tick.pollInterval = 250;
+    tick.repeatMode = 2;
+    tick.repeatCount = 3;
+    tick.rearmUnit = 1;
+    tick.rearmDelay = 10;
+    tick.testAgainWhenDone = true;
+    tick.watched = {{"Door", false}};
+    WsAction echo;
+    ASSERT_TRUE(wsActionRecord(wsGameSchema, "faDebugEcho", {{"fText", "tick"}}, &echo, &error)) << error;
+    tick.actions = {echo};
+    WsTokens expected;
+    wsCondition(&expected, tick);
+    EXPECT_EQ(global.nodes[0].data, expected);
+}
+
+TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
+{
+    const struct {
+        const char* source;
+        const char* error;
+    } cases[] = {
+        {"sector World\nflip 1 2\nend\n", "line 2: \"flip\" needs more values"},
+        {"sector World\n", "a block has no \"end\""},
+        {"sector World\nend\nstreamed\n", "line 3: world settings come before the sectors"},
+        {"bogus 1\n", "line 1: no world setting \"bogus\""},
+        {"sector World\n  node gizmo Thing\n  end\nend\n", "line 2: no node kind \"gizmo\""},
+        {"sector World\n  node condition C\n    poll ms often\n  end\nend\n", "line 3: \"often\" is not a number"},
+        {"sector World\n  node condition C\n    action NoSuchAction\n  end\nend\n", "line 3: no action NoSuchAction"},
+        {"sector World\n  node trigger_box B\n    radius 2\n  end\nend\n", "line 3: no trigger_box setting \"radius\""},
+        {"sector World\n  node dummy D\n    position 1 2 3\n  end\nend\n", "line 3: a dummy has no settings"},
+        {"sector World\n  sprite 1 2 3 4 5\nend\n", "line 2: a sprite belongs to a batch"},
+        {"sector World\n  flip \"1 2 3\nend\n", "line 2: a quote is not closed"},
+        {"sector World class NoSuchClass\nend\n", "line 1: no class \"NoSuchClass\""},
+    };
+    for (const auto& c : cases) {
+        WsWorldSource source;
+        std::string error;
+        EXPECT_FALSE(wsReadWorldSource(c.source, wsGameSchema, &source, &error)) << c.source;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " -> " << error;
+    }
+}
+
+}   // namespace

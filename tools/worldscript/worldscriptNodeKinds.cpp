@@ -1,0 +1,140 @@
+// The records of the simple node kinds.
+#include "worldscript/worldscriptNodeKinds.h"
+
+namespace {
+
+// An element's own class data: its default node class, signature, token count and tokens.
+void wsElementClass(WsTokens* out, const std::optional<WsElementClass>& element)
+{
+    if (!element)
+        return;
+    out->push_back(wsHex(element->nodeClassCrc));
+    out->push_back(wsHex(element->signature));
+    out->push_back(wsInt(int32_t(element->fields.size())));
+    out->insert(out->end(), element->fields.begin(), element->fields.end());
+}
+
+}   // namespace
+
+void wsCondition(WsTokens* out, const WsCondition& condition)
+{
+    wsNode(out, condition.node);
+    out->push_back(wsInt(condition.group));
+    out->push_back(wsInt(condition.priority));
+    out->push_back(wsInt(condition.pollMode));
+    if (condition.pollMode == 1 || condition.pollMode == 2)
+        out->push_back(wsInt(condition.pollInterval));
+    out->push_back(wsInt(condition.repeatMode));
+    if (condition.repeatMode == 2) {
+        out->push_back(wsInt(condition.repeatCount));
+        out->push_back(wsInt(condition.rearmUnit));
+        out->push_back(wsInt(condition.rearmDelay));
+        wsFlags(out, {condition.testAgainWhenDone});
+    }
+    wsFlags(out, {condition.deleteWhenDone});
+    wsExpression(out, condition.expression);
+    out->push_back(wsInt(int32_t(condition.actions.size())));
+    wsActionList(out, condition.actions);
+    out->push_back(wsInt(int32_t(condition.watched.size())));
+    for (const WsWatchedNode& watched : condition.watched) {
+        out->push_back(wsHex(wsNodeName(watched.name)));
+        wsFlags(out, {watched.enabled});
+    }
+}
+
+void wsGroup(WsTokens* out, const WsGroup& group)
+{
+    wsAdvancedNode(out, group.node);
+    out->push_back(wsInt(group.capacity.value_or(int32_t(group.members.size()))));
+    out->push_back(wsInt(int32_t(group.members.size())));
+    for (const std::string& member : group.members)
+        out->push_back(wsHex(wsNodeName(member)));
+}
+
+void wsDataTable(WsTokens* out, const WsDataTable& table)
+{
+    wsNode(out, table.node);
+    out->push_back(wsInt(int32_t(table.entries.size())));
+    for (const std::optional<WsEntityClass>& entry : table.entries)
+        wsClassOrNone(out, entry);
+}
+
+void wsController(WsTokens* out, const WsController& controller)
+{
+    wsNode(out, controller.node);
+    out->push_back(wsInt(controller.pad));
+    out->push_back(wsInt(int32_t(controller.channels.size())));
+    for (const WsChannel& channel : controller.channels) {
+        out->push_back(wsString(channel.name));
+        wsFlags(out, {channel.autoRepeat});
+        out->push_back(wsFloat(channel.delay));
+        out->push_back(wsFloat(channel.rate));
+        out->push_back(wsInt(channel.kind));
+        out->push_back(wsInt(int32_t(channel.bindings.size())));
+        for (const WsBinding& binding : channel.bindings) {
+            out->push_back(wsInt(binding.input));
+            out->push_back(wsInt(binding.second));
+            out->push_back(wsInt(binding.third));
+            wsFlags(out, {binding.invert});
+        }
+    }
+    for (const WsStick& stick : controller.sticks) {
+        out->push_back(wsInt(stick.x));
+        out->push_back(wsInt(stick.y));
+        out->push_back(wsFloat(stick.deadZone));
+    }
+}
+
+void wsTriggerBox(WsTokens* out, const WsTriggerBox& box)
+{
+    wsNode(out, box.node);
+    wsFloats(out, box.min, 3);
+    wsFloats(out, box.max, 3);
+}
+
+void wsTriggerSphere(WsTokens* out, const WsTriggerSphere& sphere)
+{
+    wsNode(out, sphere.node);
+    out->push_back(wsFloat(sphere.radius));
+}
+
+void wsTriggerPlane(WsTokens* out, const WsTriggerPlane& plane)
+{
+    wsNode(out, plane.node);
+    out->push_back(wsFloat(plane.width));
+    out->push_back(wsFloat(plane.height));
+    out->push_back(wsInt(plane.axis));
+}
+
+void wsTriggerBeam(WsTokens* out, const WsTriggerBeam& beam)
+{
+    wsNode(out, beam.node);
+    wsFloats(out, beam.end, 3);
+    out->push_back(wsFloat(beam.radius));
+}
+
+void wsSpline(WsTokens* out, const WsSpline& spline)
+{
+    wsAdvancedNode(out, spline.node);
+    out->push_back(wsFloat(spline.length));
+    wsClassOrNone(out, spline.knotClass);
+    wsClassOrNone(out, spline.segmentClass);
+    out->push_back(wsInt(int32_t(spline.knots.size())));
+    for (const WsKnot& knot : spline.knots) {
+        wsFloats(out, knot.position, 3);
+        wsElementClass(out, knot.entityClass);
+    }
+    out->push_back(wsInt(int32_t(spline.segments.size())));
+    for (const WsSegment& segment : spline.segments) {
+        out->push_back(wsInt(segment.kind));
+        out->push_back(wsInt(segment.start));
+        out->push_back(wsInt(segment.end));
+        wsFloats(out, segment.controlA, 3);
+        if (segment.kind != 0)
+            wsFloats(out, segment.controlB, 3);
+        out->push_back(wsFloat(segment.length));
+        out->push_back(wsFloat(segment.roll));
+        out->push_back(wsFloat(segment.speed));
+        wsElementClass(out, segment.entityClass);
+    }
+}

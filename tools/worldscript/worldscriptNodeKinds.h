@@ -1,0 +1,144 @@
+// The records of the engine's simple node kinds, each after the common or
+// advanced node record (worldscriptNodes.h): conditions, groups, data
+// tables, controllers, the four trigger volumes and splines. Counts are
+// filled in from the lists given.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "worldscript/worldscriptNodes.h"
+
+// A watched node: its name and the enabled state it must have.
+struct WsWatchedNode {
+    std::string name;
+    bool enabled = true;
+};
+
+struct WsCondition {
+    WsNode node;
+    int32_t group = 1;      // 1 every frame; 0 once the sector's package is in
+    int32_t priority = 0;
+    int32_t pollMode = 0;   // 1 frames, 2 milliseconds, else every frame
+    int32_t pollInterval = 0;
+    int32_t repeatMode = 0;   // 0 test again, 1 once, 2 repeat
+    int32_t repeatCount = 0;
+    int32_t rearmUnit = 1;    // 1 frames, else milliseconds
+    int32_t rearmDelay = 0;
+    bool testAgainWhenDone = false;
+    bool deleteWhenDone = false;
+    WsOperator expression;   // an "and" of nothing holds
+    std::vector<WsAction> actions;
+    std::vector<WsWatchedNode> watched;
+};
+
+struct WsGroup {
+    WsAdvancedNode node;
+    std::optional<int32_t> capacity;   // none: the member count
+    std::vector<std::string> members;  // node names
+};
+
+struct WsDataTable {
+    WsNode node;
+    std::vector<std::optional<WsEntityClass>> entries;   // none: "<noentclass>"
+};
+
+struct WsBinding {
+    int32_t input = 0;
+    int32_t second = 0;
+    int32_t third = 0;
+    bool invert = false;
+};
+
+struct WsChannel {
+    std::string name;
+    bool autoRepeat = false;
+    float delay = 0.0f;   // seconds
+    float rate = 0.0f;    // seconds
+    int32_t kind = 0;
+    std::vector<WsBinding> bindings;
+};
+
+struct WsStick {
+    int32_t x = 0;
+    int32_t y = 0;
+    float deadZone = 0.0f;
+};
+
+struct WsController {
+    WsNode node;
+    int32_t pad = 0;
+    std::vector<WsChannel> channels;
+    std::array<WsStick, 2> sticks{};
+};
+
+struct WsTriggerBox {
+    WsNode node;
+    float min[3] = {-1.0f, -1.0f, -1.0f};
+    float max[3] = {1.0f, 1.0f, 1.0f};
+};
+
+struct WsTriggerSphere {
+    WsNode node;
+    float radius = 1.0f;
+};
+
+struct WsTriggerPlane {
+    WsNode node;
+    float width = 1.0f;
+    float height = 1.0f;
+    int32_t axis = 0;
+};
+
+struct WsTriggerBeam {
+    WsNode node;
+    float end[3] = {0.0f, 0.0f, 1.0f};
+    float radius = 1.0f;
+};
+
+// A knot's or segment's own class data, read when its class header names a
+// class that is not shared.
+struct WsElementClass {
+    uint32_t nodeClassCrc = 0;
+    uint32_t signature = 0;
+    WsTokens fields;
+};
+
+struct WsKnot {
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    std::optional<WsElementClass> entityClass;
+};
+
+struct WsSegment {
+    int32_t kind = 0;   // 0 linear (one control point), else Bezier (two)
+    int32_t start = 0;
+    int32_t end = 1;
+    float controlA[3] = {0.0f, 0.0f, 0.0f};
+    float controlB[3] = {0.0f, 0.0f, 0.0f};
+    float length = 1.0f;
+    float roll = 0.0f;
+    float speed = 1.0f;
+    std::optional<WsElementClass> entityClass;
+};
+
+struct WsSpline {
+    WsAdvancedNode node;
+    float length = 0.0f;
+    std::optional<WsEntityClass> knotClass;      // the header; none: "<noentclass>"
+    std::optional<WsEntityClass> segmentClass;
+    std::vector<WsKnot> knots;
+    std::vector<WsSegment> segments;
+};
+
+// The node data of each kind: the common or advanced record, then the kind's own.
+void wsCondition(WsTokens* out, const WsCondition& condition);
+void wsGroup(WsTokens* out, const WsGroup& group);
+void wsDataTable(WsTokens* out, const WsDataTable& table);
+void wsController(WsTokens* out, const WsController& controller);
+void wsTriggerBox(WsTokens* out, const WsTriggerBox& box);
+void wsTriggerSphere(WsTokens* out, const WsTriggerSphere& sphere);
+void wsTriggerPlane(WsTokens* out, const WsTriggerPlane& plane);
+void wsTriggerBeam(WsTokens* out, const WsTriggerBeam& beam);
+void wsSpline(WsTokens* out, const WsSpline& spline);

@@ -1,0 +1,654 @@
+// World sources.
+#include "worldscript/worldscriptSource.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "bKernel/bString.h"
+#include "worldscript/worldscriptNodeKinds.h"
+
+namespace {
+
+struct WsLine {
+    int number = 0;
+    std::vector<std::string> words;
+    std::vector<bool> quoted;
+};
+
+// A reason to stop, with the line it is about.
+struct WsSourceError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool wsSplitLine(const std::string& text, int number, WsLine* line)
+{
+    line->number = number;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            i++;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            const size_t close = text.find('"', i + 1);
+            if (close == std::string::npos)
+                return false;
+            line->words.push_back(text.substr(i + 1, close - i - 1));
+            line->quoted.push_back(true);
+            i = close + 1;
+        } else {
+            size_t end = i;
+            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r')
+                end++;
+            // A field's quoted text: FIELD="some words".
+            const size_t equals = text.find("=\"", i);
+            if (equals != std::string::npos && equals < end) {
+                const size_t close = text.find('"', equals + 2);
+                if (close == std::string::npos)
+                    return false;
+                line->words.push_back(text.substr(i, equals + 1 - i) + text.substr(equals + 2, close - equals - 2));
+                line->quoted.push_back(true);
+                i = close + 1;
+                continue;
+            }
+            line->words.push_back(text.substr(i, end - i));
+            line->quoted.push_back(false);
+            i = end;
+        }
+    }
+    return true;
+}
+
+class WsSourceReader {
+public:
+    WsSourceReader(std::vector<WsLine> lines, const WsSchema& schema) : fLines(std::move(lines)), fSchema(schema) {}
+
+    void Read(WsWorldSource* source)
+    {
+        WsWorld& world = source->world;
+        while (fAt < fLines.size()) {
+            const WsLine& line = Next();
+            if (Word(line, 0) == "sector") {
+                world.sectors.emplace_back();
+                source->sectorFiles.emplace_back();
+                Sector(line, &world.sectors.back(), &source->sectorFiles.back());
+            } else if (!world.sectors.empty()) {
+                Fail(line, "world settings come before the sectors");
+            } else {
+                WorldSetting(line, &world);
+            }
+        }
+    }
+
+private:
+    const WsLine& Next() { return fLines[fAt++]; }
+    bool AtEnd()
+    {
+        if (fAt >= fLines.size())
+            throw WsSourceError("line " + std::to_string(fLines.empty() ? 0 : fLines.back().number) +
+                                ": a block has no \"end\"");
+        if (fLines[fAt].words[0] != "end")
+            return false;
+        fAt++;
+        return true;
+    }
+    [[noreturn]] static void Fail(const WsLine& line, const std::string& reason)
+    {
+        throw WsSourceError("line " + std::to_string(line.number) + ": " + reason);
+    }
+    static const std::string& Word(const WsLine& line, size_t index)
+    {
+        if (index >= line.words.size())
+            Fail(line, "\"" + line.words[0] + "\" needs more values");
+        return line.words[index];
+    }
+    static double Number(const WsLine& line, size_t index)
+    {
+        const std::string& word = Word(line, index);
+        char* end = nullptr;
+        const double value = word.compare(0, 2, "0x") == 0 ? double(std::strtoul(word.c_str(), &end, 16))
+                                                           : std::strtod(word.c_str(), &end);
+        if (word.empty() || *end)
+            Fail(line, "\"" + word + "\" is not a number");
+        return value;
+    }
+    static int32_t Int(const WsLine& line, size_t index) { return int32_t(int64_t(Number(line, index))); }
+    static float Float(const WsLine& line, size_t index) { return float(Number(line, index)); }
+    static void Floats(const WsLine& line, size_t first, float* values, int count)
+    {
+        for (int i = 0; i < count; i++)
+            values[i] = Float(line, first + size_t(i));
+    }
+    static bool Has(const WsLine& line, const std::string& word)
+    {
+        for (size_t i = 1; i < line.words.size(); i++)
+            if (line.words[i] == word)
+                return true;
+        return false;
+    }
+    // A word that is a CRC: 0x... as it is, any other the CRC of the name (case-sensitive).
+    static uint32_t Crc(const WsLine& line, size_t index)
+    {
+        const std::string& word = Word(line, index);
+        if (word.compare(0, 2, "0x") == 0)
+            return uint32_t(Number(line, index));
+        return bkStringCRC(word.c_str(), 0);
+    }
+
+    WsEntityClass Class(const WsLine& line, const std::string& display) const
+    {
+        WsEntityClass record;
+        std::string error;
+        if (!wsClassRecord(fSchema, display, 0, {}, &record, &error))
+            Fail(line, error);
+        return record;
+    }
+
+    // FIELD=VALUE words from the index on.
+    static WsValues Values(const WsLine& line, size_t first)
+    {
+        WsValues values;
+        for (size_t i = first; i < line.words.size(); i++) {
+            const std::string& word = line.words[i];
+            const size_t equals = word.find('=');
+            if (equals == std::string::npos || equals == 0)
+                Fail(line, "\"" + word + "\" is no FIELD=VALUE");
+            const std::string text = word.substr(equals + 1);
+            char* end = nullptr;
+            const double number = std::strtod(text.c_str(), &end);
+            if (!line.quoted[i] && !text.empty() && !*end)
+                values.emplace_back(word.substr(0, equals), WsValue(number));
+            else
+                values.emplace_back(word.substr(0, equals), WsValue(text));
+        }
+        return values;
+    }
+
+    WsAction Action(const WsLine& line) const
+    {
+        WsAction action;
+        std::string error;
+        if (!wsActionRecord(fSchema, Word(line, 1), Values(line, 2), &action, &error))
+            Fail(line, error);
+        return action;
+    }
+
+    void WorldSetting(const WsLine& line, WsWorld* world)
+    {
+        WsWorldBlock& block = world->world;
+        const std::string& key = line.words[0];
+        if (key == "sectorpools") {
+            block.sectorPools = true;
+        } else if (key == "heappool") {
+            block.heapPool = true;
+            world->heapPoolSize = Int(line, 1);
+        } else if (key == "streamed") {
+            block.streamed = true;
+        } else if (key == "perlanguage") {
+            block.perLanguage = true;
+        } else if (key == "worldgroup" || key == "sectorgroup") {
+            const bool sectors = key == "sectorgroup";
+            size_t at = 1;
+            const int32_t kind = Int(line, at++);
+            std::string name = kind == 3 ? Word(line, at++) : "";
+            (sectors ? block.sectorGroupKind : block.worldGroupKind) = kind;
+            (sectors ? block.sectorGroupName : block.worldGroupName) = name;
+            if (sectors && at < line.words.size())
+                block.sectorGroupBlocks = Int(line, at++);
+            if (at < line.words.size())
+                (sectors ? block.sectorGroupKilobytes : block.worldGroupKilobytes) = Int(line, at++);
+        } else if (key == "drawcapacity") {
+            block.spriteDrawCapacity = Int(line, 1);
+        } else if (key == "scale") {
+            block.scale = Float(line, 1);
+        } else if (key == "vertices2d") {
+            block.vertices2D = Int(line, 1);
+        } else if (key == "vertices3d") {
+            block.vertices3D = Int(line, 1);
+        } else if (key == "rig") {
+            block.rigLights = Int(line, 1);
+        } else if (key == "callback") {
+            WsRenderCallback callback;
+            callback.priority = Int(line, 1);
+            callback.after = Word(line, 2) == "after";
+            while (!AtEnd()) {
+                const WsLine& action = Next();
+                if (action.words[0] != "action")
+                    Fail(action, "a callback holds action lines");
+                callback.actions.push_back(Action(action));
+            }
+            block.callbacks.push_back(std::move(callback));
+        } else if (key == "globalclass") {
+            world->globalClasses.push_back(Class(line, Word(line, 1)));
+        } else {
+            Fail(line, "no world setting \"" + key + "\"");
+        }
+    }
+
+    void Sector(const WsLine& header, WsSector* sector, std::vector<std::string>* files)
+    {
+        sector->name = Word(header, 1);
+        if (header.words.size() > 3 && header.words[2] == "class")
+            sector->entityClass = Class(header, header.words[3]);
+        while (!AtEnd()) {
+            const WsLine& line = Next();
+            const std::string& key = line.words[0];
+            if (key == "node")
+                sector->nodes.push_back(Node(line));
+            else if (key == "file")
+                files->push_back(Word(line, 1));
+            else
+                SectorSetting(line, sector);
+        }
+    }
+
+    void SectorSetting(const WsLine& line, WsSector* sector)
+    {
+        static const std::map<std::string, bool WsSector::*> flags = {
+            {"packageneeded", &WsSector::packageNeeded},
+            {"alwaysloaded", &WsSector::alwaysLoaded},
+            {"outsiderooms", &WsSector::outsideRooms},
+            {"visibilityneedspackage", &WsSector::visibilityNeedsPackage},
+            {"updatesneedpackage", &WsSector::updatesNeedPackage},
+            {"reservedgroup", &WsSector::reservedGroup},
+        };
+        const std::string& key = line.words[0];
+        auto colour = [&](uint8_t* rgb, size_t first) {
+            for (int i = 0; i < 3; i++)
+                rgb[i] = uint8_t(Int(line, first + size_t(i)));
+        };
+        if (auto flag = flags.find(key); flag != flags.end()) {
+            sector->*(flag->second) = true;
+        } else if (key == "inactive") {
+            sector->active = false;
+        } else if (key == "invisible") {
+            sector->visible = false;
+        } else if (key == "ambient") {
+            colour(sector->ambient, 1);
+            sector->ownAmbient = Has(line, "own");
+        } else if (key == "fog") {
+            sector->fog = true;
+            colour(sector->fogColour, 1);
+            sector->fogNear = Float(line, 4);
+            sector->fogFar = Float(line, 5);
+            sector->fogTime = Float(line, 6);
+            sector->ownFog = Has(line, "own");
+        } else if (key == "flip") {
+            colour(sector->flip, 1);
+        } else if (key == "privatepool") {
+            sector->privatePool = Int(line, 1);
+        } else if (key == "owngroup") {
+            sector->ownGroup = Crc(line, 1);
+        } else if (key == "vectors") {
+            Floats(line, 1, sector->vectors[0], 3);
+            Floats(line, 4, sector->vectors[1], 3);
+        } else if (key == "batch") {
+            WsSpriteBatch batch;
+            batch.textureCrc = Word(line, 1) == "none" ? 0 : bkStringLwrCRC(Word(line, 1).c_str(), 0);
+            batch.renderMode = Int(line, 2);
+            if (line.words.size() > 3)
+                batch.value = Int(line, 3);
+            sector->spriteBatches.push_back(batch);
+        } else if (key == "sprite") {
+            if (sector->spriteBatches.empty())
+                Fail(line, "a sprite belongs to a batch");
+            WsSprite sprite;
+            Floats(line, 1, sprite.position, 3);
+            sprite.width = Float(line, 4);
+            sprite.height = Float(line, 5);
+            for (size_t i = 0; i < 4 && 6 + i < line.words.size(); i++)
+                sprite.colour[i] = uint8_t(Int(line, 6 + i));
+            sector->spriteBatches.back().sprites.push_back(sprite);
+        } else {
+            Fail(line, "no sector setting \"" + key + "\"");
+        }
+    }
+
+    // A setting every node has; false when the line is none.
+    bool NodeSetting(const WsLine& line, WsNode* node) const
+    {
+        static const std::map<std::string, bool WsNode::*> paused = {
+            {"hidden", &WsNode::pausedWhileHidden},
+            {"roomhidden", &WsNode::pausedWhileRoomHidden},
+            {"sectorhidden", &WsNode::pausedWhileSectorHidden},
+            {"outsideroom", &WsNode::pausedOutsideRoom},
+            {"outsidesector", &WsNode::pausedOutsideSector},
+            {"packageonly", &WsNode::updatedWithPackageOnly},
+        };
+        const std::string& key = line.words[0];
+        if (key == "position" || key == "scale" || key == "orientation") {
+            WsPlacement& placement = node->transform ? *node->transform : node->transform.emplace();
+            float* values = key == "position" ? placement.position : key == "scale" ? placement.scale
+                                                                                     : placement.orientation;
+            Floats(line, 1, values, key == "orientation" ? 4 : 3);
+        } else if (key == "bounds") {
+            node->boundsGiven = true;
+            Floats(line, 1, node->boundsMin, 3);
+            Floats(line, 4, node->boundsMax, 3);
+        } else if (key == "disabled") {
+            node->enabled = false;
+        } else if (key == "hidden") {
+            node->shown = false;
+        } else if (key == "moving") {
+            node->isStatic = false;
+        } else if (key == "running") {
+            node->actionListRunning = true;
+        } else if (key == "userflags") {
+            node->userFlags = uint32_t(Number(line, 1));
+        } else if (key == "timer") {
+            node->timer = Float(line, 1);
+            node->timerRunning = Has(line, "running");
+        } else if (key == "counter") {
+            node->counter = Int(line, 1);
+        } else if (key == "portals") {
+            node->checksPortals = true;
+        } else if (key == "target") {
+            node->target = Word(line, 1);
+        } else if (key == "paused") {
+            auto flag = paused.find(Word(line, 1));
+            if (flag == paused.end())
+                Fail(line, "no pause \"" + line.words[1] + "\"");
+            node->*(flag->second) = true;
+        } else if (key == "nodeaction") {
+            node->actions.push_back(Action(line));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool AdvancedSetting(const WsLine& line, WsAdvancedNode* node) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "drawdistance")
+            node->drawDistance = Float(line, 1);
+        else if (key == "lightmask")
+            node->lightMask = uint32_t(Number(line, 1));
+        else if (key == "viewmask")
+            node->viewMask = uint32_t(Number(line, 1));
+        else
+            return NodeSetting(line, &node->node);
+        return true;
+    }
+
+    void ConditionSetting(const WsLine& line, WsCondition* condition) const
+    {
+        static const std::map<std::string, int32_t> operators = {
+            {"and", 0}, {"or", 1}, {"none", 2}, {"one", 3}, {"morethan", 4}, {"fewerthan", 5}, {"exactly", 6}};
+        static const std::map<std::string, int32_t> modifiers = {{"not", 1}, {"rising", 2}, {"falling", 3}};
+        const std::string& key = line.words[0];
+        if (key == "group") {
+            condition->group = Int(line, 1);
+        } else if (key == "priority") {
+            condition->priority = Int(line, 1);
+        } else if (key == "poll") {
+            condition->pollMode = Word(line, 1) == "frames" ? 1 : 2;
+            condition->pollInterval = Int(line, 2);
+        } else if (key == "repeat" && Word(line, 1) == "once") {
+            condition->repeatMode = 1;
+        } else if (key == "repeat") {
+            condition->repeatMode = 2;
+            condition->repeatCount = Int(line, 1);
+            condition->rearmUnit = Word(line, 2) == "frames" ? 1 : 0;
+            condition->rearmDelay = Int(line, 3);
+            condition->testAgainWhenDone = Has(line, "testagain");
+        } else if (key == "delete") {
+            condition->deleteWhenDone = true;
+        } else if (key == "operator") {
+            auto kind = operators.find(Word(line, 1));
+            if (kind == operators.end())
+                Fail(line, "no operator \"" + line.words[1] + "\"");
+            condition->expression.kind = kind->second;
+            if (kind->second >= 4)
+                condition->expression.threshold = Int(line, 2);
+        } else if (key == "when") {
+            size_t at = 1;
+            int32_t modifier = 0;
+            if (auto found = modifiers.find(Word(line, at)); found != modifiers.end()) {
+                modifier = found->second;
+                at++;
+            }
+            WsOperand operand;
+            std::string error;
+            if (!wsConditionOperand(fSchema, Word(line, at), Values(line, at + 1), &operand, &error))
+                Fail(line, error);
+            operand.modifier = modifier;
+            condition->expression.operands.push_back(std::move(operand));
+        } else if (key == "watch") {
+            condition->watched.push_back({Word(line, 1), Int(line, 2) != 0});
+        } else if (key == "action") {
+            condition->actions.push_back(Action(line));
+        } else if (!NodeSetting(line, &condition->node)) {
+            Fail(line, "no condition setting \"" + key + "\"");
+        }
+    }
+
+    void ControllerSetting(const WsLine& line, WsController* controller) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "pad") {
+            controller->pad = Int(line, 1);
+        } else if (key == "channel") {
+            WsChannel channel;
+            channel.name = Word(line, 1);
+            size_t at = 2;
+            if (Word(line, at) == "autorepeat") {
+                channel.autoRepeat = true;
+                at++;
+            }
+            channel.delay = Float(line, at);
+            channel.rate = Float(line, at + 1);
+            channel.kind = Int(line, at + 2);
+            controller->channels.push_back(channel);
+        } else if (key == "bind") {
+            if (controller->channels.empty())
+                Fail(line, "a binding belongs to a channel");
+            controller->channels.back().bindings.push_back(
+                {Int(line, 1), Int(line, 2), Int(line, 3), Has(line, "invert")});
+        } else if (key == "stick") {
+            const int32_t index = Int(line, 1);
+            if (index < 0 || index > 1)
+                Fail(line, "sticks are 0 and 1");
+            controller->sticks[size_t(index)] = {Int(line, 2), Int(line, 3), Float(line, 4)};
+        } else if (!NodeSetting(line, &controller->node)) {
+            Fail(line, "no controller setting \"" + key + "\"");
+        }
+    }
+
+    void SplineSetting(const WsLine& line, WsSpline* spline) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "length") {
+            spline->length = Float(line, 1);
+        } else if (key == "knot") {
+            WsKnot knot;
+            Floats(line, 1, knot.position, 3);
+            spline->knots.push_back(knot);
+        } else if (key == "segment") {
+            WsSegment segment;
+            segment.kind = Word(line, 1) == "linear" ? 0 : 1;
+            segment.start = Int(line, 2);
+            segment.end = Int(line, 3);
+            Floats(line, 4, segment.controlA, 3);
+            size_t at = 7;
+            if (segment.kind) {
+                Floats(line, at, segment.controlB, 3);
+                at += 3;
+            }
+            segment.length = Float(line, at);
+            segment.roll = Float(line, at + 1);
+            segment.speed = Float(line, at + 2);
+            spline->segments.push_back(segment);
+        } else if (!AdvancedSetting(line, &spline->node)) {
+            Fail(line, "no spline setting \"" + key + "\"");
+        }
+    }
+
+    WsNodeRecord Node(const WsLine& header)
+    {
+        WsNodeRecord record;
+        record.keyword = Word(header, 1);
+        record.name = Word(header, 2);
+        for (size_t i = 3; i + 1 < header.words.size(); i += 2) {
+            if (header.words[i] == "class")
+                record.entityClass = Class(header, header.words[i + 1]);
+            else if (header.words[i] == "factory")
+                record.factory = header.words[i + 1];
+            else
+                Fail(header, "\"" + header.words[i] + "\" is neither class nor factory");
+        }
+        const std::string& kind = record.keyword;
+        // The node's own lines, then its children.
+        std::vector<const WsLine*> settings;
+        while (!AtEnd()) {
+            const WsLine& line = Next();
+            if (line.words[0] == "node")
+                record.children.push_back(Node(line));
+            else
+                settings.push_back(&line);
+        }
+        auto each = [&](auto&& apply) {
+            for (const WsLine* line : settings)
+                apply(*line);
+        };
+        auto simple = [&](auto* data, auto&& apply) {
+            each([&](const WsLine& line) {
+                if (!apply(line, *data) && !NodeSetting(line, &data->node))
+                    Fail(line, "no " + kind + " setting \"" + line.words[0] + "\"");
+            });
+        };
+        if (kind == "dummy") {
+            if (!settings.empty())
+                Fail(*settings[0], "a dummy has no settings");
+        } else if (kind == "condition") {
+            WsCondition condition;
+            each([&](const WsLine& line) { ConditionSetting(line, &condition); });
+            wsCondition(&record.data, condition);
+        } else if (kind == "group") {
+            WsGroup group;
+            each([&](const WsLine& line) {
+                if (line.words[0] == "member")
+                    group.members.push_back(Word(line, 1));
+                else if (line.words[0] == "capacity")
+                    group.capacity = Int(line, 1);
+                else if (!AdvancedSetting(line, &group.node))
+                    Fail(line, "no group setting \"" + line.words[0] + "\"");
+            });
+            wsGroup(&record.data, group);
+        } else if (kind == "datatable") {
+            WsDataTable table;
+            simple(&table, [&](const WsLine& line, WsDataTable& data) {
+                if (line.words[0] != "entry")
+                    return false;
+                if (Word(line, 1) == "none")
+                    data.entries.emplace_back();
+                else
+                    data.entries.emplace_back(Class(line, line.words[1]));
+                return true;
+            });
+            wsDataTable(&record.data, table);
+        } else if (kind == "controller") {
+            WsController controller;
+            each([&](const WsLine& line) { ControllerSetting(line, &controller); });
+            wsController(&record.data, controller);
+        } else if (kind == "trigger_box") {
+            WsTriggerBox box;
+            simple(&box, [&](const WsLine& line, WsTriggerBox& data) {
+                if (line.words[0] != "min" && line.words[0] != "max")
+                    return false;
+                Floats(line, 1, line.words[0] == "min" ? data.min : data.max, 3);
+                return true;
+            });
+            wsTriggerBox(&record.data, box);
+        } else if (kind == "trigger_sphere") {
+            WsTriggerSphere sphere;
+            simple(&sphere, [&](const WsLine& line, WsTriggerSphere& data) {
+                if (line.words[0] != "radius")
+                    return false;
+                data.radius = Float(line, 1);
+                return true;
+            });
+            wsTriggerSphere(&record.data, sphere);
+        } else if (kind == "trigger_plane") {
+            WsTriggerPlane plane;
+            simple(&plane, [&](const WsLine& line, WsTriggerPlane& data) {
+                if (line.words[0] == "width")
+                    data.width = Float(line, 1);
+                else if (line.words[0] == "height")
+                    data.height = Float(line, 1);
+                else if (line.words[0] == "axis")
+                    data.axis = Int(line, 1);
+                else
+                    return false;
+                return true;
+            });
+            wsTriggerPlane(&record.data, plane);
+        } else if (kind == "trigger_beam") {
+            WsTriggerBeam beam;
+            simple(&beam, [&](const WsLine& line, WsTriggerBeam& data) {
+                if (line.words[0] == "to")
+                    Floats(line, 1, data.end, 3);
+                else if (line.words[0] == "radius")
+                    data.radius = Float(line, 1);
+                else
+                    return false;
+                return true;
+            });
+            wsTriggerBeam(&record.data, beam);
+        } else if (kind == "spline") {
+            WsSpline spline;
+            each([&](const WsLine& line) { SplineSetting(line, &spline); });
+            wsSpline(&record.data, spline);
+        } else if (kind == "refpoint" || kind == "advancednode") {
+            WsAdvancedNode node;
+            each([&](const WsLine& line) {
+                if (!AdvancedSetting(line, &node))
+                    Fail(line, "no " + kind + " setting \"" + line.words[0] + "\"");
+            });
+            wsAdvancedNode(&record.data, node);
+        } else if (kind == "node") {
+            WsNode node;
+            each([&](const WsLine& line) {
+                if (!NodeSetting(line, &node))
+                    Fail(line, "no node setting \"" + line.words[0] + "\"");
+            });
+            wsNode(&record.data, node);
+        } else {
+            Fail(header, "no node kind \"" + kind + "\"");
+        }
+        return record;
+    }
+
+    std::vector<WsLine> fLines;
+    const WsSchema& fSchema;
+    size_t fAt = 0;
+};
+
+}   // namespace
+
+bool wsReadWorldSource(const std::string& text, const WsSchema& schema, WsWorldSource* source, std::string* error)
+{
+    std::vector<WsLine> lines;
+    std::istringstream stream(text);
+    std::string row;
+    for (int number = 1; std::getline(stream, row); number++) {
+        WsLine line;
+        if (!wsSplitLine(row, number, &line)) {
+            *error = "line " + std::to_string(number) + ": a quote is not closed";
+            return false;
+        }
+        if (!line.words.empty())
+            lines.push_back(std::move(line));
+    }
+    *source = {};
+    try {
+        WsSourceReader(std::move(lines), schema).Read(source);
+    } catch (const WsSourceError& failure) {
+        *error = failure.what();
+        return false;
+    }
+    return true;
+}

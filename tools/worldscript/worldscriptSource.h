@@ -1,0 +1,62 @@
+// World sources: the hand-written text a world script is built from.
+//
+// One statement a line; '#' starts a comment; words are separated by blanks,
+// a word in double quotes may hold blanks. A block opens with its keyword and
+// closes with "end":
+//
+//   <world settings>                      before the first sector
+//   sector NAME [class CLASS]             NAME "World" is the global sector
+//     <sector settings>
+//     node KEYWORD NAME [class CLASS] [factory NAME]
+//       <node settings>  node ... end     settings, then child nodes
+//     end
+//   end
+//
+// World: sectorpools, heappool BYTES, streamed, perlanguage,
+//   worldgroup KIND [NAME] [KILOBYTES], sectorgroup KIND [NAME] [BLOCKS] [KILOBYTES],
+//   drawcapacity N, scale F, vertices2d N, vertices3d N, rig LIGHTS,
+//   callback PRIORITY before|after ... end (action lines), globalclass CLASS.
+// Sector: ambient R G B [own], fog R G B NEAR FAR SECONDS [own], flip R G B,
+//   inactive, invisible, packageneeded, alwaysloaded, outsiderooms,
+//   visibilityneedspackage, updatesneedpackage, privatepool 0|1|2,
+//   reservedgroup, owngroup NAME|0xCRC, vectors X Y Z X Y Z,
+//   batch TEXTURE|none MODE [VALUE], sprite X Y Z WIDTH HEIGHT [R G B A],
+//   file PATH (a file of the sector's package, relative to the source).
+// Any node: position X Y Z, scale X Y Z, orientation X Y Z W,
+//   bounds X Y Z X Y Z, disabled, hidden, moving, running, userflags 0xFLAGS,
+//   timer SECONDS [running], counter N, portals, target NAME,
+//   paused hidden|roomhidden|sectorhidden|outsideroom|outsidesector|packageonly,
+//   nodeaction ACTION FIELD=VALUE... (the node's own list);
+//   advanced nodes also drawdistance D, lightmask 0xMASK, viewmask 0xMASK.
+// condition: group N, priority N, poll frames|ms N, repeat once,
+//   repeat COUNT frames|ms DELAY [testagain], delete,
+//   operator and|or|none|one|morethan N|fewerthan N|exactly N,
+//   when [not|rising|falling] CONDITION FIELD=VALUE..., watch NAME 0|1,
+//   action ACTION FIELD=VALUE...
+// group: member NAME, capacity N.   datatable: entry CLASS|none.
+// controller: pad N, channel NAME [autorepeat] DELAY RATE KIND,
+//   bind INPUT A B [invert] (of the last channel), stick 0|1 X Y DEADZONE.
+// trigger_box: min X Y Z, max X Y Z.  trigger_sphere: radius R.
+// trigger_plane: width W, height H, axis N.  trigger_beam: to X Y Z (its end), radius R.
+// spline: length L, knot X Y Z,
+//   segment linear START END AX AY AZ LENGTH ROLL SPEED,
+//   segment bezier START END AX AY AZ BX BY BZ LENGTH ROLL SPEED.
+// refpoint, dummy, node, advancednode: the common settings only.
+//
+// A FIELD=VALUE takes a number, a name (a node or resource field takes its
+// CRC) or a quoted text; the schema gives the fields' order, kinds and
+// defaults, the signatures and the keys. Counts are the writer's.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "worldscript/worldscriptSchema.h"
+#include "worldscript/worldscriptWorld.h"
+
+struct WsWorldSource {
+    WsWorld world;
+    std::vector<std::vector<std::string>> sectorFiles;   // per sector, as written
+};
+
+// The world the source describes; false, with "line N: reason", when it cannot be read.
+bool wsReadWorldSource(const std::string& text, const WsSchema& schema, WsWorldSource* source, std::string* error);

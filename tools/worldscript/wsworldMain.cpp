@@ -1,0 +1,82 @@
+// wsworld [--text] <source> <world> <folder>: builds a world from its source
+// (worldscriptSource.h) into packages below the folder: "<world>_fetm.gcp"
+// holding the script "<name>.fetm" (binary, or text with --text), and per
+// sector that lists files "<world>_<sector>.gcp" holding them. The world is
+// its path on the disc with '/' between the folders ("levels/demo/first"),
+// its last name the script's.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "common/bigEndianWriter.h"
+#include "gcpack/gcpack.h"
+#include "worldscript/worldscriptSource.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writePackage(const fs::path& file, GcpPackage package, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    package.packageId = gcpDefaultPackageId(file.string());
+    if (!gcpBuild(package, &bytes, error))
+        return false;
+    std::error_code ignored;
+    fs::create_directories(file.parent_path(), ignored);
+    if (!writeWholeFile(file.string(), bytes)) {
+        *error = "cannot write '" + file.string() + "'";
+        return false;
+    }
+    return true;
+}
+
+bool build(const char* sourcePath, const std::string& world, const fs::path& folder, bool text, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(sourcePath, &bytes, error))
+        return false;
+    WsWorldSource source;
+    if (!wsReadWorldSource(std::string(bytes.begin(), bytes.end()), wsGameSchema, &source, error))
+        return false;
+    source.world.label = world;
+    WsTokens tokens;
+    wsWorldScript(&tokens, source.world);
+    GcpPackage script;
+    script.entries.push_back({gcpLowerCase(fs::path(world).filename().string()) + ".fetm", {}, {}});
+    if (!wsEncode(tokens, text ? WsForm::Text : WsForm::Binary, &script.entries[0].data, error) ||
+        !writePackage(folder / gcpLowerCase(world + "_fetm.gcp"), script, error))
+        return false;
+    const fs::path sourceFolder = fs::path(sourcePath).parent_path();
+    for (size_t i = 0; i < source.world.sectors.size(); i++) {
+        if (source.sectorFiles[i].empty())
+            continue;
+        GcpPackage package;
+        for (const std::string& name : source.sectorFiles[i]) {
+            GcpEntry entry{gcpLowerCase(fs::path(name).filename().string()), {}, {}};
+            if (!readWholeFile((sourceFolder / name).string(), &entry.data, error))
+                return false;
+            package.entries.push_back(std::move(entry));
+        }
+        if (!writePackage(folder / gcpLowerCase(world + "_" + source.world.sectors[i].name + ".gcp"), package, error))
+            return false;
+    }
+    return true;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const bool text = argc == 5 && std::strcmp(argv[1], "--text") == 0;
+    if (argc != 4 && !text) {
+        std::fprintf(stderr, "usage: wsworld [--text] <source> <world> <folder>\n");
+        return 2;
+    }
+    std::string error;
+    if (!build(argv[argc - 3], argv[argc - 2], argv[argc - 1], text, &error)) {
+        std::fprintf(stderr, "wsworld: %s: %s\n", argv[argc - 3], error.c_str());
+        return 1;
+    }
+    return 0;
+}
