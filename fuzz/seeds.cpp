@@ -347,9 +347,41 @@ void WorldNodes()
     }
 }
 
+// Manager records as the managerRecords harness reads them: a dot manager's
+// count and flag, the camera manager's placement, a record of no manager and
+// the terminator.
+void ManagerRecords()
+{
+    BigEndianWriter w;
+    const auto record = [&w](uint32_t type, uint32_t id, uint32_t size) {
+        while (w.position() % 4)
+            w.u8(0);
+        w.u32(type);
+        w.u32(id);
+        w.u32(size);
+    };
+    record(14, 2, 9);
+    w.u32(40);
+    w.u8(1);
+    record(4, 0, 4 + 12 + 6 + 8);
+    for (float v : {100.0f, -20.5f, 3.0f})
+        w.f32(v);
+    for (uint16_t q : {0, 19200, 0})
+        w.u16(q);
+    for (uint16_t s : {1, 100, 0xFFFE, 7})
+        w.u16(s);
+    record(11, 0, 8);
+    w.u32(0xDEADBEEF);
+    while (w.position() % 4)
+        w.u8(0);
+    w.u32(0);
+    Seed("managerRecords", "records.bin", w.bytes);
+}
+
 // Whole world scripts as the worldFile harness reads them: a world of
 // every node kind the engine makes, with sprites, a scripted render
-// callback and conditions of both groups, in both forms.
+// callback, conditions of both groups, rooms, portals, lights and cameras,
+// in both forms.
 void WorldFiles()
 {
     const char* source = R"(
@@ -409,6 +441,45 @@ sector World
 end
 sector Meadow
   packageneeded
+  node room Hall
+    fog 10 20 30 5 50 1
+    portal Door
+    portal Mirror
+    needs Meadow
+    node portal Door
+      position 0 0 10
+      area -2 -2 2 2
+      bounds -2 -2 -1 2 2 1
+      front Hall
+      back Cellar
+      close 30
+      fade 20 200 100 50
+    end
+    node portal Mirror
+      position 5 0 10
+      front Hall
+      back Cellar
+      link Door
+      endschain
+    end
+    node dynamic_light Lamp
+      point 0.01
+    end
+    node camera Eye class DefaultVuntoTrackingCamera
+      set fSource=Path fTarget=Start
+    end
+  end
+  node room Cellar
+    ambient 1 2 3
+    portal Door
+    portal Mirror
+    node dynamic_light Beam
+      spot 0.02 1
+    end
+    node light_matrix Glow
+      box 0 0 0 1 1 1
+    end
+  end
   node condition Arrive
     group 0
     repeat once
@@ -450,5 +521,6 @@ int main(int argc, char** argv)
     Packages();
     PadScripts();
     Settings();
+    ManagerRecords();
     return gFailed ? 1 : 0;
 }

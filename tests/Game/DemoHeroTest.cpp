@@ -1,6 +1,7 @@
 // The demo hero from the demo disc's "hero" package: it walks, and blends
 // into a run through an animation tree; frames compared with stored pictures
-// and its root motion with the travel of its segments.
+// and its root motion with the travel of its segments. Lit by a world's
+// default lighting rig, it takes the rig's lights and the world's ambient.
 #include <gtest/gtest.h>
 #include <chrono>
 
@@ -26,7 +27,14 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/CFPackage.h"
 #include "feCore/CFSystem.h"
+#include "feCore/CFCamera.h"
+#include "feCore/CFLightingContext.h"
 #include "feCore/feClient.h"
+#include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeLight.h"
+#include "frRuntime/frRuntime.h"
+#include "worldscript/worldscriptRooms.h"
+#include "worldscript/worldscriptWorld.h"
 
 namespace {
 
@@ -148,6 +156,94 @@ TEST_F(DemoHero, WalksAndBlendsIntoARun)
     // Running: 6 units a frame (180 a cycle of 30 frames).
     EXPECT_NEAR(Frame(), 6.0f, 1e-2f);
     bCheckPicture("hero/run.png", 2);
+}
+
+// The hero's stage: a world selecting its lights (lights mode 2) with a
+// default rig of two, in the sector Stage: a red point light near the hero,
+// a blue one behind the camera and a green one far beyond the hero. Ranked
+// by distance from the camera over brightness, red (0.41), blue (6.25) and
+// green (61.5): the rig keeps red and blue, and green stays dark.
+struct RigLitHero : DemoHero {
+    CFMode_World* world = nullptr;
+    CFCamera* camera = nullptr;
+
+    void SetUp() override
+    {
+        DemoHero::SetUp();
+        baDeleteLight(sun);
+        sun = nullptr;
+        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
+        world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
+        world->SetLightingContext(new ("File", 0, BALLOC_ENGINE) CFLightingContext("CFLightingContext"));
+        world->fLightsMode = 2;
+        WsWorld script;
+        script.world.rigLights = 2;
+        script.sectors.resize(2);
+        script.sectors[0].name = "World";
+        script.sectors[0].ambient[0] = script.sectors[0].ambient[1] = script.sectors[0].ambient[2] = 30;
+        script.sectors[1].name = "Stage";
+        const struct {
+            const char* name;
+            float at[3];
+            uint8_t colour[3];
+        } lights[] = {{"Red", {-60, 40, 150}, {255, 60, 40}},
+                      {"Blue", {0, 0, -400}, {40, 60, 160}},
+                      {"Green", {0, 0, 2000}, {40, 255, 40}}};
+        for (const auto& light : lights) {
+            WsLight record;
+            record.node.node.transform = WsPlacement{};
+            std::copy(std::begin(light.at), std::end(light.at), record.node.node.transform->position);
+            std::copy(std::begin(light.colour), std::end(light.colour), record.colour);
+            record.falloff = 0.002f;
+            WsTokens data;
+            wsLight(&data, record);
+            script.sectors[1].nodes.push_back({"dynamic_light", light.name, std::nullopt, "", data, {}});
+        }
+        WsTokens tokens;
+        wsWorldScript(&tokens, script);
+        std::string error;
+        ASSERT_TRUE(wsEncode(tokens, WsForm::Text, &bytes, &error)) << error;
+        ASSERT_EQ(world->ParseFETData(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 1);
+        world->SetState(FWORLDSTATE_MAIN);
+        camera = new ("File", 0, BALLOC_ENGINE) CFCamera("CFCamera", 0);
+        fCurrentCamera = camera;
+        world->SetCurrentSector(world->FindSectorByCrc(bkStringLwrCRC("Stage", 0)));
+    }
+
+    void TearDown() override
+    {
+        fCurrentCamera = nullptr;
+        delete camera;
+        delete world;
+        frShutdownRuntime();
+        DemoHero::TearDown();
+    }
+
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(RigLitHero, TheDefaultRigLightsTheHero)
+{
+    world->fLightingContext->fActivate();
+    world->TestVisibility();
+    // The two nearest by brightness-weighted distance, at full weight at first use.
+    const TFLightingRig* rig = world->fDefaultLightingRig;
+    ASSERT_NE(rig, nullptr);
+    ASSERT_EQ(rig->count, 2);
+    EXPECT_STREQ(rig->lights[0].light->fName, "Red");
+    EXPECT_STREQ(rig->lights[1].light->fName, "Blue");
+    EXPECT_EQ(rig->lights[0].weight, 256);
+    EXPECT_TRUE(world->fWorldFlags & FWORLDFLAG_DEFAULTRIG);
+    // The ambient of the camera's sector (it has none of its own): the global sector's.
+    EXPECT_EQ(world->fAmbientColour.red, 30);
+    Play("walk");
+    Frame();
+    bCheckPicture("hero/rig.png", 2);
+    // The background is the clear colour, unlit (as above).
+    uint8_t corner[4];
+    plGXReadEFB(0, 0, 1, 1, corner);
+    EXPECT_EQ(corner[0], 40);
+    EXPECT_EQ(corner[2], 65);
 }
 
 }   // namespace

@@ -139,9 +139,10 @@ TEST(Program, ReadsThePackageOfTheDemoDiscAndEndsCleanly)
 
 // The demo disc's first world, from its binary and its text script: it
 // streams its sectors, runs the global sector's condition each second and
-// the streamed sector's once its package is in, shows the global sector's
-// flip colour (32, 96, 160; within 2 for the frame buffer's 6 bits a
-// channel) and ends cleanly.
+// the streamed sector's once its package is in, ends its camera's flight in
+// the Cavern, whose flip colour (30, 15, 40) is the clear colour (as the
+// frame buffer's 6 bits a channel give it back, (28, 12, 40)), and ends
+// cleanly.
 TEST(Program, LoadsTheDemoWorldInBothForms)
 {
     const std::filesystem::path folder =
@@ -149,13 +150,13 @@ TEST(Program, LoadsTheDemoWorldInBothForms)
     for (const char* world : {"levels/demo/first", "levels/demo/firsttext"}) {
         SCOPED_TRACE(world);
         std::filesystem::remove_all(folder);
-        const ProgramRun run = RunProgram(std::string("--frames 300 --disc ") + DEMO_DISC_PATH + " --dump-frames " +
+        const ProgramRun run = RunProgram(std::string("--frames 600 --disc ") + DEMO_DISC_PATH + " --dump-frames " +
                                           folder.string() + " world=" + world);
         int width = 0, height = 0;
         std::vector<uint8_t> rgba;
-        ASSERT_TRUE(plReadPNG((folder / "frame_00299.png").c_str(), &width, &height, &rgba));
+        ASSERT_TRUE(plReadPNG((folder / "frame_00599.png").c_str(), &width, &height, &rgba));
         const size_t centre = (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4;
-        const int flip[3] = {32, 96, 160};
+        const int flip[3] = {28, 12, 40};
         for (int channel = 0; channel < 3; channel++)
             EXPECT_NEAR(rgba[centre + size_t(channel)], flip[channel], 2) << channel;
         EXPECT_EQ(run.status, 0) << run.output;
@@ -165,9 +166,9 @@ TEST(Program, LoadsTheDemoWorldInBothForms)
         for (size_t at = run.output.find("Every second\n"); at != std::string::npos;
              at = run.output.find("Every second\n", at + 1))
             seconds++;
-        // Five seconds less the few frames the packages take.
-        EXPECT_GE(seconds, 4u) << run.output;
-        EXPECT_LE(seconds, 5u) << run.output;
+        // Ten seconds less the few frames the packages take.
+        EXPECT_GE(seconds, 9u) << run.output;
+        EXPECT_LE(seconds, 10u) << run.output;
         const size_t arrived = run.output.find("Meadow's package is in\n");
         EXPECT_NE(arrived, std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Meadow's package is in", arrived + 1), std::string::npos) << run.output;

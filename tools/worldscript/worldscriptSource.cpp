@@ -8,6 +8,7 @@
 
 #include "bKernel/bString.h"
 #include "worldscript/worldscriptNodeKinds.h"
+#include "worldscript/worldscriptRooms.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ public:
             if (Word(line, 0) == "sector") {
                 world.sectors.emplace_back();
                 source->sectorFiles.emplace_back();
-                Sector(line, &world.sectors.back(), &source->sectorFiles.back());
+                source->sectorLightMatrices.emplace_back();
+                Sector(line, &world.sectors.back(), &source->sectorFiles.back(),
+                       &source->sectorLightMatrices.back());
             } else if (!world.sectors.empty()) {
                 Fail(line, "world settings come before the sectors");
             } else {
@@ -228,7 +231,8 @@ private:
         }
     }
 
-    void Sector(const WsLine& header, WsSector* sector, std::vector<std::string>* files)
+    void Sector(const WsLine& header, WsSector* sector, std::vector<std::string>* files,
+                std::vector<WsLightMatrixSource>* lightMatrices)
     {
         sector->name = Word(header, 1);
         if (header.words.size() > 3 && header.words[2] == "class")
@@ -240,6 +244,9 @@ private:
                 sector->nodes.push_back(Node(line));
             else if (key == "file")
                 files->push_back(Word(line, 1));
+            else if (key == "lightmatrix")
+                lightMatrices->push_back({Word(line, 1), Word(line, 2), {Int(line, 3), Int(line, 4), Int(line, 5)},
+                                          Word(line, 6)});
             else
                 SectorSetting(line, sector);
         }
@@ -487,14 +494,102 @@ private:
         }
     }
 
+    static void Colour(const WsLine& line, size_t first, uint8_t* rgb)
+    {
+        for (int i = 0; i < 3; i++)
+            rgb[i] = uint8_t(Int(line, first + size_t(i)));
+    }
+
+    void RoomSetting(const WsLine& line, WsRoom* room) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "ambient") {
+            Colour(line, 1, room->ambient);
+            room->ownAmbient = true;
+        } else if (key == "fog") {
+            room->fog = true;
+            room->ownFog = true;
+            Colour(line, 1, room->fogColour);
+            room->fogNear = Float(line, 4);
+            room->fogFar = Float(line, 5);
+            room->fogTime = Float(line, 6);
+        } else if (key == "nofog") {
+            room->ownFog = true;
+            room->fog = false;
+        } else if (key == "flip") {
+            Colour(line, 1, room->flip);
+        } else if (key == "portal") {
+            room->portals.push_back(Word(line, 1));
+        } else if (key == "reattach") {
+            room->reattachNode = Word(line, 1);
+        } else if (key == "needs") {
+            room->sectors.push_back(Word(line, 1));
+        } else if (!AdvancedSetting(line, &room->node)) {
+            Fail(line, "no room setting \"" + key + "\"");
+        }
+    }
+
+    void PortalSetting(const WsLine& line, WsPortal* portal) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "view" || key == "crossing") {
+            Floats(line, 1, key == "view" ? portal->view : portal->crossing, 4);
+        } else if (key == "area") {
+            Floats(line, 1, portal->view, 4);
+            Floats(line, 1, portal->crossing, 4);
+        } else if (key == "axis") {
+            portal->axis = Int(line, 1);
+        } else if (key == "back" || key == "front") {
+            (key == "back" ? portal->backRoom : portal->frontRoom) = Word(line, 1);
+            if (Has(line, "nochain"))
+                (key == "back" ? portal->backChains : portal->frontChains) = false;
+        } else if (key == "oneway") {
+            // Seen and passed from the back room only.
+            portal->lookFromFront = portal->passFromFront = false;
+        } else if (key == "closed") {
+            portal->lookFromFront = portal->lookFromBack = false;
+        } else if (key == "impassable") {
+            portal->passFromFront = portal->passFromBack = false;
+        } else if (key == "link") {
+            portal->linkedPortal = Word(line, 1);
+        } else if (key == "endschain") {
+            portal->endsChain = true;
+        } else if (key == "close") {
+            portal->closeDistance = Float(line, 1);
+        } else if (key == "fade") {
+            portal->fadeDistance = Float(line, 1);
+            Colour(line, 2, portal->fillColour);
+        } else if (!AdvancedSetting(line, &portal->node)) {
+            Fail(line, "no portal setting \"" + key + "\"");
+        }
+    }
+
+    void LightSetting(const WsLine& line, WsLight* light) const
+    {
+        static const std::map<std::string, int32_t> types = {{"directional", 1}, {"point", 2}, {"spot", 3}};
+        const std::string& key = line.words[0];
+        if (key == "colour") {
+            Colour(line, 1, light->colour);
+        } else if (auto type = types.find(key); type != types.end()) {
+            light->type = type->second;
+            if (type->second >= 2)
+                light->falloff = Float(line, 1);
+            if (type->second == 3)
+                light->coneAngle = Float(line, 2);
+        } else if (!AdvancedSetting(line, &light->node)) {
+            Fail(line, "no dynamic_light setting \"" + key + "\"");
+        }
+    }
+
     WsNodeRecord Node(const WsLine& header)
     {
         WsNodeRecord record;
         record.keyword = Word(header, 1);
         record.name = Word(header, 2);
+        std::string className;
         for (size_t i = 3; i + 1 < header.words.size(); i += 2) {
             if (header.words[i] == "class")
-                record.entityClass = Class(header, header.words[i + 1]);
+                record.entityClass = Class(header, className = header.words[i + 1]);
             else if (header.words[i] == "factory")
                 record.factory = header.words[i + 1];
             else
@@ -505,10 +600,20 @@ private:
         std::vector<const WsLine*> settings;
         while (!AtEnd()) {
             const WsLine& line = Next();
-            if (line.words[0] == "node")
+            if (line.words[0] == "node") {
                 record.children.push_back(Node(line));
-            else
+            } else if (line.words[0] == "set") {
+                // The node's own copy of its class, with the values given.
+                if (className.empty())
+                    Fail(line, "values need a class");
+                WsEntityClass own;
+                std::string error;
+                if (!wsClassRecord(fSchema, className, 1, Values(line, 1), &own, &error))
+                    Fail(line, error);
+                record.entityClass = own;
+            } else {
                 settings.push_back(&line);
+            }
         }
         auto each = [&](auto&& apply) {
             for (const WsLine* line : settings)
@@ -602,6 +707,43 @@ private:
             WsSpline spline;
             each([&](const WsLine& line) { SplineSetting(line, &spline); });
             wsSpline(&record.data, spline);
+        } else if (kind == "room") {
+            WsRoom room;
+            each([&](const WsLine& line) { RoomSetting(line, &room); });
+            wsRoom(&record.data, room);
+        } else if (kind == "portal") {
+            WsPortal portal;
+            each([&](const WsLine& line) { PortalSetting(line, &portal); });
+            wsPortal(&record.data, portal);
+        } else if (kind == "dynamic_light") {
+            WsLight light;
+            each([&](const WsLine& line) { LightSetting(line, &light); });
+            wsLight(&record.data, light);
+        } else if (kind == "light_matrix") {
+            WsLightMatrix matrix;
+            simple(&matrix, [&](const WsLine& line, WsLightMatrix& data) {
+                if (line.words[0] == "box") {
+                    Floats(line, 1, data.boxMin, 3);
+                    Floats(line, 4, data.boxMax, 3);
+                } else if (line.words[0] == "deploy") {
+                    data.deployLocation = Int(line, 1);
+                } else {
+                    return false;
+                }
+                return true;
+            });
+            wsLightMatrix(&record.data, matrix);
+        } else if (kind == "camera") {
+            WsCamera camera;
+            each([&](const WsLine& line) {
+                if (line.words[0] == "fov")
+                    camera.fov = Float(line, 1) * 3.14159265f / 180.0f;
+                else if (line.words[0] == "clip")
+                    camera.nearClip = Float(line, 1), camera.farClip = Float(line, 2);
+                else if (!AdvancedSetting(line, &camera.node))
+                    Fail(line, "no camera setting \"" + line.words[0] + "\"");
+            });
+            wsCamera(&record.data, camera);
         } else if (kind == "refpoint" || kind == "advancednode") {
             WsAdvancedNode node;
             each([&](const WsLine& line) {

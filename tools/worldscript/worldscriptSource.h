@@ -9,6 +9,7 @@
 //     <sector settings>
 //     node KEYWORD NAME [class CLASS] [factory NAME]
 //       <node settings>  node ... end     settings, then child nodes
+//       set FIELD=VALUE...                the node's own copy of its class
 //     end
 //   end
 //
@@ -21,7 +22,9 @@
 //   visibilityneedspackage, updatesneedpackage, privatepool 0|1|2,
 //   reservedgroup, owngroup NAME|0xCRC, vectors X Y Z X Y Z,
 //   batch TEXTURE|none MODE [VALUE], sprite X Y Z WIDTH HEIGHT [R G B A],
-//   file PATH (a file of the sector's package, relative to the source).
+//   file PATH (a file of the sector's package, relative to the source),
+//   lightmatrix NAME grid|grid16|octree X Y Z PICTURE (a light matrix of the
+//   sector's package, built from the picture as ltmxbuild does).
 // Any node: position X Y Z, scale X Y Z, orientation X Y Z W,
 //   bounds X Y Z X Y Z, disabled, hidden, moving, running, userflags 0xFLAGS,
 //   timer SECONDS [running], counter N, portals, target NAME,
@@ -41,6 +44,15 @@
 // spline: length L, knot X Y Z,
 //   segment linear START END AX AY AZ LENGTH ROLL SPEED,
 //   segment bezier START END AX AY AZ BX BY BZ LENGTH ROLL SPEED.
+// room: ambient R G B (its own), fog R G B NEAR FAR SECONDS (put into force
+//   on entry), nofog (fog off on entry), flip R G B, portal NAME,
+//   reattach NAME, needs SECTOR (a sector whose package it needs).
+// portal: area U0 V0 U1 V1 (view and crossing), view U0 V0 U1 V1,
+//   crossing U0 V0 U1 V1, axis N, back ROOM [nochain], front ROOM [nochain],
+//   oneway, closed, impassable, link PORTAL, endschain, close DISTANCE,
+//   fade DISTANCE R G B.
+// dynamic_light: colour R G B, directional, point FALLOFF, spot FALLOFF CONE.
+// light_matrix: box X Y Z X Y Z, deploy N.   camera: fov DEGREES, clip NEAR FAR.
 // refpoint, dummy, node, advancednode: the common settings only.
 //
 // A FIELD=VALUE takes a number, a name (a node or resource field takes its
@@ -53,9 +65,18 @@
 #include "worldscript/worldscriptSchema.h"
 #include "worldscript/worldscriptWorld.h"
 
+// A light matrix to build into a sector's package.
+struct WsLightMatrixSource {
+    std::string name;      // the light-matrix node's name
+    std::string kind;      // grid, grid16 or octree
+    int32_t size[3] = {};
+    std::string picture;   // relative to the source
+};
+
 struct WsWorldSource {
     WsWorld world;
     std::vector<std::vector<std::string>> sectorFiles;   // per sector, as written
+    std::vector<std::vector<WsLightMatrixSource>> sectorLightMatrices;
 };
 
 // The world the source describes; false, with "line N: reason", when it cannot be read.

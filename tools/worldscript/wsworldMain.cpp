@@ -10,6 +10,7 @@
 
 #include "common/bigEndianWriter.h"
 #include "gcpack/gcpack.h"
+#include "texture/texture.h"
 #include "worldscript/worldscriptSource.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,34 @@ bool writePackage(const fs::path& file, GcpPackage package, std::string* error)
     return true;
 }
 
+// The light matrix of the picture, as ltmxbuild makes it, named by its node.
+bool buildLightMatrix(const WsLightMatrixSource& matrix, const fs::path& folder, GcpEntry* entry, std::string* error)
+{
+    LtmxSource source;
+    source.type = matrix.kind == "octree" ? LTMX_OCTREE : matrix.kind == "grid16" ? LTMX_GRID | LTMX_16BIT : LTMX_GRID;
+    source.sizeX = matrix.size[0], source.sizeY = matrix.size[1], source.sizeZ = matrix.size[2];
+    const long long height = (long long)source.sizeY * source.sizeZ;
+    if (source.sizeX < 1 || source.sizeY < 1 || source.sizeZ < 1 || height > 4096) {
+        *error = "light matrix '" + matrix.name + "': the sizes must be positive and y times z at most 4096";
+        return false;
+    }
+    TexImage picture;
+    if (!texReadPNG((folder / matrix.picture).string(), &picture, error, source.sizeX, int(height)))
+        return false;
+    if (picture.width != source.sizeX || picture.height != height) {
+        *error = "light matrix '" + matrix.name + "': the picture must be " + std::to_string(source.sizeX) + " by " +
+                 std::to_string(height) + " pixels";
+        return false;
+    }
+    for (size_t p = 0; p + 3 < picture.rgba.size(); p += 4)
+        source.colours.push_back(uint32_t(picture.rgba[p]) << 16 | uint32_t(picture.rgba[p + 1]) << 8 |
+                                 picture.rgba[p + 2]);
+    uint32_t tag = 0;
+    gcpParseTag("LTMX", &tag);
+    *entry = {gcpLowerCase(matrix.name), {tag}, {}};
+    return ltmxBuild(source, &entry->data, error);
+}
+
 bool build(const char* sourcePath, const std::string& world, const fs::path& folder, bool text, std::string* error)
 {
     std::vector<uint8_t> bytes;
@@ -49,9 +78,15 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
         return false;
     const fs::path sourceFolder = fs::path(sourcePath).parent_path();
     for (size_t i = 0; i < source.world.sectors.size(); i++) {
-        if (source.sectorFiles[i].empty())
+        if (source.sectorFiles[i].empty() && source.sectorLightMatrices[i].empty())
             continue;
         GcpPackage package;
+        for (const WsLightMatrixSource& matrix : source.sectorLightMatrices[i]) {
+            GcpEntry entry;
+            if (!buildLightMatrix(matrix, sourceFolder, &entry, error))
+                return false;
+            package.entries.push_back(std::move(entry));
+        }
         for (const std::string& name : source.sectorFiles[i]) {
             GcpEntry entry{gcpLowerCase(fs::path(name).filename().string()), {}, {}};
             if (!readWholeFile((sourceFolder / name).string(), &entry.data, error))

@@ -68,7 +68,7 @@ CFMode_World::~CFMode_World()
     fRemoveScriptedCallbacks();
     bkHeapFree(fScriptedCallbacks);
     bkHeapFree(fRenderCallbacks);
-    bkHeapFree(fDefaultLightingRig);
+    DeleteLightingRig(fDefaultLightingRig);
     bmDataArrayDelete(fVisibleNodes);
     bmDataArrayDelete(fVisibleSectors);
     RemoveAllResourceClients(FRESOURCECLIENT_ALL, 1);
@@ -216,6 +216,7 @@ void CFMode_World::Free()
     fSectorsParsed = 0;
     fGlobalSector = fCurrentSector = nullptr;
     fCurrentRoom = nullptr;
+    fRoomViewCount = 0;
     bkHeapFree(fSpritePool);
     fSpritePool = nullptr;
     fNextSprite = nullptr;
@@ -229,10 +230,12 @@ void CFMode_World::Free()
     f2DVertexBuffer.Destroy();
     f3DVertexBuffer.Destroy();
     for (int i = 0; i < FWORLD_VIEWPORTS; i++) {
-        if ((fViewportMask >> i & 1) && fViewports[i].displayContext) {
+        // A disabled viewport keeps its context too: it goes with the world.
+        if (fViewports[i].displayContext) {
             fViewports[i].displayContext->Release();
             fViewports[i].displayContext = nullptr;
         }
+        fViewports[i].camera = nullptr;
     }
     fViewportMask = 0;
     // The next script declares its callbacks again.

@@ -24,8 +24,21 @@
 // When popped, the world frees its sectors and nodes in a fixed order
 // (Free); the destructor releases what remains.
 //
-// The visibility walk, the render passes, viewports and lighting rigs come
-// with the world's rendering (CFMode_WorldRenderPlaceholder.cpp until then).
+// Rendering (CFMode_WorldRender): each frame in the main state, once per
+// enabled viewport or once for the whole screen, TestVisibility finds what
+// the current camera sees: through rooms and portals from the current room
+// when the world has them (CFWorldNodeRoom.h), else sector by sector. The
+// sectors add one entry per visible node and render pass to one list, keyed
+// by priority and distance; RenderNodes walks it once, calling the nodes'
+// render passes with the view record that showed them and the world's
+// render callbacks between priorities. The camera's room follows it through
+// portals at the end of each update, and the room it enters puts its fog
+// into force and asks for the sectors it lists.
+//
+// Lighting (CFMode_WorldLighting): a lighting rig is a few of the world's
+// dynamic lights chosen for one node or the view, faded in and out by
+// weight; the default rig is chosen for the camera every render when the
+// world selects lights (lights mode 2).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -125,7 +138,7 @@ public:
     void PostPop(void* parameter) override;
     // Advances the contexts and runs the step of the state.
     void Update() override;
-    // Flips the shared buffers (the visibility walk and drawing come with rendering).
+    // Draws the world by state: in the main state the visible nodes, per viewport when any is enabled.
     void Render() override;
     // Asks for the script's package while the world is updated.
     void GainedVisibility(TFModeStackFocusFlags flags) override;
@@ -166,17 +179,36 @@ public:
     virtual void Update_WaitingForScript();
     // Enters the main state once the needed packages are in.
     virtual void Update_WaitingForGlobalPackage();
+    // Draws the sorted visible nodes pass by pass, with the render callbacks between priorities.
     virtual void RenderNodes();
+    // Fills the sorted list of visible nodes for the current camera.
     virtual void TestVisibility();
     virtual void Render_ScriptParseFailed();
     virtual void Render_WaitingForScript();
     virtual void Render_WaitingForGlobalPackage();
+    // The camera went through the portal (warped when linked) into the room.
     virtual void CameraMovedThroughPortal(CFCamera* camera, CFWorldNodePortal* portal, CFWorldNodeRoom* room);
     // Updates the rig for the node (null: the camera); its light count.
     virtual int GetMostInfluentialLights(CFWorldNode* node, TFLightingRig* rig, unsigned int lightMask, char* extra);
+    // Empties the rig; lights entering it next start at full weight.
     virtual void ClearLightingRig(TFLightingRig* rig);
+    // Puts the rig's lights into force at their weights (null: no lights).
     virtual void SetLightingRig(TFLightingRig* rig);
+    // The ambient colour for the node (null: the camera): room, sector or the global sector.
     virtual void GetAmbientLight(CFWorldNode* node, TFColour* colour, char* extra);
+
+    // Puts the default rig into force unless it already is.
+    void SetDefaultLightingRig();
+    // Enables viewport 0 to 7 (another index is ignored), giving it a display context.
+    void EnableViewport(int index);
+    void DisableViewport(int index);
+    // The camera node the viewport looks through (null: the current camera).
+    void SetViewportCamera(CFWorldNodeCamera* camera, int index);
+    // The world's own shared buffer when the world block sized it, else the engine's.
+    void* Lock2DVertexBuffer(int* room, int count);
+    void UnlockAndDraw2DVertexBuffer(int count, int primitive, char* name);
+    void* Lock3DVertexBuffer(int* room, int count);
+    void UnlockAndDraw3DVertexBuffer(int count, int primitive, char* name);
 
     // The root path, ending in a backslash unless empty; the sectors' package names follow.
     void SetRootPath(const char* path);
@@ -282,6 +314,11 @@ private:
     void fForEachActiveSector(Operation operation);
     // Follows the current camera through the current room's portals.
     void fTrackCameraThroughPortals();
+    // The main state's drawing: once, or once per enabled viewport.
+    void fRenderMain();
+    // The frustum of the visibility pass, in the locked cache's scratch memory when there is one.
+    CFFrustum* fVisibilityFrustum();
+    CFFrustum fOwnFrustum;
     // Sets the display context's fog and flip colour from the settings, over the time in seconds.
     void fApplyFog(bool fogOn, const uint8_t* fog, float fogNear, float fogFar, const uint8_t* flip, float seconds);
     // The script's package name "<root><world>_fetm", or false when none is usable.

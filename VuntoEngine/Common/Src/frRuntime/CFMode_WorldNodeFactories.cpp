@@ -1,6 +1,8 @@
 // The world's default node of each type and subtype.
 #include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeCondition.h"
+#include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimple.h"
@@ -48,6 +50,9 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_CONDITION, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeCondition},
     {FWORLDNODETYPE_ROOM, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeRoom},
     {FWORLDNODETYPE_PORTAL, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodePortal},
+    {FWORLDNODETYPE_CAMERA, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeCamera},
+    {FWORLDNODETYPE_DYNAMICLIGHT, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLight},
+    {FWORLDNODETYPE_LIGHTMATRIX, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLightMatrix},
     {FWORLDNODETYPE_SPRITEBATCHES, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSpriteBatches},
     {FWORLDNODETYPE_GROUP, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeGroup},
     {FWORLDNODETYPE_DATATABLE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDataTable},

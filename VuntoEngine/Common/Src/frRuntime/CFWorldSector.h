@@ -26,10 +26,12 @@
 #include "frRuntime/CFWorldNode.h"
 
 class CFEntityClass;
+class CFFrustum;
 class CFMode_World;
 class CFPackage;
 class CFWorldNodeLightMatrix;
 class CFWorldNodeSpriteBatches;
+struct TBDataArrayWide;
 
 constexpr int FWORLDSECTOR_NAME_SIZE = 32;
 constexpr int FWORLDSECTOR_PACKAGENAME_SIZE = 64;
@@ -118,6 +120,11 @@ public:
     int NodeIsPausedByVisibility(CFWorldNode* node, int sectorVisible);
     // 1 when the pause rules of the current sector and room hold it back.
     int NodeIsPausedByCurrency(CFWorldNode* node, int isCurrentSector, CFWorldNodeRoom* currentRoom);
+    // Adds the sector's visible nodes, tested against the frame's room view
+    // records (the world's visibility pass through rooms): one entry per render pass.
+    void AddVisibleNodesToList(TBDataArrayWide* list, CFFrustum* frustum, float* viewPosition);
+    // Adds the sector's visible nodes, tested against the frustum alone (the pass without rooms).
+    void TestVisibility(TBDataArrayWide* list, CFFrustum* frustum, float* viewPosition);
     // Casts the ray through every simulation of the sector; 1 when any reported a hit.
     int CheckRayCollisions(float* start, float* vector, int flags, TBSimRayCallback callback, void* context,
                            int max, int group, int exclusion, _TBCollision* hit, _TBBody** body);
@@ -179,6 +186,10 @@ private:
     CFWorldNode* fPassNode = nullptr;
     TFWalk* fOuterWalks = nullptr;
 
+    // The visibility walk over the drawn types, against the views (indices
+    // into the world's records; -1 for the frustum alone).
+    void fCollectVisible(TBDataArrayWide* list, CFFrustum* frustum, const float* viewPosition, const int* views,
+                         int viewCount, bool byRooms);
     // Whether a node may be visited by the update passes now.
     bool fEligible(CFWorldNode* node, bool isCurrent, CFWorldNodeRoom* room, bool visible, bool loaded);
     // The eligibility inputs of this frame, then the operation on every eligible node of the type.

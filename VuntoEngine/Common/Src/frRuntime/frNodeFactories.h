@@ -12,6 +12,10 @@
     X(CFWorldNodeFollowCamera)             \
     X(CFWorldNodeTrackingCamera)           \
     X(CFWorldNodeSecurityCamera)           \
+    FR_ENGINE_NODE_CLASSES_TO_BUILD(X)
+
+// The registered classes whose kinds are not built yet (frNodeFactoriesPlaceholder.cpp).
+#define FR_ENGINE_NODE_CLASSES_TO_BUILD(X) \
     X(CFWorldNodeParticleSystem)           \
     X(CFWorldNodeTrailParticleSystem)      \
     X(CFWorldNodeActorParticleSystem)      \
@@ -47,6 +51,9 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeCondition)          \
     X(CFWorldNodeRoom)               \
     X(CFWorldNodePortal)             \
+    X(CFWorldNodeCamera)             \
+    X(CFWorldNodeLight)              \
+    X(CFWorldNodeLightMatrix)        \
     X(CFWorldNodeSpriteBatches)      \
     X(CFWorldNodeGroup)              \
     X(CFWorldNodeDataTable)          \

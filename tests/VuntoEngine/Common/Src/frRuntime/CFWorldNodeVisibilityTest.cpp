@@ -67,13 +67,16 @@ TEST_F(NodeVisibility, ThroughOnePortalTheSphereMustPassThePortalsFrustumToo)
         bmVectorSet(plane, 0.0f, 0.0f, 0.0f, -1.0f);
     portal.fClipFrustum.fPlanes[0][0] = 1.0f;
     portal.fClipFrustum.fPlanes[0][3] = 100.0f;
-    TFRoomViewInfo view{&portal, 1};
+    TFRoomViewInfo view{};
+    view.viaPortal = &portal;
+    view.mergeCount = 1;
     node->fVisibilityResult = 5;
     EXPECT_EQ(node->TestVisibility(&frustum, &view), 0);
     EXPECT_EQ(node->fVisibilityResult, 0);
     view.mergeCount = 2;   // seen by other paths as well: the portal does not decide
     EXPECT_EQ(node->TestVisibility(&frustum, &view), FFRUSTUM_INSIDE);
-    TFRoomViewInfo ownRoom{nullptr, 1};
+    TFRoomViewInfo ownRoom{};
+    ownRoom.mergeCount = 1;
     EXPECT_EQ(node->TestVisibility(&frustum, &ownRoom), FFRUSTUM_INSIDE);
 }
 

@@ -1,0 +1,19 @@
+// Placeholder until the audio and music managers are built: the root game
+// mode's two audio managers, registered by type and doing nothing.
+#pragma once
+#include "Framework/Managers/CManagerBase.h"
+
+class CAudioManager : public CManagerBase {
+public:
+    CAudioManager() : CManagerBase(MANAGERTYPE_AUDIO) { m_audioManager = this; }
+    ~CAudioManager() override { m_audioManager = nullptr; }
+
+    static inline CAudioManager* m_audioManager = nullptr;
+};
+
+class CMusicManager : public CManagerBase {
+public:
+    CMusicManager() : CManagerBase(MANAGERTYPE_MUSIC) {}
+    void Init() {}
+    void Shutdown() {}
+};

@@ -1,0 +1,14 @@
+// Placeholders until the camera nodes are built: their node factories make no
+// node yet.
+#include "Framework/Main/GameNodeFactories.h"
+
+GAME_NODE_FACTORY_PLACEHOLDER(CCameraTargetSpline)
+GAME_NODE_FACTORY_PLACEHOLDER(CCameraPositionSpline)
+GAME_NODE_FACTORY_PLACEHOLDER(CWorldNodeSplineCamera)
+GAME_NODE_FACTORY_PLACEHOLDER(CWorldNodeFixedCamera)
+GAME_NODE_FACTORY_PLACEHOLDER(CWorldNodeSlideCamera)
+GAME_NODE_FACTORY_PLACEHOLDER(CCameraFocusRef)
+GAME_NODE_FACTORY_PLACEHOLDER(CCutsceneCamera)
+GAME_NODE_FACTORY_PLACEHOLDER(CConversationCamera)
+GAME_NODE_FACTORY_PLACEHOLDER(CCinematicCamera)
+GAME_NODE_FACTORY_PLACEHOLDER(CWorldNodeIntroCamera)

@@ -1,0 +1,12 @@
+// Placeholder until the collectibles are built: their manager, registered by
+// type, and their once-per-session set-up, doing nothing.
+#pragma once
+#include "Framework/Managers/CManagerBase.h"
+
+class CCollectiblesManager : public CManagerBase {
+public:
+    CCollectiblesManager() : CManagerBase(MANAGERTYPE_COLLECTIBLES) {}
+};
+
+// The collectibles' render states and the power pellets' shared data.
+inline void GlobalInitProps() {}

@@ -1,0 +1,196 @@
+// The demo disc's first world run whole, headless, as the program runs it:
+// the camera flies its spline through the rooms, each room puts its fog and
+// clear colour into force and asks for its sector's package, and chosen
+// frames match stored pictures.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/plOS.h"
+#include "Platform/plOptions.h"
+#include "Platform/plVideo.h"
+#include "Platform/plWindow.h"
+#include "bKernel/bKernel.h"
+#include "bKernel/heap/bHeap.h"
+#include "feCore/CFFactoryClass.h"
+#include "feCore/CFModeStack.h"
+#include "feCore/fMain.h"
+#include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeLight.h"
+#include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/CFWorldSector.h"
+
+namespace {
+
+// What a frame of the run showed: the camera's room and the sectors whose packages were asked for.
+struct FrameState {
+    std::string room;
+    bool meadowAsked = false;
+    bool caveAsked = false;
+    bool glowLoaded = false;   // the Cavern's light matrix has its data
+};
+std::vector<FrameState> gFrames;
+
+// A mode below the world that notes the world's state at each update.
+class WorldWatcher : public CFMode {
+public:
+    WorldWatcher() : CFMode("WorldWatcher") { fPollFlags = 0x40000000; }
+    void Update() override
+    {
+        FrameState state;
+        for (int i = 0; i < feModeStack->fModeCount; i++) {
+            auto* world = dynamic_cast<CFMode_World*>(feModeStack->fModes[i]);
+            if (!world)
+                continue;
+            state.room = world->fCurrentRoom ? world->fCurrentRoom->fName : "";
+            if (auto* cavern = dynamic_cast<CFWorldNodeRoom*>(world->FindNode("Cavern", nullptr, 1)))
+                state.glowLoaded = cavern->fLightMatrix && cavern->fLightMatrix->fMatrix;
+            for (int s = 0; s < world->fSectorCount; s++) {
+                const CFWorldSector* sector = world->fSectors[s];
+                const bool asked = sector->fPackage != nullptr;
+                if (std::string(sector->fName) == "Meadow")
+                    state.meadowAsked = asked;
+                if (std::string(sector->fName) == "Cave")
+                    state.caveAsked = asked;
+            }
+        }
+        gFrames.push_back(state);
+    }
+};
+
+CFFactoryClass* WorldWatcherFactory() { return new ("File", 0, BALLOC_ENGINE) WorldWatcher; }
+
+class DemoWorld : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("gulpovia-demo-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        plOSReset();
+        plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
+        gFrames.clear();
+        feRegisterClass("WorldWatcher", WorldWatcherFactory);
+    }
+    void TearDown() override
+    {
+        bInitCommandLine(0, nullptr);
+        plApplyOptions(plOptions{});
+        plSetDebugSink(nullptr, nullptr);
+        std::filesystem::remove_all(folder);
+    }
+    void Run(int frames)
+    {
+        arguments = {"gulpovia", "mode=WorldWatcher", "world=levels/demo/first"};
+        for (std::string& argument : arguments)
+            vector.push_back(argument.data());
+        vector.push_back(nullptr);
+        bInitCommandLine(int(arguments.size()), vector.data());
+        plOptions options;
+        options.frames = frames;
+        options.disc = DEMO_DISC_PATH;
+        options.dumpFrames = folder.string();
+        plApplyOptions(options);
+        fMain(nullptr);
+        // The frames still being written reach their files.
+        plVideoReset();
+    }
+    // The dumped frame against the stored picture, every channel within 2; its pixel at (x, y).
+    std::vector<uint8_t> Check(int frame, const char* stored)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+        int width = 0, height = 0;
+        std::vector<uint8_t> shown, expected;
+        EXPECT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &shown)) << name;
+        const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "demo" / stored;
+        if (std::getenv("GULPO_UPDATE_PICTURES")) {
+            std::filesystem::create_directories(path.parent_path());
+            EXPECT_TRUE(plWritePNG(path.c_str(), width, height, shown.data()));
+            return shown;
+        }
+        int w = 0, h = 0;
+        EXPECT_TRUE(plReadPNG(path.c_str(), &w, &h, &expected)) << path;
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        int bad = 0, worst = 0;
+        for (size_t i = 0; i < shown.size() && i < expected.size(); i++) {
+            const int difference = std::abs(int(shown[i]) - int(expected[i]));
+            worst = std::max(worst, difference);
+            bad += difference > 2;
+        }
+        EXPECT_EQ(bad, 0) << stored << ": worst difference " << worst;
+        return shown;
+    }
+    static std::vector<int> Pixel(const std::vector<uint8_t>& rgba, int x, int y)
+    {
+        const size_t at = (size_t(y) * 512 + size_t(x)) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+
+    std::filesystem::path folder;
+    std::string log;
+    std::vector<std::string> arguments;
+    std::vector<char*> vector;
+};
+
+TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
+{
+    Run(600);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    ASSERT_GE(gFrames.size(), 590u);
+    // The rooms in the order the camera enters them, each once.
+    std::vector<std::string> rooms;
+    for (const FrameState& state : gFrames)
+        if (!state.room.empty() && (rooms.empty() || rooms.back() != state.room))
+            rooms.push_back(state.room);
+    EXPECT_EQ(rooms, (std::vector<std::string>{"Porch", "Hallway", "Cavern"}));
+    // In the Meadow's rooms only the Meadow's package is asked for; in the Cavern only the Cave's.
+    for (size_t frame = 0; frame < gFrames.size(); frame++) {
+        const FrameState& state = gFrames[frame];
+        if (state.room == "Porch" || state.room == "Hallway") {
+            EXPECT_TRUE(state.meadowAsked) << frame;
+            EXPECT_FALSE(state.caveAsked) << frame;
+        } else if (state.room == "Cavern") {
+            EXPECT_FALSE(state.meadowAsked) << frame;
+            EXPECT_TRUE(state.caveAsked) << frame;
+        }
+    }
+    EXPECT_EQ(gFrames.back().room, "Cavern");
+    // The light matrix the tools built into the Cave's package arrives with it.
+    EXPECT_TRUE(gFrames.back().glowLoaded);
+
+    // The clear colour is the room's flip colour once its fade is done, six
+    // bits a channel widened as v << 2 | v >> 4: the Porch's (120, 170, 230)
+    // shows as (121, 170, 231), the Cavern's (30, 15, 40) as (28, 12, 40);
+    // the fade's last step may fall short by one.
+    // The packages take a few frames, as many as the loader's thread needs:
+    // the flight is timed from its first frame.
+    int start = 0;
+    while (start < int(gFrames.size()) && gFrames[size_t(start)].room.empty())
+        start++;
+    ASSERT_LT(start, 100);
+    const struct {
+        int frame;
+        const char* picture;
+        int clear[3];
+    } shots[] = {{start + 100, "first_porch.png", {121, 170, 231}},
+                 {start + 250, "first_hallway.png", {69, 60, 48}},
+                 {599, "first_cavern.png", {28, 12, 40}}};
+    for (const auto& shot : shots) {
+        const std::vector<int> corner = Pixel(Check(shot.frame, shot.picture), 0, 0);
+        for (int c = 0; c < 3; c++)
+            EXPECT_NEAR(corner[c], shot.clear[c], 1) << shot.picture;
+    }
+    // Through the Mirror, the Gallery's Skylight: its green fill (40, 200, 60)
+    // in the Hallway's brown fog, right of the CaveMouth's.
+    const std::vector<int> mirror = Pixel(Check(start + 210, "first_mirror.png"), 340, 224);
+    EXPECT_GT(mirror[1], mirror[0] + 20);
+    EXPECT_GT(mirror[1], mirror[2] + 20);
+}
+
+}   // namespace
