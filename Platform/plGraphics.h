@@ -475,11 +475,18 @@ void plGXReadEFB(int x, int y, int width, int height, uint8_t* rgba);
 constexpr int GX_EFB_WIDTH = 640;
 constexpr int GX_EFB_HEIGHT = 576;
 // Counters of the rasteriser since the last reset (benchmarks), and of the
-// waits for the processor to finish its commands (tests).
+// waits for the processor to finish its commands and the draws split into
+// bands over raster threads (tests).
 struct plGXCounters {
     uint64_t triangles;
     uint64_t pixelsTested;
     uint64_t pixelsWritten;
     uint64_t drawDoneWaits;
+    uint64_t bandedDraws;
 };
 const plGXCounters& plGXGetCounters();
+// Draws split into bands of rows across this many threads (1 to 16; 1, the
+// default, draws on the calling thread). Every picture is the same for any
+// count. Kept across resets.
+void plGXSetRasterThreads(int count);
+int plGXRasterThreads();

@@ -16,6 +16,7 @@ struct plOptions {
     int resetRelease = -1;
     bool help = false;        // --help: print the usage text and stop
     std::string padScript;    // --pads FILE: scripted pads
+    int rasterThreads = 1;    // --raster-threads N: draws split into bands over N threads (1 to 16)
 };
 
 // Parses and removes the platform options. Returns false and an error text on

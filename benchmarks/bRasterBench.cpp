@@ -1,64 +1,103 @@
-// The software rasteriser on one core: fill rate for large depth-tested,
-// blended triangles at 640x448, and the rate of small triangles.
+// The software rasteriser on one core: fill rate at 512x448 flat, Gouraud,
+// depth-tested and blended, against memset of the same bytes; the rate of
+// small triangles; and fills split into bands over raster threads.
 #include <benchmark/benchmark.h>
 
-#include "Platform/plGraphics.h"
-#include "tests/Platform/graphics/gxPixelSetup.h"
+#include <cstring>
+#include <vector>
+
+#include "bFillRate.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 448;
-
-// RGBA6 with 24-bit depth, pixel coordinates, ordinary alpha blending.
-void SetUpRasterBench()
-{
-    plGXReset();
-    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
-    gxSetUpPixelDrawing(kWidth, kHeight);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
-}
-
-void Vertex(float x, float y, float z, uint32_t rgba)
+void ColourVertex(float x, float y, float z, uint32_t rgba)
 {
     GXPosition3f32(x, y, z);
     GXColor1u32(rgba);
 }
 
-// Two Gouraud triangles covering the screen: one frame's worth of pixels.
-void BM_RasterFillLarge(benchmark::State& state)
-{
-    SetUpRasterBench();
-    const uint64_t before = plGXGetCounters().pixelsTested;
-    for (auto _ : state) {
-        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
-        Vertex(0, 0, 0.5f, 0xFF000080);
-        Vertex(kWidth, 0, 0.5f, 0x00FF0080);
-        Vertex(0, kHeight, 0.5f, 0x0000FF80);
-        Vertex(kWidth, 0, 0.5f, 0x00FF0080);
-        Vertex(kWidth, kHeight, 0.5f, 0xFFFFFF80);
-        Vertex(0, kHeight, 0.5f, 0x0000FF80);
-        GXEnd();
-    }
-    const double pixels = double(plGXGetCounters().pixelsTested - before);
-    state.counters["Mpixels/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RasterFillLarge)->Unit(benchmark::kMillisecond);
+// Red, green, blue and white corners, alpha one half.
+constexpr uint32_t kCorners[4] = {0xFF000080, 0x00FF0080, 0x0000FF80, 0xFFFFFF80};
 
-// Small triangles of about 8 pixels each, spread over the screen.
+void GouraudFill(benchmark::State& state)
+{
+    bFillScreen(state, [](float x, float y, int corner) { ColourVertex(x, y, 0.5f, kCorners[corner]); });
+}
+
+// The reference: memset of the bytes of the screen's colours.
+void BM_FillMemset(benchmark::State& state)
+{
+    std::vector<uint32_t> screen(kFillWidth * kFillHeight);
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(screen.data(), ++value, screen.size() * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpixels/s"] =
+        benchmark::Counter(double(screen.size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FillMemset)->Unit(benchmark::kMicrosecond);
+
+void BM_RasterFillFlat(benchmark::State& state)
+{
+    bSetUpFill();
+    bFillScreen(state, [](float x, float y, int) { ColourVertex(x, y, 0.5f, 0x2080C0FF); });
+}
+BENCHMARK(BM_RasterFillFlat)->Unit(benchmark::kMicrosecond);
+
+void BM_RasterFillGouraud(benchmark::State& state)
+{
+    bSetUpFill();
+    GouraudFill(state);
+}
+BENCHMARK(BM_RasterFillGouraud)->Unit(benchmark::kMicrosecond);
+
+// Depth compared (less or equal, every pixel passes) and written.
+void BM_RasterFillDepthTested(benchmark::State& state)
+{
+    bSetUpFill();
+    GXSetZMode(true, GX_LEQUAL, true);
+    GouraudFill(state);
+}
+BENCHMARK(BM_RasterFillDepthTested)->Unit(benchmark::kMicrosecond);
+
+// Source alpha over the screen.
+void BM_RasterFillBlended(benchmark::State& state)
+{
+    bSetUpFill();
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+    GouraudFill(state);
+}
+BENCHMARK(BM_RasterFillBlended)->Unit(benchmark::kMicrosecond);
+
+// The depth-tested fill split into bands over 1 to 4 raster threads (wall time).
+void BM_RasterFillDepthTestedBands(benchmark::State& state)
+{
+    bSetUpFill();
+    GXSetZMode(true, GX_LEQUAL, true);
+    plGXSetRasterThreads(int(state.range(0)));
+    GouraudFill(state);
+    plGXSetRasterThreads(1);
+}
+BENCHMARK(BM_RasterFillDepthTestedBands)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Small triangles of about 8 pixels each, spread over the screen, depth
+// tested and blended.
 void BM_RasterSmallTriangles(benchmark::State& state)
 {
-    SetUpRasterBench();
+    bSetUpFill();
+    GXSetZMode(true, GX_LEQUAL, true);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
     constexpr int kPerBatch = 1024;
     const uint64_t before = plGXGetCounters().triangles;
     for (auto _ : state) {
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, kPerBatch * 3);
         for (int i = 0; i < kPerBatch; ++i) {
-            const float x = float((i * 37) % (kWidth - 8)) + 0.25f;
-            const float y = float((i * 53) % (kHeight - 8)) + 0.25f;
-            Vertex(x, y, 0.5f, 0xFF000080);
-            Vertex(x + 4, y, 0.5f, 0x00FF0080);
-            Vertex(x, y + 4, 0.5f, 0x0000FF80);
+            const float x = float((i * 37) % (kFillWidth - 8)) + 0.25f;
+            const float y = float((i * 53) % (kFillHeight - 8)) + 0.25f;
+            ColourVertex(x, y, 0.5f, kCorners[0]);
+            ColourVertex(x + 4, y, 0.5f, kCorners[1]);
+            ColourVertex(x, y + 4, 0.5f, kCorners[2]);
         }
         GXEnd();
     }

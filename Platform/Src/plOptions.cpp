@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "Platform/plDisc.h"
+#include "Platform/plGraphics.h"
 #include "Platform/plHost.h"
 #include "Platform/plOS.h"
 #include "plInternal.h"
@@ -61,7 +62,7 @@ bool TakesValue(const std::string& name)
 {
     plOptions scratch;
     return TextField(name, scratch) != nullptr || name == "--frames" || name == "--language" ||
-           name == "--sound-mode" || name == "--reset-button";
+           name == "--sound-mode" || name == "--reset-button" || name == "--raster-threads";
 }
 
 // Parses the value of one option; false when it is bad.
@@ -79,6 +80,9 @@ bool ParseValue(const std::string& name, const std::string& value, plOptions& op
     }
     if (name == "--sound-mode") {
         return ParseName(value, SOUND_MODES, options.soundMode);
+    }
+    if (name == "--raster-threads") {
+        return ParseCount(value, options.rasterThreads) && options.rasterThreads >= 1 && options.rasterThreads <= 16;
     }
     return ParseRange(value, options.resetPress, options.resetRelease);
 }
@@ -137,6 +141,7 @@ void plApplyOptions(const plOptions& options)
         plResetButtonScript(options.resetPress, options.resetRelease);
     }
     plClockSetVirtual(!options.window);
+    plGXSetRasterThreads(options.rasterThreads);
 }
 
 const plOptions& plCurrentOptions()
@@ -156,5 +161,6 @@ const char* plOptionsUsage()
            "  --sound-mode MODE      console sound mode: mono, stereo, surround\n"
            "  --reset-button FROM:TO hold the reset button from retrace FROM until retrace TO\n"
            "  --pads FILE            read the pads from a pad script (see the README)\n"
+           "  --raster-threads N     draw in bands of rows on N threads, 1 to 16 (default 1); same pictures\n"
            "  --help                 print this text\n";
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/plDisc.h"
+#include "Platform/plGraphics.h"
 #include "Platform/plHost.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
@@ -34,6 +35,9 @@ TEST(plOptions, ParsingTable)
         {{"game", "--disc", ""}, false, {}},
         {{"game", "--window", "a"}, true, {"game", "a"}},
         {{"game", "--other", "a"}, false, {}},
+        {{"game", "--raster-threads", "4", "a"}, true, {"game", "a"}},
+        {{"game", "--raster-threads", "0"}, false, {}},
+        {{"game", "--raster-threads", "17"}, false, {}},
     };
     for (const ParseCase& c : cases) {
         std::vector<std::string> args = c.args;
@@ -53,7 +57,7 @@ TEST(plOptions, ValuesAreKept)
     std::vector<std::string> args = {"game",   "--frames",       "600",     "--disc",      "d",
                                      "--hostdir", "h",          "--dump-frames", "f",     "--window",
                                      "--language", "italian",   "--sound-mode", "mono", "--reset-button",
-                                     "3:9",    "--help",        "--pads", "p"};
+                                     "3:9",    "--help",        "--pads", "p", "--raster-threads", "3"};
     plOptions options;
     std::string error;
     ASSERT_TRUE(plParseOptions(args, options, error)) << error;
@@ -68,14 +72,16 @@ TEST(plOptions, ValuesAreKept)
     EXPECT_EQ(options.resetRelease, 9);
     EXPECT_TRUE(options.help);
     EXPECT_EQ(options.padScript, "p");
+    EXPECT_EQ(options.rasterThreads, 3);
     EXPECT_NE(std::string(plOptionsUsage()).find("--reset-button"), std::string::npos);
 }
 
 TEST(plOptions, ApplyingSetsUpTheLayer)
 {
     plOSReset();
-    std::vector<std::string> args = {"game", "--disc", "discroot", "--hostdir", "hostroot", "--language", "french",
-                                     "--sound-mode", "mono", "--reset-button", "1:2"};
+    std::vector<std::string> args = {"game",         "--disc", "discroot",     "--hostdir", "hostroot",
+                                     "--language",   "french", "--sound-mode", "mono",      "--reset-button",
+                                     "1:2",          "--raster-threads", "2"};
     plOptions options;
     std::string error;
     ASSERT_TRUE(plParseOptions(args, options, error));
@@ -88,6 +94,8 @@ TEST(plOptions, ApplyingSetsUpTheLayer)
     EXPECT_EQ(plCurrentOptions().language, OS_LANG_FRENCH);
     plRetraceTick();
     EXPECT_TRUE(OSGetResetButtonState());
+    EXPECT_EQ(plGXRasterThreads(), 2);
+    plGXSetRasterThreads(1);
     plHostSetFolder("");
     plOSReset();
 }

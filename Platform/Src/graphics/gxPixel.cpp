@@ -1,42 +1,156 @@
-// The pixel pipeline: depth test (before or after the colour stages), the
-// colour-combining stages, alpha compare, fog, blending and the masked write to
-// the EFB in its pixel format.
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
-#include "Platform/Src/graphics/gxState.h"
+// The pixel pipeline's settings resolved once per draw (gxPipeline.h): the
+// colour stages' inputs as rows of the lane table, their arithmetic, the
+// depth and alpha tests, fog, blending and the EFB formats' cuts; and the
+// choice of span function for each triangle.
+#include "Platform/Src/graphics/gxPipeline.h"
 
 namespace {
 
-inline int gxClamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+gxOperand gxRow(int slot, int step) { return {uint8_t(slot), uint8_t(step), slot < GX_SLOT_TEX}; }
 
-inline bool gxCompare(GXCompare function, uint32_t a, uint32_t b)
+// Where a stage's colour input is read; `ras` is the row of its channel's
+// raster colour or GX_SLOT_ZERO, `tex` that of its texel or GX_SLOT_ONE (a
+// stage without a texture reads white).
+gxOperand gxColourOperand(GXTevColorArg arg, int ras, int tex, int konst)
 {
-    switch (function) {
-    case GX_NEVER: return false;
-    case GX_LESS: return a < b;
-    case GX_EQUAL: return a == b;
-    case GX_LEQUAL: return a <= b;
-    case GX_GREATER: return a > b;
-    case GX_NEQUAL: return a != b;
-    case GX_GEQUAL: return a >= b;
-    default: return true;
+    const int texStep = tex == GX_SLOT_TEX ? 1 : 0;
+    const int rasStep = ras == GX_SLOT_ZERO ? 0 : 1;
+    const int texAlpha = tex + 3 * texStep, rasAlpha = ras + 3 * rasStep;
+    switch (arg) {
+    case GX_CC_CPREV: return gxRow(GX_SLOT_REG + 0, 1);
+    case GX_CC_APREV: return gxRow(GX_SLOT_REG + 3, 0);
+    case GX_CC_C0: return gxRow(GX_SLOT_REG + 4, 1);
+    case GX_CC_A0: return gxRow(GX_SLOT_REG + 7, 0);
+    case GX_CC_C1: return gxRow(GX_SLOT_REG + 8, 1);
+    case GX_CC_A1: return gxRow(GX_SLOT_REG + 11, 0);
+    case GX_CC_C2: return gxRow(GX_SLOT_REG + 12, 1);
+    case GX_CC_A2: return gxRow(GX_SLOT_REG + 15, 0);
+    case GX_CC_TEXC: return gxRow(tex, texStep);
+    case GX_CC_TEXA: return gxRow(texAlpha, 0);
+    case GX_CC_RASC: return gxRow(ras, rasStep);
+    case GX_CC_RASA: return gxRow(rasAlpha, 0);
+    case GX_CC_ONE: return gxRow(GX_SLOT_ONE, 0);
+    case GX_CC_HALF: return gxRow(GX_SLOT_HALF, 0);
+    case GX_CC_KONST: return gxRow(konst, 1);
+    default: return gxRow(GX_SLOT_ZERO, 0);
     }
 }
 
-// ------------------------------------------------------- colour combining
-// What the stages read at a pixel: the registers PREV, REG0..REG2, the
-// current stage's texel and the raster colours of the two channels.
-struct gxTevInputs {
-    int reg[4][4];
-    int tex[4];
-    int ras[2][4];
-};
+gxOperand gxAlphaOperand(GXTevAlphaArg arg, int ras, int tex, int konst)
+{
+    switch (arg) {
+    case GX_CA_APREV: return gxRow(GX_SLOT_REG + 3, 0);
+    case GX_CA_A0: return gxRow(GX_SLOT_REG + 7, 0);
+    case GX_CA_A1: return gxRow(GX_SLOT_REG + 11, 0);
+    case GX_CA_A2: return gxRow(GX_SLOT_REG + 15, 0);
+    case GX_CA_TEXA: return gxRow(tex == GX_SLOT_TEX ? tex + 3 : tex, 0);
+    case GX_CA_RASA: return gxRow(ras == GX_SLOT_ZERO ? ras : ras + 3, 0);
+    case GX_CA_KONST: return gxRow(konst + 3, 0);
+    default: return gxRow(GX_SLOT_ZERO, 0);
+    }
+}
 
-constexpr int gxZeros[4] = {0, 0, 0, 0};
-constexpr int gxOnes[4] = {255, 255, 255, 255};
-constexpr int gxHalves[4] = {128, 128, 128, 128};
+void gxPrepareMath(const gxTevCombiner& c, bool zeroInputs, gxStageMath& m)
+{
+    switch (c.op) {
+    case GX_TEV_COMP_R8_GT: m.compare = GX_COMPARE_RED_GT; break;
+    case GX_TEV_COMP_R8_EQ: m.compare = GX_COMPARE_RED_EQ; break;
+    case GX_TEV_COMP_RGB8_GT: m.compare = GX_COMPARE_GT; break;
+    case GX_TEV_COMP_RGB8_EQ: m.compare = GX_COMPARE_EQ; break;
+    default: m.compare = GX_COMPARE_NONE; break;
+    }
+    m.pass = zeroInputs && c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
+    m.subtract = c.op == GX_TEV_SUB;
+    m.bias = c.bias == GX_TB_ADDHALF ? 128 : c.bias == GX_TB_SUBHALF ? -128 : 0;
+    m.scaleShift = c.scale == GX_CS_SCALE_2 ? 1 : c.scale == GX_CS_SCALE_4 ? 2 : 0;
+    m.divideShift = c.scale == GX_CS_DIVIDE_2 ? 1 : 0;
+    m.low = c.clamp ? 0 : -1024;
+    m.high = c.clamp ? 255 : 1023;
+    m.out = int(c.out) & 3;
+}
+
+// The channel a stage's raster colour comes from, or -1 for none.
+int gxStageChannel(uint32_t channel)
+{
+    if (channel == GX_COLOR0A0 || channel == GX_COLOR0 || channel == GX_ALPHA0)
+        return 0;
+    if (channel == GX_COLOR1A1 || channel == GX_COLOR1 || channel == GX_ALPHA1)
+        return 1;
+    return -1;
+}
+
+// Marks the register rows an operand reads (components 0..2, or 3 alone).
+void gxMarkRead(const gxOperand& o, int components, uint16_t& registers, bool channelUsed[2])
+{
+    for (int k = 0; k < components; ++k) {
+        const int row = o.slot + k * o.step;
+        if (row < GX_SLOT_TEX)
+            registers |= uint16_t(1u << row);
+        else if (row >= GX_SLOT_RAS && row < GX_SLOT_ZERO)
+            channelUsed[(row - GX_SLOT_RAS) >> 2] = true;
+    }
+}
+
+void gxBuildStages(const gxState& s, gxPipeline& p)
+{
+    p.stageCount = s.numTevStages;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            p.registers[r][k] = s.tevRegisters[r][k];
+    p.registersRead = 0;
+    p.textured = false;
+    p.channelUsed[0] = p.channelUsed[1] = false;
+    bool writesPrevColour = false, writesPrevAlpha = false;
+    for (int st = 0; st < p.stageCount; ++st) {
+        const gxTevStage& ts = s.tev[st];
+        gxPipeStage& ps = p.stages[st];
+        const int channel = gxStageChannel(ts.channel);
+        // Channels not in use read zero.
+        const int ras = channel >= 0 && channel < s.numChans ? GX_SLOT_RAS + 4 * channel : GX_SLOT_ZERO;
+        ps.sampler = ts.map & GX_TEX_DISABLE ? gxStageSampler{nullptr, -1, false}
+                                             : gxPrepareSampler(s, p.layout, ts.coord, ts.map);
+        const int tex = ps.sampler.map ? GX_SLOT_TEX : GX_SLOT_ONE;
+        p.textured |= ps.sampler.map != nullptr;
+        const int konst = GX_SLOT_KONST + 4 * st;
+        for (int k = 0; k < 4; ++k)
+            ps.konst[k] = gxKonstColour(s, k < 3 ? ts.kColour : GXTevKColorSel(ts.kAlpha), k);
+        for (int i = 0; i < 4; ++i) {
+            ps.colour.in[i] = gxColourOperand(ts.colourIn[i], ras, tex, konst);
+            ps.alpha.in[i] = gxAlphaOperand(ts.alphaIn[i], ras, tex, konst);
+        }
+        gxPrepareMath(ts.colour,
+                      ts.colourIn[0] == GX_CC_ZERO && ts.colourIn[1] == GX_CC_ZERO && ts.colourIn[2] == GX_CC_ZERO,
+                      ps.colour);
+        gxPrepareMath(ts.alpha,
+                      ts.alphaIn[0] == GX_CA_ZERO && ts.alphaIn[1] == GX_CA_ZERO && ts.alphaIn[2] == GX_CA_ZERO,
+                      ps.alpha);
+        // A register row counts as read when a stage reads it before every
+        // stage has written it; reading it anyway costs only a store.
+        for (int i = 0; i < 4; ++i) {
+            gxMarkRead(ps.colour.in[i], 3, p.registersRead, p.channelUsed);
+            gxMarkRead(ps.alpha.in[i], 1, p.registersRead, p.channelUsed);
+        }
+        writesPrevColour |= ps.colour.out == GX_TEVPREV;
+        writesPrevAlpha |= ps.alpha.out == GX_TEVPREV;
+    }
+    // The result is PREV as the stages leave it.
+    if (!writesPrevColour)
+        p.registersRead |= 0x7;
+    if (!writesPrevAlpha)
+        p.registersRead |= 0x8;
+
+    // One stage that passes the raster colour on needs no combining.
+    p.rasterOnly = -1;
+    if (p.stageCount == 1) {
+        const gxPipeStage& ps = p.stages[0];
+        const gxTevStage& ts = s.tev[0];
+        if (ps.colour.pass && ps.alpha.pass && ts.colourIn[3] == GX_CC_RASC && ts.alphaIn[3] == GX_CA_RASA &&
+            ps.colour.in[3].slot != GX_SLOT_ZERO && ts.colour.out == GX_TEVPREV && ts.alpha.out == GX_TEVPREV)
+            p.rasterOnly = (ps.colour.in[3].slot - GX_SLOT_RAS) >> 2;
+    }
+}
+
+}   // namespace
 
 int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component)
 {
@@ -54,276 +168,105 @@ int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component)
     return 0;
 }
 
-// Where one stage input is read: component k is source[k * step], so an
-// alpha read for the colour (step 0) gives the same value to r, g and b.
-struct gxTevOperand {
-    const int* source;
-    int step;
-    int operator()(int k) const { return source[k * step]; }
-};
-
-// One stage's colour or alpha arithmetic with its settings resolved: the
-// inputs a, b, c, d and d +/- lerp(a, b, c), biased, scaled and clamped; or,
-// for a compare, d + (a OP b ? c : 0).
-enum gxTevCompare { GX_COMPARE_NONE, GX_COMPARE_RED_GT, GX_COMPARE_RED_EQ, GX_COMPARE_GT, GX_COMPARE_EQ };
-
-struct gxTevMath {
-    gxTevOperand in[4];
-    bool pass;   // a, b, c are zero and nothing is added, scaled or biased: d is only clamped
-    gxTevCompare compare;
-    int sign, bias, multiply, shift, low, high;
-    int out;     // register written
-
-    int Compute(int k) const
-    {
-        const int d = in[3](k);
-        if (pass)
-            return gxClamp(d, low, high);
-        if (compare != GX_COMPARE_NONE) {
-            // Red compares decide all three channels by component 0.
-            const int at = compare == GX_COMPARE_RED_GT || compare == GX_COMPARE_RED_EQ ? 0 : k;
-            const int a = gxClamp(in[0](at), 0, 255), b = gxClamp(in[1](at), 0, 255);
-            const bool taken = compare == GX_COMPARE_RED_GT || compare == GX_COMPARE_GT ? a > b : a == b;
-            return gxClamp(d + (taken ? gxClamp(in[2](k), 0, 255) : 0), low, high);
-        }
-        const int a = gxClamp(in[0](k), 0, 255);
-        const int b = gxClamp(in[1](k), 0, 255);
-        int c = gxClamp(in[2](k), 0, 255);
-        c += c >> 7;
-        const int lerp = (a * (256 - c) + b * c) >> 8;
-        const int v = (d + sign * lerp + bias) * multiply >> shift;
-        return gxClamp(v, low, high);
-    }
-};
-
-void gxPrepareMath(const gxTevCombiner& c, bool zeroInputs, gxTevMath& m)
+void gxPlaneLayout(const gxState& s, gxTriangle& t)
 {
-    switch (c.op) {
-    case GX_TEV_COMP_R8_GT: m.compare = GX_COMPARE_RED_GT; break;
-    case GX_TEV_COMP_R8_EQ: m.compare = GX_COMPARE_RED_EQ; break;
-    case GX_TEV_COMP_RGB8_GT: m.compare = GX_COMPARE_GT; break;
-    case GX_TEV_COMP_RGB8_EQ: m.compare = GX_COMPARE_EQ; break;
-    default: m.compare = GX_COMPARE_NONE; break;
-    }
-    m.pass = zeroInputs && c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
-    m.sign = c.op == GX_TEV_SUB ? -1 : 1;
-    m.bias = c.bias == GX_TB_ADDHALF ? 128 : c.bias == GX_TB_SUBHALF ? -128 : 0;
-    m.multiply = c.scale == GX_CS_SCALE_2 ? 2 : c.scale == GX_CS_SCALE_4 ? 4 : 1;
-    m.shift = c.scale == GX_CS_DIVIDE_2 ? 1 : 0;
-    m.low = c.clamp ? 0 : -1024;
-    m.high = c.clamp ? 255 : 1023;
-    m.out = int(c.out);
+    t.count = 0;
+    for (int i = 0; i < s.numChans * 4; ++i)
+        t.index[t.count++] = uint8_t(i);
+    for (int i = 0; i < s.numTexGens * 2; ++i)
+        t.index[t.count++] = uint8_t(8 + i);
 }
 
-// What the stages read that stays the same over a span: where each input
-// comes from, the constant colours and the arithmetic.
-struct gxTevSetup {
-    struct Stage {
-        int konst[4];
-        gxTevMath colour, alpha;
-        gxStageSampler sampler;
-    } stage[GX_MAX_TEVSTAGE];
-    int count;
-    int registers[4][4];   // the registers' values before the first stage
-};
-
-gxTevOperand gxColourOperand(const gxTevInputs& in, const int* ras, const int* konst, GXTevColorArg arg)
+void gxBuildPipeline(gxState& s, gxPipeline& p)
 {
-    switch (arg) {
-    case GX_CC_CPREV: return {in.reg[0], 1};
-    case GX_CC_APREV: return {&in.reg[0][3], 0};
-    case GX_CC_C0: return {in.reg[1], 1};
-    case GX_CC_A0: return {&in.reg[1][3], 0};
-    case GX_CC_C1: return {in.reg[2], 1};
-    case GX_CC_A1: return {&in.reg[2][3], 0};
-    case GX_CC_C2: return {in.reg[3], 1};
-    case GX_CC_A2: return {&in.reg[3][3], 0};
-    case GX_CC_TEXC: return {in.tex, 1};
-    case GX_CC_TEXA: return {&in.tex[3], 0};
-    case GX_CC_RASC: return {ras, 1};
-    case GX_CC_RASA: return {&ras[3], 0};
-    case GX_CC_ONE: return {gxOnes, 0};
-    case GX_CC_HALF: return {gxHalves, 0};
-    case GX_CC_KONST: return {konst, 1};
-    default: return {gxZeros, 0};
+    p.efbColour = s.efbColour.data();
+    p.efbDepth = s.efbDepth.data();
+    gxPlaneLayout(s, p.layout);
+    p.kernels = &gxSpanKernelTable();
+
+    const bool hasAlpha = s.pixelFormat == GX_PF_RGBA6_Z24;
+    p.writesColour = s.colourUpdate || (s.alphaUpdate && hasAlpha);
+    p.writeMask =
+        (s.colourUpdate ? (hasAlpha ? 0xFFFFFF00u : 0xFFFFFFFFu) : 0u) | (s.alphaUpdate && hasAlpha ? 0xFFu : 0u);
+    p.dstAlpha = hasAlpha;
+    switch (s.pixelFormat) {
+    case GX_PF_RGBA6_Z24: p.keep = 0xFCFCFCFCu, p.low5 = 0, p.low6 = 0x03030303u, p.set = 0; break;
+    case GX_PF_RGB565_Z16: p.keep = 0xF8FCF800u, p.low5 = 0x07000700u, p.low6 = 0x00030000u, p.set = 0xFF; break;
+    default: p.keep = 0xFFFFFF00u, p.low5 = 0, p.low6 = 0, p.set = 0xFF; break;
     }
+    const bool depth16 = s.pixelFormat == GX_PF_RGB565_Z16;
+    p.zKeep = depth16 ? 0xFFFF00u : 0xFFFFFFu;
+    p.zLowCopy = depth16 ? 0xFFu : 0u;
+
+    gxBuildStages(s, p);
+
+    p.alphaTest = !(s.alphaComp[0] == GX_ALWAYS && s.alphaComp[1] == GX_ALWAYS);
+    p.alphaComp[0] = s.alphaComp[0];
+    p.alphaComp[1] = s.alphaComp[1];
+    p.alphaRef[0] = s.alphaRef[0];
+    p.alphaRef[1] = s.alphaRef[1];
+    p.alphaOp = s.alphaOp;
+    p.needColour = p.writesColour || p.alphaTest;
+
+    // Without an alpha test nothing can come between the depth test and the
+    // write, so testing early gives the same pixels.
+    p.depth = !s.zCompare ? GX_DEPTH_OFF : (s.zBeforeTexture || !p.alphaTest) ? GX_DEPTH_EARLY : GX_DEPTH_LATE;
+    p.zFunction = s.zFunction;
+    p.zWrite = s.zCompare && s.zUpdate;
+
+    p.fog = s.fogType != GX_FOG_NONE && p.writesColour;
+    p.fogOrtho = s.fogType == GX_FOG_ORTHO_LIN;
+    p.fogNear = s.fogNear;
+    p.fogFar = s.fogFar;
+    p.fogSpan = double(s.fogFar) - s.fogNear;
+    p.fogNearFar = double(s.fogNear) * s.fogFar;
+    p.fogStart = s.fogStart;
+    p.fogEnd = s.fogEnd;
+    p.fogRange = double(s.fogEnd) - s.fogStart;
+    p.fogColour[0] = s.fogColour.r;
+    p.fogColour[1] = s.fogColour.g;
+    p.fogColour[2] = s.fogColour.b;
+
+    p.blendMode = s.blendMode;
+    p.blend = s.blendMode == GX_BM_BLEND || s.blendMode == GX_BM_SUBTRACT || s.blendMode == GX_BM_LOGIC;
+    p.blendSource = s.blendSource;
+    p.blendDestination = s.blendDestination;
+    p.logicOp = s.logicOp;
 }
 
-gxTevOperand gxAlphaOperand(const gxTevInputs& in, const int* ras, const int* konst, GXTevAlphaArg arg)
+void gxFillConstantLanes(const gxPipeline& p, gxLaneTable& table)
 {
-    switch (arg) {
-    case GX_CA_APREV: return {&in.reg[0][3], 0};
-    case GX_CA_A0: return {&in.reg[1][3], 0};
-    case GX_CA_A1: return {&in.reg[2][3], 0};
-    case GX_CA_A2: return {&in.reg[3][3], 0};
-    case GX_CA_TEXA: return {&in.tex[3], 0};
-    case GX_CA_RASA: return {&ras[3], 0};
-    case GX_CA_KONST: return {&konst[3], 0};
-    default: return {gxZeros, 0};
-    }
-}
-
-// Resolves the stages against `in`, which the span's pixels then fill.
-void gxPrepareTev(const gxState& s, const gxTriangle& t, const gxTevInputs& in, gxTevSetup& setup)
-{
-    setup.count = s.numTevStages;
-    for (int r = 0; r < 4; ++r)
+    auto fill = [&](int row, int value) {
+        for (int32_t& lane : table.lanes[row])
+            lane = value;
+    };
+    fill(GX_SLOT_ZERO, 0);
+    fill(GX_SLOT_ONE, 255);
+    fill(GX_SLOT_HALF, 128);
+    for (int st = 0; st < p.stageCount; ++st)
         for (int k = 0; k < 4; ++k)
-            setup.registers[r][k] = s.tevRegisters[r][k];
-    for (int st = 0; st < s.numTevStages; ++st) {
-        const gxTevStage& ts = s.tev[st];
-        gxTevSetup::Stage& p = setup.stage[st];
-        const int channel = ts.channel == GX_COLOR0A0 || ts.channel == GX_COLOR0 || ts.channel == GX_ALPHA0   ? 0
-                            : ts.channel == GX_COLOR1A1 || ts.channel == GX_COLOR1 || ts.channel == GX_ALPHA1 ? 1
-                                                                                                           : -1;
-        const int* ras = channel >= 0 ? in.ras[channel] : gxZeros;
-        for (int k = 0; k < 4; ++k)
-            p.konst[k] = gxKonstColour(s, k < 3 ? ts.kColour : GXTevKColorSel(ts.kAlpha), k);
-        for (int i = 0; i < 4; ++i) {
-            p.colour.in[i] = gxColourOperand(in, ras, p.konst, ts.colourIn[i]);
-            p.alpha.in[i] = gxAlphaOperand(in, ras, p.konst, ts.alphaIn[i]);
-        }
-        gxPrepareMath(ts.colour,
-                      ts.colourIn[0] == GX_CC_ZERO && ts.colourIn[1] == GX_CC_ZERO && ts.colourIn[2] == GX_CC_ZERO,
-                      p.colour);
-        gxPrepareMath(ts.alpha,
-                      ts.alphaIn[0] == GX_CA_ZERO && ts.alphaIn[1] == GX_CA_ZERO && ts.alphaIn[2] == GX_CA_ZERO,
-                      p.alpha);
-        p.sampler = ts.map & GX_TEX_DISABLE ? gxStageSampler{nullptr, -1, false}
-                                            : gxPrepareSampler(s, t, ts.coord, ts.map);
-    }
+            fill(GX_SLOT_KONST + 4 * st + k, p.stages[st].konst[k]);
 }
 
-// Where the stages' texture coordinates come from at the pixel.
-struct gxPixelCoords {
-    const gxTriangle* triangle;
-    const float* values;
-    float w;
-};
-
-void gxRunTev(const gxTevSetup& setup, gxTevInputs& in, const gxPixelCoords& coords, int out[4])
+gxSpanFunction gxChooseSpan(const gxPipeline& p, const gxTriangle& t)
 {
-    std::memcpy(in.reg, setup.registers, sizeof in.reg);
-    int colour[3] = {}, alpha = 0;
-    for (int st = 0; st < setup.count; ++st) {
-        const gxTevSetup::Stage& p = setup.stage[st];
-        if (p.sampler.map)
-            gxSampleStage(p.sampler, *coords.triangle, coords.values, coords.w, in.tex);
-        else
-            in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 255;   // a stage without a texture reads white
-        for (int k = 0; k < 3; ++k)
-            colour[k] = p.colour.Compute(k);
-        alpha = p.alpha.Compute(0);
-        for (int k = 0; k < 3; ++k)
-            in.reg[p.colour.out][k] = colour[k];
-        in.reg[p.alpha.out][3] = alpha;
+    gxColourMode colour = p.rasterOnly >= 0 ? GX_COLOUR_RASTER : GX_COLOUR_STAGES;
+    // Without textures, and with raster colours that change only from row to
+    // row, every pixel of a row has the same colour.
+    bool flat = !p.needColour;
+    if (!flat && !p.textured) {
+        flat = true;
+        for (int k = 0; k < t.count && t.index[k] < 8; ++k)
+            if (p.channelUsed[t.index[k] >> 2] && (t.dx[k] != 0.0f || t.perspective))
+                flat = false;
     }
-    // PREV as the stages leave it; what the last stage wrote there is taken
-    // as it was made rather than read back.
-    const gxTevSetup::Stage* last = setup.count > 0 ? &setup.stage[setup.count - 1] : nullptr;
-    if (last && last->colour.out == GX_TEVPREV) {
-        for (int k = 0; k < 3; ++k)
-            out[k] = gxClamp(colour[k], 0, 255);
-    } else {
-        for (int k = 0; k < 3; ++k)
-            out[k] = gxClamp(in.reg[0][k], 0, 255);
-    }
-    out[3] = gxClamp(last && last->alpha.out == GX_TEVPREV ? alpha : in.reg[0][3], 0, 255);
+    if (flat)
+        colour = GX_COLOUR_FLAT;
+    return p.kernels->span[p.depth][colour][p.blend ? 1 : 0];
 }
 
-// ------------------------------------------------------------- blending
-// The four channel weights of a blend factor; colour factors read the other
-// side's colour.
-inline void gxFactors(GXBlendFactor f, bool sourceSlot, const int src[4], const int dst[4], int out[4])
-{
-    const int* other = sourceSlot ? dst : src;
-    switch (f) {
-    case GX_BL_ZERO: out[0] = out[1] = out[2] = out[3] = 0; break;
-    case GX_BL_ONE: out[0] = out[1] = out[2] = out[3] = 255; break;
-    case GX_BL_SRCCLR:
-        for (int k = 0; k < 4; ++k)
-            out[k] = other[k];
-        break;
-    case GX_BL_INVSRCCLR:
-        for (int k = 0; k < 4; ++k)
-            out[k] = 255 - other[k];
-        break;
-    case GX_BL_SRCALPHA: out[0] = out[1] = out[2] = out[3] = src[3]; break;
-    case GX_BL_INVSRCALPHA: out[0] = out[1] = out[2] = out[3] = 255 - src[3]; break;
-    case GX_BL_DSTALPHA: out[0] = out[1] = out[2] = out[3] = dst[3]; break;
-    default: out[0] = out[1] = out[2] = out[3] = 255 - dst[3]; break;
-    }
-}
-
-inline int gxLogic(GXLogicOp op, int s, int d)
-{
-    switch (op & 15) {
-    case 0: return 0;
-    case 1: return s & d;
-    case 2: return s & ~d & 255;
-    case 3: return s;
-    case 4: return ~s & d & 255;
-    case 5: return d;
-    case 6: return s ^ d;
-    case 7: return s | d;
-    case 8: return ~(s | d) & 255;
-    case 9: return ~(s ^ d) & 255;
-    case 10: return ~d & 255;
-    case 11: return (s | ~d) & 255;
-    case 12: return ~s & 255;
-    case 13: return (~s | d) & 255;
-    case 14: return ~(s & d) & 255;
-    default: return 255;
-    }
-}
-
-void gxBlend(const gxState& s, int colour[4], uint32_t dstPacked)
-{
-    int dst[4] = {int(dstPacked >> 24), int(dstPacked >> 16 & 255), int(dstPacked >> 8 & 255), int(dstPacked & 255)};
-    if (s.pixelFormat != GX_PF_RGBA6_Z24)
-        dst[3] = 255;
-    int out[4];
-    switch (s.blendMode) {
-    case GX_BM_BLEND: {
-        int sf[4], df[4];
-        gxFactors(s.blendSource, true, colour, dst, sf);
-        gxFactors(s.blendDestination, false, colour, dst, df);
-        for (int k = 0; k < 4; ++k)
-            out[k] = std::min(255, (colour[k] * (sf[k] + (sf[k] >> 7)) + dst[k] * (df[k] + (df[k] >> 7))) >> 8);
-        break;
-    }
-    case GX_BM_SUBTRACT:
-        for (int k = 0; k < 4; ++k)
-            out[k] = std::max(0, dst[k] - colour[k]);
-        break;
-    case GX_BM_LOGIC:
-        for (int k = 0; k < 4; ++k)
-            out[k] = gxLogic(s.logicOp, colour[k], dst[k]);
-        break;
-    default: return;
-    }
-    for (int k = 0; k < 4; ++k)
-        colour[k] = out[k];
-}
-
-// Fog factor 0..256 from the depth value.
-int gxFogFactor(const gxState& s, double z)
-{
-    double eye;
-    if (s.fogType == GX_FOG_ORTHO_LIN) {
-        eye = s.fogNear + z * (double(s.fogFar) - s.fogNear);
-    } else {
-        double span = double(s.fogFar) - s.fogNear;
-        double denominator = s.fogFar - z * span;
-        eye = denominator > 0.0 ? double(s.fogNear) * s.fogFar / denominator : s.fogFar;
-    }
-    double range = double(s.fogEnd) - s.fogStart;
-    double f = range != 0.0 ? (eye - s.fogStart) / range : (eye >= s.fogEnd ? 1.0 : 0.0);
-    f = std::clamp(f, 0.0, 1.0);
-    return int(f * 256.0 + 0.5);
-}
-
-inline uint32_t gxQuantise(uint32_t rgba, GXPixelFmt format)
+// ------------------------------------------------------------- formats
+uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format)
 {
     uint32_t r = rgba >> 24, g = rgba >> 16 & 255, b = rgba >> 8 & 255, a = rgba & 255;
     switch (format) {
@@ -344,135 +287,10 @@ inline uint32_t gxQuantise(uint32_t rgba, GXPixelFmt format)
     return r << 24 | g << 16 | b << 8 | a;
 }
 
-}   // namespace
-
-uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format) { return gxQuantise(rgba, format); }
-
 uint32_t gxQuantiseDepth(uint32_t depth, GXPixelFmt format)
 {
     depth &= 0xFFFFFF;
     if (format == GX_PF_RGB565_Z16)
         return (depth & 0xFFFF00) | depth >> 16;
     return depth;
-}
-
-void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1)
-{
-    gxState& s = gxGet();
-    uint32_t* colourRow = s.efbColour.data() + size_t(y) * GX_EFB_WIDTH;
-    uint32_t* depthRow = s.efbDepth.data() + size_t(y) * GX_EFB_WIDTH;
-    const double cy = y + 0.5;
-    const bool depthEarly = s.zBeforeTexture;
-    const bool alphaAlways = s.alphaComp[0] == GX_ALWAYS && s.alphaComp[1] == GX_ALWAYS;
-    const bool writesColour = s.colourUpdate || (s.alphaUpdate && s.pixelFormat == GX_PF_RGBA6_Z24);
-    uint64_t written = 0;
-
-    float values[GX_RASTER_ATTRS];
-    // The planes at the start of this row.
-    float rowBase[GX_RASTER_ATTRS];
-    for (int k = 0; k < t.count; ++k)
-        rowBase[k] = t.c[k] + t.dy[k] * float(cy);
-    const float wRow = t.wc + t.wdy * float(cy);
-    const float affineW = t.wc != 0.0f ? 1.0f / t.wc : 0.0f;
-    const double zRow = t.zc + t.zdy * cy;
-    // The planes list the raster colours (attributes 0..7) first; the
-    // stages read them as integers only.
-    int colourPlanes = 0;
-    while (colourPlanes < t.count && t.index[colourPlanes] < 8)
-        ++colourPlanes;
-    gxTevInputs in;
-    std::memset(in.ras, 0, sizeof in.ras);   // channels not in use read zero
-    gxTevSetup tev;
-    gxPrepareTev(s, t, in, tev);
-    // One stage that passes the raster colour on needs no combining.
-    int rasterOnly = -1;
-    if (tev.count == 1) {
-        const gxTevSetup::Stage& p = tev.stage[0];
-        const gxTevStage& ts = s.tev[0];
-        if (p.colour.pass && p.alpha.pass && ts.colourIn[3] == GX_CC_RASC && ts.alphaIn[3] == GX_CA_RASA &&
-            p.colour.in[3].source != gxZeros && ts.colour.out == GX_TEVPREV && ts.alpha.out == GX_TEVPREV)
-            rasterOnly = p.colour.in[3].source == in.ras[0] ? 0 : 1;
-        if (rasterOnly >= s.numChans)
-            rasterOnly = -1;   // a channel not in use is left to the stage, which reads it as zero
-    }
-
-    for (int x = x0; x <= x1; ++x) {
-        const double cx = x + 0.5;
-        double zf = zRow + t.zdx * cx;
-        zf = std::clamp(zf, 0.0, 1.0);
-        uint32_t z = gxQuantiseDepth(uint32_t(zf * 16777215.0 + 0.5), s.pixelFormat);
-        uint32_t& dz = depthRow[x];
-        bool depthPass = !s.zCompare || gxCompare(s.zFunction, z, dz);
-        if (depthEarly) {
-            if (!depthPass)
-                continue;
-            if (s.zCompare && s.zUpdate)
-                dz = z;
-        }
-
-        // Attributes at the pixel centre, perspective-corrected.
-        float w = affineW;
-        if (t.perspective) {
-            const float invW = wRow + t.wdx * float(cx);
-            w = invW != 0.0f ? 1.0f / invW : 0.0f;
-        }
-        int k = 0;
-        for (; k < colourPlanes; ++k) {
-            const int a = t.index[k];
-            in.ras[a >> 2][a & 3] = gxClamp(int((rowBase[k] + t.dx[k] * float(cx)) * w + 0.5f), 0, 255);
-        }
-        for (; k < t.count; ++k)
-            values[t.index[k]] = (rowBase[k] + t.dx[k] * float(cx)) * w;
-
-        // The raster colour is used where it is, as every pixel makes it anew.
-        int tevColour[4];
-        int* colour = in.ras[rasterOnly >= 0 ? rasterOnly : 0];
-        if (rasterOnly < 0) {
-            gxRunTev(tev, in, gxPixelCoords{&t, values, w}, tevColour);
-            colour = tevColour;
-        }
-
-        if (!alphaAlways) {
-            bool a0 = gxCompare(s.alphaComp[0], uint32_t(colour[3]), s.alphaRef[0]);
-            bool a1 = gxCompare(s.alphaComp[1], uint32_t(colour[3]), s.alphaRef[1]);
-            bool pass;
-            switch (s.alphaOp) {
-            case GX_AOP_AND: pass = a0 && a1; break;
-            case GX_AOP_OR: pass = a0 || a1; break;
-            case GX_AOP_XOR: pass = a0 != a1; break;
-            default: pass = a0 == a1; break;
-            }
-            if (!pass)
-                continue;
-        }
-        if (!depthEarly) {
-            if (!depthPass)
-                continue;
-            if (s.zCompare && s.zUpdate)
-                dz = z;
-        }
-
-        if (s.fogType != GX_FOG_NONE) {
-            int f = gxFogFactor(s, zf);
-            const uint8_t* fog = &s.fogColour.r;
-            for (int k = 0; k < 3; ++k)
-                colour[k] = (colour[k] * (256 - f) + fog[k] * f) >> 8;
-        }
-
-        if (!writesColour)
-            continue;
-        uint32_t& dst = colourRow[x];
-        gxBlend(s, colour, dst);
-        uint32_t packed = gxQuantise(uint32_t(colour[0]) << 24 | uint32_t(colour[1]) << 16 |
-                                               uint32_t(colour[2]) << 8 | uint32_t(colour[3]),
-                                           s.pixelFormat);
-        // Formats without alpha read it as 255 and keep it so.
-        const bool hasAlpha = s.pixelFormat == GX_PF_RGBA6_Z24;
-        uint32_t mask = (s.colourUpdate ? (hasAlpha ? 0xFFFFFF00u : 0xFFFFFFFFu) : 0u) |
-                        (s.alphaUpdate && hasAlpha ? 0xFFu : 0u);
-        dst = (dst & ~mask) | (packed & mask);
-        ++written;
-    }
-    s.counters.pixelsTested += uint64_t(x1 - x0 + 1);
-    s.counters.pixelsWritten += written;
 }

@@ -1,16 +1,30 @@
 // Scan conversion: triangles in window coordinates with 1/16-pixel vertex
 // positions, the top-left fill rule, and attribute planes that the pixel
-// pipeline steps along each row. Rows are independent of one another, so the
-// loop can be split into bands.
+// pipeline reads along each row.
+//
+// A draw resolves the state into its pipeline once; each triangle is set up
+// (edges, bounds, planes, its span function) and its rows are run through the
+// span function. Rows are independent of one another: with raster threads, a
+// draw's triangles are queued and sorted into bands of rows, each band
+// listing the triangles that cross it in the order they came. A thread draws
+// whole bands, first those dealt to it, then any another has not started; so
+// every pixel sees the same triangles in the same order whatever the count,
+// and a thread that the system holds back does not hold the draw back.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
-#include "Platform/Src/graphics/gxState.h"
+#include "Platform/Src/graphics/gxPipeline.h"
 
 namespace {
 
 constexpr int GX_SUBPIXEL = 16;
+constexpr int GX_BAND_ROWS = 8;                // rows of a band
+constexpr int GX_BANDS = GX_EFB_HEIGHT / GX_BAND_ROWS;
+constexpr size_t GX_QUEUE_LIMIT = 1024;        // triangles queued before they are drawn
+constexpr int64_t GX_BAND_MIN_PIXELS = 16384;  // smaller draws are not worth handing to threads
 
 int64_t gxFloorDiv(int64_t a, int64_t b)   // b > 0
 {
@@ -59,24 +73,54 @@ void gxPlane(float a0, float a1, float a2, const float x[3], const float y[3], f
     c = a0 - dx * x[0] - dy * y[0];
 }
 
-void gxRaster(const gxRasterVertex* v[3], bool cull)
+// A triangle ready to draw.
+struct gxSetUp {
+    gxTriangle planes;
+    gxEdge edges[3];
+    int left, right, top, bottom;
+    gxSpanFunction span;
+};
+
+struct gxDraw {
+    gxPipeline pipeline;
+    gxLaneTable table;   // the calling thread's
+    gxSpanCounts counts;
+    std::vector<gxSetUp> queue;
+    int64_t queuedPixels = 0;
+    // The queue sorted into bands: band b lists its triangles from
+    // bandStart[b] in `banded`; the threads claim bands as they go.
+    std::vector<uint32_t> banded;
+    int bandStart[GX_BANDS + 1];
+    std::atomic<bool> claimed[GX_BANDS];
+    int threads = 1;
+    gxSpanCounts threadCounts[GX_MAX_RASTER_THREADS];
+    gxSpanOverride override = nullptr;
+};
+
+gxDraw& gxGetDraw()
 {
-    gxState& s = gxGet();
+    static gxDraw draw;
+    return draw;
+}
+
+// Sets up a triangle; false when it draws nothing.
+bool gxSetUpTriangle(gxState& s, const gxPipeline& pipeline, const gxRasterVertex* v[3], bool cull, gxSetUp& out)
+{
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         // A position that is not a number passes the clip tests; it draws nothing.
         if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !std::isfinite(v[i]->z))
-            return;
+            return false;
         X[i] = std::llrint(double(v[i]->x) * GX_SUBPIXEL);
         Y[i] = std::llrint(double(v[i]->y) * GX_SUBPIXEL);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
-        return;
+        return false;
     // Front faces run clockwise on the screen (positive area, y down).
     if (cull) {
         if (s.cull == GX_CULL_ALL || (s.cull == GX_CULL_BACK && area < 0) || (s.cull == GX_CULL_FRONT && area > 0))
-            return;
+            return false;
     }
     if (area < 0) {
         std::swap(v[1], v[2]);
@@ -95,13 +139,17 @@ void gxRaster(const gxRasterVertex* v[3], bool cull)
     int64_t bottom = std::min<int64_t>({gxFloorDiv(maxY - GX_SUBPIXEL / 2, GX_SUBPIXEL), s.scissor[3] - 1,
                                         GX_EFB_HEIGHT - 1});
     if (left > right || top > bottom)
-        return;
-
-    gxEdge edges[3] = {gxMakeEdge(X[0], Y[0], X[1], Y[1]), gxMakeEdge(X[1], Y[1], X[2], Y[2]),
-                       gxMakeEdge(X[2], Y[2], X[0], Y[0])};
+        return false;
+    out.left = int(left);
+    out.right = int(right);
+    out.top = int(top);
+    out.bottom = int(bottom);
+    out.edges[0] = gxMakeEdge(X[0], Y[0], X[1], Y[1]);
+    out.edges[1] = gxMakeEdge(X[1], Y[1], X[2], Y[2]);
+    out.edges[2] = gxMakeEdge(X[2], Y[2], X[0], Y[0]);
 
     // Attribute planes over the snapped positions, in pixels.
-    gxTriangle t;
+    gxTriangle& t = out.planes;
     float px[3], py[3];
     for (int i = 0; i < 3; ++i) {
         px[i] = float(X[i]) / GX_SUBPIXEL;
@@ -118,27 +166,156 @@ void gxRaster(const gxRasterVertex* v[3], bool cull)
     float invDet = float(1.0 / det);
     gxPlane(v[0]->invW, v[1]->invW, v[2]->invW, px, py, invDet, t.wc, t.wdx, t.wdy);
     t.perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
-    t.count = 0;
-    for (int i = 0; i < s.numChans * 4; ++i)
-        t.index[t.count++] = uint8_t(i);
-    for (int i = 0; i < s.numTexGens * 2; ++i)
-        t.index[t.count++] = uint8_t(8 + i);
+    t.count = pipeline.layout.count;
     for (int k = 0; k < t.count; ++k) {
-        int a = t.index[k];
+        int a = t.index[k] = pipeline.layout.index[k];
         gxPlane(v[0]->attr[a], v[1]->attr[a], v[2]->attr[a], px, py, invDet, t.c[k], t.dx[k], t.dy[k]);
     }
+    out.span = gxChooseSpan(pipeline, t);
+    return true;
+}
 
-    for (int64_t y = top; y <= bottom; ++y) {
-        int64_t rowY = y * GX_SUBPIXEL + GX_SUBPIXEL / 2;
-        int64_t l = left, r = right;
-        for (const gxEdge& e : edges)
-            gxClipSpan(e, rowY, l, r);
-        if (l <= r)
-            gxShadeSpan(t, int(y), int(l), int(r));
+// The pixels of row y inside the triangle, as [left, right].
+bool gxRowSpan(const gxSetUp& tri, int y, int64_t& left, int64_t& right)
+{
+    const int64_t rowY = int64_t(y) * GX_SUBPIXEL + GX_SUBPIXEL / 2;
+    left = tri.left;
+    right = tri.right;
+    for (const gxEdge& e : tri.edges)
+        gxClipSpan(e, rowY, left, right);
+    return left <= right;
+}
+
+// Draws the triangle's rows from y0 to y1.
+void gxDrawRows(const gxSetUp& tri, const gxSpanJob& job, int y0, int y1)
+{
+    for (int y = std::max(tri.top, y0); y <= std::min(tri.bottom, y1); ++y) {
+        int64_t left, right;
+        if (gxRowSpan(tri, y, left, right))
+            tri.span(job, y, int(left), int(right));
     }
 }
 
+// Lists the queued triangles by the bands they cross, each band in the
+// order the triangles came.
+void gxSortIntoBands(gxDraw& draw)
+{
+    int* start = draw.bandStart;
+    std::fill(start, start + GX_BANDS + 1, 0);
+    for (const gxSetUp& tri : draw.queue)
+        for (int b = tri.top / GX_BAND_ROWS; b <= tri.bottom / GX_BAND_ROWS; ++b)
+            ++start[b + 1];
+    for (int b = 0; b < GX_BANDS; ++b)
+        start[b + 1] += start[b];
+    draw.banded.resize(size_t(start[GX_BANDS]));
+    int next[GX_BANDS];
+    std::copy(start, start + GX_BANDS, next);
+    for (uint32_t i = 0; i < draw.queue.size(); ++i)
+        for (int b = draw.queue[i].top / GX_BAND_ROWS; b <= draw.queue[i].bottom / GX_BAND_ROWS; ++b)
+            draw.banded[size_t(next[b]++)] = i;
+    for (std::atomic<bool>& c : draw.claimed)
+        c.store(false, std::memory_order_relaxed);
+}
+
+// One thread's share of the bands: every threads-th from its own, then those
+// nobody has started, from the last.
+void gxDrawBands(void* context, int thread)
+{
+    gxDraw& draw = *static_cast<gxDraw*>(context);
+    gxLaneTable ownTable{};
+    gxSpanCounts counts{};
+    gxSpanJob job{&draw.pipeline, nullptr, &draw.table, &counts};
+    if (thread > 0) {
+        gxFillConstantLanes(draw.pipeline, ownTable);
+        job.table = &ownTable;
+    }
+    auto drawBand = [&](int b) {
+        if (draw.bandStart[b] == draw.bandStart[b + 1] || draw.claimed[b].exchange(true, std::memory_order_relaxed))
+            return;
+        for (int i = draw.bandStart[b]; i < draw.bandStart[b + 1]; ++i) {
+            const gxSetUp& tri = draw.queue[draw.banded[size_t(i)]];
+            job.triangle = &tri.planes;
+            gxDrawRows(tri, job, b * GX_BAND_ROWS, b * GX_BAND_ROWS + GX_BAND_ROWS - 1);
+        }
+    };
+    for (int b = thread; b < GX_BANDS; b += draw.threads)
+        drawBand(b);
+    for (int b = GX_BANDS - 1; b >= 0; --b)
+        drawBand(b);
+    draw.threadCounts[thread] = counts;
+}
+
+void gxFlushQueue(gxDraw& draw)
+{
+    if (draw.queue.empty())
+        return;
+    draw.threads = draw.queuedPixels >= GX_BAND_MIN_PIXELS ? plGXRasterThreads() : 1;
+    if (draw.threads > 1)
+        ++gxGet().counters.bandedDraws;
+    gxSortIntoBands(draw);
+    gxRunThreads(draw.threads, gxDrawBands, &draw);
+    // Counts are only added up, so the order the threads finish in does not matter.
+    for (int thread = 0; thread < draw.threads; ++thread) {
+        draw.counts.tested += draw.threadCounts[thread].tested;
+        draw.counts.written += draw.threadCounts[thread].written;
+    }
+    draw.queue.clear();
+    draw.queuedPixels = 0;
+}
+
+void gxRaster(const gxRasterVertex* v[3], bool cull)
+{
+    gxDraw& draw = gxGetDraw();
+    gxState& s = gxGet();
+    const bool queued = plGXRasterThreads() > 1 && !draw.override;
+    if (queued)
+        draw.queue.emplace_back();
+    gxSetUp local;
+    gxSetUp& tri = queued ? draw.queue.back() : local;
+    if (!gxSetUpTriangle(s, draw.pipeline, v, cull, tri)) {
+        if (queued)
+            draw.queue.pop_back();
+        return;
+    }
+    if (queued) {
+        draw.queuedPixels += int64_t(tri.right - tri.left + 1) * (tri.bottom - tri.top + 1);
+        if (draw.queue.size() >= GX_QUEUE_LIMIT)
+            gxFlushQueue(draw);
+        return;
+    }
+    if (draw.override) {
+        for (int y = tri.top; y <= tri.bottom; ++y) {
+            int64_t left, right;
+            if (gxRowSpan(tri, y, left, right))
+                draw.override(tri.planes, y, int(left), int(right));
+        }
+        return;
+    }
+    const gxSpanJob job{&draw.pipeline, &tri.planes, &draw.table, &draw.counts};
+    gxDrawRows(tri, job, tri.top, tri.bottom);
+}
+
 }   // namespace
+
+void gxRasterBeginDraw()
+{
+    gxDraw& draw = gxGetDraw();
+    gxBuildPipeline(gxGet(), draw.pipeline);
+    gxFillConstantLanes(draw.pipeline, draw.table);
+    draw.counts = {};
+}
+
+void gxRasterEndDraw()
+{
+    gxDraw& draw = gxGetDraw();
+    gxFlushQueue(draw);
+    plGXCounters& counters = gxGet().counters;
+    counters.pixelsTested += draw.counts.tested;
+    counters.pixelsWritten += draw.counts.written;
+    draw.counts = {};
+}
+
+void gxSetSpanOverride(gxSpanOverride override) { gxGetDraw().override = override; }
 
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2)
 {

@@ -165,13 +165,26 @@ struct gxTriangle {
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];
 };
-// Runs the pixels x0..x1 (inclusive) of row y through the pixel pipeline.
-void gxShadeSpan(const gxTriangle& t, int y, int x0, int x1);
+// Lists the planes the state's channels and texture coordinates use in t.
+void gxPlaneLayout(const gxState& s, gxTriangle& t);
 
+// A draw's triangles come between these two: the first resolves the state
+// into the draw's pixel pipeline, the second finishes every queued triangle.
+void gxRasterBeginDraw();
+void gxRasterEndDraw();
 // Draws one triangle, already clipped; culling is done here.
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2);
 // Draws a screen-aligned rectangle for lines and points (two triangles, no cull).
 void gxRasterQuad(const gxRasterVertex corners[4]);
+// Tests: a function that runs every span instead of the pipeline (null: the
+// pipeline again); it is called on the drawing thread, one row at a time.
+using gxSpanOverride = void (*)(const gxTriangle& t, int y, int x0, int x1);
+void gxSetSpanOverride(gxSpanOverride override);
+// Runs work(context, thread) for threads 0..threads-1 (at most
+// GX_MAX_RASTER_THREADS), thread 0 on the calling one; returns when all have
+// finished.
+constexpr int GX_MAX_RASTER_THREADS = 16;
+void gxRunThreads(int threads, void (*work)(void* context, int thread), void* context);
 
 // The next attribute of the open begin and end given by its index in its
 // array (display lists).
@@ -201,9 +214,12 @@ struct gxStageSampler {
     bool needsLod;
 };
 gxStageSampler gxPrepareSampler(const gxState& s, const gxTriangle& t, uint32_t coord, uint32_t map);
-// The texel colour (r, g, b, a 0..255) at the pixel; `values` are the
-// attributes at the pixel and w the pixel's w.
-void gxSampleStage(const gxStageSampler& sampler, const gxTriangle& t, const float* values, float w, int out[4]);
+// The level of detail of a map from the coordinates' rates of change across
+// the screen in texels: s and t along x, s and t along y.
+float gxTextureLod(const gxTexMap& map, float sx, float tx, float sy, float ty);
+
+// A constant colour selection's component (0..255).
+int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component);
 
 // The EFB's format conversions.
 uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format);

@@ -222,6 +222,7 @@ void gxDrawWide(const gxState& s, const gxClipVertex& a, const gxClipVertex& b, 
 void gxAssemble(const gxState& s, GXPrimitive primitive, const std::vector<gxClipVertex>& v)
 {
     size_t n = v.size();
+    gxRasterBeginDraw();
     switch (primitive) {
     case GX_QUADS:
         for (size_t i = 0; i + 3 < n; i += 4) {
@@ -258,6 +259,7 @@ void gxAssemble(const gxState& s, GXPrimitive primitive, const std::vector<gxCli
             gxDrawWide(s, v[i], v[i], s.pointSize / 6.0f);
         break;
     }
+    gxRasterEndDraw();
 }
 
 // ----------------------------------------------------- attribute stream

@@ -1,6 +1,7 @@
 // The pixel pipeline: depth, alpha compare, colour stages, fog, blending, write
 // masks and the EFB formats.
 #include <algorithm>
+#include <cmath>
 
 #include "gxTestSupport.h"
 
@@ -203,6 +204,18 @@ TEST_F(GXPixel, TwoStagesCombineVertexColourWithARegister)
     EXPECT_EQ(Pixel(2, 2), 0x8040FFFFu);
 }
 
+TEST_F(GXPixel, AStageRegisterBeyondTheFourIsTakenByItsLowTwoBits)
+{
+    // Register 5 is register 1 (REG0), which stage 1 passes on.
+    GXSetNumTevStages(2);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GXTevRegID(5));
+    GXSetTevOrder(GXTevStageID(1), GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GXTevStageID(1), GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+    GXSetTevAlphaIn(GXTevStageID(1), GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    FullScreen(0.5f, 0x204060FF);
+    EXPECT_EQ(Pixel(2, 2), 0x204060FFu);
+}
+
 TEST_F(GXPixel, LinearFogFollowsTheDepth)
 {
     // Orthographic fog over depth: 0 at 0.25, full at 0.75.
@@ -216,6 +229,16 @@ TEST_F(GXPixel, LinearFogFollowsTheDepth)
         FullScreen(c.z, 0xFF0000FF);
         EXPECT_NEAR(double(Pixel(6, 6) >> 24), double(c.expected >> 24), 1.0) << c.z;
         EXPECT_NEAR(double(Pixel(6, 6) >> 8 & 0xFF), double(c.expected >> 8 & 0xFF), 1.0) << c.z;
+    }
+}
+
+TEST_F(GXPixel, FogSettingsThatAreNotNumbersGiveNoFog)
+{
+    GXSetZMode(false, GX_ALWAYS, false);
+    for (GXFogType type : {GX_FOG_ORTHO_LIN, GX_FOG_LIN}) {
+        GXSetFog(type, std::nanf(""), 0.75f, 0.0f, 1.0f, {0, 0, 255, 255});
+        FullScreen(0.5f, 0xFF0000FF);
+        EXPECT_EQ(Pixel(6, 6), 0xFF0000FFu) << type;
     }
 }
 

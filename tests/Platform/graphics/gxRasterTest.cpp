@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/Src/graphics/gxState.h"
 #include "gxTestSupport.h"
 
 namespace {
@@ -132,6 +133,30 @@ TEST_F(GXRaster, AVertexThatIsNotANumberDropsItsTriangleOnly)
                         {10, 10, 0, kRed}, {20, 10, 0, kRed}, {10, 20, 0, kRed}});
     EXPECT_EQ(Count(kRed), 45);   // the second triangle, its long edge left out
     EXPECT_NE(Pixel(0, 20), kRed);
+}
+
+// Raster colours far beyond 0..255, or not numbers, as degenerate planes
+// can give them: clamped before they become integers.
+TEST_F(GXRaster, RasterColoursBeyondTheIntegerRangeAreClamped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[][4] = {{1e30f, -1e30f, nan, 3e9f}, {255.4f, -0.9f, 0.4f, 128.0f}};
+    const uint32_t expected[] = {0xFF0000FF, 0xFF0000FF};
+    for (int i = 0; i < 2; ++i) {
+        gxRasterVertex v[3] = {};
+        const float corners[3][2] = {{0, 0}, {8, 0}, {0, 8}};
+        for (int k = 0; k < 3; ++k) {
+            v[k] = {corners[k][0], corners[k][1], 0.5f, 1.0f, {}};
+            for (int c = 0; c < 4; ++c)
+                v[k].attr[c] = values[i][c];
+        }
+        gxRasterBeginDraw();
+        gxRasterTriangle(v[0], v[1], v[2]);
+        gxRasterEndDraw();
+        // Red from the first, nothing from the second and third; the fourth
+        // is alpha, which the 24-bit EFB reads as 255.
+        EXPECT_EQ(Pixel(2, 2), expected[i]) << i;
+    }
 }
 
 TEST_F(GXRaster, LinesAndPointsAreOnePixelWide)

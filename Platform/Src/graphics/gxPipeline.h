@@ -1,0 +1,151 @@
+// The pixel pipeline as the span functions run it.
+//
+// A draw resolves the graphics state once into a gxPipeline: where every
+// colour-stage input is read from, the stages' arithmetic, the samplers, the
+// depth and alpha tests, fog, blending and the write masks. Each triangle then
+// picks one span function for its kind (depth off, tested before or after the
+// colour stages; a colour that is the same along a row, a raster colour passed
+// on, or stages to run; blending or not), and the rasteriser calls it for
+// each row of pixels the triangle covers. Within it the other settings (depth
+// update, alpha compare, fog, blend mode, texture filters) are tests made once
+// per vector of pixels, so that the work a setting does not need is left out.
+//
+// The span functions work on several pixels at a time (gxSpan.cpp), as wide
+// as the processor allows; the widest unit present is chosen at run time.
+// Every pixel comes out exactly as the plain one-pixel-at-a-time pipeline
+// makes it: the same float and double operations in the same order, unfused.
+//
+// The colour stages read their inputs from a table of lanes (gxLaneTable):
+// one row of lanes per value (a register component, a texel component, a
+// raster colour component, a constant), so that an input is a row number and
+// a stride between its components.
+#pragma once
+#include <cstdint>
+
+#include "Platform/Src/graphics/gxState.h"
+
+// The widest vector the span functions use, in 32-bit lanes.
+constexpr int GX_LANES_MAX = 16;
+
+// Rows of the lane table.
+enum : uint8_t {
+    GX_SLOT_REG = 0,     // PREV, REG0..REG2, four components each
+    GX_SLOT_TEX = 16,    // the current stage's texel, four components
+    GX_SLOT_RAS = 20,    // the raster colours of channels 0 and 1, four components each
+    GX_SLOT_ZERO = 28,
+    GX_SLOT_ONE = 29,    // 255
+    GX_SLOT_HALF = 30,   // 128
+    GX_SLOT_KONST = 31,  // each stage's constant colour, four components
+    GX_SLOTS = GX_SLOT_KONST + 4 * GX_MAX_TEVSTAGE,
+};
+
+struct alignas(64) gxLaneTable {
+    int32_t lanes[GX_SLOTS][GX_LANES_MAX];
+};
+
+// A stage input: component k is row `slot + k * step`; `clamp` when the row
+// can hold values outside 0..255 (the registers).
+struct gxOperand {
+    uint8_t slot, step;
+    bool clamp;
+};
+
+// One stage's colour or alpha arithmetic: d +/- lerp(a, b, c), biased,
+// scaled and clamped into a register; or, for a compare, d + (a OP b ? c : 0)
+// clamped, a red compare deciding every component by component 0.
+enum gxStageCompare : uint8_t { GX_COMPARE_NONE, GX_COMPARE_RED_GT, GX_COMPARE_RED_EQ, GX_COMPARE_GT, GX_COMPARE_EQ };
+
+struct gxStageMath {
+    gxOperand in[4];
+    bool pass;   // a, b, c are zero and nothing is added, scaled or biased: d is only clamped
+    gxStageCompare compare;
+    bool subtract;
+    int bias, scaleShift, divideShift, low, high;
+    int out;   // register written
+};
+
+struct gxPipeStage {
+    gxStageMath colour, alpha;
+    gxStageSampler sampler;
+    int konst[4];
+};
+
+enum gxDepthMode : uint8_t { GX_DEPTH_OFF, GX_DEPTH_EARLY, GX_DEPTH_LATE, GX_DEPTH_MODES };
+enum gxColourMode : uint8_t { GX_COLOUR_FLAT, GX_COLOUR_RASTER, GX_COLOUR_STAGES, GX_COLOUR_MODES };
+
+struct gxSpanJob;
+// Runs the pixels x0..x1 (inclusive) of row y through the pipeline.
+using gxSpanFunction = void (*)(const gxSpanJob& job, int y, int x0, int x1);
+
+// The span functions of the widest unit present, by kind.
+struct gxSpanKernels {
+    gxSpanFunction span[GX_DEPTH_MODES][GX_COLOUR_MODES][2];   // last index: blending
+};
+
+struct gxPipeline {
+    uint32_t* efbColour;
+    uint32_t* efbDepth;
+    gxTriangle layout;   // the planes every triangle of the draw has (count and index)
+    const gxSpanKernels* kernels;
+
+    // depth
+    gxDepthMode depth;
+    GXCompare zFunction;
+    bool zWrite;
+    uint32_t zKeep, zLowCopy;   // the format's depth cut: (z & keep) | (z >> 16 & lowCopy)
+
+    // colour stages
+    int stageCount;
+    gxPipeStage stages[GX_MAX_TEVSTAGE];
+    int registers[4][4];   // the registers' values before the first stage
+    uint16_t registersRead;   // bit 4 * register + component: rows read before the stages write them
+    bool lastColourPrev, lastAlphaPrev;   // the last stage's output is what PREV holds
+    int rasterOnly;        // the one stage passes channel 0 or 1 on unchanged, else -1
+    bool textured;         // some stage samples a texture
+    bool channelUsed[2];
+    bool needColour;       // the colour is written or alpha-tested
+
+    // alpha compare
+    bool alphaTest;
+    GXCompare alphaComp[2];
+    int alphaRef[2];
+    GXAlphaOp alphaOp;
+
+    // fog
+    bool fog, fogOrtho;
+    double fogNear, fogFar, fogSpan, fogNearFar, fogStart, fogEnd, fogRange;
+    int fogColour[3];
+
+    // blending and the write
+    bool blend;
+    GXBlendMode blendMode;
+    GXBlendFactor blendSource, blendDestination;
+    GXLogicOp logicOp;
+    bool dstAlpha;   // the EFB holds alpha; without it, alpha reads as 255
+    bool writesColour;
+    uint32_t writeMask;
+    uint32_t keep, low5, low6, set;   // the format's colour cut: (c & keep) | (c >> 5 & low5) | (c >> 6 & low6) | set
+};
+
+// What one thread counts while it draws.
+struct gxSpanCounts {
+    uint64_t tested, written;
+};
+
+// One triangle drawn by one thread: its planes, the draw's pipeline, the
+// thread's lane table (its constant rows filled) and counts.
+struct gxSpanJob {
+    const gxPipeline* pipeline;
+    const gxTriangle* triangle;
+    gxLaneTable* table;
+    gxSpanCounts* counts;
+};
+
+// Resolves the state into the pipeline of a draw.
+void gxBuildPipeline(gxState& s, gxPipeline& p);
+// Fills the lane table's constant rows for the pipeline.
+void gxFillConstantLanes(const gxPipeline& p, gxLaneTable& table);
+// The span function for a triangle of the draw.
+gxSpanFunction gxChooseSpan(const gxPipeline& p, const gxTriangle& t);
+// The span functions of the widest unit the processor has (or the one a test chose).
+const gxSpanKernels& gxSpanKernelTable();

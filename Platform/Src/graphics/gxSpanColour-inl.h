@@ -1,0 +1,146 @@
+// The colour of a vector of pixels: the triangle's planes at the pixel
+// centres, perspective-corrected raster colours, and the colour-combining
+// stages over the lane table.
+#if defined(GX_SPAN_COLOUR_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef GX_SPAN_COLOUR_INL_H_
+#undef GX_SPAN_COLOUR_INL_H_
+#else
+#define GX_SPAN_COLOUR_INL_H_
+#endif
+
+#include "Platform/Src/graphics/gxSpanLanes-inl.h"
+#include "Platform/Src/graphics/gxSpanTexture-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace gxSimd {
+namespace HWY_NAMESPACE {
+
+// A triangle's planes along one row: their values at x = 0 of the row's
+// centre line, 1/w there, w when it is the same everywhere, and the depth.
+struct RowPlanes {
+    const gxTriangle* t;
+    float base[GX_RASTER_ATTRS];
+    float wBase, affineW;
+    double z;
+};
+
+inline void MakeRow(const gxTriangle& t, int y, RowPlanes& row)
+{
+    const double cy = y + 0.5;
+    row.t = &t;
+    for (int k = 0; k < t.count; ++k)
+        row.base[k] = t.c[k] + t.dy[k] * float(cy);
+    row.wBase = t.wc + t.wdy * float(cy);
+    row.affineW = t.wc != 0.0f ? 1.0f / t.wc : 0.0f;
+    row.z = t.zc + t.zdy * cy;
+}
+
+// Plane k (an attribute divided by w) at the pixel centres fx.
+HWY_INLINE VF Attribute(const RowPlanes& row, int k, VF fx)
+{
+    const DF df;
+    return hn::Add(hn::Set(df, row.base[k]), hn::Mul(hn::Set(df, row.t->dx[k]), fx));
+}
+
+// w at the pixel centres: 1 / (1/w), or 0 where 1/w is 0.
+HWY_INLINE VF PixelW(const RowPlanes& row, VF fx)
+{
+    const DF df;
+    if (!row.t->perspective)
+        return hn::Set(df, row.affineW);
+    const VF invW = hn::Add(hn::Set(df, row.wBase), hn::Mul(hn::Set(df, row.t->wdx), fx));
+    return hn::IfThenElseZero(hn::Not(hn::Eq(invW, hn::Zero(df))), hn::Div(hn::Set(df, 1.0f), invW));
+}
+
+// The raster colour of a channel in use into its rows.
+HWY_INLINE void RasterColour(const RowPlanes& row, int channel, VF fx, VF w, gxLaneTable& table)
+{
+    const VF half = hn::Set(DF(), 0.5f);
+    for (int k = 0; k < 4; ++k) {
+        const int plane = channel * 4 + k;   // the colour planes come first, in order
+        SetRow(table, GX_SLOT_RAS + plane, ToByte(hn::Add(hn::Mul(Attribute(row, plane, fx), w), half)));
+    }
+}
+
+HWY_INLINE VI Operand(const gxLaneTable& table, const gxOperand& o, int k, bool clamp)
+{
+    const VI v = Row(table, o.slot + k * o.step);
+    return clamp && o.clamp ? Clamp(v, 0, 255) : v;
+}
+
+// Component k of one stage's colour or alpha arithmetic.
+HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
+{
+    const DI di;
+    const VI d = Operand(table, m.in[3], k, false);
+    if (m.pass)
+        return Clamp(d, m.low, m.high);
+    if (m.compare != GX_COMPARE_NONE) {
+        const bool red = m.compare == GX_COMPARE_RED_GT || m.compare == GX_COMPARE_RED_EQ;
+        const int at = red ? 0 : k;
+        const VI a = Operand(table, m.in[0], at, true), b = Operand(table, m.in[1], at, true);
+        const MI taken = m.compare == GX_COMPARE_RED_GT || m.compare == GX_COMPARE_GT ? hn::Gt(a, b) : hn::Eq(a, b);
+        return Clamp(hn::Add(d, hn::IfThenElseZero(taken, Operand(table, m.in[2], k, true))), m.low, m.high);
+    }
+    VI c = Operand(table, m.in[2], k, true);
+    c = hn::Add(c, hn::ShiftRight<7>(c));
+    // a * (256 - c) + b * c, leaving out the products of a zero input.
+    VI sum = hn::Zero(di);
+    if (m.in[0].slot != GX_SLOT_ZERO)
+        sum = hn::Mul(Operand(table, m.in[0], k, true), hn::Sub(hn::Set(di, 256), c));
+    if (m.in[1].slot != GX_SLOT_ZERO)
+        sum = hn::Add(sum, hn::Mul(Operand(table, m.in[1], k, true), c));
+    const VI lerp = hn::ShiftRight<8>(sum);
+    VI v = m.subtract ? hn::Sub(d, lerp) : hn::Add(d, lerp);
+    v = hn::Add(v, hn::Set(di, m.bias));
+    v = hn::ShiftRightSame(hn::ShiftLeftSame(v, m.scaleShift), m.divideShift);
+    return Clamp(v, m.low, m.high);
+}
+
+// Runs the stages; their result is left in the PREV rows. `mask` holds the
+// pixels still being drawn.
+HWY_NOINLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, gxLaneTable& table)
+{
+    const DI di;
+    for (uint32_t read = p.registersRead; read != 0; read &= read - 1) {
+        const int r = __builtin_ctz(read);
+        SetRow(table, GX_SLOT_REG + r, hn::Set(di, p.registers[r >> 2][r & 3]));
+    }
+    for (int channel = 0; channel < 2; ++channel)
+        if (p.channelUsed[channel])
+            RasterColour(row, channel, fx, w, table);
+    for (int st = 0; st < p.stageCount; ++st) {
+        const gxPipeStage& ps = p.stages[st];
+        if (ps.sampler.map) {
+            const VF s = hn::Mul(Attribute(row, ps.sampler.plane, fx), w);
+            const VF t = hn::Mul(Attribute(row, ps.sampler.plane + 1, fx), w);
+            SampleStage(ps.sampler, *row.t, s, t, w, mask, table);
+        }
+        const VI r = StageMath(table, ps.colour, 0), g = StageMath(table, ps.colour, 1);
+        const VI b = StageMath(table, ps.colour, 2), a = StageMath(table, ps.alpha, 0);
+        SetRow(table, GX_SLOT_REG + 4 * ps.colour.out + 0, r);
+        SetRow(table, GX_SLOT_REG + 4 * ps.colour.out + 1, g);
+        SetRow(table, GX_SLOT_REG + 4 * ps.colour.out + 2, b);
+        SetRow(table, GX_SLOT_REG + 4 * ps.alpha.out + 3, a);
+    }
+    for (int k = 0; k < 4; ++k)
+        SetRow(table, GX_SLOT_REG + k, Clamp(Row(table, GX_SLOT_REG + k), 0, 255));
+}
+
+// The colour of the pixels into four rows; returns the first.
+HWY_INLINE int Colour(const gxPipeline& p, const RowPlanes& row, VF fx, MI mask, gxLaneTable& table)
+{
+    const VF w = PixelW(row, fx);
+    if (p.rasterOnly >= 0) {
+        RasterColour(row, p.rasterOnly, fx, w, table);
+        return GX_SLOT_RAS + 4 * p.rasterOnly;
+    }
+    RunStages(p, row, fx, w, mask, table);
+    return GX_SLOT_REG;
+}
+
+}   // namespace HWY_NAMESPACE
+}   // namespace gxSimd
+HWY_AFTER_NAMESPACE();
+
+#endif

@@ -1,0 +1,112 @@
+// Lane types and small helpers of the span functions, compiled once for each
+// vector unit (included by gxSpan.cpp through Highway's per-target passes).
+#if defined(GX_SPAN_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef GX_SPAN_LANES_INL_H_
+#undef GX_SPAN_LANES_INL_H_
+#else
+#define GX_SPAN_LANES_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+#include "Platform/Src/graphics/gxPipeline.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace gxSimd {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// One lane a pixel: integers, unsigned (packed colours and depths) and
+// floats; doubles take two vectors, the lower and upper halves of the pixels
+// (one lane, the same pixel, where vectors hold one lane).
+using DI = hn::ScalableTag<int32_t>;
+using DU = hn::RebindToUnsigned<DI>;
+using DF = hn::RebindToFloat<DI>;
+#if HWY_TARGET == HWY_SCALAR
+using DH = DI;
+#else
+using DH = hn::Half<DI>;
+#endif
+using DD = hn::Rebind<double, DH>;
+using VI = hn::Vec<DI>;
+using VU = hn::Vec<DU>;
+using VF = hn::Vec<DF>;
+using VD = hn::Vec<DD>;
+using MI = hn::Mask<DI>;
+
+HWY_INLINE VI Row(const gxLaneTable& table, int row) { return hn::Load(DI(), table.lanes[row]); }
+HWY_INLINE void SetRow(gxLaneTable& table, int row, VI v) { hn::Store(v, DI(), table.lanes[row]); }
+
+HWY_INLINE VI Clamp(VI v, int low, int high) { return hn::Min(hn::Max(v, hn::Set(DI(), low)), hn::Set(DI(), high)); }
+
+// The integer part of floats clamped to 0..255; not a number gives 0.
+HWY_INLINE VI ToByte(VF v)
+{
+    const DF df;
+    const VF positive = hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v);
+    return hn::ConvertTo(DI(), hn::Min(positive, hn::Set(df, 255.0f)));
+}
+
+// floor() of floats whose magnitude is far below the integer limits.
+HWY_INLINE VI FloorToInt(VF v)
+{
+    const VI i = hn::ConvertTo(DI(), v);
+    return hn::Add(i, hn::VecFromMask(DI(), hn::RebindMask(DI(), hn::Gt(hn::ConvertTo(DF(), i), v))));
+}
+
+// std::clamp(v, low, high) of doubles: a value that is not a number stays so.
+HWY_INLINE VD ClampD(VD v, double low, double high)
+{
+    const DD dd;
+    v = hn::IfThenElse(hn::Lt(v, hn::Set(dd, low)), hn::Set(dd, low), v);
+    return hn::IfThenElse(hn::Lt(hn::Set(dd, high), v), hn::Set(dd, high), v);
+}
+
+// The integer parts of doubles known to lie within the 32-bit range, the
+// lower and upper halves of the pixels as one vector.
+HWY_INLINE VI Truncate(VD low, VD high)
+{
+    const DH dh;
+#if HWY_TARGET == HWY_SCALAR
+    (void)high;
+    return hn::DemoteTo(dh, low);
+#else
+    return hn::Combine(DI(), hn::DemoteTo(dh, high), hn::DemoteTo(dh, low));
+#endif
+}
+
+// Pixel centres x + 0.5 of the lanes' pixels xi, as doubles (both halves).
+HWY_INLINE void CentresD(VI xi, VD& low, VD& high)
+{
+    const DD dd;
+    const DH dh;
+#if HWY_TARGET == HWY_SCALAR
+    low = high = hn::Add(hn::PromoteTo(dd, xi), hn::Set(dd, 0.5));
+    (void)dh;
+#else
+    low = hn::Add(hn::PromoteTo(dd, hn::LowerHalf(dh, xi)), hn::Set(dd, 0.5));
+    high = hn::Add(hn::PromoteTo(dd, hn::UpperHalf(dh, xi)), hn::Set(dd, 0.5));
+#endif
+}
+
+// a <op> b for one of the eight compare functions, of integers.
+template <class D, class V>
+HWY_INLINE hn::Mask<D> Compare(D d, GXCompare function, V a, V b)
+{
+    switch (function) {
+    case GX_NEVER: return hn::FirstN(d, 0);
+    case GX_LESS: return hn::Lt(a, b);
+    case GX_EQUAL: return hn::Eq(a, b);
+    case GX_LEQUAL: return hn::Not(hn::Gt(a, b));
+    case GX_GREATER: return hn::Gt(a, b);
+    case GX_NEQUAL: return hn::Not(hn::Eq(a, b));
+    case GX_GEQUAL: return hn::Not(hn::Lt(a, b));
+    default: return hn::FirstN(d, hn::Lanes(d));
+    }
+}
+
+}   // namespace HWY_NAMESPACE
+}   // namespace gxSimd
+HWY_AFTER_NAMESPACE();
+
+#endif
