@@ -189,20 +189,17 @@ _TBConstraintSolver* bcConstraintSolverCreate(_TBConstraintSolver* solver, _TBJo
                                               void* user)
 {
     // Joints the solver cannot take (no rows, or not two bodies) are left
-    // out: they would misalign rows and joints.
-    int kept = 0, n = 0;
-    for (int i = 0; i < count; ++i) {
-        const int rows = bJointNoofConstraints(joints[i]);
-        if (rows > 0 && joints[i]->body1 && joints[i]->body2) {
-            ++kept;
-            n += rows;
-        }
-    }
-    // Band widths from the lowest to the highest joint each can couple with.
+    // out: they would misalign rows and joints. So are the empty entries a
+    // system keeps for joints its data could not make.
     std::vector<_TBJoint*> list;
+    int n = 0;
     for (int i = 0; i < count; ++i)
-        if (bJointNoofConstraints(joints[i]) > 0 && joints[i]->body1 && joints[i]->body2)
+        if (joints[i] && bJointNoofConstraints(joints[i]) > 0 && joints[i]->body1 && joints[i]->body2) {
             list.push_back(joints[i]);
+            n += bJointNoofConstraints(joints[i]);
+        }
+    const int kept = int(list.size());
+    // Band widths from the lowest to the highest joint each can couple with.
     std::vector<int> first(size_t(kept) + 1, 0), width(static_cast<size_t>(kept)), from(static_cast<size_t>(kept));
     for (int i = 0; i < kept; ++i)
         first[size_t(i) + 1] = first[size_t(i)] + bJointNoofConstraints(list[size_t(i)]);

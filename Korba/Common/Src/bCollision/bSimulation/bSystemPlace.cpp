@@ -10,7 +10,7 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSimulationInternal.h"
 #include "bCollision/bSimulation/bSystem.h"
-#include "bCollision/bSimulation/bSystemSolverPlaceholder.h"
+#include "bCollision/bSimulation/bFastConstraint.h"
 #include "bMaths/bMaths.h"
 
 namespace {
