@@ -30,6 +30,10 @@ protected:
     {
         bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 240);
         sim->velocityDeadZone = 0;   // bodies starting at rest would creep
+        // The method's thresholds with the rest test on: friction holds the
+        // limbs against their joint springs, and friction acts by impulses,
+        // so the springs' pull never leaves the bodies' accelerations.
+        bcSimulationSetDisableParameters(sim, 0.1f, 0.5f, 5, 40, 0.5f, 0.1f, 0.1f);
         Floor(sim);
         _TBSimulationSystem* system = Make(Load(DiscRagdoll()));
         EXPECT_EQ(system->bodyCount, 10);
