@@ -195,6 +195,35 @@ void plSetLanguage(uint8_t language);
 uint32_t OSGetSoundMode();
 void OSSetSoundMode(uint32_t mode);
 
+// ---------------------------------------------------------- boot-ROM font
+// The console's built-in font, decoded by the operating system into a buffer
+// of the caller's: a header, then the characters' sheets of I4 texels. This
+// console holds the Latin-1 image (the ANSI encoding); Shift-JIS can be
+// switched on for tests, and then fails to decode. In a sheet each cell's
+// rows run from the glyph's bottom edge up.
+enum : uint16_t { OS_FONT_ENCODE_ANSI = 0, OS_FONT_ENCODE_SJIS = 1 };
+constexpr uint32_t OS_FONT_SIZE_ANSI = 131360;
+constexpr uint32_t OS_FONT_SIZE_SJIS = 1183488;
+struct plROMFont {
+    uint16_t encoding;
+    uint16_t firstCode, lastCode, missingCode;
+    uint16_t cellWidth, cellHeight;   // texels
+    uint16_t ascent, descent, leading;
+    uint16_t sheetWidth, sheetHeight, sheetCount;
+    uint32_t sheetFormat;             // GXTexFmt
+    uint32_t sheetBytes;
+    uint32_t sheetOffset;             // of the first sheet from the buffer's start
+    uint8_t widths[256];              // by code
+};
+uint16_t OSGetFontEncode();
+void plSetFontEncode(uint16_t encoding);   // tests
+// Decodes the font into a buffer of OS_FONT_SIZE_ANSI bytes (32-byte
+// aligned); false when the console's encoding has no image here.
+bool OSInitFont(plROMFont* font);
+// The sheet, the top-left texel of the cell and the width of the character
+// with code `code` (the missing code's for one outside the font).
+void OSGetFontTexture(const plROMFont* font, uint8_t code, void** sheet, int* x, int* y, int* width);
+
 // ------------------------------------------------------ retrace counting
 // The frame pace of a headless run: each retrace advances the virtual clock by
 // one field (1/60 s, or 1/50 s in PAL) and counts. The video layer calls

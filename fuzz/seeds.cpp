@@ -10,6 +10,7 @@
 #include "cmes/cmes.h"
 #include "common/bigEndianWriter.h"
 #include "gcpack/gcpack.h"
+#include "font/font.h"
 #include "simd/simd.h"
 #include "stab/stab.h"
 #include "texture/texture.h"
@@ -128,9 +129,29 @@ void StringTables()
                      "EMOJI \"\xF0\x9F\x98\x80\"\n"));
     StabTable attached;
     attached.attachmentCount = 2;
-    attached.strings = {{"A", u"first", "", 1, {"one", "two"}}, {"B", u"second", "side", 2, {"", "three"}}};
+    attached.strings = {{"A", u"first", "", 1, {"one", "two"}, {}}, {"B", u"second", "side", 2, {"", "three"}, {}}};
     attached.links = {{1, 0x12345678}, {2, 99}};
     Seed("stringTable", "attachments.stab", Made(attached, stabBuild));
+    Seed("stringTable", "controls.stab",
+         StringTable("@texture hud.tex\nPIC \"a\\{picture hud.tex}b\\{wave 2 3 40 3}w\\{end}\\{break}\"\n"
+                     "FX \"\\{slant 5}s\\{tint 128 0 0 64}t\\{end}\\{end}\"\n"));
+}
+
+// Fonts of both kinds from a small set of DejaVu Sans characters.
+void Fonts()
+{
+    FontSource source;
+    source.facePath = GULPO_FONT_FACE;
+    source.pixelSize = 10;
+    source.codes = {'A', 'b', ' ', '@', '?', 0xE9};
+    Seed("font", "unicode.fnt", Made(source, [](const FontSource& s, Bytes* file, std::string* error) {
+             return fontBuild(s, file, error);
+         }));
+    source.unicode = false;
+    source.format = 22;
+    Seed("font", "latin1.fnt", Made(source, [](const FontSource& s, Bytes* file, std::string* error) {
+             return fontBuild(s, file, error);
+         }));
 }
 
 void LightMatrices()
@@ -566,6 +587,7 @@ int main(int argc, char** argv)
     gFolder = argv[1];
     Textures();
     StringTables();
+    Fonts();
     LightMatrices();
     WorldScripts();
     WorldNodes();

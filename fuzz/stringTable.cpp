@@ -1,6 +1,6 @@
 // String tables: the loader over the file, then every key looked up with
 // steps before, on and past it, every text, side text and attachment read
-// to its end, and the links' textures.
+// to its end, each entry's control records, and the links' textures.
 #include "bKernel/bString.h"
 #include "bKernel/bStringTable.h"
 #include "fuzzSupport.h"
@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int step : {-1, 0, 1, int(table->stringCount)})
                 if (const _TBStringTableString* found = bkFindStringByCRC(table, entry.keyCrc, step))
                     sum = sum + fzTouch(found->text) + fzTouch(found->text8) + fzTouch(found->sideText);
+            for (uint32_t c = 0; c < entry.controlCount; ++c)
+                sum = sum + entry.controls[c].kind;
             for (uint32_t a = 0; a < table->attachmentCount; ++a)
                 sum = sum + entry.attachments[a][0];
         }

@@ -5,6 +5,7 @@ set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer among them) build the fuzz harnesses.
 PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev pkg-config
+    libfreetype-dev fonts-dejavu-core
     libtinygltf-dev clang libclang-rt-dev libhwy-dev)
 
 gulpo_install_packages() {

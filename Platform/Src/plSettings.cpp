@@ -1,4 +1,4 @@
-// The console's settings: language and sound mode.
+// The console's settings: language, sound mode and font encoding.
 #include <atomic>
 
 #include "plInternal.h"
@@ -8,6 +8,7 @@ namespace {
 struct Settings {
     std::atomic<uint8_t> language{OS_LANG_ENGLISH};
     std::atomic<uint32_t> soundMode{OS_SOUND_MODE_STEREO};
+    std::atomic<uint16_t> fontEncode{OS_FONT_ENCODE_ANSI};
 };
 
 Settings& TheSettings()
@@ -44,4 +45,15 @@ void plSettingsReset()
     Settings& settings = TheSettings();
     settings.language = OS_LANG_ENGLISH;
     settings.soundMode = OS_SOUND_MODE_STEREO;
+    settings.fontEncode = OS_FONT_ENCODE_ANSI;
+}
+
+uint16_t OSGetFontEncode()
+{
+    return TheSettings().fontEncode;
+}
+
+void plSetFontEncode(uint16_t encoding)
+{
+    TheSettings().fontEncode = encoding;
 }

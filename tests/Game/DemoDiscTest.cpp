@@ -22,39 +22,11 @@
 #include "feCore/CFSystem.h"
 #include "feCore/feClient.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
+#include "DemoDiscEnv.h"
 
 namespace {
 
-struct DemoDisc : testing::Test {
-    std::string log;
-
-    void SetUp() override
-    {
-        plOSReset();
-        plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
-        plDiscSetRoot(DEMO_DISC_PATH);
-        ASSERT_EQ(bkInit(nullptr, 16 << 20, 0), 1);
-        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
-        feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
-        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
-        StartPackageHandlers();
-    }
-
-    void TearDown() override
-    {
-        feClientExitMainLoop();
-        feModeStack->fFlushNow(1, nullptr);
-        StopPackageHandlers();
-        delete feModeStack;
-        feModeStack = nullptr;
-        delete feSystem;
-        feSystem = nullptr;
-        bdCloseDisplay();
-        bkShutdown();
-        plSetDebugSink(nullptr, nullptr);
-        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
-    }
-};
+struct DemoDisc : DemoDiscEnv {};
 
 uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
 

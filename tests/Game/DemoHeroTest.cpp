@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "DemoDiscEnv.h"
 #include "Platform/plDisc.h"
 #include "Platform/plOS.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
@@ -38,22 +39,16 @@
 
 namespace {
 
-struct DemoHero : testing::Test {
-    std::string log;
+struct DemoHero : DemoDiscEnv {
     _TBActor* hero = nullptr;
     _TBActorInstance* instance = nullptr;
     _TBLightsource* sun = nullptr;
 
     void SetUp() override
     {
-        plOSReset();
-        plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
-        plDiscSetRoot(DEMO_DISC_PATH);
-        ASSERT_EQ(bkInit(nullptr, 16 << 20, 0), 1);
-        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
-        feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
-        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
-        StartPackageHandlers();
+        DemoDiscEnv::SetUp();
+        if (HasFatalFailure())
+            return;
         feClientEnterMainLoop();
         CFPackage* package = fePackageHandler->SetPackagePriority("hero", FPACKAGEPRIORITY_TOP, nullptr, 0);
         // The package is read by the loader's thread: a busy machine may need
@@ -88,17 +83,7 @@ struct DemoHero : testing::Test {
             baDeleteLight(sun);
         if (instance)
             baFreeActorInstance(instance);
-        feClientExitMainLoop();
-        feModeStack->fFlushNow(1, nullptr);
-        StopPackageHandlers();
-        delete feModeStack;
-        feModeStack = nullptr;
-        delete feSystem;
-        feSystem = nullptr;
-        bdCloseDisplay();
-        bkShutdown();
-        plSetDebugSink(nullptr, nullptr);
-        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+        DemoDiscEnv::TearDown();
     }
 
     _TBAnimTreeNode* Play(const char* segment)

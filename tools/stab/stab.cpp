@@ -4,6 +4,7 @@
 #include <map>
 
 #include "bKernel/bString.h"
+#include "bKernel/bStringTable.h"
 #include "common/bigEndianWriter.h"
 
 namespace {
@@ -33,6 +34,10 @@ bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* 
             *error = "'" + s.key + "' holds a 0 in its key or a text";
             return false;
         }
+        if (s.controls.size() > BSTRING_CONTROL_LAST - BSTRING_CONTROL_FIRST + 1u) {
+            *error = "'" + s.key + "' has more control codes than U+E000 to U+E100 can name";
+            return false;
+        }
         if (s.attachments.size() != table.attachmentCount) {
             *error = "'" + s.key + "' has not " + std::to_string(table.attachmentCount) + " attachments";
             return false;
@@ -44,7 +49,6 @@ bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* 
     out.patchU32(4, uint32_t(table.group) << 16 | 4 << 8);
     out.patchU32(36, count);
     out.patchU32(48, table.attachmentCount);
-    out.patchU32(56, uint32_t(table.links.size()));
 
     std::vector<uint32_t> arrays;
     for (uint32_t i = 0; i < count; i++) {
@@ -53,8 +57,17 @@ bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* 
             out.u32(0);
         }
     }
-    out.patchU32(52, out.position());
-    for (const StabLink& link : table.links) {
+    // The table's links, then each entry's control records.
+    const uint32_t linkOffset = out.position();
+    out.patchU32(52, linkOffset);
+    std::vector<uint32_t> firstControl;
+    std::vector<StabLink> links = table.links;
+    for (const StabString& s : table.strings) {
+        firstControl.push_back(uint32_t(links.size()));
+        links.insert(links.end(), s.controls.begin(), s.controls.end());
+    }
+    out.patchU32(56, uint32_t(links.size()));
+    for (const StabLink& link : links) {
         out.u8(link.kind);
         out.u8(0);
         out.u16(0);
@@ -63,7 +76,7 @@ bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* 
     for (uint32_t i = 0; i < count; i++) {
         const StabString& s = table.strings[i];
         uint32_t entry = ENTRIES_OFFSET + i * ENTRY_SIZE;
-        out.patchU32(entry, out.position());
+        out.patchU32(entry, s.controls.empty() ? out.position() : linkOffset + firstControl[i] * 8);
         out.text8(s.key);
         out.align(2);
         out.patchU32(entry + 4, out.position());

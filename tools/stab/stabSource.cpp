@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "bKernel/bString.h"
+#include "bKernel/bStringTable.h"
 #include "stab/stab.h"
 
 namespace {
@@ -31,11 +32,69 @@ int hexDigit(char c)
     return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
+// A control code "{kind p0 p1 ...}" at `at` (moved to its closing brace):
+// its record, and its character in the text.
+std::string readControl(const std::string& line, size_t* at, std::u16string* text, std::vector<StabLink>* controls)
+{
+    const size_t close = line.find('}', *at);
+    if (close == std::string::npos) {
+        return "a control code wants its closing '}'";
+    }
+    std::istringstream words(line.substr(*at + 1, close - *at - 1));
+    std::string kind;
+    words >> kind;
+    struct Kind {
+        const char* name;
+        uint8_t type;
+        int parameters;
+    };
+    static const Kind kinds[] = {{"picture", 1, 0}, {"wave", 2, 4}, {"slant", 3, 1},
+                                 {"tint", 4, 4},    {"end", 5, 0},  {"break", 6, 0}};
+    const Kind* found = nullptr;
+    for (const Kind& k : kinds) {
+        if (kind == k.name) {
+            found = &k;
+        }
+    }
+    if (!found) {
+        return "unknown control code '" + kind + "'";
+    }
+    StabLink link{found->type, 0};
+    if (found->type == 1) {
+        std::string name;
+        if (!(words >> name)) {
+            return "a picture wants a texture name";
+        }
+        link.value = bkStringCRC(name.c_str(), 0);
+    }
+    for (int p = 0; p < found->parameters; p++) {
+        int value = -1;
+        if (!(words >> value) || value < 0 || value > 255) {
+            return kind + " wants " + std::to_string(found->parameters) + " numbers from 0 to 255";
+        }
+        link.value |= uint32_t(value) << (24 - 8 * p);
+    }
+    std::string rest;
+    if (words >> rest) {
+        return "too many parameters for " + kind;
+    }
+    if (controls->size() > BSTRING_CONTROL_LAST - BSTRING_CONTROL_FIRST) {
+        return "more control codes than U+E000 to U+E100 can name";
+    }
+    text->push_back(char16_t(BSTRING_CONTROL_FIRST + controls->size()));
+    controls->push_back(link);
+    *at = close;
+    return "";
+}
+
 // The escape after a backslash at `at` (moved to its last character); an
-// error text when it is not one of \" \\ \n \t \uXXXX.
-std::string readEscape(const std::string& line, size_t* at, std::u16string* text)
+// error text when it is not one of \" \\ \n \t \uXXXX or a control code.
+std::string readEscape(const std::string& line, size_t* at, std::u16string* text, std::vector<StabLink>* controls)
 {
     const char escape = line[*at];
+    if (escape == '{') {
+        return readControl(line, at, text, controls);
+    }
     if (escape == '"' || escape == '\\') {
         text->push_back(char16_t(escape));
     } else if (escape == 'n') {
@@ -87,14 +146,15 @@ std::string readCharacter(const std::string& line, size_t* at, std::u16string* t
 
 // Reads a quoted text at `at` (past its closing quote afterwards) as UTF-16;
 // an error text when there is none or it is damaged.
-std::string readQuoted(const std::string& line, size_t* at, std::u16string* text)
+std::string readQuoted(const std::string& line, size_t* at, std::u16string* text, std::vector<StabLink>* controls)
 {
     size_t i = *at;
     if (i >= line.size() || line[i] != '"') {
         return "a key wants one or two quoted texts";
     }
     for (i++; i < line.size() && line[i] != '"'; i++) {
-        std::string error = line[i] == '\\' ? (++i < line.size() ? readEscape(line, &i, text) : "the text is not closed")
+        std::string error = line[i] == '\\' ? (++i < line.size() ? readEscape(line, &i, text, controls)
+                                                              : "the text is not closed")
                                             : readCharacter(line, &i, text);
         if (!error.empty()) {
             return error;
@@ -151,10 +211,14 @@ std::string parseLine(const std::string& line, StabTable* table)
     StabString entry;
     entry.key = word;
     std::u16string side;
-    std::string error = readQuoted(line, &at, &entry.text);
+    std::string error = readQuoted(line, &at, &entry.text, &entry.controls);
     skipSpaces(line, &at);
     if (error.empty() && !atLineEnd(line, at)) {
-        error = readQuoted(line, &at, &side);
+        std::vector<StabLink> sideControls;
+        error = readQuoted(line, &at, &side, &sideControls);
+        if (error.empty() && !sideControls.empty()) {
+            error = "a side text holds no control codes";
+        }
         skipSpaces(line, &at);
     }
     if (error.empty() && !atLineEnd(line, at)) {
@@ -169,6 +233,7 @@ std::string parseLine(const std::string& line, StabTable* table)
         }
         entry.sideText.push_back(static_cast<char>(unit));
     }
+    entry.word = uint32_t(entry.text.size());
     table->strings.push_back(std::move(entry));
     return "";
 }

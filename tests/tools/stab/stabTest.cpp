@@ -36,6 +36,13 @@ TEST(StabSource, WhatTheGameWouldReadOtherwiseIsAnErrorOfItsLine)
         {"side text beyond 8 bits", "A \"a\" \"\\u0101\"\n", "line 1: a side text is 8-bit: no characters above U+00FF"},
         {"group not a number", "@group many\nA \"a\"\n", "line 1: @group wants a number from 0 to 65535"},
         {"group too large", "@group 65536\nA \"a\"\n", "line 1: @group wants a number from 0 to 65535"},
+        {"unknown control code", "A \"\\{blink}\"\n", "line 1: unknown control code 'blink'"},
+        {"unclosed control code", "A \"\\{end\"\n", "line 1: a control code wants its closing '}'"},
+        {"picture without a name", "A \"\\{picture}\"\n", "line 1: a picture wants a texture name"},
+        {"wave short of a number", "A \"\\{wave 1 2 3}\"\n", "line 1: wave wants 4 numbers from 0 to 255"},
+        {"tint past a byte", "A \"\\{tint 1 2 3 256}\"\n", "line 1: tint wants 4 numbers from 0 to 255"},
+        {"end with a number", "A \"\\{end 1}\"\n", "line 1: too many parameters for end"},
+        {"control code in a side text", "A \"a\" \"\\{end}\"\n", "line 1: a side text holds no control codes"},
     };
     for (const auto& c : cases) {
         StabTable table;
@@ -56,6 +63,25 @@ TEST(StabSource, EscapesAndUTF8BecomeTheirUnits)
     EXPECT_EQ(table.group, 0x12);
     EXPECT_EQ(table.strings[0].text, u"\"q\\\n\t\u00e9 \u00e9 \U0001F600");
     EXPECT_EQ(table.strings[0].sideText, "side");
+    EXPECT_EQ(table.strings[0].word, 11u);   // the length in 16-bit units
+}
+
+TEST(StabSource, ControlCodesNameTheEntrysRecordsInOrder)
+{
+    StabTable table;
+    std::string error;
+    ASSERT_TRUE(stabParseSource("K \"\\{slant 30}a\\{end}\\{wave 60 1 25 3}\\{picture icon.tex}\\{break}\"\n", &table,
+                                &error))
+        << error;
+    const StabString& k = table.strings[0];
+    EXPECT_EQ(k.text, u"\uE000a\uE001\uE002\uE003\uE004");
+    ASSERT_EQ(k.controls.size(), 5u);
+    const uint8_t kinds[] = {3, 5, 2, 1, 6};
+    const uint32_t values[] = {30u << 24, 0, 0x3C011903, bkStringCRC("icon.tex", 0), 0};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(k.controls[i].kind, kinds[i]) << i;
+        EXPECT_EQ(k.controls[i].value, values[i]) << i;
+    }
 }
 
 TEST(StabBuild, TablesTheGameWouldReadOtherwiseAreRefused)
@@ -67,11 +93,11 @@ TEST(StabBuild, TablesTheGameWouldReadOtherwiseAreRefused)
     } cases[] = {
         {"no strings", {}, "no strings: a string table needs at least one"},
         {"same name CRC",
-         {0, 0, {{"BTY_UBL_O", u"a", "", 0, {}}, {"KNXNOXGYZ", u"b", "", 0, {}}}, {}},
+         {0, 0, {{"BTY_UBL_O", u"a", "", 0, {}, {}}, {"KNXNOXGYZ", u"b", "", 0, {}, {}}}, {}},
          "the keys 'BTY_UBL_O' and 'KNXNOXGYZ' have the same name CRC"},
-        {"a 0 in a text", {0, 0, {{"A", std::u16string(u"a\0b", 3), "", 0, {}}}, {}},
+        {"a 0 in a text", {0, 0, {{"A", std::u16string(u"a\0b", 3), "", 0, {}, {}}}, {}},
          "'A' holds a 0 in its key or a text"},
-        {"a 0 in a side text", {0, 0, {{"A", u"a", std::string("s\0t", 3), 0, {}}}, {}},
+        {"a 0 in a side text", {0, 0, {{"A", u"a", std::string("s\0t", 3), 0, {}, {}}}, {}},
          "'A' holds a 0 in its key or a text"},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // Display start-up and shutdown, the display's size and frequency, the
 // screen offset, and the services the kernel asks of the display.
 #include "bDisplay/bDisplay.h"
+#include "bDisplay/bFont.h"
 
 #include <cstring>
 
@@ -77,6 +78,7 @@ void bShutdownDisplay()
         bLockedCache = nullptr;
     }
     bTextureShutdown();
+    bShutdownFont();
     bDestroyAllVertexBuffers();
     if (bDisplayInfo.commandFifo) {
         bkHeapFree(bDisplayInfo.commandFifo);

@@ -19,6 +19,9 @@ void bDeleteSubtitle(_TBResourceInfo* subtitle);
 // the file block (`owned`) unless the file lies in a package held in memory
 // (null then). When either step fails the block is given back, "failed"
 // printed and null returned.
+// The native record over a texture file; null when the file is damaged.
+// `owned` is the file block when the loader owns it (null: someone else's).
+_TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned);
 using TBDisplayFileBuilder = _TBResourceInfo* (*)(uint8_t* data, uint32_t size, uint8_t* owned);
 _TBResourceInfo* bLoadDisplayFile(_TBPackageIndex* package, uint32_t crc, TBDisplayFileBuilder build);
 // The splash-name CRC hook of resource loading.

@@ -67,8 +67,8 @@ bool bTextureFitsFile(const _TBTexture& t, uint32_t size, uint32_t imageOffset, 
     return !paletteOffset || !f->paletteEntries || bOffsetInside(size, paletteOffset, f->paletteEntries, 2);
 }
 
-// The native record over a texture file; null when the file is damaged.
-// `owned` is the file block when the loader owns it.
+}   // namespace
+
 _TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned)
 {
     TBDataReader reader = bDataReader(data, size);
@@ -119,8 +119,6 @@ _TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned)
         bkPrintf("Unsupported Texture format: %d\n", int(texture->format));
     return &texture->info;
 }
-
-}   // namespace
 
 const TBTextureFormatInfo* bTextureFormatInfo(int format)
 {

@@ -7,6 +7,7 @@
 
 #include "Platform/plOS.h"
 #include "bDisplay/bDisplay.h"
+#include "bDisplay/bFont.h"
 #include "bDisplay/bPrimitive.h"
 #include "bKernel/heap/bHeap.h"
 
@@ -106,6 +107,9 @@ void bdVertexBufferUnlock(_TBVertexBuffer* vb) { DCStoreRange(vb->data, uint32_t
 void bdVertexBufferDestroy(_TBVertexBuffer* vb)
 {
     bWaitIfInUse(vb);
+    // The shared text buffer must not be used (or freed again) once gone.
+    if (vb == vbText)
+        vbText = nullptr;
     vb->previous->next = vb->next;
     vb->next->previous = vb->previous;
     bkHeapFree(vb);

@@ -68,18 +68,30 @@ void bFillStringTableFile(TBStringTableFile* file, uint8_t* raw, char16_t* even,
     }
 }
 
+// Where the links lie, for entries that name their first control record.
+struct TBLinkTable {
+    uint32_t offset, count;
+    const _TBStringTableLink* links;
+};
+
 // Converts one entry; false when any of its offsets leaves the data.
-bool bReadStringEntry(TBDataReader* reader, const TBStringTableFile& file, uint32_t attachmentCount,
-                      const uint8_t** attachments, _TBStringTableString* entry)
+bool bReadStringEntry(TBDataReader* reader, const TBStringTableFile& file, const TBLinkTable& links,
+                      uint32_t attachmentCount, const uint8_t** attachments, _TBStringTableString* entry)
 {
-    entry->text8 = bText8(file, bDataReadU32(reader));
+    const uint32_t first = bDataReadU32(reader);
+    const uint64_t fromLinks = uint64_t(first) - links.offset;
+    const bool atLink = first >= links.offset && fromLinks < uint64_t(links.count) * BSTAB_LINK_SIZE &&
+                        fromLinks % BSTAB_LINK_SIZE == 0;
+    entry->controls = atLink ? links.links + fromLinks / BSTAB_LINK_SIZE : nullptr;
+    entry->controlCount = atLink ? links.count - uint32_t(fromLinks / BSTAB_LINK_SIZE) : 0;
+    entry->text8 = atLink ? nullptr : bText8(file, first);
     entry->text = bText16(file, bDataReadU32(reader));
     entry->word = bDataReadU32(reader);
     uint32_t sideOffset = bDataReadU32(reader);
     entry->sideText = sideOffset ? bText8(file, sideOffset) : nullptr;
     entry->keyCrc = bDataReadU32(reader);
     uint32_t attachmentOffset = bDataReadU32(reader);
-    if (reader->failed || !entry->text8 || !entry->text || (sideOffset && !entry->sideText)) {
+    if (reader->failed || (!entry->text8 && !entry->controls) || !entry->text || (sideOffset && !entry->sideText)) {
         return false;
     }
     entry->attachments = nullptr;
@@ -146,9 +158,10 @@ _TBStringTable* bBuildStringTable(const _TBPackageIndex* package, const uint8_t*
     table->attachmentCount = attachmentCount;
     table->linkCount = linkCount;
     table->hash = hash;
+    const TBLinkTable links{linkOffset, linkCount, table->links};
     bDataSeek(&reader, BSTAB_ENTRIES_OFFSET);
     for (uint32_t i = 0; i < count; i++) {
-        if (!bReadStringEntry(&reader, file, attachmentCount, attachments + uint64_t(i) * attachmentCount,
+        if (!bReadStringEntry(&reader, file, links, attachmentCount, attachments + uint64_t(i) * attachmentCount,
                               &table->strings[i])) {
             bDeleteStringTable(&table->info);
             return nullptr;

@@ -12,10 +12,19 @@
 //   48   4  attachment count A per entry
 //   52   4  link table offset
 //   56   4  link count L
-//   60  24N entries: 8-bit text, 16-bit text, a word kept as it is, side
-//           text (0: none), key CRC, attachment array (A offsets)
+//   60  24N entries: 8-bit text or the entry's first control record, 16-bit
+//           text, its length in characters, side text (0: none), key CRC,
+//           attachment array (A offsets)
 // Link records are 8 bytes: a kind byte, three bytes not read, a 32-bit value;
 // kind 1 names a texture by its name CRC.
+//
+// Control codes: when an entry's first word is the offset of a link record,
+// the links from that one to the table's end are the entry's control
+// records, and the character U+E000 + i of its text stands for its link i:
+// the link's kind is the code's type (1 picture, 2 wave, 3 slant, 4 tint,
+// 5 end, 6 line break) and its value's bytes, high first, the parameters p0
+// to p3 (a picture's value is its texture's name CRC). Any other first word
+// is the entry's 8-bit text.
 //
 // The loader builds a native table from the file: every text and attachment
 // lies in the table's own copy of the file, with the 16-bit texts in host
@@ -27,19 +36,25 @@
 
 struct _TBTexture;
 
+struct _TBStringTableLink;
+
 struct _TBStringTableString {
-    const char* text8;
+    const char* text8;      // null for an entry with control records
     const char16_t* text;   // shown to the player
-    uint32_t word;          // kept as the file has it
+    uint32_t word;          // the text's length in characters, as the file has it
     const char* sideText;   // for example the file name of the speech; null for none
     uint32_t keyCrc;        // bkStringCRC of the key name
     const uint8_t** attachments;   // the table's attachment count of addresses; null when it is 0
+    const _TBStringTableLink* controls;   // the entry's control records; null for none
+    uint32_t controlCount;                // links from the first control record to the table's end
 };
 using TBStringTableString = _TBStringTableString;
 
 enum : uint8_t {
     BSTRINGLINK_TEXTURE = 1,
 };
+constexpr char16_t BSTRING_CONTROL_FIRST = 0xE000;
+constexpr char16_t BSTRING_CONTROL_LAST = 0xE100;
 
 struct _TBStringTableLink {
     uint8_t kind;

@@ -10,6 +10,7 @@
 #include "frRuntime/CFWorldNodeSpriteBatches.h"
 #include "frRuntime/CFWorldNodeTrigger.h"
 #include "frRuntime/frNodeFactories.h"
+#include "frRuntime/frOverlayFactories.h"
 #include "frRuntime/frRuntime.h"
 
 #define FR_DEFINE_NODE_FACTORY(nodeClass) \
@@ -57,6 +58,12 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_GROUP, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeGroup},
     {FWORLDNODETYPE_DATATABLE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDataTable},
     {FWORLDNODETYPE_CONTROLLER, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeController},
+    {FWORLDNODETYPE_OVERLAYSET, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeOverlaySet},
+    {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_CONTAINEROVERLAY, NodeFactory_CFWorldNodeOverlay},
+    {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_TEXTUREOVERLAY, NodeFactory_CFWorldNodeTextureOverlay},
+    {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_STRINGOVERLAY, NodeFactory_CFWorldNodeStringOverlay},
+    {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_MESHOVERLAY, NodeFactory_CFWorldNodeMeshOverlay},
+    {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_TEXTUREBOXOVERLAY, NodeFactory_CFWorldNodeTextureBoxOverlay},
     {FWORLDNODETYPE_NODE, FWORLDNODESUBTYPE_PLAINNODE, NodeFactory_CFWorldNode},
     {FWORLDNODETYPE_NODE, FWORLDNODESUBTYPE_ADVANCEDNODE, NodeFactory_CFWorldNodeAdvanced},
 };

@@ -12,10 +12,6 @@
     X(CFWorldNodeFollowCamera)             \
     X(CFWorldNodeTrackingCamera)           \
     X(CFWorldNodeSecurityCamera)           \
-    FR_ENGINE_NODE_CLASSES_TO_BUILD(X)
-
-// The registered classes whose kinds are not built yet (frNodeFactoriesPlaceholder.cpp).
-#define FR_ENGINE_NODE_CLASSES_TO_BUILD(X) \
     X(CFWorldNodeParticleSystem)           \
     X(CFWorldNodeTrailParticleSystem)      \
     X(CFWorldNodeActorParticleSystem)      \
@@ -27,6 +23,18 @@
     X(CFWorldNodeCircularStringOverlay)    \
     X(CFWorldNodeScrollingStringOverlay)   \
     X(CFWorldNodePieChartOverlay)          \
+    X(CFWorldNodeRollerBall)
+
+// The registered classes whose kinds are not built yet (frNodeFactoriesPlaceholder.cpp).
+#define FR_ENGINE_NODE_CLASSES_TO_BUILD(X) \
+    X(CFWorldNodeParticleSystem)           \
+    X(CFWorldNodeTrailParticleSystem)      \
+    X(CFWorldNodeActorParticleSystem)      \
+    X(CFWorldNodeSingleTrailEffect)        \
+    X(CFWorldNodeElectricityEffect)        \
+    X(CFWorldNodePlayer1stPerson)          \
+    X(CFWorldNodePlayer3rdPerson)          \
+    X(CFWorldNodeSparkEffect)              \
     X(CFWorldNodeRollerBall)
 
 // A new node of the class, with its default constructor.

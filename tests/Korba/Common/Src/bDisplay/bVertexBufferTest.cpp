@@ -1,11 +1,21 @@
 // Vertex buffers: creation, the ring, ranges, frame stamps and the waits for
 // the graphics processor.
+#include "bDisplay/bFont.h"
 #include "bDisplay/bVertexBuffer.h"
 #include "bPrimitiveTestSupport.h"
 
 namespace {
 
-using VertexBuffers = PrimitiveTest;
+class VertexBuffers : public PrimitiveTest {
+protected:
+    // The ring starts empty: without the text buffer the display's open made.
+    void SetUp() override
+    {
+        PrimitiveTest::SetUp();
+        bdVertexBufferDestroy(vbText);
+        EXPECT_EQ(vbText, nullptr);
+    }
+};
 
 uint64_t Waits() { return plGXGetCounters().drawDoneWaits; }
 

@@ -161,9 +161,9 @@ protected:
     {
         StabTable table;
         table.attachmentCount = 1;
-        table.strings = {{"FIRST", u"First", "first.wav", 0, {"a"}},
-                         {"SECOND", u"Second", "", 0, {"b"}},
-                         {"THIRD", u"Third", "third.wav", 0, {"c"}}};
+        table.strings = {{"FIRST", u"First", "first.wav", 0, {"a"}, {}},
+                         {"SECOND", u"Second", "", 0, {"b"}, {}},
+                         {"THIRD", u"Third", "third.wav", 0, {"c"}, {}}};
         table.links = {{1, 0x1234}};
         std::vector<uint8_t> file;
         std::string error;
@@ -185,7 +185,10 @@ protected:
             auto* strings = reinterpret_cast<_TBStringTable*>(loaded);
             for (uint32_t i = 0; i < strings->stringCount; i++) {
                 EXPECT_GT(std::u16string(strings->strings[i].text).size(), 0u);
-                EXPECT_GT(std::string(strings->strings[i].text8).size(), 0u);
+                if (strings->strings[i].text8)
+                    EXPECT_GT(std::string(strings->strings[i].text8).size(), 0u);
+                else
+                    EXPECT_GT(strings->strings[i].controlCount, 0u);
             }
         }
         bkClosePackage(package);
@@ -249,7 +252,7 @@ TEST_F(DamagedStringTables, AnUnterminatedTextIsRefused)
 {
     // The last text runs to the end of the data without its terminator.
     StabTable table;
-    table.strings = {{"ONLY", u"Only", "", 0, {}}};
+    table.strings = {{"ONLY", u"Only", "", 0, {}, {}}};
     std::vector<uint8_t> file;
     std::string error;
     ASSERT_TRUE(stabBuild(table, &file, &error)) << error;

@@ -95,7 +95,7 @@ TEST_F(StringTables, AttachmentsAndTextureLinksBecomeAddresses)
     bAddGlobalResource(&texture, nullptr, BRESOURCETYPE_TEXTURE, 0);
     StabTable source;
     source.attachmentCount = 2;
-    source.strings = {{"ITEM", u"Item", "", 9, {"first", "second"}}};
+    source.strings = {{"ITEM", u"Item", "", 9, {"first", "second"}, {}}};
     source.links = {{1, Crc("icon.tex")}, {1, Crc("missing.tex")}, {2, 1234}};
     std::vector<uint8_t> file;
     std::string error;
@@ -113,6 +113,41 @@ TEST_F(StringTables, AttachmentsAndTextureLinksBecomeAddresses)
     EXPECT_EQ(table->links[2].kind, 2);
     EXPECT_EQ(table->links[2].value, 1234u);
     EXPECT_EQ(table->links[2].texture, nullptr);
+    bDeleteGlobalResource(&texture);
+}
+
+TEST_F(StringTables, ControlCodesBecomeTheEntrysOwnLinks)
+{
+    _TBResourceInfo texture{};
+    texture.crc = Crc("hud.tex");
+    bAddGlobalResource(&texture, nullptr, BRESOURCETYPE_TEXTURE, 0);
+    _TBStringTable* table = Load(BuildStab("@texture other.tex\n"
+                                           "PIC \"a\\{picture hud.tex}b\\{wave 2 3 40 3}w\\{end}\"\n"
+                                           "PLAIN \"plain\"\n"
+                                           "FX \"\\{tint 128 0 0 64}t\\{end}\\{break}\"\n"));
+    ASSERT_NE(table, nullptr);
+    const _TBStringTableString* pic = bkFindString(table, "PIC", 0);
+    const _TBStringTableString* plain = bkFindString(table, "PLAIN", 0);
+    const _TBStringTableString* fx = bkFindString(table, "FX", 0);
+    ASSERT_TRUE(pic && plain && fx);
+    // Code U+E000 + i is the entry's link i; its links run to the table's end.
+    EXPECT_EQ(Text(pic), u"a\uE000b\uE001w\uE002");
+    EXPECT_EQ(pic->word, 6u);
+    EXPECT_EQ(pic->text8, nullptr);
+    ASSERT_EQ(pic->controlCount, 6u);
+    EXPECT_EQ(pic->controls, &table->links[1]);
+    EXPECT_EQ(pic->controls[0].kind, 1);
+    EXPECT_EQ(reinterpret_cast<_TBResourceInfo*>(pic->controls[0].texture), &texture);
+    EXPECT_EQ(pic->controls[1].kind, 2);
+    EXPECT_EQ(pic->controls[1].value, 0x02032803u);   // p0 to p3, high first
+    EXPECT_EQ(pic->controls[2].kind, 5);
+    EXPECT_EQ(fx->controlCount, 3u);
+    EXPECT_EQ(fx->controls[0].value, 0x80000040u);
+    EXPECT_EQ(fx->controls[2].kind, 6);
+    EXPECT_STREQ(plain->text8, "PLAIN");
+    EXPECT_EQ(plain->controls, nullptr);
+    EXPECT_EQ(plain->controlCount, 0u);
+    EXPECT_EQ(plain->word, 5u);
     bDeleteGlobalResource(&texture);
 }
 
