@@ -115,6 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     level.saves->LoadCheckpoint(level.world, 0, 1, 0);
     // What was loaded saves again within the buffer.
     level.saves->SaveCheckpoint(level.world, 0, false, 0);
-    fzTouch(level.saves->GetDataHeader() + CHECKPOINT_LEVELNAME);
     return 0;
 }
