@@ -37,29 +37,27 @@ struct Picture {
 
 class DemoScreen : public testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        folder = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                           ("gulpovia-screen-" + std::to_string(getpid())));
-        std::filesystem::remove_all(*folder);
-        run = new ProgramRun(RunProgram(std::string("--frames 300 --disc ") + DEMO_DISC_PATH + " --hostdir " +
-                                        folder->string() + " --dump-frames " + folder->string() +
-                                        " world=levels/demo/first"));
+        folder = std::filesystem::temp_directory_path() / ("gulpovia-screen-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
     }
-    static void TearDownTestSuite()
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // The program's 300 frames of the first world, dumped into the folder.
+    ProgramRun Run() const
     {
-        std::filesystem::remove_all(*folder);
-        delete folder;
-        delete run;
+        return RunProgram(std::string("--frames 300 --disc ") + DEMO_DISC_PATH + " --hostdir " + folder.string() +
+                          " --dump-frames " + folder.string() + " world=levels/demo/first");
     }
 
-    static Picture Frame(int frame)
+    Picture Frame(int frame) const
     {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", frame);
         Picture picture;
         int width = 0, height = 0;
-        EXPECT_TRUE(plReadPNG((*folder / name).c_str(), &width, &height, &picture.rgba)) << name;
+        EXPECT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &picture.rgba)) << name;
         EXPECT_EQ(width, kWidth);
         EXPECT_EQ(height, kHeight);
         picture.rgba.resize(size_t(kWidth) * kHeight * 4);
@@ -67,7 +65,7 @@ protected:
     }
 
     // The frame against the stored picture inside the screen's still rectangles, every channel within 2.
-    static Picture Check(int frame, const char* stored)
+    Picture Check(int frame, const char* stored) const
     {
         Picture shown = Frame(frame);
         const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "demo" / stored;
@@ -94,12 +92,13 @@ protected:
         return shown;
     }
 
-    static std::filesystem::path* folder;
-    static ProgramRun* run;
-};
+    // Every kind where its record puts it, worked out by hand (Frame 299).
+    void ExpectKindsInPlace() const;
+    // The signpost's rim and text in the middle of the view as the camera nears the Arch.
+    void ExpectSignpost() const;
 
-std::filesystem::path* DemoScreen::folder = nullptr;
-ProgramRun* DemoScreen::run = nullptr;
+    std::filesystem::path folder;
+};
 
 // The muncher's yellow (255, 220, 40) through its 5-bit texels and the
 // frame buffer's 6 bits a channel, and the Porch's and Hallway's clear colours.
@@ -113,22 +112,22 @@ bool IsYellow(const std::vector<int>& rgb)
     return true;
 }
 
-TEST_F(DemoScreen, TheProgramShowsTheScreenAndEndsCleanly)
+// One run of the program (a minute under the sanitizers) for all the checks.
+TEST_F(DemoScreen, TheProgramShowsTheScreenOverTheWorldAndEndsCleanly)
 {
-    EXPECT_EQ(run->status, 0) << run->output;
-    EXPECT_NE(run->output.find("End of program"), std::string::npos) << run->output;
-    EXPECT_EQ(run->output.find("Memory leaks detected"), std::string::npos) << run->output;
-    EXPECT_NE(run->output.find("Resource list is clean"), std::string::npos) << run->output;
-}
-
-TEST_F(DemoScreen, ChosenFramesMatchTheStoredScreen)
-{
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
     // Over the Porch's sky, and over the Hallway's brown at the end.
     Check(100, "screen_porch.png");
     Check(299, "screen_hallway.png");
+    ExpectKindsInPlace();
+    ExpectSignpost();
 }
 
-TEST_F(DemoScreen, EveryKindStandsWhereItsRecordPutsIt)
+void DemoScreen::ExpectKindsInPlace() const
 {
     const Picture picture = Frame(299);
     const std::vector<int> hallway = picture.At(0, 0);
@@ -177,7 +176,7 @@ TEST_F(DemoScreen, EveryKindStandsWhereItsRecordPutsIt)
     EXPECT_GT(red, 10);
 }
 
-TEST_F(DemoScreen, TheSignpostStandsOverTheArch)
+void DemoScreen::ExpectSignpost() const
 {
     // As the camera nears the Arch the panel's gold rim and its white text
     // show in the middle of the view, above the portal (the frame it comes
