@@ -1,10 +1,8 @@
 // The program as a whole: boots, ticks, shuts down and says so.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
