@@ -38,9 +38,30 @@ CFWorldNodeSimulation::CFWorldNodeSimulation() : CFWorldNode(FWORLDNODETYPE_SIMU
 
 CFWorldNodeSimulation::~CFWorldNodeSimulation()
 {
-    if (fCreated && fSector)
+    if (fCreated && fSector) {
+        // The simulation would delete the bodies and anchors its objects still hold.
+        fReleaseObjects(fSector);
+        if (CFMode_World* world = fSector->fWorld)
+            for (int i = 0; i < world->fSectorCount; i++)
+                if (world->fSectors[i] != fSector)
+                    fReleaseObjects(world->fSectors[i]);
         bcSimulationDelete(&fSimulation);
+    }
     fCreated = false;
+}
+
+void CFWorldNodeSimulation::fReleaseObjects(CFWorldSector* sector)
+{
+    CFWorldNode* const first = sector ? sector->fTypeRings[FWORLDNODETYPE_SIMULATIONOBJECT] : nullptr;
+    CFWorldNode* node = first;
+    while (node) {
+        auto* object = static_cast<CFWorldNodeSimulationObject*>(node);
+        if (object->fCurrentSimulationNode == this || object->fGetSimulation() == &fSimulation)
+            object->fLeaveSimulation();
+        node = node->fNextOfType;
+        if (node == first)
+            break;
+    }
 }
 
 void CFWorldNodeSimulation::ParseNode(CFMode_World* world)

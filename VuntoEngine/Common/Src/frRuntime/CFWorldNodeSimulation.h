@@ -29,6 +29,7 @@
 #include "frRuntime/CFWorldNodeProp.h"
 
 class CFEntityClass;
+class CFWorldSector;
 class CFResource;
 struct _TBBody;
 struct _TBCollisionGeometry;
@@ -82,6 +83,9 @@ public:
 
     // Whether the simulation was made (a refused record leaves none).
     bool fHasSimulation() const { return fCreated; }
+
+    // Takes the sector's objects that are in this simulation out of it.
+    void fReleaseObjects(CFWorldSector* sector);
 
     _TBSimulation fSimulation{};   // its owner (user data) is this node
     float fMaxStep = 0.0f;         // seconds; 0: no limit
@@ -151,6 +155,9 @@ public:
     // The simulation the object is in, or null.
     _TBSimulation* fGetSimulation() const;
     bool IsPaused() const { return fStateFlags & FSIMOBJ_PAUSED; }
+
+    // Takes the body (and anchor) or system out of its simulation; the object is then in none.
+    void fLeaveSimulation();
 
     // Collects up to `capacity` objects marked merged below `first`'s ring;
     // the new count.

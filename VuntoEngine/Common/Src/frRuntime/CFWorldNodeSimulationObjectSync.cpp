@@ -55,6 +55,23 @@ _TBSimulation* CFWorldNodeSimulationObject::fGetSimulation() const
     return nullptr;
 }
 
+void CFWorldNodeSimulationObject::fLeaveSimulation()
+{
+    if (_TBSimulation* const current = fGetSimulation()) {
+        if (_TBBody* const body = fGetBody()) {
+            if (fAnchor)
+                bcSimulationRemoveJoint(current, fAnchor);
+            bcSimulationRemoveBody(current, body);
+        } else {
+            bcSimulationRemoveSystem(current, fGetSystem());
+        }
+    }
+    fCurrentSimulationNode = nullptr;
+    for (CFTransform* transform : {fTransform, fNextTransform})
+        if (transform)
+            transform->SetFlags(0, FTRANSFORM_EXTERNAL);
+}
+
 int CFWorldNodeSimulationObject::fSwitchSimulation(CFWorldNode* start)
 {
     _TBSimulation* const current = fGetSimulation();
@@ -78,15 +95,7 @@ int CFWorldNodeSimulationObject::fSwitchSimulation(CFWorldNode* start)
         mark(target != nullptr);
         return target != nullptr;
     }
-    if (fCurrentSimulationNode && fBody) {
-        if (fKind == FSIMOBJKIND_BODY) {
-            if (fAnchor)
-                bcSimulationRemoveJoint(current, fAnchor);
-            bcSimulationRemoveBody(current, fGetBody());
-        } else {
-            bcSimulationRemoveSystem(current, fGetSystem());
-        }
-    }
+    fLeaveSimulation();
     fCurrentSimulationNode = target;
     mark(target != nullptr);
     if (!target)
