@@ -10,6 +10,7 @@
 #include "bCollision/bSimulation/bJoint.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
 #include "frSimulationTestEnv.h"
 
@@ -503,6 +504,52 @@ TEST_F(SimulationObjects, CopiesOfEveryShapeLiveAndDieInEitherOrder)
             copy->Delete();
         }
     }
+}
+
+TEST_F(SimulationObjects, ASystemRecordHoldsItsClassAndData)
+{
+    WsSimulationObject record = Record("SimSystem", {{"fExcludedAtStart", 1}});
+    record.kind = 1;
+    record.prop.levels = {{"doll.act", 0}};
+    record.data = "doll.sim";
+    record.dataDeploy = 2;
+    record.collisionGroup = 0x30000;
+    CFWorldNodeSimulationObject* object = Object("doll", record);
+    EXPECT_EQ(object->fKind, FSIMOBJKIND_SYSTEM);
+    ASSERT_NE(object->fSystemClass, nullptr);
+    ASSERT_NE(object->fSystemData, nullptr);
+    EXPECT_EQ(object->fSystemData->fNameCRC, bkStringLwrCRC("doll.sim", 0));
+    EXPECT_EQ(object->fSystemData->fType, EFResourceClientType(15));
+    EXPECT_EQ(object->fSystemDeploy, 2);
+    EXPECT_EQ(object->fCollisionGroup, 0x30000u);
+    EXPECT_TRUE(object->fStateFlags & FSIMOBJ_EXCLUDED);
+    EXPECT_TRUE(object->fActorResource->fActorFlags & 0x4000) << "the actor is tied to the system";
+    FixUp({object});
+    EXPECT_TRUE(object->fSystemData->fIsRegistered());
+    EXPECT_TRUE(object->fClient.fIsRegistered());
+    EXPECT_EQ(object->LoadSystem(nullptr), 1);
+    EXPECT_EQ(object->fBody, nullptr) << "no system until the systems are built";
+    object->Pause(1, FSIMOBJECTPAUSE_NOCOLLIDE);
+    object->PostSimulation();
+    // A copy takes its own class and data client.
+    CFWorldNode* copy = object->ReplicateNode(object, sector, FATTACH_SIBLING, "%s_copy", 0);
+    auto* twin = static_cast<CFWorldNodeSimulationObject*>(copy);
+    EXPECT_NE(twin->fSystemClass, nullptr);
+    EXPECT_NE(twin->fSystemClass, object->fSystemClass);
+    EXPECT_NE(twin->fSystemData, object->fSystemData);
+    EXPECT_EQ(twin->fSystemData->fNameCRC, object->fSystemData->fNameCRC);
+    object->Delete();
+    copy->Delete();
+
+    // Without a system class nothing is built and the record is still read to its end.
+    WsSimulationObject bare = Record(nullptr, {});
+    bare.kind = 1;
+    bare.data = "doll.sim";
+    object = Object("bare", bare);
+    EXPECT_EQ(object->fSystemClass, nullptr);
+    EXPECT_EQ(object->fSystemData, nullptr);
+    EXPECT_NE(log.find("names no system class"), std::string::npos);
+    object->Delete();
 }
 
 }   // namespace
