@@ -53,6 +53,17 @@
 //   fade DISTANCE R G B.
 // dynamic_light: colour R G B, directional, point FALLOFF, spot FALLOFF CONE.
 // light_matrix: box X Y Z X Y Z, deploy N.   camera: fov DEGREES, clip NEAR FAR.
+// prop (and simulation_object): lod NAME [DISTANCE] (a level of detail),
+//   lightmaps (".lmp" names add the light-map actor), deploy N (the actors'),
+//   animations N [tree], animset NAME [DEPLOY], defaultanim 0xCRC,
+//   shadow [ACTOR], lights N [own], rootmotion, noscale,
+//   collision NAME|<merged> [DEPLOY].
+// simulation_object: body CLASS FIELD=VALUE... (a rigid body of the class),
+//   system CLASS DATA DEPLOY FIELD=VALUE..., groups 0xGROUP 0xEXCLUSION,
+//   mergeroot; without body or system it is of kind 2 (none).
+// simulation: gravity X Y Z, substeps RATE, minsteprate RATE, method N,
+//   springfactor F, capacity BODIES JOINTS CONTACTS, sleep SPEED ANGULAR
+//   LINEAR ANGULAR2, rest TIME DISTANCE ANGLE (the rest test on).
 // refpoint, dummy, node, advancednode: the common settings only.
 //
 // A FIELD=VALUE takes a number, a name (a node or resource field takes its
