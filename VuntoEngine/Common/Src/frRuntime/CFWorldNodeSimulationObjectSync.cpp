@@ -168,7 +168,8 @@ void CFWorldNodeSimulationObject::PostSimulation()
     bcBodyGetOrientation(body, orientation, BBODYPOSREF_ORIGIN);
     fNextTransform->SetPosition(position);
     fNextTransform->SetOrientation(orientation);
-    if (auto* moving = dynamic_cast<CFMovingTransform*>(fTransform)) {
+    if (fTransform->fFlags & FTRANSFORM_MOVING) {
+        auto* moving = static_cast<CFMovingTransform*>(fTransform);
         TBVector velocity;
         bcBodyGetVelocity(body, velocity, BBODYSPACE_WORLD);
         bmVectorCMul(moving->fVelocity, velocity, FSIM_PERSIXTIETH);

@@ -114,10 +114,9 @@ void CFWorldSector::EndUpdate()
         CFWorldNodeRoom* const room = fWorld ? fWorld->fCurrentRoom : nullptr;
         const bool visible = (fSectorFlags & (FSECTOR_VISIBLE | FSECTOR_SEEN)) == (FSECTOR_VISIBLE | FSECTOR_SEEN);
         const bool loaded = IsLoaded();
+        // Only simulation objects are made with their type.
         fWalkType(FWORLDNODETYPE_SIMULATIONOBJECT, [&](CFWorldNode* node) {
-            auto* object = dynamic_cast<CFWorldNodeSimulationObject*>(node);
-            if (!object)
-                return;
+            auto* object = static_cast<CFWorldNodeSimulationObject*>(node);
             if (fEligible(node, isCurrent, room, visible, loaded)) {
                 if (object->IsPaused())
                     object->Pause(0, object->fPauseType);
@@ -132,9 +131,8 @@ void CFWorldSector::EndUpdate()
         if (!fTypeRings[type])
             continue;
         fWalkType(type, [](CFWorldNode* node) {
-            if (node->fTransform)
-                if (auto* advanced = dynamic_cast<CFWorldNodeAdvanced*>(node))
-                    advanced->fEndUpdate();
+            if (node->fTransform && (node->fFlags & FWORLDNODE_ADVANCED))
+                static_cast<CFWorldNodeAdvanced*>(node)->fEndUpdate();
         });
     }
 }
