@@ -77,8 +77,9 @@ public:
                 world.sectors.emplace_back();
                 source->sectorFiles.emplace_back();
                 source->sectorLightMatrices.emplace_back();
-                Sector(line, &world.sectors.back(), &source->sectorFiles.back(),
-                       &source->sectorLightMatrices.back());
+                source->sectorShapes.emplace_back();
+                source->sectorCollisionMeshes.emplace_back();
+                Sector(line, &world.sectors.back(), source);
             } else if (!world.sectors.empty()) {
                 Fail(line, "world settings come before the sectors");
             } else {
@@ -245,8 +246,7 @@ private:
         }
     }
 
-    void Sector(const WsLine& header, WsSector* sector, std::vector<std::string>* files,
-                std::vector<WsLightMatrixSource>* lightMatrices)
+    void Sector(const WsLine& header, WsSector* sector, WsWorldSource* source)
     {
         sector->name = Word(header, 1);
         if (header.words.size() > 3 && header.words[2] == "class")
@@ -257,13 +257,35 @@ private:
             if (key == "node")
                 sector->nodes.push_back(Node(line));
             else if (key == "file")
-                files->push_back(Word(line, 1));
+                source->sectorFiles.back().push_back(Word(line, 1));
             else if (key == "lightmatrix")
-                lightMatrices->push_back({Word(line, 1), Word(line, 2), {Int(line, 3), Int(line, 4), Int(line, 5)},
-                                          Word(line, 6)});
+                source->sectorLightMatrices.back().push_back(
+                    {Word(line, 1), Word(line, 2), {Int(line, 3), Int(line, 4), Int(line, 5)}, Word(line, 6)});
+            else if (key == "shape")
+                source->sectorShapes.back().push_back(Shape(line));
+            else if (key == "collisionmesh")
+                source->sectorCollisionMeshes.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else
                 SectorSetting(line, sector);
         }
+    }
+
+    static WsShapeSource Shape(const WsLine& line)
+    {
+        WsShapeSource shape;
+        shape.name = Word(line, 1);
+        shape.ball = Word(line, 2) == "ball";
+        if (!shape.ball && line.words[2] != "box")
+            Fail(line, "a shape is a box or a ball");
+        shape.size = Float(line, 3);
+        const size_t colour = shape.ball ? 5 : 4;
+        if (shape.ball)
+            shape.rings = Int(line, 4);
+        for (int c = 0; c < 3; c++)
+            shape.colour[c] = uint8_t(Int(line, colour + size_t(c)));
+        if (!(shape.size > 0.0f) || shape.rings < 2)
+            Fail(line, "a shape needs a size above 0 and at least 2 rings");
+        return shape;
     }
 
     void SectorSetting(const WsLine& line, WsSector* sector)
