@@ -1,9 +1,11 @@
-// The demo world's simulation run whole, headless, as the program runs it:
-// the dropped bodies come to rest on the ground and sleep, the cluster
+// The demo world's props and simulation run whole, headless, as the program
+// runs it: the Beacon switches its level of detail as the camera nears, the
+// dropped bodies come to rest on the ground and sleep, the cluster
 // falls as one compound body, the pendulum hangs from its anchor, and the
 // Porch's object is held once the camera has left the Porch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
@@ -34,6 +37,7 @@ struct ObjectState {
 };
 std::map<std::string, ObjectState> gLast;
 int gFrames = 0;
+std::vector<int> gBeaconLevels;   // the Beacon's level of detail each frame its actor is there
 
 const char* const kObjects[] = {"Block", "CrateA", "CrateB", "BallA", "BallB", "Pill", "Cluster", "ClusterLeft",
                                 "Pendulum", "Wanderer"};
@@ -49,6 +53,9 @@ public:
             if (!world)
                 continue;
             gFrames++;
+            auto* beacon = dynamic_cast<CFWorldNodeProp*>(world->FindNode("Beacon", nullptr, 1));
+            if (beacon && beacon->fActorResource && beacon->fActorResource->fInstance)
+                gBeaconLevels.push_back(beacon->fActorResource->fCurrentLevel);
             for (const char* name : kObjects) {
                 auto* object = dynamic_cast<CFWorldNodeSimulationObject*>(world->FindNode(name, nullptr, 1));
                 if (!object)
@@ -77,6 +84,7 @@ protected:
         plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
         gLast.clear();
         gFrames = 0;
+        gBeaconLevels.clear();
         feRegisterClass("PhysicsWatcher", PhysicsWatcherFactory);
     }
     void TearDown() override
@@ -127,6 +135,10 @@ TEST_F(DemoPhysics, BodiesComeToRestAndTheWandererIsHeld)
     EXPECT_LT(gLast["Cluster"].y, 40.0f);
     EXPECT_EQ(gLast["ClusterLeft"].shape, BBODYTYPE_COUNT);
     EXPECT_NEAR(gLast["Pendulum"].y, 100.0f, 2.0f) << "held where it was anchored";
+    // The Beacon shows its coarse level while the camera is beyond 120, then its fine one.
+    const auto coarse = std::find(gBeaconLevels.begin(), gBeaconLevels.end(), 1);
+    ASSERT_NE(coarse, gBeaconLevels.end());
+    EXPECT_NE(std::find(coarse, gBeaconLevels.end(), 0), gBeaconLevels.end());
     // The camera left the Porch: its object is paused, asleep.
     EXPECT_TRUE(gLast["Wanderer"].paused);
     EXPECT_TRUE(gLast["Wanderer"].asleep);

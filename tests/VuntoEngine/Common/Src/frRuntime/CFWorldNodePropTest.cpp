@@ -422,6 +422,10 @@ TEST_F(PropPasses, ShadowPassDrawsNoActor)
     prop->fLightingRig = CreateLightingRig(2, FLIGHTINGRIG_FADESTEP);
     prop->Render_Extra(nullptr);
     EXPECT_TRUE(actor->notes.empty()) << "a rig without lights draws no pass";
+    // An entry without a light would draw the actor itself, not its shadow: skipped.
+    prop->fLightingRig->count = 1;
+    prop->Render_Extra(nullptr);
+    EXPECT_TRUE(actor->notes.empty());
     EXPECT_FALSE(bStencilShadowsOn);
     Drop(prop);
 }

@@ -436,10 +436,16 @@ TEST_F(SimulationObjects, ABoxComesToRestOnTheMeshFloorAndReplaysExactly)
         FixUp({simulation, floor, box});
         floor->fCollisionResource->fResource = FloorMesh(500, 0);
         floor->Load(nullptr);
+        bool touched = false;
         for (int frame = 0; frame < 600; frame++) {
             Frame({simulation}, {box});
             track->push_back(box->fNextTransform->fPosition[1]);
+            // Once landed, and while awake, each is in contact with the other's body.
+            if (frame == 60)
+                touched = box->IsInContactWithBody(Body(floor)) && floor->IsInContactWithBody(Body(box));
         }
+        EXPECT_TRUE(touched);
+        EXPECT_EQ(box->IsInContactWithBody(Body(box)), nullptr);
         const bool asleep = Body(box)->state & BBODYSTATE_DISABLED;
         floor->fCollisionResource->fResource = nullptr;
         simulation->Delete();
