@@ -2,11 +2,9 @@
 // script moves into the body, pulling the body back, pausing.
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
-#include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bSystem.h"
 #include "bDisplay/bDisplay.h"
-#include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"

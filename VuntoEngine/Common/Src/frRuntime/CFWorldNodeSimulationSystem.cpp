@@ -1,7 +1,6 @@
 // Simulation objects of kind 1: the system record, pausing a system, copying
 // and taking one down. Building a system from its data is in LoadSystem.
 #include "GameSchema/fEntityClasses.h"
-#include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSystem.h"
 #include "bKernel/bDebug.h"
 #include "feCore/CFActorResource.h"
