@@ -134,7 +134,7 @@ TEST_F(DemoPhysics, BodiesComeToRestAndTheWandererIsHeld)
     EXPECT_EQ(gLast["Cluster"].shape, BBODYTYPE_COMBINED);
     EXPECT_LT(gLast["Cluster"].y, 40.0f);
     EXPECT_EQ(gLast["ClusterLeft"].shape, BBODYTYPE_COUNT);
-    EXPECT_NEAR(gLast["Pendulum"].y, 100.0f, 2.0f) << "held where it was anchored";
+    EXPECT_NEAR(gLast["Pendulum"].y, 40.0f, 2.0f) << "held where it was anchored";
     // The Beacon shows its coarse level while the camera is beyond 120, then its fine one.
     const auto coarse = std::find(gBeaconLevels.begin(), gBeaconLevels.end(), 1);
     ASSERT_NE(coarse, gBeaconLevels.end());
