@@ -3,6 +3,7 @@
 #include "Framework/Nodes/CCondition.h"
 #include "Framework/Nodes/CRefPoint.h"
 #include "Framework/Nodes/CRoom.h"
+#include "Framework/Nodes/CSimulationBody.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
 #include "bKernel/heap/bHeap.h"
@@ -18,6 +19,8 @@ CFWorldNode* NewGameWorldNode(int type, int subType)
         return new ("File", 0, BALLOC_GAME) CCondition;
     case FWORLDNODETYPE_REFPOINT:
         return new ("File", 0, BALLOC_GAME) CRefPoint;
+    case FWORLDNODETYPE_SIMULATION:
+        return new ("File", 0, BALLOC_GAME) CWorldNodeSimulation;
     case FWORLDNODETYPE_DYNAMICLIGHT:
         return new ("File", 0, BALLOC_GAME) CWorldNodeLight;
     case FWORLDNODETYPE_TRIGGER:

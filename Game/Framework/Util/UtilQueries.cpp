@@ -7,7 +7,7 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFMode_World.h"
-#include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSpline.h"
 #include "frRuntime/CFWorldSector.h"
@@ -93,10 +93,10 @@ int IntersectRayCollisionCallback(_TBSimulation* simulation, _TBBody* body, cons
 int IntersectRaySimulation(SRay* ray, CFWorldNodeSimulation* simulation, int flags, int filter,
                            SIntersectInfo* info, int* count, int mode, int extra)
 {
-    if (!simulation || !simulation->fSimulation)
+    if (!simulation || !simulation->fHasSimulation())
         return 0;
     SRayKeep keep = {info, count, mode};
-    return bcSimulationCheckRayCollisions(simulation->fSimulation, ray->start, ray->vector, flags | 3,
+    return bcSimulationCheckRayCollisions(&simulation->fSimulation, ray->start, ray->vector, flags | 3,
                                           info ? IntersectRayCollisionCallback : nullptr, info ? &keep : nullptr,
                                           extra, 0, filter, nullptr, nullptr) > 0;
 }
@@ -161,12 +161,12 @@ int UtilFindGround(float* point, float* normal, float* from, CFWorldSector* sect
 {
     auto* simulation = sector ? dynamic_cast<CFWorldNodeSimulation*>(sector->fTypeRings[FWORLDNODETYPE_SIMULATION])
                               : nullptr;
-    if (!simulation || !simulation->fSimulation)
+    if (!simulation || !simulation->fHasSimulation())
         return 0;
     point[1] = -999999.0f;
     SGround ground = {point, normal, false};
     float down[4] = {0.0f, -99999.0f, 0.0f, 0.0f};
-    bcSimulationCheckRayCollisions(simulation->fSimulation, from, down, 0x107, GroundCallback, &ground, 8, 0,
+    bcSimulationCheckRayCollisions(&simulation->fSimulation, from, down, 0x107, GroundCallback, &ground, 8, 0,
                                    0x05240000, nullptr, nullptr);
     if (!ground.found)
         return 0;

@@ -16,7 +16,7 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"
 #include "cmes/cmes.h"
-#include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeSpline.h"
 #include "frRuntime/CFWorldSector.h"
 
@@ -100,17 +100,17 @@ struct Queries : GameWorldTest {
     {
         GameWorldTest::SetUp();
         ASSERT_EQ(Load(CheckpointWorld()), 1);
-        sim = bcSimulationCreate(nullptr, 100, 0, nullptr, 0, 8, 20, nullptr, -1, 64);
         node = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
-        node->fSimulation = sim;
+        sim = bcSimulationCreate(&node->fSimulation, 100, 0, nullptr, 0, 8, 20, nullptr, -1, 64);
+        node->fCreated = true;
         Sector("Hall")->AttachSiblingNode(node, nullptr);
     }
     void TearDown() override
     {
+        // The bodies leave the simulation, which goes with its node and the world.
         for (_TBBody* body : bodies)
             bcBodyDelete(body, 0);
-        bcSimulationDelete(sim);
-        node->fSimulation = nullptr;
+        world->Free();
         for (_TBCollisionGeometry* geometry : geometries)
             bcCollisionGeometryDelete(geometry, 0);
         for (_TBCollisionMesh* mesh : meshes)
