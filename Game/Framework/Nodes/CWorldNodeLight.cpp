@@ -6,6 +6,9 @@
 #include "GameSchema/fEntityClasses.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
+#include "frRuntime/CFWorldSector.h"
 
 void CWorldNodeLight::PostLoadFixup(CFMode_World* world, int pass)
 {
@@ -37,7 +40,15 @@ void CWorldNodeLight::Update()
     CFWorldNodeLight::Update();
     if (!m_pLinkedNode || !fTransform)
         return;
-    // Handing the linked node the simulation of the current room's sector comes with the glow effects.
+    // The simulation of the current room's sector (its first simulation node's).
+    const CFMode_World* world = fGetWorld();
+    const CFWorldSector* sector = world && world->fCurrentRoom ? world->fCurrentRoom->fSector : nullptr;
+    auto* node = sector ? dynamic_cast<CFWorldNodeSimulation*>(sector->fTypeRings[FWORLDNODETYPE_SIMULATION]) : nullptr;
+    _TBSimulation* const simulation = node && node->fHasSimulation() ? &node->fSimulation : nullptr;
+    if (simulation != m_pSimulation) {
+        m_pSimulation = simulation;
+        SetGlowSimulation(m_pLinkedNode, simulation);
+    }
     if (CFTransform* linked = m_pLinkedNode->fNextTransform)
         linked->SetPosition(fTransform->fPosition);
     if (!fCurrentCamera)
@@ -66,4 +77,5 @@ void CWorldNodeLight::PreShutdown(int pass)
 {
     CFWorldNodeLight::PreShutdown(pass);
     m_pLinkedNode = nullptr;
+    m_pSimulation = nullptr;
 }

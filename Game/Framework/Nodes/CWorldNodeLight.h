@@ -6,6 +6,8 @@
 #pragma once
 #include "frRuntime/CFWorldNodeLight.h"
 
+struct _TBSimulation;
+
 class CWorldNodeLight : public CFWorldNodeLight {
 public:
     // First pass: the linked node, shown and enabled like the light.
@@ -21,6 +23,7 @@ public:
     // The glow for a view from `eye` looking along `forward` (unit) at the light at `at`: 0 to 1.
     static float GlowFromView(const float* eye, const float* forward, const float* at, float coneCosine);
 
+    _TBSimulation* m_pSimulation = nullptr;   // the simulation last handed to the linked node
     CFWorldNode* m_pLinkedNode = nullptr;
     float m_coneCosine = 0.70710677f;   // cos(0.7853982)
 };

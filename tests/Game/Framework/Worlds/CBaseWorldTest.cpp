@@ -17,6 +17,7 @@
 #include "feCore/CFDisplayContext.h"
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
 
@@ -224,6 +225,18 @@ TEST_F(BaseWorld, RoomsDrawLaterAndLightsDriveTheNodeTheirClassNames)
     EXPECT_FALSE(marker->fFlags & FWORLDNODE_ENABLED);
     lamp->EnableNode(1);
     EXPECT_TRUE(marker->fFlags & FWORLDNODE_ENABLED);
+    // The light keeps the simulation of the current room's sector for its node.
+    lamp->Update();
+    EXPECT_EQ(lamp->m_pSimulation, nullptr) << "no current room";
+    auto* sim = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
+    bcSimulationCreate(&sim->fSimulation, 10, 0, nullptr, 0, 8, 20, nullptr, -1, 16);
+    sim->fCreated = true;
+    Sector("Hall")->AttachSiblingNode(sim, nullptr);
+    world->SetCurrentRoom(room);
+    lamp->Update();
+    EXPECT_EQ(lamp->m_pSimulation, &sim->fSimulation);
+    lamp->PreShutdown(0);
+    EXPECT_EQ(lamp->m_pSimulation, nullptr);
 }
 
 }   // namespace
