@@ -185,7 +185,8 @@ TEST_F(Boot, TheDemoWorldLoadsAsTheEnginesWorldUnderTheGamesModes)
 {
     disc = DEMO_DISC_PATH;
     worldState = -1;
-    Run({"mode=BootProbe", "world=levels/demo/first"}, 120);
+    // The root mode's generic package is read first, then the world's.
+    Run({"mode=BootProbe", "world=levels/demo/first"}, 240);
     EXPECT_EQ(seen.modes, (std::vector<std::string>{"BootProbe", "CFMode_World", "CMode_Overlays", "CMode_Game"}));
     EXPECT_EQ(worldState, FWORLDSTATE_MAIN);
     EXPECT_EQ(plExitStatus(), 0);
