@@ -14,6 +14,7 @@ CDiskError g_diskError;
 
 namespace {
 
+// Lines from the screen's centre, y up.
 constexpr int DISKERROR_X = -200;
 constexpr int DISKERROR_Y[3] = {16, 0, -16};
 constexpr int DISKERROR_SIZE = 16;
@@ -64,21 +65,27 @@ void CDiskError::ResetButtonCallback(char*, char*, void*, void*)
 
 void CDiskError::DisplayDiskError(int code)
 {
+    // The boot-ROM font prints in screen positions, from the top-left corner down.
+    int width = 0, height = 0;
+    bdGetDisplayInfo(&width, &height, nullptr, nullptr);
     bdSetIdentityObjectMatrix();
-    bdPushProjectionMode(0);
+    bdPushProjectionMode(BDPROJECTION_SPRITE);
     bdPushRenderState(BDRENDERSTATE_ALPHABLEND, 1, 0);
     bdPushRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_NORMAL, 0);
+    // Over whatever depth the interrupted frame left.
+    bdPushRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
     if (code >= DISKERROR_COVEROPEN && code <= DISKERROR_FATAL) {
         const char* const* table = DiskErrorTable(bLanguage);
         for (int line = 0; line < 3; ++line) {
             char16_t text[DISKERROR_LINE_SIZE];
             const int length = Widen(text, DISKERROR_LINE_SIZE, table[3 * (code - 1) + line]);
             if (length > 0)
-                bdPrintROMFont(text, length, DISKERROR_X, DISKERROR_Y[line], 127, 127, 0, 127, DISKERROR_SIZE,
-                               nullptr);
+                bdPrintROMFont(text, length, width / 2 + DISKERROR_X, height / 2 - DISKERROR_Y[line], 127, 127, 0,
+                               127, DISKERROR_SIZE, nullptr);
         }
         bdFreeROMFont();
     }
+    bdPopRenderState(BDRENDERSTATE_ZCOMPARE);
     bdPopRenderState(BDRENDERSTATE_BLENDMODE);
     bdPopRenderState(BDRENDERSTATE_ALPHABLEND);
     bdPopProjectionMode();
