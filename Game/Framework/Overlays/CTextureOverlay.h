@@ -53,6 +53,9 @@ public:
 
     // The texture (not owned) and flags; the rectangle, border and offsets at their defaults.
     void InitTextureOverlay(CFTextureResource* texture, unsigned int textureFlags);
+    // A size not given taken from the image (its aspect kept for a missing
+    // one with the keep-aspect bit).
+    void TakeSizeFrom(const _TBTexture* texture);
 
     _TBPrimVertex m_border[TEXTUREOVERLAY_BORDER_VERTICES];
     float m_cornerOffsets[4][2];
@@ -66,8 +69,6 @@ public:
     int32_t m_sizeChanged;
 
 private:
-    // A size not given taken from the image.
-    void TakeSizeFrom(const _TBTexture* texture);
     // The border's strip in its colours.
     void BuildBorder(int alpha);
 };
