@@ -38,10 +38,11 @@ void COverlay::Init(float x, float y, float width, float height, float r, float 
 void COverlay::Init(float x, float y, float width, float height, float r, float g, float b, float a, float r2,
                     float g2, float b2, float a2, unsigned int flags)
 {
+    // Its old neighbours would otherwise still lead to it, and round for ever.
+    Unlink();
     m_dirty = 2;
     m_visible = 0;
     m_pRoot = nullptr;
-    m_pNext = m_pPrev = this;
     std::memcpy(m_matrix, bIdentityMatrix, sizeof m_matrix);
     for (TOVERLAYINFO& info : m_info) {
         info = TOVERLAYINFO{};

@@ -112,7 +112,8 @@ public:
     // Draws the overlay in its own space; nothing for the base.
     virtual void Draw();
 
-    // Resets the overlay: position, size, colour (also the second colour) and flags.
+    // Resets the overlay: position, size, colour (also the second colour) and
+    // flags; an overlay in a set leaves it first.
     void Init(float x, float y, float width, float height, float r, float g, float b, float a, unsigned int flags);
     // The same with a second colour of its own.
     void Init(float x, float y, float width, float height, float r, float g, float b, float a, float r2, float g2,
@@ -138,8 +139,8 @@ public:
     static void SetOverlayScaleFromDisplayProperties();
 
     float m_matrix[4][4];
-    COverlay* m_pNext;
-    COverlay* m_pPrev;
+    COverlay* m_pNext = this;
+    COverlay* m_pPrev = this;
     float m_drawAlpha;
     int32_t m_dirty;
     uint32_t m_prevFlags;

@@ -201,6 +201,24 @@ TEST_F(Sets, BlendingFollowsTheFlagsAndTheEchoDrawsTwice)
     EXPECT_EQ(g_draws[5].matrix[3][0], 40.0f);
 }
 
+// Setting up an overlay again takes it out of its set, which goes on without it.
+TEST_F(Sets, InitialisingAnOverlayInASetTakesItOut)
+{
+    COverlaySet* set = MakeSet("again");
+    manager->AddOverlaySet(set, 1);
+    CRecordingOverlay* a = Make("a");
+    CRecordingOverlay* b = Make("b");
+    set->AddOverlay(a, 1);
+    set->AddOverlay(b, 1);
+    a->Init(0, 0, 10, 10, 1, 1, 1, 1, OVERLAYFLAG_ALPHABLEND);
+    EXPECT_EQ(a->m_pNext, a);
+    EXPECT_EQ(a->m_pRoot, nullptr);
+    manager->Update();
+    manager->Draw();
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"b"}));
+    delete a;
+}
+
 TEST_F(Sets, NamesAreCutAndDefaulted)
 {
     COverlaySet named(0.0f, "a name of more than thirty-one characters in all", 0);
