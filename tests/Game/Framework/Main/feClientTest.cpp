@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../GameBootEnv.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Main/feClient.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -100,45 +101,16 @@ public:
     }
 };
 
-struct Boot : testing::Test {
-    std::string log;
-
+struct Boot : GameBoot {
     void SetUp() override
     {
-        plOSReset();
-        plSetDebugSink([](const char* text, void* to) { static_cast<std::string*>(to)->append(text); }, &log);
+        GameBoot::SetUp();
         seen = {};
         probeUpdates = 0;
         // The class table as a fresh program has it, but for the probe.
         noofRegisteredClasses = 0;
         feRegisterClass("BootProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) BootProbe); });
     }
-    void TearDown() override
-    {
-        bInitCommandLine(0, nullptr);
-        plApplyOptions(plOptions{});
-        plSetDebugSink(nullptr, nullptr);
-    }
-
-    void Run(std::vector<std::string> settings, int frames, const std::string& padScript = "")
-    {
-        arguments = std::move(settings);
-        arguments.insert(arguments.begin(), "gulpovia");
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        bInitCommandLine(int(arguments.size()), argv.data());
-        plOptions options;
-        options.frames = frames;
-        options.padScript = padScript;
-        options.disc = disc;
-        plApplyOptions(options);
-        fMain(nullptr);
-    }
-
-    std::vector<std::string> arguments;
-    std::vector<char*> argv;
-    std::string disc = "disc";
 };
 
 TEST_F(Boot, TheEngineBootsThroughTheGamesHooks)
