@@ -7,5 +7,9 @@ public:
     // Shows the current health and lives; silent skips the sound.
     void UpdateHealthAndLives(bool silent);
 
+    // Brings the HUD back on the screen.
+    void Activate(bool force);
+
     int32_t m_healthAndLivesUpdates = 0;   // refreshes asked for
+    int32_t m_activations = 0;             // times it was brought back
 };

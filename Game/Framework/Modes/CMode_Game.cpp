@@ -10,6 +10,7 @@
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Framework/CLoadSavePlaceholder.h"
 #include "Framework/GhostlyObjectPlaceholder.h"
+#include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Overlays.h"
@@ -267,10 +268,12 @@ void CMode_Game::UpdateMenus()
             if (!frontEnd->IsActive(FRONTEND_STATUS) && !frontEnd->IsActive(FRONTEND_SHOP) &&
                 !frontEnd->IsActive(FRONTEND_CONFIRM) && m_fadeState == 0 && !m_pCutsceneManager->IsRunning())
                 frontEnd->StartPanel(FRONTEND_STATUS);
-        } else if (!frontEnd->IsActive(FRONTEND_MUSEUM)) {
+        } else if (!frontEnd->IsActive(FRONTEND_MUSEUM) && C2DMazeManager::ShouldAllowZovudezorez()) {
             frontEnd->StartPanel(FRONTEND_MUSEUM);
         }
     }
+    if (pressed(CONTROLLERCHANNEL_SELECT) && m_pHud && m_pCutsceneManager && !m_pCutsceneManager->IsRunning())
+        m_pHud->Activate(false);
     if (frontEnd)
         frontEnd->Update();
 }

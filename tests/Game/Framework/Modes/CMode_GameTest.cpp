@@ -7,8 +7,10 @@
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Overlays/COverlaySet.h"
+#include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
 #include "Props/PropGlobalsPlaceholder.h"
+#include "bInput/bInput.h"
 #include "bKernel/bEvent.h"
 #include "feCore/CFSystem.h"
 
@@ -249,6 +251,56 @@ TEST_F(RootMode, TheLoadingTextWaitsForTheResidentPackage)
     EXPECT_EQ(game->m_pLoadingText, nullptr) << "no package handler, no resident package";
     EXPECT_EQ(game->m_pScreenFade->m_flags, 0u);
     EXPECT_EQ(std::string(game->m_pScreenFade->m_name), "ScreenFade");
+}
+
+}   // namespace
+
+namespace {
+
+// Start opens the status screen in play unless a screen, a fade or a
+// cutscene holds it, or the museum in museum mode; Select brings the HUD back.
+TEST_F(RootMode, StartAndSelectInPlay)
+{
+    CFrontEnd_Component status, shop, museum;
+    CFrontEnd_Manager& frontEnd = *game->m_pFrontEndManager;
+    frontEnd.m_components[FRONTEND_STATUS] = &status;
+    frontEnd.m_components[FRONTEND_SHOP] = &shop;
+    frontEnd.m_components[FRONTEND_MUSEUM] = &museum;
+    _TBIInputChannel* start = game->m_controllers.m_controller.fChannels[CONTROLLERCHANNEL_START];
+    const struct {
+        bool shopActive;
+        int32_t fadeState;
+        int32_t cutscene;
+        uint32_t flags;
+        bool statusOpens, museumOpens;
+    } cases[] = {
+        {false, 0, 0, 0, true, false},  {true, 0, 0, 0, false, false},
+        {false, 3, 0, 0, false, false}, {false, 0, 4, 0, false, false},
+        {false, 0, 9, 0, true, false},  {false, 0, 4, GAMEFLAG_MUSEUM, false, true},
+    };
+    for (const auto& c : cases) {
+        status.m_active = museum.m_active = false;
+        shop.m_active = c.shopActive;
+        game->m_fadeState = c.fadeState;
+        game->m_pCutsceneManager->m_state = c.cutscene;
+        game->m_gameFlags = c.flags;
+        start->pressed = 1;
+        game->UpdateMenus();
+        EXPECT_EQ(status.m_active, c.statusOpens) << c.shopActive << c.fadeState << c.cutscene << c.flags;
+        EXPECT_EQ(museum.m_active, c.museumOpens) << c.shopActive << c.fadeState << c.cutscene << c.flags;
+    }
+    start->pressed = 0;
+    CComponent_Hud hud;
+    game->m_pHud = &hud;
+    game->m_pCutsceneManager->m_state = 0;
+    game->m_controllers.m_controller.fChannels[CONTROLLERCHANNEL_SELECT]->pressed = 1;
+    game->UpdateMenus();
+    EXPECT_EQ(hud.m_activations, 1);
+    game->m_controllers.m_controller.fChannels[CONTROLLERCHANNEL_SELECT]->pressed = 0;
+    game->m_pHud = nullptr;
+    game->m_fadeState = 0;
+    for (int n : {FRONTEND_STATUS, FRONTEND_SHOP, FRONTEND_MUSEUM})
+        frontEnd.m_components[n] = nullptr;
 }
 
 }   // namespace
