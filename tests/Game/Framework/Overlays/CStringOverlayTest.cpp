@@ -221,12 +221,12 @@ TEST_F(Strings, TheXGlyphIsTheAButtonAndOtherCodesDrawNothing)
     bdFontExtent(Font(), u"a@(Y)", -1, &width, &height, CStringOverlay::FontPrintCallback, &probe);
     EXPECT_FLOAT_EQ(width, Width(u"a"));
     // Without the button's texture the glyph is not drawn either.
-    CFTextureResource* button = CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A];
+    CFTextureResource* buttonTexture = CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A];
     CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A] = nullptr;
     width = 0;
     bdFontExtent(Font(), u"a@(X)", -1, &width, &height, CStringOverlay::FontPrintCallback, &probe);
     EXPECT_FLOAT_EQ(width, Width(u"a"));
-    CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A] = button;
+    CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A] = buttonTexture;
     // Drawn: the button's green in its square.
     ClearTo(0, 0, 0);
     CStringOverlay* button = Make(u"@(X)");
