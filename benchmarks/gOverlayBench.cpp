@@ -47,15 +47,7 @@ struct LayerBench {
         bkInit(nullptr, 32 << 20, 0);
         bdOpenDisplay(512, 448, 32, 32, 0);
         CFSystem::deltaT60ths = 1.0f;
-        FontSource source;
-        source.facePath = GULPO_FONT_FACE;
-        source.pixelSize = 16;
-        std::vector<uint8_t> file;
-        std::string error;
-        fontBuild(source, &file, &error);
-        package = BenchPackageInMemory({{"sans.fnt", {bFourCC("FONT")}, file}}, 0x7D02);
-        font = reinterpret_cast<_TBFont*>(bkFindResourceByCRC(BRESOURCETYPE_FONT, bkStringCRC("sans.fnt", 0),
-                                                              package->packageId, BRESOURCEGROUP_ANY, 0));
+        font = BenchSansFont(0x7D02, &package);
         // A client that holds the font as a loaded package's client would.
         fontClient = new ("File", 0, BALLOC_GAME) CFResource(0, "sans.fnt", EFResourceClientType(BRESOURCETYPE_FONT));
         fontClient->fResource = font;

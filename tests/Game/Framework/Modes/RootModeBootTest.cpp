@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "../../DemoDiscEnv.h"
+#include "../Overlays/ResidentEnv.h"
 #include "../GameBootEnv.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
-#include "bKernel/bBkgLoad.h"
 #include "bKernel/bStringTable.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFMode.h"
@@ -125,14 +124,7 @@ struct BothModes : DemoDiscEnv {
         ASSERT_TRUE(fePackageHandler->SetMasterPackage("allpaks"));
         overlays = new ("File", 0, BALLOC_GAME) CMode_Overlays;
         game = new ("File", 0, BALLOC_GAME) CMode_Game;
-        CFPackage* resident = fePackageHandler->GetPackageHandle(CMode_Overlays::s_pResidentPackageName);
-        for (int frame = 0; frame < 60 && resident->fState != FPACKAGESTATE_LOADED; frame++) {
-            fePackageHandler->fUpdate();
-            bdFlip(0, 0, 0, 127, 1);
-            while (!bIsBkgWorkerIdle())
-                OSYieldThread();
-        }
-        ASSERT_EQ(resident->fState, FPACKAGESTATE_LOADED);
+        ASSERT_TRUE(ResidentEnv::LoadPackage(CMode_Overlays::s_pResidentPackageName));
         game->Update();
         ASSERT_NE(game->m_pLoadingText, nullptr);
     }

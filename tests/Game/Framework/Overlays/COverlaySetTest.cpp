@@ -187,8 +187,9 @@ TEST_F(Sets, BlendingFollowsTheFlagsAndTheEchoDrawsTwice)
     ASSERT_EQ(g_draws.size(), 6u);
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(g_draws[i].blend, cases[i].blend) << cases[i].name;
-        if (cases[i].blend)
+        if (cases[i].blend) {
             EXPECT_EQ(g_draws[i].blendMode, cases[i].mode) << cases[i].name;
+        }
         EXPECT_EQ(g_draws[i].drawAlpha, 1.0f);
     }
     EXPECT_EQ(g_draws[4].blendMode, uint32_t(BDBLEND_ADDITIVE));

@@ -68,9 +68,11 @@ TEST_F(Strings, TheMasterStringsAndTheFontAreIn)
     EXPECT_EQ(std::u16string(CMode_Overlays::m_pStringTable->FindString("NOT_A_KEY", 0)), u"NO STRING");
     ASSERT_NE(CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A], nullptr);
     EXPECT_TRUE(CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A]->fIsLoaded());
-    for (int i = 0; i < OVERLAYS_BUTTON_TEXTURES; ++i)
-        if (i != OVERLAYS_BUTTON_A)
+    for (int i = 0; i < OVERLAYS_BUTTON_TEXTURES; ++i) {
+        if (i != OVERLAYS_BUTTON_A) {
             EXPECT_EQ(CMode_Overlays::m_pTextures[i], nullptr) << i;
+        }
+    }
 }
 
 TEST_F(Strings, TheSizeIsMeasuredUntilTheBoxIsFixed)

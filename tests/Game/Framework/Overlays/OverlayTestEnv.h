@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Framework/Overlays/COverlay.h"
+#include "PixelCheck.h"
 #include "Platform/plGraphics.h"
 #include "Platform/plOS.h"
 #include "Platform/plVideo.h"
@@ -44,29 +45,8 @@ struct OverlayTest : testing::Test {
         EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     }
 
-    // Clears the frame to the colour (0 to 255 a channel) with the depth far.
-    static void ClearTo(int r, int g, int b)
-    {
-        // The clear draws through the render states: the defaults, whatever was drawn last.
-        TBRenderStateBlock defaults;
-        bdInitRenderStateBlock(&defaults);
-        bdSetRenderStateBlock(&defaults);
-        bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
-        bdClear(r, g, b, 128, 1.0f, 0, 0x1F);
-    }
-    // A pixel from the top left, worked out by hand, as the EFB's six bits a
-    // channel keep it (the top two bits repeated below), within 2.
-    static void ExpectPixel(int x, int y, int r, int g, int b)
-    {
-        uint8_t rgba[4];
-        plGXReadEFB(x, y, 1, 1, rgba);
-        const int hand[3] = {r, g, b};
-        for (int k = 0; k < 3; ++k) {
-            const int value = std::clamp(hand[k], 0, 255);
-            EXPECT_NEAR(rgba[k], (value >> 2) << 2 | value >> 6, 2)
-                << "pixel " << x << ", " << y << " channel " << k;
-        }
-    }
+    static void ClearTo(int r, int g, int b) { ClearFrameTo(r, g, b); }
+    static void ExpectPixel(int x, int y, int r, int g, int b) { ExpectPixelByHand(x, y, r, g, b); }
 
     std::string log;
 };

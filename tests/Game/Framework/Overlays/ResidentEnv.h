@@ -8,6 +8,7 @@
 #include "../../DemoDiscEnv.h"
 #include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/Overlays/COverlay.h"
+#include "PixelCheck.h"
 #include "Platform/plGraphics.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bShader.h"
@@ -48,28 +49,9 @@ struct ResidentEnv : DemoDiscEnv {
         }
         return package && package->fState == FPACKAGESTATE_LOADED;
     }
-    static void ClearTo(int r, int g, int b)
-    {
-        // The clear draws through the render states: the defaults, whatever was drawn last.
-        TBRenderStateBlock defaults;
-        bdInitRenderStateBlock(&defaults);
-        bdSetRenderStateBlock(&defaults);
-        bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
-        bdClear(r, g, b, 128, 1.0f, 0, 0x1F);
-    }
+    static void ClearTo(int r, int g, int b) { ClearFrameTo(r, g, b); }
+    static void ExpectPixel(int x, int y, int r, int g, int b) { ExpectPixelByHand(x, y, r, g, b); }
     static void Pixel(int x, int y, uint8_t (&rgba)[4]) { plGXReadEFB(x, y, 1, 1, rgba); }
-    // A pixel from the top left worked out by hand, as the EFB's six bits a
-    // channel keep it, within 2.
-    static void ExpectPixel(int x, int y, int r, int g, int b)
-    {
-        uint8_t rgba[4];
-        Pixel(x, y, rgba);
-        const int hand[3] = {r, g, b};
-        for (int k = 0; k < 3; ++k) {
-            const int value = std::clamp(hand[k], 0, 255);
-            EXPECT_NEAR(rgba[k], (value >> 2) << 2 | value >> 6, 2) << "pixel " << x << ", " << y << " channel " << k;
-        }
-    }
 
     CMode_Overlays* overlays = nullptr;
 };
