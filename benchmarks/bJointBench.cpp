@@ -1,12 +1,14 @@
 // Joints: sub-steps of a chain of N boxes (10, 100) hanging on ball joints
 // from the world under penalty forces, against BM_ChainPlainIntegration, the
 // bare force and integrate callbacks over the same boxes. Each counts
-// sub-steps.
+// sub-steps. And fast-solver solves of the 50 joints between 51 such boxes,
+// dense (0) against band (1) storage, the end box kicked before each.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bBenchPlatform.h"
+#include "bCollision/bSimulation/bFastConstraint.h"
 #include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"
@@ -87,5 +89,23 @@ void BM_ChainPlainIntegration(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChainPlainIntegration)->Arg(10)->Arg(100);
+
+void BM_FastSolverChain(benchmark::State& state)
+{
+    ChainWorld world(51);
+    // The joints between boxes: the first hangs from the world.
+    std::vector<_TBJoint*> between(world.joints.begin() + 1, world.joints.end());
+    _TBConstraintSolver* solver =
+        bcConstraintSolverCreate(nullptr, between.data(), int(between.size()), int(state.range(0)), nullptr);
+    for (auto _ : state) {
+        world.boxes.back()->velocity[1] += 0.01f;
+        bFastConstraintSolveConstraints(solver);
+    }
+    benchmark::DoNotOptimize(world.boxes.back()->velocity);
+    state.counters["band"] = (solver->flags & BFASTSOLVER_BAND) ? 1 : 0;
+    state.SetItemsProcessed(state.iterations());
+    bcConstraintSolverDelete(solver);
+}
+BENCHMARK(BM_FastSolverChain)->Arg(0)->Arg(1);
 
 }   // namespace

@@ -1,5 +1,7 @@
 // Contacts and queries: sub-steps of N boxes (10, 100) resting in stacks on
-// a floor under penalty contacts (method 0), against BM_PlainIntegration,
+// a floor under penalty contacts (method 0) and under the constraint
+// solver's impulses (method 3) and constraints (method 4), against
+// BM_PlainIntegration,
 // the bare force and integrate callbacks over the same bodies without a
 // collision phase; and rays cast into a simulation of 100 bodies through its
 // collision space, against BM_RayEveryBody, the same rays tested against
@@ -34,11 +36,12 @@ struct StackWorld {
     _TBBody* floor = nullptr;
     std::vector<_TBBody*> boxes;
 
-    explicit StackWorld(int n)
+    explicit StackWorld(int n, int method = BSIMMETHOD_PENALTY)
     {
         bInitHeap(nullptr, 32 * 1024 * 1024);
-        sim = bcSimulationCreate(nullptr, 8 * n + 8, BSIMCREATE_NEVERSLEEP, nullptr, 0, 8, 0, nullptr, -1, n + 1);
-        bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, kSubStep);
+        // Rows for the solver: a stack of five is one group of 8 contacts.
+        sim = bcSimulationCreate(nullptr, 8 * n + 8, BSIMCREATE_NEVERSLEEP, nullptr, 0, 8, 0, nullptr, 64, n + 1);
+        bcSimulationSetMethod(sim, EBSimulationMethodType(method), 1, 0, 0, kSubStep);
         floorGeom = bcCollisionGeometryCreate(nullptr, BBODYTYPE_PLANE, &plane, 0, nullptr, 0);
         boxGeom = bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &box, 1, nullptr, 0);
         floor = bcBodyCreate(nullptr, floorGeom, nullptr, nullptr, nullptr, 0, 0, nullptr);
@@ -67,7 +70,7 @@ struct StackWorld {
 
 void BM_RestingStackSubStep(benchmark::State& state)
 {
-    StackWorld world(int(state.range(0)));
+    StackWorld world(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
         bSimulationSubStep(world.sim, kSubStep, -1, 8, 0);
     benchmark::DoNotOptimize(world.boxes.back()->position);
@@ -75,7 +78,7 @@ void BM_RestingStackSubStep(benchmark::State& state)
     state.counters["top"] = world.boxes.back()->position[1];
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RestingStackSubStep)->Arg(10)->Arg(100);
+BENCHMARK(BM_RestingStackSubStep)->ArgsProduct({{10, 100}, {BSIMMETHOD_PENALTY, BSIMMETHOD_IMPULSES, BSIMMETHOD_CONSTRAINTS}});
 
 void BM_PlainIntegration(benchmark::State& state)
 {

@@ -1,7 +1,8 @@
 // Systems: building the demo disc's 10-body rag doll from its loaded data
 // (BM_SystemBuild) against loading the data (BM_SystemDataLoad); sub-steps
-// of the rag doll lying on a floor with its joints (BM_RagdollSubStep)
-// against the same bodies unjoined (BM_RagdollUnjoinedSubStep).
+// of the rag doll lying on a floor with its joints and their fast solver
+// (BM_RagdollSubStep) against the same bodies unjoined and without a solver
+// (BM_RagdollUnjoinedSubStep).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -88,7 +89,8 @@ struct RagdollWorld : RagdollData {
         system = bcSystemCreate(nullptr, data, joined ? 0 : int(BSYSTEMFLAG_RAGDOLLNOJOINTS), 1, nullptr, 0,
                                 nullptr, 1);
         bcSystemSetJointSpringFactors(system, 4, 1, 0, 0, 0, 0);
-        bcSystemSetupFastConstraintSolver(system, 1);
+        if (joined)   // unjoined, the solver would still act on the joints that left
+            bcSystemSetupFastConstraintSolver(system, 1);
         bcSimulationAddSystem(sim, system, nullptr, nullptr);
         for (int frame = 0; frame < 120; ++frame)
             bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);

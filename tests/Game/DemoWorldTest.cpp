@@ -1,7 +1,8 @@
 // The demo disc's first world run whole, headless, as the program runs it:
 // the camera flies its spline through the rooms, each room puts its fog and
 // clear colour into force and asks for its sector's package, and chosen
-// frames match stored pictures.
+// frames match stored pictures outside the screen set drawn over them
+// (whose own checks are the program's, DemoScreenTest.cpp).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoScreenBoxes.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
@@ -99,7 +101,7 @@ protected:
         // The frames still being written reach their files.
         plVideoReset();
     }
-    // The dumped frame against the stored picture, every channel within 2; its pixel at (x, y).
+    // The dumped frame against the stored picture outside the screen, every channel within 2.
     std::vector<uint8_t> Check(int frame, const char* stored)
     {
         char name[32];
@@ -119,6 +121,8 @@ protected:
         EXPECT_EQ(h, height);
         int bad = 0, worst = 0;
         for (size_t i = 0; i < shown.size() && i < expected.size(); i++) {
+            if (DemoScreenCovers(int(i / 4 % 512), int(i / 4 / 512)))
+                continue;
             const int difference = std::abs(int(shown[i]) - int(expected[i]));
             worst = std::max(worst, difference);
             bad += difference > 2;

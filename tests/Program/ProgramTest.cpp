@@ -1,10 +1,8 @@
 // The program as a whole: boots, ticks, shuts down and says so.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -14,27 +12,9 @@
 #include <vector>
 
 #include "Platform/plWindow.h"
+#include "ProgramRun.h"
 
 namespace {
-
-struct ProgramRun {
-    int status;
-    std::string output;
-};
-
-ProgramRun RunProgram(const std::string& arguments)
-{
-    const std::string command = std::string(GULPOVIA_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ProgramRun run{-1, {}};
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.output.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 TEST(Program, RunsFramesHeadlessAndEndsCleanly)
 {

@@ -8,6 +8,7 @@
 
 #include "bKernel/bString.h"
 #include "worldscript/worldscriptNodeKinds.h"
+#include "worldscript/worldscriptOverlays.h"
 #include "worldscript/worldscriptRooms.h"
 
 namespace {
@@ -581,6 +582,196 @@ private:
         }
     }
 
+    // ---- overlay sets and overlays
+
+    // An overlay's own setting (or a node setting); false when the line is neither.
+    bool OverlaySetting(const WsLine& line, WsOverlay* overlay) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "priority")
+            overlay->priority = int8_t(Int(line, 1));
+        else if (key == "size")
+            overlay->width = Float(line, 1), overlay->height = Float(line, 2);
+        else if (key == "pivot")
+            overlay->pivotX = Float(line, 1), overlay->pivotY = Float(line, 2);
+        else if (key == "clip")
+            overlay->clip = true;
+        else if (key == "renderstate")
+            overlay->renderState = Class(line, Word(line, 1));
+        else
+            return NodeSetting(line, &overlay->node);
+        return true;
+    }
+
+    static WsColour OverlayColour(const WsLine& line)
+    {
+        return {Int(line, 1), Int(line, 2), Int(line, 3), Int(line, 4)};
+    }
+
+    // An alignment by name or number: left, centre, right (top, centre, bottom).
+    static int32_t Alignment(const WsLine& line, size_t index)
+    {
+        static const std::map<std::string, int32_t> names = {{"left", 0},   {"top", 0},    {"centre", 1},
+                                                             {"right", 2}, {"bottom", 2}};
+        auto name = names.find(Word(line, index));
+        return name != names.end() ? name->second : Int(line, index);
+    }
+
+    // A name with an optional deploy location after it.
+    static void Resource(const WsLine& line, std::string* name, int32_t* deploy)
+    {
+        *name = Word(line, 1);
+        if (line.words.size() > 2)
+            *deploy = Int(line, 2);
+    }
+
+    // What the texture overlay and the box share; false when the line is none of it.
+    bool TexturedSetting(const WsLine& line, WsTexturedOverlay* textured) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "texture")
+            Resource(line, &textured->texture, &textured->textureDeploy);
+        else if (key == "colour")
+            textured->colour = OverlayColour(line);
+        else if (key == "blend")
+            textured->blendMode = Int(line, 1);
+        else
+            return OverlaySetting(line, &textured->overlay);
+        return true;
+    }
+
+    bool TextSetting(const WsLine& line, WsTextOverlay* text) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "colour") {
+            text->colour = OverlayColour(line);
+        } else if (key == "blend") {
+            text->blendMode = Int(line, 1);
+        } else if (key == "align") {
+            text->horzAlign = Alignment(line, 1);
+            text->vertAlign = Alignment(line, 2);
+        } else if (key == "wrap") {
+            text->wrap = true;
+        } else if (key == "capacity") {
+            text->capacity = Int(line, 1);
+        } else if (key == "shadow") {
+            text->shadow = true;
+            text->shadowOffset = Float(line, 1);
+        } else if (key == "linespacing") {
+            text->lineSpacing = Float(line, 1);
+        } else if (key == "glyphscale") {
+            text->glyphScale = Float(line, 1);
+        } else if (key == "font") {
+            Resource(line, &text->font, &text->fontDeploy);
+        } else if (key == "strings") {
+            Resource(line, &text->stringTable, &text->stringTableDeploy);
+        } else if (key == "key") {
+            text->key = Word(line, 1);
+        } else {
+            return OverlaySetting(line, &text->overlay);
+        }
+        return true;
+    }
+
+    bool MeshSetting(const WsLine& line, WsMeshOverlay* mesh) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "actor") {
+            // actor [DEPLOY] [slots N [tree] [default 0xCRC]]
+            mesh->hasActor = true;
+            for (size_t i = 1; i < line.words.size(); i++) {
+                if (line.words[i] == "slots")
+                    mesh->animationSlots = Int(line, ++i);
+                else if (line.words[i] == "tree")
+                    mesh->animationTree = true;
+                else if (line.words[i] == "default")
+                    mesh->defaultAnimation = Crc(line, ++i);
+                else
+                    mesh->actorDeploy = Int(line, i);
+            }
+        } else if (key == "level") {
+            mesh->levels.push_back({Word(line, 1), Float(line, 2)});
+        } else if (key == "fov") {
+            mesh->fov = Float(line, 1);
+        } else if (key == "distance") {
+            mesh->cameraDistance = Float(line, 1);
+        } else {
+            return OverlaySetting(line, &mesh->overlay);
+        }
+        return true;
+    }
+
+    // The record of an overlay set or overlay of the kind; false when the kind is none of them.
+    bool OverlayNode(const std::string& kind, const std::vector<const WsLine*>& settings, WsTokens* out) const
+    {
+        auto read = [&](auto* data, WsOverlay* overlay, auto&& setting) {
+            // Every overlay stands somewhere: its position is its x and y.
+            overlay->node.transform.emplace();
+            for (const WsLine* line : settings)
+                if (!(this->*setting)(*line, data))
+                    Fail(*line, "no " + kind + " setting \"" + line->words[0] + "\"");
+        };
+        if (kind == "overlayset") {
+            WsOverlaySet set;
+            set.node.node.transform.emplace();
+            for (const WsLine* line : settings) {
+                const std::string& key = line->words[0];
+                if (key == "size")
+                    set.width = Float(*line, 1), set.height = Float(*line, 2);
+                else if (key == "pivot")
+                    set.pivotX = Float(*line, 1), set.pivotY = Float(*line, 2);
+                else if (key == "clip")
+                    set.clip = true;
+                else if (key == "mode")
+                    set.mode = Int(*line, 1);
+                else if (!AdvancedSetting(*line, &set.node))
+                    Fail(*line, "no overlayset setting \"" + key + "\"");
+            }
+            wsOverlaySet(out, set);
+        } else if (kind == "containeroverlay") {
+            WsOverlay overlay;
+            read(&overlay, &overlay, &WsSourceReader::OverlaySetting);
+            wsOverlay(out, overlay);
+        } else if (kind == "textureoverlay") {
+            WsTextureOverlay texture;
+            read(&texture, &texture.overlay, &WsSourceReader::TextureSetting);
+            wsTextureOverlay(out, texture);
+        } else if (kind == "textureboxoverlay") {
+            WsTextureBoxOverlay box;
+            read(&box, &box.overlay, &WsSourceReader::TextureBoxSetting);
+            wsTextureBoxOverlay(out, box);
+        } else if (kind == "stringoverlay") {
+            WsTextOverlay text;
+            read(&text, &text.overlay, &WsSourceReader::TextSetting);
+            wsTextOverlay(out, text);
+        } else if (kind == "meshoverlay") {
+            WsMeshOverlay mesh;
+            read(&mesh, &mesh.overlay, &WsSourceReader::MeshSetting);
+            wsMeshOverlay(out, mesh);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool TextureSetting(const WsLine& line, WsTextureOverlay* texture) const
+    {
+        if (line.words[0] != "uvs")
+            return TexturedSetting(line, texture);
+        texture->leftU = Float(line, 1), texture->rightU = Float(line, 2);
+        texture->topV = Float(line, 3), texture->bottomV = Float(line, 4);
+        return true;
+    }
+
+    bool TextureBoxSetting(const WsLine& line, WsTextureBoxOverlay* box) const
+    {
+        if (line.words[0] != "border")
+            return TexturedSetting(line, box);
+        box->border = Float(line, 1);
+        box->textureBorder = Float(line, 2);
+        return true;
+    }
+
     WsNodeRecord Node(const WsLine& header)
     {
         WsNodeRecord record;
@@ -751,6 +942,7 @@ private:
                     Fail(line, "no " + kind + " setting \"" + line.words[0] + "\"");
             });
             wsAdvancedNode(&record.data, node);
+        } else if (OverlayNode(kind, settings, &record.data)) {
         } else if (kind == "node") {
             WsNode node;
             each([&](const WsLine& line) {

@@ -54,6 +54,19 @@
 // dynamic_light: colour R G B, directional, point FALLOFF, spot FALLOFF CONE.
 // light_matrix: box X Y Z X Y Z, deploy N.   camera: fov DEGREES, clip NEAR FAR.
 // refpoint, dummy, node, advancednode: the common settings only.
+// overlayset: size W H, pivot X Y (fractions from the top-left), clip,
+//   mode 0|1|2 (screen, panel in the world, panel facing the camera).
+// Overlays (containeroverlay, textureoverlay, textureboxoverlay,
+//   stringoverlay, meshoverlay; the circular and scrolling text and the pie
+//   chart by "factory" with their class): priority N, size W H, pivot X Y,
+//   clip, renderstate CLASS; colours R G B A on the 0 to 128 scale.
+// textureoverlay, textureboxoverlay: texture NAME [DEPLOY], colour R G B A,
+//   blend MODE; uvs LEFT RIGHT TOP BOTTOM (texture); border B TEXTUREBORDER (box).
+// stringoverlay: colour R G B A, blend MODE, align H V (left|centre|right,
+//   top|centre|bottom), wrap, capacity N, shadow OFFSET, linespacing F,
+//   glyphscale F, font NAME [DEPLOY], strings TABLE [DEPLOY], key KEY.
+// meshoverlay: actor [DEPLOY] [slots N [tree] [default ANIMATION]],
+//   level MESH DISTANCE, fov DEGREES, distance D (0: from the actor's radius).
 //
 // A FIELD=VALUE takes a number, a name (a node or resource field takes its
 // CRC) or a quoted text; the schema gives the fields' order, kinds and

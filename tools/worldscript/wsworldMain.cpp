@@ -1,9 +1,12 @@
-// wsworld [--text] <source> <world> <folder>: builds a world from its source
-// (worldscriptSource.h) into packages below the folder: "<world>_fetm.gcp"
-// holding the script "<name>.fetm" (binary, or text with --text), and per
-// sector that lists files "<world>_<sector>.gcp" holding them. The world is
-// its path on the disc with '/' between the folders ("levels/demo/first"),
-// its last name the script's.
+// wsworld [--text] [--files DIR]... <source> <world> <folder>: builds a world
+// from its source (worldscriptSource.h) into packages below the folder:
+// "<world>_fetm.gcp" holding the script "<name>.fetm" (binary, or text with
+// --text), and per sector that lists files "<world>_<sector>.gcp" holding
+// them. A listed file is taken from beside the source, else from the first
+// DIR that holds it (where a build keeps the files its tools made); one in a
+// folder named by a type code ("FONT/sans.fnt") is tagged with it. The
+// world is its path on the disc with '/' between the folders
+// ("levels/demo/first"), its last name the script's.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -60,7 +63,19 @@ bool buildLightMatrix(const WsLightMatrixSource& matrix, const fs::path& folder,
     return ltmxBuild(source, &entry->data, error);
 }
 
-bool build(const char* sourcePath, const std::string& world, const fs::path& folder, bool text, std::string* error)
+// Where a listed file is: beside the source, else in the first of the folders holding it.
+fs::path findFile(const std::string& name, const fs::path& sourceFolder, const std::vector<fs::path>& folders)
+{
+    if (fs::exists(sourceFolder / name))
+        return sourceFolder / name;
+    for (const fs::path& folder : folders)
+        if (fs::is_regular_file(folder / name))
+            return folder / name;
+    return sourceFolder / name;
+}
+
+bool build(const char* sourcePath, const std::string& world, const fs::path& folder, bool text,
+           const std::vector<fs::path>& fileFolders, std::string* error)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(sourcePath, &bytes, error))
@@ -89,7 +104,12 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
         }
         for (const std::string& name : source.sectorFiles[i]) {
             GcpEntry entry{gcpLowerCase(fs::path(name).filename().string()), {}, {}};
-            if (!readWholeFile((sourceFolder / name).string(), &entry.data, error))
+            // A file in a folder named by a type code is tagged with it, as gcpack tags a package folder's.
+            uint32_t tag = 0;
+            const std::string folderName = fs::path(name).parent_path().filename().string();
+            if (!folderName.empty() && gcpParseTag(folderName, &tag))
+                entry.tags.push_back(tag);
+            if (!readWholeFile(findFile(name, sourceFolder, fileFolders).string(), &entry.data, error))
                 return false;
             package.entries.push_back(std::move(entry));
         }
@@ -103,14 +123,24 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
 
 int main(int argc, char** argv)
 {
-    const bool text = argc == 5 && std::strcmp(argv[1], "--text") == 0;
-    if (argc != 4 && !text) {
-        std::fprintf(stderr, "usage: wsworld [--text] <source> <world> <folder>\n");
+    bool text = false;
+    std::vector<fs::path> fileFolders;
+    int at = 1;
+    for (; at < argc && argv[at][0] == '-' && argv[at][1] == '-'; at++) {
+        if (std::strcmp(argv[at], "--text") == 0)
+            text = true;
+        else if (std::strcmp(argv[at], "--files") == 0 && at + 1 < argc)
+            fileFolders.push_back(argv[++at]);
+        else
+            break;
+    }
+    if (argc - at != 3) {
+        std::fprintf(stderr, "usage: wsworld [--text] [--files DIR]... <source> <world> <folder>\n");
         return 2;
     }
     std::string error;
-    if (!build(argv[argc - 3], argv[argc - 2], argv[argc - 1], text, &error)) {
-        std::fprintf(stderr, "wsworld: %s: %s\n", argv[argc - 3], error.c_str());
+    if (!build(argv[at], argv[at + 1], argv[at + 2], text, fileFolders, &error)) {
+        std::fprintf(stderr, "wsworld: %s: %s\n", argv[at], error.c_str());
         return 1;
     }
     return 0;

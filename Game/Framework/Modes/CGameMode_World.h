@@ -7,6 +7,8 @@ class CGameMode_World : public CFMode_World {
 public:
     // parent: the static world a level world belongs to, or null.
     CGameMode_World(CGameMode_World* parent, unsigned int flags, const char* name);
+    // A plain spline is the game's spline; any other node the engine's default.
+    CFWorldNode* ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass) override;
 
     CGameMode_World* m_pParentWorld;
 };

@@ -8,6 +8,7 @@
 
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
+#include "Platform/plWindow.h"
 #include "bKernel/bKernel.h"
 #include "feCore/fMain.h"
 
@@ -23,6 +24,7 @@ struct GameBoot : testing::Test {
     {
         bInitCommandLine(0, nullptr);
         plApplyOptions(plOptions{});
+        plRequestQuit(false);
         plSetDebugSink(nullptr, nullptr);
     }
 

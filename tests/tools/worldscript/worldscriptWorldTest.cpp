@@ -7,6 +7,7 @@
 #include "bKernel/bString.h"
 #include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptSchema.h"
+#include "worldscript/worldscriptOverlays.h"
 #include "worldscript/worldscriptSource.h"
 
 namespace {
@@ -171,6 +172,92 @@ TEST(WorldScriptSource, ReadsASourceIntoAWorld)
     EXPECT_EQ(global.nodes[0].data, expected);
 }
 
+// Overlay sets and overlays from their source lines: each record as the
+// writer makes it from the same values.
+TEST(WorldScriptSource, ReadsOverlaySetsAndOverlays)
+{
+    const char* text = R"(sector World
+  node overlayset Screen
+    size 320 240
+    mode 1
+    node stringoverlay Title factory CFWorldNodeScrollingStringOverlay class ScrollingStringOverlay
+      set fHorizontalSpeed=-120
+      position 0 200 0
+      priority 10
+      pivot 0.5 0
+      colour 128 64 0 96
+      align centre bottom
+      wrap
+      shadow 2
+      font sans.fnt
+      strings strings 2
+      key DEMO_TITLE
+    end
+    node textureboxoverlay Frame
+      size 300 114
+      texture panel.tex
+      border 12 0.25
+      clip
+    end
+    node meshoverlay Portrait
+      actor slots 2 tree default 0x12345678
+      level hero.act 0
+      fov 40
+    end
+  end
+end
+)";
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
+    const WsNodeRecord& screen = source.world.sectors.at(0).nodes.at(0);
+    ASSERT_EQ(screen.children.size(), 3u);
+
+    WsOverlaySet set;
+    set.node.node.transform.emplace();
+    set.width = 320, set.height = 240, set.mode = 1;
+    WsTokens expected;
+    wsOverlaySet(&expected, set);
+    EXPECT_EQ(screen.data, expected);
+
+    const WsNodeRecord& title = screen.children[0];
+    EXPECT_EQ(title.factory, "CFWorldNodeScrollingStringOverlay");
+    ASSERT_TRUE(title.entityClass.has_value());
+    WsTextOverlay written;
+    written.overlay.node.transform = WsPlacement{{0, 200, 0}, {1, 1, 1}, {0, 0, 0, 1}};
+    written.overlay.priority = 10;
+    written.overlay.pivotX = 0.5f;
+    written.colour = {128, 64, 0, 96};
+    written.horzAlign = 1, written.vertAlign = 2;
+    written.wrap = true;
+    written.shadow = true, written.shadowOffset = 2;
+    written.font = "sans.fnt";
+    written.stringTable = "strings", written.stringTableDeploy = 2;
+    written.key = "DEMO_TITLE";
+    expected.clear();
+    wsTextOverlay(&expected, written);
+    EXPECT_EQ(title.data, expected);
+
+    WsTextureBoxOverlay box;
+    box.overlay.node.transform.emplace();
+    box.overlay.width = 300, box.overlay.height = 114, box.overlay.clip = true;
+    box.texture = "panel.tex";
+    box.border = 12, box.textureBorder = 0.25f;
+    expected.clear();
+    wsTextureBoxOverlay(&expected, box);
+    EXPECT_EQ(screen.children[1].data, expected);
+
+    WsMeshOverlay mesh;
+    mesh.overlay.node.transform.emplace();
+    mesh.hasActor = true;
+    mesh.animationSlots = 2, mesh.animationTree = true, mesh.defaultAnimation = 0x12345678;
+    mesh.levels = {{"hero.act", 0}};
+    mesh.fov = 40;
+    expected.clear();
+    wsMeshOverlay(&expected, mesh);
+    EXPECT_EQ(screen.children[2].data, expected);
+}
+
 TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
 {
     const struct {
@@ -189,6 +276,8 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World\n  sprite 1 2 3 4 5\nend\n", "line 2: a sprite belongs to a batch"},
         {"sector World\n  flip \"1 2 3\nend\n", "line 2: a quote is not closed"},
         {"sector World class NoSuchClass\nend\n", "line 1: no class \"NoSuchClass\""},
+        {"sector World\n  node textureoverlay T\n    border 1 2\n  end\nend\n",
+         "line 3: no textureoverlay setting \"border\""},
     };
     for (const auto& c : cases) {
         WsWorldSource source;

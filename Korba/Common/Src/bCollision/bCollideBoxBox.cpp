@@ -3,6 +3,16 @@
 // edges. A face axis takes as contact the corner of the other box deepest
 // inside; an edge axis the middle of the closest points of the two edges
 // that meet along it.
+//
+// Where the other box lies flat along a direction of the face (a whole edge
+// or face within bcEpsilon of the deepest depth), every corner along that
+// direction is as deep, and the one the signs pick may lie far outside the
+// face: a small box on a wide slab would be pushed at the slab's corner and
+// sent spinning. Along such a direction the contact takes the middle of the
+// span the two boxes share instead, the middle of the touching patch; two
+// edges all but parallel meet at the middle of the span they share; and an
+// edge axis that only repeats a face axis is left to the face.
+#include <algorithm>
 #include <cmath>
 
 #include "bCollision/bCollideAxes.h"
@@ -50,6 +60,59 @@ void bOrientedCorner(float* out, const _TBBoxPair& pair, const float* sign)
     out[3] = 1.0f;
 }
 
+// The middle of the span two intervals share.
+float bSharedMiddle(_TBInterval a, _TBInterval b)
+{
+    return 0.5f * (std::fmax(a.lo, b.lo) + std::fmin(a.hi, b.hi));
+}
+
+// The contact on B1's face across world axis i: B2's deepest corner, moved
+// to the middle of the shared span along each of B2's axes that lies flat
+// on the face.
+void bFaceContactOfB2(float* out, const _TBBoxPair& pair, int i, float s)
+{
+    bmVectorCopy(out, pair.o);
+    for (int j = 0; j < 3; ++j) {
+        const float* u = pair.axes[j];
+        float along = s * u[i] > 0.0f ? pair.e[j] : -pair.e[j];
+        if (pair.e[j] * std::fabs(u[i]) <= bcEpsilon) {
+            const float at = bmVectorDot(pair.o, u);
+            along = bSharedMiddle(bAlignedInterval(pair, u), {at - pair.e[j], at + pair.e[j]}) - at;
+        }
+        bmVectorCMulAdd(out, u, along);
+    }
+    out[3] = 1.0f;
+}
+
+// The contact on B2's face across its axis u: B1's deepest corner, moved to
+// the middle of the shared span along each world axis that lies flat on it.
+void bFaceContactOfB1(float* out, const _TBBoxPair& pair, const float* u, float s)
+{
+    const _TBCollisionAABox* box = pair.box;
+    for (int a = 0; a < 3; ++a) {
+        out[a] = s * u[a] > 0.0f ? box->max[a] : box->min[a];
+        if (pair.half[a] * std::fabs(u[a]) <= bcEpsilon) {
+            TBVector k = {0.0f, 0.0f, 0.0f, 0.0f};
+            k[a] = 1.0f;
+            out[a] = bSharedMiddle({box->min[a], box->max[a]}, bOrientedInterval(pair, k));
+        }
+    }
+    out[3] = 1.0f;
+}
+
+// Whether a unit edge axis is, within rounding, one of the six face axes.
+// It then separates nothing they do not, but rounding may make it a little
+// shallower, and the edges it would name can be far from where the faces
+// touch (the rim of a wide slab under a small box lying on it).
+bool bRepeatsFaceAxis(const _TBBoxPair& pair, const float* k)
+{
+    constexpr float parallel = 1.0f - 1e-6f;
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(k[a]) >= parallel || std::fabs(bmVectorDot(k, pair.axes[a])) >= parallel)
+            return true;
+    return false;
+}
+
 // The middle of the closest points of B1's edge along world axis i and B2's
 // edge along its axis j, both through their corners deepest along the normal.
 void bEdgeContact(float* out, const _TBBoxPair& pair, const float* normal, const float* w, int i, int j)
@@ -67,8 +130,21 @@ void bEdgeContact(float* out, const _TBBoxPair& pair, const float* normal, const
     bOrientedCorner(second.start, pair, local);
     local[j] = -local[j];
     bOrientedCorner(second.end, pair, local);
-    TBVector onFirst, onSecond;
-    bcSegmentSegmentClosestPoint(onFirst, onSecond, &first, &second, 0.0f);
+    TBVector onFirst, onSecond, along;
+    bmVectorSub(along, second.end, second.start);
+    const float length = bmVectorLen(along);
+    const float across = std::hypot(along[(i + 1) % 3], along[(i + 2) % 3]);
+    if (length > 0.0f && across <= bcEpsilon * length) {
+        // Edges all but parallel have no one closest pair: the middle of
+        // the span they share along axis i.
+        const float m = bSharedMiddle(bSpan(first.start[i], first.end[i], 0.0f),
+                                      bSpan(second.start[i], second.end[i], 0.0f));
+        bmVectorCopy(onFirst, first.start);
+        onFirst[i] = m;
+        bmVectorCMulAdd(onSecond, along, std::clamp((m - second.start[i]) / along[i], 0.0f, 1.0f), second.start);
+    } else {
+        bcSegmentSegmentClosestPoint(onFirst, onSecond, &first, &second, 0.0f);
+    }
     bmVectorCombine(out, onFirst, 0.5f, onSecond, 0.5f);
 }
 
@@ -94,11 +170,8 @@ int bcCollideAABoxBox(const _TBCollisionAABox* box, const _TBCollisionBox* other
         const _TBInterval first = {box->min[i], box->max[i]}, second = bOrientedInterval(pair, k);
         if (!bAxisTest(&best, k, first, second, i))
             return 0;
-        if (best.tag == i) {
-            const float s = second.hi > first.hi ? -1.0f : 1.0f;
-            const float sign[3] = {s * pair.axes[0][i], s * pair.axes[1][i], s * pair.axes[2][i]};
-            bOrientedCorner(point, pair, sign);
-        }
+        if (best.tag == i)
+            bFaceContactOfB2(point, pair, i, second.hi > first.hi ? -1.0f : 1.0f);
     }
     // B2's axes: the corner of B1 deepest in B2.
     for (int j = 0; j < 3; ++j) {
@@ -107,11 +180,8 @@ int bcCollideAABoxBox(const _TBCollisionAABox* box, const _TBCollisionBox* other
         const _TBInterval first = bAlignedInterval(pair, u), second = {at - pair.e[j], at + pair.e[j]};
         if (!bAxisTest(&best, u, first, second, 3 + j))
             return 0;
-        if (best.tag == 3 + j) {
-            const float s = second.hi < first.hi ? -1.0f : 1.0f;
-            for (int a = 0; a < 3; ++a)
-                point[a] = s * u[a] > 0.0f ? box->max[a] : box->min[a];
-        }
+        if (best.tag == 3 + j)
+            bFaceContactOfB1(point, pair, u, second.hi < first.hi ? -1.0f : 1.0f);
     }
     // The edge axes, world axis i across B2's axis j.
     TBVector w;
@@ -125,6 +195,8 @@ int bcCollideAABoxBox(const _TBCollisionAABox* box, const _TBCollisionBox* other
             if (bmVectorIsZero(k))   // parallel edges
                 continue;
             bmVectorNorm(k, k);
+            if (bRepeatsFaceAxis(pair, k))
+                continue;
             const _TBInterval first = bAlignedInterval(pair, k), second = bOrientedInterval(pair, k);
             if (!bAxisTest(&best, k, first, second, 6 + 3 * i + j))
                 return 0;

@@ -2,6 +2,7 @@
 // each hook's steps on their own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Framework/Player/Rumble.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
+#include "Platform/plWindow.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 #include "bDisplay/bView.h"
 #include "bInput/bInput.h"
@@ -62,8 +64,12 @@ BootState seen;
 int probeUpdates;
 // Pad 0's rumble effects at the probe's updates 5 and 20.
 int rumbleBefore = -1, rumbleAfter = -1;
-// The state of the world mode below the game's modes at update 100, or -1.
+// The state of the world mode below the game's modes from update 100 on, or -1.
 int worldState = -1;
+// With `waitForWorld`, the probe quits once that world runs, or at this wall-clock time:
+// its packages load on the loader thread, whose pace no frame count can promise.
+bool waitForWorld;
+std::chrono::steady_clock::time_point worldDeadline;
 
 class BootProbe : public CFMode {
 public:
@@ -74,10 +80,12 @@ public:
             rumbleBefore = bRumbleControllers[0].effectCount;
         if (probeUpdates == 20)
             rumbleAfter = bRumbleControllers[0].effectCount;
-        if (probeUpdates == 100) {
+        if (probeUpdates >= 100 && (probeUpdates == 100 || waitForWorld)) {
             for (int i = 0; i < feModeStack->fModeCount; i++)
                 if (auto* world = dynamic_cast<CFMode_World*>(feModeStack->fModes[i]))
                     worldState = world->GetState();
+            if (waitForWorld && (worldState == FWORLDSTATE_MAIN || std::chrono::steady_clock::now() > worldDeadline))
+                plRequestQuit(true);
         }
         if (probeUpdates++)
             return;
@@ -107,6 +115,7 @@ struct Boot : GameBoot {
         GameBoot::SetUp();
         seen = {};
         probeUpdates = 0;
+        waitForWorld = false;
         // The class table as a fresh program has it, but for the probe.
         noofRegisteredClasses = 0;
         feRegisterClass("BootProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) BootProbe); });
@@ -157,8 +166,9 @@ TEST_F(Boot, TheDemoWorldLoadsAsTheEnginesWorldUnderTheGamesModes)
 {
     disc = DEMO_DISC_PATH;
     worldState = -1;
-    // The root mode's generic package is read first, then the world's.
-    Run({"mode=BootProbe", "world=levels/demo/first"}, 240);
+    waitForWorld = true;
+    worldDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    Run({"mode=BootProbe", "world=levels/demo/first"}, -1);
     EXPECT_EQ(seen.modes, (std::vector<std::string>{"BootProbe", "CFMode_World", "CMode_Overlays", "CMode_Game"}));
     EXPECT_EQ(worldState, FWORLDSTATE_MAIN);
     EXPECT_EQ(plExitStatus(), 0);

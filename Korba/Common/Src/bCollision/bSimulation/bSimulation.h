@@ -228,6 +228,7 @@ enum : uint32_t {
     BSIMCONTACT_INUSE = 0x1,
     BSIMCONTACT_UPDATED = 0x2,
     BSIMCONTACT_RESPONDED = 0x8,
+    BSIMCONTACT_EQUALITY = 0x10,   // solved as an equality row: the bodies may pull
     BSIMCONTACT_TANGENT = 0x80,
     BSIMCONTACT_HANDLED = 0x200,
     BSIMCONTACT_NOSOLVER = 0x400,
@@ -289,8 +290,9 @@ struct _TBSimulation {
     int32_t pointsPerContact;
     _TBCollision* collisionScratch;
     int32_t integratorType;
-    float* solverMatrices[3];   // rows x rows each
-    float* solverVectors[12];   // rows each
+    float* solverMatrices[3];   // rows x rows each: the constraint workspace (bConstraint.h)
+    float* solverVectors[8];    // rows each
+    int32_t* solverRows[4];     // rows each
     int32_t rows;
     float currentSubStepLength;
     float velocityDeadZone;   // velocity components within it become 0
@@ -405,7 +407,8 @@ int bSimulationSubStepFull(_TBSimulation* sim, float length, int stepFlags, int 
 // Runs the phases once; returns the time advanced (less than length when it
 // stopped at an impact).
 float bSimulationSubStep(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType);
-// The rest test: marks the body sleep-ready, or not.
+// The rest test, on the body's mean velocity over the sub-step: marks the
+// body sleep-ready, or not.
 void autoDisable(_TBSimulation* sim, _TBBody* body);
 // The sleep passes: bodies by constraint group, or the quick one.
 void bDisableBodies(_TBSimulation* sim);

@@ -20,6 +20,9 @@ constexpr int BSIMRETEST_REQUEST = BCOLLREQ_POINT | BCOLLREQ_NORMAL | BCOLLREQ_D
 
 bool bDynamic(const _TBBody* body) { return body->flags & BBODYFLAG_MOVING; }
 bool bAsleep(const _TBBody* body) { return body->state & BBODYSTATE_DISABLED; }
+
+// A body a contact could wake: dynamic and asleep (static bodies never wake).
+bool bSleeper(const _TBBody* body) { return body && (body->flags & BBODYFLAG_MOVING) && bAsleep(body); }
 bool bInUse(const _TBSimulationContact& contact) { return contact.flags & BSIMCONTACT_INUSE; }
 
 // The contact a slot names, when it is one in use.
@@ -174,7 +177,7 @@ _TBSimulationContact* bMakeGroup(_TBSimulation* sim, _TBBody* a, _TBBody* b, int
 void bWakeByDepth(_TBSimulationContact* contact, bool* woken)
 {
     _TBBody *a = contact->body1, *b = contact->body2;
-    if (!bAsleep(a) && !bAsleep(b))
+    if (!bSleeper(a) && !bSleeper(b))
         return;
     const float depth = contact->collision.depth;
     if (depth == 0.0f || depth > minEnablingPenetration) {
@@ -420,7 +423,9 @@ void bAddNewContacts(_TBSimulation* sim)
         if (depth == 0.0f || depth > minEnablingPenetration) {
             bcBodyEnable(a, 0);
             bcBodyEnable(b, 0);
-        } else {
+        } else if (bSleeper(a) || bSleeper(b)) {
+            // Shallow only when it leaves a sleeper asleep, as a re-test
+            // marks it: between awake bodies it is solved like any other.
             flags |= BSIMCONTACT_SHALLOW;
         }
         if (!bMakeGroup(sim, a, b, end - i, flags,

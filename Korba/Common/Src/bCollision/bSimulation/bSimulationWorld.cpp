@@ -36,12 +36,13 @@ const char* const bSimStopwatchNames[BSIMWATCH_COUNT] = {
 namespace {
 
 constexpr int BSIM_MATRICES = 3;
-constexpr int BSIM_VECTORS = 12;
+constexpr int BSIM_VECTORS = 8;
+constexpr int BSIM_ROWVECTORS = 4;
 
 // Where the parts of the work block lie.
 struct TBWorkLayout {
     size_t activeAt, registerAt, jointAt, springAt, systemAt, scratchAt, collisionsAt, contactsAt, pairsAt;
-    size_t matricesAt[BSIM_MATRICES], vectorsAt[BSIM_VECTORS];
+    size_t matricesAt[BSIM_MATRICES], vectorsAt[BSIM_VECTORS], rowsAt[BSIM_ROWVECTORS];
     size_t size;
 };
 
@@ -71,6 +72,8 @@ bool bWorkLayout(TBWorkLayout* layout, int capacity, int points, int registerSiz
         place(&at, rows > 0 ? square : 0, sizeof(float), alignof(float));
     for (size_t& at : layout->vectorsAt)
         place(&at, rows > 0 ? size_t(rows) : 0, sizeof(float), alignof(float));
+    for (size_t& at : layout->rowsAt)
+        place(&at, rows > 0 ? size_t(rows) : 0, sizeof(int32_t), alignof(int32_t));
     layout->size = size;
     return fits;
 }
@@ -132,6 +135,10 @@ void bSetUpWork(_TBSimulation* sim, uint8_t* block, const TBWorkLayout& layout, 
     for (int i = 0; i < BSIM_VECTORS; ++i) {
         sim->solverVectors[i] = bAt<float>(block, layout.vectorsAt[i]);
         std::uninitialized_value_construct_n(sim->solverVectors[i], rows);
+    }
+    for (int i = 0; i < BSIM_ROWVECTORS; ++i) {
+        sim->solverRows[i] = bAt<int32_t>(block, layout.rowsAt[i]);
+        std::uninitialized_value_construct_n(sim->solverRows[i], rows);
     }
 }
 

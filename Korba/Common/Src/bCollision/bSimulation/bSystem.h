@@ -268,7 +268,8 @@ void bcSystemSetVelocity(_TBSimulationSystem* system, const float* velocity, int
 void bSimulationSystemSetScale(_TBSimulationSystem* system, float scale);
 // Replaces the first compound body's shape by a capsule.
 void bcSystemReplaceTorso(_TBSimulationSystem* system, float radius, float length, const float* centre);
-// Gives the system a fast constraint solver over its joints.
+// Gives the system a fast constraint solver over its joints, in place of the
+// one it had.
 void bcSystemSetupFastConstraintSolver(_TBSimulationSystem* system, int iterations);
 // Wakes every body; puts every awake body to sleep, linked to wake together.
 void bcSystemEnable(_TBSimulationSystem* system, int force);

@@ -9,7 +9,7 @@
 #include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSystem.h"
-#include "bCollision/bSimulation/bSystemSolverPlaceholder.h"
+#include "bCollision/bSimulation/bFastConstraint.h"
 #include "bKernel/bDebug.h"
 #include "bMaths/bMaths.h"
 
@@ -120,11 +120,8 @@ void bApplyToTorso(_TBSimulationSystem* system, _TBBody* torso, int kind)
 
 void bSystemRebuildSolver(_TBSimulationSystem* system)
 {
-    if (!system->solver)
-        return;
-    for (int i = 0; i < system->jointCount; ++i)
-        for (int j = 0; j < system->jointCount; ++j)
-            bFastConstraintSetupConstraintMatrixBlock(system->solver, i, j, 0);
+    if (system->solver)
+        bFastConstraintInitConstraintMatrix(system->solver);
 }
 
 void bcSystemSetAnimType(_TBSimulationSystem* system, int kind, _TBBody* body)

@@ -12,7 +12,7 @@
 #include "bCollision/bSimulation/bSimulationData.h"
 #include "bCollision/bSimulation/bSimulationInternal.h"
 #include "bCollision/bSimulation/bSystem.h"
-#include "bCollision/bSimulation/bSystemSolverPlaceholder.h"
+#include "bCollision/bSimulation/bFastConstraint.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMaths.h"

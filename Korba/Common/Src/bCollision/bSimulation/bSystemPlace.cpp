@@ -10,7 +10,7 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSimulationInternal.h"
 #include "bCollision/bSimulation/bSystem.h"
-#include "bCollision/bSimulation/bSystemSolverPlaceholder.h"
+#include "bCollision/bSimulation/bFastConstraint.h"
 #include "bMaths/bMaths.h"
 
 namespace {
@@ -304,6 +304,8 @@ void bcSystemReplaceTorso(_TBSimulationSystem* system, float radius, float lengt
 
 void bcSystemSetupFastConstraintSolver(_TBSimulationSystem* system, int iterations)
 {
+    if (system->solver)   // set up again: the old solver would be lost
+        bcConstraintSolverDelete(system->solver);
     system->solver = bcConstraintSolverCreate(nullptr, system->joints, system->jointCount, iterations, nullptr);
     for (int i = 0; i < system->jointCount; ++i) {
         _TBJoint* joint = system->joints[i];

@@ -137,16 +137,18 @@ TEST(Boxes, SeparatingAxesEarlierAxisWinsTiesAndTheDeepestCornerIsTheContact)
 {
     const _TBCollisionAABox unit = AABox({0, 0, 0}, {1, 1, 1});
     // Overlapping 0.1 on x and on y: x, the earlier, gives the normal; the
-    // contact is the corner of the oriented box deepest in the other.
+    // contact is the oriented box's deepest x, 0.9, at the middle of the
+    // spans the boxes share on y (0.9 to 1) and z (0 to 1), along which
+    // its face lies flat.
     const _TBCollisionBox beside = {{1.4f, 1.4f, 0.5f, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0}};
     Result r = Call(bcCollideAABoxBox, unit, beside, nullptr, kAll);
     ASSERT_EQ(r.count, 1);
     ExpectFloats(r[0].normal, {-1, 0, 0, 1});
     EXPECT_NEAR(r[0].depth, 0.1f, 1e-6f);
-    ExpectFloats(r[0].point, {0.9f, 0.9f, 0, 0}, 1e-6f);
+    ExpectFloats(r[0].point, {0.9f, 0.95f, 0.5f, 0}, 1e-6f);
     // The oriented box's own axis: turned 45 degrees about z, its face 0.1
-    // into the corner x = y = 1; the contact is that corner of the
-    // axis-aligned box, deepest in the other.
+    // into the edge x = y = 1; the contact is that edge of the axis-aligned
+    // box, deepest in the other, at the middle of the z span they share.
     const float c = 1 + 0.4f * 0.70710678f;
     _TBCollisionBox turned = {{c, c, 0.5f, 1}, {}, {0.5f, 0.5f, 0.5f, 0}};
     bmQuatZRotation(turned.orientation, 0.7853982f);
@@ -154,7 +156,27 @@ TEST(Boxes, SeparatingAxesEarlierAxisWinsTiesAndTheDeepestCornerIsTheContact)
     ASSERT_EQ(r.count, 1);
     ExpectFloats(r[0].normal, {-0.70710678f, -0.70710678f, 0, 1}, 1e-6f);
     EXPECT_NEAR(r[0].depth, 0.1f, 1e-5f);
-    ExpectFloats(r[0].point, {1, 1, 0, 0});
+    ExpectFloats(r[0].point, {1, 1, 0.5f, 0});
+}
+
+TEST(Boxes, ABoxFlatOnAWideSlabTouchesAtTheMiddleOfItsFace)
+{
+    // A unit cube 0.05 into a slab ten wide, either way round: the contact
+    // is the middle of the cube's bottom face, not a corner of the slab or
+    // of the cube, so a resting box is pushed up through its centre.
+    const _TBCollisionAABox slab = AABox({-5, -1, -5}, {5, 0, 5});
+    const _TBCollisionBox cube = {{0.2f, 0.45f, -0.3f, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0}};
+    Result r = Call(bcCollideAABoxBox, slab, cube, nullptr, kAll);
+    ASSERT_EQ(r.count, 1);
+    ExpectFloats(r[0].normal, {0, -1, 0, 1});
+    EXPECT_NEAR(r[0].depth, 0.05f, 1e-6f);
+    ExpectFloats(r[0].point, {0.2f, -0.05f, -0.3f, 0}, 1e-6f);
+    const _TBCollisionAABox small = AABox({-0.5f, -0.05f, -0.5f}, {0.5f, 0.95f, 0.5f});
+    const _TBCollisionBox wide = {{-0.2f, -0.5f, 0.3f, 1}, {0, 0, 0, 1}, {5, 0.5f, 5, 0}};
+    r = Call(bcCollideAABoxBox, small, wide, nullptr, kAll);
+    ASSERT_EQ(r.count, 1);
+    ExpectFloats(r[0].normal, {0, 1, 0, 1});
+    ExpectFloats(r[0].point, {0, 0, 0, 0}, 1e-6f);
 }
 
 TEST(Boxes, AnEdgeAxisAloneCanSeparate)
@@ -201,7 +223,7 @@ TEST(Boxes, TwoOrientedBoxesInTheFirstsFrame)
     ASSERT_EQ(r.count, 1);
     ExpectFloats(r[0].normal, {-1, 0, 0, 1}, 1e-6f);
     EXPECT_NEAR(r[0].depth, 0.5f, 1e-6f);
-    ExpectFloats(r[0].point, {0.5f, -1, -1, 1}, 1e-6f);
+    ExpectFloats(r[0].point, {0.5f, 0, 0, 1}, 1e-6f);
     ExpectFloats(r[0].position, {0, 0, 0, 1});
     TBQuaternion q;
     bmEulerToQuatXYZ(q, 0.3f, -0.7f, 1.1f);
@@ -214,7 +236,7 @@ TEST(Boxes, TwoOrientedBoxesInTheFirstsFrame)
     const float motion2[4] = {0, 0, 0, 1};
     r = Call(bcCollideBoxBox, a, b, nullptr, kAll, 4, reference, motion2);
     ASSERT_EQ(r.count, 1);
-    TBVector normal = {-1, 0, 0, 1}, point = {0.5f, -1, -1, 1};
+    TBVector normal = {-1, 0, 0, 1}, point = {0.5f, 0, 0, 1};
     bmMatMultiply33Vector(m, normal);
     bmMatMultiply33Vector(m, point);
     ExpectFloats(r[0].normal, {normal[0], normal[1], normal[2], 1}, 1e-5f);

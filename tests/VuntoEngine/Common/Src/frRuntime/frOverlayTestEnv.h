@@ -21,6 +21,18 @@ protected:
     void StartKernel() override
     {
         WorldNodeTest::StartKernel();
+        StartEngine();
+    }
+
+    void StopKernel() override
+    {
+        StopEngine();
+        WorldNodeTest::StopKernel();
+    }
+
+    // The property pool and a system of a 512 by 448 display.
+    static void StartEngine()
+    {
         feInitPropertyHandler(64);
         feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
         feSystem->fDisplayWidth = 512;
@@ -29,12 +41,11 @@ protected:
         feSystem->fHalfHeight = 224;
     }
 
-    void StopKernel() override
+    static void StopEngine()
     {
         delete feSystem;
         feSystem = nullptr;
         feShutdownPropertyHandler();
-        WorldNodeTest::StopKernel();
     }
 
     void SetUp() override

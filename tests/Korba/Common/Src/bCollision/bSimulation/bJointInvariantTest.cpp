@@ -252,7 +252,7 @@ TEST_F(JointInvariants, ASteeringAngleTurnsAWheelJointsLever)
 }
 
 // A chain of ten boxes on ball joints, hung from the world, swinging down
-// onto a floor.
+// onto a floor, its free end coming to rest on it.
 class JointReplay : public JointTest {
 protected:
     std::vector<_TBBody> Swing()
@@ -270,11 +270,13 @@ protected:
             previous = box;
         }
         lowest = 0;
-        for (int frame = 0; frame < 180; ++frame) {
+        for (int frame = 0; frame < 360; ++frame) {
             Run(sim, 1);
             for (_TBBody* box : chain)
                 lowest = std::fmin(lowest, box->position[1]);
             touched = touched || sim->contactsInUse > 0;
+            if (frame >= 300)
+                endOffFloor = std::fmax(endOffFloor, std::fabs(chain.back()->position[1] + 3.8f));
         }
         std::vector<_TBBody> result;
         for (_TBBody* box : chain)
@@ -283,6 +285,7 @@ protected:
     }
 
     float lowest = 0;   // the lowest centre of any box
+    float endOffFloor = 0;   // the free end's furthest from lying on the floor in the last second
     bool touched = false;   // whether a box met the floor
 };
 
@@ -291,6 +294,9 @@ TEST_F(JointReplay, AChainOfBoxesSwingingOntoAFloorReplaysBitIdentically)
     const std::vector<_TBBody> first = Swing();
     EXPECT_LT(lowest, -3.5f) << "the chain swings down";
     EXPECT_TRUE(touched) << "onto the floor";
+    // Through its last second the free end lies on the floor (its centre
+    // 0.2 above it) while the chain above still sways.
+    EXPECT_LT(endOffFloor, 0.03f) << "the last box resting on the floor";
     const std::vector<_TBBody> second = Swing();
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) {

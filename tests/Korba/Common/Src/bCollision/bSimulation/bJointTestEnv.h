@@ -93,6 +93,18 @@ protected:
         bmVectorAdd(out, body->position);
     }
 
+    // How far apart the joint's two anchors are (body 2 null: the world).
+    static float AnchorGap(const _TBJoint* joint)
+    {
+        TBVector p1, p2;
+        WorldPoint(joint->body1, joint->offset1, p1);
+        if (joint->body2)
+            WorldPoint(joint->body2, joint->offset2, p2);
+        else
+            bmVectorCopy(p2, joint->offset2);
+        return bmVectorDistance(p1, p2);
+    }
+
     // The body-space direction in world axes.
     static void WorldDirection(const _TBBody* body, const float* d, float* out)
     {

@@ -1,6 +1,8 @@
 // The demo disc's rag doll built as a generic system and dropped on a floor:
-// its joints hold, it comes to rest and sleeps as one group, and the drop
-// replays bit for bit.
+// its joints hold, it comes to rest and sleeps as one group, its fast solver
+// holds loose joints closer than their springs alone, and the drop replays
+// bit for bit.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,18 +27,25 @@ protected:
         return file;
     }
 
-    // Drops the rag doll from 1 up on a floor; returns the system.
-    _TBSimulationSystem* Drop(_TBSimulation* sim)
+    // Drops the rag doll from 1 up on a floor, its joint springs at the
+    // factor and, when asked, its joints also held by its fast solver;
+    // returns the system.
+    _TBSimulationSystem* Drop(_TBSimulation* sim, float springFactor = 4, bool fastSolver = false)
     {
         bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 240);
         sim->velocityDeadZone = 0;   // bodies starting at rest would creep
+        // The method's thresholds with the rest test on: friction holds the
+        // limbs against their joint springs, and friction acts by impulses,
+        // so the springs' pull never leaves the bodies' accelerations.
+        bcSimulationSetDisableParameters(sim, 0.1f, 0.5f, 5, 40, 0.5f, 0.1f, 0.1f);
         Floor(sim);
         _TBSimulationSystem* system = Make(Load(DiscRagdoll()));
         EXPECT_EQ(system->bodyCount, 10);
         EXPECT_EQ(system->jointCount, 9);
         EXPECT_EQ(system->animType, BSYSTEMANIM_RAGDOLL);
-        // Stiffer joint springs than a loose chain's: the limbs hang on the penalty pass alone.
-        bcSystemSetJointSpringFactors(system, 4, 1, 0, 0, 0, 0);
+        bcSystemSetJointSpringFactors(system, springFactor, 1, 0, 0, 0, 0);
+        if (fastSolver)
+            bcSystemSetupFastConstraintSolver(system, 1);
         const TBVector up = {0, 1, 0, 1};
         bcSystemSetPosition(system, up, BSYSTEMPOS_ORIGIN, 1, 0);
         // A tilt, so that it does not land on its feet.
@@ -54,6 +63,16 @@ protected:
         bmVectorSub(between, joint->body2->position, joint->body1->position);
         return bmVectorLen(between);
     }
+
+    // How far apart a joint's two anchors are.
+    static float AnchorGap(const _TBJoint* joint)
+    {
+        TBVector a, b, gap;
+        bmVectorAdd(a, joint->body1->position, joint->worldOffset1);
+        bmVectorAdd(b, joint->body2->position, joint->worldOffset2);
+        bmVectorSub(gap, b, a);
+        return bmVectorLen(gap);
+    }
 };
 
 TEST_F(Ragdoll, ADropHoldsItsJointsSettlesAndSleepsAsOneGroup)
@@ -68,12 +87,7 @@ TEST_F(Ragdoll, ADropHoldsItsJointsSettlesAndSleepsAsOneGroup)
     for (int frame = 0; frame < 900 && asleepAt < 0; ++frame) {
         bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
         for (int j = 0; j < 9; ++j) {
-            const _TBJoint* joint = system->joints[j];
-            TBVector a, b, gap;
-            bmVectorAdd(a, joint->body1->position, joint->worldOffset1);
-            bmVectorAdd(b, joint->body2->position, joint->worldOffset2);
-            bmVectorSub(gap, b, a);
-            gaps[j] = bmVectorLen(gap) / limb[j];
+            gaps[j] = AnchorGap(system->joints[j]) / limb[j];
             ASSERT_LE(gaps[j], 0.15f) << "joint " << j << ", frame " << frame;
         }
         bool allAsleep = true;
@@ -92,6 +106,25 @@ TEST_F(Ragdoll, ADropHoldsItsJointsSettlesAndSleepsAsOneGroup)
             << "one joint group";
     }
     bcSimulationRemoveSystem(sim, system);
+}
+
+TEST_F(Ragdoll, ItsFastSolverHoldsLooseJointsCloserThanTheirSprings)
+{
+    float worst[2] = {};
+    for (bool fastSolver : {false, true}) {
+        _TBSimulation* sim = World(0);
+        _TBSimulationSystem* system = Drop(sim, 1, fastSolver);
+        float limb[9];
+        for (int j = 0; j < 9; ++j)
+            limb[j] = LimbSize(system->joints[j]);
+        for (int frame = 0; frame < 120; ++frame) {
+            bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+            for (int j = 0; j < 9; ++j)
+                worst[fastSolver] = std::fmax(worst[fastSolver], AnchorGap(system->joints[j]) / limb[j]);
+        }
+        bcSimulationRemoveSystem(sim, system);
+    }
+    EXPECT_LT(worst[1], 0.5f * worst[0]) << "the solver's worst gap against the springs' alone";
 }
 
 TEST_F(Ragdoll, TheDropReplaysBitForBit)

@@ -142,7 +142,9 @@ TEST_F(Contacts, AReTestRewritesAGroupOrMakesItAnew)
     EXPECT_EQ(sim->contacts[3].next, &sim->contacts[0]);
     EXPECT_EQ(user->contacts[0].contact, 3) << "the slot names the last contact";
 
-    // Four points again: the group is rewritten where it is.
+    // Four points again: the group is rewritten where it is. Nothing that
+    // could sleep sleeps (the floor is static), so it is not shallow: the
+    // solver takes it.
     gUser.normals = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
     gUser.points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
     gUser.depth = 0.02f;
@@ -151,8 +153,7 @@ TEST_F(Contacts, AReTestRewritesAGroupOrMakesItAnew)
     EXPECT_EQ(sim->contactsInUse, 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(sim->contacts[i].collision.depth, 0.02f);
-        EXPECT_EQ(sim->contacts[i].flags, uint32_t(BSIMCONTACT_INUSE | BSIMCONTACT_UPDATED | BSIMCONTACT_CONFIRMED |
-                                                   BSIMCONTACT_SHALLOW));
+        EXPECT_EQ(sim->contacts[i].flags, uint32_t(BSIMCONTACT_INUSE | BSIMCONTACT_UPDATED | BSIMCONTACT_CONFIRMED));
     }
     EXPECT_EQ(sim->contacts[1].collision.point[0], 0) << "written along the ring from the contact given";
 

@@ -70,6 +70,58 @@ TEST_F(Invariants, ABoxOnAFloorRestsInOneContactGroupAndSleeps)
     EXPECT_NEAR(box->velocity[1], 0, 1e-6f);
 }
 
+// A box dropped from 10 above a static plane or onto a static slab of box
+// kind, flat or turned onto an edge, under the penalty method and under
+// contact responses: it never sinks far into the floor, rebounds to at most
+// a fifth of its drop and comes to rest on it. On the slab a face contact
+// once pushed at the slab's far corner, and a rounding-shallow edge axis
+// at the slab's rim, spinning the box up into high rebounds.
+TEST_F(Invariants, ADroppedBoxStopsOnAPlaneOrASlab)
+{
+    constexpr float drop = 10;
+    for (EBSimulationMethodType method : {BSIMMETHOD_PENALTY, BSIMMETHOD_RESPONSES}) {
+        for (bool slab : {false, true}) {
+            for (float turn : {0.0f, 0.3f}) {
+                SCOPED_TRACE(testing::Message() << "method " << int(method) << (slab ? " onto a slab" : " onto a plane")
+                                                << " turned " << turn);
+                _TBSimulation* sim = World(0);
+                bcSimulationSetMethod(sim, method, 1, 0, 0, 1.0f / 240);
+                sim->velocityDeadZone = 0;   // a sub-step's pull of gravity is below it
+                if (slab) {
+                    const _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0.5f, 10, 1}};
+                    bcSimulationAddBody(sim, Body(Geometry(BBODYTYPE_BOX, Keep(box), 0), {0, -0.5f, 0}, nullptr, 0),
+                                        nullptr, nullptr);
+                } else {
+                    Floor(sim);
+                }
+                float q[4];
+                Turn(q, 0, 0, 1, turn);
+                _TBBody* box = Crate(sim, {0, 0.5f + drop, 0}, q);
+                float lowest = drop, rise = 0;
+                bool landed = false;
+                for (int frame = 0; frame < 400; ++frame) {
+                    bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+                    const float height = box->position[1] - 0.5f;
+                    lowest = std::fmin(lowest, height);
+                    landed = landed || height < 0.25f;
+                    if (landed)
+                        rise = std::fmax(rise, height);
+                }
+                EXPECT_TRUE(landed);
+                EXPECT_GT(lowest, -0.2f) << "sank into the floor";
+                EXPECT_LT(rise, drop / 5) << "rebounded";
+                // Its lowest corner on the floor, on a face or (the test
+                // gives one contact) balanced on an edge.
+                TBMatrix axes;
+                bmQuatToMatrix(axes, box->orientation);
+                const float reach = 0.5f * (std::fabs(axes[0][1]) + std::fabs(axes[1][1]) + std::fabs(axes[2][1]));
+                EXPECT_NEAR(box->position[1] - reach, 0, 0.02f) << "resting on the floor";
+                EXPECT_LT(bmVectorLen(box->velocity), 0.05f);
+            }
+        }
+    }
+}
+
 // A ramp falling at 30 degrees along x, 20 units square, of the writer's
 // mesh kind, every triangle of the material.
 CmesMesh Ramp(CmesKind kind, uint8_t material)

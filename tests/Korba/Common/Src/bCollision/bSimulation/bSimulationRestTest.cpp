@@ -26,10 +26,16 @@ protected:
 TEST_F(Rest, TheRestTest)
 {
     _TBBody* body = Ball(sim, {0, 0, 0});
-    const TBVector slow = {0.05f, 0, 0, 1}, fast = {0.2f, 0, 0, 1};
+    // Speeds are those of the mean of the velocities at the start and the
+    // end of the sub-step's integration (thresholds 0.1 and 0.5).
+    const TBVector none = {0, 0, 0, 1}, slow = {0.05f, 0, 0, 1}, fast = {0.2f, 0, 0, 1};
+    const TBVector back = {-0.15f, 0, 0, 1}, spinBack = {-0.9f, 0, 0, 1}, spin = {1.25f, 0, 0, 1};
+    const TBVector pushed = {0.25f, 0, 0, 1}, turning = {0.6f, 0, 0, 1};
     struct Case {
         const char* what;
-        const float* velocity;
+        const float* start;
+        const float* end;
+        bool angular;
         float acceleration;
         bool restTest;
         double time;
@@ -37,17 +43,24 @@ TEST_F(Rest, TheRestTest)
         uint32_t before, after;
     };
     const Case cases[] = {
-        {"too fast", fast, 0, false, 0, 0, kReady | kTimer, 0},
-        {"slow and still", slow, 1, false, 0, 0, 0, kReady | kTimer},
-        {"accelerating, no rest test", slow, 10, false, 0, 0, kReady, kTimer},
-        {"accelerating: the rest pose is recorded", slow, 10, true, 1.0, 0, 0, kTimer},
-        {"before the minimum rest time", slow, 10, true, 1.5, 0, kTimer, kTimer},
-        {"rested long enough, in place", slow, 10, true, 1.51, 0.05f, kTimer, kReady | kTimer},
-        {"rested long enough, moved away", slow, 10, true, 1.6, 0.2f, kTimer | kReady, 0},
+        {"too fast", fast, fast, false, 0, false, 0, 0, kReady | kTimer, 0},
+        {"pushed from rest too fast", none, pushed, false, 0, false, 0, 0, kReady | kTimer, 0},
+        {"turning too fast", turning, turning, true, 0, false, 0, 0, kReady | kTimer, 0},
+        {"slow and still", slow, slow, false, 1, false, 0, 0, 0, kReady | kTimer},
+        {"a push taken back", back, fast, false, 1, false, 0, 0, 0, kReady | kTimer},
+        {"a spin taken back", spinBack, spin, true, 1, false, 0, 0, 0, kReady | kTimer},
+        {"accelerating, no rest test", slow, slow, false, 10, false, 0, 0, kReady, kTimer},
+        {"accelerating: the rest pose is recorded", slow, slow, false, 10, true, 1.0, 0, 0, kTimer},
+        {"before the minimum rest time", slow, slow, false, 10, true, 1.5, 0, kTimer, kTimer},
+        {"rested long enough, in place", slow, slow, false, 10, true, 1.51, 0.05f, kTimer, kReady | kTimer},
+        {"rested long enough, moved away", slow, slow, false, 10, true, 1.6, 0.2f, kTimer | kReady, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        bmVectorCopy(body->velocity, c.velocity);
+        bmVectorCopy(c.angular ? body->lastAngularVelocity : body->lastVelocity, c.start);
+        bmVectorCopy(c.angular ? body->angularVelocity : body->velocity, c.end);
+        bmVectorCopy(c.angular ? body->lastVelocity : body->lastAngularVelocity, none);
+        bmVectorCopy(c.angular ? body->velocity : body->angularVelocity, none);
         bmVectorSet(body->acceleration, 0, c.acceleration, 0, 1);
         sim->stepFlags = c.restTest ? sim->stepFlags | BSIMSTEP_RESTTEST : sim->stepFlags & ~BSIMSTEP_RESTTEST;
         sim->simulatedTime = c.time;

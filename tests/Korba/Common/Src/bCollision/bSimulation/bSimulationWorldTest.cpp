@@ -122,8 +122,9 @@ TEST_F(SimWorld, RowsAndPointsFollowTheirRules)
         for (float* matrix : s->solverMatrices)
             EXPECT_EQ(matrix != nullptr, c.expectedRows > 0);
         if (c.expectedRows > 0) {
-            // The last vector ends the block: all of them fit.
-            s->solverVectors[11][c.expectedRows - 1] = 1.0f;
+            // The last vectors end the block: all of them fit.
+            s->solverVectors[7][c.expectedRows - 1] = 1.0f;
+            s->solverRows[3][c.expectedRows - 1] = 1;
             s->solverMatrices[2][c.expectedRows * c.expectedRows - 1] = 1.0f;
         }
         bcSimulationDelete(s);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bCollision/bSimulation/bController.h"
+#include "bCollision/bSimulation/bFastConstraint.h"
 #include "bSystemTestEnv.h"
 
 namespace {
@@ -189,7 +190,13 @@ TEST_F(SystemCreate, RefusedKindsAndRecordsLeaveNullEntries)
     EXPECT_EQ(made->body, system->bodies[1]);
     EXPECT_EQ(system->bodies[1]->controllers, made);
     EXPECT_EQ(made->brake.wheelCount, 4);
-    // Placing, flags, kinds and deletion walk past the null entries.
+    // Placing, flags, kinds, the fast solver and deletion walk past the null
+    // entries; the solver takes the one joint made, and a second set-up
+    // replaces the first solver.
+    bcSystemSetupFastConstraintSolver(system, 1);
+    bcSystemSetupFastConstraintSolver(system, 1);
+    ASSERT_NE(system->solver, nullptr);
+    EXPECT_EQ(system->solver->jointCount, 1);
     bcSystemSetAnimType(system, BSYSTEMANIM_FOLLOW, nullptr);
     bcSystemSetJointFriction(system, 2);
     bSimulationSystemSetScale(system, 2);
