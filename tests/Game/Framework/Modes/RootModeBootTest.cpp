@@ -1,5 +1,7 @@
 // The root game mode and the overlay mode in the running program: the cheat
 // entered on a scripted pad, and both modes taken down in either order.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -67,10 +69,13 @@ struct RootModeBoot : GameBoot {
         feRegisterClass("CheatProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) CheatProbe); });
         disc = DEMO_DISC_PATH;
     }
-    // A pad script of the presses, 6 frames each, 6 apart, from frame 60.
+    // A pad script of the presses, 6 frames each, 6 apart, from frame 60;
+    // named by the test and the process, as tests run side by side.
     static std::string Script(const std::vector<const char*>& presses)
     {
-        const std::string path = testing::TempDir() + "cheat.pads";
+        static int scripts;
+        const std::string path = testing::TempDir() + "cheat-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(scripts++) + ".pads";
         FILE* file = std::fopen(path.c_str(), "w");
         int frame = 60;
         for (const char* press : presses) {
