@@ -12,6 +12,7 @@
 #include "Props/PropGlobalsPlaceholder.h"
 #include "bInput/bInput.h"
 #include "bKernel/bEvent.h"
+#include "feCore/CFCamera.h"
 #include "feCore/CFSystem.h"
 
 namespace {
@@ -171,6 +172,15 @@ TEST_F(RootMode, TheAspectRatioChangesOnlyWhenItDiffers)
     game->AspectRatio(ASPECTRATIO_4_3);
     EXPECT_EQ(g_aspectEvents, 2);
     bkDeleteEventClient(client);
+    // The current camera's field of view: 70 degrees across, at once.
+    CFCamera* camera = new ("File", 0, BALLOC_ENGINE) CFCamera("CFCamera", 0);
+    camera->fFov[0] = 40.0f;
+    fCurrentCamera = camera;
+    game->AspectRatio(ASPECTRATIO_16_9);
+    EXPECT_EQ(camera->fFov[0], 70.0f);
+    EXPECT_GT(camera->fFov[1], 0.0f) << "derived from the aspect";
+    fCurrentCamera = nullptr;
+    camera->Release();
 }
 
 // A stand-in for the collectibles manager that notes what the frame had done
