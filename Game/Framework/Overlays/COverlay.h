@@ -137,6 +137,8 @@ public:
     void SetObjectMatrixTranslationOnly();
     // The screen scale from the display size.
     static void SetOverlayScaleFromDisplayProperties();
+    // Joins the overlay's neighbours and leaves it linked to itself.
+    void Unlink();
 
     float m_matrix[4][4];
     COverlay* m_pNext = this;
@@ -153,9 +155,6 @@ public:
 
     static float ms_screenScaleX;
     static float ms_screenScaleY;
-
-    // Joins the overlay's neighbours and leaves it linked to itself.
-    void Unlink();
 
 private:
     // Runs the head task of a property by dt; true when it has finished.
