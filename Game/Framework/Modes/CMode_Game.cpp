@@ -100,10 +100,8 @@ CMode_Game::CMode_Game() : CFMode("CMode_Game")
     m_pLoadingScreen->Reset();
     m_pFiringLight = baCreateLight(nullptr, 0);
     m_pScreenFade = new ("File", 0, BALLOC_GAME) COverlaySet(0.0f, GAME_SCREENFADE, 0);
-    if (CMode_Overlays::m_pOverlayManager) {
+    if (CMode_Overlays::m_pOverlayManager)
         CMode_Overlays::m_pOverlayManager->AddOverlaySet(m_pScreenFade, 1);
-        m_fadeSetAdded = true;
-    }
     AspectRatio(ASPECTRATIO_4_3);
     std::memcpy(m_viewMatrixTransposed, bIdentityMatrix, sizeof m_viewMatrixTransposed);
     InitBloomEffect();
@@ -123,7 +121,11 @@ CMode_Game::~CMode_Game()
     if (m_pFiringLight)
         baDeleteLight(m_pFiringLight);
     m_pFiringLight = nullptr;
-    DeleteScreenFade();
+    // The fade set, with the loading text in it, is this mode's to delete,
+    // whichever of the two modes goes first.
+    OverlayManagerClosing();
+    Delete(m_pScreenFade);
+    m_pLoadingText = nullptr;
     Delete(m_pCollectiblesManager);
     delete CAudioManager::m_audioManager;
     Delete(m_pMusicManager);
@@ -142,19 +144,10 @@ CMode_Game::~CMode_Game()
     m_pModeGame = nullptr;
 }
 
-void CMode_Game::DeleteScreenFade()
+void CMode_Game::OverlayManagerClosing()
 {
-    // The overlay mode may have gone first, its manager deleting the sets
-    // still in its ring: the fade set (with the loading text) then went with it.
-    if (m_fadeSetAdded && !CMode_Overlays::m_pOverlayManager) {
-        m_pScreenFade = nullptr;
-        m_pLoadingText = nullptr;
-        return;
-    }
     if (CMode_Overlays::m_pOverlayManager)
         CMode_Overlays::m_pOverlayManager->RemoveOverlaySet(m_pScreenFade);
-    Delete(m_pScreenFade);
-    m_pLoadingText = nullptr;
 }
 
 void CMode_Game::Pushed(void*)

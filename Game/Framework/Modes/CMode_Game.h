@@ -164,6 +164,10 @@ public:
     // The cheat ring and its confirmation message.
     void UpdateCheatBuffer();
 
+    // The overlay manager is about to go: the fade set leaves its ring, so
+    // that the manager does not delete it with the sets it still holds.
+    void OverlayManagerClosing();
+
     // The game-state machine, its level loads and the checkpoint requests.
     void UpdateGameState();
     void QuitGame();
@@ -235,7 +239,6 @@ public:
 
     CNoiseGenerator m_noise;
     _TBLightsource* m_pFiringLight = nullptr;
-    bool m_fadeSetAdded = false;   // the fade set went into the overlay manager's ring
 
 private:
     // Makes the "LOADING" text once the resident package has loaded.
@@ -244,8 +247,6 @@ private:
     void ServeResetToMenu();
     // The fade's homer moves to the target over the seconds.
     void HomeFade(float target, float seconds);
-    // The fade set leaves the manager (when there is one) and is deleted once.
-    void DeleteScreenFade();
 };
 
 CFFactoryClass* ClassFactory_CMode_Game();

@@ -93,7 +93,7 @@ void CMode_Game::UpdateFade()
         ++m_fadeState;
         break;
     }
-    if (m_fadeState != FADE_IDLE && CMode_Overlays::m_pOverlayManager && m_fadeSetAdded)
+    if (m_fadeState != FADE_IDLE && CMode_Overlays::m_pOverlayManager)
         CMode_Overlays::m_pOverlayManager->ForceSetToFront(m_pScreenFade);
 }
 

@@ -58,6 +58,9 @@ CMode_Overlays::~CMode_Overlays()
 {
     if (fePackageHandler)
         fePackageHandler->SetPackagePriority(s_pResidentPackageName, FPACKAGEPRIORITY_NONE, this, 0);
+    // The root game mode keeps its fade set when this mode goes first (after the credits).
+    if (CMode_Game* game = CMode_Game::Get())
+        game->OverlayManagerClosing();
     delete m_pOverlayManager;
     m_pOverlayManager = nullptr;
     ReleaseGameClient(m_pStringTable);

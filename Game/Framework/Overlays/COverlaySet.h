@@ -9,8 +9,8 @@
 //
 // Whoever creates a set or an overlay owns it. Deleting a set deletes the
 // overlays still in it; deleting the manager deletes the sets still in its
-// ring, so an owner whose set outlives the manager must not delete it again
-// (the overlay mode's manager pointer tells whether it is still there).
+// ring, so an owner whose set is to outlive the manager takes it out of the
+// ring first (the root game mode's fade set, when the overlay mode goes first).
 #pragma once
 #include <cstdint>
 

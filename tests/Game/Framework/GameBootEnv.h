@@ -32,6 +32,7 @@ struct GameBoot : testing::Test {
     {
         arguments = std::move(settings);
         arguments.insert(arguments.begin(), "gulpovia");
+        argv.clear();
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);

@@ -199,10 +199,12 @@ struct Hooks : testing::Test {
     void TearDown() override
     {
         feModeStack->fFlushNow(1, nullptr);
-        frShutdownRuntime();
-        StopPackageHandlers();
+        // Modes still queued for a push go with the stack, their resource
+        // clients with them, while the handlers are there.
         delete feModeStack;
         feModeStack = nullptr;
+        frShutdownRuntime();
+        StopPackageHandlers();
         delete feSystem;
         feSystem = nullptr;
         g_pDiskErrorClient = g_pResetClient = g_pPadChangeClient = nullptr;

@@ -163,14 +163,16 @@ TEST_F(BothModes, TheRootModeGoesFirst)
     delete overlays;
 }
 
-// The overlay mode first, as after the credits: its manager deletes the fade
-// set with the loading text, and the root mode does not delete them again.
+// The overlay mode first, as after the credits: the root mode keeps its fade
+// set with the loading text, runs on without the manager and deletes them once.
 TEST_F(BothModes, TheOverlayModeGoesFirst)
 {
     delete overlays;
     EXPECT_EQ(CMode_Overlays::m_pOverlayManager, nullptr);
     EXPECT_EQ(CMode_Overlays::m_pMainFont, nullptr);
     EXPECT_EQ(CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A], nullptr);
+    EXPECT_EQ(game->m_pScreenFade->m_pNextSet, game->m_pScreenFade);
+    EXPECT_EQ(game->m_pLoadingText->m_pRoot, game->m_pScreenFade->m_pRoot);
     game->Update();
     game->FadeDown(0.0f, 0, 0, 0);
     game->UpdateFade();
