@@ -9,6 +9,7 @@
 #include "bKernel/bString.h"
 #include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptOverlays.h"
+#include "worldscript/worldscriptProps.h"
 #include "worldscript/worldscriptRooms.h"
 
 namespace {
@@ -77,8 +78,9 @@ public:
                 world.sectors.emplace_back();
                 source->sectorFiles.emplace_back();
                 source->sectorLightMatrices.emplace_back();
-                Sector(line, &world.sectors.back(), &source->sectorFiles.back(),
-                       &source->sectorLightMatrices.back());
+                source->sectorShapes.emplace_back();
+                source->sectorCollisionMeshes.emplace_back();
+                Sector(line, &world.sectors.back(), source);
             } else if (!world.sectors.empty()) {
                 Fail(line, "world settings come before the sectors");
             } else {
@@ -151,7 +153,7 @@ private:
         return record;
     }
 
-    // FIELD=VALUE words from the index on.
+    // FIELD=VALUE words from the index on; VALUE may be numbers separated by commas.
     static WsValues Values(const WsLine& line, size_t first)
     {
         WsValues values;
@@ -161,12 +163,25 @@ private:
             if (equals == std::string::npos || equals == 0)
                 Fail(line, "\"" + word + "\" is no FIELD=VALUE");
             const std::string text = word.substr(equals + 1);
+            // Numbers separated by commas: a vector's or a colour's.
+            std::vector<double> numbers;
+            const char* at = text.c_str();
             char* end = nullptr;
-            const double number = std::strtod(text.c_str(), &end);
-            if (!line.quoted[i] && !text.empty() && !*end)
-                values.emplace_back(word.substr(0, equals), WsValue(number));
+            for (;;) {
+                numbers.push_back(std::strtod(at, &end));
+                if (end == at || *end != ',')
+                    break;
+                at = end + 1;
+            }
+            const bool isNumber = !line.quoted[i] && !text.empty() && end != at && !*end;
+            if (isNumber && numbers.size() == 1)
+                values.emplace_back(word.substr(0, equals), WsValue(numbers[0]));
+            else if (isNumber)
+                values.emplace_back(word.substr(0, equals), WsValue(std::initializer_list<double>{}));
             else
                 values.emplace_back(word.substr(0, equals), WsValue(text));
+            if (isNumber && numbers.size() > 1)
+                values.back().second.numbers = numbers;
         }
         return values;
     }
@@ -232,8 +247,7 @@ private:
         }
     }
 
-    void Sector(const WsLine& header, WsSector* sector, std::vector<std::string>* files,
-                std::vector<WsLightMatrixSource>* lightMatrices)
+    void Sector(const WsLine& header, WsSector* sector, WsWorldSource* source)
     {
         sector->name = Word(header, 1);
         if (header.words.size() > 3 && header.words[2] == "class")
@@ -244,13 +258,35 @@ private:
             if (key == "node")
                 sector->nodes.push_back(Node(line));
             else if (key == "file")
-                files->push_back(Word(line, 1));
+                source->sectorFiles.back().push_back(Word(line, 1));
             else if (key == "lightmatrix")
-                lightMatrices->push_back({Word(line, 1), Word(line, 2), {Int(line, 3), Int(line, 4), Int(line, 5)},
-                                          Word(line, 6)});
+                source->sectorLightMatrices.back().push_back(
+                    {Word(line, 1), Word(line, 2), {Int(line, 3), Int(line, 4), Int(line, 5)}, Word(line, 6)});
+            else if (key == "shape")
+                source->sectorShapes.back().push_back(Shape(line));
+            else if (key == "collisionmesh")
+                source->sectorCollisionMeshes.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else
                 SectorSetting(line, sector);
         }
+    }
+
+    static WsShapeSource Shape(const WsLine& line)
+    {
+        WsShapeSource shape;
+        shape.name = Word(line, 1);
+        shape.ball = Word(line, 2) == "ball";
+        if (!shape.ball && line.words[2] != "box")
+            Fail(line, "a shape is a box or a ball");
+        shape.size = Float(line, 3);
+        const size_t colour = shape.ball ? 5 : 4;
+        if (shape.ball)
+            shape.rings = Int(line, 4);
+        for (int c = 0; c < 3; c++)
+            shape.colour[c] = uint8_t(Int(line, colour + size_t(c)));
+        if (!(shape.size > 0.0f) || shape.rings < 2)
+            Fail(line, "a shape needs a size above 0 and at least 2 rings");
+        return shape;
     }
 
     void SectorSetting(const WsLine& line, WsSector* sector)
@@ -772,6 +808,104 @@ private:
         return true;
     }
 
+    // A prop's own setting; false when the line is none.
+    bool PropSetting(const WsLine& line, WsProp* prop) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "lod") {
+            prop->levels.push_back({Word(line, 1), line.words.size() > 2 ? Float(line, 2) : 0.0f});
+        } else if (key == "lightmaps") {
+            prop->lightMapVariants = true;
+        } else if (key == "deploy") {
+            prop->actorDeploy = Int(line, 1);
+        } else if (key == "animations") {
+            prop->animationCount = Int(line, 1);
+            prop->animationTree = line.words.size() > 2 && line.words[2] == "tree";
+        } else if (key == "animset") {
+            prop->animationSet = Word(line, 1);
+            if (line.words.size() > 2)
+                prop->animationDeploy = Int(line, 2);
+        } else if (key == "defaultanim") {
+            prop->defaultAnimation = uint32_t(Number(line, 1));
+        } else if (key == "shadow") {
+            prop->stencilShadow = true;
+            if (line.words.size() > 1)
+                prop->shadowActor = line.words[1];
+        } else if (key == "lights") {
+            prop->lightCount = Int(line, 1);
+            prop->ownRig = line.words.size() > 2 && line.words[2] == "own";
+        } else if (key == "rootmotion") {
+            prop->animationMovesNode = true;
+        } else if (key == "noscale") {
+            prop->noScaleAnimation = true;
+        } else if (key == "collision") {
+            prop->collisionMesh = Word(line, 1);
+            if (line.words.size() > 2)
+                prop->collisionDeploy = Int(line, 2);
+        } else {
+            return AdvancedSetting(line, &prop->node);
+        }
+        return true;
+    }
+
+    void SimulationObjectSetting(const WsLine& line, WsSimulationObject* object) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "body") {
+            object->kind = 0;
+            WsEntityClass body;
+            std::string error;
+            if (!wsClassRecord(fSchema, Word(line, 1), 1, Values(line, 2), &body, &error))
+                Fail(line, error);
+            object->entityClass = body;
+        } else if (key == "system") {
+            object->kind = 1;
+            WsEntityClass system;
+            std::string error;
+            if (!wsClassRecord(fSchema, Word(line, 1), 1, Values(line, 4), &system, &error))
+                Fail(line, error);
+            object->entityClass = system;
+            object->data = Word(line, 2);
+            object->dataDeploy = Int(line, 3);
+        } else if (key == "groups") {
+            object->collisionGroup = uint32_t(Number(line, 1));
+            object->collisionExclusion = uint32_t(Number(line, 2));
+        } else if (key == "mergeroot") {
+            object->mergeRoot = true;
+        } else if (!PropSetting(line, &object->prop)) {
+            Fail(line, "no simulation_object setting \"" + key + "\"");
+        }
+    }
+
+    void SimulationSetting(const WsLine& line, WsSimulation* simulation) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "gravity") {
+            Floats(line, 1, simulation->gravity, 3);
+        } else if (key == "substeps") {
+            simulation->subStepRate = Float(line, 1);
+        } else if (key == "minsteprate") {
+            simulation->minStepRate = Float(line, 1);
+        } else if (key == "method") {
+            simulation->method = Int(line, 1);
+        } else if (key == "springfactor") {
+            simulation->springFactor = Float(line, 1);
+        } else if (key == "capacity") {
+            simulation->maxBodies = Int(line, 1);
+            simulation->maxJoints = Int(line, 2);
+            simulation->maxContacts = Int(line, 3);
+        } else if (key == "sleep") {
+            Floats(line, 1, simulation->sleep, 4);
+        } else if (key == "rest") {
+            simulation->restTest = true;
+            simulation->restTime = Float(line, 1);
+            simulation->restDistance = Float(line, 2);
+            simulation->restAngle = Float(line, 3);
+        } else if (!NodeSetting(line, &simulation->node)) {
+            Fail(line, "no simulation setting \"" + key + "\"");
+        }
+    }
+
     WsNodeRecord Node(const WsLine& header)
     {
         WsNodeRecord record;
@@ -935,6 +1069,22 @@ private:
                     Fail(line, "no camera setting \"" + line.words[0] + "\"");
             });
             wsCamera(&record.data, camera);
+        } else if (kind == "prop") {
+            WsProp prop;
+            each([&](const WsLine& line) {
+                if (!PropSetting(line, &prop))
+                    Fail(line, "no prop setting \"" + line.words[0] + "\"");
+            });
+            wsProp(&record.data, prop);
+        } else if (kind == "simulation_object") {
+            WsSimulationObject object;
+            object.kind = 2;
+            each([&](const WsLine& line) { SimulationObjectSetting(line, &object); });
+            wsSimulationObject(&record.data, object);
+        } else if (kind == "simulation") {
+            WsSimulation simulation;
+            each([&](const WsLine& line) { SimulationSetting(line, &simulation); });
+            wsSimulation(&record.data, simulation);
         } else if (kind == "refpoint" || kind == "advancednode") {
             WsAdvancedNode node;
             each([&](const WsLine& line) {

@@ -24,7 +24,11 @@
 //   batch TEXTURE|none MODE [VALUE], sprite X Y Z WIDTH HEIGHT [R G B A],
 //   file PATH (a file of the sector's package, relative to the source),
 //   lightmatrix NAME grid|grid16|octree X Y Z PICTURE (a light matrix of the
-//   sector's package, built from the picture as ltmxbuild does).
+//   sector's package, built from the picture as ltmxbuild does),
+//   shape NAME box EDGE R G B | shape NAME ball RADIUS RINGS R G B (a plain
+//   actor of the sector's package), collisionmesh NAME grid|tree SCENE (a
+//   collision mesh of the sector's package, built from the glTF scene as
+//   cmesbuild does).
 // Any node: position X Y Z, scale X Y Z, orientation X Y Z W,
 //   bounds X Y Z X Y Z, disabled, hidden, moving, running, userflags 0xFLAGS,
 //   timer SECONDS [running], counter N, portals, target NAME,
@@ -53,6 +57,17 @@
 //   fade DISTANCE R G B.
 // dynamic_light: colour R G B, directional, point FALLOFF, spot FALLOFF CONE.
 // light_matrix: box X Y Z X Y Z, deploy N.   camera: fov DEGREES, clip NEAR FAR.
+// prop (and simulation_object): lod NAME [DISTANCE] (a level of detail),
+//   lightmaps (".lmp" names add the light-map actor), deploy N (the actors'),
+//   animations N [tree], animset NAME [DEPLOY], defaultanim 0xCRC,
+//   shadow [ACTOR], lights N [own], rootmotion, noscale,
+//   collision NAME|<merged> [DEPLOY].
+// simulation_object: body CLASS FIELD=VALUE... (a rigid body of the class),
+//   system CLASS DATA DEPLOY FIELD=VALUE..., groups 0xGROUP 0xEXCLUSION,
+//   mergeroot; without body or system it is of kind 2 (none).
+// simulation: gravity X Y Z, substeps RATE, minsteprate RATE, method N,
+//   springfactor F, capacity BODIES JOINTS CONTACTS, sleep SPEED ANGULAR
+//   LINEAR ANGULAR2, rest TIME DISTANCE ANGLE (the rest test on).
 // refpoint, dummy, node, advancednode: the common settings only.
 // overlayset: size W H, pivot X Y (fractions from the top-left), clip,
 //   mode 0|1|2 (screen, panel in the world, panel facing the camera).
@@ -86,10 +101,29 @@ struct WsLightMatrixSource {
     std::string picture;   // relative to the source
 };
 
+// A plain actor to build into a sector's package: a box of an edge, or a
+// ball of a radius and a number of rings (twice as many segments), in one colour.
+struct WsShapeSource {
+    std::string name;   // the actor's entry name
+    bool ball = false;
+    float size = 1.0f;
+    int32_t rings = 8;
+    uint8_t colour[4] = {128, 128, 128, 128};
+};
+
+// A collision mesh to build into a sector's package from a glTF scene.
+struct WsCollisionMeshSource {
+    std::string name;
+    std::string kind;    // grid or tree
+    std::string scene;   // relative to the source
+};
+
 struct WsWorldSource {
     WsWorld world;
     std::vector<std::vector<std::string>> sectorFiles;   // per sector, as written
     std::vector<std::vector<WsLightMatrixSource>> sectorLightMatrices;
+    std::vector<std::vector<WsShapeSource>> sectorShapes;
+    std::vector<std::vector<WsCollisionMeshSource>> sectorCollisionMeshes;
 };
 
 // The world the source describes; false, with "line N: reason", when it cannot be read.

@@ -11,8 +11,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "actor/actor.h"
+#include "bActor/bActorTypes.h"
+#include "cmes/cmes.h"
 #include "common/bigEndianWriter.h"
 #include "gcpack/gcpack.h"
+#include "hero/hero.h"
 #include "texture/texture.h"
 #include "worldscript/worldscriptSource.h"
 
@@ -63,6 +67,52 @@ bool buildLightMatrix(const WsLightMatrixSource& matrix, const fs::path& folder,
     return ltmxBuild(source, &entry->data, error);
 }
 
+// The plain actor of the shape, untextured.
+bool buildShape(const WsShapeSource& shape, GcpEntry* entry, std::string* error)
+{
+    ActrSource source;
+    ActrNode root;
+    root.name = "root";
+    ActrNode body;
+    body.name = "body";
+    body.parent = 0;
+    body.type = BACTORNODE_MESH;
+    ActrBatch batch;
+    if (shape.ball) {
+        const float centre[3] = {0, 0, 0};
+        heroSphere(&body.mesh, centre, shape.size, shape.rings, 2 * shape.rings, shape.colour, &batch);
+    } else {
+        const float low[3] = {-shape.size / 2, -shape.size / 2, -shape.size / 2};
+        const float high[3] = {shape.size / 2, shape.size / 2, shape.size / 2};
+        heroBox(&body.mesh, low, high, shape.colour, 1.0f, &batch);
+    }
+    body.mesh.passes[0].push_back(batch);
+    source.nodes = {root, body};
+    const float reach = shape.ball ? shape.size : shape.size / 2;
+    for (int k = 0; k < 3; k++) {
+        source.bounds[2 * k] = -reach;
+        source.bounds[2 * k + 1] = reach;
+    }
+    uint32_t tag = 0;
+    gcpParseTag("ACTR", &tag);
+    *entry = {gcpLowerCase(shape.name), {tag}, {}};
+    return actrBuild(source, &entry->data, error);
+}
+
+// The collision mesh of the scene, as cmesbuild makes it.
+bool buildCollisionMesh(const WsCollisionMeshSource& mesh, const fs::path& folder, GcpEntry* entry,
+                        std::string* error)
+{
+    CmesSource source;
+    const CmesGltfMode mode = mesh.kind == "tree" ? CmesGltfMode::Tree : CmesGltfMode::Grid;
+    if (!cmesFromGltf((folder / mesh.scene).string(), mode, 0.0f, &source, error))
+        return false;
+    uint32_t tag = 0;
+    gcpParseTag("CMES", &tag);
+    *entry = {gcpLowerCase(mesh.name), {tag}, {}};
+    return cmesBuild(source, &entry->data, error);
+}
+
 // Where a listed file is: beside the source, else in the first of the folders holding it.
 fs::path findFile(const std::string& name, const fs::path& sourceFolder, const std::vector<fs::path>& folders)
 {
@@ -93,9 +143,22 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
         return false;
     const fs::path sourceFolder = fs::path(sourcePath).parent_path();
     for (size_t i = 0; i < source.world.sectors.size(); i++) {
-        if (source.sectorFiles[i].empty() && source.sectorLightMatrices[i].empty())
+        if (source.sectorFiles[i].empty() && source.sectorLightMatrices[i].empty() &&
+            source.sectorShapes[i].empty() && source.sectorCollisionMeshes[i].empty())
             continue;
         GcpPackage package;
+        for (const WsShapeSource& shape : source.sectorShapes[i]) {
+            GcpEntry entry;
+            if (!buildShape(shape, &entry, error))
+                return false;
+            package.entries.push_back(std::move(entry));
+        }
+        for (const WsCollisionMeshSource& mesh : source.sectorCollisionMeshes[i]) {
+            GcpEntry entry;
+            if (!buildCollisionMesh(mesh, sourceFolder, &entry, error))
+                return false;
+            package.entries.push_back(std::move(entry));
+        }
         for (const WsLightMatrixSource& matrix : source.sectorLightMatrices[i]) {
             GcpEntry entry;
             if (!buildLightMatrix(matrix, sourceFolder, &entry, error))

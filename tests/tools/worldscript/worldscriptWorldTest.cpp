@@ -8,6 +8,7 @@
 #include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptSchema.h"
 #include "worldscript/worldscriptOverlays.h"
+#include "worldscript/worldscriptProps.h"
 #include "worldscript/worldscriptSource.h"
 
 namespace {
@@ -278,6 +279,9 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World class NoSuchClass\nend\n", "line 1: no class \"NoSuchClass\""},
         {"sector World\n  node textureoverlay T\n    border 1 2\n  end\nend\n",
          "line 3: no textureoverlay setting \"border\""},
+        {"sector World\n  shape s.act cone 2 1 1 1\nend\n", "line 2: a shape is a box or a ball"},
+        {"sector World\n  node prop P\n    mass 2\n  end\nend\n", "line 3: no prop setting \"mass\""},
+        {"sector World\n  node simulation_object O\n    body NoSuchClass\n  end\nend\n", "line 3:"},
     };
     for (const auto& c : cases) {
         WsWorldSource source;
@@ -285,6 +289,82 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         EXPECT_FALSE(wsReadWorldSource(c.source, wsGameSchema, &source, &error)) << c.source;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " -> " << error;
     }
+}
+
+TEST(WorldScriptSource, ReadsPropsSimulationsAndTheirPackageContents)
+{
+    const char* text = R"(sector Meadow
+  shape crate.act box 20 200 150 90
+  shape ball.act ball 8 10 90 160 220
+  collisionmesh slab.cms grid slab.gltf
+  node simulation Physics
+    gravity 0 -500 0
+    rest 0.5 1 0.05
+    node simulation_object Crate
+      position 1 2 3
+      moving
+      lod crate.act
+      deploy 4
+      groups 0x10000 0x20000
+      body SimBodyBox fSize=20,20,30 fMass=2
+    end
+  end
+  node prop Post
+    lightmaps
+    lod post.lmp.act 0
+    lod post_far.act 150
+    lights 0 own
+    collision <merged>
+  end
+end
+)";
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
+    ASSERT_EQ(source.sectorShapes[0].size(), 2u);
+    EXPECT_FALSE(source.sectorShapes[0][0].ball);
+    EXPECT_EQ(source.sectorShapes[0][0].size, 20.0f);
+    EXPECT_EQ(source.sectorShapes[0][0].colour[1], 150);
+    EXPECT_TRUE(source.sectorShapes[0][1].ball);
+    EXPECT_EQ(source.sectorShapes[0][1].rings, 10);
+    EXPECT_EQ(source.sectorShapes[0][1].colour[2], 220);
+    ASSERT_EQ(source.sectorCollisionMeshes[0].size(), 1u);
+    EXPECT_EQ(source.sectorCollisionMeshes[0][0].scene, "slab.gltf");
+
+    // Each record as the writer makes it from the same values.
+    const WsSector& sector = source.world.sectors[0];
+    WsSimulation physics;
+    physics.gravity[1] = -500;
+    physics.restTest = true;
+    physics.restTime = 0.5f;
+    physics.restDistance = 1;
+    physics.restAngle = 0.05f;
+    WsTokens expected;
+    wsSimulation(&expected, physics);
+    EXPECT_EQ(sector.nodes[0].data, expected);
+    WsSimulationObject crate;
+    crate.prop.node.node.transform = WsPlacement{{1, 2, 3}, {1, 1, 1}, {0, 0, 0, 1}};
+    crate.prop.node.node.isStatic = false;
+    crate.prop.levels = {{"crate.act", 0}};
+    crate.prop.actorDeploy = 4;
+    crate.collisionGroup = 0x10000;
+    crate.collisionExclusion = 0x20000;
+    WsEntityClass box;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "SimBodyBox", 1, {{"fSize", {20, 20, 30}}, {"fMass", 2}}, &box, &error))
+        << error;
+    crate.entityClass = box;
+    expected.clear();
+    wsSimulationObject(&expected, crate);
+    EXPECT_EQ(sector.nodes[0].children.at(0).data, expected);
+    WsProp post;
+    post.lightMapVariants = true;
+    post.levels = {{"post.lmp.act", 0}, {"post_far.act", 150}};
+    post.lightCount = 0;
+    post.ownRig = true;
+    post.collisionMesh = "<merged>";
+    expected.clear();
+    wsProp(&expected, post);
+    EXPECT_EQ(sector.nodes[1].data, expected);
 }
 
 }   // namespace

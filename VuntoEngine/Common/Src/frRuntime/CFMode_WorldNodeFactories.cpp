@@ -4,6 +4,7 @@
 #include "frRuntime/CFWorldNodeCondition.h"
 #include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/CFWorldNodeSpline.h"

@@ -7,7 +7,7 @@
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeAdvanced.h"
-#include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 
 void CFWorldNodeAdvanced::PostUpdate()
@@ -69,7 +69,7 @@ void CFWorldNodeAdvanced::MoveThroughPortal(CFWorldNodePortal* portal, CFWorldNo
     if (!room)
         return;
     CFWorldNode* parent = room;
-    if (fType == FWORLDNODETYPE_SIMULATIONOBJECT && static_cast<CFWorldNodeSimulationObject*>(this)->fSimulation &&
+    if (fType == FWORLDNODETYPE_SIMULATIONOBJECT && static_cast<CFWorldNodeSimulationObject*>(this)->fCurrentSimulationNode &&
         room->fReattachNode)
         parent = room->fReattachNode;
     ReattachNode(parent, nullptr);

@@ -7,6 +7,7 @@
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeAdvanced.h"
 #include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/frRuntime.h"
 
 namespace {

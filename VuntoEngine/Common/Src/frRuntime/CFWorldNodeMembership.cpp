@@ -5,7 +5,7 @@
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNode.h"
-#include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frNodeRings.h"

@@ -11,7 +11,7 @@
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeCondition.h"
-#include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
 
@@ -106,22 +106,22 @@ void CFWorldSector::EndUpdate()
     if (fTypeRings[FWORLDNODETYPE_SIMULATION])
         fWalkEligible(FWORLDNODETYPE_SIMULATION, [](CFWorldNode* node) {
             if (auto* simulation = dynamic_cast<CFWorldNodeSimulation*>(node))
-                simulation->SimulationStep();
+                if (simulation->fHasSimulation())
+                    simulation->SimulationStep();
         });
     if (fTypeRings[FWORLDNODETYPE_SIMULATIONOBJECT]) {
         const bool isCurrent = fWorld && fWorld->fCurrentSector == this;
         CFWorldNodeRoom* const room = fWorld ? fWorld->fCurrentRoom : nullptr;
         const bool visible = (fSectorFlags & (FSECTOR_VISIBLE | FSECTOR_SEEN)) == (FSECTOR_VISIBLE | FSECTOR_SEEN);
         const bool loaded = IsLoaded();
+        // Only simulation objects are made with their type.
         fWalkType(FWORLDNODETYPE_SIMULATIONOBJECT, [&](CFWorldNode* node) {
-            auto* object = dynamic_cast<CFWorldNodeSimulationObject*>(node);
-            if (!object)
-                return;
+            auto* object = static_cast<CFWorldNodeSimulationObject*>(node);
             if (fEligible(node, isCurrent, room, visible, loaded)) {
-                if (object->fPaused)
+                if (object->IsPaused())
                     object->Pause(0, object->fPauseType);
                 object->PostSimulation();
-            } else if (!object->fPaused && object->fPauseType != FSIMOBJECTPAUSE_NONE) {
+            } else if (!object->IsPaused() && object->fPauseType != FSIMOBJECTPAUSE_NONE) {
                 object->Pause(1, object->fPauseType);
             }
         });
@@ -131,9 +131,8 @@ void CFWorldSector::EndUpdate()
         if (!fTypeRings[type])
             continue;
         fWalkType(type, [](CFWorldNode* node) {
-            if (node->fTransform)
-                if (auto* advanced = dynamic_cast<CFWorldNodeAdvanced*>(node))
-                    advanced->fEndUpdate();
+            if (node->fTransform && (node->fFlags & FWORLDNODE_ADVANCED))
+                static_cast<CFWorldNodeAdvanced*>(node)->fEndUpdate();
         });
     }
 }
@@ -236,7 +235,7 @@ int CFWorldSector::CheckRayCollisions(float* start, float* vector, int flags, TB
     int found = 0;
     fWalkType(FWORLDNODETYPE_SIMULATION, [&](CFWorldNode* node) {
         auto* simulation = dynamic_cast<CFWorldNodeSimulation*>(node);
-        if (!simulation || !bcSimulationCheckRayCollisions(simulation->fSimulation, start, ray, flags, callback, context,
+        if (!simulation || !simulation->fHasSimulation() || !bcSimulationCheckRayCollisions(&simulation->fSimulation, start, ray, flags, callback, context,
                                                            max, group, exclusion, hit, body))
             return;
         found = 1;

@@ -1,4 +1,7 @@
 // World copies: the records a body places its geometry's primitive into.
+#include <cstddef>
+#include <cstring>
+
 #include "bCollision/bSimulation/bSimulationInternal.h"
 #include "bMaths/bMaths.h"
 
@@ -64,7 +67,8 @@ _UBGeometryType bCreateCombinedCopy(_TBCollisionGeometry* geom)
 void bInitMeshCopy(_TBCollisionMesh* source, _TBCollisionMesh* copy)
 {
     const uint32_t memory = copy->flags & BCOLLMESHFLAG_CALLERMEMORY;
-    *copy = *source;
+    // A geometry's own copy of a mesh ends where the world copies' words begin.
+    std::memcpy(static_cast<void*>(copy), source, offsetof(_TBCollisionMesh, source));
     copy->flags = (source->flags & ~BCOLLMESHFLAG_CALLERMEMORY) | memory | BCOLLMESHFLAG_FASTLISTS;
     copy->source = source;
     copy->fastList = nullptr;

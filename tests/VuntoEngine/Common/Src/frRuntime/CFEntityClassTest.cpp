@@ -22,7 +22,7 @@ TEST_F(EntityClass, TheTableHoldsASharedInstanceOfEveryClassWithAFactory)
         EXPECT_EQ(fGlobalEntityClasses[id]->fFlags, FENTITYCLASS_SHARED);
         EXPECT_EQ(fGlobalEntityClasses[id]->fRefCount, 1);
     }
-    EXPECT_EQ(fGlobalEntityClasses[3], nullptr);   // no factory, no instance
+    EXPECT_EQ(fGlobalEntityClasses[6], nullptr);   // no factory, no instance
     // They come from the class pool, which was trimmed to what they took.
     EXPECT_NE(PoolHolding(fGlobalEntityClasses[kLightId]), nullptr);
     auto* spot = static_cast<CECTestSpot*>(fGlobalEntityClasses[kSpotId]);

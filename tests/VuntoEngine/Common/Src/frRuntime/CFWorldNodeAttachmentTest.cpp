@@ -7,7 +7,7 @@
 #include "bKernel/bString.h"
 #include "bMaths/bMathsQuat.h"
 #include "feCore/CFSystem.h"
-#include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frWorldNodeTestEnv.h"
 
@@ -244,9 +244,10 @@ public:
     {
         gSchemaLog.push_back("position " + std::to_string(moved) + std::to_string(turned));
     }
-    void fSwitchSimulation(CFWorldNode* parent) override
+    int fSwitchSimulation(CFWorldNode* parent) override
     {
         gSchemaLog.push_back(std::string("switch ") + (parent ? parent->fName : "none"));
+        return 0;
     }
 };
 
@@ -295,7 +296,7 @@ TEST_F(NodeAttachment, MovingThroughAPortalWarpsAndChangesRoom)
     Name(object, "object");
     object->MoveThroughPortal(nullptr, cellar);
     EXPECT_EQ(object->fParent, cellar) << "not in a simulation yet";
-    object->fSimulation = simulation;
+    object->fCurrentSimulationNode = simulation;
     object->MoveThroughPortal(nullptr, cellar);
     EXPECT_EQ(object->fParent, simulation);
     EXPECT_EQ(object->fRoom, cellar);

@@ -2,7 +2,7 @@
 // dirty marks, the pass cursor, detaching, re-attaching across parents,
 // sectors and worlds, and teleporting.
 #include "bKernel/bString.h"
-#include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frWorldNodeTestEnv.h"
 
@@ -15,9 +15,10 @@ public:
     {
         gSchemaLog.push_back("position " + std::to_string(moved) + std::to_string(turned));
     }
-    void fSwitchSimulation(CFWorldNode* newParent) override
+    int fSwitchSimulation(CFWorldNode* newParent) override
     {
         gSchemaLog.push_back(std::string("switch ") + (newParent ? newParent->fName : "none"));
+        return 0;
     }
 };
 

@@ -1,0 +1,91 @@
+// The records of props, simulation nodes and simulation objects. A prop's
+// record follows the advanced node record; a simulation node's the common
+// one; a simulation object's is a prop's without the prop's last int, then
+// its kind and the body or system record, whose entity class a caller
+// writes from the schema's rows (wsClassRecord).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "worldscript/worldscriptNodes.h"
+
+// A level of detail: an actor's name ("<nomesh>" for none; with light-map
+// variants, ".lmp" in the name adds the light-map actor) and the switch
+// value: a camera distance above 1, a projected size below it.
+struct WsPropLevel {
+    std::string mesh;
+    float distance = 0.0f;
+};
+
+struct WsProp {
+    WsAdvancedNode node;
+    bool lightMapVariants = false;
+    bool animationTree = false;
+    int32_t animationCount = 0;           // 0: a static actor
+    std::optional<float> drawDistance;    // none: the node's own
+    std::optional<int32_t> levelCount;    // none: the number of levels
+    int32_t actorDeploy = 1;
+    std::vector<WsPropLevel> levels;
+    std::string animationSet = "<nomesh>";
+    int32_t animationDeploy = 1;
+    uint32_t defaultAnimation = 0;        // a segment's CRC
+    bool stencilShadow = false;
+    std::string shadowActor = "<nomesh>";
+    int32_t shadowDeploy = 1;
+    int32_t lightCount = 3;
+    bool ownRig = false;
+    bool animationMovesNode = false;
+    bool noScaleAnimation = false;
+    std::string collisionMesh = "<nomesh>";   // "<merged>": merged into a root's body
+    int32_t collisionDeploy = 1;
+};
+
+struct WsSimulation {
+    WsNode node;
+    float gravity[3] = {0.0f, -980.0f, 0.0f};
+    float methodParameter = 1.0f;
+    float subStepRate = 240.0f;   // sub-steps a second
+    float minStepRate = 20.0f;    // frames a second below which a frame is cut short; 0 none
+    int32_t method = 1;
+    int32_t maxContacts = 200;
+    int32_t pairOrder = 2;        // 0, 1 or another
+    bool flag10 = false;
+    bool flag20 = false;
+    int32_t solver = 1;           // 0 sets the solver's flag 0x10
+    int32_t maxBodies = 100;
+    int32_t maxJoints = 20;
+    int32_t pointsPerContact = 0;
+    float maxSpeed = 0.0f;
+    float maxAngularSpeed = 0.0f;
+    float airViscosity = 0.0f;
+    float springFactor = 1.0f;
+    float sleep[4] = {1.0f, 0.1f, 1.0f, 0.1f};   // linear and angular speed, then the two others
+    bool restTest = false;
+    bool unscaledThresholds = false;
+    float restTime = 0.0f;
+    float restDistance = 0.0f;
+    float restAngle = 0.0f;
+    int32_t jointsPerGroup = 0;
+    int32_t rows = 0;             // below 1: from the joints
+};
+
+struct WsSimulationObject {
+    WsProp prop;
+    int32_t kind = 0;   // 0 a body, 1 a system, 2 none
+    // Kind 0 and 1: the body or system class (none: "<noentclass>").
+    std::optional<WsEntityClass> entityClass;
+    uint32_t collisionGroup = 0;
+    uint32_t collisionExclusion = 0;
+    bool mergeRoot = false;   // kind 0
+    std::string data;         // kind 1: the simulation data's name
+    int32_t dataDeploy = 1;
+};
+
+// The prop record alone, as a prop and a simulation object share it.
+void wsPropRecord(WsTokens* out, const WsProp& prop);
+// The advanced record, the prop record and the prop's last int.
+void wsProp(WsTokens* out, const WsProp& prop);
+void wsSimulation(WsTokens* out, const WsSimulation& simulation);
+void wsSimulationObject(WsTokens* out, const WsSimulationObject& object);
