@@ -147,8 +147,9 @@ TEST(Program, LoadsTheDemoWorldInBothForms)
         for (size_t at = run.output.find("Every second\n"); at != std::string::npos;
              at = run.output.find("Every second\n", at + 1))
             seconds++;
-        // Ten seconds less the few frames the packages take.
-        EXPECT_GE(seconds, 9u) << run.output;
+        // Ten seconds less the frames the packages take: the root mode's
+        // generic package and the overlay mode's resident one come first.
+        EXPECT_GE(seconds, 8u) << run.output;
         EXPECT_LE(seconds, 10u) << run.output;
         const size_t arrived = run.output.find("Meadow's package is in\n");
         EXPECT_NE(arrived, std::string::npos) << run.output;

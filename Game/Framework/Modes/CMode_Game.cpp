@@ -102,7 +102,8 @@ CMode_Game::CMode_Game() : CFMode("CMode_Game")
     m_pScreenFade = new ("File", 0, BALLOC_GAME) COverlaySet(0.0f, GAME_SCREENFADE, 0);
     if (CMode_Overlays::m_pOverlayManager)
         CMode_Overlays::m_pOverlayManager->AddOverlaySet(m_pScreenFade, 1);
-    AspectRatio(ASPECTRATIO_4_3);
+    // 4:3 on the display only: the cameras of worlds already made keep their view.
+    SetDisplayAspect(ASPECTRATIO_4_3);
     std::memcpy(m_viewMatrixTransposed, bIdentityMatrix, sizeof m_viewMatrixTransposed);
     InitBloomEffect();
     InitDoFEffect();
@@ -282,14 +283,19 @@ void CMode_Game::AspectRatio(int ratio)
 {
     if (ratio == m_aspectRatio)
         return;
+    SetDisplayAspect(ratio);
+    if (CFCamera* camera = GetCurrentCamera())
+        camera->SetFov(GAME_FOV, -1.0f, FCHANGE_ATONCE, 1.0f);
+    bkGenerateEvent("SetAspectRatio", nullptr, nullptr, 1);
+}
+
+void CMode_Game::SetDisplayAspect(int ratio)
+{
     m_aspectRatio = ratio;
     if (ratio == ASPECTRATIO_16_9)
         bdSetAspectRatio(16, 9);
     else
         bdSetAspectRatio(4, 3);
-    if (CFCamera* camera = GetCurrentCamera())
-        camera->SetFov(GAME_FOV, -1.0f, FCHANGE_ATONCE, 1.0f);
-    bkGenerateEvent("SetAspectRatio", nullptr, nullptr, 1);
 }
 
 CFFactoryClass* ClassFactory_CMode_Game() { return new ("File", 0, BALLOC_GAME) CMode_Game; }

@@ -189,7 +189,7 @@ public:
     // The orientation of the bounds-cover drawing: the transposed view
     // matrix of the last rendered frame.
     TBMatrix m_viewMatrixTransposed;
-    int32_t m_aspectRatio = -1;
+    int32_t m_aspectRatio = ASPECTRATIO_4_3;
     int32_t m_subtitlesEnabled = 1;
     CPlayer m_player;
     uint32_t m_gameFlags = 0;
@@ -245,6 +245,8 @@ private:
     void CreateLoadingText();
     // Serves or drops a reset to the menu.
     void ServeResetToMenu();
+    // The ratio and the display's aspect.
+    void SetDisplayAspect(int ratio);
     // The fade's homer moves to the target over the seconds.
     void HomeFade(float target, float seconds);
 };
