@@ -418,6 +418,9 @@ void GXLoadTlut(const GXTlutObj* object, uint32_t tlut);
 uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bool mipmap, uint8_t levels);
 // Counts of texture-object loads since the last reset (tests).
 uint32_t plGXTextureLoads();
+// Counts of texture decodes since the last reset: loads whose texels and palette
+// were not those of an earlier load (tests).
+uint32_t plGXTextureDecodes();
 
 // ------------------------------------------------------- pixel engine
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op);

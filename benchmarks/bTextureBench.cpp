@@ -1,7 +1,8 @@
 // Texture fill rate on one core at 512x448: a bilinear-filtered 256x256 RGBA8
 // texture modulated by the vertex colour, affine (orthographic) and
 // perspective-correct, alone and with depth test and blending; and the
-// latter split into bands over raster threads.
+// latter split into bands over raster threads. Then textures loaded again and
+// again, each for a small draw, as a frame binds the textures of its things.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,17 +12,20 @@
 
 namespace {
 
+// Bytes of noise.
+std::vector<uint8_t> Noise(size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    return bytes;
+}
+
 std::vector<uint8_t>& TextureTexels()
 {
-    static std::vector<uint8_t> texels = [] {
-        std::vector<uint8_t> bytes(GXGetTexBufferSize(256, 256, GX_TF_RGBA8, true, 9));
-        uint32_t seed = 12345;
-        for (uint8_t& b : bytes) {
-            seed = seed * 1103515245u + 12345u;
-            b = uint8_t(seed >> 16);
-        }
-        return bytes;
-    }();
+    static std::vector<uint8_t> texels = Noise(GXGetTexBufferSize(256, 256, GX_TF_RGBA8, true, 9), 12345);
     return texels;
 }
 
@@ -105,5 +109,62 @@ void BM_TextureFillDepthBlendBilinearBands(benchmark::State& state)
     plGXSetRasterThreads(1);
 }
 BENCHMARK(BM_TextureFillDepthBlendBilinearBands)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A frame's textures: a mip-mapped picture, a compressed one, a font page with
+// alpha, and two of colour indices with their palette.
+struct LoadedTexture {
+    uint16_t width, height;
+    uint32_t format;
+    bool mipmap, colourIndex;
+    std::vector<uint8_t> texels;
+};
+
+std::vector<LoadedTexture> FrameTextures()
+{
+    const LoadedTexture kinds[] = {{256, 256, GX_TF_RGBA8, true, false, {}},  {256, 256, GX_TF_CMPR, true, false, {}},
+                                   {256, 128, GX_TF_IA8, false, false, {}},   {128, 128, GX_TF_RGB5A3, false, false, {}},
+                                   {128, 128, GX_TF_C8, false, true, {}},     {64, 64, GX_TF_C4, false, true, {}}};
+    std::vector<LoadedTexture> textures;
+    uint32_t seed = 1;
+    for (const LoadedTexture& kind : kinds) {
+        textures.push_back(kind);
+        textures.back().texels =
+            Noise(GXGetTexBufferSize(kind.width, kind.height, kind.format, kind.mipmap, 9), seed++);
+    }
+    return textures;
+}
+
+// Each texture loaded, then a 32 by 32 square drawn with it.
+void BM_TextureLoadsAndDraws(benchmark::State& state)
+{
+    SetUpTextureFill(false);
+    static std::vector<LoadedTexture> textures = FrameTextures();
+    static std::vector<uint8_t> palette = Noise(512, 99);
+    GXTlutObj tlut;
+    GXInitTlutObj(&tlut, palette.data(), GX_TL_RGB5A3, 256);
+    GXLoadTlut(&tlut, 0);
+    for (auto _ : state) {
+        for (LoadedTexture& t : textures) {
+            GXTexObj object;
+            if (t.colourIndex)
+                GXInitTexObjCI(&object, t.texels.data(), t.width, t.height, GXCITexFmt(t.format), GX_REPEAT,
+                               GX_REPEAT, false, 0);
+            else
+                GXInitTexObj(&object, t.texels.data(), t.width, t.height, GXTexFmt(t.format), GX_REPEAT, GX_REPEAT,
+                             t.mipmap);
+            GXLoadTexObj(&object, GX_TEXMAP0);
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            for (int corner : {0, 1, 3, 2}) {
+                GXPosition3f32(corner & 1 ? 32.0f : 0.0f, corner & 2 ? 32.0f : 0.0f, 0.5f);
+                GXColor1u32(0xFFFFFFFF);
+                GXTexCoord2f32(corner & 1 ? 1.0f : 0.0f, corner & 2 ? 1.0f : 0.0f);
+            }
+            GXEnd();
+        }
+    }
+    state.counters["loads/s"] =
+        benchmark::Counter(double(state.iterations() * textures.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextureLoadsAndDraws)->Unit(benchmark::kMicrosecond);
 
 }   // namespace

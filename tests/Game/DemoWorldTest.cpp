@@ -23,6 +23,7 @@
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeLight.h"
+#include "frRuntime/CFWorldNodeOverlaySet.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldSector.h"
 
@@ -36,6 +37,18 @@ struct FrameState {
     bool glowLoaded = false;   // the Cavern's light matrix has its data
 };
 std::vector<FrameState> gFrames;
+// Whether the watcher moves the hero's portrait to the end of the screen's drawing.
+bool gPortraitLast = false;
+
+// The screen's portrait, the hero's actor in a mesh overlay, drawn after every other overlay.
+void MovePortraitLast(CFMode_World* world)
+{
+    auto* portrait = dynamic_cast<CFWorldNodeOverlay*>(world->FindNode("Portrait", nullptr, 1));
+    if (!portrait || !portrait->fOwningSet || portrait->fPriority == INT8_MAX)
+        return;
+    portrait->fPriority = INT8_MAX;
+    portrait->fOwningSet->AddOverlay(portrait);
+}
 
 // A mode below the world that notes the world's state at each update.
 class WorldWatcher : public CFMode {
@@ -48,6 +61,8 @@ public:
             auto* world = dynamic_cast<CFMode_World*>(feModeStack->fModes[i]);
             if (!world)
                 continue;
+            if (gPortraitLast)
+                MovePortraitLast(world);
             state.room = world->fCurrentRoom ? world->fCurrentRoom->fName : "";
             if (auto* cavern = dynamic_cast<CFWorldNodeRoom*>(world->FindNode("Cavern", nullptr, 1)))
                 state.glowLoaded = cavern->fLightMatrix && cavern->fLightMatrix->fMatrix;
@@ -76,6 +91,7 @@ protected:
         plOSReset();
         plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
         gFrames.clear();
+        gPortraitLast = false;
         feRegisterClass("WorldWatcher", WorldWatcherFactory);
     }
     void TearDown() override
@@ -130,6 +146,15 @@ protected:
         EXPECT_EQ(bad, 0) << stored << ": worst difference " << worst;
         return shown;
     }
+    // The packages take a few frames, as many as the loader's thread needs:
+    // the flight is timed from its first frame, the first in a room.
+    static int FlightStart()
+    {
+        int start = 0;
+        while (start < int(gFrames.size()) && gFrames[size_t(start)].room.empty())
+            start++;
+        return start;
+    }
     static std::vector<int> Pixel(const std::vector<uint8_t>& rgba, int x, int y)
     {
         const size_t at = (size_t(y) * 512 + size_t(x)) * 4;
@@ -172,11 +197,7 @@ TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
     // bits a channel widened as v << 2 | v >> 4: the Porch's (120, 170, 230)
     // shows as (121, 170, 231), the Cavern's (30, 15, 40) as (28, 12, 40);
     // the fade's last step may fall short by one.
-    // The packages take a few frames, as many as the loader's thread needs:
-    // the flight is timed from its first frame.
-    int start = 0;
-    while (start < int(gFrames.size()) && gFrames[size_t(start)].room.empty())
-        start++;
+    const int start = FlightStart();
     ASSERT_LT(start, 100);
     const struct {
         int frame;
@@ -195,6 +216,26 @@ TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
     const std::vector<int> mirror = Pixel(Check(start + 210, "first_mirror.png"), 340, 224);
     EXPECT_GT(mirror[1], mirror[0] + 20);
     EXPECT_GT(mirror[1], mirror[2] + 20);
+}
+
+TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColours)
+{
+    // The portrait's actor blends its shine additively in its alpha pass, the
+    // last draw of each frame once it is moved to the end of the screen.
+    gPortraitLast = true;
+    Run(200);
+    const int start = FlightStart();
+    ASSERT_LT(start + 100, 200);
+    // The Porch's view of the Arch is the same as with the portrait drawn first.
+    const std::vector<uint8_t> porch = Check(start + 100, "first_porch.png");
+    // The Arch's purple fill (90, 40, 160) in the Porch's pale fog (200, 220,
+    // 255): every channel the same part of the way from the fill to the fog,
+    // about 0.4 at the Arch's distance, where an added fill would be white.
+    ASSERT_FALSE(DemoScreenCovers(240, 200));
+    const std::vector<int> fill = Pixel(porch, 240, 200);
+    const int from[3] = {90, 40, 160}, to[3] = {200, 220, 255};
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(float(fill[c] - from[c]) / float(to[c] - from[c]), 0.4f, 0.06f) << c << ": " << fill[c];
 }
 
 }   // namespace

@@ -109,7 +109,7 @@ HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, V
     const DI di;
     const DU du;
     const DF df;
-    const auto* texels = reinterpret_cast<const uint32_t*>(map.texels.data());
+    const uint32_t* texels = map.texels;
     const GXTexWrapMode ws = map.object.wrapS, wt = map.object.wrapT;
     // Halving a power of two down to 1 keeps it one, so level 0 answers for all.
     const bool pow2S = (map.levels[0].width & (map.levels[0].width - 1)) == 0;

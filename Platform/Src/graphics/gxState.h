@@ -2,6 +2,7 @@
 // files of the graphics core.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Platform/plGraphics.h"
@@ -57,16 +58,43 @@ struct gxTexLevel {
     uint32_t offset;   // first texel in texels
 };
 constexpr int GX_MAX_TEXLEVEL = 11;
+struct gxDecodedTexture {
+    int levelCount;
+    gxTexLevel levels[GX_MAX_TEXLEVEL];
+    std::vector<uint32_t> texels;
+};
 struct gxTexMap {
     bool loaded;
     GXTexObj object;
     int levelCount;
     gxTexLevel levels[GX_MAX_TEXLEVEL];
-    std::vector<uint32_t> texels;
+    const uint32_t* texels;   // the decoded's
+    std::shared_ptr<const gxDecodedTexture> decoded;
 };
 struct gxTlutSlot {
     uint16_t entries;
     uint32_t colours[256];   // decoded as the texels are
+};
+
+// Decoded textures kept from one load to the next, each with the bytes and
+// palette it was decoded from, so that loading unchanged texels again costs a
+// comparison instead of a decode. The bytes are compared on every load:
+// texels written in place, through any path, are decoded again.
+struct gxTextureCacheEntry {
+    const void* image;
+    uint32_t format;
+    uint16_t width, height;
+    int levelCount;
+    std::vector<uint8_t> source;     // the levels' bytes as decoded
+    std::vector<uint32_t> palette;   // a colour-index texture's palette colours
+    std::shared_ptr<const gxDecodedTexture> decoded;
+    uint64_t lastUse;
+};
+struct gxTextureCache {
+    std::vector<gxTextureCacheEntry> entries;
+    size_t bytes;   // decoded texels and kept bytes of every entry
+    uint64_t clock;
+    uint32_t decodes;
 };
 
 struct gxState {
@@ -100,6 +128,7 @@ struct gxState {
     gxTexMap texMaps[GX_MAX_TEXMAP];
     gxTlutSlot tluts[GX_MAX_TLUT];
     uint32_t textureLoads;
+    gxTextureCache textureCache;
 
     // colour combining
     uint8_t numTevStages;
@@ -205,6 +234,15 @@ struct gxTexGenInput {
     const float (*tex)[2];
 };
 void gxGenerateTexCoord(const gxState& s, int coord, const gxTexGenInput& in, uint32_t matrix, float st[2]);
+
+// Textures (gxTexture.cpp, gxTextureCache.cpp). The bytes of a texture's
+// first `levels` levels; its levels decoded, colour indices through `tlut`.
+size_t gxTextureBytes(const GXTexObj& object, int levels);
+void gxDecodeTexture(const GXTexObj& object, int levels, const gxTlutSlot& tlut, gxDecodedTexture& out);
+// The object's levels decoded: kept from an earlier load when its bytes and
+// palette are the same, else decoded now and kept.
+std::shared_ptr<const gxDecodedTexture> gxCachedTexture(gxTextureCache& cache, const GXTexObj& object, int levels,
+                                                        const gxTlutSlot& tlut);
 
 // What a TEV stage reads from its texture over a triangle: the map and where
 // the stage's coordinate lies among the triangle's planes.

@@ -1,6 +1,8 @@
 // Texture objects, TLUT objects and their loads into texture maps and TLUT
 // slots: a load decodes the tiled texels (or palette entries) of every level
-// the object uses, as texture memory would hold them for the sampler.
+// the object uses, as texture memory would hold them for the sampler; a
+// texture loaded again with the same bytes takes its decoded levels from the
+// texture cache (gxTextureCache.cpp).
 #include <algorithm>
 #include <cstring>
 
@@ -239,6 +241,38 @@ uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bo
     return bytes;
 }
 
+size_t gxTextureBytes(const GXTexObj& object, int levels)
+{
+    size_t bytes = 0;
+    int w = object.width, h = object.height;
+    for (int l = 0; l < levels; ++l) {
+        bytes += gxLevelBytes(object.format, w, h);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    return bytes;
+}
+
+void gxDecodeTexture(const GXTexObj& object, int levels, const gxTlutSlot& tlut, gxDecodedTexture& out)
+{
+    int w = object.width, h = object.height;
+    uint32_t texels = 0;
+    for (int l = 0; l < levels; ++l) {
+        out.levels[l] = {w, h, texels};
+        texels += uint32_t(w * h);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    out.levelCount = levels;
+    out.texels.assign(texels, 0);
+    const auto* src = static_cast<const uint8_t*>(object.image);
+    for (int l = 0; l < levels; ++l) {
+        const gxTexLevel& level = out.levels[l];
+        gxDecodeLevel(object.format, src, level.width, level.height, tlut, out.texels.data() + level.offset);
+        src += gxLevelBytes(object.format, level.width, level.height);
+    }
+}
+
 void GXLoadTexObj(const GXTexObj* object, GXTexMapID mapId)
 {
     gxState& s = gxGet();
@@ -248,6 +282,8 @@ void GXLoadTexObj(const GXTexObj* object, GXTexMapID mapId)
     gxTexMap& map = s.texMaps[mapId];
     map.loaded = false;
     map.object = *object;
+    map.texels = nullptr;
+    map.decoded.reset();
     if (!object->image || object->width == 0 || object->height == 0 || object->width > GX_MAX_TEXTURE_SIZE ||
         object->height > GX_MAX_TEXTURE_SIZE || gxTileOf(object->format).bits == 0)
         return;
@@ -257,22 +293,10 @@ void GXLoadTexObj(const GXTexObj* object, GXTexMapID mapId)
     if (object->mipmap)
         count = std::min(int(std::min(std::max(0.0f, object->maxLod), float(GX_MAX_TEXLEVEL))) + 1,
                          gxFullChain(object->width, object->height));
-    const auto* src = static_cast<const uint8_t*>(object->image);
-    int w = object->width, h = object->height;
-    uint32_t texels = 0;
-    for (int l = 0; l < count; ++l) {
-        map.levels[l] = {w, h, texels};
-        texels += uint32_t(w * h);
-        w = std::max(1, w / 2);
-        h = std::max(1, h / 2);
-    }
-    map.texels.assign(texels, 0);
-    for (int l = 0; l < count; ++l) {
-        const gxTexLevel& level = map.levels[l];
-        gxDecodeLevel(object->format, src, level.width, level.height, tlut, map.texels.data() + level.offset);
-        src += gxLevelBytes(object->format, level.width, level.height);
-    }
-    map.levelCount = count;
+    map.decoded = gxCachedTexture(s.textureCache, *object, count, tlut);
+    map.levelCount = map.decoded->levelCount;
+    std::copy_n(map.decoded->levels, map.levelCount, map.levels);
+    map.texels = map.decoded->texels.data();
     map.loaded = true;
 }
 
@@ -293,3 +317,5 @@ void GXLoadTlut(const GXTlutObj* object, uint32_t tlut)
 }
 
 uint32_t plGXTextureLoads() { return gxGet().textureLoads; }
+
+uint32_t plGXTextureDecodes() { return gxGet().textureCache.decodes; }

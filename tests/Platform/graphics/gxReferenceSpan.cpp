@@ -72,7 +72,7 @@ inline void gxUnpack(uint32_t c, int out[4])
 void gxSampleLevel(const gxTexMap& map, int level, bool linear, float s, float t, int out[4])
 {
     const gxTexLevel& l = map.levels[level];
-    const uint32_t* texels = map.texels.data() + l.offset;
+    const uint32_t* texels = map.texels + l.offset;
     const GXTexWrapMode ws = map.object.wrapS, wt = map.object.wrapT;
     float u = gxSafe(s * float(l.width)), v = gxSafe(t * float(l.height));
     if (!linear) {

@@ -1,6 +1,6 @@
 // Texture maps: the tiled texel formats and palettes decoded as the sampler
-// reads them, wrap modes, bilinear filtering, mip levels, and the dual
-// texture-coordinate generation. Texels are written here by hand in the
+// reads them, wrap modes, bilinear filtering, mip levels, the dual
+// texture-coordinate generation, and decoded textures kept between loads. Texels are written here by hand in the
 // hardware's layouts, independently of the texture builder.
 #include <cstring>
 #include <vector>
@@ -280,6 +280,75 @@ TEST_F(GXTexture, StageModesCombineTexelAndVertexColour)
         Rect(0, 0, 1, 1, 0.1f, 0.1f, 0.1f, 0.1f, 0x804020FF);
         EXPECT_EQ(Pixel(0, 0) >> 8, c.rgb) << "mode " << c.mode;
     }
+}
+
+// One 4 by 4 RGBA8 tile whose texel (0, 0) is the colour.
+std::vector<uint8_t> SolidTexel(uint32_t rgba)
+{
+    std::vector<uint8_t> tile(64, 0);
+    tile[0] = uint8_t(rgba), tile[1] = uint8_t(rgba >> 24);       // alpha, red
+    tile[32] = uint8_t(rgba >> 16), tile[33] = uint8_t(rgba >> 8);   // green, blue
+    return tile;
+}
+
+TEST_F(GXTexture, TexturesLoadedAgainUnchangedAreNotDecodedAgain)
+{
+    std::vector<uint8_t> a = SolidTexel(0x11223344), b = SolidTexel(0x55667788);
+    const uint32_t before = plGXTextureDecodes();
+    for (int round = 0; round < 3; ++round) {
+        Load(a, 4, 4, GX_TF_RGBA8);
+        EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u) << round;
+        Load(b, 4, 4, GX_TF_RGBA8);
+        EXPECT_EQ(Texel(0, 0, 4, 4), 0x55667788u) << round;
+    }
+    EXPECT_EQ(plGXTextureDecodes() - before, 2u);
+    // The same bytes as another size or format are another texture.
+    Load(a, 4, 4, GX_TF_IA8);
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x11111144u);   // alpha 0x44, intensity 0x11
+    EXPECT_EQ(plGXTextureDecodes() - before, 3u);
+}
+
+TEST_F(GXTexture, TexelsOrAPaletteRewrittenInPlaceAreDecodedAgain)
+{
+    std::vector<uint8_t> texels = SolidTexel(0x11223344);
+    Load(texels, 4, 4, GX_TF_RGBA8);
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u);
+    texels[33] = 0x99;   // blue, with no word to the graphics of the change
+    Load(texels, 4, 4, GX_TF_RGBA8);
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x11229944u);
+
+    std::vector<uint8_t> indices(32, 0);
+    indices[0] = 0x10;   // texel (0, 0) entry 1
+    Tlut(3, GX_TL_RGB565, {0, 0, 0x07, 0xE0});   // green
+    Load(indices, 8, 8, GX_TF_C4, GX_NEAR, GX_CLAMP, true);
+    EXPECT_EQ(Texel(0, 0, 8, 8), 0x00FF00FFu);
+    Tlut(3, GX_TL_RGB565, {0, 0, 0xF8, 0x00});   // red
+    Load(indices, 8, 8, GX_TF_C4, GX_NEAR, GX_CLAMP, true);
+    EXPECT_EQ(Texel(0, 0, 8, 8), 0xFF0000FFu);
+}
+
+TEST_F(GXTexture, TheOldestTexturesLeaveTheCacheButNotTheirMaps)
+{
+    std::vector<uint8_t> first = SolidTexel(0x10203040);
+    GXTexObj kept;
+    GXInitTexObj(&kept, first.data(), 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, false);
+    GXInitTexObjLOD(&kept, GX_NEAR, GX_NEAR, 0, 0, 0, false, true, GX_ANISO_1);
+    GXLoadTexObj(&kept, GX_TEXMAP0);
+    // Many more textures than the cache keeps, through another map.
+    std::vector<std::vector<uint8_t>> others;
+    for (uint32_t i = 0; i < 600; ++i)
+        others.push_back(SolidTexel(i));
+    for (std::vector<uint8_t>& other : others) {
+        GXTexObj object;
+        GXInitTexObj(&object, other.data(), 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, false);
+        GXLoadTexObj(&object, GXTexMapID(1));
+    }
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x10203040u);
+    // Loaded again, the first texture is decoded again, the same.
+    const uint32_t before = plGXTextureDecodes();
+    GXLoadTexObj(&kept, GX_TEXMAP0);
+    EXPECT_EQ(plGXTextureDecodes() - before, 1u);
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x10203040u);
 }
 
 TEST_F(GXTexture, BufferSizesCoverWholeTiles)

@@ -240,10 +240,13 @@ void fDrawFill(CFWorldNodePortal* portal, bool translucent)
     if (states && states->HasClass(FENTITYCLASSID_BASERENDERSTATEBLOCK)) {
         frSetRenderStateBlock(static_cast<CECBaseRenderStateBlock*>(states));
     } else if (!(portal->fFlags & FWORLDNODE_KEEPRENDERSTATES)) {
-        if (translucent) {
-            bdSetRenderState(BDRENDERSTATE_ALPHABLEND, 1, 0);
-            bdSetRenderState(BDRENDERSTATE_ZWRITE, 0, 0);
-        }
+        // Every state the fill relies on, whatever the draw before left: an
+        // actor's alpha pass (a mesh overlay drawn last in the frame before)
+        // leaves its texture's blend mode, additive or subtractive, and a
+        // translucent draw leaves depth writes off, under an opaque fill.
+        bdSetRenderState(BDRENDERSTATE_ALPHABLEND, translucent ? 1 : 0, 0);
+        bdSetRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_NORMAL, 0);
+        bdSetRenderState(BDRENDERSTATE_ZWRITE, translucent ? 0 : 1, 0);
         bdSetRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
     }
     bdSetIdentityObjectMatrix();

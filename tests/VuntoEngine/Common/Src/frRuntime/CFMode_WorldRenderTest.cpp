@@ -135,11 +135,13 @@ TEST_F(WorldRender, CallbacksRunBetweenThePrioritiesOfTheNodes)
     for (const auto& c : cases) {
         while (world->fRenderCallbackCount)
             world->RemoveRenderCallback(world->fRenderCallbacks[0].id);
-        for (const Callback& callback : c.callbacks)
-            if (callback.label)
+        for (const Callback& callback : c.callbacks) {
+            if (callback.label) {
                 ASSERT_NE(world->AddRenderCallback(char(callback.priority), NoteCallback,
                                                    const_cast<char*>(callback.label), char(callback.flags), 0),
                           0u);
+            }
+        }
         std::vector<DrawnNode*> nodes;
         bmDataArrayClear(world->fVisibleNodes);
         for (int priority : c.nodes) {

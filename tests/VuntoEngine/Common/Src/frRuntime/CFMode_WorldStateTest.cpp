@@ -275,7 +275,7 @@ TEST_P(WorldStates, UnusablePackageNamesFindNothing)
 {
     AddScript("", "town", Town());
     Publish(PackageSource::Master);
-    for (const std::string root : {std::string("..\\"), std::string("levels\\..\\"), std::string(55, 'r')}) {
+    for (const std::string& root : {std::string("..\\"), std::string("levels\\..\\"), std::string(55, 'r')}) {
         SCOPED_TRACE(root);
         log.clear();
         CFMode_World* world = PushWorld("town", root.c_str());

@@ -82,8 +82,9 @@ TEST_F(PortalTest, ThePlaneOfEachAxisTurnedByTheNode)
             EXPECT_NEAR(std::fabs(portal.fPlane[0]), 1.0f, 1e-6f);
         }
         const float front[3] = {1.0f + c.normal[0], 2.0f + c.normal[1], 3.0f + c.normal[2]};
-        if (c.axis != 1)
+        if (c.axis != 1) {
             EXPECT_GT(portal.TestPoint(front), 0.0f) << c.axis;
+        }
         at->Release();
         portal.fTransform = portal.fNextTransform = nullptr;
     }
@@ -173,8 +174,9 @@ TEST_F(PortalTest, TheFillFadesInWithDistanceAndClosesThePortal)
         EXPECT_EQ(bool(p->fPortalFlags & FPORTAL_CLOSED), c.closed) << c.distance;
         EXPECT_EQ(p->fPollingFlags & passes, c.pass) << c.distance;
         // Alpha 0 switches the passes off and leaves the vertices as they were.
-        if (c.alpha)
+        if (c.alpha) {
             EXPECT_EQ(p->fFillVertices[0].colour[3], c.alpha) << c.distance;
+        }
     }
     // Without a fill, the closing distance alone closes it, never fading.
     CFWorldNodePortal* gate = Portal("Gate");

@@ -128,8 +128,9 @@ TEST_F(RoomChain, ChainingBitsStopTheWalk)
         if (c.closed)
             Portal("Gate")->fPortalFlags |= FPORTAL_CLOSED;
         EXPECT_EQ(Walk(Room("Hall")), c.records) << c.what;
-        if (c.gateEnds)
+        if (c.gateEnds) {
             EXPECT_TRUE(views[2].viewFlags & FROOMVIEW_STOP) << c.what;
+        }
         world->Free();
     }
 }

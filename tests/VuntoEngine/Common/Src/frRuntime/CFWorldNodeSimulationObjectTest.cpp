@@ -50,9 +50,10 @@ TEST_F(SimulationObjects, EachClassBuildsItsShape)
         EXPECT_EQ(object->GetMainBody(), body);
         EXPECT_EQ(body->userData, static_cast<CFWorldNode*>(object));
         EXPECT_EQ((body->flags & BBODYFLAG_SINGLEBLOCK) != 0, c.oneBlock);
-        if (c.shape != BBODYTYPE_PLANE && c.shape != BBODYTYPE_NOCOLLISION)
+        if (c.shape != BBODYTYPE_PLANE && c.shape != BBODYTYPE_NOCOLLISION) {
             for (int k = 0; k < 3; k++)
                 EXPECT_NEAR(body->geometry->centreOfMass[k], c.centre[k], 1e-4f) << k;
+        }
         if (c.shape == BBODYTYPE_PLANE) {
             EXPECT_EQ(body->geometry->data.plane->normal[1], 1.0f) << "the normal is normalised";
             EXPECT_EQ(body->geometry->mass, 0.0f) << "a plane has no mass";

@@ -113,7 +113,7 @@ TEST_F(SectorPasses, PauseRulesHoldNodesBack)
         world->fCurrentRoom = c.currentRoom;
         sector->fSectorFlags = c.sectorShown ? (sector->fSectorFlags | FSECTOR_VISIBLE | FSECTOR_SEEN)
                                              : (sector->fSectorFlags & ~FSECTOR_VISIBLE);
-        room->fRoomFlags = c.roomReached ? FROOM_REACHED : 0;
+        room->fRoomFlags = c.roomReached ? uint32_t(FROOM_REACHED) : 0u;
         node->fPollingFlags = c.nodeVisible ? node->fPollingFlags | FNODEPOLL_VISIBLE
                                             : node->fPollingFlags & ~FNODEPOLL_VISIBLE;
         world->fWorldFlags = c.streamedAndOut ? world->fWorldFlags | FWORLDFLAG_STREAMSECTORS
