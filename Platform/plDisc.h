@@ -62,6 +62,9 @@ uint32_t plDiscIdentity();
 // fatal error never clears by itself: only DVD_STATE_END clears it.
 void plDiscInjectState(int32_t state, int reads = -1);
 void plDiscSetIdentity(uint32_t identity);
+// Holds the drive in the state from retrace `from` until retrace `to`
+// (--drive-error); the state is cleared when the range ends.
+void plDiscErrorScript(int32_t state, int from, int to);
 // Waits until every queued request has completed (tests, shutdown).
 void plDiscDrain();
 // Stops the drive thread: the request under way finishes, those still queued

@@ -14,6 +14,9 @@ struct plOptions {
     int soundMode = -1;       // --sound-mode mono|stereo|surround
     int resetPress = -1;      // --reset-button FROM:TO (retrace numbers)
     int resetRelease = -1;
+    int driveError = 0;       // --drive-error CODE:FROM:TO: the disc-error code (1 to 5) held
+    int driveErrorFrom = -1;  // from this retrace until the last one
+    int driveErrorTo = -1;
     bool help = false;        // --help: print the usage text and stop
     std::string padScript;    // --pads FILE: scripted pads
     int rasterThreads = 1;    // --raster-threads N: draws split into bands over N threads (1 to 16)

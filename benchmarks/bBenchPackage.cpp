@@ -4,6 +4,8 @@
 #include <string>
 
 #include "bKernel/bPackage.h"
+#include "bKernel/bString.h"
+#include "font/font.h"
 #include "bKernel/bResource.h"
 #include "bKernel/heap/bHeap.h"
 
@@ -25,4 +27,19 @@ _TBPackageIndex* BenchPackageInMemory(const std::vector<GcpEntry>& entries, uint
     if (package)
         bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0);
     return package;
+}
+
+_TBFont* BenchSansFont(uint32_t packageId, _TBPackageIndex** package)
+{
+    FontSource source;
+    source.facePath = GULPO_FONT_FACE;
+    source.pixelSize = 16;
+    std::vector<uint8_t> file;
+    std::string error;
+    fontBuild(source, &file, &error);
+    *package = BenchPackageInMemory({{"sans.fnt", {bFourCC("FONT")}, file}}, packageId);
+    if (!*package)
+        return nullptr;
+    return reinterpret_cast<_TBFont*>(bkFindResourceByCRC(BRESOURCETYPE_FONT, bkStringCRC("sans.fnt", 0),
+                                                     (*package)->packageId, BRESOURCEGROUP_ANY, 0));
 }

@@ -32,15 +32,7 @@ struct FontBench {
         plOSReset();
         plVideoReset();
         bkInit(nullptr, 16 << 20, 0);
-        FontSource source;
-        source.facePath = GULPO_FONT_FACE;
-        source.pixelSize = 16;
-        std::vector<uint8_t> file;
-        std::string error;
-        fontBuild(source, &file, &error);
-        package = BenchPackageInMemory({{"sans.fnt", {bFourCC("FONT")}, file}}, 0x7D00);
-        font = reinterpret_cast<_TBFont*>(bkFindResourceByCRC(BRESOURCETYPE_FONT, bkStringCRC("sans.fnt", 0),
-                                                              package->packageId, BRESOURCEGROUP_ANY, 0));
+        font = BenchSansFont(0x7D00, &package);
         const std::u16string words = u"Gulpo eats the dots of the maze while ghosts wander round its corners. ";
         while (text.size() < 1000)
             text += words;

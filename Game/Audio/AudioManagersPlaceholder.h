@@ -7,6 +7,7 @@ class CAudioManager : public CManagerBase {
 public:
     CAudioManager() : CManagerBase(MANAGERTYPE_AUDIO) { m_audioManager = this; }
     ~CAudioManager() override { m_audioManager = nullptr; }
+    void Update() {}
 
     static inline CAudioManager* m_audioManager = nullptr;
 };
@@ -16,4 +17,5 @@ public:
     CMusicManager() : CManagerBase(MANAGERTYPE_MUSIC) {}
     void Init() {}
     void Shutdown() {}
+    void Update() {}
 };

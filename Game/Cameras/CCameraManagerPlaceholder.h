@@ -7,4 +7,5 @@ public:
     CCameraManager() : CManagerBase(MANAGERTYPE_CAMERA) {}
     void Init() {}
     void Shutdown() {}
+    void Update() {}
 };

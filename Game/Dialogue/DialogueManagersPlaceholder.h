@@ -1,14 +1,29 @@
-// Placeholder until conversations and speech are built: their managers,
-// registered by type and doing nothing.
+// Placeholder until cutscenes, conversations and speech are built: their
+// managers, registered by type (the cutscene player is not registered) and
+// doing nothing.
 #pragma once
+#include <cstdint>
+
 #include "Framework/Managers/CManagerBase.h"
 
 class CConversationManager : public CManagerBase {
 public:
     CConversationManager() : CManagerBase(MANAGERTYPE_CONVERSATION) {}
+    void Update() {}
 };
 
 class CSpeechManager : public CManagerBase {
 public:
     CSpeechManager() : CManagerBase(MANAGERTYPE_SPEECH) {}
+    void Update() {}
+};
+
+class CCutsceneManager {
+public:
+    void Update(float) {}
+    void Render() {}
+    // No cutscene holds the screen in states 0 and 9.
+    bool IsRunning() const { return m_state != 0 && m_state != 9; }
+
+    int32_t m_state = 0;
 };

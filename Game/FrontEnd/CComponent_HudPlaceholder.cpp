@@ -3,6 +3,8 @@
 
 void CComponent_Hud::UpdateHealthAndLives(bool) { m_healthAndLivesUpdates++; }
 
+void CComponent_Hud::Activate(bool) { m_activations++; }
+
 void CComponent_Hud::DisplaySubtitleText(const char*, float, const uint8_t*) { m_subtitlesShown++; }
 
 void CComponent_Hud::HideSubtitle() { m_subtitlesHidden++; }

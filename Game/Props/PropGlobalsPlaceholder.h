@@ -6,6 +6,7 @@
 class CCollectiblesManager : public CManagerBase {
 public:
     CCollectiblesManager() : CManagerBase(MANAGERTYPE_COLLECTIBLES) {}
+    virtual void Update() {}
 };
 
 // The collectibles' render states and the power pellets' shared data.

@@ -100,6 +100,7 @@ void plOSReset()
     plCalendarReset();
     plLCReset();
     plResetButtonReset();
+    plDiscErrorScriptReset();
     plSettingsReset();
     plOutputReset();
 }

@@ -48,11 +48,13 @@ void plClockReset();
 void plCalendarReset();
 void plLCReset();
 void plResetButtonReset();
+void plDiscErrorScriptReset();
 void plSettingsReset();
 void plOutputReset();
 
 // Called by the retrace count after each tick.
 void plResetButtonOnRetrace(uint32_t retrace);
+void plDiscErrorOnRetrace(uint32_t retrace);
 
 // State that lives for the whole run: made once, never destroyed, so that
 // threads still running while the program exits find it intact. One per type:

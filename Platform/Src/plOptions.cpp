@@ -62,7 +62,8 @@ bool TakesValue(const std::string& name)
 {
     plOptions scratch;
     return TextField(name, scratch) != nullptr || name == "--frames" || name == "--language" ||
-           name == "--sound-mode" || name == "--reset-button" || name == "--raster-threads";
+           name == "--sound-mode" || name == "--reset-button" || name == "--raster-threads" ||
+           name == "--drive-error";
 }
 
 // Parses the value of one option; false when it is bad.
@@ -84,7 +85,22 @@ bool ParseValue(const std::string& name, const std::string& value, plOptions& op
     if (name == "--raster-threads") {
         return ParseCount(value, options.rasterThreads) && options.rasterThreads >= 1 && options.rasterThreads <= 16;
     }
+    if (name == "--drive-error") {
+        size_t colon = value.find(':');
+        return colon != std::string::npos && ParseCount(value.substr(0, colon), options.driveError) &&
+               options.driveError >= 1 && options.driveError <= 5 &&
+               ParseRange(value.substr(colon + 1), options.driveErrorFrom, options.driveErrorTo);
+    }
     return ParseRange(value, options.resetPress, options.resetRelease);
+}
+
+// The drive state that reads as a disc-error code: 1 cover open, 2 no disc,
+// 3 wrong disc, 4 read error (retry), 5 fatal error.
+int32_t DriveStateOfCode(int code)
+{
+    const int32_t states[] = {DVD_STATE_COVER_OPEN, DVD_STATE_NO_DISK, DVD_STATE_WRONG_DISK, DVD_STATE_RETRY,
+                              DVD_STATE_FATAL_ERROR};
+    return states[code - 1];
 }
 
 plOptions& Current()
@@ -140,6 +156,9 @@ void plApplyOptions(const plOptions& options)
     if (options.resetPress >= 0) {
         plResetButtonScript(options.resetPress, options.resetRelease);
     }
+    if (options.driveError > 0) {
+        plDiscErrorScript(DriveStateOfCode(options.driveError), options.driveErrorFrom, options.driveErrorTo);
+    }
     plClockSetVirtual(!options.window);
     plGXSetRasterThreads(options.rasterThreads);
 }
@@ -160,6 +179,8 @@ const char* plOptionsUsage()
            "  --language NAME        console language: english, german, french, spanish, italian, dutch\n"
            "  --sound-mode MODE      console sound mode: mono, stereo, surround\n"
            "  --reset-button FROM:TO hold the reset button from retrace FROM until retrace TO\n"
+           "  --drive-error CODE:FROM:TO  hold the drive in disc error CODE (1 cover open, 2 no disc,\n"
+           "                         3 wrong disc, 4 read error, 5 fatal) from retrace FROM until retrace TO\n"
            "  --pads FILE            read the pads from a pad script (see the README)\n"
            "  --raster-threads N     draw in bands of rows on N threads, 1 to 16 (default 1); same pictures\n"
            "  --help                 print this text\n";

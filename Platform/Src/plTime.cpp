@@ -123,6 +123,7 @@ void plRetraceTick(int fieldsPerSecond)
 {
     uint32_t retrace = ++TheClock().retraces;
     plResetButtonOnRetrace(retrace);
+    plDiscErrorOnRetrace(retrace);
     plClockAdvance(OS_TIMER_CLOCK / fieldsPerSecond);
 }
 

@@ -38,6 +38,11 @@ TEST(plOptions, ParsingTable)
         {{"game", "--raster-threads", "4", "a"}, true, {"game", "a"}},
         {{"game", "--raster-threads", "0"}, false, {}},
         {{"game", "--raster-threads", "17"}, false, {}},
+        {{"game", "--drive-error", "4:60:120", "a"}, true, {"game", "a"}},
+        {{"game", "--drive-error", "6:60:120"}, false, {}},
+        {{"game", "--drive-error", "0:60:120"}, false, {}},
+        {{"game", "--drive-error", "4:120:60"}, false, {}},
+        {{"game", "--drive-error", "4:60"}, false, {}},
     };
     for (const ParseCase& c : cases) {
         std::vector<std::string> args = c.args;
@@ -74,6 +79,31 @@ TEST(plOptions, ValuesAreKept)
     EXPECT_EQ(options.padScript, "p");
     EXPECT_EQ(options.rasterThreads, 3);
     EXPECT_NE(std::string(plOptionsUsage()).find("--reset-button"), std::string::npos);
+    EXPECT_NE(std::string(plOptionsUsage()).find("--drive-error"), std::string::npos);
+}
+
+// The drive reads as the code's state from the first retrace of the range
+// until the last, then as idle again; each code has its state.
+TEST(plOptions, TheDriveErrorHoldsOverItsRetraces)
+{
+    const int32_t states[] = {DVD_STATE_COVER_OPEN, DVD_STATE_NO_DISK, DVD_STATE_WRONG_DISK, DVD_STATE_RETRY,
+                              DVD_STATE_FATAL_ERROR};
+    for (int code = 1; code <= 5; ++code) {
+        plOSReset();
+        std::vector<std::string> args = {"game", "--drive-error", std::to_string(code) + ":2:4"};
+        plOptions options;
+        std::string error;
+        ASSERT_TRUE(plParseOptions(args, options, error)) << error;
+        plApplyOptions(options);
+        std::vector<int32_t> seen;
+        for (int retrace = 1; retrace <= 5; ++retrace) {
+            plRetraceTick();
+            seen.push_back(DVDGetDriveStatus());
+        }
+        const int32_t held = states[code - 1];
+        EXPECT_EQ(seen, (std::vector<int32_t>{DVD_STATE_END, held, held, DVD_STATE_END, DVD_STATE_END})) << code;
+    }
+    plOSReset();
 }
 
 TEST(plOptions, ApplyingSetsUpTheLayer)

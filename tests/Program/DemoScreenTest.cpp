@@ -120,8 +120,10 @@ TEST_F(DemoScreen, TheProgramShowsTheScreenOverTheWorldAndEndsCleanly)
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
-    // Over the Porch's sky, and over the Hallway's brown at the end.
-    Check(100, "screen_porch.png");
+    // Over the Porch's sky, and over the Hallway's brown at the end. By frame
+    // 104 the sky has settled and the sign has not yet risen into the title,
+    // however many frames the game's own packages and the world's took.
+    Check(104, "screen_porch.png");
     Check(299, "screen_hallway.png");
     ExpectKindsInPlace();
     ExpectSignpost();

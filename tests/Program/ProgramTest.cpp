@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -146,8 +147,9 @@ TEST(Program, LoadsTheDemoWorldInBothForms)
         for (size_t at = run.output.find("Every second\n"); at != std::string::npos;
              at = run.output.find("Every second\n", at + 1))
             seconds++;
-        // Ten seconds less the few frames the packages take.
-        EXPECT_GE(seconds, 9u) << run.output;
+        // Ten seconds less the frames the packages take: the root mode's
+        // generic package and the overlay mode's resident one come first.
+        EXPECT_GE(seconds, 8u) << run.output;
         EXPECT_LE(seconds, 10u) << run.output;
         const size_t arrived = run.output.find("Meadow's package is in\n");
         EXPECT_NE(arrived, std::string::npos) << run.output;
@@ -164,3 +166,50 @@ TEST(Program, RefusesAnUnknownPlatformOption)
 }
 
 } // namespace
+
+namespace {
+
+// The yellow pixels of a dumped frame: red and green alike, little blue.
+int YellowPixels(const std::filesystem::path& picture)
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    if (!plReadPNG(picture.c_str(), &width, &height, &rgba))
+        return -1;
+    int count = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        count += rgba[i] > 120 && std::abs(int(rgba[i]) - int(rgba[i + 1])) < 24 && rgba[i + 2] < rgba[i] / 2 + 24;
+    return count;
+}
+
+}   // namespace
+
+// The drive held in its read-error state from retrace 60 to 120: the
+// program draws the disc-error screen in those retraces (frames beyond the
+// 300 of the main loop), in English or, with lang=f, in French, and ends
+// cleanly once the drive has recovered.
+TEST(Program, ADriveErrorShowsItsScreenUntilTheDriveRecovers)
+{
+    for (const std::string language : {"", " lang=f"}) {
+        SCOPED_TRACE(language);
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("gulpovia-drive-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        const ProgramRun run = RunProgram("--frames 300 --disc " + std::string(DEMO_DISC_PATH) + " --dump-frames " +
+                                          folder.string() + " --drive-error 4:60:120" + language);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+        int pictures = 0, withText = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            ++pictures;
+            withText += YellowPixels(entry.path()) > 500;
+        }
+        // One disc-error frame a retrace while the drive fails.
+        EXPECT_GE(pictures, 300 + 55);
+        EXPECT_LE(pictures, 300 + 64);
+        EXPECT_GE(withText, 55);
+        EXPECT_LE(withText, 61);
+        std::filesystem::remove_all(folder);
+    }
+}

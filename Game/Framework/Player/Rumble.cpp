@@ -19,9 +19,10 @@ constexpr int RUMBLE_DELAY = 0;
 void AddRumble(int, float strength, float durationSeconds, EBRumbleStyle style)
 {
     const CMode_Game* game = CMode_Game::m_pModeGame;
-    if (!game || !game->m_rumbleOn)
+    if (!game || !game->m_options.U8(GAMEOPTION_RUMBLE))
         return;
-    const int amplitude = int(fFloatToInt64(strength * RUMBLE_FULL * game->m_rumbleStrength));
+    const float optionStrength = game->m_options.F32(GAMEOPTION_RUMBLESTRENGTH);
+    const int amplitude = int(fFloatToInt64(strength * RUMBLE_FULL * optionStrength));
     const int duration = int(fFloatToInt64(durationSeconds * RUMBLE_MILLISECONDS));
     biAddRumbleEffect(RUMBLE_PAD, RUMBLE_MOTOR, amplitude, duration, RUMBLE_ATTACK, RUMBLE_SUSTAIN, RUMBLE_DELAY,
                       style);

@@ -11,3 +11,7 @@ void bsStopAllChannels();
 void bStopAllAudioStreams();
 // The 3D listener takes the matrix (its inverse places it); null: the automatic listener.
 void bsSetListener(float (*matrix)[4]);
+// The output mode: 0 mono, 1 stereo, 2 surround.
+int bsGetSoundMode();
+// Scales distances for the 3D sound falloff.
+void bsSet3DDistanceFactor(float factor);

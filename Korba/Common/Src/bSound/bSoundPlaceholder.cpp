@@ -1,6 +1,8 @@
 // Placeholder until sound is built: silence.
 #include "bSound/bSound.h"
 
+#include "Platform/plOS.h"
+
 int bInitVirtualMemory(unsigned int) { return 1; }
 void bUpdateARAM() {}
 int bInitSound() { return 1; }
@@ -9,3 +11,5 @@ void bUpdateMusic() {}
 void bUpdateSoundPatches(unsigned int) {}
 void bsStopAllChannels() {}
 void bStopAllAudioStreams() {}
+int bsGetSoundMode() { return int(OSGetSoundMode()); }
+void bsSet3DDistanceFactor(float) {}

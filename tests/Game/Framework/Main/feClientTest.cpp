@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../GameBootEnv.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Main/feClient.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -108,13 +109,10 @@ public:
     }
 };
 
-struct Boot : testing::Test {
-    std::string log;
-
+struct Boot : GameBoot {
     void SetUp() override
     {
-        plOSReset();
-        plSetDebugSink([](const char* text, void* to) { static_cast<std::string*>(to)->append(text); }, &log);
+        GameBoot::SetUp();
         seen = {};
         probeUpdates = 0;
         waitForWorld = false;
@@ -122,33 +120,6 @@ struct Boot : testing::Test {
         noofRegisteredClasses = 0;
         feRegisterClass("BootProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) BootProbe); });
     }
-    void TearDown() override
-    {
-        bInitCommandLine(0, nullptr);
-        plApplyOptions(plOptions{});
-        plRequestQuit(false);
-        plSetDebugSink(nullptr, nullptr);
-    }
-
-    void Run(std::vector<std::string> settings, int frames, const std::string& padScript = "")
-    {
-        arguments = std::move(settings);
-        arguments.insert(arguments.begin(), "gulpovia");
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        bInitCommandLine(int(arguments.size()), argv.data());
-        plOptions options;
-        options.frames = frames;
-        options.padScript = padScript;
-        options.disc = disc;
-        plApplyOptions(options);
-        fMain(nullptr);
-    }
-
-    std::vector<std::string> arguments;
-    std::vector<char*> argv;
-    std::string disc = "disc";
 };
 
 TEST_F(Boot, TheEngineBootsThroughTheGamesHooks)
@@ -228,10 +199,12 @@ struct Hooks : testing::Test {
     void TearDown() override
     {
         feModeStack->fFlushNow(1, nullptr);
-        frShutdownRuntime();
-        StopPackageHandlers();
+        // Modes still queued for a push go with the stack, their resource
+        // clients with them, while the handlers are there.
         delete feModeStack;
         feModeStack = nullptr;
+        frShutdownRuntime();
+        StopPackageHandlers();
         delete feSystem;
         feSystem = nullptr;
         g_pDiskErrorClient = g_pResetClient = g_pPadChangeClient = nullptr;

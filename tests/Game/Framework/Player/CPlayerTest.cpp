@@ -154,19 +154,20 @@ using Rumble = GameModeTest;
 
 TEST_F(Rumble, RumbleReachesPadZeroThroughTheOption)
 {
+    game->InitGameOptions();
     AddRumble(2, 1.0f, 0.5f, BRUMBLESTYLE_STEADY);
     ASSERT_EQ(bRumbleControllers[0].effectCount, 1);
     EXPECT_EQ(bRumbleControllers[0].effects[0].strength, 32767);
     EXPECT_EQ(bRumbleControllers[0].effects[0].length, bkMillisecondsToTimer(500.0f));
     EXPECT_EQ(bRumbleControllers[2].effectCount, 0);
 
-    game->m_rumbleStrength = 0.5f;
+    game->m_options.SetF32(GAMEOPTION_RUMBLESTRENGTH, 0.5f);
     AddRumble(0, 0.5f, 0.25f, BRUMBLESTYLE_PULSE);
     EXPECT_EQ(bRumbleControllers[0].effects[1].strength, 8191) << "0.5 x 32767 x 0.5, truncated";
 
     StopRumble(0);
     EXPECT_EQ(bRumbleControllers[0].effectCount, 0);
-    game->m_rumbleOn = 0;
+    game->m_options.SetU8(GAMEOPTION_RUMBLE, 0);
     AddRumble(0, 1.0f, 1.0f, BRUMBLESTYLE_STEADY);
     EXPECT_EQ(bRumbleControllers[0].effectCount, 0);
 }

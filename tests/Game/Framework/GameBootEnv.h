@@ -1,0 +1,51 @@
+// A whole headless run of the program through the engine's fMain, with its
+// settings, frames, pad script and disc; the log gathers in `log`.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/plOS.h"
+#include "Platform/plOptions.h"
+#include "Platform/plWindow.h"
+#include "bKernel/bKernel.h"
+#include "feCore/fMain.h"
+
+struct GameBoot : testing::Test {
+    std::string log;
+
+    void SetUp() override
+    {
+        plOSReset();
+        plSetDebugSink([](const char* text, void* to) { static_cast<std::string*>(to)->append(text); }, &log);
+    }
+    void TearDown() override
+    {
+        bInitCommandLine(0, nullptr);
+        plApplyOptions(plOptions{});
+        plRequestQuit(false);
+        plSetDebugSink(nullptr, nullptr);
+    }
+
+    void Run(std::vector<std::string> settings, int frames, const std::string& padScript = "")
+    {
+        arguments = std::move(settings);
+        arguments.insert(arguments.begin(), "gulpovia");
+        argv.clear();
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        bInitCommandLine(int(arguments.size()), argv.data());
+        plOptions options;
+        options.frames = frames;
+        options.padScript = padScript;
+        options.disc = disc;
+        plApplyOptions(options);
+        fMain(nullptr);
+    }
+
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+    std::string disc = "disc";
+};

@@ -1,0 +1,182 @@
+// The root game mode and the overlay mode in the running program: the cheat
+// entered on a scripted pad, and both modes taken down in either order.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../Overlays/ResidentEnv.h"
+#include "../GameBootEnv.h"
+#include "Framework/Modes/CMode_Game.h"
+#include "Framework/Modes/CMode_Overlays.h"
+#include "Framework/Overlays/COverlaySet.h"
+#include "FrontEnd/FrontEndPlaceholder.h"
+#include "bKernel/bStringTable.h"
+#include "bKernel/heap/bHeap.h"
+#include "feCore/CFMode.h"
+#include "feCore/CFModeStack.h"
+#include "feCore/CFPackage.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/fEngineClasses.h"
+
+namespace {
+
+// The main menu waiting for input and the confirm screen, put into the
+// front end by the probe.
+CComponent_MainMenu g_mainMenu;
+CComponent_Confirm g_confirm;
+struct SCheatSeen {
+    bool messageShown = false;
+    std::u16string message;
+    bool lockedWhileShown = false;
+    uint32_t levels = 0;
+};
+SCheatSeen g_cheat;
+
+class CheatProbe : public CFMode {
+public:
+    CheatProbe() : CFMode("CheatProbe") { SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF); }
+    ~CheatProbe() override
+    {
+        if (CMode_Game* game = CMode_Game::Get()) {
+            game->m_pFrontEndManager->m_components[FRONTEND_MAINMENU] = nullptr;
+            game->m_pFrontEndManager->m_components[FRONTEND_CONFIRM] = nullptr;
+        }
+    }
+    void Update() override
+    {
+        CMode_Game* game = CMode_Game::Get();
+        game->m_pFrontEndManager->m_components[FRONTEND_MAINMENU] = &g_mainMenu;
+        game->m_pFrontEndManager->m_components[FRONTEND_CONFIRM] = &g_confirm;
+        if (g_confirm.m_pGenericEntry && !g_cheat.messageShown) {
+            g_cheat.messageShown = true;
+            g_cheat.message = g_confirm.m_pGenericEntry->text;
+            g_cheat.lockedWhileShown = g_mainMenu.m_locked;
+        }
+        g_cheat.levels = game->m_unlockables.U32(UNLOCK_LEVELS);
+    }
+};
+
+struct RootModeBoot : GameBoot {
+    void SetUp() override
+    {
+        GameBoot::SetUp();
+        g_mainMenu = CComponent_MainMenu{};
+        g_mainMenu.m_state = 10;
+        g_confirm = CComponent_Confirm{};
+        g_cheat = SCheatSeen{};
+        noofRegisteredClasses = 0;
+        feRegisterClass("CheatProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) CheatProbe); });
+        disc = DEMO_DISC_PATH;
+    }
+    // A pad script of the presses, 6 frames each, 6 apart, from frame 60;
+    // named by the test and the process, as tests run side by side.
+    static std::string Script(const std::vector<const char*>& presses)
+    {
+        static int scripts;
+        const std::string path = testing::TempDir() + "cheat-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(scripts++) + ".pads";
+        FILE* file = std::fopen(path.c_str(), "w");
+        int frame = 60;
+        for (const char* press : presses) {
+            std::fprintf(file, "%d 0 buttons=%s\n%d 0 buttons=none\n", frame, press, frame + 6);
+            frame += 12;
+        }
+        std::fclose(file);
+        return path;
+    }
+};
+
+TEST_F(RootModeBoot, TheCheatUnlocksLevelSelectOnTheMainMenu)
+{
+    const std::string script = Script({"UP", "LEFT", "RIGHT", "LEFT", "RIGHT", "Y", "X"});
+    Run({"mode=CheatProbe"}, 500, script);
+    EXPECT_TRUE(g_cheat.messageShown);
+    EXPECT_EQ(g_cheat.message.substr(0, 14), u"Cheat entered:");
+    EXPECT_TRUE(g_cheat.lockedWhileShown);
+    EXPECT_TRUE(g_mainMenu.m_levelSelectUnlocked);
+    EXPECT_EQ(g_cheat.levels, 0xFFFFFFFFu) << "every level row";
+    // Four seconds later the message went and the menu was unlocked again.
+    EXPECT_EQ(g_confirm.m_pGenericEntry, nullptr);
+    EXPECT_FALSE(g_mainMenu.m_locked);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    std::remove(script.c_str());
+}
+
+TEST_F(RootModeBoot, AWrongSequenceOrAnotherMenuStateUnlocksNothing)
+{
+    const std::string script = Script({"LEFT", "RIGHT", "LEFT", "LEFT", "Y", "X"});
+    Run({"mode=CheatProbe"}, 200, script);
+    EXPECT_FALSE(g_cheat.messageShown);
+    EXPECT_FALSE(g_mainMenu.m_levelSelectUnlocked);
+    g_mainMenu = CComponent_MainMenu{};
+    g_mainMenu.m_state = 3;
+    const std::string right = Script({"LEFT", "RIGHT", "LEFT", "RIGHT", "Y", "X"});
+    Run({"mode=CheatProbe"}, 200, right);
+    EXPECT_FALSE(g_cheat.messageShown);
+    EXPECT_EQ(g_cheat.levels, 0u);
+    std::remove(script.c_str());
+    std::remove(right.c_str());
+}
+
+// The overlay mode and the root mode over the demo disc, the resident
+// package in and the "LOADING" text made.
+struct BothModes : DemoDiscEnv {
+    void SetUp() override
+    {
+        DemoDiscEnv::SetUp();
+        bkSetLanguage(BLANGUAGE_US);
+        ASSERT_TRUE(fePackageHandler->SetMasterPackage("allpaks"));
+        overlays = new ("File", 0, BALLOC_GAME) CMode_Overlays;
+        game = new ("File", 0, BALLOC_GAME) CMode_Game;
+        ASSERT_TRUE(ResidentEnv::LoadPackage(CMode_Overlays::s_pResidentPackageName));
+        game->Update();
+        ASSERT_NE(game->m_pLoadingText, nullptr);
+    }
+
+    CMode_Overlays* overlays = nullptr;
+    CMode_Game* game = nullptr;
+};
+
+TEST_F(BothModes, TheLoadingTextPulsesInTheFadeSetHidden)
+{
+    auto* text = static_cast<COverlay*>(game->m_pLoadingText);
+    EXPECT_EQ(text->m_pRoot, game->m_pScreenFade->m_pRoot);
+    EXPECT_EQ(text->m_flags, OVERLAYFLAG_HIDDEN | OVERLAYFLAG_FROZEN);
+    EXPECT_EQ(text->m_info[OVERLAYINFO_SCALE].value[0], 1.5f);
+    EXPECT_EQ(text->m_info[OVERLAYINFO_COLOUR].taskCount, 1u);
+    EXPECT_EQ(text->m_info[OVERLAYINFO_COLOUR].tasks[0].flags, OVERLAYTASK_PINGPONG | OVERLAYTASK_SIN2_3HALFPI);
+    game->SetLoadingTextVisible(1);
+    EXPECT_EQ(text->m_flags, OVERLAYFLAG_ALPHABLEND);
+    EXPECT_EQ(game->m_pScreenFade->m_flags, OVERLAYSET_SHOWN);
+    delete game;
+    delete overlays;
+}
+
+// The root mode first, as the mode stack usually pops them.
+TEST_F(BothModes, TheRootModeGoesFirst)
+{
+    delete game;
+    EXPECT_EQ(CMode_Overlays::m_pOverlayManager->m_pNextSet, CMode_Overlays::m_pOverlayManager)
+        << "the fade set left the ring";
+    overlays->Render();   // no root mode, no loading screen
+    delete overlays;
+}
+
+// The overlay mode first, as after the credits: the root mode keeps its fade
+// set with the loading text, runs on without the manager and deletes them once.
+TEST_F(BothModes, TheOverlayModeGoesFirst)
+{
+    delete overlays;
+    EXPECT_EQ(CMode_Overlays::m_pOverlayManager, nullptr);
+    EXPECT_EQ(CMode_Overlays::m_pMainFont, nullptr);
+    EXPECT_EQ(CMode_Overlays::m_pTextures[OVERLAYS_BUTTON_A], nullptr);
+    EXPECT_EQ(game->m_pScreenFade->m_pNextSet, game->m_pScreenFade);
+    EXPECT_EQ(game->m_pLoadingText->m_pRoot, game->m_pScreenFade->m_pRoot);
+    game->Update();
+    game->FadeDown(0.0f, 0, 0, 0);
+    game->UpdateFade();
+    delete game;
+}
+
+}   // namespace
