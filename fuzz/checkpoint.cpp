@@ -9,7 +9,6 @@
 
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/Modes/CMode_GameStatePlaceholder.h"
 #include "Framework/Nodes/GameWorldNodes.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Worlds/CBaseWorld.h"
@@ -90,7 +89,7 @@ struct Level {
         game = new ("File", 0, BALLOC_GAME) CMode_Game;
         world = new ("File", 0, BALLOC_GAME) FuzzWorld(nullptr, 0, "CFMode_World");
         world->SetWorld("testlevel", "", nullptr);
-        GameState().currentWorld = world;
+        game->m_pCurrentWorld = world;
         WsTokens tokens;
         wsWorldScript(&tokens, LevelScript());
         std::string error;

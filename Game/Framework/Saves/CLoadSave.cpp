@@ -5,7 +5,6 @@
 
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/Modes/CMode_GameStatePlaceholder.h"
 #include "Framework/Modes/LevelTable.h"
 #include "Framework/Saves/CSaveableNode.h"
 #include "Framework/SavesPlaceholder.h"
@@ -175,22 +174,22 @@ CLoadSave::~CLoadSave()
 
 int CLoadSave::CreateHeader(char* out, bool endOfLevel, bool fill)
 {
-    SGameState& game = GameState();
+    CMode_Game* const game = CMode_Game::m_pModeGame;
     m_previousEndOfLevel = uint8_t(m_header[CHECKPOINT_ENDOFLEVEL]);
     m_header[CHECKPOINT_VERSIONBYTE] = char(CHECKPOINT_VERSION);
     if (fill) {
-        if (endOfLevel)
-            CMemoryCard::SetLevelName(GetCurrentLevelStructAt(uint8_t(game.currentLevel + 1)).m_shortName);
-        CBaseWorld* const world = game.currentWorld;
+        if (endOfLevel && game)
+            CMemoryCard::SetLevelName(GetCurrentLevelStructAt(uint8_t(game->m_currentLevel + 1)).m_shortName);
+        CBaseWorld* const world = game ? game->m_pCurrentWorld : nullptr;
         bkStringNPrintf(m_header + CHECKPOINT_LEVELNAME, CHECKPOINT_LEVELNAME_SIZE, "%s",
                         world ? world->fWorldName : "");
         m_header[CHECKPOINT_ENDOFLEVEL] = char(endOfLevel ? 1 : 0);
-        if (CMode_Game* mode = CMode_Game::m_pModeGame) {
+        if (game) {
             char* cursor = m_header + CHECKPOINT_GAMESCORE;
-            UtilWriteInt(&cursor, mode->m_player.GameScore());
-            UtilWriteInt(&cursor, mode->m_player.Score());
-            UtilWriteInt(&cursor, mode->m_player.Health());
-            UtilWriteInt(&cursor, mode->m_player.Lives());
+            UtilWriteInt(&cursor, game->m_player.GameScore());
+            UtilWriteInt(&cursor, game->m_player.Score());
+            UtilWriteInt(&cursor, game->m_player.Health());
+            UtilWriteInt(&cursor, game->m_player.Lives());
         }
         char* cursor = m_header + CHECKPOINT_SECTORS;
         const auto* room = world ? static_cast<const CFWorldNodeRoom*>(world->fCurrentRoom) : nullptr;
@@ -206,9 +205,10 @@ int CLoadSave::CreateHeader(char* out, bool endOfLevel, bool fill)
         UtilWriteUint32(&cursor, world && world->fCurrentSector ? world->fCurrentSector->fNameCRC : 0);
         UtilWriteUint32(&cursor, room ? room->fNameCRC : 0);
     }
-    if (game.flags & GAMEFLAG_GAMECOMPLETE)
+    if (game && (game->m_gameFlags & GAMEFLAG_FINALLEVELENDED))
         bkStringNPrintf(m_header + CHECKPOINT_LEVELNAME, CHECKPOINT_LEVELNAME_SIZE, "%s", CHECKPOINT_GAMECOMPLETE);
-    std::memcpy(m_header + CHECKPOINT_UNLOCKABLES, game.unlockables, GAME_UNLOCKABLES_SIZE);
+    if (game)
+        std::memcpy(m_header + CHECKPOINT_UNLOCKABLES, game->m_unlockables.bytes, UNLOCKABLES_SIZE);
     std::memcpy(out, m_header, CHECKPOINT_HEADER_SIZE);
     return CHECKPOINT_HEADER_SIZE;
 }
@@ -219,22 +219,22 @@ int CLoadSave::LoadHeader(const char* in)
 {
     if (in != m_header)
         std::memcpy(m_header, in, CHECKPOINT_HEADER_SIZE);
-    SGameState& game = GameState();
-    if (CMode_Game* mode = CMode_Game::m_pModeGame) {
-        // The player's setters keep each value within its limits.
-        mode->m_player.Score(int(CheckpointHeaderWord(m_header, CHECKPOINT_LEVELSCORE)));
-        mode->m_player.GameScore(int(CheckpointHeaderWord(m_header, CHECKPOINT_GAMESCORE)));
-        mode->m_player.Health(int(CheckpointHeaderWord(m_header, CHECKPOINT_HEALTH)));
-        mode->m_player.Lives(int(CheckpointHeaderWord(m_header, CHECKPOINT_LIVES)));
-    }
-    std::memcpy(game.unlockables, m_header + CHECKPOINT_UNLOCKABLES, GAME_UNLOCKABLES_SIZE);
-    std::memcpy(game.unlockablesBackup, game.unlockables, GAME_UNLOCKABLES_SIZE);
+    CMode_Game* const game = CMode_Game::m_pModeGame;
+    if (!game)
+        return CHECKPOINT_HEADER_SIZE;
+    // The player's setters keep each value within its limits.
+    game->m_player.Score(int(CheckpointHeaderWord(m_header, CHECKPOINT_LEVELSCORE)));
+    game->m_player.GameScore(int(CheckpointHeaderWord(m_header, CHECKPOINT_GAMESCORE)));
+    game->m_player.Health(int(CheckpointHeaderWord(m_header, CHECKPOINT_HEALTH)));
+    game->m_player.Lives(int(CheckpointHeaderWord(m_header, CHECKPOINT_LIVES)));
+    std::memcpy(game->m_unlockables.bytes, m_header + CHECKPOINT_UNLOCKABLES, UNLOCKABLES_SIZE);
+    game->UpdateUnlockablesBackup();
     // The name is compared within its field: a damaged one may lack its NUL.
     const char* name = m_header + CHECKPOINT_LEVELNAME;
     if (std::strncmp(name, CHECKPOINT_GAMECOMPLETE, CHECKPOINT_LEVELNAME_SIZE) == 0)
-        game.flags |= GAMEFLAG_COMPLETEDGAME;
+        game->m_gameFlags |= GAMEFLAG_COMPLETED;
     else
-        game.flags &= ~GAMEFLAG_COMPLETEDGAME;
+        game->m_gameFlags &= ~GAMEFLAG_COMPLETED;
     return CHECKPOINT_HEADER_SIZE;
 }
 
@@ -248,7 +248,7 @@ void CLoadSave::CopyCheckpointDataToLevelStartData()
 void CLoadSave::RestoreCheckpointDataFromLevelStartData()
 {
     std::memcpy(m_pCurrent, m_pLevelStart, CHECKPOINT_STREAM_END);
-    if (GameState().flags & GAMEFLAG_MEMORYCARDGAME)
+    if (CMode_Game::m_pModeGame && (CMode_Game::m_pModeGame->m_gameFlags & GAMEFLAG_MEMCARDGAME))
         UpdateHeader();
 }
 
@@ -386,7 +386,7 @@ void CLoadSave::LoadCheckpoint(CBaseWorld* world, int fromLevelStart, int loadHe
         cursor += TERMINATOR_SIZE;
         CMode_Game::m_pModeGame->m_managerList.LoadManagerList(&cursor, end);
     }
-    if (CBaseWorld* current = GameState().currentWorld)
+    if (CBaseWorld* current = CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pCurrentWorld : nullptr)
         current->Reset(0, 0);
     if (hud)
         hud->InitFruitDisplay();

@@ -7,7 +7,6 @@
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Enemies/LevelStartEnemiesPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/Modes/CMode_GameStatePlaceholder.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/LevelStartPropsPlaceholder.h"
@@ -47,12 +46,19 @@ CBaseWorld::CBaseWorld(CBaseWorld* staticWorld, unsigned int flags, const char* 
     SetStaticWorld(staticWorld);
 }
 
+CBaseWorld::~CBaseWorld()
+{
+    if (CMode_Game* game = CMode_Game::m_pModeGame; game && game->m_pCurrentWorld == this)
+        game->m_pCurrentWorld = nullptr;
+}
+
 void CBaseWorld::SetStaticWorld(CBaseWorld* staticWorld)
 {
     m_pStaticWorld = staticWorld;
     if (!staticWorld)
         return;
-    GameState().currentWorld = this;
+    if (CMode_Game* game = CMode_Game::m_pModeGame)
+        game->m_pCurrentWorld = this;
     CSpectralEffect::GlobalInitAtLevelStart(staticWorld);
     CPropDorran::GlobalInitAtLevelStart(staticWorld);
     CPropMekko::GlobalInitAtLevelStart(staticWorld);
@@ -102,10 +108,11 @@ void CBaseWorld::PostLoadFixup(int pass)
 
 void CBaseWorld::PostScriptParse()
 {
-    const CLoadSave* loadSave = GameState().loadSave;
+    const CMode_Game* game = CMode_Game::m_pModeGame;
+    const CLoadSave* loadSave = game ? game->m_pLoadSave : nullptr;
     const bool worldSector = fGlobalSector && fGlobalSector->fEntityClass &&
                              fGlobalSector->fEntityClass->HasClass(FENTITYCLASSID_WORLDSECTOR);
-    if ((GameState().flags & GAMEFLAG_LOADINGSAVEDGAME) && worldSector && loadSave &&
+    if (loadSave && (game->m_gameFlags & GAMEFLAG_LOADINGSAVEDGAME) && worldSector &&
         !loadSave->GetDataHeader()[CHECKPOINT_ENDOFLEVEL])
         RestoreFromHeader(loadSave->GetDataHeader());
     CFMode_World::PostScriptParse();

@@ -24,6 +24,8 @@ class CBaseWorld : public CFMode_World {
 public:
     // The engine world of the flags and name, with the game's phases; loaded 0; its static world set.
     CBaseWorld(CBaseWorld* staticWorld, unsigned int flags, const char* name);
+    // The root mode forgets the world when it was its current one.
+    ~CBaseWorld() override;
 
     // Nothing: the sectors tell their nodes.
     void PackageCallback(EFPackageReason reason, CFPackage* package) override;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "Framework/Modes/CMode_GameStatePlaceholder.h"
 #include "Framework/Nodes/CCondition.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
@@ -44,20 +43,14 @@ void PutWord(char* at, uint32_t value)
 }
 
 struct Checkpoint : GameWorldTest {
-    std::unique_ptr<CLoadSave> saves;
+    CLoadSave* saves = nullptr;   // the root mode's
 
     void SetUp() override
     {
         GameWorldTest::SetUp();
-        saves.reset(new ("File", 0, BALLOC_GAME) CLoadSave);
-        GameState().loadSave = saves.get();
+        saves = game->m_pLoadSave;
         ASSERT_EQ(Load(CheckpointWorld()), 1);
         world->SetCurrentRoom(Get<CRoom>("HallRoom"));
-    }
-    void TearDown() override
-    {
-        saves.reset();
-        GameWorldTest::TearDown();
     }
     char* Stream() const { return saves->m_pCurrent + CHECKPOINT_HEADER_SIZE; }
 };
@@ -78,8 +71,8 @@ TEST_F(Checkpoint, TheHeaderHoldsTheGameAsWorkedOutByHand)
     game->m_player.Lives(7);
     game->m_player.Score(0x12345);
     game->m_player.GameScore(0x10203);
-    for (int i = 0; i < GAME_UNLOCKABLES_SIZE; i++)
-        GameState().unlockables[i] = uint8_t(i * 3);
+    for (int i = 0; i < UNLOCKABLES_SIZE; i++)
+        game->m_unlockables.bytes[i] = uint8_t(i * 3);
     saves->SaveCheckpoint(world, 0, false, 0);
     const char* header = saves->m_pCurrent;
     EXPECT_EQ(header[0], 3) << "version";
@@ -89,7 +82,7 @@ TEST_F(Checkpoint, TheHeaderHoldsTheGameAsWorkedOutByHand)
     EXPECT_EQ(Word(header + 72), 0x12345u);
     EXPECT_EQ(Word(header + 76), 4u);
     EXPECT_EQ(Word(header + 80), 7u);
-    EXPECT_EQ(std::memcmp(header + 96, GameState().unlockables, 64), 0);
+    EXPECT_EQ(std::memcmp(header + 96, game->m_unlockables.bytes, 64), 0);
     // HallRoom needs Hall and Yard; the third word keeps what it held (0).
     EXPECT_EQ(Word(header + 160), Crc("hall"));
     EXPECT_EQ(Word(header + 164), Crc("yard"));
@@ -99,16 +92,16 @@ TEST_F(Checkpoint, TheHeaderHoldsTheGameAsWorkedOutByHand)
     EXPECT_EQ(std::memcmp(saves->GetDataHeader(), header, CHECKPOINT_HEADER_SIZE), 0);
 
     // Game complete: the name whatever the level, its NUL at 13; loading it sets the completed flag.
-    GameState().flags |= GAMEFLAG_GAMECOMPLETE;
+    game->m_gameFlags |= GAMEFLAG_FINALLEVELENDED;
     saves->SaveCheckpoint(world, 0, false, 0);
     EXPECT_STREQ(header + 1, "GAMECOMPLETE");
     EXPECT_EQ(header[13], 0);
     saves->UpdateHeader();
-    EXPECT_TRUE(GameState().flags & GAMEFLAG_COMPLETEDGAME);
-    GameState().flags &= ~GAMEFLAG_GAMECOMPLETE;
+    EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_COMPLETED);
+    game->m_gameFlags &= ~GAMEFLAG_FINALLEVELENDED;
     saves->SaveCheckpoint(world, 0, false, 0);
     saves->UpdateHeader();
-    EXPECT_FALSE(GameState().flags & GAMEFLAG_COMPLETEDGAME);
+    EXPECT_FALSE(game->m_gameFlags & GAMEFLAG_COMPLETED);
 }
 
 TEST_F(Checkpoint, TheStreamHoldsTheRecordsWorkedOutByHand)
@@ -235,18 +228,18 @@ TEST_F(Checkpoint, AnotherRoomsRecordOnlyChangesItsList)
 TEST_F(Checkpoint, AnEndOfLevelSaveRestoresTheHeaderOnly)
 {
     game->m_player.Lives(9);
-    GameState().unlockables[5] = 0x55;
+    game->m_unlockables.bytes[5] = 0x55;
     saves->SaveCheckpoint(world, 0, true, 0);
     EXPECT_EQ(saves->m_pCurrent[65], 1);
     auto* door = Get<CPortal>("Door");
     const uint32_t flags = door->fPortalFlags;
     door->fPortalFlags = 0;
     game->m_player.Lives(2);
-    GameState().unlockables[5] = 0;
+    game->m_unlockables.bytes[5] = 0;
     saves->LoadCheckpoint(world, 0, 1, 0);
     EXPECT_EQ(game->m_player.Lives(), 9);
-    EXPECT_EQ(GameState().unlockables[5], 0x55);
-    EXPECT_EQ(GameState().unlockablesBackup[5], 0x55);
+    EXPECT_EQ(game->m_unlockables.bytes[5], 0x55);
+    EXPECT_EQ(game->m_unlockablesBackup.bytes[5], 0x55);
     EXPECT_EQ(door->fPortalFlags, 0u) << "no node is restored";
     // The first save after it becomes the level start too.
     std::memset(saves->m_pLevelStart, 0, CHECKPOINT_BUFFER_SIZE);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "Effects/EffectGlobalsPlaceholder.h"
-#include "Framework/Modes/CMode_GameStatePlaceholder.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
@@ -86,16 +85,19 @@ TEST_F(BaseWorld, ConstructionSetsThePhasesAndTheStaticWorld)
     EXPECT_EQ(world->m_loaded, 0);
     EXPECT_EQ(world->m_lowestHeight, FLT_MAX);
     EXPECT_EQ(world->m_pStaticWorld, staticWorld);
-    EXPECT_EQ(GameState().currentWorld, world) << "a world with a static world becomes current";
+    EXPECT_EQ(game->m_pCurrentWorld, world) << "a world with a static world becomes current";
     EXPECT_EQ(world->fPollFlags & 0xD8000000u, 0xD8000000u);
     EXPECT_EQ(world->fOpaqueFlags & 0x90000000u, 0u);
     EXPECT_EQ(staticWorld->fPollFlags & 0x18000000u, 0u) << "a static world draws no level passes";
     EXPECT_EQ(world->GetCharacterManager(), nullptr);
     // A world made from another takes its static world.
-    CTestWorld other(nullptr, 0);
-    other.SetWorld("other", "", world);
-    EXPECT_EQ(other.m_pStaticWorld, staticWorld);
-    EXPECT_EQ(GameState().currentWorld, &other);
+    {
+        CTestWorld other(nullptr, 0);
+        other.SetWorld("other", "", world);
+        EXPECT_EQ(other.m_pStaticWorld, staticWorld);
+        EXPECT_EQ(game->m_pCurrentWorld, &other);
+    }
+    EXPECT_EQ(game->m_pCurrentWorld, nullptr) << "a deleted world is no longer current";
 }
 
 TEST_F(BaseWorld, AFailedScriptCountsAsLoadedWithoutWorldLoaded)
@@ -136,9 +138,8 @@ uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
 
 TEST_F(BaseWorld, ASavedGameRestoresItsSectorsAndRoomFromTheHeader)
 {
-    CLoadSave saves;
-    GameState().loadSave = &saves;
-    GameState().flags |= GAMEFLAG_LOADINGSAVEDGAME;
+    CLoadSave& saves = *game->m_pLoadSave;
+    game->m_gameFlags |= GAMEFLAG_LOADINGSAVEDGAME;
     const struct {
         const char* what;
         uint32_t needed, sector, room;

@@ -1,7 +1,6 @@
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 
 #include "Framework/Main/GameNodeFactories.h"
-#include "Framework/Modes/CMode_GameStatePlaceholder.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "frRuntime/frExpression.h"
 #include "frRuntime/frRegistries.h"
@@ -138,7 +137,6 @@ void GameWorldTest::SetUp()
     GameModeTest::SetUp();
     frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
     frRegisterNodeFactory("CDeathDropTriggerPlane", NodeFactory_CDeathDropTriggerPlane);
-    GameState() = SGameState{};
     staticWorld = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, FWORLDFLAG_AUXILIARY);
     world = new ("File", 0, BALLOC_GAME) CTestWorld(staticWorld, 0);
     world->SetWorld("testlevel", "", nullptr);
@@ -149,7 +147,6 @@ void GameWorldTest::TearDown()
     world->Free();
     delete world;
     delete staticWorld;
-    GameState() = SGameState{};
     frShutdownRuntime();
     GameModeTest::TearDown();
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
