@@ -1,17 +1,48 @@
-// The game's world mode: a level, or any world the engine makes by the name
-// "CFModeStackEntry_World".
+// The level world: the game's world mode for a level (and, with the static
+// flag, for the static world and the ghosts' worlds).
+//
+// On top of the game's world it makes the game's default nodes for what a
+// world file places without naming a factory, keeps the level's one
+// specular light, owns the per-level managers (the character manager so
+// far), runs the two fix-up passes 0 and 1 and, on the last, gives the
+// managers their ids. A static world is only a game world: no managers.
+//
+// Level flags: bit 31 while the sector packages are given up for a movie,
+// bit 30 once the global package is in, bit 29 until the last fix-up pass.
 #pragma once
-#include "frRuntime/CFMode_World.h"
+#include <cstdint>
 
-class CGameMode_World : public CFMode_World {
+#include "Framework/Worlds/CBaseWorld.h"
+
+class CWorldNodeLight;
+
+constexpr uint32_t LEVELFLAG_SECTORSGIVENUP = 0x80000000;
+constexpr uint32_t LEVELFLAG_GLOBALLOADED = 0x40000000;
+constexpr uint32_t LEVELFLAG_NOTFIXEDUP = 0x20000000;
+
+class CGameMode_World : public CBaseWorld {
 public:
-    // parent: the static world a level world belongs to, or null.
-    CGameMode_World(CGameMode_World* parent, unsigned int flags, const char* name);
-    // A plain spline is the game's spline; any other node the engine's default.
-    CFWorldNode* ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass) override;
+    // The game world; unless static, the fix-up passes 0 and 1 and the per-level managers.
+    CGameMode_World(CBaseWorld* staticWorld, unsigned int flags, const char* name);
+    // Deletes the per-level managers.
+    ~CGameMode_World() override;
 
-    CGameMode_World* m_pParentWorld;
+    // The game's node for a record that names no factory (see the table in the source).
+    CFWorldNode* ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass) override;
+    // The game world's; on the last pass the managers get their ids and bit 29 clears.
+    void PostLoadFixup(int pass) override;
+    // Sets level flag bit 30.
+    void GlobalPackageLoaded() override;
+    // The character manager; null in a static world.
+    CCharacterManager* GetCharacterManager() override;
+
+    CWorldNodeLight* m_pSpecularLight = nullptr;
+    CCharacterManager* m_pCharacterManager = nullptr;
+    uint32_t m_levelFlags = 0;
+
+    // The world's one specular light, of whichever world made it last.
+    static CWorldNodeLight* s_pSpecularLight;
 };
 
-// A game world with no parent, flags 0 and the name "CFModeStackEntry_World".
+// A game world with no static world, flags 0 and the name "CFModeStackEntry_World".
 CFFactoryClass* ClassFactory_CGameMode_World();

@@ -222,7 +222,7 @@ TEST_F(Hooks, BothWorldClassNamesMakeAGameWorld)
         auto* world = dynamic_cast<CGameMode_World*>(made);
         ASSERT_NE(world, nullptr) << name;
         EXPECT_STREQ(world->fClassName, "CFModeStackEntry_World");
-        EXPECT_EQ(world->m_pParentWorld, nullptr);
+        EXPECT_EQ(world->m_pStaticWorld, nullptr);
         made->Release();
     }
     EXPECT_EQ(dynamic_cast<CGameMode_World*>(feCreateClass("CFMode_World")), nullptr)

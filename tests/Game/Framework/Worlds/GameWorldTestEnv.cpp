@@ -152,17 +152,19 @@ void GameWorldTest::TearDown()
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
 }
 
-int GameWorldTest::Load(const WsWorld& written)
+int LoadWorldScript(CFMode_World* world, const WsWorld& written, std::vector<uint8_t>* script)
 {
     WsTokens tokens;
     wsWorldScript(&tokens, written);
     std::string error;
-    script.clear();
-    EXPECT_TRUE(wsEncode(tokens, WsForm::Text, &script, &error)) << error;
-    const int parsed = world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
+    script->clear();
+    EXPECT_TRUE(wsEncode(tokens, WsForm::Text, script, &error)) << error;
+    const int parsed = world->ParseFETData(reinterpret_cast<const char*>(script->data()), script->size());
     world->PostScriptParse();
     return parsed;
 }
+
+int GameWorldTest::Load(const WsWorld& written) { return LoadWorldScript(world, written, &script); }
 
 CFWorldSector* GameWorldTest::Sector(const char* name) const
 {

@@ -43,6 +43,10 @@ WsOperand Operand(const char* identifier, const WsValues& values);
 // A DebugEcho action.
 WsAction Echo(const char* text, int delayFrames = 0, int runs = 1);
 
+// The world reads the script (kept in `script`, which must outlive the
+// world's use of it); ParseFETData's result, then PostScriptParse.
+int LoadWorldScript(CFMode_World* world, const WsWorld& written, std::vector<uint8_t>* script);
+
 class GameWorldTest : public GameModeTest {
 protected:
     void SetUp() override;

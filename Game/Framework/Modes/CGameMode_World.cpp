@@ -1,0 +1,84 @@
+#include "Framework/Modes/CGameMode_World.h"
+
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Modes/CMode_Game.h"
+#include "Framework/Nodes/CSimulationBody.h"
+#include "Framework/Nodes/CWorldNodeLight.h"
+#include "Framework/Nodes/GameWorldNodes.h"
+#include "Framework/Player/DebugMessage.h"
+#include "GameSchema/fEntityClasses.h"
+#include "Props/CWorldNodeSpline.h"
+#include "bKernel/heap/bHeap.h"
+#include "frRuntime/CFWorldNodeProp.h"
+
+CWorldNodeLight* CGameMode_World::s_pSpecularLight = nullptr;
+
+CGameMode_World::CGameMode_World(CBaseWorld* staticWorld, unsigned int flags, const char* name)
+    : CBaseWorld(staticWorld, flags, name)
+{
+    if (IsStatic())
+        return;
+    fFirstFixupPassNumber = 0;
+    fLastFixupPassNumber = 1;
+    m_pCharacterManager = new ("File", 0, BALLOC_GAME) CCharacterManager;
+}
+
+CGameMode_World::~CGameMode_World()
+{
+    delete m_pCharacterManager;
+    if (s_pSpecularLight == m_pSpecularLight)
+        s_pSpecularLight = nullptr;
+}
+
+// Records without a factory: a simulation object is a simulation body, a
+// prop the engine's prop, a spline the game's spline, a dynamic light the
+// game's light (a SpecularLight one becoming the specular light), and the
+// kinds of the game's default nodes those; anything else the engine's.
+CFWorldNode* CGameMode_World::ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass)
+{
+    switch (type) {
+    case FWORLDNODETYPE_SIMULATIONOBJECT:
+        DebugMessage("** No entity class set for SIMULATIONOBJECTs node [%s]", name);
+        return new ("File", 0, BALLOC_GAME) CSimulationBody;
+    case FWORLDNODETYPE_PROP:
+        return new ("File", 0, BALLOC_GAME) CFWorldNodeProp;
+    case FWORLDNODETYPE_SPLINE:
+        return new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
+    case FWORLDNODETYPE_DYNAMICLIGHT: {
+        auto* light = new ("File", 0, BALLOC_GAME) CWorldNodeLight;
+        if (light && entityClass && entityClass->fId == FENTITYCLASSID_SPECULARLIGHT) {
+            if (m_pSpecularLight)
+                FatalError("More than one specular light! Please check all dynamic lights' entity classes");
+            m_pSpecularLight = s_pSpecularLight = light;
+        }
+        return light;
+    }
+    default:
+        if (CFWorldNode* node = NewGameWorldNode(type, subType))
+            return node;
+        return CBaseWorld::ReturnParseNode(type, subType, name, entityClass);
+    }
+}
+
+void CGameMode_World::PostLoadFixup(int pass)
+{
+    CBaseWorld::PostLoadFixup(pass);
+    if (pass != fLastFixupPassNumber)
+        return;
+    if (CMode_Game* game = CMode_Game::Get())
+        game->m_managerList.FixupManagerList();
+    m_levelFlags &= ~LEVELFLAG_NOTFIXEDUP;
+}
+
+void CGameMode_World::GlobalPackageLoaded()
+{
+    CBaseWorld::GlobalPackageLoaded();
+    m_levelFlags |= LEVELFLAG_GLOBALLOADED;
+}
+
+CCharacterManager* CGameMode_World::GetCharacterManager() { return m_pCharacterManager; }
+
+CFFactoryClass* ClassFactory_CGameMode_World()
+{
+    return new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, 0, "CFModeStackEntry_World");
+}

@@ -1,0 +1,113 @@
+// The level world: a static world with no managers, a level world's
+// character manager and fix-up passes, the default node of each kind a
+// world file places without a factory, the one specular light, and the
+// level flags of the global package and the last fix-up pass.
+#include <gtest/gtest.h>
+
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Nodes/CCondition.h"
+#include "Framework/Nodes/CRefPoint.h"
+#include "Framework/Nodes/CRoom.h"
+#include "Framework/Nodes/CSimulationBody.h"
+#include "Framework/Nodes/CTriggerPlanes.h"
+#include "Framework/Nodes/CWorldNodeLight.h"
+#include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "GameSchema/fEntityClasses.h"
+#include "Props/CWorldNodeSpline.h"
+#include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/frRuntime.h"
+
+namespace {
+
+struct LevelWorld : GameModeTest {
+    CGameMode_World* staticWorld = nullptr;
+    CGameMode_World* level = nullptr;
+
+    void SetUp() override
+    {
+        GameModeTest::SetUp();
+        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
+        staticWorld = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
+        level = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CGameMode_World");
+    }
+    void TearDown() override
+    {
+        delete level;
+        delete staticWorld;
+        frShutdownRuntime();
+        GameModeTest::TearDown();
+        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    }
+};
+
+TEST_F(LevelWorld, AStaticWorldHasNoManagersALevelItsCharacterManager)
+{
+    EXPECT_EQ(staticWorld->GetCharacterManager(), nullptr);
+    ASSERT_NE(level->GetCharacterManager(), nullptr);
+    EXPECT_EQ(CCharacterManager::m_pCharacterManager, level->GetCharacterManager());
+    EXPECT_EQ(game->m_managerList.m_countByType[MANAGERTYPE_CHARACTER], 1);
+    EXPECT_EQ(fFirstFixupPassNumber, 0);
+    EXPECT_EQ(fLastFixupPassNumber, 1);
+    delete level;
+    level = nullptr;
+    EXPECT_EQ(CCharacterManager::m_pCharacterManager, nullptr);
+    EXPECT_EQ(game->m_managerList.m_countByType[MANAGERTYPE_CHARACTER], 0);
+}
+
+template <class Node>
+bool Makes(CGameMode_World* world, int type, int subType = 0, CFEntityClass* entityClass = nullptr)
+{
+    CFWorldNode* node = world->ReturnParseNode(char(type), char(subType), "Made", entityClass);
+    const bool made = dynamic_cast<Node*>(node) != nullptr;
+    delete node;
+    return made;
+}
+
+TEST_F(LevelWorld, NodesWithoutAFactoryAreTheGamesByKind)
+{
+    EXPECT_TRUE(Makes<CSimulationBody>(level, FWORLDNODETYPE_SIMULATIONOBJECT));
+    EXPECT_TRUE(Makes<CFWorldNodeProp>(level, FWORLDNODETYPE_PROP));
+    EXPECT_FALSE(Makes<CFWorldNodeSimulationObject>(level, FWORLDNODETYPE_PROP));
+    EXPECT_TRUE(Makes<CRefPoint>(level, FWORLDNODETYPE_REFPOINT));
+    EXPECT_TRUE(Makes<CWorldNodeLight>(level, FWORLDNODETYPE_DYNAMICLIGHT));
+    EXPECT_TRUE(Makes<CWorldNodeSpline>(level, FWORLDNODETYPE_SPLINE));
+    EXPECT_TRUE(Makes<CRoom>(level, FWORLDNODETYPE_ROOM));
+    EXPECT_TRUE(Makes<CTriggerPlane>(level, FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERPLANE));
+    EXPECT_TRUE(Makes<CWorldNodeSimulation>(level, FWORLDNODETYPE_SIMULATION));
+    EXPECT_TRUE(Makes<CCondition>(level, FWORLDNODETYPE_CONDITION));
+    EXPECT_TRUE(Makes<CPortal>(level, FWORLDNODETYPE_PORTAL));
+    EXPECT_TRUE(Makes<CFWorldNode>(level, FWORLDNODETYPE_CAMERA)) << "the engine's default";
+}
+
+TEST_F(LevelWorld, TheLastSpecularLightIsTheOneAndTheGlobalOne)
+{
+    CFEntityClass* specular = EntityClassFactory_SpecularLight();
+    CFEntityClass* directional = EntityClassFactory_DirectionalLight();
+    CFWorldNode* plain = level->ReturnParseNode(FWORLDNODETYPE_DYNAMICLIGHT, 0, "Lamp", directional);
+    EXPECT_EQ(level->m_pSpecularLight, nullptr);
+    CFWorldNode* first = level->ReturnParseNode(FWORLDNODETYPE_DYNAMICLIGHT, 0, "Sun", specular);
+    CFWorldNode* second = level->ReturnParseNode(FWORLDNODETYPE_DYNAMICLIGHT, 0, "Sun2", specular);
+    EXPECT_EQ(level->m_pSpecularLight, second);
+    EXPECT_EQ(CGameMode_World::s_pSpecularLight, second);
+    for (CFWorldNode* node : {plain, first, second})
+        delete node;
+    specular->Release();
+    directional->Release();
+    delete level;
+    level = nullptr;
+    EXPECT_EQ(CGameMode_World::s_pSpecularLight, nullptr) << "forgotten with its world";
+}
+
+TEST_F(LevelWorld, TheGlobalPackageAndTheLastFixupPassSetTheirFlags)
+{
+    level->m_levelFlags = LEVELFLAG_NOTFIXEDUP;
+    level->GlobalPackageLoaded();
+    EXPECT_EQ(level->m_levelFlags, LEVELFLAG_NOTFIXEDUP | LEVELFLAG_GLOBALLOADED);
+    level->PostLoadFixup(0);
+    EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_NOTFIXEDUP);
+    level->PostLoadFixup(1);
+    EXPECT_EQ(level->m_levelFlags, LEVELFLAG_GLOBALLOADED);
+}
+
+}   // namespace
