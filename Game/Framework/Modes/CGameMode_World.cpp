@@ -8,7 +8,9 @@
 #include "Framework/Player/DebugMessage.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CWorldNodeSpline.h"
+#include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
+#include "feCore/CFPackageHandler.h"
 #include "frRuntime/CFWorldNodeProp.h"
 
 CWorldNodeLight* CGameMode_World::s_pSpecularLight = nullptr;
@@ -77,6 +79,18 @@ void CGameMode_World::GlobalPackageLoaded()
 }
 
 CCharacterManager* CGameMode_World::GetCharacterManager() { return m_pCharacterManager; }
+
+// The headers are the heap's to write (its carving of the group's one
+// allocation, which it keeps when the group is carved already), not words
+// poked in front of each block.
+void WriteFakeDeadBeefMarkers()
+{
+    CFReservedBlocks* group =
+        fePackageHandler ? fePackageHandler->fGetReservedBlockGroup(bkStringCRC("sectorpackages", 0)) : nullptr;
+    if (group && (group->fFlags & FRESERVEDGROUP_CONTIGUOUS) && group->fBlockCount > 1 && group->fBlocks &&
+        group->fBlocks[0])
+        group->fFakeHeaders();
+}
 
 CFFactoryClass* ClassFactory_CGameMode_World()
 {

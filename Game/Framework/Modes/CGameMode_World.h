@@ -44,5 +44,10 @@ public:
     static CWorldNodeLight* s_pSpecularLight;
 };
 
+// Restores the heap headers in front of the sector-package blocks after the
+// first, when the "sectorpackages" group is one carved allocation of
+// several blocks, before sector packages are read into them again.
+void WriteFakeDeadBeefMarkers();
+
 // A game world with no static world, flags 0 and the name "CFModeStackEntry_World".
 CFFactoryClass* ClassFactory_CGameMode_World();

@@ -1,8 +1,11 @@
 // The level world: a static world with no managers, a level world's
 // character manager and fix-up passes, the default node of each kind a
 // world file places without a factory, the one specular light, and the
-// level flags of the global package and the last fix-up pass.
+// level flags of the global package and the last fix-up pass; the sector
+// blocks' heap headers, which the markers leave as the heap carved them.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -13,6 +16,8 @@
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
+#include "bKernel/bString.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CWorldNodeSpline.h"
 #include "frRuntime/CFWorldNodeProp.h"
@@ -108,6 +113,50 @@ TEST_F(LevelWorld, TheGlobalPackageAndTheLastFixupPassSetTheirFlags)
     EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_NOTFIXEDUP);
     level->PostLoadFixup(1);
     EXPECT_EQ(level->m_levelFlags, LEVELFLAG_GLOBALLOADED);
+}
+
+struct SectorBlocks : KernelTest {
+    void SetUp() override
+    {
+        KernelTest::SetUp();
+        StartPackageHandlers();
+    }
+    void TearDown() override
+    {
+        StopPackageHandlers();
+        KernelTest::TearDown();
+    }
+    static uint32_t WordBefore(const uint8_t* block, int bytes)
+    {
+        uint32_t word;
+        std::memcpy(&word, block - bytes, sizeof word);
+        return word;
+    }
+};
+
+TEST_F(SectorBlocks, TheMarkersKeepTheHeapsLayoutOfTheCarvedBlocks)
+{
+    ASSERT_EQ(fePackageHandler->AddReservedBlockGroup(3, 4096, "sectorpackages", true), 1);
+    CFReservedBlocks* group = fePackageHandler->fGetReservedBlockGroup(bkStringCRC("sectorpackages", 0));
+    ASSERT_NE(group, nullptr);
+    WriteFakeDeadBeefMarkers();
+    WriteFakeDeadBeefMarkers();
+    for (int i = 1; i < 3; i++) {
+        EXPECT_EQ(group->fBlocks[i], group->fBlocks[0] + i * (4096 + 64));
+        EXPECT_EQ(bkHeapGetBlockSize(group->fBlocks[i]), 4096);
+        EXPECT_EQ(WordBefore(group->fBlocks[i], 60), 4096u + 64u);
+        EXPECT_EQ(WordBefore(group->fBlocks[i], 4), 0xDEADBEEFu);
+    }
+}
+
+TEST_F(SectorBlocks, OneBlockOrNoGroupGetsNoMarkers)
+{
+    WriteFakeDeadBeefMarkers();
+    ASSERT_EQ(fePackageHandler->AddReservedBlockGroup(1, 4096, "sectorpackages", true), 1);
+    CFReservedBlocks* group = fePackageHandler->fGetReservedBlockGroup(bkStringCRC("sectorpackages", 0));
+    const int size = bkHeapGetBlockSize(group->fBlocks[0]);
+    WriteFakeDeadBeefMarkers();
+    EXPECT_EQ(bkHeapGetBlockSize(group->fBlocks[0]), size);
 }
 
 }   // namespace
