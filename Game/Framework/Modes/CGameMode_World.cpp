@@ -62,6 +62,19 @@ CFWorldNode* CGameMode_World::ReturnParseNode(char type, char subType, const cha
     }
 }
 
+void CGameMode_World::SetWorld(const char* worldName, const char* rootPath, CFMode_World* from)
+{
+    CBaseWorld::SetWorld(worldName, rootPath, from);
+    SetReservedPackageGroup("worldpackages");
+}
+
+void CGameMode_World::Update()
+{
+    CBaseWorld::Update();
+    if (m_pCharacterManager)
+        m_pCharacterManager->Update();
+}
+
 void CGameMode_World::PostLoadFixup(int pass)
 {
     CBaseWorld::PostLoadFixup(pass);

@@ -29,6 +29,10 @@ public:
 
     // The game's node for a record that names no factory (see the table in the source).
     CFWorldNode* ReturnParseNode(char type, char subType, const char* name, CFEntityClass* entityClass) override;
+    // The game world's; sector packages then go into the "worldpackages" blocks.
+    void SetWorld(const char* worldName, const char* rootPath, CFMode_World* from) override;
+    // The game world's, then the character manager's.
+    void Update() override;
     // The game world's; on the last pass the managers get their ids and bit 29 clears.
     void PostLoadFixup(int pass) override;
     // Sets level flag bit 30.

@@ -60,6 +60,13 @@ TEST_F(LevelWorld, AStaticWorldHasNoManagersALevelItsCharacterManager)
     EXPECT_EQ(game->m_managerList.m_countByType[MANAGERTYPE_CHARACTER], 0);
 }
 
+TEST_F(LevelWorld, SectorPackagesGoIntoTheWorldPackagesBlocks)
+{
+    level->SetWorld("Zarvos_Pit", "", nullptr);
+    EXPECT_STREQ(level->fSectorGroupName, "worldpackages");
+    EXPECT_STREQ(level->fWorldName, "Zarvos_Pit");
+}
+
 template <class Node>
 bool Makes(CGameMode_World* world, int type, int subType = 0, CFEntityClass* entityClass = nullptr)
 {
