@@ -15,6 +15,8 @@ public:
     // The dots' opaque and translucent passes.
     void Render() {}
     void RenderAlpha() {}
+    // Every room's dots.
+    static void RenderAllDots() {}
 
     CFWorldNode* m_pRoom;
 };

@@ -7,6 +7,7 @@
 #include "Framework/Nodes/GameWorldNodes.h"
 #include "Framework/Player/DebugMessage.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/CMunDotManagerPlaceholder.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
@@ -14,6 +15,12 @@
 #include "frRuntime/CFWorldNodeProp.h"
 
 CWorldNodeLight* CGameMode_World::s_pSpecularLight = nullptr;
+
+namespace {
+
+constexpr char kDotsRenderOrder = 62;
+
+}   // namespace
 
 CGameMode_World::CGameMode_World(CBaseWorld* staticWorld, unsigned int flags, const char* name)
     : CBaseWorld(staticWorld, flags, name)
@@ -78,6 +85,8 @@ void CGameMode_World::Update()
 void CGameMode_World::PostLoadFixup(int pass)
 {
     CBaseWorld::PostLoadFixup(pass);
+    if (pass == 0 && !IsStatic())
+        AddRenderCallback(kDotsRenderOrder, RenderCallback_DrawMunDots, nullptr, FRENDERCALLBACK_BEFORE, 0);
     if (pass != fLastFixupPassNumber)
         return;
     if (CMode_Game* game = CMode_Game::Get())
@@ -92,6 +101,8 @@ void CGameMode_World::GlobalPackageLoaded()
 }
 
 CCharacterManager* CGameMode_World::GetCharacterManager() { return m_pCharacterManager; }
+
+void RenderCallback_DrawMunDots(CFMode_World*, void*) { CMunDotManager::RenderAllDots(); }
 
 // The headers are the heap's to write (its carving of the group's one
 // allocation, which it keeps when the group is carved already), not words

@@ -33,7 +33,8 @@ public:
     void SetWorld(const char* worldName, const char* rootPath, CFMode_World* from) override;
     // The game world's, then the character manager's.
     void Update() override;
-    // The game world's; on the last pass the managers get their ids and bit 29 clears.
+    // The game world's; on pass 0 a level adds the dots' render callback, on
+    // the last pass the managers get their ids and bit 29 clears.
     void PostLoadFixup(int pass) override;
     // Sets level flag bit 30.
     void GlobalPackageLoaded() override;
@@ -47,6 +48,9 @@ public:
     // The world's one specular light, of whichever world made it last.
     static CWorldNodeLight* s_pSpecularLight;
 };
+
+// The world's render callback (order 62): the dots of every room.
+void RenderCallback_DrawMunDots(CFMode_World* world, void* data);
 
 // Restores the heap headers in front of the sector-package blocks after the
 // first, when the "sectorpackages" group is one carved allocation of

@@ -1,8 +1,9 @@
 // The level world: a static world with no managers, a level world's
 // character manager and fix-up passes, the default node of each kind a
-// world file places without a factory, the one specular light, and the
-// level flags of the global package and the last fix-up pass; the sector
-// blocks' heap headers, which the markers leave as the heap carved them.
+// world file places without a factory, the one specular light, the dots'
+// render callback and the level flags of the global package and the last
+// fix-up pass; the sector blocks' heap headers, which the markers leave as
+// the heap carved them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,13 +112,18 @@ TEST_F(LevelWorld, TheLastSpecularLightIsTheOneAndTheGlobalOne)
     EXPECT_EQ(CGameMode_World::s_pSpecularLight, nullptr) << "forgotten with its world";
 }
 
-TEST_F(LevelWorld, TheGlobalPackageAndTheLastFixupPassSetTheirFlags)
+TEST_F(LevelWorld, TheFixupPassesAddTheDotsAndSetTheLevelFlags)
 {
     level->m_levelFlags = LEVELFLAG_NOTFIXEDUP;
     level->GlobalPackageLoaded();
     EXPECT_EQ(level->m_levelFlags, LEVELFLAG_NOTFIXEDUP | LEVELFLAG_GLOBALLOADED);
     level->PostLoadFixup(0);
     EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_NOTFIXEDUP);
+    ASSERT_EQ(level->fRenderCallbackCount, 1);
+    EXPECT_EQ(level->fRenderCallbacks[0].function, &RenderCallback_DrawMunDots);
+    EXPECT_EQ(level->fRenderCallbacks[0].priority, 62);
+    staticWorld->PostLoadFixup(0);
+    EXPECT_EQ(staticWorld->fRenderCallbackCount, 0) << "a static world draws no dots";
     level->PostLoadFixup(1);
     EXPECT_EQ(level->m_levelFlags, LEVELFLAG_GLOBALLOADED);
 }
