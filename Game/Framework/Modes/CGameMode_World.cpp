@@ -12,13 +12,29 @@
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFPackageHandler.h"
+#include "feCore/CFPackage.h"
 #include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldSector.h"
 
 CWorldNodeLight* CGameMode_World::s_pSpecularLight = nullptr;
 
 namespace {
 
 constexpr char kDotsRenderOrder = 62;
+
+// Calls the operation on each sector whose package is the world's to give
+// up or take back: every sector with a package of its own, else the global one.
+template <class Operation>
+void ForEachPackageSector(CFMode_World* world, Operation operation)
+{
+    if (!world->fStreamsSectors()) {
+        if (world->fGlobalSector)
+            operation(world->fGlobalSector);
+        return;
+    }
+    for (int i = 0; i < world->fSectorCount; i++)
+        operation(world->fSectors[i]);
+}
 
 }   // namespace
 
@@ -98,6 +114,43 @@ void CGameMode_World::GlobalPackageLoaded()
 {
     CBaseWorld::GlobalPackageLoaded();
     m_levelFlags |= LEVELFLAG_GLOBALLOADED;
+}
+
+void CGameMode_World::UnloadAllSectors()
+{
+    if (m_levelFlags & LEVELFLAG_SECTORSGIVENUP)
+        return;
+    ForEachPackageSector(this, [&](CFWorldSector* sector) {
+        if (sector->fPackageNameCRC && fePackageHandler)
+            fePackageHandler->SetPackagePriorityByCRC(sector->fPackageNameCRC, FPACKAGEPRIORITY_NONE, this, 0);
+    });
+    SetState(FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
+    m_levelFlags = (m_levelFlags | LEVELFLAG_SECTORSGIVENUP) & ~LEVELFLAG_GLOBALLOADED;
+}
+
+bool CGameMode_World::SectorsUnloaded() const
+{
+    bool unloaded = true;
+    ForEachPackageSector(const_cast<CGameMode_World*>(this), [&](CFWorldSector* sector) {
+        CFPackage* package =
+            sector->fPackageNameCRC && fePackageHandler ? fePackageHandler->GetPackageHandleByCRC(sector->fPackageNameCRC)
+                                                        : nullptr;
+        if (package && package->fState != FPACKAGESTATE_IDLE)
+            unloaded = false;
+    });
+    return unloaded;
+}
+
+void CGameMode_World::LoadAllNeededSectors()
+{
+    if (!(m_levelFlags & LEVELFLAG_SECTORSGIVENUP))
+        return;
+    if (fStreamsSectors())
+        WriteFakeDeadBeefMarkers();
+    if (fePackageHandler)
+        fRequestPackages();
+    SetState(FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
+    m_levelFlags &= ~(LEVELFLAG_SECTORSGIVENUP | LEVELFLAG_GLOBALLOADED);
 }
 
 CCharacterManager* CGameMode_World::GetCharacterManager() { return m_pCharacterManager; }

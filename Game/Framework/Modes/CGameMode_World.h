@@ -41,6 +41,13 @@ public:
     // The character manager; null in a static world.
     CCharacterManager* GetCharacterManager() override;
 
+    // Gives the sector packages up for a movie (once): the world waits for its global package again.
+    void UnloadAllSectors();
+    // Whether every package given up has gone idle.
+    bool SectorsUnloaded() const;
+    // After UnloadAllSectors, the needed sectors' packages are requested again; nothing otherwise.
+    void LoadAllNeededSectors();
+
     CWorldNodeLight* m_pSpecularLight = nullptr;
     CCharacterManager* m_pCharacterManager = nullptr;
     uint32_t m_levelFlags = 0;

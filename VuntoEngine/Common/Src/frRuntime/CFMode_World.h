@@ -302,6 +302,10 @@ public:
     TFWorldViewport fViewports[FWORLD_VIEWPORTS] = {};
     int32_t fVisibleListCapacity = FWORLD_VISIBLENODES;
 
+protected:
+    // Requests the packages of the sectors as the world block says.
+    void fRequestPackages();
+
 private:
     // Room left in the sprite pool while sectors are read.
     int32_t fSpritesLeft = 0;
@@ -346,8 +350,6 @@ private:
     void fBuildSearchTree();
     // The fix-up passes and the registration, in their order.
     void fRunFixupPasses();
-    // Requests the packages of the sectors as the world block says.
-    void fRequestPackages();
     // Takes the world block's callbacks out of the table and deletes their lists.
     void fRemoveScriptedCallbacks();
 };

@@ -21,7 +21,9 @@
 #include "bKernel/bString.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CWorldNodeSpline.h"
+#include "feCore/CFPackage.h"
 #include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
 
 namespace {
@@ -126,6 +128,63 @@ TEST_F(LevelWorld, TheFixupPassesAddTheDotsAndSetTheLevelFlags)
     EXPECT_EQ(staticWorld->fRenderCallbackCount, 0) << "a static world draws no dots";
     level->PostLoadFixup(1);
     EXPECT_EQ(level->m_levelFlags, LEVELFLAG_GLOBALLOADED);
+}
+
+// A level of one sector, World, whose package is the world's.
+struct MovieSectors : LevelWorld {
+    std::vector<uint8_t> script;
+
+    void SetUp() override
+    {
+        LevelWorld::SetUp();
+        StartPackageHandlers();
+        level->SetWorld("Zarvos_Pit", "", nullptr);
+        WsWorld written;
+        written.sectors.resize(1);
+        written.sectors[0].name = "World";
+        ASSERT_EQ(LoadWorldScript(level, written, &script), 1);
+        ASSERT_NE(level->fGlobalSector, nullptr);
+        ASSERT_NE(level->fGlobalSector->fPackageNameCRC, 0u);
+        level->SetState(FWORLDSTATE_MAIN);
+    }
+    void TearDown() override
+    {
+        level->Free();
+        StopPackageHandlers();
+        LevelWorld::TearDown();
+    }
+    // The level's request on the world's package, or 0.
+    int Request() const
+    {
+        CFPackage* package = fePackageHandler->GetPackageHandleByCRC(level->fGlobalSector->fPackageNameCRC);
+        for (int i = 0; package && i < FPACKAGE_REQUESTS; i++)
+            if (package->fRequests[i].mode == level)
+                return package->fRequests[i].priority;
+        return 0;
+    }
+};
+
+TEST_F(MovieSectors, TheSectorsAreGivenUpOnceAndTakenBackOnlyAfterwards)
+{
+    level->LoadAllNeededSectors();
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN) << "nothing was given up";
+    fePackageHandler->SetPackagePriorityByCRC(level->fGlobalSector->fPackageNameCRC, FPACKAGEPRIORITY_TOP, level, 0);
+    ASSERT_EQ(Request(), FPACKAGEPRIORITY_TOP);
+    level->m_levelFlags = LEVELFLAG_GLOBALLOADED;
+
+    level->UnloadAllSectors();
+    EXPECT_EQ(Request(), 0);
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
+    EXPECT_EQ(level->m_levelFlags, LEVELFLAG_SECTORSGIVENUP);
+    EXPECT_TRUE(level->SectorsUnloaded());
+    level->SetState(FWORLDSTATE_MAIN);
+    level->UnloadAllSectors();
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN) << "given up once";
+
+    level->LoadAllNeededSectors();
+    EXPECT_EQ(Request(), FPACKAGEPRIORITY_TOP);
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
+    EXPECT_EQ(level->m_levelFlags, 0u);
 }
 
 struct SectorBlocks : KernelTest {
