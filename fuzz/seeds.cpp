@@ -578,6 +578,19 @@ void SimulationData()
         Seed("simulationData", "ragdoll.sim", simdBuild(ragdoll));
 }
 
+// The checkpoint of the checkpoint tests' world, as the tests store it.
+void Checkpoints()
+{
+    Bytes blob;
+    std::string error;
+    if (!readWholeFile(GULPO_TEST_DATA_DIR "/checkpoint/testworld.zrk5", &blob, &error, 1 << 20)) {
+        std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
+        gFailed = true;
+        return;
+    }
+    Seed("checkpoint", "testworld.zrk5", blob);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -598,5 +611,6 @@ int main(int argc, char** argv)
     PadScripts();
     Settings();
     ManagerRecords();
+    Checkpoints();
     return gFailed ? 1 : 0;
 }

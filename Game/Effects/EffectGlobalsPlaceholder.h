@@ -4,3 +4,6 @@
 
 inline void GlobalInitEffects() {}
 inline void GlobalShutdownEffects() {}
+
+// The effect manager's scripted-fog word: above 0 once a script has taken the fog over.
+inline int g_effectScriptedFog = 0;

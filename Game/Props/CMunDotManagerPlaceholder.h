@@ -8,6 +8,13 @@ class CFWorldNode;
 class CMunDotManager : public CManagerBase {
 public:
     explicit CMunDotManager(CFWorldNode* room) : CManagerBase(MANAGERTYPE_MUNDOT), m_pRoom(room) {}
+    // Makes the room's dots; 1 when it could.
+    int Init() { return 1; }
+    void DeInit() {}
+    void Update() {}
+    // The dots' opaque and translucent passes.
+    void Render() {}
+    void RenderAlpha() {}
 
     CFWorldNode* m_pRoom;
 };

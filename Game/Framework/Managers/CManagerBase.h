@@ -78,6 +78,8 @@ public:
     void FixupManagerList();
     // One record per manager with something to save; the bytes the cursor moved.
     int SaveManagerList(char** cursor);
+    // The manager's record, or nothing when it has nothing to save; the bytes the cursor moved.
+    static int SaveManagerRecord(char** cursor, CManagerBase* manager);
     // Reads records up to the terminator (not consumed), or until a record
     // would pass `end`.
     void LoadManagerList(char** cursor, const char* end);

@@ -4,7 +4,7 @@
 
 #include "Framework/Managers/CManagerBase.h"
 #include "Cameras/CCameraSplineManagerPlaceholder.h"
-#include "Framework/States/CStateManagerPlaceholder.h"
+#include "Framework/States/CStateManager.h"
 #include "Props/CMunDotManagerPlaceholder.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldNode.h"
@@ -79,22 +79,27 @@ void CManagerList::FixupManagerList()
     }
 }
 
+int CManagerList::SaveManagerRecord(char** cursor, CManagerBase* manager)
+{
+    char* const start = *cursor;
+    UtilWriteUint32(cursor, uint32_t(manager->m_type));
+    UtilWriteUint32(cursor, manager->m_id);
+    char* const sizeAt = *cursor;
+    *cursor += 4;
+    if (manager->SaveNode(cursor)) {
+        char* sizeCursor = sizeAt;
+        UtilWriteUint32(&sizeCursor, uint32_t(*cursor - sizeAt));
+    } else {
+        *cursor -= MANAGERRECORD_HEADER;
+    }
+    return int(*cursor - start);
+}
+
 int CManagerList::SaveManagerList(char** cursor)
 {
     char* const start = *cursor;
-    for (int i = 0; i < m_count; i++) {
-        CManagerBase* manager = m_managers[i];
-        UtilWriteUint32(cursor, uint32_t(manager->m_type));
-        UtilWriteUint32(cursor, manager->m_id);
-        char* const sizeAt = *cursor;
-        *cursor += 4;
-        if (manager->SaveNode(cursor)) {
-            char* sizeCursor = sizeAt;
-            UtilWriteUint32(&sizeCursor, uint32_t(*cursor - sizeAt));
-        } else {
-            *cursor -= MANAGERRECORD_HEADER;
-        }
-    }
+    for (int i = 0; i < m_count; i++)
+        SaveManagerRecord(cursor, m_managers[i]);
     return int(*cursor - start);
 }
 

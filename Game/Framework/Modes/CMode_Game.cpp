@@ -8,7 +8,7 @@
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
-#include "Framework/CLoadSavePlaceholder.h"
+#include "Framework/Saves/CLoadSave.h"
 #include "Framework/GhostlyObjectPlaceholder.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Modes/CDiskError.h"

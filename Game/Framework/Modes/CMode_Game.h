@@ -42,6 +42,7 @@ class CGameMode_FrontEndWorld;
 class CGameMode_World;
 class CHighscore;
 class CLoadingScreen;
+class CBaseWorld;
 class CLoadSave;
 class CMazeManager;
 class CMemoryCard;
@@ -204,6 +205,7 @@ public:
     CGameMode_World* m_pLevelWorld = nullptr;
     CGameMode_FrontEndWorld* m_pFrontEndWorld = nullptr;
     CGameMode_World* m_pStaticWorld = nullptr;
+    CBaseWorld* m_pCurrentWorld = nullptr;   // the world a level world made current with its static world
     CManagerList m_managerList;
     CCollectiblesManager* m_pCollectiblesManager = nullptr;
     CCutsceneManager* m_pCutsceneManager = nullptr;

@@ -9,7 +9,7 @@
 #include "Cameras/CCameraSplineManagerPlaceholder.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "Framework/Managers/CManagerBase.h"
-#include "Framework/States/CStateManagerPlaceholder.h"
+#include "Framework/States/CStateManager.h"
 #include "Framework/Util/UtilStream.h"
 #include "Props/CMunDotManagerPlaceholder.h"
 #include "bKernel/bString.h"
@@ -131,7 +131,7 @@ TEST_F(Managers, FixupGivesSectorRoomAndOwnerIds)
     room.fNameCRC = bkStringLwrCRC("Room_A", 0);
     CCameraSplineManager splines(bkStringLwrCRC("sector2", 0));
     CMunDotManager dots(&room);
-    CStateManager states("Gulpo");
+    CStateManager states(nullptr, "Gulpo", 4);
     ValueManager other(MANAGERTYPE_CAMERA);
     other.m_id = 99;
     game->m_managerList.FixupManagerList();

@@ -1,0 +1,5 @@
+#include "Framework/Nodes/CRefPoint.h"
+
+void CRefPoint::LoadNode(char**) {}
+
+int CRefPoint::SaveNode(char**) { return 0; }

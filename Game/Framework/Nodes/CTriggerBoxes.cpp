@@ -1,0 +1,125 @@
+#include "Framework/Nodes/CTriggerBoxes.h"
+
+#include <cmath>
+
+#include "Characters/CPropCharacterPlaceholder.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Modes/CMode_Game.h"
+#include "Framework/Nodes/TriggerClassDataPlaceholder.h"
+#include "bMaths/bMathsMatrix.h"
+#include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeCondition.h"
+
+namespace {
+
+CComponent_Hud* Hud() { return CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pHud : nullptr; }
+
+// Whether the point, in world space, lies strictly inside the box; its local point into `local` when given.
+bool BoxContains(CFWorldNodeTriggerBox* box, const float* point, float* local)
+{
+    float inverse[4][4];
+    float at[4];
+    box->GetSafeTransform()->GetInverseMatrix(inverse);
+    bmMatMultiplyVector2(at, inverse, point);
+    if (local)
+        for (int i = 0; i < 4; i++)
+            local[i] = at[i];
+    for (int axis = 0; axis < 3; axis++)
+        if (!(box->boxMin[axis] < at[axis] && at[axis] < box->boxMax[axis]))
+            return false;
+    return true;
+}
+
+bool BoxContainsRecursive(CFWorldNodeTriggerBox* box, const float* point, bool raise)
+{
+    float copy[4] = {point[0], point[1], point[2], point[3]};
+    if (raise) {
+        copy[1] += 1.0f;
+        copy[3] = 1.0f;
+    }
+    if (box->GetSafeTransform() && BoxContains(box, copy, nullptr))
+        return true;
+    CFWorldNode* const first = box->fFirstChild;
+    for (CFWorldNode* child = first; child; child = child->fNextSibling) {
+        if (child->fType == FWORLDNODETYPE_TRIGGER && child->fSubType == FWORLDNODESUBTYPE_TRIGGERBOX &&
+            BoxContainsRecursive(static_cast<CFWorldNodeTriggerBox*>(child), copy, true))
+            return true;
+        if (child->fNextSibling == first)
+            break;
+    }
+    return false;
+}
+
+}   // namespace
+
+void CPromptAndTriggerBox::PostLoadFixup(CFMode_World* world, int pass)
+{
+    CFWorldNodeTriggerBox::PostLoadFixup(world, pass);
+    fFlags |= FWORLDNODE_ENABLED | FWORLDNODE_SHOWN;
+    SetPollingFlags(0xBC000000, 0xBC000000);
+    if (pass == 0)
+        return;
+    m_pCondition = PromptConditionNode(fEntityClass);
+    m_promptKey = PromptKeyCRC(fEntityClass);
+    if (m_pCondition)
+        m_pCondition->fFlags &= ~FWORLDNODE_ENABLED;
+    for (uint8_t& channel : m_colour)
+        channel = 255;
+}
+
+void CPromptAndTriggerBox::Update()
+{
+    CFWorldNodeTriggerBox::Update();
+    CPropCharacter* const character = CCharacterManager::CurrentCharacter();
+    if (!character || !fTransform)
+        return;
+    // The prompt's text comes from the class's string table once the class is generated.
+    if (!BoxContains(this, character->m_lastPosition, nullptr))
+        return;
+    if (CComponent_Hud* hud = Hud())
+        hud->DisplaySubtitleText(m_pPromptText, 0.25f, m_colour);
+    character->m_pPromptBox = this;
+    character->m_promptFlag = 1;
+}
+
+void CPromptAndTriggerBox::ExecuteCondition()
+{
+    if (auto* condition = dynamic_cast<CFWorldNodeCondition*>(m_pCondition)) {
+        condition->fFlags |= FWORLDNODE_ENABLED;
+        condition->Eval();
+        condition->fFlags &= ~FWORLDNODE_ENABLED;
+    }
+    if (CComponent_Hud* hud = Hud())
+        hud->HideSubtitle();
+}
+
+void FP_CTriggerBoxBase::PostLoadFixup(CFMode_World* world, int pass)
+{
+    CFWorldNodeTriggerBox::PostLoadFixup(world, pass);
+    const float* scale = fTransform ? fTransform->fScale : nullptr;
+    float squared = 0.0f;
+    for (int axis = 0; axis < 3; axis++) {
+        const float v = boxMax[axis] * (scale ? scale[axis] : 1.0f);
+        squared += v * v;
+    }
+    m_boundingRadius = std::sqrt(squared);
+}
+
+void FP_CTriggerBoxBase::AfterParsed() {}
+
+void FP_CTriggerBoxBase::PlayerInBox(FP_CPropPlayer*) {}
+
+int FP_CTriggerBoxBase::SaveNode(char**) { return 0; }
+
+void FP_CTriggerBoxBase::LoadNode(char**) {}
+
+bool FP_CTriggerBoxBase::ContainsPoint(const float* point, float* local)
+{
+    return fTransform && BoxContains(this, point, local);
+}
+
+bool FP_CTriggerBoxBase::ContainsPointRecursive(const float* point, bool raise)
+{
+    return BoxContainsRecursive(this, point, raise);
+}

@@ -1,0 +1,82 @@
+#include "Framework/Nodes/CTriggerPlanes.h"
+
+#include <cmath>
+
+#include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Nodes/TriggerClassDataPlaceholder.h"
+#include "GameSchema/fEntityClasses.h"
+#include "bMaths/bMathsMatrix.h"
+#include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
+
+void CTriggerPlane::LoadNode(char**) {}
+
+int CTriggerPlane::SaveNode(char**) { return 0; }
+
+void CDeathDropTriggerPlane::PostLoadFixup(CFMode_World* world, int pass)
+{
+    CTriggerPlane::PostLoadFixup(world, pass);
+    if (pass != 0)
+        return;
+    if (fTransform)
+        m_planeHeight = fTransform->fPosition[1];
+    m_delay = DeathDropDelay(fEntityClass);
+    SetPollingFlags(FNODEPOLL_UPDATE, FNODEPOLL_UPDATE);
+}
+
+bool CDeathDropTriggerPlane::Catches(const CPropCharacter* character) const
+{
+    if (character->m_lastMovement[1] > 0.0f)
+        return false;
+    const float d = character->m_lastPosition[1] - m_planeHeight;
+    const float r = character->m_collisionRadius;
+    if (d != 0.0f && !(std::fabs(d) < r))
+        return false;
+    float inverse[4][4];
+    float local[4];
+    fTransform->GetInverseMatrix(inverse);
+    bmMatMultiplyVector2(local, inverse, character->m_lastPosition);
+    const float w = width * 0.5f, h = height * 0.5f;
+    return -w - r < local[0] && local[0] < w + r && -h - r < local[2] && local[2] < h + r;
+}
+
+void CDeathDropTriggerPlane::Update()
+{
+    CTriggerPlane::Update();
+    CPropCharacter* const character = CCharacterManager::CurrentCharacter();
+    if (!character)
+        return;
+    if (character->fEntityClass && character->fEntityClass->fId == FENTITYCLASSID_GULPO && character->IsDying())
+        return;
+    if (!m_triggered && fTransform && Catches(character)) {
+        m_triggered = 1;
+        m_delayLeft = m_delay;
+        // Telling the hint camera of the drop comes with the game cameras.
+        character->StartDeathFall();
+        m_pCharacter = character;
+    }
+    if (!m_triggered)
+        return;
+    m_delayLeft -= CFSystem::deltaTSeconds;
+    if (m_delayLeft >= 0.0f)
+        return;
+    if (character == m_pCharacter) {
+        SDamage damage{};
+        damage.m_cause = DAMAGEDBY_DEATHDROP;
+        damage.m_amount = SDamage::GetDamage(DAMAGEDBY_DEATHDROP);
+        damage.m_position[0] = character->m_lastPosition[0];
+        damage.m_position[1] = character->m_lastPosition[1] + 50.0f;
+        damage.m_position[2] = character->m_lastPosition[2];
+        damage.m_position[3] = 1.0f;
+        damage.m_direction[1] = -1.0f;
+        character->Damage(damage);
+        character->DeathDrop();
+    }
+    m_triggered = 0;
+    m_pCharacter = nullptr;
+}
+
+void CDeathDropTriggerPlane::LoadNode(char**) { m_triggered = 0; }
+
+int CDeathDropTriggerPlane::SaveNode(char**) { return 1; }
