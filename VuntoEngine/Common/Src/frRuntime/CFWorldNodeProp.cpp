@@ -159,7 +159,8 @@ void CFWorldNodeProp::fParsePropRecord(CFMode_World* world)
     }
     const int levels = parser.fGetNextInt();
     fActorDeploy = EFDeployLocation(parser.fGetNextInt());
-    for (int level = 0; level < levels; level++) {
+    // A count read from a damaged record stops with the record.
+    for (int level = 0; level < levels && !parser.fFailed; level++) {
         parser.fGetNextToken(name, sizeof name);
         const float distance = parser.fGetNextFloat();
         fAddLevel(name, distance, lightMapVariants);
