@@ -92,6 +92,7 @@ void Complete(plLock& lock, Drive& drive, Request* request, int32_t result)
         delete request;
     }
     drive.changed.notify_all();
+    plNoteAtRest();
 }
 
 int32_t Serve(const Request* request)
@@ -179,6 +180,12 @@ bool IsFor(const Request* request, const DVDFileInfo* file)
 }
 
 }   // namespace
+
+bool plDiscIdle()
+{
+    const Drive& drive = TheDrive();
+    return drive.inFlight == nullptr && (drive.queue.empty() || HoldsRequests(drive.injected));
+}
 
 void DVDInit()
 {

@@ -29,6 +29,15 @@ void plCheckpoint();
 // which would not block has to go through plCheckpoint; without the layer lock.
 bool plCheckpointDue();
 
+// Headless retraces: waits until every other console thread is blocked in
+// the layer with nothing to wake it, and the drive has no request it can
+// serve, or until the wall-clock limit passes; whether they came to rest.
+bool plAwaitRest(std::chrono::steady_clock::duration limit);
+// Layer lock held: a thread or the drive may have come to rest.
+void plNoteAtRest();
+// Layer lock held: no request in flight, none queued that the drive may serve.
+bool plDiscIdle();
+
 // Interrupt lock hand-over for a blocked thread (plWait).
 bool plLetGoOfInterrupts();   // true when the caller held the lock and let go
 void plRetakeInterrupts();

@@ -50,12 +50,23 @@ bool TakeFree(OSMutex* mutex)
     return mutex->state.compare_exchange_strong(expected, HELD, std::memory_order_acquire);
 }
 
-// Waits until the mutex is free and takes it (layer lock held). It is then
-// marked as possibly waited for, since other threads may still wait.
+// Whether the mutex is free; a held one is marked as waited for, so that its
+// holder wakes the waiters when letting go. Never takes it: the headless
+// retrace asks this from another thread.
+bool FreeOrMarked(OSMutex* mutex)
+{
+    uint32_t seen = HELD;
+    return !mutex->state.compare_exchange_strong(seen, CONTENDED, std::memory_order_relaxed) && seen == FREE;
+}
+
+// Waits until the mutex is free and takes it (layer lock held). It stays
+// marked as waited for, since other threads may still wait.
 void WaitAndTake(plLock& lock, OSMutex* mutex)
 {
-    plWait(lock, Ready(mutex)->freed,
-           [mutex] { return mutex->state.exchange(CONTENDED, std::memory_order_acquire) == FREE; });
+    plMutexImpl* impl = Ready(mutex);
+    while (mutex->state.exchange(CONTENDED, std::memory_order_acquire) != FREE) {
+        plWait(lock, impl->freed, [mutex] { return FreeOrMarked(mutex); });
+    }
 }
 
 void Own(OSMutex* mutex, int32_t count)

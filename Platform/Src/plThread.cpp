@@ -2,6 +2,12 @@
 // shares the processors. Suspension and cancelling reach a thread at its next
 // call into the layer, or at once when it is blocked in one. A cancelled
 // thread unwinds back to its start, past the code it was running.
+//
+// Headless, the host threads would run at the host's pace against a virtual
+// clock, so what a frame sees would hang on the machine's load. The retrace
+// therefore waits until every other thread has come to rest in the layer: each
+// thread blocked in it leaves the condition it waits for where the retrace can
+// look at it, and is at rest while that condition does not hold.
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -25,6 +31,9 @@ struct plThreadImpl {
     std::condition_variable wake;    // resumed, cancelled
     std::condition_variable ended;
     std::condition_variable* waitingOn = nullptr;
+    // While blocked: what would let it go on (layer lock).
+    const std::function<bool()>* blockedReady = nullptr;
+    const std::chrono::steady_clock::time_point* blockedDeadline = nullptr;
     std::thread host;
 };
 
@@ -49,15 +58,62 @@ struct DetachedThreads {
     std::vector<plThreadImpl*> records;
 };
 
+// Every thread not yet ended, and the watch of a retrace waiting for them to
+// come to rest.
+struct LiveThreads {
+    std::vector<plThreadImpl*> records;
+    std::condition_variable restChanged;
+};
+
+void Forget(std::vector<plThreadImpl*>& records, plThreadImpl* impl)
+{
+    auto it = std::find(records.begin(), records.end(), impl);
+    if (it != records.end()) {
+        records.erase(it);
+    }
+}
+
+// Whether the thread stays blocked until something else happens (layer lock).
+bool AtRest(const plThreadImpl* impl)
+{
+    if (impl->terminated) {
+        return true;
+    }
+    if (impl->blockedReady == nullptr || impl->cancelled) {
+        return false;
+    }
+    if (impl->suspendCount > 0) {
+        return true;
+    }
+    if (impl->blockedDeadline != nullptr && std::chrono::steady_clock::now() >= *impl->blockedDeadline) {
+        return false;
+    }
+    return !(*impl->blockedReady)();
+}
+
+bool AllAtRest()
+{
+    for (const plThreadImpl* impl : plLasting<LiveThreads>().records) {
+        if (impl != tSelf && !AtRest(impl)) {
+            return false;
+        }
+    }
+    return plDiscIdle();
+}
+
 bool ValidPriority(int priority)
 {
     return priority >= 0 && priority <= 31;
 }
 
-void Block(plLock& lock, std::condition_variable& cv, const std::chrono::steady_clock::time_point* deadline)
+void Block(plLock& lock, std::condition_variable& cv, const std::function<bool()>& ready,
+           const std::chrono::steady_clock::time_point* deadline)
 {
     if (tSelf != nullptr) {
         tSelf->waitingOn = &cv;
+        tSelf->blockedReady = &ready;
+        tSelf->blockedDeadline = deadline;
+        plNoteAtRest();
     }
     bool letGo = plLetGoOfInterrupts();
     if (deadline != nullptr) {
@@ -67,6 +123,8 @@ void Block(plLock& lock, std::condition_variable& cv, const std::chrono::steady_
     }
     if (tSelf != nullptr) {
         tSelf->waitingOn = nullptr;
+        tSelf->blockedReady = nullptr;
+        tSelf->blockedDeadline = nullptr;
     }
     if (letGo) {
         lock.unlock();
@@ -88,6 +146,8 @@ void Run(plThreadImpl* self)
     plLock lock(plLayerMutex());
     self->terminated = true;
     self->ended.notify_all();
+    Forget(plLasting<LiveThreads>().records, self);
+    plNoteAtRest();
 }
 
 // Frees the record of a thread that has ended.
@@ -95,8 +155,7 @@ void Free(plThreadImpl* impl)
 {
     if (impl->detached) {
         plLock lock(plLayerMutex());
-        std::vector<plThreadImpl*>& records = plLasting<DetachedThreads>().records;
-        records.erase(std::find(records.begin(), records.end(), impl));
+        Forget(plLasting<DetachedThreads>().records, impl);
     } else {
         impl->host.join();
     }
@@ -119,13 +178,13 @@ bool plWaitOrCancel(plLock& lock, std::condition_variable& cv, const std::functi
             return false;
         }
         if (self != nullptr && self->suspendCount > 0) {
-            Block(lock, self->wake, nullptr);
+            Block(lock, self->wake, ready, nullptr);
             continue;
         }
         if (ready() || (deadline != nullptr && std::chrono::steady_clock::now() >= *deadline)) {
             return true;
         }
-        Block(lock, cv, deadline);
+        Block(lock, cv, ready, deadline);
     }
 }
 
@@ -135,6 +194,30 @@ void plWait(plLock& lock, std::condition_variable& cv, const std::function<bool(
     if (!plWaitOrCancel(lock, cv, ready, deadline)) {
         lock.unlock();
         throw CancelUnwind();
+    }
+}
+
+void plNoteAtRest()
+{
+    plLasting<LiveThreads>().restChanged.notify_all();
+}
+
+bool plAwaitRest(std::chrono::steady_clock::duration limit)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    plLock lock(plLayerMutex());
+    LiveThreads& live = plLasting<LiveThreads>();
+    for (;;) {
+        if (AllAtRest()) {
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= giveUp) {
+            return false;
+        }
+        // A thread whose wall-clock deadline passes comes back without a
+        // word: look again now and then.
+        live.restChanged.wait_until(lock, std::min(giveUp, now + std::chrono::milliseconds(1)));
     }
 }
 
@@ -171,9 +254,15 @@ bool OSCreateThread(OSThread* thread, OSThreadFunc func, void* arg, void*, uint3
     impl->arg = arg;
     impl->priority = priority;
     impl->detached = (attributes & OS_THREAD_ATTR_DETACH) != 0;
+    {
+        plLock lock(plLayerMutex());
+        plLasting<LiveThreads>().records.push_back(impl);
+    }
     try {
         impl->host = std::thread(Run, impl);
     } catch (const std::system_error&) {
+        plLock lock(plLayerMutex());
+        Forget(plLasting<LiveThreads>().records, impl);
         delete impl;
         return false;
     }

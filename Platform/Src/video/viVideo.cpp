@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr std::chrono::seconds kRestLimit{2};
+
 struct viState {
     GXRenderModeObj mode = GXNtsc480IntDf;
     uint32_t tvFormat = VI_NTSC;
@@ -168,6 +170,11 @@ void VIWaitForRetrace()
         if (v.nextRetrace < now)
             v.nextRetrace = now + viFieldPeriod(v);
         plWindowPoll();
+    } else if (plClockIsVirtual()) {
+        // A frame of virtual time covers whatever the other threads can do
+        // before they wait again, however busy the host is. A thread that
+        // never waits holds each frame back by the limit only.
+        plAwaitRest(kRestLimit);
     }
     plRetraceTick(viFieldRate(v));
     ++v.retraceCount;

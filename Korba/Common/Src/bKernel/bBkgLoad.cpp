@@ -319,11 +319,13 @@ static void BackgroundLoadFreeRequest(_TBkgSchedulerChannel* channel)
     }
 }
 
+// Finished requests are freed before the worker is woken, so a tick sees what
+// the worker did before it, never part of what it does during this one.
 void bUpdateBkgLoad()
 {
-    if (bkgLoadWake.exchange(0))
-        bWakeBkgWorker();
     for (_TBkgSchedulerChannel& channel : bkgChannels)
         if ((channel.flags & BKGCHAN_FINISHED) && !channel.busy)
             BackgroundLoadFreeRequest(&channel);
+    if (bkgLoadWake.exchange(0))
+        bWakeBkgWorker();
 }

@@ -156,10 +156,10 @@ void CFWorldNodeStringOverlay::SetString(unsigned int key, int offset)
     fRebuild = 1;
 }
 
-void CFWorldNodeStringOverlay::SetIntAsString(int value)
+// A number's text replaces any keyed text; an overlay without glyphs gets
+// room for a number first.
+void CFWorldNodeStringOverlay::fSetNumberText(const char16_t* text)
 {
-    char16_t text[FSTRINGOVERLAY_NUMBER_CAPACITY + 1];
-    bkStringSprintf16(text, "%d", value);
     if (!fGlyphBlock) {
         if (fCapacity == 0)
             fCapacity = FSTRINGOVERLAY_NUMBER_CAPACITY;
@@ -169,6 +169,13 @@ void CFWorldNodeStringOverlay::SetIntAsString(int value)
     fFetch = 0;
     fRebuild = 1;
     fKey = 0;
+}
+
+void CFWorldNodeStringOverlay::SetIntAsString(int value)
+{
+    char16_t text[FSTRINGOVERLAY_NUMBER_CAPACITY + 1];
+    bkStringSprintf16(text, "%d", value);
+    fSetNumberText(text);
 }
 
 void CFWorldNodeStringOverlay::SetFloatAsString(float value, int decimals)
@@ -182,15 +189,7 @@ void CFWorldNodeStringOverlay::SetFloatAsString(float value, int decimals)
     for (; text[n]; ++n)
         wide[n] = char16_t(text[n]);
     wide[n] = 0;
-    if (!fGlyphBlock) {
-        if (fCapacity == 0)
-            fCapacity = FSTRINGOVERLAY_NUMBER_CAPACITY;
-        AllocateGlyphData();
-    }
-    fCopyText(wide);
-    fFetch = 0;
-    fRebuild = 1;
-    fKey = 0;
+    fSetNumberText(wide);
 }
 
 void CFWorldNodeStringOverlay::SetTextCallback(TFStringOverlayCallback callback, intptr_t user)

@@ -116,6 +116,8 @@ public:
     void fFreeGlyphData();
     // Copies text into the block, cut to its capacity.
     void fCopyText(const char16_t* text);
+    // Shows a number's text: glyphs made if need be, any string-table key dropped.
+    void fSetNumberText(const char16_t* text);
 
     char16_t* fText;
     void* fGlyphBlock;
