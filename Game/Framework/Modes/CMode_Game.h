@@ -81,6 +81,15 @@ enum : uint32_t {
     GAMEFLAG_CUTSCENE = 0x40000000,
 };
 
+// The checkpoint request word: what UpdateCheckpoints serves next.
+enum ECheckpointRequest : int32_t {
+    CHECKPOINT_NONE = 0,
+    CHECKPOINT_LOAD = 1,             // the current checkpoint with its header
+    CHECKPOINT_LOADNOHEADER = 2,     // the current checkpoint without it
+    CHECKPOINT_LOADLEVELSTART = 3,   // the level-start checkpoint with its header
+    CHECKPOINT_SAVE = 4,
+};
+
 constexpr int GAMEOPTIONS_SIZE = 3680;
 constexpr int UNLOCKABLES_SIZE = 64;
 
@@ -173,7 +182,14 @@ public:
     void UpdateGameState();
     void QuitGame();
     void LoadFrontEndWorld();
+    // Serves the checkpoint request once a frame: a load behind a half-second
+    // fade to black, a save at once (nothing in the museum or while the
+    // level world is missing or loading).
     void UpdateCheckpoints();
+    // Picks the reset point nearest the current character (the first of
+    // equal ones; the first of all without a character) for the level-start
+    // checkpoint and, unless a saved game is being restored, requests it.
+    void SetupCheckPointData(bool fromSavedGame);
 
     static CMode_Game* m_pModeGame;
 

@@ -1,5 +1,5 @@
-// Placeholder until the game-state machine, the level worlds and the
-// checkpoint requests are built: the game stays in state 0 with no level,
+// Placeholder until the game-state machine and the level worlds are built:
+// the game stays in state 0 with no level,
 // quitting and the front-end world do nothing. The soak timer counts in
 // every state.
 #include "Framework/Modes/CMode_Game.h"
@@ -14,5 +14,3 @@ void CMode_Game::UpdateGameState()
 void CMode_Game::QuitGame() {}
 
 void CMode_Game::LoadFrontEndWorld() {}
-
-void CMode_Game::UpdateCheckpoints() {}
