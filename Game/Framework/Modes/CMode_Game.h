@@ -181,6 +181,8 @@ public:
     // The game-state machine, its level loads and the checkpoint requests.
     void UpdateGameState();
     void QuitGame();
+    // Requests the level of the row.
+    void SetPendingLevel(int row);
     void LoadFrontEndWorld();
     // Serves the checkpoint request once a frame: a load behind a half-second
     // fade to black, a save at once (nothing in the museum or while the

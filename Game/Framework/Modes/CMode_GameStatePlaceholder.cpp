@@ -13,4 +13,6 @@ void CMode_Game::UpdateGameState()
 
 void CMode_Game::QuitGame() {}
 
+void CMode_Game::SetPendingLevel(int row) { m_pendingLevel = row; }
+
 void CMode_Game::LoadFrontEndWorld() {}
