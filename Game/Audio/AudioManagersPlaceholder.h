@@ -8,6 +8,8 @@ public:
     CAudioManager() : CManagerBase(MANAGERTYPE_AUDIO) { m_audioManager = this; }
     ~CAudioManager() override { m_audioManager = nullptr; }
     void Update() {}
+    // The global reverb of the type (0: off), level, delay and feedback; forced even when unchanged.
+    void SetGlobalReverb(int, int, int, int, bool) {}
 
     static inline CAudioManager* m_audioManager = nullptr;
 };

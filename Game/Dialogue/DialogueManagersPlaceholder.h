@@ -6,16 +6,24 @@
 
 #include "Framework/Managers/CManagerBase.h"
 
+class CFStringTableResource;
+
 class CConversationManager : public CManagerBase {
 public:
     CConversationManager() : CManagerBase(MANAGERTYPE_CONVERSATION) {}
     void Update() {}
+    void Reset() {}
+    // The level's string table of conversations.
+    void SetStringTable(CFStringTableResource*) {}
 };
 
 class CSpeechManager : public CManagerBase {
 public:
     CSpeechManager() : CManagerBase(MANAGERTYPE_SPEECH) {}
     void Update() {}
+    // Opens the level's speech package Speech\<name> and loads its streams.
+    void OpenSpeechPakAndLoadResources(const char*) {}
+    void CloseSpeechPakAndDeleteResources() {}
 };
 
 class CCutsceneManager {

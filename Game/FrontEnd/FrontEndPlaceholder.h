@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+class CFStringTableResource;
 class COverlayManager;
 struct _TBStringTableString;
 
@@ -63,6 +64,8 @@ public:
             component->m_active = true;
     }
     void Update() {}
+    // The level's string table.
+    void SetStringTable(CFStringTableResource*) {}
 
     CFrontEnd_Component* m_components[FRONTEND_COMPONENTS] = {};
 };

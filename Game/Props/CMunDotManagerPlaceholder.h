@@ -1,6 +1,8 @@
 // Placeholder until the room's dot manager is built: a manager that knows its
 // room node, whose name CRC is its id.
 #pragma once
+#include <cstdint>
+
 #include "Framework/Managers/CManagerBase.h"
 
 class CFWorldNode;
@@ -17,6 +19,12 @@ public:
     void RenderAlpha() {}
     // Every room's dots.
     static void RenderAllDots() {}
+
+    // The level-wide counters, cleared when a level world is made.
+    static inline int32_t ms_MunDotIndex = 0;
+    static inline int32_t ms_TotalMunDotsInLevel = 0;
+    static inline int32_t ms_ManagerIndex = 0;
+    static inline int32_t ms_TotalMunDotsInMaze = 0;
 
     CFWorldNode* m_pRoom;
 };

@@ -64,11 +64,13 @@ public:
     int32_t m_word1 = 0;
     int32_t m_word2 = 0;
 
+protected:
+    // Lets the package of the name go for this mode, to be freed once idle.
+    void ReleasePackage(const char* name);
+
 private:
     // Marks the world loaded once its needed sectors are in.
     void CheckLoaded();
     // Restores the needed sectors, the current sector and room of the stored checkpoint header.
     void RestoreFromHeader(const char* header);
-    // Lets the package of the name go for this mode, to be freed once idle.
-    void ReleasePackage(const char* name);
 };

@@ -9,6 +9,8 @@ void bUpdateMusic();
 void bUpdateSoundPatches(unsigned int milliseconds);
 void bsStopAllChannels();
 void bStopAllAudioStreams();
+// Stops every playing sound patch.
+void bsStopAllSoundPatches();
 // The 3D listener takes the matrix (its inverse places it); null: the automatic listener.
 void bsSetListener(float (*matrix)[4]);
 // The output mode: 0 mono, 1 stereo, 2 surround.

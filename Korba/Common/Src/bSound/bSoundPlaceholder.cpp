@@ -11,5 +11,6 @@ void bUpdateMusic() {}
 void bUpdateSoundPatches(unsigned int) {}
 void bsStopAllChannels() {}
 void bStopAllAudioStreams() {}
+void bsStopAllSoundPatches() {}
 int bsGetSoundMode() { return int(OSGetSoundMode()); }
 void bsSet3DDistanceFactor(float) {}

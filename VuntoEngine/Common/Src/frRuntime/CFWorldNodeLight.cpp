@@ -24,6 +24,11 @@ CFWorldNodeLight::~CFWorldNodeLight()
 {
     // No rig may keep a light that is gone.
     frRemoveLightFromRigs(this);
+    ReleaseLightSource();
+}
+
+void CFWorldNodeLight::ReleaseLightSource()
+{
     if (!fLightSource)
         return;
     // The context's reference goes with the light's place in its rings,
@@ -33,6 +38,7 @@ CFWorldNodeLight::~CFWorldNodeLight()
         fLightSource->Release();
     }
     fLightSource->Release();
+    fLightSource = nullptr;
 }
 
 void CFWorldNodeLight::fSetRange()

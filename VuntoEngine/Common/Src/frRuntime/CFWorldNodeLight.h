@@ -56,6 +56,8 @@ public:
     void SetLightParms();
     // The neighbouring rooms the light reaches through its room's portals.
     void CalculateAffectedRooms();
+    // Lets the light source go, from the context's rings too; the light then lights nothing.
+    void ReleaseLightSource();
 
     uint8_t fColour[3] = {};
     uint8_t fAffectedRoomCount = 0;

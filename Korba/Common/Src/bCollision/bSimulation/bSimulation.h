@@ -167,7 +167,9 @@ struct _TBMaterialPair {
 using TBMaterialPair = _TBMaterialPair;
 
 constexpr int BSIM_DEFAULTMATERIALS = 15;
-extern const _TBMaterialPair bSimDefaultMaterialTable[BSIM_DEFAULTMATERIALS];
+// The pair values of simulations made without a table of their own; a game
+// may set its rows before its simulations step.
+extern _TBMaterialPair bSimDefaultMaterialTable[BSIM_DEFAULTMATERIALS];
 // Densities in kilograms per cubic metre, one per default material.
 extern const float bSimDefaultMaterialList[BSIM_DEFAULTMATERIALS];
 // Collision records one pair test may make when creation asks for 0.

@@ -9,7 +9,7 @@
 #include "bCollision/bSimulation/bSimulationInternal.h"
 #include "bCollision/bSimulation/bSystem.h"
 
-const _TBMaterialPair bSimDefaultMaterialTable[BSIM_DEFAULTMATERIALS] = {
+_TBMaterialPair bSimDefaultMaterialTable[BSIM_DEFAULTMATERIALS] = {
     {0.5f, 0.5f, 0.01f, 1.0f, 1.0f, 0.0f},  {0.1f, 0.4f, 0.04f, 1.0f, 1.0f, 0.0f},
     {0.2f, 0.3f, 0.03f, 1.0f, 1.0f, 0.0f},  {0.3f, 0.4f, 0.02f, 1.0f, 1.0f, 0.0f},
     {0.4f, 0.8f, 0.05f, 1.0f, 1.0f, 0.0f},  {0.5f, 0.5f, 0.01f, 1.0f, 1.0f, 0.0f},

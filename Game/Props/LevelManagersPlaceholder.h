@@ -1,0 +1,24 @@
+// Placeholder until the props are built: the level world's dot-fountain,
+// turret and electrified-timed-collectible managers, holding nothing, and
+// the energy fountain's showing.
+#pragma once
+
+class CFEntityClass;
+class CFWorldNode;
+
+class CMundotFountainManager {
+public:
+    void Update() {}
+    // Draws the dots still flying.
+    void RenderMunDots() {}
+};
+
+class CTurretManager {};
+
+class CElectrifiedTimedCollectibleManager {};
+
+// Shows or hides an energy fountain for a ghost.
+inline void EnergyFountainShowNode(CFWorldNode*, int) {}
+// Whether the energy fountain's class shows it only to a playable ghost
+// (its own integer setting is 1); the class holds no settings yet.
+inline bool EnergyFountainForGhosts(const CFEntityClass*) { return false; }
