@@ -26,8 +26,11 @@ public:
         : m_pCameraManager(manager), m_pLookAt(lookAt), m_pCollisionSystem(collision)
     {
     }
+    // Back behind the character at its reset state, as after a checkpoint is restored.
+    void ResetCamera() { m_resets++; }
 
     FP_CCameraManager* m_pCameraManager;
     FP_CCameraLookAtInfo* m_pLookAt;
     FP_CCollisionSystem* m_pCollisionSystem;
+    int m_resets = 0;
 };

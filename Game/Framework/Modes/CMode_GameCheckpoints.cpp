@@ -7,6 +7,7 @@
 // seen; if a load's fade was still up, the screen fades back.
 #include <limits>
 
+#include "Cameras/HintCameraPlaceholder.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -60,6 +61,8 @@ void CMode_Game::UpdateCheckpoints()
             m_checkpointFading = 0;
             m_checkpointArgument = 0;
             m_gameFlags |= GAMEFLAG_FADEUPWHENREADY;
+            if (m_pLevelWorld->m_pHintCamera)
+                m_pLevelWorld->m_pHintCamera->ResetCamera();
             if (!(m_gameFlags & GAMEFLAG_LOADINGSAVEDGAME))
                 m_pLoadingScreen->Stop();
         }

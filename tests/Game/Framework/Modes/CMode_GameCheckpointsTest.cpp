@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "Cameras/HintCameraPlaceholder.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -221,6 +222,8 @@ TEST_F(Checkpoints, ALoadWaitsBehindTheFadeAndRestoresTheCheckpoint)
     game->m_player.Score(999);
     game->m_pScreenFade->m_backdropAlpha.m_value = 1.0f;
     game->m_pLoadingScreen->Start();
+    FP_CCameraLookAtInfo lookAt;
+    level->CreateHintCamera(&lookAt);
     game->m_checkpointRequest = CHECKPOINT_LOAD;
     game->m_checkpointArgument = 1;
     const int fadeStates[] = {3, 5, 6, 7};
@@ -230,10 +233,12 @@ TEST_F(Checkpoints, ALoadWaitsBehindTheFadeAndRestoresTheCheckpoint)
         if (frame < 3) {
             EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_LOAD) << "frame " << frame;
             EXPECT_EQ(game->m_player.Score(), 999) << "frame " << frame;
+            EXPECT_EQ(level->m_pHintCamera->m_resets, 0) << "frame " << frame;
         }
     }
     EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
     EXPECT_EQ(game->m_player.Score(), 120) << "the header was read";
+    EXPECT_EQ(level->m_pHintCamera->m_resets, 1);
     EXPECT_EQ(game->m_checkpointFading, 0);
     EXPECT_EQ(game->m_checkpointArgument, 0);
     EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY);
