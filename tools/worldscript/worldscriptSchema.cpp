@@ -143,6 +143,13 @@ bool wsClassRecord(const WsSchema& schema, const std::string& display, int32_t k
         return false;
     }
     *record = {c->display, kind, c->nodeClassCrc, c->signature, {}};
+    // Any other kind refers to the shared class as it is: the reader takes no
+    // field from the record, so it must carry none (nor values to write).
+    if (kind != 1 && kind != 2) {
+        if (!values.empty())
+            *error = "the class \"" + display + "\" takes values only in a copy of its own";
+        return values.empty();
+    }
     return wsFieldTokens(c->fields, values, &record->fields, error);
 }
 

@@ -94,7 +94,8 @@ const WsIdentifierSchema* wsFindIdentifier(const WsSchema& schema, const std::st
 // the reason, for a value of a field the list has not, or of the wrong form.
 bool wsFieldTokens(const std::vector<WsFieldSchema>& fields, const WsValues& values, WsTokens* tokens,
                    std::string* error);
-// A class record of the kind (1 private, 2 shared) from the values.
+// A class record of the kind (1 private, 2 shared) from the values; of any
+// other kind (the shared class as it is) with no field tokens and no values.
 bool wsClassRecord(const WsSchema& schema, const std::string& display, int32_t kind, const WsValues& values,
                    WsEntityClass* record, std::string* error);
 // An action record (timing as WsAction's defaults) from the values.

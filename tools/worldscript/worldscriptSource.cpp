@@ -153,6 +153,18 @@ private:
         return record;
     }
 
+    // A node's or sector's own copy of its class, with the values of the "set" line.
+    WsEntityClass OwnClass(const WsLine& line, const std::string& className) const
+    {
+        if (className.empty())
+            Fail(line, "values need a class");
+        WsEntityClass own;
+        std::string error;
+        if (!wsClassRecord(fSchema, className, 1, Values(line, 1), &own, &error))
+            Fail(line, error);
+        return own;
+    }
+
     // FIELD=VALUE words from the index on; VALUE may be numbers separated by commas.
     static WsValues Values(const WsLine& line, size_t first)
     {
@@ -250,13 +262,16 @@ private:
     void Sector(const WsLine& header, WsSector* sector, WsWorldSource* source)
     {
         sector->name = Word(header, 1);
+        std::string className;
         if (header.words.size() > 3 && header.words[2] == "class")
-            sector->entityClass = Class(header, header.words[3]);
+            sector->entityClass = Class(header, className = header.words[3]);
         while (!AtEnd()) {
             const WsLine& line = Next();
             const std::string& key = line.words[0];
             if (key == "node")
                 sector->nodes.push_back(Node(line));
+            else if (key == "set")
+                sector->entityClass = OwnClass(line, className);
             else if (key == "file")
                 source->sectorFiles.back().push_back(Word(line, 1));
             else if (key == "lightmatrix")
@@ -278,13 +293,16 @@ private:
         shape.ball = Word(line, 2) == "ball";
         if (!shape.ball && line.words[2] != "box")
             Fail(line, "a shape is a box or a ball");
-        shape.size = Float(line, 3);
-        const size_t colour = shape.ball ? 5 : 4;
+        // A box of one edge is a cube; of three (six numbers in all, the colour's too) a cuboid.
+        const int edges = !shape.ball && line.words.size() == 9 ? 3 : 1;
+        for (int k = 0; k < 3; k++)
+            shape.size[k] = Float(line, 3 + size_t(edges == 3 ? k : 0));
+        size_t colour = 3 + size_t(edges);
         if (shape.ball)
-            shape.rings = Int(line, 4);
+            shape.rings = Int(line, colour++);
         for (int c = 0; c < 3; c++)
             shape.colour[c] = uint8_t(Int(line, colour + size_t(c)));
-        if (!(shape.size > 0.0f) || shape.rings < 2)
+        if (!(shape.size[0] > 0.0f && shape.size[1] > 0.0f && shape.size[2] > 0.0f) || shape.rings < 2)
             Fail(line, "a shape needs a size above 0 and at least 2 rings");
         return shape;
     }
@@ -928,14 +946,7 @@ private:
             if (line.words[0] == "node") {
                 record.children.push_back(Node(line));
             } else if (line.words[0] == "set") {
-                // The node's own copy of its class, with the values given.
-                if (className.empty())
-                    Fail(line, "values need a class");
-                WsEntityClass own;
-                std::string error;
-                if (!wsClassRecord(fSchema, className, 1, Values(line, 1), &own, &error))
-                    Fail(line, error);
-                record.entityClass = own;
+                record.entityClass = OwnClass(line, className);
             } else {
                 settings.push_back(&line);
             }

@@ -7,6 +7,7 @@
 //   <world settings>                      before the first sector
 //   sector NAME [class CLASS]             NAME "World" is the global sector
 //     <sector settings>
+//     set FIELD=VALUE...                  the sector's own copy of its class
 //     node KEYWORD NAME [class CLASS] [factory NAME]
 //       <node settings>  node ... end     settings, then child nodes
 //       set FIELD=VALUE...                the node's own copy of its class
@@ -25,7 +26,7 @@
 //   file PATH (a file of the sector's package, relative to the source),
 //   lightmatrix NAME grid|grid16|octree X Y Z PICTURE (a light matrix of the
 //   sector's package, built from the picture as ltmxbuild does),
-//   shape NAME box EDGE R G B | shape NAME ball RADIUS RINGS R G B (a plain
+//   shape NAME box EDGE [EDGE EDGE] R G B | shape NAME ball RADIUS RINGS R G B (a plain
 //   actor of the sector's package), collisionmesh NAME grid|tree SCENE (a
 //   collision mesh of the sector's package, built from the glTF scene as
 //   cmesbuild does).
@@ -101,12 +102,13 @@ struct WsLightMatrixSource {
     std::string picture;   // relative to the source
 };
 
-// A plain actor to build into a sector's package: a box of an edge, or a
-// ball of a radius and a number of rings (twice as many segments), in one colour.
+// A plain actor to build into a sector's package: a box of an edge (a cube)
+// or of three edges, or a ball of a radius and a number of rings (twice as
+// many segments), in one colour.
 struct WsShapeSource {
     std::string name;   // the actor's entry name
     bool ball = false;
-    float size = 1.0f;
+    float size[3] = {1.0f, 1.0f, 1.0f};   // a box's edges along x, y and z; a ball's radius first
     int32_t rings = 8;
     uint8_t colour[4] = {128, 128, 128, 128};
 };

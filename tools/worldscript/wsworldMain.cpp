@@ -78,20 +78,22 @@ bool buildShape(const WsShapeSource& shape, GcpEntry* entry, std::string* error)
     body.parent = 0;
     body.type = BACTORNODE_MESH;
     ActrBatch batch;
+    // Half the box's edges, or the ball's radius each way.
+    float reach[3];
+    for (int k = 0; k < 3; k++)
+        reach[k] = shape.ball ? shape.size[0] : shape.size[k] / 2;
     if (shape.ball) {
         const float centre[3] = {0, 0, 0};
-        heroSphere(&body.mesh, centre, shape.size, shape.rings, 2 * shape.rings, shape.colour, &batch);
+        heroSphere(&body.mesh, centre, shape.size[0], shape.rings, 2 * shape.rings, shape.colour, &batch);
     } else {
-        const float low[3] = {-shape.size / 2, -shape.size / 2, -shape.size / 2};
-        const float high[3] = {shape.size / 2, shape.size / 2, shape.size / 2};
-        heroBox(&body.mesh, low, high, shape.colour, 1.0f, &batch);
+        const float low[3] = {-reach[0], -reach[1], -reach[2]};
+        heroBox(&body.mesh, low, reach, shape.colour, 1.0f, &batch);
     }
     body.mesh.passes[0].push_back(batch);
     source.nodes = {root, body};
-    const float reach = shape.ball ? shape.size : shape.size / 2;
     for (int k = 0; k < 3; k++) {
-        source.bounds[2 * k] = -reach;
-        source.bounds[2 * k + 1] = reach;
+        source.bounds[2 * k] = -reach[k];
+        source.bounds[2 * k + 1] = reach[k];
     }
     uint32_t tag = 0;
     gcpParseTag("ACTR", &tag);

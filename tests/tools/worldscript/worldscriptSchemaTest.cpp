@@ -60,4 +60,24 @@ TEST(WorldScriptSchema, ValuesOfFieldsTheRowLacksOrOfTheWrongFormAreRefused)
     EXPECT_FALSE(wsActionRecord(wsGameSchema, "NoSuchAction", {}, &action, &error));
 }
 
+// The reader takes a record's fields only for a copy of the class's own (1)
+// or the shared class's data (2): a record of the shared class as it is
+// carries none, else the fields would be read as the next node.
+TEST(WorldScriptSchema, AClassAsItIsCarriesNoFields)
+{
+    WsEntityClass record;
+    std::string error;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "WorldSector", 0, {}, &record, &error)) << error;
+    EXPECT_EQ(record.kind, 0);
+    EXPECT_EQ(record.signature, 0x195FFAEEu);
+    EXPECT_TRUE(record.fields.empty());
+    WsTokens tokens;
+    wsEntityClass(&tokens, record);
+    EXPECT_EQ(tokens, (WsTokens{wsString("WorldSector"), wsInt(0), wsHex(0), wsHex(0x195FFAEE), wsInt(0)}));
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "WorldSector", 1, {}, &record, &error)) << error;
+    EXPECT_EQ(record.fields.size(), 8u) << "a copy of its own carries them all";
+    EXPECT_FALSE(wsClassRecord(wsGameSchema, "WorldSector", 0, {{"fSectorByte", 1}}, &record, &error));
+    EXPECT_NE(error.find("a copy of its own"), std::string::npos) << error;
+}
+
 }   // namespace

@@ -277,9 +277,11 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World\n  sprite 1 2 3 4 5\nend\n", "line 2: a sprite belongs to a batch"},
         {"sector World\n  flip \"1 2 3\nend\n", "line 2: a quote is not closed"},
         {"sector World class NoSuchClass\nend\n", "line 1: no class \"NoSuchClass\""},
+        {"sector World\n  set fSectorByte=1\nend\n", "line 2: values need a class"},
         {"sector World\n  node textureoverlay T\n    border 1 2\n  end\nend\n",
          "line 3: no textureoverlay setting \"border\""},
         {"sector World\n  shape s.act cone 2 1 1 1\nend\n", "line 2: a shape is a box or a ball"},
+        {"sector World\n  shape s.act box 4 0 2 1 1 1\nend\n", "line 2: a shape needs a size above 0"},
         {"sector World\n  node prop P\n    mass 2\n  end\nend\n", "line 3: no prop setting \"mass\""},
         {"sector World\n  node simulation_object O\n    body NoSuchClass\n  end\nend\n", "line 3:"},
     };
@@ -296,6 +298,7 @@ TEST(WorldScriptSource, ReadsPropsSimulationsAndTheirPackageContents)
     const char* text = R"(sector Meadow
   shape crate.act box 20 200 150 90
   shape ball.act ball 8 10 90 160 220
+  shape floor.act box 400 10 300 120 110 100
   collisionmesh slab.cms grid slab.gltf
   node simulation Physics
     gravity 0 -500 0
@@ -321,13 +324,23 @@ end
     WsWorldSource source;
     std::string error;
     ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
-    ASSERT_EQ(source.sectorShapes[0].size(), 2u);
-    EXPECT_FALSE(source.sectorShapes[0][0].ball);
-    EXPECT_EQ(source.sectorShapes[0][0].size, 20.0f);
-    EXPECT_EQ(source.sectorShapes[0][0].colour[1], 150);
-    EXPECT_TRUE(source.sectorShapes[0][1].ball);
-    EXPECT_EQ(source.sectorShapes[0][1].rings, 10);
-    EXPECT_EQ(source.sectorShapes[0][1].colour[2], 220);
+    ASSERT_EQ(source.sectorShapes[0].size(), 3u);
+    const WsShapeSource& cube = source.sectorShapes[0][0];
+    EXPECT_FALSE(cube.ball);
+    EXPECT_EQ(cube.size[0], 20.0f);
+    EXPECT_EQ(cube.size[2], 20.0f) << "one edge: a cube";
+    EXPECT_EQ(cube.colour[1], 150);
+    const WsShapeSource& ball = source.sectorShapes[0][1];
+    EXPECT_TRUE(ball.ball);
+    EXPECT_EQ(ball.size[0], 8.0f);
+    EXPECT_EQ(ball.rings, 10);
+    EXPECT_EQ(ball.colour[2], 220);
+    const WsShapeSource& floor = source.sectorShapes[0][2];
+    EXPECT_EQ(floor.size[0], 400.0f);
+    EXPECT_EQ(floor.size[1], 10.0f);
+    EXPECT_EQ(floor.size[2], 300.0f);
+    EXPECT_EQ(floor.colour[0], 120);
+    EXPECT_EQ(floor.colour[2], 100);
     ASSERT_EQ(source.sectorCollisionMeshes[0].size(), 1u);
     EXPECT_EQ(source.sectorCollisionMeshes[0][0].scene, "slab.gltf");
 
@@ -365,6 +378,38 @@ end
     expected.clear();
     wsProp(&expected, post);
     EXPECT_EQ(sector.nodes[1].data, expected);
+}
+
+// A sector's own copy of its class: the level world reads its package, its
+// string table and its light from the global sector's WorldSector class.
+TEST(WorldScriptSource, ASectorSetsItsOwnCopyOfItsClass)
+{
+    const char* text = R"(sector World class WorldSector
+  set fStringTable=pit fSectorText1=s_Pit fSectorNode=Sun
+  packageneeded
+end
+)";
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
+    const WsSector& sector = source.world.sectors[0];
+    EXPECT_TRUE(sector.packageNeeded);
+    ASSERT_TRUE(sector.entityClass.has_value());
+    const WsEntityClass& own = *sector.entityClass;
+    EXPECT_EQ(own.name, "WorldSector");
+    EXPECT_EQ(own.kind, 1) << "a private copy";
+    EXPECT_EQ(own.signature, 0x195FFAEEu);
+    // The string table's CRC and deploy location (any package), the two
+    // texts, the byte, the short (its default 100), the node's CRC, the hex word.
+    ASSERT_EQ(own.fields.size(), 8u);
+    EXPECT_EQ(uint32_t(own.fields[0].integer), bkStringLwrCRC("pit", 0));
+    EXPECT_EQ(own.fields[1].integer, 4);
+    EXPECT_EQ(own.fields[2].text, "s_Pit");
+    EXPECT_EQ(own.fields[3].text, "");
+    EXPECT_EQ(own.fields[4].integer, 0);
+    EXPECT_EQ(own.fields[5].integer, 100);
+    EXPECT_EQ(uint32_t(own.fields[6].integer), bkStringLwrCRC("sun", 0));
+    EXPECT_EQ(own.fields[7].integer, 0);
 }
 
 }   // namespace
