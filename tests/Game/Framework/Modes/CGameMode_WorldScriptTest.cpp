@@ -38,7 +38,7 @@ WsNodeRecord LightNode(const char* name, const char* entityClass, uint8_t r, uin
 }
 
 // The level "Zarvos_Pit": its global sector's WorldSector class names the
-// speech and level packages and the rig's light; Sun is the specular light.
+// level and speech packages and the rig's light; Sun is the specular light.
 // Without the class the global sector is a Counter.
 WsWorld LevelScript(bool worldSector = true, const char* rigLight = "Lamp")
 {
@@ -46,8 +46,8 @@ WsWorld LevelScript(bool worldSector = true, const char* rigLight = "Lamp")
     script.sectors.resize(1);
     script.sectors[0].name = "World";
     script.sectors[0].entityClass =
-        worldSector ? ClassRecord("WorldSector", {{"fSectorText1", "Zarvos_Pit"},
-                                                  {"fSectorText2", "s_Zarvos_Pit"},
+        worldSector ? ClassRecord("WorldSector", {{"fSectorText1", "s_Zarvos_Pit"},
+                                                  {"fSectorText2", "Zarvos_Pit"},
                                                   {"fSectorNode", rigLight}})
                     : ClassRecord("Counter");
     script.sectors[0].nodes = {LightNode("Lamp", "Directional Light", 120, 100, 80),
