@@ -220,7 +220,7 @@ void CGameMode_World::PostScriptParse()
         });
 }
 
-// The class names the level's speech package in its first text, its level
+// The class names the level's package in its first text, its speech
 // package in its second and the light of its rig in its node.
 void CGameMode_World::UseWorldSectorClass(CECWorldSector* sectorClass)
 {
@@ -231,9 +231,9 @@ void CGameMode_World::UseWorldSectorClass(CECWorldSector* sectorClass)
         if (game->m_pFrontEndManager)
             game->m_pFrontEndManager->SetStringTable(strings);
         if (game->m_pSpeechManager)
-            game->m_pSpeechManager->OpenSpeechPakAndLoadResources(sectorClass->fSectorText1);
+            game->m_pSpeechManager->OpenSpeechPakAndLoadResources(sectorClass->fSectorText2);
     }
-    const char* levelPackage = sectorClass->fSectorText2;
+    const char* levelPackage = sectorClass->fSectorText1;
     if (fePackageHandler && levelPackage[0] && frIsUsablePackageName(levelPackage))
         fePackageHandler->SetPackagePriority(levelPackage, FPACKAGEPRIORITY_TOP, this, 0);
     if (!IsCurrentWorld(this))
@@ -356,8 +356,8 @@ void CGameMode_World::PrePop(void* parameter)
 
 void CGameMode_World::PostPop(void* parameter)
 {
-    if (const CECWorldSector* sectorClass = WorldSectorClass(this); sectorClass && sectorClass->fSectorText2[0])
-        ReleasePackage(sectorClass->fSectorText2);
+    if (const CECWorldSector* sectorClass = WorldSectorClass(this); sectorClass && sectorClass->fSectorText1[0])
+        ReleasePackage(sectorClass->fSectorText1);
     CBaseWorld::PostPop(parameter);
     if (CMode_Game* game = CMode_Game::Get(); game && game->m_pCurrentWorld == this)
         game->m_pCurrentWorld = nullptr;

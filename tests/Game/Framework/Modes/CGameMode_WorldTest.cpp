@@ -1,9 +1,10 @@
-// The level world: a static world with no managers, a level world's
-// character manager and fix-up passes, the default node of each kind a
-// world file places without a factory, the one specular light, the dots'
-// render callback and the level flags of the global package and the last
-// fix-up pass; the sector blocks' heap headers, which the markers leave as
-// the heap carved them.
+// The level world: a static world with no managers and no contexts, a level
+// world's managers, contexts and fix-up passes (no dot fountains on a maze
+// row), the borrowed camera context, the one hint camera, the default node
+// of each kind a world file places without a factory, the one specular
+// light, the level's material rows, flip colour and dots' render callback,
+// the level flags, what keeps the world script away, and the sector blocks'
+// heap headers, which the markers leave as the heap carved them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,13 @@
 #include "Framework/Nodes/CSimulationBody.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
+#include "Cameras/CCameraManagerPlaceholder.h"
+#include "Cameras/HintCameraPlaceholder.h"
+#include "bCollision/bSimulation/bSimulation.h"
+#include "feCore/CFCameraContext.h"
+#include "feCore/CFDisplayContext.h"
+#include "feCore/CFResource.h"
+#include "feCore/fEngineClasses.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 #include "bKernel/bString.h"
@@ -35,6 +43,7 @@ struct LevelWorld : GameModeTest {
     void SetUp() override
     {
         GameModeTest::SetUp();
+        feRegisterEngineClasses();
         frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
         staticWorld = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
         level = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CGameMode_World");
@@ -49,18 +58,88 @@ struct LevelWorld : GameModeTest {
     }
 };
 
-TEST_F(LevelWorld, AStaticWorldHasNoManagersALevelItsCharacterManager)
+TEST_F(LevelWorld, AStaticWorldHasNoManagersNorContextsALevelItsOwn)
 {
     EXPECT_EQ(staticWorld->GetCharacterManager(), nullptr);
+    for (const void* made : {(const void*)staticWorld->m_pExplosionManager, (const void*)staticWorld->m_pEnemyManager,
+                             (const void*)staticWorld->m_pMundotFountainManager,
+                             (const void*)staticWorld->m_pTurretManager,
+                             (const void*)staticWorld->m_pElectrifiedCollectibleManager,
+                             (const void*)staticWorld->m_pRenderParms, (const void*)staticWorld->fLightingContext,
+                             (const void*)staticWorld->fDisplayContext})
+        EXPECT_EQ(made, nullptr);
     ASSERT_NE(level->GetCharacterManager(), nullptr);
     EXPECT_EQ(CCharacterManager::m_pCharacterManager, level->GetCharacterManager());
-    EXPECT_EQ(game->m_managerList.m_countByType[MANAGERTYPE_CHARACTER], 1);
+    for (const void* made : {(const void*)level->m_pExplosionManager, (const void*)level->m_pEnemyManager,
+                             (const void*)level->m_pMundotFountainManager, (const void*)level->m_pTurretManager,
+                             (const void*)level->m_pElectrifiedCollectibleManager,
+                             (const void*)level->m_pRenderParms})
+        EXPECT_NE(made, nullptr);
+    for (int type : {MANAGERTYPE_CHARACTER, MANAGERTYPE_EXPLOSION, MANAGERTYPE_ENEMY})
+        EXPECT_EQ(game->m_managerList.m_countByType[type], 1) << type;
     EXPECT_EQ(fFirstFixupPassNumber, 0);
     EXPECT_EQ(fLastFixupPassNumber, 1);
+    EXPECT_NE(level->fLightingContext, nullptr);
+    EXPECT_NE(level->fDisplayContext, nullptr);
     delete level;
     level = nullptr;
     EXPECT_EQ(CCharacterManager::m_pCharacterManager, nullptr);
-    EXPECT_EQ(game->m_managerList.m_countByType[MANAGERTYPE_CHARACTER], 0);
+    for (int type : {MANAGERTYPE_CHARACTER, MANAGERTYPE_EXPLOSION, MANAGERTYPE_ENEMY})
+        EXPECT_EQ(game->m_managerList.m_countByType[type], 0) << type;
+}
+
+TEST_F(LevelWorld, OnlyARowThatFadesUpHasDotFountains)
+{
+    const struct {
+        int row;
+        bool fountains;
+    } rows[] = {{1, true}, {18, false} /* a maze */, {35, false}, {36, true}, {-1, true}, {200, true}};
+    for (const auto& row : rows) {
+        game->m_pendingLevel = row.row;
+        auto* world = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CGameMode_World");
+        EXPECT_EQ(world->m_pMundotFountainManager != nullptr, row.fountains) << row.row;
+        RenderCallback_DrawMunDots(world, nullptr);   // the room dots alone without fountains
+        delete world;
+    }
+}
+
+TEST_F(LevelWorld, TheCameraManagersContextIsBorrowedNotDeleted)
+{
+    CCameraManager* cameras = game->m_pCameraManager;
+    ASSERT_NE(cameras, nullptr);
+    CFCameraContext* made = nullptr;
+    if (!cameras->m_pCameraContext)
+        cameras->m_pCameraContext = made = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
+    for (int round = 0; round < 2; round++) {
+        auto* world = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CGameMode_World");
+        EXPECT_EQ(world->fCameraContext, cameras->m_pCameraContext);
+        world->SetWorld("Zarvos_Pit", "", staticWorld);
+        EXPECT_EQ(world->fCameraContext, cameras->m_pCameraContext) << "still the one";
+        delete world;
+    }
+    EXPECT_EQ(staticWorld->fCameraContext, nullptr);
+    cameras->m_pCameraContext->SetupView();   // alive
+    if (made) {
+        cameras->m_pCameraContext = nullptr;
+        delete made;
+    }
+}
+
+TEST_F(LevelWorld, TheHintCameraIsMadeOnceAndForgottenWithItsWorld)
+{
+    FP_CCameraLookAtInfo hero;
+    level->CreateHintCamera(&hero);
+    FP_CHintCamera* camera = level->m_pHintCamera;
+    ASSERT_NE(camera, nullptr);
+    level->CreateHintCamera(nullptr);
+    EXPECT_EQ(level->m_pHintCamera, camera) << "one camera per world";
+    EXPECT_EQ(camera->m_pLookAt, &hero);
+    EXPECT_EQ(CGameMode_World::s_pHintCam, camera);
+    EXPECT_EQ(level->m_pHintCameraManager->m_pDefaultCamera, camera);
+    EXPECT_EQ(camera->m_pCollisionSystem, level->m_pCollisionSystem);
+    delete level;
+    level = nullptr;
+    EXPECT_EQ(CGameMode_World::s_pHintCam, nullptr) << "no pointer to a deleted camera";
 }
 
 TEST_F(LevelWorld, SectorPackagesGoIntoTheWorldPackagesBlocks)
@@ -89,6 +168,8 @@ TEST_F(LevelWorld, NodesWithoutAFactoryAreTheGamesByKind)
     EXPECT_TRUE(Makes<CWorldNodeSpline>(level, FWORLDNODETYPE_SPLINE));
     EXPECT_TRUE(Makes<CRoom>(level, FWORLDNODETYPE_ROOM));
     EXPECT_TRUE(Makes<CTriggerPlane>(level, FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERPLANE));
+    EXPECT_FALSE(Makes<CTriggerPlane>(level, FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERBOX));
+    EXPECT_TRUE(Makes<CRoom>(staticWorld, FWORLDNODETYPE_ROOM)) << "a static world's too";
     EXPECT_TRUE(Makes<CWorldNodeSimulation>(level, FWORLDNODETYPE_SIMULATION));
     EXPECT_TRUE(Makes<CCondition>(level, FWORLDNODETYPE_CONDITION));
     EXPECT_TRUE(Makes<CPortal>(level, FWORLDNODETYPE_PORTAL));
@@ -112,6 +193,39 @@ TEST_F(LevelWorld, TheLastSpecularLightIsTheOneAndTheGlobalOne)
     delete level;
     level = nullptr;
     EXPECT_EQ(CGameMode_World::s_pSpecularLight, nullptr) << "forgotten with its world";
+}
+
+TEST_F(LevelWorld, TheFirstPassSetsTheLevelsMaterialRows)
+{
+    _TBMaterialPair defaults[BSIM_DEFAULTMATERIALS];
+    std::memcpy(defaults, bSimDefaultMaterialTable, sizeof defaults);
+    level->PostLoadFixup(1);
+    EXPECT_EQ(std::memcmp(defaults, bSimDefaultMaterialTable, sizeof defaults), 0) << "not on the last pass";
+    level->PostLoadFixup(0);
+    const struct {
+        int row;
+        _TBMaterialPair values;
+    } rows[] = {{4, {0.4f, 0.8f, 0.3f, 1.0f, 1.0f, 0.0f}},
+                {13, {1.1f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f}},
+                {14, {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}}};
+    for (const auto& row : rows)
+        EXPECT_EQ(std::memcmp(&bSimDefaultMaterialTable[row.row], &row.values, sizeof row.values), 0) << row.row;
+    for (int row : {0, 3, 5, 12})
+        EXPECT_EQ(std::memcmp(&bSimDefaultMaterialTable[row], &defaults[row], sizeof defaults[row]), 0) << row;
+    std::memcpy(bSimDefaultMaterialTable, defaults, sizeof defaults);
+}
+
+TEST_F(LevelWorld, PassZeroPutsTheFlipColourInForceAndClearsTheCurrentSector)
+{
+    CFDisplayContext* display = level->fDisplayContext;
+    ASSERT_NE(display, nullptr);
+    display->SetFlipColour(1, 2, 3, 4, FCHANGE_ATONCE, 0.0f);
+    level->fCurrentSector = reinterpret_cast<CFWorldSector*>(level);   // any non-null value; never read
+    level->PostLoadFixup(0);
+    EXPECT_EQ(level->fCurrentSector, nullptr);
+    const float flip[4] = {255.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(display->fFlipColour[i], flip[i]) << i;
 }
 
 TEST_F(LevelWorld, TheFixupPassesAddTheDotsAndSetTheLevelFlags)
@@ -185,6 +299,55 @@ TEST_F(MovieSectors, TheSectorsAreGivenUpOnceAndTakenBackOnlyAfterwards)
     EXPECT_EQ(Request(), FPACKAGEPRIORITY_TOP);
     EXPECT_EQ(level->GetState(), FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
     EXPECT_EQ(level->m_levelFlags, 0u);
+}
+
+// The level's script resource, in the package "zarvos_pit_fetm".
+struct ScriptFaults : LevelWorld {
+    CFDataResource* resource = nullptr;
+
+    void SetUp() override
+    {
+        LevelWorld::SetUp();
+        StartPackageHandlers();
+    }
+    void TearDown() override
+    {
+        level->fScriptResource = nullptr;
+        delete resource;
+        StopPackageHandlers();
+        LevelWorld::TearDown();
+    }
+};
+
+TEST_F(ScriptFaults, EachReasonTheScriptStaysAwayIsNamed)
+{
+    char buffer[128];
+    EXPECT_STREQ(level->ScriptResourceFault(buffer, sizeof buffer), "Fet resource NULL");
+    resource = new ("File", 0, BALLOC_GAME) CFDataResource(bkStringLwrCRC("zarvos_pit_fetm", 0), "zarvos_pit.fetm");
+    level->fScriptResource = resource;
+    EXPECT_STREQ(level->ScriptResourceFault(buffer, sizeof buffer), "Fet resource package NULL");
+    CFPackage* package = fePackageHandler->GetPackageHandle("zarvos_pit_fetm");
+    ASSERT_NE(package, nullptr);
+    const struct {
+        uint32_t flags;
+        EFPackageState state;
+        const char* fault;
+    } cases[] = {
+        {FPACKAGE_MISSING, FPACKAGESTATE_IDLE, "Fet resource package \"zarvos_pit_fetm\" not found"},
+        {0, FPACKAGESTATE_IDLE, "Fet resource package \"zarvos_pit_fetm\" not loaded"},
+        {0, FPACKAGESTATE_LOADING, nullptr},
+        {0, FPACKAGESTATE_LOADED, "Fet resource missing"},   // loaded without the script
+    };
+    for (const auto& c : cases) {
+        package->fFlags = c.flags;
+        package->fState = c.state;
+        const char* fault = level->ScriptResourceFault(buffer, sizeof buffer);
+        EXPECT_STREQ(fault ? fault : "", c.fault ? c.fault : "") << c.state;
+    }
+    package->fFlags = 0;
+    package->fState = FPACKAGESTATE_IDLE;
+    level->Update_WaitingForScript();   // the engine's step runs after the report
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_WAITINGFORSCRIPT);
 }
 
 struct SectorBlocks : KernelTest {

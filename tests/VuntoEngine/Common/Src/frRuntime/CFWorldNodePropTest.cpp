@@ -1,5 +1,6 @@
-// Props: the record and its edge cases in both forms, the clients and their
-// registration, bounds, the render passes' states and copies.
+// Props: the record and its edge cases in both forms (a damaged level count
+// among them), the clients and their registration, bounds, the render
+// passes' states and copies.
 #include <gtest/gtest.h>
 
 #include "bActor/bStencilShadow.h"
@@ -93,6 +94,24 @@ TEST_P(PropRecords, LevelsOfDetailAndTheirNames)
         }
         prop->Delete();
     }
+}
+
+TEST_P(PropRecords, ADamagedLevelCountStopsWithTheRecord)
+{
+    // Two billion levels are claimed, one is there: the rest of the record
+    // is read as levels until it runs out, and no further.
+    WsProp record = Placed();
+    record.levels = {{"rock.act", 0}};
+    record.levelCount = 2000000000;
+    auto* prop = static_cast<CFWorldNodeProp*>(Make(FWORLDNODETYPE_PROP, "damaged"));
+    WsTokens tokens;
+    wsProp(&tokens, record);
+    WorldNodeTest::Read(prop, tokens, GetParam());
+    EXPECT_TRUE(world->fParser.fFailed);
+    ASSERT_NE(prop->fActorResource, nullptr);
+    EXPECT_EQ(prop->fActorResource->fLevelCrcs[0], Crc("rock.act"));
+    EXPECT_LE(prop->fActorResource->fLevelCount, FACTOR_MAX_LEVELS);
+    prop->Delete();
 }
 
 TEST_P(PropRecords, FlagsLightsShadowsAndCollision)
