@@ -1,18 +1,7 @@
-// Placeholder until the game-state machine, the level worlds and the
-// checkpoint requests are built: the game stays in state 0 with no level,
-// quitting and the front-end world do nothing. The soak timer counts in
-// every state.
+// Placeholder until the checkpoint requests are built: no reset point is
+// chosen and no request is served.
 #include "Framework/Modes/CMode_Game.h"
-#include "feCore/CFSystem.h"
 
-void CMode_Game::UpdateGameState()
-{
-    if (m_soak)
-        m_soakTimer += CFSystem::deltaTSeconds;
-}
-
-void CMode_Game::QuitGame() {}
-
-void CMode_Game::LoadFrontEndWorld() {}
+void CMode_Game::SetupCheckPointData(bool) {}
 
 void CMode_Game::UpdateCheckpoints() {}

@@ -13,3 +13,4 @@ void bsStopAllChannels() {}
 void bStopAllAudioStreams() {}
 int bsGetSoundMode() { return int(OSGetSoundMode()); }
 void bsSet3DDistanceFactor(float) {}
+void bsSetGlobalSampleVolume(int) {}
