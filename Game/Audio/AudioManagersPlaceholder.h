@@ -1,6 +1,8 @@
 // Placeholder until the audio and music managers are built: the root game
 // mode's two audio managers, registered by type and doing nothing.
 #pragma once
+#include <cstdint>
+
 #include "Framework/Managers/CManagerBase.h"
 
 class CAudioManager : public CManagerBase {
@@ -10,6 +12,11 @@ public:
     void Update() {}
     // The global reverb of the type (0: off), level, delay and feedback; forced even when unchanged.
     void SetGlobalReverb(int, int, int, int, bool) {}
+    void Unpause() {}
+
+    int32_t m_effectsVolume = 255;   // the player's volumes, 0 to 255
+    int32_t m_musicVolume = 200;
+    int32_t m_speechVolume = 255;
 
     static inline CAudioManager* m_audioManager = nullptr;
 };
@@ -20,4 +27,8 @@ public:
     void Init() {}
     void Shutdown() {}
     void Update() {}
+    void LoadMusicPackage(const char*) {}
+    void UnloadMusicPackage(const char*) {}
+    void PlayStream(unsigned int, int, int, float, float) {}
+    void CleanUpStream() {}
 };

@@ -1,4 +1,12 @@
-// Placeholder until the hero is built: his once-per-session constants.
+// Placeholder until the hero and the robot rival are built: the hero's
+// once-per-session constants, his electricity effects, the rival's test.
 #pragma once
 
 inline void GlobalInitCharacters() {}
+
+class CPropCharacter;
+
+// The hero's electricity effects go with his level.
+inline void DeleteHeroElectricityEffects(CPropCharacter*) {}
+// Whether the character is the robot rival: none is yet.
+inline bool IsRobotRival(const CPropCharacter*) { return false; }

@@ -1,6 +1,7 @@
 // Placeholder until cutscenes, conversations and speech are built: their
 // managers, registered by type (the cutscene player is not registered) and
-// doing nothing.
+// doing nothing; the cutscene player keeps the last cutscene asked for;
+// the face attachments.
 #pragma once
 #include <cstdint>
 
@@ -24,14 +25,25 @@ public:
     // Opens the level's speech package Speech\<name> and loads its streams.
     void OpenSpeechPakAndLoadResources(const char*) {}
     void CloseSpeechPakAndDeleteResources() {}
+    void StopSpeech(int, int, int) {}
+    void Unpause() {}
 };
 
 class CCutsceneManager {
 public:
     void Update(float) {}
     void Render() {}
+    void Reset() {}
+    void Start(int cutscene) { m_lastStarted = cutscene; }
     // No cutscene holds the screen in states 0 and 9.
     bool IsRunning() const { return m_state != 0 && m_state != 9; }
 
     int32_t m_state = 0;
+    int32_t m_lastStarted = -1;
+};
+
+// The face attachments of the hero and the ghosts.
+class CGulpoAttachmentManager {
+public:
+    static void SetAllAttachmentsVisible(int) {}
 };

@@ -2,10 +2,33 @@
 #pragma once
 #include <cstdint>
 
-class CComponent_Hud {
+#include "FrontEnd/FrontEndPlaceholder.h"
+
+// The HUD's panels.
+enum EHudPanels : int {
+    HUDPANEL_DOTS = 0,
+    HUDPANEL_HEALTHANDLIVES = 1,
+    HUDPANEL_KEYS = 4,
+    HUDPANEL_SUBTITLES = 5,
+    HUDPANEL_POWERPILLS = 6,
+};
+
+class CComponent_Hud : public CFrontEnd_Component {
 public:
     // Shows the current health and lives; silent skips the sound.
     void UpdateHealthAndLives(bool silent);
+    // Shows the dots eaten; silent skips the sound.
+    void UpdateMundots(bool silent);
+    // Shows the coins; silent skips the sound.
+    void UpdateVexloCoins(bool silent);
+    // Shows or hides one of the panels.
+    void SetHudPanelVisible(int panel, bool visible);
+    // The power pills' display from the hero's count.
+    void InitPowerPills();
+    // The robot rival's HUD.
+    void SetMekkoMode();
+    // Shows or hides the show-floor timer.
+    void SetE3TimerVisible(bool visible);
 
     // Brings the HUD back on the screen.
     void Activate(bool force);
@@ -24,4 +47,5 @@ public:
     int32_t m_subtitlesHidden = 0;
     int32_t m_lockPuzzleStops = 0;
     int32_t m_fruitDisplayInits = 0;
+    uint32_t m_visiblePanels = 0;   // bit n: panel n shown (panels 0 to 31)
 };

@@ -1,7 +1,26 @@
-// Placeholder until the HUD is built: its calls are only counted.
+// Placeholder until the HUD is built: its calls are only counted, and the
+// panels shown kept.
 #include "FrontEnd/CComponent_Hud.h"
 
 void CComponent_Hud::UpdateHealthAndLives(bool) { m_healthAndLivesUpdates++; }
+
+void CComponent_Hud::UpdateMundots(bool) {}
+
+void CComponent_Hud::UpdateVexloCoins(bool) {}
+
+void CComponent_Hud::SetHudPanelVisible(int panel, bool visible)
+{
+    if (panel < 0 || panel >= 32)
+        return;
+    const uint32_t bit = 1u << panel;
+    m_visiblePanels = visible ? m_visiblePanels | bit : m_visiblePanels & ~bit;
+}
+
+void CComponent_Hud::InitPowerPills() {}
+
+void CComponent_Hud::SetMekkoMode() {}
+
+void CComponent_Hud::SetE3TimerVisible(bool) {}
 
 void CComponent_Hud::Activate(bool) { m_activations++; }
 

@@ -1,15 +1,25 @@
 // Placeholder until the mazes are built: the 3D maze levels' controller,
-// doing nothing, and the 2D maze game, which never holds the museum back.
+// counting what it is asked, and the 2D maze game, which never holds the
+// museum back.
 #pragma once
 #include <cstdint>
 
+// The kind of the running maze level; a level request restarts one of kind 0.
+using EPSEMazeType = int32_t;
 
 class CMazeManager {
 public:
     void Update() {}
+    // Restarts the maze level.
+    void RestartMazeLevel(int) { m_restarts++; }
+    // Ends the maze: the 3D maze flag of the game clears.
+    void EndMunMaze(int);
 
     int32_t m_mazeCompleted = 0;   // cleared on a level world's last fix-up pass, as is the next
     int32_t m_mazeType1 = 0;
+    EPSEMazeType m_mazeType = 0;
+    int32_t m_restarts = 0;
+    int32_t m_ends = 0;
 };
 
 class C2DMazeManager {

@@ -7,6 +7,9 @@ class CCollectiblesManager : public CManagerBase {
 public:
     CCollectiblesManager() : CManagerBase(MANAGERTYPE_COLLECTIBLES) {}
     virtual void Update() {}
+    // Forgets the level's collectibles before the next level.
+    void Reset() {}
+    void CleanUp() {}
 };
 
 // The collectibles' render states and the power pellets' shared data.

@@ -58,8 +58,9 @@ public:
     {
         FrameState state;
         for (int i = 0; i < feModeStack->fModeCount; i++) {
+            // The demo world, not the game's own worlds over it.
             auto* world = dynamic_cast<CFMode_World*>(feModeStack->fModes[i]);
-            if (!world)
+            if (!world || std::string(world->fClassName) != "CFMode_World")
                 continue;
             if (gPortraitLast)
                 MovePortraitLast(world);

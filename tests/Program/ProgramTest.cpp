@@ -142,7 +142,9 @@ TEST(Program, LoadsTheDemoWorldInBothForms)
             EXPECT_NEAR(rgba[centre + size_t(channel)], flip[channel], 2) << channel;
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output.find("ParseFETData"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("no script"), std::string::npos) << run.output;
+        // The game's own worlds may be missing from this disc; the demo world is not.
+        const std::string name = std::string(world).substr(std::string(world).rfind('/') + 1);
+        EXPECT_EQ(run.output.find(name + "': no script"), std::string::npos) << run.output;
         size_t seconds = 0;
         for (size_t at = run.output.find("Every second\n"); at != std::string::npos;
              at = run.output.find("Every second\n", at + 1))

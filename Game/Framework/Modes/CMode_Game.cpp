@@ -131,6 +131,7 @@ CMode_Game::~CMode_Game()
     delete CAudioManager::m_audioManager;
     Delete(m_pMusicManager);
     Delete(m_pCameraManager);
+    Delete(m_pEffectManager);
     Delete(m_pLoadSave);
     Delete(m_pMazeManager);
     // What the rest of the session owned; the managers go before the registry.

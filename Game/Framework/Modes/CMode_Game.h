@@ -22,6 +22,7 @@
 
 #include "Framework/Managers/CManagerBase.h"
 #include "Framework/Modes/CGameBlock.h"
+#include "Framework/Modes/LevelTable.h"
 #include "Framework/Player/CControllers.h"
 #include "Framework/Player/CPlayer.h"
 #include "Framework/Util/CNoiseGenerator.h"
@@ -178,12 +179,36 @@ public:
     // that the manager does not delete it with the sets it still holds.
     void OverlayManagerClosing();
 
-    // The game-state machine, its level loads and the checkpoint requests.
+    // One step of the game-state machine (see CMode_GameState.cpp).
     void UpdateGameState();
-    void QuitGame();
-    // Requests the level of the row.
+    // Requests the level of the row (0 to 47; others are refused): the
+    // worlds of a level loaded before go first.
     void SetPendingLevel(int row);
+    // Requests the first row of the level id; nothing for an unknown one.
+    void SetPendingLevelByID(ELevelNames id);
+    // Requests the row of the saved world name (the next row when the save
+    // ended that level); "GAMECOMPLETE" quits to the credits.
+    void LoadSaveGame(const char* worldName, char nextLevel);
+    // The level's worlds and the menus go; the menus for what comes next are chosen.
+    void UnloadLevel();
+    // Takes the level and static worlds off the stack with the level's packages and managers.
+    void UnloadGameWorlds();
+    // Takes the front-end world and its screens off the stack.
+    void UnloadFrontEndWorld();
+    // Loads the boot menus' world, unless a front-end world is there.
     void LoadFrontEndWorld();
+    // Loads the menus of play, unless a front-end world is there.
+    void LoadInGameMenus();
+    // Loads the museum's menus, unless a front-end world is there.
+    void LoadMuseumMenus();
+    // The HUD and the screens of play.
+    void InitMenus();
+    // Leaves the level (or the credits) for the menus.
+    void QuitGame();
+    // Shows the end-of-level screen.
+    void NextLevel();
+    // Plays the closing movie, then the credits.
+    void EndGame();
     // Serves the checkpoint request once a frame: a load behind a half-second
     // fade to black, a save at once (nothing in the museum or while the
     // level world is missing or loading).
@@ -218,7 +243,13 @@ public:
     int32_t m_gameState = 0;
     int32_t m_currentLevel = 0;
     int32_t m_pendingLevel = 0;
+    SLevelInfo m_currentLevelInfo = GetCurrentLevelStructAt(0);
     int32_t m_levelLoadRequested = 0;
+    // A level's packages, managers and worlds are in (from state 11 until
+    // they are unloaded): a request unloads them first. The world pointers
+    // are cleared as the worlds leave the stack.
+    int32_t m_levelLoaded = 0;
+    int32_t m_pauseNFramesBeforePlayingFinalVideo = 2;
     float m_menuLoadDelay = 0.0f;
     CGameMode_World* m_pLevelWorld = nullptr;
     CGameMode_FrontEndWorld* m_pFrontEndWorld = nullptr;

@@ -13,7 +13,6 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/Modes/LevelTable.h"
 #include "Framework/Player/DebugMessage.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "GameSchema/fEntityClasses.h"
@@ -90,8 +89,7 @@ void CMode_Game::SetupCheckPointData(bool fromSavedGame)
 {
     if (m_gameFlags & GAMEFLAG_MUSEUM)
         return;
-    if (m_currentLevel >= 0 && m_currentLevel < LEVEL_TABLE_ROWS &&
-        g_levelInfo[m_currentLevel].m_levelId == LEVEL_OUTCASTS_MEKKO)
+    if (m_currentLevelInfo.m_levelId == LEVEL_OUTCASTS_MEKKO)
         return;
     // A saved game brings its own checkpoint; the level start is asked for once.
     if (fromSavedGame || (m_gameFlags & GAMEFLAG_LEVELSTARTCHECKPOINT))

@@ -17,3 +17,5 @@ void bsSetListener(float (*matrix)[4]);
 int bsGetSoundMode();
 // Scales distances for the 3D sound falloff.
 void bsSet3DDistanceFactor(float factor);
+// The volume of every sample played, 0 to 255.
+void bsSetGlobalSampleVolume(int volume);

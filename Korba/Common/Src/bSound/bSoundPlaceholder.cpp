@@ -14,3 +14,4 @@ void bStopAllAudioStreams() {}
 void bsStopAllSoundPatches() {}
 int bsGetSoundMode() { return int(OSGetSoundMode()); }
 void bsSet3DDistanceFactor(float) {}
+void bsSetGlobalSampleVolume(int) {}

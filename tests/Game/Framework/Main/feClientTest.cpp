@@ -82,7 +82,8 @@ public:
             rumbleAfter = bRumbleControllers[0].effectCount;
         if (probeUpdates >= 100 && (probeUpdates == 100 || waitForWorld)) {
             for (int i = 0; i < feModeStack->fModeCount; i++)
-                if (auto* world = dynamic_cast<CFMode_World*>(feModeStack->fModes[i]))
+                if (auto* world = dynamic_cast<CFMode_World*>(feModeStack->fModes[i]);
+                    world && std::string(world->fClassName) == "CFMode_World")
                     worldState = world->GetState();
             if (waitForWorld && (worldState == FWORLDSTATE_MAIN || std::chrono::steady_clock::now() > worldDeadline))
                 plRequestQuit(true);
@@ -125,7 +126,9 @@ struct Boot : GameBoot {
 TEST_F(Boot, TheEngineBootsThroughTheGamesHooks)
 {
     Run({"mode=BootProbe", "fps=30"}, 3);
-    EXPECT_EQ(seen.modes, (std::vector<std::string>{"BootProbe", "CMode_Overlays", "CMode_Game"}));
+    // The root mode's front-end world goes below it as it is pushed.
+    EXPECT_EQ(seen.modes,
+              (std::vector<std::string>{"BootProbe", "CMode_Overlays", "CFModeStackEntry_World", "CMode_Game"}));
     EXPECT_TRUE(seen.rootModeExists);
     EXPECT_EQ(seen.classes, 9 + 5 + 1) << "the engine's nine, the game's five and the probe";
     ASSERT_EQ(seen.nodeFactoryCRCs.size(), 226u);
@@ -169,7 +172,8 @@ TEST_F(Boot, TheDemoWorldLoadsAsTheEnginesWorldUnderTheGamesModes)
     waitForWorld = true;
     worldDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     Run({"mode=BootProbe", "world=levels/demo/first"}, -1);
-    EXPECT_EQ(seen.modes, (std::vector<std::string>{"BootProbe", "CFMode_World", "CMode_Overlays", "CMode_Game"}));
+    EXPECT_EQ(seen.modes, (std::vector<std::string>{"BootProbe", "CFMode_World", "CMode_Overlays",
+                                                    "CFModeStackEntry_World", "CMode_Game"}));
     EXPECT_EQ(worldState, FWORLDSTATE_MAIN);
     EXPECT_EQ(plExitStatus(), 0);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
@@ -266,9 +270,11 @@ TEST_F(Hooks, TheGuiModeStopsPollingWhenTheMainLoopStarts)
     feClientEnterMainLoop();
     EXPECT_EQ(gui->fPollFlags, 0u);
     feModeStack->fRunActionQueue();
-    ASSERT_EQ(feModeStack->fModeCount, 3);
+    // The root mode pushes its front-end world below it.
+    ASSERT_EQ(feModeStack->fModeCount, 4);
     EXPECT_STREQ(feModeStack->fModes[1]->fClassName, "CMode_Overlays");
-    EXPECT_STREQ(feModeStack->fModes[2]->fClassName, "CMode_Game");
+    EXPECT_STREQ(feModeStack->fModes[2]->fClassName, "CFModeStackEntry_World");
+    EXPECT_STREQ(feModeStack->fModes[3]->fClassName, "CMode_Game");
 }
 
 TEST_F(Hooks, EnteringTheMainLoopSetsUpThePackagesAndLeavingReleasesTheWorldGroup)

@@ -72,6 +72,7 @@ struct Checkpoints : GameModeTest {
         level->SetWorld("testlevel", "", nullptr);
         game->m_pLevelWorld = level;
         game->m_currentLevel = 1;   // Zarvos_Pit
+        game->m_currentLevelInfo = GetCurrentLevelStructAt(1);
         game->m_levelStartCheckpoint = 1;
     }
     void TearDown() override
@@ -174,7 +175,7 @@ TEST_F(Checkpoints, TheMuseumTheRivalsBattleASavedGameOrASecondRequestSetNothing
     };
     for (const auto& c : cases) {
         game->m_gameFlags = c.flags;
-        game->m_currentLevel = c.row;
+        game->m_currentLevelInfo = GetCurrentLevelStructAt(uint8_t(c.row));
         game->m_resetPointCRC = 0;
         game->SetupCheckPointData(c.fromSavedGame);
         EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE) << c.what;

@@ -66,11 +66,11 @@ TEST_F(DemoGameWorld, TheWorldIsLoadedOnceItsSectorsAreIn)
     feModeStack->Poll(0);
     EXPECT_EQ(world->m_loaded, 1) << "its sectors are still in";
     EXPECT_EQ(world->worldLoadedCalls, 2);
-    // Popped, the world lets its script's package go, to be freed once idle.
+    // Taken off the stack, the world lets its script's package go, to be freed once idle.
     CFPackage* script = fePackageHandler->GetPackageHandle("levels\\demo\\first_fetm");
     ASSERT_NE(script, nullptr);
     script->fSetFlag(FPACKAGE_TEMPORARY, 0);
-    feModeStack->fPopNow(nullptr);
+    feModeStack->fExtractModeNow(world, nullptr);
     EXPECT_TRUE(script->fFlags & FPACKAGE_TEMPORARY);
     for (const TFPackageRequest& request : script->fRequests)
         EXPECT_TRUE(request.mode != world || request.priority == FPACKAGEPRIORITY_NONE ||

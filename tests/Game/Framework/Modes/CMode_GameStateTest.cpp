@@ -1,0 +1,441 @@
+// The game-state machine on the mode stack over a scratch disc of small
+// worlds: its roads as the states it passes (boot to the front end, a level
+// from the menu, a saved game, quitting, the credits, the final movie), never
+// more than one level, static and front-end world on the stack, the level
+// world pointer cleared as its world goes, the requests' edge cases and bad
+// input.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Characters/CPropCharacterPlaceholder.h"
+#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Modes/CDiskError.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/CLoadingScreen.h"
+#include "Framework/Modes/CMode_Game.h"
+#include "Framework/Modes/CMode_Overlays.h"
+#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Saves/CLoadSave.h"
+#include "Framework/SavesPlaceholder.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
+#include "FrontEnd/FrontEndPlaceholder.h"
+#include "GameSchema/fEntityClasses.h"
+#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "VuntoEngine/Common/Src/feCore/fePackageTestEnv.h"
+#include "feCore/CFSystem.h"
+#include "frRuntime/CFWorldNode.h"
+#include "frRuntime/frRuntime.h"
+#include "worldscript/worldscriptWorld.h"
+
+namespace {
+
+using States = std::vector<int>;
+
+// Worlds of the game the tests load: the menus, the static world and levels.
+const char* const kWorlds[] = {"FrontEndWorld", "InGameMenus", "MuseumMenus", "S1",
+                               "ZRK5FrontEnd",  "Zarvos_Pit",  "CutsceneTest2", "Museum"};
+
+constexpr int kZarvosPit = 1;
+constexpr int kCutsceneLevel = 3;
+constexpr int kFrontEndRow = 37;
+
+class GameStates : public fePackageTestEnv {
+protected:
+    void SetUp() override
+    {
+        fePackageTestEnv::SetUp();
+        ASSERT_EQ(frInitRuntimeEx(FENTITYCLASS_TABLESIZE), 1);
+        CFSystem::deltaT60ths = 1.0f;
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        g_diskError = CDiskError{};
+        g_videosPlayed = 0;
+    }
+
+    void TearDown() override
+    {
+        feModeStack->fFlushNow(1, nullptr);
+        EXPECT_EQ(CMode_Game::Get(), nullptr);
+        frShutdownRuntime();
+        fePackageTestEnv::TearDown();
+    }
+
+    // A world of one sector, which needs the world's package.
+    void AddWorld(const std::string& name)
+    {
+        WsWorld script;
+        script.label = name;
+        script.sectors.resize(1);
+        script.sectors[0].name = "World";
+        script.sectors[0].packageNeeded = true;
+        WsTokens tokens;
+        wsWorldScript(&tokens, script);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(wsEncode(tokens, WsForm::Binary, &bytes, &error)) << error;
+        AddPackage(name + "_fetm", {Entry(name + ".fetm", {}, bytes)});
+        AddPackage(name, {Blob("ground.dat", 256)});
+    }
+
+    // Pushes the overlay mode, which runs the fade, and the root mode over
+    // the disc's worlds (all of them unless told otherwise).
+    void Boot(bool withWorlds = true)
+    {
+        if (withWorlds)
+            for (const char* world : kWorlds)
+                AddWorld(world);
+        AddPackage("s_generic", {Blob("shared.dat", 64)});
+        Publish(PackageSource::Master);
+        feModeStack->Push(new ("File", 0, BALLOC_GAME) CMode_Overlays, nullptr);
+        game = new ("File", 0, BALLOC_GAME) CMode_Game;
+        feModeStack->Push(game, nullptr);
+        feModeStack->fRunActionQueue();
+    }
+
+    // Boots to the front end, idle once it has faded up and the main menu is free.
+    void BootToFrontEnd()
+    {
+        Boot();
+        RunUntil(25);
+        SettleFrontEnd();
+    }
+
+    void SettleFrontEnd()
+    {
+        for (int i = 0; i < 100 && (game->m_gameFlags & GAMEFLAG_LOADINGFRONTEND); i++)
+            Step();
+        EXPECT_EQ(game->m_gameFlags & GAMEFLAG_LOADINGFRONTEND, 0u);
+    }
+
+    // Runs frames until the machine is in the state (at most `bound`); the
+    // states passed from the current one, each once in a row, checking the
+    // worlds on the stack every frame.
+    States RunUntil(int state, int bound = 600)
+    {
+        States road = {game->m_gameState};
+        for (int i = 0; i < bound && game->m_gameState != state; i++) {
+            Step();
+            if (road.back() != game->m_gameState)
+                road.push_back(game->m_gameState);
+        }
+        EXPECT_EQ(game->m_gameState, state);
+        return road;
+    }
+
+    void Step()
+    {
+        Frame();
+        feModeStack->Poll(0);
+        CheckWorlds();
+    }
+
+    // At most one level, one static and one front-end world on the stack.
+    void CheckWorlds()
+    {
+        int levels = 0, statics = 0, frontEnds = 0;
+        for (int i = 0; i < feModeStack->fModeCount; i++) {
+            CFMode* mode = feModeStack->fModes[i];
+            if (auto* world = dynamic_cast<CGameMode_World*>(mode))
+                (world->IsStatic() ? statics : levels)++;
+            frontEnds += dynamic_cast<CGameMode_FrontEndWorld*>(mode) != nullptr;
+        }
+        EXPECT_LE(levels, 1) << "frame " << frame;
+        EXPECT_LE(statics, 1) << "frame " << frame;
+        EXPECT_LE(frontEnds, 1) << "frame " << frame;
+    }
+
+    // Whether the mode is on the stack.
+    static bool OnStack(const CFMode* mode)
+    {
+        for (int i = 0; i < feModeStack->fModeCount; i++)
+            if (feModeStack->fModes[i] == mode)
+                return true;
+        return false;
+    }
+
+    // From the front end into play in the row.
+    void PlayRow(int row)
+    {
+        game->SetPendingLevel(row);
+        RunUntil(17);
+    }
+
+    CMode_Game* game = nullptr;
+};
+
+TEST_F(GameStates, BootsToTheFrontEndLevel)
+{
+    Boot();
+    EXPECT_EQ(RunUntil(25), (States{1, 2, 5, 3, 4, 6, 9, 11, 12, 13, 14, 26, 25}));
+    SettleFrontEnd();
+    EXPECT_EQ(game->m_currentLevel, kFrontEndRow);
+    EXPECT_STREQ(game->m_currentLevelInfo.m_worldName, "ZRK5FrontEnd");
+    ASSERT_NE(game->m_pLevelWorld, nullptr);
+    EXPECT_STREQ(game->m_pLevelWorld->fWorldName, "ZRK5FrontEnd");
+    EXPECT_EQ(game->m_pLevelWorld->m_pStaticWorld, game->m_pStaticWorld);
+    ASSERT_NE(game->m_pStaticWorld, nullptr);
+    EXPECT_STREQ(game->m_pStaticWorld->fWorldName, "S1");
+    ASSERT_NE(game->m_pFrontEndWorld, nullptr);
+    EXPECT_STREQ(game->m_pFrontEndWorld->fWorldName, "FrontEndWorld");
+    EXPECT_EQ(game->m_pFrontEndManager->GetResourceWorld(), game->m_pFrontEndWorld);
+    for (CFMode* world : std::initializer_list<CFMode*>{game->m_pLevelWorld, game->m_pStaticWorld, game->m_pFrontEndWorld})
+        EXPECT_TRUE(OnStack(world));
+    EXPECT_EQ(game->m_gameFlags & (GAMEFLAG_BOOTCARDCHECKED | GAMEFLAG_LOADINGFRONTEND | GAMEFLAG_INGAMEMENUS),
+              GAMEFLAG_BOOTCARDCHECKED) << "the front-end level has loaded";
+    EXPECT_EQ(game->m_levelLoadRequested, 0);
+    EXPECT_TRUE(game->m_pLoadingScreen->IsIdle());
+    EXPECT_EQ(game->m_fadeState, 0) << "faded up";
+    EXPECT_EQ(g_diskError.m_resetToMenuAllowed, 1);
+    EXPECT_EQ(feModeStack->fModes[feModeStack->fModeCount - 1], game) << "the root mode on top";
+}
+
+// A card with an options file: the boot loads them before the front-end level.
+TEST_F(GameStates, BootsThroughTheCardsOptions)
+{
+    Boot();
+    game->m_pMemoryCard->m_state = 1;
+    EXPECT_EQ(RunUntil(25), (States{1, 2, 5, 3, 4, 6, 8, 9, 11, 12, 13, 14, 26, 25}));
+}
+
+// The HUD of play: shown with its panels as the level starts, taking input once in play.
+TEST_F(GameStates, TheHudOfPlay)
+{
+    BootToFrontEnd();
+    CComponent_Hud hud;
+    game->m_pFrontEndManager->m_components[FRONTEND_HUD] = &hud;
+    PlayRow(kZarvosPit);
+    EXPECT_EQ(game->m_pHud, &hud);
+    EXPECT_TRUE(hud.m_active);
+    EXPECT_EQ(hud.m_visiblePanels, 1u << HUDPANEL_DOTS | 1u << HUDPANEL_HEALTHANDLIVES | 1u << HUDPANEL_KEYS |
+                                       1u << HUDPANEL_POWERPILLS);
+    EXPECT_EQ(hud.m_healthAndLivesUpdates, 1);
+    EXPECT_EQ(hud.m_lockPuzzleStops, 1);
+    EXPECT_EQ(hud.m_pollFlags, 0x80000000u);
+    game->QuitGame();
+    Step();
+    EXPECT_EQ(game->m_pHud, nullptr) << "gone with the menus of play";
+    game->m_pFrontEndManager->m_components[FRONTEND_HUD] = nullptr;
+}
+
+// The roads from the front end, each as the states it passes.
+TEST_F(GameStates, TheRoadsFromTheFrontEnd)
+{
+    BootToFrontEnd();
+    const States toPlay = {20, 21, 11, 12, 13, 14, 16, 17};
+    EXPECT_EQ((game->SetPendingLevel(kZarvosPit), RunUntil(17)), toPlay) << "a level from the menu";
+    EXPECT_STREQ(game->m_pLevelWorld->fWorldName, "Zarvos_Pit");
+    EXPECT_STREQ(game->m_pFrontEndWorld->fWorldName, "InGameMenus");
+    EXPECT_EQ(game->m_gameFlags & (GAMEFLAG_INGAMEMENUS | GAMEFLAG_MUSEUM), GAMEFLAG_INGAMEMENUS);
+
+    const States quit = {30, 20, 1, 9, 11, 12, 13, 14, 26, 25};
+    EXPECT_EQ((game->QuitGame(), RunUntil(25)), quit) << "quitting";
+    SettleFrontEnd();
+    EXPECT_STREQ(game->m_pFrontEndWorld->fWorldName, "FrontEndWorld");
+    EXPECT_STREQ(game->m_pLevelWorld->fWorldName, "ZRK5FrontEnd");
+
+    const States saved = {20, 21, 11, 12, 13, 14, 15, 16, 17};
+    EXPECT_EQ((game->LoadSaveGame("Zarvos_Pit", 0), RunUntil(17)), saved) << "a saved game";
+    EXPECT_EQ(game->m_checkpointRequest, 0) << "its checkpoint loaded behind the fade";
+    EXPECT_EQ(game->m_checkpointArgument, 0) << "the argument went with the load";
+    EXPECT_EQ(std::memcmp(game->m_pLoadSave->m_pCurrent, game->m_pLoadSave->m_pLevelStart, CHECKPOINT_STREAM_END), 0)
+        << "which became the level start";
+    EXPECT_EQ(game->m_gameFlags & (GAMEFLAG_LOADINGSAVEDGAME | GAMEFLAG_LEVELSTARTCHECKPOINT),
+              GAMEFLAG_LEVELSTARTCHECKPOINT);
+
+    game->QuitGame();
+    RunUntil(25);
+    SettleFrontEnd();
+    game->m_gameFlags |= GAMEFLAG_PLAYCREDITS;   // the main menu's extras page
+    const States credits = {30, 20, 27, 28, 30, 20, 1, 9, 11, 12, 13, 14, 26, 25};
+    EXPECT_EQ((game->QuitGame(), RunUntil(25)), credits) << "the credits";
+    EXPECT_EQ(game->m_gameFlags & GAMEFLAG_PLAYCREDITS, 0u);
+}
+
+// The final level ends: the worlds go once, the movie plays, the credits
+// roll and the end-of-level screen follows.
+TEST_F(GameStates, TheFinalMovie)
+{
+    BootToFrontEnd();
+    PlayRow(kZarvosPit);
+    CGameMode_World* level = game->m_pLevelWorld;
+    game->m_gameFlags |= GAMEFLAG_COMPLETED | GAMEFLAG_FINALLEVELENDED;   // the end-of-level screen
+    game->EndGame();
+    Step();
+    EXPECT_EQ(game->m_pLevelWorld, nullptr) << "cleared as it went";
+    EXPECT_EQ(game->m_pStaticWorld, nullptr);
+    EXPECT_FALSE(OnStack(level));
+    EXPECT_EQ(g_videosPlayed, 0) << "a frame of pause first";
+    EXPECT_EQ(RunUntil(32), (States{29, 30, 20, 27, 28, 30, 20, 21, 31, 32}));
+    EXPECT_EQ(g_videosPlayed, 1);
+    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_CARDS + 4) >> 6 & 1, 1u) << "card 38";
+    EXPECT_EQ(game->m_pauseNFramesBeforePlayingFinalVideo, 2);
+    EXPECT_STREQ(game->m_pFrontEndWorld->fWorldName, "InGameMenus");
+    EXPECT_EQ(game->m_pLevelWorld, nullptr);
+}
+
+// The level world's pointer is cleared when its world leaves, and a second
+// unload finds nothing to take off the stack again.
+TEST_F(GameStates, UnloadingTwiceTouchesNoReleasedWorld)
+{
+    BootToFrontEnd();
+    PlayRow(kZarvosPit);
+    EXPECT_NE(game->m_pEffectManager, nullptr);
+    const int modes = feModeStack->fModeCount;
+    game->UnloadGameWorlds();
+    EXPECT_EQ(game->m_pLevelWorld, nullptr);
+    EXPECT_EQ(game->m_pStaticWorld, nullptr);
+    EXPECT_EQ(game->m_pEffectManager, nullptr);
+    feModeStack->fRunActionQueue();
+    EXPECT_EQ(feModeStack->fModeCount, modes - 2);
+    game->UnloadGameWorlds();
+    EXPECT_EQ(feModeStack->fActionCount, 0) << "nothing queued";
+    game->UnloadLevel();
+    feModeStack->fRunActionQueue();
+    EXPECT_EQ(feModeStack->fModeCount, modes - 3) << "only the front-end world went";
+    EXPECT_EQ(game->m_gameState, 20);
+}
+
+// The front-end level's character stays still and unseen; without one the
+// level loads all the same.
+TEST_F(GameStates, TheFrontEndLevelsCharacterIsPutAway)
+{
+    Boot();
+    RunUntil(14);
+    CPropCharacter character;
+    character.fFlags |= FWORLDNODE_SHOWN;
+    CCharacterManager* characters = game->m_pLevelWorld->GetCharacterManager();
+    characters->AddToList(&character);
+    characters->SetCurrentCharacter(&character);
+    const int deactivations = character.m_deactivations;
+    RunUntil(25);
+    EXPECT_EQ(character.m_deactivations, deactivations + 1);
+    EXPECT_EQ(character.fFlags & FWORLDNODE_SHOWN, 0u);
+    characters->RemoveFromList(&character);
+}
+
+TEST_F(GameStates, ARequestWhileAThreeDMazeRunsRestartsAMazeOfKindZero)
+{
+    BootToFrontEnd();
+    CMazeManager& maze = *game->m_pMazeManager;
+    game->m_gameFlags |= GAMEFLAG_MAZE3D;
+    game->SetPendingLevel(kZarvosPit);
+    EXPECT_EQ(maze.m_restarts, 1);
+    EXPECT_EQ(game->m_gameState, 25) << "nothing else";
+    EXPECT_EQ(game->m_levelLoadRequested, 0);
+    maze.m_mazeType = 1;
+    game->SetPendingLevel(kZarvosPit);
+    EXPECT_EQ(maze.m_ends, 1);
+    EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
+    EXPECT_EQ(game->m_gameState, 20);
+    EXPECT_EQ(game->m_pendingLevel, kZarvosPit);
+}
+
+TEST_F(GameStates, WhichRowAnIdOrASavedNameRequests)
+{
+    BootToFrontEnd();
+    std::vector<char> unterminated(64, 'Z');   // no NUL within its 64 bytes
+    const struct {
+        const char* what;
+        std::function<void()> request;
+        int pendingRow;   // -1: nothing requested
+        uint32_t flags;
+    } cases[] = {
+        {"an id", [&] { game->SetPendingLevelByID(LEVEL_GOEN_2); }, 14, 0},
+        {"a heading's id is its first row", [&] { game->SetPendingLevelByID(LEVEL_SECTION_HEADING); }, 0, 0},
+        {"an unknown id", [&] { game->SetPendingLevelByID(ELevelNames(99)); }, -1, 0},
+        {"the unused rows' id", [&] { game->SetPendingLevelByID(LEVEL_UNUSED); }, -1, 0},
+        {"a saved name", [&] { game->LoadSaveGame("Goen_1", 0); }, 13, GAMEFLAG_LOADINGSAVEDGAME},
+        {"saved at its end", [&] { game->LoadSaveGame("Goen_1", 1); }, 14, GAMEFLAG_LOADINGSAVEDGAME},
+        {"an unknown name", [&] { game->LoadSaveGame("Nowhere", 0); }, -1, 0},
+        {"a name without its NUL", [&] { game->LoadSaveGame(unterminated.data(), 0); }, -1, 0},
+        {"a row below the table", [&] { game->SetPendingLevel(-1); }, -1, 0},
+        {"a row past the table", [&] { game->SetPendingLevel(LEVEL_TABLE_ROWS); }, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game->m_pendingLevel = -1;
+        game->m_levelLoadRequested = 0;
+        game->m_gameFlags &= ~GAMEFLAG_LOADINGSAVEDGAME;
+        c.request();
+        EXPECT_EQ(game->m_pendingLevel, c.pendingRow);
+        EXPECT_EQ(game->m_levelLoadRequested, c.pendingRow >= 0 ? 1 : 0);
+        EXPECT_EQ(game->m_gameFlags & GAMEFLAG_LOADINGSAVEDGAME, c.flags);
+    }
+    EXPECT_NE(log.find("no level row 48"), std::string::npos) << log;
+}
+
+TEST_F(GameStates, AGameCompleteSaveQuitsToTheCredits)
+{
+    BootToFrontEnd();
+    game->LoadSaveGame("GAMECOMPLETE", 0);
+    EXPECT_EQ(game->m_gameFlags & (GAMEFLAG_COMPLETED | GAMEFLAG_PLAYCREDITS),
+              GAMEFLAG_COMPLETED | GAMEFLAG_PLAYCREDITS);
+    EXPECT_EQ(RunUntil(27), (States{30, 20, 27}));
+}
+
+// The cutscene level enters play without a fade-up and starts cutscene 3
+// on its first frame of play; resumed, a level keeps its cutscene when it
+// is the cutscene level, and plays none otherwise.
+TEST_F(GameStates, LevelStartCutscenes)
+{
+    BootToFrontEnd();
+    game->SetPendingLevel(kCutsceneLevel);
+    RunUntil(17);
+    EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, -1);
+    Step();
+    EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, 3);
+    EXPECT_EQ(game->m_fadeState, 7) << "still covered";
+
+    const struct {
+        const char* world;
+        int cutscene;
+    } resumed[] = {{"Zarvos_Pit", -1}, {"CutsceneTest2", 3}};
+    for (const auto& c : resumed) {
+        SCOPED_TRACE(c.world);
+        game->m_pCutsceneManager->m_lastStarted = -1;
+        game->LoadSaveGame(c.world, 0);
+        RunUntil(17);
+        for (int i = 0; i < 3; i++)
+            Step();
+        EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, c.cutscene);
+    }
+    // A fresh first level plays its own.
+    game->m_pCutsceneManager->m_lastStarted = -1;
+    PlayRow(kZarvosPit);
+    Step();
+    EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, 8);
+}
+
+TEST_F(GameStates, TheSoakTestQuitsALevelAfterFortySecondsOfPlay)
+{
+    BootToFrontEnd();
+    game->m_soak = 1;
+    PlayRow(kZarvosPit);
+    game->m_soakTimer = 0.0f;
+    int frames = 0;
+    while (game->m_gameState == 17 && frames < 2500) {
+        Step();
+        frames++;
+    }
+    EXPECT_EQ(game->m_gameState, 30);
+    EXPECT_NEAR(frames, 40 * 60, 2);
+    Step();
+    EXPECT_EQ(game->m_soakTimer, 0.0f) << "counting again from the quit";
+}
+
+// Without any world on the disc every world loads empty, and the machine
+// still reaches the front end and plays.
+TEST_F(GameStates, MissingWorldsLoadEmpty)
+{
+    Boot(false);
+    EXPECT_EQ(RunUntil(25), (States{1, 2, 5, 3, 4, 6, 9, 11, 12, 13, 14, 26, 25}));
+    EXPECT_EQ(game->m_pLevelWorld->GetState(), FWORLDSTATE_SCRIPTPARSEFAILED);
+    SettleFrontEnd();
+    PlayRow(kZarvosPit);
+    EXPECT_NE(log.find("world 'Zarvos_Pit': no script"), std::string::npos) << log;
+}
+
+}   // namespace
