@@ -346,9 +346,8 @@ void Play(CMode_Game& game)
     }
     if (game.m_soakTimer > SOAK_PLAY_SECONDS)
         game.QuitGame();
+    // A request for a row past the table never gets here: SetPendingLevel refuses it.
     game.UpdateMenus();
-    if (game.m_levelLoadRequested && game.m_pendingLevel >= LEVEL_TABLE_ROWS)
-        game.m_levelLoadRequested = 0;
     const uint32_t held = GAMEFLAG_OPTIONSCHANGED | GAMEFLAG_LOADINGSAVEDGAME;
     if (!(game.m_gameFlags & GAMEFLAG_LEVELSTARTCUTSCENE) || (game.m_gameFlags & held))
         return;

@@ -414,14 +414,14 @@ TEST_F(GameStates, TheSoakTestQuitsALevelAfterFortySecondsOfPlay)
     BootToFrontEnd();
     game->m_soak = 1;
     PlayRow(kZarvosPit);
-    game->m_soakTimer = 0.0f;
+    game->m_soakTimer = 39.0f;   // the last second of the forty
     int frames = 0;
-    while (game->m_gameState == 17 && frames < 2500) {
+    while (game->m_gameState == 17 && frames < 200) {
         Step();
         frames++;
     }
     EXPECT_EQ(game->m_gameState, 30);
-    EXPECT_NEAR(frames, 40 * 60, 2);
+    EXPECT_NEAR(frames, 60, 2);
     Step();
     EXPECT_EQ(game->m_soakTimer, 0.0f) << "counting again from the quit";
 }

@@ -6,6 +6,7 @@
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CLoadingScreen.h"
+#include "Framework/Saves/CLoadSave.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
@@ -252,6 +253,42 @@ TEST_F(RootMode, ResetToTheMenuWithTheLoadingScreenBusyOrIdle)
         EXPECT_EQ(game->m_levelLoadRequested, c.busy ? 1 : 0);
     }
     game->m_pLoadingScreen->m_state = LOADINGSCREEN_IDLE;
+}
+
+// Quitting keeps the session's unlockables or drops them back to the
+// backup, restores the level-start checkpoint unless the game ended or the
+// museum was left, and starts the loading screen for the credits.
+TEST_F(RootMode, QuittingKeepsOrDropsWhatTheSessionUnlocked)
+{
+    const struct {
+        uint32_t flags;
+        uint8_t blockAfter, backupAfter;   // the first byte of each, 1 in the block and 2 in the backup before
+        bool checkpointRestored, loadingScreen;
+    } cases[] = {
+        {0, 2, 2, true, false},
+        {GAMEFLAG_KEEPUNLOCKABLES, 1, 1, false, false},
+        {GAMEFLAG_FINALLEVELENDED, 1, 2, false, false},
+        {GAMEFLAG_PLAYCREDITS, 2, 2, false, true},
+        {GAMEFLAG_MUSEUM, 2, 2, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        game->m_pLoadingScreen->m_state = LOADINGSCREEN_IDLE;
+        game->m_unlockables.bytes[0] = 1;
+        game->m_unlockablesBackup.bytes[0] = 2;
+        game->m_pLoadSave->m_pCurrent[0] = 'c';
+        game->m_pLoadSave->m_pLevelStart[0] = 's';
+        game->m_gameFlags = c.flags | GAMEFLAG_NEWGAME;
+        game->m_checkpointRequest = 4;
+        game->QuitGame();
+        EXPECT_EQ(game->m_unlockables.bytes[0], c.blockAfter);
+        EXPECT_EQ(game->m_unlockablesBackup.bytes[0], c.backupAfter);
+        EXPECT_EQ(game->m_pLoadSave->m_pCurrent[0], c.checkpointRestored ? 's' : 'c');
+        EXPECT_EQ(game->m_pLoadingScreen->IsIdle(), !c.loadingScreen);
+        EXPECT_EQ(game->m_gameFlags, c.flags & ~GAMEFLAG_KEEPUNLOCKABLES);
+        EXPECT_EQ(game->m_gameState, 30);
+        EXPECT_EQ(game->m_checkpointRequest, 0);
+    }
 }
 
 TEST_F(RootMode, TheLoadingTextWaitsForTheResidentPackage)
