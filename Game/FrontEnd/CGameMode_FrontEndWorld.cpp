@@ -14,3 +14,5 @@ CGameMode_FrontEndWorld::CGameMode_FrontEndWorld(const char* worldName)
     SetPollFlags(FRONTENDWORLD_POLL, FRONTENDWORLD_POLL);
     SetOpaqueFlags(0, FRONTENDWORLD_OPAQUE);
 }
+
+void CGameMode_FrontEndWorld::WorldLoaded() { SetOpaqueFlags(0, FRONTENDWORLD_OPAQUE); }

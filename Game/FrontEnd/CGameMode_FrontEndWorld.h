@@ -9,4 +9,7 @@ class CGameMode_FrontEndWorld : public CBaseWorld {
 public:
     // The world of the name, under the mode name "CFModeStackEntry_World".
     explicit CGameMode_FrontEndWorld(const char* worldName);
+    // Loaded: the front end stays drawn over the level it serves, so the
+    // opacity a loaded world takes is given up again.
+    void WorldLoaded() override;
 };

@@ -79,7 +79,8 @@ void CMode_Game::UpdateCheckpoints()
     default:
         break;
     }
-    if (m_checkpointFading)
+    // A load keeps its request through the frames of its fade.
+    if (m_checkpointFading || m_checkpointRequest == CHECKPOINT_NONE)
         return;
     m_checkpointRequest = CHECKPOINT_NONE;
     m_levelStartCheckpoint = 0;

@@ -186,6 +186,8 @@ TEST_F(Checkpoints, TheMuseumTheRivalsBattleASavedGameOrASecondRequestSetNothing
 TEST_F(Checkpoints, ASaveIsWrittenOnTheFrameItIsSeenAndOnlyTheFirstIsTheLevelStart)
 {
     Load(ResetPointWorld());
+    Frame();
+    EXPECT_EQ(game->m_levelStartCheckpoint, 1) << "kept until a request is served, as in the front-end level";
     game->m_player.Score(120);
     game->m_checkpointRequest = CHECKPOINT_SAVE;
     Frame();
