@@ -111,7 +111,8 @@ protected:
         bInitCommandLine(int(arguments.size()), vector.data());
         plOptions options;
         options.frames = frames;
-        options.disc = DEMO_DISC_PATH;
+        // The disc without the game's worlds, whose front-end level would cover the demo world.
+        options.disc = ENGINE_DISC_PATH;
         options.dumpFrames = folder.string();
         plApplyOptions(options);
         fMain(nullptr);

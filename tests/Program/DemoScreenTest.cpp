@@ -44,10 +44,11 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    // The program's 300 frames of the first world, dumped into the folder.
+    // The program's 300 frames of the first world, dumped into the folder,
+    // on the disc without the game's worlds, which would cover it.
     ProgramRun Run() const
     {
-        return RunProgram(std::string("--frames 300 --disc ") + DEMO_DISC_PATH + " --hostdir " + folder.string() +
+        return RunProgram(std::string("--frames 300 --disc ") + ENGINE_DISC_PATH + " --hostdir " + folder.string() +
                           " --dump-frames " + folder.string() + " world=levels/demo/first");
     }
 

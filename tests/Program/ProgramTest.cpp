@@ -124,6 +124,7 @@ TEST(Program, ReadsThePackageOfTheDemoDiscAndEndsCleanly)
 // the Cavern, whose flip colour (30, 15, 40) is the clear colour (as the
 // frame buffer's 6 bits a channel give it back, (28, 12, 40)), and ends
 // cleanly.
+// On the disc without the game's worlds, whose front-end level would cover it.
 TEST(Program, LoadsTheDemoWorldInBothForms)
 {
     const std::filesystem::path folder =
@@ -131,7 +132,7 @@ TEST(Program, LoadsTheDemoWorldInBothForms)
     for (const char* world : {"levels/demo/first", "levels/demo/firsttext"}) {
         SCOPED_TRACE(world);
         std::filesystem::remove_all(folder);
-        const ProgramRun run = RunProgram(std::string("--frames 600 --disc ") + DEMO_DISC_PATH + " --dump-frames " +
+        const ProgramRun run = RunProgram(std::string("--frames 600 --disc ") + ENGINE_DISC_PATH + " --dump-frames " +
                                           folder.string() + " world=" + world);
         int width = 0, height = 0;
         std::vector<uint8_t> rgba;
@@ -171,7 +172,9 @@ TEST(Program, RefusesAnUnknownPlatformOption)
 
 namespace {
 
-// The yellow pixels of a dumped frame: red and green alike, little blue.
+// The yellow pixels of a dumped frame left of x = 120, where the
+// disc-error text begins and the loading screen's yellow muncher and dots
+// never come: red and green alike, little blue.
 int YellowPixels(const std::filesystem::path& picture)
 {
     int width = 0, height = 0;
@@ -180,7 +183,8 @@ int YellowPixels(const std::filesystem::path& picture)
         return -1;
     int count = 0;
     for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-        count += rgba[i] > 120 && std::abs(int(rgba[i]) - int(rgba[i + 1])) < 24 && rgba[i + 2] < rgba[i] / 2 + 24;
+        count += int(i / 4) % width < 120 && rgba[i] > 120 && std::abs(int(rgba[i]) - int(rgba[i + 1])) < 24 &&
+                 rgba[i + 2] < rgba[i] / 2 + 24;
     return count;
 }
 
@@ -205,7 +209,7 @@ TEST(Program, ADriveErrorShowsItsScreenUntilTheDriveRecovers)
         int pictures = 0, withText = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             ++pictures;
-            withText += YellowPixels(entry.path()) > 500;
+            withText += YellowPixels(entry.path()) > 150;
         }
         // One disc-error frame a retrace while the drive fails.
         EXPECT_GE(pictures, 300 + 55);

@@ -74,6 +74,7 @@ void CDiskError::DisplayDiskError(int code)
     bdPushRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_NORMAL, 0);
     // Over whatever depth the interrupted frame left.
     bdPushRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
+    bdPushRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
     if (code >= DISKERROR_COVEROPEN && code <= DISKERROR_FATAL) {
         const char* const* table = DiskErrorTable(bLanguage);
         for (int line = 0; line < 3; ++line) {
@@ -85,6 +86,7 @@ void CDiskError::DisplayDiskError(int code)
         }
         bdFreeROMFont();
     }
+    bdPopRenderState(BDRENDERSTATE_LIGHTING);
     bdPopRenderState(BDRENDERSTATE_ZCOMPARE);
     bdPopRenderState(BDRENDERSTATE_BLENDMODE);
     bdPopRenderState(BDRENDERSTATE_ALPHABLEND);

@@ -1,0 +1,101 @@
+// The soak run as it is started by hand: the level-select mode over the
+// front-end level, the soak row 1 loaded after five seconds, 1,200 frames
+// dumped. The frames show the front-end level, the loading screen (black,
+// with the yellow muncher on the middle row), then the first level fading
+// up from black; the program ends cleanly.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/plWindow.h"
+#include "ProgramRun.h"
+
+namespace {
+
+constexpr int kFrames = 1200;
+
+struct SPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    // Pixels in the rows from top to bottom (excluded) that pass the test.
+    template <class Test>
+    int Count(int top, int bottom, Test test) const
+    {
+        int count = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = 0; x < width; x++) {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                count += test(p[0], p[1], p[2]);
+            }
+        return count;
+    }
+    // The mean of every channel of every pixel.
+    double Brightness() const
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < rgba.size(); i++)
+            sum += (i % 4 == 3) ? 0 : rgba[i];
+        return sum / (double(rgba.size()) * 0.75);
+    }
+};
+
+bool Yellow(int r, int g, int b) { return r > 200 && g > 150 && b < 100; }
+bool Lit(int r, int g, int b) { return r + g + b > 30; }
+// The floor's sand colour (150, 130, 110 before lighting): red over green over blue.
+bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
+
+TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-soak-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
+                                      " --dump-frames " + folder.string() + " mode=CMode_Frontend soak");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Zarvos Pit: the crates are falling"), std::string::npos) << "the level's echo";
+
+    std::vector<SPicture> frames(kFrames);
+    for (int i = 0; i < kFrames; i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05d.png", i);
+        ASSERT_TRUE(plReadPNG((folder / name).c_str(), &frames[i].width, &frames[i].height, &frames[i].rgba)) << name;
+    }
+    std::filesystem::remove_all(folder);
+    const int height = frames[0].height;
+
+    // Five seconds in the front-end level, its sand floor in view.
+    EXPECT_GT(frames[280].Count(0, height, Sand), 20000);
+    // The loading screen: nothing lit but the middle row of dots and the muncher.
+    int loading = -1;
+    for (int i = 300; i < kFrames && loading < 0; i++) {
+        const SPicture& f = frames[i];
+        if (f.Count(height / 2 - 20, height / 2 + 20, Yellow) > 300 && f.Count(0, height / 2 - 40, Lit) == 0)
+            loading = i;
+    }
+    ASSERT_GE(loading, 0) << "no frame of the loading screen";
+    // Then black, and the level fades up over a second to its sand floor.
+    int black = -1;
+    for (int i = loading; i < kFrames && black < 0; i++)
+        if (frames[i].Count(0, height, Lit) == 0)
+            black = i;
+    ASSERT_GE(black, 0);
+    int shown = -1;
+    for (int i = black; i < kFrames && shown < 0; i++)
+        if (frames[i].Count(0, height, Lit) > 0)
+            shown = i;
+    ASSERT_GE(shown, 0) << "the level never showed";
+    ASSERT_LT(shown + 90, kFrames);
+    EXPECT_LT(frames[shown + 15].Brightness(), frames[shown + 45].Brightness()) << "fading up";
+    EXPECT_LT(frames[shown + 45].Brightness(), frames[shown + 90].Brightness()) << "fading up";
+    EXPECT_GT(frames[kFrames - 1].Count(0, height, Sand), 20000) << "the first level's floor";
+}
+
+}   // namespace
