@@ -1,0 +1,293 @@
+// The demo disc's worlds in the game's world modes, loaded as the game-state
+// machine loads them: the static world "S1", the front-end worlds, the
+// front-end level and the first level, Zarvos Pit, each over "S1". The level
+// holds what it is made of, its camera becomes active, its package carries
+// its strings, and its crates fall one after another onto its floor.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+
+#include "DemoDiscEnv.h"
+#include "Framework/Managers/CBrokenPartsManager.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Nodes/CRoom.h"
+#include "Framework/Nodes/CSimulationBody.h"
+#include "Framework/Nodes/CTriggerPlanes.h"
+#include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "GameSchema/fEntityClasses.h"
+#include "Props/CWorldNodeSpline.h"
+#include "bKernel/bBkgLoad.h"
+#include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFPackage.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFResource.h"
+#include "feCore/CFSystem.h"
+#include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldSector.h"
+#include "frRuntime/frRuntime.h"
+
+namespace {
+
+// The game's classes and node factories over the demo disc, with a root game
+// mode (not pushed) and a frame of a sixtieth of a second.
+struct DemoLevels : DemoDiscEnv {
+    void SetUp() override
+    {
+        DemoDiscEnv::SetUp();
+        feRegisterClientClasses();
+        bkSetLanguage(BLANGUAGE_US);
+        ASSERT_TRUE(fePackageHandler->SetMasterPackage("allpaks"));
+        fePackageHandler->fMemoryMargin = 0;
+        CFSystem::deltaT60ths = 1.0f;
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        game = new ("File", 0, BALLOC_GAME) CMode_Game;
+    }
+    void TearDown() override
+    {
+        feModeStack->fFlushNow(1, nullptr);
+        delete game;
+        feClientShutdown();
+        frShutdownRuntime();
+        DemoDiscEnv::TearDown();
+    }
+
+    // One frame: the modes update, the packages load (waiting for the loader's thread).
+    static void Frame()
+    {
+        feModeStack->Poll(0);
+        fePackageHandler->fUpdate();
+        bdFlip(0, 0, 0, 127, 1);
+        while (!bIsBkgWorkerIdle())
+            OSYieldThread();
+    }
+    // Pushes the world, made to load the named world, and runs frames until
+    // it is loaded (at most 200).
+    static void PushAndLoad(CBaseWorld* world, const char* name)
+    {
+        world->SetWorld(name, "", nullptr);
+        feModeStack->Push(world, nullptr);
+        feModeStack->fRunActionQueue();
+        for (int frame = 0; frame < 200 && !world->m_loaded; frame++)
+            Frame();
+    }
+    // The level world of the named world pushed over the static world "S1",
+    // each loaded as the game-state machine loads them; null when either
+    // did not load.
+    CGameMode_World* LoadLevel(const char* name)
+    {
+        auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
+        PushAndLoad(s1, "S1");
+        auto* level = new ("File", 0, BALLOC_GAME) CGameMode_World(s1, 0, "CFModeStackEntry_World");
+        PushAndLoad(level, name);
+        EXPECT_EQ(s1->m_loaded, 1) << log;
+        EXPECT_EQ(level->m_loaded, 1) << log;
+        return s1->m_loaded && level->m_loaded ? level : nullptr;
+    }
+    // The number of nodes of the type in every sector of the world.
+    static int Count(const CFMode_World* world, int type)
+    {
+        int count = 0;
+        for (int s = 0; s < world->fSectorCount; s++)
+            count += world->fSectors[s]->fTypeCounts[type];
+        return count;
+    }
+    template <class Node>
+    static Node* Get(const CFMode_World* world, const char* name)
+    {
+        return dynamic_cast<Node*>(const_cast<CFMode_World*>(world)->FindNode(name, nullptr, 1));
+    }
+
+    CMode_Game* game = nullptr;
+};
+
+const char* const kCrates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE"};
+
+// Each world is its global sector alone, needed, whose package holds one
+// text: the world is loaded once that is in.
+TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
+{
+    for (const char* name : {"S1", "FrontEndWorld", "InGameMenus"}) {
+        SCOPED_TRACE(name);
+        auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
+        PushAndLoad(world, name);
+        ASSERT_EQ(world->m_loaded, 1) << log;
+        EXPECT_EQ(world->GetState(), FWORLDSTATE_MAIN) << "no faulty record";
+        ASSERT_EQ(world->fSectorCount, 1);
+        const CFWorldSector* sector = world->fGlobalSector;
+        std::string package = std::string(name) + "_world";
+        for (char& c : package)
+            c = char(std::tolower(uint8_t(c)));
+        EXPECT_EQ(sector->fPackageName, package);
+        EXPECT_TRUE(fePackageHandler->IsPackageLoaded(sector->fPackageNameCRC, 0));
+        EXPECT_EQ(sector->fNodeCount, 0);
+        EXPECT_EQ(world->worldLoadedCalls, 1);
+        feModeStack->fPopNow(nullptr);
+    }
+}
+
+// The global sector's own WorldSector class names the level package, the
+// string table and the light of each level the table loads over "S1"; a
+// condition makes the level's camera the one the first viewport looks
+// through once the level runs.
+TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
+{
+    const struct {
+        const char* world;
+        const char* package;
+        const char* strings;
+        const char* light;
+        const char* camera;
+        const char16_t* name;   // the level's name in its strings
+    } levels[] = {
+        {"Zarvos_Pit", "s_Zarvos_Pit", "zarvos_pit", "PitSun", "PitCamera", u"Bot Boneyard"},
+        {"ZRK5FrontEnd", "s_frontend", "frontend", "MenuSun", "MenuCamera", u"Gulpovia"},
+    };
+    for (const auto& row : levels) {
+        SCOPED_TRACE(row.world);
+        CGameMode_World* level = LoadLevel(row.world);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN) << "no faulty record";
+        auto* sector = dynamic_cast<CECWorldSector*>(level->fGlobalSector->fEntityClass);
+        ASSERT_NE(sector, nullptr);
+        EXPECT_STREQ(sector->fSectorText1, row.package);
+        EXPECT_EQ(sector->fStringTable.crc, bkStringLwrCRC(row.strings, 0));
+        EXPECT_EQ(sector->fStringTable.deploy, FDEPLOY_ANY);
+        EXPECT_NE(sector->fSectorNode.node, nullptr);
+        EXPECT_EQ(sector->fSectorNode.node, level->FindNode(row.light, nullptr, 1));
+        EXPECT_EQ(sector->fSectorNode.node->fType, FWORLDNODETYPE_DYNAMICLIGHT);
+        auto* camera = Get<CFWorldNodeTrackingCamera>(level, row.camera);
+        ASSERT_NE(camera, nullptr);
+        for (int frame = 0; frame < 3; frame++)
+            Frame();
+        EXPECT_EQ(level->fViewports[0].camera, camera);
+        // The package the class names, requested as the level's row asks,
+        // brings the strings the class names.
+        CFPackage* package = fePackageHandler->SetPackagePriority(sector->fSectorText1, FPACKAGEPRIORITY_TOP, level, 0);
+        ASSERT_NE(package, nullptr);
+        for (int frame = 0; frame < 60 && package->fState != FPACKAGESTATE_LOADED; frame++)
+            Frame();
+        ASSERT_EQ(package->fState, FPACKAGESTATE_LOADED);
+        auto* strings = dynamic_cast<CFStringTableResource*>(sector->fStringTable.client);
+        ASSERT_NE(strings, nullptr);
+        ASSERT_NE(strings->FindString("LEVEL_NAME", 0), nullptr);
+        EXPECT_EQ(std::u16string(strings->FindString("LEVEL_NAME", 0)), row.name);
+        feModeStack->fPopNow(nullptr);
+        feModeStack->fPopNow(nullptr);
+    }
+}
+
+// Zarvos Pit's nodes by kind, each made by the game: its rooms and portal,
+// the camera, the reset point, the death-drop plane, the broken-parts
+// manager with its pool, the spline, the props, the crates and the lights.
+TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->fSectorCount, 1);
+    const struct {
+        int type;
+        int count;
+    } kinds[] = {
+        {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
+        {FWORLDNODETYPE_CONDITION, 2}, {FWORLDNODETYPE_REFPOINT, 3},  {FWORLDNODETYPE_TRIGGER, 1},
+        {FWORLDNODETYPE_SPLINE, 1}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 8},
+        {FWORLDNODETYPE_DYNAMICLIGHT, 3},
+        // The floor, five crates, two splinters and the pool's copy of each.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 10},
+    };
+    for (const auto& kind : kinds)
+        EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
+    for (const char* room : {"Pit", "Tunnel"})
+        EXPECT_NE(Get<CRoom>(level, room), nullptr) << room;
+    EXPECT_NE(Get<CPortal>(level, "TunnelMouth"), nullptr);
+    EXPECT_NE(Get<CWorldNodeSpline>(level, "CameraTrack"), nullptr);
+    EXPECT_NE(Get<CDeathDropTriggerPlane>(level, "PitBottom"), nullptr);
+    auto* start = Get<CRefPoint>(level, "StartPoint");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(start->fEntityClass, nullptr);
+    EXPECT_EQ(start->fEntityClass->fId, FENTITYCLASSID_RESETPOINT);
+    auto* debris = Get<CBrokenPartsManager>(level, "Debris");
+    ASSERT_NE(debris, nullptr);
+    EXPECT_EQ(debris->m_numTemplates, 2);
+    EXPECT_EQ(debris->m_numGroups, 2);
+    ASSERT_EQ(debris->m_poolSize, 4);
+    EXPECT_STREQ(debris->m_pPool[3]->fName, "SplinterB_Group1");
+    EXPECT_EQ(debris->m_numCollisions, 1) << "one collision node in the one simulation";
+    for (const char* crate : kCrates)
+        EXPECT_NE(Get<CSimulationBody>(level, crate), nullptr) << crate;
+    // The floor's actor is the box of three edges its shape line gave.
+    auto* floor = Get<CSimulationBody>(level, "Floor");
+    ASSERT_NE(floor, nullptr);
+    ASSERT_NE(floor->fActorResource, nullptr);
+    const _TBActor* actor = floor->fActorResource->fLevelActors[0];
+    ASSERT_NE(actor, nullptr);
+    const float bounds[6] = {-800, 800, -50, 50, -800, 800};
+    for (int k = 0; k < 6; k++)
+        EXPECT_EQ(actor->bounds[k], bounds[k]) << k;
+}
+
+// From the frame the level is loaded, at the game's gravity of 4,400 units
+// per second squared scaled by each crate's own scale: a crate whose bottom
+// starts h above the floor lands after sqrt(2h / g) seconds, A after 2.38
+// (h 625, scale 0.05), B 3.24 (925, 0.04), C 4.03 (1250, 0.035), D 4.81
+// (1525, 0.03), E 5.29 (1850, 0.03); then each rests on the floor, its
+// centre half its edge above it (75, or 50 for the small ones).
+TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    const struct {
+        const char* name;
+        float seconds;
+        float rest;
+    } crates[] = {{"CrateA", 2.38f, 75.0f}, {"CrateB", 3.24f, 75.0f}, {"CrateC", 4.03f, 50.0f},
+                  {"CrateD", 4.81f, 75.0f}, {"CrateE", 5.29f, 50.0f}};
+    std::map<std::string, int> landed;
+    std::map<std::string, float> height;
+    for (int frame = 1; frame <= 480; frame++) {
+        Frame();
+        for (const auto& crate : crates) {
+            auto* node = Get<CSimulationBody>(level, crate.name);
+            ASSERT_NE(node, nullptr);
+            height[crate.name] = node->fNextTransform->fPosition[1];
+            if (!landed.count(crate.name) && height[crate.name] < crate.rest + 2.0f)
+                landed[crate.name] = frame;
+        }
+    }
+    for (const auto& crate : crates) {
+        SCOPED_TRACE(crate.name);
+        ASSERT_TRUE(landed.count(crate.name));
+        EXPECT_NEAR(landed[crate.name] / 60.0f, crate.seconds, 0.1f);
+        EXPECT_NEAR(height[crate.name], crate.rest, 1.0f);
+    }
+    // The level's echo, once its package is in.
+    const std::string echo = "Zarvos Pit: the crates are falling";
+    const size_t at = log.find(echo);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(echo, at + 1), std::string::npos) << "once";
+}
+
+// Behind the menu the crates of the front-end level stand as they were
+// stacked: two of edge 150 on the floor, one of edge 100 on them, its centre
+// at 150 + 50; the contacts under a stack let it sink a few units.
+TEST_F(DemoLevels, TheFrontEndLevelsStackStandsStill)
+{
+    CGameMode_World* level = LoadLevel("ZRK5FrontEnd");
+    ASSERT_NE(level, nullptr);
+    for (int frame = 0; frame < 300; frame++)
+        Frame();
+    const struct {
+        const char* name;
+        float height;
+    } stack[] = {{"StackLeft", 75.0f}, {"StackRight", 75.0f}, {"StackTop", 200.0f}};
+    for (const auto& crate : stack) {
+        auto* node = Get<CSimulationBody>(level, crate.name);
+        ASSERT_NE(node, nullptr) << crate.name;
+        EXPECT_NEAR(node->fNextTransform->fPosition[1], crate.height, 5.0f) << crate.name;
+    }
+}
+
+}   // namespace
