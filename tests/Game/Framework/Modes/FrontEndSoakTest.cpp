@@ -11,6 +11,7 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "bKernel/heap/bHeap.h"
@@ -31,6 +32,7 @@ struct SFrame {
     std::string levelStart;      // the level named in the level-start checkpoint's header
     float crateHeight = 0.0f;    // the level's first crate, when it has one
     bool frontendOnStack = false;
+    uint32_t menusOpaque = 0;    // the phases the front-end world hides below it
 };
 std::vector<SFrame> g_frames;
 // The run stops this many frames after the last state it waits for is
@@ -67,6 +69,8 @@ public:
         }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
+        if (game->m_pFrontEndWorld)
+            frame.menusOpaque = game->m_pFrontEndWorld->fOpaqueFlags;
         g_frames.push_back(frame);
         int after = 0;
         for (const SFrame& seen : g_frames)
@@ -139,6 +143,7 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
     const SFrame& second = g_frames[play + 70];
     EXPECT_EQ(second.fade, 0.0f);
     EXPECT_TRUE(first.levelDrawn && second.levelDrawn);
+    EXPECT_EQ(second.menusOpaque, 0u) << "the menus of play, loaded over the level, hide nothing";
     // The crates fall: the first is lower a second into play, and lower again a second later.
     const SFrame& third = g_frames[play + 120];
     EXPECT_LT(second.crateHeight, first.crateHeight);
