@@ -12,6 +12,7 @@
 #include "DemoDiscEnv.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/LevelTable.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/CSimulationBody.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
@@ -19,6 +20,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/bBkgLoad.h"
+#include "bKernel/bPackage.h"
 #include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFPackage.h"
@@ -105,6 +107,14 @@ struct DemoLevels : DemoDiscEnv {
 
 const char* const kCrates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE"};
 
+// Package names as the package handler keeps them.
+std::string Lower(std::string name)
+{
+    for (char& c : name)
+        c = char(std::tolower(uint8_t(c)));
+    return name;
+}
+
 // Each world is its global sector alone, needed, whose package holds one
 // text: the world is loaded once that is in.
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
@@ -117,10 +127,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
         EXPECT_EQ(world->GetState(), FWORLDSTATE_MAIN) << "no faulty record";
         ASSERT_EQ(world->fSectorCount, 1);
         const CFWorldSector* sector = world->fGlobalSector;
-        std::string package = std::string(name) + "_world";
-        for (char& c : package)
-            c = char(std::tolower(uint8_t(c)));
-        EXPECT_EQ(sector->fPackageName, package);
+        EXPECT_EQ(sector->fPackageName, Lower(std::string(name) + "_world"));
         EXPECT_TRUE(fePackageHandler->IsPackageLoaded(sector->fPackageNameCRC, 0));
         EXPECT_EQ(sector->fNodeCount, 0);
         EXPECT_EQ(world->worldLoadedCalls, 1);
@@ -288,6 +295,27 @@ TEST_F(DemoLevels, TheFrontEndLevelsStackStandsStill)
         ASSERT_NE(node, nullptr) << crate.name;
         EXPECT_NEAR(node->fNextTransform->fPosition[1], crate.height, 5.0f) << crate.name;
     }
+}
+
+// What the game-state machine loads for the first level's row and the
+// front-end level's row is on the disc: the row's world script and level
+// package, and the static and front-end worlds' scripts.
+TEST_F(DemoLevels, TheDiscHoldsWhatTheLevelTableRowsLoad)
+{
+    auto onDisc = [](const std::string& package) {
+        return bkPackageFileLength(fePackageHandler->fMasterPackage, Lower(package).c_str(), 0) > 0;
+    };
+    EXPECT_FALSE(onDisc("s_Nowhere"));
+    EXPECT_STREQ(g_levelInfo[1].m_worldName, "Zarvos_Pit");
+    EXPECT_STREQ(g_levelInfo[37].m_displayName, "*FrontEndZarvosPit");
+    for (int row : {1, 37}) {
+        const SLevelInfo& level = g_levelInfo[row];
+        SCOPED_TRACE(level.m_worldName);
+        EXPECT_TRUE(onDisc(level.m_packageName)) << level.m_packageName;
+        EXPECT_TRUE(onDisc(std::string(level.m_worldName) + "_fetm"));
+    }
+    for (const char* world : {"S1_fetm", "FrontEndWorld_fetm", "InGameMenus_fetm"})
+        EXPECT_TRUE(onDisc(world)) << world;
 }
 
 }   // namespace
