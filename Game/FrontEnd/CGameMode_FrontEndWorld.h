@@ -9,4 +9,8 @@ class CGameMode_FrontEndWorld : public CBaseWorld {
 public:
     // The world of the name, under the mode name "CFModeStackEntry_World".
     explicit CGameMode_FrontEndWorld(const char* worldName);
+
+    // Updated and rendered, and opaque to nothing: as made, and again once
+    // its screens are made (loaded, a game world hides what is below it).
+    void SetFrontEndFlags();
 };
