@@ -11,8 +11,11 @@ CGameMode_FrontEndWorld::CGameMode_FrontEndWorld(const char* worldName)
     : CBaseWorld(nullptr, 0, "CFModeStackEntry_World")
 {
     SetWorld(worldName, "", nullptr);
+    SetFrontEndFlags();
+}
+
+void CGameMode_FrontEndWorld::SetFrontEndFlags()
+{
     SetPollFlags(FRONTENDWORLD_POLL, FRONTENDWORLD_POLL);
     SetOpaqueFlags(0, FRONTENDWORLD_OPAQUE);
 }
-
-void CGameMode_FrontEndWorld::WorldLoaded() { SetOpaqueFlags(0, FRONTENDWORLD_OPAQUE); }

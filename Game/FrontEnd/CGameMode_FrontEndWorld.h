@@ -9,7 +9,8 @@ class CGameMode_FrontEndWorld : public CBaseWorld {
 public:
     // The world of the name, under the mode name "CFModeStackEntry_World".
     explicit CGameMode_FrontEndWorld(const char* worldName);
-    // Loaded: the front end stays drawn over the level it serves, so the
-    // opacity a loaded world takes is given up again.
-    void WorldLoaded() override;
+
+    // Updated and rendered, and opaque to nothing: as made, and again once
+    // its screens are made (loaded, a game world hides what is below it).
+    void SetFrontEndFlags();
 };

@@ -108,8 +108,9 @@ public:
     void SetToTop(int) {}
     void SetAssociatedWorld(CGameMode_FrontEndWorld* world) { m_pFrontEndWorld = world; }
     CGameMode_FrontEndWorld* GetResourceWorld() const { return m_pFrontEndWorld; }
-    // Makes the screens of the associated world's markers: none yet.
-    void LoadPanels(bool) { m_panelsLoaded = true; }
+    // Makes the screens of the associated world's markers (none yet), then
+    // lets the world show through and be updated over what is below it.
+    void LoadPanels(bool);
     void UnloadPanels() { m_panelsLoaded = false; }
     void SetShutdownOnAllPanels() {}
     void Update() {}

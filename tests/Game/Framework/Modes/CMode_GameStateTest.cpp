@@ -76,8 +76,10 @@ protected:
         std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(wsEncode(tokens, WsForm::Binary, &bytes, &error)) << error;
-        AddPackage(name + "_fetm", {Entry(name + ".fetm", {}, bytes)});
-        AddPackage(name, {Blob("ground.dat", 256)});
+        // Packages and their entries are named in lower case, as the data tools name them.
+        const std::string package = gcpLowerCase(name);
+        AddPackage(package + "_fetm", {Entry(package + ".fetm", {}, bytes)});
+        AddPackage(package, {Blob("ground.dat", 256)});
     }
 
     // Pushes the overlay mode, which runs the fade, and the root mode over
@@ -181,8 +183,11 @@ TEST_F(GameStates, BootsToTheFrontEndLevel)
     ASSERT_NE(game->m_pFrontEndWorld, nullptr);
     EXPECT_STREQ(game->m_pFrontEndWorld->fWorldName, "FrontEndWorld");
     EXPECT_EQ(game->m_pFrontEndManager->GetResourceWorld(), game->m_pFrontEndWorld);
-    for (CFMode* world : std::initializer_list<CFMode*>{game->m_pLevelWorld, game->m_pStaticWorld, game->m_pFrontEndWorld})
+    for (CFMode_World* world : std::initializer_list<CFMode_World*>{game->m_pLevelWorld, game->m_pStaticWorld,
+                                                                    game->m_pFrontEndWorld}) {
         EXPECT_TRUE(OnStack(world));
+        EXPECT_EQ(world->GetState(), FWORLDSTATE_MAIN) << world->fWorldName;
+    }
     EXPECT_EQ(game->m_gameFlags & (GAMEFLAG_BOOTCARDCHECKED | GAMEFLAG_LOADINGFRONTEND | GAMEFLAG_INGAMEMENUS),
               GAMEFLAG_BOOTCARDCHECKED) << "the front-end level has loaded";
     EXPECT_EQ(game->m_levelLoadRequested, 0);
@@ -229,6 +234,9 @@ TEST_F(GameStates, TheRoadsFromTheFrontEnd)
     EXPECT_STREQ(game->m_pLevelWorld->fWorldName, "Zarvos_Pit");
     EXPECT_STREQ(game->m_pFrontEndWorld->fWorldName, "InGameMenus");
     EXPECT_EQ(game->m_gameFlags & (GAMEFLAG_INGAMEMENUS | GAMEFLAG_MUSEUM), GAMEFLAG_INGAMEMENUS);
+    // The menus, moved over the level, hide nothing of it.
+    EXPECT_EQ(game->m_pFrontEndWorld->fOpaqueFlags & 0xD0000000u, 0u);
+    EXPECT_TRUE(game->m_pLevelWorld->fVisibleNow & fFocusBit(FMODEFOCUS_RENDER));
 
     const States quit = {30, 20, 1, 9, 11, 12, 13, 14, 26, 25};
     EXPECT_EQ((game->QuitGame(), RunUntil(25)), quit) << "quitting";
