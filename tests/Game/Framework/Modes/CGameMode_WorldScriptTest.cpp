@@ -6,6 +6,7 @@
 
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
+#include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
@@ -55,30 +56,20 @@ WsWorld LevelScript(bool worldSector = true, const char* rigLight = "Lamp")
     return script;
 }
 
-struct LevelScriptTest : GameModeTest {
-    CGameMode_World* staticWorld = nullptr;
-    CGameMode_World* level = nullptr;
+struct LevelScriptTest : LevelWorldTest {
     std::vector<uint8_t> script;
 
     void SetUp() override
     {
-        GameModeTest::SetUp();
-        feRegisterEngineClasses();
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
+        LevelWorldTest::SetUp();
         StartPackageHandlers();
-        staticWorld = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
-        level = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CFModeStackEntry_World");
         level->SetWorld("Zarvos_Pit", "", nullptr);
     }
     void TearDown() override
     {
         level->Free();
-        delete level;
-        delete staticWorld;
         StopPackageHandlers();
-        frShutdownRuntime();
-        GameModeTest::TearDown();
-        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+        LevelWorldTest::TearDown();
     }
     template <class Node>
     Node* Get(const char* name) const

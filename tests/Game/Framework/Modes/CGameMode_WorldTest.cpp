@@ -24,6 +24,7 @@
 #include "feCore/CFDisplayContext.h"
 #include "feCore/CFResource.h"
 #include "feCore/fEngineClasses.h"
+#include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 #include "bKernel/bString.h"
@@ -36,27 +37,7 @@
 
 namespace {
 
-struct LevelWorld : GameModeTest {
-    CGameMode_World* staticWorld = nullptr;
-    CGameMode_World* level = nullptr;
-
-    void SetUp() override
-    {
-        GameModeTest::SetUp();
-        feRegisterEngineClasses();
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        staticWorld = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
-        level = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CGameMode_World");
-    }
-    void TearDown() override
-    {
-        delete level;
-        delete staticWorld;
-        frShutdownRuntime();
-        GameModeTest::TearDown();
-        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
-    }
-};
+using LevelWorld = LevelWorldTest;
 
 TEST_F(LevelWorld, AStaticWorldHasNoManagersNorContextsALevelItsOwn)
 {

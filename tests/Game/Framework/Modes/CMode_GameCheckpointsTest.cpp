@@ -13,6 +13,7 @@
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "Framework/Modes/LevelTable.h"
@@ -57,18 +58,13 @@ WsWorld ResetPointWorld(bool withResetPoints = true)
 
 uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
 
-struct Checkpoints : GameModeTest {
-    CGameMode_World* staticWorld = nullptr;
-    CGameMode_World* level = nullptr;
+struct Checkpoints : LevelWorldTest {
     CPropCharacter hero;
     std::vector<uint8_t> script;
 
     void SetUp() override
     {
-        GameModeTest::SetUp();
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        staticWorld = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
-        level = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CFModeStackEntry_World");
+        LevelWorldTest::SetUp();
         level->SetWorld("testlevel", "", nullptr);
         game->m_pLevelWorld = level;
         game->m_currentLevel = 1;   // Zarvos_Pit
@@ -81,11 +77,7 @@ struct Checkpoints : GameModeTest {
         level->GetCharacterManager()->RemoveFromList(&hero);
         hero.SetTransform(nullptr);
         level->Free();
-        delete level;
-        delete staticWorld;
-        frShutdownRuntime();
-        GameModeTest::TearDown();
-        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+        LevelWorldTest::TearDown();
     }
 
     void Load(const WsWorld& written)
