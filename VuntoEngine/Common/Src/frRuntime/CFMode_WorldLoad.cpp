@@ -24,7 +24,7 @@ constexpr unsigned int FCREATENODE_NOINIT = 0x20000000;         // no transform,
 void fReportRefusedPackage(const CFMode_World* world, const CFWorldSector* sector)
 {
     bkPrintf("CFMode_World: world '%s%s' cannot start: the package '%s' of sector '%s' was refused "
-             "(no free package record, or the name is too long)\n",
+             "(no package record is free)\n",
              world->fRootPath, world->fWorldName, sector->fPackageName, sector->fName);
 }
 
