@@ -205,11 +205,19 @@ void CFMode_World::Free()
             package->SetTemporary(1);
             fePackageHandler->SetPackagePriority(package, FPACKAGEPRIORITY_NONE, this, 0);
         }
+    // Each slot is emptied before its sector goes: the nodes being deleted (a
+    // simulation's, for one) walk the world's other sectors and must find
+    // none that is gone or going.
+    const auto deleteSector = [this](int i) {
+        CFWorldSector* const sector = fSectors[i];
+        fSectors[i] = nullptr;
+        delete sector;
+    };
     // Sector 0 last.
     for (int i = 1; i < fSectorCount; i++)
-        delete fSectors[i];
+        deleteSector(i);
     if (fSectorCount > 0)
-        delete fSectors[0];
+        deleteSector(0);
     bkHeapFree(fSectors);
     fSectors = nullptr;
     fSectorCount = 0;
