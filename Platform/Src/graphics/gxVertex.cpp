@@ -29,11 +29,11 @@ struct gxStream {
     gxTransformed transformed;
 };
 
-gxStream& gxGetStream()
-{
-    static gxStream stream;
-    return stream;
-}
+// Made before any code runs (every member has a constant start), so that
+// each attribute call reaches it without a check.
+constinit gxStream gxTheStream{};
+
+gxStream& gxGetStream() { return gxTheStream; }
 
 // ------------------------------------------------------------- clipping
 // The planes kept: near (z >= -w), far (z <= 0) and a guard band around the
