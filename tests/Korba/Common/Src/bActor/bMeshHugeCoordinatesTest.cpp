@@ -17,20 +17,24 @@ std::vector<uint8_t> ReadFixture(const char* name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
-TEST_F(MeshHugeCoordinates, TrianglesBeyondTheGuardBandDrawNothing)
+// Drawn where it was made, at the eye, the actor's one triangle that reaches
+// the rasteriser has a vertex some 10^24 pixels off the screen: it is
+// dropped, drawing and counting nothing, where its edges overflowed before.
+TEST_F(MeshHugeCoordinates, ATriangleFarPastTheGuardBandDrawsNothing)
 {
     const std::vector<uint8_t> file = ReadFixture("huge-screen-coordinates.actr");
     ASSERT_FALSE(file.empty());
     _TBActor* actor = LoadWith(file, {Solid("red", 0xFF0000FF), Solid("blue", 0x0000FFFF)});
     ASSERT_NE(actor, nullptr);
     _TBActorInstance* instance = Instance(actor);
-    baPrepActorInstance(instance, 1);
     ASSERT_NE(instance, nullptr);
+    baPrepActorInstance(instance, 1);
     Clear();
-    const plGXCounters before = plGXGetCounters();
+    const uint32_t background = Pixel(256, 224);
+    const uint64_t before = plGXGetCounters().triangles;
     baDrawActorInstance(instance, 7);
-    const plGXCounters after = plGXGetCounters();
-    printf("triangles %llu tested %llu written %llu\n", (unsigned long long)(after.triangles - before.triangles), (unsigned long long)(after.pixelsTested - before.pixelsTested), (unsigned long long)(after.pixelsWritten - before.pixelsWritten));
+    EXPECT_EQ(plGXGetCounters().triangles - before, 0u);
+    EXPECT_EQ(Pixel(256, 224), background);
 }
 
 }   // namespace
