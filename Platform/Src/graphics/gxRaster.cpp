@@ -72,12 +72,12 @@ gxEdge gxMakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
 // From row to row n grows by 16 dx, so floor(n / |step|) and its remainder
 // grow by the whole and remaining parts of 16 dx / |step|.
 struct gxEdgeWalk {
-    int64_t step, divisor;   // 16 dy and its size
-    int64_t n;               // for a step of 0
-    int64_t q, r;            // floor(n / divisor) and the remainder, 0 <= r < divisor
-    int64_t grow;            // 16 dx
-    int64_t qGrow, rGrow;    // grow / divisor, once a second row is asked for
-    bool growKnown;
+    int64_t step, divisor;      // 16 dy and its size
+    int64_t n;                  // for a step of 0
+    int64_t q = 0, r = 0;       // floor(n / divisor) and the remainder, 0 <= r < divisor
+    int64_t grow;               // 16 dx
+    int64_t qGrow = 0, rGrow = 0;   // grow / divisor, once a second row is asked for
+    bool growKnown = false;
 
     gxEdgeWalk(const gxEdge& e, int y)
     {
@@ -86,7 +86,6 @@ struct gxEdgeWalk {
         step = e.dy * GX_SUBPIXEL;
         divisor = step < 0 ? -step : step;
         grow = e.dx * GX_SUBPIXEL;
-        growKnown = false;
         if (divisor != 0)
             Divide(n, q, r);
     }
@@ -249,17 +248,19 @@ void gxForEachRow(const gxSetUp& tri, int y0, int y1, Row row)
     const int first = std::max(tri.top, y0), last = std::min(tri.bottom, y1);
     if (first > last)
         return;
-    gxEdgeWalk edges[3] = {{tri.edges[0], first}, {tri.edges[1], first}, {tri.edges[2], first}};
+    gxEdgeWalk a(tri.edges[0], first), b(tri.edges[1], first), c(tri.edges[2], first);
     for (int y = first;; ++y) {
         int64_t left = tri.left, right = tri.right;
-        for (const gxEdgeWalk& e : edges)
-            e.Clip(left, right);
+        a.Clip(left, right);
+        b.Clip(left, right);
+        c.Clip(left, right);
         if (left <= right)
             row(y, int(left), int(right));
         if (y == last)
             return;
-        for (gxEdgeWalk& e : edges)
-            e.NextRow();
+        a.NextRow();
+        b.NextRow();
+        c.NextRow();
     }
 }
 
