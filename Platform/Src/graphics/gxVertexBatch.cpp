@@ -57,8 +57,8 @@ struct gxBatchUse {
 };
 
 // The first matrix row of a position matrix index; an index whose three rows
-// do not fit in the matrix memory reads matrix 0.
-int32_t gxPosRow(uint32_t id) { return id + 3 > GX_MATRIX_SLOTS ? 0 : int32_t(id); }
+// do not fit in the matrix memory (however large) reads matrix 0.
+int32_t gxPosRow(uint32_t id) { return id > GX_MATRIX_SLOTS - 3 ? 0 : int32_t(id); }
 
 gxBatchUse gxBatchUseOf(const gxState& s)
 {
