@@ -409,8 +409,7 @@ int bSimulationSubStepFull(_TBSimulation* sim, float length, int stepFlags, int 
 // Runs the phases once; returns the time advanced (less than length when it
 // stopped at an impact).
 float bSimulationSubStep(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType);
-// The rest test, on the body's mean velocity over the sub-step: marks the
-// body sleep-ready, or not.
+// The rest test: marks the body sleep-ready, or not.
 void autoDisable(_TBSimulation* sim, _TBBody* body);
 // The sleep passes: bodies by constraint group, or the quick one.
 void bDisableBodies(_TBSimulation* sim);
