@@ -180,9 +180,11 @@ TEST_F(Invariants, ABoxOnAFrictionRampHoldsAndWithoutFrictionSlidesAtGSin30)
     }
 }
 
-TEST_F(Invariants, ADroppedBallReboundsToRestitutionSquaredOfItsHeight)
+TEST_F(Invariants, ADroppedBallReboundsToRestitutionSquaredOfItsHeightAndComesToRestOnTheFloor)
 {
-    // Restitution 0.9 x 1.0 between the materials: e^2 = 0.81.
+    // Restitution 0.9 x 1.0 between the materials: e^2 = 0.81. Once it has
+    // stopped bouncing it rests on the floor (at restitution 1 it bounces on
+    // for ever), and never sinks through it.
     struct Case {
         int ballMaterial, floorMaterial;
         float e;
@@ -194,20 +196,25 @@ TEST_F(Invariants, ADroppedBallReboundsToRestitutionSquaredOfItsHeight)
         _TBBody* ball = Ball(sim, {0, 2.5f, 0});
         ball->material = c.ballMaterial;
         const float height = 2.0f;   // of its lowest point
-        bool bounced = false;
-        float apex = 0;
-        for (int frame = 0; frame < 240; ++frame) {
+        bool bounced = false, fell = false;
+        float apex = 0, lowest = height, lastSecond = 0;
+        for (int frame = 0; frame < 1200; ++frame) {
             bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
-            const float vy = ball->velocity[1];
-            if (vy > 0)
-                bounced = true;
-            if (bounced)
-                apex = std::fmax(apex, ball->position[1] - 0.5f);
-            if (bounced && vy < 0)
-                break;
+            const float vy = ball->velocity[1], above = ball->position[1] - 0.5f;
+            lowest = std::fmin(lowest, above);
+            bounced = bounced || vy > 0;
+            if (bounced && !fell)
+                apex = std::fmax(apex, above);
+            fell = fell || (bounced && vy < 0);
+            if (frame >= 1140)
+                lastSecond = std::fmax(lastSecond, std::fabs(above));
         }
         ASSERT_TRUE(bounced);
         EXPECT_NEAR(apex / height, c.e * c.e, 0.05f * c.e * c.e);
+        EXPECT_GT(lowest, -0.05f) << "sank into the floor";
+        if (c.e < 1) {
+            EXPECT_LT(lastSecond, 0.01f) << "not at rest on the floor in its twentieth second";
+        }
     }
 }
 
@@ -255,8 +262,9 @@ TEST_F(Invariants, TheImpactLoopEndsEveryStep)
     // contacts (its node swept along its motion) sunk into the floor meets
     // it at time 0 in every run of the loop: the one contact there is stays
     // with a frozen ball, so no contact holds the pair and no run moves it.
-    // The loop must still end each step, with a finite state.
-    _TBSimulation* sim = Method(BSIMMETHOD_IMPACTS, BSIMCREATE_NEVERSLEEP, 1);
+    // The loop must still end each step, with a finite state. (Under the
+    // impact method, without contacts, the ball would be pushed out.)
+    _TBSimulation* sim = Method(BSIMMETHOD_IMPULSES, BSIMCREATE_NEVERSLEEP, 1);
     sim->impactIterations = 1;
     Floor(sim);
     _TBBody* frozen = Ball(sim, {5, 0.499f, 0});
