@@ -1,10 +1,12 @@
 // Whole simulations held to what physics asks of them: a box rests on a
-// floor in one contact group and sleeps; a box holds on a ramp of friction 1
-// and slides down one without friction at g sin 30; a ball dropped under
-// the impact method rebounds to e squared of its height; two balls meeting
-// head-on keep their momentum (and swap velocities at restitution 1); the
-// impact loop ends every step however often a sub-step stops at an impact at
-// time 0; and a seeded pile of solids falls the same way twice, bit for bit.
+// floor in one contact group and sleeps; a dropped box stops on a plane or a
+// slab; a stack of boxes stays put at a world scale of 100; a box holds on a
+// ramp of friction 1 and slides down one without friction at g sin 30; a
+// ball dropped under the impact method rebounds to e squared of its height
+// and comes to rest on the floor; two balls meeting head-on keep their
+// momentum (and swap velocities at restitution 1); the impact loop ends
+// every step however often a sub-step stops at an impact at time 0; and a
+// seeded pile of solids falls the same way twice, bit for bit.
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -118,6 +120,44 @@ TEST_F(Invariants, ADroppedBoxStopsOnAPlaneOrASlab)
                 EXPECT_NEAR(box->position[1] - reach, 0, 0.02f) << "resting on the floor";
                 EXPECT_LT(bmVectorLen(box->velocity), 0.05f);
             }
+        }
+    }
+}
+
+// A stack of five boxes of side 100 at a world scale of 100 (gravity 980),
+// each turned a thousandth of a radian the other way from the one below, or
+// none, stays where it was stacked for ten seconds under the methods that
+// hold resting contacts by penetration responses: box on box gives one
+// contact, which must lie in the middle of the faces they share for a tilt
+// as slight at this scale as at scale 1, not at a corner of the upper box,
+// where it pushed the stack a whole width sideways.
+TEST_F(Invariants, AStackOfBoxesStaysPutAtAWorldScaleOfAHundred)
+{
+    constexpr float scale = 100, half = 0.5f * scale;
+    for (EBSimulationMethodType method : {BSIMMETHOD_PENALTY, BSIMMETHOD_SOLVED, BSIMMETHOD_RESPONSES}) {
+        for (float tilt : {0.0f, 0.001f}) {
+            SCOPED_TRACE(testing::Message() << "method " << int(method) << " tilt " << tilt);
+            _TBSimulation* sim = World(0);
+            bcSimulationSetMethod(sim, method, scale, 0, 0, 1.0f / 240);
+            Floor(sim);
+            _TBBody* stack[5];
+            for (int i = 0; i < 5; ++i) {
+                const _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {half, half, half, 1}};
+                float q[4];
+                Turn(q, 0, 0, 1, i % 2 ? tilt : -tilt);
+                stack[i] = Body(Geometry(BBODYTYPE_BOX, Keep(box), 1), {0, half * float(2 * i + 1), 0}, q,
+                                BBODYFLAG_MOVING);
+                bcSimulationAddBody(sim, stack[i], nullptr, nullptr);
+            }
+            float drift = 0;
+            for (int frame = 0; frame < 600; ++frame) {
+                bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+                for (const _TBBody* box : stack)
+                    drift = std::fmax(drift, std::hypot(box->position[0], box->position[2]));
+            }
+            EXPECT_LT(drift, 0.01f * 2 * half) << "walked sideways";
+            // The contacts give a little under the weight above them.
+            EXPECT_NEAR(stack[4]->position[1], 9 * half, 0.2f * 2 * half) << "the top box, still on the stack";
         }
     }
 }
