@@ -111,11 +111,12 @@ bool bCheckGeometry(BSimLoad* load)
         if (bTrianglesKind(type)) {
             const auto triangles = int32_t(bWord(load, at + BSIMD_TRIANGLECOUNT));
             const uint32_t offset = bWord(load, at + BSIMD_TRIANGLEOFFSET);
-            if (triangles < 0 || (offset && !bDataRangeInside(load->size, uint64_t(at) + offset,
-                                                              uint32_t(triangles), BSIMDATA_TRIANGLESIZE)))
+            // Offset 0 means no triangles, and then none may be counted.
+            if (triangles < 0 || (!offset && triangles > 0) ||
+                (offset && !bDataRangeInside(load->size, uint64_t(at) + offset, uint32_t(triangles),
+                                             BSIMDATA_TRIANGLESIZE)))
                 return bFail(load, "triangles outside the file");
-            if (offset)
-                load->triangles += uint32_t(triangles);
+            load->triangles += uint32_t(triangles);
         }
     }
     // A chain never comes back on itself: it ends within as many steps as there are shapes.

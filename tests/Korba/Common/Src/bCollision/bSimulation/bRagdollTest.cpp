@@ -32,7 +32,9 @@ protected:
     // returns the system.
     _TBSimulationSystem* Drop(_TBSimulation* sim, float springFactor = 4, bool fastSolver = false)
     {
-        bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 240);
+        // Sub-steps of 1/480 s: at 1/240 s the stiff joint springs keep the
+        // limbs of the fallen rag doll turning faster than a body at rest.
+        bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 480);
         sim->velocityDeadZone = 0;   // bodies starting at rest would creep
         // The method's thresholds with the rest test on: friction holds the
         // limbs against their joint springs, and friction acts by impulses,
