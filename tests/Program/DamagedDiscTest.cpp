@@ -274,8 +274,8 @@ const DamageCase kCases[] = {
      }},
     {"SimulationDataCountHuge", nullptr,
      [](Disc& disc) {
-         return DamageGeneric(disc, "bLoadResourceByCRC", "ragdoll.sim", 48, kHuge,
-                              "the SIMD loader could not load it");
+         return DamageGeneric(disc, "bLoadSimulationDataByCRC", "ragdoll.sim", 48, kHuge,
+                              "an array lies outside the file");
      }},
     {"ActorNodeTablePastTheEnd", kDemoWorld,
      [](Disc& disc) -> std::vector<std::string> {
