@@ -2,7 +2,8 @@
 // has the most to do: 100, 1,000 and 3,000 bodies apart (spheres and boxes
 // on a lattice 3 apart, drifting together without gravity, kept awake, so
 // no pair touches) and resting in piles (boxes of side 1 in stacks of five on
-// a floor, settled for two seconds, free to fall asleep). A step is one frame
+// a floor, settled for two seconds), free to fall asleep as the game lets
+// them or kept awake so that every sub-step works their contacts. A step is one frame
 // of 1/60 s in four sub-steps of 1/240 s, as the simulation node sets it up.
 // Items are bodies stepped once, so "per_body" is the cost of one body for
 // one step; "pairs" counts the candidate pairs of the last step.
@@ -23,11 +24,11 @@ constexpr float kFrame = 1.0f / 60;
 constexpr float kSubStep = 1.0f / 240;
 constexpr int kStackHeight = 5;
 
-enum Layout { kApart, kPiles };
+enum Layout { kApart, kPiles, kAwakePiles };
 
 // A simulation of n bodies in one of the layouts, ready to step.
 struct ManyBodies {
-    BenchPlatform platform;
+    BenchPlatform platform{256u * 1024 * 1024};
     _TBSimulation* sim = nullptr;
     _TBCollisionPlane plane = {{0, 1, 0}, 0};
     _TBCollisionSphere sphere = {{0, 0, 0, 1}, 0.5f};
@@ -39,8 +40,8 @@ struct ManyBodies {
 
     ManyBodies(int n, Layout layout)
     {
-        bInitHeap(nullptr, 96 * 1024 * 1024);
-        const int flags = layout == kApart ? int(BSIMCREATE_NEVERSLEEP) : 0;
+        bInitHeap(nullptr, 192 * 1024 * 1024);
+        const int flags = layout == kPiles ? 0 : int(BSIMCREATE_NEVERSLEEP);
         sim = bcSimulationCreate(nullptr, 8 * n + 8, flags, nullptr, 0, 8, 0, nullptr, 64, n + 1);
         bcSimulationSetMethod(sim, BSIMMETHOD_SOLVED, 1, 0, 0, kSubStep);
         floorGeom = bcCollisionGeometryCreate(nullptr, BBODYTYPE_PLANE, &plane, 0, nullptr, 0);
@@ -122,8 +123,8 @@ void BM_ManyBodiesStep(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ManyBodiesStep)
-    ->ArgNames({"bodies", "piled"})
-    ->ArgsProduct({{100, 1000, 3000}, {kApart, kPiles}})
+    ->ArgNames({"bodies", "layout"})
+    ->ArgsProduct({{100, 1000, 3000}, {kApart, kPiles, kAwakePiles}})
     ->Unit(benchmark::kMillisecond);
 
 }   // namespace
