@@ -1,12 +1,13 @@
 // Simulation steps of many bodies, where the collision space's pair search
 // has the most to do: 100, 1,000 and 3,000 bodies apart (spheres and boxes
 // on a lattice 3 apart, drifting together without gravity, kept awake, so
-// no pair touches) and resting in piles (boxes of side 1 in stacks of five on
-// a floor, settled for two seconds), free to fall asleep as the game lets
-// them or kept awake so that every sub-step works their contacts. A step is one frame
-// of 1/60 s in four sub-steps of 1/240 s, as the simulation node sets it up.
-// Items are bodies stepped once, so "per_body" is the cost of one body for
-// one step; "pairs" counts the candidate pairs of the last step.
+// no pair touches) and resting in piles (boxes of side 1 in stacks of five
+// on a floor, settled for two seconds), free to fall asleep as the game lets
+// them or kept awake so that every sub-step works their contacts. A step is
+// one frame of 1/60 s in four sub-steps of 1/240 s, as the simulation node
+// sets it up. Items are bodies stepped once, so "per_body" is the cost of
+// one body for one step; "pairs" counts the candidate pairs of the last
+// step. Layout 0 is apart, 1 the piles and 2 the piles kept awake.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -118,8 +119,8 @@ void BM_ManyBodiesStep(benchmark::State& state)
     bCollisionSpaceCheckTree(world.sim->collisionSpace, CountPair, &pairs);
     state.counters["awake"] = awake;
     state.counters["pairs"] = pairs;
-    state.counters["per_body"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                                   benchmark::Counter::kInvert);
+    state.counters["per_body"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ManyBodiesStep)
