@@ -2,10 +2,10 @@
 // has the most to do: 100, 1,000 and 3,000 bodies apart (spheres and boxes
 // on a lattice 3 apart, drifting together without gravity, kept awake, so
 // no pair touches) and resting in piles (boxes of side 1 in stacks of five
-// on a floor, settled for two seconds), free to fall asleep as the game lets
-// them or kept awake so that every sub-step works their contacts. A step is
-// one frame of 1/60 s in four sub-steps of 1/240 s, as the simulation node
-// sets it up. Items are bodies stepped once, so "per_body" is the cost of
+// on a floor), free to fall asleep as the game lets them (settled until
+// they all sleep) or kept awake so that every sub-step works their contacts
+// (settled for two seconds). A step is one frame of 1/60 s in four
+// sub-steps of 1/240 s, as the simulation node sets it up. Items are bodies stepped once, so "per_body" is the cost of
 // one body for one step; "pairs" counts the candidate pairs of the last
 // step. Layout 0 is apart, 1 the piles and 2 the piles kept awake.
 #include <benchmark/benchmark.h>
@@ -51,7 +51,7 @@ struct ManyBodies {
         if (layout == kApart)
             Lattice(n);
         else
-            Piles(n);
+            Piles(n, layout == kPiles);
     }
 
     ~ManyBodies()
@@ -84,8 +84,9 @@ struct ManyBodies {
         }
     }
 
-    // Stacks of five boxes on a floor, 2 apart on a square grid, settled.
-    void Piles(int n)
+    // Stacks of five boxes on a floor, 2 apart on a square grid, settled for
+    // two seconds and, when they may sleep, until they all do.
+    void Piles(int n, bool sleeping)
     {
         Add(floorGeom, nullptr, 0);
         const int columns = (n + kStackHeight - 1) / kStackHeight;
@@ -95,8 +96,17 @@ struct ManyBodies {
             const TBVector at = {float(column % side) * 2, 0.5f + float(level), float(column / side) * 2, 1};
             Add(boxGeom, at, BBODYFLAG_MOVING);
         }
-        for (int frame = 0; frame < 120; ++frame)
+        for (int frame = 0; frame < 120 || (sleeping && frame < 900 && Awake()); ++frame)
             bcSimulationStep(sim, kFrame, -1, 8, 0);
+    }
+
+    // How many bodies are awake.
+    int Awake() const
+    {
+        int awake = 0;
+        for (const _TBBody* body : bodies)
+            awake += (body->flags & BBODYFLAG_MOVING) && !(body->state & BBODYSTATE_DISABLED);
+        return awake;
     }
 };
 
@@ -113,11 +123,9 @@ void BM_ManyBodiesStep(benchmark::State& state)
     ManyBodies world(n, Layout(state.range(1)));
     for (auto _ : state)
         bcSimulationStep(world.sim, kFrame, -1, 8, 0);
-    int awake = 0, pairs = 0;
-    for (const _TBBody* body : world.bodies)
-        awake += !(body->state & BBODYSTATE_DISABLED);
+    int pairs = 0;
     bCollisionSpaceCheckTree(world.sim->collisionSpace, CountPair, &pairs);
-    state.counters["awake"] = awake;
+    state.counters["awake"] = world.Awake();
     state.counters["pairs"] = pairs;
     state.counters["per_body"] =
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

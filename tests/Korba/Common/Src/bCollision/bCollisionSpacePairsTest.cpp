@@ -212,9 +212,10 @@ protected:
         bCollisionSpaceAutoUpdate(space);
     }
 
-    // The reports of the walk every way: the old walk, the search where long
-    // rings go through the grid and the search where every ring does; then the same with
-    // a callback that stops the walk part way.
+    // The reports of the walk every way: the walk over every later sibling,
+    // the search where long rings go through the grid and the search where
+    // every ring does; then the grid with a callback that stops the walk part
+    // way.
     void CompareEveryWay(const std::string& round)
     {
         std::vector<uint32_t> flags;
