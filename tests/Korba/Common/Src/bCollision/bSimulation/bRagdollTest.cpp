@@ -4,9 +4,6 @@
 // bit for bit.
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "bSystemTestEnv.h"
 
@@ -14,19 +11,6 @@ namespace {
 
 class Ragdoll : public SystemTest {
 protected:
-    static SimdFile DiscRagdoll()
-    {
-        const auto path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "../../data/packages/s_generic/SIMD/ragdoll.txt";
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        SimdFile file;
-        std::string error;
-        EXPECT_TRUE(simdParseSource(text.str(), &file, &error)) << error;
-        file.kind = BSIMDATAKIND_GENERIC;   // its joints pulled by the step, no solver of its own
-        return file;
-    }
-
     // Drops the rag doll from 1 up on a floor, its joint springs at the
     // factor and, when asked, its joints also held by its fast solver;
     // returns the system.
