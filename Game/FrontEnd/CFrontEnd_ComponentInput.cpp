@@ -128,10 +128,12 @@ void CFrontEnd_Component::CheckPanels()
 
 void CFrontEnd_Component::ValueEvent(CFWorldNodeOverlay* widget)
 {
-    const bool cross = m_channelState[CONTROL_CROSS] & (FRONTENDCHANNEL_DOWN | FRONTENDCHANNEL_RELEASED);
+    const uint8_t cross = m_channelState[CONTROL_CROSS];
     switch (FrontEndClassOf(widget)) {
     case FRONTENDCLASS_CHECKBOX:
-        if (cross) {
+        // Once a press, as Cross is let go: toggled on every frame it is down
+        // and again on its release, a box would stay as it was after a tap.
+        if (cross & FRONTENDCHANNEL_RELEASED) {
             auto* box = static_cast<CCheckbox*>(widget);
             m_eventValue = uint8_t(box->GetState());
             box->SetChecked(!box->IsChecked());
@@ -154,7 +156,7 @@ void CFrontEnd_Component::ValueEvent(CFWorldNodeOverlay* widget)
         break;
     }
     case FRONTENDCLASS_BUTTON:
-        if (cross) {
+        if (cross & (FRONTENDCHANNEL_DOWN | FRONTENDCHANNEL_RELEASED)) {
             auto* button = static_cast<CButton*>(widget);
             button->SetState(BUTTON_PRESSED);
             m_eventWidget = button->GetID();
