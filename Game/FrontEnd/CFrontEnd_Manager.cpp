@@ -212,9 +212,11 @@ void CFrontEnd_Manager::StartPanel(int n)
     }
 }
 
+// A child that does not exist is not started: it would never stop, and
+// its parent would stay locked for good.
 void CFrontEnd_Manager::StartPanelAsChild(int n, int parent)
 {
-    if (!InRange(n))
+    if (!Existing(n))
         return;
     StartPanel(n);
     m_records[n].shutdown = 0;

@@ -1,7 +1,8 @@
 // The front end over the fixture front-end world "tests\frontendfixture" of
-// the demo disc: the root game mode (not pushed) with its manager and
-// controllers, the world pushed and loaded, its screens made from their
-// markers (2, 5 and 8). Frames run as the game runs them; the pad follows a
+// the demo disc (or another below "tests"): the root game mode (not pushed)
+// and a pool of property tasks (for the widgets' fades)
+// with its manager and controllers, the world pushed and loaded, its screens
+// made from their markers (2, 5 and 8 in the fixture). Frames run as the game runs them; the pad follows a
 // pad script whose frames count from the script's loading.
 #pragma once
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bString.h"
 #include "feCore/CFPackageHandler.h"
+#include "feCore/CFProperty.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/frRuntime.h"
 
@@ -31,13 +33,14 @@ struct FrontEndFixture : DemoDiscEnv {
         bkSetLanguage(BLANGUAGE_US);
         ASSERT_TRUE(fePackageHandler->SetMasterPackage("allpaks"));
         fePackageHandler->fMemoryMargin = 0;
+        feInitPropertyHandler(256);
         CFSystem::deltaT60ths = 1.0f;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
         game = new ("File", 0, BALLOC_GAME) CMode_Game;
         manager = game->m_pFrontEndManager;
         game->m_controllers.Enable(true);
-        world = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld("frontendfixture");
-        world->SetWorld("frontendfixture", "tests", nullptr);
+        world = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld(worldName);
+        world->SetWorld(worldName, "tests", nullptr);
         game->m_pFrontEndWorld = world;
         feModeStack->Push(world, nullptr);
         feModeStack->fRunActionQueue();
@@ -55,6 +58,7 @@ struct FrontEndFixture : DemoDiscEnv {
         feModeStack->fFlushNow(1, nullptr);
         game->m_pFrontEndWorld = nullptr;
         delete game;
+        feShutdownPropertyHandler();
         feClientShutdown();
         frShutdownRuntime();
         DemoDiscEnv::TearDown();
@@ -112,6 +116,7 @@ struct FrontEndFixture : DemoDiscEnv {
         return -1;
     }
 
+    const char* worldName = "frontendfixture";   // below "tests"; a derived fixture may name another
     CMode_Game* game = nullptr;
     CFrontEnd_Manager* manager = nullptr;
     CGameMode_FrontEndWorld* world = nullptr;
