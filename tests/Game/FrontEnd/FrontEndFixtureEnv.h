@@ -34,6 +34,9 @@ struct FrontEndFixture : DemoDiscEnv {
         ASSERT_TRUE(fePackageHandler->SetMasterPackage("allpaks"));
         fePackageHandler->fMemoryMargin = 0;
         feInitPropertyHandler(256);
+        // Overlay space as the system sets it up: 640 by 480 about the centre.
+        feSystem->fHalfWidth = 320.0f;
+        feSystem->fHalfHeight = 240.0f;
         CFSystem::deltaT60ths = 1.0f;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
         game = new ("File", 0, BALLOC_GAME) CMode_Game;

@@ -5,6 +5,9 @@
 // player left.
 #include "FrontEndFixtureEnv.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "FrontEnd/CButton.h"
@@ -12,6 +15,8 @@
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
+#include "Platform/plVideo.h"
+#include "Platform/plWindow.h"
 #include "feCore/CFSoundContext.h"
 
 namespace {
@@ -177,6 +182,71 @@ TEST_F(FrontEndPadScript, WorksTheMainMenuAndTheConfirmScreenHandsBackAndItReope
     EXPECT_EQ(menu->GetCurrentIndex(), 2);
     EXPECT_EQ(difficulty->GetCurrentState(), 1);
     EXPECT_TRUE(box->IsChecked());
+}
+
+// The RGB of the shown frame's pixel.
+std::vector<int> Pixel(const uint8_t* rgba, int width, int x, int y)
+{
+    const uint8_t* p = rgba + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return {p[0], p[1], p[2]};
+}
+bool Dark(const std::vector<int>& rgb) { return rgb[0] < 16 && rgb[1] < 16 && rgb[2] < 16; }
+
+// The main menu with its second item highlighted: the frame against the
+// stored picture, every channel within 2 (GULPO_UPDATE_PICTURES stores it
+// anew). Overlay space is 640 by 480 about the centre, y up, on 512 by 448
+// pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y. So the frame box (600 by
+// 420 at 0, 10) spans x' 16 to 496 and y' 19 to 411; the slider (200 long
+// from 20, 120) x' 272 to 432 at y' 112; the vertical bar (150 long up
+// from 200, -160, 30 wide tapering to 10) x' 404 to 428 at its top y' 233,
+// 8 wide at its foot y' 373.
+TEST_F(FrontEndPadScript, TheMainMenuLooksAsStored)
+{
+    manager->StartPanel(FRONTEND_MAINMENU);
+    Frame();
+    Pads("0 0 stick=0,-72\n2 0 stick=0,0\n");
+    for (int frame = 0; frame < 90; frame++)
+        Frame();
+    int width = 0, height = 0;
+    const uint8_t* shown = nullptr;
+    ASSERT_TRUE(plVideoLastFrame(&width, &height, &shown));
+    ASSERT_EQ(width, 512);
+    ASSERT_EQ(height, 448);
+    const auto at = [&](int x, int y) { return Pixel(shown, width, x, y); };
+    EXPECT_TRUE(Dark(at(13, 200)));
+    EXPECT_FALSE(Dark(at(17, 200))) << "the frame's left edge";
+    EXPECT_FALSE(Dark(at(494, 200)));
+    EXPECT_TRUE(Dark(at(499, 200)));
+    EXPECT_TRUE(Dark(at(256, 15)));
+    EXPECT_FALSE(Dark(at(256, 21))) << "the frame's top edge";
+    EXPECT_FALSE(Dark(at(256, 408)));
+    EXPECT_TRUE(Dark(at(256, 414)));
+    const std::vector<int> inside = at(256, 330);
+    EXPECT_NE(at(280, 112), inside) << "the slider";
+    EXPECT_NE(at(425, 112), inside);
+    EXPECT_EQ(at(265, 112), inside);
+    EXPECT_NE(at(406, 236), inside) << "the bar's wide top";
+    EXPECT_NE(at(426, 236), inside);
+    EXPECT_EQ(at(406, 370), inside) << "narrow at its foot";
+    EXPECT_NE(at(416, 370), inside);
+
+    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "mainmenu.png";
+    const std::vector<uint8_t> frame(shown, shown + size_t(width) * size_t(height) * 4);
+    if (std::getenv("GULPO_UPDATE_PICTURES")) {
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(plWritePNG(path.c_str(), width, height, frame.data()));
+    }
+    int w = 0, h = 0;
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(plReadPNG(path.c_str(), &w, &h, &stored)) << path;
+    ASSERT_EQ(stored.size(), frame.size());
+    int bad = 0, worst = 0;
+    for (size_t i = 0; i < frame.size(); i++) {
+        const int difference = std::abs(int(frame[i]) - int(stored[i]));
+        worst = std::max(worst, difference);
+        bad += difference > 2;
+    }
+    EXPECT_EQ(bad, 0) << "worst difference " << worst;
 }
 
 }   // namespace
