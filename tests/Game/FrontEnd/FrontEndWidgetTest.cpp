@@ -110,6 +110,52 @@ TEST_F(FrontEndFixture, ATextureBoxBindsAgainAfterATextBoundAnotherTexture)
     EXPECT_EQ(CFWorldNodeOverlaySet::lastTexture, picture);
 }
 
+// The main menu's ring in key order (the menu, play, the disabled quit
+// button, the check box): sideways steps pass the disabled button over and
+// wrap at the ends; a menu holding the focus keeps it; an option that wraps
+// goes round, one that does not stops at its last.
+TEST_F(FrontEndFixture, TheSelectionSetStepsInKeyOrderWrapsAndAHeldMenuKeepsTheFocus)
+{
+    manager->StartPanel(FRONTEND_MAINMENU);
+    CSelectionSet* set = Screen(FRONTEND_MAINMENU)->m_pSelectionSet;
+    auto* menu = Named<CMenu>("OptionsMenu");
+    auto* play = Named<CFWorldNodeOverlay>("PlayButton");
+    auto* box = Named<CFWorldNodeOverlay>("MusicBox");
+    ASSERT_EQ(set->m_count, 4);
+    EXPECT_EQ(set->GetCurrentWidget(), menu->GetCurrentOverlay()) << "the menu's current item";
+    std::vector<CFWorldNodeOverlay*> seen;
+    for (int step = 0; step < 4; step++) {
+        set->Increment(true);
+        seen.push_back(set->GetCurrentWidget());
+    }
+    EXPECT_EQ(seen, (std::vector<CFWorldNodeOverlay*>{play, box, menu->GetCurrentOverlay(), play}));
+    set->Decrement(true);
+    set->Decrement(true);
+    EXPECT_EQ(set->GetCurrentWidget(), box) << "wrapped back to the last";
+
+    set->SetCurrentWidget(menu);
+    auto* sound = Named<CMultiStringOverlay>("Sound");
+    menu->SetCurrentIndex(1);
+    EXPECT_EQ(set->Increment(false), 2) << "the option changes first";
+    EXPECT_EQ(sound->GetCurrentState(), 1);
+    menu->HoldFocus(true);
+    EXPECT_EQ(set->Increment(false), 0) << "at its last option, held";
+    EXPECT_EQ(set->GetCurrentWidget(), sound);
+    menu->HoldFocus(false);
+    EXPECT_EQ(set->Increment(false), 1);
+    EXPECT_EQ(set->GetCurrentWidget(), play);
+
+    auto* difficulty = Named<CMultiStringOverlay>("Difficulty");
+    std::vector<int> states;
+    for (int step = 0; step < 4; step++) {
+        difficulty->Increment();
+        states.push_back(difficulty->GetCurrentState());
+    }
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 0, 1})) << "wraps";
+    sound->Increment();
+    EXPECT_EQ(sound->GetCurrentState(), 1) << "stops at its last";
+}
+
 // A box showing more rows than it has lines never puts its top line below
 // 0; sums past a signed byte are clamped, not wrapped.
 TEST(ScrollBox, TheTopLineAndLeftColumnStayWithinTheBox)
