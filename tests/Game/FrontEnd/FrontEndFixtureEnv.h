@@ -1,9 +1,10 @@
 // The front end over the fixture front-end world "tests\frontendfixture" of
 // the demo disc (or another below "tests"): the root game mode (not pushed)
-// and a pool of property tasks (for the widgets' fades)
-// with its manager and controllers, the world pushed and loaded, its screens
-// made from their markers (2, 5 and 8 in the fixture). Frames run as the game runs them; the pad follows a
-// pad script whose frames count from the script's loading.
+// with its manager and controllers, a pool of property tasks for the
+// widgets' fades, the world's font as the game's main font, the world pushed
+// and loaded and its screens made from their markers (2, 5 and 8 in the
+// fixture). Frames run as the game runs them; the pad follows a pad script
+// whose frames count from the script's loading.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "../DemoDiscEnv.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/Player/CControllers.h"
 #include "FrontEnd/CFrontEnd_Component.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
@@ -23,6 +25,7 @@
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFProperty.h"
 #include "feCore/CFSystem.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/frRuntime.h"
 
 struct FrontEndFixture : DemoDiscEnv {
@@ -50,12 +53,16 @@ struct FrontEndFixture : DemoDiscEnv {
         for (int frame = 0; frame < 200 && !world->m_loaded; frame++)
             Frame();
         ASSERT_EQ(world->m_loaded, 1) << log;
+        // The game's main font is the one the world's texts use.
+        if (auto* text = Named<CFWorldNodeStringOverlay>("StockOverlay"))
+            CMode_Overlays::m_pMainFont = text->fFontClient;
         manager->SetAssociatedWorld(world);
         manager->LoadPanels(true);
         feModeStack->fRunActionQueue();
     }
     void TearDown() override
     {
+        CMode_Overlays::m_pMainFont = nullptr;
         game->m_controllers.Enable(false);
         plPadShutdown();
         feModeStack->fFlushNow(1, nullptr);
