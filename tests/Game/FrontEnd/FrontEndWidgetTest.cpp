@@ -13,6 +13,7 @@
 #include "FrontEnd/CProgressBar.h"
 #include "FrontEnd/CScrollBox.h"
 #include "FrontEnd/CSelectionSet.h"
+#include "feCore/CFSharedVertexBuffer.h"
 #include "frRuntime/CFWorldNodeOverlaySet.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 
@@ -154,6 +155,51 @@ TEST_F(FrontEndFixture, TheSelectionSetStepsInKeyOrderWrapsAndAHeldMenuKeepsTheF
     EXPECT_EQ(states, (std::vector<int>{1, 2, 0, 1})) << "wraps";
     sound->Increment();
     EXPECT_EQ(sound->GetCurrentState(), 1) << "stops at its last";
+}
+
+// With fewer than 8 vertices left in the buffer a texture box draws nothing
+// and takes nothing.
+TEST_F(FrontEndFixture, ATextureBoxStopsDrawingWhenFewerThan8VerticesRemain)
+{
+    auto* box = Named<CFrontEnd_TextureBox>("Frame");
+    ASSERT_NE(box, nullptr);
+    box->SetVisible(true);
+    CFSharedVertexBuffer& buffer = world->f3DVertexBuffer;
+    for (int left : {0, 1, 7}) {
+        buffer.fUsed = buffer.fCapacity - left;
+        box->Render();
+        EXPECT_EQ(buffer.fUsed, buffer.fCapacity - left) << left << " left";
+    }
+    buffer.Flip();
+}
+
+// A button's restored look is stored before its colour is asked for, so the
+// colour stays as it was; the same state set afresh changes it.
+TEST_F(FrontEndFixture, AButtonsRestoredLookIsNotAppliedToItsColour)
+{
+    manager->StartPanel(FRONTEND_MAINMENU);
+    auto* play = Named<CButton>("PlayButton");
+    ASSERT_NE(play, nullptr);
+    ASSERT_EQ(play->GetState(), BUTTON_NORMAL);
+    const auto colour = [&] {
+        for (int frame = 0; frame < 90; frame++)
+            Frame();
+        std::vector<float> rgba;
+        for (int p = FOVERLAYPROP_RED; p <= FOVERLAYPROP_ALPHA; p++)
+            rgba.push_back(play->fProperties[p].value);
+        return rgba;
+    };
+    const std::vector<float> normal = colour();
+    unsigned char block[8];
+    play->SaveSettings(block);
+    block[0] = BUTTON_HIGHLIGHTED;   // the state word, host order
+    block[1] = block[2] = block[3] = 0;
+    play->LoadSettings(block);
+    EXPECT_EQ(play->GetState(), BUTTON_HIGHLIGHTED);
+    EXPECT_EQ(colour(), normal);
+    play->SetState(BUTTON_NORMAL);
+    play->SetState(BUTTON_HIGHLIGHTED);
+    EXPECT_NE(colour(), normal);
 }
 
 // A box showing more rows than it has lines never puts its top line below
