@@ -21,14 +21,20 @@ void CPanel::Init()
     ShowNode(1);
 }
 
+// Only the children the panel had before: the copies a widget adds to the
+// panel as it is initialised (labels, end arrows) join the end of the ring,
+// are owned by that widget and go with it, and would otherwise be taken
+// into slots that still name them once their widget has deleted them.
 void CPanel::AddWidgets()
 {
     CFWorldNode* first = fFirstChild;
+    CFWorldNode* last = first ? first->fPrevSibling : nullptr;
     for (CFWorldNode* child = first; child;) {
+        CFWorldNode* next = child->fNextSibling;
         CreateWidgit(child);
-        child = child->fNextSibling;
-        if (child == first)
+        if (child == last)
             break;
+        child = next;
     }
 }
 

@@ -47,6 +47,9 @@ TEST_F(FrontEndFixture, MarkersMakeTheirScreensAtTheBottomStopped)
     }
     EXPECT_EQ(StackIndex(world), 3);
     EXPECT_EQ(Screen(FRONTEND_MAINMENU)->m_panelCount, 2);
+    // The panel's own seven children; the check box's label and the bar's
+    // arrows, copies their widgets add to the panel and delete, take no slot.
+    EXPECT_EQ(Screen(FRONTEND_MAINMENU)->GetPanel(0)->m_widgetCount, 7);
     EXPECT_EQ(Screen(FRONTEND_CONFIRM)->m_panelCount, 1);
     EXPECT_EQ(manager->m_pObjectBank, CGameMode_FrontEndWorld::GetNodeByName("objectbank"));
     EXPECT_NE(manager->m_pMultiEndLeft, nullptr);
