@@ -7,6 +7,7 @@
 // passes is built into native records, in one block laid out by what the scan
 // counted. The hooks and the mesh and skin fix-ups run after that, so a
 // refused actor never reached any of them.
+#include <cmath>
 #include <cstring>
 
 #include "bActor/bActorFile.h"
@@ -523,6 +524,19 @@ void bMarkSegmentsWithEvents(_TBActor* actor)
     }
 }
 
+// The radius of a file that gives none (0): the distance from the bounds'
+// centre to their farthest corner, so that screen-size levels of detail
+// still have a size to measure (with 0 every distance would take the last).
+float bBoundsRadius(const float bounds[6])
+{
+    float squared = 0.0f;
+    for (int axis = 0; axis < 3; axis++) {
+        const float half = (bounds[2 * axis + 1] - bounds[2 * axis]) * 0.5f;
+        squared += half * half;
+    }
+    return std::sqrt(squared);
+}
+
 _TBActor* bBuildActor(const TBActorScan& scan, const _TBPackageIndex* package, bool ownsImage)
 {
     const uint64_t bytes = sizeof(_TBActor) + scan.nodeCount * (sizeof(_TBActorNode*) + sizeof(_TBActorNode)) +
@@ -554,6 +568,8 @@ _TBActor* bBuildActor(const TBActorScan& scan, const _TBPackageIndex* package, b
     bDataSeek(&header, BActrHeader::Radius);
     bReadFloats(&header, &actor->radius, 1);
     bReadFloats(&header, actor->bounds, 6);
+    if (actor->radius == 0.0f)
+        actor->radius = bBoundsRadius(actor->bounds);
     actor->boneCount = scan.boneCount;
     bDataSeek(&header, BActrHeader::SkinVertexType);
     actor->skinVertexType = bDataReadU8(&header);

@@ -210,6 +210,9 @@ void CFWorldNodeStringOverlay::RegisterResourceClients(CFMode_World* world, unsi
         fStringTable = static_cast<CFStringTableResource*>(fRegisterResourceClientEx(
             table, world, globalPackageCrc, sectorPackageCrc, EFDeployLocation(fStringTableDeploy), 1));
     }
+    // Marked as the node base marks it, so that the world's teardown releases
+    // the clients, a refused (never registered) one among them.
+    fFlags |= FWORLDNODE_REGISTERED;
 }
 
 void CFWorldNodeStringOverlay::UnregisterResourceClients()
@@ -221,6 +224,7 @@ void CFWorldNodeStringOverlay::UnregisterResourceClients()
     fFontClient = nullptr;
     fStringTable = nullptr;
     fEntry = nullptr;
+    fFlags &= ~FWORLDNODE_REGISTERED;
 }
 
 void CFWorldNodeStringOverlay::GlobalPackageLoaded()
