@@ -6,13 +6,18 @@
 // follow the reading (PostScriptParse, then those of the global package
 // arriving, though no package comes from the scratch disc), is run for three
 // frames (the world's update and drawing, from its first room when it has
-// rooms, through a camera at the origin), then freed with the world.
+// rooms, through a camera at the origin), then freed with the world; the
+// reserved-block groups it asked to outlast it go after it, as at the
+// program's end.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "bDisplay/bDisplay.h"
+#include "bKernel/bString.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFPackageHandler.h"
@@ -60,6 +65,17 @@ void PackagesArrived(CFMode_World* world)
     world->SetState(FWORLDSTATE_MAIN);
 }
 
+// The reserved-block groups the world leaves in place when it goes.
+std::vector<std::string> LastingGroups(const CFMode_World* world)
+{
+    std::vector<std::string> groups;
+    if (world->fWorldGroupKind == FWORLDGROUP_LASTING)
+        groups.push_back(world->fWorldGroupName);
+    if (world->fSectorGroupKind == FWORLDGROUP_LASTING)
+        groups.push_back(world->fSectorGroupName);
+    return groups;
+}
+
 }   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -91,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fCurrentCamera = nullptr;
         delete camera;
     }
+    const std::vector<std::string> lasting = LastingGroups(world);
     delete world;
+    for (const std::string& group : lasting)
+        fePackageHandler->ClearReservedBlocks(bkStringCRC(group.c_str(), 0));
     return 0;
 }
