@@ -49,6 +49,7 @@ set(GULPO_UNITY_ALONE
   tests/Korba/Common/Src/bCollision/bSimulation/bSimulationStepTest.cpp       # kH
   tests/Korba/Common/Src/bDisplay/bTextureTest.cpp                            # CallbackLog
   tests/Platform/graphics/gxVertexTest.cpp                                    # kRed
+  tests/Program/SoakRunTest.cpp                                               # kFrames
   tests/VuntoEngine/Common/Src/feCore/CFResourceTest.cpp                      # Crc
   tests/VuntoEngine/Common/Src/frRuntime/CFWorldSectorTest.cpp                # gDoomed
   tests/VuntoEngine/Common/Src/frRuntime/frRoomTestEnv.cpp                    # At
