@@ -32,6 +32,13 @@ using Bytes = std::vector<uint8_t>;
 fs::path gFolder;
 bool gFailed = false;
 
+// A writer refused its source: the seeds' fault.
+void Refused(const std::string& error)
+{
+    std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
+    gFailed = true;
+}
+
 void Seed(const char* harness, const std::string& name, const Bytes& bytes)
 {
     fs::create_directories(gFolder / harness);
@@ -46,15 +53,24 @@ void SeedText(const char* harness, const std::string& name, const std::string& t
     Seed(harness, name, Bytes(text.begin(), text.end()));
 }
 
+// A file of the tests' data, as it stands.
+void SeedTestFile(const char* harness, const std::string& name, const std::string& path)
+{
+    Bytes blob;
+    std::string error;
+    if (readWholeFile(GULPO_TEST_DATA_DIR "/" + path, &blob, &error, 1 << 20))
+        Seed(harness, name, blob);
+    else
+        Refused(error);
+}
+
 // Builds with one of the tools' builders; a failure is the seeds' fault.
 template <class Source, class Build> Bytes Made(const Source& source, Build build)
 {
     Bytes file;
     std::string error;
-    if (!build(source, &file, &error)) {
-        std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
-        gFailed = true;
-    }
+    if (!build(source, &file, &error))
+        Refused(error);
     return file;
 }
 
@@ -91,10 +107,8 @@ Bytes StringTable(const std::string& text)
 {
     StabTable table;
     std::string error;
-    if (!stabParseSource(text, &table, &error)) {
-        std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
-        gFailed = true;
-    }
+    if (!stabParseSource(text, &table, &error))
+        Refused(error);
     return Made(table, stabBuild);
 }
 
@@ -255,13 +269,6 @@ void Settings()
     SeedText("settings", "commands.args",
              "addsearchpath=data\naddsearchpath=levels\npackage=global\nstreampak=music\nw=levels/square\n"
              "nonexclusive=TRUE\nexclusive=1\nverboseresources");
-}
-
-// A writer refused its source: the seeds' fault.
-void Refused(const std::string& error)
-{
-    std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
-    gFailed = true;
 }
 
 // A world-script fragment as the worldScript harness reads it: a class
@@ -638,19 +645,9 @@ void Actors()
     if (!actrFromGltf(GULPO_DATA_DIR "/worlds/levels/demo/slab.gltf", {}, &slab, &error))
         Refused(error);
     Seed("actor", "slab.act", Made(slab, actrBuild));
-}
-
-// The checkpoint of the checkpoint tests' world, as the tests store it.
-void Checkpoints()
-{
-    Bytes blob;
-    std::string error;
-    if (!readWholeFile(GULPO_TEST_DATA_DIR "/checkpoint/testworld.zrk5", &blob, &error, 1 << 20)) {
-        std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
-        gFailed = true;
-        return;
-    }
-    Seed("checkpoint", "testworld.zrk5", blob);
+    // Screen coordinates far past the rasteriser's edge set-up, which once
+    // overflowed it.
+    SeedTestFile("actor", "huge-screen-coordinates.act", "actors/huge-screen-coordinates.actr");
 }
 
 int main(int argc, char** argv)
@@ -673,7 +670,8 @@ int main(int argc, char** argv)
     PadScripts();
     Settings();
     ManagerRecords();
-    Checkpoints();
+    // The checkpoint of the checkpoint tests' world, as the tests store it.
+    SeedTestFile("checkpoint", "testworld.zrk5", "checkpoint/testworld.zrk5");
     Actors();
     return gFailed ? 1 : 0;
 }
