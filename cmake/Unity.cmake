@@ -45,6 +45,7 @@ set(GULPO_UNITY_ALONE
   tests/Korba/Common/Src/bCollision/bCollideSphereTest.cpp                    # kUp
   tests/Korba/Common/Src/bCollision/bCollideTriangleTest.cpp                  # kFloor kUp
   tests/Korba/Common/Src/bCollision/bCollisionMeshTest.cpp                    # Visit Record
+  tests/Korba/Common/Src/bCollision/bCollisionSpacePairsTest.cpp               # Reports
   tests/Korba/Common/Src/bCollision/bSimulation/bSimulationCollisionTest.cpp  # gCalls
   tests/Korba/Common/Src/bCollision/bSimulation/bSimulationStepTest.cpp       # kH
   tests/Korba/Common/Src/bDisplay/bTextureTest.cpp                            # CallbackLog
