@@ -4,7 +4,9 @@
 # names, so two of them must not define the same one: a file that has to is
 # listed below and compiled alone. So are generated files and files with
 # compile options of their own. A target that sets UNITY_BUILD OFF keeps
-# each file alone.
+# each file alone. A batch that does not compile as one (a new file clashing
+# with another) is compiled file by file instead (cmake/unityCompile), which
+# says so: the file then belongs in the list.
 
 # Files compiled alone, with the file-local names another file of their
 # folder defines too.
@@ -84,7 +86,8 @@ function(gulpo_unity target)
     math(EXPR count_${folder} "${count_${folder}} + 1")
     set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${folder}_${batch})
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
+                                             RULE_LAUNCH_COMPILE ${PROJECT_SOURCE_DIR}/cmake/unityCompile)
   # g++ takes the files a unity source includes for headers, and so warns of
   # every test class whose fixture is file-local as if a header defined it.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
