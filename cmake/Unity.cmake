@@ -31,6 +31,7 @@ set(GULPO_UNITY_ALONE
   VuntoEngine/Common/Src/frRuntime/CFWorldNodeTextureOverlay.cpp              # FPI
   VuntoEngine/Common/Src/frRuntime/CFWorldSectorVisibility.cpp                # FNODEPOLL_RENDERPASSES
   benchmarks/bCollisionBench.cpp                                              # Queries
+  benchmarks/bPairSearchBench.cpp                                             # kSubStep
   benchmarks/bSimulationBench.cpp                                             # kSubStep
   benchmarks/bSimulationContactBench.cpp                                      # kSubStep
   benchmarks/bSystemBench.cpp                                                 # kSubStep
