@@ -488,6 +488,12 @@ struct plGXCounters {
     uint64_t bandedDraws;
 };
 const plGXCounters& plGXGetCounters();
+// Debug: records the draws of frame `frame` (counted as the frame dumps count
+// them) into the file at `path`, for the benchmarks to draw again; several
+// frames may be asked for. Kept across resets.
+void plGXRecordFrame(int frame, const char* path);
+// Forgets every frame asked for.
+void plGXStopRecording();
 // Draws split into bands of rows across this many threads (1 to 16; 1, the
 // default, draws on the calling thread). Every picture is the same for any
 // count. Kept across resets.

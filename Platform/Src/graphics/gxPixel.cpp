@@ -168,12 +168,12 @@ int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component)
     return 0;
 }
 
-void gxPlaneLayout(const gxState& s, gxTriangle& t)
+void gxPlaneLayout(int numChans, int numTexGens, gxTriangle& t)
 {
     t.count = 0;
-    for (int i = 0; i < s.numChans * 4; ++i)
+    for (int i = 0; i < numChans * 4; ++i)
         t.index[t.count++] = uint8_t(i);
-    for (int i = 0; i < s.numTexGens * 2; ++i)
+    for (int i = 0; i < numTexGens * 2; ++i)
         t.index[t.count++] = uint8_t(8 + i);
 }
 
@@ -181,7 +181,7 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
 {
     p.efbColour = s.efbColour.data();
     p.efbDepth = s.efbDepth.data();
-    gxPlaneLayout(s, p.layout);
+    gxPlaneLayout(s.numChans, s.numTexGens, p.layout);
     p.kernels = &gxSpanKernelTable();
 
     const bool hasAlpha = s.pixelFormat == GX_PF_RGBA6_Z24;
