@@ -3,8 +3,8 @@
 // A draw resolves the graphics state once into a gxPipeline: where every
 // colour-stage input is read from, the stages' arithmetic, the samplers, the
 // depth and alpha tests, fog, blending and the write masks. Each triangle then
-// picks one span function for its kind (depth off, tested before or after the
-// colour stages; a colour that is the same along a row, a raster colour passed
+// picks one span function for its kind (depth off, written before or after
+// the colour stages; a colour that is the same along a row, a raster colour passed
 // on, or stages to run; blending or not), and the rasteriser calls it for
 // each row of pixels the triangle covers. Within it the other settings (depth
 // update, alpha compare, fog, blend mode, texture filters) are tests made once
@@ -70,6 +70,11 @@ struct gxPipeStage {
     int konst[4];
 };
 
+// Depth tested and written before the colour stages (early), or tested
+// before them and written after the alpha compare, only where it passes
+// (late): a pixel that fails the depth test is left before its colour is
+// worked out either way, which gives the same pixels as testing after the
+// alpha compare, since nothing else writes the pixel in between.
 enum gxDepthMode : uint8_t { GX_DEPTH_OFF, GX_DEPTH_EARLY, GX_DEPTH_LATE, GX_DEPTH_MODES };
 enum gxColourMode : uint8_t { GX_COLOUR_FLAT, GX_COLOUR_RASTER, GX_COLOUR_STAGES, GX_COLOUR_MODES };
 

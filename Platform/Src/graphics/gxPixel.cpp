@@ -209,7 +209,7 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
     p.needColour = p.writesColour || p.alphaTest;
 
     // Without an alpha test nothing can come between the depth test and the
-    // write, so testing early gives the same pixels.
+    // write, so writing early gives the same pixels.
     p.depth = !s.zCompare ? GX_DEPTH_OFF : (s.zBeforeTexture || !p.alphaTest) ? GX_DEPTH_EARLY : GX_DEPTH_LATE;
     p.zFunction = s.zFunction;
     p.zWrite = s.zCompare && s.zUpdate;

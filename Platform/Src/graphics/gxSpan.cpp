@@ -52,20 +52,21 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTa
     };
     const VI xi = hn::Add(lanes, hn::Set(di, x));
 
-    VU z = hn::Zero(du);
+    VU z = hn::Zero(du), stored = z;
     VD zLow = hn::Zero(DD()), zHigh = zLow;
     if (kDepth != GX_DEPTH_OFF || p.fog)
         z = Depth(p, row.z, row.t->zdx, xi, zLow, zHigh);
-    auto depthTest = [&] {
-        const VU stored = load(depth);
-        mask = hn::And(mask, DepthPass(p, z, stored));
+    auto depthWrite = [&] {
         if (p.zWrite)
             store(hn::IfThenElse(hn::RebindMask(du, mask), z, stored), depth);
     };
-    if (kDepth == GX_DEPTH_EARLY) {
-        depthTest();
+    if (kDepth != GX_DEPTH_OFF) {
+        stored = load(depth);
+        mask = hn::And(mask, DepthPass(p, z, stored));
         if (hn::AllFalse(di, mask))
             return 0;
+        if (kDepth == GX_DEPTH_EARLY)
+            depthWrite();
     }
     if (!p.needColour)
         return 0;
@@ -89,7 +90,7 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTa
     if (p.alphaTest)
         mask = hn::And(mask, AlphaPass(p, a));
     if (kDepth == GX_DEPTH_LATE)
-        depthTest();
+        depthWrite();
     if (!p.writesColour || hn::AllFalse(di, mask))
         return 0;
 
