@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Src/graphics/gxPipeline.h"
 #include "bFillRate.h"
 
 namespace {
@@ -80,6 +81,33 @@ void BM_RasterFillDepthTestedBands(benchmark::State& state)
     plGXSetRasterThreads(1);
 }
 BENCHMARK(BM_RasterFillDepthTestedBands)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The state the levels draw their props with: one stage passing the vertex
+// colour on with its alpha doubled, an alpha compare (not zero) and depth
+// compared and written after it, in perspective (the top corners three times
+// as far as the bottom ones); through the single stage's span function (0)
+// or through the general colour stages (1).
+void BM_RasterFillPropState(benchmark::State& state)
+{
+    bSetUpFill();
+    const float persp[4][4] = {
+        {2.0f / kFillWidth, 0, 1, 0}, {0, -2.0f / kFillHeight, -1, 0}, {0, 0, 0.5f, 0}, {0, 0, -1, 0}};
+    GXSetProjection(persp, GX_PERSPECTIVE);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, true, GX_TEVPREV);
+    GXSetAlphaCompare(GX_NEQUAL, 0, GX_AOP_OR, GX_NEQUAL, 0);
+    GXSetZMode(true, GX_LEQUAL, true);
+    GXSetZCompLoc(false);
+    gxSetSingleStages(state.range(0) == 0);
+    bFillScreen(state, [](float x, float y, int corner) {
+        const float w = corner < 2 ? 3.0f : 1.0f;
+        GXPosition3f32(x * w, y * w, -w);
+        GXColor1u32(kCorners[corner]);
+    });
+    gxSetSingleStages(true);
+}
+BENCHMARK(BM_RasterFillPropState)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // Small triangles of about 8 pixels each, spread over the screen, depth
 // tested and blended.

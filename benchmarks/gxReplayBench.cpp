@@ -4,16 +4,21 @@
 // drawn again draw by draw on one thread, against the same triangles filled
 // flat with no depth test, drawn in turn with them. Counters: Mpixels/s of
 // the frame and of the flat fill, "of_flat" (the frame's rate over the flat
-// fill's), ms per frame of each. Iteration time is the frame's own.
+// fill's), ms per frame of each, and the shares of the frame's pixels whose
+// colour was worked out once a row, by a single stage's span functions or by
+// the general colour stages. Iteration time is the frame's own. The level
+// frame is also drawn with its single stages worked out by the general stages.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Platform/Src/graphics/gxPipeline.h"
 #include "Platform/Src/graphics/gxRecord.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
@@ -99,7 +104,9 @@ double Replay(const gxRecording& recording, uint64_t& pixels)
     return seconds;
 }
 
-void ReplayAgainstFlat(benchmark::State& state, const gxRecording ReplayFrames::*which)
+// The frame as the game draws it, or with its single stages worked out by
+// the general colour stages (`general`).
+void ReplayAgainstFlat(benchmark::State& state, const gxRecording ReplayFrames::*which, bool general)
 {
     const ReplayFrames& frames = Frames();
     if (!frames.error.empty()) {
@@ -110,15 +117,23 @@ void ReplayAgainstFlat(benchmark::State& state, const gxRecording ReplayFrames::
     const gxRecording flat = gxFlatRecording(recording);
     plGXReset();
     plGXSetRasterThreads(1);
+    gxSetSingleStages(!general);
     double frameSeconds = 0, flatSeconds = 0;
     uint64_t pixels = 0;
+    plGXCounters kinds{};   // of the last replay of the frame
     for (auto _ : state) {
+        const plGXCounters before = plGXGetCounters();
         const double seconds = Replay(recording, pixels);
         state.SetIterationTime(seconds);
         frameSeconds += seconds;
+        const plGXCounters& after = plGXGetCounters();
+        kinds.flatPixels = after.flatPixels - before.flatPixels;
+        kinds.singleStagePixels = after.singleStagePixels - before.singleStagePixels;
+        kinds.stagePixels = after.stagePixels - before.stagePixels;
         uint64_t flatPixels;
         flatSeconds += Replay(flat, flatPixels);
     }
+    gxSetSingleStages(true);
     const double n = double(state.iterations());
     state.counters["Mpixels/s"] = double(pixels) * n / frameSeconds / 1e6;
     state.counters["flat_Mpixels/s"] = double(pixels) * n / flatSeconds / 1e6;
@@ -126,13 +141,25 @@ void ReplayAgainstFlat(benchmark::State& state, const gxRecording ReplayFrames::
     state.counters["ms_frame"] = frameSeconds / n * 1e3;
     state.counters["ms_flat"] = flatSeconds / n * 1e3;
     state.counters["Mpixels_frame"] = double(pixels) / 1e6;
+    // The shares of the frame's pixels by the way their colour was worked out.
+    const double all = double(std::max<uint64_t>(pixels, 1));
+    state.counters["flat_share"] = double(kinds.flatPixels) / all;
+    state.counters["single_share"] = double(kinds.singleStagePixels) / all;
+    state.counters["stages_share"] = double(kinds.stagePixels) / all;
     plGXReset();
 }
 
-void BM_ReplayFrontEndFrame(benchmark::State& state) { ReplayAgainstFlat(state, &ReplayFrames::frontEnd); }
+void BM_ReplayFrontEndFrame(benchmark::State& state) { ReplayAgainstFlat(state, &ReplayFrames::frontEnd, false); }
 BENCHMARK(BM_ReplayFrontEndFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ReplayLevelFrame(benchmark::State& state) { ReplayAgainstFlat(state, &ReplayFrames::level); }
+void BM_ReplayLevelFrame(benchmark::State& state) { ReplayAgainstFlat(state, &ReplayFrames::level, false); }
 BENCHMARK(BM_ReplayLevelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The level frame's states through the general colour stages.
+void BM_ReplayLevelFrameGeneralStages(benchmark::State& state)
+{
+    ReplayAgainstFlat(state, &ReplayFrames::level, true);
+}
+BENCHMARK(BM_ReplayLevelFrameGeneralStages)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }   // namespace

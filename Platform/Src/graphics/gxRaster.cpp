@@ -257,8 +257,7 @@ void gxFlushQueue(gxDraw& draw)
     gxRunThreads(draw.threads, gxDrawBands, &draw);
     // Counts are only added up, so the order the threads finish in does not matter.
     for (int thread = 0; thread < draw.threads; ++thread) {
-        draw.counts.tested += draw.threadCounts[thread].tested;
-        draw.counts.written += draw.threadCounts[thread].written;
+        gxAddCounts(draw.counts, draw.threadCounts[thread]);
     }
     draw.queue.clear();
     draw.queuedPixels = 0;
@@ -311,9 +310,7 @@ void gxRasterEndDraw()
 {
     gxDraw& draw = gxGetDraw();
     gxFlushQueue(draw);
-    plGXCounters& counters = gxGet().counters;
-    counters.pixelsTested += draw.counts.tested;
-    counters.pixelsWritten += draw.counts.written;
+    gxCountDraw(gxGet().counters, draw.counts);
     draw.counts = {};
 }
 

@@ -71,22 +71,23 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTa
     if (!p.needColour)
         return 0;
 
-    // The colour, in four rows of the lane table.
+    // The colour: of a single stage in registers, else in the PREV rows of
+    // the lane table (a flat one worked out for the row's first pixels).
     const VF fx = hn::Add(hn::ConvertTo(df, xi), hn::Set(df, 0.5f));
-    int rows;
-    if (kColour == GX_COLOUR_FLAT) {
-        rows = p.rasterOnly >= 0 ? GX_SLOT_RAS + 4 * p.rasterOnly : GX_SLOT_REG;
-        if (!flatDone)
+    VI r, g, b, a;
+    if (kColour == GX_COLOUR_SINGLE) {
+        SingleStage(p, row, fx, PixelW(row, fx), mask, r, g, b, a);
+    } else {
+        if (kColour == GX_COLOUR_STAGES)
+            RunStages(p, row, fx, PixelW(row, fx), mask, table);
+        else if (!flatDone)
             Colour(p, row, fx, mask, table);
         flatDone = true;
-    } else if (kColour == GX_COLOUR_RASTER) {
-        RasterColour(row, p.rasterOnly, fx, PixelW(row, fx), table);
-        rows = GX_SLOT_RAS + 4 * p.rasterOnly;
-    } else {
-        RunStages(p, row, fx, PixelW(row, fx), mask, table);
-        rows = GX_SLOT_REG;
+        r = Row(table, GX_SLOT_REG + 0);
+        g = Row(table, GX_SLOT_REG + 1);
+        b = Row(table, GX_SLOT_REG + 2);
+        a = Row(table, GX_SLOT_REG + 3);
     }
-    VI a = Row(table, rows + 3);
     if (p.alphaTest)
         mask = hn::And(mask, AlphaPass(p, a));
     if (kDepth == GX_DEPTH_LATE)
@@ -94,7 +95,6 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, gxLaneTa
     if (!p.writesColour || hn::AllFalse(di, mask))
         return 0;
 
-    VI r = Row(table, rows), g = Row(table, rows + 1), b = Row(table, rows + 2);
     if (p.fog)
         Fog(p, zLow, zHigh, r, g, b);
     const VU dst = load(colour);
@@ -132,6 +132,7 @@ HWY_NOINLINE void ShadeSpan(const gxSpanJob& job, int y, int x0, int x1)
         std::memcpy(depthRow + x, depth, sizeof(uint32_t) * size_t(n));
     }
     job.counts->tested += uint64_t(x1 - x0 + 1);
+    job.counts->byColour[kColour] += uint64_t(x1 - x0 + 1);
     job.counts->written += written;
 }
 
@@ -140,13 +141,13 @@ const gxSpanKernels* GetKernels()
     static const gxSpanKernels kernels = {
         {
             {{ShadeSpan<GX_DEPTH_OFF, GX_COLOUR_FLAT, false>, ShadeSpan<GX_DEPTH_OFF, GX_COLOUR_FLAT, true>},
-             {ShadeSpan<GX_DEPTH_OFF, GX_COLOUR_RASTER, false>, ShadeSpan<GX_DEPTH_OFF, GX_COLOUR_RASTER, true>},
+             {ShadeSpan<GX_DEPTH_OFF, GX_COLOUR_SINGLE, false>, ShadeSpan<GX_DEPTH_OFF, GX_COLOUR_SINGLE, true>},
              {ShadeSpan<GX_DEPTH_OFF, GX_COLOUR_STAGES, false>, ShadeSpan<GX_DEPTH_OFF, GX_COLOUR_STAGES, true>}},
             {{ShadeSpan<GX_DEPTH_EARLY, GX_COLOUR_FLAT, false>, ShadeSpan<GX_DEPTH_EARLY, GX_COLOUR_FLAT, true>},
-             {ShadeSpan<GX_DEPTH_EARLY, GX_COLOUR_RASTER, false>, ShadeSpan<GX_DEPTH_EARLY, GX_COLOUR_RASTER, true>},
+             {ShadeSpan<GX_DEPTH_EARLY, GX_COLOUR_SINGLE, false>, ShadeSpan<GX_DEPTH_EARLY, GX_COLOUR_SINGLE, true>},
              {ShadeSpan<GX_DEPTH_EARLY, GX_COLOUR_STAGES, false>, ShadeSpan<GX_DEPTH_EARLY, GX_COLOUR_STAGES, true>}},
             {{ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_FLAT, false>, ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_FLAT, true>},
-             {ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_RASTER, false>, ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_RASTER, true>},
+             {ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_SINGLE, false>, ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_SINGLE, true>},
              {ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_STAGES, false>, ShadeSpan<GX_DEPTH_LATE, GX_COLOUR_STAGES, true>}},
         },
     };

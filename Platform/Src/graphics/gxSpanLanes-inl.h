@@ -39,12 +39,17 @@ HWY_INLINE void SetRow(gxLaneTable& table, int row, VI v) { hn::Store(v, DI(), t
 
 HWY_INLINE VI Clamp(VI v, int low, int high) { return hn::Min(hn::Max(v, hn::Set(DI(), low)), hn::Set(DI(), high)); }
 
-// The integer part of floats clamped to 0..255; not a number gives 0.
+// The integer part of floats clamped to 0..255; not a number gives 0. A
+// whole number below 2^23 added to 2^23 is its own low mantissa bits, which
+// takes fewer steps than a conversion that guards against overflow.
 HWY_INLINE VI ToByte(VF v)
 {
     const DF df;
-    const VF positive = hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v);
-    return hn::ConvertTo(DI(), hn::Min(positive, hn::Set(df, 255.0f)));
+    const DI di;
+    // The maximum takes the second operand where the first is not a number.
+    const VF clamped = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 255.0f));
+    const VF shifted = hn::Add(hn::Floor(clamped), hn::Set(df, 8388608.0f));
+    return hn::Sub(hn::BitCast(di, shifted), hn::Set(di, 0x4B000000));
 }
 
 // floor() of floats whose magnitude is far below the integer limits.

@@ -21,12 +21,15 @@ HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, VI xi, VD& low
     const DU du;
     VD cxLow, cxHigh;
     CentresD(xi, cxLow, cxHigh);
-    low = ClampD(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxLow)), 0.0, 1.0);
-    high = ClampD(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxHigh)), 0.0, 1.0);
     // The planes are finite (a triangle's area is at least 1/256 of a pixel),
-    // so is the depth.
+    // so is the depth, and a plain minimum and maximum clamp it.
+    const VD zero = hn::Zero(dd), one = hn::Set(dd, 1.0);
+    low = hn::Min(hn::Max(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxLow)), zero), one);
+    high = hn::Min(hn::Max(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxHigh)), zero), one);
     auto scale = [&](VD z) { return hn::Add(hn::Mul(z, hn::Set(dd, 16777215.0)), hn::Set(dd, 0.5)); };
     const VU z = hn::BitCast(du, Truncate(scale(low), scale(high)));
+    if (p.zLowCopy == 0)
+        return hn::And(z, hn::Set(du, p.zKeep));
     return hn::Or(hn::And(z, hn::Set(du, p.zKeep)), hn::And(hn::ShiftRight<16>(z), hn::Set(du, p.zLowCopy)));
 }
 
@@ -152,14 +155,21 @@ HWY_INLINE void Blend(const gxPipeline& p, VU dst, VI& r, VI& g, VI& b, VI& a)
 }
 
 // The colour packed and cut to the EFB's format, merged into `dst` under
-// the write mask.
+// the write mask; the parts of the cut a format leaves out are skipped.
 HWY_INLINE VU Pack(const gxPipeline& p, VU dst, VI r, VI g, VI b, VI a)
 {
     const DU du;
     const VU c = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::BitCast(du, r)), hn::ShiftLeft<16>(hn::BitCast(du, g))),
                         hn::Or(hn::ShiftLeft<8>(hn::BitCast(du, b)), hn::BitCast(du, a)));
-    const VU cut = hn::Or(hn::Or(hn::And(c, hn::Set(du, p.keep)), hn::And(hn::ShiftRight<5>(c), hn::Set(du, p.low5))),
-                          hn::Or(hn::And(hn::ShiftRight<6>(c), hn::Set(du, p.low6)), hn::Set(du, p.set)));
+    VU cut = hn::And(c, hn::Set(du, p.keep));
+    if (p.low5 != 0)
+        cut = hn::Or(cut, hn::And(hn::ShiftRight<5>(c), hn::Set(du, p.low5)));
+    if (p.low6 != 0)
+        cut = hn::Or(cut, hn::And(hn::ShiftRight<6>(c), hn::Set(du, p.low6)));
+    if (p.set != 0)
+        cut = hn::Or(cut, hn::Set(du, p.set));
+    if (p.writeMask == ~0u)
+        return cut;
     const VU mask = hn::Set(du, p.writeMask);
     return hn::Or(hn::AndNot(mask, dst), hn::And(cut, mask));
 }

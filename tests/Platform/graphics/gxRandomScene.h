@@ -247,7 +247,7 @@ private:
         GXSetNumTevStages(uint8_t(stages));
         for (int st = 0; st < stages; ++st)
             RandomStage(r, GXTevStageID(st));
-        const int preset = r.Range(0, 9);
+        const int preset = r.Range(0, 12);
         if (preset < 3) {
             // The common case: one stage passing a channel on.
             GXSetNumTevStages(1);
@@ -266,6 +266,8 @@ private:
             const GXTevStageID last = GXTevStageID(stages - 1);
             GXSetTevColorOp(last, RandomCompare(r), GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
             GXSetTevAlphaOp(last, RandomCompare(r), GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+        } else if (preset < 10) {
+            EngineStage(r);
         }
         for (uint32_t reg = 0; reg < 4; ++reg)
             GXSetTevColorS10(GXTevRegID(reg), {int16_t(r.Range(-1024, 1023)), int16_t(r.Range(-1024, 1023)),
@@ -294,6 +296,35 @@ private:
         }
         GXSetColorUpdate(r.Chance(85));
         GXSetAlphaUpdate(r.Chance(70));
+        if (preset >= 7 && preset < 10 && r.Chance(60)) {
+            // The engine's alpha compare, with depth written after it.
+            GXSetAlphaCompare(GX_NEQUAL, 0, GX_AOP_OR, GX_NEQUAL, 0);
+            GXSetZCompLoc(false);
+        }
+    }
+
+    // One stage in the forms the engine draws with: its colour and its alpha
+    // each the raster colour, the texel or the texel weighed by the raster
+    // colour, scaled; now and then with no texture to read.
+    static void EngineStage(Random& r)
+    {
+        static const GXTevColorArg colours[3][4] = {{GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC},
+                                                    {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+                                                    {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO}};
+        static const GXTevAlphaArg alphas[3][4] = {{GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA},
+                                                   {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA},
+                                                   {GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO}};
+        GXSetNumChans(1);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, r.Chance(85) ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
+        const GXTevColorArg* c = colours[r.Range(0, 2)];
+        const GXTevAlphaArg* a = alphas[r.Range(0, 2)];
+        GXSetTevColorIn(GX_TEVSTAGE0, c[0], c[1], c[2], c[3]);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, a[0], a[1], a[2], a[3]);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GXTevScale(r.Range(0, 3)), r.Chance(70), GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GXTevScale(r.Range(0, 3)), r.Chance(70), GX_TEVPREV);
     }
 
     Random random_;
