@@ -247,8 +247,10 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
     p.needColour = p.writesColour || p.alphaTest;
 
     // Without an alpha test nothing can come between the depth test and the
-    // write, so writing early gives the same pixels.
-    p.depth = !s.zCompare ? GX_DEPTH_OFF : (s.zBeforeTexture || !p.alphaTest) ? GX_DEPTH_EARLY : GX_DEPTH_LATE;
+    // write, so writing early gives the same pixels. A test that always
+    // passes, with no write, is no test.
+    const bool depthMatters = s.zCompare && !(s.zFunction == GX_ALWAYS && !s.zUpdate);
+    p.depth = !depthMatters ? GX_DEPTH_OFF : (s.zBeforeTexture || !p.alphaTest) ? GX_DEPTH_EARLY : GX_DEPTH_LATE;
     p.zFunction = s.zFunction;
     p.zWrite = s.zCompare && s.zUpdate;
 

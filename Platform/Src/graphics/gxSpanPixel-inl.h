@@ -73,10 +73,16 @@ HWY_INLINE VD FogScaled(const gxPipeline& p, VD z)
     return hn::IfThenElseZero(hn::Not(hn::IsNaN(scaled)), scaled);
 }
 
-HWY_INLINE void Fog(const gxPipeline& p, VD zLow, VD zHigh, VI& r, VI& g, VI& b)
+// The fog factors (0..256) of the depth values.
+HWY_INLINE VI FogFactor(const gxPipeline& p, VD zLow, VD zHigh)
+{
+    return Truncate(FogScaled(p, zLow), FogScaled(p, zHigh));
+}
+
+// The colour fogged by the factors f.
+HWY_INLINE void Fog(const gxPipeline& p, VI f, VI& r, VI& g, VI& b)
 {
     const DI di;
-    const VI f = Truncate(FogScaled(p, zLow), FogScaled(p, zHigh));
     const VI keep = hn::Sub(hn::Set(di, 256), f);
     r = hn::ShiftRight<8>(hn::Add(hn::Mul(r, keep), hn::Mul(hn::Set(di, p.fogColour[0]), f)));
     g = hn::ShiftRight<8>(hn::Add(hn::Mul(g, keep), hn::Mul(hn::Set(di, p.fogColour[1]), f)));

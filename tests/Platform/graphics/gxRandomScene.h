@@ -158,6 +158,12 @@ private:
                 for (int i = 0; i < count * 3; ++i)
                     p.vertices.push_back(RandomVertex(spread));
             }
+            if (random_.Chance(20)) {
+                // One depth all over, as overlays are drawn.
+                const float z = random_.Uniform(-0.2f, 1.2f);
+                for (Vertex& v : p.vertices)
+                    v.z = z;
+            }
             primitives_.push_back(p);
         }
     }
