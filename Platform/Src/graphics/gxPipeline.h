@@ -4,8 +4,8 @@
 // colour-stage input is read from, the stages' arithmetic, the samplers, the
 // depth and alpha tests, fog, blending and the write masks. Each triangle then
 // picks one span function for its kind (depth off, written before or after
-// the colour stages; a colour that is the same along a row, a raster colour passed
-// on, or stages to run; blending or not), and the rasteriser calls it for
+// the colour stages; a colour that is the same along a row, one stage of the
+// engine's forms, or stages to run; blending or not), and the rasteriser calls it for
 // each row of pixels the triangle covers. Within it the other settings (depth
 // update, alpha compare, fog, blend mode, texture filters) are tests made once
 // per vector of pixels, so that the work a setting does not need is left out.
@@ -58,6 +58,7 @@ enum gxStageCompare : uint8_t { GX_COMPARE_NONE, GX_COMPARE_RED_GT, GX_COMPARE_R
 struct gxStageMath {
     gxOperand in[4];
     bool pass;   // a, b, c are zero and nothing is added, scaled or biased: d is only clamped
+    bool lerp;   // a or b is not zero: lerp(a, b, c) is to be worked out (else it is zero)
     gxStageCompare compare;
     bool subtract;
     int bias, scaleShift, divideShift, low, high;
@@ -125,6 +126,7 @@ struct gxPipeline {
     gxPipeStage stages[GX_MAX_TEVSTAGE];
     int registers[4][4];   // the registers' values before the first stage
     uint16_t registersRead;   // bit 4 * register + component: rows read before the stages write them
+    uint8_t prevUnclamped;    // bit k: PREV's component k may lie outside 0..255 after the stages
     bool lastColourPrev, lastAlphaPrev;   // the last stage's output is what PREV holds
     gxSingleStage single;
     bool textured;         // some stage samples a texture

@@ -60,6 +60,7 @@ void gxPrepareMath(const gxTevCombiner& c, bool zeroInputs, gxStageMath& m)
     default: m.compare = GX_COMPARE_NONE; break;
     }
     m.pass = zeroInputs && c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
+    m.lerp = m.in[0].slot != GX_SLOT_ZERO || m.in[1].slot != GX_SLOT_ZERO;
     m.subtract = c.op == GX_TEV_SUB;
     m.bias = c.bias == GX_TB_ADDHALF ? 128 : c.bias == GX_TB_SUBHALF ? -128 : 0;
     m.scaleShift = c.scale == GX_CS_SCALE_2 ? 1 : c.scale == GX_CS_SCALE_4 ? 2 : 0;
@@ -147,6 +148,7 @@ void gxBuildStages(const gxState& s, gxPipeline& p)
     p.textured = false;
     p.channelUsed[0] = p.channelUsed[1] = false;
     bool writesPrevColour = false, writesPrevAlpha = false;
+    p.prevUnclamped = 0xF;   // the register's own value, until a stage writes it
     for (int st = 0; st < p.stageCount; ++st) {
         const gxTevStage& ts = s.tev[st];
         gxPipeStage& ps = p.stages[st];
@@ -178,6 +180,11 @@ void gxBuildStages(const gxState& s, gxPipeline& p)
         }
         writesPrevColour |= ps.colour.out == GX_TEVPREV;
         writesPrevAlpha |= ps.alpha.out == GX_TEVPREV;
+        // A stage's result lies within its clamp's range.
+        if (ps.colour.out == GX_TEVPREV)
+            p.prevUnclamped = uint8_t((p.prevUnclamped & 0x8) | (ps.colour.low < 0 ? 0x7 : 0));
+        if (ps.alpha.out == GX_TEVPREV)
+            p.prevUnclamped = uint8_t((p.prevUnclamped & 0x7) | (ps.alpha.low < 0 ? 0x8 : 0));
     }
     // The result is PREV as the stages leave it.
     if (!writesPrevColour)

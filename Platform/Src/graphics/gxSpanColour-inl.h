@@ -86,8 +86,9 @@ HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
 {
     const DI di;
     const VI d = Operand(table, m.in[3], k, false);
+    // Rows other than the registers' hold 0..255, within every clamp's range.
     if (m.pass)
-        return Clamp(d, m.low, m.high);
+        return m.in[3].clamp ? Clamp(d, m.low, m.high) : d;
     if (m.compare != GX_COMPARE_NONE) {
         const bool red = m.compare == GX_COMPARE_RED_GT || m.compare == GX_COMPARE_RED_EQ;
         const int at = red ? 0 : k;
@@ -95,18 +96,26 @@ HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
         const MI taken = m.compare == GX_COMPARE_RED_GT || m.compare == GX_COMPARE_GT ? hn::Gt(a, b) : hn::Eq(a, b);
         return Clamp(hn::Add(d, hn::IfThenElseZero(taken, Operand(table, m.in[2], k, true))), m.low, m.high);
     }
-    VI c = Operand(table, m.in[2], k, true);
-    c = hn::Add(c, hn::ShiftRight<7>(c));
-    // a * (256 - c) + b * c, leaving out the products of a zero input.
-    VI sum = hn::Zero(di);
-    if (m.in[0].slot != GX_SLOT_ZERO)
-        sum = hn::Mul(Operand(table, m.in[0], k, true), hn::Sub(hn::Set(di, 256), c));
-    if (m.in[1].slot != GX_SLOT_ZERO)
-        sum = hn::Add(sum, hn::Mul(Operand(table, m.in[1], k, true), c));
-    const VI lerp = hn::ShiftRight<8>(sum);
-    VI v = m.subtract ? hn::Sub(d, lerp) : hn::Add(d, lerp);
-    v = hn::Add(v, hn::Set(di, m.bias));
-    v = hn::ShiftRightSame(hn::ShiftLeftSame(v, m.scaleShift), m.divideShift);
+    VI v = d;
+    if (m.lerp) {
+        VI c = Operand(table, m.in[2], k, true);
+        c = hn::Add(c, hn::ShiftRight<7>(c));
+        // a * (256 - c) + b * c, leaving out the products of a zero input.
+        VI sum = hn::Zero(di);
+        if (m.in[0].slot != GX_SLOT_ZERO)
+            sum = hn::Mul(Operand(table, m.in[0], k, true), hn::Sub(hn::Set(di, 256), c));
+        if (m.in[1].slot != GX_SLOT_ZERO)
+            sum = hn::Add(sum, hn::Mul(Operand(table, m.in[1], k, true), c));
+        const VI lerp = hn::ShiftRight<8>(sum);
+        v = m.subtract ? hn::Sub(d, lerp) : hn::Add(d, lerp);
+    }
+    // Steps that would add or shift by nothing are left out.
+    if (m.bias != 0)
+        v = hn::Add(v, hn::Set(di, m.bias));
+    if (m.scaleShift != 0)
+        v = hn::ShiftLeftSame(v, m.scaleShift);
+    if (m.divideShift != 0)
+        v = hn::ShiftRightSame(v, m.divideShift);
     return Clamp(v, m.low, m.high);
 }
 
@@ -138,7 +147,8 @@ HWY_NOINLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF fx, VF
         SetRow(table, GX_SLOT_REG + 4 * ps.alpha.out + 3, a);
     }
     for (int k = 0; k < 4; ++k)
-        SetRow(table, GX_SLOT_REG + k, Clamp(Row(table, GX_SLOT_REG + k), 0, 255));
+        if (p.prevUnclamped >> k & 1)
+            SetRow(table, GX_SLOT_REG + k, Clamp(Row(table, GX_SLOT_REG + k), 0, 255));
 }
 
 // One term of a single stage (gxSingleStage) from a component of the
