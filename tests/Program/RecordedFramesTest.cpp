@@ -1,6 +1,7 @@
 // Frames of the soak run recorded with --record-draws and drawn again in this
 // process: a frame of the front-end level and one of Zarvos Pit leave the EFB
-// the program's frame left, whether their single stages are worked out by
+// the program's frame left, and the EFB the plain pixel-at-a-time pipeline
+// of the graphics tests leaves, whether their single stages are worked out by
 // their own span functions or by the general colour stages, on every vector
 // unit this machine has.
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "Platform/Src/graphics/gxPipeline.h"
 #include "Platform/Src/graphics/gxRecord.h"
 #include "ProgramRun.h"
+// The reference pipeline of the graphics tests, built into this program too.
+#include "Platform/graphics/gxReferenceSpan.cpp"
 
 namespace {
 
@@ -23,6 +26,7 @@ struct RecordedFrames : testing::Test {
     {
         hwy::SetSupportedTargetsForTest(0);
         gxSetSingleStages(true);
+        gxSetSpanOverride(nullptr);
         plGXReset();
         std::filesystem::remove_all(folder);
     }
@@ -59,6 +63,9 @@ TEST_F(RecordedFrames, DrawAgainToTheFrameByEveryWayOfWorkingOutTheColour)
         const std::vector<uint32_t> drawn = Replayed(recording);
         EXPECT_EQ(gxEFBChecksum(gxGet()), recording.endChecksum) << path << ": the frame as the program drew it";
         EXPECT_GT(plGXGetCounters().singleStagePixels, plGXGetCounters().pixelsTested / 2) << path;
+        gxSetSpanOverride(gxReferenceShadeSpan);
+        EXPECT_TRUE(Replayed(recording) == drawn) << path << ": the pixel-at-a-time pipeline";
+        gxSetSpanOverride(nullptr);
 
         gxSetSingleStages(false);
         EXPECT_TRUE(Replayed(recording) == drawn) << path << ": through the general colour stages";
