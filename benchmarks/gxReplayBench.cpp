@@ -41,9 +41,12 @@ struct ReplayFrames {
 
 void Discard(const char*, void*) {}
 
+// The demo disc of the build this program belongs to.
 std::filesystem::path DemoDisc()
 {
-    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "disc";
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return program.parent_path().parent_path() / "disc";
 }
 
 // Runs the soak run up to the later frame, recording both.
@@ -51,13 +54,14 @@ ReplayFrames RecordFrames()
 {
     ReplayFrames frames;
     const std::filesystem::path disc = DemoDisc();
-    if (!std::filesystem::exists(disc / "allpaks.gcp")) {
+    std::error_code unreadable;
+    if (!std::filesystem::exists(disc / "allpaks.gcp", unreadable)) {
         frames.error = "no demo disc at " + disc.string();
         return frames;
     }
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gxreplay-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder, unreadable);
     const std::string frontEnd = (folder / "frontend.rec").string(), level = (folder / "level.rec").string();
     static std::vector<std::string> words = {"gulpovia", "mode=CMode_Frontend", "soak"};
     static std::vector<char*> arguments;
@@ -82,7 +86,7 @@ ReplayFrames RecordFrames()
     std::string error;
     if (!gxLoadRecording(frontEnd, frames.frontEnd, error) || !gxLoadRecording(level, frames.level, error))
         frames.error = error;
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(folder, unreadable);
     return frames;
 }
 
