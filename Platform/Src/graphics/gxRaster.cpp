@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int GX_SUBPIXEL = 16;
+constexpr float GX_WINDOW_LIMIT = 1 << 24;   // pixels: positions in 1/16 and their products fit 64 bits
 constexpr int GX_BAND_ROWS = 8;                // rows of a band
 constexpr int GX_BANDS = GX_EFB_HEIGHT / GX_BAND_ROWS;
 constexpr size_t GX_QUEUE_LIMIT = 1024;        // triangles queued before they are drawn
@@ -109,8 +110,11 @@ bool gxSetUpTriangle(gxState& s, const gxPipeline& pipeline, const gxRasterVerte
 {
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        // A position that is not a number passes the clip tests; it draws nothing.
-        if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !std::isfinite(v[i]->z))
+        // A position that is not a number passes the clip tests, and one far
+        // beyond any window (a viewport of absurd size) would overflow the
+        // edge arithmetic below: either draws nothing.
+        if (!(std::fabs(v[i]->x) <= GX_WINDOW_LIMIT) || !(std::fabs(v[i]->y) <= GX_WINDOW_LIMIT) ||
+            !std::isfinite(v[i]->z))
             return false;
         X[i] = std::llrint(double(v[i]->x) * GX_SUBPIXEL);
         Y[i] = std::llrint(double(v[i]->y) * GX_SUBPIXEL);
