@@ -65,7 +65,7 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, const Ro
     VU z = rowDepth.z, stored = hn::Zero(du);
     VD zLow = rowDepth.low, zHigh = rowDepth.high;
     if ((kDepth != GX_DEPTH_OFF || p.fog) && !rowDepth.constant)
-        z = Depth(p, row.z, row.t->zdx, xi, zLow, zHigh);
+        z = Depth(p, row.z, row.t->zdx, xi, n > int(hn::Lanes(di)) / 2, zLow, zHigh);
     auto depthWrite = [&] {
         if (p.zWrite)
             store(hn::IfThenElse(hn::RebindMask(du, mask), z, stored), depth);
@@ -127,7 +127,7 @@ HWY_NOINLINE void ShadeSpan(const gxSpanJob& job, int y, int x0, int x1)
     RowDepth rowDepth{job.triangle->zdx == 0.0 && (kDepth != GX_DEPTH_OFF || p.fog), hn::Zero(DU()), hn::Zero(DD()),
                       hn::Zero(DD()), hn::Zero(DI())};
     if (rowDepth.constant) {
-        rowDepth.z = Depth(p, row.z, job.triangle->zdx, laneIndex, rowDepth.low, rowDepth.high);
+        rowDepth.z = Depth(p, row.z, job.triangle->zdx, laneIndex, true, rowDepth.low, rowDepth.high);
         if (p.fog)
             rowDepth.fog = FogFactor(p, rowDepth.low, rowDepth.high);
     }

@@ -80,17 +80,28 @@ HWY_INLINE VI Truncate(VD low, VD high)
 #endif
 }
 
-// Pixel centres x + 0.5 of the lanes' pixels xi, as doubles (both halves).
-HWY_INLINE void CentresD(VI xi, VD& low, VD& high)
+// The integer parts of doubles within the 32-bit range for the lower half of
+// the pixels, the upper half's lanes zero.
+HWY_INLINE VI TruncateLower(VD low)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return hn::DemoteTo(DH(), low);
+#else
+    return hn::ZeroExtendVector(DI(), hn::DemoteTo(DH(), low));
+#endif
+}
+
+// Pixel centres x + 0.5 of the lanes' pixels xi, as doubles: the lower half
+// of the pixels, or the upper half.
+HWY_INLINE VD CentresD(VI xi, bool upper)
 {
     const DD dd;
-    const DH dh;
 #if HWY_TARGET == HWY_SCALAR
-    low = high = hn::Add(hn::PromoteTo(dd, xi), hn::Set(dd, 0.5));
-    (void)dh;
+    (void)upper;
+    return hn::Add(hn::PromoteTo(dd, xi), hn::Set(dd, 0.5));
 #else
-    low = hn::Add(hn::PromoteTo(dd, hn::LowerHalf(dh, xi)), hn::Set(dd, 0.5));
-    high = hn::Add(hn::PromoteTo(dd, hn::UpperHalf(dh, xi)), hn::Set(dd, 0.5));
+    const DH dh;
+    return hn::Add(hn::PromoteTo(dd, upper ? hn::UpperHalf(dh, xi) : hn::LowerHalf(dh, xi)), hn::Set(dd, 0.5));
 #endif
 }
 

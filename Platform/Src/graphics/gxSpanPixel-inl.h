@@ -14,20 +14,23 @@ namespace gxSimd {
 namespace HWY_NAMESPACE {
 
 // The depths of the pixels xi as the EFB holds them; `low` and `high` get
-// the depth values (0..1) for fog.
-HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, VI xi, VD& low, VD& high)
+// the depth values (0..1) for fog. Without `upper` (no pixel to draw in the
+// upper half of the lanes, as in a short span) only the lower half's are
+// worked out, the doubles taking two vectors for all.
+HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, VI xi, bool upper, VD& low, VD& high)
 {
     const DD dd;
     const DU du;
-    VD cxLow, cxHigh;
-    CentresD(xi, cxLow, cxHigh);
     // The planes are finite (a triangle's area is at least 1/256 of a pixel),
     // so is the depth, and a plain minimum and maximum clamp it.
     const VD zero = hn::Zero(dd), one = hn::Set(dd, 1.0);
-    low = hn::Min(hn::Max(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxLow)), zero), one);
-    high = hn::Min(hn::Max(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxHigh)), zero), one);
+    auto depth = [&](bool half) {
+        return hn::Min(hn::Max(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), CentresD(xi, half))), zero), one);
+    };
     auto scale = [&](VD z) { return hn::Add(hn::Mul(z, hn::Set(dd, 16777215.0)), hn::Set(dd, 0.5)); };
-    const VU z = hn::BitCast(du, Truncate(scale(low), scale(high)));
+    low = depth(false);
+    high = upper ? depth(true) : low;
+    const VU z = hn::BitCast(du, upper ? Truncate(scale(low), scale(high)) : TruncateLower(scale(low)));
     if (p.zLowCopy == 0)
         return hn::And(z, hn::Set(du, p.zKeep));
     return hn::Or(hn::And(z, hn::Set(du, p.zKeep)), hn::And(hn::ShiftRight<16>(z), hn::Set(du, p.zLowCopy)));
