@@ -1,7 +1,8 @@
 // The software rasteriser on one core: fill rate at 512x448 flat, Gouraud,
 // depth-tested and blended, against memset of the same bytes; in the states
 // the levels draw their props and screen fades with; the rate of small
-// triangles; and fills split into bands over raster threads.
+// triangles, drawn and set up only; and fills split into bands over raster
+// threads.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -129,13 +130,10 @@ void BM_RasterFillFadeState(benchmark::State& state)
 }
 BENCHMARK(BM_RasterFillFadeState)->Unit(benchmark::kMicrosecond);
 
-// Small triangles of about 8 pixels each, spread over the screen, depth
-// tested and blended.
-void BM_RasterSmallTriangles(benchmark::State& state)
+// Triangles of about 8 pixels each, spread over the screen, in batches of
+// 1,024: their rate in triangles a second.
+void SmallTriangles(benchmark::State& state)
 {
-    bSetUpFill();
-    GXSetZMode(true, GX_LEQUAL, true);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
     constexpr int kPerBatch = 1024;
     const uint64_t before = plGXGetCounters().triangles;
     for (auto _ : state) {
@@ -152,6 +150,28 @@ void BM_RasterSmallTriangles(benchmark::State& state)
     const double triangles = double(plGXGetCounters().triangles - before);
     state.counters["triangles/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsRate);
 }
+
+// Small triangles, depth tested and blended.
+void BM_RasterSmallTriangles(benchmark::State& state)
+{
+    bSetUpFill();
+    GXSetZMode(true, GX_LEQUAL, true);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+    SmallTriangles(state);
+}
 BENCHMARK(BM_RasterSmallTriangles)->Unit(benchmark::kMillisecond);
+
+// The same with every row handed to a function that draws nothing: the
+// vertices and the triangle set-up alone.
+void BM_RasterSmallTriangleSetUp(benchmark::State& state)
+{
+    bSetUpFill();
+    GXSetZMode(true, GX_LEQUAL, true);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+    gxSetSpanOverride([](const gxTriangle&, int, int, int) {});
+    SmallTriangles(state);
+    gxSetSpanOverride(nullptr);
+}
+BENCHMARK(BM_RasterSmallTriangleSetUp)->Unit(benchmark::kMillisecond);
 
 }   // namespace

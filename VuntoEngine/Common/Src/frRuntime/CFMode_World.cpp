@@ -205,11 +205,19 @@ void CFMode_World::Free()
             package->SetTemporary(1);
             fePackageHandler->SetPackagePriority(package, FPACKAGEPRIORITY_NONE, this, 0);
         }
+    // Each slot is emptied before its sector goes: the nodes being deleted (a
+    // simulation's, for one) walk the world's other sectors and must find
+    // none that is gone or going.
+    const auto deleteSector = [this](int i) {
+        CFWorldSector* const sector = fSectors[i];
+        fSectors[i] = nullptr;
+        delete sector;
+    };
     // Sector 0 last.
     for (int i = 1; i < fSectorCount; i++)
-        delete fSectors[i];
+        deleteSector(i);
     if (fSectorCount > 0)
-        delete fSectors[0];
+        deleteSector(0);
     bkHeapFree(fSectors);
     fSectors = nullptr;
     fSectorCount = 0;
@@ -261,10 +269,16 @@ int CFMode_World::GetFogEnable() { return fDisplayContext && (fDisplayContext->f
 void CFMode_World::fApplyFog(bool fogOn, const uint8_t* fog, float fogNear, float fogFar, const uint8_t* flip,
                              float seconds)
 {
+    // Fog that comes on has no fog to fade from: it would fade from the
+    // values a fogless sector left (0 to 0, in black), which cover the first
+    // frame in black whole, 2D and all, and the scene for a while after. It
+    // takes its colour and distances at once.
+    const bool comesOn = fogOn && !(fDisplayContext->fFlags & FDISPLAYFLAG_FOG);
+    const EFChangeType fogChange = comesOn ? FCHANGE_ATONCE : FCHANGE_LINEAR;
     fDisplayContext->SetFlags(fogOn ? uint32_t(FDISPLAYFLAG_FOG) : 0u, FDISPLAYFLAG_FOG);
     const float duration = seconds * 60.0f;
-    fDisplayContext->SetFogColour(fog[0], fog[1], fog[2], FCHANGE_LINEAR, duration);
-    fDisplayContext->SetFogDistance(fogNear, fogFar, FCHANGE_LINEAR, duration);
+    fDisplayContext->SetFogColour(fog[0], fog[1], fog[2], fogChange, duration);
+    fDisplayContext->SetFogDistance(fogNear, fogFar, fogChange, duration);
     fDisplayContext->SetFlipColour(flip[0], flip[1], flip[2], 255, FCHANGE_LINEAR, duration);
 }
 

@@ -1,6 +1,7 @@
 // After a world script is read: the fix-up passes and registration, the
 // buffers, groups and package requests, and nodes made at run time.
 #include "bDisplay/bPrimitive.h"
+#include "bKernel/bDebug.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
@@ -17,6 +18,15 @@ namespace {
 // CreateNode's flags.
 constexpr unsigned int FCREATENODE_PRIVATECLASS = 0x40000000;   // a copy of the class of its own
 constexpr unsigned int FCREATENODE_NOINIT = 0x20000000;         // no transform, no fix-up
+
+// The handler had no record for a package the world needs: the world waits
+// for it in WaitingForGlobalPackage and would otherwise say nothing.
+void fReportRefusedPackage(const CFMode_World* world, const CFWorldSector* sector)
+{
+    bkPrintf("CFMode_World: world '%s%s' cannot start: the package '%s' of sector '%s' was refused "
+             "(no package record is free)\n",
+             world->fRootPath, world->fWorldName, sector->fPackageName, sector->fName);
+}
 
 }   // namespace
 
@@ -83,8 +93,10 @@ void CFMode_World::fRequestPackages()
         CFPackage* package = fePackageHandler->SetPackagePriority(fGlobalSector->fPackageName, FPACKAGEPRIORITY_TOP,
                                                                   this, 0);
         fGlobalSector->fPackage = package;
-        if (!package)
+        if (!package) {
+            fReportRefusedPackage(this, fGlobalSector);
             return;
+        }
         package->SetPerLanguage(perLanguage);
         package->fSetFlag(FPACKAGE_PRIVATEPOOL, 1);
         if (fWorldGroupKind > 1)
@@ -93,11 +105,16 @@ void CFMode_World::fRequestPackages()
     }
     for (int i = 0; i < fSectorCount; i++) {
         CFWorldSector* const sector = fSectors[i];
+        // The world cannot start without its global sector, whatever the script says of it.
+        if (sector == fGlobalSector)
+            sector->fSectorFlags |= FSECTOR_PACKAGENEEDED;
         if (!(sector->fSectorFlags & FSECTOR_PACKAGENEEDED) || !sector->fPackageName[0])
             continue;
         CFPackage* package = fePackageHandler->GetPackageHandle(sector->fPackageName);
-        if (!package)
+        if (!package) {
+            fReportRefusedPackage(this, sector);
             continue;
+        }
         package->SetPerLanguage(perLanguage);
         if (fWorldFlags & FWORLDFLAG_SECTORPOOLS)
             package->fSetFlag(FPACKAGE_PRIVATEPOOL, 1);

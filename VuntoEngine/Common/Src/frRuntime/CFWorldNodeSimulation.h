@@ -84,7 +84,7 @@ public:
     // Whether the simulation was made (a refused record leaves none).
     bool fHasSimulation() const { return fCreated; }
 
-    // Takes the sector's objects that are in this simulation out of it.
+    // Takes the sector's objects that are in this simulation out of it; a null sector (one being freed) has none.
     void fReleaseObjects(CFWorldSector* sector);
 
     _TBSimulation fSimulation{};   // its owner (user data) is this node

@@ -21,11 +21,19 @@ void fBezierSum(const TFSplineSegment* segment, const float* weights, float* out
     out[3] = 1.0f;
 }
 
-// a modulo b (b > 0), never negative.
-int64_t fWrapIndex(int64_t a, int64_t b)
+// value modulo period (period > 0), from 0 to period: a negative value counts
+// back from the end. Rounding may give period itself for a value just below 0.
+float fWrap(float value, float period)
 {
-    const int64_t r = a % b;
-    return r < 0 ? r + b : r;
+    const float r = std::fmod(value, period);
+    return r < 0.0f ? r + period : r;
+}
+
+// value run forth and back between 0 and period (period > 0).
+float fBounce(float value, float period)
+{
+    const float d = fWrap(value, 2.0f * period);
+    return d > period ? 2.0f * period - d : d;
 }
 
 }   // namespace
@@ -85,34 +93,26 @@ void CFWorldNodeSpline::EvalLinearSegment(TFSplineSegment* segment, float t, flo
 
 int CFWorldNodeSpline::fSegmentOf(float value, EPSEEvalSplineLoopMode loop, float* f) const
 {
-    const float v = value * 0.001f;
+    const int64_t count = segmentCount;
+    float v = value * 0.001f;
+    // The value itself wraps or bounces, its fraction with it, so that the point stays on the path.
+    if (loop == EPSE_SPLINE_WRAP)
+        v = fWrap(v, float(count));
+    else if (loop == EPSE_SPLINE_PINGPONG)
+        v = fBounce(v, float(count));
     int64_t i = fFloatToInt64(v);
     *f = v - float(i);
-    const int64_t count = segmentCount;
-    switch (loop) {
-    case EPSE_SPLINE_WRAP:
-        i = fWrapIndex(i, count);
-        break;
-    case EPSE_SPLINE_CLAMP:
-        if (i >= count) {
-            i = count - 1;
-            *f = 1.0f;
-        } else if (i < 0) {
-            i = 0;
-            *f = 0.0f;
-        }
-        break;
-    case EPSE_SPLINE_PINGPONG:
-        i = fWrapIndex(i, 2 * count);
-        if (i >= count) {
-            i = 2 * count - i - 1;
-            *f = 1.0f - *f;
-        }
-        break;
-    default:
+    if (loop != EPSE_SPLINE_WRAP && loop != EPSE_SPLINE_CLAMP && loop != EPSE_SPLINE_PINGPONG) {
         // The ends hold: a value past them stays on the end segment.
         i = i < 0 ? 0 : i >= count ? count - 1 : i;
-        break;
+    } else if (!(v >= 0.0f)) {
+        // Before the start (or no number at all): the start.
+        i = 0;
+        *f = 0.0f;
+    } else if (i >= count) {
+        // At or past the end: the end of the last segment.
+        i = count - 1;
+        *f = 1.0f;
     }
     return int(i);
 }
@@ -122,15 +122,12 @@ int CFWorldNodeSpline::fSegmentAt(float distance, EPSEEvalSplineLoopMode loop, f
     float d = distance;
     // A walk of no length wraps and bounces onto its start.
     const bool walkable = totalLength > 0.0f;
-    if (loop == EPSE_SPLINE_WRAP) {
-        d = walkable ? std::fmod(d, totalLength) : 0.0f;
-    } else if (loop == EPSE_SPLINE_CLAMP) {
+    if (loop == EPSE_SPLINE_WRAP)
+        d = walkable ? fWrap(d, totalLength) : 0.0f;
+    else if (loop == EPSE_SPLINE_CLAMP)
         d = d < 0.0f ? 0.0f : d > totalLength ? totalLength : d;
-    } else if (loop == EPSE_SPLINE_PINGPONG) {
-        d = walkable ? std::fmod(d, 2.0f * totalLength) : 0.0f;
-        if (d > totalLength)
-            d = 2.0f * totalLength - d;
-    }
+    else if (loop == EPSE_SPLINE_PINGPONG)
+        d = walkable ? fBounce(d, totalLength) : 0.0f;
     for (int i = 0; i < segmentCount; i++) {
         const float extent = segments[i].segmentLength / segments[i].speed;
         if (extent <= d) {

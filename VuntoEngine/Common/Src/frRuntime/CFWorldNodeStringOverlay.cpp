@@ -202,6 +202,9 @@ void CFWorldNodeStringOverlay::SetTextCallback(TFStringOverlayCallback callback,
 void CFWorldNodeStringOverlay::RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
                                                        unsigned int sectorPackageCrc)
 {
+    // A copy arrives holding its source's clients, shared or copied; it
+    // registers its own in their place, so it gives those back first.
+    UnregisterResourceClients();
     auto* font = new ("File", 0, FALLOC_RUNTIME) CFResource(0, fFontName, FRESOURCECLIENT_FONT);
     fFontClient = static_cast<CFResource*>(fRegisterResourceClientEx(
         font, world, globalPackageCrc, sectorPackageCrc, EFDeployLocation(fFontDeploy), 1));
@@ -210,6 +213,9 @@ void CFWorldNodeStringOverlay::RegisterResourceClients(CFMode_World* world, unsi
         fStringTable = static_cast<CFStringTableResource*>(fRegisterResourceClientEx(
             table, world, globalPackageCrc, sectorPackageCrc, EFDeployLocation(fStringTableDeploy), 1));
     }
+    // Marked as the node base marks it, so that the world's teardown releases
+    // the clients, a refused (never registered) one among them.
+    fFlags |= FWORLDNODE_REGISTERED;
 }
 
 void CFWorldNodeStringOverlay::UnregisterResourceClients()
@@ -221,6 +227,7 @@ void CFWorldNodeStringOverlay::UnregisterResourceClients()
     fFontClient = nullptr;
     fStringTable = nullptr;
     fEntry = nullptr;
+    fFlags &= ~FWORLDNODE_REGISTERED;
 }
 
 void CFWorldNodeStringOverlay::GlobalPackageLoaded()

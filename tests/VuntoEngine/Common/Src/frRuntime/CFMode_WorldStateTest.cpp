@@ -1,16 +1,22 @@
 // A world on the mode stack over packages built by the tools: its states
 // from the script's package to the main state, sector packages it waits
-// for (missing ones count as in), conditions of both groups, the current
-// sector's flip colour, root paths and package names, and popping.
+// for (missing ones count as in, refused ones are reported), conditions of
+// both groups, the current sector's flip colour, root paths and package
+// names, and popping: simulations across sectors and refused clients freed.
 #include "VuntoEngine/Common/Src/feCore/fePackageTestEnv.h"
 #include "frRuntime/frRegistries.h"
 #include "frWorldNodeTestEnv.h"
 #include "feCore/CFDisplayContext.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
+#include "frSchemaTestSupport.h"
 #include "worldscript/worldscriptNodeKinds.h"
+#include "worldscript/worldscriptOverlays.h"
+#include "worldscript/worldscriptProps.h"
 #include "worldscript/worldscriptSchema.h"
 #include "worldscript/worldscriptWorld.h"
 
@@ -72,6 +78,55 @@ WsWorld Town()
     world.sectors[0].flip[2] = 60;
     world.sectors.push_back(Sector("Meadow", {ActionCondition("Arrival", 0, "Arrive", 1)}));
     return world;
+}
+
+WsNodeRecord NodeRecord(const char* keyword, const std::string& name, std::vector<WsNodeRecord> children = {})
+{
+    WsNodeRecord record;
+    record.keyword = keyword;
+    record.name = name;
+    record.children = std::move(children);
+    return record;
+}
+
+// A simulation holding the objects below it.
+WsNodeRecord Simulation(const std::string& name, std::vector<WsNodeRecord> objects = {})
+{
+    WsNodeRecord record = NodeRecord("simulation", name, std::move(objects));
+    wsSimulation(&record.data, WsSimulation{});
+    return record;
+}
+
+// A moving box of edge 10 at the height; outside any simulation node it
+// joins the global sector's simulation.
+WsNodeRecord Box(const std::string& name, float y)
+{
+    WsSimulationObject object;
+    object.prop.node.node.transform = WsPlacement{{0, y, 0}, {1, 1, 1}, {0, 0, 0, 1}};
+    object.prop.node.node.isStatic = false;
+    WsEntityClass body;
+    std::string error;
+    EXPECT_TRUE(wsClassRecord(wsTestSchema, "SimBodyBox", 1, {{"fSize", {10, 10, 10}}}, &body, &error)) << error;
+    object.entityClass = body;
+    WsNodeRecord record = NodeRecord("simulation_object", name);
+    wsSimulationObject(&record.data, object);
+    return record;
+}
+
+// A screen set with one text in the font at the deploy location and the
+// table "strings" of the global package.
+WsNodeRecord Screen(int fontDeploy)
+{
+    WsTextOverlay text;
+    text.font = "sans.fnt";
+    text.fontDeploy = fontDeploy;
+    text.stringTable = "strings";
+    text.key = "DEMO_TITLE";
+    WsNodeRecord title = NodeRecord("stringoverlay", "Title");
+    wsTextOverlay(&title.data, text);
+    WsNodeRecord screen = NodeRecord("overlayset", "Screen", {title});
+    wsOverlaySet(&screen.data, WsOverlaySet{});
+    return screen;
 }
 
 class WorldStates : public fePackageTestEnv, public testing::WithParamInterface<WsForm> {
@@ -234,6 +289,132 @@ TEST_P(WorldStates, SectorsAskForTheirPackagesAndLetThemGo)
     EXPECT_EQ(sector->fSectorFlags & (FSECTOR_PACKAGENEEDED | FSECTOR_ALWAYSLOADED),
               uint32_t(FSECTOR_PACKAGENEEDED | FSECTOR_ALWAYSLOADED));
     EXPECT_EQ(sector->IsLoaded(), 1);
+}
+
+// Whatever the script says of it, a streamed world asks for its global sector's package.
+TEST_P(WorldStates, AStreamedWorldAlwaysAsksForItsGlobalPackage)
+{
+    WsWorld script = Town();
+    script.sectors[0].packageNeeded = false;
+    AddScript("", "town", script);
+    AddPackage("town_world", {Blob("sky.dat", 64)});
+    Publish(PackageSource::Master);
+    CFMode_World* world = PushWorld("town", "");
+    ASSERT_GE(RunUntil(world, FWORLDSTATE_MAIN), 0) << log;
+    EXPECT_EQ(world->fGlobalSector->IsLoaded(), 1);
+    EXPECT_NE(world->fGlobalSector->fSectorFlags & FSECTOR_PACKAGENEEDED, 0u);
+}
+
+// With every package record taken the world cannot have its global package:
+// it waits, streamed or not, and says why.
+TEST_P(WorldStates, AWorldWhosePackageIsRefusedSaysWhyItWaits)
+{
+    WsWorld streamed = Town();
+    WsWorld whole = Town();
+    whole.world.streamed = false;
+    AddScript("", "streamed", streamed);
+    AddScript("", "whole", whole);
+    Publish(PackageSource::Master);
+    for (const char* name : {"streamed", "whole"}) {
+        SCOPED_TRACE(name);
+        log.clear();
+        CFMode_World* world = PushWorld(name, "");
+        // The script's package has its record already; nothing else gets one.
+        std::vector<CFPackage*> fillers;
+        while (CFPackage* filler =
+                   fePackageHandler->GetPackageHandle(("filler" + std::to_string(fillers.size())).c_str()))
+            fillers.push_back(filler);
+        EXPECT_GE(RunUntil(world, FWORLDSTATE_WAITINGFORGLOBALPACKAGE), 0);
+        Step(5);
+        EXPECT_EQ(world->GetState(), FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
+        const std::string package = std::string(name) + (std::string(name) == "streamed" ? "_world" : "");
+        EXPECT_NE(log.find("world '" + std::string(name) + "' cannot start: the package '" + package +
+                           "' of sector 'World' was refused"),
+                  std::string::npos)
+            << log;
+        feModeStack->fPopNow(nullptr);
+        // The records go back for the next world.
+        for (CFPackage* filler : fillers) {
+            filler->SetTemporary(1);
+            fePackageHandler->SetPackagePriority(filler, FPACKAGEPRIORITY_NONE, nullptr, 0);
+        }
+        RunUntilSettled();
+    }
+}
+
+// Freeing goes through the sectors 1, 2, then 0: the simulations of the
+// first sector and of the last, each with objects in other sectors, must
+// never reach a sector already freed (which the sanitizer build catches).
+TEST_P(WorldStates, FreeingReachesNoSectorAlreadyFreed)
+{
+    WsWorld script;
+    script.sectors.push_back(Sector("World", {Simulation("Everywhere")}));
+    script.sectors.push_back(Sector("Cave", {Box("Boulder", 40)}));
+    script.sectors.push_back(Sector("Meadow", {Simulation("Physics", {Box("Crate", 20)}), Box("Ball", 60)}));
+    AddScript("", "firsttext", script);
+    Publish(PackageSource::Master);
+    CFMode_World* world = PushWorld("firsttext", "");
+    ASSERT_GE(RunUntil(world, FWORLDSTATE_MAIN), 0) << log;
+    Step(2);
+    const auto simulationOf = [world](const char* name) {
+        auto* object = static_cast<CFWorldNodeSimulationObject*>(world->FindNode(name, nullptr, 1));
+        return object ? object->fGetSimulation() : nullptr;
+    };
+    auto* everywhere = static_cast<CFWorldNodeSimulation*>(world->FindNode("Everywhere", nullptr, 1));
+    auto* physics = static_cast<CFWorldNodeSimulation*>(world->FindNode("Physics", nullptr, 1));
+    ASSERT_TRUE(everywhere && physics);
+    EXPECT_EQ(simulationOf("Boulder"), &everywhere->fSimulation);
+    EXPECT_EQ(simulationOf("Ball"), &everywhere->fSimulation);
+    EXPECT_EQ(simulationOf("Crate"), &physics->fSimulation);
+    world->AddRef();
+    feModeStack->fPopNow(nullptr);
+    EXPECT_EQ(world->fSectorCount, 0);
+    world->Release();
+}
+
+// A text whose font names a deploy location outside 1 to 4: the handler
+// refuses the font's client, which goes with the world all the same (the
+// fixture's leak report stays empty).
+TEST_P(WorldStates, ARefusedFontClientGoesWithTheWorld)
+{
+    WsWorld script = Town();
+    script.sectors[0].nodes.push_back(Screen(7));
+    AddScript("", "town", script);
+    Publish(PackageSource::Master);
+    for (int load = 0; load < 2; load++) {
+        log.clear();
+        CFMode_World* world = PushWorld("town", "");
+        ASSERT_GE(RunUntil(world, FWORLDSTATE_MAIN), 0) << log;
+        EXPECT_NE(log.find("deploy location 7 refused"), std::string::npos) << log;
+        feModeStack->fPopNow(nullptr);
+    }
+}
+
+// A copy shares or copies its source's clients, then registers its own: it
+// holds one reference to each client, which it gives back when it goes.
+TEST_P(WorldStates, ACopiedTextLeavesNoClientBehind)
+{
+    WsWorld script = Town();
+    script.sectors[0].nodes.push_back(Screen(1));
+    AddScript("", "town", script);
+    Publish(PackageSource::Master);
+    CFMode_World* world = PushWorld("town", "");
+    ASSERT_GE(RunUntil(world, FWORLDSTATE_MAIN), 0) << log;
+    CFWorldSector* sector = nullptr;
+    CFWorldNode* title = world->FindNode("Title", &sector, 1);
+    ASSERT_NE(title, nullptr);
+    CFResource* font = static_cast<CFWorldNodeStringOverlay*>(title)->fFontClient;
+    ASSERT_NE(font, nullptr);
+    const int references = font->fRefCount;
+    CFWorldNode* copy = title->ReplicateNode(title, sector, FATTACH_SIBLING, "copy%s", 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(static_cast<CFWorldNodeStringOverlay*>(copy)->fFontClient, font) << "one font, shared";
+    EXPECT_EQ(font->fRefCount, references + 1);
+    Step(2);
+    copy->Delete();
+    Step(2);
+    EXPECT_EQ(font->fRefCount, references) << "the copy gave back what it took";
+    feModeStack->fPopNow(nullptr);
 }
 
 TEST_P(WorldStates, AScriptWithFaultyClassesRunsInStateOne)

@@ -180,13 +180,18 @@ TEST_F(Shapes, SplinesPlaceValuesInEveryModeAndAtEveryEnd)
         // Segment numbers (value / 1000).
         {2000.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_CLAMP, 1, 1.0f, 10.0f, 10.0f},
         {-1000.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_CLAMP, 0, 0.0f, 0.0f, 0.0f},
-        {-500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_CLAMP, 0, -0.5f, -5.0f, 0.0f},
+        {-500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_CLAMP, 0, 0.0f, 0.0f, 0.0f},
         {1250.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_WRAP, 1, 0.25f, 10.0f, 2.5f},
-        {-1500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_WRAP, 1, -0.5f, 10.0f, -5.0f},
-        {-2500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_WRAP, 0, -0.5f, -5.0f, 0.0f},
+        // Negative values wrap and bounce whole, fraction included: -1.5 of 2
+        // segments wraps to 0.5; -2.5 to 1.5; -1.5 of 4 (there and back) to
+        // 2.5, which bounces to 1.5; -5.25 to 2.75, bouncing to 1.25.
+        {-1500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_WRAP, 0, 0.5f, 5.0f, 0.0f},
+        {-2500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_WRAP, 1, 0.5f, 10.0f, 5.0f},
         {2500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_PINGPONG, 1, 0.5f, 10.0f, 5.0f},
-        {-1500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_PINGPONG, 0, 1.5f, 15.0f, 0.0f},
-        {-5250.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_PINGPONG, 0, 1.25f, 12.5f, 0.0f},
+        {-1500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_PINGPONG, 1, 0.5f, 10.0f, 5.0f},
+        {-5250.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_PINGPONG, 1, 0.25f, 10.0f, 2.5f},
+        // Just below 0 wraps, after rounding, onto the very end.
+        {-0.00001f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_WRAP, 1, 1.0f, 10.0f, 10.0f},
         {7500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_UNCHANGED, 1, 0.5f, 10.0f, 5.0f},
         {-2500.0f, EPSE_SPLINE_SEGMENT, EPSE_SPLINE_UNCHANGED, 0, -0.5f, -5.0f, 0.0f},
         // Distances along the walk.
@@ -194,12 +199,18 @@ TEST_F(Shapes, SplinesPlaceValuesInEveryModeAndAtEveryEnd)
         {12.5f, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_CLAMP, 1, 0.5f, 10.0f, 5.0f},
         {-3.0f, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_CLAMP, 0, 0.0f, 0.0f, 0.0f},
         {17.5f, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_WRAP, 0, 0.25f, 2.5f, 0.0f},
+        // -2.5 of a walk of 15 wraps to 12.5, 2.5 into segment 1's 5 (10 long
+        // at speed 2); there and back (30) it is 27.5, which bounces to 2.5.
+        {-2.5f, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_WRAP, 1, 0.5f, 10.0f, 5.0f},
+        {-2.5f, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_PINGPONG, 0, 0.25f, 2.5f, 0.0f},
         {20.0f, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_UNCHANGED, 1, 1.0f, 10.0f, 10.0f},
         {-2.0f, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_UNCHANGED, 0, -0.2f, -2.0f, 0.0f},
         {10.0f, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_CLAMP, 1, 0.0f, 10.0f, 0.0f},
         // Thousandths of the walk.
         {500.0f, EPSE_SPLINE_FRACTION, EPSE_SPLINE_CLAMP, 0, 0.75f, 7.5f, 0.0f},
         {1000.0f, EPSE_SPLINE_FRACTION, EPSE_SPLINE_CLAMP, 1, 1.0f, 10.0f, 10.0f},
+        // -0.25 of the walk is -3.75, wrapping to 11.25: 1.25 into segment 1.
+        {-250.0f, EPSE_SPLINE_FRACTION, EPSE_SPLINE_WRAP, 1, 0.25f, 10.0f, 2.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " mode " << c.mode << " loop " << c.loop);
