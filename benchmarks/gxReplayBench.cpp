@@ -6,15 +6,20 @@
 // the frame and of the flat fill, "of_flat" (the frame's rate over the flat
 // fill's), ms per frame of each, and the shares of the frame's pixels whose
 // colour was worked out once a row, by a single stage's span functions or by
-// the general colour stages. Iteration time is the frame's own. The level
-// frame is also drawn with its single stages worked out by the general stages.
+// the general colour stages. Iteration time is the frame's own, in processor
+// time of the drawing thread. The level frame is also drawn with its single
+// stages worked out by the general stages. The programs benchmarks give each
+// frame's pixels by the span kind and program they were drawn with, as
+// shares of the frame's pixels.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,14 +101,24 @@ const ReplayFrames& Frames()
     return frames;
 }
 
-// Seconds to draw the recording again and the pixels its triangles cover.
+// This thread's processor time in seconds: on a shared machine the time
+// the drawing itself took, not the time others took meanwhile.
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Processor seconds to draw the recording again on this thread, and the
+// pixels its triangles cover.
 double Replay(const gxRecording& recording, uint64_t& pixels)
 {
     gxReplayStart(recording);
     const uint64_t before = plGXGetCounters().pixelsTested;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     gxReplay(recording);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     pixels = plGXGetCounters().pixelsTested - before;
     return seconds;
 }
@@ -152,6 +167,80 @@ void ReplayAgainstFlat(benchmark::State& state, const gxRecording ReplayFrames::
     state.counters["stages_share"] = double(kinds.stagePixels) / all;
     plGXReset();
 }
+
+const char* TermName(gxSingleTerm term)
+{
+    return term == GX_TERM_RASTER ? "ras" : term == GX_TERM_TEXEL ? "tex" : "tex*ras";
+}
+
+std::string ScaleName(const gxSingleMath& m)
+{
+    return m.divideShift ? "/2" : m.scaleShift ? "x" + std::to_string(1 << m.scaleShift) : "";
+}
+
+// The name of a draw's program for pixels of the colour kind `colour`: one
+// stage's colour and alpha terms, or the number of general stages; with the
+// depth test's place and blending.
+std::string ProgramName(const gxPipeline& p, int colour)
+{
+    static const char* const depths[] = {"no depth", "depth early", "depth late"};
+    std::string name;
+    if (colour == GX_COLOUR_FLAT)
+        name = "flat";
+    else if (colour == GX_COLOUR_SINGLE)
+        name = std::string("C=") + TermName(p.single.colour.term) + ScaleName(p.single.colour) +
+               " A=" + TermName(p.single.alpha.term) + ScaleName(p.single.alpha);
+    else
+        name = std::to_string(p.stageCount) + " stages";
+    return name + ", " + depths[p.depth] + (p.alphaTest ? ", alpha compare" : "") + (p.blend ? ", blend" : "") +
+           (p.fog ? ", fog" : "");
+}
+
+// The frame drawn again draw by draw, each draw's pixels counted by its
+// program: counters named by program, each its share of the frame's pixels.
+void ProgramShares(benchmark::State& state, const gxRecording ReplayFrames::*which)
+{
+    const ReplayFrames& frames = Frames();
+    if (!frames.error.empty()) {
+        state.SkipWithError(frames.error.c_str());
+        return;
+    }
+    const gxRecording& recording = frames.*which;
+    std::map<std::string, uint64_t> pixels;
+    uint64_t all = 0;
+    for (auto _ : state) {
+        pixels.clear();
+        plGXReset();
+        plGXSetRasterThreads(1);
+        gxReplayStart(recording);
+        gxRecording one;
+        one.textures = recording.textures;
+        auto pipeline = std::make_unique<gxPipeline>();
+        for (const gxRecordedDraw& draw : recording.draws) {
+            one.draws.assign(1, draw);
+            const plGXCounters before = plGXGetCounters();
+            gxReplay(one);
+            const plGXCounters& after = plGXGetCounters();
+            gxBuildPipeline(gxGet(), *pipeline);
+            const uint64_t byColour[GX_COLOUR_MODES] = {after.flatPixels - before.flatPixels,
+                                                        after.singleStagePixels - before.singleStagePixels,
+                                                        after.stagePixels - before.stagePixels};
+            for (int colour = 0; colour < GX_COLOUR_MODES; ++colour)
+                if (byColour[colour])
+                    pixels[ProgramName(*pipeline, colour)] += byColour[colour];
+        }
+        all = plGXGetCounters().pixelsTested;
+    }
+    for (const auto& [name, count] : pixels)
+        state.counters[name] = double(count) / double(std::max<uint64_t>(all, 1));
+    plGXReset();
+}
+
+void BM_ReplayFrontEndPrograms(benchmark::State& state) { ProgramShares(state, &ReplayFrames::frontEnd); }
+BENCHMARK(BM_ReplayFrontEndPrograms)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayLevelPrograms(benchmark::State& state) { ProgramShares(state, &ReplayFrames::level); }
+BENCHMARK(BM_ReplayLevelPrograms)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReplayFrontEndFrame(benchmark::State& state) { ReplayAgainstFlat(state, &ReplayFrames::frontEnd, false); }
 BENCHMARK(BM_ReplayFrontEndFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
