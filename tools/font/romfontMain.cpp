@@ -1,8 +1,10 @@
 // romfont <face> <output.cpp>: renders the boot ROM's Latin-1 font (codes 32
-// to 255) from a monospaced face into a C++ source that the platform layer
-// compiles in: the cell metrics, each character's width and its cell as 4-bit
-// coverage, two texels a byte (the left one high), rows top to bottom.
-// Needs FreeType only, as the platform is built before the data tools.
+// to 255) from a proportional face into a C++ source that the platform layer
+// compiles in: the cell metrics, each character's own width (its advance) and
+// its cell as 4-bit coverage, two texels a byte (the left one high), rows top
+// to bottom. A glyph whose ink leaves its cell stops the build rather than
+// lose a column. Needs FreeType only, as the platform is built before the
+// data tools.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -13,8 +15,12 @@
 
 namespace {
 
-constexpr int PIXEL_SIZE = 20;
+// Printed at size 16 a cell maps one texel to one screen unit. At 15 pixels
+// the widest glyph (@) advances 15; a few (J, T, Y, j) reach one texel left
+// of the pen, so the pen stands one texel into the cell.
+constexpr int PIXEL_SIZE = 15;
 constexpr int CELL_WIDTH = 16;
+constexpr int PEN = 1;
 constexpr int FIRST = 32, COUNT = 224;
 
 }   // namespace
@@ -45,9 +51,15 @@ int main(int argc, char** argv)
             width = std::clamp(int((slot->advance.x + 32) >> 6), 1, CELL_WIDTH);
             for (int y = 0; y < int(slot->bitmap.rows); ++y)
                 for (int x = 0; x < int(slot->bitmap.width); ++x) {
-                    const int cx = slot->bitmap_left + x, cy = ascent - slot->bitmap_top + y;
+                    const uint8_t ink = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+                    const int cx = PEN + slot->bitmap_left + x, cy = ascent - slot->bitmap_top + y;
                     if (cx >= 0 && cx < CELL_WIDTH && cy >= 0 && cy < cellHeight)
-                        cell[size_t(cy) * CELL_WIDTH + cx] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+                        cell[size_t(cy) * CELL_WIDTH + cx] = ink;
+                    else if (ink && (cx < 0 || cx >= CELL_WIDTH)) {
+                        std::fprintf(stderr, "romfont: the glyph of code %d does not fit a cell %d wide\n", code,
+                                     CELL_WIDTH);
+                        return 1;
+                    }
                 }
         }
         widths.push_back(width);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bActor/bActorFile.h"
 #include "bActor/bActorTypes.h"
 #include "bActor/bAnimation.h"
 #include "bKernel/heap/bHeap.h"
@@ -31,6 +32,14 @@ inline _TBActorNode* bSourceNode(const _TBActorNodeInstance* node, const _TBActo
 {
     const int32_t index = node->animNodeIndex;
     return index >= 0 && index < animationActor->nodeCount ? animationActor->nodeTable[index] : nullptr;
+}
+
+// A segment's own rate: the step (1/1024 frame per sixtieth) that plays one
+// frame per frame time, a frame time of 0 counting as 1024 (one frame a
+// sixtieth). The loader keeps frame times within 1048576 either way.
+inline int32_t bSegmentRate(const _TBActorAnimSegment* segment)
+{
+    return BACTR_MAX_FRAMETIME / (segment->frameTime ? segment->frameTime : 1024);
 }
 
 // Whether the node has a morph record carrying a weight track.

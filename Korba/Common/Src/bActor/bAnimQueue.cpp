@@ -12,13 +12,6 @@
 TBActorCallbackRecord actorCallbackQueue[BACTOR_CALLBACK_QUEUE];
 int actorCallbackQueueSize;
 
-namespace {
-
-// The step of a segment played at step 0.
-int32_t bDefaultStep(const _TBActorAnimSegment* segment) { return segment->frameTime ? segment->frameTime : 1024; }
-
-}   // namespace
-
 int baQueueAnim(_TBActorInstance* instance, unsigned char type, _TBActorAnimSegment* segment, int step,
                 int startFrame, float blendRate, unsigned int flags, TBQueueCallback callback, void* context,
                 int repeatCount)
@@ -37,7 +30,7 @@ int baQueueAnim(_TBActorInstance* instance, unsigned char type, _TBActorAnimSegm
         entry->segment = segment;
         entry->rate = type == BQUEUETYPE_BLEND ? blendRate : 0.0f;
         entry->frame = startFrame == -1 ? segment->firstFrame : startFrame;
-        entry->step = step ? step : bDefaultStep(segment);
+        entry->step = step ? step : bSegmentRate(segment);
         entry->callback = callback;
         entry->context = context;
         entry->repeat = repeatCount;
@@ -89,7 +82,7 @@ void baSetAnimSpeed(_TBActorInstance* instance, int step, float blendRate, float
             entry->weight = blendWeight;
     }
     if ((mask & 1) && (entry->type == BQUEUETYPE_PLAIN || entry->type == BQUEUETYPE_BLEND))
-        entry->step = step ? step : bDefaultStep(entry->segment);
+        entry->step = step ? step : bSegmentRate(entry->segment);
 }
 
 int baIsActorAnimPlaying(_TBActorInstance* instance, _TBActorAnimSegment** segment)

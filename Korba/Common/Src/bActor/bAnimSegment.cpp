@@ -1,7 +1,6 @@
 // Animation segments: finding them by name and by type, and converting
 // between fractions, frames and seconds.
-#include "bActor/bActorFile.h"
-#include "bActor/bAnimation.h"
+#include "bActor/bActorInternal.h"
 #include "bMaths/bMathsScalar.h"
 
 namespace {
@@ -41,10 +40,7 @@ _TBActorAnimSegment* baFindAnimSegmentOfTypeByCRC(_TBActor* actor, unsigned int 
 
 float baAnimSegmentDeltaToTime(_TBActorAnimSegment* segment, float fraction)
 {
-    // A frame time of 0 plays at 1024, as the queue takes it.
-    const int32_t frameTime = segment->frameTime ? segment->frameTime : 1024;
-    const int32_t framesPerSixtieth = BACTR_MAX_FRAMETIME / frameTime;
-    return fraction * float(bSegmentLength(segment)) / float(framesPerSixtieth * 60);
+    return fraction * float(bSegmentLength(segment)) / float(bSegmentRate(segment) * 60);
 }
 
 int baAnimSegmentDeltaToFrame(_TBActorAnimSegment* segment, float fraction)

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "bActor/bAnimTreeInternal.h"
-#include "bActor/bActorFile.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
@@ -64,10 +63,7 @@ _TBAnimTreeNode* bFind(_TBAnimTreeNode* node, unsigned int id)
 // ------------------------------------------------------------------ helpers
 float bSegmentSeconds(const _TBActorAnimSegment* segment)
 {
-    // A frame time of 0 plays at 1024, as the queue takes it.
-    const int32_t frameTime = segment->frameTime ? segment->frameTime : 1024;
-    const int32_t perSixtieth = BACTR_MAX_FRAMETIME / frameTime;
-    return float(int64_t(segment->lastFrame) - segment->firstFrame) / float(int64_t(perSixtieth) * 60);
+    return float(int64_t(segment->lastFrame) - segment->firstFrame) / float(int64_t(bSegmentRate(segment)) * 60);
 }
 
 void bResetTreeStates(_TBAnimTreeNode* node, int actorNodes)

@@ -269,10 +269,16 @@ int CFMode_World::GetFogEnable() { return fDisplayContext && (fDisplayContext->f
 void CFMode_World::fApplyFog(bool fogOn, const uint8_t* fog, float fogNear, float fogFar, const uint8_t* flip,
                              float seconds)
 {
+    // Fog that comes on has no fog to fade from: it would fade from the
+    // values a fogless sector left (0 to 0, in black), which cover the first
+    // frame in black whole, 2D and all, and the scene for a while after. It
+    // takes its colour and distances at once.
+    const bool comesOn = fogOn && !(fDisplayContext->fFlags & FDISPLAYFLAG_FOG);
+    const EFChangeType fogChange = comesOn ? FCHANGE_ATONCE : FCHANGE_LINEAR;
     fDisplayContext->SetFlags(fogOn ? uint32_t(FDISPLAYFLAG_FOG) : 0u, FDISPLAYFLAG_FOG);
     const float duration = seconds * 60.0f;
-    fDisplayContext->SetFogColour(fog[0], fog[1], fog[2], FCHANGE_LINEAR, duration);
-    fDisplayContext->SetFogDistance(fogNear, fogFar, FCHANGE_LINEAR, duration);
+    fDisplayContext->SetFogColour(fog[0], fog[1], fog[2], fogChange, duration);
+    fDisplayContext->SetFogDistance(fogNear, fogFar, fogChange, duration);
     fDisplayContext->SetFlipColour(flip[0], flip[1], flip[2], 255, FCHANGE_LINEAR, duration);
 }
 

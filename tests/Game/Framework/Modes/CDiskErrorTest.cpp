@@ -7,6 +7,8 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
 #include "Platform/plDisc.h"
+#include "bDisplay/bFont.h"
+#include "bDisplay/bView.h"
 #include "bKernel/bEvent.h"
 #include "bKernel/bFile.h"
 
@@ -64,8 +66,10 @@ struct DiskError : OverlayTest {
 };
 
 // Code 4 prints its three lines in yellow from x = 256 - 200, the lines 16
-// apart about the middle. The third line is "information." (12 characters)
-// in English and "informations." (13) in French: one character longer.
+// apart about the middle, each glyph reaching 14 above its line and 4 below.
+// The third line is "information." in English and "informations." in French:
+// its full stop moves by the s, 8 pixels of the face at 15 pixels (1067 of
+// its 2048 units, 7.8) less the one the ROM font takes off each character.
 TEST_F(DiskError, CodeFourInEnglishAndFrench)
 {
     const EBLanguageID languages[] = {BLANGUAGE_US, BLANGUAGE_UK, BLANGUAGE_DUTCH, BLANGUAGE_FRENCH};
@@ -78,8 +82,8 @@ TEST_F(DiskError, CodeFourInEnglishAndFrench)
         for (int call = 0; call < 2; ++call)
             CDiskError::DiskErrorCallback(nullptr, text, nullptr, nullptr);
         EXPECT_EQ(g_diskError.m_errorCode, DISKERROR_RETRY);
-        const Yellow first = YellowIn(224 - 16 - 19, 224 - 16 - 8);
-        const Yellow third = YellowIn(224 + 16 - 12, 224 + 16);
+        const Yellow first = YellowIn(224 - 16 - 14, 224 - 16 - 1);
+        const Yellow third = YellowIn(224 + 16 - 11, 224 + 16 - 1);
         EXPECT_GT(first.count, 100) << language;
         EXPECT_NEAR(first.left, 56, 3) << language;
         EXPECT_GT(third.count, 20) << language;
@@ -91,9 +95,43 @@ TEST_F(DiskError, CodeFourInEnglishAndFrench)
     // English (the United Kingdom's, any other language's) all alike.
     EXPECT_EQ(thirdLineEnds[0], thirdLineEnds[1]);
     EXPECT_EQ(thirdLineEnds[0], thirdLineEnds[2]);
-    // One ROM-font character of size 16 further in French: 8 to 12 pixels.
-    EXPECT_GE(thirdLineEnds[3] - thirdLineEnds[0], 8);
-    EXPECT_LE(thirdLineEnds[3] - thirdLineEnds[0], 12);
+    EXPECT_EQ(thirdLineEnds[3] - thirdLineEnds[0], 7);
+}
+
+// Every line of every code in every language that has its own texts ends
+// inside the screen: from 200 left of the middle, a 512-pixel display leaves
+// 456 (a 640-pixel one 520). The boot-ROM font is proportional; the longest
+// line, German's "NINTENDO GAMECUBE aus und lies die Bedienungsanleitung,"
+// (55 characters), takes 410, its characters' advances at 15 pixels less 1
+// each (a monospaced face of 12 took 605).
+TEST_F(DiskError, EveryLanguagesLinesFitTheScreen)
+{
+    const EBLanguageID languages[] = {BLANGUAGE_US, BLANGUAGE_FRENCH, BLANGUAGE_GERMAN, BLANGUAGE_SPANISH,
+                                      BLANGUAGE_ITALIAN};
+    bdSetIdentityObjectMatrix();
+    bdPushProjectionMode(BDPROJECTION_SPRITE);
+    ASSERT_TRUE(bdBeginScene());
+    int widest = 0;
+    std::string widestLine;
+    for (EBLanguageID language : languages) {
+        const char* const* table = DiskErrorTable(language);
+        for (int line = 0; line < DISKERROR_LINES; ++line) {
+            std::u16string text;
+            for (const char* c = table[line]; *c; ++c)
+                text.push_back(char16_t(uint8_t(*c)));
+            const int width = text.empty() ? 0
+                                           : bdPrintROMFont(text.c_str(), int(text.size()), 56, 224, 127, 127, 0,
+                                                            127, 16, nullptr);
+            EXPECT_LE(width, 512 - 56) << language << ": " << table[line];
+            if (width > widest)
+                widest = width, widestLine = table[line];
+        }
+    }
+    bdEndScene();
+    bdPopProjectionMode();
+    bdFreeROMFont();
+    EXPECT_EQ(widest, 410);
+    EXPECT_EQ(widestLine, "NINTENDO GAMECUBE aus und lies die Bedienungsanleitung,");
 }
 
 // A code outside 1 to 5 (a script may raise the event) or no text at all

@@ -4,6 +4,7 @@
 // radius an actor file gives.
 #include <cmath>
 
+#include "bActor/bActorFile.h"
 #include "bActorTestEnv.h"
 #include "hero/hero.h"
 
@@ -134,21 +135,33 @@ TEST_F(ActorLayout, TheHerosLevelsOfDetailAndClipsShareItsNodes)
     EXPECT_EQ(loaded->nodeCount, hero.nodes.size());
 }
 
-TEST_F(ActorLayout, TheRadiusIsTheFilesOrTheBoundsFarthestCorner)
+// The writer measures a radius from the origin when given none; a file that
+// carries 0 (made by another writer) is measured by the loader from the
+// bounds' centre (0.5, 5.5, 0), half extents 3.5, 6.5 and 2.
+TEST_F(ActorLayout, TheRadiusIsTheFilesOrMeasuredFromTheBounds)
 {
     ActrSource source = Walker();
     const float bounds[6] = {-3, 4, -1, 12, -2, 2};
     std::copy(bounds, bounds + 6, source.bounds);
     ActrSource told = source;
     told.radius = 7.5f;
-    const std::vector<_TBActor*> actors = LoadAll({source, told});
+    ActrSource none = source;
+    none.radius = 0.0f;
+    const std::vector<uint8_t> bare = Build(none);
+    for (size_t at = BActrHeader::Radius; at < BActrHeader::Radius + 4; at++)
+        ASSERT_EQ(bare[at], 0) << "the file carries no radius";
+    const std::vector<_TBActor*> actors = LoadAll({source, told, none});
     _TBActor* measured = actors[0];
     _TBActor* given = actors[1];
+    _TBActor* unsized = actors[2];
     ASSERT_NE(measured, nullptr);
     EXPECT_NEAR(measured->radius, std::sqrt(4.0f * 4.0f + 12.0f * 12.0f + 2.0f * 2.0f), 1e-5f);
     ASSERT_NE(given, nullptr);
     EXPECT_EQ(given->radius, 7.5f);
     EXPECT_EQ(given->bounds[3], 12.0f) << "the bounds still follow it";
+    ASSERT_NE(unsized, nullptr);
+    EXPECT_NEAR(unsized->radius, std::sqrt(3.5f * 3.5f + 6.5f * 6.5f + 2.0f * 2.0f), 1e-5f);
+    EXPECT_EQ(unsized->bounds[0], -3.0f);
 }
 
 }   // namespace

@@ -46,7 +46,8 @@ protected:
         for (int frame : {0, 1, 9, 10})
             source.nodes[0].events.push_back({frame, "tick", std::to_string(frame), 0});
         source.segments = {Segment("walk", 0, 10), Segment("next", 0, 10), Segment("v0", 0, 10, "pair"),
-                           Segment("v1", 0, 10, "pair"), Segment("zero", 0, 10, "", 0)};
+                           Segment("v1", 0, 10, "pair"), Segment("zero", 0, 10, "", 0),
+                           Segment("thirty", 0, 10, "", 2048), Segment("double", 0, 10, "", 512)};
         actor = Load(Build(source));
         ASSERT_NE(actor, nullptr);
         instance = Instance(actor, 4);
@@ -120,16 +121,47 @@ TEST_F(AnimQueue, AFinishedOneShotHandsItsTimeLeftToTheNextEntry)
     EXPECT_NEAR(instance->nodes[0].position[0], 10, 1e-3f);
 }
 
-TEST_F(AnimQueue, StepZeroTakesTheFrameTimeOr1024)
+// Step 0 plays a segment at its own rate, 1048576 / frame time: 1024 (one
+// frame a sixtieth) for a frame time of 1024 or 0, 512 at 30 frames a second.
+TEST_F(AnimQueue, StepZeroPlaysTheSegmentsOwnRate)
 {
-    ASSERT_EQ(baQueueAnimNormal(instance, Seg("zero"), 0, -1, 0, nullptr, nullptr, 1), 1);
-    EXPECT_EQ(Head().step, 1024);
-    baUpdateNodes(instance, 2.0f, nullptr, nullptr);
-    EXPECT_EQ(Head().frame, 2048);
-    baSetAnimSpeed(instance, 3000, 0, 0, 1);
-    EXPECT_EQ(Head().step, 3000);
-    baSetAnimSpeed(instance, 0, 0, 0, 1);
-    EXPECT_EQ(Head().step, 1024);
+    const struct {
+        const char* segment;
+        int step;
+    } cases[] = {{"walk", 1024}, {"zero", 1024}, {"thirty", 512}, {"double", 2048}};
+    for (const auto& c : cases) {
+        baFlushAnimQueue(instance, 0);
+        ASSERT_EQ(baQueueAnimNormal(instance, Seg(c.segment), 0, -1, 0, nullptr, nullptr, 1), 1);
+        EXPECT_EQ(Head().step, c.step) << c.segment;
+        baSetAnimSpeed(instance, 3000, 0, 0, 1);
+        EXPECT_EQ(Head().step, 3000);
+        baSetAnimSpeed(instance, 0, 0, 0, 1);
+        EXPECT_EQ(Head().step, c.step) << c.segment;
+    }
+}
+
+// Ten frames at 30 frames a second, queued as game code queues a one-shot,
+// take 20 sixtieths: half way at 10, short of the end at 19, at the end at
+// 20; the next update passes it and finishes the entry.
+TEST_F(AnimQueue, ATenFrameSegmentAtThirtyFramesASecondTakesTwentySixtieths)
+{
+    ASSERT_EQ(baQueueAnimNormal(instance, Seg("thirty"), 0, -1, BQUEUEFLAG_FIRST, Record, nullptr, 1), 1);
+    for (int sixtieth = 1; sixtieth <= 20; ++sixtieth) {
+        baUpdateNodes(instance, 1.0f, nullptr, nullptr);
+        if (sixtieth == 10) {
+            EXPECT_NEAR(instance->nodes[0].position[0], 5, 1e-3f);
+        }
+        if (sixtieth == 19) {
+            EXPECT_EQ(Head().frame, 19 * 512);
+        }
+    }
+    EXPECT_EQ(Head().frame, 10 * 1024);
+    EXPECT_EQ(baIsActorAnimPlaying(instance, nullptr), 1);
+    EXPECT_EQ(calls, (std::vector<Call>{{BQUEUECALLBACK_STARTED, Seg("thirty"), 0.5f}}));
+    baUpdateNodes(instance, 1.0f, nullptr, nullptr);
+    EXPECT_EQ(baIsActorAnimPlaying(instance, nullptr), 0);
+    EXPECT_EQ(calls.back(), (Call{BQUEUECALLBACK_FINISHED, Seg("thirty"), 10}));
+    EXPECT_NEAR(baAnimSegmentDeltaToTime(Seg("thirty"), 1.0f), 20.0f / 60.0f, 1e-6f);
 }
 
 TEST_F(AnimQueue, ARepeatCountOfThreePlaysThreeTimes)

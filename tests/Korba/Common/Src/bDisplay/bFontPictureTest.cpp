@@ -75,20 +75,25 @@ TEST_F(FontPictures, TheBootROMFontPrintsALine)
     bdSetIdentityObjectMatrix();
     ASSERT_TRUE(bdBeginScene());
     int height = 0;
-    // Cells 16 wide; each character moves the pen 12 - 1 screen units.
+    // Cells 16 by 18 of a proportional face at 15 pixels, ascent 14: each
+    // character moves the pen by its own advance less 1 screen unit. The
+    // advances (the face's 2048 units per em at 15 pixels, rounded): G 12,
+    // u 10, l 4, p 10, o 9, v 9, i 4, a 9, space 5, | 5, R 10, O 12, M 13,
+    // digits 10, e 9 with either accent: 185 less 22.
     EXPECT_EQ(bdPrintROMFont(u"Gulpovia |ROM| 0123 \u00e9\u00e8", -1, 20, 100, 128, 128, 128, 128, 0, &height),
-              22 * 11);
-    EXPECT_EQ(height, 24);
-    // Twice the size, in green, on two lines: the width is the last line's.
-    EXPECT_EQ(bdPrintROMFont(u"Big\nline", -1, 20, 200, 0, 128, 0, 128, 32, &height), 4 * 23);
-    EXPECT_EQ(height, 48);
+              163);
+    EXPECT_EQ(height, 18);
+    // Twice the size, in green, on two lines: the width is the last line's,
+    // each advance doubled less 1 (l, i, n 10, e).
+    EXPECT_EQ(bdPrintROMFont(u"Big\nline", -1, 20, 200, 0, 128, 0, 128, 32, &height), 2 * 27 - 4);
+    EXPECT_EQ(height, 36);
     bdEndScene();
-    // The bar '|' is the 10th character: its cell from x 20 + 9 * 11 = 119,
-    // the bar's ink in the middle of the 12-texel advance; the cell reaches
-    // from y 100 - 19 to 100 + 5.
-    EXPECT_GT(Pixel(119 + 6, 95) >> 24, 0xC0u);
-    EXPECT_EQ(Pixel(119 + 1, 95) >> 8, Pixel(0, 447) >> 8);
-    EXPECT_EQ(Pixel(125, 79) >> 8, Pixel(0, 447) >> 8);
+    // The bar '|' is the 10th character: its cell from x 20 + 63 = 83, the
+    // bar's ink 3 texels in (the pen stands one texel into the cell); the
+    // cell reaches from y 100 - 14 to 100 + 4.
+    EXPECT_GT(Pixel(83 + 3, 95) >> 24, 0xC0u);
+    EXPECT_EQ(Pixel(83 + 1, 95) >> 8, Pixel(0, 447) >> 8);
+    EXPECT_EQ(Pixel(86, 85) >> 8, Pixel(0, 447) >> 8);
     CheckPicture("../font/rom.png");
 }
 

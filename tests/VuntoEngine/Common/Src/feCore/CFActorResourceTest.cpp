@@ -113,23 +113,36 @@ TEST_F(ActorResource, AChooserReplacesTheDistanceRuleAndTheCallbackHearsTheSwitc
     EXPECT_EQ(switches, (std::vector<std::pair<int, int>>{{1, 0}}));
 }
 
-TEST_F(ActorResource, ScreenSizeLevelsUseTheActorsRadius)
+// The hero's file gives its radius, sqrt(10^2 + 10^2 + 1) (the bounds'
+// farthest corner from the origin); "bare" gives none (0) and has bounds from
+// 0 to 20 across, whose centre lies 10 from each corner in x: the same size.
+// At 90 degrees the screen size is radius / (distance x sin 45).
+TEST_F(ActorResource, ScreenSizeLevelsUseTheActorsRadiusOrItsBounds)
 {
+    ActrSource bare = Model(10.0f);
+    bare.radius = 0.0f;
+    bare.bounds[0] = 0.0f;
+    bare.bounds[1] = 20.0f;
+    AddPackage("bare", {Actor("bare.act", bare), Actor("bare_lod1.act", Model(6.0f))});
     StandardPackages();
-    auto* hero = Make<CFActorResource>("hero.act", 4, FACTOR_OWNTRANSFORM);
-    hero->AddLevelOfDetail("hero.act", 0.0f);
-    hero->AddLevelOfDetail("hero_lod1.act", 0.25f);
-    Register(hero);
-    Load("actors");
-    // Radius sqrt(10^2 + 10^2 + 1) (the bounds' farthest corner); at 90 degrees
-    // the screen size is radius / (distance x sin 45).
     const float radius = std::sqrt(201.0f);
-    EXPECT_NEAR(hero->fInstance->actor->radius, radius, 1e-4f);
-    bdSetFOV(BM_HALFPI, 0.0f);
     const float edge = radius / (0.25f * std::sqrt(0.5f));
-    EXPECT_EQ(hero->GetLevelOfDetailByDist((edge - 2.0f) * (edge - 2.0f)), 0);
-    EXPECT_EQ(hero->GetLevelOfDetailByDist((edge + 2.0f) * (edge + 2.0f)), 1);
-    EXPECT_EQ(hero->GetLevelOfDetailByDist(0.0f), 0) << "no size at the camera itself";
+    for (const char* package : {"actors", "bare"}) {
+        SCOPED_TRACE(package);
+        const std::string name = package == std::string("bare") ? "bare" : "hero";
+        auto* model = new ("File", 0, BALLOC_ENGINE)
+            CFActorResource(Crc(package), (name + ".act").c_str(), 4, int(FACTOR_OWNTRANSFORM));
+        model->AddLevelOfDetail((name + ".act").c_str(), 0.0f);
+        model->AddLevelOfDetail((name + "_lod1.act").c_str(), 0.25f);
+        Register(model);
+        Load(package);
+        ASSERT_NE(model->fInstance, nullptr);
+        EXPECT_NEAR(model->fInstance->actor->radius, radius, 1e-4f);
+        bdSetFOV(BM_HALFPI, 0.0f);
+        EXPECT_EQ(model->GetLevelOfDetailByDist((edge - 2.0f) * (edge - 2.0f)), 0);
+        EXPECT_EQ(model->GetLevelOfDetailByDist((edge + 2.0f) * (edge + 2.0f)), 1);
+        EXPECT_EQ(model->GetLevelOfDetailByDist(0.0f), 0) << "no size at the camera itself";
+    }
 }
 
 TEST_F(ActorResource, LevelsOfAnotherNodeLayoutAreRefused)

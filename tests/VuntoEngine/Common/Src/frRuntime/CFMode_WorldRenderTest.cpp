@@ -335,6 +335,9 @@ TEST_F(RoomWorldTest, EnteringARoomPutsItsFogIntoForceAndAsksForItsSectors)
     hall.flip[2] = 90;
     cellar.portals = {"Door"};
     cellar.sectors = {"South"};
+    cellar.fog = cellar.ownFog = true;
+    cellar.fogColour[0] = 100;
+    cellar.fogNear = 20.0f, cellar.fogFar = 300.0f, cellar.fogTime = 2.0f;
     WsTokens hallData, cellarData;
     wsRoom(&hallData, hall);
     wsRoom(&cellarData, cellar);
@@ -357,16 +360,24 @@ TEST_F(RoomWorldTest, EnteringARoomPutsItsFogIntoForceAndAsksForItsSectors)
     EXPECT_FALSE(needed("South"));
     EXPECT_TRUE(needed("Always"));
     EXPECT_TRUE(display->fFlags & FDISPLAYFLAG_FOG);
-    // The fog colour reaches Hall's over two seconds: halfway after one.
-    const float start = display->fFogColour[0];
-    display->fUpdate(60.0f);
-    EXPECT_NEAR(display->fFogColour[0], (start + 200.0f) / 2.0f, 0.5f);
-    display->fUpdate(60.0f);
-    EXPECT_NEAR(display->fFogColour[0], 200.0f, 0.5f);
+    // The fog comes on with Hall's colour and distances at once, before any
+    // update: fading in from the fogless world's 0 to 0 in black would cover
+    // the next scene in black.
+    EXPECT_EQ(display->fFogColour[0], 200.0f);
+    EXPECT_EQ(display->fFogRange[0], 10.0f);
+    EXPECT_EQ(display->fFogRange[1], 100.0f);
     ASSERT_EQ(world->SetCurrentRoom(Room("Cellar")), 1);
     EXPECT_FALSE(needed("North"));
     EXPECT_TRUE(needed("South"));
     EXPECT_TRUE(needed("Always"));
+    // From fog to fog it fades, over Cellar's two seconds: halfway after one.
+    EXPECT_EQ(display->fFogRange[1], 100.0f);
+    display->fUpdate(60.0f);
+    EXPECT_NEAR(display->fFogColour[0], 150.0f, 0.5f);
+    EXPECT_NEAR(display->fFogRange[1], 200.0f, 0.5f);
+    display->fUpdate(60.0f);
+    EXPECT_NEAR(display->fFogColour[0], 100.0f, 0.5f);
+    EXPECT_NEAR(display->fFogRange[0], 20.0f, 0.01f);
     // Rooms off: nothing changes.
     world->fWorldFlags &= ~FWORLDFLAG_ROOMS;
     EXPECT_EQ(world->SetCurrentRoom(Room("Hall")), 0);

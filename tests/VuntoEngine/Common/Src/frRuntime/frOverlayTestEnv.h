@@ -82,11 +82,14 @@ protected:
         return static_cast<CFWorldNodeOverlaySet*>(node);
     }
 
-    // A text overlay of a variant class, in the sector.
-    template <class Variant> Variant* MakeVariant(const std::string& name)
+    // An overlay of a variant class, in the sector or under the parent.
+    template <class Variant> Variant* MakeVariant(const std::string& name, CFWorldNode* parent = nullptr)
     {
         auto* node = new ("File", 0, FALLOC_RUNTIME) Variant;
-        sector->AttachSiblingNode(node, nullptr);
+        if (parent)
+            sector->AttachChildNode(node, parent);
+        else
+            sector->AttachSiblingNode(node, nullptr);
         Name(node, name);
         node->InitNode();
         node->fInitProperties(true);
