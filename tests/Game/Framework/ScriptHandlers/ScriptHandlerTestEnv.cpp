@@ -11,7 +11,7 @@
 #include "frRuntime/frRegistries.h"
 #include "worldscript/worldscriptSource.h"
 
-std::vector<std::string> g_shownOrder;
+std::vector<std::string> g_recorded;
 
 const char* const kFixtureLevel = R"(
 # Trigger shapes: a box of 200 at the origin, a ball of radius 100 at x 1000,
@@ -170,7 +170,7 @@ void ScriptHandlerTest::SetUp()
     ASSERT_EQ(LoadWorldScript(level, source.world, &script), 1);
     game->m_pLevelWorld = level;
     feModeStack->fCurrentMode = level;
-    g_shownOrder.clear();
+    g_recorded.clear();
 }
 
 void ScriptHandlerTest::TearDown()

@@ -18,16 +18,21 @@
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/frSchemaFields.h"
 
-// The names of the recording nodes, in the order they were shown or hidden.
-extern std::vector<std::string> g_shownOrder;
+// The calls of the recording nodes, in order: "show Name" and "enable Name".
+extern std::vector<std::string> g_recorded;
 
-// A reference point that records its ShowNode calls.
+// A reference point that records its ShowNode and EnableNode calls.
 class CRecordingNode : public CFWorldNodeRefPoint {
 public:
     void ShowNode(int show) override
     {
-        g_shownOrder.push_back(fName);
+        g_recorded.push_back(std::string("show ") + fName);
         CFWorldNodeRefPoint::ShowNode(show);
+    }
+    void EnableNode(int enable) override
+    {
+        g_recorded.push_back(std::string("enable ") + fName);
+        CFWorldNodeRefPoint::EnableNode(enable);
     }
 };
 
