@@ -174,8 +174,9 @@ TEST_F(SystemCreate, ALongCapsuleBecomesItsSpheresInOrder)
         ASSERT_FLOAT_EQ(child->mass, 2.0f / 25002);
         ASSERT_NEAR(slots[count].position[0], 0, 1e-3f);
         ASSERT_NEAR(slots[count].position[2], 0, 1e-3f);
-        if (count > 0)
+        if (count > 0) {
             ASSERT_NEAR(slots[count].position[1] - slots[count - 1].position[1], step, 0.01f);
+        }
     }
     ASSERT_EQ(count, 25002);
     EXPECT_NEAR(slots[0].position[1], -5000, 5);
