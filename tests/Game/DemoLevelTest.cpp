@@ -49,6 +49,7 @@ struct DemoLevels : DemoDiscEnv {
     }
     void TearDown() override
     {
+        game->m_pLevelWorld = nullptr;
         feModeStack->fFlushNow(1, nullptr);
         delete game;
         feClientShutdown();
@@ -83,6 +84,7 @@ struct DemoLevels : DemoDiscEnv {
         auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
         PushAndLoad(s1, "S1");
         auto* level = new ("File", 0, BALLOC_GAME) CGameMode_World(s1, 0, "CFModeStackEntry_World");
+        game->m_pLevelWorld = level;
         PushAndLoad(level, name);
         EXPECT_EQ(s1->m_loaded, 1) << log;
         EXPECT_EQ(level->m_loaded, 1) << log;
@@ -105,7 +107,7 @@ struct DemoLevels : DemoDiscEnv {
     CMode_Game* game = nullptr;
 };
 
-const char* const kCrates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE"};
+const char* const kCrates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE", "CrateF"};
 
 // Package names as the package handler keeps them.
 std::string Lower(std::string name)
@@ -187,6 +189,7 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
         ASSERT_NE(strings, nullptr);
         ASSERT_NE(strings->FindString("LEVEL_NAME", 0), nullptr);
         EXPECT_EQ(std::u16string(strings->FindString("LEVEL_NAME", 0)), row.name);
+        game->m_pLevelWorld = nullptr;
         feModeStack->fPopNow(nullptr);
         feModeStack->fPopNow(nullptr);
     }
@@ -205,11 +208,11 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         int count;
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 2}, {FWORLDNODETYPE_REFPOINT, 3},  {FWORLDNODETYPE_TRIGGER, 1},
-        {FWORLDNODETYPE_SPLINE, 1}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 8},
+        {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 4},  {FWORLDNODETYPE_TRIGGER, 2},
+        {FWORLDNODETYPE_SPLINE, 1}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 10},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
-        // The floor, five crates, two splinters and the pool's copy of each.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 10},
+        // The floor, six crates, two splinters and the pool's copy of each.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 11},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
@@ -247,7 +250,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
 // starts h above the floor lands after sqrt(2h / g) seconds, A after 2.38
 // (h 625, scale 0.05), B 3.24 (925, 0.04), C 4.03 (1250, 0.035), D 4.81
 // (1525, 0.03), E 5.29 (1850, 0.03); then each rests on the floor, its
-// centre half its edge above it (75, or 50 for the small ones).
+// centre half its edge above it (75, or 50 for the small ones). The sixth
+// crate, hidden and disabled, is brought into play by the level's script
+// as the level is loaded (no loading screen runs here).
 TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
 {
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
@@ -260,6 +265,9 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
                   {"CrateD", 4.81f, 75.0f}, {"CrateE", 5.29f, 50.0f}};
     std::map<std::string, int> landed;
     std::map<std::string, float> height;
+    auto* sixth = Get<CSimulationBody>(level, "CrateF");
+    ASSERT_NE(sixth, nullptr);
+    EXPECT_EQ(sixth->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), 0u);
     for (int frame = 1; frame <= 480; frame++) {
         Frame();
         for (const auto& crate : crates) {
@@ -276,6 +284,7 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
         EXPECT_NEAR(landed[crate.name] / 60.0f, crate.seconds, 0.1f);
         EXPECT_NEAR(height[crate.name], crate.rest, 1.0f);
     }
+    EXPECT_EQ(sixth->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), FWORLDNODE_SHOWN | FWORLDNODE_ENABLED);
     // The level's echo, once its package is in.
     const std::string echo = "Zarvos Pit: the crates are falling";
     const size_t at = log.find(echo);

@@ -1,10 +1,11 @@
 // The whole program booted with the level-select mode, as
 // "mode=CMode_Frontend soak" starts it: from the front-end level the soak
 // row 1 is loaded behind the loading screen, its level-start checkpoint is
-// saved, the level fades up and its crates fall; without "soak" the game
-// stays in the front-end level.
+// saved, the level fades up, its crates fall and its scripts run; without
+// "soak" the game stays in the front-end level.
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../GameBootEnv.h"
@@ -14,11 +15,13 @@
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
@@ -31,6 +34,9 @@ struct SFrame {
     bool levelDrawn = false;     // the level world takes part in the render phase
     std::string levelStart;      // the level named in the level-start checkpoint's header
     float crateHeight = 0.0f;    // the level's first crate, when it has one
+    float sixthHeight = 0.0f;    // and its sixth, which the level's script brings into play
+    uint32_t sixthFlags = 0;
+    bool polesShown = false;     // both children of the level's marker Poles are shown
     bool frontendOnStack = false;
     uint32_t menusOpaque = 0;    // the phases the front-end world hides below it
 };
@@ -66,6 +72,12 @@ public:
             frame.levelDrawn = level->fVisibleNow & fFocusBit(FMODEFOCUS_RENDER);
             if (CFWorldNode* crate = level->FindNode("CrateA", nullptr, 1))
                 frame.crateHeight = crate->GetSafeTransform()->fPosition[1];
+            if (CFWorldNode* sixth = level->FindNode("CrateF", nullptr, 1)) {
+                frame.sixthHeight = sixth->GetSafeTransform()->fPosition[1];
+                frame.sixthFlags = sixth->fFlags;
+            }
+            CFWorldNode* poles[] = {level->FindNode("PoleLeft", nullptr, 1), level->FindNode("PoleRight", nullptr, 1)};
+            frame.polesShown = poles[0] && poles[1] && (poles[0]->fFlags & poles[1]->fFlags & FWORLDNODE_SHOWN);
         }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
@@ -77,6 +89,69 @@ public:
             after += seen.state == g_stopState;
         if (after >= g_framesAfter || std::chrono::steady_clock::now() > g_deadline)
             plRequestQuit(true);
+    }
+};
+
+// What the level's scripts called: each answer of "IsLevelLoaded" with the
+// loading screen's state at the time, and when "ActivateNode" ran and
+// "DidNodeCrossTriggerPlaneToBack" answered true, each as the first frame
+// recorded after the call (the frame before was recorded in the same poll,
+// before the level's update).
+struct SScriptCalls {
+    std::vector<std::pair<int, int>> levelLoaded;
+    std::vector<size_t> activations;
+    std::vector<size_t> crossings;
+};
+SScriptCalls g_calls;
+
+// The registry row of the identifier, or null.
+template <class Entry>
+Entry* Row(TFRegistry<Entry>& registry, const char* identifier)
+{
+    const uint32_t key = bkStringLwrCRC(identifier, 0);
+    for (int i = 1; i < registry.count; i++)
+        if (registry.entries[i].key == key)
+            return &registry.entries[i];
+    return nullptr;
+}
+
+// Puts the counting handlers below in the rows of the three identifiers for
+// its lifetime; each calls the row's own handler.
+struct CountedScripts {
+    static inline TFConditionFunction levelLoaded, crossed;
+    static inline TFActionFunction activate;
+
+    CountedScripts()
+    {
+        g_calls = {};
+        levelLoaded = std::exchange(Row(fSimpleFunctionRegistry, "IsLevelLoaded")->implementation, CountLevelLoaded);
+        crossed = std::exchange(Row(fSimpleFunctionRegistry, "DidNodeCrossTriggerPlaneToBack")->implementation,
+                                CountCrossed);
+        activate = std::exchange(Row(fSimpleActionRegistry, "ActivateNode")->implementation, CountActivate);
+    }
+    ~CountedScripts()
+    {
+        Row(fSimpleFunctionRegistry, "IsLevelLoaded")->implementation = levelLoaded;
+        Row(fSimpleFunctionRegistry, "DidNodeCrossTriggerPlaneToBack")->implementation = crossed;
+        Row(fSimpleActionRegistry, "ActivateNode")->implementation = activate;
+    }
+    static int CountLevelLoaded(CFFunctionActionParms* parms)
+    {
+        const int answer = levelLoaded(parms);
+        g_calls.levelLoaded.push_back({answer, CMode_Game::Get()->m_pLoadingScreen->m_state});
+        return answer;
+    }
+    static int CountCrossed(CFFunctionActionParms* parms)
+    {
+        const int answer = crossed(parms);
+        if (answer)
+            g_calls.crossings.push_back(g_frames.size());
+        return answer;
+    }
+    static void CountActivate(CFFunctionActionParms* parms)
+    {
+        g_calls.activations.push_back(g_frames.size());
+        activate(parms);
     }
 };
 
@@ -149,6 +224,53 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
     EXPECT_LT(second.crateHeight, first.crateHeight);
     EXPECT_LT(third.crateHeight, second.crateHeight);
     EXPECT_EQ(g_frames.back().state, 17);
+}
+
+// Once the level is loaded and the loading screen idle, "ActivateNode" brings
+// the hidden sixth crate into play, once, and it falls; when the first crate
+// passes the plane at height 300 the marker's poles appear; the echo, which
+// waits for the level as well, comes once.
+TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
+{
+    g_stopState = 17;
+    g_framesAfter = 300;
+    {
+        CountedScripts counted;
+        Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    }
+    ASSERT_EQ(g_frames.back().level, "Zarvos_Pit");
+
+    int whileLoading = 0, loaded = 0;
+    for (const auto& [answer, loadingScreen] : g_calls.levelLoaded) {
+        if (loadingScreen != LOADINGSCREEN_IDLE) {
+            whileLoading++;
+            EXPECT_EQ(answer, 0) << "the loading screen in state " << loadingScreen;
+        }
+        loaded += answer;
+    }
+    EXPECT_GT(whileLoading, 0) << "the level's conditions run behind the loading screen";
+    EXPECT_GT(loaded, 0);
+
+    ASSERT_EQ(g_calls.activations.size(), 1u);
+    const size_t activated = g_calls.activations[0];
+    ASSERT_LT(activated + 60, g_frames.size());
+    const uint32_t inPlay = FWORLDNODE_SHOWN | FWORLDNODE_ENABLED;
+    EXPECT_EQ(g_frames[activated - 1].sixthFlags & inPlay, 0u) << "hidden and disabled until then";
+    EXPECT_EQ(g_frames[activated].sixthFlags & inPlay, inPlay);
+    EXPECT_LT(g_frames[activated + 60].sixthHeight, g_frames[activated].sixthHeight - 50.0f) << "it falls";
+
+    ASSERT_EQ(g_calls.crossings.size(), 1u);
+    const size_t crossed = g_calls.crossings[0];
+    EXPECT_GT(g_frames[crossed - 2].crateHeight, 300.0f);
+    EXPECT_LT(g_frames[crossed - 1].crateHeight, 300.0f);
+    EXPECT_FALSE(g_frames[crossed - 1].polesShown);
+    EXPECT_TRUE(g_frames[crossed].polesShown);
+    EXPECT_TRUE(g_frames.back().polesShown);
+
+    const std::string echo = "Zarvos Pit: the crates are falling";
+    const size_t at = log.find(echo);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find(echo, at + 1), std::string::npos) << "once";
 }
 
 TEST_F(FrontEndSoak, WithoutSoakTheGameStaysInTheFrontEndLevel)
