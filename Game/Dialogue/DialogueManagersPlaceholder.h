@@ -46,4 +46,6 @@ public:
 class CGulpoAttachmentManager {
 public:
     static void SetAllAttachmentsVisible(int) {}
+    // Gives the eyes the expression.
+    void SetEyeShapes(int) {}
 };

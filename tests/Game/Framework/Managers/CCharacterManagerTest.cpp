@@ -13,7 +13,7 @@ namespace {
 
 struct Characters : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropCharacter hero, ghost, rival;
+    CPropPlayableCharacter hero, ghost, rival;
 
     void SetUp() override
     {
@@ -22,14 +22,14 @@ struct Characters : GameModeTest {
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         hero.fEntityClass = frGetEntityClass(bkStringLwrCRC("gulpo", 0), 1);
         ghost.fEntityClass = frGetEntityClass(bkStringLwrCRC("ghost", 0), 1);
-        for (CPropCharacter* character : {&hero, &ghost, &rival})
+        for (CPropPlayableCharacter* character : {&hero, &ghost, &rival})
             manager->AddToList(character);
     }
     void TearDown() override
     {
         delete manager;
         EXPECT_EQ(CCharacterManager::m_pCharacterManager, nullptr);
-        for (CPropCharacter* character : {&hero, &ghost, &rival}) {
+        for (CPropPlayableCharacter* character : {&hero, &ghost, &rival}) {
             if (character->fEntityClass)
                 character->fEntityClass->Release();
             character->fEntityClass = nullptr;
@@ -100,7 +100,7 @@ TEST_F(Characters, RemovingForgetsTheCharacterAsCurrentOrMain)
     EXPECT_EQ(manager->m_list.m_count, 2);
     manager->SetCurrentCharacter(&rival);
     manager->Update();
-    EXPECT_EQ(rival.m_hintCameraFlag, 0) << "no hint camera";
+    EXPECT_EQ(rival.m_stateMachineHeld, 0) << "no hint camera";
 }
 
 }   // namespace

@@ -59,7 +59,7 @@ WsWorld ResetPointWorld(bool withResetPoints = true)
 uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
 
 struct Checkpoints : LevelWorldTest {
-    CPropCharacter hero;
+    CPropPlayableCharacter hero;
     std::vector<uint8_t> script;
 
     void SetUp() override

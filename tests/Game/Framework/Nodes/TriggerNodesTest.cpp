@@ -28,7 +28,7 @@ Node* Placed(Node* node, float x, float y, float z)
 
 struct DeathDrop : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropCharacter hero;
+    CPropPlayableCharacter hero;
     CDeathDropTriggerPlane* plane = nullptr;
 
     void SetUp() override
@@ -98,7 +98,7 @@ TEST_F(DeathDrop, TheCharacterDiesWhenTheDelayHasRunOut)
 
 TEST_F(DeathDrop, ASwitchOfCharacterDuringTheDelaySparesEveryone)
 {
-    CPropCharacter ghost;
+    CPropPlayableCharacter ghost;
     manager->AddToList(&ghost);
     At(0, -100, 0);
     plane->Update();
@@ -183,7 +183,7 @@ TEST_F(TriggerBoxes, ChildrenSeeThePointRaisedByOneMoreEachLevel)
 
 struct PromptBox : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropCharacter hero;
+    CPropPlayableCharacter hero;
     CPromptAndTriggerBox* box = nullptr;
     CFWorldNodeCondition* condition = nullptr;
 
