@@ -105,6 +105,7 @@ void CPropObjectBase::LoadNode(char** cursor)
             keptAttachment |= i < kKeptAttachments;
         }
     const bool savedGame = LoadingSavedGame();
+    const auto aWord = [](CStreamExtent& e) { e.Word(); };
     short word;
     UtilReadShort(cursor, &word);
     const uint16_t flags = uint16_t(word);
@@ -113,7 +114,7 @@ void CPropObjectBase::LoadNode(char** cursor)
                  ((flags & SAVEDPROP_SHOWN) ? FWORLDNODE_SHOWN : 0);
         SetCollision(fGetBody(), flags & SAVEDPROP_NOCOLLISION);
     }
-    if (!Holds(*cursor, [](CStreamExtent& e) { e.Word(); }))
+    if (!Holds(*cursor, aWord))
         return;
     unsigned int parentCrc;
     UtilReadUint32(cursor, &parentCrc);
@@ -144,12 +145,11 @@ void CPropObjectBase::LoadNode(char** cursor)
             }
         }
     }
-    if (m_pGhostObject && Holds(*cursor, [](CStreamExtent& e) { e.Word(), e.Word(); })) {
-        int state;
-        UtilReadInt(cursor, &state);
-        UtilReadFloat(cursor, &m_pGhostObject->m_opacity);
-        m_pGhostObject->m_state = state;
-        if (state == GHOSTSTATE_TURNINGREAL && Holds(*cursor, [](CStreamExtent& e) { e.Word(); }))
+    if (m_pGhostObject && Holds(*cursor, aWord)) {
+        UtilReadInt(cursor, &m_pGhostObject->m_state);
+        if (Holds(*cursor, aWord))
+            UtilReadFloat(cursor, &m_pGhostObject->m_opacity);
+        if (m_pGhostObject->m_state == GHOSTSTATE_TURNINGREAL && Holds(*cursor, aWord))
             UtilReadFloat(cursor, &m_pGhostObject->m_transmuteValue);
     }
     if (IsClass(FENTITYCLASSID_COLLECTIBLE) && (!keptPickUp || savedGame)) {
