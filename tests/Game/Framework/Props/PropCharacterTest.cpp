@@ -14,7 +14,9 @@
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
 #include "bDisplay/bDisplay.h"
+#include "bDisplay/bView.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
@@ -139,6 +141,32 @@ TEST_F(PropCharacters, TheBlobShadowIsSmallerFainterAndLiftedTheFurtherBelow)
     hero->Render_Foreground(nullptr);
     EXPECT_NEAR(hero->m_shadowVertices[0].position[1], 1.1f, 1e-3f);
     EXPECT_EQ(hero->m_shadowVertices[0].colour[1], 89) << "90 x (65536 - 655) >> 16";
+}
+
+// The shadow drawn: from 1000 above, looking down on the floor, the hero 500
+// above it. Without its texture the decal is one square of the shadow's
+// colour, 45 of 127 (90 of 255), at alpha 127 (half), taken away: the grey
+// 200, which the frame keeps as 203 (six bits a channel), loses 45 and shows
+// 158. Its half side is 30 units, placed on the screen through the view's
+// projection.
+TEST_F(PropCharacters, TheShadowIsASquareTakenAwayFromTheFloor)
+{
+    hero->m_shadowOn = 1;
+    hero->m_shadowSize = 60.0f;
+    Place(0, 500);
+    const float eye[4] = {0, 1000, 1, 1}, target[4] = {0, 0, 0, 1};
+    bdSetViewLookAt(eye, target, 0.0f);
+    bdSetupView();
+    ClearFrameTo(200, 200, 200);
+    hero->Render_Foreground(nullptr);
+    // The decal's centre and a point just inside and just outside its edge along x.
+    const float points[3][4] = {{0, 6, 0, 1}, {28, 6, 0, 1}, {32, 6, 0, 1}};
+    float screen[3][4];
+    bdProjectVertices(&screen[0][0], &points[0][0], 3);
+    const auto pixel = [](const float* at, int axis) { return axis == 0 ? int(256 + at[0]) : int(224 - at[1]); };
+    ExpectPixelByHand(pixel(screen[0], 0), pixel(screen[0], 1), 158, 158, 158);
+    ExpectPixelByHand(pixel(screen[1], 0), pixel(screen[1], 1), 158, 158, 158);
+    ExpectPixelByHand(pixel(screen[2], 0), pixel(screen[2], 1), 200, 200, 200);
 }
 
 TEST_F(PropCharacters, NoShadowFarFromTheCameraOrWhileHidden)
