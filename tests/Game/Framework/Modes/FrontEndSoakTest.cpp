@@ -13,6 +13,8 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "Framework/Overlays/COverlaySet.h"
+#include "Framework/Props/CPropObjectBase.h"
+#include "feCore/CFActorResource.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
@@ -31,6 +33,9 @@ struct SFrame {
     bool levelDrawn = false;     // the level world takes part in the render phase
     std::string levelStart;      // the level named in the level-start checkpoint's header
     float crateHeight = 0.0f;    // the level's first crate, when it has one
+    float crateHeights[5] = {};  // all five
+    int renderParmsEntries = -1; // the simulated props' shared render parameters
+    bool cratesShare = false;    // CrateA to CrateC are simulated props drawing with one entry's parameters
     bool frontendOnStack = false;
     uint32_t menusOpaque = 0;    // the phases the front-end world hides below it
 };
@@ -66,6 +71,18 @@ public:
             frame.levelDrawn = level->fVisibleNow & fFocusBit(FMODEFOCUS_RENDER);
             if (CFWorldNode* crate = level->FindNode("CrateA", nullptr, 1))
                 frame.crateHeight = crate->GetSafeTransform()->fPosition[1];
+            const char* const crates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE"};
+            for (int i = 0; i < 5; i++)
+                if (CFWorldNode* crate = level->FindNode(crates[i], nullptr, 1))
+                    frame.crateHeights[i] = crate->GetSafeTransform()->fPosition[1];
+            frame.renderParmsEntries = CPropObjectBase::ms_renderParmsList.m_count;
+            const auto* entry = static_cast<const CListedRenderParms*>(CPropObjectBase::ms_renderParmsList.GetFirst());
+            frame.cratesShare = entry != nullptr;
+            for (int i = 0; i < 3; i++) {
+                auto* prop = dynamic_cast<CPropObjectBase*>(level->FindNode(crates[i], nullptr, 1));
+                frame.cratesShare &= prop && prop->fActorResource &&
+                                     prop->fActorResource->fRenderParms == entry->m_pRenderParms;
+            }
         }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
@@ -149,6 +166,32 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
     EXPECT_LT(second.crateHeight, first.crateHeight);
     EXPECT_LT(third.crateHeight, second.crateHeight);
     EXPECT_EQ(g_frames.back().state, 17);
+}
+
+// In play, Zarvos Pit's three environment-mapped crates are simulated props
+// drawing with the one shared entry of render parameters; all five crates
+// come to rest.
+TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapAndComeToRest)
+{
+    g_stopState = 17;
+    g_framesAfter = 8 * 60;
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    const int play = FirstIn(17);
+    ASSERT_GE(play, 0);
+    ASSERT_GE(int(g_frames.size()), play + 8 * 60);
+    for (int i = play; i < int(g_frames.size()); i++) {
+        ASSERT_EQ(g_frames[i].renderParmsEntries, 1) << "frame " << i;
+        ASSERT_TRUE(g_frames[i].cratesShare) << "frame " << i;
+    }
+    // The last second: every crate rests on the floor (top at 0): its centre at half its edge.
+    const SFrame& end = g_frames.back();
+    const SFrame& secondBefore = g_frames[g_frames.size() - 60];
+    const float halfEdges[5] = {75, 75, 50, 75, 50};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_NEAR(end.crateHeights[i], halfEdges[i], 2.0f) << i;
+        EXPECT_NEAR(end.crateHeights[i], secondBefore.crateHeights[i], 0.05f) << i << ": at rest";
+    }
+    EXPECT_EQ(g_frames[FirstIn(25)].renderParmsEntries, 0) << "the front-end level maps nothing";
 }
 
 TEST_F(FrontEndSoak, WithoutSoakTheGameStaysInTheFrontEndLevel)
