@@ -56,7 +56,7 @@ bool Holds(char* cursor, Count count)
 void SetCollision(_TBBody* body, bool off)
 {
     if (body)
-        bcBodySetFlags(body, BBODYFLAG_NOCOLLISION, off ? BBODYFLAG_NOCOLLISION : 0);
+        bcBodySetFlags(body, BBODYFLAG_NOCOLLISION, off ? uint32_t(BBODYFLAG_NOCOLLISION) : 0u);
 }
 
 }   // namespace
@@ -110,8 +110,12 @@ void CPropObjectBase::LoadNode(char** cursor)
     UtilReadShort(cursor, &word);
     const uint16_t flags = uint16_t(word);
     if (!keptPickUp || savedGame) {
-        fFlags = (fFlags & ~(FWORLDNODE_ENABLED | FWORLDNODE_SHOWN)) | ((flags & SAVEDPROP_ENABLED) ? FWORLDNODE_ENABLED : 0) |
-                 ((flags & SAVEDPROP_SHOWN) ? FWORLDNODE_SHOWN : 0);
+        uint32_t state = 0;
+        if (flags & SAVEDPROP_ENABLED)
+            state |= FWORLDNODE_ENABLED;
+        if (flags & SAVEDPROP_SHOWN)
+            state |= FWORLDNODE_SHOWN;
+        fFlags = (fFlags & ~(FWORLDNODE_ENABLED | FWORLDNODE_SHOWN)) | state;
         SetCollision(fGetBody(), flags & SAVEDPROP_NOCOLLISION);
     }
     if (!Holds(*cursor, aWord))

@@ -115,8 +115,9 @@ TEST_F(PropCharacters, TheDownRayFindsTheHighestPropBelowAndForgetsAnEarlierHit)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CastDown(c.x, c.y), c.hit) << c.what;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_NEAR(hero->m_rayHitPoint[1], c.height, 0.01f) << c.what;
+        }
     }
 }
 

@@ -156,7 +156,7 @@ TEST_F(PropContacts, StandingNeedsANormalAboveHalfUpAndASurfaceThatCanBeStoodOn)
         a->m_standingTime = 0.0f;
         g_pLastStandingOnNode = nullptr;
         B()->collisionNode->group = c.otherGroup;
-        B()->methodFlags = c.callbacksOnly ? BBODYMETHOD_CALLBACKSONLY : 0;
+        B()->methodFlags = c.callbacksOnly ? uint32_t(BBODYMETHOD_CALLBACKSONLY) : 0u;
         const float nx = std::sqrt(1.0f - c.ny * c.ny);
         if (c.contact) {
             auto ring = Ring({Record(nx, c.ny, 0)});

@@ -253,8 +253,9 @@ TEST_F(PropCheckpoint, ARecordCutShortIsReadAsFarAsItHolds)
             // What lies past the cut is not read: no attachment from a cut attachment, no ghost state.
             const bool attachmentWhole = shape.attached && cut >= (shape.ghostState >= 0 ? 8 : shape.bytes);
             EXPECT_EQ(crate->fAttachedTo != nullptr, attachmentWhole);
-            if (crate->m_pGhostObject)
+            if (crate->m_pGhostObject) {
                 EXPECT_EQ(crate->m_pGhostObject->m_state, cut >= 12 ? shape.ghostState : 7);
+            }
         }
     }
 }
@@ -297,7 +298,7 @@ TEST_F(PropCheckpoint, EnemiesWriteNoRecordAndCollectiblesKeepTheirStateUnlessAS
     crate->SaveNode(&cursor);
     for (bool savedGame : {false, true}) {
         crate->fFlags |= FWORLDNODE_SHOWN | FWORLDNODE_ENABLED;
-        game->m_gameFlags = savedGame ? GAMEFLAG_LOADINGSAVEDGAME : 0;
+        game->m_gameFlags = savedGame ? uint32_t(GAMEFLAG_LOADINGSAVEDGAME) : 0u;
         char* reader = record;
         crate->LoadNode(&reader);
         EXPECT_EQ((crate->fFlags & FWORLDNODE_SHOWN) == 0, savedGame) << savedGame;
