@@ -50,7 +50,7 @@ struct SPicture {
 
 bool Yellow(int r, int g, int b) { return r > 200 && g > 150 && b < 100; }
 // The crates' environment map (crate_env.png): a pale blue sky above warm sand, blue over red at the top.
-bool Sky(int r, int g, int b) { return b > r + 20 && b > 150; }
+bool Sky(int r, int, int b) { return b > r + 20 && b > 150; }
 
 // The frame against the stored picture, every channel of every pixel within 2.
 void ExpectStored(const SPicture& shown, const char* stored)

@@ -35,6 +35,10 @@ float AnimTreeBlendTime(float blend);
 
 class CAnimTreeActorResource : public CFAnimTreeActorResource {
 public:
+    // The engine's forms stay callable beside the blended ones below.
+    using CFAnimTreeActorResource::FlushAnims;
+    using CFAnimTreeActorResource::SetDefaultAnim;
+
     // The engine's tree client with flags 0x28040020, a pool of that many tree nodes.
     CAnimTreeActorResource(unsigned int packageCrc, const char* name, int slotCount);
     ~CAnimTreeActorResource() override;
