@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "Audio/CLipSync.h"
 #include "Framework/Events/TActorEventData.h"
 #include "Framework/Props/CActorResource.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
@@ -199,6 +200,32 @@ TEST_F(ActorWrappers, TheTreeIsForgottenWithTheInstance)
     EXPECT_EQ(hero->PlayAnim(SegmentCrc("wave"), 0, 0, 0.0f, 1.0f, 0.0f), 0);
     Load("actors");
     EXPECT_NE(hero->m_pStateNode, nullptr) << "a new state node with the new instance";
+}
+
+}   // namespace
+
+namespace {
+
+// A lip sync started on an actor whose package then goes: the instance is
+// gone, so the lip sync stops at its next update without touching its nodes.
+TEST_F(ActorWrappers, LipSyncStopsWhenItsActorIsGone)
+{
+    Loaded();
+    std::vector<uint8_t> levels(120, 200);
+    _TBLipSync track{};
+    track.info.crc = bkStringCRC("line.lip", 0);
+    track.frameCount = 120;
+    track.amplitudes = levels.data();
+    bAddGlobalResource(&track.info, nullptr, BRESOURCETYPE_LIPSYNC, 0);
+    CLipSync lipSync;
+    ASSERT_EQ(lipSync.StartLipsync(hero->fInstance, &hero->fInstance->nodes[1], nullptr, track.info.crc, 1, 0, 0), 1);
+    lipSync.NodeController();
+    EXPECT_EQ(lipSync.m_state, LIPSYNC_SPEAKING);
+    Unload("actors");
+    lipSync.NodeController();
+    EXPECT_EQ(lipSync.m_state, LIPSYNC_IDLE);
+    EXPECT_EQ(lipSync.m_pNode1, nullptr);
+    bDeleteGlobalResource(&track.info);
 }
 
 }   // namespace
