@@ -1,15 +1,21 @@
 // Placeholder until the audio and music managers are built: the root game
-// mode's two audio managers, registered by type and doing nothing.
+// mode's two audio managers, registered by type; the audio manager holds
+// the one lip sync, whose update it runs unless paused, and does nothing else.
 #pragma once
 #include <cstdint>
 
+#include "Audio/CLipSync.h"
 #include "Framework/Managers/CManagerBase.h"
 
 class CAudioManager : public CManagerBase {
 public:
     CAudioManager() : CManagerBase(MANAGERTYPE_AUDIO) { m_audioManager = this; }
     ~CAudioManager() override { m_audioManager = nullptr; }
-    void Update() {}
+    void Update()
+    {
+        if (!m_paused)
+            m_lipSync.NodeController();
+    }
     // The global reverb of the type (0: off), level, delay and feedback; forced even when unchanged.
     void SetGlobalReverb(int, int, int, int, bool) {}
     void Unpause() {}
@@ -17,6 +23,8 @@ public:
     int32_t m_effectsVolume = 255;   // the player's volumes, 0 to 255
     int32_t m_musicVolume = 200;
     int32_t m_speechVolume = 255;
+    int32_t m_paused = 0;
+    CLipSync m_lipSync;
 
     static inline CAudioManager* m_audioManager = nullptr;
 };

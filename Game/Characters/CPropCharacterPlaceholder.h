@@ -1,23 +1,34 @@
-// Placeholder until the character prop base is built: what the character
-// manager and the death-drop plane ask of a character. A world node with an
-// entity class, an inactive flag, its activation, its last movement and
-// position, its collision sphere, damage and the death drop.
+// Placeholder until the playable characters are built: what the death-drop
+// plane, the prompt box and the animation events ask of a playable
+// character, on the real character base. Its death drop, death fall and
+// damage only count; it keeps its last movement and position, its
+// collision sphere, the prompt box it is in and the prompt flag.
 #pragma once
 #include <cstdint>
 
 #include "Framework/Player/SDamage.h"
-#include "bMaths/bMathsTypes.h"
-#include "frRuntime/CFWorldNodeAdvanced.h"
+#include "Framework/Props/CPropCharacter.h"
 
-class CPropCharacter : public CFWorldNodeAdvanced {
+struct TActorEventData;
+
+class CPropPlayableCharacter : public CPropCharacter {
 public:
-    CPropCharacter() : CFWorldNodeAdvanced(FWORLDNODETYPE_SIMULATIONOBJECT, FWORLDNODESUBTYPE_DEFAULT) {}
-
-    // Takes or gives back the player's control.
-    virtual void ActivateCharacter() { m_activations++; }
-    virtual void DeactivateCharacter() { m_deactivations++; }
-    // Takes the damage.
-    virtual void Damage(const SDamage& damage) { m_damageTaken += damage.m_amount; }
+    void ActivateCharacter() override
+    {
+        CPropCharacter::ActivateCharacter();
+        m_activations++;
+    }
+    void DeactivateCharacter() override
+    {
+        CPropCharacter::DeactivateCharacter();
+        m_deactivations++;
+    }
+    // Takes the damage; 1.
+    int Damage(SDamage* damage) override
+    {
+        m_damageTaken += damage->m_amount;
+        return 1;
+    }
     // The fall through a death-drop plane has ended.
     virtual void DeathDrop() { m_deathDrops++; }
     // The falling state starts the death fall.
@@ -25,10 +36,12 @@ public:
     // Whether the character is dying already.
     virtual bool IsDying() const { return m_dying; }
 
-    int32_t m_inactive = 1;
+    // The player's attack window opens and closes at the event's node.
+    static void EventAttackStart(TActorEventData*) {}
+    static void EventAttackEnd(TActorEventData*) {}
+
     class CPromptAndTriggerBox* m_pPromptBox = nullptr;   // the prompt box the character is in
     int32_t m_promptFlag = 0;
-    int32_t m_hintCameraFlag = 0;
     int32_t m_activations = 0;
     int32_t m_deactivations = 0;
     int32_t m_damageTaken = 0;

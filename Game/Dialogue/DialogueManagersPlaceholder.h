@@ -71,4 +71,6 @@ public:
 class CGulpoAttachmentManager {
 public:
     static void SetAllAttachmentsVisible(int) {}
+    // Gives the eyes the expression.
+    void SetEyeShapes(int) {}
 };

@@ -1,5 +1,6 @@
 // Placeholder until the collectibles are built: their manager, registered by
-// type, and their once-per-session set-up, doing nothing.
+// type, and their once-per-session set-up, doing nothing; the fungus
+// emitter's animation-event handler.
 #pragma once
 #include "Framework/Managers/CManagerBase.h"
 
@@ -14,3 +15,10 @@ public:
 
 // The collectibles' render states and the power pellets' shared data.
 inline void GlobalInitProps() {}
+
+struct TActorEventData;
+
+struct CPropFungusEmitter {
+    // The emitter's spores leave the event's node.
+    static void EventEmitSpores(TActorEventData*) {}
+};

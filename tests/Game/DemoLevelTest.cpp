@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "DemoDiscEnv.h"
+#include "DemoLevelEnv.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/LevelTable.h"
@@ -33,79 +33,7 @@
 
 namespace {
 
-// The game's classes and node factories over the demo disc, with a root game
-// mode (not pushed) and a frame of a sixtieth of a second.
-struct DemoLevels : DemoDiscEnv {
-    void SetUp() override
-    {
-        DemoDiscEnv::SetUp();
-        feRegisterClientClasses();
-        bkSetLanguage(BLANGUAGE_US);
-        ASSERT_TRUE(fePackageHandler->SetMasterPackage("allpaks"));
-        fePackageHandler->fMemoryMargin = 0;
-        CFSystem::deltaT60ths = 1.0f;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        game = new ("File", 0, BALLOC_GAME) CMode_Game;
-    }
-    void TearDown() override
-    {
-        game->m_pLevelWorld = nullptr;
-        feModeStack->fFlushNow(1, nullptr);
-        delete game;
-        feClientShutdown();
-        frShutdownRuntime();
-        DemoDiscEnv::TearDown();
-    }
-
-    // One frame: the modes update, the packages load (waiting for the loader's thread).
-    static void Frame()
-    {
-        feModeStack->Poll(0);
-        fePackageHandler->fUpdate();
-        bdFlip(0, 0, 0, 127, 1);
-        while (!bIsBkgWorkerIdle())
-            OSYieldThread();
-    }
-    // Pushes the world, made to load the named world, and runs frames until
-    // it is loaded (at most 200).
-    static void PushAndLoad(CBaseWorld* world, const char* name)
-    {
-        world->SetWorld(name, "", nullptr);
-        feModeStack->Push(world, nullptr);
-        feModeStack->fRunActionQueue();
-        for (int frame = 0; frame < 200 && !world->m_loaded; frame++)
-            Frame();
-    }
-    // The level world of the named world pushed over the static world "S1",
-    // each loaded as the game-state machine loads them; null when either
-    // did not load.
-    CGameMode_World* LoadLevel(const char* name)
-    {
-        auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
-        PushAndLoad(s1, "S1");
-        auto* level = new ("File", 0, BALLOC_GAME) CGameMode_World(s1, 0, "CFModeStackEntry_World");
-        game->m_pLevelWorld = level;
-        PushAndLoad(level, name);
-        EXPECT_EQ(s1->m_loaded, 1) << log;
-        EXPECT_EQ(level->m_loaded, 1) << log;
-        return s1->m_loaded && level->m_loaded ? level : nullptr;
-    }
-    // The number of nodes of the type in every sector of the world.
-    static int Count(const CFMode_World* world, int type)
-    {
-        int count = 0;
-        for (int s = 0; s < world->fSectorCount; s++)
-            count += world->fSectors[s]->fTypeCounts[type];
-        return count;
-    }
-    template <class Node>
-    static Node* Get(const CFMode_World* world, const char* name)
-    {
-        return dynamic_cast<Node*>(const_cast<CFMode_World*>(world)->FindNode(name, nullptr, 1));
-    }
-
-    CMode_Game* game = nullptr;
-};
+struct DemoLevels : DemoLevelEnv {};
 
 const char* const kCrates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE", "CrateF"};
 

@@ -2,11 +2,15 @@
 // front-end level, the soak row 1 loaded after five seconds, 1,200 frames
 // dumped. The frames show the front-end level, the loading screen (black,
 // with the yellow muncher on the middle row), then the first level fading
-// up from black; the program ends cleanly.
+// up from black, its crates falling and settling; chosen frames match the
+// stored pictures; the program ends cleanly. GULPO_UPDATE_PICTURES=1 writes
+// the stored pictures instead (check them by eye).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,6 +49,32 @@ struct SPicture {
 };
 
 bool Yellow(int r, int g, int b) { return r > 200 && g > 150 && b < 100; }
+// The crates' environment map (crate_env.png): a pale blue sky above warm sand, blue over red at the top.
+bool Sky(int r, int, int b) { return b > r + 20 && b > 150; }
+
+// The frame against the stored picture, every channel of every pixel within 2.
+void ExpectStored(const SPicture& shown, const char* stored)
+{
+    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "soak" / stored;
+    if (std::getenv("GULPO_UPDATE_PICTURES")) {
+        std::filesystem::create_directories(path.parent_path());
+        EXPECT_TRUE(plWritePNG(path.c_str(), shown.width, shown.height, shown.rgba.data()));
+        return;
+    }
+    SPicture expected;
+    ASSERT_TRUE(plReadPNG(path.c_str(), &expected.width, &expected.height, &expected.rgba)) << path;
+    ASSERT_EQ(expected.width, shown.width);
+    ASSERT_EQ(expected.height, shown.height);
+    int bad = 0, worst = 0;
+    for (size_t i = 0; i < shown.rgba.size(); i++) {
+        if (i % 4 == 3)
+            continue;
+        const int difference = std::abs(int(shown.rgba[i]) - int(expected.rgba[i]));
+        worst = std::max(worst, difference);
+        bad += difference > 2;
+    }
+    EXPECT_EQ(bad, 0) << stored << ": worst difference " << worst;
+}
 bool Lit(int r, int g, int b) { return r + g + b > 30; }
 // The floor's sand colour (150, 130, 110 before lighting): red over green over blue.
 bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
@@ -96,6 +126,11 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_LT(frames[shown + 15].Brightness(), frames[shown + 45].Brightness()) << "fading up";
     EXPECT_LT(frames[shown + 45].Brightness(), frames[shown + 90].Brightness()) << "fading up";
     EXPECT_GT(frames[kFrames - 1].Count(0, height, Sand), 20000) << "the first level's floor";
+    // The crates have settled, three of them environment-mapped with the sky.
+    EXPECT_GT(frames[kFrames - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
+    EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
+    ExpectStored(frames[shown + 300], "zarvos_falling.png");
+    ExpectStored(frames[kFrames - 1], "zarvos_settled.png");
 }
 
 }   // namespace

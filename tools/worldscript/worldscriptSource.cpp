@@ -80,6 +80,7 @@ public:
                 source->sectorLightMatrices.emplace_back();
                 source->sectorShapes.emplace_back();
                 source->sectorCollisionMeshes.emplace_back();
+                source->sectorTextures.emplace_back();
                 Sector(line, &world.sectors.back(), source);
             } else if (!world.sectors.empty()) {
                 Fail(line, "world settings come before the sectors");
@@ -279,6 +280,8 @@ private:
                     {Word(line, 1), Word(line, 2), {Int(line, 3), Int(line, 4), Int(line, 5)}, Word(line, 6)});
             else if (key == "shape")
                 source->sectorShapes.back().push_back(Shape(line));
+            else if (key == "texture")
+                source->sectorTextures.back().push_back({Word(line, 1), Word(line, 2)});
             else if (key == "collisionmesh")
                 source->sectorCollisionMeshes.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else

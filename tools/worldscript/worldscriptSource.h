@@ -26,6 +26,8 @@
 //   file PATH (a file of the sector's package, relative to the source),
 //   lightmatrix NAME grid|grid16|octree X Y Z PICTURE (a light matrix of the
 //   sector's package, built from the picture as ltmxbuild does),
+//   texture NAME PICTURE (a texture of the sector's package named NAME, built
+//   from the picture as texbuild does, in RGBA8),
 //   shape NAME box EDGE [EDGE EDGE] R G B | shape NAME ball RADIUS RINGS R G B (a plain
 //   actor of the sector's package), collisionmesh NAME grid|tree SCENE (a
 //   collision mesh of the sector's package, built from the glTF scene as
@@ -115,6 +117,12 @@ struct WsShapeSource {
     uint8_t colour[4] = {128, 128, 128, 128};
 };
 
+// A texture to build into a sector's package from a picture.
+struct WsTextureSource {
+    std::string name;      // the entry's name, as the game asks for it
+    std::string picture;   // relative to the source
+};
+
 // A collision mesh to build into a sector's package from a glTF scene.
 struct WsCollisionMeshSource {
     std::string name;
@@ -128,6 +136,7 @@ struct WsWorldSource {
     std::vector<std::vector<WsLightMatrixSource>> sectorLightMatrices;
     std::vector<std::vector<WsShapeSource>> sectorShapes;
     std::vector<std::vector<WsCollisionMeshSource>> sectorCollisionMeshes;
+    std::vector<std::vector<WsTextureSource>> sectorTextures;
 };
 
 // The world the source describes; false, with "line N: reason", when it cannot be read.

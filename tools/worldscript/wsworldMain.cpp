@@ -115,6 +115,19 @@ bool buildCollisionMesh(const WsCollisionMeshSource& mesh, const fs::path& folde
     return cmesBuild(source, &entry->data, error);
 }
 
+bool buildTexture(const WsTextureSource& texture, const fs::path& folder, GcpEntry* entry, std::string* error)
+{
+    TexSource source;
+    texFormatFromName("RGBA8", &source.format);
+    source.frames.emplace_back();
+    if (!texReadPNG((folder / texture.picture).string(), &source.frames.back(), error, 1024, 1024))
+        return false;
+    uint32_t tag = 0;
+    gcpParseTag("TEXR", &tag);
+    *entry = {gcpLowerCase(texture.name), {tag}, {}};
+    return texBuild(source, &entry->data, error);
+}
+
 // Where a listed file is: beside the source, else in the first of the folders holding it.
 fs::path findFile(const std::string& name, const fs::path& sourceFolder, const std::vector<fs::path>& folders)
 {
@@ -146,7 +159,8 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
     const fs::path sourceFolder = fs::path(sourcePath).parent_path();
     for (size_t i = 0; i < source.world.sectors.size(); i++) {
         if (source.sectorFiles[i].empty() && source.sectorLightMatrices[i].empty() &&
-            source.sectorShapes[i].empty() && source.sectorCollisionMeshes[i].empty())
+            source.sectorShapes[i].empty() && source.sectorCollisionMeshes[i].empty() &&
+            source.sectorTextures[i].empty())
             continue;
         GcpPackage package;
         for (const WsShapeSource& shape : source.sectorShapes[i]) {
@@ -158,6 +172,12 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
         for (const WsCollisionMeshSource& mesh : source.sectorCollisionMeshes[i]) {
             GcpEntry entry;
             if (!buildCollisionMesh(mesh, sourceFolder, &entry, error))
+                return false;
+            package.entries.push_back(std::move(entry));
+        }
+        for (const WsTextureSource& texture : source.sectorTextures[i]) {
+            GcpEntry entry;
+            if (!buildTexture(texture, sourceFolder, &entry, error))
                 return false;
             package.entries.push_back(std::move(entry));
         }

@@ -1,6 +1,6 @@
 #include "Framework/Managers/CCharacterManager.h"
 
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "frRuntime/CFEntityClass.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/heap/bHeap.h"
@@ -50,7 +50,7 @@ void CCharacterManager::Update()
 {
     // Levels have no hint camera yet, so the flag is never set.
     if (m_pCurrentCharacter)
-        m_pCurrentCharacter->m_hintCameraFlag = 0;
+        m_pCurrentCharacter->m_stateMachineHeld = 0;
 }
 
 void CCharacterManager::SetCurrentCharacter(CPropCharacter* character)

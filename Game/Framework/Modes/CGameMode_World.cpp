@@ -6,7 +6,7 @@
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/EffectManagersPlaceholder.h"
 #include "Enemies/CEnemyManagerPlaceholder.h"
-#include "Framework/CEventSystemPlaceholder.h"
+#include "Framework/Events/CEventSystem.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/LevelTable.h"
@@ -14,7 +14,7 @@
 #include "Framework/Nodes/CWorldNodeLight.h"
 #include "Framework/Nodes/GameWorldNodes.h"
 #include "Framework/Player/DebugMessage.h"
-#include "Framework/Props/CPropObjectBasePlaceholder.h"
+#include "Framework/Props/CPropObjectBase.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "GameSchema/fEntityClasses.h"
 #include "MiniGames/CMazeManagerPlaceholder.h"
@@ -102,7 +102,7 @@ CGameMode_World::CGameMode_World(CBaseWorld* staticWorld, unsigned int flags, co
     if (CMode_Game* game = CMode_Game::Get(); game && game->m_pCameraManager)
         game->m_pCameraManager->Reset();
     TakeGameContexts();
-    CEventSystem::InitEvents();
+    eventSystem.InitEvents();
     fFirstFixupPassNumber = 0;
     fLastFixupPassNumber = 1;
     m_pCharacterManager = new ("File", 0, BALLOC_GAME) CCharacterManager;
@@ -129,7 +129,7 @@ CGameMode_World::~CGameMode_World()
         m_pRenderParms->Release();
     DeleteLightingRig(m_pLightingRig);
     if (!IsStatic())
-        CEventSystem::DeInitEvents();
+        eventSystem.DeInitEvents();
     delete m_pCharacterManager;
     delete m_pExplosionManager;
     delete m_pEnemyManager;
@@ -162,7 +162,7 @@ void CGameMode_World::TakeGameContexts()
         SetDisplayContext(GetDisplayContext());
 }
 
-// Records without a factory: a simulation object is a simulation body, a
+// Records without a factory: a simulation object is a simulated prop, a
 // prop the engine's prop, a spline the game's spline, a dynamic light the
 // game's light (a SpecularLight one becoming the specular light), and the
 // kinds of the game's default nodes those; anything else the engine's.
@@ -171,7 +171,7 @@ CFWorldNode* CGameMode_World::ReturnParseNode(char type, char subType, const cha
     switch (type) {
     case FWORLDNODETYPE_SIMULATIONOBJECT:
         DebugMessage("** No entity class set for SIMULATIONOBJECTs node [%s]", name);
-        return new ("File", 0, BALLOC_GAME) CSimulationBody;
+        return new ("File", 0, BALLOC_GAME) CPropObjectBase;
     case FWORLDNODETYPE_PROP:
         return new ("File", 0, BALLOC_GAME) CFWorldNodeProp;
     case FWORLDNODETYPE_SPLINE:
@@ -250,7 +250,7 @@ void CGameMode_World::UseWorldSectorClass(CECWorldSector* sectorClass)
 void CGameMode_World::Update()
 {
     CBaseWorld::Update();
-    CEventSystem::CheckForQueuedEvents();
+    eventSystem.CheckForQueuedEvents();
     if (m_pCharacterManager)
         m_pCharacterManager->Update();
     if (m_pExplosionManager)
@@ -402,6 +402,12 @@ void CGameMode_World::LoadAllNeededSectors()
 }
 
 CCharacterManager* CGameMode_World::GetCharacterManager() { return m_pCharacterManager; }
+
+CGameMode_World* CGameMode_World::Current()
+{
+    const CMode_Game* game = CMode_Game::Get();
+    return game ? dynamic_cast<CGameMode_World*>(game->m_pCurrentWorld) : nullptr;
+}
 
 void RenderCallback_DrawMunDots(CFMode_World* world, void*)
 {

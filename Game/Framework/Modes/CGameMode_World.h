@@ -79,6 +79,9 @@ public:
     // The character manager; null in a static world.
     CCharacterManager* GetCharacterManager() override;
 
+    // The root game mode's current world when it is a level world, else null.
+    static CGameMode_World* Current();
+
     // Makes the hint camera looking at the target, once per world.
     void CreateHintCamera(FP_CCameraLookAtInfo* lookAt);
     // Sets the sub-step of every sector's first simulation, keeping its other settings.

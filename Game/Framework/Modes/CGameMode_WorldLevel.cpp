@@ -1,7 +1,7 @@
 // What the level's characters ask of their world: the hint camera, the
 // simulations' sub-step and the ghostly objects of a playable ghost.
 #include "Cameras/HintCameraPlaceholder.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "Framework/GhostlyObjectPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"

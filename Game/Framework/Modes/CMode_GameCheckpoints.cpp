@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "Cameras/HintCameraPlaceholder.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"

@@ -34,7 +34,7 @@
 #include "Framework/MoviesPlaceholder.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/SavesPlaceholder.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"

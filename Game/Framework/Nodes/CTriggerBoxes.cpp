@@ -71,7 +71,7 @@ void CPromptAndTriggerBox::PostLoadFixup(CFMode_World* world, int pass)
 void CPromptAndTriggerBox::Update()
 {
     CFWorldNodeTriggerBox::Update();
-    CPropCharacter* const character = CCharacterManager::CurrentCharacter();
+    auto* const character = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());
     if (!character || !fTransform)
         return;
     // The prompt's text comes from the class's string table once the class is generated.

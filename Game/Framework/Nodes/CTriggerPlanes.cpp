@@ -25,7 +25,7 @@ void CDeathDropTriggerPlane::PostLoadFixup(CFMode_World* world, int pass)
     SetPollingFlags(FNODEPOLL_UPDATE, FNODEPOLL_UPDATE);
 }
 
-bool CDeathDropTriggerPlane::Catches(const CPropCharacter* character) const
+bool CDeathDropTriggerPlane::Catches(const CPropPlayableCharacter* character) const
 {
     if (character->m_lastMovement[1] > 0.0f)
         return false;
@@ -44,7 +44,7 @@ bool CDeathDropTriggerPlane::Catches(const CPropCharacter* character) const
 void CDeathDropTriggerPlane::Update()
 {
     CTriggerPlane::Update();
-    CPropCharacter* const character = CCharacterManager::CurrentCharacter();
+    auto* const character = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());
     if (!character)
         return;
     if (character->fEntityClass && character->fEntityClass->fId == FENTITYCLASSID_GULPO && character->IsDying())
@@ -70,7 +70,7 @@ void CDeathDropTriggerPlane::Update()
         damage.m_position[2] = character->m_lastPosition[2];
         damage.m_position[3] = 1.0f;
         damage.m_direction[1] = -1.0f;
-        character->Damage(damage);
+        character->Damage(&damage);
         character->DeathDrop();
     }
     m_triggered = 0;

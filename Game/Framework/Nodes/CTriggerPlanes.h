@@ -12,7 +12,7 @@
 #include "Framework/Saves/CSaveableNode.h"
 #include "frRuntime/CFWorldNodeTrigger.h"
 
-class CPropCharacter;
+class CPropPlayableCharacter;
 
 class CTriggerPlane : public CFWorldNodeTriggerPlane, public CSaveableNode {
 public:
@@ -36,11 +36,11 @@ public:
     int SaveNode(char** cursor) override;
 
     // Whether the character's collision sphere, after a step that did not go up, touches the rectangle.
-    bool Catches(const CPropCharacter* character) const;
+    bool Catches(const CPropPlayableCharacter* character) const;
 
     float m_planeHeight = 0.0f;
     int32_t m_triggered = 0;
     float m_delayLeft = 0.0f;   // seconds
-    CPropCharacter* m_pCharacter = nullptr;
+    CPropPlayableCharacter* m_pCharacter = nullptr;
     float m_delay = 0.0f;       // the class's delay, seconds
 };

@@ -300,6 +300,7 @@ TEST(WorldScriptSource, ReadsPropsSimulationsAndTheirPackageContents)
   shape ball.act ball 8 10 90 160 220
   shape floor.act box 400 10 300 120 110 100
   collisionmesh slab.cms grid slab.gltf
+  texture T_Sky sky.png
   node simulation Physics
     gravity 0 -500 0
     rest 0.5 1 0.05
@@ -343,6 +344,9 @@ end
     EXPECT_EQ(floor.colour[2], 100);
     ASSERT_EQ(source.sectorCollisionMeshes[0].size(), 1u);
     EXPECT_EQ(source.sectorCollisionMeshes[0][0].scene, "slab.gltf");
+    ASSERT_EQ(source.sectorTextures[0].size(), 1u);
+    EXPECT_EQ(source.sectorTextures[0][0].name, "T_Sky");
+    EXPECT_EQ(source.sectorTextures[0][0].picture, "sky.png");
 
     // Each record as the writer makes it from the same values.
     const WsSector& sector = source.world.sectors[0];

@@ -6,3 +6,8 @@
 // bit 0 also applies them below the node, bit 1 blends the normals too.
 void baSetMorphTargetList(_TBActorInstance* instance, _TBActorNodeInstance* node, unsigned int count,
                           unsigned char* targets, float* weights, unsigned int flags);
+// The node's number of morph targets.
+int baGetNumberOfMorphTargets(_TBActorInstance* instance, _TBActorNodeInstance* node);
+// Sets three (target, weight) pairs of the node.
+void baSetMorphTarget(_TBActorInstance* instance, _TBActorNodeInstance* node, unsigned int targetA, float weightA,
+                      unsigned int targetB, float weightB, unsigned int targetC, float weightC, unsigned int flags);

@@ -5,3 +5,10 @@ void baSetMorphTargetList(_TBActorInstance*, _TBActorNodeInstance*, unsigned int
                           unsigned int)
 {
 }
+
+int baGetNumberOfMorphTargets(_TBActorInstance*, _TBActorNodeInstance*) { return 0; }
+
+void baSetMorphTarget(_TBActorInstance*, _TBActorNodeInstance*, unsigned int, float, unsigned int, float, unsigned int,
+                      float, unsigned int)
+{
+}

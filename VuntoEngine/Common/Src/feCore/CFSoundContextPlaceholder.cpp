@@ -1,4 +1,4 @@
-// Placeholder until sound contexts are built: silent.
+// Placeholder until sound contexts are built: silent; nothing is made or played.
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFSoundContext.h"
 
@@ -6,6 +6,17 @@ CFSoundContext::CFSoundContext(const char* className) : CFFactoryClass(className
 void CFSoundContext::fUpdate(float) {}
 void CFSoundContext::fActivate() {}
 void CFSoundContext::fDeactivate() {}
+CFSoundResource* CFSoundContext::CreateSound(unsigned int, unsigned int, unsigned int, int, unsigned int)
+{
+    return nullptr;
+}
+CFSoundResource* CFSoundContext::CreateSoundPositional(unsigned int, unsigned int, unsigned int, CFTransform*, int,
+                                                       unsigned int)
+{
+    return nullptr;
+}
 int CFSoundContext::PlaySound(unsigned int, int, unsigned int) { return -1; }
+int CFSoundContext::PlaySoundPositional(unsigned int, int, float*, float, float, unsigned int) { return -1; }
+void CFSoundContext::StopSound(unsigned int) {}
 
 CFFactoryClass* ClassFactory_CFSoundContext() { return new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext"); }

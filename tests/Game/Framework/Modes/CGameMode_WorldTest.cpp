@@ -14,7 +14,7 @@
 #include "Framework/Nodes/CCondition.h"
 #include "Framework/Nodes/CRefPoint.h"
 #include "Framework/Nodes/CRoom.h"
-#include "Framework/Nodes/CSimulationBody.h"
+#include "Framework/Props/CPropObjectBase.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
 #include "Cameras/CCameraManagerPlaceholder.h"
@@ -141,7 +141,7 @@ bool Makes(CGameMode_World* world, int type, int subType = 0, CFEntityClass* ent
 
 TEST_F(LevelWorld, NodesWithoutAFactoryAreTheGamesByKind)
 {
-    EXPECT_TRUE(Makes<CSimulationBody>(level, FWORLDNODETYPE_SIMULATIONOBJECT));
+    EXPECT_TRUE(Makes<CPropObjectBase>(level, FWORLDNODETYPE_SIMULATIONOBJECT)) << "a simulated prop";
     EXPECT_TRUE(Makes<CFWorldNodeProp>(level, FWORLDNODETYPE_PROP));
     EXPECT_FALSE(Makes<CFWorldNodeSimulationObject>(level, FWORLDNODETYPE_PROP));
     EXPECT_TRUE(Makes<CRefPoint>(level, FWORLDNODETYPE_REFPOINT));

@@ -59,12 +59,14 @@ WsWorld ResetPointWorld(bool withResetPoints = true)
 uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
 
 struct Checkpoints : LevelWorldTest {
-    CPropCharacter hero;
+    // Made once the kernel has started.
+    CPropPlayableCharacter *hero = nullptr;
     std::vector<uint8_t> script;
 
     void SetUp() override
     {
         LevelWorldTest::SetUp();
+        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
         level->SetWorld("testlevel", "", nullptr);
         game->m_pLevelWorld = level;
         game->m_currentLevel = 1;   // Zarvos_Pit
@@ -74,8 +76,9 @@ struct Checkpoints : LevelWorldTest {
     void TearDown() override
     {
         game->m_pLevelWorld = nullptr;
-        level->GetCharacterManager()->RemoveFromList(&hero);
-        hero.SetTransform(nullptr);
+        level->GetCharacterManager()->RemoveFromList(hero);
+        hero->SetTransform(nullptr);
+        delete hero;
         level->Free();
         LevelWorldTest::TearDown();
     }
@@ -90,11 +93,11 @@ struct Checkpoints : LevelWorldTest {
     {
         const float position[3] = {x, 0.0f, z};
         auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(position, FTRANSFORM_ORIENTED);
-        hero.SetTransform(transform);
+        hero->SetTransform(transform);
         transform->Release();
         CCharacterManager* characters = level->GetCharacterManager();
-        characters->AddToList(&hero);
-        characters->SetCurrentCharacter(&hero);
+        characters->AddToList(hero);
+        characters->SetCurrentCharacter(hero);
     }
     // One frame's fade and checkpoint steps, in the root mode's order.
     void Frame()
@@ -124,7 +127,7 @@ TEST_F(Checkpoints, TheLevelStartTakesTheResetPointNearestTheCurrentCharacter)
         EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_SAVE) << c.chosen;
         EXPECT_EQ(game->m_resetPointCRC, Crc(c.chosen)) << c.chosen << " for (" << c.x << ", " << c.z << ")";
         EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_LEVELSTARTCHECKPOINT);
-        level->GetCharacterManager()->RemoveFromList(&hero);
+        level->GetCharacterManager()->RemoveFromList(hero);
     }
 }
 

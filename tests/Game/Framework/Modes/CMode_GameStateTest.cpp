@@ -329,7 +329,7 @@ TEST_F(GameStates, TheFrontEndLevelsCharacterIsPutAway)
 {
     Boot();
     RunUntil(14);
-    CPropCharacter character;
+    CPropPlayableCharacter character;
     character.fFlags |= FWORLDNODE_SHOWN;
     CCharacterManager* characters = game->m_pLevelWorld->GetCharacterManager();
     characters->AddToList(&character);

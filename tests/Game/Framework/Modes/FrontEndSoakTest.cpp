@@ -14,6 +14,8 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "Framework/Overlays/COverlaySet.h"
+#include "Framework/Props/CPropObjectBase.h"
+#include "feCore/CFActorResource.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
@@ -37,6 +39,9 @@ struct SFrame {
     float sixthHeight = 0.0f;    // and its sixth, which the level's script brings into play
     uint32_t sixthFlags = 0;
     bool polesShown = false;     // both children of the level's marker Poles are shown
+    float crateHeights[5] = {};  // all five
+    int renderParmsEntries = -1; // the simulated props' shared render parameters
+    bool cratesShare = false;    // CrateA to CrateC are simulated props drawing with one entry's parameters
     bool frontendOnStack = false;
     uint32_t menusOpaque = 0;    // the phases the front-end world hides below it
 };
@@ -78,6 +83,18 @@ public:
             }
             CFWorldNode* poles[] = {level->FindNode("PoleLeft", nullptr, 1), level->FindNode("PoleRight", nullptr, 1)};
             frame.polesShown = poles[0] && poles[1] && (poles[0]->fFlags & poles[1]->fFlags & FWORLDNODE_SHOWN);
+            const char* const crates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE"};
+            for (int i = 0; i < 5; i++)
+                if (CFWorldNode* crate = level->FindNode(crates[i], nullptr, 1))
+                    frame.crateHeights[i] = crate->GetSafeTransform()->fPosition[1];
+            frame.renderParmsEntries = CPropObjectBase::ms_renderParmsList.m_count;
+            const auto* entry = static_cast<const CListedRenderParms*>(CPropObjectBase::ms_renderParmsList.GetFirst());
+            frame.cratesShare = entry != nullptr;
+            for (int i = 0; i < 3; i++) {
+                auto* prop = dynamic_cast<CPropObjectBase*>(level->FindNode(crates[i], nullptr, 1));
+                frame.cratesShare &= prop && prop->fActorResource &&
+                                     prop->fActorResource->fRenderParms == entry->m_pRenderParms;
+            }
         }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
@@ -271,6 +288,32 @@ TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
     const size_t at = log.find(echo);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(log.find(echo, at + 1), std::string::npos) << "once";
+}
+
+// In play, Zarvos Pit's three environment-mapped crates are simulated props
+// drawing with the one shared entry of render parameters; all five crates
+// come to rest.
+TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapAndComeToRest)
+{
+    g_stopState = 17;
+    g_framesAfter = 8 * 60;
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    const int play = FirstIn(17);
+    ASSERT_GE(play, 0);
+    ASSERT_GE(int(g_frames.size()), play + 8 * 60);
+    for (int i = play; i < int(g_frames.size()); i++) {
+        ASSERT_EQ(g_frames[i].renderParmsEntries, 1) << "frame " << i;
+        ASSERT_TRUE(g_frames[i].cratesShare) << "frame " << i;
+    }
+    // The last second: every crate rests on the floor (top at 0): its centre at half its edge.
+    const SFrame& end = g_frames.back();
+    const SFrame& secondBefore = g_frames[g_frames.size() - 60];
+    const float halfEdges[5] = {75, 75, 50, 75, 50};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_NEAR(end.crateHeights[i], halfEdges[i], 2.0f) << i;
+        EXPECT_NEAR(end.crateHeights[i], secondBefore.crateHeights[i], 0.05f) << i << ": at rest";
+    }
+    EXPECT_EQ(g_frames[FirstIn(25)].renderParmsEntries, 0) << "the front-end level maps nothing";
 }
 
 TEST_F(FrontEndSoak, WithoutSoakTheGameStaysInTheFrontEndLevel)

@@ -28,14 +28,15 @@ Node* Placed(Node* node, float x, float y, float z)
 
 struct DeathDrop : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropCharacter hero;
+    CPropPlayableCharacter* hero = nullptr;   // made once the kernel has started
     CDeathDropTriggerPlane* plane = nullptr;
 
     void SetUp() override
     {
         GameModeTest::SetUp();
+        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
-        manager->SetCurrentCharacter(&hero);
+        manager->SetCurrentCharacter(hero);
         plane = Placed(new ("File", 0, BALLOC_GAME) CDeathDropTriggerPlane, 0.0f, -100.0f, 0.0f);
         plane->width = 200.0f;
         plane->height = 100.0f;
@@ -47,12 +48,13 @@ struct DeathDrop : GameModeTest {
     {
         delete plane;
         delete manager;
+        delete hero;
         GameModeTest::TearDown();
     }
     void At(float x, float y, float z, float stepY = -10.0f)
     {
-        hero.m_lastPosition[0] = x, hero.m_lastPosition[1] = y, hero.m_lastPosition[2] = z;
-        hero.m_lastMovement[1] = stepY;
+        hero->m_lastPosition[0] = x, hero->m_lastPosition[1] = y, hero->m_lastPosition[2] = z;
+        hero->m_lastMovement[1] = stepY;
     }
 };
 
@@ -77,7 +79,7 @@ TEST_F(DeathDrop, TheSphereMustTouchTheRectangleAfterAStepThatDidNotGoUp)
     };
     for (const auto& c : cases) {
         At(c.x, c.y, c.z, c.stepY);
-        EXPECT_EQ(plane->Catches(&hero), c.caught) << c.what;
+        EXPECT_EQ(plane->Catches(hero), c.caught) << c.what;
     }
 }
 
@@ -86,19 +88,19 @@ TEST_F(DeathDrop, TheCharacterDiesWhenTheDelayHasRunOut)
     At(0, -100, 0);
     plane->Update();
     EXPECT_EQ(plane->m_triggered, 1);
-    EXPECT_EQ(hero.m_deathFalls, 1);
+    EXPECT_EQ(hero->m_deathFalls, 1);
     EXPECT_FLOAT_EQ(plane->m_delayLeft, 0.25f) << "counted down in the same frame";
     plane->Update();
-    EXPECT_EQ(hero.m_deathDrops, 0) << "0 is not below 0";
+    EXPECT_EQ(hero->m_deathDrops, 0) << "0 is not below 0";
     plane->Update();
-    EXPECT_EQ(hero.m_deathDrops, 1);
-    EXPECT_EQ(hero.m_damageTaken, SDamage::GetDamage(DAMAGEDBY_DEATHDROP));
+    EXPECT_EQ(hero->m_deathDrops, 1);
+    EXPECT_EQ(hero->m_damageTaken, SDamage::GetDamage(DAMAGEDBY_DEATHDROP));
     EXPECT_EQ(plane->m_triggered, 0);
 }
 
 TEST_F(DeathDrop, ASwitchOfCharacterDuringTheDelaySparesEveryone)
 {
-    CPropCharacter ghost;
+    CPropPlayableCharacter ghost;
     manager->AddToList(&ghost);
     At(0, -100, 0);
     plane->Update();
@@ -107,8 +109,8 @@ TEST_F(DeathDrop, ASwitchOfCharacterDuringTheDelaySparesEveryone)
     plane->Update();
     plane->Update();
     EXPECT_EQ(plane->m_triggered, 0);
-    EXPECT_EQ(hero.m_deathDrops + ghost.m_deathDrops, 0);
-    EXPECT_EQ(hero.m_damageTaken + ghost.m_damageTaken, 0);
+    EXPECT_EQ(hero->m_deathDrops + ghost.m_deathDrops, 0);
+    EXPECT_EQ(hero->m_damageTaken + ghost.m_damageTaken, 0);
 }
 
 TEST_F(DeathDrop, LoadingMakesThePlaneIdleAndItsRecordHoldsNoData)
@@ -183,7 +185,7 @@ TEST_F(TriggerBoxes, ChildrenSeeThePointRaisedByOneMoreEachLevel)
 
 struct PromptBox : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropCharacter hero;
+    CPropPlayableCharacter* hero = nullptr;   // made once the kernel has started
     CPromptAndTriggerBox* box = nullptr;
     CFWorldNodeCondition* condition = nullptr;
 
@@ -191,8 +193,9 @@ struct PromptBox : GameModeTest {
     {
         GameModeTest::SetUp();
         game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
-        manager->SetCurrentCharacter(&hero);
+        manager->SetCurrentCharacter(hero);
         box = Placed(new ("File", 0, BALLOC_GAME) CPromptAndTriggerBox, 0.0f, 0.0f, 0.0f);
         for (int a = 0; a < 3; a++)
             box->boxMin[a] = -100.0f, box->boxMax[a] = 100.0f;
@@ -204,6 +207,7 @@ struct PromptBox : GameModeTest {
         delete condition;
         delete box;
         delete manager;
+        delete hero;
         delete game->m_pHud;
         game->m_pHud = nullptr;
         GameModeTest::TearDown();
@@ -216,13 +220,13 @@ TEST_F(PromptBox, TheCharacterInsideGetsThePromptAndTheConditionRunsOnlyWhenAske
         box->PostLoadFixup(nullptr, pass);
     EXPECT_EQ(box->fPollingFlags & 0xBC000000u, 0xBC000000u);
     EXPECT_EQ(box->fFlags & 0xC00000u, 0xC00000u);
-    hero.m_lastPosition[0] = 500.0f;
+    hero->m_lastPosition[0] = 500.0f;
     box->Update();
-    EXPECT_EQ(hero.m_pPromptBox, nullptr);
-    hero.m_lastPosition[0] = 50.0f;
+    EXPECT_EQ(hero->m_pPromptBox, nullptr);
+    hero->m_lastPosition[0] = 50.0f;
     box->Update();
-    EXPECT_EQ(hero.m_pPromptBox, box);
-    EXPECT_EQ(hero.m_promptFlag, 1);
+    EXPECT_EQ(hero->m_pPromptBox, box);
+    EXPECT_EQ(hero->m_promptFlag, 1);
     EXPECT_EQ(game->m_pHud->m_subtitlesShown, 1);
     // The condition runs enabled for that one evaluation.
     box->m_pCondition = condition;

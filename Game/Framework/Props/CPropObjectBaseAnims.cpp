@@ -1,0 +1,78 @@
+// The simulated prop's animation helpers: the tree wrapper's operations for
+// a tree actor, the engine queue's otherwise; nothing (0) without an
+// animated actor.
+#include "Framework/Props/CAnimTreeActorResource.h"
+#include "Framework/Props/CPropObjectBase.h"
+
+namespace {
+
+// The prop's actor when it is animated, else null.
+CFActorResource* Animated(CFActorResource* actor)
+{
+    return actor && (actor->fActorFlags & FACTOR_HASANIMSET) ? actor : nullptr;
+}
+
+CAnimTreeActorResource* Tree(CFActorResource* actor)
+{
+    return actor && (actor->fActorFlags & FACTOR_ANIMTREE) ? dynamic_cast<CAnimTreeActorResource*>(actor) : nullptr;
+}
+
+CFAnimatingActorResource* Queue(CFActorResource* actor)
+{
+    return actor && !(actor->fActorFlags & FACTOR_ANIMTREE) ? dynamic_cast<CFAnimatingActorResource*>(actor)
+                                                             : nullptr;
+}
+
+}   // namespace
+
+int CPropObjectBase::PlayAnim(unsigned int crc, EFAnimLoopStyle loop, unsigned int flags, float blend, float speed)
+{
+    CFActorResource* actor = Animated(fActorResource);
+    if (CAnimTreeActorResource* tree = Tree(actor))
+        return tree->PlayAnim(crc, loop, 0, blend, speed, blend);
+    CFAnimatingActorResource* queue = Queue(actor);
+    return queue ? queue->PlayAnim(crc, loop, flags, blend, speed, 0.0f, nullptr) : 0;
+}
+
+int CPropObjectBase::PlayAnimOfType(unsigned int type, EFAnimLoopStyle loop, EFAnimIgnore ignore, unsigned int flags,
+                                    int variant, float blend, float speed, float start,
+                                    _TFAnimCallbackOverideData* override)
+{
+    CFActorResource* actor = Animated(fActorResource);
+    if (CAnimTreeActorResource* tree = Tree(actor))
+        return tree->PlayAnimOfType(type, loop, 0, blend, speed, blend);
+    CFAnimatingActorResource* queue = Queue(actor);
+    return queue ? queue->PlayAnimOfType(type, loop, ignore, flags, variant, blend, speed, start, override) : 0;
+}
+
+int CPropObjectBase::SetDefaultAnim(unsigned int crc, int loop, float blend)
+{
+    CFActorResource* actor = Animated(fActorResource);
+    if (CAnimTreeActorResource* tree = Tree(actor))
+        return tree->SetDefaultAnim(crc, loop, blend);
+    CFAnimatingActorResource* queue = Queue(actor);
+    return queue ? queue->SetDefaultAnim(crc, loop) : 0;
+}
+
+int CPropObjectBase::ClearDefaultAnim(int n, float blend)
+{
+    CFActorResource* actor = Animated(fActorResource);
+    if (CAnimTreeActorResource* tree = Tree(actor)) {
+        tree->ClearDefaultAnim(n, blend);
+        return 1;
+    }
+    CFAnimatingActorResource* queue = Queue(actor);
+    return queue ? queue->SetDefaultAnim(0, n) : 0;
+}
+
+int CPropObjectBase::IsAnimPlaying()
+{
+    CFActorResource* actor = Animated(fActorResource);
+    return actor ? actor->IsAnimPlaying() : 0;
+}
+
+int CPropObjectBase::IsAnimPlaying(unsigned int crc)
+{
+    auto* actor = dynamic_cast<CFBaseAnimActorResource*>(Animated(fActorResource));
+    return actor ? actor->IsAnimPlaying(crc) : 0;
+}
