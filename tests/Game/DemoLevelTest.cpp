@@ -116,7 +116,7 @@ std::string Lower(std::string name)
 }
 
 // Each world is its global sector alone, needed, whose package holds one
-// text: the world is loaded once that is in.
+// text: the world is loaded once that is in. Only "S1" holds nodes.
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     for (const char* name : {"S1", "FrontEndWorld", "InGameMenus"}) {
@@ -129,7 +129,8 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
         const CFWorldSector* sector = world->fGlobalSector;
         EXPECT_EQ(sector->fPackageName, Lower(std::string(name) + "_world"));
         EXPECT_TRUE(fePackageHandler->IsPackageLoaded(sector->fPackageNameCRC, 0));
-        EXPECT_EQ(sector->fNodeCount, 0);
+        // The static world holds the template effects.
+        EXPECT_EQ(sector->fNodeCount, std::string(name) == "S1" ? 4 : 0);
         EXPECT_EQ(world->worldLoadedCalls, 1);
         feModeStack->fPopNow(nullptr);
     }
