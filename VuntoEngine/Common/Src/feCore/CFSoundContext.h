@@ -10,6 +10,8 @@ public:
     void fUpdate(float dt60ths);
     void fActivate();
     void fDeactivate();
+    // Plays the sound of the name CRC once at the volume (0 to 255); the channel, or -1.
+    virtual int PlaySound(unsigned int nameCrc, int volume, unsigned int flags);
 
     CFMode* fOwner;
 };

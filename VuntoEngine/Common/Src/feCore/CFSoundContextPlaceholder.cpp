@@ -6,5 +6,6 @@ CFSoundContext::CFSoundContext(const char* className) : CFFactoryClass(className
 void CFSoundContext::fUpdate(float) {}
 void CFSoundContext::fActivate() {}
 void CFSoundContext::fDeactivate() {}
+int CFSoundContext::PlaySound(unsigned int, int, unsigned int) { return -1; }
 
 CFFactoryClass* ClassFactory_CFSoundContext() { return new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext"); }
