@@ -19,6 +19,7 @@
 #include "stab/stab.h"
 #include "texture/texture.h"
 #include "worldscript/worldscript.h"
+#include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptNodes.h"
 #include "worldscript/worldscriptSchema.h"
 #include "worldscript/worldscriptSource.h"
@@ -348,7 +349,7 @@ void WorldScripts()
 // Node records as the worldNode harness reads them (shape 0: a plain node,
 // then advanced ones, each at the top level): targets and attachments that
 // find their nodes and one that names a plain node, offsets, a moving node
-// and a render state.
+// and a render state; and (shape 4) a keyframed, repeating effect.
 void WorldNodes()
 {
     WsTokens tokens;
@@ -370,13 +371,30 @@ void WorldNodes()
         wsNoEntityClass(&tokens);
         wsAdvancedNode(&tokens, advanced);
     }
+    // Shape 4: an effect first, keyframed over three classes of its own, then a plain node.
+    WsTokens effects;
+    std::string error;
+    WsEntityClass trail;
+    if (!wsClassRecord(wsGameSchema, "DefaultSingleTrailEffect", 1, {{"fStartWidth", 60.0}}, &trail, &error))
+        Refused(error);
+    WsEffect effect;
+    effect.node.node.transform = WsPlacement{};
+    effect.repeat = true;
+    effect.duration = 0.02f;
+    effect.keyframes = {{0.01f, {}}, {0.0f, trail}, {0.02f, trail}};
+    wsEntityClass(&effects, trail);
+    wsEffect(&effects, effect);
+    wsNoEntityClass(&effects);
+    wsNode(&effects, plain);
     for (WsForm form : {WsForm::Text, WsForm::Binary}) {
-        std::string error;
-        Bytes script;
-        if (!wsEncode(tokens, form, &script, &error))
-            Refused(error);
-        script.insert(script.begin(), form == WsForm::Binary ? 1 : 0);
-        Seed("worldNode", form == WsForm::Binary ? "nodes.bin" : "nodes.txt", script);
+        for (bool effectFirst : {false, true}) {
+            Bytes script;
+            if (!wsEncode(effectFirst ? effects : tokens, form, &script, &error))
+                Refused(error);
+            script.insert(script.begin(), uint8_t((effectFirst ? 4 << 1 : 0) | (form == WsForm::Binary ? 1 : 0)));
+            Seed("worldNode", std::string(effectFirst ? "effects" : "nodes") + (form == WsForm::Binary ? ".bin" : ".txt"),
+                 script);
+        }
     }
 }
 

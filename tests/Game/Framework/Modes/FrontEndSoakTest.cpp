@@ -1,14 +1,17 @@
 // The whole program booted with the level-select mode, as
 // "mode=CMode_Frontend soak" starts it: from the front-end level the soak
 // row 1 is loaded behind the loading screen, its level-start checkpoint is
-// saved, the level fades up, its crates fall and its scripts run; without
-// "soak" the game stays in the front-end level.
+// saved, the level fades up, its crates fall and its scripts run, its
+// keyframed effect runs from load and copies of the static world's template
+// effects live their timed lives in it; without "soak" the game stays in
+// the front-end level.
 #include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "Effects/CEffectManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -23,6 +26,7 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/frRegistries.h"
 
 namespace {
@@ -44,8 +48,49 @@ struct SFrame {
     bool cratesShare = false;    // CrateA to CrateC are simulated props drawing with one entry's parameters
     bool frontendOnStack = false;
     uint32_t menusOpaque = 0;    // the phases the front-end world hides below it
+    bool shimmerRunning = false; // the level's keyframed effect, neither idle nor stopping
+    int shimmerKeyframe = -1;
+    std::vector<bool> copiesLive;   // each template copy still in the level
 };
 std::vector<SFrame> g_frames;
+
+// Copies of the static world's templates, started on the first frame of
+// play; the steady one is stopped two seconds later.
+const char* const kTemplates[] = {"FX_LandingDust", "FX_LandingDust", "FX_RecoilShockwave", "FX_SteadyGlow"};
+const char* const kCopies[] = {"FX_LandingDust0", "FX_LandingDust1", "FX_RecoilShockwave2", "FX_SteadyGlow3"};
+constexpr int kSteady = 3;
+constexpr int kStopAfter = 120;
+struct SCopy {
+    SEffectHandle handle;
+    std::vector<int> reasons;
+};
+SCopy g_copies[std::size(kTemplates)];
+int g_playFrames;
+
+void HeardCopy(CFWorldNodeEffect*, void* data, EFEffectCallbackReason reason)
+{
+    static_cast<SCopy*>(data)->reasons.push_back(int(reason));
+}
+
+// Starts the copies, or stops the steady one when its time has come.
+void PlayWithTemplates(CMode_Game* game, CGameMode_World* level)
+{
+    CEffectManager* manager = game->m_pEffectManager;
+    const int frame = g_playFrames++;
+    if (frame == 0) {
+        const float at[4] = {0.0f, 50.0f, 0.0f, 1.0f};
+        for (size_t i = 0; i < std::size(kTemplates); i++) {
+            CFWorldNodeEffect* copy = manager->StartEffect(kTemplates[i], at, nullptr, nullptr, level->fGlobalSector);
+            if (!copy)
+                continue;
+            copy->fCallback = HeardCopy;
+            copy->fCallbackData = &g_copies[i];
+            g_copies[i].handle = manager->HandleOf(copy);
+        }
+    } else if (frame == kStopAfter) {
+        manager->StopEffect(manager->Resolve(g_copies[kSteady].handle));
+    }
+}
 // The run stops this many frames after the last state it waits for is
 // reached, or at the deadline: the packages load on the loader thread, whose
 // pace no frame count promises.
@@ -95,6 +140,15 @@ public:
                 frame.cratesShare &= prop && prop->fActorResource &&
                                      prop->fActorResource->fRenderParms == entry->m_pRenderParms;
             }
+            if (auto* shimmer = dynamic_cast<CFWorldNodeEffect*>(level->FindNode("PitShimmer", nullptr, 1))) {
+                frame.shimmerRunning = (shimmer->fFlags & FWORLDNODE_ENABLED) &&
+                                       !(shimmer->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING));
+                frame.shimmerKeyframe = shimmer->fCurrentKeyframe;
+            }
+            if (game->m_gameState == 17)
+                PlayWithTemplates(game, level);
+            for (const char* copy : kCopies)
+                frame.copiesLive.push_back(level->FindNode(copy, nullptr, 1) != nullptr);
         }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
@@ -177,6 +231,9 @@ struct FrontEndSoak : GameBoot {
     {
         GameBoot::SetUp();
         g_frames.clear();
+        g_playFrames = 0;
+        for (SCopy& copy : g_copies)
+            copy = {};
         noofRegisteredClasses = 0;
         feRegisterClass("SoakProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) SoakProbe); });
         disc = DEMO_DISC_PATH;
@@ -211,7 +268,8 @@ struct FrontEndSoak : GameBoot {
 TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
 {
     g_stopState = 17;
-    g_framesAfter = 240;
+    // Seven seconds of play: more than one turn of the level effect's keyframes.
+    g_framesAfter = 7 * 60;
     Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
     EXPECT_EQ(RoadFromFrontEnd(), (std::vector<int>{25, 20, 21, 11, 12, 13, 14, 16, 17}));
     const int idle = FirstIn(25), play = FirstIn(17);
@@ -241,6 +299,39 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
     EXPECT_LT(second.crateHeight, first.crateHeight);
     EXPECT_LT(third.crateHeight, second.crateHeight);
     EXPECT_EQ(g_frames.back().state, 17);
+
+    // PitShimmer started at the end of loading and runs all through play,
+    // its keyframes in turn, each held for its blend time (keyframe k: k + 1
+    // seconds), give or take a frame.
+    std::vector<int> changes;   // frames where the keyframe changed
+    for (size_t i = size_t(play); i < g_frames.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g_frames[i].shimmerRunning);
+        const int now = g_frames[i].shimmerKeyframe;
+        if (i == size_t(play) || now == g_frames[i - 1].shimmerKeyframe)
+            continue;
+        EXPECT_EQ(now, (g_frames[i - 1].shimmerKeyframe + 1) % 3);
+        changes.push_back(int(i));
+    }
+    ASSERT_GE(changes.size(), 3u) << "a whole turn";
+    for (size_t c = 1; c < changes.size(); c++) {
+        const int held = g_frames[size_t(changes[c - 1])].shimmerKeyframe;
+        EXPECT_NEAR(changes[c] - changes[c - 1], (held + 1) * 60, 2) << "keyframe " << held;
+    }
+
+    // The copies of the templates: all four in the level as play starts; the
+    // shockwave's half second and the dusts' second run out, each telling
+    // 1 then 2 as it goes; the steady glow lives on until it is stopped,
+    // which tells nothing.
+    for (const SCopy& copy : g_copies)
+        EXPECT_NE(copy.handle.serial, 0u);
+    EXPECT_EQ(first.copiesLive, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(g_frames[size_t(play) + 45].copiesLive, (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(g_frames[size_t(play) + 90].copiesLive, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(g_frames[size_t(play) + kStopAfter].copiesLive, (std::vector<bool>{false, false, false, false}));
+    for (int i = 0; i < kSteady; i++)
+        EXPECT_EQ(g_copies[i].reasons, (std::vector<int>{1, 2})) << kCopies[i];
+    EXPECT_TRUE(g_copies[kSteady].reasons.empty());
 }
 
 // Once the level is loaded and the loading screen idle, "ActivateNode" brings
