@@ -10,6 +10,23 @@ using GXVertex = GXTest;
 
 constexpr uint32_t kRed = 0xFF0000FF;
 
+// A red triangle at the origin whose vertices name position matrix 3.
+void DrawThroughMatrixThree()
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    const float corners[3][2] = {{0, 0}, {10, 0}, {0, 10}};
+    for (const float* p : corners) {
+        GXMatrixIndex1u8(3);
+        GXPosition3f32(p[0], p[1], 0.0f);
+        GXColor1u32(kRed);
+    }
+    GXEnd();
+}
+
 TEST_F(GXVertex, IndexedPositionsAndColoursComeFromTheirArrays)
 {
     const float positions[4][3] = {{10, 10, 0}, {20, 10, 0}, {20, 20, 0}, {10, 20, 0}};
@@ -31,18 +48,7 @@ TEST_F(GXVertex, MatrixIndexPicksThePositionMatrix)
 {
     const float moved[3][4] = {{1, 0, 0, 30}, {0, 1, 0, 5}, {0, 0, 1, 0}};
     GXLoadPosMtxImm(moved, 3);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-    const float corners[3][2] = {{0, 0}, {10, 0}, {0, 10}};
-    for (const float* p : corners) {
-        GXMatrixIndex1u8(3);
-        GXPosition3f32(p[0], p[1], 0.0f);
-        GXColor1u32(kRed);
-    }
-    GXEnd();
+    DrawThroughMatrixThree();
     EXPECT_EQ(Pixel(31, 6), kRed);
     EXPECT_NE(Pixel(1, 1), kRed);
 }
@@ -91,10 +97,6 @@ TEST_F(GXVertex, AStreamCutShortDrawsItsWholePrimitives)
     EXPECT_NE(Pixel(39, 39), kRed);
 }
 
-}   // namespace
-
-namespace {
-
 // Records of a position, a 3x3 normal and a texture matrix, as the skin
 // drawing builds one per bone.
 struct BoneRecord {
@@ -124,18 +126,7 @@ TEST_F(GXVertex, IndexedLoadsReadMatricesFromTheArrayAtItsStride)
     GXLoadPosMtxIndx(2, 3);
     GXLoadNrmMtxIndx3x3(1, 3);
     GXLoadTexMtxIndx(2, GX_TEXMTX0 + 3, GX_TG_MTX3x4);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-    const float corners[3][2] = {{0, 0}, {10, 0}, {0, 10}};
-    for (const float* p : corners) {
-        GXMatrixIndex1u8(3);
-        GXPosition3f32(p[0], p[1], 0.0f);
-        GXColor1u32(kRed);
-    }
-    GXEnd();
+    DrawThroughMatrixThree();
     EXPECT_EQ(Pixel(31, 6), kRed);
     EXPECT_NE(Pixel(1, 1), kRed);
 }
