@@ -440,10 +440,45 @@ void bFixupAsyncMesh(_TBMesh* mesh, uint8_t*, _TBActor*)
     }
 }
 
+namespace {
+
+uint64_t bPatchPoints(const uint8_t* at)
+{
+    return uint64_t(bReadU32(at, BActrPatch::CountU)) * bReadU32(at, BActrPatch::CountV);
+}
+
+// Index lists keep the control vertices after them aligned.
+uint64_t bIndexBytes(uint64_t points) { return (points * sizeof(uint16_t) + 3) & ~uint64_t(3); }
+uint64_t bPatchDataBytes(uint64_t points) { return points * sizeof(_TBPatchControlVertex) + bIndexBytes(points); }
+
+// The control vertices of a patch record in host order, laid out as vertex
+// type 26: u, v, colour bytes, normal, position.
+void bCopyControlVertices(_TBPatchControlVertex* to, const uint8_t* from, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; i++, from += sizeof(_TBPatchControlVertex)) {
+        _TBPatchControlVertex& c = to[i];
+        float words[9];
+        bCopyWords(reinterpret_cast<uint8_t*>(words), from, 2);
+        bCopyWords(reinterpret_cast<uint8_t*>(words + 2), from + 12, 6);
+        c.u = words[0];
+        c.v = words[1];
+        std::memcpy(c.colour, from + 8, 4);
+        for (int k = 0; k < 3; k++) {
+            c.normal[k] = words[2 + k];
+            c.position[k] = words[5 + k];
+        }
+    }
+}
+
+}   // namespace
+
 _TBPatchHeader* bFixupPatchMesh(uint8_t* image, const uint8_t* header, _TBActor* actor)
 {
     const uint32_t count = bReadU32(header, BActrPatch::Count);
-    const uint64_t bytes = sizeof(_TBPatchHeader) + uint64_t(count) * sizeof(_TBPatch);
+    // The records, then each patch's control vertices and indices in host order.
+    uint64_t bytes = sizeof(_TBPatchHeader) + uint64_t(count) * sizeof(_TBPatch);
+    for (uint32_t i = 0; i < count; i++)
+        bytes += bPatchDataBytes(bPatchPoints(header + BActrPatch::First + uint64_t(i) * BActrPatch::Size));
     auto* native = bytes <= UINT32_MAX ? static_cast<_TBPatchHeader*>(bkHeapCalloc(uint32_t(bytes), 0, "File",
                                                                                   __LINE__, BALLOC_ACTOR))
                                        : nullptr;
@@ -453,17 +488,28 @@ _TBPatchHeader* bFixupPatchMesh(uint8_t* image, const uint8_t* header, _TBActor*
         return nullptr;
     native->count = count;
     native->patches = reinterpret_cast<_TBPatch*>(native + 1);
+    auto* data = reinterpret_cast<uint8_t*>(native->patches + count);
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* at = header + BActrPatch::First + uint64_t(i) * BActrPatch::Size;
         _TBPatch& patch = native->patches[i];
+        const uint64_t points = bPatchPoints(at);
         patch.type = int32_t(bReadU32(at, BActrPatch::Type));
-        patch.flags = bReadU32(at, 4) | BPATCHFLAG_NOTHEAPS;
+        patch.flags = bReadU32(at, 4) | BPATCHFLAG_NOTHEAPS | BPATCHFLAG_CHANGED;
         patch.countU = bReadU32(at, BActrPatch::CountU);
         patch.countV = bReadU32(at, BActrPatch::CountV);
         patch.vertexType = bReadU32(at, 16);
         const uint32_t indices = bReadU32(at, BActrPatch::Indices), vertices = bReadU32(at, BActrPatch::Vertices);
-        patch.indices = indices ? reinterpret_cast<uint16_t*>(image + indices) : nullptr;
-        patch.vertices = vertices ? image + vertices : nullptr;
+        if (vertices) {
+            patch.vertices = reinterpret_cast<_TBPatchControlVertex*>(data);
+            bCopyControlVertices(patch.vertices, image + vertices, points);
+            data += points * sizeof(_TBPatchControlVertex);
+        }
+        if (indices) {
+            patch.indices = reinterpret_cast<uint16_t*>(data);
+            for (uint64_t k = 0; k < points; k++)
+                patch.indices[k] = uint16_t(plDLReadBig(image + indices + 2 * k, 2));
+            data += bIndexBytes(points);
+        }
         patch.knotFlags = bReadU32(at, 32);
         patch.degree = bReadU32(at, BActrPatch::Degree);
         patch.texture = bFindMeshTexture(bReadU32(at, BActrPatch::Texture), actor);
