@@ -75,6 +75,47 @@ struct ActrMesh {
     bool colours = true;             // display lists: a colour array
 };
 
+// A patch: countU by countV control vertices (U fastest), Bezier (type 0,
+// degree 3) or B-spline (type 1) with its knot flags (15: clamped everywhere).
+struct ActrPatch {
+    uint32_t type = 0;
+    uint32_t countU = 4, countV = 4, degree = 3, knotFlags = 15;
+    std::string texture;             // package entry name; empty for none
+    std::vector<ActrVertex> controls;
+};
+
+// A soft skin: vertices weighted to up to three bones (palette indices),
+// primitives of at most ten bones each. A vertex-buffer skin lays each
+// primitive's vertices out as blended vertices whose slot bytes name the
+// primitive's bones; a display-list skin keeps one array of each attribute,
+// a list segment per primitive and the CPU's source records.
+struct ActrSkinVertex {
+    ActrVertex vertex;
+    uint8_t bones[3] = {0, 0, 0};
+    float weights[3] = {1, 0, 0};
+};
+
+struct ActrSkinPrim {
+    uint8_t code = 4;                // BDPRIMTYPE_
+    uint8_t flags = 0;               // 0x1, 0x2 repeat in S, T; 0x4 skipped by outline modes
+    std::vector<uint16_t> vertices;  // into the skin's vertices
+};
+
+struct ActrSkinBatch {
+    std::string texture[2];
+    std::vector<ActrSkinPrim> prims;
+};
+
+struct ActrSkin {
+    bool displayList = false;
+    uint8_t weights = 1;             // per vertex, 1 to 3
+    uint16_t flags = 0;              // beyond the display-list bit: 0x4, 0x8, 0x10 (short one-weight sources)
+    std::vector<ActrSkinVertex> vertices;
+    std::vector<ActrSkinBatch> passes[3];
+    bool colours = true;             // display lists: a colour array
+    std::vector<ActrPatch> patches;
+};
+
 struct ActrNode {
     std::string name;
     int parent = -1;      // an earlier node; children keep their order
@@ -88,6 +129,7 @@ struct ActrNode {
     bool hasMorph = false;
     ActrMorph morph;
     ActrMesh mesh;                   // node types 2, 4 and 6
+    std::vector<ActrPatch> patches;  // a patch header when not empty
 };
 
 struct ActrSegment {
@@ -110,6 +152,10 @@ struct ActrSource {
     // The actor's vertex type: of vertex-buffer meshes (0 plain, 2 two texture
     // coordinates), or of display-list meshes (16 indexed); one kind per actor.
     uint8_t vertexType = 0;
+    // A soft skin (actor flag 0x1 is set for it); its vertex type replaces the
+    // actor's: blended vertices, or the one-bone indexed display lists.
+    bool hasSkin = false;
+    ActrSkin skin;
 };
 
 // The animation set of an actor, to be built apart from its model: its nodes
@@ -130,6 +176,17 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
 // to `out`; false, with the reason, for a mesh that cannot be written.
 bool actrWriteMesh(BigEndianWriter* out, const ActrMesh& mesh, uint8_t vertexType, std::vector<uint8_t>* record,
                    std::string* error);
+
+// A patch header with its patches' control vertices appended to `out`; its
+// offset. False, with the reason, for a patch with fewer control vertices
+// than its counts.
+bool actrWritePatches(BigEndianWriter* out, const std::vector<ActrPatch>& patches, uint32_t* at, std::string* error);
+// The skin's data appended to `out` and its record (the header's bytes from
+// 0x20 to 0x84) in `record`; the skin's vertex type. False, with the reason,
+// for a primitive of more than ten bones or naming missing vertices, a bone
+// at or past `bones`, or weights outside 1 to 3.
+bool actrWriteSkin(BigEndianWriter* out, const ActrSkin& skin, uint8_t bones, std::vector<uint8_t>* record,
+                   uint8_t* vertexType, std::string* error);
 
 // ---------------------------------------------------------------- the builder
 // A segment list, one item a line, '#' starts a comment:

@@ -387,6 +387,9 @@ bool bScanActor(TBActorScan* scan)
     if (scan->found != scan->nodeCount)
         return bFail(scan, "the node count differs from the nodes found (%u in the header, %d found)",
                      unsigned(scan->nodeCount), scan->found);
+    if (scan->flags & BACTORFLAG_SOFTSKIN)
+        if (const char* error = bScanSoftSkin(scan->image, scan->size))
+            return bFail(scan, "%s", error);
     return bScanSegments(scan);
 }
 

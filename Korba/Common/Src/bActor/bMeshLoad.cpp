@@ -111,32 +111,6 @@ uint64_t bPassVertices(const uint8_t* image, const TBMeshFile& m, int pass, uint
     return vertices;
 }
 
-// Checks a display list's commands: draws in the vertex type's layouts with
-// every index below the vertex count, texture handles below `handles` (none
-// allowed when 0).
-const char* bScanList(const uint8_t* list, uint32_t size, uint8_t vertexType, uint32_t vertexCount, uint32_t handles)
-{
-    // Format 1 only: the one whose attribute sizes the mesh arrays have (its
-    // normals are bytes).
-    plDLVertexLayout layout;
-    plDLReader reader{list, size, {}};
-    reader.layouts[GX_VTXFMT1] = bDisplayListLayout(vertexType, GX_VTXFMT1, &layout) ? &layout : nullptr;
-    plDLCommand command;
-    while (plDLNext(&reader, &command)) {
-        if (command.kind == PLDL_TEXTURES) {
-            if (command.handle >= handles)
-                return "a display list names a texture outside its table";
-            continue;
-        }
-        for (uint32_t v = 0; v < command.count; v++)
-            for (int i = 0; i < layout.count; i++)
-                if (layout.type[i] != GX_DIRECT && layout.attr[i] >= GX_VA_POS &&
-                    plDLVertexIndex(layout, command.vertices + v * layout.size, i) >= vertexCount)
-                    return "a display list's index lies past its arrays";
-    }
-    return reader.failed ? "a display list holds a command it cannot run" : nullptr;
-}
-
 const char* bScanDisplayList(const uint8_t* image, uint32_t size, const TBMeshFile& m, uint8_t nodeType,
                              uint8_t vertexType, const uint64_t passPrims[BMESHPASSES])
 {
@@ -160,7 +134,7 @@ const char* bScanDisplayList(const uint8_t* image, uint32_t size, const TBMeshFi
                        plDLReadBig(list + at + 2, 2) >= handles))
                 return "a texture patch position lies outside the list or on no texture command";
         }
-        return bScanList(list, m.listSize, vertexType, m.vertexCount, handles);
+        return bScanDisplayListCommands(list, m.listSize, vertexType, m.vertexCount, handles);
     }
     // One segment per primitive, from each pass's start.
     for (int pass = 0; pass < BMESHPASSES; pass++) {
@@ -174,7 +148,7 @@ const char* bScanDisplayList(const uint8_t* image, uint32_t size, const TBMeshFi
             const uint32_t offset = bReadU32(image, at), bytes = bReadU32(image, at + 4);
             if (!bDataRangeInside(m.listSize, offset, bytes))
                 return "a segment lies outside the display list";
-            if (const char* error = bScanList(list + offset, bytes, vertexType, m.vertexCount, 0))
+            if (const char* error = bScanDisplayListCommands(list + offset, bytes, vertexType, m.vertexCount, 0))
                 return error;
         }
     }
@@ -182,6 +156,30 @@ const char* bScanDisplayList(const uint8_t* image, uint32_t size, const TBMeshFi
 }
 
 }   // namespace
+
+const char* bScanDisplayListCommands(const uint8_t* list, uint32_t size, uint8_t vertexType, uint32_t vertexCount, uint32_t handles)
+{
+    // Format 1 only: the one whose attribute sizes the mesh arrays have (its
+    // normals are bytes).
+    plDLVertexLayout layout;
+    plDLReader reader{list, size, {}};
+    reader.layouts[GX_VTXFMT1] = bDisplayListLayout(vertexType, GX_VTXFMT1, &layout) ? &layout : nullptr;
+    plDLCommand command;
+    while (plDLNext(&reader, &command)) {
+        if (command.kind == PLDL_TEXTURES) {
+            if (command.handle >= handles)
+                return "a display list names a texture outside its table";
+            continue;
+        }
+        for (uint32_t v = 0; v < command.count; v++)
+            for (int i = 0; i < layout.count; i++)
+                if (layout.type[i] != GX_DIRECT && layout.attr[i] >= GX_VA_POS &&
+                    plDLVertexIndex(layout, command.vertices + v * layout.size, i) >= vertexCount)
+                    return "a display list's index lies past its arrays";
+    }
+    return reader.failed ? "a display list holds a command it cannot run" : nullptr;
+}
+
 
 const char* bScanMesh(const uint8_t* image, uint32_t size, uint32_t mesh, uint8_t nodeType, uint8_t vertexType)
 {
@@ -534,13 +532,18 @@ void bFreeMesh(_TBActorNode* node)
 
 }   // namespace
 
+void bDeletePatchHeader(_TBPatchHeader* header)
+{
+    if (!header)
+        return;
+    for (uint32_t i = 0; i < header->count; i++)
+        bdDeletePatch(&header->patches[i]);
+    bkHeapFree(header);
+}
+
 void bDeletePatches(_TBActorNode* node)
 {
-    if (!node->patches)
-        return;
-    for (uint32_t i = 0; i < node->patches->count; i++)
-        bdDeletePatch(&node->patches->patches[i]);
-    bkHeapFree(node->patches);
+    bDeletePatchHeader(node->patches);
     node->patches = nullptr;
 }
 
