@@ -206,6 +206,44 @@ void actrWriteNode(BigEndianWriter* out, const ActrSource& source, const ActrRin
     out->u32(0);   // auxiliary block
 }
 
+// A morph record: the header with its weight track, then the base records and
+// each target's offset records.
+void actrWriteMorph(BigEndianWriter* out, const ActrMorph& morph, uint32_t* at, uint32_t* keys)
+{
+    const bool records = !morph.base.empty();
+    const uint32_t vertices = records ? uint32_t(morph.base.size()) : morph.vertexCount;
+    uint32_t low = records ? UINT32_MAX : 0, high = records ? 0 : vertices;
+    for (const ActrMorphVertex& v : morph.base) {
+        low = std::min(low, v.vertex);
+        high = std::max(high, v.vertex + 1);
+    }
+    *keys = actrWriteKeys(out, morph.weights, 3);
+    out->align(4);
+    *at = out->position();
+    out->u32(records ? uint32_t(morph.targets.size()) : morph.targetCount);
+    out->u32(vertices);
+    out->u32(morph.weights.empty() ? 0 : 2);
+    out->u32(0);
+    out->u32(records ? low : 0);
+    out->u32(high);
+    out->u32(0);
+    out->u32(0);
+    actrWriteTrack3(out, morph.weights, *keys);
+    const auto record = [&](const ActrMorphVertex& v, uint32_t vertex) {
+        for (float p : v.position)
+            out->f32(p);
+        out->u32(vertex);
+        for (float n : v.normal)
+            out->f32(n);
+        out->u32(0);
+    };
+    for (const ActrMorphVertex& v : morph.base)
+        record(v, v.vertex);
+    for (const auto& target : morph.targets)
+        for (size_t i = 0; i < morph.base.size(); i++)
+            record(i < target.size() ? target[i] : ActrMorphVertex{}, 0);
+}
+
 bool actrCheck(const ActrSource& source, std::string* error)
 {
     if (source.nodes.empty() || source.nodes.size() > 255) {
@@ -265,20 +303,8 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
                 out.u16(0);
             }
         }
-        if (node.hasMorph) {
-            at.morphKeys = actrWriteKeys(&out, node.morph.weights, 3);
-            out.align(4);
-            at.morph = out.position();
-            out.u32(node.morph.targetCount);
-            out.u32(node.morph.vertexCount);
-            out.u32(node.morph.weights.empty() ? 0 : 2);
-            out.u32(0);
-            out.u32(0);
-            out.u32(node.morph.vertexCount);
-            out.u32(0);
-            out.u32(0);
-            actrWriteTrack3(&out, node.morph.weights, at.morphKeys);
-        }
+        if (node.hasMorph)
+            actrWriteMorph(&out, node.morph, &at.morph, &at.morphKeys);
         if ((actrHasMesh(node) && !actrWriteMesh(&out, node.mesh, source.vertexType, &at.mesh, error)) ||
             (!node.patches.empty() && !actrWritePatches(&out, node.patches, &at.patches, error))) {
             *error = "node " + node.name + ": " + *error;

@@ -36,10 +36,20 @@ struct ActrEvent {
     uint8_t kind = 0;
 };
 
+// A morphed vertex: its index in the mesh and base position and normal, or
+// in a target the offsets from them.
+struct ActrMorphVertex {
+    uint32_t vertex = 0;
+    float position[3] = {0, 0, 0};
+    float normal[3] = {0, 0, 0};
+};
+
 struct ActrMorph {
     uint32_t targetCount = 0;
-    uint32_t vertexCount = 0;
+    uint32_t vertexCount = 0;            // without base records; theirs otherwise
     std::vector<ActrMorphKey> weights;   // a weight track when not empty
+    std::vector<ActrMorphVertex> base;   // the base records
+    std::vector<std::vector<ActrMorphVertex>> targets;   // offset records, as many as the base's, per target
 };
 
 // Meshes. A vertex-buffer mesh lays its primitives' vertices out one after

@@ -103,6 +103,12 @@ constexpr uint32_t LowIndex = 0x10;
 constexpr uint32_t HighIndex = 0x14;
 constexpr uint32_t Weights = 0x20;       // a three-component track of morph-weight keys
 constexpr uint32_t Size = 0x40;
+// Then the base records, then each target's offset records, 32 bytes each:
+// position (three floats), vertex index (base records), normal (three floats).
+constexpr uint32_t Records = 0x40;
+constexpr uint32_t RecordSize = 0x20;
+constexpr uint32_t RecordVertex = 0x0C;
+constexpr uint32_t RecordNormal = 0x10;
 }   // namespace BActrMorph
 
 // A frame time whose quotient 1048576 / frame time is 0 cannot be played.

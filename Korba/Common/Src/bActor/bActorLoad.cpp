@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/plDisplayList.h"
 #include "bActor/bActorFile.h"
 #include "bActor/bActorInstance.h"
 #include "bActor/bActorInternal.h"
@@ -76,7 +77,7 @@ struct TBActorScan {
     TBNodeShape shape[BACTOR_MAX_NODES];
     int found;
     bool indexUsed[BACTOR_MAX_NODES];
-    uint64_t events, morphs, keys3, keys4, keysTarget;
+    uint64_t events, morphs, morphRecords, keys3, keys4, keysTarget;
     TBRefusal why;
 };
 
@@ -190,6 +191,24 @@ bool bReadMorphFile(const TBActorScan& scan, uint32_t offset, TBMorphFile* morph
     return !reader.failed;
 }
 
+// The base and offset records lie inside the image and every base record
+// names a vertex of the node's mesh.
+const char* bScanMorphRecords(const TBActorScan& scan, const TBNodeFile& node, uint32_t offset, const TBMorphFile& morph)
+{
+    const uint64_t records = uint64_t(morph.vertexCount) * (uint64_t(morph.targetCount) + 1);
+    const uint64_t first = uint64_t(node.morph) + BActrMorph::Records;
+    if (!bDataRangeInside(scan.size, first, records, BActrMorph::RecordSize))
+        return "a morph record's vertices lie past the image";
+    // Meshes of every kind keep their vertex (or array) count first.
+    const uint32_t vertices = bHasMeshRecord(node.type) && bDataRangeInside(scan.size, offset + BActrNode::Mesh, 4)
+                                  ? plDLReadBig(scan.image + offset + BActrNode::Mesh + BActrMesh::VertexCount, 4)
+                                  : 0;
+    for (uint64_t i = 0; i < morph.vertexCount; i++)
+        if (plDLReadBig(scan.image + first + i * BActrMorph::RecordSize + BActrMorph::RecordVertex, 4) >= vertices)
+            return "a morph base record names a vertex outside its mesh";
+    return nullptr;
+}
+
 TBEventFile bReadEventFile(const TBActorScan& scan, uint32_t offset)
 {
     TBDataReader reader = bReaderAt(scan, offset);
@@ -258,7 +277,10 @@ bool bScanNodeFields(TBActorScan* scan, const TBNodeFile& node, uint32_t offset)
         const bool weighted = morph.flags & BMORPH_WEIGHTTRACK;
         if (!bScanTrack(scan, morph.weights, weighted, BACTR_KEYTARGET3_SIZE, &scan->keysTarget))
             return false;
+        if (const char* error = bScanMorphRecords(*scan, node, offset, morph))
+            return bFail(scan, "%s", error);
         scan->morphs++;
+        scan->morphRecords += uint64_t(morph.vertexCount) * (uint64_t(morph.targetCount) + 1);
     }
     for (uint32_t link : node.meshLinks)
         if (bHasMeshRecord(node.type) && link >= scan->size)
@@ -452,6 +474,26 @@ void bBuildTrack3(const TBActorScan& scan, const TBTrackFile& file, TBAnimTrack3
 }
 
 // Events and morph headers come from `records`, keys from `keys`.
+// The base records, then every target's offset records, in host order.
+void bBuildMorphRecords(const TBActorScan& scan, uint32_t offset, _TBMorphHeader* morph, TBCarver* records)
+{
+    const uint64_t count = uint64_t(morph->vertexCount) * (uint64_t(morph->targetCount) + 1);
+    TBMorphRecord* out = records->take<TBMorphRecord>(count);
+    const uint8_t* from = scan.image + offset + BActrMorph::Records;
+    for (uint64_t i = 0; i < count; i++, from += BActrMorph::RecordSize) {
+        TBMorphRecord& r = out[i];
+        for (int k = 0; k < 3; k++) {
+            const uint32_t p = plDLReadBig(from + 4 * k, 4), n = plDLReadBig(from + BActrMorph::RecordNormal + 4 * k, 4);
+            std::memcpy(&r.position[k], &p, 4);
+            std::memcpy(&r.normal[k], &n, 4);
+        }
+        r.vertex = i < morph->vertexCount ? plDLReadBig(from + BActrMorph::RecordVertex, 4) : 0;
+        r.spare = 0;
+    }
+    morph->base = out;
+    morph->offsets = out + morph->vertexCount;
+}
+
 void bBuildNode(const TBActorScan& scan, int position, _TBActorNode* nodes, _TBActor* actor, TBCarver* records,
                 TBCarver* keys)
 {
@@ -495,8 +537,9 @@ void bBuildNode(const TBActorScan& scan, int position, _TBActorNode* nodes, _TBA
         TBMorphFile from;
         bReadMorphFile(scan, file.morph, &from);
         _TBMorphHeader* morph = node->morph = records->take<_TBMorphHeader>(1);
-        *morph = {from.targetCount, from.vertexCount, from.flags, from.lowIndex, from.highIndex, {}};
+        *morph = {from.targetCount, from.vertexCount, from.flags, from.lowIndex, from.highIndex, {}, nullptr, nullptr};
         bBuildTrack3(scan, from.weights, &morph->weights, keys);
+        bBuildMorphRecords(scan, file.morph, morph, records);
     }
     node->patchHeader = file.patch ? scan.image + file.patch : nullptr;
     node->index = int32_t(file.index);
@@ -560,6 +603,7 @@ _TBActor* bBuildActor(const TBActorScan& scan, const _TBPackageIndex* package, b
     const uint64_t bytes = sizeof(_TBActor) + scan.nodeCount * (sizeof(_TBActorNode*) + sizeof(_TBActorNode)) +
                            scan.segmentCount * uint64_t(sizeof(_TBActorAnimSegment)) +
                            scan.events * sizeof(_TBActorAnimEvent) + scan.morphs * sizeof(_TBMorphHeader) +
+                           scan.morphRecords * sizeof(TBMorphRecord) +
                            scan.keys3 * sizeof(_TBAnimKey3) + scan.keys4 * sizeof(_TBAnimKey4) +
                            scan.keysTarget * sizeof(_TBAnimKeyTarget3);
     auto* block = bytes <= UINT32_MAX ? static_cast<uint8_t*>(bkHeapCalloc(uint32_t(bytes), 0, "File", __LINE__,

@@ -92,6 +92,15 @@ enum : uint32_t {
     BMORPH_WEIGHTTRACK = 0x2,
 };
 
+// A base record (the position and normal of the vertex it replaces) or an
+// offset record of a morph target (the vertex field unused).
+struct TBMorphRecord {
+    float position[3];
+    uint32_t vertex;
+    float normal[3];
+    uint32_t spare;
+};
+
 // The header of a morph-target record.
 struct _TBMorphHeader {
     uint32_t targetCount;
@@ -100,6 +109,8 @@ struct _TBMorphHeader {
     uint32_t lowIndex;
     uint32_t highIndex;
     _TBAnimTrackTarget3 weights;   // keyed when flags has BMORPH_WEIGHTTRACK
+    TBMorphRecord* base;           // vertexCount records
+    TBMorphRecord* offsets;        // vertexCount records per target, target 1 first
 };
 using TBMorphHeader = _TBMorphHeader;
 
@@ -243,6 +254,7 @@ using TBQueuedAnim = _TBQueuedAnim;
 
 // Node instance flags.
 enum : uint32_t {
+    BNODEINST_MORPHED = 0x10,   // a morph is applied to the node's vertex data
     BNODEINST_NOTANIMATED = 0x20,
     BNODEINST_POSITIONSET = 0x40,
     BNODEINST_ROTATIONSET = 0x80,
