@@ -1,13 +1,12 @@
 // Placeholder until the gameplay hint camera is built: the camera a level
 // world makes once for its hero, with the camera manager and the collision
-// system that it owns beside it. They hold nothing yet, and the camera is
-// not yet pushed on the game's camera manager.
+// system that it owns beside it. The camera is a plain game camera of the
+// hint kind that counts its resets; the other two hold nothing yet.
 #pragma once
+#include "Cameras/CCamera.h"
 
+class FP_CCameraLookAtInfo;
 class FP_CHintCamera;
-
-// What the hint camera looks at: the hero, the robot rival or the race.
-struct FP_CCameraLookAtInfo {};
 
 // The camera line-of-sight and collision system of one hint camera.
 class FP_CCollisionSystem {};
@@ -20,14 +19,20 @@ public:
     FP_CHintCamera* m_pDefaultCamera = nullptr;
 };
 
-class FP_CHintCamera {
+class FP_CHintCamera : public CCamera {
 public:
     FP_CHintCamera(FP_CCameraManager* manager, FP_CCameraLookAtInfo* lookAt, FP_CCollisionSystem* collision)
-        : m_pCameraManager(manager), m_pLookAt(lookAt), m_pCollisionSystem(collision)
+        : CCamera("HintCam", nullptr, CAMERA_HINTFLAGS), m_pCameraManager(manager), m_pLookAt(lookAt),
+          m_pCollisionSystem(collision)
     {
+        m_kind = CAMERAKIND_HINT;
     }
     // Back behind the character at its reset state, as after a checkpoint is restored.
-    void ResetCamera() { m_resets++; }
+    void ResetCamera() override
+    {
+        CCamera::ResetCamera();
+        m_resets++;
+    }
 
     FP_CCameraManager* m_pCameraManager;
     FP_CCameraLookAtInfo* m_pLookAt;

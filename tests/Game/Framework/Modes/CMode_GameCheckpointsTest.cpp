@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/HintCameraPlaceholder.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -220,8 +222,10 @@ TEST_F(Checkpoints, ALoadWaitsBehindTheFadeAndRestoresTheCheckpoint)
     game->m_player.Score(999);
     game->m_pScreenFade->m_backdropAlpha.m_value = 1.0f;
     game->m_pLoadingScreen->Start();
-    FP_CCameraLookAtInfo lookAt;
+    CFMovingTransform transform(0);
+    FP_CCameraLookAtInfo lookAt(&transform);
     level->CreateHintCamera(&lookAt);
+    const int made = level->m_pHintCamera->m_resets;   // what becoming active did
     game->m_checkpointRequest = CHECKPOINT_LOAD;
     game->m_checkpointArgument = 1;
     const int fadeStates[] = {3, 5, 6, 7};
@@ -231,12 +235,14 @@ TEST_F(Checkpoints, ALoadWaitsBehindTheFadeAndRestoresTheCheckpoint)
         if (frame < 3) {
             EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_LOAD) << "frame " << frame;
             EXPECT_EQ(game->m_player.Score(), 999) << "frame " << frame;
-            EXPECT_EQ(level->m_pHintCamera->m_resets, 0) << "frame " << frame;
+            EXPECT_EQ(level->m_pHintCamera->m_resets, made) << "frame " << frame;
         }
     }
     EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
     EXPECT_EQ(game->m_player.Score(), 120) << "the header was read";
-    EXPECT_EQ(level->m_pHintCamera->m_resets, 1);
+    // Once by the camera manager's record in the checkpoint, once by the request.
+    EXPECT_EQ(level->m_pHintCamera->m_resets, made + 2);
+    EXPECT_EQ(game->m_pCameraManager->TopCamera(), level->m_pHintCamera);
     EXPECT_EQ(game->m_checkpointFading, 0);
     EXPECT_EQ(game->m_checkpointArgument, 0);
     EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY);
