@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "Audio/AudioManagersPlaceholder.h"
+#include "Cameras/HintCameraPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -343,6 +344,8 @@ void Play(CMode_Game& game)
         game.m_gameFlags &= ~GAMEFLAG_FADEUPWHENREADY;
         game.m_pFrontEndManager->SetToTop(FRONTEND_HUD);
         MoveToTop(game.m_pFrontEndWorld);
+        if (game.m_pLevelWorld->m_pHintCamera)
+            game.m_pLevelWorld->m_pHintCamera->ResetCamera();
     }
     if (game.m_soakTimer > SOAK_PLAY_SECONDS)
         game.QuitGame();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/HintCameraPlaceholder.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -27,6 +29,7 @@
 #include "MiniGames/CMazeManagerPlaceholder.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageTestEnv.h"
 #include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
 #include "frRuntime/frRuntime.h"
 #include "worldscript/worldscriptWorld.h"
@@ -415,6 +418,39 @@ TEST_F(GameStates, LevelStartCutscenes)
     PlayRow(kZarvosPit);
     Step();
     EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, 8);
+}
+
+// A restored checkpoint fades up again once the world is back: the level's
+// hint camera, when it has one, is reset at that moment, once.
+TEST_F(GameStates, TheFadeUpAfterARestoreResetsTheHintCamera)
+{
+    BootToFrontEnd();
+    for (bool withHintCamera : {true, false}) {
+        SCOPED_TRACE(withHintCamera);
+        PlayRow(kZarvosPit);
+        CFMovingTransform transform(0);
+        FP_CCameraLookAtInfo hero(&transform);
+        if (withHintCamera)
+            game->m_pLevelWorld->CreateHintCamera(&hero);
+        FP_CHintCamera* camera = game->m_pLevelWorld->m_pHintCamera;
+        game->m_checkpointRequest = CHECKPOINT_LOADLEVELSTART;
+        for (int i = 0; i < 200 && game->m_checkpointRequest != CHECKPOINT_NONE; i++)
+            Step();
+        ASSERT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
+        ASSERT_TRUE(game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY);
+        const int restored = camera ? camera->m_resets : 0;
+        for (int i = 0; i < 200 && (game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY); i++)
+            Step();
+        EXPECT_FALSE(game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY) << "faded up";
+        for (int i = 0; i < 10; i++)
+            Step();
+        if (camera)
+            EXPECT_EQ(camera->m_resets, restored + 1);
+        EXPECT_EQ(game->m_gameState, 17);
+        game->QuitGame();
+        RunUntil(25);
+        SettleFrontEnd();
+    }
 }
 
 TEST_F(GameStates, TheSoakTestQuitsALevelAfterFortySecondsOfPlay)
