@@ -444,8 +444,9 @@ TEST_F(GameStates, TheFadeUpAfterARestoreResetsTheHintCamera)
         EXPECT_FALSE(game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY) << "faded up";
         for (int i = 0; i < 10; i++)
             Step();
-        if (camera)
+        if (camera) {
             EXPECT_EQ(camera->m_resets, restored + 1);
+        }
         EXPECT_EQ(game->m_gameState, 17);
         game->QuitGame();
         RunUntil(25);
