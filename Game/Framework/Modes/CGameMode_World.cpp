@@ -2,6 +2,7 @@
 
 #include "Audio/AudioManagersPlaceholder.h"
 #include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/HintCameraPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/EffectManagersPlaceholder.h"

@@ -1,6 +1,7 @@
 // What the level's characters ask of their world: the hint camera, the
 // simulations' sub-step and the ghostly objects of a playable ghost.
 #include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/HintCameraPlaceholder.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/GhostlyObjectPlaceholder.h"

@@ -1,0 +1,173 @@
+// The camera's line of sight and collision in a world of two sectors, each
+// with its simulation: hits kept by the nearest, the room at a ray's end,
+// sweeps that stop in front of a wall and slide, corners, pass-through and
+// excluded groups, a point inside a body, and the hero's bodies.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "Cameras/FP_CCollisionSystem.h"
+#include "Cameras/HintCameraPlaceholder.h"
+#include "Framework/Nodes/CRoom.h"
+#include "Framework/Nodes/SBodyOwner.h"
+#include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "GameSchema/fEntityClasses.h"
+#include "bCollision/bCollisionSpace.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bCollisionGeometry.h"
+#include "bCollision/bSimulation/bSimulation.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
+#include "frRuntime/CFWorldSector.h"
+
+namespace {
+
+struct CameraCollision : GameWorldTest {
+    void SetUp() override
+    {
+        GameWorldTest::SetUp();
+        // YardRoom in its own sector, behind the portal Door at z = 100.
+        WsWorld written = CheckpointWorld();
+        auto& hall = written.sectors[1].nodes;
+        written.sectors[2].nodes.push_back(hall[1]);
+        hall.erase(hall.begin() + 1);
+        ASSERT_EQ(Load(written), 1);
+        for (const char* name : {"Hall", "Yard"}) {
+            auto* node = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
+            bcSimulationCreate(&node->fSimulation, 100, 0, nullptr, 0, 8, 20, nullptr, -1, 64);
+            node->fCreated = true;
+            Sector(name)->AttachSiblingNode(node, nullptr);
+            simulations.push_back(&node->fSimulation);
+        }
+        hallRoom = Get<CRoom>("HallRoom");
+        yardRoom = Get<CRoom>("YardRoom");
+        ASSERT_EQ(yardRoom->fSector, Sector("Yard"));
+        game->m_pCurrentWorld = world;
+        world->fCurrentRoom = hallRoom;
+        world->fCurrentSector = Sector("Hall");
+        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, nullptr, &collision);
+        ASSERT_NE(camera->m_pBody, nullptr);
+    }
+    void TearDown() override
+    {
+        camera->Release();
+        game->m_pCurrentWorld = nullptr;
+        for (_TBBody* body : bodies)
+            bcBodyDelete(body, 0);
+        world->Free();
+        for (_TBCollisionGeometry* geometry : geometries)
+            bcCollisionGeometryDelete(geometry, 0);
+        GameWorldTest::TearDown();
+    }
+    // A box of the half sizes centred at the point, in the sector's simulation (0 Hall, 1 Yard).
+    _TBBody* Box(int sector, float x, float y, float z, float hx, float hy, float hz, uint32_t group = 0,
+                 SBodyOwner* owner = nullptr)
+    {
+        boxes.push_back({{0, 0, 0, 1}, {0, 0, 0, 1}, {hx, hy, hz, 1}});
+        _TBCollisionGeometry* geometry =
+            bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &boxes.back(), 0.0f, nullptr, 0);
+        geometries.push_back(geometry);
+        const TBVector at = {x, y, z, 1.0f};
+        _TBBody* body = bcBodyCreate(nullptr, geometry, nullptr, at, nullptr, BBODYFLAG_AABOUNDINGBOX, 0, owner);
+        bodies.push_back(body);
+        bcSimulationAddBody(simulations[sector], body, nullptr, nullptr);
+        body->collisionNode->group = group;
+        return body;
+    }
+    FP_CLineOfSightData Ray(float x0, float y0, float z0, float x1, float y1, float z1)
+    {
+        return {{x0, y0, z0, 1}, {x1, y1, z1, 1}, 0, 0.0f, {0, 0}};
+    }
+
+    FP_CCollisionSystem collision;
+    FP_CHintCamera* camera = nullptr;
+    CRoom* hallRoom = nullptr;
+    CRoom* yardRoom = nullptr;
+    std::vector<_TBSimulation*> simulations;
+    std::vector<_TBCollisionGeometry*> geometries;
+    std::vector<_TBBody*> bodies;
+    std::deque<_TBCollisionBox> boxes;
+};
+
+TEST_F(CameraCollision, ABatchedRayKeepsTheNearestHitOfBothSimulations)
+{
+    world->fCurrentSector = Sector("Yard");   // the room's simulation, then the sector's
+    Box(0, 600, 0, 0, 10, 100, 100);
+    Box(1, 300, 0, 0, 10, 100, 100);
+    FP_CLineOfSightData rays[2] = {Ray(0, 0, 0, 1000, 0, 0), Ray(0, 500, 0, 1000, 500, 0)};
+    collision.LineOfSightMulti(2, rays);
+    EXPECT_EQ(rays[0].m_clear, 0);
+    EXPECT_NEAR(rays[0].m_fraction, 0.29f, 1e-4f) << "the Yard's wall face at 290, not the Hall's at 590";
+    EXPECT_EQ(rays[1].m_clear, 1);
+    EXPECT_EQ(rays[1].m_fraction, 1.0f);
+}
+
+TEST_F(CameraCollision, ARoomAlsoSearchesTheRoomAtTheRaysEnd)
+{
+    Box(1, 0, 0, -100, 100, 100, 10);   // in the Yard, beyond the portal
+    float from[4] = {0, 0, 150, 1}, to[4] = {0, 0, -200, 1};
+    float fraction = 7.0f;
+    EXPECT_EQ(collision.LineOfSight(from, to, LOS_EXCLUSION, &fraction, nullptr), 1) << "Hall only";
+    EXPECT_EQ(fraction, 7.0f) << "untouched when clear";
+    EXPECT_EQ(collision.LineOfSight(from, to, LOS_EXCLUSION, &fraction, hallRoom), 0);
+    EXPECT_NEAR(fraction, 240.0f / 350.0f, 1e-4f);
+    float near[4] = {0, 0, 120, 1};
+    EXPECT_EQ(collision.LineOfSight(from, near, LOS_EXCLUSION, &fraction, hallRoom), 1) << "ends in the Hall";
+}
+
+TEST_F(CameraCollision, TheSphereStopsInFrontOfAWallAndSlidesAlongIt)
+{
+    Box(0, 300, 0, 0, 10, 500, 500);
+    float from[4] = {0, 0, 0, 1}, motion[4] = {400, 0, 100, 1}, to[4] = {400, 0, 100, 1}, normal[4];
+    ASSERT_EQ(collision.CheckCameraCollision(camera, from, motion, to, normal), 1);
+    // The sphere (radius 50) touches at x = 240, a quarter of the way (z = 60);
+    // 1.0 back along the normal, then the last 40 of z slide along the wall.
+    EXPECT_NEAR(normal[0], -1.0f, 1e-4f);
+    EXPECT_NEAR(to[0], 239.0f, 1e-2f);
+    EXPECT_NEAR(to[2], 100.0f, 1e-2f);
+    EXPECT_EQ(to[3], 1.0f);
+
+    float clear[4] = {0, 0, 0, 1}, away[4] = {-100, 0, 0, 1}, kept[4] = {5, 5, 5, 1};
+    EXPECT_EQ(collision.CheckCameraCollision(camera, clear, away, kept, normal), 0);
+    EXPECT_EQ(kept[0], 5.0f) << "left as the caller set it";
+}
+
+TEST_F(CameraCollision, ACornerStopsTheSphereWithinBothWalls)
+{
+    Box(0, 300, 0, 0, 10, 500, 500);
+    Box(0, 0, 0, 300, 500, 500, 10);
+    float from[4] = {0, 0, 0, 1}, motion[4] = {600, 0, 500, 1}, to[4], normal[4];
+    ASSERT_EQ(collision.CheckCameraCollision(camera, from, motion, to, normal), 1);
+    EXPECT_LE(to[0], 239.0f + 1e-2f);
+    EXPECT_LE(to[2], 239.0f + 1e-2f);
+    EXPECT_GT(to[0], 200.0f);
+    EXPECT_GT(to[2], 200.0f);
+}
+
+TEST_F(CameraCollision, PassThroughAndExcludedGroupsDoNotStopTheSphere)
+{
+    Box(0, 0, 0, 0, 20, 20, 20, CAMERA_PASSTHROUGH_GROUP);
+    float point[4] = {0, 0, 0, 1};
+    EXPECT_EQ(collision.CheckPointForObstructions(camera, point, 0), 0) << "group 0x20000 never stops it";
+    Box(0, 10, 0, 0, 20, 20, 20, LOS_FIRSTPERSON_EXCLUSION);
+    EXPECT_EQ(collision.CheckPointForObstructions(camera, point, LOS_FIRSTPERSON_EXCLUSION), 0);
+    EXPECT_EQ(collision.CheckPointForObstructions(camera, point, 0), 1) << "a point inside a body";
+    float aside[4] = {500, 0, 0, 1};
+    EXPECT_EQ(collision.CheckPointForObstructions(camera, aside, 0), 0);
+}
+
+TEST_F(CameraCollision, TheBatchsCallbackAnswersNoForTheHero)
+{
+    CIECGulpo hero;
+    CFWorldNode node(FWORLDNODETYPE_EFFECT, FWORLDNODESUBTYPE_DEFAULT);
+    node.fEntityClass = &hero;
+    SBodyOwner owner = {BODYOWNER_BODY, &node};
+    _TBBody* body = Box(0, 0, 0, 0, 1, 1, 1, 0, &owner);
+    EXPECT_EQ(FP_CCollisionSystem::LineOfSightCallback(nullptr, body, nullptr, nullptr, nullptr, 0, nullptr), 0);
+    node.fEntityClass = nullptr;
+    EXPECT_EQ(FP_CCollisionSystem::LineOfSightCallback(nullptr, body, nullptr, nullptr, nullptr, 0, nullptr), 1);
+    body->userData = nullptr;
+    EXPECT_EQ(FP_CCollisionSystem::LineOfSightCallback(nullptr, body, nullptr, nullptr, nullptr, 0, nullptr), 1);
+}
+
+}   // namespace
