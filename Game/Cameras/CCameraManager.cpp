@@ -4,7 +4,7 @@
 
 #include "Cameras/CFollowCameraPlaceholder.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Overlays/COverlay.h"
 #include "Framework/Util/UtilQueries.h"

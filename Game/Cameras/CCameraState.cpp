@@ -19,14 +19,6 @@ namespace {
 
 constexpr float CAMERA_TUNING_UNITS = 100.0f;
 
-void SetPoint(float* v, float x, float y, float z)
-{
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    v[3] = 1.0f;
-}
-
 // The value eased from a to b by the fraction, snapping to b once the
 // fraction passes 1: fields of view, rolls and heights never overshoot.
 float EaseNoOvershoot(float a, float b, float fraction) { return fraction > 1.0f ? b : a + (b - a) * fraction; }
@@ -92,12 +84,12 @@ float AngleBetween(const float* a, const float* b)
 void CCameraState::Initialise()
 {
     m_mode = CAMERASTATE_LOOKAT;
-    SetPoint(m_position, 0.0f, 0.0f, 0.0f);
-    SetPoint(m_positionOffset, 0.0f, 0.0f, 0.0f);
+    bmVectorZero(m_position);
+    bmVectorZero(m_positionOffset);
     m_pitchOffset = 0.0f;
     m_yawOffset = 0.0f;
-    SetPoint(m_target, 0.0f, 0.0f, 0.0f);
-    SetPoint(m_targetOffset, 0.0f, 0.0f, 0.0f);
+    bmVectorZero(m_target);
+    bmVectorZero(m_targetOffset);
     m_fov = 70.0f;
     m_roll = 0.0f;
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Nodes/SBodyOwner.h"

@@ -2,7 +2,8 @@
 // simulations' sub-step and the ghostly objects of a playable ghost.
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCollisionSystem.h"
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/GhostlyObjectPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"

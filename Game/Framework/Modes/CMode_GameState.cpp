@@ -22,7 +22,7 @@
 #include <cstring>
 
 #include "Audio/AudioManagersPlaceholder.h"
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"

@@ -7,8 +7,9 @@
 #include <deque>
 #include <vector>
 
+#include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CCollisionSystem.h"
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
@@ -45,7 +46,7 @@ struct CameraCollision : GameWorldTest {
         game->m_pCurrentWorld = world;
         world->fCurrentRoom = hallRoom;
         world->fCurrentSector = Sector("Hall");
-        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, nullptr, &collision);
+        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, &collision);
         ASSERT_NE(camera->m_pBody, nullptr);
     }
     void TearDown() override
@@ -80,6 +81,8 @@ struct CameraCollision : GameWorldTest {
     }
 
     FP_CCollisionSystem collision;
+    CFMovingTransform target{0};
+    FP_CCameraLookAtInfo lookAt{&target};
     FP_CHintCamera* camera = nullptr;
     CRoom* hallRoom = nullptr;
     CRoom* yardRoom = nullptr;

@@ -8,7 +8,7 @@
 
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"

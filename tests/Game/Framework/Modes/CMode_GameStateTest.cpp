@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
