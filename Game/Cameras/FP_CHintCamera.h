@@ -22,6 +22,7 @@
 #include "feCore/CFTransform.h"
 
 class FP_CCameraLookAtInfo;
+class CWorldNodeSpline;
 class FP_CCameraManager;
 struct _TBBody;
 
@@ -101,7 +102,26 @@ struct FP_SHintCameraRequest {
     int32_t m_direction;   // yaw: 0 the shorter way, 1 increasing, 2 decreasing; pitch: 0
 };
 
+enum EPSEHintCameraElevation : int32_t {
+    HINTCAMELEVATION_KEEP = 0,
+    HINTCAMELEVATION_LOW = 1,
+    HINTCAMELEVATION_LOWDEFAULT = 2,   // halfway between the low and default pitches
+    HINTCAMELEVATION_DEFAULT = 3,
+    HINTCAMELEVATION_HIGH = 4,
+};
+
+enum EPSEHintCameraSpeed : int32_t {
+    HINTCAMSPEED_VERYSLOW = 0,   // 1/600 of the angle's unit per sixtieth
+    HINTCAMSPEED_SLOW = 1,
+    HINTCAMSPEED_MEDIUM = 2,
+    HINTCAMSPEED_FAST = 3,
+    HINTCAMSPEED_VERYFAST = 4,
+};
+
 constexpr int HINTCAM_STACKDEPTH = 4;
+// The pitch never goes past 89.43 degrees either way, so its tangent stays finite.
+constexpr float HINTCAM_MAXPITCH = 1.5607964f;
+constexpr float HINTCAM_MINDISTANCEMODIFIER = 0.45f;
 constexpr float HINTCAM_SETTINGSDELAY = 0.75f;   // seconds
 constexpr float g_HINTCAMERA_MIN_DANGER_TIME_S = 15.0f;
 constexpr float HINTCAM_DEGREES = 0.017453292f;
@@ -112,7 +132,8 @@ public:
     FP_CHintCamera(FP_CCameraManager* manager, FP_CCameraLookAtInfo* lookAt, FP_CCollisionSystem* collision);
     // Deletes the body and the sphere's geometry.
     ~FP_CHintCamera() override;
-    // Back behind the target at its reset state.
+    // Behind the target at a clear angle from the default pitch; nothing
+    // under the reset lock or without a camera context.
     void ResetCamera() override;
     // The camera transform's view (70 degrees), or the transition's blended view while one runs.
     void GetFinalState(float* position, float* orientation, float* fov) override;
@@ -157,6 +178,38 @@ public:
     void KeepFixedYAngleOffset();
     // Told while a character falls; nothing to do.
     void CharacterFalling(int falling, float speed);
+
+    // Turns the pitch towards its request by this frame's unscaled step (the arguments are not used).
+    void UpdateXAngleRequest(float, float);
+    // Turns the yaw towards its request, then holds it within the yaw limits,
+    // resetting behind the target past the reset limits.
+    void UpdateYAngleRequest(float);
+    // Turns to the heading (or the opposite one when that is nearer, unless
+    // exact) and to the elevation, at the speed.
+    void UseHintInfo(float yaw, EPSEHintCameraElevation elevation, EPSEHintCameraSpeed speed, bool exact,
+                     bool elevationOnly);
+    // Turns along the spline's tangent nearest the camera; the elevation alone without one.
+    void UseHintInfo(CWorldNodeSpline* spline, EPSEHintCameraElevation elevation, EPSEHintCameraSpeed speed,
+                     bool exact);
+    // Turns to the far side of the target, looking past it towards the point.
+    void UseHintTarget(const float* point, EPSEHintCameraElevation elevation, EPSEHintCameraSpeed speed, bool exact);
+    // Both requests stop.
+    void CancelHintInfo();
+    // Resets keeping the current yaw as the place to start from.
+    void ResetThisCamera();
+    // Puts the camera and the look-at point at once where the yaw places
+    // them, and the world's room where the camera is.
+    void ResetCameraToYAngle(float yaw);
+    // The first of 16 yaws from the one given whose view from the reference
+    // is clear; blocked all round, the clearest, pulling the camera in.
+    float GetGoodResetAngle(float yaw, float* reference);
+    // Pulls the camera in once a frame, down to 0.45; 1 when it did.
+    int AdjustDistanceModifier(float step);
+    // Lets it out again towards 1.0 unless pulled in this frame.
+    void ResetDistanceModifier(float step);
+    // The look-at point for the target at that distance (-1: the current
+    // one) into out; the reference height.
+    float GetCameraReference(float* out, FP_CCameraLookAtInfo* target, float distance);
 
     static const FP_CHintCameraSettings s_settingValues[HINTCAM_SETTINGCOUNT];
 
@@ -221,7 +274,6 @@ public:
     int32_t m_basePreset;
     int32_t m_resetLock;
     uint32_t m_flags;
-    int32_t m_resets = 0;   // counted by the placeholder reset
 
 private:
     // The top preset's pitches (degrees) become the active ones (radians).

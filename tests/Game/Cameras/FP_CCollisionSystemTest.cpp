@@ -4,16 +4,19 @@
 // excluded groups, a point inside a body, and the hero's bodies.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <vector>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bMaths/bMathsTypes.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
@@ -171,6 +174,69 @@ TEST_F(CameraCollision, TheBatchsCallbackAnswersNoForTheHero)
     EXPECT_EQ(FP_CCollisionSystem::LineOfSightCallback(nullptr, body, nullptr, nullptr, nullptr, 0, nullptr), 1);
     body->userData = nullptr;
     EXPECT_EQ(FP_CCollisionSystem::LineOfSightCallback(nullptr, body, nullptr, nullptr, nullptr, 0, nullptr), 1);
+}
+
+// Four walls round the reference, their faces at the distance.
+void WallsAround(CameraCollision& test, float face)
+{
+    const float centre = face + 10.0f;
+    test.Box(0, centre, 0, 0, 10, 500, 1000);
+    test.Box(0, -centre, 0, 0, 10, 500, 1000);
+    test.Box(0, 0, 0, centre, 1000, 500, 10);
+    test.Box(0, 0, 0, -centre, 1000, 500, 10);
+}
+
+TEST_F(CameraCollision, TheFirstClearYawIsTakenAtOnce)
+{
+    float reference[4] = {0, 0, 0, 1};
+    EXPECT_EQ(camera->GetGoodResetAngle(0.3f, reference), 0.3f);
+    EXPECT_EQ(camera->m_distanceModifier, 1.0f);
+}
+
+TEST_F(CameraCollision, BlockedAllRoundTheCameraPullsInToTheClearestView)
+{
+    // From the reference the tries reach 301.5 + 50 = 351.5 at pitch 0: a
+    // face at 140 cuts a straight try at 0.398 and a diagonal one at 0.563.
+    WallsAround(*this, 140.0f);
+    camera->m_yawRequest.m_active = 1;
+    float reference[4] = {0, 0, 0, 1};
+    const float yaw = camera->GetGoodResetAngle(0.0f, reference);
+    EXPECT_NEAR(yaw, BM_PI / 4.0f, 1e-5f);
+    EXPECT_NEAR(camera->m_distanceModifier, 140.0f * 1.4142136f / 351.5f, 2e-3f);
+    EXPECT_EQ(camera->m_yawRequest.m_active, 0);
+}
+
+TEST_F(CameraCollision, BlockedCloseTheModifierStopsAt045)
+{
+    WallsAround(*this, 50.0f);   // the best try is cut at 0.2
+    float reference[4] = {0, 0, 0, 1};
+    camera->GetGoodResetAngle(0.0f, reference);
+    EXPECT_EQ(camera->m_distanceModifier, 0.45f);
+}
+
+TEST_F(CameraCollision, AResetStartsFromTheForcedYawThePreviousYawOrBehind)
+{
+    FP_CCameraManager context;
+    camera->m_pCameraManager = &context;
+    camera->m_yaw = 1.0f;
+    camera->ResetCamera();
+    EXPECT_EQ(camera->m_yaw, 0.0f) << "behind the target before any ResetThisCamera";
+    EXPECT_EQ(camera->m_distanceModifier, 1.0f);
+    EXPECT_NEAR(camera->m_pitch, 19.83f * HINTCAM_DEGREES, 1e-5f);
+    camera->m_yaw = 1.0f;
+    camera->ResetThisCamera();
+    EXPECT_EQ(camera->m_yaw, 1.0f) << "kept";
+    // The eye sits at the yaw around the look-at point, at row 0's distance.
+    EXPECT_NEAR(camera->fTransform->fPosition[0], std::sin(1.0f) * camera->GetXZDistAtXAngle(camera->m_pitch), 0.05f);
+    context.m_forcedYawSet = 1;
+    context.m_forcedYaw = 2.0f;
+    camera->ResetThisCamera();
+    EXPECT_EQ(camera->m_yaw, 2.0f);
+    camera->m_resetLock = 1;
+    camera->m_yaw = 0.5f;
+    camera->ResetCamera();
+    EXPECT_EQ(camera->m_yaw, 0.5f) << "the reset lock holds it";
+    camera->m_pCameraManager = nullptr;
 }
 
 }   // namespace

@@ -9,6 +9,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "bMaths/bMathsTypes.h"
+#include "feCore/CFSystem.h"
 
 namespace {
 
@@ -203,6 +204,83 @@ TEST_F(HintCamera, ANewTargetFreezesTheHomersForItsBlend)
     EXPECT_EQ(camera->m_position.m_factor[2], 0.14f);
     EXPECT_EQ(camera->m_reference.m_factor[1], 0.4f);
     camera->SetLookAtInfo(&lookAt, 0.0f);
+}
+
+TEST_F(HintCamera, HintSpeedsAndTheNearerHeading)
+{
+    const struct {
+        int speed;
+        float perSixtieth;
+    } speeds[] = {{0, 1.0f / 600.0f}, {1, 1.0f / 240.0f}, {2, 1.0f / 120.0f}, {3, 1.0f / 60.0f}, {4, 0.05f},
+                  {7, 0.0f} /* outside 0 to 4: at once */};
+    for (const auto& c : speeds) {
+        camera->UseHintInfo(0.2f, HINTCAMELEVATION_DEFAULT, EPSEHintCameraSpeed(c.speed), true, false);
+        EXPECT_NEAR(camera->m_yawRequest.m_speed, c.perSixtieth * BM_PI, 1e-6f) << c.speed;
+        EXPECT_NEAR(camera->m_pitchRequest.m_speed, c.perSixtieth * 500.0f, 1e-4f) << c.speed;
+        EXPECT_EQ(camera->m_yawRequest.m_active, 1);
+    }
+    camera->m_yaw = 0.0f;
+    camera->UseHintInfo(0.75f * BM_PI, HINTCAMELEVATION_KEEP, HINTCAMSPEED_FAST, false, false);
+    EXPECT_NEAR(camera->m_yawRequest.m_angle, -0.25f * BM_PI, 1e-5f) << "the opposite heading is nearer";
+    camera->UseHintInfo(0.75f * BM_PI, HINTCAMELEVATION_KEEP, HINTCAMSPEED_FAST, true, false);
+    EXPECT_NEAR(camera->m_yawRequest.m_angle, 0.75f * BM_PI, 1e-5f) << "exact";
+    // A target straight ahead along +z: the camera goes to its far side.
+    float point[4] = {0.0f, 0.0f, 100.0f, 1.0f};
+    camera->UseHintTarget(point, HINTCAMELEVATION_KEEP, HINTCAMSPEED_FAST, true);
+    EXPECT_NEAR(std::fabs(camera->m_yawRequest.m_angle), BM_PI, 1e-5f);
+    camera->CancelHintInfo();
+    EXPECT_EQ(camera->m_yawRequest.m_active, 0);
+    EXPECT_EQ(camera->m_pitchRequest.m_active, 0);
+}
+
+TEST_F(HintCamera, RequestsApplyAtOnceWithoutSpeedAndKeepThePitchFinite)
+{
+    CFSystem::deltaT60ths = 1.0f;
+    camera->m_yawRequest = {0.3f, 0.0f, 1, 1, 0};
+    camera->UpdateYAngleRequest(0.0f);
+    EXPECT_NEAR(camera->m_yaw, 0.3f, 1e-6f) << "relative, at once";
+    EXPECT_EQ(camera->m_yawRequest.m_active, 0);
+    camera->m_yawRequest = {1.0f, 0.1f, 1, 0, 0};
+    camera->UpdateYAngleRequest(0.0f);
+    EXPECT_NEAR(camera->m_yaw, 0.4f, 1e-6f) << "0.1 a sixtieth";
+    EXPECT_EQ(camera->m_yawRequest.m_active, 1);
+
+    camera->m_settings.m_minPitch = -2.0f;
+    camera->m_settings.m_maxPitch = 100.0f * HINTCAM_DEGREES;
+    for (float angle : {3.0f, -3.0f}) {
+        camera->m_pitchRequest = {angle, 0.0f, 1, 0, 0};
+        camera->UpdateXAngleRequest(0.0f, 0.0f);
+        EXPECT_EQ(camera->m_pitch, angle > 0.0f ? HINTCAM_MAXPITCH : -HINTCAM_MAXPITCH);
+    }
+    camera->m_pitch = 0.0f;
+    camera->m_pitchRequest = {1.0f, 0.25f, 1, 0, 0};
+    camera->UpdateXAngleRequest(0.0f, 0.0f);
+    EXPECT_NEAR(camera->m_pitch, 0.25f, 1e-6f);
+}
+
+TEST_F(HintCamera, RowsTenToTwelveHoldTheCameraBehind)
+{
+    camera->PushCameraSettings(HINTCAM_REVROLL);
+    camera->m_yawRequest = {0.5f, 0.0f, 1, 1, 0};   // the stick
+    camera->UpdateYAngleRequest(0.0f);
+    EXPECT_EQ(camera->m_yaw, 0.0f) << "straight behind an unturned target";
+}
+
+TEST_F(HintCamera, TheModifierMovesOnceAFrameBetween045And1)
+{
+    EXPECT_EQ(camera->AdjustDistanceModifier(1.0f), 1);
+    EXPECT_NEAR(camera->m_distanceModifier, 0.975f, 1e-6f);
+    EXPECT_EQ(camera->AdjustDistanceModifier(1.0f), 0) << "once a frame";
+    camera->ResetDistanceModifier(1.0f);
+    EXPECT_NEAR(camera->m_distanceModifier, 0.975f, 1e-6f) << "not while lowered this frame";
+    camera->m_flags &= ~HINTCAMFLAG_MODIFIERLOWERED;
+    camera->ResetDistanceModifier(1.0f);
+    EXPECT_NEAR(camera->m_distanceModifier, 0.985f, 1e-6f);
+    camera->m_distanceModifier = 0.46f;
+    EXPECT_EQ(camera->AdjustDistanceModifier(10.0f), 1);
+    EXPECT_EQ(camera->m_distanceModifier, 0.45f);
+    camera->m_flags &= ~HINTCAMFLAG_MODIFIERLOWERED;
+    EXPECT_EQ(camera->AdjustDistanceModifier(1.0f), 0) << "stops at 0.45";
 }
 
 }   // namespace

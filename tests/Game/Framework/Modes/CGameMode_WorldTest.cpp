@@ -198,12 +198,12 @@ TEST_F(HintCameraWorld, ARestoreGoesBackToTheHintCameraOnlyWhenTheLevelHasOne)
     level->CreateHintCamera(&hero);
     FP_CHintCamera* hint = level->m_pHintCamera;
     cameras->PushCamera(other, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
-    const int resets = hint->m_resets;
+    hint->m_distanceModifier = 0.5f;   // a reset puts it back to 1
     cameras->LoadNode(nullptr);
     EXPECT_EQ(cameras->TopCamera(), hint);
     EXPECT_EQ(cameras->m_cameraStack.m_count, 1) << "the stack cleared under it";
     EXPECT_EQ(cameras->m_pCameraContext->fActiveCamera, hint);
-    EXPECT_GE(hint->m_resets, resets + 1);
+    EXPECT_EQ(hint->m_distanceModifier, 1.0f);
     cameras->RemoveCamera(other);
     other->Release();
 }

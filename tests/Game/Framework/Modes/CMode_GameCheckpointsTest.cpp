@@ -225,7 +225,8 @@ TEST_F(Checkpoints, ALoadWaitsBehindTheFadeAndRestoresTheCheckpoint)
     CFMovingTransform transform(0);
     FP_CCameraLookAtInfo lookAt(&transform);
     level->CreateHintCamera(&lookAt);
-    const int made = level->m_pHintCamera->m_resets;   // what becoming active did
+    // A reset puts the distance modifier back to 1.
+    level->m_pHintCamera->m_distanceModifier = 0.5f;
     game->m_checkpointRequest = CHECKPOINT_LOAD;
     game->m_checkpointArgument = 1;
     const int fadeStates[] = {3, 5, 6, 7};
@@ -235,13 +236,13 @@ TEST_F(Checkpoints, ALoadWaitsBehindTheFadeAndRestoresTheCheckpoint)
         if (frame < 3) {
             EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_LOAD) << "frame " << frame;
             EXPECT_EQ(game->m_player.Score(), 999) << "frame " << frame;
-            EXPECT_EQ(level->m_pHintCamera->m_resets, made) << "frame " << frame;
+            EXPECT_EQ(level->m_pHintCamera->m_distanceModifier, 0.5f) << "frame " << frame;
         }
     }
     EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
     EXPECT_EQ(game->m_player.Score(), 120) << "the header was read";
-    // Once by the camera manager's record in the checkpoint, once by the request.
-    EXPECT_EQ(level->m_pHintCamera->m_resets, made + 2);
+    // By the camera manager's record in the checkpoint, and by the request.
+    EXPECT_EQ(level->m_pHintCamera->m_distanceModifier, 1.0f);
     EXPECT_EQ(game->m_pCameraManager->TopCamera(), level->m_pHintCamera);
     EXPECT_EQ(game->m_checkpointFading, 0);
     EXPECT_EQ(game->m_checkpointArgument, 0);
