@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "bMaths/bMathsTypes.h"
@@ -264,6 +265,23 @@ TEST_F(HintCamera, RowsTenToTwelveHoldTheCameraBehind)
     camera->m_yawRequest = {0.5f, 0.0f, 1, 1, 0};   // the stick
     camera->UpdateYAngleRequest(0.0f);
     EXPECT_EQ(camera->m_yaw, 0.0f) << "straight behind an unturned target";
+}
+
+TEST_F(HintCamera, NoPresetResetsThroughItsYawLimits)
+{
+    FP_CCameraManager context;
+    FP_CCollisionSystem collision;
+    camera->m_pCameraManager = &context;
+    camera->m_pCollisionSystem = &collision;
+    for (int row = 0; row < HINTCAM_SETTINGCOUNT; row++) {
+        camera->PushCameraSettings(FP_EHintCameraSetting(row));
+        for (float angle : {-3.1f, -1.0f, 1.6f, 3.1f}) {
+            camera->m_yawRequest = {angle, 0.0f, 1, 0, 0};
+            camera->UpdateYAngleRequest(0.0f);
+        }
+    }
+    EXPECT_EQ(context.m_pPreviousCamera, nullptr) << "ResetThisCamera never ran";
+    camera->m_pCameraManager = nullptr;
 }
 
 TEST_F(HintCamera, TheModifierMovesOnceAFrameBetween045And1)
