@@ -1,6 +1,6 @@
 // Placeholder until the playable characters are built: what the death-drop
-// plane, the prompt box and the animation events ask of a playable
-// character, on the real character base. Its death drop, death fall and
+// plane, the prompt box, the animation events and the hint camera ask of a
+// playable character, on the real character base. Its death drop, death fall and
 // damage only count; it keeps its last movement and position, its
 // collision sphere, the prompt box it is in and the prompt flag.
 #pragma once
@@ -51,4 +51,5 @@ public:
     TBVector m_lastMovement = {0.0f, 0.0f, 0.0f, 0.0f};
     TBVector m_lastPosition = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_collisionRadius = 50.0f;   // of the collision sphere, centred on the last position
+    class FP_CCameraLookAtInfo* m_pLookAtInfo = nullptr;   // what the hint camera follows of it
 };
