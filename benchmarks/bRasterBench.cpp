@@ -1,11 +1,13 @@
 // The software rasteriser on one core: fill rate at 512x448 flat, Gouraud,
 // depth-tested and blended, against memset of the same bytes; the rate of
-// small triangles; and fills split into bands over raster threads.
+// small triangles, drawn and set up only; and fills split into bands over
+// raster threads.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "Platform/Src/graphics/gxState.h"
 #include "bFillRate.h"
 
 namespace {
@@ -81,13 +83,10 @@ void BM_RasterFillDepthTestedBands(benchmark::State& state)
 }
 BENCHMARK(BM_RasterFillDepthTestedBands)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Small triangles of about 8 pixels each, spread over the screen, depth
-// tested and blended.
-void BM_RasterSmallTriangles(benchmark::State& state)
+// Triangles of about 8 pixels each, spread over the screen, in batches of
+// 1,024: their rate in triangles a second.
+void SmallTriangles(benchmark::State& state)
 {
-    bSetUpFill();
-    GXSetZMode(true, GX_LEQUAL, true);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
     constexpr int kPerBatch = 1024;
     const uint64_t before = plGXGetCounters().triangles;
     for (auto _ : state) {
@@ -104,6 +103,28 @@ void BM_RasterSmallTriangles(benchmark::State& state)
     const double triangles = double(plGXGetCounters().triangles - before);
     state.counters["triangles/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsRate);
 }
+
+// Small triangles, depth tested and blended.
+void BM_RasterSmallTriangles(benchmark::State& state)
+{
+    bSetUpFill();
+    GXSetZMode(true, GX_LEQUAL, true);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+    SmallTriangles(state);
+}
 BENCHMARK(BM_RasterSmallTriangles)->Unit(benchmark::kMillisecond);
+
+// The same with every row handed to a function that draws nothing: the
+// vertices and the triangle set-up alone.
+void BM_RasterSmallTriangleSetUp(benchmark::State& state)
+{
+    bSetUpFill();
+    GXSetZMode(true, GX_LEQUAL, true);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+    gxSetSpanOverride([](const gxTriangle&, int, int, int) {});
+    SmallTriangles(state);
+    gxSetSpanOverride(nullptr);
+}
+BENCHMARK(BM_RasterSmallTriangleSetUp)->Unit(benchmark::kMillisecond);
 
 }   // namespace

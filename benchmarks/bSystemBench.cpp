@@ -2,7 +2,8 @@
 // (BM_SystemBuild) against loading the data (BM_SystemDataLoad); sub-steps
 // of the rag doll lying on a floor with its joints and their fast solver
 // (BM_RagdollSubStep) against the same bodies unjoined and without a solver
-// (BM_RagdollUnjoinedSubStep).
+// (BM_RagdollUnjoinedSubStep); building a body of a capsule turned into
+// 1,000, 4,000 and 16,000 spheres (BM_LongCapsuleBuild).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -69,6 +70,29 @@ void BM_SystemBuild(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SystemBuild);
+
+// One body of a capsule turned into spheres, one a diameter along it: the
+// time per sphere stays level as their number grows.
+void BM_LongCapsuleBuild(benchmark::State& state)
+{
+    BenchPlatform platform;
+    bInitHeap(nullptr, 64 * 1024 * 1024);
+    const auto spheres = float(state.range(0));
+    SimdFile file;
+    file.shapes.push_back(simdCapsule(2, 0.2f, 0.4f * spheres));
+    file.shapes.back().flags = BSIMGEOMFLAG_CAPSULESPHERES;
+    file.bodies.push_back(SimdBody{});
+    const std::vector<uint8_t> bytes = simdBuild(file);
+    _TBSimulationData* data = bBuildSimulationData(bytes.data(), uint32_t(bytes.size()), 0);
+    for (auto _ : state) {
+        _TBSimulationSystem* system = bcSystemCreate(nullptr, data, 0, 1, nullptr, 0, nullptr, 1);
+        benchmark::DoNotOptimize(system);
+        bcSystemDelete(system);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    bDeleteSimulationData(&data->info);
+}
+BENCHMARK(BM_LongCapsuleBuild)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // The rag doll dropped on a floor and left lying for two seconds; kept awake.
 struct RagdollWorld : RagdollData {

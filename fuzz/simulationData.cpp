@@ -6,28 +6,6 @@
 #include "bKernel/bString.h"
 #include "fuzzSupport.h"
 
-namespace {
-
-// Capsules turned into spheres make one sphere per diameter of length, each
-// attached in time growing with those before: a capsule of millions of
-// diameters is a cost the data asks for, not a fault, and is left out.
-bool bReasonable(const _TBSimulationData* data)
-{
-    for (int i = 0; i < data->geometryCount; ++i) {
-        const _TBCollisionGeometryData& shape = data->geometries[i];
-        if (!(shape.flags & BSIMGEOMFLAG_CAPSULESPHERES) || shape.type < 16 || shape.type > 19)
-            continue;
-        const float* words = reinterpret_cast<const float*>(shape.primitive.bytes);
-        const bool aligned = shape.type < 18;   // an axis-aligned capsule has no orientation
-        const float radius = words[aligned ? 4 : 8], length = words[aligned ? 5 : 9];
-        if (!(length <= 64.0f * radius))
-            return false;
-    }
-    return true;
-}
-
-}   // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fzStartKernel();
@@ -37,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (_TBResourceInfo* loaded = bLoadSimulationDataByCRC(package, bkStringCRC("fuzz.sim", 0))) {
         auto* simulation = reinterpret_cast<_TBSimulationData*>(loaded);
-        _TBSimulationSystem* system =
-            bReasonable(simulation) ? bcSystemCreate(nullptr, simulation, 0, 1, nullptr, 0, nullptr, 2) : nullptr;
+        _TBSimulationSystem* system = bcSystemCreate(nullptr, simulation, 0, 1, nullptr, 0, nullptr, 2);
         if (system) {
             const float at[4] = {1, 2, 3, 1};
             bcSystemSetPosition(system, at, BSYSTEMPOS_ORIGIN, 1, 0);

@@ -4,6 +4,7 @@
 // updates, the valid-action window opening and closing, the sound effects
 // read from the sound layer's stand-in, a stale handle dropped) and its
 // blob shadow drawn on the floor.
+#include <cmath>
 #include <cstdio>
 
 #include "DemoLevelEnv.h"
@@ -14,6 +15,7 @@
 #include "bSound/bSamplePlaceholder.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFResource.h"
+#include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
 
 namespace {
@@ -106,10 +108,20 @@ TEST_F(DemoCharacter, TheToolBuiltCharacterWalksWithItsEvents)
     EXPECT_EQ(closed - opened, 10);
     EXPECT_EQ(Count(BSAMPLECALL_TRACKING, &hum), 1) << "the looping effect stays where it started";
     EXPECT_EQ(Count(BSAMPLECALL_POSITIONAL, &bang), 1);
-    // The blob shadow lies on the floor.
+    // The blob shadow drawn this frame lies on the floor under the walker: at y above the floor
+    // (the ray's hit point is y below him) a square of half side 80 x (1 - y / 1000), lifted 1 + y / 100.
+    walker->m_groundHeight = -1.0f;
+    Frame();
     EXPECT_EQ(walker->m_rayHitFound, 1);
     EXPECT_NEAR(walker->m_groundHeight, 0.0f, 0.5f);
     EXPECT_NE(walker->m_pShadowTexture->fTexture, nullptr) << "\"T_BlobShadow\" of s1_world";
+    const float* at = walker->fTransform->fPosition;
+    const float half = 80.0f * (1.0f - at[1] / 1000.0f);
+    for (const _TBPrimVertex& corner : walker->m_shadowVertices) {
+        EXPECT_NEAR(std::fabs(corner.position[0] - at[0]), half, 0.5f);
+        EXPECT_NEAR(std::fabs(corner.position[2] - at[2]), half, 0.5f);
+        EXPECT_NEAR(corner.position[1], 1.0f + at[1] / 100.0f, 0.05f);
+    }
 }
 
 }   // namespace

@@ -209,7 +209,8 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
 
 // Behind the menu the crates of the front-end level stand as they were
 // stacked: two of edge 150 on the floor, one of edge 100 on them, its centre
-// at 150 + 50; the contacts under a stack let it sink a few units.
+// at 150 + 50; each contact under the stack, in the middle of the faces it
+// joins, lets it sink a few units, the top crate by two contacts' worth.
 TEST_F(DemoLevels, TheFrontEndLevelsStackStandsStill)
 {
     CGameMode_World* level = LoadLevel("ZRK5FrontEnd");
@@ -223,7 +224,7 @@ TEST_F(DemoLevels, TheFrontEndLevelsStackStandsStill)
     for (const auto& crate : stack) {
         auto* node = Get<CSimulationBody>(level, crate.name);
         ASSERT_NE(node, nullptr) << crate.name;
-        EXPECT_NEAR(node->fNextTransform->fPosition[1], crate.height, 5.0f) << crate.name;
+        EXPECT_NEAR(node->fNextTransform->fPosition[1], crate.height, 10.0f) << crate.name;
     }
 }
 

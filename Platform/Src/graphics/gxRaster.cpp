@@ -33,6 +33,22 @@ int64_t gxFloorDiv(int64_t a, int64_t b)   // b > 0
 }
 int64_t gxCeilDiv(int64_t a, int64_t b) { return -gxFloorDiv(-a, b); }
 
+// Window coordinates are kept within this many pixels of the origin, far
+// beyond the guard band the clipper keeps around any viewport. A vertex past
+// it (one just in front of the eye whose clipping left a rounding error far
+// larger than its w) drops its triangle, as one that is not a number does;
+// in 1/16 pixels the edge and area products then stay far within 64 bits.
+constexpr float GX_COORD_LIMIT = 1048576.0f;
+
+// A coordinate within the limit in 1/16 pixels, rounded to the nearest, ties
+// to even, as llrint rounds: adding and taking away 1.5 x 2^52 leaves the
+// double at a whole number.
+int64_t gxToSubpixel(float v)
+{
+    constexpr double round = 6755399441055744.0;
+    return int64_t((double(v) * GX_SUBPIXEL + round) - round);
+}
+
 struct gxEdge {
     int64_t dx, dy, x0, y0;
     int64_t bias;   // 0 on top and left edges, else 1: pixels on the edge go to one triangle only
@@ -48,21 +64,69 @@ gxEdge gxMakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
     return e;
 }
 
-// Narrows [left, right] to the pixels of row centre py on the inner side of e.
-void gxClipSpan(const gxEdge& e, int64_t py, int64_t& left, int64_t& right)
-{
-    // E(x) = dx * (py - y0) - dy * (16x + 8 - x0) >= bias
-    int64_t k = e.dx * (py - e.y0) - e.dy * (GX_SUBPIXEL / 2 - e.x0);
-    int64_t step = e.dy * GX_SUBPIXEL;
-    if (step == 0) {
-        if (k < e.bias)
-            right = left - 1;
-    } else if (step < 0) {
-        left = std::max(left, gxCeilDiv(e.bias - k, -step));
-    } else {
-        right = std::min(right, gxFloorDiv(k - e.bias, step));
+// An edge followed down the rows. A pixel x of the row whose centre is py is
+// on the inner side when E(x) = dx * (py - y0) - dy * (16x + 8 - x0) >= bias,
+// that is n - step * x >= 0 with n = dx * (py - y0) - dy * (8 - x0) - bias and
+// step = 16 dy: for a step above 0 the pixels up to floor(n / step), below 0
+// those from ceil(n / step) = -floor(n / -step), none or all for a step of 0.
+// From row to row n grows by 16 dx, so floor(n / |step|) and its remainder
+// grow by the whole and remaining parts of 16 dx / |step|.
+struct gxEdgeWalk {
+    int64_t step, divisor;      // 16 dy and its size
+    int64_t n;                  // for a step of 0
+    int64_t q = 0, r = 0;       // floor(n / divisor) and the remainder, 0 <= r < divisor
+    int64_t grow;               // 16 dx
+    int64_t qGrow = 0, rGrow = 0;   // grow / divisor, once a second row is asked for
+    bool growKnown = false;
+
+    gxEdgeWalk(const gxEdge& e, int y)
+    {
+        const int64_t py = int64_t(y) * GX_SUBPIXEL + GX_SUBPIXEL / 2;
+        n = e.dx * (py - e.y0) - e.dy * (GX_SUBPIXEL / 2 - e.x0) - e.bias;
+        step = e.dy * GX_SUBPIXEL;
+        divisor = step < 0 ? -step : step;
+        grow = e.dx * GX_SUBPIXEL;
+        if (divisor != 0)
+            Divide(n, q, r);
     }
-}
+
+    void Divide(int64_t a, int64_t& quotient, int64_t& remainder) const
+    {
+        quotient = gxFloorDiv(a, divisor);
+        remainder = a - quotient * divisor;
+    }
+
+    // Narrows [left, right] to the pixels of the row on the inner side.
+    void Clip(int64_t& left, int64_t& right) const
+    {
+        if (step == 0) {
+            if (n < 0)
+                right = left - 1;
+        } else if (step < 0) {
+            left = std::max(left, -q);
+        } else {
+            right = std::min(right, q);
+        }
+    }
+
+    void NextRow()
+    {
+        if (divisor == 0) {
+            n += grow;
+            return;
+        }
+        if (!growKnown) {
+            Divide(grow, qGrow, rGrow);
+            growKnown = true;
+        }
+        q += qGrow;
+        r += rGrow;
+        if (r >= divisor) {
+            r -= divisor;
+            ++q;
+        }
+    }
+};
 
 void gxPlane(float a0, float a1, float a2, const float x[3], const float y[3], float invDet, float& c, float& dx,
              float& dy)
@@ -108,11 +172,13 @@ bool gxSetUpTriangle(gxState& s, const gxPipeline& pipeline, const gxRasterVerte
 {
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        // A position that is not a number passes the clip tests; it draws nothing.
-        if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !std::isfinite(v[i]->z))
+        // A position that is not a number passes the clip tests; it draws
+        // nothing, nor does one past the limit.
+        if (!(std::fabs(v[i]->x) <= GX_COORD_LIMIT && std::fabs(v[i]->y) <= GX_COORD_LIMIT) ||
+            !std::isfinite(v[i]->z))
             return false;
-        X[i] = std::llrint(double(v[i]->x) * GX_SUBPIXEL);
-        Y[i] = std::llrint(double(v[i]->y) * GX_SUBPIXEL);
+        X[i] = gxToSubpixel(v[i]->x);
+        Y[i] = gxToSubpixel(v[i]->y);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
@@ -175,25 +241,33 @@ bool gxSetUpTriangle(gxState& s, const gxPipeline& pipeline, const gxRasterVerte
     return true;
 }
 
-// The pixels of row y inside the triangle, as [left, right].
-bool gxRowSpan(const gxSetUp& tri, int y, int64_t& left, int64_t& right)
+// Runs row(y, left, right) for the rows y0 to y1 of the triangle with pixels inside.
+template <class Row>
+void gxForEachRow(const gxSetUp& tri, int y0, int y1, Row row)
 {
-    const int64_t rowY = int64_t(y) * GX_SUBPIXEL + GX_SUBPIXEL / 2;
-    left = tri.left;
-    right = tri.right;
-    for (const gxEdge& e : tri.edges)
-        gxClipSpan(e, rowY, left, right);
-    return left <= right;
+    const int first = std::max(tri.top, y0), last = std::min(tri.bottom, y1);
+    if (first > last)
+        return;
+    gxEdgeWalk a(tri.edges[0], first), b(tri.edges[1], first), c(tri.edges[2], first);
+    for (int y = first;; ++y) {
+        int64_t left = tri.left, right = tri.right;
+        a.Clip(left, right);
+        b.Clip(left, right);
+        c.Clip(left, right);
+        if (left <= right)
+            row(y, int(left), int(right));
+        if (y == last)
+            return;
+        a.NextRow();
+        b.NextRow();
+        c.NextRow();
+    }
 }
 
 // Draws the triangle's rows from y0 to y1.
 void gxDrawRows(const gxSetUp& tri, const gxSpanJob& job, int y0, int y1)
 {
-    for (int y = std::max(tri.top, y0); y <= std::min(tri.bottom, y1); ++y) {
-        int64_t left, right;
-        if (gxRowSpan(tri, y, left, right))
-            tri.span(job, y, int(left), int(right));
-    }
+    gxForEachRow(tri, y0, y1, [&](int y, int left, int right) { tri.span(job, y, left, right); });
 }
 
 // Lists the queued triangles by the bands they cross, each band in the
@@ -284,11 +358,8 @@ void gxRaster(const gxRasterVertex* v[3], bool cull)
         return;
     }
     if (draw.override) {
-        for (int y = tri.top; y <= tri.bottom; ++y) {
-            int64_t left, right;
-            if (gxRowSpan(tri, y, left, right))
-                draw.override(tri.planes, y, int(left), int(right));
-        }
+        gxForEachRow(tri, tri.top, tri.bottom,
+                     [&](int y, int left, int right) { draw.override(tri.planes, y, left, right); });
         return;
     }
     const gxSpanJob job{&draw.pipeline, &tri.planes, &draw.table, &draw.counts};

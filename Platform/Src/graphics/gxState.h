@@ -219,22 +219,6 @@ void gxRunThreads(int threads, void (*work)(void* context, int thread), void* co
 // array (display lists).
 void gxVertexIndex(uint32_t index);
 
-// The colours of both channels at a vertex (colour 0, then colour 1, r, g, b,
-// a, 0..255) from its colours, eye-space position and normal (gxLight.cpp).
-void gxLightVertex(const gxState& s, const uint8_t colour[2][4], const float eye[3], const float normal[3],
-                   float out[8]);
-
-// Textures (gxTexture*.cpp). The texture coordinate `coord` of a vertex from
-// its generator; `colour0` and `colour1` are the lit channel colours 0..255.
-struct gxTexGenInput {
-    const float* position;
-    const float* normal;
-    const float* colour0;
-    const float* colour1;
-    const float (*tex)[2];
-};
-void gxGenerateTexCoord(const gxState& s, int coord, const gxTexGenInput& in, uint32_t matrix, float st[2]);
-
 // Textures (gxTexture.cpp, gxTextureCache.cpp). The bytes of a texture's
 // first `levels` levels; its levels decoded, colour indices through `tlut`.
 size_t gxTextureBytes(const GXTexObj& object, int levels);

@@ -1,28 +1,19 @@
 // Immediate vertices: the descriptor, the attribute stream between begin and
-// end, the transform to clip space, lighting channels, texture-coordinate
-// generation, clipping and primitive assembly.
+// end, clipping and primitive assembly (the transform is gxVertexBatch.cpp's).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "Platform/Src/graphics/gxState.h"
+#include "Platform/Src/graphics/gxVertex.h"
 
 namespace {
 
-struct gxInVertex {
-    float pos[3];
-    float nrm[3];
-    uint8_t colour[2][4];
-    float tex[GX_MAX_TEXCOORD][2];
-    uint8_t posMatrix;
-    uint8_t texMatrix[GX_MAX_TEXCOORD];
-};
-
-// A vertex in clip space with its attributes (colours 0..255, texture
-// coordinates), before the divide.
-struct gxClipVertex {
-    float clip[4];
-    float attr[GX_RASTER_ATTRS];
+// A primitive's vertices transformed, each once: in clip space, the planes
+// each lies outside of, and in the window.
+struct gxTransformed {
+    std::vector<gxClipVertex> clip;
+    std::vector<uint8_t> codes;
+    std::vector<gxRasterVertex> window;
 };
 
 struct gxStream {
@@ -34,57 +25,15 @@ struct gxStream {
     int orderCount = 0;
     int cursor = 0;
     gxInVertex current{};
-    std::vector<gxClipVertex> vertices;
+    std::vector<gxInVertex> vertices;   // as they came
+    gxTransformed transformed;
 };
 
-gxStream& gxGetStream()
-{
-    static gxStream stream;
-    return stream;
-}
+// Made before any code runs (every member has a constant start), so that
+// each attribute call reaches it without a check.
+constinit gxStream gxTheStream{};
 
-// ------------------------------------------------------------- transform
-void gxMultiplyRows(const float (*m)[4], const float in[3], float w, float out[3])
-{
-    for (int r = 0; r < 3; ++r)
-        out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3] * w;
-}
-
-gxClipVertex gxTransform(const gxState& s, const gxInVertex& v)
-{
-    gxClipVertex out{};
-    uint32_t id = s.desc[GX_VA_PNMTXIDX] != GX_NONE ? v.posMatrix : s.currentPosMatrix;
-    if (id + 3 > GX_MATRIX_SLOTS)
-        id = 0;
-    float eye[3];
-    gxMultiplyRows(&s.posMatrices[id], v.pos, 1.0f, eye);
-
-    const float* p = s.projection;
-    if (s.projectionType == GX_PERSPECTIVE) {
-        out.clip[0] = p[0] * eye[0] + p[1] * eye[2];
-        out.clip[1] = p[2] * eye[1] + p[3] * eye[2];
-        out.clip[2] = p[4] * eye[2] + p[5];
-        out.clip[3] = -eye[2];
-    } else {
-        out.clip[0] = p[0] * eye[0] + p[1];
-        out.clip[1] = p[2] * eye[1] + p[3];
-        out.clip[2] = p[4] * eye[2] + p[5];
-        out.clip[3] = 1.0f;
-    }
-
-    // Colour channels 0 and 1, lit in eye space with the normal through the
-    // normal matrix of the same index.
-    float normal[3];
-    gxMultiplyRows(&s.nrmMatrices[id], v.nrm, 0.0f, normal);
-    gxLightVertex(s, v.colour, eye, normal, out.attr);
-
-    const gxTexGenInput texIn = {v.pos, v.nrm, &out.attr[0], &out.attr[4], v.tex};
-    for (int t = 0; t < s.numTexGens; ++t) {
-        const uint32_t matrix = s.desc[GX_VA_TEX0MTXIDX + t] != GX_NONE ? v.texMatrix[t] : s.texGens[t].matrix;
-        gxGenerateTexCoord(s, t, texIn, matrix, &out.attr[8 + t * 2]);
-    }
-    return out;
-}
+gxStream& gxGetStream() { return gxTheStream; }
 
 // ------------------------------------------------------------- clipping
 // The planes kept: near (z >= -w), far (z <= 0) and a guard band around the
@@ -124,38 +73,22 @@ gxClipVertex gxLerp(const gxClipVertex& a, const gxClipVertex& b, float t)
     return r;
 }
 
-gxRasterVertex gxToWindow(const gxState& s, const gxClipVertex& v)
+void gxClipAndDraw(const gxState& s, const gxTransformed& v, size_t a, size_t b, size_t c)
 {
-    gxRasterVertex r;
-    float invW = 1.0f / v.clip[3];
-    const float* vp = s.viewport;
-    float halfW = vp[2] * 0.5f;
-    float halfH = vp[3] * 0.5f;
-    r.x = vp[0] + halfW + v.clip[0] * invW * halfW;
-    r.y = vp[1] + halfH - v.clip[1] * invW * halfH;
-    r.z = vp[5] + v.clip[2] * invW * (vp[5] - vp[4]);
-    r.invW = invW;
-    for (int i = 0; i < GX_RASTER_ATTRS; ++i)
-        r.attr[i] = v.attr[i] * invW;
-    return r;
-}
-
-void gxClipAndDraw(const gxState& s, const gxClipVertex& a, const gxClipVertex& b, const gxClipVertex& c)
-{
-    int codeA = gxOutCode(a), codeB = gxOutCode(b), codeC = gxOutCode(c);
+    const int codeA = v.codes[a], codeB = v.codes[b], codeC = v.codes[c];
     if (codeA & codeB & codeC)
         return;
     if ((codeA | codeB | codeC) == 0) {
-        gxRasterTriangle(gxToWindow(s, a), gxToWindow(s, b), gxToWindow(s, c));
+        gxRasterTriangle(v.window[a], v.window[b], v.window[c]);
         return;
     }
     // Sutherland-Hodgman against each plane the triangle crosses.
     gxClipVertex bufferA[3 + GX_PLANES], bufferB[3 + GX_PLANES];
     gxClipVertex* in = bufferA;
     gxClipVertex* out = bufferB;
-    in[0] = a;
-    in[1] = b;
-    in[2] = c;
+    in[0] = v.clip[a];
+    in[1] = v.clip[b];
+    in[2] = v.clip[c];
     int count = 3;
     int crossed = codeA | codeB | codeC;
     for (int p = 0; p < GX_PLANES && count >= 3; ++p) {
@@ -178,18 +111,18 @@ void gxClipAndDraw(const gxState& s, const gxClipVertex& a, const gxClipVertex& 
     if (count < 3)
         return;
     gxRasterVertex window[3 + GX_PLANES];
-    for (int i = 0; i < count; ++i)
-        window[i] = gxToWindow(s, in[i]);
+    gxWindowVertices(s, in, size_t(count), window);
     for (int i = 1; i + 1 < count; ++i)
         gxRasterTriangle(window[0], window[i], window[i + 1]);
 }
 
 // Lines and points become screen-aligned rectangles of the set width.
-void gxDrawWide(const gxState& s, const gxClipVertex& a, const gxClipVertex& b, float width)
+void gxDrawWide(const gxTransformed& v, size_t a, size_t b, float width)
 {
-    if (gxOutCode(a) || gxOutCode(b))
+    if (v.codes[a] || v.codes[b])
         return;   // a line or point that leaves the view is dropped whole
-    gxRasterVertex ra = gxToWindow(s, a), rb = gxToWindow(s, b);
+    const gxRasterVertex& ra = v.window[a];
+    const gxRasterVertex& rb = v.window[b];
     float dx = rb.x - ra.x, dy = rb.y - ra.y;
     float half = width * 0.5f;
     float nx, ny;
@@ -219,44 +152,58 @@ void gxDrawWide(const gxState& s, const gxClipVertex& a, const gxClipVertex& b, 
     gxRasterQuad(q);
 }
 
-void gxAssemble(const gxState& s, GXPrimitive primitive, const std::vector<gxClipVertex>& v)
+// Transforms the vertices, each once, into the scratch `v`.
+void gxTransformAll(const gxState& s, const std::vector<gxInVertex>& in, gxTransformed& v)
 {
-    size_t n = v.size();
+    const size_t n = in.size();
+    v.clip.resize(n);
+    v.codes.resize(n);
+    v.window.resize(n);
+    gxTransformVertices(s, in.data(), n, v.clip.data(), v.window.data());
+    for (size_t i = 0; i < n; ++i)
+        v.codes[i] = uint8_t(gxOutCode(v.clip[i]));
+}
+
+void gxAssemble(const gxState& s, GXPrimitive primitive, const std::vector<gxInVertex>& vertices)
+{
+    gxTransformed& v = gxGetStream().transformed;
+    gxTransformAll(s, vertices, v);
+    const size_t n = vertices.size();
     gxRasterBeginDraw();
     switch (primitive) {
     case GX_QUADS:
         for (size_t i = 0; i + 3 < n; i += 4) {
-            gxClipAndDraw(s, v[i], v[i + 1], v[i + 2]);
-            gxClipAndDraw(s, v[i], v[i + 2], v[i + 3]);
+            gxClipAndDraw(s, v, i, i + 1, i + 2);
+            gxClipAndDraw(s, v, i, i + 2, i + 3);
         }
         break;
     case GX_TRIANGLES:
         for (size_t i = 0; i + 2 < n; i += 3)
-            gxClipAndDraw(s, v[i], v[i + 1], v[i + 2]);
+            gxClipAndDraw(s, v, i, i + 1, i + 2);
         break;
     case GX_TRIANGLESTRIP:
         for (size_t i = 0; i + 2 < n; ++i) {
             if (i & 1)
-                gxClipAndDraw(s, v[i + 1], v[i], v[i + 2]);
+                gxClipAndDraw(s, v, i + 1, i, i + 2);
             else
-                gxClipAndDraw(s, v[i], v[i + 1], v[i + 2]);
+                gxClipAndDraw(s, v, i, i + 1, i + 2);
         }
         break;
     case GX_TRIANGLEFAN:
         for (size_t i = 1; i + 1 < n; ++i)
-            gxClipAndDraw(s, v[0], v[i], v[i + 1]);
+            gxClipAndDraw(s, v, 0, i, i + 1);
         break;
     case GX_LINES:
         for (size_t i = 0; i + 1 < n; i += 2)
-            gxDrawWide(s, v[i], v[i + 1], s.lineWidth / 6.0f);
+            gxDrawWide(v, i, i + 1, s.lineWidth / 6.0f);
         break;
     case GX_LINESTRIP:
         for (size_t i = 0; i + 1 < n; ++i)
-            gxDrawWide(s, v[i], v[i + 1], s.lineWidth / 6.0f);
+            gxDrawWide(v, i, i + 1, s.lineWidth / 6.0f);
         break;
     case GX_POINTS:
         for (size_t i = 0; i < n; ++i)
-            gxDrawWide(s, v[i], v[i], s.pointSize / 6.0f);
+            gxDrawWide(v, i, i, s.pointSize / 6.0f);
         break;
     }
     gxRasterEndDraw();
@@ -267,7 +214,7 @@ void gxVertexComplete()
 {
     gxStream& st = gxGetStream();
     st.cursor = 0;
-    st.vertices.push_back(gxTransform(gxGet(), st.current));
+    st.vertices.push_back(st.current);
     if (st.vertices.size() == st.expected) {
         gxAssemble(gxGet(), st.primitive, st.vertices);
         st.vertices.clear();

@@ -177,6 +177,23 @@ TEST_F(LipSync, OnlyTheNodesGivenAreDrivenAndStoppingLetsThemGo)
     EXPECT_EQ(lipSync.m_state, LIPSYNC_IDLE);
 }
 
+TEST_F(LipSync, TheHerosMouthWithoutHisInstanceOrFaceAttachesNothing)
+{
+    Track(30, 100);
+    _TBActorInstance actor{};
+    const struct {
+        const char* what;
+        _TBActorInstance* actor;
+        _TBActorNodeInstance* face;
+    } cases[] = {{"no instance", nullptr, &nodes[0]}, {"no face node", &actor, nullptr}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(lipSync.StartLipsync(c.actor, c.face, &nodes[1], track.info.crc, 1, 0, 0), 1) << c.what;
+        EXPECT_EQ(lipSync.m_controller1.useCount, 0) << c.what;
+        EXPECT_EQ(lipSync.m_controller2.useCount, 0) << c.what;
+        lipSync.StopLipsync();
+    }
+}
+
 TEST_F(LipSync, OtherMouthsStopAtTheTracksEnd)
 {
     Track(10, 100);

@@ -135,6 +135,41 @@ TEST_F(GXRaster, AVertexThatIsNotANumberDropsItsTriangleOnly)
     EXPECT_NE(Pixel(0, 20), kRed);
 }
 
+// A vertex just in front of the eye (w near 0) whose clipping left x a
+// rounding error far larger than w lands far past the guard band: its
+// triangle is dropped before the edge set-up, whose fixed point cannot hold
+// it; the largest coordinates kept still set up exactly.
+TEST_F(GXRaster, AVertexFarPastTheGuardBandDropsItsTriangleOnly)
+{
+    // Some 10^16 pixels out, the edges' products overflow; some 10^24, the
+    // position in 1/16 pixels does.
+    for (const float w : {1e-20f, 1e-28f}) {
+        Clear(0x000000FF, 0xFFFFFF);
+        const float x = 1e-5f;
+        const gxRasterVertex nearEye = {32.0f + x / w * 32.0f, 24.0f, 0.5f, 1.0f / w, {}};
+        gxRasterVertex v[6] = {{0, 0, 0.5f, 1, {}},  nearEye, {0, 40, 0.5f, 1, {}},
+                               {10, 10, 0.5f, 1, {}}, {20, 10, 0.5f, 1, {}}, {10, 20, 0.5f, 1, {}}};
+        for (gxRasterVertex& c : v)
+            c.attr[0] = 100.0f;   // red 100, the rest 0
+        const uint64_t before = plGXGetCounters().triangles;
+        gxRasterBeginDraw();
+        gxRasterTriangle(v[0], v[1], v[2]);
+        gxRasterTriangle(v[3], v[4], v[5]);
+        gxRasterEndDraw();
+        EXPECT_EQ(plGXGetCounters().triangles - before, 1u) << w;
+        EXPECT_EQ(Count(kRed), 45) << w;   // the second triangle alone
+    }
+
+    Clear(0x000000FF, 0xFFFFFF);
+    const float far = 1048576.0f;
+    const gxRasterVertex corners[3] = {{-far, -far, 0.5f, 1, {100}}, {far, -far, 0.5f, 1, {100}},
+                                       {0, far, 0.5f, 1, {100}}};
+    gxRasterBeginDraw();
+    gxRasterTriangle(corners[0], corners[1], corners[2]);
+    gxRasterEndDraw();
+    EXPECT_EQ(Count(kRed), kWidth * kHeight);
+}
+
 // Raster colours far beyond 0..255, or not numbers, as degenerate planes
 // can give them: clamped before they become integers.
 TEST_F(GXRaster, RasterColoursBeyondTheIntegerRangeAreClamped)

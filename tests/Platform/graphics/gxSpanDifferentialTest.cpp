@@ -13,26 +13,11 @@
 #include "Platform/Src/graphics/gxState.h"
 #include "gxPixelSetup.h"
 #include "gxReferenceSpan.h"
+#include "gxTestRandom.h"
 
 namespace {
 
-class Random {
-public:
-    explicit Random(uint32_t seed) : state_(seed * 2654435761u + 1) {}
-    uint32_t Next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return state_;
-    }
-    int Range(int low, int high) { return low + int(Next() % uint32_t(high - low + 1)); }
-    float Uniform(float low, float high) { return low + (high - low) * float(Next() >> 8) / float(1 << 24); }
-    bool Chance(int percent) { return Range(0, 99) < percent; }
-
-private:
-    uint32_t state_;
-};
+using Random = gxTestRandom;
 
 // What one draw leaves behind.
 struct Result {

@@ -45,6 +45,21 @@ TEST_F(GXVertex, MatrixIndexPicksThePositionMatrix)
     EXPECT_NE(Pixel(1, 1), kRed);
 }
 
+// An index whose rows would run past the matrix memory reads matrix 0, even
+// one so large that adding the rows to it wraps round.
+TEST_F(GXVertex, ACurrentMatrixPastTheMatrixMemoryReadsMatrixZero)
+{
+    const float moved[3][4] = {{1, 0, 0, 30}, {0, 1, 0, 5}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(moved, 0);
+    for (uint32_t id : {62u, 0xFFFFFFFEu}) {
+        Clear(0x000000FF, 0xFFFFFF);
+        GXSetCurrentMtx(id);
+        Draw(GX_TRIANGLES, {{0, 0, 0, kRed}, {10, 0, 0, kRed}, {0, 10, 0, kRed}});
+        EXPECT_EQ(Pixel(31, 6), kRed) << id;
+        EXPECT_NE(Pixel(1, 1), kRed) << id;
+    }
+}
+
 TEST_F(GXVertex, FixedPointPositionsUseTheFormatsFraction)
 {
     GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_S16, 4);

@@ -8,6 +8,8 @@
 // counted. The hooks and the mesh and skin fix-ups run after that, so a
 // refused actor never reached any of them.
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "bActor/bActorFile.h"
@@ -75,7 +77,7 @@ struct TBActorScan {
     int found;
     bool indexUsed[BACTOR_MAX_NODES];
     uint64_t events, morphs, keys3, keys4, keysTarget;
-    const char* error;
+    TBRefusal why;
 };
 
 // Node types whose mesh the mesh fix-up builds; with the asynchronous kind,
@@ -87,15 +89,20 @@ bool bIsMeshNode(uint8_t type)
 
 bool bHasMeshRecord(uint8_t type) { return bIsMeshNode(type) || type == BACTORNODE_ASYNCMESH; }
 
-bool bFail(TBActorScan* scan, const char* error)
+// Keeps the reason the image is refused; false.
+__attribute__((format(printf, 2, 3))) bool bFail(TBActorScan* scan, const char* format, ...)
 {
-    scan->error = error;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(scan->why.text, sizeof scan->why.text, format, args);
+    va_end(args);
     return false;
 }
 
-int16_t bFailRing(TBActorScan* scan, const char* error)
+// The same for a ring scan, whose failure is BNODE_NONE.
+int16_t bFailRing(TBActorScan* scan, const char* reason, uint32_t offset)
 {
-    scan->error = error;
+    bFail(scan, "%s (node at offset %u)", reason, offset);
     return BNODE_NONE;
 }
 
@@ -207,7 +214,8 @@ bool bScanTrack(TBActorScan* scan, const TBTrackFile& track, bool marked, uint32
     if (marked && track.keyCount == 0)
         return bFail(scan, "a track marked as keyed has no keys");
     if (track.keyCount && (!track.keys || !bDataRangeInside(scan->size, track.keys, track.keyCount, keySize)))
-        return bFail(scan, "keys lie past the image");
+        return bFail(scan, "keys lie past the image (offset %u, %u keys of %u bytes, file %u)", track.keys,
+                     unsigned(track.keyCount), keySize, scan->size);
     *total += track.keyCount;
     return true;
 }
@@ -215,11 +223,12 @@ bool bScanTrack(TBActorScan* scan, const TBTrackFile& track, bool marked, uint32
 bool bScanEvents(TBActorScan* scan, const TBNodeFile& node)
 {
     if (node.eventCount < 0)
-        return bFail(scan, "negative event count");
+        return bFail(scan, "negative event count (%d)", int(node.eventCount));
     if (node.eventCount == 0)
         return true;
     if (!node.events || !bDataRangeInside(scan->size, node.events, uint32_t(node.eventCount), BActrEvent::Size))
-        return bFail(scan, "events lie past the image");
+        return bFail(scan, "events lie past the image (offset %u, %d events, file %u)", node.events,
+                     int(node.eventCount), scan->size);
     for (int32_t i = 0; i < node.eventCount; i++) {
         const TBEventFile event = bReadEventFile(*scan, node.events + uint32_t(i) * BActrEvent::Size);
         const uint64_t data = uint64_t(scan->eventText) + event.data;
@@ -255,14 +264,15 @@ bool bScanNodeFields(TBActorScan* scan, const TBNodeFile& node, uint32_t offset)
         if (bHasMeshRecord(node.type) && link >= scan->size)
             return bFail(scan, "a mesh offset lies past the image");
     if (node.patch >= scan->size || node.aux >= scan->size)
-        return bFail(scan, "a node offset lies past the image");
+        return bFail(scan, "a node offset lies past the image (patch %u, aux %u, file %u)", node.patch, node.aux,
+                     scan->size);
     if (bHasMeshRecord(node.type)) {
         if (const char* error = bScanMesh(scan->image, scan->size, offset + BActrNode::Mesh, node.type, scan->vertexType))
-            return bFail(scan, error);
+            return bFail(scan, "%s", error);
     }
     if (node.patch) {
         if (const char* error = bScanPatchHeader(scan->image, scan->size, node.patch))
-            return bFail(scan, error);
+            return bFail(scan, "%s", error);
     }
     return bScanEvents(scan, node);
 }
@@ -277,11 +287,11 @@ int16_t bScanNodeRing(TBActorScan* scan, uint32_t first, int16_t parent)
     do {
         TBNodeFile node;
         if (!offset || !bReadNodeFile(*scan, offset, &node))
-            return bFailRing(scan, "a node lies past the image");
+            return bFailRing(scan, "a node lies past the image", offset);
         if (node.index >= scan->nodeCount)
-            return bFailRing(scan, "a node index lies outside the node table");
+            return bFailRing(scan, "a node index lies outside the node table", offset);
         if (scan->indexUsed[node.index])
-            return bFailRing(scan, "a node index is used twice, or a ring reaches a node twice");
+            return bFailRing(scan, "a node index is used twice, or a ring reaches a node twice", offset);
         if (!bScanNodeFields(scan, node, offset))
             return BNODE_NONE;
         scan->indexUsed[node.index] = true;
@@ -297,7 +307,7 @@ int16_t bScanNodeRing(TBActorScan* scan, uint32_t first, int16_t parent)
             scan->shape[position].firstChild = child;
         }
         if (!node.next)
-            return bFailRing(scan, "a sibling ring does not close");
+            return bFailRing(scan, "a sibling ring does not close", offset);
         offset = node.next;
     } while (offset != first);
     return firstPosition;
@@ -308,7 +318,8 @@ bool bScanSegments(TBActorScan* scan)
 {
     if (scan->segmentCount &&
         (!scan->segments || !bDataRangeInside(scan->size, scan->segments, scan->segmentCount, BActrSegment::Size)))
-        return bFail(scan, "the segment table lies past the image");
+        return bFail(scan, "the segment table lies past the image (offset %u, %u segments, file %u)", scan->segments,
+                     scan->segmentCount, scan->size);
     uint32_t groupStart = 0, groupSize = 0;
     for (uint32_t i = 0; i < scan->segmentCount; i++) {
         const uint32_t at = scan->segments + i * BActrSegment::Size;
@@ -342,7 +353,8 @@ bool bScanSegments(TBActorScan* scan)
 bool bScanActor(TBActorScan* scan)
 {
     if (scan->size < BActrHeader::Size)
-        return bFail(scan, "the header lies past the image");
+        return bFail(scan, "the header lies past the image (%u bytes, %u needed)", scan->size,
+                     unsigned(BActrHeader::Size));
     TBDataReader reader = bReaderAt(*scan, BActrHeader::RootNode);
     scan->root = bDataReadU32(&reader);
     scan->flags = bDataReadU32(&reader);
@@ -362,16 +374,19 @@ bool bScanActor(TBActorScan* scan)
     if (!scan->nodeTable)
         return bFail(scan, "the actor has no node table");
     if (!bDataRangeInside(scan->size, scan->nodeTable, scan->nodeCount, 4))
-        return bFail(scan, "the node table lies past the image");
+        return bFail(scan, "the node table lies past the image (offset %u, %u nodes, file %u)", scan->nodeTable,
+                     unsigned(scan->nodeCount), scan->size);
     if (scan->eventText >= scan->size || scan->segmentNames >= scan->size)
-        return bFail(scan, "a text area lies past the image");
+        return bFail(scan, "a text area lies past the image (offsets %u and %u, file %u)", scan->eventText,
+                     scan->segmentNames, scan->size);
     // Instances, their queries and their drawing all start from the first node.
     if (!scan->root)
         return bFail(scan, "the actor has no nodes");
     if (bScanNodeRing(scan, scan->root, BNODE_NONE) == BNODE_NONE)
         return false;
     if (scan->found != scan->nodeCount)
-        return bFail(scan, "the node count differs from the nodes found");
+        return bFail(scan, "the node count differs from the nodes found (%u in the header, %d found)",
+                     unsigned(scan->nodeCount), scan->found);
     return bScanSegments(scan);
 }
 
@@ -623,11 +638,10 @@ _TBResourceInfo* bLoadActorByCRC(_TBPackageIndex* package, uint32_t crc)
     if (bScanActor(&scan)) {
         actor = bBuildActor(scan, package, ownsImage);
         if (!actor)
-            scan.error = "out of memory for the actor's records";
+            bFail(&scan, "out of memory for the actor's records");
     }
     if (!actor) {
-        if (bVerbose(BDVERBOSEMODULE_ACTOR))
-            bPrintError("bLoadActorByCRC: actor %08x refused: %s\n", crc, scan.error);
+        bRefuseEntry(BDVERBOSEMODULE_ACTOR, "bLoadActorByCRC", package, crc, "%s", scan.why.text);
         if (ownsImage)
             bkHeapFree(image);
         return nullptr;

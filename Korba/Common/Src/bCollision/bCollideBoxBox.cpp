@@ -5,13 +5,14 @@
 // that meet along it.
 //
 // Where the other box lies flat along a direction of the face (a whole edge
-// or face within bcEpsilon of the deepest depth), every corner along that
-// direction is as deep, and the one the signs pick may lie far outside the
-// face: a small box on a wide slab would be pushed at the slab's corner and
-// sent spinning. Along such a direction the contact takes the middle of the
-// span the two boxes share instead, the middle of the touching patch; two
-// edges all but parallel meet at the middle of the span they share; and an
-// edge axis that only repeats a face axis is left to the face.
+// or face within bcEpsilon per unit of its side of the deepest depth), every
+// corner along that direction is as deep, and the one the signs pick may lie
+// far outside the face: a small box on a wide slab would be pushed at the
+// slab's corner and sent spinning, and a stack of boxes walk sideways. Along
+// such a direction the contact takes the middle of the span the two boxes
+// share instead, the middle of the touching patch; two edges all but
+// parallel meet at the middle of the span they share; and an edge axis that
+// only repeats a face axis is left to the face.
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +61,12 @@ void bOrientedCorner(float* out, const _TBBoxPair& pair, const float* sign)
     out[3] = 1.0f;
 }
 
+// Whether a box's axis of that half extent, whose component across a face
+// is `across`, lies flat on the face: its end rises within bcEpsilon for
+// each unit of the box's side (bcEpsilon over the half side of a unit box),
+// so that the same tilt counts as flat at every world scale.
+bool bLiesFlat(float half, float across) { return half * std::fabs(across) <= bcEpsilon * 2.0f * half; }
+
 // The middle of the span two intervals share.
 float bSharedMiddle(_TBInterval a, _TBInterval b)
 {
@@ -75,7 +82,7 @@ void bFaceContactOfB2(float* out, const _TBBoxPair& pair, int i, float s)
     for (int j = 0; j < 3; ++j) {
         const float* u = pair.axes[j];
         float along = s * u[i] > 0.0f ? pair.e[j] : -pair.e[j];
-        if (pair.e[j] * std::fabs(u[i]) <= bcEpsilon) {
+        if (bLiesFlat(pair.e[j], u[i])) {
             const float at = bmVectorDot(pair.o, u);
             along = bSharedMiddle(bAlignedInterval(pair, u), {at - pair.e[j], at + pair.e[j]}) - at;
         }
@@ -91,7 +98,7 @@ void bFaceContactOfB1(float* out, const _TBBoxPair& pair, const float* u, float 
     const _TBCollisionAABox* box = pair.box;
     for (int a = 0; a < 3; ++a) {
         out[a] = s * u[a] > 0.0f ? box->max[a] : box->min[a];
-        if (pair.half[a] * std::fabs(u[a]) <= bcEpsilon) {
+        if (bLiesFlat(pair.half[a], u[a])) {
             TBVector k = {0.0f, 0.0f, 0.0f, 0.0f};
             k[a] = 1.0f;
             out[a] = bSharedMiddle({box->min[a], box->max[a]}, bOrientedInterval(pair, k));

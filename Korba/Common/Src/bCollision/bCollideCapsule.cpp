@@ -98,9 +98,9 @@ bool bNearestBoxEdge(const _TBCollisionLine* core, float r, const _TBCollisionAA
     return found;
 }
 
-// An upright core that crosses no face and meets no edge, by its distance
-// from the box: apart, from the box's nearest point to the core's; touching
-// or inside, out through the face it leaves by the shortest move.
+// An upright core that crosses no face, by its distance from the box:
+// apart, from the box's nearest point to the core's; touching or inside, out
+// through the face it leaves by the shortest move.
 bool bCoreNearBox(const _TBCollisionAACapsule* capsule, const _TBCollisionAABox* box, float* point, float* normal,
                   float* depth, int flags)
 {
@@ -189,14 +189,22 @@ int bcCollideAACapsuleAABox(const _TBCollisionAACapsule* capsule, const _TBColli
             records[0].depth += capsule->radius;
         return crossings;
     }
-    TBVector point, normal;
-    float depth;
-    if (!bNearestBoxEdge(&core, capsule->radius, box, flags, point, normal, &depth) &&
-        !bCoreNearBox(capsule, box, point, normal, &depth, flags))
+    // The edge through the chosen corner need not be the nearest feature (a
+    // core inside the box, or beside another edge), and then its contact is
+    // too shallow to part the pair: the deeper of it and the distance rule
+    // wins, the edge on a tie.
+    TBVector edgePoint, edgeNormal, point, normal;
+    float edgeDepth, depth;
+    const bool edge = bNearestBoxEdge(&core, capsule->radius, box, flags, edgePoint, edgeNormal, &edgeDepth);
+    const bool near = bCoreNearBox(capsule, box, point, normal, &depth, flags);
+    if (!edge && !near)
         return 0;
     if (bStopsInside(records, moving, flags))
         return 1;
-    bRestRecord(records, point, normal, where, depth, flags);
+    if (edge && (!near || edgeDepth >= depth))
+        bRestRecord(records, edgePoint, edgeNormal, where, edgeDepth, flags);
+    else
+        bRestRecord(records, point, normal, where, depth, flags);
     return 1;
 }
 

@@ -3,9 +3,10 @@
 // on the capsule's core segment and radius: its two end spheres against a
 // plane, the closest points of two cores, the separating-axis test against a
 // triangle (up to 14 axes) or an oriented capsule against an axis-aligned box
-// (7 axes), and against an axis-aligned box the core's crossings of the faces,
-// its nearest box edges, or its distance from the box. All judge the pair
-// where it stands (time 0); a motion only marks the result started-inside.
+// (7 axes), and against an axis-aligned box the core's crossings of the faces
+// or else the deeper of its nearest box edge and its distance from the box.
+// All judge the pair where it stands (time 0); a motion only marks the
+// result started-inside.
 // Oriented forms move the pair into a frame where one of it is axis-aligned.
 // Normals point from the second primitive towards the capsule; the reference
 // point defaults to the capsule's base point.
@@ -34,8 +35,9 @@ int bcCollideCapsuleSphere(const _TBCollisionCapsule* capsule, const _TBCollisio
                            const float* motion2, const float* reference, int flags, _TBCollision* records,
                            int capacity);
 // The core's crossings of the box's faces (the first record deeper by the
-// radius); else the nearest of the three box edges through the corner the
-// capsule lies towards; else the core's distance from the box.
+// radius); else the deeper of the nearest of the three box edges through the
+// corner the capsule lies towards and the core's distance from the box (out
+// through the nearest face when the core is inside); 0 or 1.
 int bcCollideAACapsuleAABox(const _TBCollisionAACapsule* capsule, const _TBCollisionAABox* box, const float* motion,
                             const float* motion2, const float* reference, int flags, _TBCollision* records,
                             int capacity);

@@ -57,9 +57,10 @@ bool bWalkFeature(TBCollisionFunc test, const void* feature, int needed, _TBColl
 
 // The faces, then (unless they filled the records) the edges, when the
 // query box overlaps the box strictly on every axis. A sphere that already
-// overlaps the box where no face or edge keeps a record (deep inside, or
-// across a corner) gets the record of the test at rest, started inside.
-// Returns the count.
+// overlaps the box where no face or edge keeps a record started inside (deep
+// inside, across a corner, or below a face it meets again only at an edge
+// later on) gets the record of the test at rest instead, at time 0 and
+// started inside. Returns the count.
 int bWalkBox(const _TBCollisionAABox* box, _TBCollisionParameters* p)
 {
     const _TBCollisionAABox& query = p->box;
@@ -69,12 +70,12 @@ int bWalkBox(const _TBCollisionAABox* box, _TBCollisionParameters* p)
     if (!bCollideAABoxPlanes(box, bcUntypedTest<bcCollideSpherePlane>, p))
         bCollideAABoxLines(box, bcUntypedTest<bcCollideSphereLine>, p);
     const auto* sphere = static_cast<const _TBCollisionSphere*>(p->primitive);
-    if (!p->count && bcCollideSphereAABoxStatic(sphere, box, nullptr, nullptr, p->reference,
-                                                p->flags & ~BCOLLREQ_STOPINSIDE, p->records, p->capacity)) {
+    if (!bGatherInside(p->records, p->count) &&
+        bcCollideSphereAABoxStatic(sphere, box, nullptr, nullptr, p->reference, p->flags & ~BCOLLREQ_STOPINSIDE,
+                                   p->records, p->capacity)) {
         p->records[0].startedInside |= BCOLLISION_STARTEDINSIDE;
         p->count = 1;
     }
-    bGatherInside(p->records, p->count);
     return p->count;
 }
 

@@ -72,7 +72,12 @@ int bCollideTriList(bool listFirst, unsigned int kind, const void* primitive, co
             return 0;
         // With the list first the primitive moves by the reversed motion.
         TBVector reversed;
-        bound(primitive, &bounds, listFirst ? bReverseMotion(reversed, motion) : motion, motion2, reference);
+        const float* relative = listFirst ? bReverseMotion(reversed, motion) : motion;
+        bound(primitive, &bounds, relative, motion2, reference);
+        // A plane's box is never swept by its bounds function; a list moving
+        // onto a level plane would miss it.
+        if (bUniqueCollisionTypes[kind] == BCOLLUNIQUE_PLANE)
+            bSweepBox(&bounds, relative);
     }
     // The list's flags go with its triangles when they are the second primitive.
     const int triangleFlags = listFirst ? flags : (flags & ~BCOLLREQ_MATERIALMASK) | int(list->listFlags);

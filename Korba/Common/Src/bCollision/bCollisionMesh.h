@@ -42,6 +42,7 @@
 
 #include "bCollision/bCollisionLoaders.h"
 #include "bCollision/bCollisionTypes.h"
+#include "bKernel/bDebug.h"
 
 struct _TBActorInstance;
 struct _TBActorNodeInstance;
@@ -166,14 +167,14 @@ constexpr int BCOLLMESH_MAXDEPTH = 127;
 
 // ---------------------------------------------------------------- resources
 // The loader of resource type 7 (bLoadCollisionMeshByCRC) gives the mesh's
-// record, or null when the file is missing or damaged (with a gated message);
-// the file's memory is released once read unless it lies in a package held in
-// memory. Its deleter (bDeleteCollisionMesh) frees the mesh with its
-// sub-meshes and arrays.
+// record, or null when the file is missing or damaged (the package, the entry
+// and the damage logged at every verbose level); the file's memory is
+// released once read unless it lies in a package held in memory. Its deleter
+// (bDeleteCollisionMesh) frees the mesh with its sub-meshes and arrays.
 //
-// Builds a mesh from the bytes of a file; null (with a gated message naming
-// the CRC) when they are damaged.
-_TBCollisionMesh* bBuildCollisionMesh(const uint8_t* data, uint32_t size, uint32_t crc);
+// Builds a mesh from the bytes of a file; null when they are damaged, with
+// the damage in `why` when given, else in a gated message naming the CRC.
+_TBCollisionMesh* bBuildCollisionMesh(const uint8_t* data, uint32_t size, uint32_t crc, TBRefusal* why = nullptr);
 
 // ---------------------------------------------------------------- placement
 // Places the mesh; grid and tree meshes also update their matrices and flags.

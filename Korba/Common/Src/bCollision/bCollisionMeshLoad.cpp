@@ -3,6 +3,8 @@
 // walk order, then their arrays in host order) and lets the file go.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -57,7 +59,7 @@ struct BMeshRecord {
 struct BMeshLoad {
     const uint8_t* data;
     uint32_t size;
-    const char* fault;      // the first damage found
+    TBRefusal fault;        // the first damage found
     uint8_t* seen;          // one bit per byte of the file: the sub-mesh records met
     uint8_t* nodeSeen;      // one bit per tree node index of the record being checked
     BMeshRecord* records;   // the mesh, then its sub-meshes in walk order
@@ -68,10 +70,15 @@ struct BMeshLoad {
     uint64_t used;
 };
 
-bool bFail(BMeshLoad* load, const char* fault)
+// Keeps the first damage found; false.
+__attribute__((format(printf, 2, 3))) bool bFail(BMeshLoad* load, const char* format, ...)
 {
-    if (!load->fault)
-        load->fault = fault;
+    if (!load->fault.text[0]) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(load->fault.text, sizeof load->fault.text, format, args);
+        va_end(args);
+    }
     return false;
 }
 
@@ -170,7 +177,7 @@ bool bWalkRing(BMeshLoad* load, uint32_t first, int depth)
     do {
         BMeshRecord r;
         if (!bReadRecord(load, at, &r))
-            return bFail(load, "sub-mesh past the image");
+            return bFail(load, "sub-mesh past the image (offset %u, file %u)", at, load->size);
         if (bBit(load->seen, at))
             return bFail(load, "sub-mesh ring repeats");
         bSetBit(load->seen, at);
@@ -215,11 +222,13 @@ bool bCheckLinks(BMeshLoad* load)
 bool bCheckTriangles(BMeshLoad* load, BMeshRecord* r)
 {
     if (r->vertexCount && (!r->vertexOffset || !bInside(load, r->vertexOffset, r->vertexCount, BCMES_VERTEX)))
-        return bFail(load, "vertex array past the image");
+        return bFail(load, "vertex array past the image (offset %u, %u vertices, file %u)", r->vertexOffset,
+                     r->vertexCount, load->size);
     if (!r->triangleCount)
         return true;
     if (!r->triangleOffset || !bInside(load, r->triangleOffset, r->triangleCount, BCMES_TRIANGLE))
-        return bFail(load, "triangle array past the image");
+        return bFail(load, "triangle array past the image (offset %u, %u triangles, file %u)", r->triangleOffset,
+                     r->triangleCount, load->size);
     for (uint32_t t = 0; t < r->triangleCount; ++t) {
         const uint64_t at = r->triangleOffset + uint64_t(t) * BCMES_TRIANGLE;
         for (int k = 0; k < 3; ++k)
@@ -242,7 +251,8 @@ bool bCheckGrid(BMeshLoad* load, BMeshRecord* r)
         return true;
     r->cellCount = uint64_t(r->cells[0]) * uint64_t(r->cells[1]) * uint64_t(r->cells[2]);
     if (!r->structureOffset || !bInside(load, r->structureOffset, r->cellCount, BCMES_CELL))
-        return bFail(load, "cell array past the image");
+        return bFail(load, "cell array past the image (offset %u, %llu cells, file %u)", r->structureOffset,
+                     static_cast<unsigned long long>(r->cellCount), load->size);
     for (uint64_t c = 0; c < r->cellCount; ++c) {
         const uint64_t at = r->structureOffset + c * BCMES_CELL;
         const int32_t count = int32_t(bWord(load, at));
@@ -467,7 +477,7 @@ _TBCollisionMesh* bBuild(BMeshLoad* load)
 {
     BMeshRecord top;
     if (!bReadRecord(load, 0, &top)) {
-        bFail(load, "shorter than its header");
+        bFail(load, "shorter than its header (%u bytes, %u needed)", load->size, unsigned(BCOLLMESH_HEADER_SIZE));
         return nullptr;
     }
     if (!bAddRecord(load, top))
@@ -491,7 +501,7 @@ _TBCollisionMesh* bBuild(BMeshLoad* load)
 
 }   // namespace
 
-_TBCollisionMesh* bBuildCollisionMesh(const uint8_t* data, uint32_t size, uint32_t crc)
+_TBCollisionMesh* bBuildCollisionMesh(const uint8_t* data, uint32_t size, uint32_t crc, TBRefusal* why)
 {
     BMeshLoad load{};
     load.data = data;
@@ -509,8 +519,10 @@ _TBCollisionMesh* bBuildCollisionMesh(const uint8_t* data, uint32_t size, uint32
     bkHeapFree(load.records);
     bkHeapFree(load.nodeSeen);
     bkHeapFree(load.seen);
-    if (!mesh && bVerbose(BDVERBOSEMODULE_COLLISION))
-        bPrintError("bLoadCollisionMeshByCRC: Collision mesh 0x%08x is damaged: %s\n", crc, load.fault);
+    if (!mesh && why)
+        *why = load.fault;
+    else if (!mesh && bVerbose(BDVERBOSEMODULE_COLLISION))
+        bPrintError("bLoadCollisionMeshByCRC: Collision mesh 0x%08x is damaged: %s\n", crc, load.fault.text);
     return mesh;
 }
 
@@ -520,7 +532,10 @@ _TBResourceInfo* bLoadCollisionMeshByCRC(_TBPackageIndex* package, uint32_t crc)
     auto* data = static_cast<uint8_t*>(bkLoadFileByCRC(package, crc, nullptr, &size, nullptr, 0));
     if (!data)
         return nullptr;
-    _TBCollisionMesh* mesh = bBuildCollisionMesh(data, uint32_t(size), crc);
+    TBRefusal why{};
+    _TBCollisionMesh* mesh = bBuildCollisionMesh(data, uint32_t(size), crc, &why);
+    if (!mesh)
+        bRefuseEntry(BDVERBOSEMODULE_COLLISION, "bLoadCollisionMeshByCRC", package, crc, "%s", why.text);
     if (!(package->packageId & BPACKAGEID_MEMORY))
         bkHeapFree(data);
     return mesh ? &mesh->info : nullptr;

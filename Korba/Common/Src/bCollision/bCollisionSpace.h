@@ -169,6 +169,12 @@ int bCollisionSpaceRayBoundsCheck(_TBCollisionNode* node, const _TBCollRay* ray)
 
 // ------------------------------------------------------------------ queries
 // Reports every candidate pair of the tree; -1 when a callback stopped it.
+// Pairs come in the order of a walk over every later sibling of every node,
+// but a long ring's pairs whose bounds cannot meet are left out without a
+// bounds test (so they leave the swept flag 0x20 as it was). They are found
+// from the nodes' positions, motions, radii, planes and flag 0x8 as they are
+// when the walk comes to the ring: a pair callback may change group words
+// and other flags, but must not move nodes or change their bounds.
 int bCollisionSpaceCheckTree(_TBCollisionSpace* space, TBCollisionPairCallback callback, void* context);
 // The pairs within one ring (first up to, not including, end) and below.
 int bCollSpaceCheckTree(_TBCollisionSpace* space, _TBCollisionNode* first, _TBCollisionNode* end,

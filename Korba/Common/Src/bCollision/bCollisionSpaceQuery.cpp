@@ -7,6 +7,7 @@
 #include "bCollision/bCollisionInternal.h"
 #include "bCollision/bCollisionMeshWalk.h"
 #include "bCollision/bCollisionSpace.h"
+#include "bCollision/bCollisionSpaceGrid.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMaths.h"
 
@@ -55,6 +56,14 @@ bool bBoxMeetsNode(const _TBCollisionAABox* box, const _TBCollisionNode* node)
     return bBoxesOverlap(box->min, box->max, low, high);
 }
 
+// The distance between two points, as bmVectorDistance gives it, here
+// without its calls: the bounds test runs for every candidate pair.
+inline float bDistance(const float* a, const float* b)
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 bool bHasChildren(const _TBCollisionNode* node) { return node->children != nullptr; }
 
 // A range of a ring from `first` up to, not including, `end`; a null end is
@@ -92,6 +101,29 @@ void bClearFastList(_TBCollisionMesh* mesh)
     mesh->fastListValidity = nullptr;
 }
 
+// The pairs of one node of a ring: those within its own child ring first,
+// when its children are tested against each other, then its pairs with the
+// later siblings that `later` hands to the visit it is given, in ring order.
+// -1 when a callback stopped the walk.
+template <typename Later>
+int bCheckRingNode(_TBCollisionSpace* space, _TBCollisionNode* x, TBCollisionPairCallback callback, void* context,
+                   Later later)
+{
+    constexpr uint32_t notPaired = BCOLLNODE_NEVERPAIRED | BCOLLNODE_NOSIBLINGS;
+    if (!x->count)
+        return 0;
+    if (x->count > 1 && !(x->flags & BCOLLNODE_NOSELFTEST) && !(x->group & x->exclusion) && x->children &&
+        bCollSpaceCheckTree(space, x->children->next, x->children, callback, context) == -1)
+        return -1;
+    if (x->flags & notPaired)
+        return 0;
+    return later([&](_TBCollisionNode* y) {
+        if (!y->count || (y->flags & notPaired) || !bMayPair(x, y))
+            return 0;
+        return bCollSpaceCheckNodePair(space, x, y, callback, context, nullptr) == -1 ? -1 : 0;
+    });
+}
+
 }   // namespace
 
 int bCollisionSpaceBoundsCheck(_TBCollisionSpace* space, _TBCollisionNode* a, _TBCollisionNode* b)
@@ -107,13 +139,13 @@ int bCollisionSpaceBoundsCheck(_TBCollisionSpace* space, _TBCollisionNode* a, _T
         for (int k = 0; k < 3; ++k)
             centre[k] = mover->position[k] + mover->motion[k] * 0.5f;
         const float reach = mover->radius + mover->motionLength * 0.5f + other->radius;
-        if (bmVectorDistance(centre, other->endPosition) > reach)
+        if (bDistance(centre, other->endPosition) > reach)
             return 0;
         bMarkSwept(a, b, true);
         return 1;
     }
     bMarkSwept(a, b, false);
-    if (bmVectorDistance(a->endPosition, b->endPosition) > a->radius + b->radius)
+    if (bDistance(a->endPosition, b->endPosition) > a->radius + b->radius)
         return 0;
     if (a->box && b->box)
         return bBoxesOverlap(a->box->min, a->box->max, b->box->min, b->box->max);
@@ -242,19 +274,33 @@ int bCollSpaceCheckTreePair(_TBCollisionSpace* space, _TBCollisionNode* aFirst, 
 int bCollSpaceCheckTree(_TBCollisionSpace* space, _TBCollisionNode* first, _TBCollisionNode* end,
                         TBCollisionPairCallback callback, void* context)
 {
-    const uint32_t notPaired = BCOLLNODE_NEVERPAIRED | BCOLLNODE_NOSIBLINGS;
-    for (_TBCollisionNode* x = first; x != end; x = x->next) {
-        if (!x->count)
-            continue;
-        if (x->count > 1 && !(x->flags & BCOLLNODE_NOSELFTEST) && !(x->group & x->exclusion) && x->children &&
-            bCollSpaceCheckTree(space, x->children->next, x->children, callback, context) == -1)
-            return -1;
-        if (x->flags & notPaired)
-            continue;
-        for (_TBCollisionNode* y = x->next; y != end; y = y->next)
-            if (y->count && !(y->flags & notPaired) && bMayPair(x, y) &&
-                bCollSpaceCheckNodePair(space, x, y, callback, context, nullptr) == -1)
+    int length = 0;
+    for (_TBCollisionNode* node = first; node != end && length < bCollSpaceGridRing; node = node->next)
+        ++length;
+    if (length < bCollSpaceGridRing) {
+        for (_TBCollisionNode* x = first; x != end; x = x->next) {
+            const int result = bCheckRingNode(space, x, callback, context, [x, end](auto visit) {
+                for (_TBCollisionNode* y = x->next; y != end; y = y->next)
+                    if (visit(y) == -1)
+                        return -1;
+                return 0;
+            });
+            if (result == -1)
                 return -1;
+        }
+        return 0;
+    }
+    TBCollSpaceCandidates candidates;
+    bCollSpaceFindCandidates(first, end, &candidates);
+    for (size_t i = 0; i < candidates.nodes.size(); ++i) {
+        const int result = bCheckRingNode(space, candidates.nodes[i], callback, context, [&candidates, i](auto visit) {
+            for (int32_t k = candidates.first[i]; k < candidates.first[i + 1]; ++k)
+                if (visit(candidates.nodes[size_t(candidates.later[size_t(k)])]) == -1)
+                    return -1;
+            return 0;
+        });
+        if (result == -1)
+            return -1;
     }
     return 0;
 }

@@ -20,12 +20,6 @@ constexpr int BFONT_8BIT_GLYPHS = 224;   // codes 32 to 255
 constexpr int BFONT_TEXT_VERTICES = 4 * BFONT_MAX_CHARS;
 constexpr unsigned short BALLOC_DISPLAY = BHEAP_KIND_MALLOC | BMODULE_DISPLAY;
 
-void bFontRefused(const char* why)
-{
-    if (bVerbose(BDVERBOSEMODULE_DISPLAY))
-        bPrintError("bLoadFontByCRC: %s\n", why);
-}
-
 // Reads the glyph table behind the record; a reason when it is damaged.
 const char* bReadGlyphs(TBDataReader* reader, _TBFont* font)
 {
@@ -56,8 +50,8 @@ const char* bReadGlyphs(TBDataReader* reader, _TBFont* font)
     return font->glyphs8[BFONT_MISSING_CODE - 32].width != 0 ? nullptr : "no glyph for U+00A0";
 }
 
-// The native record over a font file; null when the file is damaged.
-_TBResourceInfo* bBuildFont(uint8_t* data, uint32_t size, uint8_t* owned)
+// The native record over a font file; null with the reason when the file is damaged.
+_TBResourceInfo* bBuildFont(uint8_t* data, uint32_t size, uint8_t* owned, TBRefusal* why)
 {
     TBDataReader reader = bDataReader(data, size);
     bDataSeek(&reader, 32);
@@ -66,23 +60,26 @@ _TBResourceInfo* bBuildFont(uint8_t* data, uint32_t size, uint8_t* owned)
     const float lineHeight = bDataReadF32(&reader);
     const int32_t count = type == BFONTTYPE_UNICODE ? int32_t(bDataReadU32(&reader)) : BFONT_8BIT_GLYPHS;
     if (reader.failed || size < BFONT_HEADER_SIZE) {
-        bFontRefused("file shorter than its header");
+        bRefuse(why, "file shorter than its header (%u bytes, %u needed)", size, BFONT_HEADER_SIZE);
         return nullptr;
     }
     if (count <= 0 || !bDataRangeInside(size, BFONT_HEADER_SIZE, uint64_t(count), BFONT_GLYPH_SIZE)) {
-        bFontRefused("glyph count outside the file");
+        bRefuse(why, "glyph count outside the file (%d glyphs of %u bytes from offset %u, file %u)", count,
+                BFONT_GLYPH_SIZE, BFONT_HEADER_SIZE, size);
         return nullptr;
     }
     if (textureOffset < BFONT_HEADER_SIZE || textureOffset >= size) {
-        bFontRefused("texture outside the file");
+        bRefuse(why, "texture outside the file (offset %u, file %u)", textureOffset, size);
         return nullptr;
     }
     const uint32_t glyphBytes = type == BFONTTYPE_UNICODE ? uint32_t(count) * sizeof(_TBFontGlyph)
                                                           : uint32_t(count) * sizeof(_TBFontGlyph8);
     auto* font = static_cast<_TBFont*>(
         bkHeapAlloc(uint32_t(sizeof(_TBFont)) + glyphBytes, "File", __LINE__, BALLOC_DISPLAY));
-    if (!font)
+    if (!font) {
+        bRefuse(why, "no memory for its record");
         return nullptr;
+    }
     std::memset(font, 0, sizeof *font);
     font->info.group = bResourceFileGroup(data, size);
     font->type = type;
@@ -93,14 +90,16 @@ _TBResourceInfo* bBuildFont(uint8_t* data, uint32_t size, uint8_t* owned)
     else
         font->glyphs8 = reinterpret_cast<_TBFontGlyph8*>(font + 1);
     bDataSeek(&reader, BFONT_HEADER_SIZE);
-    const char* damage = bReadGlyphs(&reader, font);
-    if (!damage) {
-        font->texture = reinterpret_cast<_TBTexture*>(bBuildTexture(data + textureOffset, size - textureOffset, nullptr));
+    if (const char* damage = bReadGlyphs(&reader, font)) {
+        bRefuse(why, "%s", damage);
+    } else {
+        TBRefusal page{};
+        font->texture =
+            reinterpret_cast<_TBTexture*>(bBuildTexture(data + textureOffset, size - textureOffset, nullptr, &page));
         if (!font->texture)
-            damage = "bad texture";
+            bRefuse(why, "bad texture at offset %u: %s", textureOffset, page.text);
     }
-    if (damage) {
-        bFontRefused(damage);
+    if (!font->texture) {
         bkHeapFree(font);
         return nullptr;
     }
@@ -113,7 +112,7 @@ _TBResourceInfo* bBuildFont(uint8_t* data, uint32_t size, uint8_t* owned)
 
 _TBResourceInfo* bLoadFontByCRC(_TBPackageIndex* package, uint32_t crc)
 {
-    return bLoadDisplayFile(package, crc, bBuildFont);
+    return bLoadDisplayFile("bLoadFontByCRC", package, crc, bBuildFont);
 }
 
 void bDeleteFont(_TBResourceInfo* resource)

@@ -25,35 +25,37 @@ int bOctreeDepth(int32_t size)
 
 // Every cell of the grid lies in the data. Three sizes of up to 31 bits can
 // multiply past 64 bits, so the product is checked.
-bool bGridFits(const _TBLightMatrix& m)
+bool bGridFits(const _TBLightMatrix& m, TBRefusal* why)
 {
-    if (m.sizeX <= 0 || m.sizeY <= 0 || m.sizeZ <= 0)
-        return false;
-    uint64_t cells;
-    if (__builtin_mul_overflow(uint64_t(m.sizeX), uint64_t(m.sizeY), &cells) ||
-        __builtin_mul_overflow(cells, uint64_t(m.sizeZ), &cells))
-        return false;
-    return bDataRangeInside(m.dataSize, 0, cells, (m.type & BLIGHTMATRIX_16BIT) ? 2 : 3);
+    uint64_t cells = 0;
+    if (m.sizeX <= 0 || m.sizeY <= 0 || m.sizeZ <= 0 ||
+        __builtin_mul_overflow(uint64_t(m.sizeX), uint64_t(m.sizeY), &cells) ||
+        __builtin_mul_overflow(cells, uint64_t(m.sizeZ), &cells) ||
+        !bDataRangeInside(m.dataSize, 0, cells, (m.type & BLIGHTMATRIX_16BIT) ? 2 : 3))
+        return bRefuse(why, "a grid of %dx%dx%d cells does not fit its %u bytes of data", int(m.sizeX), int(m.sizeY),
+                       int(m.sizeZ), m.dataSize);
+    return true;
 }
 
 // The root block is there and every inner node leads to a block inside the data.
-bool bOctreeFits(const _TBLightMatrix& m)
+bool bOctreeFits(const _TBLightMatrix& m, TBRefusal* why)
 {
     if (m.sizeX <= 0 || (m.sizeX & (m.sizeX - 1)) != 0)
-        return false;
+        return bRefuse(why, "an octree of size %d, not a power of two", int(m.sizeX));
     const uint32_t words = m.dataSize / 4;
     if (words < BLTMX_BLOCK)
-        return false;
+        return bRefuse(why, "an octree without its root block (%u bytes of data)", m.dataSize);
     for (uint32_t i = 0; i < words; ++i) {
         const uint32_t word = bReadWord(m.data + 4 * i);
         if ((word & 0x80000000u) && !bDataRangeInside(words, uint64_t(word & 0x7FFFFFFFu) * BLTMX_BLOCK, 1, BLTMX_BLOCK))
-            return false;
+            return bRefuse(why, "octree node %u leads to block %u, past the end of the data (%u bytes)", i,
+                           word & 0x7FFFFFFFu, m.dataSize);
     }
     return true;
 }
 
-// The record over a light-matrix file; null when the file is damaged.
-_TBResourceInfo* bBuildLightMatrix(uint8_t* data, uint32_t size, uint8_t* owned)
+// The record over a light-matrix file; null with the reason when the file is damaged.
+_TBResourceInfo* bBuildLightMatrix(uint8_t* data, uint32_t size, uint8_t* owned, TBRefusal* why)
 {
     TBDataReader reader = bDataReader(data, size);
     _TBLightMatrix m{};
@@ -63,16 +65,20 @@ _TBResourceInfo* bBuildLightMatrix(uint8_t* data, uint32_t size, uint8_t* owned)
     m.sizeY = int32_t(bDataReadU32(&reader));
     m.sizeZ = int32_t(bDataReadU32(&reader));
     bDataReadU32(&reader);
-    if (reader.failed)
+    if (reader.failed) {
+        bRefuse(why, "the file is shorter than its header (%u bytes, %u needed)", size, BLTMX_DATA_OFFSET);
         return nullptr;
+    }
     m.data = data + BLTMX_DATA_OFFSET;
     m.dataSize = size - BLTMX_DATA_OFFSET;
-    if ((m.type & BLIGHTMATRIX_GRID) ? !bGridFits(m) : (m.type & BLIGHTMATRIX_OCTREE) && !bOctreeFits(m))
+    if ((m.type & BLIGHTMATRIX_GRID) ? !bGridFits(m, why) : (m.type & BLIGHTMATRIX_OCTREE) && !bOctreeFits(m, why))
         return nullptr;
     auto* matrix = static_cast<_TBLightMatrix*>(
         bkHeapAlloc(sizeof(_TBLightMatrix), "File", __LINE__, BHEAP_KIND_MALLOC | BMODULE_DISPLAY));
-    if (!matrix)
+    if (!matrix) {
+        bRefuse(why, "no memory for its record");
         return nullptr;
+    }
     *matrix = m;
     matrix->info.group = bResourceFileGroup(data, size);
     matrix->file = owned;
@@ -83,7 +89,7 @@ _TBResourceInfo* bBuildLightMatrix(uint8_t* data, uint32_t size, uint8_t* owned)
 
 _TBResourceInfo* bLoadLightMatrixByCRC(_TBPackageIndex* package, uint32_t crc)
 {
-    return bLoadDisplayFile(package, crc, bBuildLightMatrix);
+    return bLoadDisplayFile("bLoadLightMatrixByCRC", package, crc, bBuildLightMatrix);
 }
 
 void bDeleteLightMatrix(_TBResourceInfo* resource)

@@ -41,39 +41,54 @@ bool bOffsetInside(uint32_t size, uint32_t offset, uint64_t count, uint64_t item
     return offset != 0 && bDataRangeInside(size, offset, count, itemSize);
 }
 
+using ull = unsigned long long;
+
 // Checks what drawing and locking the texture will read: every frame's
 // texels, as many as its size and levels need, the palette and the frame
-// durations.
+// durations. False with the reason when something is not in the file.
 bool bTextureFitsFile(const _TBTexture& t, uint32_t size, uint32_t imageOffset, uint32_t paletteOffset,
-                      uint32_t durationOffset)
+                      uint32_t durationOffset, TBRefusal* why)
 {
-    if (t.width <= 0 || t.height <= 0 || t.width > 0xFFFF || t.height > 0xFFFF || t.frames == 0 ||
-        t.mipLevels == 0 || t.texelsPerFrame < 0)
-        return false;
+    if (t.width <= 0 || t.height <= 0 || t.width > 0xFFFF || t.height > 0xFFFF)
+        return bRefuse(why, "its size %dx%d is not 1 to 65535 each way", int(t.width), int(t.height));
+    if (t.frames == 0 || t.mipLevels == 0 || t.texelsPerFrame < 0)
+        return bRefuse(why, "%d frames, %d levels and %d texels a frame", int(t.frames), int(t.mipLevels),
+                       int(t.texelsPerFrame));
     if (durationOffset && !bOffsetInside(size, durationOffset, t.frames, 4))
-        return false;
+        return bRefuse(why, "the frame durations run past the end of the file (offset %u, %d frames, file %u)",
+                       durationOffset, int(t.frames), size);
     if (imageOffset > size || paletteOffset > size)
-        return false;
+        return bRefuse(why, "the image or the palette starts past the end of the file (offsets %u and %u, file %u)",
+                       imageOffset, paletteOffset, size);
     const TBTextureFormatInfo* f = bTextureFormatInfo(t.format);
     if (!f)
         return true;   // never uploaded nor locked: only registered
     if (t.width > GX_MAX_TEXTURE_SIZE || t.height > GX_MAX_TEXTURE_SIZE)
-        return false;
+        return bRefuse(why, "its size %dx%d is larger than %d", int(t.width), int(t.height), GX_MAX_TEXTURE_SIZE);
     const uint64_t bytesPerFrame = uint64_t(t.texelsPerFrame) * uint64_t(f->bitsPerTexel) / 8;
     const uint32_t needed = GXGetTexBufferSize(uint16_t(t.width), uint16_t(t.height), f->hardwareFormat,
                                                t.mipLevels > 1, t.mipLevels);
-    if (bytesPerFrame < needed || !bOffsetInside(size, imageOffset, t.frames, bytesPerFrame))
-        return false;
-    return !paletteOffset || !f->paletteEntries || bOffsetInside(size, paletteOffset, f->paletteEntries, 2);
+    if (bytesPerFrame < needed)
+        return bRefuse(why, "frames of %llu bytes, %u needed for %dx%d in %d levels", ull(bytesPerFrame), needed,
+                       int(t.width), int(t.height), int(t.mipLevels));
+    if (!bOffsetInside(size, imageOffset, t.frames, bytesPerFrame))
+        return bRefuse(why, "the image runs past the end of the file (offset %u, %d frames of %llu bytes, file %u)",
+                       imageOffset, int(t.frames), ull(bytesPerFrame), size);
+    if (paletteOffset && f->paletteEntries && !bOffsetInside(size, paletteOffset, f->paletteEntries, 2))
+        return bRefuse(why, "the palette runs past the end of the file (offset %u, %d entries, file %u)", paletteOffset,
+                       int(f->paletteEntries), size);
+    return true;
 }
 
 }   // namespace
 
-_TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned)
+_TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned, TBRefusal* why)
 {
     TBDataReader reader = bDataReader(data, size);
-    if (size < BTEXR_HEADER_SIZE)
+    if (size < BTEXR_HEADER_SIZE) {
+        bRefuse(why, "the file is shorter than its header (%u bytes, %u needed)", size, BTEXR_HEADER_SIZE);
         return nullptr;
+    }
     _TBTexture header{};
     bDataSeek(&reader, 32);
     header.width = int32_t(bDataReadU32(&reader));
@@ -93,15 +108,17 @@ _TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned)
     bDataSeek(&reader, 136);
     header.uOffset = bDataReadF32(&reader);
     header.vOffset = bDataReadF32(&reader);
-    if (reader.failed || !bTextureFitsFile(header, size, imageOffset, paletteOffset, durationOffset))
+    if (!bTextureFitsFile(header, size, imageOffset, paletteOffset, durationOffset, why))
         return nullptr;
 
     // The record, with the frame durations in host order behind it.
     const uint32_t durationBytes = durationOffset ? header.frames * 4u : 0;
     auto* texture = static_cast<_TBTexture*>(
         bkHeapAlloc(uint32_t(sizeof(_TBTexture)) + durationBytes, "File", __LINE__, BALLOC_DISPLAY));
-    if (!texture)
+    if (!texture) {
+        bRefuse(why, "no memory for its record");
         return nullptr;
+    }
     *texture = header;
     texture->info.group = bResourceFileGroup(data, size);
     texture->currentFrame = 0;
@@ -128,15 +145,20 @@ const TBTextureFormatInfo* bTextureFormatInfo(int format)
     return nullptr;
 }
 
-_TBResourceInfo* bLoadDisplayFile(_TBPackageIndex* package, uint32_t crc, TBDisplayFileBuilder build)
+_TBResourceInfo* bLoadDisplayFile(const char* loader, _TBPackageIndex* package, uint32_t crc,
+                                  TBDisplayFileBuilder build)
 {
     int size = 0;
     auto* data = static_cast<uint8_t*>(bkLoadFileByCRC(package, crc, nullptr, &size, nullptr, 0));
     const bool inPackage = package && (package->packageId & BPACKAGEID_MEMORY);
-    _TBResourceInfo* record = data ? build(data, uint32_t(size), inPackage ? nullptr : data) : nullptr;
+    TBRefusal why{};
+    _TBResourceInfo* record = data ? build(data, uint32_t(size), inPackage ? nullptr : data, &why) : nullptr;
     if (!record) {
-        if (data && !inPackage)
-            bkHeapFree(data);
+        if (data) {
+            bRefuseEntry(BDVERBOSEMODULE_DISPLAY, loader, package, crc, "%s", why.text);
+            if (!inPackage)
+                bkHeapFree(data);
+        }
         bkPrintf("failed\n");
     }
     return record;
@@ -144,7 +166,7 @@ _TBResourceInfo* bLoadDisplayFile(_TBPackageIndex* package, uint32_t crc, TBDisp
 
 _TBResourceInfo* bLoadTextureByCRC(_TBPackageIndex* package, uint32_t crc)
 {
-    return bLoadDisplayFile(package, crc, bBuildTexture);
+    return bLoadDisplayFile("bLoadTextureByCRC", package, crc, bBuildTexture);
 }
 
 void bDeleteTexture(_TBResourceInfo* resource)
@@ -171,7 +193,7 @@ void bDeleteTexture(_TBResourceInfo* resource)
 _TBResourceInfo* bLoadSplashByCRC(_TBPackageIndex* package, uint32_t crc)
 {
     bkPrintf("bLoadSplashByCRC -> %d\n", int(crc));
-    return bLoadTextureByCRC(package, crc);
+    return bLoadDisplayFile("bLoadSplashByCRC", package, crc, bBuildTexture);
 }
 
 void bDeleteSplash(_TBResourceInfo* splash) { bDeleteTexture(splash); }

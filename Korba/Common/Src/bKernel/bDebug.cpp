@@ -22,6 +22,7 @@ char bDebugLine[BDEBUG_LINE_SIZE];
 
 OSMutex bDebugMutex;
 bool bDebugMutexCreated;
+uint32_t bRefusals;
 
 const char* const bMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -44,6 +45,28 @@ void bWriteBanner()
     bkPrintf("-----------------------------------------\n");
     bkPrintf("Current time is %02d:%02d:%02d, %d %s 20%02d\n", clock.hours, clock.minutes, clock.seconds, clock.day,
              bMonthNames[clock.month - 1], clock.year);
+}
+
+// Logs an error marked "ERROR:", coloured on the debug output, and enters it
+// into the error ring.
+void bVPrintError(const char* format, va_list args)
+{
+    bool coloured = bCurrentDebugStream->flags & BDEBUGSTREAM_DEBUGOUTPUT;
+    if (coloured) {
+        bSendAttribute(31);
+        bSendAttribute(5);
+    }
+    bkPrintf("ERROR:");
+    va_list again;
+    va_copy(again, args);
+    bkVPrintf(format, args);
+    if (coloured)
+        bSendAttribute(0);
+
+    char message[BERROR_TEXT];
+    std::vsnprintf(message, sizeof message, format, again);
+    va_end(again);
+    bRecordError(message, 0);
 }
 
 }   // namespace
@@ -147,23 +170,31 @@ void bkAlert(const char* message) { bkPrintf("bkAlert: %s", message); }
 
 void bPrintError(const char* format, ...)
 {
-    bool coloured = bCurrentDebugStream->flags & BDEBUGSTREAM_DEBUGOUTPUT;
-    if (coloured) {
-        bSendAttribute(31);
-        bSendAttribute(5);
-    }
-    bkPrintf("ERROR:");
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    bkVPrintf(format, args);
-    if (coloured)
-        bSendAttribute(0);
-
-    char message[BERROR_TEXT];
-    std::vsnprintf(message, sizeof message, format, again);
-    va_end(again);
+    bVPrintError(format, args);
     va_end(args);
-    bRecordError(message, 0);
+}
+
+void bReportRefusal(uint32_t moduleBit, const char* format, ...)
+{
+    bRefusals++;
+    va_list args;
+    va_start(args, format);
+    if (bVerbose(moduleBit))
+        bVPrintError(format, args);
+    else
+        bkVPrintf(format, args);
+    va_end(args);
+}
+
+uint32_t bRefusalCount() { return bRefusals; }
+
+bool bRefuse(TBRefusal* refusal, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(refusal->text, sizeof refusal->text, format, args);
+    va_end(args);
+    return false;
 }

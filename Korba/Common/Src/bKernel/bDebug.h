@@ -62,6 +62,21 @@ int bkPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int bkVPrintf(const char* format, va_list args);
 void bkAlert(const char* message);
 void bPrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Reports that damaged data was refused: as an error when the module's verbose
+// bit and level allow (bPrintError), otherwise as a plain line of the log, so
+// that what was refused and why is logged at every verbose level.
+void bReportRefusal(uint32_t moduleBit, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The reason a reader gives for refusing a file, written where it finds the
+// damage and reported by its caller, which knows the file.
+struct TBRefusal {
+    char text[192];
+};
+// Writes the reason (formatted) into the refusal; false, for checks that
+// return whether the data is sound.
+bool bRefuse(TBRefusal* refusal, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// How many refusals have been reported so far; a caller compares two counts to
+// learn whether a step it called reported its own.
+uint32_t bRefusalCount();
 void bRecordError(const char* message, int code);
 void bkSetVerboseLevel(EBVerboseLevel level, uint32_t moduleMask, uint32_t flags);
 void bkPushVerboseLevel(EBVerboseLevel level, uint32_t moduleMask, uint32_t flags);

@@ -3,6 +3,7 @@
 #include "bKernel/bPackage.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,66 @@ bool bReadPackageBytes(_TBPackageIndex* package, uint64_t offset, uint32_t lengt
     }
     bkSeekFile(package->file, static_cast<int>(offset), BHOSTSEEK_START);
     return bkReadFromFile(package->file, destination, static_cast<int>(length)) == static_cast<int>(length);
+}
+
+_TBPackageIndexEntry* bSearchIndex(const _TBPackageIndex* package, uint32_t crc)
+{
+    if (!package || !package->entryCount || !package->index) {
+        return nullptr;
+    }
+    uint32_t low = 0;
+    uint32_t high = package->entryCount - 1;
+    while (low <= high) {
+        uint32_t middle = low + (high - low) / 2;
+        uint32_t entryCrc = package->index[middle].crc;
+        if (entryCrc == crc) {
+            return &package->index[middle];
+        }
+        if (entryCrc > crc) {
+            if (middle == 0) {
+                break;
+            }
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return nullptr;
+}
+
+const char* bPackageEntryName(_TBPackageIndex* package, const _TBPackageIndexEntry* entry, char (&name)[64])
+{
+    std::snprintf(name, sizeof name, "0x%08x", entry->crc);
+    const uint64_t table = uint64_t(package->nameTableOffset) * package->blockSize;
+    if (!package->nameTableOffset || entry->nameReference >= package->nameTableLength ||
+        !bDataRangeInside(package->fileLength, table, package->nameTableLength)) {
+        return name;
+    }
+    char text[sizeof name] = {};
+    uint32_t length = std::min<uint32_t>(sizeof text - 1, package->nameTableLength - entry->nameReference);
+    if (bReadPackageBytes(package, table + entry->nameReference, length, text) && text[0]) {
+        std::memcpy(name, text, sizeof name);
+    }
+    return name;
+}
+
+void bRefuseEntry(uint32_t moduleBit, const char* caller, _TBPackageIndex* package, uint32_t crc, const char* format,
+                  ...)
+{
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    char name[64];
+    const _TBPackageIndexEntry* entry = bSearchIndex(package, crc);
+    if (entry) {
+        bReportRefusal(moduleBit, "%s: Package '%s': entry '%s' (%u bytes) refused: %s\n", caller, package->path,
+                       bPackageEntryName(package, entry, name), entry->size, reason);
+    } else {
+        bReportRefusal(moduleBit, "%s: Package '%s': entry 0x%08x refused: %s\n", caller, package ? package->path : "",
+                       crc, reason);
+    }
 }
 
 namespace {
@@ -73,12 +134,7 @@ void* bPackageAlloc(uint64_t size)
     return size <= UINT32_MAX ? bkHeapAlloc(static_cast<uint32_t>(size), "File", __LINE__, BALLOC_KERNEL) : nullptr;
 }
 
-// An entry without tags has no first tag, so its tag offset means nothing.
-bool bEntryFits(const _TBPackageIndex* package, const _TBPackageIndexEntry& entry)
-{
-    return bDataRangeInside(package->fileLength, uint64_t(entry.dataOffset) * package->blockSize, entry.size) &&
-           (entry.tagCount == 0 || bDataRangeInside(package->tagCount, entry.tagOffset / 4, entry.tagCount));
-}
+using ull = unsigned long long;
 
 // Byte offsets of the index and the tag table, wanted until they are read.
 struct TBPackageTables {
@@ -107,18 +163,69 @@ TBPackageTables bParsePackageHeader(_TBPackageIndex* package, const uint8_t* hea
 
 enum EBTableResult { BTABLES_OK, BTABLES_NOMEMORY, BTABLES_DAMAGED };
 
+// Reports what is damaged in a package, as the caller named; the result is
+// always BTABLES_DAMAGED.
+__attribute__((format(printf, 3, 4))) EBTableResult bPackageDamaged(const char* caller, const _TBPackageIndex* package,
+                                                                    const char* format, ...)
+{
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    bReportRefusal(BDVERBOSEMODULE_KERNEL, "%s: Package '%s': %s\n", caller, package->path, reason);
+    return BTABLES_DAMAGED;
+}
+
+// Checks every entry against the file; an entry without tags has no first
+// tag, so its tag offset means nothing.
+EBTableResult bCheckPackageEntries(const char* caller, _TBPackageIndex* package)
+{
+    for (uint32_t i = 0; i < package->entryCount; i++) {
+        const _TBPackageIndexEntry& entry = package->index[i];
+        const uint64_t offset = uint64_t(entry.dataOffset) * package->blockSize;
+        char name[64];
+        if (!bDataRangeInside(package->fileLength, offset, entry.size)) {
+            return bPackageDamaged(
+                caller, package, "entry %u '%s' runs past the end of the file (offset %llu, size %u, file %u)", i,
+                bPackageEntryName(package, &entry, name), ull(offset), entry.size, package->fileLength);
+        }
+        if (entry.tagCount && !bDataRangeInside(package->tagCount, entry.tagOffset / 4, entry.tagCount)) {
+            return bPackageDamaged(
+                caller, package, "entry %u '%s' has tags outside the tag table (first %u, count %u, table %u)", i,
+                bPackageEntryName(package, &entry, name), entry.tagOffset / 4, entry.tagCount, package->tagCount);
+        }
+    }
+    const uint64_t names = uint64_t(package->nameTableOffset) * package->blockSize;
+    if (package->nameTableOffset && !bDataRangeInside(package->fileLength, names, package->nameTableLength)) {
+        return bPackageDamaged(caller, package,
+                               "the name table runs past the end of the file (offset %llu, size %u, file %u)",
+                               ull(names), package->nameTableLength, package->fileLength);
+    }
+    return BTABLES_OK;
+}
+
 // Reads index and tag table into native arrays and checks every entry against
-// the file. The load order of a disc package is the entries by data offset.
-EBTableResult bReadPackageTables(_TBPackageIndex* package, const TBPackageTables& tables, const char* name)
+// the file; what is damaged is reported as the caller named. The load order
+// of a disc package is the entries by data offset.
+EBTableResult bReadPackageTables(_TBPackageIndex* package, const TBPackageTables& tables, const char* name,
+                                 const char* caller)
 {
     uint32_t count = package->entryCount;
     bool disc = !bIsMemoryPackage(package);
     // A disc package keeps its load order in the same block, after the index.
     uint64_t wanted = uint64_t(count) * BPACKAGE_INDEX_ENTRY_SIZE;
     uint64_t indexBytes = wanted + (disc ? uint64_t(count) * 4 : 0);
-    if (!bDataRangeInside(package->fileLength, tables.indexOffset, count, BPACKAGE_INDEX_ENTRY_SIZE) ||
-        (package->tagCount && !bDataRangeInside(package->fileLength, tables.tagOffset, package->tagCount, 4))) {
-        return BTABLES_DAMAGED;
+    if (!bDataRangeInside(package->fileLength, tables.indexOffset, count, BPACKAGE_INDEX_ENTRY_SIZE)) {
+        return bPackageDamaged(caller, package,
+                               "the index of %u entries runs past the end of the file (offset %llu, %u bytes each, "
+                               "file %u)",
+                               count, ull(tables.indexOffset), BPACKAGE_INDEX_ENTRY_SIZE, package->fileLength);
+    }
+    if (package->tagCount && !bDataRangeInside(package->fileLength, tables.tagOffset, package->tagCount, 4)) {
+        return bPackageDamaged(caller, package,
+                               "the tag table of %u words runs past the end of the file (offset %llu, file %u)",
+                               package->tagCount, ull(tables.tagOffset), package->fileLength);
     }
     package->index = static_cast<_TBPackageIndexEntry*>(bPackageAlloc(indexBytes));
     if (!package->index) {
@@ -131,7 +238,8 @@ EBTableResult bReadPackageTables(_TBPackageIndex* package, const TBPackageTables
     }
     if (!bReadPackageWords(package, tables.indexOffset, count * BPACKAGE_WORDS_PER_ENTRY,
                            reinterpret_cast<uint32_t*>(package->index))) {
-        return BTABLES_DAMAGED;
+        return bPackageDamaged(caller, package, "the index could not be read (offset %llu, %u entries)",
+                               ull(tables.indexOffset), count);
     }
     if (package->tagCount) {
         package->tags = static_cast<uint32_t*>(bPackageAlloc(uint64_t(package->tagCount) * 4));
@@ -144,17 +252,11 @@ EBTableResult bReadPackageTables(_TBPackageIndex* package, const TBPackageTables
             return BTABLES_NOMEMORY;
         }
         if (!bReadPackageWords(package, tables.tagOffset, package->tagCount, package->tags)) {
-            return BTABLES_DAMAGED;
+            return bPackageDamaged(caller, package, "the tag table could not be read (offset %llu, %u words)",
+                                   ull(tables.tagOffset), package->tagCount);
         }
     }
-    for (uint32_t i = 0; i < count; i++) {
-        if (!bEntryFits(package, package->index[i])) {
-            return BTABLES_DAMAGED;
-        }
-    }
-    if (package->nameTableOffset &&
-        !bDataRangeInside(package->fileLength, uint64_t(package->nameTableOffset) * package->blockSize,
-                          package->nameTableLength)) {
+    if (bCheckPackageEntries(caller, package) != BTABLES_OK) {
         return BTABLES_DAMAGED;
     }
     if (disc) {
@@ -232,7 +334,8 @@ _TBPackageIndex* bkOpenPackage(const char* name)
     if (!package) {
         return nullptr;
     }
-    // Each failure reports, gives back what was taken and returns null.
+    // Each failure reports (a file that is not there, only at the kernel's
+    // verbose bit and level), gives back what was taken and returns null.
     auto fail = [&](const char* format) -> _TBPackageIndex* {
         if (format && bVerbose(BDVERBOSEMODULE_KERNEL)) {
             bPrintError(format, fileName);
@@ -246,23 +349,30 @@ _TBPackageIndex* bkOpenPackage(const char* name)
         package->file = nullptr;
         return fail("bkOpenPackage: Could not open file '%s'\n");
     }
-    uint8_t header[BPACKAGE_HEADER_SIZE];
-    if (bkReadFromFile(package->file, header, BPACKAGE_HEADER_SIZE) != static_cast<int>(BPACKAGE_HEADER_SIZE)) {
-        return fail("bkOpenPackage: Could not read index from '%s'\n");
-    }
-    TBPackageTables tables = bParsePackageHeader(package, header);
-    package->fileLength = bFileLength(package->file);
     if (std::snprintf(package->path, sizeof package->path, "%s%s%s", directory, directory[0] ? "\\" : "", name) >=
         static_cast<int>(sizeof package->path)) {
         return fail("bkOpenPackage: Could not open file '%s'\n");
     }
+    package->fileLength = bFileLength(package->file);
+    uint8_t header[BPACKAGE_HEADER_SIZE];
+    int got = bkReadFromFile(package->file, header, BPACKAGE_HEADER_SIZE);
+    if (got <= 0) {
+        bReportRefusal(BDVERBOSEMODULE_KERNEL, "bkOpenPackage: Could not read index from '%s'\n", fileName);
+        return fail(nullptr);
+    }
+    if (got != static_cast<int>(BPACKAGE_HEADER_SIZE)) {
+        bPackageDamaged("bkOpenPackage", package, "the file is shorter than its header (%d bytes, %u needed)", got,
+                        BPACKAGE_HEADER_SIZE);
+        return fail(nullptr);
+    }
+    TBPackageTables tables = bParsePackageHeader(package, header);
     if (package->entryCount == 0) {
-        return fail("bkOpenPackage: Package is empty! '%s'\n");
+        bReportRefusal(BDVERBOSEMODULE_KERNEL, "bkOpenPackage: Package is empty! '%s'\n", fileName);
+        return fail(nullptr);
     }
     package->packageId &= ~BPACKAGEID_MEMORY;
-    EBTableResult result = bReadPackageTables(package, tables, name);
-    if (result != BTABLES_OK) {
-        return fail(result == BTABLES_DAMAGED ? "bkOpenPackage: Could not read index from '%s'\n" : nullptr);
+    if (bReadPackageTables(package, tables, name, "bkOpenPackage") != BTABLES_OK) {
+        return fail(nullptr);
     }
     bkLoadFilenameTable(package, fileName);
     return package;
@@ -279,6 +389,9 @@ _TBPackageIndex* bFixupPackage(uint8_t* image, uint32_t imageSize, int callerOwn
     }
     package->image = image;
     package->fileLength = imageSize;
+    const char* dot = std::strrchr(name, '.');
+    int length = dot ? static_cast<int>(dot - name) : static_cast<int>(std::strlen(name));
+    std::snprintf(package->path, sizeof package->path, "%.*s", length, name);
     TBPackageTables tables{};
     bool headerThere = imageSize >= BPACKAGE_HEADER_SIZE;
     if (headerThere) {
@@ -288,23 +401,21 @@ _TBPackageIndex* bFixupPackage(uint8_t* image, uint32_t imageSize, int callerOwn
         package->flags |= BPACKAGE_CALLEROWNED;
     }
     package->packageId |= BPACKAGEID_MEMORY;
-    if (headerThere && package->entryCount == 0) {
-        if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
-            bPrintError("bFixupPackage: Package is empty! '%s'\n", name);
-        }
+    if (!headerThere) {
+        bPackageDamaged("bFixupPackage", package, "the file is shorter than its header (%u bytes, %u needed)",
+                        imageSize, BPACKAGE_HEADER_SIZE);
         bFreePackage(package);
         return nullptr;
     }
-    if (!headerThere || bReadPackageTables(package, tables, name) != BTABLES_OK) {
-        if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
-            bPrintError("bFixupPackage: Package is damaged! '%s'\n", name);
-        }
+    if (package->entryCount == 0) {
+        bReportRefusal(BDVERBOSEMODULE_KERNEL, "bFixupPackage: Package is empty! '%s'\n", name);
         bFreePackage(package);
         return nullptr;
     }
-    const char* dot = std::strrchr(name, '.');
-    int length = dot ? static_cast<int>(dot - name) : static_cast<int>(std::strlen(name));
-    std::snprintf(package->path, sizeof package->path, "%.*s", length, name);
+    if (bReadPackageTables(package, tables, name, "bFixupPackage") != BTABLES_OK) {
+        bFreePackage(package);
+        return nullptr;
+    }
     bkLoadFilenameTable(package, name);
     package->nextInMemory = bMemoryPackages;
     bMemoryPackages = package;
@@ -365,29 +476,11 @@ _TBPackageIndex* bkFindPackageByImage(const void* image)
 
 _TBPackageIndexEntry* bFindIndexEntry(const _TBPackageIndex* package, uint32_t crc)
 {
-    if (package && package->entryCount) {
-        uint32_t low = 0;
-        uint32_t high = package->entryCount - 1;
-        while (low <= high) {
-            uint32_t middle = low + (high - low) / 2;
-            uint32_t entryCrc = package->index[middle].crc;
-            if (entryCrc == crc) {
-                return &package->index[middle];
-            }
-            if (entryCrc > crc) {
-                if (middle == 0) {
-                    break;
-                }
-                high = middle - 1;
-            } else {
-                low = middle + 1;
-            }
-        }
-    }
-    if (crc != BPACKAGE_AUDIOSTREAMARRAY_CRC && bVerbose(BDVERBOSEMODULE_KERNEL)) {
+    _TBPackageIndexEntry* entry = bSearchIndex(package, crc);
+    if (!entry && crc != BPACKAGE_AUDIOSTREAMARRAY_CRC && bVerbose(BDVERBOSEMODULE_KERNEL)) {
         bPrintError("bkLoadFile: Could not find 0x%08x in package\n", crc);
     }
-    return nullptr;
+    return entry;
 }
 
 _TBPackageIndexEntry* bFindIndexFile(const _TBPackageIndex* package, const char* fileName)
@@ -472,6 +565,10 @@ void* bkLoadFileByCRC(_TBPackageIndex* package, uint32_t crc, uint8_t* buffer, i
         }
     }
     if (!bReadPackageBytes(package, offset, entry->size, destination)) {
+        char name[64];
+        bReportRefusal(BDVERBOSEMODULE_KERNEL,
+                       "bkLoadFileByCRC: Package '%s': entry '%s' could not be read (offset %llu, size %u)\n",
+                       package->path, bPackageEntryName(package, entry, name), ull(offset), entry->size);
         if (!buffer) {
             bkHeapFree(destination);
         }

@@ -87,6 +87,16 @@ int bkFreePackageMemory(_TBPackageIndex** package);
 _TBPackageIndex* bkFindPackageByImage(const void* image);
 
 _TBPackageIndexEntry* bFindIndexEntry(const _TBPackageIndex* package, uint32_t crc);
+// The entry of the CRC, or null; reports nothing.
+_TBPackageIndexEntry* bSearchIndex(const _TBPackageIndex* package, uint32_t crc);
+// The entry's file name for messages, written into `name` and returned: from
+// the package's name table, or the CRC as 0x%08x when that cannot be read.
+const char* bPackageEntryName(_TBPackageIndex* package, const _TBPackageIndexEntry* entry, char (&name)[64]);
+// A loader's refusal of an entry, logged at every verbose level (the module's
+// bit and the level decide only whether as an error): the caller, the package,
+// the entry's name and size, then the reason.
+void bRefuseEntry(uint32_t moduleBit, const char* caller, _TBPackageIndex* package, uint32_t crc, const char* format,
+                  ...) __attribute__((format(printf, 5, 6)));
 _TBPackageIndexEntry* bFindIndexFile(const _TBPackageIndex* package, const char* fileName);
 void* bkLoadFileByCRC(_TBPackageIndex* package, uint32_t crc, uint8_t* buffer, int* size,
                       _TBFileTagInfo* tagInfo, int extra);

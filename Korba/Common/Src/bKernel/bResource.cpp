@@ -233,9 +233,17 @@ _TBResourceInfo* bLoadResourceByCRC(_TBPackageIndex* package, unsigned int crc, 
     if (type < 0 || type >= BRESOURCETYPE_COUNT || !bResLoadFunction[type]) {
         return nullptr;
     }
+    const uint32_t refusals = bRefusalCount();
     _TBResourceInfo* resource = bResLoadFunction[type](package, crc);
     if (resource) {
         bRegister(resource, crc, package->packageId, type, group);
+    } else if (bResLoadFunction[type] != bNullResourceLoadFunction && bRefusalCount() == refusals &&
+               bSearchIndex(package, crc)) {
+        // A loader that said nothing of why: the entry is named all the same.
+        const uint32_t tag = resourceTypeTag[type];
+        bRefuseEntry(BDVERBOSEMODULE_KERNEL, "bLoadResourceByCRC", package, crc,
+                     "the %c%c%c%c loader could not load it", char(tag >> 24), char(tag >> 16), char(tag >> 8),
+                     char(tag));
     }
     return resource;
 }

@@ -110,7 +110,7 @@ bool bReadStringEntry(TBDataReader* reader, const TBStringTableFile& file, const
     return true;
 }
 
-_TBStringTable* bBuildStringTable(const _TBPackageIndex* package, const uint8_t* data, uint32_t size)
+_TBStringTable* bBuildStringTable(const _TBPackageIndex* package, const uint8_t* data, uint32_t size, TBRefusal* why)
 {
     TBDataReader reader = bDataReader(data, size);
     bDataSeek(&reader, BSTAB_COUNT_OFFSET);
@@ -119,9 +119,22 @@ _TBStringTable* bBuildStringTable(const _TBPackageIndex* package, const uint8_t*
     uint32_t attachmentCount = bDataReadU32(&reader);
     uint32_t linkOffset = bDataReadU32(&reader);
     uint32_t linkCount = bDataReadU32(&reader);
-    if (reader.failed || count == 0 || !bDataRangeInside(size, BSTAB_ENTRIES_OFFSET, count, BSTAB_ENTRY_SIZE) ||
-        !bDataRangeInside(size, linkOffset, linkCount, BSTAB_LINK_SIZE) ||
-        !bDataRangeInside(size, 0, attachmentCount, 4)) {
+    if (reader.failed) {
+        bRefuse(why, "the file is shorter than its header (%u bytes, %u needed)", size, BSTAB_ENTRIES_OFFSET);
+        return nullptr;
+    }
+    if (count == 0 || !bDataRangeInside(size, BSTAB_ENTRIES_OFFSET, count, BSTAB_ENTRY_SIZE)) {
+        bRefuse(why, "%u entries of %u bytes from offset %u do not fit the file (%u bytes)", count, BSTAB_ENTRY_SIZE,
+                BSTAB_ENTRIES_OFFSET, size);
+        return nullptr;
+    }
+    if (!bDataRangeInside(size, linkOffset, linkCount, BSTAB_LINK_SIZE)) {
+        bRefuse(why, "the link table runs past the end of the file (offset %u, %u links, file %u)", linkOffset,
+                linkCount, size);
+        return nullptr;
+    }
+    if (!bDataRangeInside(size, 0, attachmentCount, 4)) {
+        bRefuse(why, "%u attachments an entry cannot fit the file (%u bytes)", attachmentCount, size);
         return nullptr;
     }
     // One block: the record, the entries, their attachment arrays, the links,
@@ -132,6 +145,7 @@ _TBStringTable* bBuildStringTable(const _TBPackageIndex* package, const uint8_t*
                      uint64_t(size / 2 + (size - 1) / 2) * sizeof(char16_t) + size;
     uint64_t hashBytes = uint64_t(count) * 2 * sizeof(_TBStringTableString*);
     if (bytes > UINT32_MAX) {
+        bRefuse(why, "its records would take %llu bytes", static_cast<unsigned long long>(bytes));
         return nullptr;
     }
     auto* table = static_cast<_TBStringTable*>(bkHeapAlloc(static_cast<uint32_t>(bytes), "File", __LINE__,
@@ -140,6 +154,7 @@ _TBStringTable* bBuildStringTable(const _TBPackageIndex* package, const uint8_t*
         table ? bkHeapAlloc(static_cast<uint32_t>(hashBytes), "File", __LINE__, BALLOC_KERNEL) : nullptr);
     if (!hash) {
         bkHeapFree(table);
+        bRefuse(why, "no memory for its records");
         return nullptr;
     }
     std::memset(table, 0, sizeof *table);
@@ -164,6 +179,8 @@ _TBStringTable* bBuildStringTable(const _TBPackageIndex* package, const uint8_t*
         if (!bReadStringEntry(&reader, file, links, attachmentCount, attachments + uint64_t(i) * attachmentCount,
                               &table->strings[i])) {
             bDeleteStringTable(&table->info);
+            bRefuse(why, "entry %u at offset %u has a text or an attachment outside the file (%u bytes)", i,
+                    BSTAB_ENTRIES_OFFSET + i * BSTAB_ENTRY_SIZE, size);
             return nullptr;
         }
     }
@@ -198,14 +215,13 @@ _TBResourceInfo* bLoadStringTableByCRC(_TBPackageIndex* package, uint32_t crc)
     if (!data) {
         return nullptr;
     }
-    _TBStringTable* table = bBuildStringTable(package, data, static_cast<uint32_t>(size));
+    TBRefusal why{};
+    _TBStringTable* table = bBuildStringTable(package, data, static_cast<uint32_t>(size), &why);
     if (!(package->packageId & BPACKAGEID_MEMORY)) {
         bkHeapFree(data);
     }
     if (!table) {
-        if (bVerbose(BDVERBOSEMODULE_KERNEL)) {
-            bPrintError("bLoadStringTableByCRC: String table 0x%08x is empty or damaged\n", crc);
-        }
+        bRefuseEntry(BDVERBOSEMODULE_KERNEL, "bLoadStringTableByCRC", package, crc, "%s", why.text);
         return nullptr;
     }
     return &table->info;

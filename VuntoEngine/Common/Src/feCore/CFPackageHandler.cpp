@@ -75,6 +75,9 @@ int CFPackageHandler::SetMasterPackage(const char* name)
     }
     std::strcpy(fMasterName, name);
     fMasterPackage = bkOpenPackage(fMasterName);
+    if (!fMasterPackage)
+        bkPrintf("CFPackageHandler::SetMasterPackage: no master package '%s': packages are read as files\n",
+                 fMasterName);
     return fMasterPackage != nullptr;
 }
 

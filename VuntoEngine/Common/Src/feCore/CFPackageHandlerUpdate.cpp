@@ -3,12 +3,30 @@
 #include <cstring>
 
 #include "bKernel/bBkgLoad.h"
+#include "bKernel/bDebug.h"
 #include "bKernel/bFile.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFEnvironmentVars.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFPackageHandler.h"
+
+// What a failed background read's status says, for the log.
+static const char* fLoadFailure(int32_t status)
+{
+    switch (status) {
+    case BKGLOAD_NOTFOUND:
+        return "its file could not be opened";
+    case BKGLOAD_TOOSMALL:
+        return "it is larger than the room it was given";
+    case BKGLOAD_READERROR:
+        return "its read could not be started";
+    case BKGLOAD_EMPTYPACKAGE:
+        return "it is empty or damaged";
+    default:
+        return "its read failed";
+    }
+}
 
 void CFPackageHandler::fLoadCallback(char*, char*, void* data, void* context)
 {
@@ -30,6 +48,8 @@ void CFPackageHandler::fLoadCallback(char*, char*, void* data, void* context)
     if (status == BKGLOAD_OK) {
         handler->fAwaitingFixup = package;
     } else {
+        if (status != BKGLOAD_CANCELLED)
+            bkPrintf("CFPackageHandler: package '%s' could not be loaded: %s\n", path, fLoadFailure(status));
         if (status == BKGLOAD_EMPTYPACKAGE) {
             handler->fMovePackageToQueue(package, FPACKAGEPRIORITY_NONE, 0);
             package->fFlags |= FPACKAGE_LOADERROR;

@@ -64,11 +64,7 @@ bool CFMode_World::fRefuse(const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(reason, sizeof reason, format, arguments);
     va_end(arguments);
-    if (fParser.fBinary)
-        bkPrintf("CFMode_World::ParseFETData: world '%s%s': %s\n", fRootPath, fWorldName, reason);
-    else
-        bkPrintf("CFMode_World::ParseFETData: world '%s%s', line %d: %s\n", fRootPath, fWorldName,
-                 int(fParser.fLineNumber), reason);
+    fParser.fReport("CFMode_World::ParseFETData", "%s", reason);
     SetState(FWORLDSTATE_SCRIPTPARSEFAILED);
     return false;
 }
@@ -76,6 +72,7 @@ bool CFMode_World::fRefuse(const char* format, ...)
 int CFMode_World::ParseFETData(const char* data, size_t size)
 {
     fParser.fOpen(data, size, !(size > 0 && data[0] == '#'), 1);
+    fParser.fSetSource("world '%s%s', script '%s.fetm'", fRootPath, fWorldName, fWorldName);
     fClearCompoundFunctionRegistry();
     for (int i = 0; i < FBLOCKS; i++)
         fBlockKeywordCRCs[i] = bkStringCRC(fBlockKeywords[i], 0);
@@ -111,11 +108,12 @@ int CFMode_World::ParseFETData(const char* data, size_t size)
 bool CFMode_World::fParseHeader()
 {
     fParser.fVersion = fParser.fGetNextInt();
+    // Refused at the version's own token.
+    if (!fParser.fFailed && fParser.fVersion != FWORLD_SCRIPT_VERSION)
+        return fRefuse("version %d, not %d", int(fParser.fVersion), FWORLD_SCRIPT_VERSION);
     fParser.fSkipNextToken();
     if (fParser.fFailed)
         return fRefuse("the header is cut short");
-    if (fParser.fVersion != FWORLD_SCRIPT_VERSION)
-        return fRefuse("version %d, not %d", int(fParser.fVersion), FWORLD_SCRIPT_VERSION);
     if (fParser.fGetNextInt() != FWORLD_HEADER_MAGIC) {
         // Shown until the context's next update.
         if (fDisplayContext)

@@ -1,5 +1,7 @@
 // The world mode's frame: its contexts, the step of its state, and in the
 // main state the four passes over the active sectors.
+#include <cstdio>
+
 #include "bKernel/bDebug.h"
 #include "bKernel/bString.h"
 #include "bSound/bSound.h"
@@ -165,7 +167,18 @@ void CFMode_World::EndUpdate_Main()
 void CFMode_World::Update_WaitingForScript()
 {
     if (!fScriptResource || fScriptResource->Missing()) {
-        bkPrintf("CFMode_World: world '%s%s': no script\n", fRootPath, fWorldName);
+        // Why it will not come: its package has no record, is not on the disc, or came without it.
+        const CFPackage* package = fScriptResource ? fScriptResource->GetPackageHandle() : nullptr;
+        char name[FWORLD_NAME_SIZE] = "";
+        fScriptPackageName(name);
+        char why[2 * FWORLD_NAME_SIZE + 40];
+        if (!package)
+            std::snprintf(why, sizeof why, "package '%s' has no record", name);
+        else if (package->fFlags & FPACKAGE_MISSING)
+            std::snprintf(why, sizeof why, "package '%s' is not on the disc", name);
+        else
+            std::snprintf(why, sizeof why, "package '%s' has no entry '%s.fetm'", name, fWorldName);
+        bkPrintf("CFMode_World: world '%s%s': no script: %s\n", fRootPath, fWorldName, why);
         SetState(FWORLDSTATE_SCRIPTPARSEFAILED);
         return;
     }

@@ -2,10 +2,12 @@
 #include "frRuntime/CFWorldFileParser.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "bKernel/bDebug.h"
 #include "bMaths/bMathsScalar.h"
 
 namespace {
@@ -57,7 +59,7 @@ void CFWorldFileParser::TFTokenSink::finish()
 
 CFWorldFileParser::CFWorldFileParser()
     : fOwnerWorld(nullptr), fVersion(0), fCursor(nullptr), fLineNumber(0), fBinary(0), fStatus(0), fErrorCount(0),
-      fEnd(nullptr), fFailed(0)
+      fEnd(nullptr), fFailed(0), fStart(nullptr), fTokenAt(nullptr), fSource(), fSkippedRecords(0)
 {
 }
 
@@ -65,15 +67,56 @@ void CFWorldFileParser::fOpen(const void* data, size_t size, int binary, int lin
 {
     fCursor = static_cast<const uint8_t*>(data);
     fEnd = fCursor ? fCursor + size : nullptr;
+    fStart = fTokenAt = fCursor;
     fBinary = binary;
     fLineNumber = lineNumber;
     fFailed = 0;
+    fSkippedRecords = 0;
 }
 
 void CFWorldFileParser::fFail()
 {
     fCursor = fEnd;
     fFailed = 1;
+}
+
+void CFWorldFileParser::fSetSource(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(fSource, sizeof fSource, format, arguments);
+    va_end(arguments);
+}
+
+void CFWorldFileParser::fLog(const char* caller, const char* format, va_list arguments)
+{
+    char reason[192];
+    std::vsnprintf(reason, sizeof reason, format, arguments);
+    const char* source = fSource[0] ? fSource : "script";
+    if (fBinary)
+        bkPrintf("%s: %s, offset %d: %s\n", caller, source, int(fTokenAt - fStart), reason);
+    else
+        bkPrintf("%s: %s, line %d: %s\n", caller, source, int(fLineNumber), reason);
+}
+
+void CFWorldFileParser::fReport(const char* caller, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    fLog(caller, format, arguments);
+    va_end(arguments);
+}
+
+void CFWorldFileParser::fReportSkipped(const char* caller, const char* format, ...)
+{
+    if (++fSkippedRecords > FPARSER_LOGGED_SKIPS)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    fLog(caller, format, arguments);
+    va_end(arguments);
+    if (fSkippedRecords == FPARSER_LOGGED_SKIPS)
+        bkPrintf("%s: %s: further skipped records are not logged\n", caller, fSource[0] ? fSource : "script");
 }
 
 void CFWorldFileParser::fSkipWhiteSpace()
@@ -97,6 +140,7 @@ bool CFWorldFileParser::fReadTextToken(TFTokenSink* sink)
     fSkipWhiteSpace();
     if (fCursor >= fEnd)
         return false;
+    fTokenAt = fCursor;
     if (*fCursor == '"') {
         fCursor++;
         while (fCursor < fEnd && fIsQuotable(*fCursor)) {
@@ -139,6 +183,7 @@ bool CFWorldFileParser::fReadToken(TFTokenSink* sink)
     }
     const uint8_t type = *fCursor;
     if (type == FTOKEN_STRING) {
+        fTokenAt = fCursor;
         const uint8_t* text = fCursor + 1;
         const auto* terminator = static_cast<const uint8_t*>(std::memchr(text, 0, size_t(fEnd - text)));
         if (!terminator) {
@@ -187,7 +232,7 @@ void CFWorldFileParser::fSkipTokens(int count)
 
 int CFWorldFileParser::fPeekToken(char* buffer, int size, int ahead)
 {
-    const uint8_t* cursor = fCursor;
+    const uint8_t *cursor = fCursor, *tokenAt = fTokenAt;
     const int32_t line = fLineNumber, errors = fErrorCount, failed = fFailed;
     int found = 1;
     for (int i = 0; i < ahead && found; i++)
@@ -196,6 +241,7 @@ int CFWorldFileParser::fPeekToken(char* buffer, int size, int ahead)
     found = fGetNextToken(buffer, size) && found;
     // A cut is counted when the token is read for good.
     fCursor = cursor;
+    fTokenAt = tokenAt;
     fLineNumber = line;
     fErrorCount = errors;
     fFailed = failed;
@@ -213,6 +259,7 @@ bool CFWorldFileParser::fReadBinary(uint8_t first, uint8_t last, uint8_t* type, 
         fFail();
         return false;
     }
+    fTokenAt = fCursor;
     *type = *fCursor;
     if (*type < first || *type > last)
         return false;

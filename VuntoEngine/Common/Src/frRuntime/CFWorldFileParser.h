@@ -17,7 +17,11 @@
 // gives an empty token or 0 and sets fFailed, and every later read fails the
 // same way; a token longer than the caller's buffer is cut, consumed whole
 // and counted in fErrorCount.
+//
+// What is refused is logged with the stream's source, as its owner names it,
+// and where the last token read began: a byte offset in binary, a line in text.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +51,8 @@ constexpr int FPARSER_NUMBER_SIZE = 64;
 // Buffer of entity-class names.
 constexpr int FPARSER_NAME_SIZE = 64;
 constexpr const char* FPARSER_NOENTITYCLASS = "<noentclass>";
+// Skipped records logged of one stream.
+constexpr int FPARSER_LOGGED_SKIPS = 8;
 
 class CFWorldFileParser {
 public:
@@ -92,6 +98,13 @@ public:
 
     // Marks the stream failed: every later read finds nothing.
     void fFail();
+    // Names the stream's source for the log ("world 'x', script 'x.fetm'"), formatted.
+    void fSetSource(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Logs a refusal: the caller, the source, where the last token read began and the reason.
+    void fReport(const char* caller, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Logs a skipped record as fReport does, the first few of a stream only:
+    // one damaged byte can put every later record out of step.
+    void fReportSkipped(const char* caller, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     CFMode_World* fOwnerWorld;
     int32_t fVersion;
@@ -102,6 +115,10 @@ public:
     int32_t fErrorCount;
     const uint8_t* fEnd;   // the first byte past the stream
     int32_t fFailed;       // a read ran into the end
+    const uint8_t* fStart;     // the stream's first byte
+    const uint8_t* fTokenAt;   // where the last token read began
+    char fSource[320];
+    int32_t fSkippedRecords;   // since the stream was opened
 
 private:
     // Where a token is copied to; a null buffer takes nothing.
@@ -122,4 +139,5 @@ private:
     // Binary: the payload of a token of one of the types, or false (the token stays);
     // a token cut short by the end fails the stream.
     bool fReadBinary(uint8_t first, uint8_t last, uint8_t* type, uint32_t* payload);
+    void fLog(const char* caller, const char* format, va_list arguments);
 };

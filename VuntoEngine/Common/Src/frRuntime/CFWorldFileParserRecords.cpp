@@ -53,6 +53,7 @@ CFEntityClass* CFWorldFileParser::fGetNextEntityClass(int parse)
     char name[FPARSER_NAME_SIZE];
     if (!fGetNextToken(name, sizeof name) || std::strcmp(name, FPARSER_NOENTITYCLASS) == 0)
         return nullptr;
+    const uint8_t* record = fTokenAt;
     const int kind = fGetNextInt();
     const uint32_t nodeClassCRC = fGetNextHex8(0);
     const uint32_t signature = fGetNextHex8(0);
@@ -61,6 +62,9 @@ CFEntityClass* CFWorldFileParser::fGetNextEntityClass(int parse)
         return nullptr;
     CFEntityClass* entityClass = frGetEntityClass(bkStringLwrCRC(name, 0), kind == FCLASSRECORD_PRIVATE);
     if (!entityClass) {
+        fTokenAt = record;   // reported where the record begins
+        fReportSkipped("CFWorldFileParser::fGetNextEntityClass",
+                       "unknown entity class '%s': its %d field tokens skipped", name, tokens);
         fStatus = FPARSER_STATUS_UNKNOWNCLASS;
         fErrorCount++;
         fSkipTokens(tokens);
@@ -69,6 +73,10 @@ CFEntityClass* CFWorldFileParser::fGetNextEntityClass(int parse)
     entityClass->fNodeClassCRC = nodeClassCRC;
     if (parse && (kind == FCLASSRECORD_PRIVATE || kind == FCLASSRECORD_SHARED)) {
         if (entityClass->fLayoutSignature != signature) {
+            fTokenAt = record;   // reported where the record begins
+            fReportSkipped("CFWorldFileParser::fGetNextEntityClass",
+                           "entity class '%s' written with layout 0x%08x, not 0x%08x: its defaults restored", name,
+                           signature, entityClass->fLayoutSignature);
             fErrorCount++;
             entityClass->InitEntityClass();
         }
@@ -89,6 +97,8 @@ int CFWorldFileParser::fParseParms(CFFunctionActionParms* block, int tokens)
         block->Parse(this);
         return 1;
     }
+    fReportSkipped("CFWorldFileParser::fParseParms", "parameters written with layout 0x%08x, not 0x%08x: skipped",
+                   signature, block->fLayoutSignature);
     fSkipTokens(tokens - 1);
     return 0;
 }
@@ -98,7 +108,9 @@ CFActionListEntry* CFWorldFileParser::fParseActionList(int count)
     CFActionListEntry* first = nullptr;
     for (int i = 0; i < count && !fFailed; i++) {
         const uint8_t* start = fCursor;
-        const TFSimpleActionEntry* row = fFindSimpleAction(fGetNextHex8(0));
+        const uint32_t key = fGetNextHex8(0);
+        const uint8_t* record = fTokenAt;
+        const TFSimpleActionEntry* row = fFindSimpleAction(key);
         TFActionRecordTiming timing;
         for (int* field : {&timing.delayInFrames, &timing.delay, &timing.intervalInFrames, &timing.interval,
                            &timing.runCount, &timing.repeatForEver, &timing.wait, &timing.deleteWhenFinished})
@@ -106,6 +118,10 @@ CFActionListEntry* CFWorldFileParser::fParseActionList(int count)
         const int tokens = fGetNextInt();
         CFActionListEntry* entry = row && row->factory && !fFailed ? row->factory() : nullptr;
         if (!entry) {
+            if (!row && !fFailed) {
+                fTokenAt = record;   // reported where the record begins
+                fReportSkipped("CFWorldFileParser::fParseActionList", "unknown action 0x%08x: its record skipped", key);
+            }
             fSkipTokens(tokens);
         } else {
             entry->fRegistryEntry = row;

@@ -202,6 +202,9 @@ void CFWorldNodeStringOverlay::SetTextCallback(TFStringOverlayCallback callback,
 void CFWorldNodeStringOverlay::RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
                                                        unsigned int sectorPackageCrc)
 {
+    // A copy arrives holding its source's clients, shared or copied; it
+    // registers its own in their place, so it gives those back first.
+    UnregisterResourceClients();
     auto* font = new ("File", 0, FALLOC_RUNTIME) CFResource(0, fFontName, FRESOURCECLIENT_FONT);
     fFontClient = static_cast<CFResource*>(fRegisterResourceClientEx(
         font, world, globalPackageCrc, sectorPackageCrc, EFDeployLocation(fFontDeploy), 1));

@@ -5,9 +5,11 @@
 // foot steps only while standing, lip sync, activation, the enemy's state
 // manager and the damping of upward speeds.
 #include <cmath>
+#include <utility>
 
 #include "Audio/AudioManagersPlaceholder.h"
 #include "Enemies/CEnemyManagerPlaceholder.h"
+#include "Framework/Nodes/SBodyOwner.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Framework/Props/PropTestEnv.h"
@@ -118,6 +120,28 @@ TEST_F(PropCharacters, TheDownRayFindsTheHighestPropBelowAndForgetsAnEarlierHit)
         if (c.hit) {
             EXPECT_NEAR(hero->m_rayHitPoint[1], c.height, 0.01f) << c.what;
         }
+    }
+}
+
+// The ray's class test, hit by hand: a body of a node without an entity class
+// counts only when its geometry is a mesh.
+TEST_F(PropCharacters, AClasslessBodyIsHitOnlyWhenItIsAMesh)
+{
+    CFWorldNode* plain = level->FindNode("Plain", nullptr, 1);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->fEntityClass, nullptr);
+    SBodyOwner owner{BODYOWNER_BODY, plain};
+    for (const auto& [type, hit] : {std::pair{BBODYTYPE_MESH, 1}, std::pair{BBODYTYPE_BOX, 0}}) {
+        _TBCollisionGeometry geometry{};
+        geometry.type = type;
+        _TBBody body{};
+        body.geometry = &geometry;
+        body.userData = &owner;
+        _TBCollision record{};
+        record.point[1] = 42.0f;
+        hero->m_rayHitFound = 0;
+        CPropCharacter::RayCollisionCallback(nullptr, &body, nullptr, nullptr, &record, 1, hero);
+        EXPECT_EQ(hero->m_rayHitFound, hit) << int(type);
     }
 }
 

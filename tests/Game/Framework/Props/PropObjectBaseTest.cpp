@@ -49,7 +49,8 @@ WsWorld PropLevel()
 {
     const WsValues plain = {}, half = EnvironmentMap("sky.tex", 0, 0.5), nearlyHalf = EnvironmentMap("sky.tex", 0, 0.501),
                    other = EnvironmentMap("sand.tex", 0, 0.5), otherMode = EnvironmentMap("sky.tex", 2, 0.5),
-                   whole = EnvironmentMap("sky.tex", 0, 1.0), over = EnvironmentMap("sky.tex", 1, 3.0);
+                   whole = EnvironmentMap("sky.tex", 0, 1.0), over = EnvironmentMap("sky.tex", 1, 3.0),
+                   under = EnvironmentMap("sky.tex", 1, -2.0);
     WsProp post;
     post.node.node.transform = WsPlacement{{100, 0, 0}, {1, 1, 1}, {0, 0, 0, 1}};
     post.levels = {{"post.act", 0.0f}};
@@ -64,7 +65,8 @@ WsWorld PropLevel()
         NodeRecord("simulation", "Sim", simulationData,
                    {PropNode("CrateA", &half), PropNode("CrateB", &half), PropNode("CrateC", &nearlyHalf),
                     PropNode("Sandy", &other), PropNode("Moded", &otherMode), PropNode("Whole", &whole),
-                    PropNode("Over", &over), PropNode("Bare", &plain, -40.0f), PropNode("Classless", nullptr)})};
+                    PropNode("Over", &over), PropNode("Under", &under), PropNode("Bare", &plain, -40.0f),
+                    PropNode("Classless", nullptr)})};
     return script;
 }
 
@@ -97,7 +99,7 @@ struct PropLevelTest : LevelWorldTest {
 
 TEST_F(PropLevelTest, EqualEnvironmentMapSettingsShareOneEntry)
 {
-    for (const char* name : {"CrateA", "CrateB", "CrateC", "Sandy", "Moded", "Whole", "Over", "Bare", "Classless"})
+    for (const char* name : {"CrateA", "CrateB", "CrateC", "Sandy", "Moded", "Whole", "Over", "Under", "Bare", "Classless"})
         ASSERT_NE(Prop(name), nullptr) << name << ": every simulation object is a simulated prop";
     EXPECT_EQ(CPropObjectBase::ms_renderParmsList.m_count, 5) << "sky 0/63, sand 0/63, sky 2/63, sky 0/127, sky 1/127";
     CFRenderParms* shared = Parms("CrateA");
@@ -110,6 +112,7 @@ TEST_F(PropLevelTest, EqualEnvironmentMapSettingsShareOneEntry)
     EXPECT_EQ(shared->fBlocks[0].environmentMap.blend, 0);
     EXPECT_EQ(shared->fBlocks[0].environmentMap.alpha, 63);
     EXPECT_EQ(Parms("Over")->fBlocks[0].environmentMap.alpha, 127) << "3.0 x 127 stays within 127";
+    EXPECT_EQ(Parms("Under"), nullptr) << "a negative strength: no map, no entry";
     EXPECT_EQ(Parms("Bare"), nullptr) << "no map at strength 0.5 without a texture";
     EXPECT_EQ(Parms("Classless"), nullptr);
     // The shared entry: one reference of its own and one per actor.

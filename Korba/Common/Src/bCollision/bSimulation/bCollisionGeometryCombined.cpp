@@ -99,6 +99,36 @@ void bSumChildren(_TBCollisionGeometry* combined)
     bcCollisionGeometrySetMomentOfInertia(combined, tensor);
 }
 
+// Links the child at the end of the ring into the slot, placed at the
+// position (null: the child's centre of mass) relative to the combined
+// centre of mass, turned by the orientation (null: not turned).
+void bLinkChild(_TBCollisionGeometry* parent, _TBCollisionGeometry* child, int slotIndex, const float* position,
+                const float* orientation)
+{
+    _TBCollisionGeometrySlot& slot = parent->data.slots[slotIndex];
+    _TBCollisionGeometry* head = parent->next;
+    child->prev = head->prev;
+    child->next = head;
+    head->prev->next = child;
+    head->prev = child;
+    ++child->useCount;
+    bmVectorCopy(slot.position, position ? position : child->centreOfMass);
+    slot.position[3] = 1.0f;
+    bmQuatCopy(slot.orientation, orientation ? orientation : bIdentityQuaternion);
+    bmVectorSub(slot.position, parent->centreOfMass);
+}
+
+// Sums the children up into the combined geometry: mass, centres, tensor,
+// radius and volume.
+void bSumUp(_TBCollisionGeometry* parent)
+{
+    bSumChildren(parent);
+    bmVectorAdd(parent->centreOfGeometry, parent->centreOfRotation);
+    bCollisionGeometryUpdateRadius(parent);
+    bCollisionGeometryUpdateVolume(parent);
+    parent->inverseMass = parent->mass != 0.0f ? 1.0f / parent->mass : 0.0f;
+}
+
 bool bRefuse(const char* why)
 {
     if (bSimVerbose())
@@ -141,23 +171,8 @@ _TBCollisionGeometry* bcCollisionGeometryAttach(_TBCollisionGeometry* parent, _T
     }
     if (!parent && !(parent = bCreateCombined(maxChildren, child->flags)))
         return nullptr;
-    _TBCollisionGeometrySlot& slot = parent->data.slots[bCountChildren(parent)];
-    _TBCollisionGeometry* head = parent->next;
-    child->prev = head->prev;
-    child->next = head;
-    head->prev->next = child;
-    head->prev = child;
-    ++child->useCount;
-
-    bmVectorCopy(slot.position, position ? position : child->centreOfMass);
-    slot.position[3] = 1.0f;
-    bmQuatCopy(slot.orientation, orientation ? orientation : bIdentityQuaternion);
-    bmVectorSub(slot.position, parent->centreOfMass);
-    bSumChildren(parent);
-    bmVectorAdd(parent->centreOfGeometry, parent->centreOfRotation);
-    bCollisionGeometryUpdateRadius(parent);
-    bCollisionGeometryUpdateVolume(parent);
-    parent->inverseMass = parent->mass != 0.0f ? 1.0f / parent->mass : 0.0f;
+    bLinkChild(parent, child, bCountChildren(parent), position, orientation);
+    bSumUp(parent);
     return parent;
 }
 
@@ -201,26 +216,32 @@ _TBCollisionGeometry* bCollisionGeometryReplaceCapsuleWithSpheres(_TBCollisionGe
         return nullptr;
     bmVectorZero(sphere->centre);
     sphere->radius = radius;
+    // The spheres are linked in turn and summed up once: attaching each in
+    // turn would sum up all those before it again, in time growing with the
+    // square of the count.
     _TBCollisionGeometry* combined = nullptr;
     for (int i = 0; i < count; ++i) {
         // The first sphere owns the shared record.
         _TBCollisionGeometry* ball = bcCollisionGeometryCreate(nullptr, BBODYTYPE_SPHERE, sphere, geom->mass / float(count),
                                                                geom->userData, i == 0 ? int(BCOLGEOMFLAG_DELETEDATAWITHGEOM) : 0);
-        _TBCollisionGeometry* attached = ball ? bcCollisionGeometryAttach(combined, ball, at, nullptr, count) : nullptr;
-        if (!attached) {
-            if (ball)
-                bcCollisionGeometryDelete(ball, 0);
-            else if (i == 0)
-                bkHeapFree(sphere);
+        if (ball && i == 0)
+            combined = bCreateCombined(count, ball->flags);
+        if (!ball || !combined) {
+            // What was made goes; the first sphere takes the shared record.
             if (combined) {
                 combined->flags |= BCOLGEOMFLAG_DELETEATTACHEDGEOMS;
                 bcCollisionGeometryDelete(combined, 0);
+            } else if (ball) {
+                bcCollisionGeometryDelete(ball, 0);
+            } else {
+                bkHeapFree(sphere);
             }
             return nullptr;
         }
-        combined = attached;
+        bLinkChild(combined, ball, i, at, nullptr);
         bmVectorAdd(at, step);
     }
+    bSumUp(combined);
     combined->flags |= BCOLGEOMFLAG_DELETEATTACHEDGEOMS;
     if (deleteOld)
         bcCollisionGeometryDelete(geom, 0);

@@ -358,8 +358,9 @@ _TBSimulation* bcSimulationCreate(_TBSimulation* sim, int collisionCapacity, int
 // the simulation) and frees the simulation.
 void bcSimulationDelete(_TBSimulation* sim);
 // Selects a method and sets every constant that depends on the world scale
-// and the sub-step length; a scale or sub-step that is not positive and
-// finite changes nothing.
+// and the sub-step length; the impact method (5) also switches contacts off
+// (creation flag 0x800), any other on again when the simulation has them. A
+// scale or sub-step that is not positive and finite changes nothing.
 void bcSimulationSetMethod(_TBSimulation* sim, EBSimulationMethodType method, float scale, float parameter,
                            float unused, float subStep);
 // Sets gravity; step flag NOGRAVITY follows whether it is zero.
@@ -409,8 +410,7 @@ int bSimulationSubStepFull(_TBSimulation* sim, float length, int stepFlags, int 
 // Runs the phases once; returns the time advanced (less than length when it
 // stopped at an impact).
 float bSimulationSubStep(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType);
-// The rest test, on the body's mean velocity over the sub-step: marks the
-// body sleep-ready, or not.
+// The rest test: marks the body sleep-ready, or not.
 void autoDisable(_TBSimulation* sim, _TBBody* body);
 // The sleep passes: bodies by constraint group, or the quick one.
 void bDisableBodies(_TBSimulation* sim);

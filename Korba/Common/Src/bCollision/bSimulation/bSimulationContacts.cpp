@@ -317,6 +317,22 @@ void bcSimulationRemoveBodyContacts(_TBSimulation* sim, _TBBody* body)
     body->state &= ~(BBODYSTATE_CONTACT | BBODYSTATE_DYNAMICCONTACT);
 }
 
+void bSimulationSetContactsOff(_TBSimulation* sim, bool off)
+{
+    if (!off) {
+        if (sim->contacts)
+            sim->creationFlags &= ~BSIMCREATE_NOCONTACTS;
+        return;
+    }
+    sim->creationFlags |= BSIMCREATE_NOCONTACTS;
+    if (!sim->contacts)
+        return;
+    for (int i = 0; i <= sim->highestContact && i < sim->collisionCapacity; ++i)
+        if (bInUse(sim->contacts[i]))
+            bSimRemoveSimultaneousContacts(sim, &sim->contacts[i], true);
+    sim->highestContact = -1;
+}
+
 void updateContactStatus(_TBSimulation* sim, _TBBody* body1, _TBBody* body2)
 {
     _TBBody* const bodies[2] = {body1, body2};

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "bCollision/bCollisionTypes.h"
+#include "bKernel/bDebug.h"
 #include "bKernel/bResource.h"
 #include "bMaths/bMathsTypes.h"
 
@@ -188,10 +189,10 @@ struct _TBSimulationData {
 };
 using TBSimulationData = _TBSimulationData;
 
-// Reads a whole SIMD file into a new native block; null (with a message when
-// the collision module is verbose) when it is damaged, of an unknown kind or
-// out of memory.
-_TBSimulationData* bBuildSimulationData(const uint8_t* data, uint32_t size, uint32_t crc);
+// Reads a whole SIMD file into a new native block; null when it is damaged, of
+// an unknown kind or out of memory, with the reason in `why` when given (else a
+// message when the collision module is verbose).
+_TBSimulationData* bBuildSimulationData(const uint8_t* data, uint32_t size, uint32_t crc, TBRefusal* why = nullptr);
 // The bodies the data makes (its body records less the skipped ones).
 int bSimulationDataBodyCount(const _TBSimulationData* data);
 // The index of the first body record that is a body.

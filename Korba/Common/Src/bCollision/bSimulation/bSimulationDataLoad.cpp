@@ -111,11 +111,12 @@ bool bCheckGeometry(BSimLoad* load)
         if (bTrianglesKind(type)) {
             const auto triangles = int32_t(bWord(load, at + BSIMD_TRIANGLECOUNT));
             const uint32_t offset = bWord(load, at + BSIMD_TRIANGLEOFFSET);
-            if (triangles < 0 || (offset && !bDataRangeInside(load->size, uint64_t(at) + offset,
-                                                              uint32_t(triangles), BSIMDATA_TRIANGLESIZE)))
+            // Offset 0 means no triangles, and then none may be counted.
+            if (triangles < 0 || (!offset && triangles > 0) ||
+                (offset && !bDataRangeInside(load->size, uint64_t(at) + offset, uint32_t(triangles),
+                                             BSIMDATA_TRIANGLESIZE)))
                 return bFail(load, "triangles outside the file");
-            if (offset)
-                load->triangles += uint32_t(triangles);
+            load->triangles += uint32_t(triangles);
         }
     }
     // A chain never comes back on itself: it ends within as many steps as there are shapes.
@@ -290,7 +291,7 @@ _TBSimulationData* bConvert(BSimLoad* load)
 
 }   // namespace
 
-_TBSimulationData* bBuildSimulationData(const uint8_t* bytes, uint32_t size, uint32_t crc)
+_TBSimulationData* bBuildSimulationData(const uint8_t* bytes, uint32_t size, uint32_t crc, TBRefusal* why)
 {
     BSimLoad load{};
     load.data = bytes;
@@ -298,7 +299,9 @@ _TBSimulationData* bBuildSimulationData(const uint8_t* bytes, uint32_t size, uin
     _TBSimulationData* data = nullptr;
     if (bCheckHeader(&load) && bCheckGeometry(&load) && bCheckBodies(&load))
         data = bConvert(&load);
-    if (!data && bVerbose(BDVERBOSEMODULE_COLLISION))
+    if (!data && why)
+        bRefuse(why, "%s", load.fault);
+    else if (!data && bVerbose(BDVERBOSEMODULE_COLLISION))
         bPrintError("bLoadSimulationDataByCRC: Simulation data 0x%08x is damaged: %s\n", crc, load.fault);
     return data;
 }
@@ -321,7 +324,10 @@ _TBResourceInfo* bLoadSimulationDataByCRC(_TBPackageIndex* package, uint32_t crc
     auto* bytes = static_cast<uint8_t*>(bkLoadFileByCRC(package, crc, nullptr, &size, nullptr, 0));
     if (!bytes)
         return nullptr;
-    _TBSimulationData* data = bBuildSimulationData(bytes, uint32_t(size), crc);
+    TBRefusal why{};
+    _TBSimulationData* data = bBuildSimulationData(bytes, uint32_t(size), crc, &why);
+    if (!data)
+        bRefuseEntry(BDVERBOSEMODULE_COLLISION, "bLoadSimulationDataByCRC", package, crc, "%s", why.text);
     if (!(package->packageId & BPACKAGEID_MEMORY))
         bkHeapFree(bytes);
     return data ? &data->info : nullptr;

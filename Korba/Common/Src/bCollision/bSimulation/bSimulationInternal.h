@@ -223,6 +223,11 @@ void bBodyReleaseActorData(_TBBody* body);
 // the spring ring, waking their bodies.
 void bSimulationReleaseStickySet(_TBSimulation* sim, _TBSimulationContact* contact);
 
+// Switches contacts off (every contact in use is freed, and new collisions
+// are pushed apart as without contacts), or on again when the simulation was
+// made with its contacts.
+void bSimulationSetContactsOff(_TBSimulation* sim, bool off);
+
 // Times a phase with one of the simulation's stopwatches while profiling.
 class TBSimPhaseTimer {
 public:

@@ -61,6 +61,10 @@ void bcSimulationSetMethod(_TBSimulation* sim, EBSimulationMethodType method, fl
     const TBSimMethod chosen = known ? bSimMethods[method] : TBSimMethod{0, 0};
     sim->stepFlags = BSIMSTEP_FIXED | chosen.stepFlags;
     sim->phaseMask = chosen.phaseMask;
+    // The impact method has no resting-contact response of its own: a body
+    // that stopped bouncing is held by being pushed apart, as without
+    // contacts.
+    bSimulationSetContactsOff(sim, method == BSIMMETHOD_IMPACTS);
 }
 
 void bcSimulationSetGravity(_TBSimulation* sim, const float* gravity)

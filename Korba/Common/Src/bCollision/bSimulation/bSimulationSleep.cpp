@@ -16,19 +16,6 @@ constexpr float BSLEEP_UPRIGHT = 0.9998f;
 // The plain four-component dot product of two quaternions.
 float bQuatDot4(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
 
-// The squared speed a body moved with over the sub-step: that of the mean of
-// its velocity when the integration began (after the contact and joint
-// responses) and when it ended. The end alone carries the whole of the
-// sub-step's spring push, which the next sub-step's responses take back: a
-// limb held by stiff joint springs jitters about one pose, its end velocity
-// flipping every sub-step, and would never read as resting.
-float bMeanSquaredSpeed(const float* start, const float* end)
-{
-    TBVector mean;
-    bmVectorAdd(mean, start, end);
-    return 0.25f * bmVectorSquaredLen(mean);
-}
-
 bool bReady(const _TBBody* body) { return body->state & BBODYSTATE_READYTODISABLE; }
 
 bool bRestsOnFace(const _TBBody* body)
@@ -66,8 +53,8 @@ void autoDisable(_TBSimulation* sim, _TBBody* body)
         state &= ~BSLEEP_BITS;
         return;
     }
-    if (bMeanSquaredSpeed(body->lastVelocity, body->velocity) >= sim->sleepSpeedSquared ||
-        bMeanSquaredSpeed(body->lastAngularVelocity, body->angularVelocity) >= sim->sleepAngularSpeedSquared) {
+    if (bmVectorSquaredLen(body->velocity) >= sim->sleepSpeedSquared ||
+        bmVectorSquaredLen(body->angularVelocity) >= sim->sleepAngularSpeedSquared) {
         state &= ~BSLEEP_BITS;
         return;
     }

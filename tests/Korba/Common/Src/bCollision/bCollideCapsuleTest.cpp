@@ -166,6 +166,43 @@ TEST(Capsules, UprightCoreOnAFaceOrInsideABoxIsFoundByItsDistance)
     EXPECT_EQ(Call(bcCollideAACapsuleAABox, AACapsule({0.5f, 1.6f, 0.5f}, 0.5f, 1), box, nullptr, kAll).count, 0);
 }
 
+TEST(Capsules, UprightCoreAgainstABoxTakesTheDeeperOfItsEdgeAndItsDistance)
+{
+    // The edge step looks only at the three edges through the corner the
+    // capsule lies towards; where the core is inside the box, or beside a
+    // face near another edge, that edge is not the nearest feature and its
+    // contact too shallow to part the pair. Either order, and the capsule
+    // moved by the depth along the normal is clear of the box.
+    const struct {
+        const char* name;
+        _TBCollisionAACapsule capsule;
+        _TBCollisionAABox box;
+        std::array<float, 3> normal;
+        float depth;
+    } cases[] = {
+        {"inside, nearest the x faces", AACapsule({0, -1, 0}, 0.8f, 2), AABox({-0.5f, -1.5f, -1.2f}, {0.5f, 1.5f, 1.2f}),
+         {-1, 0, 0}, 1.3f},
+        {"beside the +x face, near the far edge", AACapsule({1.2f, 0.2f, 0.8f}, 0.5f, 0.5f),
+         AABox({0, 0, 0}, {1, 1, 1}), {1, 0, 0}, 0.3f},
+        {"beside an edge through the corner (the edge's contact)", AACapsule({1.3f, 0.2f, 1.4f}, 0.55f, 0.5f),
+         AABox({0, 0, 0}, {1, 1, 1}), {0.6f, 0, 0.8f}, 0.05f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Call(bcCollideAACapsuleAABox, c.capsule, c.box, nullptr, kAll);
+        ASSERT_EQ(r.count, 1);
+        ExpectFloats(r[0].normal, {c.normal[0], c.normal[1], c.normal[2], 1}, 1e-5f);
+        EXPECT_NEAR(r[0].depth, c.depth, 1e-5f);
+        const Result back = Call(bcCollideAABoxAACapsule, c.box, c.capsule, nullptr, kAll);
+        ASSERT_EQ(back.count, 1);
+        ExpectFloats(back[0].normal, {-c.normal[0], -c.normal[1], -c.normal[2], 1}, 1e-5f);
+        EXPECT_NEAR(back[0].depth, c.depth, 1e-5f);
+        _TBCollisionAACapsule moved = c.capsule;
+        bmVectorCMulAdd(moved.base, r[0].normal, r[0].depth + 1e-4f);
+        EXPECT_EQ(Call(bcCollideAACapsuleAABox, moved, c.box, nullptr, kAll).count, 0);
+    }
+}
+
 TEST(Capsules, CoresAgainstCores)
 {
     // Meeting cores (here along one line): no direction, depth r1 + r2;

@@ -382,6 +382,31 @@ TEST_F(TriangleLists, BoxesAndTheBoundingCubeKeepTestsAway)
     EXPECT_EQ(Collide(BBODYTYPE_SPHERE, &sphere, BBODYTYPE_TRIANGLELIST, &list, nullptr, kAll).count, 0);
 }
 
+TEST_F(TriangleLists, AListMovingOntoALevelPlaneMeetsIt)
+{
+    // A plane's box is never swept, and a level plane's tops out at its
+    // level: a list moving down onto it is met all the same, half-way as
+    // its triangle alone is, and as on a plane tilted a little.
+    _TBCollisionTriangle high = Triangle({0, 1, 0}, {0, 1, 1}, {1, 1, 0});
+    _TBCollisionTriangleList one = {1, 0, &high, nullptr, {}, 0};
+    bcTriangleListSetBounds(&one);
+    const float down[4] = {0, -2, 0, 1};
+    const float tilt = 0.01f;
+    for (const _TBCollisionPlane& plane : {Plane({0, 1, 0}, 0), Plane({std::sin(tilt), std::cos(tilt), 0}, 0)}) {
+        SCOPED_TRACE(plane.normal[0]);
+        const Result alone = Collide(BBODYTYPE_TRIANGLE, &high, BBODYTYPE_PLANE, &plane, down, kAll);
+        ASSERT_GT(alone.count, 0);
+        const Result r = Collide(BBODYTYPE_TRIANGLELIST, &one, BBODYTYPE_PLANE, &plane, down, kAll);
+        ASSERT_EQ(r.count, alone.count);
+        EXPECT_EQ(r[0].time, alone[0].time);
+        EXPECT_NEAR(r[0].time, 0.5f, 0.01f);
+    }
+    // Moving away from it: nothing.
+    const float up[4] = {0, 2, 0, 1};
+    const _TBCollisionPlane level = Plane({0, 1, 0}, 0);
+    EXPECT_EQ(Collide(BBODYTYPE_TRIANGLELIST, &one, BBODYTYPE_PLANE, &level, up, kAll).count, 0);
+}
+
 TEST_F(TriangleLists, ListFlagsGoToTheTrianglesAndUnsupportedKindsGiveTheirMessage)
 {
     // A sphere behind the triangles: two-sided, pushed back down; one-sided

@@ -157,6 +157,42 @@ TEST(SphereSolids, MovingSphereInsideABoxIsMarkedStartedInside)
     EXPECT_EQ(r[0].startedInside, 1u);
 }
 
+TEST(SphereSolids, MovingSphereOverlappingABoxBelowAFaceIsStartedInsideAtTimeZero)
+{
+    // Its centre 0.1863 below the bottom face, within its radius, rising so
+    // that it would meet an edge later on (about t 0.49): the record at
+    // rest, time 0, started inside, in every form and either order; with
+    // flag 0x800 that one record.
+    const float half[3] = {0.3686f, 0.2890f, 0.3438f};
+    const _TBCollisionAABox box = AABox({-half[0], -half[1], -half[2]}, {half[0], half[1], half[2]});
+    const _TBCollisionBox turned = {{0, 0, 0, 1}, {0, 0, 0, 1}, {half[0], half[1], half[2], 0}};
+    const _TBCollisionSphere s = Sphere({-0.1842f, -0.4753f, 0.2345f}, 0.6332f);
+    const float motion[4] = {0.1264f, 1.0146f, 0.0099f, 1};
+    const float reversed[4] = {-0.1264f, -1.0146f, -0.0099f, 1};
+    for (const int flags : {kHit, kHit | BCOLLREQ_STOPINSIDE}) {
+        SCOPED_TRACE(flags);
+        const Result results[] = {Call(bcCollideSphereAABox, s, box, motion, flags),
+                                  Call(bcCollideSphereBox, s, turned, motion, flags),
+                                  Call(bcCollideAABoxSphere, box, s, reversed, flags),
+                                  Call(bcCollideBoxSphere, turned, s, reversed, flags)};
+        for (int form = 0; form < 4; ++form) {
+            SCOPED_TRACE(form);
+            const Result& r = results[form];
+            ASSERT_GE(r.count, 1);
+            EXPECT_EQ(r[0].startedInside & BCOLLISION_STARTEDINSIDE, 1u);
+            if (flags & BCOLLREQ_STOPINSIDE) {
+                EXPECT_EQ(r.count, 1);
+                continue;
+            }
+            ASSERT_EQ(r.count, 1);
+            EXPECT_EQ(r[0].time, 0.0f);
+            const float outwards = form < 2 ? -1.0f : 1.0f;
+            ExpectFloats(r[0].normal, {0, outwards, 0, 1}, 1e-6f);
+            EXPECT_NEAR(r[0].depth, 0.6332f - 0.1863f, 1e-5f);
+        }
+    }
+}
+
 TEST(SphereSolids, OrientedBoxMatchesItsTwinAndMarksOnlyAStartInside)
 {
     // A box turned a quarter about y is the same box.

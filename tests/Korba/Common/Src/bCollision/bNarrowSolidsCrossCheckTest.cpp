@@ -50,7 +50,7 @@ const PairCase kCases[] = {
     {"capsule-plane", BBODYTYPE_CAPSULE, BBODYTYPE_PLANE, true, true, false},
     {"aacapsule-triangle", BBODYTYPE_AACAPSULE, BBODYTYPE_TRIANGLE, true, true, true},
     {"capsule-triangle", BBODYTYPE_CAPSULE, BBODYTYPE_TRIANGLE, true, true, true},
-    {"aacapsule-aabox", BBODYTYPE_AACAPSULE, BBODYTYPE_AABOX, true, false, true},
+    {"aacapsule-aabox", BBODYTYPE_AACAPSULE, BBODYTYPE_AABOX, true, true, true},
     {"capsule-aabox", BBODYTYPE_CAPSULE, BBODYTYPE_AABOX, false, true, true},
     {"aacapsule-box", BBODYTYPE_AACAPSULE, BBODYTYPE_BOX, false, true, true},
     {"capsule-box", BBODYTYPE_CAPSULE, BBODYTYPE_BOX, false, true, true},

@@ -22,6 +22,12 @@ void Put32(std::vector<uint8_t>* file, uint32_t offset, uint32_t value)
     }
 }
 
+uint32_t Get32(const std::vector<uint8_t>& file, uint32_t offset)
+{
+    return uint32_t(file[offset]) << 24 | uint32_t(file[offset + 1]) << 16 | uint32_t(file[offset + 2]) << 8 |
+           file[offset + 3];
+}
+
 class DamagedPackages : public bPackageTestEnv {
 protected:
     static GcpPackage Sample()
@@ -90,42 +96,109 @@ TEST_F(DamagedPackages, ATruncatedPackageOpensOnlyWhenAllItsDataIsThere)
     EXPECT_EQ(HeapGrowth(), 0u);
 }
 
-TEST_F(DamagedPackages, OffsetsAndCountsPastTheEndAreRefused)
+// Each refusal names the package and says what is wrong, with the numbers.
+// The sample's layout, in blocks of 32 bytes: the header (10 blocks), the
+// index at 320 (3 entries), the tag table at 416 (3 words), the name table
+// at 448 (26 bytes), then the entries' data; 640 bytes in all.
+TEST_F(DamagedPackages, OffsetsAndCountsPastTheEndAreRefusedWithWhatIsWrong)
 {
     std::vector<uint8_t> file = BuildPackage(Sample());
-    const uint32_t index = IndexEntryOffset(file, "one.bin");   // an entry with tags
-    const uint32_t size = uint32_t(file.size());
-    const Patch patches[] = {
-        {"entry count", 12, 0xFFFFFFFF},
-        {"entry count", 12, 1000},
-        {"index offset", 16, 0xFFFFFFFF},
-        {"index offset", 16, size / 32},
-        {"tag table offset", 20, 0x10000000},
-        {"tag table length", 28, 0xFFFFFFFF},
-        {"tag table length", 28, size / 4},
-        {"name table offset", 40, 0x7FFFFFFF},
-        {"name table length", 44, 0xFFFFFFFF},
-        {"block size", 4, 0xFFFFFFFF},
-        {"block size", 4, 0x80000000},
-        {"data offset", index + 0, 0xFFFFFFFF},
-        {"data offset", index + 0, size / 32},
-        {"data size", index + 8, 0xFFFFFFFF},
-        {"data size", index + 8, size},
-        {"tag count", index + 16, 0xFFFFFFFF},
-        {"tag count", index + 16, 4},
-        {"tag offset", index + 20, 0xFFFFFFFC},
-        {"tag offset", index + 20, 16},
+    ASSERT_EQ(file.size(), 640u);
+    const uint32_t index = IndexEntryOffset(file, "one.bin");   // an entry with tags, the first in the tag table
+    const std::string one = "entry " + std::to_string((index - 320) / 32) + " 'one.bin' ";
+    const std::string data = std::to_string(Get32(file, index) * 32);   // its data offset
+    struct Damage {
+        const char* what;
+        uint32_t offset;
+        uint32_t value;
+        std::string message;
     };
-    for (const Patch& patch : patches) {
+    const Damage damages[] = {
+        {"entry count", 12, 0xFFFFFFFF,
+         "the index of 4294967295 entries runs past the end of the file (offset 320, 32 bytes each, file 640)"},
+        {"entry count", 12, 1000,
+         "the index of 1000 entries runs past the end of the file (offset 320, 32 bytes each, file 640)"},
+        {"index offset", 16, 0xFFFFFFFF,
+         "the index of 3 entries runs past the end of the file (offset 137438953440, 32 bytes each, file 640)"},
+        {"index offset", 16, 20,
+         "the index of 3 entries runs past the end of the file (offset 640, 32 bytes each, file 640)"},
+        {"tag table offset", 20, 0x10000000,
+         "the tag table of 3 words runs past the end of the file (offset 8589934592, file 640)"},
+        {"tag table length", 28, 0xFFFFFFFF,
+         "the tag table of 4294967295 words runs past the end of the file (offset 416, file 640)"},
+        {"tag table length", 28, 160,
+         "the tag table of 160 words runs past the end of the file (offset 416, file 640)"},
+        {"name table offset", 40, 0x7FFFFFFF,
+         "the name table runs past the end of the file (offset 68719476704, size 26, file 640)"},
+        {"name table length", 44, 0xFFFFFFFF,
+         "the name table runs past the end of the file (offset 448, size 4294967295, file 640)"},
+        {"block size", 4, 0xFFFFFFFF,
+         "the index of 3 entries runs past the end of the file (offset 42949672950, 32 bytes each, file 640)"},
+        {"block size", 4, 0x80000000,
+         "the index of 3 entries runs past the end of the file (offset 21474836480, 32 bytes each, file 640)"},
+        {"data offset", index + 0, 0xFFFFFFFF,
+         one + "runs past the end of the file (offset 137438953440, size 15, file 640)"},
+        {"data offset", index + 0, 20, one + "runs past the end of the file (offset 640, size 15, file 640)"},
+        {"data size", index + 8, 0xFFFFFFFF,
+         one + "runs past the end of the file (offset " + data + ", size 4294967295, file 640)"},
+        {"data size", index + 8, 640, one + "runs past the end of the file (offset " + data + ", size 640, file 640)"},
+        {"tag count", index + 16, 0xFFFFFFFF,
+         one + "has tags outside the tag table (first 0, count 4294967295, table 3)"},
+        {"tag count", index + 16, 4, one + "has tags outside the tag table (first 0, count 4, table 3)"},
+        {"tag offset", index + 20, 0xFFFFFFFC,
+         one + "has tags outside the tag table (first 1073741823, count 2, table 3)"},
+        {"tag offset", index + 20, 16, one + "has tags outside the tag table (first 4, count 2, table 3)"},
+    };
+    for (const Damage& damage : damages) {
         std::vector<uint8_t> damaged = file;
-        Put32(&damaged, patch.offset, patch.value);
-        EXPECT_EQ(OpenBoth(damaged), 0) << patch.what << " = " << patch.value;
-        EXPECT_TRUE(LastErrorHas("bFixupPackage: Package is damaged! 'damaged.gcp'")) << patch.what;
-        EXPECT_TRUE(std::string(bErrorMessages[1].text).find("bkOpenPackage: Could not read index from 'damaged.gcp'") !=
-                    std::string::npos)
-            << patch.what;
+        Put32(&damaged, damage.offset, damage.value);
+        EXPECT_EQ(OpenBoth(damaged), 0) << damage.what << " = " << damage.value;
+        EXPECT_EQ(std::string(bErrorMessages[0].text), "bFixupPackage: Package 'damaged': " + damage.message + " ")
+            << damage.what;
+        EXPECT_EQ(std::string(bErrorMessages[1].text), "bkOpenPackage: Package 'damaged': " + damage.message + " ")
+            << damage.what;
     }
     EXPECT_EQ(HeapGrowth(), 0u);
+}
+
+TEST_F(DamagedPackages, AHeaderCutShortIsRefusedWithItsLength)
+{
+    std::vector<uint8_t> file = BuildPackage(Sample());
+    file.resize(100);
+    EXPECT_EQ(OpenBoth(file), 0);
+    EXPECT_EQ(std::string(bErrorMessages[0].text),
+              "bFixupPackage: Package 'damaged': the file is shorter than its header (100 bytes, 320 needed) ");
+    EXPECT_EQ(std::string(bErrorMessages[1].text),
+              "bkOpenPackage: Package 'damaged': the file is shorter than its header (100 bytes, 320 needed) ");
+    EXPECT_EQ(HeapGrowth(), 0u);
+}
+
+// The game runs at verbose level 0, where no error is printed: a refusal is
+// logged all the same, as a plain line, and not kept as an error.
+TEST_F(DamagedPackages, RefusalsAreLoggedAtEveryVerboseLevel)
+{
+    _TBDebugStream stream;
+    std::string log;
+    bkCreateDebugStream(&stream, nullptr, BDEBUGSTREAM_DEBUGOUTPUT);
+    bkSetDebugStream(&stream);
+    plSetDebugSink([](const char* text, void* context) { static_cast<std::string*>(context)->append(text); }, &log);
+    std::vector<uint8_t> file = BuildPackage(Sample());
+    Put32(&file, 12, 1000);
+    const std::string line = "Package 'damaged': the index of 1000 entries runs past the end of the file (offset 320, "
+                             "32 bytes each, file 640)\n";
+    for (EBVerboseLevel level : {BDVERBOSE_NONE, BDVERBOSE_ERRORS}) {
+        log.clear();
+        bErrorMessages[0].text[0] = 0;
+        bVerboseLevel = level;
+        EXPECT_EQ(OpenBoth(file), 0);
+        EXPECT_NE(log.find("bkOpenPackage: " + line), std::string::npos) << level << log;
+        EXPECT_NE(log.find("bFixupPackage: " + line), std::string::npos) << level << log;
+        EXPECT_EQ(log.find("ERROR:") != std::string::npos, level > 0) << log;
+        EXPECT_EQ(bErrorMessages[0].text[0] != 0, level > 0);
+    }
+    bVerboseLevel = BDVERBOSE_ALL;
+    plSetDebugSink(nullptr, nullptr);
+    bkSetDebugStream(nullptr);
 }
 
 TEST_F(DamagedPackages, TheTagOffsetOfAnEntryWithoutTagsIsNotRead)
@@ -241,9 +314,12 @@ TEST_F(DamagedStringTables, OffsetsAndCountsPastTheEndAreRefused)
         std::vector<uint8_t> damaged = file;
         Put32(&damaged, patch.offset, patch.value);
         EXPECT_FALSE(Loads(damaged)) << patch.what << " = " << patch.value;
-        EXPECT_TRUE(std::string(bErrorMessages[0].text).find("bLoadStringTableByCRC: String table 0x") !=
-                    std::string::npos)
-            << patch.what;
+        EXPECT_EQ(std::string(bErrorMessages[0].text)
+                      .rfind("bLoadStringTableByCRC: Package 'memory': entry 'table.us' (" + std::to_string(size) +
+                                 " bytes) refused: ",
+                             0),
+                  0u)
+            << patch.what << ": " << bErrorMessages[0].text;
     }
     EXPECT_EQ(HeapGrowth(), 0u);
 }

@@ -9,6 +9,7 @@
 #include "feCore/CFDisplayContext.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
@@ -387,6 +388,33 @@ TEST_P(WorldStates, ARefusedFontClientGoesWithTheWorld)
         EXPECT_NE(log.find("deploy location 7 refused"), std::string::npos) << log;
         feModeStack->fPopNow(nullptr);
     }
+}
+
+// A copy shares or copies its source's clients, then registers its own: it
+// holds one reference to each client, which it gives back when it goes.
+TEST_P(WorldStates, ACopiedTextLeavesNoClientBehind)
+{
+    WsWorld script = Town();
+    script.sectors[0].nodes.push_back(Screen(1));
+    AddScript("", "town", script);
+    Publish(PackageSource::Master);
+    CFMode_World* world = PushWorld("town", "");
+    ASSERT_GE(RunUntil(world, FWORLDSTATE_MAIN), 0) << log;
+    CFWorldSector* sector = nullptr;
+    CFWorldNode* title = world->FindNode("Title", &sector, 1);
+    ASSERT_NE(title, nullptr);
+    CFResource* font = static_cast<CFWorldNodeStringOverlay*>(title)->fFontClient;
+    ASSERT_NE(font, nullptr);
+    const int references = font->fRefCount;
+    CFWorldNode* copy = title->ReplicateNode(title, sector, FATTACH_SIBLING, "copy%s", 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(static_cast<CFWorldNodeStringOverlay*>(copy)->fFontClient, font) << "one font, shared";
+    EXPECT_EQ(font->fRefCount, references + 1);
+    Step(2);
+    copy->Delete();
+    Step(2);
+    EXPECT_EQ(font->fRefCount, references) << "the copy gave back what it took";
+    feModeStack->fPopNow(nullptr);
 }
 
 TEST_P(WorldStates, AScriptWithFaultyClassesRunsInStateOne)

@@ -255,6 +255,25 @@ TEST_F(LCP, ADegeneratePivotOfTheReducedSystemGivesUpItsOwnRow)
     EXPECT_EQ(f[0], 0.0f);
 }
 
+TEST_F(LCP, AnUnknownTheReducedSystemLeavesUnsolvedCountsAsNothing)
+{
+    // Row 0 is driven up with row 1 clamped; the reduced system's one
+    // unknown comes out as the largest float, the substitution's mark for
+    // an unknown it did not solve. It counts as 0: row 1's multiplier does
+    // not step by it, and nothing becomes infinite.
+    Pivoting two(2);
+    two.flags = {BCROW_ONESIDED, BCROW_ONESIDED};
+    const Matrix A = {1, -FLT_MAX, -FLT_MAX, 1};
+    std::vector<float> f = {-1, 1}, a = {0, 0};
+    two.Solve(A, f, a);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(std::isfinite(f[size_t(i)])) << "row " << i;
+        EXPECT_TRUE(std::isfinite(a[size_t(i)])) << "row " << i;
+    }
+    EXPECT_EQ(f[0], 0.0f);
+    EXPECT_LE(f[1], 1.0f);
+}
+
 // Whether f, a meet the rows' kinds within the tolerance, or the row was
 // given up.
 void ExpectComplementary(const Pivoting& p, const std::vector<float>& f, const std::vector<float>& a, float tol)

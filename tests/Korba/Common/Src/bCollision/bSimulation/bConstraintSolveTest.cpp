@@ -1,11 +1,12 @@
 // Constraint solving in whole simulations: rows of a contact by hand,
 // groups of bodies touching each other and the ground, springs grouped only
 // for sleeping, a stack of five boxes under the constraint method holding
-// its height with no resting contact approaching and sleeping as one group,
-// a ball-joint chain held closer by the solver than by penalty forces,
-// workspaces too small for a joint, a solver scene replayed bit for bit, the
-// groupings and kinds of four phase masks, the cursor past 300 row-less
-// joints, a row nothing moves under Gauss-Seidel, and no workspace at all.
+// its height at world scales 1 and 100 with no resting contact approaching
+// and sleeping as one group, a ball-joint chain held closer by the solver
+// than by penalty forces, workspaces too small for a joint, a solver scene
+// replayed bit for bit, the groupings and kinds of four phase masks, the
+// cursor past 300 row-less joints, a row nothing moves under Gauss-Seidel,
+// and no workspace at all.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,12 +18,12 @@ namespace {
 
 class Solving : public JointTest {
 protected:
-    // A simulation with a constraint workspace under the method, scale 1,
-    // sub-steps of 1/240 s.
-    _TBSimulation* Solver(EBSimulationMethodType method, int flags = 0)
+    // A simulation with a constraint workspace under the method at the world
+    // scale, sub-steps of 1/240 s.
+    _TBSimulation* Solver(EBSimulationMethodType method, int flags = 0, float scale = 1)
     {
         _TBSimulation* sim = World(BSIMCREATE_AUTOROWS | flags, 100, 64);
-        bcSimulationSetMethod(sim, method, 1, 0, 0, 1.0f / 240);
+        bcSimulationSetMethod(sim, method, scale, 0, 0, 1.0f / 240);
         return sim;
     }
 
@@ -48,12 +49,13 @@ protected:
         return bSetupContactsInConstraintMatrix(sim);
     }
 
-    std::vector<_TBBody*> Stack(_TBSimulation* sim, int count)
+    // Boxes of the edge and mass 1 stacked on a floor.
+    std::vector<_TBBody*> Stack(_TBSimulation* sim, int count, float edge = 1)
     {
         Floor(sim);
         std::vector<_TBBody*> boxes;
         for (int i = 0; i < count; ++i)
-            boxes.push_back(Crate(sim, {0, 0.5f + i, 0}));
+            boxes.push_back(Cube(sim, edge, {0, edge * (0.5f + float(i)), 0}));
         return boxes;
     }
 };
@@ -134,27 +136,36 @@ TEST_F(Solving, ASpringJoinsBodiesOnlyInTheSleepGrouping)
     EXPECT_EQ(a->constraintGroup, b->constraintGroup);
 }
 
+// Kept awake at world scales 1 and 100 (edges 1 and 100), the stack stands
+// on its solved forces and impulses alone. (Stacked a thousandth of a radian
+// askew it does not: a box can turn on its one contact with the box below,
+// and nothing in this method takes the depth its corners dig back.)
 TEST_F(Solving, AStackOfFiveBoxesHoldsItsHeightWithNoRestingContactApproaching)
 {
-    _TBSimulation* sim = Solver(BSIMMETHOD_CONSTRAINTS, BSIMCREATE_NEVERSLEEP);
-    const std::vector<_TBBody*> boxes = Stack(sim, 5);
-    const float tolerance = 10 * sim->solverTolerances[1];
-    float worstHeight = 0, worstApproach = 0;
-    for (int frame = 0; frame < 600; ++frame) {
-        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
-        for (size_t i = 0; i < boxes.size(); ++i)
-            worstHeight = std::fmax(worstHeight, std::fabs(boxes[i]->position[1] - (0.5f + float(i))) / (0.5f + float(i)));
-        for (int k = 0; k <= sim->highestContact; ++k) {
-            _TBSimulationContact& contact = sim->contacts[k];
-            if (!(contact.flags & BSIMCONTACT_INUSE))
-                continue;
-            TBVector v;
-            bGetRelativeVelocity(v, sim, contact.body1, contact.body2, contact.collision.point, nullptr, nullptr);
-            worstApproach = std::fmin(worstApproach, bmVectorDot(v, contact.collision.normal));
+    for (float scale : {1.0f, 100.0f}) {
+        SCOPED_TRACE(scale);
+        _TBSimulation* sim = Solver(BSIMMETHOD_CONSTRAINTS, BSIMCREATE_NEVERSLEEP, scale);
+        const std::vector<_TBBody*> boxes = Stack(sim, 5, scale);
+        const float tolerance = 10 * sim->solverTolerances[1];
+        float worstHeight = 0, worstApproach = 0;
+        for (int frame = 0; frame < 600; ++frame) {
+            bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                const float height = scale * (0.5f + float(i));
+                worstHeight = std::fmax(worstHeight, std::fabs(boxes[i]->position[1] - height) / height);
+            }
+            for (int k = 0; k <= sim->highestContact; ++k) {
+                _TBSimulationContact& contact = sim->contacts[k];
+                if (!(contact.flags & BSIMCONTACT_INUSE))
+                    continue;
+                TBVector v;
+                bGetRelativeVelocity(v, sim, contact.body1, contact.body2, contact.collision.point, nullptr, nullptr);
+                worstApproach = std::fmin(worstApproach, bmVectorDot(v, contact.collision.normal));
+            }
         }
+        EXPECT_LT(worstHeight, 0.01f) << "every box within 1% of its height for 10 s";
+        EXPECT_GE(worstApproach, -tolerance) << "no resting contact approaching after the impulse pass";
     }
-    EXPECT_LT(worstHeight, 0.01f) << "every box within 1% of its height for 10 s";
-    EXPECT_GE(worstApproach, -tolerance) << "no resting contact approaching after the impulse pass";
 }
 
 TEST_F(Solving, AStackSleepsAsOneGroupAndOneWakefulBoxKeepsItAwake)

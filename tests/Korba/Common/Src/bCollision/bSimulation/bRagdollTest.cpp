@@ -4,9 +4,6 @@
 // bit for bit.
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "bSystemTestEnv.h"
 
@@ -14,25 +11,14 @@ namespace {
 
 class Ragdoll : public SystemTest {
 protected:
-    static SimdFile DiscRagdoll()
-    {
-        const auto path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "../../data/packages/s_generic/SIMD/ragdoll.txt";
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        SimdFile file;
-        std::string error;
-        EXPECT_TRUE(simdParseSource(text.str(), &file, &error)) << error;
-        file.kind = BSIMDATAKIND_GENERIC;   // its joints pulled by the step, no solver of its own
-        return file;
-    }
-
     // Drops the rag doll from 1 up on a floor, its joint springs at the
     // factor and, when asked, its joints also held by its fast solver;
     // returns the system.
     _TBSimulationSystem* Drop(_TBSimulation* sim, float springFactor = 4, bool fastSolver = false)
     {
-        bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 240);
+        // Sub-steps of 1/480 s: at 1/240 s the stiff joint springs keep the
+        // limbs of the fallen rag doll turning faster than a body at rest.
+        bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 480);
         sim->velocityDeadZone = 0;   // bodies starting at rest would creep
         // The method's thresholds with the rest test on: friction holds the
         // limbs against their joint springs, and friction acts by impulses,

@@ -287,6 +287,37 @@ TEST_F(Contacts, WithoutContactsBodiesArePushedApart)
     EXPECT_NEAR(third->position[1] - other->position[1], 1.0f + 0.1f + 0.002f, 1e-5f);
 }
 
+TEST_F(Contacts, TheImpactMethodSwitchesContactsOffAndTheOthersOnAgain)
+{
+    // A ball resting in a contact under the penalty method: choosing the
+    // impact method frees the contact and pushes bodies apart instead;
+    // another method makes contacts again. A simulation made without
+    // contacts keeps none whatever the method.
+    bcSimulationSetMethod(sim, BSIMMETHOD_PENALTY, 2, 0, 0, 1.0f / 240);
+    Floor(sim);
+    _TBBody* ball = Ball(sim, {0, 0.49f, 0});
+    bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+    ASSERT_EQ(sim->contactsInUse, 1);
+    bcSimulationSetMethod(sim, BSIMMETHOD_IMPACTS, 2, 0, 0, 1.0f / 240);
+    EXPECT_TRUE(sim->creationFlags & BSIMCREATE_NOCONTACTS);
+    EXPECT_EQ(sim->contactsInUse, 0);
+    EXPECT_EQ(sim->highestContact, -1);
+    EXPECT_EQ(ball->state & BBODYSTATE_CONTACT, 0u);
+    EXPECT_EQ(ball->mainContact, nullptr);
+    for (int i = 0; i < 8; ++i)
+        bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+    EXPECT_EQ(sim->contactsInUse, 0);
+    EXPECT_NEAR(ball->position[1], 0.5f, 0.01f);
+    bcSimulationSetMethod(sim, BSIMMETHOD_IMPULSES, 2, 0, 0, 1.0f / 240);
+    EXPECT_FALSE(sim->creationFlags & BSIMCREATE_NOCONTACTS);
+    for (int i = 0; i < 8; ++i)
+        bSimulationSubStep(sim, 1.0f / 240, -1, 8, 0);
+    EXPECT_EQ(sim->contactsInUse, 1);
+    _TBSimulation* without = World(BSIMCREATE_NOCONTACTS);
+    bcSimulationSetMethod(without, BSIMMETHOD_PENALTY, 1, 0, 0, 1.0f / 240);
+    EXPECT_TRUE(without->creationFlags & BSIMCREATE_NOCONTACTS);
+}
+
 TEST_F(Contacts, ImpactsAnswerOnlyWhenTheMethodsSaySo)
 {
     sim->stepFlags |= BSIMSTEP_NOGRAVITY;

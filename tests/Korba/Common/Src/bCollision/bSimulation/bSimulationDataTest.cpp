@@ -305,6 +305,11 @@ TEST_F(SimulationData, DamagedFilesAreRefused)
         {"triangles past the end", [&](auto* f) { word(f, shapes + 3 * 208 + 32, 1000); }},
         {"a negative triangle count", [&](auto* f) { word(f, shapes + 3 * 208 + 32, 0xFFFFFFFF); }},
         {"a triangle offset past the end", [&](auto* f) { word(f, shapes + 3 * 208 + 40, 0x7FFFFFF0); }},
+        {"a triangle count with no triangles", [&](auto* f) { word(f, shapes + 3 * 208 + 40, 0); }},
+        {"a bounded plane's count with no triangles", [&](auto* f) {
+             word(f, shapes + 3 * 208, BBODYTYPE_BOUNDEDPLANE);
+             word(f, shapes + 3 * 208 + 40, 0);
+         }},
         {"a body naming no shape", [&](auto* f) { word(f, bodies + 2 * 96 + 32, 4); }},
         {"a body naming a negative shape", [&](auto* f) { word(f, bodies + 2 * 96 + 32, 0xFFFFFFFF); }},
         {"a parent past the records", [&](auto* f) { word(f, bodies + 2 * 96 + 80, 4); }},

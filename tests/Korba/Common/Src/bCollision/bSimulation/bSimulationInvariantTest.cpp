@@ -1,10 +1,14 @@
 // Whole simulations held to what physics asks of them: a box rests on a
-// floor in one contact group and sleeps; a box holds on a ramp of friction 1
-// and slides down one without friction at g sin 30; a ball dropped under
-// the impact method rebounds to e squared of its height; two balls meeting
-// head-on keep their momentum (and swap velocities at restitution 1); the
-// impact loop ends every step however often a sub-step stops at an impact at
-// time 0; and a seeded pile of solids falls the same way twice, bit for bit.
+// floor in one contact group and sleeps; a box kept awake rests at the depth
+// its method gives at world scales 1 and 100; a dropped box stops on a plane
+// or a slab; a stack of boxes stays put at a world scale of 100 under every
+// method that keeps contacts; a box holds on a
+// ramp of friction 1 and slides down one without friction at g sin 30; a
+// ball dropped under the impact method rebounds to e squared of its height
+// and comes to rest on the floor; two balls meeting head-on keep their
+// momentum (and swap velocities at restitution 1); the impact loop ends
+// every step however often a sub-step stops at an impact at time 0; and a
+// seeded pile of solids falls the same way twice, bit for bit.
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -21,6 +25,16 @@ protected:
     {
         _TBSimulation* sim = World(flags, capacity);
         bcSimulationSetMethod(sim, method, 2, 0, 0, 1.0f / 240);
+        return sim;
+    }
+
+    // A simulation of the method at the world scale with the constraint rows
+    // a simulation node reserves (creation flags 0x4 and 0x8), sub-steps of
+    // 1/240 s: the solver methods hold contacts through those rows alone.
+    _TBSimulation* WithRows(EBSimulationMethodType method, float scale, int flags = 0)
+    {
+        _TBSimulation* sim = World(BSIMCREATE_AUTOROWS | BSIMCREATE_ONEROWPERCONTACT | flags);
+        bcSimulationSetMethod(sim, method, scale, 0, 0, 1.0f / 240);
         return sim;
     }
 
@@ -122,6 +136,98 @@ TEST_F(Invariants, ADroppedBoxStopsOnAPlaneOrASlab)
     }
 }
 
+// A box set down touching the floor and kept awake rests, for ten seconds,
+// at the depth its method gives, as a fraction of its edge at world scale 1
+// and 100 alike (edge 1 and 100). Under penetration responses (methods 0 to
+// 2) the penalty forces of its four corners carry its weight at the depth
+// m g / k = 9.8 s / 2000 = 0.0049 s. Under the solver (3 and 4) the first
+// sub-step lets it fall g h^2 = 9.8 s / 240^2 = 0.00017 s before a contact
+// exists, and the solved contact forces keep it there: nothing in those
+// methods ever takes a depth back (method 3 answers approach with restitution,
+// which lets it creep a little at scale 100). Under the impact method (5,
+// without contacts) each touch pushes it out by its depth and 0.001 s, so it
+// hovers just above the floor.
+TEST_F(Invariants, ABoxRestsAtTheDepthItsMethodGives)
+{
+    struct Case {
+        EBSimulationMethodType method;
+        float low, high;   // the depth over the last five seconds, of the edge
+    };
+    const float penalty = 9.8f / 2000, fall = 9.8f / (240 * 240);
+    const Case cases[] = {
+        {BSIMMETHOD_PENALTY, penalty - 1e-5f, penalty + 1e-5f},
+        {BSIMMETHOD_SOLVED, penalty - 1e-5f, penalty + 1e-5f},
+        {BSIMMETHOD_RESPONSES, penalty - 1e-5f, penalty + 1e-5f},
+        {BSIMMETHOD_IMPULSES, fall - 1e-6f, 0.001f},
+        {BSIMMETHOD_CONSTRAINTS, fall - 1e-6f, fall + 1e-6f},
+        {BSIMMETHOD_IMPACTS, -0.005f, 0},
+    };
+    for (const Case& c : cases) {
+        for (float scale : {1.0f, 100.0f}) {
+            SCOPED_TRACE(testing::Message() << "method " << int(c.method) << " scale " << scale);
+            _TBSimulation* sim = WithRows(c.method, scale, BSIMCREATE_NEVERSLEEP);
+            Floor(sim);
+            _TBBody* box = Cube(sim, scale, {0, 0.5f * scale, 0});
+            float deepest = -1, low = 1, high = -1;
+            for (int frame = 0; frame < 600; ++frame) {
+                bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+                const float depth = (0.5f * scale - box->position[1]) / scale;
+                deepest = std::fmax(deepest, depth);
+                if (frame >= 300) {
+                    low = std::fmin(low, depth);
+                    high = std::fmax(high, depth);
+                }
+            }
+            EXPECT_LE(deepest, c.high) << "sank deeper on the way";
+            EXPECT_GE(low, c.low);
+            EXPECT_LE(high, c.high);
+            EXPECT_LT(std::hypot(box->position[0], box->position[2]), 0.01f * scale) << "walked sideways";
+        }
+    }
+}
+
+// A stack of five boxes of side 100 at a world scale of 100 (gravity 980),
+// each turned a thousandth of a radian the other way from the one below, or
+// none, stays where it was stacked for ten seconds under every method that
+// keeps contacts. Penetration responses (methods 0 to 2) hold it: box on box
+// gives one contact, which must lie in the middle of the faces they share
+// for a tilt as slight at this scale as at scale 1, not at a corner of the
+// upper box, where it pushed the stack a whole width sideways. The solver
+// (methods 3 and 4, through the rows a simulation node reserves) leaves no
+// box accelerating after the first sub-step, so the rest test passes at
+// once and the stack sleeps as one group where it stands; kept awake, an
+// untilted stack stands under method 4 (the constraint-solving tests),
+// but nothing in either method takes a depth back, so a box rocking on its
+// one contact digs into the box below. The impact method (5) keeps no
+// contacts: each pair is pushed apart on its own, and the stack falls.
+TEST_F(Invariants, AStackOfBoxesStaysPutAtAWorldScaleOfAHundred)
+{
+    constexpr float scale = 100, half = 0.5f * scale;
+    for (EBSimulationMethodType method : {BSIMMETHOD_PENALTY, BSIMMETHOD_SOLVED, BSIMMETHOD_RESPONSES,
+                                         BSIMMETHOD_IMPULSES, BSIMMETHOD_CONSTRAINTS}) {
+        for (float tilt : {0.0f, 0.001f}) {
+            SCOPED_TRACE(testing::Message() << "method " << int(method) << " tilt " << tilt);
+            _TBSimulation* sim = WithRows(method, scale);
+            Floor(sim);
+            _TBBody* stack[5];
+            for (int i = 0; i < 5; ++i) {
+                float q[4];
+                Turn(q, 0, 0, 1, i % 2 ? tilt : -tilt);
+                stack[i] = Cube(sim, scale, {0, half * float(2 * i + 1), 0}, q);
+            }
+            float drift = 0;
+            for (int frame = 0; frame < 600; ++frame) {
+                bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+                for (const _TBBody* box : stack)
+                    drift = std::fmax(drift, std::hypot(box->position[0], box->position[2]));
+            }
+            EXPECT_LT(drift, 0.01f * 2 * half) << "walked sideways";
+            // The contacts give a little under the weight above them.
+            EXPECT_NEAR(stack[4]->position[1], 9 * half, 0.2f * 2 * half) << "the top box, still on the stack";
+        }
+    }
+}
+
 // A ramp falling at 30 degrees along x, 20 units square, of the writer's
 // mesh kind, every triangle of the material.
 CmesMesh Ramp(CmesKind kind, uint8_t material)
@@ -180,9 +286,11 @@ TEST_F(Invariants, ABoxOnAFrictionRampHoldsAndWithoutFrictionSlidesAtGSin30)
     }
 }
 
-TEST_F(Invariants, ADroppedBallReboundsToRestitutionSquaredOfItsHeight)
+TEST_F(Invariants, ADroppedBallReboundsToRestitutionSquaredOfItsHeightAndComesToRestOnTheFloor)
 {
-    // Restitution 0.9 x 1.0 between the materials: e^2 = 0.81.
+    // Restitution 0.9 x 1.0 between the materials: e^2 = 0.81. Once it has
+    // stopped bouncing it rests on the floor (at restitution 1 it bounces on
+    // for ever), and never sinks through it.
     struct Case {
         int ballMaterial, floorMaterial;
         float e;
@@ -194,20 +302,25 @@ TEST_F(Invariants, ADroppedBallReboundsToRestitutionSquaredOfItsHeight)
         _TBBody* ball = Ball(sim, {0, 2.5f, 0});
         ball->material = c.ballMaterial;
         const float height = 2.0f;   // of its lowest point
-        bool bounced = false;
-        float apex = 0;
-        for (int frame = 0; frame < 240; ++frame) {
+        bool bounced = false, fell = false;
+        float apex = 0, lowest = height, lastSecond = 0;
+        for (int frame = 0; frame < 1200; ++frame) {
             bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
-            const float vy = ball->velocity[1];
-            if (vy > 0)
-                bounced = true;
-            if (bounced)
-                apex = std::fmax(apex, ball->position[1] - 0.5f);
-            if (bounced && vy < 0)
-                break;
+            const float vy = ball->velocity[1], above = ball->position[1] - 0.5f;
+            lowest = std::fmin(lowest, above);
+            bounced = bounced || vy > 0;
+            if (bounced && !fell)
+                apex = std::fmax(apex, above);
+            fell = fell || (bounced && vy < 0);
+            if (frame >= 1140)
+                lastSecond = std::fmax(lastSecond, std::fabs(above));
         }
         ASSERT_TRUE(bounced);
         EXPECT_NEAR(apex / height, c.e * c.e, 0.05f * c.e * c.e);
+        EXPECT_GT(lowest, -0.05f) << "sank into the floor";
+        if (c.e < 1) {
+            EXPECT_LT(lastSecond, 0.01f) << "not at rest on the floor in its twentieth second";
+        }
     }
 }
 
@@ -255,8 +368,9 @@ TEST_F(Invariants, TheImpactLoopEndsEveryStep)
     // contacts (its node swept along its motion) sunk into the floor meets
     // it at time 0 in every run of the loop: the one contact there is stays
     // with a frozen ball, so no contact holds the pair and no run moves it.
-    // The loop must still end each step, with a finite state.
-    _TBSimulation* sim = Method(BSIMMETHOD_IMPACTS, BSIMCREATE_NEVERSLEEP, 1);
+    // The loop must still end each step, with a finite state. (Under the
+    // impact method, without contacts, the ball would be pushed out.)
+    _TBSimulation* sim = Method(BSIMMETHOD_IMPULSES, BSIMCREATE_NEVERSLEEP, 1);
     sim->impactIterations = 1;
     Floor(sim);
     _TBBody* frozen = Ball(sim, {5, 0.499f, 0});

@@ -26,8 +26,8 @@ protected:
 TEST_F(Rest, TheRestTest)
 {
     _TBBody* body = Ball(sim, {0, 0, 0});
-    // Speeds are those of the mean of the velocities at the start and the
-    // end of the sub-step's integration (thresholds 0.1 and 0.5).
+    // Speeds are those the integration ended with (thresholds 0.1 and 0.5),
+    // whatever the body moved with when the sub-step began.
     const TBVector none = {0, 0, 0, 1}, slow = {0.05f, 0, 0, 1}, fast = {0.2f, 0, 0, 1};
     const TBVector back = {-0.15f, 0, 0, 1}, spinBack = {-0.9f, 0, 0, 1}, spin = {1.25f, 0, 0, 1};
     const TBVector pushed = {0.25f, 0, 0, 1}, turning = {0.6f, 0, 0, 1};
@@ -47,8 +47,9 @@ TEST_F(Rest, TheRestTest)
         {"pushed from rest too fast", none, pushed, false, 0, false, 0, 0, kReady | kTimer, 0},
         {"turning too fast", turning, turning, true, 0, false, 0, 0, kReady | kTimer, 0},
         {"slow and still", slow, slow, false, 1, false, 0, 0, 0, kReady | kTimer},
-        {"a push taken back", back, fast, false, 1, false, 0, 0, 0, kReady | kTimer},
-        {"a spin taken back", spinBack, spin, true, 1, false, 0, 0, 0, kReady | kTimer},
+        {"a push taken back is still too fast", back, fast, false, 1, false, 0, 0, kReady | kTimer, 0},
+        {"a spin taken back is still too fast", spinBack, spin, true, 1, false, 0, 0, kReady | kTimer, 0},
+        {"slowed down within the sub-step", fast, slow, false, 1, false, 0, 0, 0, kReady | kTimer},
         {"accelerating, no rest test", slow, slow, false, 10, false, 0, 0, kReady, kTimer},
         {"accelerating: the rest pose is recorded", slow, slow, false, 10, true, 1.0, 0, 0, kTimer},
         {"before the minimum rest time", slow, slow, false, 10, true, 1.5, 0, kTimer, kTimer},

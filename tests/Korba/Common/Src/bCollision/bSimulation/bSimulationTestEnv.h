@@ -187,15 +187,22 @@ protected:
         return body;
     }
 
-    // A box of side 1 and mass 1 at the position, turned by the quaternion
+    // A box of the edge and mass 1 at the position, turned by the quaternion
     // (null: not turned), added to the simulation.
-    _TBBody* Crate(_TBSimulation* sim, std::initializer_list<float> at, const float* orientation = nullptr)
+    _TBBody* Cube(_TBSimulation* sim, float edge, std::initializer_list<float> at, const float* orientation = nullptr)
     {
-        const _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}};
+        const float half = 0.5f * edge;
+        const _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {half, half, half, 1}};
         _TBBody* body = Body(Geometry(BBODYTYPE_BOX, Keep(box), 1), at, orientation, BBODYFLAG_MOVING);
         if (body)
             bcSimulationAddBody(sim, body, nullptr, nullptr);
         return body;
+    }
+
+    // A box of side 1 and mass 1, as Cube.
+    _TBBody* Crate(_TBSimulation* sim, std::initializer_list<float> at, const float* orientation = nullptr)
+    {
+        return Cube(sim, 1, at, orientation);
     }
 
     // A static body of the mesh written by the collision-mesh writer, added

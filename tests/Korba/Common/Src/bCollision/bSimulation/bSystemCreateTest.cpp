@@ -146,6 +146,43 @@ TEST_F(SystemCreate, ACompoundChainMakesOneCombinedBody)
     EXPECT_EQ(system->bodies[0]->renderGeometry, nullptr);
 }
 
+TEST_F(SystemCreate, ALongCapsuleBecomesItsSpheresInOrder)
+{
+    // Length 10,000 and radius 0.2: trunc(10,000.4 / 0.4) + 1 = 25,002
+    // spheres, 10,000 / 25,001 apart up its axis, sharing its mass, built in
+    // time linear in their number.
+    SimdFile file;
+    file.shapes.push_back(simdCapsule(2, 0.2f, 10000));
+    file.shapes.back().flags = BSIMGEOMFLAG_CAPSULESPHERES;
+    file.bodies.push_back(SimdBody{});
+    _TBSimulationSystem* system = Make(Load(file));
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(system->bodyCount, 1);
+    const _TBCollisionGeometry* geom = system->bodies[0]->geometry;
+    ASSERT_EQ(geom->type, BBODYTYPE_COMBINED);
+    EXPECT_NEAR(geom->mass, 2.0f, 1e-4f);
+    // Up the axis in order, one step apart (each a single-precision step
+    // from the one before), from end to end about the middle, which is the
+    // centre of mass.
+    const _TBCollisionGeometrySlot* slots = geom->data.slots;
+    const float step = 10000.0f / 25001;
+    int count = 0;
+    for (const _TBCollisionGeometry* child = geom->next->next; child != geom->next; child = child->next, ++count) {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(child->type, BBODYTYPE_SPHERE);
+        ASSERT_EQ(child->data.sphere->radius, 0.2f);
+        ASSERT_FLOAT_EQ(child->mass, 2.0f / 25002);
+        ASSERT_NEAR(slots[count].position[0], 0, 1e-3f);
+        ASSERT_NEAR(slots[count].position[2], 0, 1e-3f);
+        if (count > 0) {
+            ASSERT_NEAR(slots[count].position[1] - slots[count - 1].position[1], step, 0.01f);
+        }
+    }
+    ASSERT_EQ(count, 25002);
+    EXPECT_NEAR(slots[0].position[1], -5000, 5);
+    EXPECT_NEAR(slots[count - 1].position[1], 5000, 5);
+}
+
 TEST_F(SystemCreate, RefusedKindsAndRecordsLeaveNullEntries)
 {
     SimdFile file = Chain(2);

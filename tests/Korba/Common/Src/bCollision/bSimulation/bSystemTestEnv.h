@@ -2,6 +2,9 @@
 // built from it, deleted in order (systems, then their data) when the test
 // ends, with nothing left on the heap.
 #pragma once
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "bCollision/bSimulation/bJoint.h"
@@ -47,6 +50,21 @@ protected:
     {
         systems.erase(std::find(systems.begin(), systems.end(), system));
         bcSystemDelete(system);
+    }
+
+    // The demo disc's rag doll, as a generic system: its joints pulled by the
+    // step, no solver of its own.
+    static SimdFile DiscRagdoll()
+    {
+        const auto path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "../../data/packages/s_generic/SIMD/ragdoll.txt";
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        SimdFile file;
+        std::string error;
+        EXPECT_TRUE(simdParseSource(text.str(), &file, &error)) << error;
+        file.kind = BSIMDATAKIND_GENERIC;
+        return file;
     }
 
     // A chain of count spheres of radius r along x at height 2, one apart,
