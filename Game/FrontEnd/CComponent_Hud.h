@@ -1,8 +1,9 @@
-// The HUD screen, as far as the game framework calls it so far.
+// The HUD screen, as far as the game framework calls it so far: a plain
+// screen whose calls are counted.
 #pragma once
 #include <cstdint>
 
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/FrontEndScreensPlaceholder.h"
 
 // The HUD's panels.
 enum EHudPanels : int {
@@ -13,8 +14,10 @@ enum EHudPanels : int {
     HUDPANEL_POWERPILLS = 6,
 };
 
-class CComponent_Hud : public CFrontEnd_Component {
+class CComponent_Hud : public CComponent_PlainScreen {
 public:
+    explicit CComponent_Hud(CFWorldNode* rootNode = nullptr);
+
     // Shows the current health and lives; silent skips the sound.
     void UpdateHealthAndLives(bool silent);
     // Shows the dots eaten; silent skips the sound.

@@ -2,6 +2,10 @@
 // panels shown kept.
 #include "FrontEnd/CComponent_Hud.h"
 
+#include "FrontEnd/CFrontEnd_Manager.h"
+
+CComponent_Hud::CComponent_Hud(CFWorldNode* rootNode) : CComponent_PlainScreen(FRONTEND_HUD, "HUD", rootNode, 2000) {}
+
 void CComponent_Hud::UpdateHealthAndLives(bool) { m_healthAndLivesUpdates++; }
 
 void CComponent_Hud::UpdateMundots(bool) {}

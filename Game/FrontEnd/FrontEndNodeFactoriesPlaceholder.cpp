@@ -1,5 +1,17 @@
-// Placeholders until the front end's widgets are built: their node factories
-// make no node yet.
+// Placeholders until the rest of the front end's widgets are built: their
+// node factories make no node yet.
 #include "Framework/Main/GameNodeFactories.h"
 
-GAME_FRONTEND_NODE_CLASSES(GAME_NODE_FACTORY_PLACEHOLDER)
+GAME_NODE_FACTORY_PLACEHOLDER(CTextScrollBox)
+GAME_NODE_FACTORY_PLACEHOLDER(CBriefingScrollBox)
+GAME_NODE_FACTORY_PLACEHOLDER(CIcon)
+GAME_NODE_FACTORY_PLACEHOLDER(CIconScrollBox)
+GAME_NODE_FACTORY_PLACEHOLDER(CItemRing)
+GAME_NODE_FACTORY_PLACEHOLDER(CShopItem)
+GAME_NODE_FACTORY_PLACEHOLDER(CHudItem)
+GAME_NODE_FACTORY_PLACEHOLDER(CFrontEnd_Mesh)
+GAME_NODE_FACTORY_PLACEHOLDER(CCollectibleMesh)
+GAME_NODE_FACTORY_PLACEHOLDER(CMeshScrollBox)
+GAME_NODE_FACTORY_PLACEHOLDER(CShopScrollBox)
+GAME_NODE_FACTORY_PLACEHOLDER(CFrontEnd_SplashScreen)
+GAME_NODE_FACTORY_PLACEHOLDER(CCollectorsCard)

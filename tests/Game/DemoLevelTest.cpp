@@ -46,10 +46,16 @@ std::string Lower(std::string name)
 }
 
 // Each world is its global sector alone, needed, whose package holds one
-// text: the world is loaded once that is in.
+// text: the world is loaded once that is in. The front-end worlds hold the
+// widgets' templates: the set of four texts and two end arrows, and the
+// empty object bank.
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
-    for (const char* name : {"S1", "FrontEndWorld", "InGameMenus"}) {
+    const struct {
+        const char* name;
+        int nodes;
+    } worlds[] = {{"S1", 0}, {"FrontEndWorld", 8}, {"InGameMenus", 8}};
+    for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
         PushAndLoad(world, name);
@@ -59,7 +65,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
         const CFWorldSector* sector = world->fGlobalSector;
         EXPECT_EQ(sector->fPackageName, Lower(std::string(name) + "_world"));
         EXPECT_TRUE(fePackageHandler->IsPackageLoaded(sector->fPackageNameCRC, 0));
-        EXPECT_EQ(sector->fNodeCount, 0);
+        EXPECT_EQ(sector->fNodeCount, nodes);
         EXPECT_EQ(world->worldLoadedCalls, 1);
         feModeStack->fPopNow(nullptr);
     }

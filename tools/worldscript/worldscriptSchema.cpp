@@ -2,6 +2,7 @@
 #include "worldscript/worldscriptSchema.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -20,6 +21,30 @@ bool wsCrcOf(const WsValue& value, size_t index, uint32_t* crc)
     if (index >= value.numbers.size())
         return false;
     *crc = wsWord(value.numbers[index]);
+    return true;
+}
+
+// An array of names (or numbers) separated by commas, one for each element:
+// each name's CRC, an empty one 0.
+bool wsNameListTokens(const WsFieldSchema& field, const std::string& text, WsTokens* out, std::string* error)
+{
+    std::vector<std::string> names(1);
+    for (char c : text) {
+        if (c == ',')
+            names.emplace_back();
+        else
+            names.back().push_back(c);
+    }
+    if (names.size() != size_t(field.count)) {
+        *error = field.name + ": takes a name or a number for each element";
+        return false;
+    }
+    for (const std::string& name : names) {
+        char* end = nullptr;
+        const double number = std::strtod(name.c_str(), &end);
+        const bool isNumber = !name.empty() && end && !*end;
+        out->push_back(wsHex(name.empty() ? 0u : isNumber ? wsWord(number) : wsKey(name)));
+    }
     return true;
 }
 
@@ -55,6 +80,8 @@ bool wsValueTokens(const WsFieldSchema& field, const WsValue& value, WsTokens* o
     case WsFieldKind::Hex:
     case WsFieldKind::BitSet:
     case WsFieldKind::Node:
+        if (value.isText && count > 1)
+            return wsNameListTokens(field, value.text, out, error);
         if (value.isList || (!value.isText && value.numbers.size() != count) || (value.isText && count != 1))
             return wrong("takes a name or a number for each element");
         for (size_t i = 0; i < count; i++) {

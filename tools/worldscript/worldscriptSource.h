@@ -87,8 +87,10 @@
 //   level MESH DISTANCE, fov DEGREES, distance D (0: from the actor's radius).
 //
 // A FIELD=VALUE takes a number, a name (a node or resource field takes its
-// CRC) or a quoted text; the schema gives the fields' order, kinds and
-// defaults, the signatures and the keys. Counts are the writer's.
+// CRC) or a quoted text; an array of names takes them separated by commas
+// (an empty one is 0), as fTexts=,opt_on,,opt_off,,. The schema gives the
+// fields' order, kinds and defaults, the signatures and the keys. Counts are
+// the writer's.
 #pragma once
 #include <string>
 #include <vector>

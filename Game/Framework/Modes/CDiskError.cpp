@@ -2,7 +2,8 @@
 #include "Framework/Modes/CDiskError.h"
 
 #include "Framework/Modes/CMode_Game.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "Platform/plOS.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bFont.h"
@@ -24,8 +25,8 @@ constexpr int DISKERROR_LINE_SIZE = 128;
 bool SplashScreenShowing()
 {
     const CMode_Game* game = CMode_Game::Get();
-    const CFrontEnd_Component* splash =
-        game && game->m_pFrontEndManager ? game->m_pFrontEndManager->GetComponent(FRONTEND_SPLASH) : nullptr;
+    const auto* splash = static_cast<const CComponent_SplashScreen*>(
+        game && game->m_pFrontEndManager ? game->m_pFrontEndManager->GetComponent(FRONTEND_SPLASH) : nullptr);
     return splash && (splash->m_state == 2 || splash->m_state == 3);
 }
 

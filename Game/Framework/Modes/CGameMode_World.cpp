@@ -17,7 +17,7 @@
 #include "Framework/Nodes/GameWorldNodes.h"
 #include "Framework/Player/DebugMessage.h"
 #include "Framework/Props/CPropObjectBase.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "GameSchema/fEntityClasses.h"
 #include "MiniGames/CMazeManagerPlaceholder.h"
 #include "Props/CMunDotManagerPlaceholder.h"

@@ -18,6 +18,7 @@
 #include "Framework/Overlays/CStringOverlay.h"
 #include "Framework/SavesPlaceholder.h"
 #include "Framework/ScriptHandlers/BloomAndDoFPlaceholder.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
 #include "MiniGames/CMazeManagerPlaceholder.h"
 #include "Props/PropGlobalsPlaceholder.h"

@@ -8,7 +8,8 @@
 
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bInput/bInput.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
@@ -88,7 +89,7 @@ void CMode_Game::UpdateCheatBuffer()
     CComponent_Confirm* confirm = ConfirmScreen(m_pFrontEndManager);
     if (m_cheatMessageShown) {
         m_cheatTimer += dt;
-        if (m_cheatTimer >= CHEAT_MESSAGE_TIME || !confirm || !confirm->m_active) {
+        if (m_cheatTimer >= CHEAT_MESSAGE_TIME || !confirm || !m_pFrontEndManager->IsActive(FRONTEND_CONFIRM)) {
             m_cheatMessageShown = 0;
             m_cheatTimer = 0.0f;
             if (mainMenu && !(m_gameFlags & GAMEFLAG_INGAMEMENUS))

@@ -21,6 +21,7 @@
 #include "Framework/Modes/GameModeStack.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "MiniGames/CMazeManagerPlaceholder.h"
 #include "Props/PropGlobalsPlaceholder.h"

@@ -1,6 +1,8 @@
 // The world-script writer's records from values by name, with the game's schema.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bKernel/bString.h"
 #include "worldscript/worldscriptSchema.h"
 
@@ -78,6 +80,23 @@ TEST(WorldScriptSchema, AClassAsItIsCarriesNoFields)
     EXPECT_EQ(record.fields.size(), 8u) << "a copy of its own carries them all";
     EXPECT_FALSE(wsClassRecord(wsGameSchema, "WorldSector", 0, {{"fSectorByte", 1}}, &record, &error));
     EXPECT_NE(error.find("a copy of its own"), std::string::npos) << error;
+}
+
+// An array of names takes one name or number per element, separated by
+// commas, an empty one 0; another count is refused.
+TEST(WorldScriptSchema, AnArrayOfNamesTakesThemSeparatedByCommas)
+{
+    WsEntityClass record;
+    std::string error;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "FrontEnd_MultiString", 1, {{"fTexts", ",opt_on,,7,,"}}, &record, &error))
+        << error;
+    const WsTokens texts{wsHex(0), wsHex(wsKey("opt_on")), wsHex(0), wsHex(7), wsHex(0), wsHex(0)};
+    EXPECT_NE(std::search(record.fields.begin(), record.fields.end(), texts.begin(), texts.end()), record.fields.end());
+    for (const char* wrong : {"opt_on", ",opt_on,,,,,"}) {
+        EXPECT_FALSE(wsClassRecord(wsGameSchema, "FrontEnd_MultiString", 1, {{"fTexts", wrong}}, &record, &error))
+            << wrong;
+        EXPECT_EQ(error, "fTexts: takes a name or a number for each element") << wrong;
+    }
 }
 
 }   // namespace

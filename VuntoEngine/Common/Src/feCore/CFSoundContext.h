@@ -14,7 +14,6 @@ public:
     void fUpdate(float dt60ths);
     void fActivate();
     void fDeactivate();
-
     // A 2D sound of the sample, named, at the volume; null when none could be made.
     virtual CFSoundResource* CreateSound(unsigned int id, unsigned int sampleCrc, unsigned int nameCrc, int volume,
                                          unsigned int flags);

@@ -119,6 +119,16 @@ void CFWorldNodeStringOverlay::AllocateGlyphData()
 
 void CFWorldNodeStringOverlay::PostProcessGlyphs(_TFGlyphPosColour*, int) {}
 
+void CFWorldNodeStringOverlay::fCornerColours(const _TFGlyph& glyph, const _TFGlyphPosColour& p,
+                                             uint32_t colours[4]) const
+{
+    const uint32_t colour = (glyph.flags & FGLYPH_PICTURE)
+                                ? 0x7F7F7F00u | p.alpha
+                                : uint32_t(p.red) << 24 | uint32_t(p.green) << 16 | uint32_t(p.blue) << 8 | p.alpha;
+    for (int k = 0; k < 4; ++k)
+        colours[k] = colour;
+}
+
 void CFWorldNodeStringOverlay::fCopyText(const char16_t* text)
 {
     if (!fText)
@@ -406,11 +416,10 @@ void CFWorldNodeStringOverlay::fDrawPositions(const _TFGlyphPosColour* records, 
                 vertex(&verts[pending + k], p.x[k] + fShadowOffset, p.y[k] - fShadowOffset, p.alpha, us[k], vs[k]);
             pending += 4;
         }
-        const uint32_t colour = (glyph.flags & FGLYPH_PICTURE)
-                                    ? 0x7F7F7F00u | p.alpha
-                                    : uint32_t(p.red) << 24 | uint32_t(p.green) << 16 | uint32_t(p.blue) << 8 | p.alpha;
+        uint32_t colours[4];
+        fCornerColours(glyph, p, colours);
         for (int k = 0; k < 4; ++k)
-            vertex(&verts[pending + k], p.x[k], p.y[k], colour, us[k], vs[k]);
+            vertex(&verts[pending + k], p.x[k], p.y[k], colours[k], us[k], vs[k]);
         pending += 4;
     }
     if (!pending) {

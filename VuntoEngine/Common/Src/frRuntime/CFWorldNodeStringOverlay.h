@@ -91,6 +91,9 @@ public:
     virtual void AllocateGlyphData();
     // Bends or moves the position records before they are drawn; nothing here.
     virtual void PostProcessGlyphs(_TFGlyphPosColour* glyphs, int count);
+    // The colours of a drawn glyph's corners (top-left, top-right, bottom-left,
+    // bottom-right): grey with the glyph's alpha for a picture, else its colour.
+    virtual void fCornerColours(const _TFGlyph& glyph, const _TFGlyphPosColour& position, uint32_t colours[4]) const;
 
     // The text, cut to the capacity; drops the key.
     void SetString(const char16_t* text);

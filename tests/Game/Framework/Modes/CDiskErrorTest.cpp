@@ -5,7 +5,8 @@
 #include "../Overlays/OverlayTestEnv.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "Platform/plDisc.h"
 #include "bDisplay/bFont.h"
 #include "bDisplay/bView.h"
@@ -167,8 +168,8 @@ TEST_F(DiskError, TheResetRules)
 {
     plSetResetHandler(CountReset);
     CMode_Game* game = new ("File", 0, BALLOC_GAME) CMode_Game;
-    CFrontEnd_Component splash;
-    game->m_pFrontEndManager->m_components[FRONTEND_SPLASH] = &splash;
+    CComponent_SplashScreen splash;
+    game->m_pFrontEndManager->m_records[FRONTEND_SPLASH].component = &splash;
     const struct {
         char kernelError;
         int32_t splashState;
@@ -199,7 +200,7 @@ TEST_F(DiskError, TheResetRules)
         EXPECT_EQ(g_diskError.m_resetToMenuRequested, c.requested) << int(c.kernelError) << " " << c.timer;
         EXPECT_EQ(g_diskError.m_errorCode, uint8_t(c.kernelError)) << "the kernel's code, not the button's text";
     }
-    game->m_pFrontEndManager->m_components[FRONTEND_SPLASH] = nullptr;
+    game->m_pFrontEndManager->m_records[FRONTEND_SPLASH].component = nullptr;
     delete game;
     bDiskErrorString[0] = 0;
 }

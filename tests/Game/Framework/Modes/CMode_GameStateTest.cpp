@@ -6,6 +6,7 @@
 // input.
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/SavesPlaceholder.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
 #include "GameSchema/fEntityClasses.h"
@@ -32,6 +34,8 @@
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
 #include "frRuntime/frRuntime.h"
+#include "worldscript/worldscriptSchema.h"
+#include "worldscript/worldscriptSource.h"
 #include "worldscript/worldscriptWorld.h"
 
 namespace {
@@ -66,14 +70,22 @@ protected:
         fePackageTestEnv::TearDown();
     }
 
-    // A world of one sector, which needs the world's package.
+    // A world of one sector, which needs the world's package; its source
+    // when the test gave one.
     void AddWorld(const std::string& name)
     {
         WsWorld script;
+        if (const auto found = sources.find(name); found != sources.end()) {
+            WsWorldSource source;
+            std::string error;
+            ASSERT_TRUE(wsReadWorldSource(found->second, wsGameSchema, &source, &error)) << error;
+            script = source.world;
+        } else {
+            script.sectors.resize(1);
+            script.sectors[0].name = "World";
+            script.sectors[0].packageNeeded = true;
+        }
         script.label = name;
-        script.sectors.resize(1);
-        script.sectors[0].name = "World";
-        script.sectors[0].packageNeeded = true;
         WsTokens tokens;
         wsWorldScript(&tokens, script);
         std::vector<uint8_t> bytes;
@@ -84,6 +96,8 @@ protected:
         AddPackage(package + "_fetm", {Entry(package + ".fetm", {}, bytes)});
         AddPackage(package, {Blob("ground.dat", 256)});
     }
+
+    std::map<std::string, std::string> sources;   // world sources by world name
 
     // Pushes the overlay mode, which runs the fade, and the root mode over
     // the disc's worlds (all of them unless told otherwise).
@@ -208,24 +222,27 @@ TEST_F(GameStates, BootsThroughTheCardsOptions)
     EXPECT_EQ(RunUntil(25), (States{1, 2, 5, 3, 4, 6, 8, 9, 11, 12, 13, 14, 26, 25}));
 }
 
-// The HUD of play: shown with its panels as the level starts, taking input once in play.
+// The HUD of play, made from its marker in the menus of play: shown with its
+// panels as the level starts, taking input once in play.
 TEST_F(GameStates, TheHudOfPlay)
 {
+    sources["InGameMenus"] = "sector World\n  packageneeded\n"
+                             "  node refpoint Hud class FrontEnd_Component factory CFrontEndComponent\n"
+                             "    set fValue1=9\n  end\nend\n";
     BootToFrontEnd();
-    CComponent_Hud hud;
-    game->m_pFrontEndManager->m_components[FRONTEND_HUD] = &hud;
     PlayRow(kZarvosPit);
-    EXPECT_EQ(game->m_pHud, &hud);
-    EXPECT_TRUE(hud.m_active);
-    EXPECT_EQ(hud.m_visiblePanels, 1u << HUDPANEL_DOTS | 1u << HUDPANEL_HEALTHANDLIVES | 1u << HUDPANEL_KEYS |
-                                       1u << HUDPANEL_POWERPILLS);
-    EXPECT_EQ(hud.m_healthAndLivesUpdates, 1);
-    EXPECT_EQ(hud.m_lockPuzzleStops, 1);
-    EXPECT_EQ(hud.m_pollFlags, 0x80000000u);
+    auto* hud = static_cast<CComponent_Hud*>(game->m_pFrontEndManager->GetComponent(FRONTEND_HUD));
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(game->m_pHud, hud);
+    EXPECT_TRUE(game->m_pFrontEndManager->IsActive(FRONTEND_HUD));
+    EXPECT_EQ(hud->m_visiblePanels, 1u << HUDPANEL_DOTS | 1u << HUDPANEL_HEALTHANDLIVES | 1u << HUDPANEL_KEYS |
+                                        1u << HUDPANEL_POWERPILLS);
+    EXPECT_EQ(hud->m_healthAndLivesUpdates, 1);
+    EXPECT_EQ(hud->m_lockPuzzleStops, 1);
+    EXPECT_EQ(hud->fPollFlags & 0xF0000000u, 0xC0000000u) << "updated as started, and taking input";
     game->QuitGame();
     Step();
     EXPECT_EQ(game->m_pHud, nullptr) << "gone with the menus of play";
-    game->m_pFrontEndManager->m_components[FRONTEND_HUD] = nullptr;
 }
 
 // The roads from the front end, each as the states it passes.

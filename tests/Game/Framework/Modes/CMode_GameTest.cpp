@@ -9,6 +9,7 @@
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
 #include "Props/PropGlobalsPlaceholder.h"
 #include "bInput/bInput.h"
@@ -308,11 +309,13 @@ namespace {
 // cutscene holds it, or the museum in museum mode; Select brings the HUD back.
 TEST_F(RootMode, StartAndSelectInPlay)
 {
-    CFrontEnd_Component status, shop, museum;
+    CComponent_Zovudezorez status;
+    CComponent_Shop shop;
+    CComponent_Museum museum;
     CFrontEnd_Manager& frontEnd = *game->m_pFrontEndManager;
-    frontEnd.m_components[FRONTEND_STATUS] = &status;
-    frontEnd.m_components[FRONTEND_SHOP] = &shop;
-    frontEnd.m_components[FRONTEND_MUSEUM] = &museum;
+    frontEnd.m_records[FRONTEND_STATUS].component = &status;
+    frontEnd.m_records[FRONTEND_SHOP].component = &shop;
+    frontEnd.m_records[FRONTEND_MUSEUM].component = &museum;
     _TBIInputChannel* start = game->m_controllers.m_controller.fChannels[CONTROLLERCHANNEL_START];
     const struct {
         bool shopActive;
@@ -326,15 +329,15 @@ TEST_F(RootMode, StartAndSelectInPlay)
         {false, 0, 9, 0, true, false},  {false, 0, 4, GAMEFLAG_MUSEUM, false, true},
     };
     for (const auto& c : cases) {
-        status.m_active = museum.m_active = false;
-        shop.m_active = c.shopActive;
+        frontEnd.m_records[FRONTEND_STATUS].active = frontEnd.m_records[FRONTEND_MUSEUM].active = 0;
+        frontEnd.m_records[FRONTEND_SHOP].active = c.shopActive;
         game->m_fadeState = c.fadeState;
         game->m_pCutsceneManager->m_state = c.cutscene;
         game->m_gameFlags = c.flags;
         start->pressed = 1;
         game->UpdateMenus();
-        EXPECT_EQ(status.m_active, c.statusOpens) << c.shopActive << c.fadeState << c.cutscene << c.flags;
-        EXPECT_EQ(museum.m_active, c.museumOpens) << c.shopActive << c.fadeState << c.cutscene << c.flags;
+        EXPECT_EQ(frontEnd.IsActive(FRONTEND_STATUS), c.statusOpens) << c.shopActive << c.fadeState << c.cutscene << c.flags;
+        EXPECT_EQ(frontEnd.IsActive(FRONTEND_MUSEUM), c.museumOpens) << c.shopActive << c.fadeState << c.cutscene << c.flags;
     }
     start->pressed = 0;
     CComponent_Hud hud;
@@ -346,8 +349,6 @@ TEST_F(RootMode, StartAndSelectInPlay)
     game->m_controllers.m_controller.fChannels[CONTROLLERCHANNEL_SELECT]->pressed = 0;
     game->m_pHud = nullptr;
     game->m_fadeState = 0;
-    for (int n : {FRONTEND_STATUS, FRONTEND_SHOP, FRONTEND_MUSEUM})
-        frontEnd.m_components[n] = nullptr;
 }
 
 }   // namespace

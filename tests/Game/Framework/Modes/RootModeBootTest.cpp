@@ -10,7 +10,8 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/Overlays/COverlaySet.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bKernel/bStringTable.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFMode.h"
@@ -22,48 +23,60 @@
 namespace {
 
 // The main menu waiting for input and the confirm screen, put into the
-// front end by the probe.
-CComponent_MainMenu g_mainMenu;
-CComponent_Confirm g_confirm;
+// front end by the probe, which keeps what it saw of them.
 struct SCheatSeen {
     bool messageShown = false;
     std::u16string message;
     bool lockedWhileShown = false;
     uint32_t levels = 0;
+    bool levelSelectUnlocked = false;
+    bool messageAtEnd = false;
+    bool lockedAtEnd = false;
 };
 SCheatSeen g_cheat;
+int32_t g_mainMenuState = 10;
 
 class CheatProbe : public CFMode {
 public:
     CheatProbe() : CFMode("CheatProbe") { SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF); }
     ~CheatProbe() override
     {
-        if (CMode_Game* game = CMode_Game::Get()) {
-            game->m_pFrontEndManager->m_components[FRONTEND_MAINMENU] = nullptr;
-            game->m_pFrontEndManager->m_components[FRONTEND_CONFIRM] = nullptr;
-        }
+        // The screens leave the manager's records as they go.
+        if (mainMenu)
+            mainMenu->Release();
+        if (confirm)
+            confirm->Release();
     }
     void Update() override
     {
         CMode_Game* game = CMode_Game::Get();
-        game->m_pFrontEndManager->m_components[FRONTEND_MAINMENU] = &g_mainMenu;
-        game->m_pFrontEndManager->m_components[FRONTEND_CONFIRM] = &g_confirm;
-        if (g_confirm.m_pGenericEntry && !g_cheat.messageShown) {
+        if (!mainMenu) {
+            mainMenu = new ("File", 0, BALLOC_GAME) CComponent_MainMenu;
+            mainMenu->m_state = g_mainMenuState;
+            confirm = new ("File", 0, BALLOC_GAME) CComponent_Confirm;
+        }
+        game->m_pFrontEndManager->m_records[FRONTEND_MAINMENU].component = mainMenu;
+        game->m_pFrontEndManager->m_records[FRONTEND_CONFIRM].component = confirm;
+        if (confirm->m_pGenericEntry && !g_cheat.messageShown) {
             g_cheat.messageShown = true;
-            g_cheat.message = g_confirm.m_pGenericEntry->text;
-            g_cheat.lockedWhileShown = g_mainMenu.m_locked;
+            g_cheat.message = confirm->m_pGenericEntry->text;
+            g_cheat.lockedWhileShown = mainMenu->m_locked;
         }
         g_cheat.levels = game->m_unlockables.U32(UNLOCK_LEVELS);
+        g_cheat.levelSelectUnlocked = mainMenu->m_levelSelectUnlocked;
+        g_cheat.messageAtEnd = confirm->m_pGenericEntry != nullptr;
+        g_cheat.lockedAtEnd = mainMenu->m_locked;
     }
+
+    CComponent_MainMenu* mainMenu = nullptr;
+    CComponent_Confirm* confirm = nullptr;
 };
 
 struct RootModeBoot : GameBoot {
     void SetUp() override
     {
         GameBoot::SetUp();
-        g_mainMenu = CComponent_MainMenu{};
-        g_mainMenu.m_state = 10;
-        g_confirm = CComponent_Confirm{};
+        g_mainMenuState = 10;
         g_cheat = SCheatSeen{};
         noofRegisteredClasses = 0;
         feRegisterClass("CheatProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) CheatProbe); });
@@ -94,11 +107,11 @@ TEST_F(RootModeBoot, TheCheatUnlocksLevelSelectOnTheMainMenu)
     EXPECT_TRUE(g_cheat.messageShown);
     EXPECT_EQ(g_cheat.message.substr(0, 14), u"Cheat entered:");
     EXPECT_TRUE(g_cheat.lockedWhileShown);
-    EXPECT_TRUE(g_mainMenu.m_levelSelectUnlocked);
+    EXPECT_TRUE(g_cheat.levelSelectUnlocked);
     EXPECT_EQ(g_cheat.levels, 0xFFFFFFFFu) << "every level row";
     // Four seconds later the message went and the menu was unlocked again.
-    EXPECT_EQ(g_confirm.m_pGenericEntry, nullptr);
-    EXPECT_FALSE(g_mainMenu.m_locked);
+    EXPECT_FALSE(g_cheat.messageAtEnd);
+    EXPECT_FALSE(g_cheat.lockedAtEnd);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     std::remove(script.c_str());
 }
@@ -108,9 +121,8 @@ TEST_F(RootModeBoot, AWrongSequenceOrAnotherMenuStateUnlocksNothing)
     const std::string script = Script({"LEFT", "RIGHT", "LEFT", "LEFT", "Y", "X"});
     Run({"mode=CheatProbe"}, 200, script);
     EXPECT_FALSE(g_cheat.messageShown);
-    EXPECT_FALSE(g_mainMenu.m_levelSelectUnlocked);
-    g_mainMenu = CComponent_MainMenu{};
-    g_mainMenu.m_state = 3;
+    EXPECT_FALSE(g_cheat.levelSelectUnlocked);
+    g_mainMenuState = 3;
     const std::string right = Script({"LEFT", "RIGHT", "LEFT", "RIGHT", "Y", "X"});
     Run({"mode=CheatProbe"}, 200, right);
     EXPECT_FALSE(g_cheat.messageShown);

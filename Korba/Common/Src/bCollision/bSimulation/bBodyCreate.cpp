@@ -165,6 +165,10 @@ _TBBody* bcBodyCreate(_TBBody* body, _TBCollisionGeometry* geom, _TBRenderGeomet
 
 void bcBodyDelete(_TBBody* body, int)
 {
+    if (body->simulation && body->simulation->stepDepth > 0) {
+        bSimulationLeaveAfterStep(body->simulation, body, BBODYSTATE_DELETEWHENLEFT);
+        return;
+    }
     if (body->deleteCallback)
         body->deleteCallback(body->simulation, body);
     bcBodyEnable(body, 0);

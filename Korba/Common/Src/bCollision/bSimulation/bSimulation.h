@@ -119,6 +119,10 @@ enum : uint32_t {
     BBODYSTATE_CONTACT = 0x80,           // in contact with some body
     BBODYSTATE_DYNAMICCONTACT = 0x100,   // in contact with a dynamic body
     BBODYSTATE_REMOVE = 0x200,           // leaves the simulation at the next walk
+    // Removed or deleted by a callback while its simulation steps: the body
+    // stays, out of every new pair, until the step ends (see stepDepth).
+    BBODYSTATE_LEAVING = 0x01000000,
+    BBODYSTATE_DELETEWHENLEFT = 0x02000000,
     BBODYSTATE_HANGING = 0x8,            // exactly this state: gravity turns the body about its second point
 };
 
@@ -330,6 +334,12 @@ struct _TBSimulation {
     int32_t systemCount;
     _TBBody* activeSentinel;   // the ring of awake bodies
     _TBStopwatch stopwatches[BSIMWATCH_COUNT];
+    // Steps running (a callback may call into the simulation), and the
+    // bodies that asked to leave meanwhile: a removal or deletion during a
+    // step would leave the step's records, contacts and walks naming a body
+    // that is gone, so it waits until the outermost step ends.
+    int32_t stepDepth;
+    int32_t leavingCount;
 };
 using TBSimulation = _TBSimulation;
 
@@ -387,6 +397,7 @@ void bcSimulationAddBody(_TBSimulation* sim, _TBBody* body, _TBBody* parent, _TB
 // The same with an explicit parent node.
 void bcSimulationAddBodyAsChild(_TBSimulation* sim, _TBBody* body, _TBCollisionNode* parentNode);
 // Takes the body out of the simulation (woken first); the body is not freed.
+// During a step (from a callback) the body leaves when the step ends.
 void bcSimulationRemoveBody(_TBSimulation* sim, _TBBody* body);
 // Files the body at the front of the rings when it is animated, else at the
 // back, and keeps its ANIMATED flag in step.

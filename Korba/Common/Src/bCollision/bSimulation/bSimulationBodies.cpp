@@ -59,6 +59,40 @@ void bcSimulationAddBodyAsChild(_TBSimulation* sim, _TBBody* body, _TBCollisionN
 
 void bcSimulationRemoveBody(_TBSimulation* sim, _TBBody* body)
 {
+    if (sim->stepDepth > 0)
+        bSimulationLeaveAfterStep(sim, body, 0);
+    else
+        bSimulationRemoveBodyNow(sim, body);
+}
+
+void bSimulationLeaveAfterStep(_TBSimulation* sim, _TBBody* body, uint32_t also)
+{
+    if (!(body->state & BBODYSTATE_LEAVING))
+        ++sim->leavingCount;
+    body->state |= BBODYSTATE_LEAVING | also;
+}
+
+void bSimulationEndStep(_TBSimulation* sim)
+{
+    if (--sim->stepDepth > 0 || sim->leavingCount == 0)
+        return;
+    sim->leavingCount = 0;
+    _TBBody* sentinel = sim->bodySentinel;
+    for (_TBBody* body = sentinel->nextBody; body != sentinel;) {
+        _TBBody* next = body->nextBody;
+        const uint32_t state = body->state;
+        if (state & BBODYSTATE_LEAVING) {
+            body->state &= ~(BBODYSTATE_LEAVING | BBODYSTATE_DELETEWHENLEFT);
+            bSimulationRemoveBodyNow(sim, body);
+            if (state & BBODYSTATE_DELETEWHENLEFT)
+                bcBodyDelete(body, 0);
+        }
+        body = next;
+    }
+}
+
+void bSimulationRemoveBodyNow(_TBSimulation* sim, _TBBody* body)
+{
     bcBodyEnable(body, 1);
     --sim->bodyCount;
     _TBCollisionNode* node = body->collisionNode;
@@ -102,8 +136,8 @@ void bSimulationEnsureBodyPositionInList(_TBSimulation* sim, _TBBody* body)
 int bSimulationBodyTraverseEnabled(_TBSimulation* sim, TBSimBodyVisitor visit, void* data)
 {
     return bForEachAwake(sim, [&](_TBBody* body) {
-        if (body->state & BBODYSTATE_REMOVE) {
-            bcSimulationRemoveBody(sim, body);
+        if (bMarkedForRemoval(body)) {
+            bSimulationRemoveBodyNow(sim, body);
             return true;
         }
         return visit(sim, body, data) != 0;

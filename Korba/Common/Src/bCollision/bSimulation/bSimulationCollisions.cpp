@@ -197,7 +197,7 @@ int bCheckGeometryCollisions(_TBCollisionSpace*, _TBCollisionNode* node1, _TBCol
     auto* sim = static_cast<_TBSimulation*>(data);
     auto* body1 = static_cast<_TBBody*>(node1->user);
     auto* body2 = static_cast<_TBBody*>(node2->user);
-    if (!body1 || !body2 || !bAllowCollision(body1, body2))
+    if (!body1 || !body2 || ((body1->state | body2->state) & BBODYSTATE_LEAVING) || !bAllowCollision(body1, body2))
         return 0;
     if (sim->collisionCheckCallback && !sim->collisionCheckCallback(body1, body2))
         return 0;

@@ -186,6 +186,35 @@ inline void bRingFile(const TBBodyRing& ring, _TBBody* sentinel, _TBBody* body)
 // message when it cannot.
 bool bCheckScalable(EBBodyType type);
 
+// Takes the body out of the simulation at once (bcSimulationRemoveBody's
+// steps).
+void bSimulationRemoveBodyNow(_TBSimulation* sim, _TBBody* body);
+// Marks the body to leave when the running step ends, with the further state
+// bits (BBODYSTATE_DELETEWHENLEFT to be deleted then).
+void bSimulationLeaveAfterStep(_TBSimulation* sim, _TBBody* body, uint32_t also);
+// Ends one running step; the outermost removes (and deletes) the bodies that
+// asked to leave during it.
+void bSimulationEndStep(_TBSimulation* sim);
+
+// A step's scope: callbacks inside it remove and delete bodies after it.
+class TBSimStepScope {
+public:
+    explicit TBSimStepScope(_TBSimulation* sim) : sim_(sim) { ++sim->stepDepth; }
+    ~TBSimStepScope() { bSimulationEndStep(sim_); }
+    TBSimStepScope(const TBSimStepScope&) = delete;
+    TBSimStepScope& operator=(const TBSimStepScope&) = delete;
+
+private:
+    _TBSimulation* sim_;
+};
+
+// Whether a walk removes the body: marked for removal, and not waiting for
+// the step's end.
+inline bool bMarkedForRemoval(const _TBBody* body)
+{
+    return (body->state & (BBODYSTATE_REMOVE | BBODYSTATE_LEAVING)) == BBODYSTATE_REMOVE;
+}
+
 // Visits the simulation's awake bodies in ring order, taking each body's
 // successor before its visit; a visit returns false to end the walk (the
 // result is then false). When a visit puts that successor to sleep, the walk

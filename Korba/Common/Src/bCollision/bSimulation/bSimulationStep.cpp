@@ -57,8 +57,8 @@ void bIntegrateBodies(_TBSimulation* sim, float length)
     TBSimPhaseTimer timer(sim, BSIMWATCH_INTEGRATE);
     const bool neverSleep = sim->creationFlags & BSIMCREATE_NEVERSLEEP;
     bForEachAwake(sim, [&](_TBBody* body) {
-        if (body->state & BBODYSTATE_REMOVE) {
-            bcSimulationRemoveBody(sim, body);
+        if (bMarkedForRemoval(body)) {
+            bSimulationRemoveBodyNow(sim, body);
         } else if (body->flags & BBODYFLAG_MOVING) {
             sim->integrateCallback(sim, body, length, 1);
             if (!neverSleep && !(body->flags & BBODYFLAG_NODISABLE))
@@ -90,6 +90,7 @@ void bPrintCollisionCounts()
 
 int bcSimulationStep(_TBSimulation* sim, float frameTime, int stepFlags, int solverFlags, int integratorType)
 {
+    TBSimStepScope running(sim);
     if (!std::isfinite(frameTime))
         return 0;
     if (stepFlags >= 0)
@@ -121,6 +122,7 @@ int bcSimulationStep(_TBSimulation* sim, float frameTime, int stepFlags, int sol
 
 int bSimulationSubStepFull(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType)
 {
+    TBSimStepScope running(sim);
     if (stepFlags >= 0)
         sim->stepFlags = uint32_t(stepFlags);
     const bool stopAtImpact = (sim->stepFlags & BSIMSTEP_NOSWEEP) || sim->impactIterations == 1;
@@ -141,6 +143,7 @@ int bSimulationSubStepFull(_TBSimulation* sim, float length, int stepFlags, int 
 
 float bSimulationSubStep(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType)
 {
+    TBSimStepScope running(sim);
     if (stepFlags >= 0)
         sim->stepFlags = uint32_t(stepFlags);
     TBSimPhaseTimer total(sim, BSIMWATCH_TOTAL);

@@ -1,0 +1,23 @@
+// The node factories of the front end's widgets built so far.
+#include "Framework/Main/GameNodeFactories.h"
+#include "FrontEnd/CButton.h"
+#include "FrontEnd/CCheckbox.h"
+#include "FrontEnd/CFrontEndComponent.h"
+#include "FrontEnd/CFrontEnd_TextureBox.h"
+#include "FrontEnd/CMenu.h"
+#include "FrontEnd/CMultiStringOverlay.h"
+#include "FrontEnd/CPanel.h"
+#include "FrontEnd/CProgressBar.h"
+#include "bKernel/heap/bHeap.h"
+
+#define FRONTEND_NODE_FACTORY(nodeClass) \
+    CFWorldNode* NodeFactory_##nodeClass() { return new ("File", 0, BALLOC_GAME) nodeClass; }
+
+FRONTEND_NODE_FACTORY(CFrontEndComponent)
+FRONTEND_NODE_FACTORY(CPanel)
+FRONTEND_NODE_FACTORY(CMenu)
+FRONTEND_NODE_FACTORY(CButton)
+FRONTEND_NODE_FACTORY(CCheckbox)
+FRONTEND_NODE_FACTORY(CMultiStringOverlay)
+FRONTEND_NODE_FACTORY(CProgressBar)
+FRONTEND_NODE_FACTORY(CFrontEnd_TextureBox)

@@ -1,0 +1,114 @@
+// Placeholders until the screens are built: every screen class of the
+// manager's table is a plain screen on the real base. Start restores its
+// settings and shows and activates its first panel; Stop saves its settings;
+// Update is the base update and the panel check; nothing is drawn, and a
+// child's stop and the pop do nothing. The calls and state words the game
+// framework already makes of the screens are kept, as the framework uses
+// them today.
+#pragma once
+#include <cstdint>
+
+#include "FrontEnd/CFrontEnd_Component.h"
+
+class CFStringTableResource;
+struct _TBStringTableString;
+
+// The load/save screen's backgrounds.
+enum ELoadSaveStates : int {
+    LOADSAVE_OPTIONS = 2,
+    LOADSAVE_BOOTCHECK = 6,
+};
+
+class CComponent_PlainScreen : public CFrontEnd_Component {
+public:
+    // The screen of the number, its mode name and 3D buffer size, on the marker.
+    CComponent_PlainScreen(int number, const char* modeName, CFWorldNode* rootNode, unsigned int vertexBufferSize);
+
+    // Takes the screen's number, then the base's.
+    void Pushed(void* parameter) override;
+    // The base update, then the panel check.
+    void Update() override;
+    void PostPop(void*) override {}
+    void Render() override {}
+    // The saved settings back, and the first panel shown and active.
+    void Start() override;
+    // Saves the settings.
+    void Stop() override;
+    void PostChildUpdate(int) override {}
+
+    int32_t m_state = 0;   // the splash screen shows its opening pages in 2 and 3; the main menu waits in 10
+
+private:
+    int m_number;
+};
+
+// A plain screen class of the table: its number, mode name and 3D buffer size.
+#define FRONTEND_PLAIN_SCREEN(screenClass, number, modeName, vertices)                                      \
+    class screenClass : public CComponent_PlainScreen {                                                  \
+    public:                                                                                                \
+        explicit screenClass(CFWorldNode* rootNode = nullptr)                                              \
+            : CComponent_PlainScreen(number, modeName, rootNode, vertices) {}                              \
+    };
+
+FRONTEND_PLAIN_SCREEN(CComponent_Test, 0, "ComponentTest", 1000)
+FRONTEND_PLAIN_SCREEN(CComponent_SplashScreen, 1, "SplashScreen", 1000)
+FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
+FRONTEND_PLAIN_SCREEN(CComponent_QuickMenu, 6, "QuickMenu", 1000)
+FRONTEND_PLAIN_SCREEN(CComponent_Shop, 7, "Munshop", 2000)
+FRONTEND_PLAIN_SCREEN(CComponent_TradeShowScreen, 12, "TradeShowScreen", 2000)
+FRONTEND_PLAIN_SCREEN(CComponent_LevelSelect, 14, "LevelSelect", 2000)
+FRONTEND_PLAIN_SCREEN(CComponent_Timeline, 16, "Timeline", 500)
+
+class CComponent_MainMenu : public CComponent_PlainScreen {
+public:
+    explicit CComponent_MainMenu(CFWorldNode* rootNode = nullptr);
+    void UnlockLevelSelect() { m_levelSelectUnlocked = true; }
+    // The front-end level has loaded: the menu may go on.
+    void SetLevelLoaded() {}
+
+    bool m_levelSelectUnlocked = false;
+};
+
+class CComponent_Zovudezorez : public CComponent_PlainScreen {
+public:
+    explicit CComponent_Zovudezorez(CFWorldNode* rootNode = nullptr);
+    // The level's string table.
+    void SetStringTable(CFStringTableResource* table) { m_pStringTable = table; }
+
+    CFStringTableResource* m_pStringTable = nullptr;
+};
+
+class CComponent_Confirm : public CComponent_PlainScreen {
+public:
+    explicit CComponent_Confirm(CFWorldNode* rootNode = nullptr);
+    // Starts the screen through the manager with the message.
+    void StartGenericScreen(_TBStringTableString* entry, bool);
+    // Closes the screen when it runs; the message goes.
+    void StopGenericScreen();
+    // The end-of-level screen: next level, save or quit.
+    void StartEndLevelScreen() {}
+
+    _TBStringTableString* m_pGenericEntry = nullptr;
+};
+
+class CComponent_LoadSave : public CComponent_PlainScreen {
+public:
+    explicit CComponent_LoadSave(CFWorldNode* rootNode = nullptr);
+    void SetOptionsData(void*, unsigned int) {}
+    void ForceBackground(ELoadSaveStates) {}
+    void BootCheck() {}
+    void LoadOptions() {}
+};
+
+class CComponent_GameOptions : public CComponent_PlainScreen {
+public:
+    explicit CComponent_GameOptions(CFWorldNode* rootNode = nullptr);
+    void Fixup() {}
+    void UpdateGameOptions() {}
+};
+
+class CComponent_CollectorsCards : public CComponent_PlainScreen {
+public:
+    explicit CComponent_CollectorsCards(CFWorldNode* rootNode = nullptr);
+    void CreateCardTextures() {}
+};

@@ -1,0 +1,196 @@
+// The front end over the demo disc's crowded front-end world
+// "tests\frontendcrowd": a screen of 12 panels of 40 buttons and a panel of
+// 50 option widgets, each beside a plain string overlay of the same text.
+//
+// A screen's frame (its Update and panel check, the selection set full) is
+// set against reading the 16 channels and walking the same 480 widgets in a
+// plain loop; drawing the 50 option widgets against drawing their texts as
+// plain engine string overlays.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "Framework/Modes/CMode_Game.h"
+#include "FrontEnd/CFrontEnd_Component.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
+#include "FrontEnd/CMultiStringOverlay.h"
+#include "FrontEnd/CPanel.h"
+#include "FrontEnd/CSelectionSet.h"
+#include "Platform/plDisc.h"
+#include "bBenchPlatform.h"
+#include "bDisplay/bDisplay.h"
+#include "bInput/bInput.h"
+#include "bKernel/bBkgLoad.h"
+#include "bKernel/bKernel.h"
+#include "bKernel/bString.h"
+#include "feCore/CFModeStack.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFResourceHandler.h"
+#include "feCore/CFProperty.h"
+#include "feCore/CFSystem.h"
+#include "feCore/feClient.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
+#include "frRuntime/frRuntime.h"
+
+namespace {
+
+constexpr int kOptions = 50;
+
+// The engine and the root game mode over the demo disc, the crowded world
+// loaded and its screens made.
+struct BenchFrontEnd {
+    BenchPlatform platform;
+    CMode_Game* game = nullptr;
+    CGameMode_FrontEndWorld* world = nullptr;
+
+    BenchFrontEnd()
+    {
+        plDiscSetRoot(DEMO_DISC_PATH);
+        bkInit(nullptr, 32 << 20, 0);
+        bdOpenDisplay(512, 448, 32, 32, 0);
+        feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
+        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
+        feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
+        fePackageHandler = new ("File", 0, BALLOC_ENGINE) CFPackageHandler;
+        fePackageHandler->fInitialise();
+        feRegisterClientClasses();
+        bkSetLanguage(BLANGUAGE_US);
+        fePackageHandler->SetMasterPackage("allpaks");
+        feInitPropertyHandler(256);
+        CFSystem::deltaT60ths = 1.0f;
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        game = new ("File", 0, BALLOC_GAME) CMode_Game;
+        world = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld("frontendcrowd");
+        world->SetWorld("frontendcrowd", "tests", nullptr);
+        game->m_pFrontEndWorld = world;
+        feModeStack->Push(world, nullptr);
+        feModeStack->fRunActionQueue();
+        for (int frame = 0; frame < 400 && !world->m_loaded; frame++) {
+            feModeStack->Poll(0);
+            fePackageHandler->fUpdate();
+            bdFlip(0, 0, 0, 127, 1);
+            while (!bIsBkgWorkerIdle())
+                OSYieldThread();
+        }
+        game->m_pFrontEndManager->SetAssociatedWorld(world);
+        game->m_pFrontEndManager->LoadPanels(true);
+        feModeStack->fRunActionQueue();
+    }
+    ~BenchFrontEnd()
+    {
+        feClientExitMainLoop();
+        feModeStack->fFlushNow(1, nullptr);
+        game->m_pFrontEndWorld = nullptr;
+        delete game;
+        feShutdownPropertyHandler();
+        feClientShutdown();
+        frShutdownRuntime();
+        fePackageHandler->fShutdown();
+        delete fePackageHandler;
+        fePackageHandler = nullptr;
+        delete feResourceHandler;
+        feResourceHandler = nullptr;
+        delete feModeStack;
+        feModeStack = nullptr;
+        delete feSystem;
+        feSystem = nullptr;
+        bdCloseDisplay();
+        bkShutdown();
+    }
+    // The started screen of the number, its panels active; null when it was not made.
+    CFrontEnd_Component* Started(int n) const
+    {
+        CFrontEnd_Component* screen = game->m_pFrontEndManager->GetComponent(n);
+        if (!screen)
+            return nullptr;
+        game->m_pFrontEndManager->StartPanel(n);
+        feModeStack->fRunActionQueue();
+        for (int i = 0; i < screen->m_panelCount; i++) {
+            screen->m_panels[i]->SetVisible(true);
+            screen->m_panels[i]->SetActive(true, screen->m_pSelectionSet);
+        }
+        return screen;
+    }
+};
+
+void BM_FrontEndScreenFrame(benchmark::State& state)
+{
+    BenchFrontEnd bench;
+    CFrontEnd_Component* screen = bench.Started(FRONTEND_MAINMENU);
+    if (!screen || screen->m_pSelectionSet->m_count != SELECTIONSET_MAX_MEMBERS) {
+        state.SkipWithError("the crowded screen was not made");
+        return;
+    }
+    for (auto _ : state) {
+        screen->Update();
+        benchmark::DoNotOptimize(screen->m_eventKind);
+    }
+    state.SetItemsProcessed(state.iterations() * FRONTEND_MAX_PANELS * PANEL_MAX_WIDGETS);
+}
+BENCHMARK(BM_FrontEndScreenFrame);
+
+// The yardstick: the 16 channels read and the 480 widgets' flags walked.
+void BM_FrontEndPlainLoop(benchmark::State& state)
+{
+    BenchFrontEnd bench;
+    CFrontEnd_Component* screen = bench.Started(FRONTEND_MAINMENU);
+    if (!screen) {
+        state.SkipWithError("the crowded screen was not made");
+        return;
+    }
+    const CFController& controller = bench.game->m_controllers.m_controller;
+    for (auto _ : state) {
+        int32_t sum = 0;
+        for (int i = 0; i < FRONTEND_CHANNELS && i < controller.fChannelCount; i++)
+            sum += controller.fChannels[i]->value;
+        for (int p = 0; p < screen->m_panelCount; p++)
+            for (int w = 0; w < screen->m_panels[p]->m_widgetCount; w++)
+                sum += int32_t(screen->m_panels[p]->m_widgets[w]->fFlags & FWORLDNODE_ENABLED);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * FRONTEND_MAX_PANELS * PANEL_MAX_WIDGETS);
+}
+BENCHMARK(BM_FrontEndPlainLoop);
+
+// Draws the 50 nodes of the name pattern, the world's overlay (3D) buffer flipped after each round.
+void DrawOptions(benchmark::State& state, const char* pattern)
+{
+    BenchFrontEnd bench;
+    if (!bench.Started(FRONTEND_STATUS)) {
+        state.SkipWithError("the option screen was not made");
+        return;
+    }
+    std::vector<CFWorldNodeStringOverlay*> texts;
+    for (int n = 0; n < kOptions; n++) {
+        char name[32];
+        bkStringNPrintf(name, sizeof name, pattern, n);
+        auto* text = dynamic_cast<CFWorldNodeStringOverlay*>(CGameMode_FrontEndWorld::GetNodeByName(name));
+        if (!text) {
+            state.SkipWithError("a text is missing");
+            return;
+        }
+        text->ShowNode(1);
+        texts.push_back(text);
+    }
+    int vertices = 0;
+    for (auto _ : state) {
+        for (CFWorldNodeStringOverlay* text : texts)
+            text->Render();
+        vertices = bench.world->f3DVertexBuffer.fUsed;
+        bench.world->f3DVertexBuffer.Flip();
+    }
+    if (vertices == 0)
+        state.SkipWithError("nothing was drawn");
+    state.counters["vertices"] = vertices;
+    state.SetItemsProcessed(state.iterations() * kOptions);
+}
+
+void BM_FrontEndOptionWidgets(benchmark::State& state) { DrawOptions(state, "Option%d"); }
+BENCHMARK(BM_FrontEndOptionWidgets);
+
+// The yardstick: the same texts as plain engine string overlays.
+void BM_FrontEndPlainTexts(benchmark::State& state) { DrawOptions(state, "Text%d"); }
+BENCHMARK(BM_FrontEndPlainTexts);
+
+}   // namespace

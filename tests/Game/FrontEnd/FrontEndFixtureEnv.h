@@ -1,0 +1,133 @@
+// The front end over the fixture front-end world "tests\frontendfixture" of
+// the demo disc (or another below "tests"): the root game mode (not pushed)
+// with its manager and controllers, a pool of property tasks for the
+// widgets' fades, the world's font as the game's main font, the world pushed
+// and loaded and its screens made from their markers (2, 5 and 8 in the
+// fixture). Frames run as the game runs them; the pad follows a pad script
+// whose frames count from the script's loading.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../DemoDiscEnv.h"
+#include "Framework/Modes/CMode_Game.h"
+#include "Framework/Modes/CMode_Overlays.h"
+#include "Framework/Player/CControllers.h"
+#include "FrontEnd/CFrontEnd_Component.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
+#include "FrontEnd/CPanel.h"
+#include "Platform/plPad.h"
+#include "bInput/bInput.h"
+#include "bKernel/bBkgLoad.h"
+#include "bKernel/bString.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFProperty.h"
+#include "feCore/CFSystem.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
+#include "frRuntime/frRuntime.h"
+
+struct FrontEndFixture : DemoDiscEnv {
+    void SetUp() override
+    {
+        DemoDiscEnv::SetUp();
+        feRegisterClientClasses();
+        bkSetLanguage(BLANGUAGE_US);
+        ASSERT_TRUE(fePackageHandler->SetMasterPackage("allpaks"));
+        fePackageHandler->fMemoryMargin = 0;
+        feInitPropertyHandler(256);
+        // Overlay space as the system sets it up: 640 by 480 about the centre.
+        feSystem->fHalfWidth = 320.0f;
+        feSystem->fHalfHeight = 240.0f;
+        CFSystem::deltaT60ths = 1.0f;
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        game = new ("File", 0, BALLOC_GAME) CMode_Game;
+        manager = game->m_pFrontEndManager;
+        game->m_controllers.Enable(true);
+        world = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld(worldName);
+        world->SetWorld(worldName, "tests", nullptr);
+        game->m_pFrontEndWorld = world;
+        feModeStack->Push(world, nullptr);
+        feModeStack->fRunActionQueue();
+        for (int frame = 0; frame < 200 && !world->m_loaded; frame++)
+            Frame();
+        ASSERT_EQ(world->m_loaded, 1) << log;
+        // The game's main font is the one the world's texts use.
+        if (auto* text = Named<CFWorldNodeStringOverlay>("StockOverlay"))
+            CMode_Overlays::m_pMainFont = text->fFontClient;
+        manager->SetAssociatedWorld(world);
+        manager->LoadPanels(true);
+        feModeStack->fRunActionQueue();
+    }
+    void TearDown() override
+    {
+        CMode_Overlays::m_pMainFont = nullptr;
+        game->m_controllers.Enable(false);
+        plPadShutdown();
+        feModeStack->fFlushNow(1, nullptr);
+        game->m_pFrontEndWorld = nullptr;
+        delete game;
+        feShutdownPropertyHandler();
+        feClientShutdown();
+        frShutdownRuntime();
+        DemoDiscEnv::TearDown();
+    }
+
+    // One frame: the pads are read, the modes polled, the manager updated and
+    // the packages loaded (waiting for the loader's thread).
+    void Frame()
+    {
+        biReadDevices(1.0f / 60.0f);
+        game->m_controllers.Update();
+        feModeStack->Poll(0);
+        manager->Update();
+        feModeStack->fRunActionQueue();
+        fePackageHandler->fUpdate();
+        bdFlip(0, 0, 0, 127, 1);
+        while (!bIsBkgWorkerIdle())
+            OSYieldThread();
+    }
+    // Loads a pad script whose frame numbers count from the next frame.
+    void Pads(const std::string& lines)
+    {
+        std::string script, error;
+        const uint32_t now = plRetraceCount();
+        size_t start = 0;
+        while (start < lines.size()) {
+            size_t end = lines.find('\n', start);
+            if (end == std::string::npos)
+                end = lines.size();
+            const std::string line = lines.substr(start, end - start);
+            const size_t space = line.find(' ');
+            script += std::to_string(now + std::stoul(line.substr(0, space))) + line.substr(space) + "\n";
+            start = end + 1;
+        }
+        ASSERT_TRUE(plPadScriptLoadText(script, error)) << error << "\n" << script;
+    }
+    CFrontEnd_Component* Screen(int n) const { return manager->GetComponent(n); }
+    // The widget of the number in the screen's first panel of the number.
+    template <class Widget> Widget* WidgetOf(int screen, int panel, unsigned int id) const
+    {
+        CPanel* p = Screen(screen) ? Screen(screen)->GetPanel(panel) : nullptr;
+        return p ? dynamic_cast<Widget*>(p->GetWidget(id)) : nullptr;
+    }
+    // The named node of the fixture world.
+    template <class Node> Node* Named(const char* name) const
+    {
+        return dynamic_cast<Node*>(CGameMode_FrontEndWorld::GetNodeByName(name));
+    }
+    // The mode's position on the stack from the bottom, or -1.
+    static int StackIndex(const CFMode* mode)
+    {
+        for (int index = 0; index < feModeStack->fModeCount; index++)
+            if (feModeStack->fModes[index] == mode)
+                return index;
+        return -1;
+    }
+
+    const char* worldName = "frontendfixture";   // below "tests"; a derived fixture may name another
+    CMode_Game* game = nullptr;
+    CFrontEnd_Manager* manager = nullptr;
+    CGameMode_FrontEndWorld* world = nullptr;
+};
