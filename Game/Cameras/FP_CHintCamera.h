@@ -93,6 +93,15 @@ enum : uint32_t {
     HINTCAMFLAG_NOROTATIONCHECKS = 0x80000000,
 };
 
+// The four rotation-check rays around the line from the target to the camera.
+enum FP_EHintCameraPosition : int32_t {
+    HINTCAMPOS_ABOVE = 0,
+    HINTCAMPOS_BELOW = 1,
+    HINTCAMPOS_RIGHT = 2,
+    HINTCAMPOS_LEFT = 3,
+    HINTCAMPOS_NONE = 4,
+};
+
 // An angle request: where to turn and how fast.
 struct FP_SHintCameraRequest {
     float m_angle;
@@ -118,6 +127,8 @@ enum EPSEHintCameraSpeed : int32_t {
     HINTCAMSPEED_VERYFAST = 4,
 };
 
+constexpr uint32_t HINTCAMFLAG_LOCKS =
+    HINTCAMFLAG_LOCKPITCHDOWN | HINTCAMFLAG_LOCKPITCHUP | HINTCAMFLAG_LOCKYAWUP | HINTCAMFLAG_LOCKYAWDOWN;
 constexpr int HINTCAM_STACKDEPTH = 4;
 // The pitch never goes past 89.43 degrees either way, so its tangent stays finite.
 constexpr float HINTCAM_MAXPITCH = 1.5607964f;
@@ -135,6 +146,45 @@ public:
     // Behind the target at a clear angle from the default pitch; nothing
     // under the reset lock or without a camera context.
     void ResetCamera() override;
+    // Eases the look-at point and the camera towards their goals, sweeps the
+    // sphere, turns away from obstructions and orients the camera (the argument is not used).
+    void Update(float) override;
+    // After the collision step: resets when blocked too long, stops pushing
+    // into obstacles, lets the modifier out, checks rotations, orients.
+    virtual void PostCollisionUpdate(float step);
+    // Files the pad's pitch and yaw requests and the look button's hint or first person.
+    void Input(float step) override;
+    // Back to third person behind where the eye looked.
+    void ExitFirstPerson();
+    // In first person: eases into the character's eyes and turns with the sticks.
+    void UpdateFirstPerson(float dt);
+    // Before the collision step; nothing here.
+    void PreCollUpdate() {}
+    // The look-ahead in world space for the movements at that camera distance.
+    void CalculateLookAheadVector(float* out, float (*rotation)[4], float* movement, float* horizontal,
+                                  float distance);
+    // Leads the look-at point 5% further along the last movement; 1 once it is within 10.
+    int PerformStaticLookahead();
+    // Casts the four rays to the predicted position and turns or pitches away from a blocked one.
+    void CheckRotations(float step);
+    // 1 when the side's ray from the target to that camera position is clear.
+    int CheckOneLOSLine(float* camera, float* target, FP_EHintCameraPosition side);
+    // The four rays from the target to the camera, each start 75 towards the camera and each end 2.5 beyond.
+    void CreateLOSRays(FP_CLineOfSightData* rays, float* camera, float* target, float (*cameraOffsets)[4],
+                       float (*targetOffsets)[4]);
+    // Locks the side's turn (once) and keeps the look-at goal where it happened.
+    void LockRotation(FP_EHintCameraPosition side);
+    // The first clear yaw near behind the character into yaw and goal; 1
+    // when one was clear or partly clear.
+    int FindClosePointBehindCharacter(float* goal, float& yaw, int direction);
+    // 1 when the view from the reference at the angle is clear (goal set);
+    // a blocked view that reaches further than the best so far becomes the best.
+    int TestAngle(float* reference, float angle, float distance, float& best, float& yaw, float* goal);
+    // Holds the camera, once, at the first point on the way above the target from which it can watch the fall.
+    void DeathDrop();
+    // 1 when every ray from the centre to the points around it is clear.
+    int RadialCheckForObstructions(float startAngle, int count, float span, float height, float radius,
+                                   float* centre);
     // The camera transform's view (70 degrees), or the transition's blended view while one runs.
     void GetFinalState(float* position, float* orientation, float* fov) override;
 

@@ -262,6 +262,8 @@ public:
     CSpeechManager* m_pSpeechManager = nullptr;
     CMusicManager* m_pMusicManager = nullptr;
     CCameraManager* m_pCameraManager = nullptr;
+    uint8_t m_invertCameraYaw = 0;     // the options' camera inversions
+    uint8_t m_invertCameraPitch = 0;
     CEffectManager* m_pEffectManager = nullptr;
     CLoadSave* m_pLoadSave = nullptr;
     CMazeManager* m_pMazeManager = nullptr;

@@ -12,16 +12,19 @@
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsTypes.h"
+#include "bMaths/bMathsVector.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
+#include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldSector.h"
 
 namespace {
@@ -240,3 +243,163 @@ TEST_F(CameraCollision, AResetStartsFromTheForcedYawThePreviousYawOrBehind)
 }
 
 }   // namespace
+
+// The per-frame update in the same level: a loaded level world, a target at
+// the origin and the camera reset behind it.
+struct HintCameraUpdate : CameraCollision {
+    void SetUp() override
+    {
+        CameraCollision::SetUp();
+        level = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "CameraLevel");
+        level->m_loaded = 1;
+        game->m_pLevelWorld = level;
+        camera->m_pCameraManager = &context;
+        CFSystem::deltaT60ths = 1.0f;
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        camera->ResetCamera();
+        context.m_pPreviousCamera = nullptr;
+    }
+    void TearDown() override
+    {
+        camera->m_pCameraManager = nullptr;
+        game->m_pLevelWorld = nullptr;
+        delete level;
+        CameraCollision::TearDown();
+    }
+    void Frames(int count, float dt = 1.0f)
+    {
+        CFSystem::deltaT60ths = dt;
+        CFSystem::deltaTSeconds = dt / 60.0f;
+        for (int i = 0; i < count; i++)
+            camera->Update(0.0f);
+    }
+
+    CGameMode_World* level = nullptr;
+    FP_CCameraManager context;
+};
+
+TEST_F(HintCameraUpdate, AStillTargetLeavesTheCameraExactlyWhereItWas)
+{
+    float before[4];
+    bmVectorCopy(before, camera->m_position.m_value);
+    Frames(10);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(camera->m_position.m_value[i], before[i]) << i;
+    // Row 0's distance and pitch behind the target (yaw 0: along +z).
+    const float xz = camera->GetXZDistAtXAngle(camera->m_pitch);
+    EXPECT_NEAR(camera->fTransform->fPosition[2], xz, 0.5f);
+    EXPECT_NEAR(camera->m_pitch, 19.83f * HINTCAM_DEGREES, 1e-5f);
+}
+
+TEST_F(HintCameraUpdate, AFrameLongerThan100SixtiethsIgnoresTheTargetsMove)
+{
+    float carry[4] = {30.0f, 0.0f, 0.0f, 0.0f};
+    lookAt.m_pCarry = carry;
+    const float moved[4] = {100.0f, 0.0f, 0.0f, 1.0f}, further[4] = {200.0f, 0.0f, 0.0f, 1.0f};
+    target.SetPosition(moved);
+    Frames(1, 101.0f);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_TARGETMOVEDFAR);
+    EXPECT_NEAR(camera->m_reference.m_target[0], 100.0f, 1e-3f) << "the target followed, no carry added";
+    target.SetPosition(further);
+    Frames(1, 1.0f);
+    EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_TARGETMOVEDFAR);
+    EXPECT_GT(camera->m_reference.m_target[0], 230.0f - 1e-3f) << "moved and carried";
+}
+
+TEST_F(HintCameraUpdate, SlopesUnder20DegreesNeverPitchTheCamera)
+{
+    // The camera looks along -z; the ground rises towards it (normal leaning to +z).
+    const struct {
+        float degrees, goal;
+    } cases[] = {{10.0f, 0.0f}, {19.0f, 0.0f}, {30.0f, -30.0f}, {70.0f, -60.0f}};
+    for (const auto& c : cases) {
+        const float a = c.degrees * HINTCAM_DEGREES;
+        float normal[4] = {0.0f, std::cos(a), std::sin(a), 0.0f};
+        lookAt.m_pOffsetB = normal;
+        Frames(1);
+        EXPECT_NEAR(camera->m_slope.m_target, c.goal * HINTCAM_DEGREES, 1e-3f) << c.degrees;
+    }
+    lookAt.m_pOffsetB = nullptr;
+}
+
+TEST_F(HintCameraUpdate, FastFollowFactorWorkedByHand)
+{
+    // Falling at 1250 having started at 600: t = (-1250 + 600) / (-1900 + 600) = 0.5,
+    // the vertical factor 0.04 + 0.5 x 0.1 = 0.09.
+    camera->m_flags |= HINTCAMFLAG_FASTVERTICALFOLLOW;
+    camera->m_startVerticalSpeed = -600.0f;
+    target.fVelocity[1] = -1250.0f;
+    Frames(1);
+    EXPECT_NEAR(camera->m_reference.m_factor[1], 0.09f, 1e-6f);
+    target.fVelocity[1] = -100.0f;
+    Frames(1);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_FASTVERTICALFOLLOW);
+    EXPECT_EQ(camera->m_reference.m_factor[1], 0.04f);
+}
+
+TEST_F(HintCameraUpdate, AllRaysBlockedForMoreThan80SixtiethsResets)
+{
+    // A closed shell round the target: every ray starts inside it whatever the camera does.
+    for (float side : {110.0f, -110.0f}) {
+        Box(0, side, 0, 0, 10, 130, 130);
+        Box(0, 0, 0, side, 130, 130, 10);
+    }
+    Box(0, 0, 130, 0, 130, 10, 130);
+    Frames(81);   // the first frame's rays count from the second
+    EXPECT_EQ(context.m_pPreviousCamera, nullptr) << "not yet: 80 is not more than 80";
+    EXPECT_NEAR(camera->m_blockedTime, 80.0f, 1e-3f);
+    Frames(1);
+    EXPECT_EQ(context.m_pPreviousCamera, camera);
+}
+
+TEST_F(HintCameraUpdate, WithoutRotationChecksTheBlockedTimeStaysZero)
+{
+    WallsAround(*this, 100.0f);
+    camera->m_flags |= HINTCAMFLAG_NOROTATIONCHECKS;
+    Frames(100);
+    EXPECT_EQ(camera->m_blockedTime, 0.0f);
+    EXPECT_EQ(context.m_pPreviousCamera, nullptr);
+    EXPECT_FALSE(camera->m_flags & (HINTCAMFLAG_ALLRAYSBLOCKED | HINTCAMFLAG_TURNINGAWAY));
+}
+
+TEST_F(HintCameraUpdate, AWallOnOneSideTurnsTheCameraAway)
+{
+    // A pillar right of the line from the target to the camera (+x seen from behind).
+    Box(0, -20, 0, 200, 10, 500, 10);
+    Frames(1);
+    EXPECT_EQ(camera->m_blockedSide, int(HINTCAMPOS_RIGHT));
+    EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_LOCKYAWDOWN);
+    Frames(30);
+    EXPECT_GE(camera->m_yaw, 0.04f - 1e-6f) << "turned towards increasing yaw, away from the pillar";
+    for (const FP_CLineOfSightData& ray : camera->m_rays)
+        EXPECT_EQ(ray.m_clear, 1);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_LOCKS) << "clear again: unlocked";
+}
+
+TEST_F(HintCameraUpdate, DeathDropHoldsTheFirstClearSampleOnce)
+{
+    WallsAround(*this, 20.0f);   // every sample's view of the target blocked, under a roof
+    Box(0, 0, 60, 0, 100, 10, 100);
+    camera->m_fixedPosition[0] = 7.0f;
+    camera->DeathDrop();
+    EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_FIXEDPOSITION);
+    EXPECT_EQ(camera->m_fixedPosition[0], 7.0f) << "all five blocked: as it was";
+    camera->m_flags &= ~HINTCAMFLAG_FIXEDPOSITION;
+    for (_TBBody* body : bodies)
+        bcSimulationRemoveBody(simulations[0], body);
+    camera->DeathDrop();
+    EXPECT_EQ(camera->m_fixedPosition[2], camera->m_position.m_value[2]) << "the first sample: where it is";
+    const float held = camera->m_fixedPosition[2];
+    camera->m_position.m_value[2] += 100.0f;
+    camera->DeathDrop();
+    EXPECT_EQ(camera->m_fixedPosition[2], held) << "once";
+}
+
+TEST_F(HintCameraUpdate, TheRadialCheckStopsAtTheFirstBlockedRay)
+{
+    float centre[4] = {0, 0, 0, 1};
+    EXPECT_EQ(camera->RadialCheckForObstructions(0.0f, 0, BM_PI, 0.0f, 300.0f, centre), 1);
+    Box(0, 0, 0, -200, 100, 100, 10);   // only behind, at heading pi
+    EXPECT_EQ(camera->RadialCheckForObstructions(0.0f, 2, BM_PI / 2.0f, 0.0f, 300.0f, centre), 1);
+    EXPECT_EQ(camera->RadialCheckForObstructions(0.0f, 4, 2.0f * BM_PI, 0.0f, 300.0f, centre), 0);
+}
