@@ -12,7 +12,10 @@
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
+#include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Player/CControllers.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
@@ -20,6 +23,7 @@
 #include "bMaths/bMathsTypes.h"
 #include "bMaths/bMathsVector.h"
 #include "bCollision/bCollisionSpace.h"
+#include "bInput/bInput.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -402,4 +406,133 @@ TEST_F(HintCameraUpdate, TheRadialCheckStopsAtTheFirstBlockedRay)
     Box(0, 0, 0, -200, 100, 100, 10);   // only behind, at heading pi
     EXPECT_EQ(camera->RadialCheckForObstructions(0.0f, 2, BM_PI / 2.0f, 0.0f, 300.0f, centre), 1);
     EXPECT_EQ(camera->RadialCheckForObstructions(0.0f, 4, 2.0f * BM_PI, 0.0f, 300.0f, centre), 0);
+}
+
+// The pad on the camera: the current character's controller, its channels
+// written as the pad would leave them.
+struct HintCameraInput : HintCameraUpdate {
+    void SetUp() override
+    {
+        HintCameraUpdate::SetUp();
+        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero->InitNode();
+        hero->GetSafeTransform();
+        manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
+        manager->SetCurrentCharacter(hero);
+        controllers = new ("File", 0, BALLOC_GAME) CControllers;
+        hero->m_pController = &controllers->m_controller;
+    }
+    void TearDown() override
+    {
+        delete controllers;
+        delete manager;
+        delete hero;
+        game->m_invertCameraYaw = game->m_invertCameraPitch = 0;
+        HintCameraUpdate::TearDown();
+    }
+    void Set(int channel, int value, int pressed = 0)
+    {
+        controllers->m_controller.fChannels[channel]->value = value;
+        controllers->m_controller.fChannels[channel]->pressed = pressed;
+    }
+    // Frames of input and update with the look button held or not.
+    void Look(int frames, bool held)
+    {
+        Set(CONTROLLERCHANNEL_LEFT3, held ? 1 : 0);
+        for (int i = 0; i < frames; i++) {
+            camera->Input(1.0f);
+            camera->Update(0.0f);
+        }
+    }
+
+    CPropPlayableCharacter* hero = nullptr;
+    CCharacterManager* manager = nullptr;
+    CControllers* controllers = nullptr;
+};
+
+TEST_F(HintCameraInput, ATapSwingsBehindAndAHoldEntersFirstPersonOnlyWhileAllowed)
+{
+    camera->m_yaw = 1.0f;
+    Look(10, true);
+    Set(CONTROLLERCHANNEL_LEFT3, 0);
+    camera->Input(1.0f);
+    EXPECT_EQ(camera->m_yawRequest.m_active, 1) << "a tap asks for the view behind";
+    EXPECT_NEAR(camera->m_yawRequest.m_angle, 0.0f, 1e-5f);
+    EXPECT_GT(camera->m_yawRequest.m_speed, 0.0f);
+    camera->CancelHintInfo();
+
+    Look(25, true);   // walking: first person is not allowed
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON);
+    Look(1, false);
+    EXPECT_EQ(camera->m_yawRequest.m_active, 0) << "a release after 20 sixtieths is no tap";
+
+    camera->m_flags |= HINTCAMFLAG_FIRSTPERSONALLOWED;   // as an idle state does
+    Look(19, true);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON);
+    Look(1, true);
+    EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON);
+    Look(45, true);
+    EXPECT_NEAR(camera->fTransform->fPosition[1], 120.0f, 1e-3f) << "in the eyes";
+    Set(CONTROLLERCHANNEL_LEFT3, 1, 1);
+    camera->Input(1.0f);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON) << "the next press leaves";
+    EXPECT_EQ(camera->m_firstPersonBlend, 1.0f);
+}
+
+TEST_F(HintCameraInput, ABlockedEyeKeepsTheThirdPersonView)
+{
+    Box(0, 0, 150, 0, 100, 20, 100);   // an overhang just above the head
+    camera->m_flags |= HINTCAMFLAG_FIRSTPERSONALLOWED;
+    Look(30, true);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON);
+    manager->SetCurrentCharacter(nullptr);
+    camera->m_lookButtonTime = 0.0f;
+    Look(30, true);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON) << "without a current character: never";
+}
+
+TEST_F(HintCameraInput, ALockedDirectionPullsInAndTheOtherWayReleasesIt)
+{
+    camera->LockRotation(HINTCAMPOS_RIGHT);   // yaw decreases no further
+    Set(CONTROLLERCHANNEL_STICK2X, 32760);      // a yaw decrease
+    camera->Input(1.0f);
+    EXPECT_EQ(camera->m_yawRequest.m_active, 0);
+    EXPECT_NEAR(camera->m_distanceModifier, 0.975f, 1e-6f);
+    Set(CONTROLLERCHANNEL_STICK2X, -32760);
+    camera->Input(1.0f);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_LOCKYAWDOWN);
+    EXPECT_EQ(camera->m_yawRequest.m_active, 1);
+    EXPECT_NEAR(camera->m_yawRequest.m_angle, 0.034906585f, 1e-7f) << "2 degrees a sixtieth at full deflection";
+}
+
+TEST_F(HintCameraInput, InversionsSwapBothAxes)
+{
+    const struct {
+        uint8_t invert;
+        float yawSign, pitchSign;
+    } cases[] = {{0, -1.0f, 1.0f}, {1, 1.0f, -1.0f}};
+    camera->m_pitch = 10.0f * HINTCAM_DEGREES;   // between the low and high pitches
+    for (const auto& c : cases) {
+        game->m_invertCameraYaw = game->m_invertCameraPitch = c.invert;
+        Set(CONTROLLERCHANNEL_STICK2X, 16380);
+        Set(CONTROLLERCHANNEL_STICK2Y, -16380);
+        camera->Input(1.0f);
+        EXPECT_NEAR(camera->m_yawRequest.m_angle, c.yawSign * 0.5f * 0.034906585f, 1e-6f) << int(c.invert);
+        EXPECT_NEAR(camera->m_pitchRequest.m_angle, c.pitchSign * 0.5f * 0.034906585f, 1e-6f) << int(c.invert);
+    }
+}
+
+TEST_F(HintCameraInput, TwentyIdleSecondsDropThePitchOnce)
+{
+    hero->m_breathing = true;
+    CFSystem::deltaTSeconds = 1.0f;
+    for (int i = 0; i < 20; i++)
+        camera->Input(1.0f);
+    EXPECT_EQ(camera->m_pitchRequest.m_active, 0) << "20 s is not more than 20";
+    camera->Input(1.0f);
+    EXPECT_EQ(camera->m_pitchRequest.m_active, 1);
+    EXPECT_NEAR(camera->m_pitchRequest.m_angle, 5.71f * HINTCAM_DEGREES, 1e-5f);
+    camera->m_pitchRequest.m_active = 0;
+    camera->Input(1.0f);
+    EXPECT_EQ(camera->m_pitchRequest.m_active, 0) << "once an idle period";
 }
