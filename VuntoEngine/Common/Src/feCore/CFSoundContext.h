@@ -20,8 +20,6 @@ public:
     // A sound following the transform; null when none could be made.
     virtual CFSoundResource* CreateSoundPositional(unsigned int id, unsigned int sampleCrc, unsigned int nameCrc,
                                                    CFTransform* transform, int volume, unsigned int flags);
-    // A one-shot 2D sound; the channel, or -1.
-    virtual int PlaySound(unsigned int nameCrc, int id, unsigned int flags);
     // A one-shot sound at the position, heard within the range; the channel, or -1.
     virtual int PlaySoundPositional(unsigned int nameCrc, int volume, float* position, float minRange, float maxRange,
                                     unsigned int flags);
