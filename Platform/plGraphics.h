@@ -479,15 +479,24 @@ constexpr int GX_EFB_WIDTH = 640;
 constexpr int GX_EFB_HEIGHT = 576;
 // Counters of the rasteriser since the last reset (benchmarks), and of the
 // waits for the processor to finish its commands and the draws split into
-// bands over raster threads (tests).
+// bands over raster threads (tests). The pixels tested are also counted by
+// the way their colour was worked out: once a row (flat), by one stage of
+// the engine's forms (single stage), or by the colour stages in full.
 struct plGXCounters {
     uint64_t triangles;
     uint64_t pixelsTested;
     uint64_t pixelsWritten;
     uint64_t drawDoneWaits;
     uint64_t bandedDraws;
+    uint64_t flatPixels, singleStagePixels, stagePixels;
 };
 const plGXCounters& plGXGetCounters();
+// Debug: records the draws of frame `frame` (counted as the frame dumps count
+// them) into the file at `path`, for the benchmarks to draw again; several
+// frames may be asked for. Kept across resets.
+void plGXRecordFrame(int frame, const char* path);
+// Forgets every frame asked for.
+void plGXStopRecording();
 // Draws split into bands of rows across this many threads (1 to 16; 1, the
 // default, draws on the calling thread). Every picture is the same for any
 // count. Kept across resets.

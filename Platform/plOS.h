@@ -22,9 +22,9 @@ int plOSCurrentHeap();                         // -1 when none
 // Size of main memory for this run (default 64 MiB). Takes effect at the next
 // plOSReset.
 void plSetMainMemorySize(uint32_t bytes);
-// Host memory for a big table (main memory itself, or bookkeeping kept beside
-// it): aligned to 64 bytes, in the host's large pages when it is 2 MiB or
-// more. Null when the host has none; freed with std::free.
+// Host memory for a big table (bookkeeping kept beside main memory): aligned
+// to 64 bytes, in the host's large pages when it is 2 MiB or more. Null when
+// the host has none; freed with std::free.
 void* plAllocTable(size_t bytes);
 
 // -------------------------------------------------------------- interrupts

@@ -2,6 +2,7 @@
 // out of the argument vector before the system sees its name=value settings.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 struct plOptions {
@@ -20,6 +21,7 @@ struct plOptions {
     bool help = false;        // --help: print the usage text and stop
     std::string padScript;    // --pads FILE: scripted pads
     int rasterThreads = 1;    // --raster-threads N: draws split into bands over N threads (1 to 16)
+    std::vector<std::pair<int, std::string>> recordDraws;   // --record-draws N:FILE, once for each frame
 };
 
 // Parses and removes the platform options. Returns false and an error text on

@@ -1,13 +1,14 @@
 // The software rasteriser on one core: fill rate at 512x448 flat, Gouraud,
-// depth-tested and blended, against memset of the same bytes; the rate of
-// small triangles, drawn and set up only; and fills split into bands over
-// raster threads.
+// depth-tested and blended, against memset of the same bytes; in the states
+// the levels draw their props and screen fades with; the rate of small
+// triangles, drawn and set up only; and fills split into bands over raster
+// threads.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "Platform/Src/graphics/gxState.h"
+#include "Platform/Src/graphics/gxPipeline.h"
 #include "bFillRate.h"
 
 namespace {
@@ -82,6 +83,52 @@ void BM_RasterFillDepthTestedBands(benchmark::State& state)
     plGXSetRasterThreads(1);
 }
 BENCHMARK(BM_RasterFillDepthTestedBands)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The stage the levels draw their props and screen fades with: the vertex
+// colour passed on with its alpha doubled, and an alpha compare (not zero);
+// through the single stage's span functions, or through the general colour
+// stages.
+void SetUpPropStage(bool general)
+{
+    bSetUpFill();
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, true, GX_TEVPREV);
+    GXSetAlphaCompare(GX_NEQUAL, 0, GX_AOP_OR, GX_NEQUAL, 0);
+    gxSetSingleStages(!general);
+}
+
+// Props: depth compared and written after the alpha compare, in perspective
+// (the top corners three times as far as the bottom ones); through the single
+// stage's span functions (0) or the general colour stages (1).
+void BM_RasterFillPropState(benchmark::State& state)
+{
+    SetUpPropStage(state.range(0) == 1);
+    const float persp[4][4] = {
+        {2.0f / kFillWidth, 0, 1, 0}, {0, -2.0f / kFillHeight, -1, 0}, {0, 0, 0.5f, 0}, {0, 0, -1, 0}};
+    GXSetProjection(persp, GX_PERSPECTIVE);
+    GXSetZMode(true, GX_LEQUAL, true);
+    GXSetZCompLoc(false);
+    bFillScreen(state, [](float x, float y, int corner) {
+        const float w = corner < 2 ? 3.0f : 1.0f;
+        GXPosition3f32(x * w, y * w, -w);
+        GXColor1u32(kCorners[corner]);
+    });
+    gxSetSingleStages(true);
+}
+BENCHMARK(BM_RasterFillPropState)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+// A screen fade: one colour over the screen at one depth, blended, fogged,
+// depth compared with a test that always passes and not written.
+void BM_RasterFillFadeState(benchmark::State& state)
+{
+    SetUpPropStage(false);
+    GXSetZMode(true, GX_ALWAYS, false);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+    GXSetFog(GX_FOG_LIN, 0.2f, 0.9f, 0.1f, 100.0f, {20, 20, 40, 255});
+    bFillScreen(state, [](float x, float y, int) { ColourVertex(x, y, 0.5f, 0x00000040); });
+}
+BENCHMARK(BM_RasterFillFadeState)->Unit(benchmark::kMicrosecond);
 
 // Triangles of about 8 pixels each, spread over the screen, in batches of
 // 1,024: their rate in triangles a second.

@@ -1,10 +1,15 @@
 // A 64 MB package of small textures and string tables, requested from the
 // package handler until every one of its resource clients has loaded (the
 // background read in chunks, the fix-up that registers every resource, the
-// offer to every client), against one plain read of the same file. The
-// ratio of the two times is what the package system costs over the disc.
+// offer to every client), against one plain read of the same file between two
+// loads. The "x_plain_read" counter, the ratio of the two times, is what the
+// package system costs over the disc. Both run on heap pages touched before
+// the timing starts: the host's first touch of a page costs the same whoever
+// makes it, and the plain read would otherwise pay it once in many reads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +20,7 @@
 #include "Platform/plDisc.h"
 #include "Platform/plOS.h"
 #include "bDisplay/bDisplay.h"
+#include "bKernel/bBkgLoad.h"
 #include "bKernel/bFile.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/bResource.h"
@@ -126,18 +132,84 @@ public:
     }
     bool ok() const { return ok_; }
 
-    // Handler updates and kernel ticks until the package is where it is going.
+    // Frames until the package is where it is going, as far as packages go:
+    // the handler's update, the kernel tick, and the wait for the loader's
+    // thread to rest that a headless retrace makes. A loop of ticks alone
+    // leaves the loader no processor on a host with one.
     static void RunUntil(const CFPackage* package, EFPackageState state)
     {
         while (package->fState != state || fePackageHandler->fUnloadingCount) {
             fePackageHandler->fUpdate();
             bkUpdate(BKUPDATE_LOADING);
+            while (!bIsBkgWorkerIdle())
+                OSYieldThread();
         }
     }
 
 private:
     bool ok_ = false;
 };
+
+// The clients of every resource of the package, registered for no mode.
+class Clients {
+public:
+    Clients()
+    {
+        const uint32_t packageCRC = bkStringLwrCRC("bench", 0);
+        for (int i = 0; i < kTextures; i++)
+            clients_.push_back(new ("File", 0, BALLOC_ENGINE) CFTextureResource(packageCRC, TextureName(i).c_str()));
+        for (int i = 0; i < kStringTables; i++)
+            clients_.push_back(new ("File", 0, BALLOC_ENGINE) CFStringTableResource(packageCRC, TableName(i).c_str()));
+        for (CFResourceClient* client : clients_)
+            feResourceHandler->RegisterClient(client, nullptr, 0);
+    }
+    ~Clients()
+    {
+        for (CFResourceClient* client : clients_)
+            client->Release();
+    }
+    bool AllLoaded() const
+    {
+        return std::all_of(clients_.begin(), clients_.end(), [](CFResourceClient* c) { return c->fIsLoaded(); });
+    }
+    size_t size() const { return clients_.size(); }
+
+private:
+    std::vector<CFResourceClient*> clients_;
+};
+
+// Requests the package until every client has loaded; false when one did not.
+bool LoadPackage(CFPackage* package, const Clients& clients)
+{
+    fePackageHandler->SetPackagePriority(package, FPACKAGEPRIORITY_TOP, nullptr, 0);
+    Engine::RunUntil(package, FPACKAGESTATE_LOADED);
+    return clients.AllLoaded();
+}
+
+void UnloadPackage(CFPackage* package)
+{
+    fePackageHandler->SetPackagePriority(package, FPACKAGEPRIORITY_NONE, nullptr, 1);
+    Engine::RunUntil(package, FPACKAGESTATE_IDLE);
+}
+
+// One read of the whole file into a heap buffer; false on a short read.
+bool ReadPlainly(unsigned char* buffer)
+{
+    _TBFileHandleType* file = nullptr;
+    if (!bkOpenFileReadOnly("bench.gcp", &file))
+        return false;
+    const int read = bkReadFromFile(file, buffer, int(Package().fileBytes()));
+    bkCloseFile(file);
+    return read == int(Package().fileBytes());
+}
+
+template <typename Work>
+double Seconds(Work work, bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void BM_PackageUntilClientsLoaded(benchmark::State& state)
 {
@@ -146,57 +218,31 @@ void BM_PackageUntilClientsLoaded(benchmark::State& state)
         state.SkipWithError("the kernel did not start");
         return;
     }
-    const uint32_t packageCRC = bkStringLwrCRC("bench", 0);
-    std::vector<CFResourceClient*> clients;
-    for (int i = 0; i < kTextures; i++)
-        clients.push_back(new ("File", 0, BALLOC_ENGINE) CFTextureResource(packageCRC, TextureName(i).c_str()));
-    for (int i = 0; i < kStringTables; i++)
-        clients.push_back(new ("File", 0, BALLOC_ENGINE) CFStringTableResource(packageCRC, TableName(i).c_str()));
-    for (CFResourceClient* client : clients)
-        feResourceHandler->RegisterClient(client, nullptr, 0);
+    Clients clients;
     CFPackage* package = fePackageHandler->GetPackageHandle("bench");
+    auto* buffer = static_cast<unsigned char*>(
+        bkHeapAlloc(uint32_t(Package().fileBytes()), "File", __LINE__, BALLOC_KERNEL));
+    bool ok = buffer && ReadPlainly(buffer) && LoadPackage(package, clients);
+    UnloadPackage(package);
+    double loading = 0, reading = 0;
     for (auto _ : state) {
-        fePackageHandler->SetPackagePriority(package, FPACKAGEPRIORITY_TOP, nullptr, 0);
-        Engine::RunUntil(package, FPACKAGESTATE_LOADED);
+        if (!ok)
+            break;
         state.PauseTiming();
-        if (!clients.front()->fIsLoaded() || !clients.back()->fIsLoaded())
-            state.SkipWithError("a client did not load");
-        fePackageHandler->SetPackagePriority(package, FPACKAGEPRIORITY_NONE, nullptr, 1);
-        Engine::RunUntil(package, FPACKAGESTATE_IDLE);
+        reading += Seconds([buffer] { return ReadPlainly(buffer); }, ok);
+        state.ResumeTiming();
+        loading += Seconds([&] { return LoadPackage(package, clients); }, ok);
+        state.PauseTiming();
+        UnloadPackage(package);
         state.ResumeTiming();
     }
-    for (CFResourceClient* client : clients)
-        client->Release();
+    if (!ok)
+        state.SkipWithError("a read failed or a client did not load");
+    bkHeapFree(buffer);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Package().fileBytes()));
     state.counters["clients"] = double(clients.size());
+    state.counters["x_plain_read"] = reading > 0 ? loading / reading : 0;
 }
 BENCHMARK(BM_PackageUntilClientsLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_PackagePlainRead(benchmark::State& state)
-{
-    Engine engine;
-    const size_t bytes = Package().fileBytes();
-    auto* buffer = static_cast<unsigned char*>(bkHeapAlloc(uint32_t(bytes), "File", __LINE__, BALLOC_KERNEL));
-    if (!engine.ok() || !buffer) {
-        state.SkipWithError("no kernel or no buffer");
-        return;
-    }
-    for (auto _ : state) {
-        _TBFileHandleType* file = nullptr;
-        if (!bkOpenFileReadOnly("bench.gcp", &file)) {
-            state.SkipWithError("the file did not open");
-            break;
-        }
-        const int read = bkReadFromFile(file, buffer, int(bytes));
-        bkCloseFile(file);
-        if (read != int(bytes)) {
-            state.SkipWithError("short read");
-            break;
-        }
-    }
-    bkHeapFree(buffer);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
-BENCHMARK(BM_PackagePlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }   // namespace

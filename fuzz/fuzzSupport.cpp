@@ -66,9 +66,16 @@ _TBPackageIndex* fzMemoryPackage(const uint8_t* image, size_t size)
 
 _TBPackageIndex* fzPackageOfOne(const char* name, const char* type, const uint8_t* data, size_t size)
 {
+    return fzPackageOfOne(name, type, data, size, {});
+}
+
+_TBPackageIndex* fzPackageOfOne(const char* name, const char* type, const uint8_t* data, size_t size,
+                                std::vector<GcpEntry> entries)
+{
     GcpPackage built;
     built.packageId = 0xF022;
     built.blockSize = 32;
+    built.entries = std::move(entries);
     uint32_t tag = 0;
     gcpParseTag(type, &tag);
     built.entries.push_back({name, {tag}, std::vector<uint8_t>(data, data + size)});

@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "bKernel/bPackage.h"
+#include "gcpack/gcpack.h"
 
 // Starts the kernel and opens the display, the first time only.
 void fzStartKernel();
@@ -24,6 +27,9 @@ _TBPackageIndex* fzMemoryPackage(const uint8_t* image, size_t size);
 // A package held in memory whose one entry, named `name` and tagged with the
 // four-character `type`, is the input.
 _TBPackageIndex* fzPackageOfOne(const char* name, const char* type, const uint8_t* data, size_t size);
+// The same with the input after the given entries.
+_TBPackageIndex* fzPackageOfOne(const char* name, const char* type, const uint8_t* data, size_t size,
+                                std::vector<GcpEntry> entries);
 // Loads every entry of an open package as a file (and once more into a small
 // buffer of the caller's), reads its bytes, then loads and deletes the
 // package's resources of every type.

@@ -6,15 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "actor/actor.h"
+#include "bActor/bActorTypes.h"
+#include "bDisplay/bPrimitive.h"
 #include "bKernel/bResource.h"
 #include "cmes/cmes.h"
 #include "common/bigEndianWriter.h"
 #include "gcpack/gcpack.h"
 #include "font/font.h"
+#include "hero/hero.h"
 #include "simd/simd.h"
 #include "stab/stab.h"
 #include "texture/texture.h"
 #include "worldscript/worldscript.h"
+#include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptNodes.h"
 #include "worldscript/worldscriptSchema.h"
 #include "worldscript/worldscriptSource.h"
@@ -27,6 +32,13 @@ using Bytes = std::vector<uint8_t>;
 
 fs::path gFolder;
 bool gFailed = false;
+
+// A writer refused its source: the seeds' fault.
+void Refused(const std::string& error)
+{
+    std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
+    gFailed = true;
+}
 
 void Seed(const char* harness, const std::string& name, const Bytes& bytes)
 {
@@ -42,15 +54,24 @@ void SeedText(const char* harness, const std::string& name, const std::string& t
     Seed(harness, name, Bytes(text.begin(), text.end()));
 }
 
+// A file of the tests' data, as it stands.
+void SeedTestFile(const char* harness, const std::string& name, const std::string& path)
+{
+    Bytes blob;
+    std::string error;
+    if (readWholeFile(GULPO_TEST_DATA_DIR "/" + path, &blob, &error, 1 << 20))
+        Seed(harness, name, blob);
+    else
+        Refused(error);
+}
+
 // Builds with one of the tools' builders; a failure is the seeds' fault.
 template <class Source, class Build> Bytes Made(const Source& source, Build build)
 {
     Bytes file;
     std::string error;
-    if (!build(source, &file, &error)) {
-        std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
-        gFailed = true;
-    }
+    if (!build(source, &file, &error))
+        Refused(error);
     return file;
 }
 
@@ -87,10 +108,8 @@ Bytes StringTable(const std::string& text)
 {
     StabTable table;
     std::string error;
-    if (!stabParseSource(text, &table, &error)) {
-        std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
-        gFailed = true;
-    }
+    if (!stabParseSource(text, &table, &error))
+        Refused(error);
     return Made(table, stabBuild);
 }
 
@@ -253,13 +272,6 @@ void Settings()
              "nonexclusive=TRUE\nexclusive=1\nverboseresources");
 }
 
-// A writer refused its source: the seeds' fault.
-void Refused(const std::string& error)
-{
-    std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
-    gFailed = true;
-}
-
 // A world-script fragment as the worldScript harness reads it: a class
 // record, an action list and an expression, in the form the first byte says.
 void WorldScripts()
@@ -337,7 +349,7 @@ void WorldScripts()
 // Node records as the worldNode harness reads them (shape 0: a plain node,
 // then advanced ones, each at the top level): targets and attachments that
 // find their nodes and one that names a plain node, offsets, a moving node
-// and a render state.
+// and a render state; and (shape 4) a keyframed, repeating effect.
 void WorldNodes()
 {
     WsTokens tokens;
@@ -359,13 +371,30 @@ void WorldNodes()
         wsNoEntityClass(&tokens);
         wsAdvancedNode(&tokens, advanced);
     }
+    // Shape 4: an effect first, keyframed over three classes of its own, then a plain node.
+    WsTokens effects;
+    std::string error;
+    WsEntityClass trail;
+    if (!wsClassRecord(wsGameSchema, "DefaultSingleTrailEffect", 1, {{"fStartWidth", 60.0}}, &trail, &error))
+        Refused(error);
+    WsEffect effect;
+    effect.node.node.transform = WsPlacement{};
+    effect.repeat = true;
+    effect.duration = 0.02f;
+    effect.keyframes = {{0.01f, {}}, {0.0f, trail}, {0.02f, trail}};
+    wsEntityClass(&effects, trail);
+    wsEffect(&effects, effect);
+    wsNoEntityClass(&effects);
+    wsNode(&effects, plain);
     for (WsForm form : {WsForm::Text, WsForm::Binary}) {
-        std::string error;
-        Bytes script;
-        if (!wsEncode(tokens, form, &script, &error))
-            Refused(error);
-        script.insert(script.begin(), form == WsForm::Binary ? 1 : 0);
-        Seed("worldNode", form == WsForm::Binary ? "nodes.bin" : "nodes.txt", script);
+        for (bool effectFirst : {false, true}) {
+            Bytes script;
+            if (!wsEncode(effectFirst ? effects : tokens, form, &script, &error))
+                Refused(error);
+            script.insert(script.begin(), uint8_t((effectFirst ? 4 << 1 : 0) | (form == WsForm::Binary ? 1 : 0)));
+            Seed("worldNode", std::string(effectFirst ? "effects" : "nodes") + (form == WsForm::Binary ? ".bin" : ".txt"),
+                 script);
+        }
     }
 }
 
@@ -400,10 +429,27 @@ void ManagerRecords()
     Seed("managerRecords", "records.bin", w.bytes);
 }
 
+// The script of a world source in both forms, as "<name>.txt" and "<name>.bin".
+void WorldFile(const std::string& name, const std::string& source)
+{
+    WsWorldSource world;
+    std::string error;
+    if (!wsReadWorldSource(source, wsGameSchema, &world, &error))
+        Refused(name + ": " + error);
+    WsTokens tokens;
+    wsWorldScript(&tokens, world.world);
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        Bytes script;
+        if (!wsEncode(tokens, form, &script, &error))
+            Refused(error);
+        Seed("worldFile", name + (form == WsForm::Binary ? ".bin" : ".txt"), script);
+    }
+}
+
 // Whole world scripts as the worldFile harness reads them: a world of
 // every node kind the engine makes, with sprites, a scripted render
 // callback, conditions of both groups, rooms, portals, lights and cameras,
-// in both forms.
+// and the demo disc's worlds, in both forms.
 void WorldFiles()
 {
     const char* source = R"(
@@ -510,17 +556,16 @@ sector Meadow
   end
 end
 )";
-    WsWorldSource world;
-    std::string error;
-    if (!wsReadWorldSource(source, wsGameSchema, &world, &error))
-        Refused(error);
-    WsTokens tokens;
-    wsWorldScript(&tokens, world.world);
-    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
-        Bytes script;
-        if (!wsEncode(tokens, form, &script, &error))
+    WorldFile("world", source);
+    // The demo disc's own worlds.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(GULPO_DATA_DIR "/worlds")) {
+        if (entry.path().extension() != ".world")
+            continue;
+        Bytes text;
+        std::string error;
+        if (!readWholeFile(entry.path().string(), &text, &error, TOOL_TEXT_LIMIT))
             Refused(error);
-        Seed("worldFile", form == WsForm::Binary ? "world.bin" : "world.txt", script);
+        WorldFile(entry.path().stem().string(), std::string(text.begin(), text.end()));
     }
 }
 
@@ -578,17 +623,49 @@ void SimulationData()
         Seed("simulationData", "ragdoll.sim", simdBuild(ragdoll));
 }
 
-// The checkpoint of the checkpoint tests' world, as the tests store it.
-void Checkpoints()
+// Actors as the actor builder writes them: the demo hero at both levels of
+// detail and his clips as an animation set, a box in each kind of mesh
+// (textured with the hero's shoe, which the harness's package holds) and the
+// demo world's slab from its glTF file.
+void Actors()
 {
-    Bytes blob;
-    std::string error;
-    if (!readWholeFile(GULPO_TEST_DATA_DIR "/checkpoint/testworld.zrk5", &blob, &error, 1 << 20)) {
-        std::fprintf(stderr, "fuzzSeeds: %s\n", error.c_str());
-        gFailed = true;
-        return;
+    for (int level : {0, 1}) {
+        ActrSource hero;
+        std::vector<HeroTexture> textures;
+        heroMake(&hero, &textures, level);
+        Seed("actor", level ? "hero_lod1.act" : "hero.act", Made(hero, actrBuild));
+        if (level == 0)
+            Seed("actor", "hero_anims.act", Made(actrAnimationSet(hero), actrBuild));
     }
-    Seed("checkpoint", "testworld.zrk5", blob);
+    const std::pair<ActrMeshKind, const char*> kinds[] = {
+        {ACTR_MESH_VERTEXBUFFER, "box.act"}, {ACTR_MESH_DISPLAYLIST, "box_list.act"}, {ACTR_MESH_ASYNC, "box_async.act"}};
+    for (const auto& [kind, name] : kinds) {
+        ActrSource box;
+        box.nodes.resize(2);
+        box.nodes[0].name = "root";
+        ActrNode& mesh = box.nodes[1];
+        mesh.name = "box";
+        mesh.parent = 0;
+        mesh.type = kind == ACTR_MESH_ASYNC ? BACTORNODE_ASYNCMESH : BACTORNODE_MESH;
+        mesh.mesh.kind = kind;
+        const float low[3] = {-20, -20, -20}, high[3] = {20, 20, 20};
+        const uint8_t colour[4] = {128, 100, 60, 128};
+        ActrBatch batch;
+        batch.texture[0] = "hero_shoe.tex";
+        heroBox(&mesh.mesh, low, high, colour, 2, &batch);
+        mesh.mesh.passes[0].push_back(batch);
+        if (kind != ACTR_MESH_VERTEXBUFFER)
+            box.vertexType = BVERTTYPE_DISPLAYLIST_INDEXED;
+        Seed("actor", name, Made(box, actrBuild));
+    }
+    ActrSource slab;
+    std::string error;
+    if (!actrFromGltf(GULPO_DATA_DIR "/worlds/levels/demo/slab.gltf", {}, &slab, &error))
+        Refused(error);
+    Seed("actor", "slab.act", Made(slab, actrBuild));
+    // Screen coordinates far past the rasteriser's edge set-up, which once
+    // overflowed it.
+    SeedTestFile("actor", "huge-screen-coordinates.act", "actors/huge-screen-coordinates.actr");
 }
 
 int main(int argc, char** argv)
@@ -611,6 +688,8 @@ int main(int argc, char** argv)
     PadScripts();
     Settings();
     ManagerRecords();
-    Checkpoints();
+    // The checkpoint of the checkpoint tests' world, as the tests store it.
+    SeedTestFile("checkpoint", "testworld.zrk5", "checkpoint/testworld.zrk5");
+    Actors();
     return gFailed ? 1 : 0;
 }

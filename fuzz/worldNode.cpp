@@ -1,8 +1,8 @@
 // World-node records: the input's first byte chooses the form (bit 0:
 // binary) and the shape of the hierarchy (bits 1 to 7); the rest is the
 // stream. Up to twelve nodes, each a class record and a node record, are read
-// as the world's script reader would (plain nodes, advanced nodes, rooms and
-// props in turn, each under the one before or at the top level as the shape
+// as the world's script reader would (plain nodes, advanced nodes, rooms,
+// props and effects in turn, each under the one before or at the top level as the shape
 // says, named from a small set so that targets and attachments can find
 // them), then fixed up, registered, run for three frames with their
 // visibility tested, copied with their subtrees, moved and deleted. The
@@ -17,6 +17,7 @@
 #include "feCore/CFResourceHandler.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeAdvanced.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
 #include "fuzzRuntime.h"
@@ -27,14 +28,15 @@ namespace {
 constexpr int kMostNodes = 12;
 constexpr const char* kNames[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
 constexpr EFWorldNodeType kKinds[] = {FWORLDNODETYPE_NODE, FWORLDNODETYPE_REFPOINT, FWORLDNODETYPE_ROOM,
-                                      FWORLDNODETYPE_PROP};
+                                      FWORLDNODETYPE_PROP, FWORLDNODETYPE_EFFECT};
+constexpr int kKindCount = int(sizeof kKinds / sizeof kKinds[0]);
 
 // Reads the nodes into the sector; the advanced ones are also listed apart.
 void ReadNodes(CFMode_World* world, CFWorldSector* sector, uint8_t shape, std::vector<CFWorldNode*>* nodes)
 {
     CFWorldFileParser& parser = world->fParser;
     for (int i = 0; i < kMostNodes && !parser.fFailed; i++) {
-        const EFWorldNodeType type = kKinds[(shape + i) % 4];
+        const EFWorldNodeType type = kKinds[(shape + i) % kKindCount];
         CFWorldNode* node = world->ReturnParseNode(type, 0, kNames[i % 8], nullptr);
         if (!node)
             return;
@@ -47,6 +49,9 @@ void ReadNodes(CFMode_World* world, CFWorldSector* sector, uint8_t shape, std::v
         node->fNameCRC = bkStringLwrCRC(node->fName, 0);
         world->fAddNodeToTree(node);
         node->ParseNode(world);
+        // The harness keeps its list of the nodes: none deletes itself when it finishes.
+        if (auto* effect = dynamic_cast<CFWorldNodeEffect*>(node))
+            effect->fEffectFlags &= ~FEFFECT_DELETEWHENFINISHED;
         nodes->push_back(node);
     }
 }

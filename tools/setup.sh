@@ -3,10 +3,11 @@
 # configures a build folder. Shared by ./run and ./test.
 set -euo pipefail
 
-# clang and its runtime libraries (libFuzzer among them) build the fuzz harnesses.
+# clang and its runtime libraries (libFuzzer among them) make the sanitizer
+# build and the fuzz harnesses; lld links faster than the default linker.
 PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev pkg-config
     libfreetype-dev fonts-dejavu-core
-    libtinygltf-dev clang libclang-rt-dev libhwy-dev)
+    libtinygltf-dev clang libclang-rt-dev libhwy-dev lld)
 
 gulpo_install_packages() {
     local missing=()

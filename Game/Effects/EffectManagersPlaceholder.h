@@ -1,6 +1,5 @@
 // Placeholder until the visual effects are built: the level world's
-// explosion manager, registered by type and doing nothing, the full-screen
-// effects it draws and the wibble it stops.
+// explosion manager, registered by type and doing nothing.
 #pragma once
 #include "Framework/Managers/CManagerBase.h"
 
@@ -9,11 +8,3 @@ public:
     CExplosionManager() : CManagerBase(MANAGERTYPE_EXPLOSION) {}
     void Update() {}
 };
-
-struct FP_CWibbleEffect {
-    // Stops the full-screen wibble of the player (-1: any) after the frames (0: at once).
-    static void StopWibble(int, int) {}
-};
-
-// Draws the full-screen effects over the frame.
-inline void RenderFullScreenEffects() {}

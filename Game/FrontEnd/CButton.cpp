@@ -9,7 +9,7 @@
 
 namespace {
 
-const CECFrontEnd_Button* ClassOf(const CFWorldNode* node)
+const CECFrontEnd_Button* ButtonClassOf(const CFWorldNode* node)
 {
     return FrontEndClassData<CECFrontEnd_Button>(node, FRONTENDCLASS_BUTTON);
 }
@@ -19,7 +19,7 @@ const CECFrontEnd_Button* ClassOf(const CFWorldNode* node)
 void CButton::PostLoadFixup(CFMode_World* world, int pass)
 {
     CFWorldNodeTextureOverlay::PostLoadFixup(world, pass);
-    const CECFrontEnd_Button* data = ClassOf(this);
+    const CECFrontEnd_Button* data = ButtonClassOf(this);
     if (!data)
         return;
     m_buttonId = data->fWidgetId;
@@ -44,7 +44,7 @@ void CButton::PostLoadFixup(CFMode_World* world, int pass)
 
 void CButton::Init()
 {
-    if (const CECFrontEnd_Button* data = ClassOf(this)) {
+    if (const CECFrontEnd_Button* data = ButtonClassOf(this)) {
         m_textures[0] = data->fTexture3.client;
         m_textures[1] = data->fTexture2.client;
         m_textures[2] = data->fTexture1.client;
@@ -54,7 +54,7 @@ void CButton::Init()
 
 uint8_t CButton::GetOrderKey() const
 {
-    const CECFrontEnd_Button* data = ClassOf(this);
+    const CECFrontEnd_Button* data = ButtonClassOf(this);
     return data ? data->fByte1 : 0;
 }
 

@@ -28,7 +28,7 @@ void Fade(CFWorldNodeOverlay* overlay, const SLook& look)
     overlay->AlterToColour(look.red, look.green, look.blue, look.alpha, CHECKBOX_FADE_SECONDS, 0);
 }
 
-const CECFrontEnd_Checkbox* ClassOf(const CFWorldNode* node)
+const CECFrontEnd_Checkbox* CheckboxClassOf(const CFWorldNode* node)
 {
     return FrontEndClassData<CECFrontEnd_Checkbox>(node, FRONTENDCLASS_CHECKBOX);
 }
@@ -38,7 +38,7 @@ const CECFrontEnd_Checkbox* ClassOf(const CFWorldNode* node)
 void CCheckbox::PostLoadFixup(CFMode_World* world, int pass)
 {
     CFWorldNodeTextureOverlay::PostLoadFixup(world, pass);
-    const CECFrontEnd_Checkbox* data = ClassOf(this);
+    const CECFrontEnd_Checkbox* data = CheckboxClassOf(this);
     if (!data || pass == 0)
         return;
     m_textures[0] = data->fTexture3.client;
@@ -54,14 +54,14 @@ void CCheckbox::PostLoadFixup(CFMode_World* world, int pass)
 
 uint8_t CCheckbox::GetOrderKey() const
 {
-    const CECFrontEnd_Checkbox* data = ClassOf(this);
+    const CECFrontEnd_Checkbox* data = CheckboxClassOf(this);
     return data ? data->fByte3 : 0;
 }
 
 // Without the template, or with a key its table lacks, the box has no label.
 void CCheckbox::Init()
 {
-    const CECFrontEnd_Checkbox* data = ClassOf(this);
+    const CECFrontEnd_Checkbox* data = CheckboxClassOf(this);
     auto* stock = static_cast<CFWorldNodeStringOverlay*>(CGameMode_FrontEndWorld::GetNodeByName(CHECKBOX_LABEL_TEMPLATE));
     if (!data || !stock || stock->fType != FWORLDNODETYPE_OVERLAY || stock->fSubType != FWORLDNODESUBTYPE_STRINGOVERLAY ||
         !stock->fStringTable || !fSector)

@@ -18,7 +18,7 @@ constexpr char MENU_PULSE_CURVE = 3;   // ease in and out
 constexpr char MENU_PULSE_LOOP = 2;    // back and forth
 constexpr int MENU_SETTINGS_HEADER = 5;
 
-const CECFrontEnd_Menu* ClassOf(const CFWorldNode* node) { return FrontEndClassData<CECFrontEnd_Menu>(node, FRONTENDCLASS_MENU); }
+const CECFrontEnd_Menu* MenuClassOf(const CFWorldNode* node) { return FrontEndClassData<CECFrontEnd_Menu>(node, FRONTENDCLASS_MENU); }
 
 void Colour(CMultiStringOverlay* item, const uint8_t colour[4], int blend)
 {
@@ -30,7 +30,7 @@ void Colour(CMultiStringOverlay* item, const uint8_t colour[4], int blend)
 void CMenu::PostLoadFixup(CFMode_World* world, int pass)
 {
     CFWorldNodeTextureOverlay::PostLoadFixup(world, pass);
-    const CECFrontEnd_Menu* data = ClassOf(this);
+    const CECFrontEnd_Menu* data = MenuClassOf(this);
     if (!data || pass == 0)
         return;
     std::memcpy(m_normalColour, data->fColour1, 4);
@@ -48,19 +48,19 @@ void CMenu::PostLoadFixup(CFMode_World* world, int pass)
 
 uint8_t CMenu::GetOrderKey() const
 {
-    const CECFrontEnd_Menu* data = ClassOf(this);
+    const CECFrontEnd_Menu* data = MenuClassOf(this);
     return data ? data->fByte1 : 0;
 }
 
 CFWorldNode* CMenu::GetFocusUpNode() const
 {
-    const CECFrontEnd_Menu* data = ClassOf(this);
+    const CECFrontEnd_Menu* data = MenuClassOf(this);
     return data ? CGameMode_FrontEndWorld::GetNodeByCrc(data->fFocusUp.crc) : nullptr;
 }
 
 CFWorldNode* CMenu::GetFocusDownNode() const
 {
-    const CECFrontEnd_Menu* data = ClassOf(this);
+    const CECFrontEnd_Menu* data = MenuClassOf(this);
     return data ? CGameMode_FrontEndWorld::GetNodeByCrc(data->fFocusDown.crc) : nullptr;
 }
 
@@ -69,7 +69,7 @@ CFWorldNode* CMenu::GetFocusDownNode() const
 // the highest taken; an empty one is passed over like an inactive item.
 void CMenu::Init()
 {
-    const CECFrontEnd_Menu* data = ClassOf(this);
+    const CECFrontEnd_Menu* data = MenuClassOf(this);
     const bool automaticLayout = data && data->fByte3;
     CFWorldNode* first = fFirstChild;
     for (CFWorldNode* child = first; child;) {

@@ -17,7 +17,7 @@ constexpr uint8_t OPTION_GREY = 127;
 // The entity class's fields 3, 5 and 7, in its run of six keys from field 2.
 constexpr int OPTION_KEY_FIELDS[MULTISTRING_MAX_STATES - 1] = {1, 3, 5};
 
-const CECFrontEnd_MultiString* ClassOf(const CFWorldNode* node)
+const CECFrontEnd_MultiString* MultiStringClassOf(const CFWorldNode* node)
 {
     return FrontEndClassData<CECFrontEnd_MultiString>(node, FRONTENDCLASS_MULTISTRING);
 }
@@ -47,7 +47,7 @@ void ClearCompose(CFWorldNodeOverlay* overlay, std::initializer_list<int> proper
 
 void CMultiStringOverlay::PostLoadFixup(CFMode_World*, int)
 {
-    if (const CECFrontEnd_MultiString* data = ClassOf(this)) {
+    if (const CECFrontEnd_MultiString* data = MultiStringClassOf(this)) {
         m_widgetId = data->fWidgetId;
         m_wrap = data->fByte1;
         m_unusedValue = data->fValue1;
@@ -65,7 +65,7 @@ void CMultiStringOverlay::PostLoadFixup(CFMode_World*, int)
 
 int CMultiStringOverlay::GetMenuSlot() const
 {
-    const CECFrontEnd_MultiString* data = ClassOf(this);
+    const CECFrontEnd_MultiString* data = MultiStringClassOf(this);
     return data ? data->fByte2 : 0;
 }
 
@@ -74,7 +74,7 @@ int CMultiStringOverlay::GetMenuSlot() const
 // is a plain text: no copies, no arrows.
 void CMultiStringOverlay::Init()
 {
-    const CECFrontEnd_MultiString* data = ClassOf(this);
+    const CECFrontEnd_MultiString* data = MultiStringClassOf(this);
     m_stateCount = 1;
     m_options[0] = fStringTable && fKey ? fStringTable->FindStringTableEntryByCRC(fKey, 0) : nullptr;
     if (!data || !m_options[0])

@@ -14,7 +14,7 @@ namespace {
 constexpr uint8_t BAR_ALPHA_FULL = 127;
 constexpr uint8_t BAR_ARROW_GREY = 127;
 
-const CECFrontEnd_ProgressBar* ClassOf(const CFWorldNode* node)
+const CECFrontEnd_ProgressBar* ProgressBarClassOf(const CFWorldNode* node)
 {
     return FrontEndClassData<CECFrontEnd_ProgressBar>(node, FRONTENDCLASS_PROGRESSBAR);
 }
@@ -40,7 +40,7 @@ void SetVertex(_TBPrimVertex* v, float x, float y, const uint8_t colour[4], floa
 void CProgressBar::PostLoadFixup(CFMode_World* world, int pass)
 {
     CFWorldNodeTextureOverlay::PostLoadFixup(world, pass);
-    const CECFrontEnd_ProgressBar* data = ClassOf(this);
+    const CECFrontEnd_ProgressBar* data = ProgressBarClassOf(this);
     if (!data || pass == 0)
         return;
     m_widgetId = data->fWidgetId;
@@ -59,13 +59,13 @@ void CProgressBar::PostLoadFixup(CFMode_World* world, int pass)
 
 float CProgressBar::UScale() const
 {
-    const CECFrontEnd_ProgressBar* data = ClassOf(this);
+    const CECFrontEnd_ProgressBar* data = ProgressBarClassOf(this);
     return data ? data->fValue6 : 1.0f;
 }
 
 float CProgressBar::VScale() const
 {
-    const CECFrontEnd_ProgressBar* data = ClassOf(this);
+    const CECFrontEnd_ProgressBar* data = ProgressBarClassOf(this);
     return data ? data->fValue7 : 1.0f;
 }
 

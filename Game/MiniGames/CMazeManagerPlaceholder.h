@@ -1,6 +1,6 @@
 // Placeholder until the mazes are built: the 3D maze levels' controller,
-// counting what it is asked, and the 2D maze game, which never holds the
-// museum back.
+// counting what it is asked, with its won and running words, and the 2D maze
+// game, which never holds the museum back.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +20,8 @@ public:
     EPSEMazeType m_mazeType = 0;
     int32_t m_restarts = 0;
     int32_t m_ends = 0;
+    int32_t m_won = 0;
+    int32_t m_running = 0;
 };
 
 class C2DMazeManager {

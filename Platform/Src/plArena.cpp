@@ -28,6 +28,22 @@ struct Arena {
     int currentHeap = -1;
 };
 
+// Main memory on whole host pages, kept in the host's small pages: only what
+// the system touches becomes resident. In large pages every touch made its
+// 2 MiB resident (the game's sector blocks, untouched but for the headers
+// carved every 1.8 MB, took three of them) and each first touch waited for the
+// host to find a free large page.
+unsigned char* AllocMainMemory(uint32_t bytes)
+{
+    constexpr size_t PAGE = 4096;
+    const size_t rounded = (size_t(bytes) + PAGE - 1) & ~(PAGE - 1);
+    void* memory = std::aligned_alloc(PAGE, rounded);
+    if (memory != nullptr) {
+        madvise(memory, rounded, MADV_NOHUGEPAGE);   // only advice: refused, the memory is as good
+    }
+    return static_cast<unsigned char*>(memory);
+}
+
 Arena& TheArena()
 {
     return plLasting<Arena>();
@@ -38,7 +54,7 @@ void LayOut(Arena& arena)
     if (arena.memory == nullptr || arena.size != arena.wantedSize) {
         std::free(arena.memory);
         arena.size = arena.wantedSize;
-        arena.memory = static_cast<unsigned char*>(plAllocTable(arena.size));
+        arena.memory = AllocMainMemory(arena.size);
         if (arena.memory == nullptr) {
             plHalt("Out of host memory for main memory", 1);
         }
@@ -68,8 +84,7 @@ bool IsHeap(const Arena& arena, int heap)
 }   // namespace
 
 // Large pages spare the host's address translation the misses that scattered
-// reads over a big table would cost; the console maps its memory in a few
-// large blocks, so main memory is one of these tables too.
+// reads over a big table would cost.
 void* plAllocTable(size_t bytes)
 {
     constexpr size_t LINE = 64;

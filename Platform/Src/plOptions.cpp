@@ -63,7 +63,7 @@ bool TakesValue(const std::string& name)
     plOptions scratch;
     return TextField(name, scratch) != nullptr || name == "--frames" || name == "--language" ||
            name == "--sound-mode" || name == "--reset-button" || name == "--raster-threads" ||
-           name == "--drive-error";
+           name == "--drive-error" || name == "--record-draws";
 }
 
 // Parses the value of one option; false when it is bad.
@@ -84,6 +84,14 @@ bool ParseValue(const std::string& name, const std::string& value, plOptions& op
     }
     if (name == "--raster-threads") {
         return ParseCount(value, options.rasterThreads) && options.rasterThreads >= 1 && options.rasterThreads <= 16;
+    }
+    if (name == "--record-draws") {
+        const size_t colon = value.find(':');
+        int frame;
+        if (colon == std::string::npos || colon + 1 == value.size() || !ParseCount(value.substr(0, colon), frame))
+            return false;
+        options.recordDraws.push_back({frame, value.substr(colon + 1)});
+        return true;
     }
     if (name == "--drive-error") {
         size_t colon = value.find(':');
@@ -161,6 +169,9 @@ void plApplyOptions(const plOptions& options)
     }
     plClockSetVirtual(!options.window);
     plGXSetRasterThreads(options.rasterThreads);
+    plGXStopRecording();
+    for (const auto& [frame, path] : options.recordDraws)
+        plGXRecordFrame(frame, path.c_str());
 }
 
 const plOptions& plCurrentOptions()
@@ -183,5 +194,7 @@ const char* plOptionsUsage()
            "                         3 wrong disc, 4 read error, 5 fatal) from retrace FROM until retrace TO\n"
            "  --pads FILE            read the pads from a pad script (see the README)\n"
            "  --raster-threads N     draw in bands of rows on N threads, 1 to 16 (default 1); same pictures\n"
+           "  --record-draws N:FILE  write the draws of frame N (numbered as --dump-frames numbers them)\n"
+           "                         to FILE, for the rasteriser's replay benchmark; may be given again\n"
            "  --help                 print this text\n";
 }

@@ -30,6 +30,7 @@ struct DemoLevelEnv : DemoDiscEnv {
     }
     void TearDown() override
     {
+        game->m_pLevelWorld = nullptr;
         feModeStack->fFlushNow(1, nullptr);
         delete game;
         feClientShutdown();
@@ -64,6 +65,7 @@ struct DemoLevelEnv : DemoDiscEnv {
         auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
         PushAndLoad(s1, "S1");
         auto* level = new ("File", 0, BALLOC_GAME) CGameMode_World(s1, 0, "CFModeStackEntry_World");
+        game->m_pLevelWorld = level;
         PushAndLoad(level, name);
         EXPECT_EQ(s1->m_loaded, 1) << log;
         EXPECT_EQ(level->m_loaded, 1) << log;

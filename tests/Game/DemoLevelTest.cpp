@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DemoLevelEnv.h"
+#include "Effects/CEffectManager.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/LevelTable.h"
@@ -28,6 +29,7 @@
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
 
@@ -35,7 +37,7 @@ namespace {
 
 struct DemoLevels : DemoLevelEnv {};
 
-const char* const kCrates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE"};
+const char* const kCrates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE", "CrateF"};
 
 // Package names as the package handler keeps them.
 std::string Lower(std::string name)
@@ -46,15 +48,15 @@ std::string Lower(std::string name)
 }
 
 // Each world is its global sector alone, needed, whose package holds one
-// text: the world is loaded once that is in. The front-end worlds hold the
-// widgets' templates: the set of four texts and two end arrows, and the
-// empty object bank.
+// text: the world is loaded once that is in. The static world holds the
+// template effects; the front-end worlds hold the widgets' templates: the
+// set of four texts and two end arrows, and the empty object bank.
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 0}, {"FrontEndWorld", 8}, {"InGameMenus", 8}};
+    } worlds[] = {{"S1", 4}, {"FrontEndWorld", 8}, {"InGameMenus", 8}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
@@ -117,6 +119,7 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
         ASSERT_NE(strings, nullptr);
         ASSERT_NE(strings->FindString("LEVEL_NAME", 0), nullptr);
         EXPECT_EQ(std::u16string(strings->FindString("LEVEL_NAME", 0)), row.name);
+        game->m_pLevelWorld = nullptr;
         feModeStack->fPopNow(nullptr);
         feModeStack->fPopNow(nullptr);
     }
@@ -135,11 +138,11 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         int count;
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 2}, {FWORLDNODETYPE_REFPOINT, 3},  {FWORLDNODETYPE_TRIGGER, 1},
-        {FWORLDNODETYPE_SPLINE, 1}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 8},
+        {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 4},  {FWORLDNODETYPE_TRIGGER, 2},
+        {FWORLDNODETYPE_SPLINE, 1}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 10},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
-        // The floor, five crates, two splinters and the pool's copy of each.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 10},
+        // The floor, six crates, two splinters and the pool's copy of each.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 11},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
@@ -177,7 +180,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
 // starts h above the floor lands after sqrt(2h / g) seconds, A after 2.38
 // (h 625, scale 0.05), B 3.24 (925, 0.04), C 4.03 (1250, 0.035), D 4.81
 // (1525, 0.03), E 5.29 (1850, 0.03); then each rests on the floor, its
-// centre half its edge above it (75, or 50 for the small ones).
+// centre half its edge above it (75, or 50 for the small ones). The sixth
+// crate, hidden and disabled, is brought into play by the level's script
+// as the level is loaded (no loading screen runs here).
 TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
 {
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
@@ -190,6 +195,9 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
                   {"CrateD", 4.81f, 75.0f}, {"CrateE", 5.29f, 50.0f}};
     std::map<std::string, int> landed;
     std::map<std::string, float> height;
+    auto* sixth = Get<CSimulationBody>(level, "CrateF");
+    ASSERT_NE(sixth, nullptr);
+    EXPECT_EQ(sixth->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), 0u);
     for (int frame = 1; frame <= 480; frame++) {
         Frame();
         for (const auto& crate : crates) {
@@ -206,6 +214,7 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
         EXPECT_NEAR(landed[crate.name] / 60.0f, crate.seconds, 0.1f);
         EXPECT_NEAR(height[crate.name], crate.rest, 1.0f);
     }
+    EXPECT_EQ(sixth->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), FWORLDNODE_SHOWN | FWORLDNODE_ENABLED);
     // The level's echo, once its package is in.
     const std::string echo = "Zarvos Pit: the crates are falling";
     const size_t at = log.find(echo);
@@ -253,6 +262,84 @@ TEST_F(DemoLevels, TheDiscHoldsWhatTheLevelTableRowsLoad)
     }
     for (const char* world : {"S1_fetm", "FrontEndWorld_fetm", "InGameMenus_fetm"})
         EXPECT_TRUE(onDisc(world)) << world;
+}
+
+// Zarvos Pit's effect PitShimmer is enabled in its record: it runs from the
+// last fix-up pass on, without timeout, and its working class blends from
+// keyframe to keyframe (start widths 60, 10 and 30, over 1, 2 and 3 s).
+TEST_F(DemoLevels, ZarvosPitsKeyframedEffectRunsFromLoadAndCyclesItsClass)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    auto* shimmer = Get<CFWorldNodeEffect>(level, "PitShimmer");
+    ASSERT_NE(shimmer, nullptr);
+    EXPECT_EQ(shimmer->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING), 0u) << "started at load";
+    EXPECT_TRUE(shimmer->fFlags & FWORLDNODE_ENABLED);
+    ASSERT_EQ(shimmer->fKeyframeCount, 3);
+    auto width = [](CFEntityClass* entityClass) {
+        return static_cast<CECDefaultSingleTrailEffect*>(entityClass)->fStartWidth;
+    };
+    EXPECT_EQ(width(shimmer->fKeyframes[0].entityClass), 60.0f);
+    EXPECT_EQ(width(shimmer->fKeyframes[1].entityClass), 10.0f);
+    EXPECT_EQ(width(shimmer->fKeyframes[2].entityClass), 30.0f);
+    std::vector<int> keyframes;
+    float narrowest = 100.0f, widest = 0.0f;
+    for (int frame = 0; frame < 8 * 60; frame++) {
+        Frame();
+        if (keyframes.empty() || keyframes.back() != shimmer->fCurrentKeyframe)
+            keyframes.push_back(shimmer->fCurrentKeyframe);
+        narrowest = std::min(narrowest, width(shimmer->fCurrentClass));
+        widest = std::max(widest, width(shimmer->fCurrentClass));
+    }
+    EXPECT_EQ(keyframes, (std::vector<int>{0, 1, 2, 0, 1})) << "6 s a cycle";
+    EXPECT_NEAR(narrowest, 10.0f, 0.5f);
+    EXPECT_NEAR(widest, 60.0f, 0.5f);
+    EXPECT_EQ(shimmer->fEffectFlags & FEFFECT_IDLE, 0u) << "still running";
+}
+
+// Copies of the static world's templates started in the level: named by
+// the counter, the timed ones tell 1 then 2 and go, the steady one stays
+// until it is stopped.
+TEST_F(DemoLevels, TemplatesOfTheStaticWorldStartInTheLevel)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    game->m_pStaticWorld = static_cast<CGameMode_World*>(level->m_pStaticWorld);
+    game->m_pLevelWorld = level;
+    auto* manager = new ("File", 0, BALLOC_GAME) CEffectManager;
+    game->m_pEffectManager = manager;
+    struct Heard {
+        std::vector<int> reasons;
+        static void Callback(CFWorldNodeEffect*, void* data, EFEffectCallbackReason reason)
+        {
+            static_cast<Heard*>(data)->reasons.push_back(int(reason));
+        }
+    };
+    const float at[4] = {0.0f, 50.0f, 0.0f, 1.0f};
+    const char* const names[] = {"FX_LandingDust", "FX_LandingDust", "FX_RecoilShockwave", "FX_SteadyGlow"};
+    const char* const copies[] = {"FX_LandingDust0", "FX_LandingDust1", "FX_RecoilShockwave2", "FX_SteadyGlow3"};
+    Heard heard[4];
+    for (int i = 0; i < 4; i++) {
+        CFWorldNodeEffect* copy = manager->StartEffect(names[i], at, nullptr, nullptr, level->fGlobalSector);
+        ASSERT_NE(copy, nullptr) << names[i];
+        EXPECT_STREQ(copy->fName, copies[i]);
+        copy->fCallback = Heard::Callback;
+        copy->fCallbackData = &heard[i];
+    }
+    for (int frame = 0; frame < 90; frame++)
+        Frame();
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(copies[i]);
+        EXPECT_EQ(heard[i].reasons, (std::vector<int>{1, 2}));
+        EXPECT_EQ(Get<CFWorldNode>(level, copies[i]), nullptr) << "gone";
+    }
+    auto* steady = Get<CFWorldNodeEffect>(level, copies[3]);
+    ASSERT_NE(steady, nullptr);
+    EXPECT_TRUE(heard[3].reasons.empty());
+    manager->StopEffect(steady);
+    EXPECT_EQ(Get<CFWorldNode>(level, copies[3]), nullptr);
+    EXPECT_TRUE(heard[3].reasons.empty()) << "a stop calls nothing";
+    game->m_pStaticWorld = game->m_pLevelWorld = nullptr;
 }
 
 }   // namespace

@@ -1,6 +1,8 @@
 // Locked cache, reset button, settings, output and stopping, arena.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -134,6 +136,30 @@ TEST(plArena, MainMemoryIsOneAlignedBlock)
     plOSReset();
     EXPECT_EQ(static_cast<unsigned char*>(OSGetArenaHi()) - static_cast<unsigned char*>(OSGetArenaLo()),
               64 * 1024 * 1024);
+}
+
+// Main memory costs the host only the pages touched: a byte written in the
+// middle of a fresh arena leaves the rest of its 2 MiB untouched, where a large
+// page would have made all of it resident.
+TEST(plArena, OnlyThePagesTouchedAreResident)
+{
+    constexpr size_t PAGE = 4096, LARGE_PAGE = 2 << 20;
+    plSetMainMemorySize(40 * 1024 * 1024 + PAGE);   // a size no other test uses: fresh memory
+    plOSReset();
+    auto* lo = static_cast<unsigned char*>(OSGetArenaLo());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(lo) % PAGE, 0u);
+    auto* window = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(lo) + 8 * LARGE_PAGE) &
+                                                    ~uintptr_t(LARGE_PAGE - 1));
+    window[LARGE_PAGE / 2] = 1;
+    std::vector<unsigned char> resident(LARGE_PAGE / PAGE);
+    ASSERT_EQ(mincore(window, LARGE_PAGE, resident.data()), 0);
+    size_t pages = 0;
+    for (unsigned char page : resident)
+        pages += page & 1;
+    EXPECT_EQ(pages, 1u);
+
+    plSetMainMemorySize(64 * 1024 * 1024);
+    plOSReset();
 }
 
 // Small tables on whole cache lines; big ones on whole large pages, the

@@ -43,6 +43,10 @@ TEST(plOptions, ParsingTable)
         {{"game", "--drive-error", "0:60:120"}, false, {}},
         {{"game", "--drive-error", "4:120:60"}, false, {}},
         {{"game", "--drive-error", "4:60"}, false, {}},
+        {{"game", "--record-draws", "280:a.rec", "a"}, true, {"game", "a"}},
+        {{"game", "--record-draws", "280"}, false, {}},
+        {{"game", "--record-draws", "280:"}, false, {}},
+        {{"game", "--record-draws", "-1:a.rec"}, false, {}},
     };
     for (const ParseCase& c : cases) {
         std::vector<std::string> args = c.args;
@@ -62,7 +66,8 @@ TEST(plOptions, ValuesAreKept)
     std::vector<std::string> args = {"game",   "--frames",       "600",     "--disc",      "d",
                                      "--hostdir", "h",          "--dump-frames", "f",     "--window",
                                      "--language", "italian",   "--sound-mode", "mono", "--reset-button",
-                                     "3:9",    "--help",        "--pads", "p", "--raster-threads", "3"};
+                                     "3:9",    "--help",        "--pads", "p", "--raster-threads", "3",
+                                     "--record-draws", "5:x:y", "--record-draws", "7:z"};
     plOptions options;
     std::string error;
     ASSERT_TRUE(plParseOptions(args, options, error)) << error;
@@ -78,6 +83,7 @@ TEST(plOptions, ValuesAreKept)
     EXPECT_TRUE(options.help);
     EXPECT_EQ(options.padScript, "p");
     EXPECT_EQ(options.rasterThreads, 3);
+    EXPECT_EQ(options.recordDraws, (std::vector<std::pair<int, std::string>>{{5, "x:y"}, {7, "z"}}));
     EXPECT_NE(std::string(plOptionsUsage()).find("--reset-button"), std::string::npos);
     EXPECT_NE(std::string(plOptionsUsage()).find("--drive-error"), std::string::npos);
 }

@@ -138,3 +138,23 @@ void wsSpline(WsTokens* out, const WsSpline& spline)
         wsElementClass(out, segment.entityClass);
     }
 }
+
+void wsEffect(WsTokens* out, const WsEffect& effect)
+{
+    wsAdvancedNode(out, effect.node);
+    wsFlags(out, {effect.noTimeout, effect.repeat, effect.deleteWhenFinished});
+    out->push_back(wsFloat(effect.duration));
+    out->push_back(wsFloat(effect.repeatDelay));
+    // One keyframe, unless a count is given: the node's own class and its timer.
+    const bool single = effect.keyframes.size() < 2 && !effect.count;
+    out->push_back(wsInt(effect.count.value_or(single ? 1 : int32_t(effect.keyframes.size()))));
+    if (single) {
+        out->push_back(wsFloat(effect.keyframeTime));
+        return;
+    }
+    for (size_t i = 0; i < effect.keyframes.size(); i++) {
+        out->push_back(wsFloat(effect.keyframes[i].blendTime));
+        if (i)
+            wsClassOrNone(out, effect.keyframes[i].entityClass);
+    }
+}

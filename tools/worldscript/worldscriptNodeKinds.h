@@ -132,6 +132,27 @@ struct WsSpline {
     std::vector<WsSegment> segments;
 };
 
+// A keyframe of an effect: the seconds it blends into the next, and the
+// class it holds (keyframe 0 holds the node's own class and writes none).
+struct WsKeyframe {
+    float blendTime = 1.0f;
+    std::optional<WsEntityClass> entityClass;   // none: "<noentclass>"
+};
+
+struct WsEffect {
+    WsAdvancedNode node;
+    bool noTimeout = false;
+    bool repeat = false;
+    bool deleteWhenFinished = false;
+    float duration = 1.0f;      // seconds
+    float repeatDelay = 0.0f;   // seconds
+    float keyframeTime = 0.0f;  // one keyframe: its timer's start
+    std::vector<WsKeyframe> keyframes;   // fewer than two: one keyframe, the node's class
+    // None: from the keyframes. A count given is written as it is, followed
+    // by the keyframes listed (tests write counts that differ).
+    std::optional<int32_t> count;
+};
+
 // The node data of each kind: the common or advanced record, then the kind's own.
 void wsCondition(WsTokens* out, const WsCondition& condition);
 void wsGroup(WsTokens* out, const WsGroup& group);
@@ -142,3 +163,4 @@ void wsTriggerSphere(WsTokens* out, const WsTriggerSphere& sphere);
 void wsTriggerPlane(WsTokens* out, const WsTriggerPlane& plane);
 void wsTriggerBeam(WsTokens* out, const WsTriggerBeam& beam);
 void wsSpline(WsTokens* out, const WsSpline& spline);
+void wsEffect(WsTokens* out, const WsEffect& effect);

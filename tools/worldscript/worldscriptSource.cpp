@@ -927,6 +927,37 @@ private:
         }
     }
 
+    void EffectSetting(const WsLine& line, WsEffect* effect) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "notimeout") {
+            effect->noTimeout = true;
+        } else if (key == "repeat") {
+            effect->repeat = true;
+        } else if (key == "deletewhenfinished") {
+            effect->deleteWhenFinished = true;
+        } else if (key == "duration") {
+            effect->duration = Float(line, 1);
+        } else if (key == "repeatdelay") {
+            effect->repeatDelay = Float(line, 1);
+        } else if (key == "keyframetime") {
+            effect->keyframeTime = Float(line, 1);
+        } else if (key == "keyframe") {
+            WsKeyframe keyframe;
+            keyframe.blendTime = Float(line, 1);
+            if (!effect->keyframes.empty()) {
+                WsEntityClass entityClass;
+                std::string error;
+                if (!wsClassRecord(fSchema, Word(line, 2), 1, Values(line, 3), &entityClass, &error))
+                    Fail(line, error);
+                keyframe.entityClass = entityClass;
+            }
+            effect->keyframes.push_back(keyframe);
+        } else if (!AdvancedSetting(line, &effect->node)) {
+            Fail(line, "no effect setting \"" + key + "\"");
+        }
+    }
+
     WsNodeRecord Node(const WsLine& header)
     {
         WsNodeRecord record;
@@ -1099,6 +1130,10 @@ private:
             WsSimulation simulation;
             each([&](const WsLine& line) { SimulationSetting(line, &simulation); });
             wsSimulation(&record.data, simulation);
+        } else if (kind == "effect") {
+            WsEffect effect;
+            each([&](const WsLine& line) { EffectSetting(line, &effect); });
+            wsEffect(&record.data, effect);
         } else if (kind == "refpoint" || kind == "advancednode") {
             WsAdvancedNode node;
             each([&](const WsLine& line) {

@@ -7,6 +7,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/EffectManagersPlaceholder.h"
+#include "Effects/FP_CWibbleEffect.h"
 #include "Enemies/CEnemyManagerPlaceholder.h"
 #include "Framework/Events/CEventSystem.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -341,7 +342,8 @@ void CGameMode_World::GlobalPackageLoaded()
 
 void CGameMode_World::PreShutdown(int pass)
 {
-    FP_CWibbleEffect::StopWibble(-1, 0);
+    if (CMode_Game* game = CMode_Game::Get(); game && game->m_pWibble)
+        game->m_pWibble->StopWibble(-1, 0.0f);
     CBaseWorld::PreShutdown(pass);
 }
 

@@ -7,7 +7,9 @@
 #include "Cameras/CCameraManager.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
+#include "Effects/FP_CWibbleEffect.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/GhostlyObjectPlaceholder.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -133,6 +135,8 @@ CMode_Game::~CMode_Game()
     Delete(m_pMusicManager);
     Delete(m_pCameraManager);
     Delete(m_pEffectManager);
+    if (m_pWibble)
+        Delete(m_pWibble);
     Delete(m_pLoadSave);
     Delete(m_pMazeManager);
     // What the rest of the session owned; the managers go before the registry.
@@ -228,6 +232,8 @@ void CMode_Game::Update()
     UpdateCheatBuffer();
     UpdateGameState();
     UpdateManagers();
+    if (m_pWibble)
+        m_pWibble->Update();
     UpdateFade();
     UpdateCheckpoints();
     m_pLoadingScreen->Update();

@@ -7,7 +7,8 @@
 // Each frame its Update, in this order: serves a reset to the menu, makes
 // the "LOADING" text once the resident package is in, counts the disc-error
 // timer, runs the base update, the cheat input, the game-state machine, the
-// managers, the fade, the checkpoint requests and the loading screen.
+// managers, the full-screen wibble (when there is one), the fade, the
+// checkpoint requests and the loading screen.
 //
 // The screen fade is the backdrop of the "ScreenFade" overlay set, homed
 // linearly; its states: 0 idle, 1 quick fade covering, 2 quick fade
@@ -37,6 +38,7 @@ class CConversationManager;
 class CCutsceneManager;
 class CEffectManager;
 class CFrontEnd_Component;
+class FP_CWibbleEffect;
 class CFrontEnd_Manager;
 class CGameCredits;
 class CGameMode_FrontEndWorld;
@@ -265,6 +267,8 @@ public:
     uint8_t m_invertCameraYaw = 0;     // the options' camera inversions
     uint8_t m_invertCameraPitch = 0;
     CEffectManager* m_pEffectManager = nullptr;
+    // The full-screen wibble: null from construction, and nothing makes one.
+    FP_CWibbleEffect* m_pWibble = nullptr;
     CLoadSave* m_pLoadSave = nullptr;
     CMazeManager* m_pMazeManager = nullptr;
     CFrontEnd_Manager* m_pFrontEndManager = nullptr;

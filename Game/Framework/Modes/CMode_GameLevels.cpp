@@ -13,7 +13,7 @@
 #include "Audio/AudioManagersPlaceholder.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
-#include "Effects/EffectGlobalsPlaceholder.h"
+#include "Effects/CEffectManager.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"

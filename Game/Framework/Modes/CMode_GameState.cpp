@@ -24,6 +24,7 @@
 #include "Audio/AudioManagersPlaceholder.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CDiskError.h"

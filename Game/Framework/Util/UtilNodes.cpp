@@ -12,6 +12,7 @@
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFWorldNodeAdvanced.h"
 #include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/CFWorldNodeParticleSystemPlaceholder.h"
 
 namespace {
 
@@ -130,8 +131,9 @@ void UtilActivateAttachedEffects(CFWorldNodeAdvanced* node, int on, int particle
         }
         effect->SwitchOn();
         // Its first particles leave from here, not from where it was switched off.
-        if (particles && effect->GetSafeTransform())
-            bmVectorCopy(effect->fEmitterPosition, effect->GetSafeTransform()->fPosition);
+        auto* const system = particles ? dynamic_cast<CFWorldNodeParticleSystem*>(effect) : nullptr;
+        if (system && system->GetSafeTransform())
+            bmVectorCopy(system->fEmitterPosition, system->GetSafeTransform()->fPosition);
     }
 }
 

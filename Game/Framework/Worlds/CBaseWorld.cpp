@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Characters/LevelStartCharactersPlaceholder.h"
-#include "Effects/EffectGlobalsPlaceholder.h"
+#include "Effects/CEffectManager.h"
 #include "Enemies/LevelStartEnemiesPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Saves/CLoadSave.h"
@@ -86,7 +86,7 @@ int CBaseWorld::SetCurrentSector(CFWorldSector* sector)
     if (sector == fCurrentSector)
         return 0;
     const bool ownFog = sector && (sector->fSectorFlags & FSECTOR_OWNFOG);
-    if (ownFog || g_effectScriptedFog <= 0)
+    if (ownFog || CEffectManager::ScriptedFog() <= 0)
         return CFMode_World::SetCurrentSector(sector);
     // A script has taken the fog over: the global sector's stays out.
     fCurrentSector = sector;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Src/graphics/gxRecord.h"
 #include "Platform/Src/graphics/gxState.h"
 #include "Platform/Src/plLanes.h"
 #include "Platform/Src/video/viXFB.h"
@@ -211,6 +212,7 @@ void gxCopyToXFB(gxState& s, int width, int height, uint8_t* xfb, gxCopyClear* c
 void GXCopyDisp(void* destination, bool clear)
 {
     gxState& s = gxGet();
+    gxRecordFrameEnd(s);
     const int left = s.copySource[0], top = s.copySource[1];
     const int width = std::min(s.copySource[2], GX_EFB_WIDTH - left);
     const int height = std::min(s.copySource[3], GX_EFB_HEIGHT - top);

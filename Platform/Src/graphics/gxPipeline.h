@@ -3,9 +3,9 @@
 // A draw resolves the graphics state once into a gxPipeline: where every
 // colour-stage input is read from, the stages' arithmetic, the samplers, the
 // depth and alpha tests, fog, blending and the write masks. Each triangle then
-// picks one span function for its kind (depth off, tested before or after the
-// colour stages; a colour that is the same along a row, a raster colour passed
-// on, or stages to run; blending or not), and the rasteriser calls it for
+// picks one span function for its kind (depth off, written before or after
+// the colour stages; a colour that is the same along a row, one stage of the
+// engine's forms, or stages to run; blending or not), and the rasteriser calls it for
 // each row of pixels the triangle covers. Within it the other settings (depth
 // update, alpha compare, fog, blend mode, texture filters) are tests made once
 // per vector of pixels, so that the work a setting does not need is left out.
@@ -58,6 +58,7 @@ enum gxStageCompare : uint8_t { GX_COMPARE_NONE, GX_COMPARE_RED_GT, GX_COMPARE_R
 struct gxStageMath {
     gxOperand in[4];
     bool pass;   // a, b, c are zero and nothing is added, scaled or biased: d is only clamped
+    bool lerp;   // a or b is not zero: lerp(a, b, c) is to be worked out (else it is zero)
     gxStageCompare compare;
     bool subtract;
     int bias, scaleShift, divideShift, low, high;
@@ -70,8 +71,34 @@ struct gxPipeStage {
     int konst[4];
 };
 
+// The stage programs the engine draws its things with are one stage whose
+// colour and alpha are each the raster colour, the texel, or the texel
+// weighed by the raster colour (d = 0 + lerp(0, texel, raster)), added with
+// no bias and scaled: vertex-coloured props (their alpha doubled), fonts and
+// overlays (both doubled), textures passed on. Such a stage is worked out in
+// registers, without the lane table, with the arithmetic of the general
+// stages: its terms are never negative, so only the upper clamp can bite.
+enum gxSingleTerm : uint8_t { GX_TERM_RASTER, GX_TERM_TEXEL, GX_TERM_TEXEL_BY_RASTER };
+struct gxSingleMath {
+    gxSingleTerm term;
+    int scaleShift, divideShift;
+};
+struct gxSingleStage {
+    bool active;
+    gxSingleMath colour, alpha;
+    int channel;          // the raster colour's channel
+    bool raster, texel;   // some term reads the raster colour, the texel
+};
+
+// Depth tested and written before the colour stages (early), or tested
+// before them and written after the alpha compare, only where it passes
+// (late): a pixel that fails the depth test is left before its colour is
+// worked out either way, which gives the same pixels as testing after the
+// alpha compare, since nothing else writes the pixel in between.
 enum gxDepthMode : uint8_t { GX_DEPTH_OFF, GX_DEPTH_EARLY, GX_DEPTH_LATE, GX_DEPTH_MODES };
-enum gxColourMode : uint8_t { GX_COLOUR_FLAT, GX_COLOUR_RASTER, GX_COLOUR_STAGES, GX_COLOUR_MODES };
+// The colour the same along a row (worked out once a row), made by one stage
+// of the engine's forms (gxSingleStage), or by the colour stages in full.
+enum gxColourMode : uint8_t { GX_COLOUR_FLAT, GX_COLOUR_SINGLE, GX_COLOUR_STAGES, GX_COLOUR_MODES };
 
 struct gxSpanJob;
 // Runs the pixels x0..x1 (inclusive) of row y through the pipeline.
@@ -99,8 +126,9 @@ struct gxPipeline {
     gxPipeStage stages[GX_MAX_TEVSTAGE];
     int registers[4][4];   // the registers' values before the first stage
     uint16_t registersRead;   // bit 4 * register + component: rows read before the stages write them
+    uint8_t prevUnclamped;    // bit k: PREV's component k may lie outside 0..255 after the stages
     bool lastColourPrev, lastAlphaPrev;   // the last stage's output is what PREV holds
-    int rasterOnly;        // the one stage passes channel 0 or 1 on unchanged, else -1
+    gxSingleStage single;
     bool textured;         // some stage samples a texture
     bool channelUsed[2];
     bool needColour;       // the colour is written or alpha-tested
@@ -127,10 +155,16 @@ struct gxPipeline {
     uint32_t keep, low5, low6, set;   // the format's colour cut: (c & keep) | (c >> 5 & low5) | (c >> 6 & low6) | set
 };
 
-// What one thread counts while it draws.
+// What one thread counts while it draws: pixels tested, written, and tested
+// by the span functions of each colour kind.
 struct gxSpanCounts {
     uint64_t tested, written;
+    uint64_t byColour[GX_COLOUR_MODES];
 };
+// Adds the counts of `more` to `counts`.
+void gxAddCounts(gxSpanCounts& counts, const gxSpanCounts& more);
+// Adds a draw's counts to the rasteriser's counters.
+void gxCountDraw(plGXCounters& counters, const gxSpanCounts& counts);
 
 // One triangle drawn by one thread: its planes, the draw's pipeline, the
 // thread's lane table (its constant rows filled) and counts.
@@ -149,3 +183,6 @@ void gxFillConstantLanes(const gxPipeline& p, gxLaneTable& table);
 gxSpanFunction gxChooseSpan(const gxPipeline& p, const gxTriangle& t);
 // The span functions of the widest unit the processor has (or the one a test chose).
 const gxSpanKernels& gxSpanKernelTable();
+// Tests and benchmarks: single stages (gxSingleStage) worked out as such
+// (true, the default) or by the general stages (false).
+void gxSetSingleStages(bool on);

@@ -60,6 +60,7 @@ void gxPrepareMath(const gxTevCombiner& c, bool zeroInputs, gxStageMath& m)
     default: m.compare = GX_COMPARE_NONE; break;
     }
     m.pass = zeroInputs && c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && c.scale == GX_CS_SCALE_1;
+    m.lerp = m.in[0].slot != GX_SLOT_ZERO || m.in[1].slot != GX_SLOT_ZERO;
     m.subtract = c.op == GX_TEV_SUB;
     m.bias = c.bias == GX_TB_ADDHALF ? 128 : c.bias == GX_TB_SUBHALF ? -128 : 0;
     m.scaleShift = c.scale == GX_CS_SCALE_2 ? 1 : c.scale == GX_CS_SCALE_4 ? 2 : 0;
@@ -91,6 +92,52 @@ void gxMarkRead(const gxOperand& o, int components, uint16_t& registers, bool ch
     }
 }
 
+// The term of a single stage's colour or alpha whose inputs are a, b, c, d
+// (`ras` and `tex` the arguments of the raster colour and the texel), or
+// false when it has none of the forms.
+template <class Arg>
+bool gxSingleTermOf(const Arg in[4], Arg zero, Arg ras, Arg tex, gxSingleTerm& term)
+{
+    if (in[0] != zero)
+        return false;
+    if (in[1] == zero && in[2] == zero && (in[3] == ras || in[3] == tex)) {
+        term = in[3] == ras ? GX_TERM_RASTER : GX_TERM_TEXEL;
+        return true;
+    }
+    term = GX_TERM_TEXEL_BY_RASTER;
+    return in[1] == tex && in[2] == ras && in[3] == zero;
+}
+
+bool gxSingleMathOf(const gxTevCombiner& c, const gxStageMath& m, gxSingleMath& out)
+{
+    out.scaleShift = m.scaleShift;
+    out.divideShift = m.divideShift;
+    return c.op == GX_TEV_ADD && c.bias == GX_TB_ZERO && m.out == GX_TEVPREV;
+}
+
+bool gxSingleStagesOn = true;
+
+// A draw of one stage in the engine's forms (gxSingleStage), reading a
+// channel in use and a texture loaded, is worked out as such.
+void gxFindSingleStage(const gxState& s, gxPipeline& p)
+{
+    gxSingleStage& one = p.single;
+    one.active = false;
+    if (p.stageCount != 1 || !gxSingleStagesOn)
+        return;
+    const gxTevStage& ts = s.tev[0];
+    const gxPipeStage& ps = p.stages[0];
+    if (!gxSingleTermOf(ts.colourIn, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, one.colour.term) ||
+        !gxSingleTermOf(ts.alphaIn, GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, one.alpha.term) ||
+        !gxSingleMathOf(ts.colour, ps.colour, one.colour) || !gxSingleMathOf(ts.alpha, ps.alpha, one.alpha))
+        return;
+    one.raster = one.colour.term != GX_TERM_TEXEL || one.alpha.term != GX_TERM_TEXEL;
+    one.texel = one.colour.term != GX_TERM_RASTER || one.alpha.term != GX_TERM_RASTER;
+    one.channel = gxStageChannel(ts.channel);
+    const bool channelInUse = one.channel >= 0 && one.channel < s.numChans;
+    one.active = (!one.raster || channelInUse) && (!one.texel || ps.sampler.map);
+}
+
 void gxBuildStages(const gxState& s, gxPipeline& p)
 {
     p.stageCount = s.numTevStages;
@@ -101,6 +148,7 @@ void gxBuildStages(const gxState& s, gxPipeline& p)
     p.textured = false;
     p.channelUsed[0] = p.channelUsed[1] = false;
     bool writesPrevColour = false, writesPrevAlpha = false;
+    p.prevUnclamped = 0xF;   // the register's own value, until a stage writes it
     for (int st = 0; st < p.stageCount; ++st) {
         const gxTevStage& ts = s.tev[st];
         gxPipeStage& ps = p.stages[st];
@@ -132,6 +180,11 @@ void gxBuildStages(const gxState& s, gxPipeline& p)
         }
         writesPrevColour |= ps.colour.out == GX_TEVPREV;
         writesPrevAlpha |= ps.alpha.out == GX_TEVPREV;
+        // A stage's result lies within its clamp's range.
+        if (ps.colour.out == GX_TEVPREV)
+            p.prevUnclamped = uint8_t((p.prevUnclamped & 0x8) | (ps.colour.low < 0 ? 0x7 : 0));
+        if (ps.alpha.out == GX_TEVPREV)
+            p.prevUnclamped = uint8_t((p.prevUnclamped & 0x7) | (ps.alpha.low < 0 ? 0x8 : 0));
     }
     // The result is PREV as the stages leave it.
     if (!writesPrevColour)
@@ -139,15 +192,7 @@ void gxBuildStages(const gxState& s, gxPipeline& p)
     if (!writesPrevAlpha)
         p.registersRead |= 0x8;
 
-    // One stage that passes the raster colour on needs no combining.
-    p.rasterOnly = -1;
-    if (p.stageCount == 1) {
-        const gxPipeStage& ps = p.stages[0];
-        const gxTevStage& ts = s.tev[0];
-        if (ps.colour.pass && ps.alpha.pass && ts.colourIn[3] == GX_CC_RASC && ts.alphaIn[3] == GX_CA_RASA &&
-            ps.colour.in[3].slot != GX_SLOT_ZERO && ts.colour.out == GX_TEVPREV && ts.alpha.out == GX_TEVPREV)
-            p.rasterOnly = (ps.colour.in[3].slot - GX_SLOT_RAS) >> 2;
-    }
+    gxFindSingleStage(s, p);
 }
 
 }   // namespace
@@ -168,12 +213,12 @@ int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component)
     return 0;
 }
 
-void gxPlaneLayout(const gxState& s, gxTriangle& t)
+void gxPlaneLayout(int numChans, int numTexGens, gxTriangle& t)
 {
     t.count = 0;
-    for (int i = 0; i < s.numChans * 4; ++i)
+    for (int i = 0; i < numChans * 4; ++i)
         t.index[t.count++] = uint8_t(i);
-    for (int i = 0; i < s.numTexGens * 2; ++i)
+    for (int i = 0; i < numTexGens * 2; ++i)
         t.index[t.count++] = uint8_t(8 + i);
 }
 
@@ -181,7 +226,7 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
 {
     p.efbColour = s.efbColour.data();
     p.efbDepth = s.efbDepth.data();
-    gxPlaneLayout(s, p.layout);
+    gxPlaneLayout(s.numChans, s.numTexGens, p.layout);
     p.kernels = &gxSpanKernelTable();
 
     const bool hasAlpha = s.pixelFormat == GX_PF_RGBA6_Z24;
@@ -209,8 +254,10 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
     p.needColour = p.writesColour || p.alphaTest;
 
     // Without an alpha test nothing can come between the depth test and the
-    // write, so testing early gives the same pixels.
-    p.depth = !s.zCompare ? GX_DEPTH_OFF : (s.zBeforeTexture || !p.alphaTest) ? GX_DEPTH_EARLY : GX_DEPTH_LATE;
+    // write, so writing early gives the same pixels. A test that always
+    // passes, with no write, is no test.
+    const bool depthMatters = s.zCompare && !(s.zFunction == GX_ALWAYS && !s.zUpdate);
+    p.depth = !depthMatters ? GX_DEPTH_OFF : (s.zBeforeTexture || !p.alphaTest) ? GX_DEPTH_EARLY : GX_DEPTH_LATE;
     p.zFunction = s.zFunction;
     p.zWrite = s.zCompare && s.zUpdate;
 
@@ -248,9 +295,28 @@ void gxFillConstantLanes(const gxPipeline& p, gxLaneTable& table)
             fill(GX_SLOT_KONST + 4 * st + k, p.stages[st].konst[k]);
 }
 
+void gxSetSingleStages(bool on) { gxSingleStagesOn = on; }
+
+void gxAddCounts(gxSpanCounts& counts, const gxSpanCounts& more)
+{
+    counts.tested += more.tested;
+    counts.written += more.written;
+    for (int kind = 0; kind < GX_COLOUR_MODES; ++kind)
+        counts.byColour[kind] += more.byColour[kind];
+}
+
+void gxCountDraw(plGXCounters& counters, const gxSpanCounts& counts)
+{
+    counters.pixelsTested += counts.tested;
+    counters.pixelsWritten += counts.written;
+    counters.flatPixels += counts.byColour[GX_COLOUR_FLAT];
+    counters.singleStagePixels += counts.byColour[GX_COLOUR_SINGLE];
+    counters.stagePixels += counts.byColour[GX_COLOUR_STAGES];
+}
+
 gxSpanFunction gxChooseSpan(const gxPipeline& p, const gxTriangle& t)
 {
-    gxColourMode colour = p.rasterOnly >= 0 ? GX_COLOUR_RASTER : GX_COLOUR_STAGES;
+    gxColourMode colour = p.single.active ? GX_COLOUR_SINGLE : GX_COLOUR_STAGES;
     // Without textures, and with raster colours that change only from row to
     // row, every pixel of a row has the same colour.
     bool flat = !p.needColour;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Src/graphics/gxPipeline.h"
+#include "Platform/Src/graphics/gxRecord.h"
 
 namespace {
 
@@ -330,8 +331,7 @@ void gxFlushQueue(gxDraw& draw)
     gxRunThreads(draw.threads, gxDrawBands, &draw);
     // Counts are only added up, so the order the threads finish in does not matter.
     for (int thread = 0; thread < draw.threads; ++thread) {
-        draw.counts.tested += draw.threadCounts[thread].tested;
-        draw.counts.written += draw.threadCounts[thread].written;
+        gxAddCounts(draw.counts, draw.threadCounts[thread]);
     }
     draw.queue.clear();
     draw.queuedPixels = 0;
@@ -371,6 +371,7 @@ void gxRaster(const gxRasterVertex* v[3], bool cull)
 void gxRasterBeginDraw()
 {
     gxDraw& draw = gxGetDraw();
+    gxRecordDrawBegin(gxGet());
     gxBuildPipeline(gxGet(), draw.pipeline);
     gxFillConstantLanes(draw.pipeline, draw.table);
     draw.counts = {};
@@ -380,9 +381,7 @@ void gxRasterEndDraw()
 {
     gxDraw& draw = gxGetDraw();
     gxFlushQueue(draw);
-    plGXCounters& counters = gxGet().counters;
-    counters.pixelsTested += draw.counts.tested;
-    counters.pixelsWritten += draw.counts.written;
+    gxCountDraw(gxGet().counters, draw.counts);
     draw.counts = {};
 }
 
@@ -391,11 +390,14 @@ void gxSetSpanOverride(gxSpanOverride override) { gxGetDraw().override = overrid
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2)
 {
     const gxRasterVertex* v[3] = {&v0, &v1, &v2};
+    gxRecordShape(GX_SHAPE_TRIANGLE, v);
     gxRaster(v, true);
 }
 
 void gxRasterQuad(const gxRasterVertex corners[4])
 {
+    const gxRasterVertex* all[4] = {&corners[0], &corners[1], &corners[2], &corners[3]};
+    gxRecordShape(GX_SHAPE_QUAD, all);
     const gxRasterVertex* a[3] = {&corners[0], &corners[1], &corners[2]};
     gxRaster(a, false);
     const gxRasterVertex* b[3] = {&corners[1], &corners[3], &corners[2]};

@@ -52,14 +52,27 @@ HWY_INLINE VF PixelW(const RowPlanes& row, VF fx)
     return hn::IfThenElseZero(hn::Not(hn::Eq(invW, hn::Zero(df))), hn::Div(hn::Set(df, 1.0f), invW));
 }
 
+// Component k of the raster colour of a channel in use.
+HWY_INLINE VI RasterComponent(const RowPlanes& row, int channel, int k, VF fx, VF w)
+{
+    const int plane = channel * 4 + k;   // the colour planes come first, in order
+    return ToByte(hn::Add(hn::Mul(Attribute(row, plane, fx), w), hn::Set(DF(), 0.5f)));
+}
+
 // The raster colour of a channel in use into its rows.
 HWY_INLINE void RasterColour(const RowPlanes& row, int channel, VF fx, VF w, gxLaneTable& table)
 {
-    const VF half = hn::Set(DF(), 0.5f);
-    for (int k = 0; k < 4; ++k) {
-        const int plane = channel * 4 + k;   // the colour planes come first, in order
-        SetRow(table, GX_SLOT_RAS + plane, ToByte(hn::Add(hn::Mul(Attribute(row, plane, fx), w), half)));
-    }
+    for (int k = 0; k < 4; ++k)
+        SetRow(table, GX_SLOT_RAS + channel * 4 + k, RasterComponent(row, channel, k, fx, w));
+}
+
+// The texels stage st reads at the pixels.
+HWY_INLINE void StageTexel(const gxPipeline& p, int st, const RowPlanes& row, VF fx, VF w, MI mask, Texel& texel)
+{
+    const gxStageSampler& sampler = p.stages[st].sampler;
+    const VF s = hn::Mul(Attribute(row, sampler.plane, fx), w);
+    const VF t = hn::Mul(Attribute(row, sampler.plane + 1, fx), w);
+    SampleTexel(sampler, *row.t, s, t, w, mask, texel);
 }
 
 HWY_INLINE VI Operand(const gxLaneTable& table, const gxOperand& o, int k, bool clamp)
@@ -73,8 +86,9 @@ HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
 {
     const DI di;
     const VI d = Operand(table, m.in[3], k, false);
+    // Rows other than the registers' hold 0..255, within every clamp's range.
     if (m.pass)
-        return Clamp(d, m.low, m.high);
+        return m.in[3].clamp ? Clamp(d, m.low, m.high) : d;
     if (m.compare != GX_COMPARE_NONE) {
         const bool red = m.compare == GX_COMPARE_RED_GT || m.compare == GX_COMPARE_RED_EQ;
         const int at = red ? 0 : k;
@@ -82,18 +96,26 @@ HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
         const MI taken = m.compare == GX_COMPARE_RED_GT || m.compare == GX_COMPARE_GT ? hn::Gt(a, b) : hn::Eq(a, b);
         return Clamp(hn::Add(d, hn::IfThenElseZero(taken, Operand(table, m.in[2], k, true))), m.low, m.high);
     }
-    VI c = Operand(table, m.in[2], k, true);
-    c = hn::Add(c, hn::ShiftRight<7>(c));
-    // a * (256 - c) + b * c, leaving out the products of a zero input.
-    VI sum = hn::Zero(di);
-    if (m.in[0].slot != GX_SLOT_ZERO)
-        sum = hn::Mul(Operand(table, m.in[0], k, true), hn::Sub(hn::Set(di, 256), c));
-    if (m.in[1].slot != GX_SLOT_ZERO)
-        sum = hn::Add(sum, hn::Mul(Operand(table, m.in[1], k, true), c));
-    const VI lerp = hn::ShiftRight<8>(sum);
-    VI v = m.subtract ? hn::Sub(d, lerp) : hn::Add(d, lerp);
-    v = hn::Add(v, hn::Set(di, m.bias));
-    v = hn::ShiftRightSame(hn::ShiftLeftSame(v, m.scaleShift), m.divideShift);
+    VI v = d;
+    if (m.lerp) {
+        VI c = Operand(table, m.in[2], k, true);
+        c = hn::Add(c, hn::ShiftRight<7>(c));
+        // a * (256 - c) + b * c, leaving out the products of a zero input.
+        VI sum = hn::Zero(di);
+        if (m.in[0].slot != GX_SLOT_ZERO)
+            sum = hn::Mul(Operand(table, m.in[0], k, true), hn::Sub(hn::Set(di, 256), c));
+        if (m.in[1].slot != GX_SLOT_ZERO)
+            sum = hn::Add(sum, hn::Mul(Operand(table, m.in[1], k, true), c));
+        const VI lerp = hn::ShiftRight<8>(sum);
+        v = m.subtract ? hn::Sub(d, lerp) : hn::Add(d, lerp);
+    }
+    // Steps that would add or shift by nothing are left out.
+    if (m.bias != 0)
+        v = hn::Add(v, hn::Set(di, m.bias));
+    if (m.scaleShift != 0)
+        v = hn::ShiftLeftSame(v, m.scaleShift);
+    if (m.divideShift != 0)
+        v = hn::ShiftRightSame(v, m.divideShift);
     return Clamp(v, m.low, m.high);
 }
 
@@ -112,9 +134,10 @@ HWY_NOINLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF fx, VF
     for (int st = 0; st < p.stageCount; ++st) {
         const gxPipeStage& ps = p.stages[st];
         if (ps.sampler.map) {
-            const VF s = hn::Mul(Attribute(row, ps.sampler.plane, fx), w);
-            const VF t = hn::Mul(Attribute(row, ps.sampler.plane + 1, fx), w);
-            SampleStage(ps.sampler, *row.t, s, t, w, mask, table);
+            Texel texel;
+            StageTexel(p, st, row, fx, w, mask, texel);
+            for (int k = 0; k < 4; ++k)
+                SetRow(table, GX_SLOT_TEX + k, texel.c[k]);
         }
         const VI r = StageMath(table, ps.colour, 0), g = StageMath(table, ps.colour, 1);
         const VI b = StageMath(table, ps.colour, 2), a = StageMath(table, ps.alpha, 0);
@@ -124,19 +147,69 @@ HWY_NOINLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF fx, VF
         SetRow(table, GX_SLOT_REG + 4 * ps.alpha.out + 3, a);
     }
     for (int k = 0; k < 4; ++k)
-        SetRow(table, GX_SLOT_REG + k, Clamp(Row(table, GX_SLOT_REG + k), 0, 255));
+        if (p.prevUnclamped >> k & 1)
+            SetRow(table, GX_SLOT_REG + k, Clamp(Row(table, GX_SLOT_REG + k), 0, 255));
 }
 
-// The colour of the pixels into four rows; returns the first.
-HWY_INLINE int Colour(const gxPipeline& p, const RowPlanes& row, VF fx, MI mask, gxLaneTable& table)
+// One term of a single stage (gxSingleStage) from a component of the
+// raster colour and of the texel. Each form is within 0..255 before it is
+// scaled, so only a scale up needs the clamp.
+HWY_INLINE VI SingleTerm(const gxSingleMath& m, VI ras, VI tex)
+{
+    VI v = m.term == GX_TERM_RASTER ? ras : tex;
+    if (m.term == GX_TERM_TEXEL_BY_RASTER)
+        v = hn::ShiftRight<8>(hn::Mul(tex, hn::Add(ras, hn::ShiftRight<7>(ras))));
+    if (m.scaleShift != 0)
+        v = hn::Min(hn::ShiftLeftSame(v, m.scaleShift), hn::Set(DI(), 255));
+    if (m.divideShift != 0)
+        v = hn::ShiftRightSame(v, m.divideShift);
+    return v;
+}
+
+// The texels of a single stage's texture at the pixels (out of line: most
+// single stages read none).
+HWY_NOINLINE void SingleTexel(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, Texel& texel)
+{
+    StageTexel(p, 0, row, fx, w, mask, texel);
+}
+
+// The colour of a single stage at the pixels. `mask` holds the pixels still
+// being drawn.
+HWY_INLINE void SingleStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, VI& r, VI& g, VI& b,
+                            VI& a)
+{
+    const gxSingleStage& one = p.single;
+    const VI zero = hn::Zero(DI());
+    auto ras = [&](int k) { return one.raster ? RasterComponent(row, one.channel, k, fx, w) : zero; };
+    if (!one.texel) {
+        r = SingleTerm(one.colour, ras(0), zero);
+        g = SingleTerm(one.colour, ras(1), zero);
+        b = SingleTerm(one.colour, ras(2), zero);
+        a = SingleTerm(one.alpha, ras(3), zero);
+        return;
+    }
+    Texel texel;
+    SingleTexel(p, row, fx, w, mask, texel);
+    r = SingleTerm(one.colour, ras(0), texel.c[0]);
+    g = SingleTerm(one.colour, ras(1), texel.c[1]);
+    b = SingleTerm(one.colour, ras(2), texel.c[2]);
+    a = SingleTerm(one.alpha, ras(3), texel.c[3]);
+}
+
+// The colour of the pixels into the PREV rows.
+HWY_INLINE void Colour(const gxPipeline& p, const RowPlanes& row, VF fx, MI mask, gxLaneTable& table)
 {
     const VF w = PixelW(row, fx);
-    if (p.rasterOnly >= 0) {
-        RasterColour(row, p.rasterOnly, fx, w, table);
-        return GX_SLOT_RAS + 4 * p.rasterOnly;
+    if (!p.single.active) {
+        RunStages(p, row, fx, w, mask, table);
+        return;
     }
-    RunStages(p, row, fx, w, mask, table);
-    return GX_SLOT_REG;
+    VI r, g, b, a;
+    SingleStage(p, row, fx, w, mask, r, g, b, a);
+    SetRow(table, GX_SLOT_REG + 0, r);
+    SetRow(table, GX_SLOT_REG + 1, g);
+    SetRow(table, GX_SLOT_REG + 2, b);
+    SetRow(table, GX_SLOT_REG + 3, a);
 }
 
 }   // namespace HWY_NAMESPACE

@@ -39,12 +39,17 @@ HWY_INLINE void SetRow(gxLaneTable& table, int row, VI v) { hn::Store(v, DI(), t
 
 HWY_INLINE VI Clamp(VI v, int low, int high) { return hn::Min(hn::Max(v, hn::Set(DI(), low)), hn::Set(DI(), high)); }
 
-// The integer part of floats clamped to 0..255; not a number gives 0.
+// The integer part of floats clamped to 0..255; not a number gives 0. A
+// whole number below 2^23 added to 2^23 is its own low mantissa bits, which
+// takes fewer steps than a conversion that guards against overflow.
 HWY_INLINE VI ToByte(VF v)
 {
     const DF df;
-    const VF positive = hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v);
-    return hn::ConvertTo(DI(), hn::Min(positive, hn::Set(df, 255.0f)));
+    const DI di;
+    // The maximum takes the second operand where the first is not a number.
+    const VF clamped = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 255.0f));
+    const VF shifted = hn::Add(hn::Floor(clamped), hn::Set(df, 8388608.0f));
+    return hn::Sub(hn::BitCast(di, shifted), hn::Set(di, 0x4B000000));
 }
 
 // floor() of floats whose magnitude is far below the integer limits.
@@ -75,17 +80,28 @@ HWY_INLINE VI Truncate(VD low, VD high)
 #endif
 }
 
-// Pixel centres x + 0.5 of the lanes' pixels xi, as doubles (both halves).
-HWY_INLINE void CentresD(VI xi, VD& low, VD& high)
+// The integer parts of doubles within the 32-bit range for the lower half of
+// the pixels, the upper half's lanes zero.
+HWY_INLINE VI TruncateLower(VD low)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return hn::DemoteTo(DH(), low);
+#else
+    return hn::ZeroExtendVector(DI(), hn::DemoteTo(DH(), low));
+#endif
+}
+
+// Pixel centres x + 0.5 of the lanes' pixels xi, as doubles: the lower half
+// of the pixels, or the upper half.
+HWY_INLINE VD CentresD(VI xi, bool upper)
 {
     const DD dd;
-    const DH dh;
 #if HWY_TARGET == HWY_SCALAR
-    low = high = hn::Add(hn::PromoteTo(dd, xi), hn::Set(dd, 0.5));
-    (void)dh;
+    (void)upper;
+    return hn::Add(hn::PromoteTo(dd, xi), hn::Set(dd, 0.5));
 #else
-    low = hn::Add(hn::PromoteTo(dd, hn::LowerHalf(dh, xi)), hn::Set(dd, 0.5));
-    high = hn::Add(hn::PromoteTo(dd, hn::UpperHalf(dh, xi)), hn::Set(dd, 0.5));
+    const DH dh;
+    return hn::Add(hn::PromoteTo(dd, upper ? hn::UpperHalf(dh, xi) : hn::LowerHalf(dh, xi)), hn::Set(dd, 0.5));
 #endif
 }
 

@@ -14,19 +14,25 @@ namespace gxSimd {
 namespace HWY_NAMESPACE {
 
 // The depths of the pixels xi as the EFB holds them; `low` and `high` get
-// the depth values (0..1) for fog.
-HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, VI xi, VD& low, VD& high)
+// the depth values (0..1) for fog. Without `upper` (no pixel to draw in the
+// upper half of the lanes, as in a short span) only the lower half's are
+// worked out, the doubles taking two vectors for all.
+HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, VI xi, bool upper, VD& low, VD& high)
 {
     const DD dd;
     const DU du;
-    VD cxLow, cxHigh;
-    CentresD(xi, cxLow, cxHigh);
-    low = ClampD(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxLow)), 0.0, 1.0);
-    high = ClampD(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), cxHigh)), 0.0, 1.0);
     // The planes are finite (a triangle's area is at least 1/256 of a pixel),
-    // so is the depth.
+    // so is the depth, and a plain minimum and maximum clamp it.
+    const VD zero = hn::Zero(dd), one = hn::Set(dd, 1.0);
+    auto depth = [&](bool half) {
+        return hn::Min(hn::Max(hn::Add(hn::Set(dd, zRow), hn::Mul(hn::Set(dd, zdx), CentresD(xi, half))), zero), one);
+    };
     auto scale = [&](VD z) { return hn::Add(hn::Mul(z, hn::Set(dd, 16777215.0)), hn::Set(dd, 0.5)); };
-    const VU z = hn::BitCast(du, Truncate(scale(low), scale(high)));
+    low = depth(false);
+    high = upper ? depth(true) : low;
+    const VU z = hn::BitCast(du, upper ? Truncate(scale(low), scale(high)) : TruncateLower(scale(low)));
+    if (p.zLowCopy == 0)
+        return hn::And(z, hn::Set(du, p.zKeep));
     return hn::Or(hn::And(z, hn::Set(du, p.zKeep)), hn::And(hn::ShiftRight<16>(z), hn::Set(du, p.zLowCopy)));
 }
 
@@ -70,10 +76,16 @@ HWY_INLINE VD FogScaled(const gxPipeline& p, VD z)
     return hn::IfThenElseZero(hn::Not(hn::IsNaN(scaled)), scaled);
 }
 
-HWY_INLINE void Fog(const gxPipeline& p, VD zLow, VD zHigh, VI& r, VI& g, VI& b)
+// The fog factors (0..256) of the depth values.
+HWY_INLINE VI FogFactor(const gxPipeline& p, VD zLow, VD zHigh)
+{
+    return Truncate(FogScaled(p, zLow), FogScaled(p, zHigh));
+}
+
+// The colour fogged by the factors f.
+HWY_INLINE void Fog(const gxPipeline& p, VI f, VI& r, VI& g, VI& b)
 {
     const DI di;
-    const VI f = Truncate(FogScaled(p, zLow), FogScaled(p, zHigh));
     const VI keep = hn::Sub(hn::Set(di, 256), f);
     r = hn::ShiftRight<8>(hn::Add(hn::Mul(r, keep), hn::Mul(hn::Set(di, p.fogColour[0]), f)));
     g = hn::ShiftRight<8>(hn::Add(hn::Mul(g, keep), hn::Mul(hn::Set(di, p.fogColour[1]), f)));
@@ -152,14 +164,21 @@ HWY_INLINE void Blend(const gxPipeline& p, VU dst, VI& r, VI& g, VI& b, VI& a)
 }
 
 // The colour packed and cut to the EFB's format, merged into `dst` under
-// the write mask.
+// the write mask; the parts of the cut a format leaves out are skipped.
 HWY_INLINE VU Pack(const gxPipeline& p, VU dst, VI r, VI g, VI b, VI a)
 {
     const DU du;
     const VU c = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::BitCast(du, r)), hn::ShiftLeft<16>(hn::BitCast(du, g))),
                         hn::Or(hn::ShiftLeft<8>(hn::BitCast(du, b)), hn::BitCast(du, a)));
-    const VU cut = hn::Or(hn::Or(hn::And(c, hn::Set(du, p.keep)), hn::And(hn::ShiftRight<5>(c), hn::Set(du, p.low5))),
-                          hn::Or(hn::And(hn::ShiftRight<6>(c), hn::Set(du, p.low6)), hn::Set(du, p.set)));
+    VU cut = hn::And(c, hn::Set(du, p.keep));
+    if (p.low5 != 0)
+        cut = hn::Or(cut, hn::And(hn::ShiftRight<5>(c), hn::Set(du, p.low5)));
+    if (p.low6 != 0)
+        cut = hn::Or(cut, hn::And(hn::ShiftRight<6>(c), hn::Set(du, p.low6)));
+    if (p.set != 0)
+        cut = hn::Or(cut, hn::Set(du, p.set));
+    if (p.writeMask == ~0u)
+        return cut;
     const VU mask = hn::Set(du, p.writeMask);
     return hn::Or(hn::AndNot(mask, dst), hn::And(cut, mask));
 }

@@ -142,12 +142,6 @@ HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, V
     out.c[3] = Bilerp<0>(c00, c10, c01, c11, w00, w10, w01, w11);
 }
 
-HWY_INLINE void StoreTexel(const Texel& texel, gxLaneTable& table)
-{
-    for (int k = 0; k < 4; ++k)
-        SetRow(table, GX_SLOT_TEX + k, texel.c[k]);
-}
-
 // The level of detail at the pixels in `mask` from the coordinates' slopes
 // across the screen (others 0). The logarithm is the C library's, a pixel at
 // a time, as the whole picture depends on its last bit.
@@ -224,16 +218,14 @@ HWY_NOINLINE void SampleMipmapped(const gxStageSampler& sampler, const gxTriangl
         out.c[k] = hn::IfThenElse(minified, min.c[k], out.c[k]);
 }
 
-// The texels a stage reads at the pixels into the texel rows.
-HWY_INLINE void SampleStage(const gxStageSampler& sampler, const gxTriangle& tri, VF s, VF t, VF w, MI mask,
-                            gxLaneTable& table)
+// The texels a stage reads at the pixels.
+HWY_INLINE void SampleTexel(const gxStageSampler& sampler, const gxTriangle& tri, VF s, VF t, VF w, MI mask,
+                            Texel& texel)
 {
-    Texel texel;
     if (sampler.needsLod)
         SampleMipmapped(sampler, tri, s, t, w, mask, texel);
     else
         SampleLevel(*sampler.map, LevelZero(*sampler.map), sampler.map->object.magFilter != GX_NEAR, s, t, texel);
-    StoreTexel(texel, table);
 }
 
 }   // namespace HWY_NAMESPACE

@@ -194,8 +194,9 @@ struct gxTriangle {
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];
 };
-// Lists the planes the state's channels and texture coordinates use in t.
-void gxPlaneLayout(const gxState& s, gxTriangle& t);
+// Lists the planes that `numChans` channels and `numTexGens` texture
+// coordinates use in t.
+void gxPlaneLayout(int numChans, int numTexGens, gxTriangle& t);
 
 // A draw's triangles come between these two: the first resolves the state
 // into the draw's pixel pipeline, the second finishes every queued triangle.
@@ -222,6 +223,10 @@ void gxVertexIndex(uint32_t index);
 // Textures (gxTexture.cpp, gxTextureCache.cpp). The bytes of a texture's
 // first `levels` levels; its levels decoded, colour indices through `tlut`.
 size_t gxTextureBytes(const GXTexObj& object, int levels);
+// The levels a texture of this size can have, down to 1 by 1.
+int gxFullChain(int width, int height);
+// Sizes and places the levels of a texture of this level-0 size, its texels zero.
+void gxLayOutLevels(int width, int height, int levels, gxDecodedTexture& out);
 void gxDecodeTexture(const GXTexObj& object, int levels, const gxTlutSlot& tlut, gxDecodedTexture& out);
 // The object's levels decoded: kept from an earlier load when its bytes and
 // palette are the same, else decoded now and kept.

@@ -167,18 +167,6 @@ uint32_t gxLevelBytes(uint32_t format, int width, int height)
     return w * h * uint32_t(tile.bits) / 8;
 }
 
-// Levels a texture of this size can have: down to 1 by 1.
-int gxFullChain(int width, int height)
-{
-    int levels = 1;
-    while ((width > 1 || height > 1) && levels < GX_MAX_TEXLEVEL) {
-        width = std::max(1, width / 2);
-        height = std::max(1, height / 2);
-        ++levels;
-    }
-    return levels;
-}
-
 void gxInitObject(GXTexObj* object, void* image, uint16_t width, uint16_t height, uint32_t format,
                   GXTexWrapMode wrapS, GXTexWrapMode wrapT, bool mipmap)
 {
@@ -197,6 +185,17 @@ void gxInitObject(GXTexObj* object, void* image, uint16_t width, uint16_t height
 }
 
 }   // namespace
+
+int gxFullChain(int width, int height)
+{
+    int levels = 1;
+    while ((width > 1 || height > 1) && levels < GX_MAX_TEXLEVEL) {
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+        ++levels;
+    }
+    return levels;
+}
 
 void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXTexFmt format,
                   GXTexWrapMode wrapS, GXTexWrapMode wrapT, bool mipmap)
@@ -253,18 +252,22 @@ size_t gxTextureBytes(const GXTexObj& object, int levels)
     return bytes;
 }
 
-void gxDecodeTexture(const GXTexObj& object, int levels, const gxTlutSlot& tlut, gxDecodedTexture& out)
+void gxLayOutLevels(int width, int height, int levels, gxDecodedTexture& out)
 {
-    int w = object.width, h = object.height;
     uint32_t texels = 0;
     for (int l = 0; l < levels; ++l) {
-        out.levels[l] = {w, h, texels};
-        texels += uint32_t(w * h);
-        w = std::max(1, w / 2);
-        h = std::max(1, h / 2);
+        out.levels[l] = {width, height, texels};
+        texels += uint32_t(width * height);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
     }
     out.levelCount = levels;
     out.texels.assign(texels, 0);
+}
+
+void gxDecodeTexture(const GXTexObj& object, int levels, const gxTlutSlot& tlut, gxDecodedTexture& out)
+{
+    gxLayOutLevels(object.width, object.height, levels, out);
     const auto* src = static_cast<const uint8_t*>(object.image);
     for (int l = 0; l < levels; ++l) {
         const gxTexLevel& level = out.levels[l];

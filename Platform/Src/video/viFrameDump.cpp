@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Platform/Src/video/viXFB.h"
+#include "Platform/Src/video/viFramePNG.h"
 #include "Platform/plWindow.h"
 
 namespace {
@@ -21,6 +21,9 @@ struct viDumps {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<viDumpFrame> waiting;
+    // Line buffers of frames written, for the next frames: a new buffer's
+    // pages would each cost the host a fault.
+    std::vector<std::vector<uint8_t>> spareLines;
     uint64_t taken = 0;     // frames taken by a worker so far
     uint64_t written = 0;   // frames whose file is written (or failed)
     bool stop = false;
@@ -38,29 +41,21 @@ viDumps& viGetDumps()
 // Half the processors encode, up to four; at most two frames each wait.
 size_t viDumpWorkerCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4); }
 
-// The frame's PNG file, false when it could not be encoded.
-bool viEncodeDump(const viDumpFrame& frame, std::vector<uint8_t>& rgba, std::vector<uint8_t>& png)
-{
-    rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
-    plXFBScanOut(rgba.data(), frame.lines.data(), frame.width, frame.height, frame.lineCount);
-    return plEncodePNG(frame.width, frame.height, rgba.data(), &png);
-}
-
 // Encodes and writes frames until told to stop with none waiting.
 void viDumpWorker(viDumps& dumps)
 {
-    std::vector<uint8_t> rgba, png;
+    std::vector<uint8_t> png;
     std::unique_lock lock(dumps.mutex);
     for (;;) {
         dumps.changed.wait(lock, [&dumps] { return dumps.stop || !dumps.waiting.empty(); });
         if (dumps.waiting.empty())
             return;
-        const viDumpFrame frame = std::move(dumps.waiting.front());
+        viDumpFrame frame = std::move(dumps.waiting.front());
         dumps.waiting.pop_front();
         const uint64_t number = dumps.taken++;
         dumps.changed.notify_all();   // room for one more
         lock.unlock();
-        const bool encoded = viEncodeDump(frame, rgba, png);
+        const bool encoded = viEncodeFramePNG(frame.lines.data(), frame.width, frame.height, frame.lineCount, &png);
         lock.lock();
         dumps.changed.wait(lock, [&dumps, number] { return dumps.written == number; });
         lock.unlock();
@@ -68,6 +63,7 @@ void viDumpWorker(viDumps& dumps)
             std::fprintf(stderr, "Could not write the frame %s\n", frame.path.c_str());
         lock.lock();
         ++dumps.written;
+        dumps.spareLines.push_back(std::move(frame.lines));
         dumps.changed.notify_all();
     }
 }
@@ -92,7 +88,7 @@ viDumps::~viDumps() { viStopWorkers(*this); }
 
 }   // namespace
 
-void viDumpFrameLater(viDumpFrame frame)
+void viDumpFrameLater(std::string path, const std::vector<uint8_t>& lines, int width, int height, int lineCount)
 {
     viDumps& dumps = viGetDumps();
     std::unique_lock lock(dumps.mutex);
@@ -101,6 +97,12 @@ void viDumpFrameLater(viDumpFrame frame)
             dumps.workers.emplace_back(viDumpWorker, std::ref(dumps));
     }
     dumps.changed.wait(lock, [&dumps] { return dumps.waiting.size() < 2 * dumps.workers.size(); });
+    viDumpFrame frame{std::move(path), {}, width, height, lineCount};
+    if (!dumps.spareLines.empty()) {
+        frame.lines = std::move(dumps.spareLines.back());
+        dumps.spareLines.pop_back();
+    }
+    frame.lines.assign(lines.begin(), lines.end());
     dumps.waiting.push_back(std::move(frame));
     dumps.changed.notify_all();
 }

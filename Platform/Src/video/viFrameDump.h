@@ -1,6 +1,7 @@
 // Frame dumps (--dump-frames): each frame shown is handed over as its XFB
-// lines, and worker threads convert it to R, G, B, A and encode it as a PNG
-// file; the files are written in the order the frames were shown. A few
+// lines, and worker threads encode the picture the scan-out makes of them as
+// a PNG file (viFramePNG.h); the files are written in the order the frames
+// were shown. A few
 // frames may wait for the workers; one more holds the video until a worker
 // takes the first. Every frame handed over is written before the program
 // ends, whatever way it ends through exit(), and before a video reset.
@@ -15,7 +16,8 @@ struct viDumpFrame {
     int width, height, lineCount;   // as plXFBScanOut takes them
 };
 
-// Queues a frame for writing.
-void viDumpFrameLater(viDumpFrame frame);
+// Queues a frame for writing: its file's path, and the XFB lines and sizes as
+// viDumpFrame keeps them (the lines are copied).
+void viDumpFrameLater(std::string path, const std::vector<uint8_t>& lines, int width, int height, int lineCount);
 // Returns once every frame queued has been written.
 void viFinishFrameDumps();

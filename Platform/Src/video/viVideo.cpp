@@ -99,8 +99,8 @@ void viDumpShownFrame(viState& v)
     }
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05u.png", v.framesShown);
-    viDumpFrameLater({(std::filesystem::path(v.dumpFolder) / name).string(), v.shownLines, v.shownWidth,
-                      v.shownHeight, v.shownLineCount});
+    viDumpFrameLater((std::filesystem::path(v.dumpFolder) / name).string(), v.shownLines, v.shownWidth,
+                     v.shownHeight, v.shownLineCount);
 }
 
 // Nobody looks at the frame now unless a window shows it, so its conversion

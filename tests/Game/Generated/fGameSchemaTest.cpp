@@ -85,6 +85,16 @@ size_t PlaceholderReports(const std::string& identifier)
     return placeholders.count(handler);
 }
 
+// Whether the condition holds with its arguments all zero: a placeholder
+// never does, nor a built condition but those that hold for a missing node
+// or a state of 0.
+bool HoldsWithZeroArguments(const std::string& identifier)
+{
+    static const std::set<std::string> holding = {"IsNodeInFrontOfTriggerPlane", "IsCutsceneFinished",
+                                                  "IsBriefingTaskInState"};
+    return holding.count(identifier);
+}
+
 WsAction Action(const std::string& identifier, const WsValues& values = {})
 {
     WsAction action;
@@ -120,7 +130,7 @@ TEST_F(GameSchema, EveryIdentifierReadsItsRecordInBothFormsAndRunsItsPlaceholder
                 EXPECT_EQ(parsed.operands[0].condition.block->fLayoutSignature, id.signature);
                 EXPECT_EQ(parser.fStatus, 0) << id.name;
                 fPostLoadFixupOperator(&parsed, world);
-                EXPECT_EQ(frEvaluateExpression(&parsed), 1) << id.name;   // the placeholder answers false
+                EXPECT_EQ(frEvaluateExpression(&parsed), !HoldsWithZeroArguments(id.name)) << id.name;
                 fFreeOperator(&parsed);
             } else {
                 wsActionList(&tokens, {Action(id.name)});
@@ -298,7 +308,7 @@ TEST_F(GameSchema, AnActionListAndAnExpressionOfEveryArgumentKindReachTheirHandl
     all.operands = {
         Condition("IsSwitchOn", {{"fSwitch", "Lever"}}),                                    // node
         Condition("IsInSector", {{"fSector", "Hall"}}),                                     // sector
-        Condition("IsRandomOdds", {{"fOdds", 50.0}}),                                       // float
+        Condition("IsRandomOdds", {{"fOdds", -50.0}}),                                      // float, never met
         Condition("DidCameraCrossTriggerPlane", {{"fLastPosition", {1, 2, 3}}}),            // point, flag
         Condition("ffCrossedTriggerPlane", {{"fLastSide", -1}}),                            // signed byte
         Condition("AreCollectiblesCollected", {{"fCollectibleType", 9}, {"fNumberRequired", 3}}),   // two tokens, one code

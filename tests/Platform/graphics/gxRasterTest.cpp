@@ -126,6 +126,21 @@ TEST_F(GXRaster, HugeCoordinatesAreClippedToTheGuardBand)
     EXPECT_EQ(Count(kRed), kWidth * kHeight);
 }
 
+// A viewport of absurd size puts the clipped vertices some 1e30 pixels out,
+// where the edges' fixed-point arithmetic would overflow: such a triangle
+// draws nothing, as one with a position that is not a number does.
+TEST_F(GXRaster, PositionsFarBeyondAnyWindowDrawNothing)
+{
+    GXSetViewport(0, 0, 1e30f, 1e30f, 0, 1);
+    Draw(GX_TRIANGLES, {{0, 0, 0.5f, kRed}, {40, 0, 0.5f, kRed}, {0, 40, 0.5f, kRed}});
+    EXPECT_EQ(Count(kRed), 0);
+    EXPECT_EQ(plGXGetCounters().triangles, 0u);
+    // Within the range, drawn as before.
+    gxSetUpPixelDrawing(kWidth, kHeight);
+    Draw(GX_TRIANGLES, {{0, 0, 0.5f, kRed}, {40, 0, 0.5f, kRed}, {0, 40, 0.5f, kRed}});
+    EXPECT_EQ(plGXGetCounters().triangles, 1u);
+}
+
 TEST_F(GXRaster, AVertexThatIsNotANumberDropsItsTriangleOnly)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

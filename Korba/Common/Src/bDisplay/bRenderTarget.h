@@ -18,3 +18,5 @@ extern _TBRenderTarget bRenderTargetList;
 int bdSetRenderTarget(_TBRenderTarget* target, int red, int green, int blue, int alpha, float depth,
                       unsigned int flags);
 void bProcessScreenToTexture();
+// Ends the copy of the screen into a texture.
+void bdEndScreenAsTexture();

@@ -1,4 +1,5 @@
-// Placeholder until render targets are built: the screen is the only target.
+// Placeholder until render targets are built: the screen is the only target,
+// and nothing copies it into a texture.
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bRenderTarget.h"
 
@@ -11,3 +12,5 @@ int bdSetRenderTarget(_TBRenderTarget*, int, int, int, int, float, unsigned int)
 }
 
 void bProcessScreenToTexture() {}
+
+void bdEndScreenAsTexture() {}

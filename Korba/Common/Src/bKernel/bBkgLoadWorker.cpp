@@ -3,8 +3,9 @@
 // channels, straight into the destination on its own thread (an idle drive
 // serves a waited read at once); the completion, run at interrupt level as the
 // disc's would be, advances the channel. A chunk thus costs the tick's wake
-// and nothing more, and no wake at all when the tick comes while the worker
-// still looks for it.
+// and nothing more. The worker waits again as soon as its chunk is read: a
+// headless frame waits for it to rest, and a look for the next kick kept that
+// frame (and, on one processor, the tick that would bring the kick) waiting.
 #include "bKernel/bBkgLoadInternal.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/bKernel.h"
@@ -22,7 +23,6 @@ static int bkgStartChannel;
 
 constexpr int BKG_WORKER_STACK = 4096;
 constexpr int BKG_WORKER_PRIORITY = 16;
-constexpr int BKG_WORKER_SPINS = 64;
 
 // The completion of a channel's command: the next tick frees it on the main
 // thread.
@@ -170,9 +170,6 @@ static void* bKernelWorkerThread(void*)
             break;
         bkReleaseMutex(&bkgWorkerMutex);
         KickScheduler();
-        // A moment's look for the next kick before sleeping.
-        for (int i = 0; i < BKG_WORKER_SPINS && !bkgWorkerKick && !bkgQuit; i++)
-            OSYieldThread();
         bkWaitMutex(&bkgWorkerMutex);
     }
     bkReleaseMutex(&bkgWorkerMutex);

@@ -80,8 +80,53 @@ bool bTypeMatches(const _TBResourceInfo* record, EBResourceType type)
     return record->type != BRESOURCETYPE_REGISTRY && (type == BRESOURCETYPE_ANY || record->type == type);
 }
 
-// Hangs a record (with whatever subtree it carries) below the fixed record of
-// its half: lower CRCs to the left, equal or higher to the right.
+// Below each fixed record the resources form a treap: a search tree by CRC
+// (lower to the left, equal or higher to the right) that is also a heap by a
+// priority drawn from each record's address. The rotations that keep the heap
+// keep the order from left to right, so records with equal CRCs stay in the
+// order they were inserted; the priorities keep the tree about 2 log n deep
+// whatever order the records come in. A package registers its resources
+// sorted by CRC, which made the plain search tree a list: every registration
+// and every look-up walked all the resources of the package.
+uint64_t bPriority(const _TBResourceInfo* record)
+{
+    uint64_t x = reinterpret_cast<uintptr_t>(record);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+_TBResourceInfo*& bLinkTo(_TBResourceInfo* record)
+{
+    _TBResourceInfo* parent = record->parent;
+    return parent->left == record ? parent->left : parent->right;
+}
+
+// Lifts a record above its parent, a resource, keeping the order of all three
+// subtrees.
+void bRotateUp(_TBResourceInfo* record)
+{
+    _TBResourceInfo* parent = record->parent;
+    bLinkTo(parent) = record;
+    record->parent = parent->parent;
+    _TBResourceInfo* moved;
+    if (parent->left == record) {
+        moved = record->right;
+        parent->left = moved;
+        record->right = parent;
+    } else {
+        moved = record->left;
+        parent->right = moved;
+        record->left = parent;
+    }
+    if (moved) {
+        moved->parent = parent;
+    }
+    parent->parent = record;
+}
+
+// Hangs a record without children below the fixed record of its half, at the
+// first empty place of its CRC's path, then lifts it to its priority's place.
 void bInsertRecord(_TBResourceInfo* record)
 {
     _TBResourceInfo* node = &bGlobalResourceSubList[record->crc < BRESOURCE_ROOT_CRC ? 0 : 1];
@@ -90,23 +135,51 @@ void bInsertRecord(_TBResourceInfo* record)
         if (!*link) {
             *link = record;
             record->parent = node;
-            return;
+            break;
         }
         node = *link;
     }
+    while (record->parent->type != BRESOURCETYPE_REGISTRY && bPriority(record) > bPriority(record->parent)) {
+        bRotateUp(record);
+    }
 }
 
-// The first record with the CRC, from the top down, that the test accepts;
-// equal CRCs are met in the order they were inserted.
+// The record after this one in CRC order, or null.
+_TBResourceInfo* bNext(_TBResourceInfo* node)
+{
+    if (node->right) {
+        node = node->right;
+        while (node->left) {
+            node = node->left;
+        }
+        return node;
+    }
+    while (node->parent && node->parent->right == node) {
+        node = node->parent;
+    }
+    return node->parent;
+}
+
+// The first record with the CRC, in the order they were inserted, that the
+// test accepts.
 template <typename Accept>
 _TBResourceInfo* bSearch(uint32_t crc, Accept accept)
 {
-    _TBResourceInfo* node = &bGlobalResourceSubList[crc < BRESOURCE_ROOT_CRC ? 0 : 1];
-    while (node) {
-        if (node->crc == crc && accept(node)) {
+    _TBResourceInfo* first = nullptr;
+    for (_TBResourceInfo* node = &bGlobalResourceSubList[crc < BRESOURCE_ROOT_CRC ? 0 : 1]; node;) {
+        if (node->crc >= crc) {
+            if (node->crc == crc) {
+                first = node;
+            }
+            node = node->left;
+        } else {
+            node = node->right;
+        }
+    }
+    for (_TBResourceInfo* node = first; node && node->crc == crc; node = bNext(node)) {
+        if (accept(node)) {
             return node;
         }
-        node = crc < node->crc ? node->left : node->right;
     }
     return nullptr;
 }
@@ -344,22 +417,20 @@ void bDeleteGlobalResource(_TBResourceInfo* resource)
             cached = nullptr;
         }
     }
-    _TBResourceInfo* parent = resource->parent;
-    if (!parent) {
+    if (!resource->parent) {
         return;
     }
-    (parent->left == resource ? parent->left : parent->right) = nullptr;
-    _TBResourceInfo* left = resource->left;
-    _TBResourceInfo* right = resource->right;
+    // Down below its children, the one of higher priority lifted each time,
+    // until it is a leaf and can go.
+    while (resource->left || resource->right) {
+        _TBResourceInfo* left = resource->left;
+        _TBResourceInfo* right = resource->right;
+        bRotateUp(!right || (left && bPriority(left) > bPriority(right)) ? left : right);
+    }
+    bLinkTo(resource) = nullptr;
     resource->parent = nullptr;
     resource->left = BRESOURCE_DELETED_LINK;
     resource->right = BRESOURCE_DELETED_LINK;
-    if (left) {
-        bInsertRecord(left);
-    }
-    if (right) {
-        bInsertRecord(right);
-    }
 }
 
 void bDeleteResource(_TBResourceInfo* resource)

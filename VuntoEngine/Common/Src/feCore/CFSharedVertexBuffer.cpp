@@ -61,11 +61,25 @@ void CFSharedVertexBuffer::UnlockAndDraw(int count, int primitive, const char*)
     if (!fVertexBuffer)
         return;
     bdVertexBufferUnlock(fVertexBuffer);
+    fDraw(count, primitive, 1);
+}
+
+void CFSharedVertexBuffer::DrawFromCursor(int count, int primitive, int advance)
+{
+    if (fVertexBuffer)
+        fDraw(count, primitive, advance);
+}
+
+void CFSharedVertexBuffer::fDraw(int count, int primitive, int advance)
+{
     if (count <= 0)
         return;
+    // Only what lies in the buffer is drawn.
+    count = count < fCapacity - fUsed ? count : fCapacity - fUsed;
     bdDrawPrimitiveVB(unsigned(primitive), fVertexBuffer, fUsed, count);
+    if (advance)
+        fUsed += count;
     // Rounded up to the next boundary, but never past the end: room left must not go below 0.
-    fUsed = fUsed + count < fCapacity ? fUsed + count : fCapacity;
     while (fUsed < fCapacity && (fUsed * fVertexSize) % FSHAREDVB_ALIGNMENT)
         fUsed++;
 }

@@ -23,8 +23,13 @@ public:
     // without a buffer.
     void* Lock(int* room, int count);
     // Draws the count vertices written since the lock as the primitive and
-    // moves past them to the next 64-byte boundary.
+    // moves past them to the next 64-byte boundary. A count above the
+    // vertices left is cut to them.
     void UnlockAndDraw(int count, int primitive, const char* name);
+    // Draws the count vertices from the cursor, the buffer staying locked;
+    // moves past them when advance is set, and in any case on to the next
+    // 64-byte boundary. Nothing for a count of 0 or without a buffer.
+    void DrawFromCursor(int count, int primitive, int advance);
     // Starts the buffer again; once a frame.
     void Flip();
 
@@ -33,4 +38,9 @@ public:
     int32_t fVertexType;
     int32_t fVertexSize;
     _TBVertexBuffer* fVertexBuffer;
+
+private:
+    // Draws the count vertices from the cursor (cut to the buffer), moves
+    // past them when asked, then to the next boundary.
+    void fDraw(int count, int primitive, int advance);
 };

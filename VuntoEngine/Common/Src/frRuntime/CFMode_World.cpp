@@ -60,8 +60,9 @@ CFMode_World::CFMode_World(unsigned int flags, const char* className)
 
 CFMode_World::~CFMode_World()
 {
-    // A world deleted without being popped still holds its sectors.
-    if (fSectors)
+    // A world deleted without being popped still holds its sectors, and the
+    // reserved-block groups it made for itself even with no sector.
+    if (fSectors || fWorldGroupKind == FWORLDGROUP_OWN || fSectorGroupKind == FWORLDGROUP_OWN)
         Free();
     // A script of no sectors leaves its sprite pool alone.
     bkHeapFree(fSpritePool);
@@ -235,6 +236,11 @@ void CFMode_World::Free()
         if (fSectorGroupKind == FWORLDGROUP_OWN)
             fePackageHandler->ClearReservedBlocks(bkStringCRC(fSectorGroupName, 0));
     }
+    // Given back once: the next script names the groups again.
+    if (fWorldGroupKind == FWORLDGROUP_OWN)
+        fWorldGroupKind = FWORLDGROUP_NONE;
+    if (fSectorGroupKind == FWORLDGROUP_OWN)
+        fSectorGroupKind = FWORLDGROUP_NONE;
     f2DVertexBuffer.Destroy();
     f3DVertexBuffer.Destroy();
     for (int i = 0; i < FWORLD_VIEWPORTS; i++) {

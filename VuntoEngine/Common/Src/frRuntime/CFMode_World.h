@@ -209,6 +209,8 @@ public:
     void UnlockAndDraw2DVertexBuffer(int count, int primitive, char* name);
     void* Lock3DVertexBuffer(int* room, int count);
     void UnlockAndDraw3DVertexBuffer(int count, int primitive, char* name);
+    // The shared 3D buffer those two use: the world's own or the engine's.
+    CFSharedVertexBuffer& Shared3DVertexBuffer();
 
     // The root path, ending in a backslash unless empty; the sectors' package names follow.
     void SetRootPath(const char* path);

@@ -2,6 +2,7 @@
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeCondition.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -50,6 +51,7 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_REFPOINT, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeRefPoint},
     {FWORLDNODETYPE_DUMMY, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDummy},
     {FWORLDNODETYPE_CONDITION, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeCondition},
+    {FWORLDNODETYPE_EFFECT, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeEffect},
     {FWORLDNODETYPE_ROOM, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeRoom},
     {FWORLDNODETYPE_PORTAL, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodePortal},
     {FWORLDNODETYPE_CAMERA, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeCamera},

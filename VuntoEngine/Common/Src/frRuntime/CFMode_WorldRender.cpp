@@ -318,14 +318,16 @@ void CFMode_World::UnlockAndDraw2DVertexBuffer(int count, int primitive, char* n
     (f2DVertexCount || !feSystem ? f2DVertexBuffer : feSystem->f2DVertexBuffer).UnlockAndDraw(count, primitive, name);
 }
 
-void* CFMode_World::Lock3DVertexBuffer(int* room, int count)
+CFSharedVertexBuffer& CFMode_World::Shared3DVertexBuffer()
 {
-    return (f3DVertexCount || !feSystem ? f3DVertexBuffer : feSystem->f3DVertexBuffer).Lock(room, count);
+    return f3DVertexCount || !feSystem ? f3DVertexBuffer : feSystem->f3DVertexBuffer;
 }
+
+void* CFMode_World::Lock3DVertexBuffer(int* room, int count) { return Shared3DVertexBuffer().Lock(room, count); }
 
 void CFMode_World::UnlockAndDraw3DVertexBuffer(int count, int primitive, char* name)
 {
-    (f3DVertexCount || !feSystem ? f3DVertexBuffer : feSystem->f3DVertexBuffer).UnlockAndDraw(count, primitive, name);
+    Shared3DVertexBuffer().UnlockAndDraw(count, primitive, name);
 }
 
 int CFMode_World::SetCurrentRoom(CFWorldNodeRoom* room)

@@ -416,8 +416,12 @@ void CFWorldNodeSimulationObject::fMergeChildren()
     _TBCollisionGeometry* own = nullptr;
     bBodyRemoveCollisionGeometry(body, &own);
     _TBCollisionGeometry* compound = bcCollisionGeometryAttach(nullptr, own, nullptr, nullptr, count + 1);
+    // A root without a transform stands at the origin.
     TBMatrix inverse;
-    fTransform->GetInverseMatrixNoScale(inverse);
+    if (fTransform)
+        fTransform->GetInverseMatrixNoScale(inverse);
+    else
+        std::memcpy(inverse, bIdentityMatrix, sizeof inverse);
     for (int i = 0; compound && i < count; i++) {
         CFWorldNodeSimulationObject* child = found[i];
         if (!child->fGeometry || !child->fTransform)

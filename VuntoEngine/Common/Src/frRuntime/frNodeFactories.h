@@ -57,6 +57,7 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeRefPoint)           \
     X(CFWorldNodeDummy)              \
     X(CFWorldNodeCondition)          \
+    X(CFWorldNodeEffect)             \
     X(CFWorldNodeRoom)               \
     X(CFWorldNodePortal)             \
     X(CFWorldNodeCamera)             \

@@ -1,13 +1,17 @@
 // The whole program booted with the level-select mode, as
 // "mode=CMode_Frontend soak" starts it: from the front-end level the soak
 // row 1 is loaded behind the loading screen, its level-start checkpoint is
-// saved, the level fades up and its crates fall; without "soak" the game
-// stays in the front-end level.
+// saved, the level fades up, its crates fall and its scripts run, its
+// keyframed effect runs from load and copies of the static world's template
+// effects live their timed lives in it; without "soak" the game stays in
+// the front-end level.
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "Effects/CEffectManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -16,11 +20,14 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "feCore/CFActorResource.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
+#include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
@@ -33,13 +40,57 @@ struct SFrame {
     bool levelDrawn = false;     // the level world takes part in the render phase
     std::string levelStart;      // the level named in the level-start checkpoint's header
     float crateHeight = 0.0f;    // the level's first crate, when it has one
+    float sixthHeight = 0.0f;    // and its sixth, which the level's script brings into play
+    uint32_t sixthFlags = 0;
+    bool polesShown = false;     // both children of the level's marker Poles are shown
     float crateHeights[5] = {};  // all five
     int renderParmsEntries = -1; // the simulated props' shared render parameters
     bool cratesShare = false;    // CrateA to CrateC are simulated props drawing with one entry's parameters
     bool frontendOnStack = false;
     uint32_t menusOpaque = 0;    // the phases the front-end world hides below it
+    bool shimmerRunning = false; // the level's keyframed effect, neither idle nor stopping
+    int shimmerKeyframe = -1;
+    std::vector<bool> copiesLive;   // each template copy still in the level
 };
 std::vector<SFrame> g_frames;
+
+// Copies of the static world's templates, started on the first frame of
+// play; the steady one is stopped two seconds later.
+const char* const kTemplates[] = {"FX_LandingDust", "FX_LandingDust", "FX_RecoilShockwave", "FX_SteadyGlow"};
+const char* const kCopies[] = {"FX_LandingDust0", "FX_LandingDust1", "FX_RecoilShockwave2", "FX_SteadyGlow3"};
+constexpr int kSteady = 3;
+constexpr int kStopAfter = 120;
+struct SCopy {
+    SEffectHandle handle;
+    std::vector<int> reasons;
+};
+SCopy g_copies[std::size(kTemplates)];
+int g_playFrames;
+
+void HeardCopy(CFWorldNodeEffect*, void* data, EFEffectCallbackReason reason)
+{
+    static_cast<SCopy*>(data)->reasons.push_back(int(reason));
+}
+
+// Starts the copies, or stops the steady one when its time has come.
+void PlayWithTemplates(CMode_Game* game, CGameMode_World* level)
+{
+    CEffectManager* manager = game->m_pEffectManager;
+    const int frame = g_playFrames++;
+    if (frame == 0) {
+        const float at[4] = {0.0f, 50.0f, 0.0f, 1.0f};
+        for (size_t i = 0; i < std::size(kTemplates); i++) {
+            CFWorldNodeEffect* copy = manager->StartEffect(kTemplates[i], at, nullptr, nullptr, level->fGlobalSector);
+            if (!copy)
+                continue;
+            copy->fCallback = HeardCopy;
+            copy->fCallbackData = &g_copies[i];
+            g_copies[i].handle = manager->HandleOf(copy);
+        }
+    } else if (frame == kStopAfter) {
+        manager->StopEffect(manager->Resolve(g_copies[kSteady].handle));
+    }
+}
 // The run stops this many frames after the last state it waits for is
 // reached, or at the deadline: the packages load on the loader thread, whose
 // pace no frame count promises.
@@ -71,6 +122,12 @@ public:
             frame.levelDrawn = level->fVisibleNow & fFocusBit(FMODEFOCUS_RENDER);
             if (CFWorldNode* crate = level->FindNode("CrateA", nullptr, 1))
                 frame.crateHeight = crate->GetSafeTransform()->fPosition[1];
+            if (CFWorldNode* sixth = level->FindNode("CrateF", nullptr, 1)) {
+                frame.sixthHeight = sixth->GetSafeTransform()->fPosition[1];
+                frame.sixthFlags = sixth->fFlags;
+            }
+            CFWorldNode* poles[] = {level->FindNode("PoleLeft", nullptr, 1), level->FindNode("PoleRight", nullptr, 1)};
+            frame.polesShown = poles[0] && poles[1] && (poles[0]->fFlags & poles[1]->fFlags & FWORLDNODE_SHOWN);
             const char* const crates[] = {"CrateA", "CrateB", "CrateC", "CrateD", "CrateE"};
             for (int i = 0; i < 5; i++)
                 if (CFWorldNode* crate = level->FindNode(crates[i], nullptr, 1))
@@ -83,6 +140,15 @@ public:
                 frame.cratesShare &= prop && prop->fActorResource &&
                                      prop->fActorResource->fRenderParms == entry->m_pRenderParms;
             }
+            if (auto* shimmer = dynamic_cast<CFWorldNodeEffect*>(level->FindNode("PitShimmer", nullptr, 1))) {
+                frame.shimmerRunning = (shimmer->fFlags & FWORLDNODE_ENABLED) &&
+                                       !(shimmer->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING));
+                frame.shimmerKeyframe = shimmer->fCurrentKeyframe;
+            }
+            if (game->m_gameState == 17)
+                PlayWithTemplates(game, level);
+            for (const char* copy : kCopies)
+                frame.copiesLive.push_back(level->FindNode(copy, nullptr, 1) != nullptr);
         }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
@@ -97,11 +163,77 @@ public:
     }
 };
 
+// What the level's scripts called: each answer of "IsLevelLoaded" with the
+// loading screen's state at the time, and when "ActivateNode" ran and
+// "DidNodeCrossTriggerPlaneToBack" answered true, each as the first frame
+// recorded after the call (the frame before was recorded in the same poll,
+// before the level's update).
+struct SScriptCalls {
+    std::vector<std::pair<int, int>> levelLoaded;
+    std::vector<size_t> activations;
+    std::vector<size_t> crossings;
+};
+SScriptCalls g_calls;
+
+// The registry row of the identifier, or null.
+template <class Entry>
+Entry* Row(TFRegistry<Entry>& registry, const char* identifier)
+{
+    const uint32_t key = bkStringLwrCRC(identifier, 0);
+    for (int i = 1; i < registry.count; i++)
+        if (registry.entries[i].key == key)
+            return &registry.entries[i];
+    return nullptr;
+}
+
+// Puts the counting handlers below in the rows of the three identifiers for
+// its lifetime; each calls the row's own handler.
+struct CountedScripts {
+    static inline TFConditionFunction levelLoaded, crossed;
+    static inline TFActionFunction activate;
+
+    CountedScripts()
+    {
+        g_calls = {};
+        levelLoaded = std::exchange(Row(fSimpleFunctionRegistry, "IsLevelLoaded")->implementation, CountLevelLoaded);
+        crossed = std::exchange(Row(fSimpleFunctionRegistry, "DidNodeCrossTriggerPlaneToBack")->implementation,
+                                CountCrossed);
+        activate = std::exchange(Row(fSimpleActionRegistry, "ActivateNode")->implementation, CountActivate);
+    }
+    ~CountedScripts()
+    {
+        Row(fSimpleFunctionRegistry, "IsLevelLoaded")->implementation = levelLoaded;
+        Row(fSimpleFunctionRegistry, "DidNodeCrossTriggerPlaneToBack")->implementation = crossed;
+        Row(fSimpleActionRegistry, "ActivateNode")->implementation = activate;
+    }
+    static int CountLevelLoaded(CFFunctionActionParms* parms)
+    {
+        const int answer = levelLoaded(parms);
+        g_calls.levelLoaded.push_back({answer, CMode_Game::Get()->m_pLoadingScreen->m_state});
+        return answer;
+    }
+    static int CountCrossed(CFFunctionActionParms* parms)
+    {
+        const int answer = crossed(parms);
+        if (answer)
+            g_calls.crossings.push_back(g_frames.size());
+        return answer;
+    }
+    static void CountActivate(CFFunctionActionParms* parms)
+    {
+        g_calls.activations.push_back(g_frames.size());
+        activate(parms);
+    }
+};
+
 struct FrontEndSoak : GameBoot {
     void SetUp() override
     {
         GameBoot::SetUp();
         g_frames.clear();
+        g_playFrames = 0;
+        for (SCopy& copy : g_copies)
+            copy = {};
         noofRegisteredClasses = 0;
         feRegisterClass("SoakProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) SoakProbe); });
         disc = DEMO_DISC_PATH;
@@ -136,7 +268,8 @@ struct FrontEndSoak : GameBoot {
 TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
 {
     g_stopState = 17;
-    g_framesAfter = 240;
+    // Seven seconds of play: more than one turn of the level effect's keyframes.
+    g_framesAfter = 7 * 60;
     Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
     EXPECT_EQ(RoadFromFrontEnd(), (std::vector<int>{25, 20, 21, 11, 12, 13, 14, 16, 17}));
     const int idle = FirstIn(25), play = FirstIn(17);
@@ -166,6 +299,86 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
     EXPECT_LT(second.crateHeight, first.crateHeight);
     EXPECT_LT(third.crateHeight, second.crateHeight);
     EXPECT_EQ(g_frames.back().state, 17);
+
+    // PitShimmer started at the end of loading and runs all through play,
+    // its keyframes in turn, each held for its blend time (keyframe k: k + 1
+    // seconds), give or take a frame.
+    std::vector<int> changes;   // frames where the keyframe changed
+    for (size_t i = size_t(play); i < g_frames.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g_frames[i].shimmerRunning);
+        const int now = g_frames[i].shimmerKeyframe;
+        if (i == size_t(play) || now == g_frames[i - 1].shimmerKeyframe)
+            continue;
+        EXPECT_EQ(now, (g_frames[i - 1].shimmerKeyframe + 1) % 3);
+        changes.push_back(int(i));
+    }
+    ASSERT_GE(changes.size(), 3u) << "a whole turn";
+    for (size_t c = 1; c < changes.size(); c++) {
+        const int held = g_frames[size_t(changes[c - 1])].shimmerKeyframe;
+        EXPECT_NEAR(changes[c] - changes[c - 1], (held + 1) * 60, 2) << "keyframe " << held;
+    }
+
+    // The copies of the templates: all four in the level as play starts; the
+    // shockwave's half second and the dusts' second run out, each telling
+    // 1 then 2 as it goes; the steady glow lives on until it is stopped,
+    // which tells nothing.
+    for (const SCopy& copy : g_copies)
+        EXPECT_NE(copy.handle.serial, 0u);
+    EXPECT_EQ(first.copiesLive, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(g_frames[size_t(play) + 45].copiesLive, (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(g_frames[size_t(play) + 90].copiesLive, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(g_frames[size_t(play) + kStopAfter].copiesLive, (std::vector<bool>{false, false, false, false}));
+    for (int i = 0; i < kSteady; i++)
+        EXPECT_EQ(g_copies[i].reasons, (std::vector<int>{1, 2})) << kCopies[i];
+    EXPECT_TRUE(g_copies[kSteady].reasons.empty());
+}
+
+// Once the level is loaded and the loading screen idle, "ActivateNode" brings
+// the hidden sixth crate into play, once, and it falls; when the first crate
+// passes the plane at height 300 the marker's poles appear; the echo, which
+// waits for the level as well, comes once.
+TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
+{
+    g_stopState = 17;
+    g_framesAfter = 300;
+    {
+        CountedScripts counted;
+        Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    }
+    ASSERT_EQ(g_frames.back().level, "Zarvos_Pit");
+
+    int whileLoading = 0, loaded = 0;
+    for (const auto& [answer, loadingScreen] : g_calls.levelLoaded) {
+        if (loadingScreen != LOADINGSCREEN_IDLE) {
+            whileLoading++;
+            EXPECT_EQ(answer, 0) << "the loading screen in state " << loadingScreen;
+        }
+        loaded += answer;
+    }
+    EXPECT_GT(whileLoading, 0) << "the level's conditions run behind the loading screen";
+    EXPECT_GT(loaded, 0);
+
+    ASSERT_EQ(g_calls.activations.size(), 1u);
+    const size_t activated = g_calls.activations[0];
+    ASSERT_LT(activated + 60, g_frames.size());
+    const uint32_t inPlay = FWORLDNODE_SHOWN | FWORLDNODE_ENABLED;
+    EXPECT_EQ(g_frames[activated - 1].sixthFlags & inPlay, 0u) << "hidden and disabled until then";
+    EXPECT_EQ(g_frames[activated].sixthFlags & inPlay, inPlay);
+    EXPECT_LT(g_frames[activated + 60].sixthHeight, g_frames[activated].sixthHeight - 50.0f) << "it falls";
+
+    ASSERT_EQ(g_calls.crossings.size(), 1u);
+    const size_t crossed = g_calls.crossings[0];
+    EXPECT_GT(g_frames[crossed - 2].crateHeight, 300.0f);
+    EXPECT_LT(g_frames[crossed - 1].crateHeight, 300.0f);
+    EXPECT_FALSE(g_frames[crossed - 1].polesShown);
+    EXPECT_TRUE(g_frames[crossed].polesShown);
+    EXPECT_TRUE(g_frames.back().polesShown);
+
+    const std::string echo = "Zarvos Pit: the crates are falling";
+    const size_t at = log.find(echo);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find(echo, at + 1), std::string::npos) << "once";
 }
 
 // In play, Zarvos Pit's three environment-mapped crates are simulated props

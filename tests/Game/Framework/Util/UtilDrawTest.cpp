@@ -23,6 +23,7 @@
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeAdvanced.h"
 #include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/CFWorldNodeParticleSystemPlaceholder.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frLightingRig.h"
 #include "frRuntime/frRuntime.h"
@@ -228,11 +229,13 @@ struct Attachments : KernelTest {
     }
 };
 
+bool Running(const CFWorldNodeEffect* effect) { return !(effect->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING)); }
+
 TEST_F(Attachments, EffectsSwitchOnAndParticleSystemsMoveTheirEmitter)
 {
     CFWorldNodeAdvanced* owner = Plain("owner");
-    auto* glow = Add(new ("File", 0, BALLOC_GAME) CFWorldNodeEffect(FWORLDNODESUBTYPE_DEFAULT), "glow");
-    auto* sparks = Add(new ("File", 0, BALLOC_GAME) CFWorldNodeEffect(FWORLDNODESUBTYPE_DEFAULT), "sparks", 4.0f);
+    auto* glow = Add(new ("File", 0, BALLOC_GAME) CFWorldNodeEffect, "glow");
+    auto* sparks = Add(new ("File", 0, BALLOC_GAME) CFWorldNodeParticleSystem, "sparks", 4.0f);
     CFWorldNodeAdvanced* marker = Plain("marker");
     // A particle system's class; the node holds its one reference.
     CFEntityClass* particles = EntityClassFactory_NULL();
@@ -242,14 +245,14 @@ TEST_F(Attachments, EffectsSwitchOnAndParticleSystemsMoveTheirEmitter)
         node->MakeAttachment(owner, 0, FATTACHMENT_POSITION);
 
     UtilActivateAttachedEffects(owner, 1, 1);
-    EXPECT_EQ(glow->fSwitchedOn, 0) << "not a particle system";
-    EXPECT_EQ(sparks->fSwitchedOn, 1);
+    EXPECT_FALSE(Running(glow)) << "not a particle system";
+    EXPECT_TRUE(Running(sparks));
     EXPECT_EQ(std::vector<float>(sparks->fEmitterPosition, sparks->fEmitterPosition + 3),
               (std::vector<float>{4.0f, 8.0f, 12.0f}));
     UtilActivateAttachedEffects(owner, 1, 0);
-    EXPECT_EQ(glow->fSwitchedOn, 1);
+    EXPECT_TRUE(Running(glow));
     UtilActivateAttachedEffects(owner, 0, 0);
-    EXPECT_EQ(glow->fSwitchedOn + sparks->fSwitchedOn, 0);
+    EXPECT_EQ(glow->fEffectFlags & sparks->fEffectFlags & FEFFECT_STOPPING, FEFFECT_STOPPING);
     UtilActivateAttachedEffects(marker, 1, 0);   // no attachments: nothing
 }
 

@@ -3,7 +3,7 @@
 // sectors and room, and the scripted fog on worlds built for each test.
 #include <gtest/gtest.h>
 
-#include "Effects/EffectGlobalsPlaceholder.h"
+#include "Effects/CEffectManager.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
@@ -187,13 +187,15 @@ TEST_F(BaseWorld, AScriptedFogKeepsTheGlobalSectorsFogOut)
     script.sectors[2].fogColour[0] = 50;
     world->SetDisplayContext(new ("File", 0, BALLOC_GAME) CFDisplayContext("CFDisplayContext"));
     ASSERT_EQ(Load(script), 1);
-    g_effectScriptedFog = 1;
+    game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+    game->m_pEffectManager->m_scriptedFog = 1;
     EXPECT_EQ(world->SetCurrentSector(Sector("Hall")), 1);
     EXPECT_EQ(world->SetCurrentSector(Sector("Hall")), 0) << "already current";
     EXPECT_EQ(world->fCurrentSector, Sector("Hall"));
     EXPECT_EQ(world->GetFogEnable(), 1) << "the global sector's fog, from the parse";
     EXPECT_EQ(world->SetCurrentSector(Sector("Yard")), 1) << "its own fog goes in";
-    g_effectScriptedFog = 0;
+    delete game->m_pEffectManager;
+    game->m_pEffectManager = nullptr;
 }
 
 }   // namespace

@@ -29,10 +29,15 @@ protected:
         bcCollisionMeshSetOrientation(mesh, q);
     }
 
-    // A point over the 8 x 8 height field, in world space.
+    // A point over the 8 x 8 height field, in world space. Its coordinates are
+    // drawn z, y, x, in that order for every compiler (as arguments of one call
+    // their order would be the compiler's).
     void Near(float* out, const _TBCollisionMesh* mesh)
     {
-        bmVectorSet(out, random.Uniform(-0.5f, 8.5f), random.Uniform(-1.5f, 1.5f), random.Uniform(-0.5f, 8.5f), 1);
+        const float z = random.Uniform(-0.5f, 8.5f);
+        const float y = random.Uniform(-1.5f, 1.5f);
+        const float x = random.Uniform(-0.5f, 8.5f);
+        bmVectorSet(out, x, y, z, 1);
         bmMatMultiplyVector(mesh->matrix, out);
     }
 

@@ -1,9 +1,11 @@
 // Frusta from a camera, without one and through a window; the outcode tests
 // of boxes and quads and the sphere test; the shared vertex buffers' 64-byte
-// rounding, room and flip.
+// rounding, room and flip, and their draws from the cursor.
 #include <cmath>
 
 #include "bDisplay/bPrimitive.h"
+#include "Platform/plGraphics.h"
+#include "bDisplay/bRenderState.h"
 #include "bDisplay/bView.h"
 #include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
@@ -222,6 +224,63 @@ TEST_F(SharedVertexBuffer, NoBufferMeansNoRoom)
     EXPECT_EQ(closed.Create(BVERTTYPE_SINGLE2D, 50), 0);
     EXPECT_EQ(closed.fCapacity, 0);
     EXPECT_EQ(closed.Lock(&room, 1), nullptr);
+}
+
+// From the cursor, the buffer staying locked: 5 vertices of 36 bytes from
+// cursor 0 leave it at 16 (576 = 9 x 64) with advance, and on the first
+// boundary at or after it without; 0 vertices draw nothing and move nothing.
+TEST_F(SharedVertexBuffer, DrawingFromTheCursorAdvancesOnlyWhenAsked)
+{
+    CFSharedVertexBuffer buffer;
+    ASSERT_EQ(buffer.Create(BVERTTYPE_SINGLE, 100), 1);
+    int room = 0;
+    ASSERT_NE(buffer.Lock(&room, 0), nullptr);
+    buffer.DrawFromCursor(5, BDPRIMTYPE_POINTLIST, 1);
+    EXPECT_EQ(buffer.fUsed, 16);
+    buffer.DrawFromCursor(5, BDPRIMTYPE_POINTLIST, 0);
+    EXPECT_EQ(buffer.fUsed, 16) << "already on a boundary";
+    buffer.DrawFromCursor(0, BDPRIMTYPE_POINTLIST, 1);
+    EXPECT_EQ(buffer.fUsed, 16);
+    buffer.UnlockAndDraw(0, BDPRIMTYPE_POINTLIST, nullptr);
+    EXPECT_EQ(buffer.fUsed, 16) << "only unlocked";
+    buffer.fUsed = 17;   // off a boundary, as no draw leaves it
+    buffer.DrawFromCursor(1, BDPRIMTYPE_POINTLIST, 0);
+    EXPECT_EQ(buffer.fUsed, 32) << "rounded up though not advanced";
+
+    CFSharedVertexBuffer none;
+    none.DrawFromCursor(3, BDPRIMTYPE_POINTLIST, 1);
+    EXPECT_EQ(none.fUsed, 0);
+}
+
+// A count above the vertices the lock left is cut to them: the triangle
+// that is there is drawn.
+TEST_F(SharedVertexBuffer, ACountAboveTheRoomLeftIsCutToIt)
+{
+    bdPushProjectionMode(BDPROJECTION_ORTHO);
+    bdSetRenderState(BDRENDERSTATE_CULL, 0, 0);
+    for (bool unlock : {true, false}) {
+        SCOPED_TRACE(unlock ? "unlock and draw" : "draw from the cursor");
+        CFSharedVertexBuffer buffer;
+        ASSERT_EQ(buffer.Create(BVERTTYPE_SINGLE, 35), 1);
+        int room = 0;
+        buffer.fUsed = 32;
+        auto* vertices = static_cast<_TBPrimVertex*>(buffer.Lock(&room, 0));
+        ASSERT_NE(vertices, nullptr);
+        EXPECT_EQ(room, 3);
+        const float corners[3][2] = {{-50, -50}, {50, -50}, {0, 50}};
+        for (int i = 0; i < 3; i++)
+            vertices[i] = {{corners[i][0], corners[i][1], 0.5f}, {0, 0, 1}, {255, 255, 255, 255}, 0, 0};
+        const uint64_t before = plGXGetCounters().triangles;
+        if (unlock)
+            buffer.UnlockAndDraw(9, BDPRIMTYPE_TRIANGLELIST, nullptr);
+        else
+            buffer.DrawFromCursor(9, BDPRIMTYPE_TRIANGLELIST, 1);
+        EXPECT_EQ(plGXGetCounters().triangles, before + 1);
+        EXPECT_EQ(buffer.fUsed, 35);
+        if (!unlock)
+            buffer.UnlockAndDraw(0, BDPRIMTYPE_TRIANGLELIST, nullptr);
+    }
+    bdPopProjectionMode();
 }
 
 }   // namespace

@@ -451,6 +451,29 @@ TEST_P(WorldStates, NoScriptOrABadOneLeavesTheWorldInert)
     }
 }
 
+// A world deleted without being popped gives back the reserved-block group it
+// made for itself, even when its script holds no sector.
+TEST_P(WorldStates, ADeletedWorldOfNoSectorsGivesItsOwnGroupBack)
+{
+    WsWorld script;
+    script.world.worldGroupKind = 2;
+    script.world.worldGroupKilobytes = 4;
+    WsTokens tokens;
+    wsWorldScript(&tokens, script);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(wsEncode(tokens, GetParam(), &bytes, &error)) << error;
+    auto* world = new ("File", 0, FALLOC_RUNTIME) CFMode_World(0, "CFMode_World");
+    world->SetWorld("empty", "", nullptr);
+    ASSERT_EQ(world->ParseFETData(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 1) << log;
+    ASSERT_EQ(world->fSectorCount, 0);
+    world->PostScriptParse();
+    const unsigned int group = bkStringCRC(world->fWorldGroupName, 0);
+    ASSERT_NE(fePackageHandler->fGetReservedBlockGroup(group), nullptr);
+    delete world;
+    EXPECT_EQ(fePackageHandler->fGetReservedBlockGroup(group), nullptr);
+}
+
 // Package names longer than 63 characters, with a ".." part or absolute find no package.
 TEST_P(WorldStates, UnusablePackageNamesFindNothing)
 {

@@ -355,6 +355,26 @@ TEST_F(SimulationObjects, AStaticMergeRootIsAnOrdinaryBody)
     root->Delete();
 }
 
+// A merge root without a transform stands at the origin: its children join
+// it where they are.
+TEST_F(SimulationObjects, AMergeRootWithoutATransformMergesAtTheOrigin)
+{
+    CFWorldNodeSimulation* simulation = Simulation("simulation");
+    WsSimulationObject rootRecord = Record("SimBodyBox", {{"fSize", {10, 10, 10}}});
+    rootRecord.prop.node.node.transform.reset();
+    rootRecord.mergeRoot = true;
+    CFWorldNodeSimulationObject* root = Object("root", rootRecord, simulation);
+    WsSimulationObject childRecord = Record("SimBodySphere", {{"fRadius", 4}}, 10, 0, 0);
+    childRecord.prop.collisionMesh = "<merged>";
+    CFWorldNodeSimulationObject* child = Object("child", childRecord, root);
+    ASSERT_EQ(root->fTransform, nullptr);
+    FixUp({simulation, root, child});
+    ASSERT_NE(Body(root), nullptr);
+    EXPECT_EQ(Body(root)->geometry->type, BBODYTYPE_COMBINED);
+    EXPECT_NEAR(Body(root)->geometry->mass, 2.0f, 1e-5f) << "the root and its child";
+    root->Delete();
+}
+
 TEST_F(SimulationObjects, MergeCandidatesPastThirtyTwoAreLeftOutWithAMessage)
 {
     CFWorldNodeSimulation* simulation = Simulation("simulation");

@@ -44,7 +44,11 @@ TEST_F(RemovalInStep, BodiesTakenByACallbackLeaveWhenTheStepEnds)
     for (const bool deletes : {false, true}) {
         SCOPED_TRACE(deletes ? "deleted" : "removed");
         _TBSimulation* sim = World(0, 400);
-        gRemovals = Removals{Floor(sim), deletes, 30, &bodies};
+        gRemovals = Removals{};
+        gRemovals.floor = Floor(sim);
+        gRemovals.deletes = deletes;
+        gRemovals.left = 30;
+        gRemovals.owned = &bodies;
         for (int i = 0; i < 100; ++i) {
             const float x = float(i % 10) * 0.9f, y = 0.45f + float(i / 50) * 0.9f, z = float((i / 10) % 5) * 0.9f;
             Ball(sim, {x, y, z})->collisionCallback = TakeOther;

@@ -1,0 +1,29 @@
+// What the game's script handlers share: how a handler reaches the nodes its
+// block names. A reference that did not resolve, and a node of another kind
+// than the handler works on, both count as a missing node, so that no
+// handler reads a node as a class it is not.
+#pragma once
+#include "frRuntime/CFWorldNode.h"
+#include "frRuntime/frSchemaFields.h"
+
+class CFMode_World;
+
+// The node of the reference as the class, or null when it is missing or of another class.
+template <class Node>
+Node* ScriptNode(const TFNodeReference& reference)
+{
+    return dynamic_cast<Node*>(reference.node);
+}
+
+// The node's committed position (w 1), or null for a missing node or one without a transform.
+const float* ScriptNodePosition(const CFWorldNode* node);
+
+// The current camera's eye position, or null when no camera is rendered.
+const float* ScriptCameraPosition();
+
+// The root game mode's level world, or null.
+CFMode_World* ScriptLevelWorld();
+
+// The reference's node; when it did not resolve, the node of its name in the
+// level world at call time (not kept), or null.
+CFWorldNode* ScriptNodeOrLookup(const TFNodeReference& reference);

@@ -1,0 +1,95 @@
+# With GULPO_UNITY, a target's source files are compiled GULPO_UNITY_BATCH at a
+# time as one, each batch from one folder in name order: a new file only moves
+# the batches of its own folder. Files of one batch share their file-local
+# names, so two of them must not define the same one: a file that has to is
+# listed below and compiled alone. So are generated files and files with
+# compile options of their own. A target that sets UNITY_BUILD OFF keeps
+# each file alone. A batch that does not compile as one (a new file clashing
+# with another) is compiled file by file instead (cmake/unityCompile), which
+# says so: the file then belongs in the list.
+
+# Files compiled alone, with the file-local names another file of their
+# folder defines too.
+set(GULPO_UNITY_ALONE
+  Korba/Common/Src/bActor/bAnimTreeUpdate.cpp                                 # bConjugate
+  Korba/Common/Src/bCollision/bCollideCylinder.cpp                            # kUp
+  Korba/Common/Src/bCollision/bCollideMeshFirst.cpp                           # bPlaced
+  Korba/Common/Src/bCollision/bCollisionMeshPlace.cpp                         # bPlaced
+  Korba/Common/Src/bCollision/bCollisionSpaceNodes.cpp                        # bAllocate
+  Korba/Common/Src/bCollision/bSimulation/bBodyMotion.cpp                     # bAsleep
+  Korba/Common/Src/bCollision/bSimulation/bSimulationContacts.cpp             # bDynamic
+  Korba/Common/Src/bCollision/bSimulation/bSimulationJointUpdate.cpp          # bIsAwake
+  Korba/Common/Src/bCollision/bSimulation/bSimulationResponse.cpp             # bDynamic
+  Korba/Common/Src/bCollision/bSimulation/bSystemAnim.cpp                     # bAnimated
+  Korba/Common/Src/bCollision/bSimulation/bSystemMembership.cpp               # JOINTMASK
+  Korba/Common/Src/bCollision/bSimulation/bSystemPlace.cpp                    # bAnimated
+  Korba/Common/Src/bDisplay/bTextureFrame.cpp                                 # BALLOC_DISPLAY
+  Korba/Common/Src/bDisplay/bTextureLoad.cpp                                  # BALLOC_DISPLAY
+  Korba/Common/Src/bKernel/bReset.cpp                                         # BDISKERROR_FATAL
+  VuntoEngine/Common/Src/frRuntime/CFWorldNodeRoom.cpp                        # fReadColour
+  VuntoEngine/Common/Src/frRuntime/CFWorldNodeStringOverlayLayout.cpp         # FPI
+  VuntoEngine/Common/Src/frRuntime/CFWorldNodeTextureOverlay.cpp              # FPI
+  VuntoEngine/Common/Src/frRuntime/CFWorldSectorVisibility.cpp                # FNODEPOLL_RENDERPASSES
+  benchmarks/bCollisionBench.cpp                                              # Queries
+  benchmarks/bPairSearchBench.cpp                                             # kSubStep
+  benchmarks/bSimulationBench.cpp                                             # kSubStep
+  benchmarks/bSimulationContactBench.cpp                                      # kSubStep
+  benchmarks/bSystemBench.cpp                                                 # kSubStep
+  benchmarks/feActorResourceBench.cpp                                         # kNodes
+  benchmarks/feLoopBench.cpp                                                  # Discard
+  benchmarks/fePackageBench.cpp                                               # Discard
+  benchmarks/frWorldModeBench.cpp                                             # kNodes
+  benchmarks/frWorldNodeBench.cpp                                             # kNodes BenchWorld
+  benchmarks/frWorldRenderBench.cpp                                           # kNodes
+  benchmarks/gCheckpointBench.cpp                                             # kSectors BenchWorld
+  benchmarks/viFrameDumpBench.cpp                                             # kFrames
+  tests/Game/DemoWorldTest.cpp                                                # gFrames
+  tests/Korba/Common/Src/bActor/bActorBuilderTest.cpp                         # gltf
+  tests/Korba/Common/Src/bCollision/bCollideSphereTest.cpp                    # kUp
+  tests/Korba/Common/Src/bCollision/bCollideTriangleTest.cpp                  # kFloor kUp
+  tests/Korba/Common/Src/bCollision/bCollisionMeshTest.cpp                    # Visit Record
+  tests/Korba/Common/Src/bCollision/bCollisionSpacePairsTest.cpp               # Reports
+  tests/Korba/Common/Src/bCollision/bSimulation/bSimulationCollisionTest.cpp  # gCalls
+  tests/Korba/Common/Src/bCollision/bSimulation/bSimulationStepTest.cpp       # kH
+  tests/Korba/Common/Src/bDisplay/bTextureTest.cpp                            # CallbackLog
+  tests/Platform/graphics/gxVertexTest.cpp                                    # kRed
+  tests/Program/SoakRunTest.cpp                                               # kFrames
+  tests/VuntoEngine/Common/Src/feCore/CFResourceTest.cpp                      # Crc
+  tests/VuntoEngine/Common/Src/frRuntime/CFWorldSectorTest.cpp                # gDoomed
+  tests/VuntoEngine/Common/Src/frRuntime/frRoomTestEnv.cpp                    # At
+  tools/schemagen/schemaEmitScripts.cpp                                       # appendLines sgGenerated
+  tools/simd/simdSource.cpp                                                   # floatBits
+  tools/worldscript/worldscriptRooms.cpp                                      # wsColour
+)
+
+function(gulpo_unity target)
+  get_target_property(type ${target} TYPE)
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(NOT GULPO_UNITY OR NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" OR unity STREQUAL "OFF")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(base ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    get_filename_component(absolute ${source} ABSOLUTE BASE_DIR ${base})
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${absolute})
+    # Generated files are made in the build folder.
+    string(FIND ${absolute} ${PROJECT_BINARY_DIR}/ generated)
+    if(NOT source MATCHES "\\.(cpp|c)$" OR generated EQUAL 0 OR path IN_LIST GULPO_UNITY_ALONE)
+      continue()
+    endif()
+    get_filename_component(folder ${path} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" folder)
+    if(NOT DEFINED count_${folder})
+      set(count_${folder} 0)
+    endif()
+    math(EXPR batch "${count_${folder}} / ${GULPO_UNITY_BATCH}")
+    math(EXPR count_${folder} "${count_${folder}} + 1")
+    set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${folder}_${batch})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
+                                             RULE_LAUNCH_COMPILE ${PROJECT_SOURCE_DIR}/cmake/unityCompile)
+  # g++ takes the files a unity source includes for headers, and so warns of
+  # every test class whose fixture is file-local as if a header defined it.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()

@@ -1,0 +1,166 @@
+// The animation actions on props whose actors the actor writer built and
+// the package handler loaded: a queue actor plays the segment by name with
+// the script's timing, a tree actor goes to the tree player, the rate is
+// set on the playing animation (a rate that truncates to 0 restores the
+// segment's own), and a simple animated object plays and dies; nothing
+// happens without the actor, its animation slots or the class.
+#include <gtest/gtest.h>
+
+#include "Framework/Props/AnimTreePlayerPlaceholder.h"
+#include "Framework/Props/CSimpleAnimObjectPlaceholder.h"
+#include "GameSchema/fEntityClasses.h"
+#include "GameSchema/fScriptBlocks.h"
+#include "GameSchema/fScriptHandlers.h"
+#include "VuntoEngine/Common/Src/feCore/feActorTestEnv.h"
+#include "bActor/bAnimation.h"
+#include "frRuntime/CFEntityClass.h"
+
+namespace {
+
+struct AnimActions : feActorTestEnv {
+    std::vector<CFWorldNodeProp*> props;
+
+    void SetUp() override
+    {
+        feActorTestEnv::SetUp();
+        StandardPackages();
+    }
+    void TearDown() override
+    {
+        for (CFWorldNodeProp* prop : props)
+            delete prop;
+        feActorTestEnv::TearDown();
+    }
+    // A prop of the class showing the actor, with that many animation slots.
+    template <class Prop = CFWorldNodeProp>
+    Prop* PropOf(CFActorResource* actor, int slots)
+    {
+        auto* prop = new ("File", 0, BALLOC_GAME) Prop;
+        prop->fActorResource = actor;
+        actor->AddRef();
+        prop->fAnimationCount = uint8_t(slots);
+        props.push_back(prop);
+        return prop;
+    }
+    static TFNodeReference Ref(CFWorldNode* node) { return {0, node}; }
+    static CFPlayAnim Play(CFWorldNode* prop, const char* segment, int8_t loop)
+    {
+        CFPlayAnim block;
+        block.fProp = Ref(prop);
+        block.fAnimation = SegmentCrc(segment);
+        block.fLoop = loop;
+        return block;
+    }
+    void LoadAll()
+    {
+        Load("actors");
+        Load("anims");
+    }
+};
+
+TEST_F(AnimActions, AQueueActorPlaysTheSegmentAndATreeActorGoesToTheTreePlayer)
+{
+    CFAnimatingActorResource* queue = AnimatingHero();
+    auto* tree = Register(Make<CFAnimTreeActorResource>("hero.act", 8, FACTOR_OWNTRANSFORM));
+    tree->SetAnimationResource(Crc("anims"), "hero_anims.act", 1);
+    CFWorldNodeProp* queueProp = PropOf(queue, 2);
+    CFWorldNodeProp* treeProp = PropOf(tree, 2);
+    const int treePlays = g_animTreePlays;
+
+    CFPlayAnim wave = Play(queueProp, "wave", 1);
+    PlayAnim(&wave);
+    CFPlayAnim treeWave = Play(treeProp, "wave", 1);
+    PlayAnim(&treeWave);
+    EXPECT_EQ(queue->fPendingCount, 0) << "nothing before the actor is loaded";
+    EXPECT_EQ(g_animTreePlays, treePlays);
+
+    LoadAll();
+    PlayAnim(&wave);
+    EXPECT_EQ(Playing(queue), SegmentCrc("wave"));
+    ASSERT_NE(Current(queue), nullptr);
+    EXPECT_TRUE(Current(queue)->flags & BQUEUEFLAG_LOOP);
+    CFPlayAnim point = Play(queueProp, "point", 0);
+    PlayAnim(&point);
+    EXPECT_EQ(Playing(queue), SegmentCrc("point"));
+    EXPECT_FALSE(Current(queue)->flags & BQUEUEFLAG_LOOP);
+
+    PlayAnim(&treeWave);
+    ASSERT_EQ(g_animTreePlays, treePlays + 1);
+    EXPECT_EQ(g_lastAnimTreePlay.tree, tree);
+    EXPECT_EQ(g_lastAnimTreePlay.animCrc, SegmentCrc("wave"));
+    EXPECT_EQ(g_lastAnimTreePlay.loop, 1);
+    EXPECT_EQ(g_lastAnimTreePlay.flags, 0);
+    EXPECT_EQ(g_lastAnimTreePlay.blend, 0.12f);
+    EXPECT_EQ(g_lastAnimTreePlay.speed, 1.0f);
+    EXPECT_EQ(g_lastAnimTreePlay.clearBlend, 0.3f);
+
+    // A queue actor of a prop without animation slots plays nothing.
+    CFWorldNodeProp* still = PropOf(queue, 0);
+    CFPlayAnim idle = Play(still, "idle_a", 1);
+    PlayAnim(&idle);
+    EXPECT_EQ(Playing(queue), SegmentCrc("point"));
+}
+
+TEST_F(AnimActions, TheRateIsTheSpeedTimes1024TruncatedAndZeroRestoresTheSegmentsOwn)
+{
+    CFAnimatingActorResource* queue = AnimatingHero();
+    CFWorldNodeProp* prop = PropOf(queue, 2);
+    LoadAll();
+    CFPlayAnim walk = Play(prop, "walk", 1);
+    PlayAnim(&walk);
+    ASSERT_NE(Current(queue), nullptr);
+    struct Case {
+        float speed;
+        int32_t step;
+    };
+    const Case cases[] = {{0.5f, 512}, {2.0f, 2048}, {0.0009f, 1024}, {0.0001f, 1024}, {0.0f, 1024},
+                          {1.99999f, 2047}, {-0.5f, -512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        CFSetAnimRate rate;
+        rate.fProp = Ref(prop);
+        rate.fSpeed = c.speed;
+        SetAnimRate(&rate);
+        EXPECT_EQ(Current(queue)->step, c.step);
+    }
+    // Without animation slots nothing changes.
+    CFWorldNodeProp* still = PropOf(queue, 0);
+    CFSetAnimRate rate;
+    rate.fProp = Ref(still);
+    rate.fSpeed = 3.0f;
+    SetAnimRate(&rate);
+    EXPECT_EQ(Current(queue)->step, -512);
+}
+
+TEST_F(AnimActions, ASimpleAnimatedObjectPlaysThenDiesWithTheScriptsTiming)
+{
+    CFAnimatingActorResource* queue = AnimatingHero();
+    auto* object = PropOf<CSimpleAnimObject>(queue, 2);
+    CFEntityClass* simpleClass = EntityClassFactory_SimpleAnimObject();
+    ASSERT_EQ(simpleClass->fId, FENTITYCLASSID_SIMPLEANIMOBJECT);
+    object->fEntityClass = simpleClass;
+    CFPlayAnimThenDie block;
+    block.fObject = Ref(object);
+    block.fAnimation = SegmentCrc("wave");
+    block.fLoop = 3;
+    block.fFadeTime = 1.5f;
+    PlayAnimThenDie(&block);
+    ASSERT_EQ(object->m_requests, 1);
+    EXPECT_EQ(object->m_fadeTime, 1.5f);
+    EXPECT_EQ(object->m_animCrc, SegmentCrc("wave"));
+    EXPECT_EQ(object->m_loop, FANIMLOOP_LOOP);
+    EXPECT_EQ(object->m_flags, 0u);
+    EXPECT_EQ(object->m_blend, 0.12f);
+    EXPECT_EQ(object->m_speed, 1.0f);
+    // Without slots, or without an actor, nothing is asked.
+    object->fAnimationCount = 0;
+    PlayAnimThenDie(&block);
+    object->fAnimationCount = 2;
+    CFActorResource* actor = object->fActorResource;
+    object->fActorResource = nullptr;
+    PlayAnimThenDie(&block);
+    object->fActorResource = actor;
+    EXPECT_EQ(object->m_requests, 1);
+}
+
+}   // namespace
