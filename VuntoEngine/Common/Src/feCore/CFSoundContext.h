@@ -14,6 +14,9 @@ public:
     void fUpdate(float dt60ths);
     void fActivate();
     void fDeactivate();
+    // Plays the sound of the name CRC once at the volume (0 to 255); the channel, or -1.
+    virtual int PlaySound(unsigned int nameCrc, int volume, unsigned int flags);
+
     // A 2D sound of the sample, named, at the volume; null when none could be made.
     virtual CFSoundResource* CreateSound(unsigned int id, unsigned int sampleCrc, unsigned int nameCrc, int volume,
                                          unsigned int flags);
