@@ -9,6 +9,7 @@
 #include "bDisplay/bVertexBuffer.h"
 #include "bDisplay/bView.h"
 #include "bKernel/heap/bHeap.h"
+#include "bMaths/bMathsTypes.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
 
@@ -23,7 +24,6 @@ constexpr float MUNTRAIL_SHORT = 0.001f;
 constexpr float MUNTRAIL_FADE_RATE = 2.0f;
 // The overlay range of each channel: red is scaled to 117, not 127.
 constexpr float MUNTRAIL_CHANNEL_SCALE[4] = {117.0f, 127.0f, 127.0f, 127.0f};
-constexpr float TWO_PI = 6.2831853f;
 
 float Clamp01(float value) { return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value; }
 
@@ -62,7 +62,7 @@ CMunTrail::CMunTrail()
     if (!bdVertexBufferCreate(&m_pVertexBuffer, vertices, BVERTTYPE_SINGLE, 0, 0))
         m_pVertexBuffer = nullptr;
     for (int i = 0; m_pSinTable && m_pCosTable && i <= m_segments; i++) {
-        const float angle = float(i) * TWO_PI / float(m_segments);
+        const float angle = float(i) * BM_TWOPI / float(m_segments);
         m_pSinTable[i] = std::sin(angle) * m_radius;
         m_pCosTable[i] = std::cos(angle) * m_radius;
     }

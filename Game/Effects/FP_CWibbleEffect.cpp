@@ -6,11 +6,11 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "bDisplay/bRenderTarget.h"
 #include "bDisplay/bVertexBuffer.h"
+#include "bMaths/bMathsTypes.h"
 #include "feCore/CFSystem.h"
 
 namespace {
 
-constexpr float TWO_PI = 6.2831853f;
 // Strength the overall value loses per sixtieth once a slot is done.
 constexpr float WIBBLE_DONE_FADE = 10.0f;
 
@@ -164,10 +164,10 @@ void FP_CWibbleEffect::UpdateWarpGrid(float dt)
     const FP_CWibbleCoordData& down = m_current.m_coords[1];
     for (int j = 0; j < WIBBLE_GRID_ROWS; j++) {
         const float v = float(j) / float(WIBBLE_GRID_ROWS - 1);
-        const float vertical = std::sin(v * down.m_frequency * TWO_PI + down.m_phase) * down.m_amplitude;
+        const float vertical = std::sin(v * down.m_frequency * BM_TWOPI + down.m_phase) * down.m_amplitude;
         for (int i = 0; i < WIBBLE_GRID_COLUMNS; i++) {
             const float u = float(i) * 0.05f;
-            const float horizontal = std::cos(u * across.m_frequency * TWO_PI + across.m_phase) * across.m_amplitude;
+            const float horizontal = std::cos(u * across.m_frequency * BM_TWOPI + across.m_phase) * across.m_amplitude;
             m_warpGrid[j][i][0] = vertical * EdgeWeight(u, m_current);
             m_warpGrid[j][i][1] = horizontal * EdgeWeight(v, m_current);
         }

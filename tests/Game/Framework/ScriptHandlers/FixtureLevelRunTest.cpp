@@ -47,7 +47,7 @@ using FixtureLevelRun = ScriptHandlerTest;
 TEST_F(FixtureLevelRun, EveryBuiltHandlerRunsOverEveryKindOfNode)
 {
     const std::vector<const WsIdentifierSchema*> built = BuiltGameIdentifiers();
-    EXPECT_EQ(built.size(), 51u) << "34 conditions and 17 actions";
+    EXPECT_EQ(built.size(), 54u) << "34 conditions and 20 actions";
     const char* const nodes[] = {"Walker", "Nowhere", "Box",      "Ball",     "Floor",  "Askew",   "Tally",
                                  "Stopwatch", "Clock", "Pulse",   "Locator",  "Targets", "Top",    "Bottom",
                                  "TreeProp", "QueueProp", "Statue", "Dancer", "Crate",  "Lid",     "Doll",
@@ -65,8 +65,11 @@ TEST_F(FixtureLevelRun, EveryBuiltHandlerRunsOverEveryKindOfNode)
                                                                  argument.name.find("Sector") != std::string::npos
                                                              ? sector
                                                              : node});
-                    else if (argument.kind == WsFieldKind::Float)
-                        values.push_back({argument.name, 2.5});
+                    else if (argument.kind == WsFieldKind::Float) {
+                        WsValue value(2.5);
+                        value.numbers.assign(size_t(argument.count), 2.5);
+                        values.push_back({argument.name, value});
+                    }
                     else if (argument.kind == WsFieldKind::Int && argument.count == 1)
                         values.push_back({argument.name, 1});
                 }
