@@ -16,6 +16,7 @@
 
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Props/CPropObjectBase.h"
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bString.h"
 #include "feCore/CFCamera.h"
@@ -108,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         delete camera;
     }
     const std::vector<std::string> lasting = LastingGroups(world);
+    // The level's end, which a popped level world reaches, lets the props'
+    // shared render parameters go.
+    CPropObjectBase::GlobalShutdownAtLevelEnd();
     delete world;
     for (const std::string& group : lasting)
         fePackageHandler->ClearReservedBlocks(bkStringCRC(group.c_str(), 0));
