@@ -209,11 +209,7 @@ bool CPropPlayableCharacter::IsHero() const
     return fEntityClass && fEntityClass->fId == FENTITYCLASSID_GULPO && dynamic_cast<const CPropGulpo*>(this);
 }
 
-bool CPropPlayableCharacter::IsCurrentCharacter() const
-{
-    CCharacterManager* manager = LevelCharacterManager();
-    return manager && manager->m_pCurrentCharacter == this;
-}
+bool CPropPlayableCharacter::IsCurrentCharacter() const { return CCharacterManager::CurrentCharacter() == this; }
 
 float CPropPlayableCharacter::StickMagnitude() const
 {
@@ -541,8 +537,4 @@ void CPropPlayableCharacter::MoveThroughPortal(CFWorldNodePortal* portal, CFWorl
         fSector->ValidatePollFlags();
 }
 
-FP_CHintCamera* LevelHintCamera()
-{
-    CGameMode_World* world = CGameMode_World::Current();
-    return world ? world->m_pHintCamera : nullptr;
-}
+FP_CHintCamera* LevelHintCamera() { return CGameMode_World::s_pHintCam; }

@@ -144,12 +144,6 @@ extern float MAX_LEDGE_DEPTH_XZ;
 extern float MAX_LEDGE_HEIGHT;
 extern float g_LEDGE_GRAB_SPEED_THRESHOLD;
 
-// The fraction 1 - (1 - k)^d a value covers toward its target in d
-// sixtieths: the power from the shared table, powf beyond it.
-float PlayerBlendFraction(float k, float d);
-// The same power (1 - k)^d on its own.
-float PlayerBlendPower(float k, float d);
-
 class CPropPlayableCharacter : public CPropCharacter {
 public:
     // The field defaults; notified of contacts and collisions, in the current
@@ -250,7 +244,7 @@ public:
 
     // Whether this is the hero: its class is the hero's and it is a hero node.
     bool IsHero() const;
-    // Whether this is the current character of the level's character manager.
+    // Whether this is the current character of the level's (the latest) character manager.
     bool IsCurrentCharacter() const;
     // The controller's stick magnitude, 0 without one.
     float StickMagnitude() const;

@@ -45,7 +45,6 @@ constexpr float kImpulseVelocity = 30.0f;
 constexpr float kUpVectorRate = 0.2f;
 constexpr float kStandingNormalUp = 0.8f;
 constexpr float kMovingSurfaceInertia = 0.95f;
-constexpr int kMovingSurfaceColumn = 12;
 constexpr float kDeathDropDepth = 1000.0f;
 constexpr float kAirborneGroundTime = 5.0f;
 constexpr float kWalkOffHeight = 150.0f;
@@ -57,15 +56,6 @@ constexpr uint32_t kRecordDefaultCamera = 0;
 constexpr uint32_t kRecordKeepCamera = 1;
 
 float SystemTimeScale() { return feSystem && feSystem->fTimeScaleOn ? feSystem->fTimeScale : 1.0f; }
-
-// The table's row for d sixtieths, or -1 beyond it.
-int PowRow(float d)
-{
-    const float r = (d - 0.15f) / 0.3f;
-    if (!(r >= 0.0f) || r >= float(POWTABLE_ROWS))
-        return -1;
-    return int(r);
-}
 
 const _TBIInputChannel* PadChannel(const CControllers* controllers, int channel)
 {
@@ -95,16 +85,6 @@ void RootMotion(CPropPlayableCharacter* c, float* out, float d)
 }
 
 }   // namespace
-
-float PlayerBlendPower(float k, float d)
-{
-    const int row = PowRow(d);
-    if (row < 0 || !(k >= 0.0f && k <= 1.0f))
-        return std::pow(1.0f - k, d);
-    return g_powLookUpTables[row][int((1.0f - k) * float(POWTABLE_COLUMNS - 1))];
-}
-
-float PlayerBlendFraction(float k, float d) { return 1.0f - PlayerBlendPower(k, d); }
 
 void CPropPlayableCharacter::Update()
 {
@@ -351,10 +331,7 @@ void CPropPlayableCharacter::MoveBody(float* t, float d, float s)
                 for (int i = 0; i < 3; i++)
                     t[i] += roll[i];
             }
-            const int row = PowRow(d);
-            const float power =
-                row < 0 ? std::pow(1.0f - kMovingSurfaceInertia, d) : g_powLookUpTables[row][kMovingSurfaceColumn];
-            bcBodyLerpToVelocity(body, t, 1.0f - power);
+            bcBodyLerpToVelocity(body, t, CoveredFraction(kMovingSurfaceInertia, d));
         } else if (p->flags & PSF_IMPULSE) {
             float impulse[4];
             bmVectorCMul(impulse, m_stickDirection, kImpulseVelocity);
@@ -366,7 +343,7 @@ void CPropPlayableCharacter::MoveBody(float* t, float d, float s)
             v[3] = 1.0f;
             bcBodySetVelocity(body, v, BBODYSPACE_WORLD);
         } else {
-            bcBodyLerpToVelocity(body, t, PlayerBlendFraction(p->inertia, d));
+            bcBodyLerpToVelocity(body, t, CoveredFraction(p->inertia, d));
         }
     }
     // 15.

@@ -5,6 +5,7 @@
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
+#include "Framework/Util/Homers.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
@@ -128,7 +129,7 @@ void Boost(CPropPlayableCharacter* c, _TBBody* body, float* v, float m, float ti
         return;
     }
     const float inertia = c->m_pCurrentProperties ? c->m_pCurrentProperties->inertia : 1.0f;
-    bcBodyLerpToVelocity(body, v, PlayerBlendFraction(inertia, CFSystem::deltaT60ths));
+    bcBodyLerpToVelocity(body, v, CoveredFraction(inertia, CFSystem::deltaT60ths));
 }
 
 void TurnPlacementToward(CPropPlayableCharacter* c, const float* q, float turnSpeed)
