@@ -61,8 +61,12 @@ void MoveObjectToSector(CFWorldNode* node, CFWorldSector* sector, CFWorldNodeRoo
     }
     // 6.
     if (transform && node->fTransform) {
-        bmVectorCopy(node->fTransform->fPosition, transform->fPosition);
-        bmVectorCopy(node->fTransform->fOrientation, transform->fOrientation);
+        // The placement too: the teleport commits it.
+        for (CFTransform* own : {node->fTransform, node->fNextTransform})
+            if (own) {
+                bmVectorCopy(own->fPosition, transform->fPosition);
+                bmVectorCopy(own->fOrientation, transform->fOrientation);
+            }
         if (_TBBody* body = object ? object->GetMainBody() : nullptr) {
             bcBodyEnable(body, 0);
             bBodyStop(body);
