@@ -36,6 +36,7 @@ namespace {
 constexpr uint32_t kBodyFlagHang = 0x100;
 constexpr uint32_t kBodyFlagNoCollision = 2;
 constexpr uint32_t kPullUpGroup = 0x40000;
+constexpr int kPullUpHits = 8;
 constexpr float kShuffleLostTime = 5.0f;
 constexpr float kShuffleSide = 35.0f;
 constexpr float kShuffleReach = 120.0f;
@@ -260,9 +261,10 @@ int CPlayerStateLedgeGrab::PullUp(CPropPlayableCharacter* c)
         motion[1] = 0.0f;
         _UBGeometryType primitive;
         primitive.sphere = &sphere;
-        _TBCollision hit;
-        if (bcSimulationCheckSweptVolumeCollisions(body->simulation, BBODYTYPE_SPHERE, primitive, motion, BCOLLREQ_TIME,
-                                                   nullptr, nullptr, 1, 0, kPullUpGroup, &hit, nullptr) > 0)
+        _TBCollision hits[kPullUpHits];
+        if (bcSimulationCheckSweptVolumeCollisions(body->simulation, BBODYTYPE_SPHERE, primitive, motion,
+                                                   BCOLLREQ_TIME | BSIMQUERY_NEAREST, nullptr, nullptr, kPullUpHits, 0,
+                                                   kPullUpGroup, hits, nullptr) > 0)
             return 0;
     }
     ClearDefaultAnim(c, 0, 0.3f);

@@ -66,6 +66,9 @@ struct LedgeWorld : GameWorldTest {
     }
     void TearDown() override
     {
+        hero->fKind = FSIMOBJKIND_UNSET;   // the body is the fixture's
+        hero->fBody = nullptr;
+        hero->fMainBody = nullptr;
         hero->Detach();
         delete controllers;
         delete manager;
@@ -94,6 +97,21 @@ struct LedgeWorld : GameWorldTest {
     _TBBody* Wall(int sector, float z, float y0, float top, float x0 = -200.0f, float x1 = 200.0f)
     {
         return Box(sector, (x0 + x1) * 0.5f, (y0 + top) * 0.5f, z - 50.0f, (x1 - x0) * 0.5f, (top - y0) * 0.5f, 50.0f);
+    }
+    // The character's body: a sphere of radius 40 at its position in the Hall's simulation.
+    _TBBody* GiveHeroBody()
+    {
+        spheres.push_back({{0, 0, 0, 1}, 40.0f});
+        _TBCollisionGeometry* geometry =
+            bcCollisionGeometryCreate(nullptr, BBODYTYPE_SPHERE, &spheres.back(), 0.0f, nullptr, 0);
+        geometries.push_back(geometry);
+        _TBBody* body = bcBodyCreate(nullptr, geometry, nullptr, hero->fTransform->fPosition, nullptr, 0, 0, nullptr);
+        bodies.push_back(body);
+        bcSimulationAddBody(simulations[HALL], body, nullptr, nullptr);
+        hero->fKind = FSIMOBJKIND_BODY;
+        hero->fBody = body;
+        hero->fMainBody = reinterpret_cast<_TBBody**>(&hero->fBody);
+        return body;
     }
     // Every box taken out of its simulation again.
     void ClearBoxes()
@@ -124,4 +142,5 @@ struct LedgeWorld : GameWorldTest {
     std::vector<_TBCollisionGeometry*> geometries;
     std::vector<_TBBody*> bodies;
     std::deque<_TBCollisionBox> boxes;
+    std::deque<_TBCollisionSphere> spheres;
 };
