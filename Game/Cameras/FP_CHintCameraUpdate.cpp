@@ -457,12 +457,13 @@ void FP_CHintCamera::Update(float)
     motion[3] = 0.0f;
     if (std::fabs(motion[0]) > HINTCAM_MOTION_EPSILON || std::fabs(motion[1]) > HINTCAM_MOTION_EPSILON ||
         std::fabs(motion[2]) > HINTCAM_MOTION_EPSILON) {
+        // The sweep writes the stop only when it hits: otherwise the camera
+        // goes where it eased to.
         float stop[4];
+        bmVectorCopy(stop, m_position.m_value);
         const int collided = m_pCollisionSystem
                                  ? m_pCollisionSystem->CheckCameraCollision(this, p0, motion, stop, m_collisionNormal)
                                  : 0;
-        if (!m_pCollisionSystem)
-            bmVectorCopy(stop, m_position.m_value);
         stop[3] = 1.0f;
         m_collisionTransform.SetPosition(stop);
         if (collided)

@@ -295,6 +295,27 @@ TEST_F(HintCameraUpdate, AStillTargetLeavesTheCameraExactlyWhereItWas)
     EXPECT_NEAR(camera->m_pitch, 19.83f * HINTCAM_DEGREES, 1e-5f);
 }
 
+TEST_F(HintCameraUpdate, AClearMoveEndsWhereThePositionHomerEasedTo)
+{
+    // The target steps 100 straight away from the camera (along -z), without
+    // look-ahead: the goal moves 100 the same way and the homer covers a
+    // sixtieth's share of it, from the power table's row for 1 (exponent 0.9)
+    // and column 232 (0.93 x 250): 100 x (1 - 0.928^0.9) = 6.504. Nothing in
+    // the way: the sweep leaves it there.
+    lookAt.m_flags &= ~LOOKAT_LOOKAHEAD;
+    float before[4];
+    bmVectorCopy(before, camera->m_position.m_value);
+    const float away[4] = {0.0f, 0.0f, -100.0f, 1.0f};
+    target.SetPosition(away);
+    Frames(1);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_COLLIDED);
+    EXPECT_NEAR(camera->m_position.m_value[0], before[0], 1e-3f);
+    EXPECT_NEAR(camera->m_position.m_value[1], before[1], 1e-3f);
+    EXPECT_NEAR(camera->m_position.m_value[2], before[2] - 6.504f, 1e-2f);
+    EXPECT_EQ(camera->m_collisionTransform.fPosition[2], camera->m_position.m_value[2]);
+    EXPECT_EQ(camera->fTransform->fPosition[2], camera->m_position.m_value[2]);
+}
+
 TEST_F(HintCameraUpdate, AFrameLongerThan100SixtiethsIgnoresTheTargetsMove)
 {
     float carry[4] = {30.0f, 0.0f, 0.0f, 0.0f};
@@ -373,8 +394,10 @@ TEST_F(HintCameraUpdate, AWallOnOneSideTurnsTheCameraAway)
     Frames(1);
     EXPECT_EQ(camera->m_blockedSide, int(HINTCAMPOS_RIGHT));
     EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_LOCKYAWDOWN);
-    Frames(30);
-    EXPECT_GE(camera->m_yaw, 0.04f - 1e-6f) << "turned towards increasing yaw, away from the pillar";
+    // One turn of 0.04 clears the goal's own right ray, so the camera turns
+    // no further and eases over to the goal until its rays clear too.
+    Frames(60);
+    EXPECT_NEAR(camera->m_yaw, 0.04f, 1e-6f) << "turned towards increasing yaw, away from the pillar";
     for (const FP_CLineOfSightData& ray : camera->m_rays)
         EXPECT_EQ(ray.m_clear, 1);
     EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_LOCKS) << "clear again: unlocked";
