@@ -458,12 +458,13 @@ void FP_CHintCamera::Update(float)
     motion[3] = 0.0f;
     if (std::fabs(motion[0]) > HINTCAM_MOTION_EPSILON || std::fabs(motion[1]) > HINTCAM_MOTION_EPSILON ||
         std::fabs(motion[2]) > HINTCAM_MOTION_EPSILON) {
+        // The sweep writes the stop only when it hits: otherwise the camera
+        // goes where it eased to.
         float stop[4];
+        bmVectorCopy(stop, m_position.m_value);
         const int collided = m_pCollisionSystem
                                  ? m_pCollisionSystem->CheckCameraCollision(this, p0, motion, stop, m_collisionNormal)
                                  : 0;
-        if (!m_pCollisionSystem)
-            bmVectorCopy(stop, m_position.m_value);
         stop[3] = 1.0f;
         m_collisionTransform.SetPosition(stop);
         if (collided)
@@ -660,16 +661,18 @@ void FP_CHintCamera::CalculateLookAheadVector(float* out, float (*rotation)[4], 
 
 int FP_CHintCamera::PerformStaticLookahead()
 {
-    bmVectorCopy(m_lastHorizontalMovement, m_lastMovement);
-    m_lastHorizontalMovement[1] = 0.0f;
-    bmVectorCMul(m_lastMovement, m_lastMovement, HINTCAM_STATIC_SCALE);
-    bmVectorCMul(m_lastHorizontalMovement, m_lastHorizontalMovement, HINTCAM_STATIC_SCALE);
+    // Scaled copies: the stored movements stay as they are, or every retry
+    // would scale them again until the look-at point ran off to infinity.
+    float movement[4], horizontal[4];
+    bmVectorCMul(movement, m_lastMovement, HINTCAM_STATIC_SCALE);
+    bmVectorCopy(horizontal, movement);
+    horizontal[1] = 0.0f;
     float rotation[4][4];
     bmQuatToMatrix(rotation, fTransform->fOrientation);
     rotation[3][0] = rotation[3][1] = rotation[3][2] = 0.0f;
     rotation[3][3] = 1.0f;
     float n[4];
-    CalculateLookAheadVector(n, rotation, m_lastMovement, m_lastHorizontalMovement,
+    CalculateLookAheadVector(n, rotation, movement, horizontal,
                              bmVectorDistance(m_position.m_value, m_reference.m_value));
     float p[4], q[4];
     bmVectorAdd(p, m_reference.m_target, m_lookAhead.m_value);

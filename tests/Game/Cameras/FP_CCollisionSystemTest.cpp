@@ -278,6 +278,23 @@ struct HintCameraUpdate : CameraCollision {
             camera->Update(0.0f);
     }
 
+    // The target steps by the move for the frames, then stands turned by the
+    // angle about the vertical for the still frames.
+    void MoveThenStand(const float* move, int moving, float degrees, int still)
+    {
+        float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        for (int i = 0; i < moving; i++) {
+            bmVectorAdd(at, move);
+            at[3] = 1.0f;
+            target.SetPosition(at);
+            Frames(1);
+        }
+        float turned[4];
+        bmQuatYRotation(turned, degrees * HINTCAM_DEGREES);
+        target.SetOrientation(turned);
+        Frames(still);
+    }
+
     CGameMode_World* level = nullptr;
     FP_CCameraManager context;
 };
@@ -293,6 +310,27 @@ TEST_F(HintCameraUpdate, AStillTargetLeavesTheCameraExactlyWhereItWas)
     const float xz = camera->GetXZDistAtXAngle(camera->m_pitch);
     EXPECT_NEAR(camera->fTransform->fPosition[2], xz, 0.5f);
     EXPECT_NEAR(camera->m_pitch, 19.83f * HINTCAM_DEGREES, 1e-5f);
+}
+
+TEST_F(HintCameraUpdate, AClearMoveEndsWhereThePositionHomerEasedTo)
+{
+    // The target steps 100 straight away from the camera (along -z), without
+    // look-ahead: the goal moves 100 the same way and the homer covers a
+    // sixtieth's share of it, from the power table's row for 1 (exponent 0.9)
+    // and column 232 (0.93 x 250): 100 x (1 - 0.928^0.9) = 6.504. Nothing in
+    // the way: the sweep leaves it there.
+    lookAt.m_flags &= ~LOOKAT_LOOKAHEAD;
+    float before[4];
+    bmVectorCopy(before, camera->m_position.m_value);
+    const float away[4] = {0.0f, 0.0f, -100.0f, 1.0f};
+    target.SetPosition(away);
+    Frames(1);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_COLLIDED);
+    EXPECT_NEAR(camera->m_position.m_value[0], before[0], 1e-3f);
+    EXPECT_NEAR(camera->m_position.m_value[1], before[1], 1e-3f);
+    EXPECT_NEAR(camera->m_position.m_value[2], before[2] - 6.504f, 1e-2f);
+    EXPECT_EQ(camera->m_collisionTransform.fPosition[2], camera->m_position.m_value[2]);
+    EXPECT_EQ(camera->fTransform->fPosition[2], camera->m_position.m_value[2]);
 }
 
 TEST_F(HintCameraUpdate, AFrameLongerThan100SixtiethsIgnoresTheTargetsMove)
@@ -341,6 +379,96 @@ TEST_F(HintCameraUpdate, FastFollowFactorWorkedByHand)
     EXPECT_EQ(camera->m_reference.m_factor[1], 0.04f);
 }
 
+TEST_F(HintCameraUpdate, TheStaticLookAheadLeadsFivePercentTowardsEightTimesTheLastMove)
+{
+    // Camera axes along the world's, 100 from the look-at point. The last
+    // move (1, 2, 0) times 8 leads by x = 8 x 0.045 x 100 = 36 sideways and
+    // z = -0.75 x 36 = -27 (the upward lead is cut at 0): n = (36, 0, -27).
+    const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f}, behind[4] = {0.0f, 0.0f, 100.0f, 1.0f};
+    camera->fTransform->SetOrientation(identity);
+    bmVectorCopy(camera->m_position.m_value, behind);
+    bmVectorSet(camera->m_reference.m_value, 0.0f, 0.0f, 0.0f, 1.0f);
+    bmVectorSet(camera->m_reference.m_target, 5.0f, 0.0f, 0.0f, 1.0f);
+    bmVectorZero(camera->m_lookAhead.m_value);
+    bmVectorSet(camera->m_lastMovement, 1.0f, 2.0f, 0.0f, 0.0f);
+    const float n[3] = {36.0f, 0.0f, -27.0f};
+    // Each try moves 5% of the rest of the way: 0.05 n, then 0.0975 n; far
+    // from n (|0.95 n| = 42.75 and more than 10) it reports not done.
+    for (float share : {0.05f, 0.0975f}) {
+        EXPECT_EQ(camera->PerformStaticLookahead(), 0);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_NEAR(camera->m_lookAhead.m_value[i], share * n[i], 1e-3f) << share << " " << i;
+            EXPECT_EQ(camera->m_lookAhead.m_target[i], camera->m_lookAhead.m_value[i]);
+        }
+    }
+    EXPECT_EQ(camera->m_lastMovement[0], 1.0f) << "the stored move is not scaled again";
+    EXPECT_EQ(camera->m_lastMovement[1], 2.0f);
+    for (int i = 0; i < 3; i++)
+        camera->m_lookAhead.m_value[i] = 0.9f * n[i];
+    EXPECT_EQ(camera->PerformStaticLookahead(), 1) << "within 10: 0.095 x 45 = 4.275";
+}
+
+TEST_F(HintCameraUpdate, AStillTargetTurnedPast18DegreesAfterHalfASecondGetsTheStaticLookAhead)
+{
+    // The same run without a turn is the look-ahead the stored moves give.
+    const float step[4] = {10.0f, 0.0f, 0.0f, 0.0f};
+    auto lead = [&](float degrees, int still) {
+        camera->Release();
+        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, &collision);
+        camera->m_pCameraManager = &context;
+        const float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f}, identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        target.SetPosition(origin);
+        target.SetOrientation(identity);
+        camera->ResetCamera();
+        MoveThenStand(step, 5, degrees, still);
+        return std::vector<float>(camera->m_lookAhead.m_value, camera->m_lookAhead.m_value + 3);
+    };
+    const struct {
+        float degrees;
+        int still;
+        bool led;
+    } cases[] = {{17.0f, 40, false}, {19.0f, 28, false}, {19.0f, 40, true}, {-19.0f, 40, true}};
+    for (const auto& c : cases) {
+        const std::vector<float> plain = lead(0.0f, c.still), turned = lead(c.degrees, c.still);
+        EXPECT_EQ(turned != plain, c.led) << c.degrees << " degrees, " << c.still << " sixtieths";
+        for (float v : turned)
+            EXPECT_LT(std::fabs(v), 3000.0f);
+    }
+}
+
+TEST_F(HintCameraUpdate, PoleSwingAndLedgeRowsHoldTheLookAhead)
+{
+    // Moving up and across, then standing turned: row 0 keeps working the
+    // look-ahead out, rows 2, 5 and 7 hold it (5 and 7 also drop the height).
+    const float step[4] = {10.0f, 5.0f, 0.0f, 0.0f};
+    const struct {
+        FP_EHintCameraSetting row;
+        bool holds, flat;
+    } cases[] = {{HINTCAM_NORMAL, false, false},
+                 {HINTCAM_POLESWING, true, false},
+                 {HINTCAM_LEDGE, true, true},
+                 {HINTCAM_LEDGEHALFTURN, true, true}};
+    for (const auto& c : cases) {
+        camera->FlushCameraSettings();
+        bmVectorZero(camera->m_lookAhead.m_value);
+        MoveThenStand(step, 5, 0.0f, 0);
+        camera->PushCameraSettings(c.row);
+        float held[4];
+        bmVectorCopy(held, camera->m_lookAhead.m_value);
+        const float to[4] = {50.0f, 25.0f, 0.0f, 1.0f};
+        target.SetPosition(to);   // where the moves ended: still from here
+        float turned[4];
+        bmQuatYRotation(turned, 30.0f * HINTCAM_DEGREES);
+        target.SetOrientation(turned);
+        Frames(40);
+        bool same = true;
+        for (int i = 0; i < 3; i++)
+            same = same && camera->m_lookAhead.m_value[i] == held[i];
+        EXPECT_EQ(same, c.holds) << c.row;
+        EXPECT_EQ(camera->m_lastMovement[1] == 0.0f, c.flat) << c.row;
+    }
+}
+
 TEST_F(HintCameraUpdate, AllRaysBlockedForMoreThan80SixtiethsResets)
 {
     // A closed shell round the target: every ray starts inside it whatever the camera does.
@@ -373,8 +501,10 @@ TEST_F(HintCameraUpdate, AWallOnOneSideTurnsTheCameraAway)
     Frames(1);
     EXPECT_EQ(camera->m_blockedSide, int(HINTCAMPOS_RIGHT));
     EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_LOCKYAWDOWN);
-    Frames(30);
-    EXPECT_GE(camera->m_yaw, 0.04f - 1e-6f) << "turned towards increasing yaw, away from the pillar";
+    // One turn of 0.04 clears the goal's own right ray, so the camera turns
+    // no further and eases over to the goal until its rays clear too.
+    Frames(60);
+    EXPECT_NEAR(camera->m_yaw, 0.04f, 1e-6f) << "turned towards increasing yaw, away from the pillar";
     for (const FP_CLineOfSightData& ray : camera->m_rays)
         EXPECT_EQ(ray.m_clear, 1);
     EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_LOCKS) << "clear again: unlocked";
