@@ -1,6 +1,6 @@
 // Fifty playable characters in a level of ledges (a floor and a ring of
 // walls 70 high): one frame of their update, each walking along its facing
-// and searching for a ledge every frame, against moving the same fifty
+// toward a wall and searching for a ledge every frame (finding it), against moving the same fifty
 // bodies toward their targets with bcBodyLerpToVelocity alone; and the
 // velocity blend's fraction read from the power table against powf.
 #include <benchmark/benchmark.h>
@@ -88,7 +88,8 @@ struct BenchLedges {
         for (int i = 0; i < kCharacters; i++) {
             auto* c = new ("File", 0, BALLOC_GAME) CBenchCharacter;
             c->InitNode();
-            c->GetSafeTransform()->SetPosition(float(i % 10) * 150.0f - 700.0f, 11.0f, float(i / 10) * 300.0f - 700.0f);
+            // In a row 60 in front of the wall at z = -850, facing it (-z): every one finds the ledge.
+            c->GetSafeTransform()->SetPosition(float(i) * 30.0f - 750.0f, 11.0f, -790.0f);
             sector->AttachSiblingNode(c, nullptr);
             _TBBody* body =
                 Box(BBODYTYPE_SPHERE, c->fTransform->fPosition[0], 11.0f, c->fTransform->fPosition[2], 40, 40, 40);
@@ -99,7 +100,6 @@ struct BenchLedges {
             c->m_pCurrentProperties = &walk;
             c->m_ledgeFlags = LEDGE_SEARCH_AIRBORNE;
             c->m_ledgeHangDrop = 59.0f;
-            c->m_heading = float(i) * 0.7f;
             manager->AddToList(c);
             characters.push_back(c);
         }
