@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
+#include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Player/CControllers.h"
 #include "Game/DemoLevelEnv.h"
+#include "Platform/plPad.h"
+#include "bInput/bInput.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "bMaths/bMathsVector.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -138,6 +144,82 @@ TEST_F(HintCameraLevel, ThePillarTurnsTheCameraAwayUntilEveryRayIsClear)
     for (const FP_CLineOfSightData& ray : camera->m_rays)
         EXPECT_EQ(ray.m_clear, 1);
     EXPECT_EQ(camera->m_blockedSide, int(HINTCAMPOS_NONE));
+}
+
+
+// The pad on the camera: a stand-in hero, the current character, standing
+// where the target is and reading the first pad, which a pad script drives.
+struct HintCameraLevelPad : HintCameraLevel {
+    void SetUp() override
+    {
+        HintCameraLevel::SetUp();
+        if (HasFatalFailure())
+            return;
+        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero->InitNode();
+        hero->GetSafeTransform();
+        manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
+        manager->SetCurrentCharacter(hero);
+        game->m_controllers.Enable(true);
+        hero->m_pController = &game->m_controllers.m_controller;
+    }
+    void TearDown() override
+    {
+        game->m_controllers.Enable(false);
+        delete manager;
+        delete hero;
+        HintCameraLevel::TearDown();
+    }
+    // The hero on the floor under the target's point.
+    void Place(float x, float z)
+    {
+        StartAt(x, z);
+        const float feet[4] = {x, 0.0f, z, 1.0f};
+        hero->fTransform->SetPosition(feet);
+    }
+    // The pad as the script line has it from now on, for the frames of input and update.
+    void Play(const char* pad, int frames)
+    {
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoadText(std::string("0 0 ") + pad + "\n", error)) << error;
+        for (int i = 0; i < frames; i++) {
+            biReadDevices(1.0f / 60.0f);
+            game->m_controllers.Update();
+            camera->Input(1.0f);
+            camera->Update(0.0f);
+        }
+    }
+
+    CPropPlayableCharacter* hero = nullptr;
+    CCharacterManager* manager = nullptr;
+};
+
+TEST_F(HintCameraLevelPad, ATapOfRSwingsBehindAndAHoldWhileIdleEntersFirstPersonUnlessTheEyeIsBlocked)
+{
+    Place(0.0f, -600.0f);
+    camera->ResetCameraToYAngle(1.0f);
+    Play("triggers=0,255", 3);   // R, channel 12, a tap
+    Play("triggers=0,0", 1);
+    EXPECT_EQ(camera->m_yawRequest.m_active, 1) << "a tap asks for the view behind";
+    Play("triggers=0,0", 240);
+    EXPECT_NEAR(camera->m_yaw, 0.0f, 1e-3f) << "swung round behind";
+    EXPECT_NEAR(camera->fTransform->fPosition[0], 0.0f, 1.0f);
+
+    camera->m_flags |= HINTCAMFLAG_FIRSTPERSONALLOWED;   // as an idle state does
+    Play("triggers=0,255", 20);
+    EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON);
+    Play("triggers=0,255", 45);
+    EXPECT_NEAR(camera->fTransform->fPosition[1], 120.0f, 1e-3f) << "in the eyes";
+    camera->ExitFirstPerson();
+    Play("triggers=0,0", 2);   // the way out blends back while R is up
+    EXPECT_EQ(camera->m_firstPersonBlend, 0.0f);
+
+    // Under the overhang (its underside at 150) the eye at 120 has no room
+    // for the sphere.
+    Place(0.0f, -1400.0f);
+    camera->m_lookButtonTime = 0.0f;
+    Play("triggers=0,255", 30);
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON);
 }
 
 }   // namespace
