@@ -19,6 +19,7 @@
 #include "Platform/plPad.h"
 #include "bInput/bInput.h"
 #include "frRuntime/CFWorldNodeRoom.h"
+#include "bMaths/bMathsTypes.h"
 #include "bMaths/bMathsVector.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
@@ -197,6 +198,12 @@ struct HintCameraLevelPad : HintCameraLevel {
 TEST_F(HintCameraLevelPad, ATapOfRSwingsBehindAndAHoldWhileIdleEntersFirstPersonUnlessTheEyeIsBlocked)
 {
     Place(0.0f, -600.0f);
+    // The C-stick, channels 2 and 3: full right turns 2 degrees a sixtieth,
+    // the yaw decreasing; 10 sixtieths make 20 degrees.
+    Play("cstick=127,0", 10);
+    EXPECT_NEAR(std::remainder(camera->m_yaw + 20.0f * HINTCAM_DEGREES, 2.0f * BM_PI), 0.0f, 0.01f) << camera->m_yaw;
+    Play("cstick=0,0", 1);
+
     camera->ResetCameraToYAngle(1.0f);
     Play("triggers=0,255", 3);   // R, channel 12, a tap
     Play("triggers=0,0", 1);
