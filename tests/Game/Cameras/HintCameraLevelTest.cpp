@@ -148,6 +148,24 @@ TEST_F(HintCameraLevel, ThePillarTurnsTheCameraAwayUntilEveryRayIsClear)
 }
 
 
+TEST_F(HintCameraLevel, ATargetShutInTheHutResetsTheCameraAfter80BlockedSixtieths)
+{
+    // Every ray leaves the hut's inside through a wall or the roof. The
+    // target paces to and fro, 5 a sixtieth: a moving target's camera checks
+    // its rays every frame.
+    StartAt(1750.0f, -1500.0f);
+    auto pace = [&](int frames) {
+        for (int i = 0; i < frames; i++)
+            Walk(i % 2 ? -5.0f : 5.0f, 0.0f, 1);
+    };
+    pace(81);   // the first frame's rays count from the second
+    EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_ALLRAYSBLOCKED);
+    EXPECT_NEAR(camera->m_blockedTime, 80.0f, 1e-3f);
+    EXPECT_EQ(context.m_pPreviousCamera, nullptr) << "80 is not more than 80";
+    pace(1);
+    EXPECT_EQ(context.m_pPreviousCamera, camera) << "reset";
+}
+
 // The pad on the camera: a stand-in hero, the current character, standing
 // where the target is and reading the first pad, which a pad script drives.
 struct HintCameraLevelPad : HintCameraLevel {
