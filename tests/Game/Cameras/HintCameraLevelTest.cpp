@@ -1,7 +1,8 @@
 // The hint camera in the demo disc's camera test level ("tests\cameralevel"),
-// whose walls and pillar are one collision mesh built from glTF: a stand-in
-// target, its point 100 above the floor, is moved along a path and the
-// camera updated frame by frame.
+// whose walls, pillar, overhang and hut are one collision mesh built from
+// glTF: a stand-in target, its point 100 above the floor, is moved along a
+// path and the camera updated frame by frame; then a stand-in hero reads
+// the first pad, which a pad script drives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +19,9 @@
 #include "Game/DemoLevelEnv.h"
 #include "Platform/plPad.h"
 #include "bInput/bInput.h"
-#include "frRuntime/CFWorldNodeRoom.h"
 #include "bMaths/bMathsTypes.h"
 #include "bMaths/bMathsVector.h"
+#include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
