@@ -35,50 +35,50 @@ struct PlainGlow {
     float value41 = 60;
 };
 
-inline float Lerp(float a, float b, float s, float t) { return std::fmaf(s, a, t * b); }
+inline float FusedLerp(float a, float b, float s, float t) { return std::fmaf(s, a, t * b); }
 
 template <class T>
-inline T LerpInteger(T a, T b, float s, float t)
+inline T FusedLerpInteger(T a, T b, float s, float t)
 {
-    return T(int64_t(Lerp(float(a), float(b), s, t)));
+    return T(int64_t(FusedLerp(float(a), float(b), s, t)));
 }
 
 void Blend(PlainGlow& out, const PlainGlow& a, const PlainGlow& b, float t)
 {
     const float s = 1.0f - t;
     for (int i = 0; i < 4; i++) {
-        out.colour1[i] = LerpInteger(a.colour1[i], b.colour1[i], s, t);
-        out.colour2[i] = LerpInteger(a.colour2[i], b.colour2[i], s, t);
+        out.colour1[i] = FusedLerpInteger(a.colour1[i], b.colour1[i], s, t);
+        out.colour2[i] = FusedLerpInteger(a.colour2[i], b.colour2[i], s, t);
     }
-    out.alphaDiscs = LerpInteger(a.alphaDiscs, b.alphaDiscs, s, t);
-    out.colourDiscs = LerpInteger(a.colourDiscs, b.colourDiscs, s, t);
-    out.alphaSpin = Lerp(a.alphaSpin, b.alphaSpin, s, t);
-    out.colourSpin = Lerp(a.colourSpin, b.colourSpin, s, t);
-    out.alphaAgeing = Lerp(a.alphaAgeing, b.alphaAgeing, s, t);
-    out.colourAgeing = Lerp(a.colourAgeing, b.colourAgeing, s, t);
-    out.alphaScale = Lerp(a.alphaScale, b.alphaScale, s, t);
-    out.colourScale = Lerp(a.colourScale, b.colourScale, s, t);
-    out.turnSpeed = Lerp(a.turnSpeed, b.turnSpeed, s, t);
-    out.spread = Lerp(a.spread, b.spread, s, t);
-    out.colourLag = Lerp(a.colourLag, b.colourLag, s, t);
-    out.size = Lerp(a.size, b.size, s, t);
-    out.alphaDiscRef = LerpInteger(a.alphaDiscRef, b.alphaDiscRef, s, t);
-    out.alphaRef = LerpInteger(a.alphaRef, b.alphaRef, s, t);
-    out.fadeIn = Lerp(a.fadeIn, b.fadeIn, s, t);
-    out.fadeOut = Lerp(a.fadeOut, b.fadeOut, s, t);
-    out.visibility = Lerp(a.visibility, b.visibility, s, t);
-    out.cameraPull = Lerp(a.cameraPull, b.cameraPull, s, t);
-    out.follow = Lerp(a.follow, b.follow, s, t);
-    out.value36 = Lerp(a.value36, b.value36, s, t);
-    out.value37 = LerpInteger(a.value37, b.value37, s, t);
-    out.value38 = LerpInteger(a.value38, b.value38, s, t);
-    out.value39 = LerpInteger(a.value39, b.value39, s, t);
-    out.value40 = LerpInteger(a.value40, b.value40, s, t);
-    out.value41 = Lerp(a.value41, b.value41, s, t);
+    out.alphaDiscs = FusedLerpInteger(a.alphaDiscs, b.alphaDiscs, s, t);
+    out.colourDiscs = FusedLerpInteger(a.colourDiscs, b.colourDiscs, s, t);
+    out.alphaSpin = FusedLerp(a.alphaSpin, b.alphaSpin, s, t);
+    out.colourSpin = FusedLerp(a.colourSpin, b.colourSpin, s, t);
+    out.alphaAgeing = FusedLerp(a.alphaAgeing, b.alphaAgeing, s, t);
+    out.colourAgeing = FusedLerp(a.colourAgeing, b.colourAgeing, s, t);
+    out.alphaScale = FusedLerp(a.alphaScale, b.alphaScale, s, t);
+    out.colourScale = FusedLerp(a.colourScale, b.colourScale, s, t);
+    out.turnSpeed = FusedLerp(a.turnSpeed, b.turnSpeed, s, t);
+    out.spread = FusedLerp(a.spread, b.spread, s, t);
+    out.colourLag = FusedLerp(a.colourLag, b.colourLag, s, t);
+    out.size = FusedLerp(a.size, b.size, s, t);
+    out.alphaDiscRef = FusedLerpInteger(a.alphaDiscRef, b.alphaDiscRef, s, t);
+    out.alphaRef = FusedLerpInteger(a.alphaRef, b.alphaRef, s, t);
+    out.fadeIn = FusedLerp(a.fadeIn, b.fadeIn, s, t);
+    out.fadeOut = FusedLerp(a.fadeOut, b.fadeOut, s, t);
+    out.visibility = FusedLerp(a.visibility, b.visibility, s, t);
+    out.cameraPull = FusedLerp(a.cameraPull, b.cameraPull, s, t);
+    out.follow = FusedLerp(a.follow, b.follow, s, t);
+    out.value36 = FusedLerp(a.value36, b.value36, s, t);
+    out.value37 = FusedLerpInteger(a.value37, b.value37, s, t);
+    out.value38 = FusedLerpInteger(a.value38, b.value38, s, t);
+    out.value39 = FusedLerpInteger(a.value39, b.value39, s, t);
+    out.value40 = FusedLerpInteger(a.value40, b.value40, s, t);
+    out.value41 = FusedLerp(a.value41, b.value41, s, t);
 }
 
 // The blend factor of the iteration: keyframe fractions in [0, 1).
-inline float Fraction(int64_t iteration) { return float(iteration & 255) / 256.0f; }
+inline float GlowFraction(int64_t iteration) { return float(iteration & 255) / 256.0f; }
 
 void BM_GlowClassBlendValues(benchmark::State& state)
 {
@@ -91,7 +91,7 @@ void BM_GlowClassBlendValues(benchmark::State& state)
     static_cast<CECNewGlowEffect*>(b)->fSize = 300.0f;
     int64_t iteration = 0;
     for (auto _ : state) {
-        out->BlendValues(a, b, Fraction(iteration++));
+        out->BlendValues(a, b, GlowFraction(iteration++));
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(static_cast<CECNewGlowEffect*>(out)->fSize);
@@ -111,7 +111,7 @@ void BM_GlowStructBlend(benchmark::State& state)
     PlainGlow* volatile handles[3] = {&records[0], &records[1], &records[2]};
     int64_t iteration = 0;
     for (auto _ : state) {
-        Blend(*handles[2], *handles[0], *handles[1], Fraction(iteration++));
+        Blend(*handles[2], *handles[0], *handles[1], GlowFraction(iteration++));
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(records[2].size);
