@@ -291,16 +291,23 @@ TEST_F(EffectClasses, ValuesKeepTheirFieldsWidth)
 
 TEST_F(EffectClasses, ARecordOfAnotherSignatureDefaultsTheClassBeforeItIsRead)
 {
-    WsEntityClass record = ClassRecord("Moths Effect", {{"fMoths", 33}});
-    record.signature ^= 1;
-    WsTokens tokens;
-    wsEntityClass(&tokens, record);
-    auto* moths = static_cast<CECMothsEffect*>(Stream(tokens).fGetNextEntityClass(1));
-    ASSERT_NE(moths, nullptr);
-    EXPECT_TRUE(AtEnd());
-    EXPECT_EQ(moths->fMoths, 33);
-    EXPECT_EQ(moths->fSwarmRadius, 50.0f);
-    moths->Release();
+    // The shared instance is read again in place; only a record of another
+    // layout sets its class-wide values anew first.
+    for (bool otherLayout : {false, true}) {
+        WsEntityClass record = ClassRecord("FireEffect", {{"fSize", 33.0}}, 2);
+        if (otherLayout)
+            record.signature ^= 1;
+        WsTokens tokens;
+        wsEntityClass(&tokens, record);
+        CECFireEffect::m_guideCylinderRadius = 7.0f;
+        auto* fire = static_cast<CECFireEffect*>(Stream(tokens).fGetNextEntityClass(1));
+        ASSERT_NE(fire, nullptr);
+        EXPECT_TRUE(AtEnd());
+        EXPECT_EQ(fire, Shared<CECFireEffect>(FENTITYCLASSID_FIREEFFECT));
+        EXPECT_EQ(fire->fSize, 33.0f);
+        EXPECT_EQ(CECFireEffect::m_guideCylinderRadius, otherLayout ? 100.0f : 7.0f) << otherLayout;
+        fire->Release();
+    }
 }
 
 TEST_F(EffectClasses, AShieldSoundNameIsCutTo63CharactersAndTheRecordStaysInStep)
