@@ -24,6 +24,7 @@
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bKernel.h"
+#include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
