@@ -206,8 +206,36 @@ void actrWriteNode(BigEndianWriter* out, const ActrSource& source, const ActrRin
     out->u32(0);   // auxiliary block
 }
 
-// A morph record: the header with its weight track, then the base records and
-// each target's offset records.
+bool actrCheck(const ActrSource& source, std::string* error)
+{
+    if (source.nodes.empty() || source.nodes.size() > 255) {
+        *error = "an actor has 1 to 255 nodes";
+        return false;
+    }
+    for (size_t i = 0; i < source.nodes.size(); i++) {
+        const int parent = source.nodes[i].parent;
+        if (parent >= int(i) || parent < -1 || (i == 0 && parent != -1)) {
+            *error = "node " + source.nodes[i].name + ": the parent must be an earlier node";
+            return false;
+        }
+    }
+    for (const ActrNode& node : source.nodes) {
+        if ((node.type == BACTORNODE_ASYNCMESH) != (node.mesh.kind == ACTR_MESH_ASYNC) && actrHasMesh(node)) {
+            *error = "node " + node.name + ": type-4 nodes and only they hold type-4 meshes";
+            return false;
+        }
+    }
+    for (const ActrSegment& segment : source.segments) {
+        if (segment.lastFrame < segment.firstFrame) {
+            *error = "segment " + segment.name + " ends before it starts";
+            return false;
+        }
+    }
+    return true;
+}
+
+}   // namespace
+
 void actrWriteMorph(BigEndianWriter* out, const ActrMorph& morph, uint32_t* at, uint32_t* keys)
 {
     const bool records = !morph.base.empty();
@@ -243,36 +271,6 @@ void actrWriteMorph(BigEndianWriter* out, const ActrMorph& morph, uint32_t* at, 
         for (size_t i = 0; i < morph.base.size(); i++)
             record(i < target.size() ? target[i] : ActrMorphVertex{}, 0);
 }
-
-bool actrCheck(const ActrSource& source, std::string* error)
-{
-    if (source.nodes.empty() || source.nodes.size() > 255) {
-        *error = "an actor has 1 to 255 nodes";
-        return false;
-    }
-    for (size_t i = 0; i < source.nodes.size(); i++) {
-        const int parent = source.nodes[i].parent;
-        if (parent >= int(i) || parent < -1 || (i == 0 && parent != -1)) {
-            *error = "node " + source.nodes[i].name + ": the parent must be an earlier node";
-            return false;
-        }
-    }
-    for (const ActrNode& node : source.nodes) {
-        if ((node.type == BACTORNODE_ASYNCMESH) != (node.mesh.kind == ACTR_MESH_ASYNC) && actrHasMesh(node)) {
-            *error = "node " + node.name + ": type-4 nodes and only they hold type-4 meshes";
-            return false;
-        }
-    }
-    for (const ActrSegment& segment : source.segments) {
-        if (segment.lastFrame < segment.firstFrame) {
-            *error = "segment " + segment.name + " ends before it starts";
-            return false;
-        }
-    }
-    return true;
-}
-
-}   // namespace
 
 bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string* error)
 {

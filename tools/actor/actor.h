@@ -124,6 +124,8 @@ struct ActrSkin {
     std::vector<ActrSkinBatch> passes[3];
     bool colours = true;             // display lists: a colour array
     std::vector<ActrPatch> patches;
+    bool hasMorph = false;
+    ActrMorph morph;                 // its base records name the skin's vertices
 };
 
 struct ActrNode {
@@ -191,6 +193,9 @@ bool actrWriteMesh(BigEndianWriter* out, const ActrMesh& mesh, uint8_t vertexTyp
 // offset. False, with the reason, for a patch with fewer control vertices
 // than its counts.
 bool actrWritePatches(BigEndianWriter* out, const std::vector<ActrPatch>& patches, uint32_t* at, std::string* error);
+// A morph record appended to `out`: the header with its weight track at
+// `at`, its keys at `keys`, then the base and offset records.
+void actrWriteMorph(BigEndianWriter* out, const ActrMorph& morph, uint32_t* at, uint32_t* keys);
 // The skin's data appended to `out` and its record (the header's bytes from
 // 0x20 to 0x84) in `record`; the skin's vertex type. False, with the reason,
 // for a primitive of more than ten bones or naming missing vertices, a bone
@@ -231,5 +236,10 @@ struct ActrTexture {
 // lists in the pass of its material's alpha mode: opaque solid, mask colour
 // key, blend alpha), with vertex colours of COLOR_0 times the base colour
 // (1.0 reads 128), and the base-colour textures go to `textures` when given.
+// Morph targets become morph records, their weight channels morph-weight
+// tracks (the three heaviest targets a frame); an actor with morphed meshes
+// draws all its meshes as display lists. A node with a skinned mesh becomes
+// the actor's soft skin (one weight: vertex buffer; more: display lists),
+// the skin's joints its bones.
 bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error,
                   std::vector<ActrTexture>* textures = nullptr);

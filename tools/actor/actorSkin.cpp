@@ -47,6 +47,34 @@ void actrWriteSource(BigEndianWriter* out, const float value[3], const ActrSkinV
         out->f32(k < 3 ? v.weights[k] : 0.0f);
 }
 
+// A vertex-buffer skin lays its vertices out per primitive: each base
+// record is repeated for every place its vertex is laid.
+ActrMorph actrLaidOutMorph(const ActrSkin& skin)
+{
+    std::vector<std::vector<uint32_t>> places(skin.vertices.size());
+    uint32_t at = 0;
+    for (const auto& pass : skin.passes)
+        for (const ActrSkinBatch& batch : pass)
+            for (const ActrSkinPrim& prim : batch.prims)
+                for (uint16_t v : prim.vertices)
+                    places[v].push_back(at++);
+    ActrMorph laid = skin.morph;
+    laid.base.clear();
+    for (auto& target : laid.targets)
+        target.clear();
+    for (size_t i = 0; i < skin.morph.base.size(); i++) {
+        const ActrMorphVertex& base = skin.morph.base[i];
+        for (uint32_t place : places[base.vertex]) {
+            laid.base.push_back(base);
+            laid.base.back().vertex = place;
+            for (size_t t = 0; t < laid.targets.size(); t++)
+                laid.targets[t].push_back(i < skin.morph.targets[t].size() ? skin.morph.targets[t][i]
+                                                                            : ActrMorphVertex{});
+        }
+    }
+    return laid;
+}
+
 struct ActrSkinRecord {
     BigEndianWriter fields;
     ActrSkinRecord() { fields.bytes.assign(BActrSkin::NormalSources + 4 - BActrSkin::VertexCount, 0); }
@@ -174,6 +202,16 @@ bool actrWriteSkin(BigEndianWriter* out, const ActrSkin& skin, uint8_t bones, st
         if (!actrWritePatches(out, skin.patches, &header, error))
             return false;
         r.set(BActrSkin::Patch, header);
+    }
+    if (skin.hasMorph) {
+        for (const ActrMorphVertex& base : skin.morph.base)
+            if (base.vertex >= skin.vertices.size()) {
+                *error = "a skin's morph names a vertex the skin lacks";
+                return false;
+            }
+        uint32_t morph = 0, keys = 0;
+        actrWriteMorph(out, skin.displayList ? skin.morph : actrLaidOutMorph(skin), &morph, &keys);
+        r.set(BActrSkin::Morph, morph);
     }
 
     if (!skin.displayList) {

@@ -167,6 +167,7 @@ enum : uint32_t {
 struct _TBActor {
     _TBResourceInfo info;      // package id (bit 0: in a package held in memory) and group first
     _TBSoftSkin* softSkin;     // made by the soft-skin fix-up
+    _TBMorphHeader* skinMorph; // the soft skin's morph record, built with the nodes'
     _TBActorNode* rootNode;    // the first of the root-level sibling ring
     uint32_t flags;
     _TBActorAnimSegment* segments;

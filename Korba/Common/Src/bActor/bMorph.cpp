@@ -1,4 +1,4 @@
-// Morph targets of mesh nodes: lists of (target, weight) pairs blended into
+// Morph targets of mesh nodes and soft skins: lists of (target, weight) pairs blended into
 // the vertex data the hardware reads. The blended values live in the actor's
 // shared vertex data, so every instance shows the most recent morph.
 #include "bActor/bMorph.h"
@@ -66,7 +66,7 @@ void bBlendMesh(_TBMesh* mesh, const _TBMorphHeader* morph, unsigned int count, 
                 const float* weights, unsigned int flags)
 {
     if (mesh->flags & BMESHFLAG_DISPLAYLIST)
-        bBlendMorphTargetDLIndexed(mesh, morph, count, targets, weights, flags);
+        bBlendMorphTargetDLIndexed(mesh->positions, mesh->normals, morph, count, targets, weights, flags);
     else if (mesh->vertexBuffer)
         bBlendMorphTargetMesh(mesh, morph, count, targets, weights, flags);
     GXInvalidateVtxCache();
@@ -83,12 +83,45 @@ void bBlendMorphTargetMesh(_TBMesh* mesh, const _TBMorphHeader* morph, unsigned 
            weights, flags);
 }
 
-void bBlendMorphTargetDLIndexed(_TBMesh* mesh, const _TBMorphHeader* morph, unsigned int count,
+void bBlendMorphTargetDLIndexed(float* positions, int8_t* normals, const _TBMorphHeader* morph, unsigned int count,
                                 const unsigned char* targets, const float* weights, unsigned int flags)
 {
-    bBlend(morph,
-           {reinterpret_cast<uint8_t*>(mesh->positions), 12, reinterpret_cast<uint8_t*>(mesh->normals), 3, true},
+    bBlend(morph, {reinterpret_cast<uint8_t*>(positions), 12, reinterpret_cast<uint8_t*>(normals), 3, true}, count,
+           targets, weights, flags);
+}
+
+void bBlendMorphTargetSkin(_TBSoftSkin* skin, const _TBMorphHeader* morph, unsigned int count,
+                           const unsigned char* targets, const float* weights, unsigned int flags)
+{
+    auto* data = reinterpret_cast<uint8_t*>(skin->vertices);
+    bBlend(morph, {data, sizeof(_TBBlendedPrimVertex), data + offsetof(_TBBlendedPrimVertex, normal),
+                   sizeof(_TBBlendedPrimVertex), false},
            count, targets, weights, flags);
+}
+
+void bBlendMorphTargetDLExtraIndexed(_TBSoftSkin* skin, const _TBMorphHeader* morph, unsigned int count,
+                                     const unsigned char* targets, const float* weights, unsigned int flags)
+{
+    bBlend(morph, {reinterpret_cast<uint8_t*>(skin->positionSources), sizeof(TBSoftSkinSource),
+                   reinterpret_cast<uint8_t*>(skin->normalSources), sizeof(TBSoftSkinSource), false},
+           count, targets, weights, flags);
+}
+
+void bSetMorphTargetSkin(_TBActorInstance* instance, unsigned int count, unsigned char* targets, float* weights,
+                         unsigned int flags)
+{
+    _TBSoftSkin* skin = instance->actor->softSkin;
+    if (!skin || !skin->morph)
+        return;
+    if (!(skin->flags & BSKINFLAG_DISPLAYLIST)) {
+        if (skin->vertices)
+            bBlendMorphTargetSkin(skin, skin->morph, count, targets, weights, flags);
+    } else if (skin->weights == 1) {
+        bBlendMorphTargetDLIndexed(skin->positions, skin->normals, skin->morph, count, targets, weights, flags);
+    } else {
+        bBlendMorphTargetDLExtraIndexed(skin, skin->morph, count, targets, weights, flags);
+    }
+    GXInvalidateVtxCache();
 }
 
 void bSetMorphTargetMesh(_TBActorInstance* instance, _TBActorNodeInstance* node, unsigned int count,
@@ -131,10 +164,20 @@ void baSetMorphTargetList(_TBActorInstance* instance, _TBActorNodeInstance* node
         if (weights[e] != 0.0f)
             effective = e + 1;
     }
-    // Soft skins carry no morph records yet; their lists change nothing.
-    if (instance->actor->flags & BACTORFLAG_SOFTSKIN)
+    if (!(instance->actor->flags & BACTORFLAG_SOFTSKIN)) {
+        bSetMorphTargetMesh(instance, node, effective, targets, weights, flags);
         return;
-    bSetMorphTargetMesh(instance, node, effective, targets, weights, flags);
+    }
+    // The skin's morph is marked on the node named, or on the first root node.
+    if (!node)
+        node = instance->nodes;
+    if (effective) {
+        bSetMorphTargetSkin(instance, effective, targets, weights, flags);
+        node->flags |= BNODEINST_MORPHED;
+    } else if (node->flags & BNODEINST_MORPHED) {
+        bSetMorphTargetSkin(instance, 0, targets, weights, flags);
+        node->flags &= ~uint32_t(BNODEINST_MORPHED);
+    }
 }
 
 void baSetMorphTarget(_TBActorInstance* instance, _TBActorNodeInstance* node, unsigned int target1, float weight1,

@@ -3,6 +3,8 @@
 // A list of up to six (target, weight) pairs is blended into the vertex data
 // the hardware draws from, in place: vertex-buffer meshes into their buffer's
 // vertices, display-list meshes into their position and byte-normal arrays.
+// A soft skin's record (found through the actor) blends into the skin's
+// vertices, arrays or CPU source records by the skin's kind.
 // Weights come from the game, from lip sync and from node preparation's
 // morph-weight tracks. Node-instance flag 0x10 records that a morph is
 // applied, so that a list of no weights restores the base pose once.
@@ -30,5 +32,16 @@ void bSetMorphTargetMesh(_TBActorInstance* instance, _TBActorNodeInstance* node,
 // vertex v; with flags bit 1 the normals too, made unit length.
 void bBlendMorphTargetMesh(_TBMesh* mesh, const _TBMorphHeader* morph, unsigned int count,
                            const unsigned char* targets, const float* weights, unsigned int flags);
-void bBlendMorphTargetDLIndexed(_TBMesh* mesh, const _TBMorphHeader* morph, unsigned int count,
+// Display-list meshes and one-weight display-list skins: three-float
+// positions and byte normals.
+void bBlendMorphTargetDLIndexed(float* positions, int8_t* normals, const _TBMorphHeader* morph, unsigned int count,
                                 const unsigned char* targets, const float* weights, unsigned int flags);
+// The skin part of a list: blended into the destination of the skin's kind.
+void bSetMorphTargetSkin(_TBActorInstance* instance, unsigned int count, unsigned char* targets, float* weights,
+                         unsigned int flags);
+// Vertex-buffer skins: the blended vertices' positions and normals.
+void bBlendMorphTargetSkin(_TBSoftSkin* skin, const _TBMorphHeader* morph, unsigned int count,
+                           const unsigned char* targets, const float* weights, unsigned int flags);
+// Display-list skins of more weights: the CPU's position and normal sources.
+void bBlendMorphTargetDLExtraIndexed(_TBSoftSkin* skin, const _TBMorphHeader* morph, unsigned int count,
+                                     const unsigned char* targets, const float* weights, unsigned int flags);

@@ -146,6 +146,9 @@ extern float actorVertexStore[65536][6];
 // Checks the skin record of an actor image (the header lies inside); null
 // when sound, else the reason.
 const char* bScanSoftSkin(const uint8_t* image, uint32_t size);
+// The vertices a morph record of the skin may name (of a checked record):
+// blended vertices, or the arrays and source records of a display-list skin.
+uint32_t bSoftSkinMorphVertices(const uint8_t* image);
 // Builds the actor's soft skin from the record in its header.
 void bFixupSoftSkin(_TBActor* actor);
 // Frees the skin's patches, vertex buffer and records.

@@ -199,6 +199,12 @@ const char* bScanSoftSkin(const uint8_t* image, uint32_t size)
     return nullptr;
 }
 
+uint32_t bSoftSkinMorphVertices(const uint8_t* image)
+{
+    const TBSkinFile f = bReadSkinFile(image);
+    return bDisplayListSkin(f) ? bListVertices(f) : f.vertexCount;
+}
+
 namespace {
 
 void bReadSources(TBSoftSkinSource* to, const uint8_t* from, uint32_t count, const TBSkinFile& f)
@@ -346,6 +352,10 @@ void bFixupSoftSkin(_TBActor* actor)
     }
     auto* skin = reinterpret_cast<_TBSoftSkin*>(block);
     actor->softSkin = skin;
+    // A morph record with a weight track is animated through the first root node.
+    skin->morph = actor->skinMorph;
+    if (skin->morph && (skin->morph->flags & BMORPH_WEIGHTTRACK))
+        actor->rootNode->morph = skin->morph;
     skin->batches = reinterpret_cast<_TBSoftSkinBatch*>(parts[1]);
     skin->prims = reinterpret_cast<_TBSoftSkinPrim*>(parts[2]);
     skin->segments = reinterpret_cast<TBMeshSegment*>(parts[3]);

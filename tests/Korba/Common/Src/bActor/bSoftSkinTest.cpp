@@ -3,6 +3,8 @@
 // hardware path, skipped primitives and bad skin records.
 #include <cstring>
 
+#include "bActor/bAnimation.h"
+#include "bActor/bMorph.h"
 #include "bActor/bSoftSkin.h"
 #include "bActorDrawTestEnv.h"
 #include "common/bigEndianWriter.h"
@@ -266,6 +268,95 @@ TEST_F(SoftSkin, RecordsOutsideTheImageAreRefused)
     std::vector<uint8_t> bad = good;
     bad[plDLReadBig(good.data() + BActrSkin::Vertices, 4) + BActrSkinSource::Bones] = 2;
     EXPECT_EQ(LoadWith(bad, {}), nullptr);
+}
+
+// The skin's morph record: the top right vertex (5) moves by (4, 0, 0) in
+// target 1, its normal turned toward +x, into the destination of each skin
+// kind (a vertex-buffer skin lays vertex 5 out once, at 6).
+class SkinMorph : public SoftSkin {
+protected:
+    static ActrSource MorphedSkin(bool displayList, uint8_t weights)
+    {
+        ActrSource source = SkinActor(displayList, weights);
+        ActrSkin& skin = source.skin;
+        skin.hasMorph = true;
+        ActrMorphVertex base{5, {8, 10, 0}, {0, 0, -1}};
+        skin.morph.base = {base};
+        skin.morph.targets = {{ActrMorphVertex{0, {4, 0, 0}, {1, 0, 1}}}};
+        return source;
+    }
+    // Position x and normal x of vertex 5 where the kind's hardware or CPU reads them.
+    static std::pair<float, float> Vertex5(const _TBSoftSkin* skin)
+    {
+        if (!(skin->flags & BSKINFLAG_DISPLAYLIST))
+            return {skin->vertices[6].position[0], skin->vertices[6].normal[0]};
+        if (skin->weights == 1)
+            return {skin->positions[3 * 5], skin->normals[3 * 5] / 64.0f};
+        return {skin->positionSources[5].value[0], skin->normalSources[5].value[0]};
+    }
+};
+
+TEST_F(SkinMorph, BlendsIntoEachKindsDestination)
+{
+    const struct {
+        bool displayList;
+        uint8_t weights;
+    } kinds[] = {{false, 1}, {true, 1}, {true, 2}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(testing::Message() << kind.displayList << " " << int(kind.weights));
+        _TBActor* actor = LoadWith(MorphedSkin(kind.displayList, kind.weights), {});
+        ASSERT_NE(actor, nullptr);
+        _TBActorInstance* instance = Placed(actor, 0, 0, 60);
+        const _TBSoftSkin* skin = SkinOf(instance);
+        ASSERT_NE(skin->morph, nullptr);
+        EXPECT_EQ(baGetNumberOfMorphTargets(instance, nullptr), 1);
+        unsigned char targets[2] = {1, 0};
+        float weights[2] = {0.5f, 1.0f};
+        baSetMorphTargetList(instance, nullptr, 2, targets, weights, 2);
+        EXPECT_EQ(weights[1], 0.0f);
+        EXPECT_TRUE(instance->nodes[0].flags & BNODEINST_MORPHED);
+        // x: 8 + 0.5 x 4; normal (0, 0, -1) + 0.5 x (1, 0, 1) = (0.5, 0, -0.5), unit x 0.707
+        // (bytes: 45 / 64 toward zero).
+        const auto [x, nx] = Vertex5(skin);
+        EXPECT_FLOAT_EQ(x, 10.0f);
+        EXPECT_NEAR(nx, skin->flags & BSKINFLAG_DISPLAYLIST && skin->weights == 1 ? 45 / 64.0f : 0.70710678f, 1e-6);
+        // No weights restore the base pose once.
+        float none[1] = {0.0f};
+        baSetMorphTargetList(instance, nullptr, 1, targets, none, 0);
+        EXPECT_FLOAT_EQ(Vertex5(skin).first, 8.0f);
+        EXPECT_FALSE(instance->nodes[0].flags & BNODEINST_MORPHED);
+    }
+}
+
+// A record with a weight track is animated through the first root node:
+// posing at frame 5 of a track from 0 to 1 over ten frames and preparing
+// the instance moves the vertex halfway.
+TEST_F(SkinMorph, WeightTrackReachesTheVertices)
+{
+    ActrSource source = MorphedSkin(true, 1);
+    source.flags |= BACTORFLAG_MORPHLISTS;
+    source.skin.morph.weights = {{0, {0, 0, 0}, {1, 0, 0}}, {10, {1, 0, 0}, {1, 0, 0}}};
+    _TBActor* actor = LoadWith(source, {});
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->rootNode->morph, actor->softSkin->morph);
+    _TBActorInstance* instance = Placed(actor, 0, 0, 60);
+    baSetActorInstanceFrame(instance, actor, 5 * 1024);
+    baPrepActorInstance(instance, 1);
+    EXPECT_NEAR(Vertex5(actor->softSkin).first, 10.0f, 1e-3);
+}
+
+// A base record naming a vertex outside the skin refuses the load.
+TEST_F(SkinMorph, VertexOutsideTheSkinIsRefused)
+{
+    for (bool displayList : {false, true}) {
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(actrBuild(MorphedSkin(displayList, 1), &file, &error)) << error;
+        const uint32_t morph = plDLReadBig(file.data() + BActrSkin::Morph, 4);
+        BigEndianWriter w{std::move(file)};
+        w.patchU32(morph + BActrMorph::Records + BActrMorph::RecordVertex, displayList ? 6 : 8);
+        EXPECT_EQ(LoadWith(w.bytes, {}), nullptr) << displayList;
+    }
 }
 
 }   // namespace
