@@ -151,4 +151,50 @@ TEST_F(ActorBuilderSkins, SkinsThatCannotBeReadAreReported)
     }
 }
 
+// Twelve joints, four triangles of three joints each: the first three
+// triangles fill nine bones, the fourth would make twelve and starts a new
+// primitive. One weight a vertex makes a vertex-buffer skin.
+TEST_F(ActorBuilderSkins, PrimitivesAreCutAtTenBones)
+{
+    std::vector<uint8_t> bin;
+    for (int v = 0; v < 12; v++)
+        Put<float>(&bin, {float(v % 3), float(v / 3), 0});
+    for (int v = 0; v < 12; v++)
+        Put<uint8_t>(&bin, {uint8_t(v), 0, 0, 0});
+    for (int v = 0; v < 12; v++)
+        Put<float>(&bin, {1, 0, 0, 0});
+    std::ofstream(folder.path() + "/fan.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    std::string nodes = R"({"name": "root", "children": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13]})";
+    std::string joints;
+    for (int j = 1; j <= 12; j++) {
+        nodes += R"(, {"name": "j)" + std::to_string(j) + R"("})";
+        joints += (j > 1 ? ", " : "") + std::to_string(j);
+    }
+    nodes += R"(, {"name": "fan", "mesh": 0, "skin": 0})";
+    const std::string text = R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0]}], "nodes": [)" + nodes +
+                             R"(], "skins": [{"joints": [)" + joints + R"(]}],
+      "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "JOINTS_0": 1, "WEIGHTS_0": 2}}]}],
+      "buffers": [{"uri": "fan.bin", "byteLength": 384}],
+      "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 144}, {"buffer": 0, "byteOffset": 144, "byteLength": 48},
+                      {"buffer": 0, "byteOffset": 192, "byteLength": 192}],
+      "accessors": [
+        {"bufferView": 0, "componentType": 5126, "count": 12, "type": "VEC3", "min": [0, 0, 0], "max": [2, 3, 0]},
+        {"bufferView": 1, "componentType": 5121, "count": 12, "type": "VEC4"},
+        {"bufferView": 2, "componentType": 5126, "count": 12, "type": "VEC4"}]})";
+    ActrSource source;
+    std::string error;
+    ASSERT_TRUE(actrFromGltf(folder.write("fan.gltf", text), {}, &source, &error)) << error;
+    EXPECT_EQ(source.boneCount, 12);
+    EXPECT_FALSE(source.skin.displayList);
+    ASSERT_EQ(source.skin.passes[0].size(), 1u);
+    const auto& prims = source.skin.passes[0][0].prims;
+    ASSERT_EQ(prims.size(), 2u);
+    EXPECT_EQ(prims[0].vertices.size(), 9u);
+    EXPECT_EQ(prims[1].vertices, (std::vector<uint16_t>{9, 10, 11}));
+    _TBActor* actor = LoadWith(source, {});
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->softSkin->prims[1].boneCount, 3);
+}
+
 }   // namespace
