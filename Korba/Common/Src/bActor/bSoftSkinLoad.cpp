@@ -375,7 +375,7 @@ void bFixupSoftSkin(_TBActor* actor)
     if (!displayList && f.vertices)
         bReadSkinVertices(skin->vertices, image + f.vertices, f.vertexCount);
     // Starts of each primitive, pass by pass, for the slot-byte check.
-    for (int pass = 0, firstBatch = 0; pass < 3; firstBatch += f.passBatches[pass], pass++) {
+    for (int pass = 0; pass < 3; pass++) {
         uint64_t start = uint64_t(f.passStart[pass]);
         for (uint64_t p = 0; p < r.passPrims[pass]; p++) {
             const uint64_t index = uint64_t(f.passFirstPrim[pass]) + p;
