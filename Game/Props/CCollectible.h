@@ -46,6 +46,9 @@ enum EPSECollectibleTypes : int32_t {
     COLLECTIBLETYPE_COUNT = 32,
 };
 
+// Whether the node's class is exactly the one of the id (not a derived one).
+bool NodeClassIs(const CFWorldNode* node, EFEntityClassId id);
+
 class CCollectible : public CPropObjectBase {
 public:
     // Post-updates and collision reports asked for; state 4, type 9.

@@ -30,9 +30,9 @@ public:
     ~CCollectiblesManager() override;
 
     // The 32 collected counts and 7 fruit counts; 1.
-    virtual int SaveNode(char** cursor);
+    int SaveNode(char** cursor) override;
     // Reads the same; keeps them only while a saved game loads; then shows every pick-up.
-    virtual void LoadNode(char** cursor);
+    void LoadNode(char** cursor) override;
     // Nothing each frame.
     virtual void Update() {}
 
