@@ -46,7 +46,7 @@ public:
 
 protected:
     // The state's frame, on its character.
-    virtual void Update(CPropPlayableCharacter* character) = 0;
+    virtual void Frame(CPropPlayableCharacter* character) = 0;
 };
 
 class CPlayerStateBreathe : public CPlayerState {
@@ -67,7 +67,7 @@ public:
     float m_time = 0.0f;     // seconds in the state
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateWalk : public CPlayerState {
@@ -77,7 +77,7 @@ public:
     void LeaveState(void* owner) override;
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateRun : public CPlayerState {
@@ -87,7 +87,7 @@ public:
     void LeaveState(void*) override {}
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateJump : public CPlayerState {
@@ -100,7 +100,7 @@ public:
     float m_time = 0.0f;   // sixtieths
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
     // The jump's launch speed and record slot; the ledge jump's differ.
     virtual float LaunchVelocity(CPropPlayableCharacter* character);
     virtual int Slot() const;
@@ -119,7 +119,7 @@ public:
     int32_t m_landPending = 0;
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateFalling : public CPlayerState {
@@ -135,7 +135,7 @@ public:
     int32_t m_deathFall = 0;
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateRecoil : public CPlayerState {
@@ -156,7 +156,7 @@ public:
     float m_pushTimer = 0.0f;   // seconds
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateLanding : public CPlayerState {
@@ -169,7 +169,7 @@ public:
     int32_t m_hurt = 0;
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateLedgeGrab : public CPlayerState {
@@ -193,7 +193,7 @@ public:
     float m_rootMotion[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateLedgeGrabShuffle : public CPlayerState {
@@ -211,7 +211,7 @@ public:
     CFSoundResource* m_pClimbLoop = nullptr;
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateLedgeGrabDrop : public CPlayerState {
@@ -221,7 +221,7 @@ public:
     void LeaveState(void* owner) override;
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
 };
 
 class CPlayerStateLedgeGrabJump : public CPlayerStateJump {
@@ -231,7 +231,7 @@ public:
     void LeaveState(void* owner) override;
 
 protected:
-    void Update(CPropPlayableCharacter* character) override;
+    void Frame(CPropPlayableCharacter* character) override;
     float LaunchVelocity(CPropPlayableCharacter* character) override;
     int Slot() const override;
 };

@@ -83,7 +83,7 @@ bool GroundWithin(CPropPlayableCharacter* c, float height)
 
 int CPlayerState::Update(void* owner)
 {
-    Update(static_cast<CPropPlayableCharacter*>(owner));
+    Frame(static_cast<CPropPlayableCharacter*>(owner));
     return 0;
 }
 
@@ -169,7 +169,7 @@ int CPlayerStateBreathe::CheckForLedgeGrab(CPropPlayableCharacter* c)
     return found;
 }
 
-void CPlayerStateBreathe::Update(CPropPlayableCharacter* c)
+void CPlayerStateBreathe::Frame(CPropPlayableCharacter* c)
 {
     m_time += CFSystem::deltaTSeconds;
     if (!m_idlePlaying)
@@ -274,7 +274,7 @@ void CPlayerStateWalk::EnterState(void* owner, void*)
         face->SetMouthShape(c->m_mood == 0 || c->m_mood == 1 ? MOUTH_SMIRK : MOUTH_SMILE);
 }
 
-void CPlayerStateWalk::Update(CPropPlayableCharacter* c)
+void CPlayerStateWalk::Frame(CPropPlayableCharacter* c)
 {
     if (c->m_analogueWalk)
         c->DoAnalogueWalk();
@@ -300,7 +300,7 @@ void CPlayerStateRun::EnterState(void* owner, void*)
         face->SetMouthShape(c->m_mood == 0 ? MOUTH_STRAIGHT : c->m_mood == 1 ? MOUTH_CONCERNED : MOUTH_CLOSED);
 }
 
-void CPlayerStateRun::Update(CPropPlayableCharacter* c)
+void CPlayerStateRun::Frame(CPropPlayableCharacter* c)
 {
     c->DampVerticalVelocity(c);
     c->CheckActions();
@@ -328,7 +328,7 @@ void CPlayerStateJump::EnterState(void* owner, void*)
     c->m_standingTime = 0.0f;
 }
 
-void CPlayerStateJump::Update(CPropPlayableCharacter* c)
+void CPlayerStateJump::Frame(CPropPlayableCharacter* c)
 {
     _TBBody* body = c->GetMainBody();
     if (!body)
@@ -387,7 +387,7 @@ void CPlayerStateLanding::EnterState(void* owner, void*)
     c->SetLookAtHeight();
 }
 
-void CPlayerStateLanding::Update(CPropPlayableCharacter* c)
+void CPlayerStateLanding::Frame(CPropPlayableCharacter* c)
 {
     if (IsAnimPlaying(c)) {
         if (c->StickMagnitude() > PLAYER_WALK_THRESHOLD) {
@@ -439,7 +439,7 @@ void CPlayerStateFalling::StartDeathFall(CPropPlayableCharacter* c)
     m_deathFall = 1;
 }
 
-void CPlayerStateFalling::Update(CPropPlayableCharacter* c)
+void CPlayerStateFalling::Frame(CPropPlayableCharacter* c)
 {
     const float fall = m_startHeight - Position(c)[1];
     if (fall > g_FALL_DEATH_ANIM_DISTANCE && !c->m_rayHitFound)
@@ -499,7 +499,7 @@ void CPlayerStateRecoil::EnterState(void* owner, void* data)
     c->m_standingTime = 0.0f;
 }
 
-void CPlayerStateRecoil::Update(CPropPlayableCharacter* c)
+void CPlayerStateRecoil::Frame(CPropPlayableCharacter* c)
 {
     SStatePhysicsProperties* record = c->m_pCurrentProperties;
     if (record) {
@@ -583,7 +583,7 @@ void CPlayerStateCutScene::EnterState(void* owner, void*)
     }
 }
 
-void CPlayerStateCutScene::Update(CPropPlayableCharacter* c)
+void CPlayerStateCutScene::Frame(CPropPlayableCharacter* c)
 {
     if (!ConversationPlaying() && m_landPending && (c->m_standingTime != 0.0f || c->fParent)) {
         SetDefaultAnim(c, c->m_basicAnimCRCs[PLAYERANIM_BREATHE], 0, 0.2f);

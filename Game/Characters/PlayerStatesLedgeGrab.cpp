@@ -275,7 +275,7 @@ int CPlayerStateLedgeGrab::PullUp(CPropPlayableCharacter* c)
     return 1;
 }
 
-void CPlayerStateLedgeGrab::Update(CPropPlayableCharacter* c)
+void CPlayerStateLedgeGrab::Frame(CPropPlayableCharacter* c)
 {
     if (!m_pullingUp) {
         if (c->CheckToSeeIfPlayerCanLedgeGrab(1, nullptr, m_uneven, 1)) {
@@ -357,7 +357,7 @@ void CPlayerStateLedgeGrabShuffle::EnterState(void* owner, void* data)
     c->SetLookAtHeight();
 }
 
-void CPlayerStateLedgeGrabShuffle::Update(CPropPlayableCharacter* c)
+void CPlayerStateLedgeGrabShuffle::Frame(CPropPlayableCharacter* c)
 {
     if (!c->CheckToSeeIfPlayerCanLedgeGrab(1, nullptr, 0, 1)) {
         m_lostTime += CFSystem::deltaT60ths;
@@ -416,7 +416,7 @@ void CPlayerStateLedgeGrabDrop::EnterState(void* owner, void*)
     c->SetLookAtHeight();
 }
 
-void CPlayerStateLedgeGrabDrop::Update(CPropPlayableCharacter* c)
+void CPlayerStateLedgeGrabDrop::Frame(CPropPlayableCharacter* c)
 {
     if (!IsAnimPlaying(c))
         c->RequestState(c->m_pFallingState);
@@ -445,11 +445,11 @@ void CPlayerStateLedgeGrabJump::EnterState(void* owner, void* data)
         SetFlag(c->m_pCurrentProperties->flags, PSF_NO_MOVE, intoWall < kIntoWall);
 }
 
-void CPlayerStateLedgeGrabJump::Update(CPropPlayableCharacter* c)
+void CPlayerStateLedgeGrabJump::Frame(CPropPlayableCharacter* c)
 {
     if (m_time >= kStraightUpTime && c->m_pCurrentProperties)
         c->m_pCurrentProperties->flags &= ~PSF_NO_MOVE;
-    CPlayerStateJump::Update(c);
+    CPlayerStateJump::Frame(c);
 }
 
 void CPlayerStateLedgeGrabJump::LeaveState(void* owner)

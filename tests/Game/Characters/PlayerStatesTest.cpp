@@ -11,7 +11,9 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Characters/CPropGulpoPlaceholder.h"
 #include "Game/Characters/LedgeWorld.h"
+#include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
 
@@ -254,6 +256,87 @@ TEST_F(PlayerStates, TheLedgeRouteTurnsTheCameraAndFacingTheWallLetsItCheckAgain
     CheckForGulpoReachingLedgeGrabOrientation(q, q, 0.0f);
     EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_NOROTATIONCHECKS);
     EXPECT_NEAR(camera->m_settings.m_yawMax, BM_PI / 2.0f, 1e-6f);
+}
+
+}   // namespace
+
+namespace {
+
+// The hero on an edge: the hero's node with the hero's class, its breathe state made with it.
+struct HeroOnEdge : PlayerStates {
+    void SetUp() override
+    {
+        PlayerStates::SetUp();
+        heroClass.fId = FENTITYCLASSID_GULPO;
+        gulpo = new ("File", 0, BALLOC_GAME) CPropGulpo;
+        gulpo->InitNode();
+        gulpo->GetSafeTransform()->SetPosition(0.0f, 0.0f, 300.0f);
+        gulpo->fEntityClass = &heroClass;
+        Sector("Hall")->AttachChildNode(gulpo, hallRoom);
+        gulpo->m_pStateProperties = new ("File", 0, BALLOC_GAME) SStatePhysicsProperties[PLAYERSLOT_GENERIC_COUNT]();
+        gulpo->InitPhysicsPropertiesForStates();
+        gulpo->m_pBreatheState = new ("File", 0, BALLOC_GAME) CPlayerStateBreathe(gulpo);
+        gulpo->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(gulpo, "Hero", 4);
+        gulpo->m_ledgeFlags = LEDGE_CHECK_EDGE;
+        gulpo->m_rayHitFound = 1;
+        gulpo->CPropCharacter::m_rayHitPoint[1] = 0.0f;
+        gulpo->m_standingTime = 10.0f;
+        manager->AddToList(gulpo);
+        manager->SetCurrentCharacter(gulpo);
+        ClearBoxes();
+        Box(HALL, 0.0f, -50.0f, 375.0f, 200.0f, 50.0f, 100.0f);   // top at 0, ending 25 ahead
+        gulpoBody = Box(HALL, 0.0f, 40.0f, 300.0f, 10.0f, 10.0f, 10.0f);
+        bcSimulationRemoveBody(gulpoBody->simulation, gulpoBody);   // its body only, in no simulation
+        gulpo->fKind = FSIMOBJKIND_BODY;
+        gulpo->fBody = gulpoBody;
+        gulpo->fMainBody = reinterpret_cast<_TBBody**>(&gulpo->fBody);
+    }
+    void TearDown() override
+    {
+        gulpo->fKind = FSIMOBJKIND_UNSET;
+        gulpo->fBody = nullptr;
+        gulpo->fMainBody = nullptr;
+        gulpo->fEntityClass = nullptr;
+        manager->RemoveFromList(gulpo);
+        gulpo->Detach();
+        delete gulpo;
+        PlayerStates::TearDown();
+    }
+
+    CFEntityClass heroClass;
+    CPropGulpo* gulpo = nullptr;
+    _TBBody* gulpoBody = nullptr;
+};
+
+TEST_F(HeroOnEdge, TheHeroWobblesForASecondIsPushedBackThenStepsBack)
+{
+    gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, false);
+    auto* breathe = static_cast<CPlayerStateBreathe*>(gulpo->m_pBreatheState);
+    EXPECT_TRUE(gulpo->m_ledgeFlags & LEDGE_ON_EDGE);
+    EXPECT_EQ(breathe->m_wobble, 1.0f);
+    EXPECT_EQ(gulpo->m_headingFromStick, 0);
+    EXPECT_GT(gulpo->m_faceCalls, 0);
+    gulpo->m_rayHitFound = 0;   // over no ground: pushed back during the first half second
+    gulpo->m_pStateManager->Update();
+    EXPECT_NEAR(gulpoBody->velocity[2], 200.0f, 1e-3f) << "backwards, away from the edge ahead (-z)";
+    gulpo->m_rayHitFound = 1;
+    int frames = 1;
+    for (; breathe->m_wobble > 0.0f && frames < 100; frames++)
+        gulpo->m_pStateManager->Update();
+    EXPECT_NEAR(frames, 60, 1) << "a second of sixtieths";
+    EXPECT_EQ(breathe->m_wobble, -1.0f) << "the step back";
+    gulpo->m_pStateManager->Update();
+    EXPECT_EQ(breathe->m_wobble, 0.0f) << "no animation plays: done";
+    EXPECT_EQ(gulpo->m_headingFromStick, 1);
+}
+
+TEST_F(HeroOnEdge, ACharacterOtherThanTheHeroLeavesTheFaceAlone)
+{
+    gulpo->fEntityClass = nullptr;
+    const int before = gulpo->m_faceCalls;
+    gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, false);
+    EXPECT_EQ(gulpo->m_faceCalls, before);
+    EXPECT_EQ(static_cast<CPlayerStateBreathe*>(gulpo->m_pBreatheState)->m_wobble, 0.0f) << "no wobble either";
 }
 
 }   // namespace
