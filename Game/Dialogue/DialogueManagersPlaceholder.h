@@ -71,7 +71,7 @@ public:
 // Stand-in for the hero's face attachments (entity class 169): on its last
 // fix-up pass it takes the prop "GulpoHeadOpen" of its own sector as the
 // head, whose actor instance tells the hero his face is ready. It records
-// the character attached; the face calls do nothing.
+// the character attached; the face calls are only counted.
 class CGulpoAttachmentManager : public CRefPoint {
 public:
     // The last pass finds the head prop in the node's sector.
@@ -81,16 +81,17 @@ public:
     void Detach() { m_pCharacter = nullptr; }
     // Whether the head prop has an actor instance yet.
     bool HeadReady() const;
-    // Face calls: shapes, blink, morphs, visibility, the head's specular matrix; nothing yet.
-    void SetAllAttachmentsVisible(int) {}
-    void SetEyeShapes(int) {}
-    void SetMouthShape(int) {}
-    void Blink() {}
-    void MorphWithCode(int) {}
-    void SetHeadSpecularMatrix(float (*)[4]) {}
+    // Face calls: shapes, blink, morphs, visibility, the head's specular matrix; only counted.
+    void SetAllAttachmentsVisible(int) { m_faceCalls++; }
+    void SetEyeShapes(int) { m_faceCalls++; }
+    void SetMouthShape(int) { m_faceCalls++; }
+    void Blink() { m_faceCalls++; }
+    void MorphWithCode(int) { m_faceCalls++; }
+    void SetHeadSpecularMatrix(float (*)[4]) { m_faceCalls++; }
     // Ready to blink: 1.
     int BlinkState() const { return 1; }
 
     CFWorldNode* m_pHead = nullptr;
     CPropCharacter* m_pCharacter = nullptr;
+    int32_t m_faceCalls = 0;
 };
