@@ -167,6 +167,17 @@ void CPropGulpo::PostLoadFixup(CFMode_World* world, int pass)
 void CPropGulpo::FixupFirstPass(CFMode_World*)
 {
     m_radius = PrimitiveSize(GetMainBody());
+    CreateStates();
+    m_ledgeFlags = kHeroLedgeFlags;
+    if (CGameMode_World* level = LevelWorld(); level && m_pLookAtInfo)
+        level->CreateHintCamera(m_pLookAtInfo);
+    CMode_Game* game = CMode_Game::Get();
+    m_pRibbonTrailEffect =
+        game && game->m_pStaticWorld ? game->m_pStaticWorld->FindNode("FX_PowerPillNewRibbonTrail", nullptr, 1) : nullptr;
+}
+
+void CPropGulpo::CreateStates()
+{
     if (!m_pStateGenericJump) {
         const auto make = [](CState* state) { return state; };
         CState* const made[STATE_COUNT] = {
@@ -202,12 +213,6 @@ void CPropGulpo::FixupFirstPass(CFMode_World*)
         for (int i = 0; i < STATE_COUNT; i++)
             *StateSlot(i) = made[i];
     }
-    m_ledgeFlags = kHeroLedgeFlags;
-    if (CGameMode_World* level = LevelWorld(); level && m_pLookAtInfo)
-        level->CreateHintCamera(m_pLookAtInfo);
-    CMode_Game* game = CMode_Game::Get();
-    m_pRibbonTrailEffect =
-        game && game->m_pStaticWorld ? game->m_pStaticWorld->FindNode("FX_PowerPillNewRibbonTrail", nullptr, 1) : nullptr;
 }
 
 void CPropGulpo::FixupLaterPass(CFMode_World*)

@@ -293,6 +293,8 @@ public:
 
     // The hero's 28 states in the order pass 0 makes them.
     static constexpr int STATE_COUNT = 28;
+    // Makes the 28 states (once), as pass 0 does.
+    void CreateStates();
     CState** StateSlot(int i);
 
     // Whether the current state is the one given (by name CRC).
