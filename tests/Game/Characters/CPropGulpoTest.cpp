@@ -117,7 +117,7 @@ TEST_F(Hero, LivesFollowTheDifficultyOnlyWhenANewGameStartsAndHealthIsAlwaysFull
         game->m_player.m_lives = 4;
         game->m_player.m_health = 1;
         game->m_options.SetU32(GAMEOPTION_WORD24, c.difficulty);
-        game->m_gameFlags = c.newGame ? GAMEFLAG_NEWGAME : 0;
+        game->m_gameFlags = c.newGame ? uint32_t(GAMEFLAG_NEWGAME) : 0u;
         CPropGulpo made;
         EXPECT_EQ(game->m_player.Lives(), c.lives) << c.newGame << " " << c.difficulty;
         EXPECT_EQ(game->m_player.Health(), game->m_player.MaxHealth());
@@ -139,8 +139,9 @@ TEST_F(Hero, TheTwentyEightStatesAreMadeInOrderWithTheirNames)
         "CGulpoStateJumpFromSlopeRoll"};
     for (int i = 0; i < CPropGulpo::STATE_COUNT; i++) {
         ASSERT_NE(*gulpo->StateSlot(i), nullptr) << i;
-        if (names[i])
+        if (names[i]) {
             EXPECT_EQ((*gulpo->StateSlot(i))->m_nameCRC, bkStringLwrCRC(names[i], 0)) << names[i];
+        }
     }
     EXPECT_EQ(static_cast<CGulpoStateBDoingJourney*>(gulpo->m_pStateBDoingJourney)->m_first, 1);
 }
@@ -325,8 +326,9 @@ TEST_F(Hero, TheWallKickNeedsAHighWallAwayFromTheGroundAndNotBelowTheApex)
         gulpo->CheckToSeeIfGulpoCanWallKick();
         EXPECT_EQ(gulpo->m_canWallKick, c.kick) << c.what;
         EXPECT_EQ(gulpo->fTransform->fPosition[1], height) << c.what;
-        if (c.kick)
+        if (c.kick) {
             EXPECT_NEAR(gulpo->m_wallContactNormal[2], 1.0f, 1e-5f) << c.what;
+        }
     }
     body->velocity[1] = 0.0f;
 }
