@@ -25,7 +25,13 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFAnimationResource.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
+#include "Framework/Modes/GameResourceClients.h"
+#include "frRuntime/frSchemaFields.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldSector.h"
 
@@ -51,6 +57,13 @@ constexpr uint32_t kNoIdleGameFlag = 0x40000000;
 constexpr int kKillDamage = 10000;
 constexpr float kWallKickLedgeGrabTime = 10.0f;
 constexpr float kEatSpectralPillTime = 25.0f;
+constexpr const char* kSharedPackage = "s1_world";
+constexpr int kSharedActorFlags = 0x10340020;
+constexpr uint32_t kActorAlwaysDirty = 0x20000000 | 0x10000000 | 0x08000000 | 0x04000000;
+constexpr int kLoopVolume = 255;
+constexpr uint32_t kLoopFlags = 0xC8000000;
+constexpr float kLoopNear = 50.0f;
+constexpr float kLoopFar = 5000.0f;
 
 CGameMode_World* LevelWorld()
 {
@@ -133,6 +146,7 @@ CPropGulpo::CPropGulpo()
 CPropGulpo::~CPropGulpo()
 {
     // A hero never shut down (a test, a failed load) still frees what it made.
+    ReleaseResources();
     DeleteStates();
     delete m_pTrail;
 }
@@ -167,7 +181,21 @@ void CPropGulpo::PostLoadFixup(CFMode_World* world, int pass)
 void CPropGulpo::FixupFirstPass(CFMode_World*)
 {
     m_radius = PrimitiveSize(GetMainBody());
+    if (fActorResource && !m_pHeadNode) {
+        m_pHeadNode = fActorResource->GetNewNodeInstancePtr(bkStringLwrCRC("head", 0));
+        m_pSpineNode = fActorResource->GetNewNodeInstancePtr(bkStringLwrCRC("spine", 0));
+        m_pAttachNode = fActorResource->GetNewNodeInstancePtr(bkStringLwrCRC("attach1", 0));
+    }
     CreateStates();
+    if (fActorResource && !m_pHeadTransform) {
+        const auto follow = [this](const char* node) {
+            return new ("File", 0, BALLOC_GAME)
+                CFActorNodeTransform(fActorResource, bkStringLwrCRC(node, 0), FTRANSFORM_ORIENTED);
+        };
+        m_pHeadTransform = follow("head");
+        m_pRightFingersTransform = follow("rfingers1");
+        m_pLeftFingersTransform = follow("lfingers1");
+    }
     m_ledgeFlags = kHeroLedgeFlags;
     if (CGameMode_World* level = LevelWorld(); level && m_pLookAtInfo)
         level->CreateHintCamera(m_pLookAtInfo);
@@ -179,36 +207,35 @@ void CPropGulpo::FixupFirstPass(CFMode_World*)
 void CPropGulpo::CreateStates()
 {
     if (!m_pStateGenericJump) {
-        const auto make = [](CState* state) { return state; };
         CState* const made[STATE_COUNT] = {
-            make(new ("File", 0, BALLOC_GAME) CPlayerStateJump("GenericJump")),
-            make(new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrab("GenericLedgeGrab")),
-            make(new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabDrop("GenericLedgeGrabDrop")),
-            make(new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabShuffle(this)),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateButtBounce),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateRevRoll),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateDie),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateRevKick),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateCallGhost),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateCelebrate),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateWallKick),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStatePunch),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStatePoleSwing),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStatePoleJump),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStatePoleDrop),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateBDoingJump),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateFollowMunChain),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateStaticRevRoll),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateClimbBreathe),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateClimbShuffle),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateClimbDismount),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateSkidRoll),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateEatGhost),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateBDoingJourney),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStatePoleSlide),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateFiremanPoleDrop),
-            make(new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabJump("CPlayerStateLedgeGrabJump")),
-            make(new ("File", 0, BALLOC_GAME) CGulpoStateJumpFromSlopeRoll),
+            new ("File", 0, BALLOC_GAME) CPlayerStateJump("GenericJump"),
+            new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrab("GenericLedgeGrab"),
+            new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabDrop("GenericLedgeGrabDrop"),
+            new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabShuffle(this),
+            new ("File", 0, BALLOC_GAME) CGulpoStateButtBounce,
+            new ("File", 0, BALLOC_GAME) CGulpoStateRevRoll,
+            new ("File", 0, BALLOC_GAME) CGulpoStateDie,
+            new ("File", 0, BALLOC_GAME) CGulpoStateRevKick,
+            new ("File", 0, BALLOC_GAME) CGulpoStateCallGhost,
+            new ("File", 0, BALLOC_GAME) CGulpoStateCelebrate,
+            new ("File", 0, BALLOC_GAME) CGulpoStateWallKick,
+            new ("File", 0, BALLOC_GAME) CGulpoStatePunch,
+            new ("File", 0, BALLOC_GAME) CGulpoStatePoleSwing,
+            new ("File", 0, BALLOC_GAME) CGulpoStatePoleJump,
+            new ("File", 0, BALLOC_GAME) CGulpoStatePoleDrop,
+            new ("File", 0, BALLOC_GAME) CGulpoStateBDoingJump,
+            new ("File", 0, BALLOC_GAME) CGulpoStateFollowMunChain,
+            new ("File", 0, BALLOC_GAME) CGulpoStateStaticRevRoll,
+            new ("File", 0, BALLOC_GAME) CGulpoStateClimbBreathe,
+            new ("File", 0, BALLOC_GAME) CGulpoStateClimbShuffle,
+            new ("File", 0, BALLOC_GAME) CGulpoStateClimbDismount,
+            new ("File", 0, BALLOC_GAME) CGulpoStateSkidRoll,
+            new ("File", 0, BALLOC_GAME) CGulpoStateEatGhost,
+            new ("File", 0, BALLOC_GAME) CGulpoStateBDoingJourney,
+            new ("File", 0, BALLOC_GAME) CGulpoStatePoleSlide,
+            new ("File", 0, BALLOC_GAME) CGulpoStateFiremanPoleDrop,
+            new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabJump("CPlayerStateLedgeGrabJump"),
+            new ("File", 0, BALLOC_GAME) CGulpoStateJumpFromSlopeRoll,
         };
         for (int i = 0; i < STATE_COUNT; i++)
             *StateSlot(i) = made[i];
@@ -218,6 +245,8 @@ void CPropGulpo::CreateStates()
 void CPropGulpo::FixupLaterPass(CFMode_World*)
 {
     fFlags |= kNodeFlagLaterPass;
+    if (fActorResource)
+        fActorResource->fActorFlags |= kActorAlwaysDirty;
     CMode_Game* game = CMode_Game::Get();
     if (!m_pAttachmentManager && game)
         m_pAttachmentManager = dynamic_cast<CGulpoAttachmentManager*>(
@@ -229,8 +258,87 @@ void CPropGulpo::FixupLaterPass(CFMode_World*)
     if (CGameMode_World* level = LevelWorld())
         if (CCharacterManager* characters = level->GetCharacterManager())
             characters->SetCurrentCharacter(this);
+    RegisterResources();
     if (game && game->m_pCameraManager)
         game->m_pCameraManager->PushFocus(this, CAMERATRANSITION_CUT, 0.0f, 0, 0.6f);
+    const auto* heroClass = dynamic_cast<const CECGulpo*>(fEntityClass);
+    const auto* skin = heroClass ? dynamic_cast<const CFTextureResource*>(heroClass->fTexture.client) : nullptr;
+    m_pBodyTexture = skin ? skin->fTexture : nullptr;
+    CreateLoopSounds();
+    StartAttackEffects();
+}
+
+void CPropGulpo::RegisterResources()
+{
+    if (m_pCoinActor)
+        return;
+    const unsigned int package = bkStringCRC(kSharedPackage, 0);
+    CFMode* level = LevelWorld();
+    m_pGhostCallerActor = RegisterGameClient(
+        new ("File", 0, BALLOC_GAME) CFAnimatingActorResource(package, "ghostcaller_m", 0, kSharedActorFlags), level);
+    m_pCoinActor = RegisterGameClient(
+        new ("File", 0, BALLOC_GAME) CFActorResource(package, "vexlo_coin", 0, kSharedActorFlags), level);
+    const auto texture = [&](const char* name) {
+        return RegisterGameClient(new ("File", 0, BALLOC_GAME) CFTextureResource(package, name), level);
+    };
+    m_pChromeTintTexture = texture("t_gulpo_chromeTint_NEW");
+    m_pEnvMapTexture = texture("t_gulpo(envmap)");
+    m_pPillChromeTexture = texture("t_pill_chromemap_01");
+    m_pBubbleTexture = texture("t__effect_bubble");
+}
+
+void CPropGulpo::ReleaseResources()
+{
+    for (CFTextureResource** texture :
+         {&m_pChromeTintTexture, &m_pEnvMapTexture, &m_pPillChromeTexture, &m_pBubbleTexture})
+        ReleaseGameClient(*texture);
+    ReleaseGameClient(m_pGhostCallerActor);
+    ReleaseGameClient(m_pCoinActor);
+}
+
+void CPropGulpo::CreateLoopSounds()
+{
+    if (m_pPelletLoopSound)
+        return;
+    const struct {
+        CFSoundResource** sound;
+        const char* sample;
+    } loops[] = {
+        {&m_pPelletLoopSound, "s_ge_power_pellet_loop.wav"},
+        {&m_pPelletEndLoopSound, "s_ge_power_pellet_end_loop.wav"},
+        {&m_pElectricAttackLoopSound, "s_ge_electric_attack_loop.wav"},
+        {&m_pChromeLoopSound, "s_ge_chrome_loop.wav"},
+        {&m_pSlowPelletLoopSound, "s_ge_slow_power_pellet_loop.wav"},
+        {&m_pRibbonLoopSound, "s_ge_ribbon_loop.wav"},
+        {&m_pElectricPelletLoopSound, "s_ge_electric_power_pellet_loop.wav"},
+        {&m_pStompPelletLoopSound, "s_ge_stomp_pellet_loop.wav"},
+    };
+    for (const auto& loop : loops)
+        *loop.sound = m_soundUser.CreateSoundPositional(bkStringCRC(loop.sample, 0), 0, fTransform, kLoopNear,
+                                                        kLoopFar, kLoopVolume, kLoopFlags, uint32_t(-1));
+}
+
+void CPropGulpo::StartAttackEffects()
+{
+    CMode_Game* game = CMode_Game::Get();
+    CEffectManager* effects = game ? game->m_pEffectManager : nullptr;
+    if (!effects || !fTransform)
+        return;
+    const auto start = [&](SEffectHandle& kept, const char* name) {
+        if (effects->Resolve(kept))
+            return;
+        CFWorldNodeEffect* copy =
+            effects->StartEffect(name, fTransform->fPosition, fTransform->fOrientation, nullptr, fSector);
+        if (!copy)
+            return;
+        copy->EnableNode(0);
+        copy->ShowNode(0);
+        kept = effects->HandleOf(copy);
+    };
+    for (int i = 0; i < 4; i++) {
+        start(m_pElectricBolts[i], "FX_GulpoElectricalAttack");
+        start(m_pElectricGlows[i], "FX_GulpoElectricalAttackGlow");
+    }
 }
 
 void CPropGulpo::GlobalInitAtLevelStart()
@@ -253,6 +361,10 @@ void CPropGulpo::DeleteStates()
         delete *StateSlot(i);
         *StateSlot(i) = nullptr;
     }
+    for (CFActorNodeTransform** transform : {&m_pHeadTransform, &m_pRightFingersTransform, &m_pLeftFingersTransform}) {
+        delete *transform;
+        *transform = nullptr;
+    }
 }
 
 void CPropGulpo::PreShutdown(int pass)
@@ -264,6 +376,7 @@ void CPropGulpo::PreShutdown(int pass)
         return;
     if (m_pillTimer > 0.0f)
         PillExpired();
+    ReleaseResources();
     DeleteStates();
     delete m_pTrail;
     m_pTrail = nullptr;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "Characters/CPropPlayableCharacter.h"
+#include "Effects/CEffectManager.h"
 #include "Effects/FP_CWibbleEffect.h"
 #include "bDisplay/bRenderState.h"
 
@@ -31,8 +32,8 @@ class CMunTrail;
 class CPropGhostCallerPoint;
 class CPropRevRollPlate;
 class CState;
-struct _TBActorNodeInstance;
 struct _TBAnimTreeNode;
+struct _TFNodeInstancePtr;
 struct _TBTexture;
 
 // The hero's movement-record slots past the generic ones; 28 is never filled.
@@ -212,8 +213,9 @@ public:
     uint8_t m_ghostComboCount = 0;
     float m_ghostComboTime = 0.0f;
     int32_t m_electricAttackActive = 0;
-    CFWorldNode* m_pElectricBolts[4] = {};
-    CFWorldNode* m_pElectricGlows[4] = {};
+    // Kept as handles: the copies belong to the effect manager and may go first.
+    SEffectHandle m_pElectricBolts[4] = {};
+    SEffectHandle m_pElectricGlows[4] = {};
     CFTransform* m_pHandTransforms[2] = {};
     CFTransform* m_pBoltTargets[4] = {};
     CFWorldNode* m_pLastShockedEnemy = nullptr;
@@ -253,9 +255,10 @@ public:
     _TBTexture* m_pHeadTexture = nullptr;
     TBRenderStateBlock m_midgroundStateBlock;   // state 8 = 1
     float m_tiltQuat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    _TBActorNodeInstance* m_pHeadNode = nullptr;
-    _TBActorNodeInstance* m_pSpineNode = nullptr;
-    _TBActorNodeInstance* m_pAttachNode = nullptr;
+    // Handles the actor keeps up to date as its instance comes and goes.
+    _TFNodeInstancePtr* m_pHeadNode = nullptr;
+    _TFNodeInstancePtr* m_pSpineNode = nullptr;
+    _TFNodeInstancePtr* m_pAttachNode = nullptr;
     CState* m_pStateGenericJump = nullptr;
     CState* m_pStateLedgeGrab = nullptr;
     CState* m_pStateLedgeGrabDrop = nullptr;
@@ -306,4 +309,10 @@ private:
     void FixupLaterPass(CFMode_World* world);
     // Frees the states and transforms of pass 0.
     void DeleteStates();
+    // Takes the shared textures and actors of "s1_world", the loops and the attack effects (once).
+    void RegisterResources();
+    void CreateLoopSounds();
+    void StartAttackEffects();
+    // Gives the shared textures and actors back.
+    void ReleaseResources();
 };
