@@ -1,0 +1,163 @@
+// The demo disc's ledge level ("tests\ledgelevel"), whose plateau, lower
+// floor, pits and slope are one collision mesh built from glTF, with a lift
+// standing on the lower floor as a box body of its own: a test character,
+// holding the four ledge states, stands in it with a sphere body in the
+// level's simulation and finds its ledges through the level's own rays.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Player/CControllers.h"
+#include "Framework/Util/Homers.h"
+#include "Game/Characters/TestPlayableCharacter.h"
+#include "Game/DemoLevelEnv.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bCollisionGeometry.h"
+#include "bCollision/bSimulation/bSimulation.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
+#include "frRuntime/CFWorldSector.h"
+
+namespace {
+
+struct LedgeLevel : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        level = LoadLevel("ledgelevel", "tests");
+        ASSERT_NE(level, nullptr) << log;
+        game->m_pCurrentWorld = level;
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;   // characters move only in a level
+        plateau = Get<CFWorldNodeRoom>(level, "Plateau");
+        below = Get<CFWorldNodeRoom>(level, "Below");
+        physics = Get<CFWorldNodeSimulation>(level, "Physics");
+        ASSERT_NE(plateau, nullptr);
+        ASSERT_NE(below, nullptr);
+        ASSERT_NE(physics, nullptr);
+        ASSERT_TRUE(physics->fHasSimulation());
+        InitPowLookUpTables();
+        manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+        hero->InitNode();
+        hero->GetSafeTransform();
+        hero->MakeStates();
+        plateau->fSector->AttachChildNode(hero, plateau);
+        manager->AddToList(hero);
+        manager->SetCurrentCharacter(hero);
+        hero->m_pController = &game->m_controllers;
+        hero->m_ledgeHangDrop = hero->m_levelLedgeHangDrop = 59.0f;
+        hero->m_unevenLedgeHangDrop = 81.0f;
+        sphere = {{0.0f, 0.0f, 0.0f, 1.0f}, 40.0f};
+        geometry = bcCollisionGeometryCreate(nullptr, BBODYTYPE_SPHERE, &sphere, 0.0f, nullptr, 0);
+        body = bcBodyCreate(nullptr, geometry, nullptr, hero->fTransform->fPosition, nullptr, 0, 0, nullptr);
+        bcSimulationAddBody(&physics->fSimulation, body, nullptr, nullptr);
+        hero->fKind = FSIMOBJKIND_BODY;
+        hero->fBody = body;
+        hero->fMainBody = reinterpret_cast<_TBBody**>(&hero->fBody);
+    }
+    void TearDown() override
+    {
+        if (hero) {
+            hero->fKind = FSIMOBJKIND_UNSET;   // the body is the test's
+            hero->fBody = nullptr;
+            hero->fMainBody = nullptr;
+            if (body->simulation)
+                bcSimulationRemoveBody(body->simulation, body);
+            bcBodyDelete(body, 0);
+            bcCollisionGeometryDelete(geometry, 0);
+            manager->RemoveFromList(hero);
+            hero->Detach();
+            delete hero;
+            delete manager;
+        }
+        game->m_pCurrentWorld = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // The character at the point in the room, its ledge search starting there.
+    void At(CFWorldNodeRoom* room, float x, float y, float z)
+    {
+        if (hero->fRoom != room) {
+            hero->Detach();
+            room->fSector->AttachChildNode(hero, room);
+        }
+        hero->fTransform->SetPosition(x, y, z);
+        const float at[4] = {x, y, z, 1.0f};
+        bmVectorCopy(hero->m_lastLedgeCheckPosition, at);
+        bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
+    }
+
+    CGameMode_World* level = nullptr;
+    CFWorldNodeRoom* plateau = nullptr;
+    CFWorldNodeRoom* below = nullptr;
+    CFWorldNodeSimulation* physics = nullptr;
+    CCharacterManager* manager = nullptr;
+    CTestPlayableCharacter* hero = nullptr;
+    _TBCollisionSphere sphere{};
+    _TBCollisionGeometry* geometry = nullptr;
+    _TBBody* body = nullptr;
+};
+
+// The plateau's face, a wall 300 high at z = 0 facing -z, its top at 0: the
+// character 50 in front of it and 70 below its top looks for a ledge toward
+// +z. Its rays: the wall at 25 and 50 above the feet (-45 and -20), the top
+// clear at 89 (19) over 70 of depth, the top's sides 30 either way from 19
+// down to -61.
+TEST_F(LedgeLevel, TheLevelsLedgesAsTheLedgeTestSeesThem)
+{
+    const struct {
+        const char* what;
+        float x;
+        bool below;   // in the room in front of the portal Lip
+        int allowOneSided;
+        int found;
+        uint32_t kind;
+        float top;
+    } cases[] = {
+        {"level, the ray crossing the portal", -1500.0f, true, 0, 1, LEDGE_LEVEL, 0.0f},
+        // Side +30 (x -980) on the slab, 8, side -30 (x -1040) at 0: the point rises by 8 - 0.
+        {"uneven by the slab's 8", -1010.0f, false, 0, 1, LEDGE_UNEVEN, 8.0f},
+        {"slanted: the high ray meets the face 5 further", -400.0f, false, 1, 0, 0, 0.0f},
+        {"narrow: the tongue 40 wide, sides over the notch", 0.0f, false, 0, 0, 0, 0.0f},
+        {"narrow, one side enough", 0.0f, false, 1, 1, LEDGE_UNEVEN, 0.0f},
+        {"one-sided at the notch's east side", 215.0f, false, 0, 0, 0, 0.0f},
+        {"one-sided, one side enough", 215.0f, false, 1, 1, LEDGE_UNEVEN, 0.0f},
+        {"covered by the bar 15 to 45 above the lip", 800.0f, false, 1, 0, 0, 0.0f},
+        {"level above the pits", 1500.0f, false, 0, 1, LEDGE_LEVEL, 0.0f},
+    };
+    const float toward[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    for (const auto& c : cases) {
+        At(c.below ? below : plateau, c.x, -70.0f, -50.0f);
+        float direction[4];
+        bmVectorCopy(direction, toward);
+        float(*d)[4] = &direction;
+        EXPECT_EQ(hero->CheckToSeeIfPlayerCanLedgeGrab(0, d, c.allowOneSided, 1), c.found) << c.what;
+        EXPECT_EQ(hero->m_ledgeFlags & (LEDGE_LEVEL | LEDGE_UNEVEN), c.kind) << c.what;
+        if (c.found) {
+            EXPECT_NEAR(hero->m_ledgePoint[1], c.top, 1e-2f) << c.what;
+            EXPECT_NEAR(hero->m_ledgePoint[2], 0.0f, 1e-2f) << c.what;
+            EXPECT_NEAR(hero->m_ledgeNormal[2], -1.0f, 1e-4f) << c.what;
+        }
+    }
+}
+
+// The lift, a box body 400 wide with its top at 0 and its south face at
+// z = -900, is a ledge whose body's velocity the character takes to ride it.
+TEST_F(LedgeLevel, TheLiftIsALedgeThatGivesItsVelocity)
+{
+    auto* lift = Get<CFWorldNodeSimulationObject>(level, "Lift");
+    ASSERT_NE(lift, nullptr);
+    _TBBody* box = lift->GetMainBody();
+    ASSERT_NE(box, nullptr);
+    box->velocity[0] = 100.0f;
+    At(below, -1500.0f, -70.0f, -950.0f);
+    float toward[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    ASSERT_EQ(hero->CheckToSeeIfPlayerCanLedgeGrab(0, &toward, 0, 1), 1);
+    EXPECT_EQ(hero->m_ledgeFlags & (LEDGE_LEVEL | LEDGE_UNEVEN), LEDGE_LEVEL);
+    EXPECT_NEAR(hero->m_ledgePoint[2], -900.0f, 1e-2f);
+    EXPECT_NEAR(hero->m_surfaceVelocity[0], 100.0f, 1e-3f);
+}
+
+}   // namespace
