@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CCollisionSystem.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/CControllers.h"
@@ -21,6 +24,7 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeRoom.h"
@@ -123,6 +127,16 @@ struct LedgeLevel : DemoLevelEnv {
         hero->Update();
         physics->SimulationStep();
         hero->fTransform->SetPosition(body->position[0], body->position[1], body->position[2]);
+    }
+    // The placement the character's states moved it to committed, as the
+    // world does after the update.
+    void Commit()
+    {
+        CFTransform* next = hero->fNextTransform;
+        if (!next || next == hero->fTransform)
+            return;
+        hero->fTransform->SetPosition(next->fPosition[0], next->fPosition[1], next->fPosition[2]);
+        bmQuatCopy(hero->fTransform->fOrientation, next->fOrientation);
     }
     CState* Current() const { return hero->m_pStateManager ? hero->m_pStateManager->CurrentState() : nullptr; }
 
@@ -241,6 +255,40 @@ TEST_F(LedgeLevel, FallingAThousandBelowTheLowestHeightAsksForOneRestart)
     EXPECT_EQ(game->m_pHud->m_resets, 1);
     delete game->m_pHud;
     game->m_pHud = nullptr;
+}
+
+// Walked off the level ledge, over no ground, 70 below the top and 50 out
+// from the face, with its back to it: the update's walk-off search finds
+// the face behind and the character hangs, the level's hint camera taking
+// the ledge preset; the hang rides nothing and holds while the ledge does.
+TEST_F(LedgeLevel, WalkingOffTheEdgeBesideALedgeTheCharacterHangsAndTheCameraTakesTheLedgePreset)
+{
+    FP_CCollisionSystem collision;
+    CFMovingTransform target{0};
+    FP_CCameraLookAtInfo lookAt{&target};
+    auto* camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, &collision);
+    CGameMode_World::s_pHintCam = camera;
+    At(below, -1500.0f, -70.0f, -50.0f);   // facing -z, away from the face
+    hero->m_rayHitFound = 0;
+    hero->m_ledgeFlags |= LEDGE_SEARCH_WALK_OFF;
+    hero->Enter(hero->m_pWalkState);
+    hero->Update();
+    EXPECT_EQ(hero->m_ledgeGrabs, 1);
+    EXPECT_EQ(Current(), hero->m_pLedgeGrabState);
+    EXPECT_EQ(hero->m_ledgeFlags & (LEDGE_LEVEL | LEDGE_UNEVEN), LEDGE_LEVEL);
+    EXPECT_NEAR(hero->m_ledgePoint[2], 0.0f, 1e-2f);
+    for (int frame = 0; frame < 20; frame++) {
+        hero->Update();
+        Commit();
+    }
+    EXPECT_EQ(Current(), hero->m_pLedgeGrabState) << "the ledge held";
+    EXPECT_NEAR(hero->fTransform->fPosition[1], -59.0f, 0.5f) << "at the hang point, 59 below the top";
+    float facing[4];
+    bmQuatToDirection(facing, hero->fTransform->fOrientation, nullptr);
+    EXPECT_NEAR(facing[2], 1.0f, 1e-3f) << "turned to the face";
+    EXPECT_EQ(camera->m_settingsStack[0], HINTCAM_LEDGE);
+    CGameMode_World::s_pHintCam = nullptr;
+    camera->Release();
 }
 
 }   // namespace
