@@ -2,19 +2,29 @@
 // floor, pits and slope are one collision mesh built from glTF, with a lift
 // standing on the lower floor as a box body of its own: a test character,
 // holding the four ledge states, stands in it with a sphere body in the
-// level's simulation and finds its ledges through the level's own rays.
+// level's simulation and finds its ledges through the level's own rays; a
+// pad file (tests/data/ledges) takes it from breathe to walk and run; far
+// below the level it asks for one restart.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <string>
+#include <vector>
 
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CCollisionSystem.h"
+#include "Cameras/FP_CHintCamera.h"
+#include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/CControllers.h"
 #include "Framework/Util/Homers.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Game/DemoLevelEnv.h"
+#include "Platform/plPad.h"
+#include "bInput/bInput.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeRoom.h"
@@ -22,6 +32,17 @@
 #include "frRuntime/CFWorldSector.h"
 
 namespace {
+
+// The test character choosing its next state from the pad as a character
+// that can hang does: breathe, walk or run by the stick.
+class CLedgeLevelCharacter : public CTestPlayableCharacter {
+public:
+    void CheckActions() override
+    {
+        CTestPlayableCharacter::CheckActions();
+        CheckBreatheWalkRun();
+    }
+};
 
 struct LedgeLevel : DemoLevelEnv {
     void SetUp() override
@@ -40,7 +61,7 @@ struct LedgeLevel : DemoLevelEnv {
         ASSERT_TRUE(physics->fHasSimulation());
         InitPowLookUpTables();
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
-        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CLedgeLevelCharacter;
         hero->InitNode();
         hero->GetSafeTransform();
         hero->MakeStates();
@@ -60,6 +81,7 @@ struct LedgeLevel : DemoLevelEnv {
     }
     void TearDown() override
     {
+        game->m_controllers.Enable(false);
         if (hero) {
             hero->fKind = FSIMOBJKIND_UNSET;   // the body is the test's
             hero->fBody = nullptr;
@@ -88,6 +110,35 @@ struct LedgeLevel : DemoLevelEnv {
         bmVectorCopy(hero->m_lastLedgeCheckPosition, at);
         bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
     }
+
+    // Plays the pad file of tests/data/ledges from its first frame.
+    void Pad(const char* name)
+    {
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoad(std::string(GULPO_TEST_DATA_DIR "/ledges/") + name, error)) << error;
+        game->m_controllers.Enable(true);
+    }
+    // A frame: the pad read, the character's update, the level's simulation
+    // stepped and the character placed where its body went.
+    void Step()
+    {
+        biReadDevices(1.0f / 60.0f);
+        game->m_controllers.Update();
+        hero->Update();
+        physics->SimulationStep();
+        hero->fTransform->SetPosition(body->position[0], body->position[1], body->position[2]);
+    }
+    // The placement the character's states moved it to committed, as the
+    // world does after the update.
+    void Commit()
+    {
+        CFTransform* next = hero->fNextTransform;
+        if (!next || next == hero->fTransform)
+            return;
+        hero->fTransform->SetPosition(next->fPosition[0], next->fPosition[1], next->fPosition[2]);
+        bmQuatCopy(hero->fTransform->fOrientation, next->fOrientation);
+    }
+    CState* Current() const { return hero->m_pStateManager ? hero->m_pStateManager->CurrentState() : nullptr; }
 
     CGameMode_World* level = nullptr;
     CFWorldNodeRoom* plateau = nullptr;
@@ -158,6 +209,86 @@ TEST_F(LedgeLevel, TheLiftIsALedgeThatGivesItsVelocity)
     EXPECT_EQ(hero->m_ledgeFlags & (LEDGE_LEVEL | LEDGE_UNEVEN), LEDGE_LEVEL);
     EXPECT_NEAR(hero->m_ledgePoint[2], -900.0f, 1e-2f);
     EXPECT_NEAR(hero->m_surfaceVelocity[0], 100.0f, 1e-3f);
+}
+
+// On the plateau the pad's stick, half way forward, then full, then let
+// go: the character breathes, walks, runs and breathes again. (Its walk and
+// run take their speed from the actor's root motion, which the test
+// character, without an actor, does not have: its body stays.)
+TEST_F(LedgeLevel, ThePadTakesTheCharacterFromBreatheToWalkAtHalfStickAndRunAtFullStick)
+{
+    At(plateau, -1500.0f, 0.0f, 1000.0f);
+    hero->Enter(hero->m_pBreatheState);
+    Pad("walkrun.pad");
+    std::vector<CState*> seen;
+    for (int frame = 0; frame < 200; frame++) {
+        Step();
+        if (seen.empty() || seen.back() != Current())
+            seen.push_back(Current());
+    }
+    const std::vector<CState*> expected = {hero->m_pBreatheState, hero->m_pWalkState, hero->m_pRunState,
+                                           hero->m_pBreatheState};
+    EXPECT_EQ(seen, expected);
+    EXPECT_GT(hero->m_checkActions, 0);
+}
+
+// The character's update asks for one restart (the current checkpoint
+// without its header) once it is more than 1000 below the level's lowest
+// height, however many frames it stays there. The lowest height is the
+// lowest prop's bottom: the lift's, -300 (the mesh body of the rig, though
+// given its bounds, does not count).
+TEST_F(LedgeLevel, FallingAThousandBelowTheLowestHeightAsksForOneRestart)
+{
+    game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    const float lowest = level->m_lowestHeight;
+    EXPECT_NEAR(lowest, -300.0f, 1e-2f);
+    hero->Enter(hero->m_pFallingState);
+    At(plateau, 1750.0f, lowest - 999.0f, -750.0f);
+    hero->Update();
+    EXPECT_EQ(hero->m_deathDrops, 0) << "999 below";
+    EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
+    At(plateau, 1750.0f, lowest - 1001.0f, -750.0f);
+    for (int frame = 0; frame < 5; frame++)
+        hero->Update();
+    EXPECT_EQ(hero->m_deathDrops, 5) << "each frame";
+    EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_LOADNOHEADER);
+    EXPECT_EQ(game->m_pHud->m_resets, 1);
+    delete game->m_pHud;
+    game->m_pHud = nullptr;
+}
+
+// Walked off the level ledge, over no ground, 70 below the top and 50 out
+// from the face, with its back to it: the update's walk-off search finds
+// the face behind and the character hangs, the level's hint camera taking
+// the ledge preset; the hang rides nothing and holds while the ledge does.
+TEST_F(LedgeLevel, WalkingOffTheEdgeBesideALedgeTheCharacterHangsAndTheCameraTakesTheLedgePreset)
+{
+    FP_CCollisionSystem collision;
+    CFMovingTransform target{0};
+    FP_CCameraLookAtInfo lookAt{&target};
+    auto* camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, &collision);
+    CGameMode_World::s_pHintCam = camera;
+    At(below, -1500.0f, -70.0f, -50.0f);   // facing -z, away from the face
+    hero->m_rayHitFound = 0;
+    hero->m_ledgeFlags |= LEDGE_SEARCH_WALK_OFF;
+    hero->Enter(hero->m_pWalkState);
+    hero->Update();
+    EXPECT_EQ(hero->m_ledgeGrabs, 1);
+    EXPECT_EQ(Current(), hero->m_pLedgeGrabState);
+    EXPECT_EQ(hero->m_ledgeFlags & (LEDGE_LEVEL | LEDGE_UNEVEN), LEDGE_LEVEL);
+    EXPECT_NEAR(hero->m_ledgePoint[2], 0.0f, 1e-2f);
+    for (int frame = 0; frame < 20; frame++) {
+        hero->Update();
+        Commit();
+    }
+    EXPECT_EQ(Current(), hero->m_pLedgeGrabState) << "the ledge held";
+    EXPECT_NEAR(hero->fTransform->fPosition[1], -59.0f, 0.5f) << "at the hang point, 59 below the top";
+    float facing[4];
+    bmQuatToDirection(facing, hero->fTransform->fOrientation, nullptr);
+    EXPECT_NEAR(facing[2], 1.0f, 1e-3f) << "turned to the face";
+    EXPECT_EQ(camera->m_settingsStack[0], HINTCAM_LEDGE);
+    CGameMode_World::s_pHintCam = nullptr;
+    camera->Release();
 }
 
 }   // namespace
