@@ -58,12 +58,8 @@ struct BenchPickUps : BenchLevel {
     {
         game->m_pCollectiblesManager->CleanUp();
         for (CCollectible* c : coins) {
-            c->fKind = FSIMOBJKIND_UNSET;
-            c->fBody = nullptr;
-            c->fMainBody = nullptr;
-            c->fEntityClass = nullptr;
-            c->Detach();
-            delete c;
+            c->fEntityClass = nullptr;   // the bench's own class
+            DeleteNode(c);
         }
         delete coinClass;
     }
