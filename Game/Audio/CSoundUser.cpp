@@ -1,7 +1,7 @@
 #include "Audio/CSoundUser.h"
 
 #include "Framework/Modes/CGameMode_World.h"
-#include "bSound/bSamplePlaceholder.h"
+#include "bSound/bSample.h"
 #include "feCore/CFSoundContext.h"
 #include "feCore/CFSoundResourcePlaceholder.h"
 

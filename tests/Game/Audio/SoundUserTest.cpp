@@ -11,11 +11,11 @@
 #include "Audio/CSoundEmitter.h"
 #include "Audio/CSoundUser.h"
 #include "Game/Audio/RecordingSoundContext.h"
+#include "Game/Audio/TestSamples.h"
 #include "Framework/Util/UtilStream.h"
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "bActor/bActorInstance.h"
 #include "bKernel/bString.h"
-#include "bSound/bSamplePlaceholder.h"
 #include "feCore/CFSoundContext.h"
 #include "feCore/CFSoundResourcePlaceholder.h"
 #include "feCore/CFSystem.h"
@@ -73,23 +73,20 @@ TEST_F(SoundUsers, TheContextReceivesTheCallsAndTheSoundsTheirRange)
 
 TEST_F(SoundUsers, APitchIsAFactorOfTheSamplesBaseRate)
 {
-    _TBSample sample{};
-    sample.info.crc = bkStringCRC("engine.wav", 0);
-    sample.frequency = 22050;
-    bAddGlobalResource(&sample.info, nullptr, BRESOURCETYPE_SAMPLE, 0);
-    bSamplePlaceholderCalls().clear();
+    _TBSample sample;
+    MakeTestSample(sample, "engine.wav", 0, 22050);
+    ASSERT_EQ(bsPlaySampleOnChannel(3, &sample, 255, 0, 0, 0), 3);
+    const uint32_t own = bSoundChannel[3].voice->ratio;
     CFSoundResource sound;
     sound.fChannel = 3;
     user.SetPitch(nullptr, 2.0f);
     sound.fSampleCRC = bkStringCRC("unloaded.wav", 0);
     user.SetPitch(&sound, 2.0f);
-    EXPECT_TRUE(bSamplePlaceholderCalls().empty()) << "no sound, or its sample not loaded";
+    EXPECT_EQ(bSoundChannel[3].voice->ratio, own) << "no sound, or its sample not loaded";
     sound.fSampleCRC = sample.info.crc;
     user.SetPitch(&sound, 1.5f);
-    ASSERT_EQ(bSamplePlaceholderCalls().size(), 1u);
-    EXPECT_EQ(bSamplePlaceholderCalls()[0].channel, 3);
-    EXPECT_EQ(bSamplePlaceholderCalls()[0].frequency, 33075);
-    bDeleteGlobalResource(&sample.info);
+    EXPECT_EQ(bSoundChannel[3].voice->ratio, (uint32_t(33075) << 16) / uint32_t(bSoundInfo.outputRate));
+    FreeTestSample(sample);
 }
 
 TEST_F(SoundUsers, TheEmitterKeepsWhetherItsSoundPlays)
