@@ -115,7 +115,8 @@ void AXFreeVoice(AXVPB* voice);
 void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr);
 void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm);
 void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop);
-// Linear sample-rate conversion at the ratio (16.16).
+// Linear sample-rate conversion at the ratio (16.16), at most AX_MAX_SRC_RATIO.
+constexpr uint32_t AX_MAX_SRC_RATIO = 64u << 16;
 void AXSetVoiceSrcRatio(AXVPB* voice, uint32_t ratio);
 void AXSetVoiceState(AXVPB* voice, uint32_t state);
 void AXSetVoiceLoop(AXVPB* voice, uint32_t loop);
@@ -154,6 +155,8 @@ struct plMixChannel {
     int input, auxA, auxB, pan, span, fader;
 };
 plMixChannel plMixPending(const AXVPB* voice);
+// Whether voice `index` (0 to 63) is acquired.
+bool plAudioVoiceInUse(int index);
 plMixChannel plMixPushed(const AXVPB* voice);
 // The gain of a level in tenths of a decibel (0 at -904 and below).
 float plMixGain(int tenthsOfDecibel);

@@ -107,6 +107,12 @@ plMixChannel plMixPending(const AXVPB* voice)
     return plAudio().pending[voice->index];
 }
 
+bool plAudioVoiceInUse(int index)
+{
+    plInterruptScope interrupts;
+    return index >= 0 && index < AX_MAX_VOICES && plAudio().voices[index].priority != 0;
+}
+
 plMixChannel plMixPushed(const AXVPB* voice)
 {
     plInterruptScope interrupts;

@@ -198,7 +198,7 @@ void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop)
 void AXSetVoiceSrcRatio(AXVPB* voice, uint32_t ratio)
 {
     plInterruptScope interrupts;
-    voice->ratio = ratio;
+    voice->ratio = std::min(ratio, AX_MAX_SRC_RATIO);
 }
 
 void AXSetVoiceState(AXVPB* voice, uint32_t state)

@@ -188,7 +188,7 @@ uint32_t bSampleRateRatio(const _TBSample* sample, int frequency)
 {
     const int64_t hz = std::max<int64_t>(frequency ? frequency : sample->frequency, 0);
     const int64_t ratio = (hz << 16) / std::max(bSoundInfo.outputRate, 1);
-    return uint32_t(std::min<int64_t>(ratio, UINT32_MAX));
+    return uint32_t(std::min<int64_t>(ratio, AX_MAX_SRC_RATIO));
 }
 
 int bVolumeToDecibels(int volume)

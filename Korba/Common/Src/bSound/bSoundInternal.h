@@ -29,5 +29,5 @@ inline bool bValidSampleChannel(int channel)
     return channel >= 0 && channel < 56;
 }
 // The voice's 16.16 rate ratio for a frequency (0: the sample's own),
-// clamped to 32 bits.
+// clamped to what the voices take.
 uint32_t bSampleRateRatio(const _TBSample* sample, int frequency);

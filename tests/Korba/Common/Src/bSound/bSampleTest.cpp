@@ -103,6 +103,21 @@ TEST_F(Samples, PlayFlagsApplyInTheirOrder)
     EXPECT_GE(bsPlaySample(other, 200, 0, 0, 0x8), 0) << "another group";
     EXPECT_EQ(bsPlaySample(g2, 200, 0, 0, 0x4), first) << "0x4 stops the group first";
     EXPECT_EQ(bsStopSample(g2), 1);
+    // A channel played again before it was stopped lets its old voice go.
+    const int twice = bsPlaySampleOnChannel(40, other, 200, 0, 0, 0);
+    AXVPB* old = bSoundChannel[twice].voice;
+    ASSERT_EQ(bsPlaySampleOnChannel(40, other, 200, 0, 0, 0), 40);
+    EXPECT_TRUE(old == bSoundChannel[40].voice || old->priority == 0) << "the old voice is free";
+    int held = 0;
+    for (int ch = 0; ch < noofSampleChannels; ch++)
+        held += bSoundChannel[ch].voice != nullptr;
+    int busy = 0;
+    for (int v = 0; v < AX_MAX_VOICES; v++)
+        busy += plAudioVoiceInUse(v);
+    EXPECT_EQ(busy, held) << "no voice plays on without a channel";
+    bsSetChannelFrequency(40, 0x7FFFFFFF);
+    EXPECT_EQ(bSoundChannel[40].voice->ratio, AX_MAX_SRC_RATIO) << "a huge frequency is clamped";
+    bsStopChannel(40);
     EXPECT_EQ(bsPlaySampleOnChannel(56, other, 200, 0, 0, 0), -1);
     EXPECT_EQ(bsPlaySampleOnChannel(-1, other, 200, 0, 0, 0), -1);
     bsSetChannelVolume(99, 3);
