@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CHintCamera.h"
+#include "Game/Characters/TestPlayableCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/CTriggerBoxes.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
@@ -12,6 +14,7 @@
 #include "Framework/Player/SDamage.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/Framework/GameTestEnv.h"
+#include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCondition.h"
@@ -28,13 +31,14 @@ Node* Placed(Node* node, float x, float y, float z)
 
 struct DeathDrop : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropPlayableCharacter* hero = nullptr;   // made once the kernel has started
+    CTestPlayableCharacter* hero = nullptr;   // made once the kernel has started
     CDeathDropTriggerPlane* plane = nullptr;
 
     void SetUp() override
     {
         GameModeTest::SetUp();
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+        hero->MakeStates();
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         manager->SetCurrentCharacter(hero);
         plane = Placed(new ("File", 0, BALLOC_GAME) CDeathDropTriggerPlane, 0.0f, -100.0f, 0.0f);
@@ -54,7 +58,7 @@ struct DeathDrop : GameModeTest {
     void At(float x, float y, float z, float stepY = -10.0f)
     {
         hero->m_lastPosition[0] = x, hero->m_lastPosition[1] = y, hero->m_lastPosition[2] = z;
-        hero->m_lastMovement[1] = stepY;
+        hero->m_positionDelta[1] = stepY;
     }
 };
 
@@ -88,7 +92,7 @@ TEST_F(DeathDrop, TheCharacterDiesWhenTheDelayHasRunOut)
     At(0, -100, 0);
     plane->Update();
     EXPECT_EQ(plane->m_triggered, 1);
-    EXPECT_EQ(hero->m_deathFalls, 1);
+    EXPECT_EQ(hero->DeathFall(), 1);
     EXPECT_FLOAT_EQ(plane->m_delayLeft, 0.25f) << "counted down in the same frame";
     plane->Update();
     EXPECT_EQ(hero->m_deathDrops, 0) << "0 is not below 0";
@@ -98,14 +102,60 @@ TEST_F(DeathDrop, TheCharacterDiesWhenTheDelayHasRunOut)
     EXPECT_EQ(plane->m_triggered, 0);
 }
 
+// The level's hint camera holds still to watch the fall.
+struct DeathDropCamera : LevelWorldTest {
+    void SetUp() override
+    {
+        LevelWorldTest::SetUp();
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+        hero->MakeStates();
+        manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
+        manager->SetCurrentCharacter(hero);
+        plane = Placed(new ("File", 0, BALLOC_GAME) CDeathDropTriggerPlane, 0.0f, -100.0f, 0.0f);
+        plane->width = plane->height = 200.0f;
+        plane->PostLoadFixup(nullptr, 0);
+        plane->m_delay = 10.0f;
+        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, nullptr);
+        game->m_pLevelWorld = level;
+    }
+    void TearDown() override
+    {
+        game->m_pLevelWorld = nullptr;
+        level->m_pHintCamera = nullptr;
+        camera->Release();
+        delete plane;
+        delete manager;
+        delete hero;
+        LevelWorldTest::TearDown();
+    }
+    CCharacterManager* manager = nullptr;
+    CTestPlayableCharacter* hero = nullptr;
+    CDeathDropTriggerPlane* plane = nullptr;
+    CFMovingTransform target{0};
+    FP_CCameraLookAtInfo lookAt{&target};
+    FP_CHintCamera* camera = nullptr;
+};
+
+TEST_F(DeathDropCamera, ThePlaneFixesTheLevelsHintCameraAndALevelWithoutOnePasses)
+{
+    hero->m_lastPosition[1] = -100.0f;
+    plane->Update();
+    EXPECT_EQ(plane->m_triggered, 1) << "no hint camera: the fall goes on";
+    plane->m_triggered = 0;
+    level->m_pHintCamera = camera;
+    plane->Update();
+    EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_FIXEDPOSITION);
+    EXPECT_EQ(hero->DeathFall(), 1);
+}
+
 TEST_F(DeathDrop, ASwitchOfCharacterDuringTheDelaySparesEveryone)
 {
-    CPropPlayableCharacter ghost;
+    CTestPlayableCharacter ghost;
     manager->AddToList(&ghost);
     At(0, -100, 0);
     plane->Update();
     manager->SetCurrentCharacter(&ghost);
-    ghost.m_lastMovement[1] = 10.0f;   // not caught itself
+    ghost.m_positionDelta[1] = 10.0f;   // not caught itself
     plane->Update();
     plane->Update();
     EXPECT_EQ(plane->m_triggered, 0);
@@ -185,7 +235,7 @@ TEST_F(TriggerBoxes, ChildrenSeeThePointRaisedByOneMoreEachLevel)
 
 struct PromptBox : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropPlayableCharacter* hero = nullptr;   // made once the kernel has started
+    CTestPlayableCharacter* hero = nullptr;   // made once the kernel has started
     CPromptAndTriggerBox* box = nullptr;
     CFWorldNodeCondition* condition = nullptr;
 
@@ -193,7 +243,7 @@ struct PromptBox : GameModeTest {
     {
         GameModeTest::SetUp();
         game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         manager->SetCurrentCharacter(hero);
         box = Placed(new ("File", 0, BALLOC_GAME) CPromptAndTriggerBox, 0.0f, 0.0f, 0.0f);
@@ -226,7 +276,7 @@ TEST_F(PromptBox, TheCharacterInsideGetsThePromptAndTheConditionRunsOnlyWhenAske
     hero->m_lastPosition[0] = 50.0f;
     box->Update();
     EXPECT_EQ(hero->m_pPromptBox, box);
-    EXPECT_EQ(hero->m_promptFlag, 1);
+    EXPECT_EQ(hero->m_promptPending, 1);
     EXPECT_EQ(game->m_pHud->m_subtitlesShown, 1);
     // The condition runs enabled for that one evaluation.
     box->m_pCondition = condition;
