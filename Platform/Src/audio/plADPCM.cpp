@@ -55,10 +55,11 @@ int16_t plAdpcmDecode(plAdpcmState& state, const int16_t* coefficients, int nibb
 {
     const int predictor = (state.predictorScale >> 4) & 7;
     const int scale = 1 << (state.predictorScale & 15);
-    const int32_t value = ((Signed4(nibble & 15) * scale) << 11) + 1024 +
-                          coefficients[predictor * 2] * state.history1 +
-                          coefficients[predictor * 2 + 1] * state.history2;
-    const int16_t sample = Clamp16(value >> 11);
+    // A file's own coefficients and scale can take the sum past 32 bits.
+    const int64_t value = (int64_t(Signed4(nibble & 15) * scale) << 11) + 1024 +
+                          int64_t(coefficients[predictor * 2]) * state.history1 +
+                          int64_t(coefficients[predictor * 2 + 1]) * state.history2;
+    const int16_t sample = Clamp16(int32_t(value >> 11));
     state.history2 = state.history1;
     state.history1 = sample;
     return sample;

@@ -171,6 +171,27 @@ TEST_F(plAudioTest, AdpcmRoundTripWithinOnePercentOfFullScale)
         ASSERT_EQ(played[i + 1], back[i]) << i;
 }
 
+// A file's coefficients, scale and history at their extremes take the sum
+// past 32 bits: the sample still clamps to the side the sum lies on.
+TEST(plAdpcm, ExtremeCoefficientsClampInsteadOfWrapping)
+{
+    const struct {
+        int16_t c1, c2;
+        int history, nibble, expected;
+    } cases[] = {
+        {32767, 32767, 32767, 7, 32767},     // 7 x 2^15 x 2^11 + 2 x 32767^2: past 2^31
+        {-32768, -32768, 32767, 8, -32768},  // -8 x 2^15 x 2^11 - 2 x 32768 x 32767
+        {32767, 0, -32768, 0, -32768},
+    };
+    for (const auto& c : cases) {
+        int16_t coefficients[16] = {};
+        coefficients[14] = c.c1;
+        coefficients[15] = c.c2;
+        plAdpcmState state{0x7F, c.history, c.history};   // predictor 7, scale 2^15
+        EXPECT_EQ(plAdpcmDecode(state, coefficients, c.nibble), c.expected) << c.c1 << " " << c.nibble;
+    }
+}
+
 TEST_F(plAudioTest, ReverbTakesItsBuffersThroughTheHooksAndRings)
 {
     static int allocations = 0;
