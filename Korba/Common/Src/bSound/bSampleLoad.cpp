@@ -125,6 +125,11 @@ void bDeleteSample(_TBResourceInfo* resource)
         while (!sample->uploaded && bARAMContextPending(sample))
             bARAMFreeCompletedRequests();
     bsStopSample(sample);
+    // A channel whose voice ended still names its sample; the next group
+    // check of a play would read the freed record.
+    for (_TBSoundChannel& channel : bSoundChannel)
+        if (channel.sample == sample)
+            channel.sample = nullptr;
     bARAMHeapFree(sample->aram);
     bkHeapFree(sample->adpcmParams);
     bkHeapFree(sample);

@@ -256,6 +256,27 @@ TEST_F(Samples, ASampleWhoseUploadIsNeverAnnouncedStillDeletes)
     EXPECT_EQ(aramHeap.used, 0u);
 }
 
+// A one-shot that has ended leaves its channel naming it; deleted, it is
+// forgotten there, so that a later play of its group, which looks at every
+// channel's sample, reads no freed record.
+TEST_F(Samples, ADeletedSampleIsForgottenByTheChannelThatPlayedIt)
+{
+    LoadPackage({{"short.wav", Build(Tone(50), SampFormat::PCM16, 0, 2)}});
+    _TBSample* ended = Sample("short.wav");
+    ASSERT_NE(ended, nullptr);
+    const int ch = bsPlaySample(ended, 255, 0, 0, 0);
+    ASSERT_GE(ch, 0);
+    Mix(2);
+    EXPECT_EQ(bsGetChannelStatus(ch), 0) << "ended";
+    ASSERT_EQ(bSoundChannel[ch].sample, ended);
+    bkClosePackage(package);
+    package = nullptr;
+    for (const _TBSoundChannel& channel : bSoundChannel)
+        EXPECT_NE(channel.sample, ended);
+    LoadPackage({{"long.wav", Long(0, 2)}});
+    EXPECT_GE(bsPlaySample(Sample("long.wav"), 255, 0, 0, BSAMPLEFLAG_STOPGROUP), 0);
+}
+
 // Two tool-built samples, one looping with a reverb send, mixed for one
 // second and compared with the stored output within one step a sample.
 TEST_F(Samples, OneSecondOfTwoSamplesMatchesTheStoredMix)
