@@ -221,12 +221,27 @@ _TARAMBlock* bARAMHeapAlloc(unsigned int size, unsigned short tag)
     return block;
 }
 
+namespace {
+
+// Whether the record is one of the heap's blocks in use, found by its
+// pointer: a block freed and merged has given its record back, so a second
+// free must not read it.
+bool BlockInUse(const _TBARAMHeap* heap, const _TARAMBlock* block)
+{
+    for (const _TARAMBlock* at = heap->usedList.next; at != &heap->usedList; at = at->next)
+        if (at == block)
+            return true;
+    return false;
+}
+
+}   // namespace
+
 void bARAMHeapFree(_TARAMBlock* block)
 {
     if (!block)
         return;
-    if (block->heap != &aramHeap || block->used != 1) {
-        bkPrintf("bARAMHeapFree: block 0x%08x is not in use in the heap\n", block->address);
+    if (!BlockInUse(&aramHeap, block)) {
+        bkPrintf("bARAMHeapFree: block %p is not in use in the heap\n", static_cast<void*>(block));
         return;
     }
     _TBARAMHeap* previous = gActiveHeap;
