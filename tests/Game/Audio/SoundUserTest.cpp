@@ -105,13 +105,13 @@ TEST_F(SoundUsers, TheEmitterKeepsWhetherItsSoundPlays)
         CSoundEmitter emitter;
         CFSoundResource sound(0, 0);
         emitter.fSoundResource = &sound;
-        sound.fSoundFlags = c.savedPlaying ? FSOUND_ACTIVE : 0;
+        sound.fSoundFlags = c.savedPlaying ? uint32_t(FSOUND_ACTIVE) : 0u;
         alignas(4) char record[8] = {};
         char* cursor = record;
         EXPECT_EQ(emitter.SaveNode(&cursor), 1);
         EXPECT_EQ(cursor - record, 4);
         EXPECT_EQ(record[3], char(c.savedPlaying));
-        sound.fSoundFlags = c.playingNow ? FSOUND_ACTIVE : 0;
+        sound.fSoundFlags = c.playingNow ? uint32_t(FSOUND_ACTIVE) : 0u;
         cursor = record;
         emitter.LoadNode(&cursor);
         EXPECT_EQ(sound.IsActive(), bool(c.playingAfter)) << c.what;
