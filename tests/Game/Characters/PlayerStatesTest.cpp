@@ -11,7 +11,8 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Characters/CPropGulpoPlaceholder.h"
+#include "Characters/CPropGulpo.h"
+#include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Game/Characters/LedgeWorld.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsQuat.h"
@@ -309,8 +310,8 @@ struct HeroOnEdge : PlayerStates {
         gulpo->GetSafeTransform()->SetPosition(0.0f, 0.0f, 300.0f);
         gulpo->fEntityClass = &heroClass;
         Sector("Hall")->AttachChildNode(gulpo, hallRoom);
-        gulpo->m_pStateProperties = new ("File", 0, BALLOC_GAME) SStatePhysicsProperties[PLAYERSLOT_GENERIC_COUNT]();
         gulpo->InitPhysicsPropertiesForStates();
+        gulpo->m_pAttachmentManager = face = new ("File", 0, BALLOC_GAME) CGulpoAttachmentManager;
         gulpo->m_pBreatheState = new ("File", 0, BALLOC_GAME) CPlayerStateBreathe(gulpo);
         gulpo->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(gulpo, "Hero", 4);
         gulpo->m_ledgeFlags = LEDGE_CHECK_EDGE;
@@ -336,11 +337,13 @@ struct HeroOnEdge : PlayerStates {
         manager->RemoveFromList(gulpo);
         gulpo->Detach();
         delete gulpo;
+        delete face;
         PlayerStates::TearDown();
     }
 
     CFEntityClass heroClass;
     CPropGulpo* gulpo = nullptr;
+    CGulpoAttachmentManager* face = nullptr;
     _TBBody* gulpoBody = nullptr;
 };
 
@@ -351,7 +354,7 @@ TEST_F(HeroOnEdge, TheHeroWobblesForASecondIsPushedBackThenStepsBack)
     EXPECT_TRUE(gulpo->m_ledgeFlags & LEDGE_ON_EDGE);
     EXPECT_EQ(breathe->m_wobble, 1.0f);
     EXPECT_EQ(gulpo->m_headingFromStick, 0);
-    EXPECT_GT(gulpo->m_faceCalls, 0);
+    EXPECT_GT(face->m_faceCalls, 0);
     gulpo->m_rayHitFound = 0;   // over no ground: pushed back during the first half second
     gulpo->m_pStateManager->Update();
     EXPECT_NEAR(gulpoBody->velocity[2], 200.0f, 1e-3f) << "backwards, away from the edge ahead (-z)";
@@ -399,9 +402,9 @@ TEST_F(HeroOnEdge, ABreatheWithoutTheBalanceSoundWobblesOnlyForTheHeroAndSilentl
 TEST_F(HeroOnEdge, ACharacterOtherThanTheHeroLeavesTheFaceAlone)
 {
     gulpo->fEntityClass = nullptr;
-    const int before = gulpo->m_faceCalls;
+    const int before = face->m_faceCalls;
     gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, false);
-    EXPECT_EQ(gulpo->m_faceCalls, before);
+    EXPECT_EQ(face->m_faceCalls, before);
     EXPECT_EQ(static_cast<CPlayerStateBreathe*>(gulpo->m_pBreatheState)->m_wobble, 0.0f) << "no wobble either";
 }
 
