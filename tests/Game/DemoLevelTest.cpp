@@ -152,7 +152,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         EXPECT_NE(Get<CRoom>(level, room), nullptr) << room;
     EXPECT_NE(Get<CPortal>(level, "TunnelMouth"), nullptr);
     EXPECT_NE(Get<CWorldNodeSpline>(level, "CameraTrack"), nullptr);
-    EXPECT_NE(Get<CDeathDropTriggerPlane>(level, "PitBottom"), nullptr);
+    auto* pit = Get<CDeathDropTriggerPlane>(level, "PitBottom");
+    ASSERT_NE(pit, nullptr);
+    EXPECT_EQ(pit->m_delay, 0.8f);   // its class's default
     auto* start = Get<CRefPoint>(level, "StartPoint");
     ASSERT_NE(start, nullptr);
     ASSERT_NE(start->fEntityClass, nullptr);
