@@ -2,16 +2,20 @@
 // clients (private, shared, none for a name of 0, never registered outside
 // the deploy locations), their node references fixed up on pass 0 only, and
 // token strings cut to their buffers with the record kept in step.
+#include <vector>
+
 #include "feCore/CFResource.h"
+#include "feCore/CFResourceHandler.h"
 #include "fGameClassesTestSupport.h"
 
 namespace {
 
 using HazardPropClassClients = GameClasses;
 
-// Fields 12 to 14 and 25 to 27: private actors; a name of 0 makes none, and
-// a first stage actor of 0 does not stop the second and third.
-TEST_F(HazardPropClassClients, ADestructiblesActorsArePrivateAndANameOfZeroMakesNone)
+// Fields 12 to 14 and 25 to 27: private actors, registered in that order; a
+// name of 0 makes none, and a first stage actor of 0 does not stop the
+// second and third.
+TEST_F(HazardPropClassClients, ADestructiblesActorsArePrivateInFieldOrderAndANameOfZeroMakesNone)
 {
     const WsValues values = {{"fStageActor1", {0.0, 4.0}}, {"fStageActor2", "crack"}, {"fStageActor3", "rubble"},
                              {"fShardActor1", "shard"},    {"fShardActor2", {0.0, 4.0}}, {"fShardActor3", "chip"}};
@@ -35,6 +39,16 @@ TEST_F(HazardPropClassClients, ADestructiblesActorsArePrivateAndANameOfZeroMakes
         EXPECT_EQ(n.ra->client->fType, FRESOURCECLIENT_ACTOR) << n.name;
         EXPECT_EQ(n.ra->client->fNameCRC, bkStringLwrCRC(n.name, 0)) << n.name;
         EXPECT_TRUE(n.ra->client->fFlags & FRESOURCECLIENT_GENERIC) << n.name;
+    }
+    // Registered in field order: the handler's ring holds a's four, then b's.
+    std::vector<uint32_t> order;
+    for (CFResourceClient* c = feResourceHandler->fClients.fRegNext; c != &feResourceHandler->fClients;
+         c = c->fRegNext)
+        order.push_back(c->fNameCRC);
+    ASSERT_EQ(order.size(), 8u);
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(order[i], bkStringLwrCRC(named[i].name, 0)) << i;
+        EXPECT_EQ(order[i + 4], order[i]) << i;
     }
     a->UnregisterResourceClients();
     for (const auto& n : named)
