@@ -7,6 +7,8 @@
 // below the level it asks for one restart.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,13 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/CControllers.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Util/Homers.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Game/Characters/CharacterSphereBody.h"
+#include "Characters/PlayerStateHelpers.h"
 #include "Game/DemoLevelEnv.h"
+#include "Platform/plOS.h"
 #include "Platform/plPad.h"
 #include "bInput/bInput.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -27,6 +32,8 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFResourceHandler.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -35,14 +42,56 @@
 namespace {
 
 // The test character choosing its next state from the pad as a character
-// that can hang does: breathe, walk or run by the stick.
+// that can hang does: on the ground breathe, walk or run by the stick and
+// jump on A; hanging it pulls up with
+// the stick pushed into the wall, shuffles with the stick along it, jumps
+// off on A and drops on B; shuffling it hangs again once the stick lets go.
+// (Falling it takes a ledge in reach; jumping it does not.)
 class CLedgeLevelCharacter : public CTestPlayableCharacter {
 public:
+    // Looking for ledges as the hero does: after walking off an edge, in the air, and at edges it stands on.
+    CLedgeLevelCharacter() { m_ledgeFlags = LEDGE_CHECK_EDGE | LEDGE_SEARCH_AIRBORNE | LEDGE_SEARCH_WALK_OFF; }
     void CheckActions() override
     {
         CTestPlayableCharacter::CheckActions();
-        CheckBreatheWalkRun();
+        const uint32_t ledge = m_ledgeFlags & (LEDGE_LEVEL | LEDGE_UNEVEN);
+        auto* grab = static_cast<CPlayerStateLedgeGrab*>(m_pLedgeGrabState);
+        const float along = Dot(grab->m_ledgeSide, m_stickDirection);
+        if (In(m_pBreatheState) || In(m_pWalkState) || In(m_pRunState)) {
+            if (Pressed(kJump) && m_standingTime != 0.0f)
+                RequestState(m_pJumpState);
+            else if (!CheckBreatheWalkRun() && StartedFalling())
+                RequestState(m_pFallingState);
+        } else if (In(m_pFallingState)) {
+            if (ledge)
+                LedgeGrab();
+        } else if (In(m_pLedgeGrabState)) {
+            if (Dot(grab->m_ledgeNormal, m_stickDirection) < -kAlong)
+                grab->PullUp(this);
+            else if (Pressed(kJump))
+                RequestState(m_pLedgeJumpState);
+            else if (Pressed(kDrop))
+                RequestState(m_pDropState);
+            else if (along < -kAlong)
+                RequestState(m_pShuffleState, &kRight);
+            else if (along > kAlong)
+                RequestState(m_pShuffleState, &kLeft);
+        } else if (In(m_pShuffleState) && along > -kAlong && along < kAlong) {
+            RequestState(m_pLedgeGrabState);
+        }
     }
+
+private:
+    static constexpr int kJump = 0, kDrop = 3;   // entries of g_playerControls: A and B
+    static constexpr float kAlong = 0.7f;
+    static inline int kRight = 0, kLeft = 1;
+    bool In(const CState* state) const { return state && CurrentStateCRC() == state->m_nameCRC; }
+    bool Pressed(int control) const
+    {
+        const _TBIInputChannel* channel = PadChannel(m_pController, g_playerControls[control]);
+        return channel && channel->pressed;
+    }
+    static float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 };
 
 struct LedgeLevel : DemoLevelEnv {
@@ -74,6 +123,17 @@ struct LedgeLevel : DemoLevelEnv {
         hero->m_unevenLedgeHangDrop = 81.0f;
         sphereBody.Give(hero, &physics->fSimulation);
         body = sphereBody.body;
+        // The hero's actor, moving the character by its root motion.
+        hero->fTransform->fFlags |= FTRANSFORM_ROOTMOTION;
+        CFActorResource* actor = hero->CreateActorResource(FPACKAGECRC_ANY, const_cast<char*>("hero.act"));
+        actor->SetTransform(hero->fTransform);
+        actor->fOwner = hero;
+        auto* tree = static_cast<CAnimTreeActorResource*>(feResourceHandler->RegisterClient(actor, level, 0));
+        hero->fActorResource = tree;
+        tree->SetAnimationResource(FPACKAGECRC_ANY, tree->fNameCRC, 0);   // the segments of the actor's own clip
+        ASSERT_NE(tree->fInstance, nullptr) << log;
+        ASSERT_NE(tree->GetAnimationResource(), nullptr);
+        ASSERT_NE(tree->GetAnimationResource()->FindSegment(bkStringCRC("ledgepullup", 0)), nullptr) << log;
     }
     void TearDown() override
     {
@@ -96,27 +156,49 @@ struct LedgeLevel : DemoLevelEnv {
             room->fSector->AttachChildNode(hero, room);
         }
         hero->fTransform->SetPosition(x, y, z);
+        hero->fNextTransform->SetPosition(x, y, z);
         const float at[4] = {x, y, z, 1.0f};
         bmVectorCopy(hero->m_lastLedgeCheckPosition, at);
         bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
     }
 
-    // Plays the pad file of tests/data/ledges from its first frame.
+    // Plays the pad file of tests/data/ledges, its frame 0 the next frame
+    // (the file's frames count from there, not from the program's start).
     void Pad(const char* name)
     {
+        std::ifstream file(std::string(GULPO_TEST_DATA_DIR "/ledges/") + name);
+        ASSERT_TRUE(file) << name;
+        const uint32_t base = plRetraceCount();
+        std::string text, line;
+        while (std::getline(file, line)) {
+            std::istringstream words(line);
+            uint32_t frame = 0;
+            std::string rest;
+            if (words >> frame && std::getline(words, rest))
+                line = std::to_string(base + frame) + rest;
+            text += line + "\n";
+        }
         std::string error;
-        ASSERT_TRUE(plPadScriptLoad(std::string(GULPO_TEST_DATA_DIR "/ledges/") + name, error)) << error;
+        ASSERT_TRUE(plPadScriptLoadText(text, error)) << error;
         game->m_controllers.Enable(true);
     }
-    // A frame: the pad read, the character's update, the level's simulation
-    // stepped and the character placed where its body went.
+    // A frame as the world runs it: the pad read, the character's update
+    // (its actor's root motion too), its post-update (the ground it stood on
+    // timed out, its body moved to the placement its states chose), the
+    // level's simulation stepped and the character committed where its body
+    // went, turned as its states turned it.
     void Step()
     {
         biReadDevices(1.0f / 60.0f);
         game->m_controllers.Update();
         hero->Update();
+        hero->PostUpdate();
         physics->SimulationStep();
-        hero->fTransform->SetPosition(body->position[0], body->position[1], body->position[2]);
+        float turned[4];
+        bcBodyGetOrientation(body, turned, BBODYPOSREF_ORIGIN);
+        hero->fNextTransform->SetPosition(body->position[0], body->position[1], body->position[2]);
+        hero->fNextTransform->SetOrientation(turned);
+        Commit();
     }
     // The placement the character's states moved it to committed, as the
     // world does after the update.
@@ -129,6 +211,49 @@ struct LedgeLevel : DemoLevelEnv {
         bmQuatCopy(hero->fTransform->fOrientation, next->fOrientation);
     }
     CState* Current() const { return hero->m_pStateManager ? hero->m_pStateManager->CurrentState() : nullptr; }
+
+    // What a run saw: the states in the order they came, each with the
+    // frame it came on and the body's height then, and the highest height.
+    struct Seen {
+        std::vector<CState*> states;
+        std::vector<int> frames;
+        std::vector<float> heights;
+        float highest = -1.0e9f;
+        // The first frame the state came on at or after the frame; -1 when it never did.
+        int When(CState* state, int after = 0) const
+        {
+            for (size_t i = 0; i < states.size(); i++)
+                if (states[i] == state && frames[i] >= after)
+                    return frames[i];
+            return -1;
+        }
+    };
+    // The character in breathe at the point of the plateau, the pad file
+    // played for the frames; `each` runs after every frame.
+    template <class Each>
+    Seen Run(float x, float z, const char* pad, int frames, Each each)
+    {
+        At(plateau, x, kStanding, z);
+        hero->Enter(hero->m_pBreatheState);
+        Pad(pad);
+        Seen seen;
+        for (int frame = 0; frame < frames; frame++) {
+            Step();
+            if (seen.states.empty() || seen.states.back() != Current()) {
+                seen.states.push_back(Current());
+                seen.frames.push_back(frame);
+                seen.heights.push_back(body->position[1]);
+            }
+            seen.highest = std::fmax(seen.highest, body->position[1]);
+            each(frame);
+        }
+        return seen;
+    }
+    Seen Run(float x, float z, const char* pad, int frames)
+    {
+        return Run(x, z, pad, frames, [](int) {});
+    }
+    static constexpr float kStanding = 40.0f;   // the body's centre, a radius above the ground
 
     CGameMode_World* level = nullptr;
     CFWorldNodeRoom* plateau = nullptr;
@@ -201,36 +326,88 @@ TEST_F(LedgeLevel, TheLiftIsALedgeThatGivesItsVelocity)
 }
 
 // On the plateau the pad's stick, half way forward, then full, then let
-// go: the character breathes, walks, runs and breathes again. (Its walk and
-// run take their speed from the actor's root motion, which the test
-// character, without an actor, does not have: its body stays.)
+// go: the character breathes, walks, runs and breathes again, moving north
+// (the stick's up without a camera) at the speed of its actor's root motion:
+// the walk slowed by the half stick below its full 120 a second (80 a cycle
+// of 40 frames), the run at 360 (180 a cycle of 30).
 TEST_F(LedgeLevel, ThePadTakesTheCharacterFromBreatheToWalkAtHalfStickAndRunAtFullStick)
 {
-    At(plateau, -1500.0f, 0.0f, 1000.0f);
-    hero->Enter(hero->m_pBreatheState);
-    Pad("walkrun.pad");
-    std::vector<CState*> seen;
-    for (int frame = 0; frame < 200; frame++) {
-        Step();
-        if (seen.empty() || seen.back() != Current())
-            seen.push_back(Current());
-    }
+    float walkSpeed = 0.0f, walkRoot = 0.0f, runSpeed = 0.0f;
+    const Seen seen = Run(-1500.0f, 400.0f, "walkrun.pad", 200, [&](int) {
+        const float speed = body->velocity[2];
+        const float root = std::fabs(static_cast<CFMovingTransform*>(hero->fTransform)->fDisplacement[2]);
+        if (Current() == hero->m_pWalkState)
+            walkSpeed = speed, walkRoot = root * 60.0f;
+        else if (Current() == hero->m_pRunState)
+            runSpeed = speed;
+    });
     const std::vector<CState*> expected = {hero->m_pBreatheState, hero->m_pWalkState, hero->m_pRunState,
                                            hero->m_pBreatheState};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen.states, expected);
     EXPECT_GT(hero->m_checkActions, 0);
+    EXPECT_NEAR(walkSpeed, walkRoot, 0.02f * walkRoot) << "the walk at its root motion";
+    EXPECT_GT(walkSpeed, 60.0f);
+    EXPECT_LT(walkSpeed, 120.0f);
+    EXPECT_NEAR(runSpeed, 360.0f, 3.0f);
+    EXPECT_GT(body->position[2], 400.0f + 300.0f) << "it went north";
+}
+
+// Walked south off the plateau over the shallower pit, the character hangs
+// below the level ledge; B lets go and it falls 2500 into the pit: a hard
+// landing that does not hurt it.
+TEST_F(LedgeLevel, WalkedOffTheEdgeItHangsThenDropsIntoThePitAndLandsHard)
+{
+    const struct {
+        float x;
+        int hurt;
+    } cases[] = {{1250.0f, 0}};
+    for (const auto& c : cases) {
+        int hard = -1, hurt = -1, damage = -1;
+        auto* landing = static_cast<CPlayerStateLanding*>(hero->m_pLandingState);
+        const Seen seen = Run(c.x, 100.0f, "drop.pad", 260, [&](int) {
+            if (Current() == landing && hard < 0)
+                hard = landing->m_hard, hurt = landing->m_hurt, damage = hero->m_damageTaken;
+        });
+        const int grab = seen.When(hero->m_pLedgeGrabState);
+        ASSERT_GE(grab, 0) << c.x;
+        const int drop = seen.When(hero->m_pDropState, grab);
+        EXPECT_GT(drop, grab) << c.x;
+        EXPECT_GT(seen.When(hero->m_pFallingState, drop), drop) << c.x;
+        EXPECT_EQ(hard, 1) << c.x;
+        EXPECT_EQ(hurt, c.hurt) << c.x;
+        EXPECT_EQ(damage, c.hurt) << c.x;
+        EXPECT_EQ(hero->m_deathDrops, 0) << c.x;
+        hero->m_damageTaken = 0;
+    }
+}
+
+// Hanging, A jumps the character straight up off the ledge; it rises
+// above the plateau, falls past the ledge again and takes it.
+TEST_F(LedgeLevel, HangingTheCharacterJumpsOffTheLedgeAndTakesItAgainFalling)
+{
+    const Seen seen = Run(1250.0f, 100.0f, "jumpoff.pad", 220);
+    const int grab = seen.When(hero->m_pLedgeGrabState);
+    ASSERT_GE(grab, 0);
+    const int jump = seen.When(hero->m_pLedgeJumpState, grab);
+    ASSERT_GT(jump, grab);
+    const int fall = seen.When(hero->m_pFallingState, jump);
+    EXPECT_GT(fall, jump);
+    EXPECT_GT(seen.When(hero->m_pLedgeGrabState, fall), fall);
+    EXPECT_GT(seen.highest, 150.0f);
+    EXPECT_EQ(Current(), hero->m_pLedgeGrabState);
+    EXPECT_NEAR(body->position[1], -59.0f, 1.0f) << "hanging again";
 }
 
 // The character's update asks for one restart (the current checkpoint
 // without its header) once it is more than 1000 below the level's lowest
 // height, however many frames it stays there. The lowest height is the
-// lowest prop's bottom: the lift's, -300 (the mesh body of the rig, though
-// given its bounds, does not count).
+// lowest prop's bottom: the rig's, placed nowhere, its bounds' -4520 (the
+// deep pit's floor -4500 less 20), below the lift's -300.
 TEST_F(LedgeLevel, FallingAThousandBelowTheLowestHeightAsksForOneRestart)
 {
     game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
     const float lowest = level->m_lowestHeight;
-    EXPECT_NEAR(lowest, -300.0f, 1e-2f);
+    EXPECT_NEAR(lowest, -4520.0f, 1e-2f);
     hero->Enter(hero->m_pFallingState);
     At(plateau, 1750.0f, lowest - 999.0f, -750.0f);
     hero->Update();
@@ -281,3 +458,4 @@ TEST_F(LedgeLevel, WalkingOffTheEdgeBesideALedgeTheCharacterHangsAndTheCameraTak
 }
 
 }   // namespace
+
