@@ -159,7 +159,7 @@ struct LedgeLevel : DemoLevelEnv {
         hero->fNextTransform->SetPosition(x, y, z);
         const float at[4] = {x, y, z, 1.0f};
         bmVectorCopy(hero->m_lastLedgeCheckPosition, at);
-        bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
+        bcBodySetPosition(body, at, BBODYPOSREF_ORIGIN, 1, 1);
     }
 
     // Plays the pad file of tests/data/ledges, its frame 0 the next frame
@@ -194,9 +194,10 @@ struct LedgeLevel : DemoLevelEnv {
         hero->Update();
         hero->PostUpdate();
         physics->SimulationStep();
-        float turned[4];
+        float at[4], turned[4];
+        bcBodyGetPosition(body, at, BBODYPOSREF_ORIGIN);
         bcBodyGetOrientation(body, turned, BBODYPOSREF_ORIGIN);
-        hero->fNextTransform->SetPosition(body->position[0], body->position[1], body->position[2]);
+        hero->fNextTransform->SetPosition(at);
         hero->fNextTransform->SetOrientation(turned);
         Commit();
     }
@@ -242,9 +243,9 @@ struct LedgeLevel : DemoLevelEnv {
             if (seen.states.empty() || seen.states.back() != Current()) {
                 seen.states.push_back(Current());
                 seen.frames.push_back(frame);
-                seen.heights.push_back(body->position[1]);
+                seen.heights.push_back(Position()[1]);
             }
-            seen.highest = std::fmax(seen.highest, body->position[1]);
+            seen.highest = std::fmax(seen.highest, Position()[1]);
             each(frame);
         }
         return seen;
@@ -253,7 +254,8 @@ struct LedgeLevel : DemoLevelEnv {
     {
         return Run(x, z, pad, frames, [](int) {});
     }
-    static constexpr float kStanding = 40.0f;   // the body's centre, a radius above the ground
+    static constexpr float kStanding = 0.0f;   // the feet on the plateau's top
+    const float* Position() const { return hero->fTransform->fPosition; }
 
     CGameMode_World* level = nullptr;
     CFWorldNodeRoom* plateau = nullptr;
@@ -349,22 +351,39 @@ TEST_F(LedgeLevel, ThePadTakesTheCharacterFromBreatheToWalkAtHalfStickAndRunAtFu
     EXPECT_GT(walkSpeed, 60.0f);
     EXPECT_LT(walkSpeed, 120.0f);
     EXPECT_NEAR(runSpeed, 360.0f, 3.0f);
-    EXPECT_GT(body->position[2], 400.0f + 300.0f) << "it went north";
+    EXPECT_GT(Position()[2], 400.0f + 300.0f) << "it went north";
 }
 
-// Walked south off the plateau over the shallower pit, the character hangs
-// below the level ledge; B lets go and it falls 2500 into the pit: a hard
-// landing that does not hurt it.
-TEST_F(LedgeLevel, WalkedOffTheEdgeItHangsThenDropsIntoThePitAndLandsHard)
+// A on the plateau: the character jumps, falls, lands on the ground it
+// stands on (its contacts heard) and breathes again where it stood. (The
+// soft landing hands over to breathe within its first frame.)
+TEST_F(LedgeLevel, ThePadJumpsTheCharacterAndItLandsAgain)
+{
+    const Seen seen = Run(-1500.0f, 400.0f, "jump.pad", 150);
+    const int jump = seen.When(hero->m_pJumpState);
+    ASSERT_GE(jump, 0);
+    const int fall = seen.When(hero->m_pFallingState, jump);
+    EXPECT_GT(fall, jump);
+    EXPECT_GT(seen.When(hero->m_pBreatheState, fall), fall);
+    EXPECT_EQ(Current(), hero->m_pBreatheState);
+    EXPECT_GT(seen.highest, kStanding + 100.0f);
+    EXPECT_NEAR(Position()[1], kStanding, 6.0f) << "back on the ground";
+    EXPECT_NEAR(Position()[2], 400.0f, 1.0f);
+}
+
+// Walked south off the plateau over a pit, the character hangs below the
+// level ledge; B lets go and it falls into the pit: 2500 down a hard
+// landing, 4500 down a hard one that hurts it by a point.
+TEST_F(LedgeLevel, WalkedOffTheEdgeItHangsThenDropsIntoThePitAndLandsHardOrHurt)
 {
     const struct {
         float x;
         int hurt;
-    } cases[] = {{1250.0f, 0}};
+    } cases[] = {{1250.0f, 0}, {1750.0f, 1}};
     for (const auto& c : cases) {
         int hard = -1, hurt = -1, damage = -1;
         auto* landing = static_cast<CPlayerStateLanding*>(hero->m_pLandingState);
-        const Seen seen = Run(c.x, 100.0f, "drop.pad", 260, [&](int) {
+        const Seen seen = Run(c.x, 100.0f, "drop.pad", 360, [&](int) {
             if (Current() == landing && hard < 0)
                 hard = landing->m_hard, hurt = landing->m_hurt, damage = hero->m_damageTaken;
         });
@@ -377,8 +396,36 @@ TEST_F(LedgeLevel, WalkedOffTheEdgeItHangsThenDropsIntoThePitAndLandsHard)
         EXPECT_EQ(hurt, c.hurt) << c.x;
         EXPECT_EQ(damage, c.hurt) << c.x;
         EXPECT_EQ(hero->m_deathDrops, 0) << c.x;
+        EXPECT_NEAR(Position()[1], c.hurt ? -4500.0f : -2500.0f, 6.0f) << c.x << ": on the pit's floor";
         hero->m_damageTaken = 0;
     }
+}
+
+// Hanging, the stick along the wall shuffles the character a step along it
+// by the step's root motion and, let go, it hangs again; pushed into the
+// wall the stick pulls it up by the pull-up's root motion, 60 up from the
+// hang 59 below the top and 91 over the lip from 50 out, onto the plateau,
+// where it breathes.
+TEST_F(LedgeLevel, HangingItShufflesAlongTheWallAndPullsUpOntoThePlateau)
+{
+    float hungAt = 0.0f, shuffledTo = 0.0f;
+    const Seen seen = Run(1250.0f, 100.0f, "hang.pad", 300, [&](int) {
+        if (Current() == hero->m_pShuffleState && hungAt == 0.0f)
+            hungAt = Position()[0];
+        if (Current() == hero->m_pLedgeGrabState && hungAt != 0.0f && shuffledTo == 0.0f)
+            shuffledTo = Position()[0];
+    });
+    const int grab = seen.When(hero->m_pLedgeGrabState);
+    ASSERT_GE(grab, 0);
+    const int shuffle = seen.When(hero->m_pShuffleState, grab);
+    ASSERT_GT(shuffle, grab);
+    const int again = seen.When(hero->m_pLedgeGrabState, shuffle);
+    ASSERT_GT(again, shuffle);
+    EXPECT_GT(seen.When(hero->m_pBreatheState, again), again);
+    EXPECT_GT(std::fabs(shuffledTo - hungAt), 20.0f) << "a step along the wall";
+    EXPECT_EQ(Current(), hero->m_pBreatheState);
+    EXPECT_NEAR(Position()[1], -59.0f + 60.0f, 7.0f) << "on the plateau";
+    EXPECT_NEAR(Position()[2], -50.0f + 91.0f, 3.0f) << "over the lip";
 }
 
 // Hanging, A jumps the character straight up off the ledge; it rises
@@ -395,7 +442,7 @@ TEST_F(LedgeLevel, HangingTheCharacterJumpsOffTheLedgeAndTakesItAgainFalling)
     EXPECT_GT(seen.When(hero->m_pLedgeGrabState, fall), fall);
     EXPECT_GT(seen.highest, 150.0f);
     EXPECT_EQ(Current(), hero->m_pLedgeGrabState);
-    EXPECT_NEAR(body->position[1], -59.0f, 1.0f) << "hanging again";
+    EXPECT_NEAR(Position()[1], -59.0f, 1.0f) << "hanging again";
 }
 
 // The character's update asks for one restart (the current checkpoint
