@@ -7,7 +7,9 @@
 // below the level it asks for one restart.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,6 +139,10 @@ struct LedgeLevel : DemoLevelEnv {
     }
     void TearDown() override
     {
+        if (camera) {
+            CGameMode_World::s_pHintCam = nullptr;
+            camera->Release();
+        }
         game->m_controllers.Enable(false);
         if (hero) {
             sphereBody.TakeBack(hero);   // the body is the test's
@@ -212,21 +218,33 @@ struct LedgeLevel : DemoLevelEnv {
         bmQuatCopy(hero->fTransform->fOrientation, next->fOrientation);
     }
     CState* Current() const { return hero->m_pStateManager ? hero->m_pStateManager->CurrentState() : nullptr; }
+    // The level's hint camera, made for the test.
+    FP_CHintCamera* HintCamera()
+    {
+        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, &collision);
+        CGameMode_World::s_pHintCam = camera;
+        return camera;
+    }
 
     // What a run saw: the states in the order they came, each with the
-    // frame it came on and the body's height then, and the highest height.
+    // frame it came on, and the highest the character got.
     struct Seen {
         std::vector<CState*> states;
         std::vector<int> frames;
-        std::vector<float> heights;
         float highest = -1.0e9f;
-        // The first frame the state came on at or after the frame; -1 when it never did.
-        int When(CState* state, int after = 0) const
+        // Whether the states came in this order, each on a later frame than the one before.
+        bool Came(std::initializer_list<CState*> order) const
         {
-            for (size_t i = 0; i < states.size(); i++)
-                if (states[i] == state && frames[i] >= after)
-                    return frames[i];
-            return -1;
+            int after = -1;
+            for (CState* state : order) {
+                size_t i = 0;
+                while (i < states.size() && (states[i] != state || frames[i] <= after))
+                    i++;
+                if (i == states.size())
+                    return false;
+                after = frames[i];
+            }
+            return true;
         }
     };
     // The character in breathe at the point of the plateau, the pad file
@@ -243,7 +261,6 @@ struct LedgeLevel : DemoLevelEnv {
             if (seen.states.empty() || seen.states.back() != Current()) {
                 seen.states.push_back(Current());
                 seen.frames.push_back(frame);
-                seen.heights.push_back(Position()[1]);
             }
             seen.highest = std::fmax(seen.highest, Position()[1]);
             each(frame);
@@ -265,6 +282,10 @@ struct LedgeLevel : DemoLevelEnv {
     CTestPlayableCharacter* hero = nullptr;
     CharacterSphereBody sphereBody;
     _TBBody* body = nullptr;
+    FP_CCollisionSystem collision;
+    CFMovingTransform target{0};
+    FP_CCameraLookAtInfo lookAt{&target};
+    FP_CHintCamera* camera = nullptr;
 };
 
 // The plateau's face, a wall 300 high at z = 0 facing -z, its top at 0: the
@@ -360,11 +381,7 @@ TEST_F(LedgeLevel, ThePadTakesTheCharacterFromBreatheToWalkAtHalfStickAndRunAtFu
 TEST_F(LedgeLevel, ThePadJumpsTheCharacterAndItLandsAgain)
 {
     const Seen seen = Run(-1500.0f, 400.0f, "jump.pad", 150);
-    const int jump = seen.When(hero->m_pJumpState);
-    ASSERT_GE(jump, 0);
-    const int fall = seen.When(hero->m_pFallingState, jump);
-    EXPECT_GT(fall, jump);
-    EXPECT_GT(seen.When(hero->m_pBreatheState, fall), fall);
+    EXPECT_TRUE(seen.Came({hero->m_pJumpState, hero->m_pFallingState, hero->m_pBreatheState}));
     EXPECT_EQ(Current(), hero->m_pBreatheState);
     EXPECT_GT(seen.highest, kStanding + 100.0f);
     EXPECT_NEAR(Position()[1], kStanding, 6.0f) << "back on the ground";
@@ -387,11 +404,9 @@ TEST_F(LedgeLevel, WalkedOffTheEdgeItHangsThenDropsIntoThePitAndLandsHardOrHurt)
             if (Current() == landing && hard < 0)
                 hard = landing->m_hard, hurt = landing->m_hurt, damage = hero->m_damageTaken;
         });
-        const int grab = seen.When(hero->m_pLedgeGrabState);
-        ASSERT_GE(grab, 0) << c.x;
-        const int drop = seen.When(hero->m_pDropState, grab);
-        EXPECT_GT(drop, grab) << c.x;
-        EXPECT_GT(seen.When(hero->m_pFallingState, drop), drop) << c.x;
+        EXPECT_TRUE(seen.Came({hero->m_pLedgeGrabState, hero->m_pDropState, hero->m_pFallingState,
+                               hero->m_pLandingState}))
+            << c.x;
         EXPECT_EQ(hard, 1) << c.x;
         EXPECT_EQ(hurt, c.hurt) << c.x;
         EXPECT_EQ(damage, c.hurt) << c.x;
@@ -405,24 +420,24 @@ TEST_F(LedgeLevel, WalkedOffTheEdgeItHangsThenDropsIntoThePitAndLandsHardOrHurt)
 // by the step's root motion and, let go, it hangs again; pushed into the
 // wall the stick pulls it up by the pull-up's root motion, 60 up from the
 // hang 59 below the top and 91 over the lip from 50 out, onto the plateau,
-// where it breathes.
+// where it breathes. The level's hint camera takes the ledge preset as it hangs.
 TEST_F(LedgeLevel, HangingItShufflesAlongTheWallAndPullsUpOntoThePlateau)
 {
+    HintCamera();
     float hungAt = 0.0f, shuffledTo = 0.0f;
+    int ledgePreset = 0;
     const Seen seen = Run(1250.0f, 100.0f, "hang.pad", 300, [&](int) {
+        if (Current() == hero->m_pLedgeGrabState && camera->m_settingsStack[0] == HINTCAM_LEDGE)
+            ledgePreset = 1;
         if (Current() == hero->m_pShuffleState && hungAt == 0.0f)
             hungAt = Position()[0];
         if (Current() == hero->m_pLedgeGrabState && hungAt != 0.0f && shuffledTo == 0.0f)
             shuffledTo = Position()[0];
     });
-    const int grab = seen.When(hero->m_pLedgeGrabState);
-    ASSERT_GE(grab, 0);
-    const int shuffle = seen.When(hero->m_pShuffleState, grab);
-    ASSERT_GT(shuffle, grab);
-    const int again = seen.When(hero->m_pLedgeGrabState, shuffle);
-    ASSERT_GT(again, shuffle);
-    EXPECT_GT(seen.When(hero->m_pBreatheState, again), again);
+    EXPECT_TRUE(seen.Came({hero->m_pLedgeGrabState, hero->m_pShuffleState, hero->m_pLedgeGrabState,
+                           hero->m_pBreatheState}));
     EXPECT_GT(std::fabs(shuffledTo - hungAt), 20.0f) << "a step along the wall";
+    EXPECT_EQ(ledgePreset, 1) << "the hint camera took the ledge preset as the character hung";
     EXPECT_EQ(Current(), hero->m_pBreatheState);
     EXPECT_NEAR(Position()[1], -59.0f + 60.0f, 7.0f) << "on the plateau";
     EXPECT_NEAR(Position()[2], -50.0f + 91.0f, 3.0f) << "over the lip";
@@ -433,13 +448,8 @@ TEST_F(LedgeLevel, HangingItShufflesAlongTheWallAndPullsUpOntoThePlateau)
 TEST_F(LedgeLevel, HangingTheCharacterJumpsOffTheLedgeAndTakesItAgainFalling)
 {
     const Seen seen = Run(1250.0f, 100.0f, "jumpoff.pad", 220);
-    const int grab = seen.When(hero->m_pLedgeGrabState);
-    ASSERT_GE(grab, 0);
-    const int jump = seen.When(hero->m_pLedgeJumpState, grab);
-    ASSERT_GT(jump, grab);
-    const int fall = seen.When(hero->m_pFallingState, jump);
-    EXPECT_GT(fall, jump);
-    EXPECT_GT(seen.When(hero->m_pLedgeGrabState, fall), fall);
+    EXPECT_TRUE(seen.Came({hero->m_pLedgeGrabState, hero->m_pLedgeJumpState, hero->m_pFallingState,
+                           hero->m_pLedgeGrabState}));
     EXPECT_GT(seen.highest, 150.0f);
     EXPECT_EQ(Current(), hero->m_pLedgeGrabState);
     EXPECT_NEAR(Position()[1], -59.0f, 1.0f) << "hanging again";
@@ -476,11 +486,7 @@ TEST_F(LedgeLevel, FallingAThousandBelowTheLowestHeightAsksForOneRestart)
 // the ledge preset; the hang rides nothing and holds while the ledge does.
 TEST_F(LedgeLevel, WalkingOffTheEdgeBesideALedgeTheCharacterHangsAndTheCameraTakesTheLedgePreset)
 {
-    FP_CCollisionSystem collision;
-    CFMovingTransform target{0};
-    FP_CCameraLookAtInfo lookAt{&target};
-    auto* camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, &collision);
-    CGameMode_World::s_pHintCam = camera;
+    FP_CHintCamera* camera = HintCamera();
     At(below, -1500.0f, -70.0f, -50.0f);   // facing -z, away from the face
     hero->m_rayHitFound = 0;
     hero->m_ledgeFlags |= LEDGE_SEARCH_WALK_OFF;
@@ -500,8 +506,6 @@ TEST_F(LedgeLevel, WalkingOffTheEdgeBesideALedgeTheCharacterHangsAndTheCameraTak
     bmQuatToDirection(facing, hero->fTransform->fOrientation, nullptr);
     EXPECT_NEAR(facing[2], 1.0f, 1e-3f) << "turned to the face";
     EXPECT_EQ(camera->m_settingsStack[0], HINTCAM_LEDGE);
-    CGameMode_World::s_pHintCam = nullptr;
-    camera->Release();
 }
 
 }   // namespace
