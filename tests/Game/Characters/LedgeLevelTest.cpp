@@ -510,3 +510,28 @@ TEST_F(LedgeLevel, WalkingOffTheEdgeBesideALedgeTheCharacterHangsAndTheCameraTak
 
 }   // namespace
 
+
+namespace {
+
+// A character made while the level is the current world joins the level's
+// character manager and leaves it when it goes; made without a current
+// level world it joins none, and going leaves the level's list alone.
+TEST_F(LedgeLevel, ACharacterJoinsTheCurrentLevelsCharactersAndWithoutALevelJoinsNone)
+{
+    CCharacterManager* characters = level->GetCharacterManager();
+    ASSERT_NE(characters, nullptr);
+    const int before = characters->m_list.m_count;
+    auto* joined = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+    EXPECT_EQ(characters->m_list.m_count, before + 1);
+    delete joined;
+    EXPECT_EQ(characters->m_list.m_count, before);
+
+    game->m_pCurrentWorld = nullptr;
+    auto* alone = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+    EXPECT_EQ(characters->m_list.m_count, before);
+    game->m_pCurrentWorld = level;   // the level is current again as it goes: it has nothing to leave
+    delete alone;
+    EXPECT_EQ(characters->m_list.m_count, before);
+}
+
+}   // namespace
