@@ -144,7 +144,11 @@ void CFSoundResource::StopVoice()
 
 void CFSoundResource::DetachVoicePosition()
 {
-    if (!fPatch && fVoice >= 0 && (fSoundFlags & FSOUND_TRACKING) && bSoundChannel[fVoice].positionSource == Position())
+    if (!(fSoundFlags & FSOUND_TRACKING))
+        return;
+    if (fPatch && fVoice > 0)
+        bsDetachSoundPatchPosition(unsigned(fVoice));
+    else if (!fPatch && fVoice >= 0 && bSoundChannel[fVoice].positionSource == Position())
         bsDetachChannelPosition(fVoice);
 }
 
