@@ -1,5 +1,8 @@
 // Sound banks built by the bank builder, their patches played, updated,
 // culled and stopped.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "bDisplay/bView.h"
@@ -277,6 +280,20 @@ part tone.wav frequency 0
         EXPECT_EQ(bsGetSoundPatchIDStatus(id), 0) << name;
         EXPECT_EQ(counter, 0) << name;
     }
+}
+
+TEST_F(Patches, ThePlayVolumeActsTwiceOnAPlainPatch)
+{
+    Load("patch hum parts\npart loop.wav volume 255 pan -40\n");
+    const unsigned id = bsPlaySoundPatch(Patch("hum"), 128, 100, 0, 0, nullptr, nullptr);
+    At(0);
+    const _TBSoundPartInstance& inst = *PartsOf(id)[0];
+    EXPECT_EQ(inst.volume, 127) << "255 x 128 >> 8";
+    EXPECT_EQ(bSoundChannel[inst.channel].volume, 63) << "then 128 x 127 / 255 on the channel";
+    EXPECT_EQ(bSoundChannel[inst.channel].pan, 60) << "the part's pan and the play's";
+    bsSetPatchVolume(id, 256);
+    At(10);
+    EXPECT_EQ(bSoundChannel[inst.channel].volume, 255);
 }
 
 // An instance of the part with the base values given, at a point of its life.
@@ -578,6 +595,58 @@ TEST_F(Patches, ATrackingPatchLetsGoOfItsCallersVector)
     EXPECT_EQ(bsGetSoundPatchIDStatus(id), 2);
     EXPECT_EQ(bsPlayPositionalSoundPatch(Patch("hum"), bSoundChannel[ch].position, 255, 0, 0, 1, 4, nullptr), 0u)
         << "beyond its maximum range";
+}
+
+TEST_F(Patches, OneSecondOfAPatchMatchesTheStoredMix)
+{
+    // A looping tone fading out over its second, its pan swinging with a triangle.
+    Load(R"(patch fade parts
+part hum.wav length 1000 frequency 32000
+envelope volume points 0 255 1 0
+envelope pan rate 2 depth 0.5 wave triangle oscillator
+)",
+         {{"hum.wav", "SAMP", Build(Tone(32000, 0.05, 8000), SampFormat::PCM16, BSAMPLEFLAG_LOOP)}});
+    const unsigned id = bsPlaySoundPatch(Patch("fade"), 256, 0, 0, 0, nullptr, nullptr);
+    std::vector<int16_t> mixed;
+    for (unsigned frame = 0; frame < 200; frame++) {
+        At(frame * 5);
+        const std::vector<int16_t> out = Mix(1);
+        mixed.insert(mixed.end(), out.begin(), out.end());
+        if (frame == 100) {
+            // By hand at 500 ms: volume 255 x 127.5 / 255 = 127, on the channel
+            // 256 x 127 / 255 = 127, at full global volume 127 x 255 / 256 =
+            // 126: entry 126 of the decibel table, -612, in whole decibels.
+            const _TBSoundPartInstance& inst = *PartsOf(id)[0];
+            EXPECT_EQ(inst.volume, 127);
+            EXPECT_EQ(plMixPending(bSoundChannel[inst.channel].voice).input, -61);
+            EXPECT_EQ(inst.pan, 0) << "the triangle at phase 0 again";
+        }
+        if (frame == 125) {
+            // At 625 ms: the triangle at phase 0.25 gives 1, by the depth 0.5,
+            // by 255: 127; the volume 255 x 0.375 = 95.6.
+            const _TBSoundPartInstance& inst = *PartsOf(id)[0];
+            EXPECT_EQ(inst.pan, 127);
+            EXPECT_EQ(inst.volume, 95);
+            EXPECT_EQ(bSoundChannel[inst.channel].pan, 127);
+        }
+    }
+    ASSERT_EQ(mixed.size(), 48000u * 2);
+    EXPECT_EQ(mixed[0], 0) << "a sine starts at 0";
+
+    const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "sound" / "patchfade.wav";
+    if (!std::filesystem::exists(stored)) {
+        std::filesystem::create_directories(stored.parent_path());
+        std::ofstream(stored, std::ios::binary).write(reinterpret_cast<const char*>(sampWriteWav(mixed, 2, 48000).data()),
+                                                      std::streamsize(44 + mixed.size() * 2));
+        GTEST_SKIP() << "stored " << stored;
+    }
+    std::ifstream file(stored, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44 + mixed.size() * 2);
+    for (size_t i = 0; i < mixed.size(); i++) {
+        const int16_t want = int16_t(bytes[44 + i * 2] | bytes[45 + i * 2] << 8);
+        ASSERT_NEAR(mixed[i], want, 1) << i;
+    }
 }
 
 }   // namespace
