@@ -293,6 +293,8 @@ void bDeleteSoundBank(_TBResourceInfo* resource)
     auto* bank = reinterpret_cast<_TBSoundBank*>(resource);
     if (!bank)
         return;
+    // Out of the live banks first: the choices walked below are the others'.
+    Unlink(bank);
     for (uint32_t p = 0; p < bank->numPatches; p++) {
         _TBSoundPatch* patch = bank->patches[p];
         if (!patch)
@@ -305,7 +307,6 @@ void bDeleteSoundBank(_TBResourceInfo* resource)
         if (!patch->registered)
             bkHeapFree(patch);
     }
-    Unlink(bank);
     FreeBankBlocks(bank);
     bkHeapFree(bank);
 }

@@ -211,6 +211,9 @@ void bStopPartChannel(_TBSoundPartInstance& inst)
 
 void bStopPartInstance(_TBSoundPartInstance& inst)
 {
+    // Not yet updated, it was never counted.
+    if (inst.state == BPATCHSTATE_STARTING)
+        inst.counter = nullptr;
     bStopPartChannel(inst);
     bReleasePartInstance(inst);
 }

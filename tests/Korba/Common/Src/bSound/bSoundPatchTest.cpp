@@ -208,6 +208,10 @@ TEST_F(Patches, PlaysShareAnIdThatWrapsPastZero)
     EXPECT_NE(bSoundChannel[channel].attributes & BCHANNELATTR_PATCH, 0u);
     EXPECT_EQ(bsStopSoundPatch(0xFFFFFFFFu), 2);
     EXPECT_EQ(counter, 0);
+    // Stopped before its first update, a part was never counted.
+    const unsigned early = bsPlaySoundPatch(Patch("two"), 255, 0, 0, 0, nullptr, &counter);
+    EXPECT_EQ(bsStopSoundPatch(early), 2);
+    EXPECT_EQ(counter, 0);
     EXPECT_EQ(bNumPlayingParts, 0);
     EXPECT_EQ(bsGetChannelStatus(channel), BCHANNEL_IDLE);
     EXPECT_EQ(bSoundChannel[channel].attributes & BCHANNELATTR_PATCH, 0u);
