@@ -4,7 +4,7 @@
 
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/CEnemyStateManager.h"
-#include "Enemies/CObstacleAvoiderPlaceholder.h"
+#include "Enemies/CObstacleAvoider.h"
 #include "Enemies/GenericStatesPlaceholder.h"
 #include "Enemies/SpawnerSettingsPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"

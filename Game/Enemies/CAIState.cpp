@@ -4,8 +4,8 @@
 
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
-#include "Enemies/CObstacleAvoiderPlaceholder.h"
-#include "Props/CAvoidanceSplinePlaceholder.h"
+#include "Enemies/CObstacleAvoider.h"
+#include "Props/CAvoidanceSpline.h"
 #include "feCore/CFTransform.h"
 
 CAIState::CAIState(CAIBase* owner) : CState("AIState"), m_pOwner(owner) {}

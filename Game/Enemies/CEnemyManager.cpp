@@ -6,7 +6,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CAIState.h"
-#include "Enemies/CObstacleAvoiderPlaceholder.h"
+#include "Enemies/CObstacleAvoider.h"
 #include "Enemies/GenericStatesPlaceholder.h"
 #include "Framework/Events/TActorEventData.h"
 #include "Framework/Modes/CGameMode_World.h"
