@@ -356,7 +356,7 @@ int CAIBase::InSight(const float* point, bool cone)
                            : m_wideHalfAngle;
     // 5.
     float forward[4];
-    bmQuatToForwardVector(forward, fTransform->fOrientation);
+    bmQuatToDirection(forward, fTransform->fOrientation, nullptr);
     const float off = bmFindShortestAngleSigned(utilGetAngleAroundYFromVector(forward), utilGetAngleAroundYFromVector(d));
     return off > -half && off < half;
 }

@@ -30,7 +30,7 @@ bool SourceFaces(const CPropObjectBase* source, const CAIBase* enemy)
     if (!source || !source->fTransform || !enemy->fTransform)
         return false;
     float forward[4], toEnemy[4];
-    bmQuatToForwardVector(forward, source->fTransform->fOrientation);
+    bmQuatToDirection(forward, source->fTransform->fOrientation, nullptr);
     for (int i = 0; i < 3; i++)
         toEnemy[i] = enemy->fTransform->fPosition[i] - source->fTransform->fPosition[i];
     toEnemy[3] = 1.0f;

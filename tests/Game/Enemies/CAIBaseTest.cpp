@@ -50,8 +50,9 @@ TEST_F(Enemies, EachCauseBecomesItsHurtReason)
     // A second source that is not the hero, behind the enemy, facing it or away.
     CHurtProp* other = MakeProp<CHurtProp>(NewClass<CECPropBodyBase>(), false);
     other->InitNode();
-    Place(other, 0.0f, 0.0f, -100.0f);
-    Place(hero, 0.0f, 0.0f, -100.0f);
+    // Facing is along -z at heading 0 (the engine's direction of an orientation).
+    Place(other, 0.0f, 0.0f, 100.0f);
+    Place(hero, 0.0f, 0.0f, 100.0f);
     struct Row {
         EDamagedBy cause;
         bool fromHero;
@@ -137,7 +138,7 @@ TEST_F(Enemies, KillsScoreForTheHeroAndAgainForAFollowUp)
     enemy->AddToSpawner(&spawner, 1);
     ASSERT_EQ(spawner.m_numAlive, 1);
     SDamage punch{DAMAGEDBY_SCRATCH, 1, {0, 0, 0, 1}, {0, 1, 0, 1}, hero};
-    Place(hero, 0.0f, 0.0f, -100.0f);
+    Place(hero, 0.0f, 0.0f, 100.0f);
     ASSERT_EQ(enemy->Damage(&punch), 1);
     EXPECT_EQ(enemy->CurrentState(), enemy->m_pDeathState);
     EXPECT_EQ(game->m_player.m_score, 50);
@@ -178,12 +179,13 @@ TEST_F(Enemies, TheSightConeNarrowsWithDistance)
         {1000, 0, 0, true, 0},
     };
     for (const Row& row : rows) {
+        // The enemy faces -z.
         const float point[4] = {row.distance * std::sin(row.degrees * degree), row.height,
-                                row.distance * std::cos(row.degrees * degree), 1.0f};
+                                -row.distance * std::cos(row.degrees * degree), 1.0f};
         EXPECT_EQ(enemy->InSight(point, row.cone), row.seen) << row.distance << " at " << row.degrees;
     }
     enemy->m_narrowingCone = 0;
-    const float wide[4] = {900 * std::sin(80 * degree), 0, 900 * std::cos(80 * degree), 1};
+    const float wide[4] = {900 * std::sin(80 * degree), 0, -900 * std::cos(80 * degree), 1};
     EXPECT_EQ(enemy->InSight(wide, true), 1) << "the wide angle everywhere";
 }
 
