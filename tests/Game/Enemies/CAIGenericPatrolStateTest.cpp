@@ -96,6 +96,25 @@ TEST_F(Patrols, TheLookAheadIsWorkedAcrossSegments)
     }
 }
 
+TEST_F(Patrols, ASegmentOfNoLengthAddsNoLookAhead)
+{
+    // Knot 2 moved onto knot 1: segment 1 has no length.
+    spline->knots[2].position[0] = 300.0f;
+    spline->segments[1].controlA[0] = 0.0f;
+    spline->segments[2].controlA[0] = 900.0f;
+    At(300, 1);
+    int segment = -1, look = -1;
+    bool moving = false;
+    const float fraction = patrol->EvalTValue(&segment, &look, &moving);
+    ASSERT_GE(look, 0);
+    ASSERT_LT(look, 3);
+    EXPECT_TRUE(std::isfinite(fraction));
+    float point[4];
+    CFWorldNodeSpline::EvalLinearSegment(&spline->segments[look], fraction, point);
+    EXPECT_TRUE(std::isfinite(point[0]));
+    EXPECT_GE(point[0], 300.0f);
+}
+
 TEST_F(Patrols, TheEndsFollowTheBehaviourFlags)
 {
     struct Row {
