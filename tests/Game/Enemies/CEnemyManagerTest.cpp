@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Enemies/CSpawnerBase.h"
+#include "Enemies/GenericStatesPlaceholder.h"
 #include "bKernel/heap/bHeap.h"
 #include "Framework/Events/TActorEventData.h"
 #include "Game/Enemies/EnemyTestEnv.h"
@@ -311,6 +312,36 @@ TEST_F(EnemyLists, TheForcedAttackerKeepsItsSlotForThreeAndAHalfSeconds)
     manager->RemoveAttacker(third);
     EXPECT_EQ(manager->m_pForcedAttacker, nullptr);
     manager->LoadNode(nullptr);
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(EnemyLists, TheEndOfADeathHidesTheEnemyAndFreesItInItsPool)
+{
+    CTestAIEnemy* enemy = Enemy();
+    Pool({enemy}, 1);
+    CFActorResource actor(0u, "enemy", 0, 0);
+    enemy->fActorResource = &actor;
+    // The death slot holds the generic death state, which saved the velocity blend.
+    delete enemy->m_pDeathState;
+    auto* death = new ("File", 0, BALLOC_GAME) CAIGenericDeathState(enemy);
+    death->m_savedVelocityBlend = 0.7f;
+    enemy->m_pDeathState = death;
+    enemy->m_genericDeath = 1;
+    enemy->m_outOfBounds = enemy->m_boundsCheckSuspended = 1;
+    enemy->fFlags |= FWORLDNODE_ENABLED | FWORLDNODE_SHOWN;
+    manager->SetDeathSubState_Dead(enemy);
+    EXPECT_EQ(actor.fAlpha, 0.0f);
+    EXPECT_EQ(death->m_subState, 4);
+    EXPECT_EQ(enemy->m_velocityBlend, 0.7f);
+    EXPECT_FALSE(enemy->fFlags & (FWORLDNODE_ENABLED | FWORLDNODE_SHOWN));
+    EXPECT_EQ(enemy->m_outOfBounds + enemy->m_boundsCheckSuspended, 0);
+    EXPECT_EQ(enemy->m_poolState, ENEMYPOOL_FREE);
+    EXPECT_EQ(manager->m_pools[ENEMYTYPE_TESTENEMY].used, 0);
+    EXPECT_EQ(manager->GetEnemy(ENEMYTYPE_TESTENEMY), enemy) << "ready to be spawned again";
+    enemy->fActorResource = nullptr;
 }
 
 }   // namespace
