@@ -235,3 +235,48 @@ TEST_F(Patrols, AnOutlineWithoutKnotsLeavesTheEnemyStanding)
 }
 
 }   // namespace
+
+namespace {
+
+// An enemy held outside its outline (the square of half-width 500) for 20 updates walks back in, towards its
+// position plus 40 times the offset to its last valid position.
+TEST_F(Patrols, TwentyUpdatesOutsideSendTheEnemyBack)
+{
+    CAvoidanceSpline outline;
+    const float corners[4][2] = {{-500, -500}, {500, -500}, {500, 500}, {-500, 500}};
+    outline.knotCount = outline.segmentCount = 4;
+    outline.knots = static_cast<TFSplineKnot*>(bkHeapCalloc(4 * sizeof(TFSplineKnot), 0, "File", 0, BALLOC_GAME));
+    outline.segments =
+        static_cast<TFSplineSegment*>(bkHeapCalloc(4 * sizeof(TFSplineSegment), 0, "File", 0, BALLOC_GAME));
+    for (int i = 0; i < 4; i++) {
+        outline.knots[i].position[0] = corners[i][0], outline.knots[i].position[2] = corners[i][1];
+        outline.segments[i].start = &outline.knots[i];
+        outline.segments[i].end = &outline.knots[(i + 1) % 4];
+    }
+    outline.GetBounds();
+    enemy->m_pPatrolSpline = nullptr;
+    enemy->m_pObstacleAvoider = new ("File", 0, BALLOC_GAME) CObstacleAvoider(nullptr, 0.5f, enemy);
+    enemy->m_pObstacleAvoider->m_pOutline = &outline;
+    enemy->m_hasValidPosition = 1;
+    bmVectorSet(enemy->m_lastValidPosition, 400.0f, 0.0f, 0.0f, 1.0f);
+    At(700, 1);
+    patrol->m_pauseStage = 0;
+    // Heading for a target chosen before, with time to make progress.
+    patrol->m_needNewTarget = 0;
+    patrol->m_progressTimer = 100.0f;
+    for (int i = 0; i < 19; i++)
+        patrol->Update(enemy);
+    EXPECT_EQ(patrol->m_returning, 0);
+    EXPECT_EQ(patrol->m_stuckCount, 19);
+    EXPECT_EQ(enemy->fNextTransform->fPosition[0], 400.0f) << "put back at the last valid position";
+    patrol->Update(enemy);
+    EXPECT_EQ(patrol->m_returning, 1);
+    EXPECT_EQ(patrol->m_stuckCount, 0);
+    EXPECT_FLOAT_EQ(patrol->m_wanderTarget[0], 700.0f + 40.0f * (400.0f - 700.0f));
+    // Walking back, the steer point lies towards that target.
+    patrol->Update(enemy);
+    EXPECT_LT(patrol->m_steerPoint[0], 700.0f);
+    enemy->m_pObstacleAvoider->m_pOutline = nullptr;
+}
+
+}   // namespace
