@@ -14,6 +14,8 @@
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "Props/CAvoidanceSpline.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFSystem.h"
 #include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptNodes.h"
 
@@ -253,6 +255,33 @@ TEST_F(Avoidance, ACornerOnARepeatedKnotStaysFinite)
     spline.AdjustKnot(1, 0.5f, out);
     EXPECT_FLOAT_EQ(out[0], 100.0f);
     EXPECT_FLOAT_EQ(out[2], 0.0f);
+}
+
+}   // namespace
+
+namespace {
+
+// Six frames ahead at 4000 a second, an enemy at z = -700 would be at -1100, beyond the outline's edge at
+// -1000: it is stopped and put back at its last valid position in the same update; at 1000 a second it goes on.
+TEST_F(Avoidance, AnEnemyAboutToLeaveItsOutlineIsStoppedAndPutBack)
+{
+    Place(enemy, 0.0f, 0.0f, -700.0f);
+    MakeSphereBody(enemy);
+    bmVectorSet(enemy->m_lastValidPosition, 0.0f, 0.0f, -650.0f, 1.0f);
+    const float saved = CFSystem::deltaTSeconds;
+    CFSystem::deltaTSeconds = 1.0f / 60.0f;
+    _TBBody* body = enemy->fGetBody();
+    body->velocity[2] = -1000.0f;
+    EXPECT_EQ(enemy->KeepInBounds(), 0);
+    body->velocity[2] = -4000.0f;
+    EXPECT_EQ(enemy->KeepInBounds(), 1);
+    EXPECT_EQ(body->velocity[2], 0.0f);
+    EXPECT_EQ(enemy->fNextTransform->fPosition[2], -650.0f);
+    CFSystem::deltaTSeconds = saved;
+    // Without an outline nothing is kept.
+    enemy->m_pObstacleAvoider->m_pOutline = nullptr;
+    body->velocity[2] = -4000.0f;
+    EXPECT_EQ(enemy->KeepInBounds(), 0);
 }
 
 }   // namespace
