@@ -93,6 +93,10 @@ struct Avoidance : EnemyTest {
     }
     void TearDown() override
     {
+        // The enemies let their clients go while the resource handler is still there.
+        for (CTestAIEnemy* made : enemies)
+            delete made;
+        enemies.clear();
         level->Free();
         StopPackageHandlers();
         EnemyTest::TearDown();
