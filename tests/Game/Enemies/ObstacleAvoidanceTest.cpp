@@ -147,7 +147,7 @@ TEST_F(Avoidance, CrossingsKeepTheNearestAndFarthestAfterTheBoundsRejection)
 // the sum of its edges' normals, 50 x (-1, -1) / sqrt 2 and 50 x (1, -1) / sqrt 2; the exit by (50, 0).
 TEST_F(Avoidance, ADetourGoesRoundTheIslandPointByPoint)
 {
-    const float from[3] = {-500, 0, 0}, to[3] = {500, 0, 0};
+    const float from[4] = {-500, 0, 0, 1}, to[4] = {500, 0, 0, 1};
     SSplineIntersectionData record;
     pillar->FindIntersects3d(from, to, &record);
     int last = -1;
@@ -166,7 +166,7 @@ TEST_F(Avoidance, ADetourGoesRoundTheIslandPointByPoint)
     EXPECT_NEAR(waypoint[2], -corner, 0.01f);
     EXPECT_EQ(waypoint[1], 0.0f);
     // An open way is the target itself; a target outside the outline cannot be reached.
-    const float south[3] = {-500, 0, -500}, southEast[3] = {500, 0, -500}, away[3] = {0, 0, -1500};
+    const float south[4] = {-500, 0, -500, 1}, southEast[4] = {500, 0, -500, 1}, away[4] = {0, 0, -1500, 1};
     ASSERT_EQ(enemy->m_pObstacleAvoider->FindWaypoint(south, southEast, waypoint), 1);
     EXPECT_EQ(waypoint[0], 500.0f);
     EXPECT_EQ(enemy->m_pObstacleAvoider->FindWaypoint(south, away, waypoint), 0);
@@ -180,7 +180,7 @@ TEST_F(Avoidance, InsideIsToldFromTheSafePoint)
 {
     CObstacleAvoider* avoider = enemy->m_pObstacleAvoider;
     struct Row {
-        float point[3];
+        float point[4];
         int inBounds, valid;
     };
     const Row rows[] = {
@@ -194,16 +194,16 @@ TEST_F(Avoidance, InsideIsToldFromTheSafePoint)
     }
     // A disabled island is ignored by CheckBounds, not by IsPointValid.
     pillar->fFlags &= ~FWORLDNODE_ENABLED;
-    const float middle[3] = {0, 0, 0};
+    const float middle[4] = {0, 0, 0, 1};
     EXPECT_EQ(avoider->CheckBounds(middle, 0), 1);
     EXPECT_EQ(avoider->IsPointValid(middle), 0);
     pillar->fFlags |= FWORLDNODE_ENABLED;
-    const float a[3] = {-500, 0, -500}, b[3] = {500, 0, -500}, c[3] = {500, 0, 0};
+    const float a[4] = {-500, 0, -500, 1}, b[4] = {500, 0, -500, 1}, c[4] = {500, 0, 0, 1};
     EXPECT_EQ(avoider->LineOfSightWithinBounds(a, b), 1);
     EXPECT_EQ(avoider->LineOfSightWithinBounds(a, c), 0);
     // An outline without a safe point passes every point; no outline: nothing valid, the target itself.
     CObstacleAvoider bare(dynamic_cast<CAvoidanceSpline*>(level->FindNode("Bare", nullptr, 1)), 0.5f, nullptr);
-    const float far[3] = {-5000, 0, -5000};
+    const float far[4] = {-5000, 0, -5000, 1};
     EXPECT_EQ(bare.CheckBounds(far, 0), 1);
     CObstacleAvoider none(nullptr, 0.5f, nullptr);
     EXPECT_EQ(none.IsPointValid(a), 0);
