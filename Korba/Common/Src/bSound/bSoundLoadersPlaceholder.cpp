@@ -1,4 +1,4 @@
-// Placeholder until banks, patches, streams and lip sync are built: nothing loads.
+// Placeholder until banks, patches and streams are built: nothing loads.
 #include "bSound/bSoundLoaders.h"
 
 _TBResourceInfo* bLoadSoundBankByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }
@@ -7,7 +7,4 @@ _TBResourceInfo* bLoadSoundPatchByCRC(_TBPackageIndex*, uint32_t) { return nullp
 void bDeleteSoundPatch(_TBResourceInfo*) {}
 _TBResourceInfo* bLoadAudioStreamByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }
 void bDeleteAudioStream(_TBResourceInfo*) {}
-_TBResourceInfo* bLoadLipSyncByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }
-void bDeleteLipSync(_TBResourceInfo*) {}
 int bLoadAudioStreamArray(_TBPackageIndex*) { return 0; }
-int bLoadLipSyncArray(_TBPackageIndex*) { return 0; }
