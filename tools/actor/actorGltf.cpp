@@ -208,6 +208,8 @@ bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSour
         for (ActrNode& node : source->nodes)
             node.mesh.kind = ACTR_MESH_DISPLAYLIST;
     }
+    if (!gltfAddPatchSource(path, skinNode, source, error))
+        return false;
     if (textures)
         *textures = std::move(found);
 

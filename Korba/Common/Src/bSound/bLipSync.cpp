@@ -2,6 +2,7 @@
 // targets from them.
 #include "bSound/bLipSync.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -205,7 +206,7 @@ int bsPauseLipSync(_TBLipSyncController* controller, int pause)
 {
     if (pause == 1) {
         if (!controller->pauseStart)
-            controller->pauseStart = bkTimerRead();
+            controller->pauseStart = std::max<uint64_t>(bkTimerRead(), 1);   // 0 means running
     } else if (controller->pauseStart) {
         controller->pausedTime += bkTimerRead() - controller->pauseStart;
         controller->pauseStart = 0;

@@ -56,7 +56,7 @@ protected:
             bytes[f] = uint8_t(f);
         return bytes;
     }
-    static void Seconds(double s) { plClockAdvance(OSTime(s * OS_TIMER_CLOCK)); }
+    static void Seconds(double s) { plClockAdvance(OSTime(std::llround(s * OS_TIMER_CLOCK))); }
     static int Run(_TBActorInstance* instance, _TBActorNodeInstance* node)
     {
         return node->controller ? node->controller(instance, node, node->controllerContext) : -1;
@@ -78,6 +78,7 @@ protected:
         _TBActor* actor = LoadWith(source, {});
         return actor ? Instance(actor) : nullptr;
     }
+    static float Weight(float amplitude) { return amplitude <= 2.0f ? 0.0f : (amplitude - 2.0f) / 255.0f; }
     // A controller below the lip sync: counts its calls.
     static int Counting(_TBActorInstance*, _TBActorNodeInstance*, void* context)
     {
@@ -260,6 +261,49 @@ TEST_F(LipSync, TargetsFollowTheAmplitudeAndTheVisemes)
     Seconds(0.05);
     EXPECT_EQ(Run(instance, face), 0);
     EXPECT_EQ(face->controller, nullptr);
+}
+
+// A data track on the jaw (the root) and a procedural one on the mouth's
+// targets, frame by frame on the virtual clock, and both let go at their ends.
+TEST_F(LipSync, AJawAndAMouthFrameByFrame)
+{
+    _TBActor* actor = LoadWith(MorphTriangleActor(ACTR_MESH_DISPLAYLIST), {});
+    ASSERT_NE(actor, nullptr);
+    _TBActorInstance* instance = Instance(actor);
+    _TBActorNodeInstance* jaw = &instance->nodes[0];
+    _TBActorNodeInstance* mouth = &instance->nodes[1];
+    const float* vertex = MeshOf(actor)->positions + 3;
+    const float x = vertex[0];
+    LipsTrack hum;
+    hum.name = "hum";
+    hum.procedural = true;
+    hum.frames = 90;
+    LoadTracks({{"speech", Data("speech", Ramp(120))}, {"__lipsyncarray__", lipsBuildArray({hum})}});
+    _TBLipSyncController jawControl, mouthControl;
+    bsSetupLipSyncController(&jawControl, 0, BLIPSYNCROT_XYZ, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0);
+    bsSetupLipSyncTargetController(&mouthControl, 0, 1, 1.0f, 2.0f, 2, 1.0f, 0.0f);
+    bsAttachLipSyncToNode(Track("speech"), jaw, &jawControl);
+    bsAttachLipSyncToNode(Track("hum"), mouth, &mouthControl);
+    for (int frame = 0; frame < 120; frame++) {
+        // The jaw: frame f has amplitude f, over threshold 0: f x pi/2 / 255 about x.
+        ASSERT_EQ(Run(instance, jaw), 1) << frame;
+        EXPECT_NEAR(jaw->additionalOrientation[1][1], std::cos(float(frame) * kRightAngle / 255.0f), 1e-5f) << frame;
+        // The mouth: one target only (procedural), weight (amplitude - 2) / 255.
+        const int running = Run(instance, mouth);
+        EXPECT_EQ(running, frame < 90 ? 1 : frame == 90 ? 0 : -1) << frame;
+        if (frame < 90) {
+            int amplitude = 0;
+            bsGetLipSyncData(Track("hum"), float(frame) * 1024.0f / 60.0f, &amplitude, nullptr, nullptr);
+            EXPECT_NEAR(vertex[0], x + 10.0f * Weight(float(amplitude)), 1e-4f) << frame;
+        }
+        Seconds(1.0 / 60.0);
+    }
+    EXPECT_EQ(mouth->controller, nullptr);
+    EXPECT_EQ(Run(instance, jaw), 0);
+    EXPECT_TRUE(IdentityPose(jaw));
+    EXPECT_EQ(jaw->controller, nullptr);
+    EXPECT_EQ(jawControl.useCount, 0);
+    EXPECT_EQ(mouthControl.useCount, 0);
 }
 
 TEST_F(LipSync, DeletingATrackEndsItsControllers)
