@@ -10,6 +10,8 @@
 #include "actor/actor.h"
 #include "bActor/bActor.h"
 #include "bActor/bActorInstance.h"
+#include "bActor/bMesh.h"
+#include "bDisplay/bPrimitive.h"
 #include "bKernel/bPackage.h"
 #include "bKernel/bResource.h"
 #include "bKernel/bString.h"
@@ -36,7 +38,10 @@ struct LipSyncFace : KernelTest {
         mesh.vertices[1].position[0] = 1.0f;
         mesh.vertices[2].position[1] = 1.0f;
         ActrBatch batch;
-        batch.prims.push_back({BDPRIMTYPE_TRIANGLELIST, 0, {0, 1, 2}});
+        ActrPrim triangle;
+        triangle.code = BDPRIMTYPE_TRIANGLELIST;
+        triangle.vertices = {0, 1, 2};
+        batch.prims.push_back(triangle);
         mesh.passes[0].push_back(batch);
         source.vertexType = BVERTTYPE_DISPLAYLIST_INDEXED;
         ActrMorph& morph = source.nodes[1].morph;

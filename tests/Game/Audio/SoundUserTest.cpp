@@ -130,7 +130,13 @@ struct LipSync : KernelTest {
     _TBLipSync track{};
     CLipSync lipSync;
     _TBActorNode plain{};
-    _TBActorNodeInstance nodes[2] = {{.node = &plain}, {.node = &plain}};
+    _TBActorNodeInstance nodes[2] = {};
+
+    void SetUp() override
+    {
+        KernelTest::SetUp();
+        nodes[0].node = nodes[1].node = &plain;   // removing a controller resets the node's pose
+    }
 
     void Track(int frames, uint8_t level)
     {
