@@ -133,6 +133,8 @@ TEST_F(ActorBuilderMeshes, APatchSourceBesideTheModelAddsItsPatches)
     EXPECT_EQ(read.texture, "Skin.png");
     EXPECT_EQ(read.controls[5].position[2], -8.0f);
     EXPECT_EQ(read.controls[7].uv[0], 3.0f);
+    EXPECT_EQ(source.bounds[0], -8.0f) << "the box holds the patch's control points, a unit wider";
+    EXPECT_EQ(source.bounds[4], -9.0f);
     _TBActor* actor = LoadWith(source, {});
     ASSERT_NE(actor, nullptr);
     ASSERT_NE(actor->nodeTable[0]->patches, nullptr);

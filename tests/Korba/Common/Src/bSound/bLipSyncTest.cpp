@@ -226,6 +226,27 @@ TEST_F(LipSync, AJawOpensByThresholdAndLetsGoAtTheEnd)
     EXPECT_EQ(bsRemoveLipSyncFromNode(jaw, &controller), 0);
 }
 
+TEST_F(LipSync, UnderAnotherControllerItKeepsItsPoseAndCountAtTheEnd)
+{
+    LoadTracks({{"line", Data("line", std::vector<uint8_t>(60, 100))}});
+    _TBActorInstance* instance = Jaw();
+    ASSERT_NE(instance, nullptr);
+    _TBActorNodeInstance* jaw = &instance->nodes[1];
+    _TBLipSyncController controller;
+    bsSetupLipSyncController(&controller, 0, BLIPSYNCROT_XYZ, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0);
+    bsAttachLipSyncToNode(Track("line"), jaw, &controller);
+    EXPECT_EQ(Run(instance, jaw), 1);
+    const float turned = jaw->additionalOrientation[1][1];
+    int above = 0;
+    baSetActorNodeController(jaw, Counting, &above);
+    Seconds(1.5);
+    EXPECT_EQ(bLipSyncNodeController(instance, jaw, &controller), 0);
+    EXPECT_EQ(controller.useCount, 1);
+    EXPECT_EQ(jaw->additionalOrientation[1][1], turned);
+    EXPECT_EQ(jaw->controller, &Counting);
+    EXPECT_EQ(bsRemoveLipSyncFromNode(jaw, &controller), 0);
+}
+
 TEST_F(LipSync, ATrackWithoutVisemesGivesVisemeZero)
 {
     // Driven by the viseme byte with a threshold of -1: a value of 0 turns the
