@@ -33,6 +33,7 @@ bool gltfReadAccessor(const tinygltf::Model& model, int accessorIndex, std::vect
 // ".patch"), if there is one, to the nodes it names; patches on the skin's
 // node (`skinNode`) go to the skin. A patch source is lines of
 //   patch NODE bezier|bspline COUNTU COUNTV [DEGREE [KNOTFLAGS]] [texture NAME]
-// each followed by COUNTU x COUNTV control vertices "x y z [u v [r g b a]]",
+// each followed by COUNTU x COUNTV control vertices
+// "x y z [u v [r g b a [nx ny nz]]]" (colours 128 full, the normal 0 0 1 by default),
 // U fastest. False, with the reason, for a source that cannot be read.
 bool gltfAddPatchSource(const std::string& modelPath, size_t skinNode, ActrSource* source, std::string* error);

@@ -1,5 +1,6 @@
 // The patch source beside a model: curved patches for its mesh nodes and its
 // skin, read from a small text file of the model's name with ".patch".
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,13 +72,16 @@ bool ReadSource(std::istream& in, std::vector<NamedPatch>* patches, std::string*
         ActrVertex v;
         std::istringstream all(line);
         if (!(all >> v.position[0] >> v.position[1] >> v.position[2]))
-            return Fail(error, number, "x y z [u v [r g b a]]");
+            return Fail(error, number, "x y z [u v [r g b a [nx ny nz]]]");
         all >> v.uv[0] >> v.uv[1];
         for (uint8_t& c : v.colour) {
             int value;
             if (all >> value)
                 c = uint8_t(value);
         }
+        float normal[3];
+        if (all >> normal[0] >> normal[1] >> normal[2])
+            std::copy(normal, normal + 3, v.normal);
         patches->back().patch.controls.push_back(v);
     }
     for (const NamedPatch& p : *patches)

@@ -121,7 +121,8 @@ TEST_F(ActorBuilderMeshes, APatchSourceBesideTheModelAddsItsPatches)
     for (int v = 0; v < 4; v++)
         for (int u = 0; u < 4; u++)
             patch += std::to_string(u * 5 - 7) + " " + std::to_string(v * 5 - 7) + " " +
-                     std::to_string((u % 3 ? -4 : 0) + (v % 3 ? -4 : 0)) + " " + std::to_string(u) + " 0\n";
+                     std::to_string((u % 3 ? -4 : 0) + (v % 3 ? -4 : 0)) + " " + std::to_string(u) +
+                     " 0 200 40 40 128 0 0 -1\n";
     folder.write("face.patch", patch);
     ActrSource source;
     std::string error;
@@ -133,6 +134,8 @@ TEST_F(ActorBuilderMeshes, APatchSourceBesideTheModelAddsItsPatches)
     EXPECT_EQ(read.texture, "Skin.png");
     EXPECT_EQ(read.controls[5].position[2], -8.0f);
     EXPECT_EQ(read.controls[7].uv[0], 3.0f);
+    EXPECT_EQ(read.controls[7].colour[0], 200);
+    EXPECT_EQ(read.controls[7].normal[2], -1.0f);
     EXPECT_EQ(source.bounds[0], -8.0f) << "the box holds the patch's control points, a unit wider";
     EXPECT_EQ(source.bounds[4], -9.0f);
     _TBActor* actor = LoadWith(source, {});
