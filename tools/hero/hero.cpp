@@ -327,8 +327,8 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     actor->nodes = {motion,
                     hip,
                     body,
-                    heroEye("eyeL", -12, coarse),
-                    heroEye("eyeR", 12, coarse),
+                    heroEye("left_eye", -12, coarse),
+                    heroEye("right_eye", 12, coarse),
                     tuft,
                     shine,
                     heroLimb("armL", 2, -37, 2, 8, 28, 1, &HeroPose::arms, &HeroPose::liftL),
@@ -336,7 +336,17 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
                     heroLimb("legL", 1, -14, 0, 10, 32, 1, &HeroPose::legs),
                     heroLimb("legR", 1, 14, 0, 10, 32, -1, &HeroPose::legs),
                     heroShoe("shoeL", 9, 1),
-                    heroShoe("shoeR", 10, -1)};
+                    heroShoe("shoeR", 10, -1),
+                    // Places the game follows or attaches to, drawing nothing: the
+                    // spine and the head at the body's centre (the round body is his
+                    // head), the mouth and the held dot's place in front of it, and
+                    // the fists at the ends of the arms.
+                    heroNode("spine", 1, 0, 30, 0),
+                    heroNode("head", 2, 0, 0, 0),
+                    heroNode("mouth", 14, 0, -12, 30),
+                    heroNode("attach1", 14, 0, -12, 42),
+                    heroNode("lfingers1", 7, 0, -28, 0),
+                    heroNode("rfingers1", 8, 0, -28, 0)};
     actor->segments.clear();
     int first = 0;
     for (const HeroSegment& segment : kSegments) {
@@ -363,6 +373,25 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
         return 0xFFFFFF00u | uint32_t(edge > 0.0f ? edge * 255.0f : 0.0f);
     }));
     textures->back().source.blendMode = 1;   // additive
+}
+
+void heroMakeHead(ActrSource* actor)
+{
+    *actor = ActrSource{};
+    const uint8_t skin[4] = {120, 100, 20, 128}, mouth[4] = {60, 10, 10, 128};
+    const float centre[3] = {0, 0, 0};
+    ActrNode head = heroMeshNode("head", -1, 0, 0, 0);
+    head.position.clear();
+    ActrBatch face;
+    heroSphere(&head.mesh, centre, 36, 12, 18, skin, &face);
+    head.mesh.passes[0].push_back(face);
+    ActrNode open = heroMeshNode("mouth", 0, 0, -12, 30);
+    ActrBatch inside;
+    heroSphere(&open.mesh, centre, 9, 6, 8, mouth, &inside);
+    open.mesh.passes[0].push_back(inside);
+    actor->nodes = {head, open};
+    const float bounds[6] = {-36, 36, -36, 36, -36, 40};
+    std::copy(bounds, bounds + 6, actor->bounds);
 }
 
 namespace {

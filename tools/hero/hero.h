@@ -11,9 +11,14 @@
 // ledge), "ledgegrableft" and "ledgegrabright" (35 to the side). Its
 // textures, by package entry name: "hero_skin.tex", "hero_shoe.tex" (a
 // checker that repeats), "hero_tuft.tex" (colour key) and "hero_shine.tex"
-// (alpha). A second level of detail, "hero_lod1.act", has the same nodes
+// (alpha). Empty nodes mark the places the game follows or hangs things
+// on: "spine", "head" (the body's centre), "mouth", "attach1" (the held
+// dot), "left_eye" and "right_eye" are the eyes, and "lfingers1" and
+// "rfingers1" the fists. A second level of detail, "hero_lod1.act", has the same nodes
 // with coarser spheres; the clips also come as an animation set of their
-// own, "hero_anims.act", for a package of its own.
+// own, "hero_anims.act", for a package of its own. The head the face
+// attachments wear, "gulpo_head.act", is an actor apart: a ball in the skin's
+// colour with an open mouth, untextured, its nodes "head" and "mouth".
 #pragma once
 #include <string>
 #include <vector>
@@ -34,6 +39,8 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level =
 bool heroWrite(const std::string& folder, std::string* error);
 // Writes the hero's clips as ACTR/hero_anims.act into a package's contents folder.
 bool heroWriteAnimations(const std::string& folder, std::string* error);
+// The face attachments' head actor.
+void heroMakeHead(ActrSource* actor);
 
 // ------------------------------------------------------------ the shapes
 // A box from `low` to `high` with a face of its own on each side, texture
