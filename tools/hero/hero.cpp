@@ -208,6 +208,13 @@ ActrKey4 heroTurnX(uint16_t frame, float angle)
     return {frame, {std::sin(angle / 2.0f), 0.0f, 0.0f, std::cos(angle / 2.0f)}};
 }
 
+// Half round about y, then leaning forward (toward -z) by `lean`: the
+// half turn about the axis halfway between y and -z.
+ActrKey4 heroTurnedRound(uint16_t frame, float lean)
+{
+    return {frame, {0.0f, std::cos(lean / 2.0f), -std::sin(lean / 2.0f), 0.0f}};
+}
+
 ActrNode heroNode(const char* name, int parent, float x, float y, float z)
 {
     ActrNode node;
@@ -299,14 +306,16 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     ActrNode motion = heroNode("motion", -1, 0, 0, 0);
     ActrNode hip = heroNode("hip", 0, 0, 50, 0);
     ActrNode body = heroMeshNode("body", 1, 0, 30, 0);
+    // The game's characters face -z: the hero is made facing +z and turned
+    // half round at the hip, his travel turned with him.
     motion.position.clear();
     hip.position.clear();
     for (int f = 0, frames = heroFrameCount(); f < frames; f++) {
         const HeroPose p = heroPose(f);
         const uint16_t frame = uint16_t(f);
-        motion.position.push_back({frame, {p.motionX, p.motionY, p.motionZ}});
+        motion.position.push_back({frame, {-p.motionX, p.motionY, -p.motionZ}});
         hip.position.push_back({frame, {0, p.hipY, 0}});
-        hip.rotation.push_back(heroTurnX(frame, p.lean));
+        hip.rotation.push_back(heroTurnedRound(frame, p.lean));
         body.scale.push_back({frame, {1 - p.body / 2, 1 + p.body, 1 - p.body / 2}});
     }
     const float centre[3] = {0, 0, 0};

@@ -1,6 +1,7 @@
 // The demo hero, Gulpo, made from primitives: a round body with eyes and a
 // tuft, arms, legs and shoes, each a rigid mesh on its own node below a hip
-// and the motion node, whose travel is the root motion. Segments at 60 frames
+// and the motion node, whose travel is the root motion. He faces -z, as the
+// game's characters do (the travel below is along his facing). Segments at 60 frames
 // a second, one after the other: "breathe" (frames 0 to 59), "walk" (60 to
 // 99, 80 units a cycle), "run" (100 to 129, 180 units a cycle), "jump" (130
 // to 169); then the moves of a character in the air and on ledges, none of

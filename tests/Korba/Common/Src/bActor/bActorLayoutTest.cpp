@@ -137,9 +137,10 @@ TEST_F(ActorLayout, TheHerosLevelsOfDetailAndClipsShareItsNodes)
 }
 
 // The hero's places the game follows and hangs things on, standing at the
-// first frame of "breathe": the hip at 50, the body's centre 30 above it (the
-// head and the spine), the arms 37 to each side and 2 up, 28 long and hanging
-// straight, the eyes 12 to each side, 12 up and 28 forward of the centre.
+// first frame of "breathe", facing -z (his left at +x): the hip at 50, the
+// body's centre 30 above it (the head and the spine), the arms 37 to each
+// side and 2 up, 28 long and hanging straight, the eyes 12 to each side, 12
+// up and 28 forward of the centre, the mouth 12 down and 30 forward.
 // The face attachments' head has its mouth.
 TEST_F(ActorLayout, TheHerosAttachmentPlacesStandWhereTheGameHangsThings)
 {
@@ -161,9 +162,9 @@ TEST_F(ActorLayout, TheHerosAttachmentPlacesStandWhereTheGameHangsThings)
     const struct {
         const char* name;
         float x, y, z;
-    } places[] = {{"spine", 0, 80, 0},       {"head", 0, 80, 0},       {"mouth", 0, 68, 30},
-                  {"attach1", 0, 68, 42},    {"left_eye", -12, 92, 28}, {"right_eye", 12, 92, 28},
-                  {"lfingers1", -37, 54, 0}, {"rfingers1", 37, 54, 0}};
+    } places[] = {{"spine", 0, 80, 0},      {"head", 0, 80, 0},        {"mouth", 0, 68, -30},
+                  {"attach1", 0, 68, -42},  {"left_eye", 12, 92, -28}, {"right_eye", -12, 92, -28},
+                  {"lfingers1", 37, 54, 0}, {"rfingers1", -37, 54, 0}};
     for (const auto& place : places) {
         _TBActorNodeInstance* node = baFindNode(instance->nodes, place.name);
         ASSERT_NE(node, nullptr) << place.name;
@@ -181,9 +182,9 @@ TEST_F(ActorLayout, TheHerosAttachmentPlacesStandWhereTheGameHangsThings)
 
 // The moves of a character in the air and on ledges: each segment found by
 // its name in the built hero, and the motion node's travel from its first
-// frame to its last (the root motion): only the pull-up (up 60, over 91) and
-// the side steps (35 either way) travel among them; the walk's 40 frames
-// travel 2 a frame, 78 in all.
+// frame to its last (the root motion), along his facing (-z): only the
+// pull-up (up 60, over 91) and the side steps (35 either way, left at +x)
+// travel among them; the walk's 40 frames travel 2 a frame, 78 in all.
 TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
 {
     ActrSource hero;
@@ -197,13 +198,13 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
         const char* name;
         float x, y, z;
     };
-    const Travel cases[] = {{"walk", 0, 0, 78},           {"jumplaunch", 0, 0, 0},  {"jumpfall", 0, 0, 0},
+    const Travel cases[] = {{"walk", 0, 0, -78},           {"jumplaunch", 0, 0, 0},  {"jumpfall", 0, 0, 0},
                             {"jumpland", 0, 0, 0},        {"hardlanding", 0, 0, 0}, {"deathfall", 0, 0, 0},
                             {"jumphover", 0, 0, 0},       {"ledgewobble", 0, 0, 0}, {"ledgestepback", 0, 0, 0},
                             {"ledgegrab", 0, 0, 0},       {"ledgegrabbreathe", 0, 0, 0},
                             {"ledgeonehandgrab", 0, 0, 0}, {"ledgeonehandbreathe", 0, 0, 0},
-                            {"idle", 0, 0, 0},            {"ledgepullup", 0, 60, 91},
-                            {"ledgegrableft", -35, 0, 0}, {"ledgegrabright", 35, 0, 0}};
+                            {"idle", 0, 0, 0},            {"ledgepullup", 0, 60, -91},
+                            {"ledgegrableft", 35, 0, 0}, {"ledgegrabright", -35, 0, 0}};
     for (const Travel& c : cases) {
         _TBActorAnimSegment* segment = baFindAnimSegmentByCRC(loaded, Crc(c.name));
         ASSERT_NE(segment, nullptr) << c.name;
