@@ -4,11 +4,13 @@
 // him through the three coins, and runs him back west into the step, whose
 // edge he grabs and hangs from, shuffling. A probe mode notes his state, the
 // coins and the count of taken coins each frame.
+#include <cmath>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "../Framework/GameBootEnv.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateStubs.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -35,6 +37,7 @@ struct SRunFrame {
     bool stub = false;           // a state of the later works
     float at[3] = {};
     bool hintCameraCurrent = false;
+    float eye[3] = {};           // where the hint camera stands
     int coinStates[3] = {-1, -1, -1};
     int coinsTaken = 0;
     int deathDrop = 0;
@@ -88,6 +91,9 @@ public:
             const CFCameraContext* context = level->fCameraContext;
             frame.hintCameraCurrent =
                 level->m_pHintCamera && context && context->fActiveCamera == level->m_pHintCamera;
+            if (frame.hintCameraCurrent)
+                for (int k = 0; k < 3; k++)
+                    frame.eye[k] = level->m_pHintCamera->GetTransform()->fPosition[k];
             for (int i = 0; i < 3; i++)
                 if (auto* coin = dynamic_cast<CCollectible*>(level->FindNode(kCoins[i], nullptr, 1)))
                     frame.coinStates[i] = coin->m_state;
@@ -149,6 +155,9 @@ TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
         SCOPED_TRACE(i);
         ASSERT_TRUE(g_run[i].hero);
         ASSERT_TRUE(g_run[i].hintCameraCurrent);
+        // The camera keeps close behind him: it never climbs away while he
+        // stands or walks (the level's highest top is 200 above the floor).
+        EXPECT_LT(std::abs(g_run[i].eye[1] - g_run[i].at[1]), 600.0f) << "camera height " << g_run[i].eye[1];
         ASSERT_FALSE(g_run[i].stub) << g_run[i].state;
         ASSERT_EQ(g_run[i].deathDrop, 0) << "no restart asked for";
     }
