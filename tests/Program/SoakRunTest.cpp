@@ -3,7 +3,7 @@
 // five seconds, 2,100 frames dumped. The frames show the front-end level,
 // the loading screen (black, with the yellow muncher on the middle row),
 // then the first level fading up from black under the hero's hint camera,
-// its crates falling, and at the end the hero hanging from the step's edge;
+// its crates falling, and at the end the hero back on the floor, having hung from its edge;
 // chosen frames match the stored pictures; the program ends cleanly. GULPO_UPDATE_PICTURES=1 writes
 // the stored pictures instead (check them by eye).
 #include <gtest/gtest.h>
@@ -131,9 +131,11 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_GT(frames[kFrames - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
     EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
     ExpectStored(frames[shown + 30], "zarvos_falling.png");
-    ExpectStored(frames[kFrames - 1], "zarvos_hanging.png");
-    // The yellow hero in the middle third of the last frame, hanging at the step.
-    EXPECT_GT(frames[kFrames - 1].Count(height / 3, height * 2 / 3, Yellow), 300) << "the hero";
+    ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
+    // The yellow hero in the lower half of the last frame, back on the floor
+    // near his camera, with the step and the crates beyond him.
+    const SPicture& last = frames[kFrames - 1];
+    EXPECT_GT(last.Count(height / 2, height, Yellow), 400) << "the hero";
 }
 
 }   // namespace

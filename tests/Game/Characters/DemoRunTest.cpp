@@ -1,9 +1,10 @@
 // The demo run: the program booted as "mode=CMode_Frontend soak" starts it,
 // the pads from the demo's pad script beside the demo data. In Zarvos Pit the
 // hero stands at StartPoint under his hint camera; the script walks him, runs
-// him through the three coins, and runs him back west into the step, whose
-// edge he grabs and hangs from, shuffling. A probe mode notes his state, the
-// coins and the count of taken coins each frame.
+// him through the three coins, and runs him back west past the step to the
+// floor's near edge, which he grabs and hangs from, shuffling, before he
+// pulls up and runs back toward the middle. A probe mode notes his state,
+// his camera, the coins and the count of taken coins each frame.
 #include <cmath>
 #include <utility>
 #include <string>
