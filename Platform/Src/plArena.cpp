@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Platform/plCard.h"
 #include "plInternal.h"
 
 namespace {
@@ -118,6 +119,7 @@ void plOSReset()
     plDiscErrorScriptReset();
     plSettingsReset();
     plOutputReset();
+    plCardReset();
 }
 
 void* OSGetArenaLo()
