@@ -1,5 +1,5 @@
-// Placeholder until the memory-card files and high scores are built: no
-// card holds an options file.
+// Placeholder until the memory-card files are built: no card holds an
+// options file.
 #pragma once
 #include <cstdint>
 
@@ -9,9 +9,4 @@ public:
     static void SetLevelName(const char*) {}
 
     int32_t m_state = 0;   // 1 when the card holds an options file
-};
-
-class CHighscore {
-public:
-    void InitHighScores() {}
 };

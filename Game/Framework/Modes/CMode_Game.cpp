@@ -10,6 +10,7 @@
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Effects/FP_CWibbleEffect.h"
+#include "Framework/Saves/CHighscore.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/GhostlyObjectPlaceholder.h"
 #include "FrontEnd/CComponent_Hud.h"
