@@ -100,10 +100,14 @@ CFResourceClient* fRegisterResourceClientEx(CFResourceClient* client, CFMode* mo
     return feResourceHandler->RegisterClient(client, mode, share);
 }
 
-// Whether a sharing registration of the client may take the registered one instead.
-static bool fShareable(const CFResourceClient* client, const CFResourceClient* registered)
+// Whether a sharing registration of the client for the mode may take the
+// registered one instead. Only a client of the same mode is shared: a mode
+// that goes releases every client on its lists until it is deleted, so a
+// client shared into another mode would be deleted under that mode's holders.
+static bool fShareable(const CFResourceClient* client, const CFMode* mode, const CFResourceClient* registered)
 {
-    return registered->fType == client->fType && registered->fNameCRC == client->fNameCRC &&
+    return registered->fMode == mode && registered->fType == client->fType &&
+           registered->fNameCRC == client->fNameCRC &&
            (registered->fFlags & FRESOURCECLIENT_SHARED) &&
            !((registered->fFlags ^ client->fFlags) & FRESOURCECLIENT_GENERIC) &&
            (client->fPackageCRC == FPACKAGECRC_ANY || client->fPackageCRC == registered->fPackageCRC) &&
@@ -123,7 +127,7 @@ CFResourceClient* CFResourceHandler::RegisterClient(CFResourceClient* client, CF
     if (share) {
         for (CFResourceClient* registered = fClients.fRegNext; registered != &fClients;
              registered = registered->fRegNext) {
-            if (fShareable(client, registered)) {
+            if (fShareable(client, mode, registered)) {
                 delete client;
                 registered->AddRef();
                 return registered;

@@ -11,6 +11,7 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Main/feClient.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/Rumble.h"
 #include "Platform/plOS.h"
@@ -193,6 +194,8 @@ struct Hooks : testing::Test {
     void SetUp() override
     {
         plOSReset();
+        // A game run earlier in the process leaves the reset-to-menu state behind.
+        g_diskError = CDiskError{};
         plSetDebugSink([](const char* text, void* to) { static_cast<std::string*>(to)->append(text); }, &log);
         ASSERT_EQ(bkInit(nullptr, 8 << 20, 0), 1);
         feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;

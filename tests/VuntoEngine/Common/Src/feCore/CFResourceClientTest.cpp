@@ -377,6 +377,26 @@ TEST_F(Clients, MissingTellsWhetherTheResourceCanStillCome)
     EXPECT_EQ(unknown->Missing(), 1);
 }
 
+// A mode that goes releases its clients until they are deleted: another
+// mode's sharing registration gets a client of its own, which outlives it.
+TEST_F(Clients, SharingStaysWithinAMode)
+{
+    Load("p");
+    auto* other = new ("File", 0, BALLOC_ENGINE) CFMode("Other");
+    Client* mine = Make("p", "t.tex", "mine");
+    ASSERT_EQ(feResourceHandler->RegisterClient(mine, mode, 1), mine);
+    Client* theirs = Make("p", "t.tex", "theirs");
+    ASSERT_EQ(feResourceHandler->RegisterClient(theirs, other, 1), theirs) << "not the first mode's client";
+    EXPECT_EQ(mine->fRefCount, 1);
+    EXPECT_EQ(feResourceHandler->RegisterClient(Make("p"), other, 1), theirs) << "shared within its mode";
+    EXPECT_EQ(theirs->fRefCount, 2);
+
+    other->Release();
+    EXPECT_EQ(Client::live, 1) << "the other mode took its own client with it";
+    EXPECT_TRUE(mine->fIsLoaded());
+    EXPECT_EQ(mine->Release(), 0);
+}
+
 TEST_F(Clients, AReplicaIsAnUnsharedClientOfTheSameResourceForAnotherMode)
 {
     Load("p");
