@@ -11,7 +11,6 @@
 #include "FrontEnd/CFrontEnd_Component.h"
 
 class CFStringTableResource;
-struct _TBStringTableString;
 
 // The load/save screen's backgrounds.
 enum ELoadSaveStates : int {
@@ -78,26 +77,23 @@ public:
     CFStringTableResource* m_pStringTable = nullptr;
 };
 
-class CComponent_Confirm : public CComponent_PlainScreen {
-public:
-    explicit CComponent_Confirm(CFWorldNode* rootNode = nullptr);
-    // Starts the screen through the manager with the message.
-    void StartGenericScreen(_TBStringTableString* entry, bool);
-    // Closes the screen when it runs; the message goes.
-    void StopGenericScreen();
-    // The end-of-level screen: next level, save or quit.
-    void StartEndLevelScreen() {}
-
-    _TBStringTableString* m_pGenericEntry = nullptr;
-};
-
 class CComponent_LoadSave : public CComponent_PlainScreen {
 public:
     explicit CComponent_LoadSave(CFWorldNode* rootNode = nullptr);
-    void SetOptionsData(void*, unsigned int) {}
-    void ForceBackground(ELoadSaveStates) {}
+    void SetOptionsData(void* data, unsigned int) { m_pData = data; }
+    void SetData(void* data, unsigned int) { m_pData = data; }
+    // The operations: noted only; a test sets the result and closes the screen.
+    void LoadGame() { m_operation = 1; }
+    void SaveGame() { m_operation = 3; }
+    void SaveOptions() { m_operation = 4; }
+    void ForceBackground(ELoadSaveStates state) { m_background = state; }
     void BootCheck() {}
     void LoadOptions() {}
+
+    int32_t m_result = 0;      // 1 done, 2 ended otherwise
+    int32_t m_operation = 0;   // the last operation started
+    int32_t m_background = 0;
+    void* m_pData = nullptr;
 };
 
 class CComponent_GameOptions : public CComponent_PlainScreen {

@@ -8,6 +8,7 @@
 
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
+#include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bInput/bInput.h"

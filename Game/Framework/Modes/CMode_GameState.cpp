@@ -36,6 +36,7 @@
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/SavesPlaceholder.h"
 #include "Framework/Props/CPropCharacter.h"
+#include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
