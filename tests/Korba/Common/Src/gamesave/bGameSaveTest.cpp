@@ -102,6 +102,13 @@ TEST_F(GameSave, DecisionsAndChecksOnHostFolderCards)
     EXPECT_EQ(Load(back, "ZRK5", "ZRK5A"), BGAMESAVE_LOADFAILED);
     PutCardFile("ZRK5A", good);
 
+    // A status record that does not parse: the file's data offset reads as
+    // none, is repaired to the one-frame layout, and the load goes through.
+    PutCardFile(".ZRK5A.stat", "damaged");
+    EXPECT_EQ(Load(back, "ZRK5", "ZRK5A"), BGAMESAVE_LOADOK);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(CardFile(".ZRK5A.stat").size(), 29u);   // written again
+
     // No at the load prompt: 27.
     ASSERT_EQ(StartSession(BGAMESAVEMODE_LOAD, back.data(), int(back.size()), "ZRK5"), BGAMESAVE_LOADYN);
     biGameSaveSetStatus(BGAMESAVERESPONSE_NO, nullptr, -1, &info);

@@ -1,5 +1,5 @@
-// The save engine over a card folder in slot 0: a started heap and event
-// list, the engine, a hand-made icon and banner, and helpers that poll a
+// The save engine over a card folder in slot 0: a started heap, event
+// list and registry, the engine, a hand-made icon and banner, and helpers that poll a
 // session frame by frame, completing the card's calls at each retrace.
 #pragma once
 #include <gtest/gtest.h>
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "../bKernel/bDiscTestEnv.h"
+#include "../bKernel/bPackageTestEnv.h"
 #include "Platform/plCard.h"
 #include "bDisplay/bTexture.h"
 #include "bKernel/bString.h"
 #include "gamesave/bGameSave.h"
 #include "gamesave/bGameSaveSession.h"
 
-class bGameSaveTestEnv : public bDiscTestEnv {
+class bGameSaveTestEnv : public bPackageTestEnv {
 protected:
     plTestFolder card;
     std::vector<std::string> cardEvents;
@@ -33,7 +33,7 @@ protected:
 
     void SetUp() override
     {
-        bDiscTestEnv::SetUp();
+        bPackageTestEnv::SetUp();
         plCalendarSetStart(2026, 12, 13, 9, 30, 0);
         plCardSetFolder(0, card.path());
         bkCreateEvent("_MemCardChange");
@@ -60,7 +60,7 @@ protected:
         bShutdownGameSave();
         bkDeleteEvent("_MemCardChange");
         plCardReset();
-        bDiscTestEnv::TearDown();
+        bPackageTestEnv::TearDown();
     }
 
     void MakePicture(_TBTexture* texture, int width, int height, std::vector<uint8_t>& texels)

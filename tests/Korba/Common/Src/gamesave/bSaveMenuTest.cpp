@@ -27,6 +27,7 @@ protected:
         menu.fileDisplayCallback = Files;
         menu.fileDisplayContext = this;
         menu.textDisplayCallback = Texts;
+        menu.textDisplayContext = this;
         menu.statusChangeCallback = Classes;
         menu.statusChangeContext = this;
         menu.banner = &banner;
@@ -40,7 +41,20 @@ protected:
         static_cast<SaveMenu*>(context)->reasons.push_back(reason);
         return 1;
     }
-    static int Texts(int, _TBStringTableString*, const _TBFontFormatting*, int, int, void*) { return 0; }
+    struct Drawn {
+        int slot;
+        std::u16string text;
+        float x;
+        int highlight;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> drawn;
+    static int Texts(int slot, _TBStringTableString* text, const _TBFontFormatting* format, int highlight, int,
+                     void* context)
+    {
+        static_cast<SaveMenu*>(context)->drawn.push_back({slot, text->text, format->x, highlight});
+        return 0;
+    }
     static bool Classes(int statusClass, void* context)
     {
         static_cast<SaveMenu*>(context)->classes.push_back(statusClass);
@@ -351,6 +365,34 @@ TEST_F(SaveMenu, ClassesAreReportedOnChangeOnly)
                 EXPECT_TRUE(entry != 25 && entry != 30 && entry != 31) << status << " " << mode;
         }
     }
+}
+
+// Each shown entry's text, found by its key's CRC, goes to the display
+// callback with its slot's formatting, in the order main, confirm, cancel.
+TEST_F(SaveMenu, ShownTextsGoToTheDisplayCallback)
+{
+    GcpPackage built;
+    built.packageId = 0x701;
+    built.blockSize = 32;
+    built.entries = {{"strings.us", {bFourCC("STAB")},
+                      BuildStab("MCARD_SAVENEWYN \"Save to a new file?\"\n"
+                                "MCARD_BUTTON_SAVE \"Save\"\nMCARD_BUTTON_CANCEL \"Cancel\"\n")}};
+    _TBPackageIndex* package = InMemory(BuildPackage(built));
+    ASSERT_NE(package, nullptr);
+    menu.stringTable = reinterpret_cast<_TBStringTable*>(
+        bLoadResource(package, "strings", BRESOURCETYPE_STRINGTABLE, BRESOURCEGROUP_DEFAULT));
+    ASSERT_NE(menu.stringTable, nullptr);
+    menu.menuFormat.x = 100;
+    menu.okFormat.x = 200;
+    menu.cancelFormat.x = 300;
+    biSaveMenuStart(BSAVEMENU_SAVE, &menu, 0);
+    ASSERT_TRUE(PollUntil(BGAMESAVE_SAVEYN));
+    drawn.clear();
+    Poll();
+    EXPECT_EQ(drawn, (std::vector<Drawn>{{0, u"Save to a new file?", 100, 0}, {1, u"Save", 200, 0},
+                                         {2, u"Cancel", 300, 0}}));
+    biGameSaveEnd();
+    bkClosePackage(package);
 }
 
 TEST_F(SaveMenu, AModeOutsideTheFiveStartsNothing)
