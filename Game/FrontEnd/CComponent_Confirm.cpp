@@ -490,7 +490,7 @@ void CComponent_Confirm::Update()
         const bool save = m_mode == CONFIRMMODE_FLOWQUESTION ? answer == 1 : answer == 2;
         if (save)
             SaveGame();
-        else if (false)
+        else if (m_flow == 1)
             AfterSave(false);   // a "no" after a game over: a save not made
         else if (m_mode == CONFIRMMODE_REPEATGAMESAVE || m_flow == 2)
             RunEndLevelAction();
@@ -599,7 +599,7 @@ void CComponent_Confirm::PostChildUpdate(int child)
             }
             break;
         case CONFIRMMODE_SAVINGGAME:
-            if (false) {
+            if (m_flow == 1) {
                 // After a game over the save's result goes to the flow's own actions.
                 AfterSave(success);
                 break;
