@@ -1,6 +1,12 @@
 #include "Framework/Managers/CCharacterManager.h"
 
+#include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CHintCamera.h"
+#include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CPropCharacter.h"
+#include "bMaths/bMathsVector.h"
 #include "frRuntime/CFEntityClass.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/heap/bHeap.h"
@@ -8,6 +14,10 @@
 CCharacterManager* CCharacterManager::m_pCharacterManager;
 
 namespace {
+
+// How far from a ghost its camera reference is taken.
+constexpr float GHOST_CAMERA_DISTANCE = 609.0f;
+constexpr int GHOST_CAMERA_LOS_MASK = 0x340000;
 
 bool IsOfClass(const CPropCharacter* character, EFEntityClassId id)
 {
@@ -48,9 +58,12 @@ void CCharacterManager::RemoveFromList(CPropCharacter* character)
 
 void CCharacterManager::Update()
 {
-    // Levels have no hint camera yet, so the flag is never set.
-    if (m_pCurrentCharacter)
-        m_pCurrentCharacter->m_stateMachineHeld = 0;
+    if (!m_pCurrentCharacter)
+        return;
+    // The hint camera has the controls while it is the engine's camera in first person.
+    const FP_CHintCamera* hint = CGameMode_World::s_pHintCam;
+    m_pCurrentCharacter->m_stateMachineHeld =
+        hint && fCurrentCamera == hint && (hint->m_flags & HINTCAMFLAG_FIRSTPERSON) ? 1 : 0;
 }
 
 void CCharacterManager::SetCurrentCharacter(CPropCharacter* character)
@@ -71,8 +84,37 @@ void CCharacterManager::SetCurrentCharacter(CPropCharacter* character)
     character->m_inactive = 0;
     character->ActivateCharacter();
     // Maze characters have their own camera.
-    // Pointing the level's hint camera at the character (not for the maze
-    // characters, which have their own camera) comes with the game cameras.
+    if (IsOfClass(character, FENTITYCLASSID_MAZEGULPO) || IsOfClass(character, FENTITYCLASSID_MAZEGHOST))
+        return;
+    PointHintCameraAt(character);
+}
+
+void CCharacterManager::PointHintCameraAt(CPropCharacter* character)
+{
+    FP_CHintCamera* hint = CGameMode_World::s_pHintCam;
+    auto* playable = dynamic_cast<CPropPlayableCharacter*>(character);
+    FP_CCameraLookAtInfo* lookAt = playable ? playable->m_pLookAtInfo : nullptr;
+    if (!hint || !lookAt)
+        return;
+    if (IsOfClass(character, FENTITYCLASSID_GHOST)) {
+        // A ghost keeps the camera where it is when its view from there is clear.
+        float reference[4], position[4];
+        hint->GetCameraReference(reference, lookAt, GHOST_CAMERA_DISTANCE);
+        const float yaw = hint->GetGoodResetAngle(hint->m_yaw, reference);
+        hint->FindCameraPosition(reference, position, yaw, hint->m_pitch);
+        hint->SetLookAtInfo(lookAt, 1.0f);
+        if (!hint->m_pCollisionSystem->LineOfSight(hint->fTransform->fPosition, position, GHOST_CAMERA_LOS_MASK,
+                                                   nullptr, nullptr))
+            hint->ResetCamera();
+    } else {
+        hint->SetLookAtInfo(lookAt, 0.0f);
+        hint->ResetCamera();
+    }
+    if (CMode_Game* game = CMode_Game::Get(); game && game->m_pCameraManager && character->fTransform) {
+        float offset[4];
+        bmVectorSub(offset, hint->fTransform->fPosition, character->fTransform->fPosition);
+        game->m_pCameraManager->SetCurrentRoomAndSectorFromNode(character, offset);
+    }
 }
 
 void CCharacterManager::SetCurrentCharacter()

@@ -42,4 +42,9 @@ public:
     CPropCharacter* m_pCurrentCharacter = nullptr;
 
     static CCharacterManager* m_pCharacterManager;
+
+private:
+    // The level's hint camera follows the new current character: a ghost's
+    // keeps its place when the view from it is clear, any other's resets.
+    void PointHintCameraAt(CPropCharacter* character);
 };

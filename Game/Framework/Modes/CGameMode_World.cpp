@@ -1,8 +1,10 @@
 #include "Framework/Modes/CGameMode_World.h"
 
 #include "Audio/AudioManagersPlaceholder.h"
-#include "Cameras/CCameraManagerPlaceholder.h"
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CCollisionSystem.h"
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/EffectManagersPlaceholder.h"
 #include "Effects/FP_CWibbleEffect.h"
@@ -137,7 +139,13 @@ CGameMode_World::~CGameMode_World()
     // No one may reach the hint camera through the static pointer once it is gone.
     if (s_pHintCam && s_pHintCam == m_pHintCamera)
         s_pHintCam = nullptr;
-    delete m_pHintCamera;
+    // The camera manager's list and stack and its context's ring hold the
+    // hint camera too: it leaves them, and the world gives up its own reference.
+    if (m_pHintCamera) {
+        if (CMode_Game* game = CMode_Game::Get(); game && game->m_pCameraManager)
+            game->m_pCameraManager->RemoveCamera(m_pHintCamera);
+        m_pHintCamera->Release();
+    }
     delete m_pHintCameraManager;
     delete m_pCollisionSystem;
     delete m_pMundotFountainManager;

@@ -35,7 +35,7 @@ class CWorldNodeLight;
 class FP_CCameraManager;
 class FP_CCollisionSystem;
 class FP_CHintCamera;
-struct FP_CCameraLookAtInfo;
+class FP_CCameraLookAtInfo;
 struct TFLightingRig;
 
 constexpr uint32_t LEVELFLAG_SECTORSGIVENUP = 0x80000000;

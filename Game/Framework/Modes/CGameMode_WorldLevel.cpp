@@ -1,10 +1,14 @@
 // What the level's characters ask of their world: the hint camera, the
 // simulations' sub-step and the ghostly objects of a playable ghost.
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CCollisionSystem.h"
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/GhostlyObjectPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/CMode_Game.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/LevelManagersPlaceholder.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -12,8 +16,6 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 
-// The hint camera is not yet pushed on the game's camera manager: that
-// manager has no camera stack so far.
 void CGameMode_World::CreateHintCamera(FP_CCameraLookAtInfo* lookAt)
 {
     if (m_pHintCamera)
@@ -21,6 +23,10 @@ void CGameMode_World::CreateHintCamera(FP_CCameraLookAtInfo* lookAt)
     m_pCollisionSystem = new ("File", 0, BALLOC_GAME) FP_CCollisionSystem;
     m_pHintCameraManager = new ("File", 0, BALLOC_GAME) FP_CCameraManager;
     m_pHintCamera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(m_pHintCameraManager, lookAt, m_pCollisionSystem);
+    if (CMode_Game* game = CMode_Game::Get(); game && game->m_pCameraManager) {
+        game->m_pCameraManager->AddCamera(m_pHintCamera);
+        game->m_pCameraManager->PushCamera(m_pHintCamera, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
+    }
     m_pHintCameraManager->SetDefaultCamera(m_pHintCamera);
     s_pHintCam = m_pHintCamera;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Audio/AudioManagersPlaceholder.h"
-#include "Cameras/CCameraManagerPlaceholder.h"
+#include "Cameras/CCameraManager.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
@@ -162,7 +162,7 @@ void CMode_Game::Pushed(void*)
 {
     m_controllers.Enable(true);
     m_pMusicManager->Init();
-    m_pCameraManager->Init();
+    m_pCameraManager->Initialise();
     if (fePackageHandler) {
         if (CFPackage* generic = fePackageHandler->SetPackagePriority(GAME_GENERICPACKAGE, FPACKAGEPRIORITY_TOP,
                                                                        this, 0))

@@ -264,6 +264,8 @@ public:
     CSpeechManager* m_pSpeechManager = nullptr;
     CMusicManager* m_pMusicManager = nullptr;
     CCameraManager* m_pCameraManager = nullptr;
+    uint8_t m_invertCameraYaw = 0;     // the options' camera inversions
+    uint8_t m_invertCameraPitch = 0;
     CEffectManager* m_pEffectManager = nullptr;
     // The full-screen wibble: null from construction, and nothing makes one.
     FP_CWibbleEffect* m_pWibble = nullptr;

@@ -7,7 +7,7 @@
 // seen; if a load's fade was still up, the screen fades back.
 #include <limits>
 
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"

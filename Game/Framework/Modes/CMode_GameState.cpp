@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "Audio/AudioManagersPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
@@ -346,6 +347,8 @@ void Play(CMode_Game& game)
         game.m_gameFlags &= ~GAMEFLAG_FADEUPWHENREADY;
         game.m_pFrontEndManager->SetToTop(FRONTEND_HUD);
         MoveToTop(game.m_pFrontEndWorld);
+        if (game.m_pLevelWorld->m_pHintCamera)
+            game.m_pLevelWorld->m_pHintCamera->ResetCamera();
     }
     if (game.m_soakTimer > SOAK_PLAY_SECONDS)
         game.QuitGame();

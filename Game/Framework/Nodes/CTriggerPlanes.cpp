@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/CMode_Game.h"
 #include "Framework/Nodes/TriggerClassDataPlaceholder.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsMatrix.h"
@@ -52,7 +55,9 @@ void CDeathDropTriggerPlane::Update()
     if (!m_triggered && fTransform && Catches(character)) {
         m_triggered = 1;
         m_delayLeft = m_delay;
-        // Telling the hint camera of the drop comes with the game cameras.
+        CMode_Game* game = CMode_Game::Get();
+        if (game && game->m_pLevelWorld && game->m_pLevelWorld->m_pHintCamera)
+            game->m_pLevelWorld->m_pHintCamera->DeathDrop();
         character->StartDeathFall();
         m_pCharacter = character;
     }

@@ -2,7 +2,11 @@
 // switching between them.
 #include <gtest/gtest.h>
 
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropCharacterPlaceholder.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
@@ -108,6 +112,66 @@ TEST_F(Characters, RemovingForgetsTheCharacterAsCurrentOrMain)
     manager->SetCurrentCharacter(rival);
     manager->Update();
     EXPECT_EQ(rival->m_stateMachineHeld, 0) << "no hint camera";
+}
+
+// The level's hint camera beside the characters, each with its look-at target.
+struct CharactersAndCamera : Characters {
+    void SetUp() override
+    {
+        Characters::SetUp();
+        hero->m_pLookAtInfo = &heroLook;
+        ghost->m_pLookAtInfo = &ghostLook;
+        rival->m_pLookAtInfo = &rivalLook;
+        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(&context, &heroLook, &collision);
+        CGameMode_World::s_pHintCam = camera;
+        camera->m_distanceModifier = 0.5f;   // a reset puts it back to 1
+    }
+    void TearDown() override
+    {
+        CGameMode_World::s_pHintCam = nullptr;
+        camera->Release();
+        Characters::TearDown();
+    }
+
+    CFMovingTransform heroAt{0}, ghostAt{0}, rivalAt{0};
+    FP_CCameraLookAtInfo heroLook{&heroAt}, ghostLook{&ghostAt}, rivalLook{&rivalAt};
+    FP_CCameraManager context;
+    FP_CCollisionSystem collision;
+    FP_CHintCamera* camera = nullptr;
+};
+
+TEST_F(CharactersAndCamera, TheCameraFollowsTheNewCharacterAndResetsUnlessAGhostsViewIsClear)
+{
+    manager->SetCurrentCharacter(rival);
+    EXPECT_EQ(camera->m_pLookAt, &rivalLook);
+    EXPECT_EQ(camera->m_freezeDuration, 0.0f) << "no blend";
+    EXPECT_EQ(camera->m_distanceModifier, 1.0f) << "reset";
+
+    camera->m_distanceModifier = 0.5f;
+    manager->SetCurrentCharacter(ghost);   // nothing blocks its view
+    EXPECT_EQ(camera->m_pLookAt, &ghostLook);
+    EXPECT_EQ(camera->m_freezeDuration, 1.0f) << "a blend of a second";
+    EXPECT_EQ(camera->m_distanceModifier, 0.5f) << "no reset";
+
+    rival->fEntityClass = frGetEntityClass(bkStringLwrCRC("mazegulpo", 0), 1);
+    ASSERT_NE(rival->fEntityClass, nullptr);
+    manager->SetCurrentCharacter(rival);
+    EXPECT_EQ(camera->m_pLookAt, &ghostLook) << "a maze character has its own camera";
+}
+
+TEST_F(CharactersAndCamera, TheHintCameraHoldsTheControlsInFirstPerson)
+{
+    manager->SetCurrentCharacter(hero);
+    CFCamera* kept = fCurrentCamera;
+    fCurrentCamera = camera;
+    manager->Update();
+    EXPECT_EQ(hero->m_stateMachineHeld, 0);
+    camera->m_flags |= HINTCAMFLAG_FIRSTPERSON;
+    manager->Update();
+    EXPECT_EQ(hero->m_stateMachineHeld, 1);
+    fCurrentCamera = kept;
+    manager->Update();
+    EXPECT_EQ(hero->m_stateMachineHeld, 0) << "not the engine's camera";
 }
 
 }   // namespace

@@ -17,8 +17,11 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
-#include "Cameras/CCameraManagerPlaceholder.h"
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "feCore/CFTransform.h"
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "feCore/CFCameraContext.h"
 #include "feCore/CFDisplayContext.h"
@@ -108,7 +111,8 @@ TEST_F(LevelWorld, TheCameraManagersContextIsBorrowedNotDeleted)
 
 TEST_F(LevelWorld, TheHintCameraIsMadeOnceAndForgottenWithItsWorld)
 {
-    FP_CCameraLookAtInfo hero;
+    CFMovingTransform transform(0);
+    FP_CCameraLookAtInfo hero(&transform);
     level->CreateHintCamera(&hero);
     FP_CHintCamera* camera = level->m_pHintCamera;
     ASSERT_NE(camera, nullptr);
@@ -121,6 +125,87 @@ TEST_F(LevelWorld, TheHintCameraIsMadeOnceAndForgottenWithItsWorld)
     delete level;
     level = nullptr;
     EXPECT_EQ(CGameMode_World::s_pHintCam, nullptr) << "no pointer to a deleted camera";
+}
+
+// The game's camera manager with a camera context, made for the test when
+// the root mode came before the engine's classes.
+struct HintCameraWorld : LevelWorld {
+    void SetUp() override
+    {
+        LevelWorld::SetUp();
+        cameras = game->m_pCameraManager;
+        if (!cameras->m_pCameraContext)
+            cameras->m_pCameraContext = made = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
+        game->m_pCurrentWorld = level;
+    }
+    void TearDown() override
+    {
+        game->m_pCurrentWorld = nullptr;
+        delete level;
+        level = nullptr;
+        if (made) {
+            cameras->m_pCameraContext = nullptr;
+            delete made;
+        }
+        LevelWorld::TearDown();
+    }
+    bool InContext(CFCamera* camera)
+    {
+        for (CFCamera* c = cameras->m_pCameraContext->fCameras.fNext; c != &cameras->m_pCameraContext->fCameras;
+             c = c->fNext)
+            if (c == camera)
+                return true;
+        return false;
+    }
+
+    CCameraManager* cameras = nullptr;
+    CFCameraContext* made = nullptr;
+    CFMovingTransform transform{0};
+    FP_CCameraLookAtInfo hero{&transform};
+};
+
+TEST_F(HintCameraWorld, TheHintCameraIsShownFromItsMakingAndLeavesTheManagerWithItsWorld)
+{
+    for (int round = 0; round < 2; round++) {
+        level->CreateHintCamera(&hero);
+        FP_CHintCamera* camera = level->m_pHintCamera;
+        EXPECT_EQ(cameras->TopCamera(), camera) << round;
+        EXPECT_EQ(cameras->m_pCameraContext->fActiveCamera, camera);
+        EXPECT_EQ(cameras->m_cameraList.Find(camera), 0);
+        EXPECT_EQ(camera->fFlags & 0x30000000u, FCAMERA_UPDATEACTIVE) << "input and updates while active only";
+        EXPECT_EQ(camera->m_kind, int(CAMERAKIND_HINT));
+        delete level;
+        // Nothing may hold the deleted camera: the stack, the list, the context.
+        EXPECT_EQ(cameras->TopCamera(), nullptr);
+        EXPECT_EQ(cameras->m_cameraList.m_count, 0);
+        EXPECT_EQ(cameras->m_pCameraContext->fActiveCamera, nullptr);
+        EXPECT_FALSE(InContext(camera));
+        // The level loaded again.
+        level = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CFModeStackEntry_World");
+        game->m_pCurrentWorld = level;
+    }
+}
+
+TEST_F(HintCameraWorld, ARestoreGoesBackToTheHintCameraOnlyWhenTheLevelHasOne)
+{
+    auto* other = new ("File", 0, BALLOC_GAME) CCamera("Level", nullptr, FCAMERA_DEFAULTFLAGS);
+    cameras->AddCamera(other);
+    cameras->PushCamera(other, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
+    cameras->LoadNode(nullptr);   // Zarvos Pit: no hint camera
+    EXPECT_EQ(cameras->TopCamera(), other);
+    EXPECT_EQ(cameras->m_pCameraContext->fActiveCamera, other);
+
+    level->CreateHintCamera(&hero);
+    FP_CHintCamera* hint = level->m_pHintCamera;
+    cameras->PushCamera(other, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
+    hint->m_distanceModifier = 0.5f;   // a reset puts it back to 1
+    cameras->LoadNode(nullptr);
+    EXPECT_EQ(cameras->TopCamera(), hint);
+    EXPECT_EQ(cameras->m_cameraStack.m_count, 1) << "the stack cleared under it";
+    EXPECT_EQ(cameras->m_pCameraContext->fActiveCamera, hint);
+    EXPECT_EQ(hint->m_distanceModifier, 1.0f);
+    cameras->RemoveCamera(other);
+    other->Release();
 }
 
 TEST_F(LevelWorld, SectorPackagesGoIntoTheWorldPackagesBlocks)

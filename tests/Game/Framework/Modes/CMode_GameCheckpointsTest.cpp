@@ -6,7 +6,9 @@
 
 #include <cstring>
 
-#include "Cameras/HintCameraPlaceholder.h"
+#include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -220,8 +222,11 @@ TEST_F(Checkpoints, ALoadWaitsBehindTheFadeAndRestoresTheCheckpoint)
     game->m_player.Score(999);
     game->m_pScreenFade->m_backdropAlpha.m_value = 1.0f;
     game->m_pLoadingScreen->Start();
-    FP_CCameraLookAtInfo lookAt;
+    CFMovingTransform transform(0);
+    FP_CCameraLookAtInfo lookAt(&transform);
     level->CreateHintCamera(&lookAt);
+    // A reset puts the distance modifier back to 1.
+    level->m_pHintCamera->m_distanceModifier = 0.5f;
     game->m_checkpointRequest = CHECKPOINT_LOAD;
     game->m_checkpointArgument = 1;
     const int fadeStates[] = {3, 5, 6, 7};
@@ -231,12 +236,14 @@ TEST_F(Checkpoints, ALoadWaitsBehindTheFadeAndRestoresTheCheckpoint)
         if (frame < 3) {
             EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_LOAD) << "frame " << frame;
             EXPECT_EQ(game->m_player.Score(), 999) << "frame " << frame;
-            EXPECT_EQ(level->m_pHintCamera->m_resets, 0) << "frame " << frame;
+            EXPECT_EQ(level->m_pHintCamera->m_distanceModifier, 0.5f) << "frame " << frame;
         }
     }
     EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
     EXPECT_EQ(game->m_player.Score(), 120) << "the header was read";
-    EXPECT_EQ(level->m_pHintCamera->m_resets, 1);
+    // By the camera manager's record in the checkpoint, and by the request.
+    EXPECT_EQ(level->m_pHintCamera->m_distanceModifier, 1.0f);
+    EXPECT_EQ(game->m_pCameraManager->TopCamera(), level->m_pHintCamera);
     EXPECT_EQ(game->m_checkpointFading, 0);
     EXPECT_EQ(game->m_checkpointArgument, 0);
     EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY);

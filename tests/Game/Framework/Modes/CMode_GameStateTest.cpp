@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -29,6 +31,7 @@
 #include "MiniGames/CMazeManagerPlaceholder.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageTestEnv.h"
 #include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
 #include "frRuntime/frRuntime.h"
 #include "worldscript/worldscriptSchema.h"
@@ -432,6 +435,41 @@ TEST_F(GameStates, LevelStartCutscenes)
     PlayRow(kZarvosPit);
     Step();
     EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, 8);
+}
+
+// A restored checkpoint fades up again once the world is back: the level's
+// hint camera, when it has one, is reset at that moment.
+TEST_F(GameStates, TheFadeUpAfterARestoreResetsTheHintCamera)
+{
+    BootToFrontEnd();
+    for (bool withHintCamera : {true, false}) {
+        SCOPED_TRACE(withHintCamera);
+        PlayRow(kZarvosPit);
+        CFMovingTransform transform(0);
+        FP_CCameraLookAtInfo hero(&transform);
+        if (withHintCamera)
+            game->m_pLevelWorld->CreateHintCamera(&hero);
+        FP_CHintCamera* camera = game->m_pLevelWorld->m_pHintCamera;
+        game->m_checkpointRequest = CHECKPOINT_LOADLEVELSTART;
+        for (int i = 0; i < 200 && game->m_checkpointRequest != CHECKPOINT_NONE; i++)
+            Step();
+        ASSERT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
+        ASSERT_TRUE(game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY);
+        if (camera)
+            camera->m_distanceModifier = 0.5f;   // a reset puts it back to 1
+        for (int i = 0; i < 200 && (game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY); i++)
+            Step();
+        EXPECT_FALSE(game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY) << "faded up";
+        for (int i = 0; i < 10; i++)
+            Step();
+        if (camera) {
+            EXPECT_EQ(camera->m_distanceModifier, 1.0f);
+        }
+        EXPECT_EQ(game->m_gameState, 17);
+        game->QuitGame();
+        RunUntil(25);
+        SettleFrontEnd();
+    }
 }
 
 TEST_F(GameStates, TheSoakTestQuitsALevelAfterFortySecondsOfPlay)

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropCharacterPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/CTriggerBoxes.h"
@@ -12,6 +14,7 @@
 #include "Framework/Player/SDamage.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/Framework/GameTestEnv.h"
+#include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCondition.h"
@@ -96,6 +99,51 @@ TEST_F(DeathDrop, TheCharacterDiesWhenTheDelayHasRunOut)
     EXPECT_EQ(hero->m_deathDrops, 1);
     EXPECT_EQ(hero->m_damageTaken, SDamage::GetDamage(DAMAGEDBY_DEATHDROP));
     EXPECT_EQ(plane->m_triggered, 0);
+}
+
+// The level's hint camera holds still to watch the fall.
+struct DeathDropCamera : LevelWorldTest {
+    void SetUp() override
+    {
+        LevelWorldTest::SetUp();
+        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
+        manager->SetCurrentCharacter(hero);
+        plane = Placed(new ("File", 0, BALLOC_GAME) CDeathDropTriggerPlane, 0.0f, -100.0f, 0.0f);
+        plane->width = plane->height = 200.0f;
+        plane->PostLoadFixup(nullptr, 0);
+        plane->m_delay = 10.0f;
+        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, nullptr);
+        game->m_pLevelWorld = level;
+    }
+    void TearDown() override
+    {
+        game->m_pLevelWorld = nullptr;
+        level->m_pHintCamera = nullptr;
+        camera->Release();
+        delete plane;
+        delete manager;
+        delete hero;
+        LevelWorldTest::TearDown();
+    }
+    CCharacterManager* manager = nullptr;
+    CPropPlayableCharacter* hero = nullptr;
+    CDeathDropTriggerPlane* plane = nullptr;
+    CFMovingTransform target{0};
+    FP_CCameraLookAtInfo lookAt{&target};
+    FP_CHintCamera* camera = nullptr;
+};
+
+TEST_F(DeathDropCamera, ThePlaneFixesTheLevelsHintCameraAndALevelWithoutOnePasses)
+{
+    hero->m_lastPosition[1] = -100.0f;
+    plane->Update();
+    EXPECT_EQ(plane->m_triggered, 1) << "no hint camera: the fall goes on";
+    plane->m_triggered = 0;
+    level->m_pHintCamera = camera;
+    plane->Update();
+    EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_FIXEDPOSITION);
+    EXPECT_EQ(hero->m_deathFalls, 2);
 }
 
 TEST_F(DeathDrop, ASwitchOfCharacterDuringTheDelaySparesEveryone)

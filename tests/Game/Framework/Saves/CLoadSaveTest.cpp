@@ -144,7 +144,12 @@ TEST_F(Checkpoint, TheStreamHoldsTheRecordsWorkedOutByHand)
     EXPECT_EQ(Word(at + 4), 24u);
     at += 28;
     EXPECT_EQ(Word(at), 0u) << "end of the node records";
-    EXPECT_EQ(Word(at + 4), 0u) << "no manager has anything to save";
+    // The camera manager's record holds nothing but says it saved: type 4,
+    // id 0, and a size that counts the size word alone.
+    EXPECT_EQ(Word(at + 4), 4u);
+    EXPECT_EQ(Word(at + 8), 0u);
+    EXPECT_EQ(Word(at + 12), 4u);
+    EXPECT_EQ(Word(at + 16), 0u) << "no other manager has anything to save";
 }
 
 TEST_F(Checkpoint, TheBlobMatchesTheStoredOne)
