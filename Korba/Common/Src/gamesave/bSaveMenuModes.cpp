@@ -308,7 +308,7 @@ int DetectMode(EBGameSaveStatus status)
     }
 }
 
-int DeleteMode(EBGameSaveStatus status, const TBSaveMenuButtons& b)
+int DeleteMode(EBGameSaveStatus status)
 {
     switch (status) {
     case BGAMESAVE_NOMEDIA:
@@ -361,7 +361,7 @@ int bSaveMenuModeHandling(EBGameSaveStatus status, const TBSaveMenuButtons& butt
     case BSAVEMENU_DETECT:
         return DetectMode(status);
     default:
-        return DeleteMode(status, buttons);
+        return DeleteMode(status);
     }
 }
 
