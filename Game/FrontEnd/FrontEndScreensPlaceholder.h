@@ -73,15 +73,23 @@ public:
     explicit CComponent_Zovudezorez(CFWorldNode* rootNode = nullptr);
     // The level's string table.
     void SetStringTable(CFStringTableResource* table) { m_pStringTable = table; }
+    // Remembers the save point and opens in save mode: only the save point is kept.
+    void StartInSaveGameMode(class CPropSavePoint* savePoint) { m_pSavePoint = savePoint; }
 
     CFStringTableResource* m_pStringTable = nullptr;
+    class CPropSavePoint* m_pSavePoint = nullptr;
 };
 
 class CComponent_LoadSave : public CComponent_PlainScreen {
 public:
     explicit CComponent_LoadSave(CFWorldNode* rootNode = nullptr);
     void SetOptionsData(void* data, unsigned int) { m_pData = data; }
-    void SetData(void* data, unsigned int) { m_pData = data; }
+    // The checkpoint buffer to save, and its size.
+    void SetData(void* data, unsigned int size)
+    {
+        m_pData = data;
+        m_dataSize = size;
+    }
     // The operations: noted only; a test sets the result and closes the screen.
     void LoadGame() { m_operation = 1; }
     void SaveGame() { m_operation = 3; }
@@ -94,6 +102,7 @@ public:
     int32_t m_operation = 0;   // the last operation started
     int32_t m_background = 0;
     void* m_pData = nullptr;
+    unsigned int m_dataSize = 0;
 };
 
 class CComponent_GameOptions : public CComponent_PlainScreen {
