@@ -41,8 +41,6 @@ public:
     void HideSubtitle();
     // Stops the lock puzzle.
     void StopLockPuzzle();
-    // Hides the item of the type (counted).
-    void HideItem(int) { m_itemsHidden++; }
     // Shows the fruit collected so far again.
     void InitFruitDisplay();
     // Hides one item (the power pill's is 6).
@@ -63,7 +61,6 @@ public:
     int32_t m_subtitlesHidden = 0;
     int32_t m_lockPuzzleStops = 0;
     int32_t m_fruitDisplayInits = 0;
-    int32_t m_itemsHidden = 0;
     uint32_t m_visiblePanels = 0;   // bit n: panel n shown (panels 0 to 31)
     int32_t m_itemsHidden = 0;
     int32_t m_resets = 0;
