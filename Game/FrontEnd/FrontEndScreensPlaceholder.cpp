@@ -49,11 +49,6 @@ void CComponent_PlainScreen::Stop()
         manager->SaveSettings(m_componentId);
 }
 
-CComponent_MainMenu::CComponent_MainMenu(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_MAINMENU, "Main Menu", rootNode, 1000)
-{
-}
-
 CComponent_Zovudezorez::CComponent_Zovudezorez(CFWorldNode* rootNode)
     : CComponent_PlainScreen(FRONTEND_STATUS, "Zovudezorez", rootNode, 2000)
 {

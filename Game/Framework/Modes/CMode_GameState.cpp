@@ -38,6 +38,7 @@
 #include "Framework/SavesPlaceholder.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"

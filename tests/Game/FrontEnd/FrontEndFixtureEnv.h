@@ -28,6 +28,9 @@
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/frRuntime.h"
 
+// The screen the framework's tests run: one still on the framework's stand-in.
+constexpr auto FRONTEND_PLAIN = FRONTEND_MUSEUM;
+
 struct FrontEndFixture : DemoDiscEnv {
     void SetUp() override
     {
