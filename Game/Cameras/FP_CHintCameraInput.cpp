@@ -7,7 +7,7 @@
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Characters/CPropPlayableCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"
@@ -83,7 +83,8 @@ void FP_CHintCamera::Input(float step)
     if (!game || (game->m_pCameraManager && !game->m_pCameraManager->m_cameraStickEnabled))
         return;
     CPropPlayableCharacter* character = CurrentPlayable();
-    const CFController* pad = character ? character->m_pController : nullptr;
+    const CFController* pad =
+        character && character->m_pController ? &character->m_pController->m_controller : nullptr;
     const bool invertYaw = game->m_invertCameraYaw, invertPitch = game->m_invertCameraPitch;
 
     if (m_flags & HINTCAMFLAG_FIRSTPERSON) {

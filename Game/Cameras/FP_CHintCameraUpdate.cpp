@@ -35,7 +35,6 @@ constexpr float FP_HINTCAM_LERPFACTOR_POSITION = 0.07f;
 constexpr float FP_HINTCAM_LERPFACTOR_LOOKATHEIGHT = 0.8f;
 constexpr float MINIMUM_CAM_LERP_VELOCITY_UP = 400.0f;
 constexpr float MINIMUM_CAM_LERP_VELOCITY_DOWN = -500.0f;
-constexpr float MAX_FALL_SPEED = -1900.0f;
 constexpr float g_FP_HINTCAM_LERPFACTOR_REF_VERT = 0.04f;
 constexpr float g_FP_HINTCAM_MAX_LERPFACTOR_REF_VERT = 0.14f;
 constexpr float HINTCAM_LONGFRAME = 100.0f;         // sixtieths: the target's movement is ignored
@@ -104,7 +103,8 @@ bool LeftStickOffCentre()
 bool StateHoldsSlope()
 {
     auto* character = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());
-    if (!character || !character->m_movementFlags || character->IsWalking() || character->IsRunning())
+    if (!character || !character->m_pCurrentProperties || !character->m_pCurrentProperties->flags ||
+        character->IsWalking() || character->IsRunning())
         return false;
     if (character->fEntityClass && character->fEntityClass->fId == FENTITYCLASSID_GULPO) {
         auto* hero = dynamic_cast<CPropGulpo*>(character);
@@ -379,12 +379,13 @@ void FP_CHintCamera::Update(float)
     } else {
         CPropPlayableCharacter* followed = PlayableNode(target->m_pNode);
         const bool searchBehind =
-            m_pitch > g_maxXAngle && followed && followed->m_speed > HINTCAM_BEHIND_SPEED && LeftStickOffCentre();
+            m_pitch > g_maxXAngle && followed && followed->HorizontalSpeed() > HINTCAM_BEHIND_SPEED &&
+            LeftStickOffCentre();
         if (searchBehind) {
             float a = Heading(dx, dz);
             float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            if (followed->m_pBody)
-                bmVectorCopy(v, followed->m_pBody->velocity);
+            if (const _TBBody* body = followed->GetMainBody())
+                bmVectorCopy(v, body->velocity);
             v[3] = 0.0f;
             const float speed = bmVectorLen(v);
             if (speed > HINTCAM_BEHIND_VELOCITY) {

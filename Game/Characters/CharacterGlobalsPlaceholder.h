@@ -1,7 +1,8 @@
 // Placeholder until the hero and the robot rival are built: the hero's
-// once-per-session constants, his electricity effects, his face and his
-// ghost-chomp event, the rival's test.
+// once-per-session constants, his electricity effects and his face (his
+// ghost-chomp event is the hero stand-in's), the rival's test.
 #pragma once
+#include "Characters/CPropGulpoPlaceholder.h"
 
 inline void GlobalInitCharacters() {}
 
@@ -13,12 +14,6 @@ inline void DeleteHeroElectricityEffects(CPropCharacter*) {}
 inline bool IsRobotRival(const CPropCharacter*) { return false; }
 
 class CGulpoAttachmentManager;
-struct TActorEventData;
 
 // The hero's face attachments: none yet.
 inline CGulpoAttachmentManager* HeroFaceManager(CPropCharacter*) { return nullptr; }
-
-struct CPropGulpo {
-    // The hero's chomp reaches a ghost.
-    static void EventChompGhost(TActorEventData*) {}
-};

@@ -43,6 +43,17 @@ public:
     void StopLockPuzzle();
     // Shows the fruit collected so far again.
     void InitFruitDisplay();
+    // Hides one item (the power pill's is 6).
+    void HideItem(int item);
+    // Puts every item back as at the level's start.
+    void Reset();
+    // Starts the combo chain display (5 seconds, when not already running).
+    void StartChain();
+    // Shows "HUD_COMBO" followed by the count for 3 seconds.
+    void ChangeComboValue(int count);
+    // A score pop-up moving between two screen points, fading between two colours.
+    void CreateMovingString(const char16_t* text, const float* from, const float* to, const uint8_t* fromColour,
+                            const uint8_t* toColour, float seconds);
 
     int32_t m_healthAndLivesUpdates = 0;   // refreshes asked for
     int32_t m_activations = 0;             // times it was brought back
@@ -51,4 +62,10 @@ public:
     int32_t m_lockPuzzleStops = 0;
     int32_t m_fruitDisplayInits = 0;
     uint32_t m_visiblePanels = 0;   // bit n: panel n shown (panels 0 to 31)
+    int32_t m_itemsHidden = 0;
+    int32_t m_resets = 0;
+    int32_t m_chainsStarted = 0;
+    int32_t m_comboValue = 0;   // the last combo count shown
+    int32_t m_movingStrings = 0;
+    char16_t m_lastMovingString[16] = {};
 };

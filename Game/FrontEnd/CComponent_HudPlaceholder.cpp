@@ -35,3 +35,21 @@ void CComponent_Hud::HideSubtitle() { m_subtitlesHidden++; }
 void CComponent_Hud::StopLockPuzzle() { m_lockPuzzleStops++; }
 
 void CComponent_Hud::InitFruitDisplay() { m_fruitDisplayInits++; }
+
+void CComponent_Hud::HideItem(int) { m_itemsHidden++; }
+
+void CComponent_Hud::Reset() { m_resets++; }
+
+void CComponent_Hud::StartChain() { m_chainsStarted++; }
+
+void CComponent_Hud::ChangeComboValue(int count) { m_comboValue = count; }
+
+void CComponent_Hud::CreateMovingString(const char16_t* text, const float*, const float*, const uint8_t*,
+                                        const uint8_t*, float)
+{
+    m_movingStrings++;
+    int i = 0;
+    for (; text && text[i] && i < 15; i++)
+        m_lastMovingString[i] = text[i];
+    m_lastMovingString[i] = 0;
+}

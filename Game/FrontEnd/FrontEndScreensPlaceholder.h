@@ -74,8 +74,11 @@ public:
     explicit CComponent_Zovudezorez(CFWorldNode* rootNode = nullptr);
     // The level's string table.
     void SetStringTable(CFStringTableResource* table) { m_pStringTable = table; }
+    // Remembers the save point and opens in save mode: only the save point is kept.
+    void StartInSaveGameMode(class CPropSavePoint* savePoint) { m_pSavePoint = savePoint; }
 
     CFStringTableResource* m_pStringTable = nullptr;
+    class CPropSavePoint* m_pSavePoint = nullptr;
 };
 
 class CComponent_Confirm : public CComponent_PlainScreen {
@@ -95,9 +98,13 @@ class CComponent_LoadSave : public CComponent_PlainScreen {
 public:
     explicit CComponent_LoadSave(CFWorldNode* rootNode = nullptr);
     void SetOptionsData(void*, unsigned int) {}
+    // The checkpoint buffer to save: only its size is kept.
+    void SetData(void*, unsigned int size) { m_dataSize = size; }
     void ForceBackground(ELoadSaveStates) {}
     void BootCheck() {}
     void LoadOptions() {}
+
+    unsigned int m_dataSize = 0;
 };
 
 class CComponent_GameOptions : public CComponent_PlainScreen {

@@ -14,6 +14,9 @@ public:
     void RestartMazeLevel(int) { m_restarts++; }
     // Ends the maze: the 3D maze flag of the game clears.
     void EndMunMaze(int);
+    // Installs the maze cells of an entry point; starts a maze level of the type.
+    void SetMazeArray(void* cells) { m_pCells = cells; }
+    void StartLevel(int type) { m_startedType = type; }
 
     int32_t m_mazeCompleted = 0;   // cleared on a level world's last fix-up pass, as is the next
     int32_t m_mazeType1 = 0;
@@ -22,6 +25,8 @@ public:
     int32_t m_ends = 0;
     int32_t m_won = 0;
     int32_t m_running = 0;
+    void* m_pCells = nullptr;
+    int32_t m_startedType = -1;
 };
 
 class C2DMazeManager {

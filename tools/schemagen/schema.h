@@ -29,6 +29,12 @@
 //       default     fInherited 5       a changed default of an inherited field (a
 //                                      class with fields of its own copies it again
 //                                      after its base's copy)
+//       static      KIND NAME DEFAULT  a class-wide member no record carries: a
+//                                      number, set by every InitEntityClass and left
+//                                      alone by Parse, copies and blends; or a
+//                                      resource reference registered where the line
+//                                      stands among the fields, each registered
+//                                      instance holding a reference of its own
 //
 //   group EnemyAttributes              a run of fields that several classes
 //       <field lines>                  insert with the same names and defaults
@@ -46,6 +52,7 @@
 //                                    options: client CFResource|CFStringTableResource|
 //                                    CFTextureResource|CFDataResource  type N  shared|private
 //                                    variant 0|1  deploy N (its default, 4 unless given)
+//                                    args N... (a CFActorResource's queue length and flags)
 //                                    unregistered (a class's reference that its node
 //                                    uses by name: read, defaulted and copied only)
 //   string NAME CAPACITY             one token into a buffer of that many bytes
@@ -127,12 +134,15 @@ struct SgField {
     int deploy = 4;
     bool deployLater = false;   // read where a deploy line says
     bool registered = true;     // a class's reference that gets a client
+    std::vector<std::string> args;   // the client's constructor arguments after the package and the name
     // Bools: the word and the bit.
     std::string word;
     int bit = 0;
     uint32_t constant = 0;   // state
     // A class's line inserting a group's fields here (a group line, no field).
     std::string group;
+    // A class-wide member: the field it is registered after (empty: before the first).
+    std::string after;
 };
 
 struct SgClass {
@@ -153,6 +163,7 @@ struct SgClass {
     std::optional<uint32_t> givenKey, givenNodeCrc;
     std::vector<SgField> fields;
     std::vector<SgField> changedDefaults;   // name and defaults only
+    std::vector<SgField> statics;           // class-wide members, in table order
     // Filled by the checks.
     uint32_t key = 0;
     uint32_t nodeClassCrc = 0;

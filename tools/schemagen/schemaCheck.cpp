@@ -19,7 +19,7 @@ const std::set<std::string> sgBlockBaseMembers = {"fWorld",    "fLayoutSignature
                                                   "fRegistryEntry", "fPrev",       "fNext",          "DISPLAY_NAME"};
 
 const std::set<std::string> sgClients = {"CFResource", "CFStringTableResource", "CFTextureResource",
-                                         "CFDataResource"};
+                                         "CFDataResource", "CFActorResource"};
 
 class Checker {
 public:
@@ -215,6 +215,15 @@ private:
             checkFieldKind(f, rowOf(c));
             checkDefaults(f, rowOf(c));
         }
+        for (SgField& f : c.statics) {
+            if (inherited.count(f.name) || !own.insert(f.name).second)
+                fail(f.place, rowOf(c), "field " + f.name + " is declared twice");
+            const bool number = f.kind == SgKind::Float || sgIsInteger(f.kind);
+            if ((!number && f.kind != SgKind::Resource) || f.count || f.lerp || !f.registered)
+                fail(f.place, rowOf(c), f.name + ": a class-wide member is a number or a registered resource");
+            checkFieldKind(f, rowOf(c));
+            checkDefaults(f, rowOf(c));
+        }
         checkBools(c);
         for (SgField& changed : c.changedDefaults) {
             const SgField* field = inheritedField(c, changed.name);
@@ -257,6 +266,15 @@ private:
                 fail(f.place, row, f.name + ": no client class " + f.client);
             if (f.type < 0 || f.type > 255 || (f.variant != 0 && f.variant != 1))
                 fail(f.place, row, f.name + ": a type from 0 to 255 and a variant 0 or 1");
+            // An actor client is made with its queue length and flags, and only privately.
+            const bool actor = f.client == "CFActorResource";
+            int64_t value;
+            const bool numbers = std::all_of(f.args.begin(), f.args.end(),
+                                             [&](const std::string& a) { return sgParseInteger(a, &value); });
+            if (actor ? f.args.size() != 2 || !numbers || f.shared : !f.args.empty())
+                fail(f.place, row, f.name + ": args are a private CFActorResource's queue length and flags");
+        } else if (!f.args.empty()) {
+            fail(f.place, row, f.name + ": only a resource has args");
         }
     }
 

@@ -13,6 +13,7 @@ bool isRegistered(const SgField& f) { return f.kind == SgKind::Resource && f.reg
 
 struct ClassFacts {
     bool ownFields = false, ownFixups = false, ownResources = false, ownBlends = false, ownLists = false;
+    bool ownStatics = false;
 };
 
 ClassFacts factsOf(const SgClass& c)
@@ -25,7 +26,45 @@ ClassFacts factsOf(const SgClass& c)
         facts.ownBlends |= f.lerp;
         facts.ownLists |= f.kind == SgKind::List;
     }
+    for (const SgField& f : c.statics) {
+        facts.ownStatics = true;
+        facts.ownResources |= isRegistered(f);
+    }
     return facts;
+}
+
+// The class-wide resource's hold: the instance's own reference to the client.
+std::string holdOf(const SgField& f) { return f.name + "Hold"; }
+
+// The registration lines of the class's references in field order, class-wide ones where they stand.
+std::vector<std::string> registrationLines(const SgClass& c, bool registering)
+{
+    std::vector<std::string> lines;
+    auto statics = [&](const std::string& after) {
+        for (const SgField& f : c.statics)
+            if (isRegistered(f) && f.after == after)
+                lines.push_back(registering ? "fRegisterClassResource(" + f.name + ", " + holdOf(f) + ", " +
+                                                  sgResourceFormName(f) + ", world, ownPackage, otherPackage);"
+                                            : "fUnregisterClassResource(" + f.name + ", " + holdOf(f) + ");");
+    };
+    statics("");
+    for (const SgField& f : c.fields) {
+        if (isRegistered(f))
+            lines.push_back(registering ? "fRegisterResource(" + f.name + ", " + sgResourceFormName(f) +
+                                              ", world, ownPackage, otherPackage);"
+                                        : "fUnregisterResource(" + f.name + ");");
+        statics(f.name);
+    }
+    return lines;
+}
+
+// A resource's default name CRC.
+uint32_t defaultWord(const SgField& f)
+{
+    uint32_t crc = 0;
+    if (!f.defaults.empty())
+        sgDefaultWord(f.defaults[0], &crc);
+    return crc;
 }
 
 std::string baseOf(const SgClass& c) { return c.parent ? "CEC" + c.parent->name : "CFEntityClass"; }
@@ -79,7 +118,7 @@ void declareClass(SgCode& h, const SgClass& c)
         h.line("void UnregisterResourceClients() override;");
     }
     h.line("int HasParentClass(EFEntityClassId id) override;");
-    if (facts.ownFields || !c.changedDefaults.empty())
+    if (facts.ownFields || facts.ownStatics || !c.changedDefaults.empty())
         h.line("void InitEntityClass() override;");
     if (facts.ownFields)
         h.line("void CopyEntityClass(CFEntityClass* source) override;");
@@ -90,6 +129,12 @@ void declareClass(SgCode& h, const SgClass& c)
     if (facts.ownFields)
         h.line();
     std::vector<std::pair<std::string, std::string>> members;
+    for (const SgField& f : c.statics) {
+        const std::string type = f.kind == SgKind::Resource ? "TFClassResource" : sgMemberType(f);
+        members.push_back({"static " + type + " " + f.name + ";", f.meaning.empty() ? "every instance's" : f.meaning});
+        if (isRegistered(f))
+            members.push_back({"TFClassResourceHold " + holdOf(f) + " = {};", "this instance's reference to it"});
+    }
     for (const SgField& f : c.fields) {
         if (!sgHasMember(f))
             continue;
@@ -137,6 +182,11 @@ void defineClass(SgCode& cc, const SgClass& c)
     const std::string name = "CEC" + c.name;
     const std::string base = baseOf(c);
     cc.line("// ------------------------------------------------------------ " + c.display);
+    for (const SgField& f : c.statics)
+        cc.line(f.kind == SgKind::Resource ? "TFClassResource " + name + "::" + f.name + " = {};"
+                                           : sgMemberType(f) + " " + name + "::" + f.name + " = 0;");
+    if (!c.statics.empty())
+        cc.line();
     cc.open(name + "::" + name + "()");
     cc.line("fName = " + sgCString(c.display) + ";");
     cc.line("fKey = " + sgHex(c.key) + ";");
@@ -181,17 +231,12 @@ void defineClass(SgCode& cc, const SgClass& c)
         cc.open("void " + name +
                 "::RegisterResourceClients(CFMode_World* world, unsigned int ownPackage, unsigned int otherPackage)");
         cc.line(base + "::RegisterResourceClients(world, ownPackage, otherPackage);");
-        for (const SgField& f : c.fields)
-            if (isRegistered(f))
-                cc.line("fRegisterResource(" + f.name + ", " + sgResourceFormName(f) +
-                        ", world, ownPackage, otherPackage);");
+        appendLines(cc, registrationLines(c, true));
         cc.close();
         cc.line();
         cc.open("void " + name + "::UnregisterResourceClients()");
         cc.line(base + "::UnregisterResourceClients();");
-        for (const SgField& f : c.fields)
-            if (isRegistered(f))
-                cc.line("fUnregisterResource(" + f.name + ");");
+        appendLines(cc, registrationLines(c, false));
         cc.close();
         cc.line();
     }
@@ -206,12 +251,19 @@ void defineClass(SgCode& cc, const SgClass& c)
         cc.line("int " + name + "::HasParentClass(EFEntityClassId id) { return " + ancestors + "; }");
     cc.line();
 
-    if (facts.ownFields || !c.changedDefaults.empty()) {
+    if (facts.ownFields || facts.ownStatics || !c.changedDefaults.empty()) {
         cc.open("void " + name + "::InitEntityClass()");
         if (c.parent)
             cc.line(base + "::InitEntityClass();");
         for (const SgField& f : c.fields)
             appendLines(cc, sgInitLines(f, defaultsOf(c, f)));
+        // Class-wide members, again for every instance; a class-wide client in use stays.
+        for (const SgField& f : c.statics)
+            if (f.kind == SgKind::Resource)
+                cc.line("fInitClassResource(" + f.name + ", " + sgHex(defaultWord(f)) + ", " + std::to_string(f.deploy) +
+                        ");");
+            else
+                appendLines(cc, sgInitLines(f, f.defaults));
         for (const auto& [f, changed] : changedInherited(c)) {
             if (f->kind == SgKind::Bool)   // the bit of its word
                 cc.line(changed->defaults[0] == "1"
@@ -321,9 +373,10 @@ std::vector<SgOutput> sgEmitClasses(const SgSchema& schema, const SgOptions&)
     cc.line();
     std::set<std::string> forms;
     for (const SgClass& c : schema.classes)
-        for (const SgField& f : c.fields)
-            if (isRegistered(f) && forms.insert(sgResourceFormName(f)).second)
-                cc.line(sgResourceFormDefinition(f));
+        for (const std::vector<SgField>* fields : {&c.fields, &c.statics})
+            for (const SgField& f : *fields)
+                if (isRegistered(f) && forms.insert(sgResourceFormName(f)).second)
+                    cc.line(sgResourceFormDefinition(f));
     if (!forms.empty())
         cc.line();
 

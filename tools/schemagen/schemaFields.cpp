@@ -140,6 +140,8 @@ const char* makerOf(const std::string& client)
         return "fMakeTextureResource";
     if (client == "CFDataResource")
         return "fMakeDataResource";
+    if (client == "CFActorResource")
+        return "fMakeActorResource";
     return "fMakePlainResource";
 }
 
@@ -338,13 +340,24 @@ std::vector<std::string> sgMemberLines(const std::vector<std::pair<std::string, 
 
 std::string sgResourceFormName(const SgField& f)
 {
-    return "fForm" + f.client.substr(2) + "Type" + std::to_string(f.type) + (f.shared ? "Shared" : "Private") +
-           std::to_string(f.variant);
+    std::string name = "fForm" + f.client.substr(2) + "Type" + std::to_string(f.type) +
+                       (f.shared ? "Shared" : "Private") + std::to_string(f.variant);
+    for (size_t i = 0; i < f.args.size(); i++)
+        name += (i ? "_" : "Args") + f.args[i];
+    return name;
 }
 
 std::string sgResourceFormDefinition(const SgField& f)
 {
+    std::string maker = makerOf(f.client);
+    if (!f.args.empty()) {
+        // A client made with fixed arguments of its own.
+        std::string call = maker + "(crc";
+        for (const std::string& arg : f.args)
+            call += ", " + arg;
+        maker = "[](unsigned int crc, EFResourceClientType) { return " + call + "); }";
+    }
     return "constexpr TFResourceForm " + sgResourceFormName(f) + " = {EFResourceClientType(" +
            std::to_string(f.type) + "), " + std::to_string(f.variant) + ", " + (f.shared ? "true" : "false") + ", " +
-           makerOf(f.client) + "};";
+           maker + "};";
 }

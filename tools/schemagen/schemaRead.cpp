@@ -220,6 +220,15 @@ private:
             field.name = w[1];
             field.defaults.assign(w.begin() + 2, w.end());
             c->changedDefaults.push_back(field);
+        } else if (what == "static") {
+            TableLine member = line;
+            member.words.erase(member.words.begin());
+            SgField field;
+            if (fieldLine(member, row, false, &field)) {
+                for (auto f = c->fields.rbegin(); f != c->fields.rend() && field.after.empty(); ++f)
+                    field.after = f->name;
+                c->statics.push_back(field);
+            }
         } else if (what == "group") {
             if (w.size() != 2)
                 return fail(line.place, row + "group takes a group name");
@@ -359,6 +368,9 @@ private:
                 i++;
             } else if (word == "unregistered" && !argument) {
                 field->registered = false;
+            } else if (word == "args" && !argument) {
+                field->args.assign(w.begin() + long(i) + 1, w.end());
+                i = w.size();
             } else if (word == "word" && hasValue) {
                 field->word = w[++i];
             } else if (argument) {

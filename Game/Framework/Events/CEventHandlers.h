@@ -3,7 +3,7 @@
 // windows and projectiles. Each does nothing when what it needs is missing
 // (a sample, an actor, the hero and his face, an enemy).
 #pragma once
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Characters/CPropPlayableCharacter.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Enemies/CEnemyManagerPlaceholder.h"
 #include "Framework/Events/TActorEventData.h"

@@ -2,7 +2,7 @@
 
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Characters/CPropPlayableCharacter.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CPropCharacter.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Characters/CPropPlayableCharacter.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -80,7 +80,7 @@ void CPromptAndTriggerBox::Update()
     if (CComponent_Hud* hud = Hud())
         hud->DisplaySubtitleText(m_pPromptText, 0.25f, m_colour);
     character->m_pPromptBox = this;
-    character->m_promptFlag = 1;
+    character->m_promptPending = 1;
 }
 
 void CPromptAndTriggerBox::ExecuteCondition()

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Characters/CPropPlayableCharacter.h"
+#include "Characters/PlayerStates.h"
+#include "Framework/Player/SDamage.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -30,10 +32,10 @@ void CDeathDropTriggerPlane::PostLoadFixup(CFMode_World* world, int pass)
 
 bool CDeathDropTriggerPlane::Catches(const CPropPlayableCharacter* character) const
 {
-    if (character->m_lastMovement[1] > 0.0f)
+    if (character->m_positionDelta[1] > 0.0f)
         return false;
     const float d = character->m_lastPosition[1] - m_planeHeight;
-    const float r = character->m_collisionRadius;
+    const float r = character->m_radius;
     if (d != 0.0f && !(std::fabs(d) < r))
         return false;
     float inverse[4][4];
@@ -50,7 +52,7 @@ void CDeathDropTriggerPlane::Update()
     auto* const character = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());
     if (!character)
         return;
-    if (character->fEntityClass && character->fEntityClass->fId == FENTITYCLASSID_GULPO && character->IsDying())
+    if (character->fEntityClass && character->fEntityClass->fId == FENTITYCLASSID_GULPO && character->IsDead())
         return;
     if (!m_triggered && fTransform && Catches(character)) {
         m_triggered = 1;
@@ -58,7 +60,8 @@ void CDeathDropTriggerPlane::Update()
         CMode_Game* game = CMode_Game::Get();
         if (game && game->m_pLevelWorld && game->m_pLevelWorld->m_pHintCamera)
             game->m_pLevelWorld->m_pHintCamera->DeathDrop();
-        character->StartDeathFall();
+        if (auto* falling = dynamic_cast<CPlayerStateFalling*>(character->m_pFallingState))
+            falling->StartDeathFall(character);
         m_pCharacter = character;
     }
     if (!m_triggered)

@@ -2,7 +2,7 @@
 // and moving a node into another sector.
 #include "Framework/ScriptHandlers/fNodeActions.h"
 #include "Framework/ScriptHandlers/fScriptNodes.h"
-#include "Framework/Util/MoveObjectToSectorPlaceholder.h"
+#include "Framework/Util/MoveObjectToSector.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "frRuntime/CFMode_World.h"

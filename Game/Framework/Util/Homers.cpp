@@ -15,19 +15,6 @@ constexpr float POWTABLE_STEP = 0.3f;   // the exponent step between rows
 constexpr float POWTABLE_HALFSTEP = 0.15f;
 constexpr float POWTABLE_BASES = 250.0f;
 
-// About 1 - (1 - factor)^dt: dt rounded to the nearest row (0.3 at least)
-// and 1 - factor cut down to a 250th; powf beyond the table.
-float CoveredFraction(float factor, float dt)
-{
-    if (factor < 0.0f || factor > 1.0f)
-        return 1.0f - std::pow(1.0f - factor, dt);
-    const int64_t row = fFloatToInt64((dt - POWTABLE_HALFSTEP) / POWTABLE_STEP);
-    if (row < 0 || row >= POWTABLE_ROWS)
-        return 1.0f - std::pow(1.0f - factor, dt);
-    const int64_t column = fFloatToInt64((1.0f - factor) * POWTABLE_BASES);
-    return 1.0f - g_powLookUpTables[row][column];
-}
-
 // value moved by (target - value) x fraction, at most maxSpeed x dt either way.
 float InertiaStep(float value, float target, float fraction, float maxSpeed, float dt)
 {
@@ -41,6 +28,18 @@ float InertiaStep(float value, float target, float fraction, float maxSpeed, flo
 }
 
 }   // namespace
+
+float CoveredFraction(float factor, float dt)
+{
+    if (factor < 0.0f || factor > 1.0f)
+        return 1.0f - std::pow(1.0f - factor, dt);
+    const int64_t row = fFloatToInt64((dt - POWTABLE_HALFSTEP) / POWTABLE_STEP);
+    if (row < 0 || row >= POWTABLE_ROWS)
+        return 1.0f - std::pow(1.0f - factor, dt);
+    const int64_t column = fFloatToInt64((1.0f - factor) * POWTABLE_BASES);
+    return 1.0f - g_powLookUpTables[row][column];
+}
+
 
 void InitPowLookUpTables()
 {

@@ -157,11 +157,17 @@ void FindRoomFromNodeAndOffset(CFWorldNode* node, const float* offset, CFWorldNo
     FindRoomFromPosRoomAndOffset(pos, offset, node->fRoom, out);
 }
 
+CFWorldNodeSimulation* UtilSectorSimulation(CFWorldSector* sector)
+{
+    auto* simulation =
+        sector ? dynamic_cast<CFWorldNodeSimulation*>(sector->fTypeRings[FWORLDNODETYPE_SIMULATION]) : nullptr;
+    return simulation && simulation->fHasSimulation() ? simulation : nullptr;
+}
+
 int UtilFindGround(float* point, float* normal, float* from, CFWorldSector* sector)
 {
-    auto* simulation = sector ? dynamic_cast<CFWorldNodeSimulation*>(sector->fTypeRings[FWORLDNODETYPE_SIMULATION])
-                              : nullptr;
-    if (!simulation || !simulation->fHasSimulation())
+    CFWorldNodeSimulation* simulation = UtilSectorSimulation(sector);
+    if (!simulation)
         return 0;
     point[1] = -999999.0f;
     SGround ground = {point, normal, false};

@@ -33,6 +33,9 @@ struct SIntersectInfo {
     _TBCollision hit;
 };
 
+// The sector's simulation node when its simulation exists, else null.
+CFWorldNodeSimulation* UtilSectorSimulation(CFWorldSector* sector);
+
 // Casts the ray through every simulation of the room's sector; with info,
 // the hits kept (mode as above), without, 1 for any hit; 0 for none, a null
 // room or sector, or a vector shorter than the minimum motion on every axis.

@@ -12,7 +12,7 @@
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Game/Characters/TestPlayableCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Player/CControllers.h"
@@ -544,13 +544,13 @@ struct HintCameraInput : HintCameraUpdate {
     void SetUp() override
     {
         HintCameraUpdate::SetUp();
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
         hero->InitNode();
         hero->GetSafeTransform();
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         manager->SetCurrentCharacter(hero);
         controllers = new ("File", 0, BALLOC_GAME) CControllers;
-        hero->m_pController = &controllers->m_controller;
+        hero->m_pController = controllers;
     }
     void TearDown() override
     {
@@ -575,7 +575,7 @@ struct HintCameraInput : HintCameraUpdate {
         }
     }
 
-    CPropPlayableCharacter* hero = nullptr;
+    CTestPlayableCharacter* hero = nullptr;
     CCharacterManager* manager = nullptr;
     CControllers* controllers = nullptr;
 };
@@ -654,7 +654,8 @@ TEST_F(HintCameraInput, InversionsSwapBothAxes)
 
 TEST_F(HintCameraInput, TwentyIdleSecondsDropThePitchOnce)
 {
-    hero->m_breathing = true;
+    hero->MakeStates();
+    hero->Enter(hero->m_pBreatheState);
     CFSystem::deltaTSeconds = 1.0f;
     for (int i = 0; i < 20; i++)
         camera->Input(1.0f);

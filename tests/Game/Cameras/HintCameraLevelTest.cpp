@@ -13,7 +13,7 @@
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Game/Characters/TestPlayableCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/CControllers.h"
 #include "Game/DemoLevelEnv.h"
@@ -175,13 +175,13 @@ struct HintCameraLevelPad : HintCameraLevel {
         HintCameraLevel::SetUp();
         if (HasFatalFailure())
             return;
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
         hero->InitNode();
         hero->GetSafeTransform();
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         manager->SetCurrentCharacter(hero);
         game->m_controllers.Enable(true);
-        hero->m_pController = &game->m_controllers.m_controller;
+        hero->m_pController = &game->m_controllers;
     }
     void TearDown() override
     {
@@ -210,7 +210,7 @@ struct HintCameraLevelPad : HintCameraLevel {
         }
     }
 
-    CPropPlayableCharacter* hero = nullptr;
+    CTestPlayableCharacter* hero = nullptr;
     CCharacterManager* manager = nullptr;
 };
 

@@ -99,6 +99,20 @@ TEST(SchemaGenerator, ABrokenTableOfEachKindIsRefusedNamingTheRow)
          "class Spot: fCone: only a resource is unregistered"},
         {"an action argument with a code", Edited("    node fLamp\n    s32", "    13 node fLamp\n    s32"),
          "action Light: fLamp: an action's arguments take no type codes"},
+        {"a blended class-wide member", Edited("    float     fCone 30", "    static    float m_radius 5 lerp"),
+         "class Spot: m_radius: a class-wide member is a number or a registered resource"},
+        {"a class-wide bool", Edited("    float     fCone 30", "    static    bool m_on 1"),
+         "class Spot: m_on: a class-wide member is a number or a registered resource"},
+        {"a class-wide member named as a field", Edited("    float     fCone 30", "    static    float fRange 5"),
+         "class Spot: field fRange is declared twice"},
+        {"an actor client without its arguments",
+         Edited("    float     fCone 30", "    resource  fActor 0 client CFActorResource type 1 private"),
+         "class Spot: fActor: args are a private CFActorResource's queue length and flags"},
+        {"a shared actor client",
+         Edited("    float     fCone 30", "    resource  fActor 0 client CFActorResource type 1 shared args 0 0x20"),
+         "class Spot: fActor: args are a private CFActorResource's queue length and flags"},
+        {"arguments of a plain client", Edited("    float     fCone 30", "    resource  fTex 0 type 0 args 0 1"),
+         "class Spot: fTex: args are a private CFActorResource's queue length and flags"},
     };
     for (const Broken& c : cases) {
         const std::vector<std::string> errors = Errors(c.table);
@@ -197,6 +211,70 @@ TEST(SchemaGenerator, AnUnregisteredReferenceIsReadAndCopiedButGetsNoClient)
     EXPECT_NE(code.find("fSplash = from->fSplash;"), std::string::npos);
     EXPECT_EQ(code.find("RegisterResourceClients"), std::string::npos);
     EXPECT_EQ(code.find("TFResourceForm"), std::string::npos);
+}
+
+// The text of the generated function, from its head to its closing brace.
+std::string FunctionText(const std::string& code, const std::string& head)
+{
+    const size_t at = code.find(head);
+    EXPECT_NE(at, std::string::npos) << head;
+    return at == std::string::npos ? "" : code.substr(at, code.find("\n}\n", at) - at);
+}
+
+TEST(SchemaGenerator, ClassWideMembersAreSetByEveryInitAndTheirClientRegistersWhereItStands)
+{
+    SgSchema schema;
+    ASSERT_EQ(Errors(Edited("    float     fRange 2.5 lerp",
+                            "    float     fRange 2.5 lerp\n"
+                            "    resource  fGlow 0x11 type 0 shared\n"
+                            "    static    float m_radius 55\n"
+                            "    static    resource m_flash 0xC3BF1F0F type 0 shared\n"
+                            "    static    s32 m_sections 9\n"
+                            "    resource  fHalo 0x22 type 0 shared"),
+                     &schema),
+              std::vector<std::string>{});
+    const std::vector<SgOutput> out = sgEmitClasses(schema, {});
+    const std::string& header = out[0].text;
+    const std::string& code = out[1].text;
+    EXPECT_NE(header.find("static float m_radius;"), std::string::npos);
+    EXPECT_NE(header.find("static TFClassResource m_flash;"), std::string::npos);
+    EXPECT_NE(header.find("TFClassResourceHold m_flashHold = {};"), std::string::npos);
+    EXPECT_NE(code.find("float CECLamp::m_radius = 0;"), std::string::npos);
+    EXPECT_NE(code.find("TFClassResource CECLamp::m_flash = {};"), std::string::npos);
+
+    const std::string init = FunctionText(code, "void CECLamp::InitEntityClass()");
+    EXPECT_NE(init.find("m_radius = 55.0f;"), std::string::npos);
+    EXPECT_NE(init.find("m_sections = 9;"), std::string::npos);
+    EXPECT_NE(init.find("fInitClassResource(m_flash, 0xC3BF1F0F, 4);"), std::string::npos);
+    for (const char* untouched : {"int CECLamp::Parse", "void CECLamp::CopyEntityClass", "void CECLamp::BlendValues"})
+        for (const char* member : {"m_radius", "m_flash", "m_sections"})
+            EXPECT_EQ(FunctionText(code, untouched).find(member), std::string::npos) << untouched << " " << member;
+
+    // Registered after the field before it and released in the same order.
+    const std::string registering = FunctionText(code, "void CECLamp::RegisterResourceClients");
+    const size_t glow = registering.find("fRegisterResource(fGlow");
+    const size_t flash = registering.find("fRegisterClassResource(m_flash, m_flashHold, fFormResourceType0Shared1");
+    const size_t halo = registering.find("fRegisterResource(fHalo");
+    EXPECT_TRUE(glow < flash && flash < halo && halo != std::string::npos) << registering;
+    const std::string releasing = FunctionText(code, "void CECLamp::UnregisterResourceClients");
+    EXPECT_LT(releasing.find("fUnregisterResource(fGlow)"), releasing.find("fUnregisterClassResource(m_flash, m_flashHold)"));
+    EXPECT_LT(releasing.find("fUnregisterClassResource"), releasing.find("fUnregisterResource(fHalo)"));
+}
+
+TEST(SchemaGenerator, AnActorClientIsMadeWithTheArgumentsItsRowGives)
+{
+    SgSchema schema;
+    ASSERT_EQ(Errors(Edited("    float     fCone 30",
+                            "    resource  fActor 0 client CFActorResource type 1 private args 0 0x28040020"),
+                     &schema),
+              std::vector<std::string>{});
+    const std::string code = sgEmitClasses(schema, {})[1].text;
+    EXPECT_NE(code.find("constexpr TFResourceForm fFormActorResourceType1Private1Args0_0x28040020 = "
+                        "{EFResourceClientType(1), 1, false, [](unsigned int crc, EFResourceClientType) "
+                        "{ return fMakeActorResource(crc, 0, 0x28040020); }};"),
+              std::string::npos);
+    EXPECT_NE(code.find("fRegisterResource(fActor, fFormActorResourceType1Private1Args0_0x28040020, world"),
+              std::string::npos);
 }
 
 // A display name whose key has the home slot given, of the slots given.

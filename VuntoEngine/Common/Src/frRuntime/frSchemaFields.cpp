@@ -3,6 +3,7 @@
 
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFResourceHandler.h"
 #include "frRuntime/CFActionListEntry.h"
@@ -28,6 +29,11 @@ CFResourceClient* fMakeTextureResource(unsigned int crc, EFResourceClientType)
 CFResourceClient* fMakeDataResource(unsigned int crc, EFResourceClientType)
 {
     return new ("File", 0, FALLOC_RUNTIME) CFDataResource(0, crc);
+}
+
+CFResourceClient* fMakeActorResource(unsigned int crc, int queueLength, int flags)
+{
+    return new ("File", 0, FALLOC_RUNTIME) CFActorResource(0, crc, queueLength, flags);
 }
 
 void fParseVector(CFWorldFileParser* parser, TBVector vector)
@@ -108,6 +114,46 @@ void fUnregisterResource(TFResourceReference& reference)
         reference.client->Release();
         reference.client = nullptr;
     }
+}
+
+void fInitClassResource(TFClassResource& resource, uint32_t crc, int32_t deploy)
+{
+    resource.crc = crc;
+    resource.deploy = deploy;
+}
+
+void fRegisterClassResource(TFClassResource& resource, TFClassResourceHold& hold, const TFResourceForm& form,
+                            CFMode_World* world, unsigned int ownPackage, unsigned int otherPackage)
+{
+    fUnregisterClassResource(resource, hold);   // registered again: the old reference goes first
+    TFResourceReference own = {resource.crc, nullptr, resource.deploy};
+    fRegisterResource(own, form, world, ownPackage, otherPackage);
+    if (!own.client)
+        return;
+    hold = {own.client, resource.holds};
+    resource.holds = &hold;
+    if (!resource.client)
+        resource.client = own.client;
+}
+
+void fUnregisterClassResource(TFClassResource& resource, TFClassResourceHold& hold)
+{
+    if (!hold.client)
+        return;
+    TFClassResourceHold** link = &resource.holds;
+    while (*link && *link != &hold)
+        link = &(*link)->next;
+    if (*link)
+        *link = hold.next;
+    // The nodes keep drawing with a client that a registered instance still holds.
+    bool held = false;
+    for (const TFClassResourceHold* other = resource.holds; other; other = other->next)
+        held |= other->client == resource.client;
+    if (!held)
+        resource.client = resource.holds ? resource.holds->client : nullptr;
+    CFResourceClient* client = hold.client;
+    hold = {nullptr, nullptr};
+    client->Release();
 }
 
 void fSetActionList(CFActionListEntry*& field, CFActionListEntry* list)

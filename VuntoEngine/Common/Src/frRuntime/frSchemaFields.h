@@ -51,6 +51,20 @@ struct TFResourceReference {
     int32_t deploy;             // EFDeployLocation
 };
 
+// A registered instance's reference to its class's class-wide client.
+struct TFClassResourceHold {
+    CFResourceClient* client;    // the reference this instance holds; null while unregistered
+    TFClassResourceHold* next;   // the next registered instance's
+};
+
+// A class-wide resource reference: one name, deploy location and client for
+// every instance of a class, which no record carries. Each registered
+// instance holds a reference of its own; the client the nodes draw with is
+// one a registered instance holds, null once the last has unregistered.
+struct TFClassResource : TFResourceReference {
+    TFClassResourceHold* holds;   // the registered instances' references
+};
+
 // How a resource reference gets its client.
 struct TFResourceForm {
     EFResourceClientType type;   // the client type a search asks for
@@ -65,6 +79,8 @@ CFResourceClient* fMakePlainResource(unsigned int crc, EFResourceClientType type
 CFResourceClient* fMakeStringTableResource(unsigned int crc, EFResourceClientType type);
 CFResourceClient* fMakeTextureResource(unsigned int crc, EFResourceClientType type);
 CFResourceClient* fMakeDataResource(unsigned int crc, EFResourceClientType type);
+// An actor client of the name in any package, its queue of that length, with the actor flags.
+CFResourceClient* fMakeActorResource(unsigned int crc, int queueLength, int flags);
 
 // ------------------------------------------------------------ reading
 // An integer token stored at the field's width.
@@ -110,6 +126,15 @@ void fRegisterResource(TFResourceReference& reference, const TFResourceForm& for
                        unsigned int ownPackage, unsigned int otherPackage);
 // Releases the reference's client, if any.
 void fUnregisterResource(TFResourceReference& reference);
+// Sets a class-wide reference's name and deploy location; a client in use stays.
+void fInitClassResource(TFClassResource& resource, uint32_t crc, int32_t deploy);
+// The instance takes its own reference to the class-wide client (none for
+// CRC 0), which the nodes draw with unless they already have one.
+void fRegisterClassResource(TFClassResource& resource, TFClassResourceHold& hold, const TFResourceForm& form,
+                            CFMode_World* world, unsigned int ownPackage, unsigned int otherPackage);
+// Releases the instance's reference, if it holds one; the nodes then draw
+// with another registered instance's client, or none after the last.
+void fUnregisterClassResource(TFClassResource& resource, TFClassResourceHold& hold);
 
 // ------------------------------------------------------------ owning action lists
 // Makes the list the field's, deleting the one it held.

@@ -5,7 +5,7 @@
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Game/Characters/TestPlayableCharacter.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Game/Framework/GameTestEnv.h"
@@ -18,26 +18,26 @@ namespace {
 struct Characters : GameModeTest {
     CCharacterManager* manager = nullptr;
     // Made once the kernel has started.
-    CPropPlayableCharacter *hero = nullptr, *ghost = nullptr, *rival = nullptr;
+    CTestPlayableCharacter *hero = nullptr, *ghost = nullptr, *rival = nullptr;
 
     void SetUp() override
     {
         GameModeTest::SetUp();
         frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
-        ghost = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
-        rival = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+        ghost = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+        rival = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         hero->fEntityClass = frGetEntityClass(bkStringLwrCRC("gulpo", 0), 1);
         ghost->fEntityClass = frGetEntityClass(bkStringLwrCRC("ghost", 0), 1);
-        for (CPropPlayableCharacter* character : {hero, ghost, rival})
+        for (CTestPlayableCharacter* character : {hero, ghost, rival})
             manager->AddToList(character);
     }
     void TearDown() override
     {
         delete manager;
         EXPECT_EQ(CCharacterManager::m_pCharacterManager, nullptr);
-        for (CPropPlayableCharacter* character : {hero, ghost, rival}) {
+        for (CTestPlayableCharacter* character : {hero, ghost, rival}) {
             if (character->fEntityClass)
                 character->fEntityClass->Release();
             character->fEntityClass = nullptr;
@@ -130,6 +130,7 @@ struct CharactersAndCamera : Characters {
     {
         CGameMode_World::s_pHintCam = nullptr;
         camera->Release();
+        hero->m_pLookAtInfo = ghost->m_pLookAtInfo = rival->m_pLookAtInfo = nullptr;   // the fixture's own
         Characters::TearDown();
     }
 

@@ -9,7 +9,7 @@
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Game/Characters/TestPlayableCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
@@ -62,13 +62,13 @@ uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
 
 struct Checkpoints : LevelWorldTest {
     // Made once the kernel has started.
-    CPropPlayableCharacter *hero = nullptr;
+    CTestPlayableCharacter* hero = nullptr;
     std::vector<uint8_t> script;
 
     void SetUp() override
     {
         LevelWorldTest::SetUp();
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
         level->SetWorld("testlevel", "", nullptr);
         game->m_pLevelWorld = level;
         game->m_currentLevel = 1;   // Zarvos_Pit

@@ -12,7 +12,7 @@
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Game/Characters/TestPlayableCharacter.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CDiskError.h"
@@ -332,7 +332,7 @@ TEST_F(GameStates, TheFrontEndLevelsCharacterIsPutAway)
 {
     Boot();
     RunUntil(14);
-    CPropPlayableCharacter character;
+    CTestPlayableCharacter character;
     character.fFlags |= FWORLDNODE_SHOWN;
     CCharacterManager* characters = game->m_pLevelWorld->GetCharacterManager();
     characters->AddToList(&character);

@@ -6,7 +6,7 @@
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropCharacterPlaceholder.h"
+#include "Game/Characters/TestPlayableCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/CTriggerBoxes.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
@@ -31,13 +31,14 @@ Node* Placed(Node* node, float x, float y, float z)
 
 struct DeathDrop : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropPlayableCharacter* hero = nullptr;   // made once the kernel has started
+    CTestPlayableCharacter* hero = nullptr;   // made once the kernel has started
     CDeathDropTriggerPlane* plane = nullptr;
 
     void SetUp() override
     {
         GameModeTest::SetUp();
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+        hero->MakeStates();
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         manager->SetCurrentCharacter(hero);
         plane = Placed(new ("File", 0, BALLOC_GAME) CDeathDropTriggerPlane, 0.0f, -100.0f, 0.0f);
@@ -57,7 +58,7 @@ struct DeathDrop : GameModeTest {
     void At(float x, float y, float z, float stepY = -10.0f)
     {
         hero->m_lastPosition[0] = x, hero->m_lastPosition[1] = y, hero->m_lastPosition[2] = z;
-        hero->m_lastMovement[1] = stepY;
+        hero->m_positionDelta[1] = stepY;
     }
 };
 
@@ -91,7 +92,7 @@ TEST_F(DeathDrop, TheCharacterDiesWhenTheDelayHasRunOut)
     At(0, -100, 0);
     plane->Update();
     EXPECT_EQ(plane->m_triggered, 1);
-    EXPECT_EQ(hero->m_deathFalls, 1);
+    EXPECT_EQ(hero->DeathFall(), 1);
     EXPECT_FLOAT_EQ(plane->m_delayLeft, 0.25f) << "counted down in the same frame";
     plane->Update();
     EXPECT_EQ(hero->m_deathDrops, 0) << "0 is not below 0";
@@ -106,7 +107,8 @@ struct DeathDropCamera : LevelWorldTest {
     void SetUp() override
     {
         LevelWorldTest::SetUp();
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+        hero->MakeStates();
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         manager->SetCurrentCharacter(hero);
         plane = Placed(new ("File", 0, BALLOC_GAME) CDeathDropTriggerPlane, 0.0f, -100.0f, 0.0f);
@@ -127,7 +129,7 @@ struct DeathDropCamera : LevelWorldTest {
         LevelWorldTest::TearDown();
     }
     CCharacterManager* manager = nullptr;
-    CPropPlayableCharacter* hero = nullptr;
+    CTestPlayableCharacter* hero = nullptr;
     CDeathDropTriggerPlane* plane = nullptr;
     CFMovingTransform target{0};
     FP_CCameraLookAtInfo lookAt{&target};
@@ -143,17 +145,17 @@ TEST_F(DeathDropCamera, ThePlaneFixesTheLevelsHintCameraAndALevelWithoutOnePasse
     level->m_pHintCamera = camera;
     plane->Update();
     EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_FIXEDPOSITION);
-    EXPECT_EQ(hero->m_deathFalls, 2);
+    EXPECT_EQ(hero->DeathFall(), 1);
 }
 
 TEST_F(DeathDrop, ASwitchOfCharacterDuringTheDelaySparesEveryone)
 {
-    CPropPlayableCharacter ghost;
+    CTestPlayableCharacter ghost;
     manager->AddToList(&ghost);
     At(0, -100, 0);
     plane->Update();
     manager->SetCurrentCharacter(&ghost);
-    ghost.m_lastMovement[1] = 10.0f;   // not caught itself
+    ghost.m_positionDelta[1] = 10.0f;   // not caught itself
     plane->Update();
     plane->Update();
     EXPECT_EQ(plane->m_triggered, 0);
@@ -233,7 +235,7 @@ TEST_F(TriggerBoxes, ChildrenSeeThePointRaisedByOneMoreEachLevel)
 
 struct PromptBox : GameModeTest {
     CCharacterManager* manager = nullptr;
-    CPropPlayableCharacter* hero = nullptr;   // made once the kernel has started
+    CTestPlayableCharacter* hero = nullptr;   // made once the kernel has started
     CPromptAndTriggerBox* box = nullptr;
     CFWorldNodeCondition* condition = nullptr;
 
@@ -241,7 +243,7 @@ struct PromptBox : GameModeTest {
     {
         GameModeTest::SetUp();
         game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
-        hero = new ("File", 0, BALLOC_GAME) CPropPlayableCharacter;
+        hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         manager->SetCurrentCharacter(hero);
         box = Placed(new ("File", 0, BALLOC_GAME) CPromptAndTriggerBox, 0.0f, 0.0f, 0.0f);
@@ -274,7 +276,7 @@ TEST_F(PromptBox, TheCharacterInsideGetsThePromptAndTheConditionRunsOnlyWhenAske
     hero->m_lastPosition[0] = 50.0f;
     box->Update();
     EXPECT_EQ(hero->m_pPromptBox, box);
-    EXPECT_EQ(hero->m_promptFlag, 1);
+    EXPECT_EQ(hero->m_promptPending, 1);
     EXPECT_EQ(game->m_pHud->m_subtitlesShown, 1);
     // The condition runs enabled for that one evaluation.
     box->m_pCondition = condition;

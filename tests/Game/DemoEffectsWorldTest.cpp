@@ -1,0 +1,115 @@
+// The demo disc's effects world, in both script forms: every node stands
+// with its class, the keyframed glow blends its two classes, the shield's
+// long sound name is cut with the record in step, and the portals hold the
+// flash texture while the world lives and let it go with it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Game/DemoDiscEnv.h"
+#include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "GameSchema/fEntityClasses.h"
+#include "bKernel/bBkgLoad.h"
+#include "feCore/CFPackageHandler.h"
+#include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/frRuntime.h"
+
+namespace {
+
+struct EffectsWorld : DemoDiscEnv, testing::WithParamInterface<const char*> {};
+
+// The node's class, of the type, when it is one of the id.
+template <class Class>
+Class* ClassOf(CFMode_World* world, const char* name, int id)
+{
+    CFWorldNode* node = world->FindNode(name, nullptr, 1);
+    EXPECT_NE(node, nullptr) << name;
+    if (!node || !node->fEntityClass)
+        return nullptr;
+    EXPECT_EQ(node->fEntityClass->fId, id) << name;
+    return node->fEntityClass->fId == id ? static_cast<Class*>(node->fEntityClass) : nullptr;
+}
+
+TEST_P(EffectsWorld, EveryNodeStandsWithItsClassAndTheGlowBlendsItsKeyframes)
+{
+    feRegisterClientClasses();
+    feClientEnterMainLoop();
+    auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
+    world->SetWorld(GetParam(), "levels\\demo", nullptr);
+    feModeStack->Push(world, nullptr);
+    feModeStack->fRunActionQueue();
+    for (int frame = 0; frame < 100 && !world->m_loaded; frame++) {
+        feModeStack->Poll(0);
+        fePackageHandler->fUpdate();
+        bdFlip(0, 0, 0, 127, 1);
+        while (!bIsBkgWorkerIdle())
+            OSYieldThread();
+    }
+    ASSERT_EQ(world->m_loaded, 1) << log;
+
+    struct Node {
+        const char* name;
+        int id;
+    };
+    const Node nodes[] = {
+        {"LensFlareEffect", 330}, {"HeatHazeParticleEffect", 192}, {"MothsEffect", 225},
+        {"CollectibleEffect", 322}, {"ShockwaveEffect", 250}, {"CharacterPunchEffect", 200},
+        {"SuperNovaEffect", 173}, {"GhostGlow", 274}, {"GasCloud", 101}, {"SimpleLaserBeamEffect", 61},
+        {"SingleSpriteEffect", 99}, {"DorranGunMuzzleEffect", 314}, {"DorranGunBulletEffect", 289},
+        {"DorranBombEffect", 85}, {"DorranBombExplodeEffect", 76}, {"DripEffect", 282}, {"FireEffect", 123},
+        {"RibbonTrailEffect", 306}, {"CrystalEffect", 359}, {"MidGameBossCrystalEffect", 313},
+        {"StompEffect", 118}, {"DriftEffect", 162}, {"BlastWallEffect", 245}, {"LightningEffect", 283},
+        {"BooEffect", 342}, {"AuroraEffect", 188}, {"LightningSkyEffect", 270}, {"RocketTargetPoint", 89},
+        {"NewGlowEffect", 286}, {"CounterRotatingTextureEffect", 171}, {"LaserEffect", 88},
+        {"ExplosionEffect", 189}, {"KeyedGlow", 285}, {"KeyedTeleport", 213}, {"Shield", 94}, {"Bolt", 283},
+        {"Portal1", 150}, {"Portal2", 150}, {"Portal3", 150}, {"Pulse", 79}, {"Reference", 75}, {"Shred", 273},
+        {"Jet", 165}, {"Motes", 156}, {"SpectralCreatureColours", 167}, {"Knot", 227}, {"Birds", 276},
+    };
+    for (const Node& node : nodes)
+        ClassOf<CFEntityClass>(world, node.name, node.id);
+
+    // The shield's name is cut to its 63 characters; the next field is read right.
+    if (auto* shield = ClassOf<CECBossShieldEffect>(world, "Shield", 94)) {
+        EXPECT_EQ(std::string(shield->fSound), "s_shield_hum_" + std::string(50, 'x'));
+        EXPECT_EQ(shield->fSoundRange, 2500.0f);
+        EXPECT_EQ(shield->fLightning.node, world->FindNode("Bolt", nullptr, 1));
+        EXPECT_EQ(shield->fFollower.node, world->FindNode("Pulse", nullptr, 1));
+    }
+
+    // A quarter of the way through the glow's first keyframe of two seconds:
+    // red -100 * 0.75 + 100 * 0.25, green 1000 * 0.25, size 10 * 0.75 + 30 * 0.25.
+    auto* glow = dynamic_cast<CFWorldNodeEffect*>(world->FindNode("KeyedGlow", nullptr, 1));
+    ASSERT_NE(glow, nullptr);
+    ASSERT_EQ(glow->fKeyframeCount, 2);
+    ASSERT_NE(glow->fCurrentClass, glow->fEntityClass);
+    const float frame = CFSystem::deltaTSeconds;
+    CFSystem::deltaTSeconds = 0.5f;
+    glow->fCurrentKeyframe = 0;
+    glow->fKeyframeTimer = 0.0f;
+    glow->UpdateParameters();
+    CFSystem::deltaTSeconds = frame;
+    auto* blended = static_cast<CECGlowEffect*>(glow->fCurrentClass);
+    EXPECT_EQ(blended->fRed, -50);
+    EXPECT_EQ(blended->fGreen, 250);
+    EXPECT_EQ(blended->fSize1, 15.0f);
+    EXPECT_EQ(static_cast<CECGlowEffect*>(glow->fEntityClass)->fRed, -100) << "the node's own class is kept";
+
+    // Three portals, one package: one flash client, a reference from each.
+    CFResourceClient* flash = CECPortalEffect::m_flashTexture.client;
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->fRefCount, 3);
+    EXPECT_EQ(flash->fNameCRC, 0xC3BF1F0Fu);
+    auto* portal = ClassOf<CECPortalEffect>(world, "Portal2", 150);
+    ASSERT_NE(portal, nullptr);
+    EXPECT_EQ(portal->fRadius, 200.0f);
+    ASSERT_NE(portal->fVortexTexture.client, nullptr);
+    EXPECT_EQ(portal->fOpeningTexture.client, portal->fVortexTexture.client);
+
+    feModeStack->fExtractModeNow(world, nullptr);
+    EXPECT_EQ(CECPortalEffect::m_flashTexture.client, nullptr);
+    feClientShutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, EffectsWorld, testing::Values("effects", "effectstext"));
+
+}   // namespace
