@@ -7,8 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <deque>
-#include <string>
 #include <vector>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
@@ -16,40 +14,17 @@
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/Modes/CGameMode_World.h"
-#include "Framework/Modes/CMode_Game.h"
-#include "Framework/Nodes/GameWorldNodes.h"
-#include "Framework/Worlds/CBaseWorld.h"
-#include "bBenchPlatform.h"
-#include "bCollision/bSimulation/bBody.h"
-#include "bCollision/bSimulation/bCollisionGeometry.h"
-#include "bCollision/bSimulation/bSimulation.h"
-#include "bKernel/bKernel.h"
-#include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
-#include "feCore/CFSystem.h"
-#include "frRuntime/CFWorldNodeSimulation.h"
-#include "frRuntime/CFWorldSector.h"
-#include "frRuntime/frRuntime.h"
-#include "worldscript/worldscriptWorld.h"
+#include "gBenchLevel.h"
 
 namespace {
-
-using BenchWorld = TGameNodeWorld<CBaseWorld>;
 
 constexpr int kPillars = 24;
 
 // The level world of one sector, its simulation holding the 30 bodies, and
 // the hint camera following a target at the origin.
-struct BenchHintCamera {
-    BenchPlatform platform;
-    CMode_Game* game = nullptr;
-    BenchWorld* world = nullptr;
+struct BenchHintCamera : BenchLevel {
     CGameMode_World* level = nullptr;
-    CFWorldNodeSimulation* node = nullptr;
-    std::vector<uint8_t> script;
-    std::deque<_TBCollisionBox> boxes;
-    std::vector<_TBCollisionGeometry*> geometries;
-    std::vector<_TBBody*> bodies;
     FP_CCollisionSystem collision;
     FP_CCameraManager context;
     CFMovingTransform target{0};
@@ -59,25 +34,6 @@ struct BenchHintCamera {
 
     BenchHintCamera()
     {
-        bkInit(nullptr, 32 << 20, 0);
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        game = new ("File", 0, BALLOC_GAME) CMode_Game;
-        world = new ("File", 0, BALLOC_GAME) BenchWorld(nullptr, 0, "CFMode_World");
-        WsWorld written;
-        written.sectors.resize(2);
-        written.sectors[0].name = "World";
-        written.sectors[1].name = "Level";
-        WsTokens tokens;
-        wsWorldScript(&tokens, written);
-        std::string error;
-        wsEncode(tokens, WsForm::Binary, &script, &error);
-        world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
-        world->PostScriptParse();
-        CFWorldSector* sector = world->FindSectorByCrc(bkStringLwrCRC("Level", 0));
-        node = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
-        bcSimulationCreate(&node->fSimulation, 100, 0, nullptr, 0, 8, 40, nullptr, -1, 64);
-        node->fCreated = true;
-        sector->AttachSiblingNode(node, nullptr);
         world->fCurrentSector = sector;
         game->m_pCurrentWorld = world;
         level = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "CameraBench");
@@ -97,8 +53,6 @@ struct BenchHintCamera {
             Box(0, 0, side, 400, 400, 10);
         }
 
-        CFSystem::deltaT60ths = 1.0f;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
         lookAt = new ("File", 0, BALLOC_GAME) FP_CCameraLookAtInfo(&target);
         camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, lookAt, &collision);
         camera->m_pCameraManager = &context;
@@ -114,27 +68,8 @@ struct BenchHintCamera {
         game->m_pLevelWorld = nullptr;
         delete level;
         game->m_pCurrentWorld = nullptr;
-        for (_TBBody* body : bodies)
-            bcBodyDelete(body, 0);
-        world->Free();
-        delete world;
-        for (_TBCollisionGeometry* geometry : geometries)
-            bcCollisionGeometryDelete(geometry, 0);
-        delete game;
-        frShutdownRuntime();
-        bkShutdown();
     }
-    void Box(float x, float y, float z, float hx, float hy, float hz)
-    {
-        boxes.push_back({{0, 0, 0, 1}, {0, 0, 0, 1}, {hx, hy, hz, 1}});
-        _TBCollisionGeometry* geometry = bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &boxes.back(), 0.0f,
-                                                                   nullptr, 0);
-        geometries.push_back(geometry);
-        const TBVector at = {x, y, z, 1.0f};
-        _TBBody* body = bcBodyCreate(nullptr, geometry, nullptr, at, nullptr, BBODYFLAG_AABOUNDINGBOX, 0, nullptr);
-        bodies.push_back(body);
-        bcSimulationAddBody(&node->fSimulation, body, nullptr, nullptr);
-    }
+    void Box(float x, float y, float z, float hx, float hy, float hz) { Body(BBODYTYPE_BOX, x, y, z, hx, hy, hz); }
     // The target steps round a circle of radius 40 and the camera follows.
     void Frame()
     {

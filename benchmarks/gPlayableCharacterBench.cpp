@@ -6,33 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <deque>
-#include <string>
 #include <vector>
 
 #include "Characters/CPropPlayableCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
-#include "Framework/Modes/CMode_Game.h"
-#include "Framework/Nodes/GameWorldNodes.h"
 #include "Framework/Util/Homers.h"
-#include "Framework/Worlds/CBaseWorld.h"
-#include "bBenchPlatform.h"
-#include "bCollision/bSimulation/bBody.h"
-#include "bCollision/bSimulation/bCollisionGeometry.h"
-#include "bCollision/bSimulation/bSimulation.h"
-#include "bKernel/bKernel.h"
-#include "bKernel/bString.h"
-#include "bKernel/heap/bHeap.h"
-#include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
-#include "frRuntime/CFWorldNodeSimulation.h"
-#include "frRuntime/CFWorldSector.h"
-#include "frRuntime/frRuntime.h"
-#include "worldscript/worldscriptWorld.h"
+#include "gBenchLevel.h"
 
 namespace {
-
-using BenchWorld = TGameNodeWorld<CBaseWorld>;
 
 constexpr int kCharacters = 50;
 
@@ -42,47 +24,19 @@ public:
     void CheckActions() override {}
 };
 
-struct BenchLedges {
-    BenchPlatform platform;
-    CMode_Game* game = nullptr;
-    BenchWorld* world = nullptr;
-    CFWorldNodeSimulation* node = nullptr;
+struct BenchLedges : BenchLevel {
     CCharacterManager* manager = nullptr;
-    std::vector<uint8_t> script;
-    std::deque<_TBCollisionBox> boxes;
-    std::deque<_TBCollisionSphere> spheres;
-    std::vector<_TBCollisionGeometry*> geometries;
-    std::vector<_TBBody*> bodies;
     std::vector<CBenchCharacter*> characters;
     SStatePhysicsProperties walk = {PSF_FORCED, 1.25f, 0.26f, 0.16f, 0};
 
     BenchLedges()
     {
-        bkInit(nullptr, 32 << 20, 0);
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
         InitPowLookUpTables();
-        game = new ("File", 0, BALLOC_GAME) CMode_Game;
         game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
-        world = new ("File", 0, BALLOC_GAME) BenchWorld(nullptr, 0, "CFMode_World");
-        WsWorld written;
-        written.sectors.resize(2);
-        written.sectors[0].name = "World";
-        written.sectors[1].name = "Level";
-        WsTokens tokens;
-        wsWorldScript(&tokens, written);
-        std::string error;
-        wsEncode(tokens, WsForm::Binary, &script, &error);
-        world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
-        world->PostScriptParse();
-        CFWorldSector* sector = world->FindSectorByCrc(bkStringLwrCRC("Level", 0));
-        node = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
-        bcSimulationCreate(&node->fSimulation, 100, 0, nullptr, 0, 8, 40, nullptr, -1, 64);
-        node->fCreated = true;
-        sector->AttachSiblingNode(node, nullptr);
-        Box(BBODYTYPE_BOX, 0, -60, 0, 2000, 10, 2000);   // the floor
-        for (float side : {-900.0f, 900.0f}) {           // ledges 70 high all round
-            Box(BBODYTYPE_BOX, side, 0, 0, 50, 70, 900);
-            Box(BBODYTYPE_BOX, 0, 0, side, 900, 70, 50);
+        Body(BBODYTYPE_BOX, 0, -60, 0, 2000, 10, 2000);   // the floor
+        for (float side : {-900.0f, 900.0f}) {            // ledges 70 high all round
+            Body(BBODYTYPE_BOX, side, 0, 0, 50, 70, 900);
+            Body(BBODYTYPE_BOX, 0, 0, side, 900, 70, 50);
         }
         manager = new ("File", 0, BALLOC_GAME) CCharacterManager;
         for (int i = 0; i < kCharacters; i++) {
@@ -92,7 +46,7 @@ struct BenchLedges {
             c->GetSafeTransform()->SetPosition(float(i) * 30.0f - 750.0f, 11.0f, -790.0f);
             sector->AttachSiblingNode(c, nullptr);
             _TBBody* body =
-                Box(BBODYTYPE_SPHERE, c->fTransform->fPosition[0], 11.0f, c->fTransform->fPosition[2], 40, 40, 40);
+                Body(BBODYTYPE_SPHERE, c->fTransform->fPosition[0], 11.0f, c->fTransform->fPosition[2], 40, 40, 40);
             c->fKind = FSIMOBJKIND_BODY;
             c->fBody = body;
             c->fMainBody = reinterpret_cast<_TBBody**>(&c->fBody);
@@ -103,8 +57,6 @@ struct BenchLedges {
             manager->AddToList(c);
             characters.push_back(c);
         }
-        CFSystem::deltaT60ths = 1.0f;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
     }
     ~BenchLedges()
     {
@@ -116,33 +68,6 @@ struct BenchLedges {
             delete c;
         }
         delete manager;
-        for (_TBBody* body : bodies)
-            bcBodyDelete(body, 0);
-        world->Free();
-        delete world;
-        for (_TBCollisionGeometry* geometry : geometries)
-            bcCollisionGeometryDelete(geometry, 0);
-        delete game;
-        frShutdownRuntime();
-        bkShutdown();
-    }
-    _TBBody* Box(EBBodyType kind, float x, float y, float z, float hx, float hy, float hz)
-    {
-        void* data;
-        if (kind == BBODYTYPE_SPHERE) {
-            spheres.push_back({{0, 0, 0, 1}, hx});
-            data = &spheres.back();
-        } else {
-            boxes.push_back({{0, 0, 0, 1}, {0, 0, 0, 1}, {hx, hy, hz, 1}});
-            data = &boxes.back();
-        }
-        _TBCollisionGeometry* geometry = bcCollisionGeometryCreate(nullptr, kind, data, 0.0f, nullptr, 0);
-        geometries.push_back(geometry);
-        const TBVector at = {x, y, z, 1.0f};
-        _TBBody* body = bcBodyCreate(nullptr, geometry, nullptr, at, nullptr, BBODYFLAG_AABOUNDINGBOX, 0, nullptr);
-        bodies.push_back(body);
-        bcSimulationAddBody(&node->fSimulation, body, nullptr, nullptr);
-        return body;
     }
 };
 

@@ -1,6 +1,6 @@
 // The conditions on the state of the game: loading, the current camera,
 // conversations, cutscenes, briefing tasks and the mini-games.
-#include "Cameras/CCameraPlaceholder.h"
+#include "Cameras/CCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
 #include "Framework/Modes/CGameMode_World.h"

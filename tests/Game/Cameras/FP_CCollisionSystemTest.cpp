@@ -18,7 +18,7 @@
 #include "Framework/Player/CControllers.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/SBodyOwner.h"
-#include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "Game/Framework/Worlds/HallAndYardWorld.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsTypes.h"
 #include "bMaths/bMathsVector.h"
@@ -33,24 +33,10 @@
 
 namespace {
 
-struct CameraCollision : GameWorldTest {
+struct CameraCollision : HallAndYardWorld {
     void SetUp() override
     {
-        GameWorldTest::SetUp();
-        // YardRoom in its own sector, behind the portal Door at z = 100.
-        WsWorld written = CheckpointWorld();
-        auto& hall = written.sectors[1].nodes;
-        written.sectors[2].nodes.push_back(hall[1]);
-        hall.erase(hall.begin() + 1);
-        ASSERT_EQ(Load(written), 1);
-        for (const char* name : {"Hall", "Yard"}) {
-            auto* node = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
-            bcSimulationCreate(&node->fSimulation, 100, 0, nullptr, 0, 8, 20, nullptr, -1, 64);
-            node->fCreated = true;
-            Sector(name)->AttachSiblingNode(node, nullptr);
-            simulations.push_back(&node->fSimulation);
-        }
-        hallRoom = Get<CRoom>("HallRoom");
+        ASSERT_NO_FATAL_FAILURE(HallAndYardWorld::SetUp());
         yardRoom = Get<CRoom>("YardRoom");
         ASSERT_EQ(yardRoom->fSector, Sector("Yard"));
         game->m_pCurrentWorld = world;
@@ -61,27 +47,16 @@ struct CameraCollision : GameWorldTest {
     }
     void TearDown() override
     {
-        camera->Release();
+        if (camera)
+            camera->Release();
         game->m_pCurrentWorld = nullptr;
-        for (_TBBody* body : bodies)
-            bcBodyDelete(body, 0);
-        world->Free();
-        for (_TBCollisionGeometry* geometry : geometries)
-            bcCollisionGeometryDelete(geometry, 0);
-        GameWorldTest::TearDown();
+        HallAndYardWorld::TearDown();
     }
-    // A box of the half sizes centred at the point, in the sector's simulation (0 Hall, 1 Yard).
+    // A box in the sector's simulation (0 Hall, 1 Yard) in the collision group.
     _TBBody* Box(int sector, float x, float y, float z, float hx, float hy, float hz, uint32_t group = 0,
                  SBodyOwner* owner = nullptr)
     {
-        boxes.push_back({{0, 0, 0, 1}, {0, 0, 0, 1}, {hx, hy, hz, 1}});
-        _TBCollisionGeometry* geometry =
-            bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &boxes.back(), 0.0f, nullptr, 0);
-        geometries.push_back(geometry);
-        const TBVector at = {x, y, z, 1.0f};
-        _TBBody* body = bcBodyCreate(nullptr, geometry, nullptr, at, nullptr, BBODYFLAG_AABOUNDINGBOX, 0, owner);
-        bodies.push_back(body);
-        bcSimulationAddBody(simulations[sector], body, nullptr, nullptr);
+        _TBBody* body = HallAndYardWorld::Box(sector, x, y, z, hx, hy, hz, owner);
         body->collisionNode->group = group;
         return body;
     }
@@ -94,12 +69,7 @@ struct CameraCollision : GameWorldTest {
     CFMovingTransform target{0};
     FP_CCameraLookAtInfo lookAt{&target};
     FP_CHintCamera* camera = nullptr;
-    CRoom* hallRoom = nullptr;
     CRoom* yardRoom = nullptr;
-    std::vector<_TBSimulation*> simulations;
-    std::vector<_TBCollisionGeometry*> geometries;
-    std::vector<_TBBody*> bodies;
-    std::deque<_TBCollisionBox> boxes;
 };
 
 TEST_F(CameraCollision, ABatchedRayKeepsTheNearestHitOfBothSimulations)

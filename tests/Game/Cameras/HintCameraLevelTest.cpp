@@ -2,13 +2,18 @@
 // whose walls, pillar, overhang and hut are one collision mesh built from
 // glTF: a stand-in target, its point 100 above the floor, is moved along a
 // path and the camera updated frame by frame; then a stand-in hero reads
-// the first pad, which a pad script drives.
+// the first pad, which a pad script drives. The level's props show the same
+// shapes in flat colours: chosen frames, drawn headless through the hint
+// camera, match stored pictures (GULPO_UPDATE_PICTURES=1 stores them anew).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CCollisionSystem.h"
@@ -21,10 +26,26 @@
 #include "bInput/bInput.h"
 #include "bMaths/bMathsTypes.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFCamera.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
+
+// The props' colours as the ambient of 60 alone lights them, each channel
+// x 60 / 128 rounded, and the frame's black where nothing is drawn.
+constexpr int kOverhang[3] = {28, 38, 94}, kFloor[3] = {42, 70, 38}, kWall[3] = {70, 52, 38}, kBlack[3] = {};
+
+// A pixel of the frame left by the last shot, and its colour worked out by hand.
+struct Seen {
+    int x, y;
+    const int* colour;
+};
+void ExpectSeen(std::initializer_list<Seen> seen)
+{
+    for (const Seen& at : seen)
+        ExpectPixelByHand(at.x, at.y, at.colour[0], at.colour[1], at.colour[2]);
+}
 
 struct HintCameraLevel : DemoLevelEnv {
     void SetUp() override
@@ -78,6 +99,22 @@ struct HintCameraLevel : DemoLevelEnv {
         }
     }
 
+    // One frame of the level drawn through the hint camera, checked against
+    // the stored picture under cameras/; the frame stays in the EFB, not
+    // flipped, for checks by hand (the next shot flips it away, clearing the
+    // EFB, first). The level has no camera context here: the hint camera is
+    // the current camera for the frame only.
+    void Shoot(const char* stored)
+    {
+        bdFlip(0, 0, 0, 127, 1);
+        CFCamera* const saved = fCurrentCamera;
+        fCurrentCamera = camera;
+        camera->SetupView(nullptr);
+        feModeStack->Poll(0);
+        fCurrentCamera = saved;
+        bCheckPicture(std::string("cameras/") + stored, 2);
+    }
+
     static constexpr float kHeight = 100.0f;
     CGameMode_World* level = nullptr;
     FP_CCollisionSystem collision;
@@ -102,6 +139,27 @@ TEST_F(HintCameraLevel, TheCameraFollowsAtRowZerosDistanceAndPitch)
     EXPECT_NEAR(eye[1], 266.43f, 0.05f);
     EXPECT_NEAR(eye[2], -600.0f + 475.51f, 0.05f);
     EXPECT_NEAR(camera->m_reference.m_value[1], 94.95f, 0.05f);
+    Shoot("follow.png");
+    // The camera, pitched 19.83 degrees down, sees the overhang (x from -600
+    // to 600, 150 to 190 high, z from -1600 to -1200) ahead. The horizontal
+    // field of view is 70 degrees, at 4:3 the vertical one's half-tangent is
+    // tan 35 x 0.75 = 0.52515 over 224 rows; a point at angle t above the
+    // view's axis falls on row 224 - 224 tan t / 0.52515. Down the middle
+    // (column 256): the overhang's far top edge, 2.97 degrees below the
+    // eye's level (266.43 - 190 = 76.43 down over 1475.51), on row 94.7;
+    // its near bottom edge (116.43 over 1075.51, 6.18 degrees) on 120.4.
+    // Above it the sight line runs through the doorway and over the floor's
+    // far end (z = -3000, on row 113.4, hidden): nothing, the frame's black.
+    // Below it, the floor beyond, under the overhang. The overhang's near
+    // right corner at its mid-height (600 across at a depth of 1070.24)
+    // falls on column 466.0, the doorway's wall beyond it. The ambient of 60
+    // alone lights the faces.
+    ExpectSeen({{256, 93, kBlack},
+                {256, 96, kOverhang},
+                {256, 119, kOverhang},
+                {256, 122, kFloor},
+                {464, 112, kOverhang},
+                {468, 112, kWall}});
     // Walking on along -z the camera keeps its pitch and stays behind.
     Walk(0.0f, -2.0f, 300);
     EXPECT_NEAR(camera->m_pitch, 19.83f * HINTCAM_DEGREES, 1e-4f);
@@ -117,6 +175,7 @@ TEST_F(HintCameraLevel, WalkingBackwardsPressesTheCameraAgainstTheWallOneUnitOff
     StartAt(0.0f, -600.0f);
     Walk(0.0f, 5.0f, 120);   // to z = 0: the camera's goal is 175 into the wall
     int stops = 0;
+    bool shot = false;
     float closest = 0.0f, farthest = 1000.0f;   // to the wall
     for (int frame = 0; frame < 60; frame++) {
         Walk(0.0f, 0.0f, 1);
@@ -126,6 +185,9 @@ TEST_F(HintCameraLevel, WalkingBackwardsPressesTheCameraAgainstTheWallOneUnitOff
         if (camera->m_flags & HINTCAMFLAG_COLLIDED) {
             stops++;
             EXPECT_NEAR(z, 249.0f, 0.01f) << frame;
+            if (!shot)
+                Shoot("wall.png");
+            shot = true;
         }
     }
     EXPECT_GT(stops, 0);
@@ -146,6 +208,7 @@ TEST_F(HintCameraLevel, ThePillarTurnsTheCameraAwayUntilEveryRayIsClear)
     for (const FP_CLineOfSightData& ray : camera->m_rays)
         EXPECT_EQ(ray.m_clear, 1);
     EXPECT_EQ(camera->m_blockedSide, int(HINTCAMPOS_NONE));
+    Shoot("pillar.png");
 }
 
 
@@ -230,12 +293,36 @@ TEST_F(HintCameraLevelPad, ATapOfRSwingsBehindAndAHoldWhileIdleEntersFirstPerson
     Play("triggers=0,0", 240);
     EXPECT_NEAR(camera->m_yaw, 0.0f, 1e-3f) << "swung round behind";
     EXPECT_NEAR(camera->fTransform->fPosition[0], 0.0f, 1.0f);
+    Shoot("behind.png");
 
     camera->m_flags |= HINTCAMFLAG_FIRSTPERSONALLOWED;   // as an idle state does
     Play("triggers=0,255", 20);
     EXPECT_TRUE(camera->m_flags & HINTCAMFLAG_FIRSTPERSON);
     Play("triggers=0,255", 45);
     EXPECT_NEAR(camera->fTransform->fPosition[1], 120.0f, 1e-3f) << "in the eyes";
+    Shoot("firstperson.png");
+    // The eye at (0, 120, -600) looks level along -z. The doorway's wall,
+    // its near face 1390 ahead: its top (480 above the eye) on row 224 - 224
+    // x 480 / 1390 / 0.52515 = 76.7, its foot on 260.8, the doorway's sides
+    // (200 either way) on columns 256 -+ 256 x 200 / 1390 / tan 35 = 203.4
+    // and 308.6. Through the doorway the floor ends 2400 ahead, on row
+    // 245.3. The overhang, 30 to 70 above the eye, crosses the view from
+    // row 174 (its near top edge, 70 over 600) down its front and its
+    // underside, seen from below, to 211.2 (its far underside edge, 30 over
+    // 1000).
+    ExpectSeen({{100, 74, kBlack},
+                {100, 79, kWall},
+                {100, 258, kWall},
+                {100, 263, kFloor},
+                {201, 150, kWall},
+                {206, 150, kBlack},
+                {311, 150, kWall},
+                {256, 243, kBlack},
+                {256, 248, kFloor},
+                {256, 172, kBlack},
+                {256, 176, kOverhang},
+                {256, 209, kOverhang},
+                {256, 214, kBlack}});
     camera->ExitFirstPerson();
     Play("triggers=0,0", 2);   // the way out blends back while R is up
     EXPECT_EQ(camera->m_firstPersonBlend, 0.0f);

@@ -1,48 +1,21 @@
-// The ledge fixture: the checkpoint world (sectors Hall and Yard, the rooms
-// HallRoom at z above 100 and YardRoom below it, joined by the portal Door,
-// 1000 square)
-// with a simulation in each sector, boxes placed in either, and a test
-// character in HallRoom that hangs 59 below a level ledge and 81 below an
-// uneven one, as the hero does.
+// The ledge fixture: the hall-and-yard world with its door 1000 square and a
+// test character in HallRoom that hangs 59 below a level ledge and 81 below
+// an uneven one, as the hero does.
 #pragma once
-#include <deque>
-#include <vector>
-
 #include "Framework/Managers/CCharacterManager.h"
-#include "Framework/Nodes/CRoom.h"
 #include "Framework/Player/CControllers.h"
 #include "Framework/Util/Homers.h"
 #include "Game/Characters/TestPlayableCharacter.h"
-#include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "Game/Framework/Worlds/HallAndYardWorld.h"
 #include "bCollision/bCollisionSpace.h"
-#include "bCollision/bSimulation/bBody.h"
-#include "bCollision/bSimulation/bCollisionGeometry.h"
-#include "bCollision/bSimulation/bSimulation.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeRoom.h"
-#include "frRuntime/CFWorldNodeSimulation.h"
-#include "frRuntime/CFWorldSector.h"
 
-struct LedgeWorld : GameWorldTest {
-    enum { HALL = 0, YARD = 1 };
-
+struct LedgeWorld : HallAndYardWorld {
     void SetUp() override
     {
-        GameWorldTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HallAndYardWorld::SetUp());
         InitPowLookUpTables();
-        WsWorld written = CheckpointWorld();
-        auto& hall = written.sectors[1].nodes;
-        written.sectors[2].nodes.push_back(hall[1]);
-        hall.erase(hall.begin() + 1);
-        ASSERT_EQ(Load(written), 1);
-        for (const char* name : {"Hall", "Yard"}) {
-            auto* node = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
-            bcSimulationCreate(&node->fSimulation, 100, 0, nullptr, 0, 8, 20, nullptr, -1, 64);
-            node->fCreated = true;
-            Sector(name)->AttachSiblingNode(node, nullptr);
-            simulations.push_back(&node->fSimulation);
-        }
-        hallRoom = Get<CRoom>("HallRoom");
         // The door is 1000 wide and high, so that the ledge rays cross it.
         auto* door = Get<CFWorldNodePortal>("Door");
         ASSERT_NE(door, nullptr);
@@ -73,25 +46,7 @@ struct LedgeWorld : GameWorldTest {
         delete controllers;
         delete manager;
         delete hero;
-        for (_TBBody* body : bodies)
-            bcBodyDelete(body, 0);
-        world->Free();
-        for (_TBCollisionGeometry* geometry : geometries)
-            bcCollisionGeometryDelete(geometry, 0);
-        GameWorldTest::TearDown();
-    }
-    // A box of the half sizes centred at the point, in the sector's simulation.
-    _TBBody* Box(int sector, float x, float y, float z, float hx, float hy, float hz)
-    {
-        boxes.push_back({{0, 0, 0, 1}, {0, 0, 0, 1}, {hx, hy, hz, 1}});
-        _TBCollisionGeometry* geometry =
-            bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &boxes.back(), 0.0f, nullptr, 0);
-        geometries.push_back(geometry);
-        const TBVector at = {x, y, z, 1.0f};
-        _TBBody* body = bcBodyCreate(nullptr, geometry, nullptr, at, nullptr, BBODYFLAG_AABOUNDINGBOX, 0, nullptr);
-        bodies.push_back(body);
-        bcSimulationAddBody(simulations[sector], body, nullptr, nullptr);
-        return body;
+        HallAndYardWorld::TearDown();
     }
     // A wall facing +z (towards the character) whose front is at z, from y0 up to the top, x from x0 to x1.
     _TBBody* Wall(int sector, float z, float y0, float top, float x0 = -200.0f, float x1 = 200.0f)
@@ -134,13 +89,7 @@ struct LedgeWorld : GameWorldTest {
         return hero->CheckToSeeIfPlayerCanLedgeGrab(0, &toward, allowOneSided, ignoreGround);
     }
 
-    CRoom* hallRoom = nullptr;
     CCharacterManager* manager = nullptr;
     CTestPlayableCharacter* hero = nullptr;
     CControllers* controllers = nullptr;
-    std::vector<_TBSimulation*> simulations;
-    std::vector<_TBCollisionGeometry*> geometries;
-    std::vector<_TBBody*> bodies;
-    std::deque<_TBCollisionBox> boxes;
-    std::deque<_TBCollisionSphere> spheres;
 };

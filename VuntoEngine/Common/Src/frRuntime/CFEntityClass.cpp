@@ -48,7 +48,7 @@ void frNoteBorrowedClients(CFEntityClass* copy, CFEntityClass* source)
 
 CFEntityClass::CFEntityClass()
     : fName(nullptr), fKey(0), fFlags(0), fId(FENTITYCLASSID_NULL), fLayoutSignature(0), fNodeClassCRC(0),
-      fRefCount(1)
+      fRefCount(1), fHolders(0)
 {
 }
 
@@ -99,6 +99,18 @@ void CFEntityClass::Release()
 }
 
 int CFEntityClass::HasClass(EFEntityClassId id) { return id == fId || HasParentClass(id) ? 1 : 0; }
+
+void CFEntityClass::fRegisterForHolder(CFMode_World* world, unsigned int globalPackage, unsigned int package)
+{
+    if (fHolders++ == 0)
+        RegisterResourceClients(world, globalPackage, package);
+}
+
+void CFEntityClass::fUnregisterForHolder()
+{
+    if (fHolders > 0 && --fHolders == 0)
+        UnregisterResourceClients();
+}
 
 static const char FENTITYCLASS_NULLNAME[] = "CECEntityClassNULL";
 

@@ -8,6 +8,10 @@
 // defaults and living for the whole run; world records set its data or refer
 // to it as it is, and private copies belong to one owner. Instances are
 // reference-counted; the last Release frees what the class owns and deletes it.
+// The nodes and sectors that hold a class register its resource clients
+// through fRegisterForHolder: the first holder's registration takes the
+// clients and the last holder's unregistration gives them back, so a class
+// that many nodes share holds each client once.
 //
 // The factory table, the key table and the start-up routine that fills the
 // shared-instance table come with the generated schema (fGlobalEntityClass*).
@@ -65,6 +69,10 @@ public:
     void Release();
     // 1 when the id is this class's or an ancestor's.
     int HasClass(EFEntityClassId id);
+    // Registers the clients for one more holder; only the first holder's call registers them.
+    void fRegisterForHolder(CFMode_World* world, unsigned int globalPackage, unsigned int package);
+    // Drops a holder's registration; the last one unregisters the clients.
+    void fUnregisterForHolder();
 
     const char* fName;
     uint32_t fKey;
@@ -73,6 +81,7 @@ public:
     uint32_t fLayoutSignature;
     uint32_t fNodeClassCRC;   // bkStringCRC of the default node class's name; 0 for none
     int32_t fRefCount;
+    int32_t fHolders;   // holders whose registration the clients serve
 };
 
 // The empty class (id 0): no fields.

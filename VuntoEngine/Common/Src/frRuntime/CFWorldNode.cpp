@@ -151,16 +151,17 @@ void CFWorldNode::PostLoadFixup(CFMode_World* world, int pass)
 void CFWorldNode::RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
                                           unsigned int sectorPackageCrc)
 {
-    if (fEntityClass)
-        fEntityClass->RegisterResourceClients(world, globalPackageCrc, sectorPackageCrc);
+    // Registered again, the node stays one holder of its class.
+    if (fEntityClass && !(fFlags & FWORLDNODE_REGISTERED))
+        fEntityClass->fRegisterForHolder(world, globalPackageCrc, sectorPackageCrc);
     frRegisterActionList(fActionList, world, globalPackageCrc, sectorPackageCrc);
     fFlags |= FWORLDNODE_REGISTERED;
 }
 
 void CFWorldNode::UnregisterResourceClients()
 {
-    if (fEntityClass)
-        fEntityClass->UnregisterResourceClients();
+    if (fEntityClass && (fFlags & FWORLDNODE_REGISTERED))
+        fEntityClass->fUnregisterForHolder();
     frUnregisterActionList(fActionList);
     fFlags &= ~FWORLDNODE_REGISTERED;
 }

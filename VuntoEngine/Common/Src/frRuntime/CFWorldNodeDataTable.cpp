@@ -47,7 +47,7 @@ void CFWorldNodeDataTable::RegisterResourceClients(CFMode_World* world, unsigned
     CFWorldNode::RegisterResourceClients(world, globalPackageCrc, sectorPackageCrc);
     for (int i = 0; i < fEntryCount; i++)
         if (fEntries[i])
-            fEntries[i]->RegisterResourceClients(world, globalPackageCrc, sectorPackageCrc);
+            fEntries[i]->fRegisterForHolder(world, globalPackageCrc, sectorPackageCrc);
 }
 
 void CFWorldNodeDataTable::UnregisterResourceClients()
@@ -55,7 +55,7 @@ void CFWorldNodeDataTable::UnregisterResourceClients()
     CFWorldNode::UnregisterResourceClients();
     for (int i = 0; i < fEntryCount; i++)
         if (fEntries[i])
-            fEntries[i]->UnregisterResourceClients();
+            fEntries[i]->fUnregisterForHolder();
 }
 
 void CFWorldNodeDataTable::fReplicateNodeData(CFWorldNode* copy) { CFWorldNode::fReplicateNodeData(copy); }

@@ -85,6 +85,9 @@ CFWorldNode::~CFWorldNode()
     SetNextTransform(nullptr);
     fDetachFromBSTree();
     Detach();
+    // A node taken apart while registered still lets go of its class's clients.
+    if (fEntityClass && (fFlags & FWORLDNODE_REGISTERED))
+        fEntityClass->fUnregisterForHolder();
     for (CFEntityClass** entityClass : {&fEntityClass, &fRenderStateClass}) {
         if (*entityClass)
             (*entityClass)->Release();

@@ -126,7 +126,7 @@ void CFWorldSector::RegisterResourceClients()
     if (feResourceHandler)
         feResourceHandler->RegisterClient(this, fWorld, 0);
     if (fEntityClass)
-        fEntityClass->RegisterResourceClients(fWorld, fGlobalPackageCrc(fWorld), fPackageNameCRC);
+        fEntityClass->fRegisterForHolder(fWorld, fGlobalPackageCrc(fWorld), fPackageNameCRC);
 }
 
 void CFWorldSector::UnregisterResourceClients()
@@ -134,7 +134,7 @@ void CFWorldSector::UnregisterResourceClients()
     if (feResourceHandler)
         feResourceHandler->UnregisterClient(this);
     if (fEntityClass)
-        fEntityClass->UnregisterResourceClients();
+        fEntityClass->fUnregisterForHolder();
 }
 
 template <class Operation>

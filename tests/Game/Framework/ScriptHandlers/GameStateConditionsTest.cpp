@@ -4,7 +4,7 @@
 // target manager.
 #include <gtest/gtest.h>
 
-#include "Cameras/CCameraPlaceholder.h"
+#include "Cameras/CCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
 #include "Framework/Modes/CLoadingScreen.h"
@@ -64,10 +64,12 @@ TEST_F(GameStateConditions, TheFollowCamIsAGameCameraOfTheHintCamerasKind)
     plain.fCameraType = CAMERAKIND_HINT;
     fCurrentCamera = &plain;
     EXPECT_EQ(IsCurrentCamFollowCam(&block), 0u) << "an engine camera is no game camera, whatever its type";
-    CCamera follow("CCamera", CAMERAKIND_FOLLOW);
+    CCamera follow("CCamera", nullptr, FCAMERA_DEFAULTFLAGS);
+    follow.m_kind = CAMERAKIND_FOLLOW;
     fCurrentCamera = &follow;
     EXPECT_EQ(IsCurrentCamFollowCam(&block), 0u);
-    CCamera hint("CCamera", CAMERAKIND_HINT);
+    CCamera hint("CCamera", nullptr, FCAMERA_DEFAULTFLAGS);
+    hint.m_kind = CAMERAKIND_HINT;
     fCurrentCamera = &hint;
     EXPECT_EQ(IsCurrentCamFollowCam(&block), 1u);
     fCurrentCamera = nullptr;

@@ -6,7 +6,7 @@
 // evaluator.
 #include <gtest/gtest.h>
 
-#include "Cameras/CCameraPlaceholder.h"
+#include "Cameras/CCamera.h"
 #include "Framework/ScriptHandlers/fScriptConditions.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
@@ -31,8 +31,10 @@ struct TriggerConditions : ScriptHandlerTest {
     }
     void CameraAt(float x, float y, float z)
     {
-        if (!camera)
-            camera = new ("File", 0, BALLOC_GAME) CCamera("CCamera", CAMERAKIND_HINT);
+        if (!camera) {
+            camera = new ("File", 0, BALLOC_GAME) CCamera("CCamera", nullptr, FCAMERA_DEFAULTFLAGS);
+            camera->m_kind = CAMERAKIND_HINT;
+        }
         camera->GetTransform()->SetPosition(x, y, z);
         fCurrentCamera = camera;
     }

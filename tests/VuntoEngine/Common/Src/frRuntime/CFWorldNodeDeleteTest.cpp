@@ -1,5 +1,7 @@
 // Deleting and destroying world nodes, the walks over rings, and nodes
 // deleted by their own action lists.
+#include <string>
+
 #include "bKernel/bString.h"
 #include "frRuntime/CFActionListEntry.h"
 #include "frWorldNodeTestEnv.h"
@@ -86,6 +88,33 @@ TEST_F(NodeDeletion, RegistrationSetsAndClearsTheFlagWithTheClassAndTheList)
     node->UnregisterResourceClients();
     EXPECT_FALSE(node->fFlags & FWORLDNODE_REGISTERED);
     EXPECT_FALSE(node->fEntityClass->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+}
+
+// Nodes sharing a class hold its clients once: the first registration takes
+// them, the last node to let go (unregistered or taken apart) gives them back.
+TEST_F(NodeDeletion, NodesSharingAClassRegisterItsClientsOnceForAll)
+{
+    CFEntityClass* shared = frGetEntityClass(bkStringLwrCRC("Test Light", 0), 0);
+    CFWorldNode* nodes[3];
+    for (int i = 0; i < 3; i++) {
+        nodes[i] = Make(FWORLDNODETYPE_REFPOINT, "shared" + std::to_string(i));
+        shared->AddRef();
+        nodes[i]->fEntityClass = shared;
+        nodes[i]->RegisterResourceClients(world, 1, 2);
+    }
+    nodes[0]->RegisterResourceClients(world, 1, 2);   // again: still one holder
+    EXPECT_EQ(shared->fHolders, 3);
+    EXPECT_TRUE(shared->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+
+    nodes[0]->UnregisterResourceClients();
+    nodes[0]->UnregisterResourceClients();   // again: lets go only once
+    nodes[1]->Delete();
+    EXPECT_EQ(shared->fHolders, 1);
+    EXPECT_TRUE(shared->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+    delete nodes[2];   // taken apart while registered
+    EXPECT_EQ(shared->fHolders, 0);
+    EXPECT_FALSE(shared->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+    shared->Release();
 }
 
 // The running node deletes a node of the test's choosing.
