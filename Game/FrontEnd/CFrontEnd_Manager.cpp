@@ -7,6 +7,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
+#include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "FrontEnd/FrontEndWidgets.h"
 #include "GameSchema/fEntityClasses.h"

@@ -79,11 +79,6 @@ void CComponent_Confirm::StopGenericScreen()
         manager->ClosePanel(FRONTEND_CONFIRM);
 }
 
-CComponent_LoadSave::CComponent_LoadSave(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_LOADSAVE, "LoadSave", rootNode, 2000)
-{
-}
-
 CComponent_GameOptions::CComponent_GameOptions(CFWorldNode* rootNode)
     : CComponent_PlainScreen(FRONTEND_GAMEOPTIONS, "GameOptions", rootNode, 1500)
 {

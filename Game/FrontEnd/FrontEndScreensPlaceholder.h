@@ -13,12 +13,6 @@
 class CFStringTableResource;
 struct _TBStringTableString;
 
-// The load/save screen's backgrounds.
-enum ELoadSaveStates : int {
-    LOADSAVE_OPTIONS = 2,
-    LOADSAVE_BOOTCHECK = 6,
-};
-
 class CComponent_PlainScreen : public CFrontEnd_Component {
 public:
     // The screen of the number, its mode name and 3D buffer size, on the marker.
@@ -92,19 +86,6 @@ public:
     void StartEndLevelScreen() {}
 
     _TBStringTableString* m_pGenericEntry = nullptr;
-};
-
-class CComponent_LoadSave : public CComponent_PlainScreen {
-public:
-    explicit CComponent_LoadSave(CFWorldNode* rootNode = nullptr);
-    void SetOptionsData(void*, unsigned int) {}
-    // The checkpoint buffer to save: only its size is kept.
-    void SetData(void*, unsigned int size) { m_dataSize = size; }
-    void ForceBackground(ELoadSaveStates) {}
-    void BootCheck() {}
-    void LoadOptions() {}
-
-    unsigned int m_dataSize = 0;
 };
 
 class CComponent_GameOptions : public CComponent_PlainScreen {
