@@ -109,6 +109,7 @@ public:
     uint8_t m_drawn = 0;
     uint8_t m_cardStatus = 0;
     uint32_t m_updates = 0;
+    char16_t m_levelName[BGAMESAVE_DESCRIPTION_UNITS] = {};   // the game files' description
 
 private:
     // Steps 1 to 3 of Init on one description: the file prefix, title and comment lines.
@@ -123,7 +124,6 @@ private:
     CComponent_LoadSave* Screen() const;
     const char16_t* Text(int index) const;
 
-    char16_t m_levelName[BGAMESAVE_DESCRIPTION_UNITS] = {};
     char m_gameTitle[MEMORYCARD_TITLE_SIZE] = {};
     char m_optionsTitle[MEMORYCARD_TITLE_SIZE] = {};
     char m_detectID[4] = {'Z', 'R', 'K', '5'};
