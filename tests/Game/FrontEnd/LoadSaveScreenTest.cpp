@@ -150,6 +150,7 @@ TEST_F(LoadSaveScreen, AnEmptyCardPassesTheBootCheckAndTheOptionsLoadFallsBackTo
     for (int frame = 0; frame < 3; frame++)
         Frame();
     EXPECT_TRUE(Shown(screen->m_pPrompts[LOADSAVE_PROMPT_CANCEL]));
+    EXPECT_EQ(TextOf(screen->m_pPrompts[LOADSAVE_PROMPT_CANCEL]), Text("MCARD_BUTTON_CANCEL"));
     EXPECT_FALSE(Shown(screen->m_pPrompts[LOADSAVE_PROMPT_YES]));
     EXPECT_EQ(game->m_gameFlags & GAMEFLAG_LOADSAVEBUSY, 0u) << "cleared while the load runs";
     Press("B");
