@@ -150,7 +150,7 @@ TEST_F(LoadSaveScreen, AnEmptyCardPassesTheBootCheckAndTheOptionsLoadFallsBackTo
     for (int frame = 0; frame < 3; frame++)
         Frame();
     EXPECT_TRUE(Shown(screen->m_pPrompts[LOADSAVE_PROMPT_CANCEL]));
-    EXPECT_EQ(TextOf(screen->m_pPrompts[LOADSAVE_PROMPT_CANCEL]), Text("MCARD_BUTTON_CANCEL"));
+    EXPECT_EQ(TextOf(screen->m_pPrompts[LOADSAVE_PROMPT_CANCEL]), Text("MCARD_BUTTON_NOLOAD"));
     EXPECT_FALSE(Shown(screen->m_pPrompts[LOADSAVE_PROMPT_YES]));
     EXPECT_EQ(game->m_gameFlags & GAMEFLAG_LOADSAVEBUSY, 0u) << "cleared while the load runs";
     Press("B");
@@ -169,6 +169,8 @@ TEST_F(LoadSaveScreen, TheOptionsFileCarriesTheHighScoresOfTheMomentOfTheSave)
     std::memcpy(entry.initials, "ZED", 3);
     game->m_pHighscore->SubmitHighscore(ELevelNames(3), &entry);
     game->m_options.SetU8(9, 200);
+    // The byte after the tables is the root mode's, not the high scores' table count.
+    game->m_options.SetU8(GAMEOPTION_HIGHSCORES + HIGHSCORE_SAVED_SIZE, 99);
     screen->SetOptionsData(game->m_options.bytes, GAMEOPTIONS_SIZE);
     Open(&CComponent_LoadSave::SaveOptions);
     Press("A");
@@ -196,6 +198,8 @@ TEST_F(LoadSaveScreen, TheOptionsFileCarriesTheHighScoresOfTheMomentOfTheSave)
     char initials[4];
     game->m_pHighscore->Initials(table, 0, initials);
     EXPECT_STREQ(initials, "ZED");
+    EXPECT_EQ(game->m_pHighscore->m_bytes.U8(HIGHSCORE_SAVED_SIZE), HIGHSCORE_LEVEL_TABLES)
+        << "the table count never comes from the file";
 }
 
 // A game save goes to the first of three files, named by the comment line
@@ -235,6 +239,20 @@ TEST_F(LoadSaveScreen, AGameSaveFillsTheFirstOfThreeFilesAndLoadingOffersOnlyIt)
     Press("A");
     EXPECT_EQ(RunOperation(), LOADSAVE_DONE);
     EXPECT_EQ(into, blob);
+
+    // A second save over it, the card pulled while it writes: the first file stays as it was.
+    const std::string before = CardFile("ZRK5A");
+    std::vector<uint8_t> other(MEMORYCARD_GAME_SIZE, 0x77);
+    screen->SetData(other.data(), unsigned(other.size()));
+    Open(&CComponent_LoadSave::SaveGame);
+    Press("A");
+    for (int frame = 0; frame < 1600 && bCurrentGameSaveStatus != BGAMESAVE_SAVEINPROGRESS; frame++)
+        Frame();
+    ASSERT_EQ(bCurrentGameSaveStatus, BGAMESAVE_SAVEINPROGRESS);
+    plCardRemove(0);
+    Press("B");
+    EXPECT_EQ(RunOperation(), LOADSAVE_FAILED);
+    EXPECT_EQ(CardFile("ZRK5A"), before);
 }
 
 // During an options operation the status line never shows the game files'
