@@ -255,6 +255,23 @@ TEST_F(LoadSaveScreen, AGameSaveFillsTheFirstOfThreeFilesAndLoadingOffersOnlyIt)
     EXPECT_EQ(CardFile("ZRK5A"), before);
 }
 
+// A game save copies the current checkpoint to the level-start one, except
+// while the museum's menus are loaded.
+TEST_F(LoadSaveScreen, AMuseumSaveKeepsTheLevelStartCheckpoint)
+{
+    CLoadSave& checkpoints = *game->m_pLoadSave;
+    for (const bool museum : {true, false}) {
+        std::memset(checkpoints.m_pCurrent, 0x21, size_t(CLoadSave::GetCheckpointDataSize()));
+        std::memset(checkpoints.m_pLevelStart, 0x42, size_t(CLoadSave::GetCheckpointDataSize()));
+        game->m_gameFlags = museum ? GAMEFLAG_MUSEUM : 0;
+        screen->SetData(checkpoints.m_pCurrent, unsigned(CLoadSave::GetCheckpointDataSize()));
+        Open(&CComponent_LoadSave::SaveGame);
+        Press("A");
+        ASSERT_EQ(RunOperation(), LOADSAVE_DONE) << museum;
+        EXPECT_EQ(uint8_t(checkpoints.m_pLevelStart[100]), museum ? 0x42 : 0x21) << museum;
+    }
+}
+
 // During an options operation the status line never shows the game files'
 // wording of a message that has options wording; the game operations do.
 TEST_F(LoadSaveScreen, OptionsOperationsShowTheOptionsWording)
