@@ -66,6 +66,9 @@ CComponent_LoadSave::CComponent_LoadSave(CFWorldNode* rootNode) : CFrontEnd_Comp
 
 CComponent_LoadSave::~CComponent_LoadSave()
 {
+    // The card's resources belong to this mode; the card may already be gone.
+    if (CMode_Game* game = CMode_Game::Get(); game && game->m_pMemoryCard)
+        game->m_pMemoryCard->ForgetWorld(this);
     if (CFrontEnd_Manager* manager = LoadSaveManager())
         manager->RemoveComponent(FRONTEND_LOADSAVE);
 }
@@ -168,15 +171,6 @@ void CComponent_LoadSave::Update()
 {
     CFrontEnd_Component::Update();
     CheckPanels();
-    switch (m_operation) {
-    case LOADSAVE_LOADGAME:
-    case LOADSAVE_OPTIONS:
-    case LOADSAVE_SAVEGAME:
-    case LOADSAVE_SAVEOPTIONS:
-    case LOADSAVE_BOOTCHECK:
-    case LOADSAVE_DELETE: break;
-    default: m_operation = LOADSAVE_NONE; break;
-    }
     if (m_operation != LOADSAVE_NONE && m_pMemoryCard) {
         const uint8_t stick = m_channelState[CONTROL_Y1];
         m_result = m_pMemoryCard->Update(ReleasedFrom(stick, false), ReleasedFrom(stick, true));

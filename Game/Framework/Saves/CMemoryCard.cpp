@@ -83,11 +83,31 @@ CMemoryCard::CMemoryCard()
     }
 }
 
-CMemoryCard::~CMemoryCard()
+CMemoryCard::~CMemoryCard() { ReleaseResources(); }
+
+void CMemoryCard::ReleaseResources()
 {
     ReleaseGameClient(m_pStringTable);
     ReleaseGameClient(m_pIcon);
     ReleaseGameClient(m_pBanner);
+    // The descriptions pointed into them.
+    for (_TBSaveMenuInfo* info : {&m_gameInfo, &m_optionsInfo}) {
+        info->stringTable = nullptr;
+        info->banner = nullptr;
+        info->icon = nullptr;
+        for (const char16_t*& line : info->commentLines)
+            line = nullptr;
+    }
+    for (_TBStringTableString*& message : m_messages)
+        message = nullptr;
+}
+
+void CMemoryCard::ForgetWorld(CFMode_World* world)
+{
+    if (world != m_pWorld)
+        return;
+    ReleaseResources();
+    m_pWorld = nullptr;
 }
 
 CComponent_LoadSave* CMemoryCard::Screen() const { return dynamic_cast<CComponent_LoadSave*>(m_pWorld); }
@@ -100,9 +120,7 @@ const char16_t* CMemoryCard::Text(int index) const
 void CMemoryCard::Init(CFMode_World* world)
 {
     // A second push takes the resources again for the new world.
-    ReleaseGameClient(m_pStringTable);
-    ReleaseGameClient(m_pIcon);
-    ReleaseGameClient(m_pBanner);
+    ReleaseResources();
     m_pWorld = world;
     const unsigned int resident = bkStringCRC(CMode_Overlays::s_pResidentPackageName, 0);
     m_pStringTable = RegisterGameClient(new ("File", 0, BALLOC_GAME) CFStringTableResource(resident, STRING_TABLE),

@@ -60,6 +60,8 @@ public:
 
     // Loads the resources for the world (the load/save screen) and fills both descriptions.
     void Init(CFMode_World* world);
+    // The world is going: the resources taken for it are given back.
+    void ForgetWorld(CFMode_World* world);
     // Fills the options file's description.
     void InitGameOptions(CFMode_World* world);
     // The menu on the game files: load (mode 0) or save (mode 1).
@@ -122,6 +124,7 @@ private:
     // Shows the buttons drawn since the last refresh and hides the others.
     void RefreshButtons();
     CComponent_LoadSave* Screen() const;
+    void ReleaseResources();
     const char16_t* Text(int index) const;
 
     char m_gameTitle[MEMORYCARD_TITLE_SIZE] = {};
