@@ -122,6 +122,7 @@ void CMemoryCard::Init(CFMode_World* world)
     // A second push takes the resources again for the new world.
     ReleaseResources();
     m_pWorld = world;
+    m_lastResult = 2;
     const unsigned int resident = bkStringCRC(CMode_Overlays::s_pResidentPackageName, 0);
     m_pStringTable = RegisterGameClient(new ("File", 0, BALLOC_GAME) CFStringTableResource(resident, STRING_TABLE),
                                         static_cast<CFMode*>(world));

@@ -263,7 +263,7 @@ TEST_F(LoadSaveScreen, AMuseumSaveKeepsTheLevelStartCheckpoint)
     for (const bool museum : {true, false}) {
         std::memset(checkpoints.m_pCurrent, 0x21, size_t(CLoadSave::GetCheckpointDataSize()));
         std::memset(checkpoints.m_pLevelStart, 0x42, size_t(CLoadSave::GetCheckpointDataSize()));
-        game->m_gameFlags = museum ? GAMEFLAG_MUSEUM : 0;
+        game->m_gameFlags = museum ? uint32_t(GAMEFLAG_MUSEUM) : 0u;
         screen->SetData(checkpoints.m_pCurrent, unsigned(CLoadSave::GetCheckpointDataSize()));
         Open(&CComponent_LoadSave::SaveGame);
         Press("A");
