@@ -75,6 +75,17 @@ struct BenchLevel {
         bkShutdown();
     }
     BenchLevel(const BenchLevel&) = delete;
+
+    // Gives a simulated node's body back to the level (which deletes it) and deletes the node.
+    template <class Node>
+    static void DeleteNode(Node* node)
+    {
+        node->fKind = FSIMOBJKIND_UNSET;
+        node->fBody = nullptr;
+        node->fMainBody = nullptr;
+        node->Detach();
+        delete node;
+    }
     BenchLevel& operator=(const BenchLevel&) = delete;
 
     // A static box of the half sizes, or a sphere of radius hx, at (x, y, z)

@@ -60,13 +60,8 @@ struct BenchLedges : BenchLevel {
     }
     ~BenchLedges()
     {
-        for (CBenchCharacter* c : characters) {
-            c->fKind = FSIMOBJKIND_UNSET;
-            c->fBody = nullptr;
-            c->fMainBody = nullptr;
-            c->Detach();
-            delete c;
-        }
+        for (CBenchCharacter* c : characters)
+            DeleteNode(c);
         delete manager;
     }
 };

@@ -10,7 +10,7 @@
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropGulpoPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Characters/CPropGulpoPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Framework/Modes/CMode_Game.h"

@@ -6,7 +6,7 @@
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropGulpoPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "Characters/PlayerPromptsPlaceholder.h"
 #include "Characters/PlayerStateHelpers.h"
@@ -57,16 +57,6 @@ constexpr uint32_t kRecordDefaultCamera = 0;
 constexpr uint32_t kRecordKeepCamera = 1;
 
 float SystemTimeScale() { return feSystem && feSystem->fTimeScaleOn ? feSystem->fTimeScale : 1.0f; }
-
-const _TBIInputChannel* PadChannel(const CControllers* controllers, int channel)
-{
-    if (!controllers)
-        return nullptr;
-    const CFController& pad = controllers->m_controller;
-    if (!pad.fChannels || channel < 0 || channel >= pad.fChannelCount)
-        return nullptr;
-    return pad.fChannels[channel];
-}
 
 void Lerp4(float* v, const float* target, float t)
 {

@@ -1,8 +1,8 @@
 // Placeholder until the hero and the robot rival are built: the hero's
 // once-per-session constants, his electricity effects and his face (his
-// ghost-chomp event is the hero stand-in's), the rival's test.
+// ghost-chomp event is the hero's), the rival's test.
 #pragma once
-#include "Characters/CPropGulpoPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 
 inline void GlobalInitCharacters() {}
 
@@ -15,5 +15,9 @@ inline bool IsRobotRival(const CPropCharacter*) { return false; }
 
 class CGulpoAttachmentManager;
 
-// The hero's face attachments: none yet.
-inline CGulpoAttachmentManager* HeroFaceManager(CPropCharacter*) { return nullptr; }
+// The hero's face attachments, when the character is a hero that has them.
+inline CGulpoAttachmentManager* HeroFaceManager(CPropCharacter* character)
+{
+    auto* hero = dynamic_cast<CPropGulpo*>(character);
+    return hero ? hero->m_pAttachmentManager : nullptr;
+}

@@ -1,5 +1,9 @@
-// Placeholders until the player characters are built: their node factories
-// make no node yet.
+// Placeholders until the other player characters are built: their node
+// factories make no node yet.
 #include "Framework/Main/GameNodeFactories.h"
 
-GAME_CHARACTER_NODE_CLASSES(GAME_NODE_FACTORY_PLACEHOLDER)
+GAME_NODE_FACTORY_PLACEHOLDER(CPropGhost)
+GAME_NODE_FACTORY_PLACEHOLDER(CPropDorran)
+GAME_NODE_FACTORY_PLACEHOLDER(CPropMoxa)
+GAME_NODE_FACTORY_PLACEHOLDER(CPropHenchMan)
+GAME_NODE_FACTORY_PLACEHOLDER(CPropMekko)

@@ -1,12 +1,14 @@
 #include "Characters/PlayerStateHelpers.h"
 
-#include "Characters/CPropGulpoPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Player/CControllers.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Util/Homers.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bInput/bInput.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
@@ -146,4 +148,14 @@ bool ConversationPlaying()
 {
     CMode_Game* game = CMode_Game::Get();
     return game && game->m_pConversationManager && (game->m_pConversationManager->m_state & CONVERSATION_PLAYING);
+}
+
+const _TBIInputChannel* PadChannel(const CControllers* controllers, int channel)
+{
+    if (!controllers)
+        return nullptr;
+    const CFController& pad = controllers->m_controller;
+    if (!pad.fChannels || channel < 0 || channel >= pad.fChannelCount)
+        return nullptr;
+    return pad.fChannels[channel];
 }

@@ -5,9 +5,11 @@
 #pragma once
 #include <cstdint>
 
+class CControllers;
 class CPropGulpo;
 class CPropPlayableCharacter;
 struct _TBBody;
+struct _TBIInputChannel;
 
 constexpr float PLAYER_SOUND_NEAR = 50.0f;
 constexpr float PLAYER_SOUND_FAR = 5000.0f;
@@ -50,3 +52,5 @@ void Boost(CPropPlayableCharacter* c, _TBBody* body, float* v, float m, float ti
 void TurnPlacementToward(CPropPlayableCharacter* c, const float* q, float turnSpeed);
 // Whether the conversation manager's playing bit is set.
 bool ConversationPlaying();
+// The pad channel of the number, or null (no controllers, no channels, a number past them).
+const _TBIInputChannel* PadChannel(const CControllers* controllers, int channel);

@@ -4,7 +4,7 @@
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CPropGulpoPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"

@@ -30,6 +30,8 @@ public:
     void InitPowerPills();
     // The robot rival's HUD.
     void SetMekkoMode();
+    // The hero's panels back (counted).
+    void SetMainMode();
     // Shows or hides the show-floor timer.
     void SetE3TimerVisible(bool visible);
 
@@ -64,6 +66,7 @@ public:
     uint32_t m_visiblePanels = 0;   // bit n: panel n shown (panels 0 to 31)
     int32_t m_itemsHidden = 0;
     int32_t m_resets = 0;
+    int32_t m_mainModes = 0;
     int32_t m_chainsStarted = 0;
     int32_t m_comboValue = 0;   // the last combo count shown
     int32_t m_movingStrings = 0;

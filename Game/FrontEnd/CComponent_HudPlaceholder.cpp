@@ -24,6 +24,8 @@ void CComponent_Hud::InitPowerPills() {}
 
 void CComponent_Hud::SetMekkoMode() {}
 
+void CComponent_Hud::SetMainMode() { m_mainModes++; }
+
 void CComponent_Hud::SetE3TimerVisible(bool) {}
 
 void CComponent_Hud::Activate(bool) { m_activations++; }

@@ -17,6 +17,8 @@ public:
     // Installs the maze cells of an entry point; starts a maze level of the type.
     void SetMazeArray(void* cells) { m_pCells = cells; }
     void StartLevel(int type) { m_startedType = type; }
+    // A dot eaten in the maze at the position: counted.
+    void EatMunDot(const float*) { m_dotsEaten++; }
 
     int32_t m_mazeCompleted = 0;   // cleared on a level world's last fix-up pass, as is the next
     int32_t m_mazeType1 = 0;
@@ -27,6 +29,7 @@ public:
     int32_t m_running = 0;
     void* m_pCells = nullptr;
     int32_t m_startedType = -1;
+    int32_t m_dotsEaten = 0;
 };
 
 class C2DMazeManager {

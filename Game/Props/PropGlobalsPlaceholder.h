@@ -1,20 +1,11 @@
-// Placeholder until the collectibles are built: their manager, registered by
-// type, and their once-per-session set-up, doing nothing; the fungus
-// emitter's animation-event handler.
+// Placeholder until the power pellets are built: the props' once-per-session
+// set-up makes only the pick-ups' render states; the fungus emitter's
+// animation-event handler.
 #pragma once
-#include "Framework/Managers/CManagerBase.h"
+#include "Props/CCollectiblesManager.h"
 
-class CCollectiblesManager : public CManagerBase {
-public:
-    CCollectiblesManager() : CManagerBase(MANAGERTYPE_COLLECTIBLES) {}
-    virtual void Update() {}
-    // Forgets the level's collectibles before the next level.
-    void Reset() {}
-    void CleanUp() {}
-};
-
-// The collectibles' render states and the power pellets' shared data.
-inline void GlobalInitProps() {}
+// The pick-ups' render states and the power pellets' shared data (not yet).
+inline void GlobalInitProps() { CCollectible::InitRenderStateBlocks(); }
 
 struct TActorEventData;
 

@@ -47,26 +47,26 @@ struct DemoLevelEnv : DemoDiscEnv {
         while (!bIsBkgWorkerIdle())
             OSYieldThread();
     }
-    // Pushes the world, made to load the named world, and runs frames until
-    // it is loaded (at most 200).
-    static void PushAndLoad(CBaseWorld* world, const char* name)
+    // Pushes the world, made to load the named world (from the disc's
+    // folder, when given), and runs frames until it is loaded (at most 200).
+    static void PushAndLoad(CBaseWorld* world, const char* name, const char* folder = "")
     {
-        world->SetWorld(name, "", nullptr);
+        world->SetWorld(name, folder, nullptr);
         feModeStack->Push(world, nullptr);
         feModeStack->fRunActionQueue();
         for (int frame = 0; frame < 200 && !world->m_loaded; frame++)
             Frame();
     }
-    // The level world of the named world pushed over the static world "S1",
-    // each loaded as the game-state machine loads them; null when either
-    // did not load.
-    CGameMode_World* LoadLevel(const char* name)
+    // The level world of the named world (from the disc's folder, when
+    // given) pushed over the static world "S1", each loaded as the
+    // game-state machine loads them; null when either did not load.
+    CGameMode_World* LoadLevel(const char* name, const char* folder = "")
     {
         auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
         PushAndLoad(s1, "S1");
         auto* level = new ("File", 0, BALLOC_GAME) CGameMode_World(s1, 0, "CFModeStackEntry_World");
         game->m_pLevelWorld = level;
-        PushAndLoad(level, name);
+        PushAndLoad(level, name, folder);
         EXPECT_EQ(s1->m_loaded, 1) << log;
         EXPECT_EQ(level->m_loaded, 1) << log;
         return s1->m_loaded && level->m_loaded ? level : nullptr;

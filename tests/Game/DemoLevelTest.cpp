@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DemoLevelEnv.h"
+#include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -58,7 +59,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 4}, {"FrontEndWorld", 8 + 18}, {"InGameMenus", 8 + 18}};
+    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 18}, {"InGameMenus", 8 + 18}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
@@ -342,6 +343,37 @@ TEST_F(DemoLevels, TemplatesOfTheStaticWorldStartInTheLevel)
     EXPECT_EQ(Get<CFWorldNode>(level, copies[3]), nullptr);
     EXPECT_TRUE(heard[3].reasons.empty()) << "a stop calls nothing";
     game->m_pStaticWorld = game->m_pLevelWorld = nullptr;
+}
+
+// The static world holds the hero's face attachments, whose head is its own
+// sector's hidden prop with an actor in, and the hero's shared textures,
+// each loaded at its picture's size.
+TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    const CFMode_World* s1 = level->m_pStaticWorld;
+    auto* face = Get<CGulpoAttachmentManager>(s1, "GulpoAttachments");
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->fEntityClass->fId, FENTITYCLASSID_GULPOATTACHMENTMANAGER);
+    auto* head = Get<CFWorldNode>(s1, "GulpoHeadOpen");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(face->m_pHead, head);
+    EXPECT_EQ(head->fFlags & FWORLDNODE_SHOWN, 0u) << "hidden";
+    EXPECT_TRUE(face->HeadReady()) << "the head's actor is in";
+
+    const struct {
+        const char* name;
+        int size;
+    } textures[] = {{"t_gulpo(envmap)", 32}, {"t_pill_chromemap_01", 32}, {"t_gulpo_chromeTint_NEW", 16},
+                    {"t__effect_bubble", 32}};
+    for (const auto& t : textures) {
+        auto* texture = new ("File", 0, BALLOC_ENGINE) CFTextureResource(bkStringCRC("s1_world", 0), t.name);
+        CFResourceClient* kept = feResourceHandler->RegisterClient(texture, level, 0);
+        Frame();
+        EXPECT_EQ(static_cast<CFTextureResource*>(kept)->fWidth, t.size) << t.name;
+        kept->Release();
+    }
 }
 
 }   // namespace

@@ -113,9 +113,19 @@ bool gltfElement(const tinygltf::Model& model, const tinygltf::Accessor& accesso
     return true;
 }
 
+// The surface word a node gives its triangles (the ray tests' hit flags): its
+// extras' "surface", else 0.
+uint32_t gltfSurface(const tinygltf::Node& node)
+{
+    if (!node.extras.IsObject() || !node.extras.Has("surface"))
+        return 0;
+    const tinygltf::Value& surface = node.extras.Get("surface");
+    return surface.IsNumber() ? uint32_t(surface.GetNumberAsInt()) : 0;
+}
+
 // Adds the triangles of a mesh's primitives, positions through `m`, vertices
-// welded by position.
-bool gltfAddMesh(const tinygltf::Model& model, int meshIndex, const GltfMatrix& m, CmesMesh* out,
+// welded by position, each with the surface word.
+bool gltfAddMesh(const tinygltf::Model& model, int meshIndex, const GltfMatrix& m, uint32_t surface, CmesMesh* out,
                  std::map<CmesVertex, uint32_t>* welded, std::string* error)
 {
     if (meshIndex < 0)
@@ -155,7 +165,7 @@ bool gltfAddMesh(const tinygltf::Model& model, int meshIndex, const GltfMatrix& 
                 out->vertices.push_back(v);
             triangle[c % 3] = found.first->second;
             if (c % 3 == 2)
-                out->triangles.push_back({triangle, 0, 0});
+                out->triangles.push_back({triangle, surface, 0});
         }
     }
     return true;
@@ -185,11 +195,11 @@ struct GltfWalk {
             sub.parent = parent;
             sub.mesh.kind = CmesKind::Tree;
             std::map<CmesVertex, uint32_t> own;
-            if (!gltfAddMesh(model, from.mesh, gltfIdentity, &sub.mesh, &own, error))
+            if (!gltfAddMesh(model, from.mesh, gltfIdentity, gltfSurface(from), &sub.mesh, &own, error))
                 return false;
             source->subMeshes.push_back(std::move(sub));
             self = int(source->subMeshes.size()) - 1;
-        } else if (!gltfAddMesh(model, from.mesh, world, &source->mesh, &welded, error)) {
+        } else if (!gltfAddMesh(model, from.mesh, world, gltfSurface(from), &source->mesh, &welded, error)) {
             return false;
         }
         for (int child : from.children)

@@ -10,52 +10,197 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr int kFrames = 170;
 
 const uint8_t kWhite[4] = {128, 128, 128, 128};
 const uint8_t kBlack[4] = {8, 8, 12, 128};
 
+// The pose of a frame: the motion node's travel (the root motion), the hip's
+// height and lean, the body's squash, the limbs' swings (the two arms and
+// the two legs opposite ways), each arm's lift toward the front and up (the
+// same way on both sides) and the feet's tuck.
 struct HeroPose {
-    float motionZ, hipY, lean, body, arms, legs, tuck;
+    float motionX, motionY, motionZ, hipY, lean, body, arms, legs, tuck, liftL, liftR;
 };
+
+// A segment of the one animation: its name, its length in frames and its
+// pose at a frame f of it (from 0) and at the fraction t of the way from its
+// first frame to its last.
+struct HeroSegment {
+    const char* name;
+    int frames;
+    void (*pose)(HeroPose* p, float f, float t);
+};
+
+float heroSmooth(float t)
+{
+    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Both arms raised over the head, gripping a ledge in front (the hang).
+constexpr float kReach = -2.8f;
+
+void heroHang(HeroPose* p, float t, float right, float left)
+{
+    const float s = std::sin(2.0f * kPi * t);
+    p->liftR = right;
+    p->liftL = left;
+    p->legs = 0.08f * s;
+    p->body = 0.02f * s;
+}
+
+// The hero's segments, in frame order; breathe, walk, run and jump come first.
+const HeroSegment kSegments[] = {
+    {"breathe", 60,
+     [](HeroPose* p, float f, float) {
+         const float s = std::sin(2.0f * kPi * f / 60.0f);
+         p->hipY = 50 + 1.5f * s;
+         p->body = 0.03f * s;
+         p->arms = 0.08f * s;
+     }},
+    {"walk", 40,   // 80 units a cycle
+     [](HeroPose* p, float f, float) {
+         const float u = f / 40.0f, s = std::sin(2.0f * kPi * u);
+         p->motionZ = 2.0f * f;
+         p->hipY = 50 + 2.0f * std::cos(2.0f * 2.0f * kPi * u);
+         p->lean = 0.06f;
+         p->legs = 0.5f * s;
+         p->arms = -0.4f * s;
+     }},
+    {"run", 30,   // 180 units a cycle
+     [](HeroPose* p, float f, float) {
+         const float u = f / 30.0f, s = std::sin(2.0f * kPi * u);
+         p->motionZ = 6.0f * f;
+         p->hipY = 47 + 5.0f * std::fabs(std::cos(2.0f * kPi * u));
+         p->lean = 0.25f;
+         p->legs = 1.0f * s;
+         p->arms = -0.9f * s;
+     }},
+    {"jump", 40,   // crouch, up and down, land
+     [](HeroPose* p, float f, float t) {
+         p->motionZ = 1.5f * f;
+         if (t < 0.2f) {
+             p->hipY = 50 - 12.0f * std::sin(kPi * t / 0.2f);
+         } else {
+             const float u = (t - 0.2f) / 0.8f;
+             p->hipY = 50 + 70.0f * std::sin(kPi * u);
+             p->tuck = 0.7f * std::sin(kPi * u);
+             p->arms = -2.4f * std::sin(kPi * u);
+         }
+     }},
+    {"jumplaunch", 12,   // a crouch and a spring, arms thrown up
+     [](HeroPose* p, float, float t) {
+         p->hipY = 50 - 10.0f * std::sin(kPi * t);
+         p->liftL = p->liftR = -2.0f * t;
+         p->tuck = 0.4f * t;
+     }},
+    {"jumpfall", 20,   // arms up, legs kicking
+     [](HeroPose* p, float, float t) {
+         const float s = std::sin(2.0f * kPi * t);
+         p->liftL = p->liftR = -2.0f;
+         p->legs = 0.3f * s;
+         p->tuck = 0.4f;
+     }},
+    {"jumpland", 12,   // a squash on touching down
+     [](HeroPose* p, float, float t) {
+         const float k = std::sin(kPi * t);
+         p->hipY = 50 - 8.0f * k;
+         p->body = -0.1f * k;
+         p->liftL = p->liftR = -0.8f * (1.0f - t);
+     }},
+    {"hardlanding", 30,   // a deep squash, arms out to the sides
+     [](HeroPose* p, float, float t) {
+         const float k = std::sin(kPi * t);
+         p->hipY = 50 - 18.0f * k;
+         p->body = -0.25f * k;
+         p->lean = 0.3f * k;
+         p->arms = 0.8f * k;
+     }},
+    {"deathfall", 40,   // flailing
+     [](HeroPose* p, float, float t) {
+         const float s = std::sin(4.0f * kPi * t);
+         p->liftL = -1.5f + 1.2f * s;
+         p->liftR = -1.5f - 1.2f * s;
+         p->legs = 0.7f * s;
+         p->lean = -0.3f;
+     }},
+    {"jumphover", 30,   // arms flapping
+     [](HeroPose* p, float, float t) {
+         const float s = std::sin(6.0f * kPi * t);
+         p->liftL = p->liftR = -1.6f + 0.5f * s;
+         p->tuck = 0.5f;
+     }},
+    {"ledgewobble", 60,   // leaning out over an edge, arms wheeling
+     [](HeroPose* p, float, float t) {
+         const float s = std::sin(4.0f * kPi * t);
+         p->lean = 0.35f + 0.1f * s;
+         p->liftL = -1.6f - 1.2f * s;
+         p->liftR = -1.6f + 1.2f * s;
+     }},
+    {"ledgestepback", 20,   // pulled back upright from the edge
+     [](HeroPose* p, float, float t) {
+         p->lean = 0.35f * (1.0f - heroSmooth(t)) - 0.1f * std::sin(kPi * t);
+         p->arms = 0.3f * std::sin(kPi * t);
+     }},
+    {"ledgegrab", 12,
+     [](HeroPose* p, float, float t) {
+         heroHang(p, 0.0f, kReach * heroSmooth(2.0f * t), kReach * heroSmooth(2.0f * t));
+     }},
+    {"ledgegrabbreathe", 60, [](HeroPose* p, float, float t) { heroHang(p, t, kReach, kReach); }},
+    {"ledgeonehandgrab", 12,
+     [](HeroPose* p, float, float t) { heroHang(p, 0.0f, kReach * heroSmooth(2.0f * t), 0.0f); }},
+    {"ledgeonehandbreathe", 60,
+     [](HeroPose* p, float, float t) {
+         heroHang(p, t, kReach, 0.3f * std::sin(2.0f * kPi * t));
+         p->lean = 0.1f;
+     }},
+    {"idle", 90,   // a look round: a sway and a scratch of the head
+     [](HeroPose* p, float, float t) {
+         const float s = std::sin(2.0f * kPi * t);
+         p->hipY = 50 + 1.0f * s;
+         p->lean = -0.08f * s;
+         p->liftR = -2.6f * std::sin(kPi * heroSmooth(2.0f * t - 0.5f));
+     }},
+    {"ledgepullup", 40,   // from the hang up 60 and over the ledge 91: root motion
+     [](HeroPose* p, float, float t) {
+         p->motionY = 60.0f * heroSmooth(t / 0.6f);
+         p->motionZ = 91.0f * heroSmooth((t - 0.3f) / 0.7f);
+         p->liftL = p->liftR = kReach * (1.0f - heroSmooth((t - 0.4f) / 0.6f));
+         p->tuck = 0.6f * std::sin(kPi * t);
+         p->lean = 0.3f * std::sin(kPi * t);
+     }},
+    {"ledgegrableft", 30,   // a hand-over-hand step of 35 to the hero's left: root motion
+     [](HeroPose* p, float, float t) {
+         heroHang(p, t, kReach, kReach + 0.4f * std::sin(kPi * t));
+         p->motionX = -35.0f * heroSmooth(t);
+     }},
+    {"ledgegrabright", 30,   // the same to the right
+     [](HeroPose* p, float, float t) {
+         heroHang(p, t, kReach + 0.4f * std::sin(kPi * t), kReach);
+         p->motionX = 35.0f * heroSmooth(t);
+     }},
+};
+
+int heroFrameCount()
+{
+    int frames = 0;
+    for (const HeroSegment& segment : kSegments)
+        frames += segment.frames;
+    return frames;
+}
 
 // The pose at a frame of the hero's one animation.
 HeroPose heroPose(int f)
 {
-    const float pi2 = 2.0f * kPi;
-    HeroPose p{0, 50, 0, 0, 0, 0, 0};
-    if (f < 60) {   // breathe
-        const float s = std::sin(pi2 * float(f) / 60.0f);
-        p.hipY = 50 + 1.5f * s;
-        p.body = 0.03f * s;
-        p.arms = 0.08f * s;
-    } else if (f < 100) {   // walk: 80 units a cycle
-        const float t = float(f - 60) / 40.0f, s = std::sin(pi2 * t);
-        p.motionZ = 2.0f * float(f - 60);
-        p.hipY = 50 + 2.0f * std::cos(2.0f * pi2 * t);
-        p.lean = 0.06f;
-        p.legs = 0.5f * s;
-        p.arms = -0.4f * s;
-    } else if (f < 130) {   // run: 180 units a cycle
-        const float t = float(f - 100) / 30.0f, s = std::sin(pi2 * t);
-        p.motionZ = 6.0f * float(f - 100);
-        p.hipY = 47 + 5.0f * std::fabs(std::cos(pi2 * t));
-        p.lean = 0.25f;
-        p.legs = 1.0f * s;
-        p.arms = -0.9f * s;
-    } else {   // jump: crouch, up and down, land
-        const float t = float(f - 130) / 39.0f;
-        p.motionZ = 1.5f * float(f - 130);
-        if (t < 0.2f) {
-            p.hipY = 50 - 12.0f * std::sin(kPi * t / 0.2f);
-        } else {
-            const float u = (t - 0.2f) / 0.8f;
-            p.hipY = 50 + 70.0f * std::sin(kPi * u);
-            p.tuck = 0.7f * std::sin(kPi * u);
-            p.arms = -2.4f * std::sin(kPi * u);
+    for (const HeroSegment& segment : kSegments) {
+        if (f < segment.frames) {
+            HeroPose p{0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0};
+            segment.pose(&p, float(f), float(f) / float(segment.frames - 1));
+            return p;
         }
+        f -= segment.frames;
     }
-    return p;
+    return HeroPose{0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0};
 }
 
 ActrKey4 heroTurnX(uint16_t frame, float angle)
@@ -86,17 +231,20 @@ ActrBatch heroBatch(const char* texture)
     return batch;
 }
 
-// A limb: a box hanging from its node, swinging about x by `swing` of the pose.
+// A limb: a box hanging from its node, swinging about x by `swing` of the
+// pose (signed by the side) and raised by `lift`, when given.
 ActrNode heroLimb(const char* name, int parent, float x, float y, float width, float length, float sign,
-                  float HeroPose::*swing)
+                  float HeroPose::*swing, float HeroPose::*lift = nullptr)
 {
     ActrNode node = heroMeshNode(name, parent, x, y, 0);
     const float low[3] = {-width / 2, -length, -width / 2}, high[3] = {width / 2, 0, width / 2};
     ActrBatch batch = heroBatch("hero_skin.tex");
     heroBox(&node.mesh, low, high, kWhite, 1.0f, &batch);
     node.mesh.passes[0].push_back(batch);
-    for (int f = 0; f < kFrames; f++)
-        node.rotation.push_back(heroTurnX(uint16_t(f), sign * heroPose(f).*swing));
+    for (int f = 0, frames = heroFrameCount(); f < frames; f++) {
+        const HeroPose p = heroPose(f);
+        node.rotation.push_back(heroTurnX(uint16_t(f), sign * p.*swing + (lift ? p.*lift : 0.0f)));
+    }
     return node;
 }
 
@@ -107,7 +255,7 @@ ActrNode heroShoe(const char* name, int parent, float sign)
     ActrBatch batch = heroBatch("hero_shoe.tex");
     heroBox(&node.mesh, low, high, kWhite, 2.0f, &batch);
     node.mesh.passes[0].push_back(batch);
-    for (int f = 0; f < kFrames; f++)
+    for (int f = 0, frames = heroFrameCount(); f < frames; f++)
         node.rotation.push_back(heroTurnX(uint16_t(f), sign * 0.5f * heroPose(f).tuck));
     return node;
 }
@@ -153,10 +301,10 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     ActrNode body = heroMeshNode("body", 1, 0, 30, 0);
     motion.position.clear();
     hip.position.clear();
-    for (int f = 0; f < kFrames; f++) {
+    for (int f = 0, frames = heroFrameCount(); f < frames; f++) {
         const HeroPose p = heroPose(f);
         const uint16_t frame = uint16_t(f);
-        motion.position.push_back({frame, {0, 0, p.motionZ}});
+        motion.position.push_back({frame, {p.motionX, p.motionY, p.motionZ}});
         hip.position.push_back({frame, {0, p.hipY, 0}});
         hip.rotation.push_back(heroTurnX(frame, p.lean));
         body.scale.push_back({frame, {1 - p.body / 2, 1 + p.body, 1 - p.body / 2}});
@@ -183,16 +331,18 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
                     heroEye("eyeR", 12, coarse),
                     tuft,
                     shine,
-                    heroLimb("armL", 2, -37, 2, 8, 28, 1, &HeroPose::arms),
-                    heroLimb("armR", 2, 37, 2, 8, 28, -1, &HeroPose::arms),
+                    heroLimb("armL", 2, -37, 2, 8, 28, 1, &HeroPose::arms, &HeroPose::liftL),
+                    heroLimb("armR", 2, 37, 2, 8, 28, -1, &HeroPose::arms, &HeroPose::liftR),
                     heroLimb("legL", 1, -14, 0, 10, 32, 1, &HeroPose::legs),
                     heroLimb("legR", 1, 14, 0, 10, 32, -1, &HeroPose::legs),
                     heroShoe("shoeL", 9, 1),
                     heroShoe("shoeR", 10, -1)};
-    actor->segments = {{"breathe", 0, 59 * 1024, 1024, ""},
-                       {"walk", 60 * 1024, 99 * 1024, 1024, ""},
-                       {"run", 100 * 1024, 129 * 1024, 1024, ""},
-                       {"jump", 130 * 1024, 169 * 1024, 1024, ""}};
+    actor->segments.clear();
+    int first = 0;
+    for (const HeroSegment& segment : kSegments) {
+        actor->segments.push_back({segment.name, first * 1024, (first + segment.frames - 1) * 1024, 1024, ""});
+        first += segment.frames;
+    }
     const float bounds[6] = {-45, 45, -10, 200, -40, 40};
     std::copy(bounds, bounds + 6, actor->bounds);
 

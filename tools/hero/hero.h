@@ -1,8 +1,14 @@
 // The demo hero, Gulpo, made from primitives: a round body with eyes and a
 // tuft, arms, legs and shoes, each a rigid mesh on its own node below a hip
 // and the motion node, whose travel is the root motion. Segments at 60 frames
-// a second: "breathe" (frames 0 to 59), "walk" (60 to 99, 80 units a cycle),
-// "run" (100 to 129, 180 units a cycle) and "jump" (130 to 169). Its
+// a second, one after the other: "breathe" (frames 0 to 59), "walk" (60 to
+// 99, 80 units a cycle), "run" (100 to 129, 180 units a cycle), "jump" (130
+// to 169); then the moves of a character in the air and on ledges, none of
+// which travels: "jumplaunch", "jumpfall", "jumpland", "hardlanding",
+// "deathfall", "jumphover", "ledgewobble", "ledgestepback", "ledgegrab",
+// "ledgegrabbreathe", "ledgeonehandgrab", "ledgeonehandbreathe" and "idle";
+// last the three that do: "ledgepullup" (up 60 and forward 91, over a
+// ledge), "ledgegrableft" and "ledgegrabright" (35 to the side). Its
 // textures, by package entry name: "hero_skin.tex", "hero_shoe.tex" (a
 // checker that repeats), "hero_tuft.tex" (colour key) and "hero_shine.tex"
 // (alpha). A second level of detail, "hero_lod1.act", has the same nodes

@@ -23,6 +23,7 @@
 
 #include "Audio/AudioManagersPlaceholder.h"
 #include "Cameras/FP_CHintCamera.h"
+#include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
@@ -215,7 +216,8 @@ void ShowFrontEndLevel(CMode_Game& game)
     CCharacterManager* characters = game.m_pLevelWorld->GetCharacterManager();
     if (CPropCharacter* character = characters ? characters->m_pCurrentCharacter : nullptr) {
         character->DeactivateCharacter();
-        CGulpoAttachmentManager::SetAllAttachmentsVisible(0);
+        if (CGulpoAttachmentManager* face = HeroFaceManager(character))
+            face->SetAllAttachmentsVisible(0);
         character->fFlags &= ~FWORLDNODE_SHOWN;
     }
     game.m_pLevelWorld->SetPollFlags(0, LEVELWORLD_POLL_INPUT);

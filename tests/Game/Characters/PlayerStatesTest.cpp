@@ -11,10 +11,13 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Characters/CPropGulpoPlaceholder.h"
+#include "Characters/CPropGulpo.h"
+#include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Game/Characters/LedgeWorld.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFSoundResourcePlaceholder.h"
 #include "feCore/CFSystem.h"
 
 namespace {
@@ -229,6 +232,40 @@ TEST_F(PlayerStates, AShuffleWithoutADirectionGoesRight)
     EXPECT_EQ(static_cast<CPlayerStateLedgeGrabShuffle*>(hero->m_pShuffleState)->m_direction, 1);
 }
 
+// Holding a ledge on a wall from x = -200 to 200, facing it (-z): the
+// ledge test's side probes, 30 either way, still find its top at x = -168,
+// but a step starts only when a ray 35 to the side of the character, 120
+// toward the wall, meets the wall. Facing -z the right (direction 0) is -x:
+// from x = -168 that ray, at -203, passes the wall's end, so the step does
+// not start (the climb loop stays off) and the character hangs where it is.
+TEST_F(PlayerStates, AShuffleStepThatWouldLeaveTheWallDoesNotStart)
+{
+    Wall(HALL, 250.0f, -30.0f, 70.0f);
+    auto* shuffle = static_cast<CPlayerStateLedgeGrabShuffle*>(hero->m_pShuffleState);
+    CFSoundResource loop;   // the climb loop a sound context would give
+    shuffle->m_pClimbLoop = &loop;
+    const struct {
+        float x;
+        int direction;
+        bool steps;
+    } cases[] = {{-168.0f, 0, false}, {-168.0f, 1, true}, {0.0f, 0, true}, {168.0f, 1, false}, {168.0f, 0, true}};
+    for (const auto& c : cases) {
+        At(c.x, 0.0f, 300.0f);
+        bmQuatCopy(hero->fTransform->fOrientation, bIdentityQuaternion);   // facing -z
+        float toward[4] = {0.0f, 0.0f, -1.0f, 1.0f};
+        ASSERT_EQ(hero->CheckToSeeIfPlayerCanLedgeGrab(0, &toward, 1, 1), 1) << c.x;
+        int direction = c.direction;
+        hero->Enter(hero->m_pShuffleState, &direction);
+        shuffle->m_pClimbLoop->Stop();   // as when the last step's animation ended
+        hero->m_pStateManager->Update();
+        EXPECT_EQ(Current(), hero->m_pShuffleState) << c.x << " " << c.direction;
+        EXPECT_EQ(shuffle->m_pClimbLoop->fPlaying, c.steps ? 1 : 0) << c.x << " " << c.direction;
+        EXPECT_NEAR(hero->fTransform->fPosition[0], c.x, 1e-3f) << "in place";
+        hero->Enter(hero->m_pBreatheState);
+    }
+    shuffle->m_pClimbLoop = nullptr;
+}
+
 TEST_F(PlayerStates, TheLedgeRouteTurnsTheCameraAndFacingTheWallLetsItCheckAgain)
 {
     MakeCamera();
@@ -273,8 +310,8 @@ struct HeroOnEdge : PlayerStates {
         gulpo->GetSafeTransform()->SetPosition(0.0f, 0.0f, 300.0f);
         gulpo->fEntityClass = &heroClass;
         Sector("Hall")->AttachChildNode(gulpo, hallRoom);
-        gulpo->m_pStateProperties = new ("File", 0, BALLOC_GAME) SStatePhysicsProperties[PLAYERSLOT_GENERIC_COUNT]();
         gulpo->InitPhysicsPropertiesForStates();
+        gulpo->m_pAttachmentManager = face = new ("File", 0, BALLOC_GAME) CGulpoAttachmentManager;
         gulpo->m_pBreatheState = new ("File", 0, BALLOC_GAME) CPlayerStateBreathe(gulpo);
         gulpo->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(gulpo, "Hero", 4);
         gulpo->m_ledgeFlags = LEDGE_CHECK_EDGE;
@@ -300,11 +337,13 @@ struct HeroOnEdge : PlayerStates {
         manager->RemoveFromList(gulpo);
         gulpo->Detach();
         delete gulpo;
+        delete face;
         PlayerStates::TearDown();
     }
 
     CFEntityClass heroClass;
     CPropGulpo* gulpo = nullptr;
+    CGulpoAttachmentManager* face = nullptr;
     _TBBody* gulpoBody = nullptr;
 };
 
@@ -315,7 +354,7 @@ TEST_F(HeroOnEdge, TheHeroWobblesForASecondIsPushedBackThenStepsBack)
     EXPECT_TRUE(gulpo->m_ledgeFlags & LEDGE_ON_EDGE);
     EXPECT_EQ(breathe->m_wobble, 1.0f);
     EXPECT_EQ(gulpo->m_headingFromStick, 0);
-    EXPECT_GT(gulpo->m_faceCalls, 0);
+    EXPECT_GT(face->m_faceCalls, 0);
     gulpo->m_rayHitFound = 0;   // over no ground: pushed back during the first half second
     gulpo->m_pStateManager->Update();
     EXPECT_NEAR(gulpoBody->velocity[2], 200.0f, 1e-3f) << "backwards, away from the edge ahead (-z)";
@@ -330,12 +369,42 @@ TEST_F(HeroOnEdge, TheHeroWobblesForASecondIsPushedBackThenStepsBack)
     EXPECT_EQ(gulpo->m_headingFromStick, 1);
 }
 
+// The breathe state has its balance loop only when made for the hero (and
+// a sound context gives one). On the edge only the hero wobbles and steps
+// back, its loop playing meanwhile; without the loop it does so silently,
+// and a character other than the hero touches no loop at all.
+TEST_F(HeroOnEdge, ABreatheWithoutTheBalanceSoundWobblesOnlyForTheHeroAndSilently)
+{
+    const struct {
+        bool hero, sound;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    auto* breathe = static_cast<CPlayerStateBreathe*>(gulpo->m_pBreatheState);
+    for (const auto& c : cases) {
+        CFSoundResource loop;
+        breathe->m_pBalanceLoop = c.sound ? &loop : nullptr;
+        gulpo->fEntityClass = c.hero ? &heroClass : nullptr;
+        gulpo->m_ledgeFlags = LEDGE_CHECK_EDGE;
+        gulpo->m_pStateManager->RequestStateChange(breathe, false, false, nullptr, false);
+        EXPECT_EQ(breathe->m_wobble, c.hero ? 1.0f : 0.0f) << c.hero << c.sound;
+        EXPECT_EQ(loop.fPlaying, c.hero && c.sound ? 1 : 0) << c.hero << c.sound;
+        int frames = 0;
+        for (; breathe->m_wobble > 0.0f && frames < 100; frames++)
+            gulpo->m_pStateManager->Update();
+        EXPECT_EQ(breathe->m_wobble, c.hero ? -1.0f : 0.0f) << "stepping back";
+        gulpo->m_pStateManager->Update();
+        EXPECT_EQ(breathe->m_wobble, 0.0f);
+        EXPECT_EQ(loop.fPlaying, 0) << "stopped with the step back";
+        gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, false);
+        breathe->m_pBalanceLoop = nullptr;
+    }
+}
+
 TEST_F(HeroOnEdge, ACharacterOtherThanTheHeroLeavesTheFaceAlone)
 {
     gulpo->fEntityClass = nullptr;
-    const int before = gulpo->m_faceCalls;
+    const int before = face->m_faceCalls;
     gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, false);
-    EXPECT_EQ(gulpo->m_faceCalls, before);
+    EXPECT_EQ(face->m_faceCalls, before);
     EXPECT_EQ(static_cast<CPlayerStateBreathe*>(gulpo->m_pBreatheState)->m_wobble, 0.0f) << "no wobble either";
 }
 

@@ -149,7 +149,14 @@ TEST_F(Checkpoint, TheStreamHoldsTheRecordsWorkedOutByHand)
     EXPECT_EQ(Word(at + 4), 4u);
     EXPECT_EQ(Word(at + 8), 0u);
     EXPECT_EQ(Word(at + 12), 4u);
-    EXPECT_EQ(Word(at + 16), 0u) << "no other manager has anything to save";
+    // The collectibles manager: type 10, id 0, the size word and its 32
+    // collected counts and 7 fruit counts, all 0.
+    EXPECT_EQ(Word(at + 16), 10u);
+    EXPECT_EQ(Word(at + 20), 0u);
+    EXPECT_EQ(Word(at + 24), 4u + 39u * 4u);
+    for (int i = 0; i < 39; i++)
+        EXPECT_EQ(Word(at + 28 + 4 * i), 0u) << i;
+    EXPECT_EQ(Word(at + 28 + 39 * 4), 0u) << "no other manager has anything to save";
 }
 
 TEST_F(Checkpoint, TheBlobMatchesTheStoredOne)

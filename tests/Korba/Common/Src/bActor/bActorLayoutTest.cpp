@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bActor/bActorFile.h"
+#include "bActor/bAnimation.h"
 #include "bActorTestEnv.h"
 #include "hero/hero.h"
 
@@ -133,6 +134,44 @@ TEST_F(ActorLayout, TheHerosLevelsOfDetailAndClipsShareItsNodes)
     _TBActor* loaded = LoadAll({distant})[0];
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->nodeCount, hero.nodes.size());
+}
+
+// The moves of a character in the air and on ledges: each segment found by
+// its name in the built hero, and the motion node's travel from its first
+// frame to its last (the root motion): only the pull-up (up 60, over 91) and
+// the side steps (35 either way) travel among them; the walk's 40 frames
+// travel 2 a frame, 78 in all.
+TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
+{
+    ActrSource hero;
+    std::vector<HeroTexture> textures;
+    heroMake(&hero, &textures, 0);
+    _TBActor* loaded = LoadAll({hero})[0];
+    ASSERT_NE(loaded, nullptr);
+    const ActrNode& motion = hero.nodes[0];
+    ASSERT_EQ(motion.name, "motion");
+    struct Travel {
+        const char* name;
+        float x, y, z;
+    };
+    const Travel cases[] = {{"walk", 0, 0, 78},           {"jumplaunch", 0, 0, 0},  {"jumpfall", 0, 0, 0},
+                            {"jumpland", 0, 0, 0},        {"hardlanding", 0, 0, 0}, {"deathfall", 0, 0, 0},
+                            {"jumphover", 0, 0, 0},       {"ledgewobble", 0, 0, 0}, {"ledgestepback", 0, 0, 0},
+                            {"ledgegrab", 0, 0, 0},       {"ledgegrabbreathe", 0, 0, 0},
+                            {"ledgeonehandgrab", 0, 0, 0}, {"ledgeonehandbreathe", 0, 0, 0},
+                            {"idle", 0, 0, 0},            {"ledgepullup", 0, 60, 91},
+                            {"ledgegrableft", -35, 0, 0}, {"ledgegrabright", 35, 0, 0}};
+    for (const Travel& c : cases) {
+        _TBActorAnimSegment* segment = baFindAnimSegmentByCRC(loaded, Crc(c.name));
+        ASSERT_NE(segment, nullptr) << c.name;
+        const int first = segment->firstFrame / 1024, last = segment->lastFrame / 1024;
+        ASSERT_LT(first, last) << c.name;
+        ASSERT_LT(size_t(last), motion.position.size()) << c.name;
+        const float travel[3] = {c.x, c.y, c.z};
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(motion.position[last].value[i] - motion.position[first].value[i], travel[i], 1e-3f)
+                << c.name << " axis " << i;
+    }
 }
 
 // The writer measures a radius from the origin when given none; a file that

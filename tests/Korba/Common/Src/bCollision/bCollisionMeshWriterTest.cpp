@@ -143,7 +143,8 @@ std::string TwoNodeGltf()
     }
     return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
   "nodes": [{"name": "floor", "translation": [0, 1, 0], "mesh": 0, "children": [1]},
-            {"name": "ramp", "translation": [5, 0, 0], "rotation": [0, 0.70710678, 0, 0.70710678], "mesh": 1}],
+            {"name": "ramp", "translation": [5, 0, 0], "rotation": [0, 0.70710678, 0, 0.70710678], "mesh": 1,
+             "extras": {"surface": 65536}}],
   "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 2}]},
              {"primitives": [{"attributes": {"POSITION": 1}, "indices": 3}]}],
   "accessors": [
@@ -176,6 +177,9 @@ TEST_F(MeshWriter, GltfFilesIntoOneMeshOrOneSubMeshPerNode)
     EXPECT_NEAR(ramp[0], 6, 1e-5f);
     EXPECT_NEAR(ramp[1], 2, 1e-5f);
     EXPECT_NEAR(ramp[2], 0, 1e-5f);
+    // The ramp's extras give its triangle the surface word; the floor's have none.
+    EXPECT_EQ(source.mesh.triangles[0].userWord, 0u);
+    EXPECT_EQ(source.mesh.triangles[2].userWord, 0x10000u);
     _TBCollisionMesh* mesh = FromBytes(Build(source));
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->triangleCount, 3u);

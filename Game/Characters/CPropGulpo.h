@@ -1,0 +1,318 @@
+// The hero: the playable character the player steers through the levels
+// (entity class 204). On the playable-character base (movement records,
+// generic states, ledges) he adds his own states (GulpoStateStubs.h until
+// each is built), the choice of the next state from the pad (CheckActions,
+// CPropGulpoActions.cpp), his movement records and the wall-kick and
+// wall-climb probes (CPropGulpoWallTests.cpp), and his face through the
+// attachment manager of the static world, which may be missing: then the
+// face calls do nothing and CheckActions keeps the hero inert.
+//
+// Fix-up pass 0 makes the states, transforms and the level's hint camera;
+// the later passes take the attachment manager, the shared resources, the
+// loops and the attack effects, and make the hero the current character.
+// Every pass ends with the collision groups and the pill glows of the level.
+#pragma once
+#include <cstdint>
+
+#include "Characters/CPropPlayableCharacter.h"
+#include "Effects/CEffectManager.h"
+#include "Effects/FP_CWibbleEffect.h"
+#include "bDisplay/bRenderState.h"
+
+class CFActorNodeTransform;
+class CFActorResource;
+class CFAnimatingActorResource;
+class CFSoundResource;
+class CFTextureResource;
+class CFTransform;
+class CFWorldNode;
+class CGulpoAttachmentManager;
+class CMunDotSpline;
+class CMunTrail;
+class CPropGhostCallerPoint;
+class CPropRevRollPlate;
+class CState;
+struct _TBAnimTreeNode;
+struct _TFNodeInstancePtr;
+struct _TBTexture;
+
+// The hero's movement-record slots past the generic ones; 28 is never filled.
+enum EGulpoStateSlot : int {
+    GULPOSLOT_BUTTBOUNCE = 12,
+    GULPOSLOT_REVROLL,
+    GULPOSLOT_STATICREVROLL,
+    GULPOSLOT_DIE,
+    GULPOSLOT_REVKICK,
+    GULPOSLOT_CALLGHOST,
+    GULPOSLOT_CELEBRATE,
+    GULPOSLOT_WALLKICK,
+    GULPOSLOT_PUNCH,
+    GULPOSLOT_POLESWING,
+    GULPOSLOT_POLESWINGJUMP,
+    GULPOSLOT_BDOINGJUMP,
+    GULPOSLOT_BDOINGJOURNEY,
+    GULPOSLOT_FOLLOWMUNCHAIN,
+    GULPOSLOT_SKIDROLL,
+    GULPOSLOT_EATGHOST,
+    GULPOSLOT_UNUSED28,
+    GULPOSLOT_FIREMANPOLE,
+    GULPOSLOT_FIREMANPOLEDROP,
+    GULPOSLOT_JUMPFROMSLOPEROLL,
+    GULPOSLOT_COUNT = 32,
+};
+
+// The hero's tunables (g_<GROUP>_<STATE>_<FIELD>), one row per filled slot.
+struct SGulpoStateTunables {
+    int slot;
+    const char* name;
+    SStatePhysicsProperties properties;
+};
+constexpr int GULPO_TUNABLE_ROWS = 24;
+extern SGulpoStateTunables g_GULPOSTATE_[GULPO_TUNABLE_ROWS];
+
+extern float t_climbCheck;
+extern float g_ENTER_WALL_KICK_SLIDE_VEL;
+extern float g_WallSlideCutOutSpeed;
+
+// The power pills, and the state with none.
+constexpr int GULPO_PILL_TYPES = 6;
+constexpr int GULPO_PILL_ELECTRIC = 5;
+constexpr float GULPO_NO_PILL_TIME = -232323.23f;
+extern const char* const g_pillTypeNames[GULPO_PILL_TYPES];
+
+// The climb bit of m_ledgeFlags, and the surface bits the rays read.
+constexpr uint32_t LEDGE_CLIMB = 0x00400000;
+constexpr uint32_t SURFACE_CLIMBABLE = 0x10000;
+constexpr uint32_t SURFACE_NO_WALLKICK = 0x20000;
+
+class CPropGulpo : public CPropPlayableCharacter {
+public:
+    // The base's, then the hero's sounds, shadow, hang drops and records; lives and health.
+    CPropGulpo();
+    ~CPropGulpo() override;
+
+    // Pass 0: states, transforms, the hint camera; later passes: attachments, resources, current character.
+    void PostLoadFixup(CFMode_World* world, int pass) override;
+    // Detaches the face first; on the last pass frees the states, transforms, trail and resources.
+    void PreShutdown(int pass) override;
+    // The base's record, then the current reset point's CRC; 1.
+    int SaveNode(char** cursor) override;
+    // The base's record, then back at the saved reset point when the level has it.
+    void LoadNode(char** cursor) override;
+    // Refused: 0 (the hero's damage is not built yet).
+    int Damage(SDamage* damage) override;
+    // Into play: dynamic body and the HUD's main mode.
+    void ActivateCharacter() override;
+    // Out of play: the pill ends, the body static and out of contacts.
+    void DeactivateCharacter() override;
+    // The face's lip sync to the sample (nothing without attachments).
+    virtual void StartLipSync(unsigned int sampleCrc);
+
+    // The next state from the pad (CPropGulpoActions.cpp).
+    void CheckActions() override;
+    // The base's records, then the hero's (CPropGulpoWallTests.cpp).
+    void InitPhysicsPropertiesForStates() override;
+    // Hangs from the ledge found.
+    void LedgeGrab() override;
+    // 0 during the electric attack, a cutscene flag or game state 25.
+    int IdleAllowed() override;
+    // Loses all health: the die state and its sound (not in a cutscene or dying).
+    void Kill() override;
+    int IsDead() override;
+
+    // State queries: 1 when the current state is the one named.
+    int IsRevRolling();
+    int IsRevRollCharging();
+    int IsStaticRevRolling();
+    int IsRevvingOnRevPlate() { return IsStaticRevRolling(); }
+    // The static rev roll's speed while it runs, else 0.
+    int GetStaticRevRollSpeed();
+    int IsSkidRolling();
+    int IsBDoinging();
+    int IsBDoingJourneying();
+    int IsButtBouncing();
+    int IsInJump();
+    int IsInDeath();
+    // Following a dot chain (the spline, or any when null).
+    int IsFollowingMunChain(CMunDotSpline* spline);
+    // Requests the dot-chain follow unless following already.
+    void FollowMunChain(CMunDotSpline* spline);
+    // Keeps the caller point and requests the call-ghost state.
+    void CallGhost(CPropGhostCallerPoint* point);
+    // Requests the celebration of the kind.
+    void Celebrate(int kind);
+    // Asks the static rev roll to end.
+    void ExitStaticRevRoll();
+    // 1 with more than 25 sixtieths of pill left while rev rolling, breathing, walking or running.
+    int CanEatSpectralCreatures();
+    // 0 in the first 10 sixtieths of a wall kick.
+    int CanLedgeGrabInWallKickStateYet();
+    // The rev roll's own velocity: none yet.
+    void RevRollVelocity(float* out);
+
+    // The wall probes (CPropGulpoWallTests.cpp): m_canWallKick, and the climb bit's answer.
+    void CheckToSeeIfGulpoCanWallKick();
+    int CheckToSeeIfGulpoCanWallClimb();
+
+    // Power pills, the electric attack, chomps and the look: not built yet.
+    void EatPill(int type);
+    void PillExpired();
+    void ElectricAttackStart();
+    void Chomp(int hundredth);
+    void SetChompingGhost(int chomping);
+    void TiltGulpo(int) {}
+    void SetSpecularEnvModes() {}
+    void StartShadowTransition(int, int, int, float, int) {}
+    void InitRevDustEffect() {}
+    void UninitRevDustEffect() {}
+    void InitRevGritEffect() {}
+    void UninitRevGritEffect() {}
+
+    // The face, through the attachment manager (nothing without one).
+    void SetMouthShape(int shape);
+    void SetEyeShapes(int shape);
+    void Blink();
+    void MorphWithCode(int code);
+    // The attachment manager's blink state; 1 (ready) without one.
+    int BlinkState();
+    // The trail fades off or starts.
+    void TrailOff();
+    void TrailActivate();
+    // The idle prop is put away.
+    void DropIdleProp() {}
+    // The hero's chomp reaches a ghost: nothing until the chomp is built.
+    static void EventChompGhost(TActorEventData*) {}
+
+    // Finds the level's pill glows ("gw_NewPillGlow_<type>_<n>").
+    static void GlobalInitAtLevelStart();
+
+    static int ms_numPillGlowElements[GULPO_PILL_TYPES];
+    static CFWorldNode* ms_pNewPillGlows[GULPO_PILL_TYPES][4];
+    static TBRenderStateBlock ms_RenderStateBlock_Bubble;
+    static int ms_chromeDrawPass;
+    static int ms_renderedChromeTint;
+
+    CFWorldNode* m_pRibbonTrailEffect = nullptr;
+    float m_specularEnvMatrix[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    int32_t m_onSteepSlope = 0;
+    int32_t m_chomping = 0;
+    int32_t m_timeScaleRestoring = 0;
+    int32_t m_canWallKick = 0;
+    float m_wallContactNormal[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_wallContactPoint[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    CPropRevRollPlate* m_pRevRollPlate = nullptr;
+    CFAnimatingActorResource* m_pGhostCallerActor = nullptr;
+    CFWorldNode* m_pRevDustEffect = nullptr;
+    CFWorldNode* m_pRevGritEffect = nullptr;
+    CFActorNodeTransform* m_pHeadTransform = nullptr;
+    CFActorNodeTransform* m_pRightFingersTransform = nullptr;
+    CFActorNodeTransform* m_pLeftFingersTransform = nullptr;
+    CPropGhostCallerPoint* m_pGhostCallerPoint = nullptr;
+    CGulpoAttachmentManager* m_pAttachmentManager = nullptr;
+    int32_t m_ghostScoreStep = 24;
+    uint8_t m_ghostComboCount = 0;
+    float m_ghostComboTime = 0.0f;
+    int32_t m_electricAttackActive = 0;
+    // Kept as handles: the copies belong to the effect manager and may go first.
+    SEffectHandle m_pElectricBolts[4] = {};
+    SEffectHandle m_pElectricGlows[4] = {};
+    CFTransform* m_pHandTransforms[2] = {};
+    CFTransform* m_pBoltTargets[4] = {};
+    CFWorldNode* m_pLastShockedEnemy = nullptr;
+    CFWorldNode* m_pLastShockedTurret = nullptr;
+    int32_t m_chompingGhost = 0;
+    CFSoundResource* m_pPelletLoopSound = nullptr;
+    CFSoundResource* m_pPelletEndLoopSound = nullptr;
+    CFSoundResource* m_pElectricAttackLoopSound = nullptr;
+    CFSoundResource* m_pChromeLoopSound = nullptr;
+    CFSoundResource* m_pSlowPelletLoopSound = nullptr;
+    CFSoundResource* m_pRibbonLoopSound = nullptr;
+    CFSoundResource* m_pElectricPelletLoopSound = nullptr;
+    CFSoundResource* m_pStompPelletLoopSound = nullptr;
+    int32_t m_pelletEndLoopStarted = 0;
+    int32_t m_chromeLookShown = 0;
+    int32_t m_chromeTintAlphaRef = 0;
+    int32_t m_chromeTintAlpha = 0;
+    FP_CWibbleEffectData m_wibbleData;
+    int32_t m_shadowTransitionActive = 0;
+    float m_shadowTransitionTime = 0.0f;
+    int32_t m_shadowFromColour[3] = {};
+    int32_t m_shadowToColour[3] = {};
+    int32_t m_shadowFromType = 0;
+    int32_t m_shadowToType = 0;
+    float m_shadowFromSize = 0.0f;
+    float m_shadowToSize = 0.0f;
+    CFActorResource* m_pCoinActor = nullptr;
+    float m_pillTimer = GULPO_NO_PILL_TIME;
+    int32_t m_pillType = -1;
+    int32_t m_pillFlashOn = 0;
+    _TBAnimTreeNode* m_pFaceAnimNode = nullptr;
+    CFTextureResource* m_pPillChromeTexture = nullptr;
+    CFTextureResource* m_pChromeTintTexture = nullptr;
+    CFTextureResource* m_pEnvMapTexture = nullptr;
+    CFTextureResource* m_pBubbleTexture = nullptr;
+    _TBTexture* m_pBodyTexture = nullptr;
+    _TBTexture* m_pHeadTexture = nullptr;
+    TBRenderStateBlock m_midgroundStateBlock;   // state 8 = 1
+    float m_tiltQuat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // Handles the actor keeps up to date as its instance comes and goes.
+    _TFNodeInstancePtr* m_pHeadNode = nullptr;
+    _TFNodeInstancePtr* m_pSpineNode = nullptr;
+    _TFNodeInstancePtr* m_pAttachNode = nullptr;
+    CState* m_pStateGenericJump = nullptr;
+    CState* m_pStateLedgeGrab = nullptr;
+    CState* m_pStateLedgeGrabDrop = nullptr;
+    CState* m_pStateLedgeGrabShuffle = nullptr;
+    CState* m_pStateLedgeGrabJump = nullptr;
+    CState* m_pStateButtBounce = nullptr;
+    CState* m_pStateRevRoll = nullptr;
+    CState* m_pStateDie = nullptr;
+    CState* m_pStateRevKick = nullptr;
+    CState* m_pStateCallGhost = nullptr;
+    CState* m_pStateCelebrate = nullptr;
+    CState* m_pStateWallKick = nullptr;
+    CState* m_pStatePunch = nullptr;
+    CState* m_pStatePoleSwing = nullptr;
+    CState* m_pStatePoleJump = nullptr;
+    CState* m_pStatePoleDrop = nullptr;
+    CState* m_pStateBDoingJump = nullptr;
+    CState* m_pStateBDoingJourney = nullptr;
+    CState* m_pStateFollowMunChain = nullptr;
+    CState* m_pStateStaticRevRoll = nullptr;
+    CState* m_pStateClimbBreathe = nullptr;
+    CState* m_pStateClimbShuffle = nullptr;
+    CState* m_pStateClimbDismount = nullptr;
+    CState* m_pStateSkidRoll = nullptr;
+    CState* m_pStateEatGhost = nullptr;
+    CState* m_pStatePoleSlide = nullptr;
+    CState* m_pStateFiremanPoleDrop = nullptr;
+    CState* m_pStateJumpFromSlopeRoll = nullptr;
+    int32_t m_headAnimPlaying = 0;
+    int32_t m_dotAnimPlaying = 0;
+    CMunTrail* m_pTrail = nullptr;
+    // What the stand-ins of later work record: the last chomp and pill asked for.
+    int32_t m_lastChomp = -1;
+    int32_t m_lastPillEaten = -1;
+
+    // The hero's 28 states in the order pass 0 makes them.
+    static constexpr int STATE_COUNT = 28;
+    // Makes the 28 states (once), as pass 0 does.
+    void CreateStates();
+    CState** StateSlot(int i);
+
+    // Whether the current state is the one given (by name CRC).
+    bool InState(const CState* state) const;
+
+private:
+    // Pass 0 of the fix-up, and the later passes.
+    void FixupFirstPass(CFMode_World* world);
+    void FixupLaterPass(CFMode_World* world);
+    // Frees the states and transforms of pass 0.
+    void DeleteStates();
+    // Takes the shared textures and actors of "s1_world", the loops and the attack effects (once).
+    void RegisterResources();
+    void CreateLoopSounds();
+    void StartAttackEffects();
+    // Gives the shared textures and actors back.
+    void ReleaseResources();
+};

@@ -1,0 +1,96 @@
+// The hero's own states that are not built yet: each keeps its name and the
+// fields the hero reads (left at zero), refuses every request to become
+// current and never finishes, so no pad input can leave the hero in one of
+// them. They are replaced one by one as the states are built.
+#pragma once
+#include <cstdint>
+
+#include "Framework/States/CState.h"
+
+class CMunDotSpline;
+
+class CGulpoStateStub : public CState {
+public:
+    explicit CGulpoStateStub(const char* name) : CState(name) {}
+    // Refuses to become current: 0.
+    int NewStateRespondToStateRequest(CState*, void*) override { return 0; }
+    // Never finishes: 0.
+    int Update(void*) override { return 0; }
+    void LeaveState(void*) override {}
+};
+
+#define GULPO_STUB_STATE(cls, name)                  \
+    class cls : public CGulpoStateStub {             \
+    public:                                          \
+        cls() : CGulpoStateStub(name) {}             \
+    };
+
+GULPO_STUB_STATE(CGulpoStateButtBounce, "GulpoButtBounce")
+GULPO_STUB_STATE(CGulpoStateCallGhost, "GulpoCallGhost")
+GULPO_STUB_STATE(CGulpoStateCelebrate, "GulpoCelebrate")
+GULPO_STUB_STATE(CGulpoStatePunch, "GulpoPunch")
+GULPO_STUB_STATE(CGulpoStatePoleSwing, "GulpoStatePoleSwing")
+GULPO_STUB_STATE(CGulpoStatePoleJump, "GulpoStatePoleJump")
+GULPO_STUB_STATE(CGulpoStatePoleDrop, "GulpoStatePoleDrop")
+GULPO_STUB_STATE(CGulpoStateBDoingJump, "CGulpoStateBDoingJump")
+GULPO_STUB_STATE(CGulpoStateClimbBreathe, "CGulpoStateClimbBreathe")
+GULPO_STUB_STATE(CGulpoStateClimbDismount, "CGulpoStateClimbDismount")
+GULPO_STUB_STATE(CGulpoStateSkidRoll, "CGulpoStateSkidRoll")
+GULPO_STUB_STATE(CGulpoStateEatGhost, "CGulpoStateEatGhost")
+GULPO_STUB_STATE(CGulpoStatePoleSlide, "CGulpoStatePoleSlide")
+GULPO_STUB_STATE(CGulpoStateFiremanPoleDrop, "CGulpoStateFiremanPoleDrop")
+GULPO_STUB_STATE(CGulpoStateJumpFromSlopeRoll, "CGulpoStateJumpFromSlopeRoll")
+#undef GULPO_STUB_STATE
+
+// The die and rev-kick states start with their first value at 0.0.
+class CGulpoStateDie : public CGulpoStateStub {
+public:
+    CGulpoStateDie() : CGulpoStateStub("GulpoDie") {}
+    float m_time = 0.0f;
+};
+
+class CGulpoStateRevKick : public CGulpoStateStub {
+public:
+    CGulpoStateRevKick() : CGulpoStateStub("GulpoRevKick") {}
+    float m_time = 0.0f;
+};
+
+// The rev roll's phase: 0 charging, 1 rolling, 2 sliding, 3 jumping.
+class CGulpoStateRevRoll : public CGulpoStateStub {
+public:
+    CGulpoStateRevRoll() : CGulpoStateStub("GulpoRevRoll") {}
+    int32_t m_phase = 0;
+};
+
+class CGulpoStateStaticRevRoll : public CGulpoStateStub {
+public:
+    CGulpoStateStaticRevRoll() : CGulpoStateStub("GulpoStaticRevRoll") {}
+    int32_t m_revSpeed = 0;
+    int32_t m_exit = 0;
+};
+
+class CGulpoStateWallKick : public CGulpoStateStub {
+public:
+    CGulpoStateWallKick() : CGulpoStateStub("Gulpo Wall Kick") {}
+    float m_time = 0.0f;   // sixtieths in the state
+};
+
+// The climb direction: 0 up, 1 down, 2 left, 3 right.
+class CGulpoStateClimbShuffle : public CGulpoStateStub {
+public:
+    CGulpoStateClimbShuffle() : CGulpoStateStub("CGulpoStateClimbShuffle") {}
+    int32_t m_direction = 0;
+};
+
+class CGulpoStateFollowMunChain : public CGulpoStateStub {
+public:
+    CGulpoStateFollowMunChain() : CGulpoStateStub("CGulpoStateFollowMunChain") {}
+    CMunDotSpline* m_pSpline = nullptr;
+};
+
+// The bounce-pad journey starts with its first flag set.
+class CGulpoStateBDoingJourney : public CGulpoStateStub {
+public:
+    CGulpoStateBDoingJourney() : CGulpoStateStub("CGulpoStateBDoingJourney") {}
+    int32_t m_first = 1;
+};
