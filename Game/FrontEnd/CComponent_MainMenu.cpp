@@ -6,8 +6,9 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/MoviesPlaceholder.h"
 #include "Framework/Saves/CLoadSave.h"
-#include "Framework/SavesPlaceholder.h"
+#include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CMenu.h"
@@ -472,7 +473,7 @@ void CComponent_MainMenu::Update()
     case MAINMENU_OPTIONSLOADED:
         if (IsActive(FRONTEND_GAMEOPTIONS))
             break;
-        if (!(game && game->m_pMemoryCard && game->m_pMemoryCard->m_state == 1)) {
+        if (!(game && game->m_pMemoryCard && game->m_pMemoryCard->m_lastResult == 1)) {
             BackToMain();
         } else {
             if (m_pOptions)

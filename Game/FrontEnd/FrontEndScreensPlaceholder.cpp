@@ -54,11 +54,6 @@ CComponent_Zovudezorez::CComponent_Zovudezorez(CFWorldNode* rootNode)
 {
 }
 
-CComponent_LoadSave::CComponent_LoadSave(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_LOADSAVE, "LoadSave", rootNode, 2000)
-{
-}
-
 CComponent_GameOptions::CComponent_GameOptions(CFWorldNode* rootNode)
     : CComponent_PlainScreen(FRONTEND_GAMEOPTIONS, "GameOptions", rootNode, 1500)
 {

@@ -13,12 +13,6 @@
 
 class CFStringTableResource;
 
-// The load/save screen's backgrounds.
-enum ELoadSaveStates : int {
-    LOADSAVE_OPTIONS = 2,
-    LOADSAVE_BOOTCHECK = 6,
-};
-
 class CComponent_PlainScreen : public CFrontEnd_Component {
 public:
     // The screen of the number, its mode name and 3D buffer size, on the marker.
@@ -77,31 +71,6 @@ public:
 
     CFStringTableResource* m_pStringTable = nullptr;
     class CPropSavePoint* m_pSavePoint = nullptr;
-};
-
-class CComponent_LoadSave : public CComponent_PlainScreen {
-public:
-    explicit CComponent_LoadSave(CFWorldNode* rootNode = nullptr);
-    void SetOptionsData(void* data, unsigned int) { m_pData = data; }
-    // The checkpoint buffer to save, and its size.
-    void SetData(void* data, unsigned int size)
-    {
-        m_pData = data;
-        m_dataSize = size;
-    }
-    // The operations: noted only; a test sets the result and closes the screen.
-    void LoadGame() { m_operation = 1; }
-    void SaveGame() { m_operation = 3; }
-    void SaveOptions() { m_operation = 4; }
-    void ForceBackground(ELoadSaveStates state) { m_background = state; }
-    void BootCheck() {}
-    void LoadOptions() {}
-
-    int32_t m_result = 0;      // 1 done, 2 ended otherwise
-    int32_t m_operation = 0;   // the last operation started
-    int32_t m_background = 0;
-    void* m_pData = nullptr;
-    unsigned int m_dataSize = 0;
 };
 
 class CComponent_GameOptions : public CComponent_PlainScreen {

@@ -50,14 +50,16 @@ std::string Lower(std::string name)
 
 // Each world is its global sector alone, needed, whose package holds one
 // text: the world is loaded once that is in. The static world holds the
-// template effects; the front-end worlds hold the widgets' templates: the
-// set of four texts and two end arrows, and the empty object bank.
+// template effects; the front-end worlds hold the widgets' templates (the
+// set of four texts and two end arrows), the empty object bank and the
+// load/save screen's 18 nodes (its marker, three panels, the file menu and
+// its three slots, six texts, three descriptions and a title).
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8}, {"InGameMenus", 8}};
+    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 18}, {"InGameMenus", 8 + 18}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

@@ -19,7 +19,7 @@
 #include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Overlays/CStringOverlay.h"
-#include "Framework/SavesPlaceholder.h"
+#include "Framework/Saves/CMemoryCard.h"
 #include "Framework/ScriptHandlers/BloomAndDoFPlaceholder.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndPlaceholder.h"

@@ -1,7 +1,7 @@
 // The confirm screen over its fixture world "tests\confirmfixture", headless:
 // the yes/no question by pad script, the flows after a finished level and a
-// lost game through saves that succeed and fail (the load/save screen is
-// still the framework's stand-in: a test sets its result and closes it), the
+// lost game through saves that succeed and fail (a test ends the load/save
+// screen's card operation with its result and closes it), the
 // high-score pages and the entry of initials.
 #include "FrontEndFixtureEnv.h"
 
@@ -11,7 +11,9 @@
 
 #include "Framework/Saves/CHighscore.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_TextureBox.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
@@ -60,11 +62,13 @@ struct ConfirmScreen : FrontEndFixture {
         confirm->m_pSelectionSet->SetCurrentWidget(p->GetWidget(widget));
         Press("A");
     }
-    // The load/save screen ends its operation with the result.
+    // The load/save screen ends its operation with the result, as it does
+    // itself when the card's poll ends.
     void CardResult(int result)
     {
         ASSERT_TRUE(manager->IsActive(FRONTEND_LOADSAVE));
         loadSave->m_result = result;
+        loadSave->m_operation = LOADSAVE_NONE;
         manager->ClosePanel(FRONTEND_LOADSAVE);
         Frames(2);
     }
@@ -309,7 +313,7 @@ TEST_F(ConfirmInPlay, AFinishedLevelEntersInitialsSavesAndGoesOn)
     // Options and high scores to the card: a failure asks again, a success goes to panel 44.
     EXPECT_EQ(confirm->m_mode, CONFIRMMODE_SAVINGOPTIONS);
     EXPECT_EQ(loadSave->m_operation, 4);
-    EXPECT_EQ(loadSave->m_pData, game->m_options.bytes);
+    EXPECT_EQ(game->m_pMemoryCard->m_optionsInfo.data, game->m_options.bytes);
     CardResult(2);
     EXPECT_EQ(confirm->m_mode, CONFIRMMODE_REPEATHIGHSCORES);
     EXPECT_EQ(confirm->m_pQuestionText->fKey, bkStringCRC("SAVE_REPEAT", 0));
@@ -342,7 +346,7 @@ TEST_F(ConfirmInPlay, AFailedGameSaveAtTheLevelsEndAsksAgain)
     Answer(true);
     EXPECT_EQ(confirm->m_mode, CONFIRMMODE_SAVINGGAME);
     EXPECT_EQ(loadSave->m_operation, 3);
-    EXPECT_EQ(loadSave->m_pData, game->m_pLoadSave->m_pCurrent);
+    EXPECT_EQ(game->m_pMemoryCard->m_gameInfo.data, game->m_pLoadSave->m_pCurrent);
     CardResult(2);
     EXPECT_EQ(confirm->m_mode, CONFIRMMODE_REPEATGAMESAVE);
     EXPECT_FALSE(Shown(CONFIRMPANEL_ENDLEVEL));

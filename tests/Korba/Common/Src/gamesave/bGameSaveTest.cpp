@@ -234,6 +234,19 @@ TEST_F(GameSave, TheWalkStaysWithinTheCallersEntries)
     EXPECT_EQ(uint8_t(entries[16].length), 0x5A);
 }
 
+// A name that fills all 32 bytes of the card's field, with no terminator
+// there, is widened within those 32 characters.
+TEST_F(GameSave, AFullLengthNameIsWidenedWithinItsField)
+{
+    const std::string name = "ZRK5" + std::string(28, 'Q');
+    PutCardFile(name, std::string(8192, 'x'));
+    std::vector<uint8_t> back(100);
+    ASSERT_EQ(StartSession(BGAMESAVEMODE_LOAD, back.data(), int(back.size()), "ZRK5"), BGAMESAVE_LOADYN);
+    ASSERT_EQ(entryCount, 1);
+    EXPECT_EQ(std::u16string(entries[0].name), Wide(name.c_str()));
+    EXPECT_EQ(entries[0].length, -1);
+}
+
 TEST_F(GameSave, ShutdownFreesAllThreeBuffers)
 {
     bShutdownGameSave();
