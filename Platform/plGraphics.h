@@ -45,6 +45,8 @@ enum GXAttr : uint32_t {
     GX_VA_NULL = 0xFF,
 };
 constexpr int GX_VA_MAX_ATTR = 21;
+// Arrays of matrices that the indexed matrix loads read (GXSetArray).
+enum : uint32_t { GX_POS_MTX_ARRAY = 21, GX_NRM_MTX_ARRAY = 22, GX_TEX_MTX_ARRAY = 23 };
 enum GXAttrType : uint32_t { GX_NONE = 0, GX_DIRECT = 1, GX_INDEX8 = 2, GX_INDEX16 = 3 };
 enum GXCompCnt : uint32_t {
     GX_POS_XY = 0,
@@ -238,7 +240,7 @@ void plGXReset();
 void GXClearVtxDesc();
 void GXSetVtxDesc(GXAttr attr, GXAttrType type);
 void GXSetVtxAttrFmt(uint32_t format, GXAttr attr, GXCompCnt count, GXCompType type, uint8_t fraction);
-void GXSetArray(GXAttr attr, const void* base, uint8_t stride);
+void GXSetArray(uint32_t attr, const void* base, uint8_t stride);   // a GXAttr or matrix array
 void GXInvalidateVtxCache();
 
 // ----------------------------------------------------- immediate vertices
@@ -283,6 +285,12 @@ void GXLoadPosMtxImm(const Mtx matrix, uint32_t id);
 void GXLoadNrmMtxImm(const Mtx matrix, uint32_t id);
 void GXLoadTexMtxImm(const Mtx matrix, uint32_t id, GXTexGenType type);
 void GXSetCurrentMtx(uint32_t id);
+// Loads matrix `index` of the array set for GX_POS_MTX_ARRAY (3x4),
+// GX_NRM_MTX_ARRAY (3x3, nine floats) or GX_TEX_MTX_ARRAY (3x4) into slot `id`;
+// nothing without an array.
+void GXLoadPosMtxIndx(uint16_t index, uint32_t id);
+void GXLoadNrmMtxIndx3x3(uint16_t index, uint32_t id);
+void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexGenType type);
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
 // The viewport moved half a line for the field shown next (0 even, 1 odd).
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field);

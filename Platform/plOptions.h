@@ -10,6 +10,7 @@ struct plOptions {
     std::string disc = "disc";   // --disc DIR
     std::string hostDir;      // --hostdir DIR
     std::string dumpFrames;   // --dump-frames DIR
+    std::string dumpSound;    // --dump-sound FILE: the sound output as a WAV file
     bool window = false;      // --window
     int language = -1;        // --language NAME (console setting)
     int soundMode = -1;       // --sound-mode mono|stereo|surround

@@ -15,6 +15,7 @@
 #include "gcpack/gcpack.h"
 #include "font/font.h"
 #include "hero/hero.h"
+#include "samp/samp.h"
 #include "simd/simd.h"
 #include "stab/stab.h"
 #include "texture/texture.h"
@@ -668,6 +669,28 @@ void Actors()
     SeedTestFile("actor", "huge-screen-coordinates.act", "actors/huge-screen-coordinates.actr");
 }
 
+// Samples of each format, looping and not, a tone long and one sample long.
+void Samples()
+{
+    std::vector<int16_t> tone(300);
+    for (size_t i = 0; i < tone.size(); i++)
+        tone[i] = int16_t((int(i) * 731 % 2000 - 1000) * 8);
+    const struct {
+        const char* name;
+        SampFormat format;
+    } formats[] = {{"pcm8", SampFormat::PCM8}, {"pcm16", SampFormat::PCM16}, {"adpcm", SampFormat::ADPCM}};
+    for (const auto& f : formats) {
+        SampOptions options;
+        options.format = f.format;
+        Seed("sample", std::string(f.name) + ".samp", sampBuild(tone, 22050, options));
+        Seed("sample", std::string(f.name) + "-one.samp", sampBuild({1234}, 32000, options));
+        options.flags = 0x10;
+        options.loopStart = 100;
+        options.group = 3;
+        Seed("sample", std::string(f.name) + "-loop.samp", sampBuild(tone, 11025, options));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -691,5 +714,6 @@ int main(int argc, char** argv)
     // The checkpoint of the checkpoint tests' world, as the tests store it.
     SeedTestFile("checkpoint", "testworld.zrk5", "checkpoint/testworld.zrk5");
     Actors();
+    Samples();
     return gFailed ? 1 : 0;
 }

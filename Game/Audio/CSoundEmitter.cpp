@@ -3,11 +3,11 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/UtilStream.h"
 #include "bKernel/heap/bHeap.h"
-#include "feCore/CFSoundResourcePlaceholder.h"
+#include "feCore/CFSoundResource.h"
 
 int CSoundEmitter::SaveNode(char** cursor)
 {
-    UtilWriteInt(cursor, fSoundResource && fSoundResource->fPlaying ? 1 : 0);
+    UtilWriteInt(cursor, fSoundResource && fSoundResource->IsActive() ? 1 : 0);
     return 1;
 }
 
@@ -19,7 +19,7 @@ void CSoundEmitter::LoadNode(char** cursor)
         return;
     int playing;
     UtilReadInt(cursor, &playing);
-    if (!playing && fSoundResource && fSoundResource->fPlaying)
+    if (!playing && fSoundResource && fSoundResource->IsActive())
         fSoundResource->Stop();
 }
 

@@ -1,9 +1,9 @@
 #include "Audio/CSoundUser.h"
 
 #include "Framework/Modes/CGameMode_World.h"
-#include "bSound/bSamplePlaceholder.h"
+#include "bSound/bSample.h"
 #include "feCore/CFSoundContext.h"
-#include "feCore/CFSoundResourcePlaceholder.h"
+#include "feCore/CFSoundResource.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ CFSoundResource* Ranged(CFSoundResource* sound, float minRange, float maxRange)
 {
     if (sound) {
         sound->SetRange(minRange, maxRange);
-        sound->fDelay[0] = sound->fDelay[1] = 0.0f;
+        sound->SetDelayRange(0.0f, 0.0f);
     }
     return sound;
 }
@@ -68,7 +68,7 @@ void CSoundUser::SetPitch(CFSoundResource* sound, float factor)
     if (!sound)
         return;
     auto* sample =
-        reinterpret_cast<_TBSample*>(bLoadResourceByCRC(nullptr, sound->fSampleCRC, BRESOURCETYPE_SAMPLE, 0));
+        reinterpret_cast<_TBSample*>(bLoadResourceByCRC(nullptr, sound->fNameCRC, BRESOURCETYPE_SAMPLE, 0));
     if (sample)
-        bsSetChannelFrequency(sound->fChannel, int(int64_t(factor * float(sample->frequency))));
+        bsSetChannelFrequency(sound->fVoice, int(int64_t(factor * float(sample->frequency))));
 }

@@ -20,7 +20,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
-#include "feCore/CFSoundResourcePlaceholder.h"
+#include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Platform/plAudio.h"
 #include "Platform/plCard.h"
 #include "plInternal.h"
 
@@ -120,6 +121,7 @@ void plOSReset()
     plSettingsReset();
     plOutputReset();
     plCardReset();
+    plAudioReset();
 }
 
 void* OSGetArenaLo()

@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "Platform/plAudio.h"
 #include "Platform/plCard.h"
 #include "Platform/plDisc.h"
 #include "Platform/plGraphics.h"
@@ -52,6 +53,9 @@ std::string* TextField(const std::string& name, plOptions& options)
     }
     if (name == "--dump-frames") {
         return &options.dumpFrames;
+    }
+    if (name == "--dump-sound") {
+        return &options.dumpSound;
     }
     if (name == "--pads") {
         return &options.padScript;
@@ -178,6 +182,8 @@ void plApplyOptions(const plOptions& options)
         plCardSetFolder(slot, options.cardSlots[slot]);
     }
     plClockSetVirtual(!options.window);
+    if (!plAudioDumpTo(options.dumpSound))
+        OSReport("Cannot write the sound to %s\n", options.dumpSound.c_str());
     plGXSetRasterThreads(options.rasterThreads);
     plGXStopRecording();
     for (const auto& [frame, path] : options.recordDraws)
@@ -196,6 +202,7 @@ const char* plOptionsUsage()
            "  --disc DIR             folder that stands for the disc (default: disc)\n"
            "  --hostdir DIR          folder of the development host's files (log); none by default\n"
            "  --dump-frames DIR      save every frame as a PNG picture in DIR\n"
+           "  --dump-sound FILE      write the sound output to FILE, a 16-bit stereo WAV file\n"
            "  --window               show the frames in a window, on the real clock\n"
            "  --language NAME        console language: english, german, french, spanish, italian, dutch\n"
            "  --sound-mode MODE      console sound mode: mono, stereo, surround\n"

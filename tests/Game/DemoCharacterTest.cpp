@@ -2,17 +2,17 @@
 // the game loads a level: its nodes and segments from glTF, its walk's
 // animation events reaching the game (foot steps two at a time between two
 // updates, the valid-action window opening and closing, the sound effects
-// read from the sound layer's stand-in, a stale handle dropped) and its
+// read from the channels they play on, a stale handle dropped) and its
 // blob shadow drawn on the floor.
 #include <cmath>
 #include <cstdio>
 
 #include "DemoLevelEnv.h"
+#include "Game/Audio/TestSamples.h"
 #include "Framework/Props/CActorResource.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "bActor/bActorInstance.h"
 #include "bKernel/bEvent.h"
-#include "bSound/bSamplePlaceholder.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
@@ -31,24 +31,21 @@ struct DemoCharacter : DemoLevelEnv {
         frRegisterNodeFactory("CPropCharacter", MakeCharacter);
         for (auto [sample, name, flags] : {std::tuple{&footStep, "gulpo_foot00.wav", 0u},
                                            std::tuple{&hum, "hum.wav", uint32_t(BSAMPLEFLAG_LOOP)},
-                                           std::tuple{&bang, "bang.wav", 0u}}) {
-            sample->info.crc = bkStringCRC(name, 0);
-            sample->flags = flags;
-            bAddGlobalResource(&sample->info, nullptr, BRESOURCETYPE_SAMPLE, 0);
-        }
+                                           std::tuple{&bang, "bang.wav", 0u}})
+            MakeTestSample(*sample, name, flags);
     }
     void TearDown() override
     {
         for (_TBSample* sample : {&footStep, &hum, &bang})
-            bDeleteGlobalResource(&sample->info);
+            FreeTestSample(*sample);
         DemoLevelEnv::TearDown();
     }
-    // The calls of the kind with the sample.
-    static int Count(EBSampleCallKind kind, _TBSample* sample)
+    // The channels playing the sample, tracking or placed once.
+    static int Count(bool tracking, _TBSample* sample)
     {
         int count = 0;
-        for (const TBSampleCall& call : bSamplePlaceholderCalls())
-            count += call.kind == kind && call.sample == sample;
+        for (int ch : ChannelsOf(sample))
+            count += bool(bSoundChannel[ch].attributes & BCHANNELATTR_TRACKING) == tracking;
         return count;
     }
 };
@@ -74,22 +71,22 @@ TEST_F(DemoCharacter, TheToolBuiltCharacterWalksWithItsEvents)
     // A stale handle of the walker's instance reaches nothing.
     char stale[64];
     std::snprintf(stale, sizeof stale, "%08x 00000001 bang.wav 90", actor->fInstance->handle + 0x10000);
-    bSamplePlaceholderCalls().clear();
+    bsStopAllChannels();
     bkGenerateEvent("animevent_playsfx", stale, nullptr, 1);
     Frame();
-    EXPECT_EQ(Count(BSAMPLECALL_POSITIONAL, &bang), 0);
+    EXPECT_EQ(Count(false, &bang), 0);
 
     // The walk starts at frame 30; one update of 8 frames passes the light left steps at 32, 33
     // and 34 and the medium right step at 36.
     ASSERT_EQ(walker->PlayAnim(bkStringCRC("walk", 0), FANIMLOOP_ONCE, 0, 0.0f, 1.0f), 1);
-    bSamplePlaceholderCalls().clear();
+    bsStopAllChannels();
     CFSystem::deltaT60ths = 8.0f;
     Frame();
     CFSystem::deltaT60ths = 1.0f;
     int light = 0, medium = 0;
-    for (const TBSampleCall& call : bSamplePlaceholderCalls()) {
-        light += call.sample == &footStep && call.volume == 100;
-        medium += call.sample == &footStep && call.volume == 160;
+    for (int ch : ChannelsOf(&footStep)) {
+        light += bSoundChannel[ch].baseVolume == 100;
+        medium += bSoundChannel[ch].baseVolume == 160;
     }
     EXPECT_EQ(light, 2) << "three left steps between two updates: the queue keeps two";
     EXPECT_EQ(medium, 1) << "the right foot's medium step";
@@ -106,8 +103,8 @@ TEST_F(DemoCharacter, TheToolBuiltCharacterWalksWithItsEvents)
     EXPECT_NE(opened, -1) << "the window opened";
     EXPECT_GT(closed, opened) << "and closed";
     EXPECT_EQ(closed - opened, 10);
-    EXPECT_EQ(Count(BSAMPLECALL_TRACKING, &hum), 1) << "the looping effect stays where it started";
-    EXPECT_EQ(Count(BSAMPLECALL_POSITIONAL, &bang), 1);
+    EXPECT_EQ(Count(true, &hum), 1) << "the looping effect stays where it started";
+    EXPECT_EQ(Count(false, &bang), 1);
     // The blob shadow drawn this frame lies on the floor under the walker: at y above the floor
     // (the ray's hit point is y below him) a square of half side 80 x (1 - y / 1000), lifted 1 + y / 100.
     walker->m_groundHeight = -1.0f;

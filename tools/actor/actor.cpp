@@ -72,6 +72,7 @@ struct ActrNodeOffsets {
     uint32_t events = 0;
     uint32_t morph = 0;
     uint32_t morphKeys = 0;
+    uint32_t patches = 0;
     std::vector<uint8_t> mesh;   // the mesh record of a mesh node
 };
 
@@ -199,7 +200,7 @@ void actrWriteNode(BigEndianWriter* out, const ActrSource& source, const ActrRin
     out->u32(at.events);
     out->u32(uint32_t(node.events.size()));
     out->u32(at.morph);
-    out->u32(0);   // patches
+    out->u32(at.patches);
     out->u32(uint32_t(i));
     out->u32(0);   // owner
     out->u32(0);   // auxiliary block
@@ -235,6 +236,42 @@ bool actrCheck(const ActrSource& source, std::string* error)
 
 }   // namespace
 
+void actrWriteMorph(BigEndianWriter* out, const ActrMorph& morph, uint32_t* at, uint32_t* keys)
+{
+    const bool records = !morph.base.empty();
+    const uint32_t vertices = records ? uint32_t(morph.base.size()) : morph.vertexCount;
+    uint32_t low = records ? UINT32_MAX : 0, high = records ? 0 : vertices;
+    for (const ActrMorphVertex& v : morph.base) {
+        low = std::min(low, v.vertex);
+        high = std::max(high, v.vertex + 1);
+    }
+    *keys = actrWriteKeys(out, morph.weights, 3);
+    out->align(4);
+    *at = out->position();
+    out->u32(records ? uint32_t(morph.targets.size()) : morph.targetCount);
+    out->u32(vertices);
+    out->u32(morph.weights.empty() ? 0 : 2);
+    out->u32(0);
+    out->u32(records ? low : 0);
+    out->u32(high);
+    out->u32(0);
+    out->u32(0);
+    actrWriteTrack3(out, morph.weights, *keys);
+    const auto record = [&](const ActrMorphVertex& v, uint32_t vertex) {
+        for (float p : v.position)
+            out->f32(p);
+        out->u32(vertex);
+        for (float n : v.normal)
+            out->f32(n);
+        out->u32(0);
+    };
+    for (const ActrMorphVertex& v : morph.base)
+        record(v, v.vertex);
+    for (const auto& target : morph.targets)
+        for (size_t i = 0; i < morph.base.size(); i++)
+            record(i < target.size() ? target[i] : ActrMorphVertex{}, 0);
+}
+
 bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string* error)
 {
     if (!actrCheck(source, error))
@@ -264,24 +301,19 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
                 out.u16(0);
             }
         }
-        if (node.hasMorph) {
-            at.morphKeys = actrWriteKeys(&out, node.morph.weights, 3);
-            out.align(4);
-            at.morph = out.position();
-            out.u32(node.morph.targetCount);
-            out.u32(node.morph.vertexCount);
-            out.u32(node.morph.weights.empty() ? 0 : 2);
-            out.u32(0);
-            out.u32(0);
-            out.u32(node.morph.vertexCount);
-            out.u32(0);
-            out.u32(0);
-            actrWriteTrack3(&out, node.morph.weights, at.morphKeys);
-        }
-        if (actrHasMesh(node) && !actrWriteMesh(&out, node.mesh, source.vertexType, &at.mesh, error)) {
+        if (node.hasMorph)
+            actrWriteMorph(&out, node.morph, &at.morph, &at.morphKeys);
+        if ((actrHasMesh(node) && !actrWriteMesh(&out, node.mesh, source.vertexType, &at.mesh, error)) ||
+            (!node.patches.empty() && !actrWritePatches(&out, node.patches, &at.patches, error))) {
             *error = "node " + node.name + ": " + *error;
             return false;
         }
+    }
+    std::vector<uint8_t> skinRecord;
+    uint8_t vertexType = source.vertexType;
+    if (source.hasSkin && !actrWriteSkin(&out, source.skin, source.boneCount, &skinRecord, &vertexType, error)) {
+        *error = "skin: " + *error;
+        return false;
     }
 
     // Segments, each group of variants consecutive.
@@ -342,7 +374,7 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
     header.u16(source.group);
     header.bytes.resize(BActrHeader::RootNode);
     header.u32(actrNodeOffset(0));
-    header.u32(source.flags);
+    header.u32(source.flags | (source.hasSkin ? BACTORFLAG_SOFTSKIN : 0u));
     header.bytes.resize(BActrHeader::Segments);
     header.u32(source.segments.empty() ? 0 : segmentTable);
     header.u32(uint32_t(source.segments.size()));
@@ -350,7 +382,7 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
     for (float b : source.bounds)
         header.f32(b);
     header.u8(source.boneCount);
-    header.u8(source.vertexType);
+    header.u8(vertexType);
     header.u16(0);
     header.u32(eventText);
     header.u32(segmentNames);
@@ -359,6 +391,7 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
     header.u8(0);
     header.u8(uint8_t(source.nodes.size()));
     header.bytes.resize(BActrHeader::Size);
+    std::copy(skinRecord.begin(), skinRecord.end(), header.bytes.begin() + BActrHeader::SoftSkin);
     std::copy(header.bytes.begin(), header.bytes.end(), out.bytes.begin());
     *file = std::move(out.bytes);
     return true;

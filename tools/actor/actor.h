@@ -36,10 +36,20 @@ struct ActrEvent {
     uint8_t kind = 0;
 };
 
+// A morphed vertex: its index in the mesh and base position and normal, or
+// in a target the offsets from them.
+struct ActrMorphVertex {
+    uint32_t vertex = 0;
+    float position[3] = {0, 0, 0};
+    float normal[3] = {0, 0, 0};
+};
+
 struct ActrMorph {
     uint32_t targetCount = 0;
-    uint32_t vertexCount = 0;
+    uint32_t vertexCount = 0;            // without base records; theirs otherwise
     std::vector<ActrMorphKey> weights;   // a weight track when not empty
+    std::vector<ActrMorphVertex> base;   // the base records
+    std::vector<std::vector<ActrMorphVertex>> targets;   // offset records, as many as the base's, per target
 };
 
 // Meshes. A vertex-buffer mesh lays its primitives' vertices out one after
@@ -75,6 +85,49 @@ struct ActrMesh {
     bool colours = true;             // display lists: a colour array
 };
 
+// A patch: countU by countV control vertices (U fastest), Bezier (type 0,
+// degree 3) or B-spline (type 1) with its knot flags (15: clamped everywhere).
+struct ActrPatch {
+    uint32_t type = 0;
+    uint32_t countU = 4, countV = 4, degree = 3, knotFlags = 15;
+    std::string texture;             // package entry name; empty for none
+    std::vector<ActrVertex> controls;
+};
+
+// A soft skin: vertices weighted to up to three bones (palette indices),
+// primitives of at most ten bones each. A vertex-buffer skin lays each
+// primitive's vertices out as blended vertices whose slot bytes name the
+// primitive's bones; a display-list skin keeps one array of each attribute,
+// a list segment per primitive and the CPU's source records.
+struct ActrSkinVertex {
+    ActrVertex vertex;
+    uint8_t bones[3] = {0, 0, 0};
+    float weights[3] = {1, 0, 0};
+};
+
+struct ActrSkinPrim {
+    uint8_t code = 4;                // BDPRIMTYPE_
+    uint8_t flags = 0;               // 0x1, 0x2 repeat in S, T; 0x4 skipped by outline modes
+    std::vector<uint16_t> vertices;  // into the skin's vertices
+};
+
+struct ActrSkinBatch {
+    std::string texture[2];
+    std::vector<ActrSkinPrim> prims;
+};
+
+struct ActrSkin {
+    bool displayList = false;
+    uint8_t weights = 1;             // per vertex, 1 to 3
+    uint16_t flags = 0;              // beyond the display-list bit: 0x4, 0x8, 0x10 (short one-weight sources)
+    std::vector<ActrSkinVertex> vertices;
+    std::vector<ActrSkinBatch> passes[3];
+    bool colours = true;             // display lists: a colour array
+    std::vector<ActrPatch> patches;
+    bool hasMorph = false;
+    ActrMorph morph;                 // its base records name the skin's vertices
+};
+
 struct ActrNode {
     std::string name;
     int parent = -1;      // an earlier node; children keep their order
@@ -88,6 +141,7 @@ struct ActrNode {
     bool hasMorph = false;
     ActrMorph morph;
     ActrMesh mesh;                   // node types 2, 4 and 6
+    std::vector<ActrPatch> patches;  // a patch header when not empty
 };
 
 struct ActrSegment {
@@ -110,6 +164,10 @@ struct ActrSource {
     // The actor's vertex type: of vertex-buffer meshes (0 plain, 2 two texture
     // coordinates), or of display-list meshes (16 indexed); one kind per actor.
     uint8_t vertexType = 0;
+    // A soft skin (actor flag 0x1 is set for it); its vertex type replaces the
+    // actor's: blended vertices, or the one-bone indexed display lists.
+    bool hasSkin = false;
+    ActrSkin skin;
 };
 
 // The animation set of an actor, to be built apart from its model: its nodes
@@ -130,6 +188,20 @@ bool actrBuild(const ActrSource& source, std::vector<uint8_t>* file, std::string
 // to `out`; false, with the reason, for a mesh that cannot be written.
 bool actrWriteMesh(BigEndianWriter* out, const ActrMesh& mesh, uint8_t vertexType, std::vector<uint8_t>* record,
                    std::string* error);
+
+// A patch header with its patches' control vertices appended to `out`; its
+// offset. False, with the reason, for a patch with fewer control vertices
+// than its counts.
+bool actrWritePatches(BigEndianWriter* out, const std::vector<ActrPatch>& patches, uint32_t* at, std::string* error);
+// A morph record appended to `out`: the header with its weight track at
+// `at`, its keys at `keys`, then the base and offset records.
+void actrWriteMorph(BigEndianWriter* out, const ActrMorph& morph, uint32_t* at, uint32_t* keys);
+// The skin's data appended to `out` and its record (the header's bytes from
+// 0x20 to 0x84) in `record`; the skin's vertex type. False, with the reason,
+// for a primitive of more than ten bones or naming missing vertices, a bone
+// at or past `bones`, or weights outside 1 to 3.
+bool actrWriteSkin(BigEndianWriter* out, const ActrSkin& skin, uint8_t bones, std::vector<uint8_t>* record,
+                   uint8_t* vertexType, std::string* error);
 
 // ---------------------------------------------------------------- the builder
 // A segment list, one item a line, '#' starts a comment:
@@ -164,5 +236,10 @@ struct ActrTexture {
 // lists in the pass of its material's alpha mode: opaque solid, mask colour
 // key, blend alpha), with vertex colours of COLOR_0 times the base colour
 // (1.0 reads 128), and the base-colour textures go to `textures` when given.
+// Morph targets become morph records, their weight channels morph-weight
+// tracks (the three heaviest targets a frame); an actor with morphed meshes
+// draws all its meshes as display lists. A node with a skinned mesh becomes
+// the actor's soft skin (one weight: vertex buffer; more: display lists),
+// the skin's joints its bones.
 bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error,
                   std::vector<ActrTexture>* textures = nullptr);

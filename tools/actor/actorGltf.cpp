@@ -1,6 +1,6 @@
 // The actor builder's glTF side: the default scene's nodes in depth-first
 // order, each with its rest pose, and the first animation sampled at every
-// whole frame of the segment list's rate.
+// whole frame of the segment list's rate, morph weights too.
 //
 // glTF turns column vectors; the system turns row vectors, and its
 // quaternions turn the other way from its matrices, so a glTF rotation is
@@ -11,6 +11,8 @@
 
 #include "actor/actor.h"
 #include "actor/actorGltfInternal.h"
+#include "bActor/bActorTypes.h"
+#include "bDisplay/bPrimitive.h"
 #include "common/gltfFile.h"
 
 namespace {
@@ -24,7 +26,16 @@ struct GltfChannel {
 
 struct GltfNodeAnimation {
     GltfChannel channel[3];   // translation, rotation, scale
+    GltfChannel weights;      // morph weights, a component per target
 };
+
+// The morph record a node's weights animate: the skin's for the skinned node.
+ActrMorph* gltfMorphOf(ActrSource* source, size_t node, size_t skinNode)
+{
+    if (node == skinNode)
+        return source->skin.hasMorph ? &source->skin.morph : nullptr;
+    return source->nodes[node].hasMorph ? &source->nodes[node].morph : nullptr;
+}
 
 bool gltfFail(std::string* error, const std::string& what)
 {
@@ -173,10 +184,29 @@ bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSour
     if (source->nodes.empty())
         return gltfFail(error, "the scene has no nodes");
     std::vector<ActrTexture> found;
+    size_t skinNode = order.size();
+    bool morphed = false;
     for (size_t i = 0; i < order.size(); i++) {
-        const int mesh = model.nodes[size_t(order[i])].mesh;
-        if (mesh >= 0 && !gltfAddMesh(model, mesh, &source->nodes[i], &found, error))
+        const tinygltf::Node& from = model.nodes[size_t(order[i])];
+        ActrNode& node = source->nodes[i];
+        if (from.mesh < 0)
+            continue;
+        if (from.skin >= 0) {
+            if (!gltfAddSkin(model, order[i], order, source, &found, error))
+                return false;
+            skinNode = i;
+        } else if (!gltfAddMesh(model, from.mesh, &node, &found, error) ||
+                   !gltfAddMorph(model, from.mesh, node.mesh, &node.morph, &node.hasMorph, error)) {
             return false;
+        }
+        morphed |= node.hasMorph;
+    }
+    // Morph records name the vertices of a mesh's arrays, which display-list
+    // meshes keep as they are.
+    if (morphed) {
+        source->vertexType = BVERTTYPE_DISPLAYLIST_INDEXED;
+        for (ActrNode& node : source->nodes)
+            node.mesh.kind = ACTR_MESH_DISPLAYLIST;
     }
     if (textures)
         *textures = std::move(found);
@@ -191,13 +221,19 @@ bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSour
             const int pathIndex = channel.target_path == "translation" ? 0
                                   : channel.target_path == "rotation"  ? 1
                                   : channel.target_path == "scale"     ? 2
+                                  : channel.target_path == "weights"   ? 3
                                                                        : -1;
             if (found == order.end() || pathIndex < 0)
-                continue;   // morph weights and nodes outside the scene
+                continue;   // nodes outside the scene
+            const size_t node = size_t(found - order.begin());
+            const ActrMorph* morph = gltfMorphOf(source, node, skinNode);
+            if (pathIndex == 3 && !morph)
+                continue;   // weights of a mesh without targets
             if (channel.sampler < 0 || size_t(channel.sampler) >= first.samplers.size())
                 return gltfFail(error, "an animation channel has no sampler");
-            GltfChannel& read = animation[size_t(found - order.begin())].channel[pathIndex];
-            if (!gltfReadChannel(model, first.samplers[size_t(channel.sampler)], pathIndex == 1 ? 4 : 3, &read))
+            GltfChannel& read = pathIndex == 3 ? animation[node].weights : animation[node].channel[pathIndex];
+            const int components = pathIndex == 3 ? int(morph->targets.size()) : pathIndex == 1 ? 4 : 3;
+            if (!gltfReadChannel(model, first.samplers[size_t(channel.sampler)], components, &read))
                 return gltfFail(error, "an animation sampler is not float keys of the right size");
             if (!read.times.empty())
                 endTime = std::max(endTime, read.times.back());
@@ -221,6 +257,15 @@ bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSour
                 gltfSample(channel, float(frame) / float(list.fps), value);
                 gltfKey(&node, path, uint16_t(frame), value);
             }
+        }
+        if (!animation[i].weights.times.empty()) {
+            ActrMorph* morph = gltfMorphOf(source, i, skinNode);
+            std::vector<float> weights(morph->targets.size());
+            for (int frame = 0; frame <= lastFrame; frame++) {
+                gltfSample(animation[i].weights, float(frame) / float(list.fps), weights.data());
+                morph->weights.push_back(gltfMorphKey(uint16_t(frame), weights.data(), weights.size()));
+            }
+            source->flags |= BACTORFLAG_MORPHLISTS;
         }
         for (const ActrKey3& key : node.position)
             for (int c = 0; c < 3; c++) {

@@ -14,6 +14,17 @@ class Model;
 // cannot be read.
 bool gltfAddMesh(const tinygltf::Model& model, int meshIndex, ActrNode* node, std::vector<ActrTexture>* textures,
                  std::string* error);
+// The morph record of the glTF mesh's targets (`has` false when it has none)
+// over its vertices as read into `mesh`; false, with the reason, for targets
+// that cannot be read.
+bool gltfAddMorph(const tinygltf::Model& model, int meshIndex, const ActrMesh& mesh, ActrMorph* morph, bool* has,
+                  std::string* error);
+// A morph-weight key from the weights of every target: the three heaviest.
+ActrMorphKey gltfMorphKey(uint16_t frame, const float* weights, size_t count);
+// Makes the node's skinned mesh the actor's soft skin and the skin's joints
+// its bones; false, with the reason, for a skin that cannot be read.
+bool gltfAddSkin(const tinygltf::Model& model, int nodeIndex, const std::vector<int>& order, ActrSource* source,
+                 std::vector<ActrTexture>* textures, std::string* error);
 // Every element of an accessor as floats (normalised integers scaled to 0
 // to 1, indices as they are) and its component count; false for an accessor
 // that does not fit its buffer.

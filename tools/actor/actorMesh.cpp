@@ -5,22 +5,13 @@
 
 #include "Platform/plDisplayList.h"
 #include "actor/actor.h"
+#include "actor/actorWriters.h"
 #include "bActor/bActorFile.h"
 #include "bDisplay/bPrimitive.h"
 #include "bKernel/bString.h"
 #include "common/bigEndianWriter.h"
 
 namespace {
-
-const GXPrimitive actrHardwarePrimitive[BDPRIMTYPE_QUADLIST + 1] = {
-    GX_POINTS, GX_LINES, GX_LINESTRIP, GX_TRIANGLES, GX_TRIANGLESTRIP, GX_TRIANGLEFAN, GX_QUADS};
-
-uint32_t actrTextureCrc(const std::string& name)
-{
-    if (!bCRCtable[1])
-        bBuildCRCTable();
-    return name.empty() ? 0 : bkStringCRC(name.c_str(), 0);
-}
 
 // The i-th vertex a primitive sends: quads go out as their second, fourth,
 // third and first vertex, as the indexed draw sends them.
@@ -50,8 +41,6 @@ void actrWriteVertex(BigEndianWriter* out, const ActrVertex& v, uint8_t vertexTy
         out->f32(v.uv[1]);
     }
 }
-
-int8_t actrNormalByte(float n) { return int8_t(std::clamp(std::lround(n * 64.0f), -128L, 127L)); }
 
 // The draw command of a primitive: every attribute of the indexed layout
 // through the vertex's index.
@@ -101,10 +90,7 @@ bool actrWriteMesh(BigEndianWriter* out, const ActrMesh& mesh, uint8_t vertexTyp
         firstPrim[pass] = primCount;
         passStart[pass] = displayList ? segmentCount : vertexCount;
         for (const ActrBatch& batch : mesh.passes[pass]) {
-            out->u32(uint32_t(batch.prims.size()));
-            out->u32(actrTextureCrc(batch.texture[0]));
-            out->u32(actrTextureCrc(batch.texture[1]));
-            out->u32(0);
+            actrWriteBatch(out, uint32_t(batch.prims.size()), batch.texture);
             batchCount++;
             primCount += uint32_t(batch.prims.size());
             segmentCount += uint32_t(batch.prims.size());

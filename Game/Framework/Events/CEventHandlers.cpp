@@ -8,7 +8,7 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "bActor/bActorInstance.h"
-#include "bSound/bSamplePlaceholder.h"
+#include "bSound/bSample.h"
 
 float g_genericSampleMinDistance = 50.0f;
 float g_genericSampleMaxDistance = 2000.0f;

@@ -32,7 +32,7 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
-#include "feCore/CFSoundResourcePlaceholder.h"
+#include "feCore/CFSoundResource.h"
 
 namespace {
 

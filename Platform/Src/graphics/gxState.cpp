@@ -128,6 +128,48 @@ void GXLoadTexMtxImm(const Mtx matrix, uint32_t id, GXTexGenType type)
 }
 void GXSetCurrentMtx(uint32_t id) { gxGet().currentPosMatrix = id; }
 
+namespace {
+
+// Matrix `index` of a matrix array as three rows of four (a 3x3 normal matrix
+// gets a zero fourth column); false without an array.
+bool gxIndexedMatrix(uint32_t array, uint16_t index, Mtx out)
+{
+    const gxState& s = gxGet();
+    const uint8_t* at = s.matrixArrayBase[array - GX_POS_MTX_ARRAY];
+    if (!at)
+        return false;
+    at += size_t(index) * s.matrixArrayStride[array - GX_POS_MTX_ARRAY];
+    const int columns = array == GX_NRM_MTX_ARRAY ? 3 : 4;
+    for (int r = 0; r < 3; ++r) {
+        out[r][3] = 0.0f;
+        std::memcpy(out[r], at + sizeof(float) * size_t(r * columns), sizeof(float) * size_t(columns));
+    }
+    return true;
+}
+
+}   // namespace
+
+void GXLoadPosMtxIndx(uint16_t index, uint32_t id)
+{
+    Mtx m;
+    if (gxIndexedMatrix(GX_POS_MTX_ARRAY, index, m))
+        GXLoadPosMtxImm(m, id);
+}
+
+void GXLoadNrmMtxIndx3x3(uint16_t index, uint32_t id)
+{
+    Mtx m;
+    if (gxIndexedMatrix(GX_NRM_MTX_ARRAY, index, m))
+        GXLoadNrmMtxImm(m, id);
+}
+
+void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexGenType type)
+{
+    Mtx m;
+    if (gxIndexedMatrix(GX_TEX_MTX_ARRAY, index, m))
+        GXLoadTexMtxImm(m, id, type);
+}
+
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ)
 {
     float* v = gxGet().viewport;

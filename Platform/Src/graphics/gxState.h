@@ -103,6 +103,8 @@ struct gxState {
     gxAttrFormat format[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
     const uint8_t* arrayBase[GX_VA_MAX_ATTR];
     uint8_t arrayStride[GX_VA_MAX_ATTR];
+    const uint8_t* matrixArrayBase[3];   // position, normal, texture matrices for the indexed loads
+    uint8_t matrixArrayStride[3];
 
     // transform
     float posMatrices[GX_MATRIX_SLOTS][4];   // 3x4 matrices at multiples of 3 rows

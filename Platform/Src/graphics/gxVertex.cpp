@@ -387,11 +387,14 @@ void GXSetVtxAttrFmt(uint32_t format, GXAttr attr, GXCompCnt count, GXCompType t
         gxGet().format[format][attr] = {count, type, fraction};
 }
 
-void GXSetArray(GXAttr attr, const void* base, uint8_t stride)
+void GXSetArray(uint32_t attr, const void* base, uint8_t stride)
 {
     if (attr < GX_VA_MAX_ATTR) {
         gxGet().arrayBase[attr] = static_cast<const uint8_t*>(base);
         gxGet().arrayStride[attr] = stride;
+    } else if (attr >= GX_POS_MTX_ARRAY && attr <= GX_TEX_MTX_ARRAY) {
+        gxGet().matrixArrayBase[attr - GX_POS_MTX_ARRAY] = static_cast<const uint8_t*>(base);
+        gxGet().matrixArrayStride[attr - GX_POS_MTX_ARRAY] = stride;
     }
 }
 

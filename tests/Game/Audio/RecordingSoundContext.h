@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "feCore/CFSoundContext.h"
-#include "feCore/CFSoundResourcePlaceholder.h"
+#include "feCore/CFSoundResource.h"
 
 class CRecordingContext : public CFSoundContext {
 public:
@@ -38,9 +38,13 @@ public:
                         std::to_string(int(maxRange)) + " " + std::to_string(flags));
         return 8;
     }
-    void StopSound(unsigned int name) override { calls.push_back("stop " + std::to_string(name)); }
+    int StopSound(unsigned int name) override
+    {
+        calls.push_back("stop " + std::to_string(name));
+        return 0;
+    }
 
     std::vector<std::string> calls;
-    CFSoundResource sound;
+    CFSoundResource sound{0, 0};
 };
 

@@ -11,13 +11,13 @@
 #include "Audio/CSoundEmitter.h"
 #include "Audio/CSoundUser.h"
 #include "Game/Audio/RecordingSoundContext.h"
+#include "Game/Audio/TestSamples.h"
 #include "Framework/Util/UtilStream.h"
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "bActor/bActorInstance.h"
 #include "bKernel/bString.h"
-#include "bSound/bSamplePlaceholder.h"
 #include "feCore/CFSoundContext.h"
-#include "feCore/CFSoundResourcePlaceholder.h"
+#include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 
@@ -55,14 +55,15 @@ TEST_F(SoundUsers, TheContextReceivesTheCallsAndTheSoundsTheirRange)
 {
     float at[4] = {12, 0, 0, 1};
     EXPECT_EQ(user.CreateSound(11, 22, 200, 1, 33), &context->sound);
-    EXPECT_EQ(context->sound.fMinRange, 0.0f);
-    EXPECT_EQ(context->sound.fMaxRange, 5000.0f);
-    context->sound.fDelay[0] = context->sound.fDelay[1] = 9.0f;
+    EXPECT_EQ(context->sound.fNearRange, 0.0f);
+    EXPECT_EQ(context->sound.fFarRange, 5000.0f);
+    context->sound.SetDelayRange(9.0f, 9.0f);
     CFTransform placed(0);
     EXPECT_EQ(user.CreateSoundPositional(11, 22, &placed, 100, 900, 150, 2, 33), &context->sound);
-    EXPECT_EQ(context->sound.fMinRange, 100.0f);
-    EXPECT_EQ(context->sound.fMaxRange, 900.0f);
-    EXPECT_EQ(context->sound.fDelay[0], 0.0f);
+    EXPECT_EQ(context->sound.fNearRange, 100.0f);
+    EXPECT_EQ(context->sound.fFarRange, 900.0f);
+    EXPECT_EQ(context->sound.fMinDelay, 0.0f);
+    EXPECT_EQ(context->sound.fMaxDelay, 0.0f);
     EXPECT_EQ(user.PlaySound(44, 3, 6), 7);
     EXPECT_EQ(user.PlaySoundPositional(45, at, 50, 2000, 255, 0xC0000000u), 8);
     user.StopSound(46);
@@ -73,23 +74,20 @@ TEST_F(SoundUsers, TheContextReceivesTheCallsAndTheSoundsTheirRange)
 
 TEST_F(SoundUsers, APitchIsAFactorOfTheSamplesBaseRate)
 {
-    _TBSample sample{};
-    sample.info.crc = bkStringCRC("engine.wav", 0);
-    sample.frequency = 22050;
-    bAddGlobalResource(&sample.info, nullptr, BRESOURCETYPE_SAMPLE, 0);
-    bSamplePlaceholderCalls().clear();
-    CFSoundResource sound;
-    sound.fChannel = 3;
+    _TBSample sample;
+    MakeTestSample(sample, "engine.wav", 0, 22050);
+    ASSERT_EQ(bsPlaySampleOnChannel(3, &sample, 255, 0, 0, 0), 3);
+    const uint32_t own = bSoundChannel[3].voice->ratio;
+    CFSoundResource sound(0, 0);
+    sound.fVoice = 3;
     user.SetPitch(nullptr, 2.0f);
-    sound.fSampleCRC = bkStringCRC("unloaded.wav", 0);
+    sound.fNameCRC = bkStringCRC("unloaded.wav", 0);
     user.SetPitch(&sound, 2.0f);
-    EXPECT_TRUE(bSamplePlaceholderCalls().empty()) << "no sound, or its sample not loaded";
-    sound.fSampleCRC = sample.info.crc;
+    EXPECT_EQ(bSoundChannel[3].voice->ratio, own) << "no sound, or its sample not loaded";
+    sound.fNameCRC = sample.info.crc;
     user.SetPitch(&sound, 1.5f);
-    ASSERT_EQ(bSamplePlaceholderCalls().size(), 1u);
-    EXPECT_EQ(bSamplePlaceholderCalls()[0].channel, 3);
-    EXPECT_EQ(bSamplePlaceholderCalls()[0].frequency, 33075);
-    bDeleteGlobalResource(&sample.info);
+    EXPECT_EQ(bSoundChannel[3].voice->ratio, (uint32_t(33075) << 16) / uint32_t(bSoundInfo.outputRate));
+    FreeTestSample(sample);
 }
 
 TEST_F(SoundUsers, TheEmitterKeepsWhetherItsSoundPlays)
@@ -105,18 +103,18 @@ TEST_F(SoundUsers, TheEmitterKeepsWhetherItsSoundPlays)
     };
     for (const auto& c : cases) {
         CSoundEmitter emitter;
-        CFSoundResource sound;
+        CFSoundResource sound(0, 0);
         emitter.fSoundResource = &sound;
-        sound.fPlaying = c.savedPlaying;
+        sound.fSoundFlags = c.savedPlaying ? uint32_t(FSOUND_ACTIVE) : 0u;
         alignas(4) char record[8] = {};
         char* cursor = record;
         EXPECT_EQ(emitter.SaveNode(&cursor), 1);
         EXPECT_EQ(cursor - record, 4);
         EXPECT_EQ(record[3], char(c.savedPlaying));
-        sound.fPlaying = c.playingNow;
+        sound.fSoundFlags = c.playingNow ? uint32_t(FSOUND_ACTIVE) : 0u;
         cursor = record;
         emitter.LoadNode(&cursor);
-        EXPECT_EQ(sound.fPlaying, c.playingAfter) << c.what;
+        EXPECT_EQ(sound.IsActive(), bool(c.playingAfter)) << c.what;
     }
     CSoundEmitter silent;
     alignas(4) char record[8] = {};

@@ -17,7 +17,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
-#include "feCore/CFSoundResourcePlaceholder.h"
+#include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 
 namespace {
@@ -242,7 +242,7 @@ TEST_F(PlayerStates, AShuffleStepThatWouldLeaveTheWallDoesNotStart)
 {
     Wall(HALL, 250.0f, -30.0f, 70.0f);
     auto* shuffle = static_cast<CPlayerStateLedgeGrabShuffle*>(hero->m_pShuffleState);
-    CFSoundResource loop;   // the climb loop a sound context would give
+    CFSoundResource loop(0, 0);   // the climb loop a sound context would give
     shuffle->m_pClimbLoop = &loop;
     const struct {
         float x;
@@ -259,7 +259,7 @@ TEST_F(PlayerStates, AShuffleStepThatWouldLeaveTheWallDoesNotStart)
         shuffle->m_pClimbLoop->Stop();   // as when the last step's animation ended
         hero->m_pStateManager->Update();
         EXPECT_EQ(Current(), hero->m_pShuffleState) << c.x << " " << c.direction;
-        EXPECT_EQ(shuffle->m_pClimbLoop->fPlaying, c.steps ? 1 : 0) << c.x << " " << c.direction;
+        EXPECT_EQ(shuffle->m_pClimbLoop->IsActive(), c.steps) << c.x << " " << c.direction;
         EXPECT_NEAR(hero->fTransform->fPosition[0], c.x, 1e-3f) << "in place";
         hero->Enter(hero->m_pBreatheState);
     }
@@ -380,20 +380,20 @@ TEST_F(HeroOnEdge, ABreatheWithoutTheBalanceSoundWobblesOnlyForTheHeroAndSilentl
     } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
     auto* breathe = static_cast<CPlayerStateBreathe*>(gulpo->m_pBreatheState);
     for (const auto& c : cases) {
-        CFSoundResource loop;
+        CFSoundResource loop(0, 0);
         breathe->m_pBalanceLoop = c.sound ? &loop : nullptr;
         gulpo->fEntityClass = c.hero ? &heroClass : nullptr;
         gulpo->m_ledgeFlags = LEDGE_CHECK_EDGE;
         gulpo->m_pStateManager->RequestStateChange(breathe, false, false, nullptr, false);
         EXPECT_EQ(breathe->m_wobble, c.hero ? 1.0f : 0.0f) << c.hero << c.sound;
-        EXPECT_EQ(loop.fPlaying, c.hero && c.sound ? 1 : 0) << c.hero << c.sound;
+        EXPECT_EQ(loop.IsActive(), c.hero && c.sound) << c.hero << c.sound;
         int frames = 0;
         for (; breathe->m_wobble > 0.0f && frames < 100; frames++)
             gulpo->m_pStateManager->Update();
         EXPECT_EQ(breathe->m_wobble, c.hero ? -1.0f : 0.0f) << "stepping back";
         gulpo->m_pStateManager->Update();
         EXPECT_EQ(breathe->m_wobble, 0.0f);
-        EXPECT_EQ(loop.fPlaying, 0) << "stopped with the step back";
+        EXPECT_FALSE(loop.IsActive()) << "stopped with the step back";
         gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, false);
         breathe->m_pBalanceLoop = nullptr;
     }

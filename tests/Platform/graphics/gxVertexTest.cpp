@@ -1,5 +1,7 @@
 // The vertex stream: indexed attributes read from arrays, matrix index bytes
 // and fixed-point formats.
+#include <cstddef>
+
 #include "gxTestSupport.h"
 
 namespace {
@@ -7,6 +9,23 @@ namespace {
 using GXVertex = GXTest;
 
 constexpr uint32_t kRed = 0xFF0000FF;
+
+// A red triangle at the origin whose vertices name position matrix 3.
+void DrawThroughMatrixThree()
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    const float corners[3][2] = {{0, 0}, {10, 0}, {0, 10}};
+    for (const float* p : corners) {
+        GXMatrixIndex1u8(3);
+        GXPosition3f32(p[0], p[1], 0.0f);
+        GXColor1u32(kRed);
+    }
+    GXEnd();
+}
 
 TEST_F(GXVertex, IndexedPositionsAndColoursComeFromTheirArrays)
 {
@@ -29,18 +48,7 @@ TEST_F(GXVertex, MatrixIndexPicksThePositionMatrix)
 {
     const float moved[3][4] = {{1, 0, 0, 30}, {0, 1, 0, 5}, {0, 0, 1, 0}};
     GXLoadPosMtxImm(moved, 3);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-    const float corners[3][2] = {{0, 0}, {10, 0}, {0, 10}};
-    for (const float* p : corners) {
-        GXMatrixIndex1u8(3);
-        GXPosition3f32(p[0], p[1], 0.0f);
-        GXColor1u32(kRed);
-    }
-    GXEnd();
+    DrawThroughMatrixThree();
     EXPECT_EQ(Pixel(31, 6), kRed);
     EXPECT_NE(Pixel(1, 1), kRed);
 }
@@ -87,6 +95,40 @@ TEST_F(GXVertex, AStreamCutShortDrawsItsWholePrimitives)
     GXEnd();
     EXPECT_EQ(Pixel(1, 1), kRed);
     EXPECT_NE(Pixel(39, 39), kRed);
+}
+
+// Records of a position, a 3x3 normal and a texture matrix, as the skin
+// drawing builds one per bone.
+struct BoneRecord {
+    float position[3][4];
+    float normal[3][3];
+    float texture[3][4];
+};
+static_assert(sizeof(BoneRecord) == 132);
+
+TEST_F(GXVertex, IndexedLoadsReadMatricesFromTheArrayAtItsStride)
+{
+    BoneRecord records[3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int r = 0; r < 3; ++r) {
+            records[i].position[r][r] = 1.0f;
+            records[i].normal[r][r] = float(i + 1);
+            records[i].texture[r][r] = 1.0f;
+        }
+    records[2].position[0][3] = 30.0f;
+    records[2].position[1][3] = 5.0f;
+    auto* base = reinterpret_cast<uint8_t*>(records);
+    // Without an array nothing is loaded.
+    GXLoadPosMtxIndx(2, 3);
+    GXSetArray(GX_POS_MTX_ARRAY, base, sizeof(BoneRecord));
+    GXSetArray(GX_NRM_MTX_ARRAY, base + offsetof(BoneRecord, normal), sizeof(BoneRecord));
+    GXSetArray(GX_TEX_MTX_ARRAY, base + offsetof(BoneRecord, texture), sizeof(BoneRecord));
+    GXLoadPosMtxIndx(2, 3);
+    GXLoadNrmMtxIndx3x3(1, 3);
+    GXLoadTexMtxIndx(2, GX_TEXMTX0 + 3, GX_TG_MTX3x4);
+    DrawThroughMatrixThree();
+    EXPECT_EQ(Pixel(31, 6), kRed);
+    EXPECT_NE(Pixel(1, 1), kRed);
 }
 
 }   // namespace

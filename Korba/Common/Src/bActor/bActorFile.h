@@ -103,6 +103,12 @@ constexpr uint32_t LowIndex = 0x10;
 constexpr uint32_t HighIndex = 0x14;
 constexpr uint32_t Weights = 0x20;       // a three-component track of morph-weight keys
 constexpr uint32_t Size = 0x40;
+// Then the base records, then each target's offset records, 32 bytes each:
+// position (three floats), vertex index (base records), normal (three floats).
+constexpr uint32_t Records = 0x40;
+constexpr uint32_t RecordSize = 0x20;
+constexpr uint32_t RecordVertex = 0x0C;
+constexpr uint32_t RecordNormal = 0x10;
 }   // namespace BActrMorph
 
 // A frame time whose quotient 1048576 / frame time is 0 cannot be played.
@@ -172,3 +178,49 @@ constexpr uint32_t Degree = 0x28;
 constexpr uint32_t Texture = 0x30;    // name CRC
 constexpr uint32_t Size = 0x40;
 }   // namespace BActrPatch
+
+// The soft-skin record in the header (offsets from the image's start).
+namespace BActrSkin {
+constexpr uint32_t VertexCount = 0x20;
+constexpr uint32_t Vertices = 0x24;        // blended vertices, or the CPU position sources of a display-list skin
+constexpr uint32_t BatchCount = 0x28;
+constexpr uint32_t Batches = 0x2C;
+constexpr uint32_t Prims = 0x30;           // 18 bytes each
+constexpr uint32_t PassBatches = 0x34;     // three counts
+constexpr uint32_t PassFirstPrim = 0x40;   // colour key, alpha
+constexpr uint32_t PassStart = 0x48;       // colour key, alpha
+constexpr uint32_t Weights = 0x50;
+constexpr uint32_t Flags = 0x52;           // 16 bits
+constexpr uint32_t Segments = 0x54;        // display-list skins from here
+constexpr uint32_t DisplayList = 0x58;
+constexpr uint32_t Positions = 0x60;
+constexpr uint32_t Normals = 0x64;
+constexpr uint32_t TexCoords = 0x68;
+constexpr uint32_t Colours = 0x6C;
+constexpr uint32_t PositionCount = 0x70;
+constexpr uint32_t NormalCount = 0x74;
+constexpr uint32_t Morph = 0x78;
+constexpr uint32_t Patch = 0x7C;
+constexpr uint32_t NormalSources = 0x80;
+}   // namespace BActrSkin
+
+// A soft-skin primitive: code + 1, flags, vertex count, bone count, then the
+// palette indices of up to ten bones from 0x08.
+namespace BActrSkinPrim {
+constexpr uint32_t Code = 0x00;
+constexpr uint32_t Flags = 0x01;
+constexpr uint32_t Count = 0x02;
+constexpr uint32_t BoneCount = 0x04;
+constexpr uint32_t Bones = 0x08;
+constexpr uint32_t Size = 0x12;
+}   // namespace BActrSkinPrim
+
+// CPU source records of a display-list skin: the value (three floats), the
+// palette indices from byte 12, the weights (floats) from byte 16. Records of
+// a one-weight skin with skin flag 0x10 are 16 bytes, the others 32.
+namespace BActrSkinSource {
+constexpr uint32_t Bones = 12;
+constexpr uint32_t Weights = 16;
+constexpr uint32_t Short = 16;
+constexpr uint32_t Long = 32;
+}   // namespace BActrSkinSource

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/plDisplayList.h"
 #include "bActor/bActorFile.h"
 #include "bActor/bActorInstance.h"
 #include "bActor/bActorInternal.h"
@@ -76,7 +77,8 @@ struct TBActorScan {
     TBNodeShape shape[BACTOR_MAX_NODES];
     int found;
     bool indexUsed[BACTOR_MAX_NODES];
-    uint64_t events, morphs, keys3, keys4, keysTarget;
+    uint64_t events, morphs, morphRecords, keys3, keys4, keysTarget;
+    uint32_t skinMorph;   // offset of the soft skin's morph record, 0 for none
     TBRefusal why;
 };
 
@@ -190,6 +192,20 @@ bool bReadMorphFile(const TBActorScan& scan, uint32_t offset, TBMorphFile* morph
     return !reader.failed;
 }
 
+// The base and offset records lie inside the image and every base record
+// names one of the `vertices` of its mesh or skin.
+const char* bScanMorphRecords(const TBActorScan& scan, uint32_t at, uint32_t vertices, const TBMorphFile& morph)
+{
+    const uint64_t records = uint64_t(morph.vertexCount) * (uint64_t(morph.targetCount) + 1);
+    const uint64_t first = uint64_t(at) + BActrMorph::Records;
+    if (!bDataRangeInside(scan.size, first, records, BActrMorph::RecordSize))
+        return "a morph record's vertices lie past the image";
+    for (uint64_t i = 0; i < morph.vertexCount; i++)
+        if (plDLReadBig(scan.image + first + i * BActrMorph::RecordSize + BActrMorph::RecordVertex, 4) >= vertices)
+            return "a morph base record names a vertex outside its mesh or skin";
+    return nullptr;
+}
+
 TBEventFile bReadEventFile(const TBActorScan& scan, uint32_t offset)
 {
     TBDataReader reader = bReaderAt(scan, offset);
@@ -241,6 +257,23 @@ bool bScanEvents(TBActorScan* scan, const TBNodeFile& node)
     return true;
 }
 
+// A morph record at `at` with its weight track and records, counted for the
+// build.
+bool bScanMorph(TBActorScan* scan, uint32_t at, uint32_t vertices)
+{
+    TBMorphFile morph;
+    if (!bDataRangeInside(scan->size, at, BActrMorph::Size) || !bReadMorphFile(*scan, at, &morph))
+        return bFail(scan, "a morph record lies past the image");
+    const bool weighted = morph.flags & BMORPH_WEIGHTTRACK;
+    if (!bScanTrack(scan, morph.weights, weighted, BACTR_KEYTARGET3_SIZE, &scan->keysTarget))
+        return false;
+    if (const char* error = bScanMorphRecords(*scan, at, vertices, morph))
+        return bFail(scan, "%s", error);
+    scan->morphs++;
+    scan->morphRecords += uint64_t(morph.vertexCount) * (uint64_t(morph.targetCount) + 1);
+    return true;
+}
+
 bool bScanNodeFields(TBActorScan* scan, const TBNodeFile& node, uint32_t offset)
 {
     static const uint8_t marks[3] = {BNODEFLAG_POSITIONKEYS, BNODEFLAG_SCALEKEYS, BNODEFLAG_ROTATIONKEYS};
@@ -252,13 +285,12 @@ bool bScanNodeFields(TBActorScan* scan, const TBNodeFile& node, uint32_t offset)
     if (node.type == BACTORNODE_BONE && (node.paletteIndex < 0 || node.paletteIndex >= scan->boneCount))
         return bFail(scan, "a bone's palette index is not below the bone count");
     if (node.morph) {
-        TBMorphFile morph;
-        if (!bDataRangeInside(scan->size, node.morph, BActrMorph::Size) || !bReadMorphFile(*scan, node.morph, &morph))
-            return bFail(scan, "a morph record lies past the image");
-        const bool weighted = morph.flags & BMORPH_WEIGHTTRACK;
-        if (!bScanTrack(scan, morph.weights, weighted, BACTR_KEYTARGET3_SIZE, &scan->keysTarget))
+        // Meshes of every kind keep their vertex (or array) count first.
+        const uint32_t vertices = bHasMeshRecord(node.type) && bDataRangeInside(scan->size, offset + BActrNode::Mesh, 4)
+                                      ? plDLReadBig(scan->image + offset + BActrNode::Mesh + BActrMesh::VertexCount, 4)
+                                      : 0;
+        if (!bScanMorph(scan, node.morph, vertices))
             return false;
-        scan->morphs++;
     }
     for (uint32_t link : node.meshLinks)
         if (bHasMeshRecord(node.type) && link >= scan->size)
@@ -387,6 +419,13 @@ bool bScanActor(TBActorScan* scan)
     if (scan->found != scan->nodeCount)
         return bFail(scan, "the node count differs from the nodes found (%u in the header, %d found)",
                      unsigned(scan->nodeCount), scan->found);
+    if (scan->flags & BACTORFLAG_SOFTSKIN) {
+        if (const char* error = bScanSoftSkin(scan->image, scan->size))
+            return bFail(scan, "%s", error);
+        scan->skinMorph = plDLReadBig(scan->image + BActrSkin::Morph, 4);
+        if (scan->skinMorph && !bScanMorph(scan, scan->skinMorph, bSoftSkinMorphVertices(scan->image)))
+            return false;
+    }
     return bScanSegments(scan);
 }
 
@@ -448,6 +487,38 @@ void bBuildTrack3(const TBActorScan& scan, const TBTrackFile& file, TBAnimTrack3
     track->keys = bBuildKeys<Key>(scan, file, carver);
 }
 
+// The base records, then every target's offset records, in host order.
+void bBuildMorphRecords(const TBActorScan& scan, uint32_t offset, _TBMorphHeader* morph, TBCarver* records)
+{
+    const uint64_t count = uint64_t(morph->vertexCount) * (uint64_t(morph->targetCount) + 1);
+    TBMorphRecord* out = records->take<TBMorphRecord>(count);
+    const uint8_t* from = scan.image + offset + BActrMorph::Records;
+    for (uint64_t i = 0; i < count; i++, from += BActrMorph::RecordSize) {
+        TBMorphRecord& r = out[i];
+        for (int k = 0; k < 3; k++) {
+            const uint32_t p = plDLReadBig(from + 4 * k, 4), n = plDLReadBig(from + BActrMorph::RecordNormal + 4 * k, 4);
+            std::memcpy(&r.position[k], &p, 4);
+            std::memcpy(&r.normal[k], &n, 4);
+        }
+        r.vertex = i < morph->vertexCount ? plDLReadBig(from + BActrMorph::RecordVertex, 4) : 0;
+        r.spare = 0;
+    }
+    morph->base = out;
+    morph->offsets = out + morph->vertexCount;
+}
+
+// The native morph header at `offset` with its track and records.
+_TBMorphHeader* bBuildMorph(const TBActorScan& scan, uint32_t offset, TBCarver* records, TBCarver* keys)
+{
+    TBMorphFile from;
+    bReadMorphFile(scan, offset, &from);
+    _TBMorphHeader* morph = records->take<_TBMorphHeader>(1);
+    *morph = {from.targetCount, from.vertexCount, from.flags, from.lowIndex, from.highIndex, {}, nullptr, nullptr};
+    bBuildTrack3(scan, from.weights, &morph->weights, keys);
+    bBuildMorphRecords(scan, offset, morph, records);
+    return morph;
+}
+
 // Events and morph headers come from `records`, keys from `keys`.
 void bBuildNode(const TBActorScan& scan, int position, _TBActorNode* nodes, _TBActor* actor, TBCarver* records,
                 TBCarver* keys)
@@ -488,13 +559,8 @@ void bBuildNode(const TBActorScan& scan, int position, _TBActorNode* nodes, _TBA
         event->dataLength = scan.size - data;
         event->kind = from.kind;
     }
-    if (file.morph) {
-        TBMorphFile from;
-        bReadMorphFile(scan, file.morph, &from);
-        _TBMorphHeader* morph = node->morph = records->take<_TBMorphHeader>(1);
-        *morph = {from.targetCount, from.vertexCount, from.flags, from.lowIndex, from.highIndex, {}};
-        bBuildTrack3(scan, from.weights, &morph->weights, keys);
-    }
+    if (file.morph)
+        node->morph = bBuildMorph(scan, file.morph, records, keys);
     node->patchHeader = file.patch ? scan.image + file.patch : nullptr;
     node->index = int32_t(file.index);
     node->actor = actor;
@@ -557,6 +623,7 @@ _TBActor* bBuildActor(const TBActorScan& scan, const _TBPackageIndex* package, b
     const uint64_t bytes = sizeof(_TBActor) + scan.nodeCount * (sizeof(_TBActorNode*) + sizeof(_TBActorNode)) +
                            scan.segmentCount * uint64_t(sizeof(_TBActorAnimSegment)) +
                            scan.events * sizeof(_TBActorAnimEvent) + scan.morphs * sizeof(_TBMorphHeader) +
+                           scan.morphRecords * sizeof(TBMorphRecord) +
                            scan.keys3 * sizeof(_TBAnimKey3) + scan.keys4 * sizeof(_TBAnimKey4) +
                            scan.keysTarget * sizeof(_TBAnimKeyTarget3);
     auto* block = bytes <= UINT32_MAX ? static_cast<uint8_t*>(bkHeapCalloc(uint32_t(bytes), 0, "File", __LINE__,
@@ -596,6 +663,8 @@ _TBActor* bBuildActor(const TBActorScan& scan, const _TBPackageIndex* package, b
     actor->ownsImage = ownsImage;
     for (int i = 0; i < scan.found; i++)
         bBuildNode(scan, i, nodes, actor, &records, &keys);
+    if (scan.skinMorph)
+        actor->skinMorph = bBuildMorph(scan, scan.skinMorph, &records, &keys);
     bBuildSegments(scan, actor);
     bMarkSegmentsWithEvents(actor);
     return actor;

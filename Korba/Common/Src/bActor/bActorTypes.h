@@ -92,6 +92,15 @@ enum : uint32_t {
     BMORPH_WEIGHTTRACK = 0x2,
 };
 
+// A base record (the position and normal of the vertex it replaces) or an
+// offset record of a morph target (the vertex field unused).
+struct TBMorphRecord {
+    float position[3];
+    uint32_t vertex;
+    float normal[3];
+    uint32_t spare;
+};
+
 // The header of a morph-target record.
 struct _TBMorphHeader {
     uint32_t targetCount;
@@ -100,6 +109,8 @@ struct _TBMorphHeader {
     uint32_t lowIndex;
     uint32_t highIndex;
     _TBAnimTrackTarget3 weights;   // keyed when flags has BMORPH_WEIGHTTRACK
+    TBMorphRecord* base;           // vertexCount records
+    TBMorphRecord* offsets;        // vertexCount records per target, target 1 first
 };
 using TBMorphHeader = _TBMorphHeader;
 
@@ -156,6 +167,7 @@ enum : uint32_t {
 struct _TBActor {
     _TBResourceInfo info;      // package id (bit 0: in a package held in memory) and group first
     _TBSoftSkin* softSkin;     // made by the soft-skin fix-up
+    _TBMorphHeader* skinMorph; // the soft skin's morph record, built with the nodes'
     _TBActorNode* rootNode;    // the first of the root-level sibling ring
     uint32_t flags;
     _TBActorAnimSegment* segments;
@@ -243,6 +255,7 @@ using TBQueuedAnim = _TBQueuedAnim;
 
 // Node instance flags.
 enum : uint32_t {
+    BNODEINST_MORPHED = 0x10,   // a morph is applied to the node's vertex data
     BNODEINST_NOTANIMATED = 0x20,
     BNODEINST_POSITIONSET = 0x40,
     BNODEINST_ROTATIONSET = 0x80,

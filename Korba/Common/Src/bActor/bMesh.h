@@ -106,6 +106,11 @@ void bShutdownActorPlatformSpecific();
 // Checks a mesh record of a node of `nodeType` in the image against the
 // image and the actor's vertex type; null when it is sound, else the reason.
 const char* bScanMesh(const uint8_t* image, uint32_t size, uint32_t mesh, uint8_t nodeType, uint8_t vertexType);
+// Checks a display list's commands: draws in the vertex type's layouts with
+// every index below the vertex count, texture handles below `handles` (none
+// allowed when 0); null when sound, else the reason.
+const char* bScanDisplayListCommands(const uint8_t* list, uint32_t size, uint8_t vertexType, uint32_t vertexCount,
+                                     uint32_t handles);
 // Checks a patch header in the image; null when it is sound, else the reason.
 const char* bScanPatchHeader(const uint8_t* image, uint32_t size, uint32_t header);
 
@@ -125,6 +130,8 @@ void bDeleteMesh(_TBActorNode* node);
 void bDeleteAsyncMesh(_TBActorNode* node);
 // Frees a node's patches.
 void bDeletePatches(_TBActorNode* node);
+// Frees the patches of a native patch header and the header; null is ignored.
+void bDeletePatchHeader(_TBPatchHeader* header);
 
 // ---------------------------------------------------------- drawing
 // Draws the instance in the passes asked for: 1 solid, 2 colour key, 4 alpha.
@@ -157,6 +164,9 @@ void DrawMeshBatches_Async(_TBActorInstance*, unsigned int, _TBMeshBatch*, _TBMe
 int baSetActorTextureFrames(_TBActor* actor, int frame);
 // The same by time, in milliseconds.
 int baSetActorTextureFramesByTime(_TBActor* actor, int time);
+// Sets the frame (or the frame at a time) of a texture with more than one
+// frame; 1 when it has them, 0 for none or a still texture.
+int bSetAnimatedTextureFrame(_TBTexture* texture, int value, bool byTime);
 
 // ---------------------------------------------------------- matrices
 // Writes a skin bone's palette entry (bind matrix x node matrix, transposed

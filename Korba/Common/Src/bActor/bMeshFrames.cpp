@@ -12,17 +12,9 @@ int bSetMeshFrames(_TBActorNode* first, int value, bool byTime)
     _TBActorNode* node = first;
     do {
         if (node->type == BACTORNODE_MESH && node->mesh) {
-            for (int32_t b = 0; b < node->mesh->batchCount; b++) {
-                for (_TBTexture* texture : node->mesh->batches[b].texture) {
-                    if (!texture || texture->frames <= 1)
-                        continue;
-                    if (byTime)
-                        bdSetTextureFrameByTime(texture, value);
-                    else
-                        bdSetTextureFrame(texture, value);
-                    set = 1;
-                }
-            }
+            for (int32_t b = 0; b < node->mesh->batchCount; b++)
+                for (_TBTexture* texture : node->mesh->batches[b].texture)
+                    set |= bSetAnimatedTextureFrame(texture, value, byTime);
         }
         if (node->firstChild)
             set |= bSetMeshFrames(node->firstChild, value, byTime);
@@ -40,6 +32,17 @@ int bSetActorFrames(_TBActor* actor, int value, bool byTime)
 }
 
 }   // namespace
+
+int bSetAnimatedTextureFrame(_TBTexture* texture, int value, bool byTime)
+{
+    if (!texture || texture->frames <= 1)
+        return 0;
+    if (byTime)
+        bdSetTextureFrameByTime(texture, value);
+    else
+        bdSetTextureFrame(texture, value);
+    return 1;
+}
 
 int baSetActorTextureFrames(_TBActor* actor, int frame) { return bSetActorFrames(actor, frame, false); }
 

@@ -111,32 +111,6 @@ uint64_t bPassVertices(const uint8_t* image, const TBMeshFile& m, int pass, uint
     return vertices;
 }
 
-// Checks a display list's commands: draws in the vertex type's layouts with
-// every index below the vertex count, texture handles below `handles` (none
-// allowed when 0).
-const char* bScanList(const uint8_t* list, uint32_t size, uint8_t vertexType, uint32_t vertexCount, uint32_t handles)
-{
-    // Format 1 only: the one whose attribute sizes the mesh arrays have (its
-    // normals are bytes).
-    plDLVertexLayout layout;
-    plDLReader reader{list, size, {}};
-    reader.layouts[GX_VTXFMT1] = bDisplayListLayout(vertexType, GX_VTXFMT1, &layout) ? &layout : nullptr;
-    plDLCommand command;
-    while (plDLNext(&reader, &command)) {
-        if (command.kind == PLDL_TEXTURES) {
-            if (command.handle >= handles)
-                return "a display list names a texture outside its table";
-            continue;
-        }
-        for (uint32_t v = 0; v < command.count; v++)
-            for (int i = 0; i < layout.count; i++)
-                if (layout.type[i] != GX_DIRECT && layout.attr[i] >= GX_VA_POS &&
-                    plDLVertexIndex(layout, command.vertices + v * layout.size, i) >= vertexCount)
-                    return "a display list's index lies past its arrays";
-    }
-    return reader.failed ? "a display list holds a command it cannot run" : nullptr;
-}
-
 const char* bScanDisplayList(const uint8_t* image, uint32_t size, const TBMeshFile& m, uint8_t nodeType,
                              uint8_t vertexType, const uint64_t passPrims[BMESHPASSES])
 {
@@ -160,7 +134,7 @@ const char* bScanDisplayList(const uint8_t* image, uint32_t size, const TBMeshFi
                        plDLReadBig(list + at + 2, 2) >= handles))
                 return "a texture patch position lies outside the list or on no texture command";
         }
-        return bScanList(list, m.listSize, vertexType, m.vertexCount, handles);
+        return bScanDisplayListCommands(list, m.listSize, vertexType, m.vertexCount, handles);
     }
     // One segment per primitive, from each pass's start.
     for (int pass = 0; pass < BMESHPASSES; pass++) {
@@ -174,7 +148,7 @@ const char* bScanDisplayList(const uint8_t* image, uint32_t size, const TBMeshFi
             const uint32_t offset = bReadU32(image, at), bytes = bReadU32(image, at + 4);
             if (!bDataRangeInside(m.listSize, offset, bytes))
                 return "a segment lies outside the display list";
-            if (const char* error = bScanList(list + offset, bytes, vertexType, m.vertexCount, 0))
+            if (const char* error = bScanDisplayListCommands(list + offset, bytes, vertexType, m.vertexCount, 0))
                 return error;
         }
     }
@@ -182,6 +156,30 @@ const char* bScanDisplayList(const uint8_t* image, uint32_t size, const TBMeshFi
 }
 
 }   // namespace
+
+const char* bScanDisplayListCommands(const uint8_t* list, uint32_t size, uint8_t vertexType, uint32_t vertexCount, uint32_t handles)
+{
+    // Format 1 only: the one whose attribute sizes the mesh arrays have (its
+    // normals are bytes).
+    plDLVertexLayout layout;
+    plDLReader reader{list, size, {}};
+    reader.layouts[GX_VTXFMT1] = bDisplayListLayout(vertexType, GX_VTXFMT1, &layout) ? &layout : nullptr;
+    plDLCommand command;
+    while (plDLNext(&reader, &command)) {
+        if (command.kind == PLDL_TEXTURES) {
+            if (command.handle >= handles)
+                return "a display list names a texture outside its table";
+            continue;
+        }
+        for (uint32_t v = 0; v < command.count; v++)
+            for (int i = 0; i < layout.count; i++)
+                if (layout.type[i] != GX_DIRECT && layout.attr[i] >= GX_VA_POS &&
+                    plDLVertexIndex(layout, command.vertices + v * layout.size, i) >= vertexCount)
+                    return "a display list's index lies past its arrays";
+    }
+    return reader.failed ? "a display list holds a command it cannot run" : nullptr;
+}
+
 
 const char* bScanMesh(const uint8_t* image, uint32_t size, uint32_t mesh, uint8_t nodeType, uint8_t vertexType)
 {
@@ -440,10 +438,45 @@ void bFixupAsyncMesh(_TBMesh* mesh, uint8_t*, _TBActor*)
     }
 }
 
+namespace {
+
+uint64_t bPatchPoints(const uint8_t* at)
+{
+    return uint64_t(bReadU32(at, BActrPatch::CountU)) * bReadU32(at, BActrPatch::CountV);
+}
+
+// Index lists keep the control vertices after them aligned.
+uint64_t bIndexBytes(uint64_t points) { return (points * sizeof(uint16_t) + 3) & ~uint64_t(3); }
+uint64_t bPatchDataBytes(uint64_t points) { return points * sizeof(_TBPatchControlVertex) + bIndexBytes(points); }
+
+// The control vertices of a patch record in host order, laid out as vertex
+// type 26: u, v, colour bytes, normal, position.
+void bCopyControlVertices(_TBPatchControlVertex* to, const uint8_t* from, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; i++, from += sizeof(_TBPatchControlVertex)) {
+        _TBPatchControlVertex& c = to[i];
+        float words[9];
+        bCopyWords(reinterpret_cast<uint8_t*>(words), from, 2);
+        bCopyWords(reinterpret_cast<uint8_t*>(words + 2), from + 12, 6);
+        c.u = words[0];
+        c.v = words[1];
+        std::memcpy(c.colour, from + 8, 4);
+        for (int k = 0; k < 3; k++) {
+            c.normal[k] = words[2 + k];
+            c.position[k] = words[5 + k];
+        }
+    }
+}
+
+}   // namespace
+
 _TBPatchHeader* bFixupPatchMesh(uint8_t* image, const uint8_t* header, _TBActor* actor)
 {
     const uint32_t count = bReadU32(header, BActrPatch::Count);
-    const uint64_t bytes = sizeof(_TBPatchHeader) + uint64_t(count) * sizeof(_TBPatch);
+    // The records, then each patch's control vertices and indices in host order.
+    uint64_t bytes = sizeof(_TBPatchHeader) + uint64_t(count) * sizeof(_TBPatch);
+    for (uint32_t i = 0; i < count; i++)
+        bytes += bPatchDataBytes(bPatchPoints(header + BActrPatch::First + uint64_t(i) * BActrPatch::Size));
     auto* native = bytes <= UINT32_MAX ? static_cast<_TBPatchHeader*>(bkHeapCalloc(uint32_t(bytes), 0, "File",
                                                                                   __LINE__, BALLOC_ACTOR))
                                        : nullptr;
@@ -453,17 +486,28 @@ _TBPatchHeader* bFixupPatchMesh(uint8_t* image, const uint8_t* header, _TBActor*
         return nullptr;
     native->count = count;
     native->patches = reinterpret_cast<_TBPatch*>(native + 1);
+    auto* data = reinterpret_cast<uint8_t*>(native->patches + count);
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* at = header + BActrPatch::First + uint64_t(i) * BActrPatch::Size;
         _TBPatch& patch = native->patches[i];
+        const uint64_t points = bPatchPoints(at);
         patch.type = int32_t(bReadU32(at, BActrPatch::Type));
-        patch.flags = bReadU32(at, 4) | BPATCHFLAG_NOTHEAPS;
+        patch.flags = bReadU32(at, 4) | BPATCHFLAG_NOTHEAPS | BPATCHFLAG_CHANGED;
         patch.countU = bReadU32(at, BActrPatch::CountU);
         patch.countV = bReadU32(at, BActrPatch::CountV);
         patch.vertexType = bReadU32(at, 16);
         const uint32_t indices = bReadU32(at, BActrPatch::Indices), vertices = bReadU32(at, BActrPatch::Vertices);
-        patch.indices = indices ? reinterpret_cast<uint16_t*>(image + indices) : nullptr;
-        patch.vertices = vertices ? image + vertices : nullptr;
+        if (vertices) {
+            patch.vertices = reinterpret_cast<_TBPatchControlVertex*>(data);
+            bCopyControlVertices(patch.vertices, image + vertices, points);
+            data += points * sizeof(_TBPatchControlVertex);
+        }
+        if (indices) {
+            patch.indices = reinterpret_cast<uint16_t*>(data);
+            for (uint64_t k = 0; k < points; k++)
+                patch.indices[k] = uint16_t(plDLReadBig(image + indices + 2 * k, 2));
+            data += bIndexBytes(points);
+        }
         patch.knotFlags = bReadU32(at, 32);
         patch.degree = bReadU32(at, BActrPatch::Degree);
         patch.texture = bFindMeshTexture(bReadU32(at, BActrPatch::Texture), actor);
@@ -488,13 +532,18 @@ void bFreeMesh(_TBActorNode* node)
 
 }   // namespace
 
+void bDeletePatchHeader(_TBPatchHeader* header)
+{
+    if (!header)
+        return;
+    for (uint32_t i = 0; i < header->count; i++)
+        bdDeletePatch(&header->patches[i]);
+    bkHeapFree(header);
+}
+
 void bDeletePatches(_TBActorNode* node)
 {
-    if (!node->patches)
-        return;
-    for (uint32_t i = 0; i < node->patches->count; i++)
-        bdDeletePatch(&node->patches->patches[i]);
-    bkHeapFree(node->patches);
+    bDeletePatchHeader(node->patches);
     node->patches = nullptr;
 }
 

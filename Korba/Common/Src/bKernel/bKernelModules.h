@@ -37,7 +37,7 @@ struct TBKernelTickTasks {
     void (*processRumble)();
     void (*updateRumble)(uint64_t frameTicks);
     int (*resetCheck)(int request);
-    void (*updateARAM)();
+    int (*updateARAM)();
     void (*updateMusic)();
     void (*updateSoundPatches)(unsigned int milliseconds);
 };

@@ -1,21 +1,33 @@
-// Sound, as far as the kernel and the world need it until sound is built.
+// Sound, as the kernel, the engine and the game call it: start-up and
+// shutdown, the per-frame work, the sound mode, the listener, samples and
+// channels, and the stand-ins for sound patches and streams until those
+// are built.
 #pragma once
+#include <cstdint>
 
-int bInitVirtualMemory(unsigned int flags);
-void bUpdateARAM();
-int bInitSound();
-void bShutdownSound();
+#include "bSound/bARAM.h"
+#include "bSound/bSample.h"
+#include "bSound/bSoundSystem.h"
+
+struct _TBSoundPatch;
+struct _TBSoundPatch3dInfo;
+
 void bUpdateMusic();
 void bUpdateSoundPatches(unsigned int milliseconds);
-void bsStopAllChannels();
 void bStopAllAudioStreams();
 // Stops every playing sound patch.
 void bsStopAllSoundPatches();
-// The 3D listener takes the matrix (its inverse places it); null: the automatic listener.
-void bsSetListener(float (*matrix)[4]);
-// The output mode: 0 mono, 1 stereo, 2 surround.
-int bsGetSoundMode();
-// Scales distances for the 3D sound falloff.
-void bsSet3DDistanceFactor(float factor);
-// The volume of every sample played, 0 to 255.
-void bsSetGlobalSampleVolume(int volume);
+
+// Sound patches: a patch plays under an ID shared by its parts, 0 when
+// nothing started; the status is 0 stopped or unknown, 2 playing, 3 paused.
+unsigned int bsPlaySoundPatch(_TBSoundPatch* patch, int volume, int pan, int frequency, unsigned int flags,
+                              _TBSoundPatch3dInfo* info, int* result);
+unsigned int bsPlayPositionalSoundPatch(_TBSoundPatch* patch, const float* position, int volume, int frequency,
+                                        unsigned int flags, float minRange, float maxRange, int* result);
+unsigned int bsPlayTrackingSoundPatch(_TBSoundPatch* patch, const float* position, int volume, int frequency,
+                                      unsigned int flags, TBSampleTrackingCallback callback, void* context,
+                                      float minRange, float maxRange, int* result);
+void bsStopSoundPatch(unsigned int id);
+void bsSetPatchVolume(unsigned int id, int volume);
+void bsSetPatchRange(unsigned int id, float minRange, float maxRange);
+int bsGetSoundPatchIDStatus(unsigned int id);

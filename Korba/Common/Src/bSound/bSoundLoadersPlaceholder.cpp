@@ -1,8 +1,6 @@
-// Placeholder until the sound formats are built: nothing loads.
+// Placeholder until banks, patches, streams and lip sync are built: nothing loads.
 #include "bSound/bSoundLoaders.h"
 
-_TBResourceInfo* bLoadSampleByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }
-void bDeleteSample(_TBResourceInfo*) {}
 _TBResourceInfo* bLoadSoundBankByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }
 void bDeleteSoundBank(_TBResourceInfo*) {}
 _TBResourceInfo* bLoadSoundPatchByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }

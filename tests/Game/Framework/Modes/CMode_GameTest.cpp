@@ -14,6 +14,7 @@
 #include "Props/PropGlobalsPlaceholder.h"
 #include "bInput/bInput.h"
 #include "bKernel/bEvent.h"
+#include "bSound/bSoundSystem.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFSystem.h"
 
@@ -39,7 +40,7 @@ struct RootMode : GameModeTest {
 // The options and unlockables as the options file holds them, written out by hand.
 TEST_F(RootMode, TheDefaultOptionsByte)
 {
-    OSSetSoundMode(OS_SOUND_MODE_MONO);
+    bsSetSoundMode(BSOUNDMODE_MONO);
     std::fill(std::begin(game->m_options.bytes), std::end(game->m_options.bytes), uint8_t(0xEE));
     std::fill(std::begin(game->m_unlockables.bytes), std::end(game->m_unlockables.bytes), uint8_t(0xEE));
     game->InitGameOptions();
@@ -69,7 +70,7 @@ TEST_F(RootMode, TheDefaultOptionsByte)
     EXPECT_EQ(game->m_unlockables.bytes[40], 0xEE);
     EXPECT_EQ(0, std::memcmp(game->m_unlockables.bytes, game->m_unlockablesBackup.bytes, UNLOCKABLES_SIZE));
     EXPECT_EQ(game->m_options.F32(GAMEOPTION_RUMBLESTRENGTH), 1.0f);
-    OSSetSoundMode(OS_SOUND_MODE_STEREO);
+    bsSetSoundMode(BSOUNDMODE_STEREO);
     game->InitGameOptions();
     EXPECT_EQ(game->m_options.U8(GAMEOPTION_SOUNDMODE), 1) << "stereo";
 }

@@ -1,7 +1,7 @@
 // The animation-event system over actors built by the actor writer: the
 // event table, queue depths, handles resolved (unknown, stale and forged
 // ones dropped), texts too short dropped, foot steps, sound effects and the
-// valid-action window, with the plays read from the sound layer's stand-in.
+// valid-action window, with the plays read from the channels they hold.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,9 +14,20 @@
 #include "VuntoEngine/Common/Src/feCore/feActorTestEnv.h"
 #include "bActor/bActorInstance.h"
 #include "bKernel/bEvent.h"
-#include "bSound/bSamplePlaceholder.h"
+#include "Game/Audio/TestSamples.h"
 
 namespace {
+
+// What a channel holding one of the test's samples plays.
+struct Play {
+    bool tracking;
+    _TBSample* sample;
+    float position[3];
+    int volume;
+    unsigned int flags;
+    TBSampleTrackingCallback callback;
+    float minRange, maxRange;
+};
 
 struct AnimEvents : feActorTestEnv {
     CAnimatingActorResource* hero = nullptr;
@@ -31,21 +42,16 @@ struct AnimEvents : feActorTestEnv {
         Load("actors");
         for (auto [sample, name, flags] : {std::tuple{&footStep, "gulpo_foot00.wav", 0u},
                                            std::tuple{&loop, "hum.wav", uint32_t(BSAMPLEFLAG_LOOP)},
-                                           std::tuple{&bang, "bang.wav", 0u}}) {
-            sample->info.crc = bkStringCRC(name, 0);
-            sample->flags = flags;
-            sample->frequency = 32000;
-            bAddGlobalResource(&sample->info, nullptr, BRESOURCETYPE_SAMPLE, 0);
-        }
+                                           std::tuple{&bang, "bang.wav", 0u}})
+            MakeTestSample(*sample, name, flags);
         eventSystem.InitEvents();
-        bSamplePlaceholderCalls().clear();
     }
     void TearDown() override
     {
         eventSystem.DeInitEvents();
         eventSystem.m_enabled = 1;
         for (_TBSample* sample : {&footStep, &loop, &bang})
-            bDeleteGlobalResource(&sample->info);
+            FreeTestSample(*sample);
         feActorTestEnv::TearDown();
     }
     // The event's text for the hero's node, as the actor layer writes it.
@@ -56,7 +62,21 @@ struct AnimEvents : feActorTestEnv {
         return text + parameters;
     }
     static void Raise(const char* event, const std::string& text) { bkGenerateEvent(event, text.c_str(), nullptr, 1); }
-    std::vector<TBSampleCall>& Calls() { return bSamplePlaceholderCalls(); }
+    // The plays still sounding, in channel order (the order they started in).
+    std::vector<Play> Calls()
+    {
+        std::vector<Play> plays;
+        for (int ch = 0; ch < noofSampleChannels; ch++) {
+            const _TBSoundChannel& c = bSoundChannel[ch];
+            if (bsGetChannelStatus(ch) == BCHANNEL_IDLE)
+                continue;
+            plays.push_back({bool(c.attributes & BCHANNELATTR_TRACKING), c.sample,
+                             {c.position[0], c.position[1], c.position[2]}, c.baseVolume, c.flags, c.callback,
+                             c.minRange, c.maxRange});
+        }
+        return plays;
+    }
+    static void Clear() { bsStopAllChannels(); }
 };
 
 TEST_F(AnimEvents, TheTableHasItsTwentyRows)
@@ -93,17 +113,16 @@ TEST_F(AnimEvents, FootStepsPlayAtTheNodeTwoAtATime)
                  {"animevent_stepleftmedium", 160}, {"animevent_steprightmedium", 160},
                  {"animevent_stepleftheavy", 255},  {"animevent_steprightheavy", 255}};
     for (const auto& step : steps) {
-        Calls().clear();
+        Clear();
         for (int i = 0; i < 3; i++)
             Raise(step.event, Text(""));
         EXPECT_TRUE(Calls().empty()) << "queued until the level world's update";
         eventSystem.CheckForQueuedEvents();
         ASSERT_EQ(Calls().size(), 2u) << step.event << ": the queue holds two";
-        const TBSampleCall& call = Calls()[0];
-        EXPECT_EQ(call.kind, BSAMPLECALL_POSITIONAL);
+        const Play call = Calls()[0];
+        EXPECT_FALSE(call.tracking);
         EXPECT_EQ(call.sample, &footStep);
         EXPECT_EQ(call.volume, step.volume);
-        EXPECT_EQ(call.frequency, 0);
         EXPECT_EQ(call.flags, 0u);
         EXPECT_EQ(call.minRange, 50.0f);
         EXPECT_EQ(call.maxRange, 2000.0f);
@@ -136,14 +155,14 @@ TEST_F(AnimEvents, HandlesThatNameNoLiveInstanceAndShortTextsAreDropped)
         Raise("animevent_playsfx", c.text);
         eventSystem.CheckForQueuedEvents();
         EXPECT_TRUE(Calls().empty()) << c.what;
-        Calls().clear();
+        Clear();
     }
     Raise("animevent_playsfx", Text("bang.wav 90"));
     eventSystem.CheckForQueuedEvents();
     ASSERT_EQ(Calls().size(), 1u) << "the live handle plays";
     EXPECT_EQ(Calls()[0].volume, 90);
     // Once the actor is gone, its handle is stale.
-    Calls().clear();
+    Clear();
     const std::string old = Text("bang.wav 90");
     Unload("actors");
     Raise("animevent_playsfx", old);
@@ -154,17 +173,19 @@ TEST_F(AnimEvents, HandlesThatNameNoLiveInstanceAndShortTextsAreDropped)
 TEST_F(AnimEvents, ALoopingEffectStaysWhereItStartedUntilStopped)
 {
     Raise("animevent_playsfx", Text("hum.wav 200"));
-    Raise("animevent_stopsfx", Text("hum.wav"));
     Raise("animevent_playsfx", Text("missing.wav 200"));
-    Raise("animevent_stopsfx", Text("missing.wav"));
     eventSystem.CheckForQueuedEvents();
-    ASSERT_EQ(Calls().size(), 2u) << "a missing sample plays and stops nothing";
-    EXPECT_EQ(Calls()[0].kind, BSAMPLECALL_TRACKING);
-    EXPECT_EQ(Calls()[0].flags, 128u);
+    ASSERT_EQ(Calls().size(), 1u) << "a missing sample plays nothing";
+    EXPECT_TRUE(Calls()[0].tracking);
+    EXPECT_EQ(Calls()[0].flags, 128u | BSAMPLEFLAG_LOOP) << "the handler's 128 with the sample's loop";
     EXPECT_EQ(Calls()[0].callback, &NullSampleCallback);
     EXPECT_EQ(Calls()[0].volume, 200);
-    EXPECT_EQ(Calls()[1].kind, BSAMPLECALL_STOP);
-    EXPECT_EQ(Calls()[1].sample, &loop);
+    Raise("animevent_stopsfx", Text("missing.wav"));
+    eventSystem.CheckForQueuedEvents();
+    EXPECT_EQ(Calls().size(), 1u) << "stops nothing";
+    Raise("animevent_stopsfx", Text("hum.wav"));
+    eventSystem.CheckForQueuedEvents();
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(AnimEvents, WhileTheSystemIsOffQueuedEventsArePoppedAndDropped)

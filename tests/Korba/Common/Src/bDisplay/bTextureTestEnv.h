@@ -15,7 +15,7 @@
 #include "bPictureCheck.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
-#include "gcpack/gcpack.h"
+#include "../bKernel/bMemoryPackage.h"
 #include "texture/texture.h"
 
 class TextureTest : public DisplayTest {
@@ -42,22 +42,11 @@ protected:
     // Packs the entries into a package held in memory and loads them all.
     void LoadPackage(const std::vector<Entry>& entries)
     {
-        GcpPackage built;
-        built.packageId = 0x7E00;
-        built.blockSize = 32;
-        for (const Entry& e : entries) {
-            uint32_t tag = 0;
-            ASSERT_TRUE(gcpParseTag(e.type, &tag));
-            built.entries.push_back({e.name, {tag}, e.file});
-        }
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(gcpBuild(built, &file, &error)) << error;
-        auto* image = static_cast<uint8_t*>(bkHeapAlloc(uint32_t(file.size()), "File", __LINE__, BALLOC_KERNEL));
-        std::memcpy(image, file.data(), file.size());
-        package = bFixupPackage(image, uint32_t(file.size()), 0, "textures.gcp");
+        std::vector<MemoryPackageEntry> packed;
+        for (const Entry& e : entries)
+            packed.push_back({e.name, e.type, e.file});
+        package = OpenMemoryPackage(packed, 0x7E00, "textures.gcp");
         ASSERT_NE(package, nullptr);
-        bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0);
     }
 
     _TBTexture* Texture(const char* name)

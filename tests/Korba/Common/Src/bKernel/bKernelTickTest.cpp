@@ -61,7 +61,10 @@ const TBKernelTickTasks recordingTasks = {
         Note("resetcheck(" + std::to_string(request) + ")");
         return 0;
     },
-    [] { Note("aram"); },
+    [] {
+        Note("aram");
+        return 0;
+    },
     [] { Note("music"); },
     [](unsigned int milliseconds) {
         Note("patches");

@@ -1,0 +1,33 @@
+// What the sound layer's files share among themselves.
+#pragma once
+#include <cstdint>
+
+#include "bKernel/heap/bHeap.h"
+
+struct _TBSample;
+
+// The sound module's direct heap calls carry these flags (0x200A).
+constexpr unsigned short BSOUND_HEAP_FLAGS = BHEAP_KIND_MALLOC | BMODULE_SOUND;
+
+inline void* bSoundAlloc(uint64_t bytes)
+{
+    return bkHeapAlloc(unsigned(bytes), "File", 0, BSOUND_HEAP_FLAGS);
+}
+
+inline uint32_t bSoundReadU32(const uint8_t* at)
+{
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+}
+
+inline uint16_t bSoundReadU16(const uint8_t* at)
+{
+    return uint16_t(at[0] << 8 | at[1]);
+}
+
+inline bool bValidSampleChannel(int channel)
+{
+    return channel >= 0 && channel < 56;
+}
+// The voice's 16.16 rate ratio for a frequency (0: the sample's own),
+// clamped to what the voices take.
+uint32_t bSampleRateRatio(const _TBSample* sample, int frequency);

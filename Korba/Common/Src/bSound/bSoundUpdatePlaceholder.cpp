@@ -1,4 +1,0 @@
-// Placeholder until sound is built: nothing plays, nothing to update.
-#include "bSound/bSoundUpdate.h"
-
-void bsUpdate() {}

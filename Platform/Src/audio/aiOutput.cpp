@@ -1,0 +1,188 @@
+// The output: an audio frame every 5 ms of the console's clock, mixed in
+// interrupt context by a periodic alarm; headless frames can go to a WAV
+// file, in a window to the sound device.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "Platform/Src/audio/axInternal.h"
+#include "Platform/Src/plInternal.h"
+
+namespace {
+
+constexpr OSTime kFrameTicks = OS_TIMER_CLOCK / 200;   // 5 ms
+
+struct Output {
+    OSAlarm alarm;
+    bool running = false;
+    uint32_t rate = 32000;
+    FILE* dump = nullptr;
+    uint32_t dumpedBytes = 0;
+    bool capture = false;
+    std::vector<int16_t> captured;
+    SDL_AudioDeviceID device = 0;
+    uint32_t deviceRate = 0;
+};
+
+Output& TheOutput()
+{
+    return plLasting<Output>();
+}
+
+void PutLE(uint8_t* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; i++)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
+// The 44-byte header of a 16-bit stereo WAV file of `bytes` sample bytes.
+void WriteHeader(FILE* file, uint32_t rate, uint32_t bytes)
+{
+    uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    PutLE(header + 4, 36 + bytes, 4);
+    PutLE(header + 16, 16, 4);
+    PutLE(header + 20, 1, 2);   // PCM
+    PutLE(header + 22, 2, 2);   // channels
+    PutLE(header + 24, rate, 4);
+    PutLE(header + 28, rate * 4, 4);
+    PutLE(header + 32, 4, 2);
+    PutLE(header + 34, 16, 2);
+    std::memcpy(header + 36, "data", 4);
+    PutLE(header + 40, bytes, 4);
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite(header, 1, sizeof header, file);
+    std::fseek(file, 0, SEEK_END);
+}
+
+void OpenDevice(Output& output)
+{
+    if (output.device && output.deviceRate == output.rate)
+        return;
+    if (output.device)
+        SDL_CloseAudioDevice(output.device);
+    output.device = 0;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    SDL_AudioSpec want{};
+    want.freq = int(output.rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 512;
+    output.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    output.deviceRate = output.rate;
+    if (output.device)
+        SDL_PauseAudioDevice(output.device, 0);
+}
+
+void Deliver(Output& output, const int16_t* frame, int samples)
+{
+    const uint32_t bytes = uint32_t(samples) * 4;
+    if (output.dump) {
+        std::fwrite(frame, 1, bytes, output.dump);   // the host is little-endian, as WAV is
+        output.dumpedBytes += bytes;
+        WriteHeader(output.dump, output.rate, output.dumpedBytes);
+    }
+    if (output.capture)
+        output.captured.insert(output.captured.end(), frame, frame + samples * 2);
+    // The device pulls from a queue kept short: a frame late is dropped.
+    if (output.device && SDL_GetQueuedAudioSize(output.device) < output.rate / 10 * 4)
+        SDL_QueueAudio(output.device, frame, bytes);
+}
+
+void OnFrame(OSAlarm*, void*)
+{
+    int16_t frame[240 * 2];
+    plAudioMixFrame(frame);
+    Deliver(TheOutput(), frame, plAudioFrameSamples());
+}
+
+}   // namespace
+
+void AIInit()
+{
+    Output& output = TheOutput();
+    plInterruptScope interrupts;
+    if (output.running)
+        return;
+    output.running = true;
+    if (!plClockIsVirtual())
+        OpenDevice(output);
+    OSCreateAlarm(&output.alarm);
+    OSSetPeriodicAlarm(&output.alarm, OSGetTime() + kFrameTicks, kFrameTicks, OnFrame, nullptr);
+}
+
+void AIQuit()
+{
+    Output& output = TheOutput();
+    plInterruptScope interrupts;
+    if (!output.running)
+        return;
+    output.running = false;
+    OSCancelAlarm(&output.alarm);
+}
+
+void AISetDSPSampleRate(uint32_t rate)
+{
+    Output& output = TheOutput();
+    plInterruptScope interrupts;
+    output.rate = rate == AI_SAMPLERATE_48KHZ ? 48000 : 32000;
+    if (output.device)
+        OpenDevice(output);
+}
+
+uint32_t plAudioSampleRate()
+{
+    return TheOutput().rate;
+}
+
+int plAudioFrameSamples()
+{
+    return int(TheOutput().rate / 200);
+}
+
+bool plAudioDumpTo(const std::string& path)
+{
+    Output& output = TheOutput();
+    plInterruptScope interrupts;
+    if (output.dump)
+        std::fclose(output.dump);
+    output.dump = nullptr;
+    output.dumpedBytes = 0;
+    if (path.empty())
+        return true;
+    output.dump = std::fopen(path.c_str(), "wb");
+    if (!output.dump)
+        return false;
+    WriteHeader(output.dump, output.rate, 0);
+    return true;
+}
+
+void plAudioCapture(bool on)
+{
+    plInterruptScope interrupts;
+    TheOutput().capture = on;
+    TheOutput().captured.clear();
+}
+
+std::vector<int16_t> plAudioTakeCaptured()
+{
+    plInterruptScope interrupts;
+    std::vector<int16_t> frames;
+    frames.swap(TheOutput().captured);
+    return frames;
+}
+
+void plAudioReset()
+{
+    AIQuit();
+    plInterruptScope interrupts;
+    plAudioDumpTo("");
+    plAudioCapture(false);
+    TheOutput().rate = 32000;
+    AXInit();
+    AXSetMode(AX_MODE_STEREO);
+    MIXInit();
+    MIXSetSoundMode(MIX_SOUND_MODE_STEREO);
+    plARAMReset();
+}

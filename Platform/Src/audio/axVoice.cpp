@@ -1,0 +1,238 @@
+// The 64 voices: priority, addresses in audio memory, decoding of the three
+// formats, and linear sample-rate conversion.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Src/audio/axInternal.h"
+#include "Platform/Src/plInternal.h"
+#include "Platform/plADPCM.h"
+
+namespace {
+
+uint8_t ReadByte(uint64_t byteAddress, bool& outside)
+{
+    if (byteAddress >= AR_SIZE) {
+        outside = true;
+        return 0;
+    }
+    return plARAMBytes()[byteAddress];
+}
+
+// The sample at the voice's current address; moves the address on, to the
+// loop address after the end. A voice without a loop has `ending` set after
+// its last sample.
+int16_t Fetch(AXVPB& voice, bool& ending)
+{
+    AXPBADDR& addr = voice.addr;
+    bool outside = false;
+    int16_t sample = 0;
+    uint32_t address = addr.currentAddress;
+    if (addr.format == AX_PB_FORMAT_ADPCM) {
+        if ((address & 15) < 2) {   // a frame's header: its predictor and scale
+            const uint32_t frame = address & ~15u;
+            voice.adpcm.predictorScale = ReadByte(frame >> 1, outside) & 0x7F;
+            address = frame + 2;
+        }
+        const uint8_t byte = ReadByte(uint64_t(address) >> 1, outside);
+        plAdpcmState state{voice.adpcm.predictorScale, voice.adpcm.history1, voice.adpcm.history2};
+        sample = plAdpcmDecode(state, voice.adpcm.coefficients, (address & 1) ? byte & 15 : byte >> 4);
+        voice.adpcm.history1 = int16_t(state.history1);
+        voice.adpcm.history2 = int16_t(state.history2);
+    } else if (addr.format == AX_PB_FORMAT_PCM16) {
+        const uint64_t at = uint64_t(address) * 2;
+        sample = int16_t(ReadByte(at, outside) << 8 | ReadByte(at + 1, outside));
+    } else {
+        sample = int16_t(int8_t(ReadByte(address, outside)) * 256);
+    }
+    if (outside) {
+        ending = true;
+        return 0;
+    }
+    if (address >= addr.endAddress) {
+        addr.currentAddress = addr.loopAddress;
+        if (addr.loopFlag && addr.format == AX_PB_FORMAT_ADPCM) {
+            voice.adpcm.predictorScale = voice.adpcmLoop.predictorScale;
+            voice.adpcm.history1 = voice.adpcmLoop.history1;
+            voice.adpcm.history2 = voice.adpcmLoop.history2;
+        }
+        if (!addr.loopFlag)
+            ending = true;
+    } else {
+        addr.currentAddress = address + 1;
+    }
+    return sample;
+}
+
+void Clear(AXVPB& voice, uint32_t index)
+{
+    std::memset(&voice, 0, sizeof voice);
+    voice.index = index;
+    voice.ratio = 0x10000;
+}
+
+}   // namespace
+
+void plVoiceMix(AXVPB& voice, const plMixChannel& channel, uint32_t mixMode, const plMixBuses& buses, int samples)
+{
+    if (voice.state != AX_PB_STATE_RUN)
+        return;
+    const float gain = plMixGain(channel.input) * plMixGain(channel.fader);
+    // Constant power across the pan; mono plays every voice centred.
+    const float angle = mixMode == MIX_SOUND_MODE_MONO ? 0.25f * float(M_PI)
+                                                       : float(std::clamp(channel.pan, 0, 127)) / 127.0f * 0.5f * float(M_PI);
+    const float left = gain * std::cos(angle), right = gain * std::sin(angle);
+    const float sendA = plMixGain(channel.auxA), sendB = plMixGain(channel.auxB);
+    if (!voice.primed) {   // the voice starts from silence towards its first sample
+        voice.current = Fetch(voice, voice.ending);
+        voice.primed = true;
+    }
+    for (int i = 0; i < samples; i++) {
+        const float value = float(voice.previous) +
+                            float(voice.current - voice.previous) * float(voice.fraction) * (1.0f / 65536.0f);
+        const float l = value * left, r = value * right;
+        buses.left[i] += l;
+        buses.right[i] += r;
+        buses.auxALeft[i] += l * sendA;
+        buses.auxARight[i] += r * sendA;
+        buses.auxBLeft[i] += l * sendB;
+        buses.auxBRight[i] += r * sendB;
+        voice.fraction += voice.ratio;
+        while (voice.fraction >= 0x10000) {
+            voice.fraction -= 0x10000;
+            // After the last sample the voice runs to silence, then stops.
+            if (voice.ending) {
+                if (voice.current == 0 && voice.previous == 0) {
+                    voice.state = AX_PB_STATE_STOP;
+                    return;
+                }
+                voice.previous = voice.current;
+                voice.current = 0;
+                continue;
+            }
+            voice.previous = voice.current;
+            voice.current = Fetch(voice, voice.ending);
+        }
+    }
+}
+
+void plAudioVoicesReset()
+{
+    plAudioState& audio = plAudio();
+    for (uint32_t i = 0; i < AX_MAX_VOICES; i++) {
+        Clear(audio.voices[i], i);
+        audio.pending[i] = audio.pushed[i] = plMixChannel{};
+    }
+}
+
+void AXInit()
+{
+    plInterruptScope interrupts;
+    plAudioVoicesReset();
+    plAudio().frameCallback = nullptr;
+    plAudio().auxA = nullptr;
+}
+
+void AXQuit()
+{
+    AXInit();
+}
+
+AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback dropCallback, uintptr_t userContext)
+{
+    if (priority == 0 || priority > AX_PRIORITY_MAX)
+        return nullptr;
+    plInterruptScope interrupts;
+    plAudioState& audio = plAudio();
+    AXVPB* chosen = nullptr;
+    for (AXVPB& voice : audio.voices) {
+        if (voice.priority == 0) {
+            chosen = &voice;
+            break;
+        }
+        if (voice.priority < priority && (!chosen || voice.priority < chosen->priority))
+            chosen = &voice;
+    }
+    if (!chosen)
+        return nullptr;
+    if (chosen->priority != 0 && chosen->dropCallback)
+        chosen->dropCallback(chosen);
+    Clear(*chosen, chosen->index);
+    audio.pending[chosen->index] = audio.pushed[chosen->index] = plMixChannel{};
+    chosen->priority = priority;
+    chosen->dropCallback = dropCallback;
+    chosen->userContext = userContext;
+    return chosen;
+}
+
+void AXFreeVoice(AXVPB* voice)
+{
+    if (!voice)
+        return;
+    plInterruptScope interrupts;
+    Clear(*voice, voice->index);
+    plAudio().pending[voice->index] = plAudio().pushed[voice->index] = plMixChannel{};
+}
+
+void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr)
+{
+    plInterruptScope interrupts;
+    voice->addr = *addr;
+    voice->previous = voice->current = 0;
+    voice->fraction = 0;
+    voice->primed = voice->ending = false;
+}
+
+void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm)
+{
+    plInterruptScope interrupts;
+    voice->adpcm = *adpcm;
+}
+
+void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop)
+{
+    plInterruptScope interrupts;
+    voice->adpcmLoop = *loop;
+}
+
+void AXSetVoiceSrcRatio(AXVPB* voice, uint32_t ratio)
+{
+    plInterruptScope interrupts;
+    voice->ratio = std::min(ratio, AX_MAX_SRC_RATIO);
+}
+
+void AXSetVoiceState(AXVPB* voice, uint32_t state)
+{
+    plInterruptScope interrupts;
+    voice->state = state;
+}
+
+void AXSetVoiceLoop(AXVPB* voice, uint32_t loop)
+{
+    plInterruptScope interrupts;
+    voice->addr.loopFlag = uint16_t(loop);
+}
+
+void AXRegisterCallback(void (*callback)())
+{
+    plInterruptScope interrupts;
+    plAudio().frameCallback = callback;
+}
+
+void AXSetMode(uint32_t mode)
+{
+    plInterruptScope interrupts;
+    plAudio().axMode = mode;
+}
+
+uint32_t AXGetMode()
+{
+    return plAudio().axMode;
+}
+
+void AXRegisterAuxACallback(AXAuxCallback callback, void* context)
+{
+    plInterruptScope interrupts;
+    plAudio().auxA = callback;
+    plAudio().auxAContext = context;
+}

@@ -1,0 +1,237 @@
+// Audio memory, voices, the mixer, the reverb and the frame output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "Platform/plADPCM.h"
+#include "Platform/plAudio.h"
+#include "Platform/plOS.h"
+
+namespace {
+
+class plAudioTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        plOSReset();
+        AXInit();
+        MIXInit();
+    }
+    void TearDown() override { plOSReset(); }
+
+    static void Completed(uintptr_t request) { reinterpret_cast<ARQRequest*>(request)->owner = 99; }
+
+    // A PCM16 voice over the words at `address`, centred at 0 dB, running.
+    static AXVPB* PcmVoice(uint32_t address, const std::vector<int16_t>& words, bool loop, uint32_t ratio = 0x10000)
+    {
+        uint8_t* aram = plARAMBytes();
+        for (size_t i = 0; i < words.size(); i++) {
+            aram[address + i * 2] = uint8_t(uint16_t(words[i]) >> 8);
+            aram[address + i * 2 + 1] = uint8_t(words[i]);
+        }
+        AXVPB* voice = AXAcquireVoice(15, nullptr, 0);
+        AXPBADDR addr{uint16_t(loop), AX_PB_FORMAT_PCM16, address / 2, uint32_t(address / 2 + words.size() - 1),
+                      address / 2};
+        AXSetVoiceAddr(voice, &addr);
+        AXSetVoiceSrcRatio(voice, ratio);
+        MIXInitChannel(voice, 0, 0, MIX_SILENCE, MIX_SILENCE, 0, 127, 0);   // full left
+        AXSetVoiceState(voice, AX_PB_STATE_RUN);
+        return voice;
+    }
+
+    static std::vector<int16_t> Frame()
+    {
+        std::vector<int16_t> frame(size_t(plAudioFrameSamples()) * 2);
+        plAudioMixFrame(frame.data());
+        return frame;
+    }
+};
+
+TEST_F(plAudioTest, CopiesCompleteAtOnceUnlessHeld)
+{
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    ARQRequest request{};
+    ARQPostRequest(&request, 0, ARQ_TYPE_MRAM_TO_ARAM, ARQ_PRIORITY_LOW, reinterpret_cast<uintptr_t>(bytes), 0x8000,
+                   4, Completed);
+    EXPECT_EQ(request.owner, 99u);
+    EXPECT_EQ(std::memcmp(plARAMBytes() + 0x8000, bytes, 4), 0);
+
+    uint8_t back[4] = {};
+    plARQHold(true);
+    ARQPostRequest(&request, 0, ARQ_TYPE_ARAM_TO_MRAM, ARQ_PRIORITY_LOW, 0x8000, reinterpret_cast<uintptr_t>(back), 4,
+                   Completed);
+    EXPECT_EQ(request.owner, 0u) << "held pending";
+    plARQHold(false);
+    EXPECT_EQ(request.owner, 99u);
+    EXPECT_EQ(std::memcmp(back, bytes, 4), 0);
+
+    ARQPostRequest(&request, 0, ARQ_TYPE_MRAM_TO_ARAM, ARQ_PRIORITY_LOW, reinterpret_cast<uintptr_t>(bytes),
+                   AR_SIZE - 2, 4, Completed);
+    EXPECT_EQ(request.owner, 99u) << "refused, but completed";
+}
+
+int gDropped = -1;
+
+TEST_F(plAudioTest, HigherPriorityTakesTheLowestVoice)
+{
+    std::vector<AXVPB*> voices;
+    for (int i = 0; i < AX_MAX_VOICES; i++)
+        voices.push_back(AXAcquireVoice(i == 10 ? 5 : 15, [](void* v) { gDropped = int(static_cast<AXVPB*>(v)->index); },
+                                        uintptr_t(i)));
+    EXPECT_EQ(AXAcquireVoice(5, nullptr, 0), nullptr) << "none below 5";
+    AXVPB* taken = AXAcquireVoice(20, nullptr, 7);
+    ASSERT_EQ(taken, voices[10]);
+    EXPECT_EQ(gDropped, 10);
+    EXPECT_EQ(taken->userContext, 7u);
+    AXFreeVoice(voices[3]);
+    EXPECT_EQ(AXAcquireVoice(1, nullptr, 0), voices[3]) << "a free voice at any priority";
+}
+
+TEST_F(plAudioTest, PcmVoicePlaysItsSamplesThenStops)
+{
+    AXVPB* voice = PcmVoice(0x10000, {1000, 2000, 3000}, false);
+    const std::vector<int16_t> frame = Frame();
+    // One sample late (the voice starts from silence), then the three, then silence.
+    EXPECT_EQ(frame[0], 0);
+    EXPECT_EQ(frame[2], 1000);
+    EXPECT_EQ(frame[4], 2000);
+    EXPECT_EQ(frame[6], 3000);
+    EXPECT_EQ(frame[8], 0);
+    EXPECT_EQ(frame[3], 0) << "full left";
+    EXPECT_EQ(voice->state, uint32_t(AX_PB_STATE_STOP));
+}
+
+TEST_F(plAudioTest, LoopingVoiceRepeatsAndHalfRateInterpolates)
+{
+    PcmVoice(0x10000, {1000, 3000}, true, 0x8000);
+    const std::vector<int16_t> frame = Frame();
+    const int16_t expected[] = {0, 500, 1000, 2000, 3000, 2000, 1000, 2000, 3000};
+    for (size_t i = 0; i < std::size(expected); i++)
+        EXPECT_EQ(frame[i * 2], expected[i]) << i;
+}
+
+TEST_F(plAudioTest, LevelsAndPanReachTheMixAtTheirGains)
+{
+    AXVPB* voice = PcmVoice(0x10000, {10000, 10000, 10000, 10000, 10000, 10000}, true);
+    MIXSetInput(voice, -60);   // -6 dB
+    MIXSetPan(voice, 127);
+    EXPECT_EQ(plMixPushed(voice).input, 0) << "pushed only by the frame callback's update";
+    AXRegisterCallback(MIXUpdateSettings);
+    const std::vector<int16_t> frame = Frame();
+    EXPECT_EQ(plMixPushed(voice).input, -60);
+    EXPECT_EQ(frame[20], 0);
+    EXPECT_NEAR(frame[21], 10000 * std::pow(10.0, -0.3), 1.0);
+    EXPECT_EQ(plMixGain(-904), 0.0f);
+    EXPECT_EQ(plMixGain(0), 1.0f);
+
+    MIXSetSoundMode(MIX_SOUND_MODE_MONO);
+    const std::vector<int16_t> mono = Frame();
+    EXPECT_EQ(mono[20], mono[21]) << "mono centres";
+    EXPECT_NEAR(mono[20], 10000 * std::pow(10.0, -0.3) * std::sqrt(0.5), 1.0);
+}
+
+TEST_F(plAudioTest, AdpcmRoundTripWithinOnePercentOfFullScale)
+{
+    std::vector<int16_t> wave(700);
+    for (size_t i = 0; i < wave.size(); i++)
+        wave[i] = int16_t(12000 * std::sin(double(i) * 0.05) + 4000 * std::sin(double(i) * 0.31));
+    const plAdpcmEncoded encoded = plAdpcmEncode(wave.data(), wave.size(), 140);
+    ASSERT_EQ(encoded.data.size(), 50u * ADPCM_FRAME_BYTES);
+    const std::vector<int16_t> back =
+        plAdpcmDecodeAll(encoded.data.data(), wave.size(), encoded.coefficients, encoded.start);
+    for (size_t i = 0; i < wave.size(); i++)
+        ASSERT_NEAR(back[i], wave[i], 328) << i;
+    EXPECT_EQ(encoded.loop.history1, back[139]);
+    EXPECT_EQ(encoded.loop.history2, back[138]);
+
+    // The voice decodes the same from audio memory, in nibble addresses.
+    std::memcpy(plARAMBytes() + 0x20000, encoded.data.data(), encoded.data.size());
+    AXVPB* voice = AXAcquireVoice(15, nullptr, 0);
+    AXPBADDR addr{0, AX_PB_FORMAT_ADPCM, 0, 0x40000 + plAdpcmNibbleOf(wave.size() - 1), 0x40000 + 2};
+    AXSetVoiceAddr(voice, &addr);
+    AXPBADPCM adpcm{};
+    std::memcpy(adpcm.coefficients, encoded.coefficients, sizeof adpcm.coefficients);
+    adpcm.predictorScale = uint16_t(encoded.start.predictorScale);
+    AXSetVoiceAdpcm(voice, &adpcm);
+    MIXInitChannel(voice, 0, 0, MIX_SILENCE, MIX_SILENCE, 0, 127, 0);
+    AXSetVoiceState(voice, AX_PB_STATE_RUN);
+    std::vector<int16_t> played;
+    while (played.size() < wave.size() + 1) {
+        const std::vector<int16_t> frame = Frame();
+        for (size_t i = 0; i < frame.size(); i += 2)
+            played.push_back(frame[i]);
+    }
+    for (size_t i = 0; i < wave.size(); i++)
+        ASSERT_EQ(played[i + 1], back[i]) << i;
+}
+
+// A file's coefficients, scale and history at their extremes take the sum
+// past 32 bits: the sample still clamps to the side the sum lies on.
+TEST(plAdpcm, ExtremeCoefficientsClampInsteadOfWrapping)
+{
+    const struct {
+        int16_t c1, c2;
+        int history, nibble, expected;
+    } cases[] = {
+        {32767, 32767, 32767, 7, 32767},     // 7 x 2^15 x 2^11 + 2 x 32767^2: past 2^31
+        {-32768, -32768, 32767, 8, -32768},  // -8 x 2^15 x 2^11 - 2 x 32768 x 32767
+        {32767, 0, -32768, 0, -32768},
+    };
+    for (const auto& c : cases) {
+        int16_t coefficients[16] = {};
+        coefficients[14] = c.c1;
+        coefficients[15] = c.c2;
+        plAdpcmState state{0x7F, c.history, c.history};   // predictor 7, scale 2^15
+        EXPECT_EQ(plAdpcmDecode(state, coefficients, c.nibble), c.expected) << c.c1 << " " << c.nibble;
+    }
+}
+
+TEST_F(plAudioTest, ReverbTakesItsBuffersThroughTheHooksAndRings)
+{
+    static int allocations = 0;
+    AXFXSetHooks([](unsigned long size) -> void* { allocations++; return std::malloc(size); },
+                 [](void* p) { allocations--; std::free(p); });
+    AXFX_REVERBSTD reverb{1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0, nullptr};
+    ASSERT_EQ(AXFXReverbStdInit(&reverb), 1);
+    EXPECT_EQ(allocations, 1);
+    AXRegisterAuxACallback(AXFXReverbStdCallback, &reverb);
+    AXVPB* voice = PcmVoice(0x10000, {20000, -20000}, false);
+    MIXSetAuxA(voice, 0);
+    AXRegisterCallback(MIXUpdateSettings);
+    Frame();
+    bool tail = false;
+    for (int f = 0; f < 10; f++)
+        for (int16_t value : Frame())
+            tail = tail || value != 0;
+    EXPECT_TRUE(tail) << "the reverb rings on after the voice";
+    AXRegisterAuxACallback(nullptr, nullptr);
+    AXFXReverbStdShutdown(&reverb);
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(plAudioTest, HeadlessFramesFollowTheClockIntoTheWav)
+{
+    const std::string path = testing::TempDir() + "plAudioTest.wav";
+    AISetDSPSampleRate(AI_SAMPLERATE_48KHZ);
+    ASSERT_TRUE(plAudioDumpTo(path));
+    AIInit();
+    PcmVoice(0x10000, {100, 200, 300, 400}, true);
+    plClockAdvance(OS_TIMER_CLOCK / 100);   // two frames
+    plAudioDumpTo("");
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44u + 2 * 240 * 4);
+    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    EXPECT_EQ(bytes[24] | bytes[25] << 8 | bytes[26] << 16, 48000);
+    EXPECT_EQ(bytes[40] | bytes[41] << 8, 2 * 240 * 4);
+    EXPECT_EQ(int16_t(bytes[48] | bytes[49] << 8), 100) << "second stereo sample, left";
+    std::filesystem::remove(path);
+}
+
+}   // namespace

@@ -1,0 +1,63 @@
+// Writes "SAMP" resources.
+#include "samp/samp.h"
+
+#include "Platform/plADPCM.h"
+#include "common/bigEndianWriter.h"
+
+namespace {
+
+void PadTo32(BigEndianWriter& out, uint32_t from)
+{
+    while ((out.position() - from) % 32)
+        out.u8(0);
+}
+
+}   // namespace
+
+std::vector<uint8_t> sampBuild(const std::vector<int16_t>& samples, int rate, const SampOptions& options)
+{
+    BigEndianWriter out;
+    out.u32(uint32_t(samples.size()));
+    out.u32(uint32_t(rate));
+    out.u16(options.format == SampFormat::PCM8 ? 8 : 16);
+    out.u16(1);
+    out.u32(options.flags);
+    out.u16(0);
+    out.u16(options.group);
+    out.u32(options.format == SampFormat::ADPCM ? 1 : 0);
+    out.u32(0);
+    out.u32(0);
+    if (options.format == SampFormat::ADPCM) {
+        const plAdpcmEncoded encoded = plAdpcmEncode(samples.data(), samples.size(), options.loopStart);
+        const uint32_t last = samples.empty() ? 2 : plAdpcmNibbleOf(samples.size() - 1);
+        for (int i = 0; i < 4; i++)
+            out.u32(0);
+        out.u32(2);
+        out.u32(last);
+        out.u32(plAdpcmNibbleOf(options.loopStart));
+        for (int16_t c : encoded.coefficients)
+            out.u16(uint16_t(c));
+        out.u16(0);   // gain
+        out.u16(uint16_t(encoded.start.predictorScale));
+        out.u16(uint16_t(encoded.start.history1));
+        out.u16(uint16_t(encoded.start.history2));
+        out.u16(uint16_t(encoded.loop.predictorScale));
+        out.u16(uint16_t(encoded.loop.history1));
+        out.u16(uint16_t(encoded.loop.history2));
+        while (out.position() < 0x80)
+            out.u8(0);
+        const uint32_t from = out.position();
+        out.raw(encoded.data.data(), encoded.data.size());
+        PadTo32(out, from);
+        return out.bytes;
+    }
+    const uint32_t from = out.position();
+    for (int16_t s : samples) {
+        if (options.format == SampFormat::PCM8)
+            out.u8(uint8_t(int8_t(s >> 8)));
+        else
+            out.u16(uint16_t(s));
+    }
+    PadTo32(out, from);
+    return out.bytes;
+}
