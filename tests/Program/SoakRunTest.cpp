@@ -1,6 +1,7 @@
 // The soak run as it is started by hand: the level-select mode over the
-// front-end level, the soak row 1 loaded after five seconds, 1,200 frames
-// dumped. The frames show the front-end level, the loading screen (black,
+// front-end level, the boot's card prompts (no card in the slots) answered
+// by the demo's pad script, the soak row 1 loaded after five seconds, 1,200
+// frames dumped. The frames show the front-end level, the loading screen (black,
 // with the yellow muncher on the middle row), then the first level fading
 // up from black, its crates falling and settling; chosen frames match the
 // stored pictures; the program ends cleanly. GULPO_UPDATE_PICTURES=1 writes
@@ -85,7 +86,8 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
         std::filesystem::temp_directory_path() / ("gulpovia-soak-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
-                                      " --dump-frames " + folder.string() + " mode=CMode_Frontend soak");
+                                      " --pads " DEMO_PADS_PATH " --dump-frames " + folder.string() +
+                                      " mode=CMode_Frontend soak");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
