@@ -1,11 +1,12 @@
 // The soak run as it is started by hand: the level-select mode over the
 // front-end level, the boot's card prompts (no card in the slots) answered
 // by the demo's pad script, the soak row 1 loaded after five seconds, 1,200
-// frames dumped. The frames show the front-end level, the loading screen (black,
-// with the yellow muncher on the middle row), then the first level fading
-// up from black, its crates falling and settling; chosen frames match the
-// stored pictures; the program ends cleanly. GULPO_UPDATE_PICTURES=1 writes
-// the stored pictures instead (check them by eye).
+// frames dumped. The frames show the front-end level, the loading screen
+// (black, with the yellow muncher on the middle row), then the first level
+// fading up from black, its crates falling and settling; chosen frames
+// match the stored pictures; the program ends cleanly.
+// GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
+// eye).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
