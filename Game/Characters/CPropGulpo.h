@@ -106,7 +106,7 @@ public:
     // Out of play: the pill ends, the body static and out of contacts.
     void DeactivateCharacter() override;
     // The face's lip sync to the sample (nothing without attachments).
-    virtual void StartLipSync(unsigned int sampleCrc);
+    void StartLipSync(unsigned int sampleCrc) override;
 
     // The next state from the pad (CPropGulpoActions.cpp).
     void CheckActions() override;

@@ -131,7 +131,7 @@ TEST_F(DamagedMeshes, TreeDamage)
 TEST_F(DamagedMeshes, TreesTooDeepForANodeList)
 {
     // A chain: node i holds triangle i and node i + 1; the last holds two.
-    const auto chain = [this](int depth) {
+    const auto chain = [&](int depth) {
         CmesMesh mesh = Terrain(depth, 1, 0, CmesKind::Grid);
         std::vector<uint8_t> file = Build(mesh);
         const uint32_t count = Word(file, 136);

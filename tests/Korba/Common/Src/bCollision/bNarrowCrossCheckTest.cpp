@@ -560,7 +560,7 @@ TEST(NarrowCrossChecks, TrianglesAgainstTriangles)
 {
     Random random(19);
     const int n = 20;
-    const auto distance = [n](const _TBCollisionTriangle& a, const _TBCollisionTriangle& b) {
+    const auto distance = [&](const _TBCollisionTriangle& a, const _TBCollisionTriangle& b) {
         return std::min(MinOnTriangle(a.vertex, n, [&](V3 p) { return PointTriangleDistance(p, b.vertex); }),
                         MinOnTriangle(b.vertex, n, [&](V3 p) { return PointTriangleDistance(p, a.vertex); }));
     };
