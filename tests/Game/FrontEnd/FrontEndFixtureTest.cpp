@@ -5,9 +5,6 @@
 // player left.
 #include "FrontEndFixtureEnv.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "FrontEnd/CButton.h"
@@ -15,8 +12,6 @@
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
-#include "Platform/plVideo.h"
-#include "Platform/plWindow.h"
 #include "feCore/CFSoundContext.h"
 
 namespace {
@@ -187,14 +182,6 @@ TEST_F(FrontEndPadScript, WorksTheMainMenuAndTheConfirmScreenHandsBackAndItReope
     EXPECT_TRUE(box->IsChecked());
 }
 
-// The RGB of the shown frame's pixel.
-std::vector<int> Pixel(const uint8_t* rgba, int width, int x, int y)
-{
-    const uint8_t* p = rgba + (size_t(y) * size_t(width) + size_t(x)) * 4;
-    return {p[0], p[1], p[2]};
-}
-bool Dark(const std::vector<int>& rgb) { return rgb[0] < 16 && rgb[1] < 16 && rgb[2] < 16; }
-
 // The main menu with its second item highlighted: the frame against the
 // stored picture, every channel within 2 (GULPO_UPDATE_PICTURES stores it
 // anew). Overlay space is 640 by 480 about the centre, y up, on 512 by 448
@@ -210,12 +197,9 @@ TEST_F(FrontEndPadScript, TheMainMenuLooksAsStored)
     Pads("0 0 stick=0,-72\n2 0 stick=0,0\n");
     for (int frame = 0; frame < 90; frame++)
         Frame();
-    int width = 0, height = 0;
-    const uint8_t* shown = nullptr;
-    ASSERT_TRUE(plVideoLastFrame(&width, &height, &shown));
-    ASSERT_EQ(width, 512);
-    ASSERT_EQ(height, 448);
-    const auto at = [&](int x, int y) { return Pixel(shown, width, x, y); };
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    const auto at = [&](int x, int y) { return Pixel(frame, x, y); };
     EXPECT_TRUE(Dark(at(13, 200)));
     EXPECT_FALSE(Dark(at(17, 200))) << "the frame's left edge";
     EXPECT_FALSE(Dark(at(494, 200)));
@@ -233,23 +217,7 @@ TEST_F(FrontEndPadScript, TheMainMenuLooksAsStored)
     EXPECT_EQ(at(406, 370), inside) << "narrow at its foot";
     EXPECT_NE(at(416, 370), inside);
 
-    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "mainmenu.png";
-    const std::vector<uint8_t> frame(shown, shown + size_t(width) * size_t(height) * 4);
-    if (std::getenv("GULPO_UPDATE_PICTURES")) {
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(plWritePNG(path.c_str(), width, height, frame.data()));
-    }
-    int w = 0, h = 0;
-    std::vector<uint8_t> stored;
-    ASSERT_TRUE(plReadPNG(path.c_str(), &w, &h, &stored)) << path;
-    ASSERT_EQ(stored.size(), frame.size());
-    int bad = 0, worst = 0;
-    for (size_t i = 0; i < frame.size(); i++) {
-        const int difference = std::abs(int(frame[i]) - int(stored[i]));
-        worst = std::max(worst, difference);
-        bad += difference > 2;
-    }
-    EXPECT_EQ(bad, 0) << "worst difference " << worst;
+    ExpectAsStored(frame, "mainmenu.png");
 }
 
 }   // namespace

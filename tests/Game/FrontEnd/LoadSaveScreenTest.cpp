@@ -4,6 +4,7 @@
 // flags and blocks.
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -88,6 +89,17 @@ struct LoadSaveScreen : FrontEndFixture {
             Frame();
         return screen->m_operation == LOADSAVE_NONE ? screen->m_result : 0;
     }
+    // Saves the blob as a game file of "Zarvos Pit" through the screen,
+    // confirming with "Cross"; the screen's result.
+    int SaveZarvosPit(std::vector<uint8_t>& blob)
+    {
+        screen->SetData(blob.data(), unsigned(blob.size()));
+        manager->StartPanel(FRONTEND_LOADSAVE);
+        memoryCard->SetLevelName("Zarvos Pit");
+        screen->SaveGame();
+        Press("A");
+        return RunOperation();
+    }
     // Runs frames until the status text is the master table's text of the key.
     bool RunUntilStatus(const char* key, int frames = 600)
     {
@@ -126,6 +138,36 @@ struct LoadSaveScreen : FrontEndFixture {
         return bytes.str();
     }
     static bool Shown(const CMultiStringOverlay* text) { return text && text->m_visible; }
+
+    // The lit pixels (any channel 16 or more) of a shown frame within the
+    // rectangle, x0 to x1 and y0 to y1 exclusive: their bounds, the
+    // commonest colour (that of the glyphs' wholly covered pixels) and
+    // whether all are grey.
+    struct SLit {
+        int count = 0, left = 512, top = 448, right = -1, bottom = -1;
+        std::vector<int> commonest{0, 0, 0};
+        bool grey = true;
+    };
+    static SLit Lit(const std::vector<uint8_t>& frame, int x0, int y0, int x1, int y1)
+    {
+        SLit lit;
+        std::map<std::vector<int>, int> colours;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const std::vector<int> rgb = Pixel(frame, x, y);
+                if (Dark(rgb))
+                    continue;
+                lit.count++;
+                lit.left = std::min(lit.left, x);
+                lit.right = std::max(lit.right, x);
+                lit.top = std::min(lit.top, y);
+                lit.bottom = std::max(lit.bottom, y);
+                lit.grey &= rgb[0] == rgb[1] && rgb[1] == rgb[2];
+                if (++colours[rgb] > colours[lit.commonest])
+                    lit.commonest = rgb;
+            }
+        return lit;
+    }
 };
 
 // With an empty card, the boot check passes; the options load then finds no
@@ -210,12 +252,7 @@ TEST_F(LoadSaveScreen, AGameSaveFillsTheFirstOfThreeFilesAndLoadingOffersOnlyIt)
     std::vector<uint8_t> blob(MEMORYCARD_GAME_SIZE);
     for (size_t i = 0; i < blob.size(); i++)
         blob[i] = uint8_t(i * 7 + 3);
-    screen->SetData(blob.data(), unsigned(blob.size()));
-    manager->StartPanel(FRONTEND_LOADSAVE);
-    memoryCard->SetLevelName("Zarvos Pit");
-    screen->SaveGame();
-    Press("A");
-    EXPECT_EQ(RunOperation(), LOADSAVE_DONE);
+    EXPECT_EQ(SaveZarvosPit(blob), LOADSAVE_DONE);
     EXPECT_EQ(CardFile("ZRK5A").size(), size_t(GAME_FILE_BYTES));
     EXPECT_FALSE(std::filesystem::exists(card.path() + "/ZRK5B"));
     EXPECT_NE(game->m_gameFlags & GAMEFLAG_MEMCARDGAME, 0u);
@@ -358,6 +395,79 @@ TEST_F(LoadSaveScreen, TheMuseumNamesTheSaveAfterTheHeadersLevel)
     memoryCard->SetLevelName("unchanged");
     screen->Start();
     EXPECT_EQ(std::u16string(memoryCard->m_levelName), wide("unchanged"));
+}
+
+// The boot check on the screen: the title over the status line's checking
+// text, the rest of the screen dark. Overlay space is 640 by 480 about the
+// centre, y up, on 512 by 448 pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y,
+// a text's position its top left. So the title (400 by 30 at -200, 210)
+// spans x' 96 to 416 and y' 28 to 56, the status line (440 by 80 at -220,
+// 40) x' 80 to 432 and y' 187 to 262; their colour 128 is full white, so
+// every lit pixel is grey.
+TEST_F(LoadSaveScreen, TheBootCheckLooksAsStored)
+{
+    screen->SetOptionsData(game->m_options.bytes, GAMEOPTIONS_SIZE);
+    Open(&CComponent_LoadSave::BootCheck);
+    screen->ForceBackground(LOADSAVE_BOOTCHECK);
+    ASSERT_TRUE(RunUntilStatus("MCARD_CHECKING")) << Seen();
+    Frame();
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    const SLit all = Lit(frame, 0, 0, 512, 448), title = Lit(frame, 96, 28, 416, 56),
+               status = Lit(frame, 80, 187, 432, 262);
+    EXPECT_GT(title.count, 100);
+    EXPECT_GT(status.count, 100);
+    EXPECT_EQ(all.count, title.count + status.count) << "nothing lit outside the two texts";
+    EXPECT_TRUE(all.grey);
+    EXPECT_LE(title.left, 98) << "the title's first letter starts at its left edge";
+    EXPECT_LE(status.left, 82);
+    EXPECT_LE(status.top, 192) << "and the status line's first row at its top";
+    ExpectAsStored(frame, "bootcheck.png");
+    RunOperation();
+}
+
+// The three-file choice of a game save, with the first slot used and
+// chosen, the other two empty. The file menu (at -260, 150) starts at x' 48,
+// its items 30 apart, 28 pixels; the chosen item takes the menu's colour
+// 255, 255, 0, the others 200 grey, which the text colour's scale (128 is
+// full) saturates to white. The used slot's description (at 60, 150: x'
+// 304, y' 84) is cyan, 0, 204, 255 at 127 full: saturated to 0, 255, 255,
+// times the font's fullest texel, 251 of 255, on its glyphs' inner pixels.
+// The status line and the prompts are hidden: nothing is lit below the
+// third item.
+TEST_F(LoadSaveScreen, TheThreeFileChoiceLooksAsStored)
+{
+    std::vector<uint8_t> blob(MEMORYCARD_GAME_SIZE, 0x33);
+    ASSERT_EQ(SaveZarvosPit(blob), LOADSAVE_DONE);
+    Pads("0 0 buttons=\n");
+    Open(&CComponent_LoadSave::SaveGame);
+    screen->ForceBackground(LOADSAVE_SAVEGAME);
+    const std::u16string comment = Text("CARD_COMMENT_A");
+    for (int frame = 0; frame < 600; frame++) {
+        if (TextOf(screen->m_pFileMenu->GetOverlayAtIndex(0)).starts_with(comment))
+            break;
+        Frame();
+    }
+    for (int frame = 0; frame < 30; frame++)
+        Frame();
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    const SLit chosen = Lit(frame, 0, 110, 300, 138), second = Lit(frame, 0, 138, 300, 166),
+               third = Lit(frame, 0, 166, 300, 194), description = Lit(frame, 300, 84, 512, 110);
+    for (const SLit* item : {&chosen, &second, &third})
+        EXPECT_NEAR(item->left, 48, 1);
+    EXPECT_EQ(second.top - chosen.top, 28);
+    EXPECT_EQ(third.top - second.top, 28);
+    const auto near = [](const std::vector<int>& rgb, int r, int g, int b) {
+        return std::abs(rgb[0] - r) <= 2 && std::abs(rgb[1] - g) <= 2 && std::abs(rgb[2] - b) <= 2;
+    };
+    EXPECT_TRUE(near(chosen.commonest, 255, 255, 0));
+    EXPECT_TRUE(second.grey && third.grey);
+    EXPECT_TRUE(near(second.commonest, 255, 255, 255));
+    EXPECT_NEAR(description.left, 304, 2);
+    EXPECT_TRUE(near(description.commonest, 0, 251, 251));
+    EXPECT_EQ(Lit(frame, 0, 200, 512, 448).count, 0);
+    ExpectAsStored(frame, "filechoice.png");
 }
 
 }   // namespace
