@@ -79,6 +79,16 @@ TEST_F(Highscores, SubmissionsMoveTheTableDown)
     EXPECT_STREQ(initials, "XYZ");
 }
 
+// Initials read from a card are three characters: byte 7 of an entry, never
+// set by the game, may hold anything.
+TEST_F(Highscores, InitialsEndAtThreeCharacters)
+{
+    std::memcpy(scores.m_bytes.bytes + 2 * 84 + 4, "ABCD", 4);   // table 2, entry 0
+    char initials[4];
+    scores.Initials(Table(2), 0, initials);
+    EXPECT_STREQ(initials, "ABC");
+}
+
 // Level ids 42 to 44 (and any other outside 0 to 41 and 45) have no table:
 // a query answers -1 and a submission writes nothing; so does a submission
 // at a position outside 0 to 9.

@@ -109,6 +109,16 @@ TEST_F(GameSave, DecisionsAndChecksOnHostFolderCards)
     EXPECT_EQ(back, data);
     EXPECT_EQ(CardFile(".ZRK5A.stat").size(), 29u);   // written again
 
+    // A status record that parses but puts the banner at 128 (the data at
+    // 5,248): repaired to the banner at 64, the data at 5,184, and loaded.
+    std::string moved = CardFile(".ZRK5A.stat");
+    ASSERT_EQ(uint8_t(moved[20]), 64);   // the banner's offset, bytes 17 to 20
+    moved[20] = char(128);
+    PutCardFile(".ZRK5A.stat", moved);
+    EXPECT_EQ(Load(back, "ZRK5", "ZRK5A"), BGAMESAVE_LOADOK);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(uint8_t(CardFile(".ZRK5A.stat")[20]), 64);
+
     // No at the load prompt: 27.
     ASSERT_EQ(StartSession(BGAMESAVEMODE_LOAD, back.data(), int(back.size()), "ZRK5"), BGAMESAVE_LOADYN);
     biGameSaveSetStatus(BGAMESAVERESPONSE_NO, nullptr, -1, &info);
@@ -232,6 +242,19 @@ TEST_F(GameSave, TheWalkStaysWithinTheCallersEntries)
     EXPECT_EQ(entryCount, 16);
     EXPECT_EQ(entries[15].length, -1);   // no save header in it
     EXPECT_EQ(uint8_t(entries[16].length), 0x5A);
+}
+
+// However many entries the caller offers, the walk records at most 64 files.
+TEST_F(GameSave, TheWalkRecordsAtMost64Files)
+{
+    for (int i = 0; i < 70; i++)
+        PutCardFile("ZRK5" + std::to_string(100 + i), std::string(8192, char(i)));
+    entryRoom = 80;
+    std::memset(&entries[64], 0x5A, sizeof entries[64]);
+    std::vector<uint8_t> back(100);
+    ASSERT_EQ(StartSession(BGAMESAVEMODE_LOAD, back.data(), int(back.size()), "ZRK5"), BGAMESAVE_LOADYN);
+    EXPECT_EQ(entryCount, 64);
+    EXPECT_EQ(uint8_t(entries[64].length), 0x5A);
 }
 
 // A name that fills all 32 bytes of the card's field, with no terminator

@@ -28,7 +28,8 @@ protected:
     std::vector<uint8_t> bannerTexels = std::vector<uint8_t>(96 * 32);
     std::vector<uint8_t> palette = std::vector<uint8_t>(512);
     _TBGameSaveInfo info{};
-    _TBGameSaveDirEntry entries[17]{};
+    _TBGameSaveDirEntry entries[80]{};
+    int entryRoom = 16;   // the entries the polls offer
     int entryCount = 0;
 
     void SetUp() override
@@ -84,7 +85,7 @@ protected:
     // One frame: a poll, then the retrace that completes the card's calls.
     EBGameSaveStatus Frame()
     {
-        EBGameSaveStatus status = biGameSaveGetStatus(entries, 16, &entryCount, &info);
+        EBGameSaveStatus status = biGameSaveGetStatus(entries, entryRoom, &entryCount, &info);
         plRetraceTick();
         return status;
     }
