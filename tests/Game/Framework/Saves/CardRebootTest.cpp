@@ -1,10 +1,13 @@
-// The whole program on a host-folder card, booted twice: the first run finds
-// an empty card, then saves the options (with a high score of its own) and a
-// game file through the load/save screen and stops; the second run boots on
-// that folder, loads the options at its card check and reads the game file
-// back through the screen.
+// The whole program on a host-folder card. Booted on an empty card with the
+// demo's pad script, it shows the card check and the options' "no file"
+// message, which the script's "Circle" closes. Booted twice: the first run
+// saves the options (with a high score of its own) and a game file through
+// the load/save screen and stops; the second run boots on that folder, loads
+// the options at its card check and reads the game file back through the
+// screen.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,6 +19,7 @@
 #include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CMultiStringOverlay.h"
 #include "Platform/plPad.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFMode.h"
@@ -26,8 +30,8 @@ constexpr int kLevel = 3;
 constexpr unsigned long kScore = 999999;
 constexpr uint8_t kOptionByte = 0x5A;
 
-// What the probe does once the front end idles.
-enum class EPlan { SaveBoth, LoadGame };
+// What the probe does once the front end idles (watching, it presses nothing).
+enum class EPlan { Watch, SaveBoth, LoadGame };
 
 // What a run saw.
 struct SRun {
@@ -39,6 +43,8 @@ struct SRun {
     uint8_t optionAtIdle = 0;
     std::vector<int32_t> results;         // each operation's result, in order
     std::vector<uint8_t> game;            // the game file's data, saved or read back
+    std::vector<std::u16string> statuses; // the status line's texts in turn while the screen shows
+    std::vector<int> cancelShownWith;     // for each, whether the cancel prompt showed with it
 };
 SRun g_run;
 
@@ -69,15 +75,18 @@ public:
         if (!screen)
             return;
         g_run.optionsLoadStarted |= game->m_gameState == 8;
-        if (manager->IsActive(FRONTEND_LOADSAVE) && ++m_frames % 4 == 0)
-            Press(m_step == 0 && g_run.plan == EPlan::SaveBoth ? "B" : "A");
+        if (manager->IsActive(FRONTEND_LOADSAVE)) {
+            NoteStatus(*screen);
+            if (++m_frames % 4 == 0 && g_run.plan != EPlan::Watch)
+                Press(m_step == 0 && g_run.plan == EPlan::SaveBoth ? "B" : "A");
+        }
         if (!idle || screen->m_operation != LOADSAVE_NONE)
             return;
         if (m_step == 0)
             NoteIdle(*game);
         else
             g_run.results.push_back(screen->m_result);
-        const int operations = g_run.plan == EPlan::SaveBoth ? 2 : 1;
+        const int operations = g_run.plan == EPlan::SaveBoth ? 2 : g_run.plan == EPlan::LoadGame ? 1 : 0;
         if (m_step < operations)
             Start(*game, *screen);
         else
@@ -93,6 +102,19 @@ private:
         plPadScriptLoadText(std::to_string(now + 1) + " 0 buttons=" + button + "\n" + std::to_string(now + 3) +
                                 " 0 buttons=\n",
                             error);
+    }
+    static void NoteStatus(const CComponent_LoadSave& screen)
+    {
+        const CMultiStringOverlay* status = screen.m_pStatusText;
+        if (!status || !status->m_visible || !status->fText || !status->fText[0])
+            return;
+        const CMultiStringOverlay* cancel = screen.m_pPrompts[LOADSAVE_PROMPT_CANCEL];
+        const int cancelShown = cancel && cancel->m_visible;
+        if (g_run.statuses.empty() || g_run.statuses.back() != status->fText) {
+            g_run.statuses.push_back(status->fText);
+            g_run.cancelShownWith.push_back(cancelShown);
+        }
+        g_run.cancelShownWith.back() |= cancelShown;
     }
     static void NoteIdle(CMode_Game& game)
     {
@@ -170,6 +192,31 @@ struct CardReboot : GameBoot {
         return error ? 0 : size;
     }
 };
+
+// The demo's pad script on an empty card: the check's text, then the
+// options' "no file" message over its cancel prompt, which "Circle" closes;
+// the front end then idles with the default options, marked as loaded.
+TEST_F(CardReboot, AnEmptyCardShowsTheCheckAndTheMissingOptionsUntilCircle)
+{
+    const std::string pads = DEMO_PADS_PATH;
+    g_run = SRun{};
+    g_run.plan = EPlan::Watch;
+    Run({"mode=CardProbe"}, 6000, pads);
+    EXPECT_EQ(plExitStatus(), 0);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    EXPECT_TRUE(g_run.optionsLoadStarted);
+    EXPECT_NE(g_run.flagsAtIdle & GAMEFLAG_LOADSAVEBUSY, 0u);
+    // "MCARD_CHECKING" and "MCARD_OPT_LOADNOSAVE" of the US master strings.
+    const std::u16string checking = u"Checking the card...", missing = u"No options on the card.";
+    const auto at = [](const std::u16string& text) {
+        return std::find(g_run.statuses.begin(), g_run.statuses.end(), text) - g_run.statuses.begin();
+    };
+    ASSERT_LT(size_t(at(checking)), g_run.statuses.size());
+    ASSERT_LT(size_t(at(missing)), g_run.statuses.size());
+    EXPECT_LT(at(checking), at(missing));
+    EXPECT_TRUE(g_run.cancelShownWith[size_t(at(missing))]);
+    EXPECT_FALSE(std::filesystem::exists(cardFolder + "/OPTZRK5")) << "nothing saved";
+}
 
 TEST_F(CardReboot, WhatOneRunSavesTheNextBootReadsBack)
 {
