@@ -26,7 +26,10 @@ public:
     void Reset() {}
     // The level's string table of conversations.
     void SetStringTable(CFStringTableResource*) {}
+    // Stops the conversation that plays (counted).
+    void StopConversation() { m_stops++; }
 
+    int32_t m_stops = 0;
     uint32_t m_state = 0;
     uint32_t m_playingCrc = 0;   // the conversation playing
     uint32_t m_lastCrc = 0;      // the conversation played last
