@@ -18,6 +18,7 @@
 #include "Framework/Player/CControllers.h"
 #include "Framework/Util/Homers.h"
 #include "Game/Characters/TestPlayableCharacter.h"
+#include "Game/Characters/CharacterSphereBody.h"
 #include "Game/DemoLevelEnv.h"
 #include "Platform/plPad.h"
 #include "bInput/bInput.h"
@@ -71,25 +72,14 @@ struct LedgeLevel : DemoLevelEnv {
         hero->m_pController = &game->m_controllers;
         hero->m_ledgeHangDrop = hero->m_levelLedgeHangDrop = 59.0f;
         hero->m_unevenLedgeHangDrop = 81.0f;
-        sphere = {{0.0f, 0.0f, 0.0f, 1.0f}, 40.0f};
-        geometry = bcCollisionGeometryCreate(nullptr, BBODYTYPE_SPHERE, &sphere, 0.0f, nullptr, 0);
-        body = bcBodyCreate(nullptr, geometry, nullptr, hero->fTransform->fPosition, nullptr, 0, 0, nullptr);
-        bcSimulationAddBody(&physics->fSimulation, body, nullptr, nullptr);
-        hero->fKind = FSIMOBJKIND_BODY;
-        hero->fBody = body;
-        hero->fMainBody = reinterpret_cast<_TBBody**>(&hero->fBody);
+        sphereBody.Give(hero, &physics->fSimulation);
+        body = sphereBody.body;
     }
     void TearDown() override
     {
         game->m_controllers.Enable(false);
         if (hero) {
-            hero->fKind = FSIMOBJKIND_UNSET;   // the body is the test's
-            hero->fBody = nullptr;
-            hero->fMainBody = nullptr;
-            if (body->simulation)
-                bcSimulationRemoveBody(body->simulation, body);
-            bcBodyDelete(body, 0);
-            bcCollisionGeometryDelete(geometry, 0);
+            sphereBody.TakeBack(hero);   // the body is the test's
             manager->RemoveFromList(hero);
             hero->Detach();
             delete hero;
@@ -146,8 +136,7 @@ struct LedgeLevel : DemoLevelEnv {
     CFWorldNodeSimulation* physics = nullptr;
     CCharacterManager* manager = nullptr;
     CTestPlayableCharacter* hero = nullptr;
-    _TBCollisionSphere sphere{};
-    _TBCollisionGeometry* geometry = nullptr;
+    CharacterSphereBody sphereBody;
     _TBBody* body = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Game/Characters/CharacterSphereBody.h"
 #include "Game/DemoLevelEnv.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
@@ -34,24 +35,13 @@ struct WallLevel : DemoLevelEnv {
         gulpo->GetSafeTransform();
         room->fSector->AttachChildNode(gulpo, room);
         gulpo->CreateStates();
-        sphere = {{0.0f, 0.0f, 0.0f, 1.0f}, 40.0f};
-        geometry = bcCollisionGeometryCreate(nullptr, BBODYTYPE_SPHERE, &sphere, 0.0f, nullptr, 0);
-        body = bcBodyCreate(nullptr, geometry, nullptr, gulpo->fTransform->fPosition, nullptr, 0, 0, nullptr);
-        bcSimulationAddBody(&physics->fSimulation, body, nullptr, nullptr);
-        gulpo->fKind = FSIMOBJKIND_BODY;
-        gulpo->fBody = body;
-        gulpo->fMainBody = reinterpret_cast<_TBBody**>(&gulpo->fBody);
+        sphereBody.Give(gulpo, &physics->fSimulation);
+        body = sphereBody.body;
     }
     void TearDown() override
     {
         if (gulpo) {
-            gulpo->fKind = FSIMOBJKIND_UNSET;   // the body is the test's
-            gulpo->fBody = nullptr;
-            gulpo->fMainBody = nullptr;
-            if (body->simulation)
-                bcSimulationRemoveBody(body->simulation, body);
-            bcBodyDelete(body, 0);
-            bcCollisionGeometryDelete(geometry, 0);
+            sphereBody.TakeBack(gulpo);   // the body is the test's
             gulpo->Detach();
             delete gulpo;
         }
@@ -73,8 +63,7 @@ struct WallLevel : DemoLevelEnv {
     CGameMode_World* level = nullptr;
     CFWorldNodeRoom* room = nullptr;
     CPropGulpo* gulpo = nullptr;
-    _TBCollisionSphere sphere{};
-    _TBCollisionGeometry* geometry = nullptr;
+    CharacterSphereBody sphereBody;
     _TBBody* body = nullptr;
 };
 

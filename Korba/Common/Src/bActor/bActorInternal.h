@@ -27,11 +27,13 @@ extern TBActorCallbackRecord actorCallbackQueue[BACTOR_CALLBACK_QUEUE];
 extern int actorCallbackQueueSize;
 
 // The node of the animation actor that a node instance takes its animation
-// from, or null when it has none (or its index lies outside the table).
+// from, or null when it has none (no animation actor, or its index lies
+// outside the table).
 inline _TBActorNode* bSourceNode(const _TBActorNodeInstance* node, const _TBActor* animationActor)
 {
     const int32_t index = node->animNodeIndex;
-    return index >= 0 && index < animationActor->nodeCount ? animationActor->nodeTable[index] : nullptr;
+    return animationActor && index >= 0 && index < animationActor->nodeCount ? animationActor->nodeTable[index]
+                                                                             : nullptr;
 }
 
 // A segment's own rate: the step (1/1024 frame per sixtieth) that plays one

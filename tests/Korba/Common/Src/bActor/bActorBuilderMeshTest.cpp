@@ -105,30 +105,11 @@ TEST_F(ActorBuilderMeshes, AGltfMeshBecomesAMeshNodeWithItsTexture)
 
 TEST_F(ActorBuilderMeshes, MeshesThatCannotBeReadAreReported)
 {
-    const std::string path = Model();
-    std::string text;
-    {
-        std::ifstream in(path);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const struct {
-        const char* from;
-        const char* to;
-        const char* error;
-    } cases[] = {
+    ExpectDamagedModelsRefused(folder, Model(), {
         {"\"indices\": 3", "\"indices\": 9", "indices"},   // tinygltf or the builder
         {"\"POSITION\": 0", "\"POSITION\": 2", "no positions of three floats"},
         {"\"textures\": [{\"source\": 0", "\"textures\": [{\"source\": 4", "has no image"},
-    };
-    for (const auto& c : cases) {
-        std::string damaged = text;
-        damaged.replace(damaged.find(c.from), std::strlen(c.from), c.to);
-        folder.write("bad.gltf", damaged);
-        ActrSource source;
-        std::string error;
-        EXPECT_FALSE(actrFromGltf(folder.path() + "/bad.gltf", {}, &source, &error)) << c.from;
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    }
+    });
 }
 
 }   // namespace

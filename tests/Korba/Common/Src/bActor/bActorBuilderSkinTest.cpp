@@ -124,31 +124,12 @@ TEST_F(ActorBuilderSkins, ASkinnedMeshBecomesTheSoftSkin)
 
 TEST_F(ActorBuilderSkins, SkinsThatCannotBeReadAreReported)
 {
-    const std::string path = Model();
-    std::string text;
-    {
-        std::ifstream in(path);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const struct {
-        const char* from;
-        const char* to;
-        const char* error;
-    } cases[] = {
+    ExpectDamagedModelsRefused(folder, Model(), {
         {"\"joints\": [1, 2]", "\"joints\": [1, 1]", "joint of the skin twice"},
         {"\"inverseBindMatrices\": 4", "\"inverseBindMatrices\": 3", "inverse bind matrices"},
         {"\"JOINTS_0\": 2, ", "", "four joints and weights"},
         {"\"targets\": [{\"POSITION\": 6}]", "\"targets\": [{\"POSITION\": 3}]", "three floats per vertex"},
-    };
-    for (const auto& c : cases) {
-        std::string damaged = text;
-        damaged.replace(damaged.find(c.from), std::strlen(c.from), c.to);
-        folder.write("bad.gltf", damaged);
-        ActrSource source;
-        std::string error;
-        EXPECT_FALSE(actrFromGltf(folder.path() + "/bad.gltf", {}, &source, &error)) << c.from;
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    }
+    });
 }
 
 // Twelve joints, four triangles of three joints each: the first three

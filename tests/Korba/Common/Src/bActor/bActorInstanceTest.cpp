@@ -246,6 +246,26 @@ TEST_F(ActorInstances, RetargetedAnimationLeavesNodesItLacksAtTheirOwnPose)
     EXPECT_NEAR(hat->position[1], 7, 1e-4f);
 }
 
+// Posing from no animation actor records the frame and moves no node.
+TEST_F(ActorInstances, PosingWithoutAnAnimationActorLeavesEveryNodeWhereItIs)
+{
+    ActrSource mesh;
+    mesh.nodes = {Node("hip")};
+    mesh.nodes[0].position = {{0, {1, 2, 3}}};
+    _TBActor* meshActor = Load(Build(mesh));
+    ASSERT_NE(meshActor, nullptr);
+    _TBActorInstance* instance = Instance(meshActor);
+    ASSERT_NE(instance, nullptr);
+    _TBActorNodeInstance* hip = &instance->nodes[0];
+    const float before[3] = {hip->position[0], hip->position[1], hip->position[2]};
+    baSetActorInstanceFrame(instance, nullptr, 5 * 1024);
+    baSetAnimBlendTargetValue(instance, nullptr, 6 * 1024, 0.5f);
+    baForceNodeInstanceFrame(instance, nullptr, 7 * 1024);
+    EXPECT_EQ(instance->currentFrame, 7 * 1024);
+    for (int c = 0; c < 3; c++)
+        EXPECT_EQ(hip->position[c], before[c]);
+}
+
 TEST_F(ActorInstances, MeshRetargetingNeedsTheSameShape)
 {
     ActrSource two;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,30 @@
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "gcpack/gcpack.h"
+
+// A change to a model's text and what the builder's error must then name.
+struct GltfDamage {
+    const char* from;
+    const char* to;
+    const char* error;
+};
+
+// Writes the model into the folder once per damage and expects the builder to refuse each, naming its error.
+inline void ExpectDamagedModelsRefused(plTestFolder& folder, const std::string& model,
+                                       std::initializer_list<GltfDamage> damages)
+{
+    std::ifstream in(model);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const GltfDamage& c : damages) {
+        std::string damaged = text;
+        damaged.replace(damaged.find(c.from), std::strlen(c.from), c.to);
+        folder.write("bad.gltf", damaged);
+        ActrSource source;
+        std::string error;
+        EXPECT_FALSE(actrFromGltf(folder.path() + "/bad.gltf", {}, &source, &error)) << c.from;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
 
 class ActorTest : public ::testing::Test {
 protected:
