@@ -6,6 +6,7 @@
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_GameOptions.h"
 #include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"

@@ -7,7 +7,6 @@
 // them today.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "FrontEnd/CFrontEnd_Component.h"
 
@@ -71,20 +70,6 @@ public:
 
     CFStringTableResource* m_pStringTable = nullptr;
     class CPropSavePoint* m_pSavePoint = nullptr;
-};
-
-class CComponent_GameOptions : public CComponent_PlainScreen {
-public:
-    explicit CComponent_GameOptions(CFWorldNode* rootNode = nullptr);
-    void Fixup() {}
-    void UpdateGameOptions() {}
-    // The card operations the main menu asks for: noted only.
-    void JumpToLoadGame() { m_jumps.push_back(1); }
-    void JumpToLoadGameOptions() { m_jumps.push_back(2); }
-    void JumpToSaveGameOptions() { m_jumps.push_back(4); }
-
-    std::vector<int> m_jumps;             // 1 load game, 2 load options, 4 save options
-    uint8_t m_optionsSavePending = 0;     // the options changed and wait to be saved
 };
 
 class CComponent_CollectorsCards : public CComponent_PlainScreen {
