@@ -49,7 +49,7 @@ struct FrontEndFixture : DemoDiscEnv {
         manager = game->m_pFrontEndManager;
         game->m_controllers.Enable(true);
         world = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld(worldName);
-        world->SetWorld(worldName, "tests", nullptr);
+        world->SetWorld(worldName, worldPath, nullptr);
         game->m_pFrontEndWorld = world;
         feModeStack->Push(world, nullptr);
         feModeStack->fRunActionQueue();
@@ -129,7 +129,8 @@ struct FrontEndFixture : DemoDiscEnv {
         return -1;
     }
 
-    const char* worldName = "frontendfixture";   // below "tests"; a derived fixture may name another
+    const char* worldName = "frontendfixture";   // below `worldPath`; a derived fixture may name another
+    const char* worldPath = "tests";             // "" for the demo's own worlds
     CMode_Game* game = nullptr;
     CFrontEnd_Manager* manager = nullptr;
     CGameMode_FrontEndWorld* world = nullptr;
