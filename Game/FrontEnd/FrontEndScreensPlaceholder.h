@@ -29,7 +29,6 @@ public:
     void Stop() override;
     void PostChildUpdate(int) override {}
 
-    int32_t m_state = 0;   // the splash screen shows its opening pages in 2 and 3; the main menu waits in 10
 
 private:
     int m_number;
@@ -43,12 +42,9 @@ private:
             : CComponent_PlainScreen(number, modeName, rootNode, vertices) {}                              \
     };
 
-FRONTEND_PLAIN_SCREEN(CComponent_Test, 0, "ComponentTest", 1000)
-FRONTEND_PLAIN_SCREEN(CComponent_SplashScreen, 1, "SplashScreen", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_QuickMenu, 6, "QuickMenu", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_Shop, 7, "Munshop", 2000)
-FRONTEND_PLAIN_SCREEN(CComponent_TradeShowScreen, 12, "TradeShowScreen", 2000)
 
 // The level-select screen: the main menu sets how it shows the levels.
 class CComponent_LevelSelect : public CComponent_PlainScreen {
