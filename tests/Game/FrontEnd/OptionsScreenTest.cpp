@@ -47,9 +47,12 @@ struct OptionsScreen : FrontEndFixture {
     {
         manager->StartPanel(FRONTEND_GAMEOPTIONS);
         Frames(2);
+        ASSERT_NE(options->m_pTitle, nullptr);
+        EXPECT_EQ(std::u16string(options->m_pTitle->fText), u"Options") << "the string table's entry 60";
         Pads("0 0 buttons=A\n2 0 buttons=\n");   // the hub's first item: the picture page
         Frames(4);
         ASSERT_TRUE(options->GetPanel(OPTIONSPANEL_PICTURE)->IsActive());
+        EXPECT_EQ(std::u16string(options->m_pTitle->fText), u"Picture") << "entry 62";
         options->m_pPictureMenu->SetCurrentIndex(1);
         Pads("0 0 buttons=A\n2 0 buttons=\n");
         Frames(4);
