@@ -82,6 +82,8 @@ TEST(StabSource, AnIndexPlacesTheNextEntry)
     EXPECT_EQ(table.strings[3].key, "B");
     EXPECT_EQ(table.strings[5].key, "") << "a second gap";
     EXPECT_EQ(table.strings[6].text, u"c");
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(stabBuild(table, &file, &error)) << "the keyless entries clash with nothing: " << error;
 }
 
 TEST(StabSource, ControlCodesNameTheEntrysRecordsInOrder)
