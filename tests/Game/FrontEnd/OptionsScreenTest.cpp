@@ -11,6 +11,7 @@
 #include "FrontEnd/CComponent_GameOptions.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
+#include "FrontEnd/CProgressBar.h"
 #include "bDisplay/bDisplay.h"
 #include "bSound/bSoundSystem.h"
 #include "feCore/CFResource.h"
@@ -141,6 +142,56 @@ TEST_F(OptionsScreen, ThePositionPageStepsRepeatsAndRestoresOrStores)
     Frames(4);
     EXPECT_EQ(int32_t(game->m_options.U32(GAMEOPTION_SCREENOFFSETY)), 3);
     EXPECT_EQ(OffsetY(), 3);
+}
+
+// The controller page's three switches write bytes 20, 21 and 14 (the last
+// the one the rumble reads), each change marking the options changed.
+TEST_F(OptionsScreen, TheControllerSwitchesWriteTheirBytes)
+{
+    manager->StartPanel(FRONTEND_GAMEOPTIONS);
+    Frames(2);
+    options->m_pMenu->SetCurrentIndex(2);   // the controller page
+    Pads("0 0 buttons=A\n2 0 buttons=\n");
+    Frames(4);
+    ASSERT_TRUE(options->GetPanel(OPTIONSPANEL_CONTROLLER)->IsActive());
+    const struct {
+        int index, offset;
+        uint8_t before;
+    } switches[] = {{0, GAMEOPTION_INVERTCAMERAX, 0}, {1, GAMEOPTION_INVERTCAMERAY, 0}, {2, GAMEOPTION_RUMBLE, 1}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.offset);
+        EXPECT_EQ(game->m_options.U8(s.offset), s.before);
+        options->m_pControllerMenu->SetCurrentIndex(uint8_t(s.index));
+        options->m_changed = 0;
+        // Right turns a switch on, left off.
+        Pads(s.before ? "0 0 stick=-127,0\n2 0 stick=0,0\n" : "0 0 stick=127,0\n2 0 stick=0,0\n");
+        Frames(4);
+        EXPECT_EQ(game->m_options.U8(s.offset), 1 - s.before);
+        EXPECT_EQ(options->m_changed, 1);
+    }
+}
+
+// A volume bar moves by a twentieth: left at 0 stays 0, right from 0 gives
+// 0.05 x 255 = 12 (truncated) in the block and the music streams.
+TEST_F(OptionsScreen, AVolumeStopsAtZeroAndStepsByATwentieth)
+{
+    game->m_options.SetU8(GAMEOPTION_MUSICVOLUME, 0);
+    manager->StartPanel(FRONTEND_GAMEOPTIONS);
+    Frames(2);
+    options->m_pMenu->SetCurrentIndex(1);   // the audio page
+    Pads("0 0 buttons=A\n2 0 buttons=\n");
+    Frames(4);
+    ASSERT_TRUE(options->GetPanel(OPTIONSPANEL_AUDIO)->IsActive());
+    EXPECT_EQ(std::u16string(options->m_pTitle->fText), u"Sound") << "entry 61";
+    options->m_pAudioMenu->SetCurrentIndex(0);   // music
+    Pads("0 0 stick=-127,0\n2 0 stick=0,0\n");
+    Frames(4);
+    EXPECT_EQ(game->m_options.U8(GAMEOPTION_MUSICVOLUME), 0);
+    EXPECT_FLOAT_EQ(options->m_pMusicBar->GetCurrentPercentage(), 0.0f);
+    Pads("0 0 stick=127,0\n2 0 stick=0,0\n");
+    Frames(4);
+    EXPECT_EQ(game->m_options.U8(GAMEOPTION_MUSICVOLUME), 12);
+    EXPECT_EQ(options->m_changed, 1);
 }
 
 // A failed options save in the front end asks "GAMEOPTIONS_REPEATMSG"; "no"
