@@ -16,6 +16,7 @@
 #include "font/font.h"
 #include "hero/hero.h"
 #include "samp/samp.h"
+#include "bankbuild/bank.h"
 #include "simd/simd.h"
 #include "stab/stab.h"
 #include "texture/texture.h"
@@ -691,6 +692,33 @@ void Samples()
     }
 }
 
+void SoundBanks()
+{
+    auto tone = [](const std::string&, float* length, uint32_t* frequency) {
+        *length = 500;
+        *frequency = 32000;
+        return true;
+    };
+    const struct {
+        const char* name;
+        const char* source;
+    } banks[] = {
+        {"parts.sbk", "patch a parts exclusivity 2\npart tone.wav vary 9 9 9 direction 0 2 1 random 0x7E range 30\n"
+                      "envelope volume rate 3 depth 0.4 wave saw oscillator points 0 0 0.5 255 1 9\n"
+                      "envelope pitch points 0 -1 1 1\nenvelope pan rate 1 depth 1 wave square oscillator\n"},
+        {"sequence.sbk", "patch a parts\npart tone.wav length 40\npatch s sequence\ntrack start 5 volume 200\n"
+                         "step delay 1 30\nevent 0 silent 1 choices a a\nevent 9\nstep\ntrack\nstep\n"
+                         "event 2 choices a\n"},
+    };
+    for (const auto& b : banks) {
+        std::string error;
+        const Bytes bank = bankBuild(b.source, tone, &error);
+        if (bank.empty())
+            Refused(error);
+        Seed("soundBank", b.name, bank);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -715,5 +743,6 @@ int main(int argc, char** argv)
     SeedTestFile("checkpoint", "testworld.zrk5", "checkpoint/testworld.zrk5");
     Actors();
     Samples();
+    SoundBanks();
     return gFailed ? 1 : 0;
 }

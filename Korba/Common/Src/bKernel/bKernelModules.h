@@ -39,7 +39,7 @@ struct TBKernelTickTasks {
     int (*resetCheck)(int request);
     int (*updateARAM)();
     void (*updateMusic)();
-    void (*updateSoundPatches)(unsigned int milliseconds);
+    int (*updateSoundPatches)(unsigned int milliseconds);
 };
 
 // The real tasks.

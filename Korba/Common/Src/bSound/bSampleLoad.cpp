@@ -7,6 +7,7 @@
 #include "bSound/bARAM.h"
 #include "bSound/bSample.h"
 #include "bSound/bSoundInternal.h"
+#include "bSound/bSoundPatch.h"
 #include "bSound/bSoundLoaders.h"
 #include "bSound/bSoundSystem.h"
 
@@ -125,6 +126,7 @@ void bDeleteSample(_TBResourceInfo* resource)
         while (!sample->uploaded && bARAMContextPending(sample))
             bARAMFreeCompletedRequests();
     bsStopSample(sample);
+    bForgetPatchSample(sample);
     // A channel whose voice ended still names its sample; the next group
     // check of a play would read the freed record.
     for (_TBSoundChannel& channel : bSoundChannel)

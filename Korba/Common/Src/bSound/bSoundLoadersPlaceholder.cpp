@@ -1,10 +1,6 @@
-// Placeholder until banks, patches, streams and lip sync are built: nothing loads.
+// Placeholder until streams and lip sync are built: nothing loads.
 #include "bSound/bSoundLoaders.h"
 
-_TBResourceInfo* bLoadSoundBankByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }
-void bDeleteSoundBank(_TBResourceInfo*) {}
-_TBResourceInfo* bLoadSoundPatchByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }
-void bDeleteSoundPatch(_TBResourceInfo*) {}
 _TBResourceInfo* bLoadAudioStreamByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }
 void bDeleteAudioStream(_TBResourceInfo*) {}
 _TBResourceInfo* bLoadLipSyncByCRC(_TBPackageIndex*, uint32_t) { return nullptr; }

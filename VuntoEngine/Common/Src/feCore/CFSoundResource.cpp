@@ -55,6 +55,12 @@ int CFSoundResource::Load(_TBPackageIndex* index)
 
 void CFSoundResource::Unload()
 {
+    // A patch's ID means nothing once the patch is gone: the voice is let go
+    // (its bank stops it), never later taken for a channel number.
+    if (fPatch && fVoice > 0) {
+        DetachVoicePosition();
+        fVoice = -1;
+    }
     fSample = nullptr;
     fPatch = nullptr;
     CFResourceClient::Unload();
@@ -144,7 +150,11 @@ void CFSoundResource::StopVoice()
 
 void CFSoundResource::DetachVoicePosition()
 {
-    if (!fPatch && fVoice >= 0 && (fSoundFlags & FSOUND_TRACKING) && bSoundChannel[fVoice].positionSource == Position())
+    if (!(fSoundFlags & FSOUND_TRACKING))
+        return;
+    if (fPatch && fVoice > 0)
+        bsDetachSoundPatchPosition(unsigned(fVoice));
+    else if (!fPatch && fVoice >= 0 && bSoundChannel[fVoice].positionSource == Position())
         bsDetachChannelPosition(fVoice);
 }
 

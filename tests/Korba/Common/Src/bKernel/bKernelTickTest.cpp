@@ -69,6 +69,7 @@ const TBKernelTickTasks recordingTasks = {
     [](unsigned int milliseconds) {
         Note("patches");
         patchTimes.push_back(milliseconds);
+        return 0;
     },
 };
 

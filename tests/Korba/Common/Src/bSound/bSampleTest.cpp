@@ -14,11 +14,7 @@ struct Samples : SoundTest {
     void SetUp() override
     {
         SoundTest::SetUp();
-        float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-        bsSetListener(identity);
-        bdSetViewPosition(0, 0, 0);
-        bdSetViewOrientation(0, 0, 0, BVIEWPORT_ZYX);
-        bdSetupView();
+        IdentityListener();
     }
     // One second of PCM16 at 32 kHz: long enough to stay playing.
     static std::vector<uint8_t> Long(uint32_t flags = 0, uint16_t group = 0)

@@ -10,6 +10,7 @@
 
 #include "Platform/plAudio.h"
 #include "Platform/plOS.h"
+#include "bDisplay/bView.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/bPackage.h"
 #include "bKernel/bResource.h"
@@ -36,6 +37,16 @@ protected:
             bkClosePackage(package);
         bkShutdown();
         plSetDebugSink(nullptr, nullptr);
+    }
+
+    // The listener at the origin looking down z, the view with it.
+    static void IdentityListener()
+    {
+        float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        bsSetListener(identity);
+        bdSetViewPosition(0, 0, 0);
+        bdSetViewOrientation(0, 0, 0, BVIEWPORT_ZYX);
+        bdSetupView();
     }
 
     struct Entry {

@@ -7,6 +7,7 @@
 #include "feCore/CFSoundContext.h"
 #include "feCore/CFTransform.h"
 #include "fePackageTestEnv.h"
+#include "bankbuild/bank.h"
 #include "samp/samp.h"
 
 namespace {
@@ -32,8 +33,12 @@ public:
     {
         fePackageTestEnv::SetUp();
         const uint32_t samp = bFourCC("SAMP");
+        std::string error;
+        const std::vector<uint8_t> bank = bankBuild("patch hum parts\npart loop.wav length 100 frequency 32000\n",
+                                                    nullptr, &error);
         AddPackage("sounds", {Entry("long.wav", {samp}, Samp(32000)), Entry("blip.wav", {samp}, Samp(40)),
-                              Entry("loop.wav", {samp}, Samp(3200, 0x10))});
+                              Entry("loop.wav", {samp}, Samp(3200, 0x10)),
+                              Entry("bank.sbk", {bFourCC("SBNK")}, bank)});
         Publish(PackageSource::MemoryMaster);
         mode = PushNow(kModeA);
         context = new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext");
@@ -208,6 +213,33 @@ TEST_F(Sounds, ATrackingSoundOutlivesItsTransformsSafely)
     EXPECT_EQ(bsGetChannelStatus(ch), 1);
     EXPECT_EQ(bSoundChannel[ch].position[0], 40.0f);
     bsStopChannel(ch);
+}
+
+TEST_F(Sounds, ATrackingPatchOutlivesItsTransformSafely)
+{
+    auto* where = new ("File", 0, BALLOC_ENGINE) CFTransform(0);
+    where->fPosition[0] = 40;
+    CFSoundResource* sound = context->CreateSoundPositional(FPACKAGECRC_ANY, Name("hum"), 0, where, 200,
+                                                            FSOUND_POSITIONAL | FSOUND_RANGED | FSOUND_TRACKING);
+    ASSERT_NE(sound->fPatch, nullptr);
+    sound->SetRange(10, 1000);
+    where->Release();   // the sound holds the only reference now
+    sound->Start();
+    const unsigned id = unsigned(sound->fVoice);
+    ASSERT_NE(id, 0u);
+    SoundFrame();
+    int ch = -1;
+    for (const _TBSoundPartInstance& inst : bPlayingParts)
+        if (inst.state != BPATCHSTATE_FREE && inst.id == id)
+            ch = inst.channel;
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(bSoundChannel[ch].positionSource, where->fPosition);
+    sound->Release();   // gone without a stop, and the transform with it
+    SoundFrame();
+    EXPECT_EQ(bsGetSoundPatchIDStatus(id), 2) << "the patch plays on where it was";
+    EXPECT_EQ(bSoundChannel[ch].positionSource, nullptr);
+    EXPECT_EQ(bSoundChannel[ch].position[0], 40.0f);
+    bsStopSoundPatch(id);
 }
 
 }   // namespace
