@@ -15,11 +15,13 @@
 namespace {
 
 constexpr int kOptions = 50;
+// The crowded screen's number: a screen still drawn by the framework's plain frame.
+constexpr int kCrowdScreen = FRONTEND_MUSEUM;
 
 void BM_FrontEndScreenFrame(benchmark::State& state)
 {
     BenchFrontEnd bench;
-    CFrontEnd_Component* screen = bench.Started(FRONTEND_MAINMENU);
+    CFrontEnd_Component* screen = bench.Started(kCrowdScreen);
     if (!screen || screen->m_pSelectionSet->m_count != SELECTIONSET_MAX_MEMBERS) {
         state.SkipWithError("the crowded screen was not made");
         return;
@@ -36,7 +38,7 @@ BENCHMARK(BM_FrontEndScreenFrame);
 void BM_FrontEndPlainLoop(benchmark::State& state)
 {
     BenchFrontEnd bench;
-    CFrontEnd_Component* screen = bench.Started(FRONTEND_MAINMENU);
+    CFrontEnd_Component* screen = bench.Started(kCrowdScreen);
     if (!screen) {
         state.SkipWithError("the crowded screen was not made");
         return;
