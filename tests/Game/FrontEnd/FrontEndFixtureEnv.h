@@ -8,7 +8,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../DemoDiscEnv.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -19,6 +23,7 @@
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CPanel.h"
 #include "Platform/plPad.h"
+#include "Platform/plWindow.h"
 #include "bInput/bInput.h"
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bString.h"
@@ -135,3 +140,27 @@ struct FrontEndFixture : DemoDiscEnv {
     CFrontEnd_Manager* manager = nullptr;
     CGameMode_FrontEndWorld* world = nullptr;
 };
+
+// Compares a shown frame of bytes R, G, B, A with the stored picture of the
+// name below the test data's "frontend" folder, every channel within 2
+// (GULPO_UPDATE_PICTURES stores it anew).
+inline void ExpectLooksAsStored(const char* name, const uint8_t* shown, int width, int height)
+{
+    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / name;
+    const std::vector<uint8_t> frame(shown, shown + size_t(width) * size_t(height) * 4);
+    if (std::getenv("GULPO_UPDATE_PICTURES")) {
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(plWritePNG(path.c_str(), width, height, frame.data()));
+    }
+    int w = 0, h = 0;
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(plReadPNG(path.c_str(), &w, &h, &stored)) << path;
+    ASSERT_EQ(stored.size(), frame.size());
+    int bad = 0, worst = 0;
+    for (size_t i = 0; i < frame.size(); i++) {
+        const int difference = std::abs(int(frame[i]) - int(stored[i]));
+        worst = std::max(worst, difference);
+        bad += difference > 2;
+    }
+    EXPECT_EQ(bad, 0) << name << ": worst difference " << worst;
+}

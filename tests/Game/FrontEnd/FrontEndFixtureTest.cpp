@@ -16,6 +16,7 @@
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
 #include "Platform/plVideo.h"
+#include "bDisplay/bDisplay.h"
 #include "Platform/plWindow.h"
 #include "feCore/CFSoundContext.h"
 
@@ -196,9 +197,8 @@ std::vector<int> Pixel(const uint8_t* rgba, int width, int x, int y)
 bool Dark(const std::vector<int>& rgb) { return rgb[0] < 16 && rgb[1] < 16 && rgb[2] < 16; }
 
 // The main menu with its second item highlighted: the frame against the
-// stored picture, every channel within 2 (GULPO_UPDATE_PICTURES stores it
-// anew). Overlay space is 640 by 480 about the centre, y up, on 512 by 448
-// pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y. So the frame box (600 by
+// stored picture. Overlay space is 640 by 480 about the centre, y up, on 512
+// by 448 pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y. So the frame box (600 by
 // 420 at 0, 10) spans x' 16 to 496 and y' 19 to 411; the slider (200 long
 // from 20, 120) x' 272 to 432 at y' 112; the vertical bar (150 long up
 // from 200, -160, 30 wide tapering to 10) x' 404 to 428 at its top y' 233,
@@ -233,23 +233,25 @@ TEST_F(FrontEndPadScript, TheMainMenuLooksAsStored)
     EXPECT_EQ(at(406, 370), inside) << "narrow at its foot";
     EXPECT_NE(at(416, 370), inside);
 
-    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "mainmenu.png";
-    const std::vector<uint8_t> frame(shown, shown + size_t(width) * size_t(height) * 4);
-    if (std::getenv("GULPO_UPDATE_PICTURES")) {
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(plWritePNG(path.c_str(), width, height, frame.data()));
-    }
-    int w = 0, h = 0;
-    std::vector<uint8_t> stored;
-    ASSERT_TRUE(plReadPNG(path.c_str(), &w, &h, &stored)) << path;
-    ASSERT_EQ(stored.size(), frame.size());
-    int bad = 0, worst = 0;
-    for (size_t i = 0; i < frame.size(); i++) {
-        const int difference = std::abs(int(frame[i]) - int(stored[i]));
-        worst = std::max(worst, difference);
-        bad += difference > 2;
-    }
-    EXPECT_EQ(bad, 0) << "worst difference " << worst;
+    const std::vector<uint8_t> centred(shown, shown + size_t(width) * size_t(height) * 4);
+    ExpectLooksAsStored("mainmenu.png", centred.data(), width, height);
+
+    // Moved by a screen offset of 10 across and 6 down, the shown picture
+    // moves by 8 pixels (10 of the VI's 640 on the frame buffer's 512, whole
+    // pairs) and 6 rows, black where nothing reaches.
+    bdSetScreenOffset(10, 6, 0);
+    Frame();
+    bdSetScreenOffset(0, 0, 0);
+    ASSERT_TRUE(plVideoLastFrame(&width, &height, &shown));
+    EXPECT_EQ(at(7, 200), (std::vector<int>{0, 0, 0}));
+    EXPECT_FALSE(Dark(at(17 + 8, 200 + 6))) << "the frame's left edge, moved";
+    EXPECT_TRUE(Dark(at(13 + 8, 200 + 6)));
+    EXPECT_FALSE(Dark(at(256 + 8, 21 + 6))) << "the frame's top edge, moved";
+    int black = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < (y < 6 ? width : 8); x++)
+            black += at(x, y) != std::vector<int>{0, 0, 0};
+    EXPECT_EQ(black, 0) << "the rows and columns nothing reaches";
 }
 
 }   // namespace
