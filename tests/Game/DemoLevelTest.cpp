@@ -20,6 +20,7 @@
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/CAvoidanceSpline.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bPackage.h"
@@ -135,7 +136,8 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
 
 // Zarvos Pit's nodes by kind, each made by the game: its rooms and portal,
 // the camera, the reset point, the death-drop plane, the broken-parts
-// manager with its pool, the spline, the props, the crates and the lights.
+// manager with its pool, the camera's spline, the avoidance outline with its
+// four islands and its safe point, the props, the crates and the lights.
 TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
 {
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
@@ -146,8 +148,8 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         int count;
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 4},  {FWORLDNODETYPE_TRIGGER, 2},
-        {FWORLDNODETYPE_SPLINE, 1}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 10},
+        {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 2},
+        {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 10},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, six crates, two splinters and the pool's copy of each.
         {FWORLDNODETYPE_SIMULATIONOBJECT, 11},
@@ -158,7 +160,12 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         EXPECT_NE(Get<CRoom>(level, room), nullptr) << room;
     EXPECT_NE(Get<CPortal>(level, "TunnelMouth"), nullptr);
     EXPECT_NE(Get<CWorldNodeSpline>(level, "CameraTrack"), nullptr);
-    EXPECT_NE(Get<CDeathDropTriggerPlane>(level, "PitBottom"), nullptr);
+    for (const char* outline : {"PitBounds", "PitIslandNearLeft", "PitIslandNearRight", "PitIslandFarLeft",
+                                "PitIslandFarRight"})
+        EXPECT_NE(Get<CAvoidanceSpline>(level, outline), nullptr) << outline;
+    auto* pit = Get<CDeathDropTriggerPlane>(level, "PitBottom");
+    ASSERT_NE(pit, nullptr);
+    EXPECT_EQ(pit->m_delay, 0.8f);   // its class's default
     auto* start = Get<CRefPoint>(level, "StartPoint");
     ASSERT_NE(start, nullptr);
     ASSERT_NE(start->fEntityClass, nullptr);

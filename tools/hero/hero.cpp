@@ -162,9 +162,11 @@ const HeroSegment kSegments[] = {
          p->liftR = -2.6f * std::sin(kPi * heroSmooth(2.0f * t - 0.5f));
      }},
     {"ledgepullup", 40,   // from the hang up 60 and over the ledge 91: root motion
+     // Over the ledge is along -z: a character's facing is its orientation's
+     // -z axis (the direction of a quaternion), and a hanging one faces the wall.
      [](HeroPose* p, float, float t) {
          p->motionY = 60.0f * heroSmooth(t / 0.6f);
-         p->motionZ = 91.0f * heroSmooth((t - 0.3f) / 0.7f);
+         p->motionZ = -91.0f * heroSmooth((t - 0.3f) / 0.7f);
          p->liftL = p->liftR = kReach * (1.0f - heroSmooth((t - 0.4f) / 0.6f));
          p->tuck = 0.6f * std::sin(kPi * t);
          p->lean = 0.3f * std::sin(kPi * t);

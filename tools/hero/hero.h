@@ -7,7 +7,7 @@
 // which travels: "jumplaunch", "jumpfall", "jumpland", "hardlanding",
 // "deathfall", "jumphover", "ledgewobble", "ledgestepback", "ledgegrab",
 // "ledgegrabbreathe", "ledgeonehandgrab", "ledgeonehandbreathe" and "idle";
-// last the three that do: "ledgepullup" (up 60 and forward 91, over a
+// last the three that do: "ledgepullup" (up 60 and 91 along -z, over a
 // ledge), "ledgegrableft" and "ledgegrabright" (35 to the side). Its
 // textures, by package entry name: "hero_skin.tex", "hero_shoe.tex" (a
 // checker that repeats), "hero_tuft.tex" (colour key) and "hero_shine.tex"

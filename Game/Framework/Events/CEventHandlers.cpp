@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Enemies/CAIBase.h"
+#include "Enemies/CEnemyManager.h"
 #include "Framework/Events/CEventSystem.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"

@@ -1,7 +1,7 @@
 #include "Framework/Props/CPropCharacter.h"
 
 #include "Audio/AudioManagersPlaceholder.h"
-#include "Enemies/CEnemyManagerPlaceholder.h"
+#include "Enemies/CEnemyStateManager.h"
 #include "Framework/Modes/GameResourceClients.h"
 #include "Framework/Props/CActorResource.h"
 #include "Framework/Props/CAnimTreeActorResource.h"

@@ -146,8 +146,9 @@ void CPropObjectBase::PostLoadFixup(CFMode_World* world, int pass)
                                                   int(kPropCollisionExclusion), 1, 1);
         }
     }
-    if (auto* gameWorld = dynamic_cast<CBaseWorld*>(world); gameWorld && fTransform) {
-        const float bottom = fTransform->fPosition[1] + fBounds.min[1];
+    // A prop placed nowhere (a level's collision rig) has its bounds in world space.
+    if (auto* gameWorld = dynamic_cast<CBaseWorld*>(world)) {
+        const float bottom = (fTransform ? fTransform->fPosition[1] : 0.0f) + fBounds.min[1];
         if (bottom < gameWorld->m_lowestHeight)
             gameWorld->m_lowestHeight = bottom;
     }

@@ -7,6 +7,10 @@
 // below the level it asks for one restart.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +20,13 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/CControllers.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Util/Homers.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Game/Characters/CharacterSphereBody.h"
+#include "Characters/PlayerStateHelpers.h"
 #include "Game/DemoLevelEnv.h"
+#include "Platform/plOS.h"
 #include "Platform/plPad.h"
 #include "bInput/bInput.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -27,6 +34,8 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFResourceHandler.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -35,14 +44,56 @@
 namespace {
 
 // The test character choosing its next state from the pad as a character
-// that can hang does: breathe, walk or run by the stick.
+// that can hang does: on the ground breathe, walk or run by the stick and
+// jump on A; hanging it pulls up with
+// the stick pushed into the wall, shuffles with the stick along it, jumps
+// off on A and drops on B; shuffling it hangs again once the stick lets go.
+// (Falling it takes a ledge in reach; jumping it does not.)
 class CLedgeLevelCharacter : public CTestPlayableCharacter {
 public:
+    // Looking for ledges as the hero does: after walking off an edge, in the air, and at edges it stands on.
+    CLedgeLevelCharacter() { m_ledgeFlags = LEDGE_CHECK_EDGE | LEDGE_SEARCH_AIRBORNE | LEDGE_SEARCH_WALK_OFF; }
     void CheckActions() override
     {
         CTestPlayableCharacter::CheckActions();
-        CheckBreatheWalkRun();
+        const uint32_t ledge = m_ledgeFlags & (LEDGE_LEVEL | LEDGE_UNEVEN);
+        auto* grab = static_cast<CPlayerStateLedgeGrab*>(m_pLedgeGrabState);
+        const float along = Dot(grab->m_ledgeSide, m_stickDirection);
+        if (In(m_pBreatheState) || In(m_pWalkState) || In(m_pRunState)) {
+            if (Pressed(kJump) && m_standingTime != 0.0f)
+                RequestState(m_pJumpState);
+            else if (!CheckBreatheWalkRun() && StartedFalling())
+                RequestState(m_pFallingState);
+        } else if (In(m_pFallingState)) {
+            if (ledge)
+                LedgeGrab();
+        } else if (In(m_pLedgeGrabState)) {
+            if (Dot(grab->m_ledgeNormal, m_stickDirection) < -kAlong)
+                grab->PullUp(this);
+            else if (Pressed(kJump))
+                RequestState(m_pLedgeJumpState);
+            else if (Pressed(kDrop))
+                RequestState(m_pDropState);
+            else if (along < -kAlong)
+                RequestState(m_pShuffleState, &kRight);
+            else if (along > kAlong)
+                RequestState(m_pShuffleState, &kLeft);
+        } else if (In(m_pShuffleState) && along > -kAlong && along < kAlong) {
+            RequestState(m_pLedgeGrabState);
+        }
     }
+
+private:
+    static constexpr int kJump = 0, kDrop = 3;   // entries of g_playerControls: A and B
+    static constexpr float kAlong = 0.7f;
+    static inline int kRight = 0, kLeft = 1;
+    bool In(const CState* state) const { return state && CurrentStateCRC() == state->m_nameCRC; }
+    bool Pressed(int control) const
+    {
+        const _TBIInputChannel* channel = PadChannel(m_pController, g_playerControls[control]);
+        return channel && channel->pressed;
+    }
+    static float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 };
 
 struct LedgeLevel : DemoLevelEnv {
@@ -74,9 +125,24 @@ struct LedgeLevel : DemoLevelEnv {
         hero->m_unevenLedgeHangDrop = 81.0f;
         sphereBody.Give(hero, &physics->fSimulation);
         body = sphereBody.body;
+        // The hero's actor, moving the character by its root motion.
+        hero->fTransform->fFlags |= FTRANSFORM_ROOTMOTION;
+        CFActorResource* actor = hero->CreateActorResource(FPACKAGECRC_ANY, const_cast<char*>("hero.act"));
+        actor->SetTransform(hero->fTransform);
+        actor->fOwner = hero;
+        auto* tree = static_cast<CAnimTreeActorResource*>(feResourceHandler->RegisterClient(actor, level, 0));
+        hero->fActorResource = tree;
+        tree->SetAnimationResource(FPACKAGECRC_ANY, tree->fNameCRC, 0);   // the segments of the actor's own clip
+        ASSERT_NE(tree->fInstance, nullptr) << log;
+        ASSERT_NE(tree->GetAnimationResource(), nullptr);
+        ASSERT_NE(tree->GetAnimationResource()->FindSegment(bkStringCRC("ledgepullup", 0)), nullptr) << log;
     }
     void TearDown() override
     {
+        if (camera) {
+            CGameMode_World::s_pHintCam = nullptr;
+            camera->Release();
+        }
         game->m_controllers.Enable(false);
         if (hero) {
             sphereBody.TakeBack(hero);   // the body is the test's
@@ -96,27 +162,50 @@ struct LedgeLevel : DemoLevelEnv {
             room->fSector->AttachChildNode(hero, room);
         }
         hero->fTransform->SetPosition(x, y, z);
+        hero->fNextTransform->SetPosition(x, y, z);
         const float at[4] = {x, y, z, 1.0f};
         bmVectorCopy(hero->m_lastLedgeCheckPosition, at);
-        bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
+        bcBodySetPosition(body, at, BBODYPOSREF_ORIGIN, 1, 1);
     }
 
-    // Plays the pad file of tests/data/ledges from its first frame.
+    // Plays the pad file of tests/data/ledges, its frame 0 the next frame
+    // (the file's frames count from there, not from the program's start).
     void Pad(const char* name)
     {
+        std::ifstream file(std::string(GULPO_TEST_DATA_DIR "/ledges/") + name);
+        ASSERT_TRUE(file) << name;
+        const uint32_t base = plRetraceCount();
+        std::string text, line;
+        while (std::getline(file, line)) {
+            std::istringstream words(line);
+            uint32_t frame = 0;
+            std::string rest;
+            if (words >> frame && std::getline(words, rest))
+                line = std::to_string(base + frame) + rest;
+            text += line + "\n";
+        }
         std::string error;
-        ASSERT_TRUE(plPadScriptLoad(std::string(GULPO_TEST_DATA_DIR "/ledges/") + name, error)) << error;
+        ASSERT_TRUE(plPadScriptLoadText(text, error)) << error;
         game->m_controllers.Enable(true);
     }
-    // A frame: the pad read, the character's update, the level's simulation
-    // stepped and the character placed where its body went.
+    // A frame as the world runs it: the pad read, the character's update
+    // (its actor's root motion too), its post-update (the ground it stood on
+    // timed out, its body moved to the placement its states chose), the
+    // level's simulation stepped and the character committed where its body
+    // went, turned as its states turned it.
     void Step()
     {
         biReadDevices(1.0f / 60.0f);
         game->m_controllers.Update();
         hero->Update();
+        hero->PostUpdate();
         physics->SimulationStep();
-        hero->fTransform->SetPosition(body->position[0], body->position[1], body->position[2]);
+        float at[4], turned[4];
+        bcBodyGetPosition(body, at, BBODYPOSREF_ORIGIN);
+        bcBodyGetOrientation(body, turned, BBODYPOSREF_ORIGIN);
+        hero->fNextTransform->SetPosition(at);
+        hero->fNextTransform->SetOrientation(turned);
+        Commit();
     }
     // The placement the character's states moved it to committed, as the
     // world does after the update.
@@ -129,6 +218,61 @@ struct LedgeLevel : DemoLevelEnv {
         bmQuatCopy(hero->fTransform->fOrientation, next->fOrientation);
     }
     CState* Current() const { return hero->m_pStateManager ? hero->m_pStateManager->CurrentState() : nullptr; }
+    // The level's hint camera, made for the test.
+    FP_CHintCamera* HintCamera()
+    {
+        camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, &collision);
+        CGameMode_World::s_pHintCam = camera;
+        return camera;
+    }
+
+    // What a run saw: the states in the order they came, each with the
+    // frame it came on, and the highest the character got.
+    struct Seen {
+        std::vector<CState*> states;
+        std::vector<int> frames;
+        float highest = -1.0e9f;
+        // Whether the states came in this order, each on a later frame than the one before.
+        bool Came(std::initializer_list<CState*> order) const
+        {
+            int after = -1;
+            for (CState* state : order) {
+                size_t i = 0;
+                while (i < states.size() && (states[i] != state || frames[i] <= after))
+                    i++;
+                if (i == states.size())
+                    return false;
+                after = frames[i];
+            }
+            return true;
+        }
+    };
+    // The character in breathe at the point of the plateau, the pad file
+    // played for the frames; `each` runs after every frame.
+    template <class Each>
+    Seen Run(float x, float z, const char* pad, int frames, Each each)
+    {
+        At(plateau, x, kStanding, z);
+        hero->Enter(hero->m_pBreatheState);
+        Pad(pad);
+        Seen seen;
+        for (int frame = 0; frame < frames; frame++) {
+            Step();
+            if (seen.states.empty() || seen.states.back() != Current()) {
+                seen.states.push_back(Current());
+                seen.frames.push_back(frame);
+            }
+            seen.highest = std::fmax(seen.highest, Position()[1]);
+            each(frame);
+        }
+        return seen;
+    }
+    Seen Run(float x, float z, const char* pad, int frames)
+    {
+        return Run(x, z, pad, frames, [](int) {});
+    }
+    static constexpr float kStanding = 0.0f;   // the feet on the plateau's top
+    const float* Position() const { return hero->fTransform->fPosition; }
 
     CGameMode_World* level = nullptr;
     CFWorldNodeRoom* plateau = nullptr;
@@ -138,6 +282,10 @@ struct LedgeLevel : DemoLevelEnv {
     CTestPlayableCharacter* hero = nullptr;
     CharacterSphereBody sphereBody;
     _TBBody* body = nullptr;
+    FP_CCollisionSystem collision;
+    CFMovingTransform target{0};
+    FP_CCameraLookAtInfo lookAt{&target};
+    FP_CHintCamera* camera = nullptr;
 };
 
 // The plateau's face, a wall 300 high at z = 0 facing -z, its top at 0: the
@@ -201,36 +349,122 @@ TEST_F(LedgeLevel, TheLiftIsALedgeThatGivesItsVelocity)
 }
 
 // On the plateau the pad's stick, half way forward, then full, then let
-// go: the character breathes, walks, runs and breathes again. (Its walk and
-// run take their speed from the actor's root motion, which the test
-// character, without an actor, does not have: its body stays.)
+// go: the character breathes, walks, runs and breathes again, moving north
+// (the stick's up without a camera) at the speed of its actor's root motion:
+// the walk slowed by the half stick below its full 120 a second (80 a cycle
+// of 40 frames), the run at 360 (180 a cycle of 30).
 TEST_F(LedgeLevel, ThePadTakesTheCharacterFromBreatheToWalkAtHalfStickAndRunAtFullStick)
 {
-    At(plateau, -1500.0f, 0.0f, 1000.0f);
-    hero->Enter(hero->m_pBreatheState);
-    Pad("walkrun.pad");
-    std::vector<CState*> seen;
-    for (int frame = 0; frame < 200; frame++) {
-        Step();
-        if (seen.empty() || seen.back() != Current())
-            seen.push_back(Current());
-    }
+    float walkSpeed = 0.0f, walkRoot = 0.0f, runSpeed = 0.0f;
+    const Seen seen = Run(-1500.0f, 400.0f, "walkrun.pad", 200, [&](int) {
+        const float speed = body->velocity[2];
+        const float root = std::fabs(static_cast<CFMovingTransform*>(hero->fTransform)->fDisplacement[2]);
+        if (Current() == hero->m_pWalkState)
+            walkSpeed = speed, walkRoot = root * 60.0f;
+        else if (Current() == hero->m_pRunState)
+            runSpeed = speed;
+    });
     const std::vector<CState*> expected = {hero->m_pBreatheState, hero->m_pWalkState, hero->m_pRunState,
                                            hero->m_pBreatheState};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen.states, expected);
     EXPECT_GT(hero->m_checkActions, 0);
+    EXPECT_NEAR(walkSpeed, walkRoot, 0.02f * walkRoot) << "the walk at its root motion";
+    EXPECT_GT(walkSpeed, 60.0f);
+    EXPECT_LT(walkSpeed, 120.0f);
+    EXPECT_NEAR(runSpeed, 360.0f, 3.0f);
+    EXPECT_GT(Position()[2], 400.0f + 300.0f) << "it went north";
+}
+
+// A on the plateau: the character jumps, falls, lands on the ground it
+// stands on (its contacts heard) and breathes again where it stood. (The
+// soft landing hands over to breathe within its first frame.)
+TEST_F(LedgeLevel, ThePadJumpsTheCharacterAndItLandsAgain)
+{
+    const Seen seen = Run(-1500.0f, 400.0f, "jump.pad", 150);
+    EXPECT_TRUE(seen.Came({hero->m_pJumpState, hero->m_pFallingState, hero->m_pBreatheState}));
+    EXPECT_EQ(Current(), hero->m_pBreatheState);
+    EXPECT_GT(seen.highest, kStanding + 100.0f);
+    EXPECT_NEAR(Position()[1], kStanding, 6.0f) << "back on the ground";
+    EXPECT_NEAR(Position()[2], 400.0f, 1.0f);
+}
+
+// Walked south off the plateau over a pit, the character hangs below the
+// level ledge; B lets go and it falls into the pit: 2500 down a hard
+// landing, 4500 down a hard one that hurts it by a point.
+TEST_F(LedgeLevel, WalkedOffTheEdgeItHangsThenDropsIntoThePitAndLandsHardOrHurt)
+{
+    const struct {
+        float x;
+        int hurt;
+    } cases[] = {{1250.0f, 0}, {1750.0f, 1}};
+    for (const auto& c : cases) {
+        int hard = -1, hurt = -1, damage = -1;
+        auto* landing = static_cast<CPlayerStateLanding*>(hero->m_pLandingState);
+        const Seen seen = Run(c.x, 100.0f, "drop.pad", 360, [&](int) {
+            if (Current() == landing && hard < 0)
+                hard = landing->m_hard, hurt = landing->m_hurt, damage = hero->m_damageTaken;
+        });
+        EXPECT_TRUE(seen.Came({hero->m_pLedgeGrabState, hero->m_pDropState, hero->m_pFallingState,
+                               hero->m_pLandingState}))
+            << c.x;
+        EXPECT_EQ(hard, 1) << c.x;
+        EXPECT_EQ(hurt, c.hurt) << c.x;
+        EXPECT_EQ(damage, c.hurt) << c.x;
+        EXPECT_EQ(hero->m_deathDrops, 0) << c.x;
+        EXPECT_NEAR(Position()[1], c.hurt ? -4500.0f : -2500.0f, 6.0f) << c.x << ": on the pit's floor";
+        hero->m_damageTaken = 0;
+    }
+}
+
+// Hanging, the stick along the wall shuffles the character a step along it
+// by the step's root motion and, let go, it hangs again; pushed into the
+// wall the stick pulls it up by the pull-up's root motion, 60 up from the
+// hang 59 below the top and 91 over the lip from 50 out, onto the plateau,
+// where it breathes. The level's hint camera takes the ledge preset as it hangs.
+TEST_F(LedgeLevel, HangingItShufflesAlongTheWallAndPullsUpOntoThePlateau)
+{
+    HintCamera();
+    float hungAt = 0.0f, shuffledTo = 0.0f;
+    int ledgePreset = 0;
+    const Seen seen = Run(1250.0f, 100.0f, "hang.pad", 300, [&](int) {
+        if (Current() == hero->m_pLedgeGrabState && camera->m_settingsStack[0] == HINTCAM_LEDGE)
+            ledgePreset = 1;
+        if (Current() == hero->m_pShuffleState && hungAt == 0.0f)
+            hungAt = Position()[0];
+        if (Current() == hero->m_pLedgeGrabState && hungAt != 0.0f && shuffledTo == 0.0f)
+            shuffledTo = Position()[0];
+    });
+    EXPECT_TRUE(seen.Came({hero->m_pLedgeGrabState, hero->m_pShuffleState, hero->m_pLedgeGrabState,
+                           hero->m_pBreatheState}));
+    EXPECT_GT(std::fabs(shuffledTo - hungAt), 20.0f) << "a step along the wall";
+    EXPECT_EQ(ledgePreset, 1) << "the hint camera took the ledge preset as the character hung";
+    EXPECT_EQ(Current(), hero->m_pBreatheState);
+    EXPECT_NEAR(Position()[1], -59.0f + 60.0f, 7.0f) << "on the plateau";
+    EXPECT_NEAR(Position()[2], -50.0f + 91.0f, 3.0f) << "over the lip";
+}
+
+// Hanging, A jumps the character straight up off the ledge; it rises
+// above the plateau, falls past the ledge again and takes it.
+TEST_F(LedgeLevel, HangingTheCharacterJumpsOffTheLedgeAndTakesItAgainFalling)
+{
+    const Seen seen = Run(1250.0f, 100.0f, "jumpoff.pad", 220);
+    EXPECT_TRUE(seen.Came({hero->m_pLedgeGrabState, hero->m_pLedgeJumpState, hero->m_pFallingState,
+                           hero->m_pLedgeGrabState}));
+    EXPECT_GT(seen.highest, 150.0f);
+    EXPECT_EQ(Current(), hero->m_pLedgeGrabState);
+    EXPECT_NEAR(Position()[1], -59.0f, 1.0f) << "hanging again";
 }
 
 // The character's update asks for one restart (the current checkpoint
 // without its header) once it is more than 1000 below the level's lowest
 // height, however many frames it stays there. The lowest height is the
-// lowest prop's bottom: the lift's, -300 (the mesh body of the rig, though
-// given its bounds, does not count).
+// lowest prop's bottom: the rig's, placed nowhere, its bounds' -4520 (the
+// deep pit's floor -4500 less 20), below the lift's -300.
 TEST_F(LedgeLevel, FallingAThousandBelowTheLowestHeightAsksForOneRestart)
 {
     game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
     const float lowest = level->m_lowestHeight;
-    EXPECT_NEAR(lowest, -300.0f, 1e-2f);
+    EXPECT_NEAR(lowest, -4520.0f, 1e-2f);
     hero->Enter(hero->m_pFallingState);
     At(plateau, 1750.0f, lowest - 999.0f, -750.0f);
     hero->Update();
@@ -252,11 +486,7 @@ TEST_F(LedgeLevel, FallingAThousandBelowTheLowestHeightAsksForOneRestart)
 // the ledge preset; the hang rides nothing and holds while the ledge does.
 TEST_F(LedgeLevel, WalkingOffTheEdgeBesideALedgeTheCharacterHangsAndTheCameraTakesTheLedgePreset)
 {
-    FP_CCollisionSystem collision;
-    CFMovingTransform target{0};
-    FP_CCameraLookAtInfo lookAt{&target};
-    auto* camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(nullptr, &lookAt, &collision);
-    CGameMode_World::s_pHintCam = camera;
+    FP_CHintCamera* camera = HintCamera();
     At(below, -1500.0f, -70.0f, -50.0f);   // facing -z, away from the face
     hero->m_rayHitFound = 0;
     hero->m_ledgeFlags |= LEDGE_SEARCH_WALK_OFF;
@@ -276,8 +506,32 @@ TEST_F(LedgeLevel, WalkingOffTheEdgeBesideALedgeTheCharacterHangsAndTheCameraTak
     bmQuatToDirection(facing, hero->fTransform->fOrientation, nullptr);
     EXPECT_NEAR(facing[2], 1.0f, 1e-3f) << "turned to the face";
     EXPECT_EQ(camera->m_settingsStack[0], HINTCAM_LEDGE);
-    CGameMode_World::s_pHintCam = nullptr;
-    camera->Release();
+}
+
+}   // namespace
+
+
+namespace {
+
+// A character made while the level is the current world joins the level's
+// character manager and leaves it when it goes; made without a current
+// level world it joins none, and going leaves the level's list alone.
+TEST_F(LedgeLevel, ACharacterJoinsTheCurrentLevelsCharactersAndWithoutALevelJoinsNone)
+{
+    CCharacterManager* characters = level->GetCharacterManager();
+    ASSERT_NE(characters, nullptr);
+    const int before = characters->m_list.m_count;
+    auto* joined = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+    EXPECT_EQ(characters->m_list.m_count, before + 1);
+    delete joined;
+    EXPECT_EQ(characters->m_list.m_count, before);
+
+    game->m_pCurrentWorld = nullptr;
+    auto* alone = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
+    EXPECT_EQ(characters->m_list.m_count, before);
+    game->m_pCurrentWorld = level;   // the level is current again as it goes: it has nothing to leave
+    delete alone;
+    EXPECT_EQ(characters->m_list.m_count, before);
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 // effects live their timed lives in it; without "soak" the game stays in
 // the front-end level.
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "feCore/CFActorResource.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "Props/CAvoidanceSpline.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
@@ -51,6 +53,10 @@ struct SFrame {
     bool shimmerRunning = false; // the level's keyframed effect, neither idle nor stopping
     int shimmerKeyframe = -1;
     std::vector<bool> copiesLive;   // each template copy still in the level
+    int outlineCrossings = -1;      // the Pit's outline crossed by a line from beyond its near edge to the middle
+    float outlineNearestT = -1.0f;
+    int detourLast = -1;            // the last waypoint of the detour round the near-left pillar's island
+    float detourFirst[2] = {};      // its first waypoint (x, z)
 };
 std::vector<SFrame> g_frames;
 
@@ -144,6 +150,20 @@ public:
                 frame.shimmerRunning = (shimmer->fFlags & FWORLDNODE_ENABLED) &&
                                        !(shimmer->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING));
                 frame.shimmerKeyframe = shimmer->fCurrentKeyframe;
+            }
+            if (auto* bounds = dynamic_cast<CAvoidanceSpline*>(level->FindNode("PitBounds", nullptr, 1))) {
+                const float beyond[3] = {0, 0, -900}, middle[3] = {0, 0, 0};
+                SSplineIntersectionData record;
+                bounds->FindIntersects3d(beyond, middle, &record);
+                frame.outlineCrossings = record.crossings;
+                frame.outlineNearestT = record.nearestT;
+            }
+            if (auto* island = dynamic_cast<CAvoidanceSpline*>(level->FindNode("PitIslandNearLeft", nullptr, 1))) {
+                const float from[3] = {-700, 0, -600}, to[3] = {-700, 0, -800};
+                SSplineIntersectionData record;
+                island->FindIntersects3d(from, to, &record);
+                const float* route = island->FindAvoidanceWaypoints(&record, 0.5f, &frame.detourLast);
+                frame.detourFirst[0] = route[0], frame.detourFirst[1] = route[1];
             }
             if (game->m_gameState == 17)
                 PlayWithTemplates(game, level);
@@ -382,6 +402,23 @@ TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
     const size_t at = log.find(echo);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(log.find(echo, at + 1), std::string::npos) << "once";
+}
+
+// The Pit's outline is loaded with its islands: the line from 900 before the middle to the middle crosses
+// the near edge (z = -780) once, at 120 / 900 of the way; the line through the near-left pillar's island
+// (x = -700, from z -600 to -800) enters at its edge z = -640 (its segment 2, from (-640, -640) to (-760,
+// -640)) a fifth of the way; the detour starts a fifth along that chord, at (-664, -640), pushed 50 off it.
+TEST_F(FrontEndSoak, ZarvosPitsOutlineAnswersACrossingAndADetour)
+{
+    g_stopState = 17;
+    g_framesAfter = 30;
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    const SFrame& last = g_frames.back();
+    ASSERT_EQ(last.outlineCrossings, 1);
+    EXPECT_NEAR(last.outlineNearestT, 120.0f / 900.0f, 1e-4f);
+    EXPECT_GE(last.detourLast, 1);
+    EXPECT_NEAR(last.detourFirst[0], -664.0f, 0.01f);
+    EXPECT_NEAR(last.detourFirst[1], -690.0f, 0.01f);
 }
 
 // In play, Zarvos Pit's three environment-mapped crates are simulated props

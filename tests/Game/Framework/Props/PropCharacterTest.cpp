@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "Audio/AudioManagersPlaceholder.h"
-#include "Enemies/CEnemyManagerPlaceholder.h"
+#include "Enemies/CEnemyStateManager.h"
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Game/Audio/RecordingSoundContext.h"

@@ -138,9 +138,9 @@ TEST_F(ActorLayout, TheHerosLevelsOfDetailAndClipsShareItsNodes)
 
 // The moves of a character in the air and on ledges: each segment found by
 // its name in the built hero, and the motion node's travel from its first
-// frame to its last (the root motion): only the pull-up (up 60, over 91) and
-// the side steps (35 either way) travel among them; the walk's 40 frames
-// travel 2 a frame, 78 in all.
+// frame to its last (the root motion): only the pull-up (up 60, over 91
+// along -z, the way a hanging character faces) and the side steps (35 either
+// way) travel among them; the walk's 40 frames travel 2 a frame, 78 in all.
 TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
 {
     ActrSource hero;
@@ -159,7 +159,7 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
                             {"jumphover", 0, 0, 0},       {"ledgewobble", 0, 0, 0}, {"ledgestepback", 0, 0, 0},
                             {"ledgegrab", 0, 0, 0},       {"ledgegrabbreathe", 0, 0, 0},
                             {"ledgeonehandgrab", 0, 0, 0}, {"ledgeonehandbreathe", 0, 0, 0},
-                            {"idle", 0, 0, 0},            {"ledgepullup", 0, 60, 91},
+                            {"idle", 0, 0, 0},            {"ledgepullup", 0, 60, -91},
                             {"ledgegrableft", -35, 0, 0}, {"ledgegrabright", 35, 0, 0}};
     for (const Travel& c : cases) {
         _TBActorAnimSegment* segment = baFindAnimSegmentByCRC(loaded, Crc(c.name));

@@ -1,0 +1,126 @@
+// Enemies made in code for the enemy tests: a test enemy whose conditions
+// the test sets, with the state bases in its slots and, when asked, a
+// sphere body; a player of the hero's class (Gulpo, engaging every enemy type) as the
+// current character of the level world, which is the game's current world.
+#pragma once
+#include <vector>
+
+#include "Characters/CPropPlayableCharacter.h"
+#include "Enemies/CAIBase.h"
+#include "Enemies/CAIState.h"
+#include "Enemies/CEnemyManager.h"
+#include "Enemies/CEnemyStateManager.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Modes/CMode_Game.h"
+#include "Game/Framework/Props/PropTestEnv.h"
+#include "feCore/CFTransform.h"
+
+class CTestAIEnemy : public CAIBase {
+public:
+    // The state bases in the patrol to menace slots; a plain AI state for death.
+    CTestAIEnemy()
+    {
+        m_pPatrolState = new ("File", 0, BALLOC_GAME) CAIPatrolState(this);
+        m_pChaseState = new ("File", 0, BALLOC_GAME) CAIChaseState(this);
+        m_pAttackState = new ("File", 0, BALLOC_GAME) CAIAttackState(this);
+        m_pDeathState = new ("File", 0, BALLOC_GAME) CAIState(this);
+        m_pHurtState = new ("File", 0, BALLOC_GAME) CAIHurtState(this);
+        m_pMenaceState = new ("File", 0, BALLOC_GAME) CAIMenaceState(this);
+        m_enemyType = ENEMYTYPE_TESTENEMY;
+    }
+    int EnterChaseCondition() override { return enterChase; }
+    int ExitChaseCondition() override { return exitChase; }
+    int AttackCondition() override { return attack; }
+    int FinishAttackCondition() override { return finishAttack; }
+    int FinishHurtCondition() override { return finishHurt; }
+    void CopyAttributesFromSpawner(CFWorldNode*) override {}
+
+    int enterChase = 0, exitChase = 0, attack = 0, finishAttack = 0, finishHurt = 0;
+};
+
+// A playable character that records the damage it takes.
+class CHurtPlayer : public CPropPlayableCharacter {
+public:
+    void CheckActions() override {}
+    int Damage(SDamage* damage) override
+    {
+        damages.push_back(*damage);
+        return 1;
+    }
+    std::vector<SDamage> damages;
+};
+
+struct EnemyTest : PropTest {
+    void SetUp() override
+    {
+        PropTest::SetUp();
+        game->m_pCurrentWorld = level;
+        characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+        hero = new ("File", 0, BALLOC_GAME) CHurtPlayer;
+        hero->fEntityClass = new ("File", 0, BALLOC_GAME) CFEntityClass;
+        hero->fEntityClass->fId = FENTITYCLASSID_GULPO;
+        hero->InitNode();
+        for (int32_t& target : hero->m_enemyTypeTargets)
+            target = 1;
+        characters->m_pCurrentCharacter = hero;
+        manager = level->m_pEnemyManager;
+    }
+    void TearDown() override
+    {
+        for (CTestAIEnemy* enemy : enemies)
+            delete enemy;
+        delete hero;
+        delete characters;
+        game->m_pCurrentWorld = nullptr;
+        PropTest::TearDown();
+    }
+    // An active enemy at the place, with its state manager and the level's enemy manager.
+    CTestAIEnemy* Enemy(float x = 0.0f, float z = 0.0f)
+    {
+        auto* enemy = new ("File", 0, BALLOC_GAME) CTestAIEnemy;
+        enemy->fEntityClass = NewClass<CECMasterEnemy>();
+        enemy->InitNode();
+        enemy->PostLoadFixup(level, 0);
+        enemy->m_pEnemyManager = manager;
+        enemy->m_poolState = ENEMYPOOL_ACTIVE;
+        Place(enemy, x, 0.0f, z);
+        enemies.push_back(enemy);
+        return enemy;
+    }
+    // Gives the node a moving sphere body of radius 40 (the fixture frees its geometry).
+    void MakeSphereBody(CSimulationBody* node)
+    {
+        _TBCollisionGeometry* geometry =
+            bcCollisionGeometryCreate(nullptr, BBODYTYPE_SPHERE, &sphere, 1.0f, nullptr, 0);
+        geometries.push_back(geometry);
+        _TBBody* made = bcBodyCreate(nullptr, geometry, nullptr, node->fTransform->fPosition, nullptr,
+                                     int(BBODYFLAG_MOVING), 0, nullptr);
+        node->fKind = FSIMOBJKIND_BODY;
+        node->fBody = made;
+        if (!node->m_pOwner)
+            node->m_pOwner = new ("File", 0, BALLOC_GAME) SBodyOwner{BODYOWNER_BODY, node};
+        made->userData = node->m_pOwner;
+    }
+    static void Place(CFWorldNode* node, float x, float y, float z)
+    {
+        for (CFTransform* t : {node->fTransform, node->fNextTransform}) {
+            t->fPosition[0] = x, t->fPosition[1] = y, t->fPosition[2] = z, t->fPosition[3] = 1.0f;
+        }
+    }
+    // Files the enemies as one pool of their type (the array the manager frees).
+    void Pool(const std::vector<CTestAIEnemy*>& list, int used)
+    {
+        CEnemyManager::SPool& pool = manager->m_pools[ENEMYTYPE_TESTENEMY];
+        pool.enemies = static_cast<CAIBase**>(bkHeapAlloc(unsigned(list.size() * sizeof(CAIBase*)), "File", 0, BALLOC_GAME));
+        for (size_t i = 0; i < list.size(); i++)
+            pool.enemies[i] = list[i];
+        pool.size = int16_t(list.size());
+        pool.used = int16_t(used);
+    }
+
+    _TBCollisionSphere sphere = {{0, 0, 0, 1}, 40.0f};
+    CCharacterManager* characters = nullptr;
+    CHurtPlayer* hero = nullptr;
+    CEnemyManager* manager = nullptr;
+    std::vector<CTestAIEnemy*> enemies;
+};
