@@ -44,6 +44,13 @@ public:
     void CleanUpStream() {}
     // Pauses or resumes the music (noted).
     void Pause(bool paused) { m_paused = paused ? 1 : 0; }
+    // The volume (0 to 255) of stream group 0 or 1 (noted).
+    void SetStreamVolume(int group, int volume)
+    {
+        if (group >= 0 && group < 2)
+            m_streamVolumes[group] = volume;
+    }
 
     int32_t m_paused = 0;
+    int32_t m_streamVolumes[2] = {255, 255};
 };

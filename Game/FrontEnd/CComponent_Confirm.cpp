@@ -403,7 +403,7 @@ void CComponent_Confirm::Update()
                 m_gameOverAction = 1;
                 Ask(nullptr, CONFIRMMODE_FLOWQUESTION, 5);
             } else {
-                Continue(game->m_options.U32(GAMEOPTION_WORD24) == 0 ? 6 : 3);
+                Continue(game->m_options.U32(GAMEOPTION_DIFFICULTY) == 0 ? 6 : 3);
             }
             break;
         case CONFIRMWIDGET_RESTART:

@@ -8,6 +8,7 @@
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_GameOptions.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
@@ -632,7 +633,7 @@ void CComponent_MainMenu::HandleMainMenu()
         FrontEndPlaySound(m_soundStart, 255, 0);
         HideOwnOverlay(m_pDifficultyMenu);
         if (m_pDifficultyMenu && game) {
-            const uint32_t difficulty = game->m_options.U32(GAMEOPTION_WORD24);
+            const uint32_t difficulty = game->m_options.U32(GAMEOPTION_DIFFICULTY);
             // A difficulty from a card outside 0 to 2 points at no item past the three.
             if (difficulty < 3)
                 m_pDifficultyMenu->SetCurrentIndex(uint8_t(difficulty));
@@ -761,7 +762,7 @@ void CComponent_MainMenu::HandleDifficultyMenu()
         return;
     CMode_Game* game = Game();
     if (game && m_eventWidget >= MAINWIDGET_EASY && m_eventWidget <= MAINWIDGET_HARD)
-        game->m_options.SetU32(GAMEOPTION_WORD24, uint32_t(m_eventWidget - MAINWIDGET_EASY));
+        game->m_options.SetU32(GAMEOPTION_DIFFICULTY, uint32_t(m_eventWidget - MAINWIDGET_EASY));
     StartNewGame();
     EnablePanel(MAINPANEL_DIFFICULTY, false);
     PauseThen(1, false);
@@ -834,7 +835,7 @@ void CComponent_MainMenu::PostChildUpdate(int child)
         PauseThen(9, true);
     } else if (child == FRONTEND_GAMEOPTIONS) {
         SetItemAvailability();
-        if (m_pOptions && m_pOptions->m_optionsSavePending)
+        if (m_pOptions && m_pOptions->m_changed)
             m_pOptions->JumpToSaveGameOptions();
         else if (m_state != MAINMENU_LOADINGOPTIONS && m_state != MAINMENU_OPTIONSLOADED)
             PauseThen(8, true);

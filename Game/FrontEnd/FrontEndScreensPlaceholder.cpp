@@ -54,11 +54,6 @@ CComponent_Zovudezorez::CComponent_Zovudezorez(CFWorldNode* rootNode)
 {
 }
 
-CComponent_GameOptions::CComponent_GameOptions(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_GAMEOPTIONS, "GameOptions", rootNode, 1500)
-{
-}
-
 CComponent_CollectorsCards::CComponent_CollectorsCards(CFWorldNode* rootNode)
     : CComponent_PlainScreen(FRONTEND_COLLECTORCARDS, "Cards", rootNode, 2000)
 {

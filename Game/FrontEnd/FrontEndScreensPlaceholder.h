@@ -7,7 +7,6 @@
 // them today.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "FrontEnd/CFrontEnd_Component.h"
 
@@ -30,7 +29,6 @@ public:
     void Stop() override;
     void PostChildUpdate(int) override {}
 
-    int32_t m_state = 0;   // the splash screen shows its opening pages in 2 and 3; the main menu waits in 10
 
 private:
     int m_number;
@@ -44,12 +42,9 @@ private:
             : CComponent_PlainScreen(number, modeName, rootNode, vertices) {}                              \
     };
 
-FRONTEND_PLAIN_SCREEN(CComponent_Test, 0, "ComponentTest", 1000)
-FRONTEND_PLAIN_SCREEN(CComponent_SplashScreen, 1, "SplashScreen", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_QuickMenu, 6, "QuickMenu", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_Shop, 7, "Munshop", 2000)
-FRONTEND_PLAIN_SCREEN(CComponent_TradeShowScreen, 12, "TradeShowScreen", 2000)
 
 // The level-select screen: the main menu sets how it shows the levels.
 class CComponent_LevelSelect : public CComponent_PlainScreen {
@@ -71,20 +66,6 @@ public:
 
     CFStringTableResource* m_pStringTable = nullptr;
     class CPropSavePoint* m_pSavePoint = nullptr;
-};
-
-class CComponent_GameOptions : public CComponent_PlainScreen {
-public:
-    explicit CComponent_GameOptions(CFWorldNode* rootNode = nullptr);
-    void Fixup() {}
-    void UpdateGameOptions() {}
-    // The card operations the main menu asks for: noted only.
-    void JumpToLoadGame() { m_jumps.push_back(1); }
-    void JumpToLoadGameOptions() { m_jumps.push_back(2); }
-    void JumpToSaveGameOptions() { m_jumps.push_back(4); }
-
-    std::vector<int> m_jumps;             // 1 load game, 2 load options, 4 save options
-    uint8_t m_optionsSavePending = 0;     // the options changed and wait to be saved
 };
 
 class CComponent_CollectorsCards : public CComponent_PlainScreen {

@@ -61,14 +61,16 @@ std::string Lower(std::string name)
 // load/save screen's 18 nodes (its marker, three panels, the file menu and
 // its three slots, six texts, three descriptions and a title); the front
 // end's also the main menu's 8 (its marker, the title and main panels, the
-// prompt, the menu and its three items) and the confirm screen's 5 (its
-// marker, the question's panel and text, the yes/no menu and its item).
+// prompt, the menu and its three items), the confirm screen's 5 (its
+// marker, the question's panel and text, the yes/no menu and its item) and
+// the options screen's 38 (its marker, seven panels, four menus with 14
+// items, three bars, four position buttons and five hint texts).
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 8 + 5 + 18}, {"InGameMenus", 8 + 18}};
+    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 8 + 5 + 18 + 38}, {"InGameMenus", 8 + 18}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

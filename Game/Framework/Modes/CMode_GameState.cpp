@@ -39,6 +39,7 @@
 #include "Framework/Saves/CMemoryCard.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_GameOptions.h"
 #include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_LoadSave.h"

@@ -371,7 +371,7 @@ TEST_F(ConfirmInPlay, AfterAGameOverTheSaveOrItsRefusalContinues)
         SCOPED_TRACE(testing::Message() << c.saveYes << " " << c.cardResult);
         game->m_pendingLevel = 0;
         game->m_player.SetInitialStartLives(1);
-        game->m_options.SetU32(GAMEOPTION_WORD24, 0);
+        game->m_options.SetU32(GAMEOPTION_DIFFICULTY, 0);
         manager->StartPanel(FRONTEND_CONFIRM);
         Frames(2);
         confirm->m_flow = 1;
@@ -409,7 +409,7 @@ TEST_F(ConfirmInPlay, AGameOverWithoutAHighScoreActsAtOnce)
         SCOPED_TRACE(c.widget);
         game->m_pendingLevel = 0;
         game->m_player.SetInitialStartLives(1);
-        game->m_options.SetU32(GAMEOPTION_WORD24, c.difficulty);
+        game->m_options.SetU32(GAMEOPTION_DIFFICULTY, c.difficulty);
         manager->StartPanel(FRONTEND_CONFIRM);
         Frames(2);
         confirm->m_highscoreEntered = 0;

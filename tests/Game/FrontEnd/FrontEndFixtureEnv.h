@@ -37,6 +37,30 @@
 // The screen the framework's tests run: one still on the framework's stand-in.
 constexpr auto FRONTEND_PLAIN = FRONTEND_MUSEUM;
 
+// Compares a shown frame of bytes R, G, B, A with the stored picture of the
+// name below the test data's "frontend" folder, every channel within 2
+// (GULPO_UPDATE_PICTURES stores it anew).
+inline void ExpectLooksAsStored(const char* name, const uint8_t* shown, int width, int height)
+{
+    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / name;
+    const std::vector<uint8_t> frame(shown, shown + size_t(width) * size_t(height) * 4);
+    if (std::getenv("GULPO_UPDATE_PICTURES")) {
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(plWritePNG(path.c_str(), width, height, frame.data()));
+    }
+    int w = 0, h = 0;
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(plReadPNG(path.c_str(), &w, &h, &stored)) << path;
+    ASSERT_EQ(stored.size(), frame.size());
+    int bad = 0, worst = 0;
+    for (size_t i = 0; i < frame.size(); i++) {
+        const int difference = std::abs(int(frame[i]) - int(stored[i]));
+        worst = std::max(worst, difference);
+        bad += difference > 2;
+    }
+    EXPECT_EQ(bad, 0) << name << ": worst difference " << worst;
+}
+
 struct FrontEndFixture : DemoDiscEnv {
     void SetUp() override
     {
@@ -55,7 +79,7 @@ struct FrontEndFixture : DemoDiscEnv {
         manager = game->m_pFrontEndManager;
         game->m_controllers.Enable(true);
         world = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld(worldName);
-        world->SetWorld(worldName, "tests", nullptr);
+        world->SetWorld(worldName, worldPath, nullptr);
         game->m_pFrontEndWorld = world;
         feModeStack->Push(world, nullptr);
         feModeStack->fRunActionQueue();
@@ -130,26 +154,10 @@ struct FrontEndFixture : DemoDiscEnv {
         return {p[0], p[1], p[2]};
     }
     static bool Dark(const std::vector<int>& rgb) { return rgb[0] < 16 && rgb[1] < 16 && rgb[2] < 16; }
-    // The frame against the stored picture of tests/data/frontend, every
-    // channel within 2 (GULPO_UPDATE_PICTURES stores it anew).
+    // The shown frame against the stored picture of tests/data/frontend.
     static void ExpectAsStored(const std::vector<uint8_t>& frame, const char* name)
     {
-        const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / name;
-        if (std::getenv("GULPO_UPDATE_PICTURES")) {
-            std::filesystem::create_directories(path.parent_path());
-            ASSERT_TRUE(plWritePNG(path.c_str(), 512, 448, frame.data()));
-        }
-        int w = 0, h = 0;
-        std::vector<uint8_t> stored;
-        ASSERT_TRUE(plReadPNG(path.c_str(), &w, &h, &stored)) << path;
-        ASSERT_EQ(stored.size(), frame.size());
-        int bad = 0, worst = 0;
-        for (size_t i = 0; i < frame.size(); i++) {
-            const int difference = std::abs(int(frame[i]) - int(stored[i]));
-            worst = std::max(worst, difference);
-            bad += difference > 2;
-        }
-        EXPECT_EQ(bad, 0) << name << ": worst difference " << worst;
+        ExpectLooksAsStored(name, frame.data(), 512, 448);
     }
     CFrontEnd_Component* Screen(int n) const { return manager->GetComponent(n); }
     // The widget of the number in the screen's first panel of the number.
@@ -172,7 +180,8 @@ struct FrontEndFixture : DemoDiscEnv {
         return -1;
     }
 
-    const char* worldName = "frontendfixture";   // below "tests"; a derived fixture may name another
+    const char* worldName = "frontendfixture";   // below `worldPath`; a derived fixture may name another
+    const char* worldPath = "tests";             // "" for the demo's own worlds
     CMode_Game* game = nullptr;
     CFrontEnd_Manager* manager = nullptr;
     CGameMode_FrontEndWorld* world = nullptr;

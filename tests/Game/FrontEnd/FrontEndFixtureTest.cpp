@@ -12,6 +12,7 @@
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
+#include "bDisplay/bDisplay.h"
 #include "feCore/CFSoundContext.h"
 
 namespace {
@@ -183,9 +184,8 @@ TEST_F(FrontEndPadScript, WorksTheMainMenuAndTheConfirmScreenHandsBackAndItReope
 }
 
 // The main menu with its second item highlighted: the frame against the
-// stored picture, every channel within 2 (GULPO_UPDATE_PICTURES stores it
-// anew). Overlay space is 640 by 480 about the centre, y up, on 512 by 448
-// pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y. So the frame box (600 by
+// stored picture. Overlay space is 640 by 480 about the centre, y up, on 512
+// by 448 pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y. So the frame box (600 by
 // 420 at 0, 10) spans x' 16 to 496 and y' 19 to 411; the slider (200 long
 // from 20, 120) x' 272 to 432 at y' 112; the vertical bar (150 long up
 // from 200, -160, 30 wide tapering to 10) x' 404 to 428 at its top y' 233,
@@ -218,6 +218,25 @@ TEST_F(FrontEndPadScript, TheMainMenuLooksAsStored)
     EXPECT_NE(at(416, 370), inside);
 
     ExpectAsStored(frame, "mainmenu.png");
+
+    // Moved by a screen offset of 10 across and 6 down, the shown picture
+    // moves by 8 pixels (10 of the VI's 640 on the frame buffer's 512, whole
+    // pairs) and 6 rows, black where nothing reaches.
+    bdSetScreenOffset(10, 6, 0);
+    Frame();
+    bdSetScreenOffset(0, 0, 0);
+    const std::vector<uint8_t> moved = ShownFrame();
+    ASSERT_FALSE(moved.empty());
+    const auto movedAt = [&](int x, int y) { return Pixel(moved, x, y); };
+    EXPECT_EQ(movedAt(7, 200), (std::vector<int>{0, 0, 0}));
+    EXPECT_FALSE(Dark(movedAt(17 + 8, 200 + 6))) << "the frame's left edge, moved";
+    EXPECT_TRUE(Dark(movedAt(13 + 8, 200 + 6)));
+    EXPECT_FALSE(Dark(movedAt(256 + 8, 21 + 6))) << "the frame's top edge, moved";
+    int black = 0;
+    for (int y = 0; y < 448; y++)
+        for (int x = 0; x < (y < 6 ? 512 : 8); x++)
+            black += movedAt(x, y) != std::vector<int>{0, 0, 0};
+    EXPECT_EQ(black, 0) << "the rows and columns nothing reaches";
 }
 
 }   // namespace

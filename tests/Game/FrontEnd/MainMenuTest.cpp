@@ -12,6 +12,7 @@
 #include "Framework/MoviesPlaceholder.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_GameOptions.h"
 #include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
@@ -137,7 +138,7 @@ TEST_F(MainMenu, ANewGameGoesThroughTheDifficultyToTheMovieAndZarvosPit)
     EXPECT_TRUE(menu->GetPanel(59)->IsActive());
     Frames(4);
     Choose(59, 280, 279);
-    EXPECT_EQ(game->m_options.U32(GAMEOPTION_WORD24), 2u);
+    EXPECT_EQ(game->m_options.U32(GAMEOPTION_DIFFICULTY), 2u);
     EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_NEWGAME);
     EXPECT_EQ(menu->m_pausing, 1);
     Frames(60 + 20);
@@ -209,7 +210,7 @@ TEST_F(MainMenu, TheDifficultyEntrySetsTheDifficultyOrKeepsIt)
         uint32_t difficulty;
     } cases[] = {{277, 0}, {278, 1}, {279, 2}, {280, 1}, {FRONTEND_NOWIDGET, 1}};
     for (const auto& c : cases) {
-        game->m_options.SetU32(GAMEOPTION_WORD24, 1);
+        game->m_options.SetU32(GAMEOPTION_DIFFICULTY, 1);
         game->m_gameFlags &= ~GAMEFLAG_NEWGAME;
         menu->m_state = MAINMENU_DIFFICULTY;
         menu->m_stateTimer = 0.0f;
@@ -217,7 +218,7 @@ TEST_F(MainMenu, TheDifficultyEntrySetsTheDifficultyOrKeepsIt)
         menu->m_eventWidget = c.widget;
         menu->m_channelState[CONTROL_CROSS] |= FRONTENDCHANNEL_RELEASED;
         menu->HandleDifficultyMenu();
-        EXPECT_EQ(game->m_options.U32(GAMEOPTION_WORD24), c.difficulty) << c.widget;
+        EXPECT_EQ(game->m_options.U32(GAMEOPTION_DIFFICULTY), c.difficulty) << c.widget;
         EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_NEWGAME) << c.widget;
         EXPECT_EQ(menu->m_pendingStep, 1) << c.widget;
     }
@@ -227,7 +228,7 @@ TEST_F(MainMenu, TheDifficultyEntrySetsTheDifficultyOrKeepsIt)
 TEST_F(MainMenu, ADifficultyOutOfRangeKeepsTheMenuOnItsItems)
 {
     ToMainMenu();
-    game->m_options.SetU32(GAMEOPTION_WORD24, 7);
+    game->m_options.SetU32(GAMEOPTION_DIFFICULTY, 7);
     Choose(14, 80, 77);
     ASSERT_EQ(menu->m_state, MAINMENU_DIFFICULTY);
     ASSERT_NE(menu->m_pDifficultyMenu, nullptr);
