@@ -118,13 +118,18 @@ TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
     // silence towards its first sample and steps 11025 / 48000 of a sample
     // (15052 / 65536) per output sample, so output k lies k * 15052 / 65536
     // past that silence: outputs 0 to 4 fall between 0 and 0, 5 to 8 between
-    // 0 and 128, 9 and 10 between 128 and 352. The volume 255 is 0 dB; the
-    // centre pan is the mixer's 63, left cos(63 / 127 * pi / 2) = 0.71143,
-    // right sin(...) = 0.70275. Output 5: fraction (5 * 15052 - 65536) /
-    // 65536 = 0.14838, value 18.99, left 13.51, right 13.35; output 9:
-    // fraction 4396 / 65536, value 128 + 224 * 0.06708 = 143.03, left
-    // 101.76, right 100.51; and so on. Another build may round a step apart.
-    const int expected[][2] = {{0, 0}, {14, 13}, {34, 34}, {55, 55}, {76, 75}, {102, 101}, {138, 137}};
+    // 0 and 128, 9 and 10 between 128 and 352. The options screen sets the
+    // effects volume to its default 153 at boot, so the sample's 255 plays
+    // at 255 * 153 / 256 = 152, which the decibel table gives -449, the
+    // mixer's -44 tenths of a decibel: a gain of 10^(-44 / 200) = 0.60256.
+    // The centre pan is the mixer's 63, left cos(63 / 127 * pi / 2) =
+    // 0.71143, right sin(...) = 0.70275. Output 5: fraction (5 * 15052 -
+    // 65536) / 65536 = 0.14838, value 18.99, left 13.51 * 0.60256 = 8.14,
+    // right 13.35 * 0.60256 = 8.04; output 9: fraction 4396 / 65536, value
+    // 128 + 224 * 0.06708 = 143.03, left 101.76 * 0.60256 = 61.32, right
+    // 100.51 * 0.60256 = 60.56; and so on. Another build may round a step
+    // apart.
+    const int expected[][2] = {{0, 0}, {8, 8}, {20, 20}, {33, 33}, {46, 45}, {61, 61}, {83, 83}};
     const size_t start = onsets[0] - 5;
     for (int k = 4; k <= 10; k++) {
         EXPECT_NEAR(s.left[start + size_t(k)], expected[k - 4][0], 1) << k;
