@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Platform/plAudio.h"
+#include "Platform/plVideo.h"
 #include "plInternal.h"
 
 namespace {
@@ -120,6 +121,8 @@ void plOSReset()
     plSettingsReset();
     plOutputReset();
     plAudioReset();
+    // The frames shown so far and the dump folder go too: a later run's dumps are numbered from its first frame.
+    plVideoReset();
 }
 
 void* OSGetArenaLo()
