@@ -14,7 +14,7 @@
 #pragma once
 #include <cstdint>
 
-#include "bSound/bLipSyncPlaceholder.h"
+#include "bSound/bLipSync.h"
 
 struct _TBActorInstance;
 struct _TBActorNodeInstance;

@@ -136,8 +136,8 @@ void CPropPlayableCharacter::PostLoadFixup(CFMode_World* world, int pass)
             (m_pLookAtInfo->m_flags | LOOKAT_ADDOFFSET | LOOKAT_LOOKAHEAD | LOOKAT_ALTITUDELOWERING) &
             ~LOOKAT_LOCALREFERENCE;
         m_pLookAtInfo->m_spare = 0.0f;
-        m_pLookAtInfo->m_movementRadius = 0.0f;
-        m_pLookAtInfo->m_altitude.m_factor = 3.0f;
+        // The hint camera looks ahead only once the target has moved more than this.
+        m_pLookAtInfo->m_movementRadius = 3.0f;
         m_pLookAtInfo->m_pOffsetB = m_surfaceVector;
         m_pLookAtInfo->m_pOrientation = fTransform->fOrientation;
         bmVectorSet(m_surfaceDisplacement, 0.0f, 0.0f, 0.0f, 1.0f);

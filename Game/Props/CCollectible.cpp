@@ -393,9 +393,11 @@ void CCollectible::FinishFadingOut()
         CFruitCollectible::SetRenderModes(this, 0);
     const CECCollectible* ec = Class();
     _TBBody* body = GetMainBody();
-    if (ec && ec->fRespawns) {
+    // A helium pellet's class holds no collectible fields: it always comes back, after its own delay.
+    const bool helium = IsClass(FENTITYCLASSID_HELIUMPOWERPELLET);
+    if (helium || (ec && ec->fRespawns)) {
         m_state = COLLECTIBLE_WAITING;
-        m_respawnTimer = IsClass(FENTITYCLASSID_HELIUMPOWERPELLET) ? kHeliumRespawn : ec->fRespawnDelay;
+        m_respawnTimer = helium ? kHeliumRespawn : ec->fRespawnDelay;
         FullScale();
         IntoWantedSimulation();
         return;

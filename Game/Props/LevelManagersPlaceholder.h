@@ -3,7 +3,6 @@
 // the energy fountain's showing.
 #pragma once
 
-class CFEntityClass;
 class CFWorldNode;
 
 class CMundotFountainManager {
@@ -19,6 +18,3 @@ class CElectrifiedTimedCollectibleManager {};
 
 // Shows or hides an energy fountain for a ghost.
 inline void EnergyFountainShowNode(CFWorldNode*, int) {}
-// Whether the energy fountain's class shows it only to a playable ghost
-// (its own integer setting is 1); the class holds no settings yet.
-inline bool EnergyFountainForGhosts(const CFEntityClass*) { return false; }

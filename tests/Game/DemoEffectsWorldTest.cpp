@@ -6,45 +6,17 @@
 
 #include <string>
 
-#include "Game/DemoDiscEnv.h"
-#include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "Game/DemoClassWorldEnv.h"
 #include "GameSchema/fEntityClasses.h"
-#include "bKernel/bBkgLoad.h"
-#include "feCore/CFPackageHandler.h"
 #include "frRuntime/CFWorldNodeEffect.h"
-#include "frRuntime/frRuntime.h"
 
 namespace {
 
-struct EffectsWorld : DemoDiscEnv, testing::WithParamInterface<const char*> {};
-
-// The node's class, of the type, when it is one of the id.
-template <class Class>
-Class* ClassOf(CFMode_World* world, const char* name, int id)
-{
-    CFWorldNode* node = world->FindNode(name, nullptr, 1);
-    EXPECT_NE(node, nullptr) << name;
-    if (!node || !node->fEntityClass)
-        return nullptr;
-    EXPECT_EQ(node->fEntityClass->fId, id) << name;
-    return node->fEntityClass->fId == id ? static_cast<Class*>(node->fEntityClass) : nullptr;
-}
+using EffectsWorld = DemoClassWorld;
 
 TEST_P(EffectsWorld, EveryNodeStandsWithItsClassAndTheGlowBlendsItsKeyframes)
 {
-    feRegisterClientClasses();
-    feClientEnterMainLoop();
-    auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
-    world->SetWorld(GetParam(), "levels\\demo", nullptr);
-    feModeStack->Push(world, nullptr);
-    feModeStack->fRunActionQueue();
-    for (int frame = 0; frame < 100 && !world->m_loaded; frame++) {
-        feModeStack->Poll(0);
-        fePackageHandler->fUpdate();
-        bdFlip(0, 0, 0, 127, 1);
-        while (!bIsBkgWorkerIdle())
-            OSYieldThread();
-    }
+    CTestWorld* world = Load();
     ASSERT_EQ(world->m_loaded, 1) << log;
 
     struct Node {
@@ -66,10 +38,10 @@ TEST_P(EffectsWorld, EveryNodeStandsWithItsClassAndTheGlowBlendsItsKeyframes)
         {"Jet", 165}, {"Motes", 156}, {"SpectralCreatureColours", 167}, {"Knot", 227}, {"Birds", 276},
     };
     for (const Node& node : nodes)
-        ClassOf<CFEntityClass>(world, node.name, node.id);
+        DemoNodeClass<CFEntityClass>(world, node.name, node.id);
 
     // The shield's name is cut to its 63 characters; the next field is read right.
-    if (auto* shield = ClassOf<CECBossShieldEffect>(world, "Shield", 94)) {
+    if (auto* shield = DemoNodeClass<CECBossShieldEffect>(world, "Shield", 94)) {
         EXPECT_EQ(std::string(shield->fSound), "s_shield_hum_" + std::string(50, 'x'));
         EXPECT_EQ(shield->fSoundRange, 2500.0f);
         EXPECT_EQ(shield->fLightning.node, world->FindNode("Bolt", nullptr, 1));
@@ -99,7 +71,7 @@ TEST_P(EffectsWorld, EveryNodeStandsWithItsClassAndTheGlowBlendsItsKeyframes)
     ASSERT_NE(flash, nullptr);
     EXPECT_EQ(flash->fRefCount, 3);
     EXPECT_EQ(flash->fNameCRC, 0xC3BF1F0Fu);
-    auto* portal = ClassOf<CECPortalEffect>(world, "Portal2", 150);
+    auto* portal = DemoNodeClass<CECPortalEffect>(world, "Portal2", 150);
     ASSERT_NE(portal, nullptr);
     EXPECT_EQ(portal->fRadius, 200.0f);
     ASSERT_NE(portal->fVortexTexture.client, nullptr);

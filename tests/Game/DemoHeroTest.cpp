@@ -65,7 +65,7 @@ struct DemoHero : DemoDiscEnv {
         ASSERT_NE(instance, nullptr);
         // Side on, across the view, lit from the upper left.
         bmVectorSet(instance->position, 0, -85, 270, 1);
-        bmQuatYRotation(instance->orientation, 1.5707964f);
+        bmQuatYRotation(instance->orientation, -1.5707964f);   // facing +x (he faces -z)
         bdSetViewIdentity();
         bdSetupView();
         bdSetRenderState(BDRENDERSTATE_LIGHTING, 1, 0);
@@ -104,7 +104,7 @@ struct DemoHero : DemoDiscEnv {
         bdClear(40, 48, 64, 128, 1.0f, 0, 0x1F);
         baPrepActorInstance(instance, 1);
         baDrawActorInstance(instance, 7);
-        TBVector forward = {0, 0, 1, 0};
+        TBVector forward = {0, 0, -1, 0};
         bmQuatRotateVector(instance->orientation, forward);
         return bmVectorDot(move, forward);
     }

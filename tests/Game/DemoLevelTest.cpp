@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DemoLevelEnv.h"
+#include "Characters/CPropGulpo.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
@@ -21,17 +22,21 @@
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CAvoidanceSpline.h"
+#include "Props/CCollectible.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bPackage.h"
 #include "bKernel/bString.h"
+#include "bActor/bAnimation.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFAnimationResource.h"
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
 
@@ -77,9 +82,10 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 }
 
 // The global sector's own WorldSector class names the level package, the
-// string table and the light of each level the table loads over "S1"; a
-// condition makes the level's camera the one the first viewport looks
-// through once the level runs.
+// string table and the light of each level the table loads over "S1"; in
+// the front-end level a condition makes the level's camera the one the first
+// viewport looks through once the level runs, while Zarvos Pit leaves its
+// camera idle for the hero's hint camera.
 TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
 {
     const struct {
@@ -88,10 +94,11 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
         const char* strings;
         const char* light;
         const char* camera;
+        bool active;            // the camera is made the viewport's
         const char16_t* name;   // the level's name in its strings
     } levels[] = {
-        {"Zarvos_Pit", "s_Zarvos_Pit", "zarvos_pit", "PitSun", "PitCamera", u"Bot Boneyard"},
-        {"ZRK5FrontEnd", "s_frontend", "frontend", "MenuSun", "MenuCamera", u"Gulpovia"},
+        {"Zarvos_Pit", "s_Zarvos_Pit", "zarvos_pit", "PitSun", "PitCamera", false, u"Bot Boneyard"},
+        {"ZRK5FrontEnd", "s_frontend", "frontend", "MenuSun", "MenuCamera", true, u"Gulpovia"},
     };
     for (const auto& row : levels) {
         SCOPED_TRACE(row.world);
@@ -110,7 +117,7 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
         ASSERT_NE(camera, nullptr);
         for (int frame = 0; frame < 3; frame++)
             Frame();
-        EXPECT_EQ(level->fViewports[0].camera, camera);
+        EXPECT_EQ(level->fViewports[0].camera, row.active ? camera : nullptr);
         // The package the class names, requested as the level's row asks,
         // brings the strings the class names.
         CFPackage* package = fePackageHandler->SetPackagePriority(sector->fSectorText1, FPACKAGEPRIORITY_TOP, level, 0);
@@ -142,11 +149,12 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         int count;
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 2},
+        {FWORLDNODETYPE_CONDITION, 3}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 2},
         {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 10},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
-        // The floor, six crates, two splinters and the pool's copy of each.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 11},
+        // The floor, six crates, two splinters and the pool's copy of each,
+        // the hero, the step, the block and three coins.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 17},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
@@ -157,7 +165,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
     for (const char* outline : {"PitBounds", "PitIslandNearLeft", "PitIslandNearRight", "PitIslandFarLeft",
                                 "PitIslandFarRight"})
         EXPECT_NE(Get<CAvoidanceSpline>(level, outline), nullptr) << outline;
-    EXPECT_NE(Get<CDeathDropTriggerPlane>(level, "PitBottom"), nullptr);
+    auto* pit = Get<CDeathDropTriggerPlane>(level, "PitBottom");
+    ASSERT_NE(pit, nullptr);
+    EXPECT_EQ(pit->m_delay, 0.8f);   // its class's default
     auto* start = Get<CRefPoint>(level, "StartPoint");
     ASSERT_NE(start, nullptr);
     ASSERT_NE(start->fEntityClass, nullptr);
@@ -180,6 +190,42 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
     const float bounds[6] = {-800, 800, -50, 50, -800, 800};
     for (int k = 0; k < 6; k++)
         EXPECT_EQ(actor->bounds[k], bounds[k]) << k;
+}
+
+// The hero stands at Zarvos Pit's StartPoint with his actor, whose face
+// places are there, and the shared actors he asks for by name; the level
+// made his hint camera; the coins are pick-ups of type 10, in play.
+TEST_F(DemoLevels, ZarvosPitHoldsTheHeroAtItsStartPointAndItsCoins)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    auto* hero = Get<CPropGulpo>(level, "Gulpo");
+    ASSERT_NE(hero, nullptr);
+    auto* start = Get<CRefPoint>(level, "StartPoint");
+    ASSERT_NE(start, nullptr);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(hero->GetSafeTransform()->fPosition[k], start->GetSafeTransform()->fPosition[k], 1.0f) << k;
+    // Standing on the floor, his sphere pressed a little into it. (Without
+    // drawing, no ground ray is cast, so he steps back as from an edge.)
+    for (int frame = 0; frame < 10; frame++)
+        Frame();
+    EXPECT_NEAR(hero->GetSafeTransform()->fPosition[1], start->GetSafeTransform()->fPosition[1], 5.0f);
+    EXPECT_NE(hero->m_standingTime, 0.0f) << "the floor holds him";
+    EXPECT_NE(level->m_pHintCamera, nullptr);
+    ASSERT_NE(hero->fActorResource, nullptr);
+    ASSERT_NE(hero->fActorResource->fInstance, nullptr) << log;
+    for (const char* node : {"head", "spine", "attach1", "rfingers1", "lfingers1", "mouth", "left_eye", "right_eye"})
+        EXPECT_NE(hero->fActorResource->FindNode(bkStringLwrCRC(node, 0)), nullptr) << node;
+    for (CFActorResource* shared : {static_cast<CFActorResource*>(hero->m_pGhostCallerActor), hero->m_pCoinActor}) {
+        ASSERT_NE(shared, nullptr);
+        EXPECT_NE(shared->fInstance, nullptr) << std::hex << shared->fNameCRC;
+    }
+    for (const char* name : {"CoinA", "CoinB", "CoinC"}) {
+        auto* coin = Get<CCollectible>(level, name);
+        ASSERT_NE(coin, nullptr) << name;
+        EXPECT_EQ(coin->m_type, 10) << name;
+        EXPECT_EQ(coin->m_state, COLLECTIBLE_COLLECTIBLE) << name;
+    }
 }
 
 // From the frame the level is loaded, at the game's gravity of 4,400 units
@@ -378,6 +424,26 @@ TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
         EXPECT_EQ(static_cast<CFTextureResource*>(kept)->fWidth, t.size) << t.name;
         kept->Release();
     }
+    // The head's actor has the nodes the face hangs on.
+    CFActorResource* headActor = static_cast<CFWorldNodeProp*>(head)->fActorResource;
+    for (const char* node : {"head", "mouth"})
+        EXPECT_NE(headActor->FindNode(bkStringLwrCRC(node, 0)), nullptr) << node;
+    // The shared actors are found by the bare names the hero asks for, as
+    // entries of that name: the look-up matches the entry's name exactly.
+    const unsigned int s1World = bkStringCRC("s1_world", 0);
+    CFActorResource* actors[] = {
+        new ("File", 0, BALLOC_ENGINE) CFAnimatingActorResource(s1World, "ghostcaller_m", 0, 0x10340020),
+        new ("File", 0, BALLOC_ENGINE) CFActorResource(s1World, "vexlo_coin", 0, 0x10340020)};
+    for (CFActorResource*& actor : actors)
+        actor = static_cast<CFActorResource*>(feResourceHandler->RegisterClient(actor, level, 0));
+    Frame();
+    for (CFActorResource* actor : actors)
+        EXPECT_NE(actor->fInstance, nullptr) << std::hex << actor->fNameCRC;
+    _TBActor* device = actors[0]->fLevelActors[0];
+    EXPECT_NE(device ? baFindAnimSegmentByCRC(device, bkStringCRC("idle", 0)) : nullptr, nullptr)
+        << "the device's lamp turns";
+    for (CFActorResource* actor : actors)
+        actor->Release();
 }
 
 }   // namespace

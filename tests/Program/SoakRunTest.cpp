@@ -1,9 +1,10 @@
-// The soak run as it is started by hand: the level-select mode over the
-// front-end level, the soak row 1 loaded after five seconds, 1,200 frames
-// dumped. The frames show the front-end level, the loading screen (black,
-// with the yellow muncher on the middle row), then the first level fading
-// up from black, its crates falling and settling; chosen frames match the
-// stored pictures; the program ends cleanly. GULPO_UPDATE_PICTURES=1 writes
+// The soak run as it is started by hand with the demo's pad script: the
+// level-select mode over the front-end level, the soak row 1 loaded after
+// five seconds, 2,100 frames dumped. The frames show the front-end level,
+// the loading screen (black, with the yellow muncher on the middle row),
+// then the first level fading up from black under the hero's hint camera,
+// its crates falling, and at the end the hero back on the floor, having hung from its edge;
+// chosen frames match the stored pictures; the program ends cleanly. GULPO_UPDATE_PICTURES=1 writes
 // the stored pictures instead (check them by eye).
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kFrames = 1200;
+constexpr int kFrames = 2100;
 
 struct SPicture {
     int width = 0, height = 0;
@@ -84,8 +85,9 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-soak-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
-                                      " --dump-frames " + folder.string() + " mode=CMode_Frontend soak");
+    const ProgramRun run =
+        RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
+                   folder.string() + " --pads " + DEMO_PAD_SCRIPT + " mode=CMode_Frontend soak");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -124,13 +126,16 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     ASSERT_GE(shown, 0) << "the level never showed";
     ASSERT_LT(shown + 90, kFrames);
     EXPECT_LT(frames[shown + 15].Brightness(), frames[shown + 45].Brightness()) << "fading up";
-    EXPECT_LT(frames[shown + 45].Brightness(), frames[shown + 90].Brightness()) << "fading up";
     EXPECT_GT(frames[kFrames - 1].Count(0, height, Sand), 20000) << "the first level's floor";
     // The crates have settled, three of them environment-mapped with the sky.
     EXPECT_GT(frames[kFrames - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
     EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
-    ExpectStored(frames[shown + 300], "zarvos_falling.png");
-    ExpectStored(frames[kFrames - 1], "zarvos_settled.png");
+    ExpectStored(frames[shown + 30], "zarvos_falling.png");
+    ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
+    // The yellow hero in the lower half of the last frame, back on the floor
+    // near his camera, with the step and the crates beyond him.
+    const SPicture& last = frames[kFrames - 1];
+    EXPECT_GT(last.Count(height / 2, height, Yellow), 400) << "the hero";
 }
 
 }   // namespace

@@ -240,6 +240,7 @@ struct ActrTexture {
 // tracks (the three heaviest targets a frame); an actor with morphed meshes
 // draws all its meshes as display lists. A node with a skinned mesh becomes
 // the actor's soft skin (one weight: vertex buffer; more: display lists),
-// the skin's joints its bones.
+// the skin's joints its bones. A patch source beside the model (its name with
+// ".patch") adds curved patches to the nodes and the skin it names.
 bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSource* source, std::string* error,
                   std::vector<ActrTexture>* textures = nullptr);

@@ -208,6 +208,8 @@ bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSour
         for (ActrNode& node : source->nodes)
             node.mesh.kind = ACTR_MESH_DISPLAYLIST;
     }
+    if (!gltfAddPatchSource(path, skinNode, source, error))
+        return false;
     if (textures)
         *textures = std::move(found);
 
@@ -273,8 +275,21 @@ bool actrFromGltf(const std::string& path, const ActrSegmentList& list, ActrSour
                 high[c] = std::max(high[c], key.value[c]);
             }
     }
-    // The nodes' travel, a unit wider on every side: a box that holds the model
-    // without reading its meshes.
+    // Patches are drawn from their control points alone: the box takes them in.
+    const auto holdPatches = [&](const std::vector<ActrPatch>& patches, const std::vector<ActrKey3>& at) {
+        for (const ActrPatch& patch : patches)
+            for (const ActrVertex& control : patch.controls)
+                for (int c = 0; c < 3; c++) {
+                    const float value = control.position[c] + (at.empty() ? 0.0f : at.front().value[c]);
+                    low[c] = std::min(low[c], value);
+                    high[c] = std::max(high[c], value);
+                }
+    };
+    for (const ActrNode& node : source->nodes)
+        holdPatches(node.patches, node.position);
+    holdPatches(source->skin.patches, {});
+    // The nodes' travel and the patches, a unit wider on every side: a box
+    // that holds the model without reading its meshes.
     for (int c = 0; c < 3; c++) {
         source->bounds[2 * c] = low[c] - 1;
         source->bounds[2 * c + 1] = high[c] + 1;

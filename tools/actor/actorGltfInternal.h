@@ -29,3 +29,11 @@ bool gltfAddSkin(const tinygltf::Model& model, int nodeIndex, const std::vector<
 // to 1, indices as they are) and its component count; false for an accessor
 // that does not fit its buffer.
 bool gltfReadAccessor(const tinygltf::Model& model, int accessorIndex, std::vector<float>* out, int* components);
+// Adds the patches of the patch source beside the model (its name with
+// ".patch"), if there is one, to the nodes it names; patches on the skin's
+// node (`skinNode`) go to the skin. A patch source is lines of
+//   patch NODE bezier|bspline COUNTU COUNTV [DEGREE [KNOTFLAGS]] [texture NAME]
+// each followed by COUNTU x COUNTV control vertices
+// "x y z [u v [r g b a [nx ny nz]]]" (colours 128 full, the normal 0 0 1 by default),
+// U fastest. False, with the reason, for a source that cannot be read.
+bool gltfAddPatchSource(const std::string& modelPath, size_t skinNode, ActrSource* source, std::string* error);

@@ -162,11 +162,9 @@ const HeroSegment kSegments[] = {
          p->liftR = -2.6f * std::sin(kPi * heroSmooth(2.0f * t - 0.5f));
      }},
     {"ledgepullup", 40,   // from the hang up 60 and over the ledge 91: root motion
-     // Over the ledge is along -z: a character's facing is its orientation's
-     // -z axis (the direction of a quaternion), and a hanging one faces the wall.
      [](HeroPose* p, float, float t) {
          p->motionY = 60.0f * heroSmooth(t / 0.6f);
-         p->motionZ = -91.0f * heroSmooth((t - 0.3f) / 0.7f);
+         p->motionZ = 91.0f * heroSmooth((t - 0.3f) / 0.7f);
          p->liftL = p->liftR = kReach * (1.0f - heroSmooth((t - 0.4f) / 0.6f));
          p->tuck = 0.6f * std::sin(kPi * t);
          p->lean = 0.3f * std::sin(kPi * t);
@@ -208,6 +206,13 @@ HeroPose heroPose(int f)
 ActrKey4 heroTurnX(uint16_t frame, float angle)
 {
     return {frame, {std::sin(angle / 2.0f), 0.0f, 0.0f, std::cos(angle / 2.0f)}};
+}
+
+// Half round about y, then leaning forward (toward -z) by `lean`: the
+// half turn about the axis halfway between y and -z.
+ActrKey4 heroTurnedRound(uint16_t frame, float lean)
+{
+    return {frame, {0.0f, std::cos(lean / 2.0f), -std::sin(lean / 2.0f), 0.0f}};
 }
 
 ActrNode heroNode(const char* name, int parent, float x, float y, float z)
@@ -301,14 +306,16 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     ActrNode motion = heroNode("motion", -1, 0, 0, 0);
     ActrNode hip = heroNode("hip", 0, 0, 50, 0);
     ActrNode body = heroMeshNode("body", 1, 0, 30, 0);
+    // The game's characters face -z: the hero is made facing +z and turned
+    // half round at the hip, his travel turned with him.
     motion.position.clear();
     hip.position.clear();
     for (int f = 0, frames = heroFrameCount(); f < frames; f++) {
         const HeroPose p = heroPose(f);
         const uint16_t frame = uint16_t(f);
-        motion.position.push_back({frame, {p.motionX, p.motionY, p.motionZ}});
+        motion.position.push_back({frame, {-p.motionX, p.motionY, -p.motionZ}});
         hip.position.push_back({frame, {0, p.hipY, 0}});
-        hip.rotation.push_back(heroTurnX(frame, p.lean));
+        hip.rotation.push_back(heroTurnedRound(frame, p.lean));
         body.scale.push_back({frame, {1 - p.body / 2, 1 + p.body, 1 - p.body / 2}});
     }
     const float centre[3] = {0, 0, 0};
@@ -329,8 +336,8 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     actor->nodes = {motion,
                     hip,
                     body,
-                    heroEye("eyeL", -12, coarse),
-                    heroEye("eyeR", 12, coarse),
+                    heroEye("left_eye", -12, coarse),
+                    heroEye("right_eye", 12, coarse),
                     tuft,
                     shine,
                     heroLimb("armL", 2, -37, 2, 8, 28, 1, &HeroPose::arms, &HeroPose::liftL),
@@ -338,7 +345,17 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
                     heroLimb("legL", 1, -14, 0, 10, 32, 1, &HeroPose::legs),
                     heroLimb("legR", 1, 14, 0, 10, 32, -1, &HeroPose::legs),
                     heroShoe("shoeL", 9, 1),
-                    heroShoe("shoeR", 10, -1)};
+                    heroShoe("shoeR", 10, -1),
+                    // Places the game follows or attaches to, drawing nothing: the
+                    // spine and the head at the body's centre (the round body is his
+                    // head), the mouth and the held dot's place in front of it, and
+                    // the fists at the ends of the arms.
+                    heroNode("spine", 1, 0, 30, 0),
+                    heroNode("head", 2, 0, 0, 0),
+                    heroNode("mouth", 14, 0, -12, 30),
+                    heroNode("attach1", 14, 0, -12, 42),
+                    heroNode("lfingers1", 7, 0, -28, 0),
+                    heroNode("rfingers1", 8, 0, -28, 0)};
     actor->segments.clear();
     int first = 0;
     for (const HeroSegment& segment : kSegments) {
@@ -365,6 +382,25 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
         return 0xFFFFFF00u | uint32_t(edge > 0.0f ? edge * 255.0f : 0.0f);
     }));
     textures->back().source.blendMode = 1;   // additive
+}
+
+void heroMakeHead(ActrSource* actor)
+{
+    *actor = ActrSource{};
+    const uint8_t skin[4] = {120, 100, 20, 128}, mouth[4] = {60, 10, 10, 128};
+    const float centre[3] = {0, 0, 0};
+    ActrNode head = heroMeshNode("head", -1, 0, 0, 0);
+    head.position.clear();
+    ActrBatch face;
+    heroSphere(&head.mesh, centre, 36, 12, 18, skin, &face);
+    head.mesh.passes[0].push_back(face);
+    ActrNode open = heroMeshNode("mouth", 0, 0, -12, 30);
+    ActrBatch inside;
+    heroSphere(&open.mesh, centre, 9, 6, 8, mouth, &inside);
+    open.mesh.passes[0].push_back(inside);
+    actor->nodes = {head, open};
+    const float bounds[6] = {-36, 36, -36, 36, -36, 40};
+    std::copy(bounds, bounds + 6, actor->bounds);
 }
 
 namespace {

@@ -1,19 +1,25 @@
 // The demo hero, Gulpo, made from primitives: a round body with eyes and a
 // tuft, arms, legs and shoes, each a rigid mesh on its own node below a hip
-// and the motion node, whose travel is the root motion. Segments at 60 frames
+// and the motion node, whose travel is the root motion. He faces -z, as the
+// game's characters do (the travel below is along his facing). Segments at 60 frames
 // a second, one after the other: "breathe" (frames 0 to 59), "walk" (60 to
 // 99, 80 units a cycle), "run" (100 to 129, 180 units a cycle), "jump" (130
 // to 169); then the moves of a character in the air and on ledges, none of
 // which travels: "jumplaunch", "jumpfall", "jumpland", "hardlanding",
 // "deathfall", "jumphover", "ledgewobble", "ledgestepback", "ledgegrab",
 // "ledgegrabbreathe", "ledgeonehandgrab", "ledgeonehandbreathe" and "idle";
-// last the three that do: "ledgepullup" (up 60 and 91 along -z, over a
+// last the three that do: "ledgepullup" (up 60 and forward 91, over a
 // ledge), "ledgegrableft" and "ledgegrabright" (35 to the side). Its
 // textures, by package entry name: "hero_skin.tex", "hero_shoe.tex" (a
 // checker that repeats), "hero_tuft.tex" (colour key) and "hero_shine.tex"
-// (alpha). A second level of detail, "hero_lod1.act", has the same nodes
+// (alpha). Empty nodes mark the places the game follows or hangs things
+// on: "spine", "head" (the body's centre), "mouth", "attach1" (the held
+// dot), "left_eye" and "right_eye" are the eyes, and "lfingers1" and
+// "rfingers1" the fists. A second level of detail, "hero_lod1.act", has the same nodes
 // with coarser spheres; the clips also come as an animation set of their
-// own, "hero_anims.act", for a package of its own.
+// own, "hero_anims.act", for a package of its own. The head the face
+// attachments wear, "gulpo_head.act", is an actor apart: a ball in the skin's
+// colour with an open mouth, untextured, its nodes "head" and "mouth".
 #pragma once
 #include <string>
 #include <vector>
@@ -34,6 +40,8 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level =
 bool heroWrite(const std::string& folder, std::string* error);
 // Writes the hero's clips as ACTR/hero_anims.act into a package's contents folder.
 bool heroWriteAnimations(const std::string& folder, std::string* error);
+// The face attachments' head actor.
+void heroMakeHead(ActrSource* actor);
 
 // ------------------------------------------------------------ the shapes
 // A box from `low` to `high` with a face of its own on each side, texture

@@ -81,6 +81,7 @@ public:
                 source->sectorShapes.emplace_back();
                 source->sectorCollisionMeshes.emplace_back();
                 source->sectorTextures.emplace_back();
+                source->sectorActors.emplace_back();
                 Sector(line, &world.sectors.back(), source);
             } else if (!world.sectors.empty()) {
                 Fail(line, "world settings come before the sectors");
@@ -282,6 +283,8 @@ private:
                 source->sectorShapes.back().push_back(Shape(line));
             else if (key == "texture")
                 source->sectorTextures.back().push_back({Word(line, 1), Word(line, 2)});
+            else if (key == "actor")
+                source->sectorActors.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else if (key == "collisionmesh")
                 source->sectorCollisionMeshes.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else
@@ -294,8 +297,11 @@ private:
         WsShapeSource shape;
         shape.name = Word(line, 1);
         shape.ball = Word(line, 2) == "ball";
+        shape.head = line.words[2] == "head";
+        if (shape.head)
+            return shape;
         if (!shape.ball && line.words[2] != "box")
-            Fail(line, "a shape is a box or a ball");
+            Fail(line, "a shape is a box, a ball or the head");
         // A box of one edge is a cube; of three (six numbers in all, the colour's too) a cuboid.
         const int edges = !shape.ball && line.words.size() == 9 ? 3 : 1;
         for (int k = 0; k < 3; k++)

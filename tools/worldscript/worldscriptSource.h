@@ -29,7 +29,11 @@
 //   texture NAME PICTURE (a texture of the sector's package named NAME, built
 //   from the picture as texbuild does, in RGBA8),
 //   shape NAME box EDGE [EDGE EDGE] R G B | shape NAME ball RADIUS RINGS R G B (a plain
-//   actor of the sector's package), collisionmesh NAME grid|tree SCENE (a
+//   actor of the sector's package) | shape NAME head (the head the hero's face
+//   attachments wear, as the hero's builder makes it),
+//   actor NAME SCENE SEGMENTS (an actor of the sector's package named NAME,
+//   as the game asks for it, built from the glTF scene and the segment list
+//   as actbuild does), collisionmesh NAME grid|tree SCENE (a
 //   collision mesh of the sector's package, built from the glTF scene as
 //   cmesbuild does).
 // Any node: position X Y Z, scale X Y Z, orientation X Y Z W,
@@ -112,6 +116,7 @@ struct WsLightMatrixSource {
 struct WsShapeSource {
     std::string name;   // the actor's entry name
     bool ball = false;
+    bool head = false;   // the hero's head; no size or colour
     float size[3] = {1.0f, 1.0f, 1.0f};   // a box's edges along x, y and z; a ball's radius first
     int32_t rings = 8;
     uint8_t colour[4] = {128, 128, 128, 128};
@@ -121,6 +126,13 @@ struct WsShapeSource {
 struct WsTextureSource {
     std::string name;      // the entry's name, as the game asks for it
     std::string picture;   // relative to the source
+};
+
+// An actor to build into a sector's package from a glTF scene.
+struct WsActorSource {
+    std::string name;       // the entry's name, as the game asks for it
+    std::string scene;      // relative to the source
+    std::string segments;   // the segment list, relative to the source
 };
 
 // A collision mesh to build into a sector's package from a glTF scene.
@@ -137,6 +149,7 @@ struct WsWorldSource {
     std::vector<std::vector<WsShapeSource>> sectorShapes;
     std::vector<std::vector<WsCollisionMeshSource>> sectorCollisionMeshes;
     std::vector<std::vector<WsTextureSource>> sectorTextures;
+    std::vector<std::vector<WsActorSource>> sectorActors;
 };
 
 // The world the source describes; false, with "line N: reason", when it cannot be read.

@@ -71,6 +71,13 @@ bool buildLightMatrix(const WsLightMatrixSource& matrix, const fs::path& folder,
 bool buildShape(const WsShapeSource& shape, GcpEntry* entry, std::string* error)
 {
     ActrSource source;
+    uint32_t tag = 0;
+    gcpParseTag("ACTR", &tag);
+    *entry = {gcpLowerCase(shape.name), {tag}, {}};
+    if (shape.head) {
+        heroMakeHead(&source);
+        return actrBuild(source, &entry->data, error);
+    }
     ActrNode root;
     root.name = "root";
     ActrNode body;
@@ -95,9 +102,25 @@ bool buildShape(const WsShapeSource& shape, GcpEntry* entry, std::string* error)
         source.bounds[2 * k] = -reach[k];
         source.bounds[2 * k + 1] = reach[k];
     }
+    return actrBuild(source, &entry->data, error);
+}
+
+// The actor of the glTF scene and its segment list, as actbuild makes it
+// (its textures are the package's to hold), under the name the game asks for.
+bool buildActor(const WsActorSource& actor, const fs::path& folder, GcpEntry* entry, std::string* error)
+{
+    std::vector<uint8_t> text;
+    ActrSegmentList list;
+    ActrSource source;
+    if (!readWholeFile((folder / actor.segments).string(), &text, error) ||
+        !actrParseSegmentList(std::string(text.begin(), text.end()), &list, error) ||
+        !actrFromGltf((folder / actor.scene).string(), list, &source, error)) {
+        *error = "actor '" + actor.name + "': " + *error;
+        return false;
+    }
     uint32_t tag = 0;
     gcpParseTag("ACTR", &tag);
-    *entry = {gcpLowerCase(shape.name), {tag}, {}};
+    *entry = {gcpLowerCase(actor.name), {tag}, {}};
     return actrBuild(source, &entry->data, error);
 }
 
@@ -160,7 +183,7 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
     for (size_t i = 0; i < source.world.sectors.size(); i++) {
         if (source.sectorFiles[i].empty() && source.sectorLightMatrices[i].empty() &&
             source.sectorShapes[i].empty() && source.sectorCollisionMeshes[i].empty() &&
-            source.sectorTextures[i].empty())
+            source.sectorTextures[i].empty() && source.sectorActors[i].empty())
             continue;
         GcpPackage package;
         for (const WsShapeSource& shape : source.sectorShapes[i]) {
@@ -172,6 +195,12 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
         for (const WsCollisionMeshSource& mesh : source.sectorCollisionMeshes[i]) {
             GcpEntry entry;
             if (!buildCollisionMesh(mesh, sourceFolder, &entry, error))
+                return false;
+            package.entries.push_back(std::move(entry));
+        }
+        for (const WsActorSource& actor : source.sectorActors[i]) {
+            GcpEntry entry;
+            if (!buildActor(actor, sourceFolder, &entry, error))
                 return false;
             package.entries.push_back(std::move(entry));
         }

@@ -10,6 +10,7 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/EnergyFountain.h"
 #include "Props/LevelManagersPlaceholder.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"

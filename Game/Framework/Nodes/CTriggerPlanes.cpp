@@ -9,11 +9,26 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/Nodes/TriggerClassDataPlaceholder.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsMatrix.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+
+namespace {
+
+constexpr float kDeathDropDefaultDelay = 0.8f;   // the death-drop class's own default
+
+// The seconds between the start of a death fall and the kill: the delay of a
+// death-drop plane's class, or that class's default for a class of another
+// kind or none, whose fields are not a delay.
+float DeathDropDelay(CFEntityClass* entityClass)
+{
+    if (entityClass && entityClass->HasClass(FENTITYCLASSID_DEATHDROPTRIGGERPLANE))
+        return static_cast<const CECDeathDropTriggerPlane*>(entityClass)->fDelay;
+    return kDeathDropDefaultDelay;
+}
+
+}   // namespace
 
 void CTriggerPlane::LoadNode(char**) {}
 

@@ -129,7 +129,14 @@ struct LipSync : KernelTest {
     std::vector<uint8_t> levels;
     _TBLipSync track{};
     CLipSync lipSync;
+    _TBActorNode plain{};
     _TBActorNodeInstance nodes[2] = {};
+
+    void SetUp() override
+    {
+        KernelTest::SetUp();
+        nodes[0].node = nodes[1].node = &plain;   // removing a controller resets the node's pose
+    }
 
     void Track(int frames, uint8_t level)
     {
@@ -167,9 +174,9 @@ TEST_F(LipSync, OnlyTheNodesGivenAreDrivenAndStoppingLetsThemGo)
     EXPECT_EQ(lipSync.m_controller1.values[0][0], 2.0f) << "the first node's angle";
     EXPECT_EQ(lipSync.m_controller2.values[0][0], 3.0f);
     lipSync.Pause();
-    EXPECT_EQ(lipSync.m_controller1.paused, 1);
+    EXPECT_NE(lipSync.m_controller1.pauseStart, 0u);
     lipSync.Unpause();
-    EXPECT_EQ(lipSync.m_controller1.paused, 0);
+    EXPECT_EQ(lipSync.m_controller1.pauseStart, 0u);
     lipSync.StopLipsync();
     EXPECT_EQ(lipSync.m_controller1.useCount, 0);
     EXPECT_EQ(lipSync.m_state, LIPSYNC_IDLE);

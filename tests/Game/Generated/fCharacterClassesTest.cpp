@@ -195,11 +195,7 @@ TEST_F(CharacterClasses, ARecordOfAnotherSignatureDefaultsTheClassBeforeReading)
     CECMasterHenchman* shared = Shared<CECMasterHenchman>(FENTITYCLASSID_MASTERHENCHMAN);
     shared->fPoolSize = 9;
     shared->fSightDistance = 1.0f;
-    WsEntityClass record = ClassRecord("Master Henchman", {{"fHitPoints", 7}}, 2);
-    record.signature = 0x0BADF00D;
-    WsTokens tokens;
-    wsEntityClass(&tokens, record);
-    auto* read = static_cast<CECMasterHenchman*>(Stream(tokens).fGetNextEntityClass(1));
+    auto* read = static_cast<CECMasterHenchman*>(Stream(ForeignSharedRecord("Master Henchman", {{"fHitPoints", 7}})).fGetNextEntityClass(1));
     ASSERT_EQ(read, shared);
     EXPECT_TRUE(AtEnd());
     EXPECT_EQ(parser.fErrorCount, 1);

@@ -62,6 +62,15 @@ WsTokens GameClassRecord(const std::string& display, const WsValues& values, int
     return tokens;
 }
 
+WsTokens ForeignSharedRecord(const std::string& display, const WsValues& values)
+{
+    WsEntityClass record = ClassRecord(display, values, 2);
+    record.signature = 0x0BADF00D;
+    WsTokens tokens;
+    wsEntityClass(&tokens, record);
+    return tokens;
+}
+
 void GameClasses::SetUp()
 {
     plOSReset();

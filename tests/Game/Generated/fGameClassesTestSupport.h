@@ -26,6 +26,8 @@ CFWorldFileParser& OpenScript(CFWorldFileParser& parser, std::vector<uint8_t>& b
                               WsForm form, CFMode_World* world);
 // The whole record (header and fields) of the class with the values, of the kind (1 private, 2 shared).
 WsTokens GameClassRecord(const std::string& display, const WsValues& values = {}, int32_t kind = 1);
+// The shared record (kind 2) of the class with the values, under a layout signature no class has.
+WsTokens ForeignSharedRecord(const std::string& display, const WsValues& values);
 
 class GameClasses : public testing::Test {
 protected:

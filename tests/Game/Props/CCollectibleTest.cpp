@@ -93,6 +93,33 @@ TEST_F(Collectible, ATakenPickUpFadesOutInAFrameAndRespawnsAfterItsDelayOrFiftee
     CFSystem::deltaTSeconds = 1.0f / 60.0f;
 }
 
+// A helium pellet's class holds no collectible fields, yet it comes back;
+// a class of another kind gives the collectible defaults: gone for good.
+TEST_F(Collectible, AHeliumPelletsOwnClassReturnsAfterFifteenSecondsAnotherKindStaysGone)
+{
+    CurrentCharacterOfClass(FENTITYCLASSID_GULPO);
+    CFSystem::deltaTSeconds = 1.0f / 60.0f;
+    CCollectible* helium = MakeProp<CCollectible>(NewClass<CECHeliumPowerPellet>(), true);
+    CCollectible* other = MakeProp<CCollectible>(NewClass<CECScenic>(), true);
+    for (CCollectible* p : {helium, other}) {
+        pickUps.push_back(p);
+        p->m_type = 5;
+        p->m_enabled = 1;
+        p->m_state = COLLECTIBLE_COLLECTIBLE;
+        p->Collected(1);
+        p->Update();
+    }
+    EXPECT_EQ(helium->m_state, COLLECTIBLE_WAITING);
+    EXPECT_EQ(helium->m_respawnTimer, 15.0f);
+    EXPECT_EQ(other->m_state, COLLECTIBLE_HIDDEN);
+    CFSystem::deltaTSeconds = 15.01f;
+    helium->Update();
+    other->Update();
+    EXPECT_EQ(helium->m_state, COLLECTIBLE_SPAWNING);
+    EXPECT_EQ(other->m_state, COLLECTIBLE_HIDDEN);
+    CFSystem::deltaTSeconds = 1.0f / 60.0f;
+}
+
 TEST_F(Collectible, TheGhostedLookIsNotRestartedAndShowingNeedsIt)
 {
     CCollectible* p = PickUp(2);

@@ -105,6 +105,8 @@ sector World
   fog 4 5 6 10 100 0.5 own
   owngroup 0x00000042
   file sky.txt
+  actor lamp_m lamp.gltf lamp.txt
+  shape face.act head
   batch none 2
   sprite 1 2 3 4 5
   node condition Tick   # a trailing comment
@@ -148,6 +150,13 @@ TEST(WorldScriptSource, ReadsASourceIntoAWorld)
     EXPECT_EQ(global.spriteBatches[0].sprites.size(), 1u);
     EXPECT_EQ(global.spriteBatches[0].sprites[0].height, 5.0f);
     EXPECT_EQ(source.sectorFiles[0], std::vector<std::string>{"sky.txt"});
+    ASSERT_EQ(source.sectorActors[0].size(), 1u);
+    EXPECT_EQ(source.sectorActors[0][0].name, "lamp_m") << "named as the game asks, without an extension";
+    EXPECT_EQ(source.sectorActors[0][0].scene, "lamp.gltf");
+    EXPECT_EQ(source.sectorActors[0][0].segments, "lamp.txt");
+    ASSERT_EQ(source.sectorShapes[0].size(), 1u);
+    EXPECT_TRUE(source.sectorShapes[0][0].head);
+    EXPECT_TRUE(source.sectorActors[1].empty());
     ASSERT_EQ(global.nodes.size(), 2u);
     EXPECT_EQ(global.nodes[0].keyword, "condition");
     EXPECT_EQ(global.nodes[1].children.at(0).name, "Door");
@@ -280,7 +289,7 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World\n  set fSectorByte=1\nend\n", "line 2: values need a class"},
         {"sector World\n  node textureoverlay T\n    border 1 2\n  end\nend\n",
          "line 3: no textureoverlay setting \"border\""},
-        {"sector World\n  shape s.act cone 2 1 1 1\nend\n", "line 2: a shape is a box or a ball"},
+        {"sector World\n  shape s.act cone 2 1 1 1\nend\n", "line 2: a shape is a box, a ball or the head"},
         {"sector World\n  shape s.act box 4 0 2 1 1 1\nend\n", "line 2: a shape needs a size above 0"},
         {"sector World\n  node prop P\n    mass 2\n  end\nend\n", "line 3: no prop setting \"mass\""},
         {"sector World\n  node simulation_object O\n    body NoSuchClass\n  end\nend\n", "line 3:"},

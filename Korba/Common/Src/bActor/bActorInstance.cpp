@@ -8,6 +8,7 @@
 #include "bKernel/bDebug.h"
 #include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
+#include "bSound/bLipSync.h"
 
 namespace {
 
@@ -155,6 +156,9 @@ _TBActorInstance* bInitActorInstance(_TBActorInstance* instance, _TBActor* actor
 void baFreeActorInstance(_TBActorInstance* instance)
 {
     bRemoveLiveActorInstance(instance);
+    // Lip sync must not reach these nodes again when its track goes.
+    if (instance->nodes)
+        bLipSyncForgetNodes(instance->nodes, CountActorNodes(instance->actor->rootNode));
     bkHeapFree(instance->nodes);
     instance->nodes = nullptr;
     instance->queue = nullptr;

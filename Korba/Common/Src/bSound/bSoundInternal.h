@@ -5,6 +5,7 @@
 #include "bKernel/heap/bHeap.h"
 
 struct _TBSample;
+struct _TBLipSync;
 
 // The sound module's direct heap calls carry these flags (0x200A).
 constexpr unsigned short BSOUND_HEAP_FLAGS = BHEAP_KIND_MALLOC | BMODULE_SOUND;
@@ -31,3 +32,5 @@ inline bool bValidSampleChannel(int channel)
 // The voice's 16.16 rate ratio for a frequency (0: the sample's own),
 // clamped to what the voices take.
 uint32_t bSampleRateRatio(const _TBSample* sample, int frequency);
+// Ends every controller still reading the track, before the track goes.
+void bLipSyncEndTrack(const _TBLipSync* track);

@@ -63,11 +63,11 @@ std::vector<SFrame> g_frames;
 // Copies of the static world's templates, started on the first frame of
 // play; the steady one is stopped two seconds later.
 const char* const kTemplates[] = {"FX_LandingDust", "FX_LandingDust", "FX_RecoilShockwave", "FX_SteadyGlow"};
-const char* const kCopies[] = {"FX_LandingDust0", "FX_LandingDust1", "FX_RecoilShockwave2", "FX_SteadyGlow3"};
 constexpr int kSteady = 3;
 constexpr int kStopAfter = 120;
 struct SCopy {
     SEffectHandle handle;
+    std::string name;   // numbered by the manager after the copies the level's hero started
     std::vector<int> reasons;
 };
 SCopy g_copies[std::size(kTemplates)];
@@ -92,6 +92,7 @@ void PlayWithTemplates(CMode_Game* game, CGameMode_World* level)
             copy->fCallback = HeardCopy;
             copy->fCallbackData = &g_copies[i];
             g_copies[i].handle = manager->HandleOf(copy);
+            g_copies[i].name = copy->fName;
         }
     } else if (frame == kStopAfter) {
         manager->StopEffect(manager->Resolve(g_copies[kSteady].handle));
@@ -167,8 +168,8 @@ public:
             }
             if (game->m_gameState == 17)
                 PlayWithTemplates(game, level);
-            for (const char* copy : kCopies)
-                frame.copiesLive.push_back(level->FindNode(copy, nullptr, 1) != nullptr);
+            for (const SCopy& copy : g_copies)
+                frame.copiesLive.push_back(!copy.name.empty() && level->FindNode(copy.name.c_str(), nullptr, 1));
         }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
@@ -350,7 +351,7 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
     EXPECT_EQ(g_frames[size_t(play) + 90].copiesLive, (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(g_frames[size_t(play) + kStopAfter].copiesLive, (std::vector<bool>{false, false, false, false}));
     for (int i = 0; i < kSteady; i++)
-        EXPECT_EQ(g_copies[i].reasons, (std::vector<int>{1, 2})) << kCopies[i];
+        EXPECT_EQ(g_copies[i].reasons, (std::vector<int>{1, 2})) << g_copies[i].name;
     EXPECT_TRUE(g_copies[kSteady].reasons.empty());
 }
 

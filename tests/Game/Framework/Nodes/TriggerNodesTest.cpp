@@ -15,6 +15,7 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
+#include "GameSchema/fEntityClasses.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCondition.h"
@@ -61,6 +62,28 @@ struct DeathDrop : GameModeTest {
         hero->m_positionDelta[1] = stepY;
     }
 };
+
+// A class of another kind, or none, has no delay field: the plane takes the
+// death-drop class's default.
+TEST_F(DeathDrop, ThePlaneWaitsItsClasssDelayOrTheDefaultForAnotherClassOrNone)
+{
+    auto* own = static_cast<CECDeathDropTriggerPlane*>(
+        fGlobalEntityClassFactories[FENTITYCLASSID_DEATHDROPTRIGGERPLANE]());
+    own->fDelay = 1.5f;
+    CFEntityClass* other = fGlobalEntityClassFactories[FENTITYCLASSID_ENERGYFOUNTAIN]();
+    const struct {
+        CFEntityClass* entityClass;
+        float delay;
+    } cases[] = {{own, 1.5f}, {other, 0.8f}, {nullptr, 0.8f}};
+    for (const auto& c : cases) {
+        plane->fEntityClass = c.entityClass;
+        plane->PostLoadFixup(nullptr, 0);
+        EXPECT_EQ(plane->m_delay, c.delay);
+    }
+    plane->fEntityClass = nullptr;
+    own->Release();
+    other->Release();
+}
 
 TEST_F(DeathDrop, TheSphereMustTouchTheRectangleAfterAStepThatDidNotGoUp)
 {

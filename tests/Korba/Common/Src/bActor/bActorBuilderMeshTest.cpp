@@ -112,4 +112,56 @@ TEST_F(ActorBuilderMeshes, MeshesThatCannotBeReadAreReported)
     });
 }
 
+// A patch source beside the model: a 4 by 4 Bezier patch on the mesh node
+// makes it a mesh-and-patches node; the loaded actor draws both.
+TEST_F(ActorBuilderMeshes, APatchSourceBesideTheModelAddsItsPatches)
+{
+    const std::string model = Model();
+    std::string patch = "# a dome over the face\npatch face bezier 4 4 3 15 texture Skin.png\n";
+    for (int v = 0; v < 4; v++)
+        for (int u = 0; u < 4; u++)
+            patch += std::to_string(u * 5 - 7) + " " + std::to_string(v * 5 - 7) + " " +
+                     std::to_string((u % 3 ? -4 : 0) + (v % 3 ? -4 : 0)) + " " + std::to_string(u) +
+                     " 0 200 40 40 128 0 0 -1\n";
+    folder.write("face.patch", patch);
+    ActrSource source;
+    std::string error;
+    ASSERT_TRUE(actrFromGltf(model, {}, &source, &error)) << error;
+    ASSERT_EQ(source.nodes[0].patches.size(), 1u);
+    const ActrPatch& read = source.nodes[0].patches[0];
+    EXPECT_EQ(source.nodes[0].type, BACTORNODE_MESH6);
+    EXPECT_EQ(read.type, 0u);
+    EXPECT_EQ(read.texture, "Skin.png");
+    EXPECT_EQ(read.controls[5].position[2], -8.0f);
+    EXPECT_EQ(read.controls[7].uv[0], 3.0f);
+    EXPECT_EQ(read.controls[7].colour[0], 200);
+    EXPECT_EQ(read.controls[7].normal[2], -1.0f);
+    EXPECT_EQ(source.bounds[0], -8.0f) << "the box holds the patch's control points, a unit wider";
+    EXPECT_EQ(source.bounds[4], -9.0f);
+    _TBActor* actor = LoadWith(source, {});
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->nodeTable[0]->patches, nullptr);
+    EXPECT_EQ(actor->nodeTable[0]->patches->count, 1u);
+    _TBActorInstance* instance = Placed(actor, 0, 0, 100);
+    const uint64_t triangles = plGXGetCounters().triangles;
+    baDrawActorInstance(instance, 2);
+    EXPECT_GT(plGXGetCounters().triangles - triangles, 2u) << "the patch is drawn beside the mesh";
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"patch nobody bezier 2 2\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n", "no node nobody"},
+        {"patch face bezier 2 2\n0 0 0\n", "not COUNTU x COUNTV"},
+        {"patch face cone 2 2\n", "bezier|bspline"},
+        {"0 0 0\n", "before any patch"},
+        {"patch face bspline 2 2 3 15 7\n", "not a degree"},
+    };
+    for (const auto& c : bad) {
+        folder.write("face.patch", c.text);
+        EXPECT_FALSE(actrFromGltf(model, {}, &source, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
 }   // namespace

@@ -171,6 +171,33 @@ protected:
         return source;
     }
 
+    // A triangle under a root node whose morph record moves vertex 1 and 2:
+    // target 1 by (10, 0, 0) and the normal toward +x, target 2 by (0, 4, 0).
+    static ActrSource MorphTriangleActor(ActrMeshKind kind)
+    {
+        ActrMesh mesh;
+        mesh.kind = kind;
+        mesh.vertices = Square(5);
+        mesh.vertices.pop_back();
+        ActrPrim prim;
+        prim.code = BDPRIMTYPE_TRIANGLELIST;
+        prim.vertices = {0, 1, 2};
+        mesh.passes[0].push_back(Batch({prim}));
+        ActrSource source = MeshActor(mesh);
+        ActrMorph& morph = source.nodes[1].morph;
+        source.nodes[1].hasMorph = true;
+        for (uint32_t v : {1u, 2u}) {
+            ActrMorphVertex base;
+            base.vertex = v;
+            std::memcpy(base.position, mesh.vertices[v].position, sizeof base.position);
+            std::memcpy(base.normal, mesh.vertices[v].normal, sizeof base.normal);
+            morph.base.push_back(base);
+        }
+        ActrMorphVertex right{0, {10, 0, 0}, {2, 0, 1}}, up{0, {0, 4, 0}, {0, 0, 0}};
+        morph.targets = {{right, right}, {up, up}};
+        return source;
+    }
+
     // An instance of the actor at (x, y, z), its matrices built.
     _TBActorInstance* Placed(_TBActor* actor, float x = 0, float y = 0, float z = 100)
     {

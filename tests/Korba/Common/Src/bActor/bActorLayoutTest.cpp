@@ -136,11 +136,55 @@ TEST_F(ActorLayout, TheHerosLevelsOfDetailAndClipsShareItsNodes)
     EXPECT_EQ(loaded->nodeCount, hero.nodes.size());
 }
 
+// The hero's places the game follows and hangs things on, standing at the
+// first frame of "breathe", facing -z (his left at +x): the hip at 50, the
+// body's centre 30 above it (the head and the spine), the arms 37 to each
+// side and 2 up, 28 long and hanging straight, the eyes 12 to each side, 12
+// up and 28 forward of the centre, the mouth 12 down and 30 forward.
+// The face attachments' head has its mouth.
+TEST_F(ActorLayout, TheHerosAttachmentPlacesStandWhereTheGameHangsThings)
+{
+    ActrSource hero, head;
+    std::vector<HeroTexture> textures;
+    heroMake(&hero, &textures, 0);
+    heroMakeHead(&head);
+    const std::vector<_TBActor*> loaded = LoadAll({hero, head});
+    ASSERT_EQ(loaded.size(), 2u);
+    ASSERT_NE(loaded[0], nullptr);
+    ASSERT_NE(loaded[1], nullptr);
+    _TBActorInstance* instance = Instance(loaded[0]);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(baQueueAnimNormal(instance, baFindAnimSegmentByCRC(loaded[0], Crc("breathe")), 1024, -1, 0, nullptr,
+                                nullptr, 1),
+              1);
+    baUpdateNodes(instance, 0.0f, nullptr, nullptr);
+    baPrepActorInstance(instance, 1);
+    const struct {
+        const char* name;
+        float x, y, z;
+    } places[] = {{"spine", 0, 80, 0},      {"head", 0, 80, 0},        {"mouth", 0, 68, -30},
+                  {"attach1", 0, 68, -42},  {"left_eye", 12, 92, -28}, {"right_eye", -12, 92, -28},
+                  {"lfingers1", 37, 54, 0}, {"rfingers1", -37, 54, 0}};
+    for (const auto& place : places) {
+        _TBActorNodeInstance* node = baFindNode(instance->nodes, place.name);
+        ASSERT_NE(node, nullptr) << place.name;
+        float at[4];
+        baGetNodesWorldPosition(instance, node, at, nullptr);
+        const float want[3] = {place.x, place.y, place.z};
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(at[i], want[i], 1e-3f) << place.name << " axis " << i;
+    }
+    _TBActorInstance* face = Instance(loaded[1]);
+    ASSERT_NE(face, nullptr);
+    for (const char* name : {"head", "mouth"})
+        EXPECT_NE(baFindNode(face->nodes, name), nullptr) << name;
+}
+
 // The moves of a character in the air and on ledges: each segment found by
 // its name in the built hero, and the motion node's travel from its first
-// frame to its last (the root motion): only the pull-up (up 60, over 91
-// along -z, the way a hanging character faces) and the side steps (35 either
-// way) travel among them; the walk's 40 frames travel 2 a frame, 78 in all.
+// frame to its last (the root motion), along his facing (-z): only the
+// pull-up (up 60, over 91) and the side steps (35 either way, left at +x)
+// travel among them; the walk's 40 frames travel 2 a frame, 78 in all.
 TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
 {
     ActrSource hero;
@@ -154,13 +198,13 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
         const char* name;
         float x, y, z;
     };
-    const Travel cases[] = {{"walk", 0, 0, 78},           {"jumplaunch", 0, 0, 0},  {"jumpfall", 0, 0, 0},
+    const Travel cases[] = {{"walk", 0, 0, -78},           {"jumplaunch", 0, 0, 0},  {"jumpfall", 0, 0, 0},
                             {"jumpland", 0, 0, 0},        {"hardlanding", 0, 0, 0}, {"deathfall", 0, 0, 0},
                             {"jumphover", 0, 0, 0},       {"ledgewobble", 0, 0, 0}, {"ledgestepback", 0, 0, 0},
                             {"ledgegrab", 0, 0, 0},       {"ledgegrabbreathe", 0, 0, 0},
                             {"ledgeonehandgrab", 0, 0, 0}, {"ledgeonehandbreathe", 0, 0, 0},
                             {"idle", 0, 0, 0},            {"ledgepullup", 0, 60, -91},
-                            {"ledgegrableft", -35, 0, 0}, {"ledgegrabright", 35, 0, 0}};
+                            {"ledgegrableft", 35, 0, 0}, {"ledgegrabright", -35, 0, 0}};
     for (const Travel& c : cases) {
         _TBActorAnimSegment* segment = baFindAnimSegmentByCRC(loaded, Crc(c.name));
         ASSERT_NE(segment, nullptr) << c.name;

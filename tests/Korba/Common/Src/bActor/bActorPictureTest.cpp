@@ -241,4 +241,60 @@ TEST_F(ActorPictures, RenderModes)
     EXPECT_NEAR(Channel(At(100, 0, 380), 2), 40, 4);
 }
 
+// A patch actor: on the left a cubic Bezier patch whose middle rows bulge
+// sideways, on the right a clamped cubic B-spline sheet, both facing the view
+// in flat colours.
+TEST_F(ActorPictures, CurvedPatches)
+{
+    ActrSource source;
+    source.nodes = {Node("root"), Node("patches", 0)};
+    source.nodes[1].type = BACTORNODE_MESH5;
+    ActrPatch bezier;
+    for (int v = 0; v < 4; v++)
+        for (int u = 0; u < 4; u++) {
+            ActrVertex c;
+            const float bulge = (v == 1 || v == 2) && (u == 0 || u == 3) ? 16.0f : 0.0f;
+            c.position[0] = -120.0f + (float(u) - 1.5f) * 20.0f + (u == 0 ? -bulge : bulge);
+            c.position[1] = (1.5f - float(v)) * 20.0f;
+            c.normal[2] = -1;
+            const uint8_t red[4] = {200, 40, 40, 128};
+            std::memcpy(c.colour, red, 4);
+            bezier.controls.push_back(c);
+        }
+    ActrPatch sheet;
+    sheet.type = 1;
+    sheet.countU = sheet.countV = 6;
+    for (int v = 0; v < 6; v++)
+        for (int u = 0; u < 6; u++) {
+            ActrVertex c;
+            c.position[0] = 120.0f + (float(u) - 2.5f) * 12.0f;
+            c.position[1] = (2.5f - float(v)) * 12.0f;
+            c.position[2] = u == 2 || u == 3 ? -10.0f : 0.0f;
+            c.normal[2] = -1;
+            const uint8_t green[4] = {40, 180, 60, 128};
+            std::memcpy(c.colour, green, 4);
+            sheet.controls.push_back(c);
+        }
+    source.nodes[1].patches = {bezier, sheet};
+    _TBActor* actor = LoadWith(source, {});
+    ASSERT_NE(actor, nullptr);
+    DrawAt(actor, 0, 0, 300);
+    CheckPicture("patches.png");
+
+    // By hand: untextured, the vertex colour as it is (within the frame
+    // buffer's six bits a channel: 200 reads 203).
+    const uint32_t red = At(-120, 0, 300), green = At(120, 0, 295);
+    EXPECT_NEAR(Channel(red, 0), 200, 4);
+    EXPECT_NEAR(Channel(red, 1), 40, 4);
+    EXPECT_NEAR(Channel(green, 1), 180, 4);
+    // The Bezier's left edge at v = 0.5 lies at -150 - 16 x (3/8 + 3/8) = -162
+    // (x from -120): inside at -160; at its corners (y = +-30) the edge is at -150.
+    EXPECT_NEAR(Channel(At(-120 - 40, 0, 300), 0), 200, 4) << "the bulge";
+    EXPECT_NE(Channel(At(-120 - 40, 28, 300), 0), 200) << "no bulge at the corner rows";
+    // The clamped B-spline passes through its corner control point (x +30, y +30 from its centre)
+    // and ends there.
+    EXPECT_NEAR(Channel(At(120 + 29, 29, 300), 1), 180, 4);
+    EXPECT_NE(Channel(At(120 + 32, 32, 300), 1), 180);
+}
+
 }   // namespace

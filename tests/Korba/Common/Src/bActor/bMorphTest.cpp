@@ -8,33 +8,6 @@ namespace {
 
 class Morph : public ActorDrawTest {
 protected:
-    // A triangle under a root node whose morph record moves vertex 1 and 2:
-    // target 1 by (10, 0, 0) and the normal toward +x, target 2 by (0, 4, 0).
-    static ActrSource MorphActor(ActrMeshKind kind)
-    {
-        ActrMesh mesh;
-        mesh.kind = kind;
-        mesh.vertices = Square(5);
-        mesh.vertices.pop_back();
-        ActrPrim prim;
-        prim.code = BDPRIMTYPE_TRIANGLELIST;
-        prim.vertices = {0, 1, 2};
-        mesh.passes[0].push_back(Batch({prim}));
-        ActrSource source = MeshActor(mesh);
-        ActrMorph& morph = source.nodes[1].morph;
-        source.nodes[1].hasMorph = true;
-        for (uint32_t v : {1u, 2u}) {
-            ActrMorphVertex base;
-            base.vertex = v;
-            std::memcpy(base.position, mesh.vertices[v].position, sizeof base.position);
-            std::memcpy(base.normal, mesh.vertices[v].normal, sizeof base.normal);
-            morph.base.push_back(base);
-        }
-        ActrMorphVertex right{0, {10, 0, 0}, {2, 0, 1}}, up{0, {0, 4, 0}, {0, 0, 0}};
-        morph.targets = {{right, right}, {up, up}};
-        return source;
-    }
-
     static const float* Position(const _TBMesh* mesh, int v)
     {
         if (mesh->flags & BMESHFLAG_DISPLAYLIST)
@@ -47,7 +20,7 @@ protected:
 TEST_F(Morph, ABlendWorkedByHand)
 {
     for (ActrMeshKind kind : {ACTR_MESH_VERTEXBUFFER, ACTR_MESH_DISPLAYLIST}) {
-        _TBActor* actor = LoadWith(MorphActor(kind), {});
+        _TBActor* actor = LoadWith(MorphTriangleActor(kind), {});
         ASSERT_NE(actor, nullptr);
         _TBActorInstance* instance = Instance(actor);
         _TBActorNodeInstance* node = &instance->nodes[1];
@@ -83,7 +56,7 @@ TEST_F(Morph, ABlendWorkedByHand)
 // with flags bit 0.
 TEST_F(Morph, NormalsTargetsAndTheRing)
 {
-    _TBActor* actor = LoadWith(MorphActor(ACTR_MESH_DISPLAYLIST), {});
+    _TBActor* actor = LoadWith(MorphTriangleActor(ACTR_MESH_DISPLAYLIST), {});
     ASSERT_NE(actor, nullptr);
     _TBActorInstance* instance = Instance(actor);
     const _TBMesh* mesh = MeshOf(actor);
@@ -101,13 +74,13 @@ TEST_F(Morph, NormalsTargetsAndTheRing)
 // refuse the load.
 TEST_F(Morph, BadRecordsAreRefused)
 {
-    ActrSource source = MorphActor(ACTR_MESH_VERTEXBUFFER);
+    ActrSource source = MorphTriangleActor(ACTR_MESH_VERTEXBUFFER);
     source.nodes[1].morph.base[1].vertex = 3;
     std::vector<uint8_t> file;
     std::string error;
     ASSERT_TRUE(actrBuild(source, &file, &error)) << error;
     EXPECT_EQ(LoadWith(file, {}), nullptr);
-    ASSERT_TRUE(actrBuild(MorphActor(ACTR_MESH_VERTEXBUFFER), &file, &error)) << error;
+    ASSERT_TRUE(actrBuild(MorphTriangleActor(ACTR_MESH_VERTEXBUFFER), &file, &error)) << error;
     const uint32_t morph = plDLReadBig(file.data() + BActrHeader::Size + BActrNode::Size + BActrNode::Morph, 4);
     BigEndianWriter w{file};
     w.patchU32(morph + BActrMorph::TargetCount, 0x10000000);

@@ -167,7 +167,8 @@ TEST_F(ActorScene, TheHeroWalksThroughABlendOfTwoCamerasAndResumesAfterItsSetRet
     hero->AddLevelOfDetail("hero_lod1.act", 550.0f);
     hero->SetAnimationResource(Crc("heroanims"), "hero_anims.act", 1);
     Register(hero);
-    hero->fTransform->SetOrientation_YXZ(0.0f, -0.5f, 0.0f);
+    // Seen from behind and a little to the side: he faces -z, turned half round and half a radian more.
+    hero->fTransform->SetOrientation_YXZ(0.0f, 3.1415927f - 0.5f, 0.0f);
     Load("hero");
     Load("heroanims");
     ASSERT_NE(hero->fInstance, nullptr);

@@ -1,0 +1,196 @@
+// The demo run: the program booted as "mode=CMode_Frontend soak" starts it,
+// the pads from the demo's pad script beside the demo data. In Zarvos Pit the
+// hero stands at StartPoint under his hint camera; the script walks him, runs
+// him through the three coins, and runs him back west past the step to the
+// floor's near edge, which he grabs and hangs from, shuffling, before he
+// pulls up and runs back toward the middle. A probe mode notes his state,
+// his camera, the coins and the count of taken coins each frame.
+#include <cmath>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "../Framework/GameBootEnv.h"
+#include "Cameras/FP_CHintCamera.h"
+#include "Characters/CPropGulpo.h"
+#include "Characters/GulpoStateStubs.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/CMode_Game.h"
+#include "Framework/States/CStateManager.h"
+#include "Props/CCollectible.h"
+#include "Props/CCollectiblesManager.h"
+#include "bKernel/bString.h"
+#include "feCore/CFCameraContext.h"
+#include "feCore/CFFactoryClass.h"
+#include "feCore/CFModeStack.h"
+#include "feCore/CFTransform.h"
+#include "frRuntime/frRegistries.h"
+
+namespace {
+
+constexpr int kFrames = 2100;
+const char* const kCoins[] = {"CoinA", "CoinB", "CoinC"};
+
+// What one frame of the run showed of the hero and the coins.
+struct SRunFrame {
+    bool hero = false;
+    std::string state;           // the current state, by the hero's slot it is in
+    bool stub = false;           // a state of the later works
+    float at[3] = {};
+    bool hintCameraCurrent = false;
+    float eye[3] = {};           // where the hint camera stands
+    int coinStates[3] = {-1, -1, -1};
+    int coinsTaken = 0;
+    int deathDrop = 0;
+};
+std::vector<SRunFrame> g_run;
+
+// The state's name by the hero's slot that holds it.
+std::string StateName(const CPropGulpo* hero, const CState* state)
+{
+    const std::pair<CState* const*, const char*> slots[] = {
+        {&hero->m_pBreatheState, "breathe"},
+        {&hero->m_pWalkState, "walk"},
+        {&hero->m_pRunState, "run"},
+        {&hero->m_pFallingState, "fall"},
+        {&hero->m_pLandingState, "land"},
+        {&hero->m_pRecoilState, "recoil"},
+        {&hero->m_pCutSceneState, "cutscene"},
+        {&hero->m_pStateGenericJump, "jump"},
+        {&hero->m_pStateLedgeGrab, "hang"},
+        {&hero->m_pStateLedgeGrabDrop, "drop"},
+        {&hero->m_pStateLedgeGrabShuffle, "shuffle"},
+        {&hero->m_pStateLedgeGrabJump, "ledgejump"},
+    };
+    for (const auto& [slot, name] : slots)
+        if (state && *slot == state)
+            return name;
+    return state ? "other" : "none";
+}
+
+class DemoRunProbe : public CFMode {
+public:
+    DemoRunProbe() : CFMode("DemoRunProbe")
+    {
+        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
+        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
+    }
+    void Update() override
+    {
+        SRunFrame frame;
+        CMode_Game* game = CMode_Game::Get();
+        CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;
+        auto* hero = level ? dynamic_cast<CPropGulpo*>(level->FindNode("Gulpo", nullptr, 1)) : nullptr;
+        if (hero && hero->m_pStateManager) {
+            frame.hero = true;
+            CState* state = hero->m_pStateManager->CurrentState();
+            frame.state = StateName(hero, state);
+            frame.stub = dynamic_cast<CGulpoStateStub*>(state) != nullptr;
+            for (int k = 0; k < 3; k++)
+                frame.at[k] = hero->GetSafeTransform()->fPosition[k];
+            frame.deathDrop = hero->m_deathDropStarted;
+            const CFCameraContext* context = level->fCameraContext;
+            frame.hintCameraCurrent =
+                level->m_pHintCamera && context && context->fActiveCamera == level->m_pHintCamera;
+            if (frame.hintCameraCurrent)
+                for (int k = 0; k < 3; k++)
+                    frame.eye[k] = level->m_pHintCamera->GetTransform()->fPosition[k];
+            for (int i = 0; i < 3; i++)
+                if (auto* coin = dynamic_cast<CCollectible*>(level->FindNode(kCoins[i], nullptr, 1)))
+                    frame.coinStates[i] = coin->m_state;
+            if (game->m_pCollectiblesManager)
+                frame.coinsTaken = game->m_pCollectiblesManager->m_collected[COLLECTIBLETYPE_COIN];
+        }
+        g_run.push_back(frame);
+    }
+};
+
+struct DemoRun : GameBoot {
+    void SetUp() override
+    {
+        GameBoot::SetUp();
+        g_run.clear();
+        noofRegisteredClasses = 0;
+        feRegisterClass("DemoRunProbe",
+                        [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRunProbe); });
+        disc = DEMO_DISC_PATH;
+    }
+};
+
+// The states each once in a row, from the first frame the hero is in play.
+std::vector<std::string> Road()
+{
+    std::vector<std::string> road;
+    for (const SRunFrame& f : g_run)
+        if (f.hero && (road.empty() || road.back() != f.state))
+            road.push_back(f.state);
+    return road;
+}
+
+// Whether the states come in this order, others between them allowed.
+bool InOrder(const std::vector<std::string>& road, const std::vector<std::string>& wanted)
+{
+    size_t at = 0;
+    for (const std::string& state : road)
+        if (at < wanted.size() && state == wanted[at])
+            at++;
+    return at == wanted.size();
+}
+
+TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
+{
+    Run({"mode=CMode_Frontend", "mode=DemoRunProbe", "soak"}, kFrames, DEMO_PAD_SCRIPT);
+    EXPECT_EQ(plExitStatus(), 0);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
+    ASSERT_EQ(g_run.size(), size_t(kFrames));
+
+    // In play at StartPoint (0, 0, -500), under his hint camera.
+    size_t first = 0;
+    while (first < g_run.size() && !g_run[first].hero)
+        first++;
+    ASSERT_LT(first, g_run.size()) << "the hero never came into play";
+    EXPECT_NEAR(g_run[first].at[0], 0.0f, 1.0f);
+    EXPECT_NEAR(g_run[first].at[2], -500.0f, 1.0f);
+    for (size_t i = first; i < g_run.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g_run[i].hero);
+        ASSERT_TRUE(g_run[i].hintCameraCurrent);
+        // The camera keeps close behind him: it never climbs away while he
+        // stands or walks (the level's highest top is 200 above the floor).
+        EXPECT_LT(std::abs(g_run[i].eye[1] - g_run[i].at[1]), 600.0f) << "camera height " << g_run[i].eye[1];
+        ASSERT_FALSE(g_run[i].stub) << g_run[i].state;
+        ASSERT_EQ(g_run[i].deathDrop, 0) << "no restart asked for";
+    }
+    const std::vector<std::string> road = Road();
+    std::string seen;
+    for (const std::string& state : road)
+        seen += state + " ";
+    EXPECT_TRUE(InOrder(road, {"breathe", "walk", "run", "breathe", "run", "hang", "shuffle"})) << seen;
+
+    // Each coin is taken once as he runs through; the first and the last
+    // fade out for good (hidden), the middle one waits 3 s and comes back.
+    const SRunFrame& last = g_run.back();
+    EXPECT_EQ(last.coinsTaken, 3);
+    EXPECT_EQ(last.coinStates[0], COLLECTIBLE_HIDDEN);
+    EXPECT_EQ(last.coinStates[2], COLLECTIBLE_HIDDEN);
+    EXPECT_EQ(last.coinStates[1], COLLECTIBLE_COLLECTIBLE);
+    int taken = -1, back = -1, previousCount = 0;
+    for (size_t i = first; i < g_run.size(); i++) {
+        const SRunFrame& f = g_run[i];
+        EXPECT_GE(f.coinsTaken, previousCount) << "the count only rises";
+        EXPECT_LE(f.coinsTaken, previousCount + 1) << "a coin at a time";
+        previousCount = f.coinsTaken;
+        if (taken < 0 && f.coinStates[1] != COLLECTIBLE_COLLECTIBLE)
+            taken = int(i);
+        else if (taken >= 0 && back < 0 && f.coinStates[1] == COLLECTIBLE_COLLECTIBLE)
+            back = int(i);
+    }
+    ASSERT_GE(taken, 0);
+    ASSERT_GE(back, 0) << "the middle coin came back";
+    // Its fade, the 3 s wait and its spawning.
+    EXPECT_GE(back - taken, 180);
+    EXPECT_LE(back - taken, 240);
+}
+
+}   // namespace
