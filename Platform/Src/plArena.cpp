@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Platform/plAudio.h"
+#include "Platform/plCard.h"
 #include "Platform/plVideo.h"
 #include "plInternal.h"
 
@@ -120,6 +121,7 @@ void plOSReset()
     plDiscErrorScriptReset();
     plSettingsReset();
     plOutputReset();
+    plCardReset();
     plAudioReset();
     // The frames shown so far and the dump folder go too: a later run's dumps are numbered from its first frame.
     plVideoReset();
