@@ -7,6 +7,7 @@
 
 #include "Platform/plAudio.h"
 #include "Platform/plCard.h"
+#include "Platform/plVideo.h"
 #include "plInternal.h"
 
 namespace {
@@ -122,6 +123,8 @@ void plOSReset()
     plOutputReset();
     plCardReset();
     plAudioReset();
+    // The frames shown so far and the dump folder go too: a later run's dumps are numbered from its first frame.
+    plVideoReset();
 }
 
 void* OSGetArenaLo()

@@ -16,6 +16,7 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/CFSystem.h"
 #include "feCore/feClient.h"
+#include "frRuntime/frRuntime.h"
 
 struct DemoDiscEnv : testing::Test {
     std::string log;
@@ -38,6 +39,9 @@ struct DemoDiscEnv : testing::Test {
     {
         feClientExitMainLoop();
         feModeStack->fFlushNow(1, nullptr);
+        // The class table a test's client hooks filled goes with this heap:
+        // kept, it would point into the next test's heap.
+        frShutdownRuntime();
         StopPackageHandlers();
         delete feModeStack;
         feModeStack = nullptr;

@@ -52,6 +52,21 @@ struct VIVideo : testing::Test {
     std::vector<uint8_t> xfb;
 };
 
+// A run after a reset of the layer counts (and names its dumped pictures)
+// from its own first frame, and shows nothing of the run before.
+TEST_F(VIVideo, TheLayersResetStartsTheFramesAfresh)
+{
+    VISetBlack(false);
+    VISetNextFrameBuffer(xfb.data());
+    VIFlush();
+    ASSERT_EQ(plVideoFramesShown(), 1u);
+    plOSReset();
+    EXPECT_EQ(plVideoFramesShown(), 0u);
+    int width, height;
+    const uint8_t* rgba;
+    EXPECT_FALSE(plVideoLastFrame(&width, &height, &rgba));
+}
+
 TEST_F(VIVideo, FramesShowOnlyAfterAFrameBufferAndNotWhileBlack)
 {
     VISetNextFrameBuffer(xfb.data());

@@ -2,6 +2,8 @@
 // the decibel table.
 #include "bSound/bSoundSystem.h"
 
+#include <cstring>
+
 #include "Platform/plAudio.h"
 #include "Platform/plOS.h"
 #include "bKernel/bEvent.h"
@@ -90,10 +92,14 @@ void bShutdownSound()
 int bInitSpecificWave()
 {
     bSoundInfo = {};
-    // Each start-up begins as the first: no reverb, full volume, the automatic listener.
+    // Each start-up begins as the first: no reverb, full volume, the automatic
+    // listener at the origin (not where the run before left it, whose distance
+    // would silence the positional sounds until the first update).
     bGlobalReverb = {};
     bGlobalSampleVolume = 255;
     bAutoListener = 1;
+    std::memset(bSoundListenerPosition, 0, sizeof bSoundListenerPosition);
+    std::memset(bSoundListenerMatrix, 0, sizeof bSoundListenerMatrix);
     bSoundInfo.soundMode = BSOUNDMODE_STEREO;
     const uint32_t stored = OSGetSoundMode();
     if (stored == OS_SOUND_MODE_MONO || stored == OS_SOUND_MODE_STEREO)

@@ -37,9 +37,11 @@ static T* fCreateSingleton(const char* what, Arguments... arguments)
 }
 
 // The display did not open: the kernel stops, and the engine objects made so
-// far go with its heap, undeleted. Nothing may point at them afterwards.
+// far go with its heap, undeleted. Nothing may point at them afterwards: the
+// class table the client's classes filled is emptied while the heap stands.
 static void fAbandonStartup()
 {
+    frShutdownRuntime();
     feShutdownPropertyHandler();
     bkShutdown();
     feEnvVars = nullptr;

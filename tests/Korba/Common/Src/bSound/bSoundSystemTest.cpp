@@ -126,4 +126,21 @@ TEST_F(SoundSystem, ShutdownWithTheReverbOnLeavesNothingBehind)
     ASSERT_EQ(bkInit(nullptr, 8 << 20, 0), 1);
 }
 
+TEST_F(SoundSystem, ARestartHearsFromTheOriginAsTheFirstStartDid)
+{
+    // A listener far out along x, as a level's camera leaves it.
+    float far[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-50000, 0, 0, 1}};
+    bsSetListener(far);
+    ASSERT_EQ(bSoundListenerPosition[0], 50000.0f);
+    bkShutdown();
+    plOSReset();
+    ASSERT_EQ(bkInit(nullptr, 8 << 20, 0), 1);
+    EXPECT_EQ(bAutoListener, 1);
+    // 10 units from the origin, inside the near range: full volume.
+    const float near[4] = {10, 0, 0, 1};
+    int volume = 0, pan = 0;
+    CalculatePositionalVolumes(near, &volume, &pan, 50, 2000);
+    EXPECT_EQ(volume, 255) << "the listener of the run before is forgotten";
+}
+
 }   // namespace

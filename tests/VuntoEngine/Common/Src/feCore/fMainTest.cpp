@@ -13,6 +13,8 @@
 #include "feCore/fMain.h"
 #include "feCore/feClient.h"
 #include "feModeTestEnv.h"
+#include "frRuntime/CFEntityClass.h"
+#include "frRuntime/frRuntime.h"
 
 namespace {
 
@@ -45,8 +47,11 @@ void feRegisterClientClasses()
     Hook("register client classes");
     feRegisterClass(kModeA, TestModeFactory<kModeA>);
     feRegisterClass(kModeB, TestModeFactory<kModeB>);
-    if (openDisplayEarly)
+    if (openDisplayEarly) {
+        // As a game's hooks do, the runtime starts with the client's classes.
+        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
         bdOpenDisplay(640, 448, 32, 32, 0);
+    }
 }
 
 void feClientEnterMainLoop()
@@ -227,6 +232,9 @@ TEST_F(EngineMain, AFailedDisplayStartLeavesNoEngineObjectBehind)
     EXPECT_EQ(feGlobalDisplayContext, nullptr);
     EXPECT_EQ(feCurrentDisplayContext, nullptr);
     EXPECT_EQ(propertyTaskPool, nullptr);
+    EXPECT_EQ(fNoofEntityClasses, 0);
+    EXPECT_EQ(std::count(std::begin(fGlobalEntityClasses), std::end(fGlobalEntityClasses), nullptr),
+              FENTITYCLASS_TABLESIZE);
     EXPECT_EQ(plExitStatus(), 0);
 }
 
