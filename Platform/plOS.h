@@ -151,6 +151,8 @@ void OSTicksToCalendarTime(OSTime ticks, OSCalendarTime* out);
 // unless set (tests and deterministic runs set it).
 void plCalendarSetStart(int year, int month1to12, int mday, int hour, int min, int sec);
 void plCalendarRead(OSCalendarTime* out);
+// The calendar now, in time-base ticks from 1 January 2000.
+OSTime plCalendarTicks();
 
 // -------------------------------------------------- locked cache (scratch)
 // The 16 KB locked data cache, used as fast scratch memory. Transfers are

@@ -22,7 +22,8 @@ struct plOptions {
     bool help = false;        // --help: print the usage text and stop
     std::string padScript;    // --pads FILE: scripted pads
     int rasterThreads = 1;    // --raster-threads N: draws split into bands over N threads (1 to 16)
-    std::vector<std::pair<int, std::string>> recordDraws;   // --record-draws N:FILE, once for each frame
+    std::vector<std::pair<int, std::string>> recordDraws;
+    std::string cardSlots[2];   // --card-slot N:DIR: the folder of memory-card slot N (none: no card)   // --record-draws N:FILE, once for each frame
 };
 
 // Parses and removes the platform options. Returns false and an error text on

@@ -54,6 +54,10 @@ using VIRetraceCallback = void (*)(uint32_t retraceCount);
 // Starts the interface with the picture black; opens the window when the
 // platform options ask for one.
 void VIInit();
+// Sets the mode shown from the next frame. A mode of the picture size shown
+// before but another origin moves the picture by the difference from the
+// origin that size came with (a screen offset); a new size takes its origin
+// as its own.
 void VIConfigure(const GXRenderModeObj* mode);
 void VISetNextFrameBuffer(void* frameBuffer);
 void VISetBlack(bool black);

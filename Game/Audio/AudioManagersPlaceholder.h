@@ -18,8 +18,11 @@ public:
     }
     // The global reverb of the type (0: off), level, delay and feedback; forced even when unchanged.
     void SetGlobalReverb(int, int, int, int, bool) {}
-    void Unpause() {}
+    // Game audio pauses (counted) and resumes.
+    void Pause() { m_paused = 1; m_pauses++; }
+    void Unpause() { m_paused = 0; }
 
+    int32_t m_pauses = 0;
     int32_t m_effectsVolume = 255;   // the player's volumes, 0 to 255
     int32_t m_musicVolume = 200;
     int32_t m_speechVolume = 255;
@@ -39,4 +42,15 @@ public:
     void UnloadMusicPackage(const char*) {}
     void PlayStream(unsigned int, int, int, float, float) {}
     void CleanUpStream() {}
+    // Pauses or resumes the music (noted).
+    void Pause(bool paused) { m_paused = paused ? 1 : 0; }
+    // The volume (0 to 255) of stream group 0 or 1 (noted).
+    void SetStreamVolume(int group, int volume)
+    {
+        if (group >= 0 && group < 2)
+            m_streamVolumes[group] = volume;
+    }
+
+    int32_t m_paused = 0;
+    int32_t m_streamVolumes[2] = {255, 255};
 };

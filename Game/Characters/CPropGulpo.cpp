@@ -129,7 +129,7 @@ CPropGulpo::CPropGulpo()
     if (game) {
         m_pPlayer = &game->m_player;
         if (game->m_gameFlags & GAMEFLAG_NEWGAME)
-            m_pPlayer->SetInitialStartLives(game->m_options.U32(GAMEOPTION_WORD24) == 0 ? kDifficultyEasyLives
+            m_pPlayer->SetInitialStartLives(game->m_options.U32(GAMEOPTION_DIFFICULTY) == 0 ? kDifficultyEasyLives
                                                                                          : kDifficultyLives);
         m_pPlayer->SetMaxHealth();
     }

@@ -19,6 +19,7 @@
 #include "Framework/Util/Homers.h"
 #include "Framework/Util/UtilMaths.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "MiniGames/CMazeManagerPlaceholder.h"
 #include "bCollision/bSimulation/bBody.h"

@@ -26,7 +26,10 @@ public:
     void Reset() {}
     // The level's string table of conversations.
     void SetStringTable(CFStringTableResource*) {}
+    // Stops the conversation that plays (counted).
+    void StopConversation() { m_stops++; }
 
+    int32_t m_stops = 0;
     uint32_t m_state = 0;
     uint32_t m_playingCrc = 0;   // the conversation playing
     uint32_t m_lastCrc = 0;      // the conversation played last
@@ -41,6 +44,18 @@ public:
     void CloseSpeechPakAndDeleteResources() {}
     void StopSpeech(int, int, int) {}
     void Unpause() {}
+    // Speech pauses (noted).
+    void Pause() { m_paused = 1; }
+    // The streams take the audio manager's speech volume (counted).
+    void SetStreamVolumes() { m_volumeUpdates++; }
+    // The current conversation line's subtitle is made ready, and hidden until play resumes (counted).
+    void SetupCurrSubtitle() { m_subtitleSetups++; }
+    void HideSubtitles() { m_subtitlesHidden++; }
+
+    int32_t m_paused = 0;
+    int32_t m_volumeUpdates = 0;
+    int32_t m_subtitleSetups = 0;
+    int32_t m_subtitlesHidden = 0;
 };
 
 class CCutsceneManager {

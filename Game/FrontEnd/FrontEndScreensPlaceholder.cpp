@@ -49,43 +49,8 @@ void CComponent_PlainScreen::Stop()
         manager->SaveSettings(m_componentId);
 }
 
-CComponent_MainMenu::CComponent_MainMenu(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_MAINMENU, "Main Menu", rootNode, 1000)
-{
-}
-
 CComponent_Zovudezorez::CComponent_Zovudezorez(CFWorldNode* rootNode)
     : CComponent_PlainScreen(FRONTEND_STATUS, "Zovudezorez", rootNode, 2000)
-{
-}
-
-CComponent_Confirm::CComponent_Confirm(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_CONFIRM, "Confirm", rootNode, 2000)
-{
-}
-
-void CComponent_Confirm::StartGenericScreen(_TBStringTableString* entry, bool)
-{
-    m_pGenericEntry = entry;
-    if (CFrontEnd_Manager* manager = Manager())
-        manager->StartPanel(FRONTEND_CONFIRM);
-}
-
-void CComponent_Confirm::StopGenericScreen()
-{
-    m_pGenericEntry = nullptr;
-    CFrontEnd_Manager* manager = Manager();
-    if (manager && manager->IsActive(FRONTEND_CONFIRM))
-        manager->ClosePanel(FRONTEND_CONFIRM);
-}
-
-CComponent_LoadSave::CComponent_LoadSave(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_LOADSAVE, "LoadSave", rootNode, 2000)
-{
-}
-
-CComponent_GameOptions::CComponent_GameOptions(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_GAMEOPTIONS, "GameOptions", rootNode, 1500)
 {
 }
 

@@ -11,13 +11,6 @@
 #include "FrontEnd/CFrontEnd_Component.h"
 
 class CFStringTableResource;
-struct _TBStringTableString;
-
-// The load/save screen's backgrounds.
-enum ELoadSaveStates : int {
-    LOADSAVE_OPTIONS = 2,
-    LOADSAVE_BOOTCHECK = 6,
-};
 
 class CComponent_PlainScreen : public CFrontEnd_Component {
 public:
@@ -36,7 +29,6 @@ public:
     void Stop() override;
     void PostChildUpdate(int) override {}
 
-    int32_t m_state = 0;   // the splash screen shows its opening pages in 2 and 3; the main menu waits in 10
 
 private:
     int m_number;
@@ -50,24 +42,19 @@ private:
             : CComponent_PlainScreen(number, modeName, rootNode, vertices) {}                              \
     };
 
-FRONTEND_PLAIN_SCREEN(CComponent_Test, 0, "ComponentTest", 1000)
-FRONTEND_PLAIN_SCREEN(CComponent_SplashScreen, 1, "SplashScreen", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_QuickMenu, 6, "QuickMenu", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_Shop, 7, "Munshop", 2000)
-FRONTEND_PLAIN_SCREEN(CComponent_TradeShowScreen, 12, "TradeShowScreen", 2000)
-FRONTEND_PLAIN_SCREEN(CComponent_LevelSelect, 14, "LevelSelect", 2000)
-FRONTEND_PLAIN_SCREEN(CComponent_Timeline, 16, "Timeline", 500)
 
-class CComponent_MainMenu : public CComponent_PlainScreen {
+// The level-select screen: the main menu sets how it shows the levels.
+class CComponent_LevelSelect : public CComponent_PlainScreen {
 public:
-    explicit CComponent_MainMenu(CFWorldNode* rootNode = nullptr);
-    void UnlockLevelSelect() { m_levelSelectUnlocked = true; }
-    // The front-end level has loaded: the menu may go on.
-    void SetLevelLoaded() {}
+    explicit CComponent_LevelSelect(CFWorldNode* rootNode = nullptr)
+        : CComponent_PlainScreen(14, "LevelSelect", rootNode, 2000) {}
 
-    bool m_levelSelectUnlocked = false;
+    int32_t m_displayType = 0;
 };
+FRONTEND_PLAIN_SCREEN(CComponent_Timeline, 16, "Timeline", 500)
 
 class CComponent_Zovudezorez : public CComponent_PlainScreen {
 public:
@@ -79,39 +66,6 @@ public:
 
     CFStringTableResource* m_pStringTable = nullptr;
     class CPropSavePoint* m_pSavePoint = nullptr;
-};
-
-class CComponent_Confirm : public CComponent_PlainScreen {
-public:
-    explicit CComponent_Confirm(CFWorldNode* rootNode = nullptr);
-    // Starts the screen through the manager with the message.
-    void StartGenericScreen(_TBStringTableString* entry, bool);
-    // Closes the screen when it runs; the message goes.
-    void StopGenericScreen();
-    // The end-of-level screen: next level, save or quit.
-    void StartEndLevelScreen() {}
-
-    _TBStringTableString* m_pGenericEntry = nullptr;
-};
-
-class CComponent_LoadSave : public CComponent_PlainScreen {
-public:
-    explicit CComponent_LoadSave(CFWorldNode* rootNode = nullptr);
-    void SetOptionsData(void*, unsigned int) {}
-    // The checkpoint buffer to save: only its size is kept.
-    void SetData(void*, unsigned int size) { m_dataSize = size; }
-    void ForceBackground(ELoadSaveStates) {}
-    void BootCheck() {}
-    void LoadOptions() {}
-
-    unsigned int m_dataSize = 0;
-};
-
-class CComponent_GameOptions : public CComponent_PlainScreen {
-public:
-    explicit CComponent_GameOptions(CFWorldNode* rootNode = nullptr);
-    void Fixup() {}
-    void UpdateGameOptions() {}
 };
 
 class CComponent_CollectorsCards : public CComponent_PlainScreen {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Platform/plAudio.h"
+#include "Platform/plCard.h"
 #include "plInternal.h"
 
 namespace {
@@ -119,6 +120,7 @@ void plOSReset()
     plDiscErrorScriptReset();
     plSettingsReset();
     plOutputReset();
+    plCardReset();
     plAudioReset();
 }
 

@@ -80,7 +80,7 @@ void plCalendarSetStart(int year, int month1to12, int mday, int hour, int min, i
     calendar.isSet = true;
 }
 
-void plCalendarRead(OSCalendarTime* out)
+OSTime plCalendarTicks()
 {
     Calendar& calendar = TheCalendar();
     if (!calendar.isSet) {
@@ -93,7 +93,12 @@ void plCalendarRead(OSCalendarTime* out)
                          OSGetTime();
         calendar.isSet = true;
     }
-    OSTicksToCalendarTime(calendar.start + OSGetTime(), out);
+    return calendar.start + OSGetTime();
+}
+
+void plCalendarRead(OSCalendarTime* out)
+{
+    OSTicksToCalendarTime(plCalendarTicks(), out);
 }
 
 void plCalendarReset()

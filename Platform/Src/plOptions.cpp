@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "Platform/plAudio.h"
+#include "Platform/plCard.h"
 #include "Platform/plDisc.h"
 #include "Platform/plGraphics.h"
 #include "Platform/plHost.h"
@@ -67,7 +68,7 @@ bool TakesValue(const std::string& name)
     plOptions scratch;
     return TextField(name, scratch) != nullptr || name == "--frames" || name == "--language" ||
            name == "--sound-mode" || name == "--reset-button" || name == "--raster-threads" ||
-           name == "--drive-error" || name == "--record-draws";
+           name == "--drive-error" || name == "--record-draws" || name == "--card-slot";
 }
 
 // Parses the value of one option; false when it is bad.
@@ -95,6 +96,12 @@ bool ParseValue(const std::string& name, const std::string& value, plOptions& op
         if (colon == std::string::npos || colon + 1 == value.size() || !ParseCount(value.substr(0, colon), frame))
             return false;
         options.recordDraws.push_back({frame, value.substr(colon + 1)});
+        return true;
+    }
+    if (name == "--card-slot") {
+        if (value.size() < 3 || (value[0] != '0' && value[0] != '1') || value[1] != ':')
+            return false;
+        options.cardSlots[value[0] - '0'] = value.substr(2);
         return true;
     }
     if (name == "--drive-error") {
@@ -171,6 +178,9 @@ void plApplyOptions(const plOptions& options)
     if (options.driveError > 0) {
         plDiscErrorScript(DriveStateOfCode(options.driveError), options.driveErrorFrom, options.driveErrorTo);
     }
+    for (int slot = 0; slot < 2; slot++) {
+        plCardSetFolder(slot, options.cardSlots[slot]);
+    }
     plClockSetVirtual(!options.window);
     if (!plAudioDumpTo(options.dumpSound))
         OSReport("Cannot write the sound to %s\n", options.dumpSound.c_str());
@@ -199,6 +209,7 @@ const char* plOptionsUsage()
            "  --reset-button FROM:TO hold the reset button from retrace FROM until retrace TO\n"
            "  --drive-error CODE:FROM:TO  hold the drive in disc error CODE (1 cover open, 2 no disc,\n"
            "                         3 wrong disc, 4 read error, 5 fatal) from retrace FROM until retrace TO\n"
+           "  --card-slot N:DIR      memory-card slot N (0 or 1) is the folder DIR; none by default\n"
            "  --pads FILE            read the pads from a pad script (see the README)\n"
            "  --raster-threads N     draw in bands of rows on N threads, 1 to 16 (default 1); same pictures\n"
            "  --record-draws N:FILE  write the draws of frame N (numbered as --dump-frames numbers them)\n"

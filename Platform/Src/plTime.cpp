@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Platform/plCard.h"
 #include "plInternal.h"
 
 namespace {
@@ -125,6 +126,7 @@ void plRetraceTick(int fieldsPerSecond)
     plResetButtonOnRetrace(retrace);
     plDiscErrorOnRetrace(retrace);
     plClockAdvance(OS_TIMER_CLOCK / fieldsPerSecond);
+    plCardOnRetrace();
 }
 
 void plClockReset()

@@ -56,15 +56,21 @@ std::string Lower(std::string name)
 
 // Each world is its global sector alone, needed, whose package holds one
 // text: the world is loaded once that is in. The static world holds the
-// template effects; the front-end worlds hold the widgets' templates: the
-// set of four texts and two end arrows, and the empty object bank; the
-// front end's also the main menu's marker, its panel and three buttons.
+// template effects; the front-end worlds hold the widgets' templates (the
+// set of four texts and two end arrows), the empty object bank and the
+// load/save screen's 18 nodes (its marker, three panels, the file menu and
+// its three slots, six texts, three descriptions and a title); the front
+// end's also the main menu's 8 (its marker, the title and main panels, the
+// prompt, the menu and its three items), the confirm screen's 5 (its
+// marker, the question's panel and text, the yes/no menu and its item) and
+// the options screen's 38 (its marker, seven panels, four menus with 14
+// items, three bars, four position buttons and five hint texts).
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 13}, {"InGameMenus", 8}};
+    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 8 + 5 + 18 + 38}, {"InGameMenus", 8 + 18}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

@@ -90,6 +90,9 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         plOSReset();
+        // A whole-program run before this one in the process leaves the video
+        // counting its frames on: the dumped files are numbered from 0 again.
+        plVideoReset();
         plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
         gFrames.clear();
         gPortraitLast = false;

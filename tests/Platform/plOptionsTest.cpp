@@ -47,6 +47,10 @@ TEST(plOptions, ParsingTable)
         {{"game", "--record-draws", "280"}, false, {}},
         {{"game", "--record-draws", "280:"}, false, {}},
         {{"game", "--record-draws", "-1:a.rec"}, false, {}},
+        {{"game", "--card-slot", "1:CARD", "a"}, true, {"game", "a"}},
+        {{"game", "--card-slot", "2:CARD"}, false, {}},
+        {{"game", "--card-slot", "0:"}, false, {}},
+        {{"game", "--card-slot", "CARD"}, false, {}},
     };
     for (const ParseCase& c : cases) {
         std::vector<std::string> args = c.args;
@@ -67,7 +71,7 @@ TEST(plOptions, ValuesAreKept)
                                      "--hostdir", "h",          "--dump-frames", "f",     "--window",
                                      "--language", "italian",   "--sound-mode", "mono", "--reset-button",
                                      "3:9",    "--help",        "--pads", "p", "--raster-threads", "3",
-                                     "--record-draws", "5:x:y", "--record-draws", "7:z"};
+                                     "--record-draws", "5:x:y", "--record-draws", "7:z", "--card-slot", "1:c:d"};
     plOptions options;
     std::string error;
     ASSERT_TRUE(plParseOptions(args, options, error)) << error;
@@ -84,6 +88,8 @@ TEST(plOptions, ValuesAreKept)
     EXPECT_EQ(options.padScript, "p");
     EXPECT_EQ(options.rasterThreads, 3);
     EXPECT_EQ(options.recordDraws, (std::vector<std::pair<int, std::string>>{{5, "x:y"}, {7, "z"}}));
+    EXPECT_EQ(options.cardSlots[0], "");
+    EXPECT_EQ(options.cardSlots[1], "c:d");
     EXPECT_NE(std::string(plOptionsUsage()).find("--reset-button"), std::string::npos);
     EXPECT_NE(std::string(plOptionsUsage()).find("--drive-error"), std::string::npos);
 }

@@ -51,8 +51,10 @@ TEST_F(RecordedFrames, DrawAgainToTheFrameByEveryWayOfWorkingOutTheColour)
 {
     std::filesystem::create_directories(folder);
     const std::string frontEnd = (folder / "frontend.rec").string(), level = (folder / "level.rec").string();
-    const ProgramRun run = RunProgram("--frames 1101 --disc " + std::string(DEMO_DISC_PATH) + " --record-draws 280:" +
-                                      frontEnd + " --record-draws 1100:" + level + " mode=CMode_Frontend soak");
+    // The demo's pad script answers the boot's card prompts, as a player does.
+    const ProgramRun run = RunProgram("--frames 1101 --disc " + std::string(DEMO_DISC_PATH) + " --pads " DEMO_PAD_SCRIPT
+                                      " --record-draws 280:" + frontEnd + " --record-draws 1100:" + level +
+                                      " mode=CMode_Frontend soak");
     ASSERT_EQ(run.status, 0) << run.output;
     for (const std::string& path : {frontEnd, level}) {
         gxRecording recording;

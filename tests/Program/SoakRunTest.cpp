@@ -1,11 +1,13 @@
 // The soak run as it is started by hand with the demo's pad script: the
-// level-select mode over the front-end level, the soak row 1 loaded after
-// five seconds, 2,100 frames dumped. The frames show the front-end level,
-// the loading screen (black, with the yellow muncher on the middle row),
-// then the first level fading up from black under the hero's hint camera,
-// its crates falling, and at the end the hero back on the floor, having hung from its edge;
-// chosen frames match the stored pictures; the program ends cleanly. GULPO_UPDATE_PICTURES=1 writes
-// the stored pictures instead (check them by eye).
+// level-select mode over the front-end level, the boot's card prompts (no
+// card in the slots) answered by the script, the soak row 1 loaded after five
+// seconds, 2,100 frames dumped. The frames show the front-end level, the
+// loading screen (black, with the yellow muncher on the middle row), then the
+// first level fading up from black under the hero's hint camera, its crates
+// falling, and at the end the hero back on the floor, having hung from its
+// edge; chosen frames match the stored pictures; the program ends cleanly.
+// GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
+// eye).
 #include <gtest/gtest.h>
 
 #include <unistd.h>

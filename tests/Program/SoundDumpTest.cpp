@@ -1,7 +1,7 @@
 // The program's sound output written headless: two runs of one build give
 // the same bytes, 48 kHz stereo for as long as the frames took, with the
 // audio-memory heap clean at the end; the main menu's moves, made by a pad
-// script, sound at the frames that made them, with silence before.
+// script as a player makes them, sound at the frames that made them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,19 +56,29 @@ std::vector<size_t> Onsets(const SStereo& s)
 
 TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
 {
-    // The front end's main menu is unlocked well before frame 200; the stick
-    // moves its focus down, down again, then up: three moves, each with the
-    // menu's move sound.
+    // The player's way to the main menu, on an empty card: "Circle" at frame
+    // 60 declines the boot's options load ("No options on the card"),
+    // "Start" at 115 leaves the title page, "Cross" at 155 answers "No" to
+    // loading saved progress, and the main menu shows well before frame
+    // 200. Then the stick moves its focus down, down again, then up: three
+    // moves, each with the menu's move sound.
     const std::string pads = testing::TempDir() + "sounddump.pads";
-    std::ofstream(pads) << "200 0 stick=0,-127\n210 0 stick=0,0\n"
+    std::ofstream(pads) << "60 0 buttons=B\n62 0 buttons=\n"
+                           "115 0 buttons=START\n117 0 buttons=\n"
+                           "155 0 buttons=A\n157 0 buttons=\n"
+                           "200 0 stick=0,-127\n210 0 stick=0,0\n"
                            "240 0 stick=0,-127\n250 0 stick=0,0\n"
                            "280 0 stick=0,127\n290 0 stick=0,0\n";
+    const int answers[] = {60, 155};
     const int moves[] = {200, 240, 280};
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / "sounddump_card";
     const std::string first = testing::TempDir() + "sounddump_1.wav";
     const std::string second = testing::TempDir() + "sounddump_2.wav";
     for (const std::string& path : {first, second}) {
-        const ProgramRun run =
-            RunProgram("--disc " DEMO_DISC_PATH " --frames 330 --pads " + pads + " --dump-sound " + path);
+        std::filesystem::remove_all(card);
+        std::filesystem::create_directories(card);
+        const ProgramRun run = RunProgram("--disc " DEMO_DISC_PATH " --frames 330 --pads " + pads + " --card-slot 0:" +
+                                          card.string() + " --dump-sound " + path);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("leaks detected"), std::string::npos) << run.output;
@@ -84,8 +94,12 @@ TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
     EXPECT_GE(bytes / 4, 330u * kSamplesPerRetrace - kRate / 10);
 
     const SStereo s = Samples(a);
-    const std::vector<size_t> onsets = Onsets(s);
-    ASSERT_EQ(onsets.size(), 3u) << "one sound for each move, silence before the first";
+    const std::vector<size_t> all = Onsets(s);
+    ASSERT_EQ(all.size(), 5u) << "one sound for each answer and each move, silence before the first";
+    // The two answers sound within a retrace or two of their presses.
+    for (int i = 0; i < 2; i++)
+        EXPECT_LE(std::labs(long(all[size_t(i)]) - long(answers[i]) * kSamplesPerRetrace), 3 * kSamplesPerRetrace) << i;
+    const std::vector<size_t> onsets(all.begin() + 2, all.end());
     // The sample's voice starts at an audio frame's start (its first output
     // samples are still 0, see below), within an audio frame of the retrace
     // that played it. Sound starts before the first retrace, within one
@@ -123,6 +137,7 @@ TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
     std::filesystem::remove(first);
     std::filesystem::remove(second);
     std::filesystem::remove(pads);
+    std::filesystem::remove_all(card);
 }
 
 }   // namespace

@@ -21,9 +21,12 @@ bool stabBuild(const StabTable& table, std::vector<uint8_t>* file, std::string* 
         return false;
     }
     // The game finds a key by its name CRC and reads texts up to their
-    // terminator: keys must differ in CRC and texts hold no 0.
+    // terminator: keys must differ in CRC and texts hold no 0. The empty
+    // entries before an index have no key to find.
     std::map<uint32_t, const std::string*> keys;
     for (const StabString& s : table.strings) {
+        if (s.key.empty())
+            continue;
         const auto [first, added] = keys.emplace(bkStringCRC(s.key.c_str(), 0), &s.key);
         if (!added) {
             *error = "the keys '" + *first->second + "' and '" + s.key + "' have the same name CRC";

@@ -191,6 +191,21 @@ std::string parseLine(const std::string& line, StabTable* table)
     std::string word = line.substr(at, wordEnd == std::string::npos ? std::string::npos : wordEnd - at);
     at += word.size();
     skipSpaces(line, &at);
+    if (word == "@index") {
+        // The next entry takes the index: empty entries fill the places before it.
+        char* end = nullptr;
+        const std::string value = line.substr(at, line.find_first_of(" \t\r#", at) - at);
+        const unsigned long index = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end || value[0] == '-' || index > 0xFFFF) {
+            return "@index wants a number from 0 to 65535";
+        }
+        if (index < table->strings.size()) {
+            return "@index " + value + " is taken: the table already holds " + std::to_string(table->strings.size()) +
+                   " entries";
+        }
+        table->strings.resize(index);
+        return "";
+    }
     if (word == "@group" || word == "@texture") {
         std::string value = line.substr(at, line.find_first_of(" \t\r#", at) - at);
         if (value.empty()) {
@@ -248,7 +263,8 @@ bool stabParseSource(const std::string& source, StabTable* table, std::string* e
     for (int number = 1; std::getline(in, line); number++) {
         const size_t strings = table->strings.size();
         std::string lineError = parseLine(line, table);
-        if (lineError.empty() && table->strings.size() > strings) {
+        // The empty entries an @index adds have no key to clash.
+        if (lineError.empty() && table->strings.size() > strings && !table->strings.back().key.empty()) {
             const std::string& key = table->strings.back().key;
             const auto [first, added] = keyLines.emplace(bkStringCRC(key.c_str(), 0), number);
             if (!added) {

@@ -3,7 +3,7 @@
 
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
+#include "FrontEnd/CComponent_SplashScreen.h"
 #include "Platform/plOS.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bFont.h"
@@ -27,7 +27,7 @@ bool SplashScreenShowing()
     const CMode_Game* game = CMode_Game::Get();
     const auto* splash = static_cast<const CComponent_SplashScreen*>(
         game && game->m_pFrontEndManager ? game->m_pFrontEndManager->GetComponent(FRONTEND_SPLASH) : nullptr);
-    return splash && (splash->m_state == 2 || splash->m_state == 3);
+    return splash && (splash->m_splashState == SPLASH_LICENCE || splash->m_splashState == SPLASH_LICENCEFADE);
 }
 
 // Latin-1 widened, cut to the buffer.

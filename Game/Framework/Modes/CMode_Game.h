@@ -98,17 +98,19 @@ constexpr int UNLOCKABLES_SIZE = 64;
 
 // Offsets in the options block.
 enum : int {
-    GAMEOPTION_SCREENOFFSETX = 0,     // u32, the display's offset
-    GAMEOPTION_SCREENOFFSETY = 4,     // u32
-    GAMEOPTION_BYTE8 = 8,             // u8
-    GAMEOPTION_VOLUMES = 9,           // u8 x 3, the first the music's
+    GAMEOPTION_SCREENOFFSETX = 0,     // i32, the picture's offset from the centre (-25 to 25)
+    GAMEOPTION_SCREENOFFSETY = 4,     // i32
+    GAMEOPTION_ASPECTRATIO = 8,       // u8, 0 normal, 1 wide
+    GAMEOPTION_MUSICVOLUME = 9,       // u8, 0 to 255
+    GAMEOPTION_SPEECHVOLUME = 10,     // u8
+    GAMEOPTION_EFFECTSVOLUME = 11,    // u8
     GAMEOPTION_SOUNDMODE = 12,        // u8, 1 for the sound layer's mode 1
     GAMEOPTION_BYTE13 = 13,           // u8
     GAMEOPTION_RUMBLE = 14,           // u8, rumble on
     GAMEOPTION_RUMBLESTRENGTH = 16,   // f32
-    GAMEOPTION_BYTE20 = 20,           // u8
-    GAMEOPTION_BYTE21 = 21,           // u8
-    GAMEOPTION_WORD24 = 24,           // u32
+    GAMEOPTION_INVERTCAMERAX = 20,    // u8, the camera's yaw inverted
+    GAMEOPTION_INVERTCAMERAY = 21,    // u8, its pitch inverted
+    GAMEOPTION_DIFFICULTY = 24,       // u32, 0 to 2; 0 starts with 6 lives
     GAMEOPTION_SUBTITLES = 28,        // u8, subtitles on; 29 to 31 are 0
     GAMEOPTION_HIGHSCORES = 32,       // the high-score tables, 3,612 bytes
     GAMEOPTION_WORD3644 = 3644,       // u32
@@ -237,6 +239,7 @@ public:
     TBMatrix m_viewMatrixTransposed;
     int32_t m_aspectRatio = ASPECTRATIO_4_3;
     int32_t m_subtitlesEnabled = 1;
+    uint8_t m_restartAsked = 0;   // the options screen asked whether to restart the level
     CPlayer m_player;
     uint32_t m_gameFlags = 0;
     TGameBlock<GAMEOPTIONS_SIZE> m_options = {};

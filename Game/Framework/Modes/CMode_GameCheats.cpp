@@ -8,6 +8,8 @@
 
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
+#include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bInput/bInput.h"
@@ -36,7 +38,7 @@ constexpr int32_t CHEAT_UNLOCKLEVELS[] = {CHEAT_LEFT, CHEAT_RIGHT, CHEAT_LEFT, C
 constexpr int CHEAT_LENGTH = int(std::size(CHEAT_UNLOCKLEVELS));
 constexpr float CHEAT_IDLE_TIME = 1.0f;      // seconds without input that write an empty slot
 constexpr float CHEAT_MESSAGE_TIME = 4.0f;   // seconds the confirmation shows
-constexpr int32_t MAINMENU_WAITING = 10;
+
 constexpr const char* CHEAT_MESSAGE_KEY = "CHEAT_UNLOCKLEVELS";
 
 // The buttons by channel, in the order they are looked at.
@@ -113,7 +115,7 @@ void CMode_Game::UpdateCheatBuffer()
         if (m_cheatRing[slot] != CHEAT_UNLOCKLEVELS[i])
             return;
     }
-    if (!mainMenu || mainMenu->m_state != MAINMENU_WAITING)
+    if (!mainMenu || mainMenu->m_state != MAINMENU_MAIN)
         return;
     if (confirm && CMode_Overlays::m_pStringTable)
         confirm->StartGenericScreen(CMode_Overlays::m_pStringTable->FindStringTableEntry(CHEAT_MESSAGE_KEY, 0), false);

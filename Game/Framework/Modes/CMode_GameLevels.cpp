@@ -20,6 +20,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/GameModeStack.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"

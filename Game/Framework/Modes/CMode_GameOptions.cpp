@@ -12,16 +12,16 @@ void CMode_Game::InitGameOptions()
 {
     m_options.SetU32(GAMEOPTION_SCREENOFFSETX, 0);
     m_options.SetU32(GAMEOPTION_SCREENOFFSETY, 0);
-    m_options.SetU8(GAMEOPTION_BYTE8, 0);
+    m_options.SetU8(GAMEOPTION_ASPECTRATIO, 0);
     for (int i = 0; i < 3; ++i)
-        m_options.SetU8(GAMEOPTION_VOLUMES + i, OPTIONS_VOLUMES[i]);
+        m_options.SetU8(GAMEOPTION_MUSICVOLUME + i, OPTIONS_VOLUMES[i]);
     m_options.SetU8(GAMEOPTION_SOUNDMODE, bsGetSoundMode() == 1 ? 1 : 0);
     m_options.SetU8(GAMEOPTION_BYTE13, 1);
     m_options.SetU8(GAMEOPTION_RUMBLE, 1);
     m_options.SetF32(GAMEOPTION_RUMBLESTRENGTH, 1.0f);
-    m_options.SetU8(GAMEOPTION_BYTE20, 0);
-    m_options.SetU8(GAMEOPTION_BYTE21, 0);
-    m_options.SetU32(GAMEOPTION_WORD24, 1);
+    m_options.SetU8(GAMEOPTION_INVERTCAMERAX, 0);
+    m_options.SetU8(GAMEOPTION_INVERTCAMERAY, 0);
+    m_options.SetU32(GAMEOPTION_DIFFICULTY, 1);
     // The options file keeps subtitles in one byte; the three after it are 0.
     m_options.Clear(GAMEOPTION_SUBTITLES, 4);
     m_options.SetU8(GAMEOPTION_SUBTITLES, 1);

@@ -36,9 +36,13 @@
 #include "Framework/Modes/GameModeStack.h"
 #include "Framework/MoviesPlaceholder.h"
 #include "Framework/Saves/CLoadSave.h"
-#include "Framework/SavesPlaceholder.h"
+#include "Framework/Saves/CMemoryCard.h"
 #include "Framework/Props/CPropCharacter.h"
+#include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_GameOptions.h"
+#include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
@@ -62,7 +66,7 @@ constexpr const char* FINAL_SUBTITLES = "cutscenesubtitles\\cs8_subtitles.wav";
 constexpr int FINAL_MOVIE_CARD = 38;
 constexpr float SOAK_PLAY_SECONDS = 40.0f;
 constexpr unsigned int CARD_OPTIONS_AND_CHECKPOINT = 61632 + GAMEOPTIONS_SIZE;
-constexpr int32_t OPTIONS_FILE_PRESENT = 1;
+constexpr int32_t BOOTCHECK_PASSED = 1;
 constexpr uint32_t FRONTENDWORLD_POLL_RENDER = 0x10000000;
 constexpr uint32_t LEVELWORLD_POLL_INPUT = 0x80000000;
 constexpr uint32_t HUD_POLL_INPUT = 0x80000000;
@@ -147,7 +151,7 @@ void LoadCardOptions(CMode_Game& game)
 {
     if (game.m_pFrontEndManager->IsActive(FRONTEND_LOADSAVE))
         return;
-    if (game.m_pMemoryCard->m_state != OPTIONS_FILE_PRESENT) {
+    if (game.m_pMemoryCard->m_lastResult != BOOTCHECK_PASSED) {
         game.m_gameState = 9;
         return;
     }

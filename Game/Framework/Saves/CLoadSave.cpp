@@ -7,7 +7,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/LevelTable.h"
 #include "Framework/Saves/CSaveableNode.h"
-#include "Framework/SavesPlaceholder.h"
+#include "Framework/Saves/CMemoryCard.h"
 #include "Framework/Util/UtilStream.h"
 #include "Framework/Worlds/CBaseWorld.h"
 #include "GameSchema/fEntityClasses.h"
@@ -178,8 +178,8 @@ int CLoadSave::CreateHeader(char* out, bool endOfLevel, bool fill)
     m_previousEndOfLevel = uint8_t(m_header[CHECKPOINT_ENDOFLEVEL]);
     m_header[CHECKPOINT_VERSIONBYTE] = char(CHECKPOINT_VERSION);
     if (fill) {
-        if (endOfLevel && game)
-            CMemoryCard::SetLevelName(GetCurrentLevelStructAt(uint8_t(game->m_currentLevel + 1)).m_shortName);
+        if (endOfLevel && game && game->m_pMemoryCard)
+            game->m_pMemoryCard->SetLevelName(GetCurrentLevelStructAt(uint8_t(game->m_currentLevel + 1)).m_shortName);
         CBaseWorld* const world = game ? game->m_pCurrentWorld : nullptr;
         bkStringNPrintf(m_header + CHECKPOINT_LEVELNAME, CHECKPOINT_LEVELNAME_SIZE, "%s",
                         world ? world->fWorldName : "");

@@ -23,6 +23,9 @@ constexpr std::chrono::seconds kRestLimit{2};
 
 struct viState {
     GXRenderModeObj mode = GXNtsc480IntDf;
+    // The origin the mode came with when its picture size was last set: a
+    // later origin moves the picture by its difference from this one.
+    int baseXOrigin = GXNtsc480IntDf.viXOrigin, baseYOrigin = GXNtsc480IntDf.viYOrigin;
     uint32_t tvFormat = VI_NTSC;
     bool euRgb60 = false;
     const uint8_t* pendingBuffer = nullptr;
@@ -56,8 +59,35 @@ std::chrono::nanoseconds viFieldPeriod(const viState& v)
     return std::chrono::nanoseconds(1000000000 / viFieldRate(v));
 }
 
+// Keeps a picture moved from its mode's own origin: one line a row, row y
+// showing the row y - dy would have shown and moved right by `pairs` pixel
+// pairs (the XFB's colour is shared by a pair), black where nothing reaches.
+void viKeepMovedFrame(viState& v, const uint8_t* xfb, int width, int height, int lines, int pairs, int dy)
+{
+    static const uint8_t kBlackPair[4] = {0, 128, 0, 128};
+    const uint32_t stride = plXFBStride(v.mode.fbWidth);
+    const size_t lineBytes = size_t(width) * 2;
+    v.shownLines.resize(size_t(height) * lineBytes);
+    for (int row = 0; row < height; ++row) {
+        uint8_t* out = v.shownLines.data() + size_t(row) * lineBytes;
+        const int from = row - dy;
+        for (int pair = 0; pair < width / 2; ++pair) {
+            const int source = pair - pairs;
+            const bool inside = from >= 0 && from < height && source >= 0 && source < width / 2;
+            const uint8_t* in = inside ? xfb + size_t(int64_t(from) * lines / height) * stride + source * 4 : kBlackPair;
+            std::memcpy(out + pair * 4, in, 4);
+        }
+    }
+    v.shownWidth = width;
+    v.shownHeight = height;
+    v.shownLineCount = height;
+    v.scanOutPending = true;
+}
+
 // Keeps the XFB lines the video scans out, at the frame-buffer width by the VI
-// height; a mode with nothing to scan out keeps the frame before.
+// height; a mode with nothing to scan out keeps the frame before. An origin
+// moved from the mode's own moves the picture: across in frame-buffer pixels
+// of the VI's width (whole pairs), down in rows.
 void viKeepFrame(viState& v, const uint8_t* xfb)
 {
     const int width = v.mode.fbWidth & ~1;
@@ -65,6 +95,12 @@ void viKeepFrame(viState& v, const uint8_t* xfb)
     const int lines = v.mode.xfbHeight;
     if (width <= 0 || height <= 0 || lines <= 0)
         return;
+    const int dx = v.mode.viXOrigin - v.baseXOrigin, dy = v.mode.viYOrigin - v.baseYOrigin;
+    if (dx != 0 || dy != 0) {
+        const int pairs = v.mode.viWidth > 0 ? int(int64_t(dx) * width / v.mode.viWidth / 2) : 0;
+        viKeepMovedFrame(v, xfb, width, height, lines, pairs, dy);
+        return;
+    }
     const uint32_t stride = plXFBStride(v.mode.fbWidth);
     const size_t lineBytes = size_t(width) * 2;
     const int lastLine = int(int64_t(height - 1) * lines / height);
@@ -133,8 +169,16 @@ void VIInit()
 
 void VIConfigure(const GXRenderModeObj* mode)
 {
-    if (mode)
-        viGet().mode = *mode;
+    if (!mode)
+        return;
+    viState& v = viGet();
+    const GXRenderModeObj& was = v.mode;
+    if (mode->tvMode != was.tvMode || mode->fbWidth != was.fbWidth || mode->xfbHeight != was.xfbHeight ||
+        mode->viWidth != was.viWidth || mode->viHeight != was.viHeight) {
+        v.baseXOrigin = mode->viXOrigin;
+        v.baseYOrigin = mode->viYOrigin;
+    }
+    v.mode = *mode;
 }
 
 void VISetNextFrameBuffer(void* frameBuffer)

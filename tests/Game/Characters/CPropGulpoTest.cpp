@@ -116,7 +116,7 @@ TEST_F(Hero, LivesFollowTheDifficultyOnlyWhenANewGameStartsAndHealthIsAlwaysFull
     for (const auto& c : cases) {
         game->m_player.m_lives = 4;
         game->m_player.m_health = 1;
-        game->m_options.SetU32(GAMEOPTION_WORD24, c.difficulty);
+        game->m_options.SetU32(GAMEOPTION_DIFFICULTY, c.difficulty);
         game->m_gameFlags = c.newGame ? uint32_t(GAMEFLAG_NEWGAME) : 0u;
         CPropGulpo made;
         EXPECT_EQ(game->m_player.Lives(), c.lives) << c.newGame << " " << c.difficulty;

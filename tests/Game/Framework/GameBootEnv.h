@@ -41,6 +41,7 @@ struct GameBoot : testing::Test {
         options.frames = frames;
         options.padScript = padScript;
         options.disc = disc;
+        options.cardSlots[0] = cardFolder;
         plApplyOptions(options);
         fMain(nullptr);
     }
@@ -48,4 +49,5 @@ struct GameBoot : testing::Test {
     std::vector<std::string> arguments;
     std::vector<char*> argv;
     std::string disc = "disc";
+    std::string cardFolder;   // the host folder of card slot 0; none: no card
 };

@@ -8,7 +8,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../DemoDiscEnv.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -19,6 +23,8 @@
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CPanel.h"
 #include "Platform/plPad.h"
+#include "Platform/plVideo.h"
+#include "Platform/plWindow.h"
 #include "bInput/bInput.h"
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bString.h"
@@ -27,6 +33,33 @@
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/frRuntime.h"
+
+// The screen the framework's tests run: one still on the framework's stand-in.
+constexpr auto FRONTEND_PLAIN = FRONTEND_MUSEUM;
+
+// Compares a shown frame of bytes R, G, B, A with the stored picture of the
+// name below the test data's "frontend" folder, every channel within 2
+// (GULPO_UPDATE_PICTURES stores it anew).
+inline void ExpectLooksAsStored(const char* name, const uint8_t* shown, int width, int height)
+{
+    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / name;
+    const std::vector<uint8_t> frame(shown, shown + size_t(width) * size_t(height) * 4);
+    if (std::getenv("GULPO_UPDATE_PICTURES")) {
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(plWritePNG(path.c_str(), width, height, frame.data()));
+    }
+    int w = 0, h = 0;
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(plReadPNG(path.c_str(), &w, &h, &stored)) << path;
+    ASSERT_EQ(stored.size(), frame.size());
+    int bad = 0, worst = 0;
+    for (size_t i = 0; i < frame.size(); i++) {
+        const int difference = std::abs(int(frame[i]) - int(stored[i]));
+        worst = std::max(worst, difference);
+        bad += difference > 2;
+    }
+    EXPECT_EQ(bad, 0) << name << ": worst difference " << worst;
+}
 
 struct FrontEndFixture : DemoDiscEnv {
     void SetUp() override
@@ -46,7 +79,7 @@ struct FrontEndFixture : DemoDiscEnv {
         manager = game->m_pFrontEndManager;
         game->m_controllers.Enable(true);
         world = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld(worldName);
-        world->SetWorld(worldName, "tests", nullptr);
+        world->SetWorld(worldName, worldPath, nullptr);
         game->m_pFrontEndWorld = world;
         feModeStack->Push(world, nullptr);
         feModeStack->fRunActionQueue();
@@ -105,6 +138,27 @@ struct FrontEndFixture : DemoDiscEnv {
         }
         ASSERT_TRUE(plPadScriptLoadText(script, error)) << error << "\n" << script;
     }
+    // The last frame shown, 512 by 448 RGBA (empty before the first).
+    static std::vector<uint8_t> ShownFrame()
+    {
+        int width = 0, height = 0;
+        const uint8_t* shown = nullptr;
+        if (!plVideoLastFrame(&width, &height, &shown) || width != 512 || height != 448)
+            return {};
+        return std::vector<uint8_t>(shown, shown + size_t(width) * size_t(height) * 4);
+    }
+    // The RGB of the pixel of a shown frame.
+    static std::vector<int> Pixel(const std::vector<uint8_t>& frame, int x, int y)
+    {
+        const uint8_t* p = frame.data() + (size_t(y) * 512 + size_t(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    static bool Dark(const std::vector<int>& rgb) { return rgb[0] < 16 && rgb[1] < 16 && rgb[2] < 16; }
+    // The shown frame against the stored picture of tests/data/frontend.
+    static void ExpectAsStored(const std::vector<uint8_t>& frame, const char* name)
+    {
+        ExpectLooksAsStored(name, frame.data(), 512, 448);
+    }
     CFrontEnd_Component* Screen(int n) const { return manager->GetComponent(n); }
     // The widget of the number in the screen's first panel of the number.
     template <class Widget> Widget* WidgetOf(int screen, int panel, unsigned int id) const
@@ -126,7 +180,8 @@ struct FrontEndFixture : DemoDiscEnv {
         return -1;
     }
 
-    const char* worldName = "frontendfixture";   // below "tests"; a derived fixture may name another
+    const char* worldName = "frontendfixture";   // below `worldPath`; a derived fixture may name another
+    const char* worldPath = "tests";             // "" for the demo's own worlds
     CMode_Game* game = nullptr;
     CFrontEnd_Manager* manager = nullptr;
     CGameMode_FrontEndWorld* world = nullptr;

@@ -5,9 +5,6 @@
 // player left.
 #include "FrontEndFixtureEnv.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "FrontEnd/CButton.h"
@@ -15,8 +12,7 @@
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
-#include "Platform/plVideo.h"
-#include "Platform/plWindow.h"
+#include "bDisplay/bDisplay.h"
 #include "feCore/CFSoundContext.h"
 
 namespace {
@@ -35,7 +31,7 @@ TEST_F(FrontEndFixture, MarkersMakeTheirScreensAtTheBottomStopped)
 {
     for (int n = 0; n < FRONTEND_COMPONENTS; n++) {
         SCOPED_TRACE(n);
-        const bool made = n == FRONTEND_MAINMENU || n == FRONTEND_STATUS || n == FRONTEND_CONFIRM;
+        const bool made = n == FRONTEND_PLAIN || n == FRONTEND_STATUS || n == FRONTEND_CONFIRM;
         ASSERT_EQ(Screen(n) != nullptr, made);
         EXPECT_FALSE(manager->IsActive(n));
         if (!made)
@@ -46,10 +42,10 @@ TEST_F(FrontEndFixture, MarkersMakeTheirScreensAtTheBottomStopped)
         EXPECT_EQ(manager->GetComponentParent(n), FRONTEND_NONE);
     }
     EXPECT_EQ(StackIndex(world), 3);
-    EXPECT_EQ(Screen(FRONTEND_MAINMENU)->m_panelCount, 2);
+    EXPECT_EQ(Screen(FRONTEND_PLAIN)->m_panelCount, 2);
     // The panel's own seven children; the check box's label and the bar's
     // arrows, copies their widgets add to the panel and delete, take no slot.
-    EXPECT_EQ(Screen(FRONTEND_MAINMENU)->GetPanel(0)->m_widgetCount, 7);
+    EXPECT_EQ(Screen(FRONTEND_PLAIN)->GetPanel(0)->m_widgetCount, 7);
     EXPECT_EQ(Screen(FRONTEND_CONFIRM)->m_panelCount, 1);
     EXPECT_EQ(manager->m_pObjectBank, CGameMode_FrontEndWorld::GetNodeByName("objectbank"));
     EXPECT_NE(manager->m_pMultiEndLeft, nullptr);
@@ -102,17 +98,17 @@ struct FrontEndPadScript : FrontEndFixture {
 // frame Cross is down or let go, a check box once, as Cross is let go.
 TEST_F(FrontEndPadScript, WorksTheMainMenuAndTheConfirmScreenHandsBackAndItReopensAsLeft)
 {
-    CFrontEnd_Component* main = Screen(FRONTEND_MAINMENU);
+    CFrontEnd_Component* main = Screen(FRONTEND_PLAIN);
     CFrontEnd_Component* confirm = Screen(FRONTEND_CONFIRM);
-    manager->StartPanel(FRONTEND_MAINMENU);
+    manager->StartPanel(FRONTEND_PLAIN);
     Frame();
-    ASSERT_TRUE(manager->IsActive(FRONTEND_MAINMENU));
+    ASSERT_TRUE(manager->IsActive(FRONTEND_PLAIN));
     EXPECT_EQ(StackIndex(world), feModeStack->fModeCount - 1) << "the world above the screen";
     EXPECT_EQ(StackIndex(main), feModeStack->fModeCount - 2);
-    auto* menu = WidgetOf<CMenu>(FRONTEND_MAINMENU, 0, 10);
-    auto* difficulty = WidgetOf<CMultiStringOverlay>(FRONTEND_MAINMENU, 0, 11);
+    auto* menu = WidgetOf<CMenu>(FRONTEND_PLAIN, 0, 10);
+    auto* difficulty = WidgetOf<CMultiStringOverlay>(FRONTEND_PLAIN, 0, 11);
     auto* box = Named<CCheckbox>("MusicBox");
-    auto* play = WidgetOf<CButton>(FRONTEND_MAINMENU, 0, 20);
+    auto* play = WidgetOf<CButton>(FRONTEND_PLAIN, 0, 20);
     ASSERT_TRUE(menu && difficulty && box && play);
     EXPECT_EQ(main->m_pSelectionSet->m_count, 4) << "the menu, two buttons and the check box";
 
@@ -154,10 +150,10 @@ TEST_F(FrontEndPadScript, WorksTheMainMenuAndTheConfirmScreenHandsBackAndItReope
     EXPECT_EQ(sounds.played, (std::vector<uint32_t>{toggle, move, move, move, move, move}));
 
     // The confirm screen as its child: the main menu is locked and answers nothing.
-    manager->StartPanelAsChild(FRONTEND_CONFIRM, FRONTEND_MAINMENU);
+    manager->StartPanelAsChild(FRONTEND_CONFIRM, FRONTEND_PLAIN);
     Frame();
     EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
-    EXPECT_EQ(manager->GetComponentParent(FRONTEND_CONFIRM), FRONTEND_MAINMENU);
+    EXPECT_EQ(manager->GetComponentParent(FRONTEND_CONFIRM), FRONTEND_PLAIN);
     EXPECT_EQ(main->m_locked, 1);
     EXPECT_GT(StackIndex(confirm), StackIndex(main));
     Pads("0 0 stick=-72,0\n2 0 stick=0,0\n");
@@ -174,48 +170,36 @@ TEST_F(FrontEndPadScript, WorksTheMainMenuAndTheConfirmScreenHandsBackAndItReope
     EXPECT_GT(StackIndex(main), StackIndex(confirm));
 
     // Closed and reopened, the main menu shows what it showed.
-    manager->ClosePanel(FRONTEND_MAINMENU);
+    manager->ClosePanel(FRONTEND_PLAIN);
     Frame();
-    EXPECT_FALSE(manager->IsActive(FRONTEND_MAINMENU));
+    EXPECT_FALSE(manager->IsActive(FRONTEND_PLAIN));
     menu->SetCurrentIndex(0);
     difficulty->Decrement();
     box->SetChecked(false);
-    manager->StartPanel(FRONTEND_MAINMENU);
+    manager->StartPanel(FRONTEND_PLAIN);
     Frame();
     EXPECT_EQ(menu->GetCurrentIndex(), 2);
     EXPECT_EQ(difficulty->GetCurrentState(), 1);
     EXPECT_TRUE(box->IsChecked());
 }
 
-// The RGB of the shown frame's pixel.
-std::vector<int> Pixel(const uint8_t* rgba, int width, int x, int y)
-{
-    const uint8_t* p = rgba + (size_t(y) * size_t(width) + size_t(x)) * 4;
-    return {p[0], p[1], p[2]};
-}
-bool Dark(const std::vector<int>& rgb) { return rgb[0] < 16 && rgb[1] < 16 && rgb[2] < 16; }
-
 // The main menu with its second item highlighted: the frame against the
-// stored picture, every channel within 2 (GULPO_UPDATE_PICTURES stores it
-// anew). Overlay space is 640 by 480 about the centre, y up, on 512 by 448
-// pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y. So the frame box (600 by
+// stored picture. Overlay space is 640 by 480 about the centre, y up, on 512
+// by 448 pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y. So the frame box (600 by
 // 420 at 0, 10) spans x' 16 to 496 and y' 19 to 411; the slider (200 long
 // from 20, 120) x' 272 to 432 at y' 112; the vertical bar (150 long up
 // from 200, -160, 30 wide tapering to 10) x' 404 to 428 at its top y' 233,
 // 8 wide at its foot y' 373.
 TEST_F(FrontEndPadScript, TheMainMenuLooksAsStored)
 {
-    manager->StartPanel(FRONTEND_MAINMENU);
+    manager->StartPanel(FRONTEND_PLAIN);
     Frame();
     Pads("0 0 stick=0,-72\n2 0 stick=0,0\n");
     for (int frame = 0; frame < 90; frame++)
         Frame();
-    int width = 0, height = 0;
-    const uint8_t* shown = nullptr;
-    ASSERT_TRUE(plVideoLastFrame(&width, &height, &shown));
-    ASSERT_EQ(width, 512);
-    ASSERT_EQ(height, 448);
-    const auto at = [&](int x, int y) { return Pixel(shown, width, x, y); };
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    const auto at = [&](int x, int y) { return Pixel(frame, x, y); };
     EXPECT_TRUE(Dark(at(13, 200)));
     EXPECT_FALSE(Dark(at(17, 200))) << "the frame's left edge";
     EXPECT_FALSE(Dark(at(494, 200)));
@@ -233,23 +217,26 @@ TEST_F(FrontEndPadScript, TheMainMenuLooksAsStored)
     EXPECT_EQ(at(406, 370), inside) << "narrow at its foot";
     EXPECT_NE(at(416, 370), inside);
 
-    const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "mainmenu.png";
-    const std::vector<uint8_t> frame(shown, shown + size_t(width) * size_t(height) * 4);
-    if (std::getenv("GULPO_UPDATE_PICTURES")) {
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(plWritePNG(path.c_str(), width, height, frame.data()));
-    }
-    int w = 0, h = 0;
-    std::vector<uint8_t> stored;
-    ASSERT_TRUE(plReadPNG(path.c_str(), &w, &h, &stored)) << path;
-    ASSERT_EQ(stored.size(), frame.size());
-    int bad = 0, worst = 0;
-    for (size_t i = 0; i < frame.size(); i++) {
-        const int difference = std::abs(int(frame[i]) - int(stored[i]));
-        worst = std::max(worst, difference);
-        bad += difference > 2;
-    }
-    EXPECT_EQ(bad, 0) << "worst difference " << worst;
+    ExpectAsStored(frame, "mainmenu.png");
+
+    // Moved by a screen offset of 10 across and 6 down, the shown picture
+    // moves by 8 pixels (10 of the VI's 640 on the frame buffer's 512, whole
+    // pairs) and 6 rows, black where nothing reaches.
+    bdSetScreenOffset(10, 6, 0);
+    Frame();
+    bdSetScreenOffset(0, 0, 0);
+    const std::vector<uint8_t> moved = ShownFrame();
+    ASSERT_FALSE(moved.empty());
+    const auto movedAt = [&](int x, int y) { return Pixel(moved, x, y); };
+    EXPECT_EQ(movedAt(7, 200), (std::vector<int>{0, 0, 0}));
+    EXPECT_FALSE(Dark(movedAt(17 + 8, 200 + 6))) << "the frame's left edge, moved";
+    EXPECT_TRUE(Dark(movedAt(13 + 8, 200 + 6)));
+    EXPECT_FALSE(Dark(movedAt(256 + 8, 21 + 6))) << "the frame's top edge, moved";
+    int black = 0;
+    for (int y = 0; y < 448; y++)
+        for (int x = 0; x < (y < 6 ? 512 : 8); x++)
+            black += movedAt(x, y) != std::vector<int>{0, 0, 0};
+    EXPECT_EQ(black, 0) << "the rows and columns nothing reaches";
 }
 
 }   // namespace

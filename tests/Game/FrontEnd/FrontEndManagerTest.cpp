@@ -21,7 +21,7 @@ TEST_F(FrontEndFixture, CallsOnNumbersWithoutAScreenDoNothing)
     for (int n : {-1, 0, 4, 9, 16, 17, 100}) {
         SCOPED_TRACE(n);
         manager->StartPanel(n);
-        manager->StartPanelAsChild(n, FRONTEND_MAINMENU);
+        manager->StartPanelAsChild(n, FRONTEND_PLAIN);
         manager->ClosePanel(n);
         manager->StopPanel(n, false);
         manager->ResetPanel(n);
@@ -34,8 +34,8 @@ TEST_F(FrontEndFixture, CallsOnNumbersWithoutAScreenDoNothing)
         EXPECT_EQ(manager->GetComponent(n), nullptr);
         EXPECT_EQ(manager->GetComponentParent(n), FRONTEND_NONE);
     }
-    EXPECT_EQ(Screen(FRONTEND_MAINMENU)->m_locked, 0) << "no child started";
-    for (int n : {FRONTEND_MAINMENU, FRONTEND_STATUS, FRONTEND_CONFIRM})
+    EXPECT_EQ(Screen(FRONTEND_PLAIN)->m_locked, 0) << "no child started";
+    for (int n : {FRONTEND_PLAIN, FRONTEND_STATUS, FRONTEND_CONFIRM})
         EXPECT_EQ(StackIndex(Screen(n)) < 3, true) << n;
 }
 
@@ -86,14 +86,14 @@ TEST_F(FrontEndFixture, AChildHandsBackAndShutdownFreezesTheStack)
 // screen saved reopens marked active with its widgets outside the selection set.
 TEST_F(FrontEndFixture, APanelDeactivatedAfterTheSaveReopensWithItsWidgetsOutsideTheSet)
 {
-    CFrontEnd_Component* main = Screen(FRONTEND_MAINMENU);
-    manager->StartPanel(FRONTEND_MAINMENU);
+    CFrontEnd_Component* main = Screen(FRONTEND_PLAIN);
+    manager->StartPanel(FRONTEND_PLAIN);
     Frame();
     EXPECT_EQ(main->m_pSelectionSet->m_count, 4);
-    manager->ClosePanel(FRONTEND_MAINMENU);   // saves: panel 0 active
+    manager->ClosePanel(FRONTEND_PLAIN);   // saves: panel 0 active
     main->GetPanel(0)->SetActive(false, main->m_pSelectionSet);
     Frame();
-    manager->StartPanel(FRONTEND_MAINMENU);
+    manager->StartPanel(FRONTEND_PLAIN);
     Frame();
     EXPECT_TRUE(main->GetPanel(0)->IsActive());
     EXPECT_EQ(main->m_pSelectionSet->m_count, 0);
@@ -104,18 +104,18 @@ TEST_F(FrontEndFixture, APanelDeactivatedAfterTheSaveReopensWithItsWidgetsOutsid
 // widget reads back the byte it wrote; freed by ResetSettings.
 TEST_F(FrontEndFixture, SettingsBlocksRoundTrip)
 {
-    CFrontEnd_Component* main = Screen(FRONTEND_MAINMENU);
-    const SComponentRecord& record = manager->m_records[FRONTEND_MAINMENU];
+    CFrontEnd_Component* main = Screen(FRONTEND_PLAIN);
+    const SComponentRecord& record = manager->m_records[FRONTEND_PLAIN];
     ASSERT_NE(record.settings, nullptr);
     EXPECT_EQ(record.settingsEmpty, 1);
-    EXPECT_EQ(manager->LoadSettings(FRONTEND_MAINMENU), 0) << "nothing saved yet";
+    EXPECT_EQ(manager->LoadSettings(FRONTEND_PLAIN), 0) << "nothing saved yet";
     auto* difficulty = Named<CMultiStringOverlay>("Difficulty");
     difficulty->Increment();
     difficulty->Increment();
-    manager->SaveSettings(FRONTEND_MAINMENU);
+    manager->SaveSettings(FRONTEND_PLAIN);
     EXPECT_EQ(record.settingsEmpty, 0);
     difficulty->Decrement();
-    EXPECT_EQ(manager->LoadSettings(FRONTEND_MAINMENU), 1);
+    EXPECT_EQ(manager->LoadSettings(FRONTEND_PLAIN), 1);
     EXPECT_EQ(difficulty->GetCurrentState(), 2);
     std::vector<unsigned char> block(size_t(main->GetSaveSize()));
     EXPECT_EQ(main->SaveSettings(block.data()), main->GetSaveSize());
@@ -128,7 +128,7 @@ TEST_F(FrontEndFixture, SettingsBlocksRoundTrip)
     EXPECT_EQ(difficulty->GetCurrentState(), 1);
     manager->ResetSettings();
     EXPECT_EQ(record.settings, nullptr);
-    EXPECT_EQ(manager->LoadSettings(FRONTEND_MAINMENU), 0);
+    EXPECT_EQ(manager->LoadSettings(FRONTEND_PLAIN), 0);
 }
 
 // A blocked channel makes no event; one blocked until zero is freed when it
@@ -136,8 +136,8 @@ TEST_F(FrontEndFixture, SettingsBlocksRoundTrip)
 // channel blocks it.
 TEST_F(FrontEndFixture, BlockedChannelsMakeNoEventsAndFreeingTogglesTheBit)
 {
-    CFrontEnd_Component* main = Screen(FRONTEND_MAINMENU);
-    manager->StartPanel(FRONTEND_MAINMENU);
+    CFrontEnd_Component* main = Screen(FRONTEND_PLAIN);
+    manager->StartPanel(FRONTEND_PLAIN);
     Frame();
     main->m_pSelectionSet->SetCurrentWidget(Named<CFWorldNode>("PlayButton"));
     main->BlockInputChannelUntilZero(CONTROL_CROSS);
@@ -168,12 +168,12 @@ TEST_F(FrontEndFixture, BlockedChannelsMakeNoEventsAndFreeingTogglesTheBit)
 // their bits, the last two show or hide at once.
 TEST_F(FrontEndFixture, HintIconsFadeByTheirBits)
 {
-    CFrontEnd_Component* main = Screen(FRONTEND_MAINMENU);
+    CFrontEnd_Component* main = Screen(FRONTEND_PLAIN);
     main->SetupHintPanel(main->GetPanel(1), 50, 51, 52, 53, 54, 55, 56);
     for (int i = 0; i < FRONTEND_HINTWIDGETS; i++)
         ASSERT_NE(main->m_hintWidgets[i], nullptr) << i;
     main->m_hintFlags = 1u << 31 | 1u << 25;   // the first and the last icon
-    manager->StartPanel(FRONTEND_MAINMENU);
+    manager->StartPanel(FRONTEND_PLAIN);
     Frame();
     Frame();   // the screen's first update sees the flags
     EXPECT_TRUE(main->GetPanel(1)->IsActive());
@@ -245,7 +245,7 @@ struct FrontEndCrowd : FrontEndFixture {
 
 TEST_F(FrontEndCrowd, AScreenTakes12PanelsAPanel40WidgetsASet40Members)
 {
-    CFrontEnd_Component* crowd = Screen(FRONTEND_MAINMENU);
+    CFrontEnd_Component* crowd = Screen(FRONTEND_PLAIN);
     ASSERT_NE(crowd, nullptr);
     EXPECT_EQ(crowd->m_panelCount, FRONTEND_MAX_PANELS);
     EXPECT_EQ(crowd->GetPanel(12), nullptr);
@@ -255,10 +255,10 @@ TEST_F(FrontEndCrowd, AScreenTakes12PanelsAPanel40WidgetsASet40Members)
     crowd->GetPanel(0)->SetActive(true, crowd->m_pSelectionSet);
     crowd->GetPanel(1)->SetActive(true, crowd->m_pSelectionSet);
     EXPECT_EQ(crowd->m_pSelectionSet->m_count, SELECTIONSET_MAX_MEMBERS);
-    manager->StartPanel(FRONTEND_MAINMENU);
+    manager->StartPanel(FRONTEND_PLAIN);
     for (int frame = 0; frame < 3; frame++)
         Frame();
-    EXPECT_TRUE(manager->IsActive(FRONTEND_MAINMENU));
+    EXPECT_TRUE(manager->IsActive(FRONTEND_PLAIN));
 }
 
 }   // namespace

@@ -111,14 +111,14 @@ TEST_F(FrontEndFixture, ATextureBoxBindsAgainAfterATextBoundAnotherTexture)
     EXPECT_EQ(CFWorldNodeOverlaySet::lastTexture, picture);
 }
 
-// The main menu's ring in key order (the menu, play, the disabled quit
+// The plain screen's ring in key order (the menu, play, the disabled quit
 // button, the check box): sideways steps pass the disabled button over and
 // wrap at the ends; a menu holding the focus keeps it; an option that wraps
 // goes round, one that does not stops at its last.
 TEST_F(FrontEndFixture, TheSelectionSetStepsInKeyOrderWrapsAndAHeldMenuKeepsTheFocus)
 {
-    manager->StartPanel(FRONTEND_MAINMENU);
-    CSelectionSet* set = Screen(FRONTEND_MAINMENU)->m_pSelectionSet;
+    manager->StartPanel(FRONTEND_PLAIN);
+    CSelectionSet* set = Screen(FRONTEND_PLAIN)->m_pSelectionSet;
     auto* menu = Named<CMenu>("OptionsMenu");
     auto* play = Named<CFWorldNodeOverlay>("PlayButton");
     auto* box = Named<CFWorldNodeOverlay>("MusicBox");
@@ -177,7 +177,7 @@ TEST_F(FrontEndFixture, ATextureBoxStopsDrawingWhenFewerThan8VerticesRemain)
 // colour stays as it was; the same state set afresh changes it.
 TEST_F(FrontEndFixture, AButtonsRestoredLookIsNotAppliedToItsColour)
 {
-    manager->StartPanel(FRONTEND_MAINMENU);
+    manager->StartPanel(FRONTEND_PLAIN);
     auto* play = Named<CButton>("PlayButton");
     ASSERT_NE(play, nullptr);
     ASSERT_EQ(play->GetState(), BUTTON_NORMAL);

@@ -114,6 +114,58 @@ TEST_F(VIVideo, ScanOutMatchesThePlainArithmetic)
     }
 }
 
+// A mode of the same size with another origin moves the picture by the
+// origin's difference from the one the size came with (across in whole pixel
+// pairs, scaled from the VI's width to the frame buffer's; down in rows),
+// black where nothing reaches; a new size takes its own origin unmoved.
+TEST_F(VIVideo, AMovedOriginMovesTheShownPicture)
+{
+    // Line l, pair p: both pixels grey of luma 16 l + 2 p + 1, no colour.
+    for (int line = 0; line < 8; ++line)
+        for (int pair = 0; pair < 8; ++pair) {
+            uint8_t* at = &xfb[line * plXFBStride(16) + pair * 4];
+            at[0] = at[2] = uint8_t(16 * line + 2 * pair + 1);
+            at[1] = at[3] = 128;
+        }
+    mode.viWidth = 32;   // a VI pixel is half a frame-buffer pixel
+    mode.viXOrigin = 100;
+    mode.viYOrigin = 50;
+    VIConfigure(&mode);
+    VISetBlack(false);
+    auto pixel = [&](int x, int y) {
+        VISetNextFrameBuffer(xfb.data());
+        VIFlush();
+        int width = 0, height = 0;
+        const uint8_t* rgba = nullptr;
+        EXPECT_TRUE(plVideoLastFrame(&width, &height, &rgba));
+        EXPECT_EQ(width, 16);
+        EXPECT_EQ(height, 8);
+        return rgba ? int(rgba[(y * width + x) * 4]) : -1;
+    };
+    EXPECT_EQ(pixel(5, 3), 16 * 3 + 2 * 2 + 1);   // at its own origin: unmoved
+    const struct {
+        int dx, dy, x, y, luma;
+    } cases[] = {
+        {4, 1, 0, 0, 0},   {4, 1, 1, 5, 0},   {4, 1, 2, 1, 1},   {4, 1, 15, 7, 16 * 6 + 2 * 6 + 1},
+        {-4, -2, 0, 0, 16 * 2 + 2 + 1},  {-4, -2, 13, 5, 16 * 7 + 2 * 7 + 1},
+        {-4, -2, 14, 0, 0}, {-4, -2, 0, 6, 0},
+        {3, 0, 0, 0, 1},   // less than a pair across stays put
+        {0, 0, 5, 3, 16 * 3 + 2 * 2 + 1},
+    };
+    for (const auto& c : cases) {
+        mode.viXOrigin = uint16_t(100 + c.dx);
+        mode.viYOrigin = uint16_t(50 + c.dy);
+        VIConfigure(&mode);
+        EXPECT_EQ(pixel(c.x, c.y), c.luma) << c.dx << ", " << c.dy << " at " << c.x << ", " << c.y;
+    }
+    // Another size takes its origin as its own, whatever it is.
+    mode.viXOrigin = 7;
+    mode.viYOrigin = 3;
+    mode.viWidth = 16;
+    VIConfigure(&mode);
+    EXPECT_EQ(pixel(0, 0), 1);
+}
+
 // Frame dumps: every frame shown becomes a PNG file of exactly the picture
 // shown, named by its number, written in the order shown, all of them by the
 // time the video is reset.

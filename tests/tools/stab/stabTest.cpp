@@ -36,6 +36,9 @@ TEST(StabSource, WhatTheGameWouldReadOtherwiseIsAnErrorOfItsLine)
         {"side text beyond 8 bits", "A \"a\" \"\\u0101\"\n", "line 1: a side text is 8-bit: no characters above U+00FF"},
         {"group not a number", "@group many\nA \"a\"\n", "line 1: @group wants a number from 0 to 65535"},
         {"group too large", "@group 65536\nA \"a\"\n", "line 1: @group wants a number from 0 to 65535"},
+        {"index not a number", "@index two\nA \"a\"\n", "line 1: @index wants a number from 0 to 65535"},
+        {"index taken", "A \"a\"\nB \"b\"\n@index 1\nC \"c\"\n",
+         "line 3: @index 1 is taken: the table already holds 2 entries"},
         {"unknown control code", "A \"\\{blink}\"\n", "line 1: unknown control code 'blink'"},
         {"unclosed control code", "A \"\\{end\"\n", "line 1: a control code wants its closing '}'"},
         {"picture without a name", "A \"\\{picture}\"\n", "line 1: a picture wants a texture name"},
@@ -64,6 +67,23 @@ TEST(StabSource, EscapesAndUTF8BecomeTheirUnits)
     EXPECT_EQ(table.strings[0].text, u"\"q\\\n\t\u00e9 \u00e9 \U0001F600");
     EXPECT_EQ(table.strings[0].sideText, "side");
     EXPECT_EQ(table.strings[0].word, 11u);   // the length in 16-bit units
+}
+
+// "@index N" gives the next entry the index N; empty entries fill the places before it.
+TEST(StabSource, AnIndexPlacesTheNextEntry)
+{
+    StabTable table;
+    std::string error;
+    ASSERT_TRUE(stabParseSource("A \"a\"\n@index 3\nB \"b\"\n@index 6\nC \"c\"\n", &table, &error)) << error;
+    ASSERT_EQ(table.strings.size(), 7u);
+    EXPECT_EQ(table.strings[0].key, "A");
+    EXPECT_EQ(table.strings[1].key, "");
+    EXPECT_EQ(table.strings[2].text, u"");
+    EXPECT_EQ(table.strings[3].key, "B");
+    EXPECT_EQ(table.strings[5].key, "") << "a second gap";
+    EXPECT_EQ(table.strings[6].text, u"c");
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(stabBuild(table, &file, &error)) << "the keyless entries clash with nothing: " << error;
 }
 
 TEST(StabSource, ControlCodesNameTheEntrysRecordsInOrder)

@@ -6,7 +6,7 @@
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
+#include "FrontEnd/CComponent_SplashScreen.h"
 #include "Platform/plDisc.h"
 #include "bDisplay/bFont.h"
 #include "bDisplay/bView.h"
@@ -190,7 +190,7 @@ TEST_F(DiskError, TheResetRules)
     for (const auto& c : cases) {
         g_resets = 0;
         bDiskErrorString[0] = c.kernelError;
-        splash.m_state = c.splashState;
+        splash.m_splashState = c.splashState;
         g_diskError.m_resetToMenuAllowed = c.allowed;
         g_diskError.m_resetToMenuRequested = 0;
         g_diskError.m_timer = c.timer;

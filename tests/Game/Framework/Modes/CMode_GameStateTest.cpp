@@ -22,7 +22,7 @@
 #include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/MoviesPlaceholder.h"
 #include "Framework/Saves/CLoadSave.h"
-#include "Framework/SavesPlaceholder.h"
+#include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
@@ -218,7 +218,7 @@ TEST_F(GameStates, BootsToTheFrontEndLevel)
 TEST_F(GameStates, BootsThroughTheCardsOptions)
 {
     Boot();
-    game->m_pMemoryCard->m_state = 1;
+    game->m_pMemoryCard->m_lastResult = 1;
     EXPECT_EQ(RunUntil(25), (States{1, 2, 5, 3, 4, 6, 8, 9, 11, 12, 13, 14, 26, 25}));
 }
 

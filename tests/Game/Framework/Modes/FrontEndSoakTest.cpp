@@ -267,12 +267,12 @@ struct FrontEndSoak : GameBoot {
         EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
         GameBoot::TearDown();
     }
-    // The states from the first frame of the front end idle on, each once in a row.
-    static std::vector<int> RoadFromFrontEnd()
+    // The states from the first frame in the state (the front end idle) on, each once in a row.
+    static std::vector<int> RoadFromFrontEnd(int from = 25)
     {
         std::vector<int> road;
         for (const SFrame& frame : g_frames)
-            if ((!road.empty() || frame.state == 25) && (road.empty() || road.back() != frame.state))
+            if ((!road.empty() || frame.state == from) && (road.empty() || road.back() != frame.state))
                 road.push_back(frame.state);
         return road;
     }
@@ -291,8 +291,11 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
     g_stopState = 17;
     // Seven seconds of play: more than one turn of the level effect's keyframes.
     g_framesAfter = 7 * 60;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
     EXPECT_EQ(RoadFromFrontEnd(), (std::vector<int>{25, 20, 21, 11, 12, 13, 14, 16, 17}));
+    // The boot's card check without a card: the script's "Circle" answers its prompt.
+    EXPECT_EQ(RoadFromFrontEnd(1),
+              (std::vector<int>{1, 2, 5, 3, 4, 6, 9, 11, 12, 13, 14, 26, 25, 20, 21, 11, 12, 13, 14, 16, 17}));
     const int idle = FirstIn(25), play = FirstIn(17);
     ASSERT_GE(idle, 0);
     ASSERT_GE(play, 0);
@@ -365,7 +368,7 @@ TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
     g_framesAfter = 300;
     {
         CountedScripts counted;
-        Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+        Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
     }
     ASSERT_EQ(g_frames.back().level, "Zarvos_Pit");
 
@@ -426,7 +429,7 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapAndComeToRest)
 {
     g_stopState = 17;
     g_framesAfter = 8 * 60;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
     const int play = FirstIn(17);
     ASSERT_GE(play, 0);
     ASSERT_GE(int(g_frames.size()), play + 8 * 60);
@@ -445,11 +448,22 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapAndComeToRest)
     EXPECT_EQ(g_frames[FirstIn(25)].renderParmsEntries, 0) << "the front-end level maps nothing";
 }
 
+// Nobody answers the card prompt: the level list's pick at five seconds loads
+// the soak row straight from the boot's card check.
+TEST_F(FrontEndSoak, WithoutThePadScriptTheSoakLoadsFromTheCardCheck)
+{
+    g_stopState = 17;
+    g_framesAfter = 10;
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    EXPECT_EQ(RoadFromFrontEnd(1), (std::vector<int>{1, 2, 5, 3, 4, 6, 11, 12, 13, 14, 16, 17}));
+    EXPECT_EQ(g_frames.back().level, "Zarvos_Pit");
+}
+
 TEST_F(FrontEndSoak, WithoutSoakTheGameStaysInTheFrontEndLevel)
 {
     g_stopState = 25;
     g_framesAfter = 8 * 60;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe"}, -1);
+    Run({"mode=CMode_Frontend", "mode=SoakProbe"}, -1, DEMO_PAD_SCRIPT);
     const int idle = FirstIn(25);
     ASSERT_GE(idle, 0);
     EXPECT_EQ(RoadFromFrontEnd(), std::vector<int>{25});

@@ -10,6 +10,8 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/Overlays/COverlaySet.h"
+#include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bKernel/bStringTable.h"
@@ -52,9 +54,11 @@ public:
         CMode_Game* game = CMode_Game::Get();
         if (!mainMenu) {
             mainMenu = new ("File", 0, BALLOC_GAME) CComponent_MainMenu;
-            mainMenu->m_state = g_mainMenuState;
             confirm = new ("File", 0, BALLOC_GAME) CComponent_Confirm;
         }
+        // The menu is not run here: it stays in the state the test gives, whatever
+        // the game's state machine tells it after the front-end level has loaded.
+        mainMenu->m_state = g_mainMenuState;
         game->m_pFrontEndManager->m_records[FRONTEND_MAINMENU].component = mainMenu;
         game->m_pFrontEndManager->m_records[FRONTEND_CONFIRM].component = confirm;
         if (confirm->m_pGenericEntry && !g_cheat.messageShown) {
