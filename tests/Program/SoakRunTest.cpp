@@ -134,8 +134,9 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
     ExpectStored(frames[shown + 30], "zarvos_falling.png");
     ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
-    // The yellow hero in the lower half of the last frame, back on the floor
-    // near his camera, with the step and the crates beyond him.
+    // The yellow hero in the lower half of the last frame, on the floor near
+    // his camera past the coins he ran through, the settled crates beyond him
+    // and the block in the near corner.
     const SPicture& last = frames[kFrames - 1];
     EXPECT_GT(last.Count(height / 2, height, Yellow), 400) << "the hero";
 }

@@ -1,10 +1,10 @@
 // The demo run: the program booted as "mode=CMode_Frontend soak" starts it,
 // the pads from the demo's pad script beside the demo data. In Zarvos Pit the
-// hero stands at StartPoint under his hint camera; the script walks him, runs
-// him through the three coins, and runs him back west past the step to the
-// floor's near edge, which he grabs and hangs from, shuffling, before he
-// pulls up and runs back toward the middle. A probe mode notes his state,
-// his camera, the coins and the count of taken coins each frame.
+// hero stands at StartPoint under his hint camera; the script walks him west,
+// runs him and jumps him onto the step, then has him jump against the block
+// and hang from its east top edge, shuffle and pull up, and runs him east
+// off the block through the three coins. A probe mode notes his state, his
+// camera, the coins and the count of taken coins each frame.
 #include <cmath>
 #include <utility>
 #include <string>
@@ -127,6 +127,14 @@ std::vector<std::string> Road()
     return road;
 }
 
+// The first frame from `from` on in that state, or the run's length.
+size_t NextIn(size_t from, const char* state)
+{
+    while (from < g_run.size() && g_run[from].state != state)
+        from++;
+    return from;
+}
+
 // Whether the states come in this order, others between them allowed.
 bool InOrder(const std::vector<std::string>& road, const std::vector<std::string>& wanted)
 {
@@ -157,7 +165,7 @@ TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
         ASSERT_TRUE(g_run[i].hero);
         ASSERT_TRUE(g_run[i].hintCameraCurrent);
         // The camera keeps close behind him: it never climbs away while he
-        // stands or walks (the level's highest top is 200 above the floor).
+        // stands or walks (the level's highest top is 240 above the floor).
         EXPECT_LT(std::abs(g_run[i].eye[1] - g_run[i].at[1]), 600.0f) << "camera height " << g_run[i].eye[1];
         ASSERT_FALSE(g_run[i].stub) << g_run[i].state;
         ASSERT_EQ(g_run[i].deathDrop, 0) << "no restart asked for";
@@ -166,7 +174,32 @@ TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
     std::string seen;
     for (const std::string& state : road)
         seen += state + " ";
-    EXPECT_TRUE(InOrder(road, {"breathe", "walk", "run", "breathe", "run", "hang", "shuffle"})) << seen;
+    EXPECT_TRUE(InOrder(road, {"breathe", "walk", "run", "jump", "land", "walk", "jump", "hang", "shuffle", "hang",
+                               "breathe", "run", "jump", "run"}))
+        << seen;
+
+    // The first jump lands him on the step (its top at 60, x from -450 to
+    // -250; his sphere sits 4 into a top, as on the floor at -4).
+    const size_t onStep = NextIn(first, "land");
+    ASSERT_LT(onStep, g_run.size());
+    EXPECT_NEAR(g_run[onStep].at[1], 56.0f, 2.0f);
+    EXPECT_GT(g_run[onStep].at[0], -450.0f);
+    EXPECT_LT(g_run[onStep].at[0], -250.0f);
+    // He hangs from the block's east top edge (x = -550, top at 240): 50 out
+    // from its face and the hang's drop of 59 below its top.
+    const size_t hang = NextIn(onStep, "hang");
+    ASSERT_LT(hang, g_run.size());
+    size_t settled = hang;
+    while (settled + 1 < g_run.size() && g_run[settled + 1].state == "hang")
+        settled++;
+    EXPECT_NEAR(g_run[settled].at[0], -500.0f, 1.0f);
+    EXPECT_NEAR(g_run[settled].at[1], 181.0f, 1.0f);
+    // Pulled up, he stands on the block's top.
+    const size_t up = NextIn(settled, "breathe");
+    ASSERT_LT(up, g_run.size());
+    EXPECT_NEAR(g_run[up].at[1], 236.0f, 2.0f);
+    EXPECT_LT(g_run[up].at[0], -550.0f);
+    EXPECT_EQ(g_run[up].coinsTaken, 0) << "the coins come after the block";
 
     // Each coin is taken once as he runs through; the first and the last
     // fade out for good (hidden), the middle one waits 3 s and comes back.
