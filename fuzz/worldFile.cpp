@@ -8,7 +8,7 @@
 // frames (the world's update and drawing, from its first room when it has
 // rooms, through a camera at the origin), then freed with the world; the
 // reserved-block groups it asked to outlast it go after it, as at the
-// program's end.
+// program's end, and the collectibles' manager is made anew.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CPropObjectBase.h"
+#include "Props/CCollectiblesManager.h"
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bString.h"
 #include "feCore/CFCamera.h"
@@ -115,5 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete world;
     for (const std::string& group : lasting)
         fePackageHandler->ClearReservedBlocks(bkStringCRC(group.c_str(), 0));
+    // The collectibles' manager keeps its arrays until the game's level end
+    // and its environment map while the game lives: it is made anew, as the
+    // next input's game would have it.
+    CMode_Game* game = CMode_Game::Get();
+    delete game->m_pCollectiblesManager;
+    game->m_pCollectiblesManager = new ("File", 0, BALLOC_GAME) CCollectiblesManager;
     return 0;
 }

@@ -8,7 +8,6 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Props/CPropCharacter.h"
-#include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Saves/CSaveableNode.h"
 #include "Framework/Modes/GameResourceClients.h"
@@ -77,10 +76,12 @@ void CCollectiblesManager::CreateArrays()
         }
     }
     m_arraysCreated = 1;
+    // The client is the manager's until its destructor, so it is registered
+    // for no mode: registered for the level's world, it went with the world
+    // and the destructor released it a second time.
     if (!m_pEnvMapTexture)
         m_pEnvMapTexture = RegisterGameClient(
-            new ("File", 0, BALLOC_GAME) CFTextureResource(bkStringCRC(kEnvMapPackage, 0), kEnvMapTexture),
-            CGameMode_World::Current());
+            new ("File", 0, BALLOC_GAME) CFTextureResource(bkStringCRC(kEnvMapPackage, 0), kEnvMapTexture), nullptr);
 }
 
 void CCollectiblesManager::FreeArrays()
