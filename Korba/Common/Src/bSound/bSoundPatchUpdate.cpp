@@ -1,6 +1,7 @@
 // The sound patches' frame: sequences fire their events, parts follow their
 // envelopes, take channels (culling when none is free) and end.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,6 +10,13 @@
 #include "bSound/bSoundPatch.h"
 
 namespace {
+
+// A float worked from a bank's values as an int: not a number counts as 0 and
+// a value beyond an int's range stops at its end.
+int ClampToInt(double v)
+{
+    return std::isnan(v) ? 0 : int(std::clamp(v, double(INT_MIN), double(INT_MAX)));
+}
 
 constexpr int kMaxPitchInterval = 24;
 
@@ -48,7 +56,7 @@ void StartStep(_TBSoundTrackState& track, float t)
     track.delay = 0;
     if (track.step->maxDelay > 0) {
         track.delay = track.step->minDelay;
-        const int spread = int(int64_t(track.step->maxDelay - track.step->minDelay));
+        const int spread = ClampToInt(track.step->maxDelay - track.step->minDelay);
         if (spread >= 1)
             track.delay += float(bmRand() % spread);
     }
@@ -227,7 +235,7 @@ void bInitPartInstance(_TBSoundPartInstance* inst, _TBSoundPart* part)
             r = -r;
         frequency = bSoundPatchShiftPitch(frequency, r);
     }
-    inst->baseFrequency = int32_t(int64_t(frequency));
+    inst->baseFrequency = ClampToInt(frequency);
     inst->basePan = std::clamp(part->pan + Vary(part->panVariation, part->panDirection), -255, 255);
 }
 
@@ -268,7 +276,7 @@ int bEvaluateSoundEnvelope(_TBSoundPartInstance* inst, float elapsed, int which)
             v *= PitchFactor(o * float(part.pitchRange));
         break;
     }
-    return int(int64_t(v));
+    return ClampToInt(v);
 }
 
 int bAllowPatchPlay(_TBSoundPartInstance* inst)
@@ -289,7 +297,7 @@ int bAllowPatchPlay(_TBSoundPartInstance* inst)
 
 int bStartPatchPart(_TBSoundPartInstance* inst)
 {
-    inst->shiftedFrequency = uint32_t(int64_t(bSoundPatchShiftPitch(float(inst->frequency), inst->pitchShift)));
+    inst->shiftedFrequency = uint32_t(ClampToInt(bSoundPatchShiftPitch(float(inst->frequency), inst->pitchShift)));
     const int held = inst->channel >= 0 ? inst->channel : -1;
     const _TBSoundPatch3dInfo& info = inst->info;
     const int frequency = int(inst->shiftedFrequency);
@@ -353,7 +361,7 @@ void bUpdatePatchPart(_TBSoundPartInstance* inst)
     const int ch = inst->channel;
     if (ch < 0 || ch >= noofSampleChannels)
         return;
-    inst->shiftedFrequency = uint32_t(int64_t(bSoundPatchShiftPitch(float(inst->frequency), inst->pitchShift)));
+    inst->shiftedFrequency = uint32_t(ClampToInt(bSoundPatchShiftPitch(float(inst->frequency), inst->pitchShift)));
     const int frequency = int(inst->shiftedFrequency);
     _TBSoundChannel& channel = bSoundChannel[ch];
     switch (inst->info.kind) {
