@@ -289,20 +289,7 @@ TEST_F(Samples, OneSecondOfTwoSamplesMatchesTheStoredMix)
     ASSERT_EQ(mixed.size(), 48000u * 2);
     bsDisableGlobalReverb();
 
-    const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "sound" / "twosamples.wav";
-    if (!std::filesystem::exists(stored)) {
-        std::filesystem::create_directories(stored.parent_path());
-        std::ofstream(stored, std::ios::binary).write(reinterpret_cast<const char*>(sampWriteWav(mixed, 2, 48000).data()),
-                                                      std::streamsize(44 + mixed.size() * 2));
-        GTEST_SKIP() << "stored " << stored;
-    }
-    std::ifstream file(stored, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.size(), 44 + mixed.size() * 2);
-    for (size_t i = 0; i < mixed.size(); i++) {
-        const int16_t want = int16_t(bytes[44 + i * 2] | bytes[45 + i * 2] << 8);
-        ASSERT_NEAR(mixed[i], want, 1) << i;
-    }
+    ExpectMixAsStored(mixed, "twosamples.wav");
     // By hand: silence until the hum's first sample, which is 0 (a sine).
     EXPECT_EQ(mixed[0], 0);
     EXPECT_EQ(mixed[1], 0);

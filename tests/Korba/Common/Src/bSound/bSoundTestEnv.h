@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,3 +112,24 @@ protected:
     unsigned int kernelFlags = 0;
     _TBPackageIndex* package = nullptr;
 };
+
+// A second of 48 kHz stereo mix against the stored WAV of the name in the
+// test data's "sound" folder, every sample within 1; a missing file is
+// written from the mix and the test skipped.
+inline void ExpectMixAsStored(const std::vector<int16_t>& mixed, const char* name)
+{
+    const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "sound" / name;
+    if (!std::filesystem::exists(stored)) {
+        std::filesystem::create_directories(stored.parent_path());
+        std::ofstream(stored, std::ios::binary).write(reinterpret_cast<const char*>(sampWriteWav(mixed, 2, 48000).data()),
+                                                      std::streamsize(44 + mixed.size() * 2));
+        GTEST_SKIP() << "stored " << stored;
+    }
+    std::ifstream file(stored, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44 + mixed.size() * 2);
+    for (size_t i = 0; i < mixed.size(); i++) {
+        const int16_t want = int16_t(bytes[44 + i * 2] | bytes[45 + i * 2] << 8);
+        ASSERT_NEAR(mixed[i], want, 1) << i;
+    }
+}
