@@ -46,7 +46,7 @@ uint32_t gcpDefaultPackageId(const std::string& outputPath)
     return bkStringCRC(std::filesystem::path(outputPath).stem().string().c_str(), 0) & ~1u;
 }
 
-bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string* error)
+bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string* error, std::vector<uint32_t>* places)
 {
     uint32_t blockSize = package.blockSize;
     if (blockSize == 0 || blockSize > GCP_MAX_BLOCK_SIZE) {
@@ -107,6 +107,10 @@ bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string
         out.align(blockSize);
         uint32_t at = indexOffset + uint32_t(i) * 32;
         out.patchU32(at, blocks(dataOffset, blockSize));
+        if (places) {
+            places->resize(package.entries.size());
+            (*places)[size_t(s.entry - package.entries.data())] = blocks(dataOffset, blockSize);
+        }
         out.patchU32(at + 4, s.crc);
         out.patchU32(at + 8, uint32_t(s.entry->data.size()));
         out.patchU32(at + 12, s.nameReference);

@@ -55,8 +55,10 @@ uint32_t gcpDefaultPackageId(const std::string& outputPath);
 
 // Lays the package out. False, with the reason, when the block size is not 1
 // to GCP_MAX_BLOCK_SIZE, two entries' names have the same CRC, or the package
-// would be larger than its 32-bit offsets and sizes can reach.
-bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string* error);
+// would be larger than its 32-bit offsets and sizes can reach. With `places`,
+// each entry's data offset in blocks, in the order of the entries.
+bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string* error,
+              std::vector<uint32_t>* places = nullptr);
 
 bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* error);
 bool gcpReadFolder(const std::string& folder, GcpPackage* package, std::string* error);

@@ -19,8 +19,18 @@ struct SampOptions {
     uint32_t flags = 0;        // default play flags (0x10 loops)
 };
 
+struct BigEndianWriter;
+struct plAdpcmEncoded;
+// The 96-byte ADPCM parameter block: 16 zero bytes, the start, end and loop
+// nibble addresses, the coefficients, gain 0, the start and loop decoder states.
+void sampWriteAdpcmParams(BigEndianWriter& out, const plAdpcmEncoded& encoded, uint32_t start, uint32_t end,
+                          uint32_t loop);
+
 std::vector<uint8_t> sampBuild(const std::vector<int16_t>& samples, int rate, const SampOptions& options);
 
+// Reads an 8- or 16-bit PCM WAV file, each channel on its own.
+bool sampReadWavChannels(const std::vector<uint8_t>& file, std::vector<std::vector<int16_t>>* channels, int* rate,
+                         std::string* error);
 // Reads an 8- or 16-bit PCM WAV file, mixing its channels down to one.
 bool sampReadWav(const std::vector<uint8_t>& file, std::vector<int16_t>* samples, int* rate, std::string* error);
 // A 16-bit PCM WAV file of the interleaved samples.

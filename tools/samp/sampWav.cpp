@@ -21,7 +21,8 @@ void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes)
 
 }   // namespace
 
-bool sampReadWav(const std::vector<uint8_t>& file, std::vector<int16_t>* samples, int* rate, std::string* error)
+bool sampReadWavChannels(const std::vector<uint8_t>& file, std::vector<std::vector<int16_t>>* out, int* rate,
+                         std::string* error)
 {
     if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) || std::memcmp(file.data() + 8, "WAVE", 4)) {
         *error = "not a WAV file";
@@ -56,13 +57,25 @@ bool sampReadWav(const std::vector<uint8_t>& file, std::vector<int16_t>* samples
         return false;
     }
     const int frameBytes = channels * bits / 8;
-    samples->clear();
-    for (uint32_t frame = 0; frame + frameBytes <= dataSize; frame += frameBytes) {
-        int32_t sum = 0;
+    out->assign(size_t(channels), {});
+    for (uint32_t frame = 0; frame + frameBytes <= dataSize; frame += frameBytes)
         for (int c = 0; c < channels; c++)
-            sum += bits == 8 ? (int32_t(data[frame + c]) - 128) * 256
-                             : int16_t(LE(data + frame + c * 2, 2));
-        samples->push_back(int16_t(sum / channels));
+            (*out)[size_t(c)].push_back(bits == 8 ? int16_t((int32_t(data[frame + c]) - 128) * 256)
+                                                  : int16_t(LE(data + frame + c * 2, 2)));
+    return true;
+}
+
+bool sampReadWav(const std::vector<uint8_t>& file, std::vector<int16_t>* samples, int* rate, std::string* error)
+{
+    std::vector<std::vector<int16_t>> channels;
+    if (!sampReadWavChannels(file, &channels, rate, error))
+        return false;
+    samples->assign(channels[0].size(), 0);
+    for (size_t i = 0; i < samples->size(); i++) {
+        int32_t sum = 0;
+        for (const std::vector<int16_t>& channel : channels)
+            sum += channel[i];
+        (*samples)[i] = int16_t(sum / int32_t(channels.size()));
     }
     return true;
 }

@@ -121,22 +121,6 @@ AXPBADDR Addresses(const _TBSample* sample, unsigned int flags)
     return addr;
 }
 
-void SetAdpcmState(AXVPB* voice, const uint8_t* params, bool loop)
-{
-    AXPBADPCM adpcm{};
-    for (int i = 0; i < 16; i++)
-        adpcm.coefficients[i] = S16(params + 0x1C + i * 2);
-    adpcm.gain = uint16_t(S16(params + 0x3C));
-    adpcm.predictorScale = uint16_t(S16(params + 0x3E));
-    adpcm.history1 = S16(params + 0x40);
-    adpcm.history2 = S16(params + 0x42);
-    AXSetVoiceAdpcm(voice, &adpcm);
-    if (loop) {
-        const AXPBADPCMLOOP state{uint16_t(S16(params + 0x44)), S16(params + 0x46), S16(params + 0x48)};
-        AXSetVoiceAdpcmLoop(voice, &state);
-    }
-}
-
 // The fields every plain play sets on its channel.
 void SetPlain(int ch, _TBSample* sample, int volume, int pan)
 {
@@ -183,6 +167,22 @@ void Track(int ch, const float* position, TBSampleTrackingCallback callback, voi
 }
 
 }   // namespace
+
+void bSetVoiceAdpcm(AXVPB* voice, const uint8_t* params, bool loop)
+{
+    AXPBADPCM adpcm{};
+    for (int i = 0; i < 16; i++)
+        adpcm.coefficients[i] = S16(params + 0x1C + i * 2);
+    adpcm.gain = uint16_t(S16(params + 0x3C));
+    adpcm.predictorScale = uint16_t(S16(params + 0x3E));
+    adpcm.history1 = S16(params + 0x40);
+    adpcm.history2 = S16(params + 0x42);
+    AXSetVoiceAdpcm(voice, &adpcm);
+    if (loop) {
+        const AXPBADPCMLOOP state{uint16_t(S16(params + 0x44)), S16(params + 0x46), S16(params + 0x48)};
+        AXSetVoiceAdpcmLoop(voice, &state);
+    }
+}
 
 uint32_t bSampleRateRatio(const _TBSample* sample, int frequency)
 {
@@ -260,7 +260,7 @@ int bPlaySample(_TBSample* sample, int volume, int pan, int frequency, unsigned 
     AXSetVoiceAddr(voice, &addr);
     AXSetVoiceSrcRatio(voice, bSampleRateRatio(sample, frequency));
     if (sample->format == BSAMPLEFORMAT_ADPCM)
-        SetAdpcmState(voice, sample->adpcmParams, flags & BSAMPLEFLAG_LOOP);
+        bSetVoiceAdpcm(voice, sample->adpcmParams, flags & BSAMPLEFLAG_LOOP);
     channel.status = BCHANNEL_PLAYING;
     channel.flags = flags;
     AXSetVoiceState(voice, AX_PB_STATE_RUN);

@@ -58,12 +58,6 @@ _TBLipSync* NewTrack(const Header& h, _TBPackageIndex* package, uint32_t crc, ui
     return track;
 }
 
-void FreeFile(_TBPackageIndex* package, void* file)
-{
-    if (!(package->packageId & BPACKAGEID_MEMORY))
-        bkHeapFree(file);
-}
-
 }   // namespace
 
 _TBResourceInfo* bLoadLipSyncByCRC(_TBPackageIndex* package, uint32_t crc)
@@ -83,7 +77,7 @@ _TBResourceInfo* bLoadLipSyncByCRC(_TBPackageIndex* package, uint32_t crc)
     const uint8_t* data = bDataTake(&reader, dataBytes);
     if (reader.failed) {
         bRefuseEntry(BDVERBOSEMODULE_SOUND, "bLoadLipSyncByCRC", package, crc, "a track shorter than its frames");
-        FreeFile(package, file);
+        bFreePackageFile(package, file);
         return nullptr;
     }
     _TBLipSync* track = NewTrack(h, package, crc, dataBytes);
@@ -94,7 +88,7 @@ _TBResourceInfo* bLoadLipSyncByCRC(_TBPackageIndex* package, uint32_t crc)
         if (h.flags & BLIPSYNC_VISEMES)
             track->visemes = copy + h.frames;
     }
-    FreeFile(package, file);
+    bFreePackageFile(package, file);
     return track ? &track->info : nullptr;
 }
 
@@ -114,7 +108,7 @@ int bLoadLipSyncArray(_TBPackageIndex* package)
         records++;
     if (reader.failed) {
         bRefuseEntry(BDVERBOSEMODULE_SOUND, "bLoadLipSyncArray", package, arrayCrc, "no closing record");
-        FreeFile(package, file);
+        bFreePackageFile(package, file);
         return 0;
     }
     int count = 0;
@@ -133,7 +127,7 @@ int bLoadLipSyncArray(_TBPackageIndex* package)
         bAddGlobalResource(&track->info, package, BRESOURCETYPE_LIPSYNC, h.group);
         count++;
     }
-    FreeFile(package, file);
+    bFreePackageFile(package, file);
     return count;
 }
 

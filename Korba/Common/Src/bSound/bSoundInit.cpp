@@ -9,6 +9,7 @@
 #include "bKernel/bEvent.h"
 #include "bKernel/bKernel.h"
 #include "bSound/bARAM.h"
+#include "bSound/bAudioStream.h"
 #include "bSound/bSample.h"
 #include "bSound/bSoundStartup.h"
 

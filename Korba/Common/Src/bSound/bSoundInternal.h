@@ -2,10 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "bKernel/bPackage.h"
 #include "bKernel/heap/bHeap.h"
 
 struct _TBSample;
 struct _TBLipSync;
+struct AXVPB;
 
 // The sound module's direct heap calls carry these flags (0x200A).
 constexpr unsigned short BSOUND_HEAP_FLAGS = BHEAP_KIND_MALLOC | BMODULE_SOUND;
@@ -13,6 +15,13 @@ constexpr unsigned short BSOUND_HEAP_FLAGS = BHEAP_KIND_MALLOC | BMODULE_SOUND;
 inline void* bSoundAlloc(uint64_t bytes)
 {
     return bkHeapAlloc(unsigned(bytes), "File", 0, BSOUND_HEAP_FLAGS);
+}
+
+// Frees a file a loader read, unless it lies in a package held in memory.
+inline void bFreePackageFile(const _TBPackageIndex* package, void* file)
+{
+    if (!(package->packageId & BPACKAGEID_MEMORY))
+        bkHeapFree(file);
 }
 
 inline uint32_t bSoundReadU32(const uint8_t* at)
@@ -32,5 +41,8 @@ inline bool bValidSampleChannel(int channel)
 // The voice's 16.16 rate ratio for a frequency (0: the sample's own),
 // clamped to what the voices take.
 uint32_t bSampleRateRatio(const _TBSample* sample, int frequency);
+// Gives the voice the decoder state of a 96-byte parameter block, and with
+// `loop` its loop decoder state.
+void bSetVoiceAdpcm(AXVPB* voice, const uint8_t* params, bool loop);
 // Ends every controller still reading the track, before the track goes.
 void bLipSyncEndTrack(const _TBLipSync* track);

@@ -1,5 +1,5 @@
 // The steps of sound start-up and shutdown, replaceable for tests, and the
-// stand-ins that the banks and streams work will fill.
+// patch tables' start.
 #pragma once
 
 struct TBSoundStartup {
@@ -16,5 +16,3 @@ extern TBSoundStartup bSoundStartup;
 
 // Stops every playing patch if the patch tables were set up, then clears them.
 void bInitSoundPatchTables();
-// Clears the active-stream count and slots.
-void bInitAudioStreamSlots();

@@ -1,0 +1,258 @@
+// Audio streams built by the stream builder into a package on the disc,
+// loaded, played through the background loader and mixed.
+#include <cmath>
+
+#include "Platform/plDisc.h"
+#include "Platform/plTestFolder.h"
+#include "bKernel/bBkgLoad.h"
+#include "bKernel/bDebug.h"
+#include "bSound/bSoundInternal.h"
+#include "bSoundTestEnv.h"
+#include "stream/stream.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+
+struct Heard {
+    _TBAudioStream* stream;
+    EBSoundStreamCallbackReason reason;
+    float markerTime;
+};
+
+struct Streams : SoundTest {
+    plTestFolder disc;
+    std::vector<Heard> heard;
+    std::vector<_TBPackageIndex*> opened;
+
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        plDiscSetRoot(disc.path());
+        bSoundInfo.outputRate = kRate;
+        bsSetSoundMode(BSOUNDMODE_MONO);
+    }
+
+    void TearDown() override
+    {
+        bStopAllAudioStreams();
+        for (_TBPackageIndex* p : opened)
+            if (p != package)
+                bkClosePackage(p);
+        SoundTest::TearDown();
+        plDiscInjectState(DVD_STATE_END);
+    }
+
+    // A tone of period 56 samples, which divides every segment.
+    static std::vector<int16_t> Tone56(size_t count, double amplitude = 8000)
+    {
+        std::vector<int16_t> samples(count);
+        for (size_t i = 0; i < count; i++)
+            samples[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * double(i % 56) / 56.0)));
+        return samples;
+    }
+
+    static StreamSource Source(const std::string& name, size_t tracks, size_t voices, size_t count, bool loop = false)
+    {
+        StreamSource source;
+        source.name = name;
+        source.rate = kRate;
+        source.loop = loop;
+        source.tracks.assign(tracks, std::vector<std::vector<int16_t>>(voices, Tone56(count)));
+        return source;
+    }
+
+    // Writes the package of the streams to the disc and loads it.
+    void LoadStreams(const std::vector<StreamSource>& sources, const char* name = "music")
+    {
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(streamBuildPackage(sources, 2048, &file, &error)) << error;
+        disc.write(std::string(name) + ".gcp", std::string(file.begin(), file.end()));
+        package = bkOpenPackage(name);
+        ASSERT_NE(package, nullptr);
+        opened.push_back(package);
+        bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0);
+    }
+
+    _TBAudioStream* Stream(const char* name)
+    {
+        return bkFindAudioStreamByCRC(bkStringCRC(name, 0), package->packageId, BRESOURCEGROUP_ANY, 0);
+    }
+
+    static void Callback(_TBAudioStream* stream, EBSoundStreamCallbackReason reason, void* data, void* context)
+    {
+        const float time = data ? static_cast<_TBAudioStreamMarker*>(data)->time : 0;
+        static_cast<Streams*>(context)->heard.push_back({stream, reason, time});
+    }
+
+    void Play(_TBAudioStream* stream, unsigned int flags = 0, unsigned int volume = 255, int pan = 0)
+    {
+        ASSERT_EQ(bPlayAudioStreamADPCM(stream, flags, volume, pan, 0, &Callback, this), 1);
+    }
+
+    // One video frame: the clock (and the audio frames in it), then the
+    // kernel's tick with the loader's worker given its turn.
+    static void Frame()
+    {
+        plClockAdvance(OSTime(OS_TIMER_CLOCK / 60));
+        bkUpdate(BKUPDATE_ALL);
+        while (!bIsBkgWorkerIdle())
+            OSYieldThread();
+    }
+
+    static void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Frame();
+    }
+
+    int Count(EBSoundStreamCallbackReason reason) const
+    {
+        int n = 0;
+        for (const Heard& h : heard)
+            n += h.reason == reason;
+        return n;
+    }
+};
+
+TEST_F(Streams, TheWriterLaysBlocksOutAsWorkedByHand)
+{
+    // One mono track: halves of 128 KiB, 16,384 frames; a segment is 16,380
+    // frames of an even block and 16,384 of the odd one: 458,696 samples.
+    EXPECT_EQ(streamSegmentSamples(1, 1), 458696u);
+    EXPECT_EQ(streamSegmentSamples(2, 1), 229320u);
+    EXPECT_EQ(streamSegmentSamples(1, 2), 229320u);
+    EXPECT_EQ(streamSegmentSamples(2, 2), 114632u);
+    struct Case {
+        size_t tracks, voices, count;
+        bool loop;
+        uint32_t blocks, dataLength;
+    } cases[] = {
+        // 1000 samples: 72 frames after the 32-byte head, 608 bytes: 17 units.
+        {1, 1, 1000, false, 1, 17},
+        // Looping: padded to two blocks, nothing in the second: one block of 3,640 units.
+        {1, 1, 1000, true, 2, 3640},
+        // Two segments and one sample: the fifth block holds 32 + 8 bytes.
+        {1, 1, 2 * 458696 + 1, false, 5, 4 * 3640 + 2},
+        // Two stereo tracks: 64 KiB halves, 32 KiB per voice (4,096 frames),
+        // 910 units a block; a segment is 8,188 frames, 114,632 samples, and
+        // 14 more end one frame past the third block's head: 40 bytes, 2 units.
+        {2, 2, 114632 + 14, false, 3, 2 * 910 + 2},
+    };
+    for (const Case& c : cases) {
+        StreamBuilt built;
+        std::string error;
+        ASSERT_TRUE(streamBuild(Source("s", c.tracks, c.voices, c.count, c.loop), &built, &error)) << error;
+        const uint8_t* r = built.record.data();
+        EXPECT_EQ(bSoundReadU32(r + 0x78), c.blocks) << c.count;
+        EXPECT_EQ(bSoundReadU32(r + 0xD8), c.dataLength) << c.count;
+        EXPECT_EQ(bSoundReadU32(r + 0x20), c.count);
+        EXPECT_EQ(bSoundReadU32(r + 0x70), c.tracks);
+        EXPECT_EQ(bSoundReadU32(r + 0x2C), (c.loop ? 1u : 0u) | (c.voices == 2 ? 2u : 0u));
+        EXPECT_EQ(built.data.size(), size_t(c.blocks) * streamHalfSize(c.tracks) * c.tracks);
+        EXPECT_EQ(built.record.size(), 0x110 + 96 * c.tracks * c.voices);
+    }
+}
+
+TEST_F(Streams, ThePackageLoadsEveryRecordOfTheArray)
+{
+    StreamSource a = Source("a.wav", 1, 1, 5000);
+    a.cues = {10, 20};
+    a.markers = {{50.0f, "first"}, {80.0f, "second"}};
+    LoadStreams({a, Source("b.wav", 3, 2, 700, true)});
+    _TBAudioStream* sa = Stream("a.wav");
+    _TBAudioStream* sb = Stream("b.wav");
+    ASSERT_NE(sa, nullptr);
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(sa->frequency, kRate);
+    EXPECT_EQ(sa->flags, BSTREAMFLAG_FROMARRAY);
+    EXPECT_EQ(sb->flags, BSTREAMFLAG_FROMARRAY | BSTREAMFLAG_LOOP | BSTREAMFLAG_STEREO);
+    EXPECT_EQ(sb->trackCount, 3);
+    EXPECT_EQ(sb->voicesPerTrack, 2);
+    EXPECT_NE(sb->params[5], nullptr);
+    EXPECT_EQ(sb->params[6], nullptr);
+    int frequency = 0, value20 = 0, unit = 0, cueCount = 0;
+    int* cues = nullptr;
+    bsGetAudioStreamInfo(sa, &frequency, &value20, nullptr, &unit, &cueCount, &cues);
+    EXPECT_EQ(value20, 5000);
+    EXPECT_EQ(unit, 1000);
+    ASSERT_EQ(cueCount, 2);
+    EXPECT_EQ(cues[1], 20);
+    ASSERT_EQ(sa->markerCount, 2);
+    EXPECT_EQ(sa->markers[1].time, 80.0f);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sa->markers[1].data), "second");
+    EXPECT_NEAR(sa->passLength, 5000 * 1000.0f / kRate, 0.01f);
+    // The data start is where the package builder put the data entry.
+    const _TBPackageIndexEntry* data = bFindIndexFile(package, "a.wav.str");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(sa->dataStart, data->dataOffset);
+}
+
+TEST_F(Streams, DamagedRecordsAreRefused)
+{
+    StreamBuilt built;
+    std::string error;
+    ASSERT_TRUE(streamBuild(Source("s", 1, 1, 100), &built, &error));
+    auto put = [](std::vector<uint8_t>& r, size_t at, uint32_t value) {
+        for (int b = 0; b < 4; b++)
+            r[at + size_t(b)] = uint8_t(value >> (24 - 8 * b));
+    };
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        bool loads;
+    } cases[] = {
+        {"sound", 0x20, 100, true},
+        {"no tracks", 0x70, 0, false},
+        {"five tracks", 0x70, 5, false},
+        {"no blocks", 0x78, 0, false},
+        {"negative cues", 0xC0, 0xFFFFFFFF, false},
+        {"cues outside", 0xC0, 1000, false},
+        {"markers outside", 0xE4, 3, false},
+        {"parameters outside", 0xF0, 0x7FFFFFF0, false},
+        {"cut short", 0x100, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> record = built.record;
+        put(record, c.at, c.value);
+        if (c.at == 0x100)
+            record.resize(0x100);
+        if (c.at == 0xC0)
+            put(record, 0xC4, 0x110);
+        if (c.at == 0xE4)
+            put(record, 0xE0, 0x110);
+        package = OpenMemoryPackage({{"bad.str", "ASTR", record}}, 0x5A00, "bad.gcp");
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(Stream("bad.str") != nullptr, c.loads) << c.what;
+        bkClosePackage(package);
+        package = nullptr;
+    }
+}
+
+TEST_F(Streams, AMonoStreamUsesOneRingAndAStereoPairFourOfAQuarter)
+{
+    LoadStreams({Source("mono", 1, 1, 1000), Source("pairs", 2, 2, 1000)});
+    const uint32_t before = aramHeap.used;
+    Play(Stream("mono"));
+    Play(Stream("pairs"));
+    EXPECT_EQ(bkHeapGetBlockSize(Stream("mono")->buffer), 262144);
+    EXPECT_EQ(bkHeapGetBlockSize(Stream("pairs")->buffer), 262144);
+    EXPECT_EQ(Stream("mono")->soundBuffers[0]->ring[0]->size, 262144u);
+    for (int t = 0; t < 2; t++)
+        for (int v = 0; v < 2; v++)
+            EXPECT_EQ(Stream("pairs")->soundBuffers[t]->ring[v]->size, 65536u);
+    EXPECT_EQ(aramHeap.used - before, 2 * 262144u);
+    EXPECT_EQ(Stream("pairs")->soundBuffers[1]->voice[1]->priority, 16u);
+    EXPECT_EQ(Stream("pairs")->slot, 1);
+    // A third is refused with its message and leaves both playing.
+    bVerboseModule |= BDVERBOSEMODULE_SOUND;
+    bVerboseLevel = 1;
+    LoadStreams({Source("third", 1, 1, 100)}, "more");
+    EXPECT_EQ(bPlayAudioStreamADPCM(Stream("third"), 0, 255, 0, 0, nullptr, nullptr), 0);
+    EXPECT_TRUE(Logged("bPlayAudioStreamADPC: The maximum number of streams are already playing"));
+    EXPECT_EQ(bNoofActiveAudioStreams, 2);
+}
+
+}   // namespace
