@@ -49,7 +49,9 @@ uint32_t streamHalfSize(size_t tracks)
 size_t streamSegmentSamples(size_t tracks, size_t voices)
 {
     const uint32_t frames = streamHalfSize(tracks) / uint32_t(voices) / ADPCM_FRAME_BYTES;
-    return size_t(2 * frames - kHeadBytes / ADPCM_FRAME_BYTES) * ADPCM_FRAME_SAMPLES;
+    // The voices never play the last nibble of a ring (its end address is the
+    // last byte's first nibble): the odd block's last sample is left out.
+    return size_t(2 * frames - kHeadBytes / ADPCM_FRAME_BYTES) * ADPCM_FRAME_SAMPLES - 1;
 }
 
 bool streamBuild(const StreamSource& source, StreamBuilt* built, std::string* error)
@@ -89,7 +91,12 @@ bool streamBuild(const StreamSource& source, StreamBuilt* built, std::string* er
             for (size_t j = 0; j < segments; j++) {
                 const size_t first = j * segment;
                 const size_t n = std::min(segment, count - first);
-                params = plAdpcmEncode(source.tracks[t][v].data() + first, n, 0);
+                // A whole segment ends in the sample the voice skips: a copy of the one before.
+                std::vector<int16_t> samples(source.tracks[t][v].begin() + long(first),
+                                             source.tracks[t][v].begin() + long(first + n));
+                if (n == segment)
+                    samples.push_back(samples.back());
+                params = plAdpcmEncode(samples.data(), samples.size(), 0);
                 const size_t evenBytes = std::min<size_t>(params.data.size(), voiceHalf - kHeadBytes);
                 uint8_t* even = &built->data[2 * j * blockBytes + t * half + v * voiceHalf];
                 std::memcpy(even + kHeadBytes, params.data.data(), evenBytes);

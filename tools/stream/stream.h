@@ -18,8 +18,10 @@
 //   - leaves the first 32 bytes of every even block silent (block 0's four
 //     frames are played once, as silence, so the history after them is 0);
 //   - cuts each voice's samples into segments of one even block from byte 32
-//     and the odd block after it, and encodes every segment on its own from
-//     history 0, exactly as the voice decodes it after a wrap;
+//     and the odd block after it, less the odd block's last sample (a ring's
+//     end address is its last byte's first nibble, so the voice never plays
+//     the last one), and encodes every segment on its own from history 0,
+//     exactly as the voice decodes it after a wrap;
 //   - gives a looping stream an even number of blocks, so that block 0 lands
 //     in the first half again after the wrap. A looping stream is gapless when
 //     its samples fill whole segments; otherwise silence fills its last

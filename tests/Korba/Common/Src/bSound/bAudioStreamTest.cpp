@@ -2,6 +2,7 @@
 // loaded, played through the background loader and mixed.
 #include <cmath>
 
+#include "Platform/plADPCM.h"
 #include "Platform/plDisc.h"
 #include "Platform/plTestFolder.h"
 #include "bKernel/bBkgLoad.h"
@@ -43,12 +44,12 @@ struct Streams : SoundTest {
         plDiscInjectState(DVD_STATE_END);
     }
 
-    // A tone of period 56 samples, which divides every segment.
+    // A tone of period 56 samples, at its peak at the first.
     static std::vector<int16_t> Tone56(size_t count, double amplitude = 8000)
     {
         std::vector<int16_t> samples(count);
         for (size_t i = 0; i < count; i++)
-            samples[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * double(i % 56) / 56.0)));
+            samples[i] = int16_t(std::lround(amplitude * std::cos(2 * M_PI * double(i % 56) / 56.0)));
         return samples;
     }
 
@@ -119,11 +120,12 @@ struct Streams : SoundTest {
 TEST_F(Streams, TheWriterLaysBlocksOutAsWorkedByHand)
 {
     // One mono track: halves of 128 KiB, 16,384 frames; a segment is 16,380
-    // frames of an even block and 16,384 of the odd one: 458,696 samples.
-    EXPECT_EQ(streamSegmentSamples(1, 1), 458696u);
-    EXPECT_EQ(streamSegmentSamples(2, 1), 229320u);
-    EXPECT_EQ(streamSegmentSamples(1, 2), 229320u);
-    EXPECT_EQ(streamSegmentSamples(2, 2), 114632u);
+    // frames of an even block and 16,384 of the odd one, less the last
+    // sample, which the voice skips: 458,695 samples.
+    EXPECT_EQ(streamSegmentSamples(1, 1), 458695u);
+    EXPECT_EQ(streamSegmentSamples(2, 1), 229319u);
+    EXPECT_EQ(streamSegmentSamples(1, 2), 229319u);
+    EXPECT_EQ(streamSegmentSamples(2, 2), 114631u);
     struct Case {
         size_t tracks, voices, count;
         bool loop;
@@ -134,11 +136,12 @@ TEST_F(Streams, TheWriterLaysBlocksOutAsWorkedByHand)
         // Looping: padded to two blocks, nothing in the second: one block of 3,640 units.
         {1, 1, 1000, true, 2, 3640},
         // Two segments and one sample: the fifth block holds 32 + 8 bytes.
-        {1, 1, 2 * 458696 + 1, false, 5, 4 * 3640 + 2},
+        {1, 1, 2 * 458695 + 1, false, 5, 4 * 3640 + 2},
         // Two stereo tracks: 64 KiB halves, 32 KiB per voice (4,096 frames),
-        // 910 units a block; a segment is 8,188 frames, 114,632 samples, and
-        // 14 more end one frame past the third block's head: 40 bytes, 2 units.
-        {2, 2, 114632 + 14, false, 3, 2 * 910 + 2},
+        // 910 units a block; a segment is 8,188 frames less a sample, 114,631
+        // samples, and 14 more end one frame past the third block's head: 40
+        // bytes, 2 units.
+        {2, 2, 114631 + 14, false, 3, 2 * 910 + 2},
     };
     for (const Case& c : cases) {
         StreamBuilt built;
@@ -253,6 +256,47 @@ TEST_F(Streams, AMonoStreamUsesOneRingAndAStereoPairFourOfAQuarter)
     EXPECT_EQ(bPlayAudioStreamADPCM(Stream("third"), 0, 255, 0, 0, nullptr, nullptr), 0);
     EXPECT_TRUE(Logged("bPlayAudioStreamADPC: The maximum number of streams are already playing"));
     EXPECT_EQ(bNoofActiveAudioStreams, 2);
+}
+
+TEST_F(Streams, ALoopingToneRunsThroughManyRingCyclesWithoutAGap)
+{
+    // Two whole segments: gapless by the writer's layout.
+    const size_t count = 2 * streamSegmentSamples(1, 1);
+    LoadStreams({Source("tone", 1, 1, count, true)});
+    _TBAudioStream* s = Stream("tone");
+    plAudioCapture(true);
+    Play(s);
+    // Nearly 60 s: six ring cycles and three passes of the data.
+    Frames(60 * 60);
+    const std::vector<int16_t> out = plAudioTakeCaptured();
+    EXPECT_EQ(s->status, BSTREAMSTATUS_PLAYING);
+    // Three passes have begun again by then; each is heard as its second block comes in.
+    EXPECT_EQ(Count(BSOUNDSTREAM_LOOPED), 3);
+    // The source again, from where it starts, at the mixer's gain: every
+    // sample within the coder's error.
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0)
+        first += 2;
+    ASSERT_LT(first, size_t(2 * kRate));
+    const std::vector<int16_t> source = Tone56(count);
+    const double gain = std::cos(M_PI / 4);   // centred
+    // Each segment's first frame is coded from a history of 0 and may be
+    // coarse; a gap or a stale block would be off by thousands.
+    const size_t segment = streamSegmentSamples(1, 1);
+    int worst = 0, worstRestart = 0;
+    size_t worstAt = 0;
+    for (size_t i = first; i < out.size(); i += 2) {
+        const size_t at = ((i - first) / 2) % count;
+        const int error = int(std::lround(std::abs(out[i] - gain * source[at])));
+        if (at % segment < ADPCM_FRAME_SAMPLES) {
+            worstRestart = std::max(worstRestart, error);
+        } else if (error > worst) {
+            worst = error;
+            worstAt = (i - first) / 2;
+        }
+    }
+    EXPECT_LT(worst, 300) << "at sample " << worstAt << " of " << out.size() / 2;
+    EXPECT_LT(worstRestart, 1200);
 }
 
 }   // namespace
