@@ -299,4 +299,119 @@ TEST_F(Streams, ALoopingToneRunsThroughManyRingCyclesWithoutAGap)
     EXPECT_LT(worstRestart, 1200);
 }
 
+TEST_F(Streams, AOneShotOfOneBlockPlaysOnceAndStops)
+{
+    LoadStreams({Source("short", 1, 1, 4800)});
+    _TBAudioStream* s = Stream("short");
+    plAudioCapture(true);
+    Play(s);
+    Frames(2);
+    EXPECT_EQ(s->status, BSTREAMSTATUS_PLAYING);
+    EXPECT_EQ(s->currentBlock, BSTREAM_BLOCK_ENDED);
+    // The ring's second half comes round after 131,104 bytes: 229,000 samples, 4.8 s.
+    Frames(6 * 60);
+    EXPECT_EQ(s->status, BSTREAMSTATUS_STOPPED);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].reason, BSOUNDSTREAM_STOPPED);
+    EXPECT_EQ(bNoofActiveAudioStreams, 0);
+    EXPECT_EQ(s->buffer, nullptr);
+    EXPECT_EQ(s->file, nullptr);
+    const std::vector<int16_t> out = plAudioTakeCaptured();
+    int loud = 0;
+    for (size_t i = 0; i < out.size(); i += 2)
+        loud += std::abs(out[i]) > 1000;
+    // The tone is heard once: of its 4,800 samples, those where |cos| > 1,000 / 5,657.
+    EXPECT_NEAR(loud, 4800 * (1 - 2 / M_PI * std::asin(1000.0 / 5657)), 100);
+}
+
+TEST_F(Streams, PlayTimeMarkersPausesAndRate)
+{
+    StreamSource source = Source("marked", 1, 1, 4 * kRate, true);
+    source.markers = {{500.0f, "half"}, {1500.0f, "one and a half"}, {3900.0f, "end"}};
+    LoadStreams({source});
+    _TBAudioStream* s = Stream("marked");
+    Play(s);
+    Frames(5);
+    ASSERT_EQ(s->status, BSTREAMSTATUS_PLAYING);
+    Frames(60);   // one second
+    ASSERT_EQ(Count(BSOUNDSTREAM_MARKER), 1);
+    EXPECT_EQ(heard.back().markerTime, 500.0f);
+    // Ten seconds of pause count for nothing.
+    bsSetAudioStreamFlags(s, BSTREAMFLAG_PAUSED);
+    EXPECT_EQ(s->status, BSTREAMSTATUS_PAUSED);
+    const float paused = s->playTime;
+    Frames(600);
+    bsClearAudioStreamFlags(s, BSTREAMFLAG_PAUSED);
+    Frames(1);
+    EXPECT_NEAR(s->playTime, paused + 1000.0f / 60, 1.0f);
+    EXPECT_EQ(Count(BSOUNDSTREAM_MARKER), 1);
+    // The rate: held to 48,000 at most, 0 back to the stream's own; half the
+    // rate, half the play time.
+    bsSetAudioStreamFrequency(s, 100000);
+    int frequency = 0;
+    bsGetAudioStreamStatus(s, nullptr, nullptr, &frequency, 0);
+    EXPECT_EQ(frequency, 48000);
+    bsSetAudioStreamFrequency(s, 24000);
+    EXPECT_EQ(s->soundBuffers[0]->voice[0]->ratio, 0x8000u);
+    const float before = s->playTime;
+    Frames(60);
+    EXPECT_NEAR(s->playTime - before, 500.0f, 1.0f);
+    bsSetAudioStreamFrequency(s, 0);
+    EXPECT_EQ(s->currentFrequency, kRate);
+    // Past the pass length (4,000 ms) the time starts again and the markers
+    // with it: from about 1,550 ms (a second and three frames of play, half a
+    // second's worth at half the rate), three seconds on is 550 ms into the next pass.
+    Frames(3 * 60);
+    EXPECT_NEAR(s->playTime, 550.0f, 20.0f);
+    std::vector<float> times;
+    for (const Heard& h : heard)
+        if (h.reason == BSOUNDSTREAM_MARKER)
+            times.push_back(h.markerTime);
+    EXPECT_EQ(times, (std::vector<float>{500.0f, 1500.0f, 3900.0f, 500.0f}));
+}
+
+TEST_F(Streams, VolumeAndPanReachTheVoicesByTheirRule)
+{
+    bsSetSoundMode(BSOUNDMODE_STEREO);
+    LoadStreams({Source("pair", 2, 2, 1000), Source("mono", 1, 1, 1000)});
+    _TBAudioStream* pair = Stream("pair");
+    Play(pair, 0, 255, 255);
+    // The pan of this play reaches the voices only through a volume call:
+    // they were set from the stored pans (0) when made.
+    EXPECT_EQ(plMixPending(pair->soundBuffers[0]->voice[0]).pan, 0);
+    EXPECT_EQ(plMixPending(pair->soundBuffers[0]->voice[1]).pan, 127);
+    // Pan 0 is p = 255 × 127 / 510 = 63: the left voice weighs 64 (capped),
+    // the right 63.
+    const int full = bByteToDecibelLUT[255] / 10, right63 = bByteToDecibelLUT[63 * 255 / 64] / 10;
+    EXPECT_EQ(plMixPending(pair->soundBuffers[0]->voice[1]).input, full)
+        << "the play volume is set on every voice as it is";
+    ASSERT_EQ(bsSetAudioStreamVolume(pair, 128, 255, 1), 1);
+    // Full right: p = 127; the left voice weighs 0, the right 64.
+    EXPECT_EQ(plMixPending(pair->soundBuffers[1]->voice[0]).input, bByteToDecibelLUT[0] / 10);
+    EXPECT_EQ(plMixPending(pair->soundBuffers[1]->voice[1]).input, bByteToDecibelLUT[128 * 255 / 256] / 10);
+    EXPECT_EQ(plMixPending(pair->soundBuffers[0]->voice[0]).pan, 0) << "track 0 is left alone";
+    ASSERT_EQ(bsSetAudioStreamVolume(pair, 255, 0, -1), 1);
+    EXPECT_EQ(plMixPending(pair->soundBuffers[0]->voice[0]).input, full);
+    EXPECT_EQ(plMixPending(pair->soundBuffers[1]->voice[1]).input, right63);
+    // A track outside the stream changes nothing.
+    EXPECT_EQ(bsSetAudioStreamVolume(pair, 10, 0, 2), 1);
+    int volume = 0;
+    bsGetAudioStreamStatus(pair, &volume, nullptr, nullptr, 1);
+    EXPECT_EQ(volume, 255);
+    // A mono voice takes the pan whole.
+    _TBAudioStream* mono = Stream("mono");
+    Play(mono, 0, 200, -255);
+    bsSetAudioStreamVolume(mono, 200, -255, 0);
+    EXPECT_EQ(plMixPending(mono->soundBuffers[0]->voice[0]).pan, 0);
+    EXPECT_EQ(plMixPending(mono->soundBuffers[0]->voice[0]).input, bByteToDecibelLUT[200 * 255 / 256] / 10);
+    // Sound mode 0 centres everything.
+    bsSetSoundMode(BSOUNDMODE_MONO);
+    bsSetAudioStreamVolume(pair, 255, 255, -1);
+    EXPECT_EQ(plMixPending(pair->soundBuffers[0]->voice[0]).pan, 64);
+    EXPECT_EQ(plMixPending(pair->soundBuffers[0]->voice[1]).input, full);
+    // Without voices there is nothing to set.
+    bsStopAudioStream(mono);
+    EXPECT_EQ(bsSetAudioStreamVolume(mono, 1, 0, -1), 0);
+}
+
 }   // namespace
