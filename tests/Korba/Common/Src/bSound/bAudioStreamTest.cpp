@@ -1,6 +1,7 @@
 // Audio streams built by the stream builder into a package on the disc,
 // loaded, played through the background loader and mixed.
 #include <cmath>
+#include <filesystem>
 
 #include "Platform/plADPCM.h"
 #include "Platform/plDisc.h"
@@ -412,6 +413,108 @@ TEST_F(Streams, VolumeAndPanReachTheVoicesByTheirRule)
     // Without voices there is nothing to set.
     bsStopAudioStream(mono);
     EXPECT_EQ(bsSetAudioStreamVolume(mono, 1, 0, -1), 0);
+}
+
+TEST_F(Streams, EveryVoiceOfAStereoTwoTrackStreamReadsItsOwnTail)
+{
+    // Three blocks; the last holds one frame per voice past its 32-byte head:
+    // 40 bytes, 2 units. The file holds garbage past them.
+    StreamSource source = Source("tail", 2, 2, 114631 + 14);
+    for (size_t t = 0; t < 2; t++)
+        for (size_t v = 0; v < 2; v++)
+            for (int16_t& sample : source.tracks[t][v])
+                sample = int16_t(sample / int(1 + t * 2 + v));
+    StreamBuilt built;
+    std::string error;
+    ASSERT_TRUE(streamBuild(source, &built, &error));
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(streamBuildPackage({source}, 2048, &file, &error));
+    LoadStreams({source});
+    _TBAudioStream* s = Stream("tail");
+    const uint32_t blockBytes = 2 * 65536, lastAt = s->dataStart * 2048 + 2 * blockBytes;
+    for (uint32_t part = 0; part < 4; part++)
+        std::memset(&file[lastAt + part * 32768 + 40], 0x77, 32768 - 40);
+    package->fileLength = uint32_t(file.size());
+    disc.write("music.gcp", std::string(file.begin(), file.end()));
+    Play(s);
+    for (int frame = 0; frame < 5 * 60 && !(s->currentBlock == 2 && s->readsInFlight == 0); frame++)
+        Frame();
+    ASSERT_EQ(s->currentBlock, 2);
+    ASSERT_EQ(s->readsInFlight, 0);
+    const uint8_t* half = s->buffer + size_t(s->receivingHalf) * blockBytes;
+    const uint8_t* written = built.data.data() + 2 * blockBytes;
+    for (int part = 0; part < 4; part++) {
+        const uint8_t* got = half + part * 32768;
+        const uint8_t* want = written + part * 32768;
+        EXPECT_EQ(std::memcmp(got, want, 40), 0) << "voice " << part << " has its own frame";
+        EXPECT_NE(std::memcmp(got + 32, want + 32 + 32768, 8), 0) << "voice " << part;
+        size_t nonZero = 0;
+        for (size_t i = 72; i < 32768; i++)
+            nonZero += got[i] != 0;
+        EXPECT_EQ(nonZero, 0u) << "voice " << part << " is cleared past its 2 units";
+    }
+}
+
+TEST_F(Streams, AFailedReadPausesTheStreamAndStopsItAtTheNextUpdate)
+{
+    LoadStreams({Source("cut", 1, 1, 3 * 458695)});
+    _TBAudioStream* s = Stream("cut");
+    // The data goes from the file after the package opened.
+    const std::string path = disc.path() + "/music.gcp";
+    std::filesystem::resize_file(path, uint64_t(s->dataStart) * 2048 + 1000);
+    Play(s);
+    for (int frame = 0; frame < 10 && !(s->playFlags & BSTREAMFLAG_READFAILED); frame++) {
+        bUpdateBkgLoad();
+        while (!bIsBkgWorkerIdle())
+            OSYieldThread();
+    }
+    bUpdateBkgLoad();
+    EXPECT_TRUE(Logged("BlockLoadedCallback: Load failed with error 5: Pausing audio stream and flagging for "
+                       "termination"))
+        << log;
+    EXPECT_EQ(s->status, BSTREAMSTATUS_PAUSED);
+    EXPECT_TRUE(bsGetAudioStreamFlags(s, BSTREAMFLAG_PAUSED | BSTREAMFLAG_READFAILED));
+    bsClearAudioStreamFlags(s, BSTREAMFLAG_PAUSED);
+    EXPECT_EQ(s->status, BSTREAMSTATUS_PAUSED) << "a failed stream is not resumed";
+    bUpdateMusic();
+    EXPECT_EQ(s->status, BSTREAMSTATUS_STOPPED);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].reason, BSOUNDSTREAM_STOPPED);
+    EXPECT_EQ(bNoofActiveAudioStreams, 0);
+}
+
+TEST_F(Streams, StoppingWaitsOutADiscErrorWithTheVoicesSilent)
+{
+    LoadStreams({Source("long", 1, 1, 3 * 458695)});
+    _TBAudioStream* s = Stream("long");
+    Play(s);
+    for (int frame = 0; frame < 30 && s->status != BSTREAMSTATUS_PLAYING; frame++)
+        Frame();
+    ASSERT_EQ(s->status, BSTREAMSTATUS_PLAYING);
+    // Frames until a refill has queued the next read, then the cover opens for a while.
+    for (int frame = 0; frame < 600 && s->readsInFlight == 0; frame++) {
+        Frame();
+        plClockAdvance(OSTime(OS_TIMER_CLOCK / 60));
+        bkUpdate(BKUPDATE_SOUND);
+    }
+    ASSERT_EQ(s->readsInFlight, 1);
+    AXVPB* voice = s->soundBuffers[0]->voice[0];
+    plDiscInjectState(DVD_STATE_COVER_OPEN, 40);
+    bUpdateBkgLoad();
+    static AXVPB* watched;
+    static uint32_t stateSeen;
+    watched = voice;
+    stateSeen = AX_PB_STATE_RUN;
+    bkCreateEvent("_DiskError");
+    bkTrapEventCallback("_DiskError", [](char*, char*, void*, void*) { stateSeen = watched->state; }, nullptr);
+    bsStopAudioStream(s);
+    EXPECT_EQ(stateSeen, AX_PB_STATE_STOP) << "the ring does not repeat while the disc error shows";
+    EXPECT_EQ(s->status, BSTREAMSTATUS_STOPPED);
+    EXPECT_EQ(s->readsInFlight, 0);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(Logged("Closing background load file handle\nNULLing background load file handle\nClosed background "
+                       "load file handle"));
+    bkDeleteEventTraps("_DiskError");
 }
 
 }   // namespace
