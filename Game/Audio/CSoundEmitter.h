@@ -4,7 +4,7 @@
 #pragma once
 #include "Framework/Nodes/CRefPoint.h"
 #include "Framework/Saves/CSaveableNode.h"
-#include "frRuntime/CFWorldNodeSoundEmitterPlaceholder.h"
+#include "frRuntime/CFWorldNodeSoundEmitter.h"
 
 class CSoundEmitter : public CFWorldNodeSoundEmitter, public CSaveableNode {
 public:

@@ -113,6 +113,34 @@ void wsTriggerBeam(WsTokens* out, const WsTriggerBeam& beam)
     out->push_back(wsFloat(beam.radius));
 }
 
+void wsSoundEmitter(WsTokens* out, const WsSoundEmitter& emitter)
+{
+    wsNode(out, emitter.node);
+    out->push_back(wsInt(emitter.volume));
+    out->push_back(wsFloat(emitter.nearRange));
+    out->push_back(wsFloat(emitter.farRange));
+    out->push_back(wsFloat(emitter.minDelay));
+    out->push_back(wsFloat(emitter.maxDelay));
+    out->push_back(wsInt(emitter.repeat));
+    out->push_back(wsString(emitter.sound));
+    out->push_back(wsInt(emitter.positionMode));
+    out->push_back(wsInt(emitter.noReverb));
+}
+
+void wsAudioStreamEmitter(WsTokens* out, const WsAudioStreamEmitter& emitter)
+{
+    wsNode(out, emitter.node);
+    out->push_back(wsInt(emitter.first));
+    out->push_back(wsInt(emitter.flags));
+    out->push_back(wsFloat(emitter.nearRange));
+    out->push_back(wsFloat(emitter.farRange));
+    out->push_back(wsFloat(emitter.extra[0]));
+    out->push_back(wsFloat(emitter.extra[1]));
+    out->push_back(wsString(emitter.stream));
+    out->push_back(wsString(emitter.group));
+    out->push_back(wsInt(emitter.mode));
+}
+
 void wsSpline(WsTokens* out, const WsSpline& spline)
 {
     wsAdvancedNode(out, spline.node);

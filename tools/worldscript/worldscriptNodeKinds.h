@@ -92,6 +92,32 @@ struct WsTriggerPlane {
     int32_t axis = 0;
 };
 
+// A sound emitter: volume, ranges, delays, repeats, the sound's name, the
+// position mode (0 to 4) and the no-reverb flag.
+struct WsSoundEmitter {
+    WsNode node;
+    int32_t volume = 255;
+    float nearRange = 100.0f, farRange = 1000.0f;
+    float minDelay = 0.0f, maxDelay = 0.0f;
+    int32_t repeat = -1;
+    std::string sound;
+    int32_t positionMode = 0;
+    int32_t noReverb = 0;
+};
+
+// An audio-stream emitter: the words handed on, ranges, the stream's and
+// group's names and the mode (0 to 4).
+struct WsAudioStreamEmitter {
+    WsNode node;
+    int32_t first = 0;
+    int32_t flags = 0;
+    float nearRange = 100.0f, farRange = 1000.0f;
+    float extra[2] = {0.0f, 0.0f};
+    std::string stream;
+    std::string group;
+    int32_t mode = 0;
+};
+
 struct WsTriggerBeam {
     WsNode node;
     float end[3] = {0.0f, 0.0f, 1.0f};
@@ -162,5 +188,7 @@ void wsTriggerBox(WsTokens* out, const WsTriggerBox& box);
 void wsTriggerSphere(WsTokens* out, const WsTriggerSphere& sphere);
 void wsTriggerPlane(WsTokens* out, const WsTriggerPlane& plane);
 void wsTriggerBeam(WsTokens* out, const WsTriggerBeam& beam);
+void wsSoundEmitter(WsTokens* out, const WsSoundEmitter& emitter);
+void wsAudioStreamEmitter(WsTokens* out, const WsAudioStreamEmitter& emitter);
 void wsSpline(WsTokens* out, const WsSpline& spline);
 void wsEffect(WsTokens* out, const WsEffect& effect);

@@ -1079,6 +1079,46 @@ private:
                 return true;
             });
             wsTriggerBeam(&record.data, beam);
+        } else if (kind == "sound_emitter") {
+            WsSoundEmitter emitter;
+            simple(&emitter, [&](const WsLine& line, WsSoundEmitter& data) {
+                if (line.words[0] == "sound")
+                    data.sound = Word(line, 1);
+                else if (line.words[0] == "volume")
+                    data.volume = Int(line, 1);
+                else if (line.words[0] == "range")
+                    data.nearRange = Float(line, 1), data.farRange = Float(line, 2);
+                else if (line.words[0] == "delay")
+                    data.minDelay = Float(line, 1), data.maxDelay = Float(line, 2);
+                else if (line.words[0] == "repeat")
+                    data.repeat = Int(line, 1);
+                else if (line.words[0] == "position")
+                    data.positionMode = Int(line, 1);
+                else if (line.words[0] == "noreverb")
+                    data.noReverb = 1;
+                else
+                    return false;
+                return true;
+            });
+            wsSoundEmitter(&record.data, emitter);
+        } else if (kind == "audiostream_emitter") {
+            WsAudioStreamEmitter emitter;
+            simple(&emitter, [&](const WsLine& line, WsAudioStreamEmitter& data) {
+                if (line.words[0] == "stream")
+                    data.stream = Word(line, 1);
+                else if (line.words[0] == "group")
+                    data.group = Word(line, 1);
+                else if (line.words[0] == "range")
+                    data.nearRange = Float(line, 1), data.farRange = Float(line, 2);
+                else if (line.words[0] == "mode")
+                    data.mode = Int(line, 1);
+                else if (line.words[0] == "flags")
+                    data.flags = Int(line, 1);
+                else
+                    return false;
+                return true;
+            });
+            wsAudioStreamEmitter(&record.data, emitter);
         } else if (kind == "spline") {
             WsSpline spline;
             each([&](const WsLine& line) { SplineSetting(line, &spline); });

@@ -6,6 +6,7 @@
 #include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
+#include "frRuntime/CFWorldNodeSoundEmitter.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/CFWorldNodeSpline.h"
@@ -61,6 +62,8 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_GROUP, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeGroup},
     {FWORLDNODETYPE_DATATABLE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDataTable},
     {FWORLDNODETYPE_CONTROLLER, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeController},
+    {FWORLDNODETYPE_SOUNDEMITTER, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSoundEmitter},
+    {FWORLDNODETYPE_AUDIOSTREAMEMITTER, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeAudioStreamEmitter},
     {FWORLDNODETYPE_OVERLAYSET, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeOverlaySet},
     {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_CONTAINEROVERLAY, NodeFactory_CFWorldNodeOverlay},
     {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_TEXTUREOVERLAY, NodeFactory_CFWorldNodeTextureOverlay},

@@ -1,0 +1,131 @@
+// Sound and audio-stream emitter nodes read from their records.
+#include <gtest/gtest.h>
+
+#include "bKernel/bString.h"
+#include "bSound/bSample.h"
+#include "feCore/CFStreamHandler.h"
+#include "frRuntime/CFWorldNodeSoundEmitter.h"
+#include "frWorldNodeTestEnv.h"
+#include "worldscript/worldscriptNodeKinds.h"
+
+namespace {
+
+class EmitterNodes : public WorldNodeTest {
+protected:
+    void SetUp() override
+    {
+        WorldNodeTest::SetUp();
+        feStreamHandler = &handler;
+    }
+    void TearDown() override
+    {
+        WorldNodeTest::TearDown();
+        feStreamHandler = nullptr;
+    }
+
+    CFWorldNodeAudioStreamEmitter* StreamEmitter(const std::string& name, const WsAudioStreamEmitter& record)
+    {
+        auto* node = dynamic_cast<CFWorldNodeAudioStreamEmitter*>(Make(FWORLDNODETYPE_AUDIOSTREAMEMITTER, name));
+        EXPECT_NE(node, nullptr);
+        WsTokens tokens;
+        wsAudioStreamEmitter(&tokens, record);
+        Read(node, tokens, WsForm::Text);
+        return node;
+    }
+
+    CFStreamHandler handler;
+};
+
+TEST_F(EmitterNodes, AStreamEmitterRegistersByItsRecordAndMode)
+{
+    struct Case {
+        int mode;
+        uint32_t bits;
+    } cases[] = {{0, FSTREAMEMITTER_VOLUME},
+                 {1, FSTREAMEMITTER_VOLUME},
+                 {2, FSTREAMEMITTER_VOLUME | FSTREAMEMITTER_PAN},
+                 {3, FSTREAMEMITTER_VOLUME | FSTREAMEMITTER_PAN},
+                 {4, 0},
+                 {9, 0}};
+    std::vector<CFWorldNode*> nodes;
+    for (const Case& c : cases) {
+        WsAudioStreamEmitter record;
+        record.node.transform = WsPlacement{};
+        record.stream = "Level.Stream";
+        record.group = "music";
+        record.nearRange = 100, record.farRange = 500;
+        record.flags = 7;
+        record.mode = c.mode;
+        nodes.push_back(StreamEmitter("E" + std::to_string(c.mode), record));
+    }
+    WsAudioStreamEmitter silent;
+    silent.stream = "Level.Stream";
+    silent.node.transform = WsPlacement{};
+    nodes.push_back(StreamEmitter("NoGroup", silent));
+    FixUp(nodes);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        auto* node = static_cast<CFWorldNodeAudioStreamEmitter*>(nodes[i]);
+        ASSERT_NE(node->fEmitter, nullptr) << i;
+        EXPECT_EQ(node->fStreamCRC, bkStringCRC("Level.Stream", 0));
+        EXPECT_EQ(node->fEmitter->groupCRC, bkStringCRC("music", 0));
+        EXPECT_EQ(node->fEmitter->flags, 7u);
+        EXPECT_EQ(node->fEmitter->farRange, 500.0f);
+        EXPECT_EQ(node->fEmitter->stateBits, FSTREAMEMITTER_ENABLED | cases[i].bits) << cases[i].mode;
+    }
+    EXPECT_EQ(static_cast<CFWorldNodeAudioStreamEmitter*>(nodes.back())->fEmitter, nullptr)
+        << "an empty group name registers nothing";
+    auto* first = static_cast<CFWorldNodeAudioStreamEmitter*>(nodes[0]);
+    first->EnableNode(0);
+    EXPECT_EQ(first->fEmitter->stateBits & FSTREAMEMITTER_ENABLED, 0u);
+    first->EnableNode(1);
+    EXPECT_NE(first->fEmitter->stateBits & FSTREAMEMITTER_ENABLED, 0u);
+    for (CFWorldNode* node : nodes)
+        node->PreShutdown(0);
+    EXPECT_EQ(handler.fEmitterRing.next, &handler.fEmitterRing);
+}
+
+TEST_F(EmitterNodes, ASoundEmitterReadsItsRecordAndWaitsTwentyUpdates)
+{
+    auto* node = dynamic_cast<CFWorldNodeSoundEmitter*>(Make(FWORLDNODETYPE_SOUNDEMITTER, "Wind"));
+    ASSERT_NE(node, nullptr);
+    WsSoundEmitter record;
+    record.node.transform = WsPlacement{};
+    record.volume = 200;
+    record.nearRange = 50, record.farRange = 1000;
+    record.minDelay = 1, record.maxDelay = 2;
+    record.repeat = 3;
+    record.sound = "";
+    record.positionMode = 3;
+    record.noReverb = 1;
+    WsTokens tokens;
+    wsSoundEmitter(&tokens, record);
+    Read(node, tokens, WsForm::Text);
+    EXPECT_EQ(node->fVolume, 200);
+    EXPECT_EQ(node->fFarRange, 1000.0f);
+    EXPECT_EQ(node->fMaxDelay, 2.0f);
+    EXPECT_EQ(node->fRepeatCount, 3);
+    EXPECT_EQ(node->fPositionMode, 3);
+    EXPECT_EQ(node->fNoReverb, 1);
+    EXPECT_EQ(node->fSoundCRC, 0u);
+    FixUp({node});
+    EXPECT_EQ(node->fSoundResource, nullptr) << "an empty name makes no sound";
+    for (int i = 0; i < 20; i++)
+        node->Update();
+    EXPECT_EQ(node->fStartCountdown, 0);
+    // The listener's distance against the far range.
+    bSoundListenerPosition[0] = 999, bSoundListenerPosition[1] = 0, bSoundListenerPosition[2] = 0;
+    EXPECT_TRUE(node->IsInListenerRange());
+    bSoundListenerPosition[0] = 1000;
+    EXPECT_FALSE(node->IsInListenerRange());
+    bSoundListenerPosition[0] = 0;
+    // A copy takes the settings but not the name.
+    auto* copy = dynamic_cast<CFWorldNodeSoundEmitter*>(Make(FWORLDNODETYPE_SOUNDEMITTER, "Copy"));
+    node->fSoundCRC = 5;
+    node->fReplicateNodeData(copy);
+    EXPECT_EQ(copy->fVolume, 200);
+    EXPECT_EQ(copy->fRepeatCount, 3);
+    EXPECT_EQ(copy->fSoundCRC, 0u);
+    EXPECT_EQ(copy->fSoundResource, nullptr);
+}
+
+}   // namespace
