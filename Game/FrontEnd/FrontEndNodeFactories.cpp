@@ -4,6 +4,7 @@
 #include "FrontEnd/CCheckbox.h"
 #include "FrontEnd/CFrontEndComponent.h"
 #include "FrontEnd/CFrontEnd_TextureBox.h"
+#include "FrontEnd/CHudItem.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CPanel.h"
@@ -21,3 +22,4 @@ FRONTEND_NODE_FACTORY(CCheckbox)
 FRONTEND_NODE_FACTORY(CMultiStringOverlay)
 FRONTEND_NODE_FACTORY(CProgressBar)
 FRONTEND_NODE_FACTORY(CFrontEnd_TextureBox)
+FRONTEND_NODE_FACTORY(CHudItem)
