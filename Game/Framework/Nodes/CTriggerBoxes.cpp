@@ -78,7 +78,8 @@ void CPromptAndTriggerBox::Update()
     if (!BoxContains(this, character->m_lastPosition, nullptr))
         return;
     if (CComponent_Hud* hud = Hud())
-        hud->DisplaySubtitleText(m_pPromptText, 0.25f, m_colour);
+        hud->DisplaySubtitleText(nullptr, m_promptKey, TFColour{m_colour[0], m_colour[1], m_colour[2], m_colour[3]},
+                                 0.25f, 0, 0.0f, 1.0f, 1.0f);
     character->m_pPromptBox = this;
     character->m_promptPending = 1;
 }
@@ -91,7 +92,7 @@ void CPromptAndTriggerBox::ExecuteCondition()
         condition->fFlags &= ~FWORLDNODE_ENABLED;
     }
     if (CComponent_Hud* hud = Hud())
-        hud->HideSubtitle();
+        hud->HideItem(HUDITEM_SUBTITLE);
 }
 
 void FP_CTriggerBoxBase::PostLoadFixup(CFMode_World* world, int pass)

@@ -25,7 +25,6 @@ public:
 
     CFWorldNode* m_pCondition = nullptr;
     uint32_t m_promptKey = 0;
-    const char* m_pPromptText = "";
     uint8_t m_colour[4] = {255, 255, 255, 255};
 };
 

@@ -389,7 +389,7 @@ void CLoadSave::LoadCheckpoint(CBaseWorld* world, int fromLevelStart, int loadHe
     if (CBaseWorld* current = CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pCurrentWorld : nullptr)
         current->Reset(0, 0);
     if (hud)
-        hud->InitFruitDisplay();
+        hud->InitFruit();
     if (!fromLevelStart && copyToLevelStart)
         CopyCheckpointDataToLevelStartData();
 }

@@ -302,11 +302,12 @@ TEST_F(PromptBox, TheCharacterInsideGetsThePromptAndTheConditionRunsOnlyWhenAske
     EXPECT_EQ(hero->m_promptPending, 1);
     EXPECT_EQ(game->m_pHud->m_subtitlesShown, 1);
     // The condition runs enabled for that one evaluation.
+    game->m_pHud->m_items[HUDITEM_SUBTITLE].state = HUDSLIDE_ON;
     box->m_pCondition = condition;
     condition->fFlags &= ~FWORLDNODE_ENABLED;
     box->ExecuteCondition();
     EXPECT_FALSE(condition->fFlags & FWORLDNODE_ENABLED);
-    EXPECT_EQ(game->m_pHud->m_subtitlesHidden, 1);
+    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].state, HUDSLIDE_OUTREQUESTED) << "the prompt slides out";
 }
 
 TEST(Light, TheGlowFadesToNothingAt45DegreesOffTheView)
