@@ -92,6 +92,7 @@ CHudBase* HudMakeController(int type, CHudItem* item)
     case HUDITEM_DORRAN: return new ("File", 0, BALLOC_GAME) CHud_Dorran(item);
     case HUDITEM_MOXAENERGY: return new ("File", 0, BALLOC_GAME) CHud_MoxaEnergy(item);
     case HUDITEM_DORRANENERGY: return new ("File", 0, BALLOC_GAME) CHud_DorranEnergy(item);
+    case HUDITEM_MAZEGULPOICON: return new ("File", 0, BALLOC_GAME) CHud_MazeGulpoIcon(item);
     default: return nullptr;
     }
 }

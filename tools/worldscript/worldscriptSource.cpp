@@ -282,7 +282,8 @@ private:
             else if (key == "shape")
                 source->sectorShapes.back().push_back(Shape(line));
             else if (key == "texture")
-                source->sectorTextures.back().push_back({Word(line, 1), Word(line, 2)});
+                source->sectorTextures.back().push_back(
+                    {Word(line, 1), Word(line, 2), {line.words.begin() + 3, line.words.end()}});
             else if (key == "actor")
                 source->sectorActors.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else if (key == "collisionmesh")
