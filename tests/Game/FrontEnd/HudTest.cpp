@@ -18,6 +18,8 @@
 #include "MiniGames/CMazeManagerPlaceholder.h"
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
+#include "bDisplay/bTexture.h"
+#include "feCore/CFResource.h"
 #include "bKernel/heap/bHeap.h"
 
 namespace {
@@ -415,6 +417,8 @@ TEST_F(HudHealth, InitFindsEveryPartAndMakesSevenShardsPerChunk)
     EXPECT_NE(health->m_pLivesText, nullptr);
     ASSERT_NE(health->m_pStaticLifeTexture, nullptr);
     ASSERT_NE(health->m_pDeathTexture, nullptr);
+    ASSERT_NE(health->m_pDeathTexture->fTexture, nullptr);
+    EXPECT_EQ(health->m_pDeathTexture->fTexture->frames, 9) << "one frame per picture";
     // The chunk shard starts, worked by hand: chunk 4 (i mod 3 = 1, group 1) at (-28, 16), turned -90.
     EXPECT_EQ(health->m_icons[4].position[0], -28.0f);
     EXPECT_EQ(health->m_icons[4].position[1], 16.0f);
