@@ -362,6 +362,28 @@ TEST_F(Hud, TimeTextsAndCounters)
     EXPECT_GE(zooms, 2);
 }
 
+// The boss bar half full and the coin counter, as drawn. Overlay space maps
+// to the frame as x' = 256 + 0.8 x, y' = 224 - 0.9333 y: the boss bar (its
+// item at 0, -200, 120 long, half of it filled) runs from x' 256 to 304 at
+// y' 411, nothing drawn to its right beyond its background's 352.
+TEST_F(Hud, TheBossBarAndTheCoinCounterLookAsStored)
+{
+    CCollectiblesManager coins;
+    game->m_pCollectiblesManager = &coins;
+    coins.m_collected[COLLECTIBLETYPE_COIN] = 12;
+    hud->SetBossMode();
+    hud->SetDisplayBossHealth(0.5f);
+    hud->UpdateVexloCoins(false);
+    Frames(60);
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_FALSE(Dark(Pixel(frame, 270, 411))) << "the filled half";
+    EXPECT_TRUE(Dark(Pixel(frame, 380, 411))) << "beyond the bar";
+    EXPECT_TRUE(Dark(Pixel(frame, 256, 300))) << "nothing in the middle";
+    ExpectAsStored(frame, "hudbars.png");
+    game->m_pCollectiblesManager = nullptr;
+}
+
 // Health and lives with a maximum of 9: the refreshes and their animations.
 struct HudHealth : Hud {
     void SetUp() override
