@@ -1,0 +1,250 @@
+// The demo disc's enemy level ("tests\enemylevel") played headless: its
+// master test enemy becomes a pool of three, a test spawner releases them
+// at three spawn points, and the level's frames run them. One patrols the
+// spline back and forth with pauses, one wanders inside the outline round
+// the pillar's island, one walks to the go-to node; with the hero among
+// them one chases (the attacker limit is 1) while the others go onto the
+// menace ring; a blast kills one, which its pool takes back (the test
+// enemy's type scores nothing); with the hero beyond the limbo distance the
+// rest park. The test enemy is the level's own subclass, made by the node
+// factory the level names, with the generic patrol and the state bases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Characters/CPropPlayableCharacter.h"
+#include "Enemies/CAIBase.h"
+#include "Enemies/CAIGenericPatrolState.h"
+#include "Enemies/CAIState.h"
+#include "Enemies/CEnemyManager.h"
+#include "Enemies/CObstacleAvoider.h"
+#include "Enemies/CSpawnerBase.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Player/SDamage.h"
+#include "Game/DemoLevelEnv.h"
+#include "Props/CAvoidanceSpline.h"
+#include "Props/CWorldNodeSpline.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bKernel/bString.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/frRegistries.h"
+
+namespace {
+
+// Ends a death after half a second, as a death state's last sub-state does.
+class CTestDeathState : public CAIState {
+public:
+    using CAIState::CAIState;
+    int Update(void* owner) override
+    {
+        CAIState::Update(owner);
+        if (++m_updates == 30 && m_pOwner->m_pEnemyManager)
+            m_pOwner->m_pEnemyManager->SetDeathSubState_Dead(m_pOwner);
+        return 0;
+    }
+    void EnterState(void*, void*) override { m_updates = 0; }
+    int m_updates = 0;
+};
+
+// The test enemy of the level: the generic patrol ("walk", "breathe", the pause "lookaround"), the state bases
+// for chase, attack, hurt and menace; it chases the player it sees and never attacks.
+class CLevelTestEnemy : public CAIBase {
+public:
+    CLevelTestEnemy()
+    {
+        m_pPatrolState = new ("File", 0, BALLOC_GAME)
+            CAIGenericPatrolState(this, bkStringCRC("walk", 0), 0, bkStringCRC("lookaround", 0), 1, 1.0f, -1.0f, 2.0f,
+                                  1.0f, 0);
+        m_pChaseState = new ("File", 0, BALLOC_GAME) CAIChaseState(this);
+        m_pAttackState = new ("File", 0, BALLOC_GAME) CAIAttackState(this);
+        m_pDeathState = new ("File", 0, BALLOC_GAME) CTestDeathState(this);
+        m_pHurtState = new ("File", 0, BALLOC_GAME) CAIHurtState(this);
+        m_pMenaceState = new ("File", 0, BALLOC_GAME) CAIMenaceState(this);
+        m_enemyType = ENEMYTYPE_TESTENEMY;
+    }
+    void Update() override
+    {
+        InLimbo();
+        CAIBase::Update();
+    }
+    int EnterChaseCondition() override
+    {
+        CPropPlayableCharacter* player = EnemyPlayer();
+        return player && player->fTransform && InSight(player->fTransform->fPosition, false);
+    }
+    int ExitChaseCondition() override { return 0; }
+    int AttackCondition() override { return 0; }
+    int FinishAttackCondition() override { return 1; }
+    int FinishHurtCondition() override { return 1; }
+    // The outline for all; the patrol spline from SpawnPatrol, the go-to node from SpawnGoTo; one attacker at a time.
+    void CopyAttributesFromSpawner(CFWorldNode* spawnerNode) override
+    {
+        CFMode_World* world = CGameMode_World::Current();
+        if (m_pObstacleAvoider)
+            m_pObstacleAvoider->AvoidSpline(dynamic_cast<CAvoidanceSpline*>(world->FindNode("ArenaBounds", nullptr, 1)));
+        const std::string name = spawnerNode->fName;
+        m_pPatrolSpline = name == "SpawnPatrol" ? dynamic_cast<CWorldNodeSpline*>(world->FindNode("PatrolPath", nullptr, 1))
+                                                : nullptr;
+        m_pSecondPathNode = name == "SpawnGoTo" ? world->FindNode("GoToPoint", nullptr, 1) : nullptr;
+        m_patrolParameter = 0.5f;
+        m_behaviourFlags = AIBEHAVIOUR_PATHA | AIBEHAVIOUR_PATHB | AIBEHAVIOUR_LIMITATTACKERS;
+        m_attackerLimit = 1;
+    }
+};
+
+CFWorldNode* MakeLevelTestEnemy() { return new ("File", 0, BALLOC_GAME) CLevelTestEnemy; }
+CFWorldNode* MakeSpline() { return new ("File", 0, BALLOC_GAME) CWorldNodeSpline; }
+
+float Flat(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
+
+struct EnemyLevel : DemoLevelEnv {
+    CGameMode_World* level = nullptr;
+    CEnemyManager* manager = nullptr;
+    CPropPlayableCharacter* hero = nullptr;
+    CSpawnerBase spawner;
+
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        // The game's own name for the test enemy stands for the roster's, not built yet.
+        frRegisterNodeFactory("CLevelTestEnemy", MakeLevelTestEnemy);
+        frRegisterNodeFactory("CWorldNodeSpline", MakeSpline);
+        level = LoadLevel("enemylevel", "tests");
+        ASSERT_NE(level, nullptr) << log;
+        game->m_pCurrentWorld = level;
+        manager = level->m_pEnemyManager;
+        hero = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(hero, nullptr) << "the level's hero is the current character";
+        // Nothing is drawn here (no camera is active without the game's camera manager), so no walk through
+        // the rooms marks the arena seen: it is marked once, and nothing clears it.
+        auto* arena = dynamic_cast<CFWorldNodeRoom*>(level->FindNode("Arena", nullptr, 1));
+        ASSERT_NE(arena, nullptr);
+        arena->fRoomFlags |= FROOM_REACHED;
+    }
+    void TearDown() override
+    {
+        bkHeapFree(spawner.m_enemies);
+        spawner.m_enemies = nullptr;
+        game->m_pCurrentWorld = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // Takes an enemy into the spawner at the node, as a one-off spawner places it.
+    CAIBase* Spawn(const char* node)
+    {
+        CFWorldNode* at = level->FindNode(node, nullptr, 1);
+        CAIBase* enemy = at ? spawner.SpawnEnemy(ENEMYTYPE_TESTENEMY, at) : nullptr;
+        if (!enemy)
+            return nullptr;
+        enemy->CopyAttributesFromSpawner(at);
+        enemy->TeleportToNode(at, false, false);
+        enemy->Teleport();
+        bmVectorCopy(enemy->m_lastValidPosition, at->fTransform->fPosition);
+        enemy->RestoreEnemy();
+        return enemy;
+    }
+    // Runs the frames with the hero held standing at the point (without drawing he casts no ground ray and
+    // would step back as from an edge).
+    void FramesWithHeroAt(int frames, float x, float z)
+    {
+        const float at[4] = {x, 0.0f, z, 1.0f};
+        for (int frame = 0; frame < frames; frame++) {
+            for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
+                t->SetPosition(x, 0.0f, z);
+            if (_TBBody* body = hero->fGetBody()) {
+                bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
+                bmVectorZero(body->velocity);
+            }
+            Frame();
+        }
+    }
+};
+
+TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
+{
+    const CEnemyManager::SPool& pool = manager->m_pools[ENEMYTYPE_TESTENEMY];
+    ASSERT_EQ(pool.size, 3);
+    const char* names[] = {"Grunt", "Grunt_1", "Grunt_2"};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_STREQ(pool.enemies[i]->fName, names[i]);
+        EXPECT_EQ(pool.enemies[i]->m_poolState, ENEMYPOOL_FREE);
+    }
+    spawner.SetupSpawner(3);
+    CAIBase* patroller = Spawn("SpawnPatrol");
+    CAIBase* wanderer = Spawn("SpawnWander");
+    CAIBase* walker = Spawn("SpawnGoTo");
+    ASSERT_NE(patroller, nullptr);
+    ASSERT_NE(wanderer, nullptr);
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(spawner.m_numAlive, 3);
+    EXPECT_EQ(Spawn("SpawnGoTo"), nullptr) << "the spawner is full";
+
+    // Fifteen seconds of patrols with the hero held on his ledge, beyond their sight.
+    CObstacleAvoider* avoider = wanderer->m_pObstacleAvoider;
+    ASSERT_NE(avoider, nullptr);
+    ASSERT_NE(avoider->m_pOutline, nullptr);
+    float minX = 1e9f, maxX = -1e9f, wandered = 0.0f;
+    int standing = 0, turns = 0;
+    float lastX = patroller->fTransform->fPosition[0], lastDx = 0.0f;
+    float previous[4];
+    bmVectorCopy(previous, wanderer->fTransform->fPosition);
+    for (int frame = 0; frame < 900; frame++) {
+        FramesWithHeroAt(1, 0.0f, -3000.0f);
+        const float* p = patroller->fTransform->fPosition;
+        minX = std::min(minX, p[0]);
+        maxX = std::max(maxX, p[0]);
+        EXPECT_NEAR(p[2], -700.0f, 60.0f) << "on the spline, frame " << frame;
+        const float dx = p[0] - lastX;
+        if (std::fabs(dx) < 0.01f)
+            standing++;
+        else if (dx * lastDx < 0.0f)
+            turns++;
+        if (std::fabs(dx) >= 0.01f)
+            lastDx = dx;
+        lastX = p[0];
+        const float* w = wanderer->fTransform->fPosition;
+        EXPECT_TRUE(avoider->IsPointValid(w)) << "inside the outline and off the island, frame " << frame;
+        wandered += Flat(w, previous);
+        bmVectorCopy(previous, w);
+    }
+    EXPECT_EQ(patroller->CurrentState(), patroller->m_pPatrolState);
+    EXPECT_GT(maxX - minX, 500.0f) << "along the spline";
+    EXPECT_GE(turns, 1) << "back and forth";
+    EXPECT_GT(standing, 20) << "with pauses";
+    EXPECT_GT(wandered, 300.0f);
+    EXPECT_LT(Flat(walker->fTransform->fPosition, level->FindNode("GoToPoint", nullptr, 1)->fTransform->fPosition),
+              60.0f)
+        << "at the go-to node";
+
+    // The hero among them: one attacker, the others on the menace ring.
+    FramesWithHeroAt(60, -400.0f, -400.0f);
+    EXPECT_EQ(manager->m_attackerCount, 1);
+    EXPECT_EQ(manager->m_menaceCount, 2);
+    CAIBase* attacker = manager->m_attackers[0];
+    ASSERT_NE(attacker, nullptr);
+    EXPECT_EQ(attacker->CurrentState(), attacker->m_pChaseState);
+
+    // A blast kills the attacker: no score for the test enemy's type, and its pool takes it back.
+    const int score = game->m_player.m_score;
+    SDamage blast{DAMAGEDBY_BLAST, 100, {0, 0, 0, 1}, {0, 1, 0, 1}, hero};
+    EXPECT_EQ(attacker->Damage(&blast), 1);
+    EXPECT_EQ(attacker->CurrentState(), attacker->m_pDeathState);
+    EXPECT_EQ(attacker->m_pSpawner, nullptr);
+    EXPECT_EQ(spawner.m_numAlive, 2);
+    FramesWithHeroAt(40, -400.0f, -400.0f);
+    EXPECT_EQ(attacker->m_poolState, ENEMYPOOL_FREE);
+    EXPECT_EQ(pool.used, 2);
+    EXPECT_EQ(game->m_player.m_score, score);
+
+    // Far away the rest park.
+    FramesWithHeroAt(5, 0.0f, -9500.0f);
+    for (CAIBase* enemy : {patroller, wanderer, walker})
+        if (enemy != attacker) {
+            EXPECT_TRUE(enemy->m_poolState == ENEMYPOOL_PARKED || enemy->m_poolState == ENEMYPOOL_HELD) << enemy->fName;
+            EXPECT_FALSE(enemy->fFlags & FWORLDNODE_SHOWN);
+        }
+}
+
+}   // namespace
