@@ -22,6 +22,8 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/SDamage.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Props/CAvoidanceSpline.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -166,6 +168,28 @@ struct EnemyLevel : DemoLevelEnv {
             DrawnFrame();
         }
     }
+    // One frame drawn through the level's camera, checked against the stored picture under enemies/; the
+    // frame stays in the EFB (the flip comes first) for checks by hand.
+    void Shoot(const char* stored)
+    {
+        spawner.RestoreLimbo();
+        bdFlip(0, 0, 0, 127, 1);
+        CFCamera* const saved = fCurrentCamera;
+        fCurrentCamera = camera->fCamera;
+        camera->fCamera->SetupView(nullptr);
+        feModeStack->Poll(0);
+        fCurrentCamera = saved;
+        bCheckPicture(std::string("enemies/") + stored, 2);
+        // Worked by hand: the ambient of 60 alone lights each face at 60 / 128 of its colour, rounded. The view's
+        // middle row looks at (0, 0, -100), the foot of the pillar's near face; row 270 lies below it on the
+        // floor between the pillar and the patrol spline (z about -400), row 195 on the pillar, whose top's far
+        // edge (z = 100, 300 high) is more than 5 degrees above the middle; above the floor's far edge and
+        // beside its near half nothing is drawn.
+        ExpectPixelByHand(256, 270, 42, 70, 38);   // the floor, (90, 150, 80)
+        ExpectPixelByHand(256, 195, 70, 52, 38);   // the pillar, (150, 110, 80)
+        ExpectPixelByHand(256, 20, 0, 0, 0);
+        ExpectPixelByHand(20, 300, 0, 0, 0);
+    }
     // One frame drawn through the level's camera.
     void DrawnFrame()
     {
@@ -228,6 +252,7 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
         bmVectorCopy(previous, w);
     }
     EXPECT_EQ(patroller->CurrentState(), patroller->m_pPatrolState);
+    Shoot("patrols.png");
     EXPECT_GT(maxX - minX, 500.0f) << "along the spline";
     EXPECT_GE(turns, 1) << "back and forth";
     EXPECT_GT(standing, 20) << "with pauses";
@@ -241,6 +266,7 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
     FramesWithHeroAt(60, -400.0f, -400.0f);
     EXPECT_EQ(manager->m_attackerCount, 1);
     EXPECT_EQ(manager->m_menaceCount, 2);
+    Shoot("menace.png");
     CAIBase* attacker = manager->m_attackers[0];
     ASSERT_NE(attacker, nullptr);
     EXPECT_EQ(attacker->CurrentState(), attacker->m_pChaseState);
@@ -256,6 +282,7 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
     EXPECT_EQ(attacker->m_poolState, ENEMYPOOL_FREE);
     EXPECT_EQ(pool.used, 2);
     EXPECT_EQ(game->m_player.m_score, score);
+    Shoot("killed.png");
 
     // Far away the rest park.
     FramesWithHeroAt(5, 0.0f, -9500.0f);
