@@ -28,7 +28,9 @@
 #include "Props/CWorldNodeSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "feCore/CFCamera.h"
 #include "frRuntime/CFWorldNodeCamera.h"
@@ -116,6 +118,8 @@ struct EnemyLevel : DemoLevelEnv {
         // The game's own name for the test enemy stands for the roster's, not built yet.
         frRegisterNodeFactory("CLevelTestEnemy", MakeLevelTestEnemy);
         frRegisterNodeFactory("CWorldNodeSpline", MakeSpline);
+        // The enemies' scales, pauses, wander targets and ring offsets are random: the same each run.
+        bHoldRand = 51;
         level = LoadLevel("enemylevel", "tests");
         ASSERT_NE(level, nullptr) << log;
         game->m_pCurrentWorld = level;
@@ -210,6 +214,9 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
         EXPECT_STREQ(pool.enemies[i]->fName, names[i]);
         EXPECT_EQ(pool.enemies[i]->m_poolState, ENEMYPOOL_FREE);
     }
+    // A second with the pool free, so that the frames from the spawn on do not depend on when the level's
+    // packages came in.
+    FramesWithHeroAt(60, 0.0f, -3000.0f);
     spawner.SetupSpawner(3);
     CAIBase* patroller = Spawn("SpawnPatrol");
     CAIBase* wanderer = Spawn("SpawnWander");
