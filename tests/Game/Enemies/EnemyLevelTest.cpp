@@ -20,6 +20,7 @@
 #include "Enemies/CObstacleAvoider.h"
 #include "Enemies/CSpawnerBase.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Nodes/CSimulationBody.h"
 #include "Framework/Player/SDamage.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
@@ -214,6 +215,11 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
         EXPECT_STREQ(pool.enemies[i]->fName, names[i]);
         EXPECT_EQ(pool.enemies[i]->m_poolState, ENEMYPOOL_FREE);
     }
+    // The store's scenery stands in its own room.
+    auto* crate = Get<CSimulationBody>(level, "StoreCrate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_TRUE(crate->fEntityClass->HasClass(FENTITYCLASSID_SCENIC));
+    EXPECT_EQ(crate->fRoom, Get<CFWorldNodeRoom>(level, "Store"));
     // A second with the pool free, so that the frames from the spawn on do not depend on when the level's
     // packages came in.
     FramesWithHeroAt(60, 0.0f, -3000.0f);
