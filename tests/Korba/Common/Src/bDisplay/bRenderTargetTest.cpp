@@ -246,6 +246,19 @@ TEST_F(RenderTargets, MakingCurrentCopiesOutClearsAndKeeps)
     EXPECT_EQ(bRenderTargetList.next, &bRenderTargetList);
 }
 
+// A target bound on a stage that was switched off afterwards is forgotten by
+// the stage when the target goes: nothing is left pointing at freed memory.
+TEST_F(RenderTargets, ADeletedTargetLeavesNoStageHoldingIt)
+{
+    _TBRenderTarget* t = bdCreateRenderTarget(8, 8, 32, 0, 1);
+    ASSERT_NE(t, nullptr);
+    bdSetRenderState(BDRENDERSTATE_TEXTUREENABLE, 1, 1);
+    ASSERT_EQ(bdSetRenderTargetAsTexture(t, 1), 1);
+    bdSetRenderState(BDRENDERSTATE_TEXTUREENABLE, 1, 0);
+    bdDeleteRenderTarget(t);
+    EXPECT_EQ(bRenderState.textures[1], nullptr);
+}
+
 // With flag 0x4 the copy is made without the vertical filter: a line between
 // two colours keeps its colour; with the display's filter (here one that
 // blends the lines) it is blended.
