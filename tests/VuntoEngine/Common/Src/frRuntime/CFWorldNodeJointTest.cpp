@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bCollision/bSimulation/bJoint.h"
+#include "bCollision/bSimulation/bSystem.h"
 #include "frRuntime/CFWorldNodeJoint.h"
 #include "frSimulationTestEnv.h"
 
@@ -62,6 +63,26 @@ protected:
         Read(node, tokens, form);
         EXPECT_EQ(world->fParser.fGetNextInt(), 4242) << "the record was not read to its end";
         return node;
+    }
+
+    // A system of two boxes of edge 10 along x from the point (body ids 1 and 2), as its data would build it.
+    static _TBSimulationSystem* TwoBoxSystem(float x, float y)
+    {
+        _TBSimulationSystem* system =
+            bSimulationSystemCreate(nullptr, BSYSTEM_GENERIC, int(sizeof(_TBSimulationSystem)), 0, 2, 0, 0, 0);
+        for (int i = 0; i < 2; i++) {
+            _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {5, 5, 5, 1}};
+            _TBCollisionGeometry* shape =
+                bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &box, 1, nullptr, BCOLGEOMFLAG_MAKECOPYOFDATA |
+                                                                                       BCOLGEOMFLAG_DELETEDATAWITHGEOM);
+            const TBVector at = {x + float(i) * 10, y, 0, 1};
+            _TBBody* body = bcBodyCreate(nullptr, shape, nullptr, at, nullptr,
+                                         BBODYFLAG_MOVING | BBODYFLAG_DELETECOLLISIONGEOMWITHBODY, 0, nullptr);
+            body->dataId = uint32_t(i + 1);
+            bBodySetSystem(body, system);
+            system->bodies[i] = body;
+        }
+        return system;
     }
 
     // A joint record placed at the point.
@@ -325,6 +346,60 @@ TEST_F(JointNodes, EndsAndSimulationsGoingFirst)
             joint->Delete();
         }
     }
+}
+
+TEST_F(JointNodes, EveryJointOfASystemIsRebuiltAcrossItsReload)
+{
+    CFWorldNodeSimulation* simulation = Simulation("simulation");
+    WsSimulationObject ropeRecord = Record(nullptr, {});
+    ropeRecord.kind = FSIMOBJKIND_SYSTEM;
+    CFWorldNodeSimulationObject* rope = Object("rope", ropeRecord, simulation);
+    ASSERT_EQ(rope->fKind, FSIMOBJKIND_SYSTEM);
+    WsJoint first = At(BJOINTTYPE_BALLANDSOCKET, 0, 50, 0), second = At(BJOINTTYPE_BALLANDSOCKET, 10, 50, 0);
+    first.object1 = second.object1 = "rope";
+    second.bodyId1 = 2;
+    first.secondAnchor[1] = second.secondAnchor[1] = 50;
+    second.secondAnchor[0] = 10;
+    CFWorldNodeJoint* joints[2] = {Joint("first", first, simulation), Joint("second", second, simulation)};
+    FixUp({simulation, rope, joints[0], joints[1]});
+    EXPECT_EQ(joints[0]->fJoint, nullptr) << "no system yet: waited for";
+    EXPECT_EQ(rope->fJointCount, 2);
+
+    for (int load = 0; load < 3; load++) {
+        SCOPED_TRACE(load);
+        _TBSimulationSystem* system = TwoBoxSystem(0, 50);
+        rope->fBody = system;
+        rope->fTellJoints(FRESOURCEREASON_LOADED);
+        for (int j = 0; j < 2; j++) {
+            ASSERT_NE(joints[j]->fJoint, nullptr) << "every joint naming the object is told, " << j;
+            EXPECT_EQ(joints[j]->fJoint->body1, system->bodies[j]) << "body id " << j + 1;
+            EXPECT_EQ(joints[j]->fJoint->simulation, &simulation->fSimulation);
+        }
+        // The data goes: each joint leaves and is deleted before the bodies it holds.
+        rope->fTellJoints(FRESOURCEREASON_UNLOADING);
+        for (CFWorldNodeJoint* joint : joints)
+            EXPECT_EQ(joint->fJoint, nullptr);
+        EXPECT_EQ(simulation->fSimulation.jointCount, 0);
+        bcSystemDelete(system);
+        rope->fBody = nullptr;
+    }
+    // Loaded once more and left for the world's end: the object drops the joints before its system.
+    rope->fBody = TwoBoxSystem(0, 50);
+    rope->fTellJoints(FRESOURCEREASON_LOADED);
+    ASSERT_NE(joints[1]->fJoint, nullptr);
+    // A system without bodies is refused with a message.
+    rope->fTellJoints(FRESOURCEREASON_UNLOADING);
+    _TBSimulationSystem* empty =
+        bSimulationSystemCreate(nullptr, BSYSTEM_GENERIC, int(sizeof(_TBSimulationSystem)), 0, 0, 0, 0, 0);
+    _TBSimulationSystem* full = rope->fGetSystem();
+    rope->fBody = empty;
+    log.clear();
+    rope->fTellJoints(FRESOURCEREASON_LOADED);
+    EXPECT_EQ(joints[0]->fJoint, nullptr);
+    EXPECT_NE(log.find("with bodies"), std::string::npos) << log;
+    bcSystemDelete(empty);
+    rope->fBody = full;
+    rope->fTellJoints(FRESOURCEREASON_LOADED);
 }
 
 }   // namespace
