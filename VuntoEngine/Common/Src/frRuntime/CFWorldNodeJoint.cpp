@@ -161,8 +161,8 @@ bool CFWorldNodeJoint::fEndsUsable() const
         if (!node)
             continue;
         const bool isObject = node->fType == FWORLDNODETYPE_SIMULATIONOBJECT;
-        const auto* object = static_cast<const CFWorldNodeSimulationObject*>(node);
-        const _TBSimulationSystem* system = isObject ? object->fGetSystem() : nullptr;
+        const _TBSimulationSystem* system =
+            isObject ? static_cast<const CFWorldNodeSimulationObject*>(node)->fGetSystem() : nullptr;
         if (!isObject || (system && (system->bodyCount < 1 || !system->bodies[0]))) {
             bkPrintf("CFWorldNodeJoint::CreateJoint: '%s': end %d, '%s', is not a simulation object with bodies; "
                      "no joint is made\n",
