@@ -66,7 +66,9 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeSpriteBatches)      \
     X(CFWorldNodeGroup)              \
     X(CFWorldNodeDataTable)          \
-    X(CFWorldNodeController)
+    X(CFWorldNodeController)         \
+    X(CFWorldNodeCollisionNode)      \
+    X(CFWorldNodeJoint)
 
 #define FR_DECLARE_NODE_FACTORY(nodeClass) CFWorldNode* NodeFactory_##nodeClass();
 FR_DEFAULT_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
