@@ -31,6 +31,7 @@
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFProperty.h"
 #include "feCore/CFSystem.h"
+#include "feCore/fSystemVars.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/frRuntime.h"
 
@@ -75,6 +76,9 @@ struct FrontEndFixture : DemoDiscEnv {
         feSystem->fHalfHeight = 240.0f;
         CFSystem::deltaT60ths = 1.0f;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        // The engine's shared 3D vertex buffer, of the size the program
+        // starts with: a world that asks for none of its own draws in it.
+        feSystem->f3DVertexBuffer.Create(BVERTTYPE_SINGLE, FSYSVAR_VERTS3D_VAL);
         game = new ("File", 0, BALLOC_GAME) CMode_Game;
         manager = game->m_pFrontEndManager;
         game->m_controllers.Enable(true);
@@ -102,6 +106,7 @@ struct FrontEndFixture : DemoDiscEnv {
         game->m_pFrontEndWorld = nullptr;
         delete game;
         feShutdownPropertyHandler();
+        feSystem->f3DVertexBuffer.Destroy();
         feClientShutdown();
         frShutdownRuntime();
         DemoDiscEnv::TearDown();
@@ -117,6 +122,7 @@ struct FrontEndFixture : DemoDiscEnv {
         manager->Update();
         feModeStack->fRunActionQueue();
         fePackageHandler->fUpdate();
+        feSystem->f3DVertexBuffer.Flip();
         bdFlip(0, 0, 0, 127, 1);
         while (!bIsBkgWorkerIdle())
             OSYieldThread();
