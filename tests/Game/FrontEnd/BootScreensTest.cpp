@@ -32,14 +32,7 @@ struct BootScreens : FrontEndFixture {
         FrontEndFixture::TearDown();
     }
     // Frames with the root game mode's fade running, as its update runs it.
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; i++) {
-            Frame();
-            game->m_pScreenFade->m_backdropAlpha.Update(CFSystem::deltaT60ths);
-            game->UpdateFade();
-        }
-    }
+    void Frames(int count) { FadingFrames(count); }
     // Frames until the splash leaves the state; how many.
     int FramesIn(int state, int limit = 1000)
     {

@@ -7,28 +7,12 @@
 
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_MainMenu.h"
-#include "Framework/Overlays/COverlaySet.h"
 #include "FrontEnd/CSelectionSet.h"
-#include "feCore/CFSystem.h"
 
 namespace {
 
-struct DemoFrontEnd : FrontEndFixture {
-    void SetUp() override
-    {
-        worldName = "FrontEndWorld";
-        worldPath = "";
-        FrontEndFixture::SetUp();
-    }
-    // Frames with the root game mode's fade running, as its update runs it.
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; i++) {
-            Frame();
-            game->m_pScreenFade->m_backdropAlpha.Update(CFSystem::deltaT60ths);
-            game->UpdateFade();
-        }
-    }
+struct DemoFrontEnd : DemoFrontEndWorld {
+    void Frames(int count) { FadingFrames(count); }
     // The main menu started as the game's boot starts it: not opaque to what
     // is drawn below it, and the world it shows moved above it, to be drawn.
     void StartMainMenu()

@@ -17,6 +17,7 @@
 #include "../DemoDiscEnv.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
+#include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Player/CControllers.h"
 #include "FrontEnd/CFrontEnd_Component.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
@@ -127,6 +128,15 @@ struct FrontEndFixture : DemoDiscEnv {
         while (!bIsBkgWorkerIdle())
             OSYieldThread();
     }
+    // Frames with the root game mode's fade running, as its update runs it.
+    void FadingFrames(int count)
+    {
+        for (int i = 0; i < count; i++) {
+            Frame();
+            game->m_pScreenFade->m_backdropAlpha.Update(CFSystem::deltaT60ths);
+            game->UpdateFade();
+        }
+    }
     // Loads a pad script whose frame numbers count from the next frame.
     void Pads(const std::string& lines)
     {
@@ -191,4 +201,14 @@ struct FrontEndFixture : DemoDiscEnv {
     CMode_Game* game = nullptr;
     CFrontEnd_Manager* manager = nullptr;
     CGameMode_FrontEndWorld* world = nullptr;
+};
+
+// The front end over the demo's own front-end world "FrontEndWorld".
+struct DemoFrontEndWorld : FrontEndFixture {
+    void SetUp() override
+    {
+        worldName = "FrontEndWorld";
+        worldPath = "";
+        FrontEndFixture::SetUp();
+    }
 };

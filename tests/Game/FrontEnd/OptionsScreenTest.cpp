@@ -18,12 +18,10 @@
 
 namespace {
 
-struct OptionsScreen : FrontEndFixture {
+struct OptionsScreen : DemoFrontEndWorld {
     void SetUp() override
     {
-        worldName = "FrontEndWorld";
-        worldPath = "";
-        FrontEndFixture::SetUp();
+        DemoFrontEndWorld::SetUp();
         options = dynamic_cast<CComponent_GameOptions*>(Screen(FRONTEND_GAMEOPTIONS));
         confirm = dynamic_cast<CComponent_Confirm*>(Screen(FRONTEND_CONFIRM));
         ASSERT_NE(options, nullptr);
