@@ -85,6 +85,40 @@ TEST_F(BootScreens, TheSplashShowsItsPagesAndMoviesInTurn)
     EXPECT_EQ(g_videosPlayed, videos + 2);
 }
 
+// The first two legal pages, half a second into their time. Overlay space is
+// 640 by 480 about the centre, y up, on 512 by 448 pixels: x' = 256 + 0.8 x,
+// y' = 224 - 0.9333 y. The first page (600 by 150 from -300, 150) spans x' 16
+// to 496 and y' 84 to 224, the second (from -300, -10) y' 233 to 373; a
+// picture row is 1.09 pixels, so the first page's heading (rows 24 to 45 of
+// 128, the tail of its "p" the lowest) lies within y' 110 to 134 and its
+// other lines (rows 62 to 104) within y' 151 to 198; nothing is drawn above y' 84 nor below y' 373, where
+// the third page would be.
+TEST_F(BootScreens, TheLegalPagesLookAsStored)
+{
+    manager->StartPanel(FRONTEND_SPLASH);
+    FramesIn(SPLASH_LICENCE);
+    FramesIn(SPLASH_LICENCEFADE);
+    Frames(30);
+    ASSERT_EQ(splash->m_splashState, SPLASH_LEGALPAGES);
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    const auto lit = [&](int left, int top, int right, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++)
+                count += !Dark(Pixel(frame, x, y));
+        return count;
+    };
+    EXPECT_GT(lit(16, 108, 496, 134), 200) << "the heading";
+    EXPECT_EQ(lit(16, 136, 496, 150), 0) << "between the heading and the lines";
+    EXPECT_GT(lit(16, 150, 496, 200), 1000) << "the first page's lines";
+    EXPECT_GT(lit(16, 233, 496, 373), 1000) << "the second page";
+    EXPECT_EQ(lit(0, 0, 512, 84), 0);
+    EXPECT_EQ(lit(0, 376, 512, 448), 0) << "the third page is not shown";
+    EXPECT_EQ(lit(0, 0, 14, 448) + lit(498, 0, 512, 448), 0);
+    ExpectAsStored(frame, "legalpages.png");
+}
+
 // Two pictures, each faded up, held ten seconds and faded down; then the
 // quit flag and every screen unloaded.
 TEST_F(BootScreens, TheTradeShowScreenShowsTwoPicturesThenQuits)
