@@ -3,6 +3,7 @@
 #include "FrontEnd/CButton.h"
 #include "FrontEnd/CCheckbox.h"
 #include "FrontEnd/CFrontEndComponent.h"
+#include "FrontEnd/CFrontEnd_SplashScreen.h"
 #include "FrontEnd/CFrontEnd_TextureBox.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
@@ -21,3 +22,4 @@ FRONTEND_NODE_FACTORY(CCheckbox)
 FRONTEND_NODE_FACTORY(CMultiStringOverlay)
 FRONTEND_NODE_FACTORY(CProgressBar)
 FRONTEND_NODE_FACTORY(CFrontEnd_TextureBox)
+FRONTEND_NODE_FACTORY(CFrontEnd_SplashScreen)

@@ -12,6 +12,8 @@
 #include "Framework/Overlays/CStringOverlay.h"
 #include "FrontEnd/CComponent_SplashScreen.h"
 #include "FrontEnd/CComponent_TradeShowScreen.h"
+#include "FrontEnd/CFrontEnd_SplashScreen.h"
+#include "bDisplay/bDisplay.h"
 
 namespace {
 
@@ -146,6 +148,72 @@ TEST_F(BootScreens, TheTestScreenShowsItsFirstPanel)
     manager->StartPanel(FRONTEND_TEST);
     EXPECT_TRUE(test->GetPanel(1)->IsActive());
     EXPECT_FALSE(test->GetPanel(2)->IsActive());
+}
+
+// The splash picture (128 by 64 texels of 20, 40, 120 under white text,
+// stored as RGB565: 16, 40, 123 once widened; drawn in colour 127 of 128 and
+// kept in the frame's six bits a channel: 12, 36, 121) drawn by the engine's plain
+// node centred, x' 192 to 320 and y' 192 to 256, and by the front end's
+// widget, once shown, at its offsets from the top-left. The front-end world
+// has no camera, so no view reaches its background pass: the passes are
+// drawn here as the world would draw them.
+TEST_F(BootScreens, TheSplashNodesDrawTheirPicture)
+{
+    const auto expectBackground = [](const std::vector<int>& rgb) {
+        EXPECT_NEAR(rgb[0], 12, 2);
+        EXPECT_NEAR(rgb[1], 36, 2);
+        EXPECT_NEAR(rgb[2], 121, 2);
+    };
+    auto* plain = Named<CFWorldNodeSplashScreen>("PlainSplash");
+    ASSERT_EQ(dynamic_cast<CFrontEnd_SplashScreen*>(plain), nullptr) << "the engine's own kind";
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(plain->fSplash, nullptr) << "loaded by the picture's name";
+    const auto drawn = [](CFWorldNodeAdvanced* node) {
+        node->Render_Background(nullptr);
+        bdFlip(0, 0, 0, 127, 1);
+        return ShownFrame();
+    };
+    std::vector<uint8_t> frame = drawn(plain);
+    ASSERT_FALSE(frame.empty());
+    expectBackground(Pixel(frame, 194, 194));
+    expectBackground(Pixel(frame, 317, 253));
+    EXPECT_TRUE(Dark(Pixel(frame, 189, 224)));
+    EXPECT_TRUE(Dark(Pixel(frame, 323, 224)));
+    EXPECT_TRUE(Dark(Pixel(frame, 256, 189)));
+    EXPECT_TRUE(Dark(Pixel(frame, 256, 259)));
+
+    auto* widget = Named<CFrontEnd_SplashScreen>("BootSplash");
+    ASSERT_NE(widget, nullptr);
+    ASSERT_NE(widget->fSplash, nullptr);
+    widget->m_offsetX = 40.6f;
+    widget->m_offsetY = 20.0f;
+    frame = drawn(widget);
+    EXPECT_TRUE(Dark(Pixel(frame, 45, 25))) << "hidden after its fix-up";
+    widget->SetVisible(true);
+    frame = drawn(widget);
+    expectBackground(Pixel(frame, 42, 22));
+    expectBackground(Pixel(frame, 166, 82));
+    EXPECT_TRUE(Dark(Pixel(frame, 38, 40))) << "at the offsets, cut to whole pixels";
+    EXPECT_TRUE(Dark(Pixel(frame, 170, 40)));
+    EXPECT_TRUE(Dark(Pixel(frame, 100, 18)));
+    EXPECT_TRUE(Dark(Pixel(frame, 100, 86)));
+}
+
+// The widget's fix-up takes its scales and aspect from the class and hides
+// it with its drawing passes, which showing it sets again.
+TEST_F(BootScreens, TheSplashWidgetTakesItsClassAndStaysHidden)
+{
+    auto* widget = Named<CFrontEnd_SplashScreen>("BootSplash");
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FLOAT_EQ(widget->m_widthScale, 2.0f);
+    EXPECT_FLOAT_EQ(widget->m_heightScale, 0.5f);
+    EXPECT_EQ(widget->m_keepAspect, 1);
+    EXPECT_EQ(widget->m_visible, 0);
+    EXPECT_EQ(widget->CFWorldNode::fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), 0u);
+    EXPECT_EQ(widget->fPollingFlags & 0xBC800000u, 0u);
+    widget->SetVisible(true);
+    EXPECT_EQ(widget->fPollingFlags & 0xBC800000u, 0xBC800000u);
+    EXPECT_EQ(widget->m_visible, 1);
 }
 
 }   // namespace
