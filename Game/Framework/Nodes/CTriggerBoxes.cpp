@@ -81,7 +81,6 @@ void CPromptAndTriggerBox::PostLoadFixup(CFMode_World* world, int pass)
     const CECPromptAndActionTrigger* prompt = PromptClass(fEntityClass);
     m_pCondition = prompt ? prompt->fConditionNode.node : nullptr;
     m_promptKey = prompt ? prompt->fPromptKey : 0;
-    m_pStringTable = prompt ? dynamic_cast<CFStringTableResource*>(prompt->fStringTable.client) : nullptr;
     if (m_pCondition)
         m_pCondition->fFlags &= ~FWORLDNODE_ENABLED;
     for (uint8_t& channel : m_colour)
@@ -94,6 +93,9 @@ void CPromptAndTriggerBox::Update()
     auto* const character = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());
     if (!character)
         return;
+    // The class's clients are registered after the fix-up passes: the table is taken here.
+    const CECPromptAndActionTrigger* prompt = PromptClass(fEntityClass);
+    m_pStringTable = prompt ? dynamic_cast<CFStringTableResource*>(prompt->fStringTable.client) : nullptr;
     CopyNarrowed(m_promptText, kPromptTextSize, m_pStringTable ? m_pStringTable->FindStringByCRC(m_promptKey, 0) : nullptr);
     if (!fTransform || !BoxContains(this, character->m_lastPosition, nullptr))
         return;

@@ -19,10 +19,11 @@ constexpr int kPromptTextSize = 128;
 
 class CPromptAndTriggerBox : public CFWorldNodeTriggerBox {
 public:
-    // Every pass: updated every frame; after the first, takes the condition node, the key and the
-    // string table from a prompt class (none from a class of another kind) and disables the condition.
+    // Every pass: updated every frame; after the first, takes the condition node and the key from a
+    // prompt class (none from a class of another kind) and disables the condition.
     void PostLoadFixup(CFMode_World* world, int pass) override;
-    // Keeps the prompt's text while a character is current, and shows it while that character is inside.
+    // While a character is current, keeps the prompt's text from the class's string table, and shows
+    // it while that character is inside.
     void Update() override;
 
     // Runs the condition once (enabled for the evaluation only) and hides the prompt.
