@@ -37,7 +37,15 @@ uint32_t SpawnerDropCollectible(const CFWorldNode* spawner)
     return FromSpawnerClass(spawner, uint32_t(0), [](const auto& c) { return c.fCollectible.crc; });
 }
 
-bool IsGenericSpawnerNode(const CFWorldNode* spawner)
+namespace {
+
+bool NodeHasClass(const CFWorldNode* node, EFEntityClassId id)
 {
-    return spawner && spawner->fEntityClass && spawner->fEntityClass->HasClass(FENTITYCLASSID_GENERICSPAWNER);
+    return node && node->fEntityClass && node->fEntityClass->HasClass(id);
 }
+
+}   // namespace
+
+bool IsGenericSpawnerNode(const CFWorldNode* spawner) { return NodeHasClass(spawner, FENTITYCLASSID_GENERICSPAWNER); }
+
+bool IsMidBossNode(const CFWorldNode* node) { return NodeHasClass(node, FENTITYCLASSID_MIDGAMEBOSS); }

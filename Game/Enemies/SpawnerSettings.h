@@ -28,3 +28,5 @@ uint32_t SpawnerDropCollectible(const CFWorldNode* spawner);
 // Whether the spawner node's class is, or derives from, the generic spawner
 // (the scrutter spawners among them).
 bool IsGenericSpawnerNode(const CFWorldNode* spawner);
+// Whether the node's class is, or derives from, the mid-game boss's.
+bool IsMidBossNode(const CFWorldNode* node);
