@@ -5,6 +5,8 @@
 // frames that made them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +30,9 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
     // loading saved progress, and the main menu shows well before frame
     // 200. Then the stick moves its focus down, down again, then up: three
     // moves, each with the menu's move sound.
-    const std::string pads = testing::TempDir() + "sounddump.pads";
+    // Named for this process: other test programs may run the same test at once.
+    const std::string tag = std::to_string(getpid());
+    const std::string pads = testing::TempDir() + "sounddump" + tag + ".pads";
     std::ofstream(pads) << "60 0 buttons=B\n62 0 buttons=\n"
                            "115 0 buttons=START\n117 0 buttons=\n"
                            "155 0 buttons=A\n157 0 buttons=\n"
@@ -37,9 +41,9 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
                            "280 0 stick=0,127\n290 0 stick=0,0\n";
     const int answers[] = {60, 155};
     const int moves[] = {200, 240, 280};
-    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / "sounddump_card";
-    const std::string first = testing::TempDir() + "sounddump_1.wav";
-    const std::string second = testing::TempDir() + "sounddump_2.wav";
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("sounddump_card" + tag);
+    const std::string first = testing::TempDir() + "sounddump_1_" + tag + ".wav";
+    const std::string second = testing::TempDir() + "sounddump_2_" + tag + ".wav";
     for (const std::string& path : {first, second}) {
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);

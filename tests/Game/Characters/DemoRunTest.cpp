@@ -5,6 +5,8 @@
 // and hang from its east top edge, shuffle and pull up, and runs him east
 // off the block through the three coins. A probe mode notes his state, his
 // camera, the coins and the count of taken coins each frame.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -265,8 +267,11 @@ std::vector<size_t> Entries(const char* state)
 TEST_F(DemoRun, TheSoundRunsMenuAndHeroSoundsAtTheirFramesTheSameOnEveryRun)
 {
     const std::string pads = std::filesystem::path(DEMO_PAD_SCRIPT).parent_path() / "demo-sound.pads";
-    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / "demosound_card";
-    const std::string files[] = {testing::TempDir() + "demosound_1.wav", testing::TempDir() + "demosound_2.wav"};
+    // Named for this process: other test programs may run the same test at once.
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("demosound_card" + tag);
+    const std::string files[] = {testing::TempDir() + "demosound_1_" + tag + ".wav",
+                                 testing::TempDir() + "demosound_2_" + tag + ".wav"};
     std::vector<size_t> heroSounds;
     for (const std::string& file : files) {
         SetUp();   // each run starts from a platform just started
