@@ -1,7 +1,8 @@
 // The enemy base: the damage causes turned into hurt reasons (with the
 // facing rule and the hero's exceptions), follow-up hits in the death state,
 // the hit latch, scoring, the sight cone by distance, limbo, the fall-out
-// death, harmful-node hits worked by hand, action sounds, root motion and
+// death, parked enemies held while their room's scenery is unloaded,
+// harmful-node hits worked by hand, action sounds, root motion and
 // requests for empty state slots.
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "bMaths/bMathsMatrix.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
+#include "Framework/Nodes/CSimulationBody.h"
+#include "frRuntime/CFWorldSector.h"
 
 namespace {
 
@@ -212,6 +215,59 @@ TEST_F(Enemies, LimboParksFarOrUnseenEnemies)
     enemy->m_inEntryState = 1;
     EXPECT_EQ(enemy->InLimbo(), 0) << "never while entering";
     enemy->fRoom = nullptr;
+}
+
+TEST_F(Enemies, AParkedEnemyIsHeldWhileSceneryOfItsRoomIsUnloaded)
+{
+    // One scenery body in the enemy's sector, alone in its ring of simulation objects.
+    CFWorldSector sector("Room", nullptr, level);
+    CFWorldNodeRoom room, elsewhere;
+    CSimulationBody scenery;
+    scenery.fEntityClass = NewClass<CECScenic>();
+    scenery.fNextOfType = &scenery;
+    sector.fTypeRings[FWORLDNODETYPE_SIMULATIONOBJECT] = &scenery;
+    enemy->fSector = &sector;
+    enemy->fRoom = &room;
+    MakeSphereBody(enemy);
+    _TBBody* body = enemy->fGetBody();
+    struct Row {
+        int32_t before;
+        bool loaded, sameRoom, scenic;
+        int32_t after;
+    };
+    const Row rows[] = {
+        {ENEMYPOOL_PARKED, false, true, true, ENEMYPOOL_HELD},
+        {ENEMYPOOL_HELD, false, true, true, ENEMYPOOL_HELD},
+        {ENEMYPOOL_HELD, true, true, true, ENEMYPOOL_PARKED},      // its scenery came in
+        {ENEMYPOOL_PARKED, false, false, true, ENEMYPOOL_PARKED},  // scenery of another room
+        {ENEMYPOOL_HELD, false, true, false, ENEMYPOOL_PARKED},    // not scenery
+        {ENEMYPOOL_ACTIVE, false, true, true, ENEMYPOOL_ACTIVE},   // only parked enemies look
+    };
+    CFEntityClass* scenic = scenery.fEntityClass;
+    CFEntityClass* plain = NewClass<CECPropBodyBase>();
+    for (const Row& row : rows) {
+        enemy->m_poolState = row.before;
+        scenery.m_loaded = row.loaded;
+        scenery.fRoom = row.sameRoom ? &room : &elsewhere;
+        scenery.fEntityClass = row.scenic ? scenic : plain;
+        body->velocity[0] = body->lastVelocity[0] = 30.0f;
+        enemy->Update();
+        EXPECT_EQ(enemy->m_poolState, row.after) << row.before << " loaded " << row.loaded;
+        // Parked (not held) it stands still: both velocities back to (0, 0, 0, 1).
+        const bool stilled = row.after == ENEMYPOOL_PARKED;
+        EXPECT_EQ(body->velocity[0], stilled ? 0.0f : 30.0f);
+        EXPECT_EQ(body->lastVelocity[0], stilled ? 0.0f : 30.0f);
+        if (stilled) {
+            EXPECT_EQ(body->velocity[3], 1.0f);
+        }
+    }
+    sector.fTypeRings[FWORLDNODETYPE_SIMULATIONOBJECT] = nullptr;
+    scenery.fNextOfType = nullptr;
+    scenery.fEntityClass = nullptr;
+    enemy->fSector = nullptr;
+    enemy->fRoom = nullptr;
+    delete scenic;
+    delete plain;
 }
 
 TEST_F(Enemies, FallingOutOfTheWorldKills)
