@@ -16,10 +16,20 @@ public:
     CSpawnerBase() = default;
     // Frees the slot array.
     virtual ~CSpawnerBase();
-    // Puts an enemy of the type into play at the node; the enemy, or null.
+    // Takes an enemy of the type from the level's pools into a free slot, facing as the node (or the
+    // mid boss it is attached to), still, linked to this spawner and to the node; the enemy, or null
+    // when the spawner is full or the pool has none.
     virtual CAIBase* SpawnEnemy(EEnemyType type, CFWorldNode* node);
     // Takes the spawner's enemies out of play; nothing here.
     virtual void Kill();
+
+    // Sets the slot count and empties the slots; the first call with slots makes the array, and no
+    // later call gets more slots than it made.
+    void SetupSpawner(int count);
+    // Sets every parked enemy in a slot active again, so that the pools do not hand it to another spawner.
+    void RestoreLimbo();
+    // The slots the array holds; 0 before the first set-up.
+    int SlotCapacity() const;
 
     CAIBase** m_enemies = nullptr;
     int32_t m_numSlots = 0;

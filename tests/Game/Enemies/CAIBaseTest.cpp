@@ -1,12 +1,14 @@
 // The enemy base: the damage causes turned into hurt reasons (with the
 // facing rule and the hero's exceptions), follow-up hits in the death state,
 // the hit latch, scoring, the sight cone by distance, limbo, the fall-out
-// death, harmful-node hits worked by hand, action sounds, root motion and
+// death, parked enemies held while their room's scenery is unloaded,
+// harmful-node hits worked by hand, action sounds, root motion and
 // requests for empty state slots.
 #include <cmath>
 #include <cstring>
 
 #include "Enemies/CSpawnerBase.h"
+#include "Enemies/SpawnerSettings.h"
 #include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "bActor/bActorTypes.h"
@@ -14,6 +16,8 @@
 #include "bMaths/bMathsMatrix.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
+#include "Framework/Nodes/CSimulationBody.h"
+#include "frRuntime/CFWorldSector.h"
 
 namespace {
 
@@ -212,6 +216,125 @@ TEST_F(Enemies, LimboParksFarOrUnseenEnemies)
     enemy->m_inEntryState = 1;
     EXPECT_EQ(enemy->InLimbo(), 0) << "never while entering";
     enemy->fRoom = nullptr;
+}
+
+// The settings of either spawner family come from its class, at the family's
+// own place; a class of another kind, or none, answers the single spawner's
+// defaults.
+TEST_F(Enemies, TheSpawnersClassGivesLimboEntranceAndCollectibleForEitherFamily)
+{
+    // The master carries the attribute block too, but is no spawner.
+    auto spawnerOf = [](auto* entityClass) {
+        if constexpr (requires { entityClass->fLimboDistance; }) {
+            entityClass->fLimboDistance = 10;
+            entityClass->fCollectible.crc = 0xC0;
+        }
+        entityClass->fEntrance = 1;
+        entityClass->fEntranceSpline.crc = 0xE5;
+        entityClass->fEntranceAnimation = 0xA5;
+        return static_cast<CFEntityClass*>(entityClass);
+    };
+    const struct {
+        const char* what;
+        CFEntityClass* entityClass;
+        bool read;
+        bool generic;
+    } cases[] = {
+        {"generic", spawnerOf(NewClass<CECGenericSpawner>()), true, true},
+        {"scrutter spawner", spawnerOf(NewClass<CECMechVidoviScrutterSpawner>()), true, true},
+        {"single", spawnerOf(NewClass<CECSingleSpawner>()), true, false},
+        {"scrutter enemy", spawnerOf(NewClass<CECScrutterEnemy>()), true, false},
+        {"master", spawnerOf(NewClass<CECMasterHenchman>()), false, false},
+        {"none", nullptr, false, false},
+    };
+    CFWorldNodeRoom room;
+    room.fRoomFlags = FROOM_REACHED;
+    enemy->fRoom = &room;
+    for (const auto& c : cases) {
+        CHurtProp* spawner = MakeProp<CHurtProp>(c.entityClass, false);
+        EXPECT_EQ(SpawnerLimboRadius(spawner), c.read ? 10 : 80) << c.what;
+        const TSpawnerEntrance entrance = SpawnerEntrance(spawner);
+        EXPECT_EQ(entrance.kind, c.read ? 1u : 0u) << c.what;
+        EXPECT_EQ(entrance.splineCrc, c.read ? 0xE5u : 0u) << c.what;
+        EXPECT_EQ(entrance.animationCrc, c.read ? 0xA5u : 0u) << c.what;
+        EXPECT_EQ(SpawnerDropCollectible(spawner), c.read ? 0xC0u : 0u) << c.what;
+        EXPECT_EQ(IsGenericSpawnerNode(spawner), c.generic) << c.what;
+        // The enemy parks beyond 1,000 units of the class's 10, 8,000 of the default.
+        enemy->m_pSpawnerNode = spawner;
+        enemy->m_poolState = ENEMYPOOL_ACTIVE;
+        enemy->RequestState(enemy->m_pPatrolState);
+        Place(hero, 1001.0f, 500.0f, 0.0f);
+        EXPECT_EQ(enemy->InLimbo(), c.read ? 1 : 0) << c.what;
+        enemy->RestoreEnemy();
+        EXPECT_EQ(enemy->m_enteredBySpline, c.read ? 1 : 0) << c.what;
+        enemy->m_pSpawnerNode = nullptr;
+        delete spawner;
+    }
+    enemy->fRoom = nullptr;
+    // A spawner attached to the mid-game boss turns its enemies as the boss.
+    const struct {
+        CFEntityClass* entityClass;
+        bool midBoss;
+    } bosses[] = {{NewClass<CECMidgameBoss>(), true}, {NewClass<CECBoss>(), false},
+                  {NewClass<CECEndgameBoss>(), false}, {nullptr, false}};
+    for (const auto& b : bosses) {
+        CHurtProp* boss = MakeProp<CHurtProp>(b.entityClass, false);
+        EXPECT_EQ(IsMidBossNode(boss), b.midBoss);
+        delete boss;
+    }
+}
+
+TEST_F(Enemies, AParkedEnemyIsHeldWhileSceneryOfItsRoomIsUnloaded)
+{
+    // One scenery body in the enemy's sector, alone in its ring of simulation objects.
+    CFWorldSector sector("Room", nullptr, level);
+    CFWorldNodeRoom room, elsewhere;
+    CSimulationBody scenery;
+    scenery.fEntityClass = NewClass<CECScenic>();
+    scenery.fNextOfType = &scenery;
+    sector.fTypeRings[FWORLDNODETYPE_SIMULATIONOBJECT] = &scenery;
+    enemy->fSector = &sector;
+    enemy->fRoom = &room;
+    MakeSphereBody(enemy);
+    _TBBody* body = enemy->fGetBody();
+    struct Row {
+        int32_t before;
+        bool loaded, sameRoom, scenic;
+        int32_t after;
+    };
+    const Row rows[] = {
+        {ENEMYPOOL_PARKED, false, true, true, ENEMYPOOL_HELD},
+        {ENEMYPOOL_HELD, false, true, true, ENEMYPOOL_HELD},
+        {ENEMYPOOL_HELD, true, true, true, ENEMYPOOL_PARKED},      // its scenery came in
+        {ENEMYPOOL_PARKED, false, false, true, ENEMYPOOL_PARKED},  // scenery of another room
+        {ENEMYPOOL_HELD, false, true, false, ENEMYPOOL_PARKED},    // not scenery
+        {ENEMYPOOL_ACTIVE, false, true, true, ENEMYPOOL_ACTIVE},   // only parked enemies look
+    };
+    CFEntityClass* scenic = scenery.fEntityClass;
+    CFEntityClass* plain = NewClass<CECPropBodyBase>();
+    for (const Row& row : rows) {
+        enemy->m_poolState = row.before;
+        scenery.m_loaded = row.loaded;
+        scenery.fRoom = row.sameRoom ? &room : &elsewhere;
+        scenery.fEntityClass = row.scenic ? scenic : plain;
+        body->velocity[0] = body->lastVelocity[0] = 30.0f;
+        enemy->Update();
+        EXPECT_EQ(enemy->m_poolState, row.after) << row.before << " loaded " << row.loaded;
+        // Parked (not held) it stands still: both velocities back to (0, 0, 0, 1).
+        const bool stilled = row.after == ENEMYPOOL_PARKED;
+        EXPECT_EQ(body->velocity[0], stilled ? 0.0f : 30.0f);
+        EXPECT_EQ(body->lastVelocity[0], stilled ? 0.0f : 30.0f);
+        if (stilled) {
+            EXPECT_EQ(body->velocity[3], 1.0f);
+        }
+    }
+    sector.fTypeRings[FWORLDNODETYPE_SIMULATIONOBJECT] = nullptr;
+    scenery.fNextOfType = nullptr;
+    scenery.fEntityClass = nullptr;
+    enemy->fSector = nullptr;
+    enemy->fRoom = nullptr;
+    delete scenic;
+    delete plain;
 }
 
 TEST_F(Enemies, FallingOutOfTheWorldKills)

@@ -289,3 +289,36 @@ TEST_F(Avoidance, AnEnemyAboutToLeaveItsOutlineIsStoppedAndPutBack)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(Avoidance, AMenaceRingPointOutsideWalksInward)
+{
+    // One menacing enemy 400 east of the player, its ring radius set by its menace distance
+    // (no random offset): the point lies along the anchor (1, 0, 0) and walks back to the player
+    // a tenth of the way at a time; at its first valid step it goes three tenths further in.
+    struct Row {
+        float playerX, enemyX, distance, pointX;
+    };
+    const Row rows[] = {
+        {500, 900, 900, 680},    // 1400 is beyond the outline's x = 1000: 950 is in, then 950 - 3 x 90
+        {-500, -100, 450, -365}, // -50 is in the pillar (|x| < 200): -230 is out, then -230 - 3 x 45
+        {500, 900, 300, 800},    // 800 lies inside: kept
+        {1200, 1300, 600, 1200}, // the player beyond the outline: no step is in, the point ends on him
+    };
+    enemy->m_menaceDistance = 0.0f;
+    for (const Row& row : rows) {
+        Place(hero, row.playerX, 0.0f, 0.0f);
+        Place(enemy, row.enemyX, 0.0f, 0.0f);
+        enemy->m_menaceDistance = row.distance;
+        manager->AddMenace(enemy);
+        manager->m_menaceRing[0].radiusOffset = 0.0f;
+        manager->EvaluateMenacePositions();
+        const float* point = manager->m_menaceRing[0].point;
+        EXPECT_NEAR(point[0], row.pointX, 0.01f) << row.playerX << " " << row.distance;
+        EXPECT_EQ(point[2], 0.0f);
+        manager->RemoveMenace(enemy);
+    }
+}
+
+}   // namespace

@@ -64,9 +64,12 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeLight)              \
     X(CFWorldNodeLightMatrix)        \
     X(CFWorldNodeSpriteBatches)      \
+    X(CFWorldNodeSplashScreen)       \
     X(CFWorldNodeGroup)              \
     X(CFWorldNodeDataTable)          \
     X(CFWorldNodeController)         \
+    X(CFWorldNodeCollisionNode)      \
+    X(CFWorldNodeJoint)              \
     X(CFWorldNodeSoundEmitter)       \
     X(CFWorldNodeAudioStreamEmitter)
 
