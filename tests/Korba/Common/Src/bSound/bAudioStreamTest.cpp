@@ -447,8 +447,9 @@ TEST_F(Streams, EveryVoiceOfAStereoTwoTrackStreamReadsItsOwnTail)
         const uint8_t* got = half + part * 32768;
         const uint8_t* want = written + part * 32768;
         EXPECT_EQ(std::memcmp(got, want, 40), 0) << "voice " << part << " has its own frame";
-        if (part < 3)
+        if (part < 3) {
             EXPECT_NE(std::memcmp(got + 32, want + 32 + 32768, 8), 0) << "voice " << part << " is not the next one";
+        }
         size_t nonZero = 0;
         for (size_t i = 72; i < 32768; i++)
             nonZero += got[i] != 0;
