@@ -1,0 +1,199 @@
+// The demo's whole road, headless, on an empty card folder with the demo's
+// pad script: the boot's card check, the title, a new game, and Zarvos Pit
+// with the HUD of the menus of play. A probe mode notes each frame the root
+// mode's state, the HUD screen and pointer, the coin counter's and the
+// health display's records, the player and the hero's state.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../GameBootEnv.h"
+#include "Characters/CPropGulpo.h"
+#include "Characters/GulpoStateStubs.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/CMode_Game.h"
+#include "Framework/States/CStateManager.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CHudBase.h"
+#include "FrontEnd/CHud_HealthLives.h"
+#include "Props/CCollectiblesManager.h"
+#include "bKernel/heap/bHeap.h"
+#include "feCore/CFFactoryClass.h"
+#include "feCore/CFModeStack.h"
+#include "feCore/fEngineClasses.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
+
+namespace {
+
+constexpr int kFrames = 3600;
+
+// What the probe saw on one frame.
+struct SRoadFrame {
+    int gameState = -1;
+    bool hudActive = false;   // screen 9
+    bool hudPointer = false;  // the root mode's HUD pointer
+    int coinState = -1;       // item 3's slide state
+    std::string coinText;
+    int coinsTaken = 0;
+    int healthState = -1;     // item 1's slide state
+    int shownHealth = -1, shownLives = -1;
+    int health = -1, lives = -1;
+    bool hero = false;
+    bool stub = false;        // the hero in a state of the later works
+};
+std::vector<SRoadFrame> g_road;
+
+// A string overlay's text as ASCII.
+std::string TextOf(const CFWorldNode* node)
+{
+    auto* text = dynamic_cast<const CFWorldNodeStringOverlay*>(node);
+    std::string out;
+    for (const char16_t* c = text && text->fText ? text->fText : u""; *c; c++)
+        out += char(*c);
+    return out;
+}
+
+class DemoRoadProbe : public CFMode {
+public:
+    // Polled before the screens, whose opaque flags would hide it below them.
+    DemoRoadProbe() : CFMode("DemoRoadProbe")
+    {
+        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
+        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
+    }
+    void Update() override
+    {
+        SRoadFrame frame;
+        CMode_Game* game = CMode_Game::Get();
+        if (!game) {
+            g_road.push_back(frame);
+            return;
+        }
+        frame.gameState = game->m_gameState;
+        frame.hudActive = game->m_pFrontEndManager && game->m_pFrontEndManager->IsActive(FRONTEND_HUD);
+        frame.hudPointer = game->m_pHud != nullptr;
+        frame.health = game->m_player.Health();
+        frame.lives = game->m_player.Lives();
+        if (CComponent_Hud* hud = game->m_pHud) {
+            const SHudItemRecord& coins = hud->m_items[HUDITEM_VEXLOCOINS];
+            frame.coinState = int(coins.state);
+            if (auto* counter = dynamic_cast<CHud_VexloCoins*>(coins.controller))
+                frame.coinText = TextOf(counter->m_pAmount);
+            const SHudItemRecord& health = hud->m_items[HUDITEM_HEALTHLIVES];
+            frame.healthState = int(health.state);
+            if (auto* display = dynamic_cast<CHud_HealthLives*>(health.controller)) {
+                frame.shownHealth = display->m_shownHealth;
+                frame.shownLives = display->m_shownLives;
+            }
+        }
+        if (game->m_pCollectiblesManager)
+            frame.coinsTaken = game->m_pCollectiblesManager->m_collected[COLLECTIBLETYPE_COIN];
+        CGameMode_World* level = game->m_pLevelWorld;
+        auto* hero = level ? dynamic_cast<CPropGulpo*>(level->FindNode("Gulpo", nullptr, 1)) : nullptr;
+        if (hero && hero->m_pStateManager) {
+            frame.hero = true;
+            frame.stub = dynamic_cast<CGulpoStateStub*>(hero->m_pStateManager->CurrentState()) != nullptr;
+        }
+        g_road.push_back(frame);
+    }
+};
+
+struct DemoRoad : GameBoot {
+    void SetUp() override
+    {
+        GameBoot::SetUp();
+        g_road.clear();
+        noofRegisteredClasses = 0;
+        feRegisterClass("DemoRoadProbe",
+                        [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRoadProbe); });
+        disc = DEMO_DISC_PATH;
+        cardFolder = testing::TempDir() + "demoroad-card-" + std::to_string(getpid());
+        std::filesystem::remove_all(cardFolder);
+        std::filesystem::create_directories(cardFolder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(cardFolder);
+        GameBoot::TearDown();
+    }
+};
+
+// Each value once in a row, as the frames show it.
+template <typename T>
+std::vector<T> Changes(T SRoadFrame::*field, size_t from = 0)
+{
+    std::vector<T> seen;
+    for (size_t i = from; i < g_road.size(); i++)
+        if (seen.empty() || seen.back() != g_road[i].*field)
+            seen.push_back(g_road[i].*field);
+    return seen;
+}
+
+TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
+{
+    Run({"mode=DemoRoadProbe"}, kFrames, DEMO_ROAD_PAD_SCRIPT);
+    EXPECT_EQ(plExitStatus(), 0);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
+    ASSERT_FALSE(g_road.empty());
+
+    // The root mode's road: the front end's boot, title and menus, then the
+    // level behind the loading screen, as the soak route has it with the menus.
+    EXPECT_EQ(Changes(&SRoadFrame::gameState),
+              (std::vector<int>{1, 2, 5, 3, 4, 6, 8, 9, 11, 12, 13, 14, 26, 25, 20, 21, 11, 12, 13, 14, 16, 17}));
+
+    // From the hero's first frame in play: no stub state, screen 9 and the
+    // root mode's HUD pointer from the first frame the HUD holds items.
+    size_t inPlay = 0;
+    while (inPlay < g_road.size() && !g_road[inPlay].hero)
+        inPlay++;
+    ASSERT_LT(inPlay, g_road.size()) << "the hero never came into play";
+    size_t withHud = inPlay;
+    while (withHud < g_road.size() && !g_road[withHud].hudPointer)
+        withHud++;
+    ASSERT_LT(withHud, g_road.size()) << "the root mode never pointed at the HUD";
+    for (size_t i = inPlay; i < g_road.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g_road[i].hero);
+        ASSERT_FALSE(g_road[i].stub);
+        if (i >= withHud) {
+            ASSERT_TRUE(g_road[i].hudActive);
+            ASSERT_TRUE(g_road[i].hudPointer);
+        }
+    }
+
+    // The coins: item 3 slides in with the first pick-up, counts them as its
+    // text while it stays, and slides out 5 s after the last. State 1 is set
+    // and taken within the pick-up's frame (the screen runs after the level;
+    // the HUD's own tests see it), so the probe sees the slide from state 2.
+    EXPECT_EQ(Changes(&SRoadFrame::coinsTaken), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Changes(&SRoadFrame::coinState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0}));
+    EXPECT_EQ(Changes(&SRoadFrame::coinText, withHud), (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n"}));
+    size_t lastCoin = withHud, outAsked = withHud;
+    while (lastCoin < g_road.size() && g_road[lastCoin].coinsTaken < 3)
+        lastCoin++;
+    while (outAsked < g_road.size() && g_road[outAsked].coinState != HUDSLIDE_OUTREQUESTED)
+        outAsked++;
+    ASSERT_LT(outAsked, g_road.size());
+    EXPECT_NEAR(double(outAsked - lastCoin), 5.0 * 60, 2.0) << "5 s at 60 frames a second";
+
+    // "Select" brings item 1 in, showing the player's health and lives.
+    EXPECT_EQ(Changes(&SRoadFrame::healthState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0}));
+    int shownFrames = 0;
+    for (size_t i = withHud; i < g_road.size(); i++) {
+        const SRoadFrame& f = g_road[i];
+        if (f.healthState != HUDSLIDE_ON)
+            continue;
+        shownFrames++;
+        EXPECT_EQ(f.shownHealth, f.health) << i;
+        EXPECT_EQ(f.shownLives, f.lives) << i;
+    }
+    EXPECT_GT(shownFrames, 0);
+    EXPECT_EQ(g_road.back().health, 3) << "the new game's full health";
+    EXPECT_EQ(g_road.back().lives, 3);
+}
+
+}   // namespace
