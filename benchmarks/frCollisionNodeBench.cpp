@@ -30,7 +30,7 @@ struct Posts {
     {
         bInitHeap(nullptr, 16 * 1024 * 1024);
         space = bCollisionSpaceCreate(BCOLLSPACE_TREE);
-        root = bcCollisionNodeInit(nullptr, FCOLLNODE_ROOTFLAGS | BCOLLNODE_AUTOBOUNDS, nullptr);
+        root = bcCollisionNodeInit(nullptr, uint32_t(FCOLLNODE_ROOTFLAGS) | BCOLLNODE_AUTOBOUNDS, nullptr);
         bcCollisionNodeAdd(space, root, nullptr);
         const TBVector still = {0, 0, 0, 1};
         for (int i = 0; i < kPosts; ++i) {
