@@ -223,7 +223,12 @@ enum GXTexFmt : uint32_t {
     GX_TF_RGBA8 = 0x6,
     GX_TF_CMPR = 0xE,
     GX_TF_Z8 = 0x11,
+    GX_TF_Z16 = 0x13,
+    GX_TF_Z24X8 = 0x16,
 };
+// Formats a texture copy writes besides the texel formats: red in 4 or 8 bits
+// and alpha in 8 bits (tiled as I4, I8 and I8).
+enum GXCopyTexFmt : uint32_t { GX_CTF_R4 = 0x20, GX_CTF_A8 = 0x27, GX_CTF_R8 = 0x28 };
 enum GXCITexFmt : uint32_t { GX_TF_C4 = 0x8, GX_TF_C8 = 0x9 };
 
 enum GXCopyMode : uint32_t { GX_COPY_PROGRESSIVE = 0, GX_COPY_INTLC_EVEN = 2, GX_COPY_INTLC_ODD = 3 };
@@ -457,6 +462,16 @@ void GXSetDispCopyGamma(float gamma);
 // 16) and, when asked, clears the rectangle with the copy-clear colour and
 // depth under the colour, alpha and depth update flags.
 void GXCopyDisp(void* destination, bool clear);
+// The texture copy: the source rectangle of the EFB written to memory as a
+// texture of the destination size (the smaller of the two sizes is copied) in
+// the tiled layout of a copy format: a texel format (RGBA8, RGB5A3, RGB565,
+// I4 and I8 from red), a GXCopyTexFmt, or the depth in Z8 (its top byte),
+// Z16 (its top two bytes, each texel written low byte first as the hardware
+// does) or Z24X8. Colours go through the vertical copy filter; with a clear the
+// rectangle is cleared afterwards as GXCopyDisp clears.
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height);
+void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format);
+void GXCopyTex(void* destination, bool clear);
 
 // ------------------------------------------------- synchronisation
 void GXSetDrawSync(uint16_t token);

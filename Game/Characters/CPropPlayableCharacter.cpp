@@ -319,7 +319,7 @@ void CPropPlayableCharacter::DeathDrop()
     if (!game)
         return;
     if (game->m_pHud) {
-        game->m_pHud->HideItem(HUDPANEL_POWERPILLS);
+        game->m_pHud->HideItem(HUDITEM_POWERPILL);
         game->m_pHud->Reset();
     }
     if (game->m_player.Health() < 0 && game->m_player.Lives() <= 0)

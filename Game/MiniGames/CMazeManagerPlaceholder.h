@@ -30,6 +30,8 @@ public:
     void* m_pCells = nullptr;
     int32_t m_startedType = -1;
     int32_t m_dotsEaten = 0;
+    int32_t m_score = 0;   // the maze score the HUD's maze counter shows
+    int32_t m_lives = 3;   // the maze lives the HUD shows
 };
 
 class C2DMazeManager {

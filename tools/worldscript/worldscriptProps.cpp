@@ -1,6 +1,10 @@
 // The records of props, simulation nodes and simulation objects.
 #include "worldscript/worldscriptProps.h"
 
+#include <utility>
+
+#include "bKernel/bString.h"
+
 void wsPropRecord(WsTokens* out, const WsProp& prop)
 {
     wsFlags(out, {prop.lightMapVariants, prop.animationTree});
@@ -68,4 +72,39 @@ void wsSimulationObject(WsTokens* out, const WsSimulationObject& object)
         out->push_back(wsString(object.data));
         out->push_back(wsInt(object.dataDeploy));
     }
+}
+
+void wsCollisionNode(WsTokens* out, const WsCollisionNode& node)
+{
+    wsNode(out, node.node);
+    for (bool flag : {node.dynamic, node.autoBounds, node.noSelfTest, node.neverPaired, node.noSiblings, node.noDescent})
+        out->push_back(wsInt(flag));
+    out->push_back(wsInt(node.divisionSize));
+}
+
+void wsJoint(WsTokens* out, const WsJoint& joint)
+{
+    wsNode(out, joint.node);
+    out->push_back(wsInt(joint.kind));
+    for (const auto& [name, id] : {std::pair{&joint.object1, joint.bodyId1}, std::pair{&joint.object2, joint.bodyId2}}) {
+        out->push_back(wsHex(name->empty() ? 0u : bkStringLwrCRC(name->c_str(), 0)));
+        out->push_back(wsHex(id));
+    }
+    for (float v : joint.secondAnchor)
+        out->push_back(wsFloat(v));
+    for (bool flag : {joint.active, joint.solved, joint.createFlag29, joint.breakable, joint.worldAxes,
+                      joint.movementSphere})
+        out->push_back(wsInt(flag));
+    for (float v : {joint.springFactor, joint.limitSpringFactor, joint.dampingFactor, joint.jointSize,
+                    joint.linearFriction, joint.angularFriction})
+        out->push_back(wsFloat(v));
+    if (joint.breakable)
+        out->push_back(wsFloat(joint.breakingThreshold));
+    for (int32_t axis : joint.axes)
+        out->push_back(wsInt(axis));
+    for (float v : joint.limits)
+        out->push_back(wsFloat(v));
+    for (float v : joint.parameters)
+        out->push_back(wsFloat(v));
+    out->push_back(wsFloat(joint.torque));
 }

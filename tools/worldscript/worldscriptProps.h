@@ -83,9 +83,49 @@ struct WsSimulationObject {
     int32_t dataDeploy = 1;
 };
 
+// A collision node's flags, in the record's order, and its division size.
+struct WsCollisionNode {
+    WsNode node;
+    bool dynamic = false;       // 0x1
+    bool autoBounds = false;    // 0x40
+    bool noSelfTest = false;    // 0x4
+    bool neverPaired = false;   // 0x80
+    bool noSiblings = false;    // 0x100
+    bool noDescent = false;     // 0x200
+    int32_t divisionSize = 0;   // 0 or 1: never divided
+};
+
+// A joint between two simulation objects (an empty name: the world).
+struct WsJoint {
+    WsNode node;
+    int32_t kind = 0;
+    std::string object1, object2;   // node names, written as their CRCs
+    uint32_t bodyId1 = 0, bodyId2 = 0;
+    float secondAnchor[3] = {0.0f, 0.0f, 0.0f};
+    bool active = true;
+    bool solved = true;
+    bool createFlag29 = false;
+    bool breakable = false;
+    bool worldAxes = false;
+    bool movementSphere = false;
+    float springFactor = 1.0f;
+    float limitSpringFactor = 1.0f;
+    float dampingFactor = 1.0f;
+    float jointSize = 0.0f;
+    float linearFriction = 0.0f;
+    float angularFriction = 0.0f;
+    float breakingThreshold = 0.0f;   // written only for a breakable joint
+    int32_t axes[3] = {0, 1, 2};
+    float limits[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // degrees
+    float parameters[9] = {};
+    float torque = 0.0f;
+};
+
 // The prop record alone, as a prop and a simulation object share it.
 void wsPropRecord(WsTokens* out, const WsProp& prop);
 // The advanced record, the prop record and the prop's last int.
 void wsProp(WsTokens* out, const WsProp& prop);
 void wsSimulation(WsTokens* out, const WsSimulation& simulation);
 void wsSimulationObject(WsTokens* out, const WsSimulationObject& object);
+void wsCollisionNode(WsTokens* out, const WsCollisionNode& node);
+void wsJoint(WsTokens* out, const WsJoint& joint);

@@ -282,7 +282,8 @@ private:
             else if (key == "shape")
                 source->sectorShapes.back().push_back(Shape(line));
             else if (key == "texture")
-                source->sectorTextures.back().push_back({Word(line, 1), Word(line, 2)});
+                source->sectorTextures.back().push_back(
+                    {Word(line, 1), Word(line, 2), {line.words.begin() + 3, line.words.end()}});
             else if (key == "actor")
                 source->sectorActors.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else if (key == "collisionmesh")
@@ -933,6 +934,63 @@ private:
         }
     }
 
+    void CollisionNodeSetting(const WsLine& line, WsCollisionNode* node) const
+    {
+        const std::string& key = line.words[0];
+        const std::pair<const char*, bool*> flags[] = {
+            {"dynamic", &node->dynamic},         {"autobounds", &node->autoBounds}, {"noselftest", &node->noSelfTest},
+            {"neverpaired", &node->neverPaired}, {"nosiblings", &node->noSiblings}, {"nodescent", &node->noDescent}};
+        for (const auto& [word, flag] : flags) {
+            if (key == word) {
+                *flag = true;
+                return;
+            }
+        }
+        if (key == "divide")
+            node->divisionSize = Int(line, 1);
+        else if (!NodeSetting(line, &node->node))
+            Fail(line, "no collision_node setting \"" + key + "\"");
+    }
+
+    void JointSetting(const WsLine& line, WsJoint* joint) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "kind") {
+            joint->kind = Int(line, 1);
+        } else if (key == "ends") {
+            // Object names, "world" for none, each with a body id.
+            joint->object1 = Word(line, 1) == "world" ? "" : Word(line, 1);
+            joint->bodyId1 = uint32_t(Number(line, 2));
+            joint->object2 = Word(line, 3) == "world" ? "" : Word(line, 3);
+            joint->bodyId2 = uint32_t(Number(line, 4));
+        } else if (key == "anchor") {
+            Floats(line, 1, joint->secondAnchor, 3);
+        } else if (key == "axes") {
+            for (int k = 0; k < 3; k++)
+                joint->axes[k] = Int(line, size_t(1 + k));
+        } else if (key == "limits") {
+            Floats(line, 1, joint->limits, 4);
+        } else if (key == "parameters") {
+            Floats(line, 1, joint->parameters, 9);
+        } else if (key == "springs") {
+            joint->springFactor = Float(line, 1);
+            joint->limitSpringFactor = Float(line, 2);
+            joint->dampingFactor = Float(line, 3);
+        } else if (key == "friction") {
+            joint->linearFriction = Float(line, 1);
+            joint->angularFriction = Float(line, 2);
+        } else if (key == "size") {
+            joint->jointSize = Float(line, 1);
+        } else if (key == "torque") {
+            joint->torque = Float(line, 1);
+        } else if (key == "breaks") {
+            joint->breakable = true;
+            joint->breakingThreshold = Float(line, 1);
+        } else if (!NodeSetting(line, &joint->node)) {
+            Fail(line, "no joint setting \"" + key + "\"");
+        }
+    }
+
     void EffectSetting(const WsLine& line, WsEffect* effect) const
     {
         const std::string& key = line.words[0];
@@ -1109,6 +1167,17 @@ private:
                 return true;
             });
             wsLightMatrix(&record.data, matrix);
+        } else if (kind == "splash") {
+            WsSplash splash;
+            each([&](const WsLine& line) {
+                if (line.words[0] == "picture")
+                    splash.splashCrc = bkStringLwrCRC(Word(line, 1).c_str(), 0);
+                else if (line.words[0] == "deploy")
+                    splash.deployLocation = Int(line, 1);
+                else if (!AdvancedSetting(line, &splash.node))
+                    Fail(line, "no splash setting \"" + line.words[0] + "\"");
+            });
+            wsSplash(&record.data, splash);
         } else if (kind == "camera") {
             WsCamera camera;
             each([&](const WsLine& line) {
@@ -1136,6 +1205,14 @@ private:
             WsSimulation simulation;
             each([&](const WsLine& line) { SimulationSetting(line, &simulation); });
             wsSimulation(&record.data, simulation);
+        } else if (kind == "joint") {
+            WsJoint joint;
+            each([&](const WsLine& line) { JointSetting(line, &joint); });
+            wsJoint(&record.data, joint);
+        } else if (kind == "collision_node") {
+            WsCollisionNode node;
+            each([&](const WsLine& line) { CollisionNodeSetting(line, &node); });
+            wsCollisionNode(&record.data, node);
         } else if (kind == "effect") {
             WsEffect effect;
             each([&](const WsLine& line) { EffectSetting(line, &effect); });

@@ -26,8 +26,9 @@
 //   file PATH (a file of the sector's package, relative to the source),
 //   lightmatrix NAME grid|grid16|octree X Y Z PICTURE (a light matrix of the
 //   sector's package, built from the picture as ltmxbuild does),
-//   texture NAME PICTURE (a texture of the sector's package named NAME, built
-//   from the picture as texbuild does, in RGBA8),
+//   texture NAME PICTURE [PICTURE...] (a texture of the sector's package
+//   named NAME, built from the pictures as texbuild does, in RGBA8: several
+//   make an animated texture, one frame each),
 //   shape NAME box EDGE [EDGE EDGE] R G B | shape NAME ball RADIUS RINGS R G B (a plain
 //   actor of the sector's package) | shape NAME head (the head the hero's face
 //   attachments wear, as the hero's builder makes it),
@@ -64,6 +65,8 @@
 //   fade DISTANCE R G B.
 // dynamic_light: colour R G B, directional, point FALLOFF, spot FALLOFF CONE.
 // light_matrix: box X Y Z X Y Z, deploy N.   camera: fov DEGREES, clip NEAR FAR.
+// splash: picture NAME (a splash picture, "<name>.spl" built from SPLA),
+//   deploy N.
 // prop (and simulation_object): lod NAME [DISTANCE] (a level of detail),
 //   lightmaps (".lmp" names add the light-map actor), deploy N (the actors'),
 //   animations N [tree], animset NAME [DEPLOY], defaultanim 0xCRC,
@@ -122,10 +125,11 @@ struct WsShapeSource {
     uint8_t colour[4] = {128, 128, 128, 128};
 };
 
-// A texture to build into a sector's package from a picture.
+// A texture to build into a sector's package from a picture (or an animated one from several).
 struct WsTextureSource {
     std::string name;      // the entry's name, as the game asks for it
     std::string picture;   // relative to the source
+    std::vector<std::string> laterFrames;   // an animated texture's further pictures, in order
 };
 
 // An actor to build into a sector's package from a glTF scene.

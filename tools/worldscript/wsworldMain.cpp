@@ -145,6 +145,11 @@ bool buildTexture(const WsTextureSource& texture, const fs::path& folder, GcpEnt
     source.frames.emplace_back();
     if (!texReadPNG((folder / texture.picture).string(), &source.frames.back(), error, 1024, 1024))
         return false;
+    for (const std::string& picture : texture.laterFrames) {
+        source.frames.emplace_back();
+        if (!texReadPNG((folder / picture).string(), &source.frames.back(), error, 1024, 1024))
+            return false;
+    }
     uint32_t tag = 0;
     gcpParseTag("TEXR", &tag);
     *entry = {gcpLowerCase(texture.name), {tag}, {}};

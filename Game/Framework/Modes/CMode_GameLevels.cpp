@@ -213,7 +213,7 @@ void CMode_Game::InitMenus()
     m_pLoadSaveScreen = frontEnd->GetComponent(FRONTEND_LOADSAVE);
     if (!m_pHud)
         return;
-    for (int panel : {HUDPANEL_HEALTHANDLIVES, HUDPANEL_DOTS, HUDPANEL_KEYS, HUDPANEL_POWERPILLS})
+    for (int panel : {HUDITEM_HEALTHLIVES, HUDITEM_MUNDOTS, HUDITEM_KEYDOOR, HUDITEM_POWERPILL})
         m_pHud->SetHudPanelVisible(panel, true);
     m_pHud->UpdateHealthAndLives(true);
     m_pHud->UpdateVexloCoins(true);
@@ -221,8 +221,8 @@ void CMode_Game::InitMenus()
     if (!m_currentLevelInfo.m_mazeLevel)
         m_pHud->UpdateMundots(true);
     m_pHud->StopLockPuzzle();
-    m_pHud->SetE3TimerVisible(false);
-    m_pHud->InitFruitDisplay();
+    m_pHud->SetTradeShowTimerVisible(false);
+    m_pHud->InitFruit();
     m_pHud->EnablePanel(HUDPANEL_DISABLED, false);
 }
 

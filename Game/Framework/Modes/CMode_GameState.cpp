@@ -42,6 +42,7 @@
 #include "FrontEnd/CComponent_GameOptions.h"
 #include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
@@ -267,7 +268,7 @@ void StartLevelHud(CMode_Game& game)
     game.m_pLoadSaveScreen = frontEnd->GetComponent(FRONTEND_LOADSAVE);
     frontEnd->StartPanel(FRONTEND_HUD);
     if (game.m_pHud)
-        game.m_pHud->SetHudPanelVisible(HUDPANEL_SUBTITLES, true);
+        game.m_pHud->SetHudPanelVisible(HUDITEM_SUBTITLE, true);
 }
 
 void LevelReady(CMode_Game& game)

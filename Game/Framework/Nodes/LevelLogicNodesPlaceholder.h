@@ -22,7 +22,11 @@ public:
 
 class CTimer : public CLevelLogicClock {};
 
-class CCountdown : public CLevelLogicClock {};
+class CCountdown : public CLevelLogicClock {
+public:
+    // Stops the countdown.
+    void StopCountdown() { m_stopped = 1; }
+};
 
 class CRandomPulseGen : public CRefPoint {
 public:

@@ -227,6 +227,10 @@ int CLoadSave::LoadHeader(const char* in)
     game->m_player.GameScore(int(CheckpointHeaderWord(m_header, CHECKPOINT_GAMESCORE)));
     game->m_player.Health(int(CheckpointHeaderWord(m_header, CHECKPOINT_HEALTH)));
     game->m_player.Lives(int(CheckpointHeaderWord(m_header, CHECKPOINT_LIVES)));
+    // A checkpoint resumes at full health.
+    game->m_player.SetMaxHealth();
+    if ((game->m_gameFlags & GAMEFLAG_INGAMEMENUS) && game->m_pHud)
+        game->m_pHud->UpdateHealthAndLives(false);
     std::memcpy(game->m_unlockables.bytes, m_header + CHECKPOINT_UNLOCKABLES, UNLOCKABLES_SIZE);
     game->UpdateUnlockablesBackup();
     // The name is compared within its field: a damaged one may lack its NUL.
@@ -389,7 +393,7 @@ void CLoadSave::LoadCheckpoint(CBaseWorld* world, int fromLevelStart, int loadHe
     if (CBaseWorld* current = CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pCurrentWorld : nullptr)
         current->Reset(0, 0);
     if (hud)
-        hud->InitFruitDisplay();
+        hud->InitFruit();
     if (!fromLevelStart && copyToLevelStart)
         CopyCheckpointDataToLevelStartData();
 }

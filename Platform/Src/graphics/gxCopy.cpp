@@ -18,13 +18,21 @@ void GXSetCopyClear(GXColor colour, uint32_t depth)
     s.clearDepth = depth & 0xFFFFFF;
 }
 
-void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+namespace {
+
+void gxStoreRectangle(int* r, uint16_t left, uint16_t top, uint16_t width, uint16_t height)
 {
-    int* r = gxGet().copySource;
     r[0] = left;
     r[1] = top;
     r[2] = width;
     r[3] = height;
+}
+
+}   // namespace
+
+void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+{
+    gxStoreRectangle(gxGet().copySource, left, top, width, height);
 }
 
 void GXSetDispCopyDst(uint16_t width, uint16_t) { gxGet().copyWidth = width; }
@@ -62,19 +70,20 @@ struct gxCopyFilter {
     uint8_t gammaTable[256];
 };
 
-gxCopyFilter gxMakeCopyFilter(const gxState& s)
+// The filter of a copy whose source lines run from `top` for `height` lines.
+gxCopyFilter gxMakeCopyFilter(const gxState& s, int top, int height, float gamma)
 {
     const uint8_t* f = s.copyFilter;
     gxCopyFilter filter{{f[0] + f[1], f[2] + f[3] + f[4], f[5] + f[6]},
-                        s.copySource[1],
-                        std::min(s.copySource[1] + s.copySource[3] - 1, GX_EFB_HEIGHT - 1),
+                        top,
+                        std::min(top + height - 1, GX_EFB_HEIGHT - 1),
                         false,
-                        s.copyGamma != 1.0f,
+                        gamma != 1.0f,
                         {}};
     filter.passThrough = !filter.gamma && filter.weights[0] == 0 && filter.weights[1] == 64 && filter.weights[2] == 0;
     if (filter.gamma) {
         for (int v = 0; v < 256; ++v)
-            filter.gammaTable[v] = uint8_t(std::lround(255.0 * std::pow(v / 255.0, 1.0 / s.copyGamma)));
+            filter.gammaTable[v] = uint8_t(std::lround(255.0 * std::pow(v / 255.0, 1.0 / gamma)));
     }
     return filter;
 }
@@ -184,7 +193,7 @@ void gxCopyToXFB(gxState& s, int width, int height, uint8_t* xfb, gxCopyClear* c
     const uint32_t lines = std::max<uint32_t>(uint32_t(s.copySource[3]) * 256 / s.copyYScale, 1);
     const uint32_t stride = plXFBStride(s.copyWidth);
     const int pairs = std::min(width, s.copyWidth) / 2;
-    const gxCopyFilter filter = gxMakeCopyFilter(s);
+    const gxCopyFilter filter = gxMakeCopyFilter(s, top, s.copySource[3], s.copyGamma);
     std::vector<uint32_t> filtered(filter.passThrough ? 0 : size_t(pairs) * 2);
     const int linesAbove = filter.passThrough ? 0 : 1;
     int lastY = -1;
@@ -207,7 +216,111 @@ void gxCopyToXFB(gxState& s, int width, int height, uint8_t* xfb, gxCopyClear* c
     }
 }
 
+bool gxIsDepthCopy(uint32_t format) { return format == GX_TF_Z8 || format == GX_TF_Z16 || format == GX_TF_Z24X8; }
+
+// Writes texel (x, y) of its tile at `tile`: `value` is an EFB colour (red in
+// the top byte) or a 24-bit depth, as the format takes.
+void gxEncodeTexel(uint32_t format, uint8_t* tile, int x, int y, uint32_t value)
+{
+    const uint32_t r = value >> 24, g = value >> 16 & 255, b = value >> 8 & 255, a = value & 255;
+    auto put16 = [&](uint32_t v) {
+        uint8_t* at = tile + (y * 4 + x) * 2;
+        at[0] = uint8_t(v >> 8);
+        at[1] = uint8_t(v);
+    };
+    switch (format) {
+    case GX_TF_I4:
+    case GX_CTF_R4: {
+        uint8_t& at = tile[(y * 8 + x) / 2];
+        const int shift = (x & 1) ? 0 : 4;
+        at = uint8_t((at & ~(15 << shift)) | (r >> 4) << shift);
+        break;
+    }
+    case GX_TF_I8:
+    case GX_CTF_R8: tile[y * 8 + x] = uint8_t(r); break;
+    case GX_CTF_A8: tile[y * 8 + x] = uint8_t(a); break;
+    case GX_TF_Z8: tile[y * 8 + x] = uint8_t(value >> 16); break;
+    case GX_TF_RGB565: put16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); break;
+    case GX_TF_RGB5A3:
+        // Opaque colours take the 5-bit form; others keep 3 bits of alpha.
+        put16(a >= 0xE0 ? 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3
+                        : (a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+        break;
+    case GX_TF_Z16: {
+        uint8_t* at = tile + (y * 4 + x) * 2;
+        at[0] = uint8_t(value >> 8);
+        at[1] = uint8_t(value >> 16);
+        break;
+    }
+    case GX_TF_RGBA8:
+    case GX_TF_Z24X8: {
+        // 32 bytes of alpha-red pairs, then 32 bytes of green-blue pairs
+        uint8_t* ar = tile + (y * 4 + x) * 2;
+        const bool depth = format == GX_TF_Z24X8;
+        ar[0] = uint8_t(depth ? 255 : a);
+        ar[1] = uint8_t(depth ? value >> 16 : r);
+        ar[32] = uint8_t(depth ? value >> 8 : g);
+        ar[33] = uint8_t(depth ? value : b);
+        break;
+    }
+    default: break;
+    }
+}
+
 }   // namespace
+
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+{
+    gxStoreRectangle(gxGet().texCopySource, left, top, width, height);
+}
+
+void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format)
+{
+    gxState& s = gxGet();
+    s.texCopyWidth = width;
+    s.texCopyHeight = height;
+    s.texCopyFormat = format;
+}
+
+void GXCopyTex(void* destination, bool clear)
+{
+    gxState& s = gxGet();
+    const int left = s.texCopySource[0], top = s.texCopySource[1];
+    const int width = std::min({s.texCopySource[2], s.texCopyWidth, GX_EFB_WIDTH - left});
+    const int height = std::min({s.texCopySource[3], s.texCopyHeight, GX_EFB_HEIGHT - top});
+    const gxTileShape tile = gxTileOf(s.texCopyFormat);
+    if (width <= 0 || height <= 0)
+        return;
+    if (destination && tile.bits) {
+        const bool depth = gxIsDepthCopy(s.texCopyFormat);
+        const gxCopyFilter filter = gxMakeCopyFilter(s, top, height, 1.0f);
+        const int tilesX = (s.texCopyWidth + tile.width - 1) / tile.width;
+        const size_t tileBytes = size_t(tile.width * tile.height * tile.bits / 8);
+        auto* out = static_cast<uint8_t*>(destination);
+        std::vector<uint32_t> line(static_cast<size_t>(width));
+        for (int y = 0; y < height; ++y) {
+            const size_t row = size_t(top + y) * GX_EFB_WIDTH + size_t(left);
+            if (depth)
+                std::copy_n(s.efbDepth.data() + row, width, line.data());
+            else if (filter.passThrough)
+                std::copy_n(s.efbColour.data() + row, width, line.data());
+            else {
+                // the filter works on the colour; alpha is copied as it is
+                gxFilterLine(s, filter, left, top + y, width, line.data());
+                for (int x = 0; x < width; ++x)
+                    line[size_t(x)] |= s.efbColour[row + size_t(x)] & 255;
+            }
+            for (int x = 0; x < width; ++x) {
+                uint8_t* at = out + (size_t(y / tile.height) * tilesX + size_t(x / tile.width)) * tileBytes;
+                gxEncodeTexel(s.texCopyFormat, at, x % tile.width, y % tile.height, line[size_t(x)]);
+            }
+        }
+    }
+    if (clear) {
+        gxCopyClear lines = gxMakeCopyClear(s, left, top, width, height);
+        gxClearLinesTo(s, lines, lines.end);
+    }
+}
 
 void GXCopyDisp(void* destination, bool clear)
 {

@@ -161,6 +161,10 @@ struct gxState {
     uint32_t copyYScale;   // 8.8 fixed step through the source per destination line
     uint8_t copyFilter[7];
     float copyGamma;
+    // texture copy
+    int texCopySource[4];   // left, top, width, height
+    int texCopyWidth, texCopyHeight;
+    uint32_t texCopyFormat;
 
     plGXTextureHandler listTextureHandler;
     void* listTextureContext;
@@ -251,5 +255,11 @@ float gxTextureLod(const gxTexMap& map, float sx, float tx, float sy, float ty);
 int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component);
 
 // The EFB's format conversions.
+// The tile of a texel or copy format: its size in texels and bits per texel
+// (all 0 for a format without one).
+struct gxTileShape {
+    int width, height, bits;
+};
+gxTileShape gxTileOf(uint32_t format);
 uint32_t gxQuantiseColour(uint32_t rgba, GXPixelFmt format);
 uint32_t gxQuantiseDepth(uint32_t depth, GXPixelFmt format);

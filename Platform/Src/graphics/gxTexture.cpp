@@ -8,29 +8,30 @@
 
 #include "Platform/Src/graphics/gxState.h"
 
-namespace {
-
-// The tile of a format: its size in texels and bits per texel.
-struct gxTileShape {
-    int width, height, bits;
-};
-
 gxTileShape gxTileOf(uint32_t format)
 {
     switch (format) {
     case GX_TF_I4:
+    case GX_CTF_R4:
     case GX_TF_C4:
     case GX_TF_CMPR: return {8, 8, 4};
     case GX_TF_I8:
     case GX_TF_IA4:
-    case GX_TF_C8: return {8, 4, 8};
-    case GX_TF_RGBA8: return {4, 4, 32};
+    case GX_TF_C8:
+    case GX_CTF_R8:
+    case GX_CTF_A8:
+    case GX_TF_Z8: return {8, 4, 8};
+    case GX_TF_RGBA8:
+    case GX_TF_Z24X8: return {4, 4, 32};
+    case GX_TF_Z16:
     case GX_TF_IA8:
     case GX_TF_RGB565:
     case GX_TF_RGB5A3: return {4, 4, 16};
     default: return {0, 0, 0};
     }
 }
+
+namespace {
 
 inline uint32_t gxPack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r << 24 | g << 16 | b << 8 | a; }
 inline uint32_t gxExpand5(uint32_t v) { return v << 3 | v >> 2; }
@@ -98,8 +99,17 @@ uint32_t gxDecodeTexel(uint32_t format, const uint8_t* tile, int x, int y, const
         const uint32_t i = gxExpand4(tile[(y * 8 + x) / 2] >> ((x & 1) ? 0 : 4) & 15);
         return gxPack(i, i, i, i);
     }
-    case GX_TF_I8: {
+    case GX_TF_I8:
+    case GX_TF_Z8: {   // depths read as intensities of their top byte
         const uint32_t i = tile[y * 8 + x];
+        return gxPack(i, i, i, i);
+    }
+    case GX_TF_Z16: {
+        const uint32_t i = tile[(y * 4 + x) * 2];
+        return gxPack(i, i, i, i);
+    }
+    case GX_TF_Z24X8: {
+        const uint32_t i = tile[(y * 4 + x) * 2 + 1];
         return gxPack(i, i, i, i);
     }
     case GX_TF_IA4: {

@@ -172,11 +172,12 @@ TEST_F(PlayableBase, ARecoilEnteredWithoutItsDescriptionKeepsTheLastOne)
 TEST_F(PlayableBase, TheDeathDropStartsOneRestartHoweverOftenItRuns)
 {
     game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    game->m_pHud->m_countdownActive = 1;   // the HUD's reset ends the countdown
     for (int i = 0; i < 5; i++)
         hero->DeathDrop();
     EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_LOADNOHEADER);
     EXPECT_EQ(hero->m_deathDropStarted, 1);
-    EXPECT_EQ(game->m_pHud->m_resets, 1);
+    EXPECT_EQ(game->m_pHud->m_countdownActive, 0) << "the HUD was reset";
     // A pending request of another kind holds it back; game over stops it.
     hero->m_deathDropStarted = 0;
     game->m_checkpointRequest = CHECKPOINT_SAVE;

@@ -441,6 +441,7 @@ TEST_F(LedgeLevel, HangingTheCharacterJumpsOffTheLedgeAndTakesItAgainFalling)
 TEST_F(LedgeLevel, FallingAThousandBelowTheLowestHeightAsksForOneRestart)
 {
     game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    game->m_pHud->m_countdownActive = 1;   // the HUD's reset ends the countdown
     const float lowest = level->m_lowestHeight;
     EXPECT_NEAR(lowest, -4520.0f, 1e-2f);
     hero->Enter(hero->m_pFallingState);
@@ -453,7 +454,7 @@ TEST_F(LedgeLevel, FallingAThousandBelowTheLowestHeightAsksForOneRestart)
         hero->Update();
     EXPECT_EQ(hero->m_deathDrops, 5) << "each frame";
     EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_LOADNOHEADER);
-    EXPECT_EQ(game->m_pHud->m_resets, 1);
+    EXPECT_EQ(game->m_pHud->m_countdownActive, 0) << "the HUD was reset";
     delete game->m_pHud;
     game->m_pHud = nullptr;
 }

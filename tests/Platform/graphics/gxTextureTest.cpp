@@ -93,6 +93,9 @@ TEST_F(GXTexture, EachFormatDecodesItsTile)
         {"RGB5A3 opaque", GX_TF_RGB5A3, 4, 4, {0xFC, 0x00}, 0, 0, 0xFF0000FF},
         {"RGB5A3 translucent", GX_TF_RGB5A3, 4, 4, {0, 0, 0x4F, 0x80}, 1, 0, 0xFF880092},
         {"RGBA8", GX_TF_RGBA8, 4, 4, rgba8, 1, 0, 0x11223380},
+        {"Z8", GX_TF_Z8, 8, 4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42}, 1, 1, 0x42424242},
+        {"Z16", GX_TF_Z16, 4, 4, {0, 0, 0x9A, 0x12}, 1, 0, 0x9A9A9A9A},
+        {"Z24X8", GX_TF_Z24X8, 4, 4, {0, 0, 0xFF, 0x77}, 1, 0, 0x77777777},
     };
     for (const FormatCase& c : cases) {
         std::vector<uint8_t> texels = c.tile;
@@ -100,6 +103,68 @@ TEST_F(GXTexture, EachFormatDecodesItsTile)
         Load(texels, c.width, c.height, c.format);
         EXPECT_EQ(Texel(c.x, c.y, c.width, c.height), c.expected) << c.name;
     }
+}
+
+// The EFB copied out as a texture in each copy format and read back through
+// the sampler, values worked by hand from the colour (195, 65, 32, 130) and
+// the depth 0x123456.
+TEST_F(GXTexture, TextureCopiesReadBackInEachFormat)
+{
+    struct Case {
+        const char* name;
+        uint32_t copyFormat, readFormat;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"RGBA8", GX_TF_RGBA8, GX_TF_RGBA8, 0xC3412082},
+        {"RGB565", GX_TF_RGB565, GX_TF_RGB565, 0xC64121FF},
+        {"RGB5A3", GX_TF_RGB5A3, GX_TF_RGB5A3, 0xCC442292},
+        {"I4", GX_TF_I4, GX_TF_I4, 0xCCCCCCCC},
+        {"R4", GX_CTF_R4, GX_TF_I4, 0xCCCCCCCC},
+        {"I8", GX_TF_I8, GX_TF_I8, 0xC3C3C3C3},
+        {"R8", GX_CTF_R8, GX_TF_I8, 0xC3C3C3C3},
+        {"A8", GX_CTF_A8, GX_TF_I8, 0x82828282},
+        {"Z8", GX_TF_Z8, GX_TF_Z8, 0x12121212},
+        {"Z16, swapped", GX_TF_Z16, GX_TF_Z16, 0x12121212},
+        {"Z24X8", GX_TF_Z24X8, GX_TF_Z24X8, 0x12121212},
+    };
+    for (const Case& c : cases) {
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+        Clear(0xC3412082, 0x123456);
+        std::vector<uint8_t> texels(8 * 8 * 4, 0xEE);
+        GXSetTexCopySrc(4, 4, 8, 8);
+        GXSetTexCopyDst(8, 8, c.copyFormat);
+        GXCopyTex(texels.data(), false);
+        if (c.copyFormat == GX_TF_Z16) {
+            // written low byte first, as the hardware writes it
+            EXPECT_EQ(texels[0], 0x34) << c.name;
+            for (size_t i = 0; i + 1 < texels.size(); i += 2)
+                std::swap(texels[i], texels[i + 1]);
+        }
+        // read back at eight bits a channel, from a far depth
+        GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+        Clear(0x000000FF, 0xFFFFFF);
+        Load(texels, 8, 8, c.readFormat);
+        EXPECT_EQ(Texel(5, 6, 8, 8), c.expected) << c.name;
+    }
+}
+
+// A copy with the clear leaves its rectangle in the copy-clear colour and
+// depth, under the write masks; the rest of the EFB is kept.
+TEST_F(GXTexture, ATextureCopyClearsItsRectangle)
+{
+    Clear(0x102030FF, 0x111111);
+    GXSetCopyClear({0xF0, 0xE0, 0xD0, 0xFF}, 0x222222);
+    GXSetColorUpdate(true);
+    GXSetZMode(true, GX_LEQUAL, true);
+    std::vector<uint8_t> texels(4 * 4 * 4);
+    GXSetTexCopySrc(8, 8, 4, 4);
+    GXSetTexCopyDst(4, 4, GX_TF_RGBA8);
+    GXCopyTex(texels.data(), true);
+    EXPECT_EQ(texels[1], 0x10) << "copied before the clear";
+    EXPECT_EQ(Pixel(9, 9) & 0xFFFFFF00u, 0xF0E0D000u);
+    EXPECT_EQ(Depth(9, 9), 0x222222u);
+    EXPECT_EQ(Pixel(12, 9) & 0xFFFFFF00u, 0x10203000u);
 }
 
 TEST_F(GXTexture, ColourIndexTexelsReadTheirPalette)

@@ -310,6 +310,7 @@ TEST(WorldScriptSource, ReadsPropsSimulationsAndTheirPackageContents)
   shape floor.act box 400 10 300 120 110 100
   collisionmesh slab.cms grid slab.gltf
   texture T_Sky sky.png
+  texture T_Blink blink0.png blink1.png blink2.png
   node simulation Physics
     gravity 0 -500 0
     rest 0.5 1 0.05
@@ -353,9 +354,13 @@ end
     EXPECT_EQ(floor.colour[2], 100);
     ASSERT_EQ(source.sectorCollisionMeshes[0].size(), 1u);
     EXPECT_EQ(source.sectorCollisionMeshes[0][0].scene, "slab.gltf");
-    ASSERT_EQ(source.sectorTextures[0].size(), 1u);
+    ASSERT_EQ(source.sectorTextures[0].size(), 2u);
     EXPECT_EQ(source.sectorTextures[0][0].name, "T_Sky");
     EXPECT_EQ(source.sectorTextures[0][0].picture, "sky.png");
+    EXPECT_TRUE(source.sectorTextures[0][0].laterFrames.empty());
+    // Several pictures make an animated texture, a frame each in order.
+    EXPECT_EQ(source.sectorTextures[0][1].picture, "blink0.png");
+    EXPECT_EQ(source.sectorTextures[0][1].laterFrames, (std::vector<std::string>{"blink1.png", "blink2.png"}));
 
     // Each record as the writer makes it from the same values.
     const WsSector& sector = source.world.sectors[0];

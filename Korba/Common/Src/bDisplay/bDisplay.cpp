@@ -48,6 +48,8 @@ int bInitDisplay()
     bRenderTargetList = _TBRenderTarget{};
     bRenderTargetList.next = bRenderTargetList.previous = &bRenderTargetList;
     bDisplayInfo.currentRenderTarget = &bRenderTargetList;
+    bCurrentRenderTarget = bScreenRenderTarget = nullptr;
+    bScreenToTexture = {};
     bFlipCount = 0;
     bdSetViewClipPlanes(10.0f, 10000.0f);
 
@@ -77,6 +79,8 @@ void bShutdownDisplay()
         LCDisable();
         bLockedCache = nullptr;
     }
+    if (bRenderTargetList.next)
+        bdDeleteRenderTarget(nullptr);
     bTextureShutdown();
     bShutdownFont();
     bDestroyAllVertexBuffers();

@@ -1,13 +1,16 @@
 // The world's default node of each type and subtype.
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeCollisionNode.h"
 #include "frRuntime/CFWorldNodeCondition.h"
 #include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimple.h"
+#include "frRuntime/CFWorldNodeSplashScreen.h"
 #include "frRuntime/CFWorldNodeSpline.h"
 #include "frRuntime/CFWorldNodeSpriteBatches.h"
 #include "frRuntime/CFWorldNodeTrigger.h"
@@ -58,9 +61,12 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_DYNAMICLIGHT, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLight},
     {FWORLDNODETYPE_LIGHTMATRIX, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLightMatrix},
     {FWORLDNODETYPE_SPRITEBATCHES, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSpriteBatches},
+    {FWORLDNODETYPE_SCREEN, FWORLDNODESUBTYPE_SPLASH, NodeFactory_CFWorldNodeSplashScreen},
     {FWORLDNODETYPE_GROUP, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeGroup},
     {FWORLDNODETYPE_DATATABLE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDataTable},
     {FWORLDNODETYPE_CONTROLLER, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeController},
+    {FWORLDNODETYPE_COLLISIONNODE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeCollisionNode},
+    {FWORLDNODETYPE_JOINT, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeJoint},
     {FWORLDNODETYPE_OVERLAYSET, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeOverlaySet},
     {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_CONTAINEROVERLAY, NodeFactory_CFWorldNodeOverlay},
     {FWORLDNODETYPE_OVERLAY, FWORLDNODESUBTYPE_TEXTUREOVERLAY, NodeFactory_CFWorldNodeTextureOverlay},

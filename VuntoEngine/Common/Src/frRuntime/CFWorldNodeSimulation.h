@@ -92,6 +92,7 @@ public:
     bool fCreated = false;
 };
 
+class CFWorldNodeJoint;
 class CFWorldNodeSimulationObject;
 
 // The object's own resource client: it loads and unloads with the package of
@@ -159,6 +160,13 @@ public:
     // Takes the body (and anchor) or system out of its simulation; the object is then in none.
     void fLeaveSimulation();
 
+    // The joint nodes naming the object as an end: kept in a list that each
+    // joint node joins on its fix-up and leaves when destroyed.
+    void fAddJoint(CFWorldNodeJoint* joint);
+    void fRemoveJoint(CFWorldNodeJoint* joint);
+    // Tells every joint naming the object that its system arrived or is going.
+    void fTellJoints(EFResourceClientReason reason);
+
     // Collects up to `capacity` objects marked merged below `first`'s ring;
     // the new count.
     static int FindChildrenToMerge(CFWorldNode* first, CFWorldNodeSimulationObject** found, int count, int capacity);
@@ -180,6 +188,8 @@ public:
     uint32_t fCollisionExclusion = 0;
     int32_t fLastSyncFrame = -1;
     _TBCollisionNode* fCollisionParent = nullptr;
+    CFWorldNodeJoint** fJoints = nullptr;   // kernel heap
+    int32_t fJointCount = 0;
 
     _TBBody* fGetBody() const { return fKind == FSIMOBJKIND_BODY ? static_cast<_TBBody*>(fBody) : nullptr; }
     _TBSimulationSystem* fGetSystem() const
@@ -201,6 +211,8 @@ private:
     // The kind-1 parts of pulling and unloading.
     void fPostSimulationSystem();
     void fUnloadSystem();
+    // Every joint naming the object drops its joint and forgets the object.
+    void fForgetJoints();
     // Takes the body or system out of its simulation and deletes it.
     void fDestroyBody();
     void fDestroySystem();
@@ -211,3 +223,7 @@ private:
 
 // The first simulation node of the world's global sector (through the sector of the node), or null.
 CFWorldNodeSimulation* frGlobalSimulationNode(CFWorldNode* node);
+// The nearest simulation node from the start upward, else the global
+// sector's first (found through the start, or through `self` when the start
+// is in no sector); null when that one made no simulation.
+CFWorldNodeSimulation* frNearestSimulationNode(CFWorldNode* start, CFWorldNode* self);

@@ -158,6 +158,7 @@ CFWorldNodeSimulationObject::~CFWorldNodeSimulationObject()
 {
     if (fClient.fIsRegistered())
         feResourceHandler->UnregisterClient(&fClient);
+    fForgetJoints();
     if (fKind == FSIMOBJKIND_BODY)
         fDestroyBody();
     else if (fKind == FSIMOBJKIND_SYSTEM)
@@ -168,6 +169,7 @@ CFWorldNodeSimulationObject::~CFWorldNodeSimulationObject()
 
 void CFWorldNodeSimulationObject::fDestroyBody()
 {
+    fTellJoints(FRESOURCEREASON_UNLOADING);
     if (fAnchor) {
         bcJointDelete(fAnchor);
         fAnchor = nullptr;

@@ -109,9 +109,11 @@ int CFWorldNodeSimulationObject::Load(_TBPackageIndex* package)
     fClient.CFResourceClient::Load(package);
     if (fKind == FSIMOBJKIND_BODY)
         return LoadBody(package);
-    if (fKind == FSIMOBJKIND_SYSTEM)
-        return LoadSystem(package);
-    return 0;
+    if (fKind != FSIMOBJKIND_SYSTEM)
+        return 0;
+    const int loaded = LoadSystem(package);
+    fTellJoints(FRESOURCEREASON_LOADED);
+    return loaded;
 }
 
 int CFWorldNodeSimulationObject::LoadBody(_TBPackageIndex*)
@@ -149,8 +151,10 @@ void CFWorldNodeSimulationObject::Unload()
             fGeometry = none;
         }
     }
-    if (fKind == FSIMOBJKIND_SYSTEM)
+    if (fKind == FSIMOBJKIND_SYSTEM) {
+        fTellJoints(FRESOURCEREASON_UNLOADING);
         fUnloadSystem();
+    }
     fClient.CFResourceClient::Unload();
 }
 

@@ -1,5 +1,7 @@
 // The simulation object and its simulation: joining and leaving it, pushing
 // script moves into the body, pulling the body back, pausing.
+#include <cstdint>
+
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bJoint.h"
@@ -44,6 +46,17 @@ CFWorldNodeSimulation* frGlobalSimulationNode(CFWorldNode* node)
     return global ? static_cast<CFWorldNodeSimulation*>(global->fTypeRings[FWORLDNODETYPE_SIMULATION]) : nullptr;
 }
 
+CFWorldNodeSimulation* frNearestSimulationNode(CFWorldNode* start, CFWorldNode* self)
+{
+    CFWorldNode* target = start;
+    while (target && target->fType != FWORLDNODETYPE_SIMULATION)
+        target = target->fParent;
+    if (!target)
+        target = frGlobalSimulationNode(start && start->fSector ? start : self);
+    // A node whose simulation could not be made takes nobody in.
+    return fSimulationOf(target) ? static_cast<CFWorldNodeSimulation*>(target) : nullptr;
+}
+
 _TBSimulation* CFWorldNodeSimulationObject::fGetSimulation() const
 {
     if (_TBBody* body = fGetBody())
@@ -76,13 +89,7 @@ int CFWorldNodeSimulationObject::fSwitchSimulation(CFWorldNode* start)
     fCurrentSimulationNode = current ? static_cast<CFWorldNode*>(current->userData) : nullptr;
     CFWorldNode* target = nullptr;
     if (!(fStateFlags & FSIMOBJ_EXCLUDED) && !((fStateFlags & FSIMOBJ_PAUSED) && fPauseType == FSIMOBJECTPAUSE_EXCLUDE)) {
-        for (target = start; target && target->fType != FWORLDNODETYPE_SIMULATION; target = target->fParent) {
-        }
-        if (!target)
-            target = frGlobalSimulationNode(start && start->fSector ? start : this);
-        // A node whose simulation could not be made takes nobody in.
-        if (target && !fSimulationOf(target))
-            target = nullptr;
+        target = frNearestSimulationNode(start, this);
     }
     const auto mark = [this](bool driven) {
         for (CFTransform* transform : {fTransform, fNextTransform})
@@ -139,8 +146,8 @@ void CFWorldNodeSimulationObject::UpdatePositionInSimulation(int position, int o
     if (!(body->flags & BBODYFLAG_MOVING)) {
         // A static body is never woken: only the bounds it sits under change.
         if (node && node->space && node->parent) {
-            int mode = 5;
-            bCollisionNodeAutoUpdate(node->space, node->parent, &mode);
+            // The mode is passed as the pointer's value: bounds (1) and parents (4).
+            bCollisionNodeAutoUpdate(node->space, node->parent, reinterpret_cast<void*>(uintptr_t(5)));
         }
     } else {
         bcBodyEnable(body, 0);

@@ -47,6 +47,7 @@ void CFWorldNodeSimulationObject::fParseSystem(CFMode_World* world)
 
 void CFWorldNodeSimulationObject::fDestroySystem()
 {
+    fTellJoints(FRESOURCEREASON_UNLOADING);
     if (fSystemData) {
         fSystemData->Release();
         fSystemData = nullptr;

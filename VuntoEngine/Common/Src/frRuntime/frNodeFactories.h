@@ -64,9 +64,12 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeLight)              \
     X(CFWorldNodeLightMatrix)        \
     X(CFWorldNodeSpriteBatches)      \
+    X(CFWorldNodeSplashScreen)       \
     X(CFWorldNodeGroup)              \
     X(CFWorldNodeDataTable)          \
-    X(CFWorldNodeController)
+    X(CFWorldNodeController)         \
+    X(CFWorldNodeCollisionNode)      \
+    X(CFWorldNodeJoint)
 
 #define FR_DECLARE_NODE_FACTORY(nodeClass) CFWorldNode* NodeFactory_##nodeClass();
 FR_DEFAULT_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)

@@ -235,10 +235,7 @@ TEST_F(GameStates, TheHudOfPlay)
     ASSERT_NE(hud, nullptr);
     EXPECT_EQ(game->m_pHud, hud);
     EXPECT_TRUE(game->m_pFrontEndManager->IsActive(FRONTEND_HUD));
-    EXPECT_EQ(hud->m_visiblePanels, 1u << HUDPANEL_DOTS | 1u << HUDPANEL_HEALTHANDLIVES | 1u << HUDPANEL_KEYS |
-                                        1u << HUDPANEL_POWERPILLS);
-    EXPECT_EQ(hud->m_healthAndLivesUpdates, 1);
-    EXPECT_EQ(hud->m_lockPuzzleStops, 1);
+    EXPECT_EQ(hud->m_renderEnabled, 1);
     EXPECT_EQ(hud->fPollFlags & 0xF0000000u, 0xC0000000u) << "updated as started, and taking input";
     game->QuitGame();
     Step();

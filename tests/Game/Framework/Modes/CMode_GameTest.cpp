@@ -11,6 +11,7 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "Props/PropGlobalsPlaceholder.h"
 #include "bInput/bInput.h"
 #include "bKernel/bEvent.h"
@@ -345,8 +346,9 @@ TEST_F(RootMode, StartAndSelectInPlay)
     game->m_pHud = &hud;
     game->m_pCutsceneManager->m_state = 0;
     game->m_controllers.m_controller.fChannels[CONTROLLERCHANNEL_SELECT]->pressed = 1;
+    game->m_gameFlags = 0;
     game->UpdateMenus();
-    EXPECT_EQ(hud.m_activations, 1);
+    EXPECT_EQ(hud.m_renderEnabled, 1) << "\"Select\" brings the HUD back";
     game->m_controllers.m_controller.fChannels[CONTROLLERCHANNEL_SELECT]->pressed = 0;
     game->m_pHud = nullptr;
     game->m_fadeState = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CHudBase.h"
 #include "Framework/Player/CControllers.h"
 #include "Framework/Player/CPlayer.h"
 #include "Framework/Player/Rumble.h"
@@ -43,23 +44,34 @@ TEST(CPlayer, HealthLivesAndScoresStayWithinTheirLimits)
 
 using PlayerHud = GameModeTest;
 
+// Counts the refreshes of the health item it is bound to.
+struct CountingHealth : CHudBase {
+    using CHudBase::CHudBase;
+    void UpdateHud() override { updates++; }
+    int updates = 0;
+};
+
 TEST_F(PlayerHud, SettersRefreshTheHudAndStepsRefreshItOnceMore)
 {
     CComponent_Hud hud;
+    CHudItem item;
+    auto* health = new ("File", 0, BALLOC_GAME) CountingHealth(&item);
+    hud.m_items[HUDITEM_HEALTHLIVES].controller = health;   // the HUD deletes it
     CPlayer& player = game->m_player;
     player.Health(2);
-    EXPECT_EQ(hud.m_healthAndLivesUpdates, 0) << "no HUD, no refresh";
+    EXPECT_EQ(health->updates, 0) << "no HUD, no refresh";
     game->m_pHud = &hud;
     player.Health(2);
     player.Lives(4);
-    EXPECT_EQ(hud.m_healthAndLivesUpdates, 2);
+    EXPECT_EQ(health->updates, 2);
+    EXPECT_EQ(hud.m_items[HUDITEM_HEALTHLIVES].state, HUDSLIDE_INREQUESTED) << "the item slides in";
     player.IncHealth(1);
     player.DecLives(1);
-    EXPECT_EQ(hud.m_healthAndLivesUpdates, 6);
+    EXPECT_EQ(health->updates, 6);
     player.Score(5);
     player.IncGameScore(5);
     player.SetInitialStartLives(5);
-    EXPECT_EQ(hud.m_healthAndLivesUpdates, 6) << "scores and start lives refresh nothing";
+    EXPECT_EQ(health->updates, 6) << "scores and start lives refresh nothing";
     game->m_pHud = nullptr;
 }
 

@@ -14,6 +14,8 @@
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Util/UtilStream.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CHudBase.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
@@ -235,6 +237,40 @@ TEST_F(Checkpoint, AnotherRoomsRecordOnlyChangesItsList)
     EXPECT_EQ(yard->fSectorCount, 1);
     EXPECT_EQ(world->fCurrentRoom, Get<CRoom>("HallRoom"));
     EXPECT_TRUE(Sector("Yard")->fSectorFlags & FSECTOR_PACKAGENEEDED) << "HallRoom, the current room, needs it too";
+}
+
+// Counts the refreshes of the HUD's health item.
+struct CountedHealthItem : CHudBase {
+    using CHudBase::CHudBase;
+    void UpdateHud() override { refreshes++; }
+    int refreshes = 0;
+};
+
+// A header saved at health 1 of 3 resumes at full health; with the menus of
+// play loaded the HUD's health item is refreshed and slides in.
+TEST_F(Checkpoint, AHeaderResumesAtFullHealthAndRefreshesTheHud)
+{
+    game->m_player.Health(1);
+    ASSERT_EQ(game->m_player.MaxHealth(), 3);
+    saves->SaveCheckpoint(world, 0, false, 0);
+    ASSERT_EQ(Word(saves->m_pCurrent + 76), 1u) << "saved at health 1";
+    CComponent_Hud hud;
+    CHudItem item;
+    auto* health = new ("File", 0, BALLOC_GAME) CountedHealthItem(&item);
+    hud.m_items[HUDITEM_HEALTHLIVES].controller = health;
+    game->m_pHud = &hud;
+    for (const bool menus : {false, true}) {
+        SCOPED_TRACE(menus);
+        game->m_gameFlags = menus ? uint32_t(GAMEFLAG_INGAMEMENUS) : 0u;
+        health->refreshes = 0;
+        hud.m_items[HUDITEM_HEALTHLIVES].state = HUDSLIDE_OFF;
+        saves->LoadHeader(saves->m_pCurrent);
+        EXPECT_EQ(game->m_player.Health(), 3);
+        // The setters of health, lives and full health refresh once each; the menus' refresh follows.
+        EXPECT_EQ(health->refreshes, menus ? 4 : 3);
+        EXPECT_EQ(hud.m_items[HUDITEM_HEALTHLIVES].state, HUDSLIDE_INREQUESTED);
+    }
+    game->m_pHud = nullptr;
 }
 
 TEST_F(Checkpoint, AnEndOfLevelSaveRestoresTheHeaderOnly)

@@ -1,6 +1,7 @@
 // The systems phase of a sub-step: attached systems follow their bodies, and
 // each kind does its sub-step's work.
 #include "bActor/bActorInstance.h"
+#include "bCollision/bSimulation/bBuoyancy.h"
 #include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSimulationInternal.h"
@@ -111,6 +112,7 @@ void bSimulationUpdateSystems(_TBSimulation* sim, float length)
             auto* fluid = static_cast<_TBBuoyancy*>(system);
             fluid->displacedVolume = 0.0f;
             fluid->surfaceHeight = fluid->fluidLevel;
+            bBuoyancyRefreshSurface(fluid);
             break;
         }
         case BSYSTEM_SOFTBODY:
