@@ -4,7 +4,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "DemoDiscEnv.h"
+#include "Platform/plPad.h"
+#include "Platform/plOS.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "bKernel/bBkgLoad.h"
@@ -64,6 +70,7 @@ struct DemoLevelEnv : DemoDiscEnv {
     {
         auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
         PushAndLoad(s1, "S1");
+        game->m_pStaticWorld = s1;   // where the hero finds his face's attachments
         auto* level = new ("File", 0, BALLOC_GAME) CGameMode_World(s1, 0, "CFModeStackEntry_World");
         game->m_pLevelWorld = level;
         PushAndLoad(level, name, folder);
@@ -83,6 +90,27 @@ struct DemoLevelEnv : DemoDiscEnv {
     static Node* Get(const CFMode_World* world, const char* name)
     {
         return dynamic_cast<Node*>(const_cast<CFMode_World*>(world)->FindNode(name, nullptr, 1));
+    }
+
+    // Plays the pad file of the test data folder (its frame 0 the next frame: the file's frames count from
+    // there, not from the program's start) on the game's controllers.
+    void PlayPadFile(const std::string& path)
+    {
+        std::ifstream file(std::string(GULPO_TEST_DATA_DIR "/") + path);
+        ASSERT_TRUE(file) << path;
+        const uint32_t base = plRetraceCount();
+        std::string text, line;
+        while (std::getline(file, line)) {
+            std::istringstream words(line);
+            uint32_t frame = 0;
+            std::string rest;
+            if (words >> frame && std::getline(words, rest))
+                line = std::to_string(base + frame) + rest;
+            text += line + "\n";
+        }
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoadText(text, error)) << error;
+        game->m_controllers.Enable(true);
     }
 
     CMode_Game* game = nullptr;

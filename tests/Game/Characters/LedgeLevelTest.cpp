@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,8 +24,6 @@
 #include "Game/Characters/CharacterSphereBody.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Game/DemoLevelEnv.h"
-#include "Platform/plOS.h"
-#include "Platform/plPad.h"
 #include "bInput/bInput.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
@@ -168,26 +164,8 @@ struct LedgeLevel : DemoLevelEnv {
         bcBodySetPosition(body, at, BBODYPOSREF_ORIGIN, 1, 1);
     }
 
-    // Plays the pad file of tests/data/ledges, its frame 0 the next frame
-    // (the file's frames count from there, not from the program's start).
-    void Pad(const char* name)
-    {
-        std::ifstream file(std::string(GULPO_TEST_DATA_DIR "/ledges/") + name);
-        ASSERT_TRUE(file) << name;
-        const uint32_t base = plRetraceCount();
-        std::string text, line;
-        while (std::getline(file, line)) {
-            std::istringstream words(line);
-            uint32_t frame = 0;
-            std::string rest;
-            if (words >> frame && std::getline(words, rest))
-                line = std::to_string(base + frame) + rest;
-            text += line + "\n";
-        }
-        std::string error;
-        ASSERT_TRUE(plPadScriptLoadText(text, error)) << error;
-        game->m_controllers.Enable(true);
-    }
+    // Plays the pad file of tests/data/ledges, its frame 0 the next frame.
+    void Pad(const char* name) { PlayPadFile(std::string("ledges/") + name); }
     // A frame as the world runs it: the pad read, the character's update
     // (its actor's root motion too), its post-update (the ground it stood on
     // timed out, its body moved to the placement its states chose), the

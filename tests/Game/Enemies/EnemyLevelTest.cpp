@@ -3,10 +3,10 @@
 // at three spawn points, and the level's frames run them. One patrols the
 // spline back and forth with pauses, one wanders inside the outline round
 // the pillar's island, one walks to the go-to node; with the hero among
-// them one chases (the attacker limit is 1) while the others go onto the
-// menace ring; a blast kills one, which its pool takes back (the test
-// enemy's type scores nothing); with the hero beyond the limbo distance the
-// rest park. The test enemy is the level's own subclass, made by the node
+// them (a pad script walks him in from his causeway) one chases (the
+// attacker limit is 1) while the others go onto the menace ring; a blast
+// kills one, the hero scores it by its type and its pool takes it back; with
+// the hero beyond the limbo distance the rest park. The test enemy is the level's own subclass, made by the node
 // factory the level names, with the generic patrol and the state bases.
 #include <gtest/gtest.h>
 
@@ -24,10 +24,12 @@
 #include "Framework/Player/SDamage.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
+#include "GameSchema/fEntityClasses.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Props/CAvoidanceSpline.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bInput/bInput.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
@@ -39,6 +41,9 @@
 #include "frRuntime/frRegistries.h"
 
 namespace {
+
+// The level's test enemy is a floor bug to the score table (50 a kill), the type 23 of the test enemies scoring nothing.
+constexpr EEnemyType kLevelEnemyType = ENEMYTYPE_FLOORBUG;
 
 // Ends a death after half a second, as a death state's last sub-state does.
 class CTestDeathState : public CAIState {
@@ -55,7 +60,7 @@ public:
     int m_updates = 0;
 };
 
-// The test enemy of the level: the generic patrol ("walk", "breathe", the pause "lookaround"), the state bases
+// The test enemy of the level, of a type that scores: the generic patrol ("walk", "breathe", the pause "lookaround"), the state bases
 // for chase, attack, hurt and menace; it chases the player it sees and never attacks.
 class CLevelTestEnemy : public CAIBase {
 public:
@@ -69,7 +74,7 @@ public:
         m_pDeathState = new ("File", 0, BALLOC_GAME) CTestDeathState(this);
         m_pHurtState = new ("File", 0, BALLOC_GAME) CAIHurtState(this);
         m_pMenaceState = new ("File", 0, BALLOC_GAME) CAIMenaceState(this);
-        m_enemyType = ENEMYTYPE_TESTENEMY;
+        m_enemyType = kLevelEnemyType;
     }
     void Update() override
     {
@@ -124,6 +129,8 @@ struct EnemyLevel : DemoLevelEnv {
         level = LoadLevel("enemylevel", "tests");
         ASSERT_NE(level, nullptr) << log;
         game->m_pCurrentWorld = level;
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;   // the hero moves only in a level
+        game->m_controllers.Enable(true);
         manager = level->m_pEnemyManager;
         hero = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());
         ASSERT_NE(manager, nullptr);
@@ -137,6 +144,7 @@ struct EnemyLevel : DemoLevelEnv {
     }
     void TearDown() override
     {
+        game->m_controllers.Enable(false);
         bkHeapFree(spawner.m_enemies);
         spawner.m_enemies = nullptr;
         game->m_pCurrentWorld = nullptr;
@@ -146,7 +154,7 @@ struct EnemyLevel : DemoLevelEnv {
     CAIBase* Spawn(const char* node)
     {
         CFWorldNode* at = level->FindNode(node, nullptr, 1);
-        CAIBase* enemy = at ? spawner.SpawnEnemy(ENEMYTYPE_TESTENEMY, at) : nullptr;
+        CAIBase* enemy = at ? spawner.SpawnEnemy(kLevelEnemyType, at) : nullptr;
         if (!enemy)
             return nullptr;
         enemy->CopyAttributesFromSpawner(at);
@@ -156,21 +164,26 @@ struct EnemyLevel : DemoLevelEnv {
         enemy->RestoreEnemy();
         return enemy;
     }
-    // Runs the frames with the hero held standing at the point (his ground ray is not tested here, and he
-    // would step back as from an edge); the spawner restores its parked enemies first, as a spawner node's
-    // update does.
-    void FramesWithHeroAt(int frames, float x, float z)
+    // Runs the frames as the game does: the pads read, the spawner restoring its parked enemies as a spawner
+    // node's update does, then the level's frame, in which the hero's update reads the pads.
+    void Frames(int frames)
     {
-        const float at[4] = {x, 0.0f, z, 1.0f};
         for (int frame = 0; frame < frames; frame++) {
-            for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
-                t->SetPosition(x, 0.0f, z);
-            if (_TBBody* body = hero->fGetBody()) {
-                bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
-                bmVectorZero(body->velocity);
-            }
+            biReadDevices(1.0f / 60.0f);
+            game->m_controllers.Update();
             spawner.RestoreLimbo();
             DrawnFrame();
+        }
+    }
+    // The hero put down standing at the point, as a warp puts him.
+    void PlaceHero(float x, float z)
+    {
+        const float at[4] = {x, 0.0f, z, 1.0f};
+        for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
+            t->SetPosition(x, 0.0f, z);
+        if (_TBBody* body = hero->fGetBody()) {
+            bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
+            bmVectorZero(body->velocity);
         }
     }
     // One frame drawn through the level's camera, checked against the stored picture under enemies/; the
@@ -188,10 +201,12 @@ struct EnemyLevel : DemoLevelEnv {
         // Worked by hand: the ambient of 60 alone lights each face at 60 / 128 of its colour, rounded. The view's
         // middle row looks at (0, 0, -100), the foot of the pillar's near face; row 270 lies below it on the
         // floor between the pillar and the patrol spline (z about -400), row 195 on the pillar, whose top's far
-        // edge (z = 100, 300 high) is more than 5 degrees above the middle; above the floor's far edge and
+        // edge (z = 100, 300 high) is more than 5 degrees above the middle; row 440 looks almost straight down,
+        // past the floor's near edge (z = -1000) onto the hero's causeway; above the floor's far edge and
         // beside its near half nothing is drawn.
         ExpectPixelByHand(256, 270, 42, 70, 38);   // the floor, (90, 150, 80)
         ExpectPixelByHand(256, 195, 70, 52, 38);   // the pillar, (150, 110, 80)
+        ExpectPixelByHand(256, 440, 56, 52, 47);   // the causeway below the floor's near edge, (120, 110, 100)
         ExpectPixelByHand(256, 20, 0, 0, 0);
         ExpectPixelByHand(20, 300, 0, 0, 0);
     }
@@ -208,7 +223,7 @@ struct EnemyLevel : DemoLevelEnv {
 
 TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
 {
-    const CEnemyManager::SPool& pool = manager->m_pools[ENEMYTYPE_TESTENEMY];
+    const CEnemyManager::SPool& pool = manager->m_pools[kLevelEnemyType];
     ASSERT_EQ(pool.size, 3);
     const char* names[] = {"Grunt", "Grunt_1", "Grunt_2"};
     for (int i = 0; i < 3; i++) {
@@ -222,7 +237,7 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
     EXPECT_EQ(crate->fRoom, Get<CFWorldNodeRoom>(level, "Store"));
     // A second with the pool free, so that the frames from the spawn on do not depend on when the level's
     // packages came in.
-    FramesWithHeroAt(60, 0.0f, -3000.0f);
+    Frames(60);
     spawner.SetupSpawner(3);
     CAIBase* patroller = Spawn("SpawnPatrol");
     CAIBase* wanderer = Spawn("SpawnWander");
@@ -233,7 +248,7 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
     EXPECT_EQ(spawner.m_numAlive, 3);
     EXPECT_EQ(Spawn("SpawnGoTo"), nullptr) << "the spawner is full";
 
-    // Fifteen seconds of patrols with the hero held on his ledge, beyond their sight.
+    // Fifteen seconds of patrols with the hero standing on his causeway, beyond their sight.
     CObstacleAvoider* avoider = wanderer->m_pObstacleAvoider;
     ASSERT_NE(avoider, nullptr);
     ASSERT_NE(avoider->m_pOutline, nullptr);
@@ -243,7 +258,7 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
     float previous[4];
     bmVectorCopy(previous, wanderer->fTransform->fPosition);
     for (int frame = 0; frame < 900; frame++) {
-        FramesWithHeroAt(1, 0.0f, -3000.0f);
+        Frames(1);
         const float* p = patroller->fTransform->fPosition;
         minX = std::min(minX, p[0]);
         maxX = std::max(maxX, p[0]);
@@ -275,8 +290,11 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
               60.0f)
         << "at the go-to node";
 
-    // The hero among them: one attacker, the others on the menace ring.
-    FramesWithHeroAt(60, -400.0f, -400.0f);
+    // The hero walks in among them by the pad script: one attacker, the others on the menace ring.
+    PlayPadFile("enemies/walkin.pad");
+    Frames(480);
+    EXPECT_NEAR(hero->fTransform->fPosition[0], 0.0f, 1.0f);
+    EXPECT_NEAR(hero->fTransform->fPosition[2], -460.0f, 30.0f) << "walked up the causeway into the arena";
     EXPECT_EQ(manager->m_attackerCount, 1);
     EXPECT_EQ(manager->m_menaceCount, 2);
     Shoot("menace.png");
@@ -284,21 +302,25 @@ TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
     ASSERT_NE(attacker, nullptr);
     EXPECT_EQ(attacker->CurrentState(), attacker->m_pChaseState);
 
-    // A blast kills the attacker: no score for the test enemy's type, and its pool takes it back.
+    // A blast kills the attacker: the hero scores it by its type (the first of a combo: once the table's
+    // value), and its pool takes it back.
     const int score = game->m_player.m_score;
+    EXPECT_EQ(hero->m_comboCount, 0);
     SDamage blast{DAMAGEDBY_BLAST, 100, {0, 0, 0, 1}, {0, 1, 0, 1}, hero};
     EXPECT_EQ(attacker->Damage(&blast), 1);
     EXPECT_EQ(attacker->CurrentState(), attacker->m_pDeathState);
     EXPECT_EQ(attacker->m_pSpawner, nullptr);
     EXPECT_EQ(spawner.m_numAlive, 2);
-    FramesWithHeroAt(40, -400.0f, -400.0f);
+    Frames(40);
     EXPECT_EQ(attacker->m_poolState, ENEMYPOOL_FREE);
     EXPECT_EQ(pool.used, 2);
-    EXPECT_EQ(game->m_player.m_score, score);
+    EXPECT_EQ(g_EnemyScores[kLevelEnemyType], 50);
+    EXPECT_EQ(game->m_player.m_score, score + 50);
     Shoot("killed.png");
 
     // Far away the rest park.
-    FramesWithHeroAt(5, 0.0f, -9500.0f);
+    PlaceHero(0.0f, -9500.0f);
+    Frames(5);
     for (CAIBase* enemy : {patroller, wanderer, walker})
         if (enemy != attacker) {
             EXPECT_TRUE(enemy->m_poolState == ENEMYPOOL_PARKED || enemy->m_poolState == ENEMYPOOL_HELD) << enemy->fName;
