@@ -77,6 +77,12 @@ template <class Source, class Build> Bytes Made(const Source& source, Build buil
     return file;
 }
 
+// The package builder without its optional report of entry places.
+bool GcpBuild(const GcpPackage& package, Bytes* file, std::string* error)
+{
+    return gcpBuild(package, file, error);
+}
+
 // Red rising to the right, green downwards, a blue checker, alpha along the
 // diagonal.
 TexImage Picture(int width, int height)
@@ -234,7 +240,7 @@ void Packages()
                      {"light.ltx", {bFourCC("LTMX")}, LightMatrix(LTMX_OCTREE, 2)},
                      {"title.spl", {bFourCC("SPLA")}, Texture(23, 8)},
                      {"notes.txt", {}, Bytes{'n', 'o', 't', 'e', 's'}}};
-    const Bytes mixedFile = Made(mixed, gcpBuild);
+    const Bytes mixedFile = Made(mixed, GcpBuild);
     GcpPackage plain;
     plain.packageId = 0x5150;
     plain.blockSize = 2048;
@@ -247,8 +253,8 @@ void Packages()
     nested.entries = {{"inner.gcp", {}, mixedFile}, {"__audiostreamarray__", {}, Bytes(8, 0)}};
     for (const char* harness : {"packageMemory", "packageDisc"}) {
         Seed(harness, "mixed.gcp", mixedFile);
-        Seed(harness, "plain.gcp", Made(plain, gcpBuild));
-        Seed(harness, "nested.gcp", Made(nested, gcpBuild));
+        Seed(harness, "plain.gcp", Made(plain, GcpBuild));
+        Seed(harness, "nested.gcp", Made(nested, GcpBuild));
     }
 }
 

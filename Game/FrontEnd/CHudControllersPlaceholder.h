@@ -47,6 +47,7 @@ class CHud_Fruit : public CHudBase {
 public:
     using CHudBase::CHudBase;
     void UpdateHud() override {}
+    using CHudBase::Init;
     void Init(const float*, float) {}
     void InitFruitCount() { m_countInits++; }
     void ActivateAll() { m_activations++; }

@@ -289,8 +289,9 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
               BSKINFLAG_DISPLAYLIST | BSKINFLAG_CPUWRITTEN);
     EXPECT_NE(gFrames[size_t(start + 30)].armSkin, 0u);
     EXPECT_EQ(gFrames[size_t(start + 30)].armSkin & (BSKINFLAG_DISPLAYLIST | BSKINFLAG_CPUWRITTEN), 0u);
-    for (const auto& [frame, shown] : {std::pair{start + 30, &first}, std::pair{start + 40, &second}}) {
+    for (const auto& [frame, picture] : {std::pair{start + 30, &first}, std::pair{start + 40, &second}}) {
         SCOPED_TRACE(frame);
+        const auto* shown = picture;   // clang 14 lets no lambda capture a structured binding
         // The camera flies along +z at the height of 20, looking straight
         // ahead; its horizontal field of 70 degrees spans the 512 columns,
         // the vertical one the 448 rows at 4:3, so a point dx across, dy up
