@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/LevelLogicNodesPlaceholder.h"
@@ -569,6 +570,66 @@ TEST_F(HudHealth, ResetAfterTheHerosDeath)
     EXPECT_EQ(health->m_lives[0].state, LIFE_ALIVE);
     EXPECT_EQ(health->m_icons[0].state, HEALTHICON_FULL);
     EXPECT_EQ(Node(HUDITEM_HEALTHLIVES)->m_needsUpdate, 0);
+}
+
+// Mid-animation pictures, one after the other on the same HUD: the score's
+// zoom a quarter second in, a life dying (3 to 2) and the health group
+// shattering (9 to 6: chunk 9 breaks, group 3 greys), each a third of a second
+// in. Overlay space maps to the frame as x' = 256 + 0.8 x, y' = 224 - 0.9333 y.
+// Worked by hand from the placements and pictures:
+// - the score item rests at (-240, 200): its text starts at (64, 37) and the
+//   plain "120" ends above y' 62; the zoom copy, near 2.25 times as large
+//   mid-pulse, lays its digits' bottom strokes over (96, 72), dark once it ends;
+// - the health item rests at (-200, -150); life 3 sits at (-80, 20) in it, so
+//   (-280, -130), that is (32, 345): the yellow (250, 220, 40) of the death
+//   picture while dying, dark once gone;
+// - chunk 1 at (-4, 23), so (93, 342), keeps the chunk's green (40, 200, 60);
+//   chunk 9 at (-20, 6), so (80, 358), is already greying: less green.
+TEST_F(HudHealth, TheScoreZoomAShatteringGroupAndADyingLifeLookAsStored)
+{
+    struct Expect {
+        int x, y;
+        int low[3], high[3];   // each channel within [low, high]
+    };
+    const Expect dark[2] = {{96, 72, {0, 0, 0}, {15, 15, 15}}, {32, 345, {0, 0, 0}, {15, 15, 15}}};
+    const Expect lit = {96, 72, {0, 16, 16}, {15, 255, 255}};   // the copy's colour (0, 102, 127): no red
+    const Expect dying = {32, 345, {235, 200, 25}, {255, 230, 50}};
+    const Expect green = {93, 342, {30, 188, 48}, {48, 205, 66}};
+    const Expect greying = {80, 358, {0, 120, 0}, {80, 185, 80}};
+    const struct {
+        const char* picture;
+        void (*start)(HudHealth&);
+        int frames;
+        std::vector<Expect> pixels;
+    } rows[] = {
+        {"hudzoom.png",
+         [](HudHealth& t) {
+             t.hud->SetItemVisible(HUDITEM_MUNDOTS, 1);
+             t.Frames(30);
+             t.game->m_player.GameScore(120);
+             t.hud->UpdateMundots(false);
+         },
+         15,
+         {lit, green}},
+        {"huddeath.png", [](HudHealth& t) { t.game->m_player.Lives(2); }, 20, {dark[0], dying, green}},
+        {"hudshatter.png", [](HudHealth& t) { t.game->m_player.Health(6); }, 20, {dark[1], green, greying}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.picture);
+        row.start(*this);
+        Frames(row.frames);
+        const std::vector<uint8_t> frame = ShownFrame();
+        ASSERT_FALSE(frame.empty());
+        for (const Expect& e : row.pixels) {
+            const std::vector<int> rgb = Pixel(frame, e.x, e.y);
+            for (int c = 0; c < 3; c++) {
+                EXPECT_GE(rgb[c], e.low[c]) << e.x << "," << e.y << " channel " << c;
+                EXPECT_LE(rgb[c], e.high[c]) << e.x << "," << e.y << " channel " << c;
+            }
+        }
+        ExpectAsStored(frame, row.picture);
+        Settle();
+    }
 }
 
 }   // namespace
