@@ -135,10 +135,8 @@ _TBAudioStream* ReadRecord(const uint8_t* file, uint32_t fileSize, uint32_t star
 int bLoadAudioStreamArray(_TBPackageIndex* package)
 {
     const uint32_t arrayCrc = StreamArrayCRC();
-    if (!bSearchIndex(package, arrayCrc))
-        return 0;
     int size = 0;
-    auto* file = static_cast<uint8_t*>(bkLoadFileByCRC(package, arrayCrc, nullptr, &size, nullptr, 0));
+    uint8_t* file = bLoadPackageArrayFile(package, arrayCrc, &size);
     if (!file)
         return 0;
     int count = 0;

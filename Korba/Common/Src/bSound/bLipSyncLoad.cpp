@@ -95,10 +95,8 @@ _TBResourceInfo* bLoadLipSyncByCRC(_TBPackageIndex* package, uint32_t crc)
 int bLoadLipSyncArray(_TBPackageIndex* package)
 {
     const uint32_t arrayCrc = ArrayCRC();
-    if (!bSearchIndex(package, arrayCrc))
-        return 0;
     int size = 0;
-    auto* file = static_cast<uint8_t*>(bkLoadFileByCRC(package, arrayCrc, nullptr, &size, nullptr, 0));
+    uint8_t* file = bLoadPackageArrayFile(package, arrayCrc, &size);
     if (!file)
         return 0;
     // The records up to the closing one must all be there before any is registered.

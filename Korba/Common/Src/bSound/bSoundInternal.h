@@ -24,6 +24,16 @@ inline void bFreePackageFile(const _TBPackageIndex* package, void* file)
         bkHeapFree(file);
 }
 
+// Reads a package's array file (a stream or lip-sync array) when the package
+// holds one, without a missing-file message; null when absent or unreadable.
+inline uint8_t* bLoadPackageArrayFile(_TBPackageIndex* package, uint32_t arrayCrc, int* size)
+{
+    *size = 0;
+    if (!bSearchIndex(package, arrayCrc))
+        return nullptr;
+    return static_cast<uint8_t*>(bkLoadFileByCRC(package, arrayCrc, nullptr, size, nullptr, 0));
+}
+
 inline uint32_t bSoundReadU32(const uint8_t* at)
 {
     return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
