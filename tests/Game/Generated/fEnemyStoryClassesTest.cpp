@@ -367,12 +367,8 @@ TEST_F(EnemyStoryClasses, ARecordOfAnotherSignatureDefaultsTheClassBeforeReading
 
 TEST_F(EnemyStoryClasses, EachClassAnswersForItsAncestorsAmongTheseClasses)
 {
-    struct Case {
-        const char* display;
-        std::vector<int> ancestors;
-    };
     const std::vector<int> spawner = {352, 334, 73}, master = {317, 49, 73}, character = {49, 73}, single = {267};
-    const Case cases[] = {
+    const std::vector<AncestorCase> cases = {
         {"FloorBugSpawner", spawner},         {"ScrutterSpawner", spawner},
         {"MechVidoviScrutterSpawner", {260, 352, 334, 73}}, {"HenchmanSpawner", spawner},
         {"RoboticGruntSpawner", spawner},     {"CrumpetMonsterSpawner", spawner},
@@ -406,20 +402,7 @@ TEST_F(EnemyStoryClasses, EachClassAnswersForItsAncestorsAmongTheseClasses)
         {"RaceManager", {}},                  {"MoxaPuzzle", {}},
         {"B_Doing Target", {}},
     };
-    std::vector<int> ids = {73, 334, 352, 49, 317};
-    for (const Case& c : cases) {
-        CFEntityClass* made = Made<CFEntityClass>(c.display);
-        ids.push_back(made->fId);
-        made->Release();
-    }
-    for (const Case& c : cases) {
-        CFEntityClass* made = Made<CFEntityClass>(c.display);
-        for (int id : ids) {
-            const bool ancestor = std::find(c.ancestors.begin(), c.ancestors.end(), id) != c.ancestors.end();
-            EXPECT_EQ(made->HasParentClass(EFEntityClassId(id)), ancestor ? 1 : 0) << c.display << " " << id;
-        }
-        made->Release();
-    }
+    ExpectAncestorsAmong(cases, {73, 334, 352, 49, 317});
 }
 
 }   // namespace

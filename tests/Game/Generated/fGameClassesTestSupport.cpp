@@ -1,5 +1,7 @@
 #include "fGameClassesTestSupport.h"
 
+#include <algorithm>
+
 #include "Platform/plOS.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeap.h"
@@ -132,5 +134,22 @@ void GameClasses::ExpectNodesFixedUpOnPassZeroOnly(const std::vector<CFEntityCla
             c->PostLoadFixup(w, 0);
         for (TFNodeReference* reference : references)
             EXPECT_EQ(reference->node, nullptr);
+    }
+}
+
+void GameClasses::ExpectAncestorsAmong(const std::vector<AncestorCase>& cases, std::vector<int> probes)
+{
+    for (const AncestorCase& c : cases) {
+        CFEntityClass* made = Made<CFEntityClass>(c.display);
+        probes.push_back(made->fId);
+        made->Release();
+    }
+    for (const AncestorCase& c : cases) {
+        CFEntityClass* made = Made<CFEntityClass>(c.display);
+        for (int id : probes) {
+            const bool ancestor = std::find(c.ancestors.begin(), c.ancestors.end(), id) != c.ancestors.end();
+            EXPECT_EQ(made->HasParentClass(EFEntityClassId(id)), ancestor ? 1 : 0) << c.display << " " << id;
+        }
+        made->Release();
     }
 }

@@ -60,6 +60,14 @@ protected:
         return instance;
     }
 
+    // A class by its display name and the ids of its ancestors.
+    struct AncestorCase {
+        const char* display;
+        std::vector<int> ancestors;
+    };
+    // Each class answers for exactly its listed ancestors among the probes and the cases' own classes.
+    void ExpectAncestorsAmong(const std::vector<AncestorCase>& cases, std::vector<int> probes);
+
     // Fix-up pass 1 of the classes leaves the references' nodes alone; pass 0
     // nulls them, with the world (which has none of their nodes) and without one.
     void ExpectNodesFixedUpOnPassZeroOnly(const std::vector<CFEntityClass*>& classes,

@@ -370,12 +370,8 @@ TEST_F(HazardPropClasses, ARecordOfAnotherSignatureDefaultsTheClassBeforeReading
 
 TEST_F(HazardPropClasses, EachClassAnswersForItsAncestorsAmongTheseClasses)
 {
-    struct Case {
-        const char* display;
-        std::vector<int> ancestors;
-    };
     const std::vector<int> props = {73};
-    const Case cases[] = {
+    const std::vector<AncestorCase> cases = {
         {"Destructable Object", props},          {"GenericSpawner", {334, 73}},
         {"PowerPellet", {272, 73}},              {"PowerPellet_Classic", {340, 272, 73}},
         {"PowerPellet_Chrome", {340, 272, 73}},  {"PowerPellet_Ribbon", {340, 272, 73}},
@@ -415,20 +411,7 @@ TEST_F(HazardPropClasses, EachClassAnswersForItsAncestorsAmongTheseClasses)
         {"Blast Wall Barrier", {}},              {"Broken Parts Manager", {}},
         {"GhostObjectInfo", {}},                 {"AvoidSplineSafePoint", {}},
     };
-    std::vector<int> ids = {73, 272};
-    for (const Case& c : cases) {
-        CFEntityClass* made = Made<CFEntityClass>(c.display);
-        ids.push_back(made->fId);
-        made->Release();
-    }
-    for (const Case& c : cases) {
-        CFEntityClass* made = Made<CFEntityClass>(c.display);
-        for (int id : ids) {
-            const bool ancestor = std::find(c.ancestors.begin(), c.ancestors.end(), id) != c.ancestors.end();
-            EXPECT_EQ(made->HasParentClass(EFEntityClassId(id)), ancestor ? 1 : 0) << c.display << " " << id;
-        }
-        made->Release();
-    }
+    ExpectAncestorsAmong(cases, {73, 272});
 }
 
 }   // namespace
