@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "../../../../Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Platform/plOS.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bVertexBuffer.h"
+#include "bDisplay/bView.h"
 #include "bKernel/bKernel.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFCamera.h"
@@ -540,6 +542,60 @@ TEST_F(DecalSystem, ACopyTakesTheSettingsButNoDecals)
     EXPECT_EQ(copy->fDecalCount, 0);
     EXPECT_NE(copy->fVertexMap, decals->fVertexMap);
     EXPECT_EQ(copy->fVertexMap[0], 90);
+}
+
+// Three decals 20 ahead of the eye, facing it, drawn unlit and opaque as
+// one strip, with the gap of an expired decal between two of them.
+TEST_F(DecalSystem, TheDecalsDrawAsOneStripWithNothingBetweenThem)
+{
+    WsDecalSystem record = Pool(60, 8);
+    record.blending = false;
+    record.lighting = false;
+    CFWorldNodeDecalSystem* decals = Decals(record);
+    float back[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+    float red[4] = {0.0f, 0.0f, 20.0f, 1.0f}, green[4] = {-12.0f, 0.0f, 20.0f, 1.0f},
+          blue[4] = {12.0f, 2.0f, 20.0f, 1.0f};
+    ASSERT_NE(decals->AddSimpleDecal(red, back, 8.0f, 200, 40, 40, 255, 10.0f, 0, 0, 1, 1), nullptr);
+    ASSERT_NE(decals->AddSimpleDecal(red, back, 30.0f, 255, 255, 255, 255, 0.01f, 0, 0, 1, 1), nullptr);
+    ASSERT_NE(decals->AddSimpleTriDecal(green, back, 8.0f, 40, 200, 40, 255, 10.0f, 0, 0, 1, 1), nullptr);
+    ASSERT_NE(decals->AddSimpleDecal(blue, back, 6.0f, 40, 40, 200, 255, 10.0f, 0, 0, 1, 1), nullptr);
+    Frame(decals);   // the large white one expires
+    ASSERT_EQ(decals->fDecalCount, 3);
+
+    bdSetViewport(0, 0, 512, 448);
+    bdSetFOV(BM_PI / 2.0f, BM_PI / 2.0f);
+    bdSetViewClipPlanes(1.0f, 1000.0f);
+    const float eye[4] = {0.0f, 0.0f, 0.0f, 1.0f}, ahead[4] = {0.0f, 0.0f, 100.0f, 1.0f};
+    bdSetViewPosition(0.0f, 0.0f, 0.0f);
+    bdSetViewLookAt(eye, ahead, 0.0f);
+    bdSetProjectionMode(BDPROJECTION_PERSPECTIVE, 1);
+    bdSetupView();
+    bdBeginScene();
+    bdClear(16, 32, 48, 255, 1.0f, 0, 0x1F);
+    decals->Render_Foreground(nullptr);
+    bdEndScene();
+    bCheckPicture("world/decals.png", 2);
+    // By hand, at 256 pixels per unit of x / z across a 90-degree view and
+    // six bits a channel widened as v << 2 | v >> 4: the red quad (4 either
+    // side of the centre) covers the middle, (200, 40, 40) shows as (203, 40,
+    // 40); the triangle's middle, 12 to the left, is at x 256 - 153.6; the
+    // blue quad 12 to the right, 2 up, around (410, 198); 6 to the left of
+    // the centre, where the expired decal lay and the strip joins the red
+    // quad to the triangle, the clear colour (16, 32, 48) stays.
+    const struct {
+        int x, y;
+        uint8_t rgb[3];
+    } pixels[] = {{256, 224, {203, 40, 40}},
+                  {102, 224, {40, 203, 40}},
+                  {410, 198, {40, 40, 203}},
+                  {180, 224, {16, 32, 48}},
+                  {256, 140, {16, 32, 48}}};
+    for (const auto& p : pixels) {
+        uint8_t pixel[4];
+        plGXReadEFB(p.x, p.y, 1, 1, pixel);
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(pixel[c], p.rgb[c]) << p.x << ", " << p.y << " channel " << c;
+    }
 }
 
 }   // namespace
