@@ -128,9 +128,11 @@ public:
     int AllocateVertices(int n);
     // Frees the block that starts at the vertex, merging it with free neighbours.
     void FreeVertices(int first);
+    // A free moving record, now in use; null when every one is.
     _TFDecalMovingInfo* AllocateDecalMovingInfo();
     // Frees the record and lets its transform go.
     void FreeDecalMovingInfo(_TFDecalMovingInfo* info);
+    // A free camera-facing record, now in use; null when every one is.
     _TFDecalCameraFacingInfo* AllocateDecalCameraFacingInfo();
     void FreeDecalCameraFacingInfo(_TFDecalCameraFacingInfo* info);
     // Active, with the life (permanent for the largest float), neither moving nor facing.
