@@ -3,6 +3,7 @@
 // value, trigger zones and planes, controller input and simulation contacts.
 // Each answers 0 without the current world or a node it needs; the plane
 // crossing keeps the side of its last evaluation in its block.
+#include <cmath>
 #include <cstring>
 
 #include "GameSchema/fScriptBlocks.h"
@@ -146,15 +147,12 @@ unsigned int FfCrossedTriggerPlane(CFFfCrossedTriggerPlane* parms)
         const TBVector point = {position[0], position[1], position[2], 1.0f};
         TBVector local;
         bmMatMultiplyVector2(local, inverse, point);
-        float first = 0.0f, second = 0.0f;
-        switch (plane->axis) {
-        case FTRIGGERPLANE_XZ: first = local[0], second = local[2]; break;
-        case FTRIGGERPLANE_XY: first = local[0], second = local[1]; break;
-        case FTRIGGERPLANE_ZY: first = local[2], second = local[1]; break;
-        default: break;
-        }
-        if (!(first >= -0.5f * plane->width && first <= 0.5f * plane->width && second >= -0.5f * plane->height &&
-              second <= 0.5f * plane->height))
+        // The two in-plane coordinates by the plane's axis: (x, z), (x, y) or (z, y); (0, 0) for another.
+        static constexpr int kInPlane[3][2] = {{0, 2}, {0, 1}, {2, 1}};
+        const bool planar = plane->axis >= 0 && plane->axis < 3;
+        const float first = planar ? local[kInPlane[plane->axis][0]] : 0.0f;
+        const float second = planar ? local[kInPlane[plane->axis][1]] : 0.0f;
+        if (!(std::fabs(first) <= 0.5f * plane->width && std::fabs(second) <= 0.5f * plane->height))
             return 0;
     }
     switch (parms->fDirection) {
