@@ -41,6 +41,8 @@ public:
     {
         SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
         fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
+        // Polled under every screen, the splash among them, which hides the updates below it.
+        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
     }
     void Update() override
     {
