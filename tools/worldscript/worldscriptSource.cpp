@@ -328,8 +328,7 @@ private:
             else if (key == "shape")
                 source->sectorShapes.back().push_back(Shape(line));
             else if (key == "texture")
-                source->sectorTextures.back().push_back(
-                    {Word(line, 1), Word(line, 2), {line.words.begin() + 3, line.words.end()}});
+                source->sectorTextures.back().push_back(Texture(line));
             else if (key == "actor")
                 source->sectorActors.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else if (key == "collisionmesh")
@@ -337,6 +336,20 @@ private:
             else
                 SectorSetting(line, sector);
         }
+    }
+
+    // Its pictures, and the frame time after "every" at the end.
+    static WsTextureSource Texture(const WsLine& line)
+    {
+        WsTextureSource texture{Word(line, 1), Word(line, 2), {line.words.begin() + 3, line.words.end()}};
+        const size_t count = line.words.size();
+        if (count >= 5 && line.words[count - 2] == "every") {
+            texture.frameMilliseconds = Int(line, count - 1);
+            if (texture.frameMilliseconds <= 0)
+                Fail(line, "a frame's time is a positive number of milliseconds");
+            texture.laterFrames.resize(texture.laterFrames.size() - 2);
+        }
+        return texture;
     }
 
     static WsShapeSource Shape(const WsLine& line)

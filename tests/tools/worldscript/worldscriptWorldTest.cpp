@@ -352,6 +352,7 @@ TEST(WorldScriptSource, ReadsPropsSimulationsAndTheirPackageContents)
   collisionmesh slab.cms grid slab.gltf
   texture T_Sky sky.png
   texture T_Blink blink0.png blink1.png blink2.png
+  texture T_Pulse pulse0.png pulse1.png every 100
   node simulation Physics
     gravity 0 -500 0
     rest 0.5 1 0.05
@@ -395,13 +396,17 @@ end
     EXPECT_EQ(floor.colour[2], 100);
     ASSERT_EQ(source.sectorCollisionMeshes[0].size(), 1u);
     EXPECT_EQ(source.sectorCollisionMeshes[0][0].scene, "slab.gltf");
-    ASSERT_EQ(source.sectorTextures[0].size(), 2u);
+    ASSERT_EQ(source.sectorTextures[0].size(), 3u);
     EXPECT_EQ(source.sectorTextures[0][0].name, "T_Sky");
     EXPECT_EQ(source.sectorTextures[0][0].picture, "sky.png");
     EXPECT_TRUE(source.sectorTextures[0][0].laterFrames.empty());
     // Several pictures make an animated texture, a frame each in order.
     EXPECT_EQ(source.sectorTextures[0][1].picture, "blink0.png");
     EXPECT_EQ(source.sectorTextures[0][1].laterFrames, (std::vector<std::string>{"blink1.png", "blink2.png"}));
+    EXPECT_EQ(source.sectorTextures[0][1].frameMilliseconds, 0) << "not timed";
+    // "every" gives each frame its time.
+    EXPECT_EQ(source.sectorTextures[0][2].laterFrames, (std::vector<std::string>{"pulse1.png"}));
+    EXPECT_EQ(source.sectorTextures[0][2].frameMilliseconds, 100);
 
     // Each record as the writer makes it from the same values.
     const WsSector& sector = source.world.sectors[0];
