@@ -18,20 +18,19 @@ namespace {
 // The parser of event texts; it belongs to no world.
 CFWorldFileParser fAnimEventParser;
 
-// The world node of the actor resource that owns the instance: the resource
-// keeps itself in the instance's user pointer and its owner in the client base.
-CFWorldNode* fEventNode(const _TBActorInstance* instance)
-{
-    const auto* resource = static_cast<const CFResourceClient*>(instance->userData);
-    return resource ? static_cast<CFWorldNode*>(resource->fOwner) : nullptr;
-}
-
 bool fPollingAWorld()
 {
     return feModeStack && feModeStack->fCurrentMode && (feModeStack->fCurrentMode->fModeFlags & FMODEFLAG_WORLD);
 }
 
 }   // namespace
+
+// The resource keeps itself in the instance's user pointer and its owner in the client base.
+CFWorldNode* frActorInstanceNode(const _TBActorInstance* instance)
+{
+    const auto* resource = instance ? static_cast<const CFResourceClient*>(instance->userData) : nullptr;
+    return resource ? static_cast<CFWorldNode*>(resource->fOwner) : nullptr;
+}
 
 void FixupAnimationEvent(_TBActor*, _TBActorNode*, _TBActorAnimEvent* event)
 {
@@ -66,7 +65,7 @@ void PlayAnimationEvent(_TBActorInstance* instance, _TBActorNodeInstance* node, 
         return;
     fAnimEventActorInstance = instance;
     fAnimEventActorNodeInstance = node;
-    fCurrentActionNode = fEventNode(instance);
+    fCurrentActionNode = frActorInstanceNode(instance);
     frExecCompleteActionList(static_cast<CFActionListEntry*>(event->actionList));
     fAnimEventActorInstance = nullptr;
     fAnimEventActorNodeInstance = nullptr;
