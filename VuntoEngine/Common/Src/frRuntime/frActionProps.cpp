@@ -41,7 +41,7 @@ void FaSetPropMesh(CFFaSetPropMesh* parms)
 void FaPlayAnim(CFFaPlayAnim* parms)
 {
     auto* prop = frScriptNodeAs<CFWorldNodeProp>(parms->fProp);
-    auto* actor = prop ? dynamic_cast<CFBaseAnimActorResource*>(prop->fActorResource) : nullptr;
+    auto* actor = prop ? dynamic_cast<CFAnimatingActorResource*>(prop->fActorResource) : nullptr;
     if (!actor || !(actor->fActorFlags & FACTOR_HASANIMSET) || (actor->fActorFlags & FACTOR_ANIMTREE))
         return;
     actor->PlayAnimOfType(parms->fSegmentType, parms->fLoop ? FANIMLOOP_VARIANTS : FANIMLOOP_ONCE, FANIMIGNORE_NONE,

@@ -8,20 +8,15 @@
 
 #include <cstring>
 
-#include "feCore/CFModeStack.h"
 #include "feCore/CFResourceClient.h"
 #include "frRuntime/CFActionListEntry.h"
 #include "frRuntime/CFWorldFileParser.h"
+#include "frRuntime/frScriptNodeReference.h"
 
 namespace {
 
 // The parser of event texts; it belongs to no world.
 CFWorldFileParser fAnimEventParser;
-
-bool fPollingAWorld()
-{
-    return feModeStack && feModeStack->fCurrentMode && (feModeStack->fCurrentMode->fModeFlags & FMODEFLAG_WORLD);
-}
 
 }   // namespace
 
@@ -61,7 +56,7 @@ void FreeAnimationEvent(_TBActor*, _TBActorNode*, _TBActorAnimEvent* event)
 
 void PlayAnimationEvent(_TBActorInstance* instance, _TBActorNodeInstance* node, _TBActorAnimEvent* event)
 {
-    if (!fPollingAWorld())
+    if (!frCurrentWorld())
         return;
     fAnimEventActorInstance = instance;
     fAnimEventActorNodeInstance = node;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Framework/ScriptHandlers/EngineActionTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "bActor/bStencilShadow.h"
@@ -18,83 +19,20 @@
 #include "feCore/CFSoundContext.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFActionListEntry.h"
-#include "frWorldNodeTestEnv.h"
+#include "frRuntime/CFMode_World.h"
 
 namespace {
 
-std::vector<std::string> g_calls;
-
-std::string Hex(unsigned int value)
-{
-    char text[16];
-    snprintf(text, sizeof text, "%x", value);
-    return text;
-}
-
-// Records the plays; its sounds are the real ones, kept in its ring.
-class RecordingSoundContext : public CFSoundContext {
-public:
-    RecordingSoundContext() : CFSoundContext("CFSoundContext") {}
-    int PlaySound(unsigned int nameCrc, int volume, unsigned int flags) override
-    {
-        g_calls.push_back("play " + Hex(nameCrc) + " " + std::to_string(volume) + " " + Hex(flags));
-        return 0;
-    }
-    int PlaySoundPositional(unsigned int nameCrc, int volume, float* position, float nearRange, float farRange,
-                            unsigned int flags) override
-    {
-        g_calls.push_back("play3d " + Hex(nameCrc) + " " + std::to_string(volume) + " at " +
-                          std::to_string(int(position[0])) + "," + std::to_string(int(position[1])) + "," +
-                          std::to_string(int(position[2])) + " range " + std::to_string(int(nearRange)) + "-" +
-                          std::to_string(int(farRange)) + " " + Hex(flags));
-        return 0;
-    }
-};
-
-class RecordingCameraContext : public CFCameraContext {
-public:
-    RecordingCameraContext() : CFCameraContext("CFCameraContext") {}
-    void Wobble(float amplitude, float duration, int type, float frequency) override
-    {
-        g_calls.push_back("wobble " + std::to_string(amplitude) + " " + std::to_string(duration) + " " +
-                          std::to_string(type) + " " + std::to_string(frequency));
-    }
-};
-
-struct WorldActions : WorldNodeTest {
-    void SetUp() override
-    {
-        WorldNodeTest::SetUp();
-        g_calls.clear();
-        feRegisterClass("CFMode_World", ClassFactory_CFMode_World);
-        feRegisterClass("CFDisplayContext", ClassFactory_CFDisplayContext);
-        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
-        feModeStack->fCurrentMode = world;
-        world->SetWorld("town", "levels", nullptr);
-        sound = new ("File", 0, BALLOC_ENGINE) RecordingSoundContext;
-        world->SetSoundContext(sound);
-        world->SetCameraContext(new ("File", 0, BALLOC_ENGINE) RecordingCameraContext);
-        feSystem = new ("File", 0, BALLOC_ENGINE) CFSystem;
-        feSystem->fDisplayWidth = 640;
-        feSystem->fDisplayHeight = 448;
-    }
-    void TearDown() override
-    {
-        delete feSystem;
-        feSystem = nullptr;
-        delete feModeStack;
-        feModeStack = nullptr;
-        WorldNodeTest::TearDown();
-    }
+struct WorldActions : EngineActionTest {
     // A node at the point, as a block's reference holds it after its fix-up.
     TFNodeReference Placed(const char* name, float x, float y, float z)
     {
-        CFWorldNode* node = MakeAdvanced(name);
+        CFWorldNode* node = Add(FWORLDNODETYPE_REFPOINT, name);
         node->fTransform->SetPosition(x, y, z);
         return {bkStringLwrCRC(name, 0), node};
     }
-    // The modes whose pushes or extractions are queued, by world name.
-    std::vector<std::string> Queued(int kind) const
+    // The world names of the modes whose actions of the kind are queued.
+    static std::vector<std::string> Queued(int kind)
     {
         std::vector<std::string> names;
         for (int i = 0; i < feModeStack->fActionCount; ++i)
@@ -102,8 +40,6 @@ struct WorldActions : WorldNodeTest {
                 names.push_back(static_cast<CFMode_World*>(feModeStack->fActions[i].mode)->fWorldName);
         return names;
     }
-
-    RecordingSoundContext* sound = nullptr;
 };
 
 TEST_F(WorldActions, SoundsPlayFlatOrFromTheirNode)
@@ -137,7 +73,7 @@ TEST_F(WorldActions, SoundsPlayFlatOrFromTheirNode)
 
 TEST_F(WorldActions, TheAnimationEventsNodeIsTheOwnerOfTheEventsActor)
 {
-    CFWorldNode* dancer = MakeAdvanced("Dancer");
+    CFWorldNode* dancer = Add(FWORLDNODETYPE_REFPOINT, "Twirler");
     dancer->fTransform->SetPosition(7, 8, 9);
     CFResourceClient resource;
     resource.fOwner = dancer;
@@ -201,13 +137,14 @@ TEST_F(WorldActions, CameraWobbleAndViewports)
     FaCameraWobble(&wobble);
     EXPECT_EQ(g_calls, std::vector<std::string>{"wobble -2.000000 0.500000 1 4.000000"});
 
+    const uint32_t mask = level->fViewportMask & ~0xAu;
     // The whole 640 x 480 screen on a 640 x 448 display.
     CFFaSetViewportArea area;
     area.fViewport = 1, area.fLeft = -320, area.fTop = -240, area.fWidth = 640, area.fHeight = 480;
     FaSetViewportArea(&area);
-    CFDisplayContext* display = world->fViewports[1].displayContext;
+    CFDisplayContext* display = level->fViewports[1].displayContext;
     ASSERT_NE(display, nullptr);
-    EXPECT_TRUE(world->fViewportMask & 2u);
+    EXPECT_TRUE(level->fViewportMask & 2u);
     EXPECT_EQ(std::vector<float>(display->fViewport, display->fViewport + 4), (std::vector<float>{0, 0, 640, 448}));
     EXPECT_TRUE(display->fFlags & FDISPLAYFLAG_VIEWPORT);
     // The right half's lower third: 448 * (0 + 240) / 480 = 224, 448 * 100 / 480 = 93.33 cut to 93.
@@ -217,15 +154,15 @@ TEST_F(WorldActions, CameraWobbleAndViewports)
     // The world has eight viewports: the ninth is none.
     area.fViewport = 8;
     FaSetViewportArea(&area);
-    EXPECT_EQ(world->fViewportMask, 2u);
+    EXPECT_EQ(level->fViewportMask, mask | 2u);
 
     CFFaEnableViewport enable;
     enable.fViewport = 1;
     FaEnableViewport(&enable);
-    EXPECT_EQ(world->fViewportMask, 0u);
+    EXPECT_EQ(level->fViewportMask, mask);
     enable.fViewport = 3, enable.fEnable = -1;
     FaEnableViewport(&enable);
-    EXPECT_EQ(world->fViewportMask, 8u);
+    EXPECT_EQ(level->fViewportMask, mask | 8u);
 }
 
 TEST_F(WorldActions, WorldsOpenByPathAndCloseByName)
@@ -243,7 +180,7 @@ TEST_F(WorldActions, WorldsOpenByPathAndCloseByName)
     // By name, case ignored, the first world of the stack; an empty name: the polled world.
     CFMode_World other(0, "CFMode_World");
     other.SetWorld("castle", "", nullptr);
-    feModeStack->fModes[0] = world;
+    feModeStack->fModes[0] = level;
     feModeStack->fModes[1] = &other;
     feModeStack->fModeCount = 2;
     CFFaCloseWorld close;
@@ -253,7 +190,7 @@ TEST_F(WorldActions, WorldsOpenByPathAndCloseByName)
     FaCloseWorld(&close);
     close.fWorldName[0] = '\0';
     FaCloseWorld(&close);
-    EXPECT_EQ(Queued(FMODEACTION_EXTRACT), (std::vector<std::string>{"castle", "town"}));
+    EXPECT_EQ(Queued(FMODEACTION_EXTRACT), (std::vector<std::string>{"castle", "Fixture"}));
     feModeStack->fModeCount = 0;
 }
 
@@ -276,6 +213,7 @@ TEST_F(WorldActions, StencilShadowSwitchesInTheirOrder)
 
 TEST_F(WorldActions, NothingRunsOutsideAWorld)
 {
+    const uint32_t mask = level->fViewportMask;
     feModeStack->fCurrentMode = nullptr;
     CFFaPlaySound2D flat;
     FaPlaySound2D(&flat);
@@ -286,7 +224,7 @@ TEST_F(WorldActions, NothingRunsOutsideAWorld)
     CFFaLoadWorld load;
     FaLoadWorld(&load);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(world->fViewportMask, 0u);
+    EXPECT_EQ(level->fViewportMask, mask);
     EXPECT_EQ(feModeStack->fActionCount, 0);
 }
 

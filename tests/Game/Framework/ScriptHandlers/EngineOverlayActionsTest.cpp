@@ -4,35 +4,28 @@
 // and loop words, and a node made after the block was fixed up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Game/Framework/ScriptHandlers/EngineActionTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "bKernel/bString.h"
 #include "feCore/CFModeStack.h"
-#include "frOverlayTestEnv.h"
 
 namespace {
 
-struct OverlayActions : OverlayTest {
+struct OverlayActions : EngineActionTest {
     void SetUp() override
     {
-        OverlayTest::SetUp();
-        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
-        feModeStack->fCurrentMode = world;
-        set = MakeSet("Screen");
-        title = MakeOverlay("Title", set);
+        EngineActionTest::SetUp();
+        set = static_cast<CFWorldNodeOverlaySet*>(Add(FWORLDNODETYPE_OVERLAYSET, "Screen"));
+        title = AddOverlay("Title", set);
         set->fAddChildNodes(set->fFirstChild);
         CFSystem::deltaTSeconds = 0.25f;
     }
-    void TearDown() override
-    {
-        CFSystem::deltaTSeconds = 0;
-        delete feModeStack;
-        feModeStack = nullptr;
-        OverlayTest::TearDown();
-    }
     // A reference to the name as a block holds it after its fix-up.
     static TFNodeReference Ref(const char* name, CFWorldNode* node) { return {bkStringLwrCRC(name, 0), node}; }
-    float Value(CFWorldNodeOverlay* overlay, int property) const { return overlay->fProperties[property].value; }
+    static float Value(CFWorldNodeOverlay* overlay, int property) { return overlay->fProperties[property].value; }
 
     CFWorldNodeOverlaySet* set = nullptr;
     CFWorldNodeOverlay* title = nullptr;
@@ -143,13 +136,12 @@ TEST_F(OverlayActions, TheTargetIsAnOverlayOrASetsContainerAndIsLookedUpLate)
     EXPECT_EQ(Value(&set->fRoot, FOVERLAYPROP_X), 12);
     EXPECT_EQ(Value(title, FOVERLAYPROP_X), 0);
     // A node of another kind changes nothing and is no overlay.
-    CFWorldNode* prop = MakeAdvanced("Prop");
-    move.fOverlay = Ref("Prop", prop);
+    move.fOverlay = Ref("Statue", Get("Statue"));
     FaAlterToPosition(&move);
     // A name of no node yet: nothing; once an overlay of that name is made, it moves.
     move.fOverlay = Ref("Later", nullptr);
     FaAlterToPosition(&move);
-    auto* later = MakeOverlay("Later", set);
+    CFWorldNodeOverlay* later = AddOverlay("Later", set);
     FaAlterToPosition(&move);
     EXPECT_EQ(move.fOverlay.node, later);
     EXPECT_EQ(Value(later, FOVERLAYPROP_X), 12);
