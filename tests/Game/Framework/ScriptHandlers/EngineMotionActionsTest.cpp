@@ -185,9 +185,10 @@ struct SystemActions : MotionActions {
         // A controller node whose one channel reads -1000 of 2000.
         input = static_cast<CFWorldNodeController*>(Add(FWORLDNODETYPE_CONTROLLER, "Stick"));
         input->fController = &controller;
+        // The entry before the list is a channel too, so that reading before the list shows.
         controller.fChannelCount = 1;
-        controller.fChannels = channelList;
-        channel.value = -1000, channel.fullScale = 2000;
+        controller.fChannels = channelList + 1;
+        before.value = before.fullScale = 2000;
     }
     void TearDown() override
     {
@@ -207,8 +208,8 @@ struct SystemActions : MotionActions {
     _TBBody* bodies[1] = {&other};
     _TBSimulationSystem system{};
     CFController controller;
-    _TBIInputChannel channel{};
-    _TBIInputChannel* channelList[1] = {&channel};
+    _TBIInputChannel before{}, channel{};
+    _TBIInputChannel* channelList[2] = {&before, &channel};
     CFWorldNodeController* input = nullptr;
 };
 
