@@ -1,9 +1,11 @@
 #include "frRuntime/frScriptNodeReference.h"
 
 #include "bKernel/bShift.h"
+#include "feCore/CFController.h"
 #include "feCore/CFModeStack.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNode.h"
+#include "frRuntime/CFWorldNodeSimple.h"
 
 CFMode_World* frCurrentWorld()
 {
@@ -57,3 +59,12 @@ CFWorldNode* frScriptNodeLookUp(TFNodeReference& reference)
 }
 
 uint32_t frUserFlagBit(uint32_t flagNumber) { return bkShiftLeft(1u, flagNumber); }
+
+const _TBIInputChannel* frScriptInputChannel(const TFNodeReference& controller, uint32_t index)
+{
+    auto* node = frScriptNodeAs<CFWorldNodeController>(controller);
+    CFController* input = node ? node->fController : nullptr;
+    if (!input || index >= uint32_t(input->fChannelCount))
+        return nullptr;
+    return input->fChannels[index];
+}

@@ -20,6 +20,7 @@
 
 class CFMode_World;
 class CFWorldNode;
+struct _TBIInputChannel;
 
 // The world whose scripts are running: the mode the mode stack is polling, when it is a world; else null.
 CFMode_World* frCurrentWorld();
@@ -65,3 +66,7 @@ bool frCompare(T value, T target, uint32_t code)
 
 // The bit of user flag n in a node's flags word: bit n mod 64, none (0) for 32 to 63.
 uint32_t frUserFlagBit(uint32_t flagNumber);
+
+// The channel of the reference's controller node, or null when the node is
+// missing or no controller, or the index (taken unsigned) is not below its channel count.
+const _TBIInputChannel* frScriptInputChannel(const TFNodeReference& controller, uint32_t index);
