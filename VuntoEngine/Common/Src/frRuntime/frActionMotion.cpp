@@ -13,7 +13,6 @@
 #include "bKernel/bString.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
-#include "feCore/CFController.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"
@@ -43,16 +42,6 @@ _TBSimulationSystem* fSystemOf(const TFNodeReference& reference)
 {
     auto* object = frScriptNodeAs<CFWorldNodeSimulationObject>(reference);
     return object ? object->fGetSystem() : nullptr;
-}
-
-// The channel of the controller node's map by index, or null; the bound is unsigned, so a negative index names none.
-const _TBIInputChannel* fInputChannel(const TFNodeReference& reference, int32_t index)
-{
-    auto* node = frScriptNodeAs<CFWorldNodeController>(reference);
-    CFController* controller = node ? node->fController : nullptr;
-    if (!controller || uint32_t(index) >= uint32_t(controller->fChannelCount))
-        return nullptr;
-    return controller->fChannels[index];
 }
 
 // The point of the spline at the world's running time (in sixtieths) plus `ahead`; false when it has none.
@@ -201,7 +190,7 @@ void FaSetSystemControllerPower(CFFaSetSystemControllerPower* parms)
 void FaSetSystemControllerPowerFromInput(CFFaSetSystemControllerPowerFromInput* parms)
 {
     _TBSimulationSystem* system = fSystemOf(parms->fObject);
-    const _TBIInputChannel* channel = fInputChannel(parms->fInput, parms->fChannel);
+    const _TBIInputChannel* channel = frScriptInputChannel(parms->fInput, uint32_t(parms->fChannel));
     _TBBodyController* controller = system && channel ? bcSystemGetController(system, parms->fController) : nullptr;
     if (!controller)
         return;
