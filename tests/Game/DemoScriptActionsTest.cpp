@@ -125,11 +125,10 @@ TEST_F(DemoScriptActions, LandingsCountOnceSecondsTickAndTheCameraShakesOnce)
 {
     Run(900);
     ASSERT_GE(gFrames.size(), 800u);
-    // Seven bodies land, each counted once: the count climbs by one at a
-    // time to seven and stays; the text always shows it.
+    // Seven bodies land (several in one frame), each counted once: the
+    // count only climbs, to seven, and stays; the text always shows it.
     int last = 0;
     for (const Frame& frame : gFrames) {
-        EXPECT_LE(frame.tally - last, 1);
         EXPECT_GE(frame.tally, last);
         if (frame.tally)
             EXPECT_EQ(frame.tallyText, std::to_string(frame.tally));
