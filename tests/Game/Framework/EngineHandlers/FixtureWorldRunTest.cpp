@@ -26,6 +26,18 @@ const char* const kFixtureHandlers[] = {
     "faSetNodeTimer", "faRandomiseNodeTimer", "faIncrementNodeTimer", "faPauseNodeTimer", "faSetUserFlag",
     "faSetNodeCounterAsString", "faSetNodeTimerAsString", "faResetCondition", "faEnableActionList",
     "faAddRenderCallback", "faRemoveRenderCallback", "faDebugEcho", "faKorbaEvent",
+    // Overlays, sound, views, worlds, effects, props, lights and simulated objects.
+    "faAlterToPosition", "faAlterFromPosition", "faAlterPosition", "faAlterToScale", "faAlterFromScale",
+    "faAlterScale", "faAlterToColour", "faAlterFromColour", "faAlterColour", "faAlterToOrientation",
+    "faAlterFromOrientation", "faAlterOrientation", "faAlterToTime", "faAlterFromTime", "faAlterTime",
+    "faStartAmbientSound", "faStopAmbientSound", "faPlaySound2D", "faPlaySound3D", "faSetReverbGeneric",
+    "faSetReverbGameCube", "faSetReverbPC", "faSetReverbOtherConsoleA", "faSetReverbOtherConsoleB",
+    "faSetActiveCamera", "faCameraWobble", "faEnableViewport", "faSetViewportArea", "faMakePortalPassable",
+    "faMakePortalTransparent", "faEnableStencilShadows", "faDisableStencilShadows", "faLoadWorld",
+    "faCloseWorld", "faSwitchOnEffect", "faSwitchOffEffect", "faRestartEffect", "faSetPropMesh", "faPlayAnim",
+    "faSetLightColour", "faSetVelocity", "faFollowSpline", "faEnableCollision", "faEnableJoint",
+    "faSetGravityMultiplier", "faExcludeFromSimulation", "faSetSystemControllerPower",
+    "faSetSystemControllerPowerFromInput", "faSetGearboxTorque", "faSetMaterialFriction",
 };
 
 // The actions of the list and of the lists their render callbacks hold, by identifier.
