@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -76,8 +77,7 @@ size_t PlaceholderReports(const std::string& identifier)
 {
     static const std::set<std::string> placeholders = {
 #define PLACEHOLDER_NAME(handler, block) #handler,
-        FSCRIPT_PLACEHOLDER_CONDITIONS_ENGINE(PLACEHOLDER_NAME) FSCRIPT_PLACEHOLDER_ACTIONS_ENGINE(PLACEHOLDER_NAME)
-            FSCRIPT_PLACEHOLDER_CONDITIONS_GAME(PLACEHOLDER_NAME) FSCRIPT_PLACEHOLDER_ACTIONS_GAME(PLACEHOLDER_NAME)
+        FSCRIPT_PLACEHOLDER_CONDITIONS_GAME(PLACEHOLDER_NAME) FSCRIPT_PLACEHOLDER_ACTIONS_GAME(PLACEHOLDER_NAME)
 #undef PLACEHOLDER_NAME
     };
     std::string handler = identifier;
@@ -147,6 +147,18 @@ TEST_F(GameSchema, EveryIdentifierReadsItsRecordInBothFormsAndRunsItsPlaceholder
         }
         EXPECT_EQ(Reports(id.name), PlaceholderReports(id.name)) << id.name;
     }
+}
+
+// The engine's own conditions and actions are all built: the schema table
+// marks every one, so the generator lists no engine placeholder.
+TEST_F(GameSchema, EveryEngineHandlerIsBuilt)
+{
+    const std::vector<std::string> placeholders = {
+#define PLACEHOLDER_NAME(handler, block) #handler,
+        FSCRIPT_PLACEHOLDER_CONDITIONS_ENGINE(PLACEHOLDER_NAME) FSCRIPT_PLACEHOLDER_ACTIONS_ENGINE(PLACEHOLDER_NAME)
+#undef PLACEHOLDER_NAME
+    };
+    EXPECT_EQ(placeholders, std::vector<std::string>{});
 }
 
 TEST_F(GameSchema, ShapesOfLayoutsGiveTheirSignatures)
