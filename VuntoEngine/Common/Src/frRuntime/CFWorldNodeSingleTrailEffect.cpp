@@ -17,6 +17,8 @@
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/frEffectDraw.h"
+#include "frRuntime/frNodeFactories.h"
+#include "frRuntime/frRuntime.h"
 
 namespace {
 
@@ -236,3 +238,5 @@ void CFWorldNodeSingleTrailEffect::Render_Foreground(TFRoomViewInfo*)
     frApplyEffectStates(this, e->fBlendMode);
     world->UnlockAndDraw3DVertexBuffer(count, BDPRIMTYPE_TRIANGLESTRIP, TRAIL_TAG);
 }
+
+CFWorldNode* NodeFactory_CFWorldNodeSingleTrailEffect() { return new ("File", 0, FALLOC_RUNTIME) CFWorldNodeSingleTrailEffect; }

@@ -79,7 +79,7 @@ void CFWorldNodeSkyBox::Render_Background(TFRoomViewInfo*)
 
     if (fRenderStateClass) {
         frSetRenderStateBlock(reinterpret_cast<CECBaseRenderStateBlock*>(fRenderStateClass));
-    } else if (!(fFlags & FWORLDNODE_KEEPRENDERSTATES)) {
+    } else if (!(CFWorldNode::fFlags & FWORLDNODE_KEEPRENDERSTATES)) {
         bdSetRenderState(BDRENDERSTATE_ZWRITE, 0, 0);
         bdSetRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
         bdSetRenderState(BDRENDERSTATE_ALPHABLEND, 1, 0);
@@ -118,7 +118,7 @@ void CFWorldNodeSkyBox::Render_Foreground(TFRoomViewInfo*)
 
     if (fRenderStateClass) {
         frSetRenderStateBlock(reinterpret_cast<CECBaseRenderStateBlock*>(fRenderStateClass));
-    } else if (!(fFlags & FWORLDNODE_KEEPRENDERSTATES)) {
+    } else if (!(CFWorldNode::fFlags & FWORLDNODE_KEEPRENDERSTATES)) {
         bdSetRenderState(BDRENDERSTATE_ZWRITE, 0, 0);
         bdSetRenderState(BDRENDERSTATE_ZCOMPARE, 1, 0);
         bdSetRenderState(BDRENDERSTATE_LIGHTING, 0, 0);

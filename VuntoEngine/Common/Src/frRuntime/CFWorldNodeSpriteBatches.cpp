@@ -13,6 +13,7 @@
 #include "feCore/CFResourceHandler.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/frRenderStateBlock.h"
+#include "frRuntime/frRuntime.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void CFWorldNodeSpriteBatches::RegisterResourceClients(CFMode_World* world, unsi
         TFSpriteBatch& batch = fBatches[b];
         if (!batch.textureCRC || batch.textureClient)
             continue;
-        auto* client = new ("File", 0, BALLOC_ENGINE) CFTextureResource(0, batch.textureCRC);
+        auto* client = new ("File", 0, FALLOC_RUNTIME) CFTextureResource(0, batch.textureCRC);
         batch.textureClient = static_cast<CFTextureResource*>(fRegisterResourceClientEx(
             client, world, globalPackageCrc, sectorPackageCrc, EFDeployLocation(batch.deployLocation), 1));
     }

@@ -30,11 +30,8 @@
     X(CFWorldNodeParticleSystem)           \
     X(CFWorldNodeTrailParticleSystem)      \
     X(CFWorldNodeActorParticleSystem)      \
-    X(CFWorldNodeSingleTrailEffect)        \
-    X(CFWorldNodeElectricityEffect)        \
     X(CFWorldNodePlayer1stPerson)          \
     X(CFWorldNodePlayer3rdPerson)          \
-    X(CFWorldNodeSparkEffect)              \
     X(CFWorldNodeRollerBall)
 
 // A new node of the class, with its default constructor.
