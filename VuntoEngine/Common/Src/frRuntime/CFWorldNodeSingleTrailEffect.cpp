@@ -66,12 +66,10 @@ void CFWorldNodeSingleTrailEffect::PostLoadFixup(CFMode_World* world, int pass)
     if (fPointCount)
         fPoints = static_cast<TFTrailPoint*>(
             bkHeapAlloc(unsigned(sizeof(TFTrailPoint) * size_t(fPointCount)), "File", __LINE__, 0x2001));
-    if (!fPoints)
+    if (fPoints)   // every point dead, its life 0
+        std::memset(fPoints, 0, sizeof(TFTrailPoint) * size_t(fPointCount));
+    else
         fPointCount = 0;
-    for (int i = 0; i < fPointCount; i++) {
-        std::memset(&fPoints[i], 0, sizeof fPoints[i]);
-        fPoints[i].lifeLeft = 0.0f;
-    }
     if (!(fFlags & FWORLDNODE_BOUNDSGIVEN)) {
         bmVectorSet(fBounds.min, -256.0f, -256.0f, -256.0f, 1.0f);
         bmVectorSet(fBounds.max, 256.0f, 256.0f, 256.0f, 1.0f);

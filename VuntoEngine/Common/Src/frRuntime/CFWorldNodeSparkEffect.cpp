@@ -70,10 +70,8 @@ void CFWorldNodeSparkEffect::PostLoadFixup(CFMode_World* world, int pass)
         return;
     std::memset(fSparks, 0, bytes);
     auto* histories = reinterpret_cast<TFSparkPoint*>(fSparks + count);
-    for (int i = 0; i < count; i++) {
-        fSparks[i].lifeLeft = 0.0f;
+    for (int i = 0; i < count; i++)   // every spark free, its life 0
         fSparks[i].history = histories + size_t(i) * size_t(history);
-    }
     fSparkCount = count;
     fHistoryLength = history;
 }

@@ -16,8 +16,13 @@ constexpr uint32_t FWORLDNODE_KEEPRENDERSTATES = FWORLDNODE_PROPUSER;
 
 _TBTexture* frEffectTexture(const TFResourceReference& reference)
 {
-    const auto* client = static_cast<const CFTextureResource*>(reference.client);
-    return client ? client->fTexture : nullptr;
+    // The classes' shared form registers a plain resource of the texture
+    // type; a texture client serves as well.
+    if (const auto* texture = dynamic_cast<const CFTextureResource*>(reference.client))
+        return texture->fTexture;
+    const auto* resource = dynamic_cast<const CFResource*>(reference.client);
+    return resource && resource->fType == FRESOURCECLIENT_TEXTURE ? static_cast<_TBTexture*>(resource->fResource)
+                                                                  : nullptr;
 }
 
 void frApplyEffectStates(CFWorldNode* node, int blendMode)

@@ -11,6 +11,7 @@
 
 #include "../../../../Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "frSchemaTestSupport.h"
+#include "bDisplay/bRenderState.h"
 #include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -260,6 +261,19 @@ TEST_F(DrawnEffects, BoltWithoutEndsSitsOnItsNodeAndTwoPointsNeverWave)
         EXPECT_EQ(bolt->fBoltData[value], value % 4 == 3 ? 1.0f : 0.0f) << value;
 }
 
+TEST_F(DrawnEffects, BoltOfNoWavePeriodKeepsItsWavesStill)
+{
+    // Waves of amplitude 50 that never travel: the points stay where the
+    // waves' phases along the bolt put them, never NaN.
+    CFWorldNodeElectricityEffect* bolt = Bolt({{"fWavePeriod", Number(0)}, {"fJitter", Number(0)}});
+    ASSERT_NE(bolt, nullptr);
+    CFSystem::deltaTSeconds = 0.5f;
+    bolt->Update();
+    bolt->Update();
+    for (int value = 0; value < 4 * bolt->fPointCount; value++)
+        EXPECT_TRUE(std::isfinite(bolt->fBoltData[value])) << value;
+}
+
 TEST_F(DrawnEffects, BoltOfFewerThanTwoPointsDrawsNothing)
 {
     CFWorldNodeElectricityEffect* bolt = Bolt({{"fSegments", Number(1)}});
@@ -401,6 +415,34 @@ TEST_F(DrawnEffects, SparkStreakThroughItsHistory)
     EXPECT_EQ(Pixel(256 + 9, 224 + 18), kClear);
     EXPECT_EQ(Pixel(256 + 3, 224), kClear);
     EXPECT_EQ(Pixel(256 + 16, 224), kClear);
+    // The debug pass draws the same streak without blending: the colour itself.
+    Frame([&] { sparks->DebugRenderExtended(); });
+    EXPECT_EQ(Pixel(256 + 9, 224), 0xFFFF00FFu);
+    EXPECT_EQ(bRenderState.lockCount[BDRENDERSTATE_ALPHABLEND], 0);
+}
+
+TEST_F(DrawnEffects, SparksShutDownWithoutTheAdvancedNodesPass)
+{
+    // Following a refpoint; the first shutdown pass leaves the attachment,
+    // which the advanced node's own pass would break.
+    WsAdvancedNode leader;
+    leader.node.transform = At(0, 0, 0);
+    WsTokens leaderData;
+    wsAdvancedNode(&leaderData, leader);
+    WsNodeRecord sparksRecord = EffectRecord("Sparks", "CFWorldNodeSparkEffect", "DefaultSparkEffect", {});
+    WsEffect effect;
+    effect.node.node.transform = At(0, 0, 0);
+    effect.node.node.isStatic = false;
+    effect.noTimeout = true;
+    effect.node.attachment = WsAttachment{"Leader", "", true, false, false, std::nullopt};
+    sparksRecord.data.clear();
+    wsEffect(&sparksRecord.data, effect);
+    ASSERT_EQ(Parse(OneSectorWorld({Record("refpoint", "Leader", leaderData), sparksRecord})), 1);
+    auto* sparks = dynamic_cast<CFWorldNodeSparkEffect*>(Node("Sparks"));
+    ASSERT_NE(sparks, nullptr);
+    ASSERT_NE(sparks->fAttachedTo, nullptr);
+    sparks->PreShutdown(0);
+    EXPECT_NE(sparks->fAttachedTo, nullptr);
 }
 
 TEST_F(DrawnEffects, StoppingSparksGoIdleOnceNoneLives)
