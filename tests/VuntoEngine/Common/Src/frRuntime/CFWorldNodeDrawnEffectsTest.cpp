@@ -13,7 +13,9 @@
 #include "frSchemaTestSupport.h"
 #include "bDisplay/bRenderState.h"
 #include "bKernel/bString.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
+#include "frRuntime/frRuntime.h"
 #include "feCore/CFTransform.h"
 #include "frEffectTestEnv.h"
 #include "frRuntime/CFWorldNodeElectricityEffect.h"
@@ -313,6 +315,17 @@ TEST_F(DrawnEffects, BoltPicture)
     EXPECT_EQ(Pixel(256, 224 + 30), kClear);
     EXPECT_EQ(Pixel(150, 224), 0xFFFFFFFFu);   // the ends at 256 -/+ 128
     EXPECT_EQ(Pixel(100, 224), kClear);
+    // The class's texture, registered in the classes' shared form (a plain
+    // resource of the texture type), tints the band: green on white.
+    _TBPackageIndex* package = Textures({{"bolt.tex", 0x00FF00FF}});
+    auto* e = static_cast<CECDefaultSingleElectricityEffect*>(bolt->fCurrentClass);
+    auto* client = new ("File", 0, FALLOC_RUNTIME) CFResource(0, 0u, FRESOURCECLIENT_TEXTURE);
+    client->fResource = Texture(package, "bolt.tex");
+    e->fTexture.client = client;
+    Frame([&] { bolt->Render_Foreground(nullptr); });
+    e->fTexture.client = nullptr;
+    client->Release();
+    EXPECT_EQ(Pixel(256, 224), 0x00FF00FFu);
 }
 
 // ------------------------------------------------------------------ sparks
