@@ -85,6 +85,27 @@ TEST_F(SpriteBatches, EachBatchIsOneStripInItsTexture)
     EXPECT_EQ(Pixel(256 - 26, 224 + 20), kClear);
 }
 
+TEST_F(SpriteBatches, ABatchBeyondTheDrawCapacityDrawsTheSpritesThatFit)
+{
+    // The world's vertex scratch holds two sprites; the batch lists three.
+    WsWorld script = OneSectorWorld();
+    WsSpriteBatch batch;
+    for (float x : {-40.0f, 0.0f, 40.0f}) {
+        WsSprite sprite;
+        sprite.position[0] = x, sprite.width = sprite.height = 10.0f;
+        batch.sprites.push_back(sprite);
+    }
+    script.sectors[0].spriteBatches.push_back(batch);
+    script.world.spriteDrawCapacity = 2;
+    ASSERT_EQ(Parse(script), 1);
+    CFWorldNodeSpriteBatches* node = world->fSectors[0]->fSpriteBatches;
+    ASSERT_NE(node, nullptr);
+    LookFrom(0, 0, -200, 0, 0, 0);
+    EXPECT_EQ(Frame([&] { node->Render_Foreground(nullptr); }), 4u);
+    EXPECT_NE(Pixel(256, 224), kClear);
+    EXPECT_EQ(Pixel(256 + 51, 224), kClear);
+}
+
 TEST_F(SpriteBatches, ABatchWithoutBlendingWritesDepth)
 {
     CFWorldNodeSpriteBatches* node = Batches({{0, {{0, 0, 0, 10, 10}}}, {4, {{20, 0, 0, 10, 10}}}});
