@@ -432,6 +432,42 @@ private:
         return true;
     }
 
+    // A decal system's own settings; false when the line is none of them.
+    static bool DecalSetting(const WsLine& line, WsDecalSystem* decals)
+    {
+        const std::string& key = line.words[0];
+        if (key == "vertices") {
+            decals->vertexCount = Int(line, 1);
+        } else if (key == "limits") {
+            decals->decalLimit = Int(line, 1);
+            decals->movingLimit = Int(line, 2);
+            decals->facingLimit = Int(line, 3);
+        } else if (key == "texture") {
+            decals->textureCrc = bkStringLwrCRC(Word(line, 1).c_str(), 0);
+            decals->textureDeploy = Int(line, 2);
+        } else if (key == "slot") {
+            decals->slotSize = Int(line, 1);
+            decals->secondSize = Int(line, line.words.size() > 2 ? 2 : 1);
+        } else if (key == "zbias") {
+            decals->zBias = Float(line, 1);
+        } else if (key == "facing") {
+            decals->facingUpdatesPerSecond = Int(line, 1);
+            decals->facingAngle = Float(line, 2);
+            decals->facingDistance = Float(line, 3);
+        } else if (key == "keep") {
+            decals->replaceOldest = false;
+        } else if (key == "opaque") {
+            decals->blending = false;
+        } else if (key == "unlit") {
+            decals->lighting = false;
+        } else if (key == "zwrite") {
+            decals->depthWrite = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     bool AdvancedSetting(const WsLine& line, WsAdvancedNode* node) const
     {
         const std::string& key = line.words[0];
@@ -1248,6 +1284,13 @@ private:
                 }
             });
             wsSkyBox(&record.data, sky);
+        } else if (kind == "decalsystem") {
+            WsDecalSystem decals;
+            each([&](const WsLine& line) {
+                if (!DecalSetting(line, &decals) && !AdvancedSetting(line, &decals.node))
+                    Fail(line, "no decalsystem setting \"" + line.words[0] + "\"");
+            });
+            wsDecalSystem(&record.data, decals);
         } else if (kind == "camera") {
             WsCamera camera;
             each([&](const WsLine& line) {

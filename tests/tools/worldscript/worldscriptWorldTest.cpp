@@ -430,4 +430,50 @@ end
     EXPECT_EQ(own.fields[7].integer, 0);
 }
 
+// A decal system's settings, each onto its field; the rest keep their defaults.
+TEST(WorldScriptSource, ReadsADecalSystem)
+{
+    const char* text = R"(sector Meadow
+  node decalsystem Marks
+    position 0 1 2
+    vertices 300
+    limits 40 4 2
+    texture Decals 2
+    slot 7 9
+    zbias 0.5
+    facing 20 30 100
+    keep
+    opaque
+    unlit
+    zwrite
+  end
+end
+)";
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
+    WsDecalSystem decals;
+    decals.node.node.transform = WsPlacement{{0, 1, 2}, {1, 1, 1}, {0, 0, 0, 1}};
+    decals.vertexCount = 300;
+    decals.decalLimit = 40;
+    decals.movingLimit = 4;
+    decals.facingLimit = 2;
+    decals.textureCrc = bkStringLwrCRC("decals", 0);
+    decals.textureDeploy = 2;
+    decals.slotSize = 7;
+    decals.secondSize = 9;
+    decals.zBias = 0.5f;
+    decals.facingUpdatesPerSecond = 20;
+    decals.facingAngle = 30.0f;
+    decals.facingDistance = 100.0f;
+    decals.replaceOldest = decals.blending = decals.lighting = false;
+    decals.depthWrite = true;
+    WsTokens expected;
+    wsDecalSystem(&expected, decals);
+    EXPECT_EQ(source.world.sectors[0].nodes[0].data, expected);
+    EXPECT_FALSE(wsReadWorldSource("sector World\n  node decalsystem D\n    slots 5\n  end\nend\n", wsGameSchema,
+                                   &source, &error));
+    EXPECT_NE(error.find("line 3: no decalsystem setting \"slots\""), std::string::npos) << error;
+}
+
 }   // namespace

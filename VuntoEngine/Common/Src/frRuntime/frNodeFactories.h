@@ -63,6 +63,7 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeSpriteBatches)      \
     X(CFWorldNodeSkyBox)             \
     X(CFWorldNodeSplashScreen)       \
+    X(CFWorldNodeDecalSystem)        \
     X(CFWorldNodeGroup)              \
     X(CFWorldNodeDataTable)          \
     X(CFWorldNodeController)         \
