@@ -92,3 +92,23 @@ void wsSplash(WsTokens* out, const WsSplash& splash)
     out->push_back(wsHex(splash.splashCrc));
     out->push_back(wsInt(splash.deployLocation));
 }
+
+void wsSkyBox(WsTokens* out, const WsSkyBox& sky)
+{
+    wsAdvancedNode(out, sky.node);
+    for (float value : {sky.sideTopV, sky.sideBottomV, sky.spinPeriod})
+        out->push_back(wsFloat(value));
+    for (uint8_t channel : sky.colour)
+        out->push_back(wsInt(channel));
+    out->push_back(wsInt(sky.sun));
+    out->push_back(wsFloat(sky.sunAngleX));
+    out->push_back(wsFloat(sky.sunAngleY));
+    out->push_back(wsInt(sky.glare));
+    out->push_back(wsFloat(sky.glareStrength));
+    out->push_back(wsInt(sky.ring));
+    out->push_back(wsInt(sky.deployLocation));
+    for (uint32_t crc : sky.faceCrc)
+        out->push_back(wsHex(crc));
+    out->push_back(wsHex(sky.sunCrc));
+    out->push_back(wsHex(sky.ringCrc));
+}

@@ -67,6 +67,27 @@ struct WsSplash {
     int32_t deployLocation = 2;   // the node's sector's package
 };
 
+// A sky box: the side faces' v range, the turn, the faces' colour, the sun
+// (sprite, direction, glare, ring) and the textures' name CRCs, faces top,
+// bottom, -X, +X, +Z, -Z.
+struct WsSkyBox {
+    WsAdvancedNode node;
+    float sideTopV = 0.0f;
+    float sideBottomV = 1.0f;
+    float spinPeriod = 0.0f;   // seconds a turn; 0 for none
+    uint8_t colour[4] = {255, 255, 255, 255};
+    bool sun = false;
+    float sunAngleX = 0.0f;    // degrees
+    float sunAngleY = 45.0f;
+    bool glare = false;
+    float glareStrength = 1.0f;
+    bool ring = false;
+    int32_t deployLocation = 2;   // the node's sector's package
+    uint32_t faceCrc[6] = {};
+    uint32_t sunCrc = 0;
+    uint32_t ringCrc = 0;
+};
+
 struct WsCamera {
     WsAdvancedNode node;
     float fov = 1.2217305f;   // radians: 70 degrees
@@ -80,3 +101,4 @@ void wsLight(WsTokens* out, const WsLight& light);
 void wsLightMatrix(WsTokens* out, const WsLightMatrix& matrix);
 void wsCamera(WsTokens* out, const WsCamera& camera);
 void wsSplash(WsTokens* out, const WsSplash& splash);
+void wsSkyBox(WsTokens* out, const WsSkyBox& sky);

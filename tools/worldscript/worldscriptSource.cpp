@@ -1313,6 +1313,36 @@ private:
                     Fail(line, "no splash setting \"" + line.words[0] + "\"");
             });
             wsSplash(&record.data, splash);
+        } else if (kind == "skybox") {
+            WsSkyBox sky;
+            const auto crc = [](const std::string& name) { return bkStringLwrCRC(name.c_str(), 0); };
+            each([&](const WsLine& line) {
+                const std::string& key = line.words[0];
+                if (key == "faces") {
+                    for (int face = 0; face < 6; face++)
+                        sky.faceCrc[face] = crc(Word(line, 1 + face));
+                } else if (key == "sides") {
+                    sky.sideTopV = Float(line, 1), sky.sideBottomV = Float(line, 2);
+                } else if (key == "spin") {
+                    sky.spinPeriod = Float(line, 1);
+                } else if (key == "colour") {
+                    for (int i = 0; i < 4; i++)
+                        sky.colour[i] = uint8_t(Int(line, 1 + i));
+                } else if (key == "sun") {
+                    sky.sun = Word(line, 1) != "none";
+                    sky.sunCrc = sky.sun ? crc(Word(line, 1)) : 0;
+                    sky.sunAngleX = Float(line, 2), sky.sunAngleY = Float(line, 3);
+                } else if (key == "glare") {
+                    sky.glare = true, sky.glareStrength = Float(line, 1);
+                } else if (key == "ring") {
+                    sky.ring = true, sky.ringCrc = crc(Word(line, 1));
+                } else if (key == "deploy") {
+                    sky.deployLocation = Int(line, 1);
+                } else if (!AdvancedSetting(line, &sky.node)) {
+                    Fail(line, "no skybox setting \"" + key + "\"");
+                }
+            });
+            wsSkyBox(&record.data, sky);
         } else if (kind == "decalsystem") {
             WsDecalSystem decals;
             each([&](const WsLine& line) {

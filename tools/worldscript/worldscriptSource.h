@@ -68,6 +68,9 @@
 // light_matrix: box X Y Z X Y Z, deploy N.   camera: fov DEGREES, clip NEAR FAR.
 // splash: picture NAME (a splash picture, "<name>.spl" built from SPLA),
 //   deploy N.
+// skybox: faces TOP BOTTOM -X +X +Z -Z (texture names), sides TOPV BOTTOMV,
+//   spin SECONDS, colour R G B A, sun TEXTURE|none ANGLEX ANGLEY (degrees; a
+//   texture draws the sun sprite), glare STRENGTH, ring TEXTURE, deploy N.
 // prop (and simulation_object): lod NAME [DISTANCE] (a level of detail),
 //   lightmaps (".lmp" names add the light-map actor), deploy N (the actors'),
 //   animations N [tree], animset NAME [DEPLOY], defaultanim 0xCRC,

@@ -232,6 +232,7 @@ void CFMode_World::Free()
     fRoomViewCount = 0;
     bkHeapFree(fSpritePool);
     fSpritePool = nullptr;
+    fSpriteDrawCapacity = 0;
     fNextSprite = nullptr;
     fNextBatch = nullptr;
     if (fePackageHandler) {

@@ -264,6 +264,7 @@ public:
     CFWorldSector* fGlobalSector = nullptr;   // the sector named "World"
     CFWorldSector* fCurrentSector = nullptr;
     void* fSpritePool = nullptr;   // one block: vertex scratch, sprites, batches
+    int32_t fSpriteDrawCapacity = 0;   // sprites the vertex scratch holds
     TFSprite* fNextSprite = nullptr;
     TFSpriteBatch* fNextBatch = nullptr;
     CFSharedVertexBuffer f2DVertexBuffer;

@@ -11,6 +11,7 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimple.h"
+#include "frRuntime/CFWorldNodeSkyBox.h"
 #include "frRuntime/CFWorldNodeSoundEmitter.h"
 #include "frRuntime/CFWorldNodeSplashScreen.h"
 #include "frRuntime/CFWorldNodeSpline.h"
@@ -63,6 +64,7 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_DYNAMICLIGHT, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLight},
     {FWORLDNODETYPE_LIGHTMATRIX, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLightMatrix},
     {FWORLDNODETYPE_SPRITEBATCHES, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSpriteBatches},
+    {FWORLDNODETYPE_SCREEN, FWORLDNODESUBTYPE_SKYBOX, NodeFactory_CFWorldNodeSkyBox},
     {FWORLDNODETYPE_SCREEN, FWORLDNODESUBTYPE_SPLASH, NodeFactory_CFWorldNodeSplashScreen},
     {FWORLDNODETYPE_DECALSYSTEM, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDecalSystem},
     {FWORLDNODETYPE_GROUP, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeGroup},

@@ -206,6 +206,7 @@ bool CFMode_World::ParseWorldBlock()
         fNextSprite = reinterpret_cast<TFSprite*>(static_cast<uint8_t*>(fSpritePool) + vertexBytes);
         fNextBatch = reinterpret_cast<TFSpriteBatch*>(static_cast<uint8_t*>(fSpritePool) + vertexBytes + spriteBytes);
         fSpritesLeft = spriteTotal;
+        fSpriteDrawCapacity = drawCapacity;
         fBatchesLeft = batchTotal;
     }
     fWorldScale = parser.fGetNextFloat();

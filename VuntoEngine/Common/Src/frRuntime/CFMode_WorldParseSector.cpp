@@ -139,7 +139,7 @@ bool CFMode_World::fParseSpriteBatches(CFWorldSector* sector)
         const int sprites = parser.fGetNextCount();
         batch.textureCRC = parser.fGetNextHex8(0);
         if (batch.textureCRC)
-            batch.value = parser.fGetNextInt();
+            batch.deployLocation = parser.fGetNextInt();
         batch.renderMode = parser.fGetNextInt();
         if (!parser.fFailed && sprites > fSpritesLeft)
             parser.fFail();
@@ -149,7 +149,7 @@ bool CFMode_World::fParseSpriteBatches(CFWorldSector* sector)
             return fRefuse("sector '%s': sprite batch %d is cut short or holds more sprites than are left", sector->fName,
                            b);
         }
-        batch.texture = nullptr;
+        batch.textureClient = nullptr;
         batch.sprites = fNextSprite;
         batch.spriteCount = sprites;
         fNextSprite += sprites;
@@ -161,7 +161,7 @@ bool CFMode_World::fParseSpriteBatches(CFWorldSector* sector)
             sprite.position[3] = 1.0f;
             sprite.width = parser.fGetNextFloat();
             sprite.height = parser.fGetNextFloat();
-            sprite.value = parser.fGetNextFloat();
+            sprite.rotation = parser.fGetNextFloat();
             for (uint8_t& byte : sprite.bytes)
                 byte = uint8_t(parser.fGetNextInt());
             for (uint8_t& channel : sprite.colour)

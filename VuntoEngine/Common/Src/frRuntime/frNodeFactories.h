@@ -30,11 +30,8 @@
     X(CFWorldNodeParticleSystem)           \
     X(CFWorldNodeTrailParticleSystem)      \
     X(CFWorldNodeActorParticleSystem)      \
-    X(CFWorldNodeSingleTrailEffect)        \
-    X(CFWorldNodeElectricityEffect)        \
     X(CFWorldNodePlayer1stPerson)          \
     X(CFWorldNodePlayer3rdPerson)          \
-    X(CFWorldNodeSparkEffect)              \
     X(CFWorldNodeRollerBall)
 
 // A new node of the class, with its default constructor.
@@ -64,6 +61,7 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeLight)              \
     X(CFWorldNodeLightMatrix)        \
     X(CFWorldNodeSpriteBatches)      \
+    X(CFWorldNodeSkyBox)             \
     X(CFWorldNodeSplashScreen)       \
     X(CFWorldNodeDecalSystem)        \
     X(CFWorldNodeGroup)              \

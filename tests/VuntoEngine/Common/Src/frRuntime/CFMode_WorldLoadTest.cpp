@@ -140,9 +140,9 @@ TEST_P(WorldLoad, ReadsSectorsNodesAndSpriteBatches)
     ASSERT_EQ(batches->fBatchCount, 2);
     EXPECT_EQ(batches->fBatches[0].spriteCount, 2);
     EXPECT_EQ(batches->fBatches[0].textureCRC, 0x1234u);
-    EXPECT_EQ(batches->fBatches[0].value, 7);
+    EXPECT_EQ(batches->fBatches[0].deployLocation, 7);
     EXPECT_EQ(batches->fBatches[0].renderMode, 3);
-    EXPECT_EQ(batches->fBatches[1].value, 0);   // read only with a texture
+    EXPECT_EQ(batches->fBatches[1].deployLocation, 0);   // read only with a texture
     EXPECT_EQ(batches->fBatches[0].sprites[1].position[0], 1.0f);
     EXPECT_EQ(batches->fBatches[0].sprites[1].position[3], 1.0f);
     EXPECT_EQ(batches->fBatches[0].sprites[1].colour[0], 11);
