@@ -213,6 +213,8 @@ private:
     _TBSimulationSystem* fBuildDataSystem(const class CECSimSystem* c, uint32_t flags);
     // The buoyancy volume of a buoyancy shape class; null for any other class.
     _TBSimulationSystem* fBuildBuoyancy(const class CECSimSystem* c);
+    // Puts the new system at the node's current position and orientation.
+    void fPlaceSystem(_TBSimulationSystem* system);
     // Hangs the collision nodes and system objects below under the system
     // node, the system under its collision parent, and refreshes the bounds.
     void fHangSystemNodes(_TBSimulationSystem* system);

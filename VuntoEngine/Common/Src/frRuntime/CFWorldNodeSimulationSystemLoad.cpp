@@ -236,10 +236,7 @@ _TBSimulationSystem* CFWorldNodeSimulationObject::fBuildDataSystem(const CECSimS
         bkPrintf("CFWorldNodeSimulationObject::LoadSystem: '%s' made no system from its data\n", fName);
         return nullptr;
     }
-    if (fTransform) {
-        bcSystemSetPosition(system, fTransform->fPosition, BSYSTEMPOS_ORIGIN, 0, 0);
-        bcSystemSetOrientation(system, fTransform->fOrientation, BSYSTEMPOS_ORIGIN, 0);
-    }
+    fPlaceSystem(system);
     if (c->fId == FENTITYCLASSID_SIMSYSTEMRAGDOLL) {
         const auto* doll = static_cast<const CECSimSystemRagDoll*>(c);
         const TBVector centre = {doll->fTorsoX * scale, doll->fTorsoY * scale, doll->fTorsoZ * scale, 1.0f};
@@ -303,9 +300,21 @@ _TBSimulationSystem* CFWorldNodeSimulationObject::fBuildBuoyancy(const CECSimSys
     const float worldScale = fSector && fSector->fWorld ? fSector->fWorld->fWorldScale : 1.0f;
     // A scale of 0 or less would divide by nothing or turn the fluid inside out.
     const float s = worldScale > 0.0f ? worldScale : 1.0f;
-    return bcBuoyancyCreate(nullptr, kind, primitive, fluid->fFluidLevel, fluid->fArea, fluid->fFluidDensity / (s * s * s),
-                            fluid->fViscosity * FBUOYANCY_VISCOSITY / s, fluid->fQuadraticDrag, BBUOYANCY_FIXEDSURFACE,
-                            nullptr);
+    _TBSimulationSystem* system = bcBuoyancyCreate(
+        nullptr, kind, primitive, fluid->fFluidLevel, fluid->fArea, fluid->fFluidDensity / (s * s * s),
+        fluid->fViscosity * FBUOYANCY_VISCOSITY / s, fluid->fQuadraticDrag, BBUOYANCY_FIXEDSURFACE, nullptr);
+    // The fluid is made about the origin: it is placed where its node stands.
+    if (system)
+        fPlaceSystem(system);
+    return system;
+}
+
+void CFWorldNodeSimulationObject::fPlaceSystem(_TBSimulationSystem* system)
+{
+    if (!fTransform)
+        return;
+    bcSystemSetPosition(system, fTransform->fPosition, BSYSTEMPOS_ORIGIN, 0, 0);
+    bcSystemSetOrientation(system, fTransform->fOrientation, BSYSTEMPOS_ORIGIN, 0);
 }
 
 void CFWorldNodeSimulationObject::fHangSystemNodes(_TBSimulationSystem* system)

@@ -128,7 +128,7 @@ TEST_F(SimulationSystems, EachClassBuildsItsKind)
         default: break;
         }
         if (c.kind == BSYSTEM_BUOYANCY) {
-            EXPECT_EQ(Fluid(object)->buoyancyFlags, BBUOYANCY_FIXEDSURFACE);
+            EXPECT_EQ(Fluid(object)->buoyancyFlags, BBUOYANCY_FIXEDSURFACE | BBUOYANCY_LEVEL) << "fixed, and upright as placed";
             EXPECT_EQ(Fluid(object)->fluidLevel, 0.0f);
         } else {
             EXPECT_EQ(system->bodyCount, 3);
@@ -308,6 +308,10 @@ TEST_F(SimulationSystems, BuoyancyTakesTheWorldsUnit)
         EXPECT_EQ(fluid->quadraticDrag, 3.0f);
         EXPECT_EQ(fluid->fluidLevel, 40.0f);
         EXPECT_EQ(fluid->surfaceArea, 900.0f);
+        // Placed where its node stands, 100 up: the fluid and its surface 40 above that.
+        EXPECT_NEAR(fluid->bodies[0]->position[1], 100.0f, 1e-4f);
+        const _TBCollisionPlane* surface = fluid->surfaceBody->worldGeometry.plane;
+        EXPECT_NEAR(surface->distance, 140.0f, 1e-4f);
         pool->Delete();
     }
 }
