@@ -1,12 +1,15 @@
 // Cloth access on hand-made cloths: grid bodies by row and column, colour
 // and translucency, textures, and drawing in its pass, both sides with
 // opposite culling, or as a patch.
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "../../bDisplay/bPrimitiveTestSupport.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCloth.h"
 #include "bDisplay/bPatch.h"
+#include "bMaths/bMathsMatrix.h"
 
 namespace {
 
