@@ -289,6 +289,27 @@ TEST_F(SimulationSystems, AnUnknownClassOrRefusedDataBuildsNothing)
     }
 }
 
+TEST_F(SimulationSystems, ARecordCutShortStopsAtTheEndOfTheData)
+{
+    WsSimulationObject record = Record("SimSystem", {});
+    record.kind = FSIMOBJKIND_SYSTEM;
+    record.data = "chain.sim";
+    record.dataDeploy = 3;
+    record.collisionExclusion = 0x50000;
+    WsTokens tokens;
+    wsSimulationObject(&tokens, record);
+    tokens.resize(tokens.size() - 3);   // without the exclusion word, the data's name and its place
+    auto* object = static_cast<CFWorldNodeSimulationObject*>(Make(FWORLDNODETYPE_SIMULATIONOBJECT, "cut"));
+    Read(object, tokens, form);
+    EXPECT_EQ(object->fKind, FSIMOBJKIND_SYSTEM);
+    EXPECT_NE(object->fSystemClass, nullptr);
+    EXPECT_EQ(object->fCollisionExclusion, 0u);
+    EXPECT_EQ(object->fSystemDeploy, 0);
+    FixUp({object});
+    Arrive(object, nullptr);
+    EXPECT_EQ(object->fGetSystem(), nullptr) << "no data";
+}
+
 TEST_F(SimulationSystems, BuoyancyTakesTheWorldsUnit)
 {
     CFWorldNodeSimulation* simulation = Simulation("simulation");
