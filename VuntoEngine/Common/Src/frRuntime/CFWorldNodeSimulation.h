@@ -208,6 +208,16 @@ private:
     void fApplyCollisionParent();
     // The kind-1 record after the kind.
     void fParseSystem(CFMode_World* world);
+    // The data-made system (or rag doll) of the class with the creation
+    // flags, placed and tuned; null without data or when refused.
+    _TBSimulationSystem* fBuildDataSystem(const class CECSimSystem* c, uint32_t flags);
+    // The buoyancy volume of a buoyancy shape class; null for any other class.
+    _TBSimulationSystem* fBuildBuoyancy(const class CECSimSystem* c);
+    // Puts the new system at the node's current position and orientation.
+    void fPlaceSystem(_TBSimulationSystem* system);
+    // Hangs the collision nodes and system objects below under the system
+    // node, the system under its collision parent, and refreshes the bounds.
+    void fHangSystemNodes(_TBSimulationSystem* system);
     // The kind-1 parts of pulling and unloading.
     void fPostSimulationSystem();
     void fUnloadSystem();
@@ -220,6 +230,9 @@ private:
     void fReplicateBody(CFWorldNodeSimulationObject* copy);
     void fReplicateSystem(CFWorldNodeSimulationObject* copy);
 };
+
+// Makes the body's inertia its largest diagonal element on every axis.
+void frMakeInertiaIsotropic(_TBBody* body);
 
 // The first simulation node of the world's global sector (through the sector of the node), or null.
 CFWorldNodeSimulation* frGlobalSimulationNode(CFWorldNode* node);

@@ -235,6 +235,15 @@ void CFWorldNodeSimulationObject::ParseBody(CFMode_World* world)
         entityClass->Release();
 }
 
+void frMakeInertiaIsotropic(_TBBody* body)
+{
+    TBMatrix inertia;
+    bcBodyGetMomentOfInertia(body, inertia, BBODYSPACE_BODY);
+    const float largest = std::fmax(inertia[0][0], std::fmax(inertia[1][1], inertia[2][2]));
+    TBMatrix diagonal = {{largest, 0, 0, 0}, {0, largest, 0, 0}, {0, 0, largest, 0}, {0, 0, 0, 1}};
+    bcBodySetMomentOfInertia(body, diagonal, BBODYSPACE_BODY);
+}
+
 void CFWorldNodeSimulationObject::fApplyCollisionGroups(_TBBody* body) const
 {
     bcCollisionNodeSetCollisionGroups(body->collisionNode, int(0xFFFF0000), int(fCollisionGroup),
@@ -352,13 +361,8 @@ void CFWorldNodeSimulationObject::fBuildBody(const CECSimBody* c)
         float scale[4] = {c->fInertiaScale, c->fInertiaScale, c->fInertiaScale, 1.0f};
         bcBodyScaleMomentOfInertia(body, scale);
     }
-    if (c->fIsotropicInertia) {
-        TBMatrix inertia;
-        bcBodyGetMomentOfInertia(body, inertia, BBODYSPACE_BODY);
-        const float largest = std::fmax(inertia[0][0], std::fmax(inertia[1][1], inertia[2][2]));
-        TBMatrix diagonal = {{largest, 0, 0, 0}, {0, largest, 0, 0}, {0, 0, largest, 0}, {0, 0, 0, 1}};
-        bcBodySetMomentOfInertia(body, diagonal, BBODYSPACE_BODY);
-    }
+    if (c->fIsotropicInertia)
+        frMakeInertiaIsotropic(body);
     if (c->fRotationLock >= 1 && c->fRotationLock <= 3) {
         const int kept = c->fRotationLock - 1;
         TBMatrix inverse;

@@ -403,3 +403,51 @@ TEST_F(JointNodes, EveryJointOfASystemIsRebuiltAcrossItsReload)
 }
 
 }   // namespace
+
+TEST_F(JointNodes, AJointToASystemBodyIsMadeAnewWithEachLoadOfTheSystemsData)
+{
+    CFWorldNodeSimulation* simulation = Simulation("simulation");
+    // Two boxes 20 apart, body ids 1 and 2, joined by a ball joint midway.
+    SimdFile pair;
+    pair.shapes.push_back(simdBox(1, 5, 5, 5));
+    for (int i = 0; i < 2; i++) {
+        SimdBody body;
+        body.position = {float(i) * 20, 0, 0, 1};
+        body.id = uint32_t(i + 1);
+        pair.bodies.push_back(body);
+    }
+    SimdJoint link;
+    link.body2 = 1;
+    link.anchor1 = link.anchor2 = {10, 0, 0, 1};
+    link.order = 1;
+    pair.joints.push_back(link);
+    WsSimulationObject record = Record("SimSystem", {}, 0, 100, 0);
+    record.kind = FSIMOBJKIND_SYSTEM;
+    record.data = "pair.sim";
+    CFWorldNodeSimulationObject* chain = Object("chain", record, simulation);
+    WsJoint hook = At(BJOINTTYPE_BALLANDSOCKET, 20, 110, 0);
+    hook.object1 = "chain";
+    hook.bodyId1 = 2;
+    CFWorldNodeJoint* joint = Joint("hook", hook, simulation);
+    FixUp({simulation, chain, joint});
+    _TBSimulationData* data = SimulationData(pair);
+    for (int load = 0; load < 3; load++) {
+        SCOPED_TRACE(load);
+        chain->fSystemData->fResource = data;
+        ASSERT_EQ(chain->Load(nullptr), 1);
+        _TBSimulationSystem* system = chain->fGetSystem();
+        ASSERT_NE(system, nullptr);
+        ASSERT_NE(joint->fJoint, nullptr);
+        EXPECT_EQ(joint->fJoint->body1, system->bodies[1]) << "body id 2";
+        EXPECT_EQ(joint->fJoint->body2, nullptr) << "the world";
+        EXPECT_EQ(joint->fJoint->simulation, &simulation->fSimulation);
+        Frame({simulation}, {chain});
+        chain->Unload();
+        EXPECT_EQ(joint->fJoint, nullptr);
+        EXPECT_EQ(simulation->fSimulation.jointCount, 0);
+    }
+    // Loaded once more and left for the world's end.
+    chain->fSystemData->fResource = data;
+    chain->Load(nullptr);
+    EXPECT_NE(joint->fJoint, nullptr);
+}

@@ -555,7 +555,7 @@ TEST_F(SimulationObjects, ASystemRecordHoldsItsClassAndData)
     EXPECT_TRUE(object->fSystemData->fIsRegistered());
     EXPECT_TRUE(object->fClient.fIsRegistered());
     EXPECT_EQ(object->LoadSystem(nullptr), 1);
-    EXPECT_EQ(object->fBody, nullptr) << "no system until the systems are built";
+    EXPECT_EQ(object->fBody, nullptr) << "no system without its data";
     object->Pause(1, FSIMOBJECTPAUSE_NOCOLLIDE);
     object->PostSimulation();
     // A copy takes its own class and data client.

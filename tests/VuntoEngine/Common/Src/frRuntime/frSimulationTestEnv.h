@@ -1,6 +1,7 @@
 // Simulation objects read from written records under simulation nodes of a
 // world with a resource handler, stepped frame by frame as the sector's end
-// of update does; collision meshes built by the mesh writer.
+// of update does; collision meshes built by the mesh writer and simulation
+// data by the data writer.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "bCollision/bCollisionMesh.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
+#include "bCollision/bSimulation/bSimulationData.h"
 #include "bDisplay/bDisplay.h"
 #include "cmes/cmes.h"
 #include "feCore/CFResource.h"
@@ -18,6 +20,7 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frSchemaTestSupport.h"
 #include "frWorldNodeTestEnv.h"
+#include "simd/simd.h"
 #include "worldscript/worldscriptProps.h"
 #include "worldscript/worldscriptSchema.h"
 
@@ -37,6 +40,8 @@ protected:
             sector->fFirstNode->fDeleteNodeList();
         for (_TBCollisionMesh* mesh : meshes)
             bDeleteCollisionMesh(&mesh->info);
+        for (_TBSimulationData* data : simulationData)
+            bDeleteSimulationData(&data->info);
         delete feResourceHandler;
         feResourceHandler = nullptr;
         WorldNodeTest::TearDown();
@@ -111,6 +116,17 @@ protected:
         return mesh;
     }
 
+    // Simulation data built by the data writer, as a loaded package holds it until the test ends.
+    _TBSimulationData* SimulationData(const SimdFile& file)
+    {
+        const std::vector<uint8_t> bytes = simdBuild(file);
+        _TBSimulationData* data = bBuildSimulationData(bytes.data(), uint32_t(bytes.size()), 0x5151);
+        EXPECT_NE(data, nullptr);
+        if (data)
+            simulationData.push_back(data);
+        return data;
+    }
+
     // One displayed frame: the simulations step, then every object pulls its body back.
     void Frame(const std::vector<CFWorldNodeSimulation*>& simulations,
                const std::vector<CFWorldNodeSimulationObject*>& objects)
@@ -126,4 +142,5 @@ protected:
 
     WsForm form = WsForm::Text;
     std::vector<_TBCollisionMesh*> meshes;
+    std::vector<_TBSimulationData*> simulationData;
 };

@@ -22,11 +22,7 @@ protected:
 
     void TearDown() override
     {
-        for (_TBSimulationSystem* system : systems) {
-            if (system->simulation)
-                bcSimulationRemoveSystem(system->simulation, system);
-            bcSystemDelete(system);
-        }
+        DeleteSystems(systems);
         SimTest::TearDown();
     }
 

@@ -13,12 +13,23 @@
 #include "bKernel/bDebug.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bCollision/bSimulation/bSystem.h"
 
 // A quaternion of an angle about a unit axis.
 inline void Turn(float* q, float x, float y, float z, float angle)
 {
     const TBVector rotation = {x, y, z, angle};
     bmRotationToQuat(q, rotation);
+}
+
+// Takes each system out of its simulation and deletes it.
+inline void DeleteSystems(const std::vector<_TBSimulationSystem*>& systems)
+{
+    for (_TBSimulationSystem* system : systems) {
+        if (system->simulation)
+            bcSimulationRemoveSystem(system->simulation, system);
+        bcSystemDelete(system);
+    }
 }
 
 inline void ExpectDiagonal(const float (*m)[4], float xx, float yy, float zz, float tolerance = 1e-5f)
