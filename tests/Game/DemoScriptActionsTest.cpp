@@ -130,8 +130,9 @@ TEST_F(DemoScriptActions, LandingsCountOnceSecondsTickAndTheCameraShakesOnce)
     int last = 0;
     for (const Frame& frame : gFrames) {
         EXPECT_GE(frame.tally, last);
-        if (frame.tally)
+        if (frame.tally) {
             EXPECT_EQ(frame.tallyText, std::to_string(frame.tally));
+        }
         last = frame.tally;
     }
     EXPECT_EQ(last, 7);

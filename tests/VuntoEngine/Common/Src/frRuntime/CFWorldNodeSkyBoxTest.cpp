@@ -115,8 +115,9 @@ TEST_F(SkyBox, DrawsTheFacesTheCameraLooksAtAsTheBoxTurns)
         world->fModeTime = c.modeTime;
         LookFrom(0, 0, 0, 0, 0, 1);
         const uint64_t triangles = Frame([&] { sky->Render_Background(nullptr); });
-        if (c.modeTime == 0.0f)
+        if (c.modeTime == 0.0f) {
             EXPECT_EQ(triangles, 2u);
+        }
         EXPECT_EQ(Pixel(256, 224), kFaceColours[c.face]);
     }
     // Fog goes back to the world's after the box drew without it.
