@@ -261,7 +261,17 @@ void CHud_HealthLives::ShowLifeTexture(SHudLife& life, CFTextureResource* textur
     if (!life.icon || !texture)
         return;
     life.icon->SetTexture(texture);
-    texture->SetFrame(0);
+    ShowLifeFrame(life, texture, 0);
+}
+
+// The HUD times the icon's texture: the frame it chooses is the overlay's
+// fixed frame, which the overlay's drawing keeps instead of choosing by its
+// own time.
+void CHud_HealthLives::ShowLifeFrame(SHudLife& life, CFTextureResource* texture, int frame)
+{
+    texture->SetFrame(frame);
+    if (life.icon)
+        life.icon->fFixedFrame = frame;
 }
 
 void CHud_HealthLives::DrawLives(int lives, int groups)
@@ -333,8 +343,10 @@ void CHud_HealthLives::Animate(int maximum)
         if (life.state != LIFE_DYING)
             continue;
         life.timer += dt;
-        if (m_pDeathTexture && m_pDeathTexture->SetFrameByTime(life.timer) > HEALTH_DEATH_LAST_FRAME)
-            m_pDeathTexture->SetFrame(HEALTH_DEATH_LAST_FRAME);
+        // Past the last frame's time the texture would start over: the death holds its last frame.
+        const int frame = m_pDeathTexture ? m_pDeathTexture->SetFrameByTime(life.timer) : -1;
+        if (frame >= 0)
+            ShowLifeFrame(life, m_pDeathTexture, std::min(frame, HEALTH_DEATH_LAST_FRAME));
         if (life.timer > HEALTH_DEATH_TIME) {
             life.state = LIFE_GONE;
             life.timer = 0.0f;
@@ -435,7 +447,7 @@ void CHud_HealthLives::Reset()
         if (life.state == LIFE_DYING || life.state == LIFE_GONE) {
             life.state = LIFE_GONE;
             if (m_pDeathTexture && life.icon)
-                m_pDeathTexture->SetFrame(0);
+                ShowLifeFrame(life, m_pDeathTexture, 0);
             if (life.icon)
                 life.icon->ShowNode(0);
         } else {

@@ -114,5 +114,8 @@ private:
     void DrawHealth(int health, int maximum, int group, int groups);
     // Advances the dying lives and the shattering chunks.
     void Animate(int maximum);
+    // Gives a life's icon the texture at frame 0.
     void ShowLifeTexture(SHudLife& life, CFTextureResource* texture);
+    // Sets the texture's frame and makes it the icon's own (its fixed frame).
+    static void ShowLifeFrame(SHudLife& life, CFTextureResource* texture, int frame);
 };

@@ -5,8 +5,8 @@
 // finished it is ready and marks the game's in-game-menus flag; in the soak
 // test, when the soak timer passes 5 seconds, it takes the next selectable
 // soak row (rows that cannot be selected are passed over, one a frame), then
-// fades to black, starts the loading screen, requests the row from the root
-// mode and leaves the stack.
+// fades to black, starts the loading screen, marks the in-game-menus flag
+// again, requests the row from the root mode and leaves the stack.
 #pragma once
 #include <cstdint>
 

@@ -66,6 +66,8 @@ void CMode_Frontend::Update()
         }
         break;
     case FRONTEND_STARTING:
+        // The boot, which the list may outlast below the splash, clears the mark it made when ready.
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
         game->SetPendingLevel(m_cursorRow);
         if (feModeStack)
             feModeStack->ExtractMode(this, nullptr);

@@ -60,7 +60,8 @@ std::string Lower(std::string name)
 // set of four texts and two end arrows), the empty object bank and the
 // load/save screen's 18 nodes (its marker, three panels, the file menu and
 // its three slots, six texts, three descriptions and a title); the front
-// end's also the main menu's 21 (its marker, the title and main panels, the
+// end's also the splash's 5 (its marker, the legal panel and its three
+// pages), the main menu's 21 (its marker, the title and main panels, the
 // title's background, shadow and logo, the prompt, the menu and its three
 // items, the level name, the extras panel, menu and two items, the
 // difficulty panel, menu and three items), the confirm screen's 70 (its
@@ -82,7 +83,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
+    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

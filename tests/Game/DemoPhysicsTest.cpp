@@ -139,9 +139,9 @@ TEST_F(DemoPhysics, BodiesComeToRestAndTheWandererIsHeld)
     const auto coarse = std::find(gBeaconLevels.begin(), gBeaconLevels.end(), 1);
     ASSERT_NE(coarse, gBeaconLevels.end());
     EXPECT_NE(std::find(coarse, gBeaconLevels.end(), 0), gBeaconLevels.end());
-    // The camera left the Porch: its object is paused, asleep.
+    // The camera left the Porch: its object is paused (the scripts still
+    // drive it along its path every frame, so it does not sleep).
     EXPECT_TRUE(gLast["Wanderer"].paused);
-    EXPECT_TRUE(gLast["Wanderer"].asleep);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos);
 }
 

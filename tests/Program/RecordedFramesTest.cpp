@@ -1,5 +1,5 @@
 // Frames of the soak run recorded with --record-draws and drawn again in this
-// process: a frame of the front-end level and one of Zarvos Pit leave the EFB
+// process: a frame of the splash's legal pages and one of Zarvos Pit leave the EFB
 // the program's frame left, and the EFB the plain pixel-at-a-time pipeline
 // of the graphics tests leaves, whether their single stages are worked out by
 // their own span functions or by the general colour stages, on every vector
@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Src/graphics/gxPipeline.h"
@@ -50,17 +51,18 @@ struct RecordedFrames : testing::Test {
 TEST_F(RecordedFrames, DrawAgainToTheFrameByEveryWayOfWorkingOutTheColour)
 {
     std::filesystem::create_directories(folder);
-    const std::string frontEnd = (folder / "frontend.rec").string(), level = (folder / "level.rec").string();
-    // The demo's pad script answers the boot's card prompts, as a player does.
+    const std::string splash = (folder / "splash.rec").string(), level = (folder / "level.rec").string();
+    // The soak's pad script answers the boot's card prompt, as a player does.
     const ProgramRun run = RunProgram("--frames 1101 --disc " + std::string(DEMO_DISC_PATH) + " --pads " DEMO_PAD_SCRIPT
-                                      " --record-draws 280:" + frontEnd + " --record-draws 1100:" + level +
+                                      " --record-draws 280:" + splash + " --record-draws 1100:" + level +
                                       " mode=CMode_Frontend soak");
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const std::string& path : {frontEnd, level}) {
+    // At least the two legal pages; the level's many.
+    for (const auto& [path, draws] : {std::pair{splash, size_t(2)}, std::pair{level, size_t(5)}}) {
         gxRecording recording;
         std::string error;
         ASSERT_TRUE(gxLoadRecording(path, recording, error)) << error;
-        EXPECT_GT(recording.draws.size(), 4u) << path;
+        EXPECT_GE(recording.draws.size(), draws) << path;
 
         const std::vector<uint32_t> drawn = Replayed(recording);
         EXPECT_EQ(gxEFBChecksum(gxGet()), recording.endChecksum) << path << ": the frame as the program drew it";

@@ -1,7 +1,7 @@
 // The soak run as it is started by hand with the demo's pad script: the
-// level-select mode over the front-end level, the boot's card prompts (no
-// card in the slots) answered by the script, the soak row 1 loaded after five
-// seconds, 2,100 frames dumped. The frames show the front-end level, the
+// level-select mode below the boot's splash, the soak row 1 loaded once the
+// splash has closed, from the boot's card check (no card in the slots),
+// 2,100 frames dumped. The frames show the splash's legal pages, the
 // loading screen (black, with the yellow muncher on the middle row), then the
 // first level fading up from black under the hero's hint camera, its crates
 // falling, and at the end the hero back on the floor, having hung from its
@@ -105,8 +105,13 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     std::filesystem::remove_all(folder);
     const int height = frames[0].height;
 
-    // Five seconds in the front-end level, its sand floor in view.
-    EXPECT_GT(frames[280].Count(0, height, Sand), 20000);
+    // The splash's first two legal pages, 600 by 150 overlay units from (-300,
+    // 150) and (-300, -10) on 512 by 448 pixels (y' = 224 - 0.9333 y): rows
+    // 84 to 224 and 233 to 373 hold their text, nothing is lit above or below.
+    EXPECT_GT(frames[280].Count(84, 224, Lit), 1000);
+    EXPECT_GT(frames[280].Count(233, 373, Lit), 1000);
+    EXPECT_EQ(frames[280].Count(0, 84, Lit) + frames[280].Count(376, height, Lit), 0);
+    EXPECT_EQ(frames[280].Count(0, height, Sand), 0) << "no level yet";
     // The loading screen: nothing lit but the middle row of dots and the muncher.
     int loading = -1;
     for (int i = 300; i < kFrames && loading < 0; i++) {

@@ -24,23 +24,24 @@ constexpr int kSamplesPerRetrace = kRate / 60;  // 800
 
 TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
 {
-    // The player's way to the main menu, on an empty card: "Circle" at frame
-    // 60 declines the boot's options load ("No options on the card"),
-    // "Start" at 115 leaves the title page, "Cross" at 155 answers "No" to
-    // loading saved progress, and the main menu shows well before frame
-    // 200. Then the stick moves its focus down, down again, then up: three
-    // moves, each with the menu's move sound.
+    // The player's way to the main menu, on an empty card, once the splash
+    // has closed (about frame 412): "Circle" at frame 444 declines the
+    // boot's options load ("No options on the card"), "Start" at 499 leaves
+    // the title page, "Cross" at 539 answers "No" to loading saved progress,
+    // and the main menu shows well before frame 584. Then the stick moves
+    // its focus down, down again, then up: three moves, each with the menu's
+    // move sound.
     // Named for this process: other test programs may run the same test at once.
     const std::string tag = std::to_string(getpid());
     const std::string pads = testing::TempDir() + "sounddump" + tag + ".pads";
-    std::ofstream(pads) << "60 0 buttons=B\n62 0 buttons=\n"
-                           "115 0 buttons=START\n117 0 buttons=\n"
-                           "155 0 buttons=A\n157 0 buttons=\n"
-                           "200 0 stick=0,-127\n210 0 stick=0,0\n"
-                           "240 0 stick=0,-127\n250 0 stick=0,0\n"
-                           "280 0 stick=0,127\n290 0 stick=0,0\n";
-    const int answers[] = {60, 155};
-    const int moves[] = {200, 240, 280};
+    std::ofstream(pads) << "444 0 buttons=B\n446 0 buttons=\n"
+                           "499 0 buttons=START\n501 0 buttons=\n"
+                           "539 0 buttons=A\n541 0 buttons=\n"
+                           "584 0 stick=0,-127\n594 0 stick=0,0\n"
+                           "624 0 stick=0,-127\n634 0 stick=0,0\n"
+                           "664 0 stick=0,127\n674 0 stick=0,0\n";
+    const int answers[] = {444, 539};
+    const int moves[] = {584, 624, 664};
     const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("sounddump_card" + tag);
     // The demo disc without its music package, so that the menus' own sounds play alone.
     const std::filesystem::path disc = std::filesystem::path(testing::TempDir()) / ("sounddump_disc" + tag);
@@ -52,7 +53,7 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
     for (const std::string& path : {first, second}) {
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
-        const ProgramRun run = RunProgram("--disc " + disc.string() + " --frames 330 --pads " + pads + " --card-slot 0:" +
+        const ProgramRun run = RunProgram("--disc " + disc.string() + " --frames 714 --pads " + pads + " --card-slot 0:" +
                                           card.string() + " --dump-sound " + path);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
@@ -65,8 +66,8 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
     const uint32_t bytes = a[40] | a[41] << 8 | a[42] << 16 | uint32_t(a[43]) << 24;
     EXPECT_EQ(bytes, a.size() - 44);
     EXPECT_EQ(bytes % (kAudioFrame * 4), 0u) << "whole frames of 5 ms";
-    // 330 frames of 1/60 s, less start-up.
-    EXPECT_GE(bytes / 4, 330u * kSamplesPerRetrace - kRate / 10);
+    // 714 frames of 1/60 s, less start-up.
+    EXPECT_GE(bytes / 4, 714u * kSamplesPerRetrace - kRate / 10);
 
     const SStereo s = StereoSamples(a);
     const std::vector<size_t> all = SoundOnsets(s, kRate / 10);

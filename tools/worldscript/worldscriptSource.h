@@ -26,9 +26,10 @@
 //   file PATH (a file of the sector's package, relative to the source),
 //   lightmatrix NAME grid|grid16|octree X Y Z PICTURE (a light matrix of the
 //   sector's package, built from the picture as ltmxbuild does),
-//   texture NAME PICTURE [PICTURE...] (a texture of the sector's package
-//   named NAME, built from the pictures as texbuild does, in RGBA8: several
-//   make an animated texture, one frame each),
+//   texture NAME PICTURE [PICTURE...] [every MILLISECONDS] (a texture of
+//   the sector's package named NAME, built from the pictures as texbuild
+//   does, in RGBA8: several make an animated texture, one frame each, shown
+//   for the milliseconds given when it is played by time),
 //   shape NAME box EDGE [EDGE EDGE] R G B | shape NAME ball RADIUS RINGS R G B (a plain
 //   actor of the sector's package) | shape NAME head (the head the hero's face
 //   attachments wear, as the hero's builder makes it),
@@ -95,7 +96,9 @@
 //
 // A FIELD=VALUE takes a number, a name (a node or resource field takes its
 // CRC) or a quoted text; an array of names takes them separated by commas
-// (an empty one is 0), as fTexts=,opt_on,,opt_off,,. The schema gives the
+// (an empty one is 0), as fTexts=,opt_on,,opt_off,,.
+// An action's list field takes FIELD={ and the action lines that follow, up
+// to their "end". The schema gives the
 // fields' order, kinds and defaults, the signatures and the keys. Counts are
 // the writer's.
 #pragma once
@@ -130,6 +133,7 @@ struct WsTextureSource {
     std::string name;      // the entry's name, as the game asks for it
     std::string picture;   // relative to the source
     std::vector<std::string> laterFrames;   // an animated texture's further pictures, in order
+    int32_t frameMilliseconds = 0;          // each frame's time when played by time; 0: not timed
 };
 
 // An actor to build into a sector's package from a glTF scene.

@@ -150,6 +150,10 @@ bool buildTexture(const WsTextureSource& texture, const fs::path& folder, GcpEnt
         if (!texReadPNG((folder / picture).string(), &source.frames.back(), error, 1024, 1024))
             return false;
     }
+    if (texture.frameMilliseconds > 0) {
+        source.durations.assign(source.frames.size(), texture.frameMilliseconds);
+        source.cycleLength = texture.frameMilliseconds * int32_t(source.frames.size());
+    }
     uint32_t tag = 0;
     gcpParseTag("TEXR", &tag);
     *entry = {gcpLowerCase(texture.name), {tag}, {}};

@@ -82,6 +82,8 @@ public:
     {
         SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
         fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
+        // Polled under every screen, the splash among them, which hides the updates below it.
+        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
     }
     void Update() override
     {
@@ -251,7 +253,7 @@ TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
 
 namespace {
 
-constexpr int kSoundFrames = 1100;
+constexpr int kSoundFrames = 1484;
 constexpr size_t kRate = 48000;
 constexpr size_t kAudioFrame = kRate / 200;      // 5 ms
 constexpr size_t kSamplesPerRetrace = kRate / 60;
@@ -311,16 +313,16 @@ TEST_F(DemoRun, TheSoundRunsMenuAndHeroSoundsAtTheirFramesTheSameOnEveryRun)
 
     // Two jumps, two landings on the floor.
     ASSERT_EQ(heroSounds.size(), 4u);
-    EXPECT_EQ(heroSounds[0], 800u) << "the first jump is the pad's press";
-    EXPECT_EQ(heroSounds[2], 900u) << "the second jump is the pad's press";
+    EXPECT_EQ(heroSounds[0], 1184u) << "the first jump is the pad's press";
+    EXPECT_EQ(heroSounds[2], 1284u) << "the second jump is the pad's press";
     EXPECT_GT(heroSounds[1], heroSounds[0]);
     EXPECT_LT(heroSounds[1], heroSounds[2]) << "a landing between the jumps";
-    // The menu's: the options load declined by "Circle" pressed at 60,
-    // which its prompt takes the frame after, and "No" as "Cross" comes up
-    // at 157 (select), the two moves at 200 and 240 (move) and "New Game"
-    // chosen as "Cross" comes up at 282 (start); the difficulty chosen at
-    // 320 plays none.
-    std::vector<size_t> played = {61, 157, 200, 240, 282};
+    // The menu's, after the splash's 6.4 seconds: the options load declined
+    // by "Circle" pressed at 444, which its prompt takes the frame after,
+    // and "No" as "Cross" comes up at 541 (select), the two moves at 584 and
+    // 624 (move) and "New Game" chosen as "Cross" comes up at 666 (start);
+    // the difficulty chosen at 704 plays none.
+    std::vector<size_t> played = {445, 541, 584, 624, 666};
     played.insert(played.end(), heroSounds.begin(), heroSounds.end());
 
     const SStereo s = StereoSamples(first);

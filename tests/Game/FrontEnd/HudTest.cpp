@@ -572,6 +572,38 @@ TEST_F(HudHealth, ResetAfterTheHerosDeath)
     EXPECT_EQ(Node(HUDITEM_HEALTHLIVES)->m_needsUpdate, 0);
 }
 
+// A life lost plays the nine frames of "t_mundeath", 112 ms each, on its
+// icon as the HUD times them: its timer starts at the refresh (one frame's
+// time) and grows a frame's time each frame, so n frames later it is
+// (n + 1) / 60 s and the frame (n + 1) * 1000 / 60 / 112, until the death
+// ends past 1 s. The frame is the one drawn, whatever time the icon's
+// overlay keeps of its own.
+TEST_F(HudHealth, ADyingLifeDrawsTheDeathFramesByItsTime)
+{
+    ASSERT_NE(health->m_pDeathTexture, nullptr);
+    ASSERT_NE(health->m_pDeathTexture->fTexture, nullptr);
+    const _TBTexture* death = health->m_pDeathTexture->fTexture;
+    ASSERT_EQ(death->frames, 9);
+    game->m_player.Lives(2);
+    const SHudLife& dying = health->m_lives[2];
+    ASSERT_EQ(dying.state, LIFE_DYING);
+    const struct {
+        int frames;   // since the life was lost
+        int drawn;    // the frame drawn
+    } rows[] = {{3, 0}, {20, 3}, {40, 6}, {50, 7}, {56, 8}};   // 67, 350, 683, 850 and 950 ms
+    int run = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.frames);
+        Frames(row.frames - run);
+        run = row.frames;
+        ASSERT_EQ(dying.state, LIFE_DYING);
+        EXPECT_EQ(dying.icon->fFixedFrame, row.drawn);
+        EXPECT_EQ(death->currentFrame, row.drawn) << "as drawn";
+    }
+    Frames(5);
+    EXPECT_EQ(dying.state, LIFE_GONE);
+}
+
 // Mid-animation pictures, one after the other on the same HUD: the score's
 // zoom a quarter second in, a life dying (3 to 2) and the health group
 // shattering (9 to 6: chunk 9 breaks, group 3 greys), each a third of a second
@@ -581,8 +613,10 @@ TEST_F(HudHealth, ResetAfterTheHerosDeath)
 //   plain "120" ends above y' 62; the zoom copy, near 2.25 times as large
 //   mid-pulse, lays its digits' bottom strokes over (96, 72), dark once it ends;
 // - the health item rests at (-200, -150); life 3 sits at (-80, 20) in it, so
-//   (-280, -130), that is (32, 345): the yellow (250, 220, 40) of the death
-//   picture while dying, dark once gone;
+//   (-280, -130), that is (32, 345): while dying, 21 frames after the loss
+//   (350 ms of 112 ms frames), the death's frame 3, whose colour there is
+//   (250, 139, 40) (the green falls by 27 a frame from frame 0's 220), dark
+//   once gone;
 // - chunk 1 at (-4, 23), so (93, 342), keeps the chunk's green (40, 200, 60);
 //   chunk 9 at (-20, 6), so (80, 358), is already greying: less green.
 TEST_F(HudHealth, TheScoreZoomAShatteringGroupAndADyingLifeLookAsStored)
@@ -593,7 +627,7 @@ TEST_F(HudHealth, TheScoreZoomAShatteringGroupAndADyingLifeLookAsStored)
     };
     const Expect dark[2] = {{96, 72, {0, 0, 0}, {15, 15, 15}}, {32, 345, {0, 0, 0}, {15, 15, 15}}};
     const Expect lit = {96, 72, {0, 16, 16}, {15, 255, 255}};   // the copy's colour (0, 102, 127): no red
-    const Expect dying = {32, 345, {235, 200, 25}, {255, 230, 50}};
+    const Expect dying = {32, 345, {235, 125, 25}, {255, 153, 50}};
     const Expect green = {93, 342, {30, 188, 48}, {48, 205, 66}};
     const Expect greying = {80, 358, {0, 120, 0}, {80, 185, 80}};
     const struct {

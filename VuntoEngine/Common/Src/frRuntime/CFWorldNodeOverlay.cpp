@@ -117,69 +117,89 @@ bool CFWorldNodeOverlay::fIn3DSet() const { return fOwningSet && fOwningSet->fMo
 
 // ---------------------------------------------------------------- changes
 
+void CFWorldNodeOverlay::AlterProperties(int first, int count, const float* values, EFPropertyChange change,
+                                         float duration, char curve, int relative)
+{
+    for (int i = 0; i < count; ++i) {
+        _TFProperty* property = &fProperties[first + i];
+        if (change == FPROPERTYCHANGE_FROM)
+            fePropertyAlterFrom(property, values[i], duration, curve, relative);
+        else
+            fePropertyAlterTo(property, values[i], duration, curve, relative);
+    }
+    fDirtyProperties(first);
+}
+
+void CFWorldNodeOverlay::AlterPropertiesLooping(int first, int count, const float* start, const float* end,
+                                                float duration, float startTime, char curve, char loop,
+                                                int relative)
+{
+    for (int i = 0; i < count; ++i)
+        fePropertyAlterLooping(&fProperties[first + i], start[i], end[i], duration, startTime, curve, loop,
+                               relative);
+    fDirtyProperties(first);
+}
+
+void CFWorldNodeOverlay::fDirtyProperties(int first)
+{
+    if (first >= FOVERLAYPROP_RED && first <= FOVERLAYPROP_ALPHA)
+        DirtyColour();
+    else
+        DirtyMatrix();
+}
+
 void CFWorldNodeOverlay::AlterColour(unsigned char startRed, unsigned char startGreen, unsigned char startBlue,
                                      unsigned char startAlpha, unsigned char endRed, unsigned char endGreen,
                                      unsigned char endBlue, unsigned char endAlpha, float duration, float startTime,
                                      char type, char loop)
 {
-    const unsigned char from[4] = {startRed, startGreen, startBlue, startAlpha};
-    const unsigned char to[4] = {endRed, endGreen, endBlue, endAlpha};
-    for (int c = 0; c < 4; ++c)
-        fePropertyAlterLooping(&fProperties[FOVERLAYPROP_RED + c], float(from[c]) / 128.0f, float(to[c]) / 128.0f,
-                               duration, startTime, type, loop, 0);
-    DirtyColour();
+    const float from[4] = {startRed / 128.0f, startGreen / 128.0f, startBlue / 128.0f, startAlpha / 128.0f};
+    const float to[4] = {endRed / 128.0f, endGreen / 128.0f, endBlue / 128.0f, endAlpha / 128.0f};
+    AlterPropertiesLooping(FOVERLAYPROP_RED, 4, from, to, duration, startTime, type, loop, 0);
 }
 
 void CFWorldNodeOverlay::AlterToColour(unsigned char red, unsigned char green, unsigned char blue,
                                        unsigned char alpha, float duration, char type)
 {
-    const unsigned char to[4] = {red, green, blue, alpha};
-    for (int c = 0; c < 4; ++c)
-        fePropertyAlterTo(&fProperties[FOVERLAYPROP_RED + c], float(to[c]) / 128.0f, duration, type, 0);
-    DirtyColour();
+    const float to[4] = {red / 128.0f, green / 128.0f, blue / 128.0f, alpha / 128.0f};
+    AlterProperties(FOVERLAYPROP_RED, 4, to, FPROPERTYCHANGE_TO, duration, type, 0);
 }
 
 void CFWorldNodeOverlay::AlterPosition(float startX, float startY, float endX, float endY, float duration,
                                        float startTime, char type, char loop, int relative)
 {
-    fePropertyAlterLooping(&fProperties[FOVERLAYPROP_X], startX, endX, duration, startTime, type, loop, relative);
-    fePropertyAlterLooping(&fProperties[FOVERLAYPROP_Y], startY, endY, duration, startTime, type, loop, relative);
-    DirtyMatrix();
+    const float from[2] = {startX, startY};
+    const float to[2] = {endX, endY};
+    AlterPropertiesLooping(FOVERLAYPROP_X, 2, from, to, duration, startTime, type, loop, relative);
 }
 
 void CFWorldNodeOverlay::AlterToPosition(float x, float y, float duration, char type, int relative)
 {
-    fePropertyAlterTo(&fProperties[FOVERLAYPROP_X], x, duration, type, relative);
-    fePropertyAlterTo(&fProperties[FOVERLAYPROP_Y], y, duration, type, relative);
-    DirtyMatrix();
+    const float to[2] = {x, y};
+    AlterProperties(FOVERLAYPROP_X, 2, to, FPROPERTYCHANGE_TO, duration, type, relative);
 }
 
 void CFWorldNodeOverlay::AlterScale(float startX, float startY, float endX, float endY, float duration,
                                     float startTime, char type, char loop, int relative)
 {
-    fePropertyAlterLooping(&fProperties[FOVERLAYPROP_SCALEX], startX, endX, duration, startTime, type, loop,
-                           relative);
-    fePropertyAlterLooping(&fProperties[FOVERLAYPROP_SCALEY], startY, endY, duration, startTime, type, loop,
-                           relative);
-    DirtyMatrix();
+    const float from[2] = {startX, startY};
+    const float to[2] = {endX, endY};
+    AlterPropertiesLooping(FOVERLAYPROP_SCALEX, 2, from, to, duration, startTime, type, loop, relative);
 }
 
 void CFWorldNodeOverlay::AlterToScale(float x, float y, float duration, char type, int relative)
 {
-    fePropertyAlterTo(&fProperties[FOVERLAYPROP_SCALEX], x, duration, type, relative);
-    fePropertyAlterTo(&fProperties[FOVERLAYPROP_SCALEY], y, duration, type, relative);
-    DirtyMatrix();
+    const float to[2] = {x, y};
+    AlterProperties(FOVERLAYPROP_SCALEX, 2, to, FPROPERTYCHANGE_TO, duration, type, relative);
 }
 
 void CFWorldNodeOverlay::AlterToOrientation(float angle, float duration, char type, int relative)
 {
-    fePropertyAlterTo(&fProperties[FOVERLAYPROP_ROTZ], angle, duration, type, relative);
-    DirtyMatrix();
+    AlterProperties(FOVERLAYPROP_ROTZ, 1, &angle, FPROPERTYCHANGE_TO, duration, type, relative);
 }
 
 void CFWorldNodeOverlay::AlterTime(float start, float end, float duration, float startTime, char type, char loop,
                                    int relative)
 {
-    fePropertyAlterLooping(&fProperties[FOVERLAYPROP_TIME], start, end, duration, startTime, type, loop, relative);
-    DirtyMatrix();
+    AlterPropertiesLooping(FOVERLAYPROP_TIME, 1, &start, &end, duration, startTime, type, loop, relative);
 }

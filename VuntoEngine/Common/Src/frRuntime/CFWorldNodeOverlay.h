@@ -50,6 +50,12 @@ enum : uint32_t {
     FOVERLAY_TESTSCREEN = 0x01000000, // tested against the screen
 };
 
+// The two one-way changes of a property.
+enum EFPropertyChange : int {
+    FPROPERTYCHANGE_TO = 0,     // from the present value to the given one
+    FPROPERTYCHANGE_FROM = 1,   // from the given value back to the present one
+};
+
 constexpr float FOVERLAY_SCREEN_WIDTH = 640.0f;
 constexpr float FOVERLAY_SCREEN_HEIGHT = 480.0f;
 constexpr int8_t FOVERLAY_DEFAULT_PRIORITY = 'P';
@@ -84,6 +90,15 @@ public:
     // Whether the owning set draws in 3D (modes 1 and 2).
     bool fIn3DSet() const;
 
+    // Starts a timed change on `count` properties from `first`, each to its
+    // value (to) or from its value back to where it stands (from); marks the
+    // colour or the matrix.
+    void AlterProperties(int first, int count, const float* values, EFPropertyChange change, float duration,
+                         char curve, int relative);
+    // Starts a looping change on `count` properties from `first`, each from its
+    // start to its end value; marks the colour or the matrix.
+    void AlterPropertiesLooping(int first, int count, const float* start, const float* end, float duration,
+                                float startTime, char curve, char loop, int relative);
     // Timed changes of the properties; colours on the 0 to 128 scale, angles in degrees.
     void AlterColour(unsigned char startRed, unsigned char startGreen, unsigned char startBlue,
                      unsigned char startAlpha, unsigned char endRed, unsigned char endGreen, unsigned char endBlue,
@@ -122,6 +137,10 @@ public:
     CFWorldNodeOverlaySet* fOwningSet;
     uint8_t fColour[4];   // red, green, blue, alpha; 127 full
     uint32_t fChangedProperties;
+
+private:
+    // Marks the colour when the first changed property is a colour, else the matrix.
+    void fDirtyProperties(int first);
 };
 
 // The packed colour word (red in the top byte) of four bytes.

@@ -8,30 +8,24 @@
 
 #include <cstring>
 
-#include "feCore/CFModeStack.h"
 #include "feCore/CFResourceClient.h"
 #include "frRuntime/CFActionListEntry.h"
 #include "frRuntime/CFWorldFileParser.h"
+#include "frRuntime/frScriptNodeReference.h"
 
 namespace {
 
 // The parser of event texts; it belongs to no world.
 CFWorldFileParser fAnimEventParser;
 
-// The world node of the actor resource that owns the instance: the resource
-// keeps itself in the instance's user pointer and its owner in the client base.
-CFWorldNode* fEventNode(const _TBActorInstance* instance)
+}   // namespace
+
+// The resource keeps itself in the instance's user pointer and its owner in the client base.
+CFWorldNode* frActorInstanceNode(const _TBActorInstance* instance)
 {
-    const auto* resource = static_cast<const CFResourceClient*>(instance->userData);
+    const auto* resource = instance ? static_cast<const CFResourceClient*>(instance->userData) : nullptr;
     return resource ? static_cast<CFWorldNode*>(resource->fOwner) : nullptr;
 }
-
-bool fPollingAWorld()
-{
-    return feModeStack && feModeStack->fCurrentMode && (feModeStack->fCurrentMode->fModeFlags & FMODEFLAG_WORLD);
-}
-
-}   // namespace
 
 void FixupAnimationEvent(_TBActor*, _TBActorNode*, _TBActorAnimEvent* event)
 {
@@ -62,11 +56,11 @@ void FreeAnimationEvent(_TBActor*, _TBActorNode*, _TBActorAnimEvent* event)
 
 void PlayAnimationEvent(_TBActorInstance* instance, _TBActorNodeInstance* node, _TBActorAnimEvent* event)
 {
-    if (!fPollingAWorld())
+    if (!frCurrentWorld())
         return;
     fAnimEventActorInstance = instance;
     fAnimEventActorNodeInstance = node;
-    fCurrentActionNode = fEventNode(instance);
+    fCurrentActionNode = frActorInstanceNode(instance);
     frExecCompleteActionList(static_cast<CFActionListEntry*>(event->actionList));
     fAnimEventActorInstance = nullptr;
     fAnimEventActorNodeInstance = nullptr;

@@ -4,6 +4,8 @@
 #pragma once
 #include "bActor/bActor.h"
 
+class CFWorldNode;
+
 // Parses the event's script into an action list kept in the event.
 void FixupAnimationEvent(_TBActor* actor, _TBActorNode* node, _TBActorAnimEvent* event);
 // Deletes the event's action list.
@@ -11,3 +13,5 @@ void FreeAnimationEvent(_TBActor* actor, _TBActorNode* node, _TBActorAnimEvent* 
 // Runs the event's action list for the instance's world node, while the mode
 // being polled is a world mode.
 void PlayAnimationEvent(_TBActorInstance* instance, _TBActorNodeInstance* node, _TBActorAnimEvent* event);
+// The world node owning the actor resource of the instance, or null (also for a null instance).
+CFWorldNode* frActorInstanceNode(const _TBActorInstance* instance);

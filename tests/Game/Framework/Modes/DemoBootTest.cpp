@@ -41,6 +41,8 @@ public:
     {
         SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
         fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
+        // Polled under every screen, the splash among them, which hides the updates below it.
+        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
     }
     void Update() override
     {
@@ -99,6 +101,10 @@ struct DemoBoot : GameBoot {
     }
 };
 
+// The splash's licence line, legal pages and logo movies end at about
+// retrace 412; pad scripts answer the boot after them.
+constexpr int kAfterSplash = 384;
+
 // A pad script answering the boot as a player does: "Circle" at the card
 // check, "Start" on the title page, "no" (Cross on the question's first
 // option) to the load question, then "Circle" at the options load's card
@@ -107,9 +113,11 @@ std::string BootScript()
 {
     const std::string path = testing::TempDir() + "demoboot-" + std::to_string(getpid()) + ".pads";
     FILE* file = std::fopen(path.c_str(), "w");
-    std::fprintf(file, "200 0 buttons=B\n204 0 buttons=\n500 0 buttons=START\n506 0 buttons=\n");
-    std::fprintf(file, "600 0 buttons=A\n606 0 buttons=\n");
-    for (int frame = 700; frame < 1300; frame += 30)
+    const int t = kAfterSplash;
+    std::fprintf(file, "%d 0 buttons=B\n%d 0 buttons=\n%d 0 buttons=START\n%d 0 buttons=\n", t + 200, t + 204,
+                 t + 500, t + 506);
+    std::fprintf(file, "%d 0 buttons=A\n%d 0 buttons=\n", t + 600, t + 606);
+    for (int frame = t + 700; frame < t + 1300; frame += 30)
         std::fprintf(file, "%d 0 buttons=B\n%d 0 buttons=\n", frame, frame + 4);
     std::fclose(file);
     return path;
@@ -136,11 +144,11 @@ std::vector<int> RoadEnd()
 // "Start" asks the load question, and "no" opens the main menu, which stays.
 TEST_F(DemoBoot, AnEmptyCardAsksTheLoadQuestionAndTheMainMenuStays)
 {
-    Run({"mode=BootProbe"}, 40 * 60, BootScript());
+    Run({"mode=BootProbe"}, 40 * 60 + kAfterSplash, BootScript());
     ASSERT_FALSE(g_boot.empty());
     EXPECT_EQ(RoadEnd(), (std::vector<int>{MAINMENU_BLINKON, MAINMENU_BLINKOFF, MAINMENU_LOADQUESTION, MAINMENU_MAIN}));
-    EXPECT_EQ(Openings(),
-              (std::vector<int>{FRONTEND_LOADSAVE, FRONTEND_LOADSAVE, FRONTEND_MAINMENU, FRONTEND_CONFIRM}));
+    EXPECT_EQ(Openings(), (std::vector<int>{FRONTEND_SPLASH, FRONTEND_LOADSAVE, FRONTEND_LOADSAVE, FRONTEND_MAINMENU,
+                                            FRONTEND_CONFIRM}));
     EXPECT_NE(g_boot.back().gameFlags & GAMEFLAG_LOADSAVEBUSY, 0u) << "the options count as loaded";
     EXPECT_EQ(g_boot.back().active, 1u << FRONTEND_MAINMENU);
 }
@@ -151,13 +159,13 @@ TEST_F(DemoBoot, AnEmptyCardAsksTheLoadQuestionAndTheMainMenuStays)
 TEST_F(DemoBoot, WithoutACardTheOptionsLoadOnceAndTheMainMenuStays)
 {
     cardFolder.clear();
-    Run({"mode=BootProbe"}, 40 * 60, BootScript());
+    Run({"mode=BootProbe"}, 40 * 60 + kAfterSplash, BootScript());
     ASSERT_FALSE(g_boot.empty());
     EXPECT_EQ(RoadEnd(),
               (std::vector<int>{MAINMENU_BLINKOFF, MAINMENU_LOADQUESTION, MAINMENU_LOADINGOPTIONS, MAINMENU_MAIN}));
     // The options screen and its load/save child open in one frame (listed by number).
-    EXPECT_EQ(Openings(), (std::vector<int>{FRONTEND_LOADSAVE, FRONTEND_MAINMENU, FRONTEND_CONFIRM, FRONTEND_LOADSAVE,
-                                            FRONTEND_GAMEOPTIONS}));
+    EXPECT_EQ(Openings(), (std::vector<int>{FRONTEND_SPLASH, FRONTEND_LOADSAVE, FRONTEND_MAINMENU, FRONTEND_CONFIRM,
+                                            FRONTEND_LOADSAVE, FRONTEND_GAMEOPTIONS}));
     EXPECT_NE(g_boot.back().gameFlags & GAMEFLAG_LOADSAVEBUSY, 0u) << "the options count as loaded";
     EXPECT_EQ(g_boot.back().active, 1u << FRONTEND_MAINMENU);
 }
@@ -170,8 +178,10 @@ std::string OptionsScript()
 {
     const std::string path = testing::TempDir() + "demoboot-options-" + std::to_string(getpid()) + ".pads";
     FILE* file = std::fopen(path.c_str(), "w");
-    std::fprintf(file, "200 0 buttons=B\n204 0 buttons=\n500 0 buttons=START\n506 0 buttons=\n");
-    std::fprintf(file, "600 0 buttons=A\n606 0 buttons=\n");
+    const int t = kAfterSplash;
+    std::fprintf(file, "%d 0 buttons=B\n%d 0 buttons=\n%d 0 buttons=START\n%d 0 buttons=\n", t + 200, t + 204,
+                 t + 500, t + 506);
+    std::fprintf(file, "%d 0 buttons=A\n%d 0 buttons=\n", t + 600, t + 606);
     const struct {
         int frame;
         const char* input;
@@ -182,7 +192,7 @@ std::string OptionsScript()
                  {1320, "buttons=A"},  {1400, "buttons=A"}};
     for (const auto& step : steps) {
         const bool stick = std::strncmp(step.input, "stick", 5) == 0;
-        std::fprintf(file, "%d 0 %s\n%d 0 %s\n", step.frame, step.input, step.frame + 4,
+        std::fprintf(file, "%d 0 %s\n%d 0 %s\n", t + step.frame, step.input, t + step.frame + 4,
                      stick ? "stick=0,0" : "buttons=");
     }
     std::fclose(file);
@@ -195,15 +205,15 @@ std::string OptionsScript()
 // put it.
 TEST_F(DemoBoot, TheOptionsChangedInTheMenuAreSavedAndFoundOnTheNextBoot)
 {
-    Run({"mode=BootProbe"}, 30 * 60, OptionsScript());
+    Run({"mode=BootProbe"}, 30 * 60 + kAfterSplash, OptionsScript());
     ASSERT_FALSE(g_boot.empty());
     const SBootFrame first = g_boot.front(), last = g_boot.back();
     EXPECT_EQ(last.musicVolume, first.musicVolume + 25) << "two steps of a twentieth of 255, 12 and 13";
     EXPECT_EQ(last.offsetX, 2);
     EXPECT_EQ(last.originX, first.originX + 2) << "the picture moved";
     EXPECT_EQ(last.active, 1u << FRONTEND_MAINMENU) << "back in the main menu";
-    EXPECT_EQ(Openings(), (std::vector<int>{FRONTEND_LOADSAVE, FRONTEND_LOADSAVE, FRONTEND_MAINMENU, FRONTEND_CONFIRM,
-                                            FRONTEND_GAMEOPTIONS, FRONTEND_LOADSAVE}));
+    EXPECT_EQ(Openings(), (std::vector<int>{FRONTEND_SPLASH, FRONTEND_LOADSAVE, FRONTEND_LOADSAVE, FRONTEND_MAINMENU,
+                                            FRONTEND_CONFIRM, FRONTEND_GAMEOPTIONS, FRONTEND_LOADSAVE}));
     EXPECT_TRUE(std::filesystem::exists(cardFolder + "/OPTZRK5")) << "the options file";
     EXPECT_EQ(plExitStatus(), 0);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
@@ -217,10 +227,10 @@ TEST_F(DemoBoot, TheOptionsChangedInTheMenuAreSavedAndFoundOnTheNextBoot)
     FILE* file = std::fopen(path.c_str(), "w");
     // The retrace count goes on from the first run.
     const unsigned int base = plRetraceCount();
-    for (unsigned int frame = base + 100; frame < base + 700; frame += 20)
+    for (unsigned int frame = base + kAfterSplash + 100; frame < base + kAfterSplash + 700; frame += 20)
         std::fprintf(file, "%u 0 buttons=A\n%u 0 buttons=\n", frame, frame + 4);
     std::fclose(file);
-    Run({"mode=BootProbe"}, 15 * 60, path);
+    Run({"mode=BootProbe"}, 15 * 60 + kAfterSplash, path);
     ASSERT_FALSE(g_boot.empty());
     EXPECT_NE(g_boot.front().musicVolume, last.musicVolume) << "the defaults before the load";
     EXPECT_EQ(g_boot.back().musicVolume, last.musicVolume);

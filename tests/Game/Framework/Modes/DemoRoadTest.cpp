@@ -33,6 +33,7 @@ constexpr int kFrames = 3600;
 // What the probe saw on one frame.
 struct SRoadFrame {
     int gameState = -1;
+    uint32_t screens = 0;     // the screens active, a bit each
     bool hudActive = false;   // screen 9
     bool hudPointer = false;  // the root mode's HUD pointer
     int coinState = -1;       // item 3's slide state
@@ -63,6 +64,8 @@ public:
     {
         SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
         fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
+        // Polled under every screen, the splash among them, which hides the updates below it.
+        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
     }
     void Update() override
     {
@@ -73,6 +76,9 @@ public:
             return;
         }
         frame.gameState = game->m_gameState;
+        for (int n = 0; game->m_pFrontEndManager && n < FRONTEND_COMPONENTS; n++)
+            if (game->m_pFrontEndManager->IsActive(n))
+                frame.screens |= 1u << n;
         frame.hudActive = game->m_pFrontEndManager && game->m_pFrontEndManager->IsActive(FRONTEND_HUD);
         frame.hudPointer = game->m_pHud != nullptr;
         frame.health = game->m_player.Health();
@@ -101,14 +107,54 @@ public:
     }
 };
 
+// Item 3's slide state between the level's update and the HUD's: the probe
+// polls in their update phase and keeps itself just below the HUD screen on
+// the stack, a step a frame (the poll order within a phase is the stack's).
+std::vector<int> g_coinStatesBeforeHud;
+
+class DemoRoadHudProbe : public CFMode {
+public:
+    DemoRoadHudProbe() : CFMode("DemoRoadHudProbe")
+    {
+        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
+        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
+    }
+    void Update() override
+    {
+        CMode_Game* game = CMode_Game::Get();
+        CComponent_Hud* hud = game ? game->m_pHud : nullptr;
+        if (!hud)
+            return;
+        fPhaseOrder[FMODEFOCUS_UPDATE] = hud->fPhaseOrder[FMODEFOCUS_UPDATE];
+        const int here = Index(this), below = Index(hud) - 1;
+        if (here != below) {
+            feModeStack->MoveMode(here < below ? FMODEMOVE_UP : FMODEMOVE_DOWN, this, nullptr);
+            return;
+        }
+        g_coinStatesBeforeHud.push_back(int(hud->m_items[HUDITEM_VEXLOCOINS].state));
+    }
+
+private:
+    static int Index(const CFMode* mode)
+    {
+        for (int i = 0; i < feModeStack->fModeCount; i++)
+            if (feModeStack->fModes[i] == mode)
+                return i;
+        return -1;
+    }
+};
+
 struct DemoRoad : GameBoot {
     void SetUp() override
     {
         GameBoot::SetUp();
         g_road.clear();
         noofRegisteredClasses = 0;
+        g_coinStatesBeforeHud.clear();
         feRegisterClass("DemoRoadProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRoadProbe); });
+        feRegisterClass("DemoRoadHudProbe",
+                        [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRoadHudProbe); });
         disc = DEMO_DISC_PATH;
         cardFolder = testing::TempDir() + "demoroad-card-" + std::to_string(getpid());
         std::filesystem::remove_all(cardFolder);
@@ -134,7 +180,7 @@ std::vector<T> Changes(T SRoadFrame::*field, size_t from = 0)
 
 TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 {
-    Run({"mode=DemoRoadProbe"}, kFrames, DEMO_ROAD_PAD_SCRIPT);
+    Run({"mode=DemoRoadProbe", "mode=DemoRoadHudProbe"}, kFrames, DEMO_ROAD_PAD_SCRIPT);
     EXPECT_EQ(plExitStatus(), 0);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
@@ -144,6 +190,22 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // level behind the loading screen, as the soak route has it with the menus.
     EXPECT_EQ(Changes(&SRoadFrame::gameState),
               (std::vector<int>{1, 2, 5, 3, 4, 6, 8, 9, 11, 12, 13, 14, 26, 25, 20, 21, 11, 12, 13, 14, 16, 17}));
+
+    // The boot's screens as they open: the splash, the card check and the
+    // options load, the main menu and over it the load question; the main
+    // menu alone until the new game leaves the front end.
+    std::vector<int> openings;
+    size_t leaving = 0;
+    for (size_t i = 0; i < g_road.size() && g_road[i].gameState != 20; i++) {
+        const uint32_t opened = g_road[i].screens & ~(i ? g_road[i - 1].screens : 0u);
+        for (int n = 0; n < FRONTEND_COMPONENTS; n++)
+            if (opened & 1u << n)
+                openings.push_back(n);
+        leaving = i;
+    }
+    EXPECT_EQ(openings, (std::vector<int>{FRONTEND_SPLASH, FRONTEND_LOADSAVE, FRONTEND_LOADSAVE, FRONTEND_MAINMENU,
+                                          FRONTEND_CONFIRM}));
+    EXPECT_EQ(g_road[leaving].screens, 1u << FRONTEND_MAINMENU);
 
     // From the hero's first frame in play: no stub state, screen 9 and the
     // root mode's HUD pointer from the first frame the HUD holds items.
@@ -167,10 +229,15 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 
     // The coins: item 3 slides in with the first pick-up, counts them as its
     // text while it stays, and slides out 5 s after the last. State 1 is set
-    // and taken within the pick-up's frame (the screen runs after the level;
-    // the HUD's own tests see it), so the probe sees the slide from state 2.
+    // and taken within the pick-up's frame: the probe polled first sees the
+    // slide from state 2, the one between the level and the HUD from 1.
     EXPECT_EQ(Changes(&SRoadFrame::coinsTaken), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(Changes(&SRoadFrame::coinState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0}));
+    std::vector<int> beforeHud;
+    for (int state : g_coinStatesBeforeHud)
+        if (beforeHud.empty() || beforeHud.back() != state)
+            beforeHud.push_back(state);
+    EXPECT_EQ(beforeHud, (std::vector<int>{0, 1, 2, 3, 4, 5, 0}));
     EXPECT_EQ(Changes(&SRoadFrame::coinText, withHud), (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n"}));
     size_t lastCoin = withHud, outAsked = withHud;
     while (lastCoin < g_road.size() && g_road[lastCoin].coinsTaken < 3)

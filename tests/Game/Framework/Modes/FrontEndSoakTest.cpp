@@ -1,11 +1,14 @@
 // The whole program booted with the level-select mode, as
-// "mode=CMode_Frontend soak" starts it: from the front-end level the soak
-// row 1 is loaded behind the loading screen, its level-start checkpoint is
+// "mode=CMode_Frontend soak" starts it: once the splash has closed the soak
+// row 1 is loaded from the boot's card check behind the loading screen, its level-start checkpoint is
 // saved, the level fades up, its crates fall and its scripts run, its
 // keyframed effect runs from load and copies of the static world's template
 // effects live their timed lives in it; without "soak" the game stays in
 // the front-end level.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Props/CPropObjectBase.h"
@@ -49,6 +53,7 @@ struct SFrame {
     int renderParmsEntries = -1; // the simulated props' shared render parameters
     bool cratesShare = false;    // CrateA to CrateC are simulated props drawing with one entry's parameters
     bool frontendOnStack = false;
+    bool splashActive = false;   // screen 1
     uint32_t menusOpaque = 0;    // the phases the front-end world hides below it
     bool shimmerRunning = false; // the level's keyframed effect, neither idle nor stopping
     int shimmerKeyframe = -1;
@@ -114,6 +119,8 @@ public:
     {
         SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
         fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
+        // Polled under every screen, the splash among them, which hides the updates below it.
+        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
     }
     void Update() override
     {
@@ -173,6 +180,7 @@ public:
         }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
+        frame.splashActive = game->m_pFrontEndManager && game->m_pFrontEndManager->IsActive(FRONTEND_SPLASH);
         if (game->m_pFrontEndWorld)
             frame.menusOpaque = game->m_pFrontEndWorld->fOpaqueFlags;
         g_frames.push_back(frame);
@@ -286,25 +294,34 @@ struct FrontEndSoak : GameBoot {
     }
 };
 
-TEST_F(FrontEndSoak, TheSoakRowIsLoadedFromTheFrontEndLevel)
+TEST_F(FrontEndSoak, TheSoakRowIsLoadedOnceTheSplashHasClosed)
 {
     g_stopState = 17;
     // Seven seconds of play: more than one turn of the level effect's keyframes.
     g_framesAfter = 7 * 60;
     Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
-    EXPECT_EQ(RoadFromFrontEnd(), (std::vector<int>{25, 20, 21, 11, 12, 13, 14, 16, 17}));
-    // The boot's card check without a card: the script's "Circle" answers its prompt.
-    EXPECT_EQ(RoadFromFrontEnd(1),
-              (std::vector<int>{1, 2, 5, 3, 4, 6, 9, 11, 12, 13, 14, 26, 25, 20, 21, 11, 12, 13, 14, 16, 17}));
-    const int idle = FirstIn(25), play = FirstIn(17);
-    ASSERT_GE(idle, 0);
+    // The splash started on the screen stack hides the level list's update:
+    // past the soak's five seconds when it closes, the list takes its row at
+    // once, from the boot's card check, which nobody answers. No front-end
+    // level and no main menu.
+    EXPECT_EQ(RoadFromFrontEnd(1), (std::vector<int>{1, 2, 5, 3, 4, 6, 11, 12, 13, 14, 16, 17}));
+    const int check = FirstIn(6), loading = FirstIn(11), play = FirstIn(17);
+    ASSERT_GE(check, 0);
+    ASSERT_GE(loading, 0);
     ASSERT_GE(play, 0);
-    EXPECT_EQ(g_frames[idle].level, "ZRK5FrontEnd");
-    EXPECT_TRUE(g_frames[idle].frontendOnStack);
-    // Five seconds of soak: the front end idles until the soak timer passes them.
-    EXPECT_GE(FirstIn(20), 5 * 60);
+    EXPECT_GE(check, 6 * 60) << "the licence line, the legal pages and the movies";
+    int splashLast = -1;
+    for (int i = 0; i < check; i++)
+        if (g_frames[i].splashActive)
+            splashLast = i;
+    EXPECT_GE(splashLast, 6 * 60);
+    for (int i = check; i < int(g_frames.size()); i++)
+        ASSERT_FALSE(g_frames[i].splashActive) << i << ": closed before the card check and play";
+    EXPECT_TRUE(g_frames[check].frontendOnStack);
+    EXPECT_EQ(g_frames[check].level, "") << "no level yet";
+    EXPECT_LE(loading - check, 10) << "the row taken at once";
     bool loadingShown = false;
-    for (int i = idle; i < play; i++)
+    for (int i = loading; i < play; i++)
         loadingShown |= g_frames[i].loadingScreen == LOADINGSCREEN_RUNNING;
     EXPECT_TRUE(loadingShown);
 
@@ -445,7 +462,6 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapAndComeToRest)
         EXPECT_NEAR(end.crateHeights[i], halfEdges[i], 2.0f) << i;
         EXPECT_NEAR(end.crateHeights[i], secondBefore.crateHeights[i], 0.05f) << i << ": at rest";
     }
-    EXPECT_EQ(g_frames[FirstIn(25)].renderParmsEntries, 0) << "the front-end level maps nothing";
 }
 
 // Nobody answers the card prompt: the level list's pick at five seconds loads
@@ -459,11 +475,27 @@ TEST_F(FrontEndSoak, WithoutThePadScriptTheSoakLoadsFromTheCardCheck)
     EXPECT_EQ(g_frames.back().level, "Zarvos_Pit");
 }
 
+// "Circle" every quarter second once the splash has closed answers the boot's
+// card prompts (the card check and the options load) when no card is in the
+// slots.
+std::string CardPromptScript()
+{
+    const std::string path = testing::TempDir() + "frontendsoak-" + std::to_string(getpid()) + ".pads";
+    FILE* file = std::fopen(path.c_str(), "w");
+    std::fprintf(file, "0 0 plug\n");
+    for (int frame = 504; frame <= 776; frame += 15)
+        std::fprintf(file, "%d 0 buttons=B\n%d 0 buttons=\n", frame, frame + 2);
+    std::fclose(file);
+    return path;
+}
+
 TEST_F(FrontEndSoak, WithoutSoakTheGameStaysInTheFrontEndLevel)
 {
     g_stopState = 25;
     g_framesAfter = 8 * 60;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe"}, -1, DEMO_PAD_SCRIPT);
+    const std::string pads = CardPromptScript();
+    Run({"mode=CMode_Frontend", "mode=SoakProbe"}, -1, pads);
+    std::remove(pads.c_str());
     const int idle = FirstIn(25);
     ASSERT_GE(idle, 0);
     EXPECT_EQ(RoadFromFrontEnd(), std::vector<int>{25});

@@ -40,7 +40,12 @@ int32_t g_mainMenuState = 10;
 
 class CheatProbe : public CFMode {
 public:
-    CheatProbe() : CFMode("CheatProbe") { SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF); }
+    CheatProbe() : CFMode("CheatProbe")
+    {
+        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
+        // Polled under every screen, the splash among them, which hides the updates below it.
+        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
+    }
     ~CheatProbe() override
     {
         // The screens leave the manager's records as they go.
