@@ -1,7 +1,7 @@
 // The demo's road with its music, written headless: the front end's theme
 // under the menus, silence from the new game through the loading screen,
 // and the first level's sounds and music from its fade-up (about retrace
-// 925, data/demo.pads); two runs of one build give the same bytes up to the
+// 1309, data/demo.pads); two runs of one build give the same bytes up to the
 // level's start.
 #include <gtest/gtest.h>
 
@@ -50,19 +50,19 @@ TEST(MusicRun, TheMenusThemeStopsAtTheNewGameAndTheLevelsMusicFadesUpWithIt)
     const std::vector<uint8_t> a = ReadSoundFile(runs[0]), b = ReadSoundFile(runs[1]);
     ASSERT_GT(a.size(), 44u);
     ASSERT_EQ(a.size(), b.size());
-    const size_t levelStart = 44 + size_t(900) * kRetraceSamples * 4;
+    const size_t levelStart = 44 + size_t(1284) * kRetraceSamples * 4;
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(levelStart), b.begin())) << "byte for byte";
     const SStereo s = StereoSamples(a);
-    // No pad is pressed from retrace 606 to 700: what sounds is the theme.
-    EXPECT_GT(Loudness(s, 610, 690), 500.0) << "the theme under the main menu";
-    // "Cross" for the difficulty at 800 starts the level: the theme stops at
+    // No pad is pressed from retrace 990 to 1084: what sounds is the theme.
+    EXPECT_GT(Loudness(s, 994, 1074), 500.0) << "the theme under the main menu";
+    // "Cross" for the difficulty at 1184 starts the level: the theme stops at
     // once and the loading screen is silent.
-    EXPECT_EQ(Loudness(s, 830, 890), 0.0);
-    size_t first = size_t(830) * kRetraceSamples;
+    EXPECT_EQ(Loudness(s, 1214, 1274), 0.0);
+    size_t first = size_t(1214) * kRetraceSamples;
     while (first < s.left.size() && s.left[first] == 0 && s.right[first] == 0)
         first++;
-    EXPECT_LE(std::labs(long(first / kRetraceSamples) - 925), 60) << "within a second of the fade-up";
-    EXPECT_GT(Loudness(s, 1000, 1400), 500.0) << "the level's music and sounds";
+    EXPECT_LE(std::labs(long(first / kRetraceSamples) - 1309), 60) << "within a second of the fade-up";
+    EXPECT_GT(Loudness(s, 1384, 1784), 500.0) << "the level's music and sounds";
     for (const std::string& path : runs)
         std::filesystem::remove(path);
     std::filesystem::remove_all(card);
