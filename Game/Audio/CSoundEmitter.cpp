@@ -24,3 +24,4 @@ void CSoundEmitter::LoadNode(char** cursor)
 }
 
 CFWorldNode* NodeFactory_CAmbientManager() { return new ("File", 0, BALLOC_GAME) CAmbientManager; }
+CFWorldNode* NodeFactory_CSoundEmitter() { return new ("File", 0, BALLOC_GAME) CSoundEmitter; }

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CAudioManager.h"
+#include "Audio/CMusicManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/MoviesPlaceholder.h"
@@ -317,7 +318,7 @@ void CComponent_Confirm::Continue(int lives)
     game->m_player.SetMaxHealth();
     game->m_player.SetInitialStartLives(lives);
     if (CAudioManager::m_audioManager)
-        CAudioManager::m_audioManager->Unpause();
+        CAudioManager::m_audioManager->UnPause();
 }
 
 void CComponent_Confirm::RunGameOverAction()
@@ -716,7 +717,7 @@ void CComponent_Confirm::StartGameOverScreen()
     if (!game)
         return;
     if (game->m_pMusicManager)
-        game->m_pMusicManager->Pause(true);
+        game->m_pMusicManager->Pause();
     if (CAudioManager::m_audioManager)
         CAudioManager::m_audioManager->Pause();
     if (game->m_pConversationManager)
@@ -778,7 +779,7 @@ void CComponent_Confirm::StartEndLevelScreen()
     const bool finalLevel = (game->m_gameFlags & GAMEFLAG_FINALLEVELENDED) != 0;
     if (!finalLevel) {
         if (game->m_pMusicManager)
-            game->m_pMusicManager->Pause(true);
+            game->m_pMusicManager->Pause();
         if (game->m_pConversationManager)
             game->m_pConversationManager->StopConversation();
         if (game->m_pSpeechManager)

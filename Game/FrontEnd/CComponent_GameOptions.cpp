@@ -2,7 +2,8 @@
 // picture's position.
 #include "FrontEnd/CComponent_GameOptions.h"
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CAudioManager.h"
+#include "Audio/CMusicManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Saves/CLoadSave.h"
@@ -90,9 +91,9 @@ void SetOptionsMusicVolume(CMode_Game& game, int volume)
 {
     if (CAudioManager::m_audioManager)
         CAudioManager::m_audioManager->m_musicVolume = volume;
-    if (game.m_pMusicManager)
-        for (int group = 0; group < 2; group++)
-            game.m_pMusicManager->SetStreamVolume(group, volume);
+    if (CMusicManager* music = game.m_pMusicManager)
+        for (int group : {MUSICGROUP_MUSIC, MUSICGROUP_EMITTER})
+            music->SetStreamVolume(music->m_groupCRC[group], volume);
 }
 
 void SetOptionsSpeechVolume(CMode_Game& game, int volume)

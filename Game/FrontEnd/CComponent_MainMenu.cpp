@@ -1,7 +1,7 @@
 // The main menu: the title page, the menus and the start of a new game.
 #include "FrontEnd/CComponent_MainMenu.h"
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CMusicManager.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/MoviesPlaceholder.h"
@@ -545,7 +545,7 @@ void CComponent_MainMenu::Update()
         if (game) {
             game->FadeUp(0.25f, 0);
             if (game->m_pMusicManager)
-                game->m_pMusicManager->PlayStream(bkStringCRC("mu_frontend.wav", 0), 1, 2, 1.0f, 1.0f);
+                game->m_pMusicManager->PlayStream(bkStringCRC("mu_frontend.wav", 0), FSTREAMPLAY_FADEIN, FSTREAMPLAYFLAG_LOOPTOGGLE, 1.0f, 1.0f);
         }
         m_state = MAINMENU_TITLEDELAY;
         break;

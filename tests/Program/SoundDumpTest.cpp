@@ -2,7 +2,7 @@
 // the same bytes, 48 kHz stereo for as long as the frames took, with the
 // audio-memory heap clean at the end; the main menu's moves and the answers
 // that reach it, made by a pad script as a player makes them, sound at the
-// frames that made them.
+// frames that made them (on the disc without its music).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -43,12 +43,17 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
     const int answers[] = {444, 539};
     const int moves[] = {584, 624, 664};
     const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("sounddump_card" + tag);
+    // The demo disc without its music package, so that the menus' own sounds play alone.
+    const std::filesystem::path disc = std::filesystem::path(testing::TempDir()) / ("sounddump_disc" + tag);
+    std::filesystem::remove_all(disc);
+    std::filesystem::create_directories(disc);
+    std::filesystem::copy_file(std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp", disc / "allpaks.gcp");
     const std::string first = testing::TempDir() + "sounddump_1_" + tag + ".wav";
     const std::string second = testing::TempDir() + "sounddump_2_" + tag + ".wav";
     for (const std::string& path : {first, second}) {
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
-        const ProgramRun run = RunProgram("--disc " DEMO_DISC_PATH " --frames 714 --pads " + pads + " --card-slot 0:" +
+        const ProgramRun run = RunProgram("--disc " + disc.string() + " --frames 714 --pads " + pads + " --card-slot 0:" +
                                           card.string() + " --dump-sound " + path);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
@@ -132,6 +137,7 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
     std::filesystem::remove(second);
     std::filesystem::remove(pads);
     std::filesystem::remove_all(card);
+    std::filesystem::remove_all(disc);
 }
 
 }   // namespace

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "bActor/bActorTypes.h"
 #include "common/bigEndianWriter.h"
@@ -360,6 +362,12 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     int first = 0;
     for (const HeroSegment& segment : kSegments) {
         actor->segments.push_back({segment.name, first * 1024, (first + segment.frames - 1) * 1024, 1024, ""});
+        // A footfall as each shoe lands: the left at the walk's start, the right half a cycle on.
+        if (std::string(segment.name) == "walk")
+            for (const auto& [shoe, frame] : {std::pair{"shoeL", first}, std::pair{"shoeR", first + segment.frames / 2}})
+                for (ActrNode& node : actor->nodes)
+                    if (node.name == shoe)
+                        node.events.push_back({frame, "animevent_playsound", "s_zp_footstep", 0});
         first += segment.frames;
     }
     const float bounds[6] = {-45, 45, -10, 200, -40, 40};

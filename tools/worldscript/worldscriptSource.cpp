@@ -1245,8 +1245,8 @@ private:
                     data.minDelay = Float(line, 1), data.maxDelay = Float(line, 2);
                 else if (line.words[0] == "repeat")
                     data.repeat = Int(line, 1);
-                else if (line.words[0] == "position")
-                    data.positionMode = Int(line, 1);
+                else if (line.words[0] == "position" && line.words.size() == 2)
+                    data.positionMode = Int(line, 1);   // "position X Y Z" places the node
                 else if (line.words[0] == "noreverb")
                     data.noReverb = 1;
                 else

@@ -9,6 +9,7 @@
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldNode.h"
 #include "Framework/Player/DebugMessage.h"
+#include "Framework/Saves/CSaveableNode.h"
 #include "Framework/Util/UtilStream.h"
 #include "bKernel/bDebug.h"
 
@@ -137,7 +138,9 @@ void CManagerList::LoadManagerList(char** cursor, const char* end)
             *cursor = recordEnd;
             continue;
         }
+        const char* outer = SetCheckpointRecordEnd(recordEnd);
         manager->LoadNode(cursor);
+        SetCheckpointRecordEnd(outer);
         if (*cursor != recordEnd) {
             bkPrintf("ERROR: DataSize mismatch on manager %d (id = %d)\n", int(type), int(id));
             *cursor = recordEnd;

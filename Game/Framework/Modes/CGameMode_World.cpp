@@ -1,6 +1,6 @@
 #include "Framework/Modes/CGameMode_World.h"
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CAudioManager.h"
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
@@ -360,8 +360,12 @@ void CGameMode_World::PrePop(void* parameter)
         if (game->m_pSpeechManager)
             game->m_pSpeechManager->CloseSpeechPakAndDeleteResources();
     }
-    if (CAudioManager::m_audioManager)
-        CAudioManager::m_audioManager->SetGlobalReverb(0, 127, 127, 127, false);
+    if (CAudioManager* audio = CAudioManager::m_audioManager) {
+        audio->SetGlobalReverb(BREVERB_NONE, 127, 127, 127, false);
+        // The ramps' sounds and emitters go with the level world.
+        if (IsCurrentWorld(this))
+            audio->DropRamps();
+    }
     bsStopAllSoundPatches();
 }
 

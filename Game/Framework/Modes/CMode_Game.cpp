@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CAudioManager.h"
+#include "Audio/CMusicManager.h"
 #include "Cameras/CCameraManager.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
@@ -161,7 +162,7 @@ void CMode_Game::OverlayManagerClosing()
 void CMode_Game::Pushed(void*)
 {
     m_controllers.Enable(true);
-    m_pMusicManager->Init();
+    m_pMusicManager->Initialise();
     m_pCameraManager->Initialise();
     if (fePackageHandler) {
         if (CFPackage* generic = fePackageHandler->SetPackagePriority(GAME_GENERICPACKAGE, FPACKAGEPRIORITY_TOP,

@@ -10,7 +10,8 @@
 // unloaded once however often it is asked.
 #include <cstring>
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CAudioManager.h"
+#include "Audio/CMusicManager.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
@@ -152,7 +153,7 @@ void CMode_Game::UnloadGameWorlds()
     m_pEffectManager = nullptr;
     m_pCollectiblesManager->CleanUp();
     if (CAudioManager::m_audioManager)
-        CAudioManager::m_audioManager->Unpause();
+        CAudioManager::m_audioManager->UnPause();
     m_pCutsceneManager->Reset();
     m_pConversationManager->Reset();
     m_pSpeechManager->StopSpeech(1, 0, 1);

@@ -21,7 +21,8 @@
 // final level's end: 29, 30, 20, 27, 28, then quitting.
 #include <cstring>
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CAudioManager.h"
+#include "Audio/CMusicManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
@@ -229,7 +230,7 @@ void ShowFrontEndLevel(CMode_Game& game)
     CFrontEnd_Component* menu = game.m_pFrontEndManager->GetComponent(FRONTEND_MAINMENU);
     if (menu)
         menu->LockComponent(true);
-    game.m_pMusicManager->PlayStream(bkStringLwrCRC(FRONTEND_MUSIC, 0), 1, 2, 1.0f, 1.0f);
+    game.m_pMusicManager->PlayStream(bkStringLwrCRC(FRONTEND_MUSIC, 0), FSTREAMPLAY_FADEIN, FSTREAMPLAYFLAG_LOOPTOGGLE, 1.0f, 1.0f);
     game.m_gameState = 26;
     if (menu) {
         menu->SetOpaqueFlags(MAINMENU_OPAQUE_SET, MAINMENU_OPAQUE_SET | MAINMENU_OPAQUE_CLEARED);

@@ -1,6 +1,6 @@
 #include "Framework/Props/CPropCharacter.h"
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CAudioManager.h"
 #include "Enemies/CEnemyStateManager.h"
 #include "Framework/Modes/GameResourceClients.h"
 #include "Framework/Props/CActorResource.h"
@@ -142,7 +142,7 @@ void CPropCharacter::StartLipSync(unsigned int lipSyncCrc)
     if (!audio)
         return;
     const CECCharacter* characterClass = CharacterClass(fEntityClass);
-    audio->m_lipSync.StartLipsync(fActorResource ? fActorResource->fInstance : nullptr,
+    audio->m_pLipSync->StartLipsync(fActorResource ? fActorResource->fInstance : nullptr,
                                   m_pLipSyncNodes[0] ? m_pLipSyncNodes[0]->node : nullptr,
                                   m_pLipSyncNodes[1] ? m_pLipSyncNodes[1]->node : nullptr, lipSyncCrc, 0,
                                   characterClass ? characterClass->fLipSyncRotation1 : 0.0f,

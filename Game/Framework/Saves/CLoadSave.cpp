@@ -155,6 +155,13 @@ ptrdiff_t CheckpointBytesLeft(const char* cursor)
     return cursor <= gRecordDataEnd ? gRecordDataEnd - cursor : 0;
 }
 
+const char* SetCheckpointRecordEnd(const char* end)
+{
+    const char* previous = gRecordDataEnd;
+    gRecordDataEnd = end;
+    return previous;
+}
+
 uint32_t CheckpointHeaderWord(const char* header, int offset) { return ReadWord(header + offset); }
 
 CLoadSave::CLoadSave()

@@ -14,6 +14,8 @@
 // The bytes of node data left in the record being loaded from the cursor
 // (its flag word excluded); a large number outside a checkpoint load.
 ptrdiff_t CheckpointBytesLeft(const char* cursor);
+// Marks the end of the record being loaded (null: none) and gives the one it replaces.
+const char* SetCheckpointRecordEnd(const char* end);
 
 // The extent of a run of byte-stream reads from a cursor, padding included,
 // counted before reading: the helpers' own alignment rules.

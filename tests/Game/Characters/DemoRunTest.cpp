@@ -124,8 +124,20 @@ struct DemoRun : GameBoot {
         noofRegisteredClasses = 0;
         feRegisterClass("DemoRunProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRunProbe); });
-        disc = DEMO_DISC_PATH;
+        // The demo disc without its music package: the road's frames and sounds as they were before the music.
+        musicless = std::filesystem::path(testing::TempDir()) / ("demorun_disc" + std::to_string(getpid()));
+        std::filesystem::remove_all(musicless);
+        std::filesystem::create_directories(musicless);
+        std::filesystem::copy_file(std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp", musicless / "allpaks.gcp");
+        disc = musicless.string();
     }
+    void TearDown() override
+    {
+        GameBoot::TearDown();
+        std::filesystem::remove_all(musicless);
+    }
+
+    std::filesystem::path musicless;
 };
 
 // The states each once in a row, from the first frame the hero is in play.

@@ -18,6 +18,9 @@ struct TBSoundInfo {
 };
 extern TBSoundInfo bSoundInfo;
 
+// A reverb preset, 0 to 38; 0 is no reverb where callers choose one.
+enum EBReverbType : int32_t { BREVERB_NONE = 0 };
+
 // The reverb as callers describe it: preset 0 to 38, send level 0 to 255,
 // and two words kept and handed back.
 struct TBGlobalReverbSetting {

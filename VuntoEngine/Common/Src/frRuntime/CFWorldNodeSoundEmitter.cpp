@@ -55,7 +55,8 @@ void CFWorldNodeSoundEmitter::PostLoadFixup(CFMode_World* world, int pass)
     CFWorldNode::PostLoadFixup(world, pass);
     if (pass != 0 || !fSoundCRC)
         return;
-    CFSoundContext* context = world->GetSoundContext();
+    // The world's own context (GetSoundContext would make a new one).
+    CFSoundContext* context = world->fSoundContext;
     if (!context)
         return;
     fSoundResource = context->CreateSoundPositional(0xFFFFFFFF, fSoundCRC, 0, fTransform, fVolume, 0);

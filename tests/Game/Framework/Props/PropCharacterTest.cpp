@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "Audio/AudioManagersPlaceholder.h"
+#include "Audio/CAudioManager.h"
 #include "Enemies/CEnemyStateManager.h"
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Framework/Props/CPropCharacter.h"
@@ -243,7 +243,7 @@ TEST_F(PropCharacters, ActivationLipSyncAndDamping)
     track.frameCount = 60;
     bAddGlobalResource(&track.info, nullptr, BRESOURCETYPE_LIPSYNC, 0);
     hero->StartLipSync(track.info.crc);
-    CLipSync& lipSync = CAudioManager::m_audioManager->m_lipSync;
+    CLipSync& lipSync = *CAudioManager::m_audioManager->m_pLipSync;
     EXPECT_EQ(lipSync.m_state, LIPSYNC_SPEAKING);
     EXPECT_EQ(lipSync.m_pNode1, nullptr);
     EXPECT_EQ(lipSync.m_controller1.values[0][0], 0.25f);

@@ -146,6 +146,14 @@ TEST_F(Checkpoint, TheStreamHoldsTheRecordsWorkedOutByHand)
     EXPECT_EQ(Word(at + 4), 24u);
     at += 28;
     EXPECT_EQ(Word(at), 0u) << "end of the node records";
+    // The music manager: type 3, id 0, the size word, no music (0) and no
+    // emitter music (0).
+    EXPECT_EQ(Word(at + 4), 3u);
+    EXPECT_EQ(Word(at + 8), 0u);
+    EXPECT_EQ(Word(at + 12), 12u);
+    EXPECT_EQ(Word(at + 16), 0u);
+    EXPECT_EQ(Word(at + 20), 0u);
+    at += 20;
     // The camera manager's record holds nothing but says it saved: type 4,
     // id 0, and a size that counts the size word alone.
     EXPECT_EQ(Word(at + 4), 4u);

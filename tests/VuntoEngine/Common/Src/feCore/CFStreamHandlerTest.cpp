@@ -13,6 +13,7 @@
 #include "bSound/bSound.h"
 #include "feCore/CFStreamHandler.h"
 #include "feCore/CFSystem.h"
+#include "VuntoEngine/Common/Src/feCore/StreamTestEnv.h"
 #include "stream/stream.h"
 
 namespace {
@@ -64,27 +65,12 @@ protected:
     // A mono stream of about `seconds` seconds of tone.
     static StreamSource Source(const std::string& name, double seconds, bool loop = false)
     {
-        StreamSource source;
-        source.name = name;
-        source.rate = kRate;
-        source.loop = loop;
-        std::vector<int16_t> tone(size_t(seconds * kRate));
-        for (size_t i = 0; i < tone.size(); i++)
-            tone[i] = int16_t(4000 * std::sin(double(i) * 0.1));
-        source.tracks = {{tone}};
-        return source;
+        return ToneStream(name, seconds, kRate, 1, loop);
     }
 
     static uint32_t CRC(const char* name) { return bkStringCRC(name, 0); }
 
-    void Frame()
-    {
-        plClockAdvance(OSTime(OS_TIMER_CLOCK / 60));
-        bkUpdate(BKUPDATE_ALL);
-        while (!bIsBkgWorkerIdle())
-            OSYieldThread();
-        handler->fUpdate();
-    }
+    void Frame() { StreamFrame(handler); }
 
     void Seconds(double seconds)
     {

@@ -1,8 +1,12 @@
 // Sound and audio-stream emitter nodes read from their records.
 #include <gtest/gtest.h>
 
+#include "Game/Audio/TestSamples.h"
+#include "Platform/plOS.h"
+#include "bKernel/bKernel.h"
 #include "bKernel/bString.h"
 #include "bSound/bSample.h"
+#include "feCore/CFSoundContext.h"
 #include "feCore/CFStreamHandler.h"
 #include "frRuntime/CFWorldNodeSoundEmitter.h"
 #include "frWorldNodeTestEnv.h"
@@ -22,6 +26,13 @@ protected:
         WorldNodeTest::TearDown();
         feStreamHandler = nullptr;
     }
+    // The whole kernel, with the sound layer the emitters play through.
+    void StartKernel() override
+    {
+        plOSReset();
+        ASSERT_EQ(bkInit(nullptr, 16 << 20, 0), 1);
+    }
+    void StopKernel() override { bkShutdown(); }
 
     CFWorldNodeAudioStreamEmitter* StreamEmitter(const std::string& name, const WsAudioStreamEmitter& record)
     {
@@ -126,6 +137,63 @@ TEST_F(EmitterNodes, ASoundEmitterReadsItsRecordAndWaitsTwentyUpdates)
     EXPECT_EQ(copy->fRepeatCount, 3);
     EXPECT_EQ(copy->fSoundCRC, 0u);
     EXPECT_EQ(copy->fSoundResource, nullptr);
+}
+
+TEST_F(EmitterNodes, ASoundEmitterStartsAndStopsItsSoundAsTheListenerComesAndGoes)
+{
+    // A real sound context makes the emitter's sound; the sample stands in
+    // for what the package would load into it.
+    world->SetSoundContext(new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext"));
+    _TBSample sample;
+    MakeTestSample(sample, "hum.wav", BSAMPLEFLAG_LOOP);
+    auto* node = dynamic_cast<CFWorldNodeSoundEmitter*>(Make(FWORLDNODETYPE_SOUNDEMITTER, "Hum"));
+    ASSERT_NE(node, nullptr);
+    WsSoundEmitter record;
+    record.node.transform = WsPlacement{};
+    record.nearRange = 50, record.farRange = 1000;
+    record.sound = "hum.wav";
+    record.repeat = 0;
+    WsTokens tokens;
+    wsSoundEmitter(&tokens, record);
+    Read(node, tokens, WsForm::Text);
+    // The listener stands on the x axis (the sound layer's matrix takes the world to him).
+    auto listen = [](float x) {
+        float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-x, 0, 0, 1}};
+        bsSetListener(m);
+    };
+    listen(5000);
+    FixUp({node});
+    CFSoundResource* sound = node->fSoundResource;
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(world->fSoundContext->fSounds.fSoundNext, sound) << "kept in the context's ring";
+    sound->fSample = &sample;
+    EXPECT_FALSE(sound->IsActive()) << "out of range at fix-up";
+    listen(100);
+    for (int i = 0; i < 20; i++)
+        node->Update();
+    EXPECT_TRUE(ChannelsOf(&sample).empty()) << "nothing before the 21st update";
+    node->Update();
+    EXPECT_TRUE(sound->IsActive());
+    EXPECT_EQ(ChannelsOf(&sample).size(), 1u) << "in range: playing";
+    listen(2000);
+    node->Update();
+    EXPECT_FALSE(sound->IsActive());
+    EXPECT_TRUE(ChannelsOf(&sample).empty()) << "out of range: stopped";
+    // Enabling starts the sound even out of range (kept: the sound layer
+    // then gives it no channel); disabling stops it.
+    node->EnableNode(0);
+    node->EnableNode(1);
+    EXPECT_TRUE(sound->IsActive());
+    node->EnableNode(0);
+    EXPECT_FALSE(sound->IsActive());
+    listen(100);
+    node->EnableNode(1);
+    EXPECT_EQ(ChannelsOf(&sample).size(), 1u);
+    node->PreShutdown(0);
+    EXPECT_EQ(node->fSoundResource, nullptr);
+    EXPECT_EQ(world->fSoundContext->fSounds.fSoundNext, &world->fSoundContext->fSounds) << "released";
+    listen(0);
+    FreeTestSample(sample);
 }
 
 }   // namespace

@@ -1,0 +1,71 @@
+// The demo's road with its music, written headless: the front end's theme
+// under the menus, silence from the new game through the loading screen,
+// and the first level's sounds and music from its fade-up (about retrace
+// 1309, data/demo.pads); two runs of one build give the same bytes up to the
+// level's start.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "SoundOutput.h"
+
+namespace {
+
+constexpr int kRetraceSamples = 48000 / 60;
+
+// The root mean square of both sides over the retraces [first, last).
+double Loudness(const SStereo& s, int first, int last)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = size_t(first) * kRetraceSamples; i < size_t(last) * kRetraceSamples && i < s.left.size(); i++) {
+        sum += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
+        count += 2;
+    }
+    return count ? std::sqrt(sum / double(count)) : 0.0;
+}
+
+TEST(MusicRun, TheMenusThemeStopsAtTheNewGameAndTheLevelsMusicFadesUpWithIt)
+{
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("musicrun_card" + tag);
+    const std::string runs[2] = {testing::TempDir() + "musicrun_1_" + tag + ".wav",
+                                 testing::TempDir() + "musicrun_2_" + tag + ".wav"};
+    for (const std::string& path : runs) {
+        std::filesystem::remove_all(card);
+        std::filesystem::create_directories(card);
+        const ProgramRun run = RunProgram("--disc " DEMO_DISC_PATH " --frames 5400 --pads " DEMO_ROAD_PAD_SCRIPT
+                                          " --card-slot 0:" + card.string() + " --dump-sound " + path);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("leaks detected"), std::string::npos) << run.output;
+    }
+    const std::vector<uint8_t> a = ReadSoundFile(runs[0]), b = ReadSoundFile(runs[1]);
+    ASSERT_GT(a.size(), 44u);
+    ASSERT_EQ(a.size(), b.size());
+    const size_t levelStart = 44 + size_t(1284) * kRetraceSamples * 4;
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(levelStart), b.begin())) << "byte for byte";
+    const SStereo s = StereoSamples(a);
+    // No pad is pressed from retrace 990 to 1084: what sounds is the theme.
+    EXPECT_GT(Loudness(s, 994, 1074), 500.0) << "the theme under the main menu";
+    // "Cross" for the difficulty at 1184 starts the level: the theme stops at
+    // once and the loading screen is silent.
+    EXPECT_EQ(Loudness(s, 1214, 1274), 0.0);
+    size_t first = size_t(1214) * kRetraceSamples;
+    while (first < s.left.size() && s.left[first] == 0 && s.right[first] == 0)
+        first++;
+    EXPECT_LE(std::labs(long(first / kRetraceSamples) - 1309), 60) << "within a second of the fade-up";
+    EXPECT_GT(Loudness(s, 1384, 1784), 500.0) << "the level's music and sounds";
+    for (const std::string& path : runs)
+        std::filesystem::remove(path);
+    std::filesystem::remove_all(card);
+}
+
+}   // namespace
