@@ -35,7 +35,7 @@ constexpr int kRate = 32000;
 constexpr double kSeconds = 60;
 
 // The package's bytes, built once for the run: one looping tone with markers.
-const std::vector<uint8_t>& PackageBytes()
+const std::vector<uint8_t>& StreamPackageBytes()
 {
     static const std::vector<uint8_t> bytes = [] {
         StreamSource source;
@@ -71,7 +71,7 @@ public:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "streambenchXXXXXX").string();
         folder_ = mkdtemp(pattern.data());
-        const std::vector<uint8_t>& bytes = PackageBytes();
+        const std::vector<uint8_t>& bytes = StreamPackageBytes();
         std::ofstream(std::filesystem::path(folder_) / "bench.gcp", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         plDiscSetRoot(folder_);
