@@ -12,7 +12,7 @@
 #include "bKernel/bString.h"
 #include "feCore/CFSharedVertexBuffer.h"
 #include "feCore/CFTransform.h"
-#include "frRuntime/CFWorldNodeParticleSystemPlaceholder.h"
+#include "frRuntime/CFWorldNodeParticleSystem.h"
 #include "frRuntime/CFWorldSector.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
-#include "frRuntime/CFWorldNodeParticleSystemPlaceholder.h"
+#include "frRuntime/CFWorldNodeParticleSystem.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"

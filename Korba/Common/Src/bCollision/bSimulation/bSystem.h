@@ -141,7 +141,17 @@ struct _TBBuoyancy : _TBSimulationSystem {
 };
 using TBBuoyancy = _TBBuoyancy;
 
-struct _TBSimParticle;
+// One simulated point particle (28 words).
+struct _TBSimParticle {
+    TBVector force;          // of the last step
+    TBVector acceleration;   // of the last step
+    TBVector velocity;
+    TBVector displacement;   // motion of the last step
+    TBVector previousPosition;
+    TBVector position;
+    uint32_t state;          // bit 0: resting or just bounced, not collision-tested
+    uint32_t reserved[3];
+};
 
 // A pool of point particles emitted from a body.
 struct _TBSimParticleSystem : _TBSimulationSystem {
@@ -298,6 +308,13 @@ void bBipedGetUpTimeoutCheck(_TBSimulationSystem* system, float dt);
 // A cloth's springs and its air resistance.
 void bClothUpdate(_TBSimulationSystem* system);
 void bClothApplyAirResistance(_TBSimulationSystem* system);
+// A particle system (a caller's record, or a new one) of count particles
+// emitted from a body of the kind and data; null when none can be made.
+_TBSimParticleSystem* bcParticleSystemCreate(_TBSimParticleSystem* system, int emitterMode, void* emitterParameters,
+                                             int count, float interval, int material, EBBodyType kind, void* data,
+                                             int flags, void* user);
+// The first free particle, made at the emitter with the lifetime; null when none is free.
+_TBSimParticle* bParticleSystemEmitManual(_TBSimParticleSystem* system, float lifetime);
 // Emits one particle; steps every live particle by dt.
 void bParticleSystemEmit(_TBSimParticleSystem* system);
 void bParticleStep(_TBSimParticleSystem* system, float dt);
