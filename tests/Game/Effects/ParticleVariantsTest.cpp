@@ -9,6 +9,7 @@
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "bDisplay/bDisplay.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFResourceHandler.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
@@ -177,18 +178,25 @@ TEST_F(Variants, EachParticlePlacesTheActor)
     EXPECT_TRUE(placed->fFlags & FTRANSFORM_SCALED);
 }
 
-// Registering again lets the first actor resource go; the heap's leak report
-// at the end of the test stays empty.
+// Registering again lets the first actor resource go: one actor resource
+// stays registered, where each registration once left one more behind.
 TEST_F(Variants, ASecondRegistrationLetsTheFirstActorGo)
 {
     auto* node = LoadActors({{"fMaxParticles", 2}, {"fActor", "box"}});
-    CFActorResource* first = node->fActorResource;
-    ASSERT_NE(first, nullptr);
-    node->RegisterResourceClients(level, 0, level->fGlobalSector->fPackageNameCRC);
-    EXPECT_NE(node->fActorResource, nullptr);
-    node->UnregisterResourceClients();
-    node->RegisterResourceClients(level, 0, level->fGlobalSector->fPackageNameCRC);
-    EXPECT_NE(node->fActorResource, nullptr);
+    const auto actors = [] {
+        int count = 0;
+        CFResourceClient* head = &feResourceHandler->fClients;
+        for (CFResourceClient* client = head->fRegNext; client && client != head; client = client->fRegNext)
+            count += dynamic_cast<CFActorResource*>(client) != nullptr;
+        return count;
+    };
+    ASSERT_NE(node->fActorResource, nullptr);
+    EXPECT_EQ(actors(), 1);
+    for (int again = 0; again < 2; again++) {
+        node->RegisterResourceClients(level, 0, level->fGlobalSector->fPackageNameCRC);
+        EXPECT_NE(node->fActorResource, nullptr);
+        EXPECT_EQ(actors(), 1) << again;
+    }
 }
 
 }   // namespace
