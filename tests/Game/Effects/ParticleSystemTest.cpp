@@ -462,7 +462,7 @@ TEST_F(Particles, PictureOfAFountain)
                                              {"fEndColour", {40, 80, 255, 255}}}),
                               at);
     // Pointing up: the axis (0, 0, 1) turned a quarter about x.
-    node->GetSafeTransform()->SetOrientation_XYZ(-BM_PI / 2.0f, 0.0f, 0.0f);
+    node->GetSafeTransform()->SetOrientation_XYZ(BM_PI / 2.0f, 0.0f, 0.0f);
     for (int frame = 0; frame < 60; frame++)
         Tick(node, 1.0f / 60.0f);
     bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
