@@ -250,6 +250,21 @@ TEST_F(Particles, ResetFreesEverySlotAndTheTimer)
     EXPECT_EQ(node->fEmissionTimer, 0.0f);
 }
 
+// The first shutdown pass leaves the node following what it follows: the
+// advanced node's pass is not run.
+TEST_F(Particles, PreShutdownKeepsTheAttachment)
+{
+    auto* node = LoadNodes<CFWorldNodeParticleSystem>(
+        {Record("Fountain", "CFWorldNodeParticleSystem", "DefaultParticleSystem", kStill),
+         Record("Leader", "CFWorldNodeParticleSystem", "DefaultParticleSystem", kStill)});
+    auto* target = dynamic_cast<CFWorldNodeAdvanced*>(Find("Leader"));
+    ASSERT_NE(target, nullptr);
+    node->MakeAttachment(target, 0, FATTACHMENT_POSITION);
+    ASSERT_EQ(node->fAttachedTo, target);
+    node->PreShutdown(0);
+    EXPECT_EQ(node->fAttachedTo, target);
+}
+
 // r = (10 + 5) * 2 + 4, + 0.5 * |(0, -3, 4)| * 2 * 2 with gravity, + 6 * 2 / 2 + 7 + 3.
 TEST_F(Particles, TheBoundsHoldEveryParticlesReach)
 {

@@ -8,6 +8,7 @@
 #include "Game/Effects/ParticleTestEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "bDisplay/bDisplay.h"
+#include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFResourceHandler.h"
 #include "feCore/CFTransform.h"

@@ -79,7 +79,7 @@ void CFWorldNodeParticleSystem::PostLoadFixup(CFMode_World* world, int pass)
         fParticleFlags &= ~FPARTICLES_CONSTANTCOLOUR;
     if (const CFTransform* transform = GetSafeTransform())
         bmVectorCopy(fEmitterPosition, transform->fPosition);
-    if (settings->fColliding && fParticleCount > 0)
+    if (settings->fColliding && fParticleCount > 0 && !fSimulatedSystem)
         fCreateSimulatedSystem(fParticleCount);
 }
 
