@@ -21,9 +21,7 @@
 #include "frRuntime/CFWorldNodeTrigger.h"
 #include "frRuntime/frExpression.h"
 #include "frRuntime/frRuntime.h"
-#include "worldscript/worldscriptSchema.h"
-#include "worldscript/worldscriptSource.h"
-#include "worldscript/worldscriptWorld.h"
+#include "gBenchSourceWorld.h"
 
 namespace {
 
@@ -91,15 +89,7 @@ struct BenchConditions {
         bkInit(nullptr, 32 << 20, 0);
         frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
         world = new ("File", 0, BALLOC_GAME) BenchWorld(nullptr, 0, "CFMode_World");
-        // A source that does not read leaves the world empty, and the benchmark says so.
-        WsWorldSource source;
-        std::string error;
-        wsReadWorldSource(Level(), wsGameSchema, &source, &error);
-        WsTokens tokens;
-        wsWorldScript(&tokens, source.world);
-        wsEncode(tokens, WsForm::Binary, &script, &error);
-        world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
-        world->PostScriptParse();
+        BenchReadSource(world, Level(), &script);
         pass = dynamic_cast<CFWorldNodeCondition*>(world->FindNode("Pass", nullptr, 1));
         box = dynamic_cast<CFWorldNodeTriggerBox*>(world->FindNode("Box", nullptr, 1));
         ball = dynamic_cast<CFWorldNodeTriggerSphere*>(world->FindNode("Ball", nullptr, 1));

@@ -186,3 +186,19 @@ void wsEffect(WsTokens* out, const WsEffect& effect)
             wsClassOrNone(out, effect.keyframes[i].entityClass);
     }
 }
+
+void wsDecalSystem(WsTokens* out, const WsDecalSystem& decals)
+{
+    wsAdvancedNode(out, decals.node);
+    for (int32_t value : {decals.vertexCount, decals.decalLimit, decals.movingLimit})
+        out->push_back(wsInt(value));
+    out->push_back(wsHex(decals.textureCrc));
+    for (int32_t value : {decals.textureDeploy, decals.slotSize, decals.secondSize})
+        out->push_back(wsInt(value));
+    out->push_back(wsFloat(decals.zBias));
+    out->push_back(wsInt(decals.facingLimit));
+    out->push_back(wsInt(decals.facingUpdatesPerSecond));
+    out->push_back(wsFloat(decals.facingAngle));
+    out->push_back(wsFloat(decals.facingDistance));
+    wsFlags(out, {decals.replaceOldest, decals.blending, decals.lighting, decals.depthWrite});
+}

@@ -192,3 +192,27 @@ void wsSoundEmitter(WsTokens* out, const WsSoundEmitter& emitter);
 void wsAudioStreamEmitter(WsTokens* out, const WsAudioStreamEmitter& emitter);
 void wsSpline(WsTokens* out, const WsSpline& spline);
 void wsEffect(WsTokens* out, const WsEffect& effect);
+
+// A decal system: its pool, its texture and how it draws. Updates per second
+// and the angle (degrees) are written as given; the reader turns them into a
+// period and a cosine.
+struct WsDecalSystem {
+    WsAdvancedNode node;
+    int32_t vertexCount = 600;
+    int32_t decalLimit = 100;
+    int32_t movingLimit = 0;
+    uint32_t textureCrc = 0;      // 0: no texture
+    int32_t textureDeploy = 0;    // 0: no texture client
+    int32_t slotSize = 6;
+    int32_t secondSize = 6;
+    float zBias = 0.0f;
+    int32_t facingLimit = 0;
+    int32_t facingUpdatesPerSecond = 10;
+    float facingAngle = 10.0f;
+    float facingDistance = 0.0f;
+    bool replaceOldest = true;
+    bool blending = true;
+    bool lighting = true;
+    bool depthWrite = false;
+};
+void wsDecalSystem(WsTokens* out, const WsDecalSystem& decals);

@@ -18,12 +18,39 @@ struct WsLine {
     int number = 0;
     std::vector<std::string> words;
     std::vector<bool> quoted;
+    std::vector<std::vector<WsLine>> blocks;   // the lines of each FIELD={ of the line, in order
 };
 
 // A reason to stop, with the line it is about.
 struct WsSourceError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Whether the word opens a block of lines: FIELD={ unquoted.
+bool wsOpensBlock(const WsLine& line, size_t word)
+{
+    const std::string& text = line.words[word];
+    return !line.quoted[word] && text.size() > 2 && text.compare(text.size() - 2, 2, "={") == 0;
+}
+
+// Takes the lines from `at` into `out`, each line that opens blocks taking
+// theirs; inside a block, up to its "end" (consumed), which must come.
+void wsFoldBlocks(std::vector<WsLine>& lines, size_t& at, std::vector<WsLine>* out, const WsLine* opener)
+{
+    while (at < lines.size()) {
+        WsLine line = std::move(lines[at++]);
+        if (opener && line.words[0] == "end")
+            return;
+        for (size_t word = 0; word < line.words.size(); word++)
+            if (wsOpensBlock(line, word)) {
+                line.blocks.emplace_back();
+                wsFoldBlocks(lines, at, &line.blocks.back(), &line);
+            }
+        out->push_back(std::move(line));
+    }
+    if (opener)
+        throw WsSourceError("line " + std::to_string(opener->number) + ": a block has no \"end\"");
+}
 
 bool wsSplitLine(const std::string& text, int number, WsLine* line)
 {
@@ -200,13 +227,32 @@ private:
         return values;
     }
 
+    // An action line; each FIELD={ (an action list) takes the action lines
+    // of its block, in the order of the fields.
     WsAction Action(const WsLine& line) const
     {
+        WsValues values = Values(line, 2);
+        size_t block = 0;
+        for (auto& [field, value] : values)
+            if (value.isText && value.text == "{" && block < line.blocks.size())
+                value = WsValue(ActionBlock(line.blocks[block++]));
         WsAction action;
         std::string error;
-        if (!wsActionRecord(fSchema, Word(line, 1), Values(line, 2), &action, &error))
+        if (!wsActionRecord(fSchema, Word(line, 1), values, &action, &error))
             Fail(line, error);
         return action;
+    }
+
+    // The actions of a block's lines.
+    std::vector<WsAction> ActionBlock(const std::vector<WsLine>& lines) const
+    {
+        std::vector<WsAction> actions;
+        for (const WsLine& line : lines) {
+            if (line.words[0] != "action")
+                Fail(line, "an action list holds action lines");
+            actions.push_back(Action(line));
+        }
+        return actions;
     }
 
     void WorldSetting(const WsLine& line, WsWorld* world)
@@ -426,6 +472,42 @@ private:
             node->*(flag->second) = true;
         } else if (key == "nodeaction") {
             node->actions.push_back(Action(line));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // A decal system's own settings; false when the line is none of them.
+    static bool DecalSetting(const WsLine& line, WsDecalSystem* decals)
+    {
+        const std::string& key = line.words[0];
+        if (key == "vertices") {
+            decals->vertexCount = Int(line, 1);
+        } else if (key == "limits") {
+            decals->decalLimit = Int(line, 1);
+            decals->movingLimit = Int(line, 2);
+            decals->facingLimit = Int(line, 3);
+        } else if (key == "texture") {
+            decals->textureCrc = bkStringLwrCRC(Word(line, 1).c_str(), 0);
+            decals->textureDeploy = Int(line, 2);
+        } else if (key == "slot") {
+            decals->slotSize = Int(line, 1);
+            decals->secondSize = Int(line, line.words.size() > 2 ? 2 : 1);
+        } else if (key == "zbias") {
+            decals->zBias = Float(line, 1);
+        } else if (key == "facing") {
+            decals->facingUpdatesPerSecond = Int(line, 1);
+            decals->facingAngle = Float(line, 2);
+            decals->facingDistance = Float(line, 3);
+        } else if (key == "keep") {
+            decals->replaceOldest = false;
+        } else if (key == "opaque") {
+            decals->blending = false;
+        } else if (key == "unlit") {
+            decals->lighting = false;
+        } else if (key == "zwrite") {
+            decals->depthWrite = true;
         } else {
             return false;
         }
@@ -1218,6 +1300,13 @@ private:
                     Fail(line, "no splash setting \"" + line.words[0] + "\"");
             });
             wsSplash(&record.data, splash);
+        } else if (kind == "decalsystem") {
+            WsDecalSystem decals;
+            each([&](const WsLine& line) {
+                if (!DecalSetting(line, &decals) && !AdvancedSetting(line, &decals.node))
+                    Fail(line, "no decalsystem setting \"" + line.words[0] + "\"");
+            });
+            wsDecalSystem(&record.data, decals);
         } else if (kind == "camera") {
             WsCamera camera;
             each([&](const WsLine& line) {
@@ -1301,7 +1390,10 @@ bool wsReadWorldSource(const std::string& text, const WsSchema& schema, WsWorldS
     }
     *source = {};
     try {
-        WsSourceReader(std::move(lines), schema).Read(source);
+        std::vector<WsLine> folded;
+        size_t at = 0;
+        wsFoldBlocks(lines, at, &folded, nullptr);
+        WsSourceReader(std::move(folded), schema).Read(source);
     } catch (const WsSourceError& failure) {
         *error = failure.what();
         return false;

@@ -4,6 +4,8 @@
 // faults reported by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bKernel/bString.h"
 #include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptSchema.h"
@@ -293,6 +295,10 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World\n  shape s.act box 4 0 2 1 1 1\nend\n", "line 2: a shape needs a size above 0"},
         {"sector World\n  node prop P\n    mass 2\n  end\nend\n", "line 3: no prop setting \"mass\""},
         {"sector World\n  node simulation_object O\n    body NoSuchClass\n  end\nend\n", "line 3:"},
+        {"sector World\n  node condition C\n    action faAddRenderCallback fActions={\n      when ffNodeExists\n    end\n"
+         "  end\nend\n",
+         "line 4: an action list holds action lines"},
+        {"sector World\n  node condition C\n    action faAddRenderCallback fActions={\n", "a block has no \"end\""},
     };
     for (const auto& c : cases) {
         WsWorldSource source;
@@ -300,6 +306,41 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         EXPECT_FALSE(wsReadWorldSource(c.source, wsGameSchema, &source, &error)) << c.source;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " -> " << error;
     }
+}
+
+TEST(WorldScriptSource, AnActionsListFieldTakesTheActionLinesUpToItsEnd)
+{
+    const char* text = R"(sector World
+  node condition C
+    action faAddRenderCallback fPriority=3 fActions={
+      action faDebugEcho fText=one
+      action faAddRenderCallback fActions={
+        action faDebugEcho fText=two
+      end
+    end
+    action faDebugEcho fText=after
+  end
+end
+)";
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
+    ASSERT_EQ(source.world.sectors[0].nodes.size(), 1u);
+    const WsTokens& data = source.world.sectors[0].nodes[0].data;
+    const size_t one = IndexOf(data, "one"), two = IndexOf(data, "two"), after = IndexOf(data, "after");
+    ASSERT_LT(after, data.size());
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, after);
+    // The same records written from values: the outer list of two, the inner of one.
+    WsAction echo, inner, outer;
+    ASSERT_TRUE(wsActionRecord(wsGameSchema, "faDebugEcho", {{"fText", "two"}}, &echo, &error));
+    ASSERT_TRUE(wsActionRecord(wsGameSchema, "faAddRenderCallback", {{"fActions", std::vector<WsAction>{echo}}},
+                               &inner, &error));
+    ASSERT_TRUE(wsActionRecord(wsGameSchema, "faDebugEcho", {{"fText", "one"}}, &echo, &error));
+    ASSERT_TRUE(wsActionRecord(wsGameSchema, "faAddRenderCallback",
+                               {{"fPriority", 3}, {"fActions", std::vector<WsAction>{echo, inner}}}, &outer, &error));
+    // The record written from the source holds the same parameters, nested lists and all.
+    EXPECT_NE(std::search(data.begin(), data.end(), outer.parameters.begin(), outer.parameters.end()), data.end());
 }
 
 TEST(WorldScriptSource, ReadsPropsSimulationsAndTheirPackageContents)
@@ -428,6 +469,52 @@ end
     EXPECT_EQ(own.fields[5].integer, 100);
     EXPECT_EQ(uint32_t(own.fields[6].integer), bkStringLwrCRC("sun", 0));
     EXPECT_EQ(own.fields[7].integer, 0);
+}
+
+// A decal system's settings, each onto its field; the rest keep their defaults.
+TEST(WorldScriptSource, ReadsADecalSystem)
+{
+    const char* text = R"(sector Meadow
+  node decalsystem Marks
+    position 0 1 2
+    vertices 300
+    limits 40 4 2
+    texture Decals 2
+    slot 7 9
+    zbias 0.5
+    facing 20 30 100
+    keep
+    opaque
+    unlit
+    zwrite
+  end
+end
+)";
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
+    WsDecalSystem decals;
+    decals.node.node.transform = WsPlacement{{0, 1, 2}, {1, 1, 1}, {0, 0, 0, 1}};
+    decals.vertexCount = 300;
+    decals.decalLimit = 40;
+    decals.movingLimit = 4;
+    decals.facingLimit = 2;
+    decals.textureCrc = bkStringLwrCRC("decals", 0);
+    decals.textureDeploy = 2;
+    decals.slotSize = 7;
+    decals.secondSize = 9;
+    decals.zBias = 0.5f;
+    decals.facingUpdatesPerSecond = 20;
+    decals.facingAngle = 30.0f;
+    decals.facingDistance = 100.0f;
+    decals.replaceOldest = decals.blending = decals.lighting = false;
+    decals.depthWrite = true;
+    WsTokens expected;
+    wsDecalSystem(&expected, decals);
+    EXPECT_EQ(source.world.sectors[0].nodes[0].data, expected);
+    EXPECT_FALSE(wsReadWorldSource("sector World\n  node decalsystem D\n    slots 5\n  end\nend\n", wsGameSchema,
+                                   &source, &error));
+    EXPECT_NE(error.find("line 3: no decalsystem setting \"slots\""), std::string::npos) << error;
 }
 
 }   // namespace

@@ -3,6 +3,8 @@
 // the high half, so that a handle kept past its instance's end finds nothing
 // even when the slot has been taken again. The table grows by doubling and is
 // freed when the last instance goes.
+#include <cstdio>
+
 #include "bActor/bActorInstance.h"
 #include "bActor/bActorInternal.h"
 #include "bKernel/bDebug.h"
@@ -84,4 +86,10 @@ _TBActorNodeInstance* baFindNodeInstanceByNumber(_TBActorInstance* instance, uin
     if (!instance || number == 0 || number > instance->actor->nodeCount)
         return nullptr;
     return &instance->nodes[number - 1];
+}
+
+void baFormatEventText(char* out, size_t size, const _TBActorInstance* instance, const _TBActorNodeInstance* node,
+                       const char* text)
+{
+    std::snprintf(out, size, "%08x %08x %s", instance->handle, uint32_t(node->index) + 1, text);
 }

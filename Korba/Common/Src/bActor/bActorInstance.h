@@ -1,6 +1,7 @@
 // Actor instances: creation, preparation, the node hierarchy and its queries,
 // retargeting, and the handles that name instances in text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "bActor/bActorTypes.h"
@@ -79,3 +80,7 @@ void baRetargetActorMesh(_TBActor* meshActor, _TBActorInstance* instance);
 _TBActorInstance* baFindActorInstanceByHandle(uint32_t handle);
 // The node instance that event text names by index + 1, or null.
 _TBActorNodeInstance* baFindNodeInstanceByNumber(_TBActorInstance* instance, uint32_t number);
+// Writes an event's text naming the instance and node ("%08x %08x %s": the
+// handle, the node's index + 1, then the text), cut to the size.
+void baFormatEventText(char* out, size_t size, const _TBActorInstance* instance, const _TBActorNodeInstance* node,
+                       const char* text);

@@ -1,8 +1,7 @@
 // Animation events: the engine's hooks and the raising of the events that a
 // play passes. Event text names the instance by its handle in the table of
 // live instances and the node by its index + 1, never by address.
-#include <cstdio>
-
+#include "bActor/bActorInstance.h"
 #include "bActor/bActorInternal.h"
 #include "bKernel/bEvent.h"
 
@@ -19,8 +18,7 @@ void bRaiseEvent(_TBActorInstance* instance, _TBActorNodeInstance* node, _TBActo
 {
     if (event->kind == BANIMEVENT_KERNEL) {
         char text[BEVENT_TEXT_SIZE];   // longer data is cut
-        std::snprintf(text, sizeof text, "%08x %08x %s", instance->handle, uint32_t(node->index) + 1,
-                      reinterpret_cast<const char*>(event->data));
+        baFormatEventText(text, sizeof text, instance, node, reinterpret_cast<const char*>(event->data));
         bkGenerateEvent(event->name, text, nullptr, 1);
     } else if (event->kind == BANIMEVENT_SCRIPTED && playAnimationEventCallback) {
         playAnimationEventCallback(instance, node, event);

@@ -21,6 +21,7 @@
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
+#include "frRuntime/frScriptRenderCallbacks.h"
 
 CFMode_World::CFMode_World(unsigned int flags, const char* className)
     : CFMode(className), fWorldName(), fWorldFlags(flags), fWorldGroupName(), fSectorGroupName(), fRootPath()
@@ -60,6 +61,7 @@ CFMode_World::CFMode_World(unsigned int flags, const char* className)
 
 CFMode_World::~CFMode_World()
 {
+    frDropScriptRenderCallbacks(this);
     // A world deleted without being popped still holds its sectors, and the
     // reserved-block groups it made for itself even with no sector.
     if (fSectors || fWorldGroupKind == FWORLDGROUP_OWN || fSectorGroupKind == FWORLDGROUP_OWN)
@@ -182,6 +184,8 @@ void CFMode_World::PostPop(void* parameter)
 
 void CFMode_World::Free()
 {
+    // The scripts' callbacks go before the lists they run do.
+    frDropScriptRenderCallbacks(this);
     for (int i = 0; i < fSectorCount; i++) {
         CFWorldSector* const sector = fSectors[i];
         if (!sector)

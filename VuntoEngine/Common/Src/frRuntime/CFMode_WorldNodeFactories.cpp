@@ -3,6 +3,7 @@
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeCollisionNode.h"
 #include "frRuntime/CFWorldNodeCondition.h"
+#include "frRuntime/CFWorldNodeDecalSystem.h"
 #include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeLight.h"
@@ -63,6 +64,7 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_LIGHTMATRIX, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLightMatrix},
     {FWORLDNODETYPE_SPRITEBATCHES, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSpriteBatches},
     {FWORLDNODETYPE_SCREEN, FWORLDNODESUBTYPE_SPLASH, NodeFactory_CFWorldNodeSplashScreen},
+    {FWORLDNODETYPE_DECALSYSTEM, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDecalSystem},
     {FWORLDNODETYPE_GROUP, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeGroup},
     {FWORLDNODETYPE_DATATABLE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDataTable},
     {FWORLDNODETYPE_CONTROLLER, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeController},

@@ -62,6 +62,7 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeLightMatrix)        \
     X(CFWorldNodeSpriteBatches)      \
     X(CFWorldNodeSplashScreen)       \
+    X(CFWorldNodeDecalSystem)        \
     X(CFWorldNodeGroup)              \
     X(CFWorldNodeDataTable)          \
     X(CFWorldNodeController)         \

@@ -10,6 +10,7 @@
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/frRuntime.h"
+#include "frRuntime/frScriptRenderCallbacks.h"
 
 CFResourceClient* fMakePlainResource(unsigned int crc, EFResourceClientType type)
 {
@@ -158,8 +159,11 @@ void fUnregisterClassResource(TFClassResource& resource, TFClassResourceHold& ho
 
 void fSetActionList(CFActionListEntry*& field, CFActionListEntry* list)
 {
-    if (field && field != list)
+    if (field && field != list) {
+        // A list still registered as a render callback leaves its world first.
+        frForgetScriptRenderCallbacks(field);
         field->DeleteActionList();
+    }
     field = list;
 }
 
