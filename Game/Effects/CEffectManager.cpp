@@ -12,7 +12,7 @@
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFWorldNodeEffect.h"
-#include "frRuntime/CFWorldNodeParticleSystemPlaceholder.h"
+#include "frRuntime/CFWorldNodeParticleSystem.h"
 
 namespace {
 

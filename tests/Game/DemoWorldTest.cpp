@@ -21,6 +21,7 @@
 #include "bActor/bSoftSkin.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeap.h"
+#include "bMaths/bMathsScalar.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFCameraContext.h"
@@ -121,6 +122,9 @@ protected:
         plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
         gFrames.clear();
         gPortraitLast = false;
+        // The world's particles draw from the random numbers: every run starts
+        // them where a fresh program does, whatever test ran before.
+        bHoldRand = 1;
         feRegisterClass("WorldWatcher", WorldWatcherFactory);
     }
     void TearDown() override

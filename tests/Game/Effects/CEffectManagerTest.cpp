@@ -12,7 +12,7 @@
 #include "bKernel/bString.h"
 #include "feCore/CFSharedVertexBuffer.h"
 #include "feCore/CFTransform.h"
-#include "frRuntime/CFWorldNodeParticleSystemPlaceholder.h"
+#include "frRuntime/CFWorldNodeParticleSystem.h"
 #include "frRuntime/CFWorldSector.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct EffectManager : EffectWorldsTest {
         Load({EffectNode("FX_Both", TemplateRecord(0.5f, at, turned)),
               NodeRecord("refpoint", "FX_Shadowed", holderData),
               EffectNode("FX_Sparks", TemplateRecord(1.0f), "DefaultParticleSystem", kTestParticleSystem),
-              EffectNode("FX_Dust", TemplateRecord(1.0f), "DefaultParticleSystem")},
+              EffectNode("FX_Dust", TemplateRecord(1.0f), "DefaultParticleSystem", kTestPlainEffect)},
              {EffectNode("FX_Both", TemplateRecord(9.0f)), EffectNode("FX_Shadowed", TemplateRecord(2.0f)),
               EffectNode("FX_Level", TemplateRecord(3.0f)), NodeRecord("refpoint", "Holder", holderData)},
              200);

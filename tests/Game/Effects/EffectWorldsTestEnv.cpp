@@ -5,7 +5,7 @@
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
-#include "frRuntime/CFWorldNodeParticleSystemPlaceholder.h"
+#include "frRuntime/CFWorldNodeParticleSystem.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
@@ -13,6 +13,7 @@
 namespace {
 
 CFWorldNode* NodeFactory_TestParticleSystem() { return new ("File", 0, BALLOC_GAME) CFWorldNodeParticleSystem; }
+CFWorldNode* NodeFactory_TestPlainEffect() { return new ("File", 0, BALLOC_GAME) CFWorldNodeEffect; }
 
 WsWorld OneSector(std::vector<WsNodeRecord> nodes, int vertices)
 {
@@ -59,6 +60,7 @@ void EffectWorldsTest::SetUp()
     ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
     frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
     frRegisterNodeFactory(kTestParticleSystem, NodeFactory_TestParticleSystem);
+    frRegisterNodeFactory(kTestPlainEffect, NodeFactory_TestPlainEffect);
     CFSystem::deltaTSeconds = 1.0f / 60.0f;
     staticWorld = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
     level = new ("File", 0, BALLOC_GAME) CGameMode_World(staticWorld, 0, "CFModeStackEntry_World");

@@ -1,7 +1,7 @@
 // A level world over a static world, both the game's world modes read from
 // scripts the world-script writer writes, held by the root game mode as its
-// level and static worlds, with the effect manager; a particle system of a
-// test factory stands for the engine's, whose factory makes nothing yet.
+// level and static worlds, with the effect manager; test factories make a
+// particle system and a plain effect whatever the node's class.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,6 +15,8 @@
 
 // The factory name of the test's particle systems.
 constexpr const char* kTestParticleSystem = "TestParticleSystem";
+// The factory name of the test's plain effects.
+constexpr const char* kTestPlainEffect = "TestPlainEffect";
 
 // An effect record of the duration (disabled and hidden, as templates are),
 // optionally placed and turned.

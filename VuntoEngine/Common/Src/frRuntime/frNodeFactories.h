@@ -27,9 +27,6 @@
 
 // The registered classes whose kinds are not built yet (frNodeFactoriesPlaceholder.cpp).
 #define FR_ENGINE_NODE_CLASSES_TO_BUILD(X) \
-    X(CFWorldNodeParticleSystem)           \
-    X(CFWorldNodeTrailParticleSystem)      \
-    X(CFWorldNodeActorParticleSystem)      \
     X(CFWorldNodePlayer1stPerson)          \
     X(CFWorldNodePlayer3rdPerson)          \
     X(CFWorldNodeRollerBall)

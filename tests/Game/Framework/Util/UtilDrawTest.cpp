@@ -23,7 +23,7 @@
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeAdvanced.h"
 #include "frRuntime/CFWorldNodeEffect.h"
-#include "frRuntime/CFWorldNodeParticleSystemPlaceholder.h"
+#include "frRuntime/CFWorldNodeParticleSystem.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frLightingRig.h"
 #include "frRuntime/frRuntime.h"
