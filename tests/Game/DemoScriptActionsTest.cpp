@@ -42,6 +42,8 @@ struct Frame {
 };
 std::vector<Frame> gFrames;
 
+constexpr int kSplashFrames = 384;
+
 std::string Text(CFWorldNode* node)
 {
     auto* text = dynamic_cast<CFWorldNodeStringOverlay*>(node);
@@ -101,6 +103,8 @@ protected:
         plApplyOptions(plOptions{});
         plSetDebugSink(nullptr, nullptr);
     }
+    // Runs the program for the frames given after the boot's splash, which
+    // holds the modes below it for its first 384 frames.
     void Run(int frames)
     {
         arguments = {"gulpovia", "mode=ScriptWatcher", "world=levels/demo/first"};
@@ -109,7 +113,7 @@ protected:
         vector.push_back(nullptr);
         bInitCommandLine(int(arguments.size()), vector.data());
         plOptions options;
-        options.frames = frames;
+        options.frames = kSplashFrames + frames;
         options.disc = DEMO_DISC_PATH;
         plApplyOptions(options);
         fMain(nullptr);
