@@ -84,7 +84,13 @@ bool plClockIsVirtual()
     return TheClock().isVirtual;
 }
 
-void plClockAdvance(OSTime ticks)
+namespace {
+
+// Moves virtual time on by the ticks, running the alarms that fall due in
+// order. Settling, each alarm's handler is followed by a wait until the
+// threads it woke have come to rest again, so that what they do lands before
+// the next alarm at every run, however busy the host.
+void Advance(OSTime ticks, bool settle)
 {
     Clock& clock = TheClock();
     if (!clock.isVirtual || ticks < 0) {
@@ -98,8 +104,18 @@ void plClockAdvance(OSTime ticks)
             clock.virtualNow = due.when;
         }
         plAlarmRun(due);
+        if (settle) {
+            plAwaitRest(std::chrono::seconds(2));
+        }
     }
     clock.virtualNow = target;
+}
+
+}   // namespace
+
+void plClockAdvance(OSTime ticks)
+{
+    Advance(ticks, false);
 }
 
 void plClockWaitUntil(OSTime when)
@@ -125,7 +141,7 @@ void plRetraceTick(int fieldsPerSecond)
     uint32_t retrace = ++TheClock().retraces;
     plResetButtonOnRetrace(retrace);
     plDiscErrorOnRetrace(retrace);
-    plClockAdvance(OS_TIMER_CLOCK / fieldsPerSecond);
+    Advance(OS_TIMER_CLOCK / fieldsPerSecond, true);
     plCardOnRetrace();
 }
 

@@ -322,4 +322,57 @@ TEST_F(plRestTest, AThreadThatNeverWaitsDoesNotHoldTheRetraceForever)
     OSJoinThread(&spinner, nullptr);
 }
 
+// A periodic alarm hands each of its firings to a worker that takes real
+// time over it; a retrace's alarms come a few to a frame.
+struct AlarmWorker {
+    OSMessageQueue queue;
+    OSMessage slots[64];
+    std::atomic<int> handled{0};
+    std::vector<int> handledAtFiring;   // main thread only
+};
+
+void AlarmFired(OSAlarm*, void* context)
+{
+    auto& worker = *static_cast<AlarmWorker*>(context);
+    worker.handledAtFiring.push_back(worker.handled.load());
+    OSSendMessage(&worker.queue, reinterpret_cast<OSMessage>(intptr_t(1)), OS_MESSAGE_NOBLOCK);
+}
+
+void* AlarmWork(void* arg)
+{
+    auto& worker = *static_cast<AlarmWorker*>(arg);
+    OSMessage message;
+    while (OSReceiveMessage(&worker.queue, &message, OS_MESSAGE_BLOCK) && message != nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        worker.handled++;
+    }
+    return nullptr;
+}
+
+TEST_F(plRestTest, WhatAnAlarmWakesIsDoneBeforeTheNextAlarmOfTheFrame)
+{
+    // Every 5 ms of console time: three or four firings a frame, each of
+    // which finds the worker done with every firing before it.
+    AlarmWorker worker;
+    OSInitMessageQueue(&worker.queue, worker.slots, 64);
+    OSThread thread;
+    OSCreateThread(&thread, AlarmWork, &worker, nullptr, 0, 16, 0);
+    OSResumeThread(&thread);
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    const OSTime period = OS_TIMER_CLOCK / 200;
+    OSSetPeriodicAlarm(&alarm, OSGetTime() + period, period, AlarmFired, &worker);
+    for (int frame = 0; frame < 6; frame++) {
+        VIWaitForRetrace();
+    }
+    OSCancelAlarm(&alarm);
+    OSSendMessage(&worker.queue, nullptr, OS_MESSAGE_BLOCK);
+    OSJoinThread(&thread, nullptr);
+    plMessageQueueDestroy(&worker.queue);
+    ASSERT_GE(worker.handledAtFiring.size(), 18u);
+    for (size_t i = 0; i < worker.handledAtFiring.size(); i++) {
+        EXPECT_EQ(worker.handledAtFiring[i], int(i)) << "firing " << i;
+    }
+}
+
 }   // namespace
