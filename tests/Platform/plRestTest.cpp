@@ -143,7 +143,10 @@ std::vector<uint32_t> RunChain(DVDFileInfo* file, int jobCount, uint32_t* checks
     std::vector<uint32_t> seen;
     intptr_t next = 1;
     OSSendMessage(&chain.jobs, reinterpret_cast<OSMessage>(next), OS_MESSAGE_BLOCK);
+    // Only what a retrace settles is looked at: within a frame the threads
+    // run at the host's pace.
     while (int(seen.size()) < jobCount && plRetraceCount() - start < 100) {
+        VIWaitForRetrace();
         OSMessage job;
         if (OSReceiveMessage(&chain.done, &job, OS_MESSAGE_NOBLOCK)) {
             seen.push_back(plRetraceCount() - start);
@@ -151,7 +154,6 @@ std::vector<uint32_t> RunChain(DVDFileInfo* file, int jobCount, uint32_t* checks
                 OSSendMessage(&chain.jobs, reinterpret_cast<OSMessage>(next), OS_MESSAGE_BLOCK);
             }
         }
-        VIWaitForRetrace();
     }
     // The worker first: it may still need the helper for its last job.
     OSSendMessage(&chain.jobs, nullptr, OS_MESSAGE_BLOCK);
