@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bKernel/bString.h"
+#include "bSound/bSoundSystem.h"
 #include "frRuntime/CFActionListEntry.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFWorldFileParser.h"
@@ -166,15 +167,9 @@ void Read(CFWorldFileParser& parser, int turn)
     }
 }
 
-}   // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Reads and runs one input.
+void RunInput(const uint8_t* data, size_t size)
 {
-    fzStartKernel();
-    fzStartSchema();
-    if (size == 0)
-        return 0;
-    fzHeapCheck heap;
     const uint8_t mode = data[0];
     // A copy in a block of its size: a read past it is caught.
     const size_t length = size - 1;
@@ -188,11 +183,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FixupAnimationEvent(nullptr, nullptr, &event);
         frExecCompleteActionList(static_cast<CFActionListEntry*>(event.actionList));
         FreeAnimationEvent(nullptr, nullptr, &event);
-        return 0;
+        return;
     }
     CFWorldFileParser parser;
     parser.fOpen(stream.get(), length, mode & 1, 1);
     for (int turn = (mode >> 1) & 7; turn < 512 && !parser.fFailed; turn++)
         Read(parser, turn);
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fzStartKernel();
+    fzStartSchema();
+    if (size == 0)
+        return 0;
+    fzHeapCheck heap;
+    RunInput(data, size);
+    // A reverb action leaves the global reverb on, as a world would.
+    bsDisableGlobalReverb();
     return 0;
 }

@@ -98,6 +98,9 @@ void CBrokenPartsManager::CreateCollisionNode(CFMode_World* world)
     if (!m_pCollisions)
         return;
     ForEachSimulation(world, [&](CFWorldNodeSimulation* simulation) {
+        // A simulation whose data never built has no space to hang a node in.
+        if (!simulation->fSimulation.collisionSpace)
+            return;
         _TBCollisionNode* node = bcCollisionNodeInit(nullptr, kManagerCollisionNodeFlags, nullptr);
         if (!node)
             return;

@@ -30,10 +30,11 @@ WsNodeRecord Body(const std::string& name, const std::string& nodeClass = "")
     return NodeRecord("simulation_object", name, data, {}, nodeClass, "CSimulationBody");
 }
 
-WsNodeRecord Simulation(const std::string& name, std::vector<WsNodeRecord> children)
+WsNodeRecord Simulation(const std::string& name, std::vector<WsNodeRecord> children,
+                        const WsSimulation& settings = WsSimulation{})
 {
     WsTokens data;
-    wsSimulation(&data, WsSimulation{});
+    wsSimulation(&data, settings);
     return NodeRecord("simulation", name, data, std::move(children));
 }
 
@@ -52,14 +53,14 @@ struct BrokenParts : GameWorldTest {
 
     // Sim (holding Barrel), Yard (empty) and, at the top, Loose and the
     // manager with the pieces.
-    void LoadWith(int groups, std::vector<WsNodeRecord> pieces)
+    void LoadWith(int groups, std::vector<WsNodeRecord> pieces, const WsSimulation& yard = WsSimulation{})
     {
         frRegisterNodeFactory("CSimulationBody", MakeBody);
         frRegisterNodeFactory("CBrokenPartsManager", NodeFactory_CBrokenPartsManager);
         WsWorld script;
         script.sectors.resize(1);
         script.sectors[0].name = "World";
-        script.sectors[0].nodes = {Simulation("Sim", {Body("Barrel")}), Simulation("Yard", {}), Body("Loose"),
+        script.sectors[0].nodes = {Simulation("Sim", {Body("Barrel")}), Simulation("Yard", {}, yard), Body("Loose"),
                                    Manager(groups, std::move(pieces))};
         ASSERT_EQ(Load(script), 1);
         manager = Get<CBrokenPartsManager>("Debris");
@@ -96,6 +97,18 @@ TEST_F(BrokenParts, EachSimulationGetsACollisionNodeInItsSpace)
         EXPECT_EQ(manager->m_pCollisions[i].collisionNode->space,
                   manager->m_pCollisions[i].simulation->fSimulation.collisionSpace);
     }
+}
+
+// A simulation whose settings could not be made has no space: it gets no
+// node, and the others theirs.
+TEST_F(BrokenParts, ASimulationThatCouldNotBeMadeGetsNoCollisionNode)
+{
+    WsSimulation unmade;
+    unmade.maxBodies = -1;
+    LoadWith(1, {Body("Shard", "BrokenPart")}, unmade);
+    ASSERT_EQ(Get<CFWorldNodeSimulation>("Yard")->fSimulation.collisionSpace, nullptr);
+    ASSERT_EQ(manager->m_numCollisions, 1);
+    EXPECT_EQ(manager->m_pCollisions[0].simulation, Get<CFWorldNodeSimulation>("Sim"));
 }
 
 TEST_F(BrokenParts, ABreakThrowsTheNextGroupAndTheGroupsComeRoundAgain)
