@@ -108,9 +108,7 @@ void CFWorldNodeParticleSystem::PreShutdown(int pass)
     // The advanced node's PreShutdown is not called: the node keeps following.
     if (pass != 0 || !fSimulatedSystem)
         return;
-    if (fSimulatedSystem->simulation)
-        bcSimulationRemoveSystem(fSimulatedSystem->simulation, fSimulatedSystem);
-    bcSystemDelete(fSimulatedSystem);
+    frDeleteSimulationSystem(fSimulatedSystem);
     fSimulatedSystem = nullptr;
 }
 

@@ -240,3 +240,5 @@ CFWorldNodeSimulation* frGlobalSimulationNode(CFWorldNode* node);
 // sector's first (found through the start, or through `self` when the start
 // is in no sector); null when that one made no simulation.
 CFWorldNodeSimulation* frNearestSimulationNode(CFWorldNode* start, CFWorldNode* self);
+// Takes the system out of the simulation it is in, if any, and deletes it.
+void frDeleteSimulationSystem(_TBSimulationSystem* system);

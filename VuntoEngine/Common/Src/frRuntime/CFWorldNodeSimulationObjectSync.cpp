@@ -57,6 +57,13 @@ CFWorldNodeSimulation* frNearestSimulationNode(CFWorldNode* start, CFWorldNode* 
     return fSimulationOf(target) ? static_cast<CFWorldNodeSimulation*>(target) : nullptr;
 }
 
+void frDeleteSimulationSystem(_TBSimulationSystem* system)
+{
+    if (system->simulation)
+        bcSimulationRemoveSystem(system->simulation, system);
+    bcSystemDelete(system);
+}
+
 _TBSimulation* CFWorldNodeSimulationObject::fGetSimulation() const
 {
     if (_TBBody* body = fGetBody())

@@ -53,9 +53,7 @@ void CFWorldNodeSimulationObject::fDestroySystem()
         fSystemData = nullptr;
     }
     if (_TBSimulationSystem* system = fGetSystem()) {
-        if (system->simulation)
-            bcSimulationRemoveSystem(system->simulation, system);
-        bcSystemDelete(system);
+        frDeleteSimulationSystem(system);
         fBody = nullptr;
     }
     if (fSystemClass) {

@@ -13,6 +13,7 @@
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/frEffectDraw.h"
 #include "frRuntime/frNodeFactories.h"
 #include "frRuntime/frRuntime.h"
@@ -80,9 +81,7 @@ void CFWorldNodeSparkEffect::PreShutdown(int pass)
 {
     if (pass != 0 || !fSimulatedSystem)
         return;
-    if (fSimulatedSystem->simulation)
-        bcSimulationRemoveSystem(fSimulatedSystem->simulation, fSimulatedSystem);
-    bcSystemDelete(fSimulatedSystem);
+    frDeleteSimulationSystem(fSimulatedSystem);
     fSimulatedSystem = nullptr;
 }
 
