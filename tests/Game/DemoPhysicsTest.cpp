@@ -24,6 +24,7 @@
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
+#include "DemoWorldRun.h"
 
 namespace {
 
@@ -93,24 +94,9 @@ protected:
         plApplyOptions(plOptions{});
         plSetDebugSink(nullptr, nullptr);
     }
-    void Run(int frames)
-    {
-        arguments = {"gulpovia", "mode=PhysicsWatcher", "world=levels/demo/first"};
-        for (std::string& argument : arguments)
-            vector.push_back(argument.data());
-        vector.push_back(nullptr);
-        bInitCommandLine(int(arguments.size()), vector.data());
-        plOptions options;
-        options.frames = frames;
-        options.disc = DEMO_DISC_PATH;
-        plApplyOptions(options);
-        fMain(nullptr);
-        plVideoReset();
-    }
+    void Run(int frames) { RunDemoWorld("PhysicsWatcher", frames, DEMO_DISC_PATH); }
 
     std::string log;
-    std::vector<std::string> arguments;
-    std::vector<char*> vector;
 };
 
 TEST_F(DemoPhysics, BodiesComeToRestAndTheWandererIsHeld)

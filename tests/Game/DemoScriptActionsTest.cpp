@@ -25,6 +25,7 @@
 #include "frRuntime/CFWorldNodeOverlay.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
+#include "DemoWorldRun.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ struct Frame {
     bool meadow = false;       // the Meadow's nodes are there
 };
 std::vector<Frame> gFrames;
-
-constexpr int kSplashFrames = 384;
 
 std::string Text(CFWorldNode* node)
 {
@@ -103,26 +102,10 @@ protected:
         plApplyOptions(plOptions{});
         plSetDebugSink(nullptr, nullptr);
     }
-    // Runs the program for the frames given after the boot's splash, which
-    // holds the modes below it for its first 384 frames.
-    void Run(int frames)
-    {
-        arguments = {"gulpovia", "mode=ScriptWatcher", "world=levels/demo/first"};
-        for (std::string& argument : arguments)
-            vector.push_back(argument.data());
-        vector.push_back(nullptr);
-        bInitCommandLine(int(arguments.size()), vector.data());
-        plOptions options;
-        options.frames = kSplashFrames + frames;
-        options.disc = DEMO_DISC_PATH;
-        plApplyOptions(options);
-        fMain(nullptr);
-        plVideoReset();
-    }
+    // On the disc without the game's worlds, whose boot would hold the demo world back.
+    void Run(int frames) { RunDemoWorld("ScriptWatcher", frames, ENGINE_DISC_PATH); }
 
     std::string log;
-    std::vector<std::string> arguments;
-    std::vector<char*> vector;
 };
 
 TEST_F(DemoScriptActions, LandingsCountOnceSecondsTickAndTheCameraShakesOnce)

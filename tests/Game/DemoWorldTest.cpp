@@ -35,6 +35,7 @@
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldSector.h"
+#include "DemoWorldRun.h"
 
 namespace {
 
@@ -134,23 +135,8 @@ protected:
         plSetDebugSink(nullptr, nullptr);
         std::filesystem::remove_all(folder);
     }
-    void Run(int frames)
-    {
-        arguments = {"gulpovia", "mode=WorldWatcher", "world=levels/demo/first"};
-        for (std::string& argument : arguments)
-            vector.push_back(argument.data());
-        vector.push_back(nullptr);
-        bInitCommandLine(int(arguments.size()), vector.data());
-        plOptions options;
-        options.frames = frames;
-        // The disc without the game's worlds, whose front-end level would cover the demo world.
-        options.disc = ENGINE_DISC_PATH;
-        options.dumpFrames = folder.string();
-        plApplyOptions(options);
-        fMain(nullptr);
-        // The frames still being written reach their files.
-        plVideoReset();
-    }
+    // On the disc without the game's worlds, whose front-end level would cover the demo world.
+    void Run(int frames) { RunDemoWorld("WorldWatcher", frames, ENGINE_DISC_PATH, folder.string()); }
     // The dumped frame against the stored picture outside the screen, every channel within 2.
     std::vector<uint8_t> Check(int frame, const char* stored)
     {
@@ -197,8 +183,6 @@ protected:
 
     std::filesystem::path folder;
     std::string log;
-    std::vector<std::string> arguments;
-    std::vector<char*> vector;
 };
 
 TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
