@@ -2,11 +2,16 @@
 // runs it: the Beacon switches its level of detail as the camera nears, the
 // dropped bodies come to rest on the ground and sleep, the cluster
 // falls as one compound body, the pendulum hangs from its anchor, and the
-// Porch's object is held once the camera has left the Porch.
+// Porch's object is held once the camera has left the Porch. Behind the
+// flight's start: bodies float in the pool, the door swings within its
+// limits, the weight snaps the hinge, the chain sways on its joint, the rag
+// doll falls and the posts are grouped in a tree. One run serves every test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +19,9 @@
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
+#include "bCollision/bSimulation/bSystem.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
@@ -23,6 +30,8 @@
 #include "feCore/CFTransform.h"
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeCollisionNode.h"
+#include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "DemoWorldRun.h"
 
@@ -42,6 +51,80 @@ std::vector<int> gBeaconLevels;   // the Beacon's level of detail each frame its
 
 const char* const kObjects[] = {"Block", "CrateA", "CrateB", "BallA", "BallB", "Pill", "Cluster", "ClusterLeft",
                                 "Pendulum", "Wanderer"};
+
+// What the block behind the flight's start showed, frame by frame.
+struct WorksTrace {
+    std::map<std::string, std::vector<float>> heights;   // the floating bodies', the right box's and the doll's
+    std::vector<float> doorDegrees;                     // the Door's turn about its hinge (y)
+    int snapFrame = -1;          // the frame the breakable hinge was first seen broken
+    bool snapListed = false;     // the broken hinge still listed in its simulation on the last frame
+    std::vector<float> chainEndX;   // the chain's last box
+    std::set<const void*> chainLinks;   // each link joint seen tying the hook to the chain's first box
+    int chainFramesWithoutLink = 0;     // frames with the chain's system but no link to it
+    std::vector<std::vector<float>> postGroups;   // the x of the posts under each child of the root, in order
+    std::vector<uint32_t> postGroupFlags;
+};
+WorksTrace gWorks;
+
+// Appends the x of each body below the collision node.
+void PostsBelow(const _TBCollisionNode* node, std::vector<float>* xs)
+{
+    if (node->user)
+        xs->push_back(static_cast<const _TBBody*>(node->user)->position[0]);
+    if (node->children)
+        for (const _TBCollisionNode* child = node->children->next; child != node->children; child = child->next)
+            PostsBelow(child, xs);
+}
+
+template <class Node>
+Node* Find(CFMode_World* world, const char* name)
+{
+    return dynamic_cast<Node*>(world->FindNode(name, nullptr, 1));
+}
+
+// Notes the block's state for the frame.
+void NoteWorks(CFMode_World* world)
+{
+    if (!Find<CFWorldNodeSimulation>(world, "Works"))
+        return;   // another world on the stack
+    const int frame = int(gWorks.doorDegrees.size());
+    for (const char* name : {"PoolCrate", "PoolBall", "PoolPill", "HingeRight"}) {
+        auto* object = Find<CFWorldNodeSimulationObject>(world, name);
+        if (_TBBody* body = object ? object->GetMainBody() : nullptr)
+            gWorks.heights[name].push_back(body->position[1]);
+    }
+    auto* door = Find<CFWorldNodeSimulationObject>(world, "Door");
+    if (_TBBody* body = door ? door->GetMainBody() : nullptr)
+        gWorks.doorDegrees.push_back(2.0f * std::atan2(body->orientation[1], body->orientation[3]) * 57.29578f);
+    if (auto* snap = Find<CFWorldNodeJoint>(world, "Snap"); snap && snap->fJoint) {
+        if (gWorks.snapFrame < 0 && !(snap->fJoint->flags & BJOINTFLAG_ACTIVE))
+            gWorks.snapFrame = frame;
+        gWorks.snapListed = snap->fJoint->simulation != nullptr;
+    }
+    auto* chain = Find<CFWorldNodeSimulationObject>(world, "Chain");
+    if (_TBSimulationSystem* system = chain ? chain->fGetSystem() : nullptr) {
+        gWorks.chainEndX.push_back(system->bodies[system->bodyCount - 1]->position[0]);
+        auto* link = Find<CFWorldNodeJoint>(world, "ChainLink");
+        if (link && link->fJoint && link->fJoint->body2 == system->bodies[0])
+            gWorks.chainLinks.insert(link->fJoint);
+        else
+            gWorks.chainFramesWithoutLink++;
+    }
+    auto* doll = Find<CFWorldNodeSimulationObject>(world, "Doll");
+    if (_TBSimulationSystem* system = doll ? doll->fGetSystem() : nullptr)
+        gWorks.heights["Doll"].push_back(system->bodies[0]->position[1]);
+    auto* posts = Find<CFWorldNodeCollisionNode>(world, "Posts");
+    gWorks.postGroups.clear();
+    gWorks.postGroupFlags.clear();
+    if (posts && posts->fRoot && posts->fRoot->children) {
+        const _TBCollisionNode* ring = posts->fRoot->children;
+        for (const _TBCollisionNode* group = ring->next; group != ring; group = group->next) {
+            gWorks.postGroups.emplace_back();
+            PostsBelow(group, &gWorks.postGroups.back());
+            gWorks.postGroupFlags.push_back(group->flags);
+        }
+    }
+}
 
 // A mode below the world that notes its simulated objects at each update.
 class PhysicsWatcher : public CFMode {
@@ -71,37 +154,38 @@ public:
                 }
                 gLast[name] = state;
             }
+            NoteWorks(world);
         }
     }
 };
 
 CFFactoryClass* PhysicsWatcherFactory() { return new ("File", 0, BALLOC_ENGINE) PhysicsWatcher; }
 
+// The program's run of 600 frames, made by the first test that asks for it.
 class DemoPhysics : public testing::Test {
 protected:
-    void SetUp() override
+    static void Run()
     {
+        static bool ran = false;
+        if (ran)
+            return;
+        ran = true;
         plOSReset();
-        plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
-        gLast.clear();
-        gFrames = 0;
-        gBeaconLevels.clear();
+        plSetDebugSink([](const char* text, void* out) { static_cast<std::string*>(out)->append(text); }, &log);
         feRegisterClass("PhysicsWatcher", PhysicsWatcherFactory);
-    }
-    void TearDown() override
-    {
+        RunDemoWorld("PhysicsWatcher", 600, DEMO_DISC_PATH);
         bInitCommandLine(0, nullptr);
         plApplyOptions(plOptions{});
         plSetDebugSink(nullptr, nullptr);
     }
-    void Run(int frames) { RunDemoWorld("PhysicsWatcher", frames, DEMO_DISC_PATH); }
 
-    std::string log;
+    static std::string log;
 };
+std::string DemoPhysics::log;
 
 TEST_F(DemoPhysics, BodiesComeToRestAndTheWandererIsHeld)
 {
-    Run(600);
+    Run();
     ASSERT_GE(gFrames, 500);
     // Resting heights: the crates' half edges, the balls' radii, the capsule
     // on its side, on the ground at 0; the Block on the mesh floor at 30.
@@ -129,6 +213,75 @@ TEST_F(DemoPhysics, BodiesComeToRestAndTheWandererIsHeld)
     // drive it along its path every frame, so it does not sleep).
     EXPECT_TRUE(gLast["Wanderer"].paused);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos);
+}
+
+// The lowest and highest of the values from the index on.
+std::pair<float, float> Range(const std::vector<float>& values, size_t from)
+{
+    const auto [low, high] = std::minmax_element(values.begin() + long(from), values.end());
+    return {*low, *high};
+}
+
+TEST_F(DemoPhysics, BodiesFloatTheDoorSwingsTheHingeSnapsTheChainSwaysAndTheDollFalls)
+{
+    Run();
+    // Each floating body bears its weight at the surface (35): the crate of
+    // edge 16 and mass 2 in a fluid of density 0.001 sinks 2 / (0.001 * 256)
+    // = 7.8, its centre at 35.2; the ball and the capsule, half as dense as
+    // the fluid, float with their centres at the surface. Over the last 80
+    // frames (of about 210 the world runs after the boot) they stay within a
+    // unit of there.
+    const std::map<std::string, float> floating = {{"PoolCrate", 35.2f}, {"PoolBall", 35.0f}, {"PoolPill", 35.0f}};
+    for (const auto& [name, height] : floating) {
+        SCOPED_TRACE(name);
+        const std::vector<float>& y = gWorks.heights[name];
+        ASSERT_GE(y.size(), 200u);
+        EXPECT_LT(Range(y, 0).first, height - 0.5f) << "dipped below where it floats first";
+        const auto [low, high] = Range(y, y.size() - 80);
+        EXPECT_NEAR(low, height, 1.0f);
+        EXPECT_NEAR(high, height, 1.0f);
+    }
+    // The door swung when the Knocker hit it, both ways, and kept within
+    // its 60 degrees (the limit gives a little under a hard knock).
+    ASSERT_GE(gWorks.doorDegrees.size(), 200u);
+    const auto [least, most] = Range(gWorks.doorDegrees, 0);
+    EXPECT_GT(most, 40.0f);
+    EXPECT_LT(least, -40.0f);
+    EXPECT_LT(most, 70.0f);
+    EXPECT_GT(least, -70.0f);
+    // The weight dropped from 100 lands on the right box after about 20
+    // frames and snaps the hinge; the box falls to the floor (half its
+    // height, 5). The broken joint stays listed in its simulation, inactive.
+    EXPECT_GT(gWorks.snapFrame, 15);
+    EXPECT_LT(gWorks.snapFrame, 40);
+    EXPECT_TRUE(gWorks.snapListed);
+    EXPECT_NEAR(gWorks.heights["HingeRight"].back(), 5.0f, 0.5f);
+    // The chain, level at first (its end at 97), swings down and back
+    // through the hook's side, held by one link to its first box all along.
+    ASSERT_GE(gWorks.chainEndX.size(), 200u);
+    EXPECT_EQ(gWorks.chainEndX.front(), 97.0f);
+    const auto [left, right] = Range(gWorks.chainEndX, 100);
+    EXPECT_LT(left, 40.0f);
+    EXPECT_GT(right, 60.0f);
+    EXPECT_EQ(gWorks.chainLinks.size(), 1u);
+    EXPECT_EQ(gWorks.chainFramesWithoutLink, 0);
+    // The doll falls from where it was placed onto the floor and lies there.
+    const std::vector<float>& doll = gWorks.heights["Doll"];
+    ASSERT_GE(doll.size(), 200u);
+    const auto [lowest, highest] = Range(doll, doll.size() - 80);
+    EXPECT_LT(highest, doll.front() - 50.0f);
+    EXPECT_LT(highest - lowest, 2.0f);
+    EXPECT_GT(lowest, 30.0f) << "above the floor by the torso's radius";
+    // Ten posts in a row along x, 20 apart, divided by 4: four groups split
+    // at the 2nd, 5th and 7th post in x order, each a grouping node.
+    const std::vector<std::vector<float>> groups = {{-100, -80}, {-60, -40, -20}, {0, 20}, {40, 60, 80}};
+    ASSERT_EQ(gWorks.postGroups.size(), groups.size());
+    for (size_t g = 0; g < groups.size(); g++) {
+        std::vector<float> xs = gWorks.postGroups[g];
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(xs, groups[g]) << g;
+        EXPECT_EQ(gWorks.postGroupFlags[g] & FCOLLNODE_GROUPFLAGS, FCOLLNODE_GROUPFLAGS) << g;
+    }
 }
 
 }   // namespace

@@ -181,6 +181,16 @@ int CFWorldNodeSimulationObject::LoadSystem(_TBPackageIndex*)
     if (!fSystemClass || fGetSystem())
         return 1;
     const auto* c = static_cast<const CECSimSystem*>(fSystemClass);
+    // What the system is built from has not arrived (a client that may load
+    // from any package is offered each package in turn, and the data's own
+    // one may come later): the object stays unloaded, to try again with the
+    // next package rather than never.
+    const bool fromData = c->fId == FENTITYCLASSID_SIMSYSTEM || c->fId == FENTITYCLASSID_SIMSYSTEMRAGDOLL;
+    const CFResource* input = fromData ? fSystemData
+                              : c->fId == FENTITYCLASSID_SIMSYSTEMBUOYANCYMESH ? fCollisionResource
+                                                                                : nullptr;
+    if ((fromData || input) && !(input && input->fResource))
+        return 0;
     CFWorldNode* simulationNode = fParent;
     while (simulationNode && simulationNode->fType != FWORLDNODETYPE_SIMULATION)
         simulationNode = simulationNode->fParent;
@@ -189,12 +199,12 @@ int CFWorldNodeSimulationObject::LoadSystem(_TBPackageIndex*)
     fCollisionParent = c->fCollisionNode.node ? frCollisionNodeRoot(c->fCollisionNode.node) : nullptr;
 
     _TBSimulationSystem* system = nullptr;
-    if (c->fId == FENTITYCLASSID_SIMSYSTEM || c->fId == FENTITYCLASSID_SIMSYSTEMRAGDOLL)
+    if (fromData)
         system = fBuildDataSystem(c, flags);
     else
         system = fBuildBuoyancy(c);
-    // No system (data not here yet, a class outside the table, data of a
-    // kind the creator refuses): nothing more is done until the next load.
+    // No system (a class outside the table, data of a kind the creator
+    // refuses): nothing more is done until the next load.
     if (!system)
         return 1;
 
@@ -222,9 +232,7 @@ int CFWorldNodeSimulationObject::LoadSystem(_TBPackageIndex*)
 
 _TBSimulationSystem* CFWorldNodeSimulationObject::fBuildDataSystem(const CECSimSystem* c, uint32_t flags)
 {
-    auto* data = fSystemData ? static_cast<_TBSimulationData*>(fSystemData->fResource) : nullptr;
-    if (!data)
-        return nullptr;
+    auto* data = static_cast<_TBSimulationData*>(fSystemData->fResource);
     const uint32_t torso = BSYSTEMFLAG_TORSOINSIM, bodies = BSYSTEMFLAG_BODIESINSIM;
     flags |= BSYSTEMFLAG_KEEPJOINTS | (c->fTorsoStandsIn ? torso : bodies) | (c->fBodiesInSimulation ? bodies : torso);
     bSimSystemDefaultAnimType = EBSimulationSystemAnimType(c->fAnimationKind);

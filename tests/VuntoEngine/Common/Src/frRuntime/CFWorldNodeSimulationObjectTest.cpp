@@ -554,7 +554,7 @@ TEST_F(SimulationObjects, ASystemRecordHoldsItsClassAndData)
     FixUp({object});
     EXPECT_TRUE(object->fSystemData->fIsRegistered());
     EXPECT_TRUE(object->fClient.fIsRegistered());
-    EXPECT_EQ(object->LoadSystem(nullptr), 1);
+    EXPECT_EQ(object->LoadSystem(nullptr), 0) << "not loaded: tried again with the next package";
     EXPECT_EQ(object->fBody, nullptr) << "no system without its data";
     object->Pause(1, FSIMOBJECTPAUSE_NOCOLLIDE);
     object->PostSimulation();

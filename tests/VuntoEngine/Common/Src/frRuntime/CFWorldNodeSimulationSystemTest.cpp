@@ -103,8 +103,8 @@ TEST_F(SimulationSystems, EachClassBuildsItsKind)
         CFWorldNodeSimulationObject* object = Object(c.className, record, simulation);
         FixUp({object});
         if (c.shape == BBODYTYPE_MESH) {
-            Arrive(object, nullptr);
-            EXPECT_EQ(object->fGetSystem(), nullptr) << "the mesh has not arrived";
+            EXPECT_EQ(object->Load(nullptr), 0) << "the mesh has not arrived: not loaded";
+            EXPECT_EQ(object->fGetSystem(), nullptr);
             object->fCollisionResource->fResource = FloorMesh(100, 0);
         }
         Arrive(object, c.kind == BSYSTEM_GENERIC ? &chain : nullptr);
@@ -289,6 +289,23 @@ TEST_F(SimulationSystems, AnUnknownClassOrRefusedDataBuildsNothing)
     }
 }
 
+TEST_F(SimulationSystems, DataNotYetArrivedLeavesTheObjectUnloadedToTryAgain)
+{
+    // A client that may load from any package is offered each loaded package
+    // in turn; the one holding the data may come later. Claiming the load
+    // without the data would leave the system unbuilt for good.
+    CFWorldNodeSimulation* simulation = Simulation("simulation");
+    CFWorldNodeSimulationObject* object = SystemObject("chain", "SimSystem", {}, simulation);
+    FixUp({object});
+    EXPECT_EQ(object->Load(nullptr), 0);
+    EXPECT_EQ(object->fGetSystem(), nullptr);
+    const SimdFile chain = Chain(3);
+    Arrive(object, &chain);
+    ASSERT_NE(object->fGetSystem(), nullptr);
+    EXPECT_EQ(object->fGetSystem()->bodyCount, 3);
+    EXPECT_EQ(object->fGetSimulation(), &simulation->fSimulation);
+}
+
 TEST_F(SimulationSystems, ARecordCutShortStopsAtTheEndOfTheData)
 {
     WsSimulationObject record = Record("SimSystem", {});
@@ -306,8 +323,8 @@ TEST_F(SimulationSystems, ARecordCutShortStopsAtTheEndOfTheData)
     EXPECT_EQ(object->fCollisionExclusion, 0u);
     EXPECT_EQ(object->fSystemDeploy, 0);
     FixUp({object});
-    Arrive(object, nullptr);
-    EXPECT_EQ(object->fGetSystem(), nullptr) << "no data";
+    EXPECT_EQ(object->Load(nullptr), 0) << "no data";
+    EXPECT_EQ(object->fGetSystem(), nullptr);
 }
 
 TEST_F(SimulationSystems, BuoyancyTakesTheWorldsUnit)
