@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +58,10 @@ struct WorksTrace {
     int snapFrame = -1;          // the frame the breakable hinge was first seen broken
     bool snapListed = false;     // the broken hinge still listed in its simulation on the last frame
     std::vector<float> chainEndX;   // the chain's last box
-    std::set<const void*> chainLinks;   // each link joint seen tying the hook to the chain's first box
+    int chainBuilds = 0;   // times the chain was seen with a system after a frame without one
+    int chainLinks = 0;    // times the link was seen tying the hook to a new first box
+    bool chainHeld = false;    // on the frame before
+    const void* linkedBox = nullptr;
     int chainFramesWithoutLink = 0;     // frames with the chain's system but no link to it
     std::vector<std::vector<float>> postGroups;   // the x of the posts under each child of the root, in order
     std::vector<uint32_t> postGroupFlags;
@@ -102,17 +104,22 @@ void NoteWorks(CFMode_World* world)
         gWorks.snapListed = snap->fJoint->simulation != nullptr;
     }
     auto* chain = Find<CFWorldNodeSimulationObject>(world, "Chain");
-    if (_TBSimulationSystem* system = chain ? chain->fGetSystem() : nullptr) {
+    _TBSimulationSystem* system = chain ? chain->fGetSystem() : nullptr;
+    if (system) {
+        gWorks.chainBuilds += !gWorks.chainHeld;
         gWorks.chainEndX.push_back(system->bodies[system->bodyCount - 1]->position[0]);
         auto* link = Find<CFWorldNodeJoint>(world, "ChainLink");
-        if (link && link->fJoint && link->fJoint->body2 == system->bodies[0])
-            gWorks.chainLinks.insert(link->fJoint);
-        else
+        if (link && link->fJoint && link->fJoint->body2 == system->bodies[0]) {
+            gWorks.chainLinks += !gWorks.chainHeld || gWorks.linkedBox != system->bodies[0];
+            gWorks.linkedBox = system->bodies[0];
+        } else {
             gWorks.chainFramesWithoutLink++;
+        }
     }
+    gWorks.chainHeld = system != nullptr;
     auto* doll = Find<CFWorldNodeSimulationObject>(world, "Doll");
-    if (_TBSimulationSystem* system = doll ? doll->fGetSystem() : nullptr)
-        gWorks.heights["Doll"].push_back(system->bodies[0]->position[1]);
+    if (_TBSimulationSystem* held = doll ? doll->fGetSystem() : nullptr)
+        gWorks.heights["Doll"].push_back(held->bodies[0]->position[1]);
     auto* posts = Find<CFWorldNodeCollisionNode>(world, "Posts");
     gWorks.postGroups.clear();
     gWorks.postGroupFlags.clear();
@@ -263,7 +270,8 @@ TEST_F(DemoPhysics, BodiesFloatTheDoorSwingsTheHingeSnapsTheChainSwaysAndTheDoll
     const auto [left, right] = Range(gWorks.chainEndX, 100);
     EXPECT_LT(left, 40.0f);
     EXPECT_GT(right, 60.0f);
-    EXPECT_EQ(gWorks.chainLinks.size(), 1u);
+    EXPECT_EQ(gWorks.chainBuilds, 1);
+    EXPECT_EQ(gWorks.chainLinks, 1);
     EXPECT_EQ(gWorks.chainFramesWithoutLink, 0);
     // The doll falls from where it was placed onto the floor and lies there.
     const std::vector<float>& doll = gWorks.heights["Doll"];
