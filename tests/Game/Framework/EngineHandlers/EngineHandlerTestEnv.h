@@ -18,6 +18,8 @@ struct EngineHandlerTest : LevelWorldTest {
     std::vector<uint8_t> script;
 
     void SetUp() override;
+    // The fixture's source, below the tests' data folder.
+    virtual const char* FixtureFile() const { return "enginehandlers/fixture.world"; }
     // Frees the world and reads the fixture again, written in the form; ParseFETData's result.
     int Reload(WsForm form);
     void TearDown() override;
