@@ -42,9 +42,11 @@ struct DemoDiscEnv : testing::Test {
         // The class table a test's client hooks filled goes with this heap:
         // kept, it would point into the next test's heap.
         frShutdownRuntime();
-        StopPackageHandlers();
+        // The modes the stack still holds (a mode made by name stays a class
+        // of the stack) give their packages and clients back to the handlers.
         delete feModeStack;
         feModeStack = nullptr;
+        StopPackageHandlers();
         delete feSystem;
         feSystem = nullptr;
         bdCloseDisplay();

@@ -367,7 +367,7 @@ TEST_F(plRestTest, WhatAnAlarmWakesIsDoneBeforeTheNextAlarmOfTheFrame)
     for (int frame = 0; frame < 6; frame++) {
         VIWaitForRetrace();
     }
-    OSCancelAlarm(&alarm);
+    plAlarmDestroy(&alarm);
     OSSendMessage(&worker.queue, nullptr, OS_MESSAGE_BLOCK);
     OSJoinThread(&thread, nullptr);
     plMessageQueueDestroy(&worker.queue);

@@ -339,7 +339,14 @@ TEST_F(Meshes, TheFilesMemory)
         bcCollisionMeshTriangleGetInfo(second, t, &b, nullptr, nullptr, BCOLLSPACE_MESH);
         ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << t;
     }
-    EXPECT_EQ(std::memcmp(first->nodes, second->nodes, sizeof(_TBCollisionMeshNode) * 32), 0);
+    // Field by field: the padding byte after the planes is whatever the heap held.
+    for (int n = 0; n < 32; ++n) {
+        const _TBCollisionMeshNode &a = first->nodes[n], &b = second->nodes[n];
+        ASSERT_EQ(a.flags, b.flags) << n;
+        ASSERT_EQ(std::memcmp(a.plane, b.plane, sizeof a.plane), 0) << n;
+        ASSERT_EQ(a.child[0], b.child[0]) << n;
+        ASSERT_EQ(a.child[1], b.child[1]) << n;
+    }
     bkClosePackage(package);
     package = nullptr;
 

@@ -28,8 +28,18 @@ protected:
 
     static void Capture(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
 
+    // The kernel's verbose settings as a program starts with them: other
+    // tests of the same process may have changed them.
+    static void DefaultVerbose()
+    {
+        bVerboseLevel = BDVERBOSE_ALL;
+        bVerboseModule = 0xFFFFFFFF;
+        bVerboseFlags = 1;
+    }
+
     void SetUp() override
     {
+        DefaultVerbose();
         plOSReset();
         plCalendarSetStart(2026, 3, 5, 7, 8, 9);
         folder = std::filesystem::path(testing::TempDir()) /
@@ -50,9 +60,7 @@ protected:
         plHostSetFolder("");
         plSetDebugSink(nullptr, nullptr);
         std::filesystem::remove_all(folder);
-        bVerboseLevel = BDVERBOSE_ALL;
-        bVerboseModule = 0xFFFFFFFF;
-        bVerboseFlags = 1;
+        DefaultVerbose();
         bFlipCount = 0;
     }
 

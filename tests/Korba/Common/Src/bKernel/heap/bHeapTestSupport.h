@@ -10,6 +10,7 @@
 
 #include "Platform/plOS.h"
 #include "bKernel/bDebug.h"
+#include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeap.h"
 
 // In the sanitizer build the heap poisons its headers and free space, so the
@@ -113,6 +114,7 @@ protected:
     void SetUp() override
     {
         plOSReset();
+        bBkInitFlags = 0;   // as no kernel start has set them: an earlier test's may have
         bkCreateDebugStream(&stream, nullptr, BDEBUGSTREAM_DEBUGOUTPUT);
         bkSetDebugStream(&stream);
         plSetDebugSink(&Capture, &log);
