@@ -260,7 +260,7 @@ TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColour
 // camera: the worm wiggles (two weights a vertex, skinned on the CPU), the
 // face's morph-weight track takes it from neutral through a smile, an open
 // mouth and a wide one, and the arm waves (one weight, skinned by the
-// hardware) in its blue outline. Two frames a sixth of a second apart match stored pictures,
+// hardware). Two frames a sixth of a second apart match stored pictures,
 // and the parts that never move are where the camera puts them by hand.
 TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
 {
@@ -307,15 +307,6 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
         EXPECT_GT(worm[1], worm[2] + 20);
         EXPECT_GT(arm[0], arm[1]) << arm[0] << " " << arm[1] << " " << arm[2];
         EXPECT_GT(arm[1], arm[2]);
-        // Its outline, (40, 90, 255) pushed 1.5 out along the normals, shows
-        // blue (under the Porch's pale fog) within 2.5 beyond its right face
-        // (x 42.5), between it and the green board behind.
-        bool outlined = false;
-        for (float x = 42.5f; x <= 45.0f && !outlined; x += 0.1f) {
-            const std::vector<int> rim = at(x, 21, -140);
-            outlined = rim[2] > rim[0] + 150 && rim[2] > rim[1] + 100;
-        }
-        EXPECT_TRUE(outlined);
     }
 }
 

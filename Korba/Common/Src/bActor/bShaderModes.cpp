@@ -82,14 +82,10 @@ static void bUnlitChannel()
     GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
 }
 
-// The stage as the texture binder leaves it without a texture: the
-// rasterised colour, and the rasterised alpha doubled while alpha modulates
-// (alpha runs 0 to 127 for 0 to 255), so that the next untextured draw,
-// which the forgotten texture lets through unchanged, keeps its alpha.
 void bRestoreStage0()
 {
     bStageColour(0, GX_CC_RASC);
-    bStageAlpha(0, GX_CA_RASA, bRenderState.stageAlphaModulate[0] ? GX_CS_SCALE_2 : GX_CS_SCALE_1);
+    bStageAlpha(0, GX_CA_RASA);
     bForgetStage0Texture();
     bStageTexturing(0, 1);
 }

@@ -196,29 +196,6 @@ TEST_F(RenderModes, EverySetUpIsUndoneByItsShutDown)
     EXPECT_FALSE(light->flags & BLIGHTFLAG_ACTIVE);
 }
 
-// A mode that recolours stage 0 gives it back as the binder leaves it empty:
-// an untextured draw after it, on a stage the binder already counts as
-// empty, keeps its doubled alpha (127 opaque) and its vertex colour.
-TEST_F(RenderModes, StageZeroIsLeftAsAnEmptyStageForTheNextUntexturedDraw)
-{
-    _TBActRenderMode_Outline outline = {1.5f, 255, 0, 0, 255};
-    for (EBActRenderMode mode : {BACTRENDERMODE_OUTLINE, BACTRENDERMODE_SHELL}) {
-        bdSetTexture(0, FindTexture("ramp"));
-        bdSetTexture(0, nullptr);
-        const gxTevStage empty = gxGet().tev[0];
-        ASSERT_EQ(empty.alpha.scale, GX_CS_SCALE_2) << "alpha modulates";
-        baSetActorRenderMode(instance, 0, mode, &outline);
-        baShaderSelect(instance, 0);
-        baShaderDeselect(instance, 0);
-        bdSetTexture(0, nullptr);
-        const gxTevStage& after = gxGet().tev[0];
-        EXPECT_EQ(after.alpha.scale, GX_CS_SCALE_2) << mode;
-        EXPECT_EQ(after.alphaIn[3], GX_CA_RASA) << mode;
-        EXPECT_EQ(after.colourIn[3], GX_CC_RASC) << mode;
-        EXPECT_EQ(after.colour.scale, empty.colour.scale) << mode;
-    }
-}
-
 // Bad parameter blocks: an environment map on a stage that does not exist
 // sets nothing up; an alpha edge whose centre is below its edge lights with
 // no alpha instead of wrapping round.
