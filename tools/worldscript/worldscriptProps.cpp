@@ -34,7 +34,7 @@ void wsProp(WsTokens* out, const WsProp& prop)
 {
     wsAdvancedNode(out, prop.node);
     wsPropRecord(out, prop);
-    out->push_back(wsInt(0));
+    out->push_back(wsInt(int32_t(prop.outline)));
 }
 
 void wsSimulation(WsTokens* out, const WsSimulation& s)

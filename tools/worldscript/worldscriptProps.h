@@ -40,6 +40,9 @@ struct WsProp {
     bool noScaleAnimation = false;
     std::string collisionMesh = "<nomesh>";   // "<merged>": merged into a root's body
     int32_t collisionDeploy = 1;
+    // A plain prop's last word: an outline's red, green, blue (bits 31 to 8)
+    // and thickness in tenths of a unit (bits 7 to 0); 0 none.
+    uint32_t outline = 0;
 };
 
 struct WsSimulation {

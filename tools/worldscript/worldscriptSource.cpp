@@ -1,6 +1,7 @@
 // World sources.
 #include "worldscript/worldscriptSource.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -931,6 +932,22 @@ private:
         return true;
     }
 
+    // "outline red green blue thickness": bytes, and 0.1 to 25.5 units in tenths.
+    static uint32_t Outline(const WsLine& line)
+    {
+        uint32_t word = 0;
+        for (size_t i = 1; i <= 3; i++) {
+            const int32_t channel = Int(line, i);
+            if (channel < 0 || channel > 255)
+                Fail(line, "an outline colour is 0 to 255");
+            word = (word << 8) | uint32_t(channel);
+        }
+        const long tenths = std::lround(Float(line, 4) * 10.0f);
+        if (tenths < 1 || tenths > 255)
+            Fail(line, "an outline is 0.1 to 25.5 units thick");
+        return (word << 8) | uint32_t(tenths);
+    }
+
     // A prop's own setting; false when the line is none.
     bool PropSetting(const WsLine& line, WsProp* prop) const
     {
@@ -961,6 +978,8 @@ private:
             prop->animationMovesNode = true;
         } else if (key == "noscale") {
             prop->noScaleAnimation = true;
+        } else if (key == "outline") {
+            prop->outline = Outline(line);
         } else if (key == "collision") {
             prop->collisionMesh = Word(line, 1);
             if (line.words.size() > 2)
@@ -995,6 +1014,8 @@ private:
             object->collisionExclusion = uint32_t(Number(line, 2));
         } else if (key == "mergeroot") {
             object->mergeRoot = true;
+        } else if (key == "outline") {
+            Fail(line, "only a plain prop has an outline");
         } else if (!PropSetting(line, &object->prop)) {
             Fail(line, "no simulation_object setting \"" + key + "\"");
         }

@@ -295,6 +295,11 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World\n  shape s.act box 4 0 2 1 1 1\nend\n", "line 2: a shape needs a size above 0"},
         {"sector World\n  node prop P\n    mass 2\n  end\nend\n", "line 3: no prop setting \"mass\""},
         {"sector World\n  node simulation_object O\n    body NoSuchClass\n  end\nend\n", "line 3:"},
+        {"sector World\n  node prop P\n    outline 40 300 0 1\n  end\nend\n", "line 3: an outline colour is 0 to 255"},
+        {"sector World\n  node prop P\n    outline 40 90 255 0.04\n  end\nend\n", "line 3: an outline is 0.1 to 25.5"},
+        {"sector World\n  node prop P\n    outline 40 90 255 25.6\n  end\nend\n", "line 3: an outline is 0.1 to 25.5"},
+        {"sector World\n  node simulation_object O\n    outline 40 90 255 1\n  end\nend\n",
+         "line 3: only a plain prop has an outline"},
         {"sector World\n  node condition C\n    action faAddRenderCallback fActions={\n      when ffNodeExists\n    end\n"
          "  end\nend\n",
          "line 4: an action list holds action lines"},
@@ -371,6 +376,7 @@ TEST(WorldScriptSource, ReadsPropsSimulationsAndTheirPackageContents)
     lod post_far.act 150
     lights 0 own
     collision <merged>
+    outline 40 90 255 1.5
   end
 end
 )";
@@ -439,6 +445,7 @@ end
     post.lightCount = 0;
     post.ownRig = true;
     post.collisionMesh = "<merged>";
+    post.outline = 0x285AFF0F;   // 40, 90, 255 and 15 tenths
     expected.clear();
     wsProp(&expected, post);
     EXPECT_EQ(sector.nodes[1].data, expected);

@@ -111,6 +111,14 @@ void CFRenderParms::SetRenderMode_AlphaEdge(int pass, int edgeAlpha, int centreA
     fValidationHandle.Invalidate();
 }
 
+void CFRenderParms::SetRenderMode_Outline(int pass, float thickness, int red, int green, int blue, int alpha)
+{
+    if (!fSetMode(pass, BACTRENDERMODE_OUTLINE, "SetRenderMode_Outline"))
+        return;
+    fBlocks[pass].outline = {thickness, red, green, blue, alpha};
+    fValidationHandle.Invalidate();
+}
+
 void CFRenderParms::SetRenderMode_EnvironmentMap(int pass, CFTextureResource* texture, int blendMode, int colour,
                                                  int stage, int flags)
 {

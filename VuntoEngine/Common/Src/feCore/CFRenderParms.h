@@ -34,6 +34,7 @@ static_assert(offsetof(TFAlphaEdgeBlock, vector) == offsetof(_TBActRenderMode_Al
 union TFRenderModeBlock {
     _TBActRenderMode_EnvironmentMap environmentMap;   // its texture written by UpdateTexturePtrs
     TFAlphaEdgeBlock alphaEdge;
+    _TBActRenderMode_Outline outline;
     uint32_t words[8];
 };
 
@@ -61,6 +62,8 @@ public:
     void SetRenderMode_ZOnly(int pass);
     // Alpha from the edge's to the centre's by the light the mode and vector give.
     void SetRenderMode_AlphaEdge(int pass, int edgeAlpha, int centreAlpha, int lightMode, const float* vector);
+    // The back faces pushed out by the thickness, in the colour (low bytes of each).
+    void SetRenderMode_Outline(int pass, float thickness, int red, int green, int blue, int alpha);
     // Holds the texture (a reference); folds a normal pass 0 and a lone map on pass 1 where it can.
     void SetRenderMode_EnvironmentMap(int pass, CFTextureResource* texture, int blendMode, int colour, int stage,
                                       int flags);

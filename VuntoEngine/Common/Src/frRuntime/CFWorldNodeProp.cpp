@@ -9,6 +9,7 @@
 #include "feCore/CFAnimTreeActorResource.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFRenderParms.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"
@@ -107,9 +108,25 @@ void CFWorldNodeProp::ParseNode(CFMode_World* world)
 {
     CFWorldNodeAdvanced::ParseNode(world);
     fParsePropRecord(world);
-    // A plain prop's record ends with an int that nothing reads.
+    // A plain prop's record ends with an int: 0, or an outline (below).
     if (fType == FWORLDNODETYPE_PROP)
-        world->fParser.fGetNextInt();
+        fSetOutline(uint32_t(world->fParser.fGetNextInt()));
+}
+
+// The word holds the outline's red, green and blue in bits 31 to 8 and its
+// thickness in tenths of a unit in bits 7 to 0; a thickness of 0 draws none.
+// The outline is drawn first, its back faces pushed out, and the actor
+// normally over it.
+void CFWorldNodeProp::fSetOutline(uint32_t word)
+{
+    const float thickness = float(word & 0xFF) / 10.0f;
+    if (thickness == 0.0f || !fActorResource)
+        return;
+    auto* parms = new ("File", 0, FALLOC_RUNTIME) CFRenderParms;
+    parms->SetRenderMode_Outline(0, thickness, int(word >> 24), int((word >> 16) & 0xFF), int((word >> 8) & 0xFF), 255);
+    parms->SetRenderMode_Normal(1);
+    fActorResource->SetRenderParms(parms);
+    parms->Release();   // the actor holds it
 }
 
 CFActorResource* CFWorldNodeProp::fMakeActor(char* name)

@@ -103,6 +103,8 @@ private:
     CFActorResource* fMakeActor(char* name);
     // The lighting of a pass: the default rig, or the own rig (refilled when asked).
     void fApplyLighting(bool refillOwnRig);
+    // Gives the actor an outline slot under its normal one, as the record's last word asks.
+    void fSetOutline(uint32_t word);
     // Copies the node's frustum result into the resource's instance.
     void fCopyClippingHint(CFActorResource* resource) const;
     // For a transformed view: the actor's matrix times the view's; false otherwise.

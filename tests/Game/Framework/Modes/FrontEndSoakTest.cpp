@@ -108,6 +108,8 @@ void PlayWithTemplates(CMode_Game* game, CGameMode_World* level)
 // pace no frame count promises.
 int g_stopState;
 int g_framesAfter;
+// Play is cut short: on its first frame the soak timer is put just past the 40 seconds after which the soak quits.
+bool g_quitAtPlay;
 std::chrono::steady_clock::time_point g_deadline;
 
 // Notes the root mode's state each frame, between the level-select mode's
@@ -129,6 +131,8 @@ public:
             return;
         SFrame frame;
         frame.state = game->m_gameState;
+        if (g_quitAtPlay && frame.state == 17 && game->m_soakTimer < 40.0f)
+            game->m_soakTimer = 40.5f;
         frame.loadingScreen = game->m_pLoadingScreen->m_state;
         frame.fade = game->m_pScreenFade->m_backdropAlpha.m_value;
         if (CGameMode_World* level = game->m_pLevelWorld) {
@@ -261,6 +265,7 @@ struct FrontEndSoak : GameBoot {
         GameBoot::SetUp();
         g_frames.clear();
         g_playFrames = 0;
+        g_quitAtPlay = false;
         for (SCopy& copy : g_copies)
             copy = {};
         noofRegisteredClasses = 0;
@@ -465,14 +470,26 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapAndComeToRest)
 }
 
 // Nobody answers the card prompt: the level list's pick at five seconds loads
-// the soak row straight from the boot's card check.
-TEST_F(FrontEndSoak, WithoutThePadScriptTheSoakLoadsFromTheCardCheck)
+// the soak row straight from the boot's card check. The soak then quits the
+// row after 40 seconds of play (cut short here). The card check was started
+// (state 4 marks it done) before the row was loaded, so the second boot
+// skips the splash and the card check and loads the front-end level under
+// the main menu.
+TEST_F(FrontEndSoak, WithoutThePadScriptTheSoakLoadsFromTheCardCheckAndQuitsToTheFrontEndLevel)
 {
-    g_stopState = 17;
-    g_framesAfter = 10;
+    g_stopState = 25;
+    g_framesAfter = 1;
+    g_quitAtPlay = true;
     Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
-    EXPECT_EQ(RoadFromFrontEnd(1), (std::vector<int>{1, 2, 5, 3, 4, 6, 11, 12, 13, 14, 16, 17}));
-    EXPECT_EQ(g_frames.back().level, "Zarvos_Pit");
+    EXPECT_EQ(RoadFromFrontEnd(1),
+              (std::vector<int>{1, 2, 5, 3, 4, 6, 11, 12, 13, 14, 16, 17, 30, 20, 1, 9, 11, 12, 13, 14, 26, 25}));
+    const int play = FirstIn(17), quit = FirstIn(30);
+    ASSERT_GE(play, 0);
+    ASSERT_GT(quit, play);
+    EXPECT_EQ(g_frames[size_t(play)].level, "Zarvos_Pit");
+    EXPECT_EQ(g_frames.back().level, "ZRK5FrontEnd");
+    for (size_t i = size_t(quit); i < g_frames.size(); i++)
+        ASSERT_FALSE(g_frames[i].splashActive) << i << ": no second splash";
 }
 
 // "Circle" every quarter second once the splash has closed answers the boot's

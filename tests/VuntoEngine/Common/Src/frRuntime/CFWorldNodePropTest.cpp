@@ -9,6 +9,7 @@
 #include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
+#include "feCore/CFRenderParms.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFResourceHandler.h"
 #include "frRuntime/CFWorldNodeProp.h"
@@ -160,6 +161,39 @@ TEST_P(PropRecords, FlagsLightsShadowsAndCollision)
     ASSERT_NE(prop->fCollisionResource, nullptr);
     EXPECT_EQ(prop->fCollisionResource->fNameCRC, Crc("floor.cms"));
     EXPECT_EQ(prop->fCollisionResource->fType, EFResourceClientType(7));
+    prop->Delete();
+}
+
+// A plain prop's last word outlines its actor: red, green and blue in bits 31
+// to 8, the thickness in tenths of a unit in bits 7 to 0, drawn in pass 0
+// under the normal pass 1. A thickness of 0, or no actor, gives nothing.
+TEST_P(PropRecords, TheLastWordOutlinesTheActor)
+{
+    WsProp record = Placed();
+    record.levels = {{"arm.act", 0}};
+    record.outline = 0x285AFF0F;
+    CFWorldNodeProp* prop = Read(record);
+    const CFRenderParms* parms = prop->fActorResource->fRenderParms;
+    ASSERT_NE(parms, nullptr);
+    EXPECT_EQ(parms->fPassesInUse, 2);
+    EXPECT_EQ(parms->fModes[0], BACTRENDERMODE_OUTLINE);
+    EXPECT_EQ(parms->fModes[1], BACTRENDERMODE_NORMAL);
+    const _TBActRenderMode_Outline& outline = parms->fBlocks[0].outline;
+    EXPECT_EQ(outline.thickness, 1.5f);
+    EXPECT_EQ((std::vector<int>{outline.red, outline.green, outline.blue, outline.alpha}),
+              (std::vector<int>{40, 90, 255, 255}));
+    prop->Delete();
+
+    for (uint32_t word : {0u, 0x285AFF00u}) {
+        record.outline = word;
+        prop = Read(record, "plain");
+        EXPECT_EQ(prop->fActorResource->fRenderParms, nullptr) << std::hex << word;
+        prop->Delete();
+    }
+    WsProp bare;
+    bare.outline = 0x285AFF0F;
+    prop = Read(bare, "bare");
+    EXPECT_EQ(prop->fActorResource, nullptr);
     prop->Delete();
 }
 
