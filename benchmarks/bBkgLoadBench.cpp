@@ -91,8 +91,10 @@ bool LoadInBackground(const BenchDisc& disc)
     if (!bkLoadPackageBkg(nullptr, "bench", "BENCHLOADED", nullptr, disc.buffer()))
         return false;
     int32_t data[BEVENT_DATA_SIZE / 4] = {-1};
-    while (bIsBkgChannelBusy(BKGCHANNEL_DATA) || !bkPopEvent(disc.client(), nullptr, data))
+    while (bIsBkgChannelBusy(BKGCHANNEL_DATA) || !bkPopEvent(disc.client(), nullptr, data)) {
         bUpdateBkgLoad();
+        OSYieldThread();   // headless, where the worker's read lands
+    }
     bkClosePackage(bkFindPackageByImage(disc.buffer()));   // the buffer stays: it is the caller's
     return data[0] == BKGLOAD_OK;
 }

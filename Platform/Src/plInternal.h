@@ -35,6 +35,10 @@ bool plCheckpointDue();
 bool plAwaitRest(std::chrono::steady_clock::duration limit);
 // Layer lock held: a thread or the drive may have come to rest.
 void plNoteAtRest();
+// Headless, whether console threads run only where a host thread waits for
+// them (the display's retraces pace the run), so that what they do lands on
+// the same frame however busy the host.
+void plPaceConsoleThreads(bool paced);
 // Layer lock held: no request in flight, none queued that the drive may serve.
 bool plDiscIdle();
 

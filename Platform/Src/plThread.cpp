@@ -8,6 +8,16 @@
 // therefore waits until every other thread has come to rest in the layer: each
 // thread blocked in it leaves the condition it waits for where the retrace can
 // look at it, and is at rest while that condition does not hold.
+//
+// Nor may they run beside the main thread: a worker woken in the middle of a
+// frame would see, and leave, whatever the main thread had got to by then,
+// and a main thread polling it would see its work on a frame of the host's
+// choosing. Once the display paces the run headless (plPaceConsoleThreads), a
+// console thread therefore goes on from a wait only while a host thread waits
+// for rest (a retrace, an alarm of one, a yield of the main thread) or is
+// blocked in the layer; a host thread that was blocked waits for rest before
+// it goes on. With a real clock (the window) threads run as the host
+// schedules them.
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -63,6 +73,10 @@ struct DetachedThreads {
 struct LiveThreads {
     std::vector<plThreadImpl*> records;
     std::condition_variable restChanged;
+    bool paced = false;   // plPaceConsoleThreads
+    int settling = 0;     // host threads waiting for rest
+    // What each host thread blocked in the layer waits for.
+    std::vector<const std::function<bool()>*> hostWaits;
 };
 
 void Forget(std::vector<plThreadImpl*>& records, plThreadImpl* impl)
@@ -101,6 +115,54 @@ bool AllAtRest()
     return plDiscIdle();
 }
 
+// Whether console threads run only where the host threads wait for them.
+bool Paced()
+{
+    return plLasting<LiveThreads>().paced && plClockIsVirtual();
+}
+
+// Whether console threads may run now (see the top of the file).
+bool ConsoleThreadsMayRun()
+{
+    const LiveThreads& live = plLasting<LiveThreads>();
+    return !Paced() || live.settling > 0 || !live.hostWaits.empty();
+}
+
+// Console threads that may run now look again at what they wait for.
+void LetConsoleThreadsRun()
+{
+    for (const plThreadImpl* impl : plLasting<LiveThreads>().records) {
+        if (impl->waitingOn != nullptr) {
+            impl->waitingOn->notify_all();
+        }
+    }
+}
+
+// Waits (layer lock held) until every other console thread is at rest and the
+// drive idle, or the limit passes; whether they came to rest.
+bool AwaitRest(plLock& lock, std::chrono::steady_clock::duration limit)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    LiveThreads& live = plLasting<LiveThreads>();
+    live.settling++;
+    LetConsoleThreadsRun();
+    bool atRest;
+    for (;;) {
+        atRest = AllAtRest();
+        const auto now = std::chrono::steady_clock::now();
+        if (atRest || now >= giveUp) {
+            break;
+        }
+        // A thread whose wall-clock deadline passes comes back without a
+        // word: look again now and then.
+        live.restChanged.wait_until(lock, std::min(giveUp, now + std::chrono::milliseconds(1)));
+    }
+    live.settling--;
+    return atRest;
+}
+
+constexpr std::chrono::seconds kRestLimit{2};
+
 bool ValidPriority(int priority)
 {
     return priority >= 0 && priority <= 31;
@@ -109,14 +171,19 @@ bool ValidPriority(int priority)
 void Block(plLock& lock, std::condition_variable& cv, const std::function<bool()>& ready,
            const std::chrono::steady_clock::time_point* deadline)
 {
+    std::vector<const std::function<bool()>*>& hostWaits = plLasting<LiveThreads>().hostWaits;
     if (tSelf != nullptr) {
         tSelf->waitingOn = &cv;
         tSelf->blockedReady = &ready;
         tSelf->blockedDeadline = deadline;
         plNoteAtRest();
+    } else {
+        hostWaits.push_back(&ready);
+        LetConsoleThreadsRun();
     }
     bool letGo = plLetGoOfInterrupts();
-    if (deadline != nullptr) {
+    // A deadline that has passed leaves a console thread waiting to be let run.
+    if (deadline != nullptr && std::chrono::steady_clock::now() < *deadline) {
         cv.wait_until(lock, *deadline);
     } else {
         cv.wait(lock);
@@ -125,6 +192,8 @@ void Block(plLock& lock, std::condition_variable& cv, const std::function<bool()
         tSelf->waitingOn = nullptr;
         tSelf->blockedReady = nullptr;
         tSelf->blockedDeadline = nullptr;
+    } else {
+        hostWaits.erase(std::find(hostWaits.begin(), hostWaits.end(), &ready));
     }
     if (letGo) {
         lock.unlock();
@@ -173,6 +242,7 @@ bool plWaitOrCancel(plLock& lock, std::condition_variable& cv, const std::functi
                     const std::chrono::steady_clock::time_point* deadline)
 {
     plThreadImpl* self = tSelf;
+    bool blocked = false;
     for (;;) {
         if (self != nullptr && self->cancelled) {
             return false;
@@ -181,11 +251,19 @@ bool plWaitOrCancel(plLock& lock, std::condition_variable& cv, const std::functi
             Block(lock, self->wake, ready, nullptr);
             continue;
         }
-        if (ready() || (deadline != nullptr && std::chrono::steady_clock::now() >= *deadline)) {
-            return true;
+        const bool due = ready() || (deadline != nullptr && std::chrono::steady_clock::now() >= *deadline);
+        if (due && (self == nullptr || ConsoleThreadsMayRun())) {
+            break;
         }
         Block(lock, cv, ready, deadline);
+        blocked = true;
     }
+    if (self == nullptr && blocked && Paced()) {
+        // What the console threads did while this thread was blocked ends
+        // before it goes on.
+        AwaitRest(lock, kRestLimit);
+    }
+    return true;
 }
 
 void plWait(plLock& lock, std::condition_variable& cv, const std::function<bool()>& ready,
@@ -202,23 +280,17 @@ void plNoteAtRest()
     plLasting<LiveThreads>().restChanged.notify_all();
 }
 
+void plPaceConsoleThreads(bool paced)
+{
+    plLock lock(plLayerMutex());
+    plLasting<LiveThreads>().paced = paced;
+    LetConsoleThreadsRun();
+}
+
 bool plAwaitRest(std::chrono::steady_clock::duration limit)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
     plLock lock(plLayerMutex());
-    LiveThreads& live = plLasting<LiveThreads>();
-    for (;;) {
-        if (AllAtRest()) {
-            return true;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= giveUp) {
-            return false;
-        }
-        // A thread whose wall-clock deadline passes comes back without a
-        // word: look again now and then.
-        live.restChanged.wait_until(lock, std::min(giveUp, now + std::chrono::milliseconds(1)));
-    }
+    return AwaitRest(lock, limit);
 }
 
 bool plCheckpointDue()
@@ -334,6 +406,15 @@ void OSCancelThread(OSThread* thread)
 void OSYieldThread()
 {
     plCheckpoint();
+    if (tSelf == nullptr) {
+        plLock lock(plLayerMutex());
+        if (Paced()) {
+            // The main thread yields to the console threads: it waits until
+            // they are at rest, as a retrace does.
+            AwaitRest(lock, kRestLimit);
+            return;
+        }
+    }
     std::this_thread::yield();
 }
 

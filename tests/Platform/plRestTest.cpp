@@ -65,6 +65,7 @@ protected:
     {
         DVDClose(&file);
         plDiscShutdown();
+        plVideoReset();
     }
 
     plTestFolder disc;
@@ -375,6 +376,107 @@ TEST_F(plRestTest, WhatAnAlarmWakesIsDoneBeforeTheNextAlarmOfTheFrame)
     for (size_t i = 0; i < worker.handledAtFiring.size(); i++) {
         EXPECT_EQ(worker.handledAtFiring[i], int(i)) << "firing " << i;
     }
+}
+
+// A worker that, for each job, notes what the main thread has set, reads the
+// whole file, counts the job done and replies; the main thread may look at
+// the count as often as it likes.
+struct Loader {
+    DVDFileInfo* file = nullptr;
+    const std::string* contents = nullptr;
+    std::vector<char> buffer = std::vector<char>(kFileSize);
+    OSMessageQueue jobs, replies;
+    OSMessage slots[2][4];
+    std::atomic<int> set{0}, seen{0};
+    std::atomic<int> done{0};
+};
+
+void* LoaderWork(void* arg)
+{
+    auto& loader = *static_cast<Loader*>(arg);
+    OSMessage job;
+    while (OSReceiveMessage(&loader.jobs, &job, OS_MESSAGE_BLOCK) && job != nullptr) {
+        loader.seen = loader.set.load();
+        DVDReadPrio(loader.file, loader.buffer.data(), kFileSize, 0, 2);
+        loader.done++;
+        OSSendMessage(&loader.replies, job, OS_MESSAGE_BLOCK);
+    }
+    return nullptr;
+}
+
+// Polls the count for a while of host time without calling the layer, as a
+// frame's many looks at a loader do; the count seen last.
+int PollFor(const Loader& loader, std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return loader.done;
+}
+
+// The main thread wakes the worker, polls it for a long while and sets
+// something the worker reads: the worker runs, and its read lands, only where
+// the main thread waits, never beside the frame, however busy the host.
+TEST_F(plRestTest, AWorkerWokenMidFrameRunsOnlyAtTheRetraceAYieldOrAWaitForIt)
+{
+    struct Case {
+        const char* name;
+        void (*midFrame)(Loader&);
+        int doneAfter;   // jobs done as the main thread sees it after midFrame
+    };
+    const Case cases[] = {
+        {"retrace", [](Loader&) { VIWaitForRetrace(); }, 1},
+        {"yield", [](Loader&) { OSYieldThread(); }, 1},
+        // Its own read is served at once, without letting the worker's through.
+        {"own read", [](Loader& l) {
+             char mine[64];
+             EXPECT_EQ(DVDReadPrio(l.file, mine, sizeof mine, 64, 2), 64);
+             EXPECT_EQ(std::string(mine, sizeof mine), l.contents->substr(64, sizeof mine));
+         }, 0},
+        {"waits for the reply", [](Loader& l) {
+             OSMessage reply;
+             EXPECT_TRUE(OSReceiveMessage(&l.replies, &reply, OS_MESSAGE_BLOCK));
+         }, 1},
+    };
+    Loader loader;
+    loader.file = &file;
+    loader.contents = &contents;
+    OSInitMessageQueue(&loader.jobs, loader.slots[0], 4);
+    OSInitMessageQueue(&loader.replies, loader.slots[1], 4);
+    OSThread worker;
+    OSCreateThread(&worker, LoaderWork, &loader, nullptr, 0, 16, 0);
+    OSResumeThread(&worker);
+    VIWaitForRetrace();
+    for (const Case& c : cases) {
+        const int before = loader.done;
+        OSSendMessage(&loader.jobs, reinterpret_cast<OSMessage>(intptr_t(1)), OS_MESSAGE_BLOCK);
+        EXPECT_EQ(PollFor(loader, std::chrono::milliseconds(30)), before) << c.name;
+        loader.set = before + 1;
+        c.midFrame(loader);
+        EXPECT_EQ(loader.done, before + c.doneAfter) << c.name;
+        VIWaitForRetrace();
+        EXPECT_EQ(loader.done, before + 1) << c.name;
+        EXPECT_EQ(loader.seen, before + 1) << c.name << ": what the frame had set when it waited";
+        OSMessage reply;
+        OSReceiveMessage(&loader.replies, &reply, OS_MESSAGE_NOBLOCK);
+    }
+    EXPECT_EQ(std::string(loader.buffer.begin(), loader.buffer.end()), contents);
+
+    // With a real clock (a window) the read lands as the host gets to it.
+    plClockSetVirtual(false);
+    const int before = loader.done;
+    OSSendMessage(&loader.jobs, reinterpret_cast<OSMessage>(intptr_t(1)), OS_MESSAGE_BLOCK);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (loader.done == before && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(loader.done, before + 1);
+    OSSendMessage(&loader.jobs, nullptr, OS_MESSAGE_BLOCK);
+    OSJoinThread(&worker, nullptr);
+    plClockSetVirtual(true);
+    plMessageQueueDestroy(&loader.jobs);
+    plMessageQueueDestroy(&loader.replies);
 }
 
 }   // namespace

@@ -1,8 +1,7 @@
 // The demo's road with its music, written headless: the front end's theme
 // under the menus, silence from the new game through the loading screen,
 // and the first level's sounds and music from its fade-up (about retrace
-// 1309, data/demo.pads); two runs of one build give the same bytes up to the
-// theme.
+// 1309, data/demo.pads); two runs of one build give the same bytes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -50,19 +49,14 @@ TEST(MusicRun, TheMenusThemeStopsAtTheNewGameAndTheLevelsMusicFadesUpWithIt)
     const std::vector<uint8_t> a = ReadSoundFile(runs[0]), b = ReadSoundFile(runs[1]);
     ASSERT_GT(a.size(), 44u);
     ASSERT_EQ(a.size(), b.size());
-    // The same bytes up to the theme. Its first block reaches the stream on
-    // the frame the loader's finishing is seen, which still hangs on the
-    // host's pace: the theme starts within a frame of 531 in both runs.
-    const size_t themeStart = 44 + size_t(530) * kRetraceSamples * 4;
-    EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(themeStart), b.begin())) << "byte for byte";
-    const SStereo s = StereoSamples(a), t = StereoSamples(b);
-    const auto firstSound = [](const SStereo& run, size_t from) {
-        while (from < run.left.size() && run.left[from] == 0 && run.right[from] == 0)
-            from++;
-        return long(from);
-    };
-    EXPECT_LT(std::labs(firstSound(s, 530 * kRetraceSamples) - 531 * kRetraceSamples), kRetraceSamples);
-    EXPECT_LT(std::labs(firstSound(t, 530 * kRetraceSamples) - 531 * kRetraceSamples), kRetraceSamples);
+    EXPECT_TRUE(a == b) << "byte for byte";
+    const SStereo s = StereoSamples(a);
+    // The theme's first block is seen on a fixed frame however busy the
+    // host: it starts on the same audio frame of retrace 531 in every run.
+    size_t theme = size_t(530) * kRetraceSamples;
+    while (theme < s.left.size() && s.left[theme] == 0 && s.right[theme] == 0)
+        theme++;
+    EXPECT_EQ(theme / kRetraceSamples, 531u);
     // No pad is pressed from retrace 990 to 1084: what sounds is the theme.
     EXPECT_GT(Loudness(s, 994, 1074), 500.0) << "the theme under the main menu";
     // "Cross" for the difficulty at 1184 starts the level: the theme stops at

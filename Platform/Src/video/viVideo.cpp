@@ -165,6 +165,7 @@ void VIInit()
     v.nextRetrace = std::chrono::steady_clock::now() + viFieldPeriod(v);
     if (options.window && !plWindowIsOpen() && !plWindowOpen("Gulpovia", 640, 480))
         std::fprintf(stderr, "No window could be opened; running without one\n");
+    plPaceConsoleThreads(true);
 }
 
 void VIConfigure(const GXRenderModeObj* mode)
@@ -261,4 +262,5 @@ void plVideoReset()
 {
     viFinishFrameDumps();
     viGet() = viState{};
+    plPaceConsoleThreads(false);
 }
