@@ -6,7 +6,7 @@
 #include "Enemies/CEnemyStateManager.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Enemies/GenericStatesPlaceholder.h"
-#include "Enemies/SpawnerSettingsPlaceholder.h"
+#include "Enemies/SpawnerSettings.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Nodes/CSimulationBody.h"

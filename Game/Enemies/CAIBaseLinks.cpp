@@ -5,6 +5,7 @@
 #include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CSpawnerBase.h"
+#include "Enemies/SpawnerSettings.h"
 #include "Enemies/SpawnerSettingsPlaceholder.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -142,7 +143,7 @@ void CAIBase::RestoreEnemy()
     m_reportFlags &= ~PROPFLAG_LAUNCHED;
     m_health = m_maxHealth;
     m_hasValidPosition = 0;
-    if (SpawnerEntranceKind(m_pSpawnerNode) == 1) {
+    if (SpawnerEntrance(m_pSpawnerNode).kind == 1) {
         RequestState(m_pSplineEntranceState);
         m_enteredBySpline = 1;
     } else {

@@ -5,7 +5,7 @@
 
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
-#include "Enemies/SpawnerSettingsPlaceholder.h"
+#include "Enemies/SpawnerSettings.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"

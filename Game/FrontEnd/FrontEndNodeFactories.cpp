@@ -3,6 +3,7 @@
 #include "FrontEnd/CButton.h"
 #include "FrontEnd/CCheckbox.h"
 #include "FrontEnd/CFrontEndComponent.h"
+#include "FrontEnd/CFrontEnd_SplashScreen.h"
 #include "FrontEnd/CFrontEnd_TextureBox.h"
 #include "FrontEnd/CHudItem.h"
 #include "FrontEnd/CMenu.h"
@@ -23,3 +24,4 @@ FRONTEND_NODE_FACTORY(CMultiStringOverlay)
 FRONTEND_NODE_FACTORY(CProgressBar)
 FRONTEND_NODE_FACTORY(CFrontEnd_TextureBox)
 FRONTEND_NODE_FACTORY(CHudItem)
+FRONTEND_NODE_FACTORY(CFrontEnd_SplashScreen)

@@ -60,11 +60,16 @@ std::string Lower(std::string name)
 // set of four texts and two end arrows), the empty object bank and the
 // load/save screen's 18 nodes (its marker, three panels, the file menu and
 // its three slots, six texts, three descriptions and a title); the front
-// end's also the main menu's 8 (its marker, the title and main panels, the
-// prompt, the menu and its three items), the confirm screen's 5 (its
-// marker, the question's panel and text, the yes/no menu and its item) and
-// the options screen's 38 (its marker, seven panels, four menus with 14
-// items, three bars, four position buttons and five hint texts); the menus
+// end's also the main menu's 21 (its marker, the title and main panels, the
+// title's background, shadow and logo, the prompt, the menu and its three
+// items, the level name, the extras panel, menu and two items, the
+// difficulty panel, menu and three items), the confirm screen's 70 (its
+// marker, the question's panel and text, the yes/no menu and its item; the
+// game-over panel and 4 buttons, the end-of-level panel and 3, the message
+// panel with its box and text, the table's panel, title, two arrows and 30
+// texts, the chooser's panel and 4 buttons, the initials' panel and 13
+// nodes) and the options screen's 38 (its marker, seven panels, four menus
+// with 14 items, three bars, four position buttons and five hint texts); the menus
 // of play also hold the death animation's holder and the HUD's 62 (its
 // marker; the main panel with the two letterbox bars, the score source and
 // combo texts, the score item and its two texts, the health item with 9
@@ -77,7 +82,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 8 + 5 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
+    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

@@ -7,8 +7,10 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoScreenBoxes.h"
@@ -16,14 +18,20 @@
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
 #include "Platform/plWindow.h"
+#include "bActor/bSoftSkin.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeap.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFCamera.h"
+#include "feCore/CFCameraContext.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFTransform.h"
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeOverlaySet.h"
+#include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldSector.h"
 
@@ -35,7 +43,19 @@ struct FrameState {
     bool meadowAsked = false;
     bool caveAsked = false;
     bool glowLoaded = false;   // the Cavern's light matrix has its data
+    float eye[3] = {};         // where the world's active camera stands
+    uint32_t wormSkin = 0;     // the Worm's and the Arm's skin flags
+    uint32_t armSkin = 0;
 };
+
+// The flags of the prop's soft skin, 0 without one.
+uint32_t SkinFlags(CFMode_World* world, const char* name)
+{
+    auto* prop = dynamic_cast<CFWorldNodeProp*>(world->FindNode(name, nullptr, 1));
+    const CFActorResource* actor = prop ? prop->fActorResource : nullptr;
+    const _TBActorInstance* instance = actor ? actor->fInstance : nullptr;
+    return instance && instance->actor && instance->actor->softSkin ? instance->actor->softSkin->flags : 0;
+}
 std::vector<FrameState> gFrames;
 // Whether the watcher moves the hero's portrait to the end of the screen's drawing.
 bool gPortraitLast = false;
@@ -65,6 +85,11 @@ public:
             if (gPortraitLast)
                 MovePortraitLast(world);
             state.room = world->fCurrentRoom ? world->fCurrentRoom->fName : "";
+            state.wormSkin = SkinFlags(world, "Worm");
+            state.armSkin = SkinFlags(world, "Arm");
+            if (const CFCameraContext* context = world->fCameraContext; context && context->fActiveCamera)
+                for (int k = 0; k < 3; k++)
+                    state.eye[k] = context->fActiveCamera->GetTransform()->fPosition[k];
             if (auto* cavern = dynamic_cast<CFWorldNodeRoom*>(world->FindNode("Cavern", nullptr, 1)))
                 state.glowLoaded = cavern->fLightMatrix && cavern->fLightMatrix->fMatrix;
             for (int s = 0; s < world->fSectorCount; s++) {
@@ -241,6 +266,59 @@ TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColour
     const int from[3] = {90, 40, 160}, to[3] = {200, 220, 255};
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(float(fill[c] - from[c]) / float(to[c] - from[c]), 0.4f, 0.06f) << c << ": " << fill[c];
+}
+
+// Where the flight starts, the Porch's Worm, Face and Arm stand before the
+// camera: the worm wiggles (two weights a vertex, skinned on the CPU), the
+// face's morph-weight track takes it from neutral through a smile, an open
+// mouth and a wide one, and the arm waves (one weight, skinned by the
+// hardware). Two frames a sixth of a second apart match stored pictures,
+// and the parts that never move are where the camera puts them by hand.
+TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
+{
+    Run(100);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    const int start = FlightStart();
+    ASSERT_LT(start + 40, int(gFrames.size())) << start;
+    const std::vector<uint8_t> first = Check(start + 30, "first_creatures_a.png");
+    const std::vector<uint8_t> second = Check(start + 40, "first_creatures_b.png");
+    EXPECT_NE(first, second);
+    // The worm's skin is a display-list skin the CPU has written; the arm's
+    // a vertex-buffer skin the CPU never touched.
+    EXPECT_EQ(gFrames[size_t(start + 30)].wormSkin & (BSKINFLAG_DISPLAYLIST | BSKINFLAG_CPUWRITTEN),
+              BSKINFLAG_DISPLAYLIST | BSKINFLAG_CPUWRITTEN);
+    EXPECT_NE(gFrames[size_t(start + 30)].armSkin, 0u);
+    EXPECT_EQ(gFrames[size_t(start + 30)].armSkin & (BSKINFLAG_DISPLAYLIST | BSKINFLAG_CPUWRITTEN), 0u);
+    for (const auto& [frame, shown] : {std::pair{start + 30, &first}, std::pair{start + 40, &second}}) {
+        SCOPED_TRACE(frame);
+        // The camera flies along +z at the height of 20, looking straight
+        // ahead; its horizontal field of 70 degrees spans the 512 columns,
+        // the vertical one the 448 rows at 4:3, so a point dx across, dy up
+        // and d ahead shows at column 256 + 365.6 dx / d, row 224 - 426.5 dy / d
+        // (256 / tan 35 degrees, 224 / (0.75 tan 35 degrees)).
+        const float* eye = gFrames[size_t(frame)].eye;
+        auto at = [&](float x, float y, float z) {
+            const float d = z - eye[2];
+            return Pixel(*shown, int(std::lround(256.0f + 365.6f * (x - eye[0]) / d)),
+                         int(std::lround(224.0f - 426.5f * (y - eye[1]) / d)));
+        };
+        // The face's disc (radius 10 about (0, 40, -140)) is yellow, red
+        // where its mouth never moves (between the lips' middles, 3 and 5
+        // below the centre); 13 to its side is the sky or what stands behind.
+        const std::vector<int> face = at(0, 44, -140), mouth = at(0, 36, -140), beside = at(13, 40, -140);
+        EXPECT_GT(face[0], face[2] + 60) << face[0] << " " << face[1] << " " << face[2];
+        EXPECT_GT(face[1], face[2] + 40);
+        EXPECT_GT(mouth[0], mouth[1] + 40) << mouth[0] << " " << mouth[1] << " " << mouth[2];
+        EXPECT_FALSE(beside[0] > beside[2] + 60 && beside[1] > beside[2] + 40) << "not the face's yellow";
+        // The worm's first bone never turns: its body 4 along from (-55,
+        // 25, -140) is green. The arm's upper bone never turns either: 6 up
+        // from (40, 15, -140) it is brown, red over green over blue.
+        const std::vector<int> worm = at(-51, 25, -140), arm = at(40, 21, -140);
+        EXPECT_GT(worm[1], worm[0] + 20) << worm[0] << " " << worm[1] << " " << worm[2];
+        EXPECT_GT(worm[1], worm[2] + 20);
+        EXPECT_GT(arm[0], arm[1]) << arm[0] << " " << arm[1] << " " << arm[2];
+        EXPECT_GT(arm[1], arm[2]);
+    }
 }
 
 }   // namespace

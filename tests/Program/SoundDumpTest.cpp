@@ -1,17 +1,20 @@
 // The program's sound output written headless: two runs of one build give
 // the same bytes, 48 kHz stereo for as long as the frames took, with the
-// audio-memory heap clean at the end; the main menu's moves, made by a pad
-// script as a player makes them, sound at the frames that made them.
+// audio-memory heap clean at the end; the main menu's moves and the answers
+// that reach it, made by a pad script as a player makes them, sound at the
+// frames that made them.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ProgramRun.h"
+#include "SoundOutput.h"
 
 namespace {
 
@@ -19,42 +22,7 @@ constexpr int kRate = 48000;
 constexpr int kAudioFrame = 240;                // 5 ms
 constexpr int kSamplesPerRetrace = kRate / 60;  // 800
 
-std::vector<uint8_t> Read(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-struct SStereo {
-    std::vector<int> left, right;
-};
-
-SStereo Samples(const std::vector<uint8_t>& wav)
-{
-    SStereo out;
-    for (size_t at = 44; at + 3 < wav.size(); at += 4) {
-        out.left.push_back(int16_t(wav[at] | wav[at + 1] << 8));
-        out.right.push_back(int16_t(wav[at + 2] | wav[at + 3] << 8));
-    }
-    return out;
-}
-
-// Where sound begins after at least a tenth of a second of silence (or the start).
-std::vector<size_t> Onsets(const SStereo& s)
-{
-    std::vector<size_t> onsets;
-    size_t quietSince = 0;
-    for (size_t i = 0; i < s.left.size(); i++) {
-        if (s.left[i] == 0 && s.right[i] == 0)
-            continue;
-        if (onsets.empty() || i - quietSince >= kRate / 10)
-            onsets.push_back(i);
-        quietSince = i + 1;
-    }
-    return onsets;
-}
-
-TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
+TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
 {
     // The player's way to the main menu, on an empty card: "Circle" at frame
     // 60 declines the boot's options load ("No options on the card"),
@@ -62,7 +30,9 @@ TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
     // loading saved progress, and the main menu shows well before frame
     // 200. Then the stick moves its focus down, down again, then up: three
     // moves, each with the menu's move sound.
-    const std::string pads = testing::TempDir() + "sounddump.pads";
+    // Named for this process: other test programs may run the same test at once.
+    const std::string tag = std::to_string(getpid());
+    const std::string pads = testing::TempDir() + "sounddump" + tag + ".pads";
     std::ofstream(pads) << "60 0 buttons=B\n62 0 buttons=\n"
                            "115 0 buttons=START\n117 0 buttons=\n"
                            "155 0 buttons=A\n157 0 buttons=\n"
@@ -71,9 +41,9 @@ TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
                            "280 0 stick=0,127\n290 0 stick=0,0\n";
     const int answers[] = {60, 155};
     const int moves[] = {200, 240, 280};
-    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / "sounddump_card";
-    const std::string first = testing::TempDir() + "sounddump_1.wav";
-    const std::string second = testing::TempDir() + "sounddump_2.wav";
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("sounddump_card" + tag);
+    const std::string first = testing::TempDir() + "sounddump_1_" + tag + ".wav";
+    const std::string second = testing::TempDir() + "sounddump_2_" + tag + ".wav";
     for (const std::string& path : {first, second}) {
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
@@ -83,7 +53,7 @@ TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("leaks detected"), std::string::npos) << run.output;
     }
-    const std::vector<uint8_t> a = Read(first), b = Read(second);
+    const std::vector<uint8_t> a = ReadSoundFile(first), b = ReadSoundFile(second);
     ASSERT_GT(a.size(), 44u);
     EXPECT_TRUE(a == b) << "byte for byte";
     EXPECT_EQ(a[24] | a[25] << 8 | a[26] << 16, kRate);
@@ -93,8 +63,8 @@ TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
     // 330 frames of 1/60 s, less start-up.
     EXPECT_GE(bytes / 4, 330u * kSamplesPerRetrace - kRate / 10);
 
-    const SStereo s = Samples(a);
-    const std::vector<size_t> all = Onsets(s);
+    const SStereo s = StereoSamples(a);
+    const std::vector<size_t> all = SoundOnsets(s, kRate / 10);
     ASSERT_EQ(all.size(), 5u) << "one sound for each answer and each move, silence before the first";
     // The two answers sound within a retrace or two of their presses.
     for (int i = 0; i < 2; i++)
@@ -134,6 +104,24 @@ TEST(SoundDump, TheMenuMovesSoundAtTheirFramesTheSameOnEveryRun)
     for (int k = 4; k <= 10; k++) {
         EXPECT_NEAR(s.left[start + size_t(k)], expected[k - 4][0], 1) << k;
         EXPECT_NEAR(s.right[start + size_t(k)], expected[k - 4][1], 1) << k;
+    }
+    // The select sound of the "No" worked out by hand as the move sound
+    // above. Its first ADPCM frame (header 0x45: predictor 4, whose pair is
+    // 3840, -1920; scale 5) begins with the nibbles 0, 2, 4, 4, which decode
+    // to 0, (2 * 32 * 2048 + 1024) >> 11 = 64, (262144 + 1024 + 3840 * 64)
+    // >> 11 = 248 and (262144 + 1024 + 3840 * 248 - 1920 * 64) >> 11 = 533.
+    // At the same rate, volume and pan: output 5 lies 0.14838 from 0 to 64,
+    // 9.50, left 9.50 * 0.71143 * 0.60256 = 4.07, right 9.50 * 0.70275 *
+    // 0.60256 = 4.02; output 9 lies 0.06708 from 64 to 248, 76.34, left
+    // 32.73, right 32.33; output 14 lies 0.21545 from 248 to 533, 309.40,
+    // left 132.64, right 131.01.
+    const int selected[][2] = {{0, 0},   {4, 4},   {10, 10}, {17, 16},   {23, 23},   {33, 32},
+                               {51, 50}, {69, 68}, {87, 86}, {105, 104}, {133, 131}};
+    const size_t no = all[1] - 5;
+    EXPECT_EQ(no % kAudioFrame, 0u);
+    for (int k = 4; k <= 14; k++) {
+        EXPECT_NEAR(s.left[no + size_t(k)], selected[k - 4][0], 1) << k;
+        EXPECT_NEAR(s.right[no + size_t(k)], selected[k - 4][1], 1) << k;
     }
     // The three moves play the same sound.
     for (size_t i = 1; i < 3; i++)

@@ -57,8 +57,11 @@ bool gltfReadChannel(const tinygltf::Model& model, const tinygltf::AnimationSamp
                      GltfChannel* channel)
 {
     std::vector<float> values;
+    // Morph weights are scalars, a key's weights one after another; other
+    // outputs have a vector a key.
     if (!gltfReadFloats(model, sampler.input, 1, &channel->times) ||
-        !gltfReadFloats(model, sampler.output, components, &values))
+        !(gltfReadFloats(model, sampler.output, components, &values) ||
+          gltfReadFloats(model, sampler.output, 1, &values)))
         return false;
     const bool cubic = sampler.interpolation == "CUBICSPLINE";
     if (values.size() != channel->times.size() * size_t(components) * (cubic ? 3 : 1))

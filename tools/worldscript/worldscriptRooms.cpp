@@ -85,3 +85,10 @@ void wsCamera(WsTokens* out, const WsCamera& camera)
     for (float value : {camera.fov, camera.nearClip, camera.farClip})
         out->push_back(wsFloat(value));
 }
+
+void wsSplash(WsTokens* out, const WsSplash& splash)
+{
+    wsAdvancedNode(out, splash.node);
+    out->push_back(wsHex(splash.splashCrc));
+    out->push_back(wsInt(splash.deployLocation));
+}

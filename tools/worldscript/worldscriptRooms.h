@@ -60,6 +60,13 @@ struct WsLightMatrix {
     float boxMax[3] = {1.0f, 1.0f, 1.0f};
 };
 
+// A full-screen picture: the splash picture's name CRC and where it loads from.
+struct WsSplash {
+    WsAdvancedNode node;
+    uint32_t splashCrc = 0;
+    int32_t deployLocation = 2;   // the node's sector's package
+};
+
 struct WsCamera {
     WsAdvancedNode node;
     float fov = 1.2217305f;   // radians: 70 degrees
@@ -72,3 +79,4 @@ void wsPortal(WsTokens* out, const WsPortal& portal);
 void wsLight(WsTokens* out, const WsLight& light);
 void wsLightMatrix(WsTokens* out, const WsLightMatrix& matrix);
 void wsCamera(WsTokens* out, const WsCamera& camera);
+void wsSplash(WsTokens* out, const WsSplash& splash);

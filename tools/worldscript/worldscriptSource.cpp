@@ -1167,6 +1167,17 @@ private:
                 return true;
             });
             wsLightMatrix(&record.data, matrix);
+        } else if (kind == "splash") {
+            WsSplash splash;
+            each([&](const WsLine& line) {
+                if (line.words[0] == "picture")
+                    splash.splashCrc = bkStringLwrCRC(Word(line, 1).c_str(), 0);
+                else if (line.words[0] == "deploy")
+                    splash.deployLocation = Int(line, 1);
+                else if (!AdvancedSetting(line, &splash.node))
+                    Fail(line, "no splash setting \"" + line.words[0] + "\"");
+            });
+            wsSplash(&record.data, splash);
         } else if (kind == "camera") {
             WsCamera camera;
             each([&](const WsLine& line) {

@@ -65,6 +65,8 @@
 //   fade DISTANCE R G B.
 // dynamic_light: colour R G B, directional, point FALLOFF, spot FALLOFF CONE.
 // light_matrix: box X Y Z X Y Z, deploy N.   camera: fov DEGREES, clip NEAR FAR.
+// splash: picture NAME (a splash picture, "<name>.spl" built from SPLA),
+//   deploy N.
 // prop (and simulation_object): lod NAME [DISTANCE] (a level of detail),
 //   lightmaps (".lmp" names add the light-map actor), deploy N (the actors'),
 //   animations N [tree], animset NAME [DEPLOY], defaultanim 0xCRC,

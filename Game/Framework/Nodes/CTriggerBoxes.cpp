@@ -6,8 +6,9 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/Nodes/TriggerClassDataPlaceholder.h"
+#include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsMatrix.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCondition.h"
 
@@ -51,6 +52,23 @@ bool BoxContainsRecursive(CFWorldNodeTriggerBox* box, const float* point, bool r
     return false;
 }
 
+// The prompt class of the box's class, or null for a class of another kind or none.
+const CECPromptAndActionTrigger* PromptClass(CFEntityClass* entityClass)
+{
+    if (entityClass && entityClass->HasClass(FENTITYCLASSID_PROMPTANDACTIONTRIGGER))
+        return static_cast<const CECPromptAndActionTrigger*>(entityClass);
+    return nullptr;
+}
+
+// Copies the text into the buffer as 8-bit characters, cut to fit with its terminator.
+void CopyNarrowed(char* buffer, int size, const char16_t* text)
+{
+    int i = 0;
+    for (; text && text[i] && i < size - 1; i++)
+        buffer[i] = char(uint8_t(text[i]));
+    buffer[i] = 0;
+}
+
 }   // namespace
 
 void CPromptAndTriggerBox::PostLoadFixup(CFMode_World* world, int pass)
@@ -60,8 +78,9 @@ void CPromptAndTriggerBox::PostLoadFixup(CFMode_World* world, int pass)
     SetPollingFlags(0xBC000000, 0xBC000000);
     if (pass == 0)
         return;
-    m_pCondition = PromptConditionNode(fEntityClass);
-    m_promptKey = PromptKeyCRC(fEntityClass);
+    const CECPromptAndActionTrigger* prompt = PromptClass(fEntityClass);
+    m_pCondition = prompt ? prompt->fConditionNode.node : nullptr;
+    m_promptKey = prompt ? prompt->fPromptKey : 0;
     if (m_pCondition)
         m_pCondition->fFlags &= ~FWORLDNODE_ENABLED;
     for (uint8_t& channel : m_colour)
@@ -72,14 +91,18 @@ void CPromptAndTriggerBox::Update()
 {
     CFWorldNodeTriggerBox::Update();
     auto* const character = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());
-    if (!character || !fTransform)
+    if (!character)
         return;
-    // The prompt's text comes from the class's string table once the class is generated.
-    if (!BoxContains(this, character->m_lastPosition, nullptr))
+    // The class's clients are registered after the fix-up passes: the table is taken here.
+    const CECPromptAndActionTrigger* prompt = PromptClass(fEntityClass);
+    m_pStringTable = prompt ? dynamic_cast<CFStringTableResource*>(prompt->fStringTable.client) : nullptr;
+    CopyNarrowed(m_promptText, kPromptTextSize, m_pStringTable ? m_pStringTable->FindStringByCRC(m_promptKey, 0) : nullptr);
+    if (!fTransform || !BoxContains(this, character->m_lastPosition, nullptr))
         return;
     if (CComponent_Hud* hud = Hud())
-        hud->DisplaySubtitleText(nullptr, m_promptKey, TFColour{m_colour[0], m_colour[1], m_colour[2], m_colour[3]},
-                                 0.25f, 0, 0.0f, 1.0f, 1.0f);
+        hud->DisplaySubtitleText(m_pStringTable, m_promptKey,
+                                 TFColour{m_colour[0], m_colour[1], m_colour[2], m_colour[3]}, 0.25f, 0, 0.0f, 1.0f,
+                                 1.0f);
     character->m_pPromptBox = this;
     character->m_promptPending = 1;
 }

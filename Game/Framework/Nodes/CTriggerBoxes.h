@@ -11,13 +11,19 @@
 #include "Framework/Util/CNewList.h"
 #include "frRuntime/CFWorldNodeTrigger.h"
 
+class CFStringTableResource;
 class FP_CPropPlayer;
+
+// The prompt text's buffer: longer texts are cut to fit with their terminator.
+constexpr int kPromptTextSize = 128;
 
 class CPromptAndTriggerBox : public CFWorldNodeTriggerBox {
 public:
-    // Every pass: updated every frame; after the first, takes the condition node and disables it.
+    // Every pass: updated every frame; after the first, takes the condition node and the key from a
+    // prompt class (none from a class of another kind) and disables the condition.
     void PostLoadFixup(CFMode_World* world, int pass) override;
-    // Shows the prompt while the current character is inside.
+    // While a character is current, keeps the prompt's text from the class's string table, and shows
+    // it while that character is inside.
     void Update() override;
 
     // Runs the condition once (enabled for the evaluation only) and hides the prompt.
@@ -25,6 +31,8 @@ public:
 
     CFWorldNode* m_pCondition = nullptr;
     uint32_t m_promptKey = 0;
+    CFStringTableResource* m_pStringTable = nullptr;
+    char m_promptText[kPromptTextSize] = {};
     uint8_t m_colour[4] = {255, 255, 255, 255};
 };
 

@@ -5,12 +5,18 @@
 // and hang from its east top edge, shuffle and pull up, and runs him east
 // off the block through the three coins. A probe mode notes his state, his
 // camera, the coins and the count of taken coins each frame.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "../Framework/GameBootEnv.h"
+#include "Program/SoundOutput.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateStubs.h"
@@ -24,6 +30,7 @@
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFTransform.h"
+#include "Platform/plVideo.h"
 #include "frRuntime/frRegistries.h"
 
 namespace {
@@ -42,6 +49,7 @@ struct SRunFrame {
     int coinStates[3] = {-1, -1, -1};
     int coinsTaken = 0;
     int deathDrop = 0;
+    uint32_t retrace = 0;        // the frame's number
 };
 std::vector<SRunFrame> g_run;
 
@@ -78,6 +86,7 @@ public:
     void Update() override
     {
         SRunFrame frame;
+        frame.retrace = VIGetRetraceCount();
         CMode_Game* game = CMode_Game::Get();
         CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;
         auto* hero = level ? dynamic_cast<CPropGulpo*>(level->FindNode("Gulpo", nullptr, 1)) : nullptr;
@@ -224,6 +233,98 @@ TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
     // Its fade, the 3 s wait and its spawning.
     EXPECT_GE(back - taken, 180);
     EXPECT_LE(back - taken, 240);
+}
+
+}   // namespace
+
+namespace {
+
+constexpr int kSoundFrames = 1100;
+constexpr size_t kRate = 48000;
+constexpr size_t kAudioFrame = kRate / 200;      // 5 ms
+constexpr size_t kSamplesPerRetrace = kRate / 60;
+
+// The number of the frame that entered each stretch of the state, as the pad
+// script numbers frames: one past the retrace count during its update. The
+// probe, updated before the hero, sees the state the frame after, when the
+// count has reached that number.
+std::vector<size_t> Entries(const char* state)
+{
+    std::vector<size_t> frames;
+    for (size_t i = 1; i < g_run.size(); i++)
+        if (g_run[i].state == state && g_run[i - 1].state != state)
+            frames.push_back(g_run[i].retrace);
+    return frames;
+}
+
+// The demo's sound run: from the boot on an empty card through the main
+// menu into Zarvos Pit, where the hero jumps twice where he stands. Each
+// jump and each landing plays its sound from the hero's place, heard from
+// his camera. Two runs write the same bytes; every sound of the run starts
+// on an audio frame within an audio frame of the retrace that played it:
+// the menu's by the pad script's frames, the hero's by the frames his jump
+// and landing states began.
+TEST_F(DemoRun, TheSoundRunsMenuAndHeroSoundsAtTheirFramesTheSameOnEveryRun)
+{
+    const std::string pads = std::filesystem::path(DEMO_PAD_SCRIPT).parent_path() / "demo-sound.pads";
+    // Named for this process: other test programs may run the same test at once.
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("demosound_card" + tag);
+    const std::string files[] = {testing::TempDir() + "demosound_1_" + tag + ".wav",
+                                 testing::TempDir() + "demosound_2_" + tag + ".wav"};
+    std::vector<size_t> heroSounds;
+    for (const std::string& file : files) {
+        SetUp();   // each run starts from a platform just started
+        std::filesystem::remove_all(card);
+        std::filesystem::create_directories(card);
+        cardFolder = card.string();
+        dumpSound = file;
+        log.clear();
+        Run({"mode=DemoRunProbe"}, kSoundFrames, pads);
+        EXPECT_EQ(plExitStatus(), 0);
+        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+        EXPECT_NE(log.find("nARAM Heap is clean"), std::string::npos) << log;
+        std::vector<size_t> frames = Entries("jump"), landings = Entries("land");
+        frames.insert(frames.end(), landings.begin(), landings.end());
+        std::sort(frames.begin(), frames.end());
+        if (!heroSounds.empty()) {
+            EXPECT_EQ(frames, heroSounds) << "the same frames on every run";
+        }
+        heroSounds = frames;
+    }
+    const std::vector<uint8_t> first = ReadSoundFile(files[0]);
+    ASSERT_GT(first.size(), 44u);
+    EXPECT_TRUE(first == ReadSoundFile(files[1])) << "byte for byte";
+    EXPECT_EQ(first[24] | first[25] << 8 | first[26] << 16, int(kRate));
+
+    // Two jumps, two landings on the floor.
+    ASSERT_EQ(heroSounds.size(), 4u);
+    EXPECT_EQ(heroSounds[0], 800u) << "the first jump is the pad's press";
+    EXPECT_EQ(heroSounds[2], 900u) << "the second jump is the pad's press";
+    EXPECT_GT(heroSounds[1], heroSounds[0]);
+    EXPECT_LT(heroSounds[1], heroSounds[2]) << "a landing between the jumps";
+    // The menu's: the options load declined by "Circle" pressed at 60,
+    // which its prompt takes the frame after, and "No" as "Cross" comes up
+    // at 157 (select), the two moves at 200 and 240 (move) and "New Game"
+    // chosen as "Cross" comes up at 282 (start); the difficulty chosen at
+    // 320 plays none.
+    std::vector<size_t> played = {61, 157, 200, 240, 282};
+    played.insert(played.end(), heroSounds.begin(), heroSounds.end());
+
+    const SStereo s = StereoSamples(first);
+    const std::vector<size_t> onsets = SoundOnsets(s, kRate / 10);
+    ASSERT_EQ(onsets.size(), played.size()) << "one sound each, silence before the first";
+    for (size_t i = 0; i < onsets.size(); i++) {
+        SCOPED_TRACE(i);
+        // A voice starts at an audio frame's start; its first outputs are 0
+        // while it rises from silence towards its first sample.
+        const size_t start = onsets[i] - onsets[i] % kAudioFrame;
+        EXPECT_LT(onsets[i] - start, 8u);
+        EXPECT_LE(std::labs(long(start) - long(played[i] * kSamplesPerRetrace)), long(kAudioFrame)) << played[i];
+    }
+    for (const std::string& file : files)
+        std::filesystem::remove(file);
+    std::filesystem::remove_all(card);
 }
 
 }   // namespace

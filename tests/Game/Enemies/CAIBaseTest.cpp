@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Enemies/CSpawnerBase.h"
+#include "Enemies/SpawnerSettings.h"
 #include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "bActor/bActorTypes.h"
@@ -215,6 +216,72 @@ TEST_F(Enemies, LimboParksFarOrUnseenEnemies)
     enemy->m_inEntryState = 1;
     EXPECT_EQ(enemy->InLimbo(), 0) << "never while entering";
     enemy->fRoom = nullptr;
+}
+
+// The settings of either spawner family come from its class, at the family's
+// own place; a class of another kind, or none, answers the single spawner's
+// defaults.
+TEST_F(Enemies, TheSpawnersClassGivesLimboEntranceAndCollectibleForEitherFamily)
+{
+    // The master carries the attribute block too, but is no spawner.
+    auto spawnerOf = [](auto* entityClass) {
+        if constexpr (requires { entityClass->fLimboDistance; }) {
+            entityClass->fLimboDistance = 10;
+            entityClass->fCollectible.crc = 0xC0;
+        }
+        entityClass->fEntrance = 1;
+        entityClass->fEntranceSpline.crc = 0xE5;
+        entityClass->fEntranceAnimation = 0xA5;
+        return static_cast<CFEntityClass*>(entityClass);
+    };
+    const struct {
+        const char* what;
+        CFEntityClass* entityClass;
+        bool read;
+        bool generic;
+    } cases[] = {
+        {"generic", spawnerOf(NewClass<CECGenericSpawner>()), true, true},
+        {"scrutter spawner", spawnerOf(NewClass<CECMechVidoviScrutterSpawner>()), true, true},
+        {"single", spawnerOf(NewClass<CECSingleSpawner>()), true, false},
+        {"scrutter enemy", spawnerOf(NewClass<CECScrutterEnemy>()), true, false},
+        {"master", spawnerOf(NewClass<CECMasterHenchman>()), false, false},
+        {"none", nullptr, false, false},
+    };
+    CFWorldNodeRoom room;
+    room.fRoomFlags = FROOM_REACHED;
+    enemy->fRoom = &room;
+    for (const auto& c : cases) {
+        CHurtProp* spawner = MakeProp<CHurtProp>(c.entityClass, false);
+        EXPECT_EQ(SpawnerLimboRadius(spawner), c.read ? 10 : 80) << c.what;
+        const TSpawnerEntrance entrance = SpawnerEntrance(spawner);
+        EXPECT_EQ(entrance.kind, c.read ? 1u : 0u) << c.what;
+        EXPECT_EQ(entrance.splineCrc, c.read ? 0xE5u : 0u) << c.what;
+        EXPECT_EQ(entrance.animationCrc, c.read ? 0xA5u : 0u) << c.what;
+        EXPECT_EQ(SpawnerDropCollectible(spawner), c.read ? 0xC0u : 0u) << c.what;
+        EXPECT_EQ(IsGenericSpawnerNode(spawner), c.generic) << c.what;
+        // The enemy parks beyond 1,000 units of the class's 10, 8,000 of the default.
+        enemy->m_pSpawnerNode = spawner;
+        enemy->m_poolState = ENEMYPOOL_ACTIVE;
+        enemy->RequestState(enemy->m_pPatrolState);
+        Place(hero, 1001.0f, 500.0f, 0.0f);
+        EXPECT_EQ(enemy->InLimbo(), c.read ? 1 : 0) << c.what;
+        enemy->RestoreEnemy();
+        EXPECT_EQ(enemy->m_enteredBySpline, c.read ? 1 : 0) << c.what;
+        enemy->m_pSpawnerNode = nullptr;
+        delete spawner;
+    }
+    enemy->fRoom = nullptr;
+    // A spawner attached to the mid-game boss turns its enemies as the boss.
+    const struct {
+        CFEntityClass* entityClass;
+        bool midBoss;
+    } bosses[] = {{NewClass<CECMidgameBoss>(), true}, {NewClass<CECBoss>(), false},
+                  {NewClass<CECEndgameBoss>(), false}, {nullptr, false}};
+    for (const auto& b : bosses) {
+        CHurtProp* boss = MakeProp<CHurtProp>(b.entityClass, false);
+        EXPECT_EQ(IsMidBossNode(boss), b.midBoss);
+        delete boss;
+    }
 }
 
 TEST_F(Enemies, AParkedEnemyIsHeldWhileSceneryOfItsRoomIsUnloaded)

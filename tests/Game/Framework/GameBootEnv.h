@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/plAudio.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
 #include "Platform/plWindow.h"
@@ -42,12 +43,15 @@ struct GameBoot : testing::Test {
         options.padScript = padScript;
         options.disc = disc;
         options.cardSlots[0] = cardFolder;
+        options.dumpSound = dumpSound;
         plApplyOptions(options);
         fMain(nullptr);
+        plAudioDumpTo("");   // closes the sound file, whole
     }
 
     std::vector<std::string> arguments;
     std::vector<char*> argv;
     std::string disc = "disc";
     std::string cardFolder;   // the host folder of card slot 0; none: no card
+    std::string dumpSound;    // where the sound output goes as a WAV file; none: nowhere
 };

@@ -17,6 +17,7 @@
 #include "../DemoDiscEnv.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
+#include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Player/CControllers.h"
 #include "FrontEnd/CFrontEnd_Component.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
@@ -31,6 +32,7 @@
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFProperty.h"
 #include "feCore/CFSystem.h"
+#include "feCore/fSystemVars.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/frRuntime.h"
 
@@ -75,6 +77,9 @@ struct FrontEndFixture : DemoDiscEnv {
         feSystem->fHalfHeight = 240.0f;
         CFSystem::deltaT60ths = 1.0f;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        // The engine's shared 3D vertex buffer, of the size the program
+        // starts with: a world that asks for none of its own draws in it.
+        feSystem->f3DVertexBuffer.Create(BVERTTYPE_SINGLE, FSYSVAR_VERTS3D_VAL);
         game = new ("File", 0, BALLOC_GAME) CMode_Game;
         manager = game->m_pFrontEndManager;
         game->m_controllers.Enable(true);
@@ -102,6 +107,7 @@ struct FrontEndFixture : DemoDiscEnv {
         game->m_pFrontEndWorld = nullptr;
         delete game;
         feShutdownPropertyHandler();
+        feSystem->f3DVertexBuffer.Destroy();
         feClientShutdown();
         frShutdownRuntime();
         DemoDiscEnv::TearDown();
@@ -117,9 +123,19 @@ struct FrontEndFixture : DemoDiscEnv {
         manager->Update();
         feModeStack->fRunActionQueue();
         fePackageHandler->fUpdate();
+        feSystem->f3DVertexBuffer.Flip();
         bdFlip(0, 0, 0, 127, 1);
         while (!bIsBkgWorkerIdle())
             OSYieldThread();
+    }
+    // Frames with the root game mode's fade running, as its update runs it.
+    void FadingFrames(int count)
+    {
+        for (int i = 0; i < count; i++) {
+            Frame();
+            game->m_pScreenFade->m_backdropAlpha.Update(CFSystem::deltaT60ths);
+            game->UpdateFade();
+        }
     }
     // Loads a pad script whose frame numbers count from the next frame.
     void Pads(const std::string& lines)
@@ -185,4 +201,14 @@ struct FrontEndFixture : DemoDiscEnv {
     CMode_Game* game = nullptr;
     CFrontEnd_Manager* manager = nullptr;
     CGameMode_FrontEndWorld* world = nullptr;
+};
+
+// The front end over the demo's own front-end world "FrontEndWorld".
+struct DemoFrontEndWorld : FrontEndFixture {
+    void SetUp() override
+    {
+        worldName = "FrontEndWorld";
+        worldPath = "";
+        FrontEndFixture::SetUp();
+    }
 };

@@ -37,14 +37,7 @@ struct MainMenu : FrontEndFixture {
     }
     // Frames with the root game mode's fade running, as its update and the
     // overlay manager run it.
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; i++) {
-            Frame();
-            game->m_pScreenFade->m_backdropAlpha.Update(CFSystem::deltaT60ths);
-            game->UpdateFade();
-        }
-    }
+    void Frames(int count) { FadingFrames(count); }
     void Press(const char* button)
     {
         Pads(std::string("0 0 buttons=") + button + "\n2 0 buttons=\n");

@@ -18,12 +18,10 @@
 
 namespace {
 
-struct OptionsScreen : FrontEndFixture {
+struct OptionsScreen : DemoFrontEndWorld {
     void SetUp() override
     {
-        worldName = "FrontEndWorld";
-        worldPath = "";
-        FrontEndFixture::SetUp();
+        DemoFrontEndWorld::SetUp();
         options = dynamic_cast<CComponent_GameOptions*>(Screen(FRONTEND_GAMEOPTIONS));
         confirm = dynamic_cast<CComponent_Confirm*>(Screen(FRONTEND_CONFIRM));
         ASSERT_NE(options, nullptr);
@@ -218,6 +216,50 @@ TEST_F(OptionsScreen, AFailedOptionsSaveAsksWhetherToLeave)
     EXPECT_EQ(options->m_closing, 1);
     Frames(40);
     EXPECT_FALSE(manager->IsActive(FRONTEND_GAMEOPTIONS));
+}
+
+// The audio page with the music at 51 of 255 (a fifth), the other volumes
+// full, as the program draws it. Overlay space is 640 by 480 about the centre,
+// y up, on 512 by 448 pixels: x' = 256 + 0.8 x, y' = 224 - 0.9333 y. The
+// music bar (160 long from 0, 58) spans x' 256 to 384 at y' 170, green for
+// its first fifth (to x' 281.6) and grey after; the speech bar (at 0, -2) is
+// green to its end at y' 226. The title (400 wide from -200, 190, centred)
+// has its first row at y' 47. The world asks for 3D vertices of its own: in
+// the engine's 200 the title's text did not fit and was left out.
+TEST_F(OptionsScreen, TheAudioPageLooksAsStored)
+{
+    game->m_options.SetU8(GAMEOPTION_MUSICVOLUME, 51);
+    game->m_options.SetU8(GAMEOPTION_SPEECHVOLUME, 255);
+    game->m_options.SetU8(GAMEOPTION_EFFECTSVOLUME, 255);
+    manager->StartPanel(FRONTEND_GAMEOPTIONS);
+    Frames(2);
+    options->m_pMenu->SetCurrentIndex(1);
+    Pads("0 0 buttons=A\n2 0 buttons=\n");
+    Frames(60);
+    ASSERT_TRUE(options->GetPanel(OPTIONSPANEL_AUDIO)->IsActive());
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    const auto at = [&](int x, int y) { return Pixel(frame, x, y); };
+    const auto green = [](const std::vector<int>& rgb) { return rgb[1] > 64 && rgb[0] < 16 && rgb[2] < 16; };
+    const auto grey = [](const std::vector<int>& rgb) {
+        return rgb[0] > 32 && std::abs(rgb[0] - rgb[1]) < 4 && std::abs(rgb[1] - rgb[2]) < 4;
+    };
+    EXPECT_TRUE(green(at(258, 170))) << "the music bar's start";
+    EXPECT_TRUE(green(at(279, 170)));
+    EXPECT_TRUE(grey(at(285, 170))) << "past its fifth";
+    EXPECT_TRUE(grey(at(381, 170)));
+    EXPECT_TRUE(Dark(at(253, 170)));
+    EXPECT_TRUE(green(at(381, 226))) << "the speech bar, full";
+    EXPECT_TRUE(Dark(at(387, 226)));
+    int title = 0, above = 0;
+    for (int x = 156; x < 356; x++) {
+        above += !Dark(at(x, 45));
+        for (int y = 47; y < 75; y++)
+            title += !Dark(at(x, y));
+    }
+    EXPECT_GT(title, 100) << "the title";
+    EXPECT_EQ(above, 0);
+    ExpectAsStored(frame, "optionsaudio.png");
 }
 
 }   // namespace

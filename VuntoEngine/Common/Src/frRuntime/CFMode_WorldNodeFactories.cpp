@@ -10,6 +10,7 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimple.h"
+#include "frRuntime/CFWorldNodeSplashScreen.h"
 #include "frRuntime/CFWorldNodeSpline.h"
 #include "frRuntime/CFWorldNodeSpriteBatches.h"
 #include "frRuntime/CFWorldNodeTrigger.h"
@@ -60,6 +61,7 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_DYNAMICLIGHT, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLight},
     {FWORLDNODETYPE_LIGHTMATRIX, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeLightMatrix},
     {FWORLDNODETYPE_SPRITEBATCHES, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSpriteBatches},
+    {FWORLDNODETYPE_SCREEN, FWORLDNODESUBTYPE_SPLASH, NodeFactory_CFWorldNodeSplashScreen},
     {FWORLDNODETYPE_GROUP, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeGroup},
     {FWORLDNODETYPE_DATATABLE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeDataTable},
     {FWORLDNODETYPE_CONTROLLER, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeController},

@@ -64,6 +64,7 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeLight)              \
     X(CFWorldNodeLightMatrix)        \
     X(CFWorldNodeSpriteBatches)      \
+    X(CFWorldNodeSplashScreen)       \
     X(CFWorldNodeGroup)              \
     X(CFWorldNodeDataTable)          \
     X(CFWorldNodeController)         \

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
@@ -16,6 +17,8 @@
 #include "Game/Framework/GameTestEnv.h"
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bKernel/bStringTable.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCondition.h"
@@ -308,6 +311,96 @@ TEST_F(PromptBox, TheCharacterInsideGetsThePromptAndTheConditionRunsOnlyWhenAske
     box->ExecuteCondition();
     EXPECT_FALSE(condition->fFlags & FWORLDNODE_ENABLED);
     EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].state, HUDSLIDE_OUTREQUESTED) << "the prompt slides out";
+}
+
+// A string table of two entries made in memory: the prompt's key and a text
+// longer than the box's buffer.
+struct PromptTable {
+    std::u16string longText = std::u16string(200, u'x');
+    _TBStringTableString entries[2] = {{nullptr, u"Press X to speak", 16, nullptr, 0xA80CA511u, nullptr, nullptr, 0},
+                                       {nullptr, longText.c_str(), 200, nullptr, 0x1234u, nullptr, nullptr, 0}};
+    _TBStringTableString* hash[4] = {};
+    _TBStringTable table = {};
+    CFStringTableResource* resource = nullptr;
+
+    PromptTable()
+    {
+        for (_TBStringTableString& entry : entries) {
+            uint32_t slot = entry.keyCrc % 4;
+            while (hash[slot])
+                slot = (slot + 1) % 4;
+            hash[slot] = &entry;
+        }
+        table.strings = entries;
+        table.stringCount = 2;
+        table.hash = hash;
+        resource = new ("File", 0, BALLOC_GAME) CFStringTableResource(0, "prompts");
+        resource->fTable = &table;
+    }
+    ~PromptTable()
+    {
+        resource->fTable = nullptr;
+        delete resource;
+    }
+};
+
+// With a prompt class the box takes the class's condition and key and keeps
+// the table's text while a character is current: the table's answer for a
+// missing key, nothing without a table, a long text cut to the buffer.
+TEST_F(PromptBox, ThePromptClassGivesTheConditionKeyAndTextFromItsTable)
+{
+    PromptTable strings;
+    auto* prompt = static_cast<CECPromptAndActionTrigger*>(
+        fGlobalEntityClassFactories[FENTITYCLASSID_PROMPTANDACTIONTRIGGER]());
+    prompt->fStringTable.client = strings.resource;
+    box->fEntityClass = prompt;
+    manager->m_pCurrentCharacter = nullptr;
+    box->PostLoadFixup(nullptr, 0);
+    prompt->fConditionNode.node = condition;   // as the world's pass 0 finds it
+    box->PostLoadFixup(nullptr, 1);
+    EXPECT_EQ(box->m_pCondition, condition);
+    EXPECT_FALSE(condition->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(box->m_promptKey, 0xA80CA511u);
+    box->Update();
+    EXPECT_STREQ(box->m_promptText, "");   // no character yet
+    manager->m_pCurrentCharacter = hero;
+    hero->m_lastPosition[0] = 500.0f;   // outside: the text is kept all the same
+    box->Update();
+    EXPECT_STREQ(box->m_promptText, "Press X to speak");
+
+    const struct {
+        uint32_t key;
+        bool table;
+        std::string text;
+    } cases[] = {{0x1234u, true, std::string(kPromptTextSize - 1, 'x')}, {0x5678u, true, "NO STRING"},
+                 {0xA80CA511u, false, ""}};
+    for (const auto& c : cases) {
+        prompt->fPromptKey = c.key;
+        prompt->fStringTable.client = c.table ? strings.resource : nullptr;
+        box->PostLoadFixup(nullptr, 1);
+        box->Update();
+        EXPECT_EQ(std::string(box->m_promptText), c.text) << c.key;
+    }
+    prompt->fStringTable.client = nullptr;
+    box->fEntityClass = nullptr;
+    prompt->Release();
+}
+
+TEST_F(PromptBox, AClassOfAnotherKindOrNoneGivesNoConditionNoKeyAndNoText)
+{
+    CFEntityClass* other = fGlobalEntityClassFactories[FENTITYCLASSID_HINTCAMERABOX]();
+    for (CFEntityClass* entityClass : {other, static_cast<CFEntityClass*>(nullptr)}) {
+        box->fEntityClass = entityClass;
+        box->m_pCondition = condition;
+        box->m_promptKey = 7;
+        box->PostLoadFixup(nullptr, 1);
+        EXPECT_EQ(box->m_pCondition, nullptr);
+        EXPECT_EQ(box->m_promptKey, 0u);
+        box->Update();
+        EXPECT_STREQ(box->m_promptText, "");
+    }
+    box->fEntityClass = nullptr;
+    other->Release();
 }
 
 TEST(Light, TheGlowFadesToNothingAt45DegreesOffTheView)

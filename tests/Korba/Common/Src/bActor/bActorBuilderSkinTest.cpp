@@ -2,7 +2,10 @@
 // joints, with a morph target and a weight channel, becomes the actor's soft
 // skin with its bones, weights, morph record and morph-weight track; it
 // loads, and the track moves the morphed vertex.
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "bActor/bAnimation.h"
 #include "bActor/bSoftSkin.h"
@@ -120,6 +123,35 @@ TEST_F(ActorBuilderSkins, ASkinnedMeshBecomesTheSoftSkin)
     const uint64_t triangles = plGXGetCounters().triangles;
     baDrawActorInstance(instance, 1);
     EXPECT_EQ(plGXGetCounters().triangles - triangles, 2u);
+}
+
+// Morph weights are read as glTF keeps them, scalars a key's targets one
+// after another: the strip's vertex moved by two targets, their weights keyed
+// (1, 0) at 0 s and (0, 0) at 1 s (the first four of the skin's weights).
+TEST_F(ActorBuilderSkins, MorphWeightsOfSeveralTargetsAreReadKeyByKey)
+{
+    std::ifstream in(Model());
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const auto& [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
+             {R"("targets": [{"POSITION": 6}])", R"("targets": [{"POSITION": 6}, {"POSITION": 6}])"},
+             {R"("weights": [0])", R"("weights": [0, 0])"},
+             {R"("output": 8)", R"("output": 9)"},
+             {R"("count": 2, "type": "SCALAR"}
+  ])", R"("count": 2, "type": "SCALAR"},
+    {"bufferView": 3, "componentType": 5126, "count": 4, "type": "SCALAR"}
+  ])"}})
+        text.replace(text.find(from), std::strlen(from), to);
+    ActrSource source;
+    std::string error;
+    ASSERT_TRUE(actrFromGltf(folder.write("two.gltf", text), {}, &source, &error)) << error;
+    const ActrMorph& morph = source.skin.morph;
+    ASSERT_EQ(morph.targets.size(), 2u);
+    ASSERT_EQ(morph.weights.size(), 61u);
+    EXPECT_EQ(morph.weights[0].target[0], 1);
+    EXPECT_FLOAT_EQ(morph.weights[0].weight[0], 1.0f);
+    EXPECT_EQ(morph.weights[0].target[1], 0) << "the second target weighs nothing";
+    EXPECT_FLOAT_EQ(morph.weights[30].weight[0], 0.5f);
+    EXPECT_EQ(morph.weights[60].target[0], 0);
 }
 
 TEST_F(ActorBuilderSkins, SkinsThatCannotBeReadAreReported)

@@ -1,0 +1,51 @@
+#include "Enemies/SpawnerSettings.h"
+
+#include "GameSchema/fEntityClasses.h"
+#include "frRuntime/CFWorldNode.h"
+
+namespace {
+
+// The value `read` takes from the spawner node's class of either family, or the fallback.
+template <class Value, class Read>
+Value FromSpawnerClass(const CFWorldNode* spawner, Value fallback, Read read)
+{
+    CFEntityClass* entityClass = spawner ? spawner->fEntityClass : nullptr;
+    if (entityClass && entityClass->HasClass(FENTITYCLASSID_GENERICSPAWNER))
+        return read(*static_cast<const CECGenericSpawner*>(entityClass));
+    if (entityClass && entityClass->HasClass(FENTITYCLASSID_SINGLESPAWNER))
+        return read(*static_cast<const CECSingleSpawner*>(entityClass));
+    return fallback;
+}
+
+}   // namespace
+
+int SpawnerLimboRadius(const CFWorldNode* spawner)
+{
+    return FromSpawnerClass(spawner, kSpawnerDefaultLimboDistance,
+                            [](const auto& c) { return int(c.fLimboDistance); });
+}
+
+TSpawnerEntrance SpawnerEntrance(const CFWorldNode* spawner)
+{
+    return FromSpawnerClass(spawner, TSpawnerEntrance{}, [](const auto& c) {
+        return TSpawnerEntrance{c.fEntrance, c.fEntranceSpline.crc, c.fEntranceSpline.node, c.fEntranceAnimation};
+    });
+}
+
+uint32_t SpawnerDropCollectible(const CFWorldNode* spawner)
+{
+    return FromSpawnerClass(spawner, uint32_t(0), [](const auto& c) { return c.fCollectible.crc; });
+}
+
+namespace {
+
+bool NodeHasClass(const CFWorldNode* node, EFEntityClassId id)
+{
+    return node && node->fEntityClass && node->fEntityClass->HasClass(id);
+}
+
+}   // namespace
+
+bool IsGenericSpawnerNode(const CFWorldNode* spawner) { return NodeHasClass(spawner, FENTITYCLASSID_GENERICSPAWNER); }
+
+bool IsMidBossNode(const CFWorldNode* node) { return NodeHasClass(node, FENTITYCLASSID_MIDGAMEBOSS); }

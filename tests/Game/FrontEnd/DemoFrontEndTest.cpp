@@ -1,0 +1,107 @@
+// The demo's own front-end world as the program draws it: the title page
+// with its logo and the whole-game high-score table.
+#include "FrontEndFixtureEnv.h"
+
+#include <algorithm>
+#include <string>
+
+#include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_MainMenu.h"
+#include "FrontEnd/CSelectionSet.h"
+
+namespace {
+
+struct DemoFrontEnd : DemoFrontEndWorld {
+    void Frames(int count) { FadingFrames(count); }
+    // The main menu started as the game's boot starts it: not opaque to what
+    // is drawn below it, and the world it shows moved above it, to be drawn.
+    void StartMainMenu()
+    {
+        manager->StartPanel(FRONTEND_MAINMENU);
+        Screen(FRONTEND_MAINMENU)->SetOpaqueFlags(0x80000000, 0xd0000000);
+        manager->SetToTop(FRONTEND_MAINMENU);
+        feModeStack->MoveMode(FMODEMOVE_TOP, world, nullptr);
+        feModeStack->fRunActionQueue();
+    }
+    // The count of pixels of the box that are not dark.
+    static int LitIn(const std::vector<uint8_t>& frame, int left, int top, int right, int bottom)
+    {
+        int lit = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++)
+                lit += !Dark(Pixel(frame, x, y));
+        return lit;
+    }
+};
+
+// The title page a second and a half on, its prompt lit. Overlay space is
+// 640 by 480 about the centre, y up, on 512 by 448 pixels: x' = 256 + 0.8 x,
+// y' = 224 - 0.9333 y. The logo (512 by 128 about 0, 120) spans x' 51 to 461
+// and y' 52 to 172; its picture's 64 rows are 1.87 pixels each, its letters
+// from row 15 to their base line at row 50, y' 80 to 146, centred across.
+// The prompt (at -60, -150, drawn twice its size about its corner) is below
+// y' 364.
+TEST_F(DemoFrontEnd, TheTitlePageLooksAsStored)
+{
+    StartMainMenu();
+    Frames(90);
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    int yellow = 0, elsewhere = 0, top = 448, bottom = 0;
+    long sumX = 0;
+    for (int y = 0; y < 448; y++)
+        for (int x = 0; x < 512; x++) {
+            const std::vector<int> rgb = Pixel(frame, x, y);
+            if (rgb[0] > 150 && rgb[1] > 120 && rgb[2] < 80) {
+                yellow++;
+                sumX += x;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            } else if (!Dark(rgb) && y < 364) {
+                elsewhere++;
+            }
+        }
+    EXPECT_GT(yellow, 2000) << "the logo's letters";
+    EXPECT_NEAR(top, 80, 3);
+    EXPECT_NEAR(bottom, 146, 3);
+    EXPECT_NEAR(double(sumX) / yellow, 256.0, 8.0) << "centred";
+    EXPECT_LT(elsewhere, yellow / 4) << "only the letters' edges lit above the prompt";
+    EXPECT_GT(LitIn(frame, 150, 364, 420, 420), 200) << "the prompt";
+    ExpectAsStored(frame, "title.png");
+}
+
+// The whole-game table from the chooser. Its title (at -150, 200) starts at
+// x' 136, y' 37; the row places (at -200, 160 and every 30 below) at x' 96
+// from y' 75 in steps of 28, the names at x' 176, the scores at x' 272; the
+// tenth row ends, its letters' tails too, above y' 366 and nothing is drawn below it.
+TEST_F(DemoFrontEnd, TheWholeGameTableLooksAsStored)
+{
+    auto* confirm = dynamic_cast<CComponent_Confirm*>(Screen(FRONTEND_CONFIRM));
+    ASSERT_NE(confirm, nullptr);
+    manager->StartPanel(FRONTEND_CONFIRM);
+    Frames(2);
+    confirm->StartHighscoreChooser(FRONTEND_CONFIRM, true);
+    Frames(2);
+    CPanel* chooser = confirm->GetPanel(CONFIRMPANEL_CHOOSER);
+    ASSERT_NE(chooser, nullptr);
+    confirm->m_pSelectionSet->SetCurrentWidget(chooser->GetWidget(CONFIRMWIDGET_WHOLEGAME));
+    Pads("0 0 buttons=A\n2 0 buttons=\n");
+    Frames(30);
+    ASSERT_EQ(confirm->m_mode, CONFIRMMODE_HIGHSCORETABLE);
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_GT(LitIn(frame, 136, 37, 250, 62), 50) << "the title";
+    EXPECT_EQ(LitIn(frame, 0, 0, 512, 35), 0);
+    for (int row = 0; row < 10; row++) {
+        SCOPED_TRACE(row);
+        const int y = 75 + row * 28;
+        EXPECT_GT(LitIn(frame, 96, y, 140, y + 22), 20) << "the place";
+        EXPECT_GT(LitIn(frame, 176, y, 220, y + 22), 20) << "the name";
+        EXPECT_GT(LitIn(frame, 272, y, 340, y + 22), 20) << "the score";
+        EXPECT_EQ(LitIn(frame, 0, y, 94, y + 22), 0) << "nothing left of the places";
+    }
+    EXPECT_EQ(LitIn(frame, 0, 366, 512, 448), 0);
+    ExpectAsStored(frame, "highscores.png");
+}
+
+}   // namespace
