@@ -249,8 +249,9 @@ TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColour
     // The Arch's purple fill (90, 40, 160) in the Porch's pale fog (200, 220,
     // 255): every channel the same part of the way from the fill to the fog,
     // about 0.4 at the Arch's distance, where an added fill would be white.
-    ASSERT_FALSE(DemoScreenCovers(240, 200));
-    const std::vector<int> fill = Pixel(porch, 240, 200);
+    // The sample lies above the Beacon's bolt, which crosses the Arch lower down.
+    ASSERT_FALSE(DemoScreenCovers(280, 196));
+    const std::vector<int> fill = Pixel(porch, 280, 196);
     const int from[3] = {90, 40, 160}, to[3] = {200, 220, 255};
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(float(fill[c] - from[c]) / float(to[c] - from[c]), 0.4f, 0.06f) << c << ": " << fill[c];

@@ -537,6 +537,8 @@ private:
             node->lightMask = uint32_t(Number(line, 1));
         else if (key == "viewmask")
             node->viewMask = uint32_t(Number(line, 1));
+        else if (key == "follow")
+            node->attachment = WsAttachment{Word(line, 1), "", true, false, false, std::nullopt};
         else
             return NodeSetting(line, &node->node);
         return true;

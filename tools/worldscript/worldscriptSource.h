@@ -43,7 +43,8 @@
 //   timer SECONDS [running], counter N, portals, target NAME,
 //   paused hidden|roomhidden|sectorhidden|outsideroom|outsidesector|packageonly,
 //   nodeaction ACTION FIELD=VALUE... (the node's own list);
-//   advanced nodes also drawdistance D, lightmask 0xMASK, viewmask 0xMASK.
+//   advanced nodes also drawdistance D, lightmask 0xMASK, viewmask 0xMASK,
+//   follow NAME (keeps to the named node's position).
 // condition: group N, priority N, poll frames|ms N, repeat once,
 //   repeat COUNT frames|ms DELAY [testagain], delete,
 //   operator and|or|none|one|morethan N|fewerthan N|exactly N,

@@ -426,15 +426,16 @@ TEST_F(Particles, OnlyWholeQuadsThatFitAreWritten)
     EXPECT_NEAR(vertices[kParticleVertices - 1].position[0], 255.0f, 2.0f) << "the 256th quad, past a block of 256";
 }
 
-// The camera looks at a white wall; a half-transparent red particle covers
-// its centre. Blended, the centre is half red, half white; the debug pass
-// draws it opaque although the class asks for blending.
+// The camera looks at a white wall; a half-transparent red particle (alpha
+// 64 of 128, drawn doubled as 128 of 255) covers its centre. Blended, the
+// centre is half red, half white (255 x 127 / 255 left of the white); the
+// debug pass draws it opaque although the class asks for blending.
 TEST_F(Particles, TheDebugPassDrawsWithoutBlending)
 {
     auto* node = LoadParticles(With(kStill, {{"fEmitInterval", 100.0},
                                              {"fBlendMode", 0},
-                                             {"fStartColour", {255, 0, 0, 128}},
-                                             {"fEndColour", {255, 0, 0, 128}}}));
+                                             {"fStartColour", {255, 0, 0, 64}},
+                                             {"fEndColour", {255, 0, 0, 64}}}));
     Place(node, 0, {0, 0, 600}, 100.0f, 1.0f, 2.0f);
     const auto centre = [] {
         uint8_t pixel[4];

@@ -36,8 +36,8 @@ void bStageAlpha(int stage, GXTevAlphaArg input, GXTevScale scale = GX_CS_SCALE_
 // Stage 0 unbound without calling its texture back: the next binding sets
 // the stage up again.
 void bForgetStage0Texture();
-// Stage 0 back to the rasterised colour and alpha and to texturing, its
-// texture forgotten.
+// Stage 0 back to the rasterised colour and alpha (doubled as an unbinding
+// doubles it) and to texturing, its texture forgotten.
 void bRestoreStage0();
 // Texturing of a stage on or off (render-state key 13).
 void bStageTexturing(int stage, int on);

@@ -84,8 +84,10 @@ static void bUnlitChannel()
 
 void bRestoreStage0()
 {
-    bStageColour(0, GX_CC_RASC);
+    // As an unbinding leaves it, vertex alpha doubled while the stage's alpha
+    // flag is set: drawing untextured next gives the alpha it gives at start-up.
     bStageAlpha(0, GX_CA_RASA);
+    bSetStage0Untextured();
     bForgetStage0Texture();
     bStageTexturing(0, 1);
 }

@@ -135,6 +135,9 @@ void bTextureShutdown();
 // ---------------------------------------------------------------- binding
 int bdSetTexture(int stage, _TBTexture* texture);
 int bSetTexture(int stage, _TBTexture* texture, GXChannelID channel, int force);
+// Sets stage 0 to pass the rasterised colour, and the rasterised alpha
+// doubled while the stage's alpha flag is set: stage 0 with no texture.
+void bSetStage0Untextured();
 void bUploadTexture(int stage, _TBTexture* texture, GXTexWrapMode wrapU, GXTexWrapMode wrapV);
 void bdSetTextureCallback(_TBTexture* texture, EBTextureCallback which, TBTextureCallback callback, void* context);
 

@@ -32,13 +32,8 @@ int bUnbindStage(int stage, GXChannelID channel, bool previousNone)
     }
     GXSetTevOrder(GXTevStageID(stage), GX_TEXCOORD_NULL, GX_TEXMAP_NULL, channel);
     if (stage == 0 && !previousNone) {
-        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+        bSetStage0Untextured();
         bCallRelease(rs.textures[0], 0);
-        if (rs.stageAlphaModulate[0]) {
-            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-            GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, true, GX_TEVPREV);
-        }
     }
     rs.textures[stage] = nullptr;
     rs.stageChannel[stage] = channel;
@@ -49,6 +44,21 @@ void bSetStageOrder(int stage, GXChannelID channel)
 {
     GXSetTevOrder(GXTevStageID(stage), GXTexCoordID(bRenderState.texCoordSlot[stage]), uint32_t(stage), channel);
 }
+
+}   // namespace
+
+void bSetStage0Untextured()
+{
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+    // Vertex alpha runs 0 to 128: doubled, 128 is opaque.
+    if (bRenderState.stageAlphaModulate[0]) {
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, true, GX_TEVPREV);
+    }
+}
+
+namespace {
 
 // Stage 0's colour and alpha when a texture arrives on an empty stage.
 void bSetStage0Textured()

@@ -204,7 +204,6 @@ int bTextureInit()
 {
     _TBRenderState& rs = bRenderState;
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
     for (int stage = 0; stage < BDSTAGES; ++stage) {
         rs.texCoordSlot[stage] = stage;
         rs.textures[stage] = nullptr;
@@ -214,6 +213,9 @@ int bTextureInit()
         rs.texScrollMatrixLoaded[stage] = 0;
         rs.stageAlphaModulate[stage] = 1;
     }
+    // Stage 0 starts as an unbinding leaves it, so untextured drawing gives
+    // the same alpha before and after the first texture.
+    bSetStage0Untextured();
     GXSetTevKColor(GX_KCOLOR1, {255, 255, 255, 255});
     for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
         GXSetTevKColorSel(GXTevStageID(stage), GX_TEV_KCSEL_K1);

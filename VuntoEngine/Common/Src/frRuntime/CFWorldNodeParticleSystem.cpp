@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "GameSchema/fEntityClasses.h"
-#include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSystem.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
@@ -16,14 +15,13 @@
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
+#include "frRuntime/frParticleSimulation.h"
 #include "frRuntime/frRuntime.h"
 
 namespace {
 
 // Below this much left to emit a batch is done.
 constexpr float FPARTICLES_EMIT_REST = 0.05f;
-// The body flag that keeps gravity off the simulated system's emitter.
-constexpr uint32_t FPARTICLES_BODY_NOGRAVITY = 0x100;
 
 }   // namespace
 
@@ -80,27 +78,7 @@ void CFWorldNodeParticleSystem::PostLoadFixup(CFMode_World* world, int pass)
     if (const CFTransform* transform = GetSafeTransform())
         bmVectorCopy(fEmitterPosition, transform->fPosition);
     if (settings->fColliding && fParticleCount > 0 && !fSimulatedSystem)
-        fCreateSimulatedSystem(fParticleCount);
-}
-
-void CFWorldNodeParticleSystem::fCreateSimulatedSystem(int count)
-{
-    TBCollisionSphere sphere{};
-    if (const CFTransform* transform = GetSafeTransform())
-        bmVectorCopy(sphere.centre, transform->fPosition);
-    sphere.centre[3] = 1.0f;
-    sphere.radius = fBoundingRadius;
-    float emission[12] = {1.0f};
-    _TBSimParticleSystem* const system =
-        bcParticleSystemCreate(nullptr, 1, emission, count, 0.0f, 0, BBODYTYPE_SPHERE, &sphere, 0, nullptr);
-    if (!system)
-        return;
-    if (system->bodies && system->bodies[0])
-        system->bodies[0]->flags |= FPARTICLES_BODY_NOGRAVITY;
-    system->owner = this;
-    fSimulatedSystem = system;
-    if (CFWorldNodeSimulation* simulation = frNearestSimulationNode(fParent, this))
-        bcSimulationAddSystem(&simulation->fSimulation, system, nullptr, nullptr);
+        fSimulatedSystem = frCreateParticleSimulation(this, fParticleCount);
 }
 
 void CFWorldNodeParticleSystem::PreShutdown(int pass)
@@ -187,17 +165,8 @@ void CFWorldNodeParticleSystem::fEmit(TFParticle* particle, const CECDefaultPart
         for (int axis = 0; axis < 3; axis++)
             particle->velocity[axis] += moving->fVelocity[axis] * 60.0f;
     }
-    particle->simulated = nullptr;
-    if (!fSimulatedSystem)
-        return;
-    _TBSimParticle* const simulated =
-        bParticleSystemEmitManual(static_cast<_TBSimParticleSystem*>(fSimulatedSystem), particle->totalLife);
-    if (simulated) {
-        bmVectorCopy(simulated->position, particle->position);
-        bmVectorCopy(simulated->previousPosition, particle->position);
-        bmVectorCopy(simulated->velocity, particle->velocity);
-    }
-    particle->simulated = simulated;
+    particle->simulated =
+        frEmitSimulatedParticle(fSimulatedSystem, particle->totalLife, particle->position, particle->velocity);
 }
 
 float CFWorldNodeParticleSystem::fRateFactor(const CECDefaultParticleSystem* s)

@@ -115,8 +115,6 @@ private:
     void fEmitBatches(const CECDefaultParticleSystem* settings);
     // Moves and ages every live particle; the number that were live.
     int fMoveParticles(const CECDefaultParticleSystem* settings);
-    // Makes the colliding system and puts it in the nearest simulation.
-    void fCreateSimulatedSystem(int count);
 };
 
 class CFWorldNodeActorParticleSystem : public CFWorldNodeParticleSystem {

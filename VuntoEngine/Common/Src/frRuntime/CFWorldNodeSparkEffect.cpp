@@ -16,6 +16,7 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/frEffectDraw.h"
 #include "frRuntime/frNodeFactories.h"
+#include "frRuntime/frParticleSimulation.h"
 #include "frRuntime/frRuntime.h"
 
 namespace {
@@ -75,6 +76,8 @@ void CFWorldNodeSparkEffect::PostLoadFixup(CFMode_World* world, int pass)
         fSparks[i].history = histories + size_t(i) * size_t(history);
     fSparkCount = count;
     fHistoryLength = history;
+    if (e->fColliding && !fSimulatedSystem)
+        fSimulatedSystem = frCreateParticleSimulation(this, count);
 }
 
 void CFWorldNodeSparkEffect::PreShutdown(int pass)
@@ -119,7 +122,7 @@ void CFWorldNodeSparkEffect::fEmit(TFSpark& spark, const CECDefaultSparkEffect& 
     for (int axis = 0; axis < 3; axis++)
         spark.velocity[axis] = velocity[axis] * speed + inherited[axis];
     spark.velocity[3] = 0.0f;
-    spark.simulatedParticle = nullptr;
+    spark.simulatedParticle = frEmitSimulatedParticle(fSimulatedSystem, spark.totalLife, spark.position, spark.velocity);
 }
 
 void CFWorldNodeSparkEffect::fEmitBatches(const CECDefaultSparkEffect& e)
@@ -187,12 +190,24 @@ void CFWorldNodeSparkEffect::Update()
         bdSetIdentityObjectMatrix();
         bdSetProjectionMode(BDPROJECTION_PERSPECTIVE, 0);
         fEmitBatches(*e);
-        if (!(fSparkFlags & FSPARK_HOLD))
-            for (int i = 0; i < fSparkCount; i++)
-                if (fSparks[i].lifeLeft > 0.0f) {
-                    live++;
-                    fMove(fSparks[i], *e, CFSystem::deltaTSeconds);
+        const float dt = CFSystem::deltaTSeconds;
+        for (int i = 0; i < fSparkCount; i++) {
+            TFSpark& spark = fSparks[i];
+            if (spark.lifeLeft <= 0.0f)
+                continue;
+            if (fSimulatedSystem) {
+                // The simulation moves it; its history stays as it was.
+                live++;
+                spark.lifeLeft -= dt;
+                if (spark.simulatedParticle) {
+                    bmVectorCopy(spark.position, spark.simulatedParticle->position);
+                    spark.position[3] = 1.0f;
                 }
+            } else if (!(fSparkFlags & FSPARK_HOLD)) {
+                live++;
+                fMove(spark, *e, dt);
+            }
+        }
     }
     if ((fEffectFlags & FEFFECT_STOPPING) && !live)
         fEffectFlags |= FEFFECT_IDLE;

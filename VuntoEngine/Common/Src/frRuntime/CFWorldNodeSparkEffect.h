@@ -14,6 +14,7 @@
 
 class CECDefaultSparkEffect;
 struct _TBSimulationSystem;
+struct _TBSimParticle;
 
 // One projected point of a spark's history: screen x and y, depth, and the
 // screen size of one world unit there.
@@ -29,7 +30,7 @@ struct TFSpark {
     uint8_t isNew;
     uint8_t historyHead;   // the newest point
     uint8_t historyTail;   // the oldest
-    void* simulatedParticle;
+    _TBSimParticle* simulatedParticle;   // the simulated particle carrying it, or null
     TFSparkPoint* history;
 };
 

@@ -64,11 +64,12 @@ void Rectangle(float x0, float y0, float x1, float y1, float z, uint32_t rgba)
     bdDrawPrimitive(BDPRIMTYPE_QUADLIST, v, 4);
 }
 
-// Stripes to blend over: red, green, blue, white and black, with alpha
-// falling from left to right (for the destination-alpha modes).
+// Stripes to blend over: red, green, blue, white and black, their alpha
+// falling from stripe to stripe (for the destination-alpha modes). Vertex
+// alpha runs 0 to 128 and is written doubled: 64 is 128 in the frame.
 void Stripes()
 {
-    const uint32_t colours[5] = {0xC0303080, 0x30C03060, 0x3030C040, 0xE0E0E020, 0x10101000};
+    const uint32_t colours[5] = {0xC0303040, 0x30C03030, 0x3030C020, 0xE0E0E010, 0x10101000};
     for (int i = 0; i < 5; ++i)
         Rectangle(-256, 224 - i * 90.0f, 256, 224 - (i + 1) * 90.0f + 10, 0.9f, colours[i]);
 }
@@ -89,13 +90,13 @@ TEST_F(Picture, FlatAndGouraudTrianglesUnderEachBlendMode)
     for (uint32_t mode = 0; mode <= BDBLEND_DESTALPHAADDITIVE; ++mode) {
         bdSetRenderState(BDRENDERSTATE_BLENDMODE, mode, 0);
         const float x = -250.0f + mode * 72.0f;
-        Triangle(Vertex(x, 210, 0.5f, 0xFFC04080), Vertex(x + 64, 210, 0.5f, 0xFFC04080),
-                 Vertex(x + 32, 20, 0.5f, 0xFFC04080));
-        Triangle(Vertex(x, 0, 0.5f, 0xFF000080), Vertex(x + 64, 0, 0.5f, 0x00FF0040),
-                 Vertex(x + 32, -210, 0.5f, 0x0000FFFF));
+        Triangle(Vertex(x, 210, 0.5f, 0xFFC04040), Vertex(x + 64, 210, 0.5f, 0xFFC04040),
+                 Vertex(x + 32, 20, 0.5f, 0xFFC04040));
+        Triangle(Vertex(x, 0, 0.5f, 0xFF000040), Vertex(x + 64, 0, 0.5f, 0x00FF0020),
+                 Vertex(x + 32, -210, 0.5f, 0x0000FF80));
     }
     Check("blend_modes.png");
-    // The flat triangles (255, 192, 64, alpha 128 of 255) over the red stripe
+    // The flat triangles (255, 192, 64, alpha 64 of 128, so 128 of 255) over the red stripe
     // (192, 48, 48), at orthographic y 189.5 in the middle of each:
     // ordinary: source * 128/255 + stripe * 127/255;
     ExpectPixel(38, 34, 255 * 0.502 + 192 * 0.498, 192 * 0.502 + 48 * 0.498, 64 * 0.502 + 48 * 0.498);
@@ -139,18 +140,20 @@ TEST_F(Picture, DepthCompareAndWrite)
 
 TEST_F(Picture, AlphaCompare)
 {
-    // Alpha rises across each triangle; the test cuts it at different places.
+    // Alpha rises across each triangle from 0 to 128 (opaque); the test cuts
+    // it at different places.
     const uint32_t compares[4][2] = {{BDCMP_GREATER, 32}, {BDCMP_LESS, 64}, {BDCMP_GEQUAL, 96}, {BDCMP_NOTEQUAL, 0}};
     for (int i = 0; i < 4; ++i) {
         bdSetRenderState(BDRENDERSTATE_ALPHATEST, compares[i][0], compares[i][1]);
         const float x = -250.0f + i * 125.0f;
-        Triangle(Vertex(x, 200, 0.5f, 0xF0F0F000), Vertex(x + 115, 200, 0.5f, 0x40C0F0FF),
-                 Vertex(x + 57, -200, 0.5f, 0xF04080FF));
+        Triangle(Vertex(x, 200, 0.5f, 0xF0F0F000), Vertex(x + 115, 200, 0.5f, 0x40C0F080),
+                 Vertex(x + 57, -200, 0.5f, 0xF0408080));
     }
     Check("alpha_compare.png");
     // In the first triangle ("greater" than 32, so 64 of 255): at orthographic
-    // (-159.5, 189.5) the corners weigh 0.20, 0.78 and 0.02, alpha 204 passes
-    // with the colour so weighted; at (-244.5, 194.5) alpha 14 fails.
+    // (-159.5, 189.5) the corners weigh 0.20, 0.78 and 0.02, alpha 102 (204
+    // doubled) passes with the colour so weighted; at (-244.5, 194.5) alpha 7
+    // (14) fails.
     ExpectPixel(96, 34, 103.8, 198.2, 237.1);
     ExpectPixel(11, 29, 24, 24, 32);
 }

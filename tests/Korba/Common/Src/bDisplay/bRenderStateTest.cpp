@@ -160,9 +160,12 @@ TEST_F(RenderState, AlphaTestReferenceIsDoubled)
         uint8_t alpha;
         bool drawn;
     };
-    // Greater than: 64 compares with 128, 127 with 254, 128 and more with 255.
-    const Case cases[] = {{64, 128, false}, {64, 129, true}, {127, 254, false}, {127, 255, true},
-                          {128, 255, false}, {200, 255, false}};
+    // Both sides are on the 0 to 128 scale, doubled into the hardware's (the
+    // alpha capped at 255). Greater than: 64 compares with 128, which vertex
+    // alpha 64 (128) does not pass and 65 (130) does; 127 with 254, passed by
+    // 128 (255) only; 128 and more with 255, which nothing passes.
+    const Case cases[] = {{64, 64, false}, {64, 65, true}, {127, 127, false}, {127, 128, true},
+                          {128, 128, false}, {200, 128, false}};
     bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
     for (const Case& c : cases) {
         bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
@@ -198,7 +201,9 @@ TEST_F(RenderState, WriteMaskOfSingleChannelsNeedsTheFrameWriteStage)
     bdClear(0, 0, 0, 32, 1.0f, 0, 0x1F);
     bdSetRenderState(BDRENDERSTATE_WRITEMASK, 0xE, 0);
     DrawScreen(255, 255, 255, 128);
-    EXPECT_EQ(Pixel(20, 20), 0xFFFFFF20u);   // the clear's alpha stays
+    // The clear's alpha stays: 32 doubled is 64, kept in six bits as 16 and
+    // read back as 16 << 2 | 16 >> 4 = 65 (the quad's would be 255).
+    EXPECT_EQ(Pixel(20, 20), 0xFFFFFF41u);
 }
 
 TEST_F(RenderState, StageEnableAndStageColourKeys)

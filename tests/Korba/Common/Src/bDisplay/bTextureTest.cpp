@@ -2,6 +2,7 @@
 // scroll offsets), frames by number and by time, lock and unlock with the
 // tiled and linear conversions, and damaged files.
 #include <string>
+#include <vector>
 
 #include "Platform/plDisc.h"
 #include "Platform/plTestFolder.h"
@@ -72,6 +73,41 @@ TEST_F(Textures, BindingUploadsOnlyWhatChanged)
     EXPECT_EQ(DrawnColour(), 0xFF0000u);
     EXPECT_EQ(bdSetTexture(0, nullptr), 1);
     EXPECT_EQ(bRenderState.textures[0], nullptr);
+}
+
+// Untextured drawing takes vertex alpha on the 0 to 128 scale and writes it
+// doubled: a clear at 64 and 127 and a quad at 64 write 128, 254 and 128,
+// from start-up as well as once a texture has come and gone on stage 0. The
+// EFB keeps six bits of alpha: 128 reads back as 130 and 254 as 255 (left
+// undoubled they would read 65 and 125).
+TEST_F(Textures, UntexturedDrawingDoublesAlphaBeforeAndAfterATexture)
+{
+    _TBTexture* t = LoadOne(Source(BTEXTUREFORMAT_TILE_565RGB, {Solid(8, 8, 0xFF0000FF)}));
+    ASSERT_NE(t, nullptr);
+    const auto written = [] {
+        const unsigned all = BDCLEAR_RED | BDCLEAR_GREEN | BDCLEAR_BLUE | BDCLEAR_ALPHA | BDCLEAR_DEPTH;
+        std::vector<uint32_t> alphas;
+        for (int alpha : {64, 127}) {
+            bdClear(0, 0, 0, alpha, 1.0f, 0, all);
+            alphas.push_back(Pixel(4, 4) & 0xFF);
+        }
+        bdClear(0, 0, 0, 0, 1.0f, 0, all);
+        bdSetRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
+        bdSetRenderState(BDRENDERSTATE_ALPHABLEND, 0, 0);
+        bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
+        bdPushProjectionMode(BDPROJECTION_ORTHO);
+        const auto corner = [](float x, float y) { return _TBPrimVertex{{x, y, 0.5f}, {0, 0, 1}, {64, 64, 64, 64}, 0, 0}; };
+        _TBPrimVertex strip[4] = {corner(-256, 224), corner(-256, 216), corner(-248, 224), corner(-248, 216)};
+        bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, strip, 4);
+        bdPopProjectionMode();
+        alphas.push_back(Pixel(4, 4) & 0xFF);
+        return alphas;
+    };
+    const std::vector<uint32_t> doubled = {130, 255, 130};
+    EXPECT_EQ(written(), doubled) << "from start-up";
+    bdSetTexture(0, t);
+    bdSetTexture(0, nullptr);
+    EXPECT_EQ(written(), doubled) << "after a texture was unbound";
 }
 
 TEST_F(Textures, ASwitchedOffStageRefusesBindings)

@@ -91,14 +91,14 @@ TEST_F(DisplayContext, FogOffStillSetsAFarRange)
 TEST_F(DisplayContext, OpaqueFlipColourClearsAndTranslucentBlends)
 {
     // Black over white. Alpha 127 and up clears to black; below it a quad is
-    // blended over the whole screen with the vertex alpha taken as a/255:
-    // 255 * (255 - a) / 255, kept in the frame's 6 bits a channel (v >> 2)
-    // and read back widened (c << 2 | c >> 4). Alpha 126: 129 -> 32 -> 130;
-    // alpha 64: 191 -> 47 -> 190.
+    // blended over the whole screen with the vertex alpha doubled (2a/255):
+    // 255 * (255 - 2a) / 255, kept in the frame's 6 bits a channel (v >> 2)
+    // and read back widened (c << 2 | c >> 4). Alpha 126: 3 -> 0 -> 0;
+    // alpha 64: 127 -> 31 -> 125.
     const struct {
         int alpha;
         int red;
-    } cases[] = {{127, 0}, {126, 130}, {64, 190}};
+    } cases[] = {{127, 0}, {126, 0}, {64, 125}};
     made->SetFlags(FDISPLAYFLAG_CLEAR, FDISPLAYFLAG_CLEAR);
     for (const auto& c : cases) {
         ASSERT_EQ(bdBeginScene(), 1);

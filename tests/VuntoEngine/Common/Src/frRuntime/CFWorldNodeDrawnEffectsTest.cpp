@@ -18,9 +18,13 @@
 #include "frRuntime/frRuntime.h"
 #include "feCore/CFTransform.h"
 #include "frEffectTestEnv.h"
+#include "bCollision/bSimulation/bSystem.h"
+#include "bMaths/bMathsVector.h"
 #include "frRuntime/CFWorldNodeElectricityEffect.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeSingleTrailEffect.h"
 #include "frRuntime/CFWorldNodeSparkEffect.h"
+#include "worldscript/worldscriptProps.h"
 #include "worldscript/worldscriptSchema.h"
 
 namespace {
@@ -456,6 +460,60 @@ TEST_F(DrawnEffects, SparksShutDownWithoutTheAdvancedNodesPass)
     ASSERT_NE(sparks->fAttachedTo, nullptr);
     sparks->PreShutdown(0);
     EXPECT_NE(sparks->fAttachedTo, nullptr);
+}
+
+// Colliding sparks under a simulation node ride particles of a system made
+// for them in that simulation: each spark emitted takes a particle at its
+// own place, and then follows it while only ageing; its screen history is
+// not extended. The first shutdown pass takes the system away.
+TEST_F(DrawnEffects, CollidingSparksRideParticlesOfTheSimulationsSystem)
+{
+    WsTokens simulationData;
+    wsSimulation(&simulationData, WsSimulation{});
+    WsNodeRecord simulation = Record("simulation", "Physics", simulationData);
+    simulation.children = {EffectRecord("Sparks", "CFWorldNodeSparkEffect", "DefaultSparkEffect",
+                                        {{"fColliding", Number(1)},
+                                         {"fSparks", Number(3)},
+                                         {"fSparksPerEmit", Number(2)},
+                                         {"fEmitInterval", Number(1)}},
+                                        0, 10, 0)};
+    ASSERT_EQ(Parse(OneSectorWorld({simulation})), 1);
+    auto* sparks = dynamic_cast<CFWorldNodeSparkEffect*>(Node("Sparks"));
+    auto* physics = dynamic_cast<CFWorldNodeSimulation*>(Node("Physics"));
+    ASSERT_NE(sparks, nullptr);
+    ASSERT_NE(physics, nullptr);
+    _TBSimulationSystem* const system = sparks->fSimulatedSystem;
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->simulation, &physics->fSimulation);
+    EXPECT_EQ(system->owner, sparks);
+
+    LookFrom(0, 0, -500, 0, 0, 0);
+    sparks->fEmissionTimer = 0.0f;
+    CFSystem::deltaTSeconds = 0.0001f;
+    sparks->Update();
+    for (int i = 0; i < 2; i++) {
+        const TFSpark& spark = sparks->fSparks[i];
+        ASSERT_NE(spark.simulatedParticle, nullptr) << i;
+        for (int axis = 0; axis < 3; axis++)
+            EXPECT_EQ(spark.simulatedParticle->position[axis], spark.position[axis]) << i;
+    }
+    EXPECT_EQ(sparks->fSparks[2].lifeLeft, 0.0f);
+
+    // The simulation moves the first; the spark goes where its particle is.
+    TFSpark& first = sparks->fSparks[0];
+    const float life = first.lifeLeft;
+    const uint8_t head = first.historyHead;
+    bmVectorSet(first.simulatedParticle->position, 5.0f, 6.0f, 7.0f, 1.0f);
+    CFSystem::deltaTSeconds = 0.1f;
+    sparks->Update();
+    EXPECT_EQ(first.position[0], 5.0f);
+    EXPECT_EQ(first.position[1], 6.0f);
+    EXPECT_EQ(first.position[2], 7.0f);
+    EXPECT_NEAR(first.lifeLeft, life - 0.1f, 1e-6f);
+    EXPECT_EQ(first.historyHead, head);
+
+    sparks->PreShutdown(0);
+    EXPECT_EQ(sparks->fSimulatedSystem, nullptr);
 }
 
 TEST_F(DrawnEffects, StoppingSparksGoIdleOnceNoneLives)

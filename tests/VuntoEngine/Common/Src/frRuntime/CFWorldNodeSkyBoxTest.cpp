@@ -146,15 +146,15 @@ TEST_F(SkyBox, ACornerViewShowsTwoFaces)
 TEST_F(SkyBox, SunGlareFollowsWhereTheSunLands)
 {
     // Looking along -Z, the sun's default direction: f = 1 at the centre and
-    // the glare's alpha 127 adds 127 x 127 / 255 = 63 to the clear colour.
-    // At 45 degrees the sun lands on the screen's edge, 256 from the centre:
-    // f = 1 - 3 x 256 / 960 = 0.2, alpha 25, adding 12. Looking along +Z the
-    // sun is behind: nothing.
+    // the glare's alpha 127 of 128, doubled to 254, adds 127 x 254 / 255 =
+    // 126 to the clear colour. At 45 degrees the sun lands on the screen's
+    // edge, 256 from the centre: f = 1 - 3 x 256 / 960 = 0.2, alpha 25 (50),
+    // adding 24. Looking along +Z the sun is behind: nothing.
     const struct {
         float sunAngleY;
         float targetZ;
         int added;
-    } cases[] = {{0.0f, -1.0f, 63}, {45.0f, -1.0f, 12}, {0.0f, 1.0f, 0}};
+    } cases[] = {{0.0f, -1.0f, 126}, {45.0f, -1.0f, 24}, {0.0f, 1.0f, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sunAngleY);
         CFWorldNodeSkyBox* sky = Sky(0.0f, false, true, false, c.sunAngleY);
