@@ -10,6 +10,9 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "feCore/CFResourceClient.h"
 
+struct _TBActor;
+struct _TBActorAnimSegment;
+
 // The boss dims the lights of scenic props to this share (of 256).
 constexpr int g_BOSS_SCENIC_LIGHT_FADE = 48;
 

@@ -17,29 +17,38 @@ namespace {
 
 struct GhostObject : PropTest {
     CHurtProp* prop = nullptr;
-    CRefPoint info;
+    CRefPoint* info = nullptr;
 
-    // A prop whose class names the information node, whose class is of the id.
+    // A prop whose class names an information node whose class is of the id (none for 0).
     CGhostObject* Make(EFEntityClassId infoClass, uint8_t realFromStart)
     {
+        Forget();
         auto* propClass = NewClass();
         prop = MakeProp(propClass, false);
-        if (infoClass == FENTITYCLASSID_GHOSTOBJECTINFO) {
-            auto* infoEntity = NewClass<CECGhostObjectInfo>();
-            infoEntity->fRealFromStart = realFromStart;
-            info.fEntityClass = infoEntity;
-        } else if (infoClass) {
-            info.fEntityClass = NewClass();
+        if (infoClass) {
+            info = new ("File", 0, BALLOC_GAME) CRefPoint;
+            if (infoClass == FENTITYCLASSID_GHOSTOBJECTINFO) {
+                auto* infoEntity = NewClass<CECGhostObjectInfo>();
+                infoEntity->fRealFromStart = realFromStart;
+                info->fEntityClass = infoEntity;
+            } else {
+                info->fEntityClass = NewClass();
+            }
         }
-        propClass->fGhostObjectInfo.node = infoClass ? &info : nullptr;
+        propClass->fGhostObjectInfo.node = info;
         prop->m_pGhostObject = new ("File", 0, BALLOC_GAME) CGhostObject(prop);
         return prop->m_pGhostObject;
     }
-    void TearDown() override
+    void Forget()
     {
         delete prop;
-        if (info.fEntityClass)
-            info.fEntityClass->Release(), info.fEntityClass = nullptr;
+        delete info;
+        prop = nullptr;
+        info = nullptr;
+    }
+    void TearDown() override
+    {
+        Forget();
         CGhostObject::ms_dorranActive = 0;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
         PropTest::TearDown();
@@ -65,8 +74,6 @@ TEST_F(GhostObject, TheInformationNodeChoosesTheKind)
         EXPECT_EQ(ghost->m_state, GHOSTSTATE_GHOSTLY);
         EXPECT_EQ(ghost->m_transmuteValue, 1.0f);
         EXPECT_EQ(ghost->PatternTexture(), nullptr);
-        TearDown();
-        SetUp();
     }
 }
 

@@ -84,8 +84,7 @@ TEST_F(SimpleAnimObject, TheRecordKeepsIdlePlayingOrGone)
         char* cursor = record;
         EXPECT_EQ(object->SaveNode(&cursor), 1);
         EXPECT_EQ(cursor - record, 2);
-        short saved = 0;
-        std::memcpy(&saved, record, 2);
+        const short saved = short(uint8_t(record[0]) << 8 | uint8_t(record[1]));   // big-endian
         EXPECT_EQ(saved, c.saved) << c.state;
         object->m_state = 7;
         char* reader = record;

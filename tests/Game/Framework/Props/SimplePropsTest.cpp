@@ -15,6 +15,7 @@
 #include "Framework/Props/CPropUVShifter.h"
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "bActor/bActorTypes.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -102,31 +103,36 @@ TEST_F(SimpleProps, TheUVShifterScrollsWrapsOnceAndTurns)
 
 TEST_F(SimpleProps, TheArrowBobsAndHidesForGoodNearThePlayerOnly)
 {
-    auto* hero = Keep(new ("File", 0, BALLOC_GAME) CPropCharacter);
+    auto* hero = new ("File", 0, BALLOC_GAME) CPropCharacter;
     hero->InitNode();
-    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
-    characters->SetCurrentCharacter(hero);
+    CCharacterManager* characters = level->m_pCharacterManager;
+    ASSERT_NE(characters, nullptr);
+    characters->m_pCurrentCharacter = hero;
     const struct {
         float x, y;
         bool hidden;
     } cases[] = {{399.0f, -1000.0f, true}, {0.0f, 300.0f, true}, {401.0f, 0.0f, false}, {283.0f, 283.0f, false}};
     for (bool withPlayer : {false, true}) {
         game->m_pLevelWorld = withPlayer ? level : nullptr;
-        level->m_pCharacterManager = characters;
+        level->m_pCharacterManager = withPlayer ? characters : nullptr;
         for (const auto& c : cases) {
-            auto* arrow = Keep(new ("File", 0, BALLOC_GAME) CPropBobbingArrow);
-            arrow->InitNode();
+            auto* arrow = new ("File", 0, BALLOC_GAME) CPropBobbingArrow;
+            if (!arrow->fTransform)
+                arrow->InitNode();
+            const float startY = arrow->fNextTransform->fPosition[1];
             arrow->fFlags |= FWORLDNODE_SHOWN | FWORLDNODE_ENABLED;
             hero->fTransform->SetPosition(c.x, c.y, c.x == 283.0f ? 283.0f : 0.0f);
             arrow->Update();
             EXPECT_EQ((arrow->fFlags & FWORLDNODE_SHOWN) == 0, withPlayer && c.hidden) << c.x << " " << withPlayer;
             EXPECT_NEAR(arrow->m_phase, 0.05f, 1e-7f) << "the phase grows per update";
-            EXPECT_NEAR(arrow->fNextTransform->fPosition[1], 2.0f * std::sin(0.05f), 1e-6f);
+            EXPECT_NEAR(arrow->fNextTransform->fPosition[1] - startY, 2.0f * std::sin(0.05f), 1e-6f);
+            delete arrow;
         }
     }
     game->m_pLevelWorld = nullptr;
-    level->m_pCharacterManager = nullptr;
-    delete characters;
+    level->m_pCharacterManager = characters;
+    characters->m_pCurrentCharacter = nullptr;
+    delete hero;
 }
 
 TEST_F(SimpleProps, DebrisIsOpaqueUntilItsFadeAndGoneAtTheEndOfItsLife)
@@ -134,6 +140,7 @@ TEST_F(SimpleProps, DebrisIsOpaqueUntilItsFadeAndGoneAtTheEndOfItsLife)
     auto* partClass = NewClass<CECBrokenPart>();
     partClass->fLifetime = 2.0f;
     partClass->fFadeTime = 0.5f;
+    partClass->fFadeTimeRandom = 0.0f;
     auto* piece = Keep(MakeProp<CPropBrokenPart>(partClass));
     GiveActor(piece);
     piece->PostLoadFixup(level, 1);
@@ -183,6 +190,7 @@ TEST_F(SimpleProps, DebrisIsThrownAwayFromTheOriginUnlessTheOriginIsStraightBelo
     EXPECT_NEAR(body->velocity[2], 0.0f, 1e-4f);
     EXPECT_EQ(piece->m_lifeLeft, 2.0f);
     // Without a body it is placed but not thrown.
+    partClass->AddRef();
     auto* loose = Keep(MakeProp<CPropBrokenPart>(partClass, false));
     loose->BreakAway(nullptr, &side, 100.0f);
     EXPECT_TRUE(loose->fFlags & FWORLDNODE_SHOWN);
