@@ -7,7 +7,7 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/Nodes/LevelLogicNodesPlaceholder.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHudControllersPlaceholder.h"

@@ -1,7 +1,7 @@
 // The HUD's refreshers and the entry points that work through one item's controller.
 #include <algorithm>
 
-#include "Framework/Nodes/LevelLogicNodesPlaceholder.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHudControllersPlaceholder.h"

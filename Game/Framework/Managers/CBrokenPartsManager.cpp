@@ -4,7 +4,7 @@
 
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Nodes/CSimulationBody.h"
-#include "Framework/Props/CPropBrokenPartPlaceholder.h"
+#include "Framework/Props/CPropBrokenPart.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bActor/bActorInstance.h"
 #include "bCollision/bCollisionSpace.h"
@@ -178,7 +178,8 @@ int CBrokenPartsManager::BreakApart(CFWorldNode* prop, float matrix[4][4])
         if (transform)
             bmQuatNorm(transform->fOrientation, transform->fOrientation);
         piece->Teleport();
-        BrokenPartBreakAway(piece, prop, matrix, kBreakAwaySpeed);
+        if (auto* part = dynamic_cast<CPropBrokenPart*>(piece))
+            part->BreakAway(prop, matrix, kBreakAwaySpeed);
     }
     m_nextGroup = m_nextGroup + 1 < m_numGroups ? m_nextGroup + 1 : 0;
     return 1;

@@ -11,9 +11,9 @@
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Effects/FP_CWibbleEffect.h"
+#include "Framework/Props/CGhostObject.h"
 #include "Framework/Saves/CHighscore.h"
 #include "Framework/Saves/CLoadSave.h"
-#include "Framework/GhostlyObjectPlaceholder.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CLoadingScreen.h"
@@ -114,7 +114,7 @@ CMode_Game::CMode_Game() : CFMode("CMode_Game")
     InitDoFEffect();
     m_noise.Init();
     GlobalInitEffects();
-    GlobalInitGhostlyObject();
+    CGhostObject::GlobalInit();
     GlobalInitProps();
     GlobalInitCharacters();
     for (int32_t& slot : m_cheatRing)
@@ -181,7 +181,7 @@ void CMode_Game::PostPop(void*)
     if (fePackageHandler)
         fePackageHandler->SetPackagePriority(GAME_GENERICPACKAGE, FPACKAGEPRIORITY_NONE, this, 0);
     GlobalShutdownEffects();
-    GlobalShutdownGhostlyObject();
+    CGhostObject::GlobalShutdown();
 }
 
 void CMode_Game::ServeResetToMenu()
@@ -286,7 +286,7 @@ void CMode_Game::Render()
 {
     CFMode::Render();
     m_pCutsceneManager->Render();
-    AllowGhostlyEffectsNextFrame();
+    CGhostObject::ms_allowDorranObjectEffectRender = 1;
 }
 
 void CMode_Game::AspectRatio(int ratio)

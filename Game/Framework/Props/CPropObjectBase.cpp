@@ -4,12 +4,13 @@
 
 #include <cfloat>
 
-#include "Framework/GhostlyObjectPlaceholder.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/MoxaPuzzlePlaceholder.h"
 #include "Framework/Player/DebugMessage.h"
 #include "Framework/Player/SDamage.h"
 #include "Framework/Props/CActorResource.h"
+#include "Framework/Props/CGhostObject.h"
 #include "Framework/Worlds/CBaseWorld.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bActor/bActorShader.h"

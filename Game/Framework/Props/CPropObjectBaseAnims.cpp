@@ -3,6 +3,7 @@
 // animated actor.
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Props/CPropObjectBase.h"
+#include "Framework/Props/PropAnims.h"
 
 namespace {
 
@@ -34,29 +35,29 @@ int CPropObjectBase::PlayAnim(unsigned int crc, EFAnimLoopStyle loop, unsigned i
     return queue ? queue->PlayAnim(crc, loop, flags, blend, speed, 0.0f, nullptr) : 0;
 }
 
-int CPropObjectBase::PlayAnimOfType(unsigned int type, EFAnimLoopStyle loop, EFAnimIgnore ignore, unsigned int flags,
-                                    int variant, float blend, float speed, float start,
-                                    _TFAnimCallbackOverideData* override)
+int PropPlayAnimOfType(CFActorResource* actor, unsigned int type, EFAnimLoopStyle loop, EFAnimIgnore ignore,
+                       unsigned int flags, int variant, float blend, float speed, float start,
+                       _TFAnimCallbackOverideData* override, float treeClearBlend)
 {
-    CFActorResource* actor = Animated(fActorResource);
+    actor = Animated(actor);
     if (CAnimTreeActorResource* tree = Tree(actor))
-        return tree->PlayAnimOfType(type, loop, 0, blend, speed, blend);
+        return tree->PlayAnimOfType(type, loop, 0, blend, speed, treeClearBlend);
     CFAnimatingActorResource* queue = Queue(actor);
     return queue ? queue->PlayAnimOfType(type, loop, ignore, flags, variant, blend, speed, start, override) : 0;
 }
 
-int CPropObjectBase::SetDefaultAnim(unsigned int crc, int loop, float blend)
+int PropSetDefaultAnim(CFActorResource* actor, unsigned int crc, int loop, float blend)
 {
-    CFActorResource* actor = Animated(fActorResource);
+    actor = Animated(actor);
     if (CAnimTreeActorResource* tree = Tree(actor))
         return tree->SetDefaultAnim(crc, loop, blend);
     CFAnimatingActorResource* queue = Queue(actor);
     return queue ? queue->SetDefaultAnim(crc, loop) : 0;
 }
 
-int CPropObjectBase::ClearDefaultAnim(int n, float blend)
+int PropClearDefaultAnim(CFActorResource* actor, int n, float blend)
 {
-    CFActorResource* actor = Animated(fActorResource);
+    actor = Animated(actor);
     if (CAnimTreeActorResource* tree = Tree(actor)) {
         tree->ClearDefaultAnim(n, blend);
         return 1;
@@ -65,11 +66,28 @@ int CPropObjectBase::ClearDefaultAnim(int n, float blend)
     return queue ? queue->SetDefaultAnim(0, n) : 0;
 }
 
-int CPropObjectBase::IsAnimPlaying()
+int PropIsAnimPlaying(CFActorResource* actor)
 {
-    CFActorResource* actor = Animated(fActorResource);
+    actor = Animated(actor);
     return actor ? actor->IsAnimPlaying() : 0;
 }
+
+int CPropObjectBase::PlayAnimOfType(unsigned int type, EFAnimLoopStyle loop, EFAnimIgnore ignore, unsigned int flags,
+                                    int variant, float blend, float speed, float start,
+                                    _TFAnimCallbackOverideData* override)
+{
+    return PropPlayAnimOfType(fActorResource, type, loop, ignore, flags, variant, blend, speed, start, override,
+                              blend);
+}
+
+int CPropObjectBase::SetDefaultAnim(unsigned int crc, int loop, float blend)
+{
+    return PropSetDefaultAnim(fActorResource, crc, loop, blend);
+}
+
+int CPropObjectBase::ClearDefaultAnim(int n, float blend) { return PropClearDefaultAnim(fActorResource, n, blend); }
+
+int CPropObjectBase::IsAnimPlaying() { return PropIsAnimPlaying(fActorResource); }
 
 int CPropObjectBase::IsAnimPlaying(unsigned int crc)
 {

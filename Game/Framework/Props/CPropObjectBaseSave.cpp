@@ -11,9 +11,9 @@
 // is read as far as it holds.
 #include <iterator>
 
-#include "Framework/GhostlyObjectPlaceholder.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Props/CGhostObject.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "Framework/Util/UtilStream.h"
 #include "GameSchema/fEntityClasses.h"
@@ -42,15 +42,6 @@ bool LoadingSavedGame()
 {
     const CMode_Game* game = CMode_Game::Get();
     return game && (game->m_gameFlags & GAMEFLAG_LOADINGSAVEDGAME);
-}
-
-// Whether the record's bytes from the cursor hold what the extent counted.
-template <class Count>
-bool Holds(char* cursor, Count count)
-{
-    CStreamExtent extent(cursor);
-    count(extent);
-    return extent.Size() <= CheckpointBytesLeft(cursor);
 }
 
 void SetCollision(_TBBody* body, bool off)
@@ -96,7 +87,7 @@ int CPropObjectBase::SaveNode(char** cursor)
 
 void CPropObjectBase::LoadNode(char** cursor)
 {
-    if (IsClass(FENTITYCLASSID_MASTERENEMY) || !Holds(*cursor, [](CStreamExtent& e) { e.Short(); }))
+    if (IsClass(FENTITYCLASSID_MASTERENEMY) || !RecordHolds(*cursor, [](CStreamExtent& e) { e.Short(); }))
         return;
     bool keptPickUp = false, keptAttachment = false;
     for (int i = 0; i < int(std::size(kKeptPickUps)); i++)
@@ -118,12 +109,12 @@ void CPropObjectBase::LoadNode(char** cursor)
         fFlags = (fFlags & ~(FWORLDNODE_ENABLED | FWORLDNODE_SHOWN)) | state;
         SetCollision(fGetBody(), flags & SAVEDPROP_NOCOLLISION);
     }
-    if (!Holds(*cursor, aWord))
+    if (!RecordHolds(*cursor, aWord))
         return;
     unsigned int parentCrc;
     UtilReadUint32(cursor, &parentCrc);
     if (parentCrc) {
-        if (!Holds(*cursor, [](CStreamExtent& e) {
+        if (!RecordHolds(*cursor, [](CStreamExtent& e) {
                 e.Word(), e.Word(), e.Word(), e.Word(), e.Word(), e.Short(), e.Short(), e.Short(), e.Word();
             }))
             return;
@@ -149,11 +140,11 @@ void CPropObjectBase::LoadNode(char** cursor)
             }
         }
     }
-    if (m_pGhostObject && Holds(*cursor, aWord)) {
+    if (m_pGhostObject && RecordHolds(*cursor, aWord)) {
         UtilReadInt(cursor, &m_pGhostObject->m_state);
-        if (Holds(*cursor, aWord))
+        if (RecordHolds(*cursor, aWord))
             UtilReadFloat(cursor, &m_pGhostObject->m_opacity);
-        if (m_pGhostObject->m_state == GHOSTSTATE_TURNINGREAL && Holds(*cursor, aWord))
+        if (m_pGhostObject->m_state == GHOSTSTATE_TURNINGREAL && RecordHolds(*cursor, aWord))
             UtilReadFloat(cursor, &m_pGhostObject->m_transmuteValue);
     }
     if (IsClass(FENTITYCLASSID_COLLECTIBLE) && (!keptPickUp || savedGame)) {

@@ -34,6 +34,16 @@ private:
     uintptr_t m_at;
 };
 
+// Whether the bytes of the record being loaded from the cursor hold the reads that count describes
+// (a callable taking a CStreamExtent&).
+template <class Count>
+bool RecordHolds(char* cursor, Count count)
+{
+    CStreamExtent extent(cursor);
+    count(extent);
+    return extent.Size() <= CheckpointBytesLeft(cursor);
+}
+
 class CSaveableNode {
 public:
     virtual ~CSaveableNode() = default;

@@ -1,6 +1,6 @@
 // The actions that animate props.
 #include "Framework/Props/AnimTreePlayerPlaceholder.h"
-#include "Framework/Props/CSimpleAnimObjectPlaceholder.h"
+#include "Framework/Props/CSimpleAnimObject.h"
 #include "Framework/ScriptHandlers/fNodeActions.h"
 #include "Framework/ScriptHandlers/fScriptNodes.h"
 #include "GameSchema/fEntityClasses.h"

@@ -2,7 +2,7 @@
 // countdowns and pulse generators, and chance.
 #include <cmath>
 
-#include "Framework/Nodes/LevelLogicNodesPlaceholder.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/ScriptHandlers/fScriptConditions.h"
 #include "Framework/ScriptHandlers/fScriptNodes.h"
 #include "GameSchema/fScriptBlocks.h"
@@ -29,10 +29,14 @@ bool Count(const TFNodeReference& reference, int32_t* count)
 // The timer's or countdown's time through `time`; false when the node is neither.
 bool Time(const TFNodeReference& reference, float* time)
 {
-    const CLevelLogicClock* clock = ScriptNode<CLevelLogicClock>(reference);
-    if (clock)
-        *time = clock->m_time;
-    return clock;
+    if (const CTimer* timer = ScriptNode<CTimer>(reference)) {
+        *time = timer->m_time;
+        return true;
+    }
+    const CCountdown* countdown = ScriptNode<CCountdown>(reference);
+    if (countdown)
+        *time = countdown->m_remaining;
+    return countdown;
 }
 
 }   // namespace
@@ -97,7 +101,7 @@ unsigned int IsCountdownActive(CFIsCountdownActive* parms)
 unsigned int IsCountdownZero(CFIsCountdownZero* parms)
 {
     const CCountdown* countdown = ScriptNode<CCountdown>(parms->fCountdownNode);
-    return countdown && countdown->m_time == 0.0f ? 1 : 0;
+    return countdown && countdown->m_remaining == 0.0f ? 1 : 0;
 }
 
 unsigned int IsRandomOdds(CFIsRandomOdds* parms)

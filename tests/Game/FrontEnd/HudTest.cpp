@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Framework/Managers/CCharacterManager.h"
-#include "Framework/Nodes/LevelLogicNodesPlaceholder.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHudControllersPlaceholder.h"

@@ -7,8 +7,8 @@
 // read back whole and cut short, and the kept pick-ups.
 #include <cstring>
 
-#include "Framework/GhostlyObjectPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Props/CGhostObject.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Util/UtilStream.h"
 #include "Game/Framework/Props/PropTestEnv.h"

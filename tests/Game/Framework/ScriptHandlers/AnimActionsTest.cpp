@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Framework/Props/AnimTreePlayerPlaceholder.h"
-#include "Framework/Props/CSimpleAnimObjectPlaceholder.h"
+#include "Framework/Props/CSimpleAnimObject.h"
 #include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -144,14 +144,16 @@ TEST_F(AnimActions, ASimpleAnimatedObjectPlaysThenDiesWithTheScriptsTiming)
     block.fAnimation = SegmentCrc("wave");
     block.fLoop = 3;
     block.fFadeTime = 1.5f;
+    LoadAll();
     PlayAnimThenDie(&block);
-    ASSERT_EQ(object->m_requests, 1);
-    EXPECT_EQ(object->m_fadeTime, 1.5f);
-    EXPECT_EQ(object->m_animCrc, SegmentCrc("wave"));
-    EXPECT_EQ(object->m_loop, FANIMLOOP_LOOP);
-    EXPECT_EQ(object->m_flags, 0u);
-    EXPECT_EQ(object->m_blend, 0.12f);
-    EXPECT_EQ(object->m_speed, 1.0f);
+    ASSERT_EQ(object->m_state, SIMPLEANIM_PLAYING);
+    EXPECT_EQ(object->m_fadeWhenDone, 1);
+    EXPECT_EQ(object->m_fadeDuration, 1.5f);
+    EXPECT_EQ(object->m_fadeTimeLeft, 1.5f);
+    EXPECT_EQ(Playing(queue), SegmentCrc("wave"));
+    ASSERT_NE(Current(queue), nullptr);
+    EXPECT_TRUE(Current(queue)->flags & BQUEUEFLAG_LOOP);
+    object->m_state = SIMPLEANIM_IDLE;
     // Without slots, or without an actor, nothing is asked.
     object->fAnimationCount = 0;
     PlayAnimThenDie(&block);
@@ -160,7 +162,7 @@ TEST_F(AnimActions, ASimpleAnimatedObjectPlaysThenDiesWithTheScriptsTiming)
     object->fActorResource = nullptr;
     PlayAnimThenDie(&block);
     object->fActorResource = actor;
-    EXPECT_EQ(object->m_requests, 1);
+    EXPECT_EQ(object->m_state, SIMPLEANIM_IDLE);
 }
 
 }   // namespace

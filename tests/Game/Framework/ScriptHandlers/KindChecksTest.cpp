@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "Dialogue/DialogueManagersPlaceholder.h"
-#include "Framework/Nodes/LevelLogicNodesPlaceholder.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Props/AnimTreePlayerPlaceholder.h"
-#include "Framework/Props/CSimpleAnimObjectPlaceholder.h"
+#include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -38,7 +38,7 @@ TEST_F(KindChecks, ConditionsTakeANodeOfAnotherKindForAMissingOne)
     // Walker sits inside every shape, so that a shape of the right kind would say so.
     Place("Walker", 0, 0, 0);
     Get<CCounter>("Tally")->m_value = 0;
-    Get<CCountdown>("Clock")->m_time = 0.0f;
+    Get<CCountdown>("Clock")->m_remaining = 0.0f;
     Get<CCountdown>("Clock")->m_stopped = 0;
     Get<CTimer>("Stopwatch")->m_time = 0.0f;
     const std::vector<ConditionCase> cases = {
@@ -140,10 +140,11 @@ TEST_F(KindChecks, ActionsLeaveANodeOfAnotherKindAlone)
     CFEntityClass* kept = dancer->fEntityClass;
     dancer->fEntityClass = nullptr;
     PlayAnimThenDie(&die);
-    EXPECT_EQ(dancer->m_requests, 0);
+    EXPECT_EQ(dancer->m_state, SIMPLEANIM_IDLE);
     dancer->fEntityClass = kept;
     PlayAnimThenDie(&die);
-    EXPECT_EQ(dancer->m_requests, 1);
+    EXPECT_EQ(dancer->m_state, SIMPLEANIM_PLAYING);
+    EXPECT_EQ(dancer->m_fadeWhenDone, 1);
 }
 
 }   // namespace

@@ -4,7 +4,7 @@
 // shared generator, and axis words past z.
 #include <gtest/gtest.h>
 
-#include "Framework/Nodes/LevelLogicNodesPlaceholder.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -105,7 +105,7 @@ TEST_F(LevelLogicConditions, TimesOfTimersAndCountdownsAndACountdownJustRunOut)
     auto* clock = Get<CCountdown>("Clock");
     ASSERT_TRUE(stopwatch && clock);
     stopwatch->m_time = 2.5f;
-    clock->m_time = 0.0f;   // run out: no time left, stopped
+    clock->m_remaining = 0.0f;   // run out: no time left, stopped
     clock->m_stopped = 1;
     struct Case {
         const char* node;
@@ -130,7 +130,7 @@ TEST_F(LevelLogicConditions, TimesOfTimersAndCountdownsAndACountdownJustRunOut)
     active.fCountdownNode = zero.fCountdownNode = Ref("Clock");
     EXPECT_EQ(IsCountdownZero(&zero), 1u);
     EXPECT_EQ(IsCountdownActive(&active), 0u);
-    clock->m_time = 1e-6f;
+    clock->m_remaining = 1e-6f;
     EXPECT_EQ(IsCountdownZero(&zero), 0u) << "exactly 0.0 only";
     clock->m_stopped = 0;
     EXPECT_EQ(IsCountdownActive(&active), 1u);

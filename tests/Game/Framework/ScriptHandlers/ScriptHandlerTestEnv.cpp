@@ -2,8 +2,8 @@
 
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
-#include "Framework/Nodes/LevelLogicNodesPlaceholder.h"
-#include "Framework/Props/CSimpleAnimObjectPlaceholder.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
+#include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 #include "feCore/CFModeStack.h"
