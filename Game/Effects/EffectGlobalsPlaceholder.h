@@ -1,12 +1,8 @@
-// Placeholder until the visual effects are built: their once-per-session
-// templates and render states, made and released, and the explosions' level
-// start, doing nothing.
+// Placeholder until the rest of the visual effects are built: the
+// once-per-session set-up and release of the effects that exist so far
+// (the explosion's); the stomp, shred and fire join in that order.
 #pragma once
+#include "Effects/CExplosionEffect.h"
 
-inline void GlobalInitEffects() {}
-inline void GlobalShutdownEffects() {}
-
-struct CExplosionEffect {
-    // Finds the level's explosion fire nodes.
-    static void GlobalInitAtLevelStart() {}
-};
+inline void GlobalInitEffects() { CExplosionEffect::GlobalInit(); }
+inline void GlobalShutdownEffects() { CExplosionEffect::GlobalShutdown(); }
