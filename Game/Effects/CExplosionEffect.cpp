@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Effects/CFireEffect.h"
+#include "Effects/EffectView.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -69,7 +71,7 @@ void CExplosionEffect::GlobalInit()
     InitRenderStateBlock();
     delete ms_pFireEffects;
     ms_pFireEffects = new ("File", 0, BALLOC_GAME)
-        CLoopArray(uint8_t(sizeof(CFWorldNodeEffect*)), EXPLOSIONEFFECT_FIRES, "CExplosionEffect fires");
+        CLoopArray(uint8_t(sizeof(CFireEffect*)), EXPLOSIONEFFECT_FIRES, "CExplosionEffect fires");
 }
 
 void CExplosionEffect::GlobalInitAtLevelStart()
@@ -80,9 +82,9 @@ void CExplosionEffect::GlobalInitAtLevelStart()
     for (int i = 0; i < EXPLOSIONEFFECT_FIRES; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "gw_ExplosionFire_%d", i);
-        auto* entry = static_cast<CFWorldNodeEffect**>(ms_pFireEffects->GetNew(1));
+        auto* entry = static_cast<CFireEffect**>(ms_pFireEffects->GetNew(1));
         if (entry)
-            *entry = dynamic_cast<CFWorldNodeEffect*>(level->FindNode(name, nullptr, 0));
+            *entry = dynamic_cast<CFireEffect*>(level->FindNode(name, nullptr, 0));
     }
 }
 
@@ -222,8 +224,8 @@ void CExplosionEffect::LightGroundFire()
     if (!ms_pFireEffects)
         return;
     for (int k = 0; k < ms_pFireEffects->m_count; k++) {
-        auto* entry = static_cast<CFWorldNodeEffect**>(ms_pFireEffects->GetYoungest(k));
-        CFWorldNodeEffect* const fire = entry ? *entry : nullptr;
+        auto* entry = static_cast<CFireEffect**>(ms_pFireEffects->GetYoungest(k));
+        CFireEffect* const fire = entry ? *entry : nullptr;
         if (!fire || !(fire->fEffectFlags & FEFFECT_IDLE))
             continue;
         CFTransform place(m_groundPoint, 0);
@@ -231,8 +233,10 @@ void CExplosionEffect::LightGroundFire()
             place.CopyValuesFrom(fire->fTransform);
         place.SetPosition(m_groundPoint);
         MoveObjectToSector(fire, fSector, fRoom, &place);
+        fire->UpdateObjectMatrix();
         fire->fDuration = Settings()->fFireTime;
         fire->SwitchOn();
+        fire->Pose();
         m_pFire = fire;
         return;
     }
@@ -282,8 +286,7 @@ void CExplosionEffect::Update()
         m_boundsMin[axis] = 1000000.0f;
         m_boundsMax[axis] = -1000000.0f;
     }
-    const CMode_Game* const game = CMode_Game::m_pModeGame;
-    const float forwardY = game ? game->m_viewMatrixTransposed[2][1] : 0.0f;
+    const float forwardY = EffectCameraAxis(2)[1];
     const float settle = 1.0f - t / EXPLOSIONEFFECT_LIFE;
     for (int i = 0; i < m_fireballCount; i++) {
         SExplosionFireball& ball = m_pFireballs[i];

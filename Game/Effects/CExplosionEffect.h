@@ -19,6 +19,7 @@
 #include "frRuntime/CFWorldNodeEffect.h"
 
 class CECExplosionEffect;
+class CFireEffect;
 class CLoopArray;
 
 constexpr int EXPLOSIONEFFECT_FIRES = 3;
@@ -101,7 +102,7 @@ public:
     CECExplosionEffect* Settings() const;
 
     static TBRenderStateBlock ms_initialRenderStateBlock;
-    static CLoopArray* ms_pFireEffects;   // "CExplosionEffect fires": node pointers
+    static CLoopArray* ms_pFireEffects;   // "CExplosionEffect fires": fire node pointers
 
     float m_boundsMin[3];
     float m_boundsMax[3];
@@ -122,7 +123,7 @@ public:
     float m_groundPoint[4];
     float m_groundNormal[4];
     int32_t m_groundGlow;
-    CFWorldNodeEffect* m_pFire;
+    CFireEffect* m_pFire;
     float m_viewPosition[3];
     float m_timeScale;
     float m_boundsRadius;
@@ -142,5 +143,5 @@ private:
     void LightGroundFire();
     // The puffs' smoke layer; the fire layer.
     void DrawSmoke(const float right[3], const float up[3], const float forward[3]);
-    void DrawFire(const float right[3], const float up[3], const float forward[3]);
+    void DrawFire(const float right[3], const float up[3]);
 };

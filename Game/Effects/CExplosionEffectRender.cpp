@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Effects/CExplosionEffect.h"
-#include "Framework/Modes/CMode_Game.h"
+#include "Effects/EffectView.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
@@ -54,17 +54,7 @@ int CExplosionEffect::TestVisibility(CFFrustum*, TFRoomViewInfo*)
     if (!m_ready)
         return 0;
     const float radius = m_size * (m_streaksActive ? 1.9f : 1.35f);
-    const CMode_Game* const game = CMode_Game::m_pModeGame;
-    const float* forward = game ? game->m_viewMatrixTransposed[2] : bIdentityMatrix[2];
-    float toCentre[3];
-    for (int axis = 0; axis < 3; axis++)
-        toCentre[axis] = m_worldCentre[axis] - bViewInfo.position[axis];
-    float depth = Dot3(toCentre, forward);
-    if (depth < 1e-8f)
-        depth = 1e-8f;
-    // The view's scale: the half-height of the view at unit depth.
-    const float viewScale = bViewInfo.invTanHalfFovY > 0.0f ? 1.0f / bViewInfo.invTanHalfFovY : 1.0f;
-    m_projectedSize = m_size / (depth * viewScale);
+    m_projectedSize = m_size / EffectViewDepth(m_worldCentre);
     CECExplosionEffect* const settings = Settings();
     if (settings && m_projectedSize < settings->fMinProjectedSize)
         return 0;
@@ -88,12 +78,10 @@ void CExplosionEffect::Render_Foreground(TFRoomViewInfo*)
         bdSetRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_NORMAL, 0);
     }
     bdSetObjectMatrix(m_scaleMatrix);
-    const CMode_Game* const game = CMode_Game::m_pModeGame;
-    const float(*axes)[4] = game ? game->m_viewMatrixTransposed : bIdentityMatrix;
-    DrawSmoke(axes[0], axes[1], axes[2]);
+    DrawSmoke(EffectCameraAxis(0), EffectCameraAxis(1), EffectCameraAxis(2));
     bdSetRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_ADDITIVE, 0);
     if (m_time < 2.0f)
-        DrawFire(axes[0], axes[1], axes[2]);
+        DrawFire(EffectCameraAxis(0), EffectCameraAxis(1));
     DrawGlow();
     m_firstFrame = 0;
     m_updated = 0;
@@ -144,9 +132,8 @@ void CExplosionEffect::DrawSmoke(const float right[3], const float up[3], const 
     bdDrawPrimitive(BDPRIMTYPE_QUADLIST, m_pVertices, m_fireballCount * 4);
 }
 
-void CExplosionEffect::DrawFire(const float right[3], const float up[3], const float forward[3])
+void CExplosionEffect::DrawFire(const float right[3], const float up[3])
 {
-    (void)forward;
     CECExplosionEffect* const settings = Settings();
     const float t = m_time;
     const float ending = EXPLOSIONEFFECT_LIFE - t < 1.0f ? EXPLOSIONEFFECT_LIFE - t : 1.0f;
@@ -184,13 +171,11 @@ void CExplosionEffect::DrawFire(const float right[3], const float up[3], const f
 void CExplosionEffect::DrawGlow()
 {
     CECExplosionEffect* const settings = Settings();
-    const CMode_Game* const game = CMode_Game::m_pModeGame;
-    const float(*axes)[4] = game ? game->m_viewMatrixTransposed : bIdentityMatrix;
     const float t = m_time;
     _TBPrimVertex quads[12];
     int count = 0;
     auto square = [&](const float* centre, float half, float grey) {
-        FacingSquare(&quads[count], centre, half, axes[0], axes[1], 0.0f, 0.0f);
+        FacingSquare(&quads[count], centre, half, EffectCameraAxis(0), EffectCameraAxis(1), 0.0f, 0.0f);
         for (int k = 0; k < 4; k++) {
             SetColour(quads[count + k], grey, grey, grey, 127.0f);
             quads[count + k].u = kCornerSigns[k][0] > 0.0f ? 1.0f : 0.0f;
