@@ -8,6 +8,7 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/CLoopArray.h"
 #include "Game/Effects/ParticleTestEnv.h"
+#include "Game/Generated/fGameClassesTestSupport.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/frRegistries.h"
 
