@@ -1,12 +1,16 @@
-// Placeholder until the visual effects are built: their once-per-session
-// templates and render states, made and released, and the explosions' level
-// start, doing nothing.
+// Placeholder until the rest of the visual effects are built: the
+// once-per-session set-up and release of the effects that exist so far
+// (the stomp's, the explosion's and the fire's, in their order; the shred
+// comes between the stomp and the explosion).
 #pragma once
+#include "Effects/CExplosionEffect.h"
+#include "Effects/CFireEffect.h"
+#include "Effects/CStompEffect.h"
 
-inline void GlobalInitEffects() {}
-inline void GlobalShutdownEffects() {}
-
-struct CExplosionEffect {
-    // Finds the level's explosion fire nodes.
-    static void GlobalInitAtLevelStart() {}
-};
+inline void GlobalInitEffects()
+{
+    CStompEffect::GlobalInit();
+    CExplosionEffect::GlobalInit();
+    CFireEffect::GlobalInit();
+}
+inline void GlobalShutdownEffects() { CExplosionEffect::GlobalShutdown(); }

@@ -83,7 +83,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 11}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
+    } worlds[] = {{"S1", 15}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
@@ -168,7 +168,7 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         int count;
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 3}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 2},
+        {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 3},
         {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 10},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, six crates, two splinters and the pool's copy of each,

@@ -537,8 +537,10 @@ private:
             node->lightMask = uint32_t(Number(line, 1));
         else if (key == "viewmask")
             node->viewMask = uint32_t(Number(line, 1));
-        else if (key == "follow")
+        else if (key == "follow")   // follows the named node in position only
             node->attachment = WsAttachment{Word(line, 1), "", true, false, false, std::nullopt};
+        else if (key == "attach")   // follows the named node in position, orientation and scale
+            node->attachment = WsAttachment{Word(line, 1), "", true, true, true, std::nullopt};
         else
             return NodeSetting(line, &node->node);
         return true;

@@ -6,7 +6,7 @@
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
-#include "Effects/EffectManagersPlaceholder.h"
+#include "Effects/CExplosionManager.h"
 #include "Effects/FP_CWibbleEffect.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"

@@ -124,6 +124,8 @@ CMode_Game::CMode_Game() : CFMode("CMode_Game")
 
 CMode_Game::~CMode_Game()
 {
+    // A root mode deleted without being popped still lets the effects' globals go.
+    GlobalShutdownEffects();
     if (m_pFiringLight)
         baDeleteLight(m_pFiringLight);
     m_pFiringLight = nullptr;

@@ -1,0 +1,314 @@
+// The explosion's pictures: the ring of particles that follows the front and
+// the shockwave, in a level world read from a script.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Effects/CExplosionEffect.h"
+#include "Effects/CExplosionManager.h"
+#include "Effects/CExplosionRingEffect.h"
+#include "Effects/CShockwaveEffect.h"
+#include "Framework/Main/GameNodeFactories.h"
+#include "Game/Effects/ParticleTestEnv.h"
+#include "GameSchema/fEntityClasses.h"
+#include "bMaths/bMathsScalar.h"
+#include "feCore/CFSystem.h"
+#include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/frRegistries.h"
+
+namespace {
+
+struct ExplosionPictures : ParticleTest {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ParticleTest::SetUp());
+        frRegisterNodeFactory("CExplosionRingEffect", NodeFactory_CExplosionRingEffect);
+        frRegisterNodeFactory("CShockwaveEffect", NodeFactory_CShockwaveEffect);
+        room = new ("File", 0, BALLOC_GAME) CFWorldNodeRoom;
+        explosion.Init();
+        explosion.m_rooms[0] = room;
+        explosion.m_roomCount = 1;
+        explosion.m_currentRadius = 1000.0f;
+        explosion.m_growth = 10.0f;
+    }
+    void TearDown() override
+    {
+        delete room;
+        ParticleTest::TearDown();
+    }
+    // A ring template ("FX_BigExplosion") that does not run by itself, with the values.
+    CExplosionRingEffect* LoadRing(const WsValues& values)
+    {
+        WsNodeRecord record = Record("FX_BigExplosion", "CExplosionRingEffect", "ExplosionRing Effect", values);
+        auto* ring = LoadNodes<CExplosionRingEffect>({record});
+        ring->EnableNode(0);
+        return ring;
+    }
+    // A started copy of the ring, following the test's explosion.
+    CExplosionRingEffect* StartRing()
+    {
+        const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        auto* copy = dynamic_cast<CExplosionRingEffect*>(
+            manager->StartEffect("FX_BigExplosion", at, nullptr, nullptr, LevelSector()));
+        if (copy)
+            copy->m_pExplosion = &explosion;
+        return copy;
+    }
+
+    CFWorldNodeRoom* room = nullptr;
+    CExplosion explosion;
+};
+
+const WsValues kRing = {{"fEmitInterval", 0.1}, {"fMaxParticles", 60},   {"fLifeMin", 5.0},      {"fLifeRange", 0.0},
+                        {"fGravityOn", 0},      {"fRingDensity", 0.003}, {"fShakeStrength", 0.0}};
+
+TEST_F(ExplosionPictures, EveryRingResetAndEveryCopyOfOneClassAddsItsRings)
+{
+    CExplosionRingEffect* ring = LoadRing(kRing);
+    ASSERT_NE(ring, nullptr);
+    CFEntityClass* const shared = ring->fCurrentClass;
+    // 1000 × 2π × 0.003 = 18.85: 18 particles a ring.
+    const int perRing = 18;
+    CExplosionRingEffect* first = StartRing();
+    ASSERT_NE(first, nullptr);
+    Tick(first, 0.05f);
+    EXPECT_EQ(Live(first), 0);   // the first ring waits one interval
+    Tick(first, 0.06f);
+    EXPECT_EQ(Live(first), perRing);
+    // The particle system never emits on its own.
+    Tick(first, 0.02f);
+    EXPECT_EQ(Live(first), perRing);
+
+    CExplosionRingEffect* second = StartRing();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_ringInterval, 0.1f);
+    Tick(second, 0.11f);
+    EXPECT_EQ(Live(second), perRing);
+
+    // Reset twice: the interval is read again, and rings still come.
+    for (int i = 0; i < 2; i++) {
+        second->Reset();
+        second->m_pExplosion = &explosion;
+    }
+    EXPECT_EQ(second->m_ringInterval, 0.1f);
+    Tick(second, 0.11f);
+    EXPECT_EQ(Live(second), perRing);   // the old particles were cleared by the reset
+    EXPECT_EQ(dynamic_cast<CECDefaultParticleSystem*>(shared)->fEmitInterval, 0.1f);
+}
+
+TEST_F(ExplosionPictures, RingsNeedAnExplosionWithARoomAndOneParticleOfCircumference)
+{
+    CExplosionRingEffect* ring = LoadRing(kRing);
+    ASSERT_NE(ring, nullptr);
+    CExplosionRingEffect* copy = StartRing();
+    ASSERT_NE(copy, nullptr);
+    const struct {
+        const char* what;
+        float radius;
+        bool room;
+        bool explosion;
+        int particles;
+    } cases[] = {
+        {"density below one particle", 50.0f, true, true, 0},   // 50 × 2π × 0.003 = 0.94
+        {"no room", 1000.0f, false, true, 0},
+        {"no explosion", 1000.0f, true, false, 0},
+        {"a front at its final radius", 1000.0f, true, true, 18},
+    };
+    for (const auto& c : cases) {
+        copy->Reset();
+        explosion.m_currentRadius = c.radius;
+        explosion.m_rooms[0] = c.room ? room : nullptr;
+        copy->m_pExplosion = c.explosion ? &explosion : nullptr;
+        copy->AddParticles();
+        EXPECT_EQ(Live(copy), c.particles) << c.what;
+    }
+    // Each ring particle lies on the front, no more than a growth inside it.
+    for (int i = 0; i < copy->fParticleCount; i++) {
+        const TFParticle& particle = copy->fParticles[i];
+        if (!(particle.lifeLeft > 0.0f))
+            continue;
+        const float flat =
+            std::sqrt(particle.position[0] * particle.position[0] + particle.position[2] * particle.position[2]);
+        EXPECT_LE(flat, 1000.0f + 1e-2f);
+        EXPECT_GE(flat, 990.0f - 1e-2f);
+    }
+}
+
+TEST_F(ExplosionPictures, ARingResetShakesTheCameraInSixtieths)
+{
+    WsValues values = kRing;
+    values.push_back({"fShakeStrength", 30.0});
+    values.push_back({"fShakeTime", 0.5});
+    values.push_back({"fShakeRange", 800.0});
+    LoadRing(values);
+    level->m_pHintCameraManager = new ("File", 0, BALLOC_GAME) FP_CCameraManager;
+    game->m_pCurrentWorld = level;
+    const float at[4] = {100.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_NE(manager->StartEffect("FX_BigExplosion", at, nullptr, nullptr, LevelSector()), nullptr);
+    const FP_CCameraManager* cameras = level->m_pHintCameraManager;
+    ASSERT_EQ(cameras->m_shakeRequestCount, 1);
+    EXPECT_EQ(cameras->m_shakeRequests[0].amplitude, 30.0f);
+    EXPECT_EQ(cameras->m_shakeRequests[0].time, 30.0f);   // 0.5 s in sixtieths
+    EXPECT_EQ(cameras->m_shakeRequests[0].range, 800.0f);
+    EXPECT_EQ(cameras->m_shakeRequests[0].position[0], 100.0f);
+    game->m_pCurrentWorld = nullptr;
+}
+
+}   // namespace
+
+namespace {
+
+// A running shockwave of the values.
+CShockwaveEffect* LoadWave(ExplosionPictures* test, const WsValues& values, float duration = 1.0f)
+{
+    WsNodeRecord record = ParticleTest::Record("Wave", "CShockwaveEffect", "Shockwave Effect", values);
+    auto* wave = test->LoadNodes<CShockwaveEffect>({record});
+    if (wave) {
+        wave->fDuration = duration;
+        wave->fEffectFlags &= ~FEFFECT_NOTIMEOUT;
+    }
+    return wave;
+}
+
+TEST_F(ExplosionPictures, AShockwaveGrowsAndFadesAfterItsFadeStart)
+{
+    const struct {
+        float fadeStart;
+        float elapsed;
+        float radius;
+        int red;
+    } cases[] = {
+        // Radius 300 + (10 - 300) × remaining; red 200 × remaining / (1 - fade start) below 1 - fade start.
+        {0.0f, 0.25f, 300.0f - 290.0f * 0.75f, 150},
+        {0.0f, 0.75f, 300.0f - 290.0f * 0.25f, 50},
+        {0.5f, 0.25f, 300.0f - 290.0f * 0.75f, 200},   // still at full colour in the first half
+        {0.5f, 0.75f, 300.0f - 290.0f * 0.25f, 100},
+    };
+    std::vector<WsNodeRecord> records;
+    for (const auto& c : cases)
+        records.push_back(ParticleTest::Record("Wave" + std::to_string(records.size()), "CShockwaveEffect",
+                                               "Shockwave Effect",
+                                               {{"fFade", double(c.fadeStart)}, {"fColour", {200, 100, 40, 255}}}));
+    LoadLevel(records);
+    CFSystem::deltaTSeconds = 0.0f;
+    for (size_t i = 0; i < records.size(); i++) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.fadeStart);
+        auto* wave = dynamic_cast<CShockwaveEffect*>(Find(records[i].name));
+        ASSERT_NE(wave, nullptr);
+        wave->fDuration = 1.0f;
+        wave->fEffectFlags &= ~FEFFECT_NOTIMEOUT;
+        wave->fEffectTimer = c.elapsed;
+        wave->Update();
+        EXPECT_NEAR(wave->m_radius, c.radius, 1e-3f);
+        EXPECT_EQ(wave->m_colour[0], c.red);
+        EXPECT_EQ(wave->m_vertexCount, 32);   // 15 segments
+    }
+}
+
+TEST_F(ExplosionPictures, AShockwaveWithoutDurationOrSegments)
+{
+    CShockwaveEffect* wave = LoadWave(this, {{"fSegments", 0}}, 0.0f);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->m_vertexCount, 2);
+    wave->Render_Foreground(nullptr);   // draws nothing, locks nothing
+    Step(wave, 1.0f / 60.0f);
+    EXPECT_TRUE(wave->fEffectFlags & FEFFECT_IDLE);   // finished at its first update
+    EXPECT_EQ(wave->m_radius, wave->m_endRadius);
+}
+
+TEST_F(ExplosionPictures, AShockwaveThatLiesFlatTurnsAQuarterAtEachReset)
+{
+    CShockwaveEffect* wave = LoadWave(this, {{"fTurnOnReset", 1}});
+    ASSERT_NE(wave, nullptr);
+    TBVector up;
+    wave->fTransform->GetUpVector(up);
+    wave->Reset();
+    TBVector turned;
+    wave->fTransform->GetUpVector(turned);
+    // Its up axis was turned a quarter about x.
+    EXPECT_NEAR(up[0] * turned[0] + up[1] * turned[1] + up[2] * turned[2], 0.0f, 1e-5f);
+}
+
+}   // namespace
+
+namespace {
+
+const WsValues kQuietBlast = {{"fRadius", 1000.0}, {"fFireballs", 1}, {"fStreakers", 2}, {"fLeavesFire", 0},
+                              {"fGroundGlow", 0},  {"fShake", 0},     {"fRumble", 0}};
+
+TEST_F(ExplosionPictures, AnExplosionLastsTwoAndAHalfTimesItsSizeOver500Seconds)
+{
+    frRegisterNodeFactory("CExplosionEffect", NodeFactory_CExplosionEffect);
+    auto* blast = LoadNodes<CExplosionEffect>({Record("Blast", "CExplosionEffect", "ExplosionEffect", kQuietBlast)});
+    ASSERT_NE(blast, nullptr);
+    EXPECT_EQ(blast->m_size, 1000.0f);
+    EXPECT_EQ(blast->m_timeScale, 2.0f);
+    EXPECT_EQ(blast->m_fresh, 0);   // exploded at the end of loading
+    // 2.5 × 1000 / 500 = 5 seconds: 300 frames.
+    int frames = 0;
+    while (!(blast->fEffectFlags & FEFFECT_IDLE) && frames < 400) {
+        Step(blast, 1.0f / 60.0f);
+        frames++;
+    }
+    EXPECT_GE(frames, 299);
+    EXPECT_LE(frames, 301);
+    EXPECT_FALSE(blast->fFlags & FWORLDNODE_ENABLED);   // placed, not started: disabled, not deleted
+}
+
+TEST_F(ExplosionPictures, FireballsWorkedByHand)
+{
+    frRegisterNodeFactory("CExplosionEffect", NodeFactory_CExplosionEffect);
+    auto* blast = LoadNodes<CExplosionEffect>({Record("Blast", "CExplosionEffect", "ExplosionEffect", kQuietBlast)});
+    ASSERT_NE(blast, nullptr);
+    // The draws of a known generator state, last fireball first: u1 to u4.
+    bHoldRand = 12345;
+    float u[4];
+    for (float& value : u)
+        value = float(bmRand());
+    bHoldRand = 12345;
+    blast->InitialiseParticles();
+    SExplosionFireball& ball = blast->m_pFireballs[0];
+    EXPECT_EQ(ball.targetSize, (1.0f + (u[3] / 16383.5f - 1.0f) * 0.3f) * 450.0f);
+    EXPECT_GE(ball.targetSize, 315.0f);
+    EXPECT_LE(ball.targetSize, 585.0f);
+    EXPECT_EQ(ball.startTime, u[2] / 32767.0f * 0.18f);
+    EXPECT_EQ(ball.radialSpeed, 150.0f);
+
+    // A fireball across +z (polar π/2, azimuth 0) that started at t = 0.
+    const struct {
+        float t;
+        float z;   // its offset along z
+        float size;
+        float rise;
+    } cases[] = {
+        {0.1f, 150.0f * 1.02f * 0.75f, 450.0f * 0.75f, 700.0f * (1.0f - 0.0784f) + 150.0f * 0.0784f},   // growing
+        {0.5f, 150.0f * 1.1f, 450.0f, 502.0f},   // f = 0.36: 0.64 × 700 + 0.36 × 150
+    };
+    CFSystem::deltaTSeconds = 0.0f;
+    for (const auto& c : cases) {
+        ball.polarAngle = BM_PI / 2.0f;
+        ball.azimuth = 0.0f;
+        ball.startTime = 0.0f;
+        ball.targetSize = 450.0f;
+        for (float& value : ball.drift)
+            value = 0.0f;
+        blast->fEffectFlags &= ~FEFFECT_IDLE;
+        blast->fEffectTimer = c.t * blast->m_timeScale;
+        blast->Update();
+        EXPECT_NEAR(ball.offset[2], c.z, 1e-3f) << c.t;
+        EXPECT_NEAR(ball.offset[0], 0.0f, 1e-3f) << c.t;
+        EXPECT_NEAR(ball.size, c.size, 1e-3f) << c.t;
+        EXPECT_NEAR(blast->m_riseSpeed, c.rise, 1e-2f) << c.t;
+        EXPECT_EQ(ball.drift[2], 200.0f);   // the drift outwards, along the azimuth
+    }
+    // Before its start time a fireball has no size.
+    ball.startTime = 0.2f;
+    blast->fEffectTimer = 0.1f * blast->m_timeScale;
+    blast->Update();
+    EXPECT_EQ(ball.size, 0.0f);
+}
+
+}   // namespace
