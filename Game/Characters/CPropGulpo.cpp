@@ -213,7 +213,7 @@ void CPropGulpo::CreateStates()
             new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabDrop("GenericLedgeGrabDrop"),
             new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabShuffle(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateButtBounce,
-            new ("File", 0, BALLOC_GAME) CGulpoStateRevRoll,
+            new ("File", 0, BALLOC_GAME) CGulpoStateRevRoll(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateDie,
             new ("File", 0, BALLOC_GAME) CGulpoStateRevKick,
             new ("File", 0, BALLOC_GAME) CGulpoStateCallGhost,
@@ -580,7 +580,11 @@ void CPropGulpo::MorphWithCode(int code)
 
 int CPropGulpo::BlinkState() { return m_pAttachmentManager ? m_pAttachmentManager->BlinkState() : 1; }
 
-void CPropGulpo::TrailOff() {}
+void CPropGulpo::TrailOff()
+{
+    if (m_pTrail)
+        m_pTrail->m_active = 0;
+}
 
 void CPropGulpo::TrailActivate()
 {

@@ -26,6 +26,7 @@ class CFSoundResource;
 class CFTextureResource;
 class CFTransform;
 class CFWorldNode;
+class CFWorldNodeEffect;
 class CGulpoAttachmentManager;
 class CMunDotSpline;
 class CMunTrail;
@@ -163,10 +164,17 @@ public:
     void TiltGulpo(int) {}
     void SetSpecularEnvModes() {}
     void StartShadowTransition(int, int, int, float, int) {}
-    void InitRevDustEffect() {}
-    void UninitRevDustEffect() {}
-    void InitRevGritEffect() {}
-    void UninitRevGritEffect() {}
+    // The rev effects go on at the head, 50 lower, following the hero (the grit with the floor below); nothing without one.
+    void InitRevDustEffect();
+    void InitRevGritEffect();
+    // The rev effects switch off (nothing without one).
+    void UninitRevDustEffect();
+    void UninitRevGritEffect();
+    // The effect turns as the hero and, when he has a head, sits 50 below it; both rev effects so.
+    void PlaceRevEffect(CFWorldNodeEffect* effect);
+    void PlaceRevEffects();
+    // The head node's world position into out; false (out untouched) without an actor or head.
+    bool HeadPosition(float* out);
 
     // The face, through the attachment manager (nothing without one).
     void SetMouthShape(int shape);
@@ -202,8 +210,8 @@ public:
     float m_wallContactPoint[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     CPropRevRollPlate* m_pRevRollPlate = nullptr;
     CFAnimatingActorResource* m_pGhostCallerActor = nullptr;
-    CFWorldNode* m_pRevDustEffect = nullptr;
-    CFWorldNode* m_pRevGritEffect = nullptr;
+    CFWorldNodeEffect* m_pRevDustEffect = nullptr;
+    CFWorldNodeEffect* m_pRevGritEffect = nullptr;
     CFActorNodeTransform* m_pHeadTransform = nullptr;
     CFActorNodeTransform* m_pRightFingersTransform = nullptr;
     CFActorNodeTransform* m_pLeftFingersTransform = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Characters/GulpoStates.h"
 #include "Framework/States/CState.h"
 
 class CMunDotSpline;
@@ -42,24 +43,11 @@ GULPO_STUB_STATE(CGulpoStateFiremanPoleDrop, "CGulpoStateFiremanPoleDrop")
 GULPO_STUB_STATE(CGulpoStateJumpFromSlopeRoll, "CGulpoStateJumpFromSlopeRoll")
 #undef GULPO_STUB_STATE
 
-// The die and rev-kick states start with their first value at 0.0.
+// The die state starts with its first value at 0.0.
 class CGulpoStateDie : public CGulpoStateStub {
 public:
     CGulpoStateDie() : CGulpoStateStub("GulpoDie") {}
     float m_time = 0.0f;
-};
-
-class CGulpoStateRevKick : public CGulpoStateStub {
-public:
-    CGulpoStateRevKick() : CGulpoStateStub("GulpoRevKick") {}
-    float m_time = 0.0f;
-};
-
-// The rev roll's phase: 0 charging, 1 rolling, 2 sliding, 3 jumping.
-class CGulpoStateRevRoll : public CGulpoStateStub {
-public:
-    CGulpoStateRevRoll() : CGulpoStateStub("GulpoRevRoll") {}
-    int32_t m_phase = 0;
 };
 
 class CGulpoStateStaticRevRoll : public CGulpoStateStub {
