@@ -26,7 +26,6 @@ public:
         cls() : CGulpoStateStub(name) {}             \
     };
 
-GULPO_STUB_STATE(CGulpoStateButtBounce, "GulpoButtBounce")
 GULPO_STUB_STATE(CGulpoStateCallGhost, "GulpoCallGhost")
 GULPO_STUB_STATE(CGulpoStateCelebrate, "GulpoCelebrate")
 GULPO_STUB_STATE(CGulpoStatePunch, "GulpoPunch")

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Effects/FP_CWibbleEffect.h"
 #include "Framework/States/CState.h"
 
 class CFSoundResource;
@@ -84,4 +85,65 @@ public:
     // Breathe once the cancel animation has ended; 0.
     int Update(void* owner) override;
     void LeaveState(void* owner) override;
+};
+
+extern int t_buttBounceAllowMovementOnDownStage;
+extern int t_buttBounceAllowMultiple;
+extern int t_buttBounceAllowInfinite;
+extern float t_buttBounceDownSpeed;
+extern float g_BUTT_BOUNCE_CAM_SHAKE_VIOLENCE;
+extern float g_BUTT_BOUNCE_CAM_SHAKE_DURATION;
+extern float g_BUTT_BOUNCE_SUPER_CAM_SHAKE_VIOLENCE;
+extern float g_BUTT_BOUNCE_SUPER_CAM_SHAKE_DURATION;
+extern float GULPO_BUTTBOUNCE_WIBBLE_DURATION;
+extern float GULPO_BUTTBOUNCE_WIBBLE_TRANSITION_IN;
+extern float GULPO_BUTTBOUNCE_WIBBLE_TRANSITION_OUT;
+
+// The butt bounce: rising from the jump (0), or hovering with the stomp pill
+// (5), slamming down (1), bouncing up (2), falling after the bounce (3),
+// ended (4). Up to three slams chain, each landing hurting what stands
+// around (a radial blast); the stomp has one heavy slam.
+enum EButtBounceStage : int32_t {
+    BUTTBOUNCE_RISING = 0,
+    BUTTBOUNCE_SLAMMING = 1,
+    BUTTBOUNCE_BOUNCING = 2,
+    BUTTBOUNCE_FALLING = 3,
+    BUTTBOUNCE_ENDED = 4,
+    BUTTBOUNCE_HOVERING = 5,
+};
+
+class CGulpoStateButtBounce : public CState {
+public:
+    // Names the state, fills the three wibbles and takes the stomp rings of
+    // the static world, which may then be restarted (they never delete themselves).
+    CGulpoStateButtBounce();
+    ~CGulpoStateButtBounce() override = default;
+    void EnterState(void* owner, void* data) override;
+    // One frame of rising, slamming, landing and bouncing; 0.
+    int Update(void* owner) override;
+    void LeaveState(void* owner) override;
+    // The slam starts: down fast, the attack cause of the slam, the trail's colours.
+    void StartButtBounceAttackStage(CPropGulpo* hero);
+    // Damages what stands within the radius around the hero and within 200 of his height.
+    void ButtBounceRadialBlast(CPropGulpo* hero, float radius);
+
+    int32_t m_attackPending = 1;
+    int32_t m_attackStarted = 0;
+    int32_t m_wasFalling = 0;
+    int32_t m_finished = 0;
+    FP_CWibbleEffectData m_wibbleFirst;
+    FP_CWibbleEffectData m_wibbleThird;
+    FP_CWibbleEffectData m_wibbleStomp;
+    int32_t m_bounceCount = 0;
+    int32_t m_totalBounces = 0;
+    int32_t m_stage = BUTTBOUNCE_RISING;
+    float m_stageTime = 0.0f;   // sixtieths
+    CFWorldNodeEffect* m_pStompEffect = nullptr;
+    CFWorldNodeEffect* m_pThirdBounceEffect = nullptr;
+
+private:
+    // The three landings; the end landing answers whether it requested Breathe.
+    bool EndLanding(CPropGulpo* hero);
+    void StompLanding(CPropGulpo* hero);
+    void BounceLanding(CPropGulpo* hero);
 };
