@@ -28,7 +28,6 @@ public:
 
 GULPO_STUB_STATE(CGulpoStateCallGhost, "GulpoCallGhost")
 GULPO_STUB_STATE(CGulpoStateCelebrate, "GulpoCelebrate")
-GULPO_STUB_STATE(CGulpoStatePunch, "GulpoPunch")
 GULPO_STUB_STATE(CGulpoStatePoleSwing, "GulpoStatePoleSwing")
 GULPO_STUB_STATE(CGulpoStatePoleJump, "GulpoStatePoleJump")
 GULPO_STUB_STATE(CGulpoStatePoleDrop, "GulpoStatePoleDrop")

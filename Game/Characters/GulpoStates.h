@@ -147,3 +147,39 @@ private:
     void StompLanding(CPropGulpo* hero);
     void BounceLanding(CPropGulpo* hero);
 };
+
+extern float g_GULPO_PUNCH_TRAIL_ON_SPEED;
+extern float g_GULPO_PUNCH_TRAIL_OFF_SPEED;
+extern float g_PUNCH_RAY_Z;
+
+// The punch combo: first punch (0) and its recovery (1), second punch (2)
+// and its recovery (3), third punch (4). A press during a punch queues the
+// next one; a press during a recovery starts it at once.
+enum EPunchPhase : int32_t {
+    PUNCH_FIRST = 0,
+    PUNCH_FIRST_END = 1,
+    PUNCH_SECOND = 2,
+    PUNCH_SECOND_END = 3,
+    PUNCH_THIRD = 4,
+};
+
+class CGulpoStatePunch : public CState {
+public:
+    CGulpoStatePunch() : CState("GulpoPunch") {}
+    ~CGulpoStatePunch() override = default;
+    void EnterState(void* owner, void* data) override;
+    // One frame of the combo; 0.
+    int Update(void* owner) override;
+    void LeaveState(void* owner) override;
+
+    int32_t m_phase = PUNCH_FIRST;
+    int32_t m_queued = 0;
+    float m_timer = 0.0f;   // sixtieths since the punch started
+    CFWorldNodeEffect* m_pSkidEffect = nullptr;
+
+private:
+    // Standing on ground (and, with the ray, with ground 30 behind): root motion; else stopped dead.
+    void GroundTest(CPropGulpo* hero, bool withRay);
+    void StartSecond(CPropGulpo* hero);
+    void StartThird(CPropGulpo* hero, float blend);
+};
