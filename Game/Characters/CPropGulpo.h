@@ -109,6 +109,13 @@ public:
     // The face's lip sync to the sample (nothing without attachments).
     void StartLipSync(unsigned int sampleCrc) override;
 
+    // The hero's frame around the base's (CPropGulpoUpdate.cpp): pill clock, slow motion,
+    // wall tests, steep slopes, tilt, hurt blink and shadow; the frame time is back as it was on return.
+    void Update() override;
+    // Slow motion's gravity and contact stiffness, then the prop's; the frame time is back on return.
+    void PostUpdate() override;
+    // The shadow's step of a running change.
+    void UpdateShadowTransition();
     // The next state from the pad (CPropGulpoActions.cpp).
     void CheckActions() override;
     // The base's records, then the hero's (CPropGulpoWallTests.cpp).
@@ -155,15 +162,19 @@ public:
     void CheckToSeeIfGulpoCanWallKick();
     int CheckToSeeIfGulpoCanWallClimb();
 
+    // The pill glows flash with the icon: not built yet.
+    void FlashPillGlow(int) {}
     // Power pills, the electric attack, chomps and the look: not built yet.
     void EatPill(int type);
     void PillExpired();
     void ElectricAttackStart();
     void Chomp(int hundredth);
     void SetChompingGhost(int chomping);
-    void TiltGulpo(int) {}
+    // Eases the head and spine tilt: toward the turn (1) or upright (0).
+    void TiltGulpo(int tilt);
     void SetSpecularEnvModes() {}
-    void StartShadowTransition(int, int, int, float, int) {}
+    // The shadow changes to the colour, size and type over 0.3 s (through black between types).
+    void StartShadowTransition(int r, int g, int b, float size, int type);
     // The rev effects go on at the head, 50 lower, following the hero (the grit with the floor below); nothing without one.
     void InitRevDustEffect();
     void InitRevGritEffect();
