@@ -535,7 +535,7 @@ int CPropGulpo::CanLedgeGrabInWallKickStateYet()
 {
     if (!InState(m_pStateWallKick))
         return 1;
-    return !(static_cast<CGulpoStateWallKick*>(m_pStateWallKick)->m_time < kWallKickLedgeGrabTime);
+    return !(static_cast<CGulpoStateWallKick*>(m_pStateWallKick)->m_timer < kWallKickLedgeGrabTime);
 }
 
 void CPropGulpo::RevRollVelocity(float* out) { out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f; }

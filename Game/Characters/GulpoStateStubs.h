@@ -55,12 +55,6 @@ public:
     int32_t m_exit = 0;
 };
 
-class CGulpoStateWallKick : public CGulpoStateStub {
-public:
-    CGulpoStateWallKick() : CGulpoStateStub("Gulpo Wall Kick") {}
-    float m_time = 0.0f;   // sixtieths in the state
-};
-
 // The climb direction: 0 up, 1 down, 2 left, 3 right.
 class CGulpoStateClimbShuffle : public CGulpoStateStub {
 public:

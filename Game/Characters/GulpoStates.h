@@ -183,3 +183,36 @@ private:
     void StartSecond(CPropGulpo* hero);
     void StartThird(CPropGulpo* hero, float blend);
 };
+
+extern float g_wallKickSlideHangTime;
+extern float t_WallSlideAccel;
+extern float g_WALL_SLIDE_SCRAMBLE_TIME;
+extern float g_GULPO_WALL_KICK_GRIT_Z_OFFSET;
+extern float g_GULPO_WALL_KICK_GRIT_Y_OFFSET;
+
+// The wall kick: the hero clings to the wall the hero's wall test found,
+// hangs still, then slides down ever faster while scrambling; the kick
+// button pushes him off, away and up, and a wall facing the other way met
+// during the kick takes him again.
+class CGulpoStateWallKick : public CState {
+public:
+    CGulpoStateWallKick() : CState("Gulpo Wall Kick") {}
+    ~CGulpoStateWallKick() override = default;
+    // The data points to an int32, non-zero to kick at once (null reads as 0).
+    void EnterState(void* owner, void* data) override;
+    // One frame of clinging or kicking; 0.
+    int Update(void* owner) override;
+    void LeaveState(void* owner) override;
+
+    int32_t m_kicking = 0;
+    int32_t m_scrambling = 0;
+    float m_clingNormal[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_timer = 0.0f;   // sixtieths since entry, the kick or the last change of wall
+
+private:
+    // Kicking's frame; clinging's (false when it requested Falling and the frame ends).
+    void Kick(CPropGulpo* hero);
+    bool Cling(CPropGulpo* hero);
+    // The hero faces along the direction, slerped at the record's turn speed.
+    void Face(CPropGulpo* hero, const float* direction, bool onBody);
+};

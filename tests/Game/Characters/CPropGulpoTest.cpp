@@ -115,9 +115,9 @@ TEST_F(Hero, TheQueriesAnswerByTheCurrentState)
     EXPECT_EQ(gulpo->IsInJump(), 1);
     auto* kick = static_cast<CGulpoStateWallKick*>(gulpo->m_pStateWallKick);
     Force(kick);
-    kick->m_time = 9.9f;
+    kick->m_timer = 9.9f;
     EXPECT_EQ(gulpo->CanLedgeGrabInWallKickStateYet(), 0);
-    kick->m_time = 10.0f;
+    kick->m_timer = 10.0f;
     EXPECT_EQ(gulpo->CanLedgeGrabInWallKickStateYet(), 1);
 }
 
