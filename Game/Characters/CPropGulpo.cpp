@@ -213,7 +213,7 @@ void CPropGulpo::CreateStates()
             new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabDrop("GenericLedgeGrabDrop"),
             new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabShuffle(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateButtBounce,
-            new ("File", 0, BALLOC_GAME) CGulpoStateRevRoll,
+            new ("File", 0, BALLOC_GAME) CGulpoStateRevRoll(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateDie,
             new ("File", 0, BALLOC_GAME) CGulpoStateRevKick,
             new ("File", 0, BALLOC_GAME) CGulpoStateCallGhost,
@@ -535,7 +535,7 @@ int CPropGulpo::CanLedgeGrabInWallKickStateYet()
 {
     if (!InState(m_pStateWallKick))
         return 1;
-    return !(static_cast<CGulpoStateWallKick*>(m_pStateWallKick)->m_time < kWallKickLedgeGrabTime);
+    return !(static_cast<CGulpoStateWallKick*>(m_pStateWallKick)->m_timer < kWallKickLedgeGrabTime);
 }
 
 void CPropGulpo::RevRollVelocity(float* out) { out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f; }
@@ -580,7 +580,11 @@ void CPropGulpo::MorphWithCode(int code)
 
 int CPropGulpo::BlinkState() { return m_pAttachmentManager ? m_pAttachmentManager->BlinkState() : 1; }
 
-void CPropGulpo::TrailOff() {}
+void CPropGulpo::TrailOff()
+{
+    if (m_pTrail)
+        m_pTrail->m_active = 0;
+}
 
 void CPropGulpo::TrailActivate()
 {

@@ -1,7 +1,8 @@
 // The hero: the playable character the player steers through the levels
 // (entity class 204). On the playable-character base (movement records,
-// generic states, ledges) he adds his own states (GulpoStateStubs.h until
-// each is built), the choice of the next state from the pad (CheckActions,
+// generic states, ledges) he adds his own states (his moves in GulpoStates.h,
+// the rest in GulpoStateStubs.h until each is built), his own frame around
+// the base's (CPropGulpoUpdate.cpp), the choice of the next state from the pad (CheckActions,
 // CPropGulpoActions.cpp), his movement records and the wall-kick and
 // wall-climb probes (CPropGulpoWallTests.cpp), and his face through the
 // attachment manager of the static world, which may be missing: then the
@@ -26,6 +27,7 @@ class CFSoundResource;
 class CFTextureResource;
 class CFTransform;
 class CFWorldNode;
+class CFWorldNodeEffect;
 class CGulpoAttachmentManager;
 class CMunDotSpline;
 class CMunTrail;
@@ -108,6 +110,13 @@ public:
     // The face's lip sync to the sample (nothing without attachments).
     void StartLipSync(unsigned int sampleCrc) override;
 
+    // The hero's frame around the base's (CPropGulpoUpdate.cpp): pill clock, slow motion,
+    // wall tests, steep slopes, tilt, hurt blink and shadow; the frame time is back as it was on return.
+    void Update() override;
+    // Slow motion's gravity and contact stiffness, then the prop's; the frame time is back on return.
+    void PostUpdate() override;
+    // The shadow's step of a running change.
+    void UpdateShadowTransition();
     // The next state from the pad (CPropGulpoActions.cpp).
     void CheckActions() override;
     // The base's records, then the hero's (CPropGulpoWallTests.cpp).
@@ -154,19 +163,30 @@ public:
     void CheckToSeeIfGulpoCanWallKick();
     int CheckToSeeIfGulpoCanWallClimb();
 
+    // The pill glows flash with the icon: not built yet.
+    void FlashPillGlow(int) {}
     // Power pills, the electric attack, chomps and the look: not built yet.
     void EatPill(int type);
     void PillExpired();
     void ElectricAttackStart();
     void Chomp(int hundredth);
     void SetChompingGhost(int chomping);
-    void TiltGulpo(int) {}
+    // Eases the head and spine tilt: toward the turn (1) or upright (0).
+    void TiltGulpo(int tilt);
     void SetSpecularEnvModes() {}
-    void StartShadowTransition(int, int, int, float, int) {}
-    void InitRevDustEffect() {}
-    void UninitRevDustEffect() {}
-    void InitRevGritEffect() {}
-    void UninitRevGritEffect() {}
+    // The shadow changes to the colour, size and type over 0.3 s (through black between types).
+    void StartShadowTransition(int r, int g, int b, float size, int type);
+    // The rev effects go on at the head, 50 lower, following the hero (the grit with the floor below); nothing without one.
+    void InitRevDustEffect();
+    void InitRevGritEffect();
+    // The rev effects switch off (nothing without one).
+    void UninitRevDustEffect();
+    void UninitRevGritEffect();
+    // The effect turns as the hero and, when he has a head, sits 50 below it; both rev effects so.
+    void PlaceRevEffect(CFWorldNodeEffect* effect);
+    void PlaceRevEffects();
+    // The head node's world position into out; false (out untouched) without an actor or head.
+    bool HeadPosition(float* out);
 
     // The face, through the attachment manager (nothing without one).
     void SetMouthShape(int shape);
@@ -202,8 +222,8 @@ public:
     float m_wallContactPoint[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     CPropRevRollPlate* m_pRevRollPlate = nullptr;
     CFAnimatingActorResource* m_pGhostCallerActor = nullptr;
-    CFWorldNode* m_pRevDustEffect = nullptr;
-    CFWorldNode* m_pRevGritEffect = nullptr;
+    CFWorldNodeEffect* m_pRevDustEffect = nullptr;
+    CFWorldNodeEffect* m_pRevGritEffect = nullptr;
     CFActorNodeTransform* m_pHeadTransform = nullptr;
     CFActorNodeTransform* m_pRightFingersTransform = nullptr;
     CFActorNodeTransform* m_pLeftFingersTransform = nullptr;

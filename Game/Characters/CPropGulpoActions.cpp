@@ -193,7 +193,7 @@ void CGulpoActions::Run()
         if (LedgeBits())
             Request(h->m_pStateLedgeGrab, &h->m_ledgePoint);
         else if (Pressed(CONTROL_BUTTBOUNCE) &&
-                 static_cast<CGulpoStateWallKick*>(h->m_pStateWallKick)->m_time > kWallKickButtBounceTime)
+                 static_cast<CGulpoStateWallKick*>(h->m_pStateWallKick)->m_timer > kWallKickButtBounceTime)
             Request(h->m_pStateButtBounce);
     } else if (In(h->m_pStateRevRoll)) {
         if (Pressed(CONTROL_PUNCH))

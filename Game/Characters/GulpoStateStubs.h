@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Characters/GulpoStates.h"
 #include "Framework/States/CState.h"
 
 class CMunDotSpline;
@@ -25,10 +26,8 @@ public:
         cls() : CGulpoStateStub(name) {}             \
     };
 
-GULPO_STUB_STATE(CGulpoStateButtBounce, "GulpoButtBounce")
 GULPO_STUB_STATE(CGulpoStateCallGhost, "GulpoCallGhost")
 GULPO_STUB_STATE(CGulpoStateCelebrate, "GulpoCelebrate")
-GULPO_STUB_STATE(CGulpoStatePunch, "GulpoPunch")
 GULPO_STUB_STATE(CGulpoStatePoleSwing, "GulpoStatePoleSwing")
 GULPO_STUB_STATE(CGulpoStatePoleJump, "GulpoStatePoleJump")
 GULPO_STUB_STATE(CGulpoStatePoleDrop, "GulpoStatePoleDrop")
@@ -42,24 +41,11 @@ GULPO_STUB_STATE(CGulpoStateFiremanPoleDrop, "CGulpoStateFiremanPoleDrop")
 GULPO_STUB_STATE(CGulpoStateJumpFromSlopeRoll, "CGulpoStateJumpFromSlopeRoll")
 #undef GULPO_STUB_STATE
 
-// The die and rev-kick states start with their first value at 0.0.
+// The die state starts with its first value at 0.0.
 class CGulpoStateDie : public CGulpoStateStub {
 public:
     CGulpoStateDie() : CGulpoStateStub("GulpoDie") {}
     float m_time = 0.0f;
-};
-
-class CGulpoStateRevKick : public CGulpoStateStub {
-public:
-    CGulpoStateRevKick() : CGulpoStateStub("GulpoRevKick") {}
-    float m_time = 0.0f;
-};
-
-// The rev roll's phase: 0 charging, 1 rolling, 2 sliding, 3 jumping.
-class CGulpoStateRevRoll : public CGulpoStateStub {
-public:
-    CGulpoStateRevRoll() : CGulpoStateStub("GulpoRevRoll") {}
-    int32_t m_phase = 0;
 };
 
 class CGulpoStateStaticRevRoll : public CGulpoStateStub {
@@ -67,12 +53,6 @@ public:
     CGulpoStateStaticRevRoll() : CGulpoStateStub("GulpoStaticRevRoll") {}
     int32_t m_revSpeed = 0;
     int32_t m_exit = 0;
-};
-
-class CGulpoStateWallKick : public CGulpoStateStub {
-public:
-    CGulpoStateWallKick() : CGulpoStateStub("Gulpo Wall Kick") {}
-    float m_time = 0.0f;   // sixtieths in the state
 };
 
 // The climb direction: 0 up, 1 down, 2 left, 3 right.

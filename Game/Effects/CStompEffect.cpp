@@ -210,3 +210,9 @@ void CStompEffect::Render_Foreground(TFRoomViewInfo*)
     bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, &ms_verts[start], drawn);
     bdSetRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_NORMAL, 0);
 }
+
+float StompRingRadius(const CFWorldNodeEffect* effect)
+{
+    const auto* stomp = dynamic_cast<const CStompEffect*>(effect);
+    return stomp && stomp->m_progress > 0.0f ? stomp->m_radius : 0.0f;
+}

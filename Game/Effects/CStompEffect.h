@@ -55,3 +55,7 @@ public:
 private:
     CECStompEffect* Settings() const;
 };
+
+// The ring's radius while it grows (its progress above 0), else 0; 0 when the
+// effect is none or not a stomp ring.
+float StompRingRadius(const CFWorldNodeEffect* effect);
