@@ -12,6 +12,10 @@
 #include "Props/CMunDotManager.h"
 #include "Props/CMunDotSpline.h"
 #include "feCore/CFSystem.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bView.h"
+#include "bDisplay/bVertexBuffer.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 
 namespace {
@@ -260,6 +264,72 @@ TEST_F(MunDots, ASnappingRoomHasNoBoundsUntilGrounded)
     EXPECT_EQ(dots->IsPointInsideBoundingBox(inside), 0);
     dots->Update();   // the room has no sector package: no grounding, nothing eaten
     EXPECT_EQ(Collected(), 0);
+}
+
+}   // namespace
+
+namespace {
+
+// A frame drawn from a view at the origin looking down +z, clipping far beyond the dots.
+struct MunDotFrames : MunDots {
+    void SetUp() override
+    {
+        MunDots::SetUp();
+        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
+        bdSetViewIdentity();
+        bdSetViewClipPlanes(10.0f, 20000.0f);
+        bdSetupView();
+        CFSystem::timeRunningSeconds += 1.0f;   // a new frame: the buffers restart
+    }
+    void TearDown() override
+    {
+        // The shared buffers go with the last room, before the display.
+        for (CRoom* room : rooms)
+            delete room;
+        rooms.clear();
+        bdCloseDisplay();
+        MunDots::TearDown();
+    }
+    const _TBPrimVertex2D* Sprites() const
+    {
+        return static_cast<const _TBPrimVertex2D*>(CMunDotManager::ms_pVertexBuffer->data);
+    }
+};
+
+TEST_F(MunDotFrames, DotsAndShadowsFadeOutByCameraDistance)
+{
+    // Dots at 1000 (shadowed, full), 5250 (half faded, beyond the shadows) and 6000 (not drawn).
+    CMunDotManager::RegisterDotCountFromSpline(3);
+    CMunDotManager* dots = Room()->m_pDotManager;
+    for (float z : {1000.0f, 5250.0f, 6000.0f})
+        AddDot(dots, 0.0f, 50.0f, z);
+    for (SMunDot* dot = dots->m_pActive; dot; dot = dot->next) {
+        dot->flags |= MUNDOT_GROUNDED;
+        bmVectorSet(dot->groundNormal, 0.0f, 1.0f, 0.0f, 0.0f);
+    }
+    dots->RenderAlpha();
+    EXPECT_EQ(CMunDotManager::ms_firstFreeShadowVert, 4);
+    EXPECT_EQ(CMunDotManager::ms_firstFreeVert, 8);
+    CMunDotManager::RenderAllDots();
+    // Head of the list first: the dot at 5250, its base 50 up: d2 = 5250² + 50² = 27565000, alpha
+    // 127 x (1 - (27565000 - 5000²) / (5500² - 5000²)) = 127 x 0.511429 = 64.95, truncated.
+    EXPECT_EQ(Sprites()[0].colour[3], 64);
+    EXPECT_EQ(Sprites()[4].colour[3], 127);
+}
+
+TEST_F(MunDotFrames, ASpentChainIsDrawnAtAlpha64)
+{
+    CMunDotSpline spline;
+    spline.m_spent = 1;
+    CMunDotManager::RegisterDotCountFromSpline(2);
+    CMunDotManager* dots = Room()->m_pDotManager;
+    AddDot(dots, 0.0f, 50.0f, 1000.0f, &spline, 0, 1);
+    AddDot(dots, 0.0f, 50.0f, 1000.0f, nullptr);
+    dots->RenderAlpha();
+    CMunDotManager::RenderAllDots();
+    ASSERT_EQ(CMunDotManager::ms_firstFreeVert, 8);
+    EXPECT_EQ(Sprites()[0].colour[3], 127) << "the plain dot in the normal pass";
+    EXPECT_EQ(Sprites()[4].colour[3], 64) << "the spent chain dot in the spent pass";
 }
 
 }   // namespace
