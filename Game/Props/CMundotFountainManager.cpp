@@ -92,10 +92,18 @@ void CMundotFountainManager::AddSimulation(CFWorldNodeSimulation* node, int pass
     if (pass != 1)
         return;
     if (!m_simulationsAllocated) {
-        m_pSimulations = new ("File", 0, BALLOC_GAME) SSimulationEntry[m_simulationCount > 0 ? m_simulationCount : 1]();
+        m_simulationCapacity = m_simulationCount > 0 ? m_simulationCount : 1;
+        m_pSimulations = new ("File", 0, BALLOC_GAME) SSimulationEntry[m_simulationCapacity]();
         m_simulationsAllocated = 1;
     }
-    if (m_simulationsFilled < m_simulationCount)
+    // A world loaded again registers its simulations again: they take the
+    // entries their predecessors left, and the list never grows past its size.
+    for (int i = 0; i < m_simulationsFilled; i++)
+        if (!m_pSimulations[i].node) {
+            m_pSimulations[i] = {node, nullptr};
+            return;
+        }
+    if (m_simulationsFilled < m_simulationCapacity)
         m_pSimulations[m_simulationsFilled++] = {node, nullptr};
 }
 

@@ -40,7 +40,7 @@ public:
 
     // The textures, and a collision node in each registered simulation.
     void Init();
-    // Counts the node (pass 0) or stores it (pass 1).
+    // Counts the node (pass 0) or stores it (pass 1) while the list has room.
     void AddSimulation(CFWorldNodeSimulation* node, int pass);
     // Forgets the simulation: its bodies in flight leave it and its collision node goes.
     void RemoveSimulation(CFWorldNodeSimulation* node);
@@ -63,6 +63,7 @@ public:
     int32_t m_simulationCount = 0;
     SSimulationEntry* m_pSimulations = nullptr;
     int32_t m_simulationsFilled = 0;
+    int32_t m_simulationCapacity = 0;   // entries allocated
 
     static TBRenderStateBlock ms_RenderStateBlock_Gulpo;
 

@@ -151,9 +151,16 @@ void CWorldNodeSimulation::PostLoadFixup(CFMode_World* world, int pass)
         fountains->AddSimulation(this, pass);
 }
 
-CWorldNodeSimulation::~CWorldNodeSimulation()
+void CWorldNodeSimulation::PreShutdown(int pass)
 {
     // The fountain bodies still in flight here leave before the simulation goes.
+    if (CMundotFountainManager* fountains = LevelFountains(fGetWorld()))
+        fountains->RemoveSimulation(this);
+    CFWorldNodeSimulation::PreShutdown(pass);
+}
+
+CWorldNodeSimulation::~CWorldNodeSimulation()
+{
     if (CMundotFountainManager* fountains = LevelFountains(fGetWorld()))
         fountains->RemoveSimulation(this);
 }

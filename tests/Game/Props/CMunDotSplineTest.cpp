@@ -11,6 +11,7 @@
 #include "Props/CMunDotManager.h"
 #include "Props/CMunDotSpline.h"
 #include "bKernel/heap/bHeap.h"
+#include "bMaths/bMathsVector.h"
 
 namespace {
 
@@ -138,6 +139,41 @@ TEST_F(DotSplines, DotsPastTheArrayAreNotCounted)
     CMunDotManager::ms_TotalMunDotsInLevel = 4;   // fewer than the spline announced
     spline->PostLoadFixup(nullptr, 1);
     EXPECT_EQ(spline->m_dotCount, 4);
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(DotSplines, DotsPastAPortalGoToTheNextRoom)
+{
+    // The plane x = 500 between the spline's room (behind) and the next (in front), passable both ways.
+    CRoom* next = new ("File", 0, BALLOC_GAME) CRoom;
+    next->m_pDotManager = new ("File", 0, BALLOC_GAME) CMunDotManager(next);
+    ASSERT_EQ(next->m_pDotManager->Init(), 1);
+    CFWorldNodePortal portal;
+    portal.fPortalFlags = FPORTAL_FRONTPASS | FPORTAL_BACKPASS;
+    portal.fAxis = 2;
+    bmVectorSet(portal.fPlane, 1.0f, 0.0f, 0.0f, 500.0f);
+    const float area[4] = {-1000.0f, -1000.0f, 1000.0f, 1000.0f};
+    for (int i = 0; i < 4; i++)
+        portal.fArea[1][i] = area[i];
+    portal.fBackRoom = room;
+    portal.fFrontRoom = next;
+    room->fPortals[room->fPortalCount++] = &portal;
+
+    CMunDotSpline* spline = Spline({0, 1000}, 1);
+    spline->PostLoadFixup(nullptr, 0);
+    spline->PostLoadFixup(nullptr, 1);
+    ASSERT_EQ(spline->m_dotCount, 6);
+    for (int i = 0; i < 6; i++) {
+        CMunDotManager* expected = i < 3 ? room->m_pDotManager : next->m_pDotManager;
+        CMunDotManager* other = i < 3 ? next->m_pDotManager : room->m_pDotManager;
+        EXPECT_NE(expected->GetDot(spline->m_firstDotId + i), nullptr) << "dot " << i;
+        EXPECT_EQ(other->GetDot(spline->m_firstDotId + i), nullptr) << "dot " << i;
+    }
+    room->fPortals[--room->fPortalCount] = nullptr;
+    delete next;
 }
 
 }   // namespace

@@ -139,3 +139,19 @@ TEST_F(Fountains, ASimulationThatGoesFirstTakesItsBodiesWithItNoLonger)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(Fountains, AWorldLoadedAgainRegistersInTheListItHas)
+{
+    // The world goes (its simulation forgotten) and comes back: counted again, stored in the old entry.
+    fountains->RemoveSimulation(node);
+    fountains->AddSimulation(node, 0);
+    fountains->AddSimulation(node, 1);
+    EXPECT_EQ(fountains->m_simulationsFilled, 1);
+    fountains->Init();
+    Launch(2);
+    EXPECT_EQ(InFlight(), 2);
+}
+
+}   // namespace
