@@ -196,6 +196,9 @@ void CMunDotManager::RenderAllDots()
         bdVertexBufferUnlock(ms_pShadowVertexBuffer);
         ms_pShadowVertex = nullptr;
     }
+    // Fog is left on after drawing, as the world's drawing expects it; a
+    // frame without dots leaves the render state alone.
+    bool drew = false;
     if (ms_firstFreeShadowVert > 0 && ms_pShadowVertexBuffer && ms_pShadowTextureResource) {
         bdSetProjectionMode(BDPROJECTION_PERSPECTIVE, 0);
         bdSetIdentityObjectMatrix();
@@ -204,6 +207,7 @@ void CMunDotManager::RenderAllDots()
         bdSetTexture(0, TextureOf(ms_pShadowTextureResource));
         bdDrawPrimitiveVB(BDPRIMTYPE_QUADLIST, ms_pShadowVertexBuffer, 0, ms_firstFreeShadowVert);
         bdSetZBias(0.0f);
+        drew = true;
     }
     if (ms_pDotVertex) {
         bdVertexBufferUnlock(ms_pVertexBuffer);
@@ -216,6 +220,8 @@ void CMunDotManager::RenderAllDots()
         bdSetRenderStateBlock(hero ? &ms_RenderStateBlock_Gulpo : &ms_RenderStateBlock_Ghost);
         bdSetTexture(0, TextureOf(ms_pTextureResource[hero ? 0 : 1]));
         bdDrawPrimitiveVB(BDPRIMTYPE_QUADLIST, ms_pVertexBuffer, 0, ms_firstFreeVert);
+        drew = true;
     }
-    bdSetRenderState(BDRENDERSTATE_FOG, 1, 0);
+    if (drew)
+        bdSetRenderState(BDRENDERSTATE_FOG, 1, 0);
 }

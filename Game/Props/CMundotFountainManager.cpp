@@ -234,6 +234,7 @@ void CMundotFountainManager::RenderMunDots()
         bdSetTexture(0, texture ? texture->fTexture : nullptr);
         bdSetProjectionMode(BDPROJECTION_SPRITE, 0);
         bdDrawPrimitiveVB(BDPRIMTYPE_QUADLIST, m_pVertexBuffer, 0, written);
+        // Fog is left on, as the world's drawing expects; nothing drawn leaves the state alone.
+        bdSetRenderState(BDRENDERSTATE_FOG, 1, 0);
     }
-    bdSetRenderState(BDRENDERSTATE_FOG, 1, 0);
 }
