@@ -11,6 +11,7 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/frCollisionNodes.h"
 #include "frRuntime/frRuntime.h"
+#include "frRuntime/frScriptNodeReference.h"
 
 namespace {
 
@@ -33,6 +34,11 @@ _TBCollisionNode* frCollisionNodeRoot(CFWorldNode* node)
     if (!node || node->fType != FWORLDNODETYPE_COLLISIONNODE)
         return nullptr;
     return static_cast<CFWorldNodeCollisionNode*>(node)->fRoot;
+}
+
+_TBCollisionNode* frClassCollisionNodeRoot(const CFMode_World* world, const TFNodeReference& reference)
+{
+    return frWorldHoldsNode(world, reference.crc, reference.node) ? frCollisionNodeRoot(reference.node) : nullptr;
 }
 
 CFWorldNodeCollisionNode::CFWorldNodeCollisionNode()

@@ -201,7 +201,7 @@ private:
     // Gives the body's collision node the object's group and exclusion words.
     void fApplyCollisionGroups(_TBBody* body) const;
     // Builds the body of a class (shape, flags, groups, anchor) at the node's pose.
-    void fBuildBody(const class CECSimBody* bodyClass);
+    void fBuildBody(const class CECSimBody* bodyClass, const CFMode_World* world);
     // Merges the collected children's geometries into a compound on this body.
     void fMergeChildren();
     // Hangs the body's collision node under the collision parent.

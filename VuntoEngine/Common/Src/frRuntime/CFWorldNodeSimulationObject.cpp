@@ -226,7 +226,7 @@ void CFWorldNodeSimulationObject::ParseBody(CFMode_World* world)
         fStateFlags |= FSIMOBJ_MERGEROOT;
     if (bodyClass) {
         fBodyClassId = bodyClass->fId;
-        fBuildBody(bodyClass);
+        fBuildBody(bodyClass, world);
     } else {
         fStateFlags &= ~(FSIMOBJ_MERGEROOT | FSIMOBJ_EXCLUDED);
         bkPrintf("CFWorldNodeSimulationObject::ParseBody: '%s' names no body class; it gets no body\n", fName);
@@ -250,7 +250,7 @@ void CFWorldNodeSimulationObject::fApplyCollisionGroups(_TBBody* body) const
                                       int(0xFFFF0000 | (fCollisionExclusion & 0xFFFF)), int(fCollisionExclusion), 1, 1);
 }
 
-void CFWorldNodeSimulationObject::fBuildBody(const CECSimBody* c)
+void CFWorldNodeSimulationObject::fBuildBody(const CECSimBody* c, const CFMode_World* world)
 {
     const EBBodyType shape = fShapeOf(c->fId);
     if (shape == BBODYTYPE_COUNT) {
@@ -276,8 +276,8 @@ void CFWorldNodeSimulationObject::fBuildBody(const CECSimBody* c)
         flags |= BBODYFLAG_NOCOLLISION;
     if (c->fClearMethodOptions)
         methodMask |= FSIMMETHOD_OPTIONS;
-    if (c->fCollisionNode.node)
-        fCollisionParent = frCollisionNodeRoot(c->fCollisionNode.node);
+    if (_TBCollisionNode* root = frClassCollisionNodeRoot(world, c->fCollisionNode))
+        fCollisionParent = root;
 
     bool merging = (fPropFlags & FPROP_MERGED) || (fStateFlags & FSIMOBJ_MERGEROOT);
     if (shape == BBODYTYPE_PLANE || shape == BBODYTYPE_NOCOLLISION) {

@@ -186,7 +186,7 @@ int CFWorldNodeSimulationObject::LoadSystem(_TBPackageIndex*)
         simulationNode = simulationNode->fParent;
     uint32_t flags = FSYSTEM_BASEFLAGS | fBodyModeFlags(c->fBodyMode) | (c->fJointFlag ? uint32_t(BSYSTEMFLAG_RIGIDLINKS) : 0u);
     const TFSystemTunables tunables(c->fJointSize);
-    fCollisionParent = c->fCollisionNode.node ? frCollisionNodeRoot(c->fCollisionNode.node) : nullptr;
+    fCollisionParent = frClassCollisionNodeRoot(fGetWorld(), c->fCollisionNode);
 
     _TBSimulationSystem* system = nullptr;
     if (c->fId == FENTITYCLASSID_SIMSYSTEM || c->fId == FENTITYCLASSID_SIMSYSTEMRAGDOLL)

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "TestSchema/fEntityClasses.h"
 #include "bCollision/bCollisionSpace.h"
+#include "bKernel/bString.h"
 #include "bMaths/bDataArray.h"
 #include "frRuntime/CFWorldNodeCollisionNode.h"
 #include "frRuntime/frCollisionNodes.h"
@@ -222,6 +224,38 @@ TEST_F(CollisionNodes, TheRecordMakesARootInTheNearestSimulation)
     Read(cut, tokens, form);
     EXPECT_EQ(cut->fRoot->flags & 0x7FFu, 0x440u | BCOLLNODE_NOCALLBACK) << "the second flag, the last read";
     EXPECT_EQ(cut->fDivisionSize, 0);
+}
+
+// The shared body class outlives the worlds: the node its reference holds
+// counts only while this world holds that very node under the name.
+TEST_F(CollisionNodes, ABodyClassNamingANodeThisWorldNoLongerHoldsLeavesTheBodyUnhung)
+{
+    CFWorldNodeSimulation* simulation = Simulation("simulation");
+    CFWorldNodeCollisionNode* posts = Node("posts", WsCollisionNode(), simulation);
+    CFWorldNodeCollisionNode* gone = Node("gone", WsCollisionNode(), simulation);
+    const uint32_t goneCRC = gone->fNameCRC;
+    auto* shared = static_cast<CECSimBody*>(frGetEntityClass(bkStringLwrCRC("SimBodyBox", 0), 0));
+    ASSERT_NE(shared, nullptr);
+    auto asItIs = [&](const char* name) {
+        WsSimulationObject record = Record(nullptr, {});
+        WsEntityClass entityClass;
+        std::string error;
+        EXPECT_TRUE(wsClassRecord(wsTestSchema, "SimBodyBox", 0, {}, &entityClass, &error)) << error;
+        record.entityClass = entityClass;
+        return Object(name, record, simulation);
+    };
+
+    shared->fCollisionNode = {posts->fNameCRC, posts};   // as this world's fix-up leaves it
+    EXPECT_EQ(asItIs("held")->fCollisionParent, posts->fRoot);
+
+    shared->fCollisionNode = {goneCRC, gone};   // as a world since freed left it
+    gone->Delete();
+    EXPECT_EQ(asItIs("stale")->fCollisionParent, nullptr) << "the freed node is never read";
+
+    shared->fCollisionNode = {goneCRC, posts};   // a live node, but not under the name
+    EXPECT_EQ(asItIs("misnamed")->fCollisionParent, nullptr);
+    shared->fCollisionNode = {};
+    shared->Release();
 }
 
 TEST_F(CollisionNodes, WithoutASimulationTheRootIsInNoSpace)
