@@ -19,6 +19,8 @@ public:
     void StartLevel(int type) { m_startedType = type; }
     // A dot eaten in the maze at the position: counted.
     void EatMunDot(const float*) { m_dotsEaten++; }
+    // The side of a maze tile, as a test sets it.
+    float GetMazeTileSize() const { return m_tileSize; }
 
     int32_t m_mazeCompleted = 0;   // cleared on a level world's last fix-up pass, as is the next
     int32_t m_mazeType1 = 0;
@@ -32,6 +34,7 @@ public:
     int32_t m_dotsEaten = 0;
     int32_t m_score = 0;   // the maze score the HUD's maze counter shows
     int32_t m_lives = 3;   // the maze lives the HUD shows
+    float m_tileSize = 0.0f;
 };
 
 class C2DMazeManager {

@@ -1,16 +1,9 @@
-// Placeholder until the props are built: the level world's dot-fountain,
-// turret and electrified-timed-collectible managers, holding nothing, and
-// the energy fountain's showing.
+// Placeholder until the props are built: the level world's turret and
+// electrified-timed-collectible managers, holding nothing, and the energy
+// fountain's showing.
 #pragma once
 
 class CFWorldNode;
-
-class CMundotFountainManager {
-public:
-    void Update() {}
-    // Draws the dots still flying.
-    void RenderMunDots() {}
-};
 
 class CTurretManager {};
 

@@ -2,7 +2,6 @@
 // built: their node factories make no node yet.
 #include "Framework/Main/GameNodeFactories.h"
 
-GAME_NODE_FACTORY_PLACEHOLDER(CMunDotSpline)
 GAME_NODE_FACTORY_PLACEHOLDER(CKeyCollectible)
 GAME_NODE_FACTORY_PLACEHOLDER(CPropSwitch)
 GAME_NODE_FACTORY_PLACEHOLDER(CProphint)

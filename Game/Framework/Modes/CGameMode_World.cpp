@@ -22,8 +22,9 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "GameSchema/fEntityClasses.h"
 #include "MiniGames/CMazeManagerPlaceholder.h"
-#include "Props/CMunDotManagerPlaceholder.h"
+#include "Props/CMunDotManager.h"
 #include "Props/CWorldNodeSpline.h"
+#include "Props/CMundotFountainManager.h"
 #include "Props/LevelManagersPlaceholder.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"
@@ -150,6 +151,7 @@ CGameMode_World::~CGameMode_World()
     delete m_pHintCameraManager;
     delete m_pCollisionSystem;
     delete m_pMundotFountainManager;
+    m_pMundotFountainManager = nullptr;   // the simulation nodes, deleted after, look for it
     delete m_pTurretManager;
     delete m_pElectrifiedCollectibleManager;
     if (s_pSpecularLight && s_pSpecularLight == m_pSpecularLight)

@@ -2,7 +2,7 @@
 
 #include "Cameras/CCameraSplineManagerPlaceholder.h"
 #include "Framework/Util/UtilStream.h"
-#include "Props/CMunDotManagerPlaceholder.h"
+#include "Props/CMunDotManager.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
 #include "frRuntime/CFMode_World.h"

@@ -1,13 +1,25 @@
 #include "Framework/Nodes/CSimulationBody.h"
 
 #include "Framework/Nodes/SimpleCollisionResponse.h"
-#include "Props/DotFountainsPlaceholder.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Props/CMundotFountainManager.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSystem.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFResourceHandler.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"
+
+namespace {
+
+// The level world's dot-fountain manager, when the world is a level world that has one.
+CMundotFountainManager* LevelFountains(CFMode_World* world)
+{
+    auto* level = dynamic_cast<CGameMode_World*>(world);
+    return level ? level->m_pMundotFountainManager : nullptr;
+}
+
+}   // namespace
 
 CSimulationBody::~CSimulationBody() { FreeOwner(); }
 
@@ -135,5 +147,20 @@ void CWorldNodeSimulation::PostLoadFixup(CFMode_World* world, int pass)
         fSimulation.contactSpringConstant = 1000.0f;
         fSimulation.contactDamping = 30.0f;
     }
-    DotFountainsAddSimulation(this, pass);
+    if (CMundotFountainManager* fountains = LevelFountains(world))
+        fountains->AddSimulation(this, pass);
+}
+
+void CWorldNodeSimulation::PreShutdown(int pass)
+{
+    // The fountain bodies still in flight here leave before the simulation goes.
+    if (CMundotFountainManager* fountains = LevelFountains(fGetWorld()))
+        fountains->RemoveSimulation(this);
+    CFWorldNodeSimulation::PreShutdown(pass);
+}
+
+CWorldNodeSimulation::~CWorldNodeSimulation()
+{
+    if (CMundotFountainManager* fountains = LevelFountains(fGetWorld()))
+        fountains->RemoveSimulation(this);
 }

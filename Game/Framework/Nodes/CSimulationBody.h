@@ -53,6 +53,9 @@ constexpr float g_GRAVITY_Y = -44.0f;
 
 class CWorldNodeSimulation : public CFWorldNodeSimulation {
 public:
+    // Each lets the level's dot fountains forget the simulation, which goes with the node.
+    ~CWorldNodeSimulation() override;
+    void PreShutdown(int pass) override;
     // The engine's record; then the game's gravity and collision response.
     void ParseNode(CFMode_World* world) override;
     // First pass: the simulation's method flag and limits; every pass: the dot fountains hear of it.

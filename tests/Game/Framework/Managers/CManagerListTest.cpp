@@ -11,7 +11,8 @@
 #include "Framework/Managers/CManagerBase.h"
 #include "Framework/States/CStateManager.h"
 #include "Framework/Util/UtilStream.h"
-#include "Props/CMunDotManagerPlaceholder.h"
+#include "Framework/Nodes/CRoom.h"
+#include "Props/CMunDotManager.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldNode.h"
 
@@ -127,7 +128,7 @@ TEST_F(Managers, TheTwoHundredAndFiftyFirstRegistrationIsRefused)
 
 TEST_F(Managers, FixupGivesSectorRoomAndOwnerIds)
 {
-    CFWorldNode room(FWORLDNODETYPE_ROOM, EFWorldNodeSubType(0));
+    CRoom room;
     room.fNameCRC = bkStringLwrCRC("Room_A", 0);
     CCameraSplineManager splines(bkStringLwrCRC("sector2", 0));
     CMunDotManager dots(&room);
