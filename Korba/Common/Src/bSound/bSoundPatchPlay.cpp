@@ -1,6 +1,7 @@
 // Playing sound patches and controlling them by ID: the instance tables, the
 // play calls and the stop, pause, status, volume, range and pitch calls.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,9 @@ void bInitSoundPatchTables()
 
 float bInterpolatePitch(float semitones)
 {
+    // A bank's damaged envelope can give no number at all: no shift.
+    if (std::isnan(semitones))
+        return 1.0f;
     const int i = int(semitones);
     float value = pitchShiftLookups[i + 24];
     if (semitones >= 0 && i < 24)

@@ -160,7 +160,10 @@ void CFWorldNodeSparkEffect::fEmitBatches(const CECDefaultSparkEffect& e)
                 angle[0] += cone[0] / n;
                 angle[1] += cone[1] / n;
             } else {
-                fEmit(spark, e, left / n, (bmRandf() - 0.5f) * cone[0], (bmRandf() - 0.5f) * cone[1], offset);
+                // Drawn one after the other: the order of a call's arguments is the compiler's.
+                const float across = (bmRandf() - 0.5f) * cone[0];
+                const float up = (bmRandf() - 0.5f) * cone[1];
+                fEmit(spark, e, left / n, across, up, offset);
             }
             left -= 1.0f;
         }

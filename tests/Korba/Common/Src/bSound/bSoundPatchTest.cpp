@@ -72,6 +72,8 @@ TEST_F(Patches, ThePitchShiftUsesItsTableClampedAndInterpolated)
     EXPECT_FLOAT_EQ(bSoundPatchShiftPitch(1000, 30), 4000);
     EXPECT_NEAR(bSoundPatchShiftPitch(1000, 0.5f), 1000 * (1 + 1.059463f) / 2, 0.01);
     EXPECT_NEAR(bSoundPatchShiftPitch(1000, -0.5f), 1000 * (1 + 0.943874f) / 2, 0.01);
+    EXPECT_FLOAT_EQ(bSoundPatchShiftPitch(1000, std::nanf("")), 1000) << "no interval, no shift";
+    EXPECT_FLOAT_EQ(bInterpolatePitch(-std::nanf("")), 1);
     for (int k = 0; k < BSOUND_PITCH_LOOKUPS; k++)
         EXPECT_NEAR(pitchShiftLookups[k], std::pow(2.0, (k - 24) / 12.0), 1e-5) << k;
 }
