@@ -1,5 +1,7 @@
 // The simulation node: its record, its step, its copies.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "bKernel/bDebug.h"
 #include "feCore/CFSystem.h"
@@ -117,7 +119,9 @@ void CFWorldNodeSimulation::ParseNode(CFMode_World* world)
     if ((flags & (FSIMCREATE_FLAG10 | FSIMCREATE_FLAG20)) != (FSIMCREATE_FLAG10 | FSIMCREATE_FLAG20))
         flags |= FSIMCREATE_DEFAULTS;
     if (rows < 1) {
-        rows = FSIM_ROWSPERJOINT * (jointsPerGroup < 1 ? maxJoints : jointsPerGroup);
+        // Counted wide: a damaged record's joint count would overflow the product.
+        const int64_t wanted = int64_t(FSIM_ROWSPERJOINT) * (jointsPerGroup < 1 ? maxJoints : jointsPerGroup);
+        rows = int(std::min<int64_t>(wanted, INT32_MAX));
         if (rows <= FSIM_MINROWS - 1 && !(flags & FSIMCREATE_FLAG10))
             rows = FSIM_MINROWS;
     }

@@ -87,6 +87,12 @@ TEST_P(SimulationNodes, ConstraintRowsFromTheJoints)
         EXPECT_EQ(node->fSimulation.rows, c.wanted);
         node->Delete();
     }
+    // A damaged count: six rows a joint would pass the integer's range.
+    WsSimulation record;
+    record.jointsPerGroup = 1634886407;
+    CFWorldNodeSimulation* node = Read(record);
+    EXPECT_TRUE(!node->fHasSimulation() || node->fSimulation.rows == INT32_MAX);
+    node->Delete();
 }
 
 TEST_P(SimulationNodes, TheStepIsLimitedAndBadRatesAreMended)
