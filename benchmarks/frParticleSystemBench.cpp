@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GameSchema/fEntityClasses.h"
-#include "bBenchPlatform.h"
+#include "frBenchWorld.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bView.h"
@@ -34,7 +34,7 @@ constexpr int kVertices = 4 * kParticles;
 char kTag[] = "Reference";
 
 // A world of one particle system of kParticles slots, with room for their quads.
-std::vector<uint8_t> ParticleScript()
+WsWorld ParticleScript()
 {
     WsWorld script;
     script.world.vertices3D = kVertices;
@@ -56,32 +56,17 @@ std::vector<uint8_t> ParticleScript()
                    {"fEndColour", {40, 80, 255, 128}}},
                   &settings, &error);
     script.sectors[0].nodes.push_back({"effect", "Particles", settings, "CFWorldNodeParticleSystem", data, {}});
-    WsTokens tokens;
-    wsWorldScript(&tokens, script);
-    std::vector<uint8_t> bytes;
-    wsEncode(tokens, WsForm::Binary, &bytes, &error);
-    return bytes;
+    return script;
 }
 
-struct BenchParticles {
-    BenchPlatform platform;
-    CFMode_World* world = nullptr;
-    CFCamera* camera = nullptr;
+struct BenchParticles : BenchDrawnWorld {
     CFWorldNodeParticleSystem* node = nullptr;
-    std::vector<uint8_t> script = ParticleScript();
 
-    BenchParticles()
+    BenchParticles() : BenchDrawnWorld(ParticleScript(), 32 << 20)
     {
-        bkInit(nullptr, 32 << 20, 0);
-        bdOpenDisplay(512, 448, 32, 32, 0);
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
-        world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
         world->PostScriptParse();
         world->SetState(FWORLDSTATE_MAIN);
-        camera = new ("File", 0, BALLOC_ENGINE) CFCamera("CFCamera", 0);
         camera->SetupView(nullptr);
-        fCurrentCamera = camera;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
         node = dynamic_cast<CFWorldNodeParticleSystem*>(world->FindNode("Particles", nullptr, 1));
         // Every slot live for the whole run, on a grid far ahead.
@@ -97,15 +82,6 @@ struct BenchParticles {
             particle.spinRate = 0.1f;
             particle.totalLife = particle.lifeLeft = 1.0e9f;
         }
-    }
-    ~BenchParticles()
-    {
-        fCurrentCamera = nullptr;
-        delete camera;
-        delete world;
-        frShutdownRuntime();
-        bdCloseDisplay();
-        bkShutdown();
     }
 };
 

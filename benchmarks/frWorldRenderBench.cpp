@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bBenchPlatform.h"
+#include "frBenchWorld.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bView.h"
 #include "bKernel/bKernel.h"
@@ -48,7 +48,7 @@ WsPlacement Place(float x, float y, float z)
 }
 
 // The grid's rooms with their portals and nodes, in the sector "Grid".
-std::vector<uint8_t> GridScript()
+WsWorld GridScript()
 {
     WsWorld script;
     script.sectors.resize(2);
@@ -105,27 +105,12 @@ std::vector<uint8_t> GridScript()
     }
     for (WsNodeRecord& portal : portalRecords)
         script.sectors[1].nodes.push_back(std::move(portal));
-    WsTokens tokens;
-    wsWorldScript(&tokens, script);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    wsEncode(tokens, WsForm::Binary, &bytes, &error);
-    return bytes;
+    return script;
 }
 
-struct BenchRoomWorld {
-    BenchPlatform platform;
-    CFMode_World* world = nullptr;
-    CFCamera* camera = nullptr;
-    std::vector<uint8_t> script = GridScript();
-
-    BenchRoomWorld()
+struct BenchRoomWorld : BenchDrawnWorld {
+    BenchRoomWorld() : BenchDrawnWorld(GridScript(), 48 << 20)
     {
-        bkInit(nullptr, 48 << 20, 0);
-        bdOpenDisplay(512, 448, 32, 32, 0);
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
-        world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
         world->SetState(FWORLDSTATE_MAIN);
         // Every node is drawn in the midground pass.
         for (int s = 0; s < world->fSectorCount; s++)
@@ -133,25 +118,13 @@ struct BenchRoomWorld {
                 node->SetPollingFlags(FNODEPOLL_MIDGROUND, FNODEPOLL_MIDGROUND);
             });
         // In the corner room, looking across the grid.
-        camera = new ("File", 0, BALLOC_ENGINE) CFCamera("CFCamera", 0);
         const float eye[4] = {-30.0f, 20.0f, -30.0f, 1.0f}, target[4] = {700.0f, 20.0f, 700.0f, 1.0f};
         camera->GetTransform()->SetPosition(eye);
         camera->GetTransform()->SetLookAt(target, 0.0f);
         camera->SetClipPlanes(1.0f, 5000.0f);
         camera->SetupView(nullptr);
         bdSetupView();
-        fCurrentCamera = camera;
         world->SetCurrentRoom(dynamic_cast<CFWorldNodeRoom*>(world->FindNode(RoomName(0, 0).c_str(), nullptr, 1)));
-    }
-
-    ~BenchRoomWorld()
-    {
-        fCurrentCamera = nullptr;
-        delete camera;
-        delete world;
-        frShutdownRuntime();
-        bdCloseDisplay();
-        bkShutdown();
     }
 };
 
@@ -204,7 +177,8 @@ struct BenchLitWorld {
             light.colour[0] = uint8_t(100 + i), light.colour[1] = 200, light.colour[2] = 150;
             WsTokens data;
             wsLight(&data, light);
-            script.sectors[1].nodes.push_back({"dynamic_light", "light" + std::to_string(i), std::nullopt, "", data, {}});
+            script.sectors[1].nodes.push_back(
+                {"dynamic_light", "light" + std::to_string(i), std::nullopt, "", data, {}});
         }
         for (int i = 0; i < kLitNodes; i++) {
             WsAdvancedNode node;
@@ -213,11 +187,7 @@ struct BenchLitWorld {
             wsAdvancedNode(&data, node);
             script.sectors[1].nodes.push_back({"refpoint", "lit" + std::to_string(i), std::nullopt, "", data, {}});
         }
-        WsTokens tokens;
-        wsWorldScript(&tokens, script);
-        std::vector<uint8_t> bytes;
-        std::string error;
-        wsEncode(tokens, WsForm::Binary, &bytes, &error);
+        const std::vector<uint8_t> bytes = BenchBinaryScript(script);
         world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
         world->ParseFETData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
         CFWorldSector* lit = world->fSectors[1];

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
-#include "bKernel/bKernel.h"
+#include "ProgramCommandLine.h"
 #include "feCore/fMain.h"
 
 // Runs the program for the frames from the disc's folder with the watcher
@@ -16,14 +15,8 @@
 // given. The command line stays set until the caller clears it.
 inline void RunDemoWorld(const char* watcherMode, int frames, const char* disc, const std::string& dumpFolder = "")
 {
-    static std::vector<std::string> arguments;
-    static std::vector<char*> argv;
-    arguments = {"gulpovia", std::string("mode=") + watcherMode, "world=levels/demo/first"};
-    argv.clear();
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    bInitCommandLine(int(arguments.size()), argv.data());
+    static ProgramCommandLine commandLine;
+    commandLine.Set({std::string("mode=") + watcherMode, "world=levels/demo/first"});
     plOptions options;
     options.frames = frames;
     options.disc = disc;

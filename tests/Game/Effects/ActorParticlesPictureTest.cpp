@@ -5,34 +5,21 @@
 
 #include "GameSchema/fEntityClasses.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
-#include "Platform/plVideo.h"
-#include "VuntoEngine/Common/Src/feCore/feActorTestEnv.h"
+#include "VuntoEngine/Common/Src/feCore/feActorPictureEnv.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFActorResource.h"
-#include "feCore/CFCameraContext.h"
 #include "frRuntime/CFWorldNodeParticleSystem.h"
 
 namespace {
 
 constexpr int kSlots = 4;
 
-struct ActorParticles : feActorTestEnv {
-    CFCameraContext* cameras = nullptr;
+struct ActorParticles : feActorPictureEnv {
     CFWorldNodeActorParticleSystem* node = nullptr;
 
     void SetUp() override
     {
-        feActorTestEnv::SetUp();
-        bdCloseDisplay();
-        plVideoSetTvFormat(VI_NTSC);
-        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
-        cameras = static_cast<CFCameraContext*>(feCreateClass("CFCameraContext"));
-        auto* camera = static_cast<CFCamera*>(feCreateClass("CFCamera"));
-        camera->SetFov(60.0f, 0.0f, FCHANGE_ATONCE, 0.0f);
-        cameras->AddCamera(camera);
-        camera->Release();
-        cameras->SetActiveCamera(camera, FCHANGE_NONE, 0.0f);
-        cameras->SetupView();
+        feActorPictureEnv::SetUp();
         // A grey square of side 20 (10 about its middle), which fades whole.
         AddPackage("actors", {Actor("pebble.act", Model(10.0f, BACTORFLAG_FADEDALPHA))});
         Publish(PackageSource::Loose);
@@ -52,8 +39,7 @@ struct ActorParticles : feActorTestEnv {
     void TearDown() override
     {
         delete node;
-        cameras->Release();
-        feActorTestEnv::TearDown();
+        feActorPictureEnv::TearDown();
     }
 
     void Place(int slot, float x, float y, float size, float angle, float lifeLeft)

@@ -10,6 +10,7 @@
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
 #include "Platform/plWindow.h"
+#include "Game/ProgramCommandLine.h"
 #include "bKernel/bKernel.h"
 #include "feCore/fMain.h"
 
@@ -31,13 +32,7 @@ struct GameBoot : testing::Test {
 
     void Run(std::vector<std::string> settings, int frames, const std::string& padScript = "")
     {
-        arguments = std::move(settings);
-        arguments.insert(arguments.begin(), "gulpovia");
-        argv.clear();
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        bInitCommandLine(int(arguments.size()), argv.data());
+        commandLine.Set(std::move(settings));
         plOptions options;
         options.frames = frames;
         options.padScript = padScript;
@@ -49,8 +44,7 @@ struct GameBoot : testing::Test {
         plAudioDumpTo("");   // closes the sound file, whole
     }
 
-    std::vector<std::string> arguments;
-    std::vector<char*> argv;
+    ProgramCommandLine commandLine;
     std::string disc = "disc";
     std::string cardFolder;   // the host folder of card slot 0; none: no card
     std::string dumpSound;    // where the sound output goes as a WAV file; none: nowhere

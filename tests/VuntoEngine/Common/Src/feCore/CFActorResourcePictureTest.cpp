@@ -3,39 +3,14 @@
 // a lightmapped square (its texture times the lightmap, doubled and
 // clamped) and a square faded through the alpha pass.
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
-#include "Platform/plVideo.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bView.h"
-#include "feActorTestEnv.h"
-#include "feCore/CFCameraContext.h"
+#include "feActorPictureEnv.h"
 #include "texture/texture.h"
 
 namespace {
 
-struct ActorPictures : feActorTestEnv {
-    CFCameraContext* cameras = nullptr;
-
-    void SetUp() override
-    {
-        feActorTestEnv::SetUp();
-        bdCloseDisplay();
-        plVideoSetTvFormat(VI_NTSC);
-        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
-        cameras = static_cast<CFCameraContext*>(feCreateClass("CFCameraContext"));
-        auto* camera = static_cast<CFCamera*>(feCreateClass("CFCamera"));
-        camera->SetFov(60.0f, 0.0f, FCHANGE_ATONCE, 0.0f);
-        cameras->AddCamera(camera);
-        camera->Release();
-        cameras->SetActiveCamera(camera, FCHANGE_NONE, 0.0f);
-        cameras->SetupView();
-    }
-
-    void TearDown() override
-    {
-        cameras->Release();
-        feActorTestEnv::TearDown();
-    }
-
+struct ActorPictures : feActorPictureEnv {
     // A texture of four quarters (top left, top right, bottom left, bottom right).
     static GcpEntry Quarters(const std::string& name, const uint32_t (&rgba)[4])
     {
