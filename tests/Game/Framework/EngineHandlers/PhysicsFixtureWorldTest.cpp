@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "Game/Framework/EngineHandlers/EngineHandlerTestEnv.h"
+#include "bCollision/bCollisionLoaders.h"
+#include "bCollision/bCollisionMesh.h"
 #include "bCollision/bSimulation/bSystem.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bJoint.h"
+#include "cmes/cmes.h"
+#include "feCore/CFResource.h"
 #include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
@@ -36,6 +40,35 @@ TEST_F(PhysicsFixture, EachBuoyancyShapeBuildsItsVolume)
         EXPECT_EQ(system->bodies[0]->geometry->type, shape);
         EXPECT_EQ(static_cast<_TBBuoyancy*>(system)->fluidLevel, 10.0f);
     }
+}
+
+TEST_F(PhysicsFixture, TheMeshVolumeWaitsForItsCollisionMesh)
+{
+    auto* fluid = Get<CFWorldNodeSimulationObject>("FluidMesh");
+    ASSERT_NE(fluid, nullptr);
+    ASSERT_NE(fluid->fCollisionResource, nullptr);
+    EXPECT_EQ(fluid->Load(nullptr), 0) << "no mesh yet: not loaded, to try again";
+    EXPECT_EQ(fluid->fGetSystem(), nullptr);
+    // The package's mesh arrives: a square of two triangles at the floor.
+    CmesSource source;
+    source.mesh.vertices = {{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}};
+    source.mesh.triangles = {CmesTriangle{{0, 2, 1}}, CmesTriangle{{0, 3, 2}}};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(cmesBuild(source, &file, &error)) << error;
+    _TBCollisionMesh* mesh = bBuildCollisionMesh(file.data(), uint32_t(file.size()), 0);
+    ASSERT_NE(mesh, nullptr);
+    fluid->fCollisionResource->fResource = mesh;
+    EXPECT_EQ(fluid->Load(nullptr), 1);
+    _TBSimulationSystem* system = fluid->fGetSystem();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->kind, BSYSTEM_BUOYANCY);
+    EXPECT_EQ(system->bodies[0]->geometry->type, BBODYTYPE_MESH);
+    EXPECT_EQ(static_cast<_TBBuoyancy*>(system)->fluidLevel, 10.0f);
+    // The volume goes before its mesh, as a package's unload takes them.
+    fluid->Unload();
+    fluid->fCollisionResource->fResource = nullptr;
+    bDeleteCollisionMesh(&mesh->info);
 }
 
 TEST_F(PhysicsFixture, EachJointKindIsMadeBetweenItsBoxes)
