@@ -120,7 +120,7 @@ void CPropAdvancedMovingPlatform::PostLoadFixup(CFMode_World* world, int pass)
             m_sounds.Create(fName, dynamic_cast<CMovingPlatformAudio*>(ec->fAudio.node), fTransform);
         return;
     }
-    if (pass != 1 || !ec)
+    if (pass != fLastFixupPassNumber || !ec)
         return;
     auto* spline = dynamic_cast<CWorldNodeSpline*>(ec->fSpline.node);
     m_pSpline = spline;

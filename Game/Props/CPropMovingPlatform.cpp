@@ -88,7 +88,7 @@ void CPropMovingPlatform::PostLoadFixup(CFMode_World* world, int pass)
         return;
     }
     const CECMovingPlatform* ec = Class();
-    if (pass != 1 || !ec)
+    if (pass != fLastFixupPassNumber || !ec)
         return;
     auto* spline = dynamic_cast<CWorldNodeSpline*>(ec->fSpline.node);
     m_pSpline = spline;
