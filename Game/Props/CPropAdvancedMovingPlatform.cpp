@@ -8,6 +8,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropMovingPlatform.h"
 #include "Props/CWorldNodeSpline.h"
+#include "Props/PlatformCommands.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -190,7 +191,7 @@ void CPropAdvancedMovingPlatform::UpdatePaused(float dt)
         return;
     const CECAdvancedMovingPlatform* ec = Class();
     if (ec && ec->fPause1 != 0.0f)
-        PauseAtKnot(0, ec->fPause1);
+        PlatformPauseAtKnot(*this, 0, ec->fPause1);
     PositionPlatformOnSpline(0.0f, 0.0f, 1);
     bmQuatCopy(m_splineOrientation, m_startOrientation);
 }
@@ -246,16 +247,9 @@ void CPropAdvancedMovingPlatform::UpdateMoving(float dt)
     EPlatformDirections nextDirection;
     FindTime(m_time + dt, &nextTimeInLeg, &nextFraction, &nextDirection);
     FindPosSpeedDirectionAtTime(nextFraction, next, &nextSpeed, nextDirection, &d2);
-    if (PlatformReachesPauseKnot(m_pSpline, m_pauseKnot, m_pauseDistance, m_direction, nextDirection, d, d2)) {
-        SetPlatformStatePaused();
+    // A pause knot or a shared knot reached on the way.
+    if (PlatformStepEndsFrame(*this, nextDirection, d, d2))
         return;
-    }
-    if (m_pNewSpline) {
-        const int knot = PlatformKnotReached(m_pSpline, m_pingPong, m_direction, nextDirection, d, d2);
-        if (knot == -2 ? TestKnotForNewSpline(0) || TestKnotForNewSpline(LastKnot())
-                       : knot >= 0 && TestKnotForNewSpline(knot))
-            return;
-    }
     // The velocity that carries the riders.
     TBVector travel, velocity;
     PlatformDirection(travel, fTransform ? fTransform->fPosition : pos, next);
@@ -308,21 +302,18 @@ void CPropAdvancedMovingPlatform::UpdateMoving(float dt)
     const float pauseAtEnd = ec ? ec->fPause2 : 0.0f;
     if (b || !m_pingPong) {
         if (pauseAtEnd != 0.0f) {
-            PauseAtKnot(LastKnot(), pauseAtEnd);
+            PlatformPauseAtKnot(*this, LastKnot(), pauseAtEnd);
             if (!m_pingPong)
                 PositionPlatformOnSpline(length, 1.0f, 1);
         } else if (pauseAtStart != 0.0f && !m_pingPong) {
-            PauseAtKnot(0, pauseAtStart);
+            PlatformPauseAtKnot(*this, 0, pauseAtStart);
             PositionPlatformOnSpline(0.0f, 0.0f, 1);
         }
     } else if (pauseAtStart != 0.0f) {
-        PauseAtKnot(0, pauseAtStart);
+        PlatformPauseAtKnot(*this, 0, pauseAtStart);
     }
-    if (m_newInfoPending && m_newInfoTime != PLATFORMINFO_SPLINECHANGE && (m_newInfoTime == b || !m_pingPong)) {
-        m_newInfoPending = 0;
-        InitPlatform(m_newInfoTime);
+    if (PlatformAppliesPendingSettings(*this, b))
         return;
-    }
     m_legIndex = k;
     if (!m_loop && !m_pingPong && k == 1) {
         PlaceEverything(m_endPos);
@@ -349,14 +340,6 @@ void CPropAdvancedMovingPlatform::Stop()
         bcBodySetVelocity(body, still, BBODYSPACE_WORLD);
         bcBodySetAngularVelocity(body, still, BBODYSPACE_WORLD);
     }
-}
-
-void CPropAdvancedMovingPlatform::PauseAtKnot(int knot, float seconds)
-{
-    SetPlatformStatePaused();
-    m_pauseTimer = seconds;
-    m_snappedToKnot = 0;
-    m_pauseKnot = knot;
 }
 
 void CPropAdvancedMovingPlatform::SetPlatformStatePaused()
@@ -528,24 +511,7 @@ void CPropAdvancedMovingPlatform::SetNewSpline(CWorldNodeSpline* spline, EPSEMov
     bmDirectionToQuat(m_endOrientation, direction, up);
 }
 
-int CPropAdvancedMovingPlatform::TestKnotForNewSpline(int knot)
-{
-    CWorldNodeSpline* next = m_pNewSpline;
-    const EPSEMovingPlatformChangeInfoTimes joined = PlatformSharedKnot(m_pSpline, knot, next);
-    if (joined == PLATFORMINFO_NONE)
-        return 0;
-    m_time = joined == PLATFORMINFO_LEGSTART ? 0.0f : m_profile.m_legTime;
-    SetNewSpline(next, joined);
-    m_pNewSpline = nullptr;
-    if (m_newInfoPending && m_newInfoTime == PLATFORMINFO_SPLINECHANGE) {
-        m_timeInLeg = 0.0f;
-        InitPlatform(joined);
-    } else if (m_newInfoPending) {
-        bkPrintf("Platform %s changed splines before implementing new platform info\n", fName);
-    }
-    m_newInfoPending = 0;
-    return 1;
-}
+int CPropAdvancedMovingPlatform::TestKnotForNewSpline(int knot) { return PlatformTakeSplineAtKnot(*this, knot); }
 
 void CPropAdvancedMovingPlatform::InitPlatform(EPSEMovingPlatformChangeInfoTimes when)
 {
@@ -619,41 +585,19 @@ void CPropAdvancedMovingPlatform::SetMovingPlatform(int pingPong, int loop, int 
                                                     float accelPercent, float decelPercent, float, int,
                                                     EPSEMovingPlatformChangeInfoTimes when)
 {
-    m_newPingPong = pingPong;
-    m_newLoop = loop;
-    m_newOrientToSpline = orientToSpline;
-    m_newLegTime = legTime;
-    m_newAccelTime = accelPercent / 100.0f * legTime;
-    m_newDecelTime = decelPercent / 100.0f * legTime;
-    m_newInfoTime = when;
-    m_newInfoPending = 1;
+    PlatformStoreSettings(*this, pingPong, loop, orientToSpline, legTime, accelPercent, decelPercent, when);
 }
 
 void CPropAdvancedMovingPlatform::PausePlatform(int knot, float milliseconds)
 {
-    if (!m_pSpline)
-        return;
-    m_pauseKnot = knot;
-    m_pauseTimer = milliseconds == -1.0f ? -1.0f : milliseconds / 1000.0f;
-    if (knot == -1) {
-        SetPlatformStatePaused();
-        if (fTransform)
-            PlaceBody(fTransform->fPosition);
-    }
-    m_snappedToKnot = 0;
-    m_pauseDistance = PlatformKnotDistance(m_pSpline, knot);
+    if (PlatformSetPause(*this, knot, milliseconds) && fTransform)
+        PlaceBody(fTransform->fPosition);
 }
 
 void CPropAdvancedMovingPlatform::StartPlatform()
 {
-    if (m_state != 1)
-        return;
-    const int knot = m_pauseKnot;
-    m_pauseKnot = -1;
-    if (m_pNewSpline && knot != -1)
-        TestKnotForNewSpline(knot);
-    m_state = 0;
-    m_sounds.StartStartSound();
+    if (PlatformStart(*this))
+        m_sounds.StartStartSound();
 }
 
 int CPropAdvancedMovingPlatform::IsPlatformPausedAtKnot(int knot) const
@@ -663,15 +607,7 @@ int CPropAdvancedMovingPlatform::IsPlatformPausedAtKnot(int knot) const
 
 void CPropAdvancedMovingPlatform::ChangeSpline(CWorldNodeSpline* spline) { m_pNewSpline = spline; }
 
-void CPropAdvancedMovingPlatform::ChangeDirection()
-{
-    if (!m_pingPong || m_profile.m_legTime <= 0.0f)
-        return;
-    const int k = int(m_time / m_profile.m_legTime);
-    m_legIndex += 1;
-    m_time = 2.0f * float(k + 1) * m_profile.m_legTime - m_time;
-    m_direction = m_direction == PLATFORM_FORWARD ? PLATFORM_BACKWARD : PLATFORM_FORWARD;
-}
+void CPropAdvancedMovingPlatform::ChangeDirection() { PlatformTurnRound(*this); }
 
 void CPropAdvancedMovingPlatform::ResumeRotation(EPSERotationAxes axis)
 {

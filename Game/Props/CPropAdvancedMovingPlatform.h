@@ -135,8 +135,6 @@ private:
     void SegmentUp(float* up, int segment) const;
     // Turns a vector of the spline's frame into world space.
     void SplineToWorld(float* v) const;
-    // Pauses at the knot for the seconds (not yet on it).
-    void PauseAtKnot(int knot, float seconds);
     void Stop();
     bool CanTravel() const;
     float Length() const;

@@ -6,6 +6,7 @@
 #include "Framework/Util/UtilMaths.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CWorldNodeSpline.h"
+#include "Props/PlatformCommands.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -161,18 +162,9 @@ void CPropMovingPlatform::UpdateMoving(float dt)
     FindTime(m_time + dt, &nextTimeInLeg, &nextFraction, &nextDirection);
     float nextSpeed;
     FindPosSpeedDirectionAtTime(nextFraction, next, &nextSpeed, nextDirection, &d2);
-    // 2. A pause knot reached.
-    if (PlatformReachesPauseKnot(m_pSpline, m_pauseKnot, m_pauseDistance, m_direction, nextDirection, d, d2)) {
-        SetPlatformStatePaused();
+    // A pause knot or a shared knot reached on the way.
+    if (PlatformStepEndsFrame(*this, nextDirection, d, d2))
         return;
-    }
-    // 3. A waiting spline taken at a knot it shares.
-    if (m_pNewSpline) {
-        const int knot = PlatformKnotReached(m_pSpline, m_pingPong, m_direction, nextDirection, d, d2);
-        if (knot == -2 ? TestKnotForNewSpline(0) || TestKnotForNewSpline(LastKnot())
-                       : knot >= 0 && TestKnotForNewSpline(knot))
-            return;
-    }
     // 4. The velocity that carries the riders.
     TBVector travel, velocity;
     PlatformDirection(travel, fTransform ? fTransform->fPosition : pos, next);
@@ -216,24 +208,21 @@ void CPropMovingPlatform::UpdateMoving(float dt)
     const float pauseAtEnd = ec ? ec->fEndPause : 0.0f;
     if (b || !m_pingPong) {
         if (pauseAtEnd != 0.0f) {
-            PauseAtKnot(LastKnot(), pauseAtEnd);
+            PlatformPauseAtKnot(*this, LastKnot(), pauseAtEnd);
             m_legFraction = 1.0f;
             const float time = (!m_orientToSpline && m_pingPong) ? m_time - legTime : m_time;
             if (m_orientToSpline && m_pingPong)
                 m_direction = PLATFORM_FORWARD;
             PositionPlatformOnSpline(length, 1.0f, time, 0);
         } else if (pauseAtStart != 0.0f && !m_pingPong) {
-            PauseAtKnot(0, pauseAtStart);
+            PlatformPauseAtKnot(*this, 0, pauseAtStart);
         }
     } else if (pauseAtStart != 0.0f) {
-        PauseAtKnot(0, pauseAtStart);
+        PlatformPauseAtKnot(*this, 0, pauseAtStart);
     }
     // 8. Settings waiting for this end of a leg.
-    if (m_newInfoPending && m_newInfoTime != PLATFORMINFO_SPLINECHANGE && (m_newInfoTime == b || !m_pingPong)) {
-        m_newInfoPending = 0;
-        InitPlatform(m_newInfoTime);
+    if (PlatformAppliesPendingSettings(*this, b))
         return;
-    }
     // 9. The spin turns with the direction.
     if (m_reverseRotation && m_pingPong && !m_orientToSpline)
         for (int i = 0; i < 3; i++)
@@ -274,18 +263,10 @@ void CPropMovingPlatform::UpdatePaused(float dt)
     const CECMovingPlatform* ec = Class();
     const float pauseAtStart = ec ? ec->fStartPause : 0.0f;
     if (knot == LastKnot() && !m_pingPong && m_loop && pauseAtStart != 0.0f) {
-        PauseAtKnot(0, pauseAtStart);
+        PlatformPauseAtKnot(*this, 0, pauseAtStart);
         PositionPlatformOnSpline(0.0f, 0.0f, m_time, 0);
     }
     SetBodyDynamic(true);
-}
-
-void CPropMovingPlatform::PauseAtKnot(int knot, float seconds)
-{
-    SetPlatformStatePaused();
-    m_pauseTimer = seconds;
-    m_snappedToKnot = 0;
-    m_pauseKnot = knot;
 }
 
 void CPropMovingPlatform::Stop()
@@ -411,24 +392,7 @@ void CPropMovingPlatform::SetNewSpline(CWorldNodeSpline* spline, EPSEMovingPlatf
     m_splineEndYaw = std::atan2(direction[0], direction[2]);
 }
 
-int CPropMovingPlatform::TestKnotForNewSpline(int knot)
-{
-    CWorldNodeSpline* next = m_pNewSpline;
-    const EPSEMovingPlatformChangeInfoTimes joined = PlatformSharedKnot(m_pSpline, knot, next);
-    if (joined == PLATFORMINFO_NONE)
-        return 0;
-    m_time = joined == PLATFORMINFO_LEGSTART ? 0.0f : m_profile.m_legTime;
-    SetNewSpline(next, joined);
-    m_pNewSpline = nullptr;
-    if (m_newInfoPending && m_newInfoTime == PLATFORMINFO_SPLINECHANGE) {
-        m_timeInLeg = 0.0f;
-        InitPlatform(joined);
-    } else if (m_newInfoPending) {
-        bkPrintf("Platform %s changed splines before implementing new platform info\n", fName);
-    }
-    m_newInfoPending = 0;
-    return 1;
-}
+int CPropMovingPlatform::TestKnotForNewSpline(int knot) { return PlatformTakeSplineAtKnot(*this, knot); }
 
 void CPropMovingPlatform::InitPlatform(EPSEMovingPlatformChangeInfoTimes when)
 {
@@ -509,39 +473,17 @@ void CPropMovingPlatform::SetMovingPlatform(int pingPong, int loop, int orientTo
                                             float accelPercent, float decelPercent, float rotationSpeed,
                                             int reverseRotation, EPSEMovingPlatformChangeInfoTimes when)
 {
-    m_newPingPong = pingPong;
-    m_newLoop = loop;
-    m_newOrientToSpline = orientToSpline;
-    m_newLegTime = legTime;
-    m_newAccelTime = accelPercent / 100.0f * legTime;
-    m_newDecelTime = decelPercent / 100.0f * legTime;
+    PlatformStoreSettings(*this, pingPong, loop, orientToSpline, legTime, accelPercent, decelPercent, when);
     m_newRotationSpeed = rotationSpeed;
     m_newReverseRotation = reverseRotation;
-    m_newInfoTime = when;
-    m_newInfoPending = 1;
 }
 
-void CPropMovingPlatform::PausePlatform(int knot, float milliseconds)
-{
-    if (!m_pSpline)
-        return;
-    m_pauseKnot = knot;
-    m_pauseTimer = milliseconds == -1.0f ? -1.0f : milliseconds / 1000.0f;
-    if (knot == -1)
-        SetPlatformStatePaused();
-    m_snappedToKnot = 0;
-    m_pauseDistance = PlatformKnotDistance(m_pSpline, knot);
-}
+void CPropMovingPlatform::PausePlatform(int knot, float milliseconds) { PlatformSetPause(*this, knot, milliseconds); }
 
 void CPropMovingPlatform::StartPlatform()
 {
-    if (m_state != 1)
+    if (!PlatformStart(*this))
         return;
-    const int knot = m_pauseKnot;
-    m_pauseKnot = -1;
-    if (m_pNewSpline && knot != -1)
-        TestKnotForNewSpline(knot);
-    m_state = 0;
     if (m_sounds.m_pAudio && m_sounds.m_pStartSound)
         PlayStartSound();
     SetBodyDynamic(true);
@@ -551,15 +493,7 @@ int CPropMovingPlatform::IsPlatformPausedAtKnot(int knot) const { return m_state
 
 void CPropMovingPlatform::ChangeSpline(CWorldNodeSpline* spline) { m_pNewSpline = spline; }
 
-void CPropMovingPlatform::ChangeDirection()
-{
-    if (!m_pingPong || m_profile.m_legTime <= 0.0f)
-        return;
-    const int k = int(m_time / m_profile.m_legTime);
-    m_legIndex += 1;
-    m_time = 2.0f * float(k + 1) * m_profile.m_legTime - m_time;
-    m_direction = m_direction == PLATFORM_FORWARD ? PLATFORM_BACKWARD : PLATFORM_FORWARD;
-}
+void CPropMovingPlatform::ChangeDirection() { PlatformTurnRound(*this); }
 
 void CPropMovingPlatform::SetPlatformStatePaused()
 {

@@ -121,8 +121,6 @@ private:
     void UpdatePaused(float dt);
     // The end of travel for a platform that does not loop.
     void Stop();
-    // Pauses at the knot for the seconds (not yet on it).
-    void PauseAtKnot(int knot, float seconds);
     // Whether the spline and leg time let the platform travel at all.
     bool CanTravel() const;
     float Length() const;
