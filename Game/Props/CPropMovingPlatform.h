@@ -37,6 +37,10 @@ public:
     void PreShutdown(int pass) override;
     // The base update, then a frame of travel or of pause (nothing without a spline).
     void Update() override;
+    // Restores the record SaveNode wrote, as far as it holds.
+    void LoadNode(char** cursor) override;
+    // The base record, then the travel state; 1.
+    int SaveNode(char** cursor) override;
 
     // Stores settings applied at the time given (accel and decel shares in percent of the leg).
     void SetMovingPlatform(int pingPong, int loop, int orientToSpline, float legTime, float accelPercent,

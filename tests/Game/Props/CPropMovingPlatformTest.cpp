@@ -269,3 +269,60 @@ TEST_F(MovingPlatforms, ChangeDirectionTurnsOnlyAPingPongPlatform)
 }
 
 }   // namespace
+
+namespace {
+
+// Each state saved and read back into a platform of the same class: as many bytes read as written, the
+// state the same.
+TEST_F(MovingPlatforms, CheckpointsRoundTripEveryState)
+{
+    struct Case {
+        const char* name;
+        int orient;
+        void (*prepare)(CPropMovingPlatform*);
+    } cases[] = {
+        {"moving", 0, [](CPropMovingPlatform*) {}},
+        {"paused at a knot", 0, [](CPropMovingPlatform* p) { p->PausePlatform(1, 1500.0f), p->SetPlatformStatePaused(); }},
+        {"settings pending", 0,
+         [](CPropMovingPlatform* p) { p->SetMovingPlatform(0, 1, 1, 3.0f, 20.0f, 30.0f, 60.0f, 1, PLATFORMINFO_LEGEND); }},
+        {"orienting", 1, [](CPropMovingPlatform*) {}},
+    };
+    for (const Case& c : cases) {
+        CPropMovingPlatform* saved = Platform(1, 1, 0.0f, c.orient);
+        spline->fNameCRC = 0x5151;
+        Run(saved, 4, 0.1f);
+        c.prepare(saved);
+        alignas(4) char buffer[512] = {};
+        char* cursor = buffer;
+        EXPECT_EQ(saved->SaveNode(&cursor), 1);
+        const ptrdiff_t written = cursor - buffer;
+        auto* loaded = Platform(0, 0, 0.0f, 0);
+        cursor = buffer;
+        loaded->LoadNode(&cursor);
+        EXPECT_EQ(cursor - buffer, written) << c.name;
+        EXPECT_EQ(loaded->m_pingPong, saved->m_pingPong) << c.name;
+        EXPECT_EQ(loaded->m_orientToSpline, saved->m_orientToSpline) << c.name;
+        EXPECT_EQ(loaded->m_state, saved->m_state) << c.name;
+        EXPECT_EQ(loaded->m_pauseKnot, saved->m_pauseKnot) << c.name;
+        EXPECT_FLOAT_EQ(loaded->m_pauseTimer, saved->m_pauseTimer) << c.name;
+        EXPECT_FLOAT_EQ(loaded->m_time, saved->m_time) << c.name;
+        EXPECT_FLOAT_EQ(loaded->m_legFraction, saved->m_legFraction) << c.name;
+        EXPECT_FLOAT_EQ(loaded->m_yaw, saved->m_yaw) << c.name;
+        EXPECT_EQ(loaded->m_newInfoPending, saved->m_newInfoPending) << c.name;
+        EXPECT_FLOAT_EQ(loaded->m_newLegTime, saved->m_newLegTime) << c.name;
+        EXPECT_EQ(loaded->m_newOrientToSpline, saved->m_newOrientToSpline) << c.name;
+        EXPECT_FLOAT_EQ(loaded->m_profile.m_legTime, saved->m_profile.m_legTime) << c.name;
+
+        // Cut short after the prop's 8 bytes, the flags and the four times (to 28): read as far as it holds.
+        const char* end = SetCheckpointRecordEnd(buffer + 28);
+        auto* cut = Platform(0, 0, 0.0f, 0);
+        const float time = cut->m_time;
+        cursor = buffer;
+        cut->LoadNode(&cursor);
+        SetCheckpointRecordEnd(end);
+        EXPECT_EQ(cut->m_pingPong, saved->m_pingPong) << c.name;
+        EXPECT_FLOAT_EQ(cut->m_time, time) << c.name;
+    }
+}
+
+}   // namespace
