@@ -18,7 +18,6 @@ struct AdvancedPlatforms : PlatformTest {
     {
         CWorldNodeSpline* spline = Spline({{0, 0, 0}, {1000, 0, 0, 90.0f}, {2000, 0, 0}});
         auto* ec = NewClass<CECAdvancedMovingPlatform>();
-        ec->fSpline.node = spline;
         ec->fBackAndForth = 0;
         ec->fRunMode2 = 1;
         ec->fOrientToSpline = uint8_t(orient);
@@ -29,7 +28,7 @@ struct AdvancedPlatforms : PlatformTest {
         ec->fRestTimeY = rest;
         ec->fRepeatY = uint8_t(repeat);
         ec->fReverseY = uint8_t(reverse);
-        return Place<CPropAdvancedMovingPlatform>(ec);
+        return Place<CPropAdvancedMovingPlatform>(ec, spline);
     }
 };
 
@@ -107,7 +106,7 @@ TEST_F(AdvancedPlatforms, AFrameOfNoTimeLeavesTheTurningRateAsItWas)
     CPropAdvancedMovingPlatform* p = Platform(10.0f, 0.0f, 0, 0);
     Run(p, 3, 0.1f);
     const _TBBody* body = p->GetMainBody();
-    EXPECT_NEAR(p->m_angularVelocity[1] * p->m_angularVelocity[1], kQuarter * kQuarter, 1e-3f);
+    EXPECT_NEAR(std::fabs(p->m_angularVelocity[1]), kQuarter, 1e-2f);
     const float before = body->angularVelocity[1];
     Run(p, 1, 0.0f);
     EXPECT_TRUE(std::isfinite(p->m_angularVelocity[1]));

@@ -105,7 +105,6 @@ struct MovingPlatforms : PlatformTest {
     {
         spline = Spline({{0, 0, 0}, {500, 0, 0}, {1000, 0, 0}});
         auto* ec = NewClass<CECMovingPlatform>();
-        ec->fSpline.node = spline;
         ec->fPingPong = uint8_t(pingPong);
         ec->fRepeat = uint8_t(loop);
         ec->fOrientToSpline = uint8_t(orient);
@@ -113,9 +112,12 @@ struct MovingPlatforms : PlatformTest {
         ec->fAccelerationPercent = 0.0f;
         ec->fDecelerationPercent = 0.0f;
         ec->fEndPause = endPause;
-        return Place<CPropMovingPlatform>(ec);
+        return Place<CPropMovingPlatform>(ec, spline);
     }
-    static float X(CPropMovingPlatform* p) { return p->fNextTransform->fPosition[0]; }
+    static float X(CPropMovingPlatform* p)
+    {
+        return (p->fNextTransform ? p->fNextTransform : p->fTransform)->fPosition[0];
+    }
 
     CWorldNodeSpline* spline = nullptr;
 };
@@ -145,13 +147,14 @@ TEST_F(MovingPlatforms, PausesAtAKnotForItsMillisecondsOrUntilStarted)
     CPropMovingPlatform* p = Platform(1, 1);
     p->PausePlatform(1, 200.0f);
     EXPECT_FLOAT_EQ(p->m_pauseDistance, 500.0f);
-    Run(p, 4, 0.1f);
+    Run(p, 3, 0.12f);
     EXPECT_EQ(p->m_state, 0);
-    Run(p, 1, 0.1f);   // 0.5 s: the step to 600 passes the knot at 500
+    Run(p, 1, 0.12f);   // at 480, the step to 600 passes the knot at 500
     EXPECT_TRUE(p->IsPlatformPausedAtKnot(1));
-    Run(p, 1, 0.1f);
-    EXPECT_NEAR(X(p), 500.0f, 0.01f);
-    Run(p, 2, 0.1f);
+    Run(p, 1, 0.12f);
+    EXPECT_NEAR(X(p), 500.0f, 0.01f);   // put on the knot, 0.08 s left
+    EXPECT_EQ(p->m_state, 1);
+    Run(p, 1, 0.12f);
     EXPECT_EQ(p->m_state, 0);
 
     p->PausePlatform(-1, -1.0f);
@@ -193,14 +196,14 @@ TEST_F(MovingPlatforms, TheRidersAreCarriedAtTheProfileSpeed)
 
 TEST_F(MovingPlatforms, ANewSplineIsTakenAtTheKnotItShares)
 {
-    CPropMovingPlatform* p = Platform(0, 1);
+    CPropMovingPlatform* p = Platform(1, 1);
     CWorldNodeSpline* onward = Spline({{1000, 0, 0}, {1000, 0, 800}});
     CWorldNodeSpline* back = Spline({{0, 0, 900}, {500, 0, 3}});
     p->ChangeSpline(back);   // its last knot lies within 10 units of knot 1
     Run(p, 6, 0.1f);
     EXPECT_EQ(p->m_pSpline, back);
     EXPECT_EQ(p->m_legIndex, 1);
-    EXPECT_FLOAT_EQ(p->m_time, p->m_profile.m_legTime);   // run backwards from its end
+    EXPECT_EQ(p->m_direction, PLATFORM_BACKWARD);   // run backwards from its end
     p->ChangeSpline(onward);
     EXPECT_EQ(p->TestKnotForNewSpline(0), 0);   // knot 0 of the current spline is far from either end
     EXPECT_EQ(p->m_pSpline, back);

@@ -58,9 +58,10 @@ struct PlatformTest : PickUpTest {
         }
         return spline;
     }
-    // A platform of the class on a transform at the origin, both fix-up passes run.
+    // A platform of the class on a transform at the origin, both fix-up passes run; the class's
+    // spline is the one given (its own fix-up looks it up by name on the first pass).
     template <class Platform, class Class>
-    Platform* Place(Class* entityClass)
+    Platform* Place(Class* entityClass, CWorldNodeSpline* spline)
     {
         auto* platform = MakeProp<Platform>(entityClass, true);
         const float origin[3] = {0.0f, 0.0f, 0.0f};
@@ -68,6 +69,7 @@ struct PlatformTest : PickUpTest {
         platform->SetTransform(transform);
         transform->Release();
         platform->PostLoadFixup(level, 0);
+        entityClass->fSpline.node = spline;
         platform->PostLoadFixup(level, fLastFixupPassNumber);
         nodes.push_back(platform);
         return platform;
