@@ -284,9 +284,9 @@ void CPropAdvancedMovingPlatform::UpdateMoving(float dt)
         for (int i = 0; i < 3; i++)
             m_angularVelocity[i] = rotation[i] * angle / dt;
         m_angularVelocity[3] = 1.0f;
-        if (body)
-            bcBodySetAngularVelocity(body, m_angularVelocity, BBODYSPACE_WORLD);
     }
+    if (body)
+        bcBodySetAngularVelocity(body, m_angularVelocity, BBODYSPACE_WORLD);
     if (body)
         bcBodySetOrientation(body, turned, BBODYPOSREF_ROTATION);
     Target()->SetOrientation(turned);

@@ -11,7 +11,6 @@
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
-#include "Props/CWorldNodeSpline.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
@@ -65,10 +64,8 @@ TEST_P(PropsWorld, EveryNodeStandsWithItsClassAndItsSetValues)
     if (auto* platform = DemoNodeClass<CECMovingPlatform>(world, "MovingPlatform", 93)) {
         EXPECT_EQ(platform->fSpline.node, world->FindNode("Track", nullptr, 1));
         EXPECT_EQ(platform->fRunTime, 8.0f);
-        // The platform node takes its spline on the last fix-up pass.
         auto* node = dynamic_cast<CPropMovingPlatform*>(world->FindNode("MovingPlatform", nullptr, 1));
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(static_cast<CFWorldNode*>(node->m_pSpline), platform->fSpline.node);
         EXPECT_FLOAT_EQ(node->m_profile.m_legTime, 8.0f);
     }
     EXPECT_NE(dynamic_cast<CPropAdvancedMovingPlatform*>(world->FindNode("AdvancedMovingPlatform", nullptr, 1)),

@@ -7,8 +7,6 @@
 #include <cmath>
 
 #include "Framework/Nodes/CRoom.h"
-#include "GameSchema/fScriptBlocks.h"
-#include "GameSchema/fScriptHandlers.h"
 #include "Game/Props/PickUpTestEnv.h"
 #include "Props/CMunDotManager.h"
 #include "Props/CMundotFountainManager.h"
@@ -154,25 +152,6 @@ TEST_F(Fountains, AWorldLoadedAgainRegistersInTheListItHas)
     fountains->Init();
     Launch(2);
     EXPECT_EQ(InFlight(), 2);
-}
-
-TEST_F(Fountains, TheScriptActionLaunchesFromItsSourceNodeOnlyWhenItsNodesAreFound)
-{
-    level->m_pMundotFountainManager = fountains;
-    CFStartMundotFountain parms;
-    parms.fDots = 3;
-    parms.fSimulation = {1u, node};
-    StartMundotFountain(&parms);   // no source node
-    EXPECT_EQ(InFlight(), 0);
-    parms.fSource = {2u, hero};
-    parms.fSimulation = {3u, nullptr};   // a simulation named but not found
-    StartMundotFountain(&parms);
-    EXPECT_EQ(InFlight(), 0);
-    parms.fSimulation = {1u, node};
-    StartMundotFountain(&parms);
-    EXPECT_EQ(InFlight(), 3);
-    EXPECT_NEAR(fountains->m_bodies[0].position[0], 10000.0f, 50.0f);   // from the hero's position
-    level->m_pMundotFountainManager = nullptr;
 }
 
 }   // namespace

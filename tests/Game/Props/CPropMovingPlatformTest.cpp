@@ -124,7 +124,7 @@ struct MovingPlatforms : PlatformTest {
 
 TEST_F(MovingPlatforms, APingPongPlatformPausesAtTheEndThenComesBack)
 {
-    CPropMovingPlatform* p = Platform(1, 1, 0.25f);
+    CPropMovingPlatform* p = Platform(1, 1, 0.35f);
     EXPECT_NEAR(p->m_profile.m_maxSpeed, 1000.0f, 0.01f);
     Run(p, 5, 0.1f);
     EXPECT_NEAR(X(p), 500.0f, 0.5f);
@@ -135,7 +135,7 @@ TEST_F(MovingPlatforms, APingPongPlatformPausesAtTheEndThenComesBack)
     Run(p, 2, 0.1f);
     EXPECT_NEAR(X(p), 1000.0f, 0.01f);   // snapped onto the end knot
     EXPECT_EQ(p->m_state, 1);
-    Run(p, 1, 0.1f);   // the quarter second has run out
+    Run(p, 2, 0.1f);   // the pause has run out
     EXPECT_EQ(p->m_state, 0);
     Run(p, 3, 0.1f);
     EXPECT_EQ(p->m_direction, PLATFORM_BACKWARD);

@@ -18,6 +18,8 @@ struct PlatformTest : PickUpTest {
 
     void TearDown() override
     {
+        for (CFWorldNodeSimulationObject* platform : platforms)
+            platform->fMainBody = nullptr;
         for (CFWorldNode* node : nodes)
             delete node;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
@@ -64,6 +66,8 @@ struct PlatformTest : PickUpTest {
     Platform* Place(Class* entityClass, CWorldNodeSpline* spline)
     {
         auto* platform = MakeProp<Platform>(entityClass, true);
+        platform->fMainBody = reinterpret_cast<_TBBody**>(&platform->fBody);
+        platforms.push_back(platform);
         const float origin[3] = {0.0f, 0.0f, 0.0f};
         auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(origin, FTRANSFORM_ORIENTED);
         platform->SetTransform(transform);
@@ -84,4 +88,5 @@ struct PlatformTest : PickUpTest {
     }
 
     std::vector<CFWorldNode*> nodes;
+    std::vector<CFWorldNodeSimulationObject*> platforms;
 };
