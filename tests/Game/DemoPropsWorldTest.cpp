@@ -9,6 +9,8 @@
 
 #include "Game/DemoClassWorldEnv.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/CPropAdvancedMovingPlatform.h"
+#include "Props/CPropMovingPlatform.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
@@ -62,7 +64,12 @@ TEST_P(PropsWorld, EveryNodeStandsWithItsClassAndItsSetValues)
     if (auto* platform = DemoNodeClass<CECMovingPlatform>(world, "MovingPlatform", 93)) {
         EXPECT_EQ(platform->fSpline.node, world->FindNode("Track", nullptr, 1));
         EXPECT_EQ(platform->fRunTime, 8.0f);
+        auto* node = dynamic_cast<CPropMovingPlatform*>(world->FindNode("MovingPlatform", nullptr, 1));
+        ASSERT_NE(node, nullptr);
+        EXPECT_FLOAT_EQ(node->m_profile.m_legTime, 8.0f);
     }
+    EXPECT_NE(dynamic_cast<CPropAdvancedMovingPlatform*>(world->FindNode("AdvancedMovingPlatform", nullptr, 1)),
+              nullptr);
     if (auto* fountain = DemoNodeClass<CECEnergyFountain>(world, "EnergyFountain", 164)) {
         EXPECT_EQ(fountain->fGhostServed, 1u);
     }

@@ -1,0 +1,92 @@
+// Platforms made in code: straight splines through given knots, platforms
+// of either kind on them with a box body and a transform, taken through
+// both fix-up passes, and frames of a chosen length.
+#pragma once
+#include <vector>
+
+#include "Game/Props/PickUpTestEnv.h"
+#include "Props/CWorldNodeSpline.h"
+#include "bKernel/heap/bHeap.h"
+#include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
+
+struct PlatformTest : PickUpTest {
+    struct Knot {
+        float x, y, z;
+        float roll = 0.0f;   // of the segment that starts here, degrees
+    };
+
+    void TearDown() override
+    {
+        for (CFWorldNodeSimulationObject* platform : platforms)
+            platform->fMainBody = nullptr;
+        for (CFWorldNode* node : nodes)
+            delete node;
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        PickUpTest::TearDown();
+    }
+    // A spline of straight segments through the knots.
+    CWorldNodeSpline* Spline(const std::vector<Knot>& knots)
+    {
+        auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
+        nodes.push_back(spline);
+        const int count = int(knots.size());
+        spline->knots =
+            static_cast<TFSplineKnot*>(bkHeapCalloc(unsigned(count * sizeof(TFSplineKnot)), 0, "File", 0, BALLOC_GAME));
+        spline->knotCount = count;
+        for (int i = 0; i < count; i++) {
+            spline->knots[i].position[0] = knots[i].x;
+            spline->knots[i].position[1] = knots[i].y;
+            spline->knots[i].position[2] = knots[i].z;
+        }
+        spline->segments = static_cast<TFSplineSegment*>(
+            bkHeapCalloc(unsigned((count - 1) * sizeof(TFSplineSegment)), 0, "File", 0, BALLOC_GAME));
+        spline->segmentCount = count - 1;
+        for (int i = 0; i + 1 < count; i++) {
+            TFSplineSegment& s = spline->segments[i];
+            s.kind = FSPLINESEGMENT_LINEAR;
+            s.start = &spline->knots[i];
+            s.end = &spline->knots[i + 1];
+            float lengthSquared = 0.0f;
+            for (int k = 0; k < 3; k++) {
+                s.controlA[k] = s.end->position[k] - s.start->position[k];
+                lengthSquared += s.controlA[k] * s.controlA[k];
+            }
+            s.segmentLength = std::sqrt(lengthSquared);
+            s.roll = knots[i].roll;
+            s.speed = 1.0f;
+            spline->length += s.segmentLength;
+            spline->totalLength += s.segmentLength;
+        }
+        return spline;
+    }
+    // A platform of the class on a transform at the origin, both fix-up passes run; the class's
+    // spline is the one given (its own fix-up looks it up by name on the first pass).
+    template <class Platform, class Class>
+    Platform* Place(Class* entityClass, CWorldNodeSpline* spline)
+    {
+        auto* platform = MakeProp<Platform>(entityClass, true);
+        platform->fMainBody = reinterpret_cast<_TBBody**>(&platform->fBody);
+        platforms.push_back(platform);
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(origin, FTRANSFORM_ORIENTED);
+        platform->SetTransform(transform);
+        transform->Release();
+        platform->PostLoadFixup(level, 0);
+        entityClass->fSpline.node = spline;
+        platform->PostLoadFixup(level, fLastFixupPassNumber);
+        nodes.push_back(platform);
+        return platform;
+    }
+    // Frames of dt seconds.
+    template <class Platform>
+    void Run(Platform* platform, int frames, float dt)
+    {
+        CFSystem::deltaTSeconds = dt;
+        for (int i = 0; i < frames; i++)
+            platform->Update();
+    }
+
+    std::vector<CFWorldNode*> nodes;
+    std::vector<CFWorldNodeSimulationObject*> platforms;
+};
