@@ -43,13 +43,7 @@ struct RollingHero : BenchLevel {
         hero->fBody = Body(BBODYTYPE_SPHERE, 0.0f, -10.0f, 0.0f, 40, 40, 40);
         hero->fMainBody = reinterpret_cast<_TBBody**>(&hero->fBody);
         hero->CreateStates();
-        hero->m_pBreatheState = new ("File", 0, BALLOC_GAME) CPlayerStateBreathe(hero);
-        hero->m_pWalkState = new ("File", 0, BALLOC_GAME) CPlayerStateWalk;
-        hero->m_pRunState = new ("File", 0, BALLOC_GAME) CPlayerStateRun;
-        hero->m_pCutSceneState = new ("File", 0, BALLOC_GAME) CPlayerStateCutScene;
-        hero->m_pFallingState = new ("File", 0, BALLOC_GAME) CPlayerStateFalling;
-        hero->m_pRecoilState = new ("File", 0, BALLOC_GAME) CPlayerStateRecoil;
-        hero->m_pLandingState = new ("File", 0, BALLOC_GAME) CPlayerStateLanding;
+        hero->CreateGenericStates();
         hero->InitPhysicsPropertiesForStates();
         hero->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(hero, "Hero", 4);
         hero->m_pController = controllers;
