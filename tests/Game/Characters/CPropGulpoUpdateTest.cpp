@@ -219,9 +219,10 @@ TEST_F(HeroFrame, TheChromeLookComesWithTheFlashAndGoesBackToTheSpecularLook)
     const CFRenderParms* skin = gulpo->m_pRenderParms;
     EXPECT_EQ(actor->fRenderParms, skin);
     EXPECT_EQ(headActor->fRenderParms, skin);
-    EXPECT_EQ(skin->fModes[1], BACTRENDERMODE_ENVIRONMENT);
-    EXPECT_EQ(skin->fBlocks[1].environmentMap.blend, 4);
-    EXPECT_EQ(skin->fBlocks[1].environmentMap.alpha, 127);
+    // The map over the normal pass, folded into one.
+    EXPECT_EQ(skin->fModes[0], BACTRENDERMODE_ENVIRONMENT);
+    EXPECT_EQ(skin->fBlocks[0].environmentMap.blend, 4);
+    EXPECT_EQ(skin->fBlocks[0].environmentMap.alpha, 127);
     float plain[4][4];
     baResetEnvTextureMatrix();
     std::memcpy(plain, bEnvTextureMatrix, sizeof plain);
