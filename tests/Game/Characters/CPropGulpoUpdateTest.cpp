@@ -236,6 +236,7 @@ TEST_F(HeroFrame, TheChromeLookComesWithTheFlashAndGoesBackToTheSpecularLook)
     EXPECT_NE(std::memcmp(gulpo->m_specularEnvMatrix, plain, sizeof plain), 0) << "turned to the light";
     EXPECT_EQ(std::memcmp(gulpo->m_specularEnvMatrix, bEnvTextureMatrix, sizeof plain), 0);
 
+    baResetEnvTextureMatrix();   // the renderer's matrix as the next test expects it
     CGameMode_World::s_pSpecularLight = keptLight;
     delete light;
     gulpo->fActorResource = nullptr;
