@@ -15,6 +15,7 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Saves/CSaveableNode.h"
 #include "Framework/States/CStateManager.h"
 #include "Framework/Util/UtilStream.h"
@@ -27,6 +28,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
+#include "feCore/CFRenderParms.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
 #include "Framework/Modes/GameResourceClients.h"
@@ -149,6 +151,8 @@ CPropGulpo::~CPropGulpo()
     ReleaseResources();
     DeleteStates();
     delete m_pTrail;
+    if (m_pFaceRenderParms)
+        m_pFaceRenderParms->Release();
 }
 
 CState** CPropGulpo::StateSlot(int i)
@@ -253,6 +257,8 @@ void CPropGulpo::FixupLaterPass(CFMode_World*)
             FindNodeOfClass(game->m_pStaticWorld, FENTITYCLASSID_GULPOATTACHMENTMANAGER));
     if (m_pAttachmentManager)
         m_pAttachmentManager->Attach(this);
+    if (auto* actor = dynamic_cast<CAnimTreeActorResource*>(fActorResource))
+        actor->m_specularLighting = 1;
     if (m_pStateManager && m_pBreatheState)
         RequestState(m_pBreatheState);
     if (CGameMode_World* level = LevelWorld())

@@ -23,6 +23,7 @@
 class CFActorNodeTransform;
 class CFActorResource;
 class CFAnimatingActorResource;
+class CFRenderParms;
 class CFSoundResource;
 class CFTextureResource;
 class CFTransform;
@@ -111,12 +112,26 @@ public:
     void StartLipSync(unsigned int sampleCrc) override;
 
     // The hero's frame around the base's (CPropGulpoUpdate.cpp): pill clock, slow motion,
-    // wall tests, steep slopes, tilt, hurt blink and shadow; the frame time is back as it was on return.
+    // wall tests, steep slopes, tilt, hurt blink, face, shadow and look; the frame time is back as it was on return.
     void Update() override;
     // Slow motion's gravity and contact stiffness, then the prop's; the frame time is back on return.
     void PostUpdate() override;
     // The shadow's step of a running change.
     void UpdateShadowTransition();
+    // The face's scripted animations ending: the held dot, the chomp and the head animation.
+    void UpdateFaceAnimations();
+    // The chrome pill's look while its icon shows, else the specular light's highlight.
+    void UpdateChromeLook();
+
+    // Drawing (CPropGulpoRender.cpp): nothing behind; the hero in the chrome tint when it shows;
+    // in front the hero, his trail and the bubble of a ghost call.
+    void Render_Background(TFRoomViewInfo* view) override;
+    void Render_Midground(TFRoomViewInfo* view) override;
+    void Render_Foreground(TFRoomViewInfo* view) override;
+    // Bound with the hero's skins while the chrome pill runs: the tint's passes; 0 keeps the tint on the stage.
+    static int TextureSetCallback(_TBTexture* texture, int stage, void* hero);
+    // Ends a draw in the chrome tint: the alpha and the states the tint changed come back.
+    static void FinishedRenderingChromeTint();
     // The next state from the pad (CPropGulpoActions.cpp).
     void CheckActions() override;
     // The base's records, then the hero's (CPropGulpoWallTests.cpp).
@@ -173,7 +188,10 @@ public:
     void SetChompingGhost(int chomping);
     // Eases the head and spine tilt: toward the turn (1) or upright (0).
     void TiltGulpo(int tilt);
-    void SetSpecularEnvModes() {}
+    // The normal look: the hero's skin with the environment map on top, and the face's four parts likewise.
+    void SetSpecularEnvModes();
+    // The actor of the face's part (0 head to 4 the held dot), or null.
+    CFActorResource* FacePartActor(int part) const;
     // The shadow changes to the colour, size and type over 0.3 s (through black between types).
     void StartShadowTransition(int r, int g, int b, float size, int type);
     // The rev effects go on at the head, 50 lower, following the hero (the grit with the floor below); nothing without one.
@@ -273,6 +291,8 @@ public:
     CFTextureResource* m_pBubbleTexture = nullptr;
     _TBTexture* m_pBodyTexture = nullptr;
     _TBTexture* m_pHeadTexture = nullptr;
+    // The face's own modes: the hero's render parameters stay as the body wants them.
+    CFRenderParms* m_pFaceRenderParms = nullptr;
     TBRenderStateBlock m_midgroundStateBlock;   // state 8 = 1
     float m_tiltQuat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     // Handles the actor keeps up to date as its instance comes and goes.

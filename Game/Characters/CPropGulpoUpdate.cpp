@@ -1,11 +1,13 @@
 // The hero's frame around the playable character's: the pill clock and its
 // last-seconds flash, slow motion, the wall tests, steep slopes, the tilt,
-// the hurt blink and the shadow's colour changes.
+// the hurt blink, the face's scripted animations ending, the shadow's colour
+// changes and the chrome or specular look.
 //
 // While slow motion runs (or eases back), the frame time is saved once on
 // entry, divided once by the time scale for the hero's frame and put back
 // before returning, so the nodes updated after him see the engine's own.
 #include <cmath>
+#include <cstring>
 
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
@@ -18,17 +20,21 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Nodes/CWorldNodeLight.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Util/Homers.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CCollectiblesManager.h"
 #include "bActor/bActorInstance.h"
+#include "bActor/bActorShader.h"
+#include "bActor/bAnimTree.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFRenderParms.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -52,6 +58,11 @@ constexpr float kUpdStompReach = 0.95f;
 constexpr float kUpdSolverAtSlowest = 50000.0f, kUpdSolverRange = 49000.0f;
 constexpr float kUpdSlowest = 0.2f;
 constexpr int kUpdEyesOpen = 1, kUpdMouthClosed = 10;
+constexpr int kUpdFaceHead = 0, kUpdFaceDot = 4;
+constexpr int kUpdMorphHeadAnimEnd = 12, kUpdMorphChompEnd = 14;
+constexpr int kUpdChromePill = 1;
+constexpr float kUpdSpecularScale = 0.25f;
+constexpr int kUpdChromeBlend = 4, kUpdChromeAlpha = 127;
 
 float HeroTimeScale() { return feSystem && feSystem->fTimeScale > 0.0f ? feSystem->fTimeScale : 1.0f; }
 
@@ -102,6 +113,13 @@ void CPropGulpo::Update()
             FlashPillGlow(phase);
         }
     }
+    // 3. The held dot goes once its animation has played.
+    if (m_dotAnimPlaying)
+        if (CFActorResource* dot = FacePartActor(kUpdFaceDot); dot && !dot->IsAnimPlaying()) {
+            m_dotAnimPlaying = 0;
+            m_pAttachmentManager->Part(kUpdFaceDot)->ShowNode(0);
+            m_pAttachmentManager->Part(kUpdFaceDot)->EnableNode(0);
+        }
     // 4 and 5. Slow motion: the time scale moves, and the frame is divided by it once.
     bool scaled = false;
     if (m_ignoreTimeScale && feSystem) {
@@ -189,6 +207,8 @@ void CPropGulpo::Update()
             SetMouthShape(kUpdMouthClosed);
         }
     }
+    // 14 and 15.
+    UpdateFaceAnimations();
     // 16.
     if (!InState(m_pStateStaticRevRoll))
         m_pRevRollPlate = nullptr;
@@ -201,8 +221,59 @@ void CPropGulpo::Update()
     }
     // 18.
     UpdateShadowTransition();
+    // 19.
+    UpdateChromeLook();
     // 20.
     CFSystem::deltaT60ths = frame;
+}
+
+void CPropGulpo::UpdateFaceAnimations()
+{
+    CFActorResource* head = FacePartActor(kUpdFaceHead);
+    const bool headStill = head && !head->IsAnimPlaying();
+    if (m_chomping && m_pFaceAnimNode && headStill) {
+        m_chomping = 0;
+        baAnimTreeSetNodeBlend(m_pFaceAnimNode, 0.0f, 0.0f, -1.0f);
+        // The flush frees the node: the next chomp makes a new one.
+        if (fActorResource && fActorResource->fInstance)
+            baAnimTreeFlush(fActorResource->fInstance, m_pFaceAnimNode);
+        m_pFaceAnimNode = nullptr;
+        MorphWithCode(kUpdMorphChompEnd);
+    }
+    if (m_headAnimPlaying && headStill) {
+        m_headAnimPlaying = 0;
+        MorphWithCode(kUpdMorphHeadAnimEnd);
+    }
+}
+
+void CPropGulpo::UpdateChromeLook()
+{
+    const int show = m_pillType == kUpdChromePill && m_pillFlashOn;
+    const int was = m_chromeLookShown;
+    m_chromeLookShown = show;
+    if (!show) {
+        const auto* actor = dynamic_cast<CAnimTreeActorResource*>(fActorResource);
+        CWorldNodeLight* light = CGameMode_World::s_pSpecularLight;
+        if (!actor || actor->m_specularLighting != 1 || !light || !light->fTransform || !fTransform)
+            return;
+        if (was)
+            SetSpecularEnvModes();
+        float axes[4][4];
+        bmQuatToMatrix(axes, light->fTransform->fOrientation);
+        float against[4] = {-axes[2][0], -axes[2][1], -axes[2][2], 0.0f};
+        baSetEnvTextureMatrixForSpecular(against, fTransform->fPosition, kUpdSpecularScale);
+    } else {
+        if (was || !(m_pillTimer < g_POWER_PILL_ICON_FLASH_TIME))
+            return;
+        if (m_pRenderParms) {
+            m_pRenderParms->SetRenderMode_EnvironmentMap(1, m_pPillChromeTexture, kUpdChromeBlend, kUpdChromeAlpha, 0, 0);
+            for (CFActorResource* actor : {fActorResource, FacePartActor(kUpdFaceHead)})
+                if (actor)
+                    actor->SetRenderParms(m_pRenderParms);
+        }
+        baResetEnvTextureMatrix();
+    }
+    std::memcpy(m_specularEnvMatrix, bEnvTextureMatrix, sizeof m_specularEnvMatrix);
 }
 
 void CPropGulpo::PostUpdate()

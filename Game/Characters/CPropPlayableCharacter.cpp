@@ -157,16 +157,7 @@ void CPropPlayableCharacter::PostLoadFixup(CFMode_World* world, int pass)
         bmVectorCopy(m_lastPosition, fTransform->fPosition);
         bmVectorCopy(m_lastLedgeCheckPosition, fTransform->fPosition);
     }
-    if (!m_pBreatheState) {
-        const bool heroClass = IsClass(FENTITYCLASSID_GULPO);
-        m_pBreatheState = new ("File", 0, BALLOC_GAME) CPlayerStateBreathe(heroClass ? this : nullptr);
-        m_pWalkState = new ("File", 0, BALLOC_GAME) CPlayerStateWalk;
-        m_pRunState = new ("File", 0, BALLOC_GAME) CPlayerStateRun;
-        m_pCutSceneState = new ("File", 0, BALLOC_GAME) CPlayerStateCutScene;
-        m_pFallingState = new ("File", 0, BALLOC_GAME) CPlayerStateFalling;
-        m_pRecoilState = new ("File", 0, BALLOC_GAME) CPlayerStateRecoil;
-        m_pLandingState = new ("File", 0, BALLOC_GAME) CPlayerStateLanding;
-    }
+    CreateGenericStates();
     fFlags |= kNodeFlagPlayable;
     _TBBody* body = GetMainBody();
     if (body && body->collisionNode)
@@ -180,6 +171,20 @@ void CPropPlayableCharacter::PostLoadFixup(CFMode_World* world, int pass)
     }
     if (!m_pRenderParms)
         m_pRenderParms = new ("File", 0, BALLOC_GAME) CFRenderParms;
+}
+
+void CPropPlayableCharacter::CreateGenericStates()
+{
+    if (m_pBreatheState)
+        return;
+    const bool heroClass = IsClass(FENTITYCLASSID_GULPO);
+    m_pBreatheState = new ("File", 0, BALLOC_GAME) CPlayerStateBreathe(heroClass ? this : nullptr);
+    m_pWalkState = new ("File", 0, BALLOC_GAME) CPlayerStateWalk;
+    m_pRunState = new ("File", 0, BALLOC_GAME) CPlayerStateRun;
+    m_pCutSceneState = new ("File", 0, BALLOC_GAME) CPlayerStateCutScene;
+    m_pFallingState = new ("File", 0, BALLOC_GAME) CPlayerStateFalling;
+    m_pRecoilState = new ("File", 0, BALLOC_GAME) CPlayerStateRecoil;
+    m_pLandingState = new ("File", 0, BALLOC_GAME) CPlayerStateLanding;
 }
 
 void CPropPlayableCharacter::InitPhysicsPropertiesForStates()

@@ -156,6 +156,8 @@ public:
     void ParseNode(CFMode_World* world) override;
     // The character's; on pass 0 the look-at target, rig, records, generic states, flags and collision group.
     void PostLoadFixup(CFMode_World* world, int pass) override;
+    // Makes the seven generic states (breathe, walk, run, cutscene, falling, recoil, landing) once.
+    void CreateGenericStates();
     // One frame of movement, prompts, camera and state machine (CPropPlayableCharacterUpdate.cpp).
     void Update() override;
     // The node's teleport; then heading, last position and movement follow.

@@ -86,7 +86,8 @@ public:
 // Stand-in for the hero's face attachments (entity class 169): on its last
 // fix-up pass it takes the prop "GulpoHeadOpen" of its own sector as the
 // head, whose actor instance tells the hero his face is ready. It records
-// the character attached; the face calls are only counted.
+// the character attached; the face calls are only counted. The other parts
+// (mouth, eyes, the held dot) stay unset until code sets them.
 class CGulpoAttachmentManager : public CRefPoint {
 public:
     // The last pass finds the head prop in the node's sector.
@@ -105,8 +106,18 @@ public:
     void SetHeadSpecularMatrix(float (*)[4]) { m_faceCalls++; }
     // Ready to blink: 1.
     int BlinkState() const { return 1; }
+    // The part of that index (0 head, 1 mouth, 2 left eye, 3 right eye, 4 the held dot), or null.
+    CFWorldNode* Part(int part) const
+    {
+        CFWorldNode* const parts[] = {m_pHead, m_pMouth, m_pLeftEye, m_pRightEye, m_pDot};
+        return part >= 0 && part < 5 ? parts[part] : nullptr;
+    }
 
     CFWorldNode* m_pHead = nullptr;
+    CFWorldNode* m_pMouth = nullptr;
+    CFWorldNode* m_pLeftEye = nullptr;
+    CFWorldNode* m_pRightEye = nullptr;
+    CFWorldNode* m_pDot = nullptr;
     CPropCharacter* m_pCharacter = nullptr;
     int32_t m_faceCalls = 0;
 };

@@ -89,6 +89,8 @@ public:
     _TBAnimTreeNode* m_pDefaultNode = nullptr;
     _TBAnimTreeNode* m_pCurrentNode = nullptr;
     uint32_t m_defaultAnim = 0;
+    // 1 when the wearer lights the actor by the level's specular light (the hero sets it).
+    int32_t m_specularLighting = 0;
 
 private:
     // Calls the operation on each child of the state node (which it may flush).

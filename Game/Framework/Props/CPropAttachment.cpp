@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Characters/GhostAmbientLightPlaceholder.h"
-#include "Characters/GulpoChromeTintPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Props/CActorResource.h"
@@ -99,7 +99,7 @@ void CPropAttachment::Render_Midground(TFRoomViewInfo* view)
     BeginDraw();
     CPropBase::Render_Midground(view);
     EndDraw();
-    GulpoFinishedRenderingChromeTint();
+    CPropGulpo::FinishedRenderingChromeTint();
     bdSetRenderState(BDRENDERSTATE_CULL, 0, 0);
 }
 

@@ -1,14 +1,31 @@
 // The hero's own frame in the ledge fixture: the frame time while slow
 // motion runs and eases back (divided once inside, the engine's own after
 // Update and PostUpdate), the pill icon's flash, the shadow's colour
-// changes and the tilt, with values worked by hand.
+// changes and the tilt, with values worked by hand; the face's scripted
+// animations ending, and the chrome pill's look coming and going.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Nodes/CWorldNodeLight.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
 #include "Game/Characters/HeroWorld.h"
+#include "bActor/bActorShader.h"
+#include "bActor/bAnimTree.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "feCore/CFRenderParms.h"
 #include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
 
 namespace {
+
+// An actor without an instance whose animation plays while the test says so.
+struct PlayingActor : CFActorResource {
+    PlayingActor() : CFActorResource(0u, "part", 0, 0) {}
+    int IsAnimPlaying() override { return playing; }
+    int playing = 1;
+};
 
 struct HeroFrame : HeroWorld {
     void SetUp() override
@@ -120,6 +137,113 @@ TEST_F(HeroFrame, TheShadowBlendsOrPassesThroughBlack)
     EXPECT_EQ(gulpo->m_shadowBlend, 5u);
     EXPECT_EQ(gulpo->m_shadowSize, 80.0f);
     gulpo->m_shadowTransitionActive = 0;
+}
+
+// The held dot goes (hidden, disabled) and the chomp and the head
+// animation end with their morphs once the part's actor stops; the chomp's
+// face node, flushed, is forgotten so that the next chomp makes a new one.
+TEST_F(HeroFrame, TheFacesAnimationsEndWhenThePartsStop)
+{
+    GiveFace();
+    auto* headPart = new ("File", 0, BALLOC_GAME) CFWorldNodeProp;
+    auto* headPlays = new ("File", 0, BALLOC_GAME) PlayingActor;
+    headPart->fActorResource = headPlays;
+    auto* dot = new ("File", 0, BALLOC_GAME) CFWorldNodeProp;
+    auto* dotPlays = new ("File", 0, BALLOC_GAME) PlayingActor;
+    dot->fActorResource = dotPlays;
+    dot->ShowNode(1);
+    dot->EnableNode(1);
+    CFWorldNode* const standIn = face->m_pHead;
+    face->m_pHead = headPart;
+    face->m_pDot = dot;
+    _TBAnimTreeNode faceNode{};
+    faceNode.weight = faceNode.target = 1.0f;
+    gulpo->m_pFaceAnimNode = &faceNode;
+    gulpo->m_chomping = 1;
+    gulpo->m_headAnimPlaying = 1;
+    gulpo->m_dotAnimPlaying = 1;
+    Force(gulpo->m_pCutSceneState);   // a state that leaves the face alone
+
+    gulpo->Update();
+    EXPECT_EQ(gulpo->m_chomping, 1);
+    EXPECT_EQ(gulpo->m_headAnimPlaying, 1);
+    EXPECT_EQ(gulpo->m_dotAnimPlaying, 1);
+    EXPECT_TRUE(dot->fFlags & FWORLDNODE_SHOWN);
+
+    dotPlays->playing = 0;
+    headPlays->playing = 0;
+    const int calls = face->m_faceCalls;
+    gulpo->Update();
+    EXPECT_EQ(gulpo->m_dotAnimPlaying, 0);
+    EXPECT_FALSE(dot->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED));
+    EXPECT_EQ(gulpo->m_chomping, 0);
+    EXPECT_EQ(faceNode.weight, 0.0f) << "blended out at once";
+    EXPECT_EQ(gulpo->m_pFaceAnimNode, nullptr);
+    EXPECT_EQ(gulpo->m_headAnimPlaying, 0);
+    EXPECT_EQ(face->m_faceCalls - calls, 2) << "morphs 14 and 12";
+
+    face->m_pHead = standIn;
+    face->m_pDot = nullptr;
+    delete headPart;
+    delete dot;
+    Force(gulpo->m_pBreatheState);
+}
+
+// The chrome pill's flash on: the map goes on the skin and the head, the
+// matrix is the plain projection. Off again under a specular light: the
+// normal look comes back and the matrix follows the light.
+TEST_F(HeroFrame, TheChromeLookComesWithTheFlashAndGoesBackToTheSpecularLook)
+{
+    GiveFace();
+    headActor->fInstance = nullptr;   // the stand-in instance takes no modes
+    auto* actor = new ("File", 0, BALLOC_GAME) CAnimTreeActorResource(0u, "hero", 4);
+    actor->m_specularLighting = 1;
+    gulpo->fActorResource = actor;
+    if (!gulpo->m_pRenderParms)
+        gulpo->m_pRenderParms = new ("File", 0, BALLOC_GAME) CFRenderParms;
+    auto* light = new ("File", 0, BALLOC_GAME) CWorldNodeLight;
+    light->InitNode();
+    const float down[4] = {0.7071068f, 0.0f, 0.0f, 0.7071068f};   // a quarter turn about x
+    light->GetSafeTransform()->SetOrientation(down);
+    CWorldNodeLight* const keptLight = CGameMode_World::s_pSpecularLight;
+    CGameMode_World::s_pSpecularLight = light;
+
+    gulpo->m_pillType = 1;
+    gulpo->m_pillTimer = 101.0f;
+    gulpo->m_pillFlashOn = 0;
+    gulpo->Update();   // 100: (100 mod 12 = 4) < 6, the flash is off
+    EXPECT_EQ(gulpo->m_chromeLookShown, 0);
+    gulpo->m_pillTimer = 96.0f;
+    gulpo->Update();   // 95: 95 mod 12 = 11, on
+    ASSERT_EQ(gulpo->m_chromeLookShown, 1);
+    const CFRenderParms* skin = gulpo->m_pRenderParms;
+    EXPECT_EQ(actor->fRenderParms, skin);
+    EXPECT_EQ(headActor->fRenderParms, skin);
+    // The map over the normal pass, folded into one.
+    EXPECT_EQ(skin->fModes[0], BACTRENDERMODE_ENVIRONMENT);
+    EXPECT_EQ(skin->fBlocks[0].environmentMap.blend, 4);
+    EXPECT_EQ(skin->fBlocks[0].environmentMap.alpha, 127);
+    float plain[4][4];
+    baResetEnvTextureMatrix();
+    std::memcpy(plain, bEnvTextureMatrix, sizeof plain);
+    EXPECT_EQ(std::memcmp(gulpo->m_specularEnvMatrix, plain, sizeof plain), 0);
+
+    gulpo->m_pillTimer = 90.0f;
+    gulpo->Update();   // 89: 89 mod 12 = 5, off
+    EXPECT_EQ(gulpo->m_chromeLookShown, 0);
+    EXPECT_EQ(skin->fModes[0], BACTRENDERMODE_ENVIRONMENT) << "the normal look, folded";
+    EXPECT_EQ(skin->fBlocks[0].environmentMap.blend, 1);
+    EXPECT_NE(std::memcmp(gulpo->m_specularEnvMatrix, plain, sizeof plain), 0) << "turned to the light";
+    EXPECT_EQ(std::memcmp(gulpo->m_specularEnvMatrix, bEnvTextureMatrix, sizeof plain), 0);
+
+    baResetEnvTextureMatrix();   // the renderer's matrix as the next test expects it
+    CGameMode_World::s_pSpecularLight = keptLight;
+    delete light;
+    gulpo->fActorResource = nullptr;
+    delete actor;
+    gulpo->m_pillType = -1;
+    gulpo->m_pillTimer = -232323.23f;
+    gulpo->m_pillFlashOn = 0;
 }
 
 }   // namespace

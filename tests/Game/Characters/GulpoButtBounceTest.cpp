@@ -1,13 +1,15 @@
 // The butt bounce on the hero in the ledge fixture: the chain of three slams
 // with their causes, blasts and the end, the stick cutting the end short,
 // a bounce off something counted as a landing, the stomp's hover and single
-// slam, and the radial blast's rules on recorded props of the Hall.
+// slam, the third slam's ring, and the radial blast's rules on recorded props
+// of the Hall.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "Characters/GulpoStates.h"
+#include "Effects/CStompEffect.h"
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "Game/Characters/HeroWorld.h"
@@ -223,6 +225,49 @@ TEST_F(ButtBounce, TheBlastSparesWhatItsRulesExclude)
     EXPECT_TRUE(disabled->taken.empty());
     EXPECT_TRUE(flagged->taken.empty()) << "body flag 2";
     gulpo->m_attackDamageKind = 0;
+}
+
+// The third slam's ring, parked disabled in the Yard with a ring of its
+// last run, starts again where the hero lands: moved into his sector and
+// room, at his position, shown, at its starting radius. The first two
+// slams leave it where it is.
+TEST_F(ButtBounce, TheThirdSlamStartsItsRingWhereTheHeroLands)
+{
+    auto* ring = new ("File", 0, BALLOC_GAME) CStompEffect;
+    ring->InitNode();
+    ring->GetSafeTransform()->SetPosition(0.0f, 0.0f, -400.0f);
+    Sector("Yard")->AttachChildNode(ring, Get<CRoom>("YardRoom"));
+    ring->EnableNode(0);
+    ring->ShowNode(0);
+    ring->m_radius = 500.0f;
+    ring->m_progress = 0.5f;
+    bounce->m_pThirdBounceEffect = ring;
+    const auto slam = [&] {
+        Air(100.0f);
+        Ground();
+    };
+    ASSERT_TRUE(gulpo->RequestState(bounce));
+    for (int i = 0; i < 2; i++) {
+        slam();
+        Press(CONTROLLERCHANNEL_BUTTONBOTTOM);
+        Air(-10.0f);
+        ReleaseAll();
+    }
+    EXPECT_FALSE(ring->fFlags & FWORLDNODE_ENABLED) << "the first two slams leave it";
+    EXPECT_EQ(ring->fSector, Sector("Yard"));
+    slam();
+    ASSERT_EQ(bounce->m_bounceCount, 3);
+    EXPECT_EQ(ring->fSector, gulpo->fSector);
+    EXPECT_EQ(ring->fRoom, gulpo->fRoom);
+    EXPECT_TRUE(ring->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_TRUE(ring->fFlags & FWORLDNODE_SHOWN);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(ring->fTransform->fPosition[i], gulpo->fTransform->fPosition[i]) << i;
+    EXPECT_EQ(ring->m_radius, 90.0f) << "back at its start";
+    EXPECT_EQ(ring->m_progress, 0.0f);
+    bounce->m_pThirdBounceEffect = nullptr;
+    ring->Detach();
+    delete ring;
 }
 
 }   // namespace

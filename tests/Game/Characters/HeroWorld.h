@@ -39,13 +39,7 @@ struct HeroWorld : LedgeWorld {
         gulpo->fBody = body;
         gulpo->fMainBody = reinterpret_cast<_TBBody**>(&gulpo->fBody);
         gulpo->CreateStates();
-        gulpo->m_pBreatheState = new ("File", 0, BALLOC_GAME) CPlayerStateBreathe(gulpo);
-        gulpo->m_pWalkState = new ("File", 0, BALLOC_GAME) CPlayerStateWalk;
-        gulpo->m_pRunState = new ("File", 0, BALLOC_GAME) CPlayerStateRun;
-        gulpo->m_pCutSceneState = new ("File", 0, BALLOC_GAME) CPlayerStateCutScene;
-        gulpo->m_pFallingState = new ("File", 0, BALLOC_GAME) CPlayerStateFalling;
-        gulpo->m_pRecoilState = new ("File", 0, BALLOC_GAME) CPlayerStateRecoil;
-        gulpo->m_pLandingState = new ("File", 0, BALLOC_GAME) CPlayerStateLanding;
+        gulpo->CreateGenericStates();
         gulpo->InitPhysicsPropertiesForStates();
         gulpo->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(gulpo, "Hero", 4);
         gulpo->m_pController = controllers;

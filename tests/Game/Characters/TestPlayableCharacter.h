@@ -27,13 +27,7 @@ public:
         for (int slot : {PLAYERSLOT_JUMP, PLAYERSLOT_LEDGEGRAB, PLAYERSLOT_LEDGEGRABDROP, PLAYERSLOT_LEDGEGRABSHUFFLE,
                          PLAYERSLOT_LEDGEGRABJUMP})
             m_pStateProperties[slot] = g_GENERICSTATE_[slot].properties;
-        m_pBreatheState = new ("File", 0, BALLOC_GAME) CPlayerStateBreathe(nullptr);
-        m_pWalkState = new ("File", 0, BALLOC_GAME) CPlayerStateWalk;
-        m_pRunState = new ("File", 0, BALLOC_GAME) CPlayerStateRun;
-        m_pCutSceneState = new ("File", 0, BALLOC_GAME) CPlayerStateCutScene;
-        m_pFallingState = new ("File", 0, BALLOC_GAME) CPlayerStateFalling;
-        m_pRecoilState = new ("File", 0, BALLOC_GAME) CPlayerStateRecoil;
-        m_pLandingState = new ("File", 0, BALLOC_GAME) CPlayerStateLanding;
+        CreateGenericStates();
         MakeOwnStates();
     }
     // The states a character that can hang makes itself.
