@@ -8,16 +8,22 @@
 
 #include <cstddef>
 
+#include "Framework/Main/GameNodeFactories.h"
 #include "Game/Audio/MusicTestEnv.h"
 #include "Game/Framework/EngineHandlers/EngineHandlerTestEnv.h"
 #include "frRuntime/CFWorldNodeSoundEmitter.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
 struct SoundFixture : EngineHandlerTest, MusicRig {
     const char* FixtureFile() const override { return "sound/fixture.world"; }
     // The stream handler and the music manager take the emitters at fix-up.
-    void BeforeLoad() override { StartMusic(game, level); }
+    void BeforeLoad() override
+    {
+        frRegisterNodeFactory("CMusicEmitter", NodeFactory_CMusicEmitter);
+        StartMusic(game, level);
+    }
     void TearDown() override
     {
         level->Free();   // the stream emitter leaves the handler before it goes
