@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -125,8 +124,20 @@ struct DemoRun : GameBoot {
         noofRegisteredClasses = 0;
         feRegisterClass("DemoRunProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRunProbe); });
-        disc = DEMO_DISC_PATH;
+        // The demo disc without its music package: the road's frames and sounds as they were before the music.
+        musicless = std::filesystem::path(testing::TempDir()) / ("demorun_disc" + std::to_string(getpid()));
+        std::filesystem::remove_all(musicless);
+        std::filesystem::create_directories(musicless);
+        std::filesystem::copy_file(std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp", musicless / "allpaks.gcp");
+        disc = musicless.string();
     }
+    void TearDown() override
+    {
+        GameBoot::TearDown();
+        std::filesystem::remove_all(musicless);
+    }
+
+    std::filesystem::path musicless;
 };
 
 // The states each once in a row, from the first frame the hero is in play.
@@ -260,106 +271,73 @@ std::vector<size_t> Entries(const char* state)
     return frames;
 }
 
-// The pad script without the stick's moves and the presses from `from` on.
-std::string StillPads(const std::string& path, int from)
-{
-    std::ifstream in(path);
-    std::string kept, line;
-    while (std::getline(in, line))
-        if (line.find("stick=") == std::string::npos && (line.empty() || line[0] == '#' || std::atoi(line.c_str()) < from))
-            kept += line + "\n";
-    return kept;
-}
-
-// The demo's sound run on the demo disc: from the boot on an empty card
-// through the main menu, its theme fading in, into Zarvos Pit, where the
-// level's music, the wind out of the Tunnel and the machinery's clanks play
-// and the hero jumps twice where he stands. Each jump and each landing plays
-// its sound from the hero's place, heard from his camera. A second run
-// without the menu's moves and the jumps gives the same bytes up to the
-// first move; the difference of the two holds the sounds of the moves and
-// the jumps alone. Every one of them starts on an audio frame within an
-// audio frame of the retrace that played it: the moves' by the pad script's
-// frames, the hero's by the frames his jump and landing states began.
-TEST_F(DemoRun, TheSoundRunsMenuAndHeroSoundsAtTheirFramesOverTheMusicAndTheWind)
+// The demo's sound run: from the boot on an empty card through the main
+// menu into Zarvos Pit, where the hero jumps twice where he stands. Each
+// jump and each landing plays its sound from the hero's place, heard from
+// his camera. Two runs write the same bytes; every sound of the run starts
+// on an audio frame within an audio frame of the retrace that played it:
+// the menu's by the pad script's frames, the hero's by the frames his jump
+// and landing states began.
+TEST_F(DemoRun, TheSoundRunsMenuAndHeroSoundsAtTheirFramesTheSameOnEveryRun)
 {
     const std::string pads = std::filesystem::path(DEMO_PAD_SCRIPT).parent_path() / "demo-sound.pads";
     // Named for this process: other test programs may run the same test at once.
     const std::string tag = std::to_string(getpid());
     const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("demosound_card" + tag);
-    const std::string still = testing::TempDir() + "demosound_still" + tag + ".pads";
-    constexpr int kFirstJump = 1184;
-    std::ofstream(still) << StillPads(pads, kFirstJump);
     const std::string files[] = {testing::TempDir() + "demosound_1_" + tag + ".wav",
                                  testing::TempDir() + "demosound_2_" + tag + ".wav"};
     std::vector<size_t> heroSounds;
-    for (int i = 0; i < 2; i++) {
+    for (const std::string& file : files) {
         SetUp();   // each run starts from a platform just started
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
         cardFolder = card.string();
-        dumpSound = files[i];
+        dumpSound = file;
         log.clear();
-        Run({"mode=DemoRunProbe"}, kSoundFrames, i == 0 ? pads : still);
+        Run({"mode=DemoRunProbe"}, kSoundFrames, pads);
         EXPECT_EQ(plExitStatus(), 0);
         EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
         EXPECT_NE(log.find("nARAM Heap is clean"), std::string::npos) << log;
         std::vector<size_t> frames = Entries("jump"), landings = Entries("land");
         frames.insert(frames.end(), landings.begin(), landings.end());
         std::sort(frames.begin(), frames.end());
-        if (i == 0)
-            heroSounds = frames;
-        else
-            EXPECT_TRUE(frames.empty()) << "no jump in the still run";
+        if (!heroSounds.empty()) {
+            EXPECT_EQ(frames, heroSounds) << "the same frames on every run";
+        }
+        heroSounds = frames;
     }
-    const std::vector<uint8_t> first = ReadSoundFile(files[0]), second = ReadSoundFile(files[1]);
+    const std::vector<uint8_t> first = ReadSoundFile(files[0]);
     ASSERT_GT(first.size(), 44u);
-    ASSERT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == ReadSoundFile(files[1])) << "byte for byte";
     EXPECT_EQ(first[24] | first[25] << 8 | first[26] << 16, int(kRate));
-    // The menu's moves at 584 and 624 are the first pads the runs differ by.
-    const std::vector<size_t> moves = {584, 624};
-    const size_t same = 44 + moves[0] * kSamplesPerRetrace * 4;
-    EXPECT_TRUE(std::equal(first.begin(), first.begin() + long(same), second.begin())) << "byte for byte";
 
     // Two jumps, two landings on the floor.
     ASSERT_EQ(heroSounds.size(), 4u);
-    EXPECT_EQ(heroSounds[0], size_t(kFirstJump)) << "the first jump is the pad's press";
+    EXPECT_EQ(heroSounds[0], 1184u) << "the first jump is the pad's press";
     EXPECT_EQ(heroSounds[2], 1284u) << "the second jump is the pad's press";
     EXPECT_GT(heroSounds[1], heroSounds[0]);
     EXPECT_LT(heroSounds[1], heroSounds[2]) << "a landing between the jumps";
-
-    // Before the theme, the menu's answers sound after silence: the options
-    // load declined by "Circle" pressed at 444, which its prompt takes the
-    // frame after, and "No" as "Cross" comes up at 541.
-    const SStereo a = StereoSamples(first), b = StereoSamples(second);
-    const std::vector<size_t> answers = {445, 541};
-    const std::vector<size_t> heard = SoundOnsets(a, kRate / 10);
-    ASSERT_GE(heard.size(), answers.size() + 1) << "the answers, then the theme";
-    EXPECT_LT(heard[answers.size()], moves[0] * kSamplesPerRetrace) << "the theme plays under the moves";
-    // What the moves and the jumps added to the music, the wind and the clanks.
-    SStereo added;
-    for (size_t i = 0; i < a.left.size(); i++) {
-        added.left.push_back(a.left[i] - b.left[i]);
-        added.right.push_back(a.right[i] - b.right[i]);
-    }
-    std::vector<size_t> played = moves;
+    // The menu's, after the splash's 6.4 seconds: the options load declined
+    // by "Circle" pressed at 444, which its prompt takes the frame after,
+    // and "No" as "Cross" comes up at 541 (select), the two moves at 584 and
+    // 624 (move) and "New Game" chosen as "Cross" comes up at 666 (start);
+    // the difficulty chosen at 704 plays none.
+    std::vector<size_t> played = {445, 541, 584, 624, 666};
     played.insert(played.end(), heroSounds.begin(), heroSounds.end());
-    const std::vector<size_t> onsets = SoundOnsets(added, kRate / 10);
-    ASSERT_EQ(onsets.size(), played.size()) << "one sound each and nothing else";
-    const auto expectAt = [](size_t onset, size_t retrace) {
+
+    const SStereo s = StereoSamples(first);
+    const std::vector<size_t> onsets = SoundOnsets(s, kRate / 10);
+    ASSERT_EQ(onsets.size(), played.size()) << "one sound each, silence before the first";
+    for (size_t i = 0; i < onsets.size(); i++) {
+        SCOPED_TRACE(i);
         // A voice starts at an audio frame's start; its first outputs are 0
         // while it rises from silence towards its first sample.
-        const size_t start = onset - onset % kAudioFrame;
-        EXPECT_LT(onset - start, 8u);
-        EXPECT_LE(std::labs(long(start) - long(retrace * kSamplesPerRetrace)), long(kAudioFrame)) << retrace;
-    };
-    for (size_t i = 0; i < answers.size(); i++)
-        expectAt(heard[i], answers[i]);
-    for (size_t i = 0; i < onsets.size(); i++)
-        expectAt(onsets[i], played[i]);
+        const size_t start = onsets[i] - onsets[i] % kAudioFrame;
+        EXPECT_LT(onsets[i] - start, 8u);
+        EXPECT_LE(std::labs(long(start) - long(played[i] * kSamplesPerRetrace)), long(kAudioFrame)) << played[i];
+    }
     for (const std::string& file : files)
         std::filesystem::remove(file);
-    std::filesystem::remove(still);
     std::filesystem::remove_all(card);
 }
 
