@@ -1,12 +1,15 @@
-// The program's sound output written headless: two runs of one build give
-// the same bytes, 48 kHz stereo for as long as the frames took, with the
-// audio-memory heap clean at the end; the main menu's moves and the answers
-// that reach it, made by a pad script as a player makes them, sound at the
-// frames that made them (on the disc without its music).
+// The program's sound output written headless on the demo disc: the main
+// menu's moves and the answers that reach it, made by a pad script as a
+// player makes them, sound at the frames that made them, 48 kHz stereo for
+// as long as the frames took, with the audio-memory heap clean at the end.
+// The title page's theme plays under all but the first: a second run left
+// on the title page gives the same bytes up to the "No", and the difference
+// of the two holds the "No" and the three move sounds alone.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,60 +25,72 @@ constexpr int kRate = 48000;
 constexpr int kAudioFrame = 240;                // 5 ms
 constexpr int kSamplesPerRetrace = kRate / 60;  // 800
 
-TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
+TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
 {
     // The player's way to the main menu, on an empty card, once the splash
     // has closed (about frame 412): "Circle" at frame 444 declines the
-    // boot's options load ("No options on the card"), "Start" at 499 leaves
-    // the title page, "Cross" at 539 answers "No" to loading saved progress,
-    // and the main menu shows well before frame 584. Then the stick moves
-    // its focus down, down again, then up: three moves, each with the menu's
-    // move sound.
+    // boot's options load ("No options on the card") and the title page's
+    // theme fades in from frame 471; "Start" at 499 leaves the title page,
+    // "Cross" at 539 answers "No" to loading saved progress, and the main
+    // menu shows well before frame 584. Then the stick moves its focus down,
+    // down again, then up: three moves, each with the menu's move sound.
     // Named for this process: other test programs may run the same test at once.
     const std::string tag = std::to_string(getpid());
-    const std::string pads = testing::TempDir() + "sounddump" + tag + ".pads";
-    std::ofstream(pads) << "444 0 buttons=B\n446 0 buttons=\n"
-                           "499 0 buttons=START\n501 0 buttons=\n"
-                           "539 0 buttons=A\n541 0 buttons=\n"
-                           "584 0 stick=0,-127\n594 0 stick=0,0\n"
-                           "624 0 stick=0,-127\n634 0 stick=0,0\n"
-                           "664 0 stick=0,127\n674 0 stick=0,0\n";
-    const int answers[] = {444, 539};
-    const int moves[] = {584, 624, 664};
+    const std::string titlePads = "444 0 buttons=B\n446 0 buttons=\n"
+                                  "499 0 buttons=START\n501 0 buttons=\n";
+    const std::string menuPads = "539 0 buttons=A\n541 0 buttons=\n"
+                                 "584 0 stick=0,-127\n594 0 stick=0,0\n"
+                                 "624 0 stick=0,-127\n634 0 stick=0,0\n"
+                                 "664 0 stick=0,127\n674 0 stick=0,0\n";
+    const int declined = 444, answered = 539;
+    const int moved[] = {584, 624, 664};
     const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("sounddump_card" + tag);
-    // The demo disc without its music package, so that the menus' own sounds play alone.
-    const std::filesystem::path disc = std::filesystem::path(testing::TempDir()) / ("sounddump_disc" + tag);
-    std::filesystem::remove_all(disc);
-    std::filesystem::create_directories(disc);
-    std::filesystem::copy_file(std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp", disc / "allpaks.gcp");
-    const std::string first = testing::TempDir() + "sounddump_1_" + tag + ".wav";
-    const std::string second = testing::TempDir() + "sounddump_2_" + tag + ".wav";
-    for (const std::string& path : {first, second}) {
+    const struct {
+        std::string pads, name;
+    } runs[] = {{titlePads + menuPads, "menu"}, {titlePads, "title"}};
+    std::vector<uint8_t> wav[2];
+    for (int i = 0; i < 2; i++) {
+        const std::string pads = testing::TempDir() + "sounddump_" + runs[i].name + tag + ".pads";
+        const std::string sound = testing::TempDir() + "sounddump_" + runs[i].name + tag + ".wav";
+        std::ofstream(pads) << runs[i].pads;
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
-        const ProgramRun run = RunProgram("--disc " + disc.string() + " --frames 714 --pads " + pads + " --card-slot 0:" +
-                                          card.string() + " --dump-sound " + path);
+        const ProgramRun run = RunProgram("--disc " DEMO_DISC_PATH " --frames 714 --pads " + pads + " --card-slot 0:" +
+                                          card.string() + " --dump-sound " + sound);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("leaks detected"), std::string::npos) << run.output;
+        wav[i] = ReadSoundFile(sound);
+        std::filesystem::remove(pads);
+        std::filesystem::remove(sound);
     }
-    const std::vector<uint8_t> a = ReadSoundFile(first), b = ReadSoundFile(second);
+    std::filesystem::remove_all(card);
+    const std::vector<uint8_t>& a = wav[0];
     ASSERT_GT(a.size(), 44u);
-    EXPECT_TRUE(a == b) << "byte for byte";
+    ASSERT_EQ(a.size(), wav[1].size());
     EXPECT_EQ(a[24] | a[25] << 8 | a[26] << 16, kRate);
     const uint32_t bytes = a[40] | a[41] << 8 | a[42] << 16 | uint32_t(a[43]) << 24;
     EXPECT_EQ(bytes, a.size() - 44);
     EXPECT_EQ(bytes % (kAudioFrame * 4), 0u) << "whole frames of 5 ms";
     // 714 frames of 1/60 s, less start-up.
     EXPECT_GE(bytes / 4, 714u * kSamplesPerRetrace - kRate / 10);
+    // The same bytes up to the press of "Cross" for the "No".
+    const size_t before = 44 + size_t(answered) * kSamplesPerRetrace * 4;
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(before), wav[1].begin())) << "byte for byte";
 
-    const SStereo s = StereoSamples(a);
-    const std::vector<size_t> all = SoundOnsets(s, kRate / 10);
-    ASSERT_EQ(all.size(), 5u) << "one sound for each answer and each move, silence before the first";
-    // The two answers sound within a retrace or two of their presses.
-    for (int i = 0; i < 2; i++)
-        EXPECT_LE(std::labs(long(all[size_t(i)]) - long(answers[i]) * kSamplesPerRetrace), 3 * kSamplesPerRetrace) << i;
-    const std::vector<size_t> onsets(all.begin() + 2, all.end());
+    const SStereo s = StereoSamples(a), title = StereoSamples(wav[1]);
+    // The options load declined after silence, within a retrace or two of
+    // its press; then the theme, without a pause.
+    const std::vector<size_t> heard = SoundOnsets(s, kRate / 10);
+    ASSERT_EQ(heard.size(), 2u) << "the decline, then the theme";
+    EXPECT_LE(std::labs(long(heard[0]) - long(declined) * kSamplesPerRetrace), 3 * kSamplesPerRetrace);
+    EXPECT_LT(heard[1], size_t(answered) * kSamplesPerRetrace);
+    // The main menu's sounds over the theme: the "No" within a retrace or two.
+    const SStereo menu = SoundDifference(s, title);
+    const std::vector<size_t> all = SoundOnsets(menu, kRate / 10);
+    ASSERT_EQ(all.size(), 4u) << "the answer and the three moves, and nothing else";
+    EXPECT_LE(std::labs(long(all[0]) - long(answered) * kSamplesPerRetrace), 3 * kSamplesPerRetrace);
+    const std::vector<size_t> onsets(all.begin() + 1, all.end());
     // The sample's voice starts at an audio frame's start (its first output
     // samples are still 0, see below), within an audio frame of the retrace
     // that played it. Sound starts before the first retrace, within one
@@ -84,7 +99,7 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
     for (int i = 0; i < 3; i++) {
         const long start = long(onsets[size_t(i)]) - 5;
         EXPECT_EQ(start % kAudioFrame, 0) << i;
-        EXPECT_LE(std::labs(start - long(moves[i]) * kSamplesPerRetrace), kAudioFrame) << i;
+        EXPECT_LE(std::labs(start - long(moved[i]) * kSamplesPerRetrace), kAudioFrame) << i;
     }
 
     // The move sound worked out by hand. Its first ADPCM frame (header 0x67:
@@ -103,13 +118,14 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
     // 65536) / 65536 = 0.14838, value 18.99, left 13.51 * 0.60256 = 8.14,
     // right 13.35 * 0.60256 = 8.04; output 9: fraction 4396 / 65536, value
     // 128 + 224 * 0.06708 = 143.03, left 101.76 * 0.60256 = 61.32, right
-    // 100.51 * 0.60256 = 60.56; and so on. Another build may round a step
-    // apart.
+    // 100.51 * 0.60256 = 60.56; and so on. The mix is rounded once with the
+    // theme and once without: their difference lies within a step of the
+    // move's own value, and another build may round a step apart.
     const int expected[][2] = {{0, 0}, {8, 8}, {20, 20}, {33, 33}, {46, 45}, {61, 61}, {83, 83}};
     const size_t start = onsets[0] - 5;
     for (int k = 4; k <= 10; k++) {
-        EXPECT_NEAR(s.left[start + size_t(k)], expected[k - 4][0], 1) << k;
-        EXPECT_NEAR(s.right[start + size_t(k)], expected[k - 4][1], 1) << k;
+        EXPECT_NEAR(menu.left[start + size_t(k)], expected[k - 4][0], 2) << k;
+        EXPECT_NEAR(menu.right[start + size_t(k)], expected[k - 4][1], 2) << k;
     }
     // The select sound of the "No" worked out by hand as the move sound
     // above. Its first ADPCM frame (header 0x45: predictor 4, whose pair is
@@ -123,21 +139,16 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesTheSameOnEveryRun)
     // left 132.64, right 131.01.
     const int selected[][2] = {{0, 0},   {4, 4},   {10, 10}, {17, 16},   {23, 23},   {33, 32},
                                {51, 50}, {69, 68}, {87, 86}, {105, 104}, {133, 131}};
-    const size_t no = all[1] - 5;
+    const size_t no = all[0] - 5;
     EXPECT_EQ(no % kAudioFrame, 0u);
     for (int k = 4; k <= 14; k++) {
-        EXPECT_NEAR(s.left[no + size_t(k)], selected[k - 4][0], 1) << k;
-        EXPECT_NEAR(s.right[no + size_t(k)], selected[k - 4][1], 1) << k;
+        EXPECT_NEAR(menu.left[no + size_t(k)], selected[k - 4][0], 2) << k;
+        EXPECT_NEAR(menu.right[no + size_t(k)], selected[k - 4][1], 2) << k;
     }
-    // The three moves play the same sound.
+    // The three moves play the same sound, each over a theme of its own.
     for (size_t i = 1; i < 3; i++)
         for (size_t k = 0; k < 2400; k++)
-            ASSERT_EQ(s.left[onsets[i] + k], s.left[onsets[0] + k]) << i << " " << k;
-    std::filesystem::remove(first);
-    std::filesystem::remove(second);
-    std::filesystem::remove(pads);
-    std::filesystem::remove_all(card);
-    std::filesystem::remove_all(disc);
+            ASSERT_LE(std::abs(menu.left[onsets[i] + k] - menu.left[onsets[0] + k]), 2) << i << " " << k;
 }
 
 }   // namespace

@@ -1,7 +1,9 @@
 // Reading the program's sound output: a 16-bit stereo WAV file as written
-// by --dump-sound, its samples, and where sounds begin in it.
+// by --dump-sound, its samples, the difference of two, and where sounds
+// begin in it.
 #pragma once
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -30,13 +32,26 @@ inline SStereo StereoSamples(const std::vector<uint8_t>& wav)
     return out;
 }
 
-// Where sound begins after at least `quiet` silent samples (or the start).
-inline std::vector<size_t> SoundOnsets(const SStereo& s, size_t quiet)
+// What `a` holds beyond `b`, sample by sample, over the length of `a`
+// (`b` at least as long).
+inline SStereo SoundDifference(const SStereo& a, const SStereo& b)
+{
+    SStereo out;
+    for (size_t i = 0; i < a.left.size(); i++) {
+        out.left.push_back(a.left[i] - b.left[i]);
+        out.right.push_back(a.right[i] - b.right[i]);
+    }
+    return out;
+}
+
+// Where sound rises past `floor` (0: where it begins) after at least `quiet`
+// samples at or below it (or the start).
+inline std::vector<size_t> SoundOnsets(const SStereo& s, size_t quiet, int floor = 0)
 {
     std::vector<size_t> onsets;
     size_t quietSince = 0;
     for (size_t i = 0; i < s.left.size(); i++) {
-        if (s.left[i] == 0 && s.right[i] == 0)
+        if (std::abs(s.left[i]) <= floor && std::abs(s.right[i]) <= floor)
             continue;
         if (onsets.empty() || i - quietSince >= quiet)
             onsets.push_back(i);

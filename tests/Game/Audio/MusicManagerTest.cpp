@@ -8,82 +8,24 @@
 #include <vector>
 
 #include "Audio/CAudioManager.h"
-#include "Audio/CMusicManager.h"
-#include "Framework/Managers/CCharacterManager.h"
-#include "Framework/Props/CPropCharacter.h"
 #include "Framework/Saves/CSaveableNode.h"
 #include "Framework/Util/UtilStream.h"
+#include "Game/Audio/MusicTestEnv.h"
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
-#include "Platform/plDisc.h"
-#include "Platform/plTestFolder.h"
-#include "bSound/bSound.h"
-#include "feCore/CFSystem.h"
-#include "feCore/CFTransform.h"
-#include "VuntoEngine/Common/Src/feCore/StreamTestEnv.h"
 
 namespace {
 
-constexpr int kRate = 32000;
-
-uint32_t Crc(const char* name) { return bkStringCRC(name, 0); }
-
-struct MusicManager : LevelWorldTest {
-    plTestFolder disc;
-    CFStreamHandler* handler = nullptr;
-    CMusicManager* music = nullptr;
-    CPropCharacter* player = nullptr;
-
+struct MusicManager : LevelWorldTest, MusicRig {
     void SetUp() override
     {
         LevelWorldTest::SetUp();
-        plDiscSetRoot(disc.path());
-        bSoundInfo.outputRate = 48000;
-        float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-        bsSetListener(identity);
-        CFSystem::deltaTDebugSeconds = 1.0f / 60;
-        std::vector<StreamSource> sources = {ToneStream("tune", 2, kRate, 1, true), ToneStream("other", 1, kRate),
-                                             ToneStream("layers", 2, kRate, 3, true), ToneStream("boom", 1, kRate)};
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(streamBuildPackage(sources, 2048, &file, &error)) << error;
-        disc.write("music.gcp", std::string(file.begin(), file.end()));
-        handler = new CFStreamHandler;
-        feStreamHandler = handler;
-        handler->fInitialise();
-        music = game->m_pMusicManager;
-        ASSERT_EQ(music->LoadMusicPackage("music"), 1);
-        music->Initialise();
-        player = new ("File", 0, BALLOC_GAME) CPropCharacter;
-        auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(0);
-        player->SetTransform(transform);
-        transform->Release();
-        level->m_pCharacterManager->m_pCurrentCharacter = player;
+        StartMusic(game, level);
     }
     void TearDown() override
     {
-        level->m_pCharacterManager->m_pCurrentCharacter = nullptr;
-        delete player;
-        music->UnloadMusicPackage("music");
-        music->Shutdown();
-        delete handler;
-        feStreamHandler = nullptr;
-        plDiscInjectState(DVD_STATE_END);
+        StopMusic(level);
         LevelWorldTest::TearDown();
     }
-
-    void Frame()
-    {
-        StreamFrame(handler);
-        music->Update();
-    }
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; i++)
-            Frame();
-    }
-    int GroupVolume(const char* name) { return handler->FindGroup(Crc(name))->volume; }
-    int GroupPaused(const char* name) { return handler->FindGroup(Crc(name))->paused; }
-    void Stand(float x, float z) { player->fTransform->SetPosition(x, 0.0f, z); }
 };
 
 TEST_F(MusicManager, MusicAskedForDuringALevelStartCutscenePlaysItsLastRequestLater)

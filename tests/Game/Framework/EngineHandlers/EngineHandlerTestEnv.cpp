@@ -15,6 +15,7 @@ void EngineHandlerTest::SetUp()
     StartPackageHandlers();
     feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
     level->SetWorld("EngineHandlers", "", nullptr);
+    BeforeLoad();
     std::ifstream file(std::string(GULPO_TEST_DATA_DIR) + "/" + FixtureFile());
     std::stringstream text;
     text << file.rdbuf();

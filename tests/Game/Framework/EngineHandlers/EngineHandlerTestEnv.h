@@ -20,6 +20,8 @@ struct EngineHandlerTest : LevelWorldTest {
     void SetUp() override;
     // The fixture's source, below the tests' data folder.
     virtual const char* FixtureFile() const { return "enginehandlers/fixture.world"; }
+    // Runs before the fixture is read: what its nodes' fix-up needs.
+    virtual void BeforeLoad() {}
     // Frees the world and reads the fixture again, written in the form; ParseFETData's result.
     int Reload(WsForm form);
     void TearDown() override;
