@@ -9,7 +9,7 @@
 #include "Characters/GulpoStateStubs.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Effects/CMunTrail.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -575,7 +575,7 @@ void CPropGulpo::Blink()
 void CPropGulpo::MorphWithCode(int code)
 {
     if (m_pAttachmentManager)
-        m_pAttachmentManager->MorphWithCode(code);
+        m_pAttachmentManager->MorphWithCode(this, code);
 }
 
 int CPropGulpo::BlinkState() { return m_pAttachmentManager ? m_pAttachmentManager->BlinkState() : 1; }

@@ -12,7 +12,7 @@
 #include "Characters/GulpoStateCommon.h"
 #include "Characters/GulpoStates.h"
 #include "Characters/PlayerStateHelpers.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Effects/CMunTrail.h"
 #include "Effects/CStompEffect.h"
 #include "FrontEnd/CComponent_Hud.h"

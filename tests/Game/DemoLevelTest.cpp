@@ -11,7 +11,8 @@
 
 #include "DemoLevelEnv.h"
 #include "Characters/CPropGulpo.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Effects/CEffectManager.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -425,9 +426,9 @@ TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
     auto* face = Get<CGulpoAttachmentManager>(s1, "GulpoAttachments");
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->fEntityClass->fId, FENTITYCLASSID_GULPOATTACHMENTMANAGER);
-    auto* head = Get<CFWorldNode>(s1, "GulpoHeadOpen");
+    auto* head = Get<CPropAttachment>(s1, "GulpoHeadOpen");
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(face->m_pHead, head);
+    EXPECT_EQ(face->m_pParts[GULPOPART_HEAD], head);
     EXPECT_EQ(head->fFlags & FWORLDNODE_SHOWN, 0u) << "hidden";
     EXPECT_TRUE(face->HeadReady()) << "the head's actor is in";
 
