@@ -10,6 +10,7 @@
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Effects/CMunTrail.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -251,8 +252,11 @@ void CPropGulpo::FixupLaterPass(CFMode_World*)
     if (!m_pAttachmentManager && game)
         m_pAttachmentManager = dynamic_cast<CGulpoAttachmentManager*>(
             FindNodeOfClass(game->m_pStaticWorld, FENTITYCLASSID_GULPOATTACHMENTMANAGER));
-    if (m_pAttachmentManager)
+    if (m_pAttachmentManager) {
         m_pAttachmentManager->Attach(this);
+        if (CPropAttachment* head = m_pAttachmentManager->m_pParts[GULPOPART_HEAD])
+            head->SetSpecularEnvMatrix(&m_specularEnvMatrix);
+    }
     if (m_pStateManager && m_pBreatheState)
         RequestState(m_pBreatheState);
     if (CGameMode_World* level = LevelWorld())
