@@ -12,6 +12,7 @@
 #include "Dialogue/CGhostAttachmentManager.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Framework/Props/CActorResource.h"
+#include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Props/CPropAttachment.h"
 #include "Game/Framework/Worlds/HallAndYardWorld.h"
 #include "GameSchema/fEntityClasses.h"
@@ -19,6 +20,7 @@
 #include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/frLightingRig.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ struct FaceWorld : HallAndYardWorld {
     void SetUp() override
     {
         HallAndYardWorld::SetUp();
+        frRegisterNodeFactory("CPropAttachment", NodeFactory_CPropAttachment);
+        frRegisterNodeFactory("CPropEyeAttachment", NodeFactory_CPropEyeAttachment);
         CFSystem::deltaT60ths = 1.0f;
         hero = new ("File", 0, BALLOC_GAME) CPropGulpo;
         hero->InitNode();
@@ -57,7 +61,8 @@ struct FaceWorld : HallAndYardWorld {
         parts[0]->fActorResource->fInstance = nullptr;
         HallAndYardWorld::TearDown();
     }
-    // An attachment prop of the name in the sector, with an actor of its own name.
+    // An attachment prop of the name in the sector, found by its name and
+    // copied by its factory, with an actor of its own name.
     CPropAttachment* Part(const char* name, const char* sector, bool eye = false)
     {
         CPropAttachment* part = eye ? new ("File", 0, BALLOC_GAME) CPropEyeAttachment
@@ -65,8 +70,10 @@ struct FaceWorld : HallAndYardWorld {
         part->InitNode();
         bkStringNPrintf(part->fName, sizeof part->fName, "%s", name);
         part->fNameCRC = Crc(name);
+        part->fFactoryCRC = bkStringCRC(eye ? "CPropEyeAttachment" : "CPropAttachment", 0);
         part->fActorResource = new ("File", 0, BALLOC_GAME) CActorResource(0u, name, 0, 0);
         Sector(sector)->AttachSiblingNode(part, nullptr);
+        world->fAddNodeToTree(part);
         return part;
     }
     uint32_t HeadNodeFlags() const { return nodes[0].flags; }
@@ -369,6 +376,8 @@ TEST_F(GhostEyesWorld, TheTemplatesAreCopiedIntoTheGlobalSectorAndAMissingOneIsS
     const char* copies[] = {"Eyes_EyeWhiteLeft", "Eyes_EyeWhiteRight", "Eyes_EyeLeft"};
     for (int i = 0; i < 3; i++) {
         ASSERT_NE(eyes->m_pParts[i], nullptr) << i;
+        ASSERT_NE(eyes->m_pParts[i]->fActorResource, nullptr) << "the template's actor copied";
+        EXPECT_NE(dynamic_cast<CPropEyeAttachment*>(eyes->m_pParts[i]), nullptr) << "made by the template's factory";
         EXPECT_STREQ(eyes->m_pParts[i]->fName, copies[i]);
         EXPECT_EQ(eyes->m_pParts[i]->fSector, world->fGlobalSector);
         EXPECT_EQ(world->FindNode(copies[i], nullptr, 1), eyes->m_pParts[i]);
