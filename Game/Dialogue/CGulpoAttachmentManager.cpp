@@ -66,7 +66,7 @@ void CGulpoAttachmentManager::Detach()
     for (CPropAttachment* part : m_pParts) {
         FacePartDetach(part);
         FacePartReleaseLighting(part);
-        if (part && fSector && part->fSector != fSector)
+        if (part && fSector && part->fParent != fParent)
             part->ReattachNode(nullptr, this);
     }
     m_pCharacter = nullptr;

@@ -416,7 +416,7 @@ TEST_F(DemoLevels, TemplatesOfTheStaticWorldStartInTheLevel)
 }
 
 // The static world holds the hero's face attachments, whose head is its own
-// sector's hidden prop with an actor in, and the hero's shared textures,
+// sector's hidden attachment prop with an actor in, and the hero's shared textures,
 // each loaded at its picture's size.
 TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
 {
@@ -426,9 +426,11 @@ TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
     auto* face = Get<CGulpoAttachmentManager>(s1, "GulpoAttachments");
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->fEntityClass->fId, FENTITYCLASSID_GULPOATTACHMENTMANAGER);
-    auto* head = Get<CPropAttachment>(s1, "GulpoHeadOpen");
+    // The head is the face's, worn by the level's hero.
+    CPropAttachment* head = face->m_pParts[GULPOPART_HEAD];
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(face->m_pParts[GULPOPART_HEAD], head);
+    EXPECT_STREQ(head->fName, "GulpoHeadOpen");
+    EXPECT_NE(face->m_pCharacter, nullptr);
     EXPECT_EQ(head->fFlags & FWORLDNODE_SHOWN, 0u) << "hidden";
     EXPECT_TRUE(face->HeadReady()) << "the head's actor is in";
 

@@ -51,6 +51,8 @@ struct FaceWorld : HallAndYardWorld {
         nodes[1].next = &nodes[1];
         nodes[1].parent = &nodes[0];
         nodes[0].node = nodes[1].node = &plainNode;
+        nodes[0].subtreeCount = 2;
+        nodes[1].subtreeCount = 1;
         instance.actor = &actor;
         instance.nodes = nodes;
         parts[0]->fActorResource->fInstance = &instance;
