@@ -158,7 +158,8 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
 // Zarvos Pit's nodes by kind, each made by the game: its rooms and portal,
 // the camera, the reset point, the death-drop plane, the broken-parts
 // manager with its pool, the camera's spline, the avoidance outline with its
-// four islands and its safe point, the props, the crates and the lights.
+// four islands and its safe point, the props (with the head of the hero's
+// face, which he wears from the static world), the crates and the lights.
 TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
 {
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
@@ -170,7 +171,7 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
         {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 3},
-        {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 10},
+        {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 11},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, six crates, two splinters and the pool's copy of each,
         // the hero, the step, the block and three coins.
