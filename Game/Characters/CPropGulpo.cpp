@@ -9,7 +9,8 @@
 #include "Characters/GulpoStateStubs.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Effects/CMunTrail.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -255,8 +256,11 @@ void CPropGulpo::FixupLaterPass(CFMode_World*)
     if (!m_pAttachmentManager && game)
         m_pAttachmentManager = dynamic_cast<CGulpoAttachmentManager*>(
             FindNodeOfClass(game->m_pStaticWorld, FENTITYCLASSID_GULPOATTACHMENTMANAGER));
-    if (m_pAttachmentManager)
+    if (m_pAttachmentManager) {
         m_pAttachmentManager->Attach(this);
+        if (CPropAttachment* head = m_pAttachmentManager->m_pParts[GULPOPART_HEAD])
+            head->SetSpecularEnvMatrix(&m_specularEnvMatrix);
+    }
     if (auto* actor = dynamic_cast<CAnimTreeActorResource*>(fActorResource))
         actor->m_specularLighting = 1;
     if (m_pStateManager && m_pBreatheState)
@@ -581,7 +585,7 @@ void CPropGulpo::Blink()
 void CPropGulpo::MorphWithCode(int code)
 {
     if (m_pAttachmentManager)
-        m_pAttachmentManager->MorphWithCode(code);
+        m_pAttachmentManager->MorphWithCode(this, code);
 }
 
 int CPropGulpo::BlinkState() { return m_pAttachmentManager ? m_pAttachmentManager->BlinkState() : 1; }

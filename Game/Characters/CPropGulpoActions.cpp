@@ -9,7 +9,7 @@
 #include "Characters/GulpoStateStubs.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"
 #include "bCollision/bSimulation/bBody.h"

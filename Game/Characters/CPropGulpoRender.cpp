@@ -11,10 +11,12 @@
 #include <cstring>
 
 #include "Characters/CPropGulpo.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
+#include "Dialogue/FaceAttachmentTables.h"
 #include "Effects/CMunTrail.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bActor/bActorShader.h"
 #include "bDisplay/bSprite.h"
@@ -56,7 +58,8 @@ void UseHeroEnvMatrix(const CPropGulpo* hero)
 
 CFActorResource* CPropGulpo::FacePartActor(int part) const
 {
-    const auto* prop = m_pAttachmentManager ? dynamic_cast<CFWorldNodeProp*>(m_pAttachmentManager->Part(part)) : nullptr;
+    const CPropAttachment* prop =
+        m_pAttachmentManager && part >= 0 && part < GULPOPART_COUNT ? m_pAttachmentManager->m_pParts[part] : nullptr;
     return prop ? prop->fActorResource : nullptr;
 }
 

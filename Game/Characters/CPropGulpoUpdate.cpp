@@ -14,7 +14,7 @@
 #include "Characters/GulpoStateCommon.h"
 #include "Characters/GulpoStates.h"
 #include "Characters/PlayerStateHelpers.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Effects/CMunTrail.h"
 #include "Effects/CStompEffect.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -58,7 +58,6 @@ constexpr float kUpdStompReach = 0.95f;
 constexpr float kUpdSolverAtSlowest = 50000.0f, kUpdSolverRange = 49000.0f;
 constexpr float kUpdSlowest = 0.2f;
 constexpr int kUpdEyesOpen = 1, kUpdMouthClosed = 10;
-constexpr int kUpdFaceHead = 0, kUpdFaceDot = 4;
 constexpr int kUpdMorphHeadAnimEnd = 12, kUpdMorphChompEnd = 14;
 constexpr int kUpdChromePill = 1;
 constexpr float kUpdSpecularScale = 0.25f;
@@ -115,10 +114,10 @@ void CPropGulpo::Update()
     }
     // 3. The held dot goes once its animation has played.
     if (m_dotAnimPlaying)
-        if (CFActorResource* dot = FacePartActor(kUpdFaceDot); dot && !dot->IsAnimPlaying()) {
+        if (CFActorResource* dot = FacePartActor(GULPOPART_DOT); dot && !dot->IsAnimPlaying()) {
             m_dotAnimPlaying = 0;
-            m_pAttachmentManager->Part(kUpdFaceDot)->ShowNode(0);
-            m_pAttachmentManager->Part(kUpdFaceDot)->EnableNode(0);
+            m_pAttachmentManager->m_pParts[GULPOPART_DOT]->ShowNode(0);
+            m_pAttachmentManager->m_pParts[GULPOPART_DOT]->EnableNode(0);
         }
     // 4 and 5. Slow motion: the time scale moves, and the frame is divided by it once.
     bool scaled = false;
@@ -229,7 +228,7 @@ void CPropGulpo::Update()
 
 void CPropGulpo::UpdateFaceAnimations()
 {
-    CFActorResource* head = FacePartActor(kUpdFaceHead);
+    CFActorResource* head = FacePartActor(GULPOPART_HEAD);
     const bool headStill = head && !head->IsAnimPlaying();
     if (m_chomping && m_pFaceAnimNode && headStill) {
         m_chomping = 0;
@@ -267,7 +266,7 @@ void CPropGulpo::UpdateChromeLook()
             return;
         if (m_pRenderParms) {
             m_pRenderParms->SetRenderMode_EnvironmentMap(1, m_pPillChromeTexture, kUpdChromeBlend, kUpdChromeAlpha, 0, 0);
-            for (CFActorResource* actor : {fActorResource, FacePartActor(kUpdFaceHead)})
+            for (CFActorResource* actor : {fActorResource, FacePartActor(GULPOPART_HEAD)})
                 if (actor)
                     actor->SetRenderParms(m_pRenderParms);
         }

@@ -8,6 +8,7 @@
 #include "Characters/CPropPlayableCharacter.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"

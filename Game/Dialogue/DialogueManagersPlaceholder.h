@@ -3,7 +3,7 @@
 // doing nothing; the cutscene player keeps the last cutscene asked for, its
 // current cutscene and its state; the conversation manager its state word
 // and the conversations it plays and played last; the cutscene locator its
-// cutscene's id; the face attachments' stand-in.
+// cutscene's id.
 #pragma once
 #include <cstdint>
 
@@ -11,7 +11,6 @@
 #include "Framework/Nodes/CRefPoint.h"
 
 class CFStringTableResource;
-class CPropCharacter;
 
 // The conversation manager's state word.
 enum : uint32_t {
@@ -81,43 +80,4 @@ public:
     int GetID() const { return m_id; }
 
     int32_t m_id = 0;
-};
-
-// Stand-in for the hero's face attachments (entity class 169): on its last
-// fix-up pass it takes the prop "GulpoHeadOpen" of its own sector as the
-// head, whose actor instance tells the hero his face is ready. It records
-// the character attached; the face calls are only counted. The other parts
-// (mouth, eyes, the held dot) stay unset until code sets them.
-class CGulpoAttachmentManager : public CRefPoint {
-public:
-    // The last pass finds the head prop in the node's sector.
-    void PostLoadFixup(CFMode_World* world, int pass) override;
-    // Records or forgets the character that wears the face.
-    void Attach(CPropCharacter* character) { m_pCharacter = character; }
-    void Detach() { m_pCharacter = nullptr; }
-    // Whether the head prop has an actor instance yet.
-    bool HeadReady() const;
-    // Face calls: shapes, blink, morphs, visibility, the head's specular matrix; only counted.
-    void SetAllAttachmentsVisible(int) { m_faceCalls++; }
-    void SetEyeShapes(int) { m_faceCalls++; }
-    void SetMouthShape(int) { m_faceCalls++; }
-    void Blink() { m_faceCalls++; }
-    void MorphWithCode(int) { m_faceCalls++; }
-    void SetHeadSpecularMatrix(float (*)[4]) { m_faceCalls++; }
-    // Ready to blink: 1.
-    int BlinkState() const { return 1; }
-    // The part of that index (0 head, 1 mouth, 2 left eye, 3 right eye, 4 the held dot), or null.
-    CFWorldNode* Part(int part) const
-    {
-        CFWorldNode* const parts[] = {m_pHead, m_pMouth, m_pLeftEye, m_pRightEye, m_pDot};
-        return part >= 0 && part < 5 ? parts[part] : nullptr;
-    }
-
-    CFWorldNode* m_pHead = nullptr;
-    CFWorldNode* m_pMouth = nullptr;
-    CFWorldNode* m_pLeftEye = nullptr;
-    CFWorldNode* m_pRightEye = nullptr;
-    CFWorldNode* m_pDot = nullptr;
-    CPropCharacter* m_pCharacter = nullptr;
-    int32_t m_faceCalls = 0;
 };

@@ -11,7 +11,8 @@
 
 #include "DemoLevelEnv.h"
 #include "Characters/CPropGulpo.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Effects/CEffectManager.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -157,7 +158,8 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
 // Zarvos Pit's nodes by kind, each made by the game: its rooms and portal,
 // the camera, the reset point, the death-drop plane, the broken-parts
 // manager with its pool, the camera's spline, the avoidance outline with its
-// four islands and its safe point, the props, the crates and the lights.
+// four islands and its safe point, the props (with the head of the hero's
+// face, which he wears from the static world), the crates and the lights.
 TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
 {
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
@@ -169,7 +171,7 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
         {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 3},
-        {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 10},
+        {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 11},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, six crates, two splinters and the pool's copy of each,
         // the hero, the step, the block and three coins.
@@ -415,7 +417,7 @@ TEST_F(DemoLevels, TemplatesOfTheStaticWorldStartInTheLevel)
 }
 
 // The static world holds the hero's face attachments, whose head is its own
-// sector's hidden prop with an actor in, and the hero's shared textures,
+// sector's hidden attachment prop with an actor in, and the hero's shared textures,
 // each loaded at its picture's size.
 TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
 {
@@ -425,9 +427,11 @@ TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
     auto* face = Get<CGulpoAttachmentManager>(s1, "GulpoAttachments");
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->fEntityClass->fId, FENTITYCLASSID_GULPOATTACHMENTMANAGER);
-    auto* head = Get<CFWorldNode>(s1, "GulpoHeadOpen");
+    // The head is the face's, worn by the level's hero.
+    CPropAttachment* head = face->m_pParts[GULPOPART_HEAD];
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(face->m_pHead, head);
+    EXPECT_STREQ(head->fName, "GulpoHeadOpen");
+    EXPECT_NE(face->m_pCharacter, nullptr);
     EXPECT_EQ(head->fFlags & FWORLDNODE_SHOWN, 0u) << "hidden";
     EXPECT_TRUE(face->HeadReady()) << "the head's actor is in";
 

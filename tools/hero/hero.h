@@ -18,8 +18,9 @@
 // "rfingers1" the fists. A second level of detail, "hero_lod1.act", has the same nodes
 // with coarser spheres; the clips also come as an animation set of their
 // own, "hero_anims.act", for a package of its own. The head the face
-// attachments wear, "gulpo_head.act", is an actor apart: a ball in the skin's
-// colour with an open mouth, untextured, its nodes "head" and "mouth".
+// attachments wear is an actor apart: a ball in the skin's colour with an
+// open mouth, or closed (the mouth node draws nothing), untextured, its
+// nodes "head" and "mouth".
 #pragma once
 #include <string>
 #include <vector>
@@ -40,8 +41,8 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level =
 bool heroWrite(const std::string& folder, std::string* error);
 // Writes the hero's clips as ACTR/hero_anims.act into a package's contents folder.
 bool heroWriteAnimations(const std::string& folder, std::string* error);
-// The face attachments' head actor.
-void heroMakeHead(ActrSource* actor);
+// The face attachments' head actor, its mouth open or closed.
+void heroMakeHead(ActrSource* actor, bool open = true);
 
 // ------------------------------------------------------------ the shapes
 // A box from `low` to `high` with a face of its own on each side, texture

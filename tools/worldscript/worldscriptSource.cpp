@@ -358,11 +358,12 @@ private:
         WsShapeSource shape;
         shape.name = Word(line, 1);
         shape.ball = Word(line, 2) == "ball";
-        shape.head = line.words[2] == "head";
+        shape.closedHead = line.words[2] == "headclosed";
+        shape.head = line.words[2] == "head" || shape.closedHead;
         if (shape.head)
             return shape;
         if (!shape.ball && line.words[2] != "box")
-            Fail(line, "a shape is a box, a ball or the head");
+            Fail(line, "a shape is a box, a ball, the head or the closed head");
         // A box of one edge is a cube; of three (six numbers in all, the colour's too) a cuboid.
         const int edges = !shape.ball && line.words.size() == 9 ? 3 : 1;
         for (int k = 0; k < 3; k++)

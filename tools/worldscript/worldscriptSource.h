@@ -31,8 +31,9 @@
 //   does, in RGBA8: several make an animated texture, one frame each, shown
 //   for the milliseconds given when it is played by time),
 //   shape NAME box EDGE [EDGE EDGE] R G B | shape NAME ball RADIUS RINGS R G B (a plain
-//   actor of the sector's package) | shape NAME head (the head the hero's face
-//   attachments wear, as the hero's builder makes it),
+//   actor of the sector's package) | shape NAME head | shape NAME headclosed (the
+//   head the hero's face attachments wear, open or closed, as the hero's
+//   builder makes it),
 //   actor NAME SCENE SEGMENTS (an actor of the sector's package named NAME,
 //   as the game asks for it, built from the glTF scene and the segment list
 //   as actbuild does), collisionmesh NAME grid|tree SCENE (a
@@ -126,7 +127,8 @@ struct WsLightMatrixSource {
 struct WsShapeSource {
     std::string name;   // the actor's entry name
     bool ball = false;
-    bool head = false;   // the hero's head; no size or colour
+    bool head = false;         // the hero's head; no size or colour
+    bool closedHead = false;   // the head with its mouth shut
     float size[3] = {1.0f, 1.0f, 1.0f};   // a box's edges along x, y and z; a ball's radius first
     int32_t rings = 8;
     uint8_t colour[4] = {128, 128, 128, 128};

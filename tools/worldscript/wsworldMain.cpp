@@ -75,7 +75,7 @@ bool buildShape(const WsShapeSource& shape, GcpEntry* entry, std::string* error)
     gcpParseTag("ACTR", &tag);
     *entry = {gcpLowerCase(shape.name), {tag}, {}};
     if (shape.head) {
-        heroMakeHead(&source);
+        heroMakeHead(&source, !shape.closedHead);
         return actrBuild(source, &entry->data, error);
     }
     ActrNode root;

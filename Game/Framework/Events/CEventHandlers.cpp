@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
 #include "Framework/Events/CEventSystem.h"

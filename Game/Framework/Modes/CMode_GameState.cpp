@@ -25,6 +25,7 @@
 #include "Audio/CMusicManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"

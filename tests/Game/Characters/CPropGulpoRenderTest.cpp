@@ -85,9 +85,9 @@ TEST_F(HeroLook, TheSkinAndTheFaceTakeTheirOwnSpecularModes)
     // An instance the modes can be written into (the fixture's lets go of it at the end).
     auto instance = std::make_unique<_TBActorInstance>();
     headActor->fInstance = instance.get();
-    auto* mouth = new ("File", 0, BALLOC_GAME) CFWorldNodeProp;
+    auto* mouth = new ("File", 0, BALLOC_GAME) CPropAttachment;
     mouth->fActorResource = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "mouth", 0, 0);
-    face->m_pMouth = mouth;
+    face->m_pParts[GULPOPART_MOUTH] = mouth;
     if (!gulpo->m_pRenderParms)
         gulpo->m_pRenderParms = new ("File", 0, BALLOC_GAME) CFRenderParms;
 
@@ -106,7 +106,7 @@ TEST_F(HeroLook, TheSkinAndTheFaceTakeTheirOwnSpecularModes)
     EXPECT_EQ(instance->renderMode[0], BACTRENDERMODE_ENVIRONMENT);
     EXPECT_EQ(mouth->fActorResource->fRenderParms, nullptr) << "a part without an instance is left";
 
-    face->m_pMouth = nullptr;
+    face->m_pParts[GULPOPART_MOUTH] = nullptr;
     delete mouth;
 }
 

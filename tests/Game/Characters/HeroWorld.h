@@ -6,7 +6,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateStubs.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"
 #include "Game/Characters/LedgeWorld.h"
@@ -15,7 +15,8 @@
 #include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
-#include "frRuntime/CFWorldNodeProp.h"
+#include "Framework/Props/CPropAttachment.h"
+#include "bActor/bActorTypes.h"
 
 struct HeroWorld : LedgeWorld {
     void SetUp() override
@@ -70,15 +71,15 @@ struct HeroWorld : LedgeWorld {
         const float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         gulpo->fTransform->SetOrientation(q);
     }
-    // The face's stand-in whose head prop has an actor instance.
+    // A face whose head prop has an actor instance (of no nodes).
     void GiveFace()
     {
         face = new ("File", 0, BALLOC_GAME) CGulpoAttachmentManager;
-        head = new ("File", 0, BALLOC_GAME) CFWorldNodeProp;
+        head = new ("File", 0, BALLOC_GAME) CPropAttachment;
         headActor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "head", 0, 0);
-        headActor->fInstance = reinterpret_cast<_TBActorInstance*>(&instanceStandIn);
+        headActor->fInstance = &instanceStandIn;
         head->fActorResource = headActor;
-        face->m_pHead = head;
+        face->m_pParts[GULPOPART_HEAD] = head;
         gulpo->m_pAttachmentManager = face;
     }
     // Presses (this frame) the pad channel, or lets all go.
@@ -93,8 +94,8 @@ struct HeroWorld : LedgeWorld {
     CPropGulpo* gulpo = nullptr;
     _TBBody* body = nullptr;
     CGulpoAttachmentManager* face = nullptr;
-    CFWorldNodeProp* head = nullptr;
+    CPropAttachment* head = nullptr;
     CFActorResource* headActor = nullptr;
-    int instanceStandIn = 0;
+    _TBActorInstance instanceStandIn = {};
 };
 

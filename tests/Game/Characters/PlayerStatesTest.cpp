@@ -12,7 +12,7 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Characters/CPropGulpo.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Game/Characters/LedgeWorld.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsQuat.h"
@@ -354,7 +354,7 @@ TEST_F(HeroOnEdge, TheHeroWobblesForASecondIsPushedBackThenStepsBack)
     EXPECT_TRUE(gulpo->m_ledgeFlags & LEDGE_ON_EDGE);
     EXPECT_EQ(breathe->m_wobble, 1.0f);
     EXPECT_EQ(gulpo->m_headingFromStick, 0);
-    EXPECT_GT(face->m_faceCalls, 0);
+    EXPECT_EQ(face->m_mouthShape, GULPOMOUTH_O) << "the wobble's mouth";
     gulpo->m_rayHitFound = 0;   // over no ground: pushed back during the first half second
     gulpo->m_pStateManager->Update();
     EXPECT_NEAR(gulpoBody->velocity[2], 200.0f, 1e-3f) << "backwards, away from the edge ahead (-z)";
@@ -402,9 +402,9 @@ TEST_F(HeroOnEdge, ABreatheWithoutTheBalanceSoundWobblesOnlyForTheHeroAndSilentl
 TEST_F(HeroOnEdge, ACharacterOtherThanTheHeroLeavesTheFaceAlone)
 {
     gulpo->fEntityClass = nullptr;
-    const int before = face->m_faceCalls;
+    face->m_mouthShape = GULPOMOUTH_STRAIGHT;
     gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, false);
-    EXPECT_EQ(face->m_faceCalls, before);
+    EXPECT_EQ(face->m_mouthShape, GULPOMOUTH_STRAIGHT);
     EXPECT_EQ(static_cast<CPlayerStateBreathe*>(gulpo->m_pBreatheState)->m_wobble, 0.0f) << "no wobble either";
 }
 

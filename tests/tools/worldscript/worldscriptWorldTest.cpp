@@ -109,6 +109,7 @@ sector World
   file sky.txt
   actor lamp_m lamp.gltf lamp.txt
   shape face.act head
+  shape shut.act headclosed
   batch none 2
   sprite 1 2 3 4 5
   node condition Tick   # a trailing comment
@@ -156,8 +157,10 @@ TEST(WorldScriptSource, ReadsASourceIntoAWorld)
     EXPECT_EQ(source.sectorActors[0][0].name, "lamp_m") << "named as the game asks, without an extension";
     EXPECT_EQ(source.sectorActors[0][0].scene, "lamp.gltf");
     EXPECT_EQ(source.sectorActors[0][0].segments, "lamp.txt");
-    ASSERT_EQ(source.sectorShapes[0].size(), 1u);
+    ASSERT_EQ(source.sectorShapes[0].size(), 2u);
     EXPECT_TRUE(source.sectorShapes[0][0].head);
+    EXPECT_FALSE(source.sectorShapes[0][0].closedHead);
+    EXPECT_TRUE(source.sectorShapes[0][1].head && source.sectorShapes[0][1].closedHead);
     EXPECT_TRUE(source.sectorActors[1].empty());
     ASSERT_EQ(global.nodes.size(), 2u);
     EXPECT_EQ(global.nodes[0].keyword, "condition");
@@ -291,7 +294,7 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World\n  set fSectorByte=1\nend\n", "line 2: values need a class"},
         {"sector World\n  node textureoverlay T\n    border 1 2\n  end\nend\n",
          "line 3: no textureoverlay setting \"border\""},
-        {"sector World\n  shape s.act cone 2 1 1 1\nend\n", "line 2: a shape is a box, a ball or the head"},
+        {"sector World\n  shape s.act cone 2 1 1 1\nend\n", "line 2: a shape is a box, a ball, the head or the closed head"},
         {"sector World\n  shape s.act box 4 0 2 1 1 1\nend\n", "line 2: a shape needs a size above 0"},
         {"sector World\n  node prop P\n    mass 2\n  end\nend\n", "line 3: no prop setting \"mass\""},
         {"sector World\n  node simulation_object O\n    body NoSuchClass\n  end\nend\n", "line 3:"},

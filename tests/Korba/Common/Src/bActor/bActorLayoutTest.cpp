@@ -141,17 +141,20 @@ TEST_F(ActorLayout, TheHerosLevelsOfDetailAndClipsShareItsNodes)
 // body's centre 30 above it (the head and the spine), the arms 37 to each
 // side and 2 up, 28 long and hanging straight, the eyes 12 to each side, 12
 // up and 28 forward of the centre, the mouth 12 down and 30 forward.
-// The face attachments' head has its mouth.
+// The face attachments' head has its mouth, open or shut (then the mouth
+// node draws nothing).
 TEST_F(ActorLayout, TheHerosAttachmentPlacesStandWhereTheGameHangsThings)
 {
-    ActrSource hero, head;
+    ActrSource hero, head, closed;
     std::vector<HeroTexture> textures;
     heroMake(&hero, &textures, 0);
     heroMakeHead(&head);
-    const std::vector<_TBActor*> loaded = LoadAll({hero, head});
-    ASSERT_EQ(loaded.size(), 2u);
+    heroMakeHead(&closed, false);
+    const std::vector<_TBActor*> loaded = LoadAll({hero, head, closed});
+    ASSERT_EQ(loaded.size(), 3u);
     ASSERT_NE(loaded[0], nullptr);
     ASSERT_NE(loaded[1], nullptr);
+    ASSERT_NE(loaded[2], nullptr);
     _TBActorInstance* instance = Instance(loaded[0]);
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(baQueueAnimNormal(instance, baFindAnimSegmentByCRC(loaded[0], Crc("breathe")), 1024, -1, 0, nullptr,
@@ -174,10 +177,13 @@ TEST_F(ActorLayout, TheHerosAttachmentPlacesStandWhereTheGameHangsThings)
         for (int i = 0; i < 3; i++)
             EXPECT_NEAR(at[i], want[i], 1e-3f) << place.name << " axis " << i;
     }
-    _TBActorInstance* face = Instance(loaded[1]);
-    ASSERT_NE(face, nullptr);
-    for (const char* name : {"head", "mouth"})
-        EXPECT_NE(baFindNode(face->nodes, name), nullptr) << name;
+    for (int i : {1, 2}) {
+        _TBActorInstance* face = Instance(loaded[size_t(i)]);
+        ASSERT_NE(face, nullptr);
+        for (const char* name : {"head", "mouth"})
+            ASSERT_NE(baFindNode(face->nodes, name), nullptr) << name;
+        EXPECT_EQ(baFindNode(face->nodes, "mouth")->node->mesh != nullptr, i == 1) << "open: a mouth to draw";
+    }
 }
 
 // The moves of a character in the air and on ledges: each segment found by

@@ -1,0 +1,78 @@
+#include "Dialogue/FaceAttachmentParts.h"
+
+#include "Framework/Props/CPropAttachment.h"
+#include "Framework/Props/CPropCharacter.h"
+#include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
+#include "frRuntime/frLightingRig.h"
+
+namespace {
+
+// The node flag of a face part.
+constexpr uint32_t kFacePartNodeFlag = 0x20000000;
+
+}   // namespace
+
+void FacePartPrepare(CPropAttachment* part)
+{
+    if (!part)
+        return;
+    part->fFlags |= kFacePartNodeFlag;
+    if (part->fActorResource)
+        part->fActorResource->fActorFlags |= FACTOR_NODESDIRTYALWAYS | FACTOR_POSITIONDIRTYALWAYS;
+}
+
+void FacePartAttach(CPropAttachment* part, CPropCharacter* wearer, unsigned int nodeCrc)
+{
+    if (!part || !wearer)
+        return;
+    part->MakeAttachment(wearer, nodeCrc, FATTACHMENT_MATRIX);
+    part->ReattachNode(wearer, nullptr);
+}
+
+void FacePartDetach(CPropAttachment* part)
+{
+    if (part)
+        part->BreakAttachment();
+}
+
+void FacePartTakeLighting(CPropAttachment* part, const CPropCharacter* wearer, bool ownerLit)
+{
+    if (!part || !wearer)
+        return;
+    if (part->fPropFlags & FPROP_OWNRIG) {
+        DeleteLightingRig(part->fLightingRig);
+        part->fPropFlags &= ~FPROP_OWNRIG;
+    }
+    part->fLightCount = wearer->fLightCount;
+    part->fLightingRig = wearer->fLightingRig;
+    if (ownerLit)
+        part->fPropFlags = (part->fPropFlags & ~FPROP_LIT) | (wearer->fPropFlags & FPROP_LIT);
+}
+
+void FacePartReleaseLighting(CPropAttachment* part)
+{
+    if (part && !(part->fPropFlags & FPROP_OWNRIG))
+        part->fLightingRig = nullptr;
+}
+
+void FacePartSetMesh(CPropAttachment* part, const char* mesh)
+{
+    if (part && part->fActorResource)
+        part->fActorResource->SetMesh(bkStringLwrCRC(mesh, 0), part->fActorResource->fCurrentLevel);
+}
+
+void FacePartSetHidden(CPropAttachment* part, bool hidden)
+{
+    if (!part || !part->fActorResource)
+        return;
+    if (hidden)
+        part->fActorResource->fActorFlags |= FACTOR_HIDDEN;
+    else
+        part->fActorResource->fActorFlags &= ~FACTOR_HIDDEN;
+}
+
+bool FacePartHidden(const CPropAttachment* part)
+{
+    return !part || !part->fActorResource || (part->fActorResource->fActorFlags & FACTOR_HIDDEN);
+}
