@@ -211,23 +211,36 @@ TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
     // The light matrix the tools built into the Cave's package arrives with it.
     EXPECT_TRUE(gFrames.back().glowLoaded);
 
-    // The clear colour is the room's flip colour once its fade is done, six
-    // bits a channel widened as v << 2 | v >> 4: the Porch's (120, 170, 230)
-    // shows as (121, 170, 231), the Cavern's (30, 15, 40) as (28, 12, 40);
-    // the fade's last step may fall short by one.
+    // The top corners of a room's view show what lies behind everything.
+    // Under the Porch's sky that is the side faces' deep blue band, texels
+    // (57, 107, 206) whatever the box's turn (the corners see 0.2 to 0.29 down
+    // a face, rows 6 to 9 of its 32; the band is rows 0 to 11). The faces'
+    // colour 128 gives 2 x ((t x 128) >> 8): (56, 106, 206), kept in the
+    // frame's six bits a channel, widened as v << 2 | v >> 4: (56, 105, 207).
+    // The sun 20 degrees up straight ahead lands 426.5 tan 20 = 155.2 above
+    // the centre: f = 1 - 3 x 155.2 / 960 = 0.515, the glare's alpha 0.515 x
+    // 0.6 x 127.99 = 39, doubled 78, adds 127 x 78 / 255 = 38.8: (93, 142,
+    // 247) in six bits. In the other rooms it is the room's flip colour once
+    // its fade is done: the Hallway's (70, 60, 50) as (69, 60, 48), the
+    // Cavern's (30, 15, 40) as (28, 12, 40); the fade's last step may fall
+    // short by one.
     const int start = FlightStart();
     ASSERT_LT(start, 100);
     const struct {
         int frame;
         const char* picture;
-        int clear[3];
-    } shots[] = {{start + 100, "first_porch.png", {121, 170, 231}},
-                 {start + 250, "first_hallway.png", {69, 60, 48}},
-                 {599, "first_cavern.png", {28, 12, 40}}};
+        int corner[3];
+        int within;
+    } shots[] = {{start + 100, "first_porch.png", {93, 142, 247}, 2},
+                 {start + 250, "first_hallway.png", {69, 60, 48}, 1},
+                 {599, "first_cavern.png", {28, 12, 40}, 1}};
     for (const auto& shot : shots) {
-        const std::vector<int> corner = Pixel(Check(shot.frame, shot.picture), 0, 0);
-        for (int c = 0; c < 3; c++)
-            EXPECT_NEAR(corner[c], shot.clear[c], 1) << shot.picture;
+        const std::vector<uint8_t> shown = Check(shot.frame, shot.picture);
+        for (const int x : {0, 511}) {
+            const std::vector<int> corner = Pixel(shown, x, 0);
+            for (int c = 0; c < 3; c++)
+                EXPECT_NEAR(corner[c], shot.corner[c], shot.within) << shot.picture << " " << x;
+        }
     }
     // Through the Mirror, the Gallery's Skylight: its green fill (40, 200, 60)
     // in the Hallway's brown fog, right of the CaveMouth's.
@@ -248,20 +261,23 @@ TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColour
     const std::vector<uint8_t> porch = Check(start + 100, "first_porch.png");
     // The Arch's purple fill (90, 40, 160) in the Porch's pale fog (200, 220,
     // 255): every channel the same part of the way from the fill to the fog,
-    // about 0.4 at the Arch's distance, where an added fill would be white.
+    // about 0.4 at the Arch's distance, where an added fill would be white;
+    // the sky's glare then adds 38.8 to every channel (the flight's test).
     // The sample lies above the Beacon's bolt, which crosses the Arch lower down.
     ASSERT_FALSE(DemoScreenCovers(280, 196));
     const std::vector<int> fill = Pixel(porch, 280, 196);
     const int from[3] = {90, 40, 160}, to[3] = {200, 220, 255};
+    const float glare = 38.8f;
     for (int c = 0; c < 3; c++)
-        EXPECT_NEAR(float(fill[c] - from[c]) / float(to[c] - from[c]), 0.4f, 0.06f) << c << ": " << fill[c];
+        EXPECT_NEAR((float(fill[c]) - glare - float(from[c])) / float(to[c] - from[c]), 0.4f, 0.06f)
+            << c << ": " << fill[c];
 }
 
 // Where the flight starts, the Porch's Worm, Face and Arm stand before the
 // camera: the worm wiggles (two weights a vertex, skinned on the CPU), the
 // face's morph-weight track takes it from neutral through a smile, an open
 // mouth and a wide one, and the arm waves (one weight, skinned by the
-// hardware). Two frames a sixth of a second apart match stored pictures,
+// hardware) in its blue outline. Two frames a sixth of a second apart match stored pictures,
 // and the parts that never move are where the camera puts them by hand.
 TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
 {
@@ -308,6 +324,15 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
         EXPECT_GT(worm[1], worm[2] + 20);
         EXPECT_GT(arm[0], arm[1]) << arm[0] << " " << arm[1] << " " << arm[2];
         EXPECT_GT(arm[1], arm[2]);
+        // Its outline, (40, 90, 255) pushed 1.5 out along the normals, shows
+        // blue (under the Porch's pale fog) within 2.5 beyond its right face
+        // (x 42.5), between it and the green board behind.
+        bool outlined = false;
+        for (float x = 42.5f; x <= 45.0f && !outlined; x += 0.1f) {
+            const std::vector<int> rim = at(x, 21, -140);
+            outlined = rim[2] > rim[0] + 150 && rim[2] > rim[1] + 100;
+        }
+        EXPECT_TRUE(outlined);
     }
 }
 

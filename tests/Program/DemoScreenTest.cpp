@@ -124,8 +124,16 @@ TEST_F(DemoScreen, TheProgramShowsTheScreenOverTheWorldAndEndsCleanly)
     // Over the Porch's sky, and over the Hallway's brown at the end. By frame
     // 104 the sky has settled and the sign has not yet risen into the title,
     // however many frames the game's own packages and the world's took.
-    Check(104, "screen_porch.png");
+    const Picture porch = Check(104, "screen_porch.png");
     Check(299, "screen_hallway.png");
+    // The tiled logo, colour alpha 64 of 128 (doubled, 128 of 255), lies once
+    // over what is behind it, as in the Porch, whose Mirror seen through the
+    // Arch gives the world a second view: each channel 0.502 of the way from
+    // the sky beside it (510, 30) to the logo's solid yellow (26, 34).
+    const std::vector<int> tiles = porch.At(462, 20), sky = porch.At(510, 30), logo = porch.At(26, 34);
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(float(tiles[size_t(c)] - sky[size_t(c)]) / float(logo[size_t(c)] - sky[size_t(c)]), 0.502f, 0.05f)
+            << c << ": " << tiles[size_t(c)] << " between " << sky[size_t(c)] << " and " << logo[size_t(c)];
     ExpectKindsInPlace();
     ExpectSignpost();
 }

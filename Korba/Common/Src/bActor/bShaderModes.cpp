@@ -132,14 +132,7 @@ void bSetupShadowShader(_TBActorInstance* instance, int slot)
     bStageAlpha(0, GX_CA_A0);
 }
 
-void bShutdownShadowShader(_TBActorInstance*, int)
-{
-    // The alpha operation is left as the set-up had it.
-    bStageColour(0, GX_CC_RASC);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-    bForgetStage0Texture();
-    bStageTexturing(0, 1);
-}
+void bShutdownShadowShader(_TBActorInstance*, int) { bRestoreStage0(); }
 
 // -------------------------------------------------- lines and normal vectors
 static void bSetupDrawer(TBDrawPrimitiveVB drawer)

@@ -238,8 +238,7 @@ void bShutdownAlphaEdgeShader(_TBActorInstance*, int)
     bdPopRenderState(BDRENDERSTATE_BLENDMODE);
     bdUnlockRenderState(BDRENDERSTATE_ALPHABLEND);
     bdPopRenderState(BDRENDERSTATE_ALPHABLEND);
-    bStageAlpha(0, GX_CA_RASA);
-    bForgetStage0Texture();
     bRenderState.stageAlphaModulate[0] = 1;
+    bRestoreStage0();
     bUpdateColourChannelStatus();
 }

@@ -10,6 +10,7 @@
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/frRuntime.h"
 
 int32_t CFWorldNodeOverlaySet::renderOverlays = 1;
@@ -252,9 +253,14 @@ int CFWorldNodeOverlaySet::TestVisibility(CFFrustum* frustum, TFRoomViewInfo* vi
     return fVisibilityResult;
 }
 
-void CFWorldNodeOverlaySet::Render_Foreground(TFRoomViewInfo*)
+void CFWorldNodeOverlaySet::Render_Foreground(TFRoomViewInfo* view)
 {
     if (!fHead || !renderOverlays)
+        return;
+    // A set without a room is listed once for every view of its sector,
+    // those seen through a linked portal too; on the screen every view draws
+    // the same pixels, and see-through overlays drawn again would thicken.
+    if (fMode == FOVERLAYSET_SCREEN && view && (view->viewFlags & FROOMVIEW_WARPED))
         return;
     lastTexture = FOVERLAY_NOTEXTURE;
     const CFWorldNodeOverlay* noOwner = reinterpret_cast<const CFWorldNodeOverlay*>(this);

@@ -36,7 +36,7 @@ public:
     // Advances every overlay's properties and marks what they change.
     void Update() override;
     void fReplicateNodeData(CFWorldNode* copy) override;
-    // Draws the ring.
+    // Draws the ring; a screen set only in the frame's view not seen through a linked portal.
     void Render_Foreground(TFRoomViewInfo* view) override;
     // 3D sets as any advanced node; a screen set by its root's on-screen test.
     int TestVisibility(CFFrustum* frustum, TFRoomViewInfo* view) override;

@@ -196,6 +196,55 @@ TEST_F(RenderModes, EverySetUpIsUndoneByItsShutDown)
     EXPECT_FALSE(light->flags & BLIGHTFLAG_ACTIVE);
 }
 
+// A mode that recolours stage 0 gives it back as an unbinding leaves it,
+// vertex alpha doubled: an untextured blended draw after the slot, white at
+// alpha 64 of 128, covers the clear (32, 32, 40) by 128/255, 255 x 0.502 +
+// 32 x 0.498 = 143.9 and 255 x 0.502 + 40 x 0.498 = 147.9, kept in six bits
+// as 142 and 146; with the alpha undoubled it would cover a quarter (88, 94).
+TEST_F(RenderModes, AnUntexturedBlendedDrawAfterTheSlotKeepsItsDoubledAlpha)
+{
+    _TBActRenderMode_Outline outline = {1.5f, 255, 0, 0, 255};
+    _TBActRenderMode_OutlineVertexColour vertexOutline = {1.5f, 128};
+    _TBActRenderMode_Colour colour = {10, 20, 30, 40};
+    _TBActRenderMode_AlphaEdge edge = {20, 120, 4, {0, 0, 1}};
+    const struct {
+        const char* what;
+        EBActRenderMode mode;
+        void* params;
+    } cases[] = {
+        {"outline", BACTRENDERMODE_OUTLINE, &outline},
+        {"outline in vertex colours", BACTRENDERMODE_OUTLINEVERTEXCOLOUR, &vertexOutline},
+        {"shell", BACTRENDERMODE_SHELL, &outline},
+        {"shadow", BACTRENDERMODE_SHADOW, &colour},
+        {"alpha edge", BACTRENDERMODE_ALPHAEDGE, &edge},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        baSetActorRenderMode(instance, 0, c.mode, c.params);
+        baDrawActorInstance(instance, 7);
+        bdSetTexture(0, nullptr);
+        bdSetRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
+        bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
+        bdSetRenderState(BDRENDERSTATE_ALPHABLEND, 1, 0);
+        bdSetRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_NORMAL, 0);
+        bdPushProjectionMode(BDPROJECTION_ORTHO);
+        // Pixels 16 to 48 across and down from the top left, far from the actor.
+        _TBPrimVertex quad[4] = {};
+        for (int k = 0; k < 4; k++) {
+            quad[k].position[0] = k / 2 ? -208.0f : -240.0f;
+            quad[k].position[1] = k % 2 ? 208.0f : 176.0f;
+            quad[k].position[2] = 0.5f;
+            quad[k].colour[0] = quad[k].colour[1] = quad[k].colour[2] = 255;
+            quad[k].colour[3] = 64;
+        }
+        bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, quad, 4);
+        bdPopProjectionMode();
+        const uint32_t pixel = Pixel(32, 32);
+        EXPECT_NEAR(int(pixel >> 24), 142, 4) << c.what;
+        EXPECT_NEAR(int(pixel >> 8 & 0xFF), 146, 4) << c.what;
+    }
+}
+
 // Bad parameter blocks: an environment map on a stage that does not exist
 // sets nothing up; an alpha edge whose centre is below its edge lights with
 // no alpha instead of wrapping round.

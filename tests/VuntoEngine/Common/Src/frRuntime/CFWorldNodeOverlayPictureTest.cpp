@@ -22,6 +22,7 @@
 #include "feCore/CFResource.h"
 #include "frOverlayTestEnv.h"
 #include "frRuntime/CFWorldNodeMeshOverlay.h"
+#include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeTextureOverlay.h"
 #include "gcpack/gcpack.h"
 #include "texture/texture.h"
@@ -95,13 +96,13 @@ protected:
     }
 
     // Draws the (fixed-up) set's overlays over a clear frame; the triangles drawn.
-    static uint64_t Draw(CFWorldNodeOverlaySet* set)
+    static uint64_t Draw(CFWorldNodeOverlaySet* set, TFRoomViewInfo* view = nullptr)
     {
         set->Update();
         bdBeginScene();
         bdClear(16, 32, 48, 255, 1.0f, 0, 0x1F);
         const uint64_t before = plGXGetCounters().triangles;
-        set->Render_Foreground(nullptr);
+        set->Render_Foreground(view);
         bdEndScene();
         return plGXGetCounters().triangles - before;
     }
@@ -226,6 +227,21 @@ TEST_F(OverlayPictures, ATextureOverlayWithoutATextureDrawsItsRectangleUntexture
         EXPECT_EQ(Pixel(x, y), grey) << x << ", " << y;
     for (const auto& [x, y] : {std::pair{215, 224}, {296, 224}, {256, 199}, {256, 248}})
         EXPECT_EQ(Pixel(x, y), kClear) << x << ", " << y;
+}
+
+// A screen set without a room is listed once for each view of its sector,
+// those seen through a linked portal (a mirror) too: it draws in the
+// frame's own view only, so that a see-through overlay is not laid twice.
+TEST_F(OverlayPictures, AScreenSetDrawsOnlyInTheViewNotSeenThroughALinkedPortal)
+{
+    CFWorldNodeOverlaySet* set = MakeSet("screen");
+    Quad("Plain", set, 0, 0, 100, 50, 10, 128, nullptr);
+    set->PostLoadFixup(world, 0);
+    TFRoomViewInfo view{};
+    EXPECT_EQ(Draw(set, &view), 2u);
+    view.viewFlags = FROOMVIEW_WARPED | FROOMVIEW_LASTLINKED;
+    EXPECT_EQ(Draw(set, &view), 0u);
+    EXPECT_TRUE(AllClear());
 }
 
 // A box of 200 by 100 units about the middle, its border 10 units and a
