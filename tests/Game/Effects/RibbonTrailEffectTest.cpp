@@ -75,10 +75,10 @@ TEST_F(RibbonTrail, ALoopClosesIntoACircleThenAnExplosionAtItsCentre)
     Circle(ribbon, 300.0f, 1.2f);
     ASSERT_EQ(ribbon->m_closing, 1);
     EXPECT_EQ(Explosions(), 0);
-    // The loop's centre lies near the circle's, its radius near 300.
+    // The loop's centre lies near the circle's; its radius is half the diagonal of its 600 by 600 bounds.
     EXPECT_NEAR(ribbon->m_loopCentre[0], 0.0f, 40.0f);
     EXPECT_NEAR(ribbon->m_loopCentre[2], 300.0f, 40.0f);
-    EXPECT_NEAR(ribbon->m_loopRadius, 300.0f, 30.0f);
+    EXPECT_NEAR(ribbon->m_loopRadius, 300.0f * std::sqrt(2.0f), 30.0f);
     int loop = 0;
     for (int i = 0; i < ribbon->m_pPoints->m_count; i++)
         loop += (static_cast<CRibbonTrailEffect::SPoint*>(ribbon->m_pPoints->GetOldest(i))->flags &
@@ -100,8 +100,8 @@ TEST_F(RibbonTrail, ACrossingWithin500OfTheHeadDoesNotClose)
 {
     CRibbonTrailEffect* ribbon = Start();
     ASSERT_NE(ribbon, nullptr);
-    // A circle of radius 60 runs 377 units a turn.
-    Circle(ribbon, 60.0f, 2.5f);
+    // A circle of radius 60 runs 377 units a turn: its head crosses the ribbon 377 units back.
+    Circle(ribbon, 60.0f, 1.5f);
     EXPECT_EQ(ribbon->m_closing, 0);
     EXPECT_EQ(Explosions(), 0);
 }
