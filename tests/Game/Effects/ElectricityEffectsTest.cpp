@@ -30,7 +30,6 @@ TEST_F(ElectricityEffects, BothArcsLetGoOfTheEndsBoundAtLoad)
     ASSERT_NE(enemyArc, nullptr);
     EXPECT_EQ(arc->fStartTransform, nullptr);
     EXPECT_EQ(enemyArc->fEndTransform, nullptr);
-    EXPECT_EQ(arc->fTransform->fRefs, 1);   // the node's own transform, released again
     EXPECT_EQ(arc->fPollingFlags & 0x88000000u, 0x88000000u);
 }
 

@@ -43,9 +43,11 @@ TEST_F(RocketTargetPoint, PopsUpFromNothingPastFullSizeAndTurns)
     EXPECT_TRUE(moving->fFlags & FTRANSFORM_SCALED);
     float largest = 0.0f;
     for (int frame = 1; frame <= 18; frame++) {
+        // The scale follows the time at the start of the update.
+        const float t = marker->fEffectTimer;
         Step(marker, 1.0f / 60.0f);
-        if (marker->fEffectTimer <= 0.3f) {
-            EXPECT_NEAR(moving->fScale[0], UtilGetSmoothedOvershoot(marker->fEffectTimer / 0.3f, 1.5f), 1e-5f);
+        if (t <= 0.3f) {
+            EXPECT_NEAR(moving->fScale[0], UtilGetSmoothedOvershoot(t / 0.3f, 1.5f), 1e-5f);
             largest = std::max(largest, moving->fScale[0]);
         }
     }

@@ -37,16 +37,24 @@ struct ShredEffect : ParticleTest {
         LoadLevel({});
         settings.fOverlayTime = 0.5f;
         settings.fFadeTime = 1.1f;
-        shred.fEntityClass = &settings;
-        shred.PostLoadFixup(level, 0);
+        node = new ("File", 0, BALLOC_GAME) CShredEffect;
+        node->fEntityClass = &settings;
+        node->PostLoadFixup(level, 0);
+    }
+    void TearDown() override
+    {
+        node->fEntityClass = nullptr;
+        delete node;
+        ParticleTest::TearDown();
     }
     CECShredEffect settings;
-    CShredEffect shred;
+    CShredEffect* node = nullptr;
+    CShredEffect& shred() { return *node; }
 };
 
 TEST_F(ShredEffect, TheReferencesAtBothEndsOfTheBurn)
 {
-    EXPECT_FLOAT_EQ(shred.m_totalTime, 1.6f);
+    EXPECT_FLOAT_EQ(shred().m_totalTime, 1.6f);
     const struct {
         float t;
         int ember, ash;
@@ -58,14 +66,14 @@ TEST_F(ShredEffect, TheReferencesAtBothEndsOfTheBurn)
     };
     for (const auto& c : cases) {
         int ember = -1, ash = -1;
-        shred.BurnReferences(c.t, &ember, &ash);
+        shred().BurnReferences(c.t, &ember, &ash);
         EXPECT_EQ(ember, c.ember) << c.t;
         EXPECT_EQ(ash, c.ash) << c.t;
     }
     // A burn of no length is over at once.
     settings.fFadeTime = 0.0f;
     int ember = -1, ash = -1;
-    shred.BurnReferences(0.5f, &ember, &ash);
+    shred().BurnReferences(0.5f, &ember, &ash);
     EXPECT_EQ(ember, 0);
     EXPECT_EQ(ash, 0);
 }
@@ -73,22 +81,22 @@ TEST_F(ShredEffect, TheReferencesAtBothEndsOfTheBurn)
 TEST_F(ShredEffect, ADyingPropDrawnThroughItNeverComesBackIn)
 {
     auto* prop = new ("File", 0, BALLOC_GAME) CShreddedProp;
-    prop->shred = &shred;
+    prop->shred = node;
     // The blend pass: the prop once in the midground, once in the foreground in the blend pass.
     prop->deathTime = 0.25f;
     prop->Render_Midground(nullptr);
     EXPECT_EQ(prop->midground, 2);
     EXPECT_EQ(prop->foreground, 1);
     EXPECT_EQ(prop->blendPassSeen, 1);
-    EXPECT_EQ(shred.m_ready, 1);
-    EXPECT_EQ(shred.m_blendPass, 0);
+    EXPECT_EQ(shred().m_ready, 1);
+    EXPECT_EQ(shred().m_blendPass, 0);
     // The burn: the ember and ash passes, each a midground draw; the alpha test ends off.
     prop->midground = prop->foreground = 0;
     prop->deathTime = 1.0f;
     prop->Render_Midground(nullptr);
     EXPECT_EQ(prop->midground, 3);
     EXPECT_EQ(prop->foreground, 0);
-    EXPECT_EQ(shred.m_ready, 1);
+    EXPECT_EQ(shred().m_ready, 1);
     EXPECT_EQ(bRenderState.current[BDRENDERSTATE_ALPHATEST].value, 7u);
     delete prop;
 }
