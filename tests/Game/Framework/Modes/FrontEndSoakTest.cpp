@@ -25,6 +25,8 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "feCore/CFActorResource.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "bInput/bRumble.h"
 #include "Props/CAvoidanceSpline.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
@@ -62,6 +64,9 @@ struct SFrame {
     float outlineNearestT = -1.0f;
     int detourLast = -1;            // the last waypoint of the detour round the near-left pillar's island
     float detourFirst[2] = {};      // its first waypoint (x, z)
+    bool blastRunning = false;      // the level's explosion effect PitBlast, enabled and neither idle nor stopping
+    int shakeRequests = -1;         // the camera shakes the level's camera manager was asked for
+    int rumbleEffects = -1;         // pad 0's rumble effects
 };
 std::vector<SFrame> g_frames;
 
@@ -177,6 +182,12 @@ public:
                 const float* route = island->FindAvoidanceWaypoints(&record, 0.5f, &frame.detourLast);
                 frame.detourFirst[0] = route[0], frame.detourFirst[1] = route[1];
             }
+            if (auto* blast = dynamic_cast<CFWorldNodeEffect*>(level->FindNode("PitBlast", nullptr, 1)))
+                frame.blastRunning = (blast->fFlags & FWORLDNODE_ENABLED) &&
+                                     !(blast->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING));
+            if (level->m_pHintCameraManager)
+                frame.shakeRequests = level->m_pHintCameraManager->m_shakeRequestCount;
+            frame.rumbleEffects = bRumbleControllers[0].effectCount;
             if (game->m_gameState == 17)
                 PlayWithTemplates(game, level);
             for (const SCopy& copy : g_copies)
@@ -446,11 +457,13 @@ TEST_F(FrontEndSoak, ZarvosPitsOutlineAnswersACrossingAndADetour)
 
 // In play, Zarvos Pit's three environment-mapped crates are simulated props
 // drawing with the one shared entry of render parameters; all five crates
-// come to rest.
-TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapAndComeToRest)
+// come to rest. Once the last one rests the blast goes off: it runs its
+// 2.5 normalised seconds scaled by its size over 500 (400 / 500: 2 s), and
+// asks for a camera shake and a rumble.
+TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffTheBlast)
 {
     g_stopState = 17;
-    g_framesAfter = 8 * 60;
+    g_framesAfter = 10 * 60;
     Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
     const int play = FirstIn(17);
     ASSERT_GE(play, 0);
@@ -467,6 +480,21 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapAndComeToRest)
         EXPECT_NEAR(end.crateHeights[i], halfEdges[i], 2.0f) << i;
         EXPECT_NEAR(end.crateHeights[i], secondBefore.crateHeights[i], 0.05f) << i << ": at rest";
     }
+    int started = -1, finished = -1, rumbles = 0;
+    for (int i = play; i < int(g_frames.size()); i++) {
+        if (started < 0 && g_frames[i].blastRunning)
+            started = i;
+        if (started >= 0 && finished < 0 && !g_frames[i].blastRunning)
+            finished = i;
+        rumbles += g_frames[i].rumbleEffects > g_frames[i - 1].rumbleEffects;
+    }
+    ASSERT_GE(started, 0) << "the blast went off";
+    ASSERT_GE(finished, 0) << "and finished";
+    EXPECT_NEAR(float(finished - started) / 60.0f, 2.5f * 400.0f / 500.0f, 2.0f / 60.0f);
+    EXPECT_EQ(g_frames[started - 1].shakeRequests, 0);
+    // Switching the blast on explodes it from its reset and again from its started callback: a shake each.
+    EXPECT_GE(end.shakeRequests, 1);
+    EXPECT_EQ(rumbles, 1);
 }
 
 // Nobody answers the card prompt: the level list's pick at five seconds loads
