@@ -145,17 +145,17 @@ TEST_F(HeroFrame, TheShadowBlendsOrPassesThroughBlack)
 TEST_F(HeroFrame, TheFacesAnimationsEndWhenThePartsStop)
 {
     GiveFace();
-    auto* headPart = new ("File", 0, BALLOC_GAME) CFWorldNodeProp;
+    auto* headPart = new ("File", 0, BALLOC_GAME) CPropAttachment;
     auto* headPlays = new ("File", 0, BALLOC_GAME) PlayingActor;
     headPart->fActorResource = headPlays;
-    auto* dot = new ("File", 0, BALLOC_GAME) CFWorldNodeProp;
+    auto* dot = new ("File", 0, BALLOC_GAME) CPropAttachment;
     auto* dotPlays = new ("File", 0, BALLOC_GAME) PlayingActor;
     dot->fActorResource = dotPlays;
     dot->ShowNode(1);
     dot->EnableNode(1);
-    CFWorldNode* const standIn = face->m_pHead;
-    face->m_pHead = headPart;
-    face->m_pDot = dot;
+    CPropAttachment* const standIn = face->m_pParts[GULPOPART_HEAD];
+    face->m_pParts[GULPOPART_HEAD] = headPart;
+    face->m_pParts[GULPOPART_DOT] = dot;
     _TBAnimTreeNode faceNode{};
     faceNode.weight = faceNode.target = 1.0f;
     gulpo->m_pFaceAnimNode = &faceNode;
@@ -172,7 +172,8 @@ TEST_F(HeroFrame, TheFacesAnimationsEndWhenThePartsStop)
 
     dotPlays->playing = 0;
     headPlays->playing = 0;
-    const int calls = face->m_faceCalls;
+    face->m_morphByCode = 0;
+    face->m_mouthShape = GULPOMOUTH_BREATHE;
     gulpo->Update();
     EXPECT_EQ(gulpo->m_dotAnimPlaying, 0);
     EXPECT_FALSE(dot->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED));
@@ -180,10 +181,11 @@ TEST_F(HeroFrame, TheFacesAnimationsEndWhenThePartsStop)
     EXPECT_EQ(faceNode.weight, 0.0f) << "blended out at once";
     EXPECT_EQ(gulpo->m_pFaceAnimNode, nullptr);
     EXPECT_EQ(gulpo->m_headAnimPlaying, 0);
-    EXPECT_EQ(face->m_faceCalls - calls, 2) << "morphs 14 and 12";
+    EXPECT_EQ(face->m_morphByCode, 1) << "the morphs go back to code";
+    EXPECT_EQ(face->m_mouthShape, GULPOMOUTH_SMILE) << "the chomp's end smiles";
 
-    face->m_pHead = standIn;
-    face->m_pDot = nullptr;
+    face->m_pParts[GULPOPART_HEAD] = standIn;
+    face->m_pParts[GULPOPART_DOT] = nullptr;
     delete headPart;
     delete dot;
     Force(gulpo->m_pBreatheState);
