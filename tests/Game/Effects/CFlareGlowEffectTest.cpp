@@ -33,6 +33,7 @@ TEST_F(FlareGlow, TheMeshIsOneStripWithDegenerateJoins)
         int columns, rows, count;
     } cases[] = {{1, 1, 7}, {3, 2, 21}, {0, 2, 0}, {2, 0, 0}};
     for (const auto& c : cases) {
+        level->Free();
         CFlareGlowEffect* glow = LoadGlow({{"fMeshColumns", c.columns},
                                            {"fMeshRows", c.rows},
                                            {"fRed", 300},

@@ -95,6 +95,7 @@ TEST_F(GasCloud, RecordsAreSharedByMeasureClampedAndTheLastZoneTakesTheRest)
         {"no records", {{{0, 0, 0}, {10, 10, 10}}}, {{"fDensity", 0}, {"fParticlesMin", 0}}, 0, {0}},
     };
     for (const auto& c : cases) {
+        level->Free();
         CGasCloud* cloud = LoadCloud(c.boxes, c.values);
         ASSERT_NE(cloud, nullptr) << c.what;
         ASSERT_EQ(cloud->m_zoneCount, int(c.shares.size())) << c.what;
@@ -127,6 +128,7 @@ TEST_F(GasCloud, ACloudWithoutATriggerBoxMakesNothingAndRefusesFedParticles)
     EXPECT_EQ(cloud->SpawnParticle(&fed), 0);
     cloud->UpdateParticles();
     cloud->CheckForDamagingEntities();
+    Scribble();
     cloud->Render_Foreground(nullptr);
     EXPECT_EQ(Written2D(), 0);
 }
@@ -162,6 +164,7 @@ TEST_F(GasCloud, ParticlesBounceSoftlyOffTheFacesAndBrakeWithinTheirBands)
         EXPECT_FLOAT_EQ(p.velocity[1], c.wantVy) << c.what;
     }
     // A box thinner than two bands: the upper band wins, slowing a rising particle near the floor.
+    level->Free();
     CGasCloud* thin = LoadCloud({{{0, 0, 0}, {300, 60, 300}}}, {{"fDamping", 0.0}, {"fValue23", 0}});
     ASSERT_NE(thin, nullptr);
     for (int i = 0; i < thin->m_particleCount; i++)
