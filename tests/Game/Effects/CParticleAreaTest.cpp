@@ -81,6 +81,7 @@ TEST_F(ParticleArea, MotesFollowTheCameraThroughTheirStates)
     std::vector<CParticleList*> motes = Motes(area->m_active);
     Put(motes[0], 100.0f, 0.0f);
     Put(motes[1], 300.0f, 0.5f);
+    motes[1]->targetFade = 0.0f;
     Put(motes[2], -300.0f, 0.0f);
     motes[2]->targetFade = 0.0f;
     area->Update();
