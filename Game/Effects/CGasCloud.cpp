@@ -119,15 +119,19 @@ bool CGasCloud::BuildZones()
         return child->fType == FWORLDNODETYPE_TRIGGER && child->fSubType == FWORLDNODESUBTYPE_TRIGGERBOX &&
                dynamic_cast<const CFWorldNodeTriggerBox*>(child);
     };
+    // The children form a ring from the first.
+    auto next = [this](const CFWorldNode* child) {
+        return child->fNextSibling == fFirstChild ? nullptr : child->fNextSibling;
+    };
     int count = 0;
-    for (CFWorldNode* child = fFirstChild; child; child = child->fNextSibling)
+    for (CFWorldNode* child = fFirstChild; child; child = next(child))
         count += isZone(child) ? 1 : 0;
     if (count == 0)
         return false;
     m_pZones = new ("File", 0, BALLOC_GAME) SGasZone[count]();
     m_zoneCount = count;
     int z = 0;
-    for (CFWorldNode* child = fFirstChild; child; child = child->fNextSibling) {
+    for (CFWorldNode* child = fFirstChild; child; child = next(child)) {
         if (!isZone(child))
             continue;
         auto* box = static_cast<CFWorldNodeTriggerBox*>(child);

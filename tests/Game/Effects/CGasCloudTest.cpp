@@ -73,7 +73,7 @@ struct GasCloud : ParticleTest {
     }
 };
 
-TEST_F(GasCloud, DISABLED_RecordsAreSharedByMeasureClampedAndTheLastZoneTakesTheRest)
+TEST_F(GasCloud, RecordsAreSharedByMeasureClampedAndTheLastZoneTakesTheRest)
 {
     const struct {
         const char* what;
@@ -117,7 +117,7 @@ TEST_F(GasCloud, DISABLED_RecordsAreSharedByMeasureClampedAndTheLastZoneTakesThe
     }
 }
 
-TEST_F(GasCloud, DISABLED_ACloudWithoutATriggerBoxMakesNothingAndRefusesFedParticles)
+TEST_F(GasCloud, ACloudWithoutATriggerBoxMakesNothingAndRefusesFedParticles)
 {
     CGasCloud* cloud = LoadCloud({});
     ASSERT_NE(cloud, nullptr);
@@ -133,7 +133,7 @@ TEST_F(GasCloud, DISABLED_ACloudWithoutATriggerBoxMakesNothingAndRefusesFedParti
     EXPECT_EQ(Written2D(), 0);
 }
 
-TEST_F(GasCloud, DISABLED_ParticlesBounceSoftlyOffTheFacesAndBrakeWithinTheirBands)
+TEST_F(GasCloud, ParticlesBounceSoftlyOffTheFacesAndBrakeWithinTheirBands)
 {
     CGasCloud* cloud = LoadCloud({{{0, 0, 0}, {300, 300, 300}}}, {{"fDamping", 0.0}, {"fValue23", 0}});
     ASSERT_NE(cloud, nullptr);
@@ -178,7 +178,7 @@ TEST_F(GasCloud, DISABLED_ParticlesBounceSoftlyOffTheFacesAndBrakeWithinTheirBan
     EXPECT_FLOAT_EQ(p.velocity[1], 97.5f);
 }
 
-TEST_F(GasCloud, DISABLED_FedParticlesRaiseTheTargetAndAZoneTakesOneAnUpdate)
+TEST_F(GasCloud, FedParticlesRaiseTheTargetAndAZoneTakesOneAnUpdate)
 {
     // One zone of measure 300: 30 records, at half target 15.
     CGasCloud* cloud = LoadCloud({{{0, 0, 0}, {100, 100, 100}}}, {{"fValue4", 0.5}, {"fValue23", 0}});
@@ -211,7 +211,7 @@ TEST_F(GasCloud, DISABLED_FedParticlesRaiseTheTargetAndAZoneTakesOneAnUpdate)
     EXPECT_EQ(zone.targetCount, 17);
 }
 
-TEST_F(GasCloud, DISABLED_ACharacterInTwoZonesIsHurtOncePerZone)
+TEST_F(GasCloud, ACharacterInTwoZonesIsHurtOncePerZone)
 {
     // Two overlapping zones, each with one live particle at the character.
     CGasCloud* cloud = LoadCloud({{{0, 0, 0}, {200, 200, 200}}, {{100, 0, 0}, {300, 200, 200}}},
@@ -256,7 +256,7 @@ TEST_F(GasCloud, DISABLED_ACharacterInTwoZonesIsHurtOncePerZone)
     delete victim;
 }
 
-TEST_F(GasCloud, DISABLED_SpritesFadeInAndOutAsWorkedByHand)
+TEST_F(GasCloud, SpritesFadeInAndOutAsWorkedByHand)
 {
     CGasCloud* cloud = LoadCloud({{{-100, -100, 400}, {100, 100, 600}}},
                                  {{"fParticlesMin", 1}, {"fParticlesMax", 1}, {"fValue23", 0}, {"fColour", {5, 67, 5, 200}}});
