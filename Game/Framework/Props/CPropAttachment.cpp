@@ -41,7 +41,12 @@ bool ParentIs(const CFWorldNode* node, EFEntityClassId id, bool derived)
 
 TBRenderStateBlock CPropEyeAttachment::ms_RenderStateBlock_EyeAttachment = EyeBlock();
 
-CPropAttachment::~CPropAttachment() { fLightingRig = nullptr; }
+// A rig borrowed from the wearer is the wearer's to free; a rig of its own goes with the prop.
+CPropAttachment::~CPropAttachment()
+{
+    if (!(fPropFlags & FPROP_OWNRIG))
+        fLightingRig = nullptr;
+}
 
 void CPropAttachment::SetSpecularEnvMatrix(float (*matrix)[4][4]) { m_pSpecularEnvMatrix = matrix; }
 

@@ -9,6 +9,8 @@
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "bActor/bActorShader.h"
 #include "bDisplay/bRenderState.h"
+#include "bKernel/heap/bHeap.h"
+#include "frRuntime/frLightingRig.h"
 
 namespace {
 
@@ -27,6 +29,25 @@ struct PropAttachment : PropTest {
     }
     static uint32_t State(int key) { return bRenderState.current[key].value; }
 };
+
+// A rig of the attachment's own goes with it; a borrowed one stays with its wearer.
+TEST_F(PropAttachment, ItsOwnLightingRigGoesWithItABorrowedOneStays)
+{
+    const unsigned int before = bHeap.usedBytes;
+    auto* own = new ("File", 0, BALLOC_GAME) CPropAttachment;
+    own->fPropFlags |= FPROP_OWNRIG;
+    own->fLightingRig = CreateLightingRig(2, FLIGHTINGRIG_FADESTEP);
+    delete own;
+    EXPECT_EQ(bHeap.usedBytes, before) << "the own rig was not given back";
+
+    TFLightingRig* wearers = CreateLightingRig(2, FLIGHTINGRIG_FADESTEP);
+    auto* borrower = new ("File", 0, BALLOC_GAME) CPropAttachment;
+    borrower->fLightingRig = wearers;
+    delete borrower;
+    EXPECT_GT(bHeap.usedBytes, before) << "the wearer's rig is still its own";
+    DeleteLightingRig(wearers);
+    EXPECT_EQ(bHeap.usedBytes, before);
+}
 
 TEST_F(PropAttachment, TheClassesActorKindChoosesTheActor)
 {
