@@ -123,7 +123,7 @@ void CPropAdvancedMovingPlatform::PostLoadFixup(CFMode_World* world, int pass)
     }
     if (pass != fLastFixupPassNumber || !ec)
         return;
-    auto* spline = dynamic_cast<CWorldNodeSpline*>(ec->fSpline.node);
+    CWorldNodeSpline* spline = PlatformSpline(ec->fSpline.node);
     m_pSpline = spline;
     m_profile.SetTimes(ec->fRunTime, ec->fSpeedUpPercent / 100.0f * ec->fRunTime,
                        ec->fSlowDownPercent / 100.0f * ec->fRunTime);
@@ -605,7 +605,7 @@ int CPropAdvancedMovingPlatform::IsPlatformPausedAtKnot(int knot) const
     return m_state == 1 && m_pauseKnot == knot;
 }
 
-void CPropAdvancedMovingPlatform::ChangeSpline(CWorldNodeSpline* spline) { m_pNewSpline = spline; }
+void CPropAdvancedMovingPlatform::ChangeSpline(CWorldNodeSpline* spline) { m_pNewSpline = PlatformSpline(spline); }
 
 void CPropAdvancedMovingPlatform::ChangeDirection() { PlatformTurnRound(*this); }
 

@@ -91,7 +91,7 @@ void CPropMovingPlatform::PostLoadFixup(CFMode_World* world, int pass)
     const CECMovingPlatform* ec = Class();
     if (pass != fLastFixupPassNumber || !ec)
         return;
-    auto* spline = dynamic_cast<CWorldNodeSpline*>(ec->fSpline.node);
+    CWorldNodeSpline* spline = PlatformSpline(ec->fSpline.node);
     m_pSpline = spline;
     m_profile.SetTimes(ec->fRunTime, ec->fAccelerationPercent / 100.0f * ec->fRunTime,
                        ec->fDecelerationPercent / 100.0f * ec->fRunTime);
@@ -491,7 +491,7 @@ void CPropMovingPlatform::StartPlatform()
 
 int CPropMovingPlatform::IsPlatformPausedAtKnot(int knot) const { return m_state == 1 && m_pauseKnot == knot; }
 
-void CPropMovingPlatform::ChangeSpline(CWorldNodeSpline* spline) { m_pNewSpline = spline; }
+void CPropMovingPlatform::ChangeSpline(CWorldNodeSpline* spline) { m_pNewSpline = PlatformSpline(spline); }
 
 void CPropMovingPlatform::ChangeDirection() { PlatformTurnRound(*this); }
 

@@ -95,7 +95,7 @@ uint32_t NameCrc(const CFWorldNode* node) { return node ? node->fNameCRC : 0; }
 CWorldNodeSpline* SplineNamed(uint32_t crc)
 {
     CGameMode_World* world = CGameMode_World::Current();
-    return crc && world ? dynamic_cast<CWorldNodeSpline*>(world->FindNodeByCrc(crc, nullptr, 1)) : nullptr;
+    return crc && world ? PlatformSpline(world->FindNodeByCrc(crc, nullptr, 1)) : nullptr;
 }
 
 }   // namespace

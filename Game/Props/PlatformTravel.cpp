@@ -82,6 +82,12 @@ void PlatformFindTime(float time, float legTime, int pingPong, float* timeInLeg,
         *direction = way;
 }
 
+CWorldNodeSpline* PlatformSpline(CFWorldNode* node)
+{
+    auto* spline = dynamic_cast<CWorldNodeSpline*>(node);
+    return spline && spline->knots && spline->knotCount > 0 ? spline : nullptr;
+}
+
 int PlatformSplinePoint(CWorldNodeSpline* spline, float distance, float* point)
 {
     return spline->EvalSpline(point, nullptr, distance, EPSE_SPLINE_DISTANCE, EPSE_SPLINE_CLAMP, 1, nullptr);

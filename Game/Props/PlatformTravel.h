@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+class CFWorldNode;
 class CWorldNodeSpline;
 
 // Which way along the spline a platform travels.
@@ -54,6 +55,9 @@ struct SPlatformProfile {
 // direction (backward on the second half of a ping-pong cycle).
 void PlatformFindTime(float time, float legTime, int pingPong, float* timeInLeg, float* fraction,
                       EPlatformDirections* direction);
+
+// The node as a spline a platform can run (one of at least one knot), or null.
+CWorldNodeSpline* PlatformSpline(CFWorldNode* node);
 
 // The point (w 1) at the distance along the spline, clamped, exact; the segment, or -1.
 int PlatformSplinePoint(CWorldNodeSpline* spline, float distance, float* point);

@@ -174,6 +174,26 @@ TEST_F(MovingPlatforms, APauseKnotPastTheLastNeverPauses)
     EXPECT_EQ(p->m_state, 0);
 }
 
+// A spline of no knots is no spline to run: the platform takes none, at
+// load or as a change, and stands where it is.
+TEST_F(MovingPlatforms, ASplineOfNoKnotsIsNoSplineToRun)
+{
+    auto* bare = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
+    nodes.push_back(bare);
+    auto* ec = NewClass<CECMovingPlatform>();
+    ec->fRunTime = 1.0f;
+    auto* p = Place<CPropMovingPlatform>(ec, bare);
+    EXPECT_EQ(p->m_pSpline, nullptr);
+    p->ChangeSpline(bare);
+    EXPECT_EQ(p->m_pNewSpline, nullptr);
+    Run(p, 5, 0.1f);
+    EXPECT_EQ(X(p), 0.0f);
+
+    CPropMovingPlatform* running = Platform(0, 1);
+    running->ChangeSpline(bare);
+    EXPECT_EQ(running->m_pNewSpline, nullptr);
+}
+
 TEST_F(MovingPlatforms, APlatformThatDoesNotLoopStopsOnTheEnd)
 {
     CPropMovingPlatform* p = Platform(0, 0);
