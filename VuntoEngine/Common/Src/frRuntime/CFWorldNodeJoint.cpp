@@ -129,6 +129,11 @@ void CFWorldNodeJoint::PostLoadFixup(CFMode_World* world, int pass)
             static_cast<CFWorldNodeSimulationObject*>(fObject[end])->fAddJoint(this);
     }
     CreateJoint(world);
+    // An end that is no simulation object made no joint, and is never told
+    // to let go of this node when it goes first: it is not kept.
+    for (CFWorldNode*& object : fObject)
+        if (object && object->fType != FWORLDNODETYPE_SIMULATIONOBJECT)
+            object = nullptr;
 }
 
 void CFWorldNodeJoint::PreShutdown(int pass)

@@ -268,6 +268,22 @@ TEST_F(JointNodes, BadAxesAndEndsMakeNoJoint)
     (void)other;
 }
 
+// An end that is no simulation object makes no joint and is not kept, so it
+// may go before the joint (run under the sanitizers: nothing freed is read).
+TEST_F(JointNodes, AnEndThatIsNoSimulationObjectIsNotKept)
+{
+    CFWorldNodeSimulation* simulation = Simulation("simulation");
+    CFWorldNode* other = MakeAdvanced("other", simulation);
+    WsJoint record = At(BJOINTTYPE_BALLANDSOCKET, 0, 50, 0);
+    record.object1 = "other";
+    CFWorldNodeJoint* joint = Joint("joint", record, simulation);
+    FixUp({joint});
+    EXPECT_EQ(joint->fJoint, nullptr);
+    EXPECT_EQ(joint->fObject[0], nullptr);
+    other->Delete();
+    joint->Delete();
+}
+
 TEST_F(JointNodes, AHingedDoorAndABreakableHinge)
 {
     WsSimulation world60;
