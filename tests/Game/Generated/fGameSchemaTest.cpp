@@ -3,6 +3,7 @@
 // registries' rows, the signatures and the resource blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "bKernel/bKernel.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
+#include "bCollision/bSimulation/bSimulation.h"
 #include "fGameClassesTestSupport.h"
 #include "feCore/CFResourceHandler.h"
 #include "frRuntime/CFMode_World.h"
@@ -28,9 +30,13 @@ std::string gPrinted;
 
 struct GameSchema : testing::Test {
     CFMode_World* world = nullptr;
+    // Every action runs here with zero arguments, so the friction action
+    // zeroes material 0 of the program-wide table: put it back for later tests.
+    _TBMaterialPair materials[BSIM_DEFAULTMATERIALS];
 
     void SetUp() override
     {
+        std::copy(bSimDefaultMaterialTable, bSimDefaultMaterialTable + BSIM_DEFAULTMATERIALS, materials);
         plOSReset();
         plSetDebugSink([](const char* text, void*) { gPrinted += text; }, nullptr);
         ASSERT_EQ(bkInit(nullptr, 16 << 20, 0), 1);
@@ -45,6 +51,7 @@ struct GameSchema : testing::Test {
         feResourceHandler = nullptr;
         bkShutdown();
         plSetDebugSink(nullptr, nullptr);
+        std::copy(materials, materials + BSIM_DEFAULTMATERIALS, bSimDefaultMaterialTable);
     }
 
     // The parser over the tokens in the form, kept for the test.
