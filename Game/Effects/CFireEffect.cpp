@@ -312,15 +312,7 @@ void CFireEffect::Burn()
     TBVector point = {at[0], at[1], at[2], 1.0f}, closest;
     if (!(bmGeomDistanceFromLine(&axisLine, point, closest) < m_flameRadius))
         return;
-    SDamage damage{};
-    damage.m_cause = DAMAGEDBY_GAS;
-    damage.m_amount = SDamage::GetDamage(DAMAGEDBY_GAS);
-    const float length = std::sqrt(squared);
-    for (int axis = 0; axis < 3; axis++) {
-        damage.m_position[axis] = m_centre[axis];
-        damage.m_direction[axis] = length > 0.0f ? toCharacter[axis] / length : 0.0f;
-    }
-    damage.m_position[3] = 1.0f;
+    SDamage damage = SDamage::Of(DAMAGEDBY_GAS, m_centre, toCharacter);
     // The fire is no prop: the damage has no source.
     character->Damage(&damage);
 }

@@ -444,14 +444,8 @@ void CGasCloud::CheckForDamagingCharacter(CPropCharacter* character)
             const float cubeMax[3] = {p.position[0] + p.size, p.position[1] + p.size, p.position[2] + p.size};
             if (!GasBoxesMeet(cubeMin, cubeMax, low, high))
                 continue;
-            SDamage damage{};
-            damage.m_cause = DAMAGEDBY_GAS;
-            damage.m_amount = SDamage::GetDamage(DAMAGEDBY_GAS);
-            std::memcpy(damage.m_position, p.position, sizeof damage.m_position);
-            TBVector direction = {p.position[0] - at[0], p.position[1] - at[1], p.position[2] - at[2], 0.0f};
-            const float length = bmVectorLen(direction);
-            for (int axis = 0; axis < 3; axis++)
-                damage.m_direction[axis] = length > 0.0f ? direction[axis] / length : 0.0f;
+            const float direction[3] = {p.position[0] - at[0], p.position[1] - at[1], p.position[2] - at[2]};
+            SDamage damage = SDamage::Of(DAMAGEDBY_GAS, p.position, direction);
             character->Damage(&damage);
             break;
         }

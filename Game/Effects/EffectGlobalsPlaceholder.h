@@ -1,11 +1,13 @@
 // Placeholder until the rest of the visual effects are built: the
 // once-per-session set-up and release of the effects that exist so far
-// (the stomp's, the shred's, the explosion's and the fire's, in their order).
+// (the stomp's, the shred's, the explosion's, the fire's and the teleport's,
+// in their order).
 #pragma once
 #include "Effects/CExplosionEffect.h"
 #include "Effects/CFireEffect.h"
 #include "Effects/CShredEffect.h"
 #include "Effects/CStompEffect.h"
+#include "Effects/CTeleportEffect.h"
 
 inline void GlobalInitEffects()
 {
@@ -13,5 +15,6 @@ inline void GlobalInitEffects()
     CShredEffect::GlobalInit();
     CExplosionEffect::GlobalInit();
     CFireEffect::GlobalInit();
+    CTeleportEffect::GlobalInit();
 }
 inline void GlobalShutdownEffects() { CExplosionEffect::GlobalShutdown(); }

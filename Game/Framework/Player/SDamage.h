@@ -48,6 +48,9 @@ extern int32_t g_DamageValues[DAMAGEDBY_COUNT];
 struct SDamage {
     // The table's amount for the cause; 0 for a cause outside 0 to 33.
     static int GetDamage(EDamagedBy cause);
+    // The table's amount of the cause at the position (w 1), along the
+    // direction made unit (none for a direction of no length), from no source.
+    static SDamage Of(EDamagedBy cause, const float* position, const float* direction);
 
     EDamagedBy m_cause;
     int32_t m_amount;
