@@ -198,12 +198,12 @@ TEST_F(EffectClasses, BlendsGiveTheStatedValues)
 
 TEST_F(EffectClasses, TheSuperNovasUnblendedFieldsAreKept)
 {
-    const WsValues a = {{"fSpokeType", 1}, {"fHueCycle", 1}, {"fValue21", 4}, {"fSpinDirection", 2},
-                        {"fRandomTilt", 1}, {"fExplosionSet", 1}, {"fExplosion", 1}, {"fFadeOut", 1},
-                        {"fValue37", 1}, {"fValue40", 7}, {"fSpokes", 10}};
-    const WsValues b = {{"fSpokeType", 0}, {"fHueCycle", 0}, {"fValue21", 0}, {"fSpinDirection", 0},
-                        {"fRandomTilt", 0}, {"fExplosionSet", 0}, {"fExplosion", 0}, {"fFadeOut", 0},
-                        {"fValue37", 0}, {"fValue40", 0}, {"fSpokes", 20}};
+    const WsValues a = {{"fSpokeType", 1}, {"fHueCycle", 1}, {"fBlend", 4}, {"fSpinDirection", 2},
+                        {"fRandomTilt", 1}, {"fHoldAtHalf", 1}, {"fExplosion", 1}, {"fFadeOut", 1},
+                        {"fKiteShape", 1}, {"fDepthTest", 7}, {"fSpokes", 10}};
+    const WsValues b = {{"fSpokeType", 0}, {"fHueCycle", 0}, {"fBlend", 0}, {"fSpinDirection", 0},
+                        {"fRandomTilt", 0}, {"fHoldAtHalf", 0}, {"fExplosion", 0}, {"fFadeOut", 0},
+                        {"fKiteShape", 0}, {"fDepthTest", 0}, {"fSpokes", 20}};
     auto* from = Parsed<CECSuperNovaEffect>("SuperNova Effect", a);
     auto* to = Parsed<CECSuperNovaEffect>("SuperNova Effect", b);
     auto* blended = Made<CECSuperNovaEffect>("SuperNova Effect");
@@ -212,14 +212,14 @@ TEST_F(EffectClasses, TheSuperNovasUnblendedFieldsAreKept)
     // The defaults, as the instance had them.
     EXPECT_EQ(blended->fSpokeType, 0u);
     EXPECT_EQ(blended->fHueCycle, 0);
-    EXPECT_EQ(blended->fValue21, 1u);
+    EXPECT_EQ(blended->fBlend, 1u);
     EXPECT_EQ(blended->fSpinDirection, 0u);
     EXPECT_EQ(blended->fRandomTilt, 0);
-    EXPECT_EQ(blended->fExplosionSet, 0);
+    EXPECT_EQ(blended->fHoldAtHalf, 0);
     EXPECT_EQ(blended->fExplosion, 0);
     EXPECT_EQ(blended->fFadeOut, 0);
-    EXPECT_EQ(blended->fValue37, 0);
-    EXPECT_EQ(blended->fValue40, 1);
+    EXPECT_EQ(blended->fKiteShape, 0);
+    EXPECT_EQ(blended->fDepthTest, 1);
     for (CFEntityClass* c : std::initializer_list<CFEntityClass*>{from, to, blended})
         c->Release();
 }
