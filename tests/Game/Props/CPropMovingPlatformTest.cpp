@@ -299,30 +299,14 @@ namespace {
 // state the same.
 TEST_F(MovingPlatforms, CheckpointsRoundTripEveryState)
 {
-    struct Case {
-        const char* name;
-        int orient;
-        void (*prepare)(CPropMovingPlatform*);
-    } cases[] = {
-        {"moving", 0, [](CPropMovingPlatform*) {}},
-        {"paused at a knot", 0, [](CPropMovingPlatform* p) { p->PausePlatform(1, 1500.0f), p->SetPlatformStatePaused(); }},
-        {"settings pending", 0,
-         [](CPropMovingPlatform* p) { p->SetMovingPlatform(0, 1, 1, 3.0f, 20.0f, 30.0f, 60.0f, 1, PLATFORMINFO_LEGEND); }},
-        {"orienting", 1, [](CPropMovingPlatform*) {}},
-    };
-    for (const Case& c : cases) {
+    for (const CheckpointState& c : kCheckpointStates) {
         CPropMovingPlatform* saved = Platform(1, 1, 0.0f, c.orient);
         spline->fNameCRC = 0x5151;
         Run(saved, 4, 0.1f);
         c.prepare(saved);
         alignas(4) char buffer[512] = {};
-        char* cursor = buffer;
-        EXPECT_EQ(saved->SaveNode(&cursor), 1);
-        const ptrdiff_t written = cursor - buffer;
         auto* loaded = Platform(0, 0, 0.0f, 0);
-        cursor = buffer;
-        loaded->LoadNode(&cursor);
-        EXPECT_EQ(cursor - buffer, written) << c.name;
+        SaveAndLoad(saved, loaded, buffer);
         EXPECT_EQ(loaded->m_pingPong, saved->m_pingPong) << c.name;
         EXPECT_EQ(loaded->m_orientToSpline, saved->m_orientToSpline) << c.name;
         EXPECT_EQ(loaded->m_state, saved->m_state) << c.name;
@@ -340,7 +324,7 @@ TEST_F(MovingPlatforms, CheckpointsRoundTripEveryState)
         const char* end = SetCheckpointRecordEnd(buffer + 28);
         auto* cut = Platform(0, 0, 0.0f, 0);
         const float time = cut->m_time;
-        cursor = buffer;
+        char* cursor = buffer;
         cut->LoadNode(&cursor);
         SetCheckpointRecordEnd(end);
         EXPECT_EQ(cut->m_pingPong, saved->m_pingPong) << c.name;

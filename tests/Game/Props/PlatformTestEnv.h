@@ -1,10 +1,14 @@
 // Platforms made in code: straight splines through given knots, platforms
 // of either kind on them with a box body and a transform, taken through
-// both fix-up passes, and frames of a chosen length.
+// both fix-up passes, frames of a chosen length, and the states a
+// checkpoint is taken in.
 #pragma once
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Game/Props/PickUpTestEnv.h"
+#include "Props/CPropSplinePlatform.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFSystem.h"
@@ -85,6 +89,32 @@ struct PlatformTest : PickUpTest {
         CFSystem::deltaTSeconds = dt;
         for (int i = 0; i < frames; i++)
             platform->Update();
+    }
+
+    // The states a checkpoint round trip is taken in: whether the platform orients to its spline and
+    // what brings it there after a few frames.
+    struct CheckpointState {
+        const char* name;
+        int orient;
+        void (*prepare)(CPropSplinePlatform*);
+    };
+    static constexpr CheckpointState kCheckpointStates[] = {
+        {"moving", 0, [](CPropSplinePlatform*) {}},
+        {"paused at a knot", 0, [](CPropSplinePlatform* p) { p->PausePlatform(1, 1500.0f), p->SetPlatformStatePaused(); }},
+        {"settings pending", 0,
+         [](CPropSplinePlatform* p) { p->SetMovingPlatform(0, 1, 1, 3.0f, 20.0f, 30.0f, 60.0f, 1, PLATFORMINFO_LEGEND); }},
+        {"orienting", 1, [](CPropSplinePlatform*) {}},
+    };
+    // Saves the platform's record into the buffer and reads it into the other, expecting as many bytes
+    // read as written.
+    static void SaveAndLoad(CPropSplinePlatform* saved, CPropSplinePlatform* loaded, char* buffer)
+    {
+        char* cursor = buffer;
+        EXPECT_EQ(saved->SaveNode(&cursor), 1);
+        const ptrdiff_t written = cursor - buffer;
+        cursor = buffer;
+        loaded->LoadNode(&cursor);
+        EXPECT_EQ(cursor - buffer, written);
     }
 
     std::vector<CFWorldNode*> nodes;
