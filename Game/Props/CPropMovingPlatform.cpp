@@ -258,7 +258,8 @@ void CPropMovingPlatform::InitPlatform(EPSEMovingPlatformChangeInfoTimes when)
         if (!m_pingPong) {
             TBQuaternion turn;
             FindOrientationAtDistanceRotating(1.0f, turn, &m_yaw);
-            Target()->SetOrientation(turn);
+            if (CFTransform* target = Target())
+                target->SetOrientation(turn);
         }
         m_legIndex = 1;
         m_baseYaw = m_newRotationSpeed * BM_PI / 180.0f * m_newLegTime + m_yaw;

@@ -26,8 +26,10 @@ int CPropSplinePlatform::LastKnot() const { return m_pSpline ? m_pSpline->knotCo
 
 bool CPropSplinePlatform::CanTravel() const
 {
-    // A leg of no time or a spline of no length leaves the platform where it stands.
-    return m_pSpline && m_profile.m_legTime > 0.0f && m_pSpline->length > 0.0f && m_pSpline->segmentCount > 0;
+    // A leg of no time or a spline of no length leaves the platform where it stands; a node placed
+    // without a transform has nowhere to write its pose.
+    return m_pSpline && m_profile.m_legTime > 0.0f && m_pSpline->length > 0.0f && m_pSpline->segmentCount > 0 &&
+           Target();
 }
 
 CFTransform* CPropSplinePlatform::Target() const { return fNextTransform ? fNextTransform : fTransform; }

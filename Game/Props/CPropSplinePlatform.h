@@ -138,7 +138,7 @@ protected:
     void SetBodyVelocity(const float* velocity, const float* angularVelocity);
     // First pass: the body's material, flag and collision groups.
     void MarkBodyAsPlatform();
-    // Whether the spline and leg time let the platform travel at all.
+    // Whether the spline, the leg time and a transform to move let the platform travel at all.
     bool CanTravel() const;
     float Length() const;
     int LastKnot() const;

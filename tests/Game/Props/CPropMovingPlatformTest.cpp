@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Props/PlatformTestEnv.h"
+#include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
 #include "bCollision/bSimulation/bBody.h"
 
@@ -274,6 +275,34 @@ TEST_F(MovingPlatforms, TheMiddleSoundRisesFromItsLowRateToItsOwnAtCruiseSpeed)
     EXPECT_EQ(sounds.MiddleFrequency(200.0f, 100.0f, 300.0f), 16537);
     EXPECT_EQ(sounds.MiddleFrequency(300.0f, 100.0f, 300.0f), 22050);
     EXPECT_EQ(sounds.MiddleFrequency(50.0f, 300.0f, 300.0f), 22050);   // one speed throughout: its own rate
+}
+
+// A node placed without a transform has nowhere to write its pose (its load wrote through a null
+// transform): either platform loads, takes its commands and runs its frames where it is.
+TEST_F(MovingPlatforms, APlatformPlacedWithoutATransformStaysPut)
+{
+    auto* movingClass = NewClass<CECMovingPlatform>();
+    movingClass->fRunTime = 1.0f;
+    movingClass->fPingPong = 1;
+    movingClass->fMovingAtStart = 1;
+    auto* advancedClass = NewClass<CECAdvancedMovingPlatform>();
+    advancedClass->fRunTime = 1.0f;
+    advancedClass->fMovingAtStart = 1;
+    CWorldNodeSpline* onward = Spline({{1000, 0, 0}, {1000, 0, 1000}});
+    CPropSplinePlatform* placed[] = {
+        Place<CPropMovingPlatform>(movingClass, Spline({{0, 0, 0}, {1000, 0, 0}}), false),
+        Place<CPropAdvancedMovingPlatform>(advancedClass, Spline({{0, 0, 0}, {1000, 0, 0}}), false),
+    };
+    for (CPropSplinePlatform* p : placed) {
+        ASSERT_EQ(p->fTransform, nullptr);
+        p->ChangeSpline(onward);
+        p->SetMovingPlatform(0, 0, 1, 2.0f, 10.0f, 10.0f, 0.0f, 0, PLATFORMINFO_LEGEND);
+        Run(p, 20, 0.1f);
+        p->PausePlatform(-1, 100.0f);
+        p->StartPlatform();
+        Run(p, 5, 0.1f);
+        EXPECT_FLOAT_EQ(p->m_time, 0.0f) << "never travelled";
+    }
 }
 
 TEST_F(MovingPlatforms, ChangeDirectionTurnsOnlyAPingPongPlatform)

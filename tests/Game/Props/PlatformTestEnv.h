@@ -64,18 +64,20 @@ struct PlatformTest : PickUpTest {
         }
         return spline;
     }
-    // A platform of the class on a transform at the origin, both fix-up passes run; the class's
-    // spline is the one given (its own fix-up looks it up by name on the first pass).
+    // A platform of the class on a transform at the origin (or on none), both fix-up passes run; the
+    // class's spline is the one given (its own fix-up looks it up by name on the first pass).
     template <class Platform, class Class>
-    Platform* Place(Class* entityClass, CWorldNodeSpline* spline)
+    Platform* Place(Class* entityClass, CWorldNodeSpline* spline, bool withTransform = true)
     {
         auto* platform = MakeProp<Platform>(entityClass, true);
         platform->fMainBody = reinterpret_cast<_TBBody**>(&platform->fBody);
         platforms.push_back(platform);
-        const float origin[3] = {0.0f, 0.0f, 0.0f};
-        auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(origin, FTRANSFORM_ORIENTED);
-        platform->SetTransform(transform);
-        transform->Release();
+        if (withTransform) {
+            const float origin[3] = {0.0f, 0.0f, 0.0f};
+            auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(origin, FTRANSFORM_ORIENTED);
+            platform->SetTransform(transform);
+            transform->Release();
+        }
         platform->PostLoadFixup(level, 0);
         entityClass->fSpline.node = spline;
         platform->PostLoadFixup(level, fLastFixupPassNumber);
