@@ -6,9 +6,7 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/UtilMaths.h"
 #include "GameSchema/fEntityClasses.h"
-#include "Props/CPropMovingPlatform.h"
 #include "Props/CWorldNodeSpline.h"
-#include "Props/PlatformCommands.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -22,10 +20,6 @@
 
 namespace {
 
-constexpr int kAdvancedPlatformMaterial = 14;
-constexpr uint32_t kAdvancedPlatformBodyFlag = 0x100000;
-constexpr int kAdvancedPlatformGroup = 0x8000000;
-constexpr int kAdvancedPlatformExclusion = 0x8000005;
 constexpr float kSplineEase = 0.1f;         // of the way to the orientation along the spline, each frame
 constexpr float kAdvancedEndZone = 0.02f;   // of a leg: the stored end orientations
 constexpr float kAheadFraction = 0.01f;     // of a leg ahead: the direction of a placed platform
@@ -44,29 +38,11 @@ void Negate(float* v)
 
 }   // namespace
 
-CPropAdvancedMovingPlatform::CPropAdvancedMovingPlatform()
-{
-    SetPollingFlags(PROPPOLL_PLATFORM, PROPPOLL_PLATFORM);
-}
-
-CPropAdvancedMovingPlatform::~CPropAdvancedMovingPlatform() = default;
-
 const CECAdvancedMovingPlatform* CPropAdvancedMovingPlatform::Class() const
 {
     return IsClass(FENTITYCLASSID_ADVANCEDMOVINGPLATFORM) ? static_cast<const CECAdvancedMovingPlatform*>(fEntityClass)
                                                           : nullptr;
 }
-
-float CPropAdvancedMovingPlatform::Length() const { return m_pSpline ? m_pSpline->length : 0.0f; }
-
-int CPropAdvancedMovingPlatform::LastKnot() const { return m_pSpline ? m_pSpline->knotCount - 1 : 0; }
-
-bool CPropAdvancedMovingPlatform::CanTravel() const
-{
-    return m_pSpline && m_profile.m_legTime > 0.0f && m_pSpline->length > 0.0f && m_pSpline->segmentCount > 0;
-}
-
-CFTransform* CPropAdvancedMovingPlatform::Target() const { return fNextTransform ? fNextTransform : fTransform; }
 
 void CPropAdvancedMovingPlatform::PlaceBody(const float* point)
 {
@@ -80,7 +56,7 @@ void CPropAdvancedMovingPlatform::PlaceBody(const float* point)
         bSimUpdateBodyContacts(body->simulation, body);
 }
 
-void CPropAdvancedMovingPlatform::PlaceEverything(const float* point)
+void CPropAdvancedMovingPlatform::PlaceOnSpline(const float* point)
 {
     PlaceBody(point);
     if (fTransform)
@@ -109,14 +85,7 @@ void CPropAdvancedMovingPlatform::PostLoadFixup(CFMode_World* world, int pass)
             }
             m_spinRate[3] = 1.0f;
         }
-        if (_TBBody* body = GetMainBody()) {
-            body->material = kAdvancedPlatformMaterial;
-            bcBodySetFlags(body, kAdvancedPlatformBodyFlag, kAdvancedPlatformBodyFlag);
-            if (body->collisionNode)
-                bcCollisionNodeSetCollisionGroups(body->collisionNode, kAdvancedPlatformGroup,
-                                                  kAdvancedPlatformGroup, kAdvancedPlatformExclusion,
-                                                  kAdvancedPlatformExclusion, 1, 1);
-        }
+        MarkBodyAsPlatform();
         if (ec)
             m_sounds.Create(fName, dynamic_cast<CMovingPlatformAudio*>(ec->fAudio.node), fTransform);
         return;
@@ -124,13 +93,7 @@ void CPropAdvancedMovingPlatform::PostLoadFixup(CFMode_World* world, int pass)
     if (pass != fLastFixupPassNumber || !ec)
         return;
     CWorldNodeSpline* spline = PlatformSpline(ec->fSpline.node);
-    m_pSpline = spline;
-    m_profile.SetTimes(ec->fRunTime, ec->fSpeedUpPercent / 100.0f * ec->fRunTime,
-                       ec->fSlowDownPercent / 100.0f * ec->fRunTime);
-    m_profile.CalculateAccelerations(Length());
-    const float first = m_profile.WhatSpeedShouldPlatformHaveAtTime(0.0f, PLATFORM_FORWARD);
-    const float last = m_profile.WhatSpeedShouldPlatformHaveAtTime(1.0f, PLATFORM_FORWARD);
-    m_minSpeed = first < last ? first : last;
+    TakeClassProfile(spline, ec->fRunTime, ec->fSpeedUpPercent, ec->fSlowDownPercent);
     m_pingPong = ec->fBackAndForth;
     m_loop = ec->fRunMode2;
     m_orientToSpline = ec->fOrientToSpline;
@@ -143,55 +106,18 @@ void CPropAdvancedMovingPlatform::PostLoadFixup(CFMode_World* world, int pass)
         SetNewSpline(spline, PLATFORMINFO_NONE);
         SetOffset(ec->fStartOffset);
     }
-    if (!ec->fMovingAtStart) {
-        SetPlatformStatePaused();
-        m_pauseKnot = -1;
-        m_pauseTimer = -1.0f;
-    }
-}
-
-void CPropAdvancedMovingPlatform::PreShutdown(int pass)
-{
-    if (pass == 0)
-        m_sounds.StopAll();
-    CPropObjectBase::PreShutdown(pass);
-}
-
-void CPropAdvancedMovingPlatform::Update()
-{
-    CPropObjectBase::Update();
-    if (!CanTravel())
-        return;
-    const float dt = CFSystem::deltaTSeconds;
-    if (m_state == 1)
-        UpdatePaused(dt);
-    else
-        UpdateMoving(dt);
+    if (!ec->fMovingAtStart)
+        HoldUntilStarted();
 }
 
 void CPropAdvancedMovingPlatform::UpdatePaused(float dt)
 {
-    if (!m_snappedToKnot && m_pauseKnot != -1 && m_pauseKnot <= LastKnot()) {
-        const float* knot = m_pSpline->knots[m_pauseKnot].position;
-        const TBVector at = {knot[0], knot[1], knot[2], 1.0f};
-        PlaceEverything(at);
-        m_snappedToKnot = 1;
-    }
-    if (m_pauseTimer == -1.0f)
-        return;
-    m_pauseTimer -= dt;
-    if (m_pauseTimer >= 0.0f)
-        return;
-    const int knot = m_pauseKnot;
-    m_state = 0;
-    m_pauseKnot = -1;
-    if (m_pNewSpline && knot != -1)
-        TestKnotForNewSpline(knot);
-    if (knot != LastKnot() || m_pingPong || !m_loop)
+    const int knot = RunPause(dt);
+    if (knot == -2 || knot != LastKnot() || m_pingPong || !m_loop)
         return;
     const CECAdvancedMovingPlatform* ec = Class();
     if (ec && ec->fPause1 != 0.0f)
-        PlatformPauseAtKnot(*this, 0, ec->fPause1);
+        PauseAtKnot(0, ec->fPause1);
     PositionPlatformOnSpline(0.0f, 0.0f, 1);
     bmQuatCopy(m_splineOrientation, m_startOrientation);
 }
@@ -233,31 +159,15 @@ void CPropAdvancedMovingPlatform::UpdateSpin(int axis, float dt)
 
 void CPropAdvancedMovingPlatform::UpdateMoving(float dt)
 {
-    const float length = Length();
-    const float legTime = m_profile.m_legTime;
-    m_time += dt;
     for (int axis = 0; axis < 3; axis++)
         UpdateSpin(axis, dt);
-    // Where the platform is this frame: the body and both transforms put there.
-    FindTime(m_time, &m_timeInLeg, &m_legFraction, &m_direction);
-    TBVector pos, next;
-    float speed, d, d2, nextTimeInLeg, nextFraction, nextSpeed;
-    FindPosSpeedDirectionAtTime(m_legFraction, pos, &speed, m_direction, &d);
-    PlaceEverything(pos);
-    EPlatformDirections nextDirection;
-    FindTime(m_time + dt, &nextTimeInLeg, &nextFraction, &nextDirection);
-    FindPosSpeedDirectionAtTime(nextFraction, next, &nextSpeed, nextDirection, &d2);
-    // A pause knot or a shared knot reached on the way.
-    if (PlatformStepEndsFrame(*this, nextDirection, d, d2))
+    // Where the platform is (the body and both transforms put there), the pause or spline change on
+    // the way, the riders' velocity.
+    TBVector travel;
+    float speed, d;
+    if (!StepAlongSpline(dt, travel, &speed, &d))
         return;
-    // The velocity that carries the riders.
-    TBVector travel, velocity;
-    PlatformDirection(travel, fTransform ? fTransform->fPosition : pos, next);
-    bmVectorCMul(velocity, travel, m_profile.WhatSpeedShouldPlatformHaveAtTime(m_legFraction, m_direction));
-    velocity[3] = 1.0f;
     _TBBody* body = GetMainBody();
-    if (body)
-        bcBodySetVelocity(body, velocity, BBODYSPACE_WORLD);
     // The orientation: the spins times the eased orientation along the spline.
     TBQuaternion spin, wanted, turned, last, change;
     bmEulerToQuatXYZ(spin, m_spinAngle[0], m_spinAngle[1], m_spinAngle[2]);
@@ -293,30 +203,22 @@ void CPropAdvancedMovingPlatform::UpdateMoving(float dt)
     bmQuatCopy(m_lastOrientation, turned);
     m_sounds.PlayMiddleAtSpeed(speed, m_minSpeed, m_profile.m_maxSpeed);
     // A leg boundary: pauses at the ends, pending settings, the end of a platform that does not loop.
-    const int k = int(std::floor(m_time / legTime));
+    const float length = Length();
+    const int k = int(std::floor(m_time / m_profile.m_legTime));
     if (k == m_legIndex)
         return;
     const int b = m_direction == PLATFORM_BACKWARD ? 1 : 0;
     const CECAdvancedMovingPlatform* ec = Class();
-    const float pauseAtStart = ec ? ec->fPause1 : 0.0f;
-    const float pauseAtEnd = ec ? ec->fPause2 : 0.0f;
-    if (b || !m_pingPong) {
-        if (pauseAtEnd != 0.0f) {
-            PlatformPauseAtKnot(*this, LastKnot(), pauseAtEnd);
-            if (!m_pingPong)
-                PositionPlatformOnSpline(length, 1.0f, 1);
-        } else if (pauseAtStart != 0.0f && !m_pingPong) {
-            PlatformPauseAtKnot(*this, 0, pauseAtStart);
-            PositionPlatformOnSpline(0.0f, 0.0f, 1);
-        }
-    } else if (pauseAtStart != 0.0f) {
-        PlatformPauseAtKnot(*this, 0, pauseAtStart);
-    }
-    if (PlatformAppliesPendingSettings(*this, b))
+    const ELegEndPause pause = PauseAtLegEnd(b, ec ? ec->fPause1 : 0.0f, ec ? ec->fPause2 : 0.0f);
+    if (pause == LEGPAUSE_AT_END && !m_pingPong)
+        PositionPlatformOnSpline(length, 1.0f, 1);
+    else if (pause == LEGPAUSE_AT_START && !m_pingPong)
+        PositionPlatformOnSpline(0.0f, 0.0f, 1);
+    if (AppliesPendingSettings(b))
         return;
     m_legIndex = k;
     if (!m_loop && !m_pingPong && k == 1) {
-        PlaceEverything(m_endPos);
+        PlaceOnSpline(m_endPos);
         PositionPlatformOnSpline(length, 1.0f, 1);
         Stop();
         return;
@@ -330,39 +232,7 @@ void CPropAdvancedMovingPlatform::UpdateMoving(float dt)
         bmQuatCopy(m_splineOrientation, m_startOrientation);
 }
 
-void CPropAdvancedMovingPlatform::Stop()
-{
-    static const TBVector still = {0.0f, 0.0f, 0.0f, 1.0f};
-    m_pSpline = nullptr;
-    m_sounds.StopMiddle();
-    m_sounds.PlayStopOnce();
-    if (_TBBody* body = GetMainBody()) {
-        bcBodySetVelocity(body, still, BBODYSPACE_WORLD);
-        bcBodySetAngularVelocity(body, still, BBODYSPACE_WORLD);
-    }
-}
-
-void CPropAdvancedMovingPlatform::SetPlatformStatePaused()
-{
-    m_state = 1;
-    m_sounds.StopMiddle();
-    m_sounds.PlayStopOnce();
-}
-
-void CPropAdvancedMovingPlatform::FindTime(float time, float* timeInLeg, float* fraction,
-                                           EPlatformDirections* direction) const
-{
-    PlatformFindTime(time, m_profile.m_legTime, m_pingPong, timeInLeg, fraction, direction);
-}
-
-int CPropAdvancedMovingPlatform::FindPosSpeedDirectionAtTime(float fraction, float* pos, float* speed,
-                                                             EPlatformDirections direction, float* distance)
-{
-    const float d = m_profile.HowFarIsPlatformThroughMovement(fraction, direction, Length(), speed);
-    if (distance)
-        *distance = d;
-    return PlatformSplinePoint(m_pSpline, d, pos);
-}
+void CPropAdvancedMovingPlatform::PlayStopSound() { m_sounds.PlayStopOnce(); }
 
 void CPropAdvancedMovingPlatform::LookAtZ(float dx, float dy, float dz, float roll, float (*matrix)[4])
 {
@@ -484,34 +354,20 @@ void CPropAdvancedMovingPlatform::PositionPlatformOnSpline(float distance, float
 
 void CPropAdvancedMovingPlatform::SetNewSpline(CWorldNodeSpline* spline, EPSEMovingPlatformChangeInfoTimes when)
 {
-    m_pSpline = spline;
-    const float* first = spline->knots[0].position;
-    bmVectorSet(m_startPos, first[0], first[1], first[2], 1.0f);
-    m_profile.CalculateAccelerations(Length());
+    TakeSpline(spline);
     if (when == PLATFORMINFO_LEGSTART || when == PLATFORMINFO_LEGEND)
         m_legIndex = when;
     if (spline->segmentCount <= 0)
         return;
-    TBVector point, direction, up;
-    PlatformSplinePoint(spline, 10.0f, point);
-    PlatformDirection(direction, m_startPos, point);
-    if (direction[0] == 0.0f && direction[2] == 0.0f)
-        m_keepYawAtStart = 1;
+    TBVector start, end, up;
+    FindEndDirections(start, end);
     SegmentUp(up, 0);
     SplineToWorld(up);
-    bmDirectionToQuat(m_startOrientation, direction, up);
-    const float length = Length();
-    PlatformSplinePoint(spline, length, m_endPos);
-    PlatformSplinePoint(spline, length - 10.0f, point);
-    PlatformDirection(direction, point, m_endPos);
-    if (direction[0] == 0.0f && direction[2] == 0.0f)
-        m_keepYawAtEnd = 1;
+    bmDirectionToQuat(m_startOrientation, start, up);
     SegmentUp(up, spline->segmentCount - 1);
     SplineToWorld(up);
-    bmDirectionToQuat(m_endOrientation, direction, up);
+    bmDirectionToQuat(m_endOrientation, end, up);
 }
-
-int CPropAdvancedMovingPlatform::TestKnotForNewSpline(int knot) { return PlatformTakeSplineAtKnot(*this, knot); }
 
 void CPropAdvancedMovingPlatform::InitPlatform(EPSEMovingPlatformChangeInfoTimes when)
 {
@@ -528,44 +384,18 @@ void CPropAdvancedMovingPlatform::InitPlatform(EPSEMovingPlatformChangeInfoTimes
             bmQuatToEulerXYZ(fTransform->fOrientation, &m_spinAngle[0], &m_spinAngle[1], &m_spinAngle[2]);
         bmQuatCopy(m_splineOrientation, bIdentityQuaternion);
     }
-    m_pingPong = m_newPingPong;
-    m_loop = m_newLoop;
-    m_orientToSpline = m_newOrientToSpline;
-    m_profile.SetTimes(m_newLegTime, m_newAccelTime, m_newDecelTime);
-    m_profile.CalculateAccelerations(Length());
-    FindTime(m_time, &m_timeInLeg, &m_legFraction, &m_direction);
-    if (!CanTravel())
-        return;
-    TBVector pos;
-    float speed;
-    FindPosSpeedDirectionAtTime(m_legFraction, pos, &speed, m_direction, nullptr);
-    PlaceEverything(pos);
+    TakePendingSettings();
+    PlaceAtTime();
 }
 
 void CPropAdvancedMovingPlatform::SetOffset(float percent)
 {
-    if (!CanTravel())
-        return;
-    const float legTime = m_profile.m_legTime;
-    m_time = (m_pingPong ? 2.0f * legTime : legTime) * percent * 0.01f;
-    EPlatformDirections direction;
-    FindTime(m_time, &m_timeInLeg, &m_legFraction, &direction);
-    TBVector pos;
-    float speed;
-    FindPosSpeedDirectionAtTime(m_legFraction, pos, &speed, direction, nullptr);
-    const TBVector was = {fTransform ? fTransform->fPosition[0] : pos[0], fTransform ? fTransform->fPosition[1] : pos[1],
-                          fTransform ? fTransform->fPosition[2] : pos[2], 1.0f};
-    PlaceEverything(pos);
-    if (!m_orientToSpline)
-        return;
-    float nextTimeInLeg, nextFraction, nextDistance;
+    TBVector way, up;
+    float nextDistance;
+    int segment;
     EPlatformDirections nextDirection;
-    FindTime(m_time + CFSystem::deltaTSeconds, &nextTimeInLeg, &nextFraction, &nextDirection);
-    TBVector next, way, up;
-    const int segment = FindPosSpeedDirectionAtTime(nextFraction, next, &speed, nextDirection, &nextDistance);
-    PlatformDirection(way, fTransform ? fTransform->fPosition : was, next);
-    if (nextDirection == PLATFORM_BACKWARD)
-        Negate(way);
+    if (!PlaceAtOffset(percent, way, &nextDistance, &segment, &nextDirection) || !m_orientToSpline)
+        return;
     float before = 0.0f;
     for (int i = 0; i < segment; i++)
         before += m_pSpline->segments[i].segmentLength;
@@ -581,33 +411,13 @@ void CPropAdvancedMovingPlatform::SetOffset(float percent)
     Target()->SetOrientation(turn);
 }
 
-void CPropAdvancedMovingPlatform::SetMovingPlatform(int pingPong, int loop, int orientToSpline, float legTime,
-                                                    float accelPercent, float decelPercent, float, int,
-                                                    EPSEMovingPlatformChangeInfoTimes when)
+void CPropAdvancedMovingPlatform::PausedWhereItStands()
 {
-    PlatformStoreSettings(*this, pingPong, loop, orientToSpline, legTime, accelPercent, decelPercent, when);
-}
-
-void CPropAdvancedMovingPlatform::PausePlatform(int knot, float milliseconds)
-{
-    if (PlatformSetPause(*this, knot, milliseconds) && fTransform)
+    if (fTransform)
         PlaceBody(fTransform->fPosition);
 }
 
-void CPropAdvancedMovingPlatform::StartPlatform()
-{
-    if (PlatformStart(*this))
-        m_sounds.StartStartSound();
-}
-
-int CPropAdvancedMovingPlatform::IsPlatformPausedAtKnot(int knot) const
-{
-    return m_state == 1 && m_pauseKnot == knot;
-}
-
-void CPropAdvancedMovingPlatform::ChangeSpline(CWorldNodeSpline* spline) { m_pNewSpline = PlatformSpline(spline); }
-
-void CPropAdvancedMovingPlatform::ChangeDirection() { PlatformTurnRound(*this); }
+void CPropAdvancedMovingPlatform::StartedByCommand() { m_sounds.StartStartSound(); }
 
 void CPropAdvancedMovingPlatform::ResumeRotation(EPSERotationAxes axis)
 {

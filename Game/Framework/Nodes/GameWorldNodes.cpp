@@ -6,6 +6,7 @@
 #include "Framework/Nodes/CSimulationBody.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Framework/Nodes/CWorldNodeLight.h"
+#include "Props/CWorldNodeSpline.h"
 #include "bKernel/heap/bHeap.h"
 
 CFWorldNode* NewGameWorldNode(int type, int subType)
@@ -21,6 +22,8 @@ CFWorldNode* NewGameWorldNode(int type, int subType)
         return new ("File", 0, BALLOC_GAME) CRefPoint;
     case FWORLDNODETYPE_SIMULATION:
         return new ("File", 0, BALLOC_GAME) CWorldNodeSimulation;
+    case FWORLDNODETYPE_SPLINE:
+        return new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
     case FWORLDNODETYPE_DYNAMICLIGHT:
         return new ("File", 0, BALLOC_GAME) CWorldNodeLight;
     case FWORLDNODETYPE_TRIGGER:

@@ -1,7 +1,7 @@
 // The game's default nodes: what a game world makes for a node of an
 // engine kind placed without a factory, when the game has a class of its
 // own for that kind (rooms, portals, conditions, reference points, trigger
-// planes, simulation nodes and dynamic lights).
+// planes, simulation nodes, splines and dynamic lights).
 #pragma once
 
 class CFEntityClass;

@@ -1,13 +1,21 @@
 // The advanced moving platform: its spin channels through frames of a tenth
 // of a second, the up vectors of rolled segments worked by hand, a frame of
-// no time, the lap's orientation reset and the settings it ignores.
+// no time, the lap's orientation reset, the settings it ignores, its
+// checkpoint record in each state, and both platforms' drawing of an
+// environment-mapped class.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Game/Props/PlatformTestEnv.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
+#include "Framework/Saves/CSaveableNode.h"
+#include "Props/CPropMovingPlatform.h"
+#include "bActor/bActorShader.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bDisplay/bRenderState.h"
+#include "feCore/CFTransform.h"
 
 namespace {
 
@@ -141,6 +149,98 @@ TEST_F(AdvancedPlatforms, SettingsTakeTheFirstSixValuesOnly)
     EXPECT_FLOAT_EQ(p->m_newDecelTime, 2.0f);
     EXPECT_EQ(p->m_reverseRotation, 0);
     EXPECT_EQ(p->m_newInfoTime, PLATFORMINFO_LEGEND);
+}
+
+// Each state saved and read back into a platform of the same class: as many bytes read as written, the
+// state and the pose the same (the packed orientations to within their precision).
+TEST_F(AdvancedPlatforms, CheckpointsRoundTripEveryState)
+{
+    for (const CheckpointState& c : kCheckpointStates) {
+        SCOPED_TRACE(c.name);
+        CPropAdvancedMovingPlatform* saved = Platform(0.3f, 0.2f, 1, 1, c.orient);
+        saved->m_pSpline->fNameCRC = 0x5152;
+        Run(saved, 4, 0.1f);
+        c.prepare(saved);
+        if (saved->m_newInfoPending)
+            saved->m_newSpare = 7.5f, saved->m_newSpareFlag = 1;
+        alignas(4) char buffer[512] = {};
+        CPropAdvancedMovingPlatform* loaded = Platform(5.0f, 5.0f, 0, 0);
+        SaveAndLoad(saved, loaded, buffer);
+        EXPECT_EQ(loaded->m_pingPong, saved->m_pingPong);
+        EXPECT_EQ(loaded->m_loop, saved->m_loop);
+        EXPECT_EQ(loaded->m_orientToSpline, saved->m_orientToSpline);
+        EXPECT_EQ(loaded->m_state, saved->m_state);
+        EXPECT_EQ(loaded->m_pauseKnot, saved->m_pauseKnot);
+        EXPECT_FLOAT_EQ(loaded->m_pauseTimer, saved->m_pauseTimer);
+        EXPECT_FLOAT_EQ(loaded->m_pauseDistance, saved->m_pauseDistance);
+        EXPECT_EQ(loaded->m_legIndex, saved->m_legIndex);
+        EXPECT_FLOAT_EQ(loaded->m_time, saved->m_time);
+        EXPECT_FLOAT_EQ(loaded->m_legFraction, saved->m_legFraction);
+        EXPECT_EQ(loaded->m_direction, saved->m_direction);
+        EXPECT_EQ(loaded->m_newInfoPending, saved->m_newInfoPending);
+        EXPECT_EQ(loaded->m_newPingPong, saved->m_newPingPong);
+        EXPECT_EQ(loaded->m_newOrientToSpline, saved->m_newOrientToSpline);
+        EXPECT_FLOAT_EQ(loaded->m_newLegTime, saved->m_newLegTime);
+        EXPECT_FLOAT_EQ(loaded->m_newSpare, saved->m_newSpare);
+        EXPECT_EQ(loaded->m_newSpareFlag, saved->m_newSpareFlag);
+        EXPECT_FLOAT_EQ(loaded->m_profile.m_legTime, saved->m_profile.m_legTime);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_FLOAT_EQ(loaded->m_angularVelocity[i], saved->m_angularVelocity[i]);
+            EXPECT_FLOAT_EQ(loaded->m_spinAngle[i], saved->m_spinAngle[i]);
+            EXPECT_FLOAT_EQ(loaded->m_spinTimer[i], saved->m_spinTimer[i]);
+            EXPECT_FLOAT_EQ(loaded->m_spinRate[i], saved->m_spinRate[i]);
+            EXPECT_FLOAT_EQ(loaded->m_spinSpeed[i], saved->m_spinSpeed[i]);
+            EXPECT_FLOAT_EQ(loaded->m_spinPauseTime[i], saved->m_spinPauseTime[i]);
+            EXPECT_EQ(loaded->m_spinPausing[i], saved->m_spinPausing[i]);
+            EXPECT_EQ(loaded->m_spinReversed[i], saved->m_spinReversed[i]);
+            EXPECT_EQ(loaded->m_spinStopped[i], saved->m_spinStopped[i]);
+            EXPECT_FLOAT_EQ(loaded->fTransform->fPosition[i], saved->fTransform->fPosition[i]);
+        }
+        for (int k = 0; k < 4; k++) {
+            EXPECT_NEAR(loaded->m_splineOrientation[k], saved->m_splineOrientation[k], 1e-4f);
+            EXPECT_NEAR(loaded->m_lastOrientation[k], saved->m_lastOrientation[k], 1e-4f);
+            EXPECT_NEAR(loaded->fTransform->fOrientation[k], saved->fTransform->fOrientation[k], 1e-4f);
+        }
+
+        // Cut short after the flags and the three times (to 16): read as far as it holds.
+        const char* end = SetCheckpointRecordEnd(buffer + 16);
+        CPropAdvancedMovingPlatform* cut = Platform(5.0f, 5.0f, 0, 0);
+        const float time = cut->m_time;
+        const float speed = cut->m_spinSpeed[1];
+        char* cursor = buffer;
+        cut->LoadNode(&cursor);
+        SetCheckpointRecordEnd(end);
+        EXPECT_EQ(cut->m_pingPong, saved->m_pingPong);
+        EXPECT_FLOAT_EQ(cut->m_profile.m_decelTime, saved->m_profile.m_decelTime);
+        EXPECT_FLOAT_EQ(cut->m_spinSpeed[1], speed);
+        EXPECT_FLOAT_EQ(cut->m_time, time);
+    }
+}
+
+// The drawing resets the environment texture matrix only for a class that maps an environment, then
+// turns fog back on.
+TEST_F(AdvancedPlatforms, BothPlatformsResetTheEnvironmentMatrixForAClassThatMapsOne)
+{
+    CPropAdvancedMovingPlatform* advanced = Platform(0.0f, 0.0f, 0, 0);
+    auto* movingClass = NewClass<CECMovingPlatform>();
+    movingClass->fRunTime = 1.0f;
+    CPropMovingPlatform* moving = Place<CPropMovingPlatform>(movingClass, Spline({{0, 0, 0}, {100, 0, 0}}));
+    baResetEnvTextureMatrix();
+    float reset[4][4];
+    std::memcpy(reset, bEnvTextureMatrix, sizeof reset);
+    const float layers[4][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    for (CPropObjectBase* p : {static_cast<CPropObjectBase*>(advanced), static_cast<CPropObjectBase*>(moving)}) {
+        for (uint32_t map : {0u, 0xc0ffeeu}) {
+            SCOPED_TRACE(map);
+            p->PropClass()->fEnvironmentMap.crc = map;
+            std::memcpy(bEnvTextureMatrix, layers, sizeof layers);
+            bdSetRenderState(BDRENDERSTATE_FOG, 0, 0);
+            p->Render_Midground(nullptr);
+            EXPECT_EQ(std::memcmp(bEnvTextureMatrix, map ? reset : layers, sizeof reset), 0);
+            EXPECT_EQ(bRenderState.current[BDRENDERSTATE_FOG].value, 1u);
+        }
+    }
+    baResetEnvTextureMatrix();   // the renderer's matrix as the next test expects it
 }
 
 }   // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Props/PlatformTestEnv.h"
+#include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
 #include "bCollision/bSimulation/bBody.h"
 
@@ -276,6 +277,34 @@ TEST_F(MovingPlatforms, TheMiddleSoundRisesFromItsLowRateToItsOwnAtCruiseSpeed)
     EXPECT_EQ(sounds.MiddleFrequency(50.0f, 300.0f, 300.0f), 22050);   // one speed throughout: its own rate
 }
 
+// A node placed without a transform has nowhere to write its pose (its load wrote through a null
+// transform): either platform loads, takes its commands and runs its frames where it is.
+TEST_F(MovingPlatforms, APlatformPlacedWithoutATransformStaysPut)
+{
+    auto* movingClass = NewClass<CECMovingPlatform>();
+    movingClass->fRunTime = 1.0f;
+    movingClass->fPingPong = 1;
+    movingClass->fMovingAtStart = 1;
+    auto* advancedClass = NewClass<CECAdvancedMovingPlatform>();
+    advancedClass->fRunTime = 1.0f;
+    advancedClass->fMovingAtStart = 1;
+    CWorldNodeSpline* onward = Spline({{1000, 0, 0}, {1000, 0, 1000}});
+    CPropSplinePlatform* placed[] = {
+        Place<CPropMovingPlatform>(movingClass, Spline({{0, 0, 0}, {1000, 0, 0}}), false),
+        Place<CPropAdvancedMovingPlatform>(advancedClass, Spline({{0, 0, 0}, {1000, 0, 0}}), false),
+    };
+    for (CPropSplinePlatform* p : placed) {
+        ASSERT_EQ(p->fTransform, nullptr);
+        p->ChangeSpline(onward);
+        p->SetMovingPlatform(0, 0, 1, 2.0f, 10.0f, 10.0f, 0.0f, 0, PLATFORMINFO_LEGEND);
+        Run(p, 20, 0.1f);
+        p->PausePlatform(-1, 100.0f);
+        p->StartPlatform();
+        Run(p, 5, 0.1f);
+        EXPECT_FLOAT_EQ(p->m_time, 0.0f) << "never travelled";
+    }
+}
+
 TEST_F(MovingPlatforms, ChangeDirectionTurnsOnlyAPingPongPlatform)
 {
     CPropMovingPlatform* p = Platform(1, 1);
@@ -299,30 +328,14 @@ namespace {
 // state the same.
 TEST_F(MovingPlatforms, CheckpointsRoundTripEveryState)
 {
-    struct Case {
-        const char* name;
-        int orient;
-        void (*prepare)(CPropMovingPlatform*);
-    } cases[] = {
-        {"moving", 0, [](CPropMovingPlatform*) {}},
-        {"paused at a knot", 0, [](CPropMovingPlatform* p) { p->PausePlatform(1, 1500.0f), p->SetPlatformStatePaused(); }},
-        {"settings pending", 0,
-         [](CPropMovingPlatform* p) { p->SetMovingPlatform(0, 1, 1, 3.0f, 20.0f, 30.0f, 60.0f, 1, PLATFORMINFO_LEGEND); }},
-        {"orienting", 1, [](CPropMovingPlatform*) {}},
-    };
-    for (const Case& c : cases) {
+    for (const CheckpointState& c : kCheckpointStates) {
         CPropMovingPlatform* saved = Platform(1, 1, 0.0f, c.orient);
         spline->fNameCRC = 0x5151;
         Run(saved, 4, 0.1f);
         c.prepare(saved);
         alignas(4) char buffer[512] = {};
-        char* cursor = buffer;
-        EXPECT_EQ(saved->SaveNode(&cursor), 1);
-        const ptrdiff_t written = cursor - buffer;
         auto* loaded = Platform(0, 0, 0.0f, 0);
-        cursor = buffer;
-        loaded->LoadNode(&cursor);
-        EXPECT_EQ(cursor - buffer, written) << c.name;
+        SaveAndLoad(saved, loaded, buffer);
         EXPECT_EQ(loaded->m_pingPong, saved->m_pingPong) << c.name;
         EXPECT_EQ(loaded->m_orientToSpline, saved->m_orientToSpline) << c.name;
         EXPECT_EQ(loaded->m_state, saved->m_state) << c.name;
@@ -340,7 +353,7 @@ TEST_F(MovingPlatforms, CheckpointsRoundTripEveryState)
         const char* end = SetCheckpointRecordEnd(buffer + 28);
         auto* cut = Platform(0, 0, 0.0f, 0);
         const float time = cut->m_time;
-        cursor = buffer;
+        char* cursor = buffer;
         cut->LoadNode(&cursor);
         SetCheckpointRecordEnd(end);
         EXPECT_EQ(cut->m_pingPong, saved->m_pingPong) << c.name;

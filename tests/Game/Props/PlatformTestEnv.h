@@ -1,10 +1,14 @@
 // Platforms made in code: straight splines through given knots, platforms
 // of either kind on them with a box body and a transform, taken through
-// both fix-up passes, and frames of a chosen length.
+// both fix-up passes, frames of a chosen length, and the states a
+// checkpoint is taken in.
 #pragma once
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Game/Props/PickUpTestEnv.h"
+#include "Props/CPropSplinePlatform.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFSystem.h"
@@ -60,18 +64,20 @@ struct PlatformTest : PickUpTest {
         }
         return spline;
     }
-    // A platform of the class on a transform at the origin, both fix-up passes run; the class's
-    // spline is the one given (its own fix-up looks it up by name on the first pass).
+    // A platform of the class on a transform at the origin (or on none), both fix-up passes run; the
+    // class's spline is the one given (its own fix-up looks it up by name on the first pass).
     template <class Platform, class Class>
-    Platform* Place(Class* entityClass, CWorldNodeSpline* spline)
+    Platform* Place(Class* entityClass, CWorldNodeSpline* spline, bool withTransform = true)
     {
         auto* platform = MakeProp<Platform>(entityClass, true);
         platform->fMainBody = reinterpret_cast<_TBBody**>(&platform->fBody);
         platforms.push_back(platform);
-        const float origin[3] = {0.0f, 0.0f, 0.0f};
-        auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(origin, FTRANSFORM_ORIENTED);
-        platform->SetTransform(transform);
-        transform->Release();
+        if (withTransform) {
+            const float origin[3] = {0.0f, 0.0f, 0.0f};
+            auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(origin, FTRANSFORM_ORIENTED);
+            platform->SetTransform(transform);
+            transform->Release();
+        }
         platform->PostLoadFixup(level, 0);
         entityClass->fSpline.node = spline;
         platform->PostLoadFixup(level, fLastFixupPassNumber);
@@ -85,6 +91,32 @@ struct PlatformTest : PickUpTest {
         CFSystem::deltaTSeconds = dt;
         for (int i = 0; i < frames; i++)
             platform->Update();
+    }
+
+    // The states a checkpoint round trip is taken in: whether the platform orients to its spline and
+    // what brings it there after a few frames.
+    struct CheckpointState {
+        const char* name;
+        int orient;
+        void (*prepare)(CPropSplinePlatform*);
+    };
+    static constexpr CheckpointState kCheckpointStates[] = {
+        {"moving", 0, [](CPropSplinePlatform*) {}},
+        {"paused at a knot", 0, [](CPropSplinePlatform* p) { p->PausePlatform(1, 1500.0f), p->SetPlatformStatePaused(); }},
+        {"settings pending", 0,
+         [](CPropSplinePlatform* p) { p->SetMovingPlatform(0, 1, 1, 3.0f, 20.0f, 30.0f, 60.0f, 1, PLATFORMINFO_LEGEND); }},
+        {"orienting", 1, [](CPropSplinePlatform*) {}},
+    };
+    // Saves the platform's record into the buffer and reads it into the other, expecting as many bytes
+    // read as written.
+    static void SaveAndLoad(CPropSplinePlatform* saved, CPropSplinePlatform* loaded, char* buffer)
+    {
+        char* cursor = buffer;
+        EXPECT_EQ(saved->SaveNode(&cursor), 1);
+        const ptrdiff_t written = cursor - buffer;
+        cursor = buffer;
+        loaded->LoadNode(&cursor);
+        EXPECT_EQ(cursor - buffer, written);
     }
 
     std::vector<CFWorldNode*> nodes;
