@@ -17,6 +17,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/frRegistries.h"
 
@@ -435,6 +436,52 @@ TEST_F(ExplosionPictures, PicturesOfTheFireballAtThreeTimes)
             for (int channel = 0; channel < 3; channel++)
                 EXPECT_NEAR(pixel[channel], p.grey, 2) << p.dx << ", " << p.dy;
         }
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// A flat shockwave of 32 segments, 1500 ahead of the camera and turned to
+// face it, at its start (full colour), against black. Within 2 of the
+// stored picture. Its band runs from the radius 300 to 360; a vertex lies
+// on the screen's horizontal line (the eighth), so across the middle the
+// band covers 365.6 / 1500 × (300 to 360) = 73.1 to 87.7 pixels. Drawn
+// additively at alpha 127 (doubled: 254 / 255) over black, its colour
+// (255, 128, 0) is kept in 6 bits a channel: (255, 125, 0).
+TEST_F(ExplosionPictures, PictureOfAShockwave)
+{
+    const float at[3] = {0.0f, 0.0f, 1500.0f};
+    WsNodeRecord record = ParticleTest::Record(
+        "Wave", "CShockwaveEffect", "Shockwave Effect",
+        {{"fSegments", 32}, {"fStartRadius", 300.0}, {"fEndRadius", 300.0}, {"fWidth", 60.0},
+         {"fColour", {255, 128, 0, 127}}, {"fRaised", 0}},
+        at);
+    auto* wave = LoadNodes<CShockwaveEffect>({record});
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(wave->m_pEffectManager, nullptr);
+    for (CFTransform* transform : {wave->fTransform, wave->fNextTransform}) {
+        transform->SetOrientation_XYZ(BM_PI / 2.0f, 0.0f, 0.0f);
+        transform->fFlags |= FTRANSFORM_ORIENTED;
+    }
+    wave->fDuration = 1.0f;
+    wave->fEffectFlags &= ~FEFFECT_NOTIMEOUT;
+    wave->fEffectTimer = 0.0f;
+    CFSystem::deltaTSeconds = 0.0f;
+    wave->Update();
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    wave->Render_Foreground(nullptr);
+    bCheckPicture("effects/shockwave.png", 2);
+    const struct {
+        int dx;
+        int colour[3];
+    } pixels[] = {{80, {255, 125, 0}}, {-80, {255, 125, 0}}, {0, {0, 0, 0}}, {70, {0, 0, 0}}, {91, {0, 0, 0}}};
+    for (const auto& p : pixels) {
+        uint8_t pixel[4];
+        plGXReadEFB(256 + p.dx, 224, 1, 1, pixel);
+        for (int channel = 0; channel < 3; channel++)
+            EXPECT_NEAR(pixel[channel], p.colour[channel], 2) << p.dx;
     }
 }
 
