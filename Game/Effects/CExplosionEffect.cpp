@@ -42,7 +42,7 @@ CExplosionEffect::CExplosionEffect()
       m_previousNear(0.0f), m_previousFar(0.0f), m_groundPoint{}, m_groundNormal{}, m_groundGlow(0),
       m_pFire(nullptr), m_viewPosition{}, m_timeScale(1.0f), m_boundsRadius(0.0f), m_time(0.0f), m_frameTime(0.0f),
       m_size(0.0f), m_streaksActive(0), m_projectedSize(0.0f), m_groundGlowQuad{}, m_fireballCount(0), m_streakCount(0),
-      m_pVertices(nullptr)
+      m_pVertices(nullptr), m_explodedAtReset(0)
 {
     fEffectFlags |= FEFFECT_LINGER;
     fPollingFlags |= 0x08000000u;
@@ -96,8 +96,13 @@ void CExplosionEffect::GlobalShutdown()
 
 void CExplosionEffect::EffectCallback(CFWorldNodeEffect* node, void*, EFEffectCallbackReason reason)
 {
-    if (reason == FEFFECTCALLBACK_STARTED)
-        static_cast<CExplosionEffect*>(node)->Explode();
+    if (reason != FEFFECTCALLBACK_STARTED)
+        return;
+    // A start resets the node first, and that reset has exploded it already.
+    auto* const effect = static_cast<CExplosionEffect*>(node);
+    if (!effect->m_explodedAtReset)
+        effect->Explode();
+    effect->m_explodedAtReset = 0;
 }
 
 void CExplosionEffect::PostLoadFixup(CFMode_World* world, int pass)
@@ -149,7 +154,8 @@ void CExplosionEffect::InitialiseParticles()
 void CExplosionEffect::Reset()
 {
     CFWorldNodeEffect::Reset();
-    if (fFlags & FWORLDNODE_ENABLED)
+    m_explodedAtReset = (fFlags & FWORLDNODE_ENABLED) != 0;
+    if (m_explodedAtReset)
         Explode();
 }
 

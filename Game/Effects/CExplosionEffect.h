@@ -80,7 +80,7 @@ public:
     static void GlobalShutdown();
     // The library defaults with depth writes off and key 2 = 12.
     static void InitRenderStateBlock();
-    // Explodes when started.
+    // Explodes when started, unless the start's reset has exploded the node already.
     static void EffectCallback(CFWorldNodeEffect* node, void* user, EFEffectCallbackReason reason);
 
     // Starts the explosion at the node's position.
@@ -137,6 +137,7 @@ public:
     int32_t m_fireballCount;   // the arrays' sizes, fixed at fix-up
     int32_t m_streakCount;
     _TBPrimVertex* m_pVertices;   // four a fireball, for the layers
+    int32_t m_explodedAtReset;    // the last reset exploded the node: its started callback does not again
 
 private:
     // Lights a finished fire node of the ring on the ground point.

@@ -4,8 +4,9 @@
 // 2,100 frames dumped. The frames show the splash's legal pages, the
 // loading screen (black, with the yellow muncher on the middle row), then the
 // first level fading up from black under the hero's hint camera, its crates
-// falling, and at the end the hero back on the floor, having hung from its
-// edge; chosen frames match the stored pictures; the program ends cleanly.
+// falling and the ground marker turning beside his path, and at the end the
+// hero back on the floor, having hung from its edge; chosen frames match the
+// stored pictures; the program ends cleanly.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
 // eye).
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ struct SPicture {
 bool Yellow(int r, int g, int b) { return r > 200 && g > 150 && b < 100; }
 // The crates' environment map (crate_env.png): a pale blue sky above warm sand, blue over red at the top.
 bool Sky(int r, int, int b) { return b > r + 20 && b > 150; }
+// The ground marker's rings (fx_ground_marker.png): orange, red well above green, green above blue.
+bool Marker(int r, int g, int b) { return r > 120 && g > 40 && g < r - 40 && b < g; }
 
 // The frame against the stored picture, every channel of every pixel within 2.
 void ExpectStored(const SPicture& shown, const char* stored)
@@ -137,6 +140,8 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // The crates have settled, three of them environment-mapped with the sky.
     EXPECT_GT(frames[kFrames - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
     EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
+    // The marker popped up with the sixth crate, on the floor to the right of the hero's path, above his head.
+    EXPECT_GT(frames[shown + 30].Count(215, 255, Marker), 60) << "the ground marker";
     ExpectStored(frames[shown + 30], "zarvos_falling.png");
     ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
     // The yellow hero in the lower half of the last frame, on the floor near

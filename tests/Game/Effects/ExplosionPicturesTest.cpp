@@ -12,9 +12,12 @@
 #include "Effects/CShockwaveEffect.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Game/Effects/ParticleTestEnv.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bDisplay/bDisplay.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/frRegistries.h"
 
@@ -239,6 +242,25 @@ namespace {
 const WsValues kQuietBlast = {{"fRadius", 1000.0}, {"fFireballs", 1}, {"fStreakers", 2}, {"fLeavesFire", 0},
                               {"fGroundGlow", 0},  {"fShake", 0},     {"fRumble", 0}};
 
+// Lays the fireball across the blast (polar angle π/2) at the azimuth, started at 0, of the size, without drift.
+void LayFireball(SExplosionFireball& ball, float azimuth, float size)
+{
+    ball.polarAngle = BM_PI / 2.0f;
+    ball.azimuth = azimuth;
+    ball.startTime = 0.0f;
+    ball.targetSize = size;
+    for (float& value : ball.drift)
+        value = 0.0f;
+}
+
+// Runs the blast's update at the normalised time.
+void UpdateAt(CExplosionEffect* blast, float t)
+{
+    blast->fEffectFlags &= ~FEFFECT_IDLE;
+    blast->fEffectTimer = t * blast->m_timeScale;
+    blast->Update();
+}
+
 TEST_F(ExplosionPictures, AnExplosionLastsTwoAndAHalfTimesItsSizeOver500Seconds)
 {
     frRegisterNodeFactory("CExplosionEffect", NodeFactory_CExplosionEffect);
@@ -289,15 +311,8 @@ TEST_F(ExplosionPictures, FireballsWorkedByHand)
     };
     CFSystem::deltaTSeconds = 0.0f;
     for (const auto& c : cases) {
-        ball.polarAngle = BM_PI / 2.0f;
-        ball.azimuth = 0.0f;
-        ball.startTime = 0.0f;
-        ball.targetSize = 450.0f;
-        for (float& value : ball.drift)
-            value = 0.0f;
-        blast->fEffectFlags &= ~FEFFECT_IDLE;
-        blast->fEffectTimer = c.t * blast->m_timeScale;
-        blast->Update();
+        LayFireball(ball, 0.0f, 450.0f);
+        UpdateAt(blast, c.t);
         EXPECT_NEAR(ball.offset[2], c.z, 1e-3f) << c.t;
         EXPECT_NEAR(ball.offset[0], 0.0f, 1e-3f) << c.t;
         EXPECT_NEAR(ball.size, c.size, 1e-3f) << c.t;
@@ -309,6 +324,165 @@ TEST_F(ExplosionPictures, FireballsWorkedByHand)
     blast->fEffectTimer = 0.1f * blast->m_timeScale;
     blast->Update();
     EXPECT_EQ(ball.size, 0.0f);
+}
+
+}   // namespace
+
+namespace {
+
+// A blast that shakes the camera, of one fireball and two streaks: one
+// explosion spends 4 draws on new fireballs (at fix-up, or when the last
+// explosion used them), 3 on the fireball's azimuth and spin and 5 a streak.
+const WsValues kShakingBlast = {{"fRadius", 1000.0}, {"fFireballs", 1},  {"fStreakers", 2},      {"fLeavesFire", 0},
+                                {"fGroundGlow", 0},  {"fShake", 1},      {"fShakeViolence", 7.0}, {"fRumble", 0}};
+constexpr int kDrawsOfOneExplosion = 4 + 3 + 2 * 5;
+
+TEST_F(ExplosionPictures, SwitchingABlastOnExplodesItOnce)
+{
+    frRegisterNodeFactory("CExplosionEffect", NodeFactory_CExplosionEffect);
+    auto* blast = LoadNodes<CExplosionEffect>({Record("Blast", "CExplosionEffect", "ExplosionEffect", kShakingBlast)});
+    ASSERT_NE(blast, nullptr);
+    level->m_pHintCameraManager = new ("File", 0, BALLOC_GAME) FP_CCameraManager;
+    game->m_pCurrentWorld = level;
+    const FP_CCameraManager* cameras = level->m_pHintCameraManager;
+    const struct {
+        const char* how;
+        bool copy;   // a copy of the blast started by name, else the blast switched on
+    } cases[] = {{"switched on", false}, {"a started copy of a switched-off template", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        // Finished and switched off, as a placed blast is once it has run.
+        blast->fEffectFlags |= FEFFECT_IDLE;
+        blast->EnableNode(0);
+        const int shakes = cameras->m_shakeRequestCount;
+        bHoldRand = 777;
+        if (c.copy) {
+            const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            ASSERT_NE(manager->StartEffect("Blast", at, nullptr, nullptr, LevelSector()), nullptr);
+        } else {
+            blast->SwitchOn();
+        }
+        const uint32_t after = bHoldRand;
+        bHoldRand = 777;
+        for (int i = 0; i < kDrawsOfOneExplosion; i++)
+            bmRand();
+        EXPECT_EQ(after, bHoldRand) << "the draws of one explosion";
+        ASSERT_EQ(cameras->m_shakeRequestCount, shakes + 1) << "one shake";
+        EXPECT_EQ(cameras->m_shakeRequests[shakes].amplitude, 7.0f);
+        EXPECT_EQ(cameras->m_shakeRequests[shakes].time, 20.0f);   // sixtieths, as the class gives them
+    }
+    game->m_pCurrentWorld = nullptr;
+}
+
+}   // namespace
+
+namespace {
+
+// The fireball, untextured, 2000 ahead of the camera, at three times: two
+// puffs thrown out left and right (polar angle π/2, azimuths ±π/2) with
+// their drift held at 0, the first frame's alphas. Each picture within 2 of
+// the stored one. At 2000 deep a unit across is 365.6 / 2000 = 0.183
+// pixels. The flashes and the glow are additive greys at alpha 127
+// (doubled: 254 / 255) over black, so a pixel that only they reach reads
+// their grey as the frame buffer keeps it, in 6 bits a channel (11 reads 8,
+// 54 reads 52):
+// - t 0.1: the first flash (k = 1/3) has half-size (1 - k²) 1300 = 1156 and
+//   grey k² 100 = 11; the puffs (g = 0.75) lie at ±153 × 0.75 = ±115, half
+//   225; the glow's half is 3 × 115 = 344, the second flash's 283. 200
+//   pixels left (1094 units) only the first flash reaches; 230 (1258) nothing.
+// - t 1.0: the puffs lie at ±150 × 1.2 = ±180, half 300 × 1.048 = 314, out
+//   to 494 (90 pixels); the glow's half is 540 (99 pixels), its grey
+//   0.6 × 90 = 54: 95 pixels right the glow alone, 105 nothing.
+// - t 2.2: the puffs at ±216, half 370, out to 586 (107 pixels; no fire
+//   layer after t 2); the glow's half 648 (118 pixels), its grey
+//   0.12 × 90 = 10.8: 113 pixels right the glow alone, 125 nothing.
+TEST_F(ExplosionPictures, PicturesOfTheFireballAtThreeTimes)
+{
+    frRegisterNodeFactory("CExplosionEffect", NodeFactory_CExplosionEffect);
+    const float at[3] = {0.0f, 0.0f, 2000.0f};
+    const WsValues values = {{"fRadius", 500.0}, {"fFireballs", 2}, {"fStreakers", 0}, {"fLeavesFire", 0},
+                             {"fGroundGlow", 0}, {"fShake", 0},      {"fRumble", 0}};
+    auto* blast =
+        LoadNodes<CExplosionEffect>({Record("Blast", "CExplosionEffect", "ExplosionEffect", values, at)});
+    ASSERT_NE(blast, nullptr);
+    ASSERT_EQ(blast->m_fireballCount, 2);
+    ASSERT_EQ(blast->m_timeScale, 1.0f);
+    const struct {
+        float t;
+        const char* picture;
+        struct {
+            int dx, dy, grey;
+        } pixels[2];
+    } cases[] = {
+        {0.1f, "effects/fireball_start.png", {{-200, 0, 8}, {-230, 0, 0}}},
+        {1.0f, "effects/fireball_middle.png", {{95, 0, 52}, {105, 0, 0}}},
+        {2.2f, "effects/fireball_end.png", {{113, 0, 8}, {125, 0, 0}}},
+    };
+    CFSystem::deltaTSeconds = 0.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        for (int i = 0; i < 2; i++) {
+            LayFireball(blast->m_pFireballs[i], i == 0 ? BM_PI / 2.0f : -BM_PI / 2.0f, 300.0f);
+            blast->m_pFireballs[i].textureAngle = 0.0f;
+        }
+        UpdateAt(blast, c.t);
+        blast->m_firstFrame = 1;
+        bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+        blast->Render_Foreground(nullptr);
+        bCheckPicture(c.picture, 2);
+        for (const auto& p : c.pixels) {
+            uint8_t pixel[4];
+            plGXReadEFB(256 + p.dx, 224 + p.dy, 1, 1, pixel);
+            for (int channel = 0; channel < 3; channel++)
+                EXPECT_NEAR(pixel[channel], p.grey, 2) << p.dx << ", " << p.dy;
+        }
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// A flat shockwave of 32 segments, 1500 ahead of the camera and turned to
+// face it, at its start (full colour), against black. Within 2 of the
+// stored picture. Its band runs from the radius 300 to 360; a vertex lies
+// on the screen's horizontal line (the eighth), so across the middle the
+// band covers 365.6 / 1500 × (300 to 360) = 73.1 to 87.7 pixels. Drawn
+// additively at alpha 127 (doubled: 254 / 255) over black, its colour
+// (255, 128, 0) is kept in 6 bits a channel: (255, 125, 0).
+TEST_F(ExplosionPictures, PictureOfAShockwave)
+{
+    const float at[3] = {0.0f, 0.0f, 1500.0f};
+    WsNodeRecord record = ParticleTest::Record(
+        "Wave", "CShockwaveEffect", "Shockwave Effect",
+        {{"fSegments", 32}, {"fStartRadius", 300.0}, {"fEndRadius", 300.0}, {"fWidth", 60.0},
+         {"fColour", {255, 128, 0, 127}}, {"fRaised", 0}},
+        at);
+    auto* wave = LoadNodes<CShockwaveEffect>({record});
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(wave->m_pEffectManager, nullptr);
+    for (CFTransform* transform : {wave->fTransform, wave->fNextTransform}) {
+        transform->SetOrientation_XYZ(BM_PI / 2.0f, 0.0f, 0.0f);
+        transform->fFlags |= FTRANSFORM_ORIENTED;
+    }
+    wave->fDuration = 1.0f;
+    wave->fEffectFlags &= ~FEFFECT_NOTIMEOUT;
+    wave->fEffectTimer = 0.0f;
+    CFSystem::deltaTSeconds = 0.0f;
+    wave->Update();
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    wave->Render_Foreground(nullptr);
+    bCheckPicture("effects/shockwave.png", 2);
+    const struct {
+        int dx;
+        int colour[3];
+    } pixels[] = {{80, {255, 125, 0}}, {-80, {255, 125, 0}}, {0, {0, 0, 0}}, {70, {0, 0, 0}}, {91, {0, 0, 0}}};
+    for (const auto& p : pixels) {
+        uint8_t pixel[4];
+        plGXReadEFB(256 + p.dx, 224, 1, 1, pixel);
+        for (int channel = 0; channel < 3; channel++)
+            EXPECT_NEAR(pixel[channel], p.colour[channel], 2) << p.dx;
+    }
 }
 
 }   // namespace

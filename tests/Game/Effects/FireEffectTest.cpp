@@ -2,6 +2,7 @@
 // posed fully formed at load, growing in and dying down, and its record.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "Effects/CFireEffect.h"
@@ -9,6 +10,9 @@
 #include "Framework/Util/CLoopArray.h"
 #include "Game/Effects/ParticleTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bDisplay/bDisplay.h"
+#include "bMaths/bMathsScalar.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/frRegistries.h"
 
@@ -155,6 +159,48 @@ TEST_F(FireEffect, AFireWithoutHeightSpawnsNothing)
         Step(fire, 0.1f);
     EXPECT_EQ(fire->m_pSections->m_count, 0);
     fire->Render_Foreground(nullptr);   // nothing to draw
+}
+
+}   // namespace
+
+namespace {
+
+// A fire of the default class burning half a second, 1000 ahead of the
+// camera and 100 below it, untextured, against black, from a known
+// generator state and running time. Within 2 of the stored picture. Its
+// guide radius of 100 and width noise of at most ± 0.4 of it keep every
+// section within 140 of its axis, across the screen 365.6 / 1000 × 140 =
+// 51 pixels: nothing is drawn 55 pixels or more to either side; the axis
+// itself is lit.
+TEST_F(FireEffect, PictureOfAFire)
+{
+    bHoldRand = 7;
+    CFSystem::timeRunningSeconds = 0.0f;
+    const float at[3] = {0.0f, -100.0f, 1000.0f};
+    auto* fire = LoadNodes<CFireEffect>({Record("Fire", "CFireEffect", "FireEffect", {}, at)});
+    ASSERT_NE(fire, nullptr);
+    for (int frame = 0; frame < 30; frame++) {
+        fire->Update();
+        CFSystem::timeRunningSeconds += CFSystem::deltaTSeconds;
+    }
+    fire->CalculateBounds();
+    ASSERT_TRUE(fire->TestVisibility(nullptr, nullptr));
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    fire->Render_Foreground(nullptr);
+    bCheckPicture("effects/fire.png", 2);
+    std::vector<uint8_t> efb(512 * 448 * 4);
+    plGXReadEFB(0, 0, 512, 448, efb.data());
+    int axis = 0;
+    for (int y = 0; y < 448; y++) {
+        for (int x = 0; x < 512; x++) {
+            const uint8_t* p = &efb[(size_t(y) * 512 + size_t(x)) * 4];
+            const bool lit = p[0] || p[1] || p[2];
+            if (std::abs(x - 256) >= 55)
+                ASSERT_FALSE(lit) << x << ", " << y;
+            axis += lit && x == 256;
+        }
+    }
+    EXPECT_GT(axis, 20) << "the flame stands on its axis";
 }
 
 }   // namespace

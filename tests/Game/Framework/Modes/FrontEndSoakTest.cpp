@@ -492,8 +492,8 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
     ASSERT_GE(finished, 0) << "and finished";
     EXPECT_NEAR(float(finished - started) / 60.0f, 2.5f * 400.0f / 500.0f, 2.0f / 60.0f);
     EXPECT_EQ(g_frames[started - 1].shakeRequests, 0);
-    // Switching the blast on explodes it from its reset and again from its started callback: a shake each.
-    EXPECT_GE(end.shakeRequests, 1);
+    // Switched on, the blast explodes once: one shake.
+    EXPECT_EQ(end.shakeRequests, 1);
     EXPECT_EQ(rumbles, 1);
 }
 
