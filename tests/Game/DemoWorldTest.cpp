@@ -180,6 +180,18 @@ protected:
         const size_t at = (size_t(y) * 512 + size_t(x)) * 4;
         return {rgba[at], rgba[at + 1], rgba[at + 2]};
     }
+    // Where the frame shows a world point. The camera flies along +z
+    // looking straight ahead; its horizontal field of 70 degrees spans the
+    // 512 columns, the vertical one the 448 rows at 4:3, so a point dx
+    // across, dy up and d ahead shows at column 256 + 365.6 dx / d, row 224
+    // - 426.5 dy / d (256 / tan 35 degrees, 224 / (0.75 tan 35 degrees)).
+    static std::pair<int, int> Shown(int frame, float x, float y, float z)
+    {
+        const float* eye = gFrames[size_t(frame)].eye;
+        const float d = z - eye[2];
+        return {int(std::lround(256.0f + 365.6f * (x - eye[0]) / d)),
+                int(std::lround(224.0f - 426.5f * (y - eye[1]) / d))};
+    }
 
     std::filesystem::path folder;
     std::string log;
@@ -244,9 +256,26 @@ TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
     }
     // Through the Mirror, the Gallery's Skylight: its green fill (40, 200, 60)
     // in the Hallway's brown fog, right of the CaveMouth's.
-    const std::vector<int> mirror = Pixel(Check(start + 210, "first_mirror.png"), 340, 224);
+    const int mirrorFrame = start + 210;
+    const std::vector<uint8_t> hallway = Check(mirrorFrame, "first_mirror.png");
+    const std::vector<int> mirror = Pixel(hallway, 340, 224);
     EXPECT_GT(mirror[1], mirror[0] + 20);
     EXPECT_GT(mirror[1], mirror[2] + 20);
+    // Left of the Mirror and right of the CaveMouth, the Garden's third
+    // blossom, a sprite of the global sector's batch at (62, 4, 352), where
+    // the camera puts its centre (265.2 ahead: column 341.47, row 249.7, clear
+    // of the screen; the other two lie behind the CaveMouth's fill from
+    // here): its texels, red 250, green 78 to 210 and blue 180 at colour 128
+    // of 128, stay pink under the Hallway's fog (60, 50, 40), red well above
+    // green and blue, where the Hallway shows (68, 60, 48).
+    const auto [column, row] = Shown(mirrorFrame, 62, 4, 352);
+    EXPECT_EQ(column, 341);
+    EXPECT_EQ(row, 250);
+    ASSERT_FALSE(DemoScreenCovers(column, row));
+    const std::vector<int> pink = Pixel(hallway, column, row);
+    EXPECT_GT(pink[0], pink[1] + 30) << pink[0] << " " << pink[1] << " " << pink[2];
+    EXPECT_GT(pink[0], pink[2] + 30);
+    EXPECT_GT(pink[0], 120);
 }
 
 TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColours)
@@ -296,17 +325,12 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
     EXPECT_EQ(gFrames[size_t(start + 30)].armSkin & (BSKINFLAG_DISPLAYLIST | BSKINFLAG_CPUWRITTEN), 0u);
     for (const auto& [frame, picture] : {std::pair{start + 30, &first}, std::pair{start + 40, &second}}) {
         SCOPED_TRACE(frame);
-        const auto* shown = picture;   // clang 14 lets no lambda capture a structured binding
-        // The camera flies along +z at the height of 20, looking straight
-        // ahead; its horizontal field of 70 degrees spans the 512 columns,
-        // the vertical one the 448 rows at 4:3, so a point dx across, dy up
-        // and d ahead shows at column 256 + 365.6 dx / d, row 224 - 426.5 dy / d
-        // (256 / tan 35 degrees, 224 / (0.75 tan 35 degrees)).
-        const float* eye = gFrames[size_t(frame)].eye;
+        // clang 14 lets no lambda capture a structured binding
+        const auto* shown = picture;
+        const int frameShown = frame;
         auto at = [&](float x, float y, float z) {
-            const float d = z - eye[2];
-            return Pixel(*shown, int(std::lround(256.0f + 365.6f * (x - eye[0]) / d)),
-                         int(std::lround(224.0f - 426.5f * (y - eye[1]) / d)));
+            const auto [column, row] = Shown(frameShown, x, y, z);
+            return Pixel(*shown, column, row);
         };
         // The face's disc (radius 10 about (0, 40, -140)) is yellow, red
         // where its mouth never moves (between the lips' middles, 3 and 5
@@ -333,6 +357,26 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
             outlined = rim[2] > rim[0] + 150 && rim[2] > rim[1] + 100;
         }
         EXPECT_TRUE(outlined);
+        // The patches stand still. The Bezier dome, 60 across and 40 high
+        // about (-60, 0, -100), passes through its crown control point (0,
+        // 40, 0), the corner its four cubic pieces share, and falls away
+        // from it on every side (its profile 37 high 5 out, by the cubic's
+        // weights 0.579 x 40 + 0.347 x 36 + 0.069 x 20): 6 below the crown
+        // it is the dome, pale and blue (rim (80, 80, 255), crown white,
+        // under the Porch's fog), 4 above it is the sky, greener than red.
+        const std::vector<int> dome = at(-60, 34, -100), overDome = at(-60, 44, -100);
+        EXPECT_GT(dome[2], dome[1] + 20) << dome[0] << " " << dome[1] << " " << dome[2];
+        EXPECT_LT(std::abs(dome[0] - dome[1]), 16);
+        EXPECT_GT(overDome[1], overDome[0] + 20) << overDome[0] << " " << overDome[1] << " " << overDome[2];
+        // The B-spline sheet, clamped at its edges, ends at its corner
+        // control points: its left edge runs straight up at x 45 (70 - 25),
+        // so 2 inside it the sheet's green (40, 128, 60 of 128) shows and 2
+        // outside it does not.
+        const std::vector<int> sheet = at(47, 45, -100), besideSheet = at(43, 45, -100);
+        EXPECT_GT(sheet[1], sheet[0] + 60) << sheet[0] << " " << sheet[1] << " " << sheet[2];
+        EXPECT_GT(sheet[1], sheet[2] + 40);
+        EXPECT_FALSE(besideSheet[1] > besideSheet[0] + 60 && besideSheet[1] > besideSheet[2] + 40)
+            << besideSheet[0] << " " << besideSheet[1] << " " << besideSheet[2];
     }
 }
 

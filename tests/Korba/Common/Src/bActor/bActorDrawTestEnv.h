@@ -3,12 +3,14 @@
 // mesh builders, a trace of every primitive draw with the states it was
 // drawn in, and pictures.
 #pragma once
+#include <cmath>
 #include <functional>
 
 #include "../bDisplay/bPictureCheck.h"
 #include "bActor/bActorShader.h"
 #include "bActor/bLight.h"
 #include "bActor/bMesh.h"
+#include "bActor/bSoftSkin.h"
 #include "bActorTestEnv.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bPrimitive.h"
@@ -195,6 +197,58 @@ protected:
         }
         ActrMorphVertex right{0, {10, 0, 0}, {2, 0, 1}}, up{0, {0, 4, 0}, {0, 0, 0}};
         morph.targets = {{right, right}, {up, up}};
+        return source;
+    }
+
+    // A ribbon of three rows facing the view: the bottom row on bone 0, the
+    // top row on bone 1 (raised by 5 in the pose, and turned by the angle in
+    // degrees about +z), the middle row on bone 0 alone (one weight) or half
+    // on each. Two strips, one per row pair.
+    static ActrSource SkinActor(bool displayList, uint8_t weights, float bend = 0.0f)
+    {
+        ActrSource source;
+        source.nodes.push_back(Node("root"));
+        ActrNode lower = Node("lower", 0);
+        lower.type = BACTORNODE_BONE;
+        lower.paletteIndex = 0;
+        ActrNode upper = Node("upper", 1);
+        upper.type = BACTORNODE_BONE;
+        upper.paletteIndex = 1;
+        upper.position = {{0, {0, 5, 0}}};
+        if (bend != 0.0f) {
+            const float half = bend * 3.14159265f / 360.0f;
+            upper.rotation = {{0, {0, 0, std::sin(half), std::cos(half)}}};
+        }
+        source.nodes = {source.nodes[0], lower, upper};
+        source.boneCount = 2;
+        source.hasSkin = true;
+        ActrSkin& skin = source.skin;
+        skin.displayList = displayList;
+        skin.weights = weights;
+        skin.flags = weights == 1 ? uint16_t(BSKINFLAG_SHORTSOURCES) : uint16_t(0);
+        const uint8_t colour[4] = {200, 60, 40, 128};
+        for (int row = 0; row < 3; row++)
+            for (int column = 0; column < 2; column++) {
+                ActrSkinVertex v;
+                v.vertex.position[0] = column ? 8.0f : -8.0f;
+                v.vertex.position[1] = float(row - 1) * 10.0f;
+                v.vertex.normal[0] = 0, v.vertex.normal[1] = 0, v.vertex.normal[2] = -1;
+                std::memcpy(v.vertex.colour, colour, 4);
+                v.bones[0] = row == 2 ? 1 : 0;
+                if (row == 1 && weights > 1) {
+                    v.bones[1] = 1;
+                    v.weights[0] = v.weights[1] = 0.5f;
+                }
+                skin.vertices.push_back(v);
+            }
+        ActrSkinBatch batch;
+        for (uint16_t row = 0; row < 2; row++) {
+            ActrSkinPrim prim;
+            prim.code = BDPRIMTYPE_TRIANGLESTRIP;
+            prim.vertices = {uint16_t(2 * row + 2), uint16_t(2 * row), uint16_t(2 * row + 3), uint16_t(2 * row + 1)};
+            batch.prims.push_back(prim);
+        }
+        skin.passes[0].push_back(batch);
         return source;
     }
 

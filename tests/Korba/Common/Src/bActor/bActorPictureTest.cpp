@@ -4,6 +4,7 @@
 // also has pixels worked out by hand from the colours that make them.
 #include <cmath>
 
+#include "bActor/bMorph.h"
 #include "bActorDrawTestEnv.h"
 #include "bMaths/bMathsMatrix.h"
 #include "hero/hero.h"
@@ -295,6 +296,99 @@ TEST_F(ActorPictures, CurvedPatches)
     // and ends there.
     EXPECT_NEAR(Channel(At(120 + 29, 29, 300), 1), 180, 4);
     EXPECT_NE(Channel(At(120 + 32, 32, 300), 1), 180);
+}
+
+// The ribbon skin with its upper bone turned a quarter about +z, 100 ahead:
+// on the left one weight a vertex on the hardware path, in the middle two
+// weights a vertex on the CPU path, on the right one weight forced onto the
+// CPU. The one-weight skin forced onto the CPU in the hardware's place gives
+// the hardware's picture.
+TEST_F(ActorPictures, SkinsBendOnTheHardwareAndOnTheCPU)
+{
+    _TBActor* hardware = LoadWith(SkinActor(false, 1, 90.0f), {});
+    _TBActor* twoWeights = LoadWith(SkinActor(true, 2, 90.0f), {});
+    _TBActor* forced = LoadWith(SkinActor(true, 1, 90.0f), {});
+    ASSERT_TRUE(hardware && twoWeights && forced);
+    DrawAt(hardware, -50, 0, 100);
+    DrawAt(twoWeights, 0, 0, 100);
+    bForceCPUSkinning = 1;
+    DrawAt(forced, 50, 0, 100);
+    bForceCPUSkinning = 0;
+    EXPECT_EQ(hardware->softSkin->flags & BSKINFLAG_CPUWRITTEN, 0u);
+    EXPECT_NE(forced->softSkin->flags & BSKINFLAG_CPUWRITTEN, 0u);
+    CheckPicture("skins.png");
+
+    // By hand, with the lower bone still: the bottom square (-8 to 8 across,
+    // -10 to 0 up) keeps the vertex colour (200, 60, 40) in every ribbon.
+    // The quarter turn about +z, which points away from the view, is
+    // clockwise as seen: the top row, (+-8, 10), goes to (10, +-8) and then
+    // 5 up, to (10, 13) and (10, -3), so nothing stands 12 up in the middle
+    // any more (15 up unbent). With one weight the middle row stays, so (6,
+    // 4) lies in the triangle (-8, 0), (10, 13), (10, -3); with two the
+    // middle row's left end goes halfway to (0, 13), to (-4, 6.5), and its
+    // right end to (4, -1.5): (-2, 4) lies under the strip's join, in the
+    // lower quad.
+    for (const float x : {-50.0f, 0.0f, 50.0f}) {
+        SCOPED_TRACE(x);
+        const uint32_t body = At(x, -6, 100);
+        EXPECT_NEAR(Channel(body, 0), 200, 4);
+        EXPECT_NEAR(Channel(body, 1), 60, 4);
+        EXPECT_NEAR(Channel(body, 2), 40, 4);
+        EXPECT_EQ(At(x, 12, 100) >> 8, 0x202028u);
+        EXPECT_NEAR(Channel(At(x == 0.0f ? -2.0f : x + 6.0f, 4, 100), 0), 200, 4);
+    }
+
+    std::vector<uint8_t> onHardware(size_t(100) * 120 * 4), onCPU(onHardware.size());
+    plGXReadEFB(30, 150, 100, 120, onHardware.data());
+    Clear();
+    bForceCPUSkinning = 1;
+    DrawAt(forced, -50, 0, 100);
+    bForceCPUSkinning = 0;
+    plGXReadEFB(30, 150, 100, 120, onCPU.data());
+    int worst = 0;
+    for (size_t i = 0; i < onHardware.size(); i++)
+        worst = std::max(worst, std::abs(int(onHardware[i]) - int(onCPU[i])));
+    EXPECT_LE(worst, 2);
+}
+
+// Two copies of a triangle whose morph record moves its vertices 1 and 2:
+// on the left as built, on the right with target 1 (10 right) at 1 and
+// target 2 (4 up) at 0.5, so that (-5, 5), (-5, -5), (5, 5) become (-5, 5),
+// (5, -3), (15, 7). Each copy is its own actor, as instances of one share
+// the blended vertices.
+TEST_F(ActorPictures, MorphTargetsMoveTheVerticesTheirWeightsSay)
+{
+    ActrSource source = MorphTriangleActor(ACTR_MESH_DISPLAYLIST);
+    const uint8_t green[4] = {40, 180, 60, 128};
+    for (ActrVertex& v : source.nodes[1].mesh.vertices)
+        std::memcpy(v.colour, green, 4);
+    _TBActor* plain = LoadWith(source, {});
+    _TBActor* morphed = LoadWith(source, {});
+    ASSERT_TRUE(plain && morphed);
+    DrawAt(plain, -30, 0, 100);
+    _TBActorInstance* instance = Instance(morphed);
+    ASSERT_NE(instance, nullptr);
+    unsigned char targets[2] = {1, 2};
+    float weights[2] = {1.0f, 0.5f};
+    baSetMorphTargetList(instance, &instance->nodes[1], 2, targets, weights, 2);
+    bmVectorSet(instance->position, 30, 0, 100, 1.0f);
+    baPrepActorInstance(instance, 1);
+    baDrawActorInstance(instance, 7);
+    CheckPicture("morphs.png");
+    // By hand: (-4, -2) lies inside the triangle as built (right of its edge
+    // x = -5, above its diagonal y = x) but below the morphed edge from (-5,
+    // 5) to (5, -3), 4.2 up there; (8, 2) lies right of the built triangle
+    // and inside the morphed one, above its edge y = x - 8 and below the one
+    // from (-5, 5) to (15, 7), 6.3 up there; (0, 4) lies in both.
+    const struct {
+        float x, y;
+        bool inPlain, inMorphed;
+    } points[] = {{-4, -2, true, false}, {8, 2, false, true}, {0, 4, true, true}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        EXPECT_EQ(Channel(At(-30 + p.x, p.y, 100), 1) > 150, p.inPlain);
+        EXPECT_EQ(Channel(At(30 + p.x, p.y, 100), 1) > 150, p.inMorphed);
+    }
 }
 
 }   // namespace

@@ -24,53 +24,6 @@ protected:
         ActorDrawTest::BeforeHeapCheck();
     }
 
-    // A ribbon of three rows facing the view: the bottom row on bone 0, the
-    // top row on bone 1 (raised by 5 in the pose), the middle row on bone 0
-    // alone (one weight) or half on each. Two strips, one per row pair.
-    static ActrSource SkinActor(bool displayList, uint8_t weights)
-    {
-        ActrSource source;
-        source.nodes.push_back(Node("root"));
-        ActrNode lower = Node("lower", 0);
-        lower.type = BACTORNODE_BONE;
-        lower.paletteIndex = 0;
-        ActrNode upper = Node("upper", 1);
-        upper.type = BACTORNODE_BONE;
-        upper.paletteIndex = 1;
-        upper.position = {{0, {0, 5, 0}}};
-        source.nodes = {source.nodes[0], lower, upper};
-        source.boneCount = 2;
-        source.hasSkin = true;
-        ActrSkin& skin = source.skin;
-        skin.displayList = displayList;
-        skin.weights = weights;
-        skin.flags = weights == 1 ? uint16_t(BSKINFLAG_SHORTSOURCES) : uint16_t(0);
-        const uint8_t colour[4] = {200, 60, 40, 128};
-        for (int row = 0; row < 3; row++)
-            for (int column = 0; column < 2; column++) {
-                ActrSkinVertex v;
-                v.vertex.position[0] = column ? 8.0f : -8.0f;
-                v.vertex.position[1] = float(row - 1) * 10.0f;
-                v.vertex.normal[0] = 0, v.vertex.normal[1] = 0, v.vertex.normal[2] = -1;
-                std::memcpy(v.vertex.colour, colour, 4);
-                v.bones[0] = row == 2 ? 1 : 0;
-                if (row == 1 && weights > 1) {
-                    v.bones[1] = 1;
-                    v.weights[0] = v.weights[1] = 0.5f;
-                }
-                skin.vertices.push_back(v);
-            }
-        ActrSkinBatch batch;
-        for (uint16_t row = 0; row < 2; row++) {
-            ActrSkinPrim prim;
-            prim.code = BDPRIMTYPE_TRIANGLESTRIP;
-            prim.vertices = {uint16_t(2 * row + 2), uint16_t(2 * row), uint16_t(2 * row + 3), uint16_t(2 * row + 1)};
-            batch.prims.push_back(prim);
-        }
-        skin.passes[0].push_back(batch);
-        return source;
-    }
-
     _TBActorInstance* Skinned(bool displayList, uint8_t weights)
     {
         _TBActor* actor = LoadWith(SkinActor(displayList, weights), {});

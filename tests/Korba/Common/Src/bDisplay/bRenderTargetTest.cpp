@@ -1,6 +1,7 @@
 // Render targets: creation and its corrections, the copy out of the EFB in
 // every colour and depth format, making targets current, deleting them, the
 // screen as a texture and the screen-to-texture request.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bRenderTarget.h"
 #include "bDisplay/bView.h"
+#include "bDisplay/bPrimitive.h"
 #include "bDisplayTestEnv.h"
 #include "bKernel/bDebug.h"
+#include "bPictureCheck.h"
 
 namespace {
 
@@ -186,6 +189,110 @@ TEST_F(RenderTargets, EveryColourFormatCopiesThePicture)
         bdDeleteRenderTarget(t);
         EXPECT_EQ(bRenderState.textures[0], nullptr) << c.what << ": unbound by the delete";
     }
+}
+
+// The EFB's pixel (x, y) from the top left as red, green, blue and alpha.
+Colour Shown(int x, int y)
+{
+    uint8_t rgba[4];
+    plGXReadEFB(x, y, 1, 1, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+// A channel as the EFB's six bits keep it: the top two bits repeated below.
+int SixBits(int value) { return (value >> 2) << 2 | value >> 6; }
+
+// A texel modulated by the vertex colour 128 through the texture stage's
+// doubling: the hardware's lerp weighs by 128 + (128 >> 7) = 129 of 256.
+int Modulated(int texel) { return std::min(2 * ((texel * 129) >> 8), 255); }
+
+// A modulated channel blended by its alpha over black, weighed likewise.
+int OverBlack(int channel, int alpha) { return channel * (alpha + (alpha >> 7)) >> 8; }
+
+// The two halves drawn into a target of each colour format, read back by the
+// texture sampler: each target is bound and drawn on the screen, 64 by 32
+// pixels a target in a row, once as it is and once blended by its alpha over
+// the black below. Worked by hand from the texels of the test above.
+TEST_F(RenderTargets, EveryFormatDrawnIntoIsReadBackAsATexture)
+{
+    struct Case {
+        const char* what;
+        int colourBits;
+        unsigned flags;
+    };
+    const Case cases[] = {{"RGBA8", 32, 1}, {"RGB565", 16, 1}, {"RGB5A3", 16, 0x21},
+                          {"I4", 4, 1},     {"I8", 8, 0x11},   {"A8", 8, 1}};
+    std::vector<_TBRenderTarget*> targets;
+    for (const Case& c : cases) {
+        targets.push_back(bdCreateRenderTarget(16, 8, c.colourBits, 0, c.flags));
+        ASSERT_NE(targets.back(), nullptr) << c.what;
+        bdSetRenderTarget(targets.back(), 195, 65, 32, 65, 1.0f,
+                          BDSETRENDERTARGET_CLEARCOLOUR | BDSETRENDERTARGET_CLEARDEPTH);
+        DrawHalves();
+    }
+    bdSetRenderTarget(nullptr, 0, 0, 0, 127, 1.0f, 0);
+    bdSetViewport(0, 0, 512, 448);
+    bdSetClipRectangle(0, 0, 512, 448);
+    bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    bdPushProjectionMode(BDPROJECTION_ORTHO);
+    ASSERT_TRUE(bdBeginScene());
+    auto vertex = [](float x, float y, float u, float v) {
+        return _TBPrimVertex{{x, y, 0.5f}, {0, 0, 1}, {128, 128, 128, 128}, u, v};
+    };
+    for (int blended = 0; blended < 2; blended++) {
+        bdSetRenderState(BDRENDERSTATE_ALPHABLEND, unsigned(blended), 0);
+        bdSetRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_NORMAL, 0);
+        for (size_t k = 0; k < targets.size(); k++) {
+            ASSERT_EQ(bdSetRenderTargetAsTexture(targets[k], 0), 1) << cases[k].what;
+            // columns 16 + 80k to 80 + 80k, rows 112 to 144 and 240 to 272
+            const float x0 = -240.0f + 80.0f * float(k), x1 = x0 + 64.0f, y1 = blended ? -16.0f : 112.0f;
+            _TBPrimVertex strip[4] = {vertex(x0, y1, 0, 0), vertex(x0, y1 - 32, 0, 1), vertex(x1, y1, 1, 0),
+                                      vertex(x1, y1 - 32, 1, 1)};
+            bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, strip, 4);
+        }
+    }
+    bdEndScene();
+    bdPopProjectionMode();
+    bCheckPicture("display/render_targets.png", 2);
+    // The middle of each half: texel columns 2 and 12 at pixels 8 and 48 of
+    // the target's 64. RGBA8 keeps (195, 65, 32, 130) and (32, 130, 243,
+    // 255), I8 195 and 32 in every channel, A8 the alphas 130 and 255 and
+    // RGB5A3 (204, 68, 34, 146) on the right: modulated 195 is 196 and 243
+    // is 244, 199 and 247 in six bits; the right half of RGBA8 blended, 196
+    // x 131 / 256 = 100, shows 101.
+    auto shown = [](int r, int g, int b) {
+        return Colour{SixBits(Modulated(r)), SixBits(Modulated(g)), SixBits(Modulated(b)), 0};
+    };
+    auto blended = [](int r, int g, int b, int a) {
+        const int alpha = Modulated(a);
+        return Colour{SixBits(OverBlack(Modulated(r), alpha)), SixBits(OverBlack(Modulated(g), alpha)),
+                      SixBits(OverBlack(Modulated(b), alpha)), 0};
+    };
+    const struct {
+        int target, x;
+        bool blended;
+        Colour want;
+    } hand[] = {
+        {0, 48, false, shown(195, 65, 32)},          {0, 8, false, shown(32, 130, 243)},
+        {0, 48, true, blended(195, 65, 32, 130)},    {0, 8, true, blended(32, 130, 243, 255)},
+        {4, 48, false, shown(195, 195, 195)},        {4, 8, false, shown(32, 32, 32)},
+        {5, 48, false, shown(130, 130, 130)},        {5, 8, false, shown(255, 255, 255)},
+        {2, 48, false, shown(204, 68, 34)},          {2, 48, true, blended(204, 68, 34, 146)},
+    };
+    EXPECT_EQ(hand[0].want.r, 199);
+    EXPECT_EQ(hand[1].want.b, 247);
+    EXPECT_EQ(hand[2].want.r, 101);
+    for (const auto& h : hand) {
+        const Colour got = Shown(16 + 80 * h.target + h.x, h.blended ? 256 : 128);
+        const std::string what = std::string(cases[h.target].what) + (h.blended ? " blended " : " ") +
+                                 std::to_string(h.x);
+        EXPECT_NEAR(got.r, h.want.r, 1) << what;
+        EXPECT_NEAR(got.g, h.want.g, 1) << what;
+        EXPECT_NEAR(got.b, h.want.b, 1) << what;
+    }
+    for (_TBRenderTarget* t : targets)
+        bdDeleteRenderTarget(t);
 }
 
 // The 16-bit depth leaves the copy in the byte order the sampler reads: big

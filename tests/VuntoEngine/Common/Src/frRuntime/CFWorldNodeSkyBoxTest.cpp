@@ -143,6 +143,30 @@ TEST_F(SkyBox, ACornerViewShowsTwoFaces)
     EXPECT_EQ(Pixel(256, 8), 0x102030FFu);
 }
 
+// A twelfth of its turn on (50 sixtieths of 10 seconds: 30 degrees) the
+// -X face has come round from the left to 60 degrees off the view, so its
+// edge with the +Z face, 15 degrees off, stands at column 256 - 256 tan 15
+// = 187.4 (the view's 90 degrees span the 512 columns): the -X face left of
+// it, the +Z face right of it, down the whole middle row. A box's upright
+// edge stays upright on the screen.
+TEST_F(SkyBox, ATurnedBoxShowsItsEdgeWhereTheTurnPutsIt)
+{
+    CFWorldNodeSkyBox* sky = Sky(10.0f);
+    ASSERT_NE(sky, nullptr);
+    LoadTextures(sky);
+    world->fModeTime = 50.0f;
+    LookFrom(0, 0, 0, 0, 0, 1);
+    Frame([&] { sky->Render_Background(nullptr); });
+    bCheckPicture("effects/skybox_turned.png", 2);
+    for (const int y : {150, 224, 300}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(Pixel(20, y), kFaceColours[2]);
+        EXPECT_EQ(Pixel(186, y), kFaceColours[2]);
+        EXPECT_EQ(Pixel(189, y), kFaceColours[4]);
+        EXPECT_EQ(Pixel(500, y), kFaceColours[4]);
+    }
+}
+
 TEST_F(SkyBox, SunGlareFollowsWhereTheSunLands)
 {
     // Looking along -Z, the sun's default direction: f = 1 at the centre and
