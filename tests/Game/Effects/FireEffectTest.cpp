@@ -195,8 +195,9 @@ TEST_F(FireEffect, PictureOfAFire)
         for (int x = 0; x < 512; x++) {
             const uint8_t* p = &efb[(size_t(y) * 512 + size_t(x)) * 4];
             const bool lit = p[0] || p[1] || p[2];
-            if (std::abs(x - 256) >= 55)
+            if (std::abs(x - 256) >= 55) {
                 ASSERT_FALSE(lit) << x << ", " << y;
+            }
             axis += lit && x == 256;
         }
     }
