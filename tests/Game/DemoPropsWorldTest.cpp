@@ -11,6 +11,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
+#include "bKernel/bString.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
