@@ -3,10 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Effects/GasDamage.h"
 #include "Framework/Main/GameNodeFactories.h"
-#include "Framework/Modes/CGameMode_World.h"
-#include "Framework/Modes/CMode_Game.h"
-#include "Framework/Player/SDamage.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bSprite.h"
@@ -35,15 +33,6 @@ constexpr float kGasFaceBand = 50.0f;
 constexpr float kGasBounce = 0.01f;
 constexpr float kGasBandBrake = 0.025f;
 
-// Whether the boxes (touching counts) overlap on all three axes.
-bool GasBoxesMeet(const float* minA, const float* maxA, const float* minB, const float* maxB)
-{
-    for (int axis = 0; axis < 3; axis++)
-        if (maxA[axis] < minB[axis] || minA[axis] > maxB[axis])
-            return false;
-    return true;
-}
-
 // The particle's acceleration: the class's gravity, scaled so that bigger
 // particles fall faster; a class whose size sum is 0 drops the size term.
 void GasAccelerate(const CECGasCloud* settings, SGasParticle& particle, float size)
@@ -54,15 +43,6 @@ void GasAccelerate(const CECGasCloud* settings, SGasParticle& particle, float si
     const float scale = sizeTerm + 0.25f + u * 0.25f;
     for (int axis = 0; axis < 3; axis++)
         particle.acceleration[axis] = settings->fAcceleration[axis] * scale;
-}
-
-// The character's box: within its radius of its position on x and z, up by its height on y.
-void GasCharacterBox(const CPropCharacter* character, float low[3], float high[3])
-{
-    const float* at = character->fTransform->fPosition;
-    low[0] = at[0] - character->m_radius, high[0] = at[0] + character->m_radius;
-    low[1] = at[1], high[1] = at[1] + character->m_height;
-    low[2] = at[2] - character->m_radius, high[2] = at[2] + character->m_radius;
 }
 
 }   // namespace
@@ -403,26 +383,10 @@ int CGasCloud::SpawnParticle(TFParticle* particle)
 
 void CGasCloud::CheckForDamagingEntities()
 {
-    CMode_Game* const game = CMode_Game::Get();
-    CGameMode_World* const level = game ? game->m_pLevelWorld : nullptr;
-    if (!level || !m_zoneCount)
+    if (!m_zoneCount)
         return;
-    for (int i = 0; i < level->fSectorCount; i++) {
-        CFWorldSector* const sector = level->fSectors[i];
-        if (!sector)
-            continue;
-        sector->fWalkType(FWORLDNODETYPE_PROP, [this](CFWorldNode* node) {
-            if (node->fRoom != fRoom || !node->fEntityClass || !node->fEntityClass->HasClass(FENTITYCLASSID_CHARACTER))
-                return;
-            auto* character = dynamic_cast<CPropCharacter*>(node);
-            if (!character || !character->fTransform)
-                return;
-            float low[3], high[3];
-            GasCharacterBox(character, low, high);
-            if (GasBoxesMeet(low, high, m_boundsMin, m_boundsMax))
-                CheckForDamagingCharacter(character);
-        });
-    }
+    GasVisitCharacters(fRoom, m_boundsMin, m_boundsMax,
+                       [this](CPropCharacter* character) { CheckForDamagingCharacter(character); });
 }
 
 void CGasCloud::CheckForDamagingCharacter(CPropCharacter* character)
@@ -444,9 +408,7 @@ void CGasCloud::CheckForDamagingCharacter(CPropCharacter* character)
             const float cubeMax[3] = {p.position[0] + p.size, p.position[1] + p.size, p.position[2] + p.size};
             if (!GasBoxesMeet(cubeMin, cubeMax, low, high))
                 continue;
-            const float direction[3] = {p.position[0] - at[0], p.position[1] - at[1], p.position[2] - at[2]};
-            SDamage damage = SDamage::Of(DAMAGEDBY_GAS, p.position, direction);
-            character->Damage(&damage);
+            GasHurt(character, p.position, at, p.position);
             break;
         }
     }

@@ -1,0 +1,66 @@
+// The demo disc's particles world, in both script forms: every node stands
+// with its class, the drip finds its simulation and splash, the emitter its
+// cloud and jet, and after two seconds the drip has sized its bounds, the
+// cloud holds gas and the smoke puffs.
+#include <gtest/gtest.h>
+
+#include "Effects/CDripEffect.h"
+#include "Effects/CGasCloud.h"
+#include "Effects/CGasEmitter.h"
+#include "Effects/CGasJet.h"
+#include "Effects/CSmokeEffect.h"
+#include "Game/DemoClassWorldEnv.h"
+#include "GameSchema/fEntityClasses.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
+
+namespace {
+
+using ParticlesWorld = DemoClassWorld;
+
+TEST_P(ParticlesWorld, TheEffectsStandAndRun)
+{
+    CTestWorld* world = Load();
+    ASSERT_EQ(world->m_loaded, 1) << log;
+    const struct {
+        const char* name;
+        int id;
+    } nodes[] = {{"Slab", 279},   {"Drip", 282},    {"Motes", 156},  {"Gas", 101},    {"Vent", 264},
+                 {"Nozzle", 165}, {"Chimney", 295}, {"Pebbles", 349}, {"Beacon", 285}, {"Lantern", 285},
+                 {"Wisp", 274}};
+    for (const auto& node : nodes)
+        DemoNodeClass<CFEntityClass>(world, node.name, node.id);
+    auto* drip = dynamic_cast<CDripEffect*>(world->FindNode("Drip", nullptr, 1));
+    auto* vent = dynamic_cast<CGasEmitter*>(world->FindNode("Vent", nullptr, 1));
+    auto* gas = dynamic_cast<CGasCloud*>(world->FindNode("Gas", nullptr, 1));
+    auto* smoke = dynamic_cast<CSmokeEffect*>(world->FindNode("Chimney", nullptr, 1));
+    ASSERT_NE(drip, nullptr);
+    ASSERT_NE(vent, nullptr);
+    ASSERT_NE(gas, nullptr);
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(drip->m_pSimulation, world->FindNode("Physics", nullptr, 1));
+    EXPECT_NE(drip->m_pPlane, nullptr);
+    EXPECT_EQ(vent->m_pCloud, gas);
+    EXPECT_EQ(vent->Jet(), world->FindNode("Nozzle", nullptr, 1));
+    EXPECT_EQ(gas->m_zoneCount, 2);
+
+    for (int frame = 0; frame < 120; frame++) {
+        feModeStack->Poll(0);
+        bdFlip(0, 0, 0, 127, 1);
+    }
+    EXPECT_EQ(drip->m_boundsDone, 1) << "sized once its sector has loaded";
+    int live = 0;
+    for (int i = 0; i < gas->m_particleCount; i++)
+        live += gas->m_pParticles[i].life > 0.0f;
+    EXPECT_GT(live, 0);
+    int puffs = 0;
+    for (int i = 0; i < smoke->fParticleCount; i++)
+        puffs += smoke->fParticles[i].lifeLeft > 0.0f;
+    EXPECT_GT(puffs, 0);
+
+    feModeStack->fExtractModeNow(world, nullptr);
+    feClientShutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, ParticlesWorld, testing::Values("particles", "particlestext"));
+
+}   // namespace
