@@ -275,6 +275,8 @@ void CPropGulpo::FixupLaterPass(CFMode_World*)
     const auto* skin = heroClass ? dynamic_cast<const CFTextureResource*>(heroClass->fTexture.client) : nullptr;
     m_pBodyTexture = skin ? skin->fTexture : nullptr;
     CreateLoopSounds();
+    if (fActorResource)
+        fActorResource->SetCallback(&CPropGulpo::ActorResourceCallback, this);
     StartAttackEffects();
 }
 

@@ -24,6 +24,7 @@ class CFActorNodeTransform;
 class CFActorResource;
 class CFAnimatingActorResource;
 class CFRenderParms;
+class CFResourceClient;
 class CFSoundResource;
 class CFTextureResource;
 class CFTransform;
@@ -38,6 +39,7 @@ class CState;
 struct _TBAnimTreeNode;
 struct _TFNodeInstancePtr;
 struct _TBTexture;
+enum EFResourceClientReason : int;
 
 // The hero's movement-record slots past the generic ones; 28 is never filled.
 enum EGulpoStateSlot : int {
@@ -190,6 +192,9 @@ public:
     void TiltGulpo(int tilt);
     // The normal look: the hero's skin with the environment map on top, and the face's four parts likewise.
     void SetSpecularEnvModes();
+    // The hero's actor client's callback: once a requirement of the actor has arrived, the normal look.
+    static void ActorResourceCallback(EFResourceClientReason reason, CFResourceClient* client,
+                                      CFResourceClient* requirement, void* hero);
     // The actor of the face's part (0 head to 4 the held dot), or null.
     CFActorResource* FacePartActor(int part) const;
     // The shadow changes to the colour, size and type over 0.3 s (through black between types).

@@ -82,6 +82,12 @@ void CPropGulpo::SetSpecularEnvModes()
     }
 }
 
+void CPropGulpo::ActorResourceCallback(EFResourceClientReason reason, CFResourceClient*, CFResourceClient*, void* hero)
+{
+    if (reason == FRESOURCEREASON_REQUIREMENTLOADED && hero)
+        static_cast<CPropGulpo*>(hero)->SetSpecularEnvModes();
+}
+
 void CPropGulpo::Render_Background(TFRoomViewInfo*) {}
 
 void CPropGulpo::Render_Midground(TFRoomViewInfo* view)

@@ -262,7 +262,9 @@ int CGulpoStateButtBounce::Update(void* owner)
         if (!IsAnimPlaying(hero))
             hero->RequestState(hero->m_pBreatheState);
     } else {
-        if (v[1] < 0.0f || (m_attackPending && v[1] < kBBPendingRise)) {
+        // A fall that the floor brought to rest this frame (no vertical speed left) lands too: read only
+        // while falling, it would never end the bounce.
+        if (v[1] < 0.0f || (m_attackPending && v[1] < kBBPendingRise) || (grounded && v[1] == 0.0f)) {
             if (!m_attackStarted && m_attackPending) {
                 if (m_stage != BUTTBOUNCE_HOVERING)
                     StartButtBounceAttackStage(hero);

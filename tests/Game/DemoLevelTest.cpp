@@ -84,7 +84,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 16}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
+    } worlds[] = {{"S1", 15 + 1 + 10}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

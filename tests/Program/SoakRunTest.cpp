@@ -53,6 +53,11 @@ struct SPicture {
 };
 
 bool Yellow(int r, int g, int b) { return r > 200 && g > 150 && b < 100; }
+// The hero's skin where the top rows of his environment map (gulpo_envmap.png,
+// (200, 180, 150)) are added at full strength over his lit yellow (about 75,
+// 55, 0 on his shaded side, 255, 215, 37 on his lit one): red saturates and
+// blue is the map's own 150 over a skin with next to none.
+bool Mapped(int r, int, int b) { return r >= 250 && b >= 145 && b <= 160; }
 // The crates' environment map (crate_env.png): a pale blue sky above warm sand, blue over red at the top.
 bool Sky(int r, int, int b) { return b > r + 20 && b > 150; }
 // The ground marker's rings (fx_ground_marker.png): orange, red well above green, green above blue.
@@ -147,8 +152,12 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // The yellow hero in the lower half of the last frame, on the floor near
     // his camera past the coins he ran through, the settled crates beyond him
     // and the block in the near corner.
+    // His lower half takes the map's bottom rows, blue 60, and stays yellow;
+    // his upper half takes its top rows; nothing else in the level looks so.
     const SPicture& last = frames[kFrames - 1];
-    EXPECT_GT(last.Count(height / 2, height, Yellow), 400) << "the hero";
+    EXPECT_GT(last.Count(height / 2, height, Yellow), 200) << "the hero";
+    EXPECT_GT(last.Count(height / 2, height, Mapped), 500) << "the hero's environment map";
+    EXPECT_EQ(last.Count(0, height / 2, Mapped), 0);
 }
 
 }   // namespace

@@ -51,6 +51,25 @@ void heroHang(HeroPose* p, float t, float right, float left)
     p->body = 0.02f * s;
 }
 
+// Curled into a ball by `curl` (0 standing, 1 round), turned over by `spin`.
+void heroBall(HeroPose* p, float curl, float spin)
+{
+    p->hipY = 50 - 15.0f * curl;
+    p->tuck = 0.9f * curl;
+    p->arms = 0.6f * curl;
+    p->liftL = p->liftR = -0.8f * curl;
+    p->lean = 0.6f * curl + spin;
+}
+
+// The squash of a landing `depth` deep, the arms flung out.
+void heroSquash(HeroPose* p, float t, float depth)
+{
+    const float k = std::sin(kPi * t);
+    p->hipY = 50 - depth * k;
+    p->body = -0.2f * k;
+    p->arms = 0.7f * k;
+}
+
 // The hero's segments, in frame order; breathe, walk, run and jump come first.
 const HeroSegment kSegments[] = {
     {"breathe", 60,
@@ -181,7 +200,58 @@ const HeroSegment kSegments[] = {
          heroHang(p, t, kReach + 0.4f * std::sin(kPi * t), kReach);
          p->motionX = 35.0f * heroSmooth(t);
      }},
+    // The rev roll: curling into a ball, the ball turning over and over, its
+    // skid and the uncurling of a cancel.
+    {"revrollstart", 20, [](HeroPose* p, float, float t) { heroBall(p, heroSmooth(t), 0.0f); }},
+    {"revroll", 20, [](HeroPose* p, float, float t) { heroBall(p, 1.0f, 2.0f * kPi * t); }},
+    {"revrollslide", 20,
+     [](HeroPose* p, float, float t) { heroBall(p, 1.0f, 0.4f + 0.1f * std::sin(2.0f * kPi * t)); }},
+    {"revrollcancel", 15, [](HeroPose* p, float, float t) { heroBall(p, 1.0f - heroSmooth(t), 0.0f); }},
+    // The butt bounce: a tuck with the arms thrown up on the way up, then the
+    // squash of the slam; the stomp the same, slower and deeper.
+    {"buttbouncestart", 20,
+     [](HeroPose* p, float, float t) {
+         p->tuck = 0.8f * heroSmooth(2.0f * t);
+         p->liftL = p->liftR = -2.4f * heroSmooth(2.0f * t);
+         p->lean = -0.3f * std::sin(kPi * t);
+     }},
+    {"buttbounceend", 20, [](HeroPose* p, float, float t) { heroSquash(p, t, 14.0f); }},
+    {"stompstart", 20,
+     [](HeroPose* p, float, float t) {
+         p->tuck = 0.8f * heroSmooth(t);
+         p->liftL = p->liftR = -2.8f * heroSmooth(t);
+     }},
+    {"stompfall", 20,
+     [](HeroPose* p, float, float t) {
+         p->tuck = 0.2f;
+         p->legs = 0.1f * std::sin(2.0f * kPi * t);
+         p->liftL = p->liftR = -2.8f;
+     }},
+    {"stompland", 20, [](HeroPose* p, float, float t) { heroSquash(p, t, 20.0f); }},
+    // The wall kick: a crouch against the wall, the scramble of feet on it,
+    // and the spring away from it.
+    {"walljumpstart", 12,
+     [](HeroPose* p, float, float t) {
+         p->tuck = 0.6f * heroSmooth(t);
+         p->lean = -0.4f * heroSmooth(t);
+         p->liftL = p->liftR = -1.0f * heroSmooth(t);
+     }},
+    {"walljumpscramble", 20,
+     [](HeroPose* p, float, float t) {
+         const float s = std::sin(4.0f * kPi * t);
+         p->lean = -0.4f;
+         p->legs = 0.8f * s;
+         p->liftL = -1.4f + 0.6f * s;
+         p->liftR = -1.4f - 0.6f * s;
+     }},
+    {"walljumpend", 16,
+     [](HeroPose* p, float, float t) {
+         p->tuck = 0.6f * (1.0f - heroSmooth(t));
+         p->lean = 0.3f * std::sin(kPi * t);
+         p->liftL = p->liftR = -2.2f * heroSmooth(t);
+     }},
 };
+
 
 int heroFrameCount()
 {

@@ -2,7 +2,8 @@
 // effects' templates: pass 0's actor-node handles, transforms, ledge flags
 // and hint camera; the later passes' shared resources, the eight loops on a
 // recording sound context and the four bolts and glows started hidden, made
-// once however many passes run.
+// once however many passes run; the actor's callback that gives the hero his
+// normal look once the actor's requirements arrive.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +14,9 @@
 #include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Effects/EffectWorldsTestEnv.h"
 #include "bKernel/bString.h"
+#include "bActor/bActorTypes.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFRenderParms.h"
 #include "feCore/CFResourceHandler.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldSector.h"
@@ -128,6 +131,33 @@ TEST_F(HeroFixup, TheLaterPassesTakeTheResourcesTheLoopsAndTheHiddenAttackEffect
     EXPECT_EQ(reinterpret_cast<CFActorResource*>(gulpo->m_pCoinActor), coin);
     EXPECT_EQ(gulpo->m_pElectricBolts[3].node, bolt.node);
     EXPECT_EQ(gulpo->m_pElectricBolts[3].serial, bolt.serial);
+}
+
+// Only a requirement's arrival (reason 2: the animations, once the actor is
+// in) puts the environment map (blend 1, alpha 127) on the skin, folded into
+// its first pass; the actor's own load and anything going leave it bare.
+TEST_F(HeroFixup, TheActorsRequirementArrivingGivesTheSkinItsEnvironmentMap)
+{
+    gulpo->PostLoadFixup(level, 0);
+    gulpo->PostLoadFixup(level, 1);
+    CFActorResource* actor = gulpo->fActorResource;
+    ASSERT_EQ(actor->fCallback, &CPropGulpo::ActorResourceCallback);
+    ASSERT_EQ(actor->fUserData, gulpo);
+    ASSERT_NE(gulpo->m_pRenderParms, nullptr);
+    CFResourceClient animations(0u, "hero_anims", FRESOURCECLIENT_NONE);
+    for (const EFResourceClientReason reason :
+         {FRESOURCEREASON_LOADED, FRESOURCEREASON_UNLOADING, FRESOURCEREASON_REQUIREMENTUNLOADING}) {
+        actor->fCallBack(reason, reason == FRESOURCEREASON_LOADED ? nullptr : &animations);
+        EXPECT_EQ(actor->fRenderParms, nullptr) << reason;
+    }
+    actor->fCallBack(FRESOURCEREASON_REQUIREMENTLOADED, &animations);
+    const CFRenderParms* skin = actor->fRenderParms;
+    ASSERT_EQ(skin, gulpo->m_pRenderParms);
+    EXPECT_EQ(skin->fModes[0], BACTRENDERMODE_ENVIRONMENT);
+    EXPECT_EQ(skin->fTextures[0], gulpo->m_pEnvMapTexture);
+    EXPECT_EQ(skin->fBlocks[0].environmentMap.blend, 1);
+    EXPECT_EQ(skin->fBlocks[0].environmentMap.alpha, 127);
+    EXPECT_EQ(skin->fModes[1], BACTRENDERMODE_NONE);
 }
 
 TEST_F(HeroFixup, WithoutAnActorOrAnEffectManagerTheStepsThatNeedThemAreSkipped)

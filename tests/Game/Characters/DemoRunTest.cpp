@@ -69,11 +69,17 @@ std::string StateName(const CPropGulpo* hero, const CState* state)
         {&hero->m_pStateLedgeGrabDrop, "drop"},
         {&hero->m_pStateLedgeGrabShuffle, "shuffle"},
         {&hero->m_pStateLedgeGrabJump, "ledgejump"},
+        {&hero->m_pStateRevRoll, "revroll"},
+        {&hero->m_pStateRevKick, "revkick"},
+        {&hero->m_pStateButtBounce, "buttbounce"},
+        {&hero->m_pStatePunch, "punch"},
+        {&hero->m_pStateWallKick, "wallkick"},
+        {&hero->m_pStateSkidRoll, "skidroll"},
     };
     for (const auto& [slot, name] : slots)
         if (state && *slot == state)
             return name;
-    return state ? "other" : "none";
+    return state ? "other" + std::to_string(state->m_nameCRC) : "none";
 }
 
 class DemoRunProbe : public CFMode {

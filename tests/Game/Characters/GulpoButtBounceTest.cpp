@@ -1,5 +1,6 @@
 // The butt bounce on the hero in the ledge fixture: the chain of three slams
-// with their causes, blasts and the end, the stick cutting the end short,
+// with their causes, blasts and the end, the end on a fall the floor stops
+// dead, the stick cutting the end short,
 // a bounce off something counted as a landing, the stomp's hover and single
 // slam, the third slam's ring, and the radial blast's rules on recorded props
 // of the Hall.
@@ -139,6 +140,22 @@ TEST_F(ButtBounce, ThreeSlamsChainWithRisingCausesAndTheThirdBlastsWider)
     EXPECT_FLOAT_EQ(body->velocity[1], 400.0f);
     Frame();
     EXPECT_EQ(Current(), gulpo->m_pBreatheState);
+}
+
+// The last fall brought to rest by the floor in one step (grounded, no
+// vertical speed left) is a landing: the bounce ends as after any fall.
+TEST_F(ButtBounce, AFallThatComesToRestOnTheFloorEndsTheBounce)
+{
+    ASSERT_TRUE(gulpo->RequestState(bounce));
+    Air(-100.0f);   // the slam
+    Ground();       // the bounce up
+    Air(-10.0f);    // falling, no slam pending
+    gulpo->m_standingTime = 10.0f;
+    SetVelocity(0.0f);
+    Frame();
+    EXPECT_EQ(bounce->m_stage, BUTTBOUNCE_ENDED);
+    EXPECT_EQ(bounce->m_finished, 1);
+    EXPECT_FLOAT_EQ(body->velocity[1], 400.0f) << "the end's hop";
 }
 
 TEST_F(ButtBounce, TheStickCutsTheEndShortAndABounceOffSomethingIsALanding)

@@ -2,7 +2,9 @@
 // pad script: the boot's card check, the title, a new game, and Zarvos Pit
 // with the HUD of the menus of play. A probe mode notes each frame the root
 // mode's state, the HUD screen and pointer, the coin counter's and the
-// health display's records, the player and the hero's state.
+// health display's records, the player and the hero's state; then the
+// hero's moves: a charged rev roll, a jump out of it, three chained butt
+// bounces and a punch.
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "../GameBootEnv.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStates.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/States/CStateManager.h"
@@ -23,12 +26,14 @@
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
 #include "feCore/fEngineClasses.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 
 namespace {
 
-constexpr int kFrames = 3600;
+constexpr int kFrames = 4800;
 
 // What the probe saw on one frame.
 struct SRoadFrame {
@@ -44,6 +49,9 @@ struct SRoadFrame {
     int health = -1, lives = -1;
     bool hero = false;
     bool stub = false;        // the hero in a state of the later works
+    std::string move;         // the hero's move and its phase or stage, "" in other states
+    float at[3] = {};
+    float frameTime = 0.0f;   // the engine's frame time before the level's update
 };
 std::vector<SRoadFrame> g_road;
 
@@ -56,6 +64,24 @@ std::string TextOf(const CFWorldNode* node)
         out += char(*c);
     return out;
 }
+
+// The hero's move as "roll 1", "bounce 3", "punch 2", "wallkick", or "".
+std::string MoveOf(CPropGulpo* hero)
+{
+    CState* state = hero->m_pStateManager->CurrentState();
+    if (auto* roll = dynamic_cast<CGulpoStateRevRoll*>(state))
+        return "roll " + std::to_string(roll->m_phase);
+    if (auto* bounce = dynamic_cast<CGulpoStateButtBounce*>(state))
+        return "bounce " + std::to_string(bounce->m_stage);
+    if (auto* punch = dynamic_cast<CGulpoStatePunch*>(state))
+        return "punch " + std::to_string(punch->m_phase);
+    if (dynamic_cast<CGulpoStateWallKick*>(state))
+        return "wallkick";
+    return "";
+}
+
+// The engine's frame time after the level's update, a frame at a time.
+std::vector<float> g_frameTimesAfterLevel;
 
 class DemoRoadProbe : public CFMode {
 public:
@@ -102,7 +128,11 @@ public:
         if (hero && hero->m_pStateManager) {
             frame.hero = true;
             frame.stub = dynamic_cast<CGulpoStateStub*>(hero->m_pStateManager->CurrentState()) != nullptr;
+            frame.move = MoveOf(hero);
+            for (int k = 0; k < 3; k++)
+                frame.at[k] = hero->GetSafeTransform()->fPosition[k];
         }
+        frame.frameTime = CFSystem::deltaT60ths;
         g_road.push_back(frame);
     }
 };
@@ -132,6 +162,7 @@ public:
             return;
         }
         g_coinStatesBeforeHud.push_back(int(hud->m_items[HUDITEM_VEXLOCOINS].state));
+        g_frameTimesAfterLevel.push_back(CFSystem::deltaT60ths);
     }
 
 private:
@@ -151,6 +182,7 @@ struct DemoRoad : GameBoot {
         g_road.clear();
         noofRegisteredClasses = 0;
         g_coinStatesBeforeHud.clear();
+        g_frameTimesAfterLevel.clear();
         feRegisterClass("DemoRoadProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRoadProbe); });
         feRegisterClass("DemoRoadHudProbe",
@@ -261,6 +293,28 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_GT(shownFrames, 0);
     EXPECT_EQ(g_road.back().health, 3) << "the new game's full health";
     EXPECT_EQ(g_road.back().lives, 3);
+
+    // Then the hero's moves: a charged roll (phase 0 charging, 1 rolling), a
+    // jump out of it (3), three slams (stage 1 slamming, 2 bouncing up, 3
+    // falling) chained by presses, the end (4), then a punch.
+    std::vector<std::string> moves;
+    for (const std::string& move : Changes(&SRoadFrame::move, inPlay))
+        if (!move.empty())
+            moves.push_back(move);
+    const std::vector<std::string> chain = {"roll 0",   "roll 1",   "roll 3",   "bounce 0", "bounce 1", "bounce 2",
+                                            "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
+                                            "bounce 3", "bounce 4", "punch 0"};
+    ASSERT_GE(moves.size(), chain.size());
+    EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
+    // He keeps to the floor (its top at 0, x and z within 800) all through.
+    for (size_t i = inPlay; i < g_road.size(); i++)
+        ASSERT_GT(g_road[i].at[1], -10.0f) << i;
+    // The engine's frame time is the same after the level's update, the
+    // hero's among its nodes, as before it, on every frame of play.
+    ASSERT_LE(g_frameTimesAfterLevel.size(), g_road.size());
+    const size_t offset = g_road.size() - g_frameTimesAfterLevel.size();
+    for (size_t i = 0; i < g_frameTimesAfterLevel.size(); i++)
+        ASSERT_EQ(g_frameTimesAfterLevel[i], g_road[offset + i].frameTime) << i;
 }
 
 }   // namespace
