@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -26,17 +27,29 @@
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "bKernel/bString.h"
+#include "bSound/bSample.h"
+#include "bSound/bSoundPatch.h"
 #include "feCore/CFCameraContext.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFSoundResource.h"
 #include "feCore/CFTransform.h"
 #include "Platform/plVideo.h"
+#include "frRuntime/CFWorldNodeSoundEmitter.h"
 #include "frRuntime/frRegistries.h"
 
 namespace {
 
 constexpr int kFrames = 2100;
 const char* const kCoins[] = {"CoinA", "CoinB", "CoinC"};
+const char* const kEmitters[] = {"TunnelWind", "PitClanks"};
+
+// A part of an emitter's patch on its channel.
+struct SEmitterPart {
+    float startTime = 0;   // when the part began, in the sound layer's milliseconds
+    int volume3D = -1;     // the channel's attenuation, 0 to 255
+    int pan = 0;           // -255 left to 255 right
+};
 
 // What one frame of the run showed of the hero and the coins.
 struct SRunFrame {
@@ -50,8 +63,24 @@ struct SRunFrame {
     int coinsTaken = 0;
     int deathDrop = 0;
     uint32_t retrace = 0;        // the frame's number
+    std::vector<SEmitterPart> emitterParts[2];   // the wind's and the clanks' parts on channels
 };
 std::vector<SRunFrame> g_run;
+bool g_muteWind = false;   // the wind emitter plays at volume 0
+
+// The parts of the emitter's patch that hold a channel.
+std::vector<SEmitterPart> EmitterParts(const CFWorldNodeSoundEmitter* emitter)
+{
+    std::vector<SEmitterPart> parts;
+    if (!emitter || !emitter->fSoundResource || emitter->fSoundResource->fVoice < 0)
+        return parts;
+    for (const _TBSoundPartInstance& inst : bPlayingParts)
+        if (inst.id == uint32_t(emitter->fSoundResource->fVoice) && inst.channel >= 0) {
+            const _TBSoundChannel& channel = bSoundChannel[inst.channel];
+            parts.push_back({inst.startTime, channel.volume3D, channel.pan});
+        }
+    return parts;
+}
 
 // The state's name by the hero's slot that holds it.
 std::string StateName(const CPropGulpo* hero, const CState* state)
@@ -118,6 +147,12 @@ public:
             if (game->m_pCollectiblesManager)
                 frame.coinsTaken = game->m_pCollectiblesManager->m_collected[COLLECTIBLETYPE_COIN];
         }
+        for (int e = 0; e < 2 && level; e++) {
+            auto* emitter = dynamic_cast<CFWorldNodeSoundEmitter*>(level->FindNode(kEmitters[e], nullptr, 1));
+            if (e == 0 && g_muteWind && emitter && emitter->fSoundResource && emitter->fSoundResource->fVolume)
+                emitter->fSoundResource->SetVolume(0);
+            frame.emitterParts[e] = EmitterParts(emitter);
+        }
         g_run.push_back(frame);
     }
 };
@@ -127,6 +162,7 @@ struct DemoRun : GameBoot {
     {
         GameBoot::SetUp();
         g_run.clear();
+        g_muteWind = false;
         noofRegisteredClasses = 0;
         feRegisterClass("DemoRunProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRunProbe); });
@@ -277,63 +313,130 @@ std::vector<size_t> Entries(const char* state)
     return frames;
 }
 
-// The demo's sound run: from the boot on an empty card through the main
-// menu into Zarvos Pit, where the hero jumps twice where he stands. Each
-// jump and each landing plays its sound from the hero's place, heard from
-// his camera. Two runs write the same bytes; every sound of the run starts
-// on an audio frame within an audio frame of the retrace that played it:
-// the menu's by the pad script's frames, the hero's by the frames his jump
-// and landing states began.
-TEST_F(DemoRun, TheSoundRunsMenuAndHeroSoundsAtTheirFramesTheSameOnEveryRun)
+// The pad script without the stick's moves.
+std::string WithoutMoves(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string kept, line;
+    while (std::getline(in, line))
+        if (line.find("stick=") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+// The first frame from which the emitter has a part on a channel, from
+// `from` on; 0 when none.
+uint32_t EmitterPartFrom(const std::vector<SRunFrame>& run, int emitter, uint32_t from, SEmitterPart* part)
+{
+    for (size_t i = 1; i < run.size(); i++)
+        for (const SEmitterPart& p : run[i].emitterParts[emitter]) {
+            bool seen = false;
+            for (const SEmitterPart& q : run[i - 1].emitterParts[emitter])
+                seen |= q.startTime == p.startTime;
+            if (!seen && run[i].retrace >= from) {
+                *part = p;
+                return run[i].retrace;
+            }
+        }
+    return 0;
+}
+
+// The demo's sound run on the demo disc: from the boot on an empty card
+// through the main menu, its theme fading in, into Zarvos Pit, where the
+// level's music, the wind out of the Tunnel and the machinery's clanks play
+// and the hero jumps twice where he stands. A second run without the
+// stick's moves, its wind emitter played at volume 0, gives the same bytes
+// up to the first move; the difference of the two holds the two moves and
+// the wind alone, each starting on an audio frame within an audio frame of
+// the retrace that played it. The hero's jumps and landings come at the
+// same frames in both runs; the emitters' channels carry the attenuation
+// and pan their places give.
+TEST_F(DemoRun, TheSoundRunsMenuAndEmitterSoundsAtTheirFramesOverTheMusic)
 {
     const std::string pads = std::filesystem::path(DEMO_PAD_SCRIPT).parent_path() / "demo-sound.pads";
     // Named for this process: other test programs may run the same test at once.
     const std::string tag = std::to_string(getpid());
     const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("demosound_card" + tag);
+    const std::string still = testing::TempDir() + "demosound_still" + tag + ".pads";
+    std::ofstream(still) << WithoutMoves(pads);
     const std::string files[] = {testing::TempDir() + "demosound_1_" + tag + ".wav",
                                  testing::TempDir() + "demosound_2_" + tag + ".wav"};
-    std::vector<size_t> heroSounds;
-    for (const std::string& file : files) {
+    std::vector<SRunFrame> runs[2];
+    std::vector<size_t> heroSounds[2];
+    for (int i = 0; i < 2; i++) {
         SetUp();   // each run starts from a platform just started
+        disc = DEMO_DISC_PATH;
+        g_muteWind = i == 1;
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
         cardFolder = card.string();
-        dumpSound = file;
+        dumpSound = files[i];
         log.clear();
-        Run({"mode=DemoRunProbe"}, kSoundFrames, pads);
+        Run({"mode=DemoRunProbe"}, kSoundFrames, i == 0 ? pads : still);
         EXPECT_EQ(plExitStatus(), 0);
         EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
         EXPECT_NE(log.find("nARAM Heap is clean"), std::string::npos) << log;
-        std::vector<size_t> frames = Entries("jump"), landings = Entries("land");
-        frames.insert(frames.end(), landings.begin(), landings.end());
-        std::sort(frames.begin(), frames.end());
-        if (!heroSounds.empty()) {
-            EXPECT_EQ(frames, heroSounds) << "the same frames on every run";
-        }
-        heroSounds = frames;
+        heroSounds[i] = Entries("jump");
+        const std::vector<size_t> landings = Entries("land");
+        heroSounds[i].insert(heroSounds[i].end(), landings.begin(), landings.end());
+        std::sort(heroSounds[i].begin(), heroSounds[i].end());
+        runs[i] = g_run;
     }
-    const std::vector<uint8_t> first = ReadSoundFile(files[0]);
+    const std::vector<uint8_t> first = ReadSoundFile(files[0]), second = ReadSoundFile(files[1]);
+    for (const std::string& file : files)
+        std::filesystem::remove(file);
+    std::filesystem::remove(still);
+    std::filesystem::remove_all(card);
     ASSERT_GT(first.size(), 44u);
-    EXPECT_TRUE(first == ReadSoundFile(files[1])) << "byte for byte";
+    ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(first[24] | first[25] << 8 | first[26] << 16, int(kRate));
 
-    // Two jumps, two landings on the floor.
-    ASSERT_EQ(heroSounds.size(), 4u);
-    EXPECT_EQ(heroSounds[0], 1184u) << "the first jump is the pad's press";
-    EXPECT_EQ(heroSounds[2], 1284u) << "the second jump is the pad's press";
-    EXPECT_GT(heroSounds[1], heroSounds[0]);
-    EXPECT_LT(heroSounds[1], heroSounds[2]) << "a landing between the jumps";
-    // The menu's, after the splash's 6.4 seconds: the options load declined
-    // by "Circle" pressed at 444, which its prompt takes the frame after,
-    // and "No" as "Cross" comes up at 541 (select), the two moves at 584 and
-    // 624 (move) and "New Game" chosen as "Cross" comes up at 666 (start);
-    // the difficulty chosen at 704 plays none.
-    std::vector<size_t> played = {445, 541, 584, 624, 666};
-    played.insert(played.end(), heroSounds.begin(), heroSounds.end());
+    // Two jumps and two landings on the floor, the same in both runs.
+    EXPECT_EQ(heroSounds[0], heroSounds[1]);
+    ASSERT_EQ(heroSounds[0].size(), 4u);
+    EXPECT_EQ(heroSounds[0][0], 1184u) << "the first jump is the pad's press";
+    EXPECT_EQ(heroSounds[0][2], 1284u) << "the second jump is the pad's press";
 
-    const SStereo s = StereoSamples(first);
-    const std::vector<size_t> onsets = SoundOnsets(s, kRate / 10);
-    ASSERT_EQ(onsets.size(), played.size()) << "one sound each, silence before the first";
+    // The same bytes up to the first move. A sound played in a frame starts
+    // on the 5 ms audio frame that holds the frame's retrace, which can
+    // begin up to an audio frame before the retrace's own time (retrace 584
+    // lies 160 samples into the audio frame that starts at sample 467040):
+    // the runs part there, not at the retrace.
+    const std::vector<size_t> moves = {584, 624};
+    const size_t same = 44 + moves[0] * kSamplesPerRetrace / kAudioFrame * kAudioFrame * 4;
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + long(same), second.begin())) << "byte for byte";
+
+    // The wind: its emitter's first 20 updates count down from the frame
+    // the level's nodes begin to update, then the 21st starts the sound. The
+    // probe, which runs before the sound layer's update, finds the wind's
+    // part on its channel the frame after the voice began.
+    SEmitterPart wind;
+    const uint32_t windSeen = EmitterPartFrom(runs[0], 0, 0, &wind);
+    ASSERT_GT(windSeen, 0u) << "the wind plays";
+    // Its attenuation worked by hand: the listener (the hint camera) stands
+    // at (0, 362, -976) behind the hero, the wind's emitter at (0, 150, 900):
+    // 1887.9 away, 1687.9 past the near range of 200, which falls 255 over
+    // the 2,300 to the far range: 255 - 187 = 68. Straight ahead: pan 0.
+    EXPECT_EQ(wind.volume3D, 68);
+    EXPECT_EQ(wind.pan, 0);
+    // Each clank of the machinery, 300 right of, 590 below and 676 ahead of
+    // the camera at rest: 947.3 away, 647.3 past the near range of 300 over
+    // the 2,700 to the far range: 255 - 61 = 194; its pan 300 / 947.3 of
+    // the way right, 81, varied by up to 60 either way.
+    SEmitterPart clank;
+    const uint32_t clankSeen = EmitterPartFrom(runs[0], 1, 0, &clank);
+    ASSERT_GT(clankSeen, windSeen) << "the clanks begin after the wind";
+    EXPECT_LT(clankSeen, heroSounds[0][0]);
+    EXPECT_EQ(clank.volume3D, 194);
+    EXPECT_LE(std::abs(clank.pan - 81), 60);
+
+    // What the moves and the wind added to the music, the clanks and the
+    // hero's sounds: the two moves, then the wind, which loops on.
+    const SStereo a = StereoSamples(first), b = StereoSamples(second);
+    const SStereo added = SoundDifference(a, b);
+    const std::vector<size_t> onsets = SoundOnsets(added, kRate / 10);
+    const std::vector<size_t> played = {moves[0], moves[1], windSeen - 1};
+    ASSERT_EQ(onsets.size(), played.size()) << "one sound each and nothing else";
     for (size_t i = 0; i < onsets.size(); i++) {
         SCOPED_TRACE(i);
         // A voice starts at an audio frame's start; its first outputs are 0
@@ -342,9 +445,17 @@ TEST_F(DemoRun, TheSoundRunsMenuAndHeroSoundsAtTheirFramesTheSameOnEveryRun)
         EXPECT_LT(onsets[i] - start, 8u);
         EXPECT_LE(std::labs(long(start) - long(played[i] * kSamplesPerRetrace)), long(kAudioFrame)) << played[i];
     }
-    for (const std::string& file : files)
-        std::filesystem::remove(file);
-    std::filesystem::remove_all(card);
+    // The move sound's first outputs over the level's music, worked out by
+    // hand from its first ADPCM frame as in the program's sound test: the
+    // sample's 255 at the effects volume 153, centre pan.
+    const int expected[][2] = {{0, 0}, {8, 8}, {20, 20}, {33, 33}, {46, 45}, {61, 61}, {83, 83}};
+    for (const size_t onset : {onsets[0], onsets[1]}) {
+        const size_t start = onset - onset % kAudioFrame;
+        for (int k = 4; k <= 10; k++) {
+            EXPECT_NEAR(added.left[start + size_t(k)], expected[k - 4][0], 2) << k;
+            EXPECT_NEAR(added.right[start + size_t(k)], expected[k - 4][1], 2) << k;
+        }
+    }
 }
 
 }   // namespace

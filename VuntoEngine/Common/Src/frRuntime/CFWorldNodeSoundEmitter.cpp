@@ -85,8 +85,10 @@ void CFWorldNodeSoundEmitter::PostLoadFixup(CFMode_World* world, int pass)
     default:
         break;
     }
-    if ((fFlags & FWORLDNODE_ENABLED) && IsInListenerRange())
+    if ((fFlags & FWORLDNODE_ENABLED) && IsInListenerRange()) {
         fSoundResource->Start();
+        fInRange = 1;
+    }
 }
 
 void CFWorldNodeSoundEmitter::PreShutdown(int pass)
@@ -113,6 +115,9 @@ void CFWorldNodeSoundEmitter::Update()
         fSoundResource->Stop();
         fInRange = 0;
     } else if (!fInRange && inRange) {
+        // A sound enabled out of range starts again from here; it is
+        // stopped first, else its first voice would play on beyond reach.
+        fSoundResource->Stop();
         fSoundResource->Start();
         fInRange = 1;
     }

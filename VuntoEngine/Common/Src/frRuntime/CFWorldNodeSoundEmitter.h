@@ -27,7 +27,7 @@ public:
     void PostLoadFixup(CFMode_World* world, int pass) override;
     // Pass 0: stops and releases the sound.
     void PreShutdown(int pass) override;
-    // After 20 updates: starts and stops the sound as the listener comes and goes.
+    // After 20 updates: starts and stops the sound as the listener comes and goes (one playing is stopped first).
     void Update() override;
     // Copies the settings but the name and the flag; the copy gets no sound.
     void fReplicateNodeData(CFWorldNode* copy) override;

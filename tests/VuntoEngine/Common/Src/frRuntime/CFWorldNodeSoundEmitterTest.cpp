@@ -196,4 +196,54 @@ TEST_F(EmitterNodes, ASoundEmitterStartsAndStopsItsSoundAsTheListenerComesAndGoe
     FreeTestSample(sample);
 }
 
+// A sound the fix-up started (the listener in range) or enabling started
+// is not started again when the updates find the listener in range: its
+// first voice would play on where nothing could stop it. Leaving the range
+// stops the one voice.
+TEST_F(EmitterNodes, ASoundEmitterStartedAtFixUpOrByEnablingPlaysOnce)
+{
+    world->SetSoundContext(new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext"));
+    _TBSample sample;
+    MakeTestSample(sample, "hum.wav", BSAMPLEFLAG_LOOP);
+    auto* node = dynamic_cast<CFWorldNodeSoundEmitter*>(Make(FWORLDNODETYPE_SOUNDEMITTER, "Hum"));
+    ASSERT_NE(node, nullptr);
+    WsSoundEmitter record;
+    record.node.transform = WsPlacement{};
+    record.nearRange = 50, record.farRange = 1000;
+    record.sound = "hum.wav";
+    WsTokens tokens;
+    wsSoundEmitter(&tokens, record);
+    Read(node, tokens, WsForm::Text);
+    auto listen = [](float x) {
+        float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-x, 0, 0, 1}};
+        bsSetListener(m);
+    };
+    listen(100);
+    // The fix-up finds no sample loaded yet; the sound starts on the first play after it.
+    FixUp({node});
+    CFSoundResource* sound = node->fSoundResource;
+    ASSERT_NE(sound, nullptr);
+    sound->fSample = &sample;
+    ASSERT_TRUE(sound->IsActive()) << "in range at fix-up";
+    sound->Trigger();
+    EXPECT_EQ(ChannelsOf(&sample).size(), 1u);
+    // Gone by the countdown's end: the sound the fix-up started stops.
+    listen(2000);
+    for (int i = 0; i < 21; i++)
+        node->Update();
+    EXPECT_TRUE(ChannelsOf(&sample).empty()) << "out of range after the countdown: stopped";
+    // Enabled in range, then updated: one voice, stopped when he goes.
+    listen(100);
+    node->EnableNode(0);
+    node->EnableNode(1);
+    node->Update();
+    EXPECT_EQ(ChannelsOf(&sample).size(), 1u) << "one voice";
+    listen(2000);
+    node->Update();
+    EXPECT_TRUE(ChannelsOf(&sample).empty());
+    node->PreShutdown(0);
+    listen(0);
+    FreeTestSample(sample);
+}
+
 }   // namespace
