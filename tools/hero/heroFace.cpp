@@ -85,7 +85,7 @@ bool heroMakeFacePart(ActrSource* actor, const std::string& name)
         for (int i = 0; i < part.count; i++) {
             const HeroFacePiece& piece = part.pieces[i];
             if (piece.ball)
-                heroSphere(&node.mesh, piece.low, piece.high[0], 6, 8, piece.colour, &batch);
+                heroSphere(&node.mesh, piece.low, piece.high[0], 3, 4, piece.colour, &batch);
             else
                 heroBox(&node.mesh, piece.low, piece.high, piece.colour, 1.0f, &batch);
         }
