@@ -18,6 +18,12 @@ void FacePartPrepare(CPropAttachment* part)
     if (!part)
         return;
     part->fFlags |= kFacePartNodeFlag;
+    // A part moves with its wearer: one read without a placement, or placed
+    // as still (a still node never ends its update), could not follow him.
+    if (!part->GetSafeTransform() || (part->fFlags & FWORLDNODE_STATIC)) {
+        part->fFlags &= ~FWORLDNODE_STATIC;
+        part->InitNode();
+    }
     if (part->fActorResource)
         part->fActorResource->fActorFlags |= FACTOR_NODESDIRTYALWAYS | FACTOR_POSITIONDIRTYALWAYS;
 }

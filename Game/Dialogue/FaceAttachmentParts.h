@@ -7,7 +7,8 @@
 class CPropAttachment;
 class CPropCharacter;
 
-// The actor is prepared every frame (it moves) and the node is marked a face part.
+// The actor is prepared every frame (it moves) and the node is marked a face
+// part; a part without a moving transform is given one at the origin.
 void FacePartPrepare(CPropAttachment* part);
 // The part follows the wearer's actor node of that name CRC and becomes the wearer's child.
 void FacePartAttach(CPropAttachment* part, CPropCharacter* wearer, unsigned int nodeCrc);

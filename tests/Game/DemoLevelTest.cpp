@@ -12,6 +12,7 @@
 #include "DemoLevelEnv.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
+#include "Dialogue/FaceAttachmentParts.h"
 #include "Framework/Props/CPropAttachment.h"
 #include "Effects/CEffectManager.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
@@ -35,6 +36,7 @@
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldNodeProp.h"
@@ -84,7 +86,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
@@ -158,8 +160,9 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
 // Zarvos Pit's nodes by kind, each made by the game: its rooms and portal,
 // the camera, the reset point, the death-drop plane, the broken-parts
 // manager with its pool, the camera's spline, the avoidance outline with its
-// four islands and its safe point, the props (with the head of the hero's
-// face, which he wears from the static world), the crates and the lights.
+// four islands and its safe point, the props (with the five parts of the
+// hero's face, which he wears from the static world, the scrolling panel and
+// the beacon), the crates, the scenery, the arrow and the lights.
 TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
 {
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
@@ -170,12 +173,12 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         int count;
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 4}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 3},
-        {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 11},
+        {FWORLDNODETYPE_CONDITION, 5}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 3},
+        {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, six crates, two splinters and the pool's copy of each,
-        // the hero, the step, the block and three coins.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 17},
+        // the hero, the step, the block, three coins, the scenery and the arrow.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 19},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
@@ -416,8 +419,9 @@ TEST_F(DemoLevels, TemplatesOfTheStaticWorldStartInTheLevel)
     game->m_pStaticWorld = game->m_pLevelWorld = nullptr;
 }
 
-// The static world holds the hero's face attachments, whose head is its own
-// sector's hidden attachment prop with an actor in, and the hero's shared textures,
+// The static world holds the hero's face attachments, five shown attachment
+// props of its own sector with their actors in, each fixed to its node of the
+// level's hero and drawn where that node is; and the hero's shared textures,
 // each loaded at its picture's size.
 TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
 {
@@ -427,13 +431,43 @@ TEST_F(DemoLevels, TheStaticWorldHoldsTheHerosFaceAndSharedTextures)
     auto* face = Get<CGulpoAttachmentManager>(s1, "GulpoAttachments");
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->fEntityClass->fId, FENTITYCLASSID_GULPOATTACHMENTMANAGER);
-    // The head is the face's, worn by the level's hero.
-    CPropAttachment* head = face->m_pParts[GULPOPART_HEAD];
-    ASSERT_NE(head, nullptr);
-    EXPECT_STREQ(head->fName, "GulpoHeadOpen");
-    EXPECT_NE(face->m_pCharacter, nullptr);
-    EXPECT_EQ(head->fFlags & FWORLDNODE_SHOWN, 0u) << "hidden";
+    auto* hero = Get<CPropGulpo>(level, "Gulpo");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(face->m_pCharacter, hero);
+    const struct {
+        const char* name;
+        const char* node;
+        const char* mesh;
+    } parts[] = {{"GulpoHeadOpen", "head", "gulpo_head_open_m"},
+                 {"GulpoMouthBreathe", "mouth", "breathe_m"},
+                 {"GulpoEyeLeft", "left_eye", "gulpo_eye_left_m"},
+                 {"GulpoEyeRight", "right_eye", "gulpo_eye_right_m"},
+                 {"GulpoMundot", "attach1", "gulpo_mundot_m"}};
+    for (int frame = 0; frame < 2; frame++)
+        Frame();
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(parts[i].name);
+        CPropAttachment* part = face->m_pParts[i];
+        ASSERT_NE(part, nullptr);
+        EXPECT_STREQ(part->fName, parts[i].name);
+        EXPECT_EQ(part->fAttachedTo, hero);
+        EXPECT_EQ(part->fActorNodeCRC, bkStringLwrCRC(parts[i].node, 0));
+        EXPECT_EQ(part->fParent, hero) << "the hero's child";
+        // The mouth part hides while the head shows its own open mouth.
+        EXPECT_EQ((part->fFlags & FWORLDNODE_SHOWN) != 0, i != GULPOPART_MOUTH || face->m_mouthShape != GULPOMOUTH_HEADOPEN);
+        EXPECT_FALSE(FacePartHidden(part));
+        ASSERT_NE(part->fActorResource, nullptr);
+        EXPECT_NE(part->fActorResource->fInstance, nullptr) << "its actor is in";
+        EXPECT_EQ(part->fActorResource->fLevelCrcs[0], bkStringLwrCRC(parts[i].mesh, 0));
+        // Where the hero's actor node is: the head at his body's centre, the
+        // rest in front of it (the hero faces -z).
+        CFActorNodeTransform node(hero->fActorResource, bkStringLwrCRC(parts[i].node, 0), FTRANSFORM_ORIENTED);
+        node.Evaluate();
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(part->GetSafeTransform()->fPosition[k], node.fPosition[k], 0.01f) << k;
+    }
     EXPECT_TRUE(face->HeadReady()) << "the head's actor is in";
+    CPropAttachment* head = face->m_pParts[GULPOPART_HEAD];
 
     const struct {
         const char* name;

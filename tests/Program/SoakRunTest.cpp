@@ -4,9 +4,10 @@
 // 2,100 frames dumped. The frames show the splash's legal pages, the
 // loading screen (black, with the yellow muncher on the middle row), then the
 // first level fading up from black under the hero's hint camera, its crates
-// falling and the ground marker turning beside his path, and at the end the
-// hero back on the floor, having hung from its edge; chosen frames match the
-// stored pictures; the program ends cleanly.
+// falling, the ground marker turning beside his path, the panel by the
+// tunnel scrolling and the beacon standing, and at the end the hero back on
+// the floor, having hung from its edge, his face on and the beacon gone;
+// chosen frames match the stored pictures; the program ends cleanly.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
 // eye).
 #include <gtest/gtest.h>
@@ -87,6 +88,10 @@ void ExpectStored(const SPicture& shown, const char* stored)
     EXPECT_EQ(bad, 0) << stored << ": worst difference " << worst;
 }
 bool Lit(int r, int g, int b) { return r + g + b > 30; }
+// The panel's stripes (40, 230, 90): green over twice red and blue, under any grey light.
+bool Stripe(int r, int g, int b) { return g >= 20 && g > 2 * r && g > 2 * b; }
+// The beacon's lamp (255, 51, 204): red and blue well over green.
+bool Lamp(int r, int g, int b) { return r > g + 30 && b > g + 30; }
 // The floor's sand colour (150, 130, 110 before lighting): red over green over blue.
 bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
 
@@ -148,6 +153,16 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // The marker popped up with the sixth crate, on the floor to the right of the hero's path, above his head.
     EXPECT_GT(frames[shown + 30].Count(215, 255, Marker), 60) << "the ground marker";
     ExpectStored(frames[shown + 30], "zarvos_falling.png");
+    // As the level fades up: the scrolling panel left of the tunnel's mouth
+    // (its stripes nowhere else), and the beacon's lamp by the far right pillar.
+    const SPicture& falling = frames[shown + 30];
+    const int stripes = falling.Count(0, height, Stripe);
+    EXPECT_GT(stripes, 500) << "the panel";
+    EXPECT_EQ(falling.Count(80, 150, Stripe), stripes)
+        << "only in the panel's rows";
+    EXPECT_GT(falling.Count(0, height / 3, Lamp), 0) << "the beacon's lamp";
+    // Once the last crate rests the beacon plays, fades and is gone.
+    EXPECT_EQ(frames[kFrames - 1].Count(0, height, Lamp), 0) << "the beacon is gone";
     ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
     // The yellow hero in the lower half of the last frame, on the floor near
     // his camera past the coins he ran through, the settled crates beyond him

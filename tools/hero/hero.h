@@ -43,6 +43,9 @@ bool heroWrite(const std::string& folder, std::string* error);
 bool heroWriteAnimations(const std::string& folder, std::string* error);
 // The face attachments' head actor, its mouth open or closed.
 void heroMakeHead(ActrSource* actor, bool open = true);
+// A face part by its mesh name: a mouth, an eye, the held dot
+// ("gulpo_mundot_m") or a ghost's eye white or pupil; false for another name.
+bool heroMakeFacePart(ActrSource* actor, const std::string& name);
 
 // ------------------------------------------------------------ the shapes
 // A box from `low` to `high` with a face of its own on each side, texture

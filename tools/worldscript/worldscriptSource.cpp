@@ -360,10 +360,11 @@ private:
         shape.ball = Word(line, 2) == "ball";
         shape.closedHead = line.words[2] == "headclosed";
         shape.head = line.words[2] == "head" || shape.closedHead;
-        if (shape.head)
+        shape.face = line.words[2] == "face";
+        if (shape.head || shape.face)
             return shape;
         if (!shape.ball && line.words[2] != "box")
-            Fail(line, "a shape is a box, a ball, the head or the closed head");
+            Fail(line, "a shape is a box, a ball, the head, the closed head or a face part");
         // A box of one edge is a cube; of three (six numbers in all, the colour's too) a cuboid.
         const int edges = !shape.ball && line.words.size() == 9 ? 3 : 1;
         for (int k = 0; k < 3; k++)

@@ -33,7 +33,8 @@
 //   shape NAME box EDGE [EDGE EDGE] R G B | shape NAME ball RADIUS RINGS R G B (a plain
 //   actor of the sector's package) | shape NAME head | shape NAME headclosed (the
 //   head the hero's face attachments wear, open or closed, as the hero's
-//   builder makes it),
+//   builder makes it) | shape NAME face (the face part of that mesh name, a
+//   mouth, an eye, the held dot or a ghost's eye, as the hero's builder makes it),
 //   actor NAME SCENE SEGMENTS (an actor of the sector's package named NAME,
 //   as the game asks for it, built from the glTF scene and the segment list
 //   as actbuild does), collisionmesh NAME grid|tree SCENE (a
@@ -129,6 +130,7 @@ struct WsShapeSource {
     bool ball = false;
     bool head = false;         // the hero's head; no size or colour
     bool closedHead = false;   // the head with its mouth shut
+    bool face = false;         // a face part named by the shape's name; no size or colour
     float size[3] = {1.0f, 1.0f, 1.0f};   // a box's edges along x, y and z; a ball's radius first
     int32_t rings = 8;
     uint8_t colour[4] = {128, 128, 128, 128};

@@ -78,6 +78,13 @@ bool buildShape(const WsShapeSource& shape, GcpEntry* entry, std::string* error)
         heroMakeHead(&source, !shape.closedHead);
         return actrBuild(source, &entry->data, error);
     }
+    if (shape.face) {
+        if (!heroMakeFacePart(&source, shape.name)) {
+            *error = "shape '" + shape.name + "': no face part of that name";
+            return false;
+        }
+        return actrBuild(source, &entry->data, error);
+    }
     ActrNode root;
     root.name = "root";
     ActrNode body;

@@ -14,6 +14,7 @@
 #include "Framework/Props/CActorResource.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Props/CPropAttachment.h"
+#include "feCore/CFTransform.h"
 #include "Game/Framework/Worlds/HallAndYardWorld.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bActor/bActorTypes.h"
@@ -117,6 +118,28 @@ TEST_F(FaceWorld, ThePartsOfItsSectorAreFoundAndFollowTheHerosNodesUntilDetached
         EXPECT_NE(parts[i]->fParent, hero) << "back beside the manager";
         EXPECT_EQ(parts[i]->fSector, face->fSector);
     }
+}
+
+// A world may place a part nowhere (no transform) or as still (a still node
+// never ends its update): either is given a moving transform at its fix-up,
+// so it follows the hero's node frame by frame.
+TEST_F(FaceWorld, APartPlacedNowhereOrStillIsGivenAMovingTransformToFollowTheHero)
+{
+    parts[1]->SetTransform(nullptr);
+    parts[1]->SetNextTransform(nullptr);
+    parts[2]->fFlags |= FWORLDNODE_STATIC;
+    face->PostLoadFixup(world, fLastFixupPassNumber);
+    face->Attach(hero);
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(parts[i]->fAttachedTo, hero);
+        EXPECT_EQ(parts[i]->fFlags & FWORLDNODE_STATIC, 0u);
+        ASSERT_NE(parts[i]->fTransform, nullptr);
+        ASSERT_NE(parts[i]->fNextTransform, nullptr);
+        EXPECT_NE(parts[i]->fTransform->fFlags & FTRANSFORM_MOVING, 0u);
+        EXPECT_NE(parts[i]->fPollingFlags & FNODEPOLL_POSTUPDATE, 0u);
+    }
+    face->Detach();
 }
 
 TEST_F(FaceWorld, APartOfAnotherSectorOrClassIsSkipped)

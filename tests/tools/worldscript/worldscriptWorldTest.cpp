@@ -294,7 +294,7 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World\n  set fSectorByte=1\nend\n", "line 2: values need a class"},
         {"sector World\n  node textureoverlay T\n    border 1 2\n  end\nend\n",
          "line 3: no textureoverlay setting \"border\""},
-        {"sector World\n  shape s.act cone 2 1 1 1\nend\n", "line 2: a shape is a box, a ball, the head or the closed head"},
+        {"sector World\n  shape s.act cone 2 1 1 1\nend\n", "line 2: a shape is a box, a ball, the head, the closed head or a face part"},
         {"sector World\n  shape s.act box 4 0 2 1 1 1\nend\n", "line 2: a shape needs a size above 0"},
         {"sector World\n  node prop P\n    mass 2\n  end\nend\n", "line 3: no prop setting \"mass\""},
         {"sector World\n  node simulation_object O\n    body NoSuchClass\n  end\nend\n", "line 3:"},

@@ -2,17 +2,30 @@
 // pad script: the boot's card check, the title, a new game, and Zarvos Pit
 // with the HUD of the menus of play. A probe mode notes each frame the root
 // mode's state, the HUD screen and pointer, the coin counter's and the
-// health display's records, the player and the hero's state; then the
-// hero's moves: a charged rev roll, a jump out of it, three chained butt
-// bounces and a punch.
+// health display's records, the player and the hero's state, the hero's face
+// parts, and Zarvos Pit's arrow, beacon and panel; then the hero's moves: a
+// charged rev roll, a jump out of it, three chained butt bounces and a punch.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../GameBootEnv.h"
 #include "Characters/CPropGulpo.h"
+#include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
+#include "Dialogue/FaceAttachmentParts.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Props/CPropAttachment.h"
+#include "Framework/Props/CPropBobbingArrow.h"
+#include "Framework/Props/CPropUVShifter.h"
+#include "Framework/Props/CSimpleAnimObject.h"
+#include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFTransform.h"
 #include "Characters/GulpoStateStubs.h"
 #include "Characters/GulpoStates.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -50,9 +63,64 @@ struct SRoadFrame {
     bool hero = false;
     bool stub = false;        // the hero in a state of the later works
     std::string move;         // the hero's move and its phase or stage, "" in other states
-    float at[3] = {};
+    float at[3] = {};         // the hero's place
     float frameTime = 0.0f;   // the engine's frame time before the level's update
+    int faceAttached = -1;    // the face's parts following their nodes of the level's character
+    int faceShown = -1;       // of them, those whose actors draw
+    bool mouthOpen = false;   // the head's open mouth stands for the mouth part
+    float faceOffset = 0.0f;  // the farthest a part is from its node
+    bool arrowShown = false;
+    float arrowHeight = 0.0f;
+    int beaconState = -1;
+    float beaconOpacity = 0.0f;
+    float panelU = -1.0f;
 };
+
+// The face's parts and the character's actor nodes they follow.
+const char* const kFaceNodes[GULPOPART_CUTSCENEHEAD] = {"head", "mouth", "left_eye", "right_eye", "attach1"};
+
+// The face of the level's character: its parts attached to their nodes, those shown, and the farthest from its node.
+void ProbeFace(CGameMode_World* level, SRoadFrame* frame)
+{
+    CCharacterManager* characters = level ? level->GetCharacterManager() : nullptr;
+    CPropCharacter* character = characters ? characters->m_pCurrentCharacter : nullptr;
+    CGulpoAttachmentManager* face = character ? HeroFaceManager(character) : nullptr;
+    if (!face || !character->fActorResource)
+        return;
+    frame->faceAttached = frame->faceShown = 0;
+    frame->mouthOpen = face->m_mouthShape == GULPOMOUTH_HEADOPEN;
+    for (int i = 0; i < GULPOPART_CUTSCENEHEAD; i++) {
+        CPropAttachment* part = face->m_pParts[i];
+        const unsigned int crc = bkStringLwrCRC(kFaceNodes[i], 0);
+        if (!part || part->fAttachedTo != character || part->fActorNodeCRC != crc || !part->GetSafeTransform())
+            continue;
+        frame->faceAttached++;
+        frame->faceShown += !FacePartHidden(part) && (part->fFlags & FWORLDNODE_SHOWN);
+        CFActorNodeTransform node(character->fActorResource, crc, FTRANSFORM_ORIENTED);
+        node.Evaluate();
+        float squared = 0.0f;
+        for (int k = 0; k < 3; k++) {
+            const float d = part->GetSafeTransform()->fPosition[k] - node.fPosition[k];
+            squared += d * d;
+        }
+        frame->faceOffset = std::max(frame->faceOffset, std::sqrt(squared));
+    }
+}
+
+// Zarvos Pit's arrow, beacon and panel.
+void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
+{
+    if (auto* arrow = dynamic_cast<CPropBobbingArrow*>(level->FindNode("PitArrow", nullptr, 1))) {
+        frame->arrowShown = arrow->fFlags & FWORLDNODE_SHOWN;
+        frame->arrowHeight = arrow->GetSafeTransform()->fPosition[1];
+    }
+    if (auto* beacon = dynamic_cast<CSimpleAnimObject*>(level->FindNode("PitBeacon", nullptr, 1))) {
+        frame->beaconState = beacon->m_state;
+        frame->beaconOpacity = beacon->fActorResource ? beacon->fActorResource->fAlpha : -1.0f;
+    }
+    if (auto* panel = dynamic_cast<CPropUVShifter*>(level->FindNode("PitPanel", nullptr, 1)))
+        frame->panelU = panel->m_u;
+}
 std::vector<SRoadFrame> g_road;
 
 // A string overlay's text as ASCII.
@@ -131,8 +199,10 @@ public:
             frame.move = MoveOf(hero);
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
+            ProbeProps(level, &frame);
         }
         frame.frameTime = CFSystem::deltaT60ths;
+        ProbeFace(level, &frame);
         g_road.push_back(frame);
     }
 };
@@ -315,6 +385,58 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     const size_t offset = g_road.size() - g_frameTimesAfterLevel.size();
     for (size_t i = 0; i < g_frameTimesAfterLevel.size(); i++)
         ASSERT_EQ(g_frameTimesAfterLevel[i], g_road[offset + i].frameTime) << i;
+
+    // The hero's face: in Zarvos Pit the five parts follow the hero's nodes
+    // from his first update on, shown (the mouth part gives way while the head
+    // shows its own open mouth), as he walks, jumps and climbs.
+    size_t following = inPlay;
+    while (following < g_road.size() && g_road[following].faceOffset >= 0.5f)
+        following++;
+    EXPECT_LE(following, inPlay + 10) << "the parts wait for the level's first updates";
+    float lowest = 1e9f, highest = -1e9f;
+    for (size_t i = following; i < g_road.size(); i++) {
+        SCOPED_TRACE(i);
+        const SRoadFrame& f = g_road[i];
+        ASSERT_EQ(f.faceAttached, 5);
+        ASSERT_EQ(f.faceShown, f.mouthOpen ? 4 : 5);
+        ASSERT_LT(f.faceOffset, 0.5f);
+        lowest = std::min(lowest, f.at[1]);
+        highest = std::max(highest, f.at[1]);
+    }
+    EXPECT_GT(highest - lowest, 200.0f) << "he climbs the block with his face on";
+
+    // The arrow at (250, 250, -150) bobs until he first comes within 400 of
+    // it across the floor, and then stays gone.
+    size_t reached = inPlay;
+    auto near = [](const SRoadFrame& f) { return std::hypot(f.at[0] - 250.0f, f.at[2] + 150.0f) < 400.0f; };
+    while (reached < g_road.size() && !near(g_road[reached]))
+        reached++;
+    ASSERT_LT(reached, g_road.size()) << "he never reached the arrow";
+    float low = 1e9f, high = -1e9f;
+    for (size_t i = inPlay; i < reached; i++) {
+        ASSERT_TRUE(g_road[i].arrowShown) << i;
+        low = std::min(low, g_road[i].arrowHeight);
+        high = std::max(high, g_road[i].arrowHeight);
+    }
+    // Its phase grows 0.05 a frame and its height 2 sin(phase) a frame: it
+    // rises 2 (1 - cos t) / 0.05, up to 80, over the half turn of 63 frames.
+    EXPECT_NEAR(high - low, 80.0f, 2.0f);
+    for (size_t i = reached + 1; i < g_road.size(); i++)
+        ASSERT_FALSE(g_road[i].arrowShown) << i;
+
+    // The beacon plays its move once the last crate rests, fades over 1 s
+    // and is gone; the panel's stripes move 0.5 / 60 a frame, wrapping at 1.
+    EXPECT_EQ(Changes(&SRoadFrame::beaconState, inPlay), (std::vector<int>{0, 1, 2, 3}));
+    size_t fading = inPlay;
+    while (fading < g_road.size() && g_road[fading].beaconState != SIMPLEANIM_FADING)
+        fading++;
+    ASSERT_LT(fading + 30, g_road.size());
+    EXPECT_NEAR(g_road[fading + 30].beaconOpacity, 0.5f, 0.05f) << "half way through its fade";
+    EXPECT_EQ(g_road.back().beaconOpacity, 0.0f);
+    for (size_t i = following + 1; i < g_road.size(); i++) {
+        const float step = g_road[i].panelU - g_road[i - 1].panelU;
+        ASSERT_NEAR(step < 0.0f ? step + 1.0f : step, 0.5f / 60.0f, 1e-4f) << i;
+    }
 }
 
 }   // namespace
