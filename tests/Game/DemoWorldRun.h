@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
@@ -12,11 +14,15 @@
 
 // Runs the program for the frames from the disc's folder with the watcher
 // mode below the demo world, dumping its frames into the folder when one is
-// given. The command line stays set until the caller clears it.
-inline void RunDemoWorld(const char* watcherMode, int frames, const char* disc, const std::string& dumpFolder = "")
+// given, with the start-up settings added. The command line stays set until
+// the caller clears it.
+inline void RunDemoWorld(const char* watcherMode, int frames, const char* disc, const std::string& dumpFolder = "",
+                         const std::vector<std::string>& settings = {})
 {
     static ProgramCommandLine commandLine;
-    commandLine.Set({std::string("mode=") + watcherMode, "world=levels/demo/first"});
+    std::vector<std::string> arguments = {std::string("mode=") + watcherMode, "world=levels/demo/first"};
+    arguments.insert(arguments.end(), settings.begin(), settings.end());
+    commandLine.Set(std::move(arguments));
     plOptions options;
     options.frames = frames;
     options.disc = disc;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -30,10 +31,16 @@
 #include "feCore/CFTransform.h"
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bSystem.h"
+#include "feCore/CFPackage.h"
+#include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeOverlaySet.h"
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "DemoWorldRun.h"
 
@@ -48,6 +55,7 @@ struct FrameState {
     float eye[3] = {};         // where the world's active camera stands
     uint32_t wormSkin = 0;     // the Worm's and the Arm's skin flags
     uint32_t armSkin = 0;
+    float doll[3] = {};        // the rag doll's torso, when it has one
 };
 
 // The flags of the prop's soft skin, 0 without one.
@@ -61,6 +69,67 @@ uint32_t SkinFlags(CFMode_World* world, const char* name)
 std::vector<FrameState> gFrames;
 // Whether the watcher moves the hero's portrait to the end of the screen's drawing.
 bool gPortraitLast = false;
+// Whether the watcher looks through the camera over the joints and systems.
+bool gWorksView = false;
+
+// Makes the camera over the joints and systems the world's active one.
+void LookAtTheWorks(CFMode_World* world)
+{
+    auto* node = dynamic_cast<CFWorldNodeCamera*>(world->FindNode("WorksView", nullptr, 1));
+    CFCameraContext* context = world->fCameraContext;
+    if (node && node->fCamera && context && context->fActiveCamera != node->fCamera)
+        context->SetActiveCamera(node->fCamera, FCHANGE_NONE, 0.0f);
+}
+
+// What the systems' data package going and coming back did to the Chain.
+struct ReloadTrace {
+    int frameInRoom = -1;   // the first frame the camera was in a room
+    int cycles = 0;         // times the package went and came back
+    int swung = 0;          // of those, times the Chain's end had swung away from where it was built
+    int rebuilt = 0;        // times the Chain was built again, level, with the link tying the hook to its first box
+};
+ReloadTrace gReload;
+
+// The x of the Chain's last box, or 0 without a system.
+float ChainEnd(const CFWorldNodeSimulationObject* chain)
+{
+    const _TBSimulationSystem* system = chain->fGetSystem();
+    return system && system->bodyCount == 5 ? system->bodies[4]->position[0] : 0.0f;
+}
+
+// From 130 frames in a room on, every 10 frames three times: the package
+// the Chain's system data was loaded from starts to unload (its clients let
+// their resources go) and is loaded again before it is gone. The data is in
+// the generic package and in the resident one: the Chain's clients go over
+// to the other package at once and build the system again there.
+void ReloadTheSystemsData(CFMode_World* world, int frame)
+{
+    const int at = frame - gReload.frameInRoom - 130;
+    auto* chain = dynamic_cast<CFWorldNodeSimulationObject*>(world->FindNode("Chain", nullptr, 1));
+    auto* link = dynamic_cast<CFWorldNodeJoint*>(world->FindNode("ChainLink", nullptr, 1));
+    CFPackage* package = chain ? chain->fClient.GetPackageHandle() : nullptr;
+    if (gReload.frameInRoom < 0 || at < 0 || at % 10 != 0 || at / 10 >= 3 || !package || !link ||
+        package->fState != FPACKAGESTATE_LOADED)
+        return;
+    gReload.cycles++;
+    gReload.swung += ChainEnd(chain) != 97.0f;
+    package->fBeginUnload(0);
+    package->fLoad();
+    // Built again level from the hook: its end at 49 + 48 (the boxes 12 apart).
+    const _TBSimulationSystem* system = chain->fGetSystem();
+    gReload.rebuilt += ChainEnd(chain) == 97.0f && link->fJoint && link->fJoint->body2 == system->bodies[0] &&
+                       link->fJoint->simulation != nullptr;
+}
+
+// Where the rag doll's torso is, into the frame's state.
+void NoteDoll(CFMode_World* world, FrameState* state)
+{
+    auto* doll = dynamic_cast<CFWorldNodeSimulationObject*>(world->FindNode("Doll", nullptr, 1));
+    const _TBSimulationSystem* system = doll ? doll->fGetSystem() : nullptr;
+    if (system && system->bodyCount > 0)   // its torso is its first body
+        for (int k = 0; k < 3; k++)
+            state->doll[k] = system->bodies[0]->position[k];
+}
 
 // The screen's portrait, the hero's actor in a mesh overlay, drawn after every other overlay.
 void MovePortraitLast(CFMode_World* world)
@@ -86,6 +155,13 @@ public:
                 continue;
             if (gPortraitLast)
                 MovePortraitLast(world);
+            if (gWorksView) {
+                LookAtTheWorks(world);
+                NoteDoll(world, &state);
+                if (gReload.frameInRoom < 0 && world->fCurrentRoom)
+                    gReload.frameInRoom = int(gFrames.size());
+                ReloadTheSystemsData(world, int(gFrames.size()));
+            }
             state.room = world->fCurrentRoom ? world->fCurrentRoom->fName : "";
             state.wormSkin = SkinFlags(world, "Worm");
             state.armSkin = SkinFlags(world, "Arm");
@@ -123,6 +199,8 @@ protected:
         plSetDebugSink([](const char* text, void* log) { static_cast<std::string*>(log)->append(text); }, &log);
         gFrames.clear();
         gPortraitLast = false;
+        gWorksView = false;
+        gReload = {};
         // The world's particles draw from the random numbers: every run starts
         // them where a fresh program does, whatever test ran before.
         bHoldRand = 1;
@@ -136,7 +214,10 @@ protected:
         std::filesystem::remove_all(folder);
     }
     // On the disc without the game's worlds, whose front-end level would cover the demo world.
-    void Run(int frames) { RunDemoWorld("WorldWatcher", frames, ENGINE_DISC_PATH, folder.string()); }
+    void Run(int frames, const std::vector<std::string>& settings = {})
+    {
+        RunDemoWorld("WorldWatcher", frames, ENGINE_DISC_PATH, folder.string(), settings);
+    }
     // The dumped frame against the stored picture outside the screen, every channel within 2.
     std::vector<uint8_t> Check(int frame, const char* stored)
     {
@@ -377,6 +458,63 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
         EXPECT_GT(sheet[1], sheet[2] + 40);
         EXPECT_FALSE(besideSheet[1] > besideSheet[0] + 60 && besideSheet[1] > besideSheet[2] + 40)
             << besideSheet[0] << " " << besideSheet[1] << " " << besideSheet[2];
+    }
+}
+
+// The joints, systems and the pool seen from behind the flight's start, the
+// systems showing their shapes: the Hook, the Weight, the hinged bars and
+// the Posts in their own colours, the rag doll's capsules red checkered with
+// white. Two frames match stored pictures, 100 frames apart.
+// Then the package of the systems' data goes and comes back three times, and
+// each time the Chain is built again with its link to the hook.
+TEST_F(DemoWorld, TheJointsAndSystemsShowTheirBodiesAndComeBackWithTheirData)
+{
+    gWorksView = true;
+    Run(180, {"simshapes=1"});
+    EXPECT_EQ(gReload.cycles, 3);
+    EXPECT_EQ(gReload.swung, 3);
+    EXPECT_EQ(gReload.rebuilt, 3);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    const int start = FlightStart();
+    ASSERT_LT(start + 120, int(gFrames.size())) << start;
+    // The camera stands at (60, 70, -290) looking along -z with a field of
+    // 90 degrees across: a point dx across, dy up and d ahead (d = -290 - z)
+    // shows at column 256 - 256 dx / d (its right is -x), row 224 - 298.7 dy
+    // / d (224 / 0.75 for 4:3).
+    const auto at = [](const std::vector<uint8_t>& shown, float x, float y, float z) {
+        const float d = -290.0f - z;
+        return Pixel(shown, int(std::lround(256.0f - 256.0f * (x - 60.0f) / d)),
+                     int(std::lround(224.0f - 298.7f * (y - 70.0f) / d)));
+    };
+    for (const int frame : {start + 20, start + 120}) {
+        SCOPED_TRACE(frame);
+        const std::vector<uint8_t> shown =
+            Check(frame, frame == start + 20 ? "first_works_early.png" : "first_works_late.png");
+        // The Hook (grey, 90 each) never moves: column 295, row 178.
+        ASSERT_FALSE(DemoScreenCovers(295, 178));
+        const std::vector<int> hook = at(shown, 40, 90, -420);
+        EXPECT_LT(std::abs(hook[0] - hook[1]), 8) << hook[0] << " " << hook[1] << " " << hook[2];
+        EXPECT_LT(std::abs(hook[1] - hook[2]), 12);
+        // The Post at x -60 (white, 230 each), 15 up, 180 away: column 427, row 315.
+        ASSERT_FALSE(DemoScreenCovers(427, 315));
+        const std::vector<int> post = at(shown, -60, 15, -470);
+        EXPECT_GT(post[0], 150) << post[0] << " " << post[1] << " " << post[2];
+        EXPECT_LT(std::abs(post[0] - post[2]), 30);
+        // The doll's torso capsule (radius 30, 14 columns or more across),
+        // red checkered with white over what lies behind it: a red quad lies
+        // within 4 columns and rows of where its body stands.
+        const float* doll = gFrames[size_t(frame)].doll;
+        ASSERT_NE(doll[1], 0.0f);
+        const float d = -290.0f - doll[2];
+        const int column = int(std::lround(256.0f - 256.0f * (doll[0] - 60.0f) / d));
+        const int row = int(std::lround(224.0f - 298.7f * (doll[1] - 70.0f) / d));
+        int reddest = -255;
+        for (int y = std::max(row - 4, 0); y <= std::min(row + 4, 447); y++)
+            for (int x = std::max(column - 4, 0); x <= std::min(column + 4, 511); x++) {
+                const std::vector<int> c = Pixel(shown, x, y);
+                reddest = std::max(reddest, c[0] - std::max(c[1], c[2]));
+            }
+        EXPECT_GT(reddest, 30) << column << " " << row;
     }
 }
 

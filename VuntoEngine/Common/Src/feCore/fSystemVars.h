@@ -56,6 +56,13 @@ constexpr const char* FSYSVAR_DEBUGINVERTYAXIS_STR = "debuginvertyaxis";
 constexpr const char* FSYSVAR_DEBUGINVERTYAXIS_SHORTSTR = "dciy";
 constexpr int FSYSVAR_DEBUGINVERTYAXIS_VAL = 0;
 
+// ---------------------------------------------------------------- debug display
+// Non-zero: simulation systems are built showing their sphere and capsule
+// shapes (the bodies of a system object drawn over its art).
+constexpr const char* FSYSVAR_SIMSHAPES_STR = "simshapes";
+constexpr const char* FSYSVAR_SIMSHAPES_SHORTSTR = "sims";
+constexpr int FSYSVAR_SIMSHAPES_VAL = 0;
+
 // ---------------------------------------------------------------- sizes of engine tables
 constexpr const char* FSYSVAR_MANAGELIGHTS_STR = "managelights";
 constexpr const char* FSYSVAR_MANAGELIGHTS_SHORTSTR = "ml";

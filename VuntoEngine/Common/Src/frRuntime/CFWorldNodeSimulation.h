@@ -124,6 +124,8 @@ public:
     void fReplicateNodeData(CFWorldNode* copy) override;
     // The advanced post-update, then a move of the node pushed into the body.
     void PostUpdate() override;
+    // The prop's foreground, then the generated shapes of a system built showing them.
+    void Render_Foreground(TFRoomViewInfo* view) override;
 
     // Reads the body record and builds geometry, body, anchor and groups.
     virtual void ParseBody(CFMode_World* world);

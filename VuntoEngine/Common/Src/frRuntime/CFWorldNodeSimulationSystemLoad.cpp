@@ -18,8 +18,10 @@
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFEnvironmentVars.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
+#include "feCore/fSystemVars.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
@@ -195,6 +197,8 @@ int CFWorldNodeSimulationObject::LoadSystem(_TBPackageIndex*)
     while (simulationNode && simulationNode->fType != FWORLDNODETYPE_SIMULATION)
         simulationNode = simulationNode->fParent;
     uint32_t flags = FSYSTEM_BASEFLAGS | fBodyModeFlags(c->fBodyMode) | (c->fJointFlag ? uint32_t(BSYSTEMFLAG_RIGIDLINKS) : 0u);
+    if (feEnvVarInt(FSYSVAR_SIMSHAPES_STR, FSYSVAR_SIMSHAPES_SHORTSTR, FSYSVAR_SIMSHAPES_VAL))
+        flags |= BSYSTEMFLAG_RENDERSHAPES;
     const TFSystemTunables tunables(c->fJointSize);
     fCollisionParent = frClassCollisionNodeRoot(fGetWorld(), c->fCollisionNode);
 

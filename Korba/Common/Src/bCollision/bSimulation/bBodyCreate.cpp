@@ -49,21 +49,6 @@ void bPlaceNode(_TBBody* body)
         bcCollisionNodeAdd(sim->collisionSpace, node, node->parent);
 }
 
-// Deletes a render geometry when no body uses it any more.
-void bReleaseRenderGeometry(_TBBody* body)
-{
-    _TBRenderGeometry* render = body->renderGeometry;
-    body->renderGeometry = nullptr;
-    if (--render->useCount > 0 || !(body->flags & BBODYFLAG_DELETERENDERGEOMWITHBODY))
-        return;
-    if (bRenderGeometryIsGenerated(render->type))
-        bRenderGeometryFreeMesh(render);
-    if (render->flags & BRENDERGEOMFLAG_CALLERMEMORY)
-        render->flags |= BRENDERGEOMFLAG_DELETED;
-    else
-        bkHeapFree(render);
-}
-
 // Where the parts of a single block lie: the body first, then its geometry,
 // the primitive, the world copy, the node and the actor record.
 struct TBBlockLayout {
@@ -98,6 +83,20 @@ void* bBlockWorldCopy(_TBBody* body, const _TBCollisionGeometry* geom)
 }
 
 }   // namespace
+
+void bReleaseRenderGeometry(_TBBody* body)
+{
+    _TBRenderGeometry* render = body->renderGeometry;
+    body->renderGeometry = nullptr;
+    if (--render->useCount > 0 || !(body->flags & BBODYFLAG_DELETERENDERGEOMWITHBODY))
+        return;
+    if (bRenderGeometryIsGenerated(render->type))
+        bRenderGeometryFreeMesh(render);
+    if (render->flags & BRENDERGEOMFLAG_CALLERMEMORY)
+        render->flags |= BRENDERGEOMFLAG_DELETED;
+    else
+        bkHeapFree(render);
+}
 
 _TBBody* bcBodyCreate(_TBBody* body, _TBCollisionGeometry* geom, _TBRenderGeometry* render, const float* position,
                       const float* orientation, int flags, int material, void* userData)

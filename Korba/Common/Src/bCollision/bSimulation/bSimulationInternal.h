@@ -247,6 +247,9 @@ bool bBodyActorDataInBlock(const _TBBody* body);
 // Unties the body's actor record: one in the body's block is cleared, one of
 // its own is freed.
 void bBodyReleaseActorData(_TBBody* body);
+// Gives back the body's render geometry (deleted with DELETERENDERGEOMWITHBODY once
+// no body uses it); the body then has none.
+void bReleaseRenderGeometry(_TBBody* body);
 
 // Gives a contact's sticky spring set back to the pool: its springs leave
 // the spring ring, waking their bodies.

@@ -232,6 +232,9 @@ void bSimulationSystemCreateControllers(_TBSimulationSystem* system, const _TBSi
                                         void* user);
 // The render geometry of a sphere or capsule shape with RENDERSHAPES; else null.
 _TBRenderGeometry* bSimulationSystemCreateRenderGeometry(int flags, const _TBCollisionGeometryData* record);
+// The torso capsule's render geometry, moved to its centre, with RENDERSHAPES; else null.
+_TBRenderGeometry* bSimulationSystemCreateTorsoRenderGeometry(int flags, float radius, float length,
+                                                              const float* centre);
 // The first body (controller) whose identifier is id, or null.
 _TBBody* bcSystemGetBody(const _TBSimulationSystem* system, unsigned int id);
 _TBBodyController* bcSystemGetController(const _TBSimulationSystem* system, unsigned int id);

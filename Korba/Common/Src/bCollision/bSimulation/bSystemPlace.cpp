@@ -7,6 +7,7 @@
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bController.h"
 #include "bCollision/bSimulation/bJoint.h"
+#include "bCollision/bSimulation/bRenderGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSimulationInternal.h"
 #include "bCollision/bSimulation/bSystem.h"
@@ -283,6 +284,13 @@ void bcSystemReplaceTorso(_TBSimulationSystem* system, float radius, float lengt
             bBodyAddCollisionGeometry(body, shape, origin);
             if (removed)
                 bcCollisionGeometryDelete(removed, 0);   // the shapes it replaces go with it
+            if (_TBRenderGeometry* render = bSimulationSystemCreateTorsoRenderGeometry(
+                    int(system->flags), radius, length, capsule.base)) {
+                if (body->renderGeometry)
+                    bReleaseRenderGeometry(body);
+                body->renderGeometry = render;
+                render->useCount++;
+            }
             bcBodyGetPosition(body, after, BBODYPOSREF_MASS);
             TBVector delta;
             bmVectorSub(delta, before, after);

@@ -12,8 +12,10 @@
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBuoyancy.h"
 #include "bCollision/bSimulation/bJoint.h"
+#include "bCollision/bSimulation/bRenderGeometry.h"
 #include "bCollision/bSimulation/bSystem.h"
 #include "bMaths/bMathsQuat.h"
+#include "feCore/CFEnvironmentVars.h"
 #include "frRuntime/CFWorldNodeCollisionNode.h"
 #include "frSimulationTestEnv.h"
 
@@ -42,6 +44,19 @@ protected:
             file.joints.push_back(joint);
         }
         return file;
+    }
+
+    // A rag doll's data whose first two shapes are two spheres of radius 4,
+    // 8 apart, joined into one compound shape, which the class replaces.
+    static SimdFile TwoSphereTorso()
+    {
+        SimdFile doll;
+        for (int i = 0; i < 2; i++) {
+            doll.shapes.push_back(simdSphere(1, 4, 0, float(i) * 8, 0));
+            doll.shapes.back().flags = BSIMGEOMFLAG_COMPOUND;
+            doll.shapes.back().next = i == 0 ? 1 : -1;
+        }
+        return doll;
     }
 
     // A kind-1 object of the class placed as given, naming the data "chain.sim".
@@ -141,12 +156,7 @@ TEST_F(SimulationSystems, EachClassBuildsItsKind)
 TEST_F(SimulationSystems, TheRagDollsTorsoIsACapsuleScaledWithTheNode)
 {
     CFWorldNodeSimulation* simulation = Simulation("simulation");
-    SimdFile doll;
-    for (int i = 0; i < 2; i++) {
-        doll.shapes.push_back(simdSphere(1, 4, 0, float(i) * 8, 0));
-        doll.shapes.back().flags = BSIMGEOMFLAG_COMPOUND;
-        doll.shapes.back().next = i == 0 ? 1 : -1;
-    }
+    SimdFile doll = TwoSphereTorso();
     doll.bodies.push_back(SimdBody{});
     CFWorldNodeSimulationObject* object = SystemObject("doll", "SimSystemRagDoll", {{"fScaleWithNode", 1}},
                                                        simulation, {{0, 100, 0}, {2, 2, 2}});
@@ -425,6 +435,65 @@ TEST_F(SimulationSystems, TheBoundsAreACubeAroundTheSystemInTheNodesFrame)
         EXPECT_NEAR(object->fBounds.min[k], min[k], 1e-3) << k;
         EXPECT_NEAR(object->fBounds.max[k], max[k], 1e-3) << k;
     }
+}
+
+// The start-up setting "simshapes" builds systems showing their shapes: a
+// sphere or capsule body gets a generated mesh, a box none, and the rag
+// doll's torso capsule one moved to its centre. Without it none has one.
+TEST_F(SimulationSystems, TheShapesSettingGivesSpheresAndCapsulesTheirMeshes)
+{
+    CFWorldNodeSimulation* simulation = Simulation("simulation");
+    SimdFile doll = TwoSphereTorso();
+    doll.shapes.push_back(simdSphere(1, 3));
+    doll.shapes.push_back(simdCapsule(1, 2, 10));
+    doll.shapes.push_back(simdBox(1, 2, 2, 2));
+    for (int shape = 0; shape < 4; shape++) {
+        SimdBody body;
+        body.shape = shape == 0 ? 0 : shape + 1;
+        body.position = {float(shape) * 20, 0, 0, 1};
+        doll.bodies.push_back(body);
+    }
+    const WsValues torso = {{"fTorsoRadius", 5}, {"fTorsoLength", 6}, {"fTorsoY", 2}};
+    CFWorldNodeSimulationObject* plain = SystemObject("plain", "SimSystemRagDoll", torso, simulation);
+    Arrive(plain, &doll);
+    ASSERT_NE(plain->fGetSystem(), nullptr);
+    EXPECT_EQ(plain->fGetSystem()->flags & BSYSTEMFLAG_RENDERSHAPES, 0u);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(plain->fGetSystem()->bodies[i]->renderGeometry, nullptr) << i;
+
+    CFEnvironmentVars settings;
+    settings.SetVar("simshapes", "1", 1);
+    CFEnvironmentVars* const saved = feEnvVars;
+    feEnvVars = &settings;
+    CFWorldNodeSimulationObject* shown = SystemObject("shown", "SimSystemRagDoll", torso, simulation);
+    Arrive(shown, &doll);
+    feEnvVars = saved;
+    _TBSimulationSystem* system = shown->fGetSystem();
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(system->flags & BSYSTEMFLAG_RENDERSHAPES, 0u);
+    // Segments 15: 16 quads round and 8 bands, 512 vertices for the sphere,
+    // 9 bands (the side band among them) for a capsule, 576.
+    const struct {
+        EBRenderType type;
+        int vertices;
+    } meshes[] = {{BRENDERTYPE_CAPSULETRANSFORM, 576}, {BRENDERTYPE_SPHERE, 512},
+                  {BRENDERTYPE_CAPSULETRANSFORM, 576}};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const _TBRenderGeometry* render = system->bodies[i]->renderGeometry;
+        ASSERT_NE(render, nullptr);
+        EXPECT_EQ(render->type, meshes[i].type);
+        EXPECT_EQ(static_cast<const _TBGeneratedMesh*>(render->data)->vertexCount, meshes[i].vertices);
+    }
+    EXPECT_EQ(system->bodies[3]->renderGeometry, nullptr) << "a box shows nothing";
+    // The torso's first vertex is its upper pole: the upper cap's centre 6
+    // above the lower one at the centre (0, 2, 0), and the radius 5 above that.
+    const auto* torsoMesh = static_cast<const _TBGeneratedMesh*>(system->bodies[0]->renderGeometry->data);
+    EXPECT_FLOAT_EQ(torsoMesh->vertices[0].position[0], 0.0f);
+    EXPECT_FLOAT_EQ(torsoMesh->vertices[0].position[1], 13.0f);
+    EXPECT_FLOAT_EQ(torsoMesh->vertices[0].position[2], 0.0f);
+    EXPECT_EQ(system->bodies[0]->renderGeometry->useCount, 1);
+    simulation->Delete();
 }
 
 TEST_F(SimulationSystems, TheDataGoingAndComingRebuildsTheSystem)
