@@ -382,8 +382,15 @@ void CPropGulpo::DeleteStates()
 void CPropGulpo::PreShutdown(int pass)
 {
     CPropPlayableCharacter::PreShutdown(pass);
-    if (pass == 0 && m_pAttachmentManager)
-        m_pAttachmentManager->Detach();
+    if (pass == 0) {
+        // The face's parts stay with the static world; the render record that
+        // holds this hero's environment map goes with him.
+        for (int part = 0; part < GULPOPART_COUNT; part++)
+            if (CFActorResource* actor = FacePartActor(part); actor && m_pFaceRenderParms && actor->fRenderParms == m_pFaceRenderParms)
+                actor->SetRenderParms(nullptr);
+        if (m_pAttachmentManager)
+            m_pAttachmentManager->Detach();
+    }
     if (pass != 1)
         return;
     if (m_pillTimer > 0.0f)

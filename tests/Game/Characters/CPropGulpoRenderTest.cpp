@@ -106,6 +106,11 @@ TEST_F(HeroLook, TheSkinAndTheFaceTakeTheirOwnSpecularModes)
     EXPECT_EQ(instance->renderMode[0], BACTRENDERMODE_ENVIRONMENT);
     EXPECT_EQ(mouth->fActorResource->fRenderParms, nullptr) << "a part without an instance is left";
 
+    // The parts stay with the static world when the hero goes; his record,
+    // which holds his environment map, leaves them (it was read freed after his world).
+    gulpo->PreShutdown(0);
+    EXPECT_EQ(headActor->fRenderParms, nullptr);
+
     face->m_pParts[GULPOPART_MOUTH] = nullptr;
     delete mouth;
 }
