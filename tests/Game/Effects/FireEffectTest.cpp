@@ -174,8 +174,13 @@ namespace {
 // itself is lit.
 TEST_F(FireEffect, PictureOfAFire)
 {
+    // The flame's noise tables and draws from a known seed, and the frame
+    // time, whatever tests before this one left.
     bHoldRand = 7;
+    game->m_noise.Init();
     CFSystem::timeRunningSeconds = 0.0f;
+    CFSystem::deltaTSeconds = 1.0f / 60.0f;
+    CFSystem::deltaT60ths = 1.0f;
     const float at[3] = {0.0f, -100.0f, 1000.0f};
     auto* fire = LoadNodes<CFireEffect>({Record("Fire", "CFireEffect", "FireEffect", {}, at)});
     ASSERT_NE(fire, nullptr);

@@ -177,6 +177,10 @@ void ScriptHandlerTest::TearDown()
 {
     game->m_pLevelWorld = nullptr;
     level->Free();
+    // As the program does, the world goes while the package handlers still
+    // run: its managers let go of their resource clients as it is deleted.
+    delete level;
+    level = nullptr;
     delete feModeStack;
     feModeStack = nullptr;
     StopPackageHandlers();
