@@ -44,6 +44,33 @@ protected:
         return node;
     }
 
+    // A sound context in the world, and "Hum", a looping sound emitter of
+    // ranges 50 to 1,000 at the origin, read with the repeat count.
+    CFWorldNodeSoundEmitter* HumEmitter(_TBSample* sample, int repeat)
+    {
+        world->SetSoundContext(new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext"));
+        MakeTestSample(*sample, "hum.wav", BSAMPLEFLAG_LOOP);
+        auto* node = dynamic_cast<CFWorldNodeSoundEmitter*>(Make(FWORLDNODETYPE_SOUNDEMITTER, "Hum"));
+        EXPECT_NE(node, nullptr);
+        if (!node)
+            return nullptr;
+        WsSoundEmitter record;
+        record.node.transform = WsPlacement{};
+        record.nearRange = 50, record.farRange = 1000;
+        record.sound = "hum.wav";
+        record.repeat = repeat;
+        WsTokens tokens;
+        wsSoundEmitter(&tokens, record);
+        Read(node, tokens, WsForm::Text);
+        return node;
+    }
+    // The listener on the x axis (the sound layer's matrix takes the world to him).
+    static void Listen(float x)
+    {
+        float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-x, 0, 0, 1}};
+        bsSetListener(m);
+    }
+
     CFStreamHandler handler;
 };
 
@@ -143,24 +170,10 @@ TEST_F(EmitterNodes, ASoundEmitterStartsAndStopsItsSoundAsTheListenerComesAndGoe
 {
     // A real sound context makes the emitter's sound; the sample stands in
     // for what the package would load into it.
-    world->SetSoundContext(new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext"));
     _TBSample sample;
-    MakeTestSample(sample, "hum.wav", BSAMPLEFLAG_LOOP);
-    auto* node = dynamic_cast<CFWorldNodeSoundEmitter*>(Make(FWORLDNODETYPE_SOUNDEMITTER, "Hum"));
+    auto* node = HumEmitter(&sample, 0);
     ASSERT_NE(node, nullptr);
-    WsSoundEmitter record;
-    record.node.transform = WsPlacement{};
-    record.nearRange = 50, record.farRange = 1000;
-    record.sound = "hum.wav";
-    record.repeat = 0;
-    WsTokens tokens;
-    wsSoundEmitter(&tokens, record);
-    Read(node, tokens, WsForm::Text);
-    // The listener stands on the x axis (the sound layer's matrix takes the world to him).
-    auto listen = [](float x) {
-        float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-x, 0, 0, 1}};
-        bsSetListener(m);
-    };
+    auto listen = Listen;
     listen(5000);
     FixUp({node});
     CFSoundResource* sound = node->fSoundResource;
@@ -202,22 +215,10 @@ TEST_F(EmitterNodes, ASoundEmitterStartsAndStopsItsSoundAsTheListenerComesAndGoe
 // stops the one voice.
 TEST_F(EmitterNodes, ASoundEmitterStartedAtFixUpOrByEnablingPlaysOnce)
 {
-    world->SetSoundContext(new ("File", 0, BALLOC_ENGINE) CFSoundContext("CFSoundContext"));
     _TBSample sample;
-    MakeTestSample(sample, "hum.wav", BSAMPLEFLAG_LOOP);
-    auto* node = dynamic_cast<CFWorldNodeSoundEmitter*>(Make(FWORLDNODETYPE_SOUNDEMITTER, "Hum"));
+    auto* node = HumEmitter(&sample, WsSoundEmitter{}.repeat);
     ASSERT_NE(node, nullptr);
-    WsSoundEmitter record;
-    record.node.transform = WsPlacement{};
-    record.nearRange = 50, record.farRange = 1000;
-    record.sound = "hum.wav";
-    WsTokens tokens;
-    wsSoundEmitter(&tokens, record);
-    Read(node, tokens, WsForm::Text);
-    auto listen = [](float x) {
-        float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-x, 0, 0, 1}};
-        bsSetListener(m);
-    };
+    auto listen = Listen;
     listen(100);
     // The fix-up finds no sample loaded yet; the sound starts on the first play after it.
     FixUp({node});
