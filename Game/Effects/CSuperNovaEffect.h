@@ -73,13 +73,19 @@ public:
     void Initialise();
     // Every ray spoke anew, staggered or not, at a random progress past half when randomised.
     void InitialiseRaySpokes(int staggered, int randomise);
+    // One ray anew: angle, spin, tilt, flip, extent, length, width, life, delay and hue.
     void InitialiseRaySpoke(int index, SSpoke* spoke, int staggered);
     // The ring's turn and speed, every glow spoke anew.
     void InitialiseGlowSpokes();
+    // One glow point anew: its angle offset, length, life and hue.
     void InitialiseGlowSpoke(int index, SSpoke* spoke);
+    // The fade, each ray's delay, growth, spin and hue, then the explosion's scales.
     void UpdateTypeRay();
+    // The rays as one strip in the shared buffer; the explosion starts once all have begun.
     void RenderTypeRay();
+    // The ring's turn, each point's pulse and hue, the alpha's fade.
     void UpdateTypeGlow();
+    // The points as one closed strip about the centre in the shared buffer.
     void RenderTypeGlow();
     // Once: the burst at scale 1 starts imploding; reason 0.
     void StartExplode();

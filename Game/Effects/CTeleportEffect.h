@@ -66,8 +66,9 @@ public:
     void ProcessProperties();
     // On start: the ground, the teleport sound for the default look, then fade-in or flash.
     static void EffectCallback(CFWorldNodeEffect* node, void* data, EFEffectCallbackReason reason);
-    // The class render-state block: wrap 12, no Z writes, additive blending.
+    // Once a session: the class render-state block.
     static void GlobalInit();
+    // The class render-state block: wrap 12, no Z writes, additive blending.
     static void InitRenderStateBlock();
 
     static TBRenderStateBlock ms_renderStateBlock;
