@@ -19,15 +19,6 @@ inline constexpr float NOLIMIT = FLT_MAX;
 
 class JointTest : public SimTest {
 protected:
-    // Joints are made at the lever length of scale 1, whatever a simulation
-    // set up before asked for.
-    void SetUp() override
-    {
-        SimTest::SetUp();
-        size_ = bJointSize;
-        bJointSize = 0.25f;
-    }
-
     void TearDown() override
     {
         for (_TBJoint* joint : joints)
@@ -38,7 +29,6 @@ protected:
             bkHeapFree(spring);
         }
         SimTest::TearDown();
-        bJointSize = size_;
     }
 
     // A simulation of the penalty method, sub-steps of 1/240 s, gravity
@@ -121,7 +111,4 @@ protected:
 
     std::vector<_TBJoint*> joints;
     std::vector<_TBSpring*> springs;
-
-private:
-    float size_ = 0.25f;
 };

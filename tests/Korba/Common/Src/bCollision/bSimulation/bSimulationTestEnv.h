@@ -12,6 +12,7 @@
 #include "Platform/plOS.h"
 #include "bKernel/bDebug.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSystem.h"
 
@@ -108,6 +109,9 @@ protected:
     {
         CollisionTest::SetUp();
         gUser = UserRecords{};
+        // A method's world scale sizes the joints for the whole program:
+        // each test starts, and leaves the next, at the default.
+        bJointSize = 0.25f;
     }
 
     void TearDown() override
@@ -127,6 +131,7 @@ protected:
             bDeleteCollisionMesh(&mesh->info);
         built.clear();
         EXPECT_EQ(HeapGrowth(), 0u) << "heap blocks left behind";
+        bJointSize = 0.25f;
         CollisionTest::TearDown();
     }
 

@@ -194,7 +194,6 @@ TEST_F(SimWorld, EveryMethodAtScaleTwoAndAHundredAndTwentiethOfASecond)
         EXPECT_FLOAT_EQ(sim->solverTolerances[1], 0.002f);
         EXPECT_FLOAT_EQ(sim->solverTolerances[2], 0.001f);
     }
-    bJointSize = 0.25f;
 }
 
 TEST_F(SimWorld, AMethodOfABadScaleOrSubStepChangesNothing)
