@@ -258,10 +258,10 @@ TEST_F(DemoPhysics, BodiesFloatTheDoorSwingsTheHingeSnapsTheChainSwaysAndTheDoll
     EXPECT_GT(least, -70.0f);
     // The weight dropped from 100 lands on the right box after about 20
     // frames and snaps the hinge; the box falls to the floor (half its
-    // height, 5). The broken joint stays listed in its simulation, inactive.
+    // height, 5). The broken joint leaves its simulation.
     EXPECT_GT(gWorks.snapFrame, 15);
     EXPECT_LT(gWorks.snapFrame, 40);
-    EXPECT_TRUE(gWorks.snapListed);
+    EXPECT_FALSE(gWorks.snapListed);
     EXPECT_NEAR(gWorks.heights["HingeRight"].back(), 5.0f, 0.5f);
     // The chain, level at first (its end at 97), swings down and back
     // through the hook's side, held by one link to its first box all along.

@@ -2,7 +2,9 @@
 // it: each body of the Porch is counted once as it lands, the tally's text
 // is the count, the seconds' text changes once a second, the Block's
 // landing shakes the camera once, the title slides down into place and
-// pulses, BallA hops every 4 seconds and the Wanderer keeps to its path.
+// pulses, BallA hops every 4 seconds and the Wanderer keeps to its path;
+// ten seconds in the camera turns to the joints and systems, where the Door
+// is pushed to swing and the Pool's crate to bob.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "feCore/CFTransform.h"
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeOverlay.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
@@ -40,6 +43,9 @@ struct Frame {
     float wanderer[3] = {};    // the Wanderer's place
     bool wandererHeld = false;
     bool meadow = false;       // the Meadow's nodes are there
+    bool works = false;        // the world looks through the camera over the joints and systems
+    float doorDegrees = 0.0f;  // the Door's turn about y
+    float crateY = 0.0f;       // the Pool's crate's height
 };
 std::vector<Frame> gFrames;
 
@@ -80,8 +86,20 @@ public:
                 frame.wandererHeld = wanderer->IsPaused();
                 frame.meadow = true;
             }
+            const auto* works = dynamic_cast<CFWorldNodeCamera*>(world->FindNode("WorksWide", nullptr, 1));
+            frame.works = works && works->fCamera && world->fCameraContext &&
+                          world->fCameraContext->fActiveCamera == works->fCamera;
+            if (_TBBody* door = Body(world, "Door"))
+                frame.doorDegrees = 2.0f * std::atan2(door->orientation[1], door->orientation[3]) * 57.29578f;
+            if (_TBBody* crate = Body(world, "PoolCrate"))
+                frame.crateY = crate->position[1];
             gFrames.push_back(frame);
         }
+    }
+    static _TBBody* Body(CFMode_World* world, const char* name)
+    {
+        auto* object = dynamic_cast<CFWorldNodeSimulationObject*>(world->FindNode(name, nullptr, 1));
+        return object ? object->GetMainBody() : nullptr;
     }
 };
 
@@ -139,6 +157,27 @@ TEST_F(DemoScriptActions, LandingsCountOnceSecondsTickAndTheCameraShakesOnce)
     for (size_t i = 1; i < gFrames.size(); ++i)
         wobbles += gFrames[i].wobble > gFrames[i - 1].wobble;
     EXPECT_EQ(wobbles, 1);
+    // Ten seconds in the camera turns to the joints and systems and stays
+    // (the clock's text, set once a second, still shows the ninth second).
+    // The Door, at rest by then, is pushed to swing, and the crate, floating
+    // at 35.2, is pushed under and bobs back up.
+    size_t cut = 0;
+    while (cut < gFrames.size() && !gFrames[cut].works)
+        cut++;
+    ASSERT_LT(cut + 120, gFrames.size());
+    EXPECT_NEAR(std::stod(gFrames[cut].secondsText), 9.5, 0.5);
+    for (size_t i = cut; i < gFrames.size(); ++i)
+        ASSERT_TRUE(gFrames[i].works) << i;
+    float least = 180, most = -180, lowest = 100;
+    for (size_t i = cut; i < gFrames.size(); ++i) {
+        least = std::min(least, gFrames[i].doorDegrees);
+        most = std::max(most, gFrames[i].doorDegrees);
+        lowest = std::min(lowest, gFrames[i].crateY);
+    }
+    EXPECT_NEAR(gFrames[cut - 1].crateY, 35.2f, 1.0f);
+    EXPECT_GT(most - least, 20.0f) << least << " " << most;
+    EXPECT_LT(lowest, 33.0f);
+    EXPECT_NEAR(gFrames.back().crateY, 35.2f, 1.0f);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos);
 }
 

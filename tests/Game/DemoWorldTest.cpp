@@ -35,6 +35,7 @@
 #include "bCollision/bSimulation/bSystem.h"
 #include "feCore/CFPackage.h"
 #include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeDecalSystem.h"
 #include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeLight.h"
 #include "frRuntime/CFWorldNodeOverlaySet.h"
@@ -79,6 +80,36 @@ void LookAtTheWorks(CFMode_World* world)
     CFCameraContext* context = world->fCameraContext;
     if (node && node->fCamera && context && context->fActiveCamera != node->fCamera)
         context->SetActiveCamera(node->fCamera, FCHANGE_NONE, 0.0f);
+}
+
+// Code in the run lays decals into the Porch's decal system: 45 frames into
+// the flight, two on the same spot of the floor 95 ahead of the camera and
+// 40 to its left, each a half-opaque red splat (the sheet's first quarter),
+// one for a fifth of a second and one for a tenth, so that the spot fades
+// in two steps and is gone.
+struct DecalTrace {
+    bool lay = false;
+    int frameInRoom = -1;
+    int laidAt = -1;   // the frame they were laid on
+    float z = 0.0f;    // where along the flight
+};
+DecalTrace gDecals;
+constexpr float kDecalX = 40.0f, kDecalY = 0.1f;
+
+void LayDecals(CFMode_World* world, int frame)
+{
+    if (gDecals.frameInRoom < 0 && world->fCurrentRoom)
+        gDecals.frameInRoom = frame;
+    auto* marks = dynamic_cast<CFWorldNodeDecalSystem*>(world->FindNode("Marks", nullptr, 1));
+    const CFCameraContext* context = world->fCameraContext;
+    if (gDecals.laidAt >= 0 || gDecals.frameInRoom < 0 || frame != gDecals.frameInRoom + 45 || !marks || !context ||
+        !context->fActiveCamera)
+        return;
+    gDecals.z = context->fActiveCamera->GetTransform()->fPosition[2] + 95.0f;
+    float at[4] = {kDecalX, kDecalY, gDecals.z, 1.0f}, up[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    for (const float life : {0.2f, 0.1f})
+        marks->AddSimpleDecal(at, up, 8.0f, 128, 0, 0, 64, life, 0.0f, 0.0f, 0.5f, 0.5f);
+    gDecals.laidAt = frame;
 }
 
 // What the systems' data package going and coming back did to the Chain.
@@ -155,6 +186,8 @@ public:
                 continue;
             if (gPortraitLast)
                 MovePortraitLast(world);
+            if (gDecals.lay)
+                LayDecals(world, int(gFrames.size()));
             if (gWorksView) {
                 LookAtTheWorks(world);
                 NoteDoll(world, &state);
@@ -201,6 +234,7 @@ protected:
         gPortraitLast = false;
         gWorksView = false;
         gReload = {};
+        gDecals = {};
         // The world's particles draw from the random numbers: every run starts
         // them where a fresh program does, whatever test ran before.
         bHoldRand = 1;
@@ -272,6 +306,35 @@ protected:
         const float d = z - eye[2];
         return {int(std::lround(256.0f + 365.6f * (x - eye[0]) / d)),
                 int(std::lround(224.0f - 426.5f * (y - eye[1]) / d))};
+    }
+
+    // The spot of the decals laid in the run (see DecalTrace), 2, 9 and 16
+    // frames after: its red over the floor's falls in two steps and is gone.
+    void DecalsFade(int start)
+    {
+        ASSERT_EQ(gDecals.laidAt, start + 45);
+        std::vector<std::vector<int>> spot;
+        for (const int after : {2, 9, 16}) {
+            const int frame = gDecals.laidAt + after;
+            const auto [column, row] = Shown(frame, kDecalX, kDecalY, gDecals.z);
+            ASSERT_TRUE(column >= 0 && column < 512 && row >= 0 && row < 448 && !DemoScreenCovers(column, row))
+                << column << " " << row;
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+            int width = 0, height = 0;
+            std::vector<uint8_t> shown;
+            ASSERT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &shown)) << name;
+            spot.push_back(Pixel(shown, column, row));
+        }
+        // Each splat, of alpha 64 of 128 over a texel about 0.8 opaque, keeps
+        // about 0.59 of what lies under it: two keep 0.35 of the pale
+        // floor's green (251 there, 87 left) under a red of about 117; one
+        // keeps 0.59 (196 there, 116 left); then the floor's green-grey alone.
+        EXPECT_GT(spot[0][0] - spot[0][1], 50) << spot[0][0] << " " << spot[0][1] << " " << spot[0][2];
+        EXPECT_NEAR(spot[0][1], 87, 8);
+        EXPECT_GT(spot[1][0] - spot[1][1], 10) << spot[1][0] << " " << spot[1][1] << " " << spot[1][2];
+        EXPECT_NEAR(spot[1][1], 116, 8);
+        EXPECT_GT(spot[2][1], spot[2][0] + 20) << spot[2][0] << " " << spot[2][1] << " " << spot[2][2];
     }
 
     std::filesystem::path folder;
@@ -391,13 +454,15 @@ TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColour
 // and the parts that never move are where the camera puts them by hand.
 TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
 {
-    Run(100);
+    gDecals.lay = true;
+    Run(140);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     const int start = FlightStart();
     ASSERT_LT(start + 40, int(gFrames.size())) << start;
     const std::vector<uint8_t> first = Check(start + 30, "first_creatures_a.png");
     const std::vector<uint8_t> second = Check(start + 40, "first_creatures_b.png");
     EXPECT_NE(first, second);
+    DecalsFade(start);
     // The worm's skin is a display-list skin the CPU has written; the arm's
     // a vertex-buffer skin the CPU never touched.
     EXPECT_EQ(gFrames[size_t(start + 30)].wormSkin & (BSKINFLAG_DISPLAYLIST | BSKINFLAG_CPUWRITTEN),

@@ -181,7 +181,12 @@ void CFWorldNodeDecalSystem::Render_Foreground(TFRoomViewInfo*)
             bdSetRenderState(BDRENDERSTATE_BLENDMODE, 0, 0);
     }
     const int first = fVertexMap[0] > 0 ? fVertexMap[0] : 0;
+    // Decals are flat and seen from either side: a floor's decals face away
+    // from a camera above them in the world's back-face culling, and would
+    // never show.
+    bdPushRenderState(BDRENDERSTATE_CULL, 0, 0);
     bdDrawPrimitiveVB(BDPRIMTYPE_TRIANGLESTRIP, fVertexBuffer, first, fHighWaterVertex - first + 1);
+    bdPopRenderState(BDRENDERSTATE_CULL);
     bdSetZBias(0.0f);
 }
 

@@ -24,7 +24,10 @@ constexpr float FJOINT_DEGREES = 3.14159265f / 180.0f;
 constexpr int FJOINTCREATE_SOLVED = 0x1800;
 constexpr int FJOINTCREATE_UNSOLVED = 0x9800;
 constexpr int FJOINTCREATE_BIT29 = 0x20000000;
-constexpr int FJOINT_BREAKFLAGS = 0x2000;
+// A joint breaks when pulled past its threshold and then leaves its
+// simulation: a broken joint left listed would still be walked every step.
+// The node keeps it (and deletes it), so the simulation only removes it.
+constexpr int FJOINT_BREAKFLAGS = BJOINTBREAK_FORCEABOVE | BJOINTBREAK_REMOVE;
 
 // Which axes (bit 0: axis 1) each kind's block uses; -1 for a kind not built.
 int fAxesUsed(EBJointType kind)

@@ -96,12 +96,17 @@ class CFWorldNodeJoint;
 class CFWorldNodeSimulationObject;
 
 // The object's own resource client: it loads and unloads with the package of
-// the collision mesh or simulation data and hands both to the object.
+// the collision mesh or simulation data and hands both to the object. A
+// system's client also requires the client of what the system is built from
+// (its data, or a buoyancy volume's mesh), which may come from another
+// package: the system never outlives what it reads.
 class CFSimObjectClient : public CFResourceClient {
 public:
     explicit CFSimObjectClient(CFWorldNodeSimulationObject* object);
     int Load(_TBPackageIndex* package) override;
     void Unload() override;
+    // What a system is built from went (its system goes too) or came back (it is built again).
+    void RequirementNotification(CFResourceClient* requirement, EFResourceClientReason reason) override;
 
     CFWorldNodeSimulationObject* fObject;
 };
@@ -149,6 +154,11 @@ public:
     virtual int Load(_TBPackageIndex* package);
     // The own client's unload: the mesh swapped out or the system deleted, then the base unload.
     virtual void Unload();
+    // The client a system is built from (its data, or a buoyancy volume's mesh), or null.
+    CFResource* fSystemSource() const;
+    // What the system is built from went (the system is deleted, its joints told) or
+    // came back while the own client stays loaded (the system is built again).
+    void fSystemSourceChanged(EFResourceClientReason reason);
 
     // The body that stands for the object, or null.
     _TBBody* GetMainBody() const { return fMainBody ? *fMainBody : nullptr; }

@@ -11,6 +11,7 @@
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFResource.h"
+#include "feCore/CFResourceHandler.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -95,6 +96,44 @@ void CFWorldNodeSimulationObject::RegisterResourceClients(CFMode_World* world, u
     }
     fClient.SetClientName(fName);
     fRegisterResourceClientEx(&fClient, world, globalPackageCrc, sectorPackageCrc, location, 0);
+    // The system's source may load from a package other than the client's
+    // (either may come from any package): the client follows it.
+    if (CFResource* source = fSystemSource(); source && !fClient.fRequirements)
+        feResourceHandler->CreateDependency(&fClient, source);
+}
+
+CFResource* CFWorldNodeSimulationObject::fSystemSource() const
+{
+    if (fKind != FSIMOBJKIND_SYSTEM || !fSystemClass)
+        return nullptr;
+    switch (int(fSystemClass->fId)) {
+    case FENTITYCLASSID_SIMSYSTEM:
+    case FENTITYCLASSID_SIMSYSTEMRAGDOLL: return fSystemData;
+    case FENTITYCLASSID_SIMSYSTEMBUOYANCYMESH: return fCollisionResource;
+    default: return nullptr;
+    }
+}
+
+void CFSimObjectClient::RequirementNotification(CFResourceClient* requirement, EFResourceClientReason reason)
+{
+    if (requirement == fObject->fSystemSource())
+        fObject->fSystemSourceChanged(reason);
+}
+
+void CFWorldNodeSimulationObject::fSystemSourceChanged(EFResourceClientReason reason)
+{
+    if (reason == FRESOURCEREASON_UNLOADING) {
+        if (fGetSystem()) {
+            fTellJoints(FRESOURCEREASON_UNLOADING);
+            fUnloadSystem();
+        }
+        return;
+    }
+    if (reason != FRESOURCEREASON_LOADED || fGetSystem())
+        return;
+    LoadSystem(nullptr);
+    if (fGetSystem())
+        fTellJoints(FRESOURCEREASON_LOADED);
 }
 
 void CFWorldNodeSimulationObject::PreShutdown(int pass)

@@ -5,6 +5,7 @@
 #include "bKernel/bDebug.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFResource.h"
+#include "feCore/CFResourceHandler.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/frRuntime.h"
@@ -48,6 +49,8 @@ void CFWorldNodeSimulationObject::fParseSystem(CFMode_World* world)
 void CFWorldNodeSimulationObject::fDestroySystem()
 {
     fTellJoints(FRESOURCEREASON_UNLOADING);
+    while (fClient.fRequirements && feResourceHandler)
+        feResourceHandler->BreakDependency(&fClient, fClient.fRequirements->client);
     if (fSystemData) {
         fSystemData->Release();
         fSystemData = nullptr;

@@ -188,9 +188,7 @@ int CFWorldNodeSimulationObject::LoadSystem(_TBPackageIndex*)
     // one may come later): the object stays unloaded, to try again with the
     // next package rather than never.
     const bool fromData = c->fId == FENTITYCLASSID_SIMSYSTEM || c->fId == FENTITYCLASSID_SIMSYSTEMRAGDOLL;
-    const CFResource* input = fromData ? fSystemData
-                              : c->fId == FENTITYCLASSID_SIMSYSTEMBUOYANCYMESH ? fCollisionResource
-                                                                                : nullptr;
+    const CFResource* input = fSystemSource();
     if ((fromData || input) && !(input && input->fResource))
         return 0;
     CFWorldNode* simulationNode = fParent;

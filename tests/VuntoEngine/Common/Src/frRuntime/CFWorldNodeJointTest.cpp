@@ -324,6 +324,8 @@ TEST_F(JointNodes, AHingedDoorAndABreakableHinge)
         Frame({simulation}, {door, left, right});
     EXPECT_NEAR(Body(door)->position[1], 50.0f, 1.0f) << "the hinge holds the door up";
     EXPECT_FALSE(breaking->fJoint->flags & BJOINTFLAG_ACTIVE) << "snapped";
+    EXPECT_EQ(breaking->fJoint->simulation, nullptr) << "a broken joint leaves its simulation; the node keeps it";
+    EXPECT_NE(doorHinge->fJoint->simulation, nullptr);
     EXPECT_LT(Body(right)->position[1], 40.0f) << "the right box falls once free";
 }
 

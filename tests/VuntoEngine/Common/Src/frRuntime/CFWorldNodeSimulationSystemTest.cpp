@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSchema/fEntityClasses.h"
@@ -14,12 +15,43 @@
 #include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bRenderGeometry.h"
 #include "bCollision/bSimulation/bSystem.h"
+#include "bKernel/bString.h"
 #include "bMaths/bMathsQuat.h"
 #include "feCore/CFEnvironmentVars.h"
+#include "feCore/CFPackage.h"
+#include "feCore/CFPackageHandler.h"
 #include "frRuntime/CFWorldNodeCollisionNode.h"
 #include "frSimulationTestEnv.h"
 
 namespace {
+
+// Simulation data that one package holds: built when that package is offered,
+// freed as soon as its package goes, as a package's memory goes once its
+// clients have let go.
+class PackagedSimulationData : public CFResource {
+public:
+    PackagedSimulationData(uint32_t nameCRC, const _TBPackageIndex* holder, std::vector<uint8_t> bytes)
+        : CFResource(0, nameCRC, EFResourceClientType(15)), fHolder(holder), fBytes(std::move(bytes))
+    {
+    }
+    int Load(_TBPackageIndex* package) override
+    {
+        CFResourceClient::Load(package);
+        fResource = package == fHolder ? bBuildSimulationData(fBytes.data(), uint32_t(fBytes.size()), 0x5151) : nullptr;
+        return fResource != nullptr;
+    }
+    void Unload() override
+    {
+        auto* data = static_cast<_TBSimulationData*>(fResource);
+        CFResource::Unload();
+        if (data)
+            bDeleteSimulationData(&data->info);
+    }
+
+private:
+    const _TBPackageIndex* fHolder;
+    std::vector<uint8_t> fBytes;
+};
 
 class SimulationSystems : public SimulationObjectTest {
 protected:
@@ -519,6 +551,85 @@ TEST_F(SimulationSystems, TheDataGoingAndComingRebuildsTheSystem)
     object->fSystemData->fResource = data;
     Arrive(object, nullptr);
     simulation->Delete();
+}
+
+// A system may load from one package while its data comes from another
+// (both clients may take any package: the object's client takes the first
+// package offered once the data is there). When the data's package goes the
+// system goes with it, before the data is freed, though the object's own
+// package stays; when the data comes back the system is built again. The
+// system's floor is a triangle list, which reads its triangles from the data
+// (run under the sanitizers).
+TEST_F(SimulationSystems, TheSystemGoesAndComesBackWithItsDataFromAnotherPackage)
+{
+    ASSERT_EQ(fePackageHandler, nullptr) << "the packages are offered by hand";
+    CFWorldNodeSimulation* simulation = Simulation("simulation");
+    // A floor 200 square at height 0, two triangles facing up.
+    SimdFile floor;
+    SimdShape list;
+    list.kind = BBODYTYPE_TRIANGLELIST;
+    list.mass = 0;
+    list.triangles.push_back({-100, 0, -100, 1, 100, 0, 100, 1, 100, 0, -100, 1, 0, 1, 0, 0});
+    list.triangles.push_back({-100, 0, -100, 1, -100, 0, 100, 1, 100, 0, 100, 1, 0, 1, 0, 0});
+    floor.shapes.push_back(list);
+    floor.bodies.push_back(SimdBody{});
+    WsSimulationObject record = Record("SimSystem", {{"fDynamic", 0}});
+    record.kind = FSIMOBJKIND_SYSTEM;
+    record.data = "floor.sim";
+    record.dataDeploy = FDEPLOY_ANY;
+    CFWorldNodeSimulationObject* object = Object("floor", record, simulation);
+    // Two packages: the data's, and another the object's client takes.
+    alignas(16) static unsigned char indices[2][64];
+    CFPackage own, holding;
+    own.fNameCRC = 0x0111;
+    own.fPackageIndex = reinterpret_cast<_TBPackageIndex*>(indices[0]);
+    holding.fNameCRC = 0xDA7A;
+    holding.fPackageIndex = reinterpret_cast<_TBPackageIndex*>(indices[1]);
+    object->fSystemData->Release();
+    object->fSystemData = new ("File", 0, BALLOC_ENGINE)
+        PackagedSimulationData(bkStringLwrCRC("floor.sim", 0), holding.fPackageIndex, simdBuild(floor));
+    CFWorldNodeSimulationObject* crate = Box("crate", 10, 0, 20, 0, simulation, {{"fNeverSleeps", 1}});
+    FixUp({object, crate});
+    // Both loaded packages are offered to each client in turn, the object's first.
+    for (CFResourceClient* client : {static_cast<CFResourceClient*>(object->fSystemData),
+                                     static_cast<CFResourceClient*>(&object->fClient)})
+        for (CFPackage* package : {&own, &holding})
+            client->fLoadClient(package);
+    ASSERT_TRUE(object->fSystemData->fIsLoaded());
+    ASSERT_TRUE(object->fClient.fIsLoaded());
+    EXPECT_EQ(object->fSystemData->GetPackageCRC(), 0xDA7Au);
+    EXPECT_EQ(object->fClient.GetPackageCRC(), 0x0111u) << "loaded from the package without the data";
+    ASSERT_NE(object->fGetSystem(), nullptr);
+    for (int frame = 0; frame < 40; frame++)
+        Frame({simulation}, {object, crate});
+    EXPECT_NEAR(Body(crate)->position[1], 5.0f, 0.5f) << "the crate stands on the data's triangles";
+
+    for (int cycle = 0; cycle < 2; cycle++) {
+        SCOPED_TRACE(cycle);
+        feResourceHandler->fUnloadPackageResourceClients(&holding);
+        EXPECT_FALSE(object->fSystemData->fIsLoaded());
+        EXPECT_TRUE(object->fClient.fIsLoaded()) << "its own package stays";
+        EXPECT_EQ(object->fBody, nullptr) << "the system went with its data";
+        EXPECT_EQ(object->fMainBody, nullptr);
+        EXPECT_EQ(object->fGetSimulation(), nullptr);
+        for (int frame = 0; frame < 20; frame++)
+            Frame({simulation}, {object, crate});
+        EXPECT_LT(Body(crate)->position[1], 0.0f) << "nothing holds the crate up";
+        feResourceHandler->fLoadPackageResourceClients(&holding);
+        ASSERT_NE(object->fGetSystem(), nullptr) << "built again from the data that came back";
+        EXPECT_EQ(object->fGetSimulation(), &simulation->fSimulation);
+        EXPECT_EQ(object->fGetSystem()->bodyCount, 1);
+        const TBVector above = {0, 20, 0, 1};
+        bcBodySetPosition(Body(crate), above, BBODYPOSREF_ORIGIN, 1, 1);
+        for (int frame = 0; frame < 40; frame++)
+            Frame({simulation}, {object, crate});
+        EXPECT_NEAR(Body(crate)->position[1], 5.0f, 0.5f);
+    }
+    // The object's own package going takes the system down too.
+    feResourceHandler->fUnloadPackageResourceClients(&own);
+    EXPECT_FALSE(object->fClient.fIsLoaded());
+    EXPECT_EQ(object->fBody, nullptr);
+    EXPECT_TRUE(object->fSystemData->fIsLoaded());
 }
 
 }   // namespace
