@@ -248,7 +248,7 @@ TEST_F(TeleportEffect, OnlyTheDefaultLookMakesTheTeleportSound)
     game->m_pCurrentWorld = nullptr;
 }
 
-TEST_F(TeleportEffect, AFlashHurtsTheHeroWithinOnePointOneRadiusWhenAskedTo)
+TEST_F(TeleportEffect, AFlashHurtsTheHeroOnceWithinOnePointOneRadiusWhenAskedTo)
 {
     auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
     CTeleportVictim hero;
@@ -271,12 +271,11 @@ TEST_F(TeleportEffect, AFlashHurtsTheHeroWithinOnePointOneRadiusWhenAskedTo)
         level->Free();
         hero.taken.clear();
         hero.fTransform->SetPosition(c.x, 0.0f, 1000.0f);
+        // Loaded running, it flashes once at its start (its fix-up only sets the state).
         CTeleportEffect* teleport = Load({{"fFlashFlag", c.flag}});
         EXPECT_NE(teleport, nullptr) << c.what;
         if (!teleport)
             continue;
-        hero.taken.clear();
-        teleport->Flash();
         EXPECT_EQ(hero.taken.size(), c.hurt ? 1u : 0u) << c.what;
         if (c.hurt && hero.taken.size() == 1) {
             const SDamage& damage = hero.taken[0];
