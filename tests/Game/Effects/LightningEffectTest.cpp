@@ -10,6 +10,8 @@
 #include "Effects/FP_CLightningEffect.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Game/Effects/ParticleTestEnv.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bDisplay/bDisplay.h"
 #include "bDisplay/bView.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/CFSystem.h"
@@ -232,6 +234,49 @@ TEST_F(LightningEffect, TheRibbonOfAStraightBoltIsWorkedByHand)
             EXPECT_NEAR(vertex.position[1], view[e.point][1] + e.y, 1e-3f) << tapered << " " << e.vertex;
             EXPECT_NEAR(vertex.position[2], view[e.point][2] - 10.0f, 1e-3f) << tapered << " " << e.vertex;
         }
+    }
+}
+
+// A straight bolt 200 long, 600 ahead of the camera and across it, its
+// half-width 40 x (0.5 + 0.5 x 38 x 3.051851e-5) = 20.02 from the first
+// draw from 0, untextured, added over black; within 2 of the stored picture.
+// The camera's 70 degrees across 512 pixels put 256 / tan 35° = 365.6
+// pixels to a unit of x / z, and its 4:3 height 224 / (tan 35° x 3 / 4) =
+// 426.6 to a unit of y / z: the ends lie 100 / 600 x 365.6 = 60.9 pixels
+// either side of the middle, the caps reach a quarter of the width (10.01)
+// further, 67.0 pixels, and the ribbon 20.02 / 600 x 426.6 = 14.2 pixels
+// above and below. The colour (200, 100, 50) at the doubled alpha 254 / 255
+// is (199.2, 99.6, 49.8), kept to six bits a channel (49, 24, 12, each
+// widened again as n x 4 + n / 16): (199, 97, 48).
+TEST_F(LightningEffect, PictureOfAStraightBolt)
+{
+    FP_CLightningEffect* bolt = Load({{"fWidth", 40.0}, {"fColour", {200, 100, 50, 127}}});
+    ASSERT_NE(bolt, nullptr);
+    bolt->SetNoofPoints(5);
+    for (int k = 0; k < 5; k++) {
+        const float point[4] = {-100.0f + 50.0f * float(k), 0.0f, 600.0f, 1.0f};
+        std::memcpy(bolt->m_points[k], point, sizeof point);
+    }
+    bHoldRand = 0;
+    bolt->SetupVerts();
+    ASSERT_EQ(bolt->m_vertexCount, 14);
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    bolt->Render_Foreground(nullptr);
+    bCheckPicture("effects/lightning_straight.png", 2);
+    const struct {
+        int dx, dy;   // from the middle of the screen
+        bool lit;
+    } pixels[] = {
+        {0, 0, true},     {0, 12, true},    {0, -12, true},  {40, 5, true},   {-58, -5, true},
+        {64, 0, true},    {-64, 0, true},   // the caps
+        {0, 17, false},   {0, -17, false},  {71, 0, false},  {-71, 0, false}, {30, 40, false},
+    };
+    for (const auto& p : pixels) {
+        uint8_t pixel[4];
+        plGXReadEFB(256 + p.dx, 224 + p.dy, 1, 1, pixel);
+        const int expected[3] = {p.lit ? 199 : 0, p.lit ? 97 : 0, p.lit ? 48 : 0};
+        for (int channel = 0; channel < 3; channel++)
+            EXPECT_NEAR(pixel[channel], expected[channel], 2) << p.dx << ", " << p.dy << " channel " << channel;
     }
 }
 
