@@ -1,5 +1,6 @@
 #include "Effects/CBossShieldEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +87,18 @@ void RotateByAxisAngle(float* v, const float* axisAngle)
     TBMatrix m;
     bmQuatToMatrix(m, q);
     bmMatMultiplyVector(m, v);
+}
+
+// The radius of the shield's mesh: its largest half-extent (the actor's own
+// radius reaches the corners of its bounds, a ball's radius times the root of 3).
+float ShieldMeshRadius(const _TBActor* actor)
+{
+    if (!actor)
+        return 1.0f;
+    float radius = 0.0f;
+    for (int axis = 0; axis < 3; axis++)
+        radius = std::max(radius, (actor->bounds[2 * axis + 1] - actor->bounds[2 * axis]) * 0.5f);
+    return radius > 0.0f ? radius : actor->radius;
 }
 
 }   // namespace
@@ -535,8 +548,7 @@ void CBossShieldEffect::Update()
     }
     // 5. Once the actor has an instance: sizes from its radius, the bolts seeded.
     if (!m_ready && m_pActor && m_pActor->fInstance) {
-        const _TBActor* const actor = m_pActor->fInstance->actor;
-        MakeReady(actor ? actor->radius : 1.0f);
+        MakeReady(ShieldMeshRadius(m_pActor->fInstance->actor));
     }
     // 6. The actor and the matrices.
     if (m_pActor)

@@ -87,7 +87,8 @@ TEST_F(ShieldLevel, TheShieldPowersUpFlickeringRepelsFlashesOnceAndFlickersOff)
     EXPECT_EQ(shield->m_turnOnTimer, 0.0f);
     EXPECT_TRUE(shield->fFlags & FWORLDNODE_SHOWN);
     EXPECT_EQ(shield->m_ready, 1) << "the actor arrived";
-    EXPECT_GT(shield->m_actorRadius, 1.0f);
+    EXPECT_NEAR(shield->m_actorRadius, 50.0f, 1e-3f) << "the ball's radius";
+    EXPECT_NEAR(shield->m_hitRadiusSquared, 2500.0f, 1e-2f) << "no margin";
     EXPECT_EQ(orb->fTransform->fPosition[1], 100.0f);
     // The bolts crawl over the sphere, drawn each frame.
     for (int i = 0; i < 3; i++) {
