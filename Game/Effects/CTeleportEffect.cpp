@@ -172,10 +172,12 @@ void CTeleportEffect::PostLoadFixup(CFMode_World* world, int pass)
     if (settings && settings->fLoopSound && fTransform)
         m_pLoopSound = m_sound.CreateSoundPositional(settings->fLoopSound, 0, fTransform, kSoundNear, kSoundFar, 255,
                                                      kSoundFlags, unsigned(-1));
+    // Only the state: the start that follows (the effect's own at the end of
+    // loading, or a copy's) flashes again, and that flash is the one that hurts.
     if (settings && settings->fMode)
         FadeIn();
     else
-        Flash();
+        Flash(false);
 }
 
 void CTeleportEffect::PreShutdown(int pass)
@@ -261,7 +263,9 @@ void CTeleportEffect::FadeIn()
     m_timer = 0.0f;
 }
 
-void CTeleportEffect::Flash()
+void CTeleportEffect::Flash() { Flash(true); }
+
+void CTeleportEffect::Flash(bool hurt)
 {
     m_state = TELEPORT_FLASH;
     m_timer = 0.0f;
@@ -278,7 +282,7 @@ void CTeleportEffect::Flash()
     const CECTeleportEffect* const settings = Settings();
     CCharacterManager* const characters = CCharacterManager::m_pCharacterManager;
     CPropCharacter* const hero = characters ? characters->m_pMainCharacter : nullptr;
-    if (!settings || !settings->fFlashFlag || !hero || !hero->fTransform)
+    if (!hurt || !settings || !settings->fFlashFlag || !hero || !hero->fTransform)
         return;
     float toHero[3], squared = 0.0f;
     for (int axis = 0; axis < 3; axis++) {

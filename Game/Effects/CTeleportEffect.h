@@ -94,6 +94,8 @@ public:
 
 private:
     CECTeleportEffect* Settings() const;
+    // The flash, hurting the hero only when asked to.
+    void Flash(bool hurt);
     // The ground again, unless the node stands still and already has it.
     void FindGroundIfMoved();
     // The next jitter in [-1, 1].

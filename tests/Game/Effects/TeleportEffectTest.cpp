@@ -1,13 +1,23 @@
 // The teleport: its atlas rectangles, the fade-in cycle and the flash's end
 // timed by hand, the delayed start, and the quads it lays: the column's size
 // and its pull towards the camera (stopped short of the near clip), the
-// flash's, and the ground glow sent clear where no ground lies below.
+// flash's, and the ground glow sent clear where no ground lies below; the
+// teleport sound for the default look only, and the hero hurt by a flash
+// within 1.1 radius.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "Effects/CTeleportEffect.h"
 #include "Effects/EffectView.h"
 #include "Framework/Main/GameNodeFactories.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Player/SDamage.h"
+#include "Framework/Props/CPropCharacter.h"
+#include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Effects/ParticleTestEnv.h"
+#include "bKernel/bString.h"
 #include "bDisplay/bView.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
@@ -193,6 +203,91 @@ TEST_F(TeleportEffect, TheFlashSwellsAsItFadesAndTheGlowWithoutGroundIsSentClear
         EXPECT_EQ(teleport->m_verts[i].colour[3], 0) << i;
     // The column at phase 1 - 2 x 0.25 = 0.5: size 150.
     EXPECT_NEAR(teleport->m_verts[0].position[1] - teleport->m_verts[2].position[1], 300.0f * up[1], 0.01f);
+}
+
+// A hero that records the damage he is dealt.
+class CTeleportVictim : public CPropCharacter {
+public:
+    int Damage(SDamage* damage) override
+    {
+        taken.push_back(*damage);
+        return 1;
+    }
+    std::vector<SDamage> taken;
+};
+
+TEST_F(TeleportEffect, OnlyTheDefaultLookMakesTheTeleportSound)
+{
+    auto* sounds = new ("File", 0, BALLOC_GAME) CRecordingContext;
+    level->SetSoundContext(sounds);
+    game->m_pCurrentWorld = level;
+    // At (0, 0, 1000): near 50, far 2000, volume 255, flags 0xC0000000.
+    const std::string played = "play at " + std::to_string(bkStringCRC("s_ge_teleport.wav", 0)) + " 255 0 50 2000 " +
+                               std::to_string(0xC0000000u);
+    const struct {
+        const char* what;
+        WsValues values;
+        bool sound;
+    } cases[] = {
+        {"default", {}, true},
+        {"default, fading in", {{"fMode", 1}}, true},
+        {"wider", {{"fRadius", 301.0}}, false},
+        {"redder", {{"fColour", {128, 127, 127, 127}}}, false},
+        {"bluer", {{"fColour", {127, 127, 126, 127}}}, false},
+        {"fainter still sounds", {{"fColour", {127, 127, 127, 40}}}, true},
+    };
+    for (const auto& c : cases) {
+        level->Free();
+        sounds->calls.clear();
+        ASSERT_NE(Load(c.values), nullptr) << c.what;
+        int plays = 0;
+        for (const std::string& call : sounds->calls)
+            plays += call == played ? 1 : 0;
+        EXPECT_EQ(plays, c.sound ? 1 : 0) << c.what;
+    }
+    game->m_pCurrentWorld = nullptr;
+}
+
+TEST_F(TeleportEffect, AFlashHurtsTheHeroOnceWithinOnePointOneRadiusWhenAskedTo)
+{
+    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+    CTeleportVictim hero;
+    hero.InitNode();
+    characters->m_pMainCharacter = &hero;
+    // Radius 300: the flash reaches 330 from the node at (0, 0, 1000).
+    const struct {
+        const char* what;
+        int flag;
+        float x;
+        bool hurt;
+    } cases[] = {
+        {"close", 1, 200.0f, true},
+        {"just inside", 1, 329.9f, true},
+        {"at the reach", 1, 330.0f, false},
+        {"far", 1, 600.0f, false},
+        {"not asked", 0, 100.0f, false},
+    };
+    for (const auto& c : cases) {
+        level->Free();
+        hero.taken.clear();
+        hero.fTransform->SetPosition(c.x, 0.0f, 1000.0f);
+        // Loaded running, it flashes once at its start (its fix-up only sets the state).
+        CTeleportEffect* teleport = Load({{"fFlashFlag", c.flag}});
+        EXPECT_NE(teleport, nullptr) << c.what;
+        if (!teleport)
+            continue;
+        EXPECT_EQ(hero.taken.size(), c.hurt ? 1u : 0u) << c.what;
+        if (c.hurt && hero.taken.size() == 1) {
+            const SDamage& damage = hero.taken[0];
+            EXPECT_EQ(damage.m_cause, DAMAGEDBY_GAS) << c.what;
+            EXPECT_EQ(damage.m_amount, SDamage::GetDamage(DAMAGEDBY_GAS)) << c.what;
+            EXPECT_EQ(damage.m_position[2], 1000.0f) << c.what;
+            EXPECT_FLOAT_EQ(damage.m_direction[0], 1.0f) << c.what << ": from the flash towards the hero";
+            EXPECT_EQ(damage.m_pSource, nullptr) << c.what;
+        }
+    }
+    characters->m_pMainCharacter = nullptr;
+    delete characters;
 }
 
 }   // namespace
