@@ -87,14 +87,14 @@ void BM_GlowClassBlendValues(benchmark::State& state)
     CFEntityClass* a = EntityClassFactory_NewGlowEffect();
     CFEntityClass* b = EntityClassFactory_NewGlowEffect();
     CFEntityClass* out = EntityClassFactory_NewGlowEffect();
-    static_cast<CECNewGlowEffect*>(b)->fColourDiscs = 9;
-    static_cast<CECNewGlowEffect*>(b)->fSize = 300.0f;
+    static_cast<CECNewGlowEffect*>(b)->fColourDiscCount = 9;
+    static_cast<CECNewGlowEffect*>(b)->fGlowSize = 300.0f;
     int64_t iteration = 0;
     for (auto _ : state) {
         out->BlendValues(a, b, GlowFraction(iteration++));
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(static_cast<CECNewGlowEffect*>(out)->fSize);
+    benchmark::DoNotOptimize(static_cast<CECNewGlowEffect*>(out)->fGlowSize);
     for (CFEntityClass* c : {a, b, out})
         c->Release();
     bShutdownHeap();

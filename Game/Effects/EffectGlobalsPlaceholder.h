@@ -1,23 +1,28 @@
 // Placeholder until the rest of the visual effects are built: the
 // once-per-session set-up and release of the effects that exist so far
-// (the stomp's, the shred's, the explosion's, the fire's, the teleport's
-// and the crystal's, in their order).
+// (the crystal's, the stomp's, the shred's, the glow disc's, the
+// explosion's, the fire's, the teleport's and the counter-rotating
+// sprites', in their order).
 #pragma once
+#include "Effects/CCounterRotatingTextureEffect.h"
 #include "Effects/CCrystalEffect.h"
 #include "Effects/CExplosionEffect.h"
 #include "Effects/CFireEffect.h"
+#include "Effects/CNewGlowEffect.h"
 #include "Effects/CShredEffect.h"
 #include "Effects/CStompEffect.h"
 #include "Effects/CTeleportEffect.h"
 
 inline void GlobalInitEffects()
 {
+    CCrystalEffect::GlobalInit();
     CStompEffect::GlobalInit();
     CShredEffect::GlobalInit();
+    CNewGlowEffect::GlobalInit();
     CExplosionEffect::GlobalInit();
     CFireEffect::GlobalInit();
     CTeleportEffect::GlobalInit();
-    CCrystalEffect::GlobalInit();
+    CCounterRotatingTextureEffect::GlobalInit();
 }
 inline void GlobalShutdownEffects()
 {
