@@ -15,6 +15,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bString.h"
+#include "feCore/CFCamera.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldSector.h"
@@ -52,6 +53,25 @@ struct DemoLevelEnv : DemoDiscEnv {
         bdFlip(0, 0, 0, 127, 1);
         while (!bIsBkgWorkerIdle())
             OSYieldThread();
+    }
+    // One frame (see Frame) with the camera current for it.
+    static void FrameThrough(CFCamera* camera)
+    {
+        CFCamera* const saved = fCurrentCamera;
+        fCurrentCamera = camera;
+        camera->SetupView(nullptr);
+        Frame();
+        fCurrentCamera = saved;
+    }
+    // One frame drawn through the camera, the flip first, so that it stays in the EFB for checks.
+    static void DrawThrough(CFCamera* camera)
+    {
+        bdFlip(0, 0, 0, 127, 1);
+        CFCamera* const saved = fCurrentCamera;
+        fCurrentCamera = camera;
+        camera->SetupView(nullptr);
+        feModeStack->Poll(0);
+        fCurrentCamera = saved;
     }
     // Pushes the world, made to load the named world (from the disc's
     // folder, when given), and runs frames until it is loaded (at most 200).

@@ -18,6 +18,7 @@
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/frEffectDraw.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ bool CGhostObject::IsRealFromTheStart() const { return m_pInfo && m_pInfo->fReal
 
 _TBTexture* CGhostObject::PatternTexture() const
 {
-    auto* texture = m_pInfo ? dynamic_cast<CFTextureResource*>(m_pInfo->fPatternTexture.client) : nullptr;
-    return texture ? texture->fTexture : nullptr;
+    // A world's information registers a plain resource of the texture type; a texture client serves as well.
+    return m_pInfo ? frEffectTexture(m_pInfo->fPatternTexture) : nullptr;
 }
 
 void CGhostObject::GlobalInit()

@@ -106,12 +106,7 @@ struct HintCameraLevel : DemoLevelEnv {
     // the current camera for the frame only.
     void Shoot(const char* stored)
     {
-        bdFlip(0, 0, 0, 127, 1);
-        CFCamera* const saved = fCurrentCamera;
-        fCurrentCamera = camera;
-        camera->SetupView(nullptr);
-        feModeStack->Poll(0);
-        fCurrentCamera = saved;
+        DrawThrough(camera);
         bCheckPicture(std::string("cameras/") + stored, 2);
     }
 

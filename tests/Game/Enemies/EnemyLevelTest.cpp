@@ -191,12 +191,7 @@ struct EnemyLevel : DemoLevelEnv {
     void Shoot(const char* stored)
     {
         spawner.RestoreLimbo();
-        bdFlip(0, 0, 0, 127, 1);
-        CFCamera* const saved = fCurrentCamera;
-        fCurrentCamera = camera->fCamera;
-        camera->fCamera->SetupView(nullptr);
-        feModeStack->Poll(0);
-        fCurrentCamera = saved;
+        DrawThrough(camera->fCamera);
         bCheckPicture(std::string("enemies/") + stored, 2);
         // Worked by hand: the ambient of 60 alone lights each face at 60 / 128 of its colour, rounded. The view's
         // middle row looks at (0, 0, -100), the foot of the pillar's near face; row 270 lies below it on the
@@ -211,14 +206,7 @@ struct EnemyLevel : DemoLevelEnv {
         ExpectPixelByHand(20, 300, 0, 0, 0);
     }
     // One frame drawn through the level's camera.
-    void DrawnFrame()
-    {
-        CFCamera* const saved = fCurrentCamera;
-        fCurrentCamera = camera->fCamera;
-        camera->fCamera->SetupView(nullptr);
-        Frame();
-        fCurrentCamera = saved;
-    }
+    void DrawnFrame() { FrameThrough(camera->fCamera); }
 };
 
 TEST_F(EnemyLevel, SpawnedEnemiesPatrolChaseDieAndPark)
