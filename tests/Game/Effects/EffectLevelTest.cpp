@@ -25,6 +25,7 @@
 #include "Framework/Player/SDamage.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Framework/Props/PropTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
@@ -34,17 +35,6 @@
 #include "frRuntime/frRegistries.h"
 
 namespace {
-
-// A prop that records the damage done to it.
-class CDamageLogProp : public CPropObjectBase {
-public:
-    int Damage(SDamage* damage) override
-    {
-        damages.push_back(*damage);
-        return 0;
-    }
-    std::vector<SDamage> damages;
-};
 
 // A dying crate that draws itself through its shred while the shred is ready, counting its draws.
 class CLevelShreddedCrate : public CPropObjectBase {
@@ -61,7 +51,7 @@ public:
     int midground = 0, foreground = 0;
 };
 
-CFWorldNode* MakeDamageLogProp() { return new ("File", 0, BALLOC_GAME) CDamageLogProp; }
+CFWorldNode* MakeDamageLogProp() { return new ("File", 0, BALLOC_GAME) CHurtProp; }
 CFWorldNode* MakeShreddedProp() { return new ("File", 0, BALLOC_GAME) CLevelShreddedCrate; }
 
 // The props an explosion at the middle may reach, by their distance from it.
@@ -98,9 +88,9 @@ struct EffectLevel : DemoLevelEnv {
 
 TEST_F(EffectLevel, AnExplosionOfEachTypeDamagesEachPropOnceThroughTheDoor)
 {
-    CDamageLogProp* props[kPropCount];
+    CHurtProp* props[kPropCount];
     for (int i = 0; i < kPropCount; i++) {
-        props[i] = Find<CDamageLogProp>(kProps[i]);
+        props[i] = Find<CHurtProp>(kProps[i]);
         ASSERT_NE(props[i], nullptr) << kProps[i];
     }
     auto* blast = Find<CFWorldNodeRoom>("Blast");
@@ -128,7 +118,7 @@ TEST_F(EffectLevel, AnExplosionOfEachTypeDamagesEachPropOnceThroughTheDoor)
     EXPECT_EQ(SDamage::GetDamage(DAMAGEDBY_EXPLOSION), 5);
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.type));
-        for (CDamageLogProp* prop : props)
+        for (CHurtProp* prop : props)
             prop->damages.clear();
         float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         manager->StartExplosion(nullptr, at, blast, 400.0f, c.type, 50.0f, 0.0f, c.shockwave, c.big);
