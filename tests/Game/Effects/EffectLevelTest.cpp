@@ -186,7 +186,8 @@ TEST_F(EffectLevel, ACrateDiesThroughTheShredAndTheSpinnerArcAndPunchTrailFollow
     EXPECT_FLOAT_EQ(shred->m_totalTime, 1.6f);
     crate->shred = shred;
     // Half way through the blend: the crate once more in the midground and once blended in the foreground;
-    // in the burn, its ember and ash passes.
+    // in the burn, its ember and ash passes. (The frames of the load may have drawn it already.)
+    crate->midground = crate->foreground = 0;
     crate->deathTime = 0.25f;
     crate->Render_Midground(nullptr);
     EXPECT_EQ(crate->midground, 2);
