@@ -1,26 +1,29 @@
 // Placeholder until the rest of the visual effects are built: the
 // once-per-session set-up and release of the effects that exist so far
-// (the stomp's, the shred's, the explosion's, the fire's, the teleport's
-// and the crystal's, in their order).
+// (the crystal's, the stomp's, the portal's, the shred's, the explosion's,
+// the fire's and the teleport's, in their order).
 #pragma once
 #include "Effects/CCrystalEffect.h"
 #include "Effects/CExplosionEffect.h"
 #include "Effects/CFireEffect.h"
+#include "Effects/CPortalEffect.h"
 #include "Effects/CShredEffect.h"
 #include "Effects/CStompEffect.h"
 #include "Effects/CTeleportEffect.h"
 
 inline void GlobalInitEffects()
 {
+    CCrystalEffect::GlobalInit();
     CStompEffect::GlobalInit();
+    CPortalEffect::GlobalInit();
     CShredEffect::GlobalInit();
     CExplosionEffect::GlobalInit();
     CFireEffect::GlobalInit();
     CTeleportEffect::GlobalInit();
-    CCrystalEffect::GlobalInit();
 }
 inline void GlobalShutdownEffects()
 {
-    CExplosionEffect::GlobalShutdown();
     CCrystalEffect::GlobalShutdown();
+    CPortalEffect::GlobalShutdown();
+    CExplosionEffect::GlobalShutdown();
 }
