@@ -3,6 +3,7 @@
 // slots, the checkpoint record, and what it draws open and half open.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "Effects/CPortalEffect.h"
@@ -15,6 +16,7 @@
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bRenderTarget.h"
+#include "Platform/plGraphics.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/frRegistries.h"
 
@@ -256,6 +258,57 @@ TEST_F(PortalEffect, WithoutItsRenderTargetThePortalKeepsNoInfoAndStillDraws)
     portal->m_screenSize = 0.1f;
     portal->Render_Foreground(nullptr);
     EXPECT_EQ(portal->m_fade, 65536);
+}
+
+// A portal of the default class (radius 250), untextured, 1000 ahead of the
+// camera and facing away from it, from a known noise table, with its
+// random phases zero, against black; within 2 of the stored pictures.
+// 365.6 / 1000 pixels a unit at its depth:
+// - half open (T 0.1): the flash of 2/3 alone, a square of half-size
+//   2/3 × 250 × 1.6 = 266.7 units, 97.5 pixels, grey 127 added at alpha
+//   127 (254 / 255) and kept in 6 bits: 125. Nothing 105 pixels out.
+// - open: the disc's square of half-size 250 (91.4 pixels) lets the tunnel
+//   through its alpha; outside it, with the alpha cleared, nothing is added:
+//   black 100 pixels out. Its middle shows the tunnel's far end, whose
+//   colour (255, 139, 255) is added over the disc: red and blue above green.
+TEST_F(PortalEffect, PicturesOfAPortalHalfOpenAndOpen)
+{
+    game->m_noise.Init();
+    CFSystem::deltaTSeconds = 0.0f;
+    CPortalEffect* portal = Load();
+    ASSERT_NE(portal, nullptr);
+    portal->m_openingTextureAngle = portal->m_rimPhase = portal->m_rimTextureOffset = 0.0f;
+    portal->m_noiseOffsetX = portal->m_noiseOffsetY = portal->m_noisePhase = portal->m_vortexScroll = 0.0f;
+    ASSERT_TRUE(portal->TestVisibility(nullptr, nullptr));
+    ASSERT_GE(portal->m_screenSize, 0.09f);
+    auto pixel = [](int dx, int dy) {
+        uint8_t rgba[4];
+        plGXReadEFB(256 + dx, 224 + dy, 1, 1, rgba);
+        return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
+    };
+
+    portal->m_flash = 2.0f / 3.0f;
+    portal->m_openness = 0.0f;
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    portal->Render_Foreground(nullptr);
+    bCheckPicture("effects/portal_half_open.png", 2);
+    for (int dx : {0, 90, -90})
+        for (int channel : pixel(dx, 0))
+            EXPECT_NEAR(channel, 125, 2) << dx;
+    for (int channel : pixel(105, 0))
+        EXPECT_EQ(channel, 0);
+
+    portal->m_flash = 0.0f;
+    portal->m_openness = 1.0f;
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    portal->Render_Foreground(nullptr);
+    bCheckPicture("effects/portal_open.png", 2);
+    for (const auto& at : {std::array<int, 2>{100, 0}, {-100, 0}, {0, 100}, {0, -100}})
+        for (int channel : pixel(at[0], at[1]))
+            EXPECT_EQ(channel, 0) << at[0] << ", " << at[1];
+    const std::array<int, 3> middle = pixel(0, 0);
+    EXPECT_GT(middle[0], middle[1]);
+    EXPECT_GT(middle[2], middle[1]);
 }
 
 }   // namespace
