@@ -104,6 +104,7 @@ TEST_F(PortalEffect, OpeningFlashesUpThenOpensTheDiscAndClosingPlaysItBackwards)
         EXPECT_NEAR(portal->m_timer, c.timer + 0.05f, 1e-6f) << c.timer;
     }
     // Past 0.4 s it is open.
+    portal->m_timer = 0.41f;
     Step(portal, 0.05f);
     EXPECT_EQ(portal->m_opening, 0);
     EXPECT_EQ(portal->m_openness, 1.0f);
