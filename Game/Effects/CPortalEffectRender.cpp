@@ -285,7 +285,7 @@ int CPortalEffect::DrawVortex(float (*matrix)[4])
     bdSetRenderState(BDRENDERSTATE_BLENDMODE, kBlendDestAlphaAdditive, 0);
     bdSetRenderState(BDRENDERSTATE_TEXTUREWRAP, 9, 0);
     bdSetRenderState(BDRENDERSTATE_WRITEMASK, kMaskColour, 0);
-    bdSetRenderState(BDRENDERSTATE_CULL, 1, 0);
+    bdSetRenderState(BDRENDERSTATE_CULL, 0, 0);
     bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_ALWAYS, 0);
     bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, strip, PORTAL_VORTEX_VERTICES);
     bdSetRenderState(BDRENDERSTATE_ZCOMPARE, BDCMP_LESS, 0);

@@ -25,8 +25,9 @@ struct CrystalPicture : ParticleTest {
 // unturned, 1000 ahead of the camera, against black; within 2 of the stored
 // pictures, near (screen size 0.05: refracting) and small (0.035: the flat
 // fill, at full blend). 365.6 / 1000 pixels a unit: its girdle reaches
-// 55 units, 20.1 pixels, to either side and its tips 75, 27.4 pixels, up
-// and down; nothing is drawn 30 pixels out. The flat fill alone, 15 % of
+// 55 units, 20.1 pixels, to either side and its tips 75 units up and down,
+// 32 pixels (the display's pixels are 7/6 as tall as wide); nothing is
+// drawn 30 pixels across or 36 down. The flat fill alone, 15 % of
 // white (38) at alpha 115 over black, keeps 38 × 230 / 255 = 34.3.
 TEST_F(CrystalPicture, PicturesOfTheCrystalNearAndSmall)
 {
@@ -52,7 +53,7 @@ TEST_F(CrystalPicture, PicturesOfTheCrystalNearAndSmall)
         bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
         crystal->Render_Foreground(nullptr);
         bCheckPicture(c.picture, 2);
-        for (const auto& out : {std::array<int, 2>{30, 0}, {-30, 0}, {0, 30}, {0, -30}})
+        for (const auto& out : {std::array<int, 2>{30, 0}, {-30, 0}, {0, 36}, {0, -36}})
             for (int channel : pixel(out[0], out[1]))
                 EXPECT_EQ(channel, 0) << out[0] << ", " << out[1];
     }
