@@ -198,13 +198,18 @@ void CPortalEffect::PostLoadFixup(CFMode_World* world, int pass)
     m_flash = 0.0f;
     m_timer = 0.0f;
 
-    if (!m_pLoopSound && fTransform)
-        m_pLoopSound = m_sound.CreateSoundPositional(bkStringCRC("ge_spectral_portal_loop.wav", 0), 0, fTransform,
-                                                     kPortalSoundNear, kPortalSoundFar, 255, kLoopSoundFlags, unsigned(-1));
+    CreateLoopSound();
     m_cameraInFront = 0;
     m_screenSize = 0.0f;
     ReceiveZizidedoUpdate();
     fFlags |= kFixingUp;
+}
+
+void CPortalEffect::CreateLoopSound()
+{
+    if (!m_pLoopSound && fTransform)
+        m_pLoopSound = m_sound.CreateSoundPositional(bkStringCRC("ge_spectral_portal_loop.wav", 0), 0, fTransform,
+                                                     kPortalSoundNear, kPortalSoundFar, 255, kLoopSoundFlags, unsigned(-1));
 }
 
 TFColour* CPortalEffect::ReceiveZizidedoUpdate()
@@ -283,6 +288,8 @@ void CPortalEffect::Update()
             m_opening = 0;
             m_openness = 1.0f;
             m_flash = 0.0f;
+            // A level read before its sound context was current gets its hum now.
+            CreateLoopSound();
             if (m_pLoopSound)
                 m_pLoopSound->Start();
         } else {

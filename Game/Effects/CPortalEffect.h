@@ -153,6 +153,8 @@ private:
     CECPortalEffect* Settings() const;
     // The point (0, 0, z) of portal space, bent and taken into world space.
     void TunnelPoint(float* out, float z);
+    // The loop sound, made once the level's sound context is current.
+    void CreateLoopSound();
     // The ramp of the open and close curve at the timer.
     void Ramp();
 };
