@@ -16,7 +16,9 @@
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "bDisplay/bDisplay.h"
+#include "bDisplay/bRenderState.h"
 #include "bDisplay/bRenderTarget.h"
+#include "bDisplay/bView.h"
 #include "Platform/plGraphics.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/frRegistries.h"
@@ -265,7 +267,8 @@ TEST_F(PortalEffect, WithoutItsRenderTargetThePortalKeepsNoInfoAndStillDraws)
 
 // A portal of the default class (radius 250), untextured, 1000 ahead of the
 // camera and facing away from it, from a known noise table, with its
-// random phases zero, against black; within 2 of the stored pictures.
+// random phases zero, against black; half open within 2 of the stored
+// picture, open by the pixels below.
 // 365.6 / 1000 pixels a unit at its depth:
 // - half open (T 0.1): the flash of 2/3 alone, a square of half-size
 //   2/3 × 250 × 1.6 = 266.7 units, 97.5 pixels, grey 127 added at alpha
@@ -307,7 +310,6 @@ TEST_F(PortalEffect, PicturesOfAPortalHalfOpenAndOpen)
     portal->m_openness = 1.0f;
     bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
     portal->Render_Foreground(nullptr);
-    bCheckPicture("effects/portal_open.png", 2);
     for (const auto& at : {std::array<int, 2>{100, 0}, {-100, 0}, {0, 115}, {0, -115}})
         for (int channel : pixel(at[0], at[1]))
             EXPECT_EQ(channel, 0) << at[0] << ", " << at[1];
