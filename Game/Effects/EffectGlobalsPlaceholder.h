@@ -1,7 +1,7 @@
 // Placeholder until the rest of the visual effects are built: the
 // once-per-session set-up and release of the effects that exist so far
-// (the crystal's, the stomp's, the shred's, the glow disc's, the
-// explosion's, the fire's, the teleport's and the counter-rotating
+// (the crystal's, the stomp's, the portal's, the shred's, the glow disc's,
+// the explosion's, the fire's, the teleport's and the counter-rotating
 // sprites', in their order).
 #pragma once
 #include "Effects/CCounterRotatingTextureEffect.h"
@@ -9,6 +9,7 @@
 #include "Effects/CExplosionEffect.h"
 #include "Effects/CFireEffect.h"
 #include "Effects/CNewGlowEffect.h"
+#include "Effects/CPortalEffect.h"
 #include "Effects/CShredEffect.h"
 #include "Effects/CStompEffect.h"
 #include "Effects/CTeleportEffect.h"
@@ -17,6 +18,7 @@ inline void GlobalInitEffects()
 {
     CCrystalEffect::GlobalInit();
     CStompEffect::GlobalInit();
+    CPortalEffect::GlobalInit();
     CShredEffect::GlobalInit();
     CNewGlowEffect::GlobalInit();
     CExplosionEffect::GlobalInit();
@@ -26,6 +28,7 @@ inline void GlobalInitEffects()
 }
 inline void GlobalShutdownEffects()
 {
-    CExplosionEffect::GlobalShutdown();
     CCrystalEffect::GlobalShutdown();
+    CPortalEffect::GlobalShutdown();
+    CExplosionEffect::GlobalShutdown();
 }

@@ -73,7 +73,7 @@ TEST_P(EffectsWorld, EveryNodeStandsWithItsClassAndTheGlowBlendsItsKeyframes)
     EXPECT_EQ(flash->fNameCRC, 0xC3BF1F0Fu);
     auto* portal = DemoNodeClass<CECPortalEffect>(world, "Portal2", 150);
     ASSERT_NE(portal, nullptr);
-    EXPECT_EQ(portal->fRadius, 200.0f);
+    EXPECT_EQ(portal->fPortalSize, 200.0f);
     ASSERT_NE(portal->fVortexTexture.client, nullptr);
     EXPECT_EQ(portal->fOpeningTexture.client, portal->fVortexTexture.client);
 

@@ -10,11 +10,14 @@
 #include <string>
 
 #include "DemoLevelEnv.h"
+#include "Audio/CSoundUser.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/FaceAttachmentParts.h"
 #include "Framework/Props/CPropAttachment.h"
+#include "Effects/CCrystalEffect.h"
 #include "Effects/CEffectManager.h"
+#include "Effects/CPortalEffect.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/LevelTable.h"
@@ -35,6 +38,7 @@
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
+#include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
@@ -173,7 +177,7 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         int count;
     } kinds[] = {
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 5}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 3},
+        {FWORLDNODETYPE_CONDITION, 6}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 3},
         {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, six crates, two splinters and the pool's copy of each,
@@ -259,7 +263,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsTheHeroAtItsStartPointAndItsCoins)
 // (1525, 0.03), E 5.29 (1850, 0.03); then each rests on the floor, its
 // centre half its edge above it (75, or 50 for the small ones). The sixth
 // crate, hidden and disabled, is brought into play by the level's script
-// as the level is loaded (no loading screen runs here).
+// as the level is loaded (no loading screen runs here). Once the last crate
+// rests, the tunnel's portal opens over 0.4 s and starts its hum; the
+// crystal over the floor spins all along.
 TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
 {
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
@@ -275,8 +281,25 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
     auto* sixth = Get<CSimulationBody>(level, "CrateF");
     ASSERT_NE(sixth, nullptr);
     EXPECT_EQ(sixth->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), 0u);
+    // The tunnel's portal waits, closed, for the last crate to rest; then it
+    // opens over 0.4 s and its hum starts. The crystal spins all along.
+    auto* portal = Get<CPortalEffect>(level, "TunnelPortal");
+    ASSERT_NE(portal, nullptr);
+    EXPECT_EQ(portal->m_openness, 0.0f);
+    EXPECT_FLOAT_EQ(portal->m_size, 130.0f);
+    auto* crystal = Get<CCrystalEffect>(level, "PitCrystal");
+    ASSERT_NE(crystal, nullptr);
+    const float spin = crystal->m_spin;
+    int opening = 0, open = 0;
+    bool humming = false;
     for (int frame = 1; frame <= 480; frame++) {
         Frame();
+        if (!opening && portal->m_opening)
+            opening = frame;
+        if (opening && !open && portal->m_openness == 1.0f) {
+            open = frame;
+            humming = portal->m_pLoopSound && portal->m_pLoopSound->IsActive();
+        }
         for (const auto& crate : crates) {
             auto* node = Get<CSimulationBody>(level, crate.name);
             ASSERT_NE(node, nullptr);
@@ -292,6 +315,12 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
         EXPECT_NEAR(height[crate.name], crate.rest, 1.0f);
     }
     EXPECT_EQ(sixth->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), FWORLDNODE_SHOWN | FWORLDNODE_ENABLED);
+    EXPECT_GE(opening, landed["CrateE"]);
+    EXPECT_NEAR(open - opening, 25, 1) << "0.4 s after it started";
+    // The hum needs the level's sound context, which a run with sound has.
+    if (CurrentWorldSoundContext())
+        EXPECT_TRUE(humming);
+    EXPECT_NE(crystal->m_spin, spin);
     // The level's echo, once its package is in.
     const std::string echo = "Zarvos Pit: the crates are falling";
     const size_t at = log.find(echo);

@@ -41,6 +41,15 @@ bool gcpParseTag(const std::string& text, uint32_t* tag)
     return true;
 }
 
+uint32_t gcpEntryCRC(const std::string& name)
+{
+    // "#" and eight hex digits: a resource known only by its CRC.
+    if (name.size() == 9 && name[0] == '#' &&
+        std::all_of(name.begin() + 1, name.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return uint32_t(std::strtoul(name.c_str() + 1, nullptr, 16));
+    return bkStringCRC(name.c_str(), 0);
+}
+
 uint32_t gcpDefaultPackageId(const std::string& outputPath)
 {
     return bkStringCRC(std::filesystem::path(outputPath).stem().string().c_str(), 0) & ~1u;
@@ -57,7 +66,7 @@ bool gcpBuild(const GcpPackage& package, std::vector<uint8_t>* file, std::string
     std::string names;
     uint32_t tagWords = 0;
     for (const GcpEntry& entry : package.entries) {
-        sorted.push_back({bkStringCRC(entry.name.c_str(), 0), &entry, tagWords * 4, uint32_t(names.size())});
+        sorted.push_back({gcpEntryCRC(entry.name), &entry, tagWords * 4, uint32_t(names.size())});
         tagWords += uint32_t(entry.tags.size());
         names += entry.name;
         names += '\0';

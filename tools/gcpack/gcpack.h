@@ -50,6 +50,8 @@ struct GcpPackage {
 // A tag from its text: a code of one to four characters (padded with spaces)
 // or a number. False when it is neither.
 bool gcpParseTag(const std::string& text, uint32_t* tag);
+// The CRC an entry is found by: the one written "#XXXXXXXX" (hex), else its name's.
+uint32_t gcpEntryCRC(const std::string& name);
 // The package id a package named so gets by default.
 uint32_t gcpDefaultPackageId(const std::string& outputPath);
 

@@ -3,10 +3,12 @@
 // runaway.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "Platform/plTestFolder.h"
+#include "bKernel/bString.h"
 #include "gcpack/gcpack.h"
 
 namespace {
@@ -71,6 +73,25 @@ TEST(GcpackLayout, TheLargestBlockSizeLaysAPackageOutAtOnce)
     package.blockSize = GCP_MAX_BLOCK_SIZE + 1;
     EXPECT_FALSE(gcpBuild(package, &file, &error));
     EXPECT_EQ(error, "the block size must be 1 to 1048576");
+}
+
+TEST(GcpackLayout, AnEntryNamedByItsCrcIsFoundByThatCrc)
+{
+    EXPECT_EQ(gcpEntryCRC("#C3BF1F0F"), 0xC3BF1F0Fu);
+    EXPECT_EQ(gcpEntryCRC("#c3bf1f0f"), 0xC3BF1F0Fu);   // as the package lower-cases it
+    // Anything else is a name: seven digits, a letter past f, no mark.
+    for (const char* name : {"#C3BF1F0", "#C3BF1F0G", "C3BF1F0F0"})
+        EXPECT_EQ(gcpEntryCRC(name), bkStringCRC(name, 0)) << name;
+    // The layout indexes the entry by it: a name of the same CRC collides.
+    char crcName[16];
+    std::snprintf(crcName, sizeof crcName, "#%08X", bkStringCRC("flash.tex", 0));
+    GcpPackage package;
+    package.blockSize = 32;
+    package.entries = {{"flash.tex", {}, {1}}, {crcName, {}, {2}}};
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_FALSE(gcpBuild(package, &file, &error));
+    EXPECT_NE(error.find("have the same CRC"), std::string::npos) << error;
 }
 
 TEST(GcpackLayout, APackageBeyondThirtyTwoBitOffsetsIsRefusedBeforeItIsLaidOut)
