@@ -35,7 +35,9 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHud_HealthLives.h"
+#include "Framework/Nodes/CRoom.h"
 #include "Props/CCollectiblesManager.h"
+#include "Props/CMunDotManager.h"
 #include "Props/CMundotFountainManager.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
@@ -83,6 +85,8 @@ struct SRoadFrame {
     float spinnerTurn = 0.0f; // the spinner's turn about y
     float spinnerHeight = 0.0f;
     int fountainDots = 0;     // the fountain's dots in flight
+    int dotsInLevel = 0;      // the dots the level announced
+    int roomDots[2] = {};     // the dots laid in the Pit and in the Tunnel
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -133,6 +137,10 @@ void ProbePlatforms(CGameMode_World* level, SRoadFrame* frame)
         const CFTransform* at = spinner->fNextTransform ? spinner->fNextTransform : spinner->fTransform;
         frame->spinnerHeight = at ? at->fPosition[1] : 0.0f;
     }
+    const char* const rooms[2] = {"Pit", "Tunnel"};
+    for (int r = 0; r < 2; r++)
+        if (auto* room = dynamic_cast<CRoom*>(level->FindNode(rooms[r], nullptr, 1)); room && room->m_pDotManager)
+            frame->roomDots[r] = room->m_pDotManager->m_dotCount;
     if (CMundotFountainManager* fountains = level->m_pMundotFountainManager)
         for (const _TBBody& body : fountains->m_bodies)
             frame->fountainDots += body.simulation != nullptr;
@@ -224,6 +232,7 @@ public:
         if (game->m_pCollectiblesManager) {
             frame.coinsTaken = game->m_pCollectiblesManager->m_collected[COLLECTIBLETYPE_COIN];
             frame.dotsTaken = game->m_pCollectiblesManager->m_collected[COLLECTIBLETYPE_DOT];
+            frame.dotsInLevel = game->m_pCollectiblesManager->m_totals[COLLECTIBLETYPE_DOT];
         }
         CGameMode_World* level = game->m_pLevelWorld;
         auto* hero = level ? dynamic_cast<CPropGulpo*>(level->FindNode("Gulpo", nullptr, 1)) : nullptr;
@@ -514,6 +523,10 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_NEAR(bottom, 10.0f, 1.0f);
     EXPECT_NEAR(top, 210.0f, 1.0f);
     EXPECT_TRUE(turned);
+    // The dot spline's 12, one every 200 along its 2,200: nine in the Pit, the last three past the Tunnel's mouth.
+    EXPECT_EQ(g_road.back().dotsInLevel, 12);
+    EXPECT_EQ(g_road.back().roomDots[0], 9);
+    EXPECT_EQ(g_road.back().roomDots[1], 3);
     EXPECT_EQ(g_road.back().dotsTaken, 0);
     EXPECT_EQ(g_road.back().fountainDots, 0) << "the fountain waits for the hero at the far corner";
 }
