@@ -176,13 +176,17 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         int type;
         int count;
     } kinds[] = {
+        // With the portal's cue, and with the dots and platforms: the
+        // fountain's condition, spout and trigger box, the ferry's audio, the
+        // dot spline and the two tracks.
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 6}, {FWORLDNODETYPE_REFPOINT, 5},  {FWORLDNODETYPE_TRIGGER, 3},
-        {FWORLDNODETYPE_SPLINE, 6}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
+        {FWORLDNODETYPE_CONDITION, 7}, {FWORLDNODETYPE_REFPOINT, 7},  {FWORLDNODETYPE_TRIGGER, 4},
+        {FWORLDNODETYPE_SPLINE, 9}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, six crates, two splinters and the pool's copy of each,
-        // the hero, the step, the block, three coins, the scenery and the arrow.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 19},
+        // the hero, the step, the block, three coins, the scenery, the arrow,
+        // the ferry and the spinner.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 21},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

@@ -168,11 +168,12 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // his camera past the coins he ran through, the settled crates beyond him
     // and the block in the near corner.
     // His lower half takes the map's bottom rows, blue 60, and stays yellow;
-    // his upper half takes its top rows; nothing else in the level looks so.
+    // his upper half takes its top rows; nothing else in the level looks so
+    // but the hot middles of a few far dots by the Tunnel's mouth.
     const SPicture& last = frames[kFrames - 1];
     EXPECT_GT(last.Count(height / 2, height, Yellow), 200) << "the hero";
     EXPECT_GT(last.Count(height / 2, height, Mapped), 500) << "the hero's environment map";
-    EXPECT_EQ(last.Count(0, height / 2, Mapped), 0);
+    EXPECT_LT(last.Count(0, height / 2, Mapped), 10);
 }
 
 }   // namespace

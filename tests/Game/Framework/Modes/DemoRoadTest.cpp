@@ -35,7 +35,12 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHud_HealthLives.h"
+#include "Framework/Nodes/CRoom.h"
 #include "Props/CCollectiblesManager.h"
+#include "Props/CMunDotManager.h"
+#include "Props/CMundotFountainManager.h"
+#include "Props/CPropAdvancedMovingPlatform.h"
+#include "Props/CPropMovingPlatform.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
@@ -74,6 +79,14 @@ struct SRoadFrame {
     int beaconState = -1;
     float beaconOpacity = 0.0f;
     float panelU = -1.0f;
+    int dotsTaken = 0;
+    char ferry = '-';         // out, back, resting at its far end, or paused at its start (O, B, E, S)
+    float ferryAt[3] = {};
+    float spinnerTurn = 0.0f; // the spinner's turn about y
+    float spinnerHeight = 0.0f;
+    int fountainDots = 0;     // the fountain's dots in flight
+    int dotsInLevel = 0;      // the dots the level announced
+    int roomDots[2] = {};     // the dots laid in the Pit and in the Tunnel
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -107,6 +120,32 @@ void ProbeFace(CGameMode_World* level, SRoadFrame* frame)
     }
 }
 
+// Zarvos Pit's ferry, spinner and dot fountain.
+void ProbePlatforms(CGameMode_World* level, SRoadFrame* frame)
+{
+    if (auto* ferry = dynamic_cast<CPropMovingPlatform*>(level->FindNode("PitFerry", nullptr, 1))) {
+        if (ferry->m_state == 1)
+            frame->ferry = ferry->IsPlatformPausedAtKnot(1) ? 'E' : 'S';
+        else
+            frame->ferry = ferry->m_direction == PLATFORM_FORWARD ? 'O' : 'B';
+        const CFTransform* at = ferry->fNextTransform ? ferry->fNextTransform : ferry->fTransform;
+        for (int k = 0; k < 3 && at; k++)
+            frame->ferryAt[k] = at->fPosition[k];
+    }
+    if (auto* spinner = dynamic_cast<CPropAdvancedMovingPlatform*>(level->FindNode("PitSpinner", nullptr, 1))) {
+        frame->spinnerTurn = spinner->m_spinAngle[1];
+        const CFTransform* at = spinner->fNextTransform ? spinner->fNextTransform : spinner->fTransform;
+        frame->spinnerHeight = at ? at->fPosition[1] : 0.0f;
+    }
+    const char* const rooms[2] = {"Pit", "Tunnel"};
+    for (int r = 0; r < 2; r++)
+        if (auto* room = dynamic_cast<CRoom*>(level->FindNode(rooms[r], nullptr, 1)); room && room->m_pDotManager)
+            frame->roomDots[r] = room->m_pDotManager->m_dotCount;
+    if (CMundotFountainManager* fountains = level->m_pMundotFountainManager)
+        for (const _TBBody& body : fountains->m_bodies)
+            frame->fountainDots += body.simulation != nullptr;
+}
+
 // Zarvos Pit's arrow, beacon and panel.
 void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
 {
@@ -120,6 +159,7 @@ void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
     }
     if (auto* panel = dynamic_cast<CPropUVShifter*>(level->FindNode("PitPanel", nullptr, 1)))
         frame->panelU = panel->m_u;
+    ProbePlatforms(level, frame);
 }
 std::vector<SRoadFrame> g_road;
 
@@ -189,8 +229,11 @@ public:
                 frame.shownLives = display->m_shownLives;
             }
         }
-        if (game->m_pCollectiblesManager)
+        if (game->m_pCollectiblesManager) {
             frame.coinsTaken = game->m_pCollectiblesManager->m_collected[COLLECTIBLETYPE_COIN];
+            frame.dotsTaken = game->m_pCollectiblesManager->m_collected[COLLECTIBLETYPE_DOT];
+            frame.dotsInLevel = game->m_pCollectiblesManager->m_totals[COLLECTIBLETYPE_DOT];
+        }
         CGameMode_World* level = game->m_pLevelWorld;
         auto* hero = level ? dynamic_cast<CPropGulpo*>(level->FindNode("Gulpo", nullptr, 1)) : nullptr;
         if (hero && hero->m_pStateManager) {
@@ -437,6 +480,55 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
         const float step = g_road[i].panelU - g_road[i - 1].panelU;
         ASSERT_NEAR(step < 0.0f ? step + 1.0f : step, 0.5f / 60.0f, 1e-4f) << i;
     }
+
+    // The ferry runs its 700 out and back from the level's start, 4 s a leg,
+    // resting 2 s at its far end and 1 s at its near one, round and round;
+    // the spinner climbs its 200 and back while it turns about y. The hero's
+    // road keeps clear of the dots: none is eaten.
+    size_t levelStart = 0;
+    while (levelStart < g_road.size() && g_road[levelStart].ferry == '-')
+        levelStart++;
+    ASSERT_LT(levelStart, g_road.size());
+    const std::vector<char> ferry = Changes(&SRoadFrame::ferry, levelStart);
+    ASSERT_GE(ferry.size(), 9u);
+    EXPECT_EQ(std::string(ferry.begin(), ferry.begin() + 9), "OEBSOEBSO");
+    std::vector<int> rests;   // each pause's frames, in order
+    for (size_t i = levelStart; i < g_road.size(); i++) {
+        const char state = g_road[i].ferry;
+        if (state == 'E' || state == 'S') {
+            if (g_road[i - 1].ferry != state)
+                rests.push_back(0);
+            rests.back()++;
+        }
+    }
+    ASSERT_GE(rests.size(), 4u);
+    for (size_t k = 0; k < 4; k++)
+        EXPECT_NEAR(rests[k], k % 2 ? 60 : 120, 2) << "pause " << k;
+    float farthest = -1e9f, nearest = 1e9f, bottom = 1e9f, top = -1e9f;
+    bool turned = false;
+    for (size_t i = levelStart; i < g_road.size(); i++) {
+        const SRoadFrame& f = g_road[i];
+        ASSERT_EQ(f.ferryAt[0], -600.0f) << i;
+        farthest = std::max(farthest, f.ferryAt[2]);
+        nearest = std::min(nearest, f.ferryAt[2]);
+        bottom = std::min(bottom, f.spinnerHeight);
+        top = std::max(top, f.spinnerHeight);
+        turned |= f.spinnerTurn != 0.0f;
+        if (f.ferry == 'E') {
+            ASSERT_NEAR(f.ferryAt[2], 500.0f, 0.01f) << i;
+        }
+    }
+    EXPECT_NEAR(nearest, -200.0f, 0.01f);
+    EXPECT_NEAR(farthest, 500.0f, 0.01f);
+    EXPECT_NEAR(bottom, 10.0f, 1.0f);
+    EXPECT_NEAR(top, 210.0f, 1.0f);
+    EXPECT_TRUE(turned);
+    // The dot spline's 12, one every 200 along its 2,200: nine in the Pit, the last three past the Tunnel's mouth.
+    EXPECT_EQ(g_road.back().dotsInLevel, 12);
+    EXPECT_EQ(g_road.back().roomDots[0], 9);
+    EXPECT_EQ(g_road.back().roomDots[1], 3);
+    EXPECT_EQ(g_road.back().dotsTaken, 0);
+    EXPECT_EQ(g_road.back().fountainDots, 0) << "the fountain waits for the hero at the far corner";
 }
 
 }   // namespace
