@@ -244,7 +244,8 @@ TEST_F(ActorLayout, EachPunchStartsAndEndsItsAttackOnItsFist)
     heroMake(&hero, &textures, 0);
     const std::pair<const char*, const char*> punches[] = {
         {"punch1", "rfingers1"}, {"punch2", "lfingers1"}, {"punch3", "rfingers1"}};
-    for (const auto& [name, fist] : punches) {
+    for (const auto& punch : punches) {
+        const std::string name = punch.first, fist = punch.second;
         const auto segment = std::find_if(hero.segments.begin(), hero.segments.end(),
                                           [&](const ActrSegment& s) { return s.name == name; });
         const auto node = std::find_if(hero.nodes.begin(), hero.nodes.end(),
