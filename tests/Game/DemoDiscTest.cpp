@@ -1,10 +1,11 @@
 // The demo disc through the game's hooks: the master package "allpaks", the
 // "sectorpackages" blocks beside it, and the generic package with a texture,
-// a splash screen, a "us" string table and the collision mesh of a floor and
-// a ramp.
+// a splash screen, a "us" string table, the collision mesh of a floor and a
+// ramp, and the hero's move sounds.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "Platform/plDisc.h"
 #include "Platform/plOS.h"
@@ -15,6 +16,7 @@
 #include "bKernel/bKernel.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
+#include "bSound/bSample.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
@@ -60,6 +62,22 @@ TEST_F(DemoDisc, TheGenericPackageLoadsFromTheMasterBesideTheSectorBlocks)
     ASSERT_NE(floor, nullptr);
     EXPECT_EQ(floor->triangleCount, 4u);
     EXPECT_EQ(floor->boundsMax[1], 2.0f);
+    // The hero's move sounds, ADPCM at 11,025 Hz; only the two rev loops loop.
+    const std::pair<const char*, bool> sounds[] = {
+        {"s_ge_gulpo_rev_loop.wav", true},       {"s_ge_rev_rolling_loop.wav", true},
+        {"s_ge_gulpo_revactivate.wav", false},   {"s_ge_gulpo_rev_cancel.wav", false},
+        {"s_ge_gulpo_skid.wav", false},          {"s_ge_gulpo_bounce.wav", false},
+        {"s_ge_hitfloor_big.wav", false},        {"s_ge_stomp_attack.wav", false},
+        {"s_ge_stomp_attack_flip.wav", false},   {"s_ge_wall_jump.wav", false},
+        {"s_ge_power_pellet_warning.wav", false}};
+    for (const auto& [name, loops] : sounds) {
+        auto* sample = reinterpret_cast<_TBSample*>(
+            bkFindResourceByCRC(BRESOURCETYPE_SAMPLE, bkStringCRC(name, 0), 0, BRESOURCEGROUP_ANY, 0));
+        ASSERT_NE(sample, nullptr) << name;
+        EXPECT_EQ(sample->format, BSAMPLEFORMAT_ADPCM) << name;
+        EXPECT_EQ(sample->frequency, 11025) << name;
+        EXPECT_EQ((sample->flags & BSAMPLEFLAG_LOOP) != 0, loops) << name;
+    }
     for (CFResourceClient* client : {static_cast<CFResourceClient*>(texture), static_cast<CFResourceClient*>(splash),
                                      static_cast<CFResourceClient*>(strings)})
         client->Release();

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <utility>
 
 #include "bActor/bActorTypes.h"
 #include "common/bigEndianWriter.h"
@@ -68,6 +67,15 @@ void heroSquash(HeroPose* p, float t, float depth)
     p->hipY = 50 - depth * k;
     p->body = -0.2f * k;
     p->arms = 0.7f * k;
+}
+
+// A jab: the arm `lift` thrust forward by `reach` (0 at the side, 1 level in
+// front), the body leaning into it.
+void heroJab(HeroPose* p, float HeroPose::*lift, float reach)
+{
+    p->*lift = -1.6f * reach;
+    p->lean = 0.2f * reach;
+    p->hipY = 50 - 4.0f * reach;
 }
 
 // The hero's segments, in frame order; breathe, walk, run and jump come first.
@@ -250,6 +258,43 @@ const HeroSegment kSegments[] = {
          p->lean = 0.3f * std::sin(kPi * t);
          p->liftL = p->liftR = -2.2f * heroSmooth(t);
      }},
+    // The punch combo: a right jab, a left jab, each with its pull back, and
+    // a two-fisted lunge that carries him 60 forward.
+    {"punch1", 14, [](HeroPose* p, float, float t) { heroJab(p, &HeroPose::liftR, heroSmooth(3.0f * t)); }},
+    {"punch1end", 12, [](HeroPose* p, float, float t) { heroJab(p, &HeroPose::liftR, 1.0f - heroSmooth(t)); }},
+    {"punch2", 14, [](HeroPose* p, float, float t) { heroJab(p, &HeroPose::liftL, heroSmooth(3.0f * t)); }},
+    {"punch2end", 12, [](HeroPose* p, float, float t) { heroJab(p, &HeroPose::liftL, 1.0f - heroSmooth(t)); }},
+    {"punch3", 24,
+     [](HeroPose* p, float, float t) {
+         const float reach = std::sin(kPi * heroSmooth(1.5f * t));
+         p->motionZ = 60.0f * heroSmooth(2.0f * t);
+         p->hipY = 50 + 12.0f * std::sin(kPi * t);
+         p->lean = 0.4f * reach;
+         p->tuck = 0.3f * reach;
+         p->liftL = p->liftR = -1.6f * reach;
+     }},
+};
+
+// The events of the segments: on a node, a number of frames into a segment.
+struct HeroEvent {
+    const char* segment;
+    int frame;
+    const char* node;
+    const char* name;
+    const char* data;
+};
+
+// A footfall as each shoe lands (the left at the walk's start, the right half
+// a cycle on), and each punch's blow from the arm's thrust to its reach.
+const HeroEvent kEvents[] = {
+    {"walk", 0, "shoeL", "animevent_playsound", "s_zp_footstep"},
+    {"walk", 20, "shoeR", "animevent_playsound", "s_zp_footstep"},
+    {"punch1", 2, "rfingers1", "animevent_playerattackstart", ""},
+    {"punch1", 10, "rfingers1", "animevent_playerattackend", ""},
+    {"punch2", 2, "lfingers1", "animevent_playerattackstart", ""},
+    {"punch2", 10, "lfingers1", "animevent_playerattackend", ""},
+    {"punch3", 4, "rfingers1", "animevent_playerattackstart", ""},
+    {"punch3", 18, "rfingers1", "animevent_playerattackend", ""},
 };
 
 
@@ -432,12 +477,11 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     int first = 0;
     for (const HeroSegment& segment : kSegments) {
         actor->segments.push_back({segment.name, first * 1024, (first + segment.frames - 1) * 1024, 1024, ""});
-        // A footfall as each shoe lands: the left at the walk's start, the right half a cycle on.
-        if (std::string(segment.name) == "walk")
-            for (const auto& [shoe, frame] : {std::pair{"shoeL", first}, std::pair{"shoeR", first + segment.frames / 2}})
+        for (const HeroEvent& event : kEvents)
+            if (std::string(segment.name) == event.segment)
                 for (ActrNode& node : actor->nodes)
-                    if (node.name == shoe)
-                        node.events.push_back({frame, "animevent_playsound", "s_zp_footstep", 0});
+                    if (node.name == event.node)
+                        node.events.push_back({first + event.frame, event.name, event.data, 0});
         first += segment.frames;
     }
     const float bounds[6] = {-45, 45, -10, 200, -40, 40};

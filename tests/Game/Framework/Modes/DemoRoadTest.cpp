@@ -4,7 +4,8 @@
 // mode's state, the HUD screen and pointer, the coin counter's and the
 // health display's records, the player and the hero's state, the hero's face
 // parts, and Zarvos Pit's arrow, beacon and panel; then the hero's moves: a
-// charged rev roll, a jump out of it, three chained butt bounces and a punch.
+// charged rev roll, a jump out of it, three chained butt bounces and a
+// three-punch combo.
 #include <unistd.h>
 
 #include <algorithm>
@@ -409,14 +410,15 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 
     // Then the hero's moves: a charged roll (phase 0 charging, 1 rolling), a
     // jump out of it (3), three slams (stage 1 slamming, 2 bouncing up, 3
-    // falling) chained by presses, the end (4), then a punch.
+    // falling) chained by presses, the end (4), then a combo: the first
+    // punch (0), the second (2) and the third (4), each queued by a press.
     std::vector<std::string> moves;
     for (const std::string& move : Changes(&SRoadFrame::move, inPlay))
         if (!move.empty())
             moves.push_back(move);
     const std::vector<std::string> chain = {"roll 0",   "roll 1",   "roll 3",   "bounce 0", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
-                                            "bounce 3", "bounce 4", "punch 0"};
+                                            "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4"};
     ASSERT_GE(moves.size(), chain.size());
     EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
     // He keeps to the floor (its top at 0, x and z within 800) all through.

@@ -2,7 +2,10 @@
 // a model plays on the model's instance; levels of detail of the demo hero
 // keep its nodes; the layout check names the first difference; and the
 // radius an actor file gives.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "bActor/bActorFile.h"
 #include "bActor/bAnimation.h"
@@ -210,7 +213,14 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
                             {"ledgegrab", 0, 0, 0},       {"ledgegrabbreathe", 0, 0, 0},
                             {"ledgeonehandgrab", 0, 0, 0}, {"ledgeonehandbreathe", 0, 0, 0},
                             {"idle", 0, 0, 0},            {"ledgepullup", 0, 60, -91},
-                            {"ledgegrableft", 35, 0, 0}, {"ledgegrabright", -35, 0, 0}};
+                            {"ledgegrableft", 35, 0, 0}, {"ledgegrabright", -35, 0, 0},
+                            {"revrollstart", 0, 0, 0},   {"revroll", 0, 0, 0},     {"revrollslide", 0, 0, 0},
+                            {"revrollcancel", 0, 0, 0},  {"buttbouncestart", 0, 0, 0},
+                            {"buttbounceend", 0, 0, 0},  {"stompstart", 0, 0, 0},  {"stompfall", 0, 0, 0},
+                            {"stompland", 0, 0, 0},      {"walljumpstart", 0, 0, 0},
+                            {"walljumpscramble", 0, 0, 0}, {"walljumpend", 0, 0, 0},
+                            {"punch1", 0, 0, 0},         {"punch1end", 0, 0, 0},   {"punch2", 0, 0, 0},
+                            {"punch2end", 0, 0, 0},      {"punch3", 0, 0, -60}};
     for (const Travel& c : cases) {
         _TBActorAnimSegment* segment = baFindAnimSegmentByCRC(loaded, Crc(c.name));
         ASSERT_NE(segment, nullptr) << c.name;
@@ -221,6 +231,33 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
         for (int i = 0; i < 3; i++)
             EXPECT_NEAR(motion.position[last].value[i] - motion.position[first].value[i], travel[i], 1e-3f)
                 << c.name << " axis " << i;
+    }
+}
+
+// Each punch strikes between an attack start and end on the fist that
+// throws it (the right, the left, then the right again for the lunge),
+// both inside the punch's own frames.
+TEST_F(ActorLayout, EachPunchStartsAndEndsItsAttackOnItsFist)
+{
+    ActrSource hero;
+    std::vector<HeroTexture> textures;
+    heroMake(&hero, &textures, 0);
+    const std::pair<const char*, const char*> punches[] = {
+        {"punch1", "rfingers1"}, {"punch2", "lfingers1"}, {"punch3", "rfingers1"}};
+    for (const auto& punch : punches) {
+        const std::string name = punch.first, fist = punch.second;
+        const auto segment = std::find_if(hero.segments.begin(), hero.segments.end(),
+                                          [&](const ActrSegment& s) { return s.name == name; });
+        const auto node = std::find_if(hero.nodes.begin(), hero.nodes.end(),
+                                       [&](const ActrNode& n) { return n.name == fist; });
+        ASSERT_NE(segment, hero.segments.end()) << name;
+        ASSERT_NE(node, hero.nodes.end()) << fist;
+        std::vector<std::string> within;
+        for (const ActrEvent& event : node->events)
+            if (event.frame * 1024 >= segment->firstFrame && event.frame * 1024 <= segment->lastFrame)
+                within.push_back(event.name);
+        EXPECT_EQ(within, (std::vector<std::string>{"animevent_playerattackstart", "animevent_playerattackend"}))
+            << name;
     }
 }
 
