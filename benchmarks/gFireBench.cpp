@@ -11,17 +11,11 @@
 
 #include "Effects/CFireEffect.h"
 #include "Framework/Main/GameNodeFactories.h"
-#include "Framework/Modes/CMode_Game.h"
 #include "Framework/Util/CLoopArray.h"
-#include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bView.h"
-#include "feCore/CFResourceHandler.h"
-#include "feCore/CFSystem.h"
-#include "frBenchWorld.h"
-#include "frRuntime/CFMode_World.h"
-#include "frRuntime/frRegistries.h"
+#include "gBenchEffectWorld.h"
 #include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptSchema.h"
 
@@ -53,34 +47,13 @@ WsWorld FireScript()
     return script;
 }
 
-// The kernel, display and runtime, the root game mode (whose noise the fires
-// read) and the fires' world, loaded and posed by a first update.
-struct BenchFires {
-    BenchPlatform platform;
-    std::vector<uint8_t> script = BenchBinaryScript(FireScript());
-    CMode_Game* game = nullptr;
-    CFMode_World* world = nullptr;
-    CFCamera* camera = nullptr;
+// The fires' world (the root game mode's noise is what the fires read),
+// loaded and posed by a first update.
+struct BenchFires : BenchEffectWorld {
     std::vector<CFireEffect*> fires;
 
-    BenchFires()
+    BenchFires() : BenchEffectWorld(FireScript(), {{"CFireEffect", NodeFactory_CFireEffect}}, CFireEffect::GlobalInit)
     {
-        bkInit(nullptr, 32 << 20, 0);
-        bdOpenDisplay(512, 448, 32, 32, 0);
-        feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        frRegisterNodeFactory("CFireEffect", NodeFactory_CFireEffect);
-        game = new ("File", 0, BALLOC_GAME) CMode_Game;
-        CFireEffect::GlobalInit();
-        world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
-        world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
-        world->PostScriptParse();
-        world->SetState(FWORLDSTATE_MAIN);
-        camera = new ("File", 0, BALLOC_ENGINE) CFCamera("CFCamera", 0);
-        fCurrentCamera = camera;
-        camera->SetupView(nullptr);
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        CFSystem::deltaT60ths = 1.0f;
         for (int i = 0; i < kFires; i++) {
             auto* fire = dynamic_cast<CFireEffect*>(world->FindNode(("Fire" + std::to_string(i)).c_str(), nullptr, 1));
             if (!fire)
@@ -91,20 +64,6 @@ struct BenchFires {
             fires.push_back(fire);
         }
     }
-    ~BenchFires()
-    {
-        fCurrentCamera = nullptr;
-        delete camera;
-        delete world;
-        delete game;
-        frShutdownRuntime();
-        delete feResourceHandler;
-        feResourceHandler = nullptr;
-        bdCloseDisplay();
-        bkShutdown();
-    }
-    BenchFires(const BenchFires&) = delete;
-    BenchFires& operator=(const BenchFires&) = delete;
 };
 
 void BM_FiresUpdateAndDraw(benchmark::State& state)

@@ -1,7 +1,7 @@
 // The demo disc's particles world, in both script forms: every node stands
 // with its class, the drip finds its simulation and splash, the emitter its
-// cloud and jet, and after two seconds the drip has sized its bounds, the
-// cloud holds gas and the smoke puffs.
+// cloud and jet, and after two seconds the drip has sized its bounds and its
+// drops fall onto the floor, the cloud holds gas and the smoke puffs.
 #include <gtest/gtest.h>
 
 #include "Effects/CDripEffect.h"
@@ -48,6 +48,15 @@ TEST_P(ParticlesWorld, TheEffectsStandAndRun)
         bdFlip(0, 0, 0, 127, 1);
     }
     EXPECT_EQ(drip->m_boundsDone, 1) << "sized once its sector has loaded";
+    // The floor is a scenic prop whose body the drip's ray finds: its drops
+    // land on its top at 30.
+    int falling = 0;
+    for (int i = 0; i < drip->m_dropCount; i++)
+        if (drip->m_pDrops[i].active) {
+            falling++;
+            EXPECT_FLOAT_EQ(drip->m_pDrops[i].landingHeight, 30.0f) << i;
+        }
+    EXPECT_GT(falling, 0);
     int live = 0;
     for (int i = 0; i < gas->m_particleCount; i++)
         live += gas->m_pParticles[i].life > 0.0f;
