@@ -14,6 +14,7 @@
 #include "Framework/Util/CLoopArray.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bRenderState.h"
+#include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
 #include "gBenchEffectWorld.h"
 #include "worldscript/worldscriptNodeKinds.h"

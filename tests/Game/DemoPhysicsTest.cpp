@@ -45,7 +45,7 @@ struct ObjectState {
     bool inSimulation = false;
 };
 std::map<std::string, ObjectState> gLast;
-int gFrames = 0;
+int gPhysicsFrames = 0;
 std::vector<int> gBeaconLevels;   // the Beacon's level of detail each frame its actor is there
 
 const char* const kObjects[] = {"Block", "CrateA", "CrateB", "BallA", "BallB", "Pill", "Cluster", "ClusterLeft",
@@ -143,7 +143,7 @@ public:
             auto* world = dynamic_cast<CFMode_World*>(feModeStack->fModes[i]);
             if (!world)
                 continue;
-            gFrames++;
+            gPhysicsFrames++;
             auto* beacon = dynamic_cast<CFWorldNodeProp*>(world->FindNode("Beacon", nullptr, 1));
             if (beacon && beacon->fActorResource && beacon->fActorResource->fInstance)
                 gBeaconLevels.push_back(beacon->fActorResource->fCurrentLevel);
@@ -193,7 +193,7 @@ std::string DemoPhysics::log;
 TEST_F(DemoPhysics, BodiesComeToRestAndTheWandererIsHeld)
 {
     Run();
-    ASSERT_GE(gFrames, 500);
+    ASSERT_GE(gPhysicsFrames, 500);
     // Resting heights: the crates' half edges, the balls' radii, the capsule
     // on its side, on the ground at 0; the Block on the mesh floor at 30.
     const std::map<std::string, float> resting = {
