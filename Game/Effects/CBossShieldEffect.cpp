@@ -135,7 +135,8 @@ CBossShieldEffect::~CBossShieldEffect()
         FP_CLightningEffect* bolt = m_pBolts[i].bolt;
         if (!bolt)
             continue;
-        bolt->fWatcher = nullptr;
+        if (bolt->fWatcher == reinterpret_cast<CFWorldNode**>(&m_pBolts[i].bolt))
+            bolt->fWatcher = nullptr;
         bolt->m_pAttachedMatrix = nullptr;
         bolt->m_sphere = 0;
         bolt->SetStartPosition(m_pBolts[i].start, false);
@@ -209,6 +210,9 @@ void CBossShieldEffect::MakeBolts(CFWorldNode* boltTemplate, int count)
         record.start[3] = 1.0f;
         if (!bolt)
             continue;
+        // A node has one watcher: a bolt another shield held is that shield's no more.
+        if (bolt->fWatcher)
+            *bolt->fWatcher = nullptr;
         record.bolt = bolt;
         bolt->fWatcher = reinterpret_cast<CFWorldNode**>(&record.bolt);
         // The shield binds both ends itself: no class, shared with other bolts, is written.

@@ -426,4 +426,27 @@ TEST_F(BossShieldEffect, BoltsOutliveTheirShieldAndASecondShieldReplacesTheFirst
     EXPECT_EQ(g_pBossShieldEffect, nullptr);
 }
 
+TEST_F(BossShieldEffect, TwoShieldsNamingOneBoltNeverBothHoldIt)
+{
+    // Both shields take the template itself as their first bolt: the one
+    // that takes it last holds it, the other forgets it, and neither touches
+    // it once it has gone.
+    CBossShieldEffect* shield = LoadShield({{"fBolts", 1}, {"fLightning", "Bolt"}},
+                                           {BoltRecord(), ShieldRecord("Second", {{"fBolts", 1}, {"fLightning", "Bolt"}})});
+    ASSERT_NE(shield, nullptr);
+    auto* second = dynamic_cast<CBossShieldEffect*>(Find("Second"));
+    ASSERT_NE(second, nullptr);
+    auto* bolt = dynamic_cast<FP_CLightningEffect*>(Find("Bolt"));
+    ASSERT_NE(bolt, nullptr);
+    ASSERT_EQ(shield->m_boltCount, 1);
+    ASSERT_EQ(second->m_boltCount, 1);
+    EXPECT_EQ((shield->m_pBolts[0].bolt == bolt) + (second->m_pBolts[0].bolt == bolt), 1);
+    bolt->Delete();
+    EXPECT_EQ(shield->m_pBolts[0].bolt, nullptr);
+    EXPECT_EQ(second->m_pBolts[0].bolt, nullptr);
+    shield->Delete();
+    second->Delete();
+    EXPECT_EQ(g_pBossShieldEffect, nullptr);
+}
+
 }   // namespace
