@@ -17,7 +17,7 @@
 #include "bDisplay/bView.h"
 #include "feCore/CFResourceHandler.h"
 #include "feCore/CFSystem.h"
-#include "frBenchWorld.h"
+#include "gBenchEffectWorld.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/frRegistries.h"
 #include "worldscript/worldscriptNodeKinds.h"
@@ -46,54 +46,21 @@ WsWorld CrystalScript()
     return script;
 }
 
-// The kernel, display and runtime, the root game mode (whose start builds
-// the crystal's geometry and tables) and the crystal, drawn once so that its
-// eye and faces turned to it are set.
+// The effect world with the crystal (the root game mode's start builds its
+// geometry and tables), drawn once so that its eye and faces turned to it are set.
 struct BenchCrystal {
-    BenchPlatform platform;
-    std::vector<uint8_t> script = BenchBinaryScript(CrystalScript());
-    CMode_Game* game = nullptr;
-    CFMode_World* world = nullptr;
-    CFCamera* camera = nullptr;
+    BenchEffectWorld bench{CrystalScript(), {{"CCrystalEffect", NodeFactory_CCrystalEffect}}};
     CCrystalEffect* crystal = nullptr;
 
     BenchCrystal()
     {
-        bkInit(nullptr, 32 << 20, 0);
-        bdOpenDisplay(512, 448, 32, 32, 0);
-        feResourceHandler = new ("File", 0, BALLOC_ENGINE) CFResourceHandler;
-        frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
-        frRegisterNodeFactory("CCrystalEffect", NodeFactory_CCrystalEffect);
-        game = new ("File", 0, BALLOC_GAME) CMode_Game;
-        world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
-        world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
-        world->PostScriptParse();
-        world->SetState(FWORLDSTATE_MAIN);
-        camera = new ("File", 0, BALLOC_ENGINE) CFCamera("CFCamera", 0);
-        fCurrentCamera = camera;
-        camera->SetupView(nullptr);
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        crystal = dynamic_cast<CCrystalEffect*>(world->FindNode("Crystal", nullptr, 1));
+        crystal = dynamic_cast<CCrystalEffect*>(bench.world->FindNode("Crystal", nullptr, 1));
         if (!crystal)
             return;
         crystal->Update();
         crystal->m_screenSize = 0.1f;   // near: refracting, not the flat fill
         crystal->Render_Foreground(nullptr);
     }
-    ~BenchCrystal()
-    {
-        fCurrentCamera = nullptr;
-        delete camera;
-        delete world;
-        delete game;
-        frShutdownRuntime();
-        delete feResourceHandler;
-        feResourceHandler = nullptr;
-        bdCloseDisplay();
-        bkShutdown();
-    }
-    BenchCrystal(const BenchCrystal&) = delete;
-    BenchCrystal& operator=(const BenchCrystal&) = delete;
 };
 
 int FrontFaces()
