@@ -4,6 +4,7 @@
 #include <new>
 
 #include "bCollision/bCollisionSpace.h"
+#include "bCollision/bSimulation/bConstraint.h"
 #include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSimulationInternal.h"
@@ -240,6 +241,9 @@ _TBSimulation* bcSimulationCreate(_TBSimulation* sim, int collisionCapacity, int
 
 void bcSimulationDelete(_TBSimulation* sim)
 {
+    // The solver's current simulation outlives the step that set it.
+    if (constraintSimulation == sim)
+        constraintSimulation = nullptr;
     _TBJoint* joints = sim->jointSentinel;
     for (_TBJoint* joint = joints->next; joint != joints;) {
         if (joint->system) {

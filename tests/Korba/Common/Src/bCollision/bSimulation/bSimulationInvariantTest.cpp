@@ -9,10 +9,12 @@
 // momentum (and swap velocities at restitution 1); the impact loop ends
 // every step however often a sub-step stops at an impact at time 0; and a
 // seeded pile of solids falls the same way twice, bit for bit.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 
+#include "bCollision/bSimulation/bConstraint.h"
 #include "bSimulationTestEnv.h"
 
 namespace {
@@ -449,6 +451,24 @@ TEST_F(Invariants, ASeededPileFallsTheSameWayTwice)
         EXPECT_GT(first[i + 1], -2.0f) << "body " << i / 16;
         EXPECT_LT(first[i + 1], 2.0f) << "body " << i / 16;
     }
+}
+
+// The solver remembers the simulation it last solved; once that simulation
+// is deleted, an elimination called on its own reads nothing of it.
+TEST_F(Invariants, ADeletedSimulationIsNoLongerTheSolversCurrent)
+{
+    _TBSimulation* sim = WithRows(BSIMMETHOD_SOLVED, 1.0f, BSIMCREATE_NEVERSLEEP);
+    Floor(sim);
+    Cube(sim, 1.0f, {0, 0.5f, 0});
+    for (int frame = 0; frame < 10; frame++)
+        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+    ASSERT_EQ(constraintSimulation, sim);
+    sims.erase(std::find(sims.begin(), sims.end(), sim));
+    bcSimulationDelete(sim);
+    EXPECT_EQ(constraintSimulation, nullptr);
+    float A[4] = {2, 1, 1, 2}, b[2] = {1, 1};
+    bcGaussianEliminate(A, b, 2, 0, 1);
+    EXPECT_FLOAT_EQ(A[3], 1.5f);
 }
 
 }   // namespace
