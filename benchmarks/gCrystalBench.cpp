@@ -11,15 +11,10 @@
 
 #include "Effects/CCrystalEffect.h"
 #include "Framework/Main/GameNodeFactories.h"
-#include "Framework/Modes/CMode_Game.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bPrimitive.h"
-#include "bDisplay/bView.h"
-#include "feCore/CFResourceHandler.h"
-#include "feCore/CFSystem.h"
-#include "gBenchEffectWorld.h"
 #include "frRuntime/CFMode_World.h"
-#include "frRuntime/frRegistries.h"
+#include "gBenchEffectWorld.h"
 #include "worldscript/worldscriptNodeKinds.h"
 #include "worldscript/worldscriptSchema.h"
 
