@@ -97,8 +97,10 @@ void CSuperNovaEffect::PostLoadFixup(CFMode_World* world, int pass)
     m_pEffectManager = CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pEffectManager : nullptr;
     if (!m_pClass)
         return;
+    // An explosion's rays hold at half; the node keeps that, as novas of other
+    // kinds may share the class.
+    m_holdAtHalf = m_pClass->fHoldAtHalf || m_pClass->fExplosion;
     if (m_pClass->fExplosion) {
-        m_pClass->fHoldAtHalf = 1;
         if (m_pClass->fStartStagger == 0.0f)
             DebugMessage("SuperNovaEffect \"%s\" is set as explosion but has zero \"start stagger\" - this makes no "
                          "sense.",
@@ -290,7 +292,7 @@ void CSuperNovaEffect::UpdateTypeRay()
             spoke->delay = 0.0f;
         }
         if (spoke->progress < 1.0f) {
-            spoke->progress = std::min(spoke->progress + spoke->rate * step, c->fHoldAtHalf ? 0.5f : 1.0f);
+            spoke->progress = std::min(spoke->progress + spoke->rate * step, m_holdAtHalf ? 0.5f : 1.0f);
             if (spoke->progress >= g_SUPER_NOVA_EFFECT_SPRAY_TIME)
                 spoke->age += step;
             if (spoke->spin != 0.0f)

@@ -112,6 +112,8 @@ public:
     int32_t m_explodeStarted = 0;
     TSuperNovaCallback m_pCallback = nullptr;
     void* m_pCallbackData = nullptr;
+    // The rays stop at half their growth: the class's flag, or set for an explosion.
+    uint8_t m_holdAtHalf = 0;
 
 private:
     // The class colours at the brightness, halved when textured.

@@ -64,7 +64,7 @@ TEST_F(SuperNovaEffect, AnExplosionImplodesBurstsAndSwellsUntilItSwitchesOff)
 {
     CSuperNovaEffect* nova = Load({{"fSpokes", 4}, {"fExplosion", 1}, {"fStartStagger", 0.05}});
     ASSERT_NE(nova, nullptr);
-    EXPECT_TRUE(static_cast<CECSuperNovaEffect*>(nova->fCurrentClass)->fHoldAtHalf);
+    EXPECT_TRUE(nova->m_holdAtHalf);
     // Every ray has begun once the fourth waits no more (0.15 s); the draw starts the explosion.
     for (int frame = 0; frame < 12 && gHeard.empty(); frame++) {
         Frame(nova, 1.0f / 60.0f);
@@ -94,6 +94,39 @@ TEST_F(SuperNovaEffect, AnExplosionImplodesBurstsAndSwellsUntilItSwitchesOff)
     EXPECT_TRUE(nova->fEffectFlags & (FEFFECT_STOPPING | FEFFECT_IDLE));
     // The rays widened with the burst, up to their cap.
     EXPECT_FLOAT_EQ(nova->m_rayScale, 20.0f);
+}
+
+// An explosion's rays hold at half their growth, as do a class's that asks for
+// it; the node keeps the flag and the class, which other novas may share, is
+// never written.
+TEST_F(SuperNovaEffect, RaysHoldAtHalfForAnExplosionWithoutWritingTheClass)
+{
+    struct Case {
+        const char* name;
+        int explosion, classHold;
+        float progress;   // after 0.1 s from 0.45 at a rate of 1
+    };
+    const Case cases[] = {{"Plain", 0, 0, 0.55f}, {"Held", 0, 1, 0.5f}, {"Burst", 1, 0, 0.5f}};
+    std::vector<WsNodeRecord> records;
+    for (const Case& c : cases)
+        records.push_back(Record(c.name, "CSuperNovaEffect", "SuperNova Effect",
+                                 {{"fSpokes", 1}, {"fExplosion", c.explosion}, {"fHoldAtHalf", c.classHold},
+                                  {"fStartStagger", 0.05}, {"fLifeMin", 1.0}, {"fLifeMax", 1.0}}));
+    LoadLevel(records);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* nova = dynamic_cast<CSuperNovaEffect*>(Find(c.name));
+        ASSERT_NE(nova, nullptr);
+        Frame(nova, 1.0f / 60.0f);   // the first update only initialises
+        ASSERT_NE(nova->m_pClass, nullptr);
+        EXPECT_EQ(nova->m_pClass->fExplosion, c.explosion);
+        EXPECT_EQ(nova->m_pClass->fHoldAtHalf, c.classHold);
+        EXPECT_EQ(nova->m_holdAtHalf, c.explosion || c.classHold);
+        nova->m_pSpokes[0].progress = 0.45f;
+        nova->m_pSpokes[0].delay = 0.0f;
+        Frame(nova, 0.1f);
+        EXPECT_NEAR(nova->m_pSpokes[0].progress, c.progress, 1e-6f);
+    }
 }
 
 TEST_F(SuperNovaEffect, TheGlowIsAClosedRingOfPulsingPoints)
