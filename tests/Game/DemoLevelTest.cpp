@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <string>
 
 #include "DemoLevelEnv.h"
-#include "Audio/CSoundUser.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/FaceAttachmentParts.h"
@@ -18,6 +18,7 @@
 #include "Effects/CCrystalEffect.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/CPortalEffect.h"
+#include "Effects/FP_CLightningEffect.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/LevelTable.h"
@@ -33,11 +34,14 @@
 #include "bKernel/bPackage.h"
 #include "bKernel/bString.h"
 #include "bActor/bAnimation.h"
+#include "bSound/bSample.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
+#include "feCore/CFFactoryClass.h"
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
+#include "feCore/CFSoundContext.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -269,11 +273,14 @@ TEST_F(DemoLevels, ZarvosPitHoldsTheHeroAtItsStartPointAndItsCoins)
 // crate, hidden and disabled, is brought into play by the level's script
 // as the level is loaded (no loading screen runs here). Once the last crate
 // rests, the tunnel's portal opens over 0.4 s and starts its hum; the
-// crystal over the floor spins all along.
+// crystal over the floor spins all along. The level has a sound context of
+// its own, as in the program, so the hum plays on a channel of the mixer.
 TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
 {
+    feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
     ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->fSoundContext, nullptr);
     const struct {
         const char* name;
         float seconds;
@@ -294,16 +301,29 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
     auto* crystal = Get<CCrystalEffect>(level, "PitCrystal");
     ASSERT_NE(crystal, nullptr);
     const float spin = crystal->m_spin;
-    int opening = 0, open = 0;
-    bool humming = false;
+    // The hum: the portal's loop sound started, its sample playing on its channel.
+    const unsigned int hum = bkStringCRC("ge_spectral_portal_loop.wav", 0);
+    auto humming = [&] {
+        const CFSoundResource* sound = portal->m_pLoopSound;
+        if (!sound || !sound->IsActive() || sound->fVoice < 0)
+            return false;
+        const _TBSample* sample = bSoundChannel[sound->fVoice].sample;
+        return bsGetChannelStatus(sound->fVoice) == BCHANNEL_PLAYING && sample && sample->info.crc == hum;
+    };
+    int opening = 0, open = 0, humFrames = 0;
+    bool humOnOpening = false;
     for (int frame = 1; frame <= 480; frame++) {
         Frame();
         if (!opening && portal->m_opening)
             opening = frame;
         if (opening && !open && portal->m_openness == 1.0f) {
             open = frame;
-            humming = portal->m_pLoopSound && portal->m_pLoopSound->IsActive();
+            humOnOpening = humming();
         }
+        if (!opening) {
+            EXPECT_FALSE(humming()) << "silent while closed, frame " << frame;
+        }
+        humFrames += open && humming();
         for (const auto& crate : crates) {
             auto* node = Get<CSimulationBody>(level, crate.name);
             ASSERT_NE(node, nullptr);
@@ -321,15 +341,63 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
     EXPECT_EQ(sixth->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), FWORLDNODE_SHOWN | FWORLDNODE_ENABLED);
     EXPECT_GE(opening, landed["CrateE"]);
     EXPECT_NEAR(open - opening, 25, 1) << "0.4 s after it started";
-    // The hum needs the level's sound context, which a run with sound has.
-    if (CurrentWorldSoundContext())
-        EXPECT_TRUE(humming);
+    EXPECT_TRUE(humOnOpening) << "the hum starts as it opens";
+    // The loop goes on to the end of the run, past its sample's length.
+    EXPECT_EQ(humFrames, 480 - open + 1);
     EXPECT_NE(crystal->m_spin, spin);
     // The level's echo, once its package is in.
     const std::string echo = "Zarvos Pit: the crates are falling";
     const size_t at = log.find(echo);
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(echo, at + 1), std::string::npos) << "once";
+}
+
+// The bolt PitBolt crackles from the far left pillar's middle (-700, 200,
+// 700) to the far right one's (700, 200, 700): 1,400 long over segments of
+// 25, it keeps the most points, 15, and its ribbon their 34 vertices. Its
+// ends stay on the pillars; each new shape, every 15 to 25 sixtieths (4 to
+// 8 in two seconds), scatters point i on each axis at most 0.1 x 1,400 x
+// t sin(pi t) (t = i / 14) from the line; between shapes the points drift.
+TEST_F(DemoLevels, ZarvosPitsBoltCracklesBetweenItsFarPillars)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    auto* bolt = Get<FP_CLightningEffect>(level, "PitBolt");
+    ASSERT_NE(bolt, nullptr);
+    auto* left = Get<CFWorldNodeProp>(level, "PillarFarLeft");
+    auto* right = Get<CFWorldNodeProp>(level, "PillarFarRight");
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(bolt->m_pStart, left->fTransform->fPosition);
+    EXPECT_EQ(bolt->m_pEnd, right->fTransform->fPosition);
+    const float start[3] = {-700.0f, 200.0f, 700.0f};
+    int shapes = 0, still = 0;
+    float countdown = bolt->m_countdown, middle = 0.0f;
+    for (int frame = 0; frame < 120; frame++) {
+        Frame();
+        ASSERT_EQ(bolt->m_pointCount, 15);
+        ASSERT_EQ(bolt->m_vertexCount, 34) << "drawn every frame";
+        for (int axis = 0; axis < 3; axis++) {
+            EXPECT_EQ(bolt->m_points[0][axis], start[axis]) << frame;
+            // The last point's weight, sin(pi) in single precision, is a hair above 0.
+            EXPECT_NEAR(bolt->m_points[14][axis], axis == 0 ? 700.0f : start[axis], 0.01f) << frame;
+        }
+        still += frame > 0 && bolt->m_points[7][1] == middle;
+        middle = bolt->m_points[7][1];
+        const bool reshaped = bolt->m_countdown > countdown;
+        countdown = bolt->m_countdown;
+        if (!reshaped)
+            continue;
+        shapes++;
+        for (int i = 1; i < 14; i++) {
+            const float t = float(i) / 14.0f, reach = 140.0f * t * std::sin(3.14159265f * t) + 0.01f;
+            EXPECT_NEAR(bolt->m_points[i][0], -700.0f + 1400.0f * t, reach) << i;
+            EXPECT_NEAR(bolt->m_points[i][1], 200.0f, reach) << i;
+            EXPECT_NEAR(bolt->m_points[i][2], 700.0f, reach) << i;
+        }
+    }
+    EXPECT_GE(shapes, 4);
+    EXPECT_LE(shapes, 8);
+    EXPECT_EQ(still, 0) << "its middle never rests";
 }
 
 // Behind the menu the crates of the front-end level stand as they were

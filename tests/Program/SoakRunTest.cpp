@@ -7,6 +7,7 @@
 // falling, the ground marker turning beside his path, the panel by the
 // tunnel scrolling and the beacon standing, and at the end the hero back on
 // the floor, having hung from its edge, his face on and the beacon gone;
+// a bolt crackles between the far pillars all along;
 // chosen frames match the stored pictures; the program ends cleanly.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
 // eye).
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/plWindow.h"
@@ -42,6 +44,19 @@ struct SPicture {
                 count += test(p[0], p[1], p[2]);
             }
         return count;
+    }
+    // The leftmost and rightmost columns in the rows that hold a pixel passing the test; -1 for none.
+    template <class Test>
+    std::pair<int, int> Span(int top, int bottom, Test test) const
+    {
+        std::pair<int, int> span{-1, -1};
+        for (int y = top; y < bottom; y++)
+            for (int x = 0; x < width; x++) {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                if (test(p[0], p[1], p[2]))
+                    span = {span.first < 0 ? x : std::min(span.first, x), std::max(span.second, x)};
+            }
+        return span;
     }
     // The mean of every channel of every pixel.
     double Brightness() const
@@ -92,6 +107,8 @@ bool Lit(int r, int g, int b) { return r + g + b > 30; }
 bool Stripe(int r, int g, int b) { return g >= 20 && g > 2 * r && g > 2 * b; }
 // The beacon's lamp (255, 51, 204): red and blue well over green.
 bool Lamp(int r, int g, int b) { return r > g + 30 && b > g + 30; }
+// The bolt's core: about 127 grey added to the dark air behind it, blue a little over red.
+bool Bolt(int r, int g, int b) { return r >= 100 && g >= 100 && b >= r && b - r <= 20 && std::abs(g - r) <= 20; }
 // The floor's sand colour (150, 130, 110 before lighting): red over green over blue.
 bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
 
@@ -161,6 +178,14 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_EQ(falling.Count(80, 150, Stripe), stripes)
         << "only in the panel's rows";
     EXPECT_GT(falling.Count(0, height / 3, Lamp), 0) << "the beacon's lamp";
+    // The bolt crackles across the far side, in the rows above the floor's
+    // far edge, from the far left pillar (its inner edge near x = 135) to the
+    // far right one (near x = 430); nothing else there is so grey and bright
+    // but a glint on the crystal.
+    EXPECT_GT(falling.Count(50, 130, Bolt), 200) << "the bolt";
+    const std::pair<int, int> bolt = falling.Span(50, 130, Bolt);
+    EXPECT_LT(bolt.first, 150);
+    EXPECT_GT(bolt.second, 415);
     // Once the last crate rests the beacon plays, fades and is gone.
     EXPECT_EQ(frames[kFrames - 1].Count(0, height, Lamp), 0) << "the beacon is gone";
     ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
