@@ -19,6 +19,7 @@
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bRenderTarget.h"
 #include "bDisplay/bView.h"
+#include "bMaths/bMathsScalar.h"
 #include "Platform/plGraphics.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/frRegistries.h"
@@ -266,9 +267,9 @@ TEST_F(PortalEffect, WithoutItsRenderTargetThePortalKeepsNoInfoAndStillDraws)
 }
 
 // A portal of the default class (radius 250), untextured, 1000 ahead of the
-// camera and facing away from it, from a known noise table, with its
-// random phases zero, against black; half open within 2 of the stored
-// picture, open by the pixels below.
+// camera and facing away from it, from a noise table of known draws, with its
+// random phases zero, against black; half open and open within 2 of the
+// stored pictures, and by the pixels below.
 // 365.6 / 1000 pixels a unit at its depth:
 // - half open (T 0.1): the flash of 2/3 alone, a square of half-size
 //   2/3 × 250 × 1.6 = 266.7 units, 97.5 pixels, grey 127 added at alpha
@@ -281,6 +282,7 @@ TEST_F(PortalEffect, WithoutItsRenderTargetThePortalKeepsNoInfoAndStillDraws)
 //   before it: red and blue saturate, green at least 139 less a little.
 TEST_F(PortalEffect, PicturesOfAPortalHalfOpenAndOpen)
 {
+    bHoldRand = 1;   // the noise table's draws
     game->m_noise.Init();
     CFSystem::deltaTSeconds = 0.0f;
     CPortalEffect* portal = Load();
@@ -310,9 +312,20 @@ TEST_F(PortalEffect, PicturesOfAPortalHalfOpenAndOpen)
     portal->m_openness = 1.0f;
     bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
     portal->Render_Foreground(nullptr);
+    bCheckPicture("effects/portal_open.png", 2);
     for (const auto& at : {std::array<int, 2>{100, 0}, {-100, 0}, {0, 115}, {0, -115}})
         for (int channel : pixel(at[0], at[1]))
             EXPECT_EQ(channel, 0) << at[0] << ", " << at[1];
+    // The disc's edges, 91.4 pixels across and 106.6 down: lit a pixel or two in, black two out.
+    const struct {
+        int dx, dy;
+        bool lit;
+    } edges[] = {{90, 0, true},    {-90, 0, true},    {0, 105, true},    {0, -105, true},
+                 {93, 0, false},   {-93, 0, false},   {0, 108, false},   {0, -108, false}};
+    for (const auto& edge : edges) {
+        const std::array<int, 3> got = pixel(edge.dx, edge.dy);
+        EXPECT_EQ(got[0] + got[1] + got[2] > 0, edge.lit) << edge.dx << ", " << edge.dy;
+    }
     const std::array<int, 3> middle = pixel(0, 0);
     EXPECT_GE(middle[0], 250);
     EXPECT_GE(middle[1], 135);
