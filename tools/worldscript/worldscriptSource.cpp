@@ -365,8 +365,9 @@ private:
             return shape;
         if (!shape.ball && line.words[2] != "box")
             Fail(line, "a shape is a box, a ball, the head, the closed head or a face part");
+        shape.faded = line.words.back() == "faded";
         // A box of one edge is a cube; of three (six numbers in all, the colour's too) a cuboid.
-        const int edges = !shape.ball && line.words.size() == 9 ? 3 : 1;
+        const int edges = !shape.ball && line.words.size() - size_t(shape.faded) == 9 ? 3 : 1;
         for (int k = 0; k < 3; k++)
             shape.size[k] = Float(line, 3 + size_t(edges == 3 ? k : 0));
         size_t colour = 3 + size_t(edges);

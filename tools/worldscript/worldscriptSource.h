@@ -30,8 +30,9 @@
 //   the sector's package named NAME, built from the pictures as texbuild
 //   does, in RGBA8: several make an animated texture, one frame each, shown
 //   for the milliseconds given when it is played by time),
-//   shape NAME box EDGE [EDGE EDGE] R G B | shape NAME ball RADIUS RINGS R G B (a plain
-//   actor of the sector's package) | shape NAME head | shape NAME headclosed (the
+//   shape NAME box EDGE [EDGE EDGE] R G B [faded] | shape NAME ball RADIUS RINGS R G B
+//   [faded] (a plain actor of the sector's package; faded: drawn whole in the
+//   alpha pass while it is faded below full alpha) | shape NAME head | shape NAME headclosed (the
 //   head the hero's face attachments wear, open or closed, as the hero's
 //   builder makes it) | shape NAME face (the face part of that mesh name, a
 //   mouth, an eye, the held dot or a ghost's eye, as the hero's builder makes it),
@@ -134,6 +135,7 @@ struct WsShapeSource {
     float size[3] = {1.0f, 1.0f, 1.0f};   // a box's edges along x, y and z; a ball's radius first
     int32_t rings = 8;
     uint8_t colour[4] = {128, 128, 128, 128};
+    bool faded = false;   // drawn whole in the alpha pass while faded
 };
 
 // A texture to build into a sector's package from a picture (or an animated one from several).

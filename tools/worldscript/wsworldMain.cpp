@@ -67,6 +67,9 @@ bool buildLightMatrix(const WsLightMatrixSource& matrix, const fs::path& folder,
     return ltmxBuild(source, &entry->data, error);
 }
 
+// The actor flag that draws a faded actor whole in the alpha pass.
+constexpr uint32_t kFadedAlphaPass = 0x2000;
+
 // The plain actor of the shape, untextured.
 bool buildShape(const WsShapeSource& shape, GcpEntry* entry, std::string* error)
 {
@@ -105,6 +108,8 @@ bool buildShape(const WsShapeSource& shape, GcpEntry* entry, std::string* error)
     }
     body.mesh.passes[0].push_back(batch);
     source.nodes = {root, body};
+    if (shape.faded)
+        source.flags |= kFadedAlphaPass;
     for (int k = 0; k < 3; k++) {
         source.bounds[2 * k] = -reach[k];
         source.bounds[2 * k + 1] = reach[k];

@@ -4,6 +4,7 @@
 // exploding super novas and the four teleports run as their kinds do.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "Effects/CBossShieldEffect.h"
@@ -13,6 +14,9 @@
 #include "Effects/FP_CLightningEffect.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "Game/DemoLevelEnv.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bDisplay/bDisplay.h"
+#include "feCore/CFCamera.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
@@ -131,6 +135,53 @@ TEST_F(ShieldLevel, TheShieldPowersUpFlickeringRepelsFlashesOnceAndFlickersOff)
         Frame();
     EXPECT_EQ(shield->m_turnOffTimer, 0.0f);
     EXPECT_TRUE(shield->fEffectFlags & (FEFFECT_STOPPING | FEFFECT_IDLE));
+}
+
+// The shield flashing, drawn alone through a camera 600 before its centre
+// (0, 100, 0), against black: its ball actor, faded, goes whole into the
+// alpha pass under the shield's own lights; within 2 of the stored picture.
+// At 600 the camera's 365.6 pixels a unit at 1000 become 0.609: the ball of
+// radius 100 (8 rings, so its outline lies between 100 × cos 11.25° and
+// 100) reaches 59.8 to 60.9 pixels across and 69.8 to 71.1 down (the
+// display's pixels are 7/6 as tall as wide). The frame keeps the alpha the
+// ball is drawn at: higher flashing (0.9) than at the normal alpha (0.8).
+TEST_F(ShieldLevel, PictureOfTheShieldFlashing)
+{
+    auto* shield = Get<CBossShieldEffect>(level, "Shield");
+    ASSERT_NE(shield, nullptr);
+    shield->SwitchOn();
+    for (int frame = 0; frame < 10 && !shield->m_ready; frame++)
+        Frame();
+    ASSERT_TRUE(shield->m_ready) << "the ball actor is in";
+    ASSERT_TRUE(shield->m_pActor->fInstance->actor->flags & BACTORFLAG_FADEDALPHA);
+    shield->Flash();
+    Frame();
+    CFCamera camera("CFCamera", FCAMERA_DEFAULTFLAGS);
+    camera.GetTransform()->fPosition[1] = 100.0f;
+    camera.GetTransform()->fPosition[2] = -600.0f;
+    camera.SetupView(nullptr);
+    shield->fVisibilityResult = 1;   // seen whole
+    auto alphaAt = [](int x, int y) {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        return int(rgba[3]);
+    };
+    int centre[2] = {};
+    for (int pass = 0; pass < 2; pass++) {
+        shield->m_pActor->SetActorAlpha(pass == 0 ? g_BOSS_SHIELD_FLASH_ALPHA : g_BOSS_SHIELD_NORMAL_ALPHA);
+        ASSERT_TRUE(shield->m_pActor->fActorFlags & FACTOR_ALPHAPASS);
+        bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+        shield->Render_Foreground(nullptr);
+        if (pass == 0)
+            bCheckPicture("effects/shield_flashing.png", 2);
+        centre[pass] = alphaAt(256, 224);
+        // The outline: drawn 59 pixels across and 69 down, nothing 62 and 72 out.
+        for (const auto& [dx, dy, drawn] : {std::tuple{59, 0, true}, {-59, 0, true}, {0, 69, true}, {0, -69, true},
+                                            {62, 0, false}, {-62, 0, false}, {0, 72, false}, {0, -72, false}})
+            EXPECT_EQ(alphaAt(256 + dx, 224 + dy), drawn ? centre[pass] : 0) << pass << ": " << dx << ", " << dy;
+    }
+    EXPECT_GT(centre[1], 0);
+    EXPECT_GT(centre[0], centre[1]) << "the flash is the more opaque";
 }
 
 TEST_F(ShieldLevel, TheNovasAndTeleportsRunTheirCases)

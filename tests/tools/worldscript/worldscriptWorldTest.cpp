@@ -357,6 +357,8 @@ TEST(WorldScriptSource, ReadsPropsSimulationsAndTheirPackageContents)
   shape crate.act box 20 200 150 90
   shape ball.act ball 8 10 90 160 220
   shape floor.act box 400 10 300 120 110 100
+  shape glass.act box 40 20 30 90 160 220 faded
+  shape bubble.act ball 8 10 90 160 220 faded
   collisionmesh slab.cms grid slab.gltf
   texture T_Sky sky.png
   texture T_Blink blink0.png blink1.png blink2.png
@@ -386,7 +388,7 @@ end
     WsWorldSource source;
     std::string error;
     ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
-    ASSERT_EQ(source.sectorShapes[0].size(), 3u);
+    ASSERT_EQ(source.sectorShapes[0].size(), 5u);
     const WsShapeSource& cube = source.sectorShapes[0][0];
     EXPECT_FALSE(cube.ball);
     EXPECT_EQ(cube.size[0], 20.0f);
@@ -403,6 +405,14 @@ end
     EXPECT_EQ(floor.size[2], 300.0f);
     EXPECT_EQ(floor.colour[0], 120);
     EXPECT_EQ(floor.colour[2], 100);
+    // Faded shapes: the word after the colour, a cuboid's three edges still read as three.
+    for (size_t i = 0; i < 5; i++)
+        EXPECT_EQ(source.sectorShapes[0][i].faded, i >= 3) << i;
+    const WsShapeSource& glass = source.sectorShapes[0][3];
+    EXPECT_EQ(glass.size[1], 20.0f);
+    EXPECT_EQ(glass.size[2], 30.0f);
+    EXPECT_EQ(glass.colour[2], 220);
+    EXPECT_EQ(source.sectorShapes[0][4].colour[2], 220);
     ASSERT_EQ(source.sectorCollisionMeshes[0].size(), 1u);
     EXPECT_EQ(source.sectorCollisionMeshes[0][0].scene, "slab.gltf");
     ASSERT_EQ(source.sectorTextures[0].size(), 3u);
