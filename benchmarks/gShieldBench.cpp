@@ -93,7 +93,9 @@ struct BenchShield {
     }
 };
 
-void BM_ShieldFrameOfEightBolts(benchmark::State& state)
+// One frame of the shield and its bolts (withShield), or the reference: the
+// same bolts, bound and shaped as the shield left them, updated alone.
+void BM_Shield(benchmark::State& state, bool withShield)
 {
     BenchShield bench;
     if (!bench.Ready()) {
@@ -101,27 +103,12 @@ void BM_ShieldFrameOfEightBolts(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        bench.Frame(true);
+        bench.Frame(withShield);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kShieldBolts);
 }
-BENCHMARK(BM_ShieldFrameOfEightBolts);
-
-// The reference: the same bolts, bound and shaped as the shield left them, updated alone.
-void BM_ShieldBoltsAlone(benchmark::State& state)
-{
-    BenchShield bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("no shield of eight bolts");
-        return;
-    }
-    for (auto _ : state) {
-        bench.Frame(false);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kShieldBolts);
-}
-BENCHMARK(BM_ShieldBoltsAlone);
+BENCHMARK_CAPTURE(BM_Shield, FrameOfEightBolts, true);
+BENCHMARK_CAPTURE(BM_Shield, BoltsAlone, false);
 
 }   // namespace
