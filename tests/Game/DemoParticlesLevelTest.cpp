@@ -31,6 +31,7 @@
 #include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeProp.h"
+#include "feCore/CFCameraContext.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/frRegistries.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
@@ -246,6 +247,12 @@ TEST_F(DemoParticlesLevel, TheEffectsAndTheGhostGlowDrawThroughTheFlyingCamera)
         {"glow_a", {0.1f, 0.16f}}, {"glow_b", {0.1f, 0.16f}}, {"glow_c", {0.06f, 0.1f}}, {"glow_d", {0.06f, 0.1f}}};
     wisp->Setnodes(actor, table, 4, actor->GetNewNodeInstancePtr(bkStringCRC("reference", 0)));
     wisp->SetFlareNode(phantom);
+    // The world looks through its camera context, as in the game, whichever
+    // classes an earlier test left registered: the view is set after the
+    // cameras have moved.
+    if (!level->fCameraContext)
+        level->SetCameraContext(static_cast<CFCameraContext*>(ClassFactory_CFCameraContext()));
+    level->SetViewportCamera(dolly, 0);
     // Five seconds down the flight: the camera at (0, 120, -349.17) looks at (0, 60, 800).
     for (int frame = 0; frame < 300; frame++)
         FrameThrough(dolly->fCamera);
