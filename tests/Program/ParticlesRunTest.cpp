@@ -56,18 +56,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    RunPicture Frame(int frame) const
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-        RunPicture picture;
-        int width = 0, height = 0;
-        EXPECT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &picture.rgba)) << name;
-        EXPECT_EQ(width, kRunWidth);
-        EXPECT_EQ(height, kRunHeight);
-        picture.rgba.resize(size_t(kRunWidth) * kRunHeight * 4);
-        return picture;
-    }
+    RunPicture Frame(int frame) const { return {ReadDumpedFrame(folder, frame)}; }
 
     // The frame against the stored picture, every channel within 2 (the
     // binary form writes it; both forms show the same).
