@@ -280,15 +280,21 @@ TEST_F(DemoParticlesLevel, TheEffectsAndTheGhostGlowDrawThroughTheFlyingCamera)
     EXPECT_TRUE(glowing(pixel(245, 189)));
     EXPECT_TRUE(glowing(pixel(244, 189)));
     EXPECT_EQ(pixel(238, 189), (std::vector<int>{0, 0, 0}));
-    // The cloud on the left is green; the smoke on the right grey.
+    // The vent, (-300, 10, 200) at depth 554.15, stands at (58.1, 286.5); its
+    // gas, (60, 200, 80) as it starts, rises from it into the cloud, paler
+    // than the cloud beside it.
+    for (int y : {230, 260})
+        for (int x : {40, 76})
+            EXPECT_GE(pixel(58, y)[0], pixel(x, y)[0] + 25) << x << " " << y;
+    // The cloud on the left is green; the smoke rises grey on the right.
     int green = 0, grey = 0;
     for (int y = 100; y < 350; y++)
         for (int x = 0; x < 150; x++) {
             const std::vector<int> c = pixel(x, y);
             green += c[1] > 120 && c[1] > 2 * c[0] && c[1] > 2 * c[2];
         }
-    for (int y = 250; y < 420; y++)
-        for (int x = 400; x < 500; x++) {
+    for (int y = 80; y < 300; y++)
+        for (int x = 400; x < 512; x++) {
             const std::vector<int> c = pixel(x, y);
             grey += c[0] > 60 && std::abs(c[0] - c[1]) < 12 && std::abs(c[2] - c[1]) < 16;
         }
