@@ -111,11 +111,10 @@ void CGhostGlow::Render_Foreground(TFRoomViewInfo*)
     if (!m_pOwner || !(m_pOwner->fFlags & FWORLDNODE_SHOWN) || !m_pActor || !m_pActor->fInstance || !m_ppNodes ||
         !fCurrentCamera || !fCurrentCamera->fTransform || !m_pSettings)
         return;
+    // Minus the camera's forward row: from the glow toward the camera.
     TBVector toCam;
     float angle = 0.0f;
     bmQuatToDirection(toCam, fCurrentCamera->fTransform->fOrientation, &angle);
-    for (int axis = 0; axis < 3; axis++)
-        toCam[axis] = -toCam[axis];
     toCam[3] = 1.0f;
     const TBVector worldUp = {0.0f, 1.0f, 0.0f, 1.0f};
     float right[4];
@@ -136,7 +135,8 @@ void CGhostGlow::Render_Foreground(TFRoomViewInfo*)
     bdPushRenderState(BDRENDERSTATE_ZWRITE, 0, 0);
     bdPushRenderState(BDRENDERSTATE_LIGHTING, 0, 0);
     bdPushRenderState(BDRENDERSTATE_TEXTUREWRAP, 3, 0);
-    bdSetZBias(1.0f);
+    // The glows sit at their nodes' own depth: a depth bias of a whole unit
+    // would push them past the far plane of this projection.
     bdSetProjectionMode(BDPROJECTION_PERSPECTIVE, 0);
     bdSetIdentityObjectMatrix();
     m_pTexture[0] = frEffectTexture(m_pSettings->fTexture1);
@@ -166,7 +166,6 @@ void CGhostGlow::Render_Foreground(TFRoomViewInfo*)
             bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, verts, 4);
         }
     }
-    bdSetZBias(0.0f);
     for (const unsigned key : {BDRENDERSTATE_TEXTUREWRAP, BDRENDERSTATE_ALPHABLEND, BDRENDERSTATE_BLENDMODE,
                                BDRENDERSTATE_ZWRITE, BDRENDERSTATE_ZCOMPARE, BDRENDERSTATE_LIGHTING})
         bdPopRenderState(key);

@@ -97,7 +97,9 @@ void CParticleArea::PostLoadFixup(CFMode_World* world, int pass)
     m_pLastCamera = nullptr;
     if (m_particleCount > 0)
         m_pVerts = new ("File", 0, BALLOC_GAME) _TBPrimVertex2D[size_t(m_particleCount) * 4]();
-    SetPollingFlags(FNODEPOLL_VISIBLE, FNODEPOLL_VISIBLE | FNODEPOLL_TESTVISIBILITY);
+    // Always around the camera: updated and drawn every frame, never tested for visibility.
+    constexpr unsigned kPolled = FNODEPOLL_UPDATE | FNODEPOLL_FOREGROUND | FNODEPOLL_VISIBLE;
+    SetPollingFlags(kPolled, kPolled | FNODEPOLL_TESTVISIBILITY);
     bdInitRenderStateBlock(&ms_RenderStateBlock_ParticleArea);
     bdSetRenderStateBlockState(&ms_RenderStateBlock_ParticleArea, BDRENDERSTATE_ALPHABLEND, 1, 0);
     bdSetRenderStateBlockState(&ms_RenderStateBlock_ParticleArea, BDRENDERSTATE_ZWRITE, 0, 0);

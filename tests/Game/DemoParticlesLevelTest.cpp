@@ -4,10 +4,14 @@
 // interval by each zone and by the emitter, the emitter's feeding raises the
 // zones' targets, the pebbles of the static world's package come to rest on
 // the floor, the particle system goes through a checkpoint and back, and the
-// ghost glow, handed the figure's actor, follows its four nodes.
+// ghost glow, handed the figure's actor, follows its four nodes. Drawn
+// through the flying camera, the effects and the glows on the figure's nodes
+// match a stored picture, written again with GULPO_UPDATE_PICTURES=1.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,7 +31,10 @@
 #include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeProp.h"
+#include "feCore/CFCameraContext.h"
+#include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/frRegistries.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 
 namespace {
 
@@ -222,6 +229,83 @@ TEST_F(DemoParticlesLevel, TheGhostGlowTakesTheFiguresFourNodes)
             EXPECT_NEAR(wisp->m_pPositions[i][axis], hand[i][axis], 0.01f) << table[i].name << " " << axis;
     }
     EXPECT_EQ(wisp->fEffectFlags & FEFFECT_IDLE, 0u) << "its owner is shown";
+    wisp->Setnodes(nullptr, nullptr, 0, nullptr);
+}
+
+TEST_F(DemoParticlesLevel, TheEffectsAndTheGhostGlowDrawThroughTheFlyingCamera)
+{
+    auto* dolly = Get<CFWorldNodeCamera>(level, "Dolly");
+    auto* phantom = Get<CFWorldNodeProp>(level, "Phantom");
+    auto* wisp = Get<CGhostGlow>(level, "Wisp");
+    ASSERT_NE(dolly, nullptr);
+    ASSERT_NE(dolly->fCamera, nullptr);
+    ASSERT_NE(phantom, nullptr);
+    ASSERT_NE(wisp, nullptr);
+    CFActorResource* const actor = phantom->fActorResource;
+    ASSERT_NE(actor, nullptr);
+    SGlowNodeInfo table[4] = {
+        {"glow_a", {0.1f, 0.16f}}, {"glow_b", {0.1f, 0.16f}}, {"glow_c", {0.06f, 0.1f}}, {"glow_d", {0.06f, 0.1f}}};
+    wisp->Setnodes(actor, table, 4, actor->GetNewNodeInstancePtr(bkStringCRC("reference", 0)));
+    wisp->SetFlareNode(phantom);
+    // The world looks through its camera context, as in the game, whichever
+    // classes an earlier test left registered: the view is set after the
+    // cameras have moved.
+    if (!level->fCameraContext)
+        level->SetCameraContext(static_cast<CFCameraContext*>(ClassFactory_CFCameraContext()));
+    level->SetViewportCamera(dolly, 0);
+    // Five seconds down the flight: the camera at (0, 120, -349.17) looks at (0, 60, 800).
+    for (int frame = 0; frame < 300; frame++)
+        FrameThrough(dolly->fCamera);
+    DrawThrough(dolly->fCamera);
+    bCheckPicture("effects/particles_level.png", 2);
+    const auto pixel = [](int x, int y) {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+    };
+    // Additive cyan, (120, 200, 255) and (60, 120, 255), white where it saturates.
+    const auto glowing = [](const std::vector<int>& c) { return c[2] > 150 && c[1] > 140 && c[2] >= c[0]; };
+    // The camera is pitched down by atan(60 / 1149.17) = 2.99 degrees; with
+    // 70 by 55.41 degrees of view, a point (x, y, depth) of the camera's frame
+    // falls at 256 + 365.61 x / depth across and 224 - 426.63 y / depth down.
+    // The figure's right side (x 20, front face at z 490, depth 836.7) is at
+    // 264.74: pixel 264 is the figure's, 265 the glow on node glow_d, (20, 95,
+    // 500) at (264.6, 214.3), over the black beyond it.
+    EXPECT_EQ(pixel(264, 214), pixel(256, 200)) << "the figure";
+    EXPECT_TRUE(glowing(pixel(265, 214)));
+    EXPECT_TRUE(glowing(pixel(265, 213)));
+    EXPECT_EQ(pixel(268, 214), (std::vector<int>{0, 0, 0}));
+    // Node glow_a, (-20, 145, 500), at (247.4, 189.1): its left half over the
+    // black, no wider than its larger diamond's 16 units (6.9 pixels).
+    EXPECT_TRUE(glowing(pixel(245, 189)));
+    EXPECT_TRUE(glowing(pixel(244, 189)));
+    EXPECT_EQ(pixel(238, 189), (std::vector<int>{0, 0, 0}));
+    // The vent, (-300, 10, 200) at depth 554.15, stands at (58.1, 286.5); its
+    // gas, (60, 200, 80) as it starts, rises from it into the cloud, paler
+    // than the cloud beside it.
+    for (int y : {230, 260})
+        for (int x : {40, 76})
+            EXPECT_GE(pixel(58, y)[0], pixel(x, y)[0] + 25) << x << " " << y;
+    // The cloud on the left is green; the smoke rises grey on the right.
+    int green = 0, grey = 0;
+    for (int y = 100; y < 350; y++)
+        for (int x = 0; x < 150; x++) {
+            const std::vector<int> c = pixel(x, y);
+            green += c[1] > 120 && c[1] > 2 * c[0] && c[1] > 2 * c[2];
+        }
+    for (int y = 80; y < 300; y++)
+        for (int x = 400; x < 512; x++) {
+            const std::vector<int> c = pixel(x, y);
+            grey += c[0] > 60 && std::abs(c[0] - c[1]) < 12 && std::abs(c[2] - c[1]) < 16;
+        }
+    EXPECT_GT(green, 5000);
+    EXPECT_GT(grey, 3000);
+
+    // Unspun, the first side vector is the camera's right: +x, the camera looking down +z.
+    wisp->m_spinRate[0] = wisp->m_spinRate[1] = 0.0f;
+    std::memset(wisp->m_angle, 0, sizeof wisp->m_angle);
+    DrawThrough(dolly->fCamera);
+    EXPECT_GT(wisp->m_side[0][0][0], 0.99f);
     wisp->Setnodes(nullptr, nullptr, 0, nullptr);
 }
 

@@ -52,18 +52,7 @@ protected:
                           " --dump-frames " + folder.string() + " world=levels/demo/first");
     }
 
-    Picture Frame(int frame) const
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-        Picture picture;
-        int width = 0, height = 0;
-        EXPECT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &picture.rgba)) << name;
-        EXPECT_EQ(width, kWidth);
-        EXPECT_EQ(height, kHeight);
-        picture.rgba.resize(size_t(kWidth) * kHeight * 4);
-        return picture;
-    }
+    Picture Frame(int frame) const { return {ReadDumpedFrame(folder, frame)}; }
 
     // The frame against the stored picture inside the screen's still rectangles, every channel within 2.
     Picture Check(int frame, const char* stored) const

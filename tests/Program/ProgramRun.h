@@ -2,9 +2,15 @@
 #pragma once
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "Platform/plWindow.h"
 
 struct ProgramRun {
     int status;           // the exit status; -1 when it did not exit
@@ -26,4 +32,19 @@ inline ProgramRun RunProgram(const std::string& arguments)
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The frame the program dumped into the folder: 512 by 448 pixels of RGBA
+// (black, and a failure, when it is missing or of another size).
+inline std::vector<uint8_t> ReadDumpedFrame(const std::filesystem::path& folder, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    EXPECT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &rgba)) << name;
+    EXPECT_EQ(width, 512);
+    EXPECT_EQ(height, 448);
+    rgba.resize(size_t(512) * 448 * 4);
+    return rgba;
 }

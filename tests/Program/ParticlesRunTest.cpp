@@ -1,0 +1,143 @@
+// The particles world as the program shows it: 900 frames of
+// levels/demo/particles, and of its text twin, dumped headless while the
+// camera flies down the floor: motes about the camera, drops falling onto the
+// floor, the cloud fed by its vent and jet, the smoke rolling on the right
+// and the two glows pulsing. Chosen frames match stored pictures; after a
+// change to the world or its effects, write them again with (and look at them):
+//
+//   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='ParticlesRun.*'
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/plWindow.h"
+#include "ProgramRun.h"
+
+namespace {
+
+constexpr int kRunWidth = 512, kRunHeight = 448;
+
+struct RunPicture {
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * kRunWidth + size_t(x)) * 4]; }
+};
+
+// The centre of the pixels of one half of the view's upper part that pass the test.
+template <class Test>
+std::pair<double, double> Centroid(const RunPicture& picture, int x0, int x1, Test test)
+{
+    double sx = 0.0, sy = 0.0;
+    int n = 0;
+    for (int y = 0; y < 300; y++)
+        for (int x = x0; x < x1; x++) {
+            const uint8_t* p = picture.At(x, y);
+            if (test(p[0], p[1], p[2])) {
+                sx += x;
+                sy += y;
+                n++;
+            }
+        }
+    EXPECT_GT(n, 100);
+    return n ? std::pair{sx / n, sy / n} : std::pair{0.0, 0.0};
+}
+
+class ParticlesRun : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("gulpovia-particles-" + std::string(GetParam()) + "-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    RunPicture Frame(int frame) const { return {ReadDumpedFrame(folder, frame)}; }
+
+    // The frame against the stored picture, every channel within 2. The
+    // binary form writes it; the text form reads its numbers from text, whose
+    // last bits may round apart, so the edge of a mote or a drop may fall on
+    // a neighbouring pixel: a few dozen channels may differ more there.
+    RunPicture Check(int frame, const char* stored) const
+    {
+        RunPicture shown = Frame(frame);
+        const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "demo" / stored;
+        if (std::getenv("GULPO_UPDATE_PICTURES") && std::string(GetParam()) == "particles") {
+            EXPECT_TRUE(plWritePNG(path.c_str(), kRunWidth, kRunHeight, shown.rgba.data()));
+            return shown;
+        }
+        int width = 0, height = 0;
+        std::vector<uint8_t> expected;
+        EXPECT_TRUE(plReadPNG(path.c_str(), &width, &height, &expected)) << path;
+        if (width != kRunWidth || height != kRunHeight)
+            return shown;
+        int bad = 0, worst = 0;
+        for (size_t i = 0; i < shown.rgba.size(); i++) {
+            if (i % 4 == 3)
+                continue;
+            const int difference = std::abs(int(shown.rgba[i]) - int(expected[i]));
+            worst = std::max(worst, difference);
+            bad += difference > 2;
+        }
+        const bool text = std::string(GetParam()) != "particles";
+        EXPECT_LE(bad, text ? 64 : 0) << stored << ": worst difference " << worst;
+        return shown;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_P(ParticlesRun, TheEffectsShowAroundTheFlyingCamera)
+{
+    const ProgramRun run = RunProgram(std::string("--frames 900 --disc ") + ENGINE_DISC_PATH + " --hostdir " +
+                                      folder.string() + " --dump-frames " + folder.string() +
+                                      " world=levels/demo/" + GetParam());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    // Halfway down the floor, the vent puffing; later, the camera past the floor.
+    const RunPicture middle = Check(360, "particles_middle.png");
+    const RunPicture late = Check(600, "particles_late.png");
+
+    // The camera flies along x 0 looking down the middle: the warm glow at
+    // x -150 and the cool one at x 150, both 150 high and 400 deep, stand
+    // mirrored about the view's centre column 255.5 on one row.
+    auto warm = [](int r, int g, int b) { return r > 150 && g > 150 && b < r - 60; };
+    auto cool = [](int r, int, int b) { return b > 150 && b > r + 40; };
+    for (const RunPicture* picture : {&middle, &late}) {
+        const auto [warmX, warmY] = Centroid(*picture, 0, 256, warm);
+        const auto [coolX, coolY] = Centroid(*picture, 256, 512, cool);
+        EXPECT_NEAR((warmX + coolX) / 2.0, 255.5, 1.0);
+        EXPECT_NEAR(warmY, coolY, 1.0);
+    }
+    // Closer, the glows stand farther apart and higher (they are above the camera's line of sight).
+    EXPECT_LT(Centroid(late, 0, 256, warm).first, Centroid(middle, 0, 256, warm).first - 10.0);
+
+    // The cloud is green: (10, 80, 20) added once a puff; the vent's gas
+    // rises into it in its first eight seconds.
+    int green = 0;
+    for (int y = 150; y < 400; y++)
+        for (int x = 0; x < 160; x++) {
+            const uint8_t* p = middle.At(x, y);
+            green += p[1] > 120 && p[1] > 2 * p[0] && p[1] > 2 * p[2];
+        }
+    EXPECT_GT(green, 5000);
+    // The smoke rises grey on the right: channels within a few of each other.
+    int grey = 0;
+    for (int y = 80; y < 300; y++)
+        for (int x = 400; x < 512; x++) {
+            const uint8_t* p = middle.At(x, y);
+            grey += p[0] > 60 && std::abs(p[0] - p[1]) < 12 && std::abs(p[2] - p[1]) < 16;
+        }
+    EXPECT_GT(grey, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, ParticlesRun, testing::Values("particles", "particlestext"));
+
+}   // namespace
