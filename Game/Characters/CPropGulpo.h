@@ -4,7 +4,9 @@
 // the rest in GulpoStateStubs.h until each is built), his own frame around
 // the base's (CPropGulpoUpdate.cpp), the choice of the next state from the pad (CheckActions,
 // CPropGulpoActions.cpp), his movement records and the wall-kick and
-// wall-climb probes (CPropGulpoWallTests.cpp), and his face through the
+// wall-climb probes (CPropGulpoWallTests.cpp), the power pills
+// (CPropGulpoPills.cpp), the hits he takes and deals, his collisions by the
+// other's class, the chomp and the ghost chain (CPropGulpoDamage.cpp), and his face through the
 // attachment manager of the static world, which may be missing: then the
 // face calls do nothing and CheckActions keeps the hero inert.
 //
