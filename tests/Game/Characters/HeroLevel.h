@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Characters/CPropGulpo.h"
+#include "Game/Characters/HeroReady.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/States/CStateManager.h"
@@ -77,13 +78,7 @@ struct HeroLevel : EffectWorldsTest {
         LevelSector()->AttachSiblingNode(gulpo, nullptr);
         geometry = bcCollisionGeometryCreate(nullptr, BBODYTYPE_SPHERE, &sphere, 1.0f, nullptr, 0);
         body = bcBodyCreate(nullptr, geometry, nullptr, gulpo->fTransform->fPosition, nullptr, 0, 0, nullptr);
-        gulpo->fKind = FSIMOBJKIND_BODY;
-        gulpo->fBody = body;
-        gulpo->fMainBody = reinterpret_cast<_TBBody**>(&gulpo->fBody);
-        gulpo->CreateStates();
-        gulpo->CreateGenericStates();
-        gulpo->InitPhysicsPropertiesForStates();
-        gulpo->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(gulpo, "Hero", 4);
+        ReadyHero(gulpo, body);
         characters->AddToList(gulpo);
         characters->SetCurrentCharacter(gulpo);
         Force(gulpo->m_pBreatheState);
