@@ -120,7 +120,7 @@ struct HeroHurt : HeroLevel {
     std::vector<_TBBody*> bodies;
 };
 
-// Each row from health 5 on the ground (blinking without recoil) unless it says otherwise.
+// Each row from health 5 (unless it gives another) on the ground, blinking without recoil, unless it says otherwise.
 TEST_F(HeroHurt, DamageIsTakenOrIgnoredByCauseStateAndPill)
 {
     const struct {
@@ -134,6 +134,7 @@ TEST_F(HeroHurt, DamageIsTakenOrIgnoredByCauseStateAndPill)
         EFEntityClassId source;
         int taken, health;
         bool blinks, recoils;
+        int before = 5;
     } cases[] = {
         {"a hit on the ground blinks", DAMAGEDBY_HIT, 2, 0, -1, 10.0f, 0, FENTITYCLASSID_NULL, 1, 3, true, false},
         {"in the air he is knocked back", DAMAGEDBY_HIT, 2, 0, -1, 0.0f, 0, FENTITYCLASSID_NULL, 1, 3, true, true},
@@ -150,11 +151,12 @@ TEST_F(HeroHurt, DamageIsTakenOrIgnoredByCauseStateAndPill)
         {"chrome: a dangerous object recoils, no harm", DAMAGEDBY_DANGEROUSOBJECT, 2, 0, 1, 0.0f, 0,
          FENTITYCLASSID_NULL, 1, 5, false, true},
         {"chrome: the death drop hurts", DAMAGEDBY_DEATHDROP, 2, 0, 1, 10.0f, 0, FENTITYCLASSID_NULL, 1, 3, true, false},
-        {"at one, a hit of one leaves him at 0", DAMAGEDBY_HIT, 4, 0, -1, 10.0f, 0, FENTITYCLASSID_NULL, 1, 1, true,
-         false},
+        {"four off five leaves one", DAMAGEDBY_HIT, 4, 0, -1, 10.0f, 0, FENTITYCLASSID_NULL, 1, 1, true, false},
+        {"at one, a hit of one leaves him at 0, alive", DAMAGEDBY_HIT, 1, 0, -1, 10.0f, 0, FENTITYCLASSID_NULL, 1, 0,
+         true, false, 1},
     };
     for (const auto& c : cases) {
-        game->m_player.Health(5);
+        game->m_player.Health(c.before);
         gulpo->m_hurtTimer = 0.0f;
         gulpo->m_attackDamageKind = c.attack;
         gulpo->m_pillType = c.pill;
