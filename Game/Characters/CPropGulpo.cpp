@@ -271,9 +271,7 @@ void CPropGulpo::FixupLaterPass(CFMode_World*)
     RegisterResources();
     if (game && game->m_pCameraManager)
         game->m_pCameraManager->PushFocus(this, CAMERATRANSITION_CUT, 0.0f, 0, 0.6f);
-    const auto* heroClass = dynamic_cast<const CECGulpo*>(fEntityClass);
-    const auto* skin = heroClass ? dynamic_cast<const CFTextureResource*>(heroClass->fTexture.client) : nullptr;
-    m_pBodyTexture = skin ? skin->fTexture : nullptr;
+    ReadSkinTextures();
     CreateLoopSounds();
     if (fActorResource)
         fActorResource->SetCallback(&CPropGulpo::ActorResourceCallback, this);
@@ -395,6 +393,8 @@ void CPropGulpo::PreShutdown(int pass)
         return;
     if (m_pillTimer > 0.0f)
         PillExpired();
+    // A chrome pill's tint callback must not outlive the hero on skins that may stay loaded.
+    RemoveChromeCallbacks();
     ReleaseResources();
     DeleteStates();
     delete m_pTrail;
@@ -431,8 +431,6 @@ void CPropGulpo::LoadNode(char** cursor)
     if (m_pillTimer > 0.0f)
         PillExpired();
 }
-
-int CPropGulpo::Damage(SDamage*) { return 0; }
 
 void CPropGulpo::ActivateCharacter()
 {
@@ -559,19 +557,9 @@ int CPropGulpo::CanLedgeGrabInWallKickStateYet()
 
 void CPropGulpo::RevRollVelocity(float* out) { out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f; }
 
-void CPropGulpo::EatPill(int type) { m_lastPillEaten = type; }
-
-void CPropGulpo::PillExpired()
-{
-    m_pillTimer = GULPO_NO_PILL_TIME;
-    m_pillType = -1;
-}
-
 void CPropGulpo::ElectricAttackStart() {}
 
-void CPropGulpo::Chomp(int hundredth) { m_lastChomp = hundredth; }
-
-void CPropGulpo::SetChompingGhost(int chomping) { m_chompingGhost = chomping; }
+void CPropGulpo::ElectricAttackEnd() { m_electricAttackActive = 0; }
 
 void CPropGulpo::SetMouthShape(int shape)
 {

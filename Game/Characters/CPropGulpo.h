@@ -4,7 +4,9 @@
 // the rest in GulpoStateStubs.h until each is built), his own frame around
 // the base's (CPropGulpoUpdate.cpp), the choice of the next state from the pad (CheckActions,
 // CPropGulpoActions.cpp), his movement records and the wall-kick and
-// wall-climb probes (CPropGulpoWallTests.cpp), and his face through the
+// wall-climb probes (CPropGulpoWallTests.cpp), the power pills
+// (CPropGulpoPills.cpp), the hits he takes and deals, his collisions by the
+// other's class, the chomp and the ghost chain (CPropGulpoDamage.cpp), and his face through the
 // attachment manager of the static world, which may be missing: then the
 // face calls do nothing and CheckActions keeps the hero inert.
 //
@@ -83,7 +85,49 @@ extern float g_WallSlideCutOutSpeed;
 constexpr int GULPO_PILL_TYPES = 6;
 constexpr int GULPO_PILL_ELECTRIC = 5;
 constexpr float GULPO_NO_PILL_TIME = -232323.23f;
+// The ghost chain's score step: running while ghosts are eaten during one classic pill, else at rest.
+constexpr int GULPO_GHOST_CHAIN_RUNNING = 9;
+constexpr int GULPO_GHOST_CHAIN_AT_REST = 24;
 extern const char* const g_pillTypeNames[GULPO_PILL_TYPES];
+
+// A pill's shadow: colour, size and type.
+struct SPillShadow {
+    int red, green, blue;
+    float size;
+    int type;
+};
+extern const SPillShadow pillShadowParameters[GULPO_PILL_TYPES];
+
+// A pill's statistic and HUD icon: the byte of its count among the unlockables' five pill counts (-1 none),
+// the count past which its collector card unlocks, the card, the icon shown at the start (-1 none) and the
+// collectible type whose count the icon shows.
+struct SPillStatistic {
+    int countByte;
+    int cardAfter;
+    int card;
+    int icon;
+    int collectible;
+};
+extern const SPillStatistic g_pillStatistics[GULPO_PILL_TYPES];
+
+// The hero's damage and collision tunables.
+extern int g_GULPO_INVINCIBLE;
+extern float g_GENERICSTATE_RECOIL_SPEED;
+extern float g_RECOILVELOCITY;
+extern float g_RECOIL_REVROLL_SPEED_Y;
+extern float g_RECOIL_REVROLL_SPEED;
+extern float g_RECOIL_FACING_THRESHOLD;
+extern float g_PUNCH_RECOIL_SPEED;
+extern float g_PUNCH_RECOIL_EFFECT_DIST;
+extern float g_REVROLL_RECOIL_SPEED_Y;
+extern float g_REVROLL_RECOIL_SPEED_XZ;
+extern float g_REVROLL_RECOIL_TIME;
+extern float g_RECOILEFFECTOFFSET;
+extern int g_GULPO_DAMAGE_BIG_EFFECT_THRESHOLD;
+extern float g_GULPO_ENEMY_SKID_VEL;
+extern float GULPO_REVROLL_INTO_WALL_WIBBLE_DURATION;
+extern float GULPO_REVROLL_INTO_WALL_WIBBLE_TRANSITION_IN;
+extern float GULPO_REVROLL_INTO_WALL_WIBBLE_TRANSITION_OUT;
 
 // The climb bit of m_ledgeFlags, and the surface bits the rays read.
 constexpr uint32_t LEDGE_CLIMB = 0x00400000;
@@ -104,8 +148,14 @@ public:
     int SaveNode(char** cursor) override;
     // The base's record, then back at the saved reset point when the level has it.
     void LoadNode(char** cursor) override;
-    // Refused: 0 (the hero's damage is not built yet).
+    // The hit taken (CPropGulpoDamage.cpp): 1, or 0 when ignored (immune, blinking, dying, chrome).
     int Damage(SDamage* damage) override;
+    // The base's answer, the attack or standing on an enemy, then by the other's class; 0 ignores the collision.
+    int CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other, _TBSimulationCollision* collisions,
+                     int count) override;
+    // The base's handling, then for each contact the attack or standing, plates and spawners.
+    void InContactWith(EFEntityClassId otherClass, CPropObjectBase* other, _TBSimulationContact* contact,
+                       int n) override;
     // Into play: dynamic body and the HUD's main mode.
     void ActivateCharacter() override;
     // Out of play: the pill ends, the body static and out of contacts.
@@ -180,13 +230,33 @@ public:
     void CheckToSeeIfGulpoCanWallKick();
     int CheckToSeeIfGulpoCanWallClimb();
 
-    // The pill glows flash with the icon: not built yet.
-    void FlashPillGlow(int) {}
-    // Power pills, the electric attack, chomps and the look: not built yet.
+    // Power pills (CPropGulpoPills.cpp): a pill of the type (0 to 5) starts, a running one ending first.
     void EatPill(int type);
+    // The running pill ends: loops, look, trail, chain, shadow and glows back; no pill.
     void PillExpired();
+    // The level's glows of the pill type go to the hero's head and on; flash with the icon; off.
+    void StartPillGlow(int type);
+    void FlashPillGlow(int on);
+    void StopPillGlow();
+    // The skins of the hero's class and of his head's class, as loaded now (null when not).
+    void ReadSkinTextures();
+    // Takes the chrome tint's bind callback off the skins that still carry it for this hero.
+    void RemoveChromeCallbacks();
+    // The electric attack: not built yet.
     void ElectricAttackStart();
-    void Chomp(int hundredth);
+    void ElectricAttackEnd();
+
+    // What the hero's attack does to the other (CPropGulpoDamage.cpp): damage, impact, wall recoil.
+    void CheckCauseCollisionDamage(CPropObjectBase* other, _TBCollision* collision, int isCollision);
+    // The punch's impact sound by stage and by what was struck, and its rumble.
+    void PlayAttackImpactSound(CPropObjectBase* other, int amount);
+    // The impact's sparks, ray, glow and teleport in front of the hero, by size.
+    void StartAttackImpactEffects(float distance, float height, const SDamage* damage, int big);
+    // Landing on an enemy: the skid roll away from it.
+    void CheckStandingOnEnemy(CFWorldNode* other);
+    // The face and the head chomp once (the argument is not used).
+    void Chomp(int unused);
+    // A ghost is eaten (1): the chain's count and points; 0 only clears the flag.
     void SetChompingGhost(int chomping);
     // Eases the head and spine tilt: toward the turn (1) or upright (0).
     void TiltGulpo(int tilt);
@@ -223,8 +293,8 @@ public:
     void TrailActivate();
     // The idle prop is put away.
     void DropIdleProp() {}
-    // The hero's chomp reaches a ghost: nothing until the chomp is built.
-    static void EventChompGhost(TActorEventData*) {}
+    // "animevent_chompghost": the level's current character, when the hero, eats a ghost.
+    static void EventChompGhost(TActorEventData* event);
 
     // Finds the level's pill glows ("gw_NewPillGlow_<type>_<n>").
     static void GlobalInitAtLevelStart();
@@ -252,7 +322,7 @@ public:
     CFActorNodeTransform* m_pLeftFingersTransform = nullptr;
     CPropGhostCallerPoint* m_pGhostCallerPoint = nullptr;
     CGulpoAttachmentManager* m_pAttachmentManager = nullptr;
-    int32_t m_ghostScoreStep = 24;
+    int32_t m_ghostScoreStep = GULPO_GHOST_CHAIN_AT_REST;
     uint8_t m_ghostComboCount = 0;
     float m_ghostComboTime = 0.0f;
     int32_t m_electricAttackActive = 0;
@@ -335,9 +405,6 @@ public:
     int32_t m_headAnimPlaying = 0;
     int32_t m_dotAnimPlaying = 0;
     CMunTrail* m_pTrail = nullptr;
-    // What the stand-ins of later work record: the last chomp and pill asked for.
-    int32_t m_lastChomp = -1;
-    int32_t m_lastPillEaten = -1;
 
     // The hero's 28 states in the order pass 0 makes them.
     static constexpr int STATE_COUNT = 28;
@@ -360,4 +427,24 @@ private:
     void StartAttackEffects();
     // Gives the shared textures and actors back.
     void ReleaseResources();
+    // The pill's parts (CPropGulpoPills.cpp).
+    void MakeSpectralCreaturesEdible();
+    void StartChromeLook();
+    void StartSlowMotion();
+    void StartRibbon();
+    void ShowPillIcon(int type);
+    void CountPill(int type);
+    // Damage's recoil, when the hero is airborne, flagged or revving on a plate.
+    void RecoilFromDamage(const SDamage* damage);
+    // The common end of CollidedWith: 0 lets the hero pass through a reeling enemy, a dying one when
+    // rolling, or a destroyed prop when rolling.
+    int PassThrough(CPropObjectBase* other, int result);
+    // The rev-roll plate's test of the hero's position.
+    void CheckRevRollPlate(EFEntityClassId otherClass, CPropObjectBase* other);
+    // The hero hurts himself on a spectral spawner (type 32).
+    void HurtBySpawner(CPropObjectBase* spawner, const float* point);
+    // The recoil back out of a wall the hero faces (the normal into it), pushed for the seconds, launched at the speed.
+    void PushedFromWall(const float* into, float speed, float seconds, float launch);
+    // Rolling into a wall: the shockwave at the point, the bass thump and the wibble.
+    void RevRollWallImpact(const float* point, const float* into);
 };

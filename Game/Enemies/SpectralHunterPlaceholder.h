@@ -1,13 +1,22 @@
 // Placeholder until the spectral creatures are built: what the spectral
 // portal keeps of a hunter in its vortex (where it is and how big) and the
-// call that draws it inside the tunnel, which draws nothing yet.
+// call that draws it inside the tunnel, which draws nothing yet; and what the
+// hero's power pill and bite read and write of a creature: its chompable
+// flag and its blue state's eaten flag and step.
 #pragma once
+#include <cstdint>
 
 class CSpectralHunter {
 public:
+    virtual ~CSpectralHunter() = default;
     // Draws the hunter inside the portal's tunnel; nothing yet.
     void RenderInsideSpectralPortal() {}
+    // Edible (1) or not; the blue state is not built yet, so only the flag is kept.
+    void SetChompable(int chompable) { m_chompable = chompable; }
 
     float m_position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_size = 0.0f;
+    int32_t m_chompable = 0;
+    int32_t m_blueEaten = 0;   // the blue state's eaten flag
+    int32_t m_blueStep = 0;    // the blue state's step
 };

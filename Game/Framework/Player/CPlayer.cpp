@@ -41,10 +41,11 @@ void CPlayer::IncHealth(int amount)
     RefreshHud();
 }
 
-void CPlayer::DecHealth(int amount)
+int CPlayer::DecHealth(int amount)
 {
     Health(ClampedSum(m_health, -int64_t(amount), INT32_MIN, INT32_MAX));
     RefreshHud();
+    return m_health;
 }
 
 void CPlayer::IncMaxHealth(int amount)

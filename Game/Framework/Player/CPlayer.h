@@ -26,7 +26,8 @@ public:
     int Health(int health);
     int Health() const { return m_health; }
     void IncHealth(int amount);
-    void DecHealth(int amount);
+    // Takes the amount off; the new health, -1 when none is left.
+    int DecHealth(int amount);
     // Raises the maximum health, to at most 9.
     void IncMaxHealth(int amount);
     // Health back to the maximum.

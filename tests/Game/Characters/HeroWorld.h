@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Characters/CPropGulpo.h"
+#include "Game/Characters/HeroReady.h"
 #include "Characters/GulpoStateStubs.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -36,13 +37,7 @@ struct HeroWorld : LedgeWorld {
         geometries.push_back(geometry);
         body = bcBodyCreate(nullptr, geometry, nullptr, gulpo->fTransform->fPosition, nullptr, 0, 0, nullptr);
         bodies.push_back(body);
-        gulpo->fKind = FSIMOBJKIND_BODY;
-        gulpo->fBody = body;
-        gulpo->fMainBody = reinterpret_cast<_TBBody**>(&gulpo->fBody);
-        gulpo->CreateStates();
-        gulpo->CreateGenericStates();
-        gulpo->InitPhysicsPropertiesForStates();
-        gulpo->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(gulpo, "Hero", 4);
+        ReadyHero(gulpo, body);
         gulpo->m_pController = controllers;
         manager->AddToList(gulpo);
         manager->SetCurrentCharacter(gulpo);

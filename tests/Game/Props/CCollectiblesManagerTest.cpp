@@ -148,16 +148,16 @@ TEST_F(CollectiblesManager, ACoinRefreshesTheHudEvenWithoutASound)
     EXPECT_EQ(sounds->calls, std::vector<std::string>{Played("", 255, 0)}) << "the coin's name is empty";
 }
 
-TEST_F(CollectiblesManager, EveryHundredthDotChompsAndEachScoresTenForTheHeroOnly)
+TEST_F(CollectiblesManager, EveryDotChompsAndScoresTenForTheHeroOnly)
 {
     CurrentCharacterOfClass(FENTITYCLASSID_GULPO);
     hero->m_pPlayer = &game->m_player;
     game->m_player.Score(0);
+    EXPECT_EQ(hero->m_chomping, 0);
+    manager->MunDotCollected(nullptr, 0);
+    EXPECT_EQ(hero->m_chomping, 1);
     for (int i = 0; i < 99; i++)
         manager->MunDotCollected(nullptr, 0);
-    EXPECT_EQ(hero->m_lastChomp, 0);
-    manager->MunDotCollected(nullptr, 0);
-    EXPECT_EQ(hero->m_lastChomp, 1);
     EXPECT_EQ(game->m_player.Score(), 1000);
     CurrentCharacterOfClass(FENTITYCLASSID_GHOST);
     manager->MunDotCollected(nullptr, 0);
