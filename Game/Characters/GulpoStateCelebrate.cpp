@@ -176,10 +176,8 @@ void CGulpoStateCelebrate::ShowPrize(CPropGulpo* hero)
     }
     at[1] += kPrizeRise;
     at[3] = 1.0f;
-    if (m_pPrizeActor && m_pPrizeActor->fTransform) {
+    if (m_pPrizeActor && m_pPrizeActor->fTransform)
         m_pPrizeActor->fTransform->SetPosition(at);
-        m_pPrizeActor->fTransform->fFlags |= FTRANSFORM_SCALED;
-    }
     if (m_pParticleEffect) {
         const float down[4] = {0.0f, -1.0f, 0.0f, 1.0f};
         float q[4];
@@ -228,10 +226,8 @@ void CGulpoStateCelebrate::SpinPrize(CPropGulpo* hero)
     if (!(m_timer > g_gotoshrink + g_timeshrinking))
         return;
     PlayCheer(hero, "celebration_end", 0);
-    ScalePrize(0.0f);
-    if (prize)
-        prize->fFlags &= ~FTRANSFORM_SCALED;
     m_phase = CELEBRATE_ENDING;
+    ScalePrize(0.0f);
     if (m_pParticleEffect)
         m_pParticleEffect->fFlags &= ~kNodeEnabledShown;
 }
@@ -239,10 +235,13 @@ void CGulpoStateCelebrate::SpinPrize(CPropGulpo* hero)
 void CGulpoStateCelebrate::ScalePrize(float scale)
 {
     m_prizeScale = scale;
-    if (m_pPrizeActor && m_pPrizeActor->fTransform) {
-        m_pPrizeActor->fTransform->SetScale(scale, scale, scale);
-        m_pPrizeActor->fTransform->fScale[3] = 1.0f;
-    }
+    CFTransform* prize = m_pPrizeActor ? m_pPrizeActor->fTransform : nullptr;
+    if (!prize)
+        return;
+    prize->SetScale(scale, scale, scale);
+    // While the prize shows its scale counts even at 0 (a zero scale alone would switch it off and draw it whole).
+    const bool showing = m_phase == CELEBRATE_SHOWING;
+    prize->SetFlags(showing ? uint32_t(FTRANSFORM_SCALED) : 0u, FTRANSFORM_SCALED);
 }
 
 void CGulpoStateCelebrate::DrawSpecial(void*)

@@ -95,7 +95,7 @@ private:
     void ShowPrize(CPropGulpo* hero);
     // The prize's turn and scale for the time; the end animation after 2.0 s.
     void SpinPrize(CPropGulpo* hero);
-    // The prize's transform takes the scale on x, y and z.
+    // The prize's transform takes the scale on x, y and z, counted while it shows.
     void ScalePrize(float scale);
 
     int32_t m_particleSought = 0;
