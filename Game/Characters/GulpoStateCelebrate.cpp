@@ -257,6 +257,10 @@ void CGulpoStateCelebrate::DrawSpecialAlpha(void*)
         return;
     if ((m_pPrizeActor->fActorFlags & kAlphaPassMask) == FACTOR_ALPHAPASS)
         m_pPrizeActor->fRenderAlpha();
+    // Without its picture the glow would be a plain square: none then.
+    _TBTexture* glowPicture = m_pGlowTexture ? m_pGlowTexture->fTexture : nullptr;
+    if (!glowPicture)
+        return;
     bdSetIdentityObjectMatrix();
     // The characters' shadow states with additive blending, on a copy: the
     // shared block keeps drawing the shadows as before.
@@ -268,8 +272,7 @@ void CGulpoStateCelebrate::DrawSpecialAlpha(void*)
     if (m_pPrizeActor->fTransform)
         bmVectorCopy(at, m_pPrizeActor->fTransform->fPosition);
     const float size = kGlowSize * m_prizeScale;
-    bdDrawFlatSprite(at, size, size, 0.0f, m_pGlowTexture ? m_pGlowTexture->fTexture : nullptr, 0, 0, 255, 255, 32, 64,
-                     nullptr, 0.0f);
+    bdDrawFlatSprite(at, size, size, 0.0f, glowPicture, 0, 0, 255, 255, 32, 64, nullptr, 0.0f);
     bdSetZBias(0.0f);
 }
 
