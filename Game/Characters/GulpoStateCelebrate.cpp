@@ -2,9 +2,8 @@
 // coin spins above his right hand for two seconds (growing half a second,
 // shown one, shrinking half a second) in a yellow glow and the level's
 // celebration particles, then he ends the cheer and breathes.
-#include <cmath>
-
 #include "Characters/CPropGulpo.h"
+#include "Characters/GulpoStateCommon.h"
 #include "Characters/GulpoStatesHandOver.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
@@ -12,7 +11,6 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/GameResourceClients.h"
 #include "Framework/Props/CPropCharacter.h"
-#include "Framework/Util/UtilMaths.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bSprite.h"
 #include "bDisplay/bView.h"
