@@ -7,6 +7,7 @@
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStatesHandOver.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
 #include "Dialogue/CGulpoAttachmentManager.h"

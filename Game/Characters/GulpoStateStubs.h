@@ -26,8 +26,6 @@ public:
         cls() : CGulpoStateStub(name) {}             \
     };
 
-GULPO_STUB_STATE(CGulpoStateCallGhost, "GulpoCallGhost")
-GULPO_STUB_STATE(CGulpoStateCelebrate, "GulpoCelebrate")
 GULPO_STUB_STATE(CGulpoStatePoleSwing, "GulpoStatePoleSwing")
 GULPO_STUB_STATE(CGulpoStatePoleJump, "GulpoStatePoleJump")
 GULPO_STUB_STATE(CGulpoStatePoleDrop, "GulpoStatePoleDrop")
@@ -35,18 +33,10 @@ GULPO_STUB_STATE(CGulpoStateBDoingJump, "CGulpoStateBDoingJump")
 GULPO_STUB_STATE(CGulpoStateClimbBreathe, "CGulpoStateClimbBreathe")
 GULPO_STUB_STATE(CGulpoStateClimbDismount, "CGulpoStateClimbDismount")
 GULPO_STUB_STATE(CGulpoStateSkidRoll, "CGulpoStateSkidRoll")
-GULPO_STUB_STATE(CGulpoStateEatGhost, "CGulpoStateEatGhost")
 GULPO_STUB_STATE(CGulpoStatePoleSlide, "CGulpoStatePoleSlide")
 GULPO_STUB_STATE(CGulpoStateFiremanPoleDrop, "CGulpoStateFiremanPoleDrop")
 GULPO_STUB_STATE(CGulpoStateJumpFromSlopeRoll, "CGulpoStateJumpFromSlopeRoll")
 #undef GULPO_STUB_STATE
-
-// The die state starts with its first value at 0.0.
-class CGulpoStateDie : public CGulpoStateStub {
-public:
-    CGulpoStateDie() : CGulpoStateStub("GulpoDie") {}
-    float m_time = 0.0f;
-};
 
 class CGulpoStateStaticRevRoll : public CGulpoStateStub {
 public:

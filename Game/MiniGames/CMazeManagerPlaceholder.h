@@ -19,6 +19,9 @@ public:
     void StartLevel(int type) { m_startedType = type; }
     // A dot eaten in the maze at the position: counted.
     void EatMunDot(const float*) { m_dotsEaten++; }
+    // A fruit or a power-up of the kind eaten by the maze hero: counted.
+    void EatFruit(int kind) { m_fruitEaten++, m_lastEatenKind = kind; }
+    void EatPowerUp(int kind) { m_powerUpsEaten++, m_lastEatenKind = kind; }
     // The side of a maze tile, as a test sets it.
     float GetMazeTileSize() const { return m_tileSize; }
 
@@ -35,6 +38,9 @@ public:
     int32_t m_score = 0;   // the maze score the HUD's maze counter shows
     int32_t m_lives = 3;   // the maze lives the HUD shows
     float m_tileSize = 0.0f;
+    int32_t m_fruitEaten = 0;
+    int32_t m_powerUpsEaten = 0;
+    int32_t m_lastEatenKind = -1;
 };
 
 class C2DMazeManager {

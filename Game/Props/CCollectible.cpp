@@ -13,7 +13,7 @@
 #include "Framework/Util/UtilStream.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CCollectiblesManager.h"
-#include "Props/CFruitCollectiblePlaceholder.h"
+#include "Props/CFruitCollectible.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -66,6 +66,13 @@ void ForEachChild(CFWorldNode* node, void (*f)(CFWorldNode*, int), int arg)
     }
 }
 
+// A fruit's shine on or off; nothing for other pick-ups.
+void FruitRenderModes(CCollectible* pickUp, int on)
+{
+    if (auto* fruit = dynamic_cast<CFruitCollectible*>(pickUp))
+        fruit->SetRenderModes(on);
+}
+
 }   // namespace
 
 bool NodeClassIs(const CFWorldNode* node, EFEntityClassId id)
@@ -93,11 +100,6 @@ void CCollectible::InitRenderStateBlocks()
 }
 
 const CECCollectible* CCollectible::Class() const { return dynamic_cast<const CECCollectible*>(fEntityClass); }
-
-bool CCollectible::IsFruit() const
-{
-    return IsClass(FENTITYCLASSID_FRUITCOLLECTIBLE) || IsClass(FENTITYCLASSID_MAZEFRUITCOLLECTIBLE);
-}
 
 int CCollectible::FruitKind() const
 {
@@ -269,8 +271,7 @@ void CCollectible::Update()
             }
             m_state = COLLECTIBLE_COLLECTIBLE;
             SetOpacity(1.0f);
-            if (IsFruit())
-                CFruitCollectible::SetRenderModes(this, 1);
+            FruitRenderModes(this, 1);
         } else
             SetOpacity(1.0f - m_fadeTimer / m_fadeLength);
         break;
@@ -358,13 +359,16 @@ int CCollectible::CollidedWith(EFEntityClassId, CPropObjectBase* other, _TBSimul
     return 1;
 }
 
+bool CCollectible::TakesPickUp(const CPropCharacter* c, int type)
+{
+    return NodeClassIs(c, FENTITYCLASSID_GULPO) || NodeClassIs(c, FENTITYCLASSID_MAZEGULPO) ||
+           NodeClassIs(c, FENTITYCLASSID_MAZEGHOST) ||
+           (NodeClassIs(c, FENTITYCLASSID_MEKKOPLAYABLE) && type == COLLECTIBLETYPE_HEALTH);
+}
+
 void CCollectible::Collected(int reason)
 {
-    const CPropCharacter* c = CCharacterManager::CurrentCharacter();
-    const bool taker = NodeClassIs(c, FENTITYCLASSID_GULPO) || NodeClassIs(c, FENTITYCLASSID_MAZEGULPO) ||
-                       NodeClassIs(c, FENTITYCLASSID_MAZEGHOST) ||
-                       (NodeClassIs(c, FENTITYCLASSID_MEKKOPLAYABLE) && m_type == COLLECTIBLETYPE_HEALTH);
-    if (!taker)
+    if (!TakesPickUp(CCharacterManager::CurrentCharacter(), m_type))
         return;
     if (!TakenAgain(m_type))
         m_collected = 1;
@@ -389,8 +393,7 @@ void CCollectible::Collected(int reason)
 void CCollectible::FinishFadingOut()
 {
     SetOpacity(0.0f);
-    if (IsFruit())
-        CFruitCollectible::SetRenderModes(this, 0);
+    FruitRenderModes(this, 0);
     const CECCollectible* ec = Class();
     _TBBody* body = GetMainBody();
     // A helium pellet's class holds no collectible fields: it always comes back, after its own delay.
@@ -424,8 +427,7 @@ void CCollectible::EnableAndReset(float fadeTime)
     m_collected = 0;
     EnableNode(1);
     ShowNode(1);
-    if (IsFruit())
-        CFruitCollectible::SetRenderModes(this, 0);
+    FruitRenderModes(this, 0);
     if (fadeTime == 0.0f) {
         m_state = COLLECTIBLE_COLLECTIBLE;
         SetOpacity(1.0f);
@@ -465,8 +467,7 @@ void CCollectible::Reset()
         SetOpacity(1.0f);
         FullScale();
         IntoWantedSimulation();
-        if (IsFruit())
-            CFruitCollectible::SetRenderModes(this, 0);
+        FruitRenderModes(this, 0);
         return;
     }
     m_state = COLLECTIBLE_HIDDEN;

@@ -20,6 +20,7 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "bDisplay/bRenderState.h"
 
+class CPropCharacter;
 struct _TBSimulation;
 
 enum ECollectibleState : int32_t {
@@ -108,6 +109,8 @@ public:
     bool KeptOverRestart() const;
     // The fruit kind of a fruit pick-up (class data), -1 for other pick-ups.
     int FruitKind() const;
+    // Whether the character may take pick-ups of the type: the hero and the maze characters all, the robot rival health.
+    static bool TakesPickUp(const CPropCharacter* character, int type);
 
     // The render states of the pick-ups that draw themselves; once, from the game mode.
     static void InitRenderStateBlocks();
@@ -151,5 +154,4 @@ private:
     void FullScale();
     // The class's fields, null for a node without a collectible class.
     const class CECCollectible* Class() const;
-    bool IsFruit() const;
 };

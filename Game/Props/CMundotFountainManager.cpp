@@ -7,6 +7,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/GameResourceClients.h"
 #include "Framework/Nodes/CRoom.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CCollectible.h"
 #include "Props/CMunDotManager.h"

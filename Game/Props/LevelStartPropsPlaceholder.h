@@ -1,5 +1,5 @@
-// Placeholder until the collectibles are built: their per-level globals kept
-// in the static world.
+// Placeholder until the keys, crystals, trophies and cards are built: their
+// per-level globals kept in the static world.
 #pragma once
 
 class CBaseWorld;
@@ -8,13 +8,8 @@ class CBaseWorld;
     struct name {                                         \
         static void GlobalInitAtLevelStart(CBaseWorld*) {} \
     };
-LEVELSTART_PLACEHOLDER(CHealthCollectible)
-LEVELSTART_PLACEHOLDER(CPropBigHealthCollectible)
-LEVELSTART_PLACEHOLDER(CPropPowerPellet)
-LEVELSTART_PLACEHOLDER(CPropExtraLifeCollectible)
 LEVELSTART_PLACEHOLDER(CPropKeyCollectible)
 LEVELSTART_PLACEHOLDER(CPropRedCrystal)
-LEVELSTART_PLACEHOLDER(CFruitCollectible)
 LEVELSTART_PLACEHOLDER(CPropGulpoTrophy)
 LEVELSTART_PLACEHOLDER(CPropCardCollectible)
 #undef LEVELSTART_PLACEHOLDER

@@ -273,6 +273,42 @@ const HeroSegment kSegments[] = {
          p->tuck = 0.3f * reach;
          p->liftL = p->liftR = -1.6f * reach;
      }},
+    // The death: he staggers, sinks and falls back, arms flung out, and lies still.
+    {"death", 50,
+     [](HeroPose* p, float, float t) {
+         const float fall = heroSmooth(1.6f * t);
+         p->hipY = 50 - 28.0f * fall;
+         p->lean = -1.3f * fall;
+         p->arms = 0.9f * fall;
+         p->tuck = 0.4f * std::sin(kPi * heroSmooth(2.0f * t));
+     }},
+    // The ghost call: both arms raised, swaying as he calls.
+    {"ghostcall", 40,
+     [](HeroPose* p, float f, float) {
+         const float s = std::sin(2.0f * kPi * f / 40.0f);
+         p->liftL = -2.4f + 0.3f * s;
+         p->liftR = -2.4f - 0.3f * s;
+         p->body = 0.04f * s;
+     }},
+    // The cheer: the right arm goes up, holds the prize over his head with a
+    // bounce, and comes down again.
+    {"celebration_start", 20, [](HeroPose* p, float, float t) { p->liftR = -2.9f * heroSmooth(t); }},
+    {"celebration_middle", 30,
+     [](HeroPose* p, float f, float) {
+         const float s = std::sin(2.0f * kPi * f / 30.0f);
+         p->liftR = -2.9f;
+         p->hipY = 50 + 3.0f * s;
+         p->legs = 0.1f * s;
+     }},
+    {"celebration_end", 20, [](HeroPose* p, float, float t) { p->liftR = -2.9f * (1.0f - heroSmooth(t)); }},
+    // The ghost chomp: he leans in and bites twice, the body squashing with each bite.
+    {"chompghost", 36,
+     [](HeroPose* p, float, float t) {
+         const float bite = std::fabs(std::sin(2.0f * kPi * t));
+         p->lean = 0.35f * std::sin(kPi * t);
+         p->body = -0.15f * bite;
+         p->arms = 0.3f * bite;
+     }},
 };
 
 // The events of the segments: on a node, a number of frames into a segment.
@@ -285,7 +321,8 @@ struct HeroEvent {
 };
 
 // A footfall as each shoe lands (the left at the walk's start, the right half
-// a cycle on), and each punch's blow from the arm's thrust to its reach.
+// a cycle on), each punch's blow from the arm's thrust to its reach, and the
+// ghost chomp's first bite.
 const HeroEvent kEvents[] = {
     {"walk", 0, "shoeL", "animevent_playsound", "s_zp_footstep"},
     {"walk", 20, "shoeR", "animevent_playsound", "s_zp_footstep"},
@@ -295,6 +332,7 @@ const HeroEvent kEvents[] = {
     {"punch2", 10, "lfingers1", "animevent_playerattackend", ""},
     {"punch3", 4, "rfingers1", "animevent_playerattackstart", ""},
     {"punch3", 18, "rfingers1", "animevent_playerattackend", ""},
+    {"chompghost", 9, "mouth", "animevent_chompghost", ""},
 };
 
 
@@ -506,6 +544,45 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     textures->back().source.blendMode = 1;   // additive
 }
 
+namespace {
+
+// The head's clips: its mouth opening and shutting (by its scale) and the
+// head's nod, at a frame f of each from its start.
+struct HeadSegment {
+    const char* name;
+    int frames;
+    float (*mouth)(float f);
+    float (*nod)(float f);
+};
+
+float headStill(float) { return 0.0f; }
+
+const HeadSegment kHeadSegments[] = {
+    {"chomp", 16, [](float f) { return std::fabs(std::sin(kPi * f / 8.0f)); }, headStill},
+    {"chompghost", 36, [](float f) { return std::fabs(std::sin(kPi * f / 18.0f)); },
+     [](float f) { return 0.2f * std::sin(kPi * f / 36.0f); }},
+    {"celebrate", 30, [](float f) { return 0.6f * std::sin(kPi * f / 30.0f); },
+     [](float f) { return -0.25f * std::sin(kPi * f / 30.0f); }},
+};
+
+// The keys and segments of the head's clips: the mouth grows to 1.6 times when wide open.
+void heroHeadClips(ActrSource* actor, ActrNode* head, ActrNode* mouth)
+{
+    int first = 0;
+    for (const HeadSegment& segment : kHeadSegments) {
+        for (int f = 0; f < segment.frames; f++) {
+            const uint16_t frame = uint16_t(first + f);
+            const float open = 1.0f + 0.6f * segment.mouth(float(f));
+            mouth->scale.push_back({frame, {open, open, 1.0f}});
+            head->rotation.push_back(heroTurnX(frame, segment.nod(float(f))));
+        }
+        actor->segments.push_back({segment.name, first * 1024, (first + segment.frames - 1) * 1024, 1024, ""});
+        first += segment.frames;
+    }
+}
+
+}   // namespace
+
 void heroMakeHead(ActrSource* actor, bool open)
 {
     *actor = ActrSource{};
@@ -516,15 +593,14 @@ void heroMakeHead(ActrSource* actor, bool open)
     ActrBatch face;
     heroSphere(&head.mesh, centre, 36, 12, 18, skin, &face);
     head.mesh.passes[0].push_back(face);
-    if (!open) {
-        actor->nodes = {head, heroNode("mouth", 0, 0, -12, 30)};
-    } else {
-        ActrNode opening = heroMeshNode("mouth", 0, 0, -12, 30);
+    ActrNode opening = open ? heroMeshNode("mouth", 0, 0, -12, 30) : heroNode("mouth", 0, 0, -12, 30);
+    if (open) {
         ActrBatch inside;
         heroSphere(&opening.mesh, centre, 9, 6, 8, mouth, &inside);
         opening.mesh.passes[0].push_back(inside);
-        actor->nodes = {head, opening};
     }
+    heroHeadClips(actor, &head, &opening);
+    actor->nodes = {head, opening};
     const float bounds[6] = {-36, 36, -36, 36, -36, 40};
     std::copy(bounds, bounds + 6, actor->bounds);
 }

@@ -132,7 +132,7 @@ TEST_F(Hero, KillDoesNothingInACutsceneOrWhileDyingAndOtherwiseTakesAllHealth)
     Force(gulpo->m_pBreatheState);
     gulpo->Kill();
     EXPECT_EQ(game->m_player.Health(), -1);
-    EXPECT_EQ(Current(), gulpo->m_pBreatheState) << "the die state is a stand-in: it refuses";
+    EXPECT_EQ(Current(), gulpo->m_pStateDie);
 }
 
 TEST_F(Hero, AStandInStateRefusesEveryRequestAndTheCurrentStateStays)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Characters/CPropGulpo.h"
+#include "Characters/GulpoStatesHandOver.h"
 #include "Framework/Saves/CHighscore.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
@@ -425,3 +427,26 @@ TEST_F(ConfirmInPlay, AGameOverWithoutAHighScoreActsAtOnce)
 }
 
 }   // namespace
+
+// The last life lost: the hero's death opens the game-over screen once,
+// though its update keeps running (opening again would clear the entered flag).
+TEST_F(ConfirmInPlay, TheLastLifeLostOpensTheGameOverScreenOnce)
+{
+    ASSERT_EQ(game->m_pFrontEndManager, manager);
+    game->m_player.SetInitialStartLives(1);
+    auto* hero = new ("File", 0, BALLOC_GAME) CPropGulpo;
+    CGulpoStateDie die;
+    die.EnterState(hero, nullptr);
+    EXPECT_EQ(game->m_player.Lives(), 0);
+    hero->m_deathDropStarted = 1;
+    EXPECT_FALSE(manager->IsActive(FRONTEND_CONFIRM));
+    die.Update(hero);
+    EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    confirm->m_highscoreEntered = 1;
+    Frames(2);
+    for (int i = 0; i < 5; i++)
+        die.Update(hero);
+    EXPECT_EQ(confirm->m_highscoreEntered, 1);
+    EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
+    delete hero;
+}

@@ -12,7 +12,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
-#include "Props/PropGlobalsPlaceholder.h"
+#include "Props/CCollectiblesManager.h"
 #include "bInput/bInput.h"
 #include "bKernel/bEvent.h"
 #include "bSound/bSoundSystem.h"
