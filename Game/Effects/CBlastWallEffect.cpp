@@ -26,7 +26,6 @@
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frEffectDraw.h"
-#include "frRuntime/frRenderStateBlock.h"
 
 CFWorldNode* NodeFactory_CBlastWallEffect() { return new ("File", 0, BALLOC_GAME) CBlastWallEffect; }
 
@@ -471,8 +470,8 @@ void CBlastWallEffect::Render_Foreground(TFRoomViewInfo*)
     bdSetObjectMatrix(matrix);
     bdSetTexture(0, frEffectTexture(settings->fTexture));
     bdSetProjectionMode(BDPROJECTION_PERSPECTIVE, 0);
-    if (fRenderStateClass)
-        frSetRenderStateBlock(reinterpret_cast<CECBaseRenderStateBlock*>(fRenderStateClass));
+    // The node's block when it has one; else lighting and depth writes off, as every effect draws.
+    frApplyEffectStates(this, BDBLEND_NORMAL);
     bdPushRenderState(BDRENDERSTATE_ALPHATEST, BDCMP_GEQUAL, g_BLAST_WALL_EFFECT_ALPHA_THRESHOLD);
     const float flicker =
         m_baseAlpha + game->m_noise.Noise(g_BLAST_WALL_EFFECT_NOISE_FREQ * 10.0f * m_timer) * g_BLAST_WALL_EFFECT_NOISE_AMP;

@@ -24,7 +24,7 @@ TEST_P(WeaponsWorld, TheGlowsGrowAndEndAndTheSpritesTurn)
     const struct {
         const char* name;
         int id;
-    } nodes[] = {{"Pulse", 286}, {"Swirl", 286}, {"Flash", 286}, {"Spin", 171}, {"Beam", 61}};
+    } nodes[] = {{"Pulse", 286}, {"Swirl", 286}, {"Flash", 286}, {"Spin", 171}, {"Beam", 61}, {"Scare", 342}, {"Wall", 245}, {"Post1", 158}};
     for (const auto& node : nodes)
         DemoNodeClass<CFEntityClass>(world, node.name, node.id);
     auto* pulse = dynamic_cast<CNewGlowEffect*>(world->FindNode("Pulse", nullptr, 1));
