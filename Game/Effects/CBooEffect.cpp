@@ -69,7 +69,7 @@ void CBoo::RefreshMatrices()
     GetInverseMatrixNoScale(m_inverse);
 }
 
-bool CBoo::WasHit(const CFWorldNode* node) const { return std::find(m_hit.begin(), m_hit.end(), node) != m_hit.end(); }
+bool CBoo::WasHit(const CFWorldNode* node) const { return std::binary_search(m_hit.begin(), m_hit.end(), node); }
 
 void CBoo::Update()
 {
@@ -117,7 +117,7 @@ void CBoo::Update()
             const float radius = body->geometry ? body->geometry->radius : 0.0f;
             if (!IsPointWithinBoo(body->position, radius))
                 return;
-            m_hit.push_back(node);
+            m_hit.insert(std::lower_bound(m_hit.begin(), m_hit.end(), node), node);
             prop->Damage(&m_damage);
         });
     }

@@ -64,7 +64,7 @@ public:
     int32_t m_reversed = 0;
     float m_matrix[4][4];
     float m_inverse[4][4];
-    std::vector<const CFWorldNode*> m_hit;   // every node hit since the last Restart
+    std::vector<const CFWorldNode*> m_hit;   // every node hit since the last Restart, in address order
 };
 
 class CBooEffect : public CFWorldNodeEffect {
