@@ -1,5 +1,5 @@
 // The blast wall: arcs between the barriers of its sector in the order of
-// their angles, the two arcs meeting at a barrier shrinking away from it as
+// their angles, its sounds and its wibble (only with a game wibble object), the two arcs meeting at a barrier shrinking away from it as
 // the ring passes (also after a draw has ordered them by distance), the
 // rise and the sinking, the hum's pitch, the layers of one arc's ribbon
 // worked by hand, a full buffer, and walls of no barrier, one barrier, too
@@ -10,11 +10,14 @@
 #include <string>
 
 #include "Effects/CBlastWallEffect.h"
+#include "Effects/FP_CWibbleEffect.h"
 #include "Framework/Main/GameNodeFactories.h"
+#include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Effects/ParticleTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "bDisplay/bView.h"
+#include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
@@ -277,6 +280,53 @@ TEST_F(BlastWall, ATwentyFirstBarrierIsLeftOut)
     CBlastWallEffect* wall = Wall({}, barriers);
     ASSERT_NE(wall, nullptr);
     EXPECT_EQ(wall->m_arcCount, BLASTWALL_MAX_ARCS);
+}
+
+TEST_F(BlastWall, EnablingHumsPlaysTheStartAndWibblesOnlyWithAWibbleObject)
+{
+    auto* sounds = new ("File", 0, BALLOC_GAME) CRecordingContext;
+    level->SetSoundContext(sounds);
+    game->m_pCurrentWorld = level;
+    CBlastWallEffect* wall = Wall({{"fResetRotation", 1}});
+    ASSERT_NE(wall, nullptr);
+    // The hum is made once, at the sound transform, looping (volume 255, flags
+    // 0xC8000000); enabled as loading ends, the wall plays its start at the
+    // node (volume 255, near 50, far 5000, flags 0xC0000000).
+    const std::string hum = "positional " + std::to_string(unsigned(-1)) + " " +
+                            std::to_string(bkStringCRC("s_laser wall_loop.wav", 0)) + " 0 255 " +
+                            std::to_string(0xC8000000u) + " tracked";
+    const std::string start = "play at " + std::to_string(bkStringCRC("s_laser_wall_start.wav", 0)) + " 255 0 50 5000 " +
+                              std::to_string(0xC0000000u);
+    ASSERT_EQ(sounds->calls.size(), 2u);
+    EXPECT_EQ(sounds->calls[0], hum);
+    EXPECT_EQ(sounds->calls[1], start);
+    EXPECT_EQ(wall->m_pLoopSound, &sounds->sound);
+
+    // No game wibble object (the root game mode never makes one): no wibble.
+    const float turned[4] = {0.0f, 0.7071068f, 0.0f, 0.7071068f};
+    wall->fTransform->SetOrientation(turned);
+    sounds->calls.clear();
+    wall->EnableNode(1);
+    EXPECT_EQ(wall->m_wibbleSlot, -1);
+    ASSERT_EQ(sounds->calls.size(), 1u);
+    EXPECT_EQ(sounds->calls[0], start);
+    // The level flag takes the turn out of the node.
+    EXPECT_EQ(wall->fTransform->fOrientation[1], 0.0f);
+    EXPECT_EQ(wall->fTransform->fOrientation[3], 1.0f);
+
+    // With one, the wibble holds from enabling to disabling.
+    game->m_pWibble = new ("File", 0, BALLOC_GAME) FP_CWibbleEffect;
+    wall->EnableNode(1);
+    EXPECT_GE(wall->m_wibbleSlot, 0);
+    wall->EnableNode(0);
+    EXPECT_EQ(wall->m_wibbleSlot, -1);
+    delete game->m_pWibble;
+    game->m_pWibble = nullptr;
+
+    // Shutting down lets the hum go.
+    wall->PreShutdown(0);
+    EXPECT_EQ(wall->m_pLoopSound, nullptr);
+    game->m_pCurrentWorld = nullptr;
 }
 
 }   // namespace
