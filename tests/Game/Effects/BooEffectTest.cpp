@@ -1,12 +1,14 @@
 // The boo: the ring's size and the cone's limit, discs leaving, travelling
 // and fading, the volume following the oldest disc, the volume's cone test
 // and the cone mesh worked by hand, the zero values that emit and hit
-// nothing, and a stop that lingers until the last disc is out.
+// nothing, a stop that lingers until the last disc is out, and copies of a
+// boo and a blast wall started and stopped through the effect manager.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "Effects/CBlastWallEffect.h"
 #include "Effects/CBooEffect.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/CLoopArray.h"
@@ -328,6 +330,45 @@ TEST_F(Boo, TheConeMeshHasRippledRingsJoinedStripByStrip)
         EXPECT_EQ(vertices[2 * fade.k + 1].colour[3], fade.alpha) << fade.k;
     }
     bdVertexBufferUnlock(boo->m_pConeBuffer);
+}
+
+TEST_F(Boo, CopiesOfABooAndAWallStopInEitherOrderOrGoWithTheWorld)
+{
+    frRegisterNodeFactory("CBlastWallEffect", NodeFactory_CBlastWallEffect);
+    const auto start = [this] {
+        LoadLevel({BooRecord("Boo", {{"fSides", 1}}), Record("Wall", "CBlastWallEffect", "Blast Wall Effect", {})});
+        std::vector<CFWorldNodeEffect*> copies;
+        for (const char* name : {"Boo", "Wall"}) {
+            auto* effect = dynamic_cast<CFWorldNodeEffect*>(Find(name));
+            CFWorldNodeEffect* copy = effect ? manager->StartEffect(effect, kBooAhead, nullptr, nullptr, LevelSector())
+                                             : nullptr;
+            EXPECT_NE(copy, nullptr) << name;
+            if (copy)
+                copies.push_back(copy);
+        }
+        for (int frame = 0; frame < 5; frame++)
+            for (CFWorldNodeEffect* copy : copies) {
+                Step(copy, 1.0f / 60.0f);
+                copy->Render_Foreground(nullptr);
+            }
+        return copies;
+    };
+    std::vector<CFWorldNodeEffect*> copies = start();
+    ASSERT_EQ(copies.size(), 2u);
+    auto* boo = dynamic_cast<CBooEffect*>(copies[0]);
+    ASSERT_NE(boo, nullptr);
+    EXPECT_GT(boo->m_pDiscs->m_count, 0) << "the copy runs as its template would";
+    EXPECT_NE(boo->m_pDiscs, dynamic_cast<CBooEffect*>(Find("Boo"))->m_pDiscs) << "with a ring of its own";
+    EXPECT_NE(boo->m_pBoo, dynamic_cast<CBooEffect*>(Find("Boo"))->m_pBoo);
+    for (CFWorldNodeEffect* copy : copies)
+        manager->StopEffect(copy);
+    level->Free();
+    copies = start();
+    ASSERT_EQ(copies.size(), 2u);
+    manager->StopEffect(copies[1]);
+    manager->StopEffect(copies[0]);
+    level->Free();
+    EXPECT_EQ(start().size(), 2u);
 }
 
 }   // namespace
