@@ -3,7 +3,8 @@
 // the ring passes (also after a draw has ordered them by distance), the
 // rise and the sinking, the hum's pitch, the layers of one arc's ribbon
 // worked by hand, a full buffer, and walls of no barrier, one barrier, too
-// many barriers and no layers.
+// many barriers and no layers, and feet that follow the ground of the
+// current character's simulation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,11 +12,17 @@
 
 #include "Effects/CBlastWallEffect.h"
 #include "Effects/FP_CWibbleEffect.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Effects/ParticleTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
+#include "bCollision/bCollisionSpace.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bCollisionGeometry.h"
+#include "bCollision/bSimulation/bSimulation.h"
 #include "bDisplay/bView.h"
 #include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
@@ -327,6 +334,52 @@ TEST_F(BlastWall, EnablingHumsPlaysTheStartAndWibblesOnlyWithAWibbleObject)
     wall->PreShutdown(0);
     EXPECT_EQ(wall->m_pLoopSound, nullptr);
     game->m_pCurrentWorld = nullptr;
+}
+
+TEST_F(BlastWall, FeetFollowTheGroundOfTheCurrentCharactersSimulation)
+{
+    // A strip of ground 200 wide along z, its top at 101; the character stands
+    // far off in the same simulation, in the group the rays pass through.
+    _TBSimulation simulation{};
+    ASSERT_NE(bcSimulationCreate(&simulation, 100, 0, nullptr, 0, 8, 20, nullptr, -1, 64), nullptr);
+    _TBCollisionBox strip = {{0, 0, 0, 1}, {0, 0, 0, 1}, {100, 1, 1000, 1}};
+    _TBCollisionGeometry* ground = bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &strip, 0.0f, nullptr, 0);
+    const TBVector groundAt = {0.0f, 100.0f, 0.0f, 1.0f};
+    _TBBody* groundBody = bcBodyCreate(nullptr, ground, nullptr, groundAt, nullptr, 0, 0, nullptr);
+    bcSimulationAddBody(&simulation, groundBody, nullptr, nullptr);
+    // Scenery's group: not the group 8 that the wall's rays pass through.
+    bcCollisionNodeSetCollisionGroups(groundBody->collisionNode, -1, 1, 0, 0, 1, 0);
+    _TBCollisionBox small = {{0, 0, 0, 1}, {0, 0, 0, 1}, {10, 10, 10, 1}};
+    _TBCollisionGeometry* body = bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &small, 1.0f, nullptr, 0);
+    auto* character = new ("File", 0, BALLOC_GAME) CPropCharacter;
+    const TBVector far = {5000.0f, 0.0f, 5000.0f, 1.0f};
+    character->fKind = FSIMOBJKIND_BODY;
+    character->fBody = bcBodyCreate(nullptr, body, nullptr, far, nullptr, 0, 0, nullptr);
+    character->fMainBody = reinterpret_cast<_TBBody**>(&character->fBody);
+    bcSimulationAddBody(&simulation, static_cast<_TBBody*>(character->fBody), nullptr, nullptr);
+    {
+        CCharacterManager characters;
+        characters.m_pCurrentCharacter = character;
+        CBlastWallEffect* wall = Wall({{"fResetRadius", 400.0}, {"fSpeed", 0.0}},
+                                      {Barrier("B", 0.0f, 800.0f), Barrier("A", 0.0f, -500.0f)});
+        ASSERT_NE(wall, nullptr);
+        // Every other section a frame: two frames reach them all. Rays fall
+        // 400 from 400 above the centre: the strip (|x| < 100) is found at
+        // 101, its feet 10 below it; elsewhere the ground counts as 0.
+        Frame(wall);
+        Frame(wall);
+        const CBlastWallEffectArc& arc = wall->m_arcs[0];
+        EXPECT_NEAR(arc.m_directions[0][1], 91.0f, 1e-3f) << "angle 0, at (0, -400)";
+        EXPECT_NEAR(arc.m_directions[1][1], 91.0f, 1e-3f) << "angle pi / 21, x = -59.8";
+        EXPECT_NEAR(arc.m_directions[10][1], -10.0f, 1e-3f) << "angle 10 pi / 21, x = -399";
+        characters.m_pCurrentCharacter = nullptr;
+        level->Free();
+    }
+    delete character;
+    bcBodyDelete(groundBody, 0);
+    bcSimulationDelete(&simulation);
+    bcCollisionGeometryDelete(ground, 1);
+    bcCollisionGeometryDelete(body, 1);
 }
 
 }   // namespace
