@@ -2,13 +2,17 @@
 // handler and runtime, the root game mode (whose noise and managers effects
 // read), the world read from a script the world writer writes and put in its
 // main state, and a camera at the origin to draw it through; all of it undone
-// at the end.
+// at the end. Read as a level, the world is the root game mode's level world,
+// with an effect manager, so that effects draw through its shared buffer and
+// look through its sectors.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
+#include "Effects/CEffectManager.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bView.h"
@@ -26,7 +30,7 @@ struct BenchEffectWorld {
 
     // The factories are registered, and `ready` (when given) run, before the world is read.
     BenchEffectWorld(const WsWorld& source, std::initializer_list<std::pair<const char*, TFNodeFactory>> factories,
-                     void (*ready)() = nullptr)
+                     void (*ready)() = nullptr, bool asLevel = false)
         : script(BenchBinaryScript(source))
     {
         bkInit(nullptr, 32 << 20, 0);
@@ -38,7 +42,14 @@ struct BenchEffectWorld {
         game = new ("File", 0, BALLOC_GAME) CMode_Game;
         if (ready)
             ready();
-        world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
+        if (asLevel) {
+            auto* level = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, 0, "CFModeStackEntry_World");
+            game->m_pLevelWorld = level;
+            game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+            world = level;
+        } else {
+            world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
+        }
         world->ParseFETData(reinterpret_cast<const char*>(script.data()), script.size());
         world->PostScriptParse();
         world->SetState(FWORLDSTATE_MAIN);
@@ -52,6 +63,7 @@ struct BenchEffectWorld {
     {
         fCurrentCamera = nullptr;
         delete camera;
+        game->m_pLevelWorld = nullptr;
         delete world;
         delete game;
         frShutdownRuntime();

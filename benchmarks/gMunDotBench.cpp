@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int kRooms = 12;
+constexpr int kMunDotRooms = 12;
 constexpr int kDotsPerRoom = 250;   // a 25 x 10 grid 200 apart
-constexpr int kDots = kRooms * kDotsPerRoom;
+constexpr int kDots = kMunDotRooms * kDotsPerRoom;
 constexpr float kSpacing = 200.0f;
 
 struct BenchDots : BenchLevel {
@@ -43,7 +43,7 @@ struct BenchDots : BenchLevel {
         bdSetViewClipPlanes(10.0f, 20000.0f);
         bdSetupView();
         CMunDotManager::RegisterDotCountFromSpline(kDots);
-        for (int r = 0; r < kRooms; r++) {
+        for (int r = 0; r < kMunDotRooms; r++) {
             auto* room = new ("File", 0, BALLOC_GAME) CRoom;
             room->m_pDotManager = new ("File", 0, BALLOC_GAME) CMunDotManager(room);
             room->m_pDotManager->Init();

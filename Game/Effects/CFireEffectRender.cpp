@@ -3,6 +3,7 @@
 
 #include "Effects/CFireEffect.h"
 #include "Effects/EffectView.h"
+#include "Framework/Util/CLoopArray.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bTexture.h"

@@ -1,5 +1,6 @@
 // The demo disc's weapons world, in both script forms: every node stands
-// with its class; after five seconds the one-shot glow has ended, the alternating glow's colour discs
+// with its class and the glows' pictures come with the world's package;
+// after five seconds the one-shot glow has ended, the alternating glow's colour discs
 // wear both colours, the sprites have turned and faded in, and the beam,
 // given no length, stays undrawn.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "Framework/Util/CLoopArray.h"
 #include "Game/DemoClassWorldEnv.h"
 #include "GameSchema/fEntityClasses.h"
+#include "frRuntime/frEffectDraw.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ TEST_P(WeaponsWorld, TheGlowsGrowAndEndAndTheSpritesTurn)
     const struct {
         const char* name;
         int id;
-    } nodes[] = {{"Pulse", 286}, {"Swirl", 286}, {"Flash", 286}, {"Spin", 171}, {"Beam", 61}};
+    } nodes[] = {{"Pulse", 286}, {"Swirl", 286}, {"Flash", 286}, {"Spin", 171}, {"Beam", 61}, {"Scare", 342}, {"Wall", 245}, {"Post1", 158}};
     for (const auto& node : nodes)
         DemoNodeClass<CFEntityClass>(world, node.name, node.id);
     auto* pulse = dynamic_cast<CNewGlowEffect*>(world->FindNode("Pulse", nullptr, 1));
@@ -35,6 +37,13 @@ TEST_P(WeaponsWorld, TheGlowsGrowAndEndAndTheSpritesTurn)
     ASSERT_NE(flash, nullptr);
     ASSERT_NE(spin, nullptr);
     ASSERT_NE(beam, nullptr);
+    // The world streams its sector, so its package loads: without it every
+    // glow drew as a flat square of its colour and the sprites not at all.
+    for (CFWorldNodeEffect* glow : {static_cast<CFWorldNodeEffect*>(pulse), static_cast<CFWorldNodeEffect*>(swirl),
+                                    static_cast<CFWorldNodeEffect*>(flash)})
+        EXPECT_NE(frEffectTexture(static_cast<CECNewGlowEffect*>(glow->fCurrentClass)->fTexture), nullptr)
+            << glow->fName;
+    EXPECT_NE(frEffectTexture(static_cast<CECCounterRotatingTextureEffect*>(spin->fCurrentClass)->fTexture), nullptr);
     EXPECT_EQ(pulse->m_maskRef, 2);
     EXPECT_EQ(swirl->m_pAlphaDiscs, nullptr);
     EXPECT_EQ(swirl->m_colourB, 60u << 24 | 100u << 16 | 127u << 8 | 127u);
