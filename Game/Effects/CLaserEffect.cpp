@@ -271,6 +271,17 @@ void CLaserEffect::DrawGroundGlow()
     bdDrawPrimitive(BDPRIMTYPE_TRIANGLESTRIP, strip, 4);
 }
 
+void CLaserEffect::PassU(bool core, const float capLength[2], float u[8]) const
+{
+    const CECLaserEffect* const settings = Settings();
+    const float repeat = !settings ? 0.0f : core ? settings->fScrollLength2 : settings->fScrollLength1;
+    // Without a repeat length the pass takes the core's fixed mapping.
+    if (repeat != 0.0f)
+        ScrollingU(u, core ? m_scrollPhase2 : m_scrollPhase1, m_length, repeat, capLength);
+    else
+        FixedU(u, settings ? settings->fCoreCap : 0.0f);
+}
+
 void CLaserEffect::Render_Foreground(TFRoomViewInfo*)
 {
     const CECLaserEffect* const settings = Settings();
@@ -300,10 +311,7 @@ void CLaserEffect::Render_Foreground(TFRoomViewInfo*)
     const float capLength[2] = {w * capFactor[0], w * capFactor[1]};
 
     float u[8];
-    if (settings->fScrollLength1 != 0.0f)
-        ScrollingU(u, m_scrollPhase1, m_length, settings->fScrollLength1, capLength);
-    else
-        FixedU(u, settings->fCoreCap);
+    PassU(false, capLength, u);
     bdSetRenderState(BDRENDERSTATE_TEXTUREWRAP, 9, 0);
     bdSetRenderState(BDRENDERSTATE_ZWRITE, 0, 0);
     bdSetRenderState(BDRENDERSTATE_WRITEMASK, settings->fBlendBody ? 30 : 16, 0);
@@ -314,13 +322,8 @@ void CLaserEffect::Render_Foreground(TFRoomViewInfo*)
     bdSetRenderState(BDRENDERSTATE_ALPHABLEND, 1, 0);
     bdSetRenderState(BDRENDERSTATE_WRITEMASK, 14, 0);
     bdSetRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_DESTALPHAADDITIVE, 0);
-    if (settings->fScrollLength2 != 0.0f) {
-        ScrollingU(u, m_scrollPhase2, m_length, settings->fScrollLength2, capLength);
-        bdSetRenderState(BDRENDERSTATE_TEXTUREWRAP, 9, 0);
-    } else {
-        FixedU(u, settings->fCoreCap);
-        bdSetRenderState(BDRENDERSTATE_TEXTUREWRAP, 12, 0);
-    }
+    PassU(true, capLength, u);
+    bdSetRenderState(BDRENDERSTATE_TEXTUREWRAP, settings->fScrollLength2 != 0.0f ? 9 : 12, 0);
     DrawLaserPass(strip, u, m_vRange, frEffectTexture(settings->fCoreTexture));
     bdSetRenderState(BDRENDERSTATE_ALPHATEST, BDCMP_NOTEQUAL, 0);
     bdSetRenderState(BDRENDERSTATE_WRITEMASK, 1, 0);

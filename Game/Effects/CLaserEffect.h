@@ -55,6 +55,11 @@ public:
     // False for a beam along the line of sight.
     bool BeamStrip(const float* camera, float w, _TBPrimVertex strip[8], float capFactor[2]) const;
 
+    // The u of the eight vertices in the body or the core pass, for caps of
+    // the lengths: scrolling with the pass's phase and repeat length, or the
+    // fixed mapping without one.
+    void PassU(bool core, const float capLength[2], float u[8]) const;
+
     static TBRenderStateBlock ms_initialRenderStateBlock;
 
     TBVector m_direction = {0.0f, 0.0f, 0.0f, 0.0f};

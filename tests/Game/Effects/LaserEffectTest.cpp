@@ -1,6 +1,7 @@
 // The laser beam: the core's frame pick, growth, scrolling, the tenth of a
 // second's stop, the update skipped after an effect deleted itself, the
-// beam's strip and the ground glow worked by hand, the zero values, and
+// beam's strip, the passes' mappings and the ground glow worked by hand, the
+// zero values, and
 // copies started and stopped through the manager.
 #include <gtest/gtest.h>
 
@@ -178,6 +179,33 @@ TEST_F(LaserBeam, TheBeamsStripWorkedByHand)
     // A camera on the beam's line sees no ribbon: that frame is skipped.
     const float onTheLine[3] = {-500.0f, 0.0f, 1000.0f};
     EXPECT_FALSE(laser->BeamStrip(onTheLine, 10.0f, strip, capFactor));
+}
+
+TEST_F(LaserBeam, ThePassesMappingsAndTheWobblesVRanges)
+{
+    CLaserEffect* laser = Laser({{"fScrollLength1", 0.0}, {"fScrollLength2", 200.0}, {"fCoreCap", 0.25},
+                                 {"fWobble", 0.5}, {"fGroundGlow", 0}});
+    ASSERT_NE(laser, nullptr);
+    laser->m_length = 200.0f;
+    laser->m_scrollPhase2 = 0.25f;
+    const float caps[2] = {10.0f, 20.0f};
+    float u[8];
+    // No body repeat length: the body is mapped like the fixed core.
+    laser->PassU(false, caps, u);
+    const float fixed[8] = {0.0f, 0.0f, 0.25f, 0.25f, 0.75f, 0.75f, 1.0f, 1.0f};
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(u[i], fixed[i]) << i;
+    // The core scrolls from its phase: caps of 10 / 200 and 20 / 200, the beam 200 / 200.
+    laser->PassU(true, caps, u);
+    const float scrolled[8] = {0.2f, 0.2f, 0.25f, 0.25f, 1.25f, 1.25f, 1.35f, 1.35f};
+    for (int i = 0; i < 8; i++)
+        EXPECT_FLOAT_EQ(u[i], scrolled[i]) << i;
+    // At a whole noise phase the noise is 0: n = 0.5 x 0.5, the core's v from -0.25 to 1.25.
+    laser->m_noisePhase = 3.0f;
+    ASSERT_EQ(laser->TestVisibility(nullptr, nullptr), 1);
+    laser->Render_Foreground(nullptr);
+    EXPECT_FLOAT_EQ(laser->m_vRange[0], -0.25f);
+    EXPECT_FLOAT_EQ(laser->m_vRange[1], 1.25f);
 }
 
 TEST_F(LaserBeam, TheGroundGlowsAlphasAndWidthsWorkedByHand)
