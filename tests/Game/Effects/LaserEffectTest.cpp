@@ -1,8 +1,7 @@
 // The laser beam: the core's frame pick, growth, scrolling, the tenth of a
 // second's stop, the update skipped after an effect deleted itself, the
 // beam's strip, the passes' mappings and the ground glow worked by hand, the
-// zero values, and
-// copies started and stopped through the manager.
+// zero values, and copies started and stopped through the manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>
