@@ -17,6 +17,7 @@
 
 class CECDorranGunBulletEffect;
 class CECDorranGunMuzzleEffect;
+struct _TBPrimVertex;
 struct _TBVertexBuffer;
 
 class CDorranGunBulletEffect : public CFWorldNodeEffect {
