@@ -124,6 +124,10 @@ TEST_F(GunEffects, TheMuzzlesVerticesWorkedByHand)
     // k = 0 lies straight down; k = 7 ends at v 1.
     EXPECT_NEAR(v[8].position[1], -15.0f, 1e-5f);
     EXPECT_EQ(v[23].v, 1.0f);
+    // The last shutdown pass lets the buffer go; the cones then draw nothing.
+    muzzle->PreShutdown(fLastShutdownPassNumber);
+    EXPECT_EQ(muzzle->m_pVertexBuffer, nullptr);
+    muzzle->Render_Foreground(nullptr);
 }
 
 TEST_F(GunEffects, TheMuzzleSwellsThenShrinksAndSlidesBack)
