@@ -251,6 +251,11 @@ TEST_F(LaserBeam, TheGroundGlowsAlphasAndWidthsWorkedByHand)
     _TBPrimVertex strip[4];
     ASSERT_TRUE(laser->GroundGlowStrip(strip));
     EXPECT_EQ(strip[0].colour[3], 42);
+    // A beam straight down has no horizontal direction to lay the glow across.
+    laser->fEffectFlags &= ~FEFFECT_STOPPING;
+    const float down[4] = {0.0f, -1.0f, 0.0f, 0.0f};
+    std::copy(down, down + 4, laser->m_direction);
+    EXPECT_FALSE(laser->GroundGlowStrip(strip));
     // A range of 0 draws no glow.
     level->Free();
     CLaserEffect* flat = Laser({{"fGlowRange", 0.0}});
