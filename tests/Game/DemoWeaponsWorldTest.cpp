@@ -2,10 +2,14 @@
 // with its class and the glows' pictures come with the world's package;
 // after five seconds the one-shot glow has ended, the alternating glow's colour discs
 // wear both colours, the sprites have turned and faded in, and the beam,
-// given no length, stays undrawn.
+// given no length, stays undrawn. The orange ghost's bomb bursts, its gun
+// fires each second and the laser grows.
 #include <gtest/gtest.h>
 
 #include "Effects/CCounterRotatingTextureEffect.h"
+#include "Effects/CDorranBombEffect.h"
+#include "Effects/CDorranGunEffect.h"
+#include "Effects/CLaserEffect.h"
 #include "Effects/CNewGlowEffect.h"
 #include "Effects/CSimpleLaserBeamEffect.h"
 #include "Framework/Util/CLoopArray.h"
@@ -62,6 +66,62 @@ TEST_P(WeaponsWorld, TheGlowsGrowAndEndAndTheSpritesTurn)
     EXPECT_GT(spin->m_angle, 0.0f);
     EXPECT_EQ(spin->m_fadingIn, 0);
     EXPECT_EQ(beam->m_beamLength, 0.0f);
+
+    feModeStack->fExtractModeNow(world, nullptr);
+}
+
+// The bomb fizzes until the script switches it off at 6 s and its blast on;
+// the muzzle and the shot start again every second, the shot stopping at
+// half a second; the laser grows to its full 400 in four seconds.
+TEST_P(WeaponsWorld, TheBombBurstsTheGunFiresAndTheLaserGrows)
+{
+    CTestWorld* world = Load();
+    ASSERT_EQ(world->m_loaded, 1) << log;
+    const struct {
+        const char* name;
+        int id;
+    } nodes[] = {{"Bomb", 85}, {"BombBlast", 76}, {"Muzzle", 314}, {"Bullet", 289}, {"Laser", 88}};
+    for (const auto& node : nodes)
+        DemoNodeClass<CFEntityClass>(world, node.name, node.id);
+    auto* bomb = dynamic_cast<CDorranBombEffect*>(world->FindNode("Bomb", nullptr, 1));
+    auto* blast = dynamic_cast<CDorranBombExplodeEffect*>(world->FindNode("BombBlast", nullptr, 1));
+    auto* muzzle = dynamic_cast<CDorranGunMuzzleEffect*>(world->FindNode("Muzzle", nullptr, 1));
+    auto* bullet = dynamic_cast<CDorranGunBulletEffect*>(world->FindNode("Bullet", nullptr, 1));
+    auto* laser = dynamic_cast<CLaserEffect*>(world->FindNode("Laser", nullptr, 1));
+    ASSERT_NE(bomb, nullptr);
+    ASSERT_NE(blast, nullptr);
+    ASSERT_NE(muzzle, nullptr);
+    ASSERT_NE(bullet, nullptr);
+    ASSERT_NE(laser, nullptr);
+    EXPECT_FALSE(blast->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_NE(muzzle->m_pVertexBuffer, nullptr);
+
+    int bulletPeak = 0;
+    bool muzzleFlashedAgain = false;
+    for (int frame = 0; frame < 300; frame++) {
+        feModeStack->Poll(0);
+        bdFlip(0, 0, 0, 127, 1);
+        if (bullet->m_length >= 100.0f)
+            bulletPeak++;
+        if (frame > 90 && muzzle->m_timer < 0.1f && muzzle->m_scale > 0.0f)
+            muzzleFlashedAgain = true;
+    }
+    EXPECT_EQ(bomb->m_exploded, 0);
+    EXPECT_LT(bomb->m_fuse, 1.5f);   // shaking
+    EXPECT_FLOAT_EQ(laser->m_length, 400.0f);
+    EXPECT_TRUE(muzzleFlashedAgain);
+    // Each second the shot is full from 0.2 s to 0.5 s: a good part of the frames, not all.
+    EXPECT_GT(bulletPeak, 60);
+    EXPECT_LT(bulletPeak, 200);
+
+    for (int frame = 0; frame < 120; frame++) {
+        feModeStack->Poll(0);
+        bdFlip(0, 0, 0, 127, 1);
+    }
+    EXPECT_EQ(bomb->m_exploded, 1);
+    EXPECT_TRUE(blast->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(blast->m_shockCountdown, 0.0f);   // a second in, the shock is over and the smoke drifts
+    EXPECT_FALSE(blast->fEffectFlags & FEFFECT_IDLE);
 
     feModeStack->fExtractModeNow(world, nullptr);
 }

@@ -171,8 +171,8 @@ TEST_F(EffectClasses, BlendsGiveTheStatedValues)
     moths->Release();
 
     auto* muzzle = static_cast<CECDorranGunMuzzleEffect*>(
-        blend("DorranGunMuzzleEffect", {{"fStrengthRate", -2.5}}, {{"fStrengthRate", -0.5}}, 0.5f));
-    EXPECT_EQ(muzzle->fStrengthRate, -1.5f);
+        blend("DorranGunMuzzleEffect", {{"fShrinkRate", -2.5}}, {{"fShrinkRate", -0.5}}, 0.5f));
+    EXPECT_EQ(muzzle->fShrinkRate, -1.5f);
     muzzle->Release();
 
     auto* teleport = static_cast<CECTeleportEffect*>(blend("TeleportEffect", {{"fAlphaFactor2", 0x00010000u}},
