@@ -192,8 +192,9 @@ TEST_F(PickUpKinds, AtTheMaximumANearbyHealthOrLifeTurnsTranslucent)
         for (CCollectible* p : {health, life}) {
             p->Update();
             EXPECT_EQ(p->m_state, c.ghosted ? COLLECTIBLE_UNCOLLECTIBLE : COLLECTIBLE_COLLECTIBLE) << c.distance;
-            if (c.ghosted)
+            if (c.ghosted) {
                 EXPECT_FLOAT_EQ(p->m_ghostOpacity, 0.3f);
+            }
         }
     }
 }
@@ -259,12 +260,12 @@ TEST_F(PickUpKinds, ThePelletsReach)
         bool eats;
     } cases[] = {{0, 190, true}, {0, -190, true}, {149, 0, true}, {0, 200, false}, {150, 0, false}, {0, -200, false}};
     for (const auto& c : cases) {
-        hero->m_lastChomp = -1;
+        hero->m_chomping = 0;
         HeroAt(c.dx, -c.dy, 0.0f);
         auto* pellet = Make<CPropPowerPellet, CECPowerPellet_Classic>();
         pellet->Update();
         EXPECT_EQ(pellet->m_state, c.eats ? COLLECTIBLE_PELLET : COLLECTIBLE_COLLECTIBLE) << c.dx << " " << c.dy;
-        EXPECT_EQ(hero->m_lastChomp, c.eats ? 0 : -1);
+        EXPECT_EQ(hero->m_chomping, c.eats ? 1 : 0);
     }
 }
 
@@ -283,7 +284,7 @@ TEST_F(PickUpKinds, ThePullEndsWithinAThirdOfASecondAndGivesThePill)
         CPropPowerPellet* pellet = c.chrome ? static_cast<CPropPowerPellet*>(Make<CPropPowerPellet, CECPowerPellet_Chrome>())
                                             : Make<CPropPowerPellet, CECPowerPellet_Classic>();
         const int before = game->m_player.Score();
-        hero->m_lastPillEaten = -1;
+        hero->m_pillType = -1;
         int updates = 0;
         pellet->Update();
         ASSERT_EQ(pellet->m_state, COLLECTIBLE_PELLET);
@@ -293,7 +294,7 @@ TEST_F(PickUpKinds, ThePullEndsWithinAThirdOfASecondAndGivesThePill)
         }
         EXPECT_LE(updates, 21) << c.chrome;
         EXPECT_EQ(pellet->m_eatSoundPlayed, 1);
-        EXPECT_EQ(hero->m_lastPillEaten, c.pill);
+        EXPECT_EQ(hero->m_pillType, c.pill);
         EXPECT_EQ(game->m_player.Score() - before, c.points);
         EXPECT_EQ(pellet->m_state, c.after);
         EXPECT_EQ(pellet->m_followParent, 1);
