@@ -322,8 +322,9 @@ TEST_F(DemoLevels, ZarvosPitsCratesFallOneAfterAnotherOntoItsFloor)
     EXPECT_GE(opening, landed["CrateE"]);
     EXPECT_NEAR(open - opening, 25, 1) << "0.4 s after it started";
     // The hum needs the level's sound context, which a run with sound has.
-    if (CurrentWorldSoundContext())
+    if (CurrentWorldSoundContext()) {
         EXPECT_TRUE(humming);
+    }
     EXPECT_NE(crystal->m_spin, spin);
     // The level's echo, once its package is in.
     const std::string echo = "Zarvos Pit: the crates are falling";
