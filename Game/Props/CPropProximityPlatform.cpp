@@ -11,14 +11,6 @@
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 
-namespace {
-
-constexpr float kSoundNear = 50.0f, kSoundFar = 5000.0f;
-constexpr int kSoundVolume = 255;
-constexpr unsigned kSoundFlags = 0xC0000000u;
-
-}   // namespace
-
 const CECProximityPlatform* CPropProximityPlatform::Class() const
 {
     return IsClass(FENTITYCLASSID_PROXIMITYPLATFORM) ? static_cast<const CECProximityPlatform*>(fEntityClass)
@@ -58,9 +50,8 @@ bool CPropProximityPlatform::CharacterNear() const
 
 void CPropProximityPlatform::PlayAt(uint32_t soundCrc)
 {
-    if (soundCrc && fTransform)
-        m_soundUser.PlaySoundPositional(soundCrc, fTransform->fPosition, kSoundNear, kSoundFar, kSoundVolume,
-                                        kSoundFlags);
+    if (fTransform)
+        m_soundUser.PlayPropSound(soundCrc, fTransform->fPosition);
 }
 
 void CPropProximityPlatform::Update()
