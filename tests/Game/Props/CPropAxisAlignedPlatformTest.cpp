@@ -117,7 +117,7 @@ TEST_F(AxisAlignedPlatforms, SharesPastTheWholePassAreReportedAndRunWithANegativ
     EXPECT_NEAR(X(p), 1000.0f, 0.01f);
 }
 
-TEST_F(AxisAlignedPlatforms, APassOfNoTimeStaysInPlaceAndTurningRoundRetracesTheWay)
+TEST_F(AxisAlignedPlatforms, APassOrAFrameOfNoTimeMovesNothingAndTurningRoundRetracesTheWay)
 {
     CECAxisAlignedPlatform* still = Class(1, 1);
     still->fTripTime = 0.0f;
@@ -128,6 +128,10 @@ TEST_F(AxisAlignedPlatforms, APassOfNoTimeStaysInPlaceAndTurningRoundRetracesThe
 
     CPropAxisAlignedPlatform* q = Platform(Class(1, 1));
     Run(q, 1, 0.25f);
+    Run(q, 1, 0.0f);   // a frame of no time: no velocity divided by it, the body keeps its last
+    TBVector v;
+    Velocity(q, v);
+    EXPECT_FLOAT_EQ(v[0], 1000.0f);
     q->ChangeDirection();   // 0.75 s into the way back: still at 250
     EXPECT_FLOAT_EQ(q->m_time, 0.75f);
     Run(q, 1, 0.25f);
