@@ -57,6 +57,14 @@ int CSoundUser::PlaySoundPositional(unsigned int nameCrc, float* position, float
     return context ? context->PlaySoundPositional(nameCrc, volume, position, minRange, maxRange, flags) : -1;
 }
 
+int CSoundUser::PlayPropSound(unsigned int nameCrc, float* position)
+{
+    constexpr float kNear = 50.0f, kFar = 5000.0f;
+    constexpr int kVolume = 255;
+    constexpr unsigned kFlags = 0xC0000000u;
+    return nameCrc ? PlaySoundPositional(nameCrc, position, kNear, kFar, kVolume, kFlags) : -1;
+}
+
 void CSoundUser::StopSound(unsigned int nameCrc)
 {
     if (CFSoundContext* context = CurrentWorldSoundContext())

@@ -25,6 +25,9 @@ public:
     // A one-shot sound at the position; the channel, or -1.
     int PlaySoundPositional(unsigned int nameCrc, float* position, float minRange, float maxRange, int volume,
                             unsigned int flags);
+    // A prop's one-shot at the position as props play them: heard from 50 to 5000 at volume 255; the
+    // channel, or -1 (and nothing for a name CRC of 0).
+    int PlayPropSound(unsigned int nameCrc, float* position);
     // Stops the named sound.
     void StopSound(unsigned int nameCrc);
     // The sound's channel plays at factor x its sample's base rate; nothing for no sound or no loaded sample.

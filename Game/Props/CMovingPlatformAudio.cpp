@@ -97,6 +97,20 @@ void SPlatformSounds::PlayStart()
     StopIfPlaying(m_pStopSound);
 }
 
+void SPlatformSounds::PlayStartAfterOthers()
+{
+    StopIfPlaying(m_pMiddleSound);
+    StopIfPlaying(m_pStopSound);
+    if (m_pStartSound && !Playing(m_pStartSound))
+        m_pStartSound->Start();
+}
+
+void SPlatformSounds::StartMiddle()
+{
+    if (m_pMiddleSound && !Playing(m_pMiddleSound))
+        m_pMiddleSound->Start();
+}
+
 void SPlatformSounds::StartStartSound()
 {
     if (m_pAudio && m_pStartSound)

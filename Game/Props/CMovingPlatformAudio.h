@@ -37,6 +37,10 @@ struct SPlatformSounds {
     void StopAll();
     // Starts the start sound unless it plays; stops a playing middle or stop sound.
     void PlayStart();
+    // Stops a playing middle and stop sound; starts the start sound unless it plays.
+    void PlayStartAfterOthers();
+    // Starts the middle sound unless it plays, at its own pitch.
+    void StartMiddle();
     // Starts the start sound, leaving the others as they are (the advanced platform's start).
     void StartStartSound();
     // Stops a playing middle and start sound; starts the stop sound unless it plays.

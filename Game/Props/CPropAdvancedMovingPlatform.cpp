@@ -7,6 +7,7 @@
 #include "Framework/Util/UtilMaths.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CWorldNodeSpline.h"
+#include "Props/PlatformBody.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -44,17 +45,7 @@ const CECAdvancedMovingPlatform* CPropAdvancedMovingPlatform::Class() const
                                                           : nullptr;
 }
 
-void CPropAdvancedMovingPlatform::PlaceBody(const float* point)
-{
-    _TBBody* body = GetMainBody();
-    if (!body)
-        return;
-    bcBodyEnable(body, 0);
-    bBodyStop(body);
-    bBodySetPosition(body, point, BBODYPOSREF_ROTATION, 0);
-    if (body->simulation)
-        bSimUpdateBodyContacts(body->simulation, body);
-}
+void CPropAdvancedMovingPlatform::PlaceBody(const float* point) { PlatformPlaceBody(GetMainBody(), point); }
 
 void CPropAdvancedMovingPlatform::PlaceOnSpline(const float* point)
 {

@@ -6,6 +6,7 @@
 #include "Framework/Util/UtilMaths.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CWorldNodeSpline.h"
+#include "Props/PlatformBody.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -30,19 +31,6 @@ const CECMovingPlatform* CPropMovingPlatform::Class() const
 }
 
 float CPropMovingPlatform::SpinRate() const { return m_rotationSpeed * BM_PI / 180.0f; }
-
-void CPropMovingPlatform::SetBodyDynamic(bool dynamic)
-{
-    _TBBody* body = GetMainBody();
-    if (!body)
-        return;
-    bcBodySetFlags(body, BBODYFLAG_MOVING, dynamic ? uint32_t(BBODYFLAG_MOVING) : 0u);
-    if (dynamic)
-        return;
-    if (body->simulation)
-        bcSimulationRemoveBodyContacts(body->simulation, body);
-    body->mainContact = nullptr;
-}
 
 void CPropMovingPlatform::PostLoadFixup(CFMode_World* world, int pass)
 {
@@ -159,13 +147,13 @@ void CPropMovingPlatform::UpdatePaused(float dt)
         PauseAtKnot(0, pauseAtStart);
         PositionPlatformOnSpline(0.0f, 0.0f, m_time, 0);
     }
-    SetBodyDynamic(true);
+    PlatformSetBodyDynamic(GetMainBody(), true);
 }
 
 void CPropMovingPlatform::Stop()
 {
     CPropSplinePlatform::Stop();
-    SetBodyDynamic(false);
+    PlatformSetBodyDynamic(GetMainBody(), false);
 }
 
 void CPropMovingPlatform::FindOrientationAtDistanceRotating(float legs, float* quaternion, float* yaw) const
@@ -312,13 +300,13 @@ void CPropMovingPlatform::StartedByCommand()
 {
     if (m_sounds.m_pAudio && m_sounds.m_pStartSound)
         PlayStartSound();
-    SetBodyDynamic(true);
+    PlatformSetBodyDynamic(GetMainBody(), true);
 }
 
 void CPropMovingPlatform::SetPlatformStatePaused()
 {
     CPropSplinePlatform::SetPlatformStatePaused();
-    SetBodyDynamic(false);
+    PlatformSetBodyDynamic(GetMainBody(), false);
 }
 
 void CPropMovingPlatform::PlayStartSound() { m_sounds.PlayStart(); }

@@ -73,6 +73,4 @@ private:
     void Stop() override;
     // The spin rate in radians per second.
     float SpinRate() const;
-    // The body's dynamic flag on or off; off also removes its contacts.
-    void SetBodyDynamic(bool dynamic);
 };

@@ -1,6 +1,7 @@
 #include "Props/CPropSplinePlatform.h"
 
 #include "Props/CWorldNodeSpline.h"
+#include "Props/PlatformBody.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bDebug.h"
@@ -11,9 +12,6 @@
 namespace {
 
 constexpr int kSplinePlatformMaterial = 14;
-constexpr uint32_t kSplinePlatformBodyFlag = 0x100000;   // body flag bit 20
-constexpr int kSplinePlatformGroup = 0x8000000;          // collision group bit 27
-constexpr int kSplinePlatformExclusion = 0x8000005;
 constexpr float kEndDirectionReach = 10.0f;   // along the spline: the directions leaving and reaching its ends
 
 }   // namespace
@@ -34,26 +32,11 @@ bool CPropSplinePlatform::CanTravel() const
 
 CFTransform* CPropSplinePlatform::Target() const { return fNextTransform ? fNextTransform : fTransform; }
 
-void CPropSplinePlatform::MarkBodyAsPlatform()
-{
-    _TBBody* body = GetMainBody();
-    if (!body)
-        return;
-    body->material = kSplinePlatformMaterial;
-    bcBodySetFlags(body, kSplinePlatformBodyFlag, kSplinePlatformBodyFlag);
-    if (body->collisionNode)
-        bcCollisionNodeSetCollisionGroups(body->collisionNode, kSplinePlatformGroup, kSplinePlatformGroup,
-                                          kSplinePlatformExclusion, kSplinePlatformExclusion, 1, 1);
-}
+void CPropSplinePlatform::MarkBodyAsPlatform() { PlatformMarkBody(GetMainBody(), kSplinePlatformMaterial); }
 
 void CPropSplinePlatform::SetBodyVelocity(const float* velocity, const float* angularVelocity)
 {
-    static const TBVector still = {0.0f, 0.0f, 0.0f, 1.0f};
-    _TBBody* body = GetMainBody();
-    if (!body)
-        return;
-    bcBodySetVelocity(body, velocity ? velocity : still, BBODYSPACE_WORLD);
-    bcBodySetAngularVelocity(body, angularVelocity ? angularVelocity : still, BBODYSPACE_WORLD);
+    PlatformSetBodyVelocity(GetMainBody(), velocity, angularVelocity);
 }
 
 void CPropSplinePlatform::TakeClassProfile(CWorldNodeSpline* spline, float legTime, float accelPercent,

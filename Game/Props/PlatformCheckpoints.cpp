@@ -41,6 +41,7 @@
 #include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
 #include "Props/CWorldNodeSpline.h"
+#include "Props/PlatformRecordReader.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 
@@ -59,67 +60,6 @@ enum : uint16_t {
     SAVEDPLATFORM_SNAPPED = 0x200,
     SAVEDPLATFORM_KEEPSTART = 0x400,
     SAVEDPLATFORM_KEEPEND = 0x800,
-};
-
-// Reads that stop at the end of the record: each value is read only while
-// every read before it was, and the record holds it.
-class CPlatformRecordReader {
-public:
-    explicit CPlatformRecordReader(char** cursor) : m_cursor(cursor) {}
-    void Short(uint16_t& v)
-    {
-        short s = 0;
-        Read([](CStreamExtent& e) { e.Short(); }, [&] { UtilReadShort(m_cursor, &s), v = uint16_t(s); });
-    }
-    void Char(int32_t& v)
-    {
-        char c = 0;
-        Read([](CStreamExtent& e) { e.Char(); }, [&] { UtilReadChar(m_cursor, &c), v = c; });
-    }
-    void Int(int32_t& v)
-    {
-        Read([](CStreamExtent& e) { e.Word(); }, [&] { UtilReadInt(m_cursor, &v); });
-    }
-    void Uint(uint32_t& v)
-    {
-        Read([](CStreamExtent& e) { e.Word(); }, [&] { UtilReadUint32(m_cursor, &v); });
-    }
-    void Float(float& v)
-    {
-        Read([](CStreamExtent& e) { e.Word(); }, [&] { UtilReadFloat(m_cursor, &v); });
-    }
-    void Vector(float* v)
-    {
-        Read([](CStreamExtent& e) { e.Word(), e.Word(), e.Word(); }, [&] { UtilReadVector(m_cursor, v, 0); });
-    }
-    // Three floats into an array of three (a vector read would write a w past its end).
-    void Triple(float* v)
-    {
-        TBVector read = {v[0], v[1], v[2], 1.0f};
-        Vector(read);
-        for (int i = 0; i < 3; i++)
-            v[i] = read[i];
-    }
-    void Ints(int32_t* v)
-    {
-        for (int i = 0; i < 3; i++)
-            Int(v[i]);
-    }
-    void Quaternion(float* q)
-    {
-        Read([](CStreamExtent& e) { e.Short(), e.Short(), e.Short(); }, [&] { UtilReadQuaternion(m_cursor, q); });
-    }
-    bool ok = true;
-
-private:
-    template <class Count, class Do>
-    void Read(Count count, Do read)
-    {
-        ok = ok && RecordHolds(*m_cursor, count);
-        if (ok)
-            read();
-    }
-    char** m_cursor;
 };
 
 uint32_t NameCrc(const CFWorldNode* node) { return node ? node->fNameCRC : 0; }

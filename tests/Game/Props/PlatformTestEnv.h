@@ -69,6 +69,19 @@ struct PlatformTest : PickUpTest {
     template <class Platform, class Class>
     Platform* Place(Class* entityClass, CWorldNodeSpline* spline, bool withTransform = true)
     {
+        return PlaceWith<Platform>(entityClass, withTransform, [](Platform*) {},
+                                   [&](Class* c) { c->fSpline.node = spline; });
+    }
+    // A platform of the class on a transform at the origin, made ready by `before` (its transform,
+    // bounds, flags) ahead of both fix-up passes.
+    template <class Platform, class Class, class Before = void (*)(Platform*)>
+    Platform* PlaceProp(Class* entityClass, Before before = [](Platform*) {})
+    {
+        return PlaceWith<Platform>(entityClass, true, before, [](Class*) {});
+    }
+    template <class Platform, class Class, class Before, class Between>
+    Platform* PlaceWith(Class* entityClass, bool withTransform, Before before, Between between)
+    {
         auto* platform = MakeProp<Platform>(entityClass, true);
         platform->fMainBody = reinterpret_cast<_TBBody**>(&platform->fBody);
         platforms.push_back(platform);
@@ -78,8 +91,9 @@ struct PlatformTest : PickUpTest {
             platform->SetTransform(transform);
             transform->Release();
         }
+        before(platform);
         platform->PostLoadFixup(level, 0);
-        entityClass->fSpline.node = spline;
+        between(entityClass);
         platform->PostLoadFixup(level, fLastFixupPassNumber);
         nodes.push_back(platform);
         return platform;
