@@ -506,29 +506,6 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
     textures->back().source.blendMode = 1;   // additive
 }
 
-void heroMakeHead(ActrSource* actor, bool open)
-{
-    *actor = ActrSource{};
-    const uint8_t skin[4] = {120, 100, 20, 128}, mouth[4] = {60, 10, 10, 128};
-    const float centre[3] = {0, 0, 0};
-    ActrNode head = heroMeshNode("head", -1, 0, 0, 0);
-    head.position.clear();
-    ActrBatch face;
-    heroSphere(&head.mesh, centre, 36, 12, 18, skin, &face);
-    head.mesh.passes[0].push_back(face);
-    if (!open) {
-        actor->nodes = {head, heroNode("mouth", 0, 0, -12, 30)};
-    } else {
-        ActrNode opening = heroMeshNode("mouth", 0, 0, -12, 30);
-        ActrBatch inside;
-        heroSphere(&opening.mesh, centre, 9, 6, 8, mouth, &inside);
-        opening.mesh.passes[0].push_back(inside);
-        actor->nodes = {head, opening};
-    }
-    const float bounds[6] = {-36, 36, -36, 36, -36, 40};
-    std::copy(bounds, bounds + 6, actor->bounds);
-}
-
 namespace {
 
 // Builds the actor into ACTR/<name> of the folder.
