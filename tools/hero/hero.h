@@ -46,9 +46,6 @@ bool heroWriteAnimations(const std::string& folder, std::string* error);
 constexpr int HERO_HEAD_MORPH_TARGETS = 6;
 // The face attachments' head actor, its mouth open (with the morph targets) or closed.
 void heroMakeHead(ActrSource* actor, bool open = true);
-// The offset the open head's morph target (1 to 6) gives its vertex at the
-// position (zero where the target does not reach it).
-void heroHeadMorphOffset(int target, const float position[3], float offset[3]);
 // A face part by its mesh name: a mouth, an eye, the held dot
 // ("gulpo_mundot_m") or a ghost's eye white or pupil; false for another name.
 bool heroMakeFacePart(ActrSource* actor, const std::string& name);

@@ -1,7 +1,7 @@
 // The head the face attachments wear: a ball in the skin's colour with the
 // mouth's node 12 below and 30 in front of its centre (the front is +z, as
-// for every face part),
-// open (a dark ball inside the mouth) or closed (the node draws nothing).
+// for every face part), open (a dark ball inside the mouth) or closed (the
+// node draws nothing).
 // Its meshes are display lists, so that the morph targets of the open head
 // name each vertex of the ball once.
 //
@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr float kHeadRadius = 36.0f;
+// Just inside the hero's round body (35), so that his body's own look shows
+// and the face stands out of it where the mouths, eyes and morphs reach.
+constexpr float kHeadRadius = 34.5f;
 constexpr float kMouth[3] = {0.0f, -12.0f, 30.0f};
 constexpr float kBrow[3] = {0.0f, 14.0f, 32.0f};
 constexpr float kFrontZ = 20.0f;   // vertices further forward than this are morphed
@@ -104,11 +106,6 @@ ActrNode HeadMeshNode(const char* name, int parent)
 }
 
 }   // namespace
-
-void heroHeadMorphOffset(int target, const float position[3], float offset[3])
-{
-    HeadTargetOffset(target, position, offset);
-}
 
 void heroMakeHead(ActrSource* actor, bool open)
 {
