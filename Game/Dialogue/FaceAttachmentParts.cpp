@@ -23,6 +23,9 @@ void FacePartPrepare(CPropAttachment* part)
     if (!part->GetSafeTransform() || (part->fFlags & FWORLDNODE_STATIC)) {
         part->fFlags &= ~FWORLDNODE_STATIC;
         part->InitNode();
+        // The actor drew where the transform it was given at load stood: it follows the new one.
+        if (part->fActorResource)
+            part->fActorResource->SetTransform(part->GetSafeTransform());
     }
     if (part->fActorResource)
         part->fActorResource->fActorFlags |= FACTOR_NODESDIRTYALWAYS | FACTOR_POSITIONDIRTYALWAYS;

@@ -126,6 +126,10 @@ CFWorldNodeEffect* CEffectManager::StartEffect(CFWorldNodeEffect* effectTemplate
     if (!copy)
         return nullptr;
     copy->fEffectFlags |= FEFFECT_DELETEWHENFINISHED;
+    // A template placed nowhere makes a copy without a transform, which the
+    // teleport below could not place: the copy gets one of its own.
+    if (!copy->GetSafeTransform() && (position || orientation))
+        copy->InitNode();
     m_live[m_liveCount++] = {copy, m_nextSerial};
     m_nextSerial = m_nextSerial == UINT32_MAX ? 1 : m_nextSerial + 1;
     TeleportEffect(copy, position, orientation);

@@ -186,8 +186,9 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     const std::pair<int, int> bolt = falling.Span(50, 130, Bolt);
     EXPECT_LT(bolt.first, 150);
     EXPECT_GT(bolt.second, 415);
-    // Once the last crate rests the beacon plays, fades and is gone.
-    EXPECT_EQ(frames[kFrames - 1].Count(0, height, Lamp), 0) << "the beacon is gone";
+    // Once the last crate rests the beacon plays, fades and is gone from the top third where it stood (the
+    // hero's open mouth, lower down, has a few pixels of the lamp's colours).
+    EXPECT_EQ(frames[kFrames - 1].Count(0, height / 3, Lamp), 0) << "the beacon is gone";
     ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
     // The yellow hero in the lower half of the last frame, on the floor near
     // his camera past the coins he ran through, the settled crates beyond him

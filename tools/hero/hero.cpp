@@ -358,11 +358,6 @@ HeroPose heroPose(int f)
     return HeroPose{0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0};
 }
 
-ActrKey4 heroTurnX(uint16_t frame, float angle)
-{
-    return {frame, {std::sin(angle / 2.0f), 0.0f, 0.0f, std::cos(angle / 2.0f)}};
-}
-
 // Half round about y, then leaning forward (toward -z) by `lean`: the
 // half turn about the axis halfway between y and -z.
 ActrKey4 heroTurnedRound(uint16_t frame, float lean)
@@ -454,6 +449,11 @@ HeroTexture heroTexture(const char* entry, int size, uint32_t (*colour)(int, int
 
 }   // namespace
 
+ActrKey4 heroTurnX(uint16_t frame, float angle)
+{
+    return {frame, {std::sin(angle / 2.0f), 0.0f, 0.0f, std::cos(angle / 2.0f)}};
+}
+
 void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
 {
     const int coarse = level + 1;
@@ -542,67 +542,6 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
         return 0xFFFFFF00u | uint32_t(edge > 0.0f ? edge * 255.0f : 0.0f);
     }));
     textures->back().source.blendMode = 1;   // additive
-}
-
-namespace {
-
-// The head's clips: its mouth opening and shutting (by its scale) and the
-// head's nod, at a frame f of each from its start.
-struct HeadSegment {
-    const char* name;
-    int frames;
-    float (*mouth)(float f);
-    float (*nod)(float f);
-};
-
-float headStill(float) { return 0.0f; }
-
-const HeadSegment kHeadSegments[] = {
-    {"chomp", 16, [](float f) { return std::fabs(std::sin(kPi * f / 8.0f)); }, headStill},
-    {"chompghost", 36, [](float f) { return std::fabs(std::sin(kPi * f / 18.0f)); },
-     [](float f) { return 0.2f * std::sin(kPi * f / 36.0f); }},
-    {"celebrate", 30, [](float f) { return 0.6f * std::sin(kPi * f / 30.0f); },
-     [](float f) { return -0.25f * std::sin(kPi * f / 30.0f); }},
-};
-
-// The keys and segments of the head's clips: the mouth grows to 1.6 times when wide open.
-void heroHeadClips(ActrSource* actor, ActrNode* head, ActrNode* mouth)
-{
-    int first = 0;
-    for (const HeadSegment& segment : kHeadSegments) {
-        for (int f = 0; f < segment.frames; f++) {
-            const uint16_t frame = uint16_t(first + f);
-            const float open = 1.0f + 0.6f * segment.mouth(float(f));
-            mouth->scale.push_back({frame, {open, open, 1.0f}});
-            head->rotation.push_back(heroTurnX(frame, segment.nod(float(f))));
-        }
-        actor->segments.push_back({segment.name, first * 1024, (first + segment.frames - 1) * 1024, 1024, ""});
-        first += segment.frames;
-    }
-}
-
-}   // namespace
-
-void heroMakeHead(ActrSource* actor, bool open)
-{
-    *actor = ActrSource{};
-    const uint8_t skin[4] = {120, 100, 20, 128}, mouth[4] = {60, 10, 10, 128};
-    const float centre[3] = {0, 0, 0};
-    ActrNode head = heroMeshNode("head", -1, 0, 0, 0);
-    head.position.clear();
-    ActrBatch face;
-    heroSphere(&head.mesh, centre, 36, 12, 18, skin, &face);
-    head.mesh.passes[0].push_back(face);
-    ActrNode opening = open ? heroMeshNode("mouth", 0, 0, -12, 30) : heroNode("mouth", 0, 0, -12, 30);
-    if (open) {
-        ActrBatch inside;
-        heroSphere(&opening.mesh, centre, 9, 6, 8, mouth, &inside);
-        opening.mesh.passes[0].push_back(inside);
-    }
-    heroHeadClips(actor, &head, &opening);
-    actor->nodes = {head, opening};
-    const float bounds[6] = {-36, 36, -36, 36, -36, 40};
-    std::copy(bounds, bounds + 6, actor->bounds);
 }
 
 namespace {

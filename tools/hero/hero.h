@@ -20,7 +20,8 @@
 // own, "hero_anims.act", for a package of its own. The head the face
 // attachments wear is an actor apart: a ball in the skin's colour with an
 // open mouth, or closed (the mouth node draws nothing), untextured, its
-// nodes "head" and "mouth".
+// nodes "head" and "mouth"; the open head's "head" node has morph targets 1
+// to 6 that shape its face (heroHead.cpp).
 #pragma once
 #include <string>
 #include <vector>
@@ -41,8 +42,12 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level =
 bool heroWrite(const std::string& folder, std::string* error);
 // Writes the hero's clips as ACTR/hero_anims.act into a package's contents folder.
 bool heroWriteAnimations(const std::string& folder, std::string* error);
-// The face attachments' head actor, its mouth open or closed.
+// The open head's morph targets (1 to 6; 0 names none).
+constexpr int HERO_HEAD_MORPH_TARGETS = 6;
+// The face attachments' head actor, its mouth open (with the morph targets) or closed.
 void heroMakeHead(ActrSource* actor, bool open = true);
+// A key turning about x by the angle (radians) at the frame.
+ActrKey4 heroTurnX(uint16_t frame, float angle);
 // A face part by its mesh name: a mouth, an eye, the held dot
 // ("gulpo_mundot_m") or a ghost's eye white or pupil; false for another name.
 bool heroMakeFacePart(ActrSource* actor, const std::string& name);

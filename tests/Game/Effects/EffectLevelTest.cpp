@@ -16,6 +16,7 @@
 #include "Effects/CCharacterPunchEffect.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/CExplosionManager.h"
+#include "Effects/CRibbonTrailEffect.h"
 #include "Effects/CShockwaveEffect.h"
 #include "Effects/CShredEffect.h"
 #include "Effects/ElectricityEffects.h"
@@ -25,11 +26,15 @@
 #include "Framework/Player/SDamage.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Platform/plGraphics.h"
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/frEffectDraw.h"
 #include "frRuntime/frRegistries.h"
@@ -237,3 +242,51 @@ TEST_F(EffectLevel, ACrateDiesThroughTheShredAndTheSpinnerArcAndPunchTrailFollow
 }
 
 }   // namespace
+
+// The static world's ribbon lays a point each time its node has run more than 25: both the template, which
+// the hero restarts and hangs on his head, and a copy started through the effect manager at a position (the
+// template is placed nowhere of its own: the copy had no transform, so it was never placed and laid nothing).
+TEST_F(EffectLevel, TheStaticWorldsRibbonLaysPointsAsItMovesItselfOrAsACopy)
+{
+    const float at[4] = {0.0f, 10.0f, -600.0f, 1.0f};
+    auto* copy = dynamic_cast<CRibbonTrailEffect*>(
+        effects->StartEffect("FX_PowerPillNewRibbonTrail", at, nullptr, nullptr, level->fGlobalSector));
+    auto* ribbon = dynamic_cast<CRibbonTrailEffect*>(level->m_pStaticWorld->FindNode("FX_PowerPillNewRibbonTrail", nullptr, 1));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_NE(ribbon->GetSafeTransform(), nullptr);
+    ribbon->GetSafeTransform()->SetPosition(at);
+    ribbon->Restart();
+    for (CRibbonTrailEffect* trail : {copy, ribbon}) {
+        ASSERT_NE(trail->m_pPoints, nullptr);
+        ASSERT_NE(trail->GetSafeTransform(), nullptr);
+        EXPECT_EQ(trail->GetSafeTransform()->fPosition[2], -600.0f);
+        EXPECT_EQ(trail->m_pPoints->m_count, 2) << trail->fName;
+    }
+    // Twenty moves of 40 along x: each commits the head, so 22 points.
+    for (int step = 1; step <= 20; step++) {
+        const float to[4] = {40.0f * float(step), 10.0f, -600.0f, 1.0f};
+        effects->TeleportEffect(copy, to, nullptr);
+        ribbon->GetSafeTransform()->SetPosition(to);
+        Frames(1);
+    }
+    EXPECT_EQ(copy->m_pPoints->m_count, 22);
+    EXPECT_EQ(ribbon->m_pPoints->m_count, 22);
+
+    // The two strips, on one path, seen from BlastCamera. Worked by hand: the camera at (0, 2400, -1400)
+    // looks at (0, 0, -100) with 60 degrees across 512 pixels: 443.4 pixels a unit at depth 1 across, and
+    // 512 / 448 of that, 506.7, down the screen (the view keeps 4:3 on the 512 by 448 frame). The path's
+    // middle, (400, 10, -600), lies 2482.5 deep along the view and 434.9 below its axis: at (327.4, 312.8),
+    // the strip, 56.25 to each side, spanning about 11 rows either way. 200 beyond the path, (400, 10,
+    // -400) lies 2577.8 deep and 259 below: at (324.8, 274.9), where the floor shows, (90, 150, 80) under
+    // the level's ambient of 60, 60 / 128 of it: (42, 70, 37).
+    auto* camera = Find<CFWorldNodeCamera>("BlastCamera");
+    ASSERT_NE(camera, nullptr);
+    DrawThrough(camera->fCamera);
+    bCheckPicture("effects/ribbon.png", 2);
+    uint8_t strip[4];
+    plGXReadEFB(327, 313, 1, 1, strip);
+    EXPECT_FALSE(strip[0] == 42 && strip[1] == 70 && strip[2] == 37) << "the strip covers the floor";
+    EXPECT_GT(int(strip[0]) + strip[1] + strip[2], 42 + 70 + 37 + 60) << "the strip is brighter than the floor";
+    ExpectPixelByHand(325, 275, 42, 70, 37);
+}

@@ -8,6 +8,8 @@
 // follow it into the next room.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Platform/plGraphics.h"
 #include "bKernel/bString.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFTransform.h"
@@ -92,18 +95,21 @@ TEST_F(PropsLevel, TheHerosFaceTakesTheTablesBlinksAndMorphs)
         EXPECT_EQ(part->fAttachedTo, hero) << nodes[i];
         EXPECT_EQ(part->fActorNodeCRC, Crc(nodes[i])) << nodes[i];
         EXPECT_FALSE(FacePartHidden(part)) << nodes[i];
+        // Its actor draws where the part stands (it drew at the hero's feet, where the part's first,
+        // still transform was).
+        EXPECT_EQ(part->fActorResource->fTransform, part->GetSafeTransform()) << nodes[i];
     }
     CPropAttachment* mouth = face->m_pParts[GULPOPART_MOUTH];
     CPropAttachment* left = face->m_pParts[GULPOPART_LEFTEYE];
     CPropAttachment* right = face->m_pParts[GULPOPART_RIGHTEYE];
-    // Each mouth and eye shape of the tables sets its mesh on the part, which stays shown; a part finds a
-    // mesh in its own package, S1's, which holds the starting ones (the breathing mouth, the open eyes).
-    auto inS1 = [](const CPropAttachment* part) { return part->fActorResource->fLevelActors[0] != nullptr; };
+    // Each mouth and eye shape of the tables sets its mesh on the part, which stays shown and finds the mesh
+    // in the package it loaded from, S1's.
+    auto loaded = [](const CPropAttachment* part) { return part->fActorResource->fLevelActors[0] != nullptr; };
     for (int shape = 0; shape < GULPOMOUTH_MESHES; shape++) {
         face->SetMouthShape(shape);
         Frames(1);
         EXPECT_EQ(Mesh(mouth), Crc(g_gulpoMouthMeshes[shape])) << shape;
-        EXPECT_EQ(inS1(mouth), shape == GULPOMOUTH_BREATHE) << g_gulpoMouthMeshes[shape];
+        EXPECT_TRUE(loaded(mouth)) << g_gulpoMouthMeshes[shape];
         EXPECT_FALSE(FacePartHidden(mouth)) << shape;
     }
     for (int eyes = 0; eyes < GULPOEYES_SHAPES; eyes++) {
@@ -111,8 +117,8 @@ TEST_F(PropsLevel, TheHerosFaceTakesTheTablesBlinksAndMorphs)
         Frames(1);
         EXPECT_EQ(Mesh(left), Crc(g_gulpoEyeMeshes[eyes][0])) << eyes;
         EXPECT_EQ(Mesh(right), Crc(g_gulpoEyeMeshes[eyes][1])) << eyes;
-        EXPECT_EQ(inS1(left), eyes == GULPOEYES_OPEN || eyes == GULPOEYES_RIGHTSHUT) << eyes;
-        EXPECT_EQ(inS1(right), eyes == GULPOEYES_OPEN || eyes == GULPOEYES_LEFTSHUT) << eyes;
+        EXPECT_TRUE(loaded(left)) << eyes;
+        EXPECT_TRUE(loaded(right)) << eyes;
     }
     // The blink: ten sixtieths on the blinking eyes, then open again.
     face->SetEyeShapes(GULPOEYES_OPEN);
@@ -142,6 +148,71 @@ TEST_F(PropsLevel, TheHerosFaceTakesTheTablesBlinksAndMorphs)
     ExpectPixelByHand(20, 400, 49, 66, 49);
     ExpectPixelByHand(490, 300, 49, 66, 49);
     ExpectPixelByHand(10, 10, 0, 0, 0);
+}
+
+// Each expression's picture: the mouths of the table (the breathing one is above), each with an eye shape of
+// its table, the open head, and the ghost call's pucker (its head's morph target 5 at full weight). The held
+// dot, which hangs in front of the mouth, is hidden.
+//
+// Worked by hand: the camera at (0, 70, 260) looks at (0, 60, 0) with 40 degrees across 512 pixels, so a
+// unit at depth d spans 256 / tan 20 / d = 703.4 / d pixels across, and 512 / 448 of that down (the view
+// keeps 4:3 on the 512 by 448 frame). The mouth's node stands at (0, 67.6, 30); a mouth's front at z = 37
+// lies 222.9 deep along the view (3.156 pixels a unit across, 3.607 down), 6.2 above the view's axis: its
+// centre at (255.5, 201.6), and its +x runs to the screen's left. So the straight mouth, x from -8 to
+// 8, covers x 230.3 to 280.7; the swim mouth, -4 to 4, 242.9 to 268.1; the smirk, -2 to 9, 227.1 to 261.8;
+// the ball "o" (radius 4, 226 deep) 243 to 268; the "ooo" (radius 6) 237 to 274; the sad mouth, 0 to 2
+// above the node, rows 194.4 to 201.6;
+// the smile, 2 below to 1 above, rows 198 to 208.8. The open head's mouth (radius 9, 230 deep) reaches
+// 27.5 either side of the centre. The head lies 0.5 inside the hero's body (34.5 against 35); the ghost
+// call's pucker pushes its front forward by 8 at the mouth, falling to nothing 24 away, so the head's skin
+// stands out of the body within 22.5 of the mouth: 71 pixels to either side. Each case names a pixel the
+// mouth (or the pucker) covers and one beside it where the body shows as it does 24 to the mouth's side.
+TEST_F(PropsLevel, EachExpressionHasItsPicture)
+{
+    Frames(2);
+    face->SetAttachmentVisible(GULPOPART_DOT, 0);
+    struct Pixel {
+        int x, y;
+    };
+    const struct {
+        int mouth, eyes;
+        const char* picture;
+        Pixel mouthAt, skinAt;
+    } expressions[] = {
+        {GULPOMOUTH_CONCERNED, GULPOEYES_CLOSED, "face_concerned.png", {235, 204}, {226, 204}},
+        {GULPOMOUTH_O, GULPOEYES_BLINK, "face_o.png", {256, 204}, {275, 204}},
+        {GULPOMOUTH_OOO, GULPOEYES_DEAD, "face_ooo.png", {270, 204}, {280, 204}},
+        {GULPOMOUTH_SAD, GULPOEYES_LEFTSHUT, "face_sad.png", {256, 198}, {256, 210}},
+        {GULPOMOUTH_SMILE, GULPOEYES_RIGHTSHUT, "face_smile.png", {240, 206}, {256, 214}},
+        {GULPOMOUTH_SMIRK, GULPOEYES_OPEN, "face_smirk.png", {232, 204}, {266, 204}},
+        {GULPOMOUTH_STRAIGHT, GULPOEYES_OPEN, "face_straight.png", {276, 204}, {285, 204}},
+        {GULPOMOUTH_SWIM, GULPOEYES_OPEN, "face_swim.png", {246, 204}, {238, 204}},
+        {GULPOMOUTH_HEADOPEN, GULPOEYES_OPEN, "face_headopen.png", {256, 204}, {290, 204}},
+        {GULPOMOUTH_BREATHE, GULPOEYES_CLOSED, "face_ghostcall.png", {200, 204}, {175, 204}},
+    };
+    for (const auto& e : expressions) {
+        SCOPED_TRACE(e.picture);
+        face->SetMouthShape(e.mouth);
+        face->SetEyeShapes(e.eyes);
+        const bool ghostCall = std::string(e.picture) == "face_ghostcall.png";
+        if (ghostCall)
+            face->MorphWithCode(hero, GULPOMORPH_GHOSTCALL);
+        Shoot(e.picture);
+        EXPECT_EQ(face->m_mouthShape, ghostCall ? GULPOMOUTH_BREATHE : e.mouth) << "held through the frame";
+        EXPECT_EQ(face->m_eyeShape, e.eyes);
+        // The body beside the mouth, where no expression reaches.
+        uint8_t skin[4], mouth[4], beside[4];
+        plGXReadEFB(180, 204, 1, 1, skin);
+        plGXReadEFB(e.mouthAt.x, e.mouthAt.y, 1, 1, mouth);
+        plGXReadEFB(e.skinAt.x, e.skinAt.y, 1, 1, beside);
+        int apart = 0, near = 0;
+        for (int k = 0; k < 3; k++) {
+            apart = std::max(apart, std::abs(int(mouth[k]) - int(skin[k])));
+            near = std::max(near, std::abs(int(beside[k]) - int(skin[k])));
+        }
+        EXPECT_GT(apart, 15) << "the mouth at " << e.mouthAt.x << ", " << e.mouthAt.y;
+        EXPECT_LE(near, 2) << "the skin at " << e.skinAt.x << ", " << e.skinAt.y;
+    }
 }
 
 TEST_F(PropsLevel, GhostlyCratesTurnRealAndBackAndDebrisFadesOut)
