@@ -109,10 +109,13 @@ ActrNode HeadMeshNode(const char* name, int parent)
 }
 
 // The head's clips: its mouth opening and shutting (by its scale) and the
-// head's nod, at a frame f of each from its start.
+// head's nod, at a frame f of each from its start, keyed every keyStep
+// frames (on each bite's open and shut) and on the last: the static world's
+// package has little room, and the frames between are interpolated.
 struct HeadSegment {
     const char* name;
     int frames;
+    int keyStep;
     float (*mouth)(float f);
     float (*nod)(float f);
 };
@@ -120,10 +123,10 @@ struct HeadSegment {
 float headStill(float) { return 0.0f; }
 
 const HeadSegment kHeadSegments[] = {
-    {"chomp", 16, [](float f) { return std::fabs(std::sin(kPi * f / 8.0f)); }, headStill},
-    {"chompghost", 36, [](float f) { return std::fabs(std::sin(kPi * f / 18.0f)); },
+    {"chomp", 16, 4, [](float f) { return std::fabs(std::sin(kPi * f / 8.0f)); }, headStill},
+    {"chompghost", 36, 9, [](float f) { return std::fabs(std::sin(kPi * f / 18.0f)); },
      [](float f) { return 0.2f * std::sin(kPi * f / 36.0f); }},
-    {"celebrate", 30, [](float f) { return 0.6f * std::sin(kPi * f / 30.0f); },
+    {"celebrate", 30, 5, [](float f) { return 0.6f * std::sin(kPi * f / 30.0f); },
      [](float f) { return -0.25f * std::sin(kPi * f / 30.0f); }},
 };
 
@@ -133,10 +136,13 @@ void heroHeadClips(ActrSource* actor, ActrNode* head, ActrNode* mouth)
     int first = 0;
     for (const HeadSegment& segment : kHeadSegments) {
         for (int f = 0; f < segment.frames; f++) {
+            if (f % segment.keyStep != 0 && f != segment.frames - 1)
+                continue;
             const uint16_t frame = uint16_t(first + f);
             const float open = 1.0f + 0.6f * segment.mouth(float(f));
             mouth->scale.push_back({frame, {open, open, 1.0f}});
-            head->rotation.push_back(heroTurnX(frame, segment.nod(float(f))));
+            if (segment.nod != headStill)   // the keys either side leave a still head unturned
+                head->rotation.push_back(heroTurnX(frame, segment.nod(float(f))));
         }
         actor->segments.push_back({segment.name, first * 1024, (first + segment.frames - 1) * 1024, 1024, ""});
         first += segment.frames;
