@@ -26,18 +26,7 @@ struct RevRollPlatforms : PlatformTest {
         nodes.push_back(plate);
         Name(plate);
     }
-    void TearDown() override
-    {
-        level->fNodeTreeRoot = nullptr;   // the named nodes go with the fixture
-        PlatformTest::TearDown();
-    }
-    // Files the node in the level under a name of its own, as a world file's nodes are; its name CRC.
-    uint32_t Name(CFWorldNode* node)
-    {
-        node->fNameCRC = ++lastName;
-        level->fAddNodeToTree(node);
-        return node->fNameCRC;
-    }
+
     // A platform on a spline of the length along x: 100 per second² either way, top speed 500.
     CPropRevRollPlatform* Platform(float length, End end, float waitTime = 0.0f, int atOnce = 0)
     {
@@ -69,7 +58,6 @@ struct RevRollPlatforms : PlatformTest {
     static bool Dynamic(CPropRevRollPlatform* p) { return p->GetMainBody()->flags & BBODYFLAG_MOVING; }
 
     CPropRevRollPlate* plate = nullptr;
-    uint32_t lastName = 0x1000;
 };
 
 TEST_F(RevRollPlatforms, RevvingSpeedsItUpAndLettingGoSlowsItToAStandstill)

@@ -22,12 +22,21 @@ struct PlatformTest : PickUpTest {
 
     void TearDown() override
     {
+        level->fNodeTreeRoot = nullptr;   // the named nodes go with the fixture
         for (CFWorldNodeSimulationObject* platform : platforms)
             platform->fMainBody = nullptr;
         for (CFWorldNode* node : nodes)
             delete node;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
         PickUpTest::TearDown();
+    }
+    // Files the node in the level under a name of its own, as a world file's nodes are, so that a class
+    // naming it finds it at fix-up; its name CRC.
+    uint32_t Name(CFWorldNode* node)
+    {
+        node->fNameCRC = ++lastName;
+        level->fAddNodeToTree(node);
+        return node->fNameCRC;
     }
     // A spline of straight segments through the knots.
     CWorldNodeSpline* Spline(const std::vector<Knot>& knots)
@@ -135,4 +144,5 @@ struct PlatformTest : PickUpTest {
 
     std::vector<CFWorldNode*> nodes;
     std::vector<CFWorldNodeSimulationObject*> platforms;
+    uint32_t lastName = 0x1000;
 };
