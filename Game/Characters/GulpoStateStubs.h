@@ -48,13 +48,6 @@ public:
     float m_time = 0.0f;
 };
 
-class CGulpoStateStaticRevRoll : public CGulpoStateStub {
-public:
-    CGulpoStateStaticRevRoll() : CGulpoStateStub("GulpoStaticRevRoll") {}
-    int32_t m_revSpeed = 0;
-    int32_t m_exit = 0;
-};
-
 // The climb direction: 0 up, 1 down, 2 left, 3 right.
 class CGulpoStateClimbShuffle : public CGulpoStateStub {
 public:

@@ -11,6 +11,7 @@
 
 #include "Effects/FP_CWibbleEffect.h"
 #include "Framework/States/CState.h"
+#include "bMaths/bMathsTypes.h"
 
 class CFSoundResource;
 class CFWorldNodeEffect;
@@ -75,6 +76,29 @@ private:
     void Jump(CPropGulpo* hero);
     // The body moves toward the target (true), or stops steering while falling faster than the limit (false).
     bool Drive(CPropGulpo* hero, const float* target, float fastFallAmount, float t);
+};
+
+// The hero revs on the spot on a rev-roll plate while the rev button is held:
+// the rev speed the plate turns its wheel by climbs, and so does the pitch of
+// the two loops. Jump (or an action event, or the hero told to stop) ends it
+// in a rev kick; letting go, or straying 50 from the plate, in breathe.
+class CGulpoStateStaticRevRoll : public CState {
+public:
+    // Names the state and makes the two loop sounds on the hero (none without a hero).
+    explicit CGulpoStateStaticRevRoll(CPropGulpo* hero);
+    // Record 14, the rev animation, the dust, the hero facing his heading, the loops started.
+    void EnterState(void* owner, void* data) override;
+    // The exits, the dust at the head, the rev speed and pitch; 0.
+    int Update(void* owner) override;
+    // The trail off, the loops stopped, the dust ended, the mouth closed, the heading from the facing.
+    void LeaveState(void* owner) override;
+
+    int32_t m_revAnimSpeed = 1024;   // 1/1024ths: the speed "revrollstart" plays at
+    TBVector m_startPosition = {0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_revPitch = 32000;      // Hz
+    CFSoundResource* m_pRevLoopSound = nullptr;
+    CFSoundResource* m_pHeliLoopSound = nullptr;
+    int32_t m_exitRequested = 0;
 };
 
 class CGulpoStateRevKick : public CState {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStates.h"
 #include "Framework/Props/CActorResource.h"
 #include "Framework/States/CStateManager.h"
 #include "Game/Props/PlatformTestEnv.h"
@@ -74,7 +74,7 @@ struct RevRollPlates : PlatformTest {
         bmEulerToQuatXYZ(turn, 0.0f, yawDegrees * BM_PI / 180.0f, 0.0f);
         hero->fTransform->SetOrientation(turn);
         hero->m_pStateManager->m_pQueue[hero->m_pStateManager->m_head].pState = hero->m_pStateStaticRevRoll;
-        static_cast<CGulpoStateStaticRevRoll*>(hero->m_pStateStaticRevRoll)->m_revSpeed = speed;
+        static_cast<CGulpoStateStaticRevRoll*>(hero->m_pStateStaticRevRoll)->m_revAnimSpeed = speed;
         hero->m_pRevRollPlate = plate;
     }
     void StopRevving() { hero->m_pStateManager->m_pQueue[hero->m_pStateManager->m_head].pState = nullptr; }
