@@ -34,11 +34,9 @@ GULPO_STUB_STATE(CGulpoStatePoleDrop, "GulpoStatePoleDrop")
 GULPO_STUB_STATE(CGulpoStateBDoingJump, "CGulpoStateBDoingJump")
 GULPO_STUB_STATE(CGulpoStateClimbBreathe, "CGulpoStateClimbBreathe")
 GULPO_STUB_STATE(CGulpoStateClimbDismount, "CGulpoStateClimbDismount")
-GULPO_STUB_STATE(CGulpoStateSkidRoll, "CGulpoStateSkidRoll")
 GULPO_STUB_STATE(CGulpoStateEatGhost, "CGulpoStateEatGhost")
 GULPO_STUB_STATE(CGulpoStatePoleSlide, "CGulpoStatePoleSlide")
 GULPO_STUB_STATE(CGulpoStateFiremanPoleDrop, "CGulpoStateFiremanPoleDrop")
-GULPO_STUB_STATE(CGulpoStateJumpFromSlopeRoll, "CGulpoStateJumpFromSlopeRoll")
 #undef GULPO_STUB_STATE
 
 // The die state starts with its first value at 0.0.

@@ -101,6 +101,38 @@ public:
     int32_t m_exitRequested = 0;
 };
 
+// The speed (units a second) at which the skid roll's animation plays at its own rate.
+extern float t_magicNumberForSkidRollAnimSpeed;
+
+// The hero rolls helplessly down a slope, facing the way he goes, until he
+// is slow; on flat ground he is braked to a stop.
+class CGulpoStateSkidRoll : public CState {
+public:
+    CGulpoStateSkidRoll() : CState("CGulpoStateSkidRoll") {}
+    // Record 26, the rolling animation, the face open-eyed and smiling.
+    void EnterState(void* owner, void* data) override;
+    // Heading and lean from the motion, braking on flat ground, breathe once slow; 0.
+    int Update(void* owner) override;
+    // The records refilled from the tunables.
+    void LeaveState(void* owner) override;
+
+    int32_t m_enteredFromEnemy = 0;   // set by the hero when he slid off an enemy's head
+};
+
+// The jump out of a skid roll: it rises on the jump curve for at least 10
+// sixtieths, then falls.
+class CGulpoStateJumpFromSlopeRoll : public CState {
+public:
+    CGulpoStateJumpFromSlopeRoll() : CState("CGulpoStateJumpFromSlopeRoll") {}
+    // Record 31 forced, the launch animation and sound, off the ground.
+    void EnterState(void* owner, void* data) override;
+    // The rise on the jump curve, then Falling once it stops rising; 0.
+    int Update(void* owner) override;
+    void LeaveState(void* owner) override;
+
+    float m_time = 0.0f;   // sixtieths since the jump
+};
+
 class CGulpoStateRevKick : public CState {
 public:
     CGulpoStateRevKick() : CState("GulpoRevKick") {}
