@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Framework/Saves/CSaveableNode.h"
-#include "Game/Props/PlatformTestEnv.h"
+#include "Game/Props/RevRollTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropRevRollPlate.h"
 #include "Props/CPropRevRollPlatform.h"
@@ -17,15 +17,7 @@
 
 namespace {
 
-struct RevRollPlatforms : PlatformTest {
-    enum End { STOPS, BOUNCES, LOOPS, RETURNS };
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        plate = MakeProp<CPropRevRollPlate>(NewClass<CECRevRollPlate>(), false);
-        nodes.push_back(plate);
-        Name(plate);
-    }
+struct RevRollPlatforms : RevRollTest {
 
     // A platform on a spline of the length along x: 100 per second² either way, top speed 500.
     CPropRevRollPlatform* Platform(float length, End end, float waitTime = 0.0f, int atOnce = 0)
@@ -42,12 +34,6 @@ struct RevRollPlatforms : PlatformTest {
         ec->fValue12 = uint8_t(atOnce);
         return PlaceProp<CPropRevRollPlatform>(ec);
     }
-    // Frames of a tenth of a second with the plate driven or not.
-    void Frames(CPropRevRollPlatform* p, int frames, bool driven)
-    {
-        plate->m_driven = driven;
-        Run(p, frames, 0.1f);
-    }
     static float X(CPropRevRollPlatform* p) { return p->fTransform->fPosition[0]; }
     static float VelocityX(CPropRevRollPlatform* p)
     {
@@ -56,8 +42,6 @@ struct RevRollPlatforms : PlatformTest {
         return v[0];
     }
     static bool Dynamic(CPropRevRollPlatform* p) { return p->GetMainBody()->flags & BBODYFLAG_MOVING; }
-
-    CPropRevRollPlate* plate = nullptr;
 };
 
 TEST_F(RevRollPlatforms, RevvingSpeedsItUpAndLettingGoSlowsItToAStandstill)
@@ -260,12 +244,7 @@ TEST_F(RevRollPlatforms, TheCheckpointRecordRoundTripsInEachState)
         Frames(saved, c.idleFrames, false);
         CPropRevRollPlatform* loaded = Platform(100.0f, c.end, 1.0f);
         char buffer[256] = {};
-        char* cursor = buffer;
-        EXPECT_EQ(saved->SaveNode(&cursor), 1);
-        const ptrdiff_t written = cursor - buffer;
-        cursor = buffer;
-        loaded->LoadNode(&cursor);
-        EXPECT_EQ(cursor - buffer, written) << c.name;
+        const ptrdiff_t written = SaveAndLoad(saved, loaded, buffer);
         EXPECT_EQ(loaded->m_waiting, saved->m_waiting) << c.name;
         EXPECT_EQ(loaded->m_enabled, saved->m_enabled) << c.name;
         EXPECT_EQ(loaded->m_atEnd, saved->m_atEnd) << c.name;
@@ -279,7 +258,7 @@ TEST_F(RevRollPlatforms, TheCheckpointRecordRoundTripsInEachState)
         // Cut short before the two names: the rest is read, the names are not.
         CPropRevRollPlatform* partial = Platform(100.0f, c.end, 1.0f);
         const char* end = SetCheckpointRecordEnd(buffer + written - 8);
-        cursor = buffer;
+        char* cursor = buffer;
         partial->LoadNode(&cursor);
         SetCheckpointRecordEnd(end);
         EXPECT_EQ(cursor - buffer, written - 8) << c.name;

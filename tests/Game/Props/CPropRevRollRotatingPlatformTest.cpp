@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Framework/Saves/CSaveableNode.h"
-#include "Game/Props/PlatformTestEnv.h"
+#include "Game/Props/RevRollTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropRevRollPlate.h"
 #include "Props/CPropRevRollRotatingPlatform.h"
@@ -19,15 +19,7 @@ namespace {
 
 constexpr float kDeg = BM_PI / 180.0f;
 
-struct RevRollRotatingPlatforms : PlatformTest {
-    enum End { STOPS, BOUNCES, LOOPS, RETURNS };
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        plate = MakeProp<CPropRevRollPlate>(NewClass<CECRevRollPlate>(), false);
-        nodes.push_back(plate);
-        Name(plate);
-    }
+struct RevRollRotatingPlatforms : RevRollTest {
     CPropRevRollRotatingPlatform* Platform(End end, int negative = 0, float waitTime = 0.0f)
     {
         auto* ec = NewClass<CECRevRollRotatingPlatform>();
@@ -43,14 +35,7 @@ struct RevRollRotatingPlatforms : PlatformTest {
         ec->fWaitTime = waitTime;
         return PlaceProp<CPropRevRollRotatingPlatform>(ec);
     }
-    void Frames(CPropRevRollRotatingPlatform* p, int frames, bool driven)
-    {
-        plate->m_driven = driven;
-        Run(p, frames, 0.1f);
-    }
     static float Degrees(CPropRevRollRotatingPlatform* p) { return p->m_angles[1] / kDeg; }
-
-    CPropRevRollPlate* plate = nullptr;
 };
 
 TEST_F(RevRollRotatingPlatforms, RevvingTurnsItFasterAndTheBodyTakesTheSpin)
@@ -137,13 +122,8 @@ TEST_F(RevRollRotatingPlatforms, TheRecordRoundTripsWithoutTheBaseRecordAndReads
     Frames(saved, 2, false);
     CPropRevRollRotatingPlatform* loaded = Platform(RETURNS, 0, 0.25f);
     char buffer[64] = {};
-    char* cursor = buffer;
-    EXPECT_EQ(saved->SaveNode(&cursor), 1);
-    const ptrdiff_t written = cursor - buffer;
+    const ptrdiff_t written = SaveAndLoad(saved, loaded, buffer);
     EXPECT_EQ(written, 12 + 4 + 4 + 4 + 1);   // angles; each byte on its own word: direction, waiting; timer; enabled
-    cursor = buffer;
-    loaded->LoadNode(&cursor);
-    EXPECT_EQ(cursor - buffer, written);
     EXPECT_EQ(loaded->m_angles[1], saved->m_angles[1]);
     EXPECT_EQ(loaded->m_direction, saved->m_direction);
     EXPECT_EQ(loaded->m_waiting, saved->m_waiting);
@@ -156,7 +136,7 @@ TEST_F(RevRollRotatingPlatforms, TheRecordRoundTripsWithoutTheBaseRecordAndReads
     buffer[12] = 7;
     CPropRevRollRotatingPlatform* partial = Platform(RETURNS, 0, 0.25f);
     const char* end = SetCheckpointRecordEnd(buffer + 13);
-    cursor = buffer;
+    char* cursor = buffer;
     partial->LoadNode(&cursor);
     SetCheckpointRecordEnd(end);
     EXPECT_EQ(partial->m_direction, 0);

@@ -131,8 +131,9 @@ struct PlatformTest : PickUpTest {
         {"orienting", 1, [](CPropSplinePlatform*) {}},
     };
     // Saves the platform's record into the buffer and reads it into the other, expecting as many bytes
-    // read as written.
-    static void SaveAndLoad(CPropSplinePlatform* saved, CPropSplinePlatform* loaded, char* buffer)
+    // read as written; the bytes written.
+    template <class Platform>
+    static ptrdiff_t SaveAndLoad(Platform* saved, Platform* loaded, char* buffer)
     {
         char* cursor = buffer;
         EXPECT_EQ(saved->SaveNode(&cursor), 1);
@@ -140,6 +141,7 @@ struct PlatformTest : PickUpTest {
         cursor = buffer;
         loaded->LoadNode(&cursor);
         EXPECT_EQ(cursor - buffer, written);
+        return written;
     }
 
     std::vector<CFWorldNode*> nodes;
