@@ -231,7 +231,7 @@ void CPropGulpo::CreateStates()
             new ("File", 0, BALLOC_GAME) CGulpoStatePoleDrop,
             new ("File", 0, BALLOC_GAME) CGulpoStateBDoingJump,
             new ("File", 0, BALLOC_GAME) CGulpoStateFollowMunChain,
-            new ("File", 0, BALLOC_GAME) CGulpoStateStaticRevRoll,
+            new ("File", 0, BALLOC_GAME) CGulpoStateStaticRevRoll(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbBreathe,
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbShuffle,
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbDismount,
@@ -508,7 +508,7 @@ int CPropGulpo::IsRevRollCharging() { return InState(m_pStateRevRoll) && !IsRevR
 
 int CPropGulpo::GetStaticRevRollSpeed()
 {
-    return IsStaticRevRolling() ? static_cast<CGulpoStateStaticRevRoll*>(m_pStateStaticRevRoll)->m_revSpeed : 0;
+    return IsStaticRevRolling() ? static_cast<CGulpoStateStaticRevRoll*>(m_pStateStaticRevRoll)->m_revAnimSpeed : 0;
 }
 
 int CPropGulpo::IsFollowingMunChain(CMunDotSpline* spline)
@@ -539,7 +539,7 @@ void CPropGulpo::Celebrate(int kind)
 void CPropGulpo::ExitStaticRevRoll()
 {
     if (m_pStateStaticRevRoll)
-        static_cast<CGulpoStateStaticRevRoll*>(m_pStateStaticRevRoll)->m_exit = 1;
+        static_cast<CGulpoStateStaticRevRoll*>(m_pStateStaticRevRoll)->m_exitRequested = 1;
 }
 
 int CPropGulpo::CanEatSpectralCreatures()

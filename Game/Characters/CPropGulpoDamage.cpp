@@ -32,6 +32,7 @@
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Props/CPropAttachment.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/CPropRevRollPlate.h"
 #include "Props/HeroTouchedPropsPlaceholder.h"
 #include "bActor/bActorInstance.h"
 #include "bActor/bAnimTree.h"
@@ -337,7 +338,8 @@ void CPropGulpo::CheckRevRollPlate(EFEntityClassId, CPropObjectBase* other)
 {
     if (InState(m_pStateStaticRevRoll))
         return;
-    if (CPropRevRollPlate* plate = RevRollPlateAccepting(other, Position(this)))
+    auto* plate = dynamic_cast<CPropRevRollPlate*>(other);
+    if (plate && plate->CheckGulpoPos(Position(this)))
         m_pRevRollPlate = plate;
 }
 
@@ -507,7 +509,8 @@ void CPropGulpo::CheckStandingOnEnemy(CFWorldNode* other)
     }
     if (!InState(m_pStateSkidRoll))
         RequestState(m_pStateSkidRoll);
-    SetSkidRollEnteredFromEnemy(m_pStateSkidRoll);
+    if (auto* skid = dynamic_cast<CGulpoStateSkidRoll*>(m_pStateSkidRoll))
+        skid->m_enteredFromEnemy = 1;
     m_standingTime = 0.0f;
     if (!other->fTransform)
         return;

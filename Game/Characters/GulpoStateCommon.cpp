@@ -5,12 +5,16 @@
 #include "Characters/CPropGulpo.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Util/Homers.h"
 #include "Framework/Util/UtilMaths.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bInput/bInput.h"
+#include "bKernel/bString.h"
 #include "bMaths/bMathsQuat.h"
+#include "bSound/bSample.h"
+#include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -24,6 +28,20 @@ constexpr float kStickFull = 32760.0f;
 constexpr float kTurnAccel = 0.002f;
 constexpr float kTurnDecay = 0.005f;
 constexpr float kMaxTurn = 0.07f;
+constexpr int kRevPitchStep = 400;
+constexpr int kRevPitchTop = 44100;
+constexpr int kRevPitchVolume = 190;
+constexpr int kRevAnimSpeedTop = 3063;
+constexpr int kRevAnimSpeedStep = 32;
+constexpr float kRevAnimSpeedUnit = 1024.0f;
+
+void TuneLoop(CFSoundResource* sound, int pitch)
+{
+    if (sound && sound->fSample && sound->fVoice >= 0) {
+        bsSetChannelFrequency(sound->fVoice, pitch);
+        bsSetChannelVolume(sound->fVoice, kRevPitchVolume);
+    }
+}
 
 }   // namespace
 
@@ -142,4 +160,42 @@ void SteerRevRoll(CPropGulpo* hero)
     bmQuatRotateVector(turn, forward);
     bmDirectionToQuat(q, forward, 0.0f);
     TurnPlacementToward(hero, q, g_PLAYERTURNSPEED);
+}
+
+void FaceHeading(CPropGulpo* hero)
+{
+    if (!hero->fTransform)
+        return;
+    float q[4];
+    bmQuatYRotation(q, hero->m_heading);
+    hero->fTransform->SetOrientation(q);
+    if (hero->fNextTransform)
+        hero->fNextTransform->SetOrientation(q);
+}
+
+void RevUpAnim(CPropGulpo* hero, int32_t* revAnimSpeed)
+{
+    if (*revAnimSpeed <= kRevAnimSpeedTop)
+        *revAnimSpeed += kRevAnimSpeedStep;
+    if (auto* actor = dynamic_cast<CAnimTreeActorResource*>(hero->fActorResource))
+        actor->SetAnimSpeed(bkStringLwrCRC("revrollstart", 0), float(*revAnimSpeed) / kRevAnimSpeedUnit);
+}
+
+void RaiseRevPitch(int32_t* pitch, CFSoundResource* revLoop, CFSoundResource* otherLoop)
+{
+    if (*pitch >= kRevPitchTop)
+        return;
+    if (revLoop) {
+        *pitch += kRevPitchStep;
+        TuneLoop(revLoop, *pitch);
+    }
+    TuneLoop(otherLoop, *pitch);
+}
+
+CFSoundResource* RevLoopSound(CPropGulpo* hero, const char* sample, uint32_t flags)
+{
+    if (!hero)
+        return nullptr;
+    return hero->m_soundUser.CreateSoundPositional(bkStringCRC(sample, 0), 0, hero->fTransform, PLAYER_SOUND_NEAR,
+                                                   PLAYER_SOUND_FAR, PLAYER_SOUND_VOLUME, flags, uint32_t(-1));
 }

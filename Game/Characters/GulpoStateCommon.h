@@ -9,6 +9,7 @@
 #include "Characters/CPropPlayableCharacter.h"
 
 class CEffectManager;
+class CFSoundResource;
 class CFWorldNode;
 class CFWorldNodeEffect;
 class CPropGulpo;
@@ -51,6 +52,19 @@ void SetNodeFlags(CFWorldNode* node, uint32_t bits, bool on);
 void StartFollowingEffect(CFWorldNodeEffect* effect, CPropGulpo* hero);
 // The untimed effect ends: no-timeout cleared, duration 0.
 void EndFollowingEffect(CFWorldNodeEffect* effect);
+// The hero turns to face his heading (both transforms).
+void FaceHeading(CPropGulpo* hero);
+// The rev speed grows by 32 a frame up to 3072 (1/1024ths) and "revrollstart" plays at it.
+void RevUpAnim(CPropGulpo* hero, int32_t* revAnimSpeed);
+// While below 44100 the rev loop's pitch rises by 400 a frame, at volume 190; the other loop (may be
+// null) follows it. Without a rev loop the pitch stays.
+void RaiseRevPitch(int32_t* pitch, CFSoundResource* revLoop, CFSoundResource* otherLoop);
+// A looping rev sound following the hero, not started (none without a hero).
+CFSoundResource* RevLoopSound(CPropGulpo* hero, const char* sample, uint32_t flags);
+// The rev loop's starting pitch (Hz) and the rev speed on entry (1/1024ths).
+constexpr int32_t REV_PITCH_START = 32000;
+constexpr int32_t REV_ANIM_SPEED_START = 1024;
+
 // The hero's heading from the forward direction of his orientation.
 float HeadingOfFacing(CPropPlayableCharacter* c);
 

@@ -39,13 +39,6 @@ namespace {
 
 constexpr uint32_t kRevModeBits = 0x300;
 constexpr int kRevSlowPill = 2;
-constexpr int kRevPitchStart = 32000;
-constexpr int kRevPitchStep = 400;
-constexpr int kRevPitchTop = 44100;
-constexpr int kRevPitchVolume = 190;
-constexpr int kRevAnimSpeedTop = 3063;
-constexpr int kRevAnimSpeedStep = 32;
-constexpr float kRevAnimSpeedUnit = 1024.0f;
 constexpr float kRevSkidEffectDrop = 25.0f;
 constexpr float kRevRollLerp = 0.2f;
 constexpr float kRevRollStartLerp = 0.9f;
@@ -63,14 +56,6 @@ constexpr float kRevKickRise = 400.0f;
 constexpr uint32_t kRevLoopFlagsRev = 0xC0000000, kRevLoopFlagsRoll = 0xC8000000;
 
 uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
-
-CFSoundResource* LoopSound(CPropGulpo* hero, const char* sample, uint32_t flags)
-{
-    if (!hero)
-        return nullptr;
-    return hero->m_soundUser.CreateSoundPositional(bkStringCRC(sample, 0), 0, hero->fTransform, PLAYER_SOUND_NEAR,
-                                                   PLAYER_SOUND_FAR, PLAYER_SOUND_VOLUME, flags, uint32_t(-1));
-}
 
 void StopSound(CFSoundResource* sound)
 {
@@ -128,8 +113,8 @@ float TimeScale() { return feSystem && feSystem->fTimeScale > 0.0f ? feSystem->f
 
 CGulpoStateRevRoll::CGulpoStateRevRoll(CPropGulpo* hero) : CState("GulpoRevRoll")
 {
-    m_pRevLoopSound = LoopSound(hero, "s_ge_gulpo_rev_loop.wav", kRevLoopFlagsRev);
-    m_pRollLoopSound = LoopSound(hero, "s_ge_rev_rolling_loop.wav", kRevLoopFlagsRoll);
+    m_pRevLoopSound = RevLoopSound(hero, "s_ge_gulpo_rev_loop.wav", kRevLoopFlagsRev);
+    m_pRollLoopSound = RevLoopSound(hero, "s_ge_rev_rolling_loop.wav", kRevLoopFlagsRoll);
 }
 
 void CGulpoStateRevRoll::EnterState(void* owner, void* data)
@@ -141,18 +126,12 @@ void CGulpoStateRevRoll::EnterState(void* owner, void* data)
     if (!skipCharge)
         SetDefaultAnim(hero, Crc("revrollstart"), 1, 0.2f);
     hero->SetMouthShape(g_REVROLL_MOUTH);
-    m_revAnimSpeed = 1024;
+    m_revAnimSpeed = REV_ANIM_SPEED_START;
     m_timer = 0.0f;
     m_lerpFactor = kRevRollStartLerp;
     TakeRevEffects(hero, "FX_RevDust", "FX_RevGrit");
-    if (hero->fTransform) {
-        float q[4];
-        bmQuatYRotation(q, hero->m_heading);
-        hero->fTransform->SetOrientation(q);
-        if (hero->fNextTransform)
-            hero->fNextTransform->SetOrientation(q);
-    }
-    m_revPitch = kRevPitchStart;
+    FaceHeading(hero);
+    m_revPitch = REV_PITCH_START;
     if (m_pRevLoopSound)
         m_pRevLoopSound->Start();
     m_maxRevEffectsOn = 0;
@@ -196,10 +175,7 @@ void CGulpoStateRevRoll::Charge(CPropGulpo* hero)
     }
     SteerRevRoll(hero);
     hero->PlaceRevEffects();
-    if (m_revAnimSpeed <= kRevAnimSpeedTop)
-        m_revAnimSpeed += kRevAnimSpeedStep;
-    if (auto* actor = dynamic_cast<CAnimTreeActorResource*>(hero->fActorResource))
-        actor->SetAnimSpeed(Crc("revrollstart"), float(m_revAnimSpeed) / kRevAnimSpeedUnit);
+    RevUpAnim(hero, &m_revAnimSpeed);
     if (m_timer >= g_MAXREVTIME && g_useMaxRevEffect && !m_maxRevEffectsOn) {
         hero->UninitRevDustEffect();
         hero->UninitRevGritEffect();
@@ -207,13 +183,7 @@ void CGulpoStateRevRoll::Charge(CPropGulpo* hero)
         m_maxRevEffectsOn = 1;
     } else if (m_timer < g_MAXREVTIME)
         m_timer += CFSystem::deltaT60ths;
-    if (m_revPitch < kRevPitchTop && m_pRevLoopSound) {
-        m_revPitch += kRevPitchStep;
-        if (m_pRevLoopSound->fSample && m_pRevLoopSound->fVoice >= 0) {
-            bsSetChannelFrequency(m_pRevLoopSound->fVoice, m_revPitch);
-            bsSetChannelVolume(m_pRevLoopSound->fVoice, kRevPitchVolume);
-        }
-    }
+    RaiseRevPitch(&m_revPitch, m_pRevLoopSound, nullptr);
     if (ControlPressed(hero, GULPOCONTROL_REVKICK)) {
         hero->RequestState(hero->m_pStateRevKick);
         hero->UninitRevDustEffect();

@@ -32,18 +32,9 @@ GULPO_STUB_STATE(CGulpoStatePoleDrop, "GulpoStatePoleDrop")
 GULPO_STUB_STATE(CGulpoStateBDoingJump, "CGulpoStateBDoingJump")
 GULPO_STUB_STATE(CGulpoStateClimbBreathe, "CGulpoStateClimbBreathe")
 GULPO_STUB_STATE(CGulpoStateClimbDismount, "CGulpoStateClimbDismount")
-GULPO_STUB_STATE(CGulpoStateSkidRoll, "CGulpoStateSkidRoll")
 GULPO_STUB_STATE(CGulpoStatePoleSlide, "CGulpoStatePoleSlide")
 GULPO_STUB_STATE(CGulpoStateFiremanPoleDrop, "CGulpoStateFiremanPoleDrop")
-GULPO_STUB_STATE(CGulpoStateJumpFromSlopeRoll, "CGulpoStateJumpFromSlopeRoll")
 #undef GULPO_STUB_STATE
-
-class CGulpoStateStaticRevRoll : public CGulpoStateStub {
-public:
-    CGulpoStateStaticRevRoll() : CGulpoStateStub("GulpoStaticRevRoll") {}
-    int32_t m_revSpeed = 0;
-    int32_t m_exit = 0;
-};
 
 // The climb direction: 0 up, 1 down, 2 left, 3 right.
 class CGulpoStateClimbShuffle : public CGulpoStateStub {

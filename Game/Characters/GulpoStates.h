@@ -11,6 +11,7 @@
 
 #include "Effects/FP_CWibbleEffect.h"
 #include "Framework/States/CState.h"
+#include "bMaths/bMathsTypes.h"
 
 class CFSoundResource;
 class CFWorldNodeEffect;
@@ -75,6 +76,61 @@ private:
     void Jump(CPropGulpo* hero);
     // The body moves toward the target (true), or stops steering while falling faster than the limit (false).
     bool Drive(CPropGulpo* hero, const float* target, float fastFallAmount, float t);
+};
+
+// The hero revs on the spot on a rev-roll plate while the rev button is held:
+// the rev speed the plate turns its wheel by climbs, and so does the pitch of
+// the two loops. Jump (or an action event, or the hero told to stop) ends it
+// in a rev kick; letting go, or straying 50 from the plate, in breathe.
+class CGulpoStateStaticRevRoll : public CState {
+public:
+    // Names the state and makes the two loop sounds on the hero (none without a hero).
+    explicit CGulpoStateStaticRevRoll(CPropGulpo* hero);
+    // Record 14, the rev animation, the dust, the hero facing his heading, the loops started.
+    void EnterState(void* owner, void* data) override;
+    // The exits, the dust at the head, the rev speed and pitch; 0.
+    int Update(void* owner) override;
+    // The trail off, the loops stopped, the dust ended, the mouth closed, the heading from the facing.
+    void LeaveState(void* owner) override;
+
+    int32_t m_revAnimSpeed = 1024;   // 1/1024ths: the speed "revrollstart" plays at
+    TBVector m_startPosition = {0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_revPitch = 32000;      // Hz
+    CFSoundResource* m_pRevLoopSound = nullptr;
+    CFSoundResource* m_pHeliLoopSound = nullptr;
+    int32_t m_exitRequested = 0;
+};
+
+// The speed (units a second) at which the skid roll's animation plays at its own rate.
+extern float t_magicNumberForSkidRollAnimSpeed;
+
+// The hero rolls helplessly down a slope, facing the way he goes, until he
+// is slow; on flat ground he is braked to a stop.
+class CGulpoStateSkidRoll : public CState {
+public:
+    CGulpoStateSkidRoll() : CState("CGulpoStateSkidRoll") {}
+    // Record 26, the rolling animation, the face open-eyed and smiling.
+    void EnterState(void* owner, void* data) override;
+    // Heading and lean from the motion, braking on flat ground, breathe once slow; 0.
+    int Update(void* owner) override;
+    // The records refilled from the tunables.
+    void LeaveState(void* owner) override;
+
+    int32_t m_enteredFromEnemy = 0;   // set by the hero when he slid off an enemy's head
+};
+
+// The jump out of a skid roll: it rises on the jump curve for at least 10
+// sixtieths, then falls.
+class CGulpoStateJumpFromSlopeRoll : public CState {
+public:
+    CGulpoStateJumpFromSlopeRoll() : CState("CGulpoStateJumpFromSlopeRoll") {}
+    // Record 31 forced, the launch animation and sound, off the ground.
+    void EnterState(void* owner, void* data) override;
+    // The rise on the jump curve, then Falling once it stops rising; 0.
+    int Update(void* owner) override;
+    void LeaveState(void* owner) override;
+
+    float m_time = 0.0f;   // sixtieths since the jump
 };
 
 class CGulpoStateRevKick : public CState {

@@ -1,7 +1,6 @@
 #include "Props/CPropAxisAlignedPlatform.h"
 
 #include "Framework/Main/GameNodeFactories.h"
-#include "Framework/Modes/CGameMode_World.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/PlatformBody.h"
 #include "Props/PlatformRecordReader.h"
@@ -285,10 +284,7 @@ void CPropAxisAlignedPlatform::LoadNode(char** cursor)
     in.Int(m_active);
     uint32_t parentCrc = fParent ? fParent->fNameCRC : 0u;
     in.Uint(parentCrc);
-    CGameMode_World* world = CGameMode_World::Current();
-    CFWorldNode* parent = in.ok && world && parentCrc ? world->FindNodeByCrc(parentCrc, nullptr, 1) : nullptr;
-    if (parent && parent != fParent)
-        ReattachNode(parent, nullptr);
+    PlatformReattach(this, in.ok ? parentCrc : 0u);
 }
 
 CFWorldNode* NodeFactory_CPropAxisAlignedPlatform()

@@ -1,16 +1,12 @@
-// Placeholder until the rev-roll plate, the bounce pad and the destructible
-// object are built: what the hero's collisions ask of them. No plate accepts
-// the hero's position, no pad has a journey spline, and a destructible has
-// the hit points its class starts with.
+// Placeholder until the bounce pad and the destructible object are built:
+// what the hero's collisions ask of them. No pad has a journey spline, and a
+// destructible has the hit points its class starts with.
 #pragma once
 #include "Framework/Props/CPropObjectBase.h"
 #include "GameSchema/fEntityClasses.h"
 
-class CPropRevRollPlate;
 class CWorldNodeSpline;
 
-// The plate when its test accepts the hero's position: none yet.
-inline CPropRevRollPlate* RevRollPlateAccepting(CPropObjectBase*, const float*) { return nullptr; }
 // The bounce pad's journey spline: none yet.
 inline CWorldNodeSpline* BounceJourneySpline(CPropObjectBase*) { return nullptr; }
 // The destructible's hit points: its class's starting value (1 without a destructible's class).

@@ -1,5 +1,7 @@
 #include "Props/PlatformBody.h"
 
+#include "Framework/Modes/CGameMode_World.h"
+
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -51,4 +53,12 @@ void PlatformSetBodyVelocity(_TBBody* body, const float* velocity, const float* 
         return;
     bcBodySetVelocity(body, velocity ? velocity : still, BBODYSPACE_WORLD);
     bcBodySetAngularVelocity(body, angularVelocity ? angularVelocity : still, BBODYSPACE_WORLD);
+}
+
+void PlatformReattach(CFWorldNode* node, uint32_t parentCrc)
+{
+    CGameMode_World* world = CGameMode_World::Current();
+    CFWorldNode* parent = world && parentCrc ? world->FindNodeByCrc(parentCrc, nullptr, 1) : nullptr;
+    if (parent && parent != node->fParent)
+        node->ReattachNode(parent, nullptr);
 }

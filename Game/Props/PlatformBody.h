@@ -3,7 +3,9 @@
 // body carry what stands on it, placing it at a point, and the velocity it
 // is given so that riders move with it.
 #pragma once
+#include <cstdint>
 
+class CFWorldNode;
 struct _TBBody;
 
 // The platforms' collision group (bit 27) and the groups they ignore.
@@ -22,3 +24,5 @@ void PlatformSetBodyDynamic(_TBBody* body, bool dynamic);
 void PlatformPlaceBody(_TBBody* body, const float* point);
 // The body's world-space velocity and angular velocity (null: zero).
 void PlatformSetBodyVelocity(_TBBody* body, const float* velocity, const float* angularVelocity);
+// Reattaches the node to the current world's node of the name CRC when that is found and is not its parent.
+void PlatformReattach(CFWorldNode* node, uint32_t parentCrc);

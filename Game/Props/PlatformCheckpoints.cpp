@@ -41,6 +41,7 @@
 #include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
 #include "Props/CWorldNodeSpline.h"
+#include "Props/PlatformBody.h"
 #include "Props/PlatformRecordReader.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
@@ -289,10 +290,7 @@ void CPropMovingPlatform::LoadNode(char** cursor)
     }
     uint32_t parentCrc = NameCrc(fParent);
     in.Uint(parentCrc);
-    CGameMode_World* world = CGameMode_World::Current();
-    CFWorldNode* parent = in.ok && world && parentCrc ? world->FindNodeByCrc(parentCrc, nullptr, 1) : nullptr;
-    if (parent && parent != fParent)
-        ReattachNode(parent, nullptr);
+    PlatformReattach(this, in.ok ? parentCrc : 0u);
     if (!m_orientToSpline) {
         const bool back = m_direction == PLATFORM_BACKWARD && m_pingPong && m_reverseRotation;
         bmVectorSet(m_angularVelocity, 0.0f, back ? SpinRate() : -SpinRate(), 0.0f, 1.0f);

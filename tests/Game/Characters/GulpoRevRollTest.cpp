@@ -167,7 +167,7 @@ TEST_F(RevRoll, TheEndOfTheRollDependsOnTheGround)
         int phase;
     } cases[] = {
         {"flat ground slides", 10.0f, 1.0f, &CPropGulpo::m_pStateRevRoll, REVROLL_SLIDING},
-        {"a slope asks for the skid roll", 10.0f, 0.7f, &CPropGulpo::m_pStateRevRoll, REVROLL_ROLLING},
+        {"a slope skid-rolls", 10.0f, 0.7f, &CPropGulpo::m_pStateSkidRoll, -1},
         {"the air breathes", 0.0f, 1.0f, &CPropGulpo::m_pBreatheState, -1},
     };
     for (const auto& c : cases) {

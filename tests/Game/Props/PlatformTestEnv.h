@@ -22,12 +22,21 @@ struct PlatformTest : PickUpTest {
 
     void TearDown() override
     {
+        level->fNodeTreeRoot = nullptr;   // the named nodes go with the fixture
         for (CFWorldNodeSimulationObject* platform : platforms)
             platform->fMainBody = nullptr;
         for (CFWorldNode* node : nodes)
             delete node;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
         PickUpTest::TearDown();
+    }
+    // Files the node in the level under a name of its own, as a world file's nodes are, so that a class
+    // naming it finds it at fix-up; its name CRC.
+    uint32_t Name(CFWorldNode* node)
+    {
+        node->fNameCRC = ++lastName;
+        level->fAddNodeToTree(node);
+        return node->fNameCRC;
     }
     // A spline of straight segments through the knots.
     CWorldNodeSpline* Spline(const std::vector<Knot>& knots)
@@ -122,8 +131,9 @@ struct PlatformTest : PickUpTest {
         {"orienting", 1, [](CPropSplinePlatform*) {}},
     };
     // Saves the platform's record into the buffer and reads it into the other, expecting as many bytes
-    // read as written.
-    static void SaveAndLoad(CPropSplinePlatform* saved, CPropSplinePlatform* loaded, char* buffer)
+    // read as written; the bytes written.
+    template <class Platform>
+    static ptrdiff_t SaveAndLoad(Platform* saved, Platform* loaded, char* buffer)
     {
         char* cursor = buffer;
         EXPECT_EQ(saved->SaveNode(&cursor), 1);
@@ -131,8 +141,10 @@ struct PlatformTest : PickUpTest {
         cursor = buffer;
         loaded->LoadNode(&cursor);
         EXPECT_EQ(cursor - buffer, written);
+        return written;
     }
 
     std::vector<CFWorldNode*> nodes;
     std::vector<CFWorldNodeSimulationObject*> platforms;
+    uint32_t lastName = 0x1000;
 };
