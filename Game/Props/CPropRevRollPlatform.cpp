@@ -8,6 +8,7 @@
 #include "Props/CPropRevRollPlate.h"
 #include "Props/CWorldNodeSpline.h"
 #include "Props/PlatformBody.h"
+#include "Props/PlatformTravel.h"
 #include "Props/PlatformRecordReader.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/heap/bHeap.h"
@@ -33,17 +34,6 @@ enum : uint8_t {
     SAVEDREVROLL_ATEND = 0x4,
     SAVEDREVROLL_ATSTART = 0x8,
 };
-
-float WrapAngle(float a)
-{
-    while (a > BM_PI)
-        a -= 2.0f * BM_PI;
-    while (a < -BM_PI)
-        a += 2.0f * BM_PI;
-    return a;
-}
-
-uint32_t NameCrc(const CFWorldNode* node) { return node ? node->fNameCRC : 0u; }
 
 }   // namespace
 
@@ -258,11 +248,11 @@ void CPropRevRollPlatform::FaceAlongSpline(float dt)
         const bool turned = backward ? m_distanceBeforeEnds < m_distance : m_distanceBeforeEnds > m_distance;
         if (backward != turned)
             bmVectorCMul(way, way, -1.0f);
-        yaw = WrapAngle(std::atan2(way[2], way[0]));
+        yaw = PlatformWrapAngle(std::atan2(way[2], way[0]));
     }
     SetYaw(yaw);
     if (dt > 0.0f) {
-        const TBVector spin = {0.0f, WrapAngle(yaw - m_yaw) / dt, 0.0f, 1.0f};
+        const TBVector spin = {0.0f, PlatformWrapAngle(yaw - m_yaw) / dt, 0.0f, 1.0f};
         if (_TBBody* body = GetMainBody())
             bcBodySetAngularVelocity(body, spin, BBODYSPACE_WORLD);
     }
@@ -369,8 +359,8 @@ int CPropRevRollPlatform::SaveNode(char** cursor)
         UtilWriteFloat(cursor, m_waitTimer);
     UtilWriteFloat(cursor, m_yaw);
     UtilWriteFloat(cursor, m_distanceBeforeEnds);
-    UtilWriteUint32(cursor, NameCrc(m_pSpline));
-    UtilWriteUint32(cursor, NameCrc(fParent));
+    UtilWriteUint32(cursor, PlatformNameCrc(m_pSpline));
+    UtilWriteUint32(cursor, PlatformNameCrc(fParent));
     return 1;
 }
 
@@ -398,7 +388,7 @@ void CPropRevRollPlatform::LoadNode(char** cursor)
         in.Float(m_waitTimer);
     in.Float(m_yaw);
     in.Float(m_distanceBeforeEnds);
-    uint32_t splineCrc = NameCrc(m_pSpline), parentCrc = NameCrc(fParent);
+    uint32_t splineCrc = PlatformNameCrc(m_pSpline), parentCrc = PlatformNameCrc(fParent);
     in.Uint(splineCrc);
     in.Uint(parentCrc);
     CFMode_World* world = frCurrentWorld(this);

@@ -6,6 +6,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/PlatformBody.h"
+#include "Props/PlatformTravel.h"
 #include "Props/PlatformRecordReader.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bDebug.h"
@@ -23,16 +24,6 @@ namespace {
 
 constexpr int kLevelWithStillRotatingBodies = 15;   // the bodies' linear velocity held at zero
 constexpr int kLevelPosingEveryFrame = 11;
-
-float WrapAngle(float a)
-{
-    a = std::fmod(a, 2.0f * BM_PI);
-    if (a > BM_PI)
-        a -= 2.0f * BM_PI;
-    else if (a < -BM_PI)
-        a += 2.0f * BM_PI;
-    return a;
-}
 
 int CurrentLevel()
 {
@@ -103,7 +94,7 @@ float CPropRotatingPlatform::FindRotationAtTime(float t) const
     }
     if (m_reversed)
         theta = (0.5f * v * a + 0.5f * v * d + v * (T - (a + d))) - theta;
-    return WrapAngle(theta);
+    return PlatformWrapAngle(theta);
 }
 
 void CPropRotatingPlatform::SetPlatformOffset(float fraction)
@@ -220,9 +211,9 @@ void CPropRotatingPlatform::Update()
         m_timer -= dt;
         if (m_timer >= 0.0f || T == -1.0f) {
             CalculatePlatformSpeedAtTime();
-            Theta() = WrapAngle(Theta() + Omega() * dt);
+            Theta() = PlatformWrapAngle(Theta() + Omega() * dt);
         } else {
-            Theta() = WrapAngle(Theta() + Omega() * (dt + m_timer));
+            Theta() = PlatformWrapAngle(Theta() + Omega() * (dt + m_timer));
             bmVectorSet(m_spin, 0.0f, 0.0f, 0.0f, 1.0f);
             if (Class() && Class()->fRepeat) {
                 m_state = ROTATING_PAUSING;
@@ -242,7 +233,7 @@ void CPropRotatingPlatform::Update()
                     m_reversed ^= 1;
                 const float omega = CalcNonInfinitePlatformSpeedAtTime(-m_timer);
                 Omega() = m_reversed ? -omega : omega;
-                Theta() = WrapAngle(Theta() + Omega() * -m_timer);
+                Theta() = PlatformWrapAngle(Theta() + Omega() * -m_timer);
                 m_timer += T < 0.0f ? m_easeInTime : T;
                 changed = true;
             }
@@ -254,11 +245,11 @@ void CPropRotatingPlatform::Update()
             const float half = m_turnTime * 0.5f;
             const float omega = half != 0.0f ? m_turnSpeed * m_timer / half : 0.0f;
             Omega() = m_reversed ? -omega : omega;
-            Theta() = WrapAngle(Theta() + Omega() * dt);
+            Theta() = PlatformWrapAngle(Theta() + Omega() * dt);
         } else {
             m_state = ROTATING_TURNING;
             m_reversed ^= 1;
-            Theta() = WrapAngle(Theta() - Omega() * m_timer);
+            Theta() = PlatformWrapAngle(Theta() - Omega() * m_timer);
         }
         changed = true;
         break;

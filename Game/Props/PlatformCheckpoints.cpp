@@ -63,8 +63,6 @@ enum : uint16_t {
     SAVEDPLATFORM_KEEPEND = 0x800,
 };
 
-uint32_t NameCrc(const CFWorldNode* node) { return node ? node->fNameCRC : 0; }
-
 CWorldNodeSpline* SplineNamed(uint32_t crc)
 {
     CGameMode_World* world = CGameMode_World::Current();
@@ -167,8 +165,8 @@ void WriteLeg(char** cursor, const CPropSplinePlatform& p)
     for (float v : {p.m_time, p.m_timeInLeg, p.m_legFraction})
         UtilWriteFloat(cursor, v);
     UtilWriteChar(cursor, char(p.m_direction));
-    UtilWriteUint32(cursor, NameCrc(p.m_pSpline));
-    UtilWriteUint32(cursor, NameCrc(p.m_pNewSpline));
+    UtilWriteUint32(cursor, PlatformNameCrc(p.m_pSpline));
+    UtilWriteUint32(cursor, PlatformNameCrc(p.m_pNewSpline));
 }
 
 // Reads what WriteLeg wrote; the splines found by name (none for a name
@@ -181,7 +179,7 @@ uint32_t ReadLeg(CPlatformRecordReader& in, CPropSplinePlatform& p)
     int32_t direction = p.m_direction;
     in.Char(direction);
     p.m_direction = EPlatformDirections(direction);
-    uint32_t splineCrc = NameCrc(p.m_pSpline), newSplineCrc = NameCrc(p.m_pNewSpline);
+    uint32_t splineCrc = PlatformNameCrc(p.m_pSpline), newSplineCrc = PlatformNameCrc(p.m_pNewSpline);
     in.Uint(splineCrc);
     in.Uint(newSplineCrc);
     if (in.ok) {
@@ -215,12 +213,12 @@ int CPropMovingPlatform::SaveNode(char** cursor)
     static const TBQuaternion unturned = {0.0f, 0.0f, 0.0f, 1.0f};
     static const TBVector origin = {0.0f, 0.0f, 0.0f, 1.0f};
     // A spline the record cannot name is one a load would not find.
-    const bool named = NameCrc(m_pSpline) != 0;
+    const bool named = PlatformNameCrc(m_pSpline) != 0;
     if (!named || m_state == 1)
         UtilWriteQuaternion(cursor, fTransform ? fTransform->fOrientation : unturned);
     if (!named)
         UtilWriteVector(cursor, fTransform ? fTransform->fPosition : origin, 0);
-    UtilWriteUint32(cursor, NameCrc(fParent));
+    UtilWriteUint32(cursor, PlatformNameCrc(fParent));
     return 1;
 }
 
@@ -288,7 +286,7 @@ void CPropMovingPlatform::LoadNode(char** cursor)
             place(pos);
         }
     }
-    uint32_t parentCrc = NameCrc(fParent);
+    uint32_t parentCrc = PlatformNameCrc(fParent);
     in.Uint(parentCrc);
     PlatformReattach(this, in.ok ? parentCrc : 0u);
     if (!m_orientToSpline) {

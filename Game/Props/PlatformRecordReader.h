@@ -6,6 +6,7 @@
 
 #include "Framework/Saves/CSaveableNode.h"
 #include "Framework/Util/UtilStream.h"
+#include "frRuntime/CFWorldNode.h"
 
 class CPlatformRecordReader {
 public:
@@ -66,3 +67,6 @@ private:
     char** m_cursor;
 };
 
+
+// The node's name CRC as a record keeps it: 0 for none.
+inline uint32_t PlatformNameCrc(const CFWorldNode* node) { return node ? node->fNameCRC : 0u; }

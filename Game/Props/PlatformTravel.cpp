@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Props/CWorldNodeSpline.h"
+#include "bMaths/bMathsTypes.h"
 
 void SPlatformProfile::SetTimes(float legTime, float accelTime, float decelTime)
 {
@@ -163,4 +164,14 @@ EPSEMovingPlatformChangeInfoTimes PlatformSharedKnot(const CWorldNodeSpline* spl
     if (near(other->knots[other->knotCount - 1]))
         return PLATFORMINFO_LEGEND;
     return PLATFORMINFO_NONE;
+}
+
+float PlatformWrapAngle(float a)
+{
+    a = std::fmod(a, 2.0f * BM_PI);
+    if (a > BM_PI)
+        a -= 2.0f * BM_PI;
+    else if (a < -BM_PI)
+        a += 2.0f * BM_PI;
+    return a;
 }

@@ -79,6 +79,9 @@ int PlatformKnotReached(const CWorldNodeSpline* spline, int pingPong, EPlatformD
 bool PlatformReachesPauseKnot(const CWorldNodeSpline* spline, int pauseKnot, float pauseDistance,
                               EPlatformDirections now, EPlatformDirections next, float d, float d2);
 
+// The angle wrapped into [-pi, pi].
+float PlatformWrapAngle(float a);
+
 // The unit vector from one point to another; zero (never NaN) when they coincide.
 void PlatformDirection(float* out, const float* from, const float* to);
 
