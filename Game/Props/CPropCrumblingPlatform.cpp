@@ -231,11 +231,8 @@ int CPropCrumblingPlatform::SaveNode(char** cursor)
 void CPropCrumblingPlatform::LoadNode(char** cursor)
 {
     CPlatformRecordReader in(cursor);
-    int32_t state = m_state;
-    in.Char(state);
-    if (!in.ok)
+    if (!in.State(m_state))
         return;
-    m_state = state;
     if (m_state != CRUMBLING_WHOLE && m_state != CRUMBLING_CRUMBLED)
         return;
     const bool crumbled = m_state == CRUMBLING_CRUMBLED;

@@ -118,11 +118,8 @@ int CPropProximityPlatform::SaveNode(char** cursor)
 void CPropProximityPlatform::LoadNode(char** cursor)
 {
     CPlatformRecordReader in(cursor);
-    int32_t state = m_state;
-    in.Char(state);
-    if (!in.ok)
+    if (!in.State(m_state))
         return;
-    m_state = state;
     float opacity = 1.0f;
     if (m_state == PROXIMITY_HIDDEN) {
         opacity = 0.0f;

@@ -21,6 +21,15 @@ public:
         char c = 0;
         Read([](CStreamExtent& e) { e.Char(); }, [&] { UtilReadChar(m_cursor, &c), v = c; });
     }
+    // A state byte (signed) into the state; false, the state kept, when the record does not hold it.
+    bool State(int32_t& state)
+    {
+        int32_t read = state;
+        Char(read);
+        if (ok)
+            state = read;
+        return ok;
+    }
     void Int(int32_t& v)
     {
         Read([](CStreamExtent& e) { e.Word(); }, [&] { UtilReadInt(m_cursor, &v); });

@@ -180,12 +180,7 @@ TEST_F(AxisAlignedPlatforms, TheCheckpointRecordComesBackInEachState)
         c.prepare(saved);
         CPropAxisAlignedPlatform* loaded = Platform(Class(1, 1));
         char buffer[512] = {};
-        char* cursor = buffer;
-        EXPECT_EQ(saved->SaveNode(&cursor), 1);
-        const ptrdiff_t written = cursor - buffer;
-        cursor = buffer;
-        loaded->LoadNode(&cursor);
-        EXPECT_EQ(cursor - buffer, written) << c.name;
+        SaveAndLoad(saved, loaded, buffer);
         EXPECT_EQ(loaded->m_time, saved->m_time) << c.name;
         EXPECT_EQ(loaded->m_state, saved->m_state) << c.name;
         EXPECT_EQ(loaded->m_pauseTimer, saved->m_pauseTimer) << c.name;

@@ -106,12 +106,7 @@ TEST_F(ProximityPlatforms, TheCheckpointKeepsTheStateAndAMidFadeOpacity)
         saved->SetOpacity(c.opacity);
         CPropProximityPlatform* loaded = Platform();
         char buffer[64] = {};
-        char* cursor = buffer;
-        EXPECT_EQ(saved->SaveNode(&cursor), 1);
-        const ptrdiff_t written = cursor - buffer;
-        cursor = buffer;
-        loaded->LoadNode(&cursor);
-        EXPECT_EQ(cursor - buffer, written) << c.state;
+        SaveAndLoad(saved, loaded, buffer);
         EXPECT_EQ(loaded->m_state, c.state);
         EXPECT_FLOAT_EQ(loaded->Opacity(), c.restored) << c.state;
         EXPECT_EQ(loaded->fPollingFlags & PROPPOLL_PROXIMITY_SHOWN, c.bits) << c.state;

@@ -153,12 +153,7 @@ TEST_F(RotatingPlatforms, TheCheckpointRecordComesBackInEachState)
         c.prepare(saved);
         CPropRotatingPlatform* loaded = Platform(Class(-1.0f, 0.0f, 1, 1.0f));
         char buffer[512] = {};
-        char* cursor = buffer;
-        EXPECT_EQ(saved->SaveNode(&cursor), 1);
-        const ptrdiff_t written = cursor - buffer;
-        cursor = buffer;
-        loaded->LoadNode(&cursor);
-        EXPECT_EQ(cursor - buffer, written) << c.name;
+        SaveAndLoad(saved, loaded, buffer);
         EXPECT_EQ(loaded->m_state, saved->m_state) << c.name;
         EXPECT_EQ(loaded->m_spin[1], saved->m_spin[1]) << c.name;
         EXPECT_EQ(loaded->m_angles[1], saved->m_angles[1]) << c.name;
