@@ -193,6 +193,7 @@ void CBlastWallEffectArc::Render(const uint8_t colour[4], float radius, float he
 // The wall
 
 CBlastWallEffect::CBlastWallEffect()
+    : m_pSoundTransform(new ("File", 0, BALLOC_GAME) CFTransform(0x40000000u))
 {
     fPollingFlags = (fPollingFlags & ~0x01000000u) | 0x08800000u;
     fEffectFlags |= FEFFECT_IDLE | FEFFECT_LINGER;
@@ -212,6 +213,8 @@ CBlastWallEffect::~CBlastWallEffect()
 {
     if (m_pLoopSound)
         m_pLoopSound->Stop();
+    if (m_pSoundTransform)
+        m_pSoundTransform->Release();
 }
 
 const CECBlastWallEffect* CBlastWallEffect::Settings() const
@@ -227,7 +230,7 @@ void CBlastWallEffect::PostLoadFixup(CFMode_World* world, int pass)
         return;
     m_layers = settings->fLayers;
     if (!m_pLoopSound)
-        m_pLoopSound = m_sound.CreateSoundPositional(bkStringCRC("s_laser wall_loop.wav", 0), 0, &m_soundTransform,
+        m_pLoopSound = m_sound.CreateSoundPositional(bkStringCRC("s_laser wall_loop.wav", 0), 0, m_pSoundTransform,
                                                      kWallSoundNear, kWallLoopFar, 255, kWallLoopFlags, unsigned(-1));
 }
 
@@ -331,8 +334,8 @@ void CBlastWallEffect::Update()
     float toCamera[3] = {bViewInfo.position[0] - centre[0], 0.0f, bViewInfo.position[2] - centre[2]};
     const float across = std::sqrt(toCamera[0] * toCamera[0] + toCamera[2] * toCamera[2]);
     const float scale = across > 0.0f ? m_radius / across : 0.0f;
-    m_soundTransform.SetPosition(centre[0] + toCamera[0] * scale, centre[1], centre[2] + toCamera[2] * scale);
-    const float* const hum = m_soundTransform.fPosition;
+    m_pSoundTransform->SetPosition(centre[0] + toCamera[0] * scale, centre[1], centre[2] + toCamera[2] * scale);
+    const float* const hum = m_pSoundTransform->fPosition;
     const float dx = bViewInfo.position[0] - hum[0], dy = bViewInfo.position[1] - hum[1],
                 dz = bViewInfo.position[2] - hum[2];
     m_sound.SetPitch(m_pLoopSound, Pitch(std::sqrt(dx * dx + dy * dy + dz * dz)));

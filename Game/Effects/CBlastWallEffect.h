@@ -137,7 +137,8 @@ public:
     float m_layerHeightStep = 0.0f;
     float m_groundHeight = 0.0f;
     int32_t m_groundParity = 0;
-    CFTransform m_soundTransform{0x40000000u};
+    // Where the hum sounds from; held by reference, so the hum keeps it while the world still holds the hum.
+    CFTransform* m_pSoundTransform = nullptr;
     CSoundUser m_sound;
     CFSoundResource* m_pLoopSound = nullptr;
     // The arcs' places in m_arcs, nearest the camera first, as the last draw sorted them.

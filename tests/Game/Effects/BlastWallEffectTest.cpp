@@ -173,8 +173,8 @@ TEST_F(BlastWall, TheWallRisesSinksAndHumsLowerFartherAway)
     EXPECT_NEAR(wall->m_height, 500.0f, 1e-2f);
     EXPECT_EQ(wall->m_baseAlpha, 16.0f);
     // The camera stands over the centre: the hum stays there.
-    EXPECT_EQ(wall->m_soundTransform.fPosition[0], 0.0f);
-    EXPECT_EQ(wall->m_soundTransform.fPosition[2], 0.0f);
+    EXPECT_EQ(wall->m_pSoundTransform->fPosition[0], 0.0f);
+    EXPECT_EQ(wall->m_pSoundTransform->fPosition[2], 0.0f);
     for (int i = 0; i < 30; i++)
         Frame(wall);
     EXPECT_EQ(wall->m_height, 1000.0f);

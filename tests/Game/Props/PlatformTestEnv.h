@@ -22,7 +22,10 @@ struct PlatformTest : PickUpTest {
 
     void TearDown() override
     {
-        level->fNodeTreeRoot = nullptr;   // the named nodes go with the fixture
+        // The named nodes go with the fixture, in any order: out of the level's tree first.
+        level->fNodeTreeRoot = nullptr;
+        for (CFWorldNode* node : nodes)
+            node->fTreeParent = node->fTreeLower = node->fTreeHigher = nullptr;
         for (CFWorldNodeSimulationObject* platform : platforms)
             platform->fMainBody = nullptr;
         for (CFWorldNode* node : nodes)
