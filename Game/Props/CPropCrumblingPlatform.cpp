@@ -231,7 +231,7 @@ int CPropCrumblingPlatform::SaveNode(char** cursor)
 void CPropCrumblingPlatform::LoadNode(char** cursor)
 {
     CPlatformRecordReader in(cursor);
-    if (!in.State(m_state))
+    if (!in.State(m_state, CRUMBLING_REASSEMBLING))
         return;
     if (m_state != CRUMBLING_WHOLE && m_state != CRUMBLING_CRUMBLED)
         return;

@@ -118,7 +118,7 @@ int CPropProximityPlatform::SaveNode(char** cursor)
 void CPropProximityPlatform::LoadNode(char** cursor)
 {
     CPlatformRecordReader in(cursor);
-    if (!in.State(m_state))
+    if (!in.State(m_state, PROXIMITY_SHOWN))
         return;
     float opacity = 1.0f;
     if (m_state == PROXIMITY_HIDDEN) {

@@ -21,12 +21,13 @@ public:
         char c = 0;
         Read([](CStreamExtent& e) { e.Char(); }, [&] { UtilReadChar(m_cursor, &c), v = c; });
     }
-    // A state byte (signed) into the state; false, the state kept, when the record does not hold it.
-    bool State(int32_t& state)
+    // A state byte (signed), taken when it lies in 0 to highest (else the state is kept); false when the
+    // record does not hold it.
+    bool State(int32_t& state, int32_t highest)
     {
         int32_t read = state;
         Char(read);
-        if (ok)
+        if (ok && read >= 0 && read <= highest)
             state = read;
         return ok;
     }

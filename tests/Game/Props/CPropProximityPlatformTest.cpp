@@ -111,6 +111,13 @@ TEST_F(ProximityPlatforms, TheCheckpointKeepsTheStateAndAMidFadeOpacity)
         EXPECT_FLOAT_EQ(loaded->Opacity(), c.restored) << c.state;
         EXPECT_EQ(loaded->fPollingFlags & PROPPOLL_PROXIMITY_SHOWN, c.bits) << c.state;
     }
+
+    // A state byte out of range leaves the state as constructed (the one-frame hide).
+    CPropProximityPlatform* bad = Platform();
+    char byte[1] = {9};
+    char* cursor = byte;
+    bad->LoadNode(&cursor);
+    EXPECT_EQ(bad->m_state, PROXIMITY_FADED_OUT);
 }
 
 }   // namespace
