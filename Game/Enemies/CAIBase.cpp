@@ -5,6 +5,7 @@
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/CEnemyStateManager.h"
 #include "Enemies/CObstacleAvoider.h"
+#include "Enemies/CAIGenericStates.h"
 #include "Enemies/GenericStatesPlaceholder.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Managers/CCharacterManager.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Enemies/AIStateHelpers.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Framework/Util/Homers.h"
@@ -34,19 +35,6 @@ constexpr float kWanderStep = 20.0f * 3.14159265f / 180.0f;
 constexpr float kWanderTurn = 6.28318531f;
 constexpr float kPatrolSoundNear = 50.0f, kPatrolSoundFar = 2500.0f;
 
-float Random01() { return float(bmRand()) / 32767.0f; }
-
-float FlatDistance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
-
-// Turns the enemy's target orientation towards the point on the ground plane.
-void Face(CAIBase* enemy, const float* point)
-{
-    float direction[4] = {point[0] - enemy->fTransform->fPosition[0], 0.0f,
-                          point[2] - enemy->fTransform->fPosition[2], 1.0f};
-    if (direction[0] != 0.0f || direction[2] != 0.0f)
-        bmDirectionToQuat(enemy->m_targetOrientation, direction, 0.0f);
-}
-
 // Whether pauses are skipped: these types walk their patrol splines without stopping.
 bool NeverPauses(const CAIBase* enemy)
 {
@@ -71,7 +59,7 @@ CAIGenericPatrolState::CAIGenericPatrolState(CAIBase* owner, unsigned int walkAn
                                                                   kPatrolSoundFar, 255, 0xC8000000, unsigned(-1));
 }
 
-void CAIGenericPatrolState::NewPauseTimer() { m_pauseTimer = m_shortestWalk + Random01() * (m_longestWalk - m_shortestWalk); }
+void CAIGenericPatrolState::NewPauseTimer() { m_pauseTimer = m_shortestWalk + AIRandom() * (m_longestWalk - m_shortestWalk); }
 
 void CAIGenericPatrolState::EnterState(void* owner, void*) { EnterState(owner); }
 
@@ -112,7 +100,7 @@ void CAIGenericPatrolState::EnterState(void*)
     if (hasKnots && enemy->fTransform) {
         const float* at = enemy->fTransform->fPosition;
         m_splineDirection =
-            FlatDistance(at, spline->knots[0].position) <= FlatDistance(at, spline->knots[spline->knotCount - 1].position);
+            AIFlatDistance(at, spline->knots[0].position) <= AIFlatDistance(at, spline->knots[spline->knotCount - 1].position);
     }
 }
 
@@ -127,7 +115,7 @@ void CAIGenericPatrolState::LeaveState(void*)
 void CAIGenericPatrolState::PlayWalk()
 {
     if (!m_pOwner->IsAnimSegOrTypePlaying(m_walkAnim)) {
-        const float rate = m_walkRate + (std::fmod(Random01(), 0.4f) - 0.2f);
+        const float rate = m_walkRate + (std::fmod(AIRandom(), 0.4f) - 0.2f);
         m_pOwner->PlayAnim(m_walkAnim, FANIMLOOP_LOOP, 0, kPatrolBlend, rate);
     }
     if (m_pPatrolSound)
@@ -151,8 +139,8 @@ void CAIGenericPatrolState::ChooseWanderTarget()
     outline->AdjustKnot(bmRand() % outline->knotCount, avoider->m_width, moved);
     float target[4];
     bmVectorCopy(target, moved);
-    const float angle = Random01() * kWanderTurn;
-    const float distance = 50.0f + Random01() * 150.0f;
+    const float angle = AIRandom() * kWanderTurn;
+    const float distance = 50.0f + AIRandom() * 150.0f;
     for (int k = 0; k < kWanderTries; k++) {
         const float a = angle + float(k) * kWanderStep;
         const float candidate[4] = {moved[0] + std::cos(a) * distance, outline->knots[0].position[1],
@@ -203,8 +191,8 @@ int CAIGenericPatrolState::Update(void* owner)
         CWorldNodeSpline* spline = enemy->m_pPatrolSpline;
         if (node && node->fTransform) {
             // a.
-            if (FlatDistance(at, node->fTransform->fPosition) >= m_arrivalDistance) {
-                Face(enemy, node->fTransform->fPosition);
+            if (AIFlatDistance(at, node->fTransform->fPosition) >= m_arrivalDistance) {
+                AIFacePoint(enemy, node->fTransform->fPosition);
                 PlayWalk();
             } else if (!spline) {
                 bmQuatCopy(enemy->m_targetOrientation, node->fTransform->fOrientation);
@@ -221,7 +209,7 @@ int CAIGenericPatrolState::Update(void* owner)
                 fraction = EvalTValue(&segment, &look, &moving);
                 CFWorldNodeSpline::EvalLinearSegment(&spline->segments[look], fraction, m_splinePoint);
                 m_splinePoint[3] = 1.0f;
-                Face(enemy, m_splinePoint);
+                AIFacePoint(enemy, m_splinePoint);
             }
             if (m_stopped || !moving) {
                 PlayIdle();
@@ -270,7 +258,7 @@ int CAIGenericPatrolState::Update(void* owner)
             const float height = outline->knots[0].position[1];
             bmVectorSet(m_targetPoint, m_wanderTarget[0], height, m_wanderTarget[2], 1.0f);
             bmVectorSet(m_steerPoint, at[0] + waypoint[0], height, at[2] + waypoint[2], 1.0f);
-            Face(enemy, m_steerPoint);
+            AIFacePoint(enemy, m_steerPoint);
             auto* motion = dynamic_cast<CFMovingTransform*>(enemy->fTransform);
             float rootMove = 0.0f;
             if (motion)
@@ -278,12 +266,12 @@ int CAIGenericPatrolState::Update(void* owner)
                                      motion->fDisplacement[2] * motion->fDisplacement[2]) *
                            CFSystem::deltaT60ths;
             if (m_progressTimer <= 0.0f || m_waypointFailures > kMaxWaypointFailures ||
-                FlatDistance(at, m_wanderTarget) < 2.0f * 100.0f * avoider->m_width) {
+                AIFlatDistance(at, m_wanderTarget) < 2.0f * 100.0f * avoider->m_width) {
                 m_needNewTarget = 1;
                 m_waypointFailures = 0;
                 m_returning = 0;
             } else {
-                if (rootMove > 10.0f && FlatDistance(at, m_previousPosition) < 3.0f)
+                if (rootMove > 10.0f && AIFlatDistance(at, m_previousPosition) < 3.0f)
                     m_progressTimer -= seconds;
                 bmVectorCopy(m_previousPosition, at);
             }

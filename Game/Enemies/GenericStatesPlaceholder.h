@@ -1,22 +1,11 @@
-// Placeholders until the generic enemy states are built: the confused and
-// spline-entrance states every enemy makes are plain AI states, and the
-// generic death state keeps only the fields the enemy base reads.
+// Placeholder until the generic death state is built: it keeps only the
+// fields the enemy base reads.
 #pragma once
 #include <cstdint>
 
 #include "Enemies/CAIState.h"
 
 struct _TBSimulationCollision;
-
-class CAIGenericConfusedState : public CAIState {
-public:
-    using CAIState::CAIState;
-};
-
-class CAIGenericSplineEntranceState : public CAIState {
-public:
-    using CAIState::CAIState;
-};
 
 class CAIGenericDeathState : public CAIState {
 public:

@@ -131,8 +131,9 @@ public:
     virtual int Damage(SDamage* damage);
 
     // Animation helpers: on a tree actor the tree's operations, else the queue's; 0 and nothing without an
-    // animated actor.
-    int PlayAnim(unsigned int crc, EFAnimLoopStyle loop, unsigned int flags, float blend, float speed);
+    // animated actor. A queue actor starts the animation at the start offset (seconds in); a tree ignores it.
+    int PlayAnim(unsigned int crc, EFAnimLoopStyle loop, unsigned int flags, float blend, float speed,
+                 float start = 0.0f);
     int PlayAnimOfType(unsigned int type, EFAnimLoopStyle loop, EFAnimIgnore ignore, unsigned int flags, int variant,
                        float blend, float speed, float start, _TFAnimCallbackOverideData* override);
     int SetDefaultAnim(unsigned int crc, int loop, float blend);

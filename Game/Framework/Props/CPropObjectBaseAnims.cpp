@@ -26,13 +26,14 @@ CFAnimatingActorResource* Queue(CFActorResource* actor)
 
 }   // namespace
 
-int CPropObjectBase::PlayAnim(unsigned int crc, EFAnimLoopStyle loop, unsigned int flags, float blend, float speed)
+int CPropObjectBase::PlayAnim(unsigned int crc, EFAnimLoopStyle loop, unsigned int flags, float blend, float speed,
+                              float start)
 {
     CFActorResource* actor = Animated(fActorResource);
     if (CAnimTreeActorResource* tree = Tree(actor))
         return tree->PlayAnim(crc, loop, 0, blend, speed, blend);
     CFAnimatingActorResource* queue = Queue(actor);
-    return queue ? queue->PlayAnim(crc, loop, flags, blend, speed, 0.0f, nullptr) : 0;
+    return queue ? queue->PlayAnim(crc, loop, flags, blend, speed, start, nullptr) : 0;
 }
 
 int PropPlayAnimOfType(CFActorResource* actor, unsigned int type, EFAnimLoopStyle loop, EFAnimIgnore ignore,

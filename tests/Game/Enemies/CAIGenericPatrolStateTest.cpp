@@ -25,24 +25,7 @@ struct Patrols : EnemyTest {
     void SetUp() override
     {
         EnemyTest::SetUp();
-        spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
-        const float xs[4] = {0.0f, 300.0f, 600.0f, 1200.0f};
-        spline->knotCount = 4;
-        spline->knots = static_cast<TFSplineKnot*>(bkHeapCalloc(4 * sizeof(TFSplineKnot), 0, "File", 0, BALLOC_GAME));
-        for (int i = 0; i < 4; i++)
-            spline->knots[i].position[0] = xs[i];
-        spline->segmentCount = 3;
-        spline->segments =
-            static_cast<TFSplineSegment*>(bkHeapCalloc(3 * sizeof(TFSplineSegment), 0, "File", 0, BALLOC_GAME));
-        for (int i = 0; i < 3; i++) {
-            TFSplineSegment& segment = spline->segments[i];
-            segment.kind = FSPLINESEGMENT_LINEAR;
-            segment.start = &spline->knots[i];
-            segment.end = &spline->knots[i + 1];
-            segment.controlA[0] = xs[i + 1] - xs[i];
-            segment.speed = 1.0f;
-        }
-        spline->PostLoadFixup(nullptr, 0);
+        spline = StraightSplineAlongX({0.0f, 300.0f, 600.0f, 1200.0f});
         enemy = Enemy();
         delete enemy->m_pPatrolState;
         patrol = new ("File", 0, BALLOC_GAME) CAIGenericPatrolState(enemy, bkStringCRC("walk", 0), 0,
