@@ -15,6 +15,9 @@
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 
+// The range of an enemy's positional sounds.
+constexpr float AI_SOUND_NEAR = 50.0f, AI_SOUND_FAR = 5000.0f;
+
 // A random value in [0, 1] from the shared generator (bmRand / 32767).
 inline float AIRandom() { return float(bmRand()) / 32767.0f; }
 
@@ -47,6 +50,16 @@ inline void AIFrameToWorld(const float* orientation, const float* local, float* 
     world[1] = local[1];
     world[2] = local[2] * fz - local[0] * fx;
     world[3] = 1.0f;
+}
+
+// The unit 3D direction from one point to another (zero when they meet).
+inline void AIDirectionTo(const float* from, const float* to, float* d)
+{
+    d[0] = to[0] - from[0], d[1] = to[1] - from[1], d[2] = to[2] - from[2], d[3] = 1.0f;
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length > 0.0f)
+        for (int i = 0; i < 3; i++)
+            d[i] /= length;
 }
 
 // Sets the enemy's target orientation to the heading.

@@ -6,7 +6,7 @@
 #include "Enemies/CEnemyStateManager.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Enemies/CAIGenericStates.h"
-#include "Enemies/GenericStatesPlaceholder.h"
+#include "Enemies/CAIGenericDeathState.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -179,6 +179,21 @@ void CAIBase::PostLoadFixup(CFMode_World* world, int pass)
                                               1, 1);
         bcBodySetFlags(body, BBODYFLAG_NOROOTPUSH, BBODYFLAG_NOROOTPUSH);
     }
+}
+
+void CAIBase::TurnTo(const float* point)
+{
+    if (!fTransform)
+        return;
+    const float* at = fTransform->fPosition;
+    float direction[4] = {point[0] - at[0], 0.0f, point[2] - at[2], 1.0f};
+    if (direction[0] == 0.0f && direction[2] == 0.0f)
+        return;
+    bmDirectionToQuat(m_targetOrientation, direction, 0.0f);
+    if (_TBBody* body = fGetBody())
+        bcBodySetOrientation(body, m_targetOrientation, BBODYPOSREF_ROTATION);
+    if (fActorResource && fActorResource->fInstance)
+        bmQuatCopy(fActorResource->fInstance->orientation, m_targetOrientation);
 }
 
 CState* CAIBase::RequestState(CAIState* state)

@@ -163,6 +163,11 @@ public:
     CState* RequestState(CAIState* state);
     // The state manager's current state.
     CState* CurrentState() const;
+    // Faces the point horizontally at once: body, target orientation and actor; nothing at the point itself.
+    void TurnTo(const float* point);
+    // Out of hit points: the player scores the enemy, the death state is asked for, and the spawner drops
+    // the collectible and lets the enemy go.
+    void Die();
     // Whether the current state is the slot's state (never for an empty slot).
     bool InState(const CAIState* state) const;
 
@@ -208,6 +213,7 @@ public:
     int32_t m_outOfBounds = 0;
     int32_t m_boundsCheckSuspended = 0;
     int32_t m_genericDeath = 0;
+    int32_t m_shredding = 0;   // the death draws the enemy through its class's shred effect
     int32_t m_hurtMotion = 0;
     int32_t m_inEntryState = 0;
     int32_t m_hasValidPosition = 0;

@@ -4,7 +4,7 @@
 
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyStateManager.h"
-#include "Enemies/GenericStatesPlaceholder.h"
+#include "Enemies/CAIGenericDeathState.h"
 #include "Framework/Player/SDamage.h"
 #include "Framework/Util/UtilDraw.h"
 #include "Framework/Util/UtilMaths.h"
@@ -211,21 +211,25 @@ int CAIBase::Damage(SDamage* damage)
     if (!result)
         return 0;
     // 4.
-    if (m_health < 1) {
-        CPropPlayableCharacter* player = EnemyPlayer();
-        if (ScoringPlayer(player) && !IsSpectralEnemyType(m_enemyType))
-            player->AddEnemyScoreType(m_enemyType, fTransform ? fTransform->fPosition : nullptr);
-        RequestState(m_pDeathState);
-        if (m_pSpawner) {
-            CheckForCollectibleDrop();
-            RemoveFromSpawner(SPAWNERREMOVE_DIED);
-        }
-    } else if (m_pHurtState) {
+    if (m_health < 1)
+        Die();
+    else if (m_pHurtState)
         RequestState(m_pHurtState);
-    }
     ResetHarmfulNodes();
     // 5.
     return result;
+}
+
+void CAIBase::Die()
+{
+    CPropPlayableCharacter* player = EnemyPlayer();
+    if (ScoringPlayer(player) && !IsSpectralEnemyType(m_enemyType))
+        player->AddEnemyScoreType(m_enemyType, fTransform ? fTransform->fPosition : nullptr);
+    RequestState(m_pDeathState);
+    if (m_pSpawner) {
+        CheckForCollectibleDrop();
+        RemoveFromSpawner(SPAWNERREMOVE_DIED);
+    }
 }
 
 int CAIBase::HurtEnemy(EAIBaseHurtReason reason, int amount)

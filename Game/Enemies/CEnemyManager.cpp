@@ -7,7 +7,7 @@
 #include "Enemies/CAIBase.h"
 #include "Enemies/CAIState.h"
 #include "Enemies/CObstacleAvoider.h"
-#include "Enemies/GenericStatesPlaceholder.h"
+#include "Enemies/CAIGenericDeathState.h"
 #include "Framework/Events/TActorEventData.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Player/DebugMessage.h"

@@ -32,6 +32,17 @@ TSpawnerEntrance SpawnerEntrance(const CFWorldNode* spawner)
     });
 }
 
+int SpawnerDotCount(const CFWorldNode* spawner)
+{
+    // The generic spawner keeps the destructible object's dot count; the single spawner has its own field.
+    return FromSpawnerClass(spawner, 0, [](const auto& c) {
+        if constexpr (requires { c.fDotCount; })
+            return int(c.fDotCount);
+        else
+            return int(c.fValue26);
+    });
+}
+
 uint32_t SpawnerDropCollectible(const CFWorldNode* spawner)
 {
     return FromSpawnerClass(spawner, uint32_t(0), [](const auto& c) { return c.fCollectible.crc; });

@@ -23,6 +23,8 @@ struct TSpawnerEntrance {
 int SpawnerLimboRadius(const CFWorldNode* spawner);
 // The spline entrance of the spawner node's class; kind 0 and no spline for another kind.
 TSpawnerEntrance SpawnerEntrance(const CFWorldNode* spawner);
+// The dots of the spawner node's class's death fountain; 0 for another kind.
+int SpawnerDotCount(const CFWorldNode* spawner);
 // The name CRC of the collectible node the spawner node's class drops; 0 none.
 uint32_t SpawnerDropCollectible(const CFWorldNode* spawner);
 // Whether the spawner node's class is, or derives from, the generic spawner

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "Enemies/CSpawnerBase.h"
-#include "Enemies/GenericStatesPlaceholder.h"
+#include "Enemies/CAIGenericDeathState.h"
 #include "bKernel/heap/bHeap.h"
 #include "Framework/Events/TActorEventData.h"
 #include "Game/Enemies/EnemyTestEnv.h"
@@ -326,7 +326,7 @@ TEST_F(EnemyLists, TheEndOfADeathHidesTheEnemyAndFreesItInItsPool)
     enemy->fActorResource = &actor;
     // The death slot holds the generic death state, which saved the velocity blend.
     delete enemy->m_pDeathState;
-    auto* death = new ("File", 0, BALLOC_GAME) CAIGenericDeathState(enemy);
+    auto* death = new ("File", 0, BALLOC_GAME) CAIGenericDeathState(enemy, 0, 1.0f, 1.0f, true, 0, 0, true, 0);
     death->m_savedVelocityBlend = 0.7f;
     enemy->m_pDeathState = death;
     enemy->m_genericDeath = 1;
