@@ -14,6 +14,8 @@
 #include "Framework/Props/CPropCharacter.h"
 #include "Game/DemoLevelEnv.h"
 #include "GameSchema/fEntityClasses.h"
+#include "GameSchema/fScriptBlocks.h"
+#include "GameSchema/fScriptHandlers.h"
 #include "Props/CPropAxisAlignedPlatform.h"
 #include "Props/CPropButtBouncePlatform.h"
 #include "Props/CPropCrumblingPlatform.h"
@@ -23,6 +25,7 @@
 #include "Props/CPropRevRollPlatform.h"
 #include "Props/CPropRevRollRotatingPlatform.h"
 #include "Props/CPropRotatingPlatform.h"
+#include "Props/CWorldNodeSpline.h"
 #include "bActor/bActorTypes.h"
 #include "bMaths/bMathsVector.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -251,6 +254,126 @@ TEST_P(PlatformKindsWorld, TheSlabCrumblesAtATouchAndWaitsForTheCharacterToLeave
         Frame();
     EXPECT_EQ(slab->m_state, CRUMBLING_WHOLE) << "after the 60-frame clip";
     EXPECT_EQ(log.find("couldnt find"), std::string::npos) << log;
+}
+
+// The script operations on platforms, called as the action runner calls them, on the kinds each
+// belongs to and on others, which they leave alone.
+TEST_P(PlatformKindsWorld, TheScriptOperationsReachTheirKindsOfPlatformAndLeaveOthersAlone)
+{
+    auto* spinner = Get<CPropRotatingPlatform>("Spinner");
+    auto* slider = Get<CPropAxisAlignedPlatform>("Slider");
+    auto* stopper = Get<CPropRevRollPlatform>("Stopper");
+    auto* returner = Get<CPropRevRollPlatform>("Returner");
+    auto* turner = Get<CPropRevRollRotatingPlatform>("Turner");
+    auto* block = Get<CPropButtBouncePlatform>("BlockA");
+    auto* bounceRoad = Get<CWorldNodeSpline>("BounceRoad");
+    ASSERT_TRUE(spinner && slider && stopper && returner && turner && block && bounceRoad);
+    const auto ref = [](CFWorldNode* node) { return TFNodeReference{0, node}; };
+
+    // The rotating platform: paused by a script, whatever the numbers, until resumed.
+    CFPausePlatform pause;
+    pause.fPlatform = ref(spinner), pause.fKnots = 2, pause.fPauseTime = 500.0f;
+    PausePlatform(&pause);
+    CFIsRotatingPlatformPaused paused;
+    paused.fPlatform = ref(spinner);
+    EXPECT_EQ(spinner->m_state, ROTATING_PAUSED_BY_SCRIPT);
+    EXPECT_EQ(IsRotatingPlatformPaused(&paused), 1u);
+    CFSetRotatingPlatformAxis axis;
+    axis.fPlatform = ref(spinner), axis.fAxis = 2;
+    SetRotatingPlatformAxis(&axis);
+    EXPECT_EQ(spinner->m_axis, PSEAXIS_Y) << "a new axis only in its own pause";
+    CFResumeRotatingPlatform resume;
+    resume.fPlatform = ref(spinner);
+    ResumeRotatingPlatform(&resume);
+    EXPECT_EQ(spinner->m_state, ROTATING_TURNING);
+    EXPECT_EQ(IsRotatingPlatformPaused(&paused), 0u);
+
+    // The axis-aligned platform turns round, and starts again after a pause.
+    CFChangePlatformDirection turn;
+    turn.fPlatform = ref(slider);
+    ChangePlatformDirection(&turn);
+    EXPECT_EQ(slider->m_direction, 1);
+    slider->PausePlatform();
+    CFStartPlatform start;
+    start.fPlatform = ref(slider);
+    StartPlatform(&start);
+    EXPECT_EQ(slider->m_state, 0);
+
+    // Rev-roll platforms: driven to their ends (110 in ten frames), asked where they are.
+    stopper->m_pPlate->m_driven = returner->m_pPlate->m_driven = 1;
+    Run(stopper, 10);
+    Run(returner, 10);
+    CFIsRevRollPlatformAtEnd atEnd;
+    atEnd.fPlatform = ref(returner), atEnd.fEnd = 1;
+    EXPECT_EQ(IsRevRollPlatformAtEnd(&atEnd), 1u);
+    atEnd.fEnd = 0;
+    EXPECT_EQ(IsRevRollPlatformAtEnd(&atEnd), 0u);
+    CFIsRevRollPlatformAtKnot atKnot;
+    atKnot.fPlatform = ref(returner), atKnot.fKnotIndex = 1;
+    EXPECT_EQ(IsRevRollPlatformAtKnot(&atKnot), 1u);
+    atKnot.fKnotIndex = 0;
+    EXPECT_EQ(IsRevRollPlatformAtKnot(&atKnot), 0u);
+    atKnot.fKnotIndex = 0xFFFFFFFFu;
+    EXPECT_EQ(IsRevRollPlatformAtKnot(&atKnot), 0u) << "a knot the spline has not";
+
+    // The stopper stopped for good at its end: a new spline there is taken at once, and enables it.
+    ASSERT_EQ(stopper->m_enabled, 0);
+    CFPlatformSetNewSpline route;
+    route.fPlatform = ref(stopper), route.fSpline = ref(bounceRoad);
+    PlatformSetNewSpline(&route);
+    EXPECT_EQ(stopper->m_pSpline, bounceRoad);
+    EXPECT_EQ(stopper->m_enabled, 1);
+    EXPECT_FLOAT_EQ(stopper->m_distance, 0.0f);
+    // Between its ends the platform keeps its spline.
+    stopper->m_pPlate->m_driven = 1;
+    Run(stopper, 3);
+    route.fSpline = ref(Get<CWorldNodeSpline>("StopRoad"));
+    PlatformSetNewSpline(&route);
+    EXPECT_EQ(stopper->m_pSpline, bounceRoad);
+
+    CFRevRollPlatformSetEnabled enable;
+    enable.fPlatform = ref(stopper), enable.fEnable = 0;
+    RevRollPlatformSetEnabled(&enable);
+    EXPECT_EQ(stopper->m_enabled, 0);
+    enable.fPlatform = ref(turner);
+    RevRollPlatformSetEnabled(&enable);
+    EXPECT_EQ(turner->m_enabled, 0) << "written directly";
+
+    // Other kinds, and references that did not resolve: nothing happens, conditions answer false.
+    const int blockStage = block->m_stage;
+    pause.fPlatform = ref(block);
+    PausePlatform(&pause);
+    start.fPlatform = ref(block);
+    StartPlatform(&start);
+    enable.fPlatform = ref(spinner), enable.fEnable = 1;
+    RevRollPlatformSetEnabled(&enable);
+    EXPECT_EQ(block->m_stage, blockStage);
+    EXPECT_EQ(spinner->m_state, ROTATING_TURNING);
+    atEnd.fPlatform = ref(spinner);
+    EXPECT_EQ(IsRevRollPlatformAtEnd(&atEnd), 0u);
+    paused.fPlatform = ref(block);
+    EXPECT_EQ(IsRotatingPlatformPaused(&paused), 0u);
+    paused.fPlatform = TFNodeReference{};
+    EXPECT_EQ(IsRotatingPlatformPaused(&paused), 0u);
+    route.fPlatform = ref(returner), route.fSpline = TFNodeReference{};
+    PlatformSetNewSpline(&route);
+    EXPECT_EQ(returner->m_pSpline, Get<CWorldNodeSpline>("ReturnRoad"));
+}
+
+// The world's own condition: once Spinner pauses (after its 1 s turn), its axis becomes x.
+TEST_P(PlatformKindsWorld, TheWorldsConditionTurnsTheSpinnersAxisInItsPause)
+{
+    auto* spinner = Get<CPropRotatingPlatform>("Spinner");
+    ASSERT_NE(spinner, nullptr);
+    CFSystem::deltaTSeconds = 1.0f / 60.0f;
+    int frame = 0;
+    for (; frame < 120 && spinner->m_state != ROTATING_PAUSING; frame++) {
+        EXPECT_EQ(spinner->m_axis, PSEAXIS_Y) << "turning";
+        Frame();
+    }
+    EXPECT_NEAR(frame, 60, 2);
+    Frame();
+    EXPECT_EQ(spinner->m_axis, PSEAXIS_X);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, PlatformKindsWorld, testing::Values("platformkinds", "platformkindstext"));
