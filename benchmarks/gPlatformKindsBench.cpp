@@ -29,6 +29,7 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "feCore/CFTransform.h"
 #include "gBenchLevel.h"
+#include "gBenchPlatforms.h"
 
 namespace {
 
@@ -120,16 +121,7 @@ struct BenchPlatformKinds : BenchLevel {
     void Add(CPropObjectBase* platform, CFEntityClass* entityClass, float x, float z)
     {
         platform->fEntityClass = entityClass;
-        const float at[4] = {x, 0.0f, z, 1.0f};
-        _TBBody* body = bcBodyCreate(nullptr, geometry, nullptr, at, nullptr, int(BBODYFLAG_MOVING), 0, nullptr);
-        platform->fKind = FSIMOBJKIND_BODY;
-        platform->fBody = body;
-        platform->fMainBody = reinterpret_cast<_TBBody**>(&platform->fBody);
-        platform->m_pOwner = new ("File", 0, BALLOC_GAME) SBodyOwner{BODYOWNER_BODY, platform};
-        body->userData = platform->m_pOwner;
-        auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(at, FTRANSFORM_ORIENTED);
-        platform->SetTransform(transform);
-        transform->Release();
+        BenchPlatformBody(platform, geometry, x, z);
         platform->fBounds.min[2] = -100.0f, platform->fBounds.max[2] = 100.0f;
         platform->PostLoadFixup(world, 0);
         platform->PostLoadFixup(world, fLastFixupPassNumber);
@@ -151,29 +143,11 @@ struct BenchPlatformKinds : BenchLevel {
         others.push_back(plate);
         return plate;
     }
-    // A straight spline along x from (x, 0, z).
+    // A straight spline along x from (x, 0, z), deleted with the benchmark.
     CWorldNodeSpline* Line(float x, float z, float length)
     {
-        auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
-        spline->knots = static_cast<TFSplineKnot*>(bkHeapCalloc(2 * sizeof(TFSplineKnot), 0, "File", 0, BALLOC_GAME));
-        spline->knotCount = 2;
-        spline->knots[0].position[0] = x;
-        spline->knots[0].position[2] = z;
-        spline->knots[1].position[0] = x + length;
-        spline->knots[1].position[2] = z;
-        spline->segments =
-            static_cast<TFSplineSegment*>(bkHeapCalloc(sizeof(TFSplineSegment), 0, "File", 0, BALLOC_GAME));
-        spline->segmentCount = 1;
-        TFSplineSegment& segment = spline->segments[0];
-        segment.kind = FSPLINESEGMENT_LINEAR;
-        segment.start = &spline->knots[0];
-        segment.end = &spline->knots[1];
-        segment.controlA[0] = length;
-        segment.segmentLength = length;
-        segment.speed = 1.0f;
-        spline->length = spline->totalLength = length;
-        others.push_back(spline);
-        return spline;
+        others.push_back(BenchLine(x, z, length));
+        return static_cast<CWorldNodeSpline*>(others.back());
     }
 };
 
