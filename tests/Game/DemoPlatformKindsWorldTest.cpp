@@ -31,6 +31,8 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
 #include "feCore/CFAnimationResource.h"
+#include "feCore/CFSoundContext.h"
+#include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
@@ -44,6 +46,8 @@ struct PlatformKindsWorld : DemoLevelEnv, testing::WithParamInterface<const char
     {
         DemoLevelEnv::SetUp();
         frRegisterNodeFactory("CTestCharacter", MakeKindsTestCharacter);
+        // The level's own sound context, as in the program, so that the platforms' sounds play.
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
         world = LoadLevel(GetParam(), "levels\\demo");
         ASSERT_NE(world, nullptr) << log;
         CFSystem::deltaTSeconds = 0.1f;
@@ -116,6 +120,8 @@ TEST_P(PlatformKindsWorld, EachPlateRidesItsPlatformAndTheActorsHaveTheirWheelAn
         // The plate sits 20 above the platform's middle, in the platform's frame.
         EXPECT_NEAR(plate->m_localOffset[1], 20.0f, 1e-3f) << pair.plate;
     }
+    const SPlatformSounds& sounds = Get<CPropRevRollPlatform>("Stopper")->m_sounds;
+    EXPECT_TRUE(sounds.m_pStartSound && sounds.m_pMiddleSound && sounds.m_pStopSound) << "from the audio node";
     auto* turner = Get<CPropRevRollRotatingPlatform>("Turner");
     ASSERT_NE(turner, nullptr);
     EXPECT_EQ(turner->m_pPlate, Get<CPropRevRollPlate>("TurnPlate"));
@@ -155,9 +161,17 @@ TEST_P(PlatformKindsWorld, EachRevRollPlatformMeetsTheEndOfItsRoadAsItsClassSays
         platforms[i]->m_pPlate->m_driven = 1;
     }
     // Revved: 20, 40 ... 200 a second over ten frames of 0.1 s covers 2 × (1 + ... + 10) = 110 of a road of 100.
-    for (int frame = 0; frame < 10; frame++)
+    const SPlatformSounds& sounds = platforms[0]->m_sounds;
+    for (int frame = 0; frame < 10; frame++) {
         for (CPropRevRollPlatform* p : platforms)
             p->Update();
+        if (frame == 0) {
+            EXPECT_TRUE(sounds.m_pStartSound->IsActive()) << "the stopper starts";
+            EXPECT_FALSE(sounds.m_pStopSound->IsActive());
+        }
+    }
+    EXPECT_TRUE(sounds.m_pStopSound->IsActive()) << "the stopper stopped for good";
+    EXPECT_FALSE(sounds.m_pStartSound->IsActive());
     CPropRevRollPlatform *stopper = platforms[0], *bouncer = platforms[1], *looper = platforms[2],
                          *returner = platforms[3];
     EXPECT_FLOAT_EQ(stopper->m_distance, 100.0f);
