@@ -14,6 +14,7 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "feCore/CFTransform.h"
 #include "gBenchLevel.h"
+#include "gBenchPlatforms.h"
 
 namespace {
 
@@ -39,16 +40,7 @@ struct BenchPlatforms : BenchLevel {
             entityClass->fRunTime = 5.0f;
             auto* platform = new ("File", 0, BALLOC_GAME) CPropMovingPlatform;
             platform->fEntityClass = entityClass;
-            const float at[4] = {0.0f, 0.0f, z, 1.0f};
-            _TBBody* body = bcBodyCreate(nullptr, geometry, nullptr, at, nullptr, int(BBODYFLAG_MOVING), 0, nullptr);
-            platform->fKind = FSIMOBJKIND_BODY;
-            platform->fBody = body;
-            platform->fMainBody = reinterpret_cast<_TBBody**>(&platform->fBody);
-            platform->m_pOwner = new ("File", 0, BALLOC_GAME) SBodyOwner{BODYOWNER_BODY, platform};
-            body->userData = platform->m_pOwner;
-            auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(at, FTRANSFORM_ORIENTED);
-            platform->SetTransform(transform);
-            transform->Release();
+            BenchPlatformBody(platform, geometry, 0.0f, z);
             platform->PostLoadFixup(world, 0);
             entityClass->fSpline.node = spline;
             platform->PostLoadFixup(world, fLastFixupPassNumber);
@@ -75,29 +67,11 @@ struct BenchPlatforms : BenchLevel {
             delete spline;
         bcCollisionGeometryDelete(geometry, 0);
     }
-    // A straight spline along x from (0, 0, z).
+    // A straight spline along x from (x, 0, z), deleted with the benchmark.
     CWorldNodeSpline* Line(float x, float z, float length)
     {
-        auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
-        spline->knots = static_cast<TFSplineKnot*>(bkHeapCalloc(2 * sizeof(TFSplineKnot), 0, "File", 0, BALLOC_GAME));
-        spline->knotCount = 2;
-        spline->knots[0].position[0] = x;
-        spline->knots[0].position[2] = z;
-        spline->knots[1].position[0] = x + length;
-        spline->knots[1].position[2] = z;
-        spline->segments =
-            static_cast<TFSplineSegment*>(bkHeapCalloc(sizeof(TFSplineSegment), 0, "File", 0, BALLOC_GAME));
-        spline->segmentCount = 1;
-        TFSplineSegment& segment = spline->segments[0];
-        segment.kind = FSPLINESEGMENT_LINEAR;
-        segment.start = &spline->knots[0];
-        segment.end = &spline->knots[1];
-        segment.controlA[0] = length;
-        segment.segmentLength = length;
-        segment.speed = 1.0f;
-        spline->length = spline->totalLength = length;
-        splines.push_back(spline);
-        return spline;
+        splines.push_back(BenchLine(x, z, length));
+        return splines.back();
     }
 };
 
