@@ -26,14 +26,8 @@ public:
         cls() : CGulpoStateStub(name) {}             \
     };
 
-GULPO_STUB_STATE(CGulpoStatePoleSwing, "GulpoStatePoleSwing")
-GULPO_STUB_STATE(CGulpoStatePoleJump, "GulpoStatePoleJump")
-GULPO_STUB_STATE(CGulpoStatePoleDrop, "GulpoStatePoleDrop")
-GULPO_STUB_STATE(CGulpoStateBDoingJump, "CGulpoStateBDoingJump")
 GULPO_STUB_STATE(CGulpoStateClimbBreathe, "CGulpoStateClimbBreathe")
 GULPO_STUB_STATE(CGulpoStateClimbDismount, "CGulpoStateClimbDismount")
-GULPO_STUB_STATE(CGulpoStatePoleSlide, "CGulpoStatePoleSlide")
-GULPO_STUB_STATE(CGulpoStateFiremanPoleDrop, "CGulpoStateFiremanPoleDrop")
 #undef GULPO_STUB_STATE
 
 // The climb direction: 0 up, 1 down, 2 left, 3 right.
@@ -47,11 +41,4 @@ class CGulpoStateFollowMunChain : public CGulpoStateStub {
 public:
     CGulpoStateFollowMunChain() : CGulpoStateStub("CGulpoStateFollowMunChain") {}
     CMunDotSpline* m_pSpline = nullptr;
-};
-
-// The bounce-pad journey starts with its first flag set.
-class CGulpoStateBDoingJourney : public CGulpoStateStub {
-public:
-    CGulpoStateBDoingJourney() : CGulpoStateStub("CGulpoStateBDoingJourney") {}
-    int32_t m_first = 1;
 };
