@@ -8,6 +8,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/GulpoStateStubs.h"
 #include "Characters/GulpoStatesBDoing.h"
+#include "Characters/GulpoStatesClimb.h"
 #include "Characters/GulpoStatesPoles.h"
 #include "Characters/GulpoStatesHandOver.h"
 #include "Characters/PlayerStateHelpers.h"
@@ -228,7 +229,7 @@ void CPropGulpo::CreateStates()
             new ("File", 0, BALLOC_GAME) CGulpoStateFollowMunChain,
             new ("File", 0, BALLOC_GAME) CGulpoStateStaticRevRoll(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbBreathe,
-            new ("File", 0, BALLOC_GAME) CGulpoStateClimbShuffle,
+            new ("File", 0, BALLOC_GAME) CGulpoStateClimbShuffle(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbDismount,
             new ("File", 0, BALLOC_GAME) CGulpoStateSkidRoll,
             new ("File", 0, BALLOC_GAME) CGulpoStateEatGhost,

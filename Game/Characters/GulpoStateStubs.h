@@ -20,23 +20,6 @@ public:
     void LeaveState(void*) override {}
 };
 
-#define GULPO_STUB_STATE(cls, name)                  \
-    class cls : public CGulpoStateStub {             \
-    public:                                          \
-        cls() : CGulpoStateStub(name) {}             \
-    };
-
-GULPO_STUB_STATE(CGulpoStateClimbBreathe, "CGulpoStateClimbBreathe")
-GULPO_STUB_STATE(CGulpoStateClimbDismount, "CGulpoStateClimbDismount")
-#undef GULPO_STUB_STATE
-
-// The climb direction: 0 up, 1 down, 2 left, 3 right.
-class CGulpoStateClimbShuffle : public CGulpoStateStub {
-public:
-    CGulpoStateClimbShuffle() : CGulpoStateStub("CGulpoStateClimbShuffle") {}
-    int32_t m_direction = 0;
-};
-
 class CGulpoStateFollowMunChain : public CGulpoStateStub {
 public:
     CGulpoStateFollowMunChain() : CGulpoStateStub("CGulpoStateFollowMunChain") {}

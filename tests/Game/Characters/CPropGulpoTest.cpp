@@ -6,6 +6,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStatesBDoing.h"
+#include "Characters/GulpoStatesClimb.h"
 #include "Characters/GulpoStateStubs.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
