@@ -37,12 +37,10 @@ TEST_F(Climbing, TheHeroMovesHalfWayToTheHoldPointFortyNineOut)
     ASSERT_TRUE(gulpo->RequestState(breathe));
     EXPECT_TRUE(body->flags & 0x100);
     EXPECT_FLOAT_EQ(breathe->m_wallNormal[2], 1.0f);
-    Frame();
-    if (Current() == breathe) {
-        EXPECT_FLOAT_EQ(Placement()->fPosition[0], 0.0f);
-        EXPECT_FLOAT_EQ(Placement()->fPosition[1], 500.0f);
-        EXPECT_FLOAT_EQ(Placement()->fPosition[2], 224.5f);
-    }
+    Frame();   // the target is written before the action checks run
+    EXPECT_FLOAT_EQ(Placement()->fPosition[0], 0.0f);
+    EXPECT_FLOAT_EQ(Placement()->fPosition[1], 500.0f);
+    EXPECT_FLOAT_EQ(Placement()->fPosition[2], 224.5f);
     Force(gulpo->m_pBreatheState);
     EXPECT_FALSE(body->flags & 0x100) << "cleared on leaving";
 }
