@@ -14,6 +14,7 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFAnimationResource.h"

@@ -16,6 +16,7 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bMaths/bMathsQuat.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFResourceClient.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
