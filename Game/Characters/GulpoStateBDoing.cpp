@@ -126,7 +126,8 @@ void CGulpoStateBDoingJump::EnterState(void* owner, void* data)
     ClearDefaultAnim(hero, 0, 0.3f);
     PlayAnim(hero, bkStringLwrCRC("jumplaunch", 0), 0, 0, 0.0f, 1.0f, 0.3f);
     // 3.
-    m_journey.m_pBDoing = static_cast<CPropBDoing*>(data);
+    // The data is the prop the hero touched; anything but a pad gives a journey of nowhere.
+    m_journey.m_pBDoing = dynamic_cast<CPropBDoing*>(static_cast<CPropObjectBase*>(data));
     if (_TBBody* body = hero->GetMainBody()) {
         const float still[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         bcBodySetVelocity(body, still, BBODYSPACE_WORLD);

@@ -43,6 +43,9 @@ const float kUp[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 
 uint32_t PoleCrc(const char* name) { return bkStringLwrCRC(name, 0); }
 
+// The request's data, the prop the hero touched, when it is a pole; else null.
+CPropPole* PoleOf(void* data) { return dynamic_cast<CPropPole*>(static_cast<CPropObjectBase*>(data)); }
+
 CCameraManager* Cameras()
 {
     CMode_Game* game = CMode_Game::Get();
@@ -112,7 +115,7 @@ float CGulpoStatePoleSwing::GrabOffset(const CPropPole* pole, const float* heroP
 void CGulpoStatePoleSwing::EnterState(void* owner, void* data)
 {
     auto* hero = static_cast<CPropGulpo*>(owner);
-    m_pPole = static_cast<CPropPole*>(data);
+    m_pPole = PoleOf(data);
     UseSlot(hero, GULPOSLOT_POLESWING);
     SetDefaultAnim(hero, PoleCrc("bargrabbreathe"), 0, 0.2f);
     PlayAnim(hero, PoleCrc("bargrab"), 0, 0, 0.05f, 1.0f, 0.3f);
@@ -364,7 +367,7 @@ CGulpoStatePoleSlide::CGulpoStatePoleSlide(CPropGulpo* hero) : CState("CGulpoSta
 void CGulpoStatePoleSlide::EnterState(void* owner, void* data)
 {
     auto* hero = static_cast<CPropGulpo*>(owner);
-    m_pPole = static_cast<CPropPole*>(data);
+    m_pPole = PoleOf(data);
     hero->TrailActivate();
     if (HeightAbove(hero, m_pPole) > kSlideStartHeight) {
         SetDefaultAnim(hero, PoleCrc("firemanspolebreathe"), 0, 0.2f);
