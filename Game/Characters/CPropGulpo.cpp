@@ -7,6 +7,9 @@
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStatesBDoing.h"
+#include "Characters/GulpoStatesClimb.h"
+#include "Characters/GulpoStatesPoles.h"
 #include "Characters/GulpoStatesHandOver.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
@@ -94,13 +97,6 @@ CFWorldNode* FindNodeOfClass(CFMode_World* world, EFEntityClassId id)
     return nullptr;
 }
 
-// The size of the body's first collision primitive: a sphere's radius, else 0.
-float PrimitiveSize(const _TBBody* body)
-{
-    if (!body || !body->geometry || !body->geometry->data.data || body->geometry->type != BBODYTYPE_SPHERE)
-        return 0.0f;
-    return body->geometry->data.sphere->radius;
-}
 
 }   // namespace
 
@@ -186,7 +182,7 @@ void CPropGulpo::PostLoadFixup(CFMode_World* world, int pass)
 
 void CPropGulpo::FixupFirstPass(CFMode_World*)
 {
-    m_radius = PrimitiveSize(GetMainBody());
+    m_radius = bcBodyPrimitiveSize(GetMainBody());
     if (fActorResource && !m_pHeadNode) {
         m_pHeadNode = fActorResource->GetNewNodeInstancePtr(bkStringLwrCRC("head", 0));
         m_pSpineNode = fActorResource->GetNewNodeInstancePtr(bkStringLwrCRC("spine", 0));
@@ -226,19 +222,19 @@ void CPropGulpo::CreateStates()
             new ("File", 0, BALLOC_GAME) CGulpoStateCelebrate,
             new ("File", 0, BALLOC_GAME) CGulpoStateWallKick,
             new ("File", 0, BALLOC_GAME) CGulpoStatePunch,
-            new ("File", 0, BALLOC_GAME) CGulpoStatePoleSwing,
+            new ("File", 0, BALLOC_GAME) CGulpoStatePoleSwing(this),
             new ("File", 0, BALLOC_GAME) CGulpoStatePoleJump,
             new ("File", 0, BALLOC_GAME) CGulpoStatePoleDrop,
             new ("File", 0, BALLOC_GAME) CGulpoStateBDoingJump,
             new ("File", 0, BALLOC_GAME) CGulpoStateFollowMunChain,
             new ("File", 0, BALLOC_GAME) CGulpoStateStaticRevRoll(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbBreathe,
-            new ("File", 0, BALLOC_GAME) CGulpoStateClimbShuffle,
+            new ("File", 0, BALLOC_GAME) CGulpoStateClimbShuffle(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbDismount,
             new ("File", 0, BALLOC_GAME) CGulpoStateSkidRoll,
             new ("File", 0, BALLOC_GAME) CGulpoStateEatGhost,
             new ("File", 0, BALLOC_GAME) CGulpoStateBDoingJourney,
-            new ("File", 0, BALLOC_GAME) CGulpoStatePoleSlide,
+            new ("File", 0, BALLOC_GAME) CGulpoStatePoleSlide(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateFiremanPoleDrop,
             new ("File", 0, BALLOC_GAME) CPlayerStateLedgeGrabJump("CPlayerStateLedgeGrabJump"),
             new ("File", 0, BALLOC_GAME) CGulpoStateJumpFromSlopeRoll,

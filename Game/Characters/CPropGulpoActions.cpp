@@ -7,6 +7,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStatesClimb.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
 #include "Dialogue/CGulpoAttachmentManager.h"

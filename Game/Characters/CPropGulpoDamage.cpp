@@ -14,7 +14,8 @@
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateCommon.h"
 #include "Characters/GulpoStates.h"
-#include "Characters/HeroStubStatesPlaceholder.h"
+#include "Characters/GulpoStatesBDoing.h"
+#include "Characters/GulpoStatesPoles.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
@@ -32,6 +33,7 @@
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Props/CPropAttachment.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/CPropBDoing.h"
 #include "Props/CPropRevRollPlate.h"
 #include "Props/HeroTouchedPropsPlaceholder.h"
 #include "bActor/bActorInstance.h"
@@ -238,8 +240,9 @@ int CPropGulpo::CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other,
         }
         break;
     case FENTITYCLASSID_POLE:
-        if (!InState(m_pStatePoleSwing) && !InState(m_pStatePoleDrop) &&
-            !(InState(m_pStatePoleJump) && PoleJumpElapsed(m_pStatePoleJump) <= kPoleJumpRegrabTime))
+        if (auto* jump = dynamic_cast<CGulpoStatePoleJump*>(m_pStatePoleJump);
+            !InState(m_pStatePoleSwing) && !InState(m_pStatePoleDrop) &&
+            !(InState(m_pStatePoleJump) && jump && jump->m_timer <= kPoleJumpRegrabTime))
             RequestState(m_pStatePoleSwing, other);
         break;
     case FENTITYCLASSID_REVROLLPLATE:
@@ -266,7 +269,7 @@ int CPropGulpo::CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other,
             SDamage launch = SDamage::Of(DAMAGEDBY_LIGHTHIT, Position(this), kNoDirection);
             launch.m_amount = 1;
             launch.m_pSource = this;
-            if (!BounceJourneySpline(other))
+            if (auto* pad = dynamic_cast<CPropBDoing*>(other); !pad || !pad->m_pJourneySpline)
                 return 1;
             _TBBody* body = GetMainBody();
             if (body) {
@@ -277,7 +280,8 @@ int CPropGulpo::CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other,
                 m_gravityFactor = 0.0f;
             if (!InState(m_pStateBDoingJourney) && body)
                 body->gravityScale *= 0.0f;
-            SetCurrentBDoing(m_pStateBDoingJump, other);
+            if (auto* jump = dynamic_cast<CGulpoStateBDoingJump*>(m_pStateBDoingJump))
+                jump->SetCurrentBDoing(static_cast<CPropBDoing*>(other));
             other->Damage(&launch);
             if (InState(m_pStateBDoingJourney))
                 m_gravityFactor = 0.0f;

@@ -6,6 +6,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStatesClimb.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsVector.h"

@@ -20,38 +20,8 @@ public:
     void LeaveState(void*) override {}
 };
 
-#define GULPO_STUB_STATE(cls, name)                  \
-    class cls : public CGulpoStateStub {             \
-    public:                                          \
-        cls() : CGulpoStateStub(name) {}             \
-    };
-
-GULPO_STUB_STATE(CGulpoStatePoleSwing, "GulpoStatePoleSwing")
-GULPO_STUB_STATE(CGulpoStatePoleJump, "GulpoStatePoleJump")
-GULPO_STUB_STATE(CGulpoStatePoleDrop, "GulpoStatePoleDrop")
-GULPO_STUB_STATE(CGulpoStateBDoingJump, "CGulpoStateBDoingJump")
-GULPO_STUB_STATE(CGulpoStateClimbBreathe, "CGulpoStateClimbBreathe")
-GULPO_STUB_STATE(CGulpoStateClimbDismount, "CGulpoStateClimbDismount")
-GULPO_STUB_STATE(CGulpoStatePoleSlide, "CGulpoStatePoleSlide")
-GULPO_STUB_STATE(CGulpoStateFiremanPoleDrop, "CGulpoStateFiremanPoleDrop")
-#undef GULPO_STUB_STATE
-
-// The climb direction: 0 up, 1 down, 2 left, 3 right.
-class CGulpoStateClimbShuffle : public CGulpoStateStub {
-public:
-    CGulpoStateClimbShuffle() : CGulpoStateStub("CGulpoStateClimbShuffle") {}
-    int32_t m_direction = 0;
-};
-
 class CGulpoStateFollowMunChain : public CGulpoStateStub {
 public:
     CGulpoStateFollowMunChain() : CGulpoStateStub("CGulpoStateFollowMunChain") {}
     CMunDotSpline* m_pSpline = nullptr;
-};
-
-// The bounce-pad journey starts with its first flag set.
-class CGulpoStateBDoingJourney : public CGulpoStateStub {
-public:
-    CGulpoStateBDoingJourney() : CGulpoStateStub("CGulpoStateBDoingJourney") {}
-    int32_t m_first = 1;
 };

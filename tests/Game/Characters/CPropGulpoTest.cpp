@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Characters/CPropGulpo.h"
+#include "Characters/GulpoStatesBDoing.h"
+#include "Characters/GulpoStatesClimb.h"
 #include "Characters/GulpoStateStubs.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -58,7 +60,7 @@ TEST_F(Hero, TheTwentyEightStatesAreMadeInOrderWithTheirNames)
             EXPECT_EQ((*gulpo->StateSlot(i))->m_nameCRC, bkStringLwrCRC(names[i], 0)) << names[i];
         }
     }
-    EXPECT_EQ(static_cast<CGulpoStateBDoingJourney*>(gulpo->m_pStateBDoingJourney)->m_first, 1);
+    EXPECT_EQ(static_cast<CGulpoStateBDoingJourney*>(gulpo->m_pStateBDoingJourney)->m_bPlayerActs, 1);
 }
 
 TEST_F(Hero, TheRecordsHoldTheTunablesFieldByFieldAndRecord28StaysEmpty)

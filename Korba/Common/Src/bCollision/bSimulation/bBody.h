@@ -215,6 +215,10 @@ void bcBodyEnable(_TBBody* body, int force);
 void bcBodyDisable(_TBBody* body, int keepLink, int stayAsleep, int force);
 
 // ------------------------------------------------------------------ pose
+// The size of the body's collision primitive, by its kind: a sphere's
+// radius, a capsule's length (upright or turned); 0 for any other kind and
+// for a body without a geometry or a primitive.
+float bcBodyPrimitiveSize(const _TBBody* body);
 // The point of the reference type into out (w = 1); an unknown type writes
 // nothing.
 void bcBodyGetPosition(const _TBBody* body, float* out, EBBodyPositionRefType ref);

@@ -157,3 +157,20 @@ void bcBodySetWorldCollisionGeometry(_TBBody* body, float* position, float* orie
     bBodySetWorldCollisionGeometry(body, geom, body->worldGeometry, position ? position : body->position,
                                    orientation ? orientation : body->orientation, nullptr, nullptr);
 }
+
+float bcBodyPrimitiveSize(const _TBBody* body)
+{
+    const _TBCollisionGeometry* geometry = body ? body->geometry : nullptr;
+    if (!geometry || !geometry->data.data)
+        return 0.0f;
+    switch (geometry->type) {
+    case BBODYTYPE_SPHERE:
+        return geometry->data.sphere->radius;
+    case BBODYTYPE_AACAPSULE:
+        return geometry->data.aaCapsule->length;
+    case BBODYTYPE_CAPSULE:
+        return geometry->data.capsule->length;
+    default:
+        return 0.0f;
+    }
+}

@@ -317,3 +317,39 @@ TEST_F(Operations, TheGeometryAndItsWorldCopy)
 }
 
 }   // namespace
+
+namespace {
+
+// The primitive's size by kind, read through the record of that kind: the
+// sphere's radius, either capsule's length, never the bytes of another kind.
+TEST(BodyPrimitiveSize, ByKindAndZeroWithoutAPrimitive)
+{
+    _TBCollisionSphere sphere = {{0, 0, 0, 1}, 42.0f};
+    _TBCollisionAACapsule upright = {{0, 0, 0, 1}, 5.0f, 300.0f};
+    _TBCollisionCapsule turned = {{0, 0, 0, 1}, {0, 0, 0, 1}, 8.0f, 180.0f};
+    _TBCollisionAABox box = {};
+    const struct {
+        EBBodyType type;
+        void* primitive;
+        float size;
+    } cases[] = {
+        {BBODYTYPE_SPHERE, &sphere, 42.0f},
+        {BBODYTYPE_AACAPSULE, &upright, 300.0f},
+        {BBODYTYPE_CAPSULE, &turned, 180.0f},
+        {BBODYTYPE_AABOX, &box, 0.0f},
+        {BBODYTYPE_CAPSULE, nullptr, 0.0f},
+    };
+    for (const auto& c : cases) {
+        _TBCollisionGeometry geometry = {};
+        geometry.type = c.type;
+        geometry.data.data = c.primitive;
+        _TBBody body = {};
+        body.geometry = &geometry;
+        EXPECT_EQ(bcBodyPrimitiveSize(&body), c.size) << int(c.type);
+    }
+    _TBBody bare = {};
+    EXPECT_EQ(bcBodyPrimitiveSize(&bare), 0.0f);
+    EXPECT_EQ(bcBodyPrimitiveSize(nullptr), 0.0f);
+}
+
+}   // namespace
