@@ -4,34 +4,42 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "bDisplay/bPrimitive.h"
 #include "feCore/CFSharedVertexBuffer.h"
+#include "frRuntime/CFWorldNodeProp.h"
 
 namespace {
 
 char EFFECTS_BUFFER_TAG[] = "3D Verts";
 
-// The world whose buffer effects draw into; null without a level world.
-CGameMode_World* LevelWorld()
+// The world whose buffer effects draw into; null without a level world. A
+// level whose world is absent from the disc holds no nodes and no buffer:
+// the effects drawn then are a start-up world's (`world=` over a disc without
+// that level), and they draw through the buffer of the world drawing them.
+CFMode_World* LevelWorld()
 {
     const CMode_Game* game = CMode_Game::Get();
-    return game ? game->m_pLevelWorld : nullptr;
+    CGameMode_World* const level = game ? game->m_pLevelWorld : nullptr;
+    if (level && level->GetState() == FWORLDSTATE_SCRIPTPARSEFAILED)
+        if (CFMode_World* drawing = frCurrentWorld(nullptr))
+            return drawing;
+    return level;
 }
 
 }   // namespace
 
 _TBPrimVertex* CEffectManager::LockEffectsBuffer3D(int* free)
 {
-    CGameMode_World* const world = LevelWorld();
+    CFMode_World* const world = LevelWorld();
     return world ? static_cast<_TBPrimVertex*>(world->Lock3DVertexBuffer(free, 0)) : nullptr;
 }
 
 void CEffectManager::UnlockAndDrawEffectsBuffer3D(int count, int primitive, int)
 {
-    if (CGameMode_World* world = LevelWorld())
+    if (CFMode_World* world = LevelWorld())
         world->UnlockAndDraw3DVertexBuffer(count, primitive, EFFECTS_BUFFER_TAG);
 }
 
 void CEffectManager::DrawPrimEffectsBuffer3D(int count, int primitive, int advance)
 {
-    if (CGameMode_World* world = LevelWorld())
+    if (CFMode_World* world = LevelWorld())
         world->Shared3DVertexBuffer().DrawFromCursor(count, primitive, advance);
 }

@@ -15,6 +15,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsScalar.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFSystem.h"
@@ -33,6 +34,10 @@ struct DemoLevelEnv : DemoDiscEnv {
         fePackageHandler->fMemoryMargin = 0;
         CFSystem::deltaT60ths = 1.0f;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        // The root mode draws the noise tables from the program's random
+        // sequence: it starts where a fresh program's does, whatever tests
+        // ran before in this process.
+        bHoldRand = 1;
         game = new ("File", 0, BALLOC_GAME) CMode_Game;
     }
     void TearDown() override

@@ -256,13 +256,14 @@ TEST_F(DemoPhysics, BodiesFloatTheDoorSwingsTheHingeSnapsTheChainSwaysAndTheDoll
     EXPECT_LT(least, -40.0f);
     EXPECT_LT(most, 70.0f);
     EXPECT_GT(least, -70.0f);
-    // The weight dropped from 100 lands on the right box after about 20
-    // frames and snaps the hinge; the box falls to the floor (half its
-    // height, 5). The broken joint leaves its simulation.
-    EXPECT_GT(gWorks.snapFrame, 15);
-    EXPECT_LT(gWorks.snapFrame, 40);
-    EXPECT_FALSE(gWorks.snapListed);
-    EXPECT_NEAR(gWorks.heights["HingeRight"].back(), 5.0f, 0.5f);
+    // The weight sleeps above the hinged bars until the cut ten seconds in
+    // (DemoScriptActions sees it snap the hinge): till then the breakable
+    // hinge holds the right box off the floor, sagging on its soft limit
+    // below the 40 it was built at, far above the 5 it falls to once broken.
+    EXPECT_EQ(gWorks.snapFrame, -1);
+    EXPECT_TRUE(gWorks.snapListed);
+    EXPECT_GT(gWorks.heights["HingeRight"].back(), 25.0f);
+    EXPECT_LT(gWorks.heights["HingeRight"].back(), 40.0f);
     // The chain, level at first (its end at 97), swings down and back
     // through the hook's side, held by one link to its first box all along.
     ASSERT_GE(gWorks.chainEndX.size(), 200u);

@@ -4,7 +4,8 @@
 // landing shakes the camera once, the title slides down into place and
 // pulses, BallA hops every 4 seconds and the Wanderer keeps to its path;
 // ten seconds in the camera turns to the joints and systems, where the Door
-// is pushed to swing and the Pool's crate to bob.
+// is pushed to swing, the Pool's crate to bob and the sleeping Weight drops
+// onto the breakable hinge, which snaps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "feCore/fMain.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeOverlay.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
@@ -46,6 +48,10 @@ struct Frame {
     bool works = false;        // the world looks through the camera over the joints and systems
     float doorDegrees = 0.0f;  // the Door's turn about y
     float crateY = 0.0f;       // the Pool's crate's height
+    float weightY = 0.0f;      // the Weight's height
+    bool snapBroken = false;   // the breakable hinge under it has broken
+    bool snapListed = false;   // and is still in its simulation
+    float barY = 0.0f;         // the right box it held
 };
 std::vector<Frame> gFrames;
 
@@ -93,6 +99,13 @@ public:
                 frame.doorDegrees = 2.0f * std::atan2(door->orientation[1], door->orientation[3]) * 57.29578f;
             if (_TBBody* crate = Body(world, "PoolCrate"))
                 frame.crateY = crate->position[1];
+            if (_TBBody* weight = Body(world, "Weight"))
+                frame.weightY = weight->position[1];
+            auto* snap = dynamic_cast<CFWorldNodeJoint*>(world->FindNode("Snap", nullptr, 1));
+            frame.snapBroken = snap && snap->fJoint && !(snap->fJoint->flags & BJOINTFLAG_ACTIVE);
+            frame.snapListed = snap && snap->fJoint && snap->fJoint->simulation;
+            if (_TBBody* bar = Body(world, "HingeRight"))
+                frame.barY = bar->position[1];
             gFrames.push_back(frame);
         }
     }
@@ -178,6 +191,24 @@ TEST_F(DemoScriptActions, LandingsCountOnceSecondsTickAndTheCameraShakesOnce)
     EXPECT_GT(most - least, 20.0f) << least << " " << most;
     EXPECT_LT(lowest, 33.0f);
     EXPECT_NEAR(gFrames.back().crateY, 35.2f, 1.0f);
+    // The Weight sleeps 100 up until the cut drops it (at 300 a second, then
+    // falling) and the hinge holds the right box till then: 55 above the
+    // box's top (45), it lands after about 9 frames (55 = 300 t + 490 t^2:
+    // t = 0.155 s) and snaps the hinge.
+    size_t snapped = cut;
+    while (snapped < gFrames.size() && !gFrames[snapped].snapBroken)
+        snapped++;
+    for (size_t i = 0; i < cut; ++i)
+        if (gFrames[i].weightY != 0.0f) {
+            ASSERT_EQ(gFrames[i].weightY, 100.0f) << i;
+            ASSERT_FALSE(gFrames[i].snapBroken) << i;
+        }
+    EXPECT_GT(snapped, cut + 6);
+    EXPECT_LT(snapped, cut + 20);
+    // The broken joint leaves its simulation; the box falls to the floor (half its height, 5).
+    EXPECT_GT(gFrames[cut - 1].barY, 25.0f) << "held up till the cut";
+    EXPECT_FALSE(gFrames.back().snapListed);
+    EXPECT_NEAR(gFrames.back().barY, 5.0f, 0.5f);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos);
 }
 

@@ -527,7 +527,7 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
 }
 
 // The joints, systems and the pool seen from behind the flight's start, the
-// systems showing their shapes: the Hook, the Weight, the hinged bars and
+// systems showing their shapes: the Hook, the sleeping Weight, the hinged bars and
 // the Posts in their own colours, the rag doll's capsules red checkered with
 // white. Two frames match stored pictures, 100 frames apart.
 // Then the package of the systems' data goes and comes back three times, and
@@ -565,6 +565,13 @@ TEST_F(DemoWorld, TheJointsAndSystemsShowTheirBodiesAndComeBackWithTheirData)
         const std::vector<int> post = at(shown, -60, 15, -470);
         EXPECT_GT(post[0], 150) << post[0] << " " << post[1] << " " << post[2];
         EXPECT_LT(std::abs(post[0] - post[2]), 30);
+        // The Weight (green, 120 200 120) sleeps at (5, 100, -420) until the
+        // cut ten seconds in: column 256 + 256 x 55 / 130 = 364, row 224 -
+        // 298.7 x 30 / 130 = 155.
+        ASSERT_FALSE(DemoScreenCovers(364, 155));
+        const std::vector<int> weight = at(shown, 5, 100, -420);
+        EXPECT_GT(weight[1], weight[0] + 30) << weight[0] << " " << weight[1] << " " << weight[2];
+        EXPECT_GT(weight[1], weight[2] + 30);
         // The doll's torso capsule (radius 30, 14 columns or more across),
         // red checkered with white over what lies behind it: a red quad lies
         // within 4 columns and rows of where its body stands.

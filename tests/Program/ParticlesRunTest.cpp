@@ -8,25 +8,12 @@
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='ParticlesRun.*'
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "Platform/plWindow.h"
-#include "ProgramRun.h"
+#include "RunPictures.h"
 
 namespace {
-
-constexpr int kRunWidth = 512, kRunHeight = 448;
-
-struct RunPicture {
-    std::vector<uint8_t> rgba;
-    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * kRunWidth + size_t(x)) * 4]; }
-};
 
 // The centre of the pixels of one half of the view's upper part that pass the test.
 template <class Test>
@@ -47,60 +34,14 @@ std::pair<double, double> Centroid(const RunPicture& picture, int x0, int x1, Te
     return n ? std::pair{sx / n, sy / n} : std::pair{0.0, 0.0};
 }
 
-class ParticlesRun : public testing::TestWithParam<const char*> {
+class ParticlesRun : public RunPictures {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path() /
-                 ("gulpovia-particles-" + std::string(GetParam()) + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    RunPicture Frame(int frame) const { return {ReadDumpedFrame(folder, frame)}; }
-
-    // The frame against the stored picture, every channel within 2. The
-    // binary form writes it; the text form reads its numbers from text, whose
-    // last bits may round apart, so the edge of a mote or a drop may fall on
-    // a neighbouring pixel: a few dozen channels may differ more there.
-    RunPicture Check(int frame, const char* stored) const
-    {
-        RunPicture shown = Frame(frame);
-        const std::filesystem::path path = std::filesystem::path(GULPO_TEST_DATA_DIR) / "demo" / stored;
-        if (std::getenv("GULPO_UPDATE_PICTURES") && std::string(GetParam()) == "particles") {
-            EXPECT_TRUE(plWritePNG(path.c_str(), kRunWidth, kRunHeight, shown.rgba.data()));
-            return shown;
-        }
-        int width = 0, height = 0;
-        std::vector<uint8_t> expected;
-        EXPECT_TRUE(plReadPNG(path.c_str(), &width, &height, &expected)) << path;
-        if (width != kRunWidth || height != kRunHeight)
-            return shown;
-        int bad = 0, worst = 0;
-        for (size_t i = 0; i < shown.rgba.size(); i++) {
-            if (i % 4 == 3)
-                continue;
-            const int difference = std::abs(int(shown.rgba[i]) - int(expected[i]));
-            worst = std::max(worst, difference);
-            bad += difference > 2;
-        }
-        const bool text = std::string(GetParam()) != "particles";
-        EXPECT_LE(bad, text ? 64 : 0) << stored << ": worst difference " << worst;
-        return shown;
-    }
-
-    std::filesystem::path folder;
+    ParticlesRun() : RunPictures("particles") {}
 };
 
 TEST_P(ParticlesRun, TheEffectsShowAroundTheFlyingCamera)
 {
-    const ProgramRun run = RunProgram(std::string("--frames 900 --disc ") + ENGINE_DISC_PATH + " --hostdir " +
-                                      folder.string() + " --dump-frames " + folder.string() +
-                                      " world=levels/demo/" + GetParam());
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    RunWorld(900);
     // Halfway down the floor, the vent puffing; later, the camera past the floor.
     const RunPicture middle = Check(360, "particles_middle.png");
     const RunPicture late = Check(600, "particles_late.png");

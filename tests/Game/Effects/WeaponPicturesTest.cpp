@@ -48,12 +48,31 @@ struct WeaponPictures : ParticleTest {
     static void CheckPixels(const char* picture, std::initializer_list<WeaponPixel> pixels)
     {
         bCheckPicture(picture, 2);
+        ExpectPixels(picture, pixels);
+    }
+    static void ExpectPixels(const char* what, std::initializer_list<WeaponPixel> pixels)
+    {
         for (const WeaponPixel& p : pixels) {
             uint8_t pixel[4];
             plGXReadEFB(p.x, p.y, 1, 1, pixel);
             for (int channel = 0; channel < 3; channel++)
-                EXPECT_NEAR(pixel[channel], p.colour[channel], 4) << picture << " at " << p.x << ", " << p.y;
+                EXPECT_NEAR(pixel[channel], p.colour[channel], 4) << what << " at " << p.x << ", " << p.y;
         }
+    }
+    // The muzzle of the two pictures below, at (-150, 0, 600): flash quads in
+    // red and green, the core in blue, each of alpha 64 (adding 50, kept as 48).
+    static WsNodeRecord PictureMuzzle()
+    {
+        static const float at[3] = {-150.0f, 0.0f, 600.0f};
+        return Record("Muzzle", "CDorranGunMuzzleEffect", "DorranGunMuzzleEffect",
+                      {{"fFlashSize", 0.5},
+                       {"fConeInnerRadius", 1.0},
+                       {"fConeOuterRadius", 1.2},
+                       {"fMuzzleConeLength", 0.0},
+                       {"fMuzzleColourA", {100, 0, 0, 64}},
+                       {"fMuzzleColourB", {0, 100, 0, 64}},
+                       {"fMuzzleColourC", {0, 0, 100, 64}}},
+                      at);
     }
     // The screen column of a point.
     static int Column(float x, float z) { return int(256.0f + x / z * kPictureScale); }
@@ -144,28 +163,24 @@ TEST_F(WeaponPictures, TheBombAndItsBlast)
 // and the narrow one 71 more: (69, 138, 109) on the axis; 4.5 pixels off it
 // (7.4 units: past the narrow streak's half of 6, inside the wide one's 9)
 // only the wide one's (0, 65, 40); 8 pixels off, black.
-TEST_F(WeaponPictures, TheMuzzleFlashAndABullet)
+// Half-way through its flash, unturned.
+void MidFlash(CDorranGunMuzzleEffect* muzzle)
 {
-    const float muzzleAt[3] = {-150.0f, 0.0f, 600.0f};
-    const float bulletAt[3] = {150.0f, 0.0f, 600.0f};
-    LoadLevel({Record("Muzzle", "CDorranGunMuzzleEffect", "DorranGunMuzzleEffect",
-                      {{"fFlashSize", 0.5},
-                       {"fConeInnerRadius", 1.0},
-                       {"fConeOuterRadius", 1.2},
-                       {"fMuzzleConeLength", 0.0},
-                       {"fMuzzleColourA", {100, 0, 0, 64}},
-                       {"fMuzzleColourB", {0, 100, 0, 64}},
-                       {"fMuzzleColourC", {0, 0, 100, 64}}},
-                      muzzleAt),
-               Record("Bullet", "CDorranGunBulletEffect", "DorranGunBulletEffect", {}, bulletAt)});
-    auto* muzzle = dynamic_cast<CDorranGunMuzzleEffect*>(Find("Muzzle"));
-    auto* bullet = dynamic_cast<CDorranGunBulletEffect*>(Find("Bullet"));
-    ASSERT_NE(muzzle, nullptr);
-    ASSERT_NE(bullet, nullptr);
     muzzle->m_timer = 0.1f;
     muzzle->m_scale = 1.0f;
     muzzle->m_spin1 = 0.0f;
     muzzle->m_spin2 = 3.1415927f;
+}
+
+TEST_F(WeaponPictures, TheMuzzleFlashAndABullet)
+{
+    const float bulletAt[3] = {150.0f, 0.0f, 600.0f};
+    LoadLevel({PictureMuzzle(), Record("Bullet", "CDorranGunBulletEffect", "DorranGunBulletEffect", {}, bulletAt)});
+    auto* muzzle = dynamic_cast<CDorranGunMuzzleEffect*>(Find("Muzzle"));
+    auto* bullet = dynamic_cast<CDorranGunBulletEffect*>(Find("Bullet"));
+    ASSERT_NE(muzzle, nullptr);
+    ASSERT_NE(bullet, nullptr);
+    MidFlash(muzzle);
     for (CFTransform* transform : {bullet->fTransform, bullet->fNextTransform}) {
         transform->fOrientation[1] = 0.70710677f;
         transform->fOrientation[3] = 0.70710677f;
@@ -183,6 +198,25 @@ TEST_F(WeaponPictures, TheMuzzleFlashAndABullet)
                                                   {middle, 224, {69, 138, 109}},
                                                   {middle, 228, {0, 65, 40}},
                                                   {middle, 232, {0, 0, 0}}});
+}
+
+// A muzzle whose buffer could not be made (no display to make it for, as it
+// loads) leaves its flash quads and cones out and still draws its core: at
+// its centre (165, 224) only the core's blue 48, and 20 pixels right, where
+// the picture above has the quads' (48, 48, 0), black.
+TEST_F(WeaponPictures, AMuzzleWithoutItsBufferDrawsOnlyItsCore)
+{
+    const int32_t started = bDisplayInfo.started;
+    bDisplayInfo.started = 0;
+    LoadLevel({PictureMuzzle()});
+    bDisplayInfo.started = started;
+    auto* muzzle = dynamic_cast<CDorranGunMuzzleEffect*>(Find("Muzzle"));
+    ASSERT_NE(muzzle, nullptr);
+    EXPECT_EQ(muzzle->m_pVertexBuffer, nullptr);
+    MidFlash(muzzle);
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    muzzle->Render_Foreground(nullptr);
+    ExpectPixels("the core alone", {{165, 224, {0, 0, 48}}, {185, 224, {0, 0, 0}}});
 }
 
 // The laser from (-100, 0, 1000) 200 along x, half-width 20, in
