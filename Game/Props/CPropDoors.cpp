@@ -24,6 +24,7 @@
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFMode_World.h"
 
 const char* const g_doorAnims[DOORANIM_COUNT] = {"doorunlock",     "doorlock",      "dooropenstart",
                                                  "dooropenloop",   "dooropenend",   "doorclosestart",

@@ -8,6 +8,7 @@
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFResourceHandler.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFMode_World.h"
 
 const char* const g_keypadAnims[2] = {"lock", "unlock"};
 

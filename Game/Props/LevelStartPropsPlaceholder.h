@@ -8,7 +8,6 @@ class CBaseWorld;
     struct name {                                         \
         static void GlobalInitAtLevelStart(CBaseWorld*) {} \
     };
-LEVELSTART_PLACEHOLDER(CPropKeyCollectible)
 LEVELSTART_PLACEHOLDER(CPropRedCrystal)
 LEVELSTART_PLACEHOLDER(CPropGulpoTrophy)
 LEVELSTART_PLACEHOLDER(CPropCardCollectible)

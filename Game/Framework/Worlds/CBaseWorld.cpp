@@ -12,6 +12,7 @@
 #include "Props/CFruitCollectible.h"
 #include "Props/CHealthCollectible.h"
 #include "Props/CPropPowerPellet.h"
+#include "Props/CPropKeyCollectible.h"
 #include "Props/LevelStartPropsPlaceholder.h"
 #include "bDisplay/bView.h"
 #include "bKernel/bString.h"
