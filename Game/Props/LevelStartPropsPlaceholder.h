@@ -9,6 +9,4 @@ class CBaseWorld;
         static void GlobalInitAtLevelStart(CBaseWorld*) {} \
     };
 LEVELSTART_PLACEHOLDER(CPropRedCrystal)
-LEVELSTART_PLACEHOLDER(CPropGulpoTrophy)
-LEVELSTART_PLACEHOLDER(CPropCardCollectible)
 #undef LEVELSTART_PLACEHOLDER

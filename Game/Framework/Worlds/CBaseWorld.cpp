@@ -13,6 +13,7 @@
 #include "Props/CHealthCollectible.h"
 #include "Props/CPropPowerPellet.h"
 #include "Props/CPropKeyCollectible.h"
+#include "Props/CardPickUps.h"
 #include "Props/LevelStartPropsPlaceholder.h"
 #include "bDisplay/bView.h"
 #include "bKernel/bString.h"
