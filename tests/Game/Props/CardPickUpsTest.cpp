@@ -10,6 +10,7 @@
 #include "Game/Props/PickUpTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CKeyCollectible.h"
+#include "Props/CPropRedCrystal.h"
 #include "Props/CPropTreasureChestCollectible.h"
 #include "Props/CardPickUps.h"
 #include "bKernel/bString.h"
@@ -119,6 +120,28 @@ TEST_F(CardPickUps, AChestCountsThePillsItsManagerCountsAndPlaysItsSound)
     for (const std::string& call : sounds->calls)
         played = played || call.find(std::to_string(bkStringCRC("s_ge_treasure_chest.wav", 0))) != std::string::npos;
     EXPECT_TRUE(played);
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(CardPickUps, ACrystalShowsItsTypesEffectAndClearsItsLightingBits)
+{
+    struct Case {
+        int type;
+        const char* effect;
+    } cases[] = {{1, "FX_Ruby"}, {23, "FX_Amber"}, {24, "FX_Sapphire"}, {7, "FX_Ruby"}, {-3, "FX_Ruby"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(CPropRedCrystal::EffectName(c.type), c.effect) << c.type;
+    auto* crystal = Make<CPropRedCrystal>(NewClass<CECRedCrystal>(), 1);
+    EXPECT_EQ(crystal->fPollingFlags & 0x18000000u, 0u);
+    // Without an effect manager there is no effect; enabling, showing and taking it are safe.
+    crystal->EnableNode(1);
+    crystal->ShowNode(1);
+    crystal->Collected(0);
+    EXPECT_EQ(manager->m_collected[1], 1);
+    EXPECT_EQ(crystal->m_crystalEffect.serial, 0u);
 }
 
 }   // namespace
