@@ -337,57 +337,58 @@ void CPropDoors::ShowKeypads(bool locked)
             locked ? keypad->ShowLocked() : keypad->ShowUnlocked();
 }
 
+int CPropDoors::StartSlide(int32_t from, uint32_t anim, int32_t to, int32_t& pending, float time,
+                           CFSoundResource* loop)
+{
+    if (!Class() || m_doorState != from)
+        return 0;
+    PlayDoorAnim(anim);
+    m_doorState = to;
+    pending = 1;
+    m_moveTimer = time;
+    if (loop)
+        loop->Start();
+    return 1;
+}
+
+int CPropDoors::StartLockChange(int32_t from, uint32_t anim, int32_t to, uint32_t sound)
+{
+    if (!Class() || m_doorState != from)
+        return 0;
+    PlayDoorAnim(anim);
+    m_doorState = to;
+    if (fTransform)
+        m_soundUser.PlayPropSound(sound, fTransform->fPosition);
+    return 1;
+}
+
 int CPropDoors::OpenDoors()
 {
     const CECDoors* ec = Class();
-    if (!ec || m_doorState != DOOR_CLOSED)
+    if (!ec || !StartSlide(DOOR_CLOSED, m_animOpenStart, DOOR_OPENING, m_openStartPending, ec->fOpenTime, m_pOpenSound))
         return 0;
-    PlayDoorAnim(m_animOpenStart);
-    m_doorState = DOOR_OPENING;
-    m_openStartPending = 1;
-    m_moveTimer = ec->fOpenTime;
     SetExtent(m_openBoundsMin, m_openBoundsMax);
-    if (m_pOpenSound)
-        m_pOpenSound->Start();
     return 1;
 }
 
 int CPropDoors::CloseDoors()
 {
     const CECDoors* ec = Class();
-    if (!ec || m_doorState != DOOR_OPEN)
-        return 0;
-    PlayDoorAnim(m_animCloseStart);
-    m_doorState = DOOR_CLOSING;
-    m_closeStartPending = 1;
-    m_moveTimer = ec->fCloseTime;
-    if (m_pCloseSound)
-        m_pCloseSound->Start();
-    return 1;
+    return ec ? StartSlide(DOOR_OPEN, m_animCloseStart, DOOR_CLOSING, m_closeStartPending, ec->fCloseTime,
+                           m_pCloseSound)
+              : 0;
 }
 
 int CPropDoors::UnlockDoors()
 {
     const CECDoors* ec = Class();
-    if (!ec || m_doorState != DOOR_LOCKED)
-        return 0;
-    PlayDoorAnim(m_animUnlock);
-    m_doorState = DOOR_UNLOCKING;
-    if (fTransform)
-        m_soundUser.PlayPropSound(ec->fUnlockSound, fTransform->fPosition);
-    return 1;
+    return ec ? StartLockChange(DOOR_LOCKED, m_animUnlock, DOOR_UNLOCKING, ec->fUnlockSound) : 0;
 }
 
 int CPropDoors::LockDoors()
 {
     const CECDoors* ec = Class();
-    if (!ec || m_doorState != DOOR_CLOSED)
-        return 0;
-    PlayDoorAnim(m_animLock);
-    m_doorState = DOOR_LOCKING;
-    if (fTransform)
-        m_soundUser.PlayPropSound(ec->fLockSound, fTransform->fPosition);
-    return 1;
+    return ec ? StartLockChange(DOOR_CLOSED, m_animLock, DOOR_LOCKING, ec->fLockSound) : 0;
 }
 
 void CPropDoors::Update()

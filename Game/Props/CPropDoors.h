@@ -148,6 +148,11 @@ private:
     bool KindAllowed() const;
     // The node's bounds along the slide axis.
     void SetExtent(float lo, float hi);
+    // From the state: the animation, the new state, its start pending, the move's time and its loop; 1 when it
+    // started.
+    int StartSlide(int32_t from, uint32_t anim, int32_t to, int32_t& pending, float time, CFSoundResource* loop);
+    // From the state: the animation, the new state and the sound; 1 when it started.
+    int StartLockChange(int32_t from, uint32_t anim, int32_t to, uint32_t sound);
     // Plays the door's animation once when the actor's animations are loaded.
     void PlayDoorAnim(uint32_t crc);
     // Whether the animation still plays (false without animations).

@@ -203,17 +203,8 @@ TEST_F(Doors, ACheckpointKeepsTheDoorAtRest)
         CPropDoors* saved = Door(c.start, 2);
         c.act(*this, saved);
         CPropDoors* loaded = Door(DOOR_OPEN, 0);
-        char buffer[128] = {};
-        char* cursor = buffer;
-        UtilWriteFloat(&cursor, 7.5f);   // the record before
-        char* start = cursor;
-        EXPECT_EQ(saved->SaveNode(&cursor), 1);
-        const ptrdiff_t written = cursor - start;
-        cursor = buffer;
-        float before = 0.0f;
-        UtilReadFloat(&cursor, &before);
-        loaded->LoadNode(&cursor);
-        EXPECT_EQ(cursor - start, written) << c.name;
+        SCOPED_TRACE(c.name);
+        SaveAndLoadAfterARecord(saved, loaded);
         EXPECT_EQ(loaded->m_doorState, c.saved) << c.name;
         EXPECT_EQ(loaded->m_openMode, 2) << c.name;
         EXPECT_FLOAT_EQ(loaded->m_proximityRadiusSquared, 90000.0f) << c.name;

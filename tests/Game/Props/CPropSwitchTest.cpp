@@ -170,18 +170,7 @@ TEST_F(Switches, TheRecordRoundTripsAfterAnotherRecord)
     Touch(saved);
     Run(saved, 1, 0.075f);
     CPropSwitch* loaded = Switch(0, false, 2.0f);
-    char buffer[256] = {};
-    char* cursor = buffer;
-    UtilWriteInt(&cursor, 0x5EC0);   // the record before
-    char* start = cursor;
-    EXPECT_EQ(saved->SaveNode(&cursor), 1);
-    const ptrdiff_t written = cursor - start;
-    cursor = buffer;
-    int before = 0;
-    UtilReadInt(&cursor, &before);
-    loaded->LoadNode(&cursor);
-    EXPECT_EQ(before, 0x5EC0);
-    EXPECT_EQ(cursor - start, written);
+    const ptrdiff_t written = SaveAndLoadAfterARecord(saved, loaded);
     EXPECT_EQ(loaded->m_state, SWITCH_SINKING);
     EXPECT_FLOAT_EQ(loaded->m_moveTimer, 0.075f);
     EXPECT_FLOAT_EQ(loaded->m_coolDown, 1.0f - 0.075f);
@@ -189,8 +178,11 @@ TEST_F(Switches, TheRecordRoundTripsAfterAnotherRecord)
 
     // Cut short before the height: what it holds is read, the body stays where it is.
     CPropSwitch* cut = Switch(0);
-    cursor = start;
-    const char* end = SetCheckpointRecordEnd(start + (written - 4));
+    char buffer[64] = {};
+    char* cursor = buffer;
+    saved->SaveNode(&cursor);
+    cursor = buffer;
+    const char* end = SetCheckpointRecordEnd(buffer + (written - 4));
     cut->LoadNode(&cursor);
     SetCheckpointRecordEnd(end);
     EXPECT_EQ(cut->m_state, SWITCH_SINKING);

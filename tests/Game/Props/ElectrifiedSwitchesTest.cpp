@@ -124,22 +124,15 @@ TEST_F(ElectrifiedSwitches, TheRecordComesBeforeTheBasesAndRoundTrips)
     Zap(saved), Zap(saved), Zap(saved);
     Run(saved, 1, 0.1f);
     CPropElectrifiedTimedCollectible* loaded = Switch(1);
-    char buffer[256] = {};
-    char* cursor = buffer;
-    UtilWriteChar(&cursor, 'x');   // the record before
-    char* start = cursor;
-    EXPECT_EQ(saved->SaveNode(&cursor), 1);
-    const ptrdiff_t written = cursor - start;
-    cursor = buffer;
-    char before = 0;
-    UtilReadChar(&cursor, &before);
-    loaded->LoadNode(&cursor);
-    EXPECT_EQ(cursor - start, written);
+    SaveAndLoadAfterARecord(saved, loaded);
     EXPECT_EQ(loaded->m_state, ELECTRIFIED_CHARGING);
     EXPECT_NEAR(loaded->m_charge, 0.02f, 1e-6f);
+    char buffer[64] = {};
+    char* cursor = buffer;
+    saved->SaveNode(&cursor);
     float first = 0.0f;
-    char* head = start;
-    UtilReadFloat(&head, &first);
+    cursor = buffer;
+    UtilReadFloat(&cursor, &first);
     EXPECT_FLOAT_EQ(first, saved->m_timeLeft) << "the time left leads the record";
 }
 
