@@ -18,6 +18,7 @@
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 
 CFWorldNode* CPropKeyCollectible::ms_pCollectionEffect = nullptr;
 
@@ -60,8 +61,8 @@ void CPropKeyCollectible::PostLoadFixup(CFMode_World* world, int pass)
     m_keyIconType = int32_t(ec->fKeyKind);
     if (m_pLock)
         m_pLock->CountKey();
-    auto* keyObject = dynamic_cast<CPropObjectBase*>(ec->fKeyObject.node);
-    if (!keyObject || !keyObject->IsClass(FENTITYCLASSID_PROPBODYBASE)) {
+    auto* keyObject = dynamic_cast<CFWorldNodeSimulationObject*>(ec->fKeyObject.node);
+    if (!keyObject || !keyObject->fEntityClass || !keyObject->fEntityClass->HasClass(FENTITYCLASSID_PROPBODYBASE)) {
         if (ec->fKeyObject.node)
             DebugMessage("key object referenced by %s doesn't descend from a prop body base, this is very very bad!",
                          fName);
@@ -153,7 +154,7 @@ void CPropKeyCollectible::Update()
                 m_pKeyObject->fTransform->SetPosition(at);
         }
     } else if (m_keyState == KEY_UNLOCKING) {
-        if (!m_pKeyObject || !m_pKeyObject->IsAnimPlaying())
+        if (!m_pKeyObject || !m_pKeyObject->fActorResource || !m_pKeyObject->fActorResource->IsAnimPlaying())
             SetKeyState(KEY_USED);
     }
     if (!m_fading)

@@ -12,6 +12,7 @@
 #include "Props/CCollectible.h"
 
 class CBaseWorld;
+class CFWorldNodeSimulationObject;
 class CPropLock;
 class CWorldNodeSpline;
 
@@ -54,7 +55,7 @@ public:
     float m_travelTimer = 0.0f;
     float m_fadeTimer = 0.0f;
     CWorldNodeSpline* m_pSpline = nullptr;
-    CPropObjectBase* m_pKeyObject = nullptr;
+    CFWorldNodeSimulationObject* m_pKeyObject = nullptr;
     CPropLock* m_pLock = nullptr;
     int32_t m_fading = 0;
     int32_t m_keyIconType = 0;

@@ -157,7 +157,7 @@ TEST_F(Locks, AKeyObjectTravelsTheSplineBackwardsAndFadesIn)
     std::vector<CPropKeyCollectible*> keys = Keys(lock, 1, spline, 2.0f);
     LastPass(keys);
     CPropKeyCollectible* key = keys[0];
-    CPropObjectBase* object = key->m_pKeyObject;
+    CFWorldNodeSimulationObject* object = key->m_pKeyObject;
     ASSERT_NE(object, nullptr);
     EXPECT_FALSE(object->fFlags & FWORLDNODE_SHOWN);
     EXPECT_TRUE(object->GetMainBody()->flags & BBODYFLAG_NOCOLLISION);
