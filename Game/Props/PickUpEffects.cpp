@@ -63,6 +63,12 @@ CFWorldNodeEffect* CarriedEffect(const SEffectHandle& handle)
     return effects && handle.serial ? effects->Resolve(handle) : nullptr;
 }
 
+void StopCarriedEffect(const SEffectHandle& handle)
+{
+    if (CFWorldNodeEffect* effect = CarriedEffect(handle))
+        PickUpEffectManager()->StopEffect(effect);
+}
+
 void ShowCarriedEffect(const SEffectHandle& handle, bool on)
 {
     if (CFWorldNodeEffect* effect = CarriedEffect(handle))

@@ -28,6 +28,8 @@ SEffectHandle StartCarriedEffect(const char* name, CCollectible* pickUp);
 CFWorldNodeEffect* CarriedEffect(const SEffectHandle& handle);
 // Shows and enables the copy, or hides and disables it.
 void ShowCarriedEffect(const SEffectHandle& handle, bool on);
+// Stops the copy while it lives (the manager deletes it).
+void StopCarriedEffect(const SEffectHandle& handle);
 // The copy moves to the pick-up.
 void PlaceCarriedEffect(const SEffectHandle& handle, CCollectible* pickUp);
 // Particles stop emitting (no-timeout cleared, duration 0), or start again (no-timeout, reset, shown, enabled).

@@ -11,6 +11,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/EnergyFountain.h"
+#include "Props/CElectrifiedTimedCollectibleManager.h"
 #include "Props/LevelManagersPlaceholder.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"

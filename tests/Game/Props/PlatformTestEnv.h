@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Framework/Util/UtilStream.h"
 #include "Game/Props/PickUpTestEnv.h"
 #include "Props/CPropSplinePlatform.h"
 #include "Props/CWorldNodeSpline.h"
@@ -144,6 +145,26 @@ struct PlatformTest : PickUpTest {
         cursor = buffer;
         loaded->LoadNode(&cursor);
         EXPECT_EQ(cursor - buffer, written);
+        return written;
+    }
+
+    // The same after another record in the stream: the record before is read back unchanged and the record
+    // read takes as many bytes as it wrote; the bytes written.
+    template <class Saved, class Loaded>
+    static ptrdiff_t SaveAndLoadAfterARecord(Saved* saved, Loaded* loaded)
+    {
+        char buffer[512] = {};
+        char* cursor = buffer;
+        UtilWriteInt(&cursor, 0x5EC0);
+        char* start = cursor;
+        EXPECT_EQ(saved->SaveNode(&cursor), 1);
+        const ptrdiff_t written = cursor - start;
+        cursor = buffer;
+        int before = 0;
+        UtilReadInt(&cursor, &before);
+        EXPECT_EQ(before, 0x5EC0);
+        loaded->LoadNode(&cursor);
+        EXPECT_EQ(cursor - start, written);
         return written;
     }
 
