@@ -51,13 +51,15 @@ void CFallingObjectManager::PostLoadFixup(CFMode_World* world, int pass)
             return nullptr;
         return dynamic_cast<CPropFallingObject*>(node);
     };
+    // The children form a ring from the first.
+    auto next = [this](CFWorldNode* child) { return child->fNextSibling == fFirstChild ? nullptr : child->fNextSibling; };
     int count = 0;
-    for (CFWorldNode* child = fFirstChild; child; child = child->fNextSibling)
+    for (CFWorldNode* child = fFirstChild; child; child = next(child))
         count += fallingChild(child) ? 1 : 0;
     if (count)
         m_pObjects = static_cast<CPropFallingObject**>(
             bkHeapCalloc(unsigned(count * sizeof(CPropFallingObject*)), 0, "File", 0, BALLOC_GAME));
-    for (CFWorldNode* child = fFirstChild; child && m_pObjects; child = child->fNextSibling)
+    for (CFWorldNode* child = fFirstChild; child && m_pObjects && m_numObjects < count; child = next(child))
         if (CPropFallingObject* object = fallingChild(child))
             m_pObjects[m_numObjects++] = object;
     const CECFallingObjectManager* ec = m_pManagerClass;

@@ -10,6 +10,8 @@
 #include "Enemies/CPropBossPlaceholder.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
+#include "GameSchema/fScriptBlocks.h"
+#include "GameSchema/fScriptHandlers.h"
 #include "Props/CPropDangerousObject.h"
 #include "Props/CPropDestructableObject.h"
 #include "bMaths/bMathsScalar.h"
@@ -221,6 +223,22 @@ TEST_F(Destructables, DeathModesFadeStayOrChangeNothing)
     EXPECT_EQ(Hit(odd, 1), 1);
     EXPECT_EQ(odd->m_deathState, DESTRUCTABLE_ALIVE) << "an unknown death mode changes no state";
     EXPECT_TRUE(odd->IsDead());
+}
+
+TEST_F(Destructables, TheScriptDestroysAPropOutrightAndAsksWhetherItIsDead)
+{
+    CRecordingDestructable* crate = Crate(Settings(5));
+    CFIsDestructableObjectDead asked;
+    asked.fObject.node = crate;
+    EXPECT_EQ(IsDestructableObjectDead(&asked), 0u);
+    CFDestroyDestructableObject destroy;
+    destroy.fObject.node = crate;
+    DestroyDestructableObject(&destroy);
+    EXPECT_EQ(crate->m_hitPoints, 0);
+    EXPECT_EQ(crate->m_deathState, DESTRUCTABLE_DEAD);
+    EXPECT_EQ(IsDestructableObjectDead(&asked), 1u);
+    asked.fObject.node = nullptr;
+    EXPECT_EQ(IsDestructableObjectDead(&asked), 0u) << "a missing node is not a dead prop";
 }
 
 TEST_F(Destructables, ShardsFlyAtTheShardSpeedFadeOverTheSecondHalfAndGo)
