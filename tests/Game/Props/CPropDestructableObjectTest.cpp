@@ -27,17 +27,6 @@ public:
     std::vector<unsigned int> swaps;
 };
 
-// A character recording the damage it is dealt.
-class CDestructableVictim : public CPropCharacter {
-public:
-    int Damage(SDamage* damage) override
-    {
-        taken.push_back(*damage);
-        return 1;
-    }
-    std::vector<SDamage> taken;
-};
-
 struct Destructables : PlatformTest {
     void TearDown() override
     {
@@ -344,7 +333,7 @@ TEST_F(Destructables, TheDamagingKindHurtsTheMainCharacterThatDestroysIt)
     auto* ec = Settings(2);
     ec->fDamageDealt = 2.7f;
     CRecordingDestructable* crate = Crate(ec);
-    auto* main = new ("File", 0, BALLOC_GAME) CDestructableVictim;
+    auto* main = new ("File", 0, BALLOC_GAME) CHurtCharacter;
     extraNodes.push_back(main);
     characters->m_pMainCharacter = main;
     Hit(crate, 1, nullptr, main);

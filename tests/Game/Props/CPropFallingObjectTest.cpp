@@ -12,17 +12,6 @@
 
 namespace {
 
-// A character recording the damage it is dealt.
-class CFallVictim : public CPropCharacter {
-public:
-    int Damage(SDamage* damage) override
-    {
-        taken.push_back(*damage);
-        return 1;
-    }
-    std::vector<SDamage> taken;
-};
-
 struct FallingObjects : PlatformTest {
     void TearDown() override
     {
@@ -149,7 +138,7 @@ TEST_F(FallingObjects, AProximityManagerDropsWhatTheCharacterStandsBelow)
     EXPECT_FLOAT_EQ(m->m_boxMax[0], 1100.0f);
     EXPECT_FLOAT_EQ(m->m_boxMin[1], 0.0f);
     EXPECT_FLOAT_EQ(m->m_boxMax[1], 500.0f);
-    auto* walker = new ("File", 0, BALLOC_GAME) CFallVictim;
+    auto* walker = new ("File", 0, BALLOC_GAME) CHurtCharacter;
     walker->InitNode();
     extra.push_back(walker);
     characters->m_pCurrentCharacter = walker;
@@ -184,7 +173,7 @@ TEST_F(FallingObjects, ALandingBreaksItHurtsACharacterOnceAndItComesBack)
     EXPECT_EQ(rock->m_fallState, FALLING_FALLING);
     EXPECT_TRUE(rock->GetMainBody()->flags & BBODYFLAG_MOVING);
 
-    auto* victim = new ("File", 0, BALLOC_GAME) CFallVictim;
+    auto* victim = new ("File", 0, BALLOC_GAME) CHurtCharacter;
     victim->fEntityClass = NewClass<CECCharacter>();
     extra.push_back(victim);
     _TBSimulationCollision hit = {};
