@@ -2,6 +2,7 @@
 
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropFallingObject.h"
 #include "bKernel/heap/bHeap.h"
