@@ -35,7 +35,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropBDoing.h"
 #include "Props/CPropRevRollPlate.h"
-#include "Props/HeroTouchedPropsPlaceholder.h"
+#include "Props/CPropDestructableObject.h"
 #include "bActor/bActorInstance.h"
 #include "bActor/bAnimTree.h"
 #include "bCollision/bCollisionSpace.h"
@@ -304,7 +304,8 @@ int CPropGulpo::PassThrough(CPropObjectBase* other, int result)
         return result;
     if (enemy && (!(enemy->fFlags & kEnabledNodeFlag) || enemy->InState(enemy->m_pDeathState)))
         return 0;
-    if (other->IsClass(FENTITYCLASSID_DESTRUCTABLEOBJECT) && DestructibleHitPoints(other) <= 0)
+    auto* destructible = dynamic_cast<CPropDestructableObject*>(other);
+    if (destructible && destructible->IsDead())
         return 0;
     return result;
 }

@@ -7,6 +7,7 @@
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropButtBouncePlatform.h"
+#include "bMaths/bMathsVector.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bMaths/bMathsVector.h"

@@ -8,6 +8,7 @@
 
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Framework/Player/SDamage.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
@@ -24,6 +25,17 @@ public:
         return 0;
     }
     std::vector<SDamage> damages;
+};
+
+// A character that records the damage it is dealt, taking all of it.
+class CHurtCharacter : public CPropCharacter {
+public:
+    int Damage(SDamage* damage) override
+    {
+        taken.push_back(*damage);
+        return 1;
+    }
+    std::vector<SDamage> taken;
 };
 
 struct PropTest : LevelWorldTest {
