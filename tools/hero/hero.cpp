@@ -332,7 +332,7 @@ const HeroEvent kEvents[] = {
     {"punch2", 10, "lfingers1", "animevent_playerattackend", ""},
     {"punch3", 4, "rfingers1", "animevent_playerattackstart", ""},
     {"punch3", 18, "rfingers1", "animevent_playerattackend", ""},
-    {"chompghost", 9, "mouth", "animevent_chompghost", ""},
+    {"chompghost", 9, "mouth", "animevent_chompghost", "1"},
 };
 
 

@@ -123,8 +123,8 @@ struct ChompLevel : DemoLevelEnv {
         return enemy;
     }
 
-    // Spawns the pool's four creatures, eats the classic pellet (50 points) and
-    // eats each creature in turn; the score after each when given.
+    // Spawns the pool's four creatures, eats the classic pellet and eats each
+    // creature in turn, checking the score after each.
     void EatFourCreatures(const int* totals)
     {
     spawner.SetupSpawner(4);
@@ -150,10 +150,8 @@ struct ChompLevel : DemoLevelEnv {
         }
         EXPECT_TRUE(ate) << i;
         EXPECT_EQ(creature->m_blueEaten, 1) << i;
-        if (totals) {
-            EXPECT_EQ(game->m_player.Score(), totals[i]) << i;
-            EXPECT_EQ(gulpo->m_ghostComboCount, i + 1);
-        }
+        EXPECT_EQ(game->m_player.Score(), totals[i]) << i;
+        EXPECT_EQ(gulpo->m_ghostComboCount, i + 1);
         PlaceHero(0.0f, 0.0f);
         Frames(5);
     }
@@ -238,17 +236,10 @@ TEST_F(ChompLevel, ADeathRestartsAtTheCheckpointWithALifeFewer)
     EXPECT_EQ(game->m_player.Lives(), 2);
 }
 
-// The classic pellet makes the pool's creatures edible; touching each in turn
-// he eats it (the eat-ghost state, the creature's eaten flag).
-TEST_F(ChompLevel, EdibleCreaturesTouchedAreEaten)
-{
-    EatFourCreatures(nullptr);
-}
-
-// The chain's points come with the "chompghost" bite: 200, 400, 800, 1,600.
-// Off until the hero's clip events reach the level's event system: the bite's
-// event is not raised in this run yet, so nothing scores.
-TEST_F(ChompLevel, DISABLED_FourCreaturesEatenInAChainScore3000)
+// The classic pellet (50 points) makes the pool's creatures edible; touching
+// each in turn he eats it, and the "chompghost" bite scores 200, 400, 800
+// and 1,600.
+TEST_F(ChompLevel, FourCreaturesEatenInAChainScore3000)
 {
     const int totals[] = {250, 650, 1450, 3050};
     EatFourCreatures(totals);
