@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Characters/CPropGulpo.h"
+#include "Characters/GulpoStatesHandOver.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/CSpawnerBase.h"
@@ -22,6 +23,8 @@
 #include "bMaths/bMathsVector.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeRoom.h"
@@ -291,6 +294,17 @@ TEST_F(ChompLevel, EachPickUpIsTakenOnceWithItsPoints)
     EXPECT_EQ(game->m_player.Score(), score);
     EXPECT_EQ(game->m_player.Health(), health);
     EXPECT_EQ(game->m_player.Lives(), lives);
+}
+
+// The celebration's glow comes from the package "effects", which the level
+// holding the hero asks for: it is loaded with the level, and given up with it.
+TEST_F(ChompLevel, TheCelebrationsGlowLoadsWithTheLevel)
+{
+    auto* celebrate = dynamic_cast<CGulpoStateCelebrate*>(gulpo->m_pStateCelebrate);
+    ASSERT_NE(celebrate, nullptr);
+    ASSERT_NE(celebrate->m_pGlowTexture, nullptr);
+    EXPECT_TRUE(fePackageHandler->IsPackageLoaded("effects", 0));
+    EXPECT_NE(celebrate->m_pGlowTexture->fTexture, nullptr);
 }
 
 }   // namespace
