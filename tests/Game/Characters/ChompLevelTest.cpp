@@ -9,6 +9,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStatesHandOver.h"
+#include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/CSpawnerBase.h"
@@ -22,7 +23,13 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsVector.h"
 #include "bKernel/heap/bHeap.h"
+#include "GameSchema/fEntityClasses.h"
+#include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFAnimTreeActorResource.h"
+#include "feCore/CFAnimationResource.h"
+#include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/CFWorldSector.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
@@ -61,6 +68,7 @@ struct ChompLevel : DemoLevelEnv {
         DemoLevelEnv::SetUp();
         frRegisterNodeFactory("CChompTestEnemy", MakeChompTestEnemy);
         frRegisterNodeFactory("CChompTestCreature", MakeChompTestCreature);
+        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
         level = LoadLevel("chomp", "levels\\demo");
         ASSERT_NE(level, nullptr) << log;
         game->m_pCurrentWorld = level;
@@ -305,6 +313,54 @@ TEST_F(ChompLevel, TheCelebrationsGlowLoadsWithTheLevel)
     ASSERT_NE(celebrate->m_pGlowTexture, nullptr);
     EXPECT_TRUE(fePackageHandler->IsPackageLoaded("effects", 0));
     EXPECT_NE(celebrate->m_pGlowTexture->fTexture, nullptr);
+}
+
+// The hero's clips of this level's moves are in his animation set.
+TEST_F(ChompLevel, TheHerosAnimationSetHoldsHisDeathCheersBiteAndRibbonRun)
+{
+    auto* actor = dynamic_cast<CFAnimTreeActorResource*>(gulpo->fActorResource);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->GetAnimationResource(), nullptr);
+    for (const char* clip : {"death", "ghostcall", "celebration_start", "celebration_middle", "celebration_end",
+                             "chompghost", "ribbonrun"})
+        EXPECT_NE(actor->GetAnimationResource()->FindSegment(bkStringCRC(clip, 0)), nullptr) << clip;
+}
+
+// The static world holds the hard blows' sets and the three impact flashes.
+// A heavy blow's flash is a copy with a class of its own, without the ground
+// glow; the template's class keeps it.
+TEST_F(ChompLevel, TheImpactTemplatesStartAndAFlashCopyLeavesItsTemplateAlone)
+{
+    const float at[4] = {0.0f, 100.0f, 0.0f, 1.0f}, facing[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (const char* name : {"FX_PunchImpactSparksBig", "FX_PunchImpactRayBig", "FX_PunchImpactGlowBig",
+                             "FX_PunchImpactTeleportSmall", "FX_PunchImpactTeleport", "FX_PunchImpactTeleportBig"})
+        EXPECT_NE(game->m_pEffectManager->StartEffect(name, at, facing, nullptr, gulpo->fSector), nullptr) << name;
+
+    auto* flash = Get<CFWorldNodeEffect>(game->m_pStaticWorld, "FX_PunchImpactTeleportBig");
+    ASSERT_NE(flash, nullptr);
+    auto* shared = dynamic_cast<CECTeleportEffect*>(flash->fEntityClass);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(shared->fGroundGlow, 1);
+    SDamage slam = SDamage::Of(DAMAGEDBY_LIGHTHIT, at, kStill);
+    slam.m_amount = 2;
+    gulpo->StartAttackImpactEffects(5.0f, -30.0f, &slam, 0);
+    EXPECT_EQ(shared->fGroundGlow, 1);
+    int copies = 0;
+    CFWorldNode* const first = gulpo->fSector->fFirstNode;   // the sector's nodes are a ring
+    CFWorldNode* node = first;
+    do {
+        auto* copy = dynamic_cast<CFWorldNodeEffect*>(node);
+        if (copy && std::string(node->fName).rfind("FX_PunchImpactTeleportBig", 0) == 0) {
+            auto* own = dynamic_cast<CECTeleportEffect*>(copy->fCurrentClass);
+            ASSERT_NE(own, nullptr);
+            if (own->fGroundGlow == 0) {
+                EXPECT_NE(own, shared);
+                copies++;
+            }
+        }
+        node = node->fNextSibling;
+    } while (node && node != first);
+    EXPECT_EQ(copies, 1) << "the blow's flash, without its ground glow";
 }
 
 }   // namespace
