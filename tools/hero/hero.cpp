@@ -78,6 +78,18 @@ void heroJab(HeroPose* p, float HeroPose::*lift, float reach)
     p->hipY = 50 - 4.0f * reach;
 }
 
+// A run cycle of 30 frames, 180 units: the stride and bounce from `hipY`,
+// leaning by `lean`, the arms held `armsBack` and swinging by `armSwing`.
+void heroRun(HeroPose* p, float f, float hipY, float lean, float armsBack, float armSwing)
+{
+    const float u = f / 30.0f, s = std::sin(2.0f * kPi * u);
+    p->motionZ = 6.0f * f;
+    p->hipY = hipY + 5.0f * std::fabs(std::cos(2.0f * kPi * u));
+    p->lean = lean;
+    p->legs = s;
+    p->arms = armsBack + armSwing * s;
+}
+
 // The hero's segments, in frame order; breathe, walk, run and jump come first.
 const HeroSegment kSegments[] = {
     {"breathe", 60,
@@ -96,15 +108,7 @@ const HeroSegment kSegments[] = {
          p->legs = 0.5f * s;
          p->arms = -0.4f * s;
      }},
-    {"run", 30,   // 180 units a cycle
-     [](HeroPose* p, float f, float) {
-         const float u = f / 30.0f, s = std::sin(2.0f * kPi * u);
-         p->motionZ = 6.0f * f;
-         p->hipY = 47 + 5.0f * std::fabs(std::cos(2.0f * kPi * u));
-         p->lean = 0.25f;
-         p->legs = 1.0f * s;
-         p->arms = -0.9f * s;
-     }},
+    {"run", 30, [](HeroPose* p, float f, float) { heroRun(p, f, 47.0f, 0.25f, 0.0f, -0.9f); }},
     {"jump", 40,   // crouch, up and down, land
      [](HeroPose* p, float f, float t) {
          p->motionZ = 1.5f * f;
@@ -309,6 +313,9 @@ const HeroSegment kSegments[] = {
          p->body = -0.15f * bite;
          p->arms = 0.3f * bite;
      }},
+    // The run under the ribbon pill: the run's stride and speed, leaning
+    // further in, the arms swept back behind him with a small swing.
+    {"ribbonrun", 30, [](HeroPose* p, float f, float) { heroRun(p, f, 46.0f, 0.45f, 1.1f, -0.2f); }},
 };
 
 // The events of the segments: on a node, a number of frames into a segment.
@@ -332,7 +339,7 @@ const HeroEvent kEvents[] = {
     {"punch2", 10, "lfingers1", "animevent_playerattackend", ""},
     {"punch3", 4, "rfingers1", "animevent_playerattackstart", ""},
     {"punch3", 18, "rfingers1", "animevent_playerattackend", ""},
-    {"chompghost", 9, "mouth", "animevent_chompghost", ""},
+    {"chompghost", 9, "mouth", "animevent_chompghost", "1"},
 };
 
 
