@@ -5,7 +5,8 @@
 // health display's records, the player and the hero's state, the hero's face
 // parts, and Zarvos Pit's arrow, beacon and panel; then the hero's moves: a
 // charged rev roll, a jump out of it, three chained butt bounces and a
-// three-punch combo.
+// three-punch combo; then the walk to the far side and through the
+// Tunnel's mouth, eating the dots on the way.
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +89,7 @@ struct SRoadFrame {
     int fountainDots = 0;     // the fountain's dots in flight
     int dotsInLevel = 0;      // the dots the level announced
     int roomDots[2] = {};     // the dots laid in the Pit and in the Tunnel
+    int roomActive[2] = {};   // of them, those still to be eaten
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -140,8 +142,11 @@ void ProbePlatforms(CGameMode_World* level, SRoadFrame* frame)
     }
     const char* const rooms[2] = {"Pit", "Tunnel"};
     for (int r = 0; r < 2; r++)
-        if (auto* room = dynamic_cast<CRoom*>(level->FindNode(rooms[r], nullptr, 1)); room && room->m_pDotManager)
+        if (auto* room = dynamic_cast<CRoom*>(level->FindNode(rooms[r], nullptr, 1)); room && room->m_pDotManager) {
             frame->roomDots[r] = room->m_pDotManager->m_dotCount;
+            for (const CMunDotManager::SMunDot* dot = room->m_pDotManager->m_pActive; dot; dot = dot->next)
+                frame->roomActive[r]++;
+        }
     if (CMundotFountainManager* fountains = level->m_pMundotFountainManager)
         for (const _TBBody& body : fountains->m_bodies)
             frame->fountainDots += body.simulation != nullptr;
@@ -421,7 +426,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
                                             "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4"};
     ASSERT_GE(moves.size(), chain.size());
     EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
-    // He keeps to the floor (its top at 0, x and z within 800) all through.
+    // He keeps to the floor (its top at 0) and the Tunnel's ground all through.
     for (size_t i = inPlay; i < g_road.size(); i++)
         ASSERT_GT(g_road[i].at[1], -10.0f) << i;
     // The engine's frame time is the same after the level's update, the
@@ -485,8 +490,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 
     // The ferry runs its 700 out and back from the level's start, 4 s a leg,
     // resting 2 s at its far end and 1 s at its near one, round and round;
-    // the spinner climbs its 200 and back while it turns about y. The hero's
-    // road keeps clear of the dots: none is eaten.
+    // the spinner climbs its 200 and back while it turns about y.
     size_t levelStart = 0;
     while (levelStart < g_road.size() && g_road[levelStart].ferry == '-')
         levelStart++;
@@ -529,8 +533,17 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_EQ(g_road.back().dotsInLevel, 12);
     EXPECT_EQ(g_road.back().roomDots[0], 9);
     EXPECT_EQ(g_road.back().roomDots[1], 3);
-    EXPECT_EQ(g_road.back().dotsTaken, 0);
     EXPECT_EQ(g_road.back().fountainDots, 0) << "the fountain waits for the hero at the far corner";
+
+    // After the combo he walks round the crates to the far side, eats the
+    // dot at (-100, 650) and the one before the mouth at (0, 750), and goes
+    // on through the mouth along the Tunnel's ground (the slab under its
+    // floor), eating its three, one at a time, to stand at its far end.
+    EXPECT_EQ(Changes(&SRoadFrame::dotsTaken, inPlay), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(g_road.back().roomActive[0], 7) << "the Pit's other seven stay";
+    EXPECT_EQ(g_road.back().roomActive[1], 0) << "the Tunnel's three eaten";
+    EXPECT_GT(g_road.back().at[2], 1300.0f);
+    EXPECT_NEAR(g_road.back().at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
 }
 
 }   // namespace
