@@ -188,10 +188,10 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         {FWORLDNODETYPE_CONDITION, 7}, {FWORLDNODETYPE_REFPOINT, 7},  {FWORLDNODETYPE_TRIGGER, 4},
         {FWORLDNODETYPE_SPLINE, 9}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
-        // The floor, six crates, two splinters and the pool's copy of each,
-        // the hero, the step, the block, three coins, the scenery, the arrow,
-        // the ferry and the spinner.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 21},
+        // The floor, the Tunnel's ground, six crates, two splinters and the
+        // pool's copy of each, the hero, the step, the block, three coins,
+        // the scenery, the arrow, the ferry and the spinner.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 22},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
