@@ -5,8 +5,9 @@
 // health display's records, the player and the hero's state, the hero's face
 // parts, and Zarvos Pit's arrow, beacon and panel; then the hero's moves: a
 // charged rev roll, a jump out of it, three chained butt bounces and a
-// three-punch combo; then the walk to the far side and through the
-// Tunnel's mouth, eating the dots on the way.
+// three-punch combo; then the walk to the far side, where the dot fountain
+// sprays around him, and through the Tunnel's mouth, eating the dots on the
+// way.
 #include <unistd.h>
 
 #include <algorithm>
@@ -531,16 +532,45 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_TRUE(turned);
     // The dot spline's 12, one every 200 along its 2,200: nine in the Pit, the last three past the Tunnel's mouth.
     EXPECT_EQ(g_road.back().dotsInLevel, 12);
-    EXPECT_EQ(g_road.back().roomDots[0], 9);
+    EXPECT_EQ(g_road[levelStart].roomDots[0], 9);
     EXPECT_EQ(g_road.back().roomDots[1], 3);
-    EXPECT_EQ(g_road.back().fountainDots, 0) << "the fountain waits for the hero at the far corner";
 
-    // After the combo he walks round the crates to the far side, eats the
-    // dot at (-100, 650) and the one before the mouth at (0, 750), and goes
-    // on through the mouth along the Tunnel's ground (the slab under its
-    // floor), eating its three, one at a time, to stand at its far end.
-    EXPECT_EQ(Changes(&SRoadFrame::dotsTaken, inPlay), (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(g_road.back().roomActive[0], 7) << "the Pit's other seven stay";
+    // After the combo he walks round the crates to the far side and west
+    // along it into the corner box (x -750 to -450, z 500 to 800, from 50
+    // below the floor's top), where the fountain throws its 8 dots from the
+    // spout at (-300, 50, 600). They land and slow on the floor and settle
+    // as dots of the Pit, those that come within 100 of him at once. He
+    // turns back east through them, eating some, north past the dot before
+    // the mouth and on through it along the Tunnel's ground (the slab under
+    // its floor), eating the Tunnel's three, to stand at its far end.
+    size_t sprayed = inPlay;
+    while (sprayed < g_road.size() && g_road[sprayed].fountainDots == 0)
+        sprayed++;
+    ASSERT_LT(sprayed, g_road.size()) << "the fountain never started";
+    const SRoadFrame& spray = g_road[sprayed];
+    EXPECT_EQ(spray.fountainDots, 8);
+    EXPECT_TRUE(spray.at[0] > -750.0f && spray.at[0] < -450.0f && spray.at[2] > 500.0f && spray.at[2] < 800.0f)
+        << spray.at[0] << ", " << spray.at[2];
+    size_t settled = sprayed;
+    while (settled < g_road.size() && g_road[settled].fountainDots > 0)
+        settled++;
+    ASSERT_LT(settled, g_road.size());
+    EXPECT_LT(settled - sprayed, 60u) << "every dot at rest within a second";
+    EXPECT_EQ(g_road[settled].roomDots[0], 9 + 8) << "all eight settled in the Pit";
+    for (size_t i = settled; i < g_road.size(); i++)
+        ASSERT_EQ(g_road[i].fountainDots, 0) << "the fountain sprays once, at " << i;
+
+    // The count rises one dot at a time: five of the Pit's line, four of the
+    // fountain's and the Tunnel's three. The fountain's four left uneaten go
+    // 10 s after they settled, leaving the line's four in the Pit.
+    std::vector<int> counts;
+    for (int n = 0; n <= 12; n++)
+        counts.push_back(n);
+    EXPECT_EQ(Changes(&SRoadFrame::dotsTaken, inPlay), counts);
+    const SRoadFrame& beforeTheyGo = g_road[settled + 590];
+    const SRoadFrame& afterTheyGo = g_road[settled + 610];
+    EXPECT_EQ(beforeTheyGo.roomActive[0] - afterTheyGo.roomActive[0], 4);
+    EXPECT_EQ(g_road.back().roomActive[0], 4) << "the line's other four stay";
     EXPECT_EQ(g_road.back().roomActive[1], 0) << "the Tunnel's three eaten";
     EXPECT_GT(g_road.back().at[2], 1300.0f);
     EXPECT_NEAR(g_road.back().at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
