@@ -110,6 +110,7 @@ public:
                 source->sectorCollisionMeshes.emplace_back();
                 source->sectorTextures.emplace_back();
                 source->sectorActors.emplace_back();
+                source->sectorPackageBlocks.push_back(0);
                 Sector(line, &world.sectors.back(), source);
             } else if (!world.sectors.empty()) {
                 Fail(line, "world settings come before the sectors");
@@ -334,9 +335,21 @@ private:
                 source->sectorActors.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else if (key == "collisionmesh")
                 source->sectorCollisionMeshes.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
+            else if (key == "packageblock")
+                source->sectorPackageBlocks.back() = PackageBlock(line);
             else
                 SectorSetting(line, sector);
         }
+    }
+
+    // A package block size: a power of two from 32 (the alignment the
+    // loaded data keeps) to 2048 (a disc sector).
+    static uint32_t PackageBlock(const WsLine& line)
+    {
+        const int32_t bytes = Int(line, 1);
+        if (bytes < 32 || bytes > 2048 || (bytes & (bytes - 1)) != 0)
+            Fail(line, "a package block is a power of two from 32 to 2048 bytes");
+        return uint32_t(bytes);
     }
 
     // Its pictures, and the frame time after "every" at the end.

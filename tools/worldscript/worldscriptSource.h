@@ -24,6 +24,8 @@
 //   reservedgroup, owngroup NAME|0xCRC, vectors X Y Z X Y Z,
 //   batch TEXTURE|none MODE [VALUE], sprite X Y Z WIDTH HEIGHT [R G B A],
 //   file PATH (a file of the sector's package, relative to the source),
+//   packageblock BYTES (the block size of the sector's package, 2048 when
+//   not given: a package of many small entries wastes less in small blocks),
 //   lightmatrix NAME grid|grid16|octree X Y Z PICTURE (a light matrix of the
 //   sector's package, built from the picture as ltmxbuild does),
 //   texture NAME PICTURE [PICTURE...] [every MILLISECONDS] (a texture of
@@ -168,6 +170,7 @@ struct WsWorldSource {
     std::vector<std::vector<WsCollisionMeshSource>> sectorCollisionMeshes;
     std::vector<std::vector<WsTextureSource>> sectorTextures;
     std::vector<std::vector<WsActorSource>> sectorActors;
+    std::vector<uint32_t> sectorPackageBlocks;   // per sector; 0: the default
 };
 
 // The world the source describes; false, with "line N: reason", when it cannot be read.

@@ -207,6 +207,8 @@ bool build(const char* sourcePath, const std::string& world, const fs::path& fol
             source.sectorTextures[i].empty() && source.sectorActors[i].empty())
             continue;
         GcpPackage package;
+        if (source.sectorPackageBlocks[i] != 0)
+            package.blockSize = source.sectorPackageBlocks[i];
         for (const WsShapeSource& shape : source.sectorShapes[i]) {
             GcpEntry entry;
             if (!buildShape(shape, &entry, error))

@@ -307,6 +307,9 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
          "  end\nend\n",
          "line 4: an action list holds action lines"},
         {"sector World\n  node condition C\n    action faAddRenderCallback fActions={\n", "a block has no \"end\""},
+        {"sector World\n  packageblock 16\nend\n", "line 2: a package block is a power of two from 32 to 2048 bytes"},
+        {"sector World\n  packageblock 96\nend\n", "line 2: a package block is a power of two"},
+        {"sector World\n  packageblock 4096\nend\n", "line 2: a package block is a power of two"},
     };
     for (const auto& c : cases) {
         WsWorldSource source;
@@ -314,6 +317,16 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         EXPECT_FALSE(wsReadWorldSource(c.source, wsGameSchema, &source, &error)) << c.source;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " -> " << error;
     }
+}
+
+TEST(WorldScriptSource, APackageBlockIsPerSectorAndZeroWhereNotGiven)
+{
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource("sector World\n  packageblock 32\nend\nsector Room\nend\n", wsGameSchema, &source,
+                                  &error))
+        << error;
+    EXPECT_EQ(source.sectorPackageBlocks, (std::vector<uint32_t>{32, 0}));
 }
 
 TEST(WorldScriptSource, AnActionsListFieldTakesTheActionLinesUpToItsEnd)
