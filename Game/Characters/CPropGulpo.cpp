@@ -266,9 +266,12 @@ void CPropGulpo::FixupLaterPass(CFMode_World*)
         actor->m_specularLighting = 1;
     if (m_pStateManager && m_pBreatheState)
         RequestState(m_pBreatheState);
+    // The hero is his level's main character: pick-ups that only he may take ask for it.
     if (CGameMode_World* level = LevelWorld())
-        if (CCharacterManager* characters = level->GetCharacterManager())
+        if (CCharacterManager* characters = level->GetCharacterManager()) {
+            characters->m_pMainCharacter = this;
             characters->SetCurrentCharacter(this);
+        }
     RegisterResources();
     if (game && game->m_pCameraManager)
         game->m_pCameraManager->PushFocus(this, CAMERATRANSITION_CUT, 0.0f, 0, 0.6f);
@@ -413,7 +416,7 @@ int CPropGulpo::SaveNode(char** cursor)
 void CPropGulpo::LoadNode(char** cursor)
 {
     CPropPlayableCharacter::LoadNode(cursor);
-    if (CheckpointBytesLeft(*cursor) < CStreamExtent(*cursor).Size() + 4 + 3)
+    if (!RecordHolds(*cursor, [](CStreamExtent& e) { e.Word(); }))
         return;
     int crc = 0;
     UtilReadInt(cursor, &crc);

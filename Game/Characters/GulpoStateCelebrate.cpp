@@ -21,6 +21,7 @@
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFCamera.h"
+#include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kKindKey = 0;
 constexpr int kKindCoin = 1;
+constexpr const char* kGlowPackage = "effects";
 constexpr float kTurnSpeed = 0.17f;
 constexpr float kFacedAngle = 0.005f;
 constexpr float kPrizeRise = 25.0f;
@@ -86,12 +88,20 @@ void SetOrientation(CPropGulpo* hero, const float* q)
 CGulpoStateCelebrate::CGulpoStateCelebrate() : CState("GulpoCelebrate")
 {
     CMode_Game* game = CMode_Game::Get();
+    m_pGlowMode = game ? game->m_pLevelWorld : nullptr;
     m_pGlowTexture = RegisterGameClient(
-        new ("File", 0, BALLOC_GAME) CFTextureResource(bkStringCRC("effects", 0), "fx_glow1.bmp"),
-        game ? game->m_pLevelWorld : nullptr);
+        new ("File", 0, BALLOC_GAME) CFTextureResource(bkStringCRC(kGlowPackage, 0), "fx_glow1.bmp"), m_pGlowMode);
+    // Nothing else wants the glow's package: the level that holds the hero asks for it while he is in it.
+    if (fePackageHandler && m_pGlowMode)
+        fePackageHandler->SetPackagePriority(kGlowPackage, FPACKAGEPRIORITY_TOP, m_pGlowMode, 0);
 }
 
-CGulpoStateCelebrate::~CGulpoStateCelebrate() { ReleaseGameClient(m_pGlowTexture); }
+CGulpoStateCelebrate::~CGulpoStateCelebrate()
+{
+    ReleaseGameClient(m_pGlowTexture);
+    if (fePackageHandler && m_pGlowMode)
+        fePackageHandler->SetPackagePriority(kGlowPackage, FPACKAGEPRIORITY_NONE, m_pGlowMode, 0);
+}
 
 void CGulpoStateCelebrate::EnterState(void* owner, void* data)
 {

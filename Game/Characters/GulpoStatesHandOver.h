@@ -15,6 +15,7 @@
 #include "Framework/States/CState.h"
 
 class CFActorResource;
+class CFMode;
 class CFTextureResource;
 class CFWorldNodeEffect;
 class CPropGulpo;
@@ -65,9 +66,9 @@ enum ECelebratePrizeStage : int32_t {
 
 class CGulpoStateCelebrate : public CState {
 public:
-    // Makes the glow texture's client ("fx_glow1.bmp" of "effects").
+    // Makes the glow texture's client ("fx_glow1.bmp" of "effects") and asks for its package for the level.
     CGulpoStateCelebrate();
-    // Gives the glow texture back.
+    // Gives the glow texture and its package back.
     ~CGulpoStateCelebrate() override;
     // The data points to the kind (int32; 0 key, 1 coin; null reads as 1).
     void EnterState(void* owner, void* data) override;
@@ -87,6 +88,7 @@ public:
     float m_prizeScale = 0.0f;
     CFActorResource* m_pPrizeActor = nullptr;
     CFTextureResource* m_pGlowTexture = nullptr;
+    CFMode* m_pGlowMode = nullptr;   // the level the glow's package is asked for
     CFWorldNodeEffect* m_pParticleEffect = nullptr;
     float m_faceCamera[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 

@@ -309,6 +309,17 @@ const HeroSegment kSegments[] = {
          p->body = -0.15f * bite;
          p->arms = 0.3f * bite;
      }},
+    // The run under the ribbon pill: the run's stride and speed, leaning
+    // further in, the arms swept back behind him with a small swing.
+    {"ribbonrun", 30,   // 180 units a cycle
+     [](HeroPose* p, float f, float) {
+         const float u = f / 30.0f, s = std::sin(2.0f * kPi * u);
+         p->motionZ = 6.0f * f;
+         p->hipY = 46 + 5.0f * std::fabs(std::cos(2.0f * kPi * u));
+         p->lean = 0.45f;
+         p->legs = 1.0f * s;
+         p->arms = 1.1f - 0.2f * s;
+     }},
 };
 
 // The events of the segments: on a node, a number of frames into a segment.
@@ -332,7 +343,7 @@ const HeroEvent kEvents[] = {
     {"punch2", 10, "lfingers1", "animevent_playerattackend", ""},
     {"punch3", 4, "rfingers1", "animevent_playerattackstart", ""},
     {"punch3", 18, "rfingers1", "animevent_playerattackend", ""},
-    {"chompghost", 9, "mouth", "animevent_chompghost", ""},
+    {"chompghost", 9, "mouth", "animevent_chompghost", "1"},
 };
 
 
