@@ -68,9 +68,9 @@ TEST(DemoRoadRun, TheRollsTrailAndTheFountainsDotsOnTheWayIntoTheTunnel)
     EXPECT_GT(RoadPixels(roll, 236, 296, 420, 448, TrailYellow), 600);
 
     // Frame 2885: he walks back east through the fountain's settled dots,
-    // two of them whole to his right (about 30 middle texels each, beside
-    // him from column 340 on); before the spray (frame 2840) none lay there.
-    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 2840);
+    // some of them whole to his right (about 30 middle texels each, beside
+    // him from column 340 on); before the spray (frame 2815) none lay there.
+    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 2815);
     const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 2885);
     ExpectStoredPicture(fountain, stored / "road_fountain.png");
     EXPECT_EQ(RoadPixels(before, 340, 512, 330, 448, DotMiddle), 0);

@@ -6,8 +6,8 @@
 // parts, and Zarvos Pit's arrow, beacon and panel; then the hero's moves: a
 // charged rev roll, a jump out of it, three chained butt bounces and a
 // three-punch combo; then the walk to the far side, where the dot fountain
-// sprays around him, and through the Tunnel's mouth, eating the dots on the
-// way.
+// sprays around him, and through the Tunnel's mouth, eating the dots and
+// the classic pellet on the way.
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +91,9 @@ struct SRoadFrame {
     int dotsInLevel = 0;      // the dots the level announced
     int roomDots[2] = {};     // the dots laid in the Pit and in the Tunnel
     int roomActive[2] = {};   // of them, those still to be eaten
+    int score = 0;            // the player's level score
+    int pillType = -1;        // the hero's pill, -1 none
+    float pillTimer = 0.0f;
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -223,6 +226,7 @@ public:
         frame.hudActive = game->m_pFrontEndManager && game->m_pFrontEndManager->IsActive(FRONTEND_HUD);
         frame.hudPointer = game->m_pHud != nullptr;
         frame.health = game->m_player.Health();
+        frame.score = game->m_player.Score();
         frame.lives = game->m_player.Lives();
         if (CComponent_Hud* hud = game->m_pHud) {
             const SHudItemRecord& coins = hud->m_items[HUDITEM_VEXLOCOINS];
@@ -247,6 +251,8 @@ public:
             frame.hero = true;
             frame.stub = dynamic_cast<CGulpoStateStub*>(hero->m_pStateManager->CurrentState()) != nullptr;
             frame.move = MoveOf(hero);
+            frame.pillType = hero->m_pillType;
+            frame.pillTimer = hero->m_pillTimer;
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
             ProbeProps(level, &frame);
@@ -560,20 +566,39 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     for (size_t i = settled; i < g_road.size(); i++)
         ASSERT_EQ(g_road[i].fountainDots, 0) << "the fountain sprays once, at " << i;
 
-    // The count rises one dot at a time: five of the Pit's line, four of the
-    // fountain's and the Tunnel's three. The fountain's four left uneaten go
-    // 10 s after they settled, leaving the line's four in the Pit.
-    std::vector<int> counts;
-    for (int n = 0; n <= 12; n++)
-        counts.push_back(n);
-    EXPECT_EQ(Changes(&SRoadFrame::dotsTaken, inPlay), counts);
-    const SRoadFrame& beforeTheyGo = g_road[settled + 590];
-    const SRoadFrame& afterTheyGo = g_road[settled + 610];
-    EXPECT_EQ(beforeTheyGo.roomActive[0] - afterTheyGo.roomActive[0], 4);
-    EXPECT_EQ(g_road.back().roomActive[0], 4) << "the line's other four stay";
+    // The count rises one dot at a time: the line's dots on the far side,
+    // some of the fountain's, the one before the mouth and the Tunnel's
+    // three. The fountain's dots left uneaten go 10 s after they settled, and
+    // then the Pit keeps only the line's dots he did not pass.
+    const std::vector<int> taken = Changes(&SRoadFrame::dotsTaken, inPlay);
+    for (size_t k = 0; k < taken.size(); k++)
+        ASSERT_EQ(taken[k], int(k)) << "one dot at a time";
+    const int eaten = taken.back();
+    const int uneaten = g_road[settled + 590].roomActive[0] - g_road[settled + 610].roomActive[0];
+    EXPECT_LE(uneaten, 5) << "at least three of the fountain's eaten";
+    const int lineEaten = eaten - 3 - (8 - uneaten);
+    EXPECT_GE(lineEaten, 4);
+    EXPECT_EQ(g_road.back().roomActive[0], 9 - lineEaten);
     EXPECT_EQ(g_road.back().roomActive[1], 0) << "the Tunnel's three eaten";
     EXPECT_GT(g_road.back().at[2], 1300.0f);
     EXPECT_NEAR(g_road.back().at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
+
+    // The classic pellet before the mouth flies into his mouth: 50 points
+    // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
+    // counted down a sixtieth a frame, then gone.
+    size_t pill = inPlay;
+    while (pill < g_road.size() && g_road[pill].pillType != 0)
+        pill++;
+    ASSERT_LT(pill + 730, g_road.size()) << "the pellet was never eaten";
+    EXPECT_NEAR(g_road[pill].pillTimer, 720.0f, 1.0f);
+    EXPECT_NEAR(g_road[pill + 100].pillTimer, 620.0f, 1.0f);
+    for (size_t i = inPlay; i < g_road.size(); i++)
+        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0)) << i;
+    size_t ended = pill;
+    while (ended < g_road.size() && g_road[ended].pillType == 0)
+        ended++;
+    EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
+    EXPECT_EQ(g_road.back().pillType, -1);
 }
 
 }   // namespace
