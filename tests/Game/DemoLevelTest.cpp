@@ -67,8 +67,9 @@ std::string Lower(std::string name)
 
 // Each world is its global sector alone, needed, whose package holds one
 // text: the world is loaded once that is in. The static world holds the
-// template effects (the last 12 the pick-ups' ten collection glows, the
-// coin's glow and the health sparkle); the front-end worlds hold the widgets' templates (the
+// template effects (12 of them the pick-ups' ten collection glows, the
+// coin's glow and the health sparkle, and the last 6 a hard blow's big
+// sparks, ray and glow and its three teleport flashes); the front-end worlds hold the widgets' templates (the
 // set of four texts and two end arrows), the empty object bank and the
 // load/save screen's 18 nodes (its marker, three panels, the file menu and
 // its three slots, six texts, three descriptions and a title); the front
@@ -95,7 +96,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 6}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
@@ -188,10 +189,10 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         {FWORLDNODETYPE_CONDITION, 7}, {FWORLDNODETYPE_REFPOINT, 7},  {FWORLDNODETYPE_TRIGGER, 4},
         {FWORLDNODETYPE_SPLINE, 9}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
-        // The floor, six crates, two splinters and the pool's copy of each,
-        // the hero, the step, the block, three coins, the scenery, the arrow,
-        // the ferry and the spinner.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 21},
+        // The floor, the Tunnel's ground, six crates, two splinters and the
+        // pool's copy of each, the hero, the step, the block, three coins,
+        // the scenery, the arrow, the ferry, the spinner and the pellet.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 23},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

@@ -83,6 +83,16 @@ TEST_P(PlatformsWorld, TheFerryRestsAtItsFarEndAndComesBackWhileTheLiftClimbsAnd
     EXPECT_NEAR(highest, 600.0f, 1.0f);
     // 40 frames of 0.1 s at 90 degrees a second: the lift has turned, wrapped into a half turn either way.
     EXPECT_NE(lift->m_spinAngle[1], 0.0f);
+    // Both are moving nodes: a frame of the world takes their bodies where the platforms put themselves,
+    // not left at the start.
+    feModeStack->Poll(0);
+    for (CPropSplinePlatform* platform : {static_cast<CPropSplinePlatform*>(ferry), static_cast<CPropSplinePlatform*>(lift)}) {
+        ASSERT_NE(platform->fNextTransform, nullptr) << platform->fName;
+        const _TBBody* body = platform->fGetBody();
+        ASSERT_NE(body, nullptr);
+        for (int axis = 0; axis < 3; axis++)
+            EXPECT_NEAR(body->position[axis], Pos(platform)[axis], 0.5f) << platform->fName << " axis " << axis;
+    }
 }
 
 TEST_P(PlatformsWorld, TheFerryTakesTheSplineThatSharesItsFarKnot)

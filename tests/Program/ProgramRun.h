@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -47,4 +49,28 @@ inline std::vector<uint8_t> ReadDumpedFrame(const std::filesystem::path& folder,
     EXPECT_EQ(height, 448);
     rgba.resize(size_t(512) * 448 * 4);
     return rgba;
+}
+
+// The frame's pixels against the stored picture at the path, every channel
+// within 2; GULPO_UPDATE_PICTURES=1 writes the picture instead.
+inline void ExpectStoredPicture(const std::vector<uint8_t>& rgba, const std::filesystem::path& path)
+{
+    if (std::getenv("GULPO_UPDATE_PICTURES")) {
+        std::filesystem::create_directories(path.parent_path());
+        EXPECT_TRUE(plWritePNG(path.c_str(), 512, 448, rgba.data()));
+        return;
+    }
+    std::vector<uint8_t> expected;
+    int width = 0, height = 0;
+    ASSERT_TRUE(plReadPNG(path.c_str(), &width, &height, &expected)) << path;
+    ASSERT_EQ(expected.size(), rgba.size()) << path;
+    int bad = 0, worst = 0;
+    for (size_t i = 0; i < rgba.size(); i++) {
+        if (i % 4 == 3)
+            continue;
+        const int difference = std::abs(int(rgba[i]) - int(expected[i]));
+        worst = std::max(worst, difference);
+        bad += difference > 2;
+    }
+    EXPECT_EQ(bad, 0) << path.filename() << ": worst difference " << worst;
 }

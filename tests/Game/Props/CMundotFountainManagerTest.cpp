@@ -155,3 +155,76 @@ TEST_F(Fountains, AWorldLoadedAgainRegistersInTheListItHas)
 }
 
 }   // namespace
+
+namespace {
+
+// The fountain over a floor in a simulation set up as the levels set theirs:
+// the impacts' and contacts' method, a sub-step of 1/240 s, gravity 980 down.
+struct FountainOverAFloor : Fountains {
+    void SetUp() override
+    {
+        Fountains::SetUp();
+        _TBSimulation* sim = &node->fSimulation;
+        bcSimulationSetMethod(sim, BSIMMETHOD_RESPONSES, 1.0f, 1.0f, 0.05f, 1.0f / 240.0f);
+        const float gravity[4] = {0.0f, -980.0f, 0.0f, 1.0f};
+        bcSimulationSetGravity(sim, gravity);
+        bcSimulationSetDisableParameters(sim, 30.0f, 2.0f, 1.0f, 0.1f, 0.5f, 1.0f, 0.05f);
+        sim->airViscosity = 0.0f;
+        sim->maxSpeed = 0.0f;
+        sim->maxAngularSpeed = 0.0f;
+        floorBox = {{0, 0, 0, 1}, {0, 0, 0, 1}, {800.0f, 50.0f, 800.0f, 1}};
+        floorGeometry = bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &floorBox, 0.0f, nullptr, 0);
+        const float at[4] = {0.0f, -50.0f, 0.0f, 1.0f};
+        floor = bcBodyCreate(nullptr, floorGeometry, nullptr, at, nullptr, 0, 1, nullptr);
+        bcSimulationAddBody(sim, floor, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        bcSimulationRemoveBody(&node->fSimulation, floor);
+        bcBodyDelete(floor, 0);
+        bcCollisionGeometryDelete(floorGeometry, 0);
+        Fountains::TearDown();
+    }
+    // A frame of 1/60 s: the simulation steps, then the fountain looks at its bodies.
+    void Frame()
+    {
+        bcSimulationStep(&node->fSimulation, 1.0f / 60.0f, int(0x80000000), int(node->fSimulation.solverFlags), 0);
+        fountains->Update();
+    }
+
+    _TBCollisionBox floorBox{};
+    _TBCollisionGeometry* floorGeometry = nullptr;
+    _TBBody* floor = nullptr;
+};
+
+TEST_F(FountainOverAFloor, ASprayedDotFliesLandsSlidesAndRestsAsARoomDot)
+{
+    // One dot, launched from (0, 110, 0) at 600 a second 45 degrees from the
+    // vertical: 424.26 up and 424.26 across. Its centre comes down to the
+    // floor (its radius, 24, above the top at 0) after
+    // t = (424.26 + sqrt(424.26^2 + 2 * 980 * 86)) / 980 = 1.035 s, 439 along.
+    // On the floor the dot (friction 1.0) and the floor's material 1 (0.4)
+    // slow it at no less than 0.4 * 980 a second each second, which would
+    // stop it within 424.26^2 / 784 = 230 more: it rests between 439 and 669.
+    Launch(1, 600.0f);
+    const _TBBody& body = fountains->m_bodies[0];
+    int frames = 0;
+    float landedAt = 0.0f;
+    for (; frames < 600 && InFlight() > 0; frames++) {
+        Frame();
+        if (landedAt == 0.0f && (body.state & BBODYSTATE_CONTACT))
+            landedAt = float(frames + 1) / 60.0f;
+    }
+    ASSERT_EQ(InFlight(), 0) << "still in flight after 10 s at " << body.position[2];
+    EXPECT_NEAR(landedAt, 1.035f, 2.0f / 60.0f);
+    ASSERT_EQ(room->m_pDotManager->m_dotCount, 1);
+    const CMunDotManager::SMunDot* dot = room->m_pDotManager->m_pActive;
+    ASSERT_NE(dot, nullptr);
+    EXPECT_NEAR(dot->position[1], 24.0f, 1.0f) << "resting on the floor";
+    EXPECT_NEAR(dot->basePosition[1], dot->position[1] + 15.0f, 0.001f);
+    const float across = std::hypot(dot->position[0], dot->position[2]);
+    EXPECT_GT(across, 439.0f);
+    EXPECT_LT(across, 669.0f);
+}
+
+}   // namespace

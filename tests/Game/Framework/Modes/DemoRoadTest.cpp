@@ -5,7 +5,9 @@
 // health display's records, the player and the hero's state, the hero's face
 // parts, and Zarvos Pit's arrow, beacon and panel; then the hero's moves: a
 // charged rev roll, a jump out of it, three chained butt bounces and a
-// three-punch combo.
+// three-punch combo; then the walk to the far side, where the dot fountain
+// sprays around him, and through the Tunnel's mouth, eating the dots and
+// the classic pellet on the way.
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +90,10 @@ struct SRoadFrame {
     int fountainDots = 0;     // the fountain's dots in flight
     int dotsInLevel = 0;      // the dots the level announced
     int roomDots[2] = {};     // the dots laid in the Pit and in the Tunnel
+    int roomActive[2] = {};   // of them, those still to be eaten
+    int score = 0;            // the player's level score
+    int pillType = -1;        // the hero's pill, -1 none
+    float pillTimer = 0.0f;
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -140,8 +146,11 @@ void ProbePlatforms(CGameMode_World* level, SRoadFrame* frame)
     }
     const char* const rooms[2] = {"Pit", "Tunnel"};
     for (int r = 0; r < 2; r++)
-        if (auto* room = dynamic_cast<CRoom*>(level->FindNode(rooms[r], nullptr, 1)); room && room->m_pDotManager)
+        if (auto* room = dynamic_cast<CRoom*>(level->FindNode(rooms[r], nullptr, 1)); room && room->m_pDotManager) {
             frame->roomDots[r] = room->m_pDotManager->m_dotCount;
+            for (const CMunDotManager::SMunDot* dot = room->m_pDotManager->m_pActive; dot; dot = dot->next)
+                frame->roomActive[r]++;
+        }
     if (CMundotFountainManager* fountains = level->m_pMundotFountainManager)
         for (const _TBBody& body : fountains->m_bodies)
             frame->fountainDots += body.simulation != nullptr;
@@ -217,6 +226,7 @@ public:
         frame.hudActive = game->m_pFrontEndManager && game->m_pFrontEndManager->IsActive(FRONTEND_HUD);
         frame.hudPointer = game->m_pHud != nullptr;
         frame.health = game->m_player.Health();
+        frame.score = game->m_player.Score();
         frame.lives = game->m_player.Lives();
         if (CComponent_Hud* hud = game->m_pHud) {
             const SHudItemRecord& coins = hud->m_items[HUDITEM_VEXLOCOINS];
@@ -241,6 +251,8 @@ public:
             frame.hero = true;
             frame.stub = dynamic_cast<CGulpoStateStub*>(hero->m_pStateManager->CurrentState()) != nullptr;
             frame.move = MoveOf(hero);
+            frame.pillType = hero->m_pillType;
+            frame.pillTimer = hero->m_pillTimer;
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
             ProbeProps(level, &frame);
@@ -421,7 +433,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
                                             "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4"};
     ASSERT_GE(moves.size(), chain.size());
     EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
-    // He keeps to the floor (its top at 0, x and z within 800) all through.
+    // He keeps to the floor (its top at 0) and the Tunnel's ground all through.
     for (size_t i = inPlay; i < g_road.size(); i++)
         ASSERT_GT(g_road[i].at[1], -10.0f) << i;
     // The engine's frame time is the same after the level's update, the
@@ -485,8 +497,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 
     // The ferry runs its 700 out and back from the level's start, 4 s a leg,
     // resting 2 s at its far end and 1 s at its near one, round and round;
-    // the spinner climbs its 200 and back while it turns about y. The hero's
-    // road keeps clear of the dots: none is eaten.
+    // the spinner climbs its 200 and back while it turns about y.
     size_t levelStart = 0;
     while (levelStart < g_road.size() && g_road[levelStart].ferry == '-')
         levelStart++;
@@ -527,10 +538,67 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_TRUE(turned);
     // The dot spline's 12, one every 200 along its 2,200: nine in the Pit, the last three past the Tunnel's mouth.
     EXPECT_EQ(g_road.back().dotsInLevel, 12);
-    EXPECT_EQ(g_road.back().roomDots[0], 9);
+    EXPECT_EQ(g_road[levelStart].roomDots[0], 9);
     EXPECT_EQ(g_road.back().roomDots[1], 3);
-    EXPECT_EQ(g_road.back().dotsTaken, 0);
-    EXPECT_EQ(g_road.back().fountainDots, 0) << "the fountain waits for the hero at the far corner";
+
+    // After the combo he walks round the crates to the far side and west
+    // along it into the corner box (x -750 to -450, z 500 to 800, from 50
+    // below the floor's top), where the fountain throws its 8 dots from the
+    // spout at (-300, 50, 600). They land and slow on the floor and settle
+    // as dots of the Pit, those that come within 100 of him at once. He
+    // turns back east through them, eating some, north past the dot before
+    // the mouth and on through it along the Tunnel's ground (the slab under
+    // its floor), eating the Tunnel's three, to stand at its far end.
+    size_t sprayed = inPlay;
+    while (sprayed < g_road.size() && g_road[sprayed].fountainDots == 0)
+        sprayed++;
+    ASSERT_LT(sprayed, g_road.size()) << "the fountain never started";
+    const SRoadFrame& spray = g_road[sprayed];
+    EXPECT_EQ(spray.fountainDots, 8);
+    EXPECT_TRUE(spray.at[0] > -750.0f && spray.at[0] < -450.0f && spray.at[2] > 500.0f && spray.at[2] < 800.0f)
+        << spray.at[0] << ", " << spray.at[2];
+    size_t settled = sprayed;
+    while (settled < g_road.size() && g_road[settled].fountainDots > 0)
+        settled++;
+    ASSERT_LT(settled, g_road.size());
+    EXPECT_LT(settled - sprayed, 60u) << "every dot at rest within a second";
+    EXPECT_EQ(g_road[settled].roomDots[0], 9 + 8) << "all eight settled in the Pit";
+    for (size_t i = settled; i < g_road.size(); i++)
+        ASSERT_EQ(g_road[i].fountainDots, 0) << "the fountain sprays once, at " << i;
+
+    // The count rises one dot at a time: the line's dots on the far side,
+    // some of the fountain's, the one before the mouth and the Tunnel's
+    // three. The fountain's dots left uneaten go 10 s after they settled, and
+    // then the Pit keeps only the line's dots he did not pass.
+    const std::vector<int> taken = Changes(&SRoadFrame::dotsTaken, inPlay);
+    for (size_t k = 0; k < taken.size(); k++)
+        ASSERT_EQ(taken[k], int(k)) << "one dot at a time";
+    const int eaten = taken.back();
+    const int uneaten = g_road[settled + 590].roomActive[0] - g_road[settled + 610].roomActive[0];
+    EXPECT_LE(uneaten, 5) << "at least three of the fountain's eaten";
+    const int lineEaten = eaten - 3 - (8 - uneaten);
+    EXPECT_GE(lineEaten, 4);
+    EXPECT_EQ(g_road.back().roomActive[0], 9 - lineEaten);
+    EXPECT_EQ(g_road.back().roomActive[1], 0) << "the Tunnel's three eaten";
+    EXPECT_GT(g_road.back().at[2], 1300.0f);
+    EXPECT_NEAR(g_road.back().at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
+
+    // The classic pellet before the mouth flies into his mouth: 50 points
+    // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
+    // counted down a sixtieth a frame, then gone.
+    size_t pill = inPlay;
+    while (pill < g_road.size() && g_road[pill].pillType != 0)
+        pill++;
+    ASSERT_LT(pill + 730, g_road.size()) << "the pellet was never eaten";
+    EXPECT_NEAR(g_road[pill].pillTimer, 720.0f, 1.0f);
+    EXPECT_NEAR(g_road[pill + 100].pillTimer, 620.0f, 1.0f);
+    for (size_t i = inPlay; i < g_road.size(); i++)
+        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0)) << i;
+    size_t ended = pill;
+    while (ended < g_road.size() && g_road[ended].pillType == 0)
+        ended++;
+    EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
+    EXPECT_EQ(g_road.back().pillType, -1);
 }
 
 }   // namespace

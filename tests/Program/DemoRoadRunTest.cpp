@@ -1,0 +1,81 @@
+// The demo's road as the program plays it: 7,200 frames with an empty card
+// folder and the demo's pad script, from the boot into Zarvos Pit, the hero's
+// moves and his walk through the dot fountain into the Tunnel. It ends
+// cleanly, and chosen frames match stored pictures: the jump out of the rev
+// roll with its trail under the wider field of view, and the fountain's dots
+// resting on the floor as he walks through them. After a change to the route
+// or the level, write them again with (and look at them):
+//
+//   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+
+namespace {
+
+constexpr int kRoadFrames = 7200;
+
+// Pixels of the frame in the box (columns left to right, rows top to bottom, ends excluded) that pass the test.
+template <class Test>
+int RoadPixels(const std::vector<uint8_t>& rgba, int left, int right, int top, int bottom, Test test)
+{
+    int count = 0;
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++) {
+            const uint8_t* p = &rgba[(size_t(y) * 512 + size_t(x)) * 4];
+            count += test(p[0], p[1], p[2]);
+        }
+    return count;
+}
+
+// The trail's yellow head (1, 1, 0 at half alpha, fading to a clear white
+// tail) over the dark floor or the hero's black shadow: red and green equal
+// within a few steps, blue well under them.
+bool TrailYellow(int r, int g, int b) { return r >= 10 && std::abs(r - g) <= 4 && b <= r * 3 / 4; }
+// A dot's middle texels (t_mundot, lit 255, 238, 167 to 255, 244, 196).
+bool DotMiddle(int r, int g, int b) { return r >= 245 && g >= 225 && g <= 250 && b >= 150 && b <= 210; }
+
+TEST(DemoRoadRun, TheRollsTrailAndTheFountainsDotsOnTheWayIntoTheTunnel)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-road-" + std::to_string(getpid()));
+    const std::filesystem::path card = folder / "card";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(card);
+    const ProgramRun run = RunProgram("--frames " + std::to_string(kRoadFrames) + " --disc " + DEMO_DISC_PATH +
+                                      " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
+                                      " --pads " + DEMO_ROAD_PAD_SCRIPT);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "road";
+
+    // Frame 2190, before the charge: nothing yellow under him. Frame 2233,
+    // jumping out of the roll: the trail hangs from his feet to the bottom
+    // of the screen in the columns he covers.
+    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2190);
+    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2233);
+    ExpectStoredPicture(roll, stored / "road_roll.png");
+    EXPECT_EQ(RoadPixels(walking, 236, 296, 420, 448, TrailYellow), 0);
+    EXPECT_GT(RoadPixels(roll, 236, 296, 420, 448, TrailYellow), 600);
+
+    // Frame 2885: he walks back east through the fountain's settled dots,
+    // some of them whole to his right (about 30 middle texels each, beside
+    // him from column 340 on); before the spray (frame 2815) none lay there.
+    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 2815);
+    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 2885);
+    ExpectStoredPicture(fountain, stored / "road_fountain.png");
+    EXPECT_EQ(RoadPixels(before, 340, 512, 330, 448, DotMiddle), 0);
+    EXPECT_GT(RoadPixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
+    std::filesystem::remove_all(folder);
+}
+
+}   // namespace
