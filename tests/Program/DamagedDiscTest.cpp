@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -107,6 +108,19 @@ std::string FirstCutEntry(const Disc& disc, size_t package, uint32_t length)
     return {};
 }
 
+// Where the data of the package's entries ends: the end of the entry that ends last (the file may run on
+// with padding to its block size).
+uint32_t DataEnd(const Disc& disc, size_t package)
+{
+    const uint32_t block = disc.Get(package + 4);
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < disc.Get(package + 12); i++) {
+        const size_t record = package + size_t(disc.Get(package + 16)) * block + size_t(i) * 32;
+        end = std::max(end, uint64_t(disc.Get(record)) * block + disc.Get(record + 8));
+    }
+    return uint32_t(end);
+}
+
 // The line of a text script on which the token at `at` stands.
 int LineOf(const std::string& text, size_t at)
 {
@@ -138,9 +152,9 @@ std::vector<std::string> DamageGeneric(Disc& disc, const char* loader, const cha
 
 const DamageCase kCases[] = {
     // ---------------------------------------------------------------- the master package
-    {"MasterCutByOneByte", kDemoWorld,
+    {"MasterCutOneByteIntoItsData", kDemoWorld,
      [](Disc& disc) -> std::vector<std::string> {
-         disc.bytes.pop_back();
+         disc.bytes.resize(DataEnd(disc, 0) - 1);
          return {"bkOpenPackage: Package 'allpaks': " + FirstCutEntry(disc, 0, uint32_t(disc.bytes.size())),
                  "CFPackageHandler::SetMasterPackage: no master package 'allpaks': packages are read as files\n",
                  "CFMode_World: world 'levels\\demo\\first': no script: package 'levels\\demo\\first_fetm' is not on "
