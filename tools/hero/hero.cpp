@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 const uint8_t kWhite[4] = {128, 128, 128, 128};
 const uint8_t kBlack[4] = {8, 8, 12, 128};

@@ -29,6 +29,9 @@
 #include "actor/actor.h"
 #include "texture/texture.h"
 
+// Pi, for the builders' curves.
+inline constexpr float kPi = 3.14159265f;
+
 struct HeroTexture {
     std::string entry;
     TexSource source;

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 
 // Just inside the hero's round body (35), so that his body's own look shows
 // and the face stands out of it where the mouths, eyes and morphs reach.
