@@ -9,6 +9,7 @@
 #include "Props/CPropButtBouncePlatform.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bMaths/bMathsVector.h"
 
 namespace {
 
