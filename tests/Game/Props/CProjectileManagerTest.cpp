@@ -2,12 +2,13 @@
 // pool, what a shot's hit deals by damage kind and whom it passes, the
 // lobbed shot's speed (including an aim below the horizontal), the falling
 // speed's limit, beam lengths frame by frame, an unlimited beam cut by an
-// obstacle, a blast's radius and an endless life.
+// obstacle, a blast's radius, an endless life and the boss shield.
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "Game/Props/PlatformTestEnv.h"
+#include "Effects/CBossShieldEffect.h"
 #include "Props/CProjectileManager.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bMaths/bMathsQuat.h"
@@ -249,6 +250,29 @@ TEST_F(Projectiles, ABlastAtTheEndOfLifeReachesPropsStrictlyWithinItsRadius)
     ASSERT_EQ(inside->damages.size(), 1u);
     EXPECT_EQ(inside->damages[0].m_cause, DAMAGEDBY_PROJECTILE);
     EXPECT_TRUE(edge->damages.empty());
+}
+
+TEST_F(Projectiles, AnEnabledBossShieldKillsShotsButAnInstantKillPassesIt)
+{
+    auto* shield = new ("File", 0, BALLOC_GAME) CBossShieldEffect;   // an ellipsoid of radius 100 about the origin
+    for (int i = 0; i < 4; i++)
+        shield->m_inverseMatrix[i][i] = 1.0f;
+    shield->m_hitRadiusSquared = 100.0f * 100.0f;
+    ASSERT_EQ(g_pBossShieldEffect, shield);
+    struct Case {
+        int32_t damageKind;
+        bool enabled;
+        int active;
+    } const cases[] = {{1, true, 0}, {1, false, 1}, {5, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damageKind);
+        shield->EnableNode(c.enabled);
+        CProjectileManager* m = Manager(PROJECTILE_SHOT, 1, [&](CECProjectileManager* ec) { ec->fHitDamageKind = c.damageKind; });
+        CProjectile* p = Fire(m);
+        Frames(m, 1, 0.1f);   // 50 along: inside
+        EXPECT_EQ(p->m_active, c.active);
+    }
+    delete shield;
 }
 
 }   // namespace
