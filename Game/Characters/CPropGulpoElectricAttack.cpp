@@ -10,6 +10,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateCommon.h"
+#include "Characters/PlayerStateHelpers.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/FP_CLightningEffect.h"
@@ -140,7 +141,7 @@ void CPropGulpo::ElectricAttackStart()
 void CPropGulpo::ScatterAboutAim(float* out) const
 {
     TBVector facing;
-    bmQuatToForwardVector(facing, fTransform->fOrientation);
+    Facing(const_cast<CPropGulpo*>(this), facing);
     TBVector offset = {kBoltSpread, 0.0f, 0.0f, 1.0f};
     bmVectorRotateY(offset, RandomAngle());
     for (int i = 0; i < 3; i++)
@@ -182,7 +183,7 @@ void CPropGulpo::ElectricAttackUpdate()
         }
     // 4. The three searches in front.
     TBVector facing;
-    bmQuatToForwardVector(facing, fTransform->fOrientation);
+    Facing(this, facing);
     float* const at = fTransform->fPosition;
     CMode_Game* game = CMode_Game::Get();
     CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;

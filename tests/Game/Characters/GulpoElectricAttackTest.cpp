@@ -1,0 +1,146 @@
+// The hero's electric attack against recorded stand-ins of a turret and a
+// switch: a turret is shocked once and stays recorded across attacks until
+// another turret has been shocked, a switch takes every bolt every frame and
+// only when no turret is nearer, nothing behind the hero is found, and
+// letting go of Circle or leaving the walking states ends the attack.
+#include <gtest/gtest.h>
+
+#include "Characters/GulpoStateCommon.h"
+#include "Framework/Player/CControllers.h"
+#include "Game/Characters/HeroLevel.h"
+#include "Game/Framework/Props/PropTestEnv.h"
+#include "Props/LevelManagersPlaceholder.h"
+#include "bInput/bInput.h"
+#include "feCore/CFController.h"
+
+namespace {
+
+struct HeroElectricAttack : HeroLevel {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(HeroLevel::SetUp());
+        controllers = new ("File", 0, BALLOC_GAME) CControllers;
+        gulpo->m_pController = controllers;
+        gulpo->m_pillType = GULPO_PILL_ELECTRIC;
+        gulpo->m_pillTimer = 720.0f;
+    }
+    void TearDown() override
+    {
+        level->m_pTurretManager->m_pStandIn = nullptr;
+        level->m_pElectrifiedCollectibleManager->m_pStandIn = nullptr;
+        gulpo->m_pLastShockedTurret = nullptr;
+        if (gulpo->m_electricAttackActive)
+            gulpo->ElectricAttackEnd();
+        gulpo->m_pController = nullptr;
+        delete controllers;
+        for (CHurtProp* prop : props) {
+            prop->SetTransform(nullptr);
+            delete prop;
+        }
+        HeroLevel::TearDown();
+    }
+    // A prop recording its damage at the point (the hero faces -z from the origin).
+    CHurtProp* Prop(float x, float z)
+    {
+        auto* prop = new ("File", 0, BALLOC_GAME) CHurtProp;
+        const float at[3] = {x, 0.0f, z};
+        auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(at, FTRANSFORM_ORIENTED);
+        prop->SetTransform(transform);
+        transform->Release();
+        props.push_back(prop);
+        return prop;
+    }
+    void HoldCircle(bool held) { controllers->m_controller.fChannels[GULPOCHANNEL_CIRCLE]->value = held ? 1 : 0; }
+    void Start()
+    {
+        HoldCircle(true);
+        gulpo->ElectricAttackStart();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; i++)
+            gulpo->ElectricAttackUpdate();
+    }
+    static void ExpectShocks(const CHurtProp* prop, size_t count)
+    {
+        ASSERT_EQ(prop->damages.size(), count);
+        for (const SDamage& d : prop->damages) {
+            EXPECT_EQ(d.m_cause, DAMAGEDBY_ELECTRICATTACK);
+            EXPECT_EQ(d.m_amount, 6);
+        }
+    }
+
+    CControllers* controllers = nullptr;
+    std::vector<CHurtProp*> props;
+};
+
+TEST_F(HeroElectricAttack, ATurretStaysShockedAcrossAttacksUntilAnotherIsShocked)
+{
+    CHurtProp* first = Prop(0.0f, -500.0f);
+    level->m_pTurretManager->m_pStandIn = first;
+    Start();
+    EXPECT_EQ(gulpo->m_electricAttackActive, 1);
+    Frames(10);
+    ExpectShocks(first, 1);
+
+    HoldCircle(false);
+    Frames(1);
+    EXPECT_EQ(gulpo->m_electricAttackActive, 0);
+    EXPECT_EQ(gulpo->m_pLastShockedTurret, first) << "kept after the attack";
+    Start();
+    Frames(5);
+    ExpectShocks(first, 1);
+
+    CHurtProp* second = Prop(100.0f, -300.0f);
+    level->m_pTurretManager->m_pStandIn = second;
+    Frames(3);
+    ExpectShocks(second, 1);
+    level->m_pTurretManager->m_pStandIn = first;
+    Frames(3);
+    ExpectShocks(first, 2);
+}
+
+TEST_F(HeroElectricAttack, ASwitchTakesEveryBoltEveryFrameUnlessATurretIsNearer)
+{
+    CHurtProp* electricSwitch = Prop(0.0f, -400.0f);
+    level->m_pElectrifiedCollectibleManager->m_pStandIn = electricSwitch;
+    Start();   // the start's own update shocks it once with each bolt
+    Frames(2);
+    ExpectShocks(electricSwitch, 12);
+
+    level->m_pTurretManager->m_pStandIn = Prop(0.0f, -200.0f);
+    Frames(2);
+    ExpectShocks(electricSwitch, 12);
+}
+
+TEST_F(HeroElectricAttack, NothingBehindTheHeroOrPastTheRangeIsFound)
+{
+    CHurtProp* behind = Prop(0.0f, 400.0f);
+    level->m_pTurretManager->m_pStandIn = behind;
+    Start();
+    Frames(2);
+    EXPECT_TRUE(behind->damages.empty());
+    CHurtProp* far = Prop(0.0f, -1001.0f);   // 1000 squared is the reach
+    level->m_pTurretManager->m_pStandIn = far;
+    Frames(2);
+    EXPECT_TRUE(far->damages.empty());
+}
+
+TEST_F(HeroElectricAttack, LeavingTheWalkingStatesEndsTheAttack)
+{
+    CAcceptingState* punch = Accepting(gulpo->m_pStatePunch);
+    Start();
+    Frames(3);
+    EXPECT_EQ(gulpo->m_electricAttackActive, 1);
+    Force(punch);
+    Frames(1);
+    EXPECT_EQ(gulpo->m_electricAttackActive, 0);
+    EXPECT_EQ(gulpo->m_basicAnimCRCs[PLAYERANIM_RUN], bkStringCRC("run", 0));
+
+    Force(gulpo->m_pBreatheState);
+    HoldCircle(false);
+    gulpo->ElectricAttackStart();   // Circle already let go: over at once
+    EXPECT_EQ(gulpo->m_electricAttackActive, 0);
+}
+
+}   // namespace
