@@ -33,6 +33,7 @@
 #include "Framework/Props/CPropAttachment.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropRevRollPlate.h"
+#include "Props/CPropDestructableObject.h"
 #include "Props/HeroTouchedPropsPlaceholder.h"
 #include "bActor/bActorInstance.h"
 #include "bActor/bAnimTree.h"
@@ -300,7 +301,8 @@ int CPropGulpo::PassThrough(CPropObjectBase* other, int result)
         return result;
     if (enemy && (!(enemy->fFlags & kEnabledNodeFlag) || enemy->InState(enemy->m_pDeathState)))
         return 0;
-    if (other->IsClass(FENTITYCLASSID_DESTRUCTABLEOBJECT) && DestructibleHitPoints(other) <= 0)
+    auto* destructible = dynamic_cast<CPropDestructableObject*>(other);
+    if (destructible && destructible->IsDead())
         return 0;
     return result;
 }

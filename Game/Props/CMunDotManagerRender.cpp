@@ -4,6 +4,7 @@
 
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "Framework/Util/UtilDraw.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CCollectible.h"

@@ -5,6 +5,7 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Nodes/CSimulationBody.h"
 #include "Framework/Props/CPropBrokenPart.h"
+#include "Framework/Util/UtilSimulations.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bActor/bActorInstance.h"
 #include "bCollision/bCollisionSpace.h"
@@ -23,21 +24,6 @@ namespace {
 constexpr int kDefaultGroups = 3;
 constexpr float kBreakAwaySpeed = 1500.0f;
 constexpr int kManagerCollisionNodeFlags = 68;
-
-template <class Visit>
-void ForEachSimulation(CFMode_World* world, Visit visit)
-{
-    for (int s = 0; s < world->fSectorCount; s++) {
-        CFWorldNode* first = world->fSectors[s] ? world->fSectors[s]->fTypeRings[FWORLDNODETYPE_SIMULATION] : nullptr;
-        CFWorldNode* node = first;
-        while (node) {
-            visit(static_cast<CFWorldNodeSimulation*>(node));
-            node = node->fNextOfType;
-            if (node == first)
-                break;
-        }
-    }
-}
 
 bool IsBrokenPart(const CFWorldNode* node)
 {

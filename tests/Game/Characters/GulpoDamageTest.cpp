@@ -15,6 +15,7 @@
 #include "Enemies/SpectralHunterPlaceholder.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/Characters/HeroLevel.h"
+#include "Props/CPropDestructableObject.h"
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Framework/Player/SDamage.h"
 #include "bCollision/bCollisionSpace.h"
@@ -299,18 +300,18 @@ TEST_F(HeroHurt, TheCommonEndLetsHimThroughWhatCannotStopHim)
 {
     auto* enemy = Other<CStruckEnemy>(FENTITYCLASSID_MASTERENEMY);
     enemy->answer = 0;
-    auto* crate = Other(FENTITYCLASSID_DESTRUCTABLEOBJECT);
+    auto* crate = Other<CPropDestructableObject>(FENTITYCLASSID_DESTRUCTABLEOBJECT);
     EXPECT_EQ(Collide(enemy), 1);
     enemy->m_hurtMotion = 1;
     EXPECT_EQ(Collide(enemy), 0) << "reeling";
     enemy->m_hurtMotion = 0;
-    static_cast<CECDestructableObject*>(crate->fEntityClass)->fObjectHitPoints = 0;
+    crate->m_hitPoints = 0;
     EXPECT_EQ(Collide(crate), 1) << "walking into a destroyed prop";
     Force(gulpo->m_pStateRevRoll);
     ASSERT_TRUE(In(gulpo->m_pStateRevRoll));
     gulpo->m_attackDamageKind = 0;
     EXPECT_EQ(Collide(crate), 0) << "rolling into a destroyed prop";
-    static_cast<CECDestructableObject*>(crate->fEntityClass)->fObjectHitPoints = 1;
+    crate->m_hitPoints = 1;
     EXPECT_EQ(Collide(crate), 1);
     EXPECT_EQ(Collide(enemy), 1);
     enemy->fFlags &= ~FWORLDNODE_ENABLED;
