@@ -19,6 +19,7 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/SDamage.h"
+#include "Props/CPropGunTurret.h"
 #include "Props/LevelManagersPlaceholder.h"
 #include "bActor/bActorTypes.h"
 #include "bKernel/bString.h"

@@ -25,6 +25,7 @@
 #include "Props/CMunDotManager.h"
 #include "Props/CWorldNodeSpline.h"
 #include "Props/CMundotFountainManager.h"
+#include "Props/CPropGunTurret.h"
 #include "Props/LevelManagersPlaceholder.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"

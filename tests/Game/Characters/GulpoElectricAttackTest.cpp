@@ -1,5 +1,5 @@
-// The hero's electric attack against recorded stand-ins of a turret and a
-// switch: a turret is shocked once and stays recorded across attacks until
+// The hero's electric attack against recorded turrets of the level's turret
+// manager and a switch stand-in: a turret is shocked once and stays recorded across attacks until
 // another turret has been shocked, a switch takes every bolt every frame and
 // only when no turret is nearer, nothing behind the hero is found, and
 // letting go of Circle or leaving the walking states ends the attack.
@@ -9,11 +9,23 @@
 #include "Framework/Player/CControllers.h"
 #include "Game/Characters/HeroLevel.h"
 #include "Game/Framework/Props/PropTestEnv.h"
+#include "Props/CPropGunTurret.h"
 #include "Props/LevelManagersPlaceholder.h"
 #include "bInput/bInput.h"
 #include "feCore/CFController.h"
 
 namespace {
+
+// A turret that records the damage it is given.
+class CRecordedTurret : public CPropGunTurret {
+public:
+    int Damage(SDamage* damage) override
+    {
+        damages.push_back(*damage);
+        return 1;
+    }
+    std::vector<SDamage> damages;
+};
 
 struct HeroElectricAttack : HeroLevel {
     void SetUp() override
@@ -26,23 +38,23 @@ struct HeroElectricAttack : HeroLevel {
     }
     void TearDown() override
     {
-        level->m_pTurretManager->m_pStandIn = nullptr;
         level->m_pElectrifiedCollectibleManager->m_pStandIn = nullptr;
         gulpo->m_pLastShockedTurret = nullptr;
         if (gulpo->m_electricAttackActive)
             gulpo->ElectricAttackEnd();
         gulpo->m_pController = nullptr;
         delete controllers;
-        for (CHurtProp* prop : props) {
+        for (CPropObjectBase* prop : props) {
             prop->SetTransform(nullptr);
             delete prop;
         }
         HeroLevel::TearDown();
     }
     // A prop recording its damage at the point (the hero faces -z from the origin).
-    CHurtProp* Prop(float x, float z)
+    template <class Prop = CHurtProp>
+    Prop* At(float x, float z)
     {
-        auto* prop = new ("File", 0, BALLOC_GAME) CHurtProp;
+        auto* prop = new ("File", 0, BALLOC_GAME) Prop;
         const float at[3] = {x, 0.0f, z};
         auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(at, FTRANSFORM_ORIENTED);
         prop->SetTransform(transform);
@@ -50,6 +62,20 @@ struct HeroElectricAttack : HeroLevel {
         props.push_back(prop);
         return prop;
     }
+    // Turrets at the points, counted and stored by the level's turret manager as its fix-up passes would.
+    std::vector<CRecordedTurret*> Turrets(std::initializer_list<std::pair<float, float>> points)
+    {
+        std::vector<CRecordedTurret*> made;
+        for (auto [x, z] : points) {
+            made.push_back(At<CRecordedTurret>(x, z));
+            made.back()->fEntityClass = PropTest::NewClass<CECGunTurret>();
+        }
+        for (int pass : {0, 1})
+            for (CRecordedTurret* turret : made)
+                level->m_pTurretManager->AddTurret(turret, pass);
+        return made;
+    }
+    CHurtProp* Prop(float x, float z) { return At(x, z); }
     void HoldCircle(bool held) { controllers->m_controller.fChannels[GULPOCHANNEL_CIRCLE]->value = held ? 1 : 0; }
     void Start()
     {
@@ -61,7 +87,8 @@ struct HeroElectricAttack : HeroLevel {
         for (int i = 0; i < count; i++)
             gulpo->ElectricAttackUpdate();
     }
-    static void ExpectShocks(const CHurtProp* prop, size_t count)
+    template <class Prop>
+    static void ExpectShocks(const Prop* prop, size_t count)
     {
         ASSERT_EQ(prop->damages.size(), count);
         for (const SDamage& d : prop->damages) {
@@ -71,13 +98,15 @@ struct HeroElectricAttack : HeroLevel {
     }
 
     CControllers* controllers = nullptr;
-    std::vector<CHurtProp*> props;
+    std::vector<CPropObjectBase*> props;
 };
 
 TEST_F(HeroElectricAttack, ATurretStaysShockedAcrossAttacksUntilAnotherIsShocked)
 {
-    CHurtProp* first = Prop(0.0f, -500.0f);
-    level->m_pTurretManager->m_pStandIn = first;
+    const std::vector<CRecordedTurret*> turrets = Turrets({{0.0f, -500.0f}, {100.0f, -300.0f}});
+    CRecordedTurret* first = turrets[0];
+    CRecordedTurret* second = turrets[1];
+    second->m_deathState = DESTRUCTABLE_DEAD;   // not found while dead
     Start();
     EXPECT_EQ(gulpo->m_electricAttackActive, 1);
     Frames(10);
@@ -91,11 +120,10 @@ TEST_F(HeroElectricAttack, ATurretStaysShockedAcrossAttacksUntilAnotherIsShocked
     Frames(5);
     ExpectShocks(first, 1);
 
-    CHurtProp* second = Prop(100.0f, -300.0f);
-    level->m_pTurretManager->m_pStandIn = second;
+    second->m_deathState = DESTRUCTABLE_HIT;   // alive again, and nearer
     Frames(3);
     ExpectShocks(second, 1);
-    level->m_pTurretManager->m_pStandIn = first;
+    second->m_deathState = DESTRUCTABLE_FADING;
     Frames(3);
     ExpectShocks(first, 2);
 }
@@ -108,22 +136,18 @@ TEST_F(HeroElectricAttack, ASwitchTakesEveryBoltEveryFrameUnlessATurretIsNearer)
     Frames(2);
     ExpectShocks(electricSwitch, 12);
 
-    level->m_pTurretManager->m_pStandIn = Prop(0.0f, -200.0f);
+    Turrets({{0.0f, -200.0f}});
     Frames(2);
     ExpectShocks(electricSwitch, 12);
 }
 
 TEST_F(HeroElectricAttack, NothingBehindTheHeroOrPastTheRangeIsFound)
 {
-    CHurtProp* behind = Prop(0.0f, 400.0f);
-    level->m_pTurretManager->m_pStandIn = behind;
+    const std::vector<CRecordedTurret*> turrets = Turrets({{0.0f, 400.0f}, {0.0f, -1001.0f}});   // 1000 squared is the reach
     Start();
     Frames(2);
-    EXPECT_TRUE(behind->damages.empty());
-    CHurtProp* far = Prop(0.0f, -1001.0f);   // 1000 squared is the reach
-    level->m_pTurretManager->m_pStandIn = far;
-    Frames(2);
-    EXPECT_TRUE(far->damages.empty());
+    EXPECT_TRUE(turrets[0]->damages.empty());
+    EXPECT_TRUE(turrets[1]->damages.empty());
 }
 
 TEST_F(HeroElectricAttack, LeavingTheWalkingStatesEndsTheAttack)
