@@ -16,16 +16,7 @@
 
 namespace {
 
-// A turret that records the damage it is given.
-class CRecordedTurret : public CPropGunTurret {
-public:
-    int Damage(SDamage* damage) override
-    {
-        damages.push_back(*damage);
-        return 1;
-    }
-    std::vector<SDamage> damages;
-};
+using CRecordedTurret = CHurtPropOf<CPropGunTurret>;
 
 struct HeroElectricAttack : HeroLevel {
     void SetUp() override

@@ -15,8 +15,9 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 
-// A prop that counts the damage it takes.
-class CHurtProp : public CPropObjectBase {
+// A prop of the base class that records the damage it is given (and refuses it).
+template <class Base>
+class CHurtPropOf : public Base {
 public:
     int Damage(SDamage* damage) override
     {
@@ -25,6 +26,7 @@ public:
     }
     std::vector<SDamage> damages;
 };
+using CHurtProp = CHurtPropOf<CPropObjectBase>;
 
 struct PropTest : LevelWorldTest {
     _TBCollisionBox box = {{0, 0, 0, 1}, {0, 0, 0, 1}, {50, 50, 50, 0}};
