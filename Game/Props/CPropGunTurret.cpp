@@ -89,6 +89,12 @@ CProjectileManager* CPropGunTurret::Manager() const
     return ec ? dynamic_cast<CProjectileManager*>(ec->fProjectileManager.node) : nullptr;
 }
 
+bool CPropGunTurret::FiresBeams() const
+{
+    CProjectileManager* manager = Manager();
+    return manager && manager->Class() && manager->Class()->fKind == PROJECTILE_BEAM;
+}
+
 void CPropGunTurret::PostLoadFixup(CFMode_World* world, int pass)
 {
     CPropDestructableObject::PostLoadFixup(world, pass);
@@ -136,6 +142,11 @@ void CPropGunTurret::DropProjectile()
     if (m_pProjectile && m_pProjectile->m_active)
         m_pProjectile->Kill();
     m_pProjectile = nullptr;
+    SwitchOffFiringEffect();
+}
+
+void CPropGunTurret::SwitchOffFiringEffect()
+{
     CEffectManager* effects = Effects();
     if (CFWorldNodeEffect* firing = effects ? effects->Resolve(m_pFiringEffect) : nullptr)
         firing->SwitchOff();
@@ -204,7 +215,11 @@ void CPropGunTurret::Update()
     } else {
         if (m_firingState == TURRET_FIRING) {
             m_firingState = TURRET_TRACKING;
-            DropProjectile();
+            // A held shot stays held until the character leaves the sector: one shot per visit.
+            if (FiresBeams())
+                DropProjectile();
+            else
+                SwitchOffFiringEffect();
         }
         m_fireRequest = 0;
     }
@@ -316,8 +331,7 @@ void CPropGunTurret::UpdateShooting()
 
 void CPropGunTurret::DestroyObject()
 {
-    CProjectileManager* manager = Manager();
-    if (m_pProjectile && manager && manager->Class() && manager->Class()->fKind == PROJECTILE_BEAM)
+    if (m_pProjectile && FiresBeams())
         DropProjectile();
     CPropDestructableObject::DestroyObject();
     float screen[2] = {0.0f, 0.0f};

@@ -62,6 +62,8 @@ public:
     const CECGunTurret* TurretClass() const;
     // The class's projectile manager, or null.
     CProjectileManager* Manager() const;
+    // Whether that manager fires beams.
+    bool FiresBeams() const;
     // The muzzle's world position for the gun's orientation.
     void MuzzlePosition(float* out) const;
 
@@ -88,6 +90,8 @@ private:
     bool CharacterInSector(CFWorldNode** character) const;
     // Kills and forgets a held projectile; the firing effect off.
     void DropProjectile();
+    // The firing effect off, when there is one.
+    void SwitchOffFiringEffect();
     // The kept effect on again, or started at the muzzle when the class names one.
     void StartKeptEffect(SEffectHandle& kept, uint32_t nameCrc);
 };

@@ -36,16 +36,18 @@ struct GunTurrets : PlatformTest {
         delete beams;
         PlatformTest::TearDown();
     }
-    // A turret at (0, 0, z) looking along +z, with a gun (unless asked) and a beam manager, both passes
-    // run unless asked.
-    CPropGunTurret* Turret(float z, bool gun = true, float arc = 180.0f, bool fixUp = true)
+    // A turret at (0, 0, z) looking along +z, with a gun (unless asked) and a manager firing beams (or
+    // shots), both passes run unless asked.
+    CPropGunTurret* Turret(float z, bool gun = true, float arc = 180.0f, bool fixUp = true,
+                           EProjectileKind kind = PROJECTILE_BEAM)
     {
         auto* ec = NewClass<CECGunTurret>();
         ec->fTurnArc = arc;
         if (!beams) {
             auto* mc = NewClass<CECProjectileManager>();
-            mc->fKind = PROJECTILE_BEAM;
+            mc->fKind = kind;
             mc->fLife = PROJECTILE_UNLIMITED;
+            mc->fPoolSize = 4;
             beams = new ("File", 0, BALLOC_GAME) CProjectileManager;
             beams->fEntityClass = mc;
             beams->BuildProjectileList(level);
@@ -164,6 +166,46 @@ TEST_F(GunTurrets, TheManagerStoresTurretsOfBothPassesAndFindsTheNearestInFront)
     ahead->m_deathState = DESTRUCTABLE_DEAD;
     range = 1000000.0f;
     EXPECT_EQ(m->FindClosestActiveTurret(at, range, facing, 0.5f), nullptr);
+}
+
+TEST_F(GunTurrets, AShotManagersTurretFiresOncePerVisit)
+{
+    CPropGunTurret* t = Turret(-500.0f, true, 180.0f, true, PROJECTILE_SHOT);
+    Frames(t, 21);
+    CProjectile* shot = t->m_pProjectile;
+    ASSERT_NE(shot, nullptr);
+    EXPECT_FLOAT_EQ(t->m_beamInfo.position[1], 200.0f) << "a shot manager's origin: 200 above the turret";
+    shot->Kill();   // it hit something; the turret still holds it
+    HeroAt(0.0f, 800.0f);   // out of the cone, in the sector: the warning starts again, nothing is fired
+    Frames(t, 1);
+    HeroAt(0.0f, 0.0f);
+    Frames(t, 30);
+    EXPECT_EQ(t->m_pProjectile, shot);
+    EXPECT_EQ(shot->m_active, 0);
+
+    hero->fSector = reinterpret_cast<CFWorldSector*>(level);   // elsewhere: the held shot is forgotten
+    Frames(t, 1);
+    EXPECT_EQ(t->m_pProjectile, nullptr);
+    hero->fSector = nullptr;
+    Frames(t, 25);
+    EXPECT_NE(t->m_pProjectile, nullptr) << "a new visit, a new shot";
+}
+
+TEST_F(GunTurrets, ACheckpointLoadStopsTheTurret)
+{
+    CPropGunTurret* t = Turret(-500.0f);
+    char buffer[256];
+    char* cursor = buffer;
+    t->SaveNode(&cursor);
+    Frames(t, 21);
+    CProjectile* beam = t->m_pProjectile;
+    ASSERT_NE(beam, nullptr);
+    cursor = buffer;
+    t->LoadNode(&cursor);
+    EXPECT_EQ(t->m_firingState, TURRET_TRACKING);
+    EXPECT_EQ(t->m_fireRequest, 0);
+    EXPECT_EQ(t->m_pProjectile, nullptr);
+    EXPECT_EQ(beam->m_active, 0);
 }
 
 }   // namespace
