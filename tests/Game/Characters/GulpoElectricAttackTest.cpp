@@ -1,11 +1,15 @@
 // The hero's electric attack against recorded turrets of the level's turret
-// manager and a switch stand-in: a turret is shocked once and stays recorded across attacks until
-// another turret has been shocked, a switch takes every bolt every frame and
-// only when no turret is nearer, nothing behind the hero is found, and
-// letting go of Circle or leaving the walking states ends the attack.
+// manager, a test enemy of its pools and a switch stand-in: a turret is
+// shocked once and stays recorded across attacks until another turret has
+// been shocked, an enemy once per attack, a turret wins a tie with an
+// enemy, a switch takes every bolt every frame and only when no turret is
+// nearer, nothing behind the hero is found, and letting go of Circle or
+// leaving the walking states ends the attack.
 #include <gtest/gtest.h>
 
 #include "Characters/GulpoStateCommon.h"
+#include "Enemies/CAIBase.h"
+#include "Enemies/CEnemyManager.h"
 #include "Framework/Player/CControllers.h"
 #include "Game/Characters/HeroLevel.h"
 #include "Game/Framework/Props/PropTestEnv.h"
@@ -17,6 +21,18 @@
 namespace {
 
 using CRecordedTurret = CHurtPropOf<CPropGunTurret>;
+
+// An active enemy of the level's pools that records its damage.
+class CShockedEnemy : public CHurtPropOf<CAIBase> {
+public:
+    CShockedEnemy() { m_poolState = ENEMYPOOL_ACTIVE; }
+    int EnterChaseCondition() override { return 0; }
+    int ExitChaseCondition() override { return 0; }
+    int AttackCondition() override { return 0; }
+    int FinishAttackCondition() override { return 0; }
+    int FinishHurtCondition() override { return 0; }
+    void CopyAttributesFromSpawner(CFWorldNode*) override {}
+};
 
 struct HeroElectricAttack : HeroLevel {
     void SetUp() override
@@ -156,6 +172,33 @@ TEST_F(HeroElectricAttack, LeavingTheWalkingStatesEndsTheAttack)
     HoldCircle(false);
     gulpo->ElectricAttackStart();   // Circle already let go: over at once
     EXPECT_EQ(gulpo->m_electricAttackActive, 0);
+}
+
+TEST_F(HeroElectricAttack, AnEnemyIsShockedOncePerAttackAndATurretWinsATie)
+{
+    CShockedEnemy* enemy = At<CShockedEnemy>(0.0f, -400.0f);
+    CEnemyManager::SPool& pool = level->m_pEnemyManager->m_pools[ENEMYTYPE_FLOORBUG];
+    pool.enemies = static_cast<CAIBase**>(bkHeapAlloc(sizeof(CAIBase*), "File", 0, BALLOC_GAME));
+    pool.enemies[0] = enemy;
+    pool.size = 1;
+    const std::vector<CRecordedTurret*> turrets = Turrets({{0.0f, -400.0f}});
+    turrets[0]->m_deathState = DESTRUCTABLE_DEAD;
+    Start();
+    Frames(3);
+    ExpectShocks(enemy, 1);
+    HoldCircle(false);
+    Frames(1);
+    EXPECT_EQ(gulpo->m_pLastShockedEnemy, nullptr);
+    Start();
+    Frames(3);
+    ExpectShocks(enemy, 2);   // again on the next attack
+
+    turrets[0]->m_deathState = DESTRUCTABLE_ALIVE;   // as near as the enemy: the turret wins
+    Frames(2);
+    ExpectShocks(turrets[0], 1);
+    ExpectShocks(enemy, 2);
+    bkHeapFree(pool.enemies);
+    pool = {};
 }
 
 }   // namespace
