@@ -147,6 +147,7 @@ CPropGulpo::~CPropGulpo()
 {
     // A hero never shut down (a test, a failed load) still frees what it made.
     ReleaseResources();
+    ReleaseElectricTransforms();
     DeleteStates();
     delete m_pTrail;
     if (m_pFaceRenderParms)
@@ -395,6 +396,8 @@ void CPropGulpo::PreShutdown(int pass)
         PillExpired();
     // A chrome pill's tint callback must not outlive the hero on skins that may stay loaded.
     RemoveChromeCallbacks();
+    if (m_electricAttackActive)
+        ElectricAttackEnd();
     ReleaseResources();
     DeleteStates();
     delete m_pTrail;
@@ -556,10 +559,6 @@ int CPropGulpo::CanLedgeGrabInWallKickStateYet()
 }
 
 void CPropGulpo::RevRollVelocity(float* out) { out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f; }
-
-void CPropGulpo::ElectricAttackStart() {}
-
-void CPropGulpo::ElectricAttackEnd() { m_electricAttackActive = 0; }
 
 void CPropGulpo::SetMouthShape(int shape)
 {

@@ -242,9 +242,24 @@ public:
     void ReadSkinTextures();
     // Takes the chrome tint's bind callback off the skins that still carry it for this hero.
     void RemoveChromeCallbacks();
-    // The electric attack: not built yet.
+    // The electric attack (CPropGulpoElectricAttack.cpp): four bolts from the hands, started with
+    // Circle under the electric pill, seeking the nearest enemy, turret or switch in front.
     void ElectricAttackStart();
+    // A frame of the attack: ended when Circle is let go or the state no longer allows it, else the bolts
+    // find and shock their target.
+    void ElectricAttackUpdate();
+    // The bolts let go and hide, the animations and face return; the last turret shocked stays recorded.
     void ElectricAttackEnd();
+    // Ends the attack if it runs and stops the bolts and glows for good.
+    void DeleteElectricityEffects();
+    // A point about the aim point, 300 ahead and 60 up, 60 aside at a random angle.
+    void ScatterAboutAim(float* out) const;
+    // The move state's animation from the basic animations: breathe, landing or walk as the default, run played.
+    void RestoreMoveAnim();
+    // Each bolt target onto a random node of the target's actor (kept where it is without one).
+    void MoveBoltsOnto(CPropObjectBase* target);
+    // The hand and bolt-target transforms released.
+    void ReleaseElectricTransforms();
 
     // What the hero's attack does to the other (CPropGulpoDamage.cpp): damage, impact, wall recoil.
     void CheckCauseCollisionDamage(CPropObjectBase* other, _TBCollision* collision, int isCollision);

@@ -144,6 +144,9 @@ void CPropGulpo::Update()
     }
     if (scaled)
         CFSystem::deltaT60ths = frame / HeroTimeScale();
+    // 6.
+    if (m_pillType == GULPO_PILL_ELECTRIC && m_electricAttackActive)
+        ElectricAttackUpdate();
     // 7. The stomp's ring blasts as it grows.
     if (auto* bounce = static_cast<CGulpoStateButtBounce*>(m_pStateButtBounce))
         if (const float radius = StompRingRadius(bounce->m_pStompEffect); radius > 0.0f)

@@ -1,10 +1,7 @@
-// Placeholder until the props are built: the level world's turret manager,
-// holding nothing, and the energy fountain's showing.
+// Placeholder until the energy fountain is built: its showing.
 #pragma once
 
 class CFWorldNode;
-
-class CTurretManager {};
 
 // Shows or hides an energy fountain for a ghost.
 inline void EnergyFountainShowNode(CFWorldNode*, int) {}

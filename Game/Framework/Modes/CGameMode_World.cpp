@@ -26,6 +26,7 @@
 #include "Props/CWorldNodeSpline.h"
 #include "Props/CMundotFountainManager.h"
 #include "Props/CElectrifiedTimedCollectibleManager.h"
+#include "Props/CPropGunTurret.h"
 #include "Props/LevelManagersPlaceholder.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"

@@ -213,3 +213,17 @@ int IsPointWithinSpline2D_Fast(const float* p, CFWorldNodeSpline* spline)
             crossings++;
     return crossings % 2;
 }
+
+bool UtilNearerInFront(const float* point, const float* position, float& rangeSquared, const float* facing,
+                       float cosLimit)
+{
+    const float d[3] = {point[0] - position[0], point[1] - position[1], point[2] - position[2]};
+    const float distanceSquared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (!(distanceSquared < rangeSquared))
+        return false;
+    if (facing && distanceSquared > 0.0f &&
+        (d[0] * facing[0] + d[1] * facing[1] + d[2] * facing[2]) / std::sqrt(distanceSquared) < cosLimit)
+        return false;
+    rangeSquared = distanceSquared;
+    return true;
+}

@@ -64,3 +64,8 @@ int IsPointWithinSpline2D_Fast(const float* p, CFWorldNodeSpline* spline);
 float utilLineIntersect3D(const float* a, const float* b, const TFSplineKnot* p, const TFSplineKnot* q);
 // The same for 2D points (x, then the coordinate that plays z).
 float utilLineIntersect2D(const float* a, const float* b, const float* p, const float* q);
+
+// Whether the point is nearer the position than rangeSquared (which then takes its squared distance) and,
+// with a facing, at least cosLimit along it (a point at the position itself needs no facing).
+bool UtilNearerInFront(const float* point, const float* position, float& rangeSquared, const float* facing,
+                       float cosLimit);

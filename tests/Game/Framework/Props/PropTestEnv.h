@@ -16,8 +16,9 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 
-// A prop that counts the damage it takes.
-class CHurtProp : public CPropObjectBase {
+// A prop of the base class that records the damage it is given (and refuses it).
+template <class Base>
+class CHurtPropOf : public Base {
 public:
     int Damage(SDamage* damage) override
     {
@@ -26,6 +27,7 @@ public:
     }
     std::vector<SDamage> damages;
 };
+using CHurtProp = CHurtPropOf<CPropObjectBase>;
 
 // A character that records the damage it is dealt, taking all of it.
 class CHurtCharacter : public CPropCharacter {
