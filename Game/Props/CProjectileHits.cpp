@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kRayFields = BCOLLREQ_TIME | BCOLLREQ_POINT | BCOLLREQ_NORMAL;
-constexpr int kRayMaxHits = 8;
+constexpr int kProjectileRayHits = 8;
 constexpr int kShotRayExclusion = 0x4000000;
 constexpr int kBeamRayExclusion = 0x6400000;
 constexpr int kSideRayExclusion = 0x6000004;
@@ -70,7 +70,7 @@ void CProjectile::CastRay(float* start, float* vector, int exclusion)
 {
     if (m_pSimulation)
         bcSimulationCheckRayCollisions(m_pSimulation, start, vector, kRayFields, &ProjectileRayCollisionCallback, this,
-                                       kRayMaxHits, 0, exclusion, nullptr, nullptr);
+                                       kProjectileRayHits, 0, exclusion, nullptr, nullptr);
 }
 
 void CProjectile::UpdateBeam()

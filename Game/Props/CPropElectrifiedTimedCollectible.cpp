@@ -62,10 +62,10 @@ int CPropElectrifiedTimedCollectible::Damage(SDamage* damage)
     if (!damage || (damage->m_cause != DAMAGEDBY_ELECTRICITY && damage->m_cause != DAMAGEDBY_ELECTRICATTACK))
         return 0;
     if (Mode() == 0) {
-        if (m_state == ELECTRIFIED_OFF)
-            m_state = ELECTRIFIED_HIT;
-    } else if (Mode() == 1 && m_state != ELECTRIFIED_CHARGED) {
-        m_state = ELECTRIFIED_CHARGING;
+        if (m_state == ELECSWITCH_OFF)
+            m_state = ELECSWITCH_HIT;
+    } else if (Mode() == 1 && m_state != ELECSWITCH_CHARGED) {
+        m_state = ELECSWITCH_CHARGING;
         m_charge += ELECTRIFIED_CHARGE_STEP;
     }
     // The switch reacted, yet tells the attacker nothing was taken.
@@ -80,18 +80,18 @@ void CPropElectrifiedTimedCollectible::Update()
         return;
     CCounter* counter = Counter();
     switch (m_state) {
-    case ELECTRIFIED_HIT:
-        m_state = ELECTRIFIED_ON;
+    case ELECSWITCH_HIT:
+        m_state = ELECSWITCH_ON;
         m_timeLeft = ec->fActiveTime;
         if (counter)
             counter->m_value++;
         SetTextureAnimation(true);
         break;
-    case ELECTRIFIED_ON:
+    case ELECSWITCH_ON:
         m_timeLeft -= CFSystem::deltaTSeconds;
         if (m_timeLeft <= 0.0f) {
             m_timeLeft = 0.0f;
-            m_state = ELECTRIFIED_OFF;
+            m_state = ELECSWITCH_OFF;
             if (counter)
                 counter->m_value--;
             SetTextureAnimation(false);
@@ -99,12 +99,12 @@ void CPropElectrifiedTimedCollectible::Update()
                 fActorResource->fTextureFrame = 0;
         }
         break;
-    case ELECTRIFIED_CHARGING:
+    case ELECSWITCH_CHARGING:
         if (m_charge > ELECTRIFIED_FULL_CHARGE) {
             m_charge = ELECTRIFIED_FULL_CHARGE;
             if (counter)
                 counter->m_value++;
-            m_state = ELECTRIFIED_CHARGED;
+            m_state = ELECSWITCH_CHARGED;
         } else if (m_charge > 0.0f) {
             m_charge -= ELECTRIFIED_CHARGE_STEP;
         } else {

@@ -13,11 +13,11 @@ class CECElectrifiedTimedCollectible;
 
 // The electrified switch's states.
 enum EElectrifiedSwitchStates : int32_t {
-    ELECTRIFIED_OFF = 0,
-    ELECTRIFIED_HIT = 1,
-    ELECTRIFIED_ON = 2,
-    ELECTRIFIED_CHARGING = 3,
-    ELECTRIFIED_CHARGED = 4,
+    ELECSWITCH_OFF = 0,
+    ELECSWITCH_HIT = 1,
+    ELECSWITCH_ON = 2,
+    ELECSWITCH_CHARGING = 3,
+    ELECSWITCH_CHARGED = 4,
 };
 
 // The charge of a fully charged switch, and what one hit (or update) adds (or takes).
@@ -45,7 +45,7 @@ public:
     int Mode() const;
 
     float m_timeLeft = 0.0f;
-    int32_t m_state = ELECTRIFIED_OFF;
+    int32_t m_state = ELECSWITCH_OFF;
     float m_charge = 0.0f;
 
 private:

@@ -50,31 +50,31 @@ TEST_F(ElectrifiedSwitches, TimedAndChargeModes)
         int count;
         float charge;
     } cases[] = {
-        {"a zap switches a timed switch on", 0, [](auto& t, auto* s) { Zap(s), t.Run(s, 1, 0.1f); }, ELECTRIFIED_ON,
+        {"a zap switches a timed switch on", 0, [](auto& t, auto* s) { Zap(s), t.Run(s, 1, 0.1f); }, ELECSWITCH_ON,
          1, 0.0f},
         {"a punch does nothing", 0, [](auto& t, auto* s) { Zap(s, DAMAGEDBY_HIT), t.Run(s, 1, 0.1f); },
-         ELECTRIFIED_OFF, 0, 0.0f},
-        {"its time runs out", 0, [](auto& t, auto* s) { Zap(s), t.Run(s, 12, 0.1f); }, ELECTRIFIED_OFF, 0, 0.0f},
+         ELECSWITCH_OFF, 0, 0.0f},
+        {"its time runs out", 0, [](auto& t, auto* s) { Zap(s), t.Run(s, 12, 0.1f); }, ELECSWITCH_OFF, 0, 0.0f},
         {"a zap while on does not restart it", 0,
-         [](auto& t, auto* s) { Zap(s), t.Run(s, 8, 0.1f), Zap(s), t.Run(s, 3, 0.1f); }, ELECTRIFIED_OFF, 0, 0.0f},
+         [](auto& t, auto* s) { Zap(s), t.Run(s, 8, 0.1f), Zap(s), t.Run(s, 3, 0.1f); }, ELECSWITCH_OFF, 0, 0.0f},
         {"one hit an update charges nothing", 1,
          [](auto& t, auto* s) {
              for (int i = 0; i < 20; i++)
                  Zap(s), t.Run(s, 1, 0.1f);
          },
-         ELECTRIFIED_CHARGING, 0, 0.0f},
+         ELECSWITCH_CHARGING, 0, 0.0f},
         {"three hits an update build the charge", 1,
          [](auto& t, auto* s) {
              for (int i = 0; i < 10; i++)
                  Zap(s), Zap(s), Zap(s), t.Run(s, 1, 0.1f);
          },
-         ELECTRIFIED_CHARGING, 0, 0.2f},
+         ELECSWITCH_CHARGING, 0, 0.2f},
         {"past 5.0 it stays charged", 1,
          [](auto& t, auto* s) {
              for (int i = 0; i < 600; i++)
                  Zap(s), Zap(s), t.Run(s, 1, 0.1f);
          },
-         ELECTRIFIED_CHARGED, 1, 5.0f},
+         ELECSWITCH_CHARGED, 1, 5.0f},
     };
     for (const Case& c : cases) {
         counter->m_value = 0;
@@ -125,7 +125,7 @@ TEST_F(ElectrifiedSwitches, TheRecordComesBeforeTheBasesAndRoundTrips)
     Run(saved, 1, 0.1f);
     CPropElectrifiedTimedCollectible* loaded = Switch(1);
     SaveAndLoadAfterARecord(saved, loaded);
-    EXPECT_EQ(loaded->m_state, ELECTRIFIED_CHARGING);
+    EXPECT_EQ(loaded->m_state, ELECSWITCH_CHARGING);
     EXPECT_NEAR(loaded->m_charge, 0.02f, 1e-6f);
     char buffer[64] = {};
     char* cursor = buffer;
