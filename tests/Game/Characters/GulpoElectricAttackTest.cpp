@@ -107,7 +107,6 @@ struct HeroElectricAttack : HeroLevel {
 
     CControllers* controllers = nullptr;
     std::vector<CPropObjectBase*> props;
-    CECElectrifiedTimedCollectible switchClass;   // outlives the props
 };
 
 TEST_F(HeroElectricAttack, ATurretStaysShockedAcrossAttacksUntilAnotherIsShocked)
@@ -141,9 +140,10 @@ TEST_F(HeroElectricAttack, ASwitchTakesEveryBoltEveryFrameUnlessATurretIsNearer)
 {
     // A switch of charge mode 0, counted and stored by the level's manager as its fix-up passes would.
     auto* electricSwitch = At<CHurtPropOf<CPropElectrifiedTimedCollectible>>(0.0f, -400.0f);
-    switchClass.InitEntityClass();
-    switchClass.fChargeMode = 0;
-    electricSwitch->fEntityClass = &switchClass;
+    auto* switchClass = new ("File", 0, BALLOC_GAME) CECElectrifiedTimedCollectible;   // the node releases it
+    switchClass->InitEntityClass();
+    switchClass->fChargeMode = 0;
+    electricSwitch->fEntityClass = switchClass;
     for (int pass : {0, 1})
         level->m_pElectrifiedCollectibleManager->AddSwitch(electricSwitch, pass);
     Start();   // the start's own update shocks it once with each bolt
