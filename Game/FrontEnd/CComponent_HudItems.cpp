@@ -128,7 +128,7 @@ void CComponent_Hud::SetDisplayScore(int score)
         CPanel* const panel = PanelOf(item);
         auto* text = ControllerOf<CHud_Subtitle>(item);
         if (text && panel && panel->m_hudSelected) {
-            HudSetText(text->m_pText, "%d", score);
+            HudSetNumber(text->m_pText, score);
             return;
         }
     }

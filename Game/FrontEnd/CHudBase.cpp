@@ -110,8 +110,8 @@ void CHud_Mundots::UpdateHud()
     if (HudMuseumLoaded())
         return;
     const int score = CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_player.GameScore() : 0;
-    HudSetText(m_pAmount, "%d", score);
-    HudSetText(m_pZoom, "%d", score);
+    HudSetNumber(m_pAmount, score);
+    HudSetNumber(m_pZoom, score);
     if (m_zoomState == 0) {
         if (m_pZoom) {
             m_pZoom->AlterScale(1.0f, 1.0f, 3.5f, 3.5f, HUD_ZOOM_FADE, 0.0f, 0, 0, 0);
@@ -186,7 +186,7 @@ void CHud_PowerPill::SetNewPill(EPowerPills pill)
 
 void CHud_PowerPill::SetNumberOfPills(int n)
 {
-    HudSetText(m_pAmount, "%d", n);
+    HudSetNumber(m_pAmount, n);
     HudShow(m_pAmount, false);
 }
 
@@ -403,7 +403,7 @@ void CHud_MazeMundots::SetVisible(bool on)
 void CHud_MazeMundots::UpdateHud()
 {
     CMazeManager* const maze = CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pMazeManager : nullptr;
-    HudSetText(m_pText, "%d", maze ? maze->m_score : 0);
+    HudSetNumber(m_pText, maze ? maze->m_score : 0);
     if (m_pulseState == 0) {
         m_pItem->AlterToScale(HUD_MAZE_PULSE, HUD_MAZE_PULSE, HUD_ZOOM_STEP, 3, 0);
         m_pulseState = 1;

@@ -122,6 +122,12 @@ void HudSetText(CFWorldNode* text, const char* format, ...)
     overlay->SetString(wide);
 }
 
+void HudSetNumber(CFWorldNode* text, int value)
+{
+    if (auto* overlay = dynamic_cast<CFWorldNodeStringOverlay*>(text))
+        overlay->SetIntAsString(value);
+}
+
 void HudSetColour(CFWorldNode* node, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
     if (auto* overlay = dynamic_cast<CFWorldNodeOverlay*>(node))

@@ -122,6 +122,9 @@ enum EHudProperties { HUDPROPS_COLOUR, HUDPROPS_POSITION, HUDPROPS_SCALE };
 void HudStandAlone(CFWorldNode* node, EHudProperties which);
 // Formats into a bounded 16-bit buffer and shows it on the text (null does nothing).
 void HudSetText(CFWorldNode* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Shows the number on the text (null does nothing). A number's text keeps room for any number, where a
+// text sized by its first string would cut "120" after a first "0" to "1".
+void HudSetNumber(CFWorldNode* text, int value);
 // Sets the overlay's colour at once (null does nothing).
 void HudSetColour(CFWorldNode* node, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
 // Places the overlay at once (null does nothing).

@@ -346,8 +346,17 @@ TEST_F(Hud, TimeTextsAndCounters)
         }
     }
     game->m_pMazeManager = nullptr;
-    // The score zoom restarts only from state 0: each refresh during a zoom only changes the text.
+    // A score whose first text is "0" still shows every digit of a later one.
     auto* score = static_cast<CHud_Mundots*>(Item(HUDITEM_MUNDOTS).controller);
+    game->m_player.GameScore(0);
+    hud->UpdateMundots(false);
+    EXPECT_EQ(TextOf(score->m_pAmount), "0");
+    game->m_player.GameScore(1234567);
+    hud->UpdateMundots(false);
+    EXPECT_EQ(TextOf(score->m_pAmount), "1234567");
+    EXPECT_EQ(TextOf(score->m_pZoom), "1234567");
+    score->m_zoomState = 0;
+    // The score zoom restarts only from state 0: each refresh during a zoom only changes the text.
     game->m_player.GameScore(120);
     hud->UpdateMundots(false);
     EXPECT_EQ(score->m_zoomState, 1);
