@@ -9,6 +9,7 @@
 #include "Characters/GulpoStatesBDoing.h"
 #include "Props/CPropBDoing.h"
 #include "Props/CWorldNodeSpline.h"
+#include "tests/Game/Props/SplineFixtures.h"
 #include "feCore/CFTransform.h"
 #include "gBenchLevel.h"
 
@@ -33,21 +34,7 @@ struct JourneyLevel : BenchLevel {
         hero->fKind = FSIMOBJKIND_BODY;
         hero->fBody = body;
         hero->fMainBody = reinterpret_cast<_TBBody**>(&hero->fBody);
-        spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
-        spline->knots = static_cast<TFSplineKnot*>(bkHeapCalloc(2 * sizeof(TFSplineKnot), 0, "File", 0, BALLOC_GAME));
-        spline->segments =
-            static_cast<TFSplineSegment*>(bkHeapCalloc(sizeof(TFSplineSegment), 0, "File", 0, BALLOC_GAME));
-        spline->knotCount = 2;
-        spline->segmentCount = 1;
-        TFSplineSegment& s = spline->segments[0];
-        s.kind = FSPLINESEGMENT_LINEAR;
-        s.start = &spline->knots[0];
-        s.end = &spline->knots[1];
-        s.speed = 1.0f;
-        s.end->position[0] = kJourneyEnd;
-        s.end->position[1] = 100.0f;
-        s.start->position[1] = 100.0f;
-        s.controlA[0] = kJourneyEnd;
+        spline = LinearSplineThrough({{0.0f, 100.0f, 0.0f}, {kJourneyEnd, 100.0f, 0.0f}});
         pad = new ("File", 0, BALLOC_GAME) CPropBDoing;
         pad->m_pJourneySpline = spline;
         pad->m_journeyLength = spline->GetLength(nullptr);

@@ -4,6 +4,7 @@
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "Props/CWorldNodeSpline.h"
+#include "tests/Game/Props/SplineFixtures.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFTransform.h"
@@ -11,24 +12,7 @@
 // A new straight spline of the length along x from (x, 0, z); the caller deletes it.
 inline CWorldNodeSpline* BenchLine(float x, float z, float length)
 {
-    auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
-    spline->knots = static_cast<TFSplineKnot*>(bkHeapCalloc(2 * sizeof(TFSplineKnot), 0, "File", 0, BALLOC_GAME));
-    spline->knotCount = 2;
-    spline->knots[0].position[0] = x;
-    spline->knots[0].position[2] = z;
-    spline->knots[1].position[0] = x + length;
-    spline->knots[1].position[2] = z;
-    spline->segments = static_cast<TFSplineSegment*>(bkHeapCalloc(sizeof(TFSplineSegment), 0, "File", 0, BALLOC_GAME));
-    spline->segmentCount = 1;
-    TFSplineSegment& segment = spline->segments[0];
-    segment.kind = FSPLINESEGMENT_LINEAR;
-    segment.start = &spline->knots[0];
-    segment.end = &spline->knots[1];
-    segment.controlA[0] = length;
-    segment.segmentLength = length;
-    segment.speed = 1.0f;
-    spline->length = spline->totalLength = length;
-    return spline;
+    return LinearSplineThrough({{x, 0.0f, z}, {x + length, 0.0f, z}});
 }
 
 // Gives the platform a moving body of the geometry, its owner record and a transform, at (x, 0, z); the

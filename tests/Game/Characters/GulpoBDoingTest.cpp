@@ -10,6 +10,7 @@
 
 #include "Characters/GulpoStatesBDoing.h"
 #include "Game/Characters/HeroWorld.h"
+#include "Game/Props/SplineFixtures.h"
 #include "Props/CPropBDoing.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -36,23 +37,8 @@ struct BDoingFlight : HeroWorld {
     // A pad whose journey runs straight from the start to the end.
     CPropBDoing* Pad(const float* from, const float* to, float speed = 600.0f)
     {
-        auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
+        CWorldNodeSpline* spline = LinearSplineThrough({{from[0], from[1], from[2]}, {to[0], to[1], to[2]}});
         splines.push_back(spline);
-        spline->knots = static_cast<TFSplineKnot*>(bkHeapCalloc(2 * sizeof(TFSplineKnot), 0, "File", 0, BALLOC_GAME));
-        spline->segments =
-            static_cast<TFSplineSegment*>(bkHeapCalloc(sizeof(TFSplineSegment), 0, "File", 0, BALLOC_GAME));
-        spline->knotCount = 2;
-        spline->segmentCount = 1;
-        TFSplineSegment& s = spline->segments[0];
-        s.kind = FSPLINESEGMENT_LINEAR;
-        s.start = &spline->knots[0];
-        s.end = &spline->knots[1];
-        s.speed = 1.0f;
-        for (int i = 0; i < 3; i++) {
-            s.start->position[i] = from[i];
-            s.end->position[i] = to[i];
-            s.controlA[i] = to[i] - from[i];
-        }
         auto* pad = new ("File", 0, BALLOC_GAME) CPropBDoing;
         pads.push_back(pad);
         pad->m_pJourneySpline = spline;

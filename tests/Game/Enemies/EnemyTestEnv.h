@@ -3,7 +3,6 @@
 // sphere body; a player of the hero's class (Gulpo, engaging every enemy type) as the
 // current character of the level world, which is the game's current world.
 #pragma once
-#include <cmath>
 #include <vector>
 
 #include "Characters/CPropPlayableCharacter.h"
@@ -14,7 +13,7 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Game/Framework/Props/PropTestEnv.h"
-#include "Props/CWorldNodeSpline.h"
+#include "Game/Props/SplineFixtures.h"
 #include "feCore/CFTransform.h"
 
 class CTestAIEnemy : public CAIBase {
@@ -52,29 +51,13 @@ public:
     std::vector<SDamage> damages;
 };
 
-// A straight spline along x through knots at the given x (linear segments, speed 1), fixed up; the caller deletes it.
+// A straight spline along x through knots at the given x, fixed up; the caller deletes it.
 inline CWorldNodeSpline* StraightSplineAlongX(const std::vector<float>& xs)
 {
-    auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
-    const int knots = int(xs.size());
-    spline->knotCount = knots;
-    spline->knots = static_cast<TFSplineKnot*>(bkHeapCalloc(unsigned(knots * sizeof(TFSplineKnot)), 0, "File", 0, BALLOC_GAME));
-    for (int i = 0; i < knots; i++)
-        spline->knots[i].position[0] = xs[size_t(i)];
-    spline->segmentCount = knots - 1;
-    spline->segments = static_cast<TFSplineSegment*>(
-        bkHeapCalloc(unsigned((knots - 1) * sizeof(TFSplineSegment)), 0, "File", 0, BALLOC_GAME));
-    for (int i = 0; i + 1 < knots; i++) {
-        TFSplineSegment& segment = spline->segments[i];
-        segment.kind = FSPLINESEGMENT_LINEAR;
-        segment.start = &spline->knots[i];
-        segment.end = &spline->knots[i + 1];
-        segment.controlA[0] = xs[size_t(i) + 1] - xs[size_t(i)];
-        segment.segmentLength = std::fabs(segment.controlA[0]);
-        segment.speed = 1.0f;
-        spline->totalLength += segment.segmentLength;
-    }
-    spline->length = spline->totalLength;
+    std::vector<SplineFixtureKnot> knots;
+    for (float x : xs)
+        knots.push_back({x, 0.0f, 0.0f});
+    CWorldNodeSpline* spline = LinearSplineThrough(knots);
     spline->PostLoadFixup(nullptr, 0);
     return spline;
 }

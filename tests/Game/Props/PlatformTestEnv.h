@@ -9,6 +9,7 @@
 
 #include "Framework/Util/UtilStream.h"
 #include "Game/Props/PickUpTestEnv.h"
+#include "Game/Props/SplineFixtures.h"
 #include "Props/CPropSplinePlatform.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/heap/bHeap.h"
@@ -16,10 +17,7 @@
 #include "feCore/CFTransform.h"
 
 struct PlatformTest : PickUpTest {
-    struct Knot {
-        float x, y, z;
-        float roll = 0.0f;   // of the segment that starts here, degrees
-    };
+    using Knot = SplineFixtureKnot;
 
     void TearDown() override
     {
@@ -45,36 +43,8 @@ struct PlatformTest : PickUpTest {
     // A spline of straight segments through the knots.
     CWorldNodeSpline* Spline(const std::vector<Knot>& knots)
     {
-        auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
+        CWorldNodeSpline* spline = LinearSplineThrough(knots);
         nodes.push_back(spline);
-        const int count = int(knots.size());
-        spline->knots =
-            static_cast<TFSplineKnot*>(bkHeapCalloc(unsigned(count * sizeof(TFSplineKnot)), 0, "File", 0, BALLOC_GAME));
-        spline->knotCount = count;
-        for (int i = 0; i < count; i++) {
-            spline->knots[i].position[0] = knots[i].x;
-            spline->knots[i].position[1] = knots[i].y;
-            spline->knots[i].position[2] = knots[i].z;
-        }
-        spline->segments = static_cast<TFSplineSegment*>(
-            bkHeapCalloc(unsigned((count - 1) * sizeof(TFSplineSegment)), 0, "File", 0, BALLOC_GAME));
-        spline->segmentCount = count - 1;
-        for (int i = 0; i + 1 < count; i++) {
-            TFSplineSegment& s = spline->segments[i];
-            s.kind = FSPLINESEGMENT_LINEAR;
-            s.start = &spline->knots[i];
-            s.end = &spline->knots[i + 1];
-            float lengthSquared = 0.0f;
-            for (int k = 0; k < 3; k++) {
-                s.controlA[k] = s.end->position[k] - s.start->position[k];
-                lengthSquared += s.controlA[k] * s.controlA[k];
-            }
-            s.segmentLength = std::sqrt(lengthSquared);
-            s.roll = knots[i].roll;
-            s.speed = 1.0f;
-            spline->length += s.segmentLength;
-            spline->totalLength += s.segmentLength;
-        }
         return spline;
     }
     // A platform of the class on a transform at the origin (or on none), both fix-up passes run; the
