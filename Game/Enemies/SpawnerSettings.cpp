@@ -1,6 +1,9 @@
 #include "Enemies/SpawnerSettings.h"
 
+#include "Enemies/CAIBase.h"
+#include "Enemies/CObstacleAvoider.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/CAvoidanceSpline.h"
 #include "frRuntime/CFWorldNode.h"
 
 namespace {
@@ -60,3 +63,27 @@ bool NodeHasClass(const CFWorldNode* node, EFEntityClassId id)
 bool IsGenericSpawnerNode(const CFWorldNode* spawner) { return NodeHasClass(spawner, FENTITYCLASSID_GENERICSPAWNER); }
 
 bool IsMidBossNode(const CFWorldNode* node) { return NodeHasClass(node, FENTITYCLASSID_MIDGAMEBOSS); }
+
+void SpawnerCopyAttributes(CAIBase* enemy, const CFWorldNode* spawner)
+{
+    FromSpawnerClass(spawner, 0, [enemy](const auto& c) {
+        if (enemy->m_pObstacleAvoider)
+            enemy->m_pObstacleAvoider->AvoidSpline(dynamic_cast<CAvoidanceSpline*>(c.fAvoidanceSpline.node));
+        enemy->m_pPatrolSpline = dynamic_cast<CWorldNodeSpline*>(c.fPatrolSpline.node);
+        enemy->m_pSecondPathNode = c.fWalkToNode.node;
+        uint32_t flags = enemy->m_behaviourFlags &
+                         ~(AIBEHAVIOUR_PATHA | AIBEHAVIOUR_PATHB | AIBEHAVIOUR_SIGHTCONE | AIBEHAVIOUR_LIMITATTACKERS);
+        flags |= c.fAttributeBools & (AIBEHAVIOUR_PATHA | AIBEHAVIOUR_PATHB);
+        if (c.fUsesSightCone)
+            flags |= AIBEHAVIOUR_SIGHTCONE;
+        if (c.fLimitAttackers)
+            flags |= AIBEHAVIOUR_LIMITATTACKERS;
+        enemy->m_behaviourFlags = flags;
+        enemy->m_patrolParameter = c.fKnotPause;
+        enemy->m_attackerLimit = c.fAttackerLimit;
+        enemy->m_menaceDistance = c.fMenaceDistance;
+        enemy->m_hearingRadius = c.fNearRadius;
+        enemy->m_sightRange = c.fSightDistance;
+        return 0;
+    });
+}

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+class CAIBase;
 class CFWorldNode;
 
 // The single spawner's defaults, answered for a class of another kind.
@@ -32,3 +33,8 @@ uint32_t SpawnerDropCollectible(const CFWorldNode* spawner);
 bool IsGenericSpawnerNode(const CFWorldNode* spawner);
 // Whether the node's class is, or derives from, the mid-game boss's.
 bool IsMidBossNode(const CFWorldNode* node);
+
+// Copies the enemy attribute block of the spawner node's class into the enemy: the outline (to its obstacle
+// avoider), patrol spline, second path node, behaviour flags, patrol parameter, attacker limit, menace
+// distance, hearing radius and sight range; not the health. Nothing for a class of another kind.
+void SpawnerCopyAttributes(CAIBase* enemy, const CFWorldNode* spawner);

@@ -14,6 +14,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "Game/Props/SplineFixtures.h"
+#include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 #include "feCore/CFTransform.h"
 
 class CTestAIEnemy : public CAIBase {
@@ -79,18 +80,23 @@ struct EnemyTest : PropTest {
     }
     void TearDown() override
     {
-        for (CTestAIEnemy* enemy : enemies)
+        // The enemies let their clients go while the resource handler is still there.
+        for (CAIBase* enemy : enemies)
             delete enemy;
+        enemies.clear();
+        if (packageHandlers)
+            StopPackageHandlers();
         delete hero;
         delete characters;
         game->m_pCurrentWorld = nullptr;
         PropTest::TearDown();
     }
-    // An active enemy at the place, with its state manager and the level's enemy manager.
-    CTestAIEnemy* Enemy(float x = 0.0f, float z = 0.0f)
+    // An active enemy of the kind at the place, with its state manager and the level's enemy manager.
+    template <class Enemy = CTestAIEnemy, class MasterClass = CECMasterEnemy>
+    Enemy* EnemyOf(float x = 0.0f, float z = 0.0f)
     {
-        auto* enemy = new ("File", 0, BALLOC_GAME) CTestAIEnemy;
-        enemy->fEntityClass = NewClass<CECMasterEnemy>();
+        auto* enemy = new ("File", 0, BALLOC_GAME) Enemy;
+        enemy->fEntityClass = NewClass<MasterClass>();
         enemy->InitNode();
         enemy->PostLoadFixup(level, 0);
         enemy->m_pEnemyManager = manager;
@@ -98,6 +104,13 @@ struct EnemyTest : PropTest {
         Place(enemy, x, 0.0f, z);
         enemies.push_back(enemy);
         return enemy;
+    }
+    CTestAIEnemy* Enemy(float x = 0.0f, float z = 0.0f) { return EnemyOf(x, z); }
+    // The resource and package handlers, for enemies that register clients; stopped after the enemies go.
+    void WithPackageHandlers()
+    {
+        StartPackageHandlers();
+        packageHandlers = true;
     }
     // Gives the node a moving sphere body of radius 40 (the fixture frees its geometry).
     void MakeSphereBody(CSimulationBody* node)
@@ -134,5 +147,6 @@ struct EnemyTest : PropTest {
     CCharacterManager* characters = nullptr;
     CHurtPlayer* hero = nullptr;
     CEnemyManager* manager = nullptr;
-    std::vector<CTestAIEnemy*> enemies;
+    std::vector<CAIBase*> enemies;
+    bool packageHandlers = false;
 };

@@ -94,7 +94,7 @@ struct Avoidance : EnemyTest {
     void TearDown() override
     {
         // The enemies let their clients go while the resource handler is still there.
-        for (CTestAIEnemy* made : enemies)
+        for (CAIBase* made : enemies)
             delete made;
         enemies.clear();
         level->Free();

@@ -12,11 +12,12 @@ struct SplineFixtureKnot {
     float roll = 0.0f;   // of the segment that starts here, degrees
 };
 
-// A spline of straight segments through the knots, each of speed 1 with its length (and the spline's
-// lengths) set; not fixed up. The caller deletes it.
-inline CWorldNodeSpline* LinearSplineThrough(const std::vector<SplineFixtureKnot>& knots)
+// A spline (of the kind) of straight segments through the knots, each of speed 1 with its length (and the
+// spline's lengths) set; not fixed up. The caller deletes it.
+template <class Spline = CWorldNodeSpline>
+Spline* LinearSplineThrough(const std::vector<SplineFixtureKnot>& knots)
 {
-    auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
+    auto* spline = new ("File", 0, BALLOC_GAME) Spline;
     const int count = int(knots.size());
     spline->knots =
         static_cast<TFSplineKnot*>(bkHeapCalloc(unsigned(count * sizeof(TFSplineKnot)), 0, "File", 0, BALLOC_GAME));
