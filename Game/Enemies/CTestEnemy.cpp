@@ -11,6 +11,7 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
 

@@ -12,9 +12,11 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 
 namespace {
