@@ -10,13 +10,22 @@
 #include <cmath>
 
 #include "Enemies/CAIBase.h"
+#include "bKernel/bString.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 
+class CEffectManager;
+
 // The range of an enemy's positional sounds.
 constexpr float AI_SOUND_NEAR = 50.0f, AI_SOUND_FAR = 5000.0f;
+
+// The root game mode's effect manager; null without one.
+CEffectManager* AIEffects();
+
+// The name CRC of an animation or sound name.
+inline unsigned int AICrc(const char* name) { return bkStringCRC(name, 0); }
 
 // A random value in [0, 1] from the shared generator (bmRand / 32767).
 inline float AIRandom() { return float(bmRand()) / 32767.0f; }
@@ -60,6 +69,13 @@ inline void AIDirectionTo(const float* from, const float* to, float* d)
     if (length > 0.0f)
         for (int i = 0; i < 3; i++)
             d[i] /= length;
+}
+
+// The signed angle about y from the enemy's facing to the point on the ground plane, in -pi to pi.
+inline float AIAngleToPoint(const CAIBase* enemy, const float* point)
+{
+    const float* at = enemy->fTransform->fPosition;
+    return std::remainder(AIHeadingTo(at, point) - AIFacingHeading(enemy->fTransform->fOrientation), 6.2831853f);
 }
 
 // Sets the enemy's target orientation to the heading.

@@ -35,12 +35,6 @@ constexpr float kStillSpeed = 10.0f;
 constexpr int kFinalPunchStage = 7;
 constexpr int kElectricReason = 9;
 
-CEffectManager* Effects()
-{
-    CMode_Game* game = CMode_Game::Get();
-    return game ? game->m_pEffectManager : nullptr;
-}
-
 }   // namespace
 
 CAIGenericHurtState::CAIGenericHurtState(CAIBase* owner, unsigned int hitAnim, unsigned int knockAnim,
@@ -71,7 +65,7 @@ CAIGenericHurtState::~CAIGenericHurtState()
 
 void CAIGenericHurtState::StopArcs()
 {
-    CEffectManager* effects = Effects();
+    CEffectManager* effects = AIEffects();
     for (int arc = 0; arc < AIHURT_ARCS; arc++) {
         for (CFWorldNodeEffect** effect : {&m_pShockEffects[arc], &m_pGlowEffects[arc]}) {
             if (*effect && effects && effects->Resolve(effects->HandleOf(*effect)))
@@ -160,7 +154,7 @@ void CAIGenericHurtState::EnterState(void*)
         m_currentAnim = bkStringCRC("electrocuted", 0);
         if (m_pElectricitySound)
             m_pElectricitySound->Start();
-        CEffectManager* effects = Effects();
+        CEffectManager* effects = AIEffects();
         for (int arc = 0; arc < AIHURT_ARCS; arc++) {
             SetupElectricityEffect(arc);
             if (!effects || !enemy->fTransform || !m_pArcStartNodes[arc])

@@ -5,6 +5,7 @@
 #include "Enemies/CFloorBug.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNode.h"
 
@@ -17,14 +18,12 @@ constexpr int16_t kFloorBugHealthBack = 50;
 constexpr float kFloorBugHomeRunRate = 2.0f;
 constexpr float kFloorBugCrackReachSq = 2500.0f;  // within 50 on the ground plane it goes in
 
-unsigned int Crc(const char* name) { return bkStringCRC(name, 0); }
-
 }   // namespace
 
 void CAIFloorBugAttackState::EnterState(void*, void*)
 {
     m_stage = FLOORBUG_ATTACK_AIM;
-    m_pOwner->PlayAnim(Crc("breathe"), FANIMLOOP_LOOP, 0, kFloorBugBlend, 1.0f);
+    m_pOwner->PlayAnim(AICrc("breathe"), FANIMLOOP_LOOP, 0, kFloorBugBlend, 1.0f);
     m_timer = kFloorBugAim;
 }
 
@@ -38,10 +37,10 @@ int CAIFloorBugAttackState::Update(void* owner)
             AIFacePoint(bug, player->fTransform->fPosition);
         m_timer -= CFSystem::deltaTSeconds;
         if (m_timer <= 0.0f) {
-            bug->PlayAnim(Crc("attack1"), FANIMLOOP_ONCE, 0, kFloorBugBlend, 1.0f);
+            bug->PlayAnim(AICrc("attack1"), FANIMLOOP_ONCE, 0, kFloorBugBlend, 1.0f);
             m_stage = FLOORBUG_ATTACK_BITE;
         }
-    } else if (m_stage == FLOORBUG_ATTACK_BITE && !bug->IsAnimSegOrTypePlaying(Crc("attack"))) {
+    } else if (m_stage == FLOORBUG_ATTACK_BITE && !bug->IsAnimSegOrTypePlaying(AICrc("attack"))) {
         bug->RequestState(bug->m_returnState);
     }
     return CAIAttackState::Update(owner);
@@ -51,12 +50,12 @@ void CAIFloorBugHurtState::EnterState(void*, void*)
 {
     m_done = 0;
     m_pOwner->m_health = kFloorBugStruggleHealth;
-    m_pOwner->PlayAnim(Crc("struggle"), FANIMLOOP_ONCE, 0, 0.0f, 1.0f);
+    m_pOwner->PlayAnim(AICrc("struggle"), FANIMLOOP_ONCE, 0, 0.0f, 1.0f);
 }
 
 int CAIFloorBugHurtState::Update(void* owner)
 {
-    if (!m_pOwner->IsAnimPlaying(Crc("struggle")))
+    if (!m_pOwner->IsAnimPlaying(AICrc("struggle")))
         m_done = 1;
     return CAIHurtState::Update(owner);
 }
@@ -72,11 +71,11 @@ void CAIFloorBugSpawnState::EnterState(void*, void*)
 {
     CAIBase* bug = m_pOwner;
     if (m_goingIn) {
-        m_anim = Crc("getincrack");
+        m_anim = AICrc("getincrack");
     } else {
-        m_anim = Crc("getoutcrack");
+        m_anim = AICrc("getoutcrack");
         if (bug->fTransform)
-            bug->m_soundUser.PlaySoundPositional(Crc("s_scrutter_attack.wav"), bug->fTransform->fPosition,
+            bug->m_soundUser.PlaySoundPositional(AICrc("s_scrutter_attack.wav"), bug->fTransform->fPosition,
                                                  AI_SOUND_NEAR, AI_SOUND_FAR, 255, 0xC0000000);
     }
     bug->PlayAnim(m_anim, FANIMLOOP_ONCE, 0, kFloorBugBlend, 1.0f);
@@ -103,7 +102,7 @@ void CAIFloorBugSpawnState::LeaveState(void*) { m_goingIn = !m_goingIn; }
 
 void CAIFloorBugReturnToSpawnerState::EnterState(void*, void*)
 {
-    m_pOwner->PlayAnim(Crc("run"), FANIMLOOP_LOOP, 0, kFloorBugBlend, kFloorBugHomeRunRate);
+    m_pOwner->PlayAnim(AICrc("run"), FANIMLOOP_LOOP, 0, kFloorBugBlend, kFloorBugHomeRunRate);
 }
 
 int CAIFloorBugReturnToSpawnerState::Update(void*)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Enemies/AIStateHelpers.h"
 #include "Enemies/CAIGenericDeathState.h"
 #include "Enemies/EnemyAnimationSet.h"
 #include "Framework/Main/GameNodeFactories.h"
@@ -26,8 +27,6 @@ constexpr float kWallBugRunBlend = 0.2f;  // the run and the way in blend over t
 constexpr uint32_t kWallBugTurnsBack = 0x80000000;
 constexpr uint32_t kWallBugStartsAgain = 0x40000000;
 
-unsigned int Crc(const char* name) { return bkStringCRC(name, 0); }
-
 // The length of the segment's chord.
 float ChordLength(const TFSplineSegment& segment)
 {
@@ -39,7 +38,7 @@ float ChordLength(const TFSplineSegment& segment)
 }   // namespace
 
 CAIWallBugPatrolState::CAIWallBugPatrolState(CAIBase* owner, unsigned int runAnim)
-    : CAIPatrolState(owner), m_runAnim(runAnim ? runAnim : Crc("run"))
+    : CAIPatrolState(owner), m_runAnim(runAnim ? runAnim : AICrc("run"))
 {
 }
 
@@ -61,7 +60,7 @@ void CAIWallBugPatrolState::StartSpline(CWallBug* bug)
         MoveObjectToSector(bug, bug->fSector, bug->fRoom, bug->fTransform);
         bmQuatCopy(bug->m_targetOrientation, bug->fTransform->fOrientation);
     }
-    bug->PlayAnim(Crc("out_ground"), FANIMLOOP_ONCE, 0, 0.0f, 1.0f);
+    bug->PlayAnim(AICrc("out_ground"), FANIMLOOP_ONCE, 0, 0.0f, 1.0f);
 }
 
 bool CAIWallBugPatrolState::Advance(CWallBug* bug)
@@ -85,7 +84,7 @@ bool CAIWallBugPatrolState::Advance(CWallBug* bug)
         } else if (bug->m_wrapAtEnd) {
             m_segment = 0;
         } else {
-            bug->PlayAnim(Crc("in_ground"), FANIMLOOP_ONCE, 0, kWallBugRunBlend, 1.0f);
+            bug->PlayAnim(AICrc("in_ground"), FANIMLOOP_ONCE, 0, kWallBugRunBlend, 1.0f);
             m_stage = WALLBUG_GOINGIN;
             return false;
         }
@@ -140,7 +139,7 @@ int CAIWallBugPatrolState::Update(void* owner)
             StartSpline(bug);
         break;
     case WALLBUG_COMINGOUT:
-        if (!bug->IsAnimPlaying(Crc("out_ground")))
+        if (!bug->IsAnimPlaying(AICrc("out_ground")))
             m_stage = WALLBUG_RUNNING;
         break;
     case WALLBUG_RUNNING:
@@ -151,7 +150,7 @@ int CAIWallBugPatrolState::Update(void* owner)
             bug->PlayAnim(m_runAnim, FANIMLOOP_ONCE, 0, kWallBugRunBlend, 1.0f);
         break;
     case WALLBUG_GOINGIN:
-        if (runnable && !bug->IsAnimPlaying(Crc("in_ground")))
+        if (runnable && !bug->IsAnimPlaying(AICrc("in_ground")))
             StartSpline(bug);
         break;
     default:
@@ -166,7 +165,7 @@ CWallBug::CWallBug()
     m_health = m_maxHealth = 1;
     m_shadowOn = 0;
     m_animDrivesMovement = 0;
-    m_pPatrolState = new ("File", 0, BALLOC_GAME) CAIWallBugPatrolState(this, Crc("wallrun"));
+    m_pPatrolState = new ("File", 0, BALLOC_GAME) CAIWallBugPatrolState(this, AICrc("wallrun"));
     m_pDeathState = new ("File", 0, BALLOC_GAME)
         CAIGenericDeathState(this, 0, kWallBugFade, kWallBugFade, false, 0, 0, false, 0);
 }
