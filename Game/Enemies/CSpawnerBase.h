@@ -28,6 +28,8 @@ public:
     void SetupSpawner(int count);
     // Sets every parked enemy in a slot active again, so that the pools do not hand it to another spawner.
     void RestoreLimbo();
+    // Sets the slot count, kept within 0 and the slots the array holds.
+    void SetSlotCount(int count);
     // The slots the array holds; 0 before the first set-up.
     int SlotCapacity() const;
 
@@ -38,4 +40,6 @@ public:
     int32_t m_lastSlot = 0;
     int32_t m_isDead = 0;
     CSpawnerBase* m_nextSpawner = nullptr;
+    // The slots the first set-up made; every slot count is kept within it.
+    int32_t m_capacity = 0;
 };
