@@ -7,6 +7,7 @@
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Props/CAvoidanceSpline.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
@@ -26,7 +27,12 @@ CFWorldNode* OrientationSource(CFWorldNode* node)
 
 }   // namespace
 
-CSpawnerBase::~CSpawnerBase() { bkHeapFree(m_enemies); }
+CSpawnerBase::~CSpawnerBase()
+{
+    if (m_pOutline)
+        m_pOutline->UnregisterSpawner(this);
+    bkHeapFree(m_enemies);
+}
 
 int CSpawnerBase::SlotCapacity() const
 {

@@ -9,12 +9,13 @@
 #include "Enemies/EEnemyType.h"
 
 class CAIBase;
+class CAvoidanceSpline;
 class CFWorldNode;
 
 class CSpawnerBase {
 public:
     CSpawnerBase() = default;
-    // Frees the slot array.
+    // Leaves its outline's list and frees the slot array.
     virtual ~CSpawnerBase();
     // Takes an enemy of the type from the level's pools into a free slot, facing as the node (or the
     // mid boss it is attached to), still, linked to this spawner and to the node; the enemy, or null
@@ -42,4 +43,6 @@ public:
     CSpawnerBase* m_nextSpawner = nullptr;
     // The slots the first set-up made; every slot count is kept within it.
     int32_t m_capacity = 0;
+    // The outline whose list holds this spawner, which it leaves when it goes.
+    CAvoidanceSpline* m_pOutline = nullptr;
 };

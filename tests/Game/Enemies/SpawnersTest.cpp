@@ -5,6 +5,7 @@
 // script queries on spawners, outlines and nodes of other kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -470,8 +471,7 @@ TEST_F(SpawnerNodes, KillingOneOffsOfAnOutlineTakesTheirEnemiesAndTheySpawnAfres
     COneOffSpawner* first = OneOff();
     COneOffSpawner* second = OneOff();
     for (COneOffSpawner* spawner : {first, second}) {
-        spawner->m_nextSpawner = outline->m_pSpawners;   // registered, as the class's outline would
-        outline->m_pSpawners = spawner;
+        outline->RegisterSpawner(spawner);
         spawner->Update();
     }
     ASSERT_EQ(first->m_enemies[0], pool[0]);
@@ -541,7 +541,7 @@ TEST_F(SpawnerNodes, TheQueriesTakeANodeOfAnotherKindForAMissingOne)
     auto* live = new ("File", 0, BALLOC_GAME) CAvoidanceSpline;
     spawners.push_back(empty);
     spawners.push_back(live);
-    live->m_pSpawners = generic;
+    live->RegisterSpawner(generic);
     // A node of another kind: a plain enemy (no spawner) and a spawner class on a node that is no spawner.
     CTestAIEnemy* stranger = Enemy();
     CTestAIEnemy* posing = Enemy();
@@ -570,6 +570,37 @@ TEST_F(SpawnerNodes, TheQueriesTakeANodeOfAnotherKindForAMissingOne)
     EXPECT_TRUE(AreAllSpawnersDeadInSpline(live));
     ReEnableSpawner(generic);
     EXPECT_FALSE(AreAllSpawnersDeadInSpline(live));
+}
+
+TEST_F(SpawnerNodes, WhicheverOfAnOutlineAndItsSpawnerGoesFirstUnlinksTheOther)
+{
+    auto* outline = new ("File", 0, BALLOC_GAME) CAvoidanceSpline;
+    auto* ec = GenericClass(1, 0.0f);
+    ec->AddRef();
+    ec->AddRef();
+    auto* first = Generic(ec);
+    auto* middle = Generic(ec);
+    auto* last = Generic(ec);
+    // The class finds its outline by name on the first pass; the spawners register on the second.
+    ec->fAvoidanceSpline.node = outline;
+    for (CGenericSpawner* spawner : {first, middle, last})
+        spawner->PostLoadFixup(level, 1);
+    ASSERT_EQ(outline->m_pSpawners, last) << "the latest registered comes first";
+    ASSERT_EQ(last->m_nextSpawner, middle);
+    // Fix-up run again registers nothing twice.
+    middle->PostLoadFixup(level, 1);
+    EXPECT_EQ(middle->m_nextSpawner, first);
+    EXPECT_EQ(last->m_nextSpawner, middle);
+    spawners.erase(std::find(spawners.begin(), spawners.end(), middle));
+    middle->ChangeSimulation(nullptr);
+    middle->fMainBody = nullptr;
+    delete middle;
+    EXPECT_EQ(last->m_nextSpawner, first);
+    first->m_isDead = last->m_isDead = 1;
+    EXPECT_TRUE(AreAllSpawnersDeadInSpline(outline));
+    delete outline;
+    EXPECT_EQ(first->m_pOutline, nullptr);
+    EXPECT_EQ(last->m_pOutline, nullptr);
 }
 
 }   // namespace
