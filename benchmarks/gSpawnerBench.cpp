@@ -1,7 +1,8 @@
 // One frame of 32 generic spawners whose five slots are all taken (the
 // destructible's update, the parked-enemy restore, the total and stage
 // tests and the countdown, with the full spawner refusing at once) against
-// a plain loop over the same slot arrays and countdowns.
+// a plain loop over the same slot arrays and countdowns, and beside it the
+// destructibles' own update, which the spawner's frame includes.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -84,6 +85,17 @@ void BM_GenericSpawnersFullFrame(benchmark::State& state)
     benchmark::DoNotOptimize(bench.spawners[0]->m_spawnTimer);
 }
 BENCHMARK(BM_GenericSpawnersFullFrame);
+
+// The destructible's own update of the same props, the part of the frame that is not the spawner's.
+void BM_DestructablesUnderTheSpawners(benchmark::State& state)
+{
+    BenchSpawners bench;
+    for (auto _ : state)
+        for (CGenericSpawner* spawner : bench.spawners)
+            spawner->CPropDestructableObject::Update();
+    benchmark::DoNotOptimize(bench.spawners[0]->m_deathState);
+}
+BENCHMARK(BM_DestructablesUnderTheSpawners);
 
 void BM_PlainSlotsAndCountdowns(benchmark::State& state)
 {

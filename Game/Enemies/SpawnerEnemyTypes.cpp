@@ -19,28 +19,43 @@ EEnemyType ScrutterTier(int tier)
     return tier == 1 ? ENEMYTYPE_SCRUTTER_T2 : tier == 2 ? ENEMYTYPE_SCRUTTER_T3 : ENEMYTYPE_SCRUTTER_T1;
 }
 
-// The tier field of the classes that have one (the one-off classes' subtype, the generic classes' variant).
+// The tier field of the classes that have one (the one-off classes' subtype, the generic classes' variant);
+// the id names the class, so one cast reads it.
+template <class Class>
+int FieldOf(const CFEntityClass* c)
+{
+    auto* typed = dynamic_cast<const Class*>(c);
+    if constexpr (requires { typed->fSubtype; })
+        return typed ? int(typed->fSubtype) : 0;
+    else
+        return typed ? int(typed->fVariant) : 0;
+}
+
 int TierOf(const CFEntityClass* c)
 {
-    if (auto* one = dynamic_cast<const CECScrutterEnemy*>(c))
-        return int(one->fSubtype);
-    if (auto* one = dynamic_cast<const CECSpinner*>(c))
-        return int(one->fSubtype);
-    if (auto* one = dynamic_cast<const CECCrumpetMonster*>(c))
-        return int(one->fSubtype);
-    if (auto* one = dynamic_cast<const CECRoboticGrunt*>(c))
-        return int(one->fSubtype);
-    if (auto* one = dynamic_cast<const CECMightyVidovi*>(c))
-        return int(one->fSubtype);
-    if (auto* many = dynamic_cast<const CECScrutterSpawner*>(c))
-        return int(many->fVariant);
-    if (auto* many = dynamic_cast<const CECSpinnerSpawner*>(c))
-        return int(many->fVariant);
-    if (auto* many = dynamic_cast<const CECCrumpetMonsterSpawner*>(c))
-        return int(many->fVariant);
-    if (auto* many = dynamic_cast<const CECRoboticGruntSpawner*>(c))
-        return int(many->fVariant);
-    return 0;
+    switch (int32_t(c->fId)) {
+    case FENTITYCLASSID_SCRUTTERENEMY:
+        return FieldOf<CECScrutterEnemy>(c);
+    case FENTITYCLASSID_SPINNER:
+        return FieldOf<CECSpinner>(c);
+    case FENTITYCLASSID_CRUMPETMONSTER:
+        return FieldOf<CECCrumpetMonster>(c);
+    case FENTITYCLASSID_ROBOTICGRUNT:
+        return FieldOf<CECRoboticGrunt>(c);
+    case FENTITYCLASSID_MIGHTYVIDOVI:
+        return FieldOf<CECMightyVidovi>(c);
+    case FENTITYCLASSID_SCRUTTERSPAWNER:
+    case FENTITYCLASSID_MECHVIDOVISCRUTTERSPAWNER:
+        return FieldOf<CECScrutterSpawner>(c);
+    case FENTITYCLASSID_SPINNERSPAWNER:
+        return FieldOf<CECSpinnerSpawner>(c);
+    case FENTITYCLASSID_CRUMPETMONSTERSPAWNER:
+        return FieldOf<CECCrumpetMonsterSpawner>(c);
+    case FENTITYCLASSID_ROBOTICGRUNTSPAWNER:
+        return FieldOf<CECRoboticGruntSpawner>(c);
+    default:
+        return 0;
+    }
 }
 
 }   // namespace
