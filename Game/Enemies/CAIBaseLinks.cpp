@@ -4,9 +4,9 @@
 
 #include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
+#include "Enemies/COneOffSpawner.h"
 #include "Enemies/CSpawnerBase.h"
 #include "Enemies/SpawnerSettings.h"
-#include "Enemies/SpawnerSettingsPlaceholder.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CActorResource.h"
@@ -118,8 +118,9 @@ void CAIBase::RemoveFromSpawner(ESpawnerRemoveReason reason)
 
 void CAIBase::SetSpawnerDeath()
 {
-    if (m_pSpawnerNode && !IsGenericSpawnerNode(m_pSpawnerNode))
-        SetOneOffSpawnedEnemyDead(m_pSpawnerNode);
+    // Only a one-off spawner finishes with its enemy; a generic one counts its own.
+    if (auto* oneOff = dynamic_cast<COneOffSpawner*>(m_pSpawnerNode); oneOff && !IsGenericSpawnerNode(oneOff))
+        oneOff->m_isDead = 1;
 }
 
 void CAIBase::CheckForCollectibleDrop()

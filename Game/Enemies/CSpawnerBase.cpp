@@ -7,6 +7,7 @@
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Props/CAvoidanceSpline.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
@@ -26,25 +27,36 @@ CFWorldNode* OrientationSource(CFWorldNode* node)
 
 }   // namespace
 
-CSpawnerBase::~CSpawnerBase() { bkHeapFree(m_enemies); }
+CSpawnerBase::~CSpawnerBase()
+{
+    if (m_pOutline)
+        m_pOutline->UnregisterSpawner(this);
+    bkHeapFree(m_enemies);
+}
 
 int CSpawnerBase::SlotCapacity() const
 {
-    return m_enemies ? bkHeapGetBlockSize(m_enemies) / int(sizeof(CAIBase*)) : 0;
+    return m_enemies ? m_capacity : 0;
 }
 
 void CSpawnerBase::SetupSpawner(int count)
 {
     if (count < 0)
         count = 0;
-    if (!m_enemies && count > 0)
+    if (!m_enemies && count > 0) {
         m_enemies = static_cast<CAIBase**>(bkHeapAlloc(unsigned(count) * sizeof(CAIBase*), "File", 0, BALLOC_GAME));
+        m_capacity = m_enemies ? count : 0;
+    }
     // A later call may not grow the array the first one made.
-    if (count > SlotCapacity())
-        count = SlotCapacity();
-    m_numSlots = count;
-    for (int i = 0; i < count; i++)
+    SetSlotCount(count);
+    for (int i = 0; i < m_numSlots; i++)
         m_enemies[i] = nullptr;
+}
+
+void CSpawnerBase::SetSlotCount(int count)
+{
+    const int capacity = SlotCapacity();
+    m_numSlots = count < 0 ? 0 : count > capacity ? capacity : count;
 }
 
 CAIBase* CSpawnerBase::SpawnEnemy(EEnemyType type, CFWorldNode* node)

@@ -9,12 +9,13 @@
 #include "Enemies/EEnemyType.h"
 
 class CAIBase;
+class CAvoidanceSpline;
 class CFWorldNode;
 
 class CSpawnerBase {
 public:
     CSpawnerBase() = default;
-    // Frees the slot array.
+    // Leaves its outline's list and frees the slot array.
     virtual ~CSpawnerBase();
     // Takes an enemy of the type from the level's pools into a free slot, facing as the node (or the
     // mid boss it is attached to), still, linked to this spawner and to the node; the enemy, or null
@@ -28,6 +29,8 @@ public:
     void SetupSpawner(int count);
     // Sets every parked enemy in a slot active again, so that the pools do not hand it to another spawner.
     void RestoreLimbo();
+    // Sets the slot count, kept within 0 and the slots the array holds.
+    void SetSlotCount(int count);
     // The slots the array holds; 0 before the first set-up.
     int SlotCapacity() const;
 
@@ -38,4 +41,8 @@ public:
     int32_t m_lastSlot = 0;
     int32_t m_isDead = 0;
     CSpawnerBase* m_nextSpawner = nullptr;
+    // The slots the first set-up made; every slot count is kept within it.
+    int32_t m_capacity = 0;
+    // The outline whose list holds this spawner, which it leaves when it goes.
+    CAvoidanceSpline* m_pOutline = nullptr;
 };

@@ -42,7 +42,12 @@ float GroundDistance(const float* a, const float* b)
 
 CAvoidanceSpline::CAvoidanceSpline() { fPollingFlags |= FNODEPOLL_UPDATE; }
 
-CAvoidanceSpline::~CAvoidanceSpline() { bkHeapFree(m_pWaypoints); }
+CAvoidanceSpline::~CAvoidanceSpline()
+{
+    for (CSpawnerBase* spawner = m_pSpawners; spawner; spawner = spawner->m_nextSpawner)
+        spawner->m_pOutline = nullptr;
+    bkHeapFree(m_pWaypoints);
+}
 
 void CAvoidanceSpline::PostLoadFixup(CFMode_World* world, int pass)
 {
@@ -70,7 +75,19 @@ void CAvoidanceSpline::GetBounds()
 void CAvoidanceSpline::RegisterSpawner(CSpawnerBase* spawner)
 {
     spawner->m_nextSpawner = m_pSpawners;
+    spawner->m_pOutline = this;
     m_pSpawners = spawner;
+}
+
+void CAvoidanceSpline::UnregisterSpawner(CSpawnerBase* spawner)
+{
+    for (CSpawnerBase** link = &m_pSpawners; *link; link = &(*link)->m_nextSpawner)
+        if (*link == spawner) {
+            *link = spawner->m_nextSpawner;
+            break;
+        }
+    spawner->m_nextSpawner = nullptr;
+    spawner->m_pOutline = nullptr;
 }
 
 bool CAvoidanceSpline::OutsideBounds(float x0, float z0, float x1, float z1) const

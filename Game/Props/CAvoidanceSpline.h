@@ -9,7 +9,8 @@
 //  - Detours: from a crossing record, a row of waypoints round the outline's
 //    shorter side, each pushed out by the clearance (clearance x 100 plus
 //    the class's own): the entry point, the corners passed, the exit point.
-//  - Spawners of the outline register in a list (CSpawnerBase::m_nextSpawner).
+//  - Spawners of the outline register in a list (CSpawnerBase::m_nextSpawner);
+//    whichever of an outline and its spawner goes first unlinks the other.
 #pragma once
 #include <cstdint>
 
@@ -29,7 +30,7 @@ class CAvoidanceSpline : public CWorldNodeSpline {
 public:
     // Empty bounds, no buffer, no spawners; updated every frame.
     CAvoidanceSpline();
-    // Frees the waypoint buffer.
+    // Frees the waypoint buffer; its spawners forget it.
     ~CAvoidanceSpline() override;
     // The spline's; on pass 0 the bounds and a buffer of segment count + 1 waypoints.
     void PostLoadFixup(CFMode_World* world, int pass) override;
@@ -38,8 +39,10 @@ public:
 
     // Widens the bounds over every knot.
     void GetBounds();
-    // Puts the spawner at the head of the outline's list.
+    // Puts the spawner at the head of the outline's list, and the outline in the spawner.
     void RegisterSpawner(CSpawnerBase* spawner);
+    // Takes the spawner out of the list (a spawner that goes first).
+    void UnregisterSpawner(CSpawnerBase* spawner);
     // The crossings of the line between two (x, z) pairs.
     void FindIntersects2d(const float* from, const float* to, SSplineIntersectionData* record);
     // The crossings of the line between two points (y ignored).
