@@ -1,5 +1,7 @@
 #include "Props/CElectrifiedObject.h"
 
+#include "Props/CElectrifiedProp.h"
+
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "Framework/Util/UtilStream.h"
@@ -35,6 +37,12 @@ bool IsTriggerBox(const CFWorldNode* node)
 
 CElectrifiedObject::CElectrifiedObject() { fPollingFlags |= FNODEPOLL_UPDATE | FNODEPOLL_POSTUPDATE; }
 
+CElectrifiedObject::~CElectrifiedObject()
+{
+    for (CElectrifiedProp* record : m_pProps)
+        delete record;
+}
+
 const CECElectrifiedObject* CElectrifiedObject::Class() const
 {
     return dynamic_cast<const CECElectrifiedObject*>(fEntityClass);
@@ -56,6 +64,12 @@ void CElectrifiedObject::TakePhaseFromTime()
     ElectrifyObjects(m_phase == ELECTRIFIED_DANGEROUS);
 }
 
+void CElectrifiedObject::SetPropsEffectsVisibleAndEnabled(EElectrifiedObjectsEffectTypes type, int on)
+{
+    for (CElectrifiedProp* record : m_pProps)
+        record->SetEffectsVisibleAndEnabled(type, on);
+}
+
 void CElectrifiedObject::PostLoadFixup(CFMode_World* world, int pass)
 {
     CRefPoint::PostLoadFixup(world, pass);
@@ -71,8 +85,18 @@ void CElectrifiedObject::PostLoadFixup(CFMode_World* world, int pass)
 
 void CElectrifiedObject::FindChildProps()
 {
-    m_numChildren = 0;
-    ForEachChild(this, [&](CFWorldNode* child) { m_numChildren += IsPropChild(child) || IsTriggerBox(child); });
+    for (CElectrifiedProp* record : m_pProps)
+        delete record;
+    m_pProps.clear();
+    const CECElectrifiedObject* ec = Class();
+    ForEachChild(this, [&](CFWorldNode* child) {
+        if (!IsPropChild(child) && !IsTriggerBox(child))
+            return;
+        m_pProps.push_back(new ("File", 0, BALLOC_GAME) CElectrifiedProp(
+            this, child, IsTriggerBox(child) ? ELECTRIFIED_TRIGGERBOX : ELECTRIFIED_PROP, ec->fDangerousEffects,
+            ec->fWarningEffects));
+    });
+    m_numChildren = int32_t(m_pProps.size());
 }
 
 void CElectrifiedObject::FindElectricityEffects()
@@ -110,28 +134,40 @@ void CElectrifiedObject::Update()
     if (!ec)
         return;
     m_time += CFSystem::deltaTSeconds;
+    EElectrifiedObjectStates next = ELECTRIFIED_UNCHANGED;
     switch (m_phase) {
     case ELECTRIFIED_WARNING:
         if (m_time > ec->fWarningTime) {
-            m_phase = ELECTRIFIED_DANGEROUS;
+            next = ELECTRIFIED_DANGEROUS;
             ElectrifyObjects(1);
         }
         break;
     case ELECTRIFIED_DANGEROUS:
         if (m_time > ec->fWarningTime + ec->fDangerousTime) {
             ElectrifyObjects(0);
-            m_phase = ELECTRIFIED_OFF;
+            next = ELECTRIFIED_OFF;
         }
         break;
     case ELECTRIFIED_OFF:
         if (m_time > m_cycleLength) {
             m_time -= m_cycleLength;
-            m_phase = ELECTRIFIED_WARNING;
+            next = ELECTRIFIED_WARNING;
         }
         break;
     default:
         break;
     }
+    for (CElectrifiedProp* record : m_pProps)
+        record->Update(m_phase, next);
+    if (next != ELECTRIFIED_UNCHANGED)
+        m_phase = next;
+}
+
+void CElectrifiedObject::PostUpdate()
+{
+    CRefPoint::PostUpdate();
+    for (CElectrifiedProp* record : m_pProps)
+        record->PostUpdate(m_phase);
 }
 
 int CElectrifiedObject::SaveNode(char** cursor)
@@ -156,6 +192,8 @@ void CElectrifiedObject::LoadNode(char** cursor)
     if (time >= 0.0f && time <= m_cycleLength)
         m_time = time;
     TakePhaseFromTime();
+    SetPropsEffectsVisibleAndEnabled(ELECTRIFIED_WARNINGEFFECTS, m_phase == ELECTRIFIED_WARNING);
+    SetPropsEffectsVisibleAndEnabled(ELECTRIFIED_DANGEROUSEFFECTS, m_phase == ELECTRIFIED_DANGEROUS);
 }
 
 CFWorldNode* NodeFactory_CElectrifiedObject() { return new ("File", 0, BALLOC_GAME) CElectrifiedObject; }

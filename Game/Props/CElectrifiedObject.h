@@ -8,13 +8,18 @@
 //
 // The hazard finds its children and its two effect templates (the dangerous
 // one an electricity effect, the other the warning effect) at fix-up, and
-// hides and disables both templates.
+// hides and disables both templates. It keeps one CElectrifiedProp record
+// per prop or trigger-box child, which places that child's effects; each
+// update runs the clock, then every record with the phase it leaves and the
+// phase it enters.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Framework/Nodes/CRefPoint.h"
 
 class CECElectrifiedObject;
+class CElectrifiedProp;
 class CFWorldNodeEffect;
 
 enum EElectrifiedObjectStates : int32_t {
@@ -38,22 +43,29 @@ class CElectrifiedObject : public CRefPoint {
 public:
     // Asks for updates and post-updates.
     CElectrifiedObject();
+    // Deletes the records.
+    ~CElectrifiedObject() override;
     // The engine's; on the first pass the phase clock, the children and the effect templates.
     void PostLoadFixup(CFMode_World* world, int pass) override;
-    // The engine's update, then the phase clock.
+    // The engine's update, then the phase clock, then every record.
     void Update() override;
+    // The engine's post-update, then every record's.
+    void PostUpdate() override;
     // The time in the cycle, then the enabled and shown flags.
     void LoadNode(char** cursor) override;
     int SaveNode(char** cursor) override;
 
     // Sets or clears the electrified flag of every direct prop child.
     void ElectrifyObjects(int on);
+    // Shows and enables (or hides and disables) the effects of the kind on every record.
+    void SetPropsEffectsVisibleAndEnabled(EElectrifiedObjectsEffectTypes type, int on);
     // The phase the time in the cycle falls in.
     EElectrifiedObjectStates PhaseAt(float time) const;
 
     const CECElectrifiedObject* Class() const;
 
     int32_t m_numChildren = 0;
+    std::vector<CElectrifiedProp*> m_pProps;   // owned, one per child
     EElectrifiedObjectStates m_phase = ELECTRIFIED_WARNING;
     float m_cycleLength = 0.0f;
     float m_time = 0.0f;
@@ -63,7 +75,7 @@ public:
     int32_t m_warningTemplateFree = 1;
 
 private:
-    // Counts the children that are props of a derived class or trigger boxes.
+    // A record for every child that is a prop of a derived class or a trigger box.
     void FindChildProps();
     // Finds, hides and disables the two effect templates among the children.
     void FindElectricityEffects();

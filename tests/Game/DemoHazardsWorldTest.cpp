@@ -1,0 +1,173 @@
+// The hazards world of the demo disc, loaded headless in both forms as a
+// level over the static world and run frame by frame: the fence post's bolt runs between adjacent "lecky" nodes
+// of its actor, each grid pattern keeps its bolts on its lines through whole
+// cycles, the bad layouts are disabled with their texts, and the layouts cut
+// to the record's limits run with what is left. Every run ends: a draw that
+// could not differ would hang here.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "Game/DemoLevelEnv.h"
+#include "Props/CElectrifiedProp.h"
+#include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeElectricityEffect.h"
+
+namespace {
+
+struct HazardsWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        world = LoadLevel(GetParam(), "levels\\demo");
+        ASSERT_NE(world, nullptr);
+    }
+    CElectrifiedObject* Hazard(const char* name)
+    {
+        auto* hazard = dynamic_cast<CElectrifiedObject*>(world->FindNode(name, nullptr, 1));
+        EXPECT_NE(hazard, nullptr) << name;
+        return hazard;
+    }
+    // Frames of the level, which updates the enabled hazards.
+    static void Run(int frames)
+    {
+        for (int frame = 0; frame < frames; frame++)
+            Frame();
+    }
+    CGameMode_World* world = nullptr;
+};
+
+TEST_P(HazardsWorld, TheFencePostsBoltRunsBetweenAdjacentLeckyNodes)
+{
+    CElectrifiedObject* fence = Hazard("Fence");
+    ASSERT_TRUE(fence && fence->m_numChildren == 1);
+    auto* post = dynamic_cast<CFWorldNodeProp*>(world->FindNode("FencePost", nullptr, 1));
+    ASSERT_TRUE(post && post->fActorResource);
+    // The record waits for the post's actor, which comes with the sector's package.
+    for (int frame = 0; frame < 100 && !post->fActorResource->fInstance; frame++) {
+        EXPECT_FALSE(fence->m_pProps[0]->m_initialised);
+        Run(1);
+    }
+    ASSERT_NE(post->fActorResource->fInstance, nullptr) << log;
+    Run(1);
+    CElectrifiedProp* record = fence->m_pProps[0];
+    ASSERT_TRUE(record->m_initialised) << log;
+    EXPECT_FALSE(record->m_triggerPlaneMode);
+    EXPECT_EQ(record->m_numActorNodes, 4);
+    EXPECT_TRUE(fence->fFlags & FWORLDNODE_ENABLED);
+    auto* bolt = dynamic_cast<CFWorldNodeElectricityEffect*>(world->FindNode("FenceBolt", nullptr, 1));
+    ASSERT_NE(bolt, nullptr);
+    std::set<int> firsts;
+    for (int frame = 0; frame < 14 * 60; frame++) {
+        Run(1);
+        if (fence->m_phase != ELECTRIFIED_DANGEROUS)
+            continue;
+        const int a = record->m_planes[0].boltNodes[0][0];
+        ASSERT_TRUE(a == 0 || a == 2) << a;
+        EXPECT_EQ(record->m_planes[0].boltNodes[0][1], a + 1);
+        firsts.insert(a);
+        auto* start = dynamic_cast<CFActorNodeTransform*>(bolt->fStartTransform);
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->fNodeCrc, record->m_actorNodeCRCs[a]);
+        EXPECT_NE(start->fNode, nullptr) << "the node is found in the loaded actor";
+        // The post stands at the origin: lecky1 (-20, 55) to lecky2 (20, 55), or lecky3 (-20, 5) to lecky4 (20, 5).
+        const float y = a == 0 ? 55.0f : 5.0f;
+        EXPECT_NEAR(bolt->fStartTransform->fPosition[0], -20.0f, 1e-3f);
+        EXPECT_NEAR(bolt->fStartTransform->fPosition[1], y, 1e-3f);
+        EXPECT_NEAR(bolt->fEndTransform->fPosition[0], 20.0f, 1e-3f);
+        EXPECT_NEAR(bolt->fEndTransform->fPosition[1], y, 1e-3f);
+    }
+    EXPECT_EQ(firsts.size(), 2u);
+}
+
+TEST_P(HazardsWorld, EveryGridPatternKeepsItsBoltsOnItsLines)
+{
+    const char* names[] = {"Quadrants", "EdgeToEdge", "Across", "TopToBottom", "Down"};
+    std::vector<CElectrifiedObject*> hazards;
+    for (const char* name : names)
+        hazards.push_back(Hazard(name));
+    for (CElectrifiedObject* h : hazards)
+        ASSERT_NE(h, nullptr);
+    Run(1);
+    for (int frame = 0; frame < 14 * 60; frame++) {
+        Run(1);
+        for (int pattern = 0; pattern < 5; pattern++) {
+            CElectrifiedObject* hazard = hazards[size_t(pattern)];
+            const SElectrifiedPlane& plane = hazard->m_pProps[0]->m_planes[0];
+            ASSERT_EQ(plane.pattern, pattern);
+            if (hazard->m_phase != ELECTRIFIED_DANGEROUS)
+                continue;
+            // Both bolts are set and differ; on a 3 x 3 grid: columns a % 3, rows a / 3.
+            const int a0 = plane.boltNodes[0][0], b0 = plane.boltNodes[0][1];
+            const int a1 = plane.boltNodes[1][0], b1 = plane.boltNodes[1][1];
+            ASSERT_TRUE(a0 >= 0 && a1 >= 0) << names[pattern];
+            EXPECT_FALSE((a0 == a1 && b0 == b1) || (a0 == b1 && b0 == a1)) << names[pattern];
+            for (int s = 0; s < 2; s++) {
+                const int a = plane.boltNodes[s][0], b = plane.boltNodes[s][1];
+                switch (pattern) {
+                case 0: EXPECT_NE(a, b); break;
+                case 1: EXPECT_TRUE(a % 3 == 0 && b % 3 == 2); break;
+                case 2: {
+                    EXPECT_TRUE(a % 3 == 0 && b == a + 2);
+                    // Across's plane is 300 wide about x 3000: its bolts run from x 2850 to x 3150, on a
+                    // row (y 0, 100 or 200) give or take half a row (200 / 3 / 2).
+                    auto* bolt = dynamic_cast<CFWorldNodeElectricityEffect*>(plane.dangerous[s]);
+                    ASSERT_TRUE(bolt && bolt->fStartTransform && bolt->fEndTransform);
+                    EXPECT_NEAR(bolt->fStartTransform->fPosition[0], 2850.0f, 1e-2f);
+                    EXPECT_NEAR(bolt->fEndTransform->fPosition[0], 3150.0f, 1e-2f);
+                    EXPECT_NEAR(bolt->fStartTransform->fPosition[1], 100.0f * float(a / 3), 200.0f / 6.0f + 1e-2f);
+                    break;
+                }
+                case 3: EXPECT_TRUE(a < 3 && b >= 6); break;
+                case 4: EXPECT_TRUE(a < 3 && b == a + 6); break;
+                }
+            }
+        }
+    }
+    // The copies of each template were made beside it in the world.
+    EXPECT_NE(world->FindNode("QuadrantsBolt1", nullptr, 1), nullptr);
+    EXPECT_NE(world->FindNode("QuadrantsCrackle1", nullptr, 1), nullptr);
+}
+
+TEST_P(HazardsWorld, BadLayoutsAreDisabledOrCutWithTheirTexts)
+{
+    const char* names[] = {"Pairs", "Narrow", "Crowded", "Layered", "Busy"};
+    std::vector<CElectrifiedObject*> hazards;
+    for (const char* name : names)
+        hazards.push_back(Hazard(name));
+    for (CElectrifiedObject* h : hazards)
+        ASSERT_NE(h, nullptr);
+    log.clear();
+    Run(1);
+    const char* texts[] = {
+        "node PairsBox has node pattern 5 on the PairsPlane trigger plane",
+        "node NarrowBox has a 1 x 3 grid on the NarrowPlane trigger plane",
+        "node CrowdedBox has too many dangerous effects set for the CrowdedPlane trigger plane, its needs a max of 2",
+    };
+    for (int i = 0; i < 3; i++) {
+        EXPECT_NE(log.find(texts[i]), std::string::npos) << texts[i] << "\n" << log;
+        EXPECT_FALSE(hazards[size_t(i)]->fFlags & FWORLDNODE_ENABLED) << names[i];
+    }
+    // Cut at the fix-up, reported there; these two run on.
+    EXPECT_EQ(hazards[3]->m_pProps[0]->m_numPlanes, 5);
+    EXPECT_EQ(hazards[4]->m_pProps[0]->m_planes[0].bolts, 10);
+    EXPECT_TRUE(hazards[3]->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_TRUE(hazards[4]->fFlags & FWORLDNODE_ENABLED);
+    // Enabled again, as a script or checkpoint may: whole cycles run and end.
+    for (CElectrifiedObject* h : hazards)
+        h->fFlags |= FWORLDNODE_ENABLED;
+    Run(14 * 60);
+    const SElectrifiedPlane& busy = hazards[4]->m_pProps[0]->m_planes[0];
+    std::set<std::pair<int, int>> pairs;
+    for (int s = 0; s < 10; s++)
+        pairs.insert({std::min(busy.boltNodes[s][0], busy.boltNodes[s][1]),
+                      std::max(busy.boltNodes[s][0], busy.boltNodes[s][1])});
+    EXPECT_EQ(pairs.size(), 10u);
+    EXPECT_FALSE(pairs.count({-1, -1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, HazardsWorld, testing::Values("hazards", "hazardstext"));
+
+}   // namespace
