@@ -13,7 +13,9 @@
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bActor/bActorTypes.h"
 #include "bDisplay/bSprite.h"
+#include "bDisplay/bView.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
@@ -491,6 +493,12 @@ void CPropDoors::Render_Midground(TFRoomViewInfo* view)
     if (!m_pLeaf2Actor || !m_pLeaf2Actor->fInstance || !(fFlags & FWORLDNODE_SHOWN))
         return;
     m_pLeaf2Actor->PreparePosition();
+    // The leaf's own box test: the node's visibility speaks for the first leaf only.
+    _TBActorInstance* instance = m_pLeaf2Actor->fInstance;
+    const float* b = instance->actor->bounds;
+    instance->visibility = uint16_t(bdTestBBVisibility(instance->objectMatrix, b[0], b[1], b[2], b[3], b[4], b[5]));
+    if (!instance->visibility)
+        return;
     TBMatrix saved;
     const bool viewed = fEnterView(m_pLeaf2Actor, view, saved);
     m_pLeaf2Actor->RenderSolidPass();

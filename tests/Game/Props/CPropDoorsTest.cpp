@@ -16,6 +16,8 @@
 #include "Props/CPropDoors.h"
 #include "bActor/bActorTypes.h"
 #include "bCollision/bCollisionSpace.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bView.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bMaths/bMathsMatrix.h"
@@ -226,11 +228,21 @@ public:
 
 TEST_F(Doors, TheSecondLeafDrawsWhereAWarpedViewCarriesIt)
 {
+    // A view from the origin down +z; the leaf a box of 20 whose matrix stands it at (-100, 0, 1000).
+    ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
+    bdSetViewIdentity();
+    bdSetViewClipPlanes(10.0f, 20000.0f);
+    bdSetupView();
     CPropDoors* d = Door(DOOR_CLOSED, 2, 1);
     d->fFlags |= FWORLDNODE_SHOWN;
+    _TBActor shape = {};
+    for (int axis = 0; axis < 3; axis++)
+        shape.bounds[2 * axis] = -10.0f, shape.bounds[2 * axis + 1] = 10.0f;
     _TBActorInstance instance = {};
+    instance.actor = &shape;
     std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
     instance.objectMatrix[3][0] = -100.0f;
+    instance.objectMatrix[3][2] = 1000.0f;
     CNotedLeafActor leaf;
     leaf.fInstance = &instance;
     leaf.fActorFlags = FACTOR_SOLIDPASS | FACTOR_NODESPREPARED;
@@ -241,11 +253,15 @@ TEST_F(Doors, TheSecondLeafDrawsWhereAWarpedViewCarriesIt)
     d->Render_Midground(&view);
     view.viewFlags = FROOMVIEW_WARPED;
     d->Render_Midground(&view);
+    // Behind the eye the leaf's own box test fails (the node's visibility speaks for the first leaf only).
+    instance.objectMatrix[3][2] = -1000.0f;
+    d->Render_Midground(&view);
     // Plain: where it stands; warped: -100 + 1000; afterwards its own matrix again.
     EXPECT_EQ(leaf.drawnAt, (std::vector<float>{-100.0f, 900.0f}));
     EXPECT_FLOAT_EQ(instance.objectMatrix[3][0], -100.0f);
     d->m_pLeaf2Actor = nullptr;
     leaf.fInstance = nullptr;
+    bdCloseDisplay();
 }
 
 TEST_F(Doors, ACheckpointKeepsTheDoorAtRest)
