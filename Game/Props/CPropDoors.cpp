@@ -10,9 +10,12 @@
 #include "Props/CPropKeypad.h"
 #include "Props/PlatformBody.h"
 #include "Props/PlatformRecordReader.h"
+#include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bActor/bActorTypes.h"
 #include "bDisplay/bSprite.h"
+#include "bDisplay/bView.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
@@ -96,8 +99,10 @@ void CPropDoors::MakeSecondLeaf(const CECDoors* ec)
         if (m_pLeaf2Geometry)
             m_pLeaf2Body = bcBodyCreate(nullptr, m_pLeaf2Geometry, nullptr, m_closedPosition, m_startOrientation,
                                         int(body->flags & BBODYFLAG_MOVING), body->material, body->userData);
+        // The second leaf's collision node hangs beside the first's.
         if (m_pLeaf2Body && body->simulation)
-            bcSimulationAddBody(body->simulation, m_pLeaf2Body, nullptr, nullptr);
+            bcSimulationAddBody(body->simulation, m_pLeaf2Body, nullptr,
+                                body->collisionNode ? body->collisionNode->parent : nullptr);
     }
     bmQuatCopy(m_leaf2Orientation, m_startOrientation);
     CFWorldNodeSimulationObject* leafNode = nullptr;
@@ -485,11 +490,21 @@ void CPropDoors::PostSimulation()
 void CPropDoors::Render_Midground(TFRoomViewInfo* view)
 {
     CPropObjectBase::Render_Midground(view);
-    if (!m_pLeaf2Actor || !(fFlags & FWORLDNODE_SHOWN))
+    if (!m_pLeaf2Actor || !m_pLeaf2Actor->fInstance || !(fFlags & FWORLDNODE_SHOWN))
         return;
     m_pLeaf2Actor->PreparePosition();
+    // The leaf's own box test: the node's visibility speaks for the first leaf only.
+    _TBActorInstance* instance = m_pLeaf2Actor->fInstance;
+    const float* b = instance->actor->bounds;
+    instance->visibility = uint16_t(bdTestBBVisibility(instance->objectMatrix, b[0], b[1], b[2], b[3], b[4], b[5]));
+    if (!instance->visibility)
+        return;
+    TBMatrix saved;
+    const bool viewed = fEnterView(m_pLeaf2Actor, view, saved);
     m_pLeaf2Actor->RenderSolidPass();
     m_pLeaf2Actor->RenderCKeyPass();
+    if (viewed)
+        fLeaveView(m_pLeaf2Actor, saved);
 }
 
 int CPropDoors::TestVisibility(CFFrustum*, TFRoomViewInfo*) { return 1; }

@@ -71,7 +71,7 @@ public:
                                  unsigned int sectorPackageCrc) override;
     // The base update, then the state's step and the leaves' orientations.
     void Update() override;
-    // The prop's draw, then the second leaf's actor.
+    // The prop's draw, then the second leaf's actor when its own box is in view, through a warped view's matrix.
     void Render_Midground(TFRoomViewInfo* view) override;
     // Always visible.
     int TestVisibility(CFFrustum* frustum, TFRoomViewInfo* view) override;

@@ -2,18 +2,30 @@
 // every animation has ended as soon as it is asked for): unlocking and
 // opening by mode, proximity with the character kind and the camera, the
 // close sliding back, the checkpoint kept at rest, the extents of one and
-// two leaves worked by hand, and a lock of three keys.
+// two leaves worked by hand, the second leaf's collision node beside the
+// first's and its drawing in a warped view, and a lock of three keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "Framework/Util/UtilStream.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropDoors.h"
+#include "bActor/bActorTypes.h"
+#include "bCollision/bCollisionSpace.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bView.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bSimulation.h"
+#include "bMaths/bMathsMatrix.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFResourceClient.h"
+#include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
 
@@ -180,6 +192,76 @@ TEST_F(Doors, TwoLeavesSlideApart)
     Run(d, 5, 0.1f);
     EXPECT_NEAR(Leaf(d), 100.0f, 1e-3f);
     EXPECT_NEAR(d->m_pLeaf2Body->position[0], -100.0f, 1e-3f);
+}
+
+TEST_F(Doors, TheSecondLeafsCollisionNodeHangsBesideTheFirsts)
+{
+    auto* node = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
+    _TBSimulation* sim = &node->fSimulation;
+    ASSERT_NE(bcSimulationCreate(sim, 100, 0, nullptr, 0, 8, 20, nullptr, -1, 64), nullptr);
+    _TBCollisionNode* group = bcCollisionNodeInit(nullptr, 0, nullptr);
+    bcCollisionNodeAdd(sim->collisionSpace, group, nullptr);
+    CPropDoors* d = PlaceProp<CPropDoors>(NewClass<CECDoors>(), [&](CPropDoors* p) {
+        static_cast<CECDoors*>(p->fEntityClass)->fDoorKind = 1;
+        bcSimulationAddBody(sim, p->GetMainBody(), nullptr, group);
+    });
+    ASSERT_NE(d->m_pLeaf2Body, nullptr);
+    EXPECT_EQ(d->m_pLeaf2Body->simulation, sim);
+    EXPECT_EQ(d->m_pLeaf2Body->collisionNode->parent, group);
+    EXPECT_EQ(d->m_pLeaf2Body->collisionNode->space, sim->collisionSpace);
+    d->PreShutdown(0);
+    EXPECT_EQ(d->m_pLeaf2Body->collisionNode->space, nullptr);
+    bcSimulationRemoveBody(sim, d->GetMainBody());
+    bcCollisionNodeRemove(sim->collisionSpace, group);
+    bcCollisionNodeDelete(group);
+    bcSimulationDelete(sim);
+    delete node;
+}
+
+// An actor that notes where its instance stood each time its solid pass drew.
+class CNotedLeafActor : public CFActorResource {
+public:
+    CNotedLeafActor() : CFActorResource(0u, "leaf", 0, 0) {}
+    void fRenderSolid() override { drawnAt.push_back(fInstance->objectMatrix[3][0]); }
+    std::vector<float> drawnAt;
+};
+
+TEST_F(Doors, TheSecondLeafDrawsWhereAWarpedViewCarriesIt)
+{
+    // A view from the origin down +z; the leaf a box of 20 whose matrix stands it at (-100, 0, 1000).
+    ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
+    bdSetViewIdentity();
+    bdSetViewClipPlanes(10.0f, 20000.0f);
+    bdSetupView();
+    CPropDoors* d = Door(DOOR_CLOSED, 2, 1);
+    d->fFlags |= FWORLDNODE_SHOWN;
+    _TBActor shape = {};
+    for (int axis = 0; axis < 3; axis++)
+        shape.bounds[2 * axis] = -10.0f, shape.bounds[2 * axis + 1] = 10.0f;
+    _TBActorInstance instance = {};
+    instance.actor = &shape;
+    std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    instance.objectMatrix[3][0] = -100.0f;
+    instance.objectMatrix[3][2] = 1000.0f;
+    CNotedLeafActor leaf;
+    leaf.fInstance = &instance;
+    leaf.fActorFlags = FACTOR_SOLIDPASS | FACTOR_NODESPREPARED;
+    d->m_pLeaf2Actor = &leaf;
+    TFRoomViewInfo view = {};
+    std::memcpy(view.inverseMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    view.inverseMatrix[3][0] = 1000.0f;   // the room is seen 1000 along x from where it stands
+    d->Render_Midground(&view);
+    view.viewFlags = FROOMVIEW_WARPED;
+    d->Render_Midground(&view);
+    // Behind the eye the leaf's own box test fails (the node's visibility speaks for the first leaf only).
+    instance.objectMatrix[3][2] = -1000.0f;
+    d->Render_Midground(&view);
+    // Plain: where it stands; warped: -100 + 1000; afterwards its own matrix again.
+    EXPECT_EQ(leaf.drawnAt, (std::vector<float>{-100.0f, 900.0f}));
+    EXPECT_FLOAT_EQ(instance.objectMatrix[3][0], -100.0f);
+    d->m_pLeaf2Actor = nullptr;
+    leaf.fInstance = nullptr;
+    bdCloseDisplay();
 }
 
 TEST_F(Doors, ACheckpointKeepsTheDoorAtRest)

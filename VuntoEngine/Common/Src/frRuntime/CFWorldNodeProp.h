@@ -108,8 +108,13 @@ private:
     // Copies the node's frustum result into the resource's instance.
     void fCopyClippingHint(CFActorResource* resource) const;
     // For a transformed view: the actor's matrix times the view's; false otherwise.
-    bool fEnterView(TFRoomViewInfo* view, float saved[4][4]);
-    void fLeaveView(const float saved[4][4]);
+    bool fEnterView(TFRoomViewInfo* view, float saved[4][4]) { return fEnterView(fActorResource, view, saved); }
+    void fLeaveView(const float saved[4][4]) { fLeaveView(fActorResource, saved); }
+
+protected:
+    // The same for another actor the node draws (its instance must exist); the matrix is saved for fLeaveView.
+    static bool fEnterView(CFActorResource* actor, TFRoomViewInfo* view, float saved[4][4]);
+    static void fLeaveView(CFActorResource* actor, const float saved[4][4]);
 };
 
 // The world that the mode stack names as current, else the node's.

@@ -96,22 +96,22 @@ void CFWorldNodeProp::fApplyLighting(bool refillOwnRig)
     baSetAmbientLight(colour.red, colour.green, colour.blue);
 }
 
-bool CFWorldNodeProp::fEnterView(TFRoomViewInfo* view, float saved[4][4])
+bool CFWorldNodeProp::fEnterView(CFActorResource* actor, TFRoomViewInfo* view, float saved[4][4])
 {
     if (!view || !(view->viewFlags & FROOMVIEW_WARPED))
         return false;
-    fActorResource->fActorFlags = (fActorResource->fActorFlags | FACTOR_POSITIONDIRTY) & ~FACTOR_POSITIONPREPARED;
-    fActorResource->PreparePosition();
-    _TBActorInstance* instance = fActorResource->fInstance;
+    actor->fActorFlags = (actor->fActorFlags | FACTOR_POSITIONDIRTY) & ~FACTOR_POSITIONPREPARED;
+    actor->PreparePosition();
+    _TBActorInstance* instance = actor->fInstance;
     std::memcpy(saved, instance->objectMatrix, sizeof instance->objectMatrix);
     // The room is seen through warping portals: carry it back into real space.
     bmMatMultiply(instance->objectMatrix, view->inverseMatrix, instance->objectMatrix);
     return true;
 }
 
-void CFWorldNodeProp::fLeaveView(const float saved[4][4])
+void CFWorldNodeProp::fLeaveView(CFActorResource* actor, const float saved[4][4])
 {
-    std::memcpy(fActorResource->fInstance->objectMatrix, saved, sizeof fActorResource->fInstance->objectMatrix);
+    std::memcpy(actor->fInstance->objectMatrix, saved, sizeof actor->fInstance->objectMatrix);
 }
 
 void CFWorldNodeProp::Render_Midground(TFRoomViewInfo* view)
