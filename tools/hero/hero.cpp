@@ -352,8 +352,11 @@ const HeroSegment kSegments[] = {
     // On a fireman's pole: taking hold, then holding on as he slides.
     {"firemanspole", 20, [](HeroPose* p, float, float t) { heroPoleHug(p, heroSmooth(2.0f * t), 0.0f); }},
     {"firemanspolebreathe", 60, [](HeroPose* p, float, float t) { heroPoleHug(p, 1.0f, t); }},
-    // On a climbable wall: holding on, the grab onto it, and a step of 40 up,
-    // down, to his left (+x) and to his right: root motion.
+    // On a climbable wall: holding on, the grab onto it, and a step of 40 up
+    // or down or 35 to his left (+x) or right: root motion. The steps keep
+    // within the travel of the moves before them (the motion node's keys are
+    // quantised over their whole range, which must not change under them):
+    // the step down comes down from 40 to 0.
     {"climbbreathe", 60, [](HeroPose* p, float, float t) { heroClimb(p, t, 0.1f); }},
     {"climbgrab", 12,
      [](HeroPose* p, float, float t) {
@@ -368,17 +371,17 @@ const HeroSegment kSegments[] = {
     {"climbdown", 30,
      [](HeroPose* p, float, float t) {
          heroClimb(p, t, 0.4f);
-         p->motionY = -40.0f * heroSmooth(t);
+         p->motionY = 40.0f * (1.0f - heroSmooth(t));
      }},
     {"climbleft", 30,
      [](HeroPose* p, float, float t) {
          heroClimb(p, t, 0.4f);
-         p->motionX = -40.0f * heroSmooth(t);
+         p->motionX = -35.0f * heroSmooth(t);
      }},
     {"climbright", 30,
      [](HeroPose* p, float, float t) {
          heroClimb(p, t, 0.4f);
-         p->motionX = 40.0f * heroSmooth(t);
+         p->motionX = 35.0f * heroSmooth(t);
      }},
 };
 
