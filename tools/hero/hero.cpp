@@ -77,6 +77,36 @@ void heroJab(HeroPose* p, float HeroPose::*lift, float reach)
     p->hipY = 50 - 4.0f * reach;
 }
 
+// Both arms reaching up onto a ledge or bar over the first half of `t`.
+void heroGrab(HeroPose* p, float t)
+{
+    heroHang(p, 0.0f, kReach * heroSmooth(2.0f * t), kReach * heroSmooth(2.0f * t));
+}
+
+// Hugging a fireman's pole in front of him by `grip` (0 free, 1 holding),
+// the legs wrapped round it, with a small bob at the fraction t of a cycle.
+void heroPoleHug(HeroPose* p, float grip, float t)
+{
+    const float s = std::sin(2.0f * kPi * t);
+    p->liftL = p->liftR = -1.5f * grip + 0.05f * s;
+    p->arms = -0.3f * grip;
+    p->tuck = 0.5f * grip;
+    p->legs = 0.25f * grip;
+    p->hipY = 50 + 1.0f * s;
+}
+
+// Spread on a wall, a hand and the opposite foot reaching up by turns
+// (`reach` the size of the stretch) at the fraction t of a cycle.
+void heroClimb(HeroPose* p, float t, float reach)
+{
+    const float s = std::sin(2.0f * kPi * t);
+    p->liftL = -2.4f + reach * s;
+    p->liftR = -2.4f - reach * s;
+    p->legs = 1.2f * reach * s;
+    p->tuck = 0.3f;
+    p->lean = -0.1f;
+}
+
 // A run cycle of 30 frames, 180 units: the stride and bounce from `hipY`,
 // leaning by `lean`, the arms held `armsBack` and swinging by `armSwing`.
 void heroRun(HeroPose* p, float f, float hipY, float lean, float armsBack, float armSwing)
@@ -174,10 +204,7 @@ const HeroSegment kSegments[] = {
          p->lean = 0.35f * (1.0f - heroSmooth(t)) - 0.1f * std::sin(kPi * t);
          p->arms = 0.3f * std::sin(kPi * t);
      }},
-    {"ledgegrab", 12,
-     [](HeroPose* p, float, float t) {
-         heroHang(p, 0.0f, kReach * heroSmooth(2.0f * t), kReach * heroSmooth(2.0f * t));
-     }},
+    {"ledgegrab", 12, [](HeroPose* p, float, float t) { heroGrab(p, t); }},
     {"ledgegrabbreathe", 60, [](HeroPose* p, float, float t) { heroHang(p, t, kReach, kReach); }},
     {"ledgeonehandgrab", 12,
      [](HeroPose* p, float, float t) { heroHang(p, 0.0f, kReach * heroSmooth(2.0f * t), 0.0f); }},
@@ -315,6 +342,47 @@ const HeroSegment kSegments[] = {
     // The run under the ribbon pill: the run's stride and speed, leaning
     // further in, the arms swept back behind him with a small swing.
     {"ribbonrun", 30, [](HeroPose* p, float f, float) { heroRun(p, f, 46.0f, 0.45f, 1.1f, -0.2f); }},
+    // Hanging from a bar: the grab, then the hang with the legs swinging.
+    {"bargrab", 12, [](HeroPose* p, float, float t) { heroGrab(p, t); }},
+    {"bargrabbreathe", 60,
+     [](HeroPose* p, float, float t) {
+         heroHang(p, t, kReach, kReach);
+         p->legs = 0.2f * std::sin(2.0f * kPi * t);
+     }},
+    // On a fireman's pole: taking hold, then holding on as he slides.
+    {"firemanspole", 20, [](HeroPose* p, float, float t) { heroPoleHug(p, heroSmooth(2.0f * t), 0.0f); }},
+    {"firemanspolebreathe", 60, [](HeroPose* p, float, float t) { heroPoleHug(p, 1.0f, t); }},
+    // On a climbable wall: holding on, the grab onto it, and a step of 40 up
+    // or down or 35 to his left (+x) or right: root motion. The steps keep
+    // within the travel of the moves before them (the motion node's keys are
+    // quantised over their whole range, which must not change under them):
+    // the step down comes down from 40 to 0.
+    {"climbbreathe", 60, [](HeroPose* p, float, float t) { heroClimb(p, t, 0.1f); }},
+    {"climbgrab", 12,
+     [](HeroPose* p, float, float t) {
+         heroClimb(p, 0.0f, 0.0f);
+         p->liftL = p->liftR = -2.4f * heroSmooth(2.0f * t);
+     }},
+    {"climbup", 30,
+     [](HeroPose* p, float, float t) {
+         heroClimb(p, t, 0.4f);
+         p->motionY = 40.0f * heroSmooth(t);
+     }},
+    {"climbdown", 30,
+     [](HeroPose* p, float, float t) {
+         heroClimb(p, t, 0.4f);
+         p->motionY = 40.0f * (1.0f - heroSmooth(t));
+     }},
+    {"climbleft", 30,
+     [](HeroPose* p, float, float t) {
+         heroClimb(p, t, 0.4f);
+         p->motionX = -35.0f * heroSmooth(t);
+     }},
+    {"climbright", 30,
+     [](HeroPose* p, float, float t) {
+         heroClimb(p, t, 0.4f);
+         p->motionX = 35.0f * heroSmooth(t);
+     }},
 };
 
 // The events of the segments: on a node, a number of frames into a segment.

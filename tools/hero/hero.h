@@ -9,7 +9,12 @@
 // "deathfall", "jumphover", "ledgewobble", "ledgestepback", "ledgegrab",
 // "ledgegrabbreathe", "ledgeonehandgrab", "ledgeonehandbreathe" and "idle";
 // last the three that do: "ledgepullup" (up 60 and forward 91, over a
-// ledge), "ledgegrableft" and "ledgegrabright" (35 to the side). Its
+// ledge), "ledgegrableft" and "ledgegrabright" (35 to the side); after the
+// rev roll, butt bounce, wall kick, punches, death, ghost call, cheer, chomp
+// and ribbon run, the traversal moves: "bargrab", "bargrabbreathe",
+// "firemanspole", "firemanspolebreathe", "climbbreathe", "climbgrab", and
+// "climbup", "climbdown", "climbleft" and "climbright", which travel 40 up
+// or down and 35 to his left (+x) or right. Its
 // textures, by package entry name: "hero_skin.tex", "hero_shoe.tex" (a
 // checker that repeats), "hero_tuft.tex" (colour key) and "hero_shine.tex"
 // (alpha). Empty nodes mark the places the game follows or hangs things

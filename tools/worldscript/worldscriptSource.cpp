@@ -669,7 +669,24 @@ private:
             segment.length = Float(line, at);
             segment.roll = Float(line, at + 1);
             segment.speed = Float(line, at + 2);
+            // With a segment class each segment carries its own copy, the values after the speed.
+            if (spline->segmentClass) {
+                WsEntityClass own;
+                std::string error;
+                if (!wsClassRecord(fSchema, spline->segmentClass->name, 1, Values(line, at + 3), &own, &error))
+                    Fail(line, error);
+                segment.entityClass = WsElementClass{own.nodeClassCrc, own.signature, own.fields};
+            } else if (line.words.size() > at + 3) {
+                Fail(line, "a segment's values need a segment class");
+            }
             spline->segments.push_back(segment);
+        } else if (key == "segmentclass") {
+            if (!spline->segments.empty())
+                Fail(line, "the segment class comes before the segments");
+            // The header names the class; each segment's record holds the values.
+            WsEntityClass header = Class(line, Word(line, 1));
+            header.kind = 1;
+            spline->segmentClass = header;
         } else if (!AdvancedSetting(line, &spline->node)) {
             Fail(line, "no spline setting \"" + key + "\"");
         }

@@ -62,7 +62,9 @@
 // trigger_plane: width W, height H, axis N.  trigger_beam: to X Y Z (its end), radius R.
 // spline: length L, knot X Y Z,
 //   segment linear START END AX AY AZ LENGTH ROLL SPEED,
-//   segment bezier START END AX AY AZ BX BY BZ LENGTH ROLL SPEED.
+//   segment bezier START END AX AY AZ BX BY BZ LENGTH ROLL SPEED,
+//   segmentclass CLASS (before the segments: each segment a private copy of
+//   the class, its FIELD=VALUE words following the segment's SPEED).
 // room: ambient R G B (its own), fog R G B NEAR FAR SECONDS (put into force
 //   on entry), nofog (fog off on entry), flip R G B, portal NAME,
 //   reattach NAME, needs SECTOR (a sector whose package it needs).

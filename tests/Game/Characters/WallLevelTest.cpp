@@ -1,71 +1,10 @@
-// The demo disc's wall level ("tests\walllevel"): its floor and walls are one
-// collision mesh built from glTF, each wall's surface word from the scene.
-// The hero stands in it with a sphere body in the level's simulation, facing
-// the walls (-z), and runs both wall probes through the level's own rays.
+// The wall level's walls: the hero runs both wall probes through the
+// level's own rays.
 #include <gtest/gtest.h>
 
-#include "Characters/CPropGulpo.h"
-#include "Framework/Managers/CCharacterManager.h"
-#include "Game/Characters/CharacterSphereBody.h"
-#include "Game/DemoLevelEnv.h"
-#include "bCollision/bSimulation/bBody.h"
-#include "bCollision/bSimulation/bCollisionGeometry.h"
-#include "bCollision/bSimulation/bSimulation.h"
-#include "feCore/CFTransform.h"
-#include "frRuntime/CFWorldNodeRoom.h"
-#include "frRuntime/CFWorldNodeSimulation.h"
-#include "frRuntime/CFWorldSector.h"
+#include "Game/Characters/WallLevel.h"
 
 namespace {
-
-struct WallLevel : DemoLevelEnv {
-    void SetUp() override
-    {
-        DemoLevelEnv::SetUp();
-        level = LoadLevel("walllevel", "tests");
-        ASSERT_NE(level, nullptr) << log;
-        game->m_pCurrentWorld = level;
-        room = Get<CFWorldNodeRoom>(level, "Walls");
-        auto* physics = Get<CFWorldNodeSimulation>(level, "Physics");
-        ASSERT_NE(room, nullptr);
-        ASSERT_NE(physics, nullptr);
-        ASSERT_TRUE(physics->fHasSimulation());
-        gulpo = new ("File", 0, BALLOC_GAME) CPropGulpo;
-        gulpo->InitNode();
-        gulpo->GetSafeTransform();
-        room->fSector->AttachChildNode(gulpo, room);
-        gulpo->CreateStates();
-        sphereBody.Give(gulpo, &physics->fSimulation);
-        body = sphereBody.body;
-    }
-    void TearDown() override
-    {
-        if (gulpo) {
-            sphereBody.TakeBack(gulpo);   // the body is the test's
-            gulpo->Detach();
-            delete gulpo;
-        }
-        game->m_pCurrentWorld = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    // The hero at the point, facing the walls, with the floor found that far below.
-    void At(float x, float y, float z, float floorBelow)
-    {
-        gulpo->fTransform->SetPosition(x, y, z);
-        const float facing[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        gulpo->fTransform->SetOrientation(facing);
-        const float at[4] = {x, y, z, 1.0f};
-        bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
-        gulpo->m_rayHitFound = 1;
-        gulpo->CPropCharacter::m_rayHitPoint[1] = y - floorBelow;
-    }
-
-    CGameMode_World* level = nullptr;
-    CFWorldNodeRoom* room = nullptr;
-    CPropGulpo* gulpo = nullptr;
-    CharacterSphereBody sphereBody;
-    _TBBody* body = nullptr;
-};
 
 // The hero 60 in front of the walls' faces (z = -100). The kick's rays run 70
 // ahead at 25 and 75 above him; rising at 1000 a second he would climb

@@ -192,8 +192,9 @@ TEST_F(ActorLayout, TheHerosAttachmentPlacesStandWhereTheGameHangsThings)
 // The moves of a character in the air and on ledges: each segment found by
 // its name in the built hero, and the motion node's travel from its first
 // frame to its last (the root motion), along his facing (-z): only the
-// pull-up (up 60, over 91) and the side steps (35 either way, left at +x)
-// travel among them; the walk's 40 frames travel 2 a frame, 78 in all.
+// pull-up (up 60, over 91), the side steps (35 either way, left at +x) and
+// the climbs (40 up or down, 35 to either side) travel among them; the walk's
+// 40 frames travel 2 a frame, 78 in all.
 TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
 {
     ActrSource hero;
@@ -220,7 +221,11 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
                             {"stompland", 0, 0, 0},      {"walljumpstart", 0, 0, 0},
                             {"walljumpscramble", 0, 0, 0}, {"walljumpend", 0, 0, 0},
                             {"punch1", 0, 0, 0},         {"punch1end", 0, 0, 0},   {"punch2", 0, 0, 0},
-                            {"punch2end", 0, 0, 0},      {"punch3", 0, 0, -60}};
+                            {"punch2end", 0, 0, 0},      {"punch3", 0, 0, -60},
+                            {"bargrab", 0, 0, 0},        {"bargrabbreathe", 0, 0, 0},
+                            {"firemanspole", 0, 0, 0},   {"firemanspolebreathe", 0, 0, 0},
+                            {"climbbreathe", 0, 0, 0},   {"climbgrab", 0, 0, 0},   {"climbup", 0, 40, 0},
+                            {"climbdown", 0, -40, 0},    {"climbleft", 35, 0, 0},  {"climbright", -35, 0, 0}};
     for (const Travel& c : cases) {
         _TBActorAnimSegment* segment = baFindAnimSegmentByCRC(loaded, Crc(c.name));
         ASSERT_NE(segment, nullptr) << c.name;
