@@ -1,0 +1,157 @@
+// The hero on the course of the demo disc's platform kinds world
+// ("levels\demo\platformkinds"), loaded over the static world "S1" and run
+// frame by frame with pad scripts (tests/data/platformkinds): revving on
+// the spot on a plate, whose wheel spins while the platform runs out along
+// its road and rolls back once he stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Characters/CPropGulpo.h"
+#include "Characters/GulpoStates.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Player/CControllers.h"
+#include "Game/DemoLevelEnv.h"
+#include "Props/CPropButtBouncePlatform.h"
+#include "Props/CPropCrumblingPlatform.h"
+#include "Props/CPropRevRollPlate.h"
+#include "Props/CPropRevRollPlatform.h"
+#include "bActor/bActorTypes.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bInput/bInput.h"
+#include "bMaths/bMathsMatrix.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFSoundContext.h"
+#include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/frRegistries.h"
+
+namespace {
+
+CFWorldNode* MakeCourseTestCharacter() { return new ("File", 0, BALLOC_GAME) CPropCharacter; }
+
+struct PlatformKindsHero : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        frRegisterNodeFactory("CTestCharacter", MakeCourseTestCharacter);
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
+        level = LoadLevel("platformkinds", "levels\\demo");
+        ASSERT_NE(level, nullptr) << log;
+        game->m_pCurrentWorld = level;
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
+        gulpo = dynamic_cast<CPropGulpo*>(CCharacterManager::CurrentCharacter());
+        ASSERT_NE(gulpo, nullptr);
+        camera = Get<CFWorldNodeCamera>(level, "HeroCamera");
+        ASSERT_NE(camera, nullptr);
+        level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Course"));
+        Frames(30);   // he lands
+    }
+    void TearDown() override
+    {
+        game->m_controllers.Enable(false);
+        game->m_pCurrentWorld = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // Frames as the game runs them: the pads read, then the level's frame, in which the hero reads them.
+    void Frames(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            biReadDevices(1.0f / 60.0f);
+            game->m_controllers.Update();
+            FrameThrough(camera->fCamera);
+        }
+    }
+    // The hero put down at the point, still, as a warp puts him.
+    void PlaceHero(float x, float y, float z)
+    {
+        const float at[4] = {x, y, z, 1.0f};
+        for (CFTransform* t : {gulpo->fTransform, gulpo->fNextTransform})
+            if (t)
+                t->SetPosition(x, y, z);
+        if (_TBBody* body = gulpo->fGetBody()) {
+            bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
+            bmVectorZero(body->velocity);
+        }
+    }
+    template <class Node>
+    Node* Named(const char* name)
+    {
+        auto* node = Get<Node>(level, name);
+        EXPECT_NE(node, nullptr) << name;
+        return node;
+    }
+    bool In(CState* state) const { return gulpo->InState(state); }
+
+    CGameMode_World* level = nullptr;
+    CPropGulpo* gulpo = nullptr;
+    CFWorldNodeCamera* camera = nullptr;
+};
+
+// Dropped onto the plate, "X" held revs him on the spot: his rev speed
+// climbs from 1,024 by 32 a frame and the wheel spins with it, turning its
+// node; the platform gains 200 a second each second (200 / 60 a frame,
+// from the frame after the plate's first) while driven, runs out to the end of its road of 300 and waits there.
+// Let go, he breathes, the wheel runs down by 256 a frame and the platform
+// rolls back to the start, carrying him.
+TEST_F(PlatformKindsHero, RevvingOnThePlateSpinsTheWheelAndRunsThePlatformOutAndBack)
+{
+    auto* plate = Named<CPropRevRollPlate>("RunPlate");
+    auto* runner = Named<CPropRevRollPlatform>("Runner");
+    ASSERT_TRUE(plate && runner);
+    PlaceHero(0.0f, 140.0f, 3000.0f);
+    Frames(40);
+    EXPECT_NEAR(gulpo->fTransform->fPosition[1], 120.0f, 1.0f) << "standing on the plate";
+    PlayPadFile("platformkinds/rev.pad");
+    int driven = 0;
+    bool waited = false;
+    for (int f = 0; f < 120; f++) {
+        Frames(1);
+        if (!plate->m_driven)
+            continue;
+        driven++;
+        EXPECT_EQ(std::fabs(plate->m_wheelSpeed), std::fmin(1024.0f + 32.0f * float(driven - 1), 3072.0f)) << f;
+        // The platform moves before the plate in a frame: it reads the flag of the frame before.
+        if (!runner->m_atEnd && !runner->m_waiting)
+            EXPECT_NEAR(runner->m_speed, 200.0f / 60.0f * float(driven - 1), 1e-2f) << f;
+        waited |= runner->m_waiting && runner->m_atEnd;
+        // He rides the platform, within reach of the plate's middle.
+        EXPECT_NEAR(gulpo->fTransform->fPosition[0], plate->fTransform->fPosition[0], 10.0f) << f;
+    }
+    EXPECT_GT(driven, 110);
+    EXPECT_TRUE(In(gulpo->m_pStateStaticRevRoll));
+    ASSERT_NE(plate->m_pWheelNode, nullptr);
+    EXPECT_NE(std::memcmp(plate->m_pWheelNode->additionalOrientation, bIdentityMatrix, sizeof(TBMatrix)), 0)
+        << "the wheel node turned";
+    EXPECT_EQ(runner->m_distance, 300.0f);
+    EXPECT_TRUE(waited) << "at the end of the road";
+    EXPECT_NEAR(plate->fTransform->fPosition[0], 300.0f, 1e-3f);
+
+    // Let go.
+    Frames(3);
+    EXPECT_FALSE(In(gulpo->m_pStateStaticRevRoll));
+    EXPECT_EQ(plate->m_driven, 0);
+    float wheel = std::fabs(plate->m_wheelSpeed);
+    for (int f = 0; f < 20 && wheel > 0.0f; f++) {
+        Frames(1);
+        EXPECT_EQ(std::fabs(plate->m_wheelSpeed), std::fmax(wheel - 256.0f, 0.0f)) << f;
+        wheel = std::fabs(plate->m_wheelSpeed);
+    }
+    EXPECT_EQ(wheel, 0.0f) << "run down";
+    float last = runner->m_distance;
+    bool rolledBack = false;
+    for (int f = 0; f < 360 && runner->m_distance > 0.0f; f++) {
+        Frames(1);
+        EXPECT_LE(runner->m_distance, last) << f;
+        rolledBack |= runner->m_distance < last;
+        last = runner->m_distance;
+    }
+    EXPECT_TRUE(rolledBack);
+    EXPECT_EQ(runner->m_distance, 0.0f) << "back at the start";
+    EXPECT_NEAR(gulpo->fTransform->fPosition[0], 0.0f, 10.0f) << "carried back";
+}
+
+}   // namespace
