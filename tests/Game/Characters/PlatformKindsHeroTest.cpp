@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStates.h"
@@ -152,6 +153,35 @@ TEST_F(PlatformKindsHero, RevvingOnThePlateSpinsTheWheelAndRunsThePlatformOutAnd
     EXPECT_TRUE(rolledBack);
     EXPECT_EQ(runner->m_distance, 0.0f) << "back at the start";
     EXPECT_NEAR(gulpo->fTransform->fPosition[0], 0.0f, 10.0f) << "carried back";
+}
+
+// Over the block he jumps, and "Cross" in the fall starts a butt bounce;
+// two more presses chain the second and third slams. Each slam sends the
+// block one stage of 60 down its travel of 180, a slide of 0.5 s (2 a
+// frame): from 100 to 40, -20 and -80. He ends standing on its top at 20.
+TEST_F(PlatformKindsHero, ButtBouncesDriveTheBlockDownItsStages)
+{
+    auto* block = Named<CPropButtBouncePlatform>("Block");
+    ASSERT_NE(block, nullptr);
+    PlaceHero(600.0f, 400.0f, 3000.0f);
+    PlayPadFile("platformkinds/bounce.pad");
+    std::vector<int> targets = {block->m_targetStage};
+    float lastY = block->fTransform->fPosition[1];
+    for (int f = 0; f < 200; f++) {
+        Frames(1);
+        if (block->m_targetStage != targets.back()) {
+            targets.push_back(block->m_targetStage);
+            EXPECT_TRUE(In(gulpo->m_pStateButtBounce)) << f;
+        }
+        const float y = block->fTransform->fPosition[1];
+        EXPECT_TRUE(y == lastY || std::fabs(lastY - y - 2.0f) < 1e-3f) << f << ": " << lastY << " to " << y;
+        lastY = y;
+    }
+    EXPECT_EQ(targets, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(block->m_stage, 3);
+    EXPECT_NEAR(block->fTransform->fPosition[1], -80.0f, 1e-3f);
+    EXPECT_TRUE(In(gulpo->m_pBreatheState));
+    EXPECT_NEAR(gulpo->fTransform->fPosition[1], 20.0f, 5.0f) << "standing on the block";
 }
 
 }   // namespace
