@@ -184,4 +184,35 @@ TEST_F(PlatformKindsHero, ButtBouncesDriveTheBlockDownItsStages)
     EXPECT_NEAR(gulpo->fTransform->fPosition[1], 20.0f, 5.0f) << "standing on the block";
 }
 
+// Dropped on the slab's west end running east, he touches it and runs
+// across on its top (110 high) and off its east end (x 1,100) to the
+// ground. The slab crumbles 1 s (60 frames) after the touch, then
+// reassembles and is whole again, his weight long gone.
+TEST_F(PlatformKindsHero, HeRunsAcrossTheCrumblingSlabBeforeItFallsAndItReassembles)
+{
+    auto* slab = Named<CPropCrumblingPlatform>("Bridge");
+    ASSERT_NE(slab, nullptr);
+    PlaceHero(910.0f, 160.0f, 3000.0f);
+    PlayPadFile("platformkinds/cross.pad");
+    std::string states = "0";
+    int touchedAt = -1, crumblingAt = -1;
+    for (int f = 0; f < 400; f++) {
+        Frames(1);
+        const float* at = gulpo->fTransform->fPosition;
+        if (touchedAt >= 0 && at[0] < 1090.0f)
+            EXPECT_GT(at[1], 100.0f) << f << ": on the slab's top";
+        if (states.back() == char('0' + slab->m_state))
+            continue;
+        states += char('0' + slab->m_state);
+        if (slab->m_state == CRUMBLING_TOUCHED)
+            touchedAt = f;
+        if (slab->m_state == CRUMBLING_CRUMBLING)
+            crumblingAt = f;
+    }
+    EXPECT_EQ(states, "012340") << "touched, crumbling, crumbled, reassembling, whole";
+    EXPECT_NEAR(crumblingAt - touchedAt, 60, 1);
+    EXPECT_GT(gulpo->fTransform->fPosition[0], 1100.0f);
+    EXPECT_NEAR(gulpo->fTransform->fPosition[1], 0.0f, 5.0f) << "on the ground beyond";
+}
+
 }   // namespace
