@@ -2,7 +2,9 @@
 // ("levels\demo\platformkinds"), loaded over the static world "S1" and run
 // frame by frame with pad scripts (tests/data/platformkinds): revving on
 // the spot on a plate, whose wheel spins while the platform runs out along
-// its road and rolls back once he stops.
+// its road and rolls back once he stops; butt-bouncing a block down its
+// stages; running across a crumbling slab; skidding down a slope and
+// braking or jumping out on the flat.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -213,6 +215,63 @@ TEST_F(PlatformKindsHero, HeRunsAcrossTheCrumblingSlabBeforeItFallsAndItReassemb
     EXPECT_NEAR(crumblingAt - touchedAt, 60, 1);
     EXPECT_GT(gulpo->fTransform->fPosition[0], 1100.0f);
     EXPECT_NEAR(gulpo->fTransform->fPosition[1], 0.0f, 5.0f) << "on the ground beyond";
+}
+
+// Dropped on the slope (45 degrees, its up 0.71), he slides: past 350 a
+// second he skids, down onto the flat ground, where the skid brakes. Let
+// be, it ends in a breathe once slower than 350; "Cross" on the flat
+// ground jumps out of it, rising for at least 10 sixtieths before he falls.
+TEST_F(PlatformKindsHero, HeSkidsDownTheSlopeAndBrakesOrJumpsOutOnTheFlat)
+{
+    for (const bool jump : {false, true}) {
+        SCOPED_TRACE(jump ? "jumping out" : "braking");
+        PlaceHero(1450.0f, 420.0f, 3000.0f);
+        if (jump)
+            PlayPadFile("platformkinds/skidjump.pad");
+        bool skidOnSlope = false, skidOnFlat = false;
+        float lastFlatSpeed = 1e9f, exitSpeed = -1.0f, jumpStartY = 0.0f, jumpTopY = 0.0f;
+        int jumpFrames = 0;
+        for (int f = 0; f < 110; f++) {
+            const bool wasSkidding = In(gulpo->m_pStateSkidRoll);
+            Frames(1);
+            const float* v = gulpo->fGetBody()->velocity;
+            const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            if (In(gulpo->m_pStateSkidRoll)) {
+                const bool flat = gulpo->m_surfaceVector[1] > 0.99f;
+                skidOnSlope |= !flat;
+                skidOnFlat |= flat;
+                if (!wasSkidding)
+                    EXPECT_GT(speed, 350.0f) << f << ": a skid starts past 350";
+                if (flat) {
+                    EXPECT_LT(speed, lastFlatSpeed) << f << ": braking";
+                    lastFlatSpeed = speed;
+                }
+            } else if (wasSkidding && In(gulpo->m_pBreatheState)) {
+                exitSpeed = speed;
+            }
+            if (In(gulpo->m_pStateJumpFromSlopeRoll)) {
+                if (jumpFrames++ == 0) {
+                    jumpStartY = gulpo->fTransform->fPosition[1];
+                    EXPECT_GT(gulpo->fTransform->fPosition[0], 1826.0f) << "beyond the slope's foot";
+                }
+                jumpTopY = std::fmax(jumpTopY, gulpo->fTransform->fPosition[1]);
+            }
+        }
+        EXPECT_TRUE(skidOnSlope);
+        EXPECT_TRUE(skidOnFlat);
+        if (jump) {
+            EXPECT_GE(jumpFrames, 10) << "the rise";
+            EXPECT_GT(jumpTopY - jumpStartY, 100.0f);
+            EXPECT_EQ(exitSpeed, -1.0f) << "no breathe out of the skid";
+        } else {
+            EXPECT_EQ(jumpFrames, 0);
+            EXPECT_GE(exitSpeed, 0.0f) << "the skid ended in a breathe";
+            EXPECT_LT(exitSpeed, 350.0f);
+            EXPECT_LT(lastFlatSpeed, 400.0f);
+        }
+        EXPECT_NEAR(gulpo->fTransform->fPosition[1], 0.0f, 5.0f) << "on the ground at the end";
+        game->m_controllers.Enable(false);
+    }
 }
 
 }   // namespace
