@@ -7,6 +7,7 @@
 // braking or jumping out on the flat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -95,8 +96,8 @@ struct PlatformKindsHero : DemoLevelEnv {
 };
 
 // Dropped onto the plate, "X" held revs him on the spot: his rev speed
-// climbs from 1,024 by 32 a frame and the wheel spins with it, turning its
-// node; the platform gains 200 a second each second (200 / 60 a frame,
+// climbs from 1,024 by 32 a frame (the loop's pitch from 32,000 by 400) and
+// the wheel spins with it, turning its node; the platform gains 200 a second each second (200 / 60 a frame,
 // from the frame after the plate's first) while driven, runs out to the end of its road of 300 and waits there.
 // Let go, he breathes, the wheel runs down by 256 a frame and the platform
 // rolls back to the start, carrying him.
@@ -116,6 +117,10 @@ TEST_F(PlatformKindsHero, RevvingOnThePlateSpinsTheWheelAndRunsThePlatformOutAnd
         if (!plate->m_driven)
             continue;
         driven++;
+        // The rev loop's pitch climbs by 400 a frame while below 44,100.
+        EXPECT_EQ(static_cast<CGulpoStateStaticRevRoll*>(gulpo->m_pStateStaticRevRoll)->m_revPitch,
+                  std::min(32000 + 400 * (driven - 1), 44400))
+            << f;
         EXPECT_EQ(std::fabs(plate->m_wheelSpeed), std::fmin(1024.0f + 32.0f * float(driven - 1), 3072.0f)) << f;
         // The platform moves before the plate in a frame: it reads the flag of the frame before.
         if (!runner->m_atEnd && !runner->m_waiting)
@@ -155,6 +160,26 @@ TEST_F(PlatformKindsHero, RevvingOnThePlateSpinsTheWheelAndRunsThePlatformOutAnd
     EXPECT_TRUE(rolledBack);
     EXPECT_EQ(runner->m_distance, 0.0f) << "back at the start";
     EXPECT_NEAR(gulpo->fTransform->fPosition[0], 0.0f, 10.0f) << "carried back";
+}
+
+// Away from any plate "X" starts the rolling rev roll, not the one on the
+// spot; no plate is driven.
+TEST_F(PlatformKindsHero, WithoutAPlateTheRevRollsHimAway)
+{
+    auto* plate = Named<CPropRevRollPlate>("RunPlate");
+    ASSERT_NE(plate, nullptr);
+    PlaceHero(0.0f, 0.0f, 3400.0f);
+    Frames(20);
+    PlayPadFile("platformkinds/rev.pad");
+    bool rolled = false, onTheSpot = false;
+    for (int f = 0; f < 60; f++) {
+        Frames(1);
+        rolled |= In(gulpo->m_pStateRevRoll);
+        onTheSpot |= In(gulpo->m_pStateStaticRevRoll);
+        EXPECT_EQ(plate->m_driven, 0) << f;
+    }
+    EXPECT_TRUE(rolled);
+    EXPECT_FALSE(onTheSpot);
 }
 
 // Over the block he jumps, and "Cross" in the fall starts a butt bounce;
