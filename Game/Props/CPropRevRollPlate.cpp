@@ -39,6 +39,14 @@ _TBActorInstance* ActorInstance(const CFWorldNodeProp* prop)
     return prop->fActorResource ? prop->fActorResource->fInstance : nullptr;
 }
 
+// The wheel is the first node below the actor's root. An actor of a lone root
+// answers the root, which is never turned: that would turn the whole plate.
+_TBActorNodeInstance* WheelNode(_TBActorInstance* instance)
+{
+    _TBActorNodeInstance* root = instance->nodes;
+    return root && root->firstChild ? root->firstChild : root;
+}
+
 }   // namespace
 
 const CECRevRollPlate* CPropRevRollPlate::Class() const
@@ -115,7 +123,7 @@ void CPropRevRollPlate::Update()
     if (!instance)
         return;
     if (!m_pWheelNode) {
-        m_pWheelNode = instance->nodes;
+        m_pWheelNode = WheelNode(instance);
         fActorResource->PrepareNodes();
         if (m_pWheelNode)
             baGetNodesWorldPosition(instance, m_pWheelNode, m_wheelPos, nullptr);

@@ -41,7 +41,7 @@ public:
     int32_t m_platformHasBody = 0;
     TBVector m_localOffset = {0.0f, 0.0f, 0.0f, 1.0f};
     TBQuaternion m_localRotation = {0.0f, 0.0f, 0.0f, 1.0f};
-    _TBActorNodeInstance* m_pWheelNode = nullptr;
+    _TBActorNodeInstance* m_pWheelNode = nullptr;   // the first node below the actor's root
     TBVector m_wheelPos = {0.0f, 0.0f, 0.0f, 1.0f};
     TBQuaternion m_wheelRotation = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_wheelAngle = 0.0f;   // degrees, 0 to 360

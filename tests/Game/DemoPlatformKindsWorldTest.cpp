@@ -1,10 +1,10 @@
 // The platform kinds world of the demo disc, loaded headless in both forms:
 // each node of its class with the values the world gives it, each plate
-// riding its platform and spinning its first node, the slab's clips; then
-// frames of a tenth of a second worked by hand: the four rev-roll platforms'
-// end modes, the two blocks on one counter, the negative spinner, the
-// drawer's cycle and the slab held crumbled while the test character stands
-// in its space.
+// riding its platform and spinning the first node below its actor's root,
+// the slab's clips; then frames of a tenth of a second worked by hand: the
+// four rev-roll platforms' end modes, the two blocks on one counter, the
+// negative spinner, the drawer's cycle and the slab held crumbled while the
+// test character stands in its space.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,11 +128,21 @@ TEST_P(PlatformKindsWorld, EachPlateRidesItsPlatformAndTheActorsHaveTheirWheelAn
     EXPECT_EQ(turner->m_negative, 1);
     EXPECT_NEAR(turner->m_range, 90.0f * BM_PI / 180.0f, 1e-5f);
 
-    // The plate's first update takes its wheel: the actor's first node.
+    // The plate's first update takes its wheel: the first node below the actor's root. Running down
+    // from 1,024 it turns by 768 / 3064 x 27 degrees, and the root, the whole plate, stays.
     auto* plate = Get<CPropRevRollPlate>("StopPlate");
     plate->Update();
     ASSERT_NE(plate->m_pWheelNode, nullptr);
     EXPECT_EQ(plate->m_pWheelNode->node->crc, bkStringCRC("wheel", 0));
+    ASSERT_NE(plate->m_pWheelNode->parent, nullptr);
+    EXPECT_EQ(plate->m_pWheelNode->parent->node->crc, bkStringCRC("plate", 0));
+    plate->m_wheelDirection = 1;
+    plate->m_wheelSpeed = 1024.0f;
+    plate->Update();
+    const float angle = 768.0f / 3064.0f * 27.0f * BM_PI / 180.0f;
+    EXPECT_NEAR(plate->m_pWheelNode->additionalOrientation[0][0], std::cos(angle), 1e-4f);
+    EXPECT_NEAR(std::fabs(plate->m_pWheelNode->additionalOrientation[0][2]), std::sin(angle), 1e-4f);
+    EXPECT_FLOAT_EQ(plate->m_pWheelNode->parent->additionalOrientation[0][0], 1.0f);
 
     // The slab's clips, by name.
     auto* slab = Get<CPropCrumblingPlatform>("Slab");

@@ -17,6 +17,9 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Player/SDamage.h"
+#include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "Game/DemoLevelEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CCollectible.h"
@@ -31,8 +34,11 @@
 #include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldSector.h"
 #include "feCore/CFPackageHandler.h"
+#include "feCore/CFProperty.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
+#include "feCore/CFSystem.h"
+#include "feCore/fSystemVars.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/frRegistries.h"
@@ -247,6 +253,84 @@ TEST_F(ChompLevel, ADeathRestartsAtTheCheckpointWithALifeFewer)
     EXPECT_EQ(game->m_player.Lives(), 2);
 }
 
+// The level with the demo's front-end world loaded beside it, as the game
+// holds it in play: its screens made, the confirm screen's high-score
+// resources ready. Frames run the front end's manager too.
+struct ChompLevelWithMenus : ChompLevel {
+    void SetUp() override
+    {
+        ChompLevel::SetUp();
+        if (HasFatalFailure())
+            return;
+        feInitPropertyHandler(256);
+        feSystem->f3DVertexBuffer.Create(BVERTTYPE_SINGLE, FSYSVAR_VERTS3D_VAL);
+        frontEnd = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld("FrontEndWorld");
+        PushAndLoad(frontEnd, "FrontEndWorld");
+        ASSERT_EQ(frontEnd->m_loaded, 1) << log;
+        game->m_pFrontEndWorld = frontEnd;
+        manager = game->m_pFrontEndManager;
+        manager->SetAssociatedWorld(frontEnd);
+        manager->LoadPanels(true);
+        feModeStack->fRunActionQueue();
+        confirm = dynamic_cast<CComponent_Confirm*>(manager->GetComponent(FRONTEND_CONFIRM));
+        ASSERT_NE(confirm, nullptr);
+        confirm->InitHighscoreResources();
+    }
+    void TearDown() override
+    {
+        // The worlds go first, then what the front end's widgets used, then the rest as the level's tests end.
+        game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
+        feModeStack->fFlushNow(1, nullptr);
+        game->m_pFrontEndWorld = nullptr;
+        if (frontEnd) {
+            feShutdownPropertyHandler();
+            feSystem->f3DVertexBuffer.Destroy();
+        }
+        ChompLevel::TearDown();
+    }
+    // Frames of the level (see ChompLevel::Frames), the front end's manager updated after each.
+    void MenuFrames(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            Frames(1);
+            manager->Update();
+            feModeStack->fRunActionQueue();
+            feSystem->f3DVertexBuffer.Flip();
+        }
+    }
+
+    CGameMode_FrontEndWorld* frontEnd = nullptr;
+    CFrontEnd_Manager* manager = nullptr;
+    CComponent_Confirm* confirm = nullptr;
+};
+
+// The last life lost in the level: after the death and its 60 sixtieths the
+// game-over screen opens, once, though the death keeps running; no
+// checkpoint reload is asked.
+TEST_F(ChompLevelWithMenus, TheLastLifeLostOpensTheGameOverScreenOnce)
+{
+    game->m_player.Lives(1);
+    game->m_player.Health(1);
+    PlaceHero(300.0f, 300.0f);
+    MenuFrames(5);
+    EXPECT_EQ(HitFromTheEast(), 1);
+    ASSERT_TRUE(gulpo->InState(gulpo->m_pStateDie));
+    EXPECT_EQ(game->m_player.Lives(), 0);
+    int frames = 0;
+    for (; frames < 400 && !manager->IsActive(FRONTEND_CONFIRM); frames++)
+        MenuFrames(1);
+    ASSERT_TRUE(manager->IsActive(FRONTEND_CONFIRM)) << "the game-over screen";
+    EXPECT_GT(frames, 60) << "the death plays out first";
+    // Opening it again would clear the entered flag.
+    confirm->m_highscoreEntered = 1;
+    MenuFrames(120);
+    EXPECT_TRUE(gulpo->InState(gulpo->m_pStateDie));
+    EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    EXPECT_EQ(confirm->m_highscoreEntered, 1) << "opened once";
+    EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE);
+    EXPECT_EQ(game->m_player.Lives(), 0);
+}
+
 // The classic pellet (50 points) makes the pool's creatures edible; touching
 // each in turn he eats it, and the "chompghost" bite scores 200, 400, 800
 // and 1,600.
@@ -326,15 +410,18 @@ TEST_F(ChompLevel, TheHerosAnimationSetHoldsHisDeathCheersBiteAndRibbonRun)
         EXPECT_NE(actor->GetAnimationResource()->FindSegment(bkStringCRC(clip, 0)), nullptr) << clip;
 }
 
-// The static world holds the hard blows' sets and the three impact flashes.
+// The static world holds both sets of blows and the three impact flashes.
 // A heavy blow's flash is a copy with a class of its own, without the ground
 // glow; the template's class keeps it.
 TEST_F(ChompLevel, TheImpactTemplatesStartAndAFlashCopyLeavesItsTemplateAlone)
 {
     const float at[4] = {0.0f, 100.0f, 0.0f, 1.0f}, facing[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    for (const char* name : {"FX_PunchImpactSparksBig", "FX_PunchImpactRayBig", "FX_PunchImpactGlowBig",
-                             "FX_PunchImpactTeleportSmall", "FX_PunchImpactTeleport", "FX_PunchImpactTeleportBig"})
+    for (const char* name : {"FX_PunchImpactSparks", "FX_PunchImpactRay", "FX_PunchImpactGlow",
+                             "FX_PunchImpactSparksBig", "FX_PunchImpactRayBig", "FX_PunchImpactGlowBig",
+                             "FX_PunchImpactTeleportSmall", "FX_PunchImpactTeleport", "FX_PunchImpactTeleportBig"}) {
+        EXPECT_NE(Get<CFWorldNodeEffect>(game->m_pStaticWorld, name), nullptr) << name;
         EXPECT_NE(game->m_pEffectManager->StartEffect(name, at, facing, nullptr, gulpo->fSector), nullptr) << name;
+    }
 
     auto* flash = Get<CFWorldNodeEffect>(game->m_pStaticWorld, "FX_PunchImpactTeleportBig");
     ASSERT_NE(flash, nullptr);
@@ -361,6 +448,43 @@ TEST_F(ChompLevel, TheImpactTemplatesStartAndAFlashCopyLeavesItsTemplateAlone)
         node = node->fNextSibling;
     } while (node && node != first);
     EXPECT_EQ(copies, 1) << "the blow's flash, without its ground glow";
+}
+
+// A blow of one starts the small set with the middle flash; a blow of two the
+// big set with the big flash.
+TEST_F(ChompLevel, ABlowStartsTheImpactSetOfItsSize)
+{
+    // The copies in the hero's sector whose names begin with the template's.
+    const auto copiesOf = [&](const std::string& name) {
+        int count = 0;
+        CFWorldNode* const first = gulpo->fSector->fFirstNode;
+        CFWorldNode* node = first;
+        do {
+            if (dynamic_cast<CFWorldNodeEffect*>(node) && std::string(node->fName).rfind(name, 0) == 0 &&
+                std::string(node->fName).rfind(name + "Big", 0) != 0)
+                count++;
+            node = node->fNextSibling;
+        } while (node && node != first);
+        return count;
+    };
+    const char* const kinds[] = {"FX_PunchImpactSparks", "FX_PunchImpactRay", "FX_PunchImpactGlow"};
+    const float at[4] = {0.0f, 100.0f, 0.0f, 1.0f};
+    SDamage blow = SDamage::Of(DAMAGEDBY_HIT, at, kStill);
+    blow.m_amount = 1;
+    gulpo->StartAttackImpactEffects(5.0f, -30.0f, &blow, 0);
+    for (const char* kind : kinds) {
+        EXPECT_EQ(copiesOf(kind), 1) << kind;
+        EXPECT_EQ(copiesOf(std::string(kind) + "Big"), 0) << kind;
+    }
+    EXPECT_EQ(copiesOf("FX_PunchImpactTeleport"), 1);
+    EXPECT_EQ(copiesOf("FX_PunchImpactTeleportSmall"), 0);
+    blow.m_amount = 2;
+    gulpo->StartAttackImpactEffects(5.0f, -30.0f, &blow, 0);
+    for (const char* kind : kinds) {
+        EXPECT_EQ(copiesOf(kind), 1) << kind;
+        EXPECT_EQ(copiesOf(std::string(kind) + "Big"), 1) << kind;
+    }
+    EXPECT_EQ(copiesOf("FX_PunchImpactTeleportBig"), 1);
 }
 
 }   // namespace

@@ -1,6 +1,7 @@
-// The rev-roll plate: its wheel (the first node of a made-up actor, 10 above
-// the plate) found on the first frame, spun by the revving hero one way or
-// the other by how he faces round it and run down by 256 a frame after; the
+// The rev-roll plate: its wheel (the first node below the root of a made-up
+// actor, 10 above the plate) found on the first frame, spun by the revving
+// hero one way or the other by how he faces round it and run down by 256 a
+// frame after, the root never turned; the
 // reach of its position test; a plate on a spinning platform carried along;
 // and its checkpoint record.
 #include <gtest/gtest.h>
@@ -35,12 +36,20 @@ struct RevRollPlates : PlatformTest {
         hero->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(hero, "Hero", 4);
         hero->CreateStates();
         std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
-        std::memcpy(wheel.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+        for (_TBActorNodeInstance& n : nodes) {
+            std::memcpy(n.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+            std::memcpy(n.additionalOrientation, bIdentityMatrix, sizeof(TBMatrix));
+            n.next = &n;
+        }
+        root.node = &rootNode;
+        root.firstChild = &wheel;
+        root.subtreeCount = 2;
         wheel.nodeMatrix[3][1] = 10.0f;
-        wheel.next = &wheel;
         wheel.node = &wheelNode;
+        wheel.parent = &root;
+        wheel.subtreeCount = 1;
         instance.actor = &actor;
-        instance.nodes = &wheel;
+        instance.nodes = nodes;
     }
     void TearDown() override
     {
@@ -80,8 +89,10 @@ struct RevRollPlates : PlatformTest {
     void StopRevving() { hero->m_pStateManager->m_pQueue[hero->m_pStateManager->m_head].pState = nullptr; }
 
     _TBActor actor = {};
-    _TBActorNode wheelNode = {};
-    _TBActorNodeInstance wheel = {};
+    _TBActorNode rootNode = {}, wheelNode = {};
+    _TBActorNodeInstance nodes[2] = {};
+    _TBActorNodeInstance& root = nodes[0];
+    _TBActorNodeInstance& wheel = nodes[1];
     _TBActorInstance instance = {};
     std::vector<CPropRevRollPlate*> plates;
 };
@@ -113,6 +124,10 @@ TEST_F(RevRollPlates, TheWheelTurnsTheWayTheHeroFacesRoundThePlateAndRunsDownBy2
         const float half = c.angle * BM_PI / 360.0f;
         EXPECT_NEAR(plate->m_wheelRotation[1], std::sin(half), 1e-4f) << c.name;
         EXPECT_NEAR(plate->m_wheelRotation[3], std::cos(half), 1e-4f) << c.name;
+        // The wheel node turns about the vertical by the angle; the root, the whole plate, stays.
+        EXPECT_NEAR(wheel.additionalOrientation[0][0], std::cos(2.0f * half), 1e-4f) << c.name;
+        EXPECT_NEAR(std::fabs(wheel.additionalOrientation[0][2]), std::fabs(std::sin(2.0f * half)), 1e-4f) << c.name;
+        EXPECT_EQ(std::memcmp(root.additionalOrientation, bIdentityMatrix, sizeof(TBMatrix)), 0) << c.name;
         StopRevving();
         const float left[] = {768.0f, 512.0f, 256.0f, 0.0f, 0.0f};
         for (float l : left) {
@@ -121,6 +136,21 @@ TEST_F(RevRollPlates, TheWheelTurnsTheWayTheHeroFacesRoundThePlateAndRunsDownBy2
             EXPECT_EQ(std::fabs(plate->m_wheelSpeed), l) << c.name;
         }
     }
+}
+
+TEST_F(RevRollPlates, AnActorOfALoneRootGivesItsRootAsTheWheelAndNeverTurnsIt)
+{
+    root.firstChild = nullptr;
+    root.subtreeCount = 1;
+    root.nodeMatrix[3][1] = 10.0f;
+    CPropRevRollPlate* plate = Plate(true);
+    Rev(plate, 180.0f, 2048);
+    Run(plate, 3, 1.0f / 60.0f);
+    EXPECT_EQ(plate->m_pWheelNode, &root);
+    EXPECT_GT(plate->m_wheelAngle, 0.0f);
+    EXPECT_EQ(std::memcmp(root.additionalOrientation, bIdentityMatrix, sizeof(TBMatrix)), 0);
+    const float above[3] = {0.0f, 60.0f, 0.0f};
+    EXPECT_EQ(plate->CheckGulpoPos(above), 1);
 }
 
 TEST_F(RevRollPlates, OnlyTheHeroRevvingOnThisPlateDrivesIt)
