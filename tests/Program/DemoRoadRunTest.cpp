@@ -1,9 +1,10 @@
 // The demo's road as the program plays it: 7,200 frames with an empty card
 // folder and the demo's pad script, from the boot into Zarvos Pit, the hero's
-// moves and his walk through the dot fountain into the Tunnel. It ends
-// cleanly, and chosen frames match stored pictures: the jump out of the rev
-// roll with its trail under the wider field of view, and the fountain's dots
-// resting on the floor as he walks through them. After a change to the route
+// moves, his walk through the dot fountain into the Tunnel and back out to
+// the kick walls. It ends cleanly, and chosen frames match stored pictures:
+// the jump out of the rev roll with its trail under the wider field of view,
+// the fountain's dots resting on the floor as he walks through them, and his
+// cling high up between the walls. After a change to the route
 // or the level, write them again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,8 +43,30 @@ int RoadPixels(const std::vector<uint8_t>& rgba, int left, int right, int top, i
 bool TrailYellow(int r, int g, int b) { return r >= 10 && std::abs(r - g) <= 4 && b <= r * 3 / 4; }
 // A dot's middle texels (t_mundot, lit 255, 238, 167 to 255, 244, 196).
 bool DotMiddle(int r, int g, int b) { return r >= 245 && g >= 225 && g <= 250 && b >= 150 && b <= 210; }
+// The hero's lit yellow body.
+bool HeroYellow(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
+// The kick walls (70, 110, 170), lit or shaded: blue well above red and green.
+bool WallBlue(int r, int g, int b) { return b >= r + 25 && b >= g + 20; }
 
-TEST(DemoRoadRun, TheRollsTrailAndTheFountainsDotsOnTheWayIntoTheTunnel)
+// The first (or last) column of the row within [left, right) whose pixel passes the test; -1 when none.
+template <class Test>
+int FirstColumn(const std::vector<uint8_t>& rgba, int y, int left, int right, Test test)
+{
+    for (int x = left; x < right; x++)
+        if (RoadPixels(rgba, x, x + 1, y, y + 1, test))
+            return x;
+    return -1;
+}
+template <class Test>
+int LastColumn(const std::vector<uint8_t>& rgba, int y, int left, int right, Test test)
+{
+    for (int x = right - 1; x >= left; x--)
+        if (RoadPixels(rgba, x, x + 1, y, y + 1, test))
+            return x;
+    return -1;
+}
+
+TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsAndTheClingBetweenTheWalls)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-road-" + std::to_string(getpid()));
@@ -75,6 +99,32 @@ TEST(DemoRoadRun, TheRollsTrailAndTheFountainsDotsOnTheWayIntoTheTunnel)
     ExpectStoredPicture(fountain, stored / "road_fountain.png");
     EXPECT_EQ(RoadPixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(RoadPixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
+
+    // Frame 3570: seen from the west, he clings high up to the south wall
+    // (the thin one on the right), 49 out from its face and 251 from the
+    // north wall's, whose shaded face fills the left. All his yellow lies
+    // between the two, off the floor, and nearer the south wall: in rows
+    // 280 to 320 the gap between his widest extent and that wall is less
+    // than a quarter of the gap to the north wall's face (49 against 251).
+    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3570);
+    ExpectStoredPicture(cling, stored / "road_cling.png");
+    const int hero = RoadPixels(cling, 0, 512, 0, 448, HeroYellow);
+    EXPECT_GT(hero, 250);
+    EXPECT_EQ(RoadPixels(cling, 150, 229, 230, 320, HeroYellow), hero);
+    int heroLeft = 512, heroRight = -1;
+    for (int y = 230; y < 320; y++)
+        if (const int left = FirstColumn(cling, y, 0, 229, HeroYellow); left >= 0) {
+            heroLeft = std::min(heroLeft, left);
+            heroRight = std::max(heroRight, LastColumn(cling, y, 0, 229, HeroYellow));
+        }
+    for (int y = 280; y < 320; y += 10) {
+        SCOPED_TRACE(y);
+        const int northFace = LastColumn(cling, y, 0, heroLeft, WallBlue);
+        const int southWall = FirstColumn(cling, y, heroRight, 250, WallBlue);
+        ASSERT_GE(northFace, 0);
+        ASSERT_GT(southWall, heroRight);
+        EXPECT_LT(4 * (southWall - heroRight), heroLeft - northFace);
+    }
     std::filesystem::remove_all(folder);
 }
 

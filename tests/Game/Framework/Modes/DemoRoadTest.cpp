@@ -7,7 +7,8 @@
 // charged rev roll, a jump out of it, three chained butt bounces and a
 // three-punch combo; then the walk to the far side, where the dot fountain
 // sprays around him, and through the Tunnel's mouth, eating the dots and
-// the classic pellet on the way.
+// the classic pellet on the way; then back out to the two walls east of the
+// mouth, where he kicks up between them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
@@ -94,6 +96,8 @@ struct SRoadFrame {
     int score = 0;            // the player's level score
     int pillType = -1;        // the hero's pill, -1 none
     float pillTimer = 0.0f;
+    float fov = 0.0f;         // the hint camera's horizontal field of view and where it heads
+    float targetFov = 0.0f;
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -183,7 +187,7 @@ std::string TextOf(const CFWorldNode* node)
     return out;
 }
 
-// The hero's move as "roll 1", "bounce 3", "punch 2", "wallkick", or "".
+// The hero's move as "roll 1", "bounce 3", "punch 2", "kick" or "cling" (the wall kick's), or "".
 std::string MoveOf(CPropGulpo* hero)
 {
     CState* state = hero->m_pStateManager->CurrentState();
@@ -193,8 +197,8 @@ std::string MoveOf(CPropGulpo* hero)
         return "bounce " + std::to_string(bounce->m_stage);
     if (auto* punch = dynamic_cast<CGulpoStatePunch*>(state))
         return "punch " + std::to_string(punch->m_phase);
-    if (dynamic_cast<CGulpoStateWallKick*>(state))
-        return "wallkick";
+    if (auto* wall = dynamic_cast<CGulpoStateWallKick*>(state))
+        return wall->m_kicking ? "kick" : "cling";
     return "";
 }
 
@@ -256,6 +260,10 @@ public:
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
             ProbeProps(level, &frame);
+            if (FP_CHintCamera* camera = LevelHintCamera()) {
+                frame.fov = camera->fFov[0];
+                frame.targetFov = camera->fTargetFov[0];
+            }
         }
         frame.frameTime = CFSystem::deltaT60ths;
         ProbeFace(level, &frame);
@@ -424,18 +432,40 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // jump out of it (3), three slams (stage 1 slamming, 2 bouncing up, 3
     // falling) chained by presses, the end (4), then a combo: the first
     // punch (0), the second (2) and the third (4), each queued by a press.
+    // Later, between the two walls, a kick off the one, a cling to the
+    // other, a kick back and a cling.
     std::vector<std::string> moves;
     for (const std::string& move : Changes(&SRoadFrame::move, inPlay))
         if (!move.empty())
             moves.push_back(move);
     const std::vector<std::string> chain = {"roll 0",   "roll 1",   "roll 3",   "bounce 0", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
-                                            "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4"};
+                                            "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4",
+                                            "kick",     "cling",    "kick",     "cling"};
     ASSERT_GE(moves.size(), chain.size());
     EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
     // He keeps to the floor (its top at 0) and the Tunnel's ground all through.
     for (size_t i = inPlay; i < g_road.size(); i++)
         ASSERT_GT(g_road[i].at[1], -10.0f) << i;
+
+    // The roll widens the hint camera's field of view from 70 to 110 degrees,
+    // easing in over 20 frames: 70 + 40 (1 - cos(k pi / 40)) on the k-th frame
+    // after the roll starts, through the jump out of it; the first slam eases
+    // it back to 70.
+    size_t rolling = inPlay;
+    while (rolling < g_road.size() && g_road[rolling].move != "roll 1")
+        rolling++;
+    ASSERT_LT(rolling + 100, g_road.size());
+    const struct {
+        size_t k;
+        float fov;
+    } widening[] = {{0, 70.0f}, {1, 70.1233f}, {5, 73.0448f}, {10, 81.7157f}, {19, 106.8616f}, {20, 110.0f}};
+    for (const auto& w : widening)
+        EXPECT_NEAR(g_road[rolling + w.k].fov, w.fov, 0.01f) << w.k;
+    for (size_t k = 0; k < 20; k++)
+        EXPECT_EQ(g_road[rolling + k].targetFov, 110.0f) << k;
+    EXPECT_EQ(g_road[rolling - 1].fov, 70.0f) << "charging keeps the normal view";
+    EXPECT_EQ(g_road[rolling + 100].fov, 70.0f);
     // The engine's frame time is the same after the level's update, the
     // hero's among its nodes, as before it, on every frame of play.
     ASSERT_LE(g_frameTimesAfterLevel.size(), g_road.size());
@@ -573,15 +603,46 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     const std::vector<int> taken = Changes(&SRoadFrame::dotsTaken, inPlay);
     for (size_t k = 0; k < taken.size(); k++)
         ASSERT_EQ(taken[k], int(k)) << "one dot at a time";
-    const int eaten = taken.back();
-    const int uneaten = g_road[settled + 590].roomActive[0] - g_road[settled + 610].roomActive[0];
+    size_t farEnd = 0;   // his last frame at the Tunnel's far end
+    for (size_t i = settled; i < g_road.size(); i++)
+        if (g_road[i].at[2] > 1300.0f)
+            farEnd = i;
+    ASSERT_GT(farEnd, 0u) << "he never reached the Tunnel's far end";
+    const SRoadFrame& inTunnel = g_road[farEnd];
+    const SRoadFrame& gone = g_road[settled + 610];
+    EXPECT_EQ(gone.dotsTaken, inTunnel.dotsTaken) << "nothing eaten on the way to the walls";
+    const int uneaten = g_road[settled + 590].roomActive[0] - gone.roomActive[0];
     EXPECT_LE(uneaten, 5) << "at least three of the fountain's eaten";
-    const int lineEaten = eaten - 3 - (8 - uneaten);
+    const int lineEaten = gone.dotsTaken - 3 - (8 - uneaten);
     EXPECT_GE(lineEaten, 4);
-    EXPECT_EQ(g_road.back().roomActive[0], 9 - lineEaten);
-    EXPECT_EQ(g_road.back().roomActive[1], 0) << "the Tunnel's three eaten";
-    EXPECT_GT(g_road.back().at[2], 1300.0f);
-    EXPECT_NEAR(g_road.back().at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
+    EXPECT_EQ(gone.roomActive[0], 9 - lineEaten);
+    EXPECT_EQ(inTunnel.roomActive[1], 0) << "the Tunnel's three eaten";
+    EXPECT_NEAR(inTunnel.at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
+
+    // Back out through the mouth and east to the two walls (their faces at z
+    // 500 and 800), he jumps by the south one and kicks off it at once, clings
+    // to the north one 49 out from its face, kicks back and clings to the
+    // south one higher up. Each cling holds him still until he drops off and
+    // lands on the floor between them.
+    std::vector<size_t> clings;
+    for (size_t i = farEnd; i < g_road.size(); i++)
+        if (g_road[i].move == "cling" && g_road[i - 1].move != "cling")
+            clings.push_back(i);
+    ASSERT_EQ(clings.size(), 2u);
+    const SRoadFrame& north = g_road[clings[0] + 8];
+    const SRoadFrame& south = g_road[clings[1] + 8];
+    EXPECT_NEAR(north.at[2], 800.0f - 49.0f, 0.5f);
+    EXPECT_NEAR(south.at[2], 500.0f + 49.0f, 0.5f);
+    EXPECT_GT(north.at[1], 300.0f);
+    EXPECT_GT(south.at[1], north.at[1] + 200.0f) << "the kicks take him up";
+    for (size_t i = clings[0] + 8; g_road[i].move == "cling"; i++)
+        ASSERT_EQ(g_road[i].at[1], north.at[1]) << i;
+    size_t landed = clings[1];
+    while (landed < g_road.size() && (!g_road[landed].move.empty() || g_road[landed].at[1] > 10.0f))
+        landed++;
+    ASSERT_LT(landed, g_road.size()) << "he never came down";
+    EXPECT_GT(g_road[landed].at[2], 500.0f);
+    EXPECT_LT(g_road[landed].at[2], 800.0f);
 
     // The classic pellet before the mouth flies into his mouth: 50 points
     // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
