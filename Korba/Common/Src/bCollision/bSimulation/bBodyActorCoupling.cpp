@@ -177,7 +177,9 @@ void bBodyUpdateActorNodes(_TBBody* body, float)
         return;
     _TBActorInstance* instance = data->instance;
     if (data->flags & BACTORFLAG_MOVEINSTANCE) {
-        if (body->system && !bIsRoot(body)) {
+        // A rag doll's actor is carried whole by its bodies, turning with
+        // its root as well.
+        if (body->system && (!bIsRoot(body) || body->system->animType == BSYSTEMANIM_RAGDOLL)) {
             bcSystemGetPosition(body->system, instance->position, BSYSTEMPOS_ORIGIN);
             if (bMidPointActor(instance) ? data->secondNode : data->node)
                 bmQuatCopy(instance->orientation, body->orientation);

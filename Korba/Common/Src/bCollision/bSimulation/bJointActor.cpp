@@ -1,7 +1,8 @@
 // Joints and the actor node of their second body: a STRETCHACTOR joint
 // poses the node with body 2's rotation relative to body 1 (and, with a
-// rigid link, the offset between its anchors); an ACTORFORCES joint is
-// pulled towards the node's pose instead.
+// rigid link, the offset between its anchors), both seen in the frame of
+// the node's parent; an ACTORFORCES joint is pulled towards the node's pose
+// instead.
 #include "bActor/bActorInstance.h"
 #include "bActor/bActorTypes.h"
 #include "bActor/bAnimation.h"
@@ -32,6 +33,41 @@ void bRelativeOrientation(const _TBBody* body1, const _TBBody* body2, float* out
     bmQuatMultiply(out, body2->orientation, inverse);
 }
 
+// The node's bind orientation relative to the actor: its own and its
+// ancestors' rotations at frame 0 (identity for none). Quaternions turn
+// row vectors here, so the node's own rotation comes first.
+void bBindOrientation(const _TBActorNodeInstance* node, float* out)
+{
+    bmQuatCopy(out, bIdentityQuaternion);
+    for (; node; node = node->parent) {
+        if (!node->node)
+            continue;
+        TBQuaternion own, turned;
+        baEvalAnimTrack4(own, &node->node->rotation, 0);
+        bmQuatMultiply(turned, out, own);
+        bmQuatCopy(out, turned);
+    }
+}
+
+// The node's rotation under its parent: the turn of body 2 seen from body 1
+// (rel) carried into the frame the parent was bound in (P), on top of the
+// node's own bind rotation (L): L P rel P^-1, the first factor turning
+// first. So a limb under a parent turned round, or bound at an angle, turns
+// as its body does.
+void bNodeRotation(const float* bind, const _TBActorNodeInstance* node, const float* rel, float* out)
+{
+    TBQuaternion inverse, turned, step, own;
+    bmQuatInverse(inverse, bind);
+    bmQuatMultiply(turned, rel, inverse);
+    bmQuatMultiply(step, bind, turned);
+    if (node->node)
+        baEvalAnimTrack4(own, &node->node->rotation, 0);
+    else
+        bmQuatCopy(own, bIdentityQuaternion);
+    bmQuatMultiply(out, own, step);
+    bmQuatNorm(out, out);
+}
+
 // The rotation's Euler angles (Z, X, Y order) scaled axis by axis.
 void bScaleRotation(float* q, const float* scale)
 {
@@ -56,10 +92,14 @@ void bJointUpdateActorNodes(_TBJoint* joint, float)
     _TBActorNodeInstance* node = bJointNode(body2);
     if (!node)
         return;
-    bRelativeOrientation(body1, body2, node->rotation);
+    TBQuaternion rel;
+    bRelativeOrientation(body1, body2, rel);
     const float* s = joint->actorScale;
     if (s[0] != 1.0f || s[1] != 1.0f || s[2] != 1.0f)
-        bScaleRotation(node->rotation, s);
+        bScaleRotation(rel, s);
+    TBQuaternion bind;
+    bBindOrientation(node->parent, bind);
+    bNodeRotation(bind, node, rel, node->rotation);
     node->flags |= BNODEINST_ROTATIONSET;
     body2->actorData->instance->flags |= BJOINT_INSTANCEPOSED;
     if (!(joint->flags & (BJOINTFLAG_ACTORRIGIDLINK | BJOINTFLAG_ACTORSOFTLINK)))
@@ -73,7 +113,10 @@ void bJointUpdateActorNodes(_TBJoint* joint, float)
         bmVectorSub(d, body2->displacement);
         bmVectorAdd(d, body1->displacement);
     }
-    bmQuatInvRotateVector2(local, body1->orientation, d);
+    // The offset in the parent's frame: body 1's turned by the parent's bind.
+    TBQuaternion frame;
+    bmQuatMultiply(frame, bind, body1->orientation);
+    bmQuatInvRotateVector2(local, frame, d);
     if (node->node)
         baEvalAnimTrack3(node->position, &node->node->position, 0);
     const _TBSimulationSystem* system = body1->system;

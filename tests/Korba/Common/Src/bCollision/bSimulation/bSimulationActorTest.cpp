@@ -292,6 +292,86 @@ TEST_F(Coupling, ADrivingBodyMovesItsNodeOrItsActor)
     ExpectFloats(actor->position, {1.5f, 0, 0, 1}, 1e-6f);
 }
 
+// A rag doll's actor is carried whole by its root body: placed at the
+// system's origin (the root's, with no offsets) and turned as the root is.
+TEST_F(Coupling, ARagDollsRootBodyCarriesItsActorTurned)
+{
+    _TBActorInstance* actor = Actor();
+    ASSERT_NE(actor, nullptr);
+    _TBBody* root = Ball({5, 0, 0}, false);
+    _TBSimulationSystem system{};
+    system.bodyCount = 1;
+    system.bodies = &root;
+    system.rootBody = root;
+    system.actor = actor;
+    system.animType = BSYSTEMANIM_RAGDOLL;
+    root->system = &system;
+    const TBQuaternion quarter = {0, 0.70710678f, 0, 0.70710678f};
+    bBodySetOrientation(root, quarter, BBODYPOSREF_ORIGIN);
+    bcBodySetActorData(root, actor, int(BACTORFLAG_DRIVEACTOR | BACTORFLAG_ROOT | BACTORFLAG_MOVEINSTANCE),
+                       NodeOf(actor, "root"), nullptr);
+    bmVectorSet(root->lastPosition, 4, 0, 0, 1);
+    bBodyUpdateActorNodes(root, kH);
+    ExpectFloats(actor->position, {5, 0, 0}, 1e-6f);
+    ExpectFloats(actor->orientation, {0, 0.70710678f, 0, 0.70710678f}, 1e-6f);
+    // Any other kind of system moves the actor by its root's motion alone.
+    system.animType = BSYSTEMANIM_PULLDRIVE;
+    bmVectorSet(actor->orientation, 0, 0, 0, 1);
+    bBodyUpdateActorNodes(root, kH);
+    ExpectFloats(actor->position, {6, 0, 0}, 1e-6f);
+    ExpectFloats(actor->orientation, {0, 0, 0, 1});
+    root->system = nullptr;
+}
+
+// A leg hung from a hip bound turned half round about y (as a character
+// facing -z is): the turn of the leg's body and the stretch of its joint
+// reach the leg's node in the hip's frame, so the leg's end is drawn where
+// the body's is.
+TEST_F(Coupling, AJointPosesALimbUnderAParentTurnedRound)
+{
+    ActrSource source;
+    ActrNode hip = Node("hip");
+    hip.position.push_back({0, {0, 50, 0}});
+    hip.rotation.push_back({0, {0, 1, 0, 0}});
+    ActrNode leg = Node("leg", 0);
+    leg.position.push_back({0, {-14, 0, 0}});   // (14, 50, 0) in the actor, the hip turned round
+    ActrNode toe = Node("toe", 1);
+    toe.position.push_back({0, {0, -32, 0}});   // the leg's end, (14, 18, 0)
+    source.nodes = {hip, leg, toe};
+    _TBActor* built = Load(Build(source));
+    ASSERT_NE(built, nullptr);
+    _TBActorInstance* actor = Instance(built);
+    baPrepActorInstance(actor, 1);
+    TBVector end;
+    baGetNodesWorldPosition(actor, NodeOf(actor, "toe"), end, nullptr);
+    ExpectFloats(end, {14, 18, 0}, 1e-4f);
+    // The torso's body at (0, 80, 0); the leg's, which hung 16 below the
+    // hip's ball joint at (14, 50, 0), swung a quarter about z (taking -y to
+    // +x) and pulled 2 further along x: at (32, 50, 0), its anchor 16 back
+    // towards the joint, 2 out from the torso's. Its pivot is drawn at (16,
+    // 50, 0) and its end 32 along +x from there, at (48, 50, 0).
+    _TBBody* torso = Ball({0, 80, 0}, false);
+    _TBBody* shin = Ball({32, 50, 0}, false);
+    const TBQuaternion quarter = {0, 0, -0.70710678f, 0.70710678f};
+    bBodySetOrientation(shin, quarter, BBODYPOSREF_ORIGIN);
+    bcBodySetActorData(shin, actor, 0, NodeOf(actor, "leg"), nullptr);
+    const TBVector anchor1 = {14, -30, 0, 1}, anchor2 = {0, 16, 0, 1};
+    _TBJoint* joint = bcJointCreate(nullptr, torso, shin, anchor1, anchor2,
+                                    BJOINTFLAG_ACTIVE | BJOINTFLAG_STRETCHACTOR | BJOINTFLAG_ACTORRIGIDLINK,
+                                    BJOINTTYPE_BALLANDSOCKET, nullptr, nullptr);
+    ASSERT_NE(joint, nullptr);
+    TBVector anchor;
+    bJointGetWorldPosition(joint, anchor, 1, 0);
+    ExpectFloats(anchor, {16, 50, 0}, 1e-4f);
+    bJointUpdateActorNodes(joint, 0);
+    baPrepActorInstance(actor, 1);
+    baGetNodesWorldPosition(actor, NodeOf(actor, "leg"), end, nullptr);
+    ExpectFloats(end, {16, 50, 0}, 1e-3f);
+    baGetNodesWorldPosition(actor, NodeOf(actor, "toe"), end, nullptr);
+    ExpectFloats(end, {48, 50, 0}, 1e-3f);
+    bcJointDelete(joint);
+}
+
 // A root body whose root motion comes from its instance's stored rate, one
 // unit along x per sixtieth of a second.
 class RootMotion : public Coupling {
