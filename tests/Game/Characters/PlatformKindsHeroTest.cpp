@@ -123,8 +123,9 @@ TEST_F(PlatformKindsHero, RevvingOnThePlateSpinsTheWheelAndRunsThePlatformOutAnd
             << f;
         EXPECT_EQ(std::fabs(plate->m_wheelSpeed), std::fmin(1024.0f + 32.0f * float(driven - 1), 3072.0f)) << f;
         // The platform moves before the plate in a frame: it reads the flag of the frame before.
-        if (!runner->m_atEnd && !runner->m_waiting)
+        if (!runner->m_atEnd && !runner->m_waiting) {
             EXPECT_NEAR(runner->m_speed, 200.0f / 60.0f * float(driven - 1), 1e-2f) << f;
+        }
         waited |= runner->m_waiting && runner->m_atEnd;
         // He rides the platform, within reach of the plate's middle.
         EXPECT_NEAR(gulpo->fTransform->fPosition[0], plate->fTransform->fPosition[0], 10.0f) << f;
@@ -226,8 +227,9 @@ TEST_F(PlatformKindsHero, HeRunsAcrossTheCrumblingSlabBeforeItFallsAndItReassemb
     for (int f = 0; f < 400; f++) {
         Frames(1);
         const float* at = gulpo->fTransform->fPosition;
-        if (touchedAt >= 0 && at[0] < 1090.0f)
+        if (touchedAt >= 0 && at[0] < 1090.0f) {
             EXPECT_GT(at[1], 100.0f) << f << ": on the slab's top";
+        }
         if (states.back() == char('0' + slab->m_state))
             continue;
         states += char('0' + slab->m_state);
@@ -265,8 +267,9 @@ TEST_F(PlatformKindsHero, HeSkidsDownTheSlopeAndBrakesOrJumpsOutOnTheFlat)
                 const bool flat = gulpo->m_surfaceVector[1] > 0.99f;
                 skidOnSlope |= !flat;
                 skidOnFlat |= flat;
-                if (!wasSkidding)
+                if (!wasSkidding) {
                     EXPECT_GT(speed, 350.0f) << f << ": a skid starts past 350";
+                }
                 if (flat) {
                     EXPECT_LT(speed, lastFlatSpeed) << f << ": braking";
                     lastFlatSpeed = speed;

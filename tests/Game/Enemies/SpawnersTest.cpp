@@ -41,7 +41,7 @@ struct SpawnerNodes : EnemyTest {
     {
         // The simulation lets its bodies go before their nodes do.
         bcSimulationDelete(simulation);
-        for (CTestAIEnemy* enemy : enemies)
+        for (CAIBase* enemy : enemies)
             if (_TBBody* body = enemy->fGetBody())
                 body->simulation = nullptr;
         for (CFWorldNode* node : spawners) {
