@@ -6,6 +6,7 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Props/CPropAttachment.h"
 #include "Framework/Props/CPropCharacter.h"
+#include "Framework/Util/UtilString.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFActorResource.h"
@@ -20,15 +21,6 @@ constexpr float kGhostPartOpacity = 0.999f;
 // Pupils first, then the eye whites.
 constexpr int kFollowOrder[GHOSTPART_COUNT] = {GHOSTPART_PUPILLEFT, GHOSTPART_PUPILRIGHT, GHOSTPART_EYEWHITELEFT,
                                                GHOSTPART_EYEWHITERIGHT};
-
-// The copy's name "<manager>_<suffix>" as a name format: percent signs kept as they are.
-std::string GhostPartNameFormat(const char* manager, const char* suffix)
-{
-    std::string format;
-    for (const char* c = manager; *c; c++)
-        format += *c == '%' ? "%%" : std::string(1, *c);
-    return format + "_" + suffix;
-}
 
 }   // namespace
 
@@ -52,7 +44,7 @@ void CGhostAttachmentManager::PostLoadFixup(CFMode_World* world, int pass)
         CFWorldNode* part = m_templateCrcs[i] ? world->FindNodeByCrc(m_templateCrcs[i], nullptr, 1) : nullptr;
         if (!dynamic_cast<CPropAttachment*>(part))
             continue;
-        const std::string format = GhostPartNameFormat(fName, kGhostPartSuffixes[i]);
+        const std::string format = UtilReplicaNameFormat(fName, kGhostPartSuffixes[i]);
         m_pParts[i] = dynamic_cast<CPropAttachment*>(part->ReplicateNode(nullptr, global, FATTACH_SIBLING, format.c_str(), 0));
         FacePartPrepare(m_pParts[i]);
     }

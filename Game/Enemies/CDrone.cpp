@@ -201,11 +201,7 @@ void CAIDroneDeathState::EnterState(void*, void*)
 
 int CAIDroneDeathState::Update(void*)
 {
-    CAIBase* drone = m_pOwner;
-    if (drone->m_pEnemyManager)
-        drone->m_pEnemyManager->SetDeathSubState_Dead(drone);
-    if (drone->m_pSpawner)
-        drone->RemoveFromSpawner(SPAWNERREMOVE_DIED);
+    AIReleaseAsDead(m_pOwner);
     return 0;
 }
 

@@ -88,10 +88,7 @@ int CAIFloorBugSpawnState::Update(void*)
         return 0;
     if (m_goingIn) {
         // Into the crack: the spawner counts it as died.
-        if (bug->m_pEnemyManager)
-            bug->m_pEnemyManager->SetDeathSubState_Dead(bug);
-        if (bug->m_pSpawner)
-            bug->RemoveFromSpawner(SPAWNERREMOVE_DIED);
+        AIReleaseAsDead(bug);
     } else {
         bug->RequestState(bug->m_pPatrolState);
     }

@@ -4,6 +4,7 @@
 
 #include "Enemies/AIStateHelpers.h"
 #include "Enemies/CDrone.h"
+#include "Enemies/CObstacleAvoider.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/UtilDraw.h"
 #include "bActor/bActorTypes.h"

@@ -2,7 +2,7 @@
 
 #include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
-#include "Enemies/CScrutterPlaceholder.h"
+#include "Enemies/CScrutter.h"
 #include "Enemies/SpawnerPlacement.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CMode_Game.h"

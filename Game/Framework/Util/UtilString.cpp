@@ -1,10 +1,12 @@
 // String helpers.
 #include "Framework/Util/UtilString.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "bActor/bActorInstance.h"
+#include "frRuntime/CFWorldNode.h"
 
 namespace {
 
@@ -92,3 +94,13 @@ void ResolveMessageHandles(uint32_t actorHandle, uint32_t nodeNumber, _TBActorIn
 }
 
 void UtilCreateHostPath(char* dst, unsigned int size, const char* src) { StringCopy(dst, size, src); }
+
+std::string UtilReplicaNameFormat(const char* owner, const char* suffix)
+{
+    std::string name = std::string(owner ? owner : "") + "_" + suffix;
+    name.resize(std::min<size_t>(name.size(), FWORLDNODE_NAME_SIZE - 1));
+    std::string format;
+    for (char c : name)
+        format += c == '%' ? std::string("%%") : std::string(1, c);
+    return format;
+}

@@ -1,0 +1,159 @@
+// The scrutter: when each tier starts its chase, the fuse that burns on
+// after the chase, going off at once when knocked back into a wall, the
+// hurts that never harm it, and the replica names of its canopies.
+#include <gtest/gtest.h>
+
+#include "Enemies/CObstacleAvoider.h"
+#include "Enemies/CScrutter.h"
+#include "Framework/Util/UtilString.h"
+#include "Game/Enemies/EnemyTestEnv.h"
+#include "Props/CAvoidanceSpline.h"
+#include "bCollision/bSimulation/bSimulation.h"
+#include "feCore/CFSystem.h"
+#include "frRuntime/CFWorldNodeRoom.h"
+
+namespace {
+
+class Scrutters : public EnemyTest {
+protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        WithPackageHandlers();   // the scrutter registers its animation set
+        savedSeconds = CFSystem::deltaTSeconds;
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        room.fRoomFlags = FROOM_REACHED;   // seen, so it is not parked
+    }
+    void TearDown() override
+    {
+        CFSystem::deltaTSeconds = savedSeconds;
+        for (CAIBase* enemy : enemies)
+            enemy->fRoom = nullptr;
+        EnemyTest::TearDown();
+    }
+    // A scrutter of the master tier (0, 1 or 2), through both fix-up passes.
+    CScrutter* Scrutter(uint32_t tier)
+    {
+        auto* scrutter = new ("File", 0, BALLOC_GAME) CScrutter;
+        auto* master = NewClass<CECMasterScrutter>();
+        master->fTier = tier;
+        scrutter->fEntityClass = master;
+        scrutter->InitNode();
+        scrutter->PostLoadFixup(level, 0);
+        scrutter->PostLoadFixup(level, 1);
+        scrutter->m_pEnemyManager = manager;
+        scrutter->m_poolState = ENEMYPOOL_ACTIVE;
+        scrutter->fRoom = &room;
+        scrutter->m_health = scrutter->m_maxHealth = 5;
+        enemies.push_back(scrutter);
+        return scrutter;
+    }
+
+    float savedSeconds = 0.0f;
+    CFWorldNodeRoom room;
+};
+
+TEST_F(Scrutters, TheTierFixesTheTypeAndHowTheChaseStarts)
+{
+    CScrutter* tier1 = Scrutter(1);
+    CScrutter* tier2 = Scrutter(2);
+    EXPECT_EQ(Scrutter(0)->m_enemyType, ENEMYTYPE_SCRUTTER_T1);
+    EXPECT_EQ(tier1->m_enemyType, ENEMYTYPE_SCRUTTER_T2);
+    EXPECT_EQ(tier2->m_enemyType, ENEMYTYPE_SCRUTTER_T3);
+    Place(hero, 199.0f, 0.0f, 0.0f);
+    EXPECT_EQ(tier1->EnterChaseCondition(), 1);
+    EXPECT_EQ(tier2->EnterChaseCondition(), 0) << "type 2 chases only inside its outline";
+    Place(hero, 201.0f, 0.0f, 0.0f);
+    EXPECT_EQ(tier1->EnterChaseCondition(), 0);
+    CAvoidanceSpline* outline = LinearSplineThrough<CAvoidanceSpline>(
+        {{-3000, 0, -3000}, {3000, 0, -3000}, {3000, 0, 3000}, {-3000, 0, 3000}, {-3000, 0, -3000}});
+    outline->PostLoadFixup(nullptr, 0);
+    tier2->m_pObstacleAvoider->AvoidSpline(outline);
+    Place(hero, 2500.0f, 0.0f, 0.0f);
+    EXPECT_EQ(tier2->EnterChaseCondition(), 1) << "far, but inside";
+    EXPECT_EQ(tier2->ExitChaseCondition(), 0);
+    tier2->m_pObstacleAvoider->AvoidSpline(nullptr);
+    delete outline;
+}
+
+TEST_F(Scrutters, OnceLitTheFuseBurnsOnAfterTheChaseAndGoesOffOneSecondLater)
+{
+    CScrutter* scrutter = Scrutter(1);
+    scrutter->RestoreEnemy();
+    EXPECT_FLOAT_EQ(scrutter->m_vaziTimer, 1.0f);
+    EXPECT_EQ(scrutter->m_vaziLit, 0);
+    scrutter->RequestState(scrutter->m_pChaseState);
+    EXPECT_EQ(scrutter->m_vaziLit, 1);
+    scrutter->RequestState(scrutter->m_pPatrolState);   // out of the chase: the fuse burns on
+    int frames = 0;
+    while (scrutter->CurrentState() != scrutter->m_explosionState && frames < 100) {
+        scrutter->Update();
+        frames++;
+    }
+    EXPECT_NEAR(frames, 60, 1) << "one second at 1/60";
+}
+
+TEST_F(Scrutters, KnockedBackIntoAWallItGoesOffOnTheNextUpdateButNotOnTheFloor)
+{
+    const struct {
+        float normalY;
+        bool goesOff;
+    } cases[] = {{0.5f, true}, {1.0f, false}, {-0.91f, true}};
+    for (const auto& c : cases) {
+        CScrutter* scrutter = Scrutter(1);
+        scrutter->RestoreEnemy();
+        EXPECT_EQ(scrutter->HurtEnemy(EAIBaseHurtReason(3), 2), 0);
+        ASSERT_EQ(scrutter->m_knockedBack, 1);
+        _TBSimulationCollision collision = {};
+        collision.collision.normal[1] = c.normalY;
+        scrutter->CollidedWith(FENTITYCLASSID_SCENIC, hero, &collision, 1);
+        scrutter->Update();
+        EXPECT_EQ(scrutter->CurrentState() == scrutter->m_explosionState, c.goesOff) << c.normalY;
+    }
+}
+
+TEST_F(Scrutters, KnockBacksAndReason12NeverHarmIt)
+{
+    CScrutter* scrutter = Scrutter(1);
+    for (int reason : {2, 3, 4, 12}) {
+        EXPECT_EQ(scrutter->HurtEnemy(EAIBaseHurtReason(reason), 3), 0) << reason;
+        EXPECT_EQ(scrutter->m_health, 5) << reason;
+    }
+    scrutter->m_knockedBack = 0;
+    scrutter->m_hitLatch = 0;
+    EXPECT_EQ(scrutter->HurtEnemy(EAIBaseHurtReason(7), 3), 1) << "a blast is the base's to judge";
+    EXPECT_EQ(scrutter->m_health, 2);
+}
+
+TEST_F(Scrutters, ATierZeroScrutterWithoutAKnotWalksToNothing)
+{
+    CScrutter* scrutter = Scrutter(0);
+    auto* patrol = static_cast<CAIScrutterPatrolState*>(scrutter->m_pPatrolState);
+    ASSERT_NE(patrol->m_pRefPoint, nullptr);
+    EXPECT_EQ(scrutter->m_pSecondPathNode, patrol->m_pRefPoint);
+    scrutter->RequestState(scrutter->m_pPatrolState);   // no scrutter spawner to hand out a knot
+    EXPECT_EQ(scrutter->m_pSecondPathNode, nullptr);
+    EXPECT_EQ(Scrutter(1)->m_pSecondPathNode, nullptr) << "only type 3 walks to knots";
+}
+
+TEST(ReplicaNames, APercentInTheOwnersNameStaysItselfAndLongNamesAreCut)
+{
+    char name[FWORLDNODE_NAME_SIZE + 8];
+    const struct {
+        const char* owner;
+        const char* expected;
+    } cases[] = {
+        {"a%sb", "a%sb_LCanopy"},
+        {"Scrutter%d%n", "Scrutter%d%n_LCanopy"},
+        {"ScrutterWithAVeryLongNameIndeedOfTwoHundredCharacters", "ScrutterWithAVeryLongNameIndeed"},
+    };
+    for (const auto& c : cases) {
+        const std::string format = UtilReplicaNameFormat(c.owner, "LCanopy");
+        // The format goes through printf-style formatting: it must give the name back unchanged.
+        std::snprintf(name, sizeof name, format.c_str(), "unused");
+        EXPECT_STREQ(name, c.expected) << c.owner;
+        EXPECT_LT(std::strlen(name), size_t(FWORLDNODE_NAME_SIZE));
+    }
+}
+
+}   // namespace
