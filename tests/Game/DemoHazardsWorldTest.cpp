@@ -6,14 +6,17 @@
 // could not differ would hang here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "Game/DemoLevelEnv.h"
 #include "Props/CElectrifiedProp.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeElectricityEffect.h"
+#include "frRuntime/CFWorldNodeProp.h"
 
 namespace {
 
@@ -29,6 +32,14 @@ struct HazardsWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
         auto* hazard = dynamic_cast<CElectrifiedObject*>(world->FindNode(name, nullptr, 1));
         EXPECT_NE(hazard, nullptr) << name;
         return hazard;
+    }
+    // The named hazards, in order; false when one is missing.
+    template <size_t N>
+    bool Hazards(const char* const (&names)[N], std::vector<CElectrifiedObject*>& out)
+    {
+        for (const char* name : names)
+            out.push_back(Hazard(name));
+        return std::find(out.begin(), out.end(), nullptr) == out.end();
     }
     // Frames of the level, which updates the enabled hazards.
     static void Run(int frames)
@@ -86,10 +97,7 @@ TEST_P(HazardsWorld, EveryGridPatternKeepsItsBoltsOnItsLines)
 {
     const char* names[] = {"Quadrants", "EdgeToEdge", "Across", "TopToBottom", "Down"};
     std::vector<CElectrifiedObject*> hazards;
-    for (const char* name : names)
-        hazards.push_back(Hazard(name));
-    for (CElectrifiedObject* h : hazards)
-        ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(Hazards(names, hazards));
     Run(1);
     for (int frame = 0; frame < 14 * 60; frame++) {
         Run(1);
@@ -135,10 +143,7 @@ TEST_P(HazardsWorld, BadLayoutsAreDisabledOrCutWithTheirTexts)
 {
     const char* names[] = {"Pairs", "Narrow", "Crowded", "Layered", "Busy"};
     std::vector<CElectrifiedObject*> hazards;
-    for (const char* name : names)
-        hazards.push_back(Hazard(name));
-    for (CElectrifiedObject* h : hazards)
-        ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(Hazards(names, hazards));
     log.clear();
     Run(1);
     const char* texts[] = {
