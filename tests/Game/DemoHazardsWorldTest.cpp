@@ -10,6 +10,9 @@
 #include <set>
 #include <string>
 
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Player/SDamage.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "Game/DemoLevelEnv.h"
 #include "Props/CElectrifiedProp.h"
 #include "feCore/CFActorResource.h"
@@ -19,6 +22,17 @@
 #include "frRuntime/CFWorldNodeProp.h"
 
 namespace {
+
+// A character that records the damage it is dealt.
+class CShockedCharacter : public CPropCharacter {
+public:
+    int Damage(SDamage* damage) override
+    {
+        taken.push_back(*damage);
+        return 1;
+    }
+    std::vector<SDamage> taken;
+};
 
 struct HazardsWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
     void SetUp() override
@@ -171,6 +185,36 @@ TEST_P(HazardsWorld, BadLayoutsAreDisabledOrCutWithTheirTexts)
                       std::max(busy.boltNodes[s][0], busy.boltNodes[s][1])});
     EXPECT_EQ(pairs.size(), 10u);
     EXPECT_FALSE(pairs.count({-1, -1}));
+}
+
+TEST_P(HazardsWorld, TheQuadrantsBoxShocksACharacterInItOnlyWhileDangerous)
+{
+    CElectrifiedObject* hazard = Hazard("Quadrants");
+    ASSERT_NE(hazard, nullptr);
+    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+    auto* walker = new ("File", 0, BALLOC_GAME) CShockedCharacter;
+    walker->InitNode();
+    walker->fTransform->SetPosition(1100.0f, 100.0f, 0.0f);   // 100 right of the box's centre, inside it
+    characters->m_pCurrentCharacter = walker;
+    int shocks[3] = {};
+    for (int frame = 0; frame < 7 * 60; frame++) {
+        const EElectrifiedObjectStates phase = hazard->m_phase;
+        walker->taken.clear();
+        Run(1);
+        shocks[phase] += int(walker->taken.size());
+        for (const SDamage& d : walker->taken) {
+            EXPECT_EQ(d.m_cause, DAMAGEDBY_ELECTRICITY);
+            EXPECT_FLOAT_EQ(d.m_direction[0], 1.0f) << "away from the box's centre";
+            EXPECT_FLOAT_EQ(d.m_position[0], 1099.0f);
+        }
+    }
+    EXPECT_EQ(shocks[ELECTRIFIED_WARNING], 0);
+    EXPECT_EQ(shocks[ELECTRIFIED_OFF], 0);
+    // Every update of the 3 s dangerous phase (its first one is the warning phase's last).
+    EXPECT_NEAR(shocks[ELECTRIFIED_DANGEROUS], 3 * 60, 2);
+    characters->m_pCurrentCharacter = nullptr;
+    delete walker;
+    delete characters;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, HazardsWorld, testing::Values("hazards", "hazardstext"));
