@@ -3,7 +3,7 @@
 // world's package at 8, 5 and 2 hit points and breaks into shards of its two
 // shard looks; each projectile manager fills its pool from the bolt actor;
 // the turret finds the "gun" node of its actor; and the falling-object
-// managers hold their rocks.
+// managers hold their rocks, the timed one dropping one in its interval.
 #include <gtest/gtest.h>
 
 #include "Game/DemoLevelEnv.h"
@@ -116,6 +116,16 @@ TEST_P(BreakablesWorld, TheFallingObjectManagersHoldTheirRocks)
     EXPECT_EQ(proximity->m_numObjects, 1);
     EXPECT_EQ(timed->m_pObjects[0], Get<CPropFallingObject>(world, "RockA"));
     EXPECT_EQ(proximity->m_pObjects[0], Get<CPropFallingObject>(world, "RockD"));
+    // The timed manager drops a rock every 1 to 2 s: within 2 s one warns or falls; with no player
+    // below it the proximity manager's rock hangs on.
+    int dropped = 0;
+    for (int frame = 0; frame < 2 * 60 + 1 && !dropped; frame++) {
+        Frame();
+        for (int i = 0; i < 3; i++)
+            dropped += timed->m_pObjects[i]->m_fallState != FALLING_HANGING;
+    }
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(proximity->m_pObjects[0]->m_fallState, FALLING_HANGING);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, BreakablesWorld, testing::Values("breakables", "breakablestext"));
