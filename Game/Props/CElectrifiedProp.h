@@ -20,6 +20,7 @@
 #include "Props/CElectrifiedObject.h"
 #include "bMaths/bMathsTypes.h"
 
+class CFActorResource;
 class CFWorldNodeEffect;
 class CFWorldNodeTriggerBox;
 class CFWorldNodeTriggerPlane;
@@ -130,6 +131,8 @@ private:
 
     // Whether the planes' grids and patterns can be used; reported and the hazard disabled when not.
     bool ValidatePlanes();
+    // The child prop's actor; null for a trigger box.
+    CFActorResource* ChildActor() const;
     // Disables the hazard and this record for good.
     void Disable();
     // Planes in use: the trigger planes, or the one record of the actor.
