@@ -99,6 +99,10 @@ TEST_P(BreakablesWorld, EachProjectileManagerFillsItsPoolAndTheTurretFindsItsGun
         for (int i = 0; i < m.pool; i++)
             EXPECT_NE(manager->m_pProjectiles[i], nullptr) << m.name << " " << i;
     }
+    // Shots and lobs have a bolt actor each (asked of the package "<world>_<sector>"); beams none.
+    for (const char* name : {"Shots", "Lobs"})
+        EXPECT_NE(Get<CProjectileManager>(world, name)->m_pProjectiles[0]->m_pActor, nullptr) << name;
+    EXPECT_EQ(Get<CProjectileManager>(world, "Beams")->m_pProjectiles[0]->m_pActor, nullptr);
     auto* turret = Get<CPropGunTurret>(world, "Turret");
     ASSERT_NE(turret, nullptr);
     ASSERT_TRUE(ActorIn(turret));
