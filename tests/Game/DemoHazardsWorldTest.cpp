@@ -11,9 +11,8 @@
 #include <string>
 
 #include "Framework/Managers/CCharacterManager.h"
-#include "Framework/Player/SDamage.h"
-#include "Framework/Props/CPropCharacter.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Framework/Props/PropTestEnv.h"
 #include "Props/CElectrifiedProp.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
@@ -22,17 +21,6 @@
 #include "frRuntime/CFWorldNodeProp.h"
 
 namespace {
-
-// A character that records the damage it is dealt.
-class CShockedCharacter : public CPropCharacter {
-public:
-    int Damage(SDamage* damage) override
-    {
-        taken.push_back(*damage);
-        return 1;
-    }
-    std::vector<SDamage> taken;
-};
 
 struct HazardsWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
     void SetUp() override
@@ -192,7 +180,7 @@ TEST_P(HazardsWorld, TheQuadrantsBoxShocksACharacterInItOnlyWhileDangerous)
     CElectrifiedObject* hazard = Hazard("Quadrants");
     ASSERT_NE(hazard, nullptr);
     auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
-    auto* walker = new ("File", 0, BALLOC_GAME) CShockedCharacter;
+    auto* walker = new ("File", 0, BALLOC_GAME) CHurtCharacter;
     walker->InitNode();
     walker->fTransform->SetPosition(1100.0f, 100.0f, 0.0f);   // 100 right of the box's centre, inside it
     characters->m_pCurrentCharacter = walker;
