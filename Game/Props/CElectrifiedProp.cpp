@@ -40,11 +40,6 @@ bool DerivesFromPropBody(CFWorldNode* node)
     return node->fEntityClass && node->fEntityClass->HasClass(FENTITYCLASSID_PROPBODYBASE);
 }
 
-CFActorResource* ActorOf(CFWorldNode* node)
-{
-    auto* prop = dynamic_cast<CFWorldNodeProp*>(node);
-    return prop ? prop->fActorResource : nullptr;
-}
 
 // A count from designer data as used: negatives 0, past the tenth reported and left out.
 int32_t UsableCount(int64_t count, const char* kind, const char* where)
@@ -57,13 +52,6 @@ int32_t UsableCount(int64_t count, const char* kind, const char* where)
     return count < 0 ? 0 : int32_t(count);
 }
 
-void ShowNodeEffect(CFWorldNodeEffect* effect, int on)
-{
-    if (!effect)
-        return;
-    effect->EnableNode(on);
-    effect->ShowNode(on);
-}
 
 }   // namespace
 
@@ -142,6 +130,12 @@ void CElectrifiedProp::FindTriggerPlanes()
         bkPrintf("No trigger planes added as descendents of %s\n", m_pChild->fName);
 }
 
+CFActorResource* CElectrifiedProp::ChildActor() const
+{
+    auto* prop = dynamic_cast<CFWorldNodeProp*>(m_pChild);
+    return prop ? prop->fActorResource : nullptr;
+}
+
 void CElectrifiedProp::Disable()
 {
     m_disabled = 1;
@@ -150,7 +144,7 @@ void CElectrifiedProp::Disable()
 
 void CElectrifiedProp::FindElectricityActorNodes()
 {
-    CFActorResource* actor = DerivesFromPropBody(m_pChild) ? ActorOf(m_pChild) : nullptr;
+    CFActorResource* actor = DerivesFromPropBody(m_pChild) ? ChildActor() : nullptr;
     if (!actor)
         return;
     for (int i = 1; i <= ELECTRIFIED_MAX_ACTORNODES; i++) {
@@ -167,7 +161,7 @@ void CElectrifiedProp::Init(EElectrifiedObjectStates phase)
 {
     // 1.
     if (m_type == ELECTRIFIED_PROP) {
-        CFActorResource* actor = ActorOf(m_pChild);
+        CFActorResource* actor = ChildActor();
         if (!actor || !actor->fInstance)
             return;
     }
@@ -248,155 +242,12 @@ void CElectrifiedProp::Init(EElectrifiedObjectStates phase)
         TakePlaneMatrices();
 }
 
-void CElectrifiedProp::CreateEffects(CFWorldNodeEffect* effectTemplate, EElectrifiedObjectsEffectTypes type,
-                                     int count, int32_t* templateFree, CFWorldSector* sector)
-{
-    const bool dangerous = type == ELECTRIFIED_DANGEROUSEFFECTS;
-    int number = 1;
-    for (int p = 0; p < PlanesInUse(); p++) {
-        SElectrifiedPlane& plane = m_planes[p];
-        const int wanted = m_triggerPlaneMode ? (dangerous ? plane.bolts : plane.warnings) : count;
-        if (wanted <= 0)
-            continue;
-        CFWorldNodeEffect** effects = dangerous ? plane.dangerous : plane.warning;
-        int e = 0;
-        if (*templateFree)
-            effects[e++] = effectTemplate;
-        *templateFree = 0;
-        for (; e < wanted; e++) {
-            char format[24];
-            std::snprintf(format, sizeof format, "%%s%d", number++);
-            effects[e] = dynamic_cast<CFWorldNodeEffect*>(
-                effectTemplate->ReplicateNode(effectTemplate, sector, FATTACH_SIBLING, format, 0));
-        }
-    }
-}
-
-void CElectrifiedProp::FixupEffects(EElectrifiedObjectsEffectTypes type)
-{
-    CFActorResource* actor = ActorOf(m_pChild);
-    const unsigned int actorFlags = FTRANSFORM_SCALED | FTRANSFORM_ORIENTED;
-    auto freshTransform = [&]() -> CFTransform* {
-        if (m_triggerPlaneMode)
-            return new ("File", 0, BALLOC_GAME) CFTransform(FTRANSFORM_ORIENTED);
-        return new ("File", 0, BALLOC_GAME) CFActorNodeTransform(actor, 0, actorFlags);
-    };
-    for (int p = 0; p < PlanesInUse(); p++) {
-        SElectrifiedPlane& plane = m_planes[p];
-        if (type == ELECTRIFIED_DANGEROUSEFFECTS) {
-            for (int s = 0; s < plane.bolts; s++) {
-                auto* bolt = dynamic_cast<CFWorldNodeElectricityEffect*>(plane.dangerous[s]);
-                if (!bolt)
-                    continue;
-                for (CFTransform** end : {&bolt->fStartTransform, &bolt->fEndTransform}) {
-                    CFTransform* made = freshTransform();
-                    fHoldTransform(*end, made);
-                    made->Release();
-                }
-            }
-        } else if (!m_triggerPlaneMode) {
-            for (int s = 0; s < plane.warnings; s++) {
-                if (!plane.warning[s])
-                    continue;
-                CFTransform* made = freshTransform();
-                plane.warning[s]->SetTransform(made);
-                made->Release();
-            }
-        }
-    }
-}
-
-void CElectrifiedProp::SetEffectsVisibleAndEnabled(EElectrifiedObjectsEffectTypes type, int on)
-{
-    const bool dangerous = type == ELECTRIFIED_DANGEROUSEFFECTS;
-    if (!m_initialised || m_disabled || !(dangerous ? m_pOwner->m_pDangerousTemplate : m_pOwner->m_pWarningTemplate))
-        return;
-    for (int p = 0; p < PlanesInUse(); p++) {
-        SElectrifiedPlane& plane = m_planes[p];
-        ShowEffects(dangerous ? plane.dangerous : plane.warning, dangerous ? plane.bolts : plane.warnings, on);
-    }
-}
-
-void CElectrifiedProp::ShowEffects(CFWorldNodeEffect* const* effects, int count, int on)
-{
-    for (int s = 0; s < count; s++)
-        ShowNodeEffect(effects[s], on);
-}
 
 void CElectrifiedProp::TakePlaneMatrices()
 {
     for (int p = 0; p < m_numPlanes; p++)
         if (m_planes[p].node->fTransform)
             m_planes[p].node->fTransform->GetMatrix(m_planes[p].world);
-}
-
-void CElectrifiedProp::WriteBoltEnds(int p, int slot)
-{
-    SElectrifiedPlane& plane = m_planes[p];
-    auto* bolt = dynamic_cast<CFWorldNodeElectricityEffect*>(plane.dangerous[slot]);
-    if (!bolt)
-        return;
-    if (!m_triggerPlaneMode) {
-        for (int end = 0; end < 2; end++) {
-            auto* transform = dynamic_cast<CFActorNodeTransform*>(end ? bolt->fEndTransform : bolt->fStartTransform);
-            const int node = plane.boltNodes[slot][end];
-            if (!transform || node < 0)
-                continue;
-            transform->SetActorInfo(ActorOf(m_pChild), m_actorNodeCRCs[node]);
-            transform->Evaluate();
-        }
-        return;
-    }
-    if (plane.boltNodes[slot][0] < 0)
-        return;
-    TBVector at;
-    bmMatMultiplyVector2(at, plane.world, plane.ends[slot]);
-    if (bolt->fStartTransform)
-        bolt->fStartTransform->SetPosition(at);
-    bmMatMultiplyVector2(at, plane.world, plane.ends[slot + plane.bolts]);
-    if (bolt->fEndTransform)
-        bolt->fEndTransform->SetPosition(at);
-}
-
-void CElectrifiedProp::PlaceBolt(int p, int slot, bool write)
-{
-    SElectrifiedPlane& plane = m_planes[p];
-    FindNewNodePair(p, slot);
-    if (m_triggerPlaneMode && plane.boltNodes[slot][0] >= 0) {
-        const float halfWidth = plane.node->width / float(plane.columns) * 0.5f;
-        const float halfHeight = plane.node->height / float(plane.rows) * 0.5f;
-        const auto pattern = EPSEElectricityNodePatterns(plane.pattern);
-        for (int end = 0; end < 2; end++) {
-            const int node = plane.boltNodes[slot][end];
-            AddRandomElementToNodePos(p, plane.ends[slot + end * plane.bolts], plane.spawnPoints[size_t(node)].data(),
-                                      halfWidth, halfHeight, pattern, node);
-        }
-    }
-    if (write)
-        WriteBoltEnds(p, slot);
-}
-
-void CElectrifiedProp::PlaceWarning(int p, int slot)
-{
-    SElectrifiedPlane& plane = m_planes[p];
-    const int node = FindNewNode(p, slot);
-    CFWorldNodeEffect* effect = plane.warning[slot];
-    if (node < 0 || !effect || !effect->fTransform)
-        return;
-    if (!m_triggerPlaneMode) {
-        if (auto* transform = dynamic_cast<CFActorNodeTransform*>(effect->fTransform)) {
-            transform->SetActorInfo(ActorOf(m_pChild), m_actorNodeCRCs[node]);
-            transform->Evaluate();
-        }
-        return;
-    }
-    const float halfWidth = plane.node->width / float(plane.columns) * 0.5f;
-    const float halfHeight = plane.node->height / float(plane.rows) * 0.5f;
-    AddRandomElementToNodePos(p, plane.ends[slot], plane.spawnPoints[size_t(node)].data(), halfWidth, halfHeight,
-                              EPSEElectricityNodePatterns(plane.pattern), node);
-    TBVector at;
-    bmMatMultiplyVector2(at, plane.world, plane.ends[slot]);
-    effect->fTransform->SetPosition(at);
 }
 
 void CElectrifiedProp::Update(EElectrifiedObjectStates phase, EElectrifiedObjectStates newPhase)
@@ -457,7 +308,7 @@ void CElectrifiedProp::Update(EElectrifiedObjectStates phase, EElectrifiedObject
             for (int s = 0; s < ELECTRIFIED_MAX_EFFECTS; s++)
                 plane.boltNodes[s][0] = plane.boltNodes[s][1] = -1;
             for (int s = 0; hasDangerous && s < plane.bolts; s++) {
-                ShowNodeEffect(plane.dangerous[s], 1);
+                ShowEffects(&plane.dangerous[s], 1, 1);
                 PlaceBolt(p, s, true);
                 plane.countdowns[s] = FreshCountdown();
             }
@@ -474,7 +325,7 @@ void CElectrifiedProp::Update(EElectrifiedObjectStates phase, EElectrifiedObject
                 PlaceWarning(p, s);
                 plane.countdowns[s] = FreshCountdown();
                 plane.warningNodes[s] = -1;
-                ShowNodeEffect(plane.warning[s], 1);
+                ShowEffects(&plane.warning[s], 1, 1);
             }
         }
         break;

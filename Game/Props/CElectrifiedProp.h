@@ -20,6 +20,7 @@
 #include "Props/CElectrifiedObject.h"
 #include "bMaths/bMathsTypes.h"
 
+class CFActorResource;
 class CFWorldNodeEffect;
 class CFWorldNodeTriggerBox;
 class CFWorldNodeTriggerPlane;
@@ -45,7 +46,9 @@ constexpr int ELECTRIFIED_MAX_PLANES = 5;
 constexpr int ELECTRIFIED_MAX_EFFECTS = 10;      // of a kind, per plane or per actor-node child
 constexpr int ELECTRIFIED_MAX_ACTORNODES = 10;
 constexpr int ELECTRIFIED_MAX_GRIDNODES = 4096;  // columns x rows of one plane
-constexpr int ELECTRIFIED_MAX_REDRAWS = 256;     // draws of one choice before the slot is left empty
+// Draws of one choice before the slot is left empty. Within the count limits the rarest free choice
+// (a pair of a 2 x 3 quadrant grid) comes up about once in 24 draws: this many all but never fail.
+constexpr int ELECTRIFIED_MAX_REDRAWS = 4096;
 
 // What one plane (or, in actor-node mode, the child's actor) holds.
 struct SElectrifiedPlane {
@@ -130,6 +133,8 @@ private:
 
     // Whether the planes' grids and patterns can be used; reported and the hazard disabled when not.
     bool ValidatePlanes();
+    // The child prop's actor; null for a trigger box.
+    CFActorResource* ChildActor() const;
     // Disables the hazard and this record for good.
     void Disable();
     // Planes in use: the trigger planes, or the one record of the actor.

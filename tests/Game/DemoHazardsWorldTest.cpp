@@ -6,14 +6,19 @@
 // could not differ would hang here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
+#include "Framework/Managers/CCharacterManager.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Framework/Props/PropTestEnv.h"
 #include "Props/CElectrifiedProp.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeElectricityEffect.h"
+#include "frRuntime/CFWorldNodeProp.h"
 
 namespace {
 
@@ -29,6 +34,14 @@ struct HazardsWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
         auto* hazard = dynamic_cast<CElectrifiedObject*>(world->FindNode(name, nullptr, 1));
         EXPECT_NE(hazard, nullptr) << name;
         return hazard;
+    }
+    // The named hazards, in order; false when one is missing.
+    template <size_t N>
+    bool Hazards(const char* const (&names)[N], std::vector<CElectrifiedObject*>& out)
+    {
+        for (const char* name : names)
+            out.push_back(Hazard(name));
+        return std::find(out.begin(), out.end(), nullptr) == out.end();
     }
     // Frames of the level, which updates the enabled hazards.
     static void Run(int frames)
@@ -86,10 +99,7 @@ TEST_P(HazardsWorld, EveryGridPatternKeepsItsBoltsOnItsLines)
 {
     const char* names[] = {"Quadrants", "EdgeToEdge", "Across", "TopToBottom", "Down"};
     std::vector<CElectrifiedObject*> hazards;
-    for (const char* name : names)
-        hazards.push_back(Hazard(name));
-    for (CElectrifiedObject* h : hazards)
-        ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(Hazards(names, hazards));
     Run(1);
     for (int frame = 0; frame < 14 * 60; frame++) {
         Run(1);
@@ -135,10 +145,7 @@ TEST_P(HazardsWorld, BadLayoutsAreDisabledOrCutWithTheirTexts)
 {
     const char* names[] = {"Pairs", "Narrow", "Crowded", "Layered", "Busy"};
     std::vector<CElectrifiedObject*> hazards;
-    for (const char* name : names)
-        hazards.push_back(Hazard(name));
-    for (CElectrifiedObject* h : hazards)
-        ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(Hazards(names, hazards));
     log.clear();
     Run(1);
     const char* texts[] = {
@@ -166,6 +173,36 @@ TEST_P(HazardsWorld, BadLayoutsAreDisabledOrCutWithTheirTexts)
                       std::max(busy.boltNodes[s][0], busy.boltNodes[s][1])});
     EXPECT_EQ(pairs.size(), 10u);
     EXPECT_FALSE(pairs.count({-1, -1}));
+}
+
+TEST_P(HazardsWorld, TheQuadrantsBoxShocksACharacterInItOnlyWhileDangerous)
+{
+    CElectrifiedObject* hazard = Hazard("Quadrants");
+    ASSERT_NE(hazard, nullptr);
+    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+    auto* walker = new ("File", 0, BALLOC_GAME) CHurtCharacter;
+    walker->InitNode();
+    walker->fTransform->SetPosition(1100.0f, 100.0f, 0.0f);   // 100 right of the box's centre, inside it
+    characters->m_pCurrentCharacter = walker;
+    int shocks[3] = {};
+    for (int frame = 0; frame < 7 * 60; frame++) {
+        const EElectrifiedObjectStates phase = hazard->m_phase;
+        walker->taken.clear();
+        Run(1);
+        shocks[phase] += int(walker->taken.size());
+        for (const SDamage& d : walker->taken) {
+            EXPECT_EQ(d.m_cause, DAMAGEDBY_ELECTRICITY);
+            EXPECT_FLOAT_EQ(d.m_direction[0], 1.0f) << "away from the box's centre";
+            EXPECT_FLOAT_EQ(d.m_position[0], 1099.0f);
+        }
+    }
+    EXPECT_EQ(shocks[ELECTRIFIED_WARNING], 0);
+    EXPECT_EQ(shocks[ELECTRIFIED_OFF], 0);
+    // Every update of the 3 s dangerous phase (its first one is the warning phase's last).
+    EXPECT_NEAR(shocks[ELECTRIFIED_DANGEROUS], 3 * 60, 2);
+    characters->m_pCurrentCharacter = nullptr;
+    delete walker;
+    delete characters;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, HazardsWorld, testing::Values("hazards", "hazardstext"));

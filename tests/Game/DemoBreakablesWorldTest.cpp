@@ -1,0 +1,137 @@
+// The breakables world of the demo disc, loaded headless in both forms as a
+// level over the static world: the crate takes its stage looks from the
+// world's package at 8, 5 and 2 hit points and breaks into shards of its two
+// shard looks; each projectile manager fills its pool from the bolt actor;
+// the turret finds the "gun" node of its actor; and the falling-object
+// managers hold their rocks, the timed one dropping one in its interval.
+#include <gtest/gtest.h>
+
+#include "Game/DemoLevelEnv.h"
+#include "Framework/Player/SDamage.h"
+#include "Props/CProjectileManager.h"
+#include "Props/CPropDestructableObject.h"
+#include "Props/CPropFallingObject.h"
+#include "Props/CPropGunTurret.h"
+#include "feCore/CFActorResource.h"
+
+namespace {
+
+struct BreakablesWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        world = LoadLevel(GetParam(), "levels\\demo");
+        ASSERT_NE(world, nullptr);
+    }
+    // Frames until the prop's actor is in (at most 100); whether it is.
+    static bool ActorIn(CFWorldNodeProp* prop)
+    {
+        for (int frame = 0; frame < 100 && !(prop->fActorResource && prop->fActorResource->fInstance); frame++)
+            Frame();
+        return prop->fActorResource && prop->fActorResource->fInstance;
+    }
+    CGameMode_World* world = nullptr;
+};
+
+TEST_P(BreakablesWorld, TheCrateShowsItsStagesAndBreaksIntoShardsOfBothLooks)
+{
+    auto* crate = Get<CPropDestructableObject>(world, "Crate");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_TRUE(ActorIn(crate));
+    EXPECT_EQ(crate->m_hitPoints, 10);
+    EXPECT_EQ(crate->m_numShards, 6);
+    EXPECT_EQ(crate->m_numShardActors, 2);
+    struct Step {
+        int amount, hitPointsLeft, stage;
+        const char* look;
+    } steps[] = {
+        {2, 8, 1, "crate_cracked.act"},
+        {2, 6, 1, "crate_cracked.act"},
+        {1, 5, 2, "crate_split.act"},
+        {3, 2, 3, "crate_broken.act"},
+    };
+    const float at[4] = {0, 0, 0, 1};
+    for (const Step& s : steps) {
+        SDamage damage = SDamage::Of(DAMAGEDBY_HIT, at, at);
+        damage.m_amount = s.amount;
+        ASSERT_EQ(crate->Damage(&damage), 1) << s.amount;
+        EXPECT_EQ(crate->m_hitPoints, s.hitPointsLeft);
+        EXPECT_EQ(crate->m_damageStage, s.stage);
+        Frame();   // no attack runs: the hit is over
+        ASSERT_TRUE(ActorIn(crate)) << s.look << " comes from the world's package";
+        EXPECT_EQ(crate->fActorResource->fNameCRC, bkStringLwrCRC(s.look, 0));
+    }
+    SDamage last = SDamage::Of(DAMAGEDBY_HIT, at, at);
+    last.m_amount = 5;
+    ASSERT_EQ(crate->Damage(&last), 1);
+    EXPECT_EQ(last.m_amount, 2) << "only what was left is taken";
+    EXPECT_TRUE(crate->IsDead());
+    Frame();   // the wreck's first frame throws the shards
+    EXPECT_EQ(crate->m_deathState, DESTRUCTABLE_SHARDS);
+    EXPECT_EQ(crate->m_numLiveShards, 6);
+    int looks[2] = {};
+    for (int i = 0; i < 6; i++) {
+        ASSERT_TRUE(crate->m_pShards[i].alive);
+        const int index = crate->m_pShards[i].actorIndex;
+        ASSERT_TRUE(index == 0 || index == 1) << index;
+        looks[index]++;
+    }
+    // The draws start where a fresh program's do: both looks come out.
+    EXPECT_GT(looks[0], 0);
+    EXPECT_GT(looks[1], 0);
+    // The shards live 1 to 2 s.
+    for (int frame = 0; frame < 150; frame++)
+        Frame();
+    EXPECT_EQ(crate->m_numLiveShards, 0);
+}
+
+TEST_P(BreakablesWorld, EachProjectileManagerFillsItsPoolAndTheTurretFindsItsGun)
+{
+    const struct {
+        const char* name;
+        int pool;
+    } managers[] = {{"Shots", 3}, {"Lobs", 2}, {"Beams", 1}};
+    for (const auto& m : managers) {
+        auto* manager = Get<CProjectileManager>(world, m.name);
+        ASSERT_NE(manager, nullptr) << m.name;
+        EXPECT_EQ(manager->m_count, m.pool) << m.name;
+        ASSERT_NE(manager->m_pProjectiles, nullptr) << m.name;
+        for (int i = 0; i < m.pool; i++)
+            EXPECT_NE(manager->m_pProjectiles[i], nullptr) << m.name << " " << i;
+    }
+    // Shots and lobs have a bolt actor each (asked of the package "<world>_<sector>"); beams none.
+    for (const char* name : {"Shots", "Lobs"})
+        EXPECT_NE(Get<CProjectileManager>(world, name)->m_pProjectiles[0]->m_pActor, nullptr) << name;
+    EXPECT_EQ(Get<CProjectileManager>(world, "Beams")->m_pProjectiles[0]->m_pActor, nullptr);
+    auto* turret = Get<CPropGunTurret>(world, "Turret");
+    ASSERT_NE(turret, nullptr);
+    ASSERT_TRUE(ActorIn(turret));
+    Frame();
+    EXPECT_NE(turret->m_pGunNode, nullptr) << "the turret's actor has its gun node";
+    EXPECT_EQ(turret->m_hitPoints, 6);
+}
+
+TEST_P(BreakablesWorld, TheFallingObjectManagersHoldTheirRocks)
+{
+    auto* timed = Get<CFallingObjectManager>(world, "Timed");
+    auto* proximity = Get<CFallingObjectManager>(world, "Proximity");
+    ASSERT_TRUE(timed && proximity);
+    EXPECT_EQ(timed->m_numObjects, 3);
+    EXPECT_EQ(proximity->m_numObjects, 1);
+    EXPECT_EQ(timed->m_pObjects[0], Get<CPropFallingObject>(world, "RockA"));
+    EXPECT_EQ(proximity->m_pObjects[0], Get<CPropFallingObject>(world, "RockD"));
+    // The timed manager drops a rock every 1 to 2 s: within 2 s one warns or falls; with no player
+    // below it the proximity manager's rock hangs on.
+    int dropped = 0;
+    for (int frame = 0; frame < 2 * 60 + 1 && !dropped; frame++) {
+        Frame();
+        for (int i = 0; i < 3; i++)
+            dropped += timed->m_pObjects[i]->m_fallState != FALLING_HANGING;
+    }
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(proximity->m_pObjects[0]->m_fallState, FALLING_HANGING);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, BreakablesWorld, testing::Values("breakables", "breakablestext"));
+
+}   // namespace
