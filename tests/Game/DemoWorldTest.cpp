@@ -147,10 +147,12 @@ void ReloadTheSystemsData(CFMode_World* world, int frame)
     gReload.swung += ChainEnd(chain) != 97.0f;
     package->fBeginUnload(0);
     package->fLoad();
-    // Built again where it hung: its actor, which follows the bodies, moved
-    // the object along with them.
+    // Built again, at rest, where it hung: its actor, which follows the
+    // bodies, moved the object along with them.
     const _TBSimulationSystem* system = chain->fGetSystem();
-    gReload.rebuilt += system && system->bodyCount == 5 && link->fJoint && link->fJoint->body2 == system->bodies[0] &&
+    const float* lastVelocity = system && system->bodyCount == 5 ? system->bodies[4]->velocity : nullptr;
+    gReload.rebuilt += lastVelocity && lastVelocity[0] == 0.0f && lastVelocity[1] == 0.0f &&
+                       lastVelocity[2] == 0.0f && link->fJoint && link->fJoint->body2 == system->bodies[0] &&
                        link->fJoint->simulation != nullptr;
     // Whichever of their actors went with the package, the systems driving
     // them stand tied to their instances again.
