@@ -20,9 +20,9 @@ protected:
     WorksRun() : RunPictures("first") {}
 };
 
-bool Gold(const uint8_t* c) { return c[0] > c[2] + 40 && c[1] > c[2] + 20; }
-bool Blue(const uint8_t* c) { return c[2] > c[0] + 40; }
-bool Yellow(const uint8_t* c) { return c[0] > 200 && c[1] > 170 && c[2] < 120; }
+bool LinkGold(const uint8_t* c) { return c[0] > c[2] + 40 && c[1] > c[2] + 20; }
+bool LinkBlue(const uint8_t* c) { return c[2] > c[0] + 40; }
+bool HeroYellow(const uint8_t* c) { return c[0] > 200 && c[1] > 170 && c[2] < 120; }
 
 // The camera stands at (-40, 240, -160) looking along -z 45 degrees down:
 // for r = p - camera, the depth is 0.7071 (-ry - rz) and the height in the
@@ -46,14 +46,14 @@ TEST_P(WorksRun, TheChainSwaysAndTheRagDollLiesWhereItFell)
         const uint8_t* hook = shown->At(185, 144);
         EXPECT_LT(std::abs(hook[0] - hook[1]), 20) << int(hook[0]) << " " << int(hook[1]) << " " << int(hook[2]);
         EXPECT_LT(std::abs(hook[1] - hook[2]), 20);
-        EXPECT_FALSE(Gold(shown->At(135, 144)) || Blue(shown->At(135, 144))) << "no box left level";
+        EXPECT_FALSE(LinkGold(shown->At(135, 144)) || LinkBlue(shown->At(135, 144))) << "no box left level";
         // Both colours of the links below the hook, and the lowest link's column.
         int gold = 0, blue = 0, lowestRow = 0;
         for (int y = 145; y <= 195; y++)
             for (int x = 170; x <= 205; x++) {
-                gold += Gold(shown->At(x, y));
-                blue += Blue(shown->At(x, y));
-                if (Gold(shown->At(x, y)) || Blue(shown->At(x, y)))
+                gold += LinkGold(shown->At(x, y));
+                blue += LinkBlue(shown->At(x, y));
+                if (LinkGold(shown->At(x, y)) || LinkBlue(shown->At(x, y)))
                     if (y >= lowestRow) {
                         lowestRow = y;
                         lowestColumn[picture] = x;
@@ -62,8 +62,8 @@ TEST_P(WorksRun, TheChainSwaysAndTheRagDollLiesWhereItFell)
         EXPECT_GT(gold, 10);
         EXPECT_GT(blue, 10);
         EXPECT_GT(lowestRow, 180) << "hanging down to its end";
-        EXPECT_TRUE(Yellow(shown->At(124, 189))) << "the doll's round body, lying";
-        EXPECT_FALSE(Yellow(shown->At(92, 153))) << "not standing";
+        EXPECT_TRUE(HeroYellow(shown->At(124, 189))) << "the doll's round body, lying";
+        EXPECT_FALSE(HeroYellow(shown->At(92, 153))) << "not standing";
         picture++;
     }
     EXPECT_NE(lowestColumn[0], lowestColumn[1]) << "the chain's end swings";
