@@ -17,7 +17,9 @@
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
+#include "bActor/bActorInstance.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bSystem.h"
@@ -63,6 +65,10 @@ struct WorksTrace {
     bool chainHeld = false;    // on the frame before
     const void* linkedBox = nullptr;
     int chainFramesWithoutLink = 0;     // frames with the chain's system but no link to it
+    // On the last frame, the farthest a drawn node of the chain's and of the
+    // doll's actor stood from where its body puts it (-1 with none drawn).
+    float chainNodeGap = -1.0f;
+    float dollNodeGap = -1.0f;
     std::vector<std::vector<float>> postGroups;   // the x of the posts under each child of the root, in order
     std::vector<uint32_t> postGroupFlags;
 };
@@ -82,6 +88,31 @@ template <class Node>
 Node* Find(CFMode_World* world, const char* name)
 {
     return dynamic_cast<Node*>(world->FindNode(name, nullptr, 1));
+}
+
+// The farthest any body's actor node of the system stands from where the
+// body puts it: a limb's pivot at its joint's anchor on the limb, any other
+// node at its body's origin; -1 when no body drives a node.
+float NodeGap(_TBSimulationSystem* system)
+{
+    _TBActorInstance* actor = system->actor;
+    if (!actor)
+        return -1.0f;
+    baPrepActorInstance(actor, 1);
+    float gap = -1.0f;
+    for (int i = 0; i < system->bodyCount; i++) {
+        _TBBody* body = system->bodies[i];
+        if (!body || !body->actorData || !body->actorData->node)
+            continue;
+        TBVector drawn, wanted;
+        baGetNodesWorldPosition(actor, body->actorData->node, drawn, nullptr);
+        bcBodyGetPosition(body, wanted, BBODYPOSREF_ORIGIN);
+        for (int j = 0; j < system->jointCount; j++)
+            if (system->joints[j] && system->joints[j]->body2 == body && system->joints[j]->body1 != body)
+                bJointGetWorldPosition(system->joints[j], wanted, 1, 0);
+        gap = std::max(gap, std::hypot(drawn[0] - wanted[0], drawn[1] - wanted[1], drawn[2] - wanted[2]));
+    }
+    return gap;
 }
 
 // Notes the block's state for the frame.
@@ -117,9 +148,12 @@ void NoteWorks(CFMode_World* world)
         }
     }
     gWorks.chainHeld = system != nullptr;
+    gWorks.chainNodeGap = system ? NodeGap(system) : -1.0f;
     auto* doll = Find<CFWorldNodeSimulationObject>(world, "Doll");
-    if (_TBSimulationSystem* held = doll ? doll->fGetSystem() : nullptr)
+    _TBSimulationSystem* held = doll ? doll->fGetSystem() : nullptr;
+    if (held)
         gWorks.heights["Doll"].push_back(held->bodies[0]->position[1]);
+    gWorks.dollNodeGap = held ? NodeGap(held) : -1.0f;
     auto* posts = Find<CFWorldNodeCollisionNode>(world, "Posts");
     gWorks.postGroups.clear();
     gWorks.postGroupFlags.clear();
@@ -281,6 +315,15 @@ TEST_F(DemoPhysics, BodiesFloatTheDoorSwingsTheHingeSnapsTheChainSwaysAndTheDoll
     EXPECT_LT(highest, doll.front() - 50.0f);
     EXPECT_LT(highest - lowest, 2.0f);
     EXPECT_GT(lowest, 30.0f) << "above the floor by the torso's radius";
+    // Their actors are drawn on their bodies: the chain's first link and the
+    // hero's round body at their bodies' origins, each later link and each
+    // limb pivoting at its joint's anchor, though the chain twists and the
+    // doll lies on its side. The soft joints stretch: the gaps measured are
+    // 3.4 and 2.6, where a limb drawn mirrored stands 28 away.
+    EXPECT_GE(gWorks.chainNodeGap, 0.0f) << "the chain drives its actor";
+    EXPECT_LT(gWorks.chainNodeGap, 4.0f);
+    EXPECT_GE(gWorks.dollNodeGap, 0.0f) << "the doll drives its actor";
+    EXPECT_LT(gWorks.dollNodeGap, 4.0f);
     // Ten posts in a row along x, 20 apart, divided by 4: four groups split
     // at the 2nd, 5th and 7th post in x order, each a grouping node.
     const std::vector<std::vector<float>> groups = {{-100, -80}, {-60, -40, -20}, {0, 20}, {40, 60, 80}};

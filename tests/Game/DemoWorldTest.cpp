@@ -117,7 +117,8 @@ struct ReloadTrace {
     int frameInRoom = -1;   // the first frame the camera was in a room
     int cycles = 0;         // times the package went and came back
     int swung = 0;          // of those, times the Chain's end had swung away from where it was built
-    int rebuilt = 0;        // times the Chain was built again, level, with the link tying the hook to its first box
+    int rebuilt = 0;        // times the Chain was built again with the link tying the hook to its first box
+    int tied = 0;           // times the Chain's and the Doll's systems both stood tied to their actors after
 };
 ReloadTrace gReload;
 
@@ -146,10 +147,21 @@ void ReloadTheSystemsData(CFMode_World* world, int frame)
     gReload.swung += ChainEnd(chain) != 97.0f;
     package->fBeginUnload(0);
     package->fLoad();
-    // Built again level from the hook: its end at 49 + 48 (the boxes 12 apart).
+    // Built again, at rest, where it hung: its actor, which follows the
+    // bodies, moved the object along with them.
     const _TBSimulationSystem* system = chain->fGetSystem();
-    gReload.rebuilt += ChainEnd(chain) == 97.0f && link->fJoint && link->fJoint->body2 == system->bodies[0] &&
+    const float* lastVelocity = system && system->bodyCount == 5 ? system->bodies[4]->velocity : nullptr;
+    gReload.rebuilt += lastVelocity && lastVelocity[0] == 0.0f && lastVelocity[1] == 0.0f &&
+                       lastVelocity[2] == 0.0f && link->fJoint && link->fJoint->body2 == system->bodies[0] &&
                        link->fJoint->simulation != nullptr;
+    // Whichever of their actors went with the package, the systems driving
+    // them stand tied to their instances again.
+    const auto tied = [world](const char* name) {
+        auto* object = dynamic_cast<CFWorldNodeSimulationObject*>(world->FindNode(name, nullptr, 1));
+        const _TBSimulationSystem* held = object ? object->fGetSystem() : nullptr;
+        return held && object->fActorResource && held->actor && held->actor == object->fActorResource->fInstance;
+    };
+    gReload.tied += tied("Chain") && tied("Doll");
 }
 
 // Where the rag doll's torso is, into the frame's state.
@@ -529,7 +541,7 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
 // The joints, systems and the pool seen from behind the flight's start, the
 // systems showing their shapes: the Hook, the sleeping Weight, the hinged bars and
 // the Posts in their own colours, the rag doll's capsules red checkered with
-// white. Two frames match stored pictures, 100 frames apart.
+// white round the hero's actor, which they drive. Two frames match stored pictures, 100 frames apart.
 // Then the package of the systems' data goes and comes back three times, and
 // each time the Chain is built again with its link to the hook.
 TEST_F(DemoWorld, TheJointsAndSystemsShowTheirBodiesAndComeBackWithTheirData)
@@ -539,6 +551,7 @@ TEST_F(DemoWorld, TheJointsAndSystemsShowTheirBodiesAndComeBackWithTheirData)
     EXPECT_EQ(gReload.cycles, 3);
     EXPECT_EQ(gReload.swung, 3);
     EXPECT_EQ(gReload.rebuilt, 3);
+    EXPECT_EQ(gReload.tied, 3);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     const int start = FlightStart();
     ASSERT_LT(start + 120, int(gFrames.size())) << start;
@@ -572,21 +585,25 @@ TEST_F(DemoWorld, TheJointsAndSystemsShowTheirBodiesAndComeBackWithTheirData)
         const std::vector<int> weight = at(shown, 5, 100, -420);
         EXPECT_GT(weight[1], weight[0] + 30) << weight[0] << " " << weight[1] << " " << weight[2];
         EXPECT_GT(weight[1], weight[2] + 30);
-        // The doll's torso capsule (radius 30, 14 columns or more across),
-        // red checkered with white over what lies behind it: a red quad lies
-        // within 4 columns and rows of where its body stands.
+        // The doll's torso capsule (radius 30, 256 x 30 / d columns across
+        // on screen), red checkered with white, drawn round the hero's body:
+        // a red quad lies within that radius of where its body stands, where
+        // the screen's panels leave the view open.
         const float* doll = gFrames[size_t(frame)].doll;
         ASSERT_NE(doll[1], 0.0f);
         const float d = -290.0f - doll[2];
         const int column = int(std::lround(256.0f - 256.0f * (doll[0] - 60.0f) / d));
         const int row = int(std::lround(224.0f - 298.7f * (doll[1] - 70.0f) / d));
+        const int radius = int(256.0f * 30.0f / d);
         int reddest = -255;
-        for (int y = std::max(row - 4, 0); y <= std::min(row + 4, 447); y++)
-            for (int x = std::max(column - 4, 0); x <= std::min(column + 4, 511); x++) {
+        for (int y = std::max(row - radius, 0); y <= std::min(row + radius, 447); y++)
+            for (int x = std::max(column - radius, 0); x <= std::min(column + radius, 511); x++) {
+                if (DemoScreenCovers(x, y))
+                    continue;
                 const std::vector<int> c = Pixel(shown, x, y);
                 reddest = std::max(reddest, c[0] - std::max(c[1], c[2]));
             }
-        EXPECT_GT(reddest, 30) << column << " " << row;
+        EXPECT_GT(reddest, 60) << column << " " << row;
     }
 }
 

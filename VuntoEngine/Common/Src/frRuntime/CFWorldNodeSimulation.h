@@ -159,6 +159,9 @@ public:
     // What the system is built from went (the system is deleted, its joints told) or
     // came back while the own client stays loaded (the system is built again).
     void fSystemSourceChanged(EFResourceClientReason reason);
+    // The object's actor came (a system built before it is built again, tied to its
+    // nodes) or is going (a system tied to it goes, its joints told, till it comes back).
+    void fSystemActorChanged(EFResourceClientReason reason);
 
     // The body that stands for the object, or null.
     _TBBody* GetMainBody() const { return fMainBody ? *fMainBody : nullptr; }

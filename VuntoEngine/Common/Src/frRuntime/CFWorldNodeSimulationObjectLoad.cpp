@@ -7,6 +7,7 @@
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
+#include "bCollision/bSimulation/bSystem.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
@@ -77,6 +78,20 @@ void fRecentre(void* data, EBBodyType type, const float* offset)
     }
 }
 
+// Whether the client already depends on the requirement.
+bool fClientRequires(const CFResourceClient& client, const CFResourceClient* requirement)
+{
+    const _TFResourceLink* const first = client.fRequirements;
+    const _TFResourceLink* link = first;
+    if (link)
+        do {
+            if (link->client == requirement)
+                return true;
+            link = link->next;
+        } while (link != first);
+    return false;
+}
+
 }   // namespace
 
 void CFWorldNodeSimulationObject::RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
@@ -96,10 +111,14 @@ void CFWorldNodeSimulationObject::RegisterResourceClients(CFMode_World* world, u
     }
     fClient.SetClientName(fName);
     fRegisterResourceClientEx(&fClient, world, globalPackageCrc, sectorPackageCrc, location, 0);
-    // The system's source may load from a package other than the client's
-    // (either may come from any package): the client follows it.
-    if (CFResource* source = fSystemSource(); source && !fClient.fRequirements)
-        feResourceHandler->CreateDependency(&fClient, source);
+    // The system's source, and the actor the bodies of a system built from
+    // data drive, may load from packages other than the client's (any of
+    // them may come from any package): the client follows them.
+    CFResource* const source = fSystemSource();
+    CFResourceClient* const actor = source && source == fSystemData ? fActorResource : nullptr;
+    for (CFResourceClient* requirement : {static_cast<CFResourceClient*>(source), actor})
+        if (requirement && !fClientRequires(fClient, requirement))
+            feResourceHandler->CreateDependency(&fClient, requirement);
 }
 
 CFResource* CFWorldNodeSimulationObject::fSystemSource() const
@@ -118,6 +137,8 @@ void CFSimObjectClient::RequirementNotification(CFResourceClient* requirement, E
 {
     if (requirement == fObject->fSystemSource())
         fObject->fSystemSourceChanged(reason);
+    else if (requirement && requirement == fObject->fActorResource)
+        fObject->fSystemActorChanged(reason);
 }
 
 void CFWorldNodeSimulationObject::fSystemSourceChanged(EFResourceClientReason reason)
@@ -134,6 +155,22 @@ void CFWorldNodeSimulationObject::fSystemSourceChanged(EFResourceClientReason re
     LoadSystem(nullptr);
     if (fGetSystem())
         fTellJoints(FRESOURCEREASON_LOADED);
+}
+
+void CFWorldNodeSimulationObject::fSystemActorChanged(EFResourceClientReason reason)
+{
+    const _TBSimulationSystem* system = fGetSystem();
+    const _TBActorInstance* actor = fActorResource->fInstance;
+    // The bodies hold the instance's nodes: they must not outlive it, and a
+    // system built while it was missing drives nothing.
+    const bool stale = system && (reason == FRESOURCEREASON_UNLOADING ? actor && system->actor == actor
+                                                                       : system->actor != actor);
+    if (stale) {
+        fTellJoints(FRESOURCEREASON_UNLOADING);
+        fUnloadSystem();
+    }
+    if (reason == FRESOURCEREASON_LOADED)
+        fSystemSourceChanged(reason);
 }
 
 void CFWorldNodeSimulationObject::PreShutdown(int pass)

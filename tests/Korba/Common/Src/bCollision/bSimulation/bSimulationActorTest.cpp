@@ -1,7 +1,9 @@
 // Bodies and actors built with the actor writer: a body follows its node
 // (velocity from the motion, kept height, two nodes' mid-point and the
 // second node's orientation), is pulled to its nodes by a force and a torque,
-// or drives its node or its actor; the animation update's time at 60 and 50
+// or drives its node or its actor (a rag doll's root turning it too); a
+// joint posing a limb under a parent bound turned round; the animation
+// update's time at 60 and 50
 // hertz, a root body's root motion as an impulse filtered by its contacts,
 // the system's share of its mass, and the prepare on a frame's last
 // sub-step.
@@ -15,6 +17,7 @@
 #include "Platform/plVideo.h"
 #include "bActor/bActorInstance.h"
 #include "bCollision/bCollision.h"
+#include "bCollision/bSimulation/bJoint.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSystem.h"
 #include "bMaths/bMaths.h"
