@@ -3,8 +3,8 @@
 // spawns again when re-enabled and takes its enemies down when destroyed;
 // its one-off spawner replaces the enemy the pool takes from it and is dead
 // once its enemy has died; its floor-bug spawner spawns with the hero 799
-// units away and not 801; a spawner's checkpoint record read back restores
-// it and replaces its enemies. The level's test enemy is its own subclass,
+// units away and not 801; a checkpoint taken and loaded restores the
+// spawners' records and replaces their enemies. The level's test enemy is its own subclass,
 // of the type of the master class it stands for.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "Enemies/COneOffSpawner.h"
 #include "Enemies/SpawnerQueries.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Saves/CLoadSave.h"
 #include "Game/DemoLevelEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CAvoidanceSpline.h"
@@ -232,29 +233,30 @@ TEST_F(SpawnerLevel, TheBurrowSpawnsWithTheHero799AwayAndNot801)
     EXPECT_EQ(burrow->m_enemies[0]->m_enemyType, ENEMYTYPE_FLOORBUG);
 }
 
-TEST_F(SpawnerLevel, ACheckpointRecordRestoresTheBarracksAndReplacesItsEnemies)
+TEST_F(SpawnerLevel, ACheckpointRestoresTheSpawnersAndReplacesTheirEnemies)
 {
     ASSERT_TRUE(FramesUntil(200, [&] { return barracks->m_numAlive == 2; }));
     Frames(30);
     const int32_t spawned = barracks->m_numSpawned;
     const float countdown = barracks->m_spawnTimer;
-    alignas(4) char record[256] = {};
-    char* cursor = record;
-    ASSERT_EQ(barracks->SaveNode(&cursor), 1);
-    const ptrdiff_t written = cursor - record;
+    game->m_pLoadSave->SaveCheckpoint(level, 0, false, 0);
     std::vector<CAIBase*> before = InPlay(barracks);
+    CAIBase* lookoutsEnemy = lookout->m_enemies[0];
+    ASSERT_NE(lookoutsEnemy, nullptr);
     Frames(200);
     ASSERT_NE(barracks->m_numSpawned, spawned);
-    cursor = record;
-    barracks->LoadNode(&cursor);
-    EXPECT_EQ(cursor - record, written);
+    game->m_pLoadSave->LoadCheckpoint(level, 0, 0, 0);
     EXPECT_EQ(barracks->m_numSpawned, spawned);
     EXPECT_EQ(barracks->m_numSlots, 3);
     EXPECT_FLOAT_EQ(barracks->m_spawnTimer, countdown);
     EXPECT_EQ(barracks->m_numAlive, 0) << "its enemies are taken away";
     for (CAIBase* enemy : before)
         EXPECT_EQ(enemy->m_poolState, ENEMYPOOL_FREE);
-    // They are replaced as the countdown runs out, up to the total.
+    EXPECT_EQ(lookout->m_hasSpawned, 0) << "the one-off waits for a fresh enemy";
+    EXPECT_EQ(lookout->m_enemies[0], nullptr);
+    // They are replaced: the lookout's within a few frames, the barracks' as the countdown runs out, up to the
+    // total.
+    EXPECT_TRUE(FramesUntil(10, [&] { return lookout->m_enemies[0] != nullptr; }));
     ASSERT_TRUE(FramesUntil(300, [&] { return barracks->m_numSpawned == 4; }));
     EXPECT_EQ(barracks->m_numAlive, 4 - spawned);
 }
