@@ -374,6 +374,24 @@ TEST_F(SpawnerNodes, ASpawnVelocityTurnsWithTheSpawnerAndStartsTheEnemyATenthAlo
     EXPECT_NEAR(pool[0]->fTransform->fPosition[0], 50.0f, 0.01f);
 }
 
+TEST_F(SpawnerNodes, ASpawnerOnTheMidBossGivesItsEnemiesTheBossesFacing)
+{
+    std::vector<CTestAIEnemy*> pool = PoolOf(ENEMYTYPE_HENCHMAN, 1);
+    CTestAIEnemy* boss = Enemy(0.0f, 500.0f);
+    boss->fEntityClass->Release();
+    boss->fEntityClass = NewClass<CECMidgameBoss>();
+    boss->fTransform->fOrientation[1] = 0.70710677f;
+    boss->fTransform->fOrientation[3] = 0.70710677f;
+    auto* spawner = Generic(GenericClass(1, 0.0f));
+    spawner->fAttachedTo = boss;
+    spawner->Update();
+    ASSERT_EQ(spawner->m_numAlive, 1);
+    EXPECT_EQ(pool[0]->fTransform->fOrientation[1], 0.70710677f) << "the boss's, not the spawner's";
+    EXPECT_EQ(pool[0]->fTransform->fOrientation[3], 0.70710677f);
+    EXPECT_EQ(spawner->fTransform->fOrientation[1], 0.0f);
+    spawner->fAttachedTo = nullptr;
+}
+
 TEST_F(SpawnerNodes, TheRecordReadsBackWhatWasWrittenAndItsSlotCountStaysWithinTheArray)
 {
     std::vector<CTestAIEnemy*> pool = PoolOf(ENEMYTYPE_HENCHMAN, 3);
