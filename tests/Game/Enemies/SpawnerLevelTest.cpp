@@ -19,6 +19,7 @@
 #include "Enemies/COneOffSpawner.h"
 #include "Enemies/SpawnerQueries.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Player/SDamage.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Game/DemoLevelEnv.h"
 #include "GameSchema/fEntityClasses.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Effects/CPortalEffect.h"
 #include "Enemies/CFloorBugSpawner.h"
 #include "Enemies/CGenericSpawner.h"
 #include "Enemies/COneOffSpawner.h"
@@ -21,6 +22,7 @@
 #include "Props/CAvoidanceSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -352,6 +354,29 @@ TEST_F(SpawnerNodes, AnEnemyAppearsOnTheGroundBelowTheSpawner)
     EXPECT_FLOAT_EQ(pool[0]->m_lastValidPosition[1], 0.0f);
     bcSimulationRemoveBody(simulation, ground);
     bcBodyDelete(ground, 0);
+}
+
+TEST_F(SpawnerNodes, AnEnemyAppearsAtThePortalsFarEnd)
+{
+    std::vector<CTestAIEnemy*> pool = PoolOf(ENEMYTYPE_HENCHMAN, 1);
+    // A portal of no depth at (700, 20, -300): its tunnel's far end is its mouth.
+    auto* portal = new ("File", 0, BALLOC_GAME) CPortalEffect;
+    spawners.push_back(portal);
+    std::memcpy(portal->m_portalMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    portal->m_portalMatrix[3][0] = 700.0f;
+    portal->m_portalMatrix[3][1] = 20.0f;
+    portal->m_portalMatrix[3][2] = -300.0f;
+    portal->m_size = 0.0f;
+    auto* ec = GenericClass(1, 0.0f);
+    auto* spawner = Generic(ec, 40.0f, 60.0f);
+    ec->fPortal.node = portal;
+    spawner->Update();
+    ASSERT_EQ(spawner->m_numAlive, 1);
+    const float* at = pool[0]->fTransform->fPosition;
+    EXPECT_NEAR(at[0], 700.0f, 0.01f);
+    EXPECT_NEAR(at[1], 20.0f, 0.01f);
+    EXPECT_NEAR(at[2], -300.0f, 0.01f);
+    EXPECT_FLOAT_EQ(pool[0]->m_lastValidPosition[0], 40.0f) << "the spawner's, taken before the move";
 }
 
 TEST_F(SpawnerNodes, ASpawnVelocityTurnsWithTheSpawnerAndStartsTheEnemyATenthAlongIt)
