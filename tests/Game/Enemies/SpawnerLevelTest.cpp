@@ -22,6 +22,7 @@
 #include "Framework/Player/SDamage.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Enemies/EnemyTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CAvoidanceSpline.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -33,18 +34,11 @@
 
 namespace {
 
-// The level's enemy: the state bases, of the type of its master class; it never chases or attacks.
-class CSpawnerLevelEnemy : public CAIBase {
+// The level's enemy: the test enemy of the state bases, of the type of its master class; it never chases or
+// attacks.
+class CSpawnerLevelEnemy : public CTestAIEnemy {
 public:
-    CSpawnerLevelEnemy()
-    {
-        m_pPatrolState = new ("File", 0, BALLOC_GAME) CAIPatrolState(this);
-        m_pChaseState = new ("File", 0, BALLOC_GAME) CAIChaseState(this);
-        m_pAttackState = new ("File", 0, BALLOC_GAME) CAIAttackState(this);
-        m_pDeathState = new ("File", 0, BALLOC_GAME) CAIState(this);
-        m_pHurtState = new ("File", 0, BALLOC_GAME) CAIHurtState(this);
-        m_pMenaceState = new ("File", 0, BALLOC_GAME) CAIMenaceState(this);
-    }
+    CSpawnerLevelEnemy() { finishAttack = finishHurt = 1; }
     void PostLoadFixup(CFMode_World* world, int pass) override
     {
         if (pass == 0 && fEntityClass)
@@ -53,12 +47,6 @@ public:
                                                                                 : ENEMYTYPE_FLOORBUG;
         CAIBase::PostLoadFixup(world, pass);
     }
-    int EnterChaseCondition() override { return 0; }
-    int ExitChaseCondition() override { return 0; }
-    int AttackCondition() override { return 0; }
-    int FinishAttackCondition() override { return 1; }
-    int FinishHurtCondition() override { return 1; }
-    void CopyAttributesFromSpawner(CFWorldNode*) override {}
 };
 
 CFWorldNode* MakeSpawnerLevelEnemy() { return new ("File", 0, BALLOC_GAME) CSpawnerLevelEnemy; }
@@ -107,16 +95,7 @@ struct SpawnerLevel : DemoLevelEnv {
             Frame();
         return condition();
     }
-    void PlaceHero(float x, float z)
-    {
-        const float at[4] = {x, 0.0f, z, 1.0f};
-        for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
-            t->SetPosition(x, 0.0f, z);
-        if (_TBBody* body = hero->fGetBody()) {
-            bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
-            bmVectorZero(body->velocity);
-        }
-    }
+    void PlaceHero(float x, float z) { PlaceStanding(hero, x, z); }
     // The enemy dies and its pool takes it back, as a death state's end does.
     void Dies(CAIBase* enemy)
     {
