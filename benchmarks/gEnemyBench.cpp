@@ -20,6 +20,7 @@
 #include "Framework/Util/UtilQueries.h"
 #include "Props/CAvoidanceSpline.h"
 #include "feCore/CFTransform.h"
+#include "gBenchEnemy.h"
 #include "gBenchLevel.h"
 
 namespace {
@@ -29,16 +30,6 @@ constexpr int kPerPool = 10;
 constexpr int kSteered = 60;
 constexpr int kKnots = 64;
 constexpr int kLines = 64;
-
-class CBenchEnemy : public CAIBase {
-public:
-    int EnterChaseCondition() override { return 0; }
-    int ExitChaseCondition() override { return 0; }
-    int AttackCondition() override { return 0; }
-    int FinishAttackCondition() override { return 0; }
-    int FinishHurtCondition() override { return 0; }
-    void CopyAttributesFromSpawner(CFWorldNode*) override {}
-};
 
 struct BenchEnemies : BenchLevel {
     CEnemyManager* manager = nullptr;

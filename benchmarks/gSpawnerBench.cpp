@@ -11,6 +11,7 @@
 #include "Enemies/CGenericSpawner.h"
 #include "GameSchema/fEntityClasses.h"
 #include "feCore/CFTransform.h"
+#include "gBenchEnemy.h"
 #include "gBenchLevel.h"
 
 namespace {
@@ -18,20 +19,10 @@ namespace {
 constexpr int kSpawners = 32;
 constexpr int kSlotsEach = 5;
 
-class CSpawnBenchEnemy : public CAIBase {
-public:
-    int EnterChaseCondition() override { return 0; }
-    int ExitChaseCondition() override { return 0; }
-    int AttackCondition() override { return 0; }
-    int FinishAttackCondition() override { return 0; }
-    int FinishHurtCondition() override { return 0; }
-    void CopyAttributesFromSpawner(CFWorldNode*) override {}
-};
-
 struct BenchSpawners : BenchLevel {
     CECHenchmanSpawner* settings = nullptr;
     std::vector<CGenericSpawner*> spawners;
-    std::vector<CSpawnBenchEnemy*> enemies;
+    std::vector<CBenchEnemy*> enemies;
 
     BenchSpawners()
     {
@@ -53,7 +44,7 @@ struct BenchSpawners : BenchLevel {
             spawner->PostLoadFixup(world, 0);
             spawner->PostLoadFixup(world, 1);
             for (int i = 0; i < kSlotsEach; i++) {
-                auto* enemy = new ("File", 0, BALLOC_GAME) CSpawnBenchEnemy;
+                auto* enemy = new ("File", 0, BALLOC_GAME) CBenchEnemy;
                 enemy->InitNode();
                 enemy->m_poolState = ENEMYPOOL_ACTIVE;
                 enemy->AddToSpawner(spawner, i);
@@ -64,7 +55,7 @@ struct BenchSpawners : BenchLevel {
     }
     ~BenchSpawners()
     {
-        for (CSpawnBenchEnemy* enemy : enemies)
+        for (CBenchEnemy* enemy : enemies)
             delete enemy;
         for (CGenericSpawner* spawner : spawners) {
             spawner->fKind = FSIMOBJKIND_UNSET;

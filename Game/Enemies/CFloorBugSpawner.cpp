@@ -1,8 +1,8 @@
 #include "Enemies/CFloorBugSpawner.h"
 
 #include "Enemies/CAIBase.h"
+#include "Enemies/SpawnerPlacement.h"
 #include "Framework/Main/GameNodeFactories.h"
-#include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFTransform.h"
 
@@ -24,8 +24,7 @@ void CFloorBugSpawner::Update()
 void CFloorBugSpawner::DestroyObject()
 {
     if (fTransform)
-        m_soundUser.PlaySoundPositional(bkStringCRC("s_scrut_spawner_destroy.wav", 0), fTransform->fPosition, 50.0f,
-                                        5000.0f, 255, 0xC0000000);
+        PlaySpawnerSound(m_soundUser, "s_scrut_spawner_destroy.wav", fTransform->fPosition);
     CGenericSpawner::DestroyObject();
 }
 

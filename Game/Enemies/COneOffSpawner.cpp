@@ -112,4 +112,6 @@ void COneOffSpawner::Kill()
 
 void COneOffSpawner::LoadNode(char**) { Kill(); }
 
+int COneOffSpawner::SaveNode(char**) { return 1; }
+
 CFWorldNode* NodeFactory_COneOffSpawner() { return new ("File", 0, BALLOC_GAME) COneOffSpawner; }

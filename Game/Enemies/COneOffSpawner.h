@@ -25,6 +25,8 @@ public:
     void Update() override;
     // Takes the enemy in play away: the spawner waits to spawn a fresh one.
     void LoadNode(char** cursor) override;
+    // Writes nothing, but keeps a record (1), so that a load reaches LoadNode and restores the flags.
+    int SaveNode(char** cursor) override;
 
     // The base spawn, then the enemy placed at the spawner (see the source); the enemy or null.
     CAIBase* SpawnEnemy(EEnemyType type, CFWorldNode* node) override;

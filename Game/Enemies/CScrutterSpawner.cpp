@@ -8,7 +8,6 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CWorldNodeSpline.h"
-#include "bKernel/bString.h"
 #include "bMaths/bMathsQuat.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFTransform.h"
@@ -33,8 +32,7 @@ void CScrutterSpawner::PostLoadFixup(CFMode_World* world, int pass)
 void CScrutterSpawner::DestroyObject()
 {
     if (fTransform) {
-        m_soundUser.PlaySoundPositional(bkStringCRC("s_scrut_spawner_destroy.wav", 0), fTransform->fPosition, 50.0f,
-                                        5000.0f, 255, 0xC0000000);
+        PlaySpawnerSound(m_soundUser, "s_scrut_spawner_destroy.wav", fTransform->fPosition);
         CMode_Game* game = CMode_Game::Get();
         if (game && game->m_pEffectManager)
             game->m_pEffectManager->StartEffect("FX_ExplosionTest", fTransform->fPosition, bIdentityQuaternion,

@@ -21,10 +21,10 @@ constexpr int kProbeFlags = 0x103;   // time and point of the nearest body's hit
 constexpr int kProbeHits = 5;
 constexpr int kProbeExclusion = 0x04340000;
 constexpr uint32_t kSpawnedBodyFlags = 0x2 | 0x100;   // out of the collision space; no gravity
-constexpr int kTeleportVolume = 255;
-constexpr unsigned int kTeleportPlayFlags = 0xC0000000;
-constexpr float kTeleportNear = 50.0f;
-constexpr float kTeleportFar = 5000.0f;
+constexpr int kSoundVolume = 255;
+constexpr unsigned int kSoundPlayFlags = 0xC0000000;
+constexpr float kSoundNear = 50.0f;
+constexpr float kSoundFar = 5000.0f;
 
 }   // namespace
 
@@ -58,8 +58,12 @@ void StartSpawnEffect(uint32_t effectCrc, const float* at, const float* orientat
     if (game && game->m_pEffectManager)
         game->m_pEffectManager->StartEffect(effectCrc, at, orientation, nullptr, sector);
     if (enemy->fTransform)
-        enemy->m_soundUser.PlaySoundPositional(bkStringCRC("s_ge_teleport.wav", 0), enemy->fTransform->fPosition,
-                                               kTeleportNear, kTeleportFar, kTeleportVolume, kTeleportPlayFlags);
+        PlaySpawnerSound(enemy->m_soundUser, "s_ge_teleport.wav", enemy->fTransform->fPosition);
+}
+
+void PlaySpawnerSound(CSoundUser& user, const char* name, float* at)
+{
+    user.PlaySoundPositional(bkStringCRC(name, 0), at, kSoundNear, kSoundFar, kSoundVolume, kSoundPlayFlags);
 }
 
 void ShowSpawnedEnemy(CAIBase* enemy) { enemy->fFlags |= FWORLDNODE_ENABLED | FWORLDNODE_SHOWN; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CAIBase;
+class CSoundUser;
 class CFWorldNode;
 class CFWorldSector;
 class CSpawnerBase;
@@ -18,6 +19,8 @@ void SpawnerGroundPoint(_TBSimulation* simulation, const float* spawnerPosition,
 // sector and plays the teleport sound at the enemy; nothing for a CRC of 0.
 void StartSpawnEffect(uint32_t effectCrc, const float* at, const float* orientation, CFWorldSector* sector,
                       CAIBase* enemy);
+// Plays the sound of the name at the point, as the spawners play theirs (full volume, heard from 50 to 5000).
+void PlaySpawnerSound(CSoundUser& user, const char* name, float* at);
 // The enemy's flags set shown and enabled.
 void ShowSpawnedEnemy(CAIBase* enemy);
 // Clears the flags that kept the body out of the collision space and off gravity.

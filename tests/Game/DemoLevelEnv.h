@@ -14,11 +14,15 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "bKernel/bBkgLoad.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsScalar.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFSystem.h"
+#include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
 
@@ -115,6 +119,19 @@ struct DemoLevelEnv : DemoDiscEnv {
     static Node* Get(const CFMode_World* world, const char* name)
     {
         return dynamic_cast<Node*>(const_cast<CFMode_World*>(world)->FindNode(name, nullptr, 1));
+    }
+
+    // The character put down standing at the point, still, as a warp puts it.
+    static void PlaceStanding(CFWorldNodeSimulationObject* character, float x, float z, float y = 0.0f)
+    {
+        const float at[4] = {x, y, z, 1.0f};
+        for (CFTransform* t : {character->fTransform, character->fNextTransform})
+            if (t)
+                t->SetPosition(x, y, z);
+        if (_TBBody* body = character->fGetBody()) {
+            bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
+            bmVectorZero(body->velocity);
+        }
     }
 
     // Plays the pad file of the test data folder (its frame 0 the next frame: the file's frames count from

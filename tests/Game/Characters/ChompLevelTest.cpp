@@ -105,17 +105,7 @@ struct ChompLevel : DemoLevelEnv {
         }
     }
     // The hero put down standing at the point, as a warp puts him.
-    void PlaceHero(float x, float z, float y = 0.0f)
-    {
-        const float at[4] = {x, y, z, 1.0f};
-        for (CFTransform* t : {gulpo->fTransform, gulpo->fNextTransform})
-            if (t)
-                t->SetPosition(x, y, z);
-        if (_TBBody* body = gulpo->fGetBody()) {
-            bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
-            bmVectorZero(body->velocity);
-        }
-    }
+    void PlaceHero(float x, float z, float y = 0.0f) { PlaceStanding(gulpo, x, z, y); }
 
     bool Hidden() const { return gulpo->fActorResource->fActorFlags & kHiddenActor; }
     // A hit of one from a point 100 east of him.

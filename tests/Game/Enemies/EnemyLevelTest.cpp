@@ -176,16 +176,7 @@ struct EnemyLevel : DemoLevelEnv {
         }
     }
     // The hero put down standing at the point, as a warp puts him.
-    void PlaceHero(float x, float z)
-    {
-        const float at[4] = {x, 0.0f, z, 1.0f};
-        for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
-            t->SetPosition(x, 0.0f, z);
-        if (_TBBody* body = hero->fGetBody()) {
-            bcBodySetPosition(body, at, BBODYPOSREF_ROTATION, 1, 1);
-            bmVectorZero(body->velocity);
-        }
-    }
+    void PlaceHero(float x, float z) { PlaceStanding(hero, x, z); }
     // One frame drawn through the level's camera, checked against the stored picture under enemies/; the
     // frame stays in the EFB (the flip comes first) for checks by hand.
     void Shoot(const char* stored)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Effects/CPortalEffect.h"
 #include "Enemies/CFloorBugSpawner.h"
 #include "Enemies/CGenericSpawner.h"
 #include "Enemies/COneOffSpawner.h"
@@ -21,6 +22,7 @@
 #include "Props/CAvoidanceSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -354,6 +356,29 @@ TEST_F(SpawnerNodes, AnEnemyAppearsOnTheGroundBelowTheSpawner)
     bcBodyDelete(ground, 0);
 }
 
+TEST_F(SpawnerNodes, AnEnemyAppearsAtThePortalsFarEnd)
+{
+    std::vector<CTestAIEnemy*> pool = PoolOf(ENEMYTYPE_HENCHMAN, 1);
+    // A portal of no depth at (700, 20, -300): its tunnel's far end is its mouth.
+    auto* portal = new ("File", 0, BALLOC_GAME) CPortalEffect;
+    spawners.push_back(portal);
+    std::memcpy(portal->m_portalMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    portal->m_portalMatrix[3][0] = 700.0f;
+    portal->m_portalMatrix[3][1] = 20.0f;
+    portal->m_portalMatrix[3][2] = -300.0f;
+    portal->m_size = 0.0f;
+    auto* ec = GenericClass(1, 0.0f);
+    auto* spawner = Generic(ec, 40.0f, 60.0f);
+    ec->fPortal.node = portal;
+    spawner->Update();
+    ASSERT_EQ(spawner->m_numAlive, 1);
+    const float* at = pool[0]->fTransform->fPosition;
+    EXPECT_NEAR(at[0], 700.0f, 0.01f);
+    EXPECT_NEAR(at[1], 20.0f, 0.01f);
+    EXPECT_NEAR(at[2], -300.0f, 0.01f);
+    EXPECT_FLOAT_EQ(pool[0]->m_lastValidPosition[0], 40.0f) << "the spawner's, taken before the move";
+}
+
 TEST_F(SpawnerNodes, ASpawnVelocityTurnsWithTheSpawnerAndStartsTheEnemyATenthAlongIt)
 {
     std::vector<CTestAIEnemy*> pool = PoolOf(ENEMYTYPE_HENCHMAN, 1);
@@ -372,6 +397,24 @@ TEST_F(SpawnerNodes, ASpawnVelocityTurnsWithTheSpawnerAndStartsTheEnemyATenthAlo
     EXPECT_NEAR(v[0], -500.0f, 0.01f);
     EXPECT_NEAR(v[2], 0.0f, 0.01f);
     EXPECT_NEAR(pool[0]->fTransform->fPosition[0], 50.0f, 0.01f);
+}
+
+TEST_F(SpawnerNodes, ASpawnerOnTheMidBossGivesItsEnemiesTheBossesFacing)
+{
+    std::vector<CTestAIEnemy*> pool = PoolOf(ENEMYTYPE_HENCHMAN, 1);
+    CTestAIEnemy* boss = Enemy(0.0f, 500.0f);
+    boss->fEntityClass->Release();
+    boss->fEntityClass = NewClass<CECMidgameBoss>();
+    boss->fTransform->fOrientation[1] = 0.70710677f;
+    boss->fTransform->fOrientation[3] = 0.70710677f;
+    auto* spawner = Generic(GenericClass(1, 0.0f));
+    spawner->fAttachedTo = boss;
+    spawner->Update();
+    ASSERT_EQ(spawner->m_numAlive, 1);
+    EXPECT_EQ(pool[0]->fTransform->fOrientation[1], 0.70710677f) << "the boss's, not the spawner's";
+    EXPECT_EQ(pool[0]->fTransform->fOrientation[3], 0.70710677f);
+    EXPECT_EQ(spawner->fTransform->fOrientation[1], 0.0f);
+    spawner->fAttachedTo = nullptr;
 }
 
 TEST_F(SpawnerNodes, TheRecordReadsBackWhatWasWrittenAndItsSlotCountStaysWithinTheArray)
