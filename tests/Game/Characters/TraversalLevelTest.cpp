@@ -1,7 +1,7 @@
 // The hero on the wall level's traversal props, as the world writer placed
 // them: the bars and the fireman's pole with their capsules, the climbable
-// walls (one with a ledge at its top, one without), and the bounce pads
-// with and without a journey. Each is handed to the hero the way his
+// walls (one with a ledge at its top, one without), the bounce pads with
+// and without a journey, and the spikes that hurt him. Each is handed to the hero the way his
 // collisions hand it over, and his states then run frame by frame with the
 // level's simulation stepped.
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include "Characters/GulpoStatesClimb.h"
 #include "Characters/GulpoStatesPoles.h"
 #include "Game/Characters/WallLevel.h"
+#include "Framework/Player/SDamage.h"
+#include "Props/CPropAnimatingSpikes.h"
 #include "Props/CPropBDoing.h"
 #include "Props/CPropPole.h"
 #include "Props/CWorldNodeSpline.h"
@@ -206,6 +208,34 @@ TEST_F(Traversal, APadThrowsTheHeroAlongItsJourneyAndOneWithoutNeverLaunches)
     }
     EXPECT_GT(highest, 300.0f) << "the arch rises 375 at its middle";
     EXPECT_NE(Current(), journey) << "the journey ends";
+}
+
+// The level's timed spikes hurt the hero (cause 18, its amount) when out or
+// moving, never when in, and only once while he blinks after the hit.
+TEST_F(Traversal, SpikesHurtTheHeroOnceUnlessRetracted)
+{
+    auto* spikes = Get<CPropAnimatingSpikes>(level, "TimedSpikes");
+    ASSERT_NE(spikes, nullptr);
+    Put(0.0f, 0.0f, 640.0f);
+    _TBSimulationCollision hit = {};
+    bmVectorSet(hit.collision.point, 0.0f, 30.0f, 620.0f, 1.0f);
+    const struct {
+        int32_t state;
+        bool hurts;
+    } cases[] = {
+        {SPIKES_RETRACTED, false}, {SPIKES_EXTENDING, true}, {SPIKES_EXTENDED, true}, {SPIKES_RETRACTING, true}};
+    for (const auto& c : cases) {
+        game->m_player.Health(3);
+        const int full = game->m_player.Health();
+        const int health = c.hurts ? full - SDamage::GetDamage(DAMAGEDBY_SPIKES) : full;
+        gulpo->m_hurtTimer = 0.0f;
+        spikes->m_state = c.state;
+        EXPECT_EQ(spikes->CollidedWith(gulpo->fEntityClass->fId, gulpo, &hit, 1), 1);
+        EXPECT_EQ(game->m_player.Health(), health) << c.state;
+        spikes->CollidedWith(gulpo->fEntityClass->fId, gulpo, &hit, 1);
+        EXPECT_EQ(game->m_player.Health(), health) << "a second touch while blinking: " << c.state;
+        EXPECT_EQ(gulpo->m_hurtTimer, c.hurts ? 240.0f : 0.0f) << c.state;
+    }
 }
 
 }   // namespace
