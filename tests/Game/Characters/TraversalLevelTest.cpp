@@ -132,8 +132,9 @@ TEST_F(Traversal, TheHeroSlidesDownTheFiremansPoleAndDropsBelowTwoHundred)
 }
 
 // The climbable wall 100 wide (x 500 to 600) has its top at 1000, a box's
-// top: a ledge. The one at x 1500 to 1600 is climbable only to 400, a plain
-// wall above it: no ledge. The climb's upper rays run 75 above the hero.
+// top: a ledge. The one at x 1500 to 1600 is climbable only from 100 to
+// 400, plain below and above: no ledge at its top, and its bottom climbed
+// off. The climb's rays run 25 and 75 above the hero.
 TEST_F(Traversal, ClimbingUpEndsOnTheLedgeOrHangingWhereThereIsNone)
 {
     auto* breathe = static_cast<CGulpoStateClimbBreathe*>(gulpo->m_pStateClimbBreathe);
@@ -158,6 +159,13 @@ TEST_F(Traversal, ClimbingUpEndsOnTheLedgeOrHangingWhereThereIsNone)
     gulpo->m_pStateManager->Update();
     EXPECT_EQ(Current(), gulpo->m_pStateClimbShuffle) << "no ledge: still hanging on the wall";
     EXPECT_FLOAT_EQ(Placement()->fPosition[2], -51.0f) << "at the hold point of the last wall";
+
+    int32_t down = 1;
+    gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, true);
+    Put(1550.0f, 50.0f, -40.0f);   // the lower rays meet the plain band below 100
+    ASSERT_TRUE(gulpo->RequestState(gulpo->m_pStateClimbShuffle, &down));
+    gulpo->m_pStateManager->Update();
+    EXPECT_EQ(Current(), gulpo->m_pStateClimbDismount) << "off the bottom";
 }
 
 // Journey: from (2200, 20, 700) to (2600, 20, 700), 894.48 long: a flat
@@ -207,7 +215,7 @@ TEST_F(Traversal, APadThrowsTheHeroAlongItsJourneyAndOneWithoutNeverLaunches)
         highest = std::fmax(highest, Placement()->fPosition[1]);
     }
     EXPECT_GT(highest, 300.0f) << "the arch rises 375 at its middle";
-    EXPECT_NE(Current(), journey) << "the journey ends";
+    EXPECT_EQ(Current(), gulpo->m_pStateButtBounce) << "off the arch's end coming down: the butt bounce";
 }
 
 // The level's timed spikes hurt the hero (cause 18, its amount) when out or
