@@ -246,4 +246,42 @@ TEST_F(Traversal, SpikesHurtTheHeroOnceUnlessRetracted)
     }
 }
 
+// The level's own collisions hand the bar over: jumping up at 700 a second
+// from 300 below LongBar (its capsule 10 thick at 400), the hero's sphere
+// meets it and he hangs at his place along it.
+TEST_F(Traversal, JumpingIntoABarTheHeroTakesHoldWhereHeMeetsIt)
+{
+    auto* swing = static_cast<CGulpoStatePoleSwing*>(gulpo->m_pStatePoleSwing);
+    const struct {
+        float x, offset;
+    } cases[] = {{-1950.0f, 1.0f}, {-1850.0f, 1.5f}, {-1800.0f, 2.0f}, {-1750.0f, 2.5f}};
+    for (const auto& c : cases) {
+        gulpo->m_pStateManager->RequestStateChange(gulpo->m_pFallingState, false, false, nullptr, true);
+        Put(c.x, 300.0f, 600.0f);
+        const float up[4] = {0.0f, 700.0f, 0.0f, 1.0f};
+        bcBodySetVelocity(body, up, BBODYSPACE_WORLD);
+        for (int frame = 0; frame < 20 && Current() != swing; frame++)
+            Step();
+        ASSERT_EQ(Current(), swing) << c.x;
+        EXPECT_FLOAT_EQ(swing->m_grabOffset, c.offset) << c.x;
+    }
+}
+
+// A butt bounce down onto JourneyPad: the level's collision launches the
+// hero on its journey; onto NoJourneyPad nothing launches him.
+TEST_F(Traversal, AButtBounceOntoAPadLaunchesTheHeroOnlyWhereThereIsAJourney)
+{
+    for (const char* name : {"JourneyPad", "NoJourneyPad"}) {
+        auto* pad = Get<CPropBDoing>(level, name);
+        ASSERT_NE(pad, nullptr);
+        gulpo->m_pStateManager->RequestStateChange(gulpo->m_pStateButtBounce, false, false, nullptr, true);
+        Put(pad->fTransform->fPosition[0], 60.0f, 600.0f);
+        const float down[4] = {0.0f, -800.0f, 0.0f, 1.0f};
+        bcBodySetVelocity(body, down, BBODYSPACE_WORLD);
+        for (int frame = 0; frame < 20 && Current() != gulpo->m_pStateBDoingJump; frame++)
+            Step();
+        EXPECT_EQ(Current() == gulpo->m_pStateBDoingJump, pad->m_pJourneySpline != nullptr) << name;
+    }
+}
+
 }   // namespace
