@@ -284,4 +284,17 @@ TEST_F(Traversal, AButtBounceOntoAPadLaunchesTheHeroOnlyWhereThereIsAJourney)
     }
 }
 
+// Falling against FiremansPole high above its foot, the hero's own collision
+// with it puts him on the slide.
+TEST_F(Traversal, FallingAgainstTheFiremansPoleTheHeroTakesHoldAndSlides)
+{
+    gulpo->m_pStateManager->RequestStateChange(gulpo->m_pFallingState, false, false, nullptr, true);
+    Put(-455.0f, 500.0f, 600.0f);   // his sphere (40 round) overlapping the pole (10 round) by 5
+    const float across[4] = {-300.0f, 0.0f, 0.0f, 1.0f};
+    bcBodySetVelocity(body, across, BBODYSPACE_WORLD);
+    for (int frame = 0; frame < 10 && Current() != gulpo->m_pStatePoleSlide; frame++)
+        Step();
+    EXPECT_EQ(Current(), gulpo->m_pStatePoleSlide);
+}
+
 }   // namespace
