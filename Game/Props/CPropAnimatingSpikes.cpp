@@ -90,6 +90,11 @@ void CPropAnimatingSpikes::ActorResourceCallback(EFResourceClientReason reason, 
     if (reason != FRESOURCEREASON_LOADED || !spikes || spikes->m_setupDone)
         return;
     CFAnimatingActorResource* actor = SpikesActor(spikes->fActorResource);
+    // The actor can report itself loaded before its clips: the set-up waits
+    // for them (Update tries again), or it would find no segment to measure.
+    CFAnimationResource* clips = actor && actor->fInstance ? actor->GetAnimationResource() : nullptr;
+    if (clips && !clips->fIsLoaded())
+        return;
     if (actor && actor->fInstance) {
         spikes->m_extendLength = SegmentLength(actor, "extend");
         spikes->m_retractLength = SegmentLength(actor, "retract");
@@ -183,6 +188,10 @@ void CPropAnimatingSpikes::Update()
     CPropObjectBase::Update();
     CFAnimatingActorResource* actor = SpikesActor(fActorResource);
     if (!actor || !actor->fIsLoaded() || !actor->fInstance)
+        return;
+    if (!m_setupDone)
+        ActorResourceCallback(FRESOURCEREASON_LOADED, nullptr, nullptr, this);
+    if (!m_setupDone)
         return;
     const bool playing = actor->IsAnimPlaying();
     if (playing) {

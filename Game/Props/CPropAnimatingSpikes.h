@@ -35,7 +35,7 @@ public:
     CPropAnimatingSpikes();
     // The prop's fix-up; on the first pass the carrier offsets, the actor's callback and the initial position.
     void PostLoadFixup(CFMode_World* world, int pass) override;
-    // The prop's update, then the root motion and the state's step.
+    // The prop's update, the set-up if the actor's clips came after it, then the root motion and the state's step.
     void Update() override;
     // The prop's; on a carrier, the body placed from the carrier's body.
     void PostUpdate() override;
@@ -55,7 +55,8 @@ public:
     // Whether the spikes are fully out.
     bool AreSpikesExtended() const { return m_state == SPIKES_EXTENDED; }
 
-    // The set-up once the actor has loaded (reason 2): lengths, extent and the starting state.
+    // The set-up once the actor and its clips have loaded (reason 2): lengths, extent and the starting state;
+    // nothing while the clips are still to come.
     static void ActorResourceCallback(EFResourceClientReason reason, CFResourceClient* client,
                                       CFResourceClient* source, void* data);
     // Starts retracted with the clock where the start offset puts it, the body moved back by the extent.

@@ -1,7 +1,7 @@
 // The hero on the wall level's traversal props, as the world writer placed
 // them: the bars and the fireman's pole with their capsules, the climbable
-// walls (one with a ledge at its top, one without), and the bounce pads
-// with and without a journey. Each is handed to the hero the way his
+// walls (one with a ledge at its top, one without), the bounce pads with
+// and without a journey, and the spikes that hurt him. Each is handed to the hero the way his
 // collisions hand it over, and his states then run frame by frame with the
 // level's simulation stepped.
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include "Characters/GulpoStatesClimb.h"
 #include "Characters/GulpoStatesPoles.h"
 #include "Game/Characters/WallLevel.h"
+#include "Framework/Player/SDamage.h"
+#include "Props/CPropAnimatingSpikes.h"
 #include "Props/CPropBDoing.h"
 #include "Props/CPropPole.h"
 #include "Props/CWorldNodeSpline.h"
@@ -130,8 +132,9 @@ TEST_F(Traversal, TheHeroSlidesDownTheFiremansPoleAndDropsBelowTwoHundred)
 }
 
 // The climbable wall 100 wide (x 500 to 600) has its top at 1000, a box's
-// top: a ledge. The one at x 1500 to 1600 is climbable only to 400, a plain
-// wall above it: no ledge. The climb's upper rays run 75 above the hero.
+// top: a ledge. The one at x 1500 to 1600 is climbable only from 100 to
+// 400, plain below and above: no ledge at its top, and its bottom climbed
+// off. The climb's rays run 25 and 75 above the hero.
 TEST_F(Traversal, ClimbingUpEndsOnTheLedgeOrHangingWhereThereIsNone)
 {
     auto* breathe = static_cast<CGulpoStateClimbBreathe*>(gulpo->m_pStateClimbBreathe);
@@ -156,6 +159,13 @@ TEST_F(Traversal, ClimbingUpEndsOnTheLedgeOrHangingWhereThereIsNone)
     gulpo->m_pStateManager->Update();
     EXPECT_EQ(Current(), gulpo->m_pStateClimbShuffle) << "no ledge: still hanging on the wall";
     EXPECT_FLOAT_EQ(Placement()->fPosition[2], -51.0f) << "at the hold point of the last wall";
+
+    int32_t down = 1;
+    gulpo->m_pStateManager->RequestStateChange(gulpo->m_pBreatheState, false, false, nullptr, true);
+    Put(1550.0f, 50.0f, -40.0f);   // the lower rays meet the plain band below 100
+    ASSERT_TRUE(gulpo->RequestState(gulpo->m_pStateClimbShuffle, &down));
+    gulpo->m_pStateManager->Update();
+    EXPECT_EQ(Current(), gulpo->m_pStateClimbDismount) << "off the bottom";
 }
 
 // Journey: from (2200, 20, 700) to (2600, 20, 700), 894.48 long: a flat
@@ -205,7 +215,86 @@ TEST_F(Traversal, APadThrowsTheHeroAlongItsJourneyAndOneWithoutNeverLaunches)
         highest = std::fmax(highest, Placement()->fPosition[1]);
     }
     EXPECT_GT(highest, 300.0f) << "the arch rises 375 at its middle";
-    EXPECT_NE(Current(), journey) << "the journey ends";
+    EXPECT_EQ(Current(), gulpo->m_pStateButtBounce) << "off the arch's end coming down: the butt bounce";
+}
+
+// The level's timed spikes hurt the hero (cause 18, its amount) when out or
+// moving, never when in, and only once while he blinks after the hit.
+TEST_F(Traversal, SpikesHurtTheHeroOnceUnlessRetracted)
+{
+    auto* spikes = Get<CPropAnimatingSpikes>(level, "TimedSpikes");
+    ASSERT_NE(spikes, nullptr);
+    Put(0.0f, 0.0f, 640.0f);
+    _TBSimulationCollision hit = {};
+    bmVectorSet(hit.collision.point, 0.0f, 30.0f, 620.0f, 1.0f);
+    const struct {
+        int32_t state;
+        bool hurts;
+    } cases[] = {
+        {SPIKES_RETRACTED, false}, {SPIKES_EXTENDING, true}, {SPIKES_EXTENDED, true}, {SPIKES_RETRACTING, true}};
+    for (const auto& c : cases) {
+        game->m_player.Health(3);
+        const int full = game->m_player.Health();
+        const int health = c.hurts ? full - SDamage::GetDamage(DAMAGEDBY_SPIKES) : full;
+        gulpo->m_hurtTimer = 0.0f;
+        spikes->m_state = c.state;
+        EXPECT_EQ(spikes->CollidedWith(gulpo->fEntityClass->fId, gulpo, &hit, 1), 1);
+        EXPECT_EQ(game->m_player.Health(), health) << c.state;
+        spikes->CollidedWith(gulpo->fEntityClass->fId, gulpo, &hit, 1);
+        EXPECT_EQ(game->m_player.Health(), health) << "a second touch while blinking: " << c.state;
+        EXPECT_EQ(gulpo->m_hurtTimer, c.hurts ? 240.0f : 0.0f) << c.state;
+    }
+}
+
+// The level's own collisions hand the bar over: jumping up at 700 a second
+// from 300 below LongBar (its capsule 10 thick at 400), the hero's sphere
+// meets it and he hangs at his place along it.
+TEST_F(Traversal, JumpingIntoABarTheHeroTakesHoldWhereHeMeetsIt)
+{
+    auto* swing = static_cast<CGulpoStatePoleSwing*>(gulpo->m_pStatePoleSwing);
+    const struct {
+        float x, offset;
+    } cases[] = {{-1950.0f, 1.0f}, {-1850.0f, 1.5f}, {-1800.0f, 2.0f}, {-1750.0f, 2.5f}};
+    for (const auto& c : cases) {
+        gulpo->m_pStateManager->RequestStateChange(gulpo->m_pFallingState, false, false, nullptr, true);
+        Put(c.x, 300.0f, 600.0f);
+        const float up[4] = {0.0f, 700.0f, 0.0f, 1.0f};
+        bcBodySetVelocity(body, up, BBODYSPACE_WORLD);
+        for (int frame = 0; frame < 20 && Current() != swing; frame++)
+            Step();
+        ASSERT_EQ(Current(), swing) << c.x;
+        EXPECT_FLOAT_EQ(swing->m_grabOffset, c.offset) << c.x;
+    }
+}
+
+// A butt bounce down onto JourneyPad: the level's collision launches the
+// hero on its journey; onto NoJourneyPad nothing launches him.
+TEST_F(Traversal, AButtBounceOntoAPadLaunchesTheHeroOnlyWhereThereIsAJourney)
+{
+    for (const char* name : {"JourneyPad", "NoJourneyPad"}) {
+        auto* pad = Get<CPropBDoing>(level, name);
+        ASSERT_NE(pad, nullptr);
+        gulpo->m_pStateManager->RequestStateChange(gulpo->m_pStateButtBounce, false, false, nullptr, true);
+        Put(pad->fTransform->fPosition[0], 60.0f, 600.0f);
+        const float down[4] = {0.0f, -800.0f, 0.0f, 1.0f};
+        bcBodySetVelocity(body, down, BBODYSPACE_WORLD);
+        for (int frame = 0; frame < 20 && Current() != gulpo->m_pStateBDoingJump; frame++)
+            Step();
+        EXPECT_EQ(Current() == gulpo->m_pStateBDoingJump, pad->m_pJourneySpline != nullptr) << name;
+    }
+}
+
+// Falling against FiremansPole high above its foot, the hero's own collision
+// with it puts him on the slide.
+TEST_F(Traversal, FallingAgainstTheFiremansPoleTheHeroTakesHoldAndSlides)
+{
+    gulpo->m_pStateManager->RequestStateChange(gulpo->m_pFallingState, false, false, nullptr, true);
+    Put(-455.0f, 500.0f, 600.0f);   // his sphere (40 round) overlapping the pole (10 round) by 5
+    const float across[4] = {-300.0f, 0.0f, 0.0f, 1.0f};
+    bcBodySetVelocity(body, across, BBODYSPACE_WORLD);
+    for (int frame = 0; frame < 10 && Current() != gulpo->m_pStatePoleSlide; frame++)
+        Step();
+    EXPECT_EQ(Current(), gulpo->m_pStatePoleSlide);
 }
 
 }   // namespace

@@ -310,6 +310,12 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         {"sector World\n  packageblock 16\nend\n", "line 2: a package block is a power of two from 32 to 2048 bytes"},
         {"sector World\n  packageblock 96\nend\n", "line 2: a package block is a power of two"},
         {"sector World\n  packageblock 4096\nend\n", "line 2: a package block is a power of two"},
+        {"sector World\n  node spline S\n    knot 0 0 0\n    knot 0 0 -1\n"
+         "    segment linear 0 1 0 0 -1 1 0 1 fRollAngle=90\n  end\nend\n",
+         "line 5: a segment's values need a segment class"},
+        {"sector World\n  node spline S\n    knot 0 0 0\n    knot 0 0 -1\n    segment linear 0 1 0 0 -1 1 0 1\n"
+         "    segmentclass WallSplineSegment\n  end\nend\n",
+         "line 6: the segment class comes before the segments"},
     };
     for (const auto& c : cases) {
         WsWorldSource source;
@@ -317,6 +323,43 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         EXPECT_FALSE(wsReadWorldSource(c.source, wsGameSchema, &source, &error)) << c.source;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " -> " << error;
     }
+}
+
+// With a segment class the header names it as a private class with no
+// values, and each segment carries its own copy: the values given after its
+// speed, the class's defaults where none are.
+TEST(WorldScriptSource, EachSegmentOfASplineWithASegmentClassCarriesItsOwnValues)
+{
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource("sector World\n  node spline S\n    length 2\n    knot 0 0 0\n    knot 0 0 -1\n"
+                                  "    knot 1 0 -1\n    segmentclass WallSplineSegment\n"
+                                  "    segment linear 0 1 0 0 -1 1 0 1 fRollAngle=90\n"
+                                  "    segment linear 1 2 1 0 0 1 0 1\n  end\nend\n",
+                                  wsGameSchema, &source, &error))
+        << error;
+    WsSpline spline;
+    spline.length = 2.0f;
+    spline.knots = {WsKnot{{0.0f, 0.0f, 0.0f}, std::nullopt}, WsKnot{{0.0f, 0.0f, -1.0f}, std::nullopt},
+                    WsKnot{{1.0f, 0.0f, -1.0f}, std::nullopt}};
+    WsEntityClass header, rolled, plain;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "WallSplineSegment", 0, {}, &header, &error)) << error;
+    header.kind = 1;
+    spline.segmentClass = header;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "WallSplineSegment", 1, {{"fRollAngle", WsValue(90.0)}}, &rolled, &error))
+        << error;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "WallSplineSegment", 1, {}, &plain, &error)) << error;
+    ASSERT_NE(rolled.fields, plain.fields);
+    WsSegment first, second;
+    first.controlA[2] = -1.0f;
+    first.entityClass = WsElementClass{rolled.nodeClassCrc, rolled.signature, rolled.fields};
+    second.start = 1, second.end = 2;
+    second.controlA[0] = 1.0f;
+    second.entityClass = WsElementClass{plain.nodeClassCrc, plain.signature, plain.fields};
+    spline.segments = {first, second};
+    WsTokens expected;
+    wsSpline(&expected, spline);
+    EXPECT_EQ(source.world.sectors.at(0).nodes.at(0).data, expected);
 }
 
 TEST(WorldScriptSource, APackageBlockIsPerSectorAndZeroWhereNotGiven)
