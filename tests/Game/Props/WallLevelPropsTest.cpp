@@ -78,8 +78,9 @@ TEST_F(WallLevelProps, TimedSpikesRunTheirCycleFromTheStripsRootMotion)
             const float y = BodyY(spikes);
             lowest = std::fmin(lowest, y);
             highest = std::fmax(highest, y);
-            if (!std::isnan(span.bodyY))   // the root motion's blend leaves the top a little short of the place
+            if (!std::isnan(span.bodyY)) {   // the root motion's blend leaves the top a little short of the place
                 EXPECT_NEAR(y, span.bodyY, span.state == SPIKES_EXTENDED ? 0.5f : 1e-3f) << "frame " << frame;
+            }
         }
     }
     EXPECT_GE(lowest, -30.0f - 1e-3f) << "never below the retracted place";
