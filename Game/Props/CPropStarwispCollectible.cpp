@@ -2,6 +2,7 @@
 
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Props/CPropCharacter.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "GameSchema/fEntityClasses.h"
