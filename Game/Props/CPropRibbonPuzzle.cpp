@@ -44,7 +44,7 @@ void CPropRibbonPuzzle::Update()
 {
     if (m_firstUpdate) {
         m_firstUpdate = 0;
-        m_pGlowEffect = FindDiscGlow(this);
+        m_pGlowEffect = TakeDiscGlow(this);
     }
     CPropObjectBase::Update();
     CCounter* counter = Counter();

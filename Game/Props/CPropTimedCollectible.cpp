@@ -69,7 +69,7 @@ void CPropTimedCollectible::Update()
 {
     if (m_firstUpdate) {
         m_firstUpdate = 0;
-        m_pGlowEffect = FindDiscGlow(this);
+        m_pGlowEffect = TakeDiscGlow(this);
     }
     CPropObjectBase::Update();
     const CECTimedCollectible* ec = Class();

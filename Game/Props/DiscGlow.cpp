@@ -6,7 +6,9 @@
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSoundResource.h"
 #include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeProp.h"
+#include "frRuntime/CFWorldSector.h"
 
 namespace {
 
@@ -14,8 +16,7 @@ constexpr float kDiscLoopNear = 50.0f, kDiscLoopFar = 5000.0f;
 constexpr int kDiscLoopVolume = 255;
 constexpr unsigned kDiscLoopFlags = 0xC8000000u;
 
-}   // namespace
-
+// The node's first child when it is a glow effect, else null.
 CFWorldNodeEffect* FindDiscGlow(CFWorldNode* node)
 {
     CFWorldNode* child = node ? node->fFirstChild : nullptr;
@@ -24,10 +25,42 @@ CFWorldNodeEffect* FindDiscGlow(CFWorldNode* node)
     return dynamic_cast<CFWorldNodeEffect*>(child);
 }
 
+// Whether the class the glow draws with is a copy of its own, held by it alone.
+bool GlowOwnsItsClass(const CFWorldNodeEffect* glow)
+{
+    const CFEntityClass* drawn = glow ? glow->fCurrentClass : nullptr;
+    return drawn && drawn != glow->fEntityClass && !(drawn->fFlags & FENTITYCLASS_SHARED) && drawn->fRefCount == 1;
+}
+
+}   // namespace
+
+CFWorldNodeEffect* TakeDiscGlow(CFWorldNode* node)
+{
+    CFWorldNodeEffect* glow = FindDiscGlow(node);
+    CFEntityClass* drawn = glow && glow->fCurrentClass ? glow->fCurrentClass : glow ? glow->fEntityClass : nullptr;
+    if (!drawn || GlowOwnsItsClass(glow))
+        return glow;
+    CFEntityClass* copy = drawn->ReplicateEntityClass();
+    if (!copy)
+        return glow;
+    copy->CopyEntityClass(drawn);
+    // Clients of its own, as the copy may outlive the registration of the class it copied.
+    if (drawn->fFlags & FENTITYCLASS_CLIENTSREGISTERED) {
+        const CFMode_World* world = glow->fGetWorld();
+        const unsigned int global = world && world->fGlobalSector ? world->fGlobalSector->fPackageNameCRC : 0;
+        copy->RegisterResourceClients(glow->fGetWorld(), global, glow->fSector ? glow->fSector->fPackageNameCRC : 0);
+    }
+    if (glow->fCurrentClass)
+        glow->fCurrentClass->Release();
+    glow->fCurrentClass = copy;
+    return glow;
+}
+
 void SetDiscGlowSize(CFWorldNodeEffect* glow, float size)
 {
-    auto* glowClass = glow ? dynamic_cast<CECNewGlowEffect*>(glow->fEntityClass) : nullptr;
-    if (glowClass && glowClass->fRefCount == 1)
+    if (!GlowOwnsItsClass(glow))
+        return;
+    if (auto* glowClass = dynamic_cast<CECNewGlowEffect*>(glow->fCurrentClass))
         glowClass->fGlowSize = size;
 }
 

@@ -62,7 +62,7 @@ TEST_F(DemoDisc, TheGenericPackageLoadsFromTheMasterBesideTheSectorBlocks)
     ASSERT_NE(floor, nullptr);
     EXPECT_EQ(floor->triangleCount, 4u);
     EXPECT_EQ(floor->boundsMax[1], 2.0f);
-    // The hero's move sounds, ADPCM at 11,025 Hz; only the rev, spin, slide and climb loops loop.
+    // The hero's move sounds and others, ADPCM at 11,025 Hz; only the loops loop.
     const std::pair<const char*, bool> sounds[] = {
         {"s_ge_gulpo_rev_loop.wav", true},       {"s_ge_rev_rolling_loop.wav", true},
         {"s_ge_gulpo_revactivate.wav", false},   {"s_ge_gulpo_rev_cancel.wav", false},
@@ -71,7 +71,10 @@ TEST_F(DemoDisc, TheGenericPackageLoadsFromTheMasterBesideTheSectorBlocks)
         {"s_ge_stomp_attack_flip.wav", false},   {"s_ge_wall_jump.wav", false},
         {"s_ge_power_pellet_warning.wav", false}, {"s_ge_gulpo_spin_loop.wav", true},
         {"s_ge_pole_slide_loop.wav", true},      {"s_ge_climb_loop.wav", true},
-        {"s_ge_gulpo_bar_jump.wav", false},      {"s_ge_bdoing_bounce.wav", false}};
+        {"s_ge_gulpo_bar_jump.wav", false},      {"s_ge_bdoing_bounce.wav", false},
+        // The dot-chain machine's and the ride's, and the arcade token's.
+        {"s_ge_mun_chain_loop.wav", true},       {"s_ge_mun_fly_loop.wav", true},
+        {"s_ge_mun_chain_start.wav", false},     {"s_ge_starwisp_use.wav", false}};
     for (const auto& [name, loops] : sounds) {
         auto* sample = reinterpret_cast<_TBSample*>(
             bkFindResourceByCRC(BRESOURCETYPE_SAMPLE, bkStringCRC(name, 0), 0, BRESOURCEGROUP_ANY, 0));

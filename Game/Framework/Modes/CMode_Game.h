@@ -120,10 +120,11 @@ enum : int {
 enum : int {
     UNLOCK_LEVELS = 0,          // u32 x 2: one bit a level-table row, rows 0 to 31 in the first
     UNLOCK_CARDS = 8,           // u32 x 2: the 60 collector cards, cards 0 to 31 in the first
+    UNLOCK_ARCADES = 16,        // u32: the arcade mazes unlocked, one bit each
     UNLOCK_WORD20 = 20,         // u32
     UNLOCK_WORD24 = 24,         // u32
     UNLOCK_BYTES28 = 28,        // u8 x 5
-    UNLOCK_WORD36 = 36,         // u32
+    UNLOCK_TOKENS = 36,         // u32: the levels whose arcade token was taken
 };
 constexpr int UNLOCK_LEVELROWS = 48;
 constexpr int UNLOCK_CARDCOUNT = 60;

@@ -30,7 +30,7 @@ void CMode_Game::InitGameOptions()
     m_unlockables.SetU32(UNLOCK_WORD20, 1);
     m_unlockables.SetU32(UNLOCK_WORD24, 0);
     m_unlockables.Clear(UNLOCK_BYTES28, 5);
-    m_unlockables.SetU32(UNLOCK_WORD36, 0);
+    m_unlockables.SetU32(UNLOCK_TOKENS, 0);
     UpdateUnlockablesBackup();
 }
 

@@ -12,8 +12,8 @@ struct SplineFixtureKnot {
     float roll = 0.0f;   // of the segment that starts here, degrees
 };
 
-// A spline (of the kind) of straight segments through the knots, each of speed 1 with its length (and the
-// spline's lengths) set; not fixed up. The caller deletes it.
+// A spline of straight segments through the knots, each of speed 1 with its length (and the spline's
+// lengths) set; not fixed up. The caller deletes it. A kind of spline built on the game's may be asked for.
 template <class Spline = CWorldNodeSpline>
 Spline* LinearSplineThrough(const std::vector<SplineFixtureKnot>& knots)
 {

@@ -9,6 +9,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropRibbonPuzzle.h"
 #include "Props/CPropTimedCollectible.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 
 namespace {
 
@@ -46,6 +47,21 @@ struct TimedDiscs : PlatformTest {
         const float zero[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         SDamage damage = SDamage::Of(EDamagedBy(22), zero, zero);
         EXPECT_EQ(p->Damage(&damage), 0);
+    }
+    // A glow of the class as the prop's only child (the prop deletes it).
+    static CFWorldNodeEffect* GiveGlow(CPropObjectBase* prop, CECNewGlowEffect* glowClass)
+    {
+        auto* glow = new ("File", 0, BALLOC_GAME) CFWorldNodeEffect;
+        glowClass->AddRef();
+        glow->fEntityClass = glowClass;
+        glow->fParent = prop;
+        glow->fNextSibling = glow->fPrevSibling = glow;
+        prop->fFirstChild = glow;
+        return glow;
+    }
+    static float GlowSize(const CFWorldNodeEffect* glow)
+    {
+        return static_cast<const CECNewGlowEffect*>(glow->fCurrentClass)->fGlowSize;
     }
     CCounter* counter = nullptr;
 };
@@ -113,6 +129,40 @@ TEST_F(TimedDiscs, ARibbonPuzzleLightsAtItsCountAndIsStruckOnlyThen)
     Run(p, 1, 0.1f);
     EXPECT_EQ(p->m_state, RIBBONPUZZLE_ON);
     EXPECT_EQ(counter->m_value, 3);
+}
+
+TEST_F(TimedDiscs, ASpinningDiscSizesOnlyItsOwnGlow)
+{
+    // Two discs and a ribbon puzzle whose glows share one class, at a size of 2.
+    auto* shared = NewClass<CECNewGlowEffect>();
+    shared->fGlowSize = 2.0f;
+    CPropTimedCollectible* a = Disc(true, 5.0f);
+    CPropTimedCollectible* b = Disc(true, 5.0f);
+    CPropRibbonPuzzle* p = Puzzle(1);
+    CFWorldNodeEffect* glows[] = {GiveGlow(a, shared), GiveGlow(b, shared), GiveGlow(p, shared)};
+    Run(a, 1, 0.1f), Run(b, 1, 0.1f), Run(p, 1, 0.1f);
+    for (CFWorldNodeEffect* glow : glows) {
+        ASSERT_NE(glow->fCurrentClass, nullptr);
+        EXPECT_NE(glow->fCurrentClass, shared) << "each glow draws with a class of its own from the first update";
+        EXPECT_FLOAT_EQ(GlowSize(glow), 2.0f) << "copied from the shared one";
+    }
+    EXPECT_EQ(a->m_pGlowEffect, glows[0]);
+    // a spins: a third of a second spinning up by 2 pi a second is pi * 2/3 (its size written before each step).
+    Touch(a);
+    Run(a, 4, 0.1f);
+    EXPECT_NEAR(a->m_spinSpeed, float(2.0 * M_PI * 0.3), 1e-4f);
+    EXPECT_NEAR(GlowSize(glows[0]), float(2.0 * M_PI * 0.2 / (4.0 * M_PI) * 1.65), 1e-5f) << "0.165";
+    EXPECT_FLOAT_EQ(GlowSize(glows[1]), 2.0f);
+    EXPECT_FLOAT_EQ(shared->fGlowSize, 2.0f) << "the shared class is never written";
+    // The ribbon puzzle lights and is struck: its own glow takes the full size.
+    counter->m_value = 1;
+    Run(p, 1, 0.1f);
+    Ribbon(p);
+    Run(p, 1, 0.1f);
+    EXPECT_FLOAT_EQ(GlowSize(glows[2]), 1.65f);
+    EXPECT_FLOAT_EQ(GlowSize(glows[1]), 2.0f);
+    EXPECT_FLOAT_EQ(shared->fGlowSize, 2.0f);
+    shared->Release();
 }
 
 TEST_F(TimedDiscs, RecordsRoundTripAfterAnotherRecord)

@@ -67,7 +67,7 @@ TEST_F(RootMode, TheDefaultOptionsByte)
     };
     for (int i = 0; i < 36; ++i)
         EXPECT_EQ(game->m_unlockables.bytes[i], unlockables[i]) << "offset " << i;
-    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_WORD36), 0u);
+    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_TOKENS), 0u);
     EXPECT_EQ(game->m_unlockables.bytes[40], 0xEE);
     EXPECT_EQ(0, std::memcmp(game->m_unlockables.bytes, game->m_unlockablesBackup.bytes, UNLOCKABLES_SIZE));
     EXPECT_EQ(game->m_options.F32(GAMEOPTION_RUMBLESTRENGTH), 1.0f);
