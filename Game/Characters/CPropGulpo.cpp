@@ -6,7 +6,8 @@
 
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStates.h"
+#include "Characters/GulpoStatesMunChain.h"
 #include "Characters/GulpoStatesBDoing.h"
 #include "Characters/GulpoStatesClimb.h"
 #include "Characters/GulpoStatesPoles.h"
@@ -227,7 +228,7 @@ void CPropGulpo::CreateStates()
             new ("File", 0, BALLOC_GAME) CGulpoStatePoleJump,
             new ("File", 0, BALLOC_GAME) CGulpoStatePoleDrop,
             new ("File", 0, BALLOC_GAME) CGulpoStateBDoingJump,
-            new ("File", 0, BALLOC_GAME) CGulpoStateFollowMunChain,
+            new ("File", 0, BALLOC_GAME) CGulpoStateFollowMunChain(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateStaticRevRoll(this),
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbBreathe,
             new ("File", 0, BALLOC_GAME) CGulpoStateClimbShuffle(this),

@@ -1,7 +1,7 @@
 // The hero: the playable character the player steers through the levels
 // (entity class 204). On the playable-character base (movement records,
-// generic states, ledges) he adds his own states (his moves in GulpoStates.h,
-// the rest in GulpoStateStubs.h until each is built), his own frame around
+// generic states, ledges) he adds his own states (his moves in GulpoStates.h
+// and the files beside it), his own frame around
 // the base's (CPropGulpoUpdate.cpp), the choice of the next state from the pad (CheckActions,
 // CPropGulpoActions.cpp), his movement records and the wall-kick and
 // wall-climb probes (CPropGulpoWallTests.cpp), the power pills

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "Characters/CPropGulpo.h"
-#include "Characters/GulpoStateStubs.h"
 #include "Characters/GulpoStatesClimb.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"

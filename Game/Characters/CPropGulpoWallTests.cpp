@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "Characters/CPropGulpo.h"
-#include "Characters/GulpoStateStubs.h"
 #include "Characters/GulpoStatesClimb.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "bCollision/bSimulation/bBody.h"

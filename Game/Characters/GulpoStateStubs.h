@@ -1,14 +1,9 @@
-// The hero's own states that are not built yet: each keeps its name and the
-// fields the hero reads (left at zero), refuses every request to become
-// current and never finishes, so no pad input can leave the hero in one of
-// them. They are replaced one by one as the states are built.
+// The form of a hero state that is not built yet: it keeps its name,
+// refuses every request to become current and never finishes, so no pad
+// input can leave the hero in one. Every state of the hero is built now;
+// the runs that check no frame ends in a stand-in still look for it.
 #pragma once
-#include <cstdint>
-
-#include "Characters/GulpoStates.h"
 #include "Framework/States/CState.h"
-
-class CMunDotSpline;
 
 class CGulpoStateStub : public CState {
 public:
@@ -18,10 +13,4 @@ public:
     // Never finishes: 0.
     int Update(void*) override { return 0; }
     void LeaveState(void*) override {}
-};
-
-class CGulpoStateFollowMunChain : public CGulpoStateStub {
-public:
-    CGulpoStateFollowMunChain() : CGulpoStateStub("CGulpoStateFollowMunChain") {}
-    CMunDotSpline* m_pSpline = nullptr;
 };

@@ -16,7 +16,7 @@
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CMunDotSpline.h"
-#include "Props/CPropMunChainMachinePlaceholder.h"
+#include "Props/CPropMunChainMachine.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bDisplay/bVertexBuffer.h"
 #include "bKernel/bDebug.h"
@@ -497,8 +497,8 @@ void CMunDotManager::InformChainMachines(SMunDot* dot)
         return;
     bool told = false;
     sector->fWalkType(FWORLDNODETYPE_SIMULATIONOBJECT, [&](CFWorldNode* node) {
-        if (!told && NodeClassIs(node, FENTITYCLASSID_MUNCHAINMACHINE))
-            told = CPropMunChainMachine::FirstDotCollected(node, dot->id) != 0;
+        if (auto* machine = told ? nullptr : dynamic_cast<CPropMunChainMachine*>(node))
+            told = machine->FirstDotCollected(dot->id) != 0;
     });
 }
 

@@ -5,7 +5,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
-#include "Props/CPropMunChainMachinePlaceholder.h"
+#include "Props/CPropMunChainMachine.h"
 #include "bKernel/heap/bHeap.h"
 
 namespace {
@@ -65,7 +65,7 @@ void CMunDotSpline::PostLoadFixup(CFMode_World* world, int pass)
     }
     if (!m_pMachine)
         return;
-    if (m_pMachine->m_state == 1)
+    if (m_pMachine->m_state == MUNCHAIN_WAITING)
         Deactivate();
     FindChainDots();
 }

@@ -1,5 +1,5 @@
 // The hero in the ledge fixture: lives by difficulty and the new-game flag,
-// the 28 states of fix-up pass 0 by name and order, the records, the queries by state, kill, the stand-in states' refusals, the
+// the 28 states of fix-up pass 0 by name and order, the records, the queries by state, kill, the
 // pad's choice of the next state (inert without a face), the wall probes
 // (the height as found after every failure) and the checkpoint record.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStatesBDoing.h"
 #include "Characters/GulpoStatesClimb.h"
-#include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStatesMunChain.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"
@@ -100,8 +100,8 @@ TEST_F(Hero, TheQueriesAnswerByTheCurrentState)
     }
     auto* follow = static_cast<CGulpoStateFollowMunChain*>(gulpo->m_pStateFollowMunChain);
     auto* chain = reinterpret_cast<CMunDotSpline*>(&instanceStandIn);
-    follow->m_pSpline = chain;
     Force(follow);
+    follow->m_pSpline = chain;
     EXPECT_EQ(gulpo->IsFollowingMunChain(nullptr), 1);
     EXPECT_EQ(gulpo->IsFollowingMunChain(chain), 1);
     EXPECT_EQ(gulpo->IsFollowingMunChain(reinterpret_cast<CMunDotSpline*>(&face)), 0);
@@ -135,17 +135,6 @@ TEST_F(Hero, KillDoesNothingInACutsceneOrWhileDyingAndOtherwiseTakesAllHealth)
     gulpo->Kill();
     EXPECT_EQ(game->m_player.Health(), -1);
     EXPECT_EQ(Current(), gulpo->m_pStateDie);
-}
-
-TEST_F(Hero, AStandInStateRefusesEveryRequestAndTheCurrentStateStays)
-{
-    for (int i = 0; i < CPropGulpo::STATE_COUNT; i++) {
-        CState* state = *gulpo->StateSlot(i);
-        if (!dynamic_cast<CGulpoStateStub*>(state))
-            continue;
-        EXPECT_FALSE(gulpo->RequestState(state)) << i;
-        EXPECT_EQ(Current(), gulpo->m_pBreatheState) << i;
-    }
 }
 
 TEST_F(Hero, WithoutAFaceOrWithoutItsHeadTheHeroIsInert)

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "Characters/GulpoStateStubs.h"
 #include "Characters/PlayerStates.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CAIState.h"

@@ -5,7 +5,6 @@
 // enabled spectral creatures edible; the slow pill's two clocks.
 #include <gtest/gtest.h>
 
-#include "Characters/GulpoStateStubs.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"

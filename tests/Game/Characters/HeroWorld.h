@@ -6,7 +6,8 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Game/Characters/HeroReady.h"
-#include "Characters/GulpoStateStubs.h"
+#include "Characters/GulpoStates.h"
+#include "Characters/GulpoStatesMunChain.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"

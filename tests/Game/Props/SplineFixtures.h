@@ -13,10 +13,11 @@ struct SplineFixtureKnot {
 };
 
 // A spline of straight segments through the knots, each of speed 1 with its length (and the spline's
-// lengths) set; not fixed up. The caller deletes it.
-inline CWorldNodeSpline* LinearSplineThrough(const std::vector<SplineFixtureKnot>& knots)
+// lengths) set; not fixed up. The caller deletes it. A kind of spline built on the game's may be asked for.
+template <class Spline = CWorldNodeSpline>
+Spline* LinearSplineThrough(const std::vector<SplineFixtureKnot>& knots)
 {
-    auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
+    auto* spline = new ("File", 0, BALLOC_GAME) Spline;
     const int count = int(knots.size());
     spline->knots =
         static_cast<TFSplineKnot*>(bkHeapCalloc(unsigned(count * sizeof(TFSplineKnot)), 0, "File", 0, BALLOC_GAME));
