@@ -1,7 +1,10 @@
 // The demo disc's play level "levels\demo\puzzleroom", loaded over the static
 // world "S1" and played headless with the hero walked up its middle line by
 // a pad script: he runs over the switch (it sinks and rises 3 s later),
-// takes both keys (they fly into the lock when he comes within its reach,
+// takes the crystal, waits in the machine's reach while it spends the
+// crystal to lay its chain of 12 dots, eats the chain's first dot and rides
+// the chain to its end, takes both keys (they fly into the lock when he
+// comes within its reach,
 // the doors unlock, their keypads show it and the doors open), walks through
 // and over both discs (they spin and count the counter to 2) and onto the
 // bridge, which the counter's condition has raised level with the floor.
@@ -16,16 +19,21 @@
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Characters/CPropGulpo.h"
 #include "Props/CPropDoors.h"
 #include "Props/CPropKeyCollectible.h"
 #include "Props/CPropKeypad.h"
 #include "Props/CPropLock.h"
+#include "Props/CPropMunChainMachine.h"
+#include "Props/CMunDotSpline.h"
+#include "Props/CCollectible.h"
 #include "Props/CPropSwitch.h"
 #include "Props/CPropTimedCollectible.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
@@ -72,8 +80,11 @@ struct PuzzleRoom : DemoLevelEnv {
         discA = Get<CPropTimedCollectible>(level, "DiscA");
         discB = Get<CPropTimedCollectible>(level, "DiscB");
         tally = Get<CCounter>(level, "Tally");
+        crystal = Get<CCollectible>(level, "Crystal");
+        machine = Get<CPropMunChainMachine>(level, "Machine");
         bridge = level->FindNode("Bridge", nullptr, 1);
-        ASSERT_TRUE(button && keyA && keyB && lock && gate && padL && padR && discA && discB && tally && bridge);
+        ASSERT_TRUE(button && keyA && keyB && lock && gate && padL && padR && discA && discB && tally && bridge && crystal &&
+                    machine);
     }
     void TearDown() override
     {
@@ -132,6 +143,8 @@ struct PuzzleRoom : DemoLevelEnv {
     CPropTimedCollectible *discA = nullptr, *discB = nullptr;
     CCounter* tally = nullptr;
     CFWorldNode* bridge = nullptr;
+    CCollectible* crystal = nullptr;
+    CPropMunChainMachine* machine = nullptr;
 };
 
 TEST_F(PuzzleRoom, ThePropsWearTheirActorsWithTheClipsTheyPlay)
@@ -162,11 +175,27 @@ TEST_F(PuzzleRoom, ThePropsWearTheirActorsWithTheClipsTheyPlay)
 TEST_F(PuzzleRoom, TheHeroPlaysThroughThePuzzles)
 {
     const float rest = button->m_restPosition[1];
+    auto* gulpo = dynamic_cast<CPropGulpo*>(hero);
+    ASSERT_NE(gulpo, nullptr);
+    CMunDotSpline* chain = machine->Spline();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->m_dotCount, 12);
+    EXPECT_EQ(machine->m_state, MUNCHAIN_WAITING);
+    FirstFrame tookCrystal, laying, laid, riding, leftChain;
+    float leftAt[4] = {};
     FirstFrame pressed, rising, tookA, tookB, flying, used, unlocking, opening, open, counted, raised;
     float pressedHeight = 0.0f;
     PlayPadFile("puzzles/walk.pad");
-    for (int frame = 1; frame <= 560; frame++) {
+    for (int frame = 1; frame <= 820; frame++) {
         Frames(1);
+        tookCrystal.Note(crystal->m_collected, frame);
+        laying.Note(machine->m_state == MUNCHAIN_DISPENSING, frame);
+        laid.Note(machine->m_state == MUNCHAIN_COMPLETE, frame);
+        const bool onChain = gulpo->IsFollowingMunChain(nullptr);
+        riding.Note(onChain, frame);
+        if (riding.frame > 0 && !onChain && leftChain.frame < 0)
+            bmVectorCopy(leftAt, hero->fTransform->fPosition);
+        leftChain.Note(riding.frame > 0 && !onChain, frame);
         const bool isPressed = button->m_state == SWITCH_PRESSED;
         if (isPressed && pressed.frame < 0)
             pressedHeight = button->GetMainBody()->position[1];
@@ -191,7 +220,13 @@ TEST_F(PuzzleRoom, TheHeroPlaysThroughThePuzzles)
             ExpectFloor(232, 170);
             ExpectFloor(232, 108);
         }
-        if (frame == 340) {
+        if (frame == 300) {
+            // On the chain, east of the room's middle.
+            Shoot("chain.png");
+            ExpectPixelByHand(256, 60, 0, 0, 0);
+            ExpectFloor(150, 200);
+        }
+        if (frame == 620) {
             // Risen again, the switch's button shows; the hero walks between the opening leaves.
             Shoot("doors.png");
             ExpectButton();
@@ -207,8 +242,22 @@ TEST_F(PuzzleRoom, TheHeroPlaysThroughThePuzzles)
     EXPECT_EQ(button->m_state, SWITCH_UP);
     EXPECT_NEAR(button->GetMainBody()->position[1], rest, 1e-3f);
 
+    // The crystal: taken in the machine's reach, it switches the machine on, which lets all 12 dots out; he
+    // eats the first, rides the 2200 of the chain and leaves it at its end, on the middle line at z = -360.
+    ASSERT_GT(tookCrystal.frame, pressed.frame);
+    ASSERT_GT(laying.frame, tookCrystal.frame);
+    ASSERT_GT(laid.frame, laying.frame);
+    EXPECT_LT(laid.frame, 200) << "all out before he walks on";
+    EXPECT_EQ(machine->m_dotsOut, 12);
+    ASSERT_GT(riding.frame, 200);
+    ASSERT_GT(leftChain.frame, riding.frame);
+    EXPECT_NEAR(leftAt[0], 0.0f, 60.0f);
+    EXPECT_NEAR(leftAt[2], -360.0f, 60.0f);
+    EXPECT_EQ(machine->m_state, MUNCHAIN_READY) << "left, the chain makes the machine ready again";
+    EXPECT_NE(chain->m_spent, 0);
+
     // The keys: A before B as he walks, both flying to the lock only once he comes within its reach, then used.
-    ASSERT_GT(tookA.frame, 0);
+    ASSERT_GT(tookA.frame, leftChain.frame);
     ASSERT_GT(tookB.frame, tookA.frame);
     ASSERT_GT(flying.frame, tookB.frame);
     ASSERT_GT(used.frame, flying.frame);

@@ -332,7 +332,8 @@ private:
             else if (key == "texture")
                 source->sectorTextures.back().push_back(Texture(line));
             else if (key == "actor")
-                source->sectorActors.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
+                source->sectorActors.back().push_back(
+                    {Word(line, 1), Word(line, 2), Word(line, 3), line.words.size() > 4 && Word(line, 4) == "faded"});
             else if (key == "collisionmesh")
                 source->sectorCollisionMeshes.back().push_back({Word(line, 1), Word(line, 2), Word(line, 3)});
             else if (key == "packageblock")

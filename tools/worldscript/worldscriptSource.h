@@ -38,9 +38,10 @@
 //   head the hero's face attachments wear, open or closed, as the hero's
 //   builder makes it) | shape NAME face (the face part of that mesh name, a
 //   mouth, an eye, the held dot or a ghost's eye, as the hero's builder makes it),
-//   actor NAME SCENE SEGMENTS (an actor of the sector's package named NAME,
-//   as the game asks for it, built from the glTF scene and the segment list
-//   as actbuild does), collisionmesh NAME grid|tree SCENE (a
+//   actor NAME SCENE SEGMENTS [faded] (an actor of the sector's package named
+//   NAME, as the game asks for it, built from the glTF scene and the segment
+//   list as actbuild does; faded: the alpha pass of a faded actor, whose
+//   textures' frames the game plays), collisionmesh NAME grid|tree SCENE (a
 //   collision mesh of the sector's package, built from the glTF scene as
 //   cmesbuild does).
 // Any node: position X Y Z, scale X Y Z, orientation X Y Z W,
@@ -155,6 +156,7 @@ struct WsActorSource {
     std::string name;       // the entry's name, as the game asks for it
     std::string scene;      // relative to the source
     std::string segments;   // the segment list, relative to the source
+    bool faded = false;     // the alpha pass of a faded actor: its textures' frames play
 };
 
 // A collision mesh to build into a sector's package from a glTF scene.

@@ -133,6 +133,8 @@ bool buildActor(const WsActorSource& actor, const fs::path& folder, GcpEntry* en
     uint32_t tag = 0;
     gcpParseTag("ACTR", &tag);
     *entry = {gcpLowerCase(actor.name), {tag}, {}};
+    if (actor.faded)
+        source.flags |= kFadedAlphaPass;
     return actrBuild(source, &entry->data, error);
 }
 

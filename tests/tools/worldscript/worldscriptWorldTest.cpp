@@ -108,6 +108,7 @@ sector World
   owngroup 0x00000042
   file sky.txt
   actor lamp_m lamp.gltf lamp.txt
+  actor glow_m glow.gltf glow.txt faded
   shape face.act head
   shape shut.act headclosed
   batch none 2
@@ -153,10 +154,12 @@ TEST(WorldScriptSource, ReadsASourceIntoAWorld)
     EXPECT_EQ(global.spriteBatches[0].sprites.size(), 1u);
     EXPECT_EQ(global.spriteBatches[0].sprites[0].height, 5.0f);
     EXPECT_EQ(source.sectorFiles[0], std::vector<std::string>{"sky.txt"});
-    ASSERT_EQ(source.sectorActors[0].size(), 1u);
+    ASSERT_EQ(source.sectorActors[0].size(), 2u);
     EXPECT_EQ(source.sectorActors[0][0].name, "lamp_m") << "named as the game asks, without an extension";
     EXPECT_EQ(source.sectorActors[0][0].scene, "lamp.gltf");
     EXPECT_EQ(source.sectorActors[0][0].segments, "lamp.txt");
+    EXPECT_FALSE(source.sectorActors[0][0].faded);
+    EXPECT_TRUE(source.sectorActors[0][1].faded) << "its textures' frames play";
     ASSERT_EQ(source.sectorShapes[0].size(), 2u);
     EXPECT_TRUE(source.sectorShapes[0][0].head);
     EXPECT_FALSE(source.sectorShapes[0][0].closedHead);
