@@ -432,8 +432,8 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // jump out of it (3), three slams (stage 1 slamming, 2 bouncing up, 3
     // falling) chained by presses, the end (4), then a combo: the first
     // punch (0), the second (2) and the third (4), each queued by a press.
-    // Later, between the two walls, a kick off the one, a cling to the
-    // other, a kick back and a cling.
+    // Later, between the two walls, a cling to the one, a kick off to the
+    // other, a cling, a kick back and a cling.
     std::vector<std::string> moves;
     for (const std::string& move : Changes(&SRoadFrame::move, inPlay))
         if (!move.empty())
@@ -441,7 +441,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     const std::vector<std::string> chain = {"roll 0",   "roll 1",   "roll 3",   "bounce 0", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4",
-                                            "kick",     "cling",    "kick",     "cling"};
+                                            "cling",    "kick",     "cling",    "kick",     "cling"};
     ASSERT_GE(moves.size(), chain.size());
     EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
     // He keeps to the floor (its top at 0) and the Tunnel's ground all through.
@@ -619,30 +619,36 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_EQ(inTunnel.roomActive[1], 0) << "the Tunnel's three eaten";
     EXPECT_NEAR(inTunnel.at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
 
-    // Back out through the mouth and east to the two walls (their faces at z
-    // 500 and 800), he jumps by the south one and kicks off it at once, clings
-    // to the north one 49 out from its face, kicks back and clings to the
-    // south one higher up. Each cling holds him still until he drops off and
-    // lands on the floor between them.
-    std::vector<size_t> clings;
+    // Back out through the mouth, east along the far edge and north between
+    // the two walls beyond it (their faces at x 250 and 550), he jumps at the
+    // west one and clings to it 49 out from its face, kicks off to the east
+    // one, clings, kicks back and clings to the west one again, each cling
+    // higher than the last. Each cling holds him still until he kicks or
+    // drops off, and he lands on the walls' floor between them.
+    std::vector<size_t> clings;   // the frames each cling starts and ends
     for (size_t i = farEnd; i < g_road.size(); i++)
-        if (g_road[i].move == "cling" && g_road[i - 1].move != "cling")
+        if ((g_road[i].move == "cling") != (g_road[i - 1].move == "cling"))
             clings.push_back(i);
-    ASSERT_EQ(clings.size(), 2u);
-    const SRoadFrame& north = g_road[clings[0] + 8];
-    const SRoadFrame& south = g_road[clings[1] + 8];
-    EXPECT_NEAR(north.at[2], 800.0f - 49.0f, 0.5f);
-    EXPECT_NEAR(south.at[2], 500.0f + 49.0f, 0.5f);
-    EXPECT_GT(north.at[1], 300.0f);
-    EXPECT_GT(south.at[1], north.at[1] + 200.0f) << "the kicks take him up";
-    for (size_t i = clings[0] + 8; g_road[i].move == "cling"; i++)
-        ASSERT_EQ(g_road[i].at[1], north.at[1]) << i;
-    size_t landed = clings[1];
+    ASSERT_EQ(clings.size(), 6u);
+    const float faces[3] = {250.0f + 49.0f, 550.0f - 49.0f, 250.0f + 49.0f};
+    for (size_t k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        const size_t from = clings[2 * k], to = clings[2 * k + 1];
+        ASSERT_GT(to, from + 10);
+        const SRoadFrame& held = g_road[to - 1];
+        EXPECT_NEAR(held.at[0], faces[k], 0.5f);
+        if (k > 0)
+            EXPECT_GT(held.at[1], g_road[clings[2 * k - 1] - 1].at[1] + 200.0f) << "each kick takes him up";
+        for (size_t i = from + 8; i < to; i++)
+            ASSERT_EQ(g_road[i].at[1], held.at[1]) << i;
+    }
+    size_t landed = clings[5];
     while (landed < g_road.size() && (!g_road[landed].move.empty() || g_road[landed].at[1] > 10.0f))
         landed++;
     ASSERT_LT(landed, g_road.size()) << "he never came down";
-    EXPECT_GT(g_road[landed].at[2], 500.0f);
-    EXPECT_LT(g_road[landed].at[2], 800.0f);
+    EXPECT_GT(g_road[landed].at[0], 250.0f);
+    EXPECT_LT(g_road[landed].at[0], 550.0f);
+    EXPECT_GT(g_road[landed].at[2], 800.0f) << "on the walls' floor beyond the Pit's edge";
 
     // The classic pellet before the mouth flies into his mouth: 50 points
     // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
