@@ -637,8 +637,9 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
         ASSERT_GT(to, from + 10);
         const SRoadFrame& held = g_road[to - 1];
         EXPECT_NEAR(held.at[0], faces[k], 0.5f);
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GT(held.at[1], g_road[clings[2 * k - 1] - 1].at[1] + 200.0f) << "each kick takes him up";
+        }
         for (size_t i = from + 8; i < to; i++)
             ASSERT_EQ(g_road[i].at[1], held.at[1]) << i;
     }
