@@ -3,8 +3,8 @@
 // moves, his walk through the dot fountain into the Tunnel and back out to
 // the kick walls. It ends cleanly, and chosen frames match stored pictures:
 // the jump out of the rev roll with its trail under the wider field of view,
-// the fountain's dots resting on the floor as he walks through them, and his
-// cling high up between the walls. After a change to the route
+// the fountain's dots resting on the floor as he walks through them, his
+// cling high up between the walls, and his ride on the ferry through its rest. After a change to the route
 // or the level, write them again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
@@ -43,6 +43,13 @@ int RoadPixels(const std::vector<uint8_t>& rgba, int left, int right, int top, i
 bool TrailYellow(int r, int g, int b) { return r >= 10 && std::abs(r - g) <= 4 && b <= r * 3 / 4; }
 // A dot's middle texels (t_mundot, lit 255, 238, 167 to 255, 244, 196).
 bool DotMiddle(int r, int g, int b) { return r >= 245 && g >= 225 && g <= 250 && b >= 150 && b <= 210; }
+// The ferry's grey (110, 110, 120), lit or shaded: red and green together, blue a little over both.
+bool FerryGrey(int r, int g, int b)
+{
+    return r >= 26 && std::abs(r - g) <= 6 && b >= r + 4 && b >= g + 4 && b - r <= 25;
+}
+// The floor's sand (150, 130, 110), lit or shaded: red over green and blue.
+bool Sand(int r, int g, int b) { return r > g + 4 && r > b + 4; }
 // The hero's lit yellow body.
 bool HeroYellow(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
 // The kick walls (60, 130, 140), lit or shaded: green over twice red, blue at least green.
@@ -66,7 +73,7 @@ int LastColumn(const std::vector<uint8_t>& rgba, int y, int left, int right, Tes
     return -1;
 }
 
-TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsAndTheClingBetweenTheWalls)
+TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerryRide)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-road-" + std::to_string(getpid()));
@@ -128,6 +135,26 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsAndTheClingBetweenTheWalls)
     }
     EXPECT_GT(RoadPixels(cling, 0, heroLeft, 180, 190, WallTeal), 0);
     EXPECT_GT(RoadPixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
+
+    // Frame 4580: he rides the ferry through its rest at the near end, seen
+    // from the east with its dim top round his shadow. From five rows below
+    // his lowest yellow (past his shoes) down 30, in his columns, lies the ferry's
+    // top (110, 110, 120 dimmed: grey, blue a little over red and green, no
+    // darker than 26) and none of the floor's sand (150, 130, 110 dimmed:
+    // red over green and blue); the rest is his shadow.
+    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4580);
+    ExpectStoredPicture(ride, stored / "road_ride.png");
+    int feet = -1, riderLeft = 512, riderRight = -1;
+    for (int y = 200; y < 330; y++)   // his box, clear of the fire and a dot to his left
+        if (const int left = FirstColumn(ride, y, 190, 290, HeroYellow); left >= 0) {
+            feet = y;
+            riderLeft = std::min(riderLeft, left);
+            riderRight = std::max(riderRight, LastColumn(ride, y, 190, 290, HeroYellow));
+        }
+    ASSERT_GE(feet, 0) << "the hero is not in view";
+    const int columns = riderRight - riderLeft + 1;
+    EXPECT_GT(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
+    EXPECT_EQ(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
     std::filesystem::remove_all(folder);
 }
 

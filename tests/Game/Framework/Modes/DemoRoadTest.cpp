@@ -7,8 +7,9 @@
 // charged rev roll, a jump out of it, three chained butt bounces and a
 // three-punch combo; then the walk to the far side, where the dot fountain
 // sprays around him, and through the Tunnel's mouth, eating the dots and
-// the classic pellet on the way; then back out to the two walls east of the
-// mouth, where he kicks up between them.
+// the classic pellet on the way; then back out to the two walls beyond the
+// far edge, where he kicks up between them, and west to the ferry, which he
+// rides through its rest at the near end.
 #include <unistd.h>
 
 #include <algorithm>
@@ -551,7 +552,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     bool turned = false;
     for (size_t i = levelStart; i < g_road.size(); i++) {
         const SRoadFrame& f = g_road[i];
-        ASSERT_EQ(f.ferryAt[0], -600.0f) << i;
+        ASSERT_EQ(f.ferryAt[0], -730.0f) << i;
         farthest = std::max(farthest, f.ferryAt[2]);
         nearest = std::min(nearest, f.ferryAt[2]);
         bottom = std::min(bottom, f.spinnerHeight);
@@ -650,6 +651,38 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_GT(g_road[landed].at[0], 250.0f);
     EXPECT_LT(g_road[landed].at[0], 550.0f);
     EXPECT_GT(g_road[landed].at[2], 800.0f) << "on the walls' floor beyond the Pit's edge";
+
+    // Then he walks back west along the far side and jumps onto the ferry
+    // while it rests at its far end. It carries him the length of its track,
+    // rests a second at its near end with him on it, and starts out again
+    // before he jumps off east onto the floor: aboard, he stands on its top
+    // (20 up, his place about 4 below that) within its 200 by 200.
+    auto aboard = [](const SRoadFrame& f) {
+        return std::fabs(f.at[0] - f.ferryAt[0]) < 100.0f && std::fabs(f.at[2] - f.ferryAt[2]) < 100.0f &&
+               f.at[1] > 5.0f && f.at[1] < 20.0f;
+    };
+    size_t boarded = landed;
+    while (boarded < g_road.size() && !aboard(g_road[boarded]))
+        boarded++;
+    size_t left = boarded;
+    while (left < g_road.size() && aboard(g_road[left]))
+        left++;
+    ASSERT_LT(left, g_road.size()) << "he never rode the ferry, or never left it";
+    std::string states;
+    for (size_t i = boarded; i < left; i++)
+        if (states.empty() || states.back() != g_road[i].ferry)
+            states += g_road[i].ferry;
+    EXPECT_EQ(states, "EBSO") << "aboard at its far end, back, through its near pause and out again";
+    EXPECT_GT(g_road[boarded].at[2] - g_road[left - 1].at[2], 650.0f) << "carried the track's 700";
+    int paused = 0;
+    for (size_t i = boarded; i < left; i++)
+        if (g_road[i].ferry == 'S') {
+            paused++;
+            ASSERT_NEAR(g_road[i].at[2], g_road[i - 1].at[2], 1.0f) << "still with it through its pause, " << i;
+        }
+    EXPECT_NEAR(paused, 60, 2);
+    EXPECT_GT(g_road[left + 60].at[0], -730.0f + 100.0f + 40.0f) << "off onto the floor east of it";
+    EXPECT_NEAR(g_road[left + 60].at[1], 0.0f, 10.0f);
 
     // The classic pellet before the mouth flies into his mouth: 50 points
     // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
