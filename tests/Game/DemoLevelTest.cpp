@@ -191,8 +191,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the
         // pool's copy of each, the hero, the step, the block, three coins,
-        // the scenery, the arrow, the ferry, the spinner and the pellet.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 23},
+        // the scenery, the arrow, the ferry, the spinner, the pellet, and
+        // the two kick walls with their floor.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 26},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

@@ -3,8 +3,8 @@
 // moves, his walk through the dot fountain into the Tunnel and back out to
 // the kick walls. It ends cleanly, and chosen frames match stored pictures:
 // the jump out of the rev roll with its trail under the wider field of view,
-// the fountain's dots resting on the floor as he walks through them, and his
-// cling high up between the walls. After a change to the route
+// the fountain's dots resting on the floor as he walks through them, his
+// cling high up between the walls, and his ride on the ferry through its rest. After a change to the route
 // or the level, write them again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
@@ -43,10 +43,17 @@ int RoadPixels(const std::vector<uint8_t>& rgba, int left, int right, int top, i
 bool TrailYellow(int r, int g, int b) { return r >= 10 && std::abs(r - g) <= 4 && b <= r * 3 / 4; }
 // A dot's middle texels (t_mundot, lit 255, 238, 167 to 255, 244, 196).
 bool DotMiddle(int r, int g, int b) { return r >= 245 && g >= 225 && g <= 250 && b >= 150 && b <= 210; }
+// The ferry's grey (110, 110, 120), lit or shaded: red and green together, blue a little over both.
+bool FerryGrey(int r, int g, int b)
+{
+    return r >= 26 && std::abs(r - g) <= 6 && b >= r + 4 && b >= g + 4 && b - r <= 25;
+}
+// The floor's sand (150, 130, 110), lit or shaded: red over green and blue.
+bool Sand(int r, int g, int b) { return r > g + 4 && r > b + 4; }
 // The hero's lit yellow body.
 bool HeroYellow(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
-// The kick walls (70, 110, 170), lit or shaded: blue well above red and green.
-bool WallBlue(int r, int g, int b) { return b >= r + 25 && b >= g + 20; }
+// The kick walls (60, 130, 140), lit or shaded: green over twice red, blue at least green.
+bool WallTeal(int r, int g, int b) { return b >= 16 && g >= 2 * r && b >= g; }
 
 // The first (or last) column of the row within [left, right) whose pixel passes the test; -1 when none.
 template <class Test>
@@ -66,7 +73,7 @@ int LastColumn(const std::vector<uint8_t>& rgba, int y, int left, int right, Tes
     return -1;
 }
 
-TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsAndTheClingBetweenTheWalls)
+TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerryRide)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-road-" + std::to_string(getpid()));
@@ -100,31 +107,54 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsAndTheClingBetweenTheWalls)
     EXPECT_EQ(RoadPixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(RoadPixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
-    // Frame 3570: seen from the west, he clings high up to the south wall
-    // (the thin one on the right), 49 out from its face and 251 from the
-    // north wall's, whose shaded face fills the left. All his yellow lies
-    // between the two, off the floor, and nearer the south wall: in rows
-    // 280 to 320 the gap between his widest extent and that wall is less
-    // than a quarter of the gap to the north wall's face (49 against 251).
-    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3570);
+    // Frame 3600: seen from the south, he clings high up to the west wall
+    // (edge-on at the left), 49 out from its face and 251 from the east
+    // wall's, whose face fills the right. All his yellow lies between the
+    // two, far off the floor, and nearer the west wall: in rows 250 to 300
+    // the gap between his widest extent and that wall is less than a quarter
+    // of the gap to the east wall's face (49 against 251). Both walls rise
+    // above him.
+    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3600);
     ExpectStoredPicture(cling, stored / "road_cling.png");
     const int hero = RoadPixels(cling, 0, 512, 0, 448, HeroYellow);
-    EXPECT_GT(hero, 250);
-    EXPECT_EQ(RoadPixels(cling, 150, 229, 230, 320, HeroYellow), hero);
+    EXPECT_GT(hero, 300);
+    EXPECT_EQ(RoadPixels(cling, 260, 330, 240, 310, HeroYellow), hero);
     int heroLeft = 512, heroRight = -1;
-    for (int y = 230; y < 320; y++)
-        if (const int left = FirstColumn(cling, y, 0, 229, HeroYellow); left >= 0) {
+    for (int y = 240; y < 310; y++)
+        if (const int left = FirstColumn(cling, y, 0, 512, HeroYellow); left >= 0) {
             heroLeft = std::min(heroLeft, left);
-            heroRight = std::max(heroRight, LastColumn(cling, y, 0, 229, HeroYellow));
+            heroRight = std::max(heroRight, LastColumn(cling, y, 0, 512, HeroYellow));
         }
-    for (int y = 280; y < 320; y += 10) {
+    for (int y = 250; y < 300; y += 10) {
         SCOPED_TRACE(y);
-        const int northFace = LastColumn(cling, y, 0, heroLeft, WallBlue);
-        const int southWall = FirstColumn(cling, y, heroRight, 250, WallBlue);
-        ASSERT_GE(northFace, 0);
-        ASSERT_GT(southWall, heroRight);
-        EXPECT_LT(4 * (southWall - heroRight), heroLeft - northFace);
+        const int westWall = LastColumn(cling, y, 0, heroLeft, WallTeal);
+        const int eastWall = FirstColumn(cling, y, heroRight + 1, 512, WallTeal);
+        ASSERT_GE(westWall, 0);
+        ASSERT_GT(eastWall, heroRight);
+        EXPECT_LT(4 * (heroLeft - westWall), eastWall - heroRight);
     }
+    EXPECT_GT(RoadPixels(cling, 0, heroLeft, 180, 190, WallTeal), 0);
+    EXPECT_GT(RoadPixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
+
+    // Frame 4580: he rides the ferry through its rest at the near end, seen
+    // from the east with its dim top round his shadow. From five rows below
+    // his lowest yellow (past his shoes) down 30, in his columns, lies the ferry's
+    // top (110, 110, 120 dimmed: grey, blue a little over red and green, no
+    // darker than 26) and none of the floor's sand (150, 130, 110 dimmed:
+    // red over green and blue); the rest is his shadow.
+    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4580);
+    ExpectStoredPicture(ride, stored / "road_ride.png");
+    int feet = -1, riderLeft = 512, riderRight = -1;
+    for (int y = 200; y < 330; y++)   // his box, clear of the fire and a dot to his left
+        if (const int left = FirstColumn(ride, y, 190, 290, HeroYellow); left >= 0) {
+            feet = y;
+            riderLeft = std::min(riderLeft, left);
+            riderRight = std::max(riderRight, LastColumn(ride, y, 190, 290, HeroYellow));
+        }
+    ASSERT_GE(feet, 0) << "the hero is not in view";
+    const int columns = riderRight - riderLeft + 1;
+    EXPECT_GT(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
+    EXPECT_EQ(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
     std::filesystem::remove_all(folder);
 }
 

@@ -7,8 +7,9 @@
 // charged rev roll, a jump out of it, three chained butt bounces and a
 // three-punch combo; then the walk to the far side, where the dot fountain
 // sprays around him, and through the Tunnel's mouth, eating the dots and
-// the classic pellet on the way; then back out to the two walls east of the
-// mouth, where he kicks up between them.
+// the classic pellet on the way; then back out to the two walls beyond the
+// far edge, where he kicks up between them, and west to the ferry, which he
+// rides through its rest at the near end.
 #include <unistd.h>
 
 #include <algorithm>
@@ -432,8 +433,8 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // jump out of it (3), three slams (stage 1 slamming, 2 bouncing up, 3
     // falling) chained by presses, the end (4), then a combo: the first
     // punch (0), the second (2) and the third (4), each queued by a press.
-    // Later, between the two walls, a kick off the one, a cling to the
-    // other, a kick back and a cling.
+    // Later, between the two walls, a cling to the one, a kick off to the
+    // other, a cling, a kick back and a cling.
     std::vector<std::string> moves;
     for (const std::string& move : Changes(&SRoadFrame::move, inPlay))
         if (!move.empty())
@@ -441,7 +442,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     const std::vector<std::string> chain = {"roll 0",   "roll 1",   "roll 3",   "bounce 0", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4",
-                                            "kick",     "cling",    "kick",     "cling"};
+                                            "cling",    "kick",     "cling",    "kick",     "cling"};
     ASSERT_GE(moves.size(), chain.size());
     EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
     // He keeps to the floor (its top at 0) and the Tunnel's ground all through.
@@ -551,7 +552,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     bool turned = false;
     for (size_t i = levelStart; i < g_road.size(); i++) {
         const SRoadFrame& f = g_road[i];
-        ASSERT_EQ(f.ferryAt[0], -600.0f) << i;
+        ASSERT_EQ(f.ferryAt[0], -730.0f) << i;
         farthest = std::max(farthest, f.ferryAt[2]);
         nearest = std::min(nearest, f.ferryAt[2]);
         bottom = std::min(bottom, f.spinnerHeight);
@@ -619,30 +620,69 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_EQ(inTunnel.roomActive[1], 0) << "the Tunnel's three eaten";
     EXPECT_NEAR(inTunnel.at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
 
-    // Back out through the mouth and east to the two walls (their faces at z
-    // 500 and 800), he jumps by the south one and kicks off it at once, clings
-    // to the north one 49 out from its face, kicks back and clings to the
-    // south one higher up. Each cling holds him still until he drops off and
-    // lands on the floor between them.
-    std::vector<size_t> clings;
+    // Back out through the mouth, east along the far edge and north between
+    // the two walls beyond it (their faces at x 250 and 550), he jumps at the
+    // west one and clings to it 49 out from its face, kicks off to the east
+    // one, clings, kicks back and clings to the west one again, each cling
+    // higher than the last. Each cling holds him still until he kicks or
+    // drops off, and he lands on the walls' floor between them.
+    std::vector<size_t> clings;   // the frames each cling starts and ends
     for (size_t i = farEnd; i < g_road.size(); i++)
-        if (g_road[i].move == "cling" && g_road[i - 1].move != "cling")
+        if ((g_road[i].move == "cling") != (g_road[i - 1].move == "cling"))
             clings.push_back(i);
-    ASSERT_EQ(clings.size(), 2u);
-    const SRoadFrame& north = g_road[clings[0] + 8];
-    const SRoadFrame& south = g_road[clings[1] + 8];
-    EXPECT_NEAR(north.at[2], 800.0f - 49.0f, 0.5f);
-    EXPECT_NEAR(south.at[2], 500.0f + 49.0f, 0.5f);
-    EXPECT_GT(north.at[1], 300.0f);
-    EXPECT_GT(south.at[1], north.at[1] + 200.0f) << "the kicks take him up";
-    for (size_t i = clings[0] + 8; g_road[i].move == "cling"; i++)
-        ASSERT_EQ(g_road[i].at[1], north.at[1]) << i;
-    size_t landed = clings[1];
+    ASSERT_EQ(clings.size(), 6u);
+    const float faces[3] = {250.0f + 49.0f, 550.0f - 49.0f, 250.0f + 49.0f};
+    for (size_t k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        const size_t from = clings[2 * k], to = clings[2 * k + 1];
+        ASSERT_GT(to, from + 10);
+        const SRoadFrame& held = g_road[to - 1];
+        EXPECT_NEAR(held.at[0], faces[k], 0.5f);
+        if (k > 0) {
+            EXPECT_GT(held.at[1], g_road[clings[2 * k - 1] - 1].at[1] + 200.0f) << "each kick takes him up";
+        }
+        for (size_t i = from + 8; i < to; i++)
+            ASSERT_EQ(g_road[i].at[1], held.at[1]) << i;
+    }
+    size_t landed = clings[5];
     while (landed < g_road.size() && (!g_road[landed].move.empty() || g_road[landed].at[1] > 10.0f))
         landed++;
     ASSERT_LT(landed, g_road.size()) << "he never came down";
-    EXPECT_GT(g_road[landed].at[2], 500.0f);
-    EXPECT_LT(g_road[landed].at[2], 800.0f);
+    EXPECT_GT(g_road[landed].at[0], 250.0f);
+    EXPECT_LT(g_road[landed].at[0], 550.0f);
+    EXPECT_GT(g_road[landed].at[2], 800.0f) << "on the walls' floor beyond the Pit's edge";
+
+    // Then he walks back west along the far side and jumps onto the ferry
+    // while it rests at its far end. It carries him the length of its track,
+    // rests a second at its near end with him on it, and starts out again
+    // before he jumps off east onto the floor: aboard, he stands on its top
+    // (20 up, his place about 4 below that) within its 200 by 200.
+    auto aboard = [](const SRoadFrame& f) {
+        return std::fabs(f.at[0] - f.ferryAt[0]) < 100.0f && std::fabs(f.at[2] - f.ferryAt[2]) < 100.0f &&
+               f.at[1] > 5.0f && f.at[1] < 20.0f;
+    };
+    size_t boarded = landed;
+    while (boarded < g_road.size() && !aboard(g_road[boarded]))
+        boarded++;
+    size_t left = boarded;
+    while (left < g_road.size() && aboard(g_road[left]))
+        left++;
+    ASSERT_LT(left, g_road.size()) << "he never rode the ferry, or never left it";
+    std::string states;
+    for (size_t i = boarded; i < left; i++)
+        if (states.empty() || states.back() != g_road[i].ferry)
+            states += g_road[i].ferry;
+    EXPECT_EQ(states, "EBSO") << "aboard at its far end, back, through its near pause and out again";
+    EXPECT_GT(g_road[boarded].at[2] - g_road[left - 1].at[2], 650.0f) << "carried the track's 700";
+    int paused = 0;
+    for (size_t i = boarded; i < left; i++)
+        if (g_road[i].ferry == 'S') {
+            paused++;
+            ASSERT_NEAR(g_road[i].at[2], g_road[i - 1].at[2], 1.0f) << "still with it through its pause, " << i;
+        }
+    EXPECT_NEAR(paused, 60, 2);
+    EXPECT_GT(g_road[left + 60].at[0], -730.0f + 100.0f + 40.0f) << "off onto the floor east of it";
+    EXPECT_NEAR(g_road[left + 60].at[1], 0.0f, 10.0f);
 
     // The classic pellet before the mouth flies into his mouth: 50 points
     // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
