@@ -78,8 +78,11 @@ void CProjectileManager::BuildProjectileList(CFMode_World* world)
 
     unsigned int package = 0;
     if (ec->fActor.crc && ec->fKind != PROJECTILE_BEAM && world) {
-        char name[FWORLD_NAME_SIZE + FWORLDSECTOR_NAME_SIZE + 2];
-        bkStringNPrintf(name, sizeof name, "%s_%s", world->fWorldName, fSector ? fSector->fName : "");
+        // "<world>_<sector>" under the world's own folder: a world below the disc's root keeps its
+        // packages there, and the bare name would ask for a package that no world has.
+        char name[FWORLD_ROOTPATH_SIZE + FWORLD_NAME_SIZE + FWORLDSECTOR_NAME_SIZE + 2];
+        bkStringNPrintf(name, sizeof name, "%s%s_%s", world->fRootPath, world->fWorldName,
+                        fSector ? fSector->fName : "");
         package = bkStringLwrCRC(name, 0);
     }
     for (int i = 0; i < m_count; i++) {

@@ -99,9 +99,13 @@ TEST_P(BreakablesWorld, EachProjectileManagerFillsItsPoolAndTheTurretFindsItsGun
         for (int i = 0; i < m.pool; i++)
             EXPECT_NE(manager->m_pProjectiles[i], nullptr) << m.name << " " << i;
     }
-    // Shots and lobs have a bolt actor each (asked of the package "<world>_<sector>"); beams none.
-    for (const char* name : {"Shots", "Lobs"})
-        EXPECT_NE(Get<CProjectileManager>(world, name)->m_pProjectiles[0]->m_pActor, nullptr) << name;
+    // Shots and lobs have a bolt actor each, loaded from the package "<folder><world>_<sector>" (the world lies
+    // below the disc's root); beams none.
+    for (const char* name : {"Shots", "Lobs"}) {
+        CFActorResource* bolt = Get<CProjectileManager>(world, name)->m_pProjectiles[0]->m_pActor;
+        ASSERT_NE(bolt, nullptr) << name;
+        EXPECT_TRUE(bolt->fIsLoaded()) << name;
+    }
     EXPECT_EQ(Get<CProjectileManager>(world, "Beams")->m_pProjectiles[0]->m_pActor, nullptr);
     auto* turret = Get<CPropGunTurret>(world, "Turret");
     ASSERT_NE(turret, nullptr);
