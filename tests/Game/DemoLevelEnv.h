@@ -11,6 +11,8 @@
 #include "DemoDiscEnv.h"
 #include "Platform/plPad.h"
 #include "Platform/plOS.h"
+#include "Characters/CPropGulpo.h"
+#include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "bKernel/bBkgLoad.h"
@@ -22,6 +24,8 @@
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
@@ -106,6 +110,24 @@ struct DemoLevelEnv : DemoDiscEnv {
         EXPECT_EQ(s1->m_loaded, 1) << log;
         EXPECT_EQ(level->m_loaded, 1) << log;
         return s1->m_loaded && level->m_loaded ? level : nullptr;
+    }
+    // A level the hero plays in: loaded as LoadLevel does, made the game's current world with the in-game
+    // menus, its room made current; the hero (the current character) and the named camera, each null when
+    // missing. Null when the level did not load.
+    CGameMode_World* LoadHeroLevel(const char* name, const char* folder, const char* room, const char* cameraName,
+                                   CPropGulpo** hero, CFWorldNodeCamera** camera)
+    {
+        CGameMode_World* level = LoadLevel(name, folder);
+        *hero = nullptr;
+        *camera = nullptr;
+        if (!level)
+            return nullptr;
+        game->m_pCurrentWorld = level;
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
+        *hero = dynamic_cast<CPropGulpo*>(CCharacterManager::CurrentCharacter());
+        *camera = dynamic_cast<CFWorldNodeCamera*>(level->FindNode(cameraName, nullptr, 1));
+        level->SetCurrentRoom(dynamic_cast<CFWorldNodeRoom*>(level->FindNode(room, nullptr, 1)));
+        return level;
     }
     // The number of nodes of the type in every sector of the world.
     static int Count(const CFMode_World* world, int type)

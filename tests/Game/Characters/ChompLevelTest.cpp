@@ -75,15 +75,10 @@ struct ChompLevel : DemoLevelEnv {
         frRegisterNodeFactory("CChompTestEnemy", MakeChompTestEnemy);
         frRegisterNodeFactory("CChompTestCreature", MakeChompTestCreature);
         game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
-        level = LoadLevel("chomp", "levels\\demo");
+        level = LoadHeroLevel("chomp", "levels\\demo", "Floor", "HeroCamera", &gulpo, &camera);
         ASSERT_NE(level, nullptr) << log;
-        game->m_pCurrentWorld = level;
-        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
-        gulpo = dynamic_cast<CPropGulpo*>(CCharacterManager::CurrentCharacter());
         ASSERT_NE(gulpo, nullptr);
-        camera = Get<CFWorldNodeCamera>(level, "HeroCamera");
         ASSERT_NE(camera, nullptr);
-        level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Floor"));
         Frames(30);   // he lands
     }
     void TearDown() override

@@ -23,16 +23,11 @@ struct HeroHitLevel : DemoLevelEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
-        level = LoadLevel("enemylevel", "tests");
+        level = LoadHeroLevel("enemylevel", "tests", "Arena", "ArenaCamera", &gulpo, &camera);
         ASSERT_NE(level, nullptr) << log;
-        game->m_pCurrentWorld = level;
-        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
-        gulpo = dynamic_cast<CPropGulpo*>(CCharacterManager::CurrentCharacter());
         ASSERT_NE(gulpo, nullptr);
         ASSERT_NE(gulpo->fActorResource, nullptr);
-        camera = Get<CFWorldNodeCamera>(level, "ArenaCamera");
         ASSERT_NE(camera, nullptr);
-        level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Arena"));
         game->m_player.Health(3);
         Frames(30);   // he lands on his ledge
     }

@@ -43,15 +43,10 @@ struct PlatformKindsHero : DemoLevelEnv {
         DemoLevelEnv::SetUp();
         frRegisterNodeFactory("CTestCharacter", MakeCourseTestCharacter);
         feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
-        level = LoadLevel("platformkinds", "levels\\demo");
+        level = LoadHeroLevel("platformkinds", "levels\\demo", "Course", "HeroCamera", &gulpo, &camera);
         ASSERT_NE(level, nullptr) << log;
-        game->m_pCurrentWorld = level;
-        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
-        gulpo = dynamic_cast<CPropGulpo*>(CCharacterManager::CurrentCharacter());
         ASSERT_NE(gulpo, nullptr);
-        camera = Get<CFWorldNodeCamera>(level, "HeroCamera");
         ASSERT_NE(camera, nullptr);
-        level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Course"));
         Frames(30);   // he lands
     }
     void TearDown() override
