@@ -162,8 +162,10 @@ void CFWorldNodeSimulationObject::fSystemActorChanged(EFResourceClientReason rea
     const _TBSimulationSystem* system = fGetSystem();
     const _TBActorInstance* actor = fActorResource->fInstance;
     // The bodies hold the instance's nodes: they must not outlive it, and a
-    // system built while it was missing drives nothing.
-    const bool stale = system && (reason == FRESOURCEREASON_UNLOADING ? actor && system->actor == actor
+    // system built while it was missing drives nothing. The actor frees its
+    // instance before it tells its dependents that it is going, so a system
+    // tied to any instance is tied to the one that has just gone.
+    const bool stale = system && (reason == FRESOURCEREASON_UNLOADING ? system->actor != nullptr
                                                                        : system->actor != actor);
     if (stale) {
         fTellJoints(FRESOURCEREASON_UNLOADING);
