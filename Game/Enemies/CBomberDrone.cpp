@@ -36,9 +36,11 @@ int CAIBomberDroneAttackState::Update(void* owner)
     CPropPlayableCharacter* player = EnemyPlayer();
     const float* at = player && player->fTransform ? player->fTransform->fPosition : nullptr;
     const unsigned int shoot = AICrc("shoot");
-    if (!m_firing) {
-        // Without a player the drone keeps its facing and never starts.
-        if (at && drone->fTransform) {
+    if (!at) {
+        // Without a player the drone keeps its facing and the attack is over.
+        m_done = 1;
+    } else if (!m_firing) {
+        if (drone->fTransform) {
             if (std::fabs(AIAngleToPoint(drone, at)) <= kBomberAim) {
                 m_firing = 1;
                 drone->PlayAnim(shoot, FANIMLOOP_ONCE, 0, kBomberBlend, 1.0f);

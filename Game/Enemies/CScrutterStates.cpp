@@ -39,6 +39,7 @@ CAIScrutterPatrolState::CAIScrutterPatrolState(CScrutter* owner)
     if (owner->m_enemyType != ENEMYTYPE_SCRUTTER_T1)
         return;
     m_pRefPoint = new ("File", 0, BALLOC_GAME) CFWorldNodeRefPoint;
+    m_pRefPoint->InitNode();   // its transform: where the knot lies
     owner->m_pSecondPathNode = m_pRefPoint;
 }
 

@@ -191,6 +191,22 @@ TEST_F(Drones, TheBomberAimsWithin18DegreesThenFiresSixShots)
     EXPECT_EQ(attack->m_done, 1);
 }
 
+TEST_F(Drones, WithoutAPlayerEitherAttackKeepsItsFacingAndEnds)
+{
+    Place(hero, 0.0f, 0.0f, -1000.0f);
+    gunner->RequestState(gunner->m_pAttackState);
+    bomber->RequestState(bomber->m_pAttackState);
+    characters->m_pCurrentCharacter = nullptr;
+    for (CDrone* drone : {static_cast<CDrone*>(gunner), static_cast<CDrone*>(bomber)}) {
+        Turn(drone, 1.0f);
+        const float before = drone->m_targetOrientation[1];
+        drone->m_pAttackState->Update(drone);
+        EXPECT_EQ(static_cast<CAIDroneAttackState*>(drone->m_pAttackState)->m_done, 1);
+        EXPECT_EQ(drone->m_targetOrientation[1], before);
+        EXPECT_EQ(drone->m_firingLight, 0.0f);
+    }
+}
+
 TEST_F(Drones, TheBombersMortarGoesUpAtHalfTheVertical)
 {
     auto* weapon = new ("File", 0, BALLOC_GAME) CProjectileManager;

@@ -118,6 +118,20 @@ TEST_F(FloorBugs, TheAttackAimsBitesAndRunsHomeWithoutEverFinishing)
     EXPECT_EQ(bug->CurrentState(), bug->m_returnState) << "the bite over, it runs home";
 }
 
+TEST_F(FloorBugs, WithoutAPlayerTheBiteKeepsItsFacingAndStillEnds)
+{
+    bug->RequestState(bug->m_pAttackState);
+    characters->m_pCurrentCharacter = nullptr;
+    const float before = bug->m_targetOrientation[1];
+    auto* attack = static_cast<CAIFloorBugAttackState*>(bug->m_pAttackState);
+    for (int frame = 0; frame < 10; frame++)
+        attack->Update(bug);
+    EXPECT_EQ(bug->m_targetOrientation[1], before);
+    EXPECT_EQ(attack->m_stage, FLOORBUG_ATTACK_BITE);
+    attack->Update(bug);
+    EXPECT_EQ(bug->CurrentState(), bug->m_returnState);
+}
+
 TEST_F(FloorBugs, ItComesOutOfTheCrackThenGoesBackInAndIsReleasedAsDead)
 {
     bug->m_pSpawner = nullptr;

@@ -2,7 +2,8 @@
 // henchman spawner keeps three test enemies in play, runs out after four,
 // spawns again when re-enabled and takes its enemies down when destroyed;
 // its one-off spawner replaces the enemy the pool takes from it and is dead
-// once its enemy has died; its floor-bug spawner spawns with the hero 799
+// once its enemy has died; its scrutter spawner hands its three scrutters
+// the three knots of its spline; its floor-bug spawner spawns with the hero 799
 // units away and not 801; a checkpoint taken and loaded restores the
 // spawners' records and replaces their enemies. The level's test enemy is its own subclass,
 // of the type of the master class it stands for.
@@ -17,6 +18,8 @@
 #include "Enemies/CFloorBugSpawner.h"
 #include "Enemies/CGenericSpawner.h"
 #include "Enemies/COneOffSpawner.h"
+#include "Enemies/CScrutter.h"
+#include "Enemies/CScrutterSpawner.h"
 #include "Enemies/SpawnerQueries.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/SDamage.h"
@@ -240,5 +243,27 @@ TEST_F(SpawnerLevel, ACheckpointRestoresTheSpawnersAndReplacesTheirEnemies)
     ASSERT_TRUE(FramesUntil(300, [&] { return barracks->m_numSpawned == 4; }));
     EXPECT_EQ(barracks->m_numAlive, 4 - spawned);
 }
+
+TEST_F(SpawnerLevel, TheNestsThreeScruttersWalkToTheSplinesThreeKnots)
+{
+    auto* nest = Get<CScrutterSpawner>(level, "Nest");
+    ASSERT_NE(nest, nullptr);
+    ASSERT_TRUE(FramesUntil(60, [&] { return nest->m_numAlive == 3; }));
+    // Each scrutter, spawned in turn, was handed the next knot: its reference point stands there.
+    std::vector<float> knotsX;
+    for (CAIBase* enemy : InPlay(nest)) {
+        auto* scrutter = dynamic_cast<CScrutter*>(enemy);
+        ASSERT_NE(scrutter, nullptr) << "the pool's own scrutters";
+        EXPECT_EQ(scrutter->m_enemyType, ENEMYTYPE_SCRUTTER_T1);
+        auto* patrol = static_cast<CAIScrutterPatrolState*>(scrutter->m_pPatrolState);
+        ASSERT_NE(patrol->m_pRefPoint, nullptr);
+        ASSERT_EQ(scrutter->m_pSecondPathNode, patrol->m_pRefPoint);
+        const float* at = patrol->m_pRefPoint->fTransform->fPosition;
+        EXPECT_FLOAT_EQ(at[2], -1200.0f);
+        knotsX.push_back(at[0]);
+    }
+    EXPECT_EQ(knotsX, (std::vector<float>{-1200.0f, -1000.0f, -800.0f}));
+}
+
 
 }   // namespace
