@@ -254,7 +254,13 @@ int CSpinner::CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other, _
     if (IsPlayable(other)) {
         auto* hero = dynamic_cast<CPropGulpo*>(other);
         if (!hero || !hero->IsButtBouncing()) {
-            SDamage damage = SDamage::Of(EDamagedBy(12), fTransform ? fTransform->fPosition : nullptr, nullptr);
+            // From the spinner towards what it ran into.
+            const float* at = fTransform ? fTransform->fPosition : bIdentityVector;
+            float towards[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            if (other->fTransform)
+                AIDirectionTo(at, other->fTransform->fPosition, towards);
+            SDamage damage = SDamage::Of(EDamagedBy(12), at, towards);
+            damage.m_pSource = this;
             InflictDamage(other, &damage);
         }
     }
