@@ -22,6 +22,8 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsMatrix.h"
+#include "feCore/CFActorResource.h"
 #include "bMaths/bMathsQuat.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
@@ -404,7 +406,7 @@ TEST_F(SpinnerEffects, AChaseFasterThan428_6GrindsWithTheImpactEffect135Ahead)
         EXPECT_EQ(bool(impact->fFlags & FWORLDNODE_ENABLED), c.grinds) << c.speed;
         EXPECT_EQ(spinner->m_grindSound && spinner->m_grindSound->IsActive(), c.grinds) << c.speed;
     }
-    // Facing +z at the origin: 135 ahead, 20 up (its lean tips the facing a little).
+    // 135 ahead along its facing, 20 up.
     const float* at = impact->fNextTransform->fPosition;
     float ahead[4];
     bmQuatToDirection(ahead, spinner->fTransform->fOrientation, nullptr);
@@ -432,6 +434,63 @@ TEST_F(SpinnerEffects, MissingTemplatesAreReportedAndTheSpinnerGoesOnWithout)
         spinner->Update();
     spinner->ReleaseEnemy();
     EXPECT_EQ(spinner->m_electricityTimer, 0.0f) << "no arc, no cycle";
+}
+
+TEST_F(SpinnerEffects, TheBeamHangsFromTheHeadNodeLookingDownAheadAndWobbles)
+{
+    LoadTemplates();
+    CSpinner* spinner = Spawned(0);
+    // An instance at the origin with a "spine" and a "head" 120 up, 10 across and 5 ahead.
+    _TBActorInstance instance = {};
+    _TBActorNodeInstance nodes[2] = {};
+    _TBActorNode records[2] = {};
+    nodes[0].node = &records[0], nodes[1].node = &records[1];
+    nodes[0].crc = bkStringCRC("spine", 0);
+    nodes[1].crc = bkStringCRC("head", 0);
+    nodes[0].next = &nodes[1], nodes[1].next = &nodes[0];
+    std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    for (_TBActorNodeInstance& node : nodes)
+        std::memcpy(node.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    nodes[1].nodeMatrix[3][0] = 10.0f, nodes[1].nodeMatrix[3][1] = 120.0f, nodes[1].nodeMatrix[3][2] = 5.0f;
+    instance.nodes = &nodes[0];
+    auto* actor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "spinner", 0, 0);
+    actor->fInstance = &instance;
+    spinner->fActorResource = actor;
+    bFlipCount = 1;
+    spinner->Update();   // the head is found and the beam placed; the spine is found
+    spinner->Update();   // the spine turns
+    EXPECT_EQ(spinner->m_headNode, &nodes[1]);
+    EXPECT_EQ(spinner->m_spineNode, &nodes[0]);
+    const float(*m)[4] = spinner->m_beamMatrix;
+    EXPECT_FLOAT_EQ(m[3][0], 10.0f);
+    EXPECT_FLOAT_EQ(m[3][1], 120.0f);
+    EXPECT_FLOAT_EQ(m[3][2], 5.0f);
+    // Unturned, the spinner faces -z: the beam's far end (local z -160) lies along (0, -50, -100) from the head,
+    // swung about the vertical by sin(0.1) (two updates' phase): 160 / sqrt(5) = 71.55 lower, 143.1 out.
+    const float w = std::sin(0.1f), flat = 160.0f * 2.0f / std::sqrt(5.0f);
+    const float far[4] = {0.0f, 0.0f, -160.0f, 1.0f};
+    float end[4];
+    bmMatMultiplyVector2(end, m, far);
+    EXPECT_NEAR(end[1], 120.0f - 71.5542f, 1e-3f);
+    EXPECT_NEAR(std::fabs(end[0] - 10.0f), flat * std::sin(w), 1e-3f);
+    EXPECT_NEAR(end[2], 5.0f - flat * std::cos(w), 1e-3f);
+    spinner->Render_Foreground(nullptr);   // drawn in green: the colours are written as it draws
+    for (const _TBPrimVertex& v : spinner->m_beamVertices) {
+        EXPECT_EQ(v.colour[0], 0);
+        EXPECT_EQ(v.colour[1], 128) << "the colour it was made with: no patrol entered";
+        EXPECT_EQ(v.colour[3], 40);
+    }
+    EXPECT_EQ(spinner->m_beamVertices[1].position[0], 11.0f);
+    EXPECT_EQ(spinner->m_beamVertices[1].position[2], -160.0f);
+    EXPECT_EQ(spinner->m_beamVertices[2].u, 1.0f);
+    // A reload of the actor forgets both nodes.
+    CSpinner::ActorResourceCallback(FRESOURCEREASON_UNLOADING, actor, nullptr, spinner);
+    EXPECT_EQ(spinner->m_spineNode, nullptr);
+    EXPECT_EQ(spinner->m_headNode, nullptr);
+    bFlipCount = 0;
+    spinner->fActorResource = nullptr;
+    actor->fInstance = nullptr;
+    delete actor;
 }
 
 // Against the hero himself: his butt bounce is safe from the spinner.
