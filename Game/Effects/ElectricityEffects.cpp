@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "Enemies/SpinnerPlaceholder.h"
+#include "Enemies/CSpinner.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "bActor/bActorInstance.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bView.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
+#include "feCore/CFActorResource.h"
 
 CFWorldNode* NodeFactory_CSpinnerElectricityEffect()
 {
@@ -53,12 +54,13 @@ void CSpinnerElectricityEffect::Update()
 {
     if (!m_pOwner)
         return;
-    // Without its electrode node the arc sits at the owner's position.
+    // Without its "spine" node the arc sits at the owner's position.
     TBVector p = {0.0f, 0.0f, 0.0f, 1.0f};
     if (m_pOwner->fTransform)
         std::memcpy(p, m_pOwner->fTransform->fPosition, sizeof p);
-    if (m_pOwner->m_pActorInstance && m_pOwner->m_pElectrodeNode)
-        baGetNodesWorldPosition(m_pOwner->m_pActorInstance, m_pOwner->m_pElectrodeNode, p, nullptr);
+    _TBActorInstance* instance = m_pOwner->fActorResource ? m_pOwner->fActorResource->fInstance : nullptr;
+    if (instance && m_pOwner->m_spineNode)
+        baGetNodesWorldPosition(instance, m_pOwner->m_spineNode, p, nullptr);
     TBVector d = {0.0f, 0.0f, 1.0f, 0.0f};
     if (m_pOwner->fTransform)
         bmQuatToDirection(d, m_pOwner->fTransform->fOrientation, nullptr);

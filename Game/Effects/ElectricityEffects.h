@@ -2,7 +2,7 @@
 //
 // The spinner's arc crackles across a spinner enemy: once the spinner has
 // bound itself as the owner, each update lays the arc 60 units across the
-// spinner's facing, 30 units above its electrode node, between two
+// spinner's facing, 30 units above its "spine" node, between two
 // transforms the node owns; the arc shows only while the owner's poll flag
 // 0x00800000 is set.
 //

@@ -4,11 +4,12 @@
 // amount its type gives at that distance, and starts its pictures as
 // numbered copies of the static world's templates; the level's shockwaves
 // spread lying flat and upright, a crate dies through the shred node with
-// the level's own textures, the spinner's arc follows a stand-in spinner and
+// the level's own textures, the spinner's arc follows a spinner at a stand-in's place and
 // a punch trail follows the hero's fist.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 #include "Effects/CShockwaveEffect.h"
 #include "Effects/CShredEffect.h"
 #include "Effects/ElectricityEffects.h"
-#include "Enemies/SpinnerPlaceholder.h"
+#include "Enemies/CSpinner.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Util/CLoopArray.h"
 #include "Framework/Player/SDamage.h"
@@ -208,9 +209,12 @@ TEST_F(EffectLevel, ACrateDiesThroughTheShredAndTheSpinnerArcAndPunchTrailFollow
     auto* standIn = Find<CFWorldNode>("SpinnerStandIn");
     ASSERT_NE(arc, nullptr);
     ASSERT_NE(standIn, nullptr);
-    CSpinner spinner;
-    spinner.fTransform = standIn->fTransform;
-    arc->SetOwner(&spinner);
+    auto* spinner = new ("File", 0, BALLOC_GAME) CSpinner;
+    spinner->InitNode();
+    spinner->fTransform->SetPosition(standIn->fTransform->fPosition[0], standIn->fTransform->fPosition[1],
+                                     standIn->fTransform->fPosition[2]);
+    std::memcpy(spinner->fTransform->fOrientation, standIn->fTransform->fOrientation, 4 * sizeof(float));
+    arc->SetOwner(spinner);
     Frames(2);
     ASSERT_EQ(arc->fStartTransform, &arc->m_startPoint);
     const float* start = arc->m_startPoint.fPosition;
@@ -220,6 +224,7 @@ TEST_F(EffectLevel, ACrateDiesThroughTheShredAndTheSpinnerArcAndPunchTrailFollow
     EXPECT_NEAR(start[2], -600.0f, 1e-3f);
     EXPECT_EQ(start[1], 30.0f);
     arc->SetOwner(nullptr);
+    delete spinner;
 
     // A punch trail started on the hero binds him and samples his fist and elbow, textured from the static world.
     auto* hero = dynamic_cast<CPropPlayableCharacter*>(CCharacterManager::CurrentCharacter());

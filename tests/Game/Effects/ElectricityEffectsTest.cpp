@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Effects/ElectricityEffects.h"
-#include "Enemies/SpinnerPlaceholder.h"
+#include "Enemies/CSpinner.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Game/Effects/ParticleTestEnv.h"
 #include "bMaths/bMathsQuat.h"
@@ -45,11 +45,11 @@ TEST_F(ElectricityEffects, TheSpinnerArcFollowsItsOwnerAndHidesWithItsFlag)
     arc->Render_Foreground(nullptr);
 
     // An owner at (100, 0, 50) facing +z, its flag clear: 30 either side along x, 30 up.
-    CFTransform body(0u);
+    auto* spinner = new ("File", 0, BALLOC_GAME) CSpinner;
+    spinner->InitNode();
+    CFTransform& body = *spinner->fTransform;
     body.SetPosition(100.0f, 0.0f, 50.0f);
-    CSpinner spinner;
-    spinner.fTransform = &body;
-    arc->SetOwner(&spinner);
+    arc->SetOwner(spinner);
     Step(arc, 1.0f / 60.0f);
     ASSERT_EQ(arc->fStartTransform, &arc->m_startPoint);
     TBVector facing;
@@ -61,8 +61,10 @@ TEST_F(ElectricityEffects, TheSpinnerArcFollowsItsOwnerAndHidesWithItsFlag)
     EXPECT_NEAR(arc->m_startPoint.fPosition[2], 50.0f, 1e-4f);
     EXPECT_EQ(arc->m_startPoint.fPosition[1], 30.0f);
     arc->Render_Foreground(nullptr);   // hidden by the owner's flag
-    spinner.fPollingFlags |= 0x00800000u;
+    spinner->fPollingFlags |= 0x00800000u;
     arc->Render_Foreground(nullptr);
+    arc->SetOwner(nullptr);
+    delete spinner;
     // A reset keeps the node when it finishes.
     arc->fEffectFlags |= FEFFECT_DELETEWHENFINISHED;
     arc->Reset();

@@ -11,6 +11,7 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/CFWorldNodeSimple.h"
 
 namespace {
 
