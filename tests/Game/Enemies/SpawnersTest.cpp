@@ -503,6 +503,7 @@ TEST_F(SpawnerNodes, TheOneOffReplacesAnEnemyTakenAliveAndFinishesWhenItDies)
     other.m_enemies[0] = nullptr;
     pool[0]->ChangeSimulation(nullptr);
     bcSimulationDelete(&holder->fSimulation);
+    spawner->fParent = nullptr;   // the spawner goes after its holder, in the tear-down
     delete holder;
 }
 
