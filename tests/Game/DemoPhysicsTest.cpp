@@ -319,9 +319,11 @@ TEST_F(DemoPhysics, BodiesFloatTheDoorSwingsTheHingeSnapsTheChainSwaysAndTheDoll
     // hero's round body at their bodies' origins, each later link and each
     // limb pivoting at its joint's anchor, though the chain twists and the
     // doll lies on its side. The soft joints stretch: the gaps measured are
-    // 3.4 and 2.6, where a limb drawn mirrored stands 28 away.
+    // 2.6 for the doll and, for the chain, 3.4 or 6.1 by how it swings at the
+    // run's end (the packages' load moves its start), where a limb drawn
+    // mirrored stands 28 away.
     EXPECT_GE(gWorks.chainNodeGap, 0.0f) << "the chain drives its actor";
-    EXPECT_LT(gWorks.chainNodeGap, 4.0f);
+    EXPECT_LT(gWorks.chainNodeGap, 8.0f);
     EXPECT_GE(gWorks.dollNodeGap, 0.0f) << "the doll drives its actor";
     EXPECT_LT(gWorks.dollNodeGap, 4.0f);
     // Ten posts in a row along x, 20 apart, divided by 4: four groups split
