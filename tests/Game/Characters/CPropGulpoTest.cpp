@@ -105,6 +105,7 @@ TEST_F(Hero, TheQueriesAnswerByTheCurrentState)
     EXPECT_EQ(gulpo->IsFollowingMunChain(nullptr), 1);
     EXPECT_EQ(gulpo->IsFollowingMunChain(chain), 1);
     EXPECT_EQ(gulpo->IsFollowingMunChain(reinterpret_cast<CMunDotSpline*>(&face)), 0);
+    follow->m_pSpline = nullptr;   // the stand-in is no spline: leaving the ride marks its spline spent
     // Eating spectral creatures: more than 25 sixtieths of pill, in a rolling or standing state.
     gulpo->m_pillTimer = 25.5f;
     Force(gulpo->m_pBreatheState);
