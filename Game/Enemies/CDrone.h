@@ -117,6 +117,7 @@ public:
 
 class CAIGunnerDroneChaseState : public CAIDroneChaseState {
 public:
+    // The chase with the gunner's tuning: "run", 1,800 from the player, probing the way ahead.
     explicit CAIGunnerDroneChaseState(CAIBase* owner);
 };
 
@@ -161,6 +162,7 @@ public:
 
 class CAIBomberDroneChaseState : public CAIDroneChaseState {
 public:
+    // The chase with the bomber's tuning: "walk", 1,500 from the player, no probing.
     explicit CAIBomberDroneChaseState(CAIBase* owner);
 };
 

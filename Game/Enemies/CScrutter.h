@@ -38,6 +38,7 @@ public:
 
 class CAIScrutterChaseState : public CAIChaseState {
 public:
+    // The chase of the scrutter, its heading (0, 0, 0).
     explicit CAIScrutterChaseState(CScrutter* owner);
     // The fuse is lit.
     void EnterState(void* owner, void* data) override;
