@@ -126,6 +126,8 @@ CAIBase::CAIBase()
     bdSetRenderStateBlockState(&ms_RenderStateBlock_Enemy, BDRENDERSTATE_FOG, 1, 0);
     m_shadowOn = 1;
     fPollingFlags |= FNODEPOLL_FOREGROUND;
+    // The enemy hears its collisions: a thrown body lands, a knocked-back scrutter goes off at a wall.
+    m_reportFlags |= PROPREPORT_COLLISIONS;
 }
 
 CAIBase::~CAIBase()

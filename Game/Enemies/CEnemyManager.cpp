@@ -244,6 +244,11 @@ void CEnemyManager::RoboticGruntResetBlockDelay() { m_gruntBlockDelay = 1.5f + 2
 
 void CEnemyManager::AddAttacker(CAIBase* enemy)
 {
+    // An enemy back in its chase from its own attack is listed already: once is enough, or the count would
+    // outgrow the enemies and keep every other one on the menace ring.
+    for (int i = 0; i < m_attackerCount; i++)
+        if (m_attackers[i] == enemy)
+            return;
     m_attackers[m_attackerCount] = enemy;
     if (m_attackerCount < ENEMYMANAGER_MAX_ATTACKERS)
         m_attackerCount++;

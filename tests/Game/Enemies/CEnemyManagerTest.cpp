@@ -222,6 +222,21 @@ TEST_F(EnemyLists, AttackersStopAtFourteen)
     EXPECT_EQ(manager->m_attackers[0], nullptr);
 }
 
+TEST_F(EnemyLists, AnAttackerBackInItsChaseIsListedOnce)
+{
+    CTestAIEnemy* first = Enemy();
+    CTestAIEnemy* second = Enemy();
+    // Chase, attack and chase again: the chase lists it each time.
+    for (int i = 0; i < 3; i++)
+        manager->AddAttacker(first);
+    manager->AddAttacker(second);
+    EXPECT_EQ(manager->m_attackerCount, 2);
+    EXPECT_EQ(manager->m_attackers[1], second);
+    manager->RemoveAttacker(first);
+    EXPECT_EQ(manager->m_attackerCount, 1) << "one removal takes it off the list";
+    EXPECT_EQ(manager->m_attackers[0], second);
+}
+
 TEST_F(EnemyLists, TwoMenacingEnemiesRingThePlayerHalfATurnApart)
 {
     Place(hero, 1000.0f, 0.0f, 1000.0f);

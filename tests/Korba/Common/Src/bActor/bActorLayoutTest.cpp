@@ -241,7 +241,8 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
 
 // Each punch strikes between an attack start and end on the fist that
 // throws it (the right, the left, then the right again for the lunge),
-// both inside the punch's own frames.
+// both inside the punch's own frames. Each carries the one word its event
+// row reads: an event short of it is dropped, and the punch never strikes.
 TEST_F(ActorLayout, EachPunchStartsAndEndsItsAttackOnItsFist)
 {
     ActrSource hero;
@@ -259,8 +260,10 @@ TEST_F(ActorLayout, EachPunchStartsAndEndsItsAttackOnItsFist)
         ASSERT_NE(node, hero.nodes.end()) << fist;
         std::vector<std::string> within;
         for (const ActrEvent& event : node->events)
-            if (event.frame * 1024 >= segment->firstFrame && event.frame * 1024 <= segment->lastFrame)
+            if (event.frame * 1024 >= segment->firstFrame && event.frame * 1024 <= segment->lastFrame) {
                 within.push_back(event.name);
+                EXPECT_FALSE(event.data.empty()) << name << " " << event.name;
+            }
         EXPECT_EQ(within, (std::vector<std::string>{"animevent_playerattackstart", "animevent_playerattackend"}))
             << name;
     }
