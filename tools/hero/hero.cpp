@@ -383,6 +383,13 @@ const HeroSegment kSegments[] = {
          heroClimb(p, t, 0.4f);
          p->motionX = 35.0f * heroSmooth(t);
      }},
+    // Riding a dot chain: running in place, leant in, arms out behind; the
+    // chain carries him, so no root motion.
+    {"munchain", 30,
+     [](HeroPose* p, float f, float) {
+         heroRun(p, f, 47.0f, 0.4f, 0.6f, -0.4f);
+         p->motionZ = 0.0f;
+     }},
 };
 
 // The events of the segments: on a node, a number of frames into a segment.

@@ -121,8 +121,12 @@ struct HeadSegment {
 
 float headStill(float) { return 0.0f; }
 
+// Two bites in 16 frames, open and shut.
+float headBite(float f) { return std::fabs(std::sin(kPi * f / 8.0f)); }
+
 const HeadSegment kHeadSegments[] = {
-    {"chomp", 16, 4, [](float f) { return std::fabs(std::sin(kPi * f / 8.0f)); }, headStill},
+    {"chomp", 16, 4, headBite, headStill},
+    {"munchain", 16, 4, headBite, headStill},   // biting on as he rides a dot chain
     {"chompghost", 36, 9, [](float f) { return std::fabs(std::sin(kPi * f / 18.0f)); },
      [](float f) { return 0.2f * std::sin(kPi * f / 36.0f); }},
     {"celebrate", 30, 5, [](float f) { return 0.6f * std::sin(kPi * f / 30.0f); },

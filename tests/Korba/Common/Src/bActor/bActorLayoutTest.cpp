@@ -186,6 +186,9 @@ TEST_F(ActorLayout, TheHerosAttachmentPlacesStandWhereTheGameHangsThings)
         for (const char* name : {"head", "mouth"})
             ASSERT_NE(baFindNode(face->nodes, name), nullptr) << name;
         EXPECT_EQ(baFindNode(face->nodes, "mouth")->node->mesh != nullptr, i == 1) << "open: a mouth to draw";
+        // The clips the hero's states play on it.
+        for (const char* clip : {"chomp", "munchain", "chompghost", "celebrate"})
+            EXPECT_NE(baFindAnimSegmentByCRC(loaded[size_t(i)], Crc(clip)), nullptr) << clip;
     }
 }
 
@@ -225,7 +228,8 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
                             {"bargrab", 0, 0, 0},        {"bargrabbreathe", 0, 0, 0},
                             {"firemanspole", 0, 0, 0},   {"firemanspolebreathe", 0, 0, 0},
                             {"climbbreathe", 0, 0, 0},   {"climbgrab", 0, 0, 0},   {"climbup", 0, 40, 0},
-                            {"climbdown", 0, -40, 0},    {"climbleft", 35, 0, 0},  {"climbright", -35, 0, 0}};
+                            {"climbdown", 0, -40, 0},    {"climbleft", 35, 0, 0},  {"climbright", -35, 0, 0},
+                            {"munchain", 0, 0, 0}};
     for (const Travel& c : cases) {
         _TBActorAnimSegment* segment = baFindAnimSegmentByCRC(loaded, Crc(c.name));
         ASSERT_NE(segment, nullptr) << c.name;
