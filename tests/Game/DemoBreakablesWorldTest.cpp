@@ -3,11 +3,20 @@
 // world's package at 8, 5 and 2 hit points and breaks into shards of its two
 // shard looks; each projectile manager fills its pool from the bolt actor;
 // the turret finds the "gun" node of its actor; and the falling-object
-// managers hold their rocks, the timed one dropping one in its interval.
+// managers hold their rocks, the timed one dropping one in its interval;
+// an enemy driven into a crate fast, or attacking, breaks a piece off it,
+// and the crate's dots fountain out when it breaks.
 #include <gtest/gtest.h>
 
+#include "Enemies/CAIBase.h"
+#include "Enemies/CSpawnerBase.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Enemies/EnemyTestEnv.h"
 #include "Framework/Player/SDamage.h"
+#include "Props/CMundotFountainManager.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "feCore/CFTransform.h"
+#include "frRuntime/frRegistries.h"
 #include "Props/CProjectileManager.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropFallingObject.h"
@@ -16,12 +25,23 @@
 
 namespace {
 
+// The rammer: the state bases' test enemy, which goes nowhere by itself (in this world of no rooms a game
+// enemy would stay parked).
+CFWorldNode* MakeRammerEnemy() { return new ("File", 0, BALLOC_GAME) CTestAIEnemy; }
+
 struct BreakablesWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
+        frRegisterNodeFactory("CRammerEnemy", MakeRammerEnemy);
         world = LoadLevel(GetParam(), "levels\\demo");
         ASSERT_NE(world, nullptr);
+    }
+    void TearDown() override
+    {
+        bkHeapFree(spawner.m_enemies);
+        spawner.m_enemies = nullptr;
+        DemoLevelEnv::TearDown();
     }
     // Frames until the prop's actor is in (at most 100); whether it is.
     static bool ActorIn(CFWorldNodeProp* prop)
@@ -31,6 +51,7 @@ struct BreakablesWorld : DemoLevelEnv, testing::WithParamInterface<const char*> 
         return prop->fActorResource && prop->fActorResource->fInstance;
     }
     CGameMode_World* world = nullptr;
+    CSpawnerBase spawner;
 };
 
 TEST_P(BreakablesWorld, TheCrateShowsItsStagesAndBreaksIntoShardsOfBothLooks)
@@ -134,6 +155,47 @@ TEST_P(BreakablesWorld, TheFallingObjectManagersHoldTheirRocks)
     }
     EXPECT_EQ(dropped, 1);
     EXPECT_EQ(proximity->m_pObjects[0]->m_fallState, FALLING_HANGING);
+}
+
+// Driven into the crate at 400 (past the 250 a ram needs) the rammer breaks off 3 hit points; at 240 it
+// does nothing (too slow even to strike: it only touches). Still but attacking, its touch breaks off 3 more.
+// Broken, the crate fountains out its 5 dots.
+TEST_P(BreakablesWorld, AnEnemyRammingOrAttackingTheCrateTakesThreeAndTheBrokenCratesDotsFountainOut)
+{
+    auto* crate = Get<CPropDestructableObject>(world, "RamCrate");
+    CFWorldNode* start = world->FindNode("Rammer", nullptr, 1);
+    ASSERT_TRUE(crate && start);
+    spawner.SetupSpawner(1);
+    CAIBase* rammer = spawner.SpawnEnemy(ENEMYTYPE_TESTENEMY, start);
+    ASSERT_NE(rammer, nullptr) << "the rammer's pool holds its master";
+    rammer->RestoreEnemy();
+    for (const auto& [speed, hitPointsLeft] : {std::pair{240.0f, 10}, std::pair{400.0f, 7}}) {
+        SCOPED_TRACE(speed);
+        PlaceStanding(rammer, -2000.0f, -200.0f);
+        const float velocity[4] = {0.0f, 0.0f, speed, 1.0f};
+        for (int frame = 0; frame < 60; frame++) {
+            if (frame < 30)   // driven until it meets the crate's face, then a moment to settle
+                bcBodySetVelocity(rammer->fGetBody(), velocity, BBODYSPACE_WORLD);
+            Frame();
+        }
+        EXPECT_GT(rammer->fTransform->fPosition[2], -130.0f) << "it reached the crate (its face at -40, 40 more)";
+        EXPECT_EQ(crate->m_hitPoints, hitPointsLeft);
+    }
+    rammer->RequestState(rammer->m_pAttackState);
+    PlaceStanding(rammer, -2000.0f, -80.0f);
+    crate->CollidedWith(FENTITYCLASSID_MASTERENEMY, rammer, nullptr, 0);
+    EXPECT_EQ(crate->m_hitPoints, 4);
+    rammer->RequestState(rammer->m_pPatrolState);
+    PlaceStanding(rammer, -2000.0f, -250.0f);
+    Frame();   // the blow is over
+    const int before = world->m_pMundotFountainManager->m_nextBody;
+    const float at[4] = {-2000.0f, 40.0f, 0.0f, 1.0f};
+    SDamage last = SDamage::Of(DAMAGEDBY_HIT, at, at);
+    last.m_amount = 10;
+    ASSERT_EQ(crate->Damage(&last), 1);
+    EXPECT_TRUE(crate->IsDead());
+    Frame();
+    EXPECT_EQ(world->m_pMundotFountainManager->m_nextBody - before, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, BreakablesWorld, testing::Values("breakables", "breakablestext"));
