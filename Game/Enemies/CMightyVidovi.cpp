@@ -185,6 +185,9 @@ void CMightyVidovi::PlaceScrutterSpawner()
     _TBActorInstance* instance = fActorResource ? fActorResource->fInstance : nullptr;
     if (!spawnerTransform || !fTransform)
         return;
+    // An actor loaded after the fix-up (or loaded again) has its gun found here.
+    if (instance && !m_gunNode)
+        m_gunNode = baFindNodeByCRC(instance->nodes, AICrc("gun"));
     float gun[4] = {0.0f, 0.0f, 0.0f, 1.0f}, gunOrientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (instance && m_gunNode)
         baGetNodesWorldPositionOrientation(instance, m_gunNode, gun, gunOrientation);

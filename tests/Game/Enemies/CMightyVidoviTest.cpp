@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "Enemies/AIStateHelpers.h"
@@ -15,12 +16,16 @@
 #include "Enemies/CObstacleAvoider.h"
 #include "Enemies/CScrutter.h"
 #include "Enemies/CScrutterSpawner.h"
+#include "Framework/Events/TActorEventData.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Props/CAvoidanceSpline.h"
+#include "bActor/bActorInstance.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/CFWorldNodeRoom.h"
@@ -457,6 +462,53 @@ TEST_F(GunnerLummoxes, TheGunPlacesTheSpawner200AheadAndItsScrutterDisablesItAft
     scrutter->RestoreEnemy();
     EXPECT_FALSE(carried->fFlags & FWORLDNODE_ENABLED) << "one scrutter out, the spawner stops";
     EXPECT_EQ(gunner->m_scruttersToWaitFor, 1);
+}
+
+TEST_F(GunnerLummoxes, ItsGunEventAsksAGunnerToFireAndTheSpawnerGoes200AheadOfTheGun)
+{
+    gunner->CopyAttributesFromSpawner(single);
+    ASSERT_NE(gunner->m_scrutterSpawner, nullptr);
+    // An instance of two nodes, "spine1" and "gun", the gun 120 up, 10 across and 5 ahead of the origin.
+    _TBActorInstance instance = {};
+    _TBActorNodeInstance nodes[2] = {};
+    _TBActorNode records[2] = {};
+    nodes[0].node = &records[0], nodes[1].node = &records[1];
+    nodes[0].crc = bkStringCRC("spine1", 0);
+    nodes[1].crc = bkStringCRC("gun", 0);
+    nodes[0].next = &nodes[1], nodes[1].next = &nodes[0];
+    std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    for (_TBActorNodeInstance& node : nodes)
+        std::memcpy(node.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    nodes[1].nodeMatrix[3][0] = 10.0f, nodes[1].nodeMatrix[3][1] = 120.0f, nodes[1].nodeMatrix[3][2] = 5.0f;
+    instance.nodes = &nodes[0];
+    auto* actor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "vidovi", 0, 0);
+    actor->fInstance = &instance;
+    gunner->fActorResource = actor;
+
+    TActorEventData event = {&instance, &nodes[1], {}};
+    CMightyVidovi::FireScrutterGun(&event);
+    EXPECT_EQ(gunner->m_fireRequest, 1);
+    gunner->Update();
+    EXPECT_EQ(gunner->m_fireRequest, 0);
+    EXPECT_EQ(gunner->m_gunNode, &nodes[1]) << "found once its actor is there";
+    // It faces -z: 200 along it from the gun, at the gun's height.
+    const float* at = gunner->m_scrutterSpawner->fTransform->fPosition;
+    EXPECT_FLOAT_EQ(at[0], 10.0f);
+    EXPECT_FLOAT_EQ(at[1], 120.0f);
+    EXPECT_FLOAT_EQ(at[2], -195.0f);
+
+    // The event of another actor, or of a brawler, asks nothing.
+    _TBActorInstance other = {};
+    TActorEventData stray = {&other, nullptr, {}};
+    CMightyVidovi::FireScrutterGun(&stray);
+    EXPECT_EQ(gunner->m_fireRequest, 0);
+    gunner->m_enemyType = ENEMYTYPE_VIDOVI_T1;
+    CMightyVidovi::FireScrutterGun(&event);
+    EXPECT_EQ(gunner->m_fireRequest, 0);
+
+    gunner->fActorResource = nullptr;
+    actor->fInstance = nullptr;
+    delete actor;
 }
 
 TEST_F(GunnerLummoxes, AGunnerWhoseClassNamesNoSpawnerSetsItsFireRequestAndPlacesNothing)
