@@ -91,6 +91,54 @@ TEST_F(Lummoxes, TierOneIsTheGunnerAndAnyOtherTierTheBrawler)
         EXPECT_EQ(Lummox(c.tier)->m_enemyType, c.type) << c.tier;
 }
 
+TEST_F(Lummoxes, ItAttacksWithinOneAndAHalfTimes300AndNothingHoldsWithoutAPlayer)
+{
+    CMightyVidovi* gunner = Lummox(1);   // type 19's scale is 1.5 exactly: within sqrt(135000) = 367.4
+    const struct {
+        float distance;
+        int attack;
+    } cases[] = {{0.0f, 1}, {367.0f, 1}, {368.0f, 0}};
+    for (const auto& c : cases) {
+        Place(hero, c.distance * 0.6f, 500.0f, c.distance * 0.8f);   // the height does not count
+        EXPECT_EQ(gunner->AttackCondition(), c.attack) << c.distance;
+    }
+    gunner->m_exposedTime = 2.0f;
+    Place(hero, 0.0f, 0.0f, -300.0f);
+    EXPECT_EQ(gunner->EnterChaseCondition(), 1);
+    EXPECT_EQ(gunner->m_exposedTime, 0.0f) << "a new chase forgets the exposed time";
+    characters->m_pCurrentCharacter = nullptr;
+    EXPECT_EQ(gunner->EnterChaseCondition() | gunner->ExitChaseCondition() | gunner->AttackCondition() |
+                  gunner->FinishAttackCondition(),
+              0);
+    characters->m_pCurrentCharacter = hero;
+}
+
+TEST_F(Lummoxes, RestoredItEntersByItsInitialModeTheFloorsFreeingItsBodyWhileItLasts)
+{
+    const struct {
+        int32_t mode;
+        int entry;   // 0 patrol, 1 smash wall, 2 smash floor
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {5, 0}, {-1, 0}};
+    Place(hero, 0.0f, 0.0f, -50000.0f);   // neither seen nor heard: the patrol goes on
+    for (const auto& c : cases) {
+        CMightyVidovi* lummox = Lummox(1);
+        MakeSphereBody(lummox);
+        lummox->m_initialMode = c.mode;
+        lummox->m_scruttersToWaitFor = 0;
+        lummox->m_fireRequest = 1;
+        lummox->RestoreEnemy();
+        EXPECT_EQ(lummox->m_scruttersToWaitFor, 1);
+        EXPECT_EQ(lummox->m_fireRequest, 0);
+        EXPECT_TRUE(lummox->InState(lummox->m_entryStates[c.entry])) << c.mode;
+        const uint32_t freed = BBODYFLAG_NOCOLLISION | BBODYFLAG_NOGRAVITY;
+        EXPECT_EQ(lummox->fGetBody()->flags & freed, c.entry == 2 ? freed : 0u) << c.mode;
+        EXPECT_EQ(lummox->m_inEntryState, c.entry ? 1 : 0) << c.mode;
+        lummox->Update();   // without an actor the entrance has ended: patrol
+        EXPECT_TRUE(lummox->InState(lummox->m_pPatrolState)) << c.mode;
+        EXPECT_EQ(lummox->fGetBody()->flags & freed, 0u) << c.mode;
+    }
+}
+
 TEST_F(Lummoxes, OnlyThePlayersBlowsOfSevenCausesHurtItAndAnExplosionTakesAFifth)
 {
     const struct {
