@@ -9,6 +9,7 @@
 #include "Enemies/CAIGenericPatrolState.h"
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/CObstacleAvoider.h"
+#include "Enemies/CSpawnerBase.h"
 #include "Enemies/EnemyAnimationSet.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Main/GameNodeFactories.h"
