@@ -517,18 +517,9 @@ TEST_F(GunnerLummoxes, ItsGunEventAsksAGunnerToFireAndTheSpawnerGoes200AheadOfTh
     gunner->CopyAttributesFromSpawner(single);
     ASSERT_NE(gunner->m_scrutterSpawner, nullptr);
     // An instance of two nodes, "spine1" and "gun", the gun 120 up, 10 across and 5 ahead of the origin.
-    _TBActorInstance instance = {};
-    _TBActorNodeInstance nodes[2] = {};
-    _TBActorNode records[2] = {};
-    nodes[0].node = &records[0], nodes[1].node = &records[1];
-    nodes[0].crc = bkStringCRC("spine1", 0);
-    nodes[1].crc = bkStringCRC("gun", 0);
-    nodes[0].next = &nodes[1], nodes[1].next = &nodes[0];
-    std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
-    for (_TBActorNodeInstance& node : nodes)
-        std::memcpy(node.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
-    nodes[1].nodeMatrix[3][0] = 10.0f, nodes[1].nodeMatrix[3][1] = 120.0f, nodes[1].nodeMatrix[3][2] = 5.0f;
-    instance.nodes = &nodes[0];
+    TwoNodeInstance vidoviActor("spine1", "gun", 10.0f, 120.0f, 5.0f);
+    _TBActorInstance& instance = vidoviActor.instance;
+    _TBActorNodeInstance* nodes = vidoviActor.nodes;
     auto* actor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "vidovi", 0, 0);
     actor->fInstance = &instance;
     gunner->fActorResource = actor;
