@@ -52,6 +52,9 @@ enum : int32_t {
     VIDOVIATTACK_RECOVERING = 7,
 };
 
+// The dot fountains of its death.
+constexpr int kVidoviFountains = 5;
+
 // Seconds between the gunner's shots, and exposed after a punch.
 constexpr float g_VIDOVI_SHOT_INTERVAL = 4.0f;
 constexpr float g_VIDOVI_EXPOSED_TIME = 4.0f;
@@ -145,6 +148,9 @@ public:
 
     // Five fountains from "spine1", each a fifth of the spawner's dots.
     void StartFountains();
+    // The fountains' velocities: the horizontal heading of the orientation at 200, each turned a fifth
+    // of a turn about the vertical from the one before.
+    static void FountainVelocities(const float* orientation, float (*out)[4]);
 
     float m_timeSinceDeath = 0.0f;
     int32_t m_fallHitDone = 0;

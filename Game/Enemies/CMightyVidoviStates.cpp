@@ -25,7 +25,6 @@ constexpr float kVidoviSide = 0.18f;
 constexpr float kVidoviChooseReachSq = 90400.0f;   // times the type's scale
 constexpr int kVidoviPunchBelow = 150, kVidoviStepLeftBelow = 200;
 constexpr float kVidoviFallHitTime = 2.0f, kVidoviFallHitRangeSq = 22500.0f;
-constexpr int kVidoviFountains = 5;
 constexpr float kVidoviFountainTurn = 1.2566371f;   // 2 pi / 5
 constexpr float kVidoviFountainSpeed = 200.0f;
 constexpr uint32_t kVidoviFloorBodyFlags = BBODYFLAG_NOCOLLISION | BBODYFLAG_NOGRAVITY;
@@ -357,16 +356,24 @@ void CAIMightyVidoviDeathState::StartFountains()
     bmVectorCopy(at, lummox->fTransform->fPosition);
     if (_TBActorNodeInstance* spine = instance ? baFindNodeByCRC(instance->nodes, AICrc("spine1")) : nullptr)
         baGetNodesWorldPosition(instance, spine, at, nullptr);
+    float velocities[kVidoviFountains][4];
+    FountainVelocities(lummox->fTransform->fOrientation, velocities);
+    const int dots = SpawnerDotCount(lummox->m_pSpawnerNode) / kVidoviFountains;
+    for (float* velocity : velocities)
+        world->m_pMundotFountainManager->AddFountain(m_simulation, dots, at, velocity, kVidoviFountainSpeed);
+}
+
+void CAIMightyVidoviDeathState::FountainVelocities(const float* orientation, float (*out)[4])
+{
     float velocity[4];
-    bmQuatToDirection(velocity, lummox->fTransform->fOrientation, nullptr);
+    bmQuatToDirection(velocity, orientation, nullptr);
     if (!VidoviFlat(velocity))
         velocity[0] = 0.0f, velocity[2] = 1.0f;
     velocity[0] *= kVidoviFountainSpeed, velocity[2] *= kVidoviFountainSpeed, velocity[3] = 1.0f;
-    const int dots = SpawnerDotCount(lummox->m_pSpawnerNode) / kVidoviFountains;
     float turn[4];
     bmQuatYRotation(turn, kVidoviFountainTurn);
     for (int i = 0; i < kVidoviFountains; i++) {
-        world->m_pMundotFountainManager->AddFountain(m_simulation, dots, at, velocity, kVidoviFountainSpeed);
+        bmVectorCopy(out[i], velocity);
         bmQuatRotateVector(turn, velocity);
     }
 }

@@ -405,6 +405,33 @@ TEST_F(Lummoxes, ItsFallHitsAPlayerWithin150TwoSecondsAfterItsDeath)
     }
 }
 
+TEST(LummoxFountains, FiveFountainsOf200SpreadAFifthOfATurnApartFromItsHeading)
+{
+    // Facing -z (the identity): the first straight ahead; the ring of five closes, so they sum to nothing.
+    float velocities[kVidoviFountains][4];
+    CAIMightyVidoviDeathState::FountainVelocities(bIdentityQuaternion, velocities);
+    EXPECT_NEAR(velocities[0][0], 0.0f, 1e-4f);
+    EXPECT_NEAR(velocities[0][2], -200.0f, 1e-3f);
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < kVidoviFountains; i++) {
+        const float* v = velocities[i];
+        EXPECT_NEAR(std::hypot(v[0], v[2]), 200.0f, 1e-3f) << i;
+        EXPECT_NEAR(v[1], 0.0f, 1e-4f) << i;
+        const float* next = velocities[(i + 1) % kVidoviFountains];
+        // cos 72 degrees = 0.30902: each from the one before.
+        EXPECT_NEAR((v[0] * next[0] + v[2] * next[2]) / 40000.0f, 0.30902f, 1e-4f) << i;
+        for (int k = 0; k < 3; k++)
+            sum[k] += v[k];
+    }
+    EXPECT_NEAR(std::hypot(sum[0], sum[2]), 0.0f, 1e-3f);
+    // Looking straight down it has no heading: the ring starts along +z.
+    float down[4];
+    const float below[4] = {0.0f, -1.0f, 0.0f, 1.0f};
+    bmDirectionToQuat(down, below, nullptr);
+    CAIMightyVidoviDeathState::FountainVelocities(down, velocities);
+    EXPECT_NEAR(std::hypot(velocities[0][0], velocities[0][2]), 200.0f, 1e-3f);
+}
+
 // A gunner placed in a sector of the level with the scrutter spawner its
 // single spawner's class names.
 class GunnerLummoxes : public Lummoxes {
