@@ -12,6 +12,7 @@
 
 #include "Enemies/AIStateHelpers.h"
 #include "Enemies/CAIGenericHurtState.h"
+#include "Enemies/CGenericSpawner.h"
 #include "Enemies/CMightyVidovi.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Enemies/CScrutter.h"
@@ -575,6 +576,30 @@ TEST_F(GunnerLummoxes, ItsGunEventAsksAGunnerToFireAndTheSpawnerGoes200AheadOfTh
     gunner->fActorResource = nullptr;
     actor->fInstance = nullptr;
     delete actor;
+}
+
+TEST_F(GunnerLummoxes, KillingAGenericSpawnerTakesItsGunnersScruttersOutOfPlayToo)
+{
+    gunner->CopyAttributesFromSpawner(single);
+    auto* carried = dynamic_cast<CScrutterSpawner*>(gunner->m_scrutterSpawner);
+    ASSERT_NE(carried, nullptr);
+    carried->SetupSpawner(1);
+    auto* scrutter = new ("File", 0, BALLOC_GAME) CScrutter;
+    scrutter->fEntityClass = NewClass<CECMasterScrutter>();
+    scrutter->InitNode();
+    scrutter->PostLoadFixup(level, 0);
+    scrutter->m_poolState = ENEMYPOOL_ACTIVE;
+    enemies.push_back(scrutter);
+    scrutter->AddToSpawner(carried, 0);
+    auto* outer = MakeProp<CGenericSpawner>(NewClass<CECHenchmanSpawner>(), false);
+    outer->SetupSpawner(1);
+    gunner->AddToSpawner(outer, 0);
+    outer->Kill();
+    EXPECT_EQ(carried->m_enemies[0], nullptr) << "the gunner's scrutter first";
+    EXPECT_EQ(scrutter->m_poolState, ENEMYPOOL_FREE);
+    EXPECT_EQ(outer->m_enemies[0], nullptr);
+    EXPECT_EQ(gunner->m_poolState, ENEMYPOOL_FREE);
+    delete outer;
 }
 
 TEST_F(GunnerLummoxes, AGunnerWhoseClassNamesNoSpawnerSetsItsFireRequestAndPlacesNothing)
