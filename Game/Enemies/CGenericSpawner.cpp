@@ -2,7 +2,7 @@
 
 #include "Effects/CPortalEffect.h"
 #include "Enemies/CAIBase.h"
-#include "Enemies/CMightyVidoviPlaceholder.h"
+#include "Enemies/CMightyVidovi.h"
 #include "Enemies/SpawnerEnemyTypes.h"
 #include "Enemies/SpawnerPlacement.h"
 #include "Framework/Main/GameNodeFactories.h"

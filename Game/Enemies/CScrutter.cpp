@@ -4,12 +4,14 @@
 
 #include "Effects/CEffectManager.h"
 #include "Enemies/AIStateHelpers.h"
-#include "Enemies/CMightyVidoviPlaceholder.h"
+#include "Enemies/CMightyVidovi.h"
+#include "Enemies/CObstacleAvoider.h"
 #include "Enemies/EnemyAnimationSet.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/UtilString.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/CWorldNodeSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"
@@ -267,7 +269,7 @@ void CScrutter::RestoreEnemy()
     ShowCanopy(m_rightCanopy, true);
     CFWorldNode* spawner = m_pSpawnerNode;
     if (spawner && spawner->fEntityClass && spawner->fEntityClass->HasClass(FENTITYCLASSID_MECHVIDOVISCRUTTERSPAWNER))
-        if (CMightyVidovi* lummox = AsLummox(spawner->fParent))
+        if (CMightyVidovi* lummox = CMightyVidovi::CarrierOf(m_pEnemyManager, spawner))
             lummox->DecreaseScruttersSpawned();
     m_vaziLit = 0;
     if (fTransform)

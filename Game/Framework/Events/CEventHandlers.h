@@ -5,7 +5,7 @@
 #pragma once
 #include "Characters/CPropPlayableCharacter.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
-#include "Enemies/CMightyVidoviPlaceholder.h"
+#include "Enemies/CMightyVidovi.h"
 #include "Framework/Events/TActorEventData.h"
 #include "Props/PropGlobalsPlaceholder.h"
 

@@ -441,18 +441,9 @@ TEST_F(SpinnerEffects, TheBeamHangsFromTheHeadNodeLookingDownAheadAndWobbles)
     LoadTemplates();
     CSpinner* spinner = Spawned(0);
     // An instance at the origin with a "spine" and a "head" 120 up, 10 across and 5 ahead.
-    _TBActorInstance instance = {};
-    _TBActorNodeInstance nodes[2] = {};
-    _TBActorNode records[2] = {};
-    nodes[0].node = &records[0], nodes[1].node = &records[1];
-    nodes[0].crc = bkStringCRC("spine", 0);
-    nodes[1].crc = bkStringCRC("head", 0);
-    nodes[0].next = &nodes[1], nodes[1].next = &nodes[0];
-    std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
-    for (_TBActorNodeInstance& node : nodes)
-        std::memcpy(node.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
-    nodes[1].nodeMatrix[3][0] = 10.0f, nodes[1].nodeMatrix[3][1] = 120.0f, nodes[1].nodeMatrix[3][2] = 5.0f;
-    instance.nodes = &nodes[0];
+    TwoNodeInstance spinnerActor("spine", "head", 10.0f, 120.0f, 5.0f);
+    _TBActorInstance& instance = spinnerActor.instance;
+    _TBActorNodeInstance* nodes = spinnerActor.nodes;
     auto* actor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "spinner", 0, 0);
     actor->fInstance = &instance;
     spinner->fActorResource = actor;

@@ -3,6 +3,7 @@
 // sphere body; a player of the hero's class (Gulpo, engaging every enemy type) as the
 // current character of the level world, which is the game's current world.
 #pragma once
+#include <cstring>
 #include <vector>
 
 #include "Characters/CPropPlayableCharacter.h"
@@ -15,6 +16,9 @@
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "Game/Props/SplineFixtures.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
+#include "bActor/bActorInstance.h"
+#include "bKernel/bString.h"
+#include "bMaths/bMathsMatrix.h"
 #include "feCore/CFTransform.h"
 
 class CTestAIEnemy : public CAIBase {
@@ -62,6 +66,30 @@ inline CWorldNodeSpline* StraightSplineAlongX(const std::vector<float>& xs)
     spline->PostLoadFixup(nullptr, 0);
     return spline;
 }
+
+// An actor instance at the origin of two nodes named by the CRCs of their
+// names, the second at (x, y, z), unturned. It points into itself: made in
+// place, never copied.
+struct TwoNodeInstance {
+    TwoNodeInstance(const char* first, const char* second, float x, float y, float z)
+    {
+        nodes[0].node = &records[0], nodes[1].node = &records[1];
+        nodes[0].crc = bkStringCRC(first, 0);
+        nodes[1].crc = bkStringCRC(second, 0);
+        nodes[0].next = &nodes[1], nodes[1].next = &nodes[0];
+        std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+        for (_TBActorNodeInstance& node : nodes)
+            std::memcpy(node.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+        nodes[1].nodeMatrix[3][0] = x, nodes[1].nodeMatrix[3][1] = y, nodes[1].nodeMatrix[3][2] = z;
+        instance.nodes = &nodes[0];
+    }
+    TwoNodeInstance(const TwoNodeInstance&) = delete;
+    TwoNodeInstance& operator=(const TwoNodeInstance&) = delete;
+
+    _TBActorInstance instance = {};
+    _TBActorNodeInstance nodes[2] = {};
+    _TBActorNode records[2] = {};
+};
 
 struct EnemyTest : PropTest {
     void SetUp() override
