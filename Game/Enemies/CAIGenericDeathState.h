@@ -47,6 +47,8 @@ public:
     void LeaveState(void* owner) override;
     // The thrown body touched something: a floor lands it, a wall starts the slide.
     void Land(_TBSimulationCollision* collision);
+    // The shred effect node of the enemy's class; null when it has none.
+    class CShredEffect* ShredNode() const;
 
     float m_fadeDelay;
     float m_fadeTime;
@@ -73,6 +75,4 @@ private:
     void UpdateSubState();
     // The body stops and the animation drives the enemy again; the landing animation plays once.
     void Landed(const char* anim, float blend, bool byType);
-    // The shred effect node of the enemy's class; null when it has none.
-    class CShredEffect* ShredNode() const;
 };
