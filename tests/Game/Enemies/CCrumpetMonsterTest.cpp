@@ -12,6 +12,7 @@
 #include "Enemies/CCrumpetMonster.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Framework/Player/SDamage.h"
+#include "Game/Effects/EffectWorldsTestEnv.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Props/CAvoidanceSpline.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -23,10 +24,37 @@
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
+
+// A monster of the master tier (0, 1 or 2) through both fix-up passes, active in the manager, in the room,
+// facing +z at the place, with 5 hit points and a charge steering of 1.
+CCrumpetMonster* ReadyCrumpet(CFMode_World* level, CEnemyManager* manager, CFWorldNodeRoom* room, uint32_t tier,
+                              float x, float z)
+{
+    auto* monster = new ("File", 0, BALLOC_GAME) CCrumpetMonster;
+    auto* master = new ("File", 0, BALLOC_GAME) CECMasterCrumpetMonster;
+    master->InitEntityClass();
+    master->fTier = tier;
+    monster->fEntityClass = master;
+    monster->InitNode();
+    monster->PostLoadFixup(level, 0);
+    monster->PostLoadFixup(level, 1);
+    monster->m_pEnemyManager = manager;
+    monster->m_poolState = ENEMYPOOL_ACTIVE;
+    monster->fRoom = room;
+    monster->m_health = monster->m_maxHealth = 5;
+    monster->m_chargeTurnRate = 1.0f;
+    const float ahead[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    for (CFTransform* t : {monster->fTransform, monster->fNextTransform}) {
+        t->fPosition[0] = x, t->fPosition[1] = 0.0f, t->fPosition[2] = z, t->fPosition[3] = 1.0f;
+        bmDirectionToQuat(t->fOrientation, ahead, 0.0f);
+    }
+    return monster;
+}
 
 class Crumpets : public EnemyTest {
 protected:
@@ -57,25 +85,9 @@ protected:
             delete spawner;
         EnemyTest::TearDown();
     }
-    // A monster of the master tier (0, 1 or 2) through both fix-up passes, facing +z at the place.
     CCrumpetMonster* Monster(uint32_t tier, float x = 0.0f, float z = 0.0f)
     {
-        auto* monster = new ("File", 0, BALLOC_GAME) CCrumpetMonster;
-        auto* master = NewClass<CECMasterCrumpetMonster>();
-        master->fTier = tier;
-        monster->fEntityClass = master;
-        monster->InitNode();
-        monster->PostLoadFixup(level, 0);
-        monster->PostLoadFixup(level, 1);
-        monster->m_pEnemyManager = manager;
-        monster->m_poolState = ENEMYPOOL_ACTIVE;
-        monster->fRoom = &room;
-        monster->m_health = monster->m_maxHealth = 5;
-        monster->m_chargeTurnRate = 1.0f;
-        Place(monster, x, 0.0f, z);
-        const float ahead[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-        for (CFTransform* t : {monster->fTransform, monster->fNextTransform})
-            bmDirectionToQuat(t->fOrientation, ahead, 0.0f);
+        CCrumpetMonster* monster = ReadyCrumpet(level, manager, &room, tier, x, z);
         enemies.push_back(monster);
         return monster;
     }
@@ -530,6 +542,92 @@ TEST_F(Crumpets, AClimbStartsBelowAndBehindByItsRepeatsAndClimbsOffIntoTheChase)
         EXPECT_EQ(monster->m_health, 4);
         EXPECT_EQ(monster->m_animDrivesMovement, 1);
     }
+}
+
+// The horned monster's grit and dust, with the effect manager and their templates in the static world.
+struct CrumpetEffects : EffectWorldsTest {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(EffectWorldsTest::SetUp());
+        StartPackageHandlers();
+        room.fRoomFlags = FROOM_REACHED;
+        game->m_pCurrentWorld = level;
+        spawner = new ("File", 0, BALLOC_GAME) CFWorldNodeDummy;
+        auto* c = new ("File", 0, BALLOC_GAME) CECCrumpetMonster;
+        c->InitEntityClass();
+        c->fHitPoints = 3;
+        spawner->fEntityClass = c;
+    }
+    void TearDown() override
+    {
+        for (CCrumpetMonster* monster : monsters) {
+            monster->fRoom = nullptr;
+            delete monster;
+        }
+        delete spawner;
+        StopPackageHandlers();
+        game->m_pCurrentWorld = nullptr;
+        EffectWorldsTest::TearDown();
+    }
+    CCrumpetMonster* Spawned(uint32_t tier)
+    {
+        CCrumpetMonster* monster = ReadyCrumpet(level, level->m_pEnemyManager, &room, tier, 300.0f, -200.0f);
+        monster->fSector = LevelSector();
+        monsters.push_back(monster);
+        monster->CopyAttributesFromSpawner(spawner);
+        return monster;
+    }
+    static bool Showing(CFWorldNodeEffect* effect)
+    {
+        return (effect->fFlags & FWORLDNODE_SHOWN) && (effect->fFlags & FWORLDNODE_ENABLED);
+    }
+
+    CFWorldNodeRoom room;
+    CFWorldNode* spawner = nullptr;
+    std::vector<CCrumpetMonster*> monsters;
+};
+
+TEST_F(CrumpetEffects, TheHornedOneRaisesGritAndDust20AboveItOnlyWhileCharging)
+{
+    Load({EffectNode("FX_CrumpetChargeGrit", TemplateRecord(100.0f)),
+          EffectNode("FX_CrumpetChargeDust", TemplateRecord(100.0f))},
+         {});
+    CCrumpetMonster* plain = Spawned(1);
+    EXPECT_EQ(plain->GritEffect(), nullptr) << "type 13 raises none";
+    CCrumpetMonster* horned = Spawned(2);
+    CFWorldNodeEffect* grit = horned->GritEffect();
+    CFWorldNodeEffect* dust = horned->DustEffect();
+    ASSERT_NE(grit, nullptr);
+    ASSERT_NE(dust, nullptr);
+    EXPECT_NE(grit, dust);
+    for (CFWorldNodeEffect* effect : {grit, dust})
+        EXPECT_FALSE(effect->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED)) << "started switched off";
+
+    horned->SetChargeEffects(true);
+    horned->Update();
+    for (CFWorldNodeEffect* effect : {grit, dust}) {
+        EXPECT_TRUE(Showing(effect));
+        ASSERT_NE(effect->fNextTransform, nullptr);
+        const float* at = effect->fNextTransform->fPosition;
+        EXPECT_FLOAT_EQ(at[0], 300.0f);
+        EXPECT_FLOAT_EQ(at[1], 20.0f);
+        EXPECT_FLOAT_EQ(at[2], -200.0f);
+    }
+    horned->SetChargeEffects(false);
+    EXPECT_FALSE(Showing(grit));
+    EXPECT_FALSE(Showing(dust));
+    horned->CopyAttributesFromSpawner(spawner);   // spawned again: the same two, no more
+    EXPECT_EQ(horned->GritEffect(), grit);
+    EXPECT_EQ(horned->DustEffect(), dust);
+}
+
+TEST_F(CrumpetEffects, WithoutTheTemplatesTheChargeRunsWithoutEffects)
+{
+    Load({}, {});
+    CCrumpetMonster* horned = Spawned(2);
+    EXPECT_EQ(horned->GritEffect(), nullptr);
+    horned->SetChargeEffects(true);
+    horned->Update();
 }
 
 }   // namespace
