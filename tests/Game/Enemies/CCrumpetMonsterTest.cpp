@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Characters/CPropGulpo.h"
 #include "Enemies/AIStateHelpers.h"
@@ -18,9 +19,12 @@
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bActor/bActorTypes.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeRoom.h"
@@ -410,6 +414,69 @@ TEST_F(Crumpets, TheHornedBackHurtsTheHeroFromAboveOrBehindWithCause10)
     CCrumpetMonster* spent = Monster(2);
     spent->m_health = 0;
     EXPECT_EQ(spent->InflictDamage(hero, &damage), 0);
+}
+
+// The monster's own test actor: the three nodes its harm comes from, "rwrist", "lwrist" and "neck", 100 apart
+// along x at height 50.
+struct SCrumpetTestActor {
+    SCrumpetTestActor()
+    {
+        std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+        const char* const names[3] = {"rwrist", "lwrist", "neck"};
+        for (int n = 0; n < 3; n++) {
+            nodes[n].node = &records[n];
+            nodes[n].next = &nodes[(n + 1) % 3];
+            nodes[n].crc = bkStringCRC(names[n], 0);
+            std::memcpy(nodes[n].nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+            nodes[n].nodeMatrix[3][0] = 100.0f * float(n);
+            nodes[n].nodeMatrix[3][1] = 50.0f;
+        }
+        instance.nodes = &nodes[0];
+        resource = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "organic_grunt", 0, 0);
+        resource->fInstance = &instance;
+    }
+    ~SCrumpetTestActor()
+    {
+        resource->fInstance = nullptr;
+        delete resource;
+    }
+    _TBActorInstance instance = {};
+    _TBActorNode records[3] = {};
+    _TBActorNodeInstance nodes[3] = {};
+    CFActorResource* resource = nullptr;
+};
+
+TEST_F(Crumpets, TheWristsAndNeckHurtFromTheirOffsetPoints)
+{
+    SCrumpetTestActor actor;
+    CCrumpetMonster* monster = Monster(2);
+    monster->fActorResource = actor.resource;
+    const struct {
+        const char* node;
+        float point[3];   // the node's place plus its offset
+    } cases[] = {{"rwrist", {-75.0f, 50.0f, 0.0f}}, {"lwrist", {175.0f, 50.0f, 0.0f}}, {"neck", {200.0f, 85.0f, 0.0f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        monster->ResetHarmfulNodes();
+        monster->SetNodeHarmful(actor.resource->FindNode(bkStringCRC(c.node, 0)), true);
+        float point[4];
+        ASSERT_TRUE(monster->HarmfulNodePoint(0, point));
+        for (int i = 0; i < 3; i++)
+            EXPECT_FLOAT_EQ(point[i], c.point[i]) << i;
+        hero->damages.clear();
+        Place(hero, c.point[0], c.point[1], c.point[2]);
+        monster->TestDangerousNodes();
+        ASSERT_EQ(hero->damages.size(), 1u);
+        EXPECT_EQ(hero->damages[0].m_cause, DAMAGEDBY_CRUMPETMONSTER) << "the horned one's gore";
+    }
+    // 75 from the wrist's point, at the wrist node itself: out of reach.
+    monster->ResetHarmfulNodes();
+    monster->SetNodeHarmful(actor.resource->FindNode(bkStringCRC("rwrist", 0)), true);
+    hero->damages.clear();
+    Place(hero, 0.0f, 50.0f, 0.0f);
+    monster->TestDangerousNodes();
+    EXPECT_TRUE(hero->damages.empty());
+    monster->fActorResource = nullptr;
 }
 
 TEST_F(Crumpets, TheSharedCounterGivesEveryThirdSpawnNoSkinAndTheRestAlternateTheirTypesSkins)
