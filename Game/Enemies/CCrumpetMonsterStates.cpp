@@ -5,6 +5,7 @@
 #include "Enemies/CCrumpetMonster.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Framework/Util/MoveObjectToSector.h"
+#include "GameSchema/fEntityClasses.h"
 #include "bActor/bActorInstance.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
