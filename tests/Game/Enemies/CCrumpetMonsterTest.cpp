@@ -1,8 +1,9 @@
 // The crumpet monster: which tiers charge and when, the 2 s run that ends in
-// a skid and an about-turn, the hit and what follows it, the ground ahead of
-// a charge leaving its outline, the 10 s budget outside the outline, who may
-// knock it back, the horned back, the skins handed out by the shared counter,
-// and its jump and climb entries.
+// a skid and an about-turn, the hit (never on the hero in a jump) and what
+// follows it, the ground ahead of a charge leaving its outline, the 10 s
+// budget outside the outline, who may knock it back, the horned back and the
+// harmful wrists and neck, the grit and dust, the skins handed out by the
+// shared counter, and its jump and climb entries.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "Enemies/CCrumpetMonster.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Framework/Player/SDamage.h"
+#include "Game/Characters/HeroWorld.h"
 #include "Game/Effects/EffectWorldsTestEnv.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Props/CAvoidanceSpline.h"
@@ -695,6 +697,40 @@ TEST_F(CrumpetEffects, WithoutTheTemplatesTheChargeRunsWithoutEffects)
     EXPECT_EQ(horned->GritEffect(), nullptr);
     horned->SetChargeEffects(true);
     horned->Update();
+}
+
+struct CrumpetAgainstHero : HeroWorld {};
+
+TEST_F(CrumpetAgainstHero, AChargeRunsUnderTheHeroInAJumpAndHitsHimOnTheGround)
+{
+    StartPackageHandlers();   // the monster registers its animation set
+    gulpo->fEntityClass->Release();
+    auto* heroClass = new ("File", 0, BALLOC_GAME) CECGulpo;
+    heroClass->InitEntityClass();
+    gulpo->fEntityClass = heroClass;
+    CFWorldNodeRoom room;
+    room.fRoomFlags = FROOM_REACHED;
+    const struct {
+        bool jumping;
+        int32_t step;
+    } cases[] = {{true, CRUMPETCHARGE_RUN}, {false, CRUMPETCHARGE_HIT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jumping);
+        // 140 from the hero on the ground plane, whatever the height.
+        CCrumpetMonster* monster = ReadyCrumpet(game->m_pCurrentWorld, nullptr, &room, 1, 0.0f, 160.0f);
+        Force(c.jumping ? gulpo->m_pStateGenericJump : gulpo->m_pBreatheState);
+        ASSERT_EQ(gulpo->IsInJump(), c.jumping);
+        auto* attack = static_cast<CAICrumpetMonsterAttackState*>(monster->m_pAttackState);
+        attack->m_mode = CRUMPETATTACK_CHARGE;
+        monster->RequestState(attack);
+        attack->Update(monster);   // the wind-up ends
+        ASSERT_EQ(attack->m_chargeStep, CRUMPETCHARGE_RUN);
+        attack->Update(monster);
+        EXPECT_EQ(attack->m_chargeStep, c.step);
+        monster->fRoom = nullptr;
+        delete monster;
+    }
+    StopPackageHandlers();
 }
 
 }   // namespace
