@@ -282,17 +282,9 @@ void CAIBase::Update()
     if (m_hitLatch && player && !player->m_attackActive)
         m_hitLatch = 0;
     const float frame = CFSystem::deltaT60ths;
-    // 6. A frame of no time keeps the body's velocity: the movement cannot be turned into a speed.
-    auto* moving = dynamic_cast<CFMovingTransform*>(fTransform);
-    if (m_animDrivesMovement && fActorResource && fActorResource->fInstance && moving && body && frame > 0.0f) {
-        float target[4];
-        for (int i = 0; i < 3; i++)
-            target[i] = moving->fDisplacement[i] * 60.0f / frame;
-        target[3] = 1.0f;
-        if (!(body->flags & BBODYFLAG_NOGRAVITY))
-            target[1] += body->velocity[1];
-        bcBodyLerpToVelocity(body, target, CoveredFraction(m_velocityBlend, frame));
-    }
+    // 6.
+    if (m_animDrivesMovement)
+        FollowRootMotion(frame);
     // 7.
     if (m_turnSpeed > 0.0f && body) {
         float orientation[4];
@@ -330,6 +322,22 @@ void CAIBase::Update()
     // 12.
     if (int32_t* validAction = ValidActionFlag(fActorResource); validAction && *validAction)
         RespondToValidAction();
+}
+
+void CAIBase::FollowRootMotion(float frame)
+{
+    // A frame of no time keeps the body's velocity: the movement cannot be turned into a speed.
+    _TBBody* body = fGetBody();
+    auto* moving = dynamic_cast<CFMovingTransform*>(fTransform);
+    if (!fActorResource || !fActorResource->fInstance || !moving || !body || frame <= 0.0f)
+        return;
+    float target[4];
+    for (int i = 0; i < 3; i++)
+        target[i] = moving->fDisplacement[i] * 60.0f / frame;
+    target[3] = 1.0f;
+    if (!(body->flags & BBODYFLAG_NOGRAVITY))
+        target[1] += body->velocity[1];
+    bcBodyLerpToVelocity(body, target, CoveredFraction(m_velocityBlend, frame));
 }
 
 int CAIBase::KeepInBounds()

@@ -132,6 +132,9 @@ public:
     int InLimbo();
     // 1 when the enemy was stopped at its outline this frame.
     int KeepInBounds();
+    // The body's velocity blended towards the actor's root motion of a frame of that many sixtieths (the
+    // current vertical speed kept while gravity acts); nothing without a body, an animated actor or time.
+    void FollowRootMotion(float frame);
     // 1 when the point is heard or seen (in the cone when asked).
     int InSight(const float* point, bool cone);
     // 1 when the enemy has passed the second point on the line from the first.
