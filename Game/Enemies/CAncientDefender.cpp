@@ -140,10 +140,11 @@ void CAncientDefender::CopyAttributesFromSpawner(CFWorldNode* spawnerNode)
 void CAncientDefender::RestoreEnemy()
 {
     CAIBase::RestoreEnemy();
-    if (m_enteredBySpline && m_startMode == 0)
+    // The mode indexes the two start states: a class's mode of neither kind starts as mode 0 does.
+    const int mode = m_startMode == 1 ? 1 : 0;
+    if (m_enteredBySpline && mode == 0)
         return;
-    // A start mode of neither kind starts as mode 0 does.
-    RequestState(m_startStates[m_startMode == 1 ? 1 : 0]);
+    RequestState(m_startStates[mode]);
 }
 
 CFWorldNode* NodeFactory_CAncientDefender() { return new ("File", 0, BALLOC_GAME) CAncientDefender; }

@@ -291,7 +291,7 @@ TEST_F(Defenders, WithAnOutlineTheAttackEndsWhenThePlayerLeavesItOrIsFinishedAnd
     EXPECT_EQ(defender->AttackCondition(), 1);
 }
 
-TEST_F(Defenders, BothSpawnerFamiliesGiveTheStartModeWakeDistanceHealthAndFacing)
+TEST_F(Defenders, BothSpawnerFamiliesGiveTheStartModeWakeDistanceHealthAndFacingAndAStrayModePatrols)
 {
     auto* single = Prop<CECAncientDefender>();
     auto* singleClass = static_cast<CECAncientDefender*>(single->fEntityClass);
@@ -324,6 +324,14 @@ TEST_F(Defenders, BothSpawnerFamiliesGiveTheStartModeWakeDistanceHealthAndFacing
     EXPECT_FLOAT_EQ(fromGeneric->m_wakeDistance, 600.0f);
     fromGeneric->RestoreEnemy();
     EXPECT_EQ(fromGeneric->CurrentState(), fromGeneric->m_pPatrolState);
+
+    // A mode of neither kind (the generic class's field is unsigned) starts as mode 0, not past the two states.
+    genericClass->fStartState = 4;
+    CAncientDefender* fromBadMode = Defender();
+    fromBadMode->m_pSpawnerNode = generic;
+    fromBadMode->CopyAttributesFromSpawner(generic);
+    fromBadMode->RestoreEnemy();
+    EXPECT_EQ(fromBadMode->CurrentState(), fromBadMode->m_pPatrolState);
 
     CAncientDefender* fromOther = Defender();
     fromOther->CopyAttributesFromSpawner(other);
