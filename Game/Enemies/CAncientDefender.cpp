@@ -4,6 +4,7 @@
 #include "Enemies/CAIGenericDeathState.h"
 #include "Enemies/CAIGenericMenaceState.h"
 #include "Enemies/CAIGenericPatrolState.h"
+#include "Enemies/CObstacleAvoider.h"
 #include "Enemies/EnemyAnimationSet.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Main/GameNodeFactories.h"

@@ -8,6 +8,7 @@
 #include "Enemies/CAIGenericHurtState.h"
 #include "Enemies/CAIGenericMenaceState.h"
 #include "Enemies/CAIGenericPatrolState.h"
+#include "Enemies/CObstacleAvoider.h"
 #include "Enemies/EnemyAnimationSet.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Main/GameNodeFactories.h"
