@@ -338,4 +338,28 @@ TEST_F(Defenders, BothSpawnerFamiliesGiveTheStartModeWakeDistanceHealthAndFacing
     EXPECT_FLOAT_EQ(fromOther->m_wakeDistance, 1200.0f) << "another kind's class gives nothing";
 }
 
+TEST_F(Defenders, TheHerosFinalPunchKnocksALoneDefenderDownAndOnlyThenCanItBeKnockedAbout)
+{
+    const struct {
+        int attack;   // the hero's attack cause: 7 his final punch
+        int stage;
+        const char* anim;
+        int knockBackAllowed;
+    } cases[] = {{7, 1, "stunnedgethit", 1}, {1, 0, "gethit", 0}};
+    for (const auto& c : cases) {
+        CAncientDefender* defender = Defender();
+        Place(hero, 100.0f, 0.0f, 0.0f);
+        hero->m_attackDamageKind = c.attack;
+        defender->m_lastHurtReason = EAIBaseHurtReason(5);   // a hit of no knock-back of its own
+        defender->RequestState(defender->m_pHurtState);
+        auto* hurt = static_cast<CAIGenericHurtState*>(defender->m_pHurtState);
+        EXPECT_EQ(hurt->m_stage, c.stage) << c.attack;
+        EXPECT_EQ(actor->Playing(), DefenderTestCrc(c.anim)) << c.attack;
+        EXPECT_EQ(hurt->m_knockDownWhenAlone, 0) << "set only while the generic entry runs";
+        defender->Update();
+        EXPECT_EQ(defender->m_knockBackAllowed, c.knockBackAllowed) << c.attack;
+    }
+    hero->m_attackDamageKind = 0;
+}
+
 }   // namespace
