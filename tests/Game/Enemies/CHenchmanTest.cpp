@@ -1,5 +1,5 @@
 // The henchman: its combination (side-steps drawn from the generator, then
-// "punch1", "punch2", "punch3"), a player who gets away during it, its
+// "punch1", "punch2", "punch3"), a player who gets away during it or runs, its
 // reach and the end of its attack, and a possession played through with a
 // stand-in for the pink ghost and the playable henchman, and without one.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "Characters/PlayableHenchmanPlaceholder.h"
 #include "Enemies/CHenchman.h"
 #include "Enemies/EnemyAnimationSet.h"
+#include "Framework/States/CStateManager.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Game/Enemies/PendingAnimActor.h"
 #include "Game/Enemies/SafePointOutline.h"
@@ -21,6 +22,14 @@
 namespace {
 
 uint32_t HenchmanTestCrc(const char* name) { return bkStringCRC(name, 0); }
+
+// A player's state that does nothing: the run the hero is in.
+class CHenchmanTestPlayerState : public CState {
+public:
+    using CState::CState;
+    int Update(void*) override { return 0; }
+    void LeaveState(void*) override {}
+};
 
 class Henchmen : public EnemyTest {
 protected:
@@ -149,6 +158,27 @@ TEST_F(Henchmen, APlayerWhoGetsAwayTurnsEveryMoveIntoARunAndAPunchEndsAfterOne)
         EXPECT_FALSE(sideStepping->m_finished) << move;
     }
     EXPECT_EQ(sideStepping->m_sideStepsLeft, 0);
+}
+
+TEST_F(Henchmen, ARunningPlayerIsMetWithARunAttackAfterWhichTheAttackEnds)
+{
+    CHenchmanTestPlayerState run("Run");
+    hero->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(hero, "Hero", 2);
+    hero->m_pStateManager->RequestStateChange(&run, false, false, nullptr, true);
+    hero->m_pRunState = &run;
+    ASSERT_TRUE(hero->IsRunning());
+    CHenchman* henchman = Henchman();
+    CAIHenchmanAttackState* attack = Attacking(henchman, 3);   // no side-steps: the punch comes first
+    EXPECT_EQ(actor->Playing(), HenchmanTestCrc("runattack"));
+    EXPECT_TRUE(attack->m_ending);
+    attack->Update(henchman);
+    EXPECT_FALSE(attack->m_finished);
+    actor->EndCurrent();
+    attack->Update(henchman);
+    EXPECT_TRUE(attack->m_finished);
+    delete hero->m_pStateManager;
+    hero->m_pStateManager = nullptr;
+    hero->m_pRunState = nullptr;
 }
 
 TEST_F(Henchmen, ItAttacksWithin200AndAnOutlineTheHeroLeavesEndsTheAttack)
