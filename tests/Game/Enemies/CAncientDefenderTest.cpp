@@ -8,50 +8,26 @@
 #include <vector>
 
 #include "Enemies/CAncientDefender.h"
-#include "Enemies/EnemyAnimationSet.h"
-#include "Game/Enemies/EnemyTestEnv.h"
-#include "Game/Enemies/PendingAnimActor.h"
+#include "Game/Enemies/PendingActorEnemyTest.h"
 #include "Game/Enemies/SafePointOutline.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
-#include "feCore/CFSystem.h"
-#include "frRuntime/CFWorldNodeRoom.h"
 
 namespace {
 
 uint32_t DefenderTestCrc(const char* name) { return bkStringCRC(name, 0); }
 
-class Defenders : public EnemyTest {
+class Defenders : public PendingActorEnemyTest {
 protected:
-    void SetUp() override
-    {
-        EnemyTest::SetUp();
-        WithPackageHandlers();   // the defender registers its animation set
-        savedSeconds = CFSystem::deltaTSeconds;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        room.fRoomFlags = FROOM_REACHED;   // seen, so it is not parked
-    }
     void TearDown() override
     {
-        CFSystem::deltaTSeconds = savedSeconds;
-        for (CAIBase* enemy : enemies)
-            enemy->fRoom = nullptr;
         for (CPropObjectBase* prop : props)
             delete prop;
-        EnemyTest::TearDown();
+        PendingActorEnemyTest::TearDown();
     }
-    // A defender at the origin playing on a pending actor (its own set let go, so nothing rebinds the actor).
-    CAncientDefender* Defender()
-    {
-        auto* defender = EnemyOf<CAncientDefender, CECMasterAncientDefender>();
-        EnemyAnimationSetRelease(defender->m_animResource);
-        actor = new ("File", 0, BALLOC_GAME) CPendingAnimActor;
-        defender->fActorResource = actor;
-        defender->fRoom = &room;
-        return defender;
-    }
+    CAncientDefender* Defender() { return OnPendingActor<CAncientDefender, CECMasterAncientDefender>(); }
     // A defender that starts dormant, restored with a body.
     CAncientDefender* Dormant()
     {
@@ -80,9 +56,6 @@ protected:
         props.push_back(prop);
         return prop;
     }
-    float savedSeconds = 0.0f;
-    CFWorldNodeRoom room;
-    CPendingAnimActor* actor = nullptr;
     std::vector<CPropObjectBase*> props;
 };
 

@@ -8,16 +8,12 @@
 
 #include "Characters/PlayableHenchmanPlaceholder.h"
 #include "Enemies/CHenchman.h"
-#include "Enemies/EnemyAnimationSet.h"
 #include "Framework/States/CStateManager.h"
-#include "Game/Enemies/EnemyTestEnv.h"
-#include "Game/Enemies/PendingAnimActor.h"
+#include "Game/Enemies/PendingActorEnemyTest.h"
 #include "Game/Enemies/SafePointOutline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsScalar.h"
-#include "feCore/CFSystem.h"
-#include "frRuntime/CFWorldNodeRoom.h"
 
 namespace {
 
@@ -31,15 +27,11 @@ public:
     void LeaveState(void*) override {}
 };
 
-class Henchmen : public EnemyTest {
+class Henchmen : public PendingActorEnemyTest {
 protected:
     void SetUp() override
     {
-        EnemyTest::SetUp();
-        WithPackageHandlers();   // the henchman registers its animation set
-        savedSeconds = CFSystem::deltaTSeconds;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        room.fRoomFlags = FROOM_REACHED;   // seen, so it is not parked
+        PendingActorEnemyTest::SetUp();
         g_playableHenchmanSlot = {};
     }
     void TearDown() override
@@ -47,23 +39,9 @@ protected:
         g_playableHenchmanSlot = {};
         characters->m_pCurrentCharacter = hero;
         delete playable;
-        CFSystem::deltaTSeconds = savedSeconds;
-        for (CAIBase* enemy : enemies)
-            enemy->fRoom = nullptr;
-        EnemyTest::TearDown();
+        PendingActorEnemyTest::TearDown();
     }
-    // A henchman at the origin playing on a pending actor (its own set let go, so nothing rebinds the actor).
-    CHenchman* Henchman()
-    {
-        auto* henchman = EnemyOf<CHenchman, CECMasterHenchman>();
-        EnemyAnimationSetRelease(henchman->m_animResource);
-        actor = new ("File", 0, BALLOC_GAME) CPendingAnimActor;
-        henchman->fActorResource = actor;
-        henchman->fRoom = &room;
-        henchman->EnableNode(1);   // in play, as a spawner leaves it
-        henchman->ShowNode(1);
-        return henchman;
-    }
+    CHenchman* Henchman() { return OnPendingActor<CHenchman, CECMasterHenchman>(); }
     // A henchman attacking, the generator's seed set first; the hero 100 away.
     CAIHenchmanAttackState* Attacking(CHenchman* henchman, uint32_t seed)
     {
@@ -82,9 +60,6 @@ protected:
         g_playableHenchmanSlot.henchman = playable;
     }
 
-    float savedSeconds = 0.0f;
-    CFWorldNodeRoom room;
-    CPendingAnimActor* actor = nullptr;
     CHurtPlayer* playable = nullptr;
 };
 
