@@ -206,6 +206,11 @@ TEST_F(Henchmen, APossessionHidesItBehindThePlayableHenchmanAndEndsInAGroggyRetu
     EXPECT_TRUE(henchman->fGetBody()->flags & BBODYFLAG_NOCOLLISION);
     EXPECT_EQ(g_playableHenchmanSlot.standsInFor, henchman);
     EXPECT_EQ(CCharacterManager::CurrentCharacter(), playable) << "the player controls the playable henchman";
+    // Hidden, the world updates it no more; an update all the same waits for UnPossess.
+    henchman->m_possessState->Update(henchman);
+    EXPECT_EQ(henchman->m_possessState->m_subState, HENCHMANPOSSESS_POSSESSED);
+    EXPECT_EQ(henchman->fFlags & nodeFlags, 0u);
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), playable);
 
     // The playable henchman has moved the enemy to where it stands; it lets go.
     henchman->UnPossess();
