@@ -8,6 +8,7 @@
 // clockwise from it seen from above (from facing +z, +x points along +x).
 #pragma once
 #include <cmath>
+#include <cstdint>
 
 #include "Enemies/CAIBase.h"
 #include "bKernel/bString.h"
@@ -32,8 +33,32 @@ inline unsigned int AICrc(const char* name) { return bkStringCRC(name, 0); }
 // A random value in [0, 1] from the shared generator (bmRand / 32767).
 inline float AIRandom() { return float(bmRand()) / 32767.0f; }
 
+// Bits of the shared generator's next seed (some draws read the seed itself): (seed >> first) & mask.
+inline uint32_t AIRandomBits(int first, uint32_t mask)
+{
+    bmRand();
+    return (bHoldRand >> first) & mask;
+}
+
 // The distance between two points on the ground plane.
 inline float AIFlatDistance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
+
+// The squared distance between two points on the ground plane.
+inline float AIFlatDistanceSquared(const float* a, const float* b)
+{
+    const float x = a[0] - b[0], z = a[2] - b[2];
+    return x * x + z * z;
+}
+
+// The squared ground-plane distance from the enemy to the player; false (d2 untouched) without either's place.
+bool AIPlayerFlatDistanceSquared(const CAIBase* enemy, float* d2);
+// The player in sight (in the cone when behaviour bit 29 asks) and, when the enemy has an avoidance outline,
+// inside it; 0 without a player.
+int AIPlayerSeenInBounds(CAIBase* enemy);
+// With an avoidance outline the player outside it, without one the player out of sight; 0 without a player.
+int AIPlayerLost(CAIBase* enemy);
+// Whether the enemy's obstacle avoider keeps to an outline.
+bool AIHasOutline(const CAIBase* enemy);
 
 // The heading of the ground-plane direction from one point to another (0 when they meet).
 inline float AIHeadingTo(const float* from, const float* to)

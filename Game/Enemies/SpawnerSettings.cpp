@@ -46,6 +46,11 @@ int SpawnerDotCount(const CFWorldNode* spawner)
     });
 }
 
+int SpawnerHitPoints(const CFWorldNode* spawner, int fallback)
+{
+    return FromSpawnerClass(spawner, fallback, [](const auto& c) { return int(c.fHitPoints); });
+}
+
 uint32_t SpawnerDropCollectible(const CFWorldNode* spawner)
 {
     return FromSpawnerClass(spawner, uint32_t(0), [](const auto& c) { return c.fCollectible.crc; });

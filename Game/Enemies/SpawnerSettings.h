@@ -26,6 +26,8 @@ int SpawnerLimboRadius(const CFWorldNode* spawner);
 TSpawnerEntrance SpawnerEntrance(const CFWorldNode* spawner);
 // The dots of the spawner node's class's death fountain; 0 for another kind.
 int SpawnerDotCount(const CFWorldNode* spawner);
+// The hit points of the spawner node's class; the fallback for another kind.
+int SpawnerHitPoints(const CFWorldNode* spawner, int fallback);
 // The name CRC of the collectible node the spawner node's class drops; 0 none.
 uint32_t SpawnerDropCollectible(const CFWorldNode* spawner);
 // Whether the spawner node's class is, or derives from, the generic spawner

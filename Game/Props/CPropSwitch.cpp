@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Characters/CPropPlayableCharacter.h"
+#include "Characters/PlayableHenchmanPlaceholder.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Player/SDamage.h"
 #include "GameSchema/fEntityClasses.h"
@@ -25,6 +26,8 @@ constexpr float kSwitchMoveSpeed = 233.33333f;
 constexpr float kSwitchAnimBlend = 0.12f;
 // The contact flag that makes what rests on a moving body follow it.
 constexpr uint32_t kSwitchCarryContact = 0x1000;
+// The playable henchman reaches a henchman switch from closer than this, facing the way it faces.
+constexpr float kSwitchHenchmanReach = 100.0f;
 
 // Every used contact slot of the body marked so that what rests on it follows.
 void MarkContactsCarried(_TBBody* body)
@@ -182,7 +185,25 @@ void CPropSwitch::Update()
     }
     if (m_coolDown > 0.0f)
         m_coolDown -= CFSystem::deltaTSeconds;
-    // The playable henchman's reach (kind 3) waits for the playable henchman to join the character manager.
+    if (ec->fKind == 3)
+        OfferToHenchman();
+}
+
+void CPropSwitch::OfferToHenchman()
+{
+    CPropPlayableCharacter* henchman = PlayableHenchman();
+    if (!henchman || !henchman->IsClass(FENTITYCLASSID_HENCHMANPLAYABLE))
+        return;
+    PlayableHenchmanSetSwitchInReach(henchman, nullptr);
+    if (!henchman->fTransform || !fTransform)
+        return;
+    float towards[4];
+    bmVectorSub(towards, henchman->fTransform->fPosition, fTransform->fPosition);
+    float mine[4], theirs[4];
+    bmQuatToDirection(mine, fTransform->fOrientation, nullptr);
+    bmQuatToDirection(theirs, henchman->fTransform->fOrientation, nullptr);
+    if (bmVectorLen(towards) < kSwitchHenchmanReach && bmVectorDot(mine, theirs) > 0.0f)
+        PlayableHenchmanSetSwitchInReach(henchman, this);
 }
 
 int CPropSwitch::CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other, _TBSimulationCollision* collisions,

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+#include "Characters/CPropGulpo.h"
+#include "Characters/PlayableHenchmanPlaceholder.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "Framework/Util/UtilStream.h"
 #include "GameSchema/fEntityClasses.h"
@@ -54,6 +56,26 @@ struct Switches : PlatformTest {
         hero->m_attackDamageKind = attack;
         _TBSimulationCollision c = {};
         EXPECT_EQ(s->CollidedWith(FENTITYCLASSID_GULPO, hero, &c, 1), 1);
+    }
+    // A character of the playable henchman's class at the point, facing as Attacker does, as the level's playable
+    // henchman.
+    CPropGulpo* PlayableHenchmanAt(float x, float z, float yaw)
+    {
+        auto* henchman = new ("File", 0, BALLOC_GAME) CPropGulpo;
+        henchman->fEntityClass = NewClass<CECHenchmanPlayable>();
+        nodes.push_back(henchman);
+        MoveTo(henchman, x, z, yaw);
+        g_playableHenchmanSlot.henchman = henchman;
+        return henchman;
+    }
+    static void MoveTo(CFWorldNode* node, float x, float z, float yaw)
+    {
+        const float at[3] = {x, 0.0f, z};
+        auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(at, FTRANSFORM_ORIENTED);
+        const TBVector turn = {0.0f, 1.0f, 0.0f, yaw};
+        bmRotationToQuat(transform->fOrientation, turn);
+        node->SetTransform(transform);
+        transform->Release();
     }
     static float Height(CPropSwitch* s) { return s->GetMainBody()->position[1]; }
     // Frames until the move and the cool-down are over.
@@ -188,6 +210,39 @@ TEST_F(Switches, TheRecordRoundTripsAfterAnotherRecord)
     EXPECT_EQ(cut->m_state, SWITCH_SINKING);
     EXPECT_FLOAT_EQ(cut->m_coolDown, 1.0f - 0.075f);
     EXPECT_FLOAT_EQ(Height(cut), 0.0f);
+}
+
+TEST_F(Switches, AKindThreeSwitchIsInThePlayableHenchmansReachWithin100WhenHeFacesItsWay)
+{
+    g_playableHenchmanSlot = {};
+    CPropSwitch* henchmanSwitch = Switch(3);   // at the origin, facing +z
+    CPropSwitch* before = Switch(0);           // what the henchman had in reach before the update
+    CPropGulpo* henchman = PlayableHenchmanAt(0.0f, 0.0f, 0.0f);
+    const struct {
+        float x, z, yaw;
+        bool inReach;
+    } cases[] = {
+        {0.0f, 50.0f, 0.0f, true},     {0.0f, 99.0f, 1.0f, true},     // facing 57 degrees off: still its way
+        {0.0f, 101.0f, 0.0f, false},   {0.0f, 50.0f, 3.14159f, false},   // too far; facing back
+        {60.0f, -60.0f, -1.2f, true},  // 84.9 away, behind it: only the distance and facing count
+        {50.0f, 50.0f, 2.0f, false},   // facing 115 degrees off
+    };
+    for (const auto& c : cases) {
+        MoveTo(henchman, c.x, c.z, c.yaw);
+        g_playableHenchmanSlot.switchInReach = before;
+        henchmanSwitch->Update();
+        EXPECT_EQ(g_playableHenchmanSlot.switchInReach, c.inReach ? henchmanSwitch : nullptr) << c.x << " " << c.z;
+    }
+    // Another kind of switch, or a playable henchman of another class, leaves what he has in reach.
+    MoveTo(henchman, 0.0f, 50.0f, 0.0f);
+    g_playableHenchmanSlot.switchInReach = henchmanSwitch;
+    before->Update();
+    EXPECT_EQ(g_playableHenchmanSlot.switchInReach, henchmanSwitch);
+    henchman->fEntityClass->fId = FENTITYCLASSID_GULPO;
+    g_playableHenchmanSlot.switchInReach = before;
+    henchmanSwitch->Update();
+    EXPECT_EQ(g_playableHenchmanSlot.switchInReach, before);
+    g_playableHenchmanSlot = {};
 }
 
 }   // namespace
