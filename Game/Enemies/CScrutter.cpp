@@ -10,6 +10,7 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/UtilString.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/CWorldNodeSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"
