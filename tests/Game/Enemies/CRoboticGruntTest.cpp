@@ -14,7 +14,11 @@
 #include "Framework/Player/SDamage.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Props/CAvoidanceSpline.h"
+#include "actor/actor.h"
 #include "bActor/bActor.h"
+#include "bActor/bActorInstance.h"
+#include "bKernel/bPackage.h"
+#include "bKernel/bResource.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
@@ -25,6 +29,7 @@
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimple.h"
+#include "gcpack/gcpack.h"
 
 namespace {
 
@@ -62,6 +67,12 @@ protected:
         if (actor)
             actor->fInstance = nullptr;   // the instance is the test's own
         delete actor;
+        if (built)
+            baFreeActorInstance(built);
+        if (package) {
+            bDeletePackageResources(package->packageId, 0xFFFFFFFF);
+            bkClosePackage(package);
+        }
         delete outline;
         delete spawner;
         EnemyTest::TearDown();
@@ -111,6 +122,41 @@ protected:
         actor->fInstance = &instance;
         grunt->fActorResource = actor;
     }
+    // The grunt's test actor, built from its glTF (nodes "spine1" 90 up, "weaponattach" 40 across and 10 below it,
+    // "lelbow" 40 the other way and 20 below, "projectilenode" 8 below and 30 ahead of the weapon), placed at the
+    // grunt, unturned.
+    void BuiltActor(CRoboticGrunt* grunt)
+    {
+        ActrSource source;
+        std::string error;
+        ASSERT_TRUE(actrFromGltf(std::string(GULPO_TEST_DATA_DIR) + "/enemies/robogrunt.gltf", {}, &source, &error))
+            << error;
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(actrBuild(source, &file, &error)) << error;
+        GcpPackage made;
+        made.packageId = 0x4700;
+        made.blockSize = 32;
+        made.entries.push_back({"robogrunt.act", {bFourCC("ACTR")}, file});
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(gcpBuild(made, &image, &error)) << error;
+        auto* bytes = static_cast<uint8_t*>(bkHeapAlloc(uint32_t(image.size()), "File", __LINE__, BALLOC_KERNEL));
+        std::memcpy(bytes, image.data(), image.size());
+        package = bFixupPackage(bytes, uint32_t(image.size()), 0, "robogrunt.gcp");
+        ASSERT_NE(package, nullptr);
+        ASSERT_EQ(bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0), 1);
+        auto* model = reinterpret_cast<_TBActor*>(
+            bkFindResourceByCRC(BRESOURCETYPE_ACTOR, bkStringCRC("robogrunt.act", 0), 0, BRESOURCEGROUP_ANY, 0));
+        ASSERT_NE(model, nullptr);
+        built = bInitActorInstance(nullptr, model, 1, 0, "File", __LINE__);
+        ASSERT_NE(built, nullptr);
+        for (int i = 0; i < 3; i++)
+            built->position[i] = grunt->fTransform->fPosition[i];
+        bmQuatCopy(built->orientation, bIdentityQuaternion);
+        baPrepActorInstance(built, 1);
+        actor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "robogrunt", 0, 0);
+        actor->fInstance = built;
+        grunt->fActorResource = actor;
+    }
     // The grunt's facing, unit length on the ground plane.
     static void Facing(const CAIBase* grunt, float* f)
     {
@@ -126,6 +172,8 @@ protected:
     _TBActorInstance instance = {};
     _TBActorNodeInstance nodes[1] = {};
     _TBActorNode records[1] = {};
+    _TBPackageIndex* package = nullptr;
+    _TBActorInstance* built = nullptr;
 };
 
 TEST_F(RoboticGrunts, TheMastersTierFixesTheTypeAndItsChaseAndAttack)
@@ -309,6 +357,48 @@ TEST_F(RoboticGrunts, TheShotLeavesTheMuzzle12LowerTowardsThePlayer5DegreesOffAn
     grunt->StartProjectileFromNode(&nodes[0]);
     EXPECT_EQ(grunt->m_firingLightTimer, 0.0f);
     delete weapon;
+}
+
+TEST_F(RoboticGrunts, OnItsBuiltActorTheShieldSitsOnSpine1AndTheShotAndBlowsLeaveTheirNodes)
+{
+    CRoboticGrunt* grunt = Grunt(2, 100.0f, 200.0f);
+    ASSERT_NO_FATAL_FAILURE(BuiltActor(grunt));
+    grunt->Update();   // the shield is up: its centre follows "spine1"
+    EXPECT_FLOAT_EQ(grunt->m_shieldCentre[0], 100.0f);
+    EXPECT_FLOAT_EQ(grunt->m_shieldCentre[1], 90.0f);
+    EXPECT_FLOAT_EQ(grunt->m_shieldCentre[2], 200.0f);
+    // "projectilenode" at (140, 72, 230): the muzzle 12 lower.
+    auto* weapon = new ("File", 0, BALLOC_GAME) CProjectileManager;
+    weapon->fEntityClass = NewClass<CECProjectileManager>();
+    grunt->m_pWeapon = weapon;
+    Place(hero, 100.0f, 0.0f, 2000.0f);
+    grunt->StartProjectileFromNode(actor->FindNode(bkStringCRC("projectilenode", 0)));
+    EXPECT_FLOAT_EQ(grunt->m_shot.position[0], 140.0f);
+    EXPECT_FLOAT_EQ(grunt->m_shot.position[1], 60.0f);
+    EXPECT_FLOAT_EQ(grunt->m_shot.position[2], 230.0f);
+    grunt->m_pWeapon = nullptr;
+    delete weapon;
+    // The blows land 50 below the weapon's node, (140, 80, 200), and 40 beyond and 20 below the elbow, (60, 70, 200).
+    const struct {
+        const char* node;
+        float x, y;
+    } blows[] = {{"weaponattach", 140.0f, 30.0f}, {"lelbow", 100.0f, 50.0f}};
+    for (const auto& b : blows) {
+        SCOPED_TRACE(b.node);
+        grunt->ResetHarmfulNodes();
+        grunt->SetNodeHarmful(actor->FindNode(bkStringCRC(b.node, 0)), true);
+        float point[4];
+        ASSERT_TRUE(grunt->HarmfulNodePoint(0, point));
+        EXPECT_FLOAT_EQ(point[0], b.x);
+        EXPECT_FLOAT_EQ(point[1], b.y);
+        EXPECT_FLOAT_EQ(point[2], 200.0f);
+    }
+    // With the shield down the centre stays where it was.
+    grunt->m_shieldStrength = 0;
+    built->position[1] = 500.0f;
+    baPrepActorInstance(built, 1);
+    grunt->Update();
+    EXPECT_FLOAT_EQ(grunt->m_shieldCentre[1], 90.0f);
 }
 
 TEST_F(RoboticGrunts, ItsTextureClientsStayConstantOverRepeatedSpawnsAndGoOnTheLastPass)
