@@ -52,7 +52,6 @@ constexpr float kGruntLoopNear = 50.0f, kGruntLoopFar = 1000.0f;
 constexpr float kGruntFireNear = 500.0f, kGruntFireFar = 5000.0f;
 constexpr float kGruntLoopRootShare = 0.01f, kGruntLoopKeep = 0.9f;
 constexpr float kGruntLoopMaxRatio = 1.5f, kGruntLoopOffRatio = 0.4f;
-constexpr float kGruntFlightCooldown = 5.0f;
 constexpr uint32_t kGruntArmPropFlag = 0x20000000;
 constexpr uint32_t kGruntArmAttachFlags = 0xC0000000;
 constexpr const char* kGruntPackage = "s1_world";

@@ -35,6 +35,7 @@ constexpr float kFlyFall = -300.0f;
 constexpr float kFlyLagDrop = 100.0f;
 constexpr float kFlyLagPull = 2250.0f, kFlyLagMax = 800.0f, kFlyLagDrag = 1000.0f, kFlyLagSettled = 5.0f;
 constexpr float kFlyTurn = 0.1f;
+constexpr float kFlyCooldown = 5.0f;   // seconds after a landing before the laser chase may hop again
 constexpr float kFlyLoopNear = 50.0f, kFlyLoopFar = 5000.0f;
 constexpr uint32_t kFlyExclusion = 0x80000;
 
@@ -247,7 +248,7 @@ void CAIGenericRoboticGruntFlyState::Update(CRoboticGrunt* grunt)
             PlayLooped(grunt, "block", kFlyBlend);
             m_phase = IDLE;
             grunt->RequestState(grunt->m_pChaseState);
-            grunt->m_flightCooldown = 5.0f;
+            grunt->m_flightCooldown = kFlyCooldown;
         }
         break;
     default:   // falling: waits for Land

@@ -318,6 +318,37 @@ TEST_F(RoboticGrunts, DamageInFlightIsIgnoredAndARespawnKeepsTheShieldDown)
     EXPECT_EQ(grunt->CurrentState(), grunt->m_entryStates[1]) << "the idle entry of mode 1";
 }
 
+TEST_F(RoboticGrunts, AShieldRecoilsTheHeroUnharmedAndAPunchOnFootAlsoHitsAnotherGruntBy11)
+{
+    CRoboticGrunt* shielded = Grunt(2);
+    SDamage record{};
+    EXPECT_EQ(shielded->InflictDamage(hero, &record), 0);
+    EXPECT_TRUE(hero->damages.empty()) << "the shield is up";
+    shielded->m_shieldStrength = 0;
+    shielded->InflictDamage(hero, &record);
+    ASSERT_EQ(hero->damages.size(), 1u);
+    EXPECT_EQ(hero->damages[0].m_cause, DAMAGEDBY_STING);
+    // A melee grunt punching on foot hurts another grunt it strikes once more, by cause 11.
+    CRoboticGrunt* puncher = Grunt(0);
+    CHurtProp* victim = MakeProp(NewClass<CECMasterRoboticGrunt>(), false);
+    victim->InitNode();
+    Place(victim, 0.0f, 0.0f, 80.0f);
+    Place(hero, 0.0f, 0.0f, 100.0f);
+    ASSERT_EQ(puncher->AttackCondition(), 1);
+    puncher->RequestState(puncher->m_pAttackState);
+    SDamage blow{};
+    puncher->InflictDamage(victim, &blow);
+    ASSERT_EQ(victim->damages.size(), 2u);
+    EXPECT_EQ(victim->damages[0].m_cause, DAMAGEDBY_STING);
+    EXPECT_EQ(victim->damages[1].m_cause, DAMAGEDBY_ROBOTICGRUNT);
+    EXPECT_EQ(victim->damages[1].m_amount, 5);
+    EXPECT_EQ(victim->damages[1].m_pSource, puncher);
+    puncher->RequestState(puncher->m_pChaseState);
+    puncher->InflictDamage(victim, &blow);
+    EXPECT_EQ(victim->damages.size(), 3u) << "out of the attack, only the contact";
+    delete victim;
+}
+
 TEST_F(RoboticGrunts, TheShotLeavesTheMuzzle12LowerTowardsThePlayer5DegreesOffAndClamped)
 {
     CRoboticGrunt* grunt = Grunt(1);
