@@ -254,6 +254,64 @@ TEST_F(RoboticGrunts, Beyond140TheNextChoiceFinishesTheAttackAndTheMeleeCountFol
     EXPECT_EQ(manager->m_roboticGruntCount, 0);
 }
 
+TEST_F(RoboticGrunts, WithinReachTheRandomBytePunchesBelow160AndSideStepsBelow200OrAbove)
+{
+    CRoboticGrunt* grunt = Grunt(0);
+    auto* attack = static_cast<CAIRoboticGruntMeleeAttackState*>(grunt->m_pAttackState);
+    Place(hero, 0.0f, 0.0f, 100.0f);
+    const struct {
+        uint32_t byte;
+        int kind;
+        float turn;
+    } cases[] = {{0, CAIRoboticGruntMeleeAttackState::PUNCH, 0.1f},
+                 {159, CAIRoboticGruntMeleeAttackState::PUNCH, 0.1f},
+                 {160, CAIRoboticGruntMeleeAttackState::STEP_LEFT, 6.2831853f},
+                 {199, CAIRoboticGruntMeleeAttackState::STEP_LEFT, 6.2831853f},
+                 {200, CAIRoboticGruntMeleeAttackState::STEP_RIGHT, 6.2831853f},
+                 {255, CAIRoboticGruntMeleeAttackState::STEP_RIGHT, 6.2831853f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byte);
+        // A seed whose next state holds the byte in bits 23 to 30.
+        uint32_t seed = 0;
+        while (((seed * 214013u + 2531011u) >> 23 & 0xFF) != c.byte)
+            seed++;
+        bHoldRand = seed;
+        attack->m_finished = 0;
+        attack->ChooseAttack();
+        EXPECT_EQ(attack->m_kind, c.kind);
+        EXPECT_FLOAT_EQ(grunt->m_turnSpeed, c.turn);
+        EXPECT_EQ(attack->m_finished, 0);
+    }
+}
+
+TEST_F(RoboticGrunts, TheLaserAttackAimsWithin0_9WarmsUpAndFiresEachShotThenFinishes)
+{
+    CRoboticGrunt* grunt = Grunt(1);
+    auto* attack = static_cast<CAIRoboticGruntLaserAttackState*>(grunt->m_pAttackState);
+    float f[4];
+    Facing(grunt, f);
+    // 30 degrees off (cos 0.866): it turns to him but does not aim yet.
+    const float off = 0.5235988f, heading = std::atan2(f[0], f[2]) + off;
+    Place(hero, 500.0f * std::sin(heading), 0.0f, 500.0f * std::cos(heading));
+    grunt->RequestState(grunt->m_pAttackState);
+    const int shots = attack->m_shotsLeft;
+    attack->Update(grunt);
+    EXPECT_EQ(attack->m_phase, 0);
+    EXPECT_NEAR(std::remainder(AIFacingHeading(grunt->m_targetOrientation) - heading, 6.2831853f), 0.0f, 1e-4f);
+    // Facing him: aim, warm up, fire (no aim sound to wait for here), and again for each shot.
+    Place(hero, 500.0f * f[0], 0.0f, 500.0f * f[2]);
+    int fired = 0, updates = 0;
+    while (!attack->m_finished && updates < 100) {
+        const int phase = attack->m_phase;
+        attack->Update(grunt);
+        fired += phase == 3;
+        updates++;
+    }
+    EXPECT_EQ(fired, shots);
+    EXPECT_EQ(updates, 4 * shots) << "aim, warm-up, fire and the shot's end, each a frame";
+    EXPECT_EQ(grunt->FinishAttackCondition(), 1);
+}
+
 TEST_F(RoboticGrunts, TheShieldTakesThreeHitsOfBlastsOrTheAttackingHeroAndReturnsAt3After10s)
 {
     CRoboticGrunt* grunt = Grunt(2);
