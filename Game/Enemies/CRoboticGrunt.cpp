@@ -218,6 +218,22 @@ void CRoboticGrunt::CalcLookAhead()
     m_lookAhead[3] = 1.0f;
 }
 
+void CRoboticGrunt::HeadFor(const float* target, bool includePlayer)
+{
+    if (!fTransform)
+        return;
+    float waypoint[4];
+    bmVectorCopy(waypoint, target);
+    if (CObstacleAvoider* avoider = m_pObstacleAvoider) {
+        if (avoider->FindWaypoint(fTransform->fPosition, target, waypoint))
+            bmVectorCopy(m_chaseWaypoint, waypoint);
+        else
+            bmVectorCopy(waypoint, m_chaseWaypoint);
+        avoider->AlterTarget(this, waypoint, includePlayer);
+    }
+    AIFacePoint(this, waypoint);
+}
+
 // Damage.
 
 int CRoboticGrunt::Damage(SDamage* damage)

@@ -218,6 +218,9 @@ public:
 
     // The look-ahead point: 400 in front of the player; unchanged without one.
     void CalcLookAhead();
+    // Faces the next waypoint round the outline towards the target (kept as the chase waypoint; the last one
+    // when none is found), pushed off the other enemies (and the player when asked); the target without an avoider.
+    void HeadFor(const float* target, bool includePlayer);
     // The shield centre on the "spine1" node.
     void UpdateShield();
     // The bubble sprite at the shield centre.

@@ -7,7 +7,6 @@
 
 #include "Effects/CEffectManager.h"
 #include "Enemies/AIStateHelpers.h"
-#include "Enemies/CObstacleAvoider.h"
 #include "Enemies/CRoboticGrunt.h"
 #include "Framework/Util/Homers.h"
 #include "Props/CWorldNodeSpline.h"
@@ -261,22 +260,12 @@ void CAIGenericRoboticGruntFlyState::Update(CRoboticGrunt* grunt)
 
 void CAIGenericRoboticGruntFlyState::SteerToPoint(CRoboticGrunt* grunt)
 {
-    const float* at = grunt->fTransform->fPosition;
     const float rate = m_phase == CRUISE && m_cruiseTimer < kFlyFastBlendUntil ? kFlySlowRate : kFlyFastRate;
     if (_TBBody* body = grunt->fGetBody())
         bcBodyLerpToVelocity(body, m_desiredVelocity, CoveredFraction(rate, CFSystem::deltaT60ths));
-    if (m_phase == LAUNCH || m_phase == CRUISE) {
-        float waypoint[4];
-        bmVectorCopy(waypoint, m_target);
-        if (CObstacleAvoider* avoider = grunt->m_pObstacleAvoider) {
-            if (avoider->FindWaypoint(at, m_target, waypoint))
-                bmVectorCopy(grunt->m_chaseWaypoint, waypoint);
-            else
-                bmVectorCopy(waypoint, grunt->m_chaseWaypoint);
-            avoider->AlterTarget(grunt, waypoint, false);
-        }
-        AIFacePoint(grunt, waypoint);
-    } else if (CPropPlayableCharacter* player = EnemyPlayer(); player && player->fTransform) {
+    if (m_phase == LAUNCH || m_phase == CRUISE)
+        grunt->HeadFor(m_target, false);
+    else if (CPropPlayableCharacter* player = EnemyPlayer(); player && player->fTransform) {
         AIFacePoint(grunt, player->fTransform->fPosition);
     }
     // A correction at the outline ends the cruise in a fall; the booster burns on until the flight is left.

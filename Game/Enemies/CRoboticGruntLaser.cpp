@@ -103,16 +103,7 @@ int CAIRoboticGruntLaserChaseState::Update(void* owner)
     if (!grunt->fTransform)
         return CAIChaseState::Update(owner);
     const float* at = grunt->fTransform->fPosition;
-    float waypoint[4];
-    bmVectorCopy(waypoint, m_target);
-    if (CObstacleAvoider* avoider = grunt->m_pObstacleAvoider) {
-        if (avoider->FindWaypoint(at, m_target, waypoint))
-            bmVectorCopy(grunt->m_chaseWaypoint, waypoint);
-        else
-            bmVectorCopy(waypoint, grunt->m_chaseWaypoint);
-        avoider->AlterTarget(grunt, waypoint, true);
-    }
-    AIFacePoint(grunt, waypoint);
+    grunt->HeadFor(m_target, true);
     CPropPlayableCharacter* player = EnemyPlayer();
     if (player && player->fTransform && AIFlatDistance(player->fTransform->fPosition, at) < kLaserCountRange &&
         ++m_frames > kLaserPeriodFrames)
