@@ -24,7 +24,9 @@
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
+#include "bDisplay/bTexture.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFResourceHandler.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeRoom.h"
@@ -512,6 +514,40 @@ TEST_F(RoboticGrunts, ItsTextureClientsStayConstantOverRepeatedSpawnsAndGoOnTheL
     EXPECT_EQ(GruntTextureClients(), before);
     EXPECT_EQ(grunt->m_bodyTexture, nullptr);
     EXPECT_EQ(grunt->m_eyeTexture, nullptr);
+}
+
+TEST_F(RoboticGrunts, BrokenPartsSwapTheBodyAlwaysAndTheRedEyeOnlyWhileItFightsThenLetBothGo)
+{
+    CRoboticGrunt* grunt = Grunt(1);
+    Spawner();
+    grunt->CopyAttributesFromSpawner(spawner);   // registers its body and eye textures
+    _TBTexture masterBody = {}, masterEye = {}, ownBody = {}, ownEye = {};
+    grunt->m_bodyTexture->fTexture = &ownBody;
+    grunt->m_eyeTexture->fTexture = &ownEye;
+    auto* master = static_cast<CECMasterRoboticGrunt*>(grunt->fEntityClass);
+    CFTextureResource* clients[2] = {new ("File", 0, BALLOC_GAME) CFTextureResource(0u, "masterbody"),
+                                     new ("File", 0, BALLOC_GAME) CFTextureResource(0u, "mastereye")};
+    clients[0]->fTexture = &masterBody;
+    clients[1]->fTexture = &masterEye;
+    master->fBodyTexture.client = clients[0];
+    master->fEyeTexture.client = clients[1];
+    const struct {
+        CAIState* state;
+        bool redEye;
+    } cases[] = {{grunt->m_pPatrolState, false}, {grunt->m_pChaseState, true}, {grunt->m_pMenaceState, true}};
+    for (const auto& c : cases) {
+        grunt->RequestState(c.state);
+        grunt->BrokenPartPreRenderMid_Ground(nullptr, nullptr);
+        EXPECT_EQ(masterBody.bindCallback, &CRoboticGrunt::BrokenPartTextureSetCallback);
+        EXPECT_EQ(masterBody.bindContext, grunt);
+        EXPECT_EQ(masterEye.bindCallback, c.redEye ? &CRoboticGrunt::BrokenPartTextureSetEyeCallback : nullptr);
+        grunt->BrokenPartPostRenderMid_Ground(nullptr, nullptr);
+        EXPECT_EQ(masterBody.bindCallback, nullptr);
+        EXPECT_EQ(masterEye.bindCallback, nullptr);
+    }
+    master->fBodyTexture.client = master->fEyeTexture.client = nullptr;
+    for (CFTextureResource* client : clients)
+        delete client;
 }
 
 TEST_F(RoboticGrunts, AFlightToAPointCruisesAtMost4sThenFallsAndLandsOnlyOnSolidGround)
