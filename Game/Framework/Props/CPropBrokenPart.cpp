@@ -1,6 +1,6 @@
 #include "Framework/Props/CPropBrokenPart.h"
 
-#include "Enemies/RoboticGruntPlaceholder.h"
+#include "Enemies/CAIBase.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bCollision/bCollisionSpace.h"
@@ -130,13 +130,16 @@ void CPropBrokenPart::DeleteWhenDead(int remove) { m_deleteWhenDead = remove; }
 
 void CPropBrokenPart::Render_Midground(TFRoomViewInfo* view)
 {
-    const bool grunt =
-        m_pSource && m_pSource->fEntityClass && m_pSource->fEntityClass->HasClass(FENTITYCLASSID_MASTERROBOTICGRUNT);
+    // A robotic grunt's broken parts draw with its swapped textures.
+    CAIBase* grunt = m_pSource && m_pSource->fEntityClass &&
+                             m_pSource->fEntityClass->HasClass(FENTITYCLASSID_MASTERROBOTICGRUNT)
+                         ? dynamic_cast<CAIBase*>(m_pSource)
+                         : nullptr;
     if (grunt)
-        RoboticGruntBrokenPartPreRenderMid_Ground(m_pSource, view, this);
+        grunt->BrokenPartPreRenderMid_Ground(view, this);
     CPropObjectBase::Render_Midground(view);
     if (grunt)
-        RoboticGruntBrokenPartPostRenderMid_Ground(m_pSource, view, this);
+        grunt->BrokenPartPostRenderMid_Ground(view, this);
 }
 
 void CPropBrokenPart::Render_Foreground(TFRoomViewInfo* view)
