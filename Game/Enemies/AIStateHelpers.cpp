@@ -3,6 +3,8 @@
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bMaths/bMathsVector.h"
 
 CEffectManager* AIEffects()
 {
@@ -16,6 +18,12 @@ void AIReleaseAsDead(CAIBase* enemy)
         enemy->m_pEnemyManager->SetDeathSubState_Dead(enemy);
     if (enemy->m_pSpawner)
         enemy->RemoveFromSpawner(SPAWNERREMOVE_DIED);
+}
+
+void AIStopBody(CAIBase* enemy)
+{
+    if (_TBBody* body = enemy->fGetBody())
+        bcBodySetVelocity(body, bIdentityVector, BBODYSPACE_WORLD);
 }
 
 bool AIPlayerFlatDistanceSquared(const CAIBase* enemy, float* d2)

@@ -26,6 +26,8 @@ constexpr float AI_SOUND_NEAR = 50.0f, AI_SOUND_FAR = 5000.0f;
 CEffectManager* AIEffects();
 // The enemy goes back to its pool as dead, without a death animation, and leaves its spawner as died.
 void AIReleaseAsDead(CAIBase* enemy);
+// The enemy's body, when it has one, stops dead.
+void AIStopBody(CAIBase* enemy);
 
 // The name CRC of an animation or sound name.
 inline unsigned int AICrc(const char* name) { return bkStringCRC(name, 0); }

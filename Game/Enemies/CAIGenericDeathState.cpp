@@ -43,12 +43,6 @@ void SetThrownExclusion(_TBBody* body, bool thrown)
                                           1, 1);
 }
 
-void StopBody(CAIBase* enemy)
-{
-    if (_TBBody* body = enemy->fGetBody())
-        bcBodySetVelocity(body, bIdentityVector, BBODYSPACE_WORLD);
-}
-
 }   // namespace
 
 CAIGenericDeathState::CAIGenericDeathState(CAIBase* owner, unsigned int deathAnim, float fadeDelay, float fadeTime,
@@ -167,7 +161,7 @@ void CAIGenericDeathState::Land(_TBSimulationCollision* collision)
 void CAIGenericDeathState::Landed(const char* anim, float blend, bool byType)
 {
     CAIBase* enemy = m_pOwner;
-    StopBody(enemy);
+    AIStopBody(enemy);
     enemy->m_animDrivesMovement = 1;
     m_landingAnim = bkStringCRC(anim, 0);
     if (byType)
@@ -241,7 +235,7 @@ void CAIGenericDeathState::UpdateSubState()
         Landed("thrownback_hitground", 0.0f, true);
         break;
     case AIDEATH_HITWALL:
-        StopBody(enemy);
+        AIStopBody(enemy);
         enemy->PlayAnim(bkStringCRC("thrownback_hitwall", 0), FANIMLOOP_ONCE, 0, 0.0f, 1.0f);
         m_wallFallTimer = kWallSlideSeconds;
         m_subState = AIDEATH_WALLSLIDE;

@@ -69,8 +69,6 @@ public:
     float m_savedVelocityBlend;
     int32_t m_dropDots = 1;
     float m_time = 0.0f;   // seconds in the state
-    // The shred effect node of the enemy's class; null when it has none.
-    class CShredEffect* ShredNode() const;
 
 private:
     // The sub-state's work of one update.

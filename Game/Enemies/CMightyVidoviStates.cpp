@@ -53,12 +53,6 @@ void HoldFacing(CAIBase* lummox)
         bmQuatCopy(lummox->m_targetOrientation, lummox->fTransform->fOrientation);
 }
 
-void StopBody(CAIBase* lummox)
-{
-    if (_TBBody* body = lummox->fGetBody())
-        bcBodySetVelocity(body, bIdentityVector, BBODYSPACE_WORLD);
-}
-
 }   // namespace
 
 // ------------------------------------------------------------------- chase
@@ -98,7 +92,7 @@ int CAIMightyVidoviChaseState::Update(void* owner)
         if (m_mode != VIDOVICHASE_STAND && p)
             AIFacePoint(lummox, p);
         lummox->m_animDrivesMovement = 0;
-        StopBody(lummox);
+        AIStopBody(lummox);
         m_shotTimer -= CFSystem::deltaTSeconds;
         if (m_shotTimer <= 0.0f) {
             m_mode = VIDOVICHASE_SHOOT;

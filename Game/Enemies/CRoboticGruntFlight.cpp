@@ -44,13 +44,6 @@ void SetNoGravity(CAIBase* grunt, bool on)
         body->flags = on ? body->flags | BBODYFLAG_NOGRAVITY : body->flags & ~uint32_t(BBODYFLAG_NOGRAVITY);
 }
 
-void StopBody(CAIBase* grunt)
-{
-    static const float zero[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (_TBBody* body = grunt->fGetBody())
-        bcBodySetVelocity(body, zero, BBODYSPACE_WORLD);
-}
-
 void PlayOnce(CAIBase* grunt, const char* name, float blend)
 {
     grunt->PlayAnim(AICrc(name), FANIMLOOP_ONCE, 0, blend, 1.0f);
@@ -183,7 +176,7 @@ void CAIGenericRoboticGruntFlyState::Update(CRoboticGrunt* grunt)
                 bcBodySetPosition(body, start, BBODYPOSREF_ROTATION, 1, 1);
                 bcBodySetOrientation(body, facing, BBODYPOSREF_ROTATION);
             }
-            StopBody(grunt);
+            AIStopBody(grunt);
             PlayLooped(grunt, "enterfly", 0.0f);
             bmVectorSet(m_lagVelocity, 0.0f, 0.0f, 0.0f, 1.0f);
             bmVectorSet(m_lagPoint, start[0], start[1] - kFlyLagDrop, start[2], 1.0f);
@@ -191,7 +184,7 @@ void CAIGenericRoboticGruntFlyState::Update(CRoboticGrunt* grunt)
             m_phase = CRUISE;
         } else if (!Playing(grunt, "boostlaunch")) {
             PlayLooped(grunt, "boost", kFlyBlend);
-            StopBody(grunt);
+            AIStopBody(grunt);
             const float heading = AIFacingHeading(grunt->fTransform->fOrientation);
             bmVectorSet(m_desiredVelocity, kFlyCruise * std::sin(heading), 0.0f, kFlyCruise * std::cos(heading), 1.0f);
             m_phase = CRUISE;
@@ -210,7 +203,7 @@ void CAIGenericRoboticGruntFlyState::Update(CRoboticGrunt* grunt)
                 bcBodyLerpToVelocity(body, m_desiredVelocity, CoveredFraction(kFlySplineRate, CFSystem::deltaT60ths));
             m_pSpline->GetPointOnCurve(m_pSpline->GetMaxT(), last, 1);
             if (AIFlatDistance(at, last) < kFlyArrived) {
-                StopBody(grunt);
+                AIStopBody(grunt);
                 m_phase = SPLINE_END;
                 StopBooster();
             }
