@@ -395,17 +395,18 @@ struct HeroEvent {
 };
 
 // A footfall as each shoe lands (the left at the walk's start, the right half
-// a cycle on), each punch's blow from the arm's thrust to its reach, and the
+// a cycle on), each punch's blow from the arm's thrust to its reach (the
+// attack rows read one word after the node, so each carries one), and the
 // ghost chomp's first bite.
 const HeroEvent kEvents[] = {
     {"walk", 0, "shoeL", "animevent_playsound", "s_zp_footstep"},
     {"walk", 20, "shoeR", "animevent_playsound", "s_zp_footstep"},
-    {"punch1", 2, "rfingers1", "animevent_playerattackstart", ""},
-    {"punch1", 10, "rfingers1", "animevent_playerattackend", ""},
-    {"punch2", 2, "lfingers1", "animevent_playerattackstart", ""},
-    {"punch2", 10, "lfingers1", "animevent_playerattackend", ""},
-    {"punch3", 4, "rfingers1", "animevent_playerattackstart", ""},
-    {"punch3", 18, "rfingers1", "animevent_playerattackend", ""},
+    {"punch1", 2, "rfingers1", "animevent_playerattackstart", "1"},
+    {"punch1", 10, "rfingers1", "animevent_playerattackend", "1"},
+    {"punch2", 2, "lfingers1", "animevent_playerattackstart", "1"},
+    {"punch2", 10, "lfingers1", "animevent_playerattackend", "1"},
+    {"punch3", 4, "rfingers1", "animevent_playerattackstart", "1"},
+    {"punch3", 18, "rfingers1", "animevent_playerattackend", "1"},
     {"chompghost", 9, "mouth", "animevent_chompghost", "1"},
 };
 
