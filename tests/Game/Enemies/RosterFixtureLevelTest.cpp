@@ -9,61 +9,22 @@
 #include <cmath>
 #include <vector>
 
-#include "Characters/CPropGulpo.h"
-#include "Effects/CEffectManager.h"
-#include "Enemies/CAIBase.h"
 #include "Enemies/CDrone.h"
-#include "Enemies/CEnemyManager.h"
-#include "Game/DemoLevelEnv.h"
+#include "Game/Enemies/RosterLevelEnv.h"
 #include "Props/CProjectileManager.h"
-#include "Props/CWorldNodeSpline.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
-#include "frRuntime/CFWorldNodeCamera.h"
-#include "frRuntime/frRegistries.h"
 
 namespace {
 
-CFWorldNode* MakeFixtureSpline() { return new ("File", 0, BALLOC_GAME) CWorldNodeSpline; }
-
-struct RosterFixture : DemoLevelEnv {
+struct RosterFixture : RosterLevelEnv {
     void SetUp() override
     {
-        DemoLevelEnv::SetUp();
-        frRegisterNodeFactory("CWorldNodeSpline", MakeFixtureSpline);
-        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
-        level = LoadHeroLevel("rosterfixture", "levels\\demo", "Yard", "FixtureCamera", &hero, &camera);
-        ASSERT_NE(level, nullptr) << log;
-        ASSERT_NE(hero, nullptr);
-        ASSERT_NE(camera, nullptr);
-        manager = level->m_pEnemyManager;
-        ASSERT_NE(manager, nullptr);
+        RosterLevelEnv::SetUp();
+        LoadRoster("rosterfixture", "Yard", "FixtureCamera");
     }
-    void TearDown() override
-    {
-        game->m_pCurrentWorld = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    void Frames(int frames)
-    {
-        for (int frame = 0; frame < frames; frame++)
-            FrameThrough(camera->fCamera);
-    }
-    template <class Enemy = CAIBase>
-    Enemy* Pooled(EEnemyType type) const
-    {
-        const CEnemyManager::SPool& pool = manager->m_pools[type];
-        return pool.size ? dynamic_cast<Enemy*>(pool.enemies[0]) : nullptr;
-    }
-
-    CGameMode_World* level = nullptr;
-    CPropGulpo* hero = nullptr;
-    CFWorldNodeCamera* camera = nullptr;
-    CEnemyManager* manager = nullptr;
 };
-
-float FixtureFlat(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
 
 TEST_F(RosterFixture, TheBomberLobsItsMortarShellsAtTheHeroSixAnAttack)
 {
@@ -94,7 +55,7 @@ TEST_F(RosterFixture, TheBomberLobsItsMortarShellsAtTheHeroSixAnAttack)
             const float* to = hero->fTransform->fPosition;
             const float across = std::hypot(direction[0], direction[2]);
             const float cosine = ((to[0] - from[0]) * direction[0] + (to[2] - from[2]) * direction[2]) /
-                                 (across * FixtureFlat(from, to));
+                                 (across * Flat(from, to));
             EXPECT_GT(cosine, std::cos(18.0f * 3.14159265f / 180.0f)) << frame;
             // From the mortar on its back (75 above its feet less the body's bob).
             EXPECT_NEAR(from[1] - bomber->fTransform->fPosition[1], 75.0f, 5.0f) << frame;
@@ -121,7 +82,7 @@ TEST_F(RosterFixture, TheTestEnemyComesInAlongItsFlyInSplineThenPatrols)
         Frames(1);
         const float* at = flier->fTransform->fPosition;
         if (flier->InState(flier->m_pSplineEntranceState)) {
-            nearestCorner = std::min(nearestCorner, FixtureFlat(at, corner));
+            nearestCorner = std::min(nearestCorner, Flat(at, corner));
             // Along the spline: on the first leg's line or the second's.
             EXPECT_LT(std::min(std::fabs(at[2]), std::fabs(at[0] + 600.0f)), 30.0f) << frame;
         } else {
@@ -133,7 +94,7 @@ TEST_F(RosterFixture, TheTestEnemyComesInAlongItsFlyInSplineThenPatrols)
     ASSERT_GT(left, 480);
     EXPECT_LT(left, 620);
     EXPECT_LT(nearestCorner, 30.0f);
-    EXPECT_LT(FixtureFlat(leftAt, end), 130.0f);
+    EXPECT_LT(Flat(leftAt, end), 130.0f);
     EXPECT_TRUE(flier->InState(flier->m_pPatrolState));
 }
 

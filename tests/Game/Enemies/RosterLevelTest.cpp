@@ -12,32 +12,23 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
-#include "Characters/CPropGulpo.h"
-#include "Enemies/AIStateHelpers.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CDrone.h"
-#include "Enemies/CEnemyManager.h"
 #include "Enemies/CFloorBug.h"
 #include "Enemies/CScrutter.h"
 #include "Enemies/CSpinner.h"
-#include "Effects/CEffectManager.h"
 #include "Enemies/CWallBug.h"
-#include "Game/DemoLevelEnv.h"
+#include "Game/Enemies/RosterLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
-#include "Props/CWorldNodeSpline.h"
-#include "bInput/bInput.h"
 #include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
-#include "frRuntime/CFWorldNodeCamera.h"
-#include "frRuntime/frRegistries.h"
 
 namespace {
-
-CFWorldNode* MakeRosterSpline() { return new ("File", 0, BALLOC_GAME) CWorldNodeSpline; }
 
 // The first frame at which something held, -1 while it has not.
 struct RosterFirst {
@@ -49,35 +40,11 @@ struct RosterFirst {
     }
 };
 
-struct RosterRoad : DemoLevelEnv {
+struct RosterRoad : RosterLevelEnv {
     void SetUp() override
     {
-        DemoLevelEnv::SetUp();
-        frRegisterNodeFactory("CWorldNodeSpline", MakeRosterSpline);
-        // The game's effect manager, which the enemies start their effects through.
-        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
-        level = LoadHeroLevel("roster", "levels\\demo", "Road", "RoadCamera", &hero, &camera);
-        ASSERT_NE(level, nullptr) << log;
-        ASSERT_NE(hero, nullptr);
-        ASSERT_NE(camera, nullptr);
-        game->m_controllers.Enable(true);
-        manager = level->m_pEnemyManager;
-        ASSERT_NE(manager, nullptr);
-    }
-    void TearDown() override
-    {
-        game->m_controllers.Enable(false);
-        game->m_pCurrentWorld = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    // Frames as the game runs them: the pads read, then the level's frame.
-    void Frames(int frames)
-    {
-        for (int frame = 0; frame < frames; frame++) {
-            biReadDevices(1.0f / 60.0f);
-            game->m_controllers.Update();
-            FrameThrough(camera->fCamera);
-        }
+        RosterLevelEnv::SetUp();
+        LoadRoster("roster", "Road", "RoadCamera");
     }
     // One frame drawn through the road's camera, checked against the stored picture under roster/.
     void Shoot(const char* stored)
@@ -85,19 +52,11 @@ struct RosterRoad : DemoLevelEnv {
         DrawThrough(camera->fCamera);
         bCheckPicture(std::string("roster/") + stored, 2);
     }
-    // The pool's enemy of the type, or null.
-    template <class Enemy = CAIBase>
-    Enemy* Pooled(EEnemyType type, int index = 0) const
-    {
-        const CEnemyManager::SPool& pool = manager->m_pools[type];
-        return index < pool.size ? dynamic_cast<Enemy*>(pool.enemies[index]) : nullptr;
-    }
     static CFAnimationResource* Clips(const CAIBase* enemy)
     {
         auto* actor = dynamic_cast<CFBaseAnimActorResource*>(enemy->fActorResource);
         return actor ? actor->GetAnimationResource() : nullptr;
     }
-    static float Flat(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
     // Pixels worked out by hand. The camera stands at (0, 2600, -3600) looking at the origin (35.8 degrees
     // down); its 60 degrees across the 4:3 view are 443 pixels for a tangent of 1 across and 517 up and
     // down from the middle (256, 224). The ambient of 60 alone lights a face at 60 / 128 of its colour.
@@ -114,10 +73,6 @@ struct RosterRoad : DemoLevelEnv {
         ExpectPixelByHand(202, 176, 52, 42, 61);
     }
 
-    CGameMode_World* level = nullptr;
-    CPropGulpo* hero = nullptr;
-    CFWorldNodeCamera* camera = nullptr;
-    CEnemyManager* manager = nullptr;
 };
 
 TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
