@@ -11,7 +11,6 @@
 #include "Enemies/CEnemyManager.h"
 #include "Game/DemoLevelEnv.h"
 #include "Props/CWorldNodeSpline.h"
-#include "bInput/bInput.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/frRegistries.h"
 
@@ -38,14 +37,7 @@ struct RosterLevelEnv : DemoLevelEnv {
         DemoLevelEnv::TearDown();
     }
     // Frames as the game runs them: the pads read, then the level's frame.
-    void Frames(int frames)
-    {
-        for (int frame = 0; frame < frames; frame++) {
-            biReadDevices(1.0f / 60.0f);
-            game->m_controllers.Update();
-            FrameThrough(camera->fCamera);
-        }
-    }
+    void Frames(int frames) { PadFramesThrough(camera->fCamera, frames); }
     // The pool's enemy of the type, or null.
     template <class Enemy = CAIBase>
     Enemy* Pooled(EEnemyType type, int index = 0) const

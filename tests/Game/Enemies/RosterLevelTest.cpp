@@ -30,16 +30,6 @@
 
 namespace {
 
-// The first frame at which something held, -1 while it has not.
-struct RosterFirst {
-    int frame = -1;
-    void Note(bool now, int at)
-    {
-        if (now && frame < 0)
-            frame = at;
-    }
-};
-
 struct RosterRoad : RosterLevelEnv {
     void SetUp() override
     {
@@ -123,8 +113,8 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     }
     const int startHealth = game->m_player.Health();
 
-    RosterFirst probeChases, probeDead, bugOut, bugBites, bugHeadsHome, bugGoesIn, bugGone, heroBitten;
-    RosterFirst fuseLit, exploded, scrutterDead, wallUp, wallDown, droneAttacks, firstShot;
+    FirstFrame probeChases, probeDead, bugOut, bugBites, bugHeadsHome, bugGoesIn, bugGone, heroBitten;
+    FirstFrame fuseLit, exploded, scrutterDead, wallUp, wallDown, droneAttacks, firstShot;
     float fromChosen = -1.0f, spinnerMinX = 1e9f, spinnerMaxX = -1e9f, wallTop = 0.0f, shotDistance = 0.0f;
     bool spinnerAlwaysPatrols = true;
     int shots = 0;
