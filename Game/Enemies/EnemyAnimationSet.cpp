@@ -20,7 +20,7 @@ CFBaseAnimActorResource* AnimatedActor(CAIBase* enemy)
 CFAnimationResource* EnemyAnimationSetCreate(CAIBase* enemy, const char* name)
 {
     CFMode* mode = feModeStack ? feModeStack->fCurrentMode : nullptr;
-    auto* made = new ("File", 0, BALLOC_GAME) CFAnimationResource(0, name);
+    auto* made = new ("File", 0, BALLOC_GAME) CFAnimationResource(FPACKAGECRC_ANY, name);
     auto* set = static_cast<CFAnimationResource*>(feResourceHandler->RegisterClient(made, mode, 0));
     if (CFBaseAnimActorResource* actor = AnimatedActor(enemy))
         actor->SetAnimationResource(set);

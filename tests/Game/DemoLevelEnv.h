@@ -15,6 +15,7 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "bInput/bInput.h"
 #include "bKernel/bBkgLoad.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
@@ -29,6 +30,16 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
+
+// The first frame at which something held, -1 while it has not.
+struct FirstFrame {
+    int frame = -1;
+    void Note(bool now, int at)
+    {
+        if (now && frame < 0)
+            frame = at;
+    }
+};
 
 // The game's classes and node factories over the demo disc, with a root game
 // mode (not pushed) and a frame of a sixtieth of a second.
@@ -75,6 +86,16 @@ struct DemoLevelEnv : DemoDiscEnv {
         camera->SetupView(nullptr);
         Frame();
         fCurrentCamera = saved;
+    }
+    // Frames as the game runs them, each through the camera: the pads read, then the level's frame, in
+    // which the hero reads them.
+    void PadFramesThrough(CFCamera* camera, int frames)
+    {
+        for (int frame = 0; frame < frames; frame++) {
+            biReadDevices(1.0f / 60.0f);
+            game->m_controllers.Update();
+            FrameThrough(camera);
+        }
     }
     // One frame drawn through the camera, the flip first, so that it stays in the EFB for checks.
     static void DrawThrough(CFCamera* camera)

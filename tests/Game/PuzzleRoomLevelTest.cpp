@@ -44,16 +44,6 @@ namespace {
 
 CFWorldNode* MakePuzzleRoomSpline() { return new ("File", 0, BALLOC_GAME) CWorldNodeSpline; }
 
-// The first frame at which something held, -1 while it has not.
-struct FirstFrame {
-    int frame = -1;
-    void Note(bool now, int at)
-    {
-        if (now && frame < 0)
-            frame = at;
-    }
-};
-
 struct PuzzleRoom : DemoLevelEnv {
     void SetUp() override
     {
@@ -93,14 +83,7 @@ struct PuzzleRoom : DemoLevelEnv {
         DemoLevelEnv::TearDown();
     }
     // Frames as the game runs them: the pads read, then the level's frame, in which the hero reads them.
-    void Frames(int frames)
-    {
-        for (int frame = 0; frame < frames; frame++) {
-            biReadDevices(1.0f / 60.0f);
-            game->m_controllers.Update();
-            FrameThrough(camera->fCamera);
-        }
-    }
+    void Frames(int frames) { PadFramesThrough(camera->fCamera, frames); }
     // One frame drawn through the room's camera, checked against the stored picture under puzzles/; the frame
     // stays in the EFB for checks by hand.
     void Shoot(const char* stored)

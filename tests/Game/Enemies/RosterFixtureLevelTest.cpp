@@ -1,0 +1,101 @@
+// The demo disc's fixture level "levels\demo\rosterfixture", loaded over the
+// static world "S1" and run headless with the hero standing still: the
+// bomber drone lobs its mortar manager's shells at him, upwards and without
+// beam information, and the test enemy of the one-off spawner comes in
+// along its fly-in spline before it patrols.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Enemies/CDrone.h"
+#include "Game/Enemies/RosterLevelEnv.h"
+#include "Props/CProjectileManager.h"
+#include "bMaths/bMathsQuat.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFTransform.h"
+
+namespace {
+
+struct RosterFixture : RosterLevelEnv {
+    void SetUp() override
+    {
+        RosterLevelEnv::SetUp();
+        LoadRoster("rosterfixture", "Yard", "FixtureCamera");
+    }
+};
+
+TEST_F(RosterFixture, TheBomberLobsItsMortarShellsAtTheHeroSixAnAttack)
+{
+    auto* bomber = Pooled<CDrone>(ENEMYTYPE_BOMBERDRONE);
+    ASSERT_NE(bomber, nullptr);
+    auto* mortars = dynamic_cast<CProjectileManager*>(level->FindNode("Mortars", nullptr, 1));
+    ASSERT_NE(mortars, nullptr);
+    float lastLight = 0.0f;
+    int attacks = 0, shotsThisAttack = 0;
+    bool attacking = false;
+    std::vector<int> shotsPerAttack;
+    for (int frame = 1; frame <= 1200; frame++) {
+        Frames(1);
+        const bool now = bomber->InState(bomber->m_pAttackState);
+        if (now && !attacking)
+            attacks++, shotsThisAttack = 0;
+        if (!now && attacking)
+            shotsPerAttack.push_back(shotsThisAttack);
+        attacking = now;
+        if (bomber->m_firingLight > lastLight) {
+            shotsThisAttack++;
+            // Lobbed: the facing with an upward half, (f, 0.5) made unit, so 1 / sqrt(5) up; across the
+            // ground towards the hero within the aim's 18 degrees.
+            float direction[4];
+            bmQuatToDirection(direction, bomber->m_shot.orientation, nullptr);
+            EXPECT_NEAR(direction[1], 1.0f / std::sqrt(5.0f), 1e-3f) << frame;
+            const float* from = bomber->m_shot.position;
+            const float* to = hero->fTransform->fPosition;
+            const float across = std::hypot(direction[0], direction[2]);
+            const float cosine = ((to[0] - from[0]) * direction[0] + (to[2] - from[2]) * direction[2]) /
+                                 (across * Flat(from, to));
+            EXPECT_GT(cosine, std::cos(18.0f * 3.14159265f / 180.0f)) << frame;
+            // From the mortar on its back (75 above its feet less the body's bob).
+            EXPECT_NEAR(from[1] - bomber->fTransform->fPosition[1], 75.0f, 5.0f) << frame;
+        }
+        lastLight = bomber->m_firingLight;
+    }
+    EXPECT_EQ(bomber->m_weapon, mortars) << "the spawner's projectile manager";
+    ASSERT_GE(shotsPerAttack.size(), 2u) << attacks << " attacks";
+    for (int shots : shotsPerAttack)
+        EXPECT_EQ(shots, 6);
+}
+
+TEST_F(RosterFixture, TheTestEnemyComesInAlongItsFlyInSplineThenPatrols)
+{
+    CAIBase* flier = Pooled(ENEMYTYPE_TESTENEMY);
+    ASSERT_NE(flier, nullptr);
+    Frames(1);
+    EXPECT_EQ(flier->m_enteredBySpline, 1);
+    ASSERT_TRUE(flier->InState(flier->m_pSplineEntranceState));
+    const float corner[4] = {-600.0f, 0.0f, 0.0f, 1.0f}, end[4] = {-600.0f, 0.0f, 600.0f, 1.0f};
+    float nearestCorner = 1e9f, leftAt[4] = {};
+    int left = -1;
+    for (int frame = 2; frame <= 900 && left < 0; frame++) {
+        Frames(1);
+        const float* at = flier->fTransform->fPosition;
+        if (flier->InState(flier->m_pSplineEntranceState)) {
+            nearestCorner = std::min(nearestCorner, Flat(at, corner));
+            // Along the spline: on the first leg's line or the second's.
+            EXPECT_LT(std::min(std::fabs(at[2]), std::fabs(at[0] + 600.0f)), 30.0f) << frame;
+        } else {
+            left = frame;
+            bmVectorCopy(leftAt, at);
+        }
+    }
+    // 1,200 of spline at the walk's 2 a frame, the last tenth's step cut short where it is passed.
+    ASSERT_GT(left, 480);
+    EXPECT_LT(left, 620);
+    EXPECT_LT(nearestCorner, 30.0f);
+    EXPECT_LT(Flat(leftAt, end), 130.0f);
+    EXPECT_TRUE(flier->InState(flier->m_pPatrolState));
+}
+
+}   // namespace

@@ -1,0 +1,228 @@
+// The demo disc's play level "levels\demo\roster", loaded over the static
+// world "S1" and played headless with the hero walked up the road by a pad
+// script: he punches the test enemy dead, waits by the crack while the
+// floor bugs come out and bite and walks on (they go back in), passes the
+// spinner patrolling its spline with its arc and beam, draws a scrutter off
+// its knot (it lights its fuse and explodes), passes the wall bug running
+// up its pillar and back, and stops before the gunner drone, which fires at
+// him from the point it chose. The enemies wear the actors built from glTF
+// with the clips their classes play.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Enemies/CAIBase.h"
+#include "Enemies/CDrone.h"
+#include "Enemies/CFloorBug.h"
+#include "Enemies/CScrutter.h"
+#include "Enemies/CSpinner.h"
+#include "Enemies/CWallBug.h"
+#include "Game/Enemies/RosterLevelEnv.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFAnimationResource.h"
+#include "feCore/CFTransform.h"
+
+namespace {
+
+struct RosterRoad : RosterLevelEnv {
+    void SetUp() override
+    {
+        RosterLevelEnv::SetUp();
+        LoadRoster("roster", "Road", "RoadCamera");
+    }
+    // One frame drawn through the road's camera, checked against the stored picture under roster/.
+    void Shoot(const char* stored)
+    {
+        DrawThrough(camera->fCamera);
+        bCheckPicture(std::string("roster/") + stored, 2);
+    }
+    static CFAnimationResource* Clips(const CAIBase* enemy)
+    {
+        auto* actor = dynamic_cast<CFBaseAnimActorResource*>(enemy->fActorResource);
+        return actor ? actor->GetAnimationResource() : nullptr;
+    }
+    // Pixels worked out by hand. The camera stands at (0, 2600, -3600) looking at the origin (35.8 degrees
+    // down); its 60 degrees across the 4:3 view are 443 pixels for a tangent of 1 across and 517 up and
+    // down from the middle (256, 224). The ambient of 60 alone lights a face at 60 / 128 of its colour.
+    //   - row 107 the floor's far edge (z = 2500): above it nothing, (256, 90) black;
+    //   - (150, 380) the floor at (-749, 0, -1613), (90, 150, 80) -> (42, 70, 38);
+    //   - (297, 135) the pillar's near face at (500, 200, 1300), (150, 110, 80) -> (70, 52, 38);
+    //   - (202, 176) the nest's top at (-600, 60, 700), (110, 90, 130) -> (52, 42, 61);
+    //   - (227, 278) the crack's top at (-250, 4, -700), (40, 30, 25) -> (19, 14, 12).
+    static void ExpectRoad()
+    {
+        ExpectPixelByHand(256, 90, 0, 0, 0);
+        ExpectPixelByHand(150, 380, 42, 70, 38);
+        ExpectPixelByHand(297, 135, 70, 52, 38);
+        ExpectPixelByHand(202, 176, 52, 42, 61);
+    }
+
+};
+
+TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
+{
+    Frames(1);
+    struct Case {
+        EEnemyType type;
+        std::vector<const char*> clips;
+    };
+    const Case cases[] = {
+        {ENEMYTYPE_TESTENEMY, {"walk", "run", "breathe", "attack1", "gethit", "death"}},
+        {ENEMYTYPE_FLOORBUG, {"breathe", "attack1", "struggle", "getoutcrack", "getincrack", "run", "runattack"}},
+        {ENEMYTYPE_WALLBUG, {"out_ground", "wallrun", "in_ground"}},
+        {ENEMYTYPE_SCRUTTER_T1, {"scrutterwalk", "scrutterrun", "detonate", "breathe"}},
+        {ENEMYTYPE_GUNNERDRONE, {"breathe", "idle", "walk", "run", "fireloop", "gethitleft", "gethitright"}},
+    };
+    for (const Case& c : cases) {
+        CAIBase* enemy = Pooled(c.type);
+        ASSERT_NE(enemy, nullptr) << c.type;
+        // An enemy's own named set, found in whichever package holds it.
+        CFAnimationResource* set = Clips(enemy);
+        ASSERT_TRUE(set && set->fSet) << "the set of enemy type " << c.type << " is loaded";
+        for (const char* clip : c.clips)
+            EXPECT_NE(set->FindSegment(bkStringCRC(clip, 0)), nullptr) << c.type << " " << clip;
+    }
+    // The nodes the classes name: the spinner's electrode and head, the critter's canopy sockets.
+    auto* spinner = Pooled<CSpinner>(ENEMYTYPE_SPINNER_T2);
+    ASSERT_NE(spinner, nullptr);
+    for (const char* node : {"spine", "head"})
+        EXPECT_NE(spinner->fActorResource->FindNode(bkStringCRC(node, 0)), nullptr) << node;
+    CAIBase* critter = Pooled(ENEMYTYPE_SCRUTTER_T1);
+    for (const char* node : {"attach_left", "attach_right"})
+        EXPECT_NE(critter->fActorResource->FindNode(bkStringCRC(node, 0)), nullptr) << node;
+}
+
+TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
+{
+    CAIBase* probe = Pooled(ENEMYTYPE_TESTENEMY);
+    CFloorBug* bugs[2] = {Pooled<CFloorBug>(ENEMYTYPE_FLOORBUG, 0), Pooled<CFloorBug>(ENEMYTYPE_FLOORBUG, 1)};
+    auto* spinner = Pooled<CSpinner>(ENEMYTYPE_SPINNER_T2);
+    auto* wallBug = Pooled<CWallBug>(ENEMYTYPE_WALLBUG);
+    auto* drone = Pooled<CDrone>(ENEMYTYPE_GUNNERDRONE);
+    ASSERT_TRUE(probe && bugs[0] && bugs[1] && spinner && wallBug && drone);
+    CScrutter* scrutters[3];
+    for (int i = 0; i < 3; i++) {
+        scrutters[i] = Pooled<CScrutter>(ENEMYTYPE_SCRUTTER_T1, i);
+        ASSERT_NE(scrutters[i], nullptr);
+    }
+    const int startHealth = game->m_player.Health();
+
+    FirstFrame probeChases, probeDead, bugOut, bugBites, bugHeadsHome, bugGoesIn, bugGone, heroBitten;
+    FirstFrame fuseLit, exploded, scrutterDead, wallUp, wallDown, droneAttacks, firstShot;
+    float fromChosen = -1.0f, spinnerMinX = 1e9f, spinnerMaxX = -1e9f, wallTop = 0.0f, shotDistance = 0.0f;
+    bool spinnerAlwaysPatrols = true;
+    int shots = 0;
+    float lastLight = 0.0f;
+    CScrutter* lit = nullptr;
+    PlayPadFile("roster/walk.pad");
+    for (int frame = 1; frame <= 1800; frame++) {
+        Frames(1);
+        const float* heroAt = hero->fTransform->fPosition;
+        probeChases.Note(probe->InState(probe->m_pChaseState), frame);
+        probeDead.Note(probe->m_health < 1 && probe->InState(probe->m_pDeathState), frame);
+        for (CFloorBug* bug : bugs) {
+            const bool active = bug->m_poolState == ENEMYPOOL_ACTIVE;
+            bugOut.Note(active && bug->InState(bug->m_spawnState) && !bug->m_spawnState->m_goingIn, frame);
+            auto* bite = static_cast<CAIFloorBugAttackState*>(bug->m_pAttackState);
+            bugBites.Note(bug->InState(bite) && bite->m_stage == FLOORBUG_ATTACK_BITE, frame);
+            bugHeadsHome.Note(bugBites.frame > 0 && bug->InState(bug->m_returnState), frame);
+            bugGoesIn.Note(bugHeadsHome.frame > 0 && bug->InState(bug->m_spawnState) && bug->m_spawnState->m_goingIn, frame);
+        }
+        bugGone.Note(bugGoesIn.frame > 0 && bugs[0]->m_poolState == ENEMYPOOL_FREE && bugs[1]->m_poolState == ENEMYPOOL_FREE,
+                     frame);
+        heroBitten.Note(game->m_player.Health() < startHealth, frame);
+        spinnerMinX = std::min(spinnerMinX, spinner->fTransform->fPosition[0]);
+        spinnerMaxX = std::max(spinnerMaxX, spinner->fTransform->fPosition[0]);
+        spinnerAlwaysPatrols &= spinner->InState(spinner->m_pPatrolState);
+        for (CScrutter* scrutter : scrutters)
+            if (scrutter->m_vaziLit && !lit)
+                lit = scrutter;
+        fuseLit.Note(lit != nullptr, frame);
+        exploded.Note(lit && lit->InState(lit->m_explosionState), frame);
+        scrutterDead.Note(lit && lit->InState(lit->m_pDeathState), frame);
+        auto* wall = static_cast<CAIWallBugPatrolState*>(wallBug->m_pPatrolState);
+        const float wallY = wallBug->fTransform->fPosition[1];
+        wallTop = std::max(wallTop, wallY);
+        wallUp.Note(wall->m_stage == WALLBUG_RUNNING && wallY > 250.0f, frame);
+        wallDown.Note(wallUp.frame > 0 && wallY < 50.0f, frame);
+        if (droneAttacks.frame < 0 && drone->InState(drone->m_pAttackState))
+            fromChosen = Flat(drone->fTransform->fPosition, static_cast<CAIDroneChaseState*>(drone->m_pChaseState)->m_target);
+        droneAttacks.Note(drone->InState(drone->m_pAttackState), frame);
+        if (frame == bugBites.frame) {
+            // A floor bug bites beside the hero, by the crack.
+            Shoot("bite.png");
+            ExpectRoad();
+            ExpectPixelByHand(227, 278, 19, 14, 12);
+        }
+        if (frame == exploded.frame) {
+            // The scrutter that chased him has burnt its fuse down: it detonates.
+            Shoot("fuse.png");
+            ExpectRoad();
+        }
+        if (frame == 1700) {
+            // He stands past the pillar; the drone fires at him.
+            Shoot("drone.png");
+            ExpectRoad();
+        }
+        if (drone->m_firingLight > lastLight) {
+            shots++;
+            if (firstShot.frame < 0)
+                shotDistance = Flat(drone->fTransform->fPosition, heroAt);
+            firstShot.Note(true, frame);
+        }
+        lastLight = drone->m_firingLight;
+    }
+    // The test enemy runs at him from the start, bites him once and is punched dead by the first punch's blow
+    // (1 hit point); it scores nothing.
+    EXPECT_GT(probeChases.frame, 0);
+    EXPECT_LT(probeChases.frame, 10);
+    ASSERT_GT(probeDead.frame, 100) << "the first punch is pressed on frame 100";
+    EXPECT_LT(probeDead.frame, 115);
+    EXPECT_GT(heroBitten.frame, probeChases.frame);
+    EXPECT_LT(heroBitten.frame, probeDead.frame);
+    // The floor bugs come out of the crack once he is near, bite, head home and go back in; both end back
+    // in their pool.
+    ASSERT_GT(bugOut.frame, probeDead.frame);
+    ASSERT_GT(bugBites.frame, bugOut.frame);
+    ASSERT_GE(bugHeadsHome.frame, bugBites.frame);
+    ASSERT_GT(bugGoesIn.frame, bugHeadsHome.frame);
+    EXPECT_GT(bugGone.frame, bugGoesIn.frame);
+    // The tier-1 spinner patrols its spline (x 300 to 700, each turn a little past the knot) the whole
+    // time, its arc and its beam's head node with it.
+    EXPECT_TRUE(spinnerAlwaysPatrols);
+    EXPECT_LT(spinnerMinX, 300.0f);
+    EXPECT_GT(spinnerMinX, 200.0f);
+    EXPECT_GT(spinnerMaxX, 700.0f);
+    EXPECT_LT(spinnerMaxX, 800.0f);
+    EXPECT_EQ(spinner->m_enemyType, ENEMYTYPE_SPINNER_T2);
+    EXPECT_NE(spinner->ElectricityEffect(), nullptr);
+    EXPECT_NE(spinner->m_headNode, nullptr);
+    // A scrutter lights its fuse as he walks by; its second of fuse burns and it detonates, then dies.
+    ASSERT_GT(fuseLit.frame, 900);
+    EXPECT_NEAR(exploded.frame - fuseLit.frame, 60, 1);
+    EXPECT_GT(scrutterDead.frame, exploded.frame);
+    // The wall bug runs up the pillar's face to the top knot (300) and back down.
+    ASSERT_GT(wallUp.frame, 0);
+    EXPECT_GT(wallDown.frame, wallUp.frame);
+    EXPECT_NEAR(wallTop, 300.0f, 1.0f);
+    // The drone, woken as he walks on, flies to a firing point round him (1,500 or 1,800 away), attacks
+    // once there (within 300 of it) and fires bursts from its gun.
+    ASSERT_GT(droneAttacks.frame, 900);
+    EXPECT_LT(fromChosen, 300.0f);
+    ASSERT_GT(firstShot.frame, droneAttacks.frame);
+    EXPECT_LT(firstShot.frame, droneAttacks.frame + 30);
+    EXPECT_GE(shots, 5);
+    EXPECT_GT(shotDistance, 1500.0f - 300.0f);
+    EXPECT_LT(shotDistance, 1800.0f + 300.0f);
+    // Nothing he met scored: the test enemy is worth nothing and the scrutter blew itself up.
+    EXPECT_EQ(g_EnemyScores[ENEMYTYPE_TESTENEMY], 0);
+    EXPECT_EQ(game->m_player.Score(), 0);
+}
+
+}   // namespace
