@@ -8,7 +8,7 @@
 
 #include "Effects/CPortalEffect.h"
 #include "Effects/EffectView.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/UtilStream.h"
 #include "Game/Effects/ParticleTestEnv.h"

@@ -1,0 +1,524 @@
+// The spectral creatures: the type and states by master class, the classic
+// pill (not during the portal entry), the pill's first 40 sixtieths ending an
+// attack, the blue flashing, the boo and its cooldown, the orange ghost's blue
+// time and credit, the freeze while the hero eats another, the movement
+// sound's cadence, the run-to point, being eaten and going home (at most 361
+// updates), the spawner clean-up, the fallen creature, and creatures without
+// an attachment manager, particle body or projectile source.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Characters/CPropGulpo.h"
+#include "Enemies/AIStateHelpers.h"
+#include "Enemies/CAIGenericStates.h"
+#include "Enemies/CGenericSpawner.h"
+#include "Enemies/CObstacleAvoider.h"
+#include "Enemies/CSpectralHunter.h"
+#include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Player/SDamage.h"
+#include "Game/Enemies/EnemyTestEnv.h"
+#include "Props/CAvoidanceSpline.h"
+#include "bCollision/bSimulation/bBody.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFSystem.h"
+#include "frRuntime/CFWorldNodeRoom.h"
+
+namespace {
+
+class SpectralHunters : public EnemyTest {
+protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        WithPackageHandlers();   // the creature registers its animation set
+        savedSeconds = CFSystem::deltaTSeconds;
+        saved60ths = CFSystem::deltaT60ths;
+        CFSystem::deltaTSeconds = 0.03125f;   // exact in binary: the flash toggles every second update
+        CFSystem::deltaT60ths = 1.875f;
+        room.fRoomFlags = FROOM_REACHED;   // seen, so it is not parked
+        game->m_pLevelWorld = level;
+        level->m_lowestHeight = 0.0f;   // the kill height
+    }
+    void TearDown() override
+    {
+        CFSystem::deltaTSeconds = savedSeconds;
+        CFSystem::deltaT60ths = saved60ths;
+        game->m_pLevelWorld = nullptr;
+        for (CAIBase* enemy : enemies)
+            enemy->fRoom = nullptr;
+        if (gulpo) {
+            characters->m_pCurrentCharacter = hero;
+            delete gulpo;
+        }
+        EnemyTest::TearDown();
+    }
+    // A creature of the master class through both fix-up passes, in play at (x, 0, z).
+    template <class Master = CECMasterSpectralHunter>
+    CSpectralHunter* Creature(float x = 0.0f, float z = 0.0f)
+    {
+        CSpectralHunter* creature = EnemyOf<CSpectralHunter, Master>(x, z);
+        creature->PostLoadFixup(level, 1);
+        creature->fRoom = &room;
+        creature->m_health = creature->m_maxHealth = 5;
+        return creature;
+    }
+    // The hero as the player, with a classic pill of the time left (sixtieths; -1 type for none).
+    CPropGulpo* Hero(int pill = 0, float pillTime = 720.0f)
+    {
+        if (!gulpo) {
+            gulpo = new ("File", 0, BALLOC_GAME) CPropGulpo;
+            gulpo->fEntityClass = new ("File", 0, BALLOC_GAME) CFEntityClass;
+            gulpo->fEntityClass->fId = FENTITYCLASSID_GULPO;
+            gulpo->InitNode();
+            Place(gulpo, 300.0f, 0.0f, 0.0f);
+        }
+        gulpo->m_pillType = pill;
+        gulpo->m_pillTimer = pillTime;
+        characters->m_pCurrentCharacter = gulpo;
+        return gulpo;
+    }
+    // The recording player as the orange ghost.
+    void OrangeGhost() { hero->fEntityClass->fId = FENTITYCLASSID_DORRAN; }
+
+    CPropGulpo* gulpo = nullptr;
+    float savedSeconds = 0.0f, saved60ths = 0.0f;
+    CFWorldNodeRoom room;
+};
+
+// An outline 20000 wide about the origin, fixed up; the caller deletes it.
+CAvoidanceSpline* WideOutline()
+{
+    CAvoidanceSpline* outline = LinearSplineThrough<CAvoidanceSpline>(
+        {{-10000, 0, -10000}, {10000, 0, -10000}, {10000, 0, 10000}, {-10000, 0, 10000}, {-10000, 0, -10000}});
+    outline->PostLoadFixup(nullptr, 0);
+    return outline;
+}
+
+bool Blue(CSpectralHunter* creature) { return creature->CurrentState() == creature->m_pBlueState; }
+
+TEST_F(SpectralHunters, TheMasterClassFixesTheTypeAndItsAttack)
+{
+    CSpectralHunter* hunter = Creature<CECMasterSpectralHunter>();
+    CSpectralHunter* sneaker = Creature<CECMasterSpectralSneaker>();
+    CSpectralHunter* spitter = Creature<CECMasterSpectralSpitter>();
+    const struct {
+        CSpectralHunter* creature;
+        EEnemyType type;
+        bool generic, sneaks, spits;
+    } cases[] = {{hunter, ENEMYTYPE_SPECTRAL_HUNTER, true, false, false},
+                 {sneaker, ENEMYTYPE_SPECTRAL_SNEAKER, false, true, false},
+                 {spitter, ENEMYTYPE_SPECTRAL_SPITTER, false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(c.creature->m_enemyType, c.type);
+        EXPECT_EQ(dynamic_cast<CAIGenericAttackState*>(c.creature->m_pAttackState) != nullptr, c.generic);
+        EXPECT_EQ(dynamic_cast<CAISpectralSneakerAttackState*>(c.creature->m_pAttackState) != nullptr, c.sneaks);
+        EXPECT_EQ(dynamic_cast<CAISpectralSpitterAttackState*>(c.creature->m_pAttackState) != nullptr, c.spits);
+        EXPECT_NE(c.creature->m_pMenaceState, nullptr);
+        EXPECT_NE(c.creature->m_pPortalEntryState, nullptr);
+        EXPECT_EQ(c.creature->m_pHurtState, nullptr) << "no hurt state";
+        EXPECT_EQ(c.creature->FinishHurtCondition(), 0);
+        EXPECT_EQ(c.creature->m_hearingRadius, 2000.0f);
+        EXPECT_EQ(c.creature->m_sightRange, 3000.0f);
+        EXPECT_EQ(c.creature->m_gravityTimer, -1.0f);
+    }
+}
+
+// Without a colours node each type and the blue state take the built-in sets.
+TEST_F(SpectralHunters, TheColourSetsWithoutAColoursNode)
+{
+    const struct {
+        int record;
+        uint8_t bytes[7];
+    } cases[] = {{SPECTRALCOLOURS_HUNTER, {0, 0, 120, 128, 0, 16, 32}},
+                 {SPECTRALCOLOURS_SNEAKER, {120, 0, 0, 128, 32, 16, 0}},
+                 {SPECTRALCOLOURS_SPITTER, {0, 80, 20, 128, 0, 16, 16}},
+                 {SPECTRALCOLOURS_BLUE, {0, 0, 127, 128, 16, 16, 16}}};
+    for (const auto& c : cases) {
+        const SSpectralColours colours = SpectralColours(c.record);
+        for (int i = 0; i < 7; i++)
+            EXPECT_EQ(colours.bytes[i], c.bytes[i]) << c.record << " byte " << i;
+    }
+}
+
+// The classic pill turns a creature blue, not one riding out of its portal;
+// one already blue stays in its blue state as it is.
+TEST_F(SpectralHunters, TheClassicPillTurnsCreaturesBlueExceptInThePortalEntry)
+{
+    Hero();
+    CSpectralHunter* patrolling = Creature();
+    CSpectralHunter* entering = Creature();
+    CSpectralHunter* blue = Creature();
+    patrolling->RequestState(patrolling->m_pPatrolState);
+    entering->RequestState(entering->m_pPortalEntryState);
+    blue->SetChompable(1);
+    ASSERT_TRUE(Blue(blue));
+    blue->m_pBlueState->m_subState = SPECTRALBLUE_EATEN;
+    for (CSpectralHunter* creature : {patrolling, entering, blue})
+        creature->SetChompable(1);
+    EXPECT_TRUE(Blue(patrolling));
+    EXPECT_EQ(patrolling->m_chompable, 1);
+    EXPECT_EQ(patrolling->m_pBlueState->m_subState, SPECTRALBLUE_FLEEING) << "the hero makes it flee";
+    EXPECT_EQ(patrolling->m_angry, 0);
+    EXPECT_TRUE(entering->InState(entering->m_pPortalEntryState));
+    EXPECT_EQ(entering->m_chompable, 0);
+    EXPECT_EQ(blue->m_pBlueState->m_subState, SPECTRALBLUE_EATEN) << "not entered again";
+    patrolling->SetChompable(0);
+    EXPECT_TRUE(Blue(patrolling)) << "turning it off leaves the state to the blue state";
+}
+
+// More than 680 of the classic pill's 720 sixtieths left ends any attack at once.
+TEST_F(SpectralHunters, AClassicPillJustEatenEndsTheAttack)
+{
+    CSpectralHunter* hunter = Creature();
+    const struct {
+        int pill;
+        float left;
+        int finished;
+    } cases[] = {{0, 720.0f, 1}, {0, 680.5f, 1}, {0, 680.0f, 0}, {1, 720.0f, 0}, {-1, 720.0f, 0}};
+    static_cast<CAIGenericAttackState*>(hunter->m_pAttackState)->m_finished = 0;
+    for (const auto& c : cases) {
+        Hero(c.pill, c.left);
+        EXPECT_EQ(hunter->FinishAttackCondition(), c.finished) << c.pill << " " << c.left;
+    }
+}
+
+// Blue with under 200 sixtieths of the classic pill left, it flashes with a
+// 0.05 s half-period (two updates of 1/32 s each); with 200 or more it stays
+// blue; another pill while the hero is not chomping ends the blue phase.
+TEST_F(SpectralHunters, ItFlashesForTheLast200SixtiethsOfTheClassicPill)
+{
+    CSpectralHunter* creature = Creature();
+    creature->m_attributesCopied = 1;
+    Hero(0, 199.0f);
+    creature->SetChompable(1);
+    const int flashes[] = {1, 1, 0, 0, 1, 1};
+    for (int i = 0; i < 6; i++) {
+        creature->Update();
+        EXPECT_EQ(creature->m_flashOn, flashes[i]) << i;
+        EXPECT_EQ((creature->fFlags & FWORLDNODE_SHOWN) == 0, flashes[i] == 1) << "hidden while on, " << i;
+    }
+    Hero(0, 200.0f);
+    creature->Update();
+    EXPECT_EQ(creature->m_flashOn, 0);
+    EXPECT_EQ(creature->m_flashTimer, 0.0f);
+    Hero(1, 720.0f);
+    gulpo->m_chompingGhost = 1;
+    creature->Update();
+    EXPECT_EQ(creature->m_chompable, 1) << "kept while he chomps";
+    gulpo->m_chompingGhost = 0;
+    creature->Update();
+    EXPECT_EQ(creature->m_chompable, 0);
+}
+
+// A boo turns it blue for 720 sixtieths and is ignored for the next second;
+// a boo on a blue creature is ordinary damage.
+TEST_F(SpectralHunters, TheOrangeGhostsBooAndItsCooldown)
+{
+    OrangeGhost();
+    CSpectralHunter* creature = Creature();
+    creature->m_attributesCopied = 1;
+    SDamage boo = SDamage::Of(EDamagedBy(24), bIdentityVector, bIdentityVector);
+    EXPECT_EQ(creature->Damage(&boo), 1);
+    EXPECT_TRUE(Blue(creature));
+    EXPECT_EQ(creature->m_blueTime, 720.0f);
+    EXPECT_EQ(creature->m_booCooldown, 1.0f);
+    EXPECT_EQ(creature->m_pBlueState->m_subState, SPECTRALBLUE_FLEEING);
+    SDamage uber = SDamage::Of(EDamagedBy(25), bIdentityVector, bIdentityVector);
+    EXPECT_EQ(creature->Damage(&uber), 0) << "within the second";
+    // 32 updates of 1/32 s: the cooldown runs out; the blue time drops 1.875 sixtieths an update.
+    for (int i = 0; i < 32; i++)
+        creature->Update();
+    EXPECT_LE(creature->m_booCooldown, 0.0f);
+    EXPECT_EQ(creature->m_blueTime, 720.0f - 32 * 1.875f);
+    EXPECT_EQ(creature->m_flashOn, 0) << "steady above 200";
+    // The last 200 flash, and at 0 it is no longer blue and chases again.
+    creature->m_blueTime = 199.0f;
+    creature->Update();
+    EXPECT_EQ(creature->m_flashOn, 1);
+    creature->m_blueTime = 0.0f;
+    creature->Update();
+    EXPECT_EQ(creature->m_chompable, 0);
+    EXPECT_TRUE(creature->InState(creature->m_pChaseState));
+    // A boo on a blue creature is ordinary damage (hurt reason 13), with no new cooldown.
+    CSpectralHunter* blue = Creature(0.0f, 50.0f);
+    blue->SetChompable(1);
+    boo.m_amount = 1;
+    EXPECT_EQ(blue->Damage(&boo), 1);
+    EXPECT_EQ(blue->m_health, 4);
+    EXPECT_EQ(blue->m_booCooldown, 0.0f);
+}
+
+// Killed while blue with the orange ghost as the player, it is eaten at once
+// and the ghost is credited with the type's score; the hero is credited with nothing.
+TEST_F(SpectralHunters, TheOrangeGhostIsCreditedWhenTheEatingStarts)
+{
+    for (bool orange : {true, false}) {
+        SCOPED_TRACE(orange);
+        if (orange)
+            OrangeGhost();
+        else
+            Hero();
+        CSpectralHunter* creature = Creature(500.0f, 0.0f);
+        CPropPlayableCharacter* player = EnemyPlayer();
+        player->m_lastEnemyType = ENEMYTYPE_NONE;
+        creature->m_blueTime = 720.0f;
+        creature->SetChompable(1);
+        creature->RequestState(creature->m_pDeathState);
+        ASSERT_TRUE(Blue(creature));
+        if (!orange) {
+            EXPECT_EQ(creature->m_pBlueState->m_subState, SPECTRALBLUE_FLEEING) << "the hero's creature flees";
+            continue;
+        }
+        ASSERT_EQ(creature->m_pBlueState->m_subState, SPECTRALBLUE_EATEN);
+        creature->m_pBlueState->Update(creature);
+        EXPECT_EQ(creature->m_pBlueState->m_subState, SPECTRALBLUE_GOINGHOME);
+        EXPECT_EQ(player->m_lastEnemyType, ENEMYTYPE_SPECTRAL_HUNTER);
+        hero->fEntityClass->fId = FENTITYCLASSID_GULPO;
+    }
+}
+
+// While the hero chomps a creature, every other one stands still; the one eaten keeps updating.
+TEST_F(SpectralHunters, TheOthersFreezeWhileTheHeroChomps)
+{
+    Hero()->m_chompingGhost = 1;
+    CSpectralHunter* eaten = Creature();
+    CSpectralHunter* other = Creature(800.0f, 0.0f);
+    MakeSphereBody(other);
+    const float moving[4] = {100.0f, 0.0f, 50.0f, 1.0f};
+    bcBodySetVelocity(other->fGetBody(), moving, BBODYSPACE_WORLD);
+    eaten->m_pBlueState->m_subState = SPECTRALBLUE_EATEN;
+    eaten->m_attributesCopied = other->m_attributesCopied = 1;
+    other->m_frameCounter = eaten->m_frameCounter = 0;
+    eaten->Update();
+    other->Update();
+    EXPECT_NE(other->fFlags & FWORLDNODE_STATIC, 0u);
+    float velocity[4];
+    bcBodyGetVelocity(other->fGetBody(), velocity, BBODYSPACE_WORLD);
+    EXPECT_EQ(velocity[0], 0.0f);
+    EXPECT_EQ(velocity[2], 0.0f);
+    EXPECT_EQ(other->m_frameCounter, 0) << "its update ended early";
+    EXPECT_EQ(eaten->fFlags & FWORLDNODE_STATIC, 0u);
+    gulpo->m_chompingGhost = 0;
+    other->Update();
+    EXPECT_EQ(other->fFlags & FWORLDNODE_STATIC, 0u) << "free again";
+}
+
+// The facing is compared with the last heading only on every 20th update.
+TEST_F(SpectralHunters, TheMovementSoundChecksEvery20Updates)
+{
+    CSpectralHunter* creature = Creature();
+    creature->m_attributesCopied = 1;
+    const float turned[4] = {0.0f, 0.7071068f, 0.0f, 0.7071068f};   // a quarter turn about y
+    float turnedFacing[4];
+    bmQuatToDirection(turnedFacing, turned, nullptr);
+    const struct {
+        int updates;
+        bool turnedSeen;
+    } cases[] = {{1, false}, {20, false}, {21, true}};
+    int done = 0;
+    for (const auto& c : cases) {
+        for (; done < c.updates; done++) {
+            creature->Update();
+            if (done == 0) {
+                for (CFTransform* t : {creature->fTransform, creature->fNextTransform})
+                    t->SetOrientation(turned);
+                std::memcpy(creature->m_targetOrientation, turned, sizeof turned);
+            }
+        }
+        const float expectedX = c.turnedSeen ? turnedFacing[0] : 0.0f;
+        EXPECT_NEAR(creature->m_lastHeading[0], expectedX, 1e-4f) << c.updates;
+    }
+    EXPECT_EQ(creature->m_frameCounter, 21);
+}
+
+// Without an outline the point is 600 straight away from a near player; with
+// nowhere valid the search stops after a full turn and keeps its last candidate.
+TEST_F(SpectralHunters, TheRunToPoint)
+{
+    CSpectralHunter* creature = Creature();
+    CAvoidanceSpline* open = WideOutline();
+    creature->m_pObstacleAvoider->AvoidSpline(open);
+    Place(hero, 300.0f, 0.0f, 0.0f);
+    creature->FindPointToRunTo();
+    EXPECT_FLOAT_EQ(creature->m_runToPoint[0], -600.0f);
+    EXPECT_NEAR(creature->m_runToPoint[2], 0.0f, 1e-4f);
+    // Without an outline no point is valid, as inside one far away.
+    CAvoidanceSpline* elsewhere = LinearSplineThrough<CAvoidanceSpline>(
+        {{5000, 0, 5000}, {5100, 0, 5000}, {5100, 0, 5100}, {5000, 0, 5100}, {5000, 0, 5000}});
+    elsewhere->PostLoadFixup(nullptr, 0);
+    for (CAvoidanceSpline* outline : {elsewhere, static_cast<CAvoidanceSpline*>(nullptr)}) {
+        creature->m_pObstacleAvoider->AvoidSpline(outline);
+        for (float far : {300.0f, 3000.0f}) {
+            Place(hero, far, 0.0f, 0.0f);
+            creature->FindPointToRunTo();
+            EXPECT_NEAR(std::hypot(creature->m_runToPoint[0], creature->m_runToPoint[2]), 600.0f, 1e-2f) << far;
+        }
+    }
+    delete elsewhere;
+    delete open;
+}
+
+// Eaten: the home point is 100 off the spawner towards the creature, it goes
+// home and is released there; never reaching it, it is released on the
+// update after its 361st on the way.
+TEST_F(SpectralHunters, AnEatenCreatureGoesHomeAndIsReleased)
+{
+    Hero()->m_chompingGhost = 1;
+    CHurtProp* spot = MakeProp(nullptr, false);
+    spot->InitNode();
+    Place(spot, 0.0f, 0.0f, 0.0f);
+    CAvoidanceSpline* open = WideOutline();
+    for (bool reaches : {true, false}) {
+        SCOPED_TRACE(reaches);
+        CSpectralHunter* creature = Creature(500.0f, 0.0f);
+        creature->m_pObstacleAvoider->AvoidSpline(open);
+        creature->m_pSpawnerNode = spot;
+        creature->SetChompable(1);
+        creature->m_pBlueState->m_eaten = 1;
+        creature->m_pBlueState->Update(creature);
+        EXPECT_EQ(creature->m_pBlueState->m_subState, SPECTRALBLUE_GOINGHOME);
+        EXPECT_EQ(creature->m_boundsCheckSuspended, 1);
+        EXPECT_FLOAT_EQ(creature->m_pBlueState->m_homePoint[0], 100.0f);
+        EXPECT_FLOAT_EQ(creature->m_pBlueState->m_homePoint[2], 0.0f);
+        if (reaches) {
+            Place(creature, 150.0f, 0.0f, 0.0f);
+            creature->m_pBlueState->Update(creature);
+        } else {
+            for (int i = 0; i < 361; i++)
+                creature->m_pBlueState->Update(creature);
+            EXPECT_EQ(creature->m_poolState, ENEMYPOOL_ACTIVE) << "361 updates on the way";
+            creature->m_pBlueState->Update(creature);
+        }
+        EXPECT_EQ(creature->m_poolState, ENEMYPOOL_FREE);
+        EXPECT_EQ(creature->m_pBlueState->m_subState, SPECTRALBLUE_IDLE);
+        EXPECT_EQ(creature->m_angry, 1);
+        creature->m_pObstacleAvoider->AvoidSpline(nullptr);
+    }
+    delete open;
+    delete spot;
+}
+
+// A generic spawner that has spawned its total ends all its creatures
+// together once each is being eaten or going home; with no total, one by one.
+TEST_F(SpectralHunters, TheSpawnerCleanUp)
+{
+    Hero()->m_chompingGhost = 1;
+    for (int total : {2, 0}) {
+        SCOPED_TRACE(total);
+        auto* spawner = new ("File", 0, BALLOC_GAME) CGenericSpawner;
+        auto* ec = NewClass<CECGenericSpawner>();
+        ec->fSpawnTotal = uint16_t(total);
+        spawner->fEntityClass = ec;
+        spawner->InitNode();
+        Place(spawner, 0.0f, 0.0f, 0.0f);
+        spawner->SetupSpawner(2);
+        spawner->m_numSpawned = total;
+        CSpectralHunter* first = Creature(500.0f, 0.0f);
+        CSpectralHunter* second = Creature(-500.0f, 0.0f);
+        for (int i = 0; i < 2; i++) {
+            CSpectralHunter* creature = i == 0 ? first : second;
+            creature->AddToSpawner(spawner, i);
+            creature->m_pSpawnerNode = spawner;
+            creature->SetChompable(1);
+        }
+        second->m_pBlueState->m_subState = SPECTRALBLUE_GOINGHOME;
+        Place(second, -5000.0f, 0.0f, 0.0f);   // far from home
+        first->m_pBlueState->m_eaten = 1;
+        first->m_pBlueState->Update(first);
+        const int freed = total ? 2 : 0;
+        EXPECT_EQ((first->m_poolState == ENEMYPOOL_FREE) + (second->m_poolState == ENEMYPOOL_FREE), freed);
+        EXPECT_EQ(first->m_pSpawner == nullptr, total != 0);
+        for (CSpectralHunter* creature : {first, second})
+            if (creature->m_pSpawner)
+                creature->RemoveFromSpawner(SPAWNERREMOVE_REUSED);
+        delete spawner;
+    }
+}
+
+// Only hurt reasons 5 and 13 take hit points, and none while it enters.
+TEST_F(SpectralHunters, OnlyReasons5And13Hurt)
+{
+    CSpectralHunter* creature = Creature();
+    const struct {
+        int reason;
+        int entering;
+        int taken;
+    } cases[] = {{5, 0, 1}, {13, 0, 1}, {0, 0, 0}, {9, 0, 0}, {5, 1, 0}};
+    for (const auto& c : cases) {
+        creature->m_health = 5;
+        creature->m_inEntryState = c.entering;
+        EXPECT_EQ(creature->HurtEnemy(EAIBaseHurtReason(c.reason), 2), c.taken) << c.reason;
+        EXPECT_EQ(creature->m_health, c.taken ? 3 : 5);
+    }
+}
+
+// The hunter attacks within 120 units on the ground plane, and never while blue.
+TEST_F(SpectralHunters, TheHunterAttacksWithin120)
+{
+    CSpectralHunter* creature = Creature();
+    const struct {
+        float x;
+        int chompable;
+        int attack;
+    } cases[] = {{119.9f, 0, 1}, {120.1f, 0, 0}, {50.0f, 1, 0}};
+    for (const auto& c : cases) {
+        Place(hero, c.x, 400.0f, 0.0f);
+        creature->m_chompable = c.chompable;
+        EXPECT_EQ(creature->AttackCondition(), c.attack) << c.x;
+    }
+}
+
+// A creature fallen 1000 below the kill height is released and requests nothing
+// more; any other dying creature is handed to its blue state.
+TEST_F(SpectralHunters, AFallenCreatureIsReleasedAndRunsNoState)
+{
+    Hero();
+    CSpectralHunter* fallen = Creature();
+    Place(fallen, 0.0f, -1001.0f, 0.0f);
+    CSpectralHunter* dying = Creature();
+    for (CSpectralHunter* creature : {fallen, dying})
+        creature->RequestState(creature->m_pDeathState);
+    EXPECT_EQ(fallen->m_poolState, ENEMYPOOL_FREE);
+    EXPECT_FALSE(Blue(fallen));
+    EXPECT_EQ(fallen->m_pBlueState->m_subState, SPECTRALBLUE_IDLE);
+    EXPECT_TRUE(Blue(dying));
+    EXPECT_EQ(dying->m_poolState, ENEMYPOOL_ACTIVE);
+}
+
+// No attachment manager, no particle body, no trails, no projectile source:
+// every step that would use them is skipped.
+TEST_F(SpectralHunters, WithoutAttachmentsBodyOrProjectileSourceItStillPlays)
+{
+    CSpectralHunter* spitter = Creature<CECMasterSpectralSpitter>();
+    EXPECT_EQ(spitter->m_pAttachmentManager, nullptr);
+    auto* spawnerClass = NewClass<CECSpectralSpitter>();
+    spawnerClass->fSpectralEffect = AICrc("NoSuchTemplate");
+    spawnerClass->fAttackSetting = 300.0f;
+    CHurtProp* spawner = MakeProp(spawnerClass, false);
+    spawner->InitNode();
+    spitter->CopyAttributesFromSpawner(spawner);
+    EXPECT_EQ(spitter->m_attributesCopied, 1);
+    EXPECT_EQ(spitter->m_pSpectralEffect, nullptr);
+    EXPECT_EQ(spitter->m_autoAttackDistance, 300.0f);
+    EXPECT_EQ(spitter->m_pProjectileSource, nullptr);
+    spitter->RestoreEnemy();
+    spitter->SetBeingAngry(0);
+    spitter->SetInsideSpectralPortal(1);
+    spitter->SetForegroundPriority(65);
+    spitter->Update();
+    spitter->StartProjectileFromNode(nullptr);
+    EXPECT_EQ(spitter->m_pProjectile, nullptr) << "no beam without a source";
+    EXPECT_FALSE(spitter->BeamLives());
+    spitter->RequestState(spitter->m_pAttackState);
+    EXPECT_EQ(static_cast<CAISpectralSpitterAttackState*>(spitter->m_pAttackState)->m_subState, 2)
+        << "an auto-attack distance starts by aiming";
+    spitter->ReleaseEnemy();
+    spitter->m_pBlueState->KillCreature(nullptr);
+    EXPECT_EQ(spitter->m_poolState, ENEMYPOOL_FREE);
+    delete spawner;
+}
+
+}   // namespace
