@@ -7,6 +7,7 @@
 // an attachment manager, particle body or projectile source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "Enemies/CSpectralHunter.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Player/SDamage.h"
+#include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Props/CAvoidanceSpline.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -306,32 +308,125 @@ TEST_F(SpectralHunters, TheOthersFreezeWhileTheHeroChomps)
     EXPECT_EQ(other->fFlags & FWORLDNODE_STATIC, 0u) << "free again";
 }
 
-// The facing is compared with the last heading only on every 20th update.
-TEST_F(SpectralHunters, TheMovementSoundChecksEvery20Updates)
+// The facing is compared with the last heading on every 20th update only,
+// and the type's sound plays after a turn of more than about 78 degrees.
+TEST_F(SpectralHunters, TheMovementSoundAfterATurnEvery20Updates)
 {
-    CSpectralHunter* creature = Creature();
+    auto* sounds = new ("File", 0, BALLOC_GAME) CRecordingContext;   // the world's from here on
+    level->SetSoundContext(sounds);
+    CSpectralHunter* creature = Creature<CECMasterSpectralSneaker>();
     creature->m_attributesCopied = 1;
-    const float turned[4] = {0.0f, 0.7071068f, 0.0f, 0.7071068f};   // a quarter turn about y
-    float turnedFacing[4];
-    bmQuatToDirection(turnedFacing, turned, nullptr);
+    const std::string moved = "play at " + std::to_string(AICrc("s_move_spec_t2.wav"));
+    const auto plays = [&] {
+        return std::count_if(sounds->calls.begin(), sounds->calls.end(),
+                             [&](const std::string& call) { return call.rfind(moved, 0) == 0; });
+    };
+    // Facing +z, then turned a quarter (dot 0) after the first update; then a sixth more (dot 0.5).
+    const float quarter[4] = {0.0f, 0.7071068f, 0.0f, 0.7071068f};
+    const float further[4] = {0.0f, 0.8660254f, 0.0f, 0.5f};   // 120 degrees from +z: 30 more
+    float quarterFacing[4];
+    bmQuatToDirection(quarterFacing, quarter, nullptr);
     const struct {
         int updates;
-        bool turnedSeen;
-    } cases[] = {{1, false}, {20, false}, {21, true}};
+        const float* turnAfterFirst;
+        bool quarterSeen;
+        long played;
+    } cases[] = {{1, quarter, false, 0}, {20, nullptr, false, 0}, {21, nullptr, true, 1},
+                 {22, further, true, 1}, {41, nullptr, false, 1}};
     int done = 0;
     for (const auto& c : cases) {
-        for (; done < c.updates; done++) {
+        for (bool first = true; done < c.updates; done++, first = false) {
             creature->Update();
-            if (done == 0) {
+            if (first && c.turnAfterFirst) {
                 for (CFTransform* t : {creature->fTransform, creature->fNextTransform})
-                    t->SetOrientation(turned);
-                std::memcpy(creature->m_targetOrientation, turned, sizeof turned);
+                    t->SetOrientation(c.turnAfterFirst);
+                std::memcpy(creature->m_targetOrientation, c.turnAfterFirst, sizeof quarter);
             }
         }
-        const float expectedX = c.turnedSeen ? turnedFacing[0] : 0.0f;
-        EXPECT_NEAR(creature->m_lastHeading[0], expectedX, 1e-4f) << c.updates;
+        if (c.quarterSeen)
+            EXPECT_NEAR(creature->m_lastHeading[0], quarterFacing[0], 1e-4f) << c.updates;
+        EXPECT_EQ(plays(), c.played) << c.updates;
     }
-    EXPECT_EQ(creature->m_frameCounter, 21);
+    EXPECT_EQ(creature->m_frameCounter, 41);
+}
+
+// The sneaker waits a second facing the player, then charges, 400 faster each
+// update up to 1200, and stops near the point beyond him; within 100 of him
+// it hurts him on every update of its attack.
+TEST_F(SpectralHunters, TheSneakerWaitsChargesAndHurtsOnEveryUpdateWithin100)
+{
+    CSpectralHunter* sneaker = Creature<CECMasterSpectralSneaker>();
+    CAvoidanceSpline* open = WideOutline();
+    sneaker->m_pObstacleAvoider->AvoidSpline(open);
+    MakeSphereBody(sneaker);
+    Place(hero, 50.0f, 0.0f, 400.0f);
+    auto* attack = static_cast<CAISpectralSneakerAttackState*>(sneaker->m_pAttackState);
+    sneaker->RequestState(attack);
+    // 32 updates of 1/32 s: still waiting after 31.
+    for (int i = 0; i < 31; i++)
+        attack->Update(sneaker);
+    EXPECT_EQ(attack->m_subState, 0);
+    attack->Update(sneaker);
+    ASSERT_EQ(attack->m_subState, 1);
+    EXPECT_FLOAT_EQ(attack->m_chargeTarget[0], 100.0f);
+    EXPECT_FLOAT_EQ(attack->m_chargeTarget[2], 800.0f);
+    EXPECT_GE(attack->m_waitTimer, 1.0f);
+    EXPECT_LE(attack->m_waitTimer, 3.0f);
+    attack->Update(sneaker);   // no start animation to wait for
+    EXPECT_EQ(attack->m_subState, 2);
+    EXPECT_EQ(sneaker->m_animDrivesMovement, 0);
+    for (float speed : {400.0f, 800.0f, 1200.0f, 1200.0f}) {
+        attack->Update(sneaker);
+        EXPECT_EQ(attack->m_chargeSpeed, speed);
+    }
+    EXPECT_TRUE(hero->damages.empty()) << "the player is 400 away";
+    Place(sneaker, 100.0f, 0.0f, 750.0f);   // 50 from the charge target
+    attack->Update(sneaker);
+    EXPECT_EQ(attack->m_subState, 3);
+    EXPECT_EQ(sneaker->m_velocityBlend, 0.1f);
+    Place(hero, 100.0f, 0.0f, 690.0f);
+    attack->Update(sneaker);
+    EXPECT_EQ(attack->m_finished, 1);
+    attack->Update(sneaker);
+    EXPECT_EQ(hero->damages.size(), 2u) << "once an update within 100";
+    EXPECT_EQ(hero->damages[0].m_cause, EDamagedBy(0));
+    EXPECT_EQ(hero->damages[0].m_pSource, sneaker);
+    sneaker->m_pObstacleAvoider->AvoidSpline(nullptr);
+    delete open;
+}
+
+// With an auto-attack distance the spitter starts by aiming; facing the
+// player it sprays for 3 to 6 s, re-aiming each second; without one it
+// first moves off to a place of its own.
+TEST_F(SpectralHunters, TheSpitterAimsSpraysAndReAims)
+{
+    CSpectralHunter* spitter = Creature<CECMasterSpectralSpitter>();
+    auto* attack = static_cast<CAISpectralSpitterAttackState*>(spitter->m_pAttackState);
+    spitter->RequestState(attack);
+    EXPECT_EQ(attack->m_subState, 0) << "no auto-attack distance";
+    attack->Update(spitter);
+    EXPECT_EQ(attack->m_subState, 1);
+    spitter->RequestState(spitter->m_pPatrolState);
+    spitter->m_autoAttackDistance = 500.0f;
+    Place(hero, 0.0f, 0.0f, -300.0f);   // straight ahead: an unturned creature faces -z
+    spitter->RequestState(attack);
+    ASSERT_EQ(attack->m_subState, 2);
+    attack->Update(spitter);
+    ASSERT_EQ(attack->m_subState, 3);
+    const float spray = attack->m_sprayTimer;
+    EXPECT_GE(spray, 3.0f);
+    EXPECT_LE(spray, 6.0f);
+    int updates = 0, reAims = 0;
+    while (attack->m_subState == 3 && updates < 400) {
+        attack->Update(spitter);
+        updates++;
+        reAims += attack->m_reAimTimer == 0.0f;
+    }
+    EXPECT_EQ(updates, int(std::ceil(spray * 32.0f)));
+    EXPECT_EQ(reAims, updates / 33) << "the re-aim timer passes 1.0 on every 33rd update";
+    EXPECT_EQ(spitter->m_turnSpeed, 0.25f);
+    attack->Update(spitter);
+    EXPECT_EQ(attack->m_finished, 1);
 }
 
 // Without an outline the point is 600 straight away from a near player; with
