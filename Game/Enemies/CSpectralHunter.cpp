@@ -313,7 +313,7 @@ void CSpectralHunter::FindAttachmentManager(CFMode_World* world)
     if (manager->m_pCharacter) {
         const std::string format = UtilReplicaNameFormat(fName, "AttachmentManager");
         auto* copy = dynamic_cast<CGhostAttachmentManager*>(
-            manager->ReplicateNode(manager, manager->fSector, FATTACH_SIBLING, format.c_str(), 1));
+            manager->ReplicateNode(manager, manager->fSector, FATTACH_SIBLING, format.c_str(), 0));
         if (!copy)
             return;
         copy->fRoom = nullptr;

@@ -129,6 +129,9 @@ public:
     bool BeamLives() const;
     // Kills a flying beam and forgets it.
     void KillBeam();
+    // Takes the level's ghost attachment manager (the last found), or a copy of it named after the creature
+    // when it serves another character, and attaches it; reported and left without one when there is none.
+    void FindAttachmentManager(CFMode_World* world);
 
     float m_flashTimer = 0.0f;
     CFAnimationResource* m_pAnimationSet = nullptr;
@@ -161,8 +164,6 @@ public:
     SEffectHandle m_blueTrail = {};
 
 private:
-    // The later fix-up passes' search for the ghost attachment manager.
-    void FindAttachmentManager(CFMode_World* world);
     // Step 3 of the copy: the particle body from the template the class names.
     void MakeSpectralEffect(uint32_t templateCrc, CFWorldNode* spawnerNode);
     // Step 9: the beam's start and orientation, aimed with the given height.
