@@ -374,7 +374,7 @@ void CSpectralHunter::MakeSpectralEffect(uint32_t templateCrc, CFWorldNode* spaw
     }
     if (!m_pSpectralEffect) {
         const std::string format = UtilReplicaNameFormat(fName, "SpecEffect");
-        CFWorldNode* copy = effectTemplate->ReplicateNode(this, fSector, FATTACH_CHILD, format.c_str(), 0);
+        CFWorldNode* copy = effectTemplate->ReplicateNode(nullptr, fSector, FATTACH_CHILD, format.c_str(), 0);
         m_pSpectralEffect = dynamic_cast<CSpectralEffect*>(copy);
         // A copy of another kind of node can be no body: it goes again.
         if (copy && !m_pSpectralEffect)
@@ -726,15 +726,15 @@ int CSpectralHunter::HurtEnemy(EAIBaseHurtReason reason, int amount)
     return 1;
 }
 
-void CSpectralHunter::FollowWithTrail(CFWorldNodeEffect* trail, bool show)
+void CSpectralHunter::FollowWithTrail(CFWorldNodeEffect* trail, bool visible, bool mayShow)
 {
     if (!trail)
         return;
-    if (!show) {
+    if (!visible) {
         trail->ShowNode(0);
         return;
     }
-    if (!(trail->fFlags & FWORLDNODE_SHOWN)) {
+    if (mayShow && !(trail->fFlags & FWORLDNODE_SHOWN)) {
         trail->ShowNode(1);
         trail->Reset();
     }
@@ -780,7 +780,7 @@ void CSpectralHunter::UpdateLook(CPropGulpo* hero)
         return;
     }
     if (!m_chompable) {
-        FollowWithTrail(HunterTrail(), visible);
+        FollowWithTrail(HunterTrail(), visible, true);
         if (CFWorldNodeEffect* blue = BlueTrail())
             blue->ShowNode(0);
         ShowNode(1);
@@ -822,12 +822,7 @@ void CSpectralHunter::UpdateLook(CPropGulpo* hero)
         ShowNode(1);
     }
     SetCurrentColours(SpectralColours(SPECTRALCOLOURS_BLUE));
-    if (blue && !visible)
-        blue->ShowNode(0);
-    else if (blue && !m_flashOn)
-        FollowWithTrail(blue, true);
-    else if (blue)
-        FollowWithTrail(blue, blue->fFlags & FWORLDNODE_SHOWN);
+    FollowWithTrail(blue, visible, !m_flashOn);
     if (CFWorldNodeEffect* trail = HunterTrail())
         trail->ShowNode(0);
 }

@@ -170,10 +170,11 @@ private:
     void AimBeam(float aimHeight);
     // The beam's start: the source node's point 20 behind it, then 20 ahead of the creature.
     void BeamStart(float* start);
-    // Step 10: trails, flashing and colours; false when the blue phase ended this update.
+    // Step 10: trails, flashing and colours.
     void UpdateLook(CPropGulpo* hero);
     // The movement sound after a turn, every 20 updates.
     void UpdateMovementSound();
-    // Places a trail at the "tail2" node, shown and reset when it was hidden.
-    void FollowWithTrail(CFWorldNodeEffect* trail, bool show);
+    // Hides the trail when the creature was not seen; else places it at the "tail2" node, first shown and
+    // reset when it was hidden and may show.
+    void FollowWithTrail(CFWorldNodeEffect* trail, bool visible, bool mayShow);
 };

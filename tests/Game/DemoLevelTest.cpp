@@ -69,7 +69,8 @@ std::string Lower(std::string name)
 // text: the world is loaded once that is in. The static world holds the
 // template effects (12 of them the pick-ups' ten collection glows, the
 // coin's glow and the health sparkle, and the last 9 a blow's small and
-// big sparks, ray and glow and its three teleport flashes); the front-end worlds hold the widgets' templates (the
+// big sparks, ray and glow and its three teleport flashes), and the spectral
+// creatures' 4 (their colours, their two trails and the flash of one eaten); the front-end worlds hold the widgets' templates (the
 // set of four texts and two end arrows), the empty object bank and the
 // load/save screen's 18 nodes (its marker, three panels, the file menu and
 // its three slots, six texts, three descriptions and a title); the front
@@ -96,7 +97,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 4}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

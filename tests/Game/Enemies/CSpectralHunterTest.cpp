@@ -20,12 +20,17 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Player/SDamage.h"
 #include "Game/Audio/RecordingSoundContext.h"
+#include "Game/Effects/EffectWorldsTestEnv.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Props/CAvoidanceSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
+#include "Enemies/SpectralEffectPlaceholder.h"
+#include "bKernel/bString.h"
+#include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/CFWorldNodeRoom.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
@@ -614,6 +619,145 @@ TEST_F(SpectralHunters, WithoutAttachmentsBodyOrProjectileSourceItStillPlays)
     spitter->m_pBlueState->KillCreature(nullptr);
     EXPECT_EQ(spitter->m_poolState, ENEMYPOOL_FREE);
     delete spawner;
+}
+
+// The creatures with the effect manager and their templates in the static world.
+CFWorldNode* MakeTestSpectralBody() { return new ("File", 0, BALLOC_GAME) CSpectralEffect; }
+
+struct SpectralBodies : EffectWorldsTest {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(EffectWorldsTest::SetUp());
+        frRegisterNodeFactory("CTestSpectralBody", MakeTestSpectralBody);
+        StartPackageHandlers();
+        room.fRoomFlags = FROOM_REACHED;
+        game->m_pCurrentWorld = level;
+        Load({EffectNode("FX_HunterTrailEffect", TemplateRecord(100.0f)),
+              EffectNode("FX_SpectralBlueTrailEffect", TemplateRecord(100.0f)),
+              EffectNode("FX_SpectralHunter_Particles", TemplateRecord(100.0f), "", "CTestSpectralBody"),
+              EffectNode("FX_GhostChomp", TemplateRecord(0.5f))},
+             {});
+    }
+    void TearDown() override
+    {
+        for (CSpectralHunter* creature : creatures) {
+            creature->fRoom = nullptr;
+            delete creature;
+        }
+        delete spawner;
+        CAISpectralHunterBlueState::GlobalInitAtLevelStart(nullptr);
+        StopPackageHandlers();
+        EffectWorldsTest::TearDown();
+    }
+    // A creature of the master class named "Ghost%<n>", spawned by a single spawner naming the body.
+    template <class Master>
+    CSpectralHunter* Spawned(const char* body = "FX_SpectralHunter_Particles")
+    {
+        auto* creature = new ("File", 0, BALLOC_GAME) CSpectralHunter;
+        creature->fEntityClass = new ("File", 0, BALLOC_GAME) Master;
+        creature->fEntityClass->InitEntityClass();
+        creature->InitNode();
+        bkStringNPrintf(creature->fName, sizeof creature->fName, "Ghost%%%d", int(creatures.size()));
+        creature->PostLoadFixup(level, 0);
+        creature->PostLoadFixup(level, 1);
+        creature->m_pEnemyManager = level->m_pEnemyManager;
+        creature->m_poolState = ENEMYPOOL_ACTIVE;
+        creature->fRoom = &room;
+        creature->fSector = LevelSector();
+        creatures.push_back(creature);
+        if (!spawner) {
+            spawner = new ("File", 0, BALLOC_GAME) CFWorldNodeDummy;
+            auto* c = new ("File", 0, BALLOC_GAME) CECSpectralHunter;
+            c->InitEntityClass();
+            c->fHitPoints = 3;
+            spawner->fEntityClass = c;
+        }
+        static_cast<CECSpectralHunter*>(spawner->fEntityClass)->fSpectralEffect = bkStringLwrCRC(body, 0);
+        creature->CopyAttributesFromSpawner(spawner);
+        return creature;
+    }
+
+    CFWorldNodeRoom room;
+    CFWorldNode* spawner = nullptr;
+    std::vector<CSpectralHunter*> creatures;
+};
+
+// The first spawn copies the body as "<name>_SpecEffect" and starts both
+// trails, kept (not deleted when finished); a second spawn makes nothing
+// new; releasing switches them off and restoring back on.
+TEST_F(SpectralBodies, TheBodyAndTrailsAreMadeOnceAndSwitchedOffAndOn)
+{
+    CSpectralHunter* hunter = Spawned<CECMasterSpectralHunter>();
+    CSpectralHunter* sneaker = Spawned<CECMasterSpectralSneaker>();
+    ASSERT_NE(hunter->m_pSpectralEffect, nullptr);
+    EXPECT_STREQ(hunter->m_pSpectralEffect->fName, "Ghost%0_SpecEffect");
+    EXPECT_EQ(hunter->m_pSpectralEffect->m_pParent, hunter);
+    EXPECT_NE(hunter->m_pSpectralEffect->fFlags & FWORLDNODE_SHOWN, 0u);
+    EXPECT_EQ(hunter->m_health, 3);
+    const struct {
+        CSpectralHunter* creature;
+        uint8_t colours[7];
+    } cases[] = {{hunter, {0, 0, 120, 128, 0, 16, 32}}, {sneaker, {120, 0, 0, 128, 32, 16, 0}}};
+    for (const auto& c : cases)
+        for (int i = 0; i < 7; i++) {
+            EXPECT_EQ(c.creature->m_pSpectralEffect->m_baseColours[i], c.colours[i]) << i;
+            EXPECT_EQ(c.creature->m_pSpectralEffect->m_currentColours[i], c.colours[i]) << i;
+        }
+    CFWorldNodeEffect* trails[2] = {hunter->HunterTrail(), hunter->BlueTrail()};
+    for (CFWorldNodeEffect* trail : trails) {
+        ASSERT_NE(trail, nullptr);
+        EXPECT_EQ(trail->fEffectFlags & FEFFECT_DELETEWHENFINISHED, 0u) << "kept while the creature lives";
+    }
+    CSpectralEffect* body = hunter->m_pSpectralEffect;
+    hunter->CopyAttributesFromSpawner(spawner);
+    EXPECT_EQ(hunter->m_pSpectralEffect, body);
+    EXPECT_EQ(hunter->HunterTrail(), trails[0]);
+    EXPECT_EQ(hunter->BlueTrail(), trails[1]);
+    hunter->ReleaseEnemy();
+    EXPECT_EQ(body->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED), 0u);
+    for (CFWorldNodeEffect* trail : trails)
+        EXPECT_NE(trail->fEffectFlags & FEFFECT_STOPPING, 0u);
+    hunter->RestoreEnemy();
+    EXPECT_NE(body->fFlags & FWORLDNODE_SHOWN, 0u);
+    for (CFWorldNodeEffect* trail : trails)
+        EXPECT_EQ(trail->fEffectFlags & FEFFECT_STOPPING, 0u);
+}
+
+// The static world's "FX_GhostChomp" flashes where a creature starts being
+// eaten, and the creature's body turns invisible (alpha 0).
+TEST_F(SpectralBodies, TheChompFlashesWhereACreatureIsEaten)
+{
+    CAISpectralHunterBlueState::GlobalInitAtLevelStart(nullptr);
+    EXPECT_EQ(CAISpectralHunterBlueState::ms_pCollectionEffect, nullptr);
+    CAISpectralHunterBlueState::GlobalInitAtLevelStart(staticWorld);
+    CFWorldNodeEffect* chomp = CAISpectralHunterBlueState::ms_pCollectionEffect;
+    ASSERT_NE(chomp, nullptr);
+    EXPECT_EQ(chomp, Find("FX_GhostChomp"));
+    CSpectralHunter* creature = Spawned<CECMasterSpectralHunter>();
+    for (CFTransform* t : {creature->fTransform, creature->fNextTransform})
+        t->SetPosition(250.0f, 40.0f, -75.0f);
+    creature->SetChompable(1);
+    creature->m_pBlueState->m_subState = SPECTRALBLUE_EATEN;
+    creature->m_pBlueState->Update(creature);   // no player: the eating goes on at once
+    EXPECT_EQ(creature->m_pBlueState->m_subState, SPECTRALBLUE_GOINGHOME);
+    EXPECT_FLOAT_EQ(chomp->fNextTransform->fPosition[0], 250.0f);
+    EXPECT_FLOAT_EQ(chomp->fNextTransform->fPosition[2], -75.0f);
+    EXPECT_EQ(chomp->fSector, creature->fSector);
+    const uint8_t eaten[7] = {0, 0, 248, 0, 0, 0, 0};   // without a colours node: blue 248, alpha 0, no second colour
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(creature->m_pSpectralEffect->m_currentColours[i], eaten[i]) << i;
+}
+
+// A class naming no template leaves the creature without a body; it still plays.
+TEST_F(SpectralBodies, WithoutItsTemplateTheCreatureHasNoBody)
+{
+    CSpectralHunter* creature = Spawned<CECMasterSpectralSpitter>("FX_NoSuchBody");
+    EXPECT_EQ(creature->m_pSpectralEffect, nullptr);
+    EXPECT_EQ(creature->m_attributesCopied, 1);
+    EXPECT_NE(creature->HunterTrail(), nullptr) << "the trails are the creature's own";
+    creature->Update();
+    creature->ReleaseEnemy();
+    creature->RestoreEnemy();
 }
 
 }   // namespace
