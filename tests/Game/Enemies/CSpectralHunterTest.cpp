@@ -571,6 +571,33 @@ TEST_F(SpectralHunters, TheHunterAttacksWithin120)
     }
 }
 
+// Only the hero and the orange ghost are stung on contact (cause 9), and not by a blue creature.
+TEST_F(SpectralHunters, ContactStingsOnlyTheHeroOrTheOrangeGhost)
+{
+    CSpectralHunter* creature = Creature();
+    CHurtPlayer other;
+    other.fEntityClass = NewClass<CECPropBodyBase>();
+    const struct {
+        CPropObjectBase* touched;
+        int chompable;
+        size_t stings;
+    } cases[] = {{hero, 0, 1}, {hero, 1, 0}, {&other, 0, 0}};
+    for (const auto& c : cases) {
+        hero->damages.clear();
+        other.damages.clear();
+        creature->m_chompable = c.chompable;
+        EXPECT_EQ(creature->CollidedWith(c.touched->fEntityClass->fId, c.touched, nullptr, 0), 1);
+        auto& damages = c.touched == hero ? hero->damages : other.damages;
+        ASSERT_EQ(damages.size(), c.stings) << c.chompable;
+        if (c.stings) {
+            EXPECT_EQ(damages[0].m_cause, DAMAGEDBY_STING);
+            EXPECT_EQ(damages[0].m_pSource, creature);
+        }
+    }
+    delete other.fEntityClass;
+    other.fEntityClass = nullptr;
+}
+
 // A creature fallen 1000 below the kill height is released and requests nothing
 // more; any other dying creature is handed to its blue state.
 TEST_F(SpectralHunters, AFallenCreatureIsReleasedAndRunsNoState)
