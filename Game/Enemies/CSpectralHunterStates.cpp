@@ -11,6 +11,7 @@
 #include "Enemies/CObstacleAvoider.h"
 #include "Enemies/CSpectralHunter.h"
 #include "Enemies/SpectralEffectPlaceholder.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/SDamage.h"
 #include "Framework/Props/CPropAttachment.h"
