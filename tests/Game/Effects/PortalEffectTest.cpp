@@ -215,7 +215,8 @@ TEST_F(PortalEffect, ThreeHuntersFitTheVortexFromItsLastSlot)
 // A hunter rides out along the tunnel at elapsed / 2.5: with 1/32 s updates
 // it is 2750 (1 - n / 80) deep after n updates, so it stays in the vortex
 // while that is at least 100 (77 updates), leaves it on the 78th and
-// patrols on the 83rd, the first 100 beyond the mouth (-103.1).
+// patrols on the 83rd, the first 100 beyond the mouth (-103.1). Taken out
+// of the ride early, it leaves the vortex all the same.
 TEST_F(PortalEffect, AHunterRidesOutOfTheTunnelInTwoAndAHalfSeconds)
 {
     CPortalEffect* portal = Load();
@@ -248,6 +249,14 @@ TEST_F(PortalEffect, AHunterRidesOutOfTheTunnelInTwoAndAHalfSeconds)
     EXPECT_EQ(hunter->m_gravityTimer, 2.0f) << "gravity comes back 2 s after leaving";
     EXPECT_EQ(hunter->fFlags & FWORLDNODE_STATIC, 0u);
     EXPECT_EQ(hunter->m_animDrivesMovement, 1);
+    // Taken out of its ride while still inside, it leaves the vortex too.
+    hunter->RequestState(hunter->m_pPortalEntryState);
+    for (int n = 0; n < 10; n++)
+        hunter->m_pPortalEntryState->Update(hunter);
+    ASSERT_EQ(portal->m_occupiedSlots, 1);
+    hunter->RequestState(hunter->m_pPatrolState);
+    EXPECT_EQ(portal->m_occupiedSlots, 0);
+    EXPECT_EQ(hunter->m_insidePortal, 0);
     CFSystem::deltaTSeconds = savedSeconds;
     delete hunter;
 }
