@@ -25,6 +25,9 @@
 #include "Props/CAvoidanceSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsVector.h"
+#include "bActor/bActorTypes.h"
+#include "bMaths/bMathsMatrix.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "Enemies/SpectralEffectPlaceholder.h"
 #include "bKernel/bString.h"
@@ -773,6 +776,48 @@ TEST_F(SpectralBodies, TheChompFlashesWhereACreatureIsEaten)
     const uint8_t eaten[7] = {0, 0, 248, 0, 0, 0, 0};   // without a colours node: blue 248, alpha 0, no second colour
     for (int i = 0; i < 7; i++)
         EXPECT_EQ(creature->m_pSpectralEffect->m_currentColours[i], eaten[i]) << i;
+}
+
+// A test actor with the 25 body nodes in the table's order, node i at
+// (10 i, 100, 0): each update reads their positions, and the hunter trail of
+// a creature seen this frame follows "tail2", node 2, at (20, 100, 0).
+TEST_F(SpectralBodies, TheBodyNodesAreReadAndTheTrailFollowsTheTail)
+{
+    CSpectralHunter* creature = Spawned<CECMasterSpectralHunter>();
+    _TBActorInstance instance = {};
+    _TBActorNodeInstance nodes[SPECTRAL_NODE_COUNT] = {};
+    _TBActorNode records[SPECTRAL_NODE_COUNT] = {};
+    std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    for (int i = 0; i < SPECTRAL_NODE_COUNT; i++) {
+        nodes[i].node = &records[i];
+        nodes[i].crc = bkStringCRC(g_spectralNodeNames[i], 0);
+        nodes[i].next = &nodes[(i + 1) % SPECTRAL_NODE_COUNT];
+        std::memcpy(nodes[i].nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+        nodes[i].nodeMatrix[3][0] = 10.0f * float(i), nodes[i].nodeMatrix[3][1] = 100.0f;
+    }
+    instance.nodes = &nodes[0];
+    auto* actor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "spectral", 0, 0);
+    actor->fInstance = &instance;
+    creature->fActorResource = actor;
+    creature->PostLoadFixup(level, 1);   // the body nodes are looked up
+    EXPECT_STREQ(g_spectralNodeNames[9], "lpinky1");
+    EXPECT_STREQ(g_spectralNodeNames[19], "rpinky2");
+    creature->fPollingFlags |= FNODEPOLL_VISIBLE;
+    creature->Update();
+    for (int i : {0, 2, 9, 24}) {
+        EXPECT_FLOAT_EQ(creature->m_nodePositions[i][0], 10.0f * float(i)) << g_spectralNodeNames[i];
+        EXPECT_FLOAT_EQ(creature->m_nodePositions[i][1], 100.0f) << g_spectralNodeNames[i];
+    }
+    CFWorldNodeEffect* trail = creature->HunterTrail();
+    ASSERT_NE(trail, nullptr);
+    EXPECT_NE(trail->fFlags & FWORLDNODE_SHOWN, 0u);
+    EXPECT_FLOAT_EQ(trail->fNextTransform->fPosition[0], 20.0f);
+    EXPECT_FLOAT_EQ(trail->fNextTransform->fPosition[1], 100.0f);
+    // Not seen this frame: the trail hides.
+    creature->fPollingFlags &= ~FNODEPOLL_VISIBLE;
+    creature->Update();
+    EXPECT_EQ(trail->fFlags & FWORLDNODE_SHOWN, 0u);
+    actor->fInstance = nullptr;
 }
 
 // A class naming no template leaves the creature without a body; it still plays.
