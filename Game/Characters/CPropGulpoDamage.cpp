@@ -23,7 +23,7 @@
 #include "Effects/FP_CWibbleEffect.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/MortarRocketPlaceholder.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -86,7 +86,6 @@ constexpr float kWallNormalMaxY = 0.2f;
 constexpr float kPoleJumpRegrabTime = 7.0f;
 constexpr float kFiremanPoleGrabHeight = 200.0f;
 constexpr float kSkidOnEnemyStanding = 9.999f;
-constexpr int kBlueStateLeaving = 4;
 constexpr int kChompMorph = 13;
 constexpr uint32_t kFaceStateValue = 200;
 constexpr float kScoreRise = 60.0f, kScoreSeconds = 0.8f;
@@ -235,8 +234,8 @@ int CPropGulpo::CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other,
         if (auto* creature = dynamic_cast<CSpectralHunter*>(other);
             creature && creature->m_chompable && CanEatSpectralCreatures() && m_pillType == kClassicPillType) {
             RequestState(m_pStateEatGhost);
-            if (creature->m_blueStep != kBlueStateLeaving)
-                creature->m_blueEaten = 1;
+            if (creature->m_pBlueState->m_subState != SPECTRALBLUE_GOINGHOME)
+                creature->m_pBlueState->m_eaten = 1;
         }
         break;
     case FENTITYCLASSID_POLE:

@@ -18,7 +18,7 @@
 #include "Effects/CRibbonTrailEffect.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CHudBase.h"
 #include "Framework/Modes/CGameMode_World.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Characters/CPropGulpo.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"

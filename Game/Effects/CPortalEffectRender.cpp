@@ -8,7 +8,8 @@
 
 #include "Effects/CPortalEffect.h"
 #include "Effects/EffectView.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
+#include "feCore/CFTransform.h"
 #include "Framework/Util/UtilDraw.h"
 #include "Framework/Util/UtilMaths.h"
 #include "GameSchema/fEntityClasses.h"
@@ -165,17 +166,17 @@ void CPortalEffect::Render_Foreground(TFRoomViewInfo*)
             DrawVortex(vortexMatrix);
             for (int slot = PORTAL_SLOTS - 1; settings->fDrawHuntersInside && slot >= 0; slot--) {
                 CSpectralHunter* const hunter = m_pVortexSlots[slot];
-                if (!hunter)
+                if (!hunter || !hunter->fTransform)
                     continue;
                 float flat[4];
-                bmMatMultiplyVector2(flat, vortexMatrix, hunter->m_position);
+                bmMatMultiplyVector2(flat, vortexMatrix, hunter->fTransform->fPosition);
                 const float w = flat[3] != 0.0f ? flat[3] : 1.0f;
                 float squared = 0.0f;
                 for (int axis = 0; axis < 3; axis++) {
                     const float delta = flat[axis] / w - m_portalMatrix[3][axis];
                     squared += delta * delta;
                 }
-                const float reach = 0.8f * (m_size + hunter->m_size);
+                const float reach = 0.8f * (m_size + hunter->fBoundingRadius);
                 if (squared <= reach * reach)
                     hunter->RenderInsideSpectralPortal();
             }

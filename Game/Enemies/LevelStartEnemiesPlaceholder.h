@@ -1,12 +1,9 @@
-// Placeholder until the spectral hunter is built: its per-level globals kept
-// in the static world.
+// Placeholder until the spectral particle body is built: its per-level
+// globals kept in the static world.
 #pragma once
 
 class CBaseWorld;
 
 struct CSpectralEffect {
-    static void GlobalInitAtLevelStart(CBaseWorld*) {}
-};
-struct CAISpectralHunterBlueState {
     static void GlobalInitAtLevelStart(CBaseWorld*) {}
 };

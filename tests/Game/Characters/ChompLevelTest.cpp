@@ -13,7 +13,7 @@
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/CSpawnerBase.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Player/SDamage.h"
@@ -59,10 +59,11 @@ public:
     void CopyAttributesFromSpawner(CFWorldNode*) override {}
 };
 
-// A spectral creature of the level, over the creatures' stand-in.
-class CChompTestCreature : public CChompTestEnemy, public CSpectralHunter {
+// A spectral creature of the level that never chases or attacks.
+class CChompTestCreature : public CSpectralHunter {
 public:
-    CChompTestCreature() { m_enemyType = ENEMYTYPE_SPECTRAL_HUNTER; }
+    int EnterChaseCondition() override { return 0; }
+    int AttackCondition() override { return 0; }
 };
 
 CFWorldNode* MakeChompTestEnemy() { return new ("File", 0, BALLOC_GAME) CChompTestEnemy; }
@@ -145,13 +146,14 @@ struct ChompLevel : DemoLevelEnv {
         ASSERT_NE(creature, nullptr);
         EXPECT_EQ(creature->m_chompable, 1) << i;
         PlaceHero(creatures[i]->fTransform->fPosition[0] + 70.0f, creatures[i]->fTransform->fPosition[2]);
-        bool ate = false;
+        bool ate = false, eaten = false;
         for (int f = 0; f < 90; f++) {
             Frames(1);
             ate |= gulpo->InState(gulpo->m_pStateEatGhost);
+            eaten |= creature->m_pBlueState->m_eaten == 1 || creature->m_pBlueState->m_subState >= SPECTRALBLUE_EATEN;
         }
         EXPECT_TRUE(ate) << i;
-        EXPECT_EQ(creature->m_blueEaten, 1) << i;
+        EXPECT_TRUE(eaten) << i;
         EXPECT_EQ(game->m_player.Score(), totals[i]) << i;
         EXPECT_EQ(gulpo->m_ghostComboCount, i + 1);
         PlaceHero(0.0f, 0.0f);

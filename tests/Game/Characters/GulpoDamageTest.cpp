@@ -11,7 +11,7 @@
 #include "Enemies/CAIBase.h"
 #include "Enemies/CAIState.h"
 #include "Enemies/CEnemyStateManager.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/Characters/HeroLevel.h"
 #include "Props/CPropDestructableObject.h"
@@ -37,7 +37,7 @@ public:
 };
 
 // An enemy of the type that records its damage; a spectral creature as well, for the pill.
-class CStruckEnemy : public CAIBase, public CSpectralHunter {
+class CStruckEnemy : public CSpectralHunter {
 public:
     CStruckEnemy()
     {
@@ -280,15 +280,15 @@ TEST_F(HeroHurt, AnEdibleCreatureIsEatenDuringTheClassicPill)
     Collide(creature);
     EXPECT_EQ(eat->entered, 0) << "not edible";
     creature->SetChompable(1);
-    creature->m_blueStep = 4;
+    creature->m_pBlueState->m_subState = 4;
     Collide(creature);
     EXPECT_EQ(eat->entered, 1);
-    EXPECT_EQ(creature->m_blueEaten, 0) << "leaving the blue state";
+    EXPECT_EQ(creature->m_pBlueState->m_eaten, 0) << "leaving the blue state";
     Force(gulpo->m_pBreatheState);
-    creature->m_blueStep = 1;
+    creature->m_pBlueState->m_subState = 1;
     Collide(creature);
     EXPECT_EQ(eat->entered, 2);
-    EXPECT_EQ(creature->m_blueEaten, 1);
+    EXPECT_EQ(creature->m_pBlueState->m_eaten, 1);
     EXPECT_EQ(creature->m_chompable, 1) << "an eaten creature stays edible";
     gulpo->m_pillTimer = GULPO_NO_PILL_TIME;
     gulpo->m_pillType = -1;

@@ -8,7 +8,7 @@
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
 #include "Framework/Props/CPropAttachment.h"
 #include "Game/Characters/HeroLevel.h"
 #include "bDisplay/bTexture.h"
@@ -19,15 +19,7 @@
 namespace {
 
 // A spectral creature of the level's pools.
-class CPoolCreature : public CAIBase, public CSpectralHunter {
-public:
-    int EnterChaseCondition() override { return 0; }
-    int ExitChaseCondition() override { return 0; }
-    int AttackCondition() override { return 0; }
-    int FinishAttackCondition() override { return 0; }
-    int FinishHurtCondition() override { return 0; }
-    void CopyAttributesFromSpawner(CFWorldNode*) override {}
-};
+class CPoolCreature : public CSpectralHunter {};
 
 struct HeroPills : HeroLevel {
     void SetUp() override

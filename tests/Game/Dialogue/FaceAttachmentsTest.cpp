@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CGhostAttachmentManager.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
+#include "Enemies/CSpectralHunter.h"
 #include "Framework/Props/CActorResource.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Props/CPropAttachment.h"
@@ -410,6 +412,43 @@ TEST_F(GhostEyesWorld, TheTemplatesAreCopiedIntoTheGlobalSectorAndAMissingOneIsS
     EXPECT_EQ(eyes->m_pParts[3], nullptr);
     EXPECT_EQ(eyes->m_templateCrcs[1], Crc("WhiteR"));
     EXPECT_EQ(eyes->m_attachNodeCrcs[2], Crc("pupil_l"));
+}
+
+// A spectral creature takes the world's eyes, or a copy of them named after
+// it (its name's percent sign kept) when they already serve another ghost.
+TEST_F(GhostEyesWorld, ASpectralCreatureTakesTheEyesOrACopyNamedAfterIt)
+{
+    frRegisterNodeFactory("CGhostAttachmentManager", NodeFactory_CGhostAttachmentManager);
+    eyes->fFactoryCRC = bkStringCRC("CGhostAttachmentManager", 0);
+    CSpectralHunter* first = nullptr;
+    std::vector<CSpectralHunter*> creatures;
+    for (bool taken : {false, true}) {
+        SCOPED_TRACE(taken);
+        auto* creature = new ("File", 0, BALLOC_GAME) CSpectralHunter;
+        creatures.push_back(creature);
+        creature->InitNode();
+        bkStringNPrintf(creature->fName, sizeof creature->fName, "%s", "Ghost%1");
+        Sector("Hall")->AttachChildNode(creature, hallRoom);
+        creature->FindAttachmentManager(world);
+        CGhostAttachmentManager* manager = creature->m_pAttachmentManager;
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->m_pCharacter, creature);
+        if (!taken) {
+            EXPECT_EQ(manager, eyes);
+            first = creature;
+            continue;
+        }
+        EXPECT_NE(manager, eyes);
+        EXPECT_STREQ(manager->fName, "Ghost%1_AttachmentManager");
+        EXPECT_EQ(manager->fRoom, nullptr);
+        EXPECT_EQ(eyes->m_pCharacter, first) << "the first creature keeps the world's eyes";
+        ASSERT_NE(manager->m_pParts[0], nullptr) << "the copy made its own parts";
+        EXPECT_NE(manager->m_pParts[0], eyes->m_pParts[0]);
+    }
+    // They let go of their eyes before the world goes.
+    for (CSpectralHunter* creature : creatures)
+        delete creature;
+    EXPECT_EQ(eyes->m_pCharacter, nullptr);
 }
 
 TEST_F(GhostEyesWorld, TheEyesFollowTheWearerThroughThePortalUntilDetached)

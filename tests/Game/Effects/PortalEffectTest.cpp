@@ -8,8 +8,9 @@
 
 #include "Effects/CPortalEffect.h"
 #include "Effects/EffectView.h"
-#include "Enemies/SpectralHunterPlaceholder.h"
+#include "Enemies/CSpectralHunter.h"
 #include "Framework/Main/GameNodeFactories.h"
+#include "Framework/States/CStateManager.h"
 #include "Framework/Util/UtilStream.h"
 #include "Game/Effects/ParticleTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
@@ -209,6 +210,55 @@ TEST_F(PortalEffect, ThreeHuntersFitTheVortexFromItsLastSlot)
     EXPECT_EQ(portal->RemoveEnemyFromVortex(&hunters[1]), 0);
     EXPECT_EQ(portal->AddEnemyToVortex(&hunters[3]), 1);
     EXPECT_EQ(portal->m_pVortexSlots[1], &hunters[3]);
+}
+
+// A hunter rides out along the tunnel at elapsed / 2.5: with 1/32 s updates
+// it is 2750 (1 - n / 80) deep after n updates, so it stays in the vortex
+// while that is at least 100 (77 updates), leaves it on the 78th and
+// patrols on the 83rd, the first 100 beyond the mouth (-103.1). Taken out
+// of the ride early, it leaves the vortex all the same.
+TEST_F(PortalEffect, AHunterRidesOutOfTheTunnelInTwoAndAHalfSeconds)
+{
+    CPortalEffect* portal = Load();
+    ASSERT_NE(portal, nullptr);
+    auto* hunter = new ("File", 0, BALLOC_GAME) CSpectralHunter;
+    hunter->InitNode();
+    hunter->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(hunter, hunter->fName, 4);
+    hunter->m_pPatrolState = new ("File", 0, BALLOC_GAME) CAIState(hunter);
+    hunter->m_pPortalEntryState = new ("File", 0, BALLOC_GAME) CAISpectralCreaturePortalEntryState(hunter);
+    hunter->m_pPortal = portal;
+    const float savedSeconds = CFSystem::deltaTSeconds;
+    CFSystem::deltaTSeconds = 0.03125f;
+    hunter->RequestState(hunter->m_pPortalEntryState);
+    EXPECT_EQ(hunter->m_insidePortal, 1);
+    EXPECT_EQ(portal->m_pVortexSlots[2], hunter);
+    EXPECT_NE(hunter->fFlags & FWORLDNODE_STATIC, 0u) << "held still";
+    int leftVortex = 0, patrols = 0;
+    for (int n = 1; n <= 90 && !patrols; n++) {
+        hunter->m_pPortalEntryState->Update(hunter);
+        if (!leftVortex && !hunter->m_insidePortal)
+            leftVortex = n;
+        if (hunter->CurrentState() == hunter->m_pPatrolState)
+            patrols = n;
+        if (n == 40)
+            EXPECT_NEAR(hunter->fTransform->fPosition[2], 1000.0f + 1375.0f, 1e-1f) << "half-way at 1.25 s";
+    }
+    EXPECT_EQ(leftVortex, 78);
+    EXPECT_EQ(patrols, 83);
+    EXPECT_EQ(portal->m_occupiedSlots, 0);
+    EXPECT_EQ(hunter->m_gravityTimer, 2.0f) << "gravity comes back 2 s after leaving";
+    EXPECT_EQ(hunter->fFlags & FWORLDNODE_STATIC, 0u);
+    EXPECT_EQ(hunter->m_animDrivesMovement, 1);
+    // Taken out of its ride while still inside, it leaves the vortex too.
+    hunter->RequestState(hunter->m_pPortalEntryState);
+    for (int n = 0; n < 10; n++)
+        hunter->m_pPortalEntryState->Update(hunter);
+    ASSERT_EQ(portal->m_occupiedSlots, 1);
+    hunter->RequestState(hunter->m_pPatrolState);
+    EXPECT_EQ(portal->m_occupiedSlots, 0);
+    EXPECT_EQ(hunter->m_insidePortal, 0);
+    CFSystem::deltaTSeconds = savedSeconds;
+    delete hunter;
 }
 
 TEST_F(PortalEffect, TheCheckpointKeepsWhetherItIsOnAndAStoppingPortalAsOff)
