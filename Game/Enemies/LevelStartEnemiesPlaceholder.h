@@ -4,9 +4,6 @@
 
 class CBaseWorld;
 
-struct CSpectralEffect {
-    static void GlobalInitAtLevelStart(CBaseWorld*) {}
-};
 struct CAISpectralHunterBlueState {
     static void GlobalInitAtLevelStart(CBaseWorld*) {}
 };

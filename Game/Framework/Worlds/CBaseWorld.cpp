@@ -5,6 +5,7 @@
 
 #include "Characters/LevelStartCharactersPlaceholder.h"
 #include "Effects/CEffectManager.h"
+#include "Enemies/CSpectralEffect.h"
 #include "Enemies/LevelStartEnemiesPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Saves/CLoadSave.h"

@@ -77,6 +77,23 @@ void CFWorldNodeEffect::fSetUpCurrentClass(CFMode_World* world)
     copy->RegisterResourceClients(world, fGlobalPackageCrc(world), fSector ? fSector->fPackageNameCRC : 0);
 }
 
+CFEntityClass* CFWorldNodeEffect::fOwnCurrentClass()
+{
+    CFEntityClass* const source = fCurrentClass;
+    if (!source)
+        return nullptr;
+    if (source != fEntityClass && !(source->fFlags & FENTITYCLASS_SHARED) && source->fRefCount == 1)
+        return source;
+    CFEntityClass* const own = source->ReplicateEntityClass();
+    if (!own)
+        return nullptr;
+    own->CopyEntityClass(source);
+    frNoteBorrowedClients(own, source);
+    source->Release();
+    fCurrentClass = own;
+    return own;
+}
+
 void CFWorldNodeEffect::ParseNode(CFMode_World* world)
 {
     CFWorldNodeAdvanced::ParseNode(world);
