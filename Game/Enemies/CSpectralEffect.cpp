@@ -100,6 +100,8 @@ const TSpectralEffectSectionData g_spectralEffectSectionDataArray[SPECTRALEFFECT
 
 CFWorldNode* CSpectralEffect::s_pColours = nullptr;
 CFTextureResource* CSpectralEffect::s_pAddTexture = nullptr;
+CBaseWorld* CSpectralEffect::s_pColoursWorld = nullptr;
+CBaseWorld* CSpectralEffect::s_pAddTextureWorld = nullptr;
 
 CSpectralEffect::CSpectralEffect()
     : m_pParent(nullptr), m_projectedSize(0.0f), m_updated(0), m_baseColours{}, m_currentColours{},
@@ -129,10 +131,25 @@ void CSpectralEffect::GlobalInitAtLevelStart(CBaseWorld* world)
         }
     }
     s_pColours = node;
-    // The texture of the level before is let go rather than left behind.
+    s_pColoursWorld = node ? world : nullptr;
+    // One texture while the world lasts, made again for another world; the
+    // client is the body's own (registered for no mode) until it lets it go.
+    if (s_pAddTexture && s_pAddTextureWorld == world)
+        return;
     ReleaseGameClient(s_pAddTexture);
     s_pAddTexture = RegisterGameClient(
-        new ("File", 0, BALLOC_GAME) CFTextureResource(bkStringCRC(kSpecTexturePackage, 0), kSpecAddTexture), world);
+        new ("File", 0, BALLOC_GAME) CFTextureResource(bkStringCRC(kSpecTexturePackage, 0), kSpecAddTexture), nullptr);
+    s_pAddTextureWorld = world;
+}
+
+void CSpectralEffect::WorldGone(CBaseWorld* world)
+{
+    if (world && world == s_pColoursWorld)
+        s_pColours = nullptr, s_pColoursWorld = nullptr;
+    if (world && world == s_pAddTextureWorld) {
+        ReleaseGameClient(s_pAddTexture);
+        s_pAddTextureWorld = nullptr;
+    }
 }
 
 void CSpectralEffect::PostLoadFixup(CFMode_World* world, int pass)
@@ -170,8 +187,10 @@ void CSpectralEffect::PostLoadFixup(CFMode_World* world, int pass)
 void CSpectralEffect::PreShutdown(int pass)
 {
     CFWorldNodeParticleSystem::PreShutdown(pass);
-    if (pass == fLastShutdownPassNumber)
+    if (pass == fLastShutdownPassNumber) {
         ReleaseGameClient(s_pAddTexture);
+        s_pAddTextureWorld = nullptr;
+    }
 }
 
 void CSpectralEffect::Update()

@@ -85,8 +85,11 @@ public:
     void UpdateParticles();
     // Makes the creature the parent, attached at its "root" node, and gives it the body's bounds.
     void SetParent(CSpectralHunter* creature);
-    // Finds the colours node (its additive colours converted once) and makes the additive texture.
+    // Finds the colours node (its additive colours converted once) and makes
+    // the additive texture for the world.
     static void GlobalInitAtLevelStart(CBaseWorld* world);
+    // Forgets the colours node and releases the texture of a world that goes.
+    static void WorldGone(CBaseWorld* world);
 
     // Lays the particles along the sections from the creature's node
     // positions, scaled by yScale; the first frame's size is the node size,
@@ -108,6 +111,9 @@ public:
     static CFWorldNode* s_pColours;
     // "t_spectraleffect_texture_64" of "s1_world", the additive pass's texture.
     static CFTextureResource* s_pAddTexture;
+    // The worlds the two belong to.
+    static CBaseWorld* s_pColoursWorld;
+    static CBaseWorld* s_pAddTextureWorld;
 
     CSpectralHunter* m_pParent;
     float m_projectedSize;   // 1 / (view scale x camera distance)

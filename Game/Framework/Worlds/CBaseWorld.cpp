@@ -54,6 +54,7 @@ CBaseWorld::CBaseWorld(CBaseWorld* staticWorld, unsigned int flags, const char* 
 
 CBaseWorld::~CBaseWorld()
 {
+    CSpectralEffect::WorldGone(this);
     if (CMode_Game* game = CMode_Game::m_pModeGame; game && game->m_pCurrentWorld == this)
         game->m_pCurrentWorld = nullptr;
 }
