@@ -51,8 +51,6 @@ constexpr char kSpecColoursNode[] = "SpectralCreatureColours";
 constexpr char kSpecTexturePackage[] = "s1_world";
 constexpr char kSpecAddTexture[] = "t_spectraleffect_texture_64";
 
-// The creature as the world node it is; null without one.
-CFWorldNodeAdvanced* SpecParentNode(CSpectralHunter* creature) { return dynamic_cast<CFWorldNodeAdvanced*>(creature); }
 
 // c = a x b on the first three components.
 void SpecCross(float* c, const float* a, const float* b)
@@ -193,9 +191,18 @@ void CSpectralEffect::PreShutdown(int pass)
     }
 }
 
+CFWorldNodeAdvanced* CSpectralEffect::ParentNode()
+{
+    // A creature that is deleted breaks the attachment first: the body then
+    // lets go of it rather than reach into freed memory.
+    if (m_pParent && !fAttachedTo)
+        m_pParent = nullptr;
+    return m_pParent ? fAttachedTo : nullptr;
+}
+
 void CSpectralEffect::Update()
 {
-    if (!m_pParent)
+    if (!ParentNode())
         return;
     m_updated = 1;
     CFWorldNodeEffect::Update();
@@ -215,8 +222,8 @@ void CSpectralEffect::SetParent(CSpectralHunter* creature)
 {
     if (fAttachedTo)
         BreakAttachment();
-    m_pParent = creature;
-    CFWorldNodeAdvanced* const node = SpecParentNode(creature);
+    auto* const node = dynamic_cast<CFWorldNodeAdvanced*>(creature);
+    m_pParent = node ? creature : nullptr;
     if (!node)
         return;
     MakeAttachment(node, bkStringCRC("root", 0), kSpecAttachFlags);
@@ -245,7 +252,7 @@ int CSpectralEffect::TestVisibility(CFFrustum*, TFRoomViewInfo*)
 
 void CSpectralEffect::UpdateParticles()
 {
-    CFWorldNodeAdvanced* const node = SpecParentNode(m_pParent);
+    CFWorldNodeAdvanced* const node = ParentNode();
     if (!node || !CanLayOut())
         return;
     if (fSector != node->fSector || fRoom != node->fRoom)
@@ -393,7 +400,7 @@ void CSpectralEffect::MirrorQuads(_TBPrimVertex* vertices, int count, const uint
 
 void CSpectralEffect::Render_Foreground(TFRoomViewInfo*)
 {
-    CFWorldNodeAdvanced* const node = SpecParentNode(m_pParent);
+    CFWorldNodeAdvanced* const node = ParentNode();
     if (!node || !CanLayOut() || !(node->fPollingFlags & FNODEPOLL_VISIBLE) || !(node->fFlags & FWORLDNODE_SHOWN) ||
         m_currentColours[3] == 0)
         return;

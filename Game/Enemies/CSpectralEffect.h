@@ -115,6 +115,9 @@ public:
     static CBaseWorld* s_pColoursWorld;
     static CBaseWorld* s_pAddTextureWorld;
 
+    // The creature's node while the body follows it; null once it is gone.
+    CFWorldNodeAdvanced* ParentNode();
+
     CSpectralHunter* m_pParent;
     float m_projectedSize;   // 1 / (view scale x camera distance)
     int32_t m_updated;       // set by Update, cleared after each draw

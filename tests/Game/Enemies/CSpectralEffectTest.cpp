@@ -338,6 +338,24 @@ TEST_F(SpectralBody, RotationAdvancesOnlyOnUpdatedFrames)
     EXPECT_EQ(body->m_updated, 0);
 }
 
+// A creature deleted while its body lives on: the body lets go of it and
+// neither updates nor draws, rather than reading the freed creature.
+TEST_F(SpectralBody, ABodyLetsGoOfADeletedCreature)
+{
+    auto* passing = new ("File", 0, BALLOC_GAME) CSpecBodyCreature;
+    passing->fFlags |= FWORLDNODE_STATIC | FWORLDNODE_SHOWN;
+    passing->InitNode();
+    body->SetParent(passing);
+    ASSERT_EQ(body->fAttachedTo, passing);
+    delete passing;
+    body->m_projectedSize = 0.01f;
+    Frame(body);
+    EXPECT_EQ(body->m_pParent, nullptr);
+    EXPECT_EQ(body->m_updated, 0);
+    EXPECT_EQ(body->m_skip[0], -1) << "nothing laid out";
+    EXPECT_EQ(Pixel(256, 224), (std::array<int, 3>{0, 0, 0}));
+}
+
 // The fade: whole from 0.0004 on screen, proportional between 0.0002 and
 // 0.0004 (alpha 128: at 0.0003 half, 64, and the second pass
 // (128 x 70) >> 7 = 70, halved to 35), nothing below; and the visibility
@@ -413,6 +431,11 @@ TEST_F(SpectralBody, AdditiveColoursAreConvertedOncePerColoursNode)
 TEST_F(SpectralBody, PictureOfOneBody)
 {
     ASSERT_NO_FATAL_FAILURE(LoadAddTexture());
+    // Rotations of their own, not the shared generator's.
+    for (int i = 0; i < body->fParticleCount; i++) {
+        body->fParticles[i].angle = 0.37f * float(i);
+        body->fParticles[i].spinRate = 0.0f;
+    }
     body->m_projectedSize = bViewInfo.invTanHalfFovY / 300.0f;
     Frame(body);
     bCheckPicture("enemies/spectral_body.png", 2);
