@@ -17,6 +17,7 @@
 #include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"

@@ -18,6 +18,8 @@
 #include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFResource.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRegistries.h"
