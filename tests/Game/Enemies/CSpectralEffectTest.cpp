@@ -221,6 +221,27 @@ TEST_F(SpectralBody, LoadParksTheParticlesAndWritesOnlyItsOwnClass)
         EXPECT_NEAR(std::fabs(body->fParticles[i].spinRate), 0.5f * 2.0f * 3.14159265f / 5.0f, 1e-5f) << i;
 }
 
+// Each creature's body is a copy of the template: the copy parks its own
+// 65 particles and writes its rotation speeds into a class of its own, so
+// neither the template's class nor the preset's changes under it.
+TEST_F(SpectralBody, ACopyOfTheTemplateHasAClassOfItsOwn)
+{
+    auto* copy = dynamic_cast<CSpectralEffect*>(
+        body->ReplicateNode(nullptr, body->fSector, FATTACH_SIBLING, "%s_SpecEffect", 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->fName, "Body_SpecEffect");
+    ASSERT_TRUE(copy->CanLayOut());
+    EXPECT_NE(copy->fCurrentClass, body->fCurrentClass);
+    EXPECT_NE(copy->fCurrentClass, copy->fEntityClass);
+    EXPECT_EQ(static_cast<CECDefaultParticleSystem*>(copy->fCurrentClass)->fSpinRange, 0.6f);
+    EXPECT_EQ(static_cast<CECDefaultParticleSystem*>(copy->fEntityClass)->fSpinRange, 1.0f);
+    for (int i = 0; i < copy->fParticleCount; i++) {
+        EXPECT_EQ(copy->fParticles[i].size, -1.0f) << i;
+        EXPECT_EQ(copy->m_skip[i], -1) << i;
+    }
+    EXPECT_EQ(copy->fBoundingRadius, 95.0f);
+}
+
 // A preset of 40 loads (reported) but is never laid out or drawn: its
 // particles stay parked and the frame stays black, while the 65 one draws.
 TEST_F(SpectralBody, APresetOfFortyIsNeverLaidOutOrDrawn)
