@@ -246,9 +246,11 @@ static float SpecProjectedSize(const CFTransform* transform)
 int CSpectralEffect::TestVisibility(CFFrustum*, TFRoomViewInfo*)
 {
     m_projectedSize = SpecProjectedSize(GetSafeTransform());
+    fVisibilityResult = 0;
     if (m_projectedSize < SPECTRALEFFECT_MIN_UNIT_SIZE_ON_SCREEN || !fTransform)
         return 0;
-    return bdTestSphereVisibility(fTransform->fPosition, SPECTRALEFFECT_RADIUS);
+    fVisibilityResult = int8_t(bdTestSphereVisibility(fTransform->fPosition, SPECTRALEFFECT_RADIUS));
+    return fVisibilityResult;
 }
 
 void CSpectralEffect::UpdateParticles()

@@ -104,6 +104,8 @@ public:
     static void MirrorQuads(_TBPrimVertex* vertices, int count, const uint8_t colour[4]);
     // The alpha of each pass at the projected size (a the current alpha).
     static void PassAlphas(float projectedSize, int a, int* first, int* second);
+    // The creature's node while the body follows it; null once it is gone.
+    CFWorldNodeAdvanced* ParentNode();
     // Whether the node's preset gives the particles the section table lays out.
     bool CanLayOut() const { return fParticleCount == SPECTRALEFFECT_PARTICLE_COUNT && fParticles; }
 
@@ -114,9 +116,6 @@ public:
     // The worlds the two belong to.
     static CBaseWorld* s_pColoursWorld;
     static CBaseWorld* s_pAddTextureWorld;
-
-    // The creature's node while the body follows it; null once it is gone.
-    CFWorldNodeAdvanced* ParentNode();
 
     CSpectralHunter* m_pParent;
     float m_projectedSize;   // 1 / (view scale x camera distance)
