@@ -20,6 +20,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFResource.h"
+#include "feCore/CFResourceHandler.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldSector.h"
@@ -146,7 +147,10 @@ void CSpectralEffect::WorldGone(CBaseWorld* world)
     if (world && world == s_pColoursWorld)
         s_pColours = nullptr, s_pColoursWorld = nullptr;
     if (world && world == s_pAddTextureWorld) {
-        ReleaseGameClient(s_pAddTexture);
+        // A client still registered after the resource handler has gone can only be forgotten.
+        if (s_pAddTexture && (feResourceHandler || !s_pAddTexture->fIsRegistered()))
+            ReleaseGameClient(s_pAddTexture);
+        s_pAddTexture = nullptr;
         s_pAddTextureWorld = nullptr;
     }
 }

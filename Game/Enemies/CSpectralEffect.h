@@ -88,7 +88,8 @@ public:
     // Finds the colours node (its additive colours converted once) and makes
     // the additive texture for the world.
     static void GlobalInitAtLevelStart(CBaseWorld* world);
-    // Forgets the colours node and releases the texture of a world that goes.
+    // Forgets the colours node and releases the texture of a world that goes
+    // (its last shutdown pass, or its deletion when it was never freed).
     static void WorldGone(CBaseWorld* world);
 
     // Lays the particles along the sections from the creature's node

@@ -59,6 +59,13 @@ CBaseWorld::~CBaseWorld()
         game->m_pCurrentWorld = nullptr;
 }
 
+void CBaseWorld::PreShutdown(int pass)
+{
+    CFMode_World::PreShutdown(pass);
+    if (pass == fLastShutdownPassNumber)
+        CSpectralEffect::WorldGone(this);
+}
+
 void CBaseWorld::SetStaticWorld(CBaseWorld* staticWorld)
 {
     m_pStaticWorld = staticWorld;
