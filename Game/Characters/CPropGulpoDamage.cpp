@@ -130,17 +130,10 @@ bool IsMetalEnemy(const CPropObjectBase* other)
 // ground glow: the template's class stays as its level made it.
 void TeleportWithoutGroundGlow(CFWorldNodeEffect* teleport)
 {
-    CFEntityClass* const source = teleport ? teleport->fCurrentClass : nullptr;
-    if (!dynamic_cast<CECTeleportEffect*>(source))
+    if (!teleport || !dynamic_cast<CECTeleportEffect*>(teleport->fCurrentClass))
         return;
-    CFEntityClass* const own = source->ReplicateEntityClass();
-    if (!own)
-        return;
-    own->CopyEntityClass(source);
-    frNoteBorrowedClients(own, source);
-    source->Release();
-    teleport->fCurrentClass = own;
-    static_cast<CECTeleportEffect*>(own)->fGroundGlow = 0;
+    if (auto* own = static_cast<CECTeleportEffect*>(teleport->fOwnCurrentClass()))
+        own->fGroundGlow = 0;
 }
 
 }   // namespace

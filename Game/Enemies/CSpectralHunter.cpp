@@ -13,7 +13,7 @@
 #include "Enemies/CObstacleAvoider.h"
 #include "Enemies/EnemyAnimationSet.h"
 #include "Enemies/SpawnerSettings.h"
-#include "Enemies/SpectralEffectPlaceholder.h"
+#include "Enemies/CSpectralEffect.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/DebugMessage.h"

@@ -10,7 +10,7 @@
 #include "Enemies/CGenericSpawner.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Enemies/CSpectralHunter.h"
-#include "Enemies/SpectralEffectPlaceholder.h"
+#include "Enemies/CSpectralEffect.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/SDamage.h"

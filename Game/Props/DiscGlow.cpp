@@ -37,22 +37,8 @@ bool GlowOwnsItsClass(const CFWorldNodeEffect* glow)
 CFWorldNodeEffect* TakeDiscGlow(CFWorldNode* node)
 {
     CFWorldNodeEffect* glow = FindDiscGlow(node);
-    CFEntityClass* drawn = glow && glow->fCurrentClass ? glow->fCurrentClass : glow ? glow->fEntityClass : nullptr;
-    if (!drawn || GlowOwnsItsClass(glow))
-        return glow;
-    CFEntityClass* copy = drawn->ReplicateEntityClass();
-    if (!copy)
-        return glow;
-    copy->CopyEntityClass(drawn);
-    // Clients of its own, as the copy may outlive the registration of the class it copied.
-    if (drawn->fFlags & FENTITYCLASS_CLIENTSREGISTERED) {
-        const CFMode_World* world = glow->fGetWorld();
-        const unsigned int global = world && world->fGlobalSector ? world->fGlobalSector->fPackageNameCRC : 0;
-        copy->RegisterResourceClients(glow->fGetWorld(), global, glow->fSector ? glow->fSector->fPackageNameCRC : 0);
-    }
-    if (glow->fCurrentClass)
-        glow->fCurrentClass->Release();
-    glow->fCurrentClass = copy;
+    if (glow)
+        glow->fOwnCurrentClass();
     return glow;
 }
 

@@ -5,8 +5,8 @@
 
 #include "Characters/LevelStartCharactersPlaceholder.h"
 #include "Effects/CEffectManager.h"
+#include "Enemies/CSpectralEffect.h"
 #include "Enemies/CSpectralHunterStates.h"
-#include "Enemies/LevelStartEnemiesPlaceholder.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "GameSchema/fEntityClasses.h"
@@ -54,8 +54,16 @@ CBaseWorld::CBaseWorld(CBaseWorld* staticWorld, unsigned int flags, const char* 
 
 CBaseWorld::~CBaseWorld()
 {
+    CSpectralEffect::WorldGone(this);
     if (CMode_Game* game = CMode_Game::m_pModeGame; game && game->m_pCurrentWorld == this)
         game->m_pCurrentWorld = nullptr;
+}
+
+void CBaseWorld::PreShutdown(int pass)
+{
+    CFMode_World::PreShutdown(pass);
+    if (pass == fLastShutdownPassNumber)
+        CSpectralEffect::WorldGone(this);
 }
 
 void CBaseWorld::SetStaticWorld(CBaseWorld* staticWorld)

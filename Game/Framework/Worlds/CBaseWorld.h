@@ -45,6 +45,8 @@ public:
     void Render() override;
     // The engine's, then lets the world-script package go.
     void PostPop(void* parameter) override;
+    // On the last pass the spectral bodies' globals of this world are let go.
+    void PreShutdown(int pass) override;
 
     // Called once when the world has found its needed sectors loaded; nothing here.
     virtual void WorldLoaded();

@@ -29,7 +29,7 @@
 #include "bMaths/bMathsMatrix.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
-#include "Enemies/SpectralEffectPlaceholder.h"
+#include "Enemies/CSpectralEffect.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/CFWorldNodeRoom.h"

@@ -77,6 +77,31 @@ void CFWorldNodeEffect::fSetUpCurrentClass(CFMode_World* world)
     copy->RegisterResourceClients(world, fGlobalPackageCrc(world), fSector ? fSector->fPackageNameCRC : 0);
 }
 
+CFEntityClass* CFWorldNodeEffect::fOwnCurrentClass()
+{
+    CFEntityClass* const source = fCurrentClass ? fCurrentClass : fEntityClass;
+    if (!source)
+        return nullptr;
+    if (source == fCurrentClass && source != fEntityClass && !(source->fFlags & FENTITYCLASS_SHARED) &&
+        source->fRefCount == 1)
+        return source;
+    CFEntityClass* const own = source->ReplicateEntityClass();
+    if (!own)
+        return nullptr;
+    own->CopyEntityClass(source);
+    // Clients of its own, as the copy may outlive the registration of the class it copied.
+    if (source->fFlags & FENTITYCLASS_CLIENTSREGISTERED) {
+        CFMode_World* const world = fGetWorld();
+        own->RegisterResourceClients(world, fGlobalPackageCrc(world), fSector ? fSector->fPackageNameCRC : 0);
+    } else {
+        frNoteBorrowedClients(own, source);
+    }
+    if (fCurrentClass)
+        fCurrentClass->Release();
+    fCurrentClass = own;
+    return own;
+}
+
 void CFWorldNodeEffect::ParseNode(CFMode_World* world)
 {
     CFWorldNodeAdvanced::ParseNode(world);

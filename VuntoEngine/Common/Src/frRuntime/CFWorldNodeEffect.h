@@ -82,6 +82,11 @@ public:
     void SwitchOff();
     // Advances the keyframe blend into the current class.
     void UpdateParameters();
+    // The current class (the node's own class when there is none) made a
+    // copy held by this effect alone, with resource clients of its own (its
+    // template and the other copies keep theirs), so that it can be written;
+    // null without a class or when no copy can be made.
+    CFEntityClass* fOwnCurrentClass();
 
     // 1 when the last Update deleted its node; set to 0 at the start of every Update.
     static int deleted;
