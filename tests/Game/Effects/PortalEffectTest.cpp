@@ -240,8 +240,9 @@ TEST_F(PortalEffect, AHunterRidesOutOfTheTunnelInTwoAndAHalfSeconds)
             leftVortex = n;
         if (hunter->CurrentState() == hunter->m_pPatrolState)
             patrols = n;
-        if (n == 40)
+        if (n == 40) {
             EXPECT_NEAR(hunter->fTransform->fPosition[2], 1000.0f + 1375.0f, 1e-1f) << "half-way at 1.25 s";
+        }
     }
     EXPECT_EQ(leftVortex, 78);
     EXPECT_EQ(patrols, 83);

@@ -351,8 +351,9 @@ TEST_F(SpectralHunters, TheMovementSoundAfterATurnEvery20Updates)
                 std::memcpy(creature->m_targetOrientation, c.turnAfterFirst, sizeof quarter);
             }
         }
-        if (c.quarterSeen)
+        if (c.quarterSeen) {
             EXPECT_NEAR(creature->m_lastHeading[0], quarterFacing[0], 1e-4f) << c.updates;
+        }
         EXPECT_EQ(plays(), c.played) << c.updates;
     }
     EXPECT_EQ(creature->m_frameCounter, 41);
