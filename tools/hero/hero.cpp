@@ -1,6 +1,7 @@
 // The hero's nodes, meshes, keys, segments and textures.
 #include "hero/hero.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -383,14 +384,15 @@ const HeroSegment kSegments[] = {
          heroClimb(p, t, 0.4f);
          p->motionX = 35.0f * heroSmooth(t);
      }},
-    // Riding a dot chain: running in place, leant in, arms out behind; the
-    // chain carries him, so no root motion.
-    {"munchain", 30,
-     [](HeroPose* p, float f, float) {
-         heroRun(p, f, 47.0f, 0.4f, 0.6f, -0.4f);
-         p->motionZ = 0.0f;
-     }},
 };
+
+// Segments that play another's frames under a name of their own: riding a
+// dot chain he flaps along as he hovers (the chain carries him, and the
+// frames cost Zarvos Pit's package nothing more).
+const struct {
+    const char* name;
+    const char* frames;
+} kSegmentAliases[] = {{"munchain", "jumphover"}};
 
 // The events of the segments: on a node, a number of frames into a segment.
 struct HeroEvent {
@@ -603,6 +605,15 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
                     if (node.name == event.node)
                         node.events.push_back({first + event.frame, event.name, event.data, 0});
         first += segment.frames;
+    }
+    for (const auto& alias : kSegmentAliases) {
+        const auto of = std::find_if(actor->segments.begin(), actor->segments.end(),
+                                     [&](const ActrSegment& segment) { return segment.name == alias.frames; });
+        if (of != actor->segments.end()) {
+            ActrSegment copy = *of;
+            copy.name = alias.name;
+            actor->segments.push_back(copy);
+        }
     }
     const float bounds[6] = {-45, 45, -10, 200, -40, 40};
     std::copy(bounds, bounds + 6, actor->bounds);

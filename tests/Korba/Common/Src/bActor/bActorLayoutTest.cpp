@@ -230,6 +230,9 @@ TEST_F(ActorLayout, TheHerosLedgeAndAirSegmentsAndTheirRootMotion)
                             {"climbbreathe", 0, 0, 0},   {"climbgrab", 0, 0, 0},   {"climbup", 0, 40, 0},
                             {"climbdown", 0, -40, 0},    {"climbleft", 35, 0, 0},  {"climbright", -35, 0, 0},
                             {"munchain", 0, 0, 0}};
+    // The dot-chain ride plays the hover's frames.
+    EXPECT_EQ(baFindAnimSegmentByCRC(loaded, Crc("munchain"))->firstFrame,
+              baFindAnimSegmentByCRC(loaded, Crc("jumphover"))->firstFrame);
     for (const Travel& c : cases) {
         _TBActorAnimSegment* segment = baFindAnimSegmentByCRC(loaded, Crc(c.name));
         ASSERT_NE(segment, nullptr) << c.name;
