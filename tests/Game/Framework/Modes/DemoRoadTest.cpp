@@ -46,7 +46,12 @@
 #include "Props/CMunDotManager.h"
 #include "Props/CMundotFountainManager.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
+#include "Props/CPropButtBouncePlatform.h"
+#include "Props/CPropCrumblingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
+#include "Props/CPropProximityPlatform.h"
+#include "Props/CPropRevRollPlate.h"
+#include "Props/CPropRevRollPlatform.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
@@ -57,7 +62,7 @@
 
 namespace {
 
-constexpr int kFrames = 4800;
+constexpr int kFrames = 6000;
 
 // What the probe saw on one frame.
 struct SRoadFrame {
@@ -99,6 +104,17 @@ struct SRoadFrame {
     float pillTimer = 0.0f;
     float fov = 0.0f;         // the hint camera's horizontal field of view and where it heads
     float targetFov = 0.0f;
+    // The yard south of the Pit.
+    bool revving = false;     // the hero revs on the spot
+    int plateDriven = 0;
+    float wheelSpeed = 0.0f;
+    float liftDistance = 0.0f;  // the rev plate's platform along its road
+    bool liftWaiting = false;
+    int slabState = -1;
+    int blockStage = -1, blockTarget = -1;
+    float blockTop = 0.0f;
+    int ghostState = -1;
+    float ghostOpacity = -1.0f;
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -161,6 +177,30 @@ void ProbePlatforms(CGameMode_World* level, SRoadFrame* frame)
             frame->fountainDots += body.simulation != nullptr;
 }
 
+// The yard's slab, proximity platform, block and rev plate with its platform.
+void ProbeYard(CGameMode_World* level, SRoadFrame* frame)
+{
+    if (auto* slab = dynamic_cast<CPropCrumblingPlatform*>(level->FindNode("YardSlab", nullptr, 1)))
+        frame->slabState = slab->m_state;
+    if (auto* ghost = dynamic_cast<CPropProximityPlatform*>(level->FindNode("YardGhost", nullptr, 1))) {
+        frame->ghostState = ghost->m_state;
+        frame->ghostOpacity = ghost->Opacity();
+    }
+    if (auto* block = dynamic_cast<CPropButtBouncePlatform*>(level->FindNode("YardBlock", nullptr, 1))) {
+        frame->blockStage = block->m_stage;
+        frame->blockTarget = block->m_targetStage;
+        frame->blockTop = block->GetSafeTransform()->fPosition[1] + 100.0f;
+    }
+    if (auto* plate = dynamic_cast<CPropRevRollPlate*>(level->FindNode("YardPlate", nullptr, 1))) {
+        frame->plateDriven = plate->m_driven;
+        frame->wheelSpeed = plate->m_wheelSpeed;
+    }
+    if (auto* lift = dynamic_cast<CPropRevRollPlatform*>(level->FindNode("YardLift", nullptr, 1))) {
+        frame->liftDistance = lift->m_distance;
+        frame->liftWaiting = lift->m_waiting;
+    }
+}
+
 // Zarvos Pit's arrow, beacon and panel.
 void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
 {
@@ -175,6 +215,7 @@ void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
     if (auto* panel = dynamic_cast<CPropUVShifter*>(level->FindNode("PitPanel", nullptr, 1)))
         frame->panelU = panel->m_u;
     ProbePlatforms(level, frame);
+    ProbeYard(level, frame);
 }
 std::vector<SRoadFrame> g_road;
 
@@ -258,6 +299,7 @@ public:
             frame.move = MoveOf(hero);
             frame.pillType = hero->m_pillType;
             frame.pillTimer = hero->m_pillTimer;
+            frame.revving = hero->InState(hero->m_pStateStaticRevRoll);
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
             ProbeProps(level, &frame);
@@ -268,6 +310,11 @@ public:
         }
         frame.frameTime = CFSystem::deltaT60ths;
         ProbeFace(level, &frame);
+        if (getenv("ROAD_TRACE") && g_road.size() % 5 == 0 && g_road.size() > 4680)
+            printf("TRACE %zu at %.0f %.0f %.0f move %s rev %d drv %d wheel %.0f lift %.0f slab %d block %d/%d %.0f ghost %d %.2f\n",
+                   g_road.size(), frame.at[0], frame.at[1], frame.at[2], frame.move.c_str(), frame.revving,
+                   frame.plateDriven, frame.wheelSpeed, frame.liftDistance, frame.slabState, frame.blockStage,
+                   frame.blockTarget, frame.blockTop, frame.ghostState, frame.ghostOpacity);
         g_road.push_back(frame);
     }
 };
