@@ -9,7 +9,9 @@
 // sprays around him, and through the Tunnel's mouth, eating the dots and
 // the classic pellet on the way; then back out to the two walls beyond the
 // far edge, where he kicks up between them, and west to the ferry, which he
-// rides through its rest at the near end.
+// rides through its rest at the near end; then south into the yard, past the
+// proximity platform, over the crumbling slab, down the block's stages, on
+// the rev plate and its platform, and down the slope in a skid he jumps out of.
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,7 +231,8 @@ std::string TextOf(const CFWorldNode* node)
     return out;
 }
 
-// The hero's move as "roll 1", "bounce 3", "punch 2", "kick" or "cling" (the wall kick's), or "".
+// The hero's move as "roll 1", "bounce 3", "punch 2", "kick" or "cling" (the wall kick's), "rev" (on the
+// spot), "skid" or "skid jump", or "".
 std::string MoveOf(CPropGulpo* hero)
 {
     CState* state = hero->m_pStateManager->CurrentState();
@@ -241,6 +244,12 @@ std::string MoveOf(CPropGulpo* hero)
         return "punch " + std::to_string(punch->m_phase);
     if (auto* wall = dynamic_cast<CGulpoStateWallKick*>(state))
         return wall->m_kicking ? "kick" : "cling";
+    if (dynamic_cast<CGulpoStateStaticRevRoll*>(state))
+        return "rev";
+    if (dynamic_cast<CGulpoStateSkidRoll*>(state))
+        return "skid";
+    if (dynamic_cast<CGulpoStateJumpFromSlopeRoll*>(state))
+        return "skid jump";
     return "";
 }
 
@@ -310,11 +319,6 @@ public:
         }
         frame.frameTime = CFSystem::deltaT60ths;
         ProbeFace(level, &frame);
-        if (getenv("ROAD_TRACE") && g_road.size() % 5 == 0 && g_road.size() > 4680)
-            printf("TRACE %zu at %.0f %.0f %.0f move %s rev %d drv %d wheel %.0f lift %.0f slab %d block %d/%d %.0f ghost %d %.2f\n",
-                   g_road.size(), frame.at[0], frame.at[1], frame.at[2], frame.move.c_str(), frame.revving,
-                   frame.plateDriven, frame.wheelSpeed, frame.liftDistance, frame.slabState, frame.blockStage,
-                   frame.blockTarget, frame.blockTop, frame.ghostState, frame.ghostOpacity);
         g_road.push_back(frame);
     }
 };
@@ -390,6 +394,107 @@ std::vector<T> Changes(T SRoadFrame::*field, size_t from = 0)
         if (seen.empty() || seen.back() != g_road[i].*field)
             seen.push_back(g_road[i].*field);
     return seen;
+}
+
+// The first frame from `from` on that passes the test, or the road's end.
+template <class Test>
+size_t FirstFrame(size_t from, Test test)
+{
+    while (from < g_road.size() && !test(g_road[from]))
+        from++;
+    return from;
+}
+
+// After the ferry he walks south off the near edge into the yard.
+void ExpectTheYard(size_t from)
+{
+    // The proximity platform at (60, 120, -1000) fades in over 1 s once he
+    // is within 300 of it, stays while he is, and fades out as he leaves. It
+    // updates before him in a frame: it reads his place of the frame before.
+    EXPECT_EQ(Changes(&SRoadFrame::ghostState, from), (std::vector<int>{2, 3, 4, 0, 1, 2}));
+    auto distance = [](const SRoadFrame& f) { return std::hypot(f.at[0] - 60.0f, f.at[1] - 120.0f, f.at[2] + 1000.0f); };
+    const size_t appearing = FirstFrame(from, [](const SRoadFrame& f) { return f.ghostState == 3; });
+    ASSERT_LT(appearing + 30, g_road.size());
+    EXPECT_LT(distance(g_road[appearing - 1]), 300.0f);
+    EXPECT_GE(distance(g_road[appearing - 2]), 300.0f);
+    EXPECT_NEAR(g_road[appearing + 30].ghostOpacity, 0.5f, 0.04f) << "half way through its second";
+
+    // The slab over the hole: touched, crumbling 1 s later with him across
+    // it (past z -1350), crumbled, reassembling and whole again.
+    EXPECT_EQ(Changes(&SRoadFrame::slabState, from), (std::vector<int>{0, 1, 2, 3, 4, 0}));
+    const size_t touched = FirstFrame(from, [](const SRoadFrame& f) { return f.slabState == 1; });
+    const size_t crumbling = FirstFrame(touched, [](const SRoadFrame& f) { return f.slabState == 2; });
+    ASSERT_LT(crumbling, g_road.size());
+    EXPECT_NEAR(double(crumbling - touched), 60.0, 1.0);
+    EXPECT_LT(g_road[crumbling].at[2], -1350.0f) << "across before it falls";
+
+    // The block: each slam sends it a stage of 30 down, 1 a frame over its
+    // 0.5 s, from its top at 100 to 70, 40 and 10, each while he bounces on
+    // it; he ends standing on its top.
+    EXPECT_EQ(Changes(&SRoadFrame::blockTarget, from), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Changes(&SRoadFrame::blockStage, from), (std::vector<int>{0, 1, 2, 3}));
+    for (size_t i = from + 1; i < g_road.size(); i++) {
+        const SRoadFrame& f = g_road[i];
+        const float step = g_road[i - 1].blockTop - f.blockTop;
+        ASSERT_TRUE(step == 0.0f || std::fabs(step - 1.0f) < 1e-3f) << i << ": " << step;
+        if (f.blockTarget != g_road[i - 1].blockTarget) {
+            ASSERT_EQ(f.move.rfind("bounce", 0), 0u) << i;
+        }
+    }
+    const size_t slammed = FirstFrame(from, [](const SRoadFrame& f) { return f.blockStage == 3 && f.move.empty(); });
+    ASSERT_LT(slammed, g_road.size());
+    EXPECT_NEAR(g_road[slammed].blockTop, 10.0f, 1e-3f);
+    EXPECT_NEAR(g_road[slammed].at[1], 10.0f - 4.0f, 2.0f) << "standing on the block";
+
+    // On the plate he revs on the spot: the wheel turns at 1,024 more 32 a
+    // frame, up to 3,072, and the platform runs out to the end of its road of
+    // 300 and waits there. Let go, the wheel runs down by 256 a frame and
+    // the platform rolls back to its start, carrying him (he stands within
+    // the plate's reach, 70, of its middle, 1,850 + distance south).
+    const size_t revved = FirstFrame(from, [](const SRoadFrame& f) { return f.move == "rev"; });
+    const size_t released = FirstFrame(revved, [](const SRoadFrame& f) { return f.move != "rev"; });
+    ASSERT_LT(released, g_road.size());
+    size_t driven = 0;
+    for (size_t i = revved; i < released; i++)
+        if (g_road[i].plateDriven) {
+            ASSERT_EQ(std::fabs(g_road[i].wheelSpeed), std::fmin(1024.0f + 32.0f * float(driven), 3072.0f)) << i;
+            driven++;
+        }
+    EXPECT_GT(driven, 100u);
+    EXPECT_EQ(g_road[released - 1].liftDistance, 300.0f);
+    EXPECT_TRUE(g_road[released - 1].liftWaiting) << "waiting at the end of its road";
+    for (size_t i = released; i < released + 12; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(std::fabs(g_road[i].wheelSpeed), std::fmax(std::fabs(g_road[i - 1].wheelSpeed) - 256.0f, 0.0f));
+    }
+    const size_t home = FirstFrame(released, [](const SRoadFrame& f) { return f.liftDistance == 0.0f; });
+    ASSERT_LT(home, g_road.size());
+    for (size_t i = revved; i <= home; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_LE(g_road[i].liftDistance, 300.0f);
+        if (i > released) {
+            ASSERT_LE(g_road[i].liftDistance, g_road[i - 1].liftDistance) << "rolling back";
+        }
+        ASSERT_LT(std::hypot(g_road[i].at[0] + 100.0f, g_road[i].at[2] + 1850.0f + g_road[i].liftDistance), 70.0f);
+        ASSERT_NEAR(g_road[i].at[1], 6.0f, 2.0f) << "on the plate";
+    }
+
+    // Off the perch he slides down the slope, past 350 a second into the
+    // skid on it, onto the flat beyond its foot, where "Cross" jumps out of
+    // it: a rise of at least 10 frames and 100 high.
+    const size_t skid = FirstFrame(home, [](const SRoadFrame& f) { return f.move == "skid"; });
+    const size_t jumped = FirstFrame(skid, [](const SRoadFrame& f) { return f.move == "skid jump"; });
+    ASSERT_LT(jumped + 10, g_road.size());
+    EXPECT_GT(g_road[skid].at[1], 100.0f) << "on the slope";
+    EXPECT_LT(g_road[skid].at[2], -2550.0f);
+    EXPECT_LT(g_road[jumped - 1].at[1], 0.0f) << "on the flat";
+    EXPECT_LT(g_road[jumped - 1].at[2], -2750.0f);
+    size_t rising = jumped;
+    while (rising + 1 < g_road.size() && g_road[rising + 1].at[1] > g_road[rising].at[1])
+        rising++;
+    EXPECT_GE(rising - jumped, 10u);
+    EXPECT_GT(g_road[rising].at[1] - g_road[jumped - 1].at[1], 100.0f);
+    EXPECT_NEAR(g_road.back().at[1], -4.0f, 2.0f) << "down on the yard's floor at the end";
 }
 
 TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
@@ -489,10 +594,14 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     const std::vector<std::string> chain = {"roll 0",   "roll 1",   "roll 3",   "bounce 0", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4",
-                                            "cling",    "kick",     "cling",    "kick",     "cling"};
-    ASSERT_GE(moves.size(), chain.size());
-    EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
-    // He keeps to the floor (its top at 0) and the Tunnel's ground all through.
+                                            "cling",    "kick",     "cling",    "kick",     "cling",
+                                            // In the yard: three slams on the block, the rev on the plate, the
+                                            // skid down the slope and the jump out of it.
+                                            "bounce 0", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
+                                            "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 4", "rev",
+                                            "skid",     "skid jump"};
+    EXPECT_EQ(moves, chain);
+    // He keeps to the floor (its top at 0), the Tunnel's ground and the yard's all through.
     for (size_t i = inPlay; i < g_road.size(); i++)
         ASSERT_GT(g_road[i].at[1], -10.0f) << i;
 
@@ -747,6 +856,8 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
         ended++;
     EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
     EXPECT_EQ(g_road.back().pillType, -1);
+
+    ExpectTheYard(left + 60);
 }
 
 }   // namespace
