@@ -11,7 +11,9 @@
 // far edge, where he kicks up between them, and west to the ferry, which he
 // rides through its rest at the near end; then south into the yard, past the
 // proximity platform, over the crumbling slab, down the block's stages, on
-// the rev plate and its platform, and down the slope in a skid he jumps out of.
+// the rev plate and its platform, and down the slope in a skid he jumps out of;
+// last the chrome pellet, the cherry, the heart, the extra life and the coin
+// he celebrates.
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +46,8 @@
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHud_HealthLives.h"
 #include "Framework/Nodes/CRoom.h"
+#include "Characters/GulpoStatesHandOver.h"
+#include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CMunDotManager.h"
 #include "Props/CMundotFountainManager.h"
@@ -64,7 +68,7 @@
 
 namespace {
 
-constexpr int kFrames = 6000;
+constexpr int kFrames = 6700;
 
 // What the probe saw on one frame.
 struct SRoadFrame {
@@ -117,6 +121,15 @@ struct SRoadFrame {
     float blockTop = 0.0f;
     int ghostState = -1;
     float ghostOpacity = -1.0f;
+    // The pick-ups at the yard's end.
+    bool chromeLook = false;  // the hero drawn metal
+    bool pillGlow = false;    // the chrome pill's first glow shown
+    int heartState = -1;
+    float heartOpacity = -1.0f;
+    bool cherryTaken = false;
+    int celebrate = -1;       // the celebration's phase, -1 out of it
+    int prizeStage = -1;
+    float prizeScale = 0.0f;
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -201,6 +214,26 @@ void ProbeYard(CGameMode_World* level, SRoadFrame* frame)
         frame->liftDistance = lift->m_distance;
         frame->liftWaiting = lift->m_waiting;
     }
+    if (auto* heart = dynamic_cast<CCollectible*>(level->FindNode("YardHeart", nullptr, 1))) {
+        frame->heartState = heart->m_state;
+        frame->heartOpacity = heart->Opacity();
+    }
+    if (auto* cherry = dynamic_cast<CCollectible*>(level->FindNode("YardCherry", nullptr, 1)))
+        frame->cherryTaken = cherry->m_collected != 0;
+}
+
+// The hero's chrome look, his chrome pill's glow and his celebration.
+void ProbePickUps(CPropGulpo* hero, SRoadFrame* frame)
+{
+    frame->chromeLook = hero->m_chromeLookShown != 0;
+    const CFWorldNode* glow = CPropGulpo::ms_numPillGlowElements[1] > 0 ? CPropGulpo::ms_pNewPillGlows[1][0] : nullptr;
+    frame->pillGlow = glow && (glow->fFlags & FWORLDNODE_SHOWN) && (glow->fFlags & FWORLDNODE_ENABLED);
+    if (auto* celebrate = dynamic_cast<CGulpoStateCelebrate*>(hero->m_pStateCelebrate);
+        celebrate && hero->InState(celebrate)) {
+        frame->celebrate = celebrate->m_phase;
+        frame->prizeStage = celebrate->m_prizeStage;
+        frame->prizeScale = celebrate->m_prizeScale;
+    }
 }
 
 // Zarvos Pit's arrow, beacon and panel.
@@ -232,7 +265,7 @@ std::string TextOf(const CFWorldNode* node)
 }
 
 // The hero's move as "roll 1", "bounce 3", "punch 2", "kick" or "cling" (the wall kick's), "rev" (on the
-// spot), "skid" or "skid jump", or "".
+// spot), "skid", "skid jump" or "celebrate", or "".
 std::string MoveOf(CPropGulpo* hero)
 {
     CState* state = hero->m_pStateManager->CurrentState();
@@ -250,6 +283,8 @@ std::string MoveOf(CPropGulpo* hero)
         return "skid";
     if (dynamic_cast<CGulpoStateJumpFromSlopeRoll*>(state))
         return "skid jump";
+    if (dynamic_cast<CGulpoStateCelebrate*>(state))
+        return "celebrate";
     return "";
 }
 
@@ -309,6 +344,7 @@ public:
             frame.pillType = hero->m_pillType;
             frame.pillTimer = hero->m_pillTimer;
             frame.revving = hero->InState(hero->m_pStateStaticRevRoll);
+            ProbePickUps(hero, &frame);
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
             ProbeProps(level, &frame);
@@ -405,6 +441,55 @@ size_t FirstFrame(size_t from, Test test)
     return from;
 }
 
+// At the yard's end, along his walk south: the chrome pellet, the cherry,
+// the health pick-up, the extra life and the coin.
+void ExpectThePickUps(size_t from)
+{
+    // The chrome pill (type 1) runs its 720 sixtieths: he is drawn metal and
+    // its glow shows until its last two seconds, when the glow flashes (on
+    // and off by the pill's timer), then both go.
+    const size_t chrome = FirstFrame(from, [](const SRoadFrame& f) { return f.pillType == 1; });
+    const size_t plain = FirstFrame(chrome, [](const SRoadFrame& f) { return f.pillType != 1; });
+    ASSERT_LT(plain, g_road.size()) << "the chrome pill never ended";
+    EXPECT_NEAR(double(plain - chrome), 720.0, 2.0);
+    EXPECT_NEAR(g_road[chrome].pillTimer, 720.0f, 1.0f);
+    int flashes = 0;
+    for (size_t i = chrome + 1; i < plain; i++) {
+        SCOPED_TRACE(i);
+        if (g_road[i].pillTimer > 121.0f) {
+            ASSERT_TRUE(g_road[i].chromeLook);
+            ASSERT_TRUE(g_road[i].pillGlow) << "the glow steady before the last two seconds";
+        }
+        flashes += g_road[i].pillGlow && !g_road[i - 1].pillGlow;
+    }
+    EXPECT_GE(flashes, 3) << "the glow flashing in the last two seconds";
+    EXPECT_FALSE(g_road[plain + 1].chromeLook);
+
+    // At full health the heart turns to its ghost as he nears, fading to
+    // about 0.3, and is never taken.
+    const size_t ghosted = FirstFrame(from, [](const SRoadFrame& f) { return f.heartState == 6; });
+    ASSERT_LT(ghosted, g_road.size());
+    float faintest = 1.0f;
+    for (size_t i = ghosted; i < g_road.size(); i++)
+        faintest = std::min(faintest, g_road[i].heartOpacity);
+    EXPECT_GT(faintest, 0.2f);
+    EXPECT_LT(faintest, 0.35f);
+    for (size_t i = from; i < g_road.size(); i++)
+        ASSERT_EQ(g_road[i].health, 3) << i;
+
+    // The coin brings the celebration: he turns to the camera, starts, shows
+    // the spinning coin, growing to half size over 0.5 s (a quarter after 15
+    // frames), held to 1.5 s and shrinking to nothing at 2 s, and ends.
+    EXPECT_EQ(Changes(&SRoadFrame::celebrate, from), (std::vector<int>{-1, 0, 1, 2, 3, -1}));
+    EXPECT_EQ(Changes(&SRoadFrame::prizeStage, from), (std::vector<int>{-1, 0, 1, 2, -1}));
+    const size_t showing = FirstFrame(from, [](const SRoadFrame& f) { return f.celebrate == 2; });
+    const size_t ending = FirstFrame(showing, [](const SRoadFrame& f) { return f.celebrate == 3; });
+    ASSERT_LT(ending, g_road.size());
+    EXPECT_NEAR(g_road[showing + 15].prizeScale, 0.25f, 0.02f);
+    EXPECT_NEAR(g_road[showing + 60].prizeScale, 0.5f, 1e-4f);
+    EXPECT_NEAR(double(ending - showing), 120.0, 2.0);
+}
+
 // After the ferry he walks south off the near edge into the yard.
 void ExpectTheYard(size_t from)
 {
@@ -494,7 +579,9 @@ void ExpectTheYard(size_t from)
         rising++;
     EXPECT_GE(rising - jumped, 10u);
     EXPECT_GT(g_road[rising].at[1] - g_road[jumped - 1].at[1], 100.0f);
-    EXPECT_NEAR(g_road.back().at[1], -4.0f, 2.0f) << "down on the yard's floor at the end";
+    EXPECT_NEAR(g_road[jumped + 60].at[1], -4.0f, 2.0f) << "down on the yard's floor";
+
+    ExpectThePickUps(jumped);
 }
 
 TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
@@ -549,15 +636,17 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // The coins: item 3 slides in with the first pick-up, counts them as its
     // text while it stays, and slides out 5 s after the last. State 1 is set
     // and taken within the pick-up's frame: the probe polled first sees the
-    // slide from state 2, the one between the level and the HUD from 1.
-    EXPECT_EQ(Changes(&SRoadFrame::coinsTaken), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(Changes(&SRoadFrame::coinState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0}));
+    // slide from state 2, the one between the level and the HUD from 1. The
+    // coin at the yard's end brings it in again.
+    EXPECT_EQ(Changes(&SRoadFrame::coinsTaken), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Changes(&SRoadFrame::coinState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0}));
     std::vector<int> beforeHud;
     for (int state : g_coinStatesBeforeHud)
         if (beforeHud.empty() || beforeHud.back() != state)
             beforeHud.push_back(state);
-    EXPECT_EQ(beforeHud, (std::vector<int>{0, 1, 2, 3, 4, 5, 0}));
-    EXPECT_EQ(Changes(&SRoadFrame::coinText, withHud), (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n"}));
+    EXPECT_EQ(beforeHud, (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}));
+    EXPECT_EQ(Changes(&SRoadFrame::coinText, withHud),
+              (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n", "4\n"}));
     size_t lastCoin = withHud, outAsked = withHud;
     while (lastCoin < g_road.size() && g_road[lastCoin].coinsTaken < 3)
         lastCoin++;
@@ -566,8 +655,9 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     ASSERT_LT(outAsked, g_road.size());
     EXPECT_NEAR(double(outAsked - lastCoin), 5.0 * 60, 2.0) << "5 s at 60 frames a second";
 
-    // "Select" brings item 1 in, showing the player's health and lives.
-    EXPECT_EQ(Changes(&SRoadFrame::healthState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0}));
+    // "Select" brings item 1 in, showing the player's health and lives; the
+    // extra life at the yard's end brings it in again.
+    EXPECT_EQ(Changes(&SRoadFrame::healthState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0}));
     int shownFrames = 0;
     for (size_t i = withHud; i < g_road.size(); i++) {
         const SRoadFrame& f = g_road[i];
@@ -579,7 +669,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     }
     EXPECT_GT(shownFrames, 0);
     EXPECT_EQ(g_road.back().health, 3) << "the new game's full health";
-    EXPECT_EQ(g_road.back().lives, 3);
+    EXPECT_EQ(Changes(&SRoadFrame::lives, inPlay), (std::vector<int>{3, 4})) << "the extra life";
 
     // Then the hero's moves: a charged roll (phase 0 charging, 1 rolling), a
     // jump out of it (3), three slams (stage 1 slamming, 2 bouncing up, 3
@@ -599,7 +689,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
                                             // skid down the slope and the jump out of it.
                                             "bounce 0", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 4", "rev",
-                                            "skid",     "skid jump"};
+                                            "skid",     "skid jump", "celebrate"};
     EXPECT_EQ(moves, chain);
     // He keeps to the floor (its top at 0), the Tunnel's ground and the yard's all through.
     for (size_t i = inPlay; i < g_road.size(); i++)
@@ -842,7 +932,8 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 
     // The classic pellet before the mouth flies into his mouth: 50 points
     // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
-    // counted down a sixtieth a frame, then gone.
+    // counted down a sixtieth a frame, then gone. The cherry in the yard
+    // scores 100.
     size_t pill = inPlay;
     while (pill < g_road.size() && g_road[pill].pillType != 0)
         pill++;
@@ -850,12 +941,14 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_NEAR(g_road[pill].pillTimer, 720.0f, 1.0f);
     EXPECT_NEAR(g_road[pill + 100].pillTimer, 620.0f, 1.0f);
     for (size_t i = inPlay; i < g_road.size(); i++)
-        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0)) << i;
+        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0) + (g_road[i].cherryTaken ? 100 : 0))
+            << i;
     size_t ended = pill;
     while (ended < g_road.size() && g_road[ended].pillType == 0)
         ended++;
     EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
     EXPECT_EQ(g_road.back().pillType, -1);
+    EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1})) << "classic, then chrome";
 
     ExpectTheYard(left + 60);
 }
