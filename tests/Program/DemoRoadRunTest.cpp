@@ -6,8 +6,8 @@
 // the fountain's dots resting on the floor as he walks through them, his
 // cling high up between the walls, and his ride on the ferry through its rest;
 // then in the yard the proximity platform shown beside him, the rev plate's
-// platform run out to the end of its road, and his skid in a ball on the
-// flat below the slope. After a change to the route or the level, write them
+// platform run out to the end of its road, his skid in a ball on the flat
+// below the slope, and him drawn metal by the chrome pill. After a change to the route or the level, write them
 // again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
@@ -55,6 +55,8 @@ bool FerryGrey(int r, int g, int b)
 bool Sand(int r, int g, int b) { return r > g + 4 && r > b + 4; }
 // The hero's lit yellow body.
 bool HeroYellow(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
+// The chrome look's metal: light, red, green and blue within 20 of each other.
+bool Metal(int r, int g, int b) { return r >= 150 && std::abs(r - g) <= 20 && std::abs(r - b) <= 20; }
 // The yard's floor (120, 140, 100), lit or shaded: green over red and blue.
 bool YardGreen(int r, int g, int b) { return g >= r + 2 && g > b + 4; }
 // The kick walls (60, 130, 140), lit or shaded: green over twice red, blue at least green.
@@ -192,13 +194,14 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // of its road out: in the column right of him, between the platform's
     // grey top and the perch ahead, the strip of the yard's floor is what is
     // left of the 400 between them at the start (frame 5300): a quarter of
-    // it, drawn nearer the camera and so larger, but under half its rows.
+    // it, drawn nearer the camera and so larger, but under half its rows
+    // (from row 250 down, below the perch's top and the floor beyond it).
     const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5300);
     const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5400);
     ExpectStoredPicture(out, stored / "road_rev.png");
-    const int strip = RoadPixels(start, 300, 301, 150, 425, YardGreen);
+    const int strip = RoadPixels(start, 300, 301, 250, 425, YardGreen);
     EXPECT_GT(strip, 60);
-    EXPECT_LT(2 * RoadPixels(out, 300, 301, 150, 425, YardGreen), strip);
+    EXPECT_LT(2 * RoadPixels(out, 300, 301, 250, 425, YardGreen), strip);
     const SHeroBox rider = HeroBox(out);
     EXPECT_GT(RoadPixels(out, rider.left, rider.right + 1, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
@@ -212,6 +215,21 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const SHeroBox upright = HeroBox(walk), ball = HeroBox(skid);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
+
+    // Frame 5860: the chrome pill turns him metal: none of his yellow is
+    // left (frame 5800, before the pellet, shows it), the metal fills his
+    // place mid-screen, and the pill's icon, a grey square (125, 125, 125),
+    // stands at the HUD's bottom right, where the sky and floor were before.
+    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 5800);
+    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 5860);
+    ExpectStoredPicture(chrome, stored / "road_chrome.png");
+    EXPECT_GT(RoadPixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
+    EXPECT_EQ(RoadPixels(chrome, 0, 512, 0, 448, HeroYellow), 0);
+    EXPECT_EQ(RoadPixels(yellow, 220, 300, 230, 320, Metal), 0);
+    EXPECT_GT(RoadPixels(chrome, 220, 300, 230, 320, Metal), 500);
+    const auto grey125 = [](int r, int g, int b) { return r == 125 && g == 125 && b == 125; };
+    EXPECT_EQ(RoadPixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
+    EXPECT_EQ(RoadPixels(yellow, 452, 470, 370, 390, grey125), 0);
     std::filesystem::remove_all(folder);
 }
 
