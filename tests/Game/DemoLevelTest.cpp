@@ -194,8 +194,8 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // the scenery, the arrow, the ferry, the spinner, the pellet, and
         // the two kick walls with their floor; the yard's four floors, the
         // proximity platform, the slab, the block, the rev plate and its
-        // platform, the far floor, the perch and the slope.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 38},
+        // platform, the far floor, the perch, the slope and five pick-ups.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 43},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
