@@ -11,6 +11,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/GameResourceClients.h"
 #include "Framework/Props/CPropCharacter.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bSprite.h"
 #include "bDisplay/bView.h"
@@ -81,6 +82,9 @@ void SetOrientation(CPropGulpo* hero, const float* q)
         hero->fNextTransform->SetOrientation(q);
     if (hero->fActorResource && hero->fActorResource->fInstance)
         bmQuatCopy(hero->fActorResource->fInstance->orientation, q);
+    // The simulation writes the body's orientation back over the transform at the frame's end.
+    if (_TBBody* body = hero->GetMainBody())
+        bcBodySetOrientation(body, q, BBODYPOSREF_ROTATION);
 }
 
 }   // namespace
@@ -145,6 +149,8 @@ int CGulpoStateCelebrate::Update(void* owner)
         if (hero->fTransform) {
             left = bmQuatSlerpAtFixedSpeed(q, hero->fTransform->fOrientation, m_faceCamera, kTurnSpeed);
             SetOrientation(hero, q);
+            // His heading follows, or the character's own turn takes his body back to the old one each frame.
+            hero->m_heading = HeadingOfFacing(hero);
         }
         if (left < kFacedAngle) {
             m_phase = CELEBRATE_STARTING;

@@ -4,8 +4,11 @@
 // the kick walls. It ends cleanly, and chosen frames match stored pictures:
 // the jump out of the rev roll with its trail under the wider field of view,
 // the fountain's dots resting on the floor as he walks through them, his
-// cling high up between the walls, and his ride on the ferry through its rest. After a change to the route
-// or the level, write them again with (and look at them):
+// cling high up between the walls, and his ride on the ferry through its rest;
+// then in the yard the proximity platform shown beside him, the rev plate's
+// platform run out to the end of its road, his skid in a ball on the flat
+// below the slope, and him drawn metal by the chrome pill. After a change to the route or the level, write them
+// again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
 #include <gtest/gtest.h>
@@ -52,6 +55,10 @@ bool FerryGrey(int r, int g, int b)
 bool Sand(int r, int g, int b) { return r > g + 4 && r > b + 4; }
 // The hero's lit yellow body.
 bool HeroYellow(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
+// The chrome look's metal: light, red, green and blue within 20 of each other.
+bool Metal(int r, int g, int b) { return r >= 150 && std::abs(r - g) <= 20 && std::abs(r - b) <= 20; }
+// The yard's floor (120, 140, 100), lit or shaded: green over red and blue.
+bool YardGreen(int r, int g, int b) { return g >= r + 2 && g > b + 4; }
 // The kick walls (60, 130, 140), lit or shaded: green over twice red, blue at least green.
 bool WallTeal(int r, int g, int b) { return b >= 16 && g >= 2 * r && b >= g; }
 
@@ -71,6 +78,23 @@ int LastColumn(const std::vector<uint8_t>& rgba, int y, int left, int right, Tes
         if (RoadPixels(rgba, x, x + 1, y, y + 1, test))
             return x;
     return -1;
+}
+
+// The box round the hero's yellow in the frame: left, right, top and bottom, inclusive.
+struct SHeroBox {
+    int left = 512, right = -1, top = 448, bottom = -1;
+};
+SHeroBox HeroBox(const std::vector<uint8_t>& rgba)
+{
+    SHeroBox box;
+    for (int y = 0; y < 448; y++)
+        if (const int left = FirstColumn(rgba, y, 0, 512, HeroYellow); left >= 0) {
+            box.left = std::min(box.left, left);
+            box.right = std::max(box.right, LastColumn(rgba, y, 0, 512, HeroYellow));
+            box.top = std::min(box.top, y);
+            box.bottom = y;
+        }
+    return box;
 }
 
 TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerryRide)
@@ -155,6 +179,57 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const int columns = riderRight - riderLeft + 1;
     EXPECT_GT(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
     EXPECT_EQ(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
+
+    // Frame 4958: walking south over the crumbling slab he is within 300 of
+    // the proximity platform (150, 150, 160), which shows at his left (east)
+    // as a grey top over the yard's green; at frame 4870, still in the Pit
+    // and out of its reach, it is hidden and no grey lies there.
+    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 4870);
+    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 4958);
+    ExpectStoredPicture(ghost, stored / "road_ghost.png");
+    EXPECT_EQ(RoadPixels(far, 0, 200, 280, 400, FerryGrey), 0);
+    EXPECT_GT(RoadPixels(ghost, 0, 200, 280, 400, FerryGrey), 200 * 120 / 2);
+
+    // Frame 5400: revving on the plate, he has driven its platform the 300
+    // of its road out: in the column right of him, between the platform's
+    // grey top and the perch ahead, the strip of the yard's floor is what is
+    // left of the 400 between them at the start (frame 5300): a quarter of
+    // it, drawn nearer the camera and so larger, but under half its rows
+    // (from row 250 down, below the perch's top and the floor beyond it).
+    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5300);
+    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5400);
+    ExpectStoredPicture(out, stored / "road_rev.png");
+    const int strip = RoadPixels(start, 300, 301, 250, 425, YardGreen);
+    EXPECT_GT(strip, 60);
+    EXPECT_LT(2 * RoadPixels(out, 300, 301, 250, 425, YardGreen), strip);
+    const SHeroBox rider = HeroBox(out);
+    EXPECT_GT(RoadPixels(out, rider.left, rider.right + 1, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
+        << "the platform's top below him";
+
+    // Frame 5740: skidding on the flat below the slope he is rolled into a
+    // ball, about as high as wide; walking (frame 5600) he stands well over
+    // one and a half times as high as wide.
+    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5600);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5740);
+    ExpectStoredPicture(skid, stored / "road_skid.png");
+    const SHeroBox upright = HeroBox(walk), ball = HeroBox(skid);
+    EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
+    EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
+
+    // Frame 5860: the chrome pill turns him metal: none of his yellow is
+    // left (frame 5800, before the pellet, shows it), the metal fills his
+    // place mid-screen, and the pill's icon, a grey square (125, 125, 125),
+    // stands at the HUD's bottom right, where the sky and floor were before.
+    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 5800);
+    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 5860);
+    ExpectStoredPicture(chrome, stored / "road_chrome.png");
+    EXPECT_GT(RoadPixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
+    EXPECT_EQ(RoadPixels(chrome, 0, 512, 0, 448, HeroYellow), 0);
+    EXPECT_EQ(RoadPixels(yellow, 220, 300, 230, 320, Metal), 0);
+    EXPECT_GT(RoadPixels(chrome, 220, 300, 230, 320, Metal), 500);
+    const auto grey125 = [](int r, int g, int b) { return r == 125 && g == 125 && b == 125; };
+    EXPECT_EQ(RoadPixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
+    EXPECT_EQ(RoadPixels(yellow, 452, 470, 370, 390, grey125), 0);
     std::filesystem::remove_all(folder);
 }
 

@@ -375,6 +375,30 @@ TEST_F(ChompLevel, EachPickUpIsTakenOnceWithItsPoints)
     EXPECT_EQ(game->m_player.Lives(), lives);
 }
 
+// The coin brings the celebration with him walking away from the camera (it
+// looks down from the south, he faces north): he turns round to it, his body
+// with him, and goes on to show the coin and end; before, the character's
+// own turn took him back each frame and the celebration never left its turn.
+TEST_F(ChompLevel, TheCelebrationTurnsHimRoundToTheCameraAndShowsTheCoin)
+{
+    auto* celebrate = dynamic_cast<CGulpoStateCelebrate*>(gulpo->m_pStateCelebrate);
+    auto* coin = Get<CCollectible>(level, "Coin");
+    ASSERT_TRUE(celebrate && coin);
+    PlaceHero(coin->m_startPosition[0], coin->m_startPosition[2] - 300.0f);
+    gulpo->m_heading = 3.14159265f;   // facing +z
+    Frames(30);
+    PlaceHero(coin->m_startPosition[0], coin->m_startPosition[2]);
+    std::vector<int> phases;
+    for (int f = 0; f < 400; f++) {
+        Frames(1);
+        const int phase = gulpo->InState(celebrate) ? celebrate->m_phase : -1;
+        if (phases.empty() || phases.back() != phase)
+            phases.push_back(phase);
+    }
+    EXPECT_EQ(phases,
+              (std::vector<int>{CELEBRATE_TURNING, CELEBRATE_STARTING, CELEBRATE_SHOWING, CELEBRATE_ENDING, -1}));
+}
+
 // The celebration's glow comes from the package "effects", which the level
 // holding the hero asks for: it is loaded with the level, and given up with it.
 TEST_F(ChompLevel, TheCelebrationsGlowLoadsWithTheLevel)

@@ -9,7 +9,11 @@
 // sprays around him, and through the Tunnel's mouth, eating the dots and
 // the classic pellet on the way; then back out to the two walls beyond the
 // far edge, where he kicks up between them, and west to the ferry, which he
-// rides through its rest at the near end.
+// rides through its rest at the near end; then south into the yard, past the
+// proximity platform, over the crumbling slab, down the block's stages, on
+// the rev plate and its platform, and down the slope in a skid he jumps out of;
+// last the chrome pellet, the cherry, the heart, the extra life and the coin
+// he celebrates.
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,11 +46,18 @@
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHud_HealthLives.h"
 #include "Framework/Nodes/CRoom.h"
+#include "Characters/GulpoStatesHandOver.h"
+#include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CMunDotManager.h"
 #include "Props/CMundotFountainManager.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
+#include "Props/CPropButtBouncePlatform.h"
+#include "Props/CPropCrumblingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
+#include "Props/CPropProximityPlatform.h"
+#include "Props/CPropRevRollPlate.h"
+#include "Props/CPropRevRollPlatform.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
@@ -57,7 +68,7 @@
 
 namespace {
 
-constexpr int kFrames = 4800;
+constexpr int kFrames = 6700;
 
 // What the probe saw on one frame.
 struct SRoadFrame {
@@ -99,6 +110,26 @@ struct SRoadFrame {
     float pillTimer = 0.0f;
     float fov = 0.0f;         // the hint camera's horizontal field of view and where it heads
     float targetFov = 0.0f;
+    // The yard south of the Pit.
+    bool revving = false;     // the hero revs on the spot
+    int plateDriven = 0;
+    float wheelSpeed = 0.0f;
+    float liftDistance = 0.0f;  // the rev plate's platform along its road
+    bool liftWaiting = false;
+    int slabState = -1;
+    int blockStage = -1, blockTarget = -1;
+    float blockTop = 0.0f;
+    int ghostState = -1;
+    float ghostOpacity = -1.0f;
+    // The pick-ups at the yard's end.
+    bool chromeLook = false;  // the hero drawn metal
+    bool pillGlow = false;    // the chrome pill's first glow shown
+    int heartState = -1;
+    float heartOpacity = -1.0f;
+    bool cherryTaken = false;
+    int celebrate = -1;       // the celebration's phase, -1 out of it
+    int prizeStage = -1;
+    float prizeScale = 0.0f;
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -161,6 +192,50 @@ void ProbePlatforms(CGameMode_World* level, SRoadFrame* frame)
             frame->fountainDots += body.simulation != nullptr;
 }
 
+// The yard's slab, proximity platform, block and rev plate with its platform.
+void ProbeYard(CGameMode_World* level, SRoadFrame* frame)
+{
+    if (auto* slab = dynamic_cast<CPropCrumblingPlatform*>(level->FindNode("YardSlab", nullptr, 1)))
+        frame->slabState = slab->m_state;
+    if (auto* ghost = dynamic_cast<CPropProximityPlatform*>(level->FindNode("YardGhost", nullptr, 1))) {
+        frame->ghostState = ghost->m_state;
+        frame->ghostOpacity = ghost->Opacity();
+    }
+    if (auto* block = dynamic_cast<CPropButtBouncePlatform*>(level->FindNode("YardBlock", nullptr, 1))) {
+        frame->blockStage = block->m_stage;
+        frame->blockTarget = block->m_targetStage;
+        frame->blockTop = block->GetSafeTransform()->fPosition[1] + 100.0f;
+    }
+    if (auto* plate = dynamic_cast<CPropRevRollPlate*>(level->FindNode("YardPlate", nullptr, 1))) {
+        frame->plateDriven = plate->m_driven;
+        frame->wheelSpeed = plate->m_wheelSpeed;
+    }
+    if (auto* lift = dynamic_cast<CPropRevRollPlatform*>(level->FindNode("YardLift", nullptr, 1))) {
+        frame->liftDistance = lift->m_distance;
+        frame->liftWaiting = lift->m_waiting;
+    }
+    if (auto* heart = dynamic_cast<CCollectible*>(level->FindNode("YardHeart", nullptr, 1))) {
+        frame->heartState = heart->m_state;
+        frame->heartOpacity = heart->Opacity();
+    }
+    if (auto* cherry = dynamic_cast<CCollectible*>(level->FindNode("YardCherry", nullptr, 1)))
+        frame->cherryTaken = cherry->m_collected != 0;
+}
+
+// The hero's chrome look, his chrome pill's glow and his celebration.
+void ProbePickUps(CPropGulpo* hero, SRoadFrame* frame)
+{
+    frame->chromeLook = hero->m_chromeLookShown != 0;
+    const CFWorldNode* glow = CPropGulpo::ms_numPillGlowElements[1] > 0 ? CPropGulpo::ms_pNewPillGlows[1][0] : nullptr;
+    frame->pillGlow = glow && (glow->fFlags & FWORLDNODE_SHOWN) && (glow->fFlags & FWORLDNODE_ENABLED);
+    if (auto* celebrate = dynamic_cast<CGulpoStateCelebrate*>(hero->m_pStateCelebrate);
+        celebrate && hero->InState(celebrate)) {
+        frame->celebrate = celebrate->m_phase;
+        frame->prizeStage = celebrate->m_prizeStage;
+        frame->prizeScale = celebrate->m_prizeScale;
+    }
+}
+
 // Zarvos Pit's arrow, beacon and panel.
 void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
 {
@@ -175,6 +250,7 @@ void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
     if (auto* panel = dynamic_cast<CPropUVShifter*>(level->FindNode("PitPanel", nullptr, 1)))
         frame->panelU = panel->m_u;
     ProbePlatforms(level, frame);
+    ProbeYard(level, frame);
 }
 std::vector<SRoadFrame> g_road;
 
@@ -188,7 +264,8 @@ std::string TextOf(const CFWorldNode* node)
     return out;
 }
 
-// The hero's move as "roll 1", "bounce 3", "punch 2", "kick" or "cling" (the wall kick's), or "".
+// The hero's move as "roll 1", "bounce 3", "punch 2", "kick" or "cling" (the wall kick's), "rev" (on the
+// spot), "skid", "skid jump" or "celebrate", or "".
 std::string MoveOf(CPropGulpo* hero)
 {
     CState* state = hero->m_pStateManager->CurrentState();
@@ -200,6 +277,14 @@ std::string MoveOf(CPropGulpo* hero)
         return "punch " + std::to_string(punch->m_phase);
     if (auto* wall = dynamic_cast<CGulpoStateWallKick*>(state))
         return wall->m_kicking ? "kick" : "cling";
+    if (dynamic_cast<CGulpoStateStaticRevRoll*>(state))
+        return "rev";
+    if (dynamic_cast<CGulpoStateSkidRoll*>(state))
+        return "skid";
+    if (dynamic_cast<CGulpoStateJumpFromSlopeRoll*>(state))
+        return "skid jump";
+    if (dynamic_cast<CGulpoStateCelebrate*>(state))
+        return "celebrate";
     return "";
 }
 
@@ -258,6 +343,8 @@ public:
             frame.move = MoveOf(hero);
             frame.pillType = hero->m_pillType;
             frame.pillTimer = hero->m_pillTimer;
+            frame.revving = hero->InState(hero->m_pStateStaticRevRoll);
+            ProbePickUps(hero, &frame);
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
             ProbeProps(level, &frame);
@@ -345,6 +432,158 @@ std::vector<T> Changes(T SRoadFrame::*field, size_t from = 0)
     return seen;
 }
 
+// The first frame from `from` on that passes the test, or the road's end.
+template <class Test>
+size_t FirstFrame(size_t from, Test test)
+{
+    while (from < g_road.size() && !test(g_road[from]))
+        from++;
+    return from;
+}
+
+// At the yard's end, along his walk south: the chrome pellet, the cherry,
+// the health pick-up, the extra life and the coin.
+void ExpectThePickUps(size_t from)
+{
+    // The chrome pill (type 1) runs its 720 sixtieths: he is drawn metal and
+    // its glow shows until its last two seconds, when the glow flashes (on
+    // and off by the pill's timer), then both go.
+    const size_t chrome = FirstFrame(from, [](const SRoadFrame& f) { return f.pillType == 1; });
+    const size_t plain = FirstFrame(chrome, [](const SRoadFrame& f) { return f.pillType != 1; });
+    ASSERT_LT(plain, g_road.size()) << "the chrome pill never ended";
+    EXPECT_NEAR(double(plain - chrome), 720.0, 2.0);
+    EXPECT_NEAR(g_road[chrome].pillTimer, 720.0f, 1.0f);
+    int flashes = 0;
+    for (size_t i = chrome + 1; i < plain; i++) {
+        SCOPED_TRACE(i);
+        if (g_road[i].pillTimer > 121.0f) {
+            ASSERT_TRUE(g_road[i].chromeLook);
+            ASSERT_TRUE(g_road[i].pillGlow) << "the glow steady before the last two seconds";
+        }
+        flashes += g_road[i].pillGlow && !g_road[i - 1].pillGlow;
+    }
+    EXPECT_GE(flashes, 3) << "the glow flashing in the last two seconds";
+    EXPECT_FALSE(g_road[plain + 1].chromeLook);
+
+    // At full health the heart turns to its ghost as he nears, fading to
+    // about 0.3, and is never taken.
+    const size_t ghosted = FirstFrame(from, [](const SRoadFrame& f) { return f.heartState == 6; });
+    ASSERT_LT(ghosted, g_road.size());
+    float faintest = 1.0f;
+    for (size_t i = ghosted; i < g_road.size(); i++)
+        faintest = std::min(faintest, g_road[i].heartOpacity);
+    EXPECT_GT(faintest, 0.2f);
+    EXPECT_LT(faintest, 0.35f);
+    for (size_t i = from; i < g_road.size(); i++)
+        ASSERT_EQ(g_road[i].health, 3) << i;
+
+    // The coin brings the celebration: he turns to the camera, starts, shows
+    // the spinning coin, growing to half size over 0.5 s (a quarter after 15
+    // frames), held to 1.5 s and shrinking to nothing at 2 s, and ends.
+    EXPECT_EQ(Changes(&SRoadFrame::celebrate, from), (std::vector<int>{-1, 0, 1, 2, 3, -1}));
+    EXPECT_EQ(Changes(&SRoadFrame::prizeStage, from), (std::vector<int>{-1, 0, 1, 2, -1}));
+    const size_t showing = FirstFrame(from, [](const SRoadFrame& f) { return f.celebrate == 2; });
+    const size_t ending = FirstFrame(showing, [](const SRoadFrame& f) { return f.celebrate == 3; });
+    ASSERT_LT(ending, g_road.size());
+    EXPECT_NEAR(g_road[showing + 15].prizeScale, 0.25f, 0.02f);
+    EXPECT_NEAR(g_road[showing + 60].prizeScale, 0.5f, 1e-4f);
+    EXPECT_NEAR(double(ending - showing), 120.0, 2.0);
+}
+
+// After the ferry he walks south off the near edge into the yard.
+void ExpectTheYard(size_t from)
+{
+    // The proximity platform at (60, 120, -1000) fades in over 1 s once he
+    // is within 300 of it, stays while he is, and fades out as he leaves. It
+    // updates before him in a frame: it reads his place of the frame before.
+    EXPECT_EQ(Changes(&SRoadFrame::ghostState, from), (std::vector<int>{2, 3, 4, 0, 1, 2}));
+    auto distance = [](const SRoadFrame& f) { return std::hypot(f.at[0] - 60.0f, f.at[1] - 120.0f, f.at[2] + 1000.0f); };
+    const size_t appearing = FirstFrame(from, [](const SRoadFrame& f) { return f.ghostState == 3; });
+    ASSERT_LT(appearing + 30, g_road.size());
+    EXPECT_LT(distance(g_road[appearing - 1]), 300.0f);
+    EXPECT_GE(distance(g_road[appearing - 2]), 300.0f);
+    EXPECT_NEAR(g_road[appearing + 30].ghostOpacity, 0.5f, 0.04f) << "half way through its second";
+
+    // The slab over the hole: touched, crumbling 1 s later with him across
+    // it (past z -1350), crumbled, reassembling and whole again.
+    EXPECT_EQ(Changes(&SRoadFrame::slabState, from), (std::vector<int>{0, 1, 2, 3, 4, 0}));
+    const size_t touched = FirstFrame(from, [](const SRoadFrame& f) { return f.slabState == 1; });
+    const size_t crumbling = FirstFrame(touched, [](const SRoadFrame& f) { return f.slabState == 2; });
+    ASSERT_LT(crumbling, g_road.size());
+    EXPECT_NEAR(double(crumbling - touched), 60.0, 1.0);
+    EXPECT_LT(g_road[crumbling].at[2], -1350.0f) << "across before it falls";
+
+    // The block: each slam sends it a stage of 30 down, 1 a frame over its
+    // 0.5 s, from its top at 100 to 70, 40 and 10, each while he bounces on
+    // it; he ends standing on its top.
+    EXPECT_EQ(Changes(&SRoadFrame::blockTarget, from), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Changes(&SRoadFrame::blockStage, from), (std::vector<int>{0, 1, 2, 3}));
+    for (size_t i = from + 1; i < g_road.size(); i++) {
+        const SRoadFrame& f = g_road[i];
+        const float step = g_road[i - 1].blockTop - f.blockTop;
+        ASSERT_TRUE(step == 0.0f || std::fabs(step - 1.0f) < 1e-3f) << i << ": " << step;
+        if (f.blockTarget != g_road[i - 1].blockTarget) {
+            ASSERT_EQ(f.move.rfind("bounce", 0), 0u) << i;
+        }
+    }
+    const size_t slammed = FirstFrame(from, [](const SRoadFrame& f) { return f.blockStage == 3 && f.move.empty(); });
+    ASSERT_LT(slammed, g_road.size());
+    EXPECT_NEAR(g_road[slammed].blockTop, 10.0f, 1e-3f);
+    EXPECT_NEAR(g_road[slammed].at[1], 10.0f - 4.0f, 2.0f) << "standing on the block";
+
+    // On the plate he revs on the spot: the wheel turns at 1,024 more 32 a
+    // frame, up to 3,072, and the platform runs out to the end of its road of
+    // 300 and waits there. Let go, the wheel runs down by 256 a frame and
+    // the platform rolls back to its start, carrying him (he stands within
+    // the plate's reach, 70, of its middle, 1,850 + distance south).
+    const size_t revved = FirstFrame(from, [](const SRoadFrame& f) { return f.move == "rev"; });
+    const size_t released = FirstFrame(revved, [](const SRoadFrame& f) { return f.move != "rev"; });
+    ASSERT_LT(released, g_road.size());
+    size_t driven = 0;
+    for (size_t i = revved; i < released; i++)
+        if (g_road[i].plateDriven) {
+            ASSERT_EQ(std::fabs(g_road[i].wheelSpeed), std::fmin(1024.0f + 32.0f * float(driven), 3072.0f)) << i;
+            driven++;
+        }
+    EXPECT_GT(driven, 100u);
+    EXPECT_EQ(g_road[released - 1].liftDistance, 300.0f);
+    EXPECT_TRUE(g_road[released - 1].liftWaiting) << "waiting at the end of its road";
+    for (size_t i = released; i < released + 12; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(std::fabs(g_road[i].wheelSpeed), std::fmax(std::fabs(g_road[i - 1].wheelSpeed) - 256.0f, 0.0f));
+    }
+    const size_t home = FirstFrame(released, [](const SRoadFrame& f) { return f.liftDistance == 0.0f; });
+    ASSERT_LT(home, g_road.size());
+    for (size_t i = revved; i <= home; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_LE(g_road[i].liftDistance, 300.0f);
+        if (i > released) {
+            ASSERT_LE(g_road[i].liftDistance, g_road[i - 1].liftDistance) << "rolling back";
+        }
+        ASSERT_LT(std::hypot(g_road[i].at[0] + 100.0f, g_road[i].at[2] + 1850.0f + g_road[i].liftDistance), 70.0f);
+        ASSERT_NEAR(g_road[i].at[1], 6.0f, 2.0f) << "on the plate";
+    }
+
+    // Off the perch he slides down the slope, past 350 a second into the
+    // skid on it, onto the flat beyond its foot, where "Cross" jumps out of
+    // it: a rise of at least 10 frames and 100 high.
+    const size_t skid = FirstFrame(home, [](const SRoadFrame& f) { return f.move == "skid"; });
+    const size_t jumped = FirstFrame(skid, [](const SRoadFrame& f) { return f.move == "skid jump"; });
+    ASSERT_LT(jumped + 10, g_road.size());
+    EXPECT_GT(g_road[skid].at[1], 100.0f) << "on the slope";
+    EXPECT_LT(g_road[skid].at[2], -2550.0f);
+    EXPECT_LT(g_road[jumped - 1].at[1], 0.0f) << "on the flat";
+    EXPECT_LT(g_road[jumped - 1].at[2], -2750.0f);
+    size_t rising = jumped;
+    while (rising + 1 < g_road.size() && g_road[rising + 1].at[1] > g_road[rising].at[1])
+        rising++;
+    EXPECT_GE(rising - jumped, 10u);
+    EXPECT_GT(g_road[rising].at[1] - g_road[jumped - 1].at[1], 100.0f);
+    EXPECT_NEAR(g_road[jumped + 60].at[1], -4.0f, 2.0f) << "down on the yard's floor";
+
+    ExpectThePickUps(jumped);
+}
+
 TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 {
     Run({"mode=DemoRoadProbe", "mode=DemoRoadHudProbe"}, kFrames, DEMO_ROAD_PAD_SCRIPT);
@@ -397,15 +636,17 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // The coins: item 3 slides in with the first pick-up, counts them as its
     // text while it stays, and slides out 5 s after the last. State 1 is set
     // and taken within the pick-up's frame: the probe polled first sees the
-    // slide from state 2, the one between the level and the HUD from 1.
-    EXPECT_EQ(Changes(&SRoadFrame::coinsTaken), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(Changes(&SRoadFrame::coinState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0}));
+    // slide from state 2, the one between the level and the HUD from 1. The
+    // coin at the yard's end brings it in again.
+    EXPECT_EQ(Changes(&SRoadFrame::coinsTaken), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Changes(&SRoadFrame::coinState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0}));
     std::vector<int> beforeHud;
     for (int state : g_coinStatesBeforeHud)
         if (beforeHud.empty() || beforeHud.back() != state)
             beforeHud.push_back(state);
-    EXPECT_EQ(beforeHud, (std::vector<int>{0, 1, 2, 3, 4, 5, 0}));
-    EXPECT_EQ(Changes(&SRoadFrame::coinText, withHud), (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n"}));
+    EXPECT_EQ(beforeHud, (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}));
+    EXPECT_EQ(Changes(&SRoadFrame::coinText, withHud),
+              (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n", "4\n"}));
     size_t lastCoin = withHud, outAsked = withHud;
     while (lastCoin < g_road.size() && g_road[lastCoin].coinsTaken < 3)
         lastCoin++;
@@ -414,8 +655,9 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     ASSERT_LT(outAsked, g_road.size());
     EXPECT_NEAR(double(outAsked - lastCoin), 5.0 * 60, 2.0) << "5 s at 60 frames a second";
 
-    // "Select" brings item 1 in, showing the player's health and lives.
-    EXPECT_EQ(Changes(&SRoadFrame::healthState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0}));
+    // "Select" brings item 1 in, showing the player's health and lives; the
+    // extra life at the yard's end brings it in again.
+    EXPECT_EQ(Changes(&SRoadFrame::healthState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0}));
     int shownFrames = 0;
     for (size_t i = withHud; i < g_road.size(); i++) {
         const SRoadFrame& f = g_road[i];
@@ -427,7 +669,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     }
     EXPECT_GT(shownFrames, 0);
     EXPECT_EQ(g_road.back().health, 3) << "the new game's full health";
-    EXPECT_EQ(g_road.back().lives, 3);
+    EXPECT_EQ(Changes(&SRoadFrame::lives, inPlay), (std::vector<int>{3, 4})) << "the extra life";
 
     // Then the hero's moves: a charged roll (phase 0 charging, 1 rolling), a
     // jump out of it (3), three slams (stage 1 slamming, 2 bouncing up, 3
@@ -442,10 +684,14 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     const std::vector<std::string> chain = {"roll 0",   "roll 1",   "roll 3",   "bounce 0", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 4", "punch 0",  "punch 2",  "punch 4",
-                                            "cling",    "kick",     "cling",    "kick",     "cling"};
-    ASSERT_GE(moves.size(), chain.size());
-    EXPECT_EQ(std::vector<std::string>(moves.begin(), moves.begin() + std::ptrdiff_t(chain.size())), chain);
-    // He keeps to the floor (its top at 0) and the Tunnel's ground all through.
+                                            "cling",    "kick",     "cling",    "kick",     "cling",
+                                            // In the yard: three slams on the block, the rev on the plate, the
+                                            // skid down the slope and the jump out of it.
+                                            "bounce 0", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
+                                            "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 4", "rev",
+                                            "skid",     "skid jump", "celebrate"};
+    EXPECT_EQ(moves, chain);
+    // He keeps to the floor (its top at 0), the Tunnel's ground and the yard's all through.
     for (size_t i = inPlay; i < g_road.size(); i++)
         ASSERT_GT(g_road[i].at[1], -10.0f) << i;
 
@@ -686,7 +932,8 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 
     // The classic pellet before the mouth flies into his mouth: 50 points
     // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
-    // counted down a sixtieth a frame, then gone.
+    // counted down a sixtieth a frame, then gone. The cherry in the yard
+    // scores 100.
     size_t pill = inPlay;
     while (pill < g_road.size() && g_road[pill].pillType != 0)
         pill++;
@@ -694,12 +941,16 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_NEAR(g_road[pill].pillTimer, 720.0f, 1.0f);
     EXPECT_NEAR(g_road[pill + 100].pillTimer, 620.0f, 1.0f);
     for (size_t i = inPlay; i < g_road.size(); i++)
-        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0)) << i;
+        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0) + (g_road[i].cherryTaken ? 100 : 0))
+            << i;
     size_t ended = pill;
     while (ended < g_road.size() && g_road[ended].pillType == 0)
         ended++;
     EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
     EXPECT_EQ(g_road.back().pillType, -1);
+    EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1})) << "classic, then chrome";
+
+    ExpectTheYard(left + 60);
 }
 
 }   // namespace
