@@ -277,6 +277,7 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     // The laser grunt waits at the road's end until he walks on (frame 1800), wakes into its chase, hops
     // (boosts up off the floor) and fires through its own projectile manager after aiming.
     ASSERT_NE(grunt->m_pWeapon, nullptr);
+    EXPECT_NE(grunt->m_pArm, nullptr) << "the arm copied from GruntArm";
     ASSERT_GT(gruntWakes.frame, 1800);
     ASSERT_GT(gruntHops.frame, gruntWakes.frame);
     EXPECT_GT(hopTop, 50.0f);
