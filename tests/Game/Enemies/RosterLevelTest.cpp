@@ -4,8 +4,9 @@
 // floor bugs come out and bite and walks on (they go back in), passes the
 // spinner patrolling its spline with its arc and beam, draws a scrutter off
 // its knot (it lights its fuse and explodes), passes the wall bug running
-// up its pillar and back, and stops before the gunner drone, which fires at
-// him from the point it chose. The enemies wear the actors built from glTF
+// up its pillar and back, stops before the gunner drone, which fires at
+// him from the point it chose, and walks on to wake the laser grunt at the
+// road's end, which hops and fires at him. The enemies wear the actors built from glTF
 // with the clips their classes play.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "Enemies/CAIBase.h"
 #include "Enemies/CDrone.h"
 #include "Enemies/CFloorBug.h"
+#include "Enemies/CRoboticGrunt.h"
 #include "Enemies/CScrutter.h"
 #include "Enemies/CSpinner.h"
 #include "Enemies/CWallBug.h"
@@ -62,7 +64,21 @@ struct RosterRoad : RosterLevelEnv {
         ExpectPixelByHand(297, 135, 70, 52, 38);
         ExpectPixelByHand(202, 176, 52, 42, 61);
     }
-
+    // The grunt's body box (55 above its feet) projected by the camera worked out above: the view's
+    // forward (0, -0.5855, 0.8107) and up (0, 0.8107, 0.5855). Its pixel is the yellow body, lit by the
+    // ambient and the shot's light (the exact shade is the lighting's), not the floor's green (42, 70, 38).
+    static void ExpectGruntBodyAt(const float* feet)
+    {
+        const float v[3] = {feet[0], feet[1] + 55.0f - 2600.0f, feet[2] + 3600.0f};
+        const float depth = -0.5855f * v[1] + 0.8107f * v[2];
+        const int x = int(std::lround(256.0f + 443.0f * v[0] / depth));
+        const int y = int(std::lround(224.0f - 517.0f * (0.8107f * v[1] + 0.5855f * v[2]) / depth));
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        EXPECT_GT(rgba[0], 80) << x << ", " << y;
+        EXPECT_GT(rgba[0], rgba[1]);
+        EXPECT_GT(rgba[1], 2 * rgba[2]);
+    }
 };
 
 TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
@@ -78,6 +94,10 @@ TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
         {ENEMYTYPE_WALLBUG, {"out_ground", "wallrun", "in_ground"}},
         {ENEMYTYPE_SCRUTTER_T1, {"scrutterwalk", "scrutterrun", "detonate", "breathe"}},
         {ENEMYTYPE_GUNNERDRONE, {"breathe", "idle", "walk", "run", "fireloop", "gethitleft", "gethitright"}},
+        {ENEMYTYPE_ROBOGRUNT_T2, {"breathe", "idle", "walk", "run", "attackrun", "attack", "attack1", "attack2",
+                                  "attack3", "sidestepleft", "sidestepright", "block", "enterfly", "boostlaunch",
+                                  "boost", "enterfall", "enterstop", "enterland", "boostland", "aimstart", "aimloop",
+                                  "aimfire", "fireloop", "gethit", "gethitbuttbounce", "death2"}},
     };
     for (const Case& c : cases) {
         CAIBase* enemy = Pooled(c.type);
@@ -96,6 +116,11 @@ TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
     CAIBase* critter = Pooled(ENEMYTYPE_SCRUTTER_T1);
     for (const char* node : {"attach_left", "attach_right"})
         EXPECT_NE(critter->fActorResource->FindNode(bkStringCRC(node, 0)), nullptr) << node;
+    // The grunt's flight node, its arm's socket, its dangerous elbow and its muzzle; its arm and weapon.
+    auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T2);
+    ASSERT_NE(grunt, nullptr);
+    for (const char* node : {"spine1", "weaponattach", "lelbow", "projectilenode"})
+        EXPECT_NE(grunt->fActorResource->FindNode(bkStringCRC(node, 0)), nullptr) << node;
 }
 
 TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
@@ -105,7 +130,8 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     auto* spinner = Pooled<CSpinner>(ENEMYTYPE_SPINNER_T2);
     auto* wallBug = Pooled<CWallBug>(ENEMYTYPE_WALLBUG);
     auto* drone = Pooled<CDrone>(ENEMYTYPE_GUNNERDRONE);
-    ASSERT_TRUE(probe && bugs[0] && bugs[1] && spinner && wallBug && drone);
+    auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T2);
+    ASSERT_TRUE(probe && bugs[0] && bugs[1] && spinner && wallBug && drone && grunt);
     CScrutter* scrutters[3];
     for (int i = 0; i < 3; i++) {
         scrutters[i] = Pooled<CScrutter>(ENEMYTYPE_SCRUTTER_T1, i);
@@ -115,13 +141,17 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
 
     FirstFrame probeChases, probeDead, bugOut, bugBites, bugHeadsHome, bugGoesIn, bugGone, heroBitten;
     FirstFrame fuseLit, exploded, scrutterDead, wallUp, wallDown, droneAttacks, firstShot;
+    FirstFrame gruntWakes, gruntHops, gruntAims, gruntShot;
+    float hopTop = 0.0f;
+    int gruntShots = 0;
+    std::vector<int> flying;
     float fromChosen = -1.0f, spinnerMinX = 1e9f, spinnerMaxX = -1e9f, wallTop = 0.0f, shotDistance = 0.0f;
     bool spinnerAlwaysPatrols = true;
     int shots = 0;
     float lastLight = 0.0f;
     CScrutter* lit = nullptr;
     PlayPadFile("roster/walk.pad");
-    for (int frame = 1; frame <= 1800; frame++) {
+    for (int frame = 1; frame <= 2300; frame++) {
         Frames(1);
         const float* heroAt = hero->fTransform->fPosition;
         probeChases.Note(probe->InState(probe->m_pChaseState), frame);
@@ -177,6 +207,30 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
             firstShot.Note(true, frame);
         }
         lastLight = drone->m_firingLight;
+        // The grunt: woken, hopping (a flight out of the chase), aiming, and each projectile of its own
+        // manager newly flying counted as a shot.
+        gruntWakes.Note(grunt->m_poolState == ENEMYPOOL_ACTIVE && grunt->InState(grunt->m_pChaseState), frame);
+        const bool hopping = grunt->m_pFlight && !grunt->m_pFlight->Idle() && grunt->InState(grunt->m_pChaseState);
+        if (hopping)
+            hopTop = std::max(hopTop, grunt->fTransform->fPosition[1]);
+        gruntHops.Note(hopping, frame);
+        gruntAims.Note(grunt->InState(grunt->m_pAttackState), frame);
+        if (CProjectileManager* weapon = grunt->m_pWeapon) {
+            flying.resize(weapon->m_count);
+            for (int i = 0; i < weapon->m_count; i++) {
+                const int now = weapon->m_pProjectiles[i]->m_active;
+                if (now && !flying[i])
+                    gruntShots++;
+                flying[i] = now;
+            }
+        }
+        gruntShot.Note(gruntShots > 0, frame);
+        if (frame == gruntShot.frame) {
+            // The grunt's first shot leaves its muzzle; its yellow body is drawn where it stands.
+            Shoot("grunt.png");
+            ExpectRoad();
+            ExpectGruntBodyAt(grunt->fTransform->fPosition);
+        }
     }
     // The test enemy runs at him from the start, bites him once and is punched dead by the first punch's blow
     // (1 hit point); it scores nothing.
@@ -220,6 +274,16 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     EXPECT_GE(shots, 5);
     EXPECT_GT(shotDistance, 1500.0f - 300.0f);
     EXPECT_LT(shotDistance, 1800.0f + 300.0f);
+    // The laser grunt waits at the road's end until he walks on (frame 1800), wakes into its chase, hops
+    // (boosts up off the floor) and fires through its own projectile manager after aiming.
+    ASSERT_NE(grunt->m_pWeapon, nullptr);
+    EXPECT_NE(grunt->m_pArm, nullptr) << "the arm copied from GruntArm";
+    ASSERT_GT(gruntWakes.frame, 1800);
+    ASSERT_GT(gruntHops.frame, gruntWakes.frame);
+    EXPECT_GT(hopTop, 50.0f);
+    ASSERT_GT(gruntAims.frame, gruntWakes.frame);
+    ASSERT_GT(gruntShot.frame, gruntAims.frame);
+    EXPECT_GE(gruntShots, 1);
     // Nothing he met scored: the test enemy is worth nothing and the scrutter blew itself up.
     EXPECT_EQ(g_EnemyScores[ENEMYTYPE_TESTENEMY], 0);
     EXPECT_EQ(game->m_player.Score(), 0);
