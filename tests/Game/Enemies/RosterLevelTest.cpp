@@ -284,8 +284,9 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     ASSERT_GT(gruntAims.frame, gruntWakes.frame);
     ASSERT_GT(gruntShot.frame, gruntAims.frame);
     EXPECT_GE(gruntShots, 1);
-    // Nothing he met scored: the test enemy is worth nothing and the scrutter blew itself up.
-    EXPECT_EQ(g_EnemyScores[ENEMYTYPE_TESTENEMY], 0);
+    // Nothing he met scored: the test enemy is past the score table (worth nothing) and the scrutter blew
+    // itself up.
+    EXPECT_GE(int(ENEMYTYPE_TESTENEMY), ENEMYSCORE_COUNT);
     EXPECT_EQ(game->m_player.Score(), 0);
 }
 
