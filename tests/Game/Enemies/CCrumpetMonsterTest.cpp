@@ -41,18 +41,7 @@ namespace {
 CCrumpetMonster* ReadyCrumpet(CFMode_World* level, CEnemyManager* manager, CFWorldNodeRoom* room, uint32_t tier,
                               float x, float z)
 {
-    auto* monster = new ("File", 0, BALLOC_GAME) CCrumpetMonster;
-    auto* master = new ("File", 0, BALLOC_GAME) CECMasterCrumpetMonster;
-    master->InitEntityClass();
-    master->fTier = tier;
-    monster->fEntityClass = master;
-    monster->InitNode();
-    monster->PostLoadFixup(level, 0);
-    monster->PostLoadFixup(level, 1);
-    monster->m_pEnemyManager = manager;
-    monster->m_poolState = ENEMYPOOL_ACTIVE;
-    monster->fRoom = room;
-    monster->m_health = monster->m_maxHealth = 5;
+    auto* monster = ReadyTieredEnemy<CCrumpetMonster, CECMasterCrumpetMonster>(level, manager, room, tier);
     monster->m_chargeTurnRate = 1.0f;
     const float ahead[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     for (CFTransform* t : {monster->fTransform, monster->fNextTransform}) {
@@ -62,25 +51,17 @@ CCrumpetMonster* ReadyCrumpet(CFMode_World* level, CEnemyManager* manager, CFWor
     return monster;
 }
 
-class Crumpets : public EnemyTest {
+class Crumpets : public SteppedEnemyTest {   // the monster registers its animation set and skins
 protected:
     void SetUp() override
     {
-        EnemyTest::SetUp();
-        WithPackageHandlers();   // the monster registers its animation set and skins
-        saved[0] = CFSystem::deltaTSeconds, saved[1] = CFSystem::deltaT60ths;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        CFSystem::deltaT60ths = 1.0f;
-        room.fRoomFlags = FROOM_REACHED;
+        SteppedEnemyTest::SetUp();
         g_textureSwap = 0;
     }
     void TearDown() override
     {
-        CFSystem::deltaTSeconds = saved[0], CFSystem::deltaT60ths = saved[1];
-        for (CAIBase* enemy : enemies) {
-            enemy->fRoom = nullptr;
+        for (CAIBase* enemy : enemies)
             enemy->m_pObstacleAvoider->AvoidSpline(nullptr);
-        }
         if (outline) {
             outline->fFirstChild = nullptr;
             safePoint->fParent = safePoint->fNextSibling = safePoint->fPrevSibling = nullptr;
@@ -89,7 +70,7 @@ protected:
         }
         for (CFWorldNode* spawner : spawners)
             delete spawner;
-        EnemyTest::TearDown();
+        SteppedEnemyTest::TearDown();
     }
     CCrumpetMonster* Monster(uint32_t tier, float x = 0.0f, float z = 0.0f)
     {
@@ -144,8 +125,6 @@ protected:
         return Attack(monster);
     }
 
-    float saved[2] = {};
-    CFWorldNodeRoom room;
     CAvoidanceSpline* outline = nullptr;
     CFWorldNodeRefPoint* safePoint = nullptr;
     std::vector<CFWorldNode*> spawners;

@@ -45,27 +45,19 @@ int GruntTextureClients()
     return count;
 }
 
-class RoboticGrunts : public EnemyTest {
+class RoboticGrunts : public SteppedEnemyTest {   // the grunt registers its animation set and textures
 protected:
     void SetUp() override
     {
-        EnemyTest::SetUp();
-        WithPackageHandlers();   // the grunt registers its animation set and textures
-        saved[0] = CFSystem::deltaTSeconds, saved[1] = CFSystem::deltaT60ths;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        CFSystem::deltaT60ths = 1.0f;
-        room.fRoomFlags = FROOM_REACHED;
+        SteppedEnemyTest::SetUp();
         outline = LinearSplineThrough<CAvoidanceSpline>(
             {{-5000, 0, -5000}, {5000, 0, -5000}, {5000, 0, 5000}, {-5000, 0, 5000}, {-5000, 0, -5000}});
         outline->PostLoadFixup(nullptr, 0);
     }
     void TearDown() override
     {
-        CFSystem::deltaTSeconds = saved[0], CFSystem::deltaT60ths = saved[1];
-        for (CAIBase* enemy : enemies) {
-            enemy->fRoom = nullptr;
+        for (CAIBase* enemy : enemies)
             enemy->fActorResource = nullptr;
-        }
         if (actor)
             actor->fInstance = nullptr;   // the instance is the test's own
         delete actor;
@@ -77,25 +69,12 @@ protected:
         }
         delete outline;
         delete spawner;
-        EnemyTest::TearDown();
+        SteppedEnemyTest::TearDown();
     }
     // A grunt of the master's tier through both fix-up passes, active, in a seen room, at the place.
     CRoboticGrunt* Grunt(uint32_t tier, float x = 0.0f, float z = 0.0f)
     {
-        auto* grunt = new ("File", 0, BALLOC_GAME) CRoboticGrunt;
-        auto* master = NewClass<CECMasterRoboticGrunt>();
-        master->fTier = tier;
-        grunt->fEntityClass = master;
-        grunt->InitNode();
-        grunt->PostLoadFixup(level, 0);
-        grunt->PostLoadFixup(level, 1);
-        grunt->m_pEnemyManager = manager;
-        grunt->m_poolState = ENEMYPOOL_ACTIVE;
-        grunt->fRoom = &room;
-        grunt->m_health = grunt->m_maxHealth = 5;
-        Place(grunt, x, 0.0f, z);
-        enemies.push_back(grunt);
-        return grunt;
+        return Ready<CRoboticGrunt, CECMasterRoboticGrunt>(tier, x, z);
     }
     void Outline(CRoboticGrunt* grunt)
     {
@@ -166,8 +145,6 @@ protected:
         bmVectorSet(f, std::sin(heading), 0.0f, std::cos(heading), 1.0f);
     }
 
-    float saved[2] = {};
-    CFWorldNodeRoom room;
     CAvoidanceSpline* outline = nullptr;
     CFWorldNode* spawner = nullptr;
     CFActorResource* actor = nullptr;

@@ -36,41 +36,17 @@ namespace {
 // A spinner of the master tier through both fix-up passes, active in the level's manager, in a seen room.
 CSpinner* ReadySpinner(CFMode_World* level, CEnemyManager* manager, CFWorldNodeRoom* room, uint32_t tier)
 {
-    auto* spinner = new ("File", 0, BALLOC_GAME) CSpinner;
-    auto* master = new ("File", 0, BALLOC_GAME) CECMasterSpinner;
-    master->InitEntityClass();
-    master->fTier = tier;
-    spinner->fEntityClass = master;
-    spinner->InitNode();
-    spinner->PostLoadFixup(level, 0);
-    spinner->PostLoadFixup(level, 1);
-    spinner->m_pEnemyManager = manager;
-    spinner->m_poolState = ENEMYPOOL_ACTIVE;
-    spinner->fRoom = room;
-    spinner->m_health = spinner->m_maxHealth = 5;
-    return spinner;
+    return ReadyTieredEnemy<CSpinner, CECMasterSpinner>(level, manager, room, tier);
 }
 
-class Spinners : public EnemyTest {
+class Spinners : public SteppedEnemyTest {   // the spinner registers its loop sounds
 protected:
     void SetUp() override
     {
-        EnemyTest::SetUp();
-        WithPackageHandlers();   // the spinner registers its loop sounds
-        saved[0] = CFSystem::deltaTSeconds, saved[1] = CFSystem::deltaT60ths;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        CFSystem::deltaT60ths = 1.0f;
-        room.fRoomFlags = FROOM_REACHED;
+        SteppedEnemyTest::SetUp();
         // A playable class, so that contact hurts the hero.
         hero->fEntityClass->Release();
         hero->fEntityClass = NewClass<CECPlayableCharacter>();
-    }
-    void TearDown() override
-    {
-        CFSystem::deltaTSeconds = saved[0], CFSystem::deltaT60ths = saved[1];
-        for (CAIBase* enemy : enemies)
-            enemy->fRoom = nullptr;
-        EnemyTest::TearDown();
     }
     CSpinner* Spinner(uint32_t tier = 0)
     {
@@ -83,9 +59,6 @@ protected:
         const float v[4] = {vx, 0.0f, vz, 1.0f};
         bcBodySetVelocity(spinner->fGetBody(), v, BBODYSPACE_WORLD);
     }
-
-    float saved[2] = {};
-    CFWorldNodeRoom room;
 };
 
 TEST_F(Spinners, TheMastersTierFixesTheType)

@@ -19,7 +19,9 @@
 #include "bActor/bActorInstance.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsMatrix.h"
+#include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeRoom.h"
 
 class CTestAIEnemy : public CAIBase {
 public:
@@ -177,4 +179,56 @@ struct EnemyTest : PropTest {
     CEnemyManager* manager = nullptr;
     std::vector<CAIBase*> enemies;
     bool packageHandlers = false;
+};
+
+// An enemy of the master class's tier through both fix-up passes, active in the manager, in the room, with 5
+// hit points.
+template <class Enemy, class MasterClass>
+Enemy* ReadyTieredEnemy(CFMode_World* level, CEnemyManager* manager, CFWorldNodeRoom* room, uint32_t tier)
+{
+    auto* enemy = new ("File", 0, BALLOC_GAME) Enemy;
+    auto* master = new ("File", 0, BALLOC_GAME) MasterClass;
+    master->InitEntityClass();
+    master->fTier = tier;
+    enemy->fEntityClass = master;
+    enemy->InitNode();
+    enemy->PostLoadFixup(level, 0);
+    enemy->PostLoadFixup(level, 1);
+    enemy->m_pEnemyManager = manager;
+    enemy->m_poolState = ENEMYPOOL_ACTIVE;
+    enemy->fRoom = room;
+    enemy->m_health = enemy->m_maxHealth = 5;
+    return enemy;
+}
+
+// Enemies that register clients, updated in steps of 1/60 s in a room the camera reaches.
+struct SteppedEnemyTest : EnemyTest {
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        WithPackageHandlers();
+        saved[0] = CFSystem::deltaTSeconds, saved[1] = CFSystem::deltaT60ths;
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        CFSystem::deltaT60ths = 1.0f;
+        room.fRoomFlags = FROOM_REACHED;
+    }
+    void TearDown() override
+    {
+        CFSystem::deltaTSeconds = saved[0], CFSystem::deltaT60ths = saved[1];
+        for (CAIBase* enemy : enemies)
+            enemy->fRoom = nullptr;
+        EnemyTest::TearDown();
+    }
+    // A tiered enemy in the room, kept for the tear-down.
+    template <class Enemy, class MasterClass>
+    Enemy* Ready(uint32_t tier, float x = 0.0f, float z = 0.0f)
+    {
+        Enemy* enemy = ReadyTieredEnemy<Enemy, MasterClass>(level, manager, &room, tier);
+        Place(enemy, x, 0.0f, z);
+        enemies.push_back(enemy);
+        return enemy;
+    }
+
+    float saved[2] = {};
+    CFWorldNodeRoom room;
 };
