@@ -260,8 +260,9 @@ void CGulpoStateCelebrate::ScalePrize(float scale)
 
 void CGulpoStateCelebrate::DrawSpecial(void*)
 {
+    // The prize is no world node: its own box test gives the visibility its draw needs.
     if (m_phase == CELEBRATE_SHOWING && m_pPrizeActor &&
-        (m_pPrizeActor->fActorFlags & kSolidPassMask) == FACTOR_SOLIDPASS)
+        (m_pPrizeActor->fActorFlags & kSolidPassMask) == FACTOR_SOLIDPASS && m_pPrizeActor->TestOwnVisibility())
         m_pPrizeActor->fRenderSolid();
 }
 
@@ -269,7 +270,7 @@ void CGulpoStateCelebrate::DrawSpecialAlpha(void*)
 {
     if (m_phase != CELEBRATE_SHOWING || !m_pPrizeActor)
         return;
-    if ((m_pPrizeActor->fActorFlags & kAlphaPassMask) == FACTOR_ALPHAPASS)
+    if ((m_pPrizeActor->fActorFlags & kAlphaPassMask) == FACTOR_ALPHAPASS && m_pPrizeActor->TestOwnVisibility())
         m_pPrizeActor->fRenderAlpha();
     // Without its picture the glow would be a plain square: none then.
     _TBTexture* glowPicture = m_pGlowTexture ? m_pGlowTexture->fTexture : nullptr;

@@ -492,12 +492,8 @@ void CPropDoors::Render_Midground(TFRoomViewInfo* view)
     CPropObjectBase::Render_Midground(view);
     if (!m_pLeaf2Actor || !m_pLeaf2Actor->fInstance || !(fFlags & FWORLDNODE_SHOWN))
         return;
-    m_pLeaf2Actor->PreparePosition();
     // The leaf's own box test: the node's visibility speaks for the first leaf only.
-    _TBActorInstance* instance = m_pLeaf2Actor->fInstance;
-    const float* b = instance->actor->bounds;
-    instance->visibility = uint16_t(bdTestBBVisibility(instance->objectMatrix, b[0], b[1], b[2], b[3], b[4], b[5]));
-    if (!instance->visibility)
+    if (!m_pLeaf2Actor->TestOwnVisibility())
         return;
     TBMatrix saved;
     const bool viewed = fEnterView(m_pLeaf2Actor, view, saved);

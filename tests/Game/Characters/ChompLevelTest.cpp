@@ -389,14 +389,20 @@ TEST_F(ChompLevel, TheCelebrationTurnsHimRoundToTheCameraAndShowsTheCoin)
     Frames(30);
     PlaceHero(coin->m_startPosition[0], coin->m_startPosition[2]);
     std::vector<int> phases;
+    bool prizeSeen = false;
     for (int f = 0; f < 400; f++) {
         Frames(1);
         const int phase = gulpo->InState(celebrate) ? celebrate->m_phase : -1;
         if (phases.empty() || phases.back() != phase)
             phases.push_back(phase);
+        // The coin is no world node: only its own box test, as it is drawn, makes it visible to its passes.
+        const CFActorResource* prize = celebrate->m_pPrizeActor;
+        if (phase == CELEBRATE_SHOWING && prize && prize->fInstance)
+            prizeSeen |= prize->fInstance->visibility != 0;
     }
     EXPECT_EQ(phases,
               (std::vector<int>{CELEBRATE_TURNING, CELEBRATE_STARTING, CELEBRATE_SHOWING, CELEBRATE_ENDING, -1}));
+    EXPECT_TRUE(prizeSeen) << "the spinning coin drawn over his hand";
 }
 
 // The celebration's glow comes from the package "effects", which the level

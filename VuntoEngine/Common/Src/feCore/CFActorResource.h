@@ -107,6 +107,9 @@ public:
     virtual void PostUpdate(float dt);
     // Sets the instance's matrix from the transform when it changed, then prepares the nodes; once a frame.
     virtual void PreparePosition();
+    // The position prepared and the actor's box tested against the view, for an actor no world node draws
+    // (whose node's test would set its visibility); the visibility, 0 without an instance.
+    int TestOwnVisibility();
     // The pass bits from the actor's geometry and the alpha.
     virtual void RefreshRenderPassFlags();
     // Draw one pass: solid, colour key, and the alpha pass (a faded actor whole).

@@ -136,6 +136,16 @@ void CFActorResource::PreparePosition()
         PrepareNodes();
 }
 
+int CFActorResource::TestOwnVisibility()
+{
+    if (!fInstance)
+        return 0;
+    PreparePosition();
+    const float* b = fInstance->actor->bounds;
+    fInstance->visibility = uint16_t(bdTestBBVisibility(fInstance->objectMatrix, b[0], b[1], b[2], b[3], b[4], b[5]));
+    return fInstance->visibility;
+}
+
 int CFActorResource::AddLevelOfDetail(const char* actorName, float value)
 {
     if (fLevelCount >= FACTOR_MAX_LEVELS) {
