@@ -7,7 +7,8 @@
 // cling high up between the walls, and his ride on the ferry through its rest;
 // then in the yard the proximity platform shown beside him, the rev plate's
 // platform run out to the end of its road, his skid in a ball on the flat
-// below the slope, and him drawn metal by the chrome pill. After a change to the route or the level, write them
+// below the slope, him drawn metal by the chrome pill and the coin spinning
+// over his hand as he celebrates it. After a change to the route or the level, write them
 // again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
@@ -55,6 +56,8 @@ bool FerryGrey(int r, int g, int b)
 bool Sand(int r, int g, int b) { return r > g + 4 && r > b + 4; }
 // The hero's lit yellow body.
 bool HeroYellow(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
+// The coin's gold, lit: red over green well above blue.
+bool Gold(int r, int g, int b) { return r >= 120 && g >= 90 && b <= 70 && r > g; }
 // The chrome look's metal: light, red, green and blue within 20 of each other.
 bool Metal(int r, int g, int b) { return r >= 150 && std::abs(r - g) <= 20 && std::abs(r - b) <= 20; }
 // The yard's floor (120, 140, 100), lit or shaded: green over red and blue.
@@ -230,6 +233,16 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const auto grey125 = [](int r, int g, int b) { return r == 125 && g == 125 && b == 125; };
     EXPECT_EQ(RoadPixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
     EXPECT_EQ(RoadPixels(yellow, 452, 470, 370, 390, grey125), 0);
+
+    // Frame 6100: the coin he took spins over his hand as he celebrates it,
+    // gold (its colour 255, 204, 25 at 60 / 128 under the ambient: 120, 96,
+    // 12) beside him, who is still metal; at frame 5950, before it shows,
+    // there is none (the HUD's yellow lies outside the box).
+    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 5950);
+    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6100);
+    ExpectStoredPicture(coin, stored / "road_coin.png");
+    EXPECT_EQ(RoadPixels(cheering, 180, 330, 200, 350, Gold), 0);
+    EXPECT_GT(RoadPixels(coin, 180, 330, 200, 350, Gold), 40);
     std::filesystem::remove_all(folder);
 }
 

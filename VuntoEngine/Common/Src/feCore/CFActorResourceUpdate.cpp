@@ -140,6 +140,8 @@ int CFActorResource::TestOwnVisibility()
 {
     if (!fInstance)
         return 0;
+    // Its transform is moved by its owner, not by a node's update: the matrix is taken from it afresh.
+    fActorFlags = (fActorFlags | FACTOR_POSITIONDIRTY) & ~FACTOR_POSITIONPREPARED;
     PreparePosition();
     const float* b = fInstance->actor->bounds;
     fInstance->visibility = uint16_t(bdTestBBVisibility(fInstance->objectMatrix, b[0], b[1], b[2], b[3], b[4], b[5]));
