@@ -15,23 +15,8 @@
 
 namespace {
 
-class Scrutters : public EnemyTest {
+class Scrutters : public SteppedEnemyTest {   // the scrutter registers its animation set
 protected:
-    void SetUp() override
-    {
-        EnemyTest::SetUp();
-        WithPackageHandlers();   // the scrutter registers its animation set
-        savedSeconds = CFSystem::deltaTSeconds;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        room.fRoomFlags = FROOM_REACHED;   // seen, so it is not parked
-    }
-    void TearDown() override
-    {
-        CFSystem::deltaTSeconds = savedSeconds;
-        for (CAIBase* enemy : enemies)
-            enemy->fRoom = nullptr;
-        EnemyTest::TearDown();
-    }
     // A scrutter of the master tier (0, 1 or 2), through both fix-up passes.
     CScrutter* Scrutter(uint32_t tier)
     {
@@ -50,8 +35,6 @@ protected:
         return scrutter;
     }
 
-    float savedSeconds = 0.0f;
-    CFWorldNodeRoom room;
 };
 
 TEST_F(Scrutters, TheTierFixesTheTypeAndHowTheChaseStarts)

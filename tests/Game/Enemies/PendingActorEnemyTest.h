@@ -35,22 +35,7 @@ public:
     }
 };
 
-struct PendingActorEnemyTest : EnemyTest {
-    void SetUp() override
-    {
-        EnemyTest::SetUp();
-        WithPackageHandlers();   // the enemies register their animation sets
-        savedSeconds = CFSystem::deltaTSeconds;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
-        room.fRoomFlags = FROOM_REACHED;   // seen, so they are not parked
-    }
-    void TearDown() override
-    {
-        CFSystem::deltaTSeconds = savedSeconds;
-        for (CAIBase* enemy : enemies)
-            enemy->fRoom = nullptr;
-        EnemyTest::TearDown();
-    }
+struct PendingActorEnemyTest : SteppedEnemyTest {   // the enemies register their animation sets
     // An enemy of the class at the origin, in play, on a new pending actor (its own animation set let go, so
     // that nothing binds the actor to a set that never loads).
     template <class Enemy, class MasterClass>
@@ -66,7 +51,5 @@ struct PendingActorEnemyTest : EnemyTest {
         return enemy;
     }
 
-    float savedSeconds = 0.0f;
-    CFWorldNodeRoom room;
     CPendingAnimActor* actor = nullptr;   // the latest enemy's
 };
