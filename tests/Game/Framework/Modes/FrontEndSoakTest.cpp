@@ -7,6 +7,7 @@
 // the front-end level.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -16,6 +17,7 @@
 
 #include "../GameBootEnv.h"
 #include "Effects/CEffectManager.h"
+#include "Enemies/CAIBase.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -38,6 +40,18 @@
 #include "frRuntime/frRegistries.h"
 
 namespace {
+
+// One of the Pit's enemies as a frame saw it.
+struct SEnemySeen {
+    bool found = false;
+    bool shown = false;
+    bool patrolling = false;   // in its patrol state
+    int pool = -1;             // its pool state
+    float at[3] = {};
+};
+// The Pit's enemies: each master is its kind's whole pool, so it is the enemy.
+const char* const kPitEnemies[] = {"ZpMasterTop", "ZpMasterCrumpet", "ZpMasterWallBug"};
+enum { kPitTop, kPitCrumpet, kPitWallBug };
 
 // What one frame of the run showed.
 struct SFrame {
@@ -67,6 +81,8 @@ struct SFrame {
     bool blastRunning = false;      // the level's explosion effect PitBlast, enabled and neither idle nor stopping
     int shakeRequests = -1;         // the camera shakes the level's camera manager was asked for
     int rumbleEffects = -1;         // pad 0's rumble effects
+    SEnemySeen enemies[std::size(kPitEnemies)];
+    float hero[3] = {};             // the hero's feet
 };
 std::vector<SFrame> g_frames;
 
@@ -188,6 +204,17 @@ public:
             if (level->m_pHintCameraManager)
                 frame.shakeRequests = level->m_pHintCameraManager->m_shakeRequestCount;
             frame.rumbleEffects = bRumbleControllers[0].effectCount;
+            for (size_t i = 0; i < std::size(kPitEnemies); i++)
+                if (auto* enemy = dynamic_cast<CAIBase*>(level->FindNode(kPitEnemies[i], nullptr, 1))) {
+                    SEnemySeen& seen = frame.enemies[i];
+                    seen.found = true;
+                    seen.shown = enemy->fFlags & FWORLDNODE_SHOWN;
+                    seen.patrolling = enemy->InState(enemy->m_pPatrolState);
+                    seen.pool = enemy->m_poolState;
+                    std::copy_n(enemy->GetSafeTransform()->fPosition, 3, seen.at);
+                }
+            if (CFWorldNode* hero = level->FindNode("Gulpo", nullptr, 1))
+                std::copy_n(hero->GetSafeTransform()->fPosition, 3, frame.hero);
             if (game->m_gameState == 17)
                 PlayWithTemplates(game, level);
             for (const SCopy& copy : g_copies)
@@ -495,6 +522,72 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
     // Switched on, the blast explodes once: one shake.
     EXPECT_EQ(end.shakeRequests, 1);
     EXPECT_EQ(rumbles, 1);
+}
+
+// Zarvos Pit's enemies go about their rounds through the soak run's play
+// (as long as SoakRun's 2,100 frames), east of the crates, while the hero
+// hangs from the block and runs through the coins: the tier-1 top along its
+// path (x 400 to 700 at z -150), the crumpet monster along its own (x 350 to
+// 700 at z -300), both patrolling all along, and the wall bug up the far
+// right pillar's west face (x 660) to its path's top at 300 and back down.
+// None comes within 150 of the hero.
+TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
+{
+    g_stopState = 17;
+    g_framesAfter = 2100 - 452;
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
+    const int play = FirstIn(17);
+    ASSERT_GE(play, 0);
+    ASSERT_GE(int(g_frames.size()), play + 1500);
+    struct SRange {
+        float low = 1e9f, high = -1e9f;
+        void Add(float v) { low = std::min(low, v), high = std::max(high, v); }
+    };
+    SRange x[3], y[3], z[3];
+    float nearest = 1e9f;
+    // A second for the spawners to release their enemies.
+    for (size_t i = size_t(play) + 60; i < g_frames.size(); i++) {
+        const SFrame& frame = g_frames[i];
+        for (int e = 0; e < 3; e++) {
+            const SEnemySeen& seen = frame.enemies[e];
+            SCOPED_TRACE(testing::Message() << kPitEnemies[e] << " at frame " << i);
+            ASSERT_TRUE(seen.found);
+            ASSERT_EQ(seen.pool, ENEMYPOOL_ACTIVE);
+            ASSERT_TRUE(seen.shown);
+            if (e != kPitWallBug) {
+                ASSERT_TRUE(seen.patrolling);
+            }
+            x[e].Add(seen.at[0]), y[e].Add(seen.at[1]), z[e].Add(seen.at[2]);
+            nearest = std::min(nearest, std::hypot(seen.at[0] - frame.hero[0], seen.at[2] - frame.hero[2]));
+        }
+    }
+    // The top sweeps its path, braking to a turn within 70 past its ends, and keeps to its line.
+    EXPECT_GE(x[kPitTop].low, 330.0f);
+    EXPECT_LE(x[kPitTop].high, 770.0f);
+    EXPECT_GT(x[kPitTop].high - x[kPitTop].low, 250.0f);
+    EXPECT_NEAR(z[kPitTop].low, -150.0f, 60.0f);
+    EXPECT_NEAR(z[kPitTop].high, -150.0f, 60.0f);
+    // The crumpet walks its path's length and back.
+    EXPECT_GE(x[kPitCrumpet].low, 300.0f);
+    EXPECT_LE(x[kPitCrumpet].high, 760.0f);
+    EXPECT_GT(x[kPitCrumpet].high - x[kPitCrumpet].low, 250.0f);
+    EXPECT_NEAR(z[kPitCrumpet].low, -300.0f, 50.0f);
+    EXPECT_NEAR(z[kPitCrumpet].high, -300.0f, 50.0f);
+    // The wall bug climbs the pillar's face and comes down again.
+    EXPECT_NEAR(x[kPitWallBug].low, 660.0f, 30.0f);
+    EXPECT_NEAR(x[kPitWallBug].high, 660.0f, 30.0f);
+    EXPECT_GT(y[kPitWallBug].high, 250.0f);
+    EXPECT_LT(y[kPitWallBug].low, 50.0f);
+    int top = -1, back = -1;
+    for (size_t i = size_t(play) + 60; i < g_frames.size() && back < 0; i++) {
+        const float height = g_frames[i].enemies[kPitWallBug].at[1];
+        if (top < 0 && height > 250.0f)
+            top = int(i);
+        if (top >= 0 && height < 50.0f)
+            back = int(i);
+    }
+    EXPECT_GE(back, 0) << "up (from frame " << top << ") and down again";
+    EXPECT_GT(nearest, 150.0f) << "off the hero's way";
 }
 
 // Nobody answers the card prompt: the level list's pick at five seconds loads
