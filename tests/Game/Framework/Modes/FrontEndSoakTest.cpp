@@ -50,8 +50,9 @@ struct SEnemySeen {
     float at[3] = {};
 };
 // The Pit's enemies: each master is its kind's whole pool, so it is the enemy.
-const char* const kPitEnemies[] = {"ZpMasterTop", "ZpMasterCrumpet", "ZpMasterWallBug"};
-enum { kPitTop, kPitCrumpet, kPitWallBug };
+const char* const kPitEnemies[] = {"ZpMasterTop", "ZpMasterCrumpet", "ZpMasterWallBug", "ZpMasterDefender",
+                                   "ZpMasterHenchman"};
+enum { kPitTop, kPitCrumpet, kPitWallBug, kPitDefender, kPitHenchman, kPitEnemyCount };
 
 // What one frame of the run showed.
 struct SFrame {
@@ -527,10 +528,13 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
 // Zarvos Pit's enemies go about their rounds through the soak run's play
 // (as long as SoakRun's 2,100 frames), east of the crates, while the hero
 // hangs from the block and runs through the coins: the tier-1 top along its
-// path (x 400 to 700 at z -150), the crumpet monster along its own (x 350 to
-// 700 at z -300), both patrolling all along, and the wall bug up the far
-// right pillar's west face (x 660) to its path's top at 300 and back down.
-// None comes within 150 of the hero.
+// path (x 560 to 700 at z -150, braking to a turn up to 70 past its ends),
+// the crumpet monster along its own (x 540 to 720 at z -330) and the
+// henchman along its (z 220 to 440 at x 700), the wall bug up the far right
+// pillar's west face (x 660) to its path's top at 300 and back down, and the
+// ancient defender standing watch on the near right pillar's top (400 high),
+// all in their patrol states all along.
+// None comes within 400 of the hero.
 TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
 {
     g_stopState = 17;
@@ -543,36 +547,34 @@ TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
         float low = 1e9f, high = -1e9f;
         void Add(float v) { low = std::min(low, v), high = std::max(high, v); }
     };
-    SRange x[3], y[3], z[3];
+    SRange x[kPitEnemyCount], y[kPitEnemyCount], z[kPitEnemyCount];
     float nearest = 1e9f;
     // A second for the spawners to release their enemies.
     for (size_t i = size_t(play) + 60; i < g_frames.size(); i++) {
         const SFrame& frame = g_frames[i];
-        for (int e = 0; e < 3; e++) {
+        for (int e = 0; e < kPitEnemyCount; e++) {
             const SEnemySeen& seen = frame.enemies[e];
             SCOPED_TRACE(testing::Message() << kPitEnemies[e] << " at frame " << i);
             ASSERT_TRUE(seen.found);
             ASSERT_EQ(seen.pool, ENEMYPOOL_ACTIVE);
             ASSERT_TRUE(seen.shown);
-            if (e != kPitWallBug) {
-                ASSERT_TRUE(seen.patrolling);
-            }
+            ASSERT_TRUE(seen.patrolling);
             x[e].Add(seen.at[0]), y[e].Add(seen.at[1]), z[e].Add(seen.at[2]);
             nearest = std::min(nearest, std::hypot(seen.at[0] - frame.hero[0], seen.at[2] - frame.hero[2]));
         }
     }
-    // The top sweeps its path, braking to a turn within 70 past its ends, and keeps to its line.
-    EXPECT_GE(x[kPitTop].low, 330.0f);
+    // The top sweeps its path and keeps to its line.
+    EXPECT_GE(x[kPitTop].low, 490.0f);
     EXPECT_LE(x[kPitTop].high, 770.0f);
-    EXPECT_GT(x[kPitTop].high - x[kPitTop].low, 250.0f);
+    EXPECT_GT(x[kPitTop].high - x[kPitTop].low, 180.0f);
     EXPECT_NEAR(z[kPitTop].low, -150.0f, 60.0f);
     EXPECT_NEAR(z[kPitTop].high, -150.0f, 60.0f);
-    // The crumpet walks its path's length and back.
-    EXPECT_GE(x[kPitCrumpet].low, 300.0f);
-    EXPECT_LE(x[kPitCrumpet].high, 760.0f);
-    EXPECT_GT(x[kPitCrumpet].high - x[kPitCrumpet].low, 250.0f);
-    EXPECT_NEAR(z[kPitCrumpet].low, -300.0f, 50.0f);
-    EXPECT_NEAR(z[kPitCrumpet].high, -300.0f, 50.0f);
+    // The crumpet walks its path's length and back, swerving a little.
+    EXPECT_GE(x[kPitCrumpet].low, 490.0f);
+    EXPECT_LE(x[kPitCrumpet].high, 770.0f);
+    EXPECT_GT(x[kPitCrumpet].high - x[kPitCrumpet].low, 180.0f);
+    EXPECT_NEAR(z[kPitCrumpet].low, -330.0f, 60.0f);
+    EXPECT_NEAR(z[kPitCrumpet].high, -330.0f, 60.0f);
     // The wall bug climbs the pillar's face and comes down again.
     EXPECT_NEAR(x[kPitWallBug].low, 660.0f, 30.0f);
     EXPECT_NEAR(x[kPitWallBug].high, 660.0f, 30.0f);
@@ -587,7 +589,18 @@ TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
             back = int(i);
     }
     EXPECT_GE(back, 0) << "up (from frame " << top << ") and down again";
-    EXPECT_GT(nearest, 150.0f) << "off the hero's way";
+    // The henchman paces its path; the defender keeps to the pillar's top.
+    EXPECT_GE(z[kPitHenchman].low, 190.0f);
+    EXPECT_LE(z[kPitHenchman].high, 500.0f);
+    EXPECT_GT(z[kPitHenchman].high - z[kPitHenchman].low, 180.0f);
+    EXPECT_GE(x[kPitHenchman].low, 680.0f);
+    EXPECT_LE(x[kPitHenchman].high, 780.0f) << "inside the Pit's outline";
+    for (const SRange& along : {x[kPitDefender], z[kPitDefender]})
+        EXPECT_LT(along.high - along.low, 20.0f);
+    EXPECT_NEAR(x[kPitDefender].low, 700.0f, 20.0f);
+    EXPECT_NEAR(z[kPitDefender].low, -700.0f, 20.0f);
+    EXPECT_NEAR(y[kPitDefender].low, 400.0f, 10.0f);
+    EXPECT_GT(nearest, 400.0f) << "off the hero's way";
 }
 
 // Nobody answers the card prompt: the level list's pick at five seconds loads
