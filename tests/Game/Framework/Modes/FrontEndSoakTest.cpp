@@ -50,8 +50,8 @@ struct SEnemySeen {
     float at[3] = {};
 };
 // The Pit's enemies: each master is its kind's whole pool, so it is the enemy.
-const char* const kPitEnemies[] = {"ZpMasterTop", "ZpMasterCrumpet", "ZpMasterWallBug", "ZpMasterDefender",
-                                   "ZpMasterHenchman"};
+const char* const kPitFoes[] = {"FoeMasterTop", "FoeMasterCrumpet", "FoeMasterWallBug", "FoeMasterDefender",
+                                   "FoeMasterHenchman"};
 enum { kPitTop, kPitCrumpet, kPitWallBug, kPitDefender, kPitHenchman, kPitEnemyCount };
 
 // What one frame of the run showed.
@@ -82,7 +82,7 @@ struct SFrame {
     bool blastRunning = false;      // the level's explosion effect PitBlast, enabled and neither idle nor stopping
     int shakeRequests = -1;         // the camera shakes the level's camera manager was asked for
     int rumbleEffects = -1;         // pad 0's rumble effects
-    SEnemySeen enemies[std::size(kPitEnemies)];
+    SEnemySeen enemies[std::size(kPitFoes)];
     float hero[3] = {};             // the hero's feet
 };
 std::vector<SFrame> g_frames;
@@ -205,8 +205,8 @@ public:
             if (level->m_pHintCameraManager)
                 frame.shakeRequests = level->m_pHintCameraManager->m_shakeRequestCount;
             frame.rumbleEffects = bRumbleControllers[0].effectCount;
-            for (size_t i = 0; i < std::size(kPitEnemies); i++)
-                if (auto* enemy = dynamic_cast<CAIBase*>(level->FindNode(kPitEnemies[i], nullptr, 1))) {
+            for (size_t i = 0; i < std::size(kPitFoes); i++)
+                if (auto* enemy = dynamic_cast<CAIBase*>(level->FindNode(kPitFoes[i], nullptr, 1))) {
                     SEnemySeen& seen = frame.enemies[i];
                     seen.found = true;
                     seen.shown = enemy->fFlags & FWORLDNODE_SHOWN;
@@ -554,7 +554,7 @@ TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
         const SFrame& frame = g_frames[i];
         for (int e = 0; e < kPitEnemyCount; e++) {
             const SEnemySeen& seen = frame.enemies[e];
-            SCOPED_TRACE(testing::Message() << kPitEnemies[e] << " at frame " << i);
+            SCOPED_TRACE(testing::Message() << kPitFoes[e] << " at frame " << i);
             ASSERT_TRUE(seen.found);
             ASSERT_EQ(seen.pool, ENEMYPOOL_ACTIVE);
             ASSERT_TRUE(seen.shown);
