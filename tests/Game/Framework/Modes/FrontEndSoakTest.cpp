@@ -528,8 +528,8 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
 // Zarvos Pit's enemies go about their rounds through the soak run's play
 // (as long as SoakRun's 2,100 frames), east of the crates, while the hero
 // hangs from the block and runs through the coins: the tier-1 top along its
-// path (x 560 to 700 at z -150, braking to a turn up to 70 past its ends),
-// the crumpet monster along its own (x 540 to 720 at z -330) and the
+// path (x 620 to 720 at z -160, braking to a turn up to 70 past its ends),
+// the crumpet monster along its own (x 600 to 740 at z -360) and the
 // henchman along its (z 220 to 440 at x 700), the wall bug up the far right
 // pillar's west face (x 660) to its path's top at 300 and back down, and the
 // ancient defender standing watch on the near right pillar's top (400 high),
@@ -564,17 +564,17 @@ TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
         }
     }
     // The top sweeps its path and keeps to its line.
-    EXPECT_GE(x[kPitTop].low, 490.0f);
-    EXPECT_LE(x[kPitTop].high, 770.0f);
-    EXPECT_GT(x[kPitTop].high - x[kPitTop].low, 180.0f);
-    EXPECT_NEAR(z[kPitTop].low, -150.0f, 60.0f);
-    EXPECT_NEAR(z[kPitTop].high, -150.0f, 60.0f);
+    EXPECT_GE(x[kPitTop].low, 550.0f);
+    EXPECT_LE(x[kPitTop].high, 780.0f);
+    EXPECT_GT(x[kPitTop].high - x[kPitTop].low, 120.0f);
+    EXPECT_NEAR(z[kPitTop].low, -160.0f, 60.0f);
+    EXPECT_NEAR(z[kPitTop].high, -160.0f, 60.0f);
     // The crumpet walks its path's length and back, swerving a little.
-    EXPECT_GE(x[kPitCrumpet].low, 490.0f);
-    EXPECT_LE(x[kPitCrumpet].high, 770.0f);
-    EXPECT_GT(x[kPitCrumpet].high - x[kPitCrumpet].low, 180.0f);
-    EXPECT_NEAR(z[kPitCrumpet].low, -330.0f, 60.0f);
-    EXPECT_NEAR(z[kPitCrumpet].high, -330.0f, 60.0f);
+    EXPECT_GE(x[kPitCrumpet].low, 540.0f);
+    EXPECT_LE(x[kPitCrumpet].high, 780.0f);
+    EXPECT_GT(x[kPitCrumpet].high - x[kPitCrumpet].low, 150.0f);
+    EXPECT_NEAR(z[kPitCrumpet].low, -360.0f, 60.0f);
+    EXPECT_NEAR(z[kPitCrumpet].high, -360.0f, 60.0f);
     // The wall bug climbs the pillar's face and comes down again.
     EXPECT_NEAR(x[kPitWallBug].low, 660.0f, 30.0f);
     EXPECT_NEAR(x[kPitWallBug].high, 660.0f, 30.0f);
