@@ -188,18 +188,21 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
     } kinds[] = {
         // With the portal's cue, and with the dots and platforms: the
         // fountain's condition, spout and trigger box, the ferry's audio, the
-        // dot spline and the two tracks; the yard's road.
+        // dot spline and the two tracks; the yard's road; the puzzle yard's
+        // bridge condition, counter and key path.
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 7}, {FWORLDNODETYPE_REFPOINT, 7},  {FWORLDNODETYPE_TRIGGER, 4},
-        {FWORLDNODETYPE_SPLINE, 10}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
+        {FWORLDNODETYPE_CONDITION, 8}, {FWORLDNODETYPE_REFPOINT, 8},  {FWORLDNODETYPE_TRIGGER, 4},
+        {FWORLDNODETYPE_SPLINE, 11}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the
         // pool's copy of each, the hero, the step, the block, three coins,
         // the scenery, the arrow, the ferry, the spinner, the pellet, and
         // the two kick walls with their floor; the yard's four floors, the
         // proximity platform, the slab, the block, the rev plate and its
-        // platform, the far floor, the perch, the slope and five pick-ups.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 43},
+        // platform, the far floor, the perch, the slope and five pick-ups;
+        // the puzzle yard's floor, switch, crystal, machine, two keys, lock,
+        // two key objects, door, two discs and bridge.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 56},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

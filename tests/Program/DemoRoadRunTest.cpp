@@ -116,32 +116,32 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "road";
 
-    // Frame 2190, before the charge: nothing yellow under him. Frame 2233,
+    // Frame 2192, before the charge: nothing yellow under him. Frame 2235,
     // jumping out of the roll: the trail hangs from his feet to the bottom
     // of the screen in the columns he covers.
-    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2190);
-    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2233);
+    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2192);
+    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2235);
     ExpectStoredPicture(roll, stored / "road_roll.png");
     EXPECT_EQ(RoadPixels(walking, 236, 296, 420, 448, TrailYellow), 0);
     EXPECT_GT(RoadPixels(roll, 236, 296, 420, 448, TrailYellow), 600);
 
-    // Frame 2885: he walks back east through the fountain's settled dots,
+    // Frame 2887: he walks back east through the fountain's settled dots,
     // some of them whole to his right (about 30 middle texels each, beside
-    // him from column 340 on); before the spray (frame 2815) none lay there.
-    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 2815);
-    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 2885);
+    // him from column 340 on); before the spray (frame 2817) none lay there.
+    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 2817);
+    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 2887);
     ExpectStoredPicture(fountain, stored / "road_fountain.png");
     EXPECT_EQ(RoadPixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(RoadPixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
-    // Frame 3600: seen from the south, he clings high up to the west wall
+    // Frame 3602: seen from the south, he clings high up to the west wall
     // (edge-on at the left), 49 out from its face and 251 from the east
     // wall's, whose face fills the right. All his yellow lies between the
     // two, far off the floor, and nearer the west wall: in rows 250 to 300
     // the gap between his widest extent and that wall is less than a quarter
     // of the gap to the east wall's face (49 against 251). Both walls rise
     // above him.
-    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3600);
+    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3602);
     ExpectStoredPicture(cling, stored / "road_cling.png");
     const int hero = RoadPixels(cling, 0, 512, 0, 448, HeroYellow);
     EXPECT_GT(hero, 300);
@@ -163,13 +163,13 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(cling, 0, heroLeft, 180, 190, WallTeal), 0);
     EXPECT_GT(RoadPixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
 
-    // Frame 4580: he rides the ferry through its rest at the near end, seen
+    // Frame 4582: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. From five rows below
     // his lowest yellow (past his shoes) down 30, in his columns, lies the ferry's
     // top (110, 110, 120 dimmed: grey, blue a little over red and green, no
     // darker than 26) and none of the floor's sand (150, 130, 110 dimmed:
     // red over green and blue); the rest is his shadow.
-    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4580);
+    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4582);
     ExpectStoredPicture(ride, stored / "road_ride.png");
     int feet = -1, riderLeft = 512, riderRight = -1;
     for (int y = 200; y < 330; y++)   // his box, clear of the fire and a dot to his left
@@ -183,24 +183,24 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
     EXPECT_EQ(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
 
-    // Frame 4958: walking south over the crumbling slab he is within 300 of
+    // Frame 4960: walking south over the crumbling slab he is within 300 of
     // the proximity platform (150, 150, 160), which shows at his left (east)
-    // as a grey top over the yard's green; at frame 4870, still in the Pit
+    // as a grey top over the yard's green; at frame 4872, still in the Pit
     // and out of its reach, it is hidden and no grey lies there.
-    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 4870);
-    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 4958);
+    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 4872);
+    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 4960);
     ExpectStoredPicture(ghost, stored / "road_ghost.png");
     EXPECT_EQ(RoadPixels(far, 0, 200, 280, 400, FerryGrey), 0);
     EXPECT_GT(RoadPixels(ghost, 0, 200, 280, 400, FerryGrey), 200 * 120 / 2);
 
-    // Frame 5400: revving on the plate, he has driven its platform the 300
+    // Frame 5402: revving on the plate, he has driven its platform the 300
     // of its road out: in the column right of him, between the platform's
     // grey top and the perch ahead, the strip of the yard's floor is what is
-    // left of the 400 between them at the start (frame 5300): a quarter of
+    // left of the 400 between them at the start (frame 5302): a quarter of
     // it, drawn nearer the camera and so larger, but under half its rows
     // (from row 250 down, below the perch's top and the floor beyond it).
-    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5300);
-    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5400);
+    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5302);
+    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5402);
     ExpectStoredPicture(out, stored / "road_rev.png");
     const int strip = RoadPixels(start, 300, 301, 250, 425, YardGreen);
     EXPECT_GT(strip, 60);
@@ -209,22 +209,22 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(out, rider.left, rider.right + 1, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
-    // Frame 5740: skidding on the flat below the slope he is rolled into a
-    // ball, about as high as wide; walking (frame 5600) he stands well over
+    // Frame 5742: skidding on the flat below the slope he is rolled into a
+    // ball, about as high as wide; walking (frame 5602) he stands well over
     // one and a half times as high as wide.
-    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5600);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5740);
+    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5602);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5742);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk), ball = HeroBox(skid);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
 
-    // Frame 5860: the chrome pill turns him metal: none of his yellow is
-    // left (frame 5800, before the pellet, shows it), the metal fills his
+    // Frame 5862: the chrome pill turns him metal: none of his yellow is
+    // left (frame 5802, before the pellet, shows it), the metal fills his
     // place mid-screen, and the pill's icon, a grey square (125, 125, 125),
     // stands at the HUD's bottom right, where the sky and floor were before.
-    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 5800);
-    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 5860);
+    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 5802);
+    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 5862);
     ExpectStoredPicture(chrome, stored / "road_chrome.png");
     EXPECT_GT(RoadPixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
     EXPECT_EQ(RoadPixels(chrome, 0, 512, 0, 448, HeroYellow), 0);
@@ -234,12 +234,12 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(RoadPixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
     EXPECT_EQ(RoadPixels(yellow, 452, 470, 370, 390, grey125), 0);
 
-    // Frame 6100: the coin he took spins over his hand as he celebrates it,
+    // Frame 6102: the coin he took spins over his hand as he celebrates it,
     // gold (its colour 255, 204, 25 at 60 / 128 under the ambient: 120, 96,
-    // 12) beside him, who is still metal; at frame 5950, before it shows,
+    // 12) beside him, who is still metal; at frame 5952, before it shows,
     // there is none (the HUD's yellow lies outside the box).
-    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 5950);
-    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6100);
+    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 5952);
+    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6102);
     ExpectStoredPicture(coin, stored / "road_coin.png");
     EXPECT_EQ(RoadPixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(RoadPixels(coin, 180, 330, 200, 350, Gold), 40);

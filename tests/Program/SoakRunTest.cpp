@@ -7,7 +7,8 @@
 // falling, the ground marker turning beside his path, the panel by the
 // tunnel scrolling and the beacon standing, and at the end the hero back on
 // the floor, having hung from its edge, his face on and the beacon gone;
-// a bolt crackles between the far pillars all along;
+// a bolt crackles between the far pillars all along; last, with his camera
+// swung east, the puzzle yard beyond the Pit's east edge at rest;
 // chosen frames match the stored pictures; the program ends cleanly.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
 // eye).
@@ -111,6 +112,11 @@ bool Lamp(int r, int g, int b) { return r > g + 30 && b > g + 30; }
 bool Bolt(int r, int g, int b) { return r >= 100 && g >= 100 && b >= r && b - r <= 20 && std::abs(g - r) <= 20; }
 // The floor's sand colour (150, 130, 110 before lighting): red over green over blue.
 bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
+// The puzzle props' materials (pz_disc, pz_switch, pz_machine, pz_door_leaf) by their hues.
+bool DiscBlue(int r, int g, int b) { return b > 2 * g && g > 2 * r && b > 60; }
+bool ButtonRed(int r, int g, int b) { return r > 4 * g && r > 4 * b && r > 60; }
+bool MachineGreen(int r, int g, int b) { return g > 2 * r && 2 * g > 3 * b && g > 25; }
+bool LeafBrown(int r, int g, int b) { return 4 * r > 6 * g && 2 * r < 3 * g + 10 && 5 * g > 7 * b && r > 30 && b > 5; }
 
 TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
 {
@@ -181,9 +187,17 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // The bolt crackles across the far side, in the rows above the floor's
     // far edge, from the far left pillar (its inner edge near x = 135) to the
     // far right one (near x = 430); nothing else there is so grey and bright
-    // but a glint on the crystal.
-    EXPECT_GT(falling.Count(50, 130, Bolt), 200) << "the bolt";
-    const std::pair<int, int> bolt = falling.Span(50, 130, Bolt);
+    // but a glint on the crystal. Its core flickers from frame to frame: over
+    // the half second round the picture its brightest frame shows over 200
+    // pixels of it, and its frames together reach from pillar to pillar.
+    int brightest = 0;
+    std::pair<int, int> bolt{512, -1};
+    for (int i = shown + 15; i <= shown + 45; i++) {
+        brightest = std::max(brightest, frames[i].Count(50, 130, Bolt));
+        if (const std::pair<int, int> span = frames[i].Span(50, 130, Bolt); span.first >= 0)
+            bolt = {std::min(bolt.first, span.first), std::max(bolt.second, span.second)};
+    }
+    EXPECT_GT(brightest, 200) << "the bolt";
     EXPECT_LT(bolt.first, 150);
     EXPECT_GT(bolt.second, 415);
     // Once the last crate rests the beacon plays, fades and is gone from the top third where it stood (the
@@ -200,6 +214,33 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_GT(last.Count(height / 2, height, Yellow), 200) << "the hero";
     EXPECT_GT(last.Count(height / 2, height, Mapped), 500) << "the hero's environment map";
     EXPECT_LT(last.Count(0, height / 2, Mapped), 10);
+
+    // His camera has swung east: beyond the Pit's east edge the puzzle yard
+    // stands at rest, in the rows between the edge and the far pillars. Each
+    // prop keeps its material's hue under the near-grey light: the discs'
+    // blue (38, 102, 242) has blue over twice green and green over twice red
+    // (two side by side, 250 apart); the switch's red button (217, 38, 26)
+    // red over four times green and blue; the machine's green (51, 140, 77)
+    // green over twice red and one and a half times blue; the door leaf's
+    // brown (140, 89, 46) red about 1.6 times green and green about 1.9 times
+    // blue. As the level shows, looking north, none of them is in view.
+    const auto box = [](const SPicture& f, int left, int right, int top, int bottom, auto test) {
+        int count = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++) {
+                const uint8_t* p = &f.rgba[(size_t(y) * size_t(f.width) + size_t(x)) * 4];
+                count += test(p[0], p[1], p[2]);
+            }
+        return count;
+    };
+    const int discs = last.Count(0, height, DiscBlue);
+    EXPECT_GT(discs, 300) << "the discs";
+    EXPECT_EQ(box(last, 300, 370, 165, 195, DiscBlue), discs) << "only on the yard's floor";
+    EXPECT_GT(box(last, 360, 420, 190, 215, ButtonRed), 150) << "the switch's button";
+    EXPECT_GT(box(last, 280, 325, 130, 175, MachineGreen), 300) << "the machine";
+    EXPECT_GT(box(last, 250, 275, 110, 160, LeafBrown), 200) << "the door's leaves";
+    EXPECT_EQ(frames[shown + 30].Count(0, height, DiscBlue), 0);
+    EXPECT_EQ(box(frames[shown + 30], 360, 420, 190, 215, ButtonRed), 0);
 }
 
 }   // namespace

@@ -726,7 +726,9 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     size_t following = inPlay;
     while (following < g_road.size() && g_road[following].faceOffset >= 0.5f)
         following++;
-    EXPECT_LE(following, inPlay + 10) << "the parts wait for the level's first updates";
+    // The level's first updates wait for the last of its package's four
+    // loader reads, 12 frames after the hero is made.
+    EXPECT_LE(following, inPlay + 12) << "the parts wait for the level's first updates";
     float lowest = 1e9f, highest = -1e9f;
     for (size_t i = following; i < g_road.size(); i++) {
         SCOPED_TRACE(i);
