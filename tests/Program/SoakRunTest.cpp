@@ -8,7 +8,8 @@
 // tunnel scrolling and the beacon standing, and at the end the hero back on
 // the floor, having hung from its edge, his face on and the beacon gone;
 // a bolt crackles between the far pillars all along; last, with his camera
-// swung east, the puzzle yard beyond the Pit's east edge at rest;
+// swung east, the puzzle yard beyond the Pit's east edge at rest and the
+// Pit's enemies in play before it;
 // chosen frames match the stored pictures; the program ends cleanly.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
 // eye).
@@ -112,6 +113,16 @@ bool Lamp(int r, int g, int b) { return r > g + 30 && b > g + 30; }
 bool Bolt(int r, int g, int b) { return r >= 100 && g >= 100 && b >= r && b - r <= 20 && std::abs(g - r) <= 20; }
 // The floor's sand colour (150, 130, 110 before lighting): red over green over blue.
 bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
+// The Pit's enemies. The ancient defender's body (128, 115, 153) and the
+// wall bug's (128, 51, 166), on their sides away from the sun, take the
+// level's ambient (40, 36, 44) of 128 alone: (40, 32.3, 52.6) and (40, 14.3,
+// 57.1).
+bool DefenderShade(int r, int g, int b) { return std::abs(r - 40) <= 2 && std::abs(g - 32) <= 2 && std::abs(b - 53) <= 2; }
+bool WallBugShade(int r, int g, int b) { return std::abs(r - 40) <= 3 && std::abs(g - 14) <= 3 && std::abs(b - 57) <= 3; }
+// The spinning top's green (77, 140, 77) and its beam: green well over red and blue.
+bool TopGreen(int r, int g, int b) { return g > r + 20 && g > b + 20; }
+// The crumpet monster's brown in the shade: red over green over blue, red at least twice blue, dark.
+bool CrumpetBrown(int r, int g, int b) { return r > g && g > b && r < 90 && r >= 2 * b; }
 // The puzzle props' materials (pz_disc, pz_switch, pz_machine, pz_door_leaf) by their hues.
 bool DiscBlue(int r, int g, int b) { return b > 2 * g && g > 2 * r && b > 60; }
 bool ButtonRed(int r, int g, int b) { return r > 4 * g && r > 4 * b && r > 60; }
@@ -234,13 +245,27 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
         return count;
     };
     const int discs = last.Count(0, height, DiscBlue);
-    EXPECT_GT(discs, 300) << "the discs";
+    // (The crumpet monster walking before them hides a few of their pixels.)
+    EXPECT_GT(discs, 250) << "the discs";
     EXPECT_EQ(box(last, 300, 370, 165, 195, DiscBlue), discs) << "only on the yard's floor";
     EXPECT_GT(box(last, 360, 420, 190, 215, ButtonRed), 150) << "the switch's button";
     EXPECT_GT(box(last, 280, 325, 130, 175, MachineGreen), 300) << "the machine";
     EXPECT_GT(box(last, 250, 275, 110, 160, LeafBrown), 200) << "the door's leaves";
     EXPECT_EQ(frames[shown + 30].Count(0, height, DiscBlue), 0);
     EXPECT_EQ(box(frames[shown + 30], 360, 420, 190, 215, ButtonRed), 0);
+
+    // The Pit's enemies in play, east of the crates before the yard: the
+    // defender standing on the near right pillar's top (the top right of the
+    // picture, and nothing else there in its shade), the crumpet monster on
+    // its path below it, the top with its green beam left of the crumpet,
+    // and the wall bug at the foot of the far right pillar on the left.
+    const int defender = last.Count(0, height, DefenderShade);
+    EXPECT_GT(defender, 600) << "the defender";
+    EXPECT_EQ(box(last, 450, 490, 30, 80, DefenderShade), defender) << "only on the pillar's top";
+    EXPECT_GT(box(last, 320, 375, 165, 225, CrumpetBrown), 1000) << "the crumpet monster";
+    EXPECT_GT(box(last, 275, 315, 155, 205, TopGreen), 50) << "the spinning top";
+    EXPECT_GE(box(last, 130, 160, 150, 180, WallBugShade), 10) << "the wall bug";
+    EXPECT_EQ(frames[shown + 30].Count(0, height, DefenderShade), 0) << "looking north, the defender is behind him";
 }
 
 }   // namespace
