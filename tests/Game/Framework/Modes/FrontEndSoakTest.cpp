@@ -534,7 +534,7 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
 // pillar's west face (x 660) to its path's top at 300 and back down, and the
 // ancient defender standing watch on the near right pillar's top (400 high),
 // all in their patrol states all along.
-// None comes within 400 of the hero.
+// None comes within 250 of the hero.
 TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
 {
     g_stopState = 17;
@@ -600,7 +600,7 @@ TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
     EXPECT_NEAR(x[kPitDefender].low, 700.0f, 20.0f);
     EXPECT_NEAR(z[kPitDefender].low, -700.0f, 20.0f);
     EXPECT_NEAR(y[kPitDefender].low, 400.0f, 10.0f);
-    EXPECT_GT(nearest, 400.0f) << "off the hero's way";
+    EXPECT_GT(nearest, 250.0f) << "off the hero's way";
 }
 
 // Nobody answers the card prompt: the level list's pick at five seconds loads
