@@ -5,12 +5,15 @@
 // the turret finds the "gun" node of its actor; and the falling-object
 // managers hold their rocks, the timed one dropping one in its interval;
 // an enemy driven into a crate fast, or attacking, breaks a piece off it,
-// and the crate's dots fountain out when it breaks.
+// and the crate's dots fountain out when it breaks. The level's package
+// brings the samples the crate, the projectiles and the turret's beam play.
 #include <gtest/gtest.h>
 
 #include "Enemies/CAIBase.h"
 #include "Enemies/CSpawnerBase.h"
+#include "Game/Audio/TestSamples.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Framework/Props/PropTestEnv.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Framework/Player/SDamage.h"
 #include "Props/CMundotFountainManager.h"
@@ -22,6 +25,7 @@
 #include "Props/CPropFallingObject.h"
 #include "Props/CPropGunTurret.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFSoundContext.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ struct BreakablesWorld : DemoLevelEnv, testing::WithParamInterface<const char*> 
     {
         DemoLevelEnv::SetUp();
         frRegisterNodeFactory("CRammerEnemy", MakeRammerEnemy);
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);   // a level sound context, as in the program
         world = LoadLevel(GetParam(), "levels\\demo");
         ASSERT_NE(world, nullptr);
     }
@@ -196,6 +201,80 @@ TEST_P(BreakablesWorld, AnEnemyRammingOrAttackingTheCrateTakesThreeAndTheBrokenC
     EXPECT_TRUE(crate->IsDead());
     Frame();
     EXPECT_EQ(world->m_pMundotFountainManager->m_nextBody - before, 5);
+}
+
+// The level's package s_demohazards holds the samples its classes name: a shot flying at the crate plays its
+// loop, then its impact and the crate's hit where it strikes; a lob plays the fourth sound, its loop when the
+// second is unset; the broken crate plays its break; and the turret's beam hums once it fires on a character
+// standing in its sight.
+TEST_P(BreakablesWorld, TheCrateTheProjectilesAndTheTurretsBeamPlayTheLevelsSamples)
+{
+    const char* const loop = "s_demo_bolt_loop.wav";
+    for (int frame = 0; frame < 100 && !SampleLoaded(loop); frame++)
+        Frame();
+    ASSERT_TRUE(SampleLoaded(loop)) << "the level's package is loaded with it";
+    auto* crate = Get<CPropDestructableObject>(world, "Crate");
+    auto* shots = Get<CProjectileManager>(world, "Shots");
+    auto* lobs = Get<CProjectileManager>(world, "Lobs");
+    auto* turret = Get<CPropGunTurret>(world, "Turret");
+    ASSERT_TRUE(crate && shots && lobs && turret);
+    ASSERT_TRUE(ActorIn(crate) && ActorIn(turret));
+    bsStopAllChannels();
+
+    // From 400 before the crate's middle along +z, at 500 a second: through its face (40 before it) in 0.72 s.
+    float from[4] = {0.0f, 0.0f, -400.0f, 1.0f};
+    TBQuaternion alongZ = {0.0f, 0.0f, 0.0f, 1.0f};
+    _TBSimulation* simulation = crate->GetMainBody()->simulation;
+    CProjectile* shot = shots->FireProjectile(from, alongZ, simulation, nullptr, nullptr);
+    ASSERT_NE(shot, nullptr);
+    Frame();
+    EXPECT_EQ(ChannelsNamed(loop).size(), 1u) << "the shot's loop sounds while it flies";
+    for (int frame = 0; frame < 120 && shot->m_active; frame++)
+        Frame();
+    EXPECT_EQ(shot->m_active, 0) << "it hit the crate";
+    EXPECT_EQ(crate->m_hitPoints, 9);
+    EXPECT_TRUE(ChannelsNamed(loop).empty()) << "its loop stopped with it";
+    EXPECT_EQ(ChannelsNamed("s_demo_bolt_impact.wav").size(), 1u);
+    EXPECT_EQ(ChannelsNamed("s_demo_crate_hit.wav").size(), 1u);
+
+    float high[4] = {0.0f, 2000.0f, 2000.0f, 1.0f};
+    ASSERT_NE(lobs->FireProjectile(high, alongZ, simulation, nullptr, nullptr), nullptr);
+    Frame();
+    EXPECT_EQ(ChannelsNamed(loop).size(), 1u) << "a lob plays the loop named as its fourth sound";
+
+    EXPECT_TRUE(ChannelsNamed("s_demo_crate_break.wav").empty());
+    const float at[4] = {0, 0, 0, 1};
+    SDamage last = SDamage::Of(DAMAGEDBY_HIT, at, at);
+    last.m_amount = 10;
+    ASSERT_EQ(crate->Damage(&last), 1);
+    Frame();
+    EXPECT_TRUE(crate->IsDead());
+    EXPECT_EQ(ChannelsNamed("s_demo_crate_break.wav").size(), 1u);
+
+    // A character 500 before the turret (it looks along +z), in its sector: 2 s of warning, then the beam.
+    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+    auto* walker = new ("File", 0, BALLOC_GAME) CHurtCharacter;
+    walker->InitNode();
+    walker->fTransform->SetPosition(1000.0f, 0.0f, 500.0f);
+    walker->fSector = turret->fSector;
+    characters->m_pCurrentCharacter = walker;
+    const char* const hum = "s_demo_beam_loop.wav";
+    int firstFire = -1, firstHum = -1;
+    for (int frame = 0; frame < 4 * 60 && firstHum < 0; frame++) {
+        Frame();
+        if (firstFire < 0 && turret->m_pProjectile)
+            firstFire = frame;
+        if (firstHum < 0 && !ChannelsNamed(hum).empty())
+            firstHum = frame;
+    }
+    EXPECT_GE(firstFire, 2 * 60 - 2) << "not before its warning";
+    EXPECT_EQ(firstHum, firstFire) << "the beam hums from the frame it is fired";
+    characters->m_pCurrentCharacter = nullptr;
+    walker->fSector = nullptr;
+    Frame();   // out of the sector: the beam is dropped, its hum stopped
+    EXPECT_TRUE(ChannelsNamed(hum).empty());
+    delete walker;
+    delete characters;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, BreakablesWorld, testing::Values("breakables", "breakablestext"));

@@ -3,7 +3,8 @@
 // of its actor, each grid pattern keeps its bolts on its lines through whole
 // cycles, the bad layouts are disabled with their texts, and the layouts cut
 // to the record's limits run with what is left. Every run ends: a draw that
-// could not differ would hang here.
+// could not differ would hang here. The fence crackles through a sample of
+// the level's package.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include <string>
 
 #include "Framework/Managers/CCharacterManager.h"
+#include "Game/Audio/TestSamples.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "Props/CElectrifiedProp.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFSoundContext.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeElectricityEffect.h"
@@ -26,6 +29,7 @@ struct HazardsWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);   // a level sound context, as in the program
         world = LoadLevel(GetParam(), "levels\\demo");
         ASSERT_NE(world, nullptr);
     }
@@ -203,6 +207,20 @@ TEST_P(HazardsWorld, TheQuadrantsBoxShocksACharacterInItOnlyWhileDangerous)
     characters->m_pCurrentCharacter = nullptr;
     delete walker;
     delete characters;
+}
+
+// The emitter by the fence post plays the looping crackle of the level's package s_demohazards once its
+// first 20 updates are over, and goes on playing.
+TEST_P(HazardsWorld, TheFenceCracklesWithTheLevelsLoopingSample)
+{
+    const char* const crackle = "s_demo_fence_crackle_loop.wav";
+    Run(21);
+    ASSERT_TRUE(SampleLoaded(crackle));
+    const std::vector<int> channels = ChannelsNamed(crackle);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_TRUE(bSoundChannel[channels[0]].sample->flags & BSAMPLEFLAG_LOOP) << "a \"_loop\" name loops";
+    Run(60);   // past the sample's 0.24 s: still sounding
+    EXPECT_EQ(ChannelsNamed(crackle), channels);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, HazardsWorld, testing::Values("hazards", "hazardstext"));
