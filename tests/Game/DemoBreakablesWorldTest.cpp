@@ -5,7 +5,8 @@
 // the turret finds the "gun" node of its actor; and the falling-object
 // managers hold their rocks, the timed one dropping one in its interval;
 // an enemy driven into a crate fast, or attacking, breaks a piece off it,
-// and the crate's dots fountain out when it breaks. The level's package
+// and the crate's dots fountain out when it breaks; a rock falls on the
+// character that comes below it. The level's package
 // brings the samples the crate, the projectiles and the turret's beam play.
 #include <gtest/gtest.h>
 
@@ -32,12 +33,15 @@ namespace {
 // The rammer: the state bases' test enemy, which goes nowhere by itself (in this world of no rooms a game
 // enemy would stay parked).
 CFWorldNode* MakeRammerEnemy() { return new ("File", 0, BALLOC_GAME) CTestAIEnemy; }
+// The catcher: a character that records the damage it takes.
+CFWorldNode* MakeCatcherCharacter() { return new ("File", 0, BALLOC_GAME) CHurtCharacter; }
 
 struct BreakablesWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
         frRegisterNodeFactory("CRammerEnemy", MakeRammerEnemy);
+        frRegisterNodeFactory("CCatcherCharacter", MakeCatcherCharacter);
         feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);   // a level sound context, as in the program
         world = LoadLevel(GetParam(), "levels\\demo");
         ASSERT_NE(world, nullptr);
@@ -274,6 +278,55 @@ TEST_P(BreakablesWorld, TheCrateTheProjectilesAndTheTurretsBeamPlayTheLevelsSamp
     Frame();   // out of the sector: the beam is dropped, its hum stopped
     EXPECT_TRUE(ChannelsNamed(hum).empty());
     delete walker;
+    delete characters;
+}
+
+// With no current character PadDrop's rock hangs on; once the catcher standing below it is the current
+// character the rock warns, falls, and lands on the catcher's top (the sphere's centre 40 above its feet, its
+// radius 40: 80 above them), hurting it once as a falling object, and breaks with its sample. Broken, it is back
+// at its start (400 up), hanging, and drops again on the catcher still below it.
+TEST_P(BreakablesWorld, ARockFallsOnTheCharacterBelowItHurtsItOnceBreaksAndComesBack)
+{
+    auto* catcher = Get<CHurtCharacter>(world, "Catcher");
+    auto* rock = Get<CPropFallingObject>(world, "RockE");
+    ASSERT_TRUE(catcher && rock);
+    const char* const smash = "s_demo_crate_break.wav";
+    for (int frame = 0; frame < 100 && !SampleLoaded(smash); frame++)
+        Frame();
+    for (int frame = 0; frame < 30; frame++)
+        Frame();
+    EXPECT_EQ(rock->m_fallState, FALLING_HANGING);
+
+    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+    characters->m_pCurrentCharacter = catcher;
+    FirstFrame warned, fell, landed, broke, back;
+    for (int frame = 0; frame < 5 * 60 && back.frame < 0; frame++) {
+        Frame();
+        warned.Note(rock->m_fallState >= FALLING_WARNING, frame);
+        fell.Note(rock->m_fallState >= FALLING_FALLING, frame);
+        landed.Note(rock->m_fallState == FALLING_LANDED, frame);
+        broke.Note(!ChannelsNamed(smash).empty(), frame);
+        back.Note(landed.frame >= 0 && rock->m_fallState != FALLING_LANDED, frame);
+    }
+    EXPECT_EQ(warned.frame, 0) << "the catcher is below it at once";
+    EXPECT_GT(fell.frame, warned.frame);
+    EXPECT_GT(landed.frame, fell.frame);
+    EXPECT_EQ(broke.frame, landed.frame) << "it breaks as it lands";
+    ASSERT_GT(back.frame, landed.frame);
+    ASSERT_EQ(catcher->taken.size(), 1u) << "once for one fall";
+    const SDamage& blow = catcher->taken[0];
+    EXPECT_EQ(blow.m_cause, DAMAGEDBY_FALLINGOBJECT);
+    EXPECT_EQ(blow.m_pSource, rock);
+    EXPECT_NEAR(blow.m_position[0], -2200.0f, 1.0f);
+    // Within the few units the rock sinks into the sphere in its last step.
+    EXPECT_NEAR(blow.m_position[1], catcher->fTransform->fPosition[1] + 80.0f, 5.0f);
+    EXPECT_FLOAT_EQ(rock->fNextTransform->fPosition[1], 400.0f) << "back at its start";
+    EXPECT_EQ(rock->m_hitPoints, 1) << "whole again";
+
+    for (int frame = 0; frame < 5 * 60 && catcher->taken.size() < 2; frame++)
+        Frame();
+    EXPECT_EQ(catcher->taken.size(), 2u) << "it falls on the catcher again";
+    characters->m_pCurrentCharacter = nullptr;
     delete characters;
 }
 
