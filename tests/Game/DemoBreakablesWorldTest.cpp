@@ -10,6 +10,8 @@
 // brings the samples the crate, the projectiles and the turret's beam play.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Enemies/CAIBase.h"
 #include "Enemies/CSpawnerBase.h"
 #include "Game/Audio/TestSamples.h"
@@ -26,6 +28,7 @@
 #include "Props/CPropFallingObject.h"
 #include "Props/CPropGunTurret.h"
 #include "feCore/CFActorResource.h"
+#include "bMaths/bMathsQuat.h"
 #include "feCore/CFSoundContext.h"
 
 namespace {
@@ -327,6 +330,48 @@ TEST_P(BreakablesWorld, ARockFallsOnTheCharacterBelowItHurtsItOnceBreaksAndComes
         Frame();
     EXPECT_EQ(catcher->taken.size(), 2u) << "it falls on the catcher again";
     characters->m_pCurrentCharacter = nullptr;
+    delete characters;
+}
+
+// A character behind the pillar, 500 before the turret: the gun fires along +z, where it looks, from its muzzle
+// 130 ahead of the turret's middle and 60 up; then it swings about as it tracks. The beam grows at 500 a second
+// and never passes the pillar: aimed at it, it ends on its face (z 350, x within 150 of 1000).
+TEST_P(BreakablesWorld, TheTurretsBeamLeavesItsMuzzleAndIsCutByThePillarInItsWay)
+{
+    auto* turret = Get<CPropGunTurret>(world, "Turret");
+    ASSERT_NE(turret, nullptr);
+    ASSERT_TRUE(ActorIn(turret));
+    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+    auto* walker = new ("File", 0, BALLOC_GAME) CHurtCharacter;
+    walker->InitNode();
+    walker->fTransform->SetPosition(1000.0f, 0.0f, 500.0f);
+    walker->fSector = turret->fSector;
+    characters->m_pCurrentCharacter = walker;
+    for (int frame = 0; frame < 4 * 60 && !turret->m_pProjectile; frame++)
+        Frame();
+    CProjectile* beam = turret->m_pProjectile;
+    ASSERT_NE(beam, nullptr);
+    EXPECT_FLOAT_EQ(turret->m_yaw, 0.0f) << "the gun holds still while it warns";
+    EXPECT_NEAR(beam->m_pBeamInfo->position[0], 1000.0f, 0.01f);
+    EXPECT_NEAR(beam->m_pBeamInfo->position[1], 60.0f, 0.01f);
+    EXPECT_NEAR(beam->m_pBeamInfo->position[2], 130.0f, 0.01f);
+    int cut = 0;
+    for (int frame = 0; frame < 60; frame++) {
+        Frame();
+        TBVector forward;
+        bmQuatToForwardVector(forward, beam->m_orientation);
+        // The muzzle stays 130 ahead of the turret's middle along the beam.
+        EXPECT_NEAR((beam->m_position[0] - 1000.0f) * forward[0] + beam->m_position[2] * forward[2], 130.0f, 0.01f);
+        const float endZ = beam->m_position[2] + forward[2] * beam->m_beamLength;
+        const float faceX = beam->m_position[0] + forward[0] * (350.0f - beam->m_position[2]) / forward[2];
+        if (std::fabs(faceX - 1000.0f) < 149.0f)
+            EXPECT_LE(endZ, 350.1f) << frame;
+        cut += std::fabs(endZ - 350.0f) < 0.1f;
+    }
+    EXPECT_GT(cut, 10);
+    characters->m_pCurrentCharacter = nullptr;
+    Frame();
+    delete walker;
     delete characters;
 }
 
