@@ -10,6 +10,7 @@
 // brings the samples the crate, the projectiles and the turret's beam play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Enemies/CAIBase.h"
@@ -372,6 +373,47 @@ TEST_P(BreakablesWorld, TheTurretsBeamLeavesItsMuzzleAndIsCutByThePillarInItsWay
     characters->m_pCurrentCharacter = nullptr;
     Frame();
     delete walker;
+    delete characters;
+}
+
+// A lob fired at 45 degrees from 20 above the pad, 500 behind the catcher (the current character), at the
+// catcher: its range, 500 less the height it is fired from above the catcher's feet, is held at 500, so it leaves
+// at √(980 · 500) = 700, upwards and forwards at 700 · sin 45° = 494.97 each; it would come down 500 away after
+// 500 / 494.97 = 1.01 s (61 frames). Its speed falls by 980 / 60 = 16.33 before each step of a sixtieth: it rises
+// for 30 steps, (30 · 494.97 − 16.33 · (1 + ... + 30)) / 60 = 120.9. It strikes the catcher's sphere on its way
+// down, a little before the 61st frame, hurting it once as a projectile, and dies.
+TEST_P(BreakablesWorld, ALobFallsOntoTheCharacterItIsAimedAt)
+{
+    auto* catcher = Get<CHurtCharacter>(world, "Catcher");
+    auto* lobs = Get<CProjectileManager>(world, "Lobs");
+    auto* crate = Get<CPropDestructableObject>(world, "Crate");
+    auto* rocks = Get<CFallingObjectManager>(world, "PadDrop");
+    ASSERT_TRUE(catcher && lobs && crate && rocks);
+    rocks->Enable(0);   // the rock above the catcher stays up
+    for (int frame = 0; frame < 30; frame++)
+        Frame();
+    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+    characters->m_pCurrentCharacter = catcher;
+    float from[4] = {-2200.0f, 20.0f, -300.0f, 1.0f};
+    TBQuaternion up45;
+    bmQuatXRotation(up45, 0.78539816f);
+    CProjectile* lob = lobs->FireProjectile(from, up45, crate->GetMainBody()->simulation, nullptr, nullptr);
+    ASSERT_NE(lob, nullptr);
+    const float speed = std::sqrt(lob->m_velocity[1] * lob->m_velocity[1] + lob->m_velocity[2] * lob->m_velocity[2]);
+    EXPECT_NEAR(speed, 700.0f, 0.05f);
+    float top = from[1];
+    int frames = 0;
+    for (; frames < 90 && lob->m_active; frames++) {
+        Frame();
+        top = std::max(top, lob->m_position[1]);
+    }
+    EXPECT_EQ(lob->m_active, 0);
+    EXPECT_NEAR(top - from[1], 120.9f, 0.05f);
+    EXPECT_GE(frames, 50);
+    EXPECT_LE(frames, 61);
+    ASSERT_EQ(catcher->taken.size(), 1u);
+    EXPECT_EQ(catcher->taken[0].m_cause, DAMAGEDBY_PROJECTILE);
+    characters->m_pCurrentCharacter = nullptr;
     delete characters;
 }
 
