@@ -365,8 +365,9 @@ TEST_P(BreakablesWorld, TheTurretsBeamLeavesItsMuzzleAndIsCutByThePillarInItsWay
         EXPECT_NEAR((beam->m_position[0] - 1000.0f) * forward[0] + beam->m_position[2] * forward[2], 130.0f, 0.01f);
         const float endZ = beam->m_position[2] + forward[2] * beam->m_beamLength;
         const float faceX = beam->m_position[0] + forward[0] * (350.0f - beam->m_position[2]) / forward[2];
-        if (std::fabs(faceX - 1000.0f) < 149.0f)
+        if (std::fabs(faceX - 1000.0f) < 149.0f) {
             EXPECT_LE(endZ, 350.1f) << frame;
+        }
         cut += std::fabs(endZ - 350.0f) < 0.1f;
     }
     EXPECT_GT(cut, 10);
