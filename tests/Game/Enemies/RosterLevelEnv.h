@@ -4,6 +4,8 @@
 // its enemy manager's pools.
 #pragma once
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Characters/CPropGulpo.h"
 #include "Effects/CEffectManager.h"
@@ -11,6 +13,9 @@
 #include "Enemies/CEnemyManager.h"
 #include "Game/DemoLevelEnv.h"
 #include "Props/CWorldNodeSpline.h"
+#include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFAnimationResource.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/frRegistries.h"
 
@@ -46,6 +51,36 @@ struct RosterLevelEnv : DemoLevelEnv {
         return index < pool.size ? dynamic_cast<Enemy*>(pool.enemies[index]) : nullptr;
     }
     static float Flat(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
+    // The enemy's own animation set, or null.
+    static CFAnimationResource* Clips(const CAIBase* enemy)
+    {
+        auto* actor = dynamic_cast<CFBaseAnimActorResource*>(enemy->fActorResource);
+        return actor ? actor->GetAnimationResource() : nullptr;
+    }
+    // The set's node of the name, or null.
+    static const _TBActorNode* SetNode(const CFAnimationResource* set, const char* name)
+    {
+        for (int i = 0; i < set->fSet->nodeCount; i++)
+            if (set->fSet->nodeTable[i]->crc == bkStringCRC(name, 0))
+                return set->fSet->nodeTable[i];
+        return nullptr;
+    }
+    // The frames into the clip at which the node fires the event with the data word "1"; -1 for one
+    // with another word or off the clip's whole frames.
+    static std::vector<int> EventFrames(const _TBActorNode* node, const _TBActorAnimSegment* clip, const char* name)
+    {
+        std::vector<int> frames;
+        for (int i = 0; i < node->eventCount; i++) {
+            const _TBActorAnimEvent& event = node->events[i];
+            const int at = event.frame * 1024;   // segments count in 1/1024 frames
+            if (std::strcmp(event.name, name) != 0 || at < clip->firstFrame || at > clip->lastFrame)
+                continue;
+            const bool word = std::strcmp(reinterpret_cast<const char*>(event.data), "1") == 0;
+            const bool whole = (at - clip->firstFrame) % 1024 == 0;
+            frames.push_back(word && whole ? (at - clip->firstFrame) / 1024 : -1);
+        }
+        return frames;
+    }
 
     CGameMode_World* level = nullptr;
     CPropGulpo* hero = nullptr;

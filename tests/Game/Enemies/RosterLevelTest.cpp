@@ -44,11 +44,6 @@ struct RosterRoad : RosterLevelEnv {
         DrawThrough(camera->fCamera);
         bCheckPicture(std::string("roster/") + stored, 2);
     }
-    static CFAnimationResource* Clips(const CAIBase* enemy)
-    {
-        auto* actor = dynamic_cast<CFBaseAnimActorResource*>(enemy->fActorResource);
-        return actor ? actor->GetAnimationResource() : nullptr;
-    }
     // Pixels worked out by hand. The camera stands at (0, 2600, -3600) looking at the origin (35.8 degrees
     // down); its 60 degrees across the 4:3 view are 443 pixels for a tangent of 1 across and 517 up and
     // down from the middle (256, 224). The ambient of 60 alone lights a face at 60 / 128 of its colour.
