@@ -51,6 +51,17 @@ struct RosterLevelEnv : DemoLevelEnv {
         return index < pool.size ? dynamic_cast<Enemy*>(pool.enemies[index]) : nullptr;
     }
     static float Flat(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
+    // The pixel at which the roster roads' camera sees a point: it stands at (0, 2600, -3600) looking at the
+    // origin (35.8 degrees down), its view's forward (0, -0.5855, 0.8107) and up (0, 0.8107, 0.5855); its
+    // 60 degrees across the 4:3 view are 443 pixels for a tangent of 1 across and 517 up and down from the
+    // middle (256, 224).
+    static void RoadPixel(const float* at, int* x, int* y)
+    {
+        const float v[3] = {at[0], at[1] - 2600.0f, at[2] + 3600.0f};
+        const float depth = -0.5855f * v[1] + 0.8107f * v[2];
+        *x = int(std::lround(256.0f + 443.0f * v[0] / depth));
+        *y = int(std::lround(224.0f - 517.0f * (0.8107f * v[1] + 0.5855f * v[2]) / depth));
+    }
     // The enemy's own animation set, or null.
     static CFAnimationResource* Clips(const CAIBase* enemy)
     {
