@@ -1,8 +1,12 @@
 // The demo disc's play level "levels\demo\roster2play", loaded over the
 // static world "S1" and played headless with the hero walked by a pad
-// script.
+// script: the crumpet monster charges him and skids at its yard's edge, the
+// ancient defender wakes and drops from its pillar, the henchman punches in
+// combination, and once the portal opens a spectral hunter rides out, turns
+// blue after the classic pellet, flees, is eaten and its eyes go home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,7 +14,10 @@
 #include "Enemies/CAncientDefender.h"
 #include "Enemies/CCrumpetMonster.h"
 #include "Enemies/CHenchman.h"
+#include "Enemies/CSpectralEffect.h"
 #include "Enemies/CSpectralHunter.h"
+#include "Enemies/CSpectralHunterStates.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
@@ -54,6 +61,14 @@ struct SecondRosterRoad : RosterLevelEnv {
         EXPECT_GT(rgba[0], 20) << x << ", " << y;
         EXPECT_GT(rgba[0], rgba[1]) << x << ", " << y;
         EXPECT_GT(rgba[0], rgba[2]) << x << ", " << y;
+    }
+    // The open portal's disc at the far wall: its centre (1000, 150, 1990) is seen at (330, 113), above the
+    // floor's far edge (row 124), where the closed wall is black.
+    static void ExpectPortalOpen()
+    {
+        uint8_t rgba[4];
+        plGXReadEFB(330, 113, 1, 1, rgba);
+        EXPECT_GT(rgba[0] + rgba[1] + rgba[2], 60) << "the portal is drawn";
     }
     int henchmanPicture = -1;
 };
@@ -99,8 +114,16 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
     FirstFrame chases, runs, skids, turnsAbout, wakes, falls, lands, defenderChases, henchmanAttacks;
     float skidZ = 0.0f, skidFromHero = 0.0f, wakeDistance = 0.0f, landedAt = 0.0f;
     std::vector<int> punches;
+    auto* hunter = Pooled<CSpectralHunter>(ENEMYTYPE_SPECTRAL_HUNTER);
+    ASSERT_NE(hunter, nullptr);
+    CFWorldNode* const tunnel = level->FindNode("Tunnel", nullptr, 1);
+    ASSERT_NE(tunnel, nullptr);
+    auto* blue = static_cast<CAISpectralHunterBlueState*>(hunter->m_pBlueState);
+    FirstFrame portalOpens, rides, rodeOut, hunts, turnsBlue, eaten, leavesPlay;
+    float fleeStart = 0.0f, fleeFarthest = 0.0f;
+    int homeUpdates = 0, scoreAtPellet = -1, scoreAtBlue = -1;
     PlayPadFile("roster2play/walk.pad");
-    for (int frame = 1; frame <= 1000; frame++) {
+    for (int frame = 1; frame <= 2400; frame++) {
         Frames(1);
         const float* heroAt = hero->fTransform->fPosition;
         const float* crumpetAt = crumpet->fTransform->fPosition;
@@ -130,11 +153,33 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
         if (henchman->InState(combination) && combination->m_moveKind == HENCHMANMOVE_PUNCH &&
             (punches.empty() || punches.back() != combination->m_punchIndex))
             punches.push_back(combination->m_punchIndex);
+        // The spectral hunter: the portal switched on as he walks into its box, the ride out of the tunnel,
+        // the chase, the blue state after the classic pellet, the flight, the eating and the way home.
+        const float* hunterAt = hunter->fTransform->fPosition;
+        const bool live = hunter->m_poolState == ENEMYPOOL_ACTIVE;
+        portalOpens.Note((tunnel->fFlags & FWORLDNODE_ENABLED) != 0, frame);
+        rides.Note(live && hunter->m_insidePortal == 1, frame);
+        rodeOut.Note(rides.frame > 0 && live && !hunter->m_insidePortal, frame);
+        hunts.Note(live && hunter->InState(hunter->m_pChaseState), frame);
+        if (scoreAtPellet < 0 && hero->m_pillType == 0)
+            scoreAtPellet = game->m_player.Score();
+        if (turnsBlue.frame < 0 && hunter->InState(blue)) {
+            fleeStart = Flat(hunterAt, heroAt);
+            scoreAtBlue = game->m_player.Score();
+        }
+        turnsBlue.Note(hunter->InState(blue) && blue->m_subState == SPECTRALBLUE_FLEEING, frame);
+        if (turnsBlue.frame > 0 && eaten.frame < 0)
+            fleeFarthest = std::max(fleeFarthest, Flat(hunterAt, heroAt));
+        eaten.Note(live && hunter->InState(blue) && blue->m_subState == SPECTRALBLUE_GOINGHOME, frame);
+        if (live && hunter->InState(blue) && blue->m_subState == SPECTRALBLUE_GOINGHOME)
+            homeUpdates = std::max(homeUpdates, int(blue->m_goingHomeCount));
+        leavesPlay.Note(eaten.frame > 0 && !live, frame);
 
         if (frame == skids.frame) {
             // The monster skids at its yard's edge, the hero beside its path.
             Shoot("charge.png");
             ExpectRoad();
+            ExpectPixelByHand(330, 113, 0, 0, 0);   // the portal still closed
             ExpectBodyAt(crumpetAt, 45.0f);
         }
         if (frame == lands.frame) {
@@ -152,6 +197,26 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             Shoot("henchman.png");
             ExpectRoad();
             ExpectBodyAt(henchman->fTransform->fPosition, 45.0f);
+        }
+        if (frame == rodeOut.frame) {
+            // The hunter leaves the open portal's mouth in the far wall, its particle body glowing.
+            Shoot("portal.png");
+            ExpectRoad();
+            ExpectPortalOpen();
+        }
+        if (turnsBlue.frame > 0 && frame == turnsBlue.frame + 20) {
+            // The hunter, blue, flees from the hero, who has eaten the classic pellet.
+            Shoot("blue.png");
+            ExpectRoad();
+            ExpectPortalOpen();
+        }
+        if (eaten.frame > 0 && frame == eaten.frame + 10) {
+            // Only its eyes are left: the particle body at alpha 0, the calm eyes' mesh.
+            Shoot("eyes.png");
+            ExpectRoad();
+            ExpectPortalOpen();
+            EXPECT_EQ(hunter->m_pSpectralEffect->m_currentColours[3], 0);
+            EXPECT_EQ(hunter->EyeAttachment()->fActorResource->fLevelCrcs[0], bkStringCRC("specenemy_eyes", 0));
         }
     }
     // The type-13 monster chases him once he is in its yard and charges (he is more than 400 away and on
@@ -179,6 +244,28 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
     ASSERT_GE(punches.size(), 3u);
     EXPECT_EQ(std::vector<int>(punches.begin(), punches.begin() + 3), (std::vector<int>{0, 2, 4}));
     EXPECT_GT(henchmanPicture, 0);
+    // The portal opens as he walks into its box (x from -300 on his way east along z = 1063); the hunter
+    // rides out of its tunnel at once, inside its vortex for 2.5 s less the last 100 of the tunnel, with its
+    // particle body in the hunter's colours and its eyes, and chases him.
+    ASSERT_GT(portalOpens.frame, 900);
+    EXPECT_LE(rides.frame, portalOpens.frame + 2);
+    ASSERT_GT(rodeOut.frame, rides.frame);
+    EXPECT_NEAR(rodeOut.frame - rides.frame, 150 - 6, 8);
+    ASSERT_GT(hunts.frame, rodeOut.frame);
+    ASSERT_NE(hunter->m_pSpectralEffect, nullptr);
+    ASSERT_NE(hunter->EyeAttachment(), nullptr) << "the eyes copied from the level's own manager";
+    // The classic pellet (50) turns it blue: it flees, farther from him than where it turned.
+    EXPECT_EQ(scoreAtPellet, 50);
+    ASSERT_GT(turnsBlue.frame, hunts.frame);
+    EXPECT_GT(fleeFarthest, fleeStart + 100.0f);
+    // He runs into it and eats it: the first ghost of a chain scores 200; only its eyes go home, until its
+    // 360 updates are up and it leaves play (as eyes, then angry again for its next spawn).
+    ASSERT_GT(eaten.frame, turnsBlue.frame);
+    EXPECT_EQ(scoreAtBlue, 50);
+    EXPECT_EQ(game->m_player.Score(), 250);
+    ASSERT_GT(leavesPlay.frame, eaten.frame);
+    EXPECT_LE(homeUpdates, 361);
+    EXPECT_LE(leavesPlay.frame - eaten.frame, 361 + 30) << "the eating's freeze and the limit";
 }
 
 }  // namespace
