@@ -203,15 +203,22 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             Shoot("portal.png");
             ExpectRoad();
             ExpectPortalOpen();
+            // Its particle body in the hunter's colours (blue 120, no red or green) rising out of the mouth:
+            // (330, 96), above the open disc, where the far wall is black.
+            uint8_t rgba[4];
+            plGXReadEFB(330, 96, 1, 1, rgba);
+            EXPECT_EQ(rgba[0], 0);
+            EXPECT_EQ(rgba[1], 0);
+            EXPECT_GT(rgba[2], 60);
         }
         if (turnsBlue.frame > 0 && frame == turnsBlue.frame + 20) {
-            // The hunter, blue, flees from the hero, who has eaten the classic pellet.
+            // The hunter, blue, flees from the hero, who has eaten the classic pellet; the portal stays open.
             Shoot("blue.png");
             ExpectRoad();
             ExpectPortalOpen();
         }
         if (eaten.frame > 0 && frame == eaten.frame + 10) {
-            // Only its eyes are left: the particle body at alpha 0, the calm eyes' mesh.
+            // Only its eyes are left: the particle body at alpha 0, the calm eyes' mesh; the portal stays open.
             Shoot("eyes.png");
             ExpectRoad();
             ExpectPortalOpen();
