@@ -83,10 +83,8 @@ void CGhostAttachmentManager::Attach(CPropCharacter* character)
 
 void CGhostAttachmentManager::Detach()
 {
-    for (CPropAttachment* part : m_pParts) {
-        FacePartDetach(part);
-        FacePartReleaseLighting(part);
-    }
+    for (CPropAttachment* part : m_pParts)
+        FacePartReturn(part, this);
     m_pCharacter = nullptr;
 }
 

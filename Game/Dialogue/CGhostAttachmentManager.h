@@ -24,7 +24,7 @@ public:
 
     // Fixes the parts, shown and drawn translucent, to the ghost's actor nodes (nothing for null).
     void Attach(CPropCharacter* character);
-    // The parts stop following and the ghost is forgotten.
+    // The parts stop following, come back beside the manager and the ghost is forgotten.
     void Detach();
     // The four parts' meshes (see EGhostEyesShapes); another value only is kept.
     void SetEyeShapes(int eyes);
