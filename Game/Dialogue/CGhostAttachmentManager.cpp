@@ -74,6 +74,8 @@ void CGhostAttachmentManager::Attach(CPropCharacter* character)
             part->fActorResource->SetActorAlpha(kGhostPartOpacity);
             part->fActorResource->RefreshRenderPassFlags();
         }
+        // Templates kept disabled (so that their actors are never prepared unworn) are enabled when worn.
+        part->EnableNode(1);
         part->ShowNode(1);
         FacePartAttach(part, character, m_attachNodeCrcs[i]);
     }

@@ -91,8 +91,8 @@ TEST_F(StaticWorldEnemies, EachCrumpetKindWearsItsSecondAndThirdSkinFromTheStati
     delete spawner;
 }
 
-// The static world's eyes: copied at its load into its own sector and
-// hidden there, so that no level shows them; a creature in the level takes
+// The static world's eyes: copied at its load into its own sector,
+// disabled and hidden there, so that no level shows or prepares them; a creature in the level takes
 // that manager and wears the eyes on its head, calm or angry by the two
 // meshes of the static world's package; a second creature wears a copy
 // named after it; a creature that goes leaves the eyes hidden beside their
@@ -110,6 +110,7 @@ TEST_F(StaticWorldEnemies, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
         EXPECT_EQ(eyes->m_pParts[i], nullptr) << "the eyes are one part";
     EXPECT_EQ(eyes->m_pCharacter, nullptr);
     EXPECT_FALSE(part->fFlags & FWORLDNODE_SHOWN) << "unworn eyes are not drawn";
+    EXPECT_FALSE(part->fFlags & FWORLDNODE_ENABLED) << "nor prepared, which would draw a random number";
 
     CSpectralHunter* first = Creature("Hunter");
     first->FindAttachmentManager(level);
@@ -117,6 +118,8 @@ TEST_F(StaticWorldEnemies, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
     EXPECT_EQ(part->fAttachedTo, first);
     EXPECT_EQ(part->fActorNodeCRC, bkStringCRC("head", 0));
     EXPECT_FALSE(part->fActorResource->fActorFlags & FACTOR_HIDDEN);
+    EXPECT_TRUE(part->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_TRUE(part->fFlags & FWORLDNODE_SHOWN);
     for (int angry : {1, 0}) {
         first->SetBeingAngry(angry);
         EXPECT_EQ(StaticWorldMesh(part), bkStringCRC(angry ? "specenemy_angryeyes" : "specenemy_eyes", 0));
