@@ -166,4 +166,30 @@ TEST_F(StaticWorldEnemies, TheBodiesPresetHoldsSixtyFiveParticlesAndItsTextureLo
     EXPECT_EQ(CSpectralEffect::s_pAddTexture->fTexture->width, 64);
 }
 
+// A creature spawned by a spawner naming the preset wears a copy of it,
+// named after the creature, with 65 particles of its own.
+TEST_F(StaticWorldEnemies, ASpawnedCreatureWearsACopyOfThePreset)
+{
+    auto* preset = Get<CSpectralEffect>(staticWorld, "FX_SpectralHunter_Particles");
+    ASSERT_NE(preset, nullptr);
+    auto* spawner = new ("File", 0, BALLOC_GAME) CFWorldNodeRefPoint;
+    auto* spawnerClass = new ("File", 0, BALLOC_GAME) CECSpectralHunterSpawner;
+    spawnerClass->InitEntityClass();
+    spawnerClass->fHitPoints = 3;
+    spawnerClass->fSpectralEffect = bkStringLwrCRC("FX_SpectralHunter_Particles", 0);
+    spawner->fEntityClass = spawnerClass;
+    spawner->InitNode();
+    CSpectralHunter* creature = Creature("Hunter");
+    creature->CopyAttributesFromSpawner(spawner);
+    CSpectralEffect* body = creature->m_pSpectralEffect;
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(body, preset);
+    EXPECT_STREQ(body->fName, "Hunter_SpecEffect");
+    EXPECT_EQ(body->fSector, creature->fSector);
+    EXPECT_EQ(body->fParticleCount, SPECTRALEFFECT_PARTICLE_COUNT);
+    EXPECT_NE(body->fParticles, preset->fParticles);
+    delete creature;
+    delete spawner;
+}
+
 }  // namespace
