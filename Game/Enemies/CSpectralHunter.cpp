@@ -311,18 +311,26 @@ void CSpectralHunter::FindAttachmentManager(CFMode_World* world)
 {
     CMode_Game* game = CMode_Game::Get();
     CBaseWorld* level = game ? game->m_pLevelWorld : nullptr;
-    CGhostAttachmentManager* manager = LastGhostAttachmentManager(level ? level : world);
+    CFMode_World* home = level ? level : world;
+    CGhostAttachmentManager* manager = LastGhostAttachmentManager(home);
     // The level's static world holds the shared one.
     if (!manager && level && level->m_pStaticWorld)
-        manager = LastGhostAttachmentManager(level->m_pStaticWorld);
+        manager = LastGhostAttachmentManager(home = level->m_pStaticWorld);
     if (!manager) {
         FatalError("CSpectralHunter ERROR: No attachment manager found in Current World");
         return;
     }
     if (manager->m_pCharacter) {
-        const std::string format = UtilReplicaNameFormat(fName, "AttachmentManager");
-        auto* copy = dynamic_cast<CGhostAttachmentManager*>(
-            manager->ReplicateNode(manager, manager->fSector, FATTACH_SIBLING, format.c_str(), 0));
+        // A free copy named after this creature (made when the level was
+        // loaded before, over the same static world) is taken again: copies
+        // made at every load would pile up in the static world.
+        const std::string name = UtilReplicaName(fName, "AttachmentManager");
+        auto* copy = dynamic_cast<CGhostAttachmentManager*>(home->FindNode(name.c_str(), nullptr, 1));
+        if (!copy || copy->m_pCharacter) {
+            const std::string format = UtilReplicaNameFormat(fName, "AttachmentManager");
+            copy = dynamic_cast<CGhostAttachmentManager*>(
+                manager->ReplicateNode(manager, manager->fSector, FATTACH_SIBLING, format.c_str(), 0));
+        }
         if (!copy)
             return;
         copy->fRoom = nullptr;

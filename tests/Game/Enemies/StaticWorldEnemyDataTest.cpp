@@ -95,7 +95,8 @@ TEST_F(StaticWorldEnemies, EachCrumpetKindWearsItsSecondAndThirdSkinFromTheStati
 // disabled and hidden there, so that no level shows or prepares them; a creature in the level takes
 // that manager and wears the eyes on its head, calm or angry by the two
 // meshes of the static world's package; a second creature wears a copy
-// named after it; a creature that goes leaves the eyes hidden beside their
+// named after it, which its namesake takes again on the level's next load
+// (no copy more); a creature that goes leaves the eyes hidden beside their
 // manager, where the next creature finds them.
 TEST_F(StaticWorldEnemies, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
 {
@@ -131,9 +132,18 @@ TEST_F(StaticWorldEnemies, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
     ASSERT_NE(second->m_pAttachmentManager, nullptr);
     EXPECT_NE(second->m_pAttachmentManager, eyes);
     EXPECT_STREQ(second->m_pAttachmentManager->fName, "Sneaker_AttachmentManager");
-    ASSERT_NE(second->m_pAttachmentManager->m_pParts[0], nullptr);
-    EXPECT_EQ(second->m_pAttachmentManager->m_pParts[0]->fAttachedTo, second);
+    CGhostAttachmentManager* copy = second->m_pAttachmentManager;
+    ASSERT_NE(copy->m_pParts[0], nullptr);
+    EXPECT_EQ(copy->m_pParts[0]->fAttachedTo, second);
     delete second;
+    // The level loaded again: its creature of the same name takes the free copy rather than another.
+    const int nodes = staticWorld->fGlobalSector->fNodeCount;
+    CSpectralHunter* again = Creature("Sneaker");
+    again->FindAttachmentManager(level);
+    EXPECT_EQ(again->m_pAttachmentManager, copy);
+    EXPECT_EQ(copy->m_pParts[0]->fAttachedTo, again);
+    delete again;
+    EXPECT_EQ(staticWorld->fGlobalSector->fNodeCount, nodes) << "its eyes back in the static world, nothing more";
 
     delete first;
     EXPECT_EQ(eyes->m_pCharacter, nullptr);
