@@ -74,6 +74,8 @@ void CGhostAttachmentManager::Attach(CPropCharacter* character)
             part->fActorResource->SetActorAlpha(kGhostPartOpacity);
             part->fActorResource->RefreshRenderPassFlags();
         }
+        // Templates kept disabled (so that their actors are never prepared unworn) are enabled when worn.
+        part->EnableNode(1);
         part->ShowNode(1);
         FacePartAttach(part, character, m_attachNodeCrcs[i]);
     }
@@ -83,10 +85,8 @@ void CGhostAttachmentManager::Attach(CPropCharacter* character)
 
 void CGhostAttachmentManager::Detach()
 {
-    for (CPropAttachment* part : m_pParts) {
-        FacePartDetach(part);
-        FacePartReleaseLighting(part);
-    }
+    for (CPropAttachment* part : m_pParts)
+        FacePartReturn(part, this);
     m_pCharacter = nullptr;
 }
 

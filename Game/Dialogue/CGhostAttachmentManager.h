@@ -22,9 +22,9 @@ public:
     // Each part left in another sector or room than its ghost is brought back to it, pupils first.
     void Update() override;
 
-    // Fixes the parts, shown and drawn translucent, to the ghost's actor nodes (nothing for null).
+    // Fixes the parts, enabled, shown and drawn translucent, to the ghost's actor nodes (nothing for null).
     void Attach(CPropCharacter* character);
-    // The parts stop following and the ghost is forgotten.
+    // The parts stop following, come back beside the manager and the ghost is forgotten.
     void Detach();
     // The four parts' meshes (see EGhostEyesShapes); another value only is kept.
     void SetEyeShapes(int eyes);

@@ -63,12 +63,8 @@ void CGulpoAttachmentManager::Attach(CPropCharacter* character)
 
 void CGulpoAttachmentManager::Detach()
 {
-    for (CPropAttachment* part : m_pParts) {
-        FacePartDetach(part);
-        FacePartReleaseLighting(part);
-        if (part && fSector && part->fParent != fParent)
-            part->ReattachNode(nullptr, this);
-    }
+    for (CPropAttachment* part : m_pParts)
+        FacePartReturn(part, this);
     m_pCharacter = nullptr;
 }
 

@@ -65,6 +65,14 @@ void FacePartReleaseLighting(CPropAttachment* part)
         part->fLightingRig = nullptr;
 }
 
+void FacePartReturn(CPropAttachment* part, CFWorldNode* manager)
+{
+    FacePartDetach(part);
+    FacePartReleaseLighting(part);
+    if (part && manager && manager->fSector && part->fParent != manager->fParent)
+        part->ReattachNode(nullptr, manager);
+}
+
 void FacePartSetMesh(CPropAttachment* part, const char* mesh)
 {
     if (part && part->fActorResource)

@@ -4,6 +4,7 @@
 // Every helper does nothing for a missing part or a part without an actor.
 #pragma once
 
+class CFWorldNode;
 class CPropAttachment;
 class CPropCharacter;
 
@@ -19,6 +20,10 @@ void FacePartDetach(CPropAttachment* part);
 void FacePartTakeLighting(CPropAttachment* part, const CPropCharacter* wearer, bool ownerLit);
 // The wearer's rig is let go, so the part never draws with a rig freed with its wearer.
 void FacePartReleaseLighting(CPropAttachment* part);
+// The part stops following, lets go of the wearer's rig and, when it was
+// moved in with the wearer, comes back beside its manager: a wearer that
+// goes takes its children with it, and the part outlives it.
+void FacePartReturn(CPropAttachment* part, CFWorldNode* manager);
 // Shows the mesh of that name on the part's current level of detail.
 void FacePartSetMesh(CPropAttachment* part, const char* mesh);
 // Hides or shows the part's actor.

@@ -18,6 +18,7 @@
 #include "bDisplay/bView.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
+#include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFResourceHandler.h"
@@ -173,10 +174,15 @@ void CSpectralEffect::PostLoadFixup(CFMode_World* world, int pass)
     if (fParticleCount != SPECTRALEFFECT_PARTICLE_COUNT)
         FatalError("CSpectralEffect::PostLoadFixup: Node \"%s\" must use preset 'FX_SpectralHunter_Particles'.",
                    fName);
+    // Parking draws nothing from the program's random sequence: the layout
+    // places and sizes every particle before it is drawn, and a body loaded
+    // with the static world would otherwise move every level's draws.
+    const uint32_t held = bHoldRand;
     for (int i = 0; i < fParticleCount; i++) {
         AddParticle(1);
         fParticles[i].size = -1.0f;
     }
+    bHoldRand = held;
     for (int i = 0; i < fParticleCount; i++)
         fParticles[i].lifeLeft = 0.0f;
     for (int32_t& skip : m_skip)

@@ -118,7 +118,9 @@ SHunterSettings HunterSettings(const CFWorldNode* spawner)
     return {};
 }
 
-// The ghost attachment manager of the world found in its last sector that holds one.
+// The ghost attachment manager of the world found in its last sector that
+// holds one: a sector's first, so that the copies named after creatures,
+// made beside it, never hide the manager itself once it is free again.
 CGhostAttachmentManager* LastGhostAttachmentManager(CFMode_World* world)
 {
     CGhostAttachmentManager* found = nullptr;
@@ -126,9 +128,13 @@ CGhostAttachmentManager* LastGhostAttachmentManager(CFMode_World* world)
         CFWorldSector* sector = world->fSectors[i];
         CFWorldNode* first = sector ? sector->fFirstNode : nullptr;
         for (CFWorldNode* node = first; node;) {
-            if (node->fEntityClass && node->fEntityClass->fId == FENTITYCLASSID_GHOSTATTACHMENTMANAGER)
-                if (auto* manager = dynamic_cast<CGhostAttachmentManager*>(node))
-                    found = manager;
+            auto* manager = node->fEntityClass && node->fEntityClass->fId == FENTITYCLASSID_GHOSTATTACHMENTMANAGER
+                                ? dynamic_cast<CGhostAttachmentManager*>(node)
+                                : nullptr;
+            if (manager) {
+                found = manager;
+                break;
+            }
             node = node->fNextSibling;
             if (node == first)
                 break;
@@ -200,8 +206,11 @@ CSpectralHunter::CSpectralHunter()
 CSpectralHunter::~CSpectralHunter()
 {
     KillBeam();
-    if (m_pAttachmentManager && m_pAttachmentManager->m_pCharacter == this)
+    // The eyes outlive the creature (the static world's do): hidden until the next one takes them.
+    if (m_pAttachmentManager && m_pAttachmentManager->m_pCharacter == this) {
         m_pAttachmentManager->Detach();
+        m_pAttachmentManager->SetAllAttachmentsVisible(0);
+    }
     delete m_pBlueState;
     delete m_pPortalEntryState;
     EnemyAnimationSetRelease(m_pAnimationSet);
@@ -302,18 +311,26 @@ void CSpectralHunter::FindAttachmentManager(CFMode_World* world)
 {
     CMode_Game* game = CMode_Game::Get();
     CBaseWorld* level = game ? game->m_pLevelWorld : nullptr;
-    CGhostAttachmentManager* manager = LastGhostAttachmentManager(level ? level : world);
+    CFMode_World* home = level ? level : world;
+    CGhostAttachmentManager* manager = LastGhostAttachmentManager(home);
     // The level's static world holds the shared one.
     if (!manager && level && level->m_pStaticWorld)
-        manager = LastGhostAttachmentManager(level->m_pStaticWorld);
+        manager = LastGhostAttachmentManager(home = level->m_pStaticWorld);
     if (!manager) {
         FatalError("CSpectralHunter ERROR: No attachment manager found in Current World");
         return;
     }
     if (manager->m_pCharacter) {
-        const std::string format = UtilReplicaNameFormat(fName, "AttachmentManager");
-        auto* copy = dynamic_cast<CGhostAttachmentManager*>(
-            manager->ReplicateNode(manager, manager->fSector, FATTACH_SIBLING, format.c_str(), 0));
+        // A free copy named after this creature (made when the level was
+        // loaded before, over the same static world) is taken again: copies
+        // made at every load would pile up in the static world.
+        const std::string name = UtilReplicaName(fName, "AttachmentManager");
+        auto* copy = dynamic_cast<CGhostAttachmentManager*>(home->FindNode(name.c_str(), nullptr, 1));
+        if (!copy || copy->m_pCharacter) {
+            const std::string format = UtilReplicaNameFormat(fName, "AttachmentManager");
+            copy = dynamic_cast<CGhostAttachmentManager*>(
+                manager->ReplicateNode(manager, manager->fSector, FATTACH_SIBLING, format.c_str(), 0));
+        }
         if (!copy)
             return;
         copy->fRoom = nullptr;

@@ -82,9 +82,16 @@ void CElectrifiedProp::SetEffectsVisibleAndEnabled(EElectrifiedObjectsEffectType
 void CElectrifiedProp::ShowEffects(CFWorldNodeEffect* const* effects, int count, int on)
 {
     for (int s = 0; s < count; s++) {
-        if (effects[s]) {
-            effects[s]->EnableNode(on);
-            effects[s]->ShowNode(on);
+        if (!effects[s])
+            continue;
+        // Switched on rather than only shown: an idle effect (a template never
+        // started, as the hazard hides them at load) would hide itself again
+        // at its next update.
+        if (on) {
+            effects[s]->SwitchOn();
+        } else {
+            effects[s]->EnableNode(0);
+            effects[s]->ShowNode(0);
         }
     }
 }

@@ -154,8 +154,14 @@ void CPropGunTurret::SwitchOffFiringEffect()
 
 void CPropGunTurret::MuzzlePosition(float* out) const
 {
+    // The offset's frame looks down -z, the gun's orientation (and the
+    // projectiles it fires) down +z: turned half a turn, the muzzle lies
+    // ahead of the gun, where its shots leave it, not behind it.
+    TBQuaternion half, frame;
+    bmQuatYRotation(half, kPi);
+    bmQuatMultiply(frame, m_gunOrientation, half);
     TBVector offset;
-    bmQuatRotateVector2(offset, m_gunOrientation, g_TURRET_FIRING_OFFSET);
+    bmQuatRotateVector2(offset, frame, g_TURRET_FIRING_OFFSET);
     for (int i = 0; i < 3; i++)
         out[i] = fTransform->fPosition[i] + offset[i];
     out[3] = 1.0f;

@@ -3,18 +3,23 @@
 // of its actor, each grid pattern keeps its bolts on its lines through whole
 // cycles, the bad layouts are disabled with their texts, and the layouts cut
 // to the record's limits run with what is left. Every run ends: a draw that
-// could not differ would hang here.
+// could not differ would hang here. The fence's crackle and bolt show in
+// their phases, its record brings its phase back across a checkpoint, and it
+// crackles through a sample of the level's package.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
 #include "Framework/Managers/CCharacterManager.h"
+#include "Game/Audio/TestSamples.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "Props/CElectrifiedProp.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFSoundContext.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeElectricityEffect.h"
@@ -26,6 +31,7 @@ struct HazardsWorld : DemoLevelEnv, testing::WithParamInterface<const char*> {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);   // a level sound context, as in the program
         world = LoadLevel(GetParam(), "levels\\demo");
         ASSERT_NE(world, nullptr);
     }
@@ -203,6 +209,99 @@ TEST_P(HazardsWorld, TheQuadrantsBoxShocksACharacterInItOnlyWhileDangerous)
     characters->m_pCurrentCharacter = nullptr;
     delete walker;
     delete characters;
+}
+
+// The emitter by the fence post plays the looping crackle of the level's package s_demohazards once its
+// first 20 updates are over, and goes on playing.
+TEST_P(HazardsWorld, TheFenceCracklesWithTheLevelsLoopingSample)
+{
+    const char* const crackle = "s_demo_fence_crackle_loop.wav";
+    Run(21);
+    ASSERT_TRUE(SampleLoaded(crackle));
+    const std::vector<int> channels = ChannelsNamed(crackle);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_TRUE(bSoundChannel[channels[0]].sample->flags & BSAMPLEFLAG_LOOP) << "a \"_loop\" name loops";
+    Run(60);   // past the sample's 0.24 s: still sounding
+    EXPECT_EQ(ChannelsNamed(crackle), channels);
+}
+
+// Whole cycles of the fence in the level, its effects updated as the level updates them: its crackle shows
+// through each warning phase, its bolt through each dangerous one, neither while off.
+TEST_P(HazardsWorld, TheFencesCrackleShowsWhileWarningAndItsBoltWhileDangerous)
+{
+    CElectrifiedObject* fence = Hazard("Fence");
+    CFWorldNode* bolt = world->FindNode("FenceBolt", nullptr, 1);
+    CFWorldNode* crackle = world->FindNode("FenceCrackle", nullptr, 1);
+    ASSERT_TRUE(fence && bolt && crackle);
+    for (int frame = 0; frame < 100 && !fence->m_pProps[0]->m_initialised; frame++)
+        Run(1);
+    ASSERT_TRUE(fence->m_pProps[0]->m_initialised);
+    const auto lit = [](const CFWorldNode* node) {
+        return (node->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED)) == (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED);
+    };
+    // Frames of each phase in which the bolt and the crackle are lit.
+    int frames[3] = {}, bolts[3] = {}, crackles[3] = {};
+    for (int frame = 0; frame < 2 * 7 * 60; frame++) {
+        Run(1);
+        frames[fence->m_phase]++;
+        bolts[fence->m_phase] += lit(bolt);
+        crackles[fence->m_phase] += lit(crackle);
+    }
+    EXPECT_EQ(bolts[ELECTRIFIED_DANGEROUS], frames[ELECTRIFIED_DANGEROUS]);
+    EXPECT_EQ(bolts[ELECTRIFIED_WARNING] + bolts[ELECTRIFIED_OFF], 0);
+    EXPECT_EQ(crackles[ELECTRIFIED_WARNING], frames[ELECTRIFIED_WARNING]);
+    EXPECT_EQ(crackles[ELECTRIFIED_DANGEROUS] + crackles[ELECTRIFIED_OFF], 0);
+}
+
+// The fence's cycle: warning from 0 to 2 s, dangerous to 5 s, off to 7 s. Its record, saved 3 s in (the bolt
+// shown, the post hurting), is loaded in the off phase: the dangerous phase, its bolt and the post's harm come
+// back at once, and the clock runs on from 3 s: off after 2 s more, warning again 2 s after that.
+TEST_P(HazardsWorld, TheFencesRecordBringsBackItsPhaseAndEffectsAndTheCycleRunsOnFromIt)
+{
+    CElectrifiedObject* fence = Hazard("Fence");
+    auto* post = dynamic_cast<CPropObjectBase*>(world->FindNode("FencePost", nullptr, 1));
+    CFWorldNode* bolt = world->FindNode("FenceBolt", nullptr, 1);
+    CFWorldNode* crackle = world->FindNode("FenceCrackle", nullptr, 1);
+    ASSERT_TRUE(fence && post && bolt && crackle);
+    for (int frame = 0; frame < 100 && !fence->m_pProps[0]->m_initialised; frame++)
+        Run(1);
+    ASSERT_TRUE(fence->m_pProps[0]->m_initialised);
+    const auto lit = [](const CFWorldNode* node) {
+        return (node->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED)) == (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED);
+    };
+    const auto hurts = [&] { return bool(post->m_reportFlags & PROPREPORT_HARMFUL); };
+    for (int frame = 0; frame < 7 * 60 && !(fence->m_phase == ELECTRIFIED_DANGEROUS && fence->m_time >= 3.0f);
+         frame++)
+        Run(1);
+    ASSERT_EQ(fence->m_phase, ELECTRIFIED_DANGEROUS);
+    const float saved = fence->m_time;
+    ASSERT_NEAR(saved, 3.0f, 1.0f / 60.0f + 1e-4f);
+    EXPECT_TRUE(lit(bolt) && hurts());
+    EXPECT_FALSE(lit(crackle));
+    alignas(4) char record[32] = {};
+    char* cursor = record;
+    ASSERT_EQ(fence->SaveNode(&cursor), 1);
+
+    Run(int(std::lround((5.5f - saved) * 60.0f)));
+    ASSERT_EQ(fence->m_phase, ELECTRIFIED_OFF);
+    EXPECT_FALSE(lit(bolt) || hurts());
+    cursor = record;
+    fence->LoadNode(&cursor);
+    EXPECT_EQ(fence->m_phase, ELECTRIFIED_DANGEROUS);
+    EXPECT_FLOAT_EQ(fence->m_time, saved);
+    EXPECT_TRUE(lit(bolt) && hurts());
+    EXPECT_FALSE(lit(crackle));
+
+    FirstFrame off, warning;
+    for (int frame = 1; frame <= 5 * 60 && warning.frame < 0; frame++) {
+        Run(1);
+        off.Note(fence->m_phase == ELECTRIFIED_OFF, frame);
+        warning.Note(fence->m_phase == ELECTRIFIED_WARNING, frame);
+    }
+    const int toOff = int(std::lround((5.0f - saved) * 60.0f));
+    EXPECT_NEAR(off.frame, toOff, 1);
+    EXPECT_NEAR(warning.frame - off.frame, 2 * 60, 1);
+    EXPECT_FALSE(hurts()) << "safe again as it warns";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, HazardsWorld, testing::Values("hazards", "hazardstext"));

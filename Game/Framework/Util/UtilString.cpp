@@ -95,12 +95,17 @@ void ResolveMessageHandles(uint32_t actorHandle, uint32_t nodeNumber, _TBActorIn
 
 void UtilCreateHostPath(char* dst, unsigned int size, const char* src) { StringCopy(dst, size, src); }
 
-std::string UtilReplicaNameFormat(const char* owner, const char* suffix)
+std::string UtilReplicaName(const char* owner, const char* suffix)
 {
     std::string name = std::string(owner ? owner : "") + "_" + suffix;
     name.resize(std::min<size_t>(name.size(), FWORLDNODE_NAME_SIZE - 1));
+    return name;
+}
+
+std::string UtilReplicaNameFormat(const char* owner, const char* suffix)
+{
     std::string format;
-    for (char c : name)
+    for (char c : UtilReplicaName(owner, suffix))
         format += c == '%' ? std::string("%%") : std::string(1, c);
     return format;
 }

@@ -34,6 +34,8 @@ void ResolveMessageHandles(uint32_t actorHandle, uint32_t nodeNumber, _TBActorIn
                            _TBActorNodeInstance** node);
 // The host path of a file name, of at most size - 1 characters: the name itself.
 void UtilCreateHostPath(char* dst, unsigned int size, const char* src);
+// The name of a node copy "<owner>_<suffix>", cut to a node name's room.
+std::string UtilReplicaName(const char* owner, const char* suffix);
 // The name format of a node copy named "<owner>_<suffix>": the name cut to a node name's room, then every
 // percent sign doubled, so that formatting it gives the name back as it is.
 std::string UtilReplicaNameFormat(const char* owner, const char* suffix);

@@ -38,3 +38,21 @@ inline std::vector<int> ChannelsOf(const _TBSample* sample)
             channels.push_back(ch);
     return channels;
 }
+
+// The active channels holding a sample of the name (a packaged one, say), lowest first.
+inline std::vector<int> ChannelsNamed(const char* name)
+{
+    const uint32_t crc = bkStringCRC(name, 0);
+    std::vector<int> channels;
+    for (int ch = 0; ch < noofSampleChannels; ch++)
+        if (bSoundChannel[ch].sample && bSoundChannel[ch].sample->info.crc == crc &&
+            bsGetChannelStatus(ch) != BCHANNEL_IDLE)
+            channels.push_back(ch);
+    return channels;
+}
+
+// Whether the sample of the name is loaded (from its package).
+inline bool SampleLoaded(const char* name)
+{
+    return bLoadResourceByCRC(nullptr, bkStringCRC(name, 0), BRESOURCETYPE_SAMPLE, 0) != nullptr;
+}

@@ -44,11 +44,6 @@ struct RosterRoad : RosterLevelEnv {
         DrawThrough(camera->fCamera);
         bCheckPicture(std::string("roster/") + stored, 2);
     }
-    static CFAnimationResource* Clips(const CAIBase* enemy)
-    {
-        auto* actor = dynamic_cast<CFBaseAnimActorResource*>(enemy->fActorResource);
-        return actor ? actor->GetAnimationResource() : nullptr;
-    }
     // Pixels worked out by hand. The camera stands at (0, 2600, -3600) looking at the origin (35.8 degrees
     // down); its 60 degrees across the 4:3 view are 443 pixels for a tangent of 1 across and 517 up and
     // down from the middle (256, 224). The ambient of 60 alone lights a face at 60 / 128 of its colour.
@@ -64,15 +59,14 @@ struct RosterRoad : RosterLevelEnv {
         ExpectPixelByHand(297, 135, 70, 52, 38);
         ExpectPixelByHand(202, 176, 52, 42, 61);
     }
-    // The grunt's body box (55 above its feet) projected by the camera worked out above: the view's
-    // forward (0, -0.5855, 0.8107) and up (0, 0.8107, 0.5855). Its pixel is the yellow body, lit by the
-    // ambient and the shot's light (the exact shade is the lighting's), not the floor's green (42, 70, 38).
+    // The grunt's body box (55 above its feet) projected by the road's camera. Its pixel is the yellow body,
+    // lit by the ambient and the shot's light (the exact shade is the lighting's), not the floor's green
+    // (42, 70, 38).
     static void ExpectGruntBodyAt(const float* feet)
     {
-        const float v[3] = {feet[0], feet[1] + 55.0f - 2600.0f, feet[2] + 3600.0f};
-        const float depth = -0.5855f * v[1] + 0.8107f * v[2];
-        const int x = int(std::lround(256.0f + 443.0f * v[0] / depth));
-        const int y = int(std::lround(224.0f - 517.0f * (0.8107f * v[1] + 0.5855f * v[2]) / depth));
+        const float body[3] = {feet[0], feet[1] + 55.0f, feet[2]};
+        int x = 0, y = 0;
+        RoadPixel(body, &x, &y);
         uint8_t rgba[4];
         plGXReadEFB(x, y, 1, 1, rgba);
         EXPECT_GT(rgba[0], 80) << x << ", " << y;

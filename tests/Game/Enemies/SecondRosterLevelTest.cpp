@@ -5,7 +5,6 @@
 // name and the events their attacks and the lummox's gun fire from.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Enemies/CAIBase.h"
@@ -21,20 +20,6 @@ struct SecondRoster : RosterLevelEnv {
     {
         RosterLevelEnv::SetUp();
         LoadRoster("roster2", "Yard", "FixtureCamera");
-    }
-    // The enemy's animation set, or null.
-    static CFAnimationResource* SecondRosterClips(const CAIBase* enemy)
-    {
-        auto* actor = dynamic_cast<CFBaseAnimActorResource*>(enemy->fActorResource);
-        return actor ? actor->GetAnimationResource() : nullptr;
-    }
-    // The set's node of the name, or null.
-    static const _TBActorNode* SecondRosterSetNode(const CFAnimationResource* set, const char* name)
-    {
-        for (int i = 0; i < set->fSet->nodeCount; i++)
-            if (set->fSet->nodeTable[i]->crc == bkStringCRC(name, 0))
-                return set->fSet->nodeTable[i];
-        return nullptr;
     }
 };
 
@@ -71,7 +56,7 @@ TEST_F(SecondRoster, TheEnemiesWearTheirActorsWithTheClipsAndNodesTheirClassesNa
     for (const Case& c : cases) {
         CAIBase* enemy = Pooled(c.type);
         ASSERT_NE(enemy, nullptr) << c.type;
-        CFAnimationResource* set = SecondRosterClips(enemy);
+        CFAnimationResource* set = Clips(enemy);
         ASSERT_TRUE(set && set->fSet) << "the set of enemy type " << c.type << " is loaded";
         for (const char* clip : c.clips)
             EXPECT_NE(set->FindSegment(bkStringCRC(clip, 0)), nullptr) << c.type << " " << clip;
@@ -103,23 +88,16 @@ TEST_F(SecondRoster, AttacksAndTheLummoxGunFireTheirEventsInsideTheirClips)
     for (const Case& c : cases) {
         CAIBase* enemy = Pooled(c.type);
         ASSERT_NE(enemy, nullptr) << c.type;
-        CFAnimationResource* set = SecondRosterClips(enemy);
+        CFAnimationResource* set = Clips(enemy);
         ASSERT_TRUE(set && set->fSet) << c.type;
-        const _TBActorNode* node = SecondRosterSetNode(set, c.node);
+        const _TBActorNode* node = SetNode(set, c.node);
         ASSERT_NE(node, nullptr) << c.type << " " << c.node;
         const _TBActorAnimSegment* clip = set->FindSegment(bkStringCRC(c.clip, 0));
         ASSERT_NE(clip, nullptr) << c.clip;
-        int found = 0;
-        for (int i = 0; i < node->eventCount; i++) {
-            const _TBActorAnimEvent& event = node->events[i];
-            const int at = event.frame * 1024;   // segments count in 1/1024 frames
-            if (std::strcmp(event.name, c.event) != 0 || at < clip->firstFrame || at > clip->lastFrame)
-                continue;
-            found++;
-            EXPECT_EQ(at, clip->firstFrame + c.frame * 1024) << c.clip << " " << c.event;
-            EXPECT_EQ(std::strcmp(reinterpret_cast<const char*>(event.data), "1"), 0) << c.clip << " " << c.event;
-        }
-        EXPECT_EQ(found, c.count) << c.type << " " << c.clip << " " << c.event;
+        const std::vector<int> frames = EventFrames(node, clip, c.event);
+        for (int frame : frames)
+            EXPECT_EQ(frame, c.frame) << c.clip << " " << c.event << " (-1: not the data word 1)";
+        EXPECT_EQ(int(frames.size()), c.count) << c.type << " " << c.clip << " " << c.event;
     }
 }
 
