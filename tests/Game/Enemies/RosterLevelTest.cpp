@@ -123,6 +123,31 @@ TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
         EXPECT_NE(grunt->fActorResource->FindNode(bkStringCRC(node, 0)), nullptr) << node;
 }
 
+TEST_F(RosterRoad, TheGruntCopiesItsArmOnceAndKeepsItOverRespawns)
+{
+    auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T2);
+    CFWorldNode* laser = Get<CFWorldNode>(level, "Laser");
+    ASSERT_TRUE(grunt && laser);
+    CFWorldSector* sector = laser->fSector;
+    const int nodes = sector->fNodeCount;
+    const std::string armName = std::string(grunt->fName) + "_Arm";
+    CFWorldNode* arm = nullptr;
+    for (int spawn = 0; spawn < 4; spawn++) {
+        grunt->CopyAttributesFromSpawner(laser);
+        grunt->RestoreEnemy();
+        if (spawn == 0)
+            arm = grunt->m_pArm;
+        ASSERT_NE(arm, nullptr);
+        EXPECT_EQ(grunt->m_pArm, arm) << "spawn " << spawn;
+        EXPECT_EQ(sector->fNodeCount, nodes + 1) << "one copy of GruntArm, spawn " << spawn;
+        EXPECT_EQ(sector->FindNode(armName.c_str()), arm);
+        EXPECT_TRUE(arm->fFlags & FWORLDNODE_SHOWN);
+        grunt->ReleaseEnemy();
+        EXPECT_FALSE(arm->fFlags & FWORLDNODE_SHOWN) << "hidden with its released grunt";
+    }
+    EXPECT_EQ(armName, arm->fName);
+}
+
 TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
 {
     CAIBase* probe = Pooled(ENEMYTYPE_TESTENEMY);
