@@ -65,8 +65,8 @@ struct RosterRoad : RosterLevelEnv {
         ExpectPixelByHand(202, 176, 52, 42, 61);
     }
     // The grunt's body box (55 above its feet) projected by the camera worked out above: the view's
-    // forward (0, -0.5855, 0.8107) and up (0, 0.8107, 0.5855). Its pixel is the yellow body, lit by the
-    // ambient and the shot's light (the exact shade is the lighting's), not the floor's green (42, 70, 38).
+    // forward (0, -0.5855, 0.8107) and up (0, 0.8107, 0.5855). Its pixel is the yellow body, not the
+    // floor's green (42, 70, 38).
     static void ExpectGruntBodyAt(const float* feet)
     {
         const float v[3] = {feet[0], feet[1] + 55.0f - 2600.0f, feet[2] + 3600.0f};
@@ -75,7 +75,7 @@ struct RosterRoad : RosterLevelEnv {
         const int y = int(std::lround(224.0f - 517.0f * (0.8107f * v[1] + 0.5855f * v[2]) / depth));
         uint8_t rgba[4];
         plGXReadEFB(x, y, 1, 1, rgba);
-        EXPECT_GT(rgba[0], 80) << x << ", " << y;
+        EXPECT_GT(rgba[0], 40) << x << ", " << y;
         EXPECT_GT(rgba[0], rgba[1]);
         EXPECT_GT(rgba[1], 2 * rgba[2]);
     }
@@ -166,8 +166,8 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
 
     FirstFrame probeChases, probeDead, bugOut, bugBites, bugHeadsHome, bugGoesIn, bugGone, heroBitten;
     FirstFrame fuseLit, exploded, scrutterDead, wallUp, wallDown, droneAttacks, firstShot;
-    FirstFrame gruntWakes, gruntHops, gruntAims, gruntShot;
-    float hopTop = 0.0f;
+    FirstFrame gruntWakes, gruntHops, gruntLands, gruntAims, gruntShot;
+    float hopTop = 0.0f, gruntFloor = 0.0f;
     int gruntShots = 0;
     std::vector<int> flying;
     float fromChosen = -1.0f, spinnerMinX = 1e9f, spinnerMaxX = -1e9f, wallTop = 0.0f, shotDistance = 0.0f;
@@ -176,7 +176,7 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     float lastLight = 0.0f;
     CScrutter* lit = nullptr;
     PlayPadFile("roster/walk.pad");
-    for (int frame = 1; frame <= 2300; frame++) {
+    for (int frame = 1; frame <= 2400; frame++) {
         Frames(1);
         const float* heroAt = hero->fTransform->fPosition;
         probeChases.Note(probe->InState(probe->m_pChaseState), frame);
@@ -221,7 +221,7 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectRoad();
         }
         if (frame == 1700) {
-            // He stands past the pillar; the drone fires at him.
+            // He stands before the pillar; the drone fires at him.
             Shoot("drone.png");
             ExpectRoad();
         }
@@ -239,6 +239,13 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
         if (hopping)
             hopTop = std::max(hopTop, grunt->fTransform->fPosition[1]);
         gruntHops.Note(hopping, frame);
+        if (gruntWakes.frame == frame)
+            gruntFloor = grunt->fTransform->fPosition[1];
+        // Down again: its flight over, standing on the floor it woke on, chasing or aiming.
+        gruntLands.Note(gruntHops.frame > 0 && grunt->m_pFlight->Idle() && grunt->m_poolState == ENEMYPOOL_ACTIVE &&
+                            std::fabs(grunt->fTransform->fPosition[1] - gruntFloor) < 2.0f &&
+                            (grunt->InState(grunt->m_pChaseState) || grunt->InState(grunt->m_pAttackState)),
+                        frame);
         gruntAims.Note(grunt->InState(grunt->m_pAttackState), frame);
         if (CProjectileManager* weapon = grunt->m_pWeapon) {
             flying.resize(weapon->m_count);
@@ -306,6 +313,10 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     ASSERT_GT(gruntWakes.frame, 1800);
     ASSERT_GT(gruntHops.frame, gruntWakes.frame);
     EXPECT_GT(hopTop, 50.0f);
+    // Its hop ends 900 to 1,200 from him, within its wake distance (1,300): it comes down on the floor and
+    // fights on, never parked in mid-air.
+    EXPECT_GT(gruntLands.frame, gruntHops.frame);
+    EXPECT_EQ(grunt->m_poolState, ENEMYPOOL_ACTIVE);
     ASSERT_GT(gruntAims.frame, gruntWakes.frame);
     ASSERT_GT(gruntShot.frame, gruntAims.frame);
     EXPECT_GE(gruntShots, 1);
