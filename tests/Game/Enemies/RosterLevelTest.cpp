@@ -65,18 +65,25 @@ struct RosterRoad : RosterLevelEnv {
         ExpectPixelByHand(202, 176, 52, 42, 61);
     }
     // The grunt's body box (55 above its feet) projected by the camera worked out above: the view's
-    // forward (0, -0.5855, 0.8107) and up (0, 0.8107, 0.5855). Its pixel is the yellow body, not the
-    // floor's green (42, 70, 38).
-    static void ExpectGruntBodyAt(const float* feet)
+    // forward (0, -0.5855, 0.8107) and up (0, 0.8107, 0.5855).
+    static void GruntBodyPixel(const float* feet, int* x, int* y)
     {
         const float v[3] = {feet[0], feet[1] + 55.0f - 2600.0f, feet[2] + 3600.0f};
         const float depth = -0.5855f * v[1] + 0.8107f * v[2];
-        const int x = int(std::lround(256.0f + 443.0f * v[0] / depth));
-        const int y = int(std::lround(224.0f - 517.0f * (0.8107f * v[1] + 0.5855f * v[2]) / depth));
+        *x = int(std::lround(256.0f + 443.0f * v[0] / depth));
+        *y = int(std::lround(224.0f - 517.0f * (0.8107f * v[1] + 0.5855f * v[2]) / depth));
+    }
+    // The body of a type-16 grunt shows the static world's orange (176, 90, 22) in place of its actor's own
+    // yellow (172, 142, 30): whatever the light's strength, red stands to green as 1.96 (the yellow's 1.21,
+    // the floor's green 0.6) and green is over twice blue.
+    static void ExpectOrangeGruntAt(const float* feet)
+    {
+        int x, y;
+        GruntBodyPixel(feet, &x, &y);
         uint8_t rgba[4];
         plGXReadEFB(x, y, 1, 1, rgba);
         EXPECT_GT(rgba[0], 40) << x << ", " << y;
-        EXPECT_GT(rgba[0], rgba[1]);
+        EXPECT_NEAR(float(rgba[0]) / float(std::max<uint8_t>(rgba[1], 1)), 1.96f, 0.2f) << x << ", " << y;
         EXPECT_GT(rgba[1], 2 * rgba[2]);
     }
 };
@@ -239,8 +246,11 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
         if (hopping)
             hopTop = std::max(hopTop, grunt->fTransform->fPosition[1]);
         gruntHops.Note(hopping, frame);
-        if (gruntWakes.frame == frame)
+        if (gruntWakes.frame == frame) {
             gruntFloor = grunt->fTransform->fPosition[1];
+            DrawThrough(camera->fCamera);
+            ExpectOrangeGruntAt(grunt->fTransform->fPosition);
+        }
         // Down again: its flight over, standing on the floor it woke on, chasing or aiming.
         gruntLands.Note(gruntHops.frame > 0 && grunt->m_pFlight->Idle() && grunt->m_poolState == ENEMYPOOL_ACTIVE &&
                             std::fabs(grunt->fTransform->fPosition[1] - gruntFloor) < 2.0f &&
@@ -258,10 +268,10 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
         }
         gruntShot.Note(gruntShots > 0, frame);
         if (frame == gruntShot.frame) {
-            // The grunt's first shot leaves its muzzle; its yellow body is drawn where it stands.
+            // The grunt's first shot leaves its muzzle; its orange body is drawn where it stands.
             Shoot("grunt.png");
             ExpectRoad();
-            ExpectGruntBodyAt(grunt->fTransform->fPosition);
+            ExpectOrangeGruntAt(grunt->fTransform->fPosition);
         }
     }
     // The test enemy runs at him from the start, bites him once and is punched dead by the first punch's blow
