@@ -2,18 +2,23 @@
 // static world "S1" and run headless with the hero standing still: the
 // bomber drone lobs its mortar manager's shells at him, upwards and without
 // beam information, and the test enemy of the one-off spawner comes in
-// along its fly-in spline before it patrols.
+// along its fly-in spline before it patrols; three wall bugs run their
+// three-segment wall splines, one turned back at the ends, one started
+// again at the foot, one sent into the ground and out again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Enemies/CDrone.h"
+#include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Props/CProjectileManager.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "bKernel/bString.h"
 #include "feCore/CFTransform.h"
 
 namespace {
@@ -96,6 +101,63 @@ TEST_F(RosterFixture, TheTestEnemyComesInAlongItsFlyInSplineThenPatrols)
     EXPECT_LT(nearestCorner, 30.0f);
     EXPECT_LT(Flat(leftAt, end), 130.0f);
     EXPECT_TRUE(flier->InState(flier->m_pPatrolState));
+}
+
+TEST_F(RosterFixture, WallBugsRunTheirThreeSegmentsAndTurnBackWrapOrGoInAtTheTop)
+{
+    struct Case {
+        const char* spawner;
+        bool turnsBack, jumpsToTheFoot, goesIn;
+    } const cases[] = {
+        {"Turner", true, false, false},
+        {"Wrapper", false, true, false},
+        {"Diver", false, false, true},
+    };
+    struct Seen {
+        CWallBug* bug = nullptr;
+        float top = 0.0f, lastY = 0.0f;
+        int segments = 0;   // a bit for each segment run on
+        bool backwards = false, jumped = false, wentIn = false, cameOutAgain = false;
+    } seen[3];
+    Frames(1);   // each spawner has its bug out
+    for (int i = 0; i < 3; i++) {
+        auto* bug = Pooled<CWallBug>(ENEMYTYPE_WALLBUG, i);
+        ASSERT_NE(bug, nullptr);
+        ASSERT_NE(bug->m_pSpawnerNode, nullptr) << i;
+        for (int c = 0; c < 3; c++)
+            if (std::string(bug->m_pSpawnerNode->fName) == cases[c].spawner)
+                seen[c].bug = bug;
+    }
+    for (const Seen& s : seen)
+        ASSERT_NE(s.bug, nullptr);
+    for (int frame = 2; frame <= 1500; frame++) {
+        Frames(1);
+        for (Seen& s : seen) {
+            auto* patrol = static_cast<CAIWallBugPatrolState*>(s.bug->m_pPatrolState);
+            const float y = s.bug->fTransform->fPosition[1];
+            // The bug stays on its spline's line, 1000 across at its spot.
+            EXPECT_NEAR(s.bug->fTransform->fPosition[0], 1000.0f, 1.0f) << s.bug->m_pSpawnerNode->fName << " " << frame;
+            if (patrol->m_stage == WALLBUG_RUNNING) {
+                s.segments |= 1 << patrol->m_segment;
+                s.backwards |= patrol->m_forward == 0;
+                s.jumped |= s.lastY - y > 250.0f;
+                s.top = std::max(s.top, y);
+            }
+            s.wentIn |= patrol->m_stage == WALLBUG_GOINGIN;
+            s.cameOutAgain |= s.wentIn && patrol->m_stage == WALLBUG_COMINGOUT;
+            s.lastY = y;
+        }
+    }
+    for (int c = 0; c < 3; c++) {
+        const Seen& s = seen[c];
+        SCOPED_TRACE(cases[c].spawner);
+        EXPECT_EQ(s.segments, 0b111) << "each of the three segments";
+        EXPECT_NEAR(s.top, 300.0f, 10.0f);
+        EXPECT_EQ(s.backwards, cases[c].turnsBack);
+        EXPECT_EQ(s.jumped, cases[c].jumpsToTheFoot);
+        EXPECT_EQ(s.wentIn, cases[c].goesIn);
+        EXPECT_EQ(s.cameOutAgain, cases[c].goesIn);
+    }
 }
 
 }   // namespace
