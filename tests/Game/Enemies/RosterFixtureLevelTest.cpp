@@ -4,7 +4,9 @@
 // beam information, and the test enemy of the one-off spawner comes in
 // along its fly-in spline before it patrols; three wall bugs run their
 // three-segment wall splines, one turned back at the ends, one started
-// again at the foot, one sent into the ground and out again.
+// again at the foot, one sent into the ground and out again; laser grunts
+// fly to a Scenic slab, where they land, and over the plain floor, where
+// they do not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Enemies/CDrone.h"
+#include "Enemies/CRoboticGrunt.h"
 #include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Props/CProjectileManager.h"
@@ -157,6 +160,71 @@ TEST_F(RosterFixture, WallBugsRunTheirThreeSegmentsAndTurnBackWrapOrGoInAtTheTop
         EXPECT_EQ(s.jumped, cases[c].jumpsToTheFoot);
         EXPECT_EQ(s.wentIn, cases[c].goesIn);
         EXPECT_EQ(s.cameOutAgain, cases[c].goesIn);
+    }
+}
+
+TEST_F(RosterFixture, AGruntsFlightLandsOnTheScenicSlabButNotOnThePlainFloor)
+{
+    using Flight = CAIGenericRoboticGruntFlyState;
+    struct Case {
+        const char* spawner;
+        float target[4];
+        bool lands;
+        float top;   // of the ground it comes down on
+    } const cases[] = {
+        {"SlabGrunt", {1200.0f, 20.0f, 1000.0f, 1.0f}, true, 20.0f},
+        {"FloorGrunt", {-1200.0f, 0.0f, 1000.0f, 1.0f}, false, 0.0f},
+    };
+    Frames(1);
+    CRoboticGrunt* grunts[2] = {};
+    for (int i = 0; i < 2; i++) {
+        auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T2, i);
+        ASSERT_TRUE(grunt && grunt->m_pSpawnerNode && grunt->m_pFlight) << i;
+        for (int c = 0; c < 2; c++)
+            if (std::string(grunt->m_pSpawnerNode->fName) == cases[c].spawner)
+                grunts[c] = grunt;
+    }
+    ASSERT_TRUE(grunts[0] && grunts[1]);
+    for (int c = 0; c < 2; c++) {
+        grunts[c]->RequestState(grunts[c]->m_pChaseState);
+        Frames(1);
+        grunts[c]->m_pFlight->EnterState(grunts[c], nullptr, cases[c].target);
+    }
+    FirstFrame falls[2], lands[2], backInChase[2];
+    float fallFromTarget[2] = {}, foot[2] = {};
+    for (int frame = 1; frame <= 600; frame++) {
+        Frames(1);
+        for (int c = 0; c < 2; c++) {
+            const Flight* flight = grunts[c]->m_pFlight;
+            const float* at = grunts[c]->fTransform->fPosition;
+            falls[c].Note(flight->m_phase == Flight::FALLING, frame);
+            if (falls[c].frame == frame)
+                fallFromTarget[c] = Flat(at, cases[c].target);
+            // Its body's foot (a sphere of radius 50 centred 60 above its position) as it lands or, on the
+            // floor, at the end.
+            if (lands[c].frame < 0)
+                foot[c] = at[1] + 10.0f;
+            lands[c].Note(flight->m_phase == Flight::LANDING, frame);
+            backInChase[c].Note(lands[c].frame > 0 && flight->Idle() && grunts[c]->InState(grunts[c]->m_pChaseState),
+                                frame);
+        }
+    }
+    for (int c = 0; c < 2; c++) {
+        SCOPED_TRACE(cases[c].spawner);
+        CRoboticGrunt* grunt = grunts[c];
+        // Within the 4 s cruise (240 frames) and the stop it comes down, 300 a second, near its point.
+        ASSERT_GT(falls[c].frame, 0);
+        EXPECT_LT(falls[c].frame, 300);
+        EXPECT_LT(fallFromTarget[c], 250.0f);
+        EXPECT_EQ(lands[c].frame > falls[c].frame, cases[c].lands);
+        EXPECT_EQ(backInChase[c].frame > lands[c].frame, cases[c].lands);
+        // Down either way, on the slab's top or on the floor's (where it still waits to touch ground): its foot
+        // within the contact's give below the top.
+        EXPECT_LE(foot[c], cases[c].top + 0.5f);
+        EXPECT_GT(foot[c], cases[c].top - 15.0f);
+        if (!cases[c].lands) {
+            EXPECT_EQ(grunt->m_pFlight->m_phase, Flight::FALLING);
+        }
     }
 }
 
