@@ -182,6 +182,7 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     int shots = 0;
     float lastLight = 0.0f;
     CScrutter* lit = nullptr;
+    float knotX[3] = {};
     PlayPadFile("roster/walk.pad");
     for (int frame = 1; frame <= 2400; frame++) {
         Frames(1);
@@ -205,6 +206,16 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
         for (CScrutter* scrutter : scrutters)
             if (scrutter->m_vaziLit && !lit)
                 lit = scrutter;
+        if (frame == 880) {
+            // Before he walks on, each scrutter of the nest has walked to its own knot of NestKnots.
+            for (int i = 0; i < 3; i++) {
+                const CFWorldNode* goTo = scrutters[i]->m_pSecondPathNode;
+                ASSERT_NE(goTo, nullptr) << i;
+                knotX[i] = goTo->fTransform->fPosition[0];
+                EXPECT_NEAR(goTo->fTransform->fPosition[2], 800.0f, 1.0f) << i;
+                EXPECT_LT(Flat(scrutters[i]->fTransform->fPosition, goTo->fTransform->fPosition), 100.0f) << i;
+            }
+        }
         fuseLit.Note(lit != nullptr, frame);
         exploded.Note(lit && lit->InState(lit->m_explosionState), frame);
         scrutterDead.Note(lit && lit->InState(lit->m_pDeathState), frame);
@@ -299,6 +310,11 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     EXPECT_EQ(spinner->m_enemyType, ENEMYTYPE_SPINNER_T2);
     EXPECT_NE(spinner->ElectricityEffect(), nullptr);
     EXPECT_NE(spinner->m_headNode, nullptr);
+    // The nest's three knots, one to each scrutter.
+    std::sort(knotX, knotX + 3);
+    EXPECT_NEAR(knotX[0], -450.0f, 1.0f);
+    EXPECT_NEAR(knotX[1], -300.0f, 1.0f);
+    EXPECT_NEAR(knotX[2], -150.0f, 1.0f);
     // A scrutter lights its fuse as he walks by; its second of fuse burns and it detonates, then dies.
     ASSERT_GT(fuseLit.frame, 900);
     EXPECT_NEAR(exploded.frame - fuseLit.frame, 60, 1);
