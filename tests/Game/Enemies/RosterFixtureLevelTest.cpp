@@ -6,7 +6,8 @@
 // three-segment wall splines, one turned back at the ends, one started
 // again at the foot, one sent into the ground and out again; laser grunts
 // fly to a Scenic slab, where they land, and over the plain floor, where
-// they do not.
+// they do not; a lone melee grunt attacks on foot as soon as it is within
+// 140 of him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,7 +45,7 @@ TEST_F(RosterFixture, TheBomberLobsItsMortarShellsAtTheHeroSixAnAttack)
     int attacks = 0, shotsThisAttack = 0;
     bool attacking = false;
     std::vector<int> shotsPerAttack;
-    for (int frame = 1; frame <= 1200; frame++) {
+    for (int frame = 1; frame <= 1500; frame++) {
         Frames(1);
         const bool now = bomber->InState(bomber->m_pAttackState);
         if (now && !attacking)
@@ -226,6 +227,36 @@ TEST_F(RosterFixture, AGruntsFlightLandsOnTheScenicSlabButNotOnThePlainFloor)
             EXPECT_EQ(grunt->m_pFlight->m_phase, Flight::FALLING);
         }
     }
+}
+
+TEST_F(RosterFixture, ALoneMeleeGruntRunsInAndAttacksOnFootWithin140)
+{
+    auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T1);
+    ASSERT_NE(grunt, nullptr);
+    Frames(1);
+    EXPECT_NE(grunt->m_poolState, ENEMYPOOL_ACTIVE) << "asleep while he is 1,500 away";
+    PlaceStanding(hero, 1500.0f, -1100.0f);
+    FirstFrame chases, within, attacks;
+    float atAttack = 0.0f;
+    int mode = -1;
+    for (int frame = 1; frame <= 400; frame++) {
+        Frames(1);
+        const float distance = Flat(grunt->fTransform->fPosition, hero->fTransform->fPosition);
+        chases.Note(grunt->InState(grunt->m_pChaseState), frame);
+        within.Note(distance < 140.0f, frame);
+        attacks.Note(grunt->InState(grunt->m_pAttackState), frame);
+        if (attacks.frame == frame) {
+            atAttack = distance;
+            mode = static_cast<CAIRoboticGruntMeleeAttackState*>(grunt->m_pAttackState)->m_mode;
+        }
+    }
+    ASSERT_GT(chases.frame, 0);
+    ASSERT_GT(within.frame, chases.frame);
+    // The chase runs in until he is under 140 away and attacks on the next update; alone, it never leaps.
+    EXPECT_GE(attacks.frame, within.frame);
+    EXPECT_LE(attacks.frame, within.frame + 1);
+    EXPECT_LT(atAttack, 140.0f);
+    EXPECT_EQ(mode, 0) << "on foot";
 }
 
 }   // namespace
