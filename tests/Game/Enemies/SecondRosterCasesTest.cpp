@@ -1,0 +1,293 @@
+// The demo disc's fixture level "levels\demo\roster2" played case by case:
+// each case enables the one-off spawner that places its enemy (all start
+// disabled), puts the hero where the case wants him, and plays frames as the
+// game runs them, the hero standing or walked by a pad script.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Enemies/CAncientDefender.h"
+#include "Enemies/CCrumpetMonster.h"
+#include "Enemies/CHenchman.h"
+#include "Enemies/CMightyVidovi.h"
+#include "Enemies/COneOffSpawner.h"
+#include "Enemies/CScrutter.h"
+#include "Game/Enemies/RosterLevelEnv.h"
+#include "Platform/plPad.h"
+#include "bKernel/bString.h"
+#include "feCore/CFTransform.h"
+
+namespace {
+
+struct SecondRosterCases : RosterLevelEnv {
+    void SetUp() override
+    {
+        RosterLevelEnv::SetUp();
+        LoadRoster("roster2", "Yard", "FixtureCamera");
+    }
+    // The named spawner enabled and one frame played: its enemy, or null.
+    template <class Enemy = CAIBase>
+    Enemy* CaseEnemy(const char* spawnerName)
+    {
+        auto* spawner = Get<COneOffSpawner>(level, spawnerName);
+        EXPECT_NE(spawner, nullptr) << spawnerName;
+        if (!spawner)
+            return nullptr;
+        spawner->EnableNode(1);
+        Frames(1);
+        return spawner->m_enemies ? dynamic_cast<Enemy*>(spawner->m_enemies[0]) : nullptr;
+    }
+    // The pad script's lines ("frame pad what"), its frame 0 the next frame, played on the controllers.
+    void PadScript(const std::vector<std::string>& lines)
+    {
+        const uint32_t base = plRetraceCount();
+        std::string text;
+        for (const std::string& line : lines) {
+            unsigned frame = 0;
+            int used = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%u%n", &frame, &used), 1) << line;
+            text += std::to_string(base + frame) + line.substr(size_t(used)) + "\n";
+        }
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoadText(text, error)) << error;
+    }
+    // The pool's enemies of the type now active.
+    int ActiveOf(EEnemyType type) const
+    {
+        int count = 0;
+        const CEnemyManager::SPool& pool = manager->m_pools[type];
+        for (int i = 0; i < pool.size; i++)
+            count += pool.enemies[i]->m_poolState == ENEMYPOOL_ACTIVE;
+        return count;
+    }
+};
+
+TEST_F(SecondRosterCases, TheGunnerShootsAsItsChaseStartsThenFourSecondsAfterEachShotAndItsScruttersComeOut)
+{
+    PlaceStanding(hero, 0.0f, -1500.0f);   // straight ahead of it, beyond its reach
+    auto* gunner = CaseEnemy<CMightyVidovi>("Gunner");
+    ASSERT_NE(gunner, nullptr);
+    EXPECT_EQ(gunner->m_enemyType, ENEMYTYPE_VIDOVI_T2);
+    CFWorldNode* carried = gunner->m_scrutterSpawner;
+    ASSERT_NE(carried, nullptr);
+    EXPECT_STREQ(carried->fName, "MasterGunner_ScrutterSpawner");
+    auto* chase = static_cast<CAIMightyVidoviChaseState*>(gunner->m_pChaseState);
+    std::vector<int> shots, placed;
+    int mostScrutters = 0;
+    float last[3] = {carried->fTransform->fPosition[0], carried->fTransform->fPosition[1],
+                     carried->fTransform->fPosition[2]};
+    for (int frame = 1; frame <= 900; frame++) {
+        const bool shooting = gunner->InState(chase) && chase->m_mode == VIDOVICHASE_SHOOT;
+        Frames(1);
+        ASSERT_TRUE(gunner->InState(chase)) << frame;
+        if (chase->m_mode == VIDOVICHASE_SHOOT && !shooting)
+            shots.push_back(frame);
+        const float* at = carried->fTransform->fPosition;
+        if (at[0] != last[0] || at[1] != last[1] || at[2] != last[2]) {
+            placed.push_back(frame);
+            // The gun, at (60, 90, -40) of the actor (its body node 70 up, the gun 60 across, 20 up and 40
+            // ahead of it), drawn 1.5 times as large: (90, 135, -60); the spawner goes 200 further along -z.
+            // Its height is checked once the lummox stands still after its spawn's settling.
+            EXPECT_NEAR(at[0], 90.0f, 0.5f) << frame;
+            if (frame > 60)
+                EXPECT_NEAR(at[1] - gunner->fTransform->fPosition[1], 135.0f, 0.5f) << frame;
+            EXPECT_NEAR(at[2], -260.0f, 0.5f) << frame;
+        }
+        for (int i = 0; i < 3; i++)
+            last[i] = at[i];
+        mostScrutters = std::max(mostScrutters, ActiveOf(ENEMYTYPE_SCRUTTER_T1));
+    }
+    // "shoot" is 20 frames; 4.0 s, 240 updates, then count down from its end; the next update shoots.
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_LE(shots[0], 2) << "at once";
+    for (size_t i = 1; i < shots.size(); i++)
+        EXPECT_EQ(shots[i] - shots[i - 1], 261) << i;
+    // Each shot's gun event, on the clip's fifth frame, places the spawner, whose scrutter comes out (the
+    // lummox standing, later shots place it where it already is).
+    ASSERT_GE(placed.size(), 2u);
+    for (size_t i = 0; i < placed.size(); i++) {
+        EXPECT_GE(placed[i] - shots[i], 3) << i;
+        EXPECT_LE(placed[i] - shots[i], 5) << i;
+    }
+    EXPECT_GE(mostScrutters, 1);
+}
+
+TEST_F(SecondRosterCases, TheLummoxsFallHitsTheHeroWithin150TwoSecondsAfterItsDeath)
+{
+    struct Case {
+        float distance;
+        bool hit;
+    };
+    const Case cases[] = {{100.0f, true}, {200.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        PlaceStanding(hero, 0.0f, -1500.0f);
+        auto* lummox = CaseEnemy<CMightyVidovi>("Gunner");
+        ASSERT_NE(lummox, nullptr);
+        PlaceStanding(hero, 0.0f, -c.distance);
+        lummox->RequestState(lummox->m_pDeathState);
+        std::vector<int> hurts;
+        float lastHurt = hero->m_hurtTimer;
+        for (int frame = 1; frame <= 240; frame++) {
+            Frames(1);
+            if (hero->m_hurtTimer > lastHurt)
+                hurts.push_back(frame);
+            lastHurt = hero->m_hurtTimer;
+        }
+        if (c.hit) {
+            ASSERT_EQ(hurts.size(), 1u);
+            EXPECT_NEAR(hurts[0], 120, 2) << "2.0 s";
+        } else {
+            EXPECT_TRUE(hurts.empty());
+        }
+        Get<COneOffSpawner>(level, "Gunner")->Kill();
+        Frames(1);
+    }
+}
+
+TEST_F(SecondRosterCases, ChargesByTypeAndDistanceSkidAfter2sAndTurnAbout)
+{
+    struct Case {
+        const char* spawner;
+        float heroZ;
+        bool charges;
+    };
+    const Case cases[] = {
+        {"Charger12", -1500.0f, false}, {"Charger13", -1500.0f, true}, {"Charger14", -1500.0f, true},
+        {"Charger13", -300.0f, false},   // within 400: no charge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.spawner << " " << c.heroZ);
+        PlaceStanding(hero, 0.0f, c.heroZ);
+        auto* monster = CaseEnemy<CCrumpetMonster>(c.spawner);
+        ASSERT_NE(monster, nullptr);
+        auto* attack = static_cast<CAICrumpetMonsterAttackState*>(monster->m_pAttackState);
+        int charge = -1, skid = -1, aboutTurn = -1, chase = -1;
+        float runFrom = 0.0f, runTo = 0.0f;
+        for (int frame = 1; frame <= 400 && chase < 0; frame++) {
+            Frames(1);
+            const bool charging = monster->InState(attack) && attack->m_mode == CRUMPETATTACK_CHARGE;
+            if (charging && charge < 0)
+                charge = frame;
+            if (charging && attack->m_chargeStep == CRUMPETCHARGE_RUN && runFrom == 0.0f)
+                runFrom = monster->fTransform->fPosition[2];
+            if (charging && attack->m_chargeStep == CRUMPETCHARGE_SKID && skid < 0)
+                skid = frame, runTo = monster->fTransform->fPosition[2];
+            if (charging && attack->m_chargeStep == CRUMPETCHARGE_ABOUTTURN && aboutTurn < 0)
+                aboutTurn = frame;
+            if (aboutTurn > 0 && monster->InState(monster->m_pChaseState))
+                chase = frame;
+        }
+        if (!c.charges) {
+            EXPECT_LT(charge, 0);
+            EXPECT_FALSE(monster->InState(attack) && attack->m_mode == CRUMPETATTACK_CHARGE);
+        } else {
+            // Beyond 400 on screen it charges at once: the 20-frame wind-up, then 2 s (120 updates) of
+            // "chargerun1" that ends far short of the hero 1,500 away, the 20-frame skid, and the
+            // about-turn's half a second (30 updates) back into the chase.
+            EXPECT_LE(charge, 2);
+            ASSERT_GT(skid, 0);
+            EXPECT_NEAR(skid - charge, 20 + 120, 2);
+            EXPECT_LT(runTo, runFrom - 900.0f) << "run towards the hero";
+            EXPECT_GT(runTo, -1500.0f + 150.0f) << "and never within the hit's 150";
+            EXPECT_EQ(aboutTurn - skid, 20);
+            EXPECT_EQ(chase - aboutTurn, 30);
+        }
+        Get<COneOffSpawner>(level, c.spawner)->Kill();
+    }
+}
+
+TEST_F(SecondRosterCases, ADormantDefenderWakesByGroundDistanceAtAnyHeightAndLandsOnItsScenery)
+{
+    struct Case {
+        const char* spawner;
+        float x, height;
+    };
+    const Case cases[] = {{"PillarSleeper", 1400.0f, 300.0f}, {"FloorSleeper", -1400.0f, 20.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spawner);
+        PlaceStanding(hero, c.x, 0.0f);   // 1,000 from it on the ground
+        auto* defender = CaseEnemy<CAncientDefender>(c.spawner);
+        ASSERT_NE(defender, nullptr);
+        auto* jump = static_cast<CAIAncientDefenderJumpState*>(defender->m_startStates[1]);
+        // Walked straight at it, the stick full forward.
+        PadScript({"0 0 stick=0,127", "60 0 stick=0,0"});
+        int woke = -1, landed = -1, chase = -1;
+        float wokeAt = 0.0f, lowest = 1e9f, highest = -1e9f;
+        for (int frame = 1; frame <= 300 && chase < 0; frame++) {
+            Frames(1);
+            const float* at = defender->fTransform->fPosition;
+            if (woke < 0 && jump->m_subState != DEFENDERJUMP_DORMANT)
+                woke = frame, wokeAt = Flat(hero->fTransform->fPosition, at);
+            if (landed < 0 && jump->m_subState == DEFENDERJUMP_LANDING)
+                landed = frame;
+            if (woke > 0) {
+                lowest = std::min(lowest, at[1]);
+                highest = std::max(highest, at[1]);
+            }
+            if (defender->InState(defender->m_pChaseState))
+                chase = frame;
+        }
+        // It wakes as he comes within 800 on the ground (checked before his step of the frame, up to about
+        // 11 a frame), whatever its height; "awake" (30 frames) plays before it falls, and "walljumpland" (20) before the chase.
+        ASSERT_GT(woke, 0);
+        EXPECT_LE(wokeAt, 800.0f);
+        EXPECT_GT(wokeAt, 800.0f - 12.0f);
+        EXPECT_EQ(landed - woke, 30);
+        EXPECT_EQ(chase - landed, 20);
+        EXPECT_GT(lowest, c.height - 5.0f) << "it lands on the scenery it stood on";
+        EXPECT_LE(highest, c.height + 0.5f);
+        PadScript({"0 0 stick=0,0"});
+        Frames(1);
+        Get<COneOffSpawner>(level, c.spawner)->Kill();
+    }
+}
+
+TEST_F(SecondRosterCases, TheHenchmansCombinationsPunchInTurnWithUpToThreeSideStepsBetween)
+{
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    auto* henchman = CaseEnemy<CHenchman>("Brawler");
+    ASSERT_NE(henchman, nullptr);
+    auto* attack = static_cast<CAIHenchmanAttackState*>(henchman->m_pAttackState);
+    // The moves as the attack starts them, each of its clip: 'l' and 'r' the side-steps, '1' to '3' the punches.
+    std::string moves;
+    uint32_t lastAnim = 0;
+    for (int frame = 1; frame <= 600; frame++) {
+        Frames(1);
+        if (!henchman->InState(attack) || attack->m_currentAnim == lastAnim)
+            continue;
+        lastAnim = attack->m_currentAnim;
+        const struct {
+            const char* clip;
+            char move;
+        } names[] = {{"punch1", '1'}, {"punch2", '2'}, {"punch3", '3'}, {"sidestepleft", 'l'}, {"sidestepright", 'r'}};
+        char move = '?';
+        for (const auto& name : names)
+            if (bkStringCRC(name.clip, 0) == lastAnim)
+                move = name.move;
+        moves += move;
+    }
+    // The hero stands 100 ahead: no run, only combinations of up to three side-steps and the three punches.
+    ASSERT_GE(moves.size(), 12u) << moves;
+    size_t at = 0;
+    int combinations = 0, sideSteps = 0;
+    while (at < moves.size()) {
+        size_t steps = 0;
+        while (at + steps < moves.size() && (moves[at + steps] == 'l' || moves[at + steps] == 'r'))
+            steps++;
+        if (at + steps + 3 > moves.size())
+            break;   // the last combination, cut off
+        EXPECT_LE(steps, 3u) << moves;
+        EXPECT_EQ(moves.substr(at + steps, 3), "123") << moves;
+        sideSteps += int(steps);
+        combinations++;
+        at += steps + 3;
+    }
+    EXPECT_GE(combinations, 4) << moves;
+    EXPECT_GT(sideSteps, 0) << moves;
+}
+
+}   // namespace
