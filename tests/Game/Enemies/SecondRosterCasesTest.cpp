@@ -15,6 +15,7 @@
 #include "Enemies/CMightyVidovi.h"
 #include "Enemies/COneOffSpawner.h"
 #include "Enemies/CScrutter.h"
+#include "Enemies/CSpectralEffect.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Platform/plPad.h"
 #include "bKernel/bString.h"
@@ -288,6 +289,47 @@ TEST_F(SecondRosterCases, TheHenchmansCombinationsPunchInTurnWithUpToThreeSideSt
     }
     EXPECT_GE(combinations, 4) << moves;
     EXPECT_GT(sideSteps, 0) << moves;
+}
+
+TEST_F(SecondRosterCases, AOneOffSpawnerStandsItsEnemyOnTheGroundBelowIt)
+{
+    // Each body rests on its ground point (the floor, the step's top at 20 or the pillar's at 300) from its
+    // spawn on: none sinks into it and is thrown up out of it.
+    const struct {
+        const char* spawner;
+        float ground;
+    } cases[] = {{"Charger13", 0.0f}, {"Brawler", 0.0f}, {"FloorSleeper", 20.0f}, {"PillarSleeper", 300.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spawner);
+        PlaceStanding(hero, 0.0f, -1500.0f);
+        CAIBase* enemy = CaseEnemy(c.spawner);
+        ASSERT_NE(enemy, nullptr);
+        float lowest = enemy->fTransform->fPosition[1], highest = lowest;
+        EXPECT_NEAR(lowest, c.ground, 3.0f) << "at its spawn";
+        for (int frame = 0; frame < 60; frame++) {
+            Frames(1);
+            lowest = std::min(lowest, enemy->fTransform->fPosition[1]);
+            highest = std::max(highest, enemy->fTransform->fPosition[1]);
+        }
+        EXPECT_GT(lowest, c.ground - 5.0f);
+        EXPECT_LT(highest, c.ground + 50.0f);
+        Get<COneOffSpawner>(level, c.spawner)->Kill();
+        Frames(1);
+    }
+}
+
+TEST_F(SecondRosterCases, APresetOfFortyParticlesLoadsButIsNeverLaidOut)
+{
+    auto* forty = Get<CSpectralEffect>(level, "Forty");
+    ASSERT_NE(forty, nullptr);
+    EXPECT_EQ(forty->fParticleCount, 40);
+    EXPECT_FALSE(forty->CanLayOut());
+    forty->EnableNode(1);
+    Frames(30);
+    for (int i = 0; i < forty->fParticleCount; i++) {
+        EXPECT_EQ(forty->fParticles[i].lifeLeft, 0.0f) << i;
+        EXPECT_EQ(forty->fParticles[i].size, -1.0f) << i;
+    }
 }
 
 }   // namespace
