@@ -19,6 +19,7 @@
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Platform/plPad.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 
 namespace {
@@ -199,6 +200,46 @@ TEST_F(SecondRosterCases, ChargesByTypeAndDistanceSkidAfter2sAndTurnAbout)
         }
         Get<COneOffSpawner>(level, c.spawner)->Kill();
     }
+}
+
+TEST_F(SecondRosterCases, AJumperLeapsOntoItsTargetOnTheLedgeAndPatrols)
+{
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    auto* monster = CaseEnemy<CCrumpetMonster>("Jumper");
+    ASSERT_NE(monster, nullptr);
+    auto* jump = static_cast<CAICrumpetMonsterJumpState*>(monster->m_entryStates[3]);
+    ASSERT_TRUE(monster->InState(jump));
+    // The level's gravity is 4,400 down; the target 600 away and 200 up. The launch is 2,000 up, so the flight
+    // lasts t = (2000 + sqrt(2000^2 - 2 x 4400 x 200)) / 4400 = (2000 + 1496.66) / 4400 = 0.7947 s, and goes
+    // 600 / 0.7947 = 755.0 a second across; its top is 2000^2 / (2 x 4400) = 454.5 above the start.
+    _TBBody* body = monster->fGetBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(std::hypot(body->velocity[0], body->velocity[2]), 755.0f, 0.5f);
+    EXPECT_NEAR(body->velocity[0], 755.0f, 0.5f) << "towards the target along +x";
+    EXPECT_GT(body->velocity[1], 1900.0f) << "2,000 less a frame's gravity at most";
+    EXPECT_LE(body->velocity[1], 2000.0f);
+    int landed = -1, patrol = -1;
+    float top = 0.0f, landedAt[4] = {};
+    for (int frame = 1; frame <= 300 && patrol < 0; frame++) {
+        Frames(1);
+        top = std::max(top, monster->fTransform->fPosition[1]);
+        if (landed < 0 && jump->m_step == CRUMPETJUMP_LANDING) {
+            landed = frame;
+            bmVectorCopy(landedAt, monster->fTransform->fPosition);
+        }
+        if (monster->InState(monster->m_pPatrolState))
+            patrol = frame;
+    }
+    EXPECT_NEAR(top, 454.5f, 10.0f);
+    ASSERT_GT(landed, 0);
+    EXPECT_NEAR(landed, 48, 2) << "0.7947 s";
+    // On the ledge's top at 200 (its sphere settles up to about 10 above it).
+    EXPECT_GT(landedAt[1], 195.0f);
+    EXPECT_LT(landedAt[1], 215.0f);
+    EXPECT_LT(Flat(landedAt, Get<CFWorldNode>(level, "JumpSpot")->fTransform->fPosition), 60.0f);
+    EXPECT_EQ(patrol - landed, 20) << "after \"jumpland\"";
+    EXPECT_GT(monster->fTransform->fPosition[1], 195.0f);
+    EXPECT_LT(monster->fTransform->fPosition[1], 215.0f);
 }
 
 TEST_F(SecondRosterCases, ADormantDefenderWakesByGroundDistanceAtAnyHeightAndLandsOnItsScenery)
