@@ -242,6 +242,32 @@ TEST_F(SecondRosterCases, AJumperLeapsOntoItsTargetOnTheLedgeAndPatrols)
     EXPECT_LT(monster->fTransform->fPosition[1], 215.0f);
 }
 
+TEST_F(SecondRosterCases, AClimberComesUpTheLedgesFaceOntoItsTopAndChases)
+{
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    auto* monster = CaseEnemy<CCrumpetMonster>("Climber");
+    ASSERT_NE(monster, nullptr);
+    auto* climb = static_cast<CAICrumpetMonsterClimbState*>(monster->m_entryStates[2]);
+    ASSERT_TRUE(monster->InState(climb));
+    // No repeats: it starts 150 below the ledge's top and 50 behind the spawner (it faces -z, the ledge),
+    // both times the monster's scale of 1.25: at a height of 200 - 187.5 = 12.5 and z = -420 + 62.5, beside
+    // the face at z = -400.
+    const float* at = monster->fTransform->fPosition;
+    EXPECT_NEAR(at[1], 12.5f, 0.5f);
+    EXPECT_NEAR(at[2], -357.5f, 0.5f);
+    int chase = -1;
+    for (int frame = 1; frame <= 90; frame++) {
+        Frames(1);
+        if (monster->InState(monster->m_pChaseState) && chase < 0)
+            chase = frame;
+    }
+    // "climboff" (20 frames) lifts it and takes it forward onto the top, where it chases.
+    EXPECT_NEAR(chase, 20, 2);
+    EXPECT_GT(at[1], 195.0f);
+    EXPECT_LT(at[1], 215.0f);
+    EXPECT_LT(at[2], -400.0f) << "over the edge";
+}
+
 TEST_F(SecondRosterCases, ADormantDefenderWakesByGroundDistanceAtAnyHeightAndLandsOnItsScenery)
 {
     struct Case {
