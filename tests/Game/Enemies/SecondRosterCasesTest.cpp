@@ -16,10 +16,15 @@
 #include "Enemies/COneOffSpawner.h"
 #include "Enemies/CScrutter.h"
 #include "Enemies/CSpectralEffect.h"
+#include "Enemies/CSpectralHunter.h"
+#include "Enemies/CSpectralHunterStates.h"
+#include "Props/CProjectileManager.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Platform/plPad.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 
 namespace {
@@ -34,11 +39,12 @@ struct SecondRosterCases : RosterLevelEnv {
     template <class Enemy = CAIBase>
     Enemy* CaseEnemy(const char* spawnerName)
     {
-        auto* spawner = Get<COneOffSpawner>(level, spawnerName);
+        auto* node = Get<CFWorldNode>(level, spawnerName);
+        auto* spawner = dynamic_cast<CSpawnerBase*>(node);
         EXPECT_NE(spawner, nullptr) << spawnerName;
         if (!spawner)
             return nullptr;
-        spawner->EnableNode(1);
+        node->EnableNode(1);
         Frames(1);
         return spawner->m_enemies ? dynamic_cast<Enemy*>(spawner->m_enemies[0]) : nullptr;
     }
@@ -300,11 +306,12 @@ TEST_F(SecondRosterCases, ADormantDefenderWakesByGroundDistanceAtAnyHeightAndLan
                 chase = frame;
         }
         // It wakes as he comes within 800 on the ground (checked before his step of the frame, up to about
-        // 11 a frame), whatever its height; "awake" (30 frames) plays before it falls, and "walljumpland" (20) before the chase.
+        // 11 a frame), whatever its height; "awake" (30 frames) and "walljumplaunch" (20) play before it
+        // falls, and "walljumpland" (20) before the chase.
         ASSERT_GT(woke, 0);
         EXPECT_LE(wokeAt, 800.0f);
         EXPECT_GT(wokeAt, 800.0f - 12.0f);
-        EXPECT_EQ(landed - woke, 30);
+        EXPECT_EQ(landed - woke, 30 + 20);
         EXPECT_EQ(chase - landed, 20);
         EXPECT_GT(lowest, c.height - 5.0f) << "it lands on the scenery it stood on";
         EXPECT_LE(highest, c.height + 0.5f);
@@ -397,6 +404,85 @@ TEST_F(SecondRosterCases, APresetOfFortyParticlesLoadsButIsNeverLaidOut)
         EXPECT_EQ(forty->fParticles[i].lifeLeft, 0.0f) << i;
         EXPECT_EQ(forty->fParticles[i].size, -1.0f) << i;
     }
+}
+
+TEST_F(SecondRosterCases, TheSneakerWaitsASecondThenChargesAt1200ToTwiceThePlayersOffset)
+{
+    PlaceStanding(hero, -600.0f, -400.0f);
+    auto* sneaker = CaseEnemy<CSpectralHunter>("Sneakers");
+    ASSERT_NE(sneaker, nullptr);
+    EXPECT_EQ(sneaker->m_enemyType, ENEMYTYPE_SPECTRAL_SNEAKER);
+    auto* attack = static_cast<CAISpectralSneakerAttackState*>(sneaker->m_pAttackState);
+    for (int frame = 0; frame < 10 && !sneaker->InState(attack); frame++)
+        Frames(1);
+    ASSERT_TRUE(sneaker->InState(attack)) << "the player 387 away, within its reach";
+    float from[4];
+    int charging = -1, stopping = -1;
+    float fastest = 0.0f;
+    for (int frame = 1; frame <= 240 && stopping < 0; frame++) {
+        const int32_t before = attack->m_subState;
+        bmVectorCopy(from, sneaker->fTransform->fPosition);
+        Frames(1);
+        if (before == 0 && attack->m_subState == 1) {
+            // A second's wait: the charge's end lies as far beyond the player as he is from it then.
+            EXPECT_NEAR(frame, 60, 2);
+            EXPECT_NEAR(attack->m_chargeTarget[0], 2.0f * -600.0f - from[0], 2.0f);
+            EXPECT_NEAR(attack->m_chargeTarget[2], 2.0f * -400.0f - from[2], 2.0f);
+        }
+        if (attack->m_subState == 2 && charging < 0)
+            charging = frame;
+        if (attack->m_subState == 3 && stopping < 0)
+            stopping = frame;
+        fastest = std::max(fastest, attack->m_chargeSpeed);
+    }
+    ASSERT_GT(charging, 0);
+    ASSERT_GT(stopping, charging);
+    EXPECT_EQ(fastest, 1200.0f);
+    // It runs past the player's place towards its end.
+    EXPECT_LT(sneaker->fTransform->fPosition[2], -400.0f);
+}
+
+TEST_F(SecondRosterCases, TheSpitterSpraysFor3To6SecondsWithItsBeamManagerAndAimsAgain)
+{
+    PlaceStanding(hero, 600.0f, -300.0f);
+    auto* spitter = CaseEnemy<CSpectralHunter>("Spitters");
+    ASSERT_NE(spitter, nullptr);
+    EXPECT_EQ(spitter->m_enemyType, ENEMYTYPE_SPECTRAL_SPITTER);
+    EXPECT_EQ(spitter->m_pProjectileSource, Get<CProjectileManager>(level, "Beams"));
+    EXPECT_EQ(spitter->m_autoAttackDistance, 500.0f);
+    auto* attack = static_cast<CAISpectralSpitterAttackState*>(spitter->m_pAttackState);
+    std::vector<int> sprayStarts, sprayEnds;
+    int32_t last = -1;
+    int beamFrames = 0, sprayFrames = 0;
+    CProjectileManager* beams = spitter->m_pProjectileSource;
+    ASSERT_NE(beams, nullptr);
+    for (int frame = 1; frame <= 900; frame++) {
+        Frames(1);
+        for (int i = 0; i < beams->m_count; i++)
+            beamFrames += beams->m_pProjectiles[i]->m_active && beams->m_pProjectiles[i]->m_pSource == spitter;
+        if (!spitter->InState(attack)) {
+            last = -1;
+            continue;
+        }
+        sprayFrames += attack->m_subState == 3;
+        if (attack->m_subState == 3 && last != 3)
+            sprayStarts.push_back(frame);
+        if (attack->m_subState != 3 && last == 3)
+            sprayEnds.push_back(frame);
+        last = attack->m_subState;
+    }
+    // The player within 500 and straight ahead: it sprays at once, for 3 to 6 s, then attacks and sprays again.
+    ASSERT_GE(sprayStarts.size(), 2u);
+    ASSERT_GE(sprayEnds.size(), 1u);
+    EXPECT_LE(sprayStarts[0], 2);
+    for (size_t i = 0; i < sprayEnds.size(); i++) {
+        EXPECT_GE(sprayEnds[i] - sprayStarts[i], 180 - 1) << i;
+        EXPECT_LE(sprayEnds[i] - sprayStarts[i], 360 + 1) << i;
+    }
+    // Each spray's beam comes from the manager on the loop's fifth frame, after the 20-frame start (the
+    // loop queued behind it), and lives while it sprays.
+    EXPECT_LE(beamFrames, sprayFrames);
+    EXPECT_GE(beamFrames, sprayFrames - int(sprayStarts.size()) * (20 + 4 + 2));
 }
 
 }   // namespace
