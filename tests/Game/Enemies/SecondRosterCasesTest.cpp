@@ -100,8 +100,9 @@ TEST_F(SecondRosterCases, TheGunnerShootsAsItsChaseStartsThenFourSecondsAfterEac
             // ahead of it), drawn 1.5 times as large: (90, 135, -60); the spawner goes 200 further along -z.
             // Its height is checked once the lummox stands still after its spawn's settling.
             EXPECT_NEAR(at[0], 90.0f, 0.5f) << frame;
-            if (frame > 60)
+            if (frame > 60) {
                 EXPECT_NEAR(at[1] - gunner->fTransform->fPosition[1], 135.0f, 0.5f) << frame;
+            }
             EXPECT_NEAR(at[2], -260.0f, 0.5f) << frame;
         }
         for (int i = 0; i < 3; i++)
