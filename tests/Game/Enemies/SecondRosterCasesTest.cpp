@@ -1,7 +1,11 @@
 // The demo disc's fixture level "levels\demo\roster2" played case by case:
-// each case enables the one-off spawner that places its enemy (all start
-// disabled), puts the hero where the case wants him, and plays frames as the
-// game runs them, the hero standing or walked by a pad script.
+// each case enables the spawner that places its enemy (all start disabled),
+// puts the hero where the case wants him, and plays frames as the game runs
+// them, the hero standing or walked by a pad script: the gunner lummox's
+// shots and scrutter spawner and its fall, charges by type, distance and the
+// ground beyond their outline, a jump and a climb onto a ledge, dormant
+// defenders, the henchman's combinations, the spectral sneaker's charge and
+// the spitter's spray, and a spectral body preset of 40 particles.
 #include <gtest/gtest.h>
 
 #include <cmath>
