@@ -201,8 +201,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // proximity platform, the slab, the block, the rev plate and its
         // platform, the far floor, the perch, the slope and five pick-ups;
         // the puzzle yard's floor, switch, crystal, machine, two keys, lock,
-        // two key objects, door, two discs and bridge.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 56},
+        // two key objects, door, two discs and bridge; the gauntlet's floor,
+        // two crates and the coin in the first.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 60},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
