@@ -1,4 +1,4 @@
-// The demo's road as the program plays it: 7,200 frames with an empty card
+// The demo's road as the program plays it: 7,400 frames with an empty card
 // folder and the demo's pad script, from the boot into Zarvos Pit, the hero's
 // moves, his walk through the dot fountain into the Tunnel and back out to
 // the kick walls. It ends cleanly, and chosen frames match stored pictures:
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRoadFrames = 7200;
+constexpr int kRoadFrames = 7400;
 
 // Pixels of the frame in the box (columns left to right, rows top to bottom, ends excluded) that pass the test.
 template <class Test>

@@ -55,6 +55,7 @@
 #include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropButtBouncePlatform.h"
 #include "Props/CPropDestructableObject.h"
+#include "Props/CPropGunTurret.h"
 #include "Props/CPropCrumblingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
 #include "Props/CPropProximityPlatform.h"
@@ -70,7 +71,7 @@
 
 namespace {
 
-constexpr int kFrames = 7300;
+constexpr int kFrames = 7500;
 
 // What the probe saw on one frame.
 struct SRoadFrame {
@@ -139,6 +140,11 @@ struct SRoadFrame {
     int crateShards = 0;      // its shards alive
     bool crateCoinOut = false;  // the coin it held, shown and enabled
     bool crateCoinTaken = false;
+    int turretState = -1;     // the turret's firing state, hit points and death state
+    int turretHitPoints = -1;
+    int turretDeath = -1;
+    bool beamOn = false;      // its beam alive
+    float beamEnd[3] = {};    // where the beam ends
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -253,6 +259,14 @@ void ProbeGauntlet(CGameMode_World* level, SRoadFrame* frame)
         frame->crateStage = crate->m_damageStage;
         frame->crateDeath = crate->m_deathState;
         frame->crateShards = crate->m_numLiveShards;
+    }
+    if (auto* turret = dynamic_cast<CPropGunTurret*>(level->FindNode("GauntletTurret", nullptr, 1))) {
+        frame->turretState = turret->m_firingState;
+        frame->turretHitPoints = turret->m_hitPoints;
+        frame->turretDeath = turret->m_deathState;
+        frame->beamOn = turret->m_pProjectile != nullptr;
+        for (int k = 0; k < 3; k++)
+            frame->beamEnd[k] = turret->m_beamInfo.position[k];
     }
     if (auto* coin = dynamic_cast<CCollectible*>(level->FindNode("GauntletCoin", nullptr, 1))) {
         frame->crateCoinOut = (coin->fFlags & FWORLDNODE_SHOWN) && (coin->fFlags & FWORLDNODE_ENABLED);
@@ -471,7 +485,8 @@ size_t FirstFrame(size_t from, Test test)
 // 0 and its looks whole, cracked, split and broken; at the fourth it bursts
 // into its six shards, which live 1 to 2 s, and its ten dots, which come
 // out within 100 of him and are eaten at once (10 points each), and shows
-// the coin it held, which he takes as he walks on over its place.
+// the coin it held, which he takes as he walks on over its place. Then the
+// turret beyond the pillar, and the electric pill's bolts that destroy it.
 void ExpectTheGauntlet(size_t from)
 {
     EXPECT_EQ(Changes(&SRoadFrame::crateHitPoints, from), (std::vector<int>{8, 6, 4, 2, 0}));
@@ -500,6 +515,31 @@ void ExpectTheGauntlet(size_t from)
     ASSERT_LT(coin, g_road.size()) << "the crate's coin never taken";
     EXPECT_EQ(g_road[coin].coinsTaken, 5);
     EXPECT_LT(g_road[coin].at[2], -4450.0f) << "over the crate's place";
+
+    // The turret notices him within 1,000 (standing behind the pillar, 830
+    // away), warns for 2 s (120 frames) and fires its beam; when he steps
+    // out west it loses him, notices him again, warns and fires once more.
+    // With the electric pill taken on the way he shocks it: its 6 hit points
+    // go in the one attack and it scores 500.
+    const size_t noticed = FirstFrame(coin, [](const SRoadFrame& f) { return f.turretState == TURRET_WARNING; });
+    ASSERT_LT(noticed, g_road.size()) << "the turret never noticed him";
+    EXPECT_LT(std::hypot(g_road[noticed].at[0] + 157.0f, g_road[noticed].at[2] + 5700.0f), 1000.0f);
+    const size_t firing = FirstFrame(noticed, [](const SRoadFrame& f) { return f.turretState == TURRET_FIRING; });
+    EXPECT_NEAR(double(firing - noticed), 120.0, 2.0);
+    EXPECT_TRUE(g_road[firing].beamOn);
+    EXPECT_FALSE(g_road[firing - 1].beamOn);
+    EXPECT_EQ(Changes(&SRoadFrame::turretState, coin),
+              (std::vector<int>{TURRET_TRACKING, TURRET_WARNING, TURRET_FIRING, TURRET_TRACKING, TURRET_WARNING,
+                                TURRET_FIRING, TURRET_TRACKING}));
+    const size_t electric = FirstFrame(coin, [](const SRoadFrame& f) { return f.pillType == GULPO_PILL_ELECTRIC; });
+    ASSERT_LT(electric, g_road.size()) << "the electric pill never taken";
+    EXPECT_EQ(Changes(&SRoadFrame::turretHitPoints, coin), (std::vector<int>{6, 0}));
+    const size_t shocked = FirstFrame(electric, [](const SRoadFrame& f) { return f.turretHitPoints == 0; });
+    ASSERT_LT(shocked, g_road.size()) << "the turret never destroyed";
+    EXPECT_EQ(g_road[shocked].score - g_road[shocked - 1].score, 500);
+    EXPECT_EQ(g_road[shocked].turretDeath, DESTRUCTABLE_DEAD);
+    EXPECT_EQ(g_road[shocked].pillType, GULPO_PILL_ELECTRIC);
+    EXPECT_FALSE(g_road.back().beamOn);
 }
 
 
@@ -1005,7 +1045,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // The classic pellet before the mouth flies into his mouth: 50 points
     // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
     // counted down a sixtieth a frame, then gone. The cherry in the yard
-    // scores 100.
+    // scores 100, the gauntlet's turret 500 once destroyed.
     size_t pill = inPlay;
     while (pill < g_road.size() && g_road[pill].pillType != 0)
         pill++;
@@ -1013,14 +1053,16 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_NEAR(g_road[pill].pillTimer, 720.0f, 1.0f);
     EXPECT_NEAR(g_road[pill + 100].pillTimer, 620.0f, 1.0f);
     for (size_t i = inPlay; i < g_road.size(); i++)
-        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0) + (g_road[i].cherryTaken ? 100 : 0))
+        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0) + (g_road[i].cherryTaken ? 100 : 0) +
+                                       (g_road[i].turretDeath == DESTRUCTABLE_DEAD ? 500 : 0))
             << i;
     size_t ended = pill;
     while (ended < g_road.size() && g_road[ended].pillType == 0)
         ended++;
     EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
-    EXPECT_EQ(g_road.back().pillType, -1);
-    EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1})) << "classic, then chrome";
+    EXPECT_EQ(g_road.back().pillType, GULPO_PILL_ELECTRIC) << "the gauntlet's, still on as the run ends";
+    EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1, GULPO_PILL_ELECTRIC}))
+        << "classic, then chrome, then electric";
 
     ExpectTheYard(left + 60);
 }
