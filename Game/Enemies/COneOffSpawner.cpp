@@ -88,7 +88,7 @@ CAIBase* COneOffSpawner::SpawnEnemy(EEnemyType type, CFWorldNode* node)
         bcBodyEnable(body, 0);
         bBodyStop(body);
         if (enemy->fTransform)
-            bBodySetPosition(body, enemy->fTransform->fPosition, BBODYPOSREF_ROTATION, 0);
+            bBodySetPosition(body, enemy->fTransform->fPosition, BBODYPOSREF_ORIGIN, 1);
         if (body->simulation)
             bSimUpdateBodyContacts(body->simulation, body);
     }

@@ -87,35 +87,29 @@ void StopBody(CAIBase* enemy)
 }
 
 // The target orientation along the way (roll 0); nothing for no way.
-void FaceAlong(CAIBase* enemy, const float* way)
-{
-    float direction[4] = {way[0], way[1], way[2], 1.0f};
-    if (bmVectorLen(direction) == 0.0f)
-        return;
-    bmVectorNorm(direction, direction);
-    bmDirectionToQuat(enemy->m_targetOrientation, direction, 0.0f);
-}
-
-// Steers towards the point through the outline's waypoints; false when the 80 units ahead are not valid.
+// Steers towards the point through the outline's waypoints, on the ground plane; false when the 80 units
+// ahead are not valid. The avoider turns its waypoint into an offset from the creature, not a point.
 bool SteerTowards(CAIBase* enemy, const float* point, bool includePlayer)
 {
     const float* at = enemy->fTransform->fPosition;
-    float way[4] = {point[0], point[1], point[2], 1.0f};
-    if (enemy->m_pObstacleAvoider) {
-        if (enemy->m_pObstacleAvoider->FindWaypoint(at, point, way))
+    float way[4] = {point[0] - at[0], 0.0f, point[2] - at[2], 1.0f};
+    CObstacleAvoider* avoider = enemy->m_pObstacleAvoider;
+    if (avoider) {
+        if (avoider->FindWaypoint(at, point, way))
             bmVectorCopy(enemy->m_chaseWaypoint, way);
         else
             bmVectorCopy(way, enemy->m_chaseWaypoint);
-        enemy->m_pObstacleAvoider->AlterTarget(enemy, way, includePlayer);
+        avoider->AlterTarget(enemy, way, includePlayer);
     }
-    float direction[4] = {way[0] - at[0], way[1] - at[1], way[2] - at[2], 1.0f};
-    FaceAlong(enemy, direction);
-    if (!enemy->m_pObstacleAvoider || bmVectorLen(direction) == 0.0f)
+    const float length = std::hypot(way[0], way[2]);
+    if (length == 0.0f)
         return true;
-    bmVectorNorm(direction, direction);
-    const float ahead[4] = {at[0] + kBlueLookAhead * direction[0], at[1] + kBlueLookAhead * direction[1],
-                            at[2] + kBlueLookAhead * direction[2], 1.0f};
-    return enemy->m_pObstacleAvoider->IsPointValid(ahead);
+    AIFaceHeading(enemy, std::atan2(way[0], way[2]));
+    if (!avoider)
+        return true;
+    const float ahead[4] = {at[0] + kBlueLookAhead * way[0] / length, at[1], at[2] + kBlueLookAhead * way[2] / length,
+                            1.0f};
+    return avoider->IsPointValid(ahead);
 }
 
 // The creature leaves play: no attachments, released to its pool, out of its spawner, eyes culled again.
@@ -467,22 +461,10 @@ void CAISpectralHunterBlueState::GoHome()
         return;
     }
     m_goingHomeCount++;
-    if (FlatSquared(at, m_homePoint) < kBlueHomeDirect) {
-        const float way[4] = {m_homePoint[0] - at[0], m_homePoint[1] - at[1], m_homePoint[2] - at[2], 1.0f};
-        FaceAlong(creature, way);
-        return;
-    }
-    float way[4];
-    bmVectorCopy(way, m_homePoint);
-    if (CObstacleAvoider* avoider = creature->m_pObstacleAvoider) {
-        if (avoider->FindWaypoint(at, m_homePoint, way))
-            bmVectorCopy(creature->m_chaseWaypoint, way);
-        else
-            bmVectorCopy(way, creature->m_chaseWaypoint);
-        avoider->AlterTarget(creature, way, false);
-    }
-    const float direction[4] = {way[0] - at[0], way[1] - at[1], way[2] - at[2], 1.0f};
-    FaceAlong(creature, direction);
+    if (FlatSquared(at, m_homePoint) < kBlueHomeDirect)
+        AIFacePoint(creature, m_homePoint);
+    else
+        SteerTowards(creature, m_homePoint, false);
 }
 
 void CAISpectralHunterBlueState::KillCreature(CAIBase* target)

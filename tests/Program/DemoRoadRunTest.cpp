@@ -1,4 +1,4 @@
-// The demo's road as the program plays it: 7,200 frames with an empty card
+// The demo's road as the program plays it: 7,400 frames with an empty card
 // folder and the demo's pad script, from the boot into Zarvos Pit, the hero's
 // moves, his walk through the dot fountain into the Tunnel and back out to
 // the kick walls. It ends cleanly, and chosen frames match stored pictures:
@@ -8,7 +8,8 @@
 // then in the yard the proximity platform shown beside him, the rev plate's
 // platform run out to the end of its road, his skid in a ball on the flat
 // below the slope, him drawn metal by the chrome pill and the coin spinning
-// over his hand as he celebrates it. After a change to the route or the level, write them
+// over his hand as he celebrates it; last, in the gauntlet, the crate split
+// by his punches and its burst. After a change to the route or the level, write them
 // again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kRoadFrames = 7200;
+constexpr int kRoadFrames = 7400;
 
 // Pixels of the frame in the box (columns left to right, rows top to bottom, ends excluded) that pass the test.
 template <class Test>
@@ -243,6 +244,35 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     ExpectStoredPicture(coin, stored / "road_coin.png");
     EXPECT_EQ(RoadPixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(RoadPixels(coin, 180, 330, 200, 350, Gold), 40);
+
+    // Frame 6440: in the gauntlet, beyond him the crate he punches, split
+    // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
+    // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
+    // ambient alone, the same on both faces: the whole crate's face shows
+    // (20, 11, 4), so the split one's red is 20 x 0.45 / 0.55 = 16.4 and its
+    // green 11 x 0.26 / 0.35 = 8.2. (Its floor, 120, 140, 100, shows under
+    // the ambient 40, 36, 44 of 128 as 37.5, 39.4, 34.4.)
+    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6440);
+    ExpectStoredPicture(crates, stored / "road_crate.png");
+    const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
+        return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);
+    };
+    EXPECT_EQ(pixel(crates, 130, 220, 0), 20);
+    EXPECT_EQ(pixel(crates, 130, 220, 1), 11);
+    EXPECT_NEAR(pixel(crates, 250, 215, 0), 16, 1);
+    EXPECT_NEAR(pixel(crates, 250, 215, 1), 8, 1);
+    const int floor[3] = {37, 39, 34};
+    for (int channel = 0; channel < 3; channel++)
+        EXPECT_NEAR(pixel(crates, 100, 400, channel), floor[channel], 1) << channel;
+
+    // Frame 6612: his fourth combo bursts the crate, and its flash of full
+    // white fills his place, where none was a moment before (frame 6600).
+    const auto white = [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; };
+    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6600);
+    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6612);
+    ExpectStoredPicture(burst, stored / "road_burst.png");
+    EXPECT_EQ(RoadPixels(unbroken, 200, 310, 180, 300, white), 0);
+    EXPECT_GT(RoadPixels(burst, 200, 310, 180, 300, white), 500);
     std::filesystem::remove_all(folder);
 }
 

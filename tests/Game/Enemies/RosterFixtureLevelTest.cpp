@@ -2,18 +2,27 @@
 // static world "S1" and run headless with the hero standing still: the
 // bomber drone lobs its mortar manager's shells at him, upwards and without
 // beam information, and the test enemy of the one-off spawner comes in
-// along its fly-in spline before it patrols.
+// along its fly-in spline before it patrols; three wall bugs run their
+// three-segment wall splines, one turned back at the ends, one started
+// again at the foot, one sent into the ground and out again; laser grunts
+// fly to a Scenic slab, where they land, and over the plain floor, where
+// they do not; a lone melee grunt attacks on foot as soon as it is within
+// 140 of him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Enemies/CDrone.h"
+#include "Enemies/CRoboticGrunt.h"
+#include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Props/CProjectileManager.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "bKernel/bString.h"
 #include "feCore/CFTransform.h"
 
 namespace {
@@ -36,7 +45,7 @@ TEST_F(RosterFixture, TheBomberLobsItsMortarShellsAtTheHeroSixAnAttack)
     int attacks = 0, shotsThisAttack = 0;
     bool attacking = false;
     std::vector<int> shotsPerAttack;
-    for (int frame = 1; frame <= 1200; frame++) {
+    for (int frame = 1; frame <= 1500; frame++) {
         Frames(1);
         const bool now = bomber->InState(bomber->m_pAttackState);
         if (now && !attacking)
@@ -96,6 +105,158 @@ TEST_F(RosterFixture, TheTestEnemyComesInAlongItsFlyInSplineThenPatrols)
     EXPECT_LT(nearestCorner, 30.0f);
     EXPECT_LT(Flat(leftAt, end), 130.0f);
     EXPECT_TRUE(flier->InState(flier->m_pPatrolState));
+}
+
+TEST_F(RosterFixture, WallBugsRunTheirThreeSegmentsAndTurnBackWrapOrGoInAtTheTop)
+{
+    struct Case {
+        const char* spawner;
+        bool turnsBack, jumpsToTheFoot, goesIn;
+    } const cases[] = {
+        {"Turner", true, false, false},
+        {"Wrapper", false, true, false},
+        {"Diver", false, false, true},
+    };
+    struct Seen {
+        CWallBug* bug = nullptr;
+        float top = 0.0f, lastY = 0.0f;
+        int segments = 0;   // a bit for each segment run on
+        bool backwards = false, jumped = false, wentIn = false, cameOutAgain = false;
+    } seen[3];
+    Frames(1);   // each spawner has its bug out
+    for (int i = 0; i < 3; i++) {
+        auto* bug = Pooled<CWallBug>(ENEMYTYPE_WALLBUG, i);
+        ASSERT_NE(bug, nullptr);
+        ASSERT_NE(bug->m_pSpawnerNode, nullptr) << i;
+        for (int c = 0; c < 3; c++)
+            if (std::string(bug->m_pSpawnerNode->fName) == cases[c].spawner)
+                seen[c].bug = bug;
+    }
+    for (const Seen& s : seen)
+        ASSERT_NE(s.bug, nullptr);
+    for (int frame = 2; frame <= 1500; frame++) {
+        Frames(1);
+        for (Seen& s : seen) {
+            auto* patrol = static_cast<CAIWallBugPatrolState*>(s.bug->m_pPatrolState);
+            const float y = s.bug->fTransform->fPosition[1];
+            // The bug stays on its spline's line, 1000 across at its spot.
+            EXPECT_NEAR(s.bug->fTransform->fPosition[0], 1000.0f, 1.0f) << s.bug->m_pSpawnerNode->fName << " " << frame;
+            if (patrol->m_stage == WALLBUG_RUNNING) {
+                s.segments |= 1 << patrol->m_segment;
+                s.backwards |= patrol->m_forward == 0;
+                s.jumped |= s.lastY - y > 250.0f;
+                s.top = std::max(s.top, y);
+            }
+            s.wentIn |= patrol->m_stage == WALLBUG_GOINGIN;
+            s.cameOutAgain |= s.wentIn && patrol->m_stage == WALLBUG_COMINGOUT;
+            s.lastY = y;
+        }
+    }
+    for (int c = 0; c < 3; c++) {
+        const Seen& s = seen[c];
+        SCOPED_TRACE(cases[c].spawner);
+        EXPECT_EQ(s.segments, 0b111) << "each of the three segments";
+        EXPECT_NEAR(s.top, 300.0f, 10.0f);
+        EXPECT_EQ(s.backwards, cases[c].turnsBack);
+        EXPECT_EQ(s.jumped, cases[c].jumpsToTheFoot);
+        EXPECT_EQ(s.wentIn, cases[c].goesIn);
+        EXPECT_EQ(s.cameOutAgain, cases[c].goesIn);
+    }
+}
+
+TEST_F(RosterFixture, AGruntsFlightLandsOnTheScenicSlabButNotOnThePlainFloor)
+{
+    using Flight = CAIGenericRoboticGruntFlyState;
+    struct Case {
+        const char* spawner;
+        float target[4];
+        bool lands;
+        float top;   // of the ground it comes down on
+    } const cases[] = {
+        {"SlabGrunt", {1200.0f, 20.0f, 1000.0f, 1.0f}, true, 20.0f},
+        {"FloorGrunt", {-1200.0f, 0.0f, 1000.0f, 1.0f}, false, 0.0f},
+    };
+    Frames(1);
+    CRoboticGrunt* grunts[2] = {};
+    for (int i = 0; i < 2; i++) {
+        auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T2, i);
+        ASSERT_TRUE(grunt && grunt->m_pSpawnerNode && grunt->m_pFlight) << i;
+        for (int c = 0; c < 2; c++)
+            if (std::string(grunt->m_pSpawnerNode->fName) == cases[c].spawner)
+                grunts[c] = grunt;
+    }
+    ASSERT_TRUE(grunts[0] && grunts[1]);
+    for (int c = 0; c < 2; c++) {
+        grunts[c]->RequestState(grunts[c]->m_pChaseState);
+        Frames(1);
+        grunts[c]->m_pFlight->EnterState(grunts[c], nullptr, cases[c].target);
+    }
+    FirstFrame falls[2], lands[2], backInChase[2];
+    float fallFromTarget[2] = {}, foot[2] = {};
+    for (int frame = 1; frame <= 600; frame++) {
+        Frames(1);
+        for (int c = 0; c < 2; c++) {
+            const Flight* flight = grunts[c]->m_pFlight;
+            const float* at = grunts[c]->fTransform->fPosition;
+            falls[c].Note(flight->m_phase == Flight::FALLING, frame);
+            if (falls[c].frame == frame)
+                fallFromTarget[c] = Flat(at, cases[c].target);
+            // Its body's foot (a sphere of radius 50 centred 60 above its position) as it lands or, on the
+            // floor, at the end.
+            if (lands[c].frame < 0)
+                foot[c] = at[1] + 10.0f;
+            lands[c].Note(flight->m_phase == Flight::LANDING, frame);
+            backInChase[c].Note(lands[c].frame > 0 && flight->Idle() && grunts[c]->InState(grunts[c]->m_pChaseState),
+                                frame);
+        }
+    }
+    for (int c = 0; c < 2; c++) {
+        SCOPED_TRACE(cases[c].spawner);
+        CRoboticGrunt* grunt = grunts[c];
+        // Within the 4 s cruise (240 frames) and the stop it comes down, 300 a second, near its point.
+        ASSERT_GT(falls[c].frame, 0);
+        EXPECT_LT(falls[c].frame, 300);
+        EXPECT_LT(fallFromTarget[c], 250.0f);
+        EXPECT_EQ(lands[c].frame > falls[c].frame, cases[c].lands);
+        EXPECT_EQ(backInChase[c].frame > lands[c].frame, cases[c].lands);
+        // Down either way, on the slab's top or on the floor's (where it still waits to touch ground): its foot
+        // within the contact's give below the top.
+        EXPECT_LE(foot[c], cases[c].top + 0.5f);
+        EXPECT_GT(foot[c], cases[c].top - 15.0f);
+        if (!cases[c].lands) {
+            EXPECT_EQ(grunt->m_pFlight->m_phase, Flight::FALLING);
+        }
+    }
+}
+
+TEST_F(RosterFixture, ALoneMeleeGruntRunsInAndAttacksOnFootWithin140)
+{
+    auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T1);
+    ASSERT_NE(grunt, nullptr);
+    Frames(1);
+    EXPECT_NE(grunt->m_poolState, ENEMYPOOL_ACTIVE) << "asleep while he is 1,500 away";
+    PlaceStanding(hero, 1500.0f, -1100.0f);
+    FirstFrame chases, within, attacks;
+    float atAttack = 0.0f;
+    int mode = -1;
+    for (int frame = 1; frame <= 400; frame++) {
+        Frames(1);
+        const float distance = Flat(grunt->fTransform->fPosition, hero->fTransform->fPosition);
+        chases.Note(grunt->InState(grunt->m_pChaseState), frame);
+        within.Note(distance < 140.0f, frame);
+        attacks.Note(grunt->InState(grunt->m_pAttackState), frame);
+        if (attacks.frame == frame) {
+            atAttack = distance;
+            mode = static_cast<CAIRoboticGruntMeleeAttackState*>(grunt->m_pAttackState)->m_mode;
+        }
+    }
+    ASSERT_GT(chases.frame, 0);
+    ASSERT_GT(within.frame, chases.frame);
+    // The chase runs in until he is under 140 away and attacks on the next update; alone, it never leaps.
+    EXPECT_GE(attacks.frame, within.frame);
+    EXPECT_LE(attacks.frame, within.frame + 1);
+    EXPECT_LT(atAttack, 140.0f);
+    EXPECT_EQ(mode, 0) << "on foot";
 }
 
 }   // namespace

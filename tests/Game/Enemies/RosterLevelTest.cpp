@@ -59,18 +59,19 @@ struct RosterRoad : RosterLevelEnv {
         ExpectPixelByHand(297, 135, 70, 52, 38);
         ExpectPixelByHand(202, 176, 52, 42, 61);
     }
-    // The grunt's body box (55 above its feet) projected by the road's camera. Its pixel is the yellow body,
-    // lit by the ambient and the shot's light (the exact shade is the lighting's), not the floor's green
-    // (42, 70, 38).
-    static void ExpectGruntBodyAt(const float* feet)
+    // The body of a type-16 grunt, its box 55 above its feet projected by the road's camera, shows the static
+    // world's orange (176, 90, 22) in place of its actor's own yellow (172, 142, 30): whatever the light's
+    // strength, red stands to green as 1.96 (the yellow's 1.21, the floor's green 0.6) and green is over twice
+    // blue.
+    static void ExpectOrangeGruntAt(const float* feet)
     {
         const float body[3] = {feet[0], feet[1] + 55.0f, feet[2]};
         int x = 0, y = 0;
         RoadPixel(body, &x, &y);
         uint8_t rgba[4];
         plGXReadEFB(x, y, 1, 1, rgba);
-        EXPECT_GT(rgba[0], 80) << x << ", " << y;
-        EXPECT_GT(rgba[0], rgba[1]);
+        EXPECT_GT(rgba[0], 40) << x << ", " << y;
+        EXPECT_NEAR(float(rgba[0]) / float(std::max<uint8_t>(rgba[1], 1)), 1.96f, 0.2f) << x << ", " << y;
         EXPECT_GT(rgba[1], 2 * rgba[2]);
     }
 };
@@ -117,6 +118,31 @@ TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
         EXPECT_NE(grunt->fActorResource->FindNode(bkStringCRC(node, 0)), nullptr) << node;
 }
 
+TEST_F(RosterRoad, TheGruntCopiesItsArmOnceAndKeepsItOverRespawns)
+{
+    auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T2);
+    CFWorldNode* laser = Get<CFWorldNode>(level, "Laser");
+    ASSERT_TRUE(grunt && laser);
+    CFWorldSector* sector = laser->fSector;
+    const int nodes = sector->fNodeCount;
+    const std::string armName = std::string(grunt->fName) + "_Arm";
+    CFWorldNode* arm = nullptr;
+    for (int spawn = 0; spawn < 4; spawn++) {
+        grunt->CopyAttributesFromSpawner(laser);
+        grunt->RestoreEnemy();
+        if (spawn == 0)
+            arm = grunt->m_pArm;
+        ASSERT_NE(arm, nullptr);
+        EXPECT_EQ(grunt->m_pArm, arm) << "spawn " << spawn;
+        EXPECT_EQ(sector->fNodeCount, nodes + 1) << "one copy of GruntArm, spawn " << spawn;
+        EXPECT_EQ(sector->FindNode(armName.c_str()), arm);
+        EXPECT_TRUE(arm->fFlags & FWORLDNODE_SHOWN);
+        grunt->ReleaseEnemy();
+        EXPECT_FALSE(arm->fFlags & FWORLDNODE_SHOWN) << "hidden with its released grunt";
+    }
+    EXPECT_EQ(armName, arm->fName);
+}
+
 TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
 {
     CAIBase* probe = Pooled(ENEMYTYPE_TESTENEMY);
@@ -135,8 +161,8 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
 
     FirstFrame probeChases, probeDead, bugOut, bugBites, bugHeadsHome, bugGoesIn, bugGone, heroBitten;
     FirstFrame fuseLit, exploded, scrutterDead, wallUp, wallDown, droneAttacks, firstShot;
-    FirstFrame gruntWakes, gruntHops, gruntAims, gruntShot;
-    float hopTop = 0.0f;
+    FirstFrame gruntWakes, gruntHops, gruntLands, gruntAims, gruntShot;
+    float hopTop = 0.0f, gruntFloor = 0.0f;
     int gruntShots = 0;
     std::vector<int> flying;
     float fromChosen = -1.0f, spinnerMinX = 1e9f, spinnerMaxX = -1e9f, wallTop = 0.0f, shotDistance = 0.0f;
@@ -144,8 +170,9 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     int shots = 0;
     float lastLight = 0.0f;
     CScrutter* lit = nullptr;
+    float knotX[3] = {};
     PlayPadFile("roster/walk.pad");
-    for (int frame = 1; frame <= 2300; frame++) {
+    for (int frame = 1; frame <= 2400; frame++) {
         Frames(1);
         const float* heroAt = hero->fTransform->fPosition;
         probeChases.Note(probe->InState(probe->m_pChaseState), frame);
@@ -167,6 +194,16 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
         for (CScrutter* scrutter : scrutters)
             if (scrutter->m_vaziLit && !lit)
                 lit = scrutter;
+        if (frame == 880) {
+            // Before he walks on, each scrutter of the nest has walked to its own knot of NestKnots.
+            for (int i = 0; i < 3; i++) {
+                const CFWorldNode* goTo = scrutters[i]->m_pSecondPathNode;
+                ASSERT_NE(goTo, nullptr) << i;
+                knotX[i] = goTo->fTransform->fPosition[0];
+                EXPECT_NEAR(goTo->fTransform->fPosition[2], 800.0f, 1.0f) << i;
+                EXPECT_LT(Flat(scrutters[i]->fTransform->fPosition, goTo->fTransform->fPosition), 100.0f) << i;
+            }
+        }
         fuseLit.Note(lit != nullptr, frame);
         exploded.Note(lit && lit->InState(lit->m_explosionState), frame);
         scrutterDead.Note(lit && lit->InState(lit->m_pDeathState), frame);
@@ -190,7 +227,7 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectRoad();
         }
         if (frame == 1700) {
-            // He stands past the pillar; the drone fires at him.
+            // He stands before the pillar; the drone fires at him.
             Shoot("drone.png");
             ExpectRoad();
         }
@@ -208,6 +245,16 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
         if (hopping)
             hopTop = std::max(hopTop, grunt->fTransform->fPosition[1]);
         gruntHops.Note(hopping, frame);
+        if (gruntWakes.frame == frame) {
+            gruntFloor = grunt->fTransform->fPosition[1];
+            DrawThrough(camera->fCamera);
+            ExpectOrangeGruntAt(grunt->fTransform->fPosition);
+        }
+        // Down again: its flight over, standing on the floor it woke on, chasing or aiming.
+        gruntLands.Note(gruntHops.frame > 0 && grunt->m_pFlight->Idle() && grunt->m_poolState == ENEMYPOOL_ACTIVE &&
+                            std::fabs(grunt->fTransform->fPosition[1] - gruntFloor) < 2.0f &&
+                            (grunt->InState(grunt->m_pChaseState) || grunt->InState(grunt->m_pAttackState)),
+                        frame);
         gruntAims.Note(grunt->InState(grunt->m_pAttackState), frame);
         if (CProjectileManager* weapon = grunt->m_pWeapon) {
             flying.resize(weapon->m_count);
@@ -220,10 +267,10 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
         }
         gruntShot.Note(gruntShots > 0, frame);
         if (frame == gruntShot.frame) {
-            // The grunt's first shot leaves its muzzle; its yellow body is drawn where it stands.
+            // The grunt's first shot leaves its muzzle; its orange body is drawn where it stands.
             Shoot("grunt.png");
             ExpectRoad();
-            ExpectGruntBodyAt(grunt->fTransform->fPosition);
+            ExpectOrangeGruntAt(grunt->fTransform->fPosition);
         }
     }
     // The test enemy runs at him from the start, bites him once and is punched dead by the first punch's blow
@@ -251,6 +298,11 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     EXPECT_EQ(spinner->m_enemyType, ENEMYTYPE_SPINNER_T2);
     EXPECT_NE(spinner->ElectricityEffect(), nullptr);
     EXPECT_NE(spinner->m_headNode, nullptr);
+    // The nest's three knots, one to each scrutter.
+    std::sort(knotX, knotX + 3);
+    EXPECT_NEAR(knotX[0], -450.0f, 1.0f);
+    EXPECT_NEAR(knotX[1], -300.0f, 1.0f);
+    EXPECT_NEAR(knotX[2], -150.0f, 1.0f);
     // A scrutter lights its fuse as he walks by; its second of fuse burns and it detonates, then dies.
     ASSERT_GT(fuseLit.frame, 900);
     EXPECT_NEAR(exploded.frame - fuseLit.frame, 60, 1);
@@ -275,6 +327,10 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     ASSERT_GT(gruntWakes.frame, 1800);
     ASSERT_GT(gruntHops.frame, gruntWakes.frame);
     EXPECT_GT(hopTop, 50.0f);
+    // Its hop ends 900 to 1,200 from him, within its wake distance (1,300): it comes down on the floor and
+    // fights on, never parked in mid-air.
+    EXPECT_GT(gruntLands.frame, gruntHops.frame);
+    EXPECT_EQ(grunt->m_poolState, ENEMYPOOL_ACTIVE);
     ASSERT_GT(gruntAims.frame, gruntWakes.frame);
     ASSERT_GT(gruntShot.frame, gruntAims.frame);
     EXPECT_GE(gruntShots, 1);

@@ -22,6 +22,7 @@
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsVector.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
     FirstFrame portalOpens, rides, rodeOut, hunts, turnsBlue, eaten, leavesPlay;
     float fleeStart = 0.0f, fleeFarthest = 0.0f;
     int homeUpdates = 0, scoreAtPellet = -1, scoreAtBlue = -1;
+    float lastHomeward[4] = {}, homePoint[4] = {};
     PlayPadFile("roster2play/walk.pad");
     for (int frame = 1; frame <= 2400; frame++) {
         Frames(1);
@@ -171,8 +173,11 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
         if (turnsBlue.frame > 0 && eaten.frame < 0)
             fleeFarthest = std::max(fleeFarthest, Flat(hunterAt, heroAt));
         eaten.Note(live && hunter->InState(blue) && blue->m_subState == SPECTRALBLUE_GOINGHOME, frame);
-        if (live && hunter->InState(blue) && blue->m_subState == SPECTRALBLUE_GOINGHOME)
+        if (live && hunter->InState(blue) && blue->m_subState == SPECTRALBLUE_GOINGHOME) {
             homeUpdates = std::max(homeUpdates, int(blue->m_goingHomeCount));
+            bmVectorCopy(lastHomeward, hunterAt);
+            bmVectorCopy(homePoint, blue->m_homePoint);
+        }
         leavesPlay.Note(eaten.frame > 0 && !live, frame);
 
         if (frame == skids.frame) {
@@ -216,6 +221,9 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             Shoot("blue.png");
             ExpectRoad();
             ExpectPortalOpen();
+            // Its particle body has left the portal's mouth with it: (330, 96), above the open disc, shows the
+            // far wall's black again.
+            ExpectPixelByHand(330, 96, 0, 0, 0);
         }
         if (eaten.frame > 0 && frame == eaten.frame + 10) {
             // Only its eyes are left: the particle body at alpha 0, the calm eyes' mesh; the portal stays open.
@@ -265,13 +273,15 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
     EXPECT_EQ(scoreAtPellet, 50);
     ASSERT_GT(turnsBlue.frame, hunts.frame);
     EXPECT_GT(fleeFarthest, fleeStart + 100.0f);
-    // He runs into it and eats it: the first ghost of a chain scores 200; only its eyes go home, until its
-    // 360 updates are up and it leaves play (as eyes, then angry again for its next spawn).
+    // He corners it and eats it: the first ghost of a chain scores 200; only its eyes go home, steering to
+    // the home point (within 100 of it) well before their 360 updates are up, and it leaves play there (as
+    // eyes, then angry again for its next spawn).
     ASSERT_GT(eaten.frame, turnsBlue.frame);
     EXPECT_EQ(scoreAtBlue, 50);
     EXPECT_EQ(game->m_player.Score(), 250);
     ASSERT_GT(leavesPlay.frame, eaten.frame);
-    EXPECT_LE(homeUpdates, 361);
+    EXPECT_LT(homeUpdates, 360) << "home before the limit";
+    EXPECT_LT(Flat(lastHomeward, homePoint), 100.0f + 10.0f) << "the last step ends within 100 of home";
     EXPECT_LE(leavesPlay.frame - eaten.frame, 361 + 30) << "the eating's freeze and the limit";
 }
 

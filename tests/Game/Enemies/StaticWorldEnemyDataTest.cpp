@@ -25,19 +25,24 @@ struct StaticWorldEnemies : RosterLevelEnv {
     void SetUp() override
     {
         RosterLevelEnv::SetUp();
-        LoadRoster("roster2", "Yard", "FixtureCamera");
+        Load("roster2", "Yard", "FixtureCamera");
+    }
+    void Load(const char* name, const char* room, const char* cameraName)
+    {
+        LoadRoster(name, room, cameraName);
         Frames(1);
+        roomName = room;
         staticWorld = level ? level->m_pStaticWorld : nullptr;
         ASSERT_NE(staticWorld, nullptr);
     }
-    // A spectral creature put into the level's yard.
+    // A spectral creature put into the level's room.
     CSpectralHunter* Creature(const char* name)
     {
         auto* creature = new ("File", 0, BALLOC_GAME) CSpectralHunter;
         creature->InitNode();
         bkStringNPrintf(creature->fName, sizeof creature->fName, "%s", name);
-        auto* yard = Get<CFWorldNodeRoom>(level, "Yard");
-        yard->fSector->AttachChildNode(creature, yard);
+        auto* room = Get<CFWorldNodeRoom>(level, roomName);
+        room->fSector->AttachChildNode(creature, room);
         return creature;
     }
     // The name CRC of the mesh the part's actor shows now.
@@ -47,6 +52,17 @@ struct StaticWorldEnemies : RosterLevelEnv {
     }
 
     CBaseWorld* staticWorld = nullptr;
+    const char* roomName = nullptr;
+};
+
+// The first roster's level holds no spectral creature, so nothing wears the static world's eyes at its load
+// (the second roster's masters take them and their copies as they load).
+struct StaticWorldEyes : StaticWorldEnemies {
+    void SetUp() override
+    {
+        RosterLevelEnv::SetUp();
+        Load("roster", "Road", "RoadCamera");
+    }
 };
 
 // Each crumpet kind that takes a skin (the plain one, type 12, and the
@@ -98,7 +114,7 @@ TEST_F(StaticWorldEnemies, EachCrumpetKindWearsItsSecondAndThirdSkinFromTheStati
 // named after it, which its namesake takes again on the level's next load
 // (no copy more); a creature that goes leaves the eyes hidden beside their
 // manager, where the next creature finds them.
-TEST_F(StaticWorldEnemies, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
+TEST_F(StaticWorldEyes, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
 {
     auto* eyes = Get<CGhostAttachmentManager>(staticWorld, "SpectralEyes");
     ASSERT_NE(eyes, nullptr);

@@ -206,6 +206,8 @@ private:
     // bits cleared after the last pass, the render parameters applied. False
     // when the instance is not visible.
     bool fBeginPass(uint32_t followingPasses);
+    // Prepares the position and nodes of an actor that has no pass to draw (no mesh).
+    void fPrepareUndrawn();
     // The texture frames and the texture pointers before a draw.
     void fSetTextureFrames();
 };

@@ -23,18 +23,33 @@ void CFActorResource::RenderSolidPass()
 {
     if ((fActorFlags & FACTOR_SOLIDPASS) && !(fActorFlags & FACTOR_HIDDEN))
         fRenderSolid();
+    else
+        fPrepareUndrawn();
 }
 
 void CFActorResource::RenderCKeyPass()
 {
     if ((fActorFlags & FACTOR_CKEYPASS) && !(fActorFlags & FACTOR_HIDDEN))
         fRenderCKey();
+    else
+        fPrepareUndrawn();
 }
 
 void CFActorResource::RenderAlphaPass()
 {
     if ((fActorFlags & FACTOR_ALPHAPASS) && !(fActorFlags & FACTOR_HIDDEN))
         fRenderAlpha();
+    else
+        fPrepareUndrawn();
+}
+
+void CFActorResource::fPrepareUndrawn()
+{
+    // A visible actor is prepared by its draw; one with no pass at all (no mesh) would otherwise keep its
+    // position and nodes where they were last prepared. The update clears the prepared flags each frame,
+    // so this runs once a frame however many passes ask.
+    if (!(fActorFlags & (FACTOR_SOLIDPASS | FACTOR_CKEYPASS | FACTOR_ALPHAPASS)))
+        PreparePosition();
 }
 
 void CFActorResource::fEndOfPasses(uint32_t followingPasses)

@@ -12,8 +12,9 @@
 // rides through its rest at the near end; then south into the yard, past the
 // proximity platform, over the crumbling slab, down the block's stages, on
 // the rev plate and its platform, and down the slope in a skid he jumps out of;
-// last the chrome pellet, the cherry, the heart, the extra life and the coin
-// he celebrates.
+// then the chrome pellet, the cherry, the heart, the extra life and the coin
+// he celebrates; last, in the gauntlet south of the yard, the crate he
+// punches through its stages until it bursts and drops the coin it held.
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,8 @@
 #include "Props/CMundotFountainManager.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropButtBouncePlatform.h"
+#include "Props/CPropDestructableObject.h"
+#include "Props/CPropGunTurret.h"
 #include "Props/CPropCrumblingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
 #include "Props/CPropProximityPlatform.h"
@@ -68,7 +71,7 @@
 
 namespace {
 
-constexpr int kFrames = 6700;
+constexpr int kFrames = 7500;
 
 // What the probe saw on one frame.
 struct SRoadFrame {
@@ -130,6 +133,18 @@ struct SRoadFrame {
     int celebrate = -1;       // the celebration's phase, -1 out of it
     int prizeStage = -1;
     float prizeScale = 0.0f;
+    // The gauntlet south of the yard.
+    int crateHitPoints = -1;  // the first crate's hit points, stage and death state
+    int crateStage = -1;
+    int crateDeath = -1;
+    int crateShards = 0;      // its shards alive
+    bool crateCoinOut = false;  // the coin it held, shown and enabled
+    bool crateCoinTaken = false;
+    int turretState = -1;     // the turret's firing state, hit points and death state
+    int turretHitPoints = -1;
+    int turretDeath = -1;
+    bool beamOn = false;      // its beam alive
+    float beamEnd[3] = {};    // where the beam ends
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -236,6 +251,29 @@ void ProbePickUps(CPropGulpo* hero, SRoadFrame* frame)
     }
 }
 
+// The gauntlet's crate and the coin it holds.
+void ProbeGauntlet(CGameMode_World* level, SRoadFrame* frame)
+{
+    if (auto* crate = dynamic_cast<CPropDestructableObject*>(level->FindNode("GauntletCrate", nullptr, 1))) {
+        frame->crateHitPoints = crate->m_hitPoints;
+        frame->crateStage = crate->m_damageStage;
+        frame->crateDeath = crate->m_deathState;
+        frame->crateShards = crate->m_numLiveShards;
+    }
+    if (auto* turret = dynamic_cast<CPropGunTurret*>(level->FindNode("GauntletTurret", nullptr, 1))) {
+        frame->turretState = turret->m_firingState;
+        frame->turretHitPoints = turret->m_hitPoints;
+        frame->turretDeath = turret->m_deathState;
+        frame->beamOn = turret->m_pProjectile != nullptr;
+        for (int k = 0; k < 3; k++)
+            frame->beamEnd[k] = turret->m_beamInfo.position[k];
+    }
+    if (auto* coin = dynamic_cast<CCollectible*>(level->FindNode("GauntletCoin", nullptr, 1))) {
+        frame->crateCoinOut = (coin->fFlags & FWORLDNODE_SHOWN) && (coin->fFlags & FWORLDNODE_ENABLED);
+        frame->crateCoinTaken = coin->m_collected != 0;
+    }
+}
+
 // Zarvos Pit's arrow, beacon and panel.
 void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
 {
@@ -251,6 +289,7 @@ void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
         frame->panelU = panel->m_u;
     ProbePlatforms(level, frame);
     ProbeYard(level, frame);
+    ProbeGauntlet(level, frame);
 }
 std::vector<SRoadFrame> g_road;
 
@@ -441,6 +480,69 @@ size_t FirstFrame(size_t from, Test test)
     return from;
 }
 
+// The gauntlet south of the yard: four combos at the crate, each landing
+// one hit, with the third punch's lunge, of 2: its hit points 8, 6, 4, 2,
+// 0 and its looks whole, cracked, split and broken; at the fourth it bursts
+// into its six shards, which live 1 to 2 s, and its ten dots, which come
+// out within 100 of him and are eaten at once (10 points each), and shows
+// the coin it held, which he takes as he walks on over its place. Then the
+// turret beyond the pillar, and the electric pill's bolts that destroy it.
+void ExpectTheGauntlet(size_t from)
+{
+    EXPECT_EQ(Changes(&SRoadFrame::crateHitPoints, from), (std::vector<int>{8, 6, 4, 2, 0}));
+    EXPECT_EQ(Changes(&SRoadFrame::crateStage, from), (std::vector<int>{0, 1, 2, 3}));
+    for (size_t i = from; i < g_road.size(); i++)
+        if (g_road[i].crateHitPoints < g_road[i - 1].crateHitPoints) {
+            SCOPED_TRACE(i);
+            bool lunged = false;
+            for (size_t k = i - 15; k < i; k++)
+                lunged |= g_road[k].move == "punch 4";
+            EXPECT_TRUE(lunged) << "the third punch lands";
+        }
+    const size_t burst =
+        FirstFrame(from, [](const SRoadFrame& f) { return f.crateDeath == DESTRUCTABLE_SHARDS; });
+    ASSERT_LT(burst, g_road.size()) << "the crate never burst";
+    const SRoadFrame &before = g_road[burst - 1], &after = g_road[burst];
+    EXPECT_EQ(before.crateHitPoints, 0);
+    EXPECT_EQ(after.crateShards, 6);
+    EXPECT_TRUE(after.crateCoinOut);
+    EXPECT_FALSE(before.crateCoinOut);
+    EXPECT_EQ(after.dotsTaken - before.dotsTaken, 10);
+    EXPECT_EQ(after.score - before.score, 100);
+    EXPECT_EQ(g_road[burst + 59].crateShards, 6) << "none dies within its shortest life";
+    EXPECT_EQ(g_road[burst + 121].crateShards, 0) << "all gone within the longest";
+    const size_t coin = FirstFrame(burst, [](const SRoadFrame& f) { return f.crateCoinTaken; });
+    ASSERT_LT(coin, g_road.size()) << "the crate's coin never taken";
+    EXPECT_EQ(g_road[coin].coinsTaken, 5);
+    EXPECT_LT(g_road[coin].at[2], -4450.0f) << "over the crate's place";
+
+    // The turret notices him within 1,000 (standing behind the pillar, 830
+    // away), warns for 2 s (120 frames) and fires its beam; when he steps
+    // out west it loses him, notices him again, warns and fires once more.
+    // With the electric pill taken on the way he shocks it: its 6 hit points
+    // go in the one attack and it scores 500.
+    const size_t noticed = FirstFrame(coin, [](const SRoadFrame& f) { return f.turretState == TURRET_WARNING; });
+    ASSERT_LT(noticed, g_road.size()) << "the turret never noticed him";
+    EXPECT_LT(std::hypot(g_road[noticed].at[0] + 157.0f, g_road[noticed].at[2] + 5700.0f), 1000.0f);
+    const size_t firing = FirstFrame(noticed, [](const SRoadFrame& f) { return f.turretState == TURRET_FIRING; });
+    EXPECT_NEAR(double(firing - noticed), 120.0, 2.0);
+    EXPECT_TRUE(g_road[firing].beamOn);
+    EXPECT_FALSE(g_road[firing - 1].beamOn);
+    EXPECT_EQ(Changes(&SRoadFrame::turretState, coin),
+              (std::vector<int>{TURRET_TRACKING, TURRET_WARNING, TURRET_FIRING, TURRET_TRACKING, TURRET_WARNING,
+                                TURRET_FIRING, TURRET_TRACKING}));
+    const size_t electric = FirstFrame(coin, [](const SRoadFrame& f) { return f.pillType == GULPO_PILL_ELECTRIC; });
+    ASSERT_LT(electric, g_road.size()) << "the electric pill never taken";
+    EXPECT_EQ(Changes(&SRoadFrame::turretHitPoints, coin), (std::vector<int>{6, 0}));
+    const size_t shocked = FirstFrame(electric, [](const SRoadFrame& f) { return f.turretHitPoints == 0; });
+    ASSERT_LT(shocked, g_road.size()) << "the turret never destroyed";
+    EXPECT_EQ(g_road[shocked].score - g_road[shocked - 1].score, 500);
+    EXPECT_EQ(g_road[shocked].turretDeath, DESTRUCTABLE_DEAD);
+    EXPECT_EQ(g_road[shocked].pillType, GULPO_PILL_ELECTRIC);
+    EXPECT_FALSE(g_road.back().beamOn);
+}
+
+
 // At the yard's end, along his walk south: the chrome pellet, the cherry,
 // the health pick-up, the extra life and the coin.
 void ExpectThePickUps(size_t from)
@@ -582,6 +684,7 @@ void ExpectTheYard(size_t from)
     EXPECT_NEAR(g_road[jumped + 60].at[1], -4.0f, 2.0f) << "down on the yard's floor";
 
     ExpectThePickUps(jumped);
+    ExpectTheGauntlet(jumped);
 }
 
 TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
@@ -591,7 +694,6 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
     ASSERT_FALSE(g_road.empty());
-
     // The root mode's road: the front end's boot, title and menus, then the
     // level behind the loading screen, as the soak route has it with the menus.
     EXPECT_EQ(Changes(&SRoadFrame::gameState),
@@ -637,16 +739,18 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // text while it stays, and slides out 5 s after the last. State 1 is set
     // and taken within the pick-up's frame: the probe polled first sees the
     // slide from state 2, the one between the level and the HUD from 1. The
-    // coin at the yard's end brings it in again.
-    EXPECT_EQ(Changes(&SRoadFrame::coinsTaken), (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(Changes(&SRoadFrame::coinState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0}));
+    // coin at the yard's end brings it in again, and the crate's coin in the
+    // gauntlet once more.
+    EXPECT_EQ(Changes(&SRoadFrame::coinsTaken), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Changes(&SRoadFrame::coinState, withHud),
+              (std::vector<int>{0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0}));
     std::vector<int> beforeHud;
     for (int state : g_coinStatesBeforeHud)
         if (beforeHud.empty() || beforeHud.back() != state)
             beforeHud.push_back(state);
-    EXPECT_EQ(beforeHud, (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}));
+    EXPECT_EQ(beforeHud, (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}));
     EXPECT_EQ(Changes(&SRoadFrame::coinText, withHud),
-              (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n", "4\n"}));
+              (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n", "4\n", "5\n"}));
     size_t lastCoin = withHud, outAsked = withHud;
     while (lastCoin < g_road.size() && g_road[lastCoin].coinsTaken < 3)
         lastCoin++;
@@ -689,7 +793,10 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
                                             // skid down the slope and the jump out of it.
                                             "bounce 0", "bounce 1", "bounce 2", "bounce 3", "bounce 1", "bounce 2",
                                             "bounce 3", "bounce 1", "bounce 2", "bounce 3", "bounce 4", "rev",
-                                            "skid",     "skid jump", "celebrate"};
+                                            "skid",     "skid jump", "celebrate",
+                                            // In the gauntlet: four combos at the crate.
+                                            "punch 0",  "punch 2",  "punch 4",  "punch 0",  "punch 2",  "punch 4",
+                                            "punch 0",  "punch 2",  "punch 4",  "punch 0",  "punch 2",  "punch 4"};
     EXPECT_EQ(moves, chain);
     // He keeps to the floor (its top at 0), the Tunnel's ground and the yard's all through.
     for (size_t i = inPlay; i < g_road.size(); i++)
@@ -848,10 +955,13 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // The count rises one dot at a time: the line's dots on the far side,
     // some of the fountain's, the one before the mouth and the Tunnel's
     // three. The fountain's dots left uneaten go 10 s after they settled, and
-    // then the Pit keeps only the line's dots he did not pass.
+    // then the Pit keeps only the line's dots he did not pass. Last, in the
+    // gauntlet, the crate's ten come out round him and he eats them at once.
     const std::vector<int> taken = Changes(&SRoadFrame::dotsTaken, inPlay);
-    for (size_t k = 0; k < taken.size(); k++)
+    ASSERT_GE(taken.size(), 2u);
+    for (size_t k = 0; k + 1 < taken.size(); k++)
         ASSERT_EQ(taken[k], int(k)) << "one dot at a time";
+    EXPECT_EQ(taken.back(), taken[taken.size() - 2] + 10);
     size_t farEnd = 0;   // his last frame at the Tunnel's far end
     for (size_t i = settled; i < g_road.size(); i++)
         if (g_road[i].at[2] > 1300.0f)
@@ -935,7 +1045,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // The classic pellet before the mouth flies into his mouth: 50 points
     // on top of 10 a dot, and the classic pill (type 0) for 720 sixtieths,
     // counted down a sixtieth a frame, then gone. The cherry in the yard
-    // scores 100.
+    // scores 100, the gauntlet's turret 500 once destroyed.
     size_t pill = inPlay;
     while (pill < g_road.size() && g_road[pill].pillType != 0)
         pill++;
@@ -943,14 +1053,16 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_NEAR(g_road[pill].pillTimer, 720.0f, 1.0f);
     EXPECT_NEAR(g_road[pill + 100].pillTimer, 620.0f, 1.0f);
     for (size_t i = inPlay; i < g_road.size(); i++)
-        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0) + (g_road[i].cherryTaken ? 100 : 0))
+        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0) + (g_road[i].cherryTaken ? 100 : 0) +
+                                       (g_road[i].turretDeath == DESTRUCTABLE_DEAD ? 500 : 0))
             << i;
     size_t ended = pill;
     while (ended < g_road.size() && g_road[ended].pillType == 0)
         ended++;
     EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
-    EXPECT_EQ(g_road.back().pillType, -1);
-    EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1})) << "classic, then chrome";
+    EXPECT_EQ(g_road.back().pillType, GULPO_PILL_ELECTRIC) << "the gauntlet's, still on as the run ends";
+    EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1, GULPO_PILL_ELECTRIC}))
+        << "classic, then chrome, then electric";
 
     ExpectTheYard(left + 60);
 }

@@ -256,6 +256,37 @@ TEST_F(ActorResource, PreparationRunsAtMostOnceAFrame)
     EXPECT_EQ(hero->fInstance->positionOrientation[3][0], 7.0f);
 }
 
+TEST_F(ActorResource, AnActorWithNoPassToDrawIsStillPreparedByItsPassesOnceAFrame)
+{
+    // A meshless actor: a root and a hand 5 along x.
+    ActrSource meshless;
+    meshless.nodes.push_back(Node("motion", -1));
+    ActrNode hand = Node("hand", 0);
+    hand.position = {{0, {5.0f, 0.0f, 0.0f}}};
+    meshless.nodes.push_back(hand);
+    meshless.bounds[0] = meshless.bounds[2] = -10.0f;
+    meshless.bounds[1] = meshless.bounds[3] = 10.0f;
+    AddPackage("actors", {Actor("hero.act", Model(10.0f)), Actor("ghost.act", meshless)});
+    Publish(PackageSource::Loose);
+    auto* ghost = Register(Make<CFActorResource>("ghost.act", 4, FACTOR_OWNTRANSFORM));
+    Load("actors");
+    ASSERT_FALSE(ghost->fActorFlags & (FACTOR_SOLIDPASS | FACTOR_CKEYPASS | FACTOR_ALPHAPASS));
+    Frame(ghost);   // the first preparation, at the origin
+    for (int frame = 1; frame <= 3; frame++) {
+        const float x = 10.0f * float(frame);
+        ghost->fTransform->SetPosition(x, 0.0f, 0.0f);
+        Frame(ghost);
+        ghost->RenderSolidPass();
+        ghost->RenderCKeyPass();
+        // Moved after its first pass: the later passes keep this frame's preparation.
+        ghost->fTransform->SetPosition(x + 1000.0f, 0.0f, 0.0f);
+        ghost->RenderAlphaPass();
+        float at[4];
+        ASSERT_EQ(ghost->GetNodeInfo(ghost->FindNode(Crc("hand")), at, nullptr, nullptr), 1);
+        EXPECT_EQ(at[0], x + 5.0f) << "frame " << frame;
+    }
+}
+
 TEST_F(ActorResource, HandlesFollowTheActorThroughLoadsAndUnloads)
 {
     StandardPackages();
