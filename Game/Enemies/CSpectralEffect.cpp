@@ -237,6 +237,10 @@ void CSpectralEffect::SetParent(CSpectralHunter* creature)
     m_pParent = node ? creature : nullptr;
     if (!node)
         return;
+    // A copy of a preset placed nowhere has no transform: it gets one of its
+    // own to follow the creature with, or it could be neither placed nor seen.
+    if (!GetSafeTransform())
+        InitNode();
     MakeAttachment(node, bkStringCRC("root", 0), kSpecAttachFlags);
     ReattachNode(node, nullptr);
     node->fBounds = fBounds;

@@ -663,9 +663,12 @@ struct SpectralBodies : EffectWorldsTest {
         StartPackageHandlers();
         room.fRoomFlags = FROOM_REACHED;
         game->m_pCurrentWorld = level;
+        // The body's preset is placed nowhere, as the static world's is.
+        WsEffect bodyPreset = TemplateRecord(100.0f);
+        bodyPreset.node.node.transform.reset();
         Load({EffectNode("FX_HunterTrailEffect", TemplateRecord(100.0f)),
               EffectNode("FX_SpectralBlueTrailEffect", TemplateRecord(100.0f)),
-              EffectNode("FX_SpectralHunter_Particles", TemplateRecord(100.0f), "", "CTestSpectralBody"),
+              EffectNode("FX_SpectralHunter_Particles", bodyPreset, "", "CTestSpectralBody"),
               EffectNode("FX_GhostChomp", TemplateRecord(0.5f))},
              {});
     }
@@ -752,6 +755,43 @@ TEST_F(SpectralBodies, TheBodyAndTrailsAreMadeOnceAndSwitchedOffAndOn)
     EXPECT_NE(body->fFlags & FWORLDNODE_SHOWN, 0u);
     for (CFWorldNodeEffect* trail : trails)
         EXPECT_EQ(trail->fEffectFlags & FEFFECT_STOPPING, 0u);
+}
+
+// A copy of the preset, placed nowhere, has no transform of its own: the
+// body gets one and follows the creature's root, or it could never be placed
+// nor pass its visibility test once out of the portal.
+TEST_F(SpectralBodies, TheBodyFollowsTheCreatureItWasMadeFor)
+{
+    CSpectralHunter* creature = Spawned<CECMasterSpectralHunter>();
+    CSpectralEffect* body = creature->m_pSpectralEffect;
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->GetSafeTransform(), nullptr);
+    EXPECT_EQ(body->fAttachedTo, creature);
+    // The creature's actor with its "root" node 30 above its feet.
+    _TBActorInstance instance = {};
+    _TBActorNodeInstance root = {};
+    _TBActorNode record = {};
+    std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    root.node = &record;
+    root.crc = bkStringCRC("root", 0);
+    root.next = &root;
+    std::memcpy(root.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    root.nodeMatrix[3][1] = 30.0f;
+    instance.nodes = &root;
+    auto* actor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "spectral", 0, 0);
+    actor->fInstance = &instance;
+    actor->SetTransform(creature->fTransform);
+    creature->fActorResource = actor;
+    body->SetParent(creature);
+    ASSERT_EQ(body->fAttachedTo, creature);
+    for (CFTransform* t : {creature->fTransform, creature->fNextTransform})
+        t->SetPosition(-640.0f, 35.0f, 1210.0f);
+    body->UpdateAttachment();
+    EXPECT_FLOAT_EQ(body->fNextTransform->fPosition[0], -640.0f);
+    EXPECT_FLOAT_EQ(body->fNextTransform->fPosition[1], 65.0f);
+    EXPECT_FLOAT_EQ(body->fNextTransform->fPosition[2], 1210.0f);
+    body->BreakAttachment();
+    actor->fInstance = nullptr;
 }
 
 // The static world's "FX_GhostChomp" flashes where a creature starts being

@@ -63,6 +63,16 @@ struct SecondRosterRoad : RosterLevelEnv {
         EXPECT_GT(rgba[0], rgba[1]) << x << ", " << y;
         EXPECT_GT(rgba[0], rgba[2]) << x << ", " << y;
     }
+    // A pixel of the hunter's particle body: its blue 120 at alpha 128 and the faint additive glow (0, 16, 32)
+    // over the floor's green or the far wall's black; neither the floor nor black.
+    static void ExpectSpectralBlue(int x, int y)
+    {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        EXPECT_GT(rgba[2], 80) << x << ", " << y;
+        EXPECT_GT(rgba[2], 3 * rgba[0]) << x << ", " << y;
+        EXPECT_GT(rgba[2], 3 * rgba[1]) << x << ", " << y;
+    }
     // The open portal's disc at the far wall: its centre (1000, 150, 1990) is seen at (330, 113), above the
     // floor's far edge (row 124), where the closed wall is black.
     static void ExpectPortalOpen()
@@ -198,23 +208,22 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             henchmanPicture < 0)
             henchmanPicture = frame + 8;
         if (frame == henchmanPicture) {
-            // The henchman's third punch, its right elbow out.
+            // The henchman's third punch, its right elbow out: his chest, 80 above his feet, seen at (140, 148)
+            // (his punch's trail crosses his body lower down).
             Shoot("henchman.png");
             ExpectRoad();
-            ExpectBodyAt(henchman->fTransform->fPosition, 45.0f);
+            ExpectBodyAt(henchman->fTransform->fPosition, 80.0f);
         }
         if (frame == rodeOut.frame) {
             // The hunter leaves the open portal's mouth in the far wall, its particle body glowing.
             Shoot("portal.png");
             ExpectRoad();
             ExpectPortalOpen();
-            // Its particle body in the hunter's colours (blue 120, no red or green) rising out of the mouth:
-            // (330, 96), above the open disc, where the far wall is black.
-            uint8_t rgba[4];
-            plGXReadEFB(330, 96, 1, 1, rgba);
-            EXPECT_EQ(rgba[0], 0);
-            EXPECT_EQ(rgba[1], 0);
-            EXPECT_GT(rgba[2], 60);
+            // Its particle body in the hunter's colours rising out of the mouth, drawn where the creature is
+            // now that it is out of the portal: the creature, just behind the wall at (1001, 151, 2076), is
+            // seen at (329, 109) in the disc, and its body rises above it to (330, 96), where the far wall is
+            // black.
+            ExpectSpectralBlue(330, 96);
         }
         if (turnsBlue.frame > 0 && frame == turnsBlue.frame + 20) {
             // The hunter, blue, flees from the hero, who has eaten the classic pellet; the portal stays open.
@@ -222,8 +231,14 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectRoad();
             ExpectPortalOpen();
             // Its particle body has left the portal's mouth with it: (330, 96), above the open disc, shows the
-            // far wall's black again.
+            // far wall's black again, and the body is drawn where the creature is, 150 above its root (at
+            // (164, -40, 1039) this frame: seen at (270, 155)).
             ExpectPixelByHand(330, 96, 0, 0, 0);
+            const float* at = hunter->fTransform->fPosition;
+            const float chest[3] = {at[0], at[1] + 150.0f, at[2]};
+            int x = 0, y = 0;
+            RoadPixel(chest, &x, &y);
+            ExpectSpectralBlue(x, y);
         }
         if (eaten.frame > 0 && frame == eaten.frame + 10) {
             // Only its eyes are left: the particle body at alpha 0, the calm eyes' mesh; the portal stays open.
