@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Enemies/CAIBase.h"
 #include "Enemies/CSpawnerBase.h"
@@ -62,6 +63,18 @@ struct BreakablesWorld : DemoLevelEnv, testing::WithParamInterface<const char*> 
         for (int frame = 0; frame < 100 && !(prop->fActorResource && prop->fActorResource->fInstance); frame++)
             Frame();
         return prop->fActorResource && prop->fActorResource->fInstance;
+    }
+    // A character 500 before the turret (it looks along +z), in its sector, made the current character of a
+    // character manager of its own; the test deletes both.
+    static std::pair<CCharacterManager*, CHurtCharacter*> WalkerBeforeTurret(const CPropGunTurret* turret)
+    {
+        auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
+        auto* walker = new ("File", 0, BALLOC_GAME) CHurtCharacter;
+        walker->InitNode();
+        walker->fTransform->SetPosition(1000.0f, 0.0f, 500.0f);
+        walker->fSector = turret->fSector;
+        characters->m_pCurrentCharacter = walker;
+        return {characters, walker};
     }
     CGameMode_World* world = nullptr;
     CSpawnerBase spawner;
@@ -259,13 +272,8 @@ TEST_P(BreakablesWorld, TheCrateTheProjectilesAndTheTurretsBeamPlayTheLevelsSamp
     EXPECT_TRUE(crate->IsDead());
     EXPECT_EQ(ChannelsNamed("s_demo_crate_break.wav").size(), 1u);
 
-    // A character 500 before the turret (it looks along +z), in its sector: 2 s of warning, then the beam.
-    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
-    auto* walker = new ("File", 0, BALLOC_GAME) CHurtCharacter;
-    walker->InitNode();
-    walker->fTransform->SetPosition(1000.0f, 0.0f, 500.0f);
-    walker->fSector = turret->fSector;
-    characters->m_pCurrentCharacter = walker;
+    // A character before the turret: 2 s of warning, then the beam.
+    auto [characters, walker] = WalkerBeforeTurret(turret);
     const char* const hum = "s_demo_beam_loop.wav";
     int firstFire = -1, firstHum = -1;
     for (int frame = 0; frame < 4 * 60 && firstHum < 0; frame++) {
@@ -342,12 +350,7 @@ TEST_P(BreakablesWorld, TheTurretsBeamLeavesItsMuzzleAndIsCutByThePillarInItsWay
     auto* turret = Get<CPropGunTurret>(world, "Turret");
     ASSERT_NE(turret, nullptr);
     ASSERT_TRUE(ActorIn(turret));
-    auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
-    auto* walker = new ("File", 0, BALLOC_GAME) CHurtCharacter;
-    walker->InitNode();
-    walker->fTransform->SetPosition(1000.0f, 0.0f, 500.0f);
-    walker->fSector = turret->fSector;
-    characters->m_pCurrentCharacter = walker;
+    auto [characters, walker] = WalkerBeforeTurret(turret);
     for (int frame = 0; frame < 4 * 60 && !turret->m_pProjectile; frame++)
         Frame();
     CProjectile* beam = turret->m_pProjectile;
