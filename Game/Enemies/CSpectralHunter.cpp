@@ -206,14 +206,29 @@ CSpectralHunter::CSpectralHunter()
 CSpectralHunter::~CSpectralHunter()
 {
     KillBeam();
+    // A creature deleted alone still wears its eyes here (a world's shutdown gave them back already).
+    ReturnEyes();
+    delete m_pBlueState;
+    delete m_pPortalEntryState;
+    EnemyAnimationSetRelease(m_pAnimationSet);
+}
+
+void CSpectralHunter::PreShutdown(int pass)
+{
+    // A world deletes a node's children before the node: the eyes, worn as children, would go with the
+    // creature (the static world's too) before its destructor could give them back.
+    if (pass == fFirstShutdownPassNumber)
+        ReturnEyes();
+    CAIBase::PreShutdown(pass);
+}
+
+void CSpectralHunter::ReturnEyes()
+{
     // The eyes outlive the creature (the static world's do): hidden until the next one takes them.
     if (m_pAttachmentManager && m_pAttachmentManager->m_pCharacter == this) {
         m_pAttachmentManager->Detach();
         m_pAttachmentManager->SetAllAttachmentsVisible(0);
     }
-    delete m_pBlueState;
-    delete m_pPortalEntryState;
-    EnemyAnimationSetRelease(m_pAnimationSet);
 }
 
 CPropGulpo* CSpectralHunter::Hero()

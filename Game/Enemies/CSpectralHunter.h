@@ -58,6 +58,8 @@ public:
     CSpectralHunter();
     // The blue and portal entry states go, then the base's.
     ~CSpectralHunter() override;
+    // First pass: the eyes it wears go back beside their manager before the world deletes its children.
+    void PreShutdown(int pass) override;
 
     // Pass 0: the type, the states and the animation set; later: the attachment manager, nodes and gravity.
     void PostLoadFixup(CFMode_World* world, int pass) override;
@@ -132,6 +134,8 @@ public:
     // Takes the level's ghost attachment manager (the last found), or a copy of it named after the creature
     // when it serves another character, and attaches it; reported and left without one when there is none.
     void FindAttachmentManager(CFMode_World* world);
+    // Gives back the eyes it wears, hidden beside their manager until the next creature takes them.
+    void ReturnEyes();
 
     float m_flashTimer = 0.0f;
     CFAnimationResource* m_pAnimationSet = nullptr;

@@ -174,6 +174,29 @@ TEST_F(StaticWorldEyes, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
     delete next;
 }
 
+// A world deletes a node's children before the node itself: a creature wearing the static world's eyes as
+// children gives them back at the level's shutdown, so they are not deleted with the level and the next
+// level's creature finds them whole beside their manager.
+TEST_F(StaticWorldEyes, TheLevelsShutdownGivesTheStaticWorldsEyesBackBeforeItDeletesTheCreature)
+{
+    auto* eyes = Get<CGhostAttachmentManager>(staticWorld, "SpectralEyes");
+    ASSERT_NE(eyes, nullptr);
+    CPropAttachment* part = eyes->m_pParts[0];
+    ASSERT_NE(part, nullptr);
+    CSpectralHunter* creature = Creature("Hunter");
+    creature->FindAttachmentManager(level);
+    ASSERT_EQ(part->fAttachedTo, creature);
+    ASSERT_EQ(part->fParent, creature) << "worn as the creature's child";
+
+    level->Free();
+    EXPECT_EQ(eyes->m_pCharacter, nullptr);
+    ASSERT_EQ(eyes->m_pParts[0], part);
+    EXPECT_NE(dynamic_cast<CPropEyeAttachment*>(part), nullptr) << "still whole";
+    EXPECT_EQ(part->fParent, eyes->fParent);
+    EXPECT_EQ(part->fSector, staticWorld->fGlobalSector);
+    EXPECT_TRUE(part->fActorResource->fActorFlags & FACTOR_HIDDEN);
+}
+
 // The bodies' preset: a particle body of 65 particles, disabled and hidden,
 // which the effect manager finds by name; the level start made the bodies'
 // additive texture from the static world's 64-texel picture.
