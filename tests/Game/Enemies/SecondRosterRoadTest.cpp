@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,30 @@ struct SecondRosterRoad : RosterLevelEnv {
         uint8_t rgba[4];
         plGXReadEFB(330, 113, 1, 1, rgba);
         EXPECT_GT(rgba[0] + rgba[1] + rgba[2], 60) << "the portal is drawn";
+    }
+    // The creature's eyes, a flat card on its head whose whites have a back as well, so that they show from
+    // either side: the whites (242, 247, 255) under its light a neutral grey (about (56, 56, 60) as drawn),
+    // neither the body's blue nor the floor's green nor black. Each white's centre, 9 to either side of the
+    // card's middle, is projected by the road's camera; at the creature's 5000 or so from it a white covers
+    // about two pixels, so the grey is looked for within one pixel of each centre.
+    static void ExpectEyesAt(CFWorldNode* eyes)
+    {
+        float m[4][4];
+        eyes->GetSafeTransform()->GetMatrix(m);
+        for (float side : {-9.0f, 9.0f}) {
+            const float centre[3] = {m[3][0] + side * m[0][0], m[3][1] + side * m[0][1], m[3][2] + side * m[0][2]};
+            int x = 0, y = 0;
+            RoadPixel(centre, &x, &y);
+            bool grey = false;
+            for (int dy = -1; dy <= 1 && !grey; dy++)
+                for (int dx = -1; dx <= 1 && !grey; dx++) {
+                    uint8_t rgba[4];
+                    plGXReadEFB(x + dx, y + dy, 1, 1, rgba);
+                    const int r = rgba[0], g = rgba[1], b = rgba[2];
+                    grey = r >= 40 && r <= 130 && std::abs(r - g) <= 4 && b >= g && b - r <= 8;
+                }
+            EXPECT_TRUE(grey) << "the white " << side << " to the side, seen at " << x << ", " << y;
+        }
     }
     int henchmanPicture = -1;
 };
@@ -224,6 +249,9 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             // seen at (329, 109) in the disc, and its body rises above it to (330, 96), where the far wall is
             // black.
             ExpectSpectralBlue(330, 96);
+            // Its eyes on its head, facing the camera as it comes out: at (330, 93), just above its body's
+            // blue.
+            ExpectEyesAt(hunter->EyeAttachment());
         }
         if (turnsBlue.frame > 0 && frame == turnsBlue.frame + 20) {
             // The hunter, blue, flees from the hero, who has eaten the classic pellet; the portal stays open.
@@ -239,6 +267,8 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             int x = 0, y = 0;
             RoadPixel(chest, &x, &y);
             ExpectSpectralBlue(x, y);
+            // Its eyes over the blue of its head, at (270, 145).
+            ExpectEyesAt(hunter->EyeAttachment());
         }
         if (eaten.frame > 0 && frame == eaten.frame + 10) {
             // Only its eyes are left: the particle body at alpha 0, the calm eyes' mesh; the portal stays open.
@@ -247,6 +277,10 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectPortalOpen();
             EXPECT_EQ(hunter->m_pSpectralEffect->m_currentColours[3], 0);
             EXPECT_EQ(hunter->EyeAttachment()->fActorResource->fLevelCrcs[0], bkStringCRC("specenemy_eyes", 0));
+            // It stands at (1852, -39, 1377) this frame; its eyes, 193 up its bones times its scale 1.295, at
+            // (1852, 211, 1377) are seen at (407, 131), off the floor's right edge where nothing else is drawn.
+            ExpectEyesAt(hunter->EyeAttachment());
+            ExpectPixelByHand(409, 131, 0, 0, 0);
         }
     }
     // The type-13 monster chases him once he is in its yard and charges (he is more than 400 away and on
