@@ -19,6 +19,8 @@
 #include "Enemies/CRoboticGrunt.h"
 #include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
+#include "Effects/CExplosionManager.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Props/CProjectileManager.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
@@ -257,6 +259,63 @@ TEST_F(RosterFixture, ALoneMeleeGruntRunsInAndAttacksOnFootWithin140)
     EXPECT_LE(attacks.frame, within.frame + 1);
     EXPECT_LT(atAttack, 140.0f);
     EXPECT_EQ(mode, 0) << "on foot";
+}
+
+TEST_F(RosterFixture, TheBomberChoosesAPointClearOfItselfAndShrugsOffShellsAndBlastsThatHurtTheHero)
+{
+    auto* bomber = Pooled<CDrone>(ENEMYTYPE_BOMBERDRONE);
+    ASSERT_NE(bomber, nullptr);
+    auto* chase = static_cast<CAIDroneChaseState*>(bomber->m_pChaseState);
+    // Its first chase heads for a point 1,500 from him, inside the outline and more than 800 from where it
+    // stood.
+    float stood[4] = {};
+    int chased = -1;
+    for (int frame = 1; frame <= 600 && chased < 0; frame++) {
+        bmVectorCopy(stood, bomber->fTransform->fPosition);
+        Frames(1);
+        if (bomber->InState(chase))
+            chased = frame;
+    }
+    ASSERT_GT(chased, 0);
+    EXPECT_NEAR(Flat(chase->m_target, hero->fTransform->fPosition), 1500.0f, 2.0f);
+    EXPECT_GT(Flat(chase->m_target, stood), 800.0f);
+    EXPECT_LT(std::max(std::fabs(chase->m_target[0]), std::fabs(chase->m_target[2])), 1900.0f);
+
+    // A direct hit of a shell of the level's mortar manager (cause 13) and a blast of the explosion manager
+    // (cause 22), each dealt to the hero as well: he loses a hit point to each, the bomber nothing.
+    auto* mortars = dynamic_cast<CProjectileManager*>(level->FindNode("Mortars", nullptr, 1));
+    ASSERT_TRUE(mortars && mortars->PoolSize() > 0);
+    ASSERT_NE(level->m_pExplosionManager, nullptr);
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    struct Case {
+        const char* by;
+        bool blast;
+        CPropObjectBase* target;
+        bool hurt;
+    } const cases[] = {
+        {"shell", false, hero, true},
+        {"shell", false, bomber, false},
+        {"blast", true, hero, true},
+        {"blast", true, bomber, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.by) + (c.hurt ? " on the hero" : " on the bomber"));
+        game->m_player.Health(3);
+        hero->m_hurtTimer = 0.0f;
+        const int bomberHealth = bomber->m_health;
+        if (c.blast) {
+            float at[4];
+            bmVectorCopy(at, c.target->fTransform->fPosition);
+            level->m_pExplosionManager->StartExplosion(nullptr, at, c.target->fRoom, 100.0f, EXPLOSIONTYPE_FIXED,
+                                                       10.0f, 0.0f, 0, 0);
+        } else {
+            mortars->m_pProjectiles[0]->ApplyDamage(c.target, PROJECTILEDAMAGE_HIT);
+        }
+        Frames(15);   // the blast grows through its 100
+        EXPECT_EQ(game->m_player.Health(), c.hurt ? 2 : 3);
+        EXPECT_EQ(bomber->m_health, bomberHealth);
+        EXPECT_GT(bomber->m_health, 0);
+    }
 }
 
 }   // namespace
