@@ -7,7 +7,9 @@
 // again at the foot, one sent into the ground and out again; laser grunts
 // fly to a Scenic slab, where they land, and over the plain floor, where
 // they do not; a lone melee grunt attacks on foot as soon as it is within
-// 140 of him.
+// 140 of him; a floor bug held 201 ahead of him chases without biting and
+// bites at 199, then runs home into its crack and comes out again; the
+// bomber shrugs off the shells and blasts that hurt him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "Enemies/CDrone.h"
+#include "Enemies/CFloorBug.h"
 #include "Enemies/CRoboticGrunt.h"
 #include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
@@ -316,6 +319,92 @@ TEST_F(RosterFixture, TheBomberChoosesAPointClearOfItselfAndShrugsOffShellsAndBl
         EXPECT_EQ(bomber->m_health, bomberHealth);
         EXPECT_GT(bomber->m_health, 0);
     }
+}
+
+// Stands the hero `away` from the enemy along the flat direction `way`.
+static void RosterFixtureStandAhead(CPropGulpo* hero, const CAIBase* enemy, float away, const float* way)
+{
+    const float* at = enemy->fTransform->fPosition;
+    RosterLevelEnv::PlaceStanding(hero, at[0] + away * way[0], at[2] + away * way[2]);
+}
+
+// The flat unit direction from a to b; unchanged where they meet.
+static void RosterFixtureWay(float* way, const float* a, const float* b)
+{
+    const float length = std::hypot(b[0] - a[0], b[2] - a[2]);
+    if (length < 1.0f)
+        return;
+    way[0] = (b[0] - a[0]) / length, way[1] = 0.0f, way[2] = (b[2] - a[2]) / length;
+}
+
+TEST_F(RosterFixture, TheFloorBugBitesWithin200ThenRunsHomeIntoItsCrackAndComesOutAgain)
+{
+    auto* bug = Pooled<CFloorBug>(ENEMYTYPE_FLOORBUG);
+    ASSERT_NE(bug, nullptr);
+    const float crack[4] = {-1300.0f, 0.0f, -1300.0f, 1.0f};
+    Frames(1);
+    EXPECT_NE(bug->m_poolState, ENEMYPOOL_ACTIVE) << "asleep while he is 1,200 away";
+    PlaceStanding(hero, -1300.0f, -1000.0f);   // inside its outline, 300 from the crack
+    FirstFrame out;
+    for (int frame = 1; frame <= 300 && out.frame < 0; frame++) {
+        Frames(1);
+        out.Note(bug->m_poolState == ENEMYPOOL_ACTIVE && bug->InState(bug->m_spawnState) && !bug->m_spawnState->m_goingIn,
+                 frame);
+    }
+    ASSERT_GT(out.frame, 0) << "out of the crack once he is near";
+    EXPECT_LT(Flat(bug->fTransform->fPosition, crack), 10.0f);
+    // Kept 201 ahead of it towards the middle of its outline, it chases him without biting; at 199 it bites
+    // at once. His way is fixed as the chase starts, so it runs straight at him.
+    struct Case {
+        float away;
+        bool bites;
+    } const cases[] = {{201.0f, false}, {199.0f, true}};
+    float way[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    int chasedFrames = 0;
+    for (int frame = 1; frame <= 900 && chasedFrames == 0; frame++) {
+        RosterFixtureWay(way, bug->fTransform->fPosition, crack);
+        RosterFixtureStandAhead(hero, bug, 201.0f, way);
+        Frames(1);
+        ASSERT_FALSE(bug->InState(bug->m_pAttackState));
+        chasedFrames += bug->InState(bug->m_pChaseState);
+    }
+    ASSERT_EQ(chasedFrames, 1) << "its chase begins after its first 2 to 12 s";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.away);
+        FirstFrame bites;
+        for (int frame = 1; frame <= 30 && bites.frame < 0; frame++) {
+            RosterFixtureStandAhead(hero, bug, c.away, way);
+            Frames(1);
+            bites.Note(bug->InState(bug->m_pAttackState), frame);
+            if (bites.frame < 0) {
+                ASSERT_TRUE(bug->InState(bug->m_pChaseState)) << frame;
+            }
+        }
+        EXPECT_EQ(bites.frame, c.bites ? 1 : -1);
+    }
+    // Let go, it bites once, runs home, goes in (released as a death) and, he still being near, comes out
+    // again.
+    FirstFrame bit, home, goesIn, gone, outAgain;
+    auto* bite = static_cast<CAIFloorBugAttackState*>(bug->m_pAttackState);
+    for (int frame = 1; frame <= 900 && outAgain.frame < 0; frame++) {
+        Frames(1);
+        bit.Note(bug->InState(bite) && bite->m_stage == FLOORBUG_ATTACK_BITE, frame);
+        home.Note(bit.frame > 0 && bug->InState(bug->m_returnState), frame);
+        goesIn.Note(home.frame > 0 && bug->InState(bug->m_spawnState) && bug->m_spawnState->m_goingIn, frame);
+        if (goesIn.frame == frame) {
+            EXPECT_LT(Flat(bug->fTransform->fPosition, crack), 50.0f);
+        }
+        gone.Note(goesIn.frame > 0 && bug->m_poolState == ENEMYPOOL_FREE, frame);
+        outAgain.Note(gone.frame > 0 && bug->m_poolState == ENEMYPOOL_ACTIVE && bug->InState(bug->m_spawnState) &&
+                          !bug->m_spawnState->m_goingIn,
+                      frame);
+    }
+    ASSERT_GT(bit.frame, 0);
+    ASSERT_GT(home.frame, bit.frame);
+    ASSERT_GT(goesIn.frame, home.frame);
+    ASSERT_GT(gone.frame, goesIn.frame);
+    EXPECT_GT(outAgain.frame, gone.frame);
+    EXPECT_FALSE(bug->InState(bite)) << "the attack never finished by itself";
 }
 
 }   // namespace
