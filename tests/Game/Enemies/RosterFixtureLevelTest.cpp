@@ -9,7 +9,9 @@
 // they do not; a lone melee grunt attacks on foot as soon as it is within
 // 140 of him; a floor bug held 201 ahead of him chases without biting and
 // bites at 199, then runs home into its crack and comes out again; the
-// bomber shrugs off the shells and blasts that hurt him.
+// bomber shrugs off the shells and blasts that hurt him; a scrutter held
+// 201 to its side patrols on, at 199 lights its fuse and goes off a second
+// later.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "Enemies/CDrone.h"
 #include "Enemies/CFloorBug.h"
 #include "Enemies/CRoboticGrunt.h"
+#include "Enemies/CScrutter.h"
 #include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Effects/CExplosionManager.h"
@@ -405,6 +408,65 @@ TEST_F(RosterFixture, TheFloorBugBitesWithin200ThenRunsHomeIntoItsCrackAndComesO
     ASSERT_GT(gone.frame, goesIn.frame);
     EXPECT_GT(outAgain.frame, gone.frame);
     EXPECT_FALSE(bug->InState(bite)) << "the attack never finished by itself";
+}
+
+// The flat unit direction square to the enemy's facing on the side towards the point: its step along its
+// facing in the coming frame takes it no nearer to what stands there.
+static void RosterFixtureSideways(float* way, const CAIBase* enemy, const float* towards)
+{
+    float facing[4];
+    bmQuatToDirection(facing, enemy->fTransform->fOrientation, nullptr);
+    const float across = std::hypot(facing[0], facing[2]);
+    way[0] = facing[2] / across, way[1] = 0.0f, way[2] = -facing[0] / across;
+    const float* at = enemy->fTransform->fPosition;
+    if (way[0] * (towards[0] - at[0]) + way[2] * (towards[2] - at[2]) < 0.0f)
+        way[0] = -way[0], way[2] = -way[2];
+}
+
+TEST_F(RosterFixture, TheScrutterLightsItsFuseWithin200AndGoesOffASecondLater)
+{
+    auto* scrutter = Pooled<CScrutter>(ENEMYTYPE_SCRUTTER_T2);
+    ASSERT_NE(scrutter, nullptr);
+    const float inside[4] = {-1000.0f, 0.0f, 1000.0f, 1.0f};   // well inside the outline, off the nest
+    PlaceStanding(hero, -1500.0f, 1050.0f);                      // 450 from the nest: it wakes
+    float way[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    int patrolled = 0;
+    for (int frame = 1; frame <= 600 && patrolled < 60; frame++) {
+        if (scrutter->m_poolState == ENEMYPOOL_ACTIVE) {
+            RosterFixtureSideways(way, scrutter, inside);
+            RosterFixtureStandAhead(hero, scrutter, 201.0f, way);
+        }
+        Frames(1);
+        patrolled += scrutter->InState(scrutter->m_pPatrolState);
+    }
+    ASSERT_EQ(patrolled, 60) << "out of its nest and patrolling";
+    // Held 201 to its side, it patrols on with its fuse cold; at 199 it chases and lights it at once.
+    struct Case {
+        float away;
+        bool chases;
+    } const cases[] = {{201.0f, false}, {199.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.away);
+        FirstFrame chases;
+        for (int frame = 1; frame <= 120 && chases.frame < 0; frame++) {
+            RosterFixtureSideways(way, scrutter, inside);
+            RosterFixtureStandAhead(hero, scrutter, c.away, way);
+            Frames(1);
+            chases.Note(scrutter->InState(scrutter->m_pChaseState), frame);
+        }
+        EXPECT_EQ(chases.frame, c.chases ? 1 : -1);
+        EXPECT_EQ(scrutter->m_vaziLit, c.chases ? 1 : 0);
+    }
+    // Let go, it burns its 1 s fuse down (60 frames, give or take the frame it was lit on) and detonates,
+    // then dies.
+    FirstFrame detonates, dies;
+    for (int frame = 1; frame <= 400 && dies.frame < 0; frame++) {
+        Frames(1);
+        detonates.Note(scrutter->InState(scrutter->m_explosionState), frame);
+        dies.Note(scrutter->InState(scrutter->m_pDeathState), frame);
+    }
+    EXPECT_NEAR(detonates.frame, 60, 1);
+    EXPECT_GT(dies.frame, detonates.frame);
 }
 
 }   // namespace
