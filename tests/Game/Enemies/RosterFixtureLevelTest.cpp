@@ -11,7 +11,9 @@
 // bites at 199, then runs home into its crack and comes out again; the
 // bomber shrugs off the shells and blasts that hurt him; a scrutter held
 // 201 to its side patrols on, at 199 lights its fuse and goes off a second
-// later.
+// later; the tier-1 spinner patrols its spline until he steps into its
+// outline, and the electrified one hurts him landing on it but not butt
+// bouncing onto it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,11 +25,15 @@
 #include "Enemies/CFloorBug.h"
 #include "Enemies/CRoboticGrunt.h"
 #include "Enemies/CScrutter.h"
+#include "Enemies/CSpinner.h"
 #include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Effects/CExplosionManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Props/CProjectileManager.h"
+#include "Platform/plOS.h"
+#include "Platform/plPad.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "bKernel/bString.h"
@@ -467,6 +473,93 @@ TEST_F(RosterFixture, TheScrutterLightsItsFuseWithin200AndGoesOffASecondLater)
     }
     EXPECT_NEAR(detonates.frame, 60, 1);
     EXPECT_GT(dies.frame, detonates.frame);
+}
+
+TEST_F(RosterFixture, TheTierOneSpinnerPatrolsItsSplineUntilHeStepsIntoItsOutline)
+{
+    auto* top = Pooled<CSpinner>(ENEMYTYPE_SPINNER_T1);
+    ASSERT_NE(top, nullptr);
+    // He stands outside its outline: it runs TopPath, x 300 to 700, along z = -900 the whole time, each turn
+    // a little past the knot and swinging it some 50 off the line.
+    float minX = 1e9f, maxX = -1e9f, offLine = 0.0f;
+    bool alwaysPatrols = true;
+    for (int frame = 1; frame <= 600; frame++) {
+        Frames(1);
+        const float* at = top->fTransform->fPosition;
+        minX = std::min(minX, at[0]), maxX = std::max(maxX, at[0]);
+        offLine = std::max(offLine, std::fabs(at[2] + 900.0f));
+        alwaysPatrols &= top->InState(top->m_pPatrolState);
+    }
+    EXPECT_EQ(top->m_enemyType, ENEMYTYPE_SPINNER_T1);
+    EXPECT_TRUE(alwaysPatrols);
+    EXPECT_LT(minX, 300.0f);
+    EXPECT_GT(minX, 200.0f);
+    EXPECT_GT(maxX, 700.0f);
+    EXPECT_LT(maxX, 800.0f);
+    EXPECT_LT(offLine, 60.0f);
+    EXPECT_EQ(top->ElectricityEffect(), nullptr) << "the lowest tier has no arc";
+    // Inside it, beside the middle of its path, he is charged.
+    PlaceStanding(hero, 500.0f, -780.0f);
+    FirstFrame charges;
+    for (int frame = 1; frame <= 300 && charges.frame < 0; frame++) {
+        Frames(1);
+        charges.Note(top->InState(top->m_pChaseState), frame);
+    }
+    EXPECT_GT(charges.frame, 0);
+}
+
+TEST_F(RosterFixture, TheElectrifiedSpinnerHurtsTheHeroLandingOnItButNotWhenHeButtBouncesOntoIt)
+{
+    auto* sparky = Pooled<CSpinner>(ENEMYTYPE_SPINNER_T2);
+    ASSERT_NE(sparky, nullptr);
+    Frames(30);
+    ASSERT_EQ(sparky->m_isElectrified, 1);
+    ASSERT_TRUE(sparky->InState(sparky->m_pPatrolState));
+    struct Case {
+        bool bounces;
+        bool hurt;
+    } const cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bounces ? "butt bounce" : "fall");
+        game->m_player.Health(3);
+        hero->m_hurtTimer = 0.0f;
+        // Dropped from 300 above it and kept over it as he falls; for the bounce the jump button pressed once
+        // he falls (in the air it is the butt bounce).
+        PlaceStanding(hero, sparky->fTransform->fPosition[0], sparky->fTransform->fPosition[2], 300.0f);
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoadText(std::to_string(plRetraceCount() + 1) + " 0 buttons=\n", error)) << error;
+        bool pressed = false, bouncingAtTouch = false;
+        FirstFrame hurt, touches;
+        for (int frame = 1; frame <= 90 && (touches.frame < 0 || frame <= touches.frame + 5); frame++) {
+            const float* at = sparky->fTransform->fPosition;
+            const float y = hero->fTransform->fPosition[1];
+            for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
+                t->SetPosition(at[0], y, at[2]);
+            const float over[4] = {at[0], hero->fGetBody()->position[1], at[2], 1.0f};
+            bcBodySetPosition(hero->fGetBody(), over, BBODYPOSREF_ROTATION, 1, 0);
+            if (c.bounces && !pressed && hero->InState(hero->m_pFallingState)) {
+                pressed = true;
+                const uint32_t now = plRetraceCount();
+                ASSERT_TRUE(plPadScriptLoadText(std::to_string(now + 1) + " 0 buttons=A\n" + std::to_string(now + 3) +
+                                                    " 0 buttons=\n",
+                                                error))
+                    << error;
+            }
+            Frames(1);
+            // His sphere (40 across, 40 up) on its sphere (45 across, 45 up): his feet 90 above its own.
+            touches.Note(hero->fTransform->fPosition[1] - sparky->fTransform->fPosition[1] < 92.0f, frame);
+            if (touches.frame == frame)
+                bouncingAtTouch = hero->IsButtBouncing() != 0;
+            hurt.Note(game->m_player.Health() < 3, frame);
+        }
+        ASSERT_GT(touches.frame, 0) << "he came down on it";
+        EXPECT_EQ(bouncingAtTouch, c.bounces);
+        EXPECT_EQ(hurt.frame > 0, c.hurt);
+        EXPECT_GE(game->m_player.Health(), 2) << "one hit point at most";
+        // Off it again before the next case.
+        PlaceStanding(hero, 0.0f, -1500.0f);
+        Frames(60);
+    }
 }
 
 }   // namespace
