@@ -7,7 +7,13 @@
 // again at the foot, one sent into the ground and out again; laser grunts
 // fly to a Scenic slab, where they land, and over the plain floor, where
 // they do not; a lone melee grunt attacks on foot as soon as it is within
-// 140 of him.
+// 140 of him; a floor bug held 201 ahead of him chases without biting and
+// bites at 199, then runs home into its crack and comes out again; the
+// bomber shrugs off the shells and blasts that hurt him; a scrutter held
+// 201 to its side patrols on, at 199 lights its fuse and goes off a second
+// later; the tier-1 spinner patrols its spline until he steps into its
+// outline, and the electrified one hurts him landing on it but not butt
+// bouncing onto it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +22,18 @@
 #include <vector>
 
 #include "Enemies/CDrone.h"
+#include "Enemies/CFloorBug.h"
 #include "Enemies/CRoboticGrunt.h"
+#include "Enemies/CScrutter.h"
+#include "Enemies/CSpinner.h"
 #include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
+#include "Effects/CExplosionManager.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Props/CProjectileManager.h"
+#include "Platform/plOS.h"
+#include "Platform/plPad.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "bKernel/bString.h"
@@ -257,6 +271,295 @@ TEST_F(RosterFixture, ALoneMeleeGruntRunsInAndAttacksOnFootWithin140)
     EXPECT_LE(attacks.frame, within.frame + 1);
     EXPECT_LT(atAttack, 140.0f);
     EXPECT_EQ(mode, 0) << "on foot";
+}
+
+TEST_F(RosterFixture, TheBomberChoosesAPointClearOfItselfAndShrugsOffShellsAndBlastsThatHurtTheHero)
+{
+    auto* bomber = Pooled<CDrone>(ENEMYTYPE_BOMBERDRONE);
+    ASSERT_NE(bomber, nullptr);
+    auto* chase = static_cast<CAIDroneChaseState*>(bomber->m_pChaseState);
+    // Its first chase heads for a point 1,500 from him, inside the outline and more than 800 from where it
+    // stood.
+    float stood[4] = {};
+    int chased = -1;
+    for (int frame = 1; frame <= 600 && chased < 0; frame++) {
+        bmVectorCopy(stood, bomber->fTransform->fPosition);
+        Frames(1);
+        if (bomber->InState(chase))
+            chased = frame;
+    }
+    ASSERT_GT(chased, 0);
+    EXPECT_NEAR(Flat(chase->m_target, hero->fTransform->fPosition), 1500.0f, 2.0f);
+    EXPECT_GT(Flat(chase->m_target, stood), 800.0f);
+    EXPECT_LT(std::max(std::fabs(chase->m_target[0]), std::fabs(chase->m_target[2])), 1900.0f);
+
+    // A direct hit of a shell of the level's mortar manager (cause 13) and a blast of the explosion manager
+    // (cause 22), each dealt to the hero as well: he loses a hit point to each, the bomber nothing.
+    auto* mortars = dynamic_cast<CProjectileManager*>(level->FindNode("Mortars", nullptr, 1));
+    ASSERT_TRUE(mortars && mortars->PoolSize() > 0);
+    ASSERT_NE(level->m_pExplosionManager, nullptr);
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    struct Case {
+        const char* by;
+        bool blast;
+        CPropObjectBase* target;
+        bool hurt;
+    } const cases[] = {
+        {"shell", false, hero, true},
+        {"shell", false, bomber, false},
+        {"blast", true, hero, true},
+        {"blast", true, bomber, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.by) + (c.hurt ? " on the hero" : " on the bomber"));
+        game->m_player.Health(3);
+        hero->m_hurtTimer = 0.0f;
+        const int bomberHealth = bomber->m_health;
+        if (c.blast) {
+            float at[4];
+            bmVectorCopy(at, c.target->fTransform->fPosition);
+            level->m_pExplosionManager->StartExplosion(nullptr, at, c.target->fRoom, 100.0f, EXPLOSIONTYPE_FIXED,
+                                                       10.0f, 0.0f, 0, 0);
+        } else {
+            mortars->m_pProjectiles[0]->ApplyDamage(c.target, PROJECTILEDAMAGE_HIT);
+        }
+        Frames(15);   // the blast grows through its 100
+        EXPECT_EQ(game->m_player.Health(), c.hurt ? 2 : 3);
+        EXPECT_EQ(bomber->m_health, bomberHealth);
+        EXPECT_GT(bomber->m_health, 0);
+    }
+}
+
+// Stands the hero `away` from the enemy along the flat direction `way`.
+static void RosterFixtureStandAhead(CPropGulpo* hero, const CAIBase* enemy, float away, const float* way)
+{
+    const float* at = enemy->fTransform->fPosition;
+    RosterLevelEnv::PlaceStanding(hero, at[0] + away * way[0], at[2] + away * way[2]);
+}
+
+// The flat unit direction from a to b; unchanged where they meet.
+static void RosterFixtureWay(float* way, const float* a, const float* b)
+{
+    const float length = std::hypot(b[0] - a[0], b[2] - a[2]);
+    if (length < 1.0f)
+        return;
+    way[0] = (b[0] - a[0]) / length, way[1] = 0.0f, way[2] = (b[2] - a[2]) / length;
+}
+
+TEST_F(RosterFixture, TheFloorBugBitesWithin200ThenRunsHomeIntoItsCrackAndComesOutAgain)
+{
+    auto* bug = Pooled<CFloorBug>(ENEMYTYPE_FLOORBUG);
+    ASSERT_NE(bug, nullptr);
+    const float crack[4] = {-1300.0f, 0.0f, -1300.0f, 1.0f};
+    Frames(1);
+    EXPECT_NE(bug->m_poolState, ENEMYPOOL_ACTIVE) << "asleep while he is 1,200 away";
+    PlaceStanding(hero, -1300.0f, -1000.0f);   // inside its outline, 300 from the crack
+    FirstFrame out;
+    for (int frame = 1; frame <= 300 && out.frame < 0; frame++) {
+        Frames(1);
+        out.Note(bug->m_poolState == ENEMYPOOL_ACTIVE && bug->InState(bug->m_spawnState) && !bug->m_spawnState->m_goingIn,
+                 frame);
+    }
+    ASSERT_GT(out.frame, 0) << "out of the crack once he is near";
+    EXPECT_LT(Flat(bug->fTransform->fPosition, crack), 10.0f);
+    // Kept 201 ahead of it towards the middle of its outline, it chases him without biting; at 199 it bites
+    // at once. His way is fixed as the chase starts, so it runs straight at him.
+    struct Case {
+        float away;
+        bool bites;
+    } const cases[] = {{201.0f, false}, {199.0f, true}};
+    float way[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    int chasedFrames = 0;
+    for (int frame = 1; frame <= 900 && chasedFrames == 0; frame++) {
+        RosterFixtureWay(way, bug->fTransform->fPosition, crack);
+        RosterFixtureStandAhead(hero, bug, 201.0f, way);
+        Frames(1);
+        ASSERT_FALSE(bug->InState(bug->m_pAttackState));
+        chasedFrames += bug->InState(bug->m_pChaseState);
+    }
+    ASSERT_EQ(chasedFrames, 1) << "its chase begins after its first 2 to 12 s";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.away);
+        FirstFrame bites;
+        for (int frame = 1; frame <= 30 && bites.frame < 0; frame++) {
+            RosterFixtureStandAhead(hero, bug, c.away, way);
+            Frames(1);
+            bites.Note(bug->InState(bug->m_pAttackState), frame);
+            if (bites.frame < 0) {
+                ASSERT_TRUE(bug->InState(bug->m_pChaseState)) << frame;
+            }
+        }
+        EXPECT_EQ(bites.frame, c.bites ? 1 : -1);
+    }
+    // Let go, it bites once, runs home, goes in (released as a death) and, he still being near, comes out
+    // again.
+    FirstFrame bit, home, goesIn, gone, outAgain;
+    auto* bite = static_cast<CAIFloorBugAttackState*>(bug->m_pAttackState);
+    for (int frame = 1; frame <= 900 && outAgain.frame < 0; frame++) {
+        Frames(1);
+        bit.Note(bug->InState(bite) && bite->m_stage == FLOORBUG_ATTACK_BITE, frame);
+        home.Note(bit.frame > 0 && bug->InState(bug->m_returnState), frame);
+        goesIn.Note(home.frame > 0 && bug->InState(bug->m_spawnState) && bug->m_spawnState->m_goingIn, frame);
+        if (goesIn.frame == frame) {
+            EXPECT_LT(Flat(bug->fTransform->fPosition, crack), 50.0f);
+        }
+        gone.Note(goesIn.frame > 0 && bug->m_poolState == ENEMYPOOL_FREE, frame);
+        outAgain.Note(gone.frame > 0 && bug->m_poolState == ENEMYPOOL_ACTIVE && bug->InState(bug->m_spawnState) &&
+                          !bug->m_spawnState->m_goingIn,
+                      frame);
+    }
+    ASSERT_GT(bit.frame, 0);
+    ASSERT_GT(home.frame, bit.frame);
+    ASSERT_GT(goesIn.frame, home.frame);
+    ASSERT_GT(gone.frame, goesIn.frame);
+    EXPECT_GT(outAgain.frame, gone.frame);
+    EXPECT_FALSE(bug->InState(bite)) << "the attack never finished by itself";
+}
+
+// The flat unit direction square to the enemy's facing on the side towards the point: its step along its
+// facing in the coming frame takes it no nearer to what stands there.
+static void RosterFixtureSideways(float* way, const CAIBase* enemy, const float* towards)
+{
+    float facing[4];
+    bmQuatToDirection(facing, enemy->fTransform->fOrientation, nullptr);
+    const float across = std::hypot(facing[0], facing[2]);
+    way[0] = facing[2] / across, way[1] = 0.0f, way[2] = -facing[0] / across;
+    const float* at = enemy->fTransform->fPosition;
+    if (way[0] * (towards[0] - at[0]) + way[2] * (towards[2] - at[2]) < 0.0f)
+        way[0] = -way[0], way[2] = -way[2];
+}
+
+TEST_F(RosterFixture, TheScrutterLightsItsFuseWithin200AndGoesOffASecondLater)
+{
+    auto* scrutter = Pooled<CScrutter>(ENEMYTYPE_SCRUTTER_T2);
+    ASSERT_NE(scrutter, nullptr);
+    const float inside[4] = {-1000.0f, 0.0f, 1000.0f, 1.0f};   // well inside the outline, off the nest
+    PlaceStanding(hero, -1500.0f, 1050.0f);                      // 450 from the nest: it wakes
+    float way[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    int patrolled = 0;
+    for (int frame = 1; frame <= 600 && patrolled < 60; frame++) {
+        if (scrutter->m_poolState == ENEMYPOOL_ACTIVE) {
+            RosterFixtureSideways(way, scrutter, inside);
+            RosterFixtureStandAhead(hero, scrutter, 201.0f, way);
+        }
+        Frames(1);
+        patrolled += scrutter->InState(scrutter->m_pPatrolState);
+    }
+    ASSERT_EQ(patrolled, 60) << "out of its nest and patrolling";
+    // Held 201 to its side, it patrols on with its fuse cold; at 199 it chases and lights it at once.
+    struct Case {
+        float away;
+        bool chases;
+    } const cases[] = {{201.0f, false}, {199.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.away);
+        FirstFrame chases;
+        for (int frame = 1; frame <= 120 && chases.frame < 0; frame++) {
+            RosterFixtureSideways(way, scrutter, inside);
+            RosterFixtureStandAhead(hero, scrutter, c.away, way);
+            Frames(1);
+            chases.Note(scrutter->InState(scrutter->m_pChaseState), frame);
+        }
+        EXPECT_EQ(chases.frame, c.chases ? 1 : -1);
+        EXPECT_EQ(scrutter->m_vaziLit, c.chases ? 1 : 0);
+    }
+    // Let go, it burns its 1 s fuse down (60 frames, give or take the frame it was lit on) and detonates,
+    // then dies.
+    FirstFrame detonates, dies;
+    for (int frame = 1; frame <= 400 && dies.frame < 0; frame++) {
+        Frames(1);
+        detonates.Note(scrutter->InState(scrutter->m_explosionState), frame);
+        dies.Note(scrutter->InState(scrutter->m_pDeathState), frame);
+    }
+    EXPECT_NEAR(detonates.frame, 60, 1);
+    EXPECT_GT(dies.frame, detonates.frame);
+}
+
+TEST_F(RosterFixture, TheTierOneSpinnerPatrolsItsSplineUntilHeStepsIntoItsOutline)
+{
+    auto* top = Pooled<CSpinner>(ENEMYTYPE_SPINNER_T1);
+    ASSERT_NE(top, nullptr);
+    // He stands outside its outline: it runs TopPath, x 300 to 700, along z = -900 the whole time, each turn
+    // a little past the knot and swinging it some 50 off the line.
+    float minX = 1e9f, maxX = -1e9f, offLine = 0.0f;
+    bool alwaysPatrols = true;
+    for (int frame = 1; frame <= 600; frame++) {
+        Frames(1);
+        const float* at = top->fTransform->fPosition;
+        minX = std::min(minX, at[0]), maxX = std::max(maxX, at[0]);
+        offLine = std::max(offLine, std::fabs(at[2] + 900.0f));
+        alwaysPatrols &= top->InState(top->m_pPatrolState);
+    }
+    EXPECT_EQ(top->m_enemyType, ENEMYTYPE_SPINNER_T1);
+    EXPECT_TRUE(alwaysPatrols);
+    EXPECT_LT(minX, 300.0f);
+    EXPECT_GT(minX, 200.0f);
+    EXPECT_GT(maxX, 700.0f);
+    EXPECT_LT(maxX, 800.0f);
+    EXPECT_LT(offLine, 60.0f);
+    EXPECT_EQ(top->ElectricityEffect(), nullptr) << "the lowest tier has no arc";
+    // Inside it, beside the middle of its path, he is charged.
+    PlaceStanding(hero, 500.0f, -780.0f);
+    FirstFrame charges;
+    for (int frame = 1; frame <= 300 && charges.frame < 0; frame++) {
+        Frames(1);
+        charges.Note(top->InState(top->m_pChaseState), frame);
+    }
+    EXPECT_GT(charges.frame, 0);
+}
+
+TEST_F(RosterFixture, TheElectrifiedSpinnerHurtsTheHeroLandingOnItButNotWhenHeButtBouncesOntoIt)
+{
+    auto* sparky = Pooled<CSpinner>(ENEMYTYPE_SPINNER_T2);
+    ASSERT_NE(sparky, nullptr);
+    Frames(30);
+    ASSERT_EQ(sparky->m_isElectrified, 1);
+    ASSERT_TRUE(sparky->InState(sparky->m_pPatrolState));
+    struct Case {
+        bool bounces;
+        bool hurt;
+    } const cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bounces ? "butt bounce" : "fall");
+        game->m_player.Health(3);
+        hero->m_hurtTimer = 0.0f;
+        // Dropped from 300 above it and kept over it as he falls; for the bounce the jump button pressed once
+        // he falls (in the air it is the butt bounce).
+        PlaceStanding(hero, sparky->fTransform->fPosition[0], sparky->fTransform->fPosition[2], 300.0f);
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoadText(std::to_string(plRetraceCount() + 1) + " 0 buttons=\n", error)) << error;
+        bool pressed = false, bouncingAtTouch = false;
+        FirstFrame hurt, touches;
+        for (int frame = 1; frame <= 90 && (touches.frame < 0 || frame <= touches.frame + 5); frame++) {
+            const float* at = sparky->fTransform->fPosition;
+            const float y = hero->fTransform->fPosition[1];
+            for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
+                t->SetPosition(at[0], y, at[2]);
+            const float over[4] = {at[0], hero->fGetBody()->position[1], at[2], 1.0f};
+            bcBodySetPosition(hero->fGetBody(), over, BBODYPOSREF_ROTATION, 1, 0);
+            if (c.bounces && !pressed && hero->InState(hero->m_pFallingState)) {
+                pressed = true;
+                const uint32_t now = plRetraceCount();
+                ASSERT_TRUE(plPadScriptLoadText(std::to_string(now + 1) + " 0 buttons=A\n" + std::to_string(now + 3) +
+                                                    " 0 buttons=\n",
+                                                error))
+                    << error;
+            }
+            Frames(1);
+            // His sphere (40 across, 40 up) on its sphere (45 across, 45 up): his feet 90 above its own.
+            touches.Note(hero->fTransform->fPosition[1] - sparky->fTransform->fPosition[1] < 92.0f, frame);
+            if (touches.frame == frame)
+                bouncingAtTouch = hero->IsButtBouncing() != 0;
+            hurt.Note(game->m_player.Health() < 3, frame);
+        }
+        ASSERT_GT(touches.frame, 0) << "he came down on it";
+        EXPECT_EQ(bouncingAtTouch, c.bounces);
+        EXPECT_EQ(hurt.frame > 0, c.hurt);
+        EXPECT_GE(game->m_player.Health(), 2) << "one hit point at most";
+        // Off it again before the next case.
+        PlaceStanding(hero, 0.0f, -1500.0f);
+        Frames(60);
+    }
 }
 
 }   // namespace
