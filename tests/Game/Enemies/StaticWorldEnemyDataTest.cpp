@@ -62,7 +62,14 @@ struct StaticWorldEyes : StaticWorldEnemies {
     {
         RosterLevelEnv::SetUp();
         Load("roster", "Road", "RoadCamera");
+        eyes = Get<CGhostAttachmentManager>(staticWorld, "SpectralEyes");
+        ASSERT_NE(eyes, nullptr);
+        part = eyes->m_pParts[0];
+        ASSERT_NE(part, nullptr);
     }
+    // The static world's eyes' manager and its one part.
+    CGhostAttachmentManager* eyes = nullptr;
+    CPropAttachment* part = nullptr;
 };
 
 // Each crumpet kind that takes a skin (the plain one, type 12, and the
@@ -116,10 +123,6 @@ TEST_F(StaticWorldEnemies, EachCrumpetKindWearsItsSecondAndThirdSkinFromTheStati
 // manager, where the next creature finds them.
 TEST_F(StaticWorldEyes, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
 {
-    auto* eyes = Get<CGhostAttachmentManager>(staticWorld, "SpectralEyes");
-    ASSERT_NE(eyes, nullptr);
-    CPropAttachment* part = eyes->m_pParts[0];
-    ASSERT_NE(part, nullptr);
     EXPECT_STREQ(part->fName, "SpectralEyes_EyeWhiteLeft");
     EXPECT_NE(dynamic_cast<CPropEyeAttachment*>(part), nullptr);
     EXPECT_EQ(part->fSector, staticWorld->fGlobalSector);
@@ -179,10 +182,6 @@ TEST_F(StaticWorldEyes, ASpectralCreatureInTheLevelWearsTheStaticWorldsEyes)
 // level's creature finds them whole beside their manager.
 TEST_F(StaticWorldEyes, TheLevelsShutdownGivesTheStaticWorldsEyesBackBeforeItDeletesTheCreature)
 {
-    auto* eyes = Get<CGhostAttachmentManager>(staticWorld, "SpectralEyes");
-    ASSERT_NE(eyes, nullptr);
-    CPropAttachment* part = eyes->m_pParts[0];
-    ASSERT_NE(part, nullptr);
     CSpectralHunter* creature = Creature("Hunter");
     creature->FindAttachmentManager(level);
     ASSERT_EQ(part->fAttachedTo, creature);
