@@ -39,9 +39,16 @@ struct SPicture {
     template <class Test>
     int Count(int top, int bottom, Test test) const
     {
+        return CountIn(0, width, top, bottom, test);
+    }
+    // Pixels in the box of columns left to right and rows top to bottom (right and bottom excluded) that pass
+    // the test.
+    template <class Test>
+    int CountIn(int left, int right, int top, int bottom, Test test) const
+    {
         int count = 0;
         for (int y = top; y < bottom; y++)
-            for (int x = 0; x < width; x++) {
+            for (int x = left; x < right; x++) {
                 const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
                 count += test(p[0], p[1], p[2]);
             }
@@ -235,24 +242,15 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // green over twice red and one and a half times blue; the door leaf's
     // brown (140, 89, 46) red about 1.6 times green and green about 1.9 times
     // blue. As the level shows, looking north, none of them is in view.
-    const auto box = [](const SPicture& f, int left, int right, int top, int bottom, auto test) {
-        int count = 0;
-        for (int y = top; y < bottom; y++)
-            for (int x = left; x < right; x++) {
-                const uint8_t* p = &f.rgba[(size_t(y) * size_t(f.width) + size_t(x)) * 4];
-                count += test(p[0], p[1], p[2]);
-            }
-        return count;
-    };
     const int discs = last.Count(0, height, DiscBlue);
     // (The crumpet monster walking before them hides a few of their pixels.)
     EXPECT_GT(discs, 250) << "the discs";
-    EXPECT_EQ(box(last, 300, 370, 165, 195, DiscBlue), discs) << "only on the yard's floor";
-    EXPECT_GT(box(last, 360, 420, 190, 215, ButtonRed), 150) << "the switch's button";
-    EXPECT_GT(box(last, 280, 325, 130, 175, MachineGreen), 300) << "the machine";
-    EXPECT_GT(box(last, 250, 275, 110, 160, LeafBrown), 200) << "the door's leaves";
+    EXPECT_EQ(last.CountIn(300, 370, 165, 195, DiscBlue), discs) << "only on the yard's floor";
+    EXPECT_GT(last.CountIn(360, 420, 190, 215, ButtonRed), 150) << "the switch's button";
+    EXPECT_GT(last.CountIn(280, 325, 130, 175, MachineGreen), 300) << "the machine";
+    EXPECT_GT(last.CountIn(250, 275, 110, 160, LeafBrown), 200) << "the door's leaves";
     EXPECT_EQ(frames[shown + 30].Count(0, height, DiscBlue), 0);
-    EXPECT_EQ(box(frames[shown + 30], 360, 420, 190, 215, ButtonRed), 0);
+    EXPECT_EQ(frames[shown + 30].CountIn(360, 420, 190, 215, ButtonRed), 0);
 
     // The Pit's enemies in play, east of the crates before the yard: the
     // defender standing on the near right pillar's top (the top right of the
@@ -261,10 +259,10 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // and the wall bug at the foot of the far right pillar on the left.
     const int defender = last.Count(0, height, DefenderShade);
     EXPECT_GT(defender, 600) << "the defender";
-    EXPECT_EQ(box(last, 450, 490, 30, 80, DefenderShade), defender) << "only on the pillar's top";
-    EXPECT_GT(box(last, 320, 375, 165, 225, CrumpetBrown), 1000) << "the crumpet monster";
-    EXPECT_GT(box(last, 275, 315, 155, 205, TopGreen), 50) << "the spinning top";
-    EXPECT_GE(box(last, 130, 160, 150, 180, WallBugShade), 10) << "the wall bug";
+    EXPECT_EQ(last.CountIn(450, 490, 30, 80, DefenderShade), defender) << "only on the pillar's top";
+    EXPECT_GT(last.CountIn(320, 375, 165, 225, CrumpetBrown), 1000) << "the crumpet monster";
+    EXPECT_GT(last.CountIn(275, 315, 155, 205, TopGreen), 50) << "the spinning top";
+    EXPECT_GE(last.CountIn(130, 160, 150, 180, WallBugShade), 10) << "the wall bug";
     EXPECT_EQ(frames[shown + 30].Count(0, height, DefenderShade), 0) << "looking north, the defender is behind him";
 }
 
