@@ -229,6 +229,8 @@ void CSpectralHunter::ReturnEyes()
         m_pAttachmentManager->Detach();
         m_pAttachmentManager->SetAllAttachmentsVisible(0);
     }
+    // Forgotten as well: at a world's end the manager may be deleted before the creature.
+    m_pAttachmentManager = nullptr;
 }
 
 CPropGulpo* CSpectralHunter::Hero()

@@ -134,7 +134,8 @@ public:
     // Takes the level's ghost attachment manager (the last found), or a copy of it named after the creature
     // when it serves another character, and attaches it; reported and left without one when there is none.
     void FindAttachmentManager(CFMode_World* world);
-    // Gives back the eyes it wears, hidden beside their manager until the next creature takes them.
+    // Gives back the eyes it wears, hidden beside their manager until the next creature takes them, and forgets
+    // the manager.
     void ReturnEyes();
 
     float m_flashTimer = 0.0f;

@@ -196,6 +196,22 @@ TEST_F(StaticWorldEyes, TheLevelsShutdownGivesTheStaticWorldsEyesBackBeforeItDel
     EXPECT_TRUE(part->fActorResource->fActorFlags & FACTOR_HIDDEN);
 }
 
+// A manager of the level's own, deleted with it before the creature that wears it (here as the creature's
+// child): the creature gave the eyes back at the shutdown and does not reach for the manager again.
+TEST_F(StaticWorldEyes, ACreatureDeletedAfterItsEyesManagerLeavesTheManagerAlone)
+{
+    CSpectralHunter* creature = Creature("Hunter");
+    auto* manager = new ("File", 0, BALLOC_GAME) CGhostAttachmentManager;
+    manager->InitNode();
+    creature->fSector->AttachChildNode(manager, creature);
+    creature->m_pAttachmentManager = manager;
+    manager->Attach(creature);
+    ASSERT_EQ(manager->m_pCharacter, creature);
+
+    level->Free();
+    EXPECT_EQ(level->fSectors, nullptr) << "the creature's destructor read no deleted manager (the sanitizer build)";
+}
+
 // The bodies' preset: a particle body of 65 particles, disabled and hidden,
 // which the effect manager finds by name; the level start made the bodies'
 // additive texture from the static world's 64-texel picture.
