@@ -78,7 +78,9 @@ TEST_F(Drones, TheyChaseInsideTheOutlineAndAttackWithin1200OrOnArrival)
     static_cast<CAIDroneChaseState*>(gunner->m_pChaseState)->m_arrived = 1;
     EXPECT_EQ(gunner->AttackCondition(), 1) << "at its firing position";
     characters->m_pCurrentCharacter = nullptr;
-    EXPECT_EQ(bomber->EnterChaseCondition() + bomber->ExitChaseCondition(), 0) << "no player";
+    static_cast<CAIDroneChaseState*>(gunner->m_pChaseState)->m_arrived = 0;
+    EXPECT_EQ(gunner->AttackCondition() + bomber->EnterChaseCondition() + bomber->ExitChaseCondition(), 0)
+        << "no player";
 }
 
 TEST_F(Drones, AFiringPositionLiesRoundThePlayerClearOfTheDrone)
