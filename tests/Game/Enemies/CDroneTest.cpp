@@ -78,9 +78,8 @@ TEST_F(Drones, TheyChaseInsideTheOutlineAndAttackWithin1200OrOnArrival)
     static_cast<CAIDroneChaseState*>(gunner->m_pChaseState)->m_arrived = 1;
     EXPECT_EQ(gunner->AttackCondition(), 1) << "at its firing position";
     characters->m_pCurrentCharacter = nullptr;
-    static_cast<CAIDroneChaseState*>(gunner->m_pChaseState)->m_arrived = 0;
     EXPECT_EQ(gunner->AttackCondition() + bomber->EnterChaseCondition() + bomber->ExitChaseCondition(), 0)
-        << "no player";
+        << "no player, even at its firing position";
 }
 
 TEST_F(Drones, AFiringPositionLiesRoundThePlayerClearOfTheDrone)

@@ -31,6 +31,7 @@
 #include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Effects/CExplosionManager.h"
+#include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Props/CProjectileManager.h"
 #include "Platform/plOS.h"
@@ -666,6 +667,42 @@ TEST_F(RosterFixture, ABomberWithNoClearPointInItsOutlineKeepsTheLastOfItsTries)
         EXPECT_LT(std::max(std::fabs(at[0] - 1600.0f), std::fabs(at[2] - 1600.0f)), 200.0f) << frame;
     }
     EXPECT_TRUE(drone->InState(drone->m_pAttackState));
+}
+
+TEST_F(RosterFixture, OnceTheHeroHasLeftTheCharacterListNoEnemyReadsHimAndNoneFires)
+{
+    auto* bomber = Pooled<CDrone>(ENEMYTYPE_BOMBERDRONE);
+    ASSERT_NE(bomber, nullptr);
+    for (int frame = 1; frame <= 1500 && !bomber->InState(bomber->m_pAttackState); frame++)
+        Frames(1);
+    ASSERT_TRUE(bomber->InState(bomber->m_pAttackState));
+    CCharacterManager::m_pCharacterManager->RemoveFromList(hero);
+    ASSERT_EQ(CCharacterManager::CurrentCharacter(), nullptr);
+    std::vector<CAIBase*> enemies;
+    for (const CEnemyManager::SPool& pool : manager->m_pools)
+        for (int i = 0; i < pool.size; i++)
+            enemies.push_back(pool.enemies[i]);
+    std::vector<int> attacking(enemies.size());
+    for (size_t i = 0; i < enemies.size(); i++)
+        attacking[i] = enemies[i]->InState(enemies[i]->m_pAttackState);
+    FirstFrame attackEnds;
+    float light = bomber->m_firingLight;
+    for (int frame = 1; frame <= 900; frame++) {
+        Frames(1);
+        // Its attack keeps its facing and finishes without a shot, and no enemy starts an attack or a shot.
+        EXPECT_LE(bomber->m_firingLight, light) << frame;
+        light = bomber->m_firingLight;
+        attackEnds.Note(!bomber->InState(bomber->m_pAttackState), frame);
+        for (size_t i = 0; i < enemies.size(); i++) {
+            const int now = enemies[i]->InState(enemies[i]->m_pAttackState);
+            EXPECT_LE(now, attacking[i]) << enemies[i]->fName << " " << frame;
+            attacking[i] = now;
+            if (auto* grunt = dynamic_cast<CRoboticGrunt*>(enemies[i])) {
+                EXPECT_EQ(grunt->m_firingLightTimer, 0.0f) << grunt->fName << " " << frame;
+            }
+        }
+    }
+    EXPECT_GT(attackEnds.frame, 0);
 }
 
 }   // namespace
