@@ -242,11 +242,12 @@ int CDrone::ExitChaseCondition()
 
 int CDrone::AttackCondition()
 {
-    if (static_cast<CAIDroneChaseState*>(m_pChaseState)->m_arrived)
-        return 1;
+    // Without a player an arrived drone waits: an attack would end at once and be started again.
     const float* player = PlayerAt();
     if (!player || !fTransform)
         return 0;
+    if (static_cast<CAIDroneChaseState*>(m_pChaseState)->m_arrived)
+        return 1;
     const float dx = player[0] - fTransform->fPosition[0], dz = player[2] - fTransform->fPosition[2];
     return dx * dx + dz * dz < kDroneAttackRangeSq;
 }

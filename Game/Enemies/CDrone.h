@@ -85,7 +85,7 @@ public:
     int EnterChaseCondition() override;
     // The player is outside the outline, or without one out of sight.
     int ExitChaseCondition() override;
-    // Arrived at the firing position, or within 1200 of the player.
+    // With a player: arrived at the firing position, or within 1200 of him.
     int AttackCondition() override;
     // The attack's done flag; the generic hurt's finished flag.
     int FinishAttackCondition() override;

@@ -78,7 +78,8 @@ TEST_F(Drones, TheyChaseInsideTheOutlineAndAttackWithin1200OrOnArrival)
     static_cast<CAIDroneChaseState*>(gunner->m_pChaseState)->m_arrived = 1;
     EXPECT_EQ(gunner->AttackCondition(), 1) << "at its firing position";
     characters->m_pCurrentCharacter = nullptr;
-    EXPECT_EQ(bomber->EnterChaseCondition() + bomber->ExitChaseCondition(), 0) << "no player";
+    EXPECT_EQ(gunner->AttackCondition() + bomber->EnterChaseCondition() + bomber->ExitChaseCondition(), 0)
+        << "no player, even at its firing position";
 }
 
 TEST_F(Drones, AFiringPositionLiesRoundThePlayerClearOfTheDrone)

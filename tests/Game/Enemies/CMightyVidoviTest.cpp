@@ -479,6 +479,19 @@ protected:
         delete sector;
         Lummoxes::TearDown();
     }
+    // A scrutter of the master class, through both fix-up passes, spawned by the spawner node.
+    CScrutter* ScrutterOf(CFWorldNode* spawnerNode)
+    {
+        auto* scrutter = new ("File", 0, BALLOC_GAME) CScrutter;
+        scrutter->fEntityClass = NewClass<CECMasterScrutter>();
+        scrutter->InitNode();
+        scrutter->PostLoadFixup(level, 0);
+        scrutter->PostLoadFixup(level, 1);
+        scrutter->m_pEnemyManager = manager;
+        scrutter->m_pSpawnerNode = spawnerNode;
+        enemies.push_back(scrutter);
+        return scrutter;
+    }
     static void Name(CFWorldNode* node, const char* name)
     {
         bkStringNPrintf(node->fName, sizeof node->fName, "%s", name);
@@ -527,17 +540,28 @@ TEST_F(GunnerLummoxes, TheGunPlacesTheSpawner200AheadAndItsScrutterDisablesItAft
     EXPECT_NE(carried->fParent, gunner) << "re-filed in the lummox's sector";
     EXPECT_EQ(CMightyVidovi::CarrierOf(manager, carried), gunner) << "found through its pool";
 
-    auto* scrutter = new ("File", 0, BALLOC_GAME) CScrutter;
-    scrutter->fEntityClass = NewClass<CECMasterScrutter>();
-    scrutter->InitNode();
-    scrutter->PostLoadFixup(level, 0);
-    scrutter->PostLoadFixup(level, 1);
-    scrutter->m_pEnemyManager = manager;
-    scrutter->m_pSpawnerNode = carried;
-    enemies.push_back(scrutter);
-    scrutter->RestoreEnemy();
+    ScrutterOf(carried)->RestoreEnemy();
     EXPECT_FALSE(carried->fFlags & FWORLDNODE_ENABLED) << "one scrutter out, the spawner stops";
     EXPECT_EQ(gunner->m_scruttersToWaitFor, 1);
+}
+
+TEST_F(GunnerLummoxes, AScrutterOfASpawnerOfTheLummoxsClassThatNoLummoxCarriesLowersNoCount)
+{
+    gunner->CopyAttributesFromSpawner(single);
+    CFWorldNode* carried = gunner->m_scrutterSpawner;
+    ASSERT_NE(carried, nullptr);
+    // The placed spawner of the same class lies under the sector's room, not under a lummox.
+    struct Case {
+        const char* what;
+        CFWorldNode* spawner;
+        int waitingFor;
+    } const cases[] = {{"the placed one", source, 2}, {"the carried one", carried, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gunner->m_scruttersToWaitFor = 2;
+        ScrutterOf(c.spawner)->RestoreEnemy();
+        EXPECT_EQ(gunner->m_scruttersToWaitFor, c.waitingFor);
+    }
 }
 
 TEST_F(GunnerLummoxes, ItsGunEventAsksAGunnerToFireAndTheSpawnerGoes200AheadOfTheGun)

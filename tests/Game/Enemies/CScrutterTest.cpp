@@ -1,10 +1,13 @@
 // The scrutter: when each tier starts its chase, the fuse that burns on
 // after the chase, going off at once when knocked back into a wall, the
-// hurts that never harm it, and the replica names of its canopies.
+// hurts that never harm it, the knots its spawner hands out, and the
+// replica names of its canopies.
 #include <gtest/gtest.h>
 
 #include "Enemies/CObstacleAvoider.h"
+#include "Enemies/COneOffSpawner.h"
 #include "Enemies/CScrutter.h"
+#include "Enemies/CScrutterSpawner.h"
 #include "Framework/Util/UtilString.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "Props/CAvoidanceSpline.h"
@@ -118,6 +121,44 @@ TEST_F(Scrutters, ATierZeroScrutterWithoutAKnotWalksToNothing)
     scrutter->RequestState(scrutter->m_pPatrolState);   // no scrutter spawner to hand out a knot
     EXPECT_EQ(scrutter->m_pSecondPathNode, nullptr);
     EXPECT_EQ(Scrutter(1)->m_pSecondPathNode, nullptr) << "only type 3 walks to knots";
+}
+
+TEST_F(Scrutters, ATierZeroScrutterWalksToAKnotOnlyWhenItsScrutterSpawnerHandsOneOut)
+{
+    CWorldNodeSpline* knots = StraightSplineAlongX({0.0f, 300.0f, 600.0f});
+    auto* oneOff = new ("File", 0, BALLOC_GAME) COneOffSpawner;
+    auto* nest = new ("File", 0, BALLOC_GAME) CScrutterSpawner;
+    auto* full = new ("File", 0, BALLOC_GAME) CScrutterSpawner;
+    full->m_usedKnotMask = 0b111;   // its three knots handed out: the knot request answers -1
+    struct Case {
+        const char* what;
+        CSpawnerBase* spawner;
+        CWorldNodeSpline* spline;
+        bool walksToTheKnot;
+    } const cases[] = {
+        {"a one-off spawner", oneOff, knots, false},
+        {"a class naming no knot spline", nest, nullptr, false},
+        {"every knot handed out", full, knots, false},
+        {"a knot to hand out", nest, knots, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScrutter* scrutter = Scrutter(0);
+        auto* patrol = static_cast<CAIScrutterPatrolState*>(scrutter->m_pPatrolState);
+        scrutter->m_pSpawner = c.spawner;
+        scrutter->m_knotSpline = c.spline;
+        scrutter->RequestState(patrol);
+        EXPECT_EQ(scrutter->m_pSecondPathNode, c.walksToTheKnot ? patrol->m_pRefPoint : nullptr);
+        if (c.walksToTheKnot) {
+            EXPECT_EQ(nest->m_usedKnotMask, 1u) << "the first knot";
+            EXPECT_FLOAT_EQ(patrol->m_pRefPoint->fTransform->fPosition[0], 0.0f);
+        }
+        scrutter->m_pSpawner = nullptr;
+    }
+    delete full;
+    delete nest;
+    delete oneOff;
+    delete knots;
 }
 
 TEST(ReplicaNames, APercentInTheOwnersNameStaysItselfAndLongNamesAreCut)

@@ -125,6 +125,9 @@ TEST_F(Spinners, ASightingWhileSearchingChargesAgainAndAnElectrifiedOneNeverChas
     EXPECT_EQ(spinner->EnterChaseCondition(), 1);
     spinner->m_isElectrified = 1;
     EXPECT_EQ(spinner->EnterChaseCondition(), 0);
+    ASSERT_EQ(chase->m_isHunting, 1);
+    characters->m_pCurrentCharacter = nullptr;
+    EXPECT_EQ(spinner->ExitChaseCondition(), 1) << "hunting, it gives up without a player";
 }
 
 TEST_F(Spinners, ThePatrolSlowsWithin800OfItsTargetAndKeepsBetween300And500)

@@ -13,7 +13,9 @@
 // 201 to its side patrols on, at 199 lights its fuse and goes off a second
 // later; the tier-1 spinner patrols its spline until he steps into its
 // outline, and the electrified one hurts him landing on it but not butt
-// bouncing onto it.
+// bouncing onto it; a scrutter knocked back into a steep ramp goes off at
+// once, one knocked back along the floor does not; a bomber whose outline
+// holds no point at its distance from him keeps the last of its tries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "Enemies/CWallBug.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Effects/CExplosionManager.h"
+#include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Props/CProjectileManager.h"
 #include "Platform/plOS.h"
@@ -560,6 +563,146 @@ TEST_F(RosterFixture, TheElectrifiedSpinnerHurtsTheHeroLandingOnItButNotWhenHeBu
         PlaceStanding(hero, 0.0f, -1500.0f);
         Frames(60);
     }
+}
+
+TEST_F(RosterFixture, AScrutterKnockedBackIntoASteepFaceGoesOffOnTheNextUpdateButNotAlongTheFloor)
+{
+    // The nest's scrutter, once out and patrolling, set down and knocked straight away from the hero standing
+    // 250 off (beyond its 200 reach, so its fuse is cold): first towards the ramp's 60-degree face, whose
+    // normal (-0.866, 0.5, 0) is 0.5 up, then, when the nest has sent out the next, over the floor, whose
+    // normal is straight up.
+    struct Case {
+        float z;
+        bool intoTheRamp;
+    } const cases[] = {{-300.0f, true}, {-800.0f, false}};
+    auto* scrutter = Pooled<CScrutter>(ENEMYTYPE_SCRUTTER_T2);
+    ASSERT_NE(scrutter, nullptr);
+    const float rampFoot = 1589.2f;   // where the face meets the floor's top
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.z);
+        PlaceStanding(hero, 0.0f, -1500.0f);
+        int patrolled = 0;
+        for (int frame = 1; frame <= 600 && patrolled < 30; frame++) {
+            Frames(1);
+            patrolled = scrutter->m_poolState == ENEMYPOOL_ACTIVE && scrutter->InState(scrutter->m_pPatrolState)
+                            ? patrolled + 1
+                            : 0;
+        }
+        ASSERT_EQ(patrolled, 30) << "out of its nest and patrolling";
+        ASSERT_EQ(scrutter->m_vaziLit, 0);
+        // Set down where wanted, it pops out of the floor and settles within 20 frames, still patrolling.
+        PlaceStanding(scrutter, 1540.0f, c.z);
+        Frames(20);
+        _TBBody* body = scrutter->fGetBody();
+        ASSERT_TRUE(body && body->geometry->type == BBODYTYPE_SPHERE);
+        const float radius = body->geometry->data.sphere->radius;
+        PlaceStanding(hero, body->position[0] - 250.0f, body->position[2]);
+        scrutter->HurtEnemy(EAIBaseHurtReason(3), 1);
+        FirstFrame lit, goesOff;
+        float furthest = 0.0f, faceGap = 0.0f;
+        for (int frame = 1; frame <= 300 && goesOff.frame < 0; frame++) {
+            Frames(1);
+            const bool hurt = scrutter->InState(scrutter->m_pHurtState);
+            if (!hurt && lit.frame < 0)
+                break;   // up from its knock-down into the chase, which lights it anyway
+            const float* at = body->position;   // its sphere's centre
+            lit.Note(scrutter->m_vaziLit == 1, frame);
+            if (lit.frame == frame) {
+                EXPECT_TRUE(hurt);
+                EXPECT_EQ(scrutter->m_vaziTimer, 0.0f) << "no fuse left to burn";
+                // From the face's plane, through the foot with the normal (-0.866, 0.5, 0).
+                faceGap = -0.8660254f * (at[0] - rampFoot) + 0.5f * at[1];
+            }
+            goesOff.Note(scrutter->InState(scrutter->m_explosionState), frame);
+            furthest = std::max(furthest, at[0]);
+        }
+        if (c.intoTheRamp) {
+            ASSERT_GT(lit.frame, 0);
+            EXPECT_EQ(goesOff.frame, lit.frame + 1);
+            EXPECT_NEAR(faceGap, radius, 2.0f) << "touching the face";
+        } else {
+            EXPECT_EQ(lit.frame, -1);
+            EXPECT_EQ(goesOff.frame, -1);
+            EXPECT_GT(furthest, rampFoot) << "its centre past where the face meets the floor in the other case";
+        }
+    }
+}
+
+TEST_F(RosterFixture, ABomberWithNoClearPointInItsOutlineKeepsTheLastOfItsTries)
+{
+    // The yard's bomber blown up, its pool's drone comes again for the spawner Cornered, inside an outline
+    // 400 across with the hero: every point 1,500 from him lies outside it, so each of its 37 tries fails.
+    auto* drone = Pooled<CDrone>(ENEMYTYPE_BOMBERDRONE);
+    ASSERT_NE(drone, nullptr);
+    for (int frame = 1; frame <= 600 && drone->m_poolState != ENEMYPOOL_ACTIVE; frame++)
+        Frames(1);
+    ASSERT_EQ(drone->m_poolState, ENEMYPOOL_ACTIVE);
+    drone->m_health = 0;
+    drone->Die();
+    for (int frame = 1; frame <= 600 && drone->m_poolState != ENEMYPOOL_FREE; frame++)
+        Frames(1);
+    ASSERT_EQ(drone->m_poolState, ENEMYPOOL_FREE);
+    PlaceStanding(hero, 1500.0f, 1500.0f);
+    ASSERT_EQ(CaseEnemy<CDrone>("Cornered"), drone);
+    auto* chase = static_cast<CAIDroneChaseState*>(drone->m_pChaseState);
+    float stood[4];
+    bmVectorCopy(stood, drone->fTransform->fPosition);
+    for (int frame = 1; frame <= 60 && !drone->InState(chase); frame++) {
+        bmVectorCopy(stood, drone->fTransform->fPosition);
+        Frames(1);
+    }
+    ASSERT_TRUE(drone->InState(chase));
+    EXPECT_LT(Flat(stood, Get<CFWorldNode>(level, "Cornered")->fTransform->fPosition), 50.0f);
+    const float* he = hero->fTransform->fPosition;
+    EXPECT_NEAR(Flat(chase->m_target, he), 1500.0f, 2.0f);
+    // The first try turns its own side of him by up to a quarter turn either way; the tries after it turn
+    // 10, 20, ... 360 degrees more, 6,660 in all, so the last lies on his far side from the drone.
+    const float towardsTarget = (chase->m_target[0] - he[0]) * (stood[0] - he[0]) +
+                                (chase->m_target[2] - he[2]) * (stood[2] - he[2]);
+    EXPECT_LT(towardsTarget, 0.0f);
+    // With him within its 1,200 it attacks from where it stands, inside its outline.
+    for (int frame = 1; frame <= 300; frame++) {
+        Frames(1);
+        const float* at = drone->fTransform->fPosition;
+        EXPECT_LT(std::max(std::fabs(at[0] - 1600.0f), std::fabs(at[2] - 1600.0f)), 200.0f) << frame;
+    }
+    EXPECT_TRUE(drone->InState(drone->m_pAttackState));
+}
+
+TEST_F(RosterFixture, OnceTheHeroHasLeftTheCharacterListNoEnemyReadsHimAndNoneFires)
+{
+    auto* bomber = Pooled<CDrone>(ENEMYTYPE_BOMBERDRONE);
+    ASSERT_NE(bomber, nullptr);
+    for (int frame = 1; frame <= 1500 && !bomber->InState(bomber->m_pAttackState); frame++)
+        Frames(1);
+    ASSERT_TRUE(bomber->InState(bomber->m_pAttackState));
+    CCharacterManager::m_pCharacterManager->RemoveFromList(hero);
+    ASSERT_EQ(CCharacterManager::CurrentCharacter(), nullptr);
+    std::vector<CAIBase*> enemies;
+    for (const CEnemyManager::SPool& pool : manager->m_pools)
+        for (int i = 0; i < pool.size; i++)
+            enemies.push_back(pool.enemies[i]);
+    std::vector<int> attacking(enemies.size());
+    for (size_t i = 0; i < enemies.size(); i++)
+        attacking[i] = enemies[i]->InState(enemies[i]->m_pAttackState);
+    FirstFrame attackEnds;
+    float light = bomber->m_firingLight;
+    for (int frame = 1; frame <= 900; frame++) {
+        Frames(1);
+        // Its attack keeps its facing and finishes without a shot, and no enemy starts an attack or a shot.
+        EXPECT_LE(bomber->m_firingLight, light) << frame;
+        light = bomber->m_firingLight;
+        attackEnds.Note(!bomber->InState(bomber->m_pAttackState), frame);
+        for (size_t i = 0; i < enemies.size(); i++) {
+            const int now = enemies[i]->InState(enemies[i]->m_pAttackState);
+            EXPECT_LE(now, attacking[i]) << enemies[i]->fName << " " << frame;
+            attacking[i] = now;
+            if (auto* grunt = dynamic_cast<CRoboticGrunt*>(enemies[i])) {
+                EXPECT_EQ(grunt->m_firingLightTimer, 0.0f) << grunt->fName << " " << frame;
+            }
+        }
+    }
+    EXPECT_GT(attackEnds.frame, 0);
 }
 
 }   // namespace

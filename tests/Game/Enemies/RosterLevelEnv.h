@@ -11,6 +11,7 @@
 #include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
+#include "Enemies/CSpawnerBase.h"
 #include "Game/DemoLevelEnv.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/bString.h"
@@ -49,6 +50,19 @@ struct RosterLevelEnv : DemoLevelEnv {
     {
         const CEnemyManager::SPool& pool = manager->m_pools[type];
         return index < pool.size ? dynamic_cast<Enemy*>(pool.enemies[index]) : nullptr;
+    }
+    // The named spawner (one that starts disabled) enabled and one frame played: its enemy, or null.
+    template <class Enemy = CAIBase>
+    Enemy* CaseEnemy(const char* spawnerName)
+    {
+        auto* node = Get<CFWorldNode>(level, spawnerName);
+        auto* spawner = dynamic_cast<CSpawnerBase*>(node);
+        EXPECT_NE(spawner, nullptr) << spawnerName;
+        if (!spawner)
+            return nullptr;
+        node->EnableNode(1);
+        Frames(1);
+        return spawner->m_enemies ? dynamic_cast<Enemy*>(spawner->m_enemies[0]) : nullptr;
     }
     static float Flat(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
     // The pixel at which the roster roads' camera sees a point: it stands at (0, 2600, -3600) looking at the

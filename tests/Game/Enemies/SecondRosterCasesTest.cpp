@@ -39,19 +39,6 @@ struct SecondRosterCases : RosterLevelEnv {
         RosterLevelEnv::SetUp();
         LoadRoster("roster2", "Yard", "FixtureCamera");
     }
-    // The named spawner enabled and one frame played: its enemy, or null.
-    template <class Enemy = CAIBase>
-    Enemy* CaseEnemy(const char* spawnerName)
-    {
-        auto* node = Get<CFWorldNode>(level, spawnerName);
-        auto* spawner = dynamic_cast<CSpawnerBase*>(node);
-        EXPECT_NE(spawner, nullptr) << spawnerName;
-        if (!spawner)
-            return nullptr;
-        node->EnableNode(1);
-        Frames(1);
-        return spawner->m_enemies ? dynamic_cast<Enemy*>(spawner->m_enemies[0]) : nullptr;
-    }
     // The pad script's lines ("frame pad what"), its frame 0 the next frame, played on the controllers.
     void PadScript(const std::vector<std::string>& lines)
     {
