@@ -50,8 +50,6 @@ void CMunDotSpline::PostLoadFixup(CFMode_World* world, int pass)
     m_dotCount = 0;
     m_pickupRadius = (ec ? ec->fPickupRadius : 1.0f) * 100.0f;
     m_pickupRadiusSquared = m_pickupRadius * m_pickupRadius;
-    if (m_pMachine && ec)
-        ec->fSnapToGround = 0;
     const bool last = pass == 1;
     LayDots(last);
     if (!last) {
@@ -74,7 +72,10 @@ void CMunDotSpline::LayDots(bool lay)
 {
     CECMunDotSpline* ec = Class();
     const int mode = ec ? ec->fSpacingMode : 0;
-    const int snap = ec ? ec->fSnapToGround : 1;
+    // A chain's dots stay where they are laid, for the machine slides them
+    // along it. The class is left as it is: splines that share it (the
+    // level's other lines of dots) still drop theirs onto the ground.
+    const int snap = m_pMachine ? 0 : ec ? ec->fSnapToGround : 1;
     // A spline of no length lays nothing.
     if (mode == 1 && !(length > 0.0f))
         return;

@@ -21,14 +21,28 @@ struct DemoClassWorld : DemoDiscEnv, testing::WithParamInterface<const char*> {
         world->SetWorld(GetParam(), "levels\\demo", nullptr);
         feModeStack->Push(world, nullptr);
         feModeStack->fRunActionQueue();
-        for (int frame = 0; frame < 100 && !world->m_loaded; frame++) {
-            feModeStack->Poll(0);
-            fePackageHandler->fUpdate();
-            bdFlip(0, 0, 0, 127, 1);
-            while (!bIsBkgWorkerIdle())
-                OSYieldThread();
-        }
+        for (int frame = 0; frame < 100 && !world->m_loaded; frame++)
+            PollFrame();
         return world;
+    }
+    // Asks for the package as a level does, at the top priority for the
+    // world, polling until it has loaded or 60 frames have passed; null for
+    // a name no package can take.
+    static CFPackage* LoadPackage(CFMode_World* world, const char* name)
+    {
+        CFPackage* package = fePackageHandler->SetPackagePriority(name, FPACKAGEPRIORITY_TOP, world, 0);
+        for (int frame = 0; package && frame < 60 && package->fState != FPACKAGESTATE_LOADED; frame++)
+            PollFrame();
+        return package;
+    }
+    // One frame of the mode stack, the package handler and the display, with the background loads done.
+    static void PollFrame()
+    {
+        feModeStack->Poll(0);
+        fePackageHandler->fUpdate();
+        bdFlip(0, 0, 0, 127, 1);
+        while (!bIsBkgWorkerIdle())
+            OSYieldThread();
     }
 };
 

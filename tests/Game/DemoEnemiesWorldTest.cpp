@@ -111,15 +111,8 @@ TEST_P(EnemiesWorld, EveryNodeStandsWithItsClassAndItsSetValuesAndThePromptFinds
     EXPECT_STREQ(box->m_promptText, "");   // no character is current
     // The sector's package, as a level asks for it, brings the table.
     const std::string packageName = std::string(world->fGlobalSector->fPackageName) + "_world";
-    CFPackage* package = fePackageHandler->SetPackagePriority(packageName.c_str(), FPACKAGEPRIORITY_TOP, world, 0);
+    CFPackage* package = LoadPackage(world, packageName.c_str());
     ASSERT_NE(package, nullptr) << packageName;
-    for (int frame = 0; frame < 60 && package->fState != FPACKAGESTATE_LOADED; frame++) {
-        feModeStack->Poll(0);
-        fePackageHandler->fUpdate();
-        bdFlip(0, 0, 0, 127, 1);
-        while (!bIsBkgWorkerIdle())
-            OSYieldThread();
-    }
     ASSERT_EQ(package->fState, FPACKAGESTATE_LOADED) << world->fGlobalSector->fPackageName;
     auto* hero = new ("File", 0, BALLOC_GAME) CTestPlayableCharacter;
     auto* characters = new ("File", 0, BALLOC_GAME) CCharacterManager;
