@@ -397,6 +397,39 @@ TEST_F(SecondRosterCases, AOneOffSpawnerStandsItsEnemyOnTheGroundBelowIt)
     }
 }
 
+TEST_F(SecondRosterCases, AScaledEnemyStandsOnTheGroundAsAnUnscaledOneDoes)
+{
+    // Each body is a sphere resting on its feet (radius r, centred r above them), drawn `scale` times as
+    // large: its sphere grows to scale x r about a centre scale x r up, so its lowest point stays at the feet.
+    // A sphere grown about the unscaled centre reaches (scale - 1) x r below them and lifts the enemy by as
+    // much: the gunner 35 (70 x 0.5), the crumpet 11.25 to 13.5, the defender up to 2.
+    // On the floor a body comes to rest a little into it: the hero's sphere (radius 40, centred 40 up, never
+    // scaled), standing beside them, shows how far. The dormant defender, spawned first, holds its pose on its
+    // step at 20.
+    const struct {
+        const char* spawner;
+        float scale, radius, step;
+    } cases[] = {{"FloorSleeper", 1.0f, 40.0f, 20.0f}, {"Charger13", 1.25f, 45.0f, 0.0f}, {"Gunner", 1.5f, 70.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spawner);
+        PlaceStanding(hero, 0.0f, -1500.0f);
+        CAIBase* enemy = CaseEnemy(c.spawner);
+        ASSERT_NE(enemy, nullptr);
+        EXPECT_GE(enemy->m_scale, c.scale);
+        EXPECT_LT(enemy->m_scale, c.scale + 0.05f) << "its type's scale and at most the random share";
+        Frames(120);
+        const float rest = hero->fTransform->fPosition[1];
+        ASSERT_LT(std::fabs(rest), 5.0f);
+        const float* feet = enemy->fTransform->fPosition;
+        EXPECT_NEAR(feet[1], c.step > 0.0f ? c.step : rest, 0.1f) << "the feet's height";
+        const _TBCollisionSphere* sphere = enemy->fGetBody()->worldGeometry.sphere;
+        EXPECT_NEAR(sphere->radius, c.radius * enemy->m_scale, 0.01f);
+        EXPECT_NEAR(sphere->centre[1] - sphere->radius, feet[1], 0.01f) << "the sphere's lowest point";
+        Get<COneOffSpawner>(level, c.spawner)->Kill();
+        Frames(1);
+    }
+}
+
 TEST_F(SecondRosterCases, APresetOfFortyParticlesLoadsButIsNeverLaidOut)
 {
     auto* forty = Get<CSpectralEffect>(level, "Forty");
