@@ -134,7 +134,9 @@ TEST_F(SecondRosterCases, TheLummoxsFallHitsTheHeroWithin150TwoSecondsAfterItsDe
         float distance;
         bool hit;
     };
-    const Case cases[] = {{100.0f, true}, {200.0f, false}};
+    // The hero's body (radius 40, centred 40 up) touches the gunner's (70 x 1.5 = 105, centred as high) at
+    // sqrt(145^2 - 65^2) = 129.6 across: at 140 he stands clear of it and within the hit's 150.
+    const Case cases[] = {{140.0f, true}, {200.0f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         PlaceStanding(hero, 0.0f, -1500.0f);
@@ -267,15 +269,16 @@ TEST_F(SecondRosterCases, AClimberComesUpTheLedgesFaceOntoItsTopAndChases)
     EXPECT_NEAR(at[1], 12.5f, 0.5f);
     EXPECT_NEAR(at[2], -357.5f, 0.5f);
     int chase = -1;
-    for (int frame = 1; frame <= 90; frame++) {
+    for (int frame = 1; frame <= 60; frame++) {
         Frames(1);
         if (monster->InState(monster->m_pChaseState) && chase < 0)
             chase = frame;
     }
-    // "climboff" (20 frames) lifts it and takes it forward onto the top, where it chases.
+    // "climboff" (20 frames) lifts it and takes it forward onto the top, where it chases. Its feet rest on the
+    // top at 200, less the few units a body at rest sinks into the ground (the hero's 4.4 on the floor).
     EXPECT_NEAR(chase, 20, 2);
     EXPECT_GT(at[1], 195.0f);
-    EXPECT_LT(at[1], 215.0f);
+    EXPECT_LT(at[1], 200.5f);
     EXPECT_LT(at[2], -400.0f) << "over the edge";
 }
 
