@@ -165,9 +165,15 @@ void CAIBase::PostLoadFixup(CFMode_World* world, int pass)
             geometry->radius *= m_scale;
             if (body->collisionNode)
                 body->collisionNode->radius *= m_scale;
-            float offset[4] = {(m_scale - 1.0f) * sphere->centre[0], (m_scale - 1.0f) * sphere->centre[1],
-                               (m_scale - 1.0f) * sphere->centre[2], 1.0f};
-            bcBodyOffsetCollision(body, offset, 1, BBODYSPACE_BODY);
+            // The sphere's centre sits at its offset from the body's origin (the feet): the offset grows
+            // with the radius, so the scaled sphere still touches the ground where the feet stand. The
+            // primitive is stored about the centre of rotation, which holds the offset; moving the body
+            // with it keeps the origin where it was.
+            float offset[4];
+            for (int i = 0; i < 3; i++)
+                offset[i] = (m_scale - 1.0f) * (geometry->centreOfRotation[i] + sphere->centre[i]);
+            offset[3] = 1.0f;
+            bcBodyOffsetCollision(body, offset, 0, BBODYSPACE_BODY);
         }
     }
     // 4.

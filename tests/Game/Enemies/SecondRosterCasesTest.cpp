@@ -121,7 +121,9 @@ TEST_F(SecondRosterCases, TheLummoxsFallHitsTheHeroWithin150TwoSecondsAfterItsDe
         float distance;
         bool hit;
     };
-    const Case cases[] = {{100.0f, true}, {200.0f, false}};
+    // The hero's body (radius 40, centred 40 up) touches the gunner's (70 x 1.5 = 105, centred as high) at
+    // sqrt(145^2 - 65^2) = 129.6 across: at 140 he stands clear of it and within the hit's 150.
+    const Case cases[] = {{140.0f, true}, {200.0f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         PlaceStanding(hero, 0.0f, -1500.0f);
@@ -254,15 +256,16 @@ TEST_F(SecondRosterCases, AClimberComesUpTheLedgesFaceOntoItsTopAndChases)
     EXPECT_NEAR(at[1], 12.5f, 0.5f);
     EXPECT_NEAR(at[2], -357.5f, 0.5f);
     int chase = -1;
-    for (int frame = 1; frame <= 90; frame++) {
+    for (int frame = 1; frame <= 60; frame++) {
         Frames(1);
         if (monster->InState(monster->m_pChaseState) && chase < 0)
             chase = frame;
     }
-    // "climboff" (20 frames) lifts it and takes it forward onto the top, where it chases.
+    // "climboff" (20 frames) lifts it and takes it forward onto the top, where it chases. Its feet rest on the
+    // top at 200, less the few units a body at rest sinks into the ground (the hero's 4.4 on the floor).
     EXPECT_NEAR(chase, 20, 2);
     EXPECT_GT(at[1], 195.0f);
-    EXPECT_LT(at[1], 215.0f);
+    EXPECT_LT(at[1], 200.5f);
     EXPECT_LT(at[2], -400.0f) << "over the edge";
 }
 
@@ -379,6 +382,39 @@ TEST_F(SecondRosterCases, AOneOffSpawnerStandsItsEnemyOnTheGroundBelowIt)
         }
         EXPECT_GT(lowest, c.ground - 5.0f);
         EXPECT_LT(highest, c.ground + 50.0f);
+        Get<COneOffSpawner>(level, c.spawner)->Kill();
+        Frames(1);
+    }
+}
+
+TEST_F(SecondRosterCases, AScaledEnemyStandsOnTheGroundAsAnUnscaledOneDoes)
+{
+    // Each body is a sphere resting on its feet (radius r, centred r above them), drawn `scale` times as
+    // large: its sphere grows to scale x r about a centre scale x r up, so its lowest point stays at the feet.
+    // A sphere grown about the unscaled centre reaches (scale - 1) x r below them and lifts the enemy by as
+    // much: the gunner 35 (70 x 0.5), the crumpet 11.25 to 13.5, the defender up to 2.
+    // On the floor a body comes to rest a little into it: the hero's sphere (radius 40, centred 40 up, never
+    // scaled), standing beside them, shows how far. The dormant defender, spawned first, holds its pose on its
+    // step at 20.
+    const struct {
+        const char* spawner;
+        float scale, radius, step;
+    } cases[] = {{"FloorSleeper", 1.0f, 40.0f, 20.0f}, {"Charger13", 1.25f, 45.0f, 0.0f}, {"Gunner", 1.5f, 70.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spawner);
+        PlaceStanding(hero, 0.0f, -1500.0f);
+        CAIBase* enemy = CaseEnemy(c.spawner);
+        ASSERT_NE(enemy, nullptr);
+        EXPECT_GE(enemy->m_scale, c.scale);
+        EXPECT_LT(enemy->m_scale, c.scale + 0.05f) << "its type's scale and at most the random share";
+        Frames(120);
+        const float rest = hero->fTransform->fPosition[1];
+        ASSERT_LT(std::fabs(rest), 5.0f);
+        const float* feet = enemy->fTransform->fPosition;
+        EXPECT_NEAR(feet[1], c.step > 0.0f ? c.step : rest, 0.1f) << "the feet's height";
+        const _TBCollisionSphere* sphere = enemy->fGetBody()->worldGeometry.sphere;
+        EXPECT_NEAR(sphere->radius, c.radius * enemy->m_scale, 0.01f);
+        EXPECT_NEAR(sphere->centre[1] - sphere->radius, feet[1], 0.01f) << "the sphere's lowest point";
         Get<COneOffSpawner>(level, c.spawner)->Kill();
         Frames(1);
     }

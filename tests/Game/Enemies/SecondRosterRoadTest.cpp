@@ -233,8 +233,8 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             henchmanPicture < 0)
             henchmanPicture = frame + 8;
         if (frame == henchmanPicture) {
-            // The henchman's third punch, its right elbow out: his chest, 80 above his feet, seen at (140, 148)
-            // (his punch's trail crosses his body lower down).
+            // The henchman's third punch, its right elbow out: his chest, 80 above his feet at
+            // (-1416.4, -4.4, 1233.9), seen at (140, 149) (his punch's trail crosses his body lower down).
             Shoot("henchman.png");
             ExpectRoad();
             ExpectBodyAt(henchman->fTransform->fPosition, 80.0f);
@@ -260,7 +260,8 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectPortalOpen();
             // Its particle body has left the portal's mouth with it: (330, 96), above the open disc, shows the
             // far wall's black again, and the body is drawn where the creature is, 150 above its root (at
-            // (164, -40, 1039) this frame: seen at (270, 155)).
+            // (162, -69, 1040) this frame, its sphere (radius 50, centred 100 up, both times its scale 1.295)
+            // resting on the floor: seen at (270, 157)).
             ExpectPixelByHand(330, 96, 0, 0, 0);
             const float* at = hunter->fTransform->fPosition;
             const float chest[3] = {at[0], at[1] + 150.0f, at[2]};
@@ -277,8 +278,8 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectPortalOpen();
             EXPECT_EQ(hunter->m_pSpectralEffect->m_currentColours[3], 0);
             EXPECT_EQ(hunter->EyeAttachment()->fActorResource->fLevelCrcs[0], bkStringCRC("specenemy_eyes", 0));
-            // It stands at (1852, -39, 1377) this frame; its eyes, 193 up its bones times its scale 1.295, at
-            // (1852, 211, 1377) are seen at (407, 131), off the floor's right edge where nothing else is drawn.
+            // It stands at (1852, -69, 1399) this frame; its eyes, 193 up its bones times its scale 1.295, at
+            // (1852, 181, 1399) are seen at (406, 133), off the floor's right edge where nothing else is drawn.
             ExpectEyesAt(hunter->EyeAttachment());
             ExpectPixelByHand(409, 131, 0, 0, 0);
         }
