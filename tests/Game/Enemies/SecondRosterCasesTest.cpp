@@ -370,6 +370,32 @@ TEST_F(SecondRosterCases, TheHenchmansCombinationsPunchInTurnWithUpToThreeSideSt
     EXPECT_GT(sideSteps, 0) << moves;
 }
 
+TEST_F(SecondRosterCases, TheHenchmansPunchingElbowReachesTheHeroStanding100Ahead)
+{
+    game->m_player.Health(3);
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    auto* henchman = CaseEnemy<CHenchman>("Brawler");
+    ASSERT_NE(henchman, nullptr);
+    FirstFrame attacks, harmful, hurt;
+    bool punchingAtHurt = false;
+    for (int frame = 1; frame <= 300 && hurt.frame < 0; frame++) {
+        Frames(1);
+        attacks.Note(henchman->InState(henchman->m_pAttackState), frame);
+        harmful.Note(henchman->m_harmfulNodeCount > 0, frame);
+        hurt.Note(game->m_player.Health() < 3, frame);
+        if (hurt.frame == frame)
+            punchingAtHurt = henchman->m_harmfulNodeCount > 0 && (henchman->IsAnimPlaying(bkStringCRC("punch1", 0)) ||
+                                                                   henchman->IsAnimPlaying(bkStringCRC("punch2", 0)) ||
+                                                                   henchman->IsAnimPlaying(bkStringCRC("punch3", 0)));
+    }
+    // The elbow, harmful from the punch's fifth frame, swings 70 ahead of the body: within reach of him.
+    ASSERT_GT(attacks.frame, 0);
+    ASSERT_GT(harmful.frame, attacks.frame);
+    ASSERT_GT(hurt.frame, 0);
+    EXPECT_TRUE(punchingAtHurt);
+    EXPECT_EQ(game->m_player.Health(), 2);
+}
+
 TEST_F(SecondRosterCases, AOneOffSpawnerStandsItsEnemyOnTheGroundBelowIt)
 {
     // Each body rests on its ground point (the floor, the step's top at 20 or the pillar's at 300) from its
