@@ -388,7 +388,8 @@ TEST_F(SecondRosterCases, TheHenchmansPunchingElbowReachesTheHeroStanding100Ahea
                                                                    henchman->IsAnimPlaying(bkStringCRC("punch2", 0)) ||
                                                                    henchman->IsAnimPlaying(bkStringCRC("punch3", 0)));
     }
-    // The elbow, harmful from the punch's fifth frame, swings 70 ahead of the body: within reach of him.
+    // The elbow, harmful from the punch's fifth frame, is held 50 ahead of the body (68 at his scale of about
+    // 1.36): within reach of him.
     ASSERT_GT(attacks.frame, 0);
     ASSERT_GT(harmful.frame, attacks.frame);
     ASSERT_GT(hurt.frame, 0);
