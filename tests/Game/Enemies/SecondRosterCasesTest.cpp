@@ -8,6 +8,7 @@
 // the spitter's spray, and a spectral body preset of 40 particles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -472,6 +473,35 @@ TEST_F(SecondRosterCases, TheSneakerWaitsASecondThenChargesAt1200ToTwiceThePlaye
     EXPECT_EQ(fastest, 1200.0f);
     // It runs past the player's place towards its end.
     EXPECT_LT(sneaker->fTransform->fPosition[2], -400.0f);
+}
+
+TEST_F(SecondRosterCases, TheSneakerHoversOnTheFloorAndItsChargeTouchesTheHero)
+{
+    game->m_player.Health(3);
+    PlaceStanding(hero, -600.0f, -400.0f);
+    auto* sneaker = CaseEnemy<CSpectralHunter>("Sneakers");
+    ASSERT_NE(sneaker, nullptr);
+    auto* attack = static_cast<CAISpectralSneakerAttackState*>(sneaker->m_pAttackState);
+    float highest = sneaker->fTransform->fPosition[1];
+    FirstFrame charging, touching, hurt;
+    for (int frame = 1; frame <= 240 && hurt.frame < 0; frame++) {
+        Frames(1);
+        highest = std::max(highest, sneaker->fTransform->fPosition[1]);
+        charging.Note(sneaker->InState(attack) && attack->m_subState == 2, frame);
+        const float* at = sneaker->fTransform->fPosition;
+        const float* he = hero->fTransform->fPosition;
+        const float dx = at[0] - he[0], dy = at[1] - he[1], dz = at[2] - he[2];
+        touching.Note(dx * dx + dy * dy + dz * dz < 10000.0f, frame);
+        hurt.Note(game->m_player.Health() < 3, frame);
+    }
+    // It falls with a fiftieth of gravity, so nothing may throw it up at its spawn: it stays on the floor and
+    // its charge runs through him, within 100 of his feet, which takes a hit point on its next update.
+    EXPECT_LT(highest, 5.0f);
+    ASSERT_GT(charging.frame, 0);
+    ASSERT_GT(touching.frame, charging.frame);
+    EXPECT_GE(hurt.frame, touching.frame);
+    EXPECT_LE(hurt.frame, touching.frame + 1);
+    EXPECT_EQ(game->m_player.Health(), 2);
 }
 
 TEST_F(SecondRosterCases, TheSpitterSpraysFor3To6SecondsWithItsBeamManagerAndAimsAgain)
