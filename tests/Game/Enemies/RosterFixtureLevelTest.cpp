@@ -292,12 +292,17 @@ TEST_F(RosterFixture, TheMeleeGruntsPunchesSwingItsArmOrElbowIntoTheHeroAndHurtH
         hurt.Note(game->m_player.Health() < 3, frame);
         if (hurt.frame == frame)
             harmfulAtHurt = grunt->m_harmfulNodeCount > 0;
+        auto* attack = static_cast<CAIRoboticGruntMeleeAttackState*>(grunt->m_pAttackState);
         for (const char* clip : {"attack1", "attack2", "attack3"})
-            if (!punching && grunt->IsAnimPlaying(bkStringCRC(clip, 0)))
+            if (!punching && grunt->IsAnimPlaying(bkStringCRC(clip, 0))) {
+                // The first clip starts the right fist's trail, the second the left's, the third both.
                 punches += clip[6];
+                EXPECT_EQ(game->m_pEffectManager->Resolve(attack->m_rightPunch) != nullptr, clip[6] != '2') << clip;
+                EXPECT_EQ(game->m_pEffectManager->Resolve(attack->m_leftPunch) != nullptr, clip[6] != '1') << clip;
+            }
     }
-    // A punch is one of the three clips of its kind; its arm or elbow is harmful from the clip's fifth frame
-    // and swings out 90 to 100 ahead, into him standing under 140 away.
+    // A punch is one of the three clips of its kind, with its trails; its arm or elbow is harmful from the
+    // clip's fifth frame and swings out 90 to 100 ahead, into him standing under 140 away.
     ASSERT_GT(attacks.frame, 0);
     EXPECT_FALSE(punches.empty());
     ASSERT_GT(harmful.frame, attacks.frame);
