@@ -276,6 +276,45 @@ TEST_F(RosterFixture, ALoneMeleeGruntRunsInAndAttacksOnFootWithin140)
     EXPECT_EQ(mode, 0) << "on foot";
 }
 
+TEST_F(RosterFixture, TheMeleeGruntsPunchesSwingItsArmOrElbowIntoTheHeroAndHurtHim)
+{
+    auto* grunt = Pooled<CRoboticGrunt>(ENEMYTYPE_ROBOGRUNT_T1);
+    ASSERT_NE(grunt, nullptr);
+    game->m_player.Health(3);
+    PlaceStanding(hero, 1500.0f, -1100.0f);
+    FirstFrame attacks, harmful, hurt;
+    std::string punches;   // each punch's clip as it starts: '1' to '3'
+    bool harmfulAtHurt = false;
+    for (int frame = 1; frame <= 400 && hurt.frame < 0; frame++) {
+        const bool punching = grunt->IsAnimPlaying(bkStringCRC("attack1", 0)) ||
+                              grunt->IsAnimPlaying(bkStringCRC("attack2", 0)) ||
+                              grunt->IsAnimPlaying(bkStringCRC("attack3", 0));
+        Frames(1);
+        attacks.Note(grunt->InState(grunt->m_pAttackState), frame);
+        harmful.Note(grunt->m_harmfulNodeCount > 0, frame);
+        hurt.Note(game->m_player.Health() < 3, frame);
+        if (hurt.frame == frame)
+            harmfulAtHurt = grunt->m_harmfulNodeCount > 0;
+        auto* attack = static_cast<CAIRoboticGruntMeleeAttackState*>(grunt->m_pAttackState);
+        for (const char* clip : {"attack1", "attack2", "attack3"})
+            if (!punching && grunt->IsAnimPlaying(bkStringCRC(clip, 0))) {
+                // The first clip starts the right fist's trail, the second the left's, the third both.
+                punches += clip[6];
+                EXPECT_EQ(game->m_pEffectManager->Resolve(attack->m_rightPunch) != nullptr, clip[6] != '2') << clip;
+                EXPECT_EQ(game->m_pEffectManager->Resolve(attack->m_leftPunch) != nullptr, clip[6] != '1') << clip;
+            }
+    }
+    // A punch is one of the three clips of its kind, with its trails; its arm or elbow is harmful from the
+    // clip's fifth frame and swings out 90 to 100 ahead, into him standing under 140 away.
+    ASSERT_GT(attacks.frame, 0);
+    EXPECT_FALSE(punches.empty());
+    ASSERT_GT(harmful.frame, attacks.frame);
+    ASSERT_GT(hurt.frame, 0) << "punches " << punches;
+    EXPECT_TRUE(harmfulAtHurt);
+    EXPECT_TRUE(grunt->InState(grunt->m_pAttackState));
+    EXPECT_EQ(game->m_player.Health(), 2);
+}
+
 TEST_F(RosterFixture, TheBomberChoosesAPointClearOfItselfAndShrugsOffShellsAndBlastsThatHurtTheHero)
 {
     auto* bomber = Pooled<CDrone>(ENEMYTYPE_BOMBERDRONE);

@@ -89,7 +89,7 @@ TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
         {ENEMYTYPE_WALLBUG, {"out_ground", "wallrun", "in_ground"}},
         {ENEMYTYPE_SCRUTTER_T1, {"scrutterwalk", "scrutterrun", "detonate", "breathe"}},
         {ENEMYTYPE_GUNNERDRONE, {"breathe", "idle", "walk", "run", "fireloop", "gethitleft", "gethitright"}},
-        {ENEMYTYPE_ROBOGRUNT_T2, {"breathe", "idle", "walk", "run", "attackrun", "attack", "attack1", "attack2",
+        {ENEMYTYPE_ROBOGRUNT_T2, {"breathe", "idle", "walk", "run", "attackrun", "attack1", "attack2",
                                   "attack3", "sidestepleft", "sidestepright", "block", "enterfly", "boostlaunch",
                                   "boost", "enterfall", "enterstop", "enterland", "boostland", "aimstart", "aimloop",
                                   "aimfire", "fireloop", "gethit", "gethitbuttbounce", "death2"}},
@@ -103,6 +103,11 @@ TEST_F(RosterRoad, TheEnemiesWearTheirActorsWithTheClipsTheirClassesPlay)
         for (const char* clip : c.clips)
             EXPECT_NE(set->FindSegment(bkStringCRC(clip, 0)), nullptr) << c.type << " " << clip;
     }
+    // The grunt's punch is played by type: its three punches are the variants of "attack".
+    const _TBActorAnimSegment* punch = Clips(Pooled(ENEMYTYPE_ROBOGRUNT_T2))->FindSegmentOfType(bkStringCRC("attack", 0), 0);
+    ASSERT_NE(punch, nullptr);
+    EXPECT_EQ(punch->crc, bkStringCRC("attack1", 0));
+    EXPECT_EQ(punch->variantCount, 3);
     // The nodes the classes name: the spinner's electrode and head, the critter's canopy sockets.
     auto* spinner = Pooled<CSpinner>(ENEMYTYPE_SPINNER_T2);
     ASSERT_NE(spinner, nullptr);

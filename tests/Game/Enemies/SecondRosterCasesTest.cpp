@@ -8,6 +8,7 @@
 // the spitter's spray, and a spectral body preset of 40 particles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -360,6 +361,33 @@ TEST_F(SecondRosterCases, TheHenchmansCombinationsPunchInTurnWithUpToThreeSideSt
     EXPECT_GT(sideSteps, 0) << moves;
 }
 
+TEST_F(SecondRosterCases, TheHenchmansPunchingElbowReachesTheHeroStanding100Ahead)
+{
+    game->m_player.Health(3);
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    auto* henchman = CaseEnemy<CHenchman>("Brawler");
+    ASSERT_NE(henchman, nullptr);
+    FirstFrame attacks, harmful, hurt;
+    bool punchingAtHurt = false;
+    for (int frame = 1; frame <= 300 && hurt.frame < 0; frame++) {
+        Frames(1);
+        attacks.Note(henchman->InState(henchman->m_pAttackState), frame);
+        harmful.Note(henchman->m_harmfulNodeCount > 0, frame);
+        hurt.Note(game->m_player.Health() < 3, frame);
+        if (hurt.frame == frame)
+            punchingAtHurt = henchman->m_harmfulNodeCount > 0 && (henchman->IsAnimPlaying(bkStringCRC("punch1", 0)) ||
+                                                                   henchman->IsAnimPlaying(bkStringCRC("punch2", 0)) ||
+                                                                   henchman->IsAnimPlaying(bkStringCRC("punch3", 0)));
+    }
+    // The elbow, harmful from the punch's fifth frame, is held 50 ahead of the body (68 at his scale of about
+    // 1.36): within reach of him.
+    ASSERT_GT(attacks.frame, 0);
+    ASSERT_GT(harmful.frame, attacks.frame);
+    ASSERT_GT(hurt.frame, 0);
+    EXPECT_TRUE(punchingAtHurt);
+    EXPECT_EQ(game->m_player.Health(), 2);
+}
+
 TEST_F(SecondRosterCases, AOneOffSpawnerStandsItsEnemyOnTheGroundBelowIt)
 {
     // Each body rests on its ground point (the floor, the step's top at 20 or the pillar's at 300) from its
@@ -468,6 +496,35 @@ TEST_F(SecondRosterCases, TheSneakerWaitsASecondThenChargesAt1200ToTwiceThePlaye
     EXPECT_EQ(fastest, 1200.0f);
     // It runs past the player's place towards its end.
     EXPECT_LT(sneaker->fTransform->fPosition[2], -400.0f);
+}
+
+TEST_F(SecondRosterCases, TheSneakerHoversOnTheFloorAndItsChargeTouchesTheHero)
+{
+    game->m_player.Health(3);
+    PlaceStanding(hero, -600.0f, -400.0f);
+    auto* sneaker = CaseEnemy<CSpectralHunter>("Sneakers");
+    ASSERT_NE(sneaker, nullptr);
+    auto* attack = static_cast<CAISpectralSneakerAttackState*>(sneaker->m_pAttackState);
+    float highest = sneaker->fTransform->fPosition[1];
+    FirstFrame charging, touching, hurt;
+    for (int frame = 1; frame <= 240 && hurt.frame < 0; frame++) {
+        Frames(1);
+        highest = std::max(highest, sneaker->fTransform->fPosition[1]);
+        charging.Note(sneaker->InState(attack) && attack->m_subState == 2, frame);
+        const float* at = sneaker->fTransform->fPosition;
+        const float* he = hero->fTransform->fPosition;
+        const float dx = at[0] - he[0], dy = at[1] - he[1], dz = at[2] - he[2];
+        touching.Note(dx * dx + dy * dy + dz * dz < 10000.0f, frame);
+        hurt.Note(game->m_player.Health() < 3, frame);
+    }
+    // It falls with a fiftieth of gravity, so nothing may throw it up at its spawn: it stays on the floor and
+    // its charge runs through him, within 100 of his feet, which takes a hit point on its next update.
+    EXPECT_LT(highest, 5.0f);
+    ASSERT_GT(charging.frame, 0);
+    ASSERT_GT(touching.frame, charging.frame);
+    EXPECT_GE(hurt.frame, touching.frame);
+    EXPECT_LE(hurt.frame, touching.frame + 1);
+    EXPECT_EQ(game->m_player.Health(), 2);
 }
 
 TEST_F(SecondRosterCases, TheSpitterSpraysFor3To6SecondsWithItsBeamManagerAndAimsAgain)

@@ -260,15 +260,14 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectPortalOpen();
             // Its particle body has left the portal's mouth with it: (330, 96), above the open disc, shows the
             // far wall's black again, and the body is drawn where the creature is, 150 above its root (at
-            // (162, -69, 1040) this frame, its sphere (radius 50, centred 100 up, both times its scale 1.295)
-            // resting on the floor: seen at (270, 157)).
+            // (-80, -40, 1039) this frame: seen at (249, 155)).
             ExpectPixelByHand(330, 96, 0, 0, 0);
             const float* at = hunter->fTransform->fPosition;
             const float chest[3] = {at[0], at[1] + 150.0f, at[2]};
             int x = 0, y = 0;
             RoadPixel(chest, &x, &y);
             ExpectSpectralBlue(x, y);
-            // Its eyes over the blue of its head, at (270, 145).
+            // Its eyes over the blue of its head, at (249, 145).
             ExpectEyesAt(hunter->EyeAttachment());
         }
         if (eaten.frame > 0 && frame == eaten.frame + 10) {
@@ -278,10 +277,11 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectPortalOpen();
             EXPECT_EQ(hunter->m_pSpectralEffect->m_currentColours[3], 0);
             EXPECT_EQ(hunter->EyeAttachment()->fActorResource->fLevelCrcs[0], bkStringCRC("specenemy_eyes", 0));
-            // It stands at (1852, -69, 1399) this frame; its eyes, 193 up its bones times its scale 1.295, at
-            // (1852, 181, 1399) are seen at (406, 133), off the floor's right edge where nothing else is drawn.
+            // It stands at (1610, -40, 1662) this frame; its eyes, 193 up its bones times its scale 1.295, at
+            // (1610, 210, 1662) are seen at (382, 120), above the floor's far edge (row 124), where nothing else
+            // is drawn: 8 to their right is black.
             ExpectEyesAt(hunter->EyeAttachment());
-            ExpectPixelByHand(409, 131, 0, 0, 0);
+            ExpectPixelByHand(390, 120, 0, 0, 0);
         }
     }
     // The type-13 monster chases him once he is in its yard and charges (he is more than 400 away and on
