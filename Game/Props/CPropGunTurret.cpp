@@ -247,6 +247,9 @@ void CPropGunTurret::Update()
     }
     // 9.
     CPropDestructableObject::Update();
+    // A turret taken out of play by its death steps leaves no beam burning behind it.
+    if (m_deathState != DESTRUCTABLE_ALIVE && m_deathState != DESTRUCTABLE_HIT && !(fFlags & FWORLDNODE_ENABLED))
+        DropProjectile();
 }
 
 void CPropGunTurret::UpdateTurret()

@@ -40,6 +40,7 @@
 #include "Characters/GulpoStateStubs.h"
 #include "Characters/GulpoStates.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Player/SDamage.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/States/CStateManager.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -68,6 +69,7 @@
 #include "feCore/CFTransform.h"
 #include "feCore/fEngineClasses.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
@@ -145,6 +147,27 @@ struct SRoadFrame {
     int turretDeath = -1;
     bool beamOn = false;      // its beam alive
     float beamEnd[3] = {};    // where the beam ends
+};
+std::vector<SRoadFrame> g_road;
+
+// Each hurt the hero took: the road's frame it came in (the probe's next
+// frame) and its cause.
+struct SRoadHurt {
+    size_t frame = 0;
+    EDamagedBy cause = DAMAGEDBY_COUNT;
+};
+std::vector<SRoadHurt> g_hurts;
+
+// The hero, noting each hit he takes.
+class DemoRoadGulpo : public CPropGulpo {
+public:
+    int Damage(SDamage* damage) override
+    {
+        const int taken = CPropGulpo::Damage(damage);
+        if (taken)
+            g_hurts.push_back({g_road.size(), damage->m_cause});
+        return taken;
+    }
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -291,8 +314,6 @@ void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
     ProbeYard(level, frame);
     ProbeGauntlet(level, frame);
 }
-std::vector<SRoadFrame> g_road;
-
 // A string overlay's text as ASCII.
 std::string TextOf(const CFWorldNode* node)
 {
@@ -441,6 +462,8 @@ struct DemoRoad : GameBoot {
     {
         GameBoot::SetUp();
         g_road.clear();
+        g_hurts.clear();
+        frRegisterNodeFactory("CPropGulpo", [] { return static_cast<CFWorldNode*>(new ("File", 0, BALLOC_GAME) DemoRoadGulpo); });
         noofRegisteredClasses = 0;
         g_coinStatesBeforeHud.clear();
         g_frameTimesAfterLevel.clear();
@@ -690,6 +713,16 @@ void ExpectTheYard(size_t from)
 TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 {
     Run({"mode=DemoRoadProbe", "mode=DemoRoadHudProbe"}, kFrames, DEMO_ROAD_PAD_SCRIPT);
+    if (FILE* dump = getenv("H74R_DUMP") ? fopen(getenv("H74R_DUMP"), "w") : nullptr) {   // TEMP
+        for (const SRoadHurt& h : g_hurts)
+            fprintf(dump, "hurt %zu %d\n", h.frame, int(h.cause));
+        for (size_t i = 0; i < g_road.size(); i++) {
+            const SRoadFrame& f = g_road[i];
+            fprintf(dump, "%zu %.0f %.0f %.0f h%d ts%d thp%d beam%d %.0f %.0f %.0f pill%d mv=%s\n", i, f.at[0], f.at[1], f.at[2], f.health,
+                    f.turretState, f.turretHitPoints, f.beamOn, f.beamEnd[0], f.beamEnd[1], f.beamEnd[2], f.pillType, f.move.c_str());
+        }
+        fclose(dump);
+    }
     EXPECT_EQ(plExitStatus(), 0);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
