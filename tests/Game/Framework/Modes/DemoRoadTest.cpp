@@ -614,9 +614,10 @@ void ExpectTheGauntlet(size_t from)
         ASSERT_FALSE(g_road[i].beamOn) << i;
 }
 
-// At the gauntlet's far end: the three rocks east of his way warn with
-// their dust as he comes within 300 of each in turn, fall once it has
-// settled (at least 1 s) and break into shards on the floor, missing him.
+// At the gauntlet's far end: the three rocks before the fence, east of his
+// way, warn with their dust as he comes within 400 of each in turn, fall
+// once it has settled (at least 1 s) and break into shards on the floor
+// ahead of him, missing him.
 // Then the fence across the way at z -6000: its phases run 2 s warning,
 // 3 s dangerous, 2 s off. He walks into its box in a dangerous phase and is
 // hurt once, by electricity, backs off, and walks through in the off phase.
@@ -637,8 +638,8 @@ void ExpectTheFarEnd(size_t from)
         EXPECT_GE(falling - warned[r], 60u);
         EXPECT_TRUE(g_road[warned[r] + 1].rockWarning[r]) << "its dust shows";
         EXPECT_FALSE(g_road[falling].rockWarning[r]) << "and has settled";
-        const float rockZ = -5300.0f - 150.0f * float(r);
-        EXPECT_LT(std::hypot(g_road[warned[r]].at[0] + 60.0f, g_road[warned[r]].at[2] - rockZ), 300.0f);
+        const float rockX = -40.0f + 80.0f * float(r), rockZ = -5880.0f - 20.0f * float(r);
+        EXPECT_LT(std::hypot(g_road[warned[r]].at[0] - rockX, g_road[warned[r]].at[2] - rockZ), 400.0f);
         EXPECT_EQ(g_road.back().rockDeath[r], DESTRUCTABLE_SHARDS) << "broken";
     }
     EXPECT_LT(warned[0], warned[1]);
