@@ -160,6 +160,8 @@ struct SRoadFrame {
     int rockDeath[3] = {-1, -1, -1};
     bool rockWarning[3] = {};        // their warning dust shown
     int fencePhase = -1;             // the fence's phase
+    int popUps = 0;                  // the HUD's moving strings so far, and the last one's text
+    std::string popUp;
 };
 std::vector<SRoadFrame> g_road;
 
@@ -410,6 +412,9 @@ public:
             frame.coinState = int(coins.state);
             if (auto* counter = dynamic_cast<CHud_VexloCoins*>(coins.controller))
                 frame.coinText = TextOf(counter->m_pAmount);
+            frame.popUps = hud->m_movingStrings;
+            for (const char16_t* c = hud->m_lastMovingString; *c; c++)
+                frame.popUp += char(*c);
             const SHudItemRecord& health = hud->m_items[HUDITEM_HEALTHLIVES];
             frame.healthState = int(health.state);
             if (auto* display = dynamic_cast<CHud_HealthLives*>(health.controller)) {
@@ -608,6 +613,8 @@ void ExpectTheGauntlet(size_t from)
     const size_t shocked = FirstFrame(electric, [](const SRoadFrame& f) { return f.turretHitPoints == 0; });
     ASSERT_LT(shocked, g_road.size()) << "the turret never destroyed";
     EXPECT_EQ(g_road[shocked].score - g_road[shocked - 1].score, 500);
+    EXPECT_EQ(g_road[shocked].popUps - g_road[shocked - 1].popUps, 1);
+    EXPECT_EQ(g_road[shocked].popUp, "500") << "its pop-up";
     EXPECT_EQ(g_road[shocked].turretDeath, DESTRUCTABLE_DEAD);
     EXPECT_EQ(g_road[shocked].pillType, GULPO_PILL_ELECTRIC);
     for (size_t i = shocked; i < g_road.size(); i++)
