@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "Game/Audio/TestSamples.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
@@ -160,6 +161,8 @@ struct SRoadFrame {
     int rockDeath[3] = {-1, -1, -1};
     bool rockWarning[3] = {};        // their warning dust shown
     int fencePhase = -1;             // the fence's phase
+    int rockCrashes = 0;             // voices of the rocks' crash and of the fence's crackle
+    int crackles = 0;
     int popUps = 0;                  // the HUD's moving strings so far, and the last one's text
     std::string popUp;
 };
@@ -320,6 +323,8 @@ void ProbeGauntlet(CGameMode_World* level, SRoadFrame* frame)
         }
     if (auto* fence = dynamic_cast<CElectrifiedObject*>(level->FindNode("ZpFence", nullptr, 1)))
         frame->fencePhase = fence->m_phase;
+    frame->rockCrashes = int(ChannelsNamed("s_demo_crate_break.wav").size());
+    frame->crackles = int(ChannelsNamed("s_demo_fence_crackle_loop.wav").size());
     if (auto* coin = dynamic_cast<CCollectible*>(level->FindNode("GauntletCoin", nullptr, 1))) {
         frame->crateCoinOut = (coin->fFlags & FWORLDNODE_SHOWN) && (coin->fFlags & FWORLDNODE_ENABLED);
         frame->crateCoinTaken = coin->m_collected != 0;
@@ -648,6 +653,9 @@ void ExpectTheFarEnd(size_t from)
         const float rockX = -40.0f + 80.0f * float(r), rockZ = -5880.0f - 20.0f * float(r);
         EXPECT_LT(std::hypot(g_road[warned[r]].at[0] - rockX, g_road[warned[r]].at[2] - rockZ), 400.0f);
         EXPECT_EQ(g_road.back().rockDeath[r], DESTRUCTABLE_SHARDS) << "broken";
+        const size_t landed = FirstFrame(falling, [&](const SRoadFrame& f) { return rock(f) == FALLING_LANDED; });
+        ASSERT_LT(landed + 1, g_road.size());
+        EXPECT_GT(g_road[landed + 1].rockCrashes, g_road[landed - 1].rockCrashes) << "with a crash";
     }
     EXPECT_LT(warned[0], warned[1]);
     EXPECT_LT(warned[1], warned[2]);
@@ -680,6 +688,15 @@ void ExpectTheFarEnd(size_t from)
         }
     EXPECT_GT(crossing, 0u) << "through the box";
     EXPECT_LT(g_road.back().at[2], -6150.0f) << "beyond the fence";
+    // Its crackle, heard within 1,200 of the post (by the listener, which
+    // follows well behind him): never at the crate, always once he stands
+    // before the fence.
+    for (size_t i = from; i < g_road.size(); i++) {
+        const float away = std::hypot(g_road[i].at[0] + 370.0f, g_road[i].at[2] + 6000.0f);
+        if (away > 1800.0f || away < 500.0f) {
+            ASSERT_EQ(g_road[i].crackles, away < 500.0f ? 1 : 0) << i;
+        }
+    }
 }
 
 
