@@ -1,5 +1,6 @@
 #include "Props/CPropGunTurret.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Framework/Managers/CCharacterManager.h"
@@ -246,6 +247,9 @@ void CPropGunTurret::Update()
     }
     // 9.
     CPropDestructableObject::Update();
+    // A turret taken out of play by its death steps leaves no beam burning behind it.
+    if (m_deathState != DESTRUCTABLE_ALIVE && m_deathState != DESTRUCTABLE_HIT && !(fFlags & FWORLDNODE_ENABLED))
+        DropProjectile();
 }
 
 void CPropGunTurret::UpdateTurret()
@@ -268,21 +272,27 @@ void CPropGunTurret::UpdateTurret()
             StartKeptEffect(m_pFiringEffect, ec->fFiringEffect);
         }
     } else {
-        // 3. Tracking: the turn direction decided now and then, the rate eased toward it.
+        // 3. Tracking: the aim decided now and then, the rate eased toward it. The
+        // rate wanted is the fastest from which the acceleration still stops the gun
+        // on the aim; turning flat out until the aim is passed would swing the gun
+        // ever wider past the character.
         m_retargetTimer -= dt;
         CPropCharacter* character = CCharacterManager::CurrentCharacter();
         if (m_retargetTimer < 0.0f && character && character->fTransform) {
             m_retargetTimer = ec->fSteerInterval / 1000.0f;
             const float d[3] = {character->fTransform->fPosition[0] - fTransform->fPosition[0], 0.0f,
                                 character->fTransform->fPosition[2] - fTransform->fPosition[2]};
-            m_turnPositive = WrapAngle(YawOf(d) - currentYaw) >= 0.0f;
+            m_aimYaw = YawOf(d);
         }
         const float maximum = ec->fTurnSpeed * kDegrees;
-        m_turnRate += (m_turnPositive ? 1.0f : -1.0f) * ec->fTurnAcceleration * kDegrees * dt;
-        if (m_turnRate > maximum)
-            m_turnRate = maximum;
-        if (m_turnRate < -maximum)
-            m_turnRate = -maximum;
+        const float acceleration = ec->fTurnAcceleration * kDegrees;
+        const float left = WrapAngle(m_aimYaw - currentYaw);
+        const float wanted = std::copysign(std::fmin(maximum, std::sqrt(2.0f * acceleration * std::fabs(left))), left);
+        const float step = acceleration * dt;
+        m_turnRate += std::clamp(wanted - m_turnRate, -step, step);
+        // The last step lands on the aim rather than past it.
+        if (dt > 0.0f && std::fabs(m_turnRate * dt) > std::fabs(left) && m_turnRate * left >= 0.0f)
+            m_turnRate = left / dt;
         m_yaw = WrapAngle(m_yaw + m_turnRate * dt);
         if (ec->fTurnArc < kUnlimitedArc) {
             TBVector forward;

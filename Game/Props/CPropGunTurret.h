@@ -77,7 +77,7 @@ public:
     SBeamLaserInfo m_beamInfo = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
     float m_turnRate = 0.0f;
     float m_retargetTimer = 0.0f;
-    int32_t m_turnPositive = 0;
+    float m_aimYaw = 0.0f;   // the yaw toward the character when last decided
     float m_yaw = 0.0f;
     CProjectile* m_pProjectile = nullptr;
     TBQuaternion m_restOrientationInverse = {0.0f, 0.0f, 0.0f, 1.0f};

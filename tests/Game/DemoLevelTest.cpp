@@ -190,10 +190,11 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // With the portal's cue, and with the dots and platforms: the
         // fountain's condition, spout and trigger box, the ferry's audio, the
         // dot spline and the two tracks; the yard's road; the puzzle yard's
-        // bridge condition, counter and key path; the gauntlet's beams; the
-        // enemies' three paths, the wall bug's spline and its one-off spawner.
+        // bridge condition, counter and key path; the gauntlet's beams, its
+        // rocks' manager, its fence with its box and plane; the enemies' three
+        // paths, the wall bug's spline and its one-off spawner.
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 8}, {FWORLDNODETYPE_REFPOINT, 10},  {FWORLDNODETYPE_TRIGGER, 4},
+        {FWORLDNODETYPE_CONDITION, 8}, {FWORLDNODETYPE_REFPOINT, 12},  {FWORLDNODETYPE_TRIGGER, 6},
         {FWORLDNODETYPE_SPLINE, 15}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the
@@ -205,9 +206,10 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // the puzzle yard's floor, switch, crystal, machine, two keys, lock,
         // two key objects, door, two discs and bridge; the gauntlet's floor,
         // two crates, the coin in the first, the pillar, the turret and the
-        // electric pill's pellet; the enemies' four spawners, five masters
-        // and the pillar their defender stands on.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 73},
+        // electric pill's pellet, three rocks and the fence's post; the
+        // enemies' four spawners, five masters and the pillar their defender
+        // stands on.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 77},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

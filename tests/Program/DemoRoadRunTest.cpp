@@ -1,4 +1,4 @@
-// The demo's road as the program plays it: 7,400 frames with an empty card
+// The demo's road as the program plays it: 9,600 frames with an empty card
 // folder and the demo's pad script, from the boot into Zarvos Pit, the hero's
 // moves, his walk through the dot fountain into the Tunnel and back out to
 // the kick walls. It ends cleanly, and chosen frames match stored pictures:
@@ -9,7 +9,8 @@
 // platform run out to the end of its road, his skid in a ball on the flat
 // below the slope, him drawn metal by the chrome pill and the coin spinning
 // over his hand as he celebrates it; last, in the gauntlet, the crate split
-// by his punches and its burst. After a change to the route or the level, write them
+// by his punches and its burst, and the falling rocks' warning dust before
+// the fence. The run goes on to 9,600 frames, standing beyond the fence. After a change to the route or the level, write them
 // again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int kRoadFrames = 7400;
+constexpr int kRoadFrames = 9600;
 
 // Pixels of the frame in the box (columns left to right, rows top to bottom, ends excluded) that pass the test.
 template <class Test>
@@ -273,6 +274,24 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     ExpectStoredPicture(burst, stored / "road_burst.png");
     EXPECT_EQ(RoadPixels(unbroken, 200, 310, 180, 300, white), 0);
     EXPECT_GT(RoadPixels(burst, 200, 310, 180, 300, white), 500);
+
+    // Frame 7470: before the fence he has set off the three rocks hanging
+    // ahead, and each trickles its dust (120, 100, 70: red over blue) down
+    // from the top of the screen. The floor, (120, 140, 100) under the
+    // ambient as at the crate, stays (37, 39, 34); above it the dark shows
+    // blue over red, so only the dust is red over blue there: three
+    // trickles, where none was before the first rock warned (frame 7380).
+    const auto dust = [](int r, int, int b) { return r >= 30 && r > b + 4; };
+    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7380);
+    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7470);
+    ExpectStoredPicture(rocks, stored / "road_rocks.png");
+    EXPECT_EQ(RoadPixels(unwarned, 0, 512, 75, 200, dust), 0);
+    for (const int left : {80, 120, 165}) {
+        SCOPED_TRACE(left);
+        EXPECT_GT(RoadPixels(rocks, left, left + 35, 75, 200, dust), 5);
+    }
+    for (int channel = 0; channel < 3; channel++)
+        EXPECT_NEAR(pixel(rocks, 100, 400, channel), floor[channel], 1) << channel;
     std::filesystem::remove_all(folder);
 }
 

@@ -2,6 +2,7 @@
 // turret without its gun does nothing, the warning and firing in and out of
 // the cone, the turn held within a narrow arc, the score of a destroyed
 // turret, and the turret manager's passes and search.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,36 @@ TEST_F(GunTurrets, WithANarrowArcTheGunStopsAtItsLimit)
     EXPECT_NEAR(std::fabs(GunYawDegrees(t)), 45.0f, 1e-3f);
 }
 
+// Out of range (tracking only), at the class's turn speed, acceleration and
+// retarget interval: the gun turns onto the hero and stays on him, never
+// swinging further off him than he stood at first.
+TEST_F(GunTurrets, TheGunSettlesOnTheHeroWithoutSwingingPastHim)
+{
+    CFSystem::deltaTSeconds = 1.0f / 60.0f;
+    for (const float bearing : {30.0f, -120.0f, 170.0f}) {
+        SCOPED_TRACE(bearing);
+        CPropGunTurret* t = Turret(-500.0f);
+        const float radians = bearing * 3.14159265f / 180.0f;
+        HeroAt(2000.0f * std::sin(radians), -500.0f + 2000.0f * std::cos(radians));
+        auto offHero = [&] {
+            TBVector forward;
+            bmQuatToForwardVector(forward, t->m_gunOrientation);
+            const float cosine = (forward[0] * std::sin(radians) + forward[2] * std::cos(radians)) /
+                                 std::hypot(forward[0], forward[2]);
+            return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+        };
+        for (int frame = 1; frame <= 600; frame++) {
+            Frames(t, 1);
+            ASSERT_LE(offHero(), std::fabs(bearing) + 0.5f) << frame;
+            if (frame > 360) {
+                ASSERT_LT(offHero(), 0.5f) << frame;
+            }
+        }
+        EXPECT_EQ(t->m_firingState, TURRET_TRACKING);
+        t->m_pGunNode = nullptr;   // out of the way of the next one
+    }
+}
+
 TEST_F(GunTurrets, ADestroyedTurretScores500AndKillsItsBeam)
 {
     CPropGunTurret* t = Turret(-500.0f);
@@ -138,6 +169,13 @@ TEST_F(GunTurrets, ADestroyedTurretScores500AndKillsItsBeam)
     t->DestroyObject();
     EXPECT_EQ(game->m_player.Score(), score + 500);
     EXPECT_EQ(beam->m_active, 0);
+    // Still asked to fire, it fires again until its death steps take the
+    // node out of play; the beam goes with the node.
+    Frames(t, 1);
+    EXPECT_FALSE(t->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(t->m_pProjectile, nullptr);
+    for (int i = 0; i < beams->PoolSize(); i++)
+        EXPECT_EQ(beams->m_pProjectiles[i]->m_active, 0) << "no beam outlives its turret";
 }
 
 TEST_F(GunTurrets, TheManagerStoresTurretsOfBothPassesAndFindsTheNearestInFront)

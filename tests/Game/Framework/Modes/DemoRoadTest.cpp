@@ -14,7 +14,11 @@
 // the rev plate and its platform, and down the slope in a skid he jumps out of;
 // then the chrome pellet, the cherry, the heart, the extra life and the coin
 // he celebrates; last, in the gauntlet south of the yard, the crate he
-// punches through its stages until it bursts and drops the coin it held.
+// punches through its stages until it bursts and drops the coin it held,
+// the turret whose beam is cut by the pillar and then hurts him until his
+// electric pill's bolts destroy it, the rocks that warn, fall and break as
+// he passes, and the electrified fence that hurts him once before he walks
+// through it while it is off. A stand-in hero notes each hurt and its cause.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "Game/Audio/TestSamples.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
@@ -35,11 +40,13 @@
 #include "Framework/Props/CPropUVShifter.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsQuat.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
 #include "Characters/GulpoStateStubs.h"
 #include "Characters/GulpoStates.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Player/SDamage.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/States/CStateManager.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -56,6 +63,9 @@
 #include "Props/CPropButtBouncePlatform.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropGunTurret.h"
+#include "Props/CPropFallingObject.h"
+#include "Props/CElectrifiedObject.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "Props/CPropCrumblingPlatform.h"
 #include "Props/CPropMovingPlatform.h"
 #include "Props/CPropProximityPlatform.h"
@@ -68,10 +78,11 @@
 #include "feCore/CFTransform.h"
 #include "feCore/fEngineClasses.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
-constexpr int kFrames = 7500;
+constexpr int kFrames = 8200;
 
 // What the probe saw on one frame.
 struct SRoadFrame {
@@ -87,6 +98,7 @@ struct SRoadFrame {
     int health = -1, lives = -1;
     bool hero = false;
     bool stub = false;        // the hero in a state of the later works
+    bool blinking = false;    // the hero hurt a moment ago, blinking
     std::string move;         // the hero's move and its phase or stage, "" in other states
     float at[3] = {};         // the hero's place
     float frameTime = 0.0f;   // the engine's frame time before the level's update
@@ -145,6 +157,35 @@ struct SRoadFrame {
     int turretDeath = -1;
     bool beamOn = false;      // its beam alive
     float beamEnd[3] = {};    // where the beam ends
+    int rockFall[3] = {-1, -1, -1};  // the three rocks' fall states and death states
+    int rockDeath[3] = {-1, -1, -1};
+    bool rockWarning[3] = {};        // their warning dust shown
+    int fencePhase = -1;             // the fence's phase
+    int rockCrashes = 0;             // voices of the rocks' crash and of the fence's crackle
+    int crackles = 0;
+    int popUps = 0;                  // the HUD's moving strings so far, and the last one's text
+    std::string popUp;
+};
+std::vector<SRoadFrame> g_road;
+
+// Each hurt the hero took: the road's frame it came in (the probe's next
+// frame) and its cause.
+struct SRoadHurt {
+    size_t frame = 0;
+    EDamagedBy cause = DAMAGEDBY_COUNT;
+};
+std::vector<SRoadHurt> g_hurts;
+
+// The hero, noting each hit he takes.
+class DemoRoadGulpo : public CPropGulpo {
+public:
+    int Damage(SDamage* damage) override
+    {
+        const int taken = CPropGulpo::Damage(damage);
+        if (taken)
+            g_hurts.push_back({g_road.size(), damage->m_cause});
+        return taken;
+    }
 };
 
 // The face's parts and the character's actor nodes they follow.
@@ -265,9 +306,25 @@ void ProbeGauntlet(CGameMode_World* level, SRoadFrame* frame)
         frame->turretHitPoints = turret->m_hitPoints;
         frame->turretDeath = turret->m_deathState;
         frame->beamOn = turret->m_pProjectile != nullptr;
-        for (int k = 0; k < 3; k++)
-            frame->beamEnd[k] = turret->m_beamInfo.position[k];
+        if (const CProjectile* beam = turret->m_pProjectile) {
+            TBVector forward;
+            bmQuatToForwardVector(forward, beam->m_orientation);
+            for (int k = 0; k < 3; k++)
+                frame->beamEnd[k] = beam->m_position[k] + forward[k] * beam->m_beamLength;
+        }
     }
+    const char* const rocks[3] = {"ZpRockA", "ZpRockB", "ZpRockC"};
+    for (int r = 0; r < 3; r++)
+        if (auto* rock = dynamic_cast<CPropFallingObject*>(level->FindNode(rocks[r], nullptr, 1))) {
+            frame->rockFall[r] = rock->m_fallState;
+            frame->rockDeath[r] = rock->m_deathState;
+            const CFWorldNodeEffect* dust = rock->m_pWarningEffect;
+            frame->rockWarning[r] = dust && (dust->fFlags & FWORLDNODE_SHOWN) && !(dust->fEffectFlags & FEFFECT_IDLE);
+        }
+    if (auto* fence = dynamic_cast<CElectrifiedObject*>(level->FindNode("ZpFence", nullptr, 1)))
+        frame->fencePhase = fence->m_phase;
+    frame->rockCrashes = int(ChannelsNamed("s_demo_crate_break.wav").size());
+    frame->crackles = int(ChannelsNamed("s_demo_fence_crackle_loop.wav").size());
     if (auto* coin = dynamic_cast<CCollectible*>(level->FindNode("GauntletCoin", nullptr, 1))) {
         frame->crateCoinOut = (coin->fFlags & FWORLDNODE_SHOWN) && (coin->fFlags & FWORLDNODE_ENABLED);
         frame->crateCoinTaken = coin->m_collected != 0;
@@ -291,8 +348,6 @@ void ProbeProps(CGameMode_World* level, SRoadFrame* frame)
     ProbeYard(level, frame);
     ProbeGauntlet(level, frame);
 }
-std::vector<SRoadFrame> g_road;
-
 // A string overlay's text as ASCII.
 std::string TextOf(const CFWorldNode* node)
 {
@@ -362,6 +417,9 @@ public:
             frame.coinState = int(coins.state);
             if (auto* counter = dynamic_cast<CHud_VexloCoins*>(coins.controller))
                 frame.coinText = TextOf(counter->m_pAmount);
+            frame.popUps = hud->m_movingStrings;
+            for (const char16_t* c = hud->m_lastMovingString; *c; c++)
+                frame.popUp += char(*c);
             const SHudItemRecord& health = hud->m_items[HUDITEM_HEALTHLIVES];
             frame.healthState = int(health.state);
             if (auto* display = dynamic_cast<CHud_HealthLives*>(health.controller)) {
@@ -383,6 +441,7 @@ public:
             frame.pillType = hero->m_pillType;
             frame.pillTimer = hero->m_pillTimer;
             frame.revving = hero->InState(hero->m_pStateStaticRevRoll);
+            frame.blinking = hero->m_hurtTimer > 0.0f;
             ProbePickUps(hero, &frame);
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
@@ -441,6 +500,8 @@ struct DemoRoad : GameBoot {
     {
         GameBoot::SetUp();
         g_road.clear();
+        g_hurts.clear();
+        frRegisterNodeFactory("CPropGulpo", [] { return static_cast<CFWorldNode*>(new ("File", 0, BALLOC_GAME) DemoRoadGulpo); });
         noofRegisteredClasses = 0;
         g_coinStatesBeforeHud.clear();
         g_frameTimesAfterLevel.clear();
@@ -517,10 +578,12 @@ void ExpectTheGauntlet(size_t from)
     EXPECT_LT(g_road[coin].at[2], -4450.0f) << "over the crate's place";
 
     // The turret notices him within 1,000 (standing behind the pillar, 830
-    // away), warns for 2 s (120 frames) and fires its beam; when he steps
-    // out west it loses him, notices him again, warns and fires once more.
-    // With the electric pill taken on the way he shocks it: its 6 hit points
-    // go in the one attack and it scores 500.
+    // away), warns for 2 s (120 frames) and fires its beam, which keeps on
+    // him from then on. While he stands behind the pillar the beam ends on
+    // its south face (z -5000 + 40); when he steps out west for the electric
+    // pellet it swings onto him and hurts him once, as a projectile. With
+    // the electric pill he shocks it: its 6 hit points go in the one attack
+    // and it scores 500, and its beam goes out with it.
     const size_t noticed = FirstFrame(coin, [](const SRoadFrame& f) { return f.turretState == TURRET_WARNING; });
     ASSERT_LT(noticed, g_road.size()) << "the turret never noticed him";
     EXPECT_LT(std::hypot(g_road[noticed].at[0] + 157.0f, g_road[noticed].at[2] + 5700.0f), 1000.0f);
@@ -529,17 +592,111 @@ void ExpectTheGauntlet(size_t from)
     EXPECT_TRUE(g_road[firing].beamOn);
     EXPECT_FALSE(g_road[firing - 1].beamOn);
     EXPECT_EQ(Changes(&SRoadFrame::turretState, coin),
-              (std::vector<int>{TURRET_TRACKING, TURRET_WARNING, TURRET_FIRING, TURRET_TRACKING, TURRET_WARNING,
-                                TURRET_FIRING, TURRET_TRACKING}));
+              (std::vector<int>{TURRET_TRACKING, TURRET_WARNING, TURRET_FIRING}));
+    const size_t steppedOut = FirstFrame(firing, [](const SRoadFrame& f) { return f.at[0] < -167.0f; });
+    ASSERT_LT(steppedOut, g_road.size());
+    int onTheFace = 0;
+    for (size_t i = firing; i < steppedOut; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(g_road[i].at[2], -4850.0f) << "behind the pillar";
+        ASSERT_LE(g_road[i].beamEnd[2], -5039.9f) << "never through the pillar";
+        onTheFace += std::fabs(g_road[i].beamEnd[2] + 5040.0f) < 0.5f;
+    }
+    EXPECT_GT(onTheFace, 30) << "grown to the pillar, it stays on its face";
+    std::vector<SRoadHurt> beamHurts;
+    for (const SRoadHurt& hurt : g_hurts)
+        if (hurt.frame >= firing && hurt.frame < FirstFrame(coin, [](const SRoadFrame& f) { return f.turretHitPoints == 0; }))
+            beamHurts.push_back(hurt);
+    ASSERT_EQ(beamHurts.size(), 1u);
+    EXPECT_EQ(beamHurts[0].cause, DAMAGEDBY_PROJECTILE) << "the beam manager's cause";
+    const SRoadFrame& hit = g_road[beamHurts[0].frame];
+    EXPECT_GT(beamHurts[0].frame, steppedOut);
+    EXPECT_LT(std::hypot(hit.beamEnd[0] - hit.at[0], hit.beamEnd[2] - hit.at[2]), 60.0f) << "the beam ends on him";
     const size_t electric = FirstFrame(coin, [](const SRoadFrame& f) { return f.pillType == GULPO_PILL_ELECTRIC; });
     ASSERT_LT(electric, g_road.size()) << "the electric pill never taken";
     EXPECT_EQ(Changes(&SRoadFrame::turretHitPoints, coin), (std::vector<int>{6, 0}));
     const size_t shocked = FirstFrame(electric, [](const SRoadFrame& f) { return f.turretHitPoints == 0; });
     ASSERT_LT(shocked, g_road.size()) << "the turret never destroyed";
     EXPECT_EQ(g_road[shocked].score - g_road[shocked - 1].score, 500);
+    EXPECT_EQ(g_road[shocked].popUps - g_road[shocked - 1].popUps, 1);
+    EXPECT_EQ(g_road[shocked].popUp, "500") << "its pop-up";
     EXPECT_EQ(g_road[shocked].turretDeath, DESTRUCTABLE_DEAD);
     EXPECT_EQ(g_road[shocked].pillType, GULPO_PILL_ELECTRIC);
-    EXPECT_FALSE(g_road.back().beamOn);
+    for (size_t i = shocked; i < g_road.size(); i++)
+        ASSERT_FALSE(g_road[i].beamOn) << i;
+}
+
+// At the gauntlet's far end: the three rocks before the fence, east of his
+// way, warn with their dust as he comes within 400 of each in turn, fall
+// once it has settled (at least 1 s) and break into shards on the floor
+// ahead of him, missing him.
+// Then the fence across the way at z -6000: its phases run 2 s warning,
+// 3 s dangerous, 2 s off. He walks into its box in a dangerous phase and is
+// hurt once, by electricity, backs off, and walks through in the off phase.
+void ExpectTheFarEnd(size_t from)
+{
+    size_t warned[3] = {};
+    for (int r = 0; r < 3; r++) {
+        SCOPED_TRACE(r);
+        const auto rock = [r](const SRoadFrame& f) { return f.rockFall[r]; };
+        std::vector<int> states;
+        for (size_t i = from; i < g_road.size(); i++)
+            if (states.empty() || states.back() != rock(g_road[i]))
+                states.push_back(rock(g_road[i]));
+        EXPECT_EQ(states, (std::vector<int>{FALLING_HANGING, FALLING_WARNING, FALLING_FALLING, FALLING_LANDED}));
+        warned[r] = FirstFrame(from, [&](const SRoadFrame& f) { return rock(f) == FALLING_WARNING; });
+        const size_t falling = FirstFrame(warned[r], [&](const SRoadFrame& f) { return rock(f) == FALLING_FALLING; });
+        ASSERT_LT(falling, g_road.size());
+        EXPECT_GE(falling - warned[r], 60u);
+        EXPECT_TRUE(g_road[warned[r] + 1].rockWarning[r]) << "its dust shows";
+        EXPECT_FALSE(g_road[falling].rockWarning[r]) << "and has settled";
+        const float rockX = -40.0f + 80.0f * float(r), rockZ = -5880.0f - 20.0f * float(r);
+        EXPECT_LT(std::hypot(g_road[warned[r]].at[0] - rockX, g_road[warned[r]].at[2] - rockZ), 400.0f);
+        EXPECT_EQ(g_road.back().rockDeath[r], DESTRUCTABLE_SHARDS) << "broken";
+        const size_t landed = FirstFrame(falling, [&](const SRoadFrame& f) { return rock(f) == FALLING_LANDED; });
+        ASSERT_LT(landed + 1, g_road.size());
+        EXPECT_GT(g_road[landed + 1].rockCrashes, g_road[landed - 1].rockCrashes) << "with a crash";
+    }
+    EXPECT_LT(warned[0], warned[1]);
+    EXPECT_LT(warned[1], warned[2]);
+
+    std::vector<size_t> turns;
+    for (size_t i = from + 1; i < g_road.size(); i++)
+        if (g_road[i].fencePhase != g_road[i - 1].fencePhase) {
+            const int was = g_road[i - 1].fencePhase;
+            EXPECT_EQ(g_road[i].fencePhase, (was + 1) % 3) << i;
+            if (!turns.empty()) {
+                const double length = was == ELECTRIFIED_DANGEROUS ? 180.0 : 120.0;
+                EXPECT_NEAR(double(i - turns.back()), length, 1.0) << i;
+            }
+            turns.push_back(i);
+        }
+    EXPECT_GT(turns.size(), 6u);
+    std::vector<SRoadHurt> shocks;
+    for (const SRoadHurt& hurt : g_hurts)
+        if (hurt.frame >= from && hurt.cause != DAMAGEDBY_PROJECTILE)
+            shocks.push_back(hurt);
+    ASSERT_EQ(shocks.size(), 1u) << "hurt once at the fence, by nothing else";
+    EXPECT_EQ(shocks[0].cause, DAMAGEDBY_ELECTRICITY);
+    EXPECT_EQ(g_road[shocks[0].frame].fencePhase, ELECTRIFIED_DANGEROUS);
+    EXPECT_NEAR(g_road[shocks[0].frame].at[2], -6000.0f, 100.0f) << "at the fence";
+    size_t crossing = 0;
+    for (size_t i = from; i < g_road.size(); i++)
+        if (std::fabs(g_road[i].at[2] + 6000.0f) < 30.0f) {
+            ASSERT_EQ(g_road[i].fencePhase, ELECTRIFIED_OFF) << i;
+            crossing++;
+        }
+    EXPECT_GT(crossing, 0u) << "through the box";
+    EXPECT_LT(g_road.back().at[2], -6150.0f) << "beyond the fence";
+    // Its crackle, heard within 1,200 of the post (by the listener, which
+    // follows well behind him): never at the crate, always once he stands
+    // before the fence.
+    for (size_t i = from; i < g_road.size(); i++) {
+        const float away = std::hypot(g_road[i].at[0] + 370.0f, g_road[i].at[2] + 6000.0f);
+        if (away > 1800.0f || away < 500.0f) {
+            ASSERT_EQ(g_road[i].crackles, away < 500.0f ? 1 : 0) << i;
+        }
+    }
 }
 
 
@@ -576,7 +733,7 @@ void ExpectThePickUps(size_t from)
         faintest = std::min(faintest, g_road[i].heartOpacity);
     EXPECT_GT(faintest, 0.2f);
     EXPECT_LT(faintest, 0.35f);
-    for (size_t i = from; i < g_road.size(); i++)
+    for (size_t i = from; i < g_road.size() && (g_hurts.empty() || i < g_hurts.front().frame); i++)
         ASSERT_EQ(g_road[i].health, 3) << i;
 
     // The coin brings the celebration: he turns to the camera, starts, shows
@@ -685,6 +842,7 @@ void ExpectTheYard(size_t from)
 
     ExpectThePickUps(jumped);
     ExpectTheGauntlet(jumped);
+    ExpectTheFarEnd(jumped);
 }
 
 TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
@@ -760,8 +918,10 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     EXPECT_NEAR(double(outAsked - lastCoin), 5.0 * 60, 2.0) << "5 s at 60 frames a second";
 
     // "Select" brings item 1 in, showing the player's health and lives; the
-    // extra life at the yard's end brings it in again.
-    EXPECT_EQ(Changes(&SRoadFrame::healthState, withHud), (std::vector<int>{0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0}));
+    // extra life at the yard's end brings it in again, and so do the beam's
+    // and the fence's hurts in the gauntlet.
+    EXPECT_EQ(Changes(&SRoadFrame::healthState, withHud),
+              (std::vector<int>{0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0, 2, 3, 4, 5, 0}));
     int shownFrames = 0;
     for (size_t i = withHud; i < g_road.size(); i++) {
         const SRoadFrame& f = g_road[i];
@@ -772,7 +932,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
         EXPECT_EQ(f.shownLives, f.lives) << i;
     }
     EXPECT_GT(shownFrames, 0);
-    EXPECT_EQ(g_road.back().health, 3) << "the new game's full health";
+    EXPECT_EQ(g_road.back().health, 1) << "the new game's full health, less the beam's hit and the fence's";
     EXPECT_EQ(Changes(&SRoadFrame::lives, inPlay), (std::vector<int>{3, 4})) << "the extra life";
 
     // Then the hero's moves: a charged roll (phase 0 charging, 1 rolling), a
@@ -841,7 +1001,9 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
         SCOPED_TRACE(i);
         const SRoadFrame& f = g_road[i];
         ASSERT_EQ(f.faceAttached, 5);
-        ASSERT_EQ(f.faceShown, f.mouthOpen ? 4 : 5);
+        // Hurt, he blinks: his face goes with him and comes back whole.
+        const int whole = f.mouthOpen ? 4 : 5;
+        ASSERT_TRUE(f.faceShown == whole || (f.blinking && f.faceShown == 0)) << f.faceShown;
         ASSERT_LT(f.faceOffset, 0.5f);
         lowest = std::min(lowest, f.at[1]);
         highest = std::max(highest, f.at[1]);
@@ -1060,8 +1222,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     while (ended < g_road.size() && g_road[ended].pillType == 0)
         ended++;
     EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
-    EXPECT_EQ(g_road.back().pillType, GULPO_PILL_ELECTRIC) << "the gauntlet's, still on as the run ends";
-    EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1, GULPO_PILL_ELECTRIC}))
+    EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1, GULPO_PILL_ELECTRIC, -1}))
         << "classic, then chrome, then electric";
 
     ExpectTheYard(left + 60);
