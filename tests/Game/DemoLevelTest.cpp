@@ -191,10 +191,14 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // fountain's condition, spout and trigger box, the ferry's audio, the
         // dot spline and the two tracks; the yard's road; the puzzle yard's
         // bridge condition, counter and key path; the gauntlet's beams; the
-        // enemies' three paths, the wall bug's spline and its one-off spawner.
+        // enemies' three paths, the wall bug's spline and its one-off spawner;
+        // the further enemies' hunter cue, test enemy, drone post, hunter
+        // gate, shots, their six outlines (the crumpet's among them) with
+        // their safe points, their three paths and knots, the scrutters' two
+        // canopies and one prop copied for those enemies as the level loads.
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 8}, {FWORLDNODETYPE_REFPOINT, 10},  {FWORLDNODETYPE_TRIGGER, 4},
-        {FWORLDNODETYPE_SPLINE, 15}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 17},
+        {FWORLDNODETYPE_CONDITION, 9}, {FWORLDNODETYPE_REFPOINT, 20},  {FWORLDNODETYPE_TRIGGER, 4},
+        {FWORLDNODETYPE_SPLINE, 24}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 20},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the
         // pool's copy of each, the hero, the step, the block, three coins,
@@ -206,8 +210,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // two key objects, door, two discs and bridge; the gauntlet's floor,
         // two crates, the coin in the first, the pillar, the turret and the
         // electric pill's pellet; the enemies' four spawners, five masters
-        // and the pillar their defender stands on.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 73},
+        // and the pillar their defender stands on; the further enemies' four
+        // spawners and five masters.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 82},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
