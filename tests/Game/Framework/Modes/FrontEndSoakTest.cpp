@@ -670,10 +670,11 @@ struct SGroundBox {
 // 170) while the hero is within 800 of it, wanders its outline and goes
 // back in, again and again; the scrutter stands at its nest's first knot
 // (370, 20); the gunner drone walks from its spawner to its post (710,
-// 580), between the henchman and the far right pillar, and stands guard; the spectral hunter waits in its disabled
-// spawner until the last crate rests, rides out of the Tunnel's portal,
-// goes out through the Tunnel's mouth and walks its path in the far right
-// corner (x 460 to 540 at z 520).
+// 580), between the henchman and the far right pillar, and stands guard;
+// the spectral hunter waits in its disabled spawner until the last crate
+// rests, rides out of the Tunnel's portal, goes out through the Tunnel's
+// mouth and walks its path in the far right corner (x 460 to 540 at z
+// 520).
 TEST_F(FrontEndSoak, ZarvosPitsMiddleEastEnemiesKeepToTheirOutlinesBesideTheSoakRun)
 {
     g_stopState = 17;
