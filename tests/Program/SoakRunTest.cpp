@@ -9,7 +9,7 @@
 // the floor, having hung from its edge, his face on and the beacon gone;
 // a bolt crackles between the far pillars all along; last, with his camera
 // swung east, the puzzle yard beyond the Pit's east edge at rest and the
-// Pit's enemies in play before it;
+// Pit's enemies in play before it, the scrutter nest among them;
 // chosen frames match the stored pictures; the program ends cleanly.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
 // eye).
@@ -130,6 +130,10 @@ bool WallBugShade(int r, int g, int b) { return std::abs(r - 40) <= 3 && std::ab
 bool TopGreen(int r, int g, int b) { return g > r + 20 && g > b + 20; }
 // The crumpet monster's brown in the shade: red over green over blue, red at least twice blue, dark.
 bool CrumpetBrown(int r, int g, int b) { return r > g && g > b && r < 90 && r >= 2 * b; }
+// The scrutter nest's top (110, 90, 130): the sun and the ambient together
+// light a face turned to the sky past full, so it shows its own colour, as
+// the floor's top shows its (150, 130, 110).
+bool NestTop(int r, int g, int b) { return std::abs(r - 110) <= 2 && std::abs(g - 90) <= 2 && std::abs(b - 130) <= 2; }
 // The puzzle props' materials (pz_disc, pz_switch, pz_machine, pz_door_leaf) by their hues.
 bool DiscBlue(int r, int g, int b) { return b > 2 * g && g > 2 * r && b > 60; }
 bool ButtonRed(int r, int g, int b) { return r > 4 * g && r > 4 * b && r > 60; }
@@ -264,6 +268,12 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_GT(last.CountIn(275, 315, 155, 205, TopGreen), 50) << "the spinning top";
     EXPECT_GE(last.CountIn(130, 160, 150, 180, WallBugShade), 10) << "the wall bug";
     EXPECT_EQ(frames[shown + 30].Count(0, height, DefenderShade), 0) << "looking north, the defender is behind him";
+    // Beside the crates the scrutter nest at (290, 20, 20), 60 across and 40
+    // high, left of the middle below the blue crate: its top and nothing else
+    // in its colour.
+    const int nest = last.Count(0, height, NestTop);
+    EXPECT_GT(nest, 80) << "the scrutter nest";
+    EXPECT_EQ(last.CountIn(155, 195, 200, 222, NestTop), nest) << "only on the nest's top";
 }
 
 }   // namespace

@@ -18,6 +18,8 @@
 #include "../GameBootEnv.h"
 #include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
+#include "Enemies/CFloorBug.h"
+#include "Enemies/CSpectralHunter.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -54,6 +56,46 @@ const char* const kPitFoes[] = {"FoeMasterTop", "FoeMasterCrumpet", "FoeMasterWa
                                    "FoeMasterHenchman"};
 enum { kPitTop, kPitCrumpet, kPitWallBug, kPitDefender, kPitHenchman, kPitEnemyCount };
 
+// The Pit's middle-east and far-right enemies, by their masters (each pool holds one), and the state each
+// frame saw them in.
+const char* const kMobFoes[] = {"MobMasterProbe", "MobMasterBug", "MobMasterScrutter", "MobMasterDrone",
+                                "MobMasterHunter"};
+enum { kMobProbe, kMobBug, kMobScrutter, kMobDrone, kMobHunter, kMobEnemyCount };
+enum EMobState { kMobNone, kMobPatrol, kMobChase, kMobAttack, kMobHurt, kMobDeath, kMobOwn, kMobElse };
+struct SMobSeen {
+    bool found = false;
+    bool shown = false;
+    int pool = -1;
+    EMobState state = kMobNone;
+    int own = -1;   // which of the kind's own states: the floor bug's spawn (0) and return (1), the hunter's ride
+                    // out of the portal (2)
+    float at[3] = {};
+};
+EMobState MobStateOf(CAIBase* enemy, int* own)
+{
+    if (auto* bug = dynamic_cast<CFloorBug*>(enemy)) {
+        const CAIState* owned[] = {bug->m_spawnState, bug->m_returnState};
+        for (int i = 0; i < int(std::size(owned)); i++)
+            if (enemy->InState(owned[i])) {
+                *own = i;
+                return kMobOwn;
+            }
+    }
+    if (auto* hunter = dynamic_cast<CSpectralHunter*>(enemy); hunter && enemy->InState(hunter->m_pPortalEntryState)) {
+        *own = 2;
+        return kMobOwn;
+    }
+    const std::pair<CAIState*, EMobState> slots[] = {{enemy->m_pPatrolState, kMobPatrol},
+                                                     {enemy->m_pChaseState, kMobChase},
+                                                     {enemy->m_pAttackState, kMobAttack},
+                                                     {enemy->m_pHurtState, kMobHurt},
+                                                     {enemy->m_pDeathState, kMobDeath}};
+    for (const auto& [state, name] : slots)
+        if (state && enemy->InState(state))
+            return name;
+    return kMobElse;
+}
+
 // What one frame of the run showed.
 struct SFrame {
     int state = -1;
@@ -83,6 +125,7 @@ struct SFrame {
     int shakeRequests = -1;         // the camera shakes the level's camera manager was asked for
     int rumbleEffects = -1;         // pad 0's rumble effects
     SEnemySeen enemies[std::size(kPitFoes)];
+    SMobSeen mobs[std::size(kMobFoes)];
     float hero[3] = {};             // the hero's feet
 };
 std::vector<SFrame> g_frames;
@@ -212,6 +255,15 @@ public:
                     seen.shown = enemy->fFlags & FWORLDNODE_SHOWN;
                     seen.patrolling = enemy->InState(enemy->m_pPatrolState);
                     seen.pool = enemy->m_poolState;
+                    std::copy_n(enemy->GetSafeTransform()->fPosition, 3, seen.at);
+                }
+            for (size_t i = 0; i < std::size(kMobFoes); i++)
+                if (auto* enemy = dynamic_cast<CAIBase*>(level->FindNode(kMobFoes[i], nullptr, 1))) {
+                    SMobSeen& seen = frame.mobs[i];
+                    seen.found = true;
+                    seen.shown = enemy->fFlags & FWORLDNODE_SHOWN;
+                    seen.pool = enemy->m_poolState;
+                    seen.state = MobStateOf(enemy, &seen.own);
                     std::copy_n(enemy->GetSafeTransform()->fPosition, 3, seen.at);
                 }
             if (CFWorldNode* hero = level->FindNode("Gulpo", nullptr, 1))
@@ -534,7 +586,8 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
 // pillar's west face (x 660) to its path's top at 300 and back down, and the
 // ancient defender standing watch on the near right pillar's top (400 high),
 // all in their patrol states all along.
-// None comes within 250 of the hero.
+// None comes within 180 of the hero, the crumpet's reach in close combat, the largest of theirs (the
+// crumpet's path ends 200 from where the hero turns back beyond the coins).
 TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
 {
     g_stopState = 17;
@@ -600,6 +653,114 @@ TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
     EXPECT_NEAR(x[kPitDefender].low, 700.0f, 20.0f);
     EXPECT_NEAR(z[kPitDefender].low, -700.0f, 20.0f);
     EXPECT_NEAR(y[kPitDefender].low, 400.0f, 10.0f);
+    EXPECT_GT(nearest, 180.0f) << "off the hero's way";
+}
+
+// Axis-aligned boxes on the ground plane.
+struct SGroundBox {
+    float left, right, near, far;
+    bool Holds(const float* at) const { return at[0] >= left && at[0] <= right && at[2] >= near && at[2] <= far; }
+};
+
+// The Pit's middle-east and far-right enemies through the soak run's play:
+// each keeps to an outline of its own that the hero never enters and
+// notices him only within 60, so none ever chases, attacks, is hurt or
+// dies, and none comes within 250 of him. The test enemy walks its path
+// (x 280 to 470 at z -100); the floor bug comes out of its crack (390,
+// 170) while the hero is within 800 of it, wanders its outline and goes
+// back in, again and again; the scrutter stands at its nest's first knot
+// (370, 20); the gunner drone walks from its spawner to its post (710,
+// 580), between the henchman and the far right pillar, and stands guard;
+// the spectral hunter waits in its disabled spawner until the last crate
+// rests, rides out of the Tunnel's portal, goes out through the Tunnel's
+// mouth and walks its path in the far right corner (x 460 to 540 at z
+// 520).
+TEST_F(FrontEndSoak, ZarvosPitsMiddleEastEnemiesKeepToTheirOutlinesBesideTheSoakRun)
+{
+    g_stopState = 17;
+    g_framesAfter = 2100 - 452;
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
+    const int play = FirstIn(17);
+    ASSERT_GE(play, 0);
+    ASSERT_GE(int(g_frames.size()), play + 1500);
+    // Where each goes: within 40 of its outline (a walker swings a little past it as it turns; the running
+    // bug within 70), the drone within 40 of its post, the hunter anywhere between the Tunnel and its path.
+    const SGroundBox areas[kMobEnemyCount] = {
+        {210, 540, -190, -10}, {220, 560, 40, 260}, {330, 420, -20, 60}, {660, 740, 540, 620}, {-50, 650, 470, 1400}};
+    float low[kMobEnemyCount][3], high[kMobEnemyCount][3];
+    for (int e = 0; e < kMobEnemyCount; e++)
+        for (int k = 0; k < 3; k++)
+            low[e][k] = 1e9f, high[e][k] = -1e9f;
+    float nearest = 1e9f;
+    int bugOut = 0, bugBack = 0, hunterWaits = 0, hunterRides = 0, hunterOut = -1, hunterLast = -1;
+    const float crack[3] = {390, 0, 170};
+    int heroFar = 0;   // frames with the hero more than 800 from the crack and no bug out
+    for (size_t i = size_t(play) + 60; i < g_frames.size(); i++) {
+        const SFrame& frame = g_frames[i];
+        const SFrame& before = g_frames[i - 1];
+        for (int e = 0; e < kMobEnemyCount; e++) {
+            const SMobSeen& seen = frame.mobs[e];
+            SCOPED_TRACE(testing::Message() << kMobFoes[e] << " at frame " << i);
+            ASSERT_TRUE(seen.found);
+            // Out of play, in its pool: the bug in its crack, the hunter before its spawner wakes.
+            if (seen.pool != ENEMYPOOL_ACTIVE)
+                continue;
+            ASSERT_TRUE(seen.state == kMobPatrol || seen.state == kMobOwn) << "state " << int(seen.state);
+            ASSERT_TRUE(seen.shown);
+            // Riding, the hunter is placed along the portal's tunnel, behind its wall.
+            if (e == kMobHunter && seen.state == kMobOwn)
+                continue;
+            ASSERT_TRUE(areas[e].Holds(seen.at)) << "at " << seen.at[0] << ", " << seen.at[2];
+            for (int k = 0; k < 3; k++)
+                low[e][k] = std::min(low[e][k], seen.at[k]), high[e][k] = std::max(high[e][k], seen.at[k]);
+            nearest = std::min(nearest, std::hypot(seen.at[0] - frame.hero[0], seen.at[2] - frame.hero[2]));
+        }
+        // The bug: out of its crack (its spawn state ending in its patrol) and back in (its return state).
+        const SMobSeen& bug = frame.mobs[kMobBug];
+        bugOut += bug.state == kMobPatrol && before.mobs[kMobBug].state == kMobOwn;
+        bugBack += bug.state == kMobOwn && bug.own == 1 && before.mobs[kMobBug].state == kMobPatrol;
+        heroFar += std::hypot(frame.hero[0] - crack[0], frame.hero[2] - crack[2]) > 800.0f && bug.pool != ENEMYPOOL_ACTIVE;
+        // The hunter: waiting, riding out, then out for good.
+        const SMobSeen& hunter = frame.mobs[kMobHunter];
+        if (hunter.pool != ENEMYPOOL_ACTIVE) {
+            EXPECT_LT(hunterOut, 0) << "frame " << i << ": back in its pool";
+            hunterWaits++;
+        } else if (hunter.state == kMobOwn) {
+            EXPECT_EQ(hunter.own, 2);
+            EXPECT_LT(hunterOut, 0) << "frame " << i << ": riding again";
+            hunterRides++;
+        } else if (hunterOut < 0) {
+            hunterOut = int(i);
+        }
+        if (hunter.pool == ENEMYPOOL_ACTIVE)
+            hunterLast = int(i);
+    }
+    // The test enemy walks its path's length on its line.
+    EXPECT_GT(high[kMobProbe][0] - low[kMobProbe][0], 150.0f);
+    EXPECT_LT(high[kMobProbe][2] - low[kMobProbe][2], 60.0f);
+    // The bug comes out and goes back in more than once, and stays in while the hero is far.
+    EXPECT_GE(bugOut, 2);
+    EXPECT_GE(bugBack, 2);
+    EXPECT_GT(heroFar, 60);
+    EXPECT_GT(high[kMobBug][0] - low[kMobBug][0], 80.0f) << "it wanders";
+    // The scrutter stays by its knot.
+    EXPECT_LT(high[kMobScrutter][0] - low[kMobScrutter][0], 30.0f);
+    EXPECT_LT(high[kMobScrutter][2] - low[kMobScrutter][2], 30.0f);
+    // The drone stands at its post.
+    EXPECT_NEAR(g_frames.back().mobs[kMobDrone].at[0], 710.0f, 15.0f);
+    EXPECT_NEAR(g_frames.back().mobs[kMobDrone].at[2], 580.0f, 15.0f);
+    // The hunter waits for the last crate, rides the portal's tunnel for
+    // about 2.5 s and walks on for the rest of the run, out through the
+    // Tunnel's mouth (z 800) and onto its path.
+    EXPECT_GT(hunterWaits, 60);
+    EXPECT_NEAR(hunterRides, 150, 15);
+    ASSERT_GT(hunterOut, 0);
+    EXPECT_EQ(hunterLast, int(g_frames.size()) - 1);
+    EXPECT_LT(low[kMobHunter][2], 800.0f);
+    for (size_t i = g_frames.size() - 300; i < g_frames.size(); i++) {
+        const float* at = g_frames[i].mobs[kMobHunter].at;
+        ASSERT_TRUE((SGroundBox{420, 580, 470, 570}.Holds(at))) << "frame " << i << ": on its path, not at " << at[0] << ", " << at[2];
+    }
     EXPECT_GT(nearest, 250.0f) << "off the hero's way";
 }
 
