@@ -18,6 +18,7 @@
 #include "Framework/Player/SDamage.h"
 #include "Framework/States/CStateManager.h"
 #include "Game/DemoLevelEnv.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Props/CPropAnimatingSpikes.h"
 #include "Props/CPropBDoing.h"
@@ -25,6 +26,7 @@
 #include "Props/CWorldNodeSpline.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
