@@ -193,9 +193,10 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // bridge condition, counter and key path; the gauntlet's beams; the
         // enemies' three paths, the wall bug's spline and its one-off spawner;
         // the traversal stretch's camera with its spot and focus, the pad's
-        // journey and the look of its far wall.
+        // journey, the look of its far wall, and its wake condition with the
+        // gate that fires it.
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 2},
-        {FWORLDNODETYPE_CONDITION, 8}, {FWORLDNODETYPE_REFPOINT, 12},  {FWORLDNODETYPE_TRIGGER, 4},
+        {FWORLDNODETYPE_CONDITION, 9}, {FWORLDNODETYPE_REFPOINT, 12},  {FWORLDNODETYPE_TRIGGER, 5},
         {FWORLDNODETYPE_SPLINE, 16}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 18},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the

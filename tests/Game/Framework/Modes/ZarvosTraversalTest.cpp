@@ -136,6 +136,32 @@ struct ZarvosTraversal : DemoLevelEnv {
     std::vector<TrvFrame> run;
 };
 
+// The stretch's nodes with a look: each waits hidden and disabled until the hero steps into the gate
+// (x -400 to 200, z -6400 to -6200), so that nothing of it runs, draws or takes a number of the shared
+// random sequence before he comes to it.
+TEST_F(ZarvosTraversal, TheStretchSleepsUntilTheHeroStepsIntoItsGate)
+{
+    const char* const sleepers[] = {"TrvFloor", "TrvPitFloor", "TrvWallLook", "TrvSpikes",
+                                    "TrvBar",   "TrvPole",     "TrvPad",      "TrvBlock"};
+    const auto expectAwake = [&](bool awake) {
+        for (const char* name : sleepers) {
+            auto* node = Get<CFWorldNode>(level, name);
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_EQ(bool(node->fFlags & FWORLDNODE_ENABLED), awake) << name;
+            EXPECT_EQ(bool(node->fFlags & FWORLDNODE_SHOWN), awake) << name;
+        }
+    };
+    // On the gauntlet's floor 200 short of the gate (put down there, he drifts some 70 south as he settles);
+    // then just inside the gate's south-east corner.
+    PlaceStanding(hero, -100.0f, -6000.0f);
+    PadFramesThrough(camera->fCamera, 20);
+    ASSERT_GT(hero->fTransform->fPosition[2], -6200.0f);
+    expectAwake(false);
+    PlaceStanding(hero, 190.0f, -6395.0f);
+    PadFramesThrough(camera->fCamera, 1);
+    expectAwake(true);
+}
+
 TEST_F(ZarvosTraversal, TheHeroTakesEachPropOfTheStretchInTurn)
 {
     PlaceStanding(hero, -100.0f, -6350.0f);
@@ -242,10 +268,12 @@ TEST_F(ZarvosTraversal, TheHeroTakesEachPropOfTheStretchInTurn)
         EXPECT_LE(run[i].at[1], run[i - 1].at[1]) << "down the pole at " << i;
     EXPECT_LT(run[drop].at[1], -200.0f);
     EXPECT_GT(run[drop].at[1], -260.0f);
-    // The wall: from the pit's floor up its face (z -7900; the hold 49 out, and the climb's own offset) to
-    // the ledge, and over it onto the far floor.
+    // The wall: from the pit's floor up its face (z -7900) to the ledge, and over it onto the far floor. He
+    // climbs held 49 out from the contact the wall test found, which lies within a few of the face by where
+    // his grab met it, and keeps that distance all the way up.
     EXPECT_NEAR(run[grab].at[1], -400.0f, 10.0f);
-    EXPECT_NEAR(run[climb + 100].at[2], -7848.0f, 6.0f);
+    EXPECT_NEAR(run[climb + 100].at[2], -7851.0f, 8.0f);
+    EXPECT_NEAR(run[climb + 100].at[2], run[climb + 20].at[2], 0.5f);
     EXPECT_GT(run[ledge].at[1], -80.0f);
     EXPECT_LT(run[launch - 1].at[2], -7900.0f);
     EXPECT_NEAR(run[launch - 1].at[1], 0.0f, 30.0f) << "off the far floor's top";
