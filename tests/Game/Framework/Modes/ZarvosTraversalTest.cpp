@@ -4,7 +4,8 @@
 // it and jumps off across it; jumps against the fireman's pole, slides down
 // it into the pit and drops; climbs the pit's far wall to its ledge and pulls
 // up; and butt-bounces onto the bounce pad, which throws him along its
-// journey into a butt bounce on the raised block.
+// journey into a butt bounce on the raised block. The stretch sleeps until he
+// steps into the gate at its north end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +165,7 @@ TEST_F(ZarvosTraversal, TheStretchSleepsUntilTheHeroStepsIntoItsGate)
 
 TEST_F(ZarvosTraversal, TheHeroTakesEachPropOfTheStretchInTurn)
 {
+    // Put down inside the gate, he wakes the stretch in the first frame.
     PlaceStanding(hero, -100.0f, -6350.0f);
     PlayPadFile("traversal/stretch.pad");
     const int health = game->m_player.Health();
