@@ -9,10 +9,10 @@
 #include <string>
 
 #include "Characters/GulpoStateCommon.h"
-#include "FrontEnd/CComponent_Hud.h"
-#include "Framework/Nodes/LevelLogicNodes.h"
 #include "Enemies/CTestEnemy.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Player/SDamage.h"
+#include "FrontEnd/CComponent_Hud.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Platform/plPad.h"
 #include "Props/CPropDestructableObject.h"
