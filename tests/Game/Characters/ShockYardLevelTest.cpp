@@ -3,7 +3,8 @@
 // Circle before a test enemy, a gun turret and an electrified switch in
 // turn. His bolts land on what he shocks; the enemy is hurt once an attack,
 // the turret's six hit points go in one attack for exactly 500 and its
-// pop-up, and the switch switches on and lights its counter.
+// pop-up, a turret is shocked once until another turret has been, and the
+// switch switches on and lights its counter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -100,6 +101,31 @@ TEST_F(ShockYard, TheTurretsSixHitPointsGoInOneAttackForExactly500AndItsPopUp)
     Frames(21);
     EXPECT_EQ(game->m_player.Score(), score + 500);
     EXPECT_EQ(hud->m_movingStrings, popUps + 1);
+}
+
+TEST_F(ShockYard, ATurretIsShockedOnceUntilAnotherTurretHasBeen)
+{
+    auto* tough = Get<CPropGunTurret>(level, "Tough");
+    auto* turret = Get<CPropGunTurret>(level, "Turret");
+    ASSERT_TRUE(tough && turret);
+    const int score = game->m_player.Score();
+    PlaceStanding(hero, 0.0f, -1100.0f);   // 400 before Tough, Turret behind him
+    for (int attack = 0; attack < 2; attack++) {
+        HoldCircle(30);
+        Frames(32);
+        EXPECT_EQ(tough->m_hitPoints, 6) << "one shock in all, attack " << attack;
+        EXPECT_EQ(hero->m_pLastShockedTurret, tough);
+    }
+    PlaceStanding(hero, 0.0f, 0.0f);
+    HoldCircle(5);
+    Frames(7);
+    EXPECT_EQ(turret->m_hitPoints, 0);
+    EXPECT_EQ(hero->m_pLastShockedTurret, turret);
+    PlaceStanding(hero, 0.0f, -1100.0f);
+    HoldCircle(5);
+    Frames(7);
+    EXPECT_EQ(tough->m_hitPoints, 0) << "shocked again once another was";
+    EXPECT_EQ(game->m_player.Score(), score + 1000);
 }
 
 TEST_F(ShockYard, TheTestEnemyIsShockedOnceAnAttack)
