@@ -178,7 +178,12 @@ void CMunDotManager::TakeSharedBuffers()
         if (!ms_pVertexBuffer) {
             const int total = ms_TotalMunDotsInLevel > ms_TotalMunDotsInMaze ? ms_TotalMunDotsInLevel
                                                                              : ms_TotalMunDotsInMaze;
-            ms_TotalVerts = 4 * total;
+            // Room for every live dot: the placed ones and a full fountain
+            // ring for each room built so far. Sized for the placed dots
+            // alone, a level with few or none would leave the dots its
+            // fountains and dying enemies drop undrawn, though edible.
+            const int rooms = ms_ManagerIndex > 0 ? ms_ManagerIndex : 1;
+            ms_TotalVerts = 4 * (total + MUNDOT_FOUNTAIN_RECORDS * rooms);
             if (!bdVertexBufferCreate(&ms_pVertexBuffer, ms_TotalVerts, BVERTTYPE_SINGLE2D, 4, 3) ||
                 !ms_pVertexBuffer) {
                 ms_pVertexBuffer = nullptr;

@@ -19,8 +19,9 @@
 // and are counted once by the collectibles manager.
 //
 // Drawing writes camera-facing sprites and ground shadows into two vertex
-// buffers every room shares; the first room drawn in a frame restarts them
-// and RenderAllDots draws them with one call each after every room.
+// buffers every room shares, with room for the placed dots and a fountain
+// ring per room; the first room drawn in a frame restarts them and
+// RenderAllDots draws them with one call each after every room.
 #pragma once
 #include <cstdint>
 

@@ -317,6 +317,24 @@ TEST_F(MunDotFrames, DotsAndShadowsFadeOutByCameraDistance)
     EXPECT_EQ(Sprites()[4].colour[3], 127);
 }
 
+TEST_F(MunDotFrames, ALevelWithoutDotLinesDrawsEveryDotItsFountainsDrop)
+{
+    // No spline announced a dot: the buffers still hold a full ring of
+    // fountain dots in each of two rooms, every one of them drawn.
+    CMunDotManager* rooms[2] = {Room()->m_pDotManager, Room()->m_pDotManager};
+    for (CMunDotManager* dots : rooms)
+        for (int i = 0; i < MUNDOT_FOUNTAIN_RECORDS; i++) {
+            float at[4] = {float(i) * 10.0f, 50.0f, 1000.0f, 1.0f};
+            dots->AddMundotFountainDot(at);
+        }
+    for (CMunDotManager* dots : rooms)
+        dots->RenderAlpha();
+    CMunDotManager::RenderAllDots();
+    EXPECT_EQ(CMunDotManager::ms_firstFreeVert, 2 * MUNDOT_FOUNTAIN_RECORDS * 4);
+    // The last sprite written: the first dot of the second room, 10 s to live, unfaded.
+    EXPECT_EQ(Sprites()[2 * MUNDOT_FOUNTAIN_RECORDS * 4 - 1].colour[3], 127);
+}
+
 TEST_F(MunDotFrames, ASpentChainIsDrawnAtAlpha64)
 {
     CMunDotSpline spline;
