@@ -49,7 +49,7 @@ int32_t CMunDotManager::ms_firstFreeVert = 0;
 int32_t CMunDotManager::ms_firstFreeShadowVert = 0;
 _TBPrimVertex2D* CMunDotManager::ms_pDotVertex = nullptr;
 _TBPrimVertex* CMunDotManager::ms_pShadowVertex = nullptr;
-float CMunDotManager::ms_frameTime = -1.0f;
+uint32_t CMunDotManager::ms_frameFlip = MUNDOT_NO_FRAME;
 CFTextureResource* CMunDotManager::ms_pTextureResource[2] = {};
 CFTextureResource* CMunDotManager::ms_pShadowTextureResource = nullptr;
 TBRenderStateBlock CMunDotManager::ms_RenderStateBlock_Gulpo;
@@ -240,6 +240,7 @@ void CMunDotManager::DropSharedBuffers()
         ms_pMunDot = nullptr;
         ms_MunDotArraySize = 0;
         ms_firstFreeVert = 0;
+        ms_frameFlip = MUNDOT_NO_FRAME;
         ms_TotalVerts = 0;
         ms_currMunDot = 0;
     }

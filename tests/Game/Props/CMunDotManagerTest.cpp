@@ -279,7 +279,6 @@ struct MunDotFrames : MunDots {
         bdSetViewIdentity();
         bdSetViewClipPlanes(10.0f, 20000.0f);
         bdSetupView();
-        CFSystem::timeRunningSeconds += 1.0f;   // a new frame: the buffers restart
     }
     void TearDown() override
     {
@@ -333,6 +332,21 @@ TEST_F(MunDotFrames, ALevelWithoutDotLinesDrawsEveryDotItsFountainsDrop)
     EXPECT_EQ(CMunDotManager::ms_firstFreeVert, 2 * MUNDOT_FOUNTAIN_RECORDS * 4);
     // The last sprite written: the first dot of the second room, 10 s to live, unfaded.
     EXPECT_EQ(Sprites()[2 * MUNDOT_FOUNTAIN_RECORDS * 4 - 1].colour[3], 127);
+}
+
+TEST_F(MunDotFrames, EachFrameRefillsTheBuffersThoughTheClockStandsStill)
+{
+    CMunDotManager::RegisterDotCountFromSpline(1);
+    CMunDotManager* dots = Room()->m_pDotManager;
+    AddDot(dots, 0.0f, 50.0f, 1000.0f);
+    const float clock = CFSystem::timeRunningSeconds;
+    for (int frame = 0; frame < 3; frame++) {
+        dots->RenderAlpha();
+        CMunDotManager::RenderAllDots();
+        EXPECT_EQ(CMunDotManager::ms_firstFreeVert, 4) << "frame " << frame << ": one sprite, not one per frame";
+        bdFlip(0, 0, 0, 127, 1);
+    }
+    EXPECT_EQ(CFSystem::timeRunningSeconds, clock);
 }
 
 TEST_F(MunDotFrames, ASpentChainIsDrawnAtAlpha64)
