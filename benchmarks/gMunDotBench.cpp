@@ -94,7 +94,7 @@ void BM_RoomDotsUpdateAndDraw(benchmark::State& state)
     float at[4];
     for (auto _ : state) {
         bench.MoveHero(at);
-        CFSystem::timeRunningSeconds += 1.0f / 60.0f;
+        ++bFlipCount;   // a new displayed frame: the shared buffers restart
         for (CRoom* room : bench.rooms) {
             room->m_pDotManager->Update();
             room->m_pDotManager->RenderAlpha();

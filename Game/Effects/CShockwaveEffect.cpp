@@ -105,6 +105,10 @@ void CShockwaveEffect::Reset()
 
 void CShockwaveEffect::Render_Foreground(TFRoomViewInfo*)
 {
+    // The game makes its effect manager anew for each level, and a world can still draw after the one it
+    // was fixed up with has gone: the current one is taken at each draw.
+    CMode_Game* const game = CMode_Game::Get();
+    m_pEffectManager = game ? game->m_pEffectManager : nullptr;
     if (!m_pEffectManager || m_segments <= 0 || !fTransform)
         return;
     int free = 0;

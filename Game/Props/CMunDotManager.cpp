@@ -49,7 +49,7 @@ int32_t CMunDotManager::ms_firstFreeVert = 0;
 int32_t CMunDotManager::ms_firstFreeShadowVert = 0;
 _TBPrimVertex2D* CMunDotManager::ms_pDotVertex = nullptr;
 _TBPrimVertex* CMunDotManager::ms_pShadowVertex = nullptr;
-float CMunDotManager::ms_frameTime = -1.0f;
+uint32_t CMunDotManager::ms_frameFlip = MUNDOT_NO_FRAME;
 CFTextureResource* CMunDotManager::ms_pTextureResource[2] = {};
 CFTextureResource* CMunDotManager::ms_pShadowTextureResource = nullptr;
 TBRenderStateBlock CMunDotManager::ms_RenderStateBlock_Gulpo;
@@ -178,7 +178,12 @@ void CMunDotManager::TakeSharedBuffers()
         if (!ms_pVertexBuffer) {
             const int total = ms_TotalMunDotsInLevel > ms_TotalMunDotsInMaze ? ms_TotalMunDotsInLevel
                                                                              : ms_TotalMunDotsInMaze;
-            ms_TotalVerts = 4 * total;
+            // Room for every live dot: the placed ones and a full fountain
+            // ring for each room built so far. Sized for the placed dots
+            // alone, a level with few or none would leave the dots its
+            // fountains and dying enemies drop undrawn, though edible.
+            const int rooms = ms_ManagerIndex > 0 ? ms_ManagerIndex : 1;
+            ms_TotalVerts = 4 * (total + MUNDOT_FOUNTAIN_RECORDS * rooms);
             if (!bdVertexBufferCreate(&ms_pVertexBuffer, ms_TotalVerts, BVERTTYPE_SINGLE2D, 4, 3) ||
                 !ms_pVertexBuffer) {
                 ms_pVertexBuffer = nullptr;
@@ -235,6 +240,7 @@ void CMunDotManager::DropSharedBuffers()
         ms_pMunDot = nullptr;
         ms_MunDotArraySize = 0;
         ms_firstFreeVert = 0;
+        ms_frameFlip = MUNDOT_NO_FRAME;
         ms_TotalVerts = 0;
         ms_currMunDot = 0;
     }

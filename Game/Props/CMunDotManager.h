@@ -19,8 +19,9 @@
 // and are counted once by the collectibles manager.
 //
 // Drawing writes camera-facing sprites and ground shadows into two vertex
-// buffers every room shares; the first room drawn in a frame restarts them
-// and RenderAllDots draws them with one call each after every room.
+// buffers every room shares, with room for the placed dots and a fountain
+// ring per room; the first room drawn in a frame restarts them and
+// RenderAllDots draws them with one call each after every room.
 #pragma once
 #include <cstdint>
 
@@ -58,6 +59,7 @@ enum : uint32_t {
 
 constexpr int MUNDOT_FOUNTAIN_RECORDS = 40;
 constexpr float MUNDOT_FOUNTAIN_FREE = -1.0f;
+constexpr uint32_t MUNDOT_NO_FRAME = 0xFFFFFFFFu;   // no frame drawn yet
 
 extern float g_MUNDOT_MAX_SHADOW_HEIGHT;
 extern float g_afSinLookUpTable[100];
@@ -164,7 +166,10 @@ public:
     static int32_t ms_firstFreeShadowVert;
     static _TBPrimVertex2D* ms_pDotVertex;
     static _TBPrimVertex* ms_pShadowVertex;
-    static float ms_frameTime;
+    // The display frame (flip count) the buffers were last refilled for: the
+    // running time can stand still between frames (a tiny time scale, a
+    // long run's rounding), and the sprites would pile up frame on frame.
+    static uint32_t ms_frameFlip;
     static CFTextureResource* ms_pTextureResource[2];   // "t_mundot", "t_ghostmundot"
     static CFTextureResource* ms_pShadowTextureResource;
     static TBRenderStateBlock ms_RenderStateBlock_Gulpo;

@@ -10,6 +10,7 @@
 #include "Props/CCollectible.h"
 #include "Props/CMunDotManager.h"
 #include "Props/CMunDotSpline.h"
+#include "bDisplay/bDisplay.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bSprite.h"
 #include "bDisplay/bTexture.h"
@@ -84,9 +85,9 @@ void CMunDotManager::Render() {}
 
 void CMunDotManager::RenderAlpha()
 {
-    if (ms_frameTime != CFSystem::timeRunningSeconds) {
+    if (ms_frameFlip != bFlipCount) {
         ms_firstFreeVert = ms_firstFreeShadowVert = 0;
-        ms_frameTime = CFSystem::timeRunningSeconds;
+        ms_frameFlip = bFlipCount;
     }
     if (m_dotCount == 0 || !m_pVertexBuffer || !m_pShadowVertexBuffer)
         return;

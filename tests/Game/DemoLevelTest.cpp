@@ -192,14 +192,17 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // dot spline and the two tracks; the yard's road; the puzzle yard's
         // bridge condition, counter and key path; the gauntlet's beams, its
         // rocks' manager, its fence with its box and plane; the enemies' three
-        // paths, the wall bug's spline and its one-off spawner;
-        // the further enemies' hunter cue, test enemy, drone post, hunter
-        // gate, shots, their six outlines (the crumpet's among them) with
-        // their safe points, their three paths and knots, the scrutters' two
-        // canopies and one prop copied for those enemies as the level loads.
-        {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 1},
-        {FWORLDNODETYPE_CONDITION, 9}, {FWORLDNODETYPE_REFPOINT, 22},  {FWORLDNODETYPE_TRIGGER, 6},
-        {FWORLDNODETYPE_SPLINE, 24}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 20},
+        // paths, the wall bug's spline and its one-off spawner; the traversal
+        // stretch's camera with its spot and focus, the pad's journey, the
+        // look of its far wall, and its wake condition with the gate that
+        // fires it; the further enemies' hunter cue, test enemy, drone post,
+        // hunter gate, shots, their six outlines (the crumpet's among them)
+        // with their safe points, their three paths and knots, the
+        // scrutters' two canopies and one prop copied for those enemies as
+        // the level loads.
+        {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 2},
+        {FWORLDNODETYPE_CONDITION, 10}, {FWORLDNODETYPE_REFPOINT, 24}, {FWORLDNODETYPE_TRIGGER, 7},
+        {FWORLDNODETYPE_SPLINE, 25}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 21},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the
         // pool's copy of each, the hero, the step, the block, three coins,
@@ -212,8 +215,10 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // two crates, the coin in the first, the pillar, the turret and the
         // electric pill's pellet, three rocks and the fence's post; the
         // enemies' four spawners, five masters and the pillar their defender
-        // stands on; the further enemies' four spawners and five masters.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 86},
+        // stands on; the traversal stretch's two floors, wall, block, spikes,
+        // bar, fireman's pole and pad; the further enemies' four spawners and
+        // five masters.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 94},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

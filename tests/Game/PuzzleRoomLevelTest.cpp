@@ -107,6 +107,13 @@ struct PuzzleRoom : DemoLevelEnv {
     static void ExpectFloor(int x, int y) { ExpectPixelByHand(x, y, 42, 70, 38); }
     static void ExpectWood(int x, int y) { ExpectPixelByHand(x, y, 33, 21, 11); }
     static void ExpectButton() { ExpectPixelByHand(256, 357, 51, 9, 6); }
+    // A dot's pale sprite: red far above the floor's 42 and the wood's 33.
+    static void ExpectDot(int x, int y)
+    {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        EXPECT_GT(rgba[0], 200) << "pixel " << x << ", " << y;
+    }
     static CFAnimationResource* Clips(CFWorldNode* node)
     {
         auto* prop = dynamic_cast<CFWorldNodeProp*>(node);
@@ -202,6 +209,15 @@ TEST_F(PuzzleRoom, TheHeroPlaysThroughThePuzzles)
             ExpectWood(256, 170);
             ExpectFloor(232, 170);
             ExpectFloor(232, 108);
+            // The laid chain rests on the floor, bobbing 15 up and down: only the dots bobbed above it show,
+            // those of this frame alone. Its end (0, 7, -360) lies 2276 deep and 220 below the view's middle
+            // (row 224 + 220 / 2276 x 517 = 274); its second dot (200, 4, -560) 2122 deep, 347 below and 200
+            // across (row 308, column 256 + 200 / 2122 x 443 = 298, 443 pixels a tangent across). The dots
+            // of the earlier frames, flying out east along row 307, are gone.
+            ExpectDot(256, 273);
+            ExpectDot(297, 308);
+            ExpectFloor(330, 307);
+            ExpectFloor(360, 307);
         }
         if (frame == 300) {
             // On the chain, east of the room's middle.
@@ -214,6 +230,7 @@ TEST_F(PuzzleRoom, TheHeroPlaysThroughThePuzzles)
             Shoot("doors.png");
             ExpectButton();
             ExpectFloor(232, 108);
+            ExpectFloor(280, 306);   // the chain is eaten: no dot of an earlier frame lingers where it was laid
         }
     }
 

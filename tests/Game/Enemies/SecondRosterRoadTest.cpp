@@ -234,7 +234,7 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             henchmanPicture = frame + 8;
         if (frame == henchmanPicture) {
             // The henchman's third punch, its right elbow out: his chest, 80 above his feet at
-            // (-1416.4, -4.4, 1233.9), seen at (140, 149) (his punch's trail crosses his body lower down).
+            // (-1423.4, -4.4, 1228.9), seen at (139, 149) (his punch's trail crosses his body lower down).
             Shoot("henchman.png");
             ExpectRoad();
             ExpectBodyAt(henchman->fTransform->fPosition, 80.0f);
@@ -245,7 +245,7 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectRoad();
             ExpectPortalOpen();
             // Its particle body in the hunter's colours rising out of the mouth, drawn where the creature is
-            // now that it is out of the portal: the creature, just behind the wall at (1001, 151, 2076), is
+            // now that it is out of the portal: the creature, just behind the wall at (1001, 151, 2085), is
             // seen at (329, 109) in the disc, and its body rises above it to (330, 96), where the far wall is
             // black.
             ExpectSpectralBlue(330, 96);
@@ -260,28 +260,32 @@ TEST_F(SecondRosterRoad, TheHeroMeetsEachEnemyInTurn)
             ExpectPortalOpen();
             // Its particle body has left the portal's mouth with it: (330, 96), above the open disc, shows the
             // far wall's black again, and the body is drawn where the creature is, 150 above its root (at
-            // (-80, -40, 1039) this frame: seen at (249, 155)).
+            // (-80, -69, 1033) this frame: seen at (249, 158)).
             ExpectPixelByHand(330, 96, 0, 0, 0);
             const float* at = hunter->fTransform->fPosition;
             const float chest[3] = {at[0], at[1] + 150.0f, at[2]};
             int x = 0, y = 0;
             RoadPixel(chest, &x, &y);
             ExpectSpectralBlue(x, y);
-            // Its eyes over the blue of its head, at (249, 145).
+            // Its eyes over the blue of its head, at (249, 149), their whites at (248, 148) and (250, 148).
             ExpectEyesAt(hunter->EyeAttachment());
         }
-        if (eaten.frame > 0 && frame == eaten.frame + 10) {
+        // While it stands where it was eaten its eyes' card is turned nearly edge-on to the camera, the whites
+        // under a pixel wide and half a pixel apart, so they may miss every pixel; once the eating's freeze is
+        // over it runs home and the card turns across the view.
+        if (eaten.frame > 0 && frame == eaten.frame + 40) {
             // Only its eyes are left: the particle body at alpha 0, the calm eyes' mesh; the portal stays open.
             Shoot("eyes.png");
             ExpectRoad();
             ExpectPortalOpen();
             EXPECT_EQ(hunter->m_pSpectralEffect->m_currentColours[3], 0);
             EXPECT_EQ(hunter->EyeAttachment()->fActorResource->fLevelCrcs[0], bkStringCRC("specenemy_eyes", 0));
-            // It stands at (1610, -40, 1662) this frame; its eyes, 193 up its bones times its scale 1.295, at
-            // (1610, 210, 1662) are seen at (382, 120), above the floor's far edge (row 124), where nothing else
-            // is drawn: 8 to their right is black.
+            // It runs at (1607, -74, 1716) this frame; its eyes, 193 up its bones times its scale 1.295 and drawn
+            // at the step it is taking, at (1609, 176, 1722) are seen at (380, 120), above the floor's far edge
+            // (row 124), where nothing else is drawn: their whites at (379, 119) and (381, 119), 8 to their
+            // right is black.
             ExpectEyesAt(hunter->EyeAttachment());
-            ExpectPixelByHand(390, 120, 0, 0, 0);
+            ExpectPixelByHand(388, 120, 0, 0, 0);
         }
     }
     // The type-13 monster chases him once he is in its yard and charges (he is more than 400 away and on

@@ -273,6 +273,14 @@ TEST_F(SpawnerPlay, TheHeroFightsTheGarrisonAndTheSentryToTheirEnd)
     ExpectKillScore(Score() - beforeBreak, 3600, 16);
     EXPECT_EQ(dots->m_nextBody - dotsBefore, 23) << "the garrison's own four, as a broken destructible, too";
     Shoot("spawnerplay_broken.png");
+    {
+        // The level has no lines of dots, yet a dropped dot flying into his mouth, at (-715, 44, 270), is drawn:
+        // 3024 deep, 205 above the view's middle and 715 left of it, so row 224 - 205 / 3024 x 517 = 189 and
+        // column 256 - 715 / 3024 x 443 = 151 (443 pixels a tangent across); its pale sprite, not the floor.
+        uint8_t rgba[4];
+        plGXReadEFB(150, 189, 1, 1, rgba);
+        EXPECT_GT(rgba[0], 200);
+    }
     FramesTo(2400);
     for (const char* name : {"Trooper", "Trooper_2", "Trooper_3"})
         EXPECT_EQ(Enemy(name)->m_poolState, ENEMYPOOL_FREE) << name;

@@ -279,7 +279,6 @@ struct MunDotFrames : MunDots {
         bdSetViewIdentity();
         bdSetViewClipPlanes(10.0f, 20000.0f);
         bdSetupView();
-        CFSystem::timeRunningSeconds += 1.0f;   // a new frame: the buffers restart
     }
     void TearDown() override
     {
@@ -315,6 +314,39 @@ TEST_F(MunDotFrames, DotsAndShadowsFadeOutByCameraDistance)
     // 127 x (1 - (27565000 - 5000²) / (5500² - 5000²)) = 127 x 0.511429 = 64.95, truncated.
     EXPECT_EQ(Sprites()[0].colour[3], 64);
     EXPECT_EQ(Sprites()[4].colour[3], 127);
+}
+
+TEST_F(MunDotFrames, ALevelWithoutDotLinesDrawsEveryDotItsFountainsDrop)
+{
+    // No spline announced a dot: the buffers still hold a full ring of
+    // fountain dots in each of two rooms, every one of them drawn.
+    CMunDotManager* rooms[2] = {Room()->m_pDotManager, Room()->m_pDotManager};
+    for (CMunDotManager* dots : rooms)
+        for (int i = 0; i < MUNDOT_FOUNTAIN_RECORDS; i++) {
+            float at[4] = {float(i) * 10.0f, 50.0f, 1000.0f, 1.0f};
+            dots->AddMundotFountainDot(at);
+        }
+    for (CMunDotManager* dots : rooms)
+        dots->RenderAlpha();
+    CMunDotManager::RenderAllDots();
+    EXPECT_EQ(CMunDotManager::ms_firstFreeVert, 2 * MUNDOT_FOUNTAIN_RECORDS * 4);
+    // The last sprite written: the first dot of the second room, 10 s to live, unfaded.
+    EXPECT_EQ(Sprites()[2 * MUNDOT_FOUNTAIN_RECORDS * 4 - 1].colour[3], 127);
+}
+
+TEST_F(MunDotFrames, EachFrameRefillsTheBuffersThoughTheClockStandsStill)
+{
+    CMunDotManager::RegisterDotCountFromSpline(1);
+    CMunDotManager* dots = Room()->m_pDotManager;
+    AddDot(dots, 0.0f, 50.0f, 1000.0f);
+    const float clock = CFSystem::timeRunningSeconds;
+    for (int frame = 0; frame < 3; frame++) {
+        dots->RenderAlpha();
+        CMunDotManager::RenderAllDots();
+        EXPECT_EQ(CMunDotManager::ms_firstFreeVert, 4) << "frame " << frame << ": one sprite, not one per frame";
+        bdFlip(0, 0, 0, 127, 1);
+    }
+    EXPECT_EQ(CFSystem::timeRunningSeconds, clock);
 }
 
 TEST_F(MunDotFrames, ASpentChainIsDrawnAtAlpha64)

@@ -30,6 +30,7 @@ struct PlatformTest : PickUpTest {
         for (CFWorldNode* node : nodes)
             delete node;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        CFSystem::deltaT60ths = 1.0f;
         PickUpTest::TearDown();
     }
     // Files the node in the level under a name of its own, as a world file's nodes are, so that a class
@@ -81,11 +82,12 @@ struct PlatformTest : PickUpTest {
         nodes.push_back(platform);
         return platform;
     }
-    // Frames of dt seconds.
+    // Frames of dt seconds (the frame's time in both of the system's units, as its frame sets them).
     template <class Platform>
     void Run(Platform* platform, int frames, float dt)
     {
         CFSystem::deltaTSeconds = dt;
+        CFSystem::deltaT60ths = dt * 60.0f;
         for (int i = 0; i < frames; i++)
             platform->Update();
     }

@@ -25,6 +25,11 @@ CFSystem::CFSystem()
       fDisplayFlags(0), fPALMode(0), fWantedPALMode(0), fHalfWidth(0.0f), fHalfHeight(0.0f), fAppName("VuntoEngine"),
       fQuit(0)
 {
+    fResetFrameTimes();
+}
+
+void CFSystem::fResetFrameTimes()
+{
     deltaTSeconds = 1.0f / 60.0f;
     deltaT60ths = 1.0f;
     deltaTDebugSeconds = 1.0f / 60.0f;

@@ -19,6 +19,8 @@ public:
     // computes the frame times the next frame uses.
     void fUpdate();
     void fTogglePALMode();
+    // Sets the frame times to a frame of a sixtieth of a second and the time running to 0.
+    static void fResetFrameTimes();
 
     uint64_t fPreviousFrameStamp;
     uint64_t fCurrentFrameStamp;

@@ -10,6 +10,7 @@
 #include "bMaths/bDataArray.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFCamera.h"
+#include "feCore/CFCameraContext.h"
 #include "feCore/CFDisplayContext.h"
 #include "feCore/CFEnvironmentVars.h"
 #include "feCore/CFPackageHandler.h"
@@ -186,6 +187,10 @@ void CFMode_World::Free()
 {
     // The scripts' callbacks go before the lists they run do.
     frDropScriptRenderCallbacks(this);
+    // The context's active camera may be one of this world's camera nodes
+    // that never joined it (a viewport's): it lets go before the nodes shut down.
+    if (fCameraContext)
+        fCameraContext->SetActiveCamera(nullptr, FCHANGE_NONE, 1.0f);
     for (int i = 0; i < fSectorCount; i++) {
         CFWorldSector* const sector = fSectors[i];
         if (!sector)

@@ -1,0 +1,180 @@
+// The demo disc's level "levels\demo\shock", loaded over the static world
+// "S1" and played with the pads: the hero, with the electric pill, holds
+// Circle before a test enemy, a gun turret and an electrified switch in
+// turn. His bolts land on what he shocks; the enemy is hurt once an attack,
+// the turret's six hit points go in one attack for exactly 500 and its
+// pop-up, a turret is shocked once until another turret has been, and the
+// switch switches on and lights its counter.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Characters/GulpoStateCommon.h"
+#include "Enemies/CTestEnemy.h"
+#include "Framework/Nodes/LevelLogicNodes.h"
+#include "Framework/Player/SDamage.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "Game/Enemies/RosterLevelEnv.h"
+#include "Platform/plPad.h"
+#include "Props/CPropDestructableObject.h"
+#include "Props/CPropElectrifiedTimedCollectible.h"
+#include "Props/CPropGunTurret.h"
+
+namespace {
+
+// The yard's test enemy, counting the electric attack's shocks it is dealt.
+class CShockYardProbe : public CTestEnemy {
+public:
+    int Damage(SDamage* damage) override
+    {
+        shocks += damage->m_cause == DAMAGEDBY_ELECTRICATTACK;
+        return CTestEnemy::Damage(damage);
+    }
+    int shocks = 0;
+};
+
+CFWorldNode* MakeShockYardProbe() { return new ("File", 0, BALLOC_GAME) CShockYardProbe; }
+
+struct ShockYard : RosterLevelEnv {
+    void SetUp() override
+    {
+        RosterLevelEnv::SetUp();
+        frRegisterNodeFactory("CShockYardProbe", MakeShockYardProbe);
+        ASSERT_NO_FATAL_FAILURE(LoadRoster("shock", "Yard", "YardCamera"));
+        hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+        game->m_pHud = hud;
+        Frames(30);   // he lands
+        hero->m_pillType = GULPO_PILL_ELECTRIC;
+        hero->m_pillTimer = 3600.0f;
+    }
+    void TearDown() override
+    {
+        game->m_pHud = nullptr;
+        delete hud;
+        RosterLevelEnv::TearDown();
+    }
+    // Circle pressed the next frame and let go after the frames given, as the pads play it.
+    void HoldCircle(int frames)
+    {
+        const uint32_t now = plRetraceCount();
+        const std::string text = std::to_string(now + 1) + " 0 buttons=B\n" + std::to_string(now + 1 + frames) +
+                                 " 0 buttons=\n";
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoadText(text, error)) << error;
+    }
+    // Every bolt's far end on the node's actor: within the reach of its nodes from its place.
+    void ExpectBoltsOn(const CFWorldNode* node, float reach) const
+    {
+        for (int k = 0; k < 4; k++) {
+            ASSERT_NE(hero->m_pBoltTargets[k], nullptr) << k;
+            const float* end = hero->m_pBoltTargets[k]->fPosition;
+            const float* at = node->fTransform->fPosition;
+            EXPECT_LT(std::hypot(end[0] - at[0], end[1] - at[1], end[2] - at[2]), reach) << k;
+        }
+    }
+
+    CComponent_Hud* hud = nullptr;
+};
+
+TEST_F(ShockYard, TheTurretsSixHitPointsGoInOneAttackForExactly500AndItsPopUp)
+{
+    auto* turret = Get<CPropGunTurret>(level, "Turret");
+    ASSERT_NE(turret, nullptr);
+    ASSERT_EQ(turret->m_hitPoints, 6);
+    const int score = game->m_player.Score();
+    const int popUps = hud->m_movingStrings;
+    PlaceStanding(hero, 0.0f, 0.0f);   // 400 before it, facing it
+    HoldCircle(60);
+    Frames(2);
+    ASSERT_EQ(hero->m_electricAttackActive, 1);
+    ExpectBoltsOn(turret, 100.0f);
+    EXPECT_EQ(turret->m_hitPoints, 0);
+    EXPECT_NE(turret->m_deathState, DESTRUCTABLE_ALIVE);
+    Frames(60);   // held on: the turret is not shocked again
+    EXPECT_EQ(game->m_player.Score(), score + 500);
+    EXPECT_EQ(hud->m_movingStrings, popUps + 1);
+    EXPECT_EQ(std::u16string(hud->m_lastMovingString), u"500");
+    EXPECT_EQ(hero->m_electricAttackActive, 0) << "let go";
+    EXPECT_EQ(hero->m_pLastShockedTurret, turret) << "kept after the attack";
+
+    HoldCircle(20);   // a second attack finds nothing: the turret is gone
+    Frames(21);
+    EXPECT_EQ(game->m_player.Score(), score + 500);
+    EXPECT_EQ(hud->m_movingStrings, popUps + 1);
+}
+
+TEST_F(ShockYard, ATurretIsShockedOnceUntilAnotherTurretHasBeen)
+{
+    auto* tough = Get<CPropGunTurret>(level, "Tough");
+    auto* turret = Get<CPropGunTurret>(level, "Turret");
+    ASSERT_TRUE(tough && turret);
+    const int score = game->m_player.Score();
+    PlaceStanding(hero, 0.0f, -1100.0f);   // 400 before Tough, Turret behind him
+    for (int attack = 0; attack < 2; attack++) {
+        HoldCircle(30);
+        Frames(32);
+        EXPECT_EQ(tough->m_hitPoints, 6) << "one shock in all, attack " << attack;
+        EXPECT_EQ(hero->m_pLastShockedTurret, tough);
+    }
+    PlaceStanding(hero, 0.0f, 0.0f);
+    HoldCircle(5);
+    Frames(7);
+    EXPECT_EQ(turret->m_hitPoints, 0);
+    EXPECT_EQ(hero->m_pLastShockedTurret, turret);
+    PlaceStanding(hero, 0.0f, -1100.0f);
+    HoldCircle(5);
+    Frames(7);
+    EXPECT_EQ(tough->m_hitPoints, 0) << "shocked again once another was";
+    EXPECT_EQ(game->m_player.Score(), score + 1000);
+}
+
+TEST_F(ShockYard, TheTestEnemyIsShockedOnceAnAttack)
+{
+    auto* probe = Pooled<CShockYardProbe>(ENEMYTYPE_TESTENEMY);
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(probe->m_poolState, ENEMYPOOL_ACTIVE);
+    const int health = probe->m_health;
+    PlaceStanding(hero, -1500.0f, 0.0f);
+    HoldCircle(5);
+    Frames(2);
+    ASSERT_EQ(hero->m_electricAttackActive, 1);
+    ExpectBoltsOn(probe, 150.0f);
+    EXPECT_EQ(probe->shocks, 1);
+    EXPECT_EQ(probe->m_health, health - 6);
+    EXPECT_EQ(hero->m_pLastShockedEnemy, probe);
+    EXPECT_TRUE(probe->InState(probe->m_pHurtState));
+    // Held on, the attack does not shock it again; its hurt state drains it while the attack holds it.
+    Frames(5);   // let go
+    EXPECT_EQ(probe->shocks, 1) << "once in one attack";
+    EXPECT_EQ(hero->m_electricAttackActive, 0);
+    EXPECT_EQ(hero->m_pLastShockedEnemy, nullptr);
+    const int drained = probe->m_health;
+    EXPECT_LT(drained, health - 6);
+
+    HoldCircle(5);
+    Frames(2);
+    EXPECT_EQ(probe->shocks, 2) << "again in the next";
+    EXPECT_EQ(probe->m_health, drained - 6);
+}
+
+TEST_F(ShockYard, TheSwitchSwitchesOnUnderTheBoltsAndOffAfterItsTime)
+{
+    auto* electricSwitch = Get<CPropElectrifiedTimedCollectible>(level, "Switch");
+    auto* lights = Get<CCounter>(level, "Lights");
+    ASSERT_TRUE(electricSwitch && lights);
+    ASSERT_EQ(electricSwitch->m_state, ELECSWITCH_OFF);
+    PlaceStanding(hero, 1500.0f, 0.0f);
+    HoldCircle(10);
+    Frames(3);
+    ASSERT_EQ(hero->m_electricAttackActive, 1);
+    ExpectBoltsOn(electricSwitch, 100.0f);
+    EXPECT_EQ(electricSwitch->m_state, ELECSWITCH_ON);
+    EXPECT_EQ(lights->m_value, 1);
+    Frames(60);
+    EXPECT_EQ(electricSwitch->m_state, ELECSWITCH_ON) << "on for 2 s";
+    Frames(90);
+    EXPECT_EQ(electricSwitch->m_state, ELECSWITCH_OFF);
+    EXPECT_EQ(lights->m_value, 0);
+}
+
+}   // namespace
