@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -85,14 +86,15 @@ int LastColumn(const std::vector<uint8_t>& rgba, int y, int left, int right, Tes
     return -1;
 }
 
-// The box round the hero's yellow in the frame: left, right, top and bottom, inclusive.
+// The box round the hero's yellow in the frame's rows from the first given down: left, right, top and bottom,
+// inclusive.
 struct SHeroBox {
     int left = 512, right = -1, top = 448, bottom = -1;
 };
-SHeroBox HeroBox(const std::vector<uint8_t>& rgba)
+SHeroBox HeroBox(const std::vector<uint8_t>& rgba, int firstRow = 0)
 {
     SHeroBox box;
-    for (int y = 0; y < 448; y++)
+    for (int y = firstRow; y < 448; y++)
         if (const int left = FirstColumn(rgba, y, 0, 512, HeroYellow); left >= 0) {
             box.left = std::min(box.left, left);
             box.right = std::max(box.right, LastColumn(rgba, y, 0, 512, HeroYellow));
@@ -166,24 +168,37 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
 
     // Frame 4582: he rides the ferry through its rest at the near end, seen
-    // from the east with its dim top round his shadow. From five rows below
-    // his lowest yellow (past his shoes) down 30, in his columns, lies the ferry's
-    // top (110, 110, 120 dimmed: grey, blue a little over red and green, no
-    // darker than 26) and none of the floor's sand (150, 130, 110 dimmed:
-    // red over green and blue); the rest is his shadow.
+    // from the east with its dim top round his shadow. The camera stands at
+    // (-243, 415, -49), looking west-south-west (forward -0.74, -0.33, -0.59,
+    // right -0.63, 0, 0.78) with the 70 degree field: the ferry's top (y 20,
+    // x -830 to -630, z -300 to -100) has its west corner at (344, 327) and
+    // its south-west edge running down-left to (286, 392), its north-west edge
+    // down-right to (458, 377); he stands inside, by the west corner. From
+    // five rows below his lowest yellow (past his shoes) down 30, in his
+    // columns, lies the ferry's top (110, 110, 120 dimmed: grey, blue a
+    // little over red and green, no darker than 26) and none of the floor's
+    // sand (150, 130, 110 dimmed: red over green and blue); the rest is his
+    // shadow.
     const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4582);
     ExpectStoredPicture(ride, stored / "road_ride.png");
     int feet = -1, riderLeft = 512, riderRight = -1;
-    for (int y = 200; y < 330; y++)   // his box, clear of the fire and a dot to his left
-        if (const int left = FirstColumn(ride, y, 190, 290, HeroYellow); left >= 0) {
+    for (int y = 200; y < 380; y++)   // his box, clear of the fire at the left and a dot below him
+        if (const int left = FirstColumn(ride, y, 290, 400, HeroYellow); left >= 0) {
             feet = y;
             riderLeft = std::min(riderLeft, left);
-            riderRight = std::max(riderRight, LastColumn(ride, y, 190, 290, HeroYellow));
+            riderRight = std::max(riderRight, LastColumn(ride, y, 290, 400, HeroYellow));
         }
     ASSERT_GE(feet, 0) << "the hero is not in view";
     const int columns = riderRight - riderLeft + 1;
     EXPECT_GT(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
     EXPECT_EQ(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
+    // Left of him the ferry's south-west edge meets the sand where it was
+    // worked out: at rows 370, 380 and 390, columns 306, 297 and 288.
+    for (const auto& [row, edge] : {std::pair{370, 306}, std::pair{380, 297}, std::pair{390, 288}}) {
+        SCOPED_TRACE(row);
+        EXPECT_NEAR(FirstColumn(ride, row, 250, 330, FerryGrey), edge, 2);
+        EXPECT_TRUE(RoadPixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
+    }
 
     // Frame 4960: walking south over the crumbling slab he is within 300 of
     // the proximity platform (150, 150, 160), which shows at his left (east)
@@ -196,30 +211,56 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(ghost, 0, 200, 280, 400, FerryGrey), 200 * 120 / 2);
 
     // Frame 5402: revving on the plate, he has driven its platform the 300
-    // of its road out: in the column right of him, between the platform's
-    // grey top and the perch ahead, the strip of the yard's floor is what is
-    // left of the 400 between them at the start (frame 5302): a quarter of
-    // it, drawn nearer the camera and so larger, but under half its rows
-    // (from row 250 down, below the perch's top and the floor beyond it).
+    // of its road out: in the column right of him (300), between the
+    // platform's grey top and the perch ahead, the strip of the yard's floor
+    // is what is left of the 400 between them at the start (frame 5302): a
+    // quarter of it, drawn nearer the camera and so larger, but under half
+    // its rows. The camera rides along about 340 above and 600 behind the
+    // platform's far edge (at x -80, the platform's and perch's middle -100),
+    // looking south 19 degrees down with the 70 degree field: at the start that edge (y 2, z -1950) shows at row 301 and the
+    // perch's foot (z -2350) at row 224, 77 rows of floor; at the end the
+    // edge (z -2250) shows at row 302 and the foot, now 100 beyond, at 275:
+    // 27 rows.
     const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5302);
     const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5402);
     ExpectStoredPicture(out, stored / "road_rev.png");
-    const int strip = RoadPixels(start, 300, 301, 250, 425, YardGreen);
-    EXPECT_GT(strip, 60);
-    EXPECT_LT(2 * RoadPixels(out, 300, 301, 250, 425, YardGreen), strip);
+    const auto floorStrip = [](const std::vector<uint8_t>& rgba, int* platformTop) {
+        int y = 250;
+        while (y < 448 && !RoadPixels(rgba, 300, 301, y, y + 1, FerryGrey))
+            y++;
+        *platformTop = y;
+        while (y > 0 && RoadPixels(rgba, 300, 301, y - 1, y, YardGreen))
+            y--;
+        return *platformTop - y;
+    };
+    int startTop = 0, outTop = 0;
+    const int strip = floorStrip(start, &startTop), left = floorStrip(out, &outTop);
+    EXPECT_NEAR(startTop, 301, 1);
+    EXPECT_NEAR(strip, 77, 2);
+    EXPECT_NEAR(outTop, 302, 1);
+    EXPECT_NEAR(left, 27, 2);
+    EXPECT_LT(2 * left, strip);
     const SHeroBox rider = HeroBox(out);
     EXPECT_GT(RoadPixels(out, rider.left, rider.right + 1, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
     // Frame 5742: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5602) he stands well over
-    // one and a half times as high as wide.
+    // one and a half times as high as wide. The camera stands at (-130, 544,
+    // -2251), looking 29.5 degrees down and a little west of south (forward
+    // -0.07, -0.49, -0.87): the slope's foot (z -2750) runs from (140, 369)
+    // to (298, 358), and his ball sits on it, its bottom within a few rows
+    // of 362 where the foot passes his middle (column 246, x -150). The
+    // pick-ups ahead (y 40 from z -3400 on), whose yellows would widen his
+    // box, show at row 180 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5602);
     const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5742);
     ExpectStoredPicture(skid, stored / "road_skid.png");
-    const SHeroBox upright = HeroBox(walk), ball = HeroBox(skid);
+    const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
+    EXPECT_NEAR(ball.bottom, 362, 6);
+    EXPECT_NEAR((ball.left + ball.right) / 2, 246, 12);
 
     // Frame 5862: the chrome pill turns him metal: none of his yellow is
     // left (frame 5802, before the pellet, shows it), the metal fills his
