@@ -126,6 +126,8 @@ bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
 // 57.1).
 bool DefenderShade(int r, int g, int b) { return std::abs(r - 40) <= 2 && std::abs(g - 32) <= 2 && std::abs(b - 53) <= 2; }
 bool WallBugShade(int r, int g, int b) { return std::abs(r - 40) <= 3 && std::abs(g - 14) <= 3 && std::abs(b - 57) <= 3; }
+// The spectral hunter's particle body: blue added over dark colours, red and green next to nothing.
+bool HunterBlue(int r, int g, int b) { return b >= 100 && r < 40 && g < 60 && b > 2 * g + 60; }
 // The spinning top's green (77, 140, 77) and its beam: green well over red and blue.
 bool TopGreen(int r, int g, int b) { return g > r + 20 && g > b + 20; }
 // The crumpet monster's brown in the shade: red over green over blue, red at least twice blue, dark.
@@ -246,10 +248,12 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // green over twice red and one and a half times blue; the door leaf's
     // brown (140, 89, 46) red about 1.6 times green and green about 1.9 times
     // blue. As the level shows, looking north, none of them is in view.
-    const int discs = last.Count(0, height, DiscBlue);
-    // (The crumpet monster walking before them hides a few of their pixels.)
-    EXPECT_GT(discs, 250) << "the discs";
-    EXPECT_EQ(last.CountIn(300, 370, 165, 195, DiscBlue), discs) << "only on the yard's floor";
+    // (The crumpet monster walking before them hides some of their pixels;
+    // the spectral hunter's blue, below, passes for theirs.)
+    const int discs = last.CountIn(300, 370, 165, 195, DiscBlue);
+    EXPECT_GT(discs, 200) << "the discs";
+    EXPECT_EQ(last.CountIn(100, 200, 95, 185, DiscBlue) + discs, last.Count(0, height, DiscBlue))
+        << "only on the yard's floor and in the hunter";
     EXPECT_GT(last.CountIn(360, 420, 190, 215, ButtonRed), 150) << "the switch's button";
     EXPECT_GT(last.CountIn(280, 325, 130, 175, MachineGreen), 300) << "the machine";
     EXPECT_GT(last.CountIn(250, 275, 110, 160, LeafBrown), 200) << "the door's leaves";
@@ -259,14 +263,23 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // The Pit's enemies in play, east of the crates before the yard: the
     // defender standing on the near right pillar's top (the top right of the
     // picture, and nothing else there in its shade), the crumpet monster on
-    // its path below it, the top with its green beam left of the crumpet,
-    // and the wall bug at the foot of the far right pillar on the left.
+    // its path below it and the top with its green beam left of the crumpet.
     const int defender = last.Count(0, height, DefenderShade);
     EXPECT_GT(defender, 600) << "the defender";
     EXPECT_EQ(last.CountIn(450, 490, 30, 80, DefenderShade), defender) << "only on the pillar's top";
     EXPECT_GT(last.CountIn(320, 375, 165, 225, CrumpetBrown), 1000) << "the crumpet monster";
     EXPECT_GT(last.CountIn(275, 315, 155, 205, TopGreen), 50) << "the spinning top";
-    EXPECT_GE(last.CountIn(130, 160, 150, 180, WallBugShade), 10) << "the wall bug";
+    // On the left the spectral hunter walks its path (x 460 to 540 at z
+    // 520), which crosses the line from his camera, behind him at the near
+    // side, to the far right pillar's west face (660, 700): it stands before
+    // the pillar's foot and hides the wall bug there. Its particle body is
+    // deep blue added over the dark sky and the pillar, and nothing else in
+    // the level is so blue.
+    const int hunter = last.Count(0, height, HunterBlue);
+    EXPECT_GT(hunter, 1000) << "the spectral hunter";
+    EXPECT_EQ(last.CountIn(100, 200, 95, 185, HunterBlue), hunter) << "only before the pillar's foot";
+    EXPECT_EQ(last.CountIn(130, 160, 150, 180, WallBugShade), 0) << "the wall bug behind it";
+    EXPECT_EQ(frames[shown + 30].Count(0, height, HunterBlue), 0) << "looking north, it waits in its spawner";
     EXPECT_EQ(frames[shown + 30].Count(0, height, DefenderShade), 0) << "looking north, the defender is behind him";
     // Beside the crates the scrutter nest at (290, 20, 20), 60 across and 40
     // high, left of the middle below the blue crate: its top and nothing else
