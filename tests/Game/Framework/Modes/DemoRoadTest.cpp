@@ -18,7 +18,9 @@
 // the turret whose beam is cut by the pillar and then hurts him until his
 // electric pill's bolts destroy it, the rocks that warn, fall and break as
 // he passes, and the electrified fence that hurts him once before he walks
-// through it while it is off. A stand-in hero notes each hurt and its cause.
+// through it while it is off. A stand-in hero notes each hurt and its cause;
+// the sound layer's counts of started voices tell when the crate's knock
+// and crash, the beam's hum and the rocks' crash began.
 #include <unistd.h>
 
 #include <algorithm>
