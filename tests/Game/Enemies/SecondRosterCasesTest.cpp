@@ -448,6 +448,23 @@ TEST_F(SecondRosterCases, AScaledEnemyStandsOnTheGroundAsAnUnscaledOneDoes)
     }
 }
 
+TEST_F(SecondRosterCases, ADormantDefenderSpawnedLateStandsOnItsStepAsOneSpawnedAtTheStartDoes)
+{
+    // Parked in its pool the defender's body rests on the floor 4.4 deep. Brought out later onto the step, the
+    // contact it kept from there pushed it up at 18 a second on its first step, and with neither gravity nor
+    // collision while dormant it drifted to 1.67 above the step.
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    Frames(120);
+    CAIBase* defender = CaseEnemy("FloorSleeper");
+    ASSERT_NE(defender, nullptr);
+    for (int frame = 0; frame < 60; frame++) {
+        SCOPED_TRACE(frame);
+        ASSERT_NEAR(defender->fTransform->fPosition[1], 20.0f, 0.01f);
+        ASSERT_EQ(defender->fGetBody()->velocity[1], 0.0f);
+        Frames(1);
+    }
+}
+
 TEST_F(SecondRosterCases, APresetOfFortyParticlesLoadsButIsNeverLaidOut)
 {
     auto* forty = Get<CSpectralEffect>(level, "Forty");
