@@ -158,7 +158,9 @@ void CAIBase::PostLoadFixup(CFMode_World* world, int pass)
     if (geometry && geometry->type == BBODYTYPE_SPHERE && geometry->data.sphere) {
         if (m_pEnemyManager)
             m_pEnemyManager->CreatePool(this);
-        if (m_pEnemyManager && m_pEnemyManager->IsPoolMaster(this)) {
+        // The pool's copies are made from the placed node before it scales itself, each with a body of its
+        // own: every one of them scales its own sphere, by its own scale, as the placed node does.
+        if (m_pEnemyManager && m_pEnemyManager->InPool(this)) {
             _TBCollisionSphere* sphere = geometry->data.sphere;
             sphere->radius *= m_scale;
             bcBodySetWorldCollisionGeometry(body, nullptr, nullptr, 1);

@@ -107,10 +107,16 @@ int CEnemyManager::CreatePool(CAIBase* enemy)
     return bkHeapFreeSpace(nullptr);
 }
 
-bool CEnemyManager::IsPoolMaster(const CAIBase* enemy) const
+bool CEnemyManager::InPool(const CAIBase* enemy) const
 {
     const int type = enemy->m_enemyType;
-    return type >= 0 && type < ENEMYTYPE_COUNT && m_pools[type].size && m_pools[type].enemies[0] == enemy;
+    if (type < 0 || type >= ENEMYTYPE_COUNT)
+        return false;
+    const SPool& pool = m_pools[type];
+    for (int i = 0; i < pool.size; i++)
+        if (pool.enemies[i] == enemy)
+            return true;
+    return false;
 }
 
 CAIBase* CEnemyManager::GetEnemy(EEnemyType type)

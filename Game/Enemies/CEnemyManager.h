@@ -49,8 +49,8 @@ public:
 
     // Makes the enemy's type's pool once, from the enemy and its replicas; the heap's free space.
     int CreatePool(CAIBase* enemy);
-    // Whether the enemy is the placed node its pool was made from.
-    bool IsPoolMaster(const CAIBase* enemy) const;
+    // Whether the enemy is one of its type's pool: the placed node or one of its copies.
+    bool InPool(const CAIBase* enemy) const;
     // A free enemy of the type (or, from a full pool, a parked one), made active; null when none.
     CAIBase* GetEnemy(EEnemyType type);
     // Gives the enemy back to its pool, free, hidden and disabled.

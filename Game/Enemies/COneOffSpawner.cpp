@@ -89,6 +89,9 @@ CAIBase* COneOffSpawner::SpawnEnemy(EEnemyType type, CFWorldNode* node)
         bBodyStop(body);
         if (enemy->fTransform)
             bBodySetPosition(body, enemy->fTransform->fPosition, BBODYPOSREF_ORIGIN, 1);
+        // A moving body's world copy follows it only at its next step: placed now, the contacts are tested
+        // where it stands, so that one it rested on where it was parked goes instead of pushing it up here.
+        bcBodySetWorldCollisionGeometry(body, nullptr, nullptr, 0);
         if (body->simulation)
             bSimUpdateBodyContacts(body->simulation, body);
     }

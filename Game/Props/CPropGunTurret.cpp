@@ -334,7 +334,9 @@ void CPropGunTurret::UpdateShooting()
 {
     CFWorldNode* character = nullptr;
     CProjectileManager* manager = Manager();
-    if (!m_fireRequest || !CharacterInSector(&character) || m_pProjectile || !manager)
+    // A destroyed turret fires no more, though the request from its last aim still stands.
+    const bool destroyed = m_deathState != DESTRUCTABLE_ALIVE && m_deathState != DESTRUCTABLE_HIT;
+    if (!m_fireRequest || destroyed || !CharacterInSector(&character) || m_pProjectile || !manager)
         return;
     bmQuatCopy(m_beamInfo.orientation, m_gunOrientation);
     MuzzlePosition(m_beamInfo.position);

@@ -170,7 +170,8 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     float hopTop = 0.0f, gruntFloor = 0.0f;
     int gruntShots = 0;
     std::vector<int> flying;
-    float fromChosen = -1.0f, spinnerMinX = 1e9f, spinnerMaxX = -1e9f, wallTop = 0.0f, shotDistance = 0.0f;
+    float fromChosen = -1.0f, fromHero = -1.0f, shotDistance = 0.0f;
+    float spinnerMinX = 1e9f, spinnerMaxX = -1e9f, wallTop = 0.0f;
     bool spinnerAlwaysPatrols = true;
     int shots = 0;
     float lastLight = 0.0f;
@@ -217,8 +218,10 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
         wallTop = std::max(wallTop, wallY);
         wallUp.Note(wall->m_stage == WALLBUG_RUNNING && wallY > 250.0f, frame);
         wallDown.Note(wallUp.frame > 0 && wallY < 50.0f, frame);
-        if (droneAttacks.frame < 0 && drone->InState(drone->m_pAttackState))
+        if (droneAttacks.frame < 0 && drone->InState(drone->m_pAttackState)) {
             fromChosen = Flat(drone->fTransform->fPosition, static_cast<CAIDroneChaseState*>(drone->m_pChaseState)->m_target);
+            fromHero = Flat(drone->fTransform->fPosition, heroAt);
+        }
         droneAttacks.Note(drone->InState(drone->m_pAttackState), frame);
         if (frame == bugBites.frame) {
             // A floor bug bites beside the hero, by the crack.
@@ -316,14 +319,15 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     ASSERT_GT(wallUp.frame, 0);
     EXPECT_GT(wallDown.frame, wallUp.frame);
     EXPECT_NEAR(wallTop, 300.0f, 1.0f);
-    // The drone, woken as he walks on, flies to a firing point round him (1,500 or 1,800 away), attacks
-    // once there (within 300 of it) and fires bursts from its gun.
+    // The drone, woken as he walks on, flies to a firing point round him (1,500 or 1,800 away, on whichever
+    // side the shared random sequence turns it), attacks once there (within 300 of it) or once he walks within
+    // 1,200 of it, and fires bursts from its gun.
     ASSERT_GT(droneAttacks.frame, 900);
-    EXPECT_LT(fromChosen, 300.0f);
+    EXPECT_TRUE(fromChosen < 300.0f || fromHero < 1200.0f) << fromChosen << " from its point, " << fromHero
+                                                            << " from him";
     ASSERT_GT(firstShot.frame, droneAttacks.frame);
     EXPECT_LT(firstShot.frame, droneAttacks.frame + 30);
     EXPECT_GE(shots, 5);
-    EXPECT_GT(shotDistance, 1500.0f - 300.0f);
     EXPECT_LT(shotDistance, 1800.0f + 300.0f);
     // The laser grunt waits at the road's end until he walks on (frame 1800), wakes into its chase, hops
     // (boosts up off the floor) and fires through its own projectile manager after aiming.

@@ -448,6 +448,63 @@ TEST_F(SecondRosterCases, AScaledEnemyStandsOnTheGroundAsAnUnscaledOneDoes)
     }
 }
 
+TEST_F(SecondRosterCases, EveryEnemyOfAPoolHasItsSphereScaledAsThePlacedOneHas)
+{
+    // Two spawners of one pool bring out its placed node and its copy. The copy's body is made from the placed
+    // node's before that scales its own; each is scaled by its own scale (its type's and a random share):
+    // an unscaled crumpet copy keeps a sphere of 45 inside a body drawn about 57 across.
+    const struct {
+        const char* spawners[2];
+        EEnemyType type;
+        float radius, ground[2];
+    } cases[] = {{{"Charger13", "BareEdgeCharger"}, ENEMYTYPE_CRUMPET_T2, 45.0f, {0.0f, 0.0f}},
+                 {{"FloorSleeper", "PillarSleeper"}, ENEMYTYPE_ANCIENTDEFENDER, 40.0f, {20.0f, 300.0f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spawners[0]);
+        PlaceStanding(hero, 0.0f, -1500.0f);
+        CAIBase* enemies[2] = {CaseEnemy(c.spawners[0]), CaseEnemy(c.spawners[1])};
+        ASSERT_NE(enemies[0], nullptr);
+        ASSERT_NE(enemies[1], nullptr);
+        const CEnemyManager::SPool& pool = manager->m_pools[c.type];
+        ASSERT_EQ(pool.size, 2);
+        EXPECT_TRUE((enemies[0] == pool.enemies[0] && enemies[1] == pool.enemies[1]) ||
+                    (enemies[0] == pool.enemies[1] && enemies[1] == pool.enemies[0]))
+            << "the placed node and its copy";
+        Frames(120);
+        const float rest = hero->fTransform->fPosition[1];
+        for (int i = 0; i < 2; i++) {
+            SCOPED_TRACE(c.spawners[i]);
+            const float* feet = enemies[i]->fTransform->fPosition;
+            const _TBCollisionSphere* sphere = enemies[i]->fGetBody()->worldGeometry.sphere;
+            EXPECT_NEAR(sphere->radius, c.radius * enemies[i]->m_scale, 0.01f);
+            EXPECT_NEAR(sphere->centre[1] - sphere->radius, feet[1], 0.01f) << "the sphere's lowest point";
+            // On the floor a body rests a little into it, as the hero beside it does; a dormant defender holds
+            // its pose where it was placed.
+            EXPECT_NEAR(feet[1], c.ground[i] > 0.0f ? c.ground[i] : rest, 0.1f) << "the feet's height";
+        }
+        for (const char* spawner : c.spawners)
+            Get<COneOffSpawner>(level, spawner)->Kill();
+        Frames(1);
+    }
+}
+
+TEST_F(SecondRosterCases, ADormantDefenderSpawnedLateStandsOnItsStepAsOneSpawnedAtTheStartDoes)
+{
+    // Parked in its pool the defender's body rests on the floor 4.4 deep. Brought out later onto the step, the
+    // contact it kept from there pushed it up at 18 a second on its first step, and with neither gravity nor
+    // collision while dormant it drifted to 1.67 above the step.
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    Frames(120);
+    CAIBase* defender = CaseEnemy("FloorSleeper");
+    ASSERT_NE(defender, nullptr);
+    for (int frame = 0; frame < 60; frame++) {
+        SCOPED_TRACE(frame);
+        ASSERT_NEAR(defender->fTransform->fPosition[1], 20.0f, 0.01f);
+        ASSERT_EQ(defender->fGetBody()->velocity[1], 0.0f);
+        Frames(1);
+    }
+}
+
 TEST_F(SecondRosterCases, APresetOfFortyParticlesLoadsButIsNeverLaidOut)
 {
     auto* forty = Get<CSpectralEffect>(level, "Forty");

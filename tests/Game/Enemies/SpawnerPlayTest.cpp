@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "Characters/CPropGulpo.h"
 #include "Enemies/CAIBase.h"
@@ -235,7 +236,10 @@ TEST_F(SpawnerPlay, TheHeroFightsTheGarrisonAndTheSentryToTheirEnd)
     const int before = Score();
     FramesTo(990);
     EXPECT_TRUE(Saw("Trooper_1", "death6") && Saw("Trooper_1", "death8")) << "thrown, then against the wall";
-    EXPECT_NEAR(seen["Trooper_1"].wallZ, 660.0f, 5.0f) << "the wall's face at 700, less the body's radius";
+    // The wall's face at 700, less the body's radius (40 at its scale of at least 1.36, as its pool's placed one).
+    const float thrownRadius = first->fGetBody()->worldGeometry.sphere->radius;
+    EXPECT_GE(thrownRadius, 40.0f * 1.36f - 0.01f);
+    EXPECT_NEAR(seen["Trooper_1"].wallZ, 700.0f - thrownRadius, 5.0f);
     ExpectKillScore(Score() - before, 400, 4);
     EXPECT_EQ(dots->m_nextBody - dotsBefore, 4);
     EXPECT_EQ(garrison->m_numSpawned, 4);
@@ -274,12 +278,16 @@ TEST_F(SpawnerPlay, TheHeroFightsTheGarrisonAndTheSentryToTheirEnd)
     EXPECT_EQ(dots->m_nextBody - dotsBefore, 23) << "the garrison's own four, as a broken destructible, too";
     Shoot("spawnerplay_broken.png");
     {
-        // The level has no lines of dots, yet a dropped dot flying into his mouth, at (-715, 44, 270), is drawn:
-        // 3024 deep, 205 above the view's middle and 715 left of it, so row 224 - 205 / 3024 x 517 = 189 and
-        // column 256 - 715 / 3024 x 443 = 151 (443 pixels a tangent across); its pale sprite, not the floor.
-        uint8_t rgba[4];
-        plGXReadEFB(150, 189, 1, 1, rgba);
-        EXPECT_GT(rgba[0], 200);
+        // The level has no lines of dots, yet the dropped dots are drawn where they came to rest, their centres
+        // 22.5 up: four of them lie 104 round (-593, 95). The one at (-488, 22.5, 95) is 2902 deep, 78 above the
+        // view's middle and 488 left of it, so row 224 - 78 / 2902 x 517 = 210 and column 256 - 488 / 2902 x
+        // 443 = 181 (443 pixels a tangent across); the one at (-593, 22.5, -9) is 2821 deep, 12 above and 593
+        // left: row 222, column 163. Their pale sprites, not the floor.
+        for (const auto& [x, y] : {std::pair{181, 210}, std::pair{163, 222}}) {
+            uint8_t rgba[4];
+            plGXReadEFB(x, y, 1, 1, rgba);
+            EXPECT_GT(rgba[0], 200) << x << ", " << y;
+        }
     }
     FramesTo(2400);
     for (const char* name : {"Trooper", "Trooper_2", "Trooper_3"})

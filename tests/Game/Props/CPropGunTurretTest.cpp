@@ -169,9 +169,13 @@ TEST_F(GunTurrets, ADestroyedTurretScores500AndKillsItsBeam)
     t->DestroyObject();
     EXPECT_EQ(game->m_player.Score(), score + 500);
     EXPECT_EQ(beam->m_active, 0);
-    // Still asked to fire, it fires again until its death steps take the
-    // node out of play; the beam goes with the node.
+    // Still asked to fire, it launches nothing (no flash, no hum for a
+    // frame); its death steps take the node out of play.
+    for (int i = 0; i < beams->PoolSize(); i++)
+        beams->m_pProjectiles[i]->m_pSource = nullptr;
     Frames(t, 1);
+    for (int i = 0; i < beams->PoolSize(); i++)
+        EXPECT_EQ(beams->m_pProjectiles[i]->m_pSource, nullptr) << "no beam launched by a destroyed turret";
     EXPECT_FALSE(t->fFlags & FWORLDNODE_ENABLED);
     EXPECT_EQ(t->m_pProjectile, nullptr);
     for (int i = 0; i < beams->PoolSize(); i++)

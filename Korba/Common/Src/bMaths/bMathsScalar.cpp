@@ -7,7 +7,7 @@
 
 #include "bMaths/bMathsTypes.h"
 
-uint32_t bHoldRand = 1;
+uint32_t bHoldRand = BMATHS_RAND_START;
 
 int bmFloatToInt(float value)
 {

@@ -23,7 +23,9 @@ float bmPow(float base, float exponent);
 float bmAToF(const char* text);
 
 // The one random sequence of the program. Other modules may step the seed
-// themselves; it is never reseeded, so every run draws the same numbers.
+// themselves; every run starts it at the same seed, so every run draws the
+// same numbers.
+constexpr uint32_t BMATHS_RAND_START = 1;
 extern uint32_t bHoldRand;
 int bmRand();
 float bmRandf();         // 0..1, both ends included

@@ -7,6 +7,7 @@
 #include "bKernel/bDebug.h"
 #include "bSound/bARAM.h"
 #include "bSound/bSample.h"
+#include "bSound/bSampleStarts.h"
 #include "bSound/bSoundInternal.h"
 #include "bSound/bSoundSystem.h"
 
@@ -265,6 +266,7 @@ int bPlaySample(_TBSample* sample, int volume, int pan, int frequency, unsigned 
     channel.flags = flags;
     AXSetVoiceState(voice, AX_PB_STATE_RUN);
     OSRestoreInterrupts(interrupts);
+    bNoteSampleStart(sample);
     return 1;
 }
 

@@ -18,7 +18,9 @@
 // the turret whose beam is cut by the pillar and then hurts him until his
 // electric pill's bolts destroy it, the rocks that warn, fall and break as
 // he passes, and the electrified fence that hurts him once before he walks
-// through it while it is off. A stand-in hero notes each hurt and its cause.
+// through it while it is off. A stand-in hero notes each hurt and its cause;
+// the sound layer's counts of started voices tell when the crate's knock
+// and crash, the beam's hum and the rocks' crash began.
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +42,7 @@
 #include "Framework/Props/CPropUVShifter.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "bKernel/bString.h"
+#include "bSound/bSampleStarts.h"
 #include "bMaths/bMathsQuat.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
@@ -161,7 +164,10 @@ struct SRoadFrame {
     int rockDeath[3] = {-1, -1, -1};
     bool rockWarning[3] = {};        // their warning dust shown
     int fencePhase = -1;             // the fence's phase
-    int rockCrashes = 0;             // voices of the rocks' crash and of the fence's crackle
+    uint32_t crateHits = 0;          // voices started so far: the crate's hit, the break of the crate and of
+    uint32_t breaks = 0;             // the rocks, and the beam's hum
+    uint32_t beamHums = 0;
+    int beamHumming = 0;             // live voices of the beam's hum and of the fence's crackle
     int crackles = 0;
     int popUps = 0;                  // the HUD's moving strings so far, and the last one's text
     std::string popUp;
@@ -323,7 +329,10 @@ void ProbeGauntlet(CGameMode_World* level, SRoadFrame* frame)
         }
     if (auto* fence = dynamic_cast<CElectrifiedObject*>(level->FindNode("ZpFence", nullptr, 1)))
         frame->fencePhase = fence->m_phase;
-    frame->rockCrashes = int(ChannelsNamed("s_demo_crate_break.wav").size());
+    frame->crateHits = bsSampleStarts(bkStringCRC("s_demo_crate_hit.wav", 0));
+    frame->breaks = bsSampleStarts(bkStringCRC("s_demo_crate_break.wav", 0));
+    frame->beamHums = bsSampleStarts(bkStringCRC("s_demo_beam_loop.wav", 0));
+    frame->beamHumming = int(ChannelsNamed("s_demo_beam_loop.wav").size());
     frame->crackles = int(ChannelsNamed("s_demo_fence_crackle_loop.wav").size());
     if (auto* coin = dynamic_cast<CCollectible*>(level->FindNode("GauntletCoin", nullptr, 1))) {
         frame->crateCoinOut = (coin->fFlags & FWORLDNODE_SHOWN) && (coin->fFlags & FWORLDNODE_ENABLED);
@@ -543,7 +552,8 @@ size_t FirstFrame(size_t from, Test test)
 
 // The gauntlet south of the yard: four combos at the crate, each landing
 // one hit, with the third punch's lunge, of 2: its hit points 8, 6, 4, 2,
-// 0 and its looks whole, cracked, split and broken; at the fourth it bursts
+// 0 and its looks whole, cracked, split and broken, each hit with the
+// crate's knock; at the fourth it breaks with its crash and bursts
 // into its six shards, which live 1 to 2 s, and its ten dots, which come
 // out within 100 of him and are eaten at once (10 points each), and shows
 // the coin it held, which he takes as he walks on over its place. Then the
@@ -552,6 +562,7 @@ void ExpectTheGauntlet(size_t from)
 {
     EXPECT_EQ(Changes(&SRoadFrame::crateHitPoints, from), (std::vector<int>{8, 6, 4, 2, 0}));
     EXPECT_EQ(Changes(&SRoadFrame::crateStage, from), (std::vector<int>{0, 1, 2, 3}));
+    size_t lastHit = from;
     for (size_t i = from; i < g_road.size(); i++)
         if (g_road[i].crateHitPoints < g_road[i - 1].crateHitPoints) {
             SCOPED_TRACE(i);
@@ -559,7 +570,14 @@ void ExpectTheGauntlet(size_t from)
             for (size_t k = i - 15; k < i; k++)
                 lunged |= g_road[k].move == "punch 4";
             EXPECT_TRUE(lunged) << "the third punch lands";
+            const bool broken = g_road[i].crateHitPoints == 0;
+            EXPECT_EQ(g_road[i].crateHits - g_road[i - 1].crateHits, broken ? 0u : 1u) << "its knock";
+            EXPECT_EQ(g_road[i].breaks - g_road[i - 1].breaks, broken ? 1u : 0u) << "its crash";
+            lastHit = i;
         }
+    EXPECT_EQ(g_road[lastHit].crateHits - g_road[from].crateHits, 3u) << "no knock but the hits'";
+    EXPECT_EQ(g_road.back().crateHits, g_road[lastHit].crateHits);
+    EXPECT_EQ(g_road[lastHit].breaks - g_road[from].breaks, 1u) << "no crash but the break's";
     const size_t burst =
         FirstFrame(from, [](const SRoadFrame& f) { return f.crateDeath == DESTRUCTABLE_SHARDS; });
     ASSERT_LT(burst, g_road.size()) << "the crate never burst";
@@ -591,6 +609,9 @@ void ExpectTheGauntlet(size_t from)
     EXPECT_NEAR(double(firing - noticed), 120.0, 2.0);
     EXPECT_TRUE(g_road[firing].beamOn);
     EXPECT_FALSE(g_road[firing - 1].beamOn);
+    // Its hum starts with it, once, and plays while it burns.
+    EXPECT_EQ(g_road[firing].beamHums - g_road[firing - 1].beamHums, 1u);
+    EXPECT_EQ(g_road.back().beamHums - g_road[from].beamHums, 1u);
     EXPECT_EQ(Changes(&SRoadFrame::turretState, coin),
               (std::vector<int>{TURRET_TRACKING, TURRET_WARNING, TURRET_FIRING}));
     const size_t steppedOut = FirstFrame(firing, [](const SRoadFrame& f) { return f.at[0] < -167.0f; });
@@ -622,8 +643,12 @@ void ExpectTheGauntlet(size_t from)
     EXPECT_EQ(g_road[shocked].popUp, "500") << "its pop-up";
     EXPECT_EQ(g_road[shocked].turretDeath, DESTRUCTABLE_DEAD);
     EXPECT_EQ(g_road[shocked].pillType, GULPO_PILL_ELECTRIC);
-    for (size_t i = shocked; i < g_road.size(); i++)
+    for (size_t i = firing; i < shocked; i++)
+        ASSERT_EQ(g_road[i].beamHumming, 1) << i;
+    for (size_t i = shocked; i < g_road.size(); i++) {
         ASSERT_FALSE(g_road[i].beamOn) << i;
+        ASSERT_EQ(g_road[i].beamHumming, 0) << "its hum goes out with it: " << i;
+    }
 }
 
 // At the gauntlet's far end: the three rocks before the fence, east of his
@@ -655,7 +680,7 @@ void ExpectTheFarEnd(size_t from)
         EXPECT_EQ(g_road.back().rockDeath[r], DESTRUCTABLE_SHARDS) << "broken";
         const size_t landed = FirstFrame(falling, [&](const SRoadFrame& f) { return rock(f) == FALLING_LANDED; });
         ASSERT_LT(landed + 1, g_road.size());
-        EXPECT_GT(g_road[landed + 1].rockCrashes, g_road[landed - 1].rockCrashes) << "with a crash";
+        EXPECT_EQ(g_road[landed + 1].breaks - g_road[landed - 1].breaks, 1u) << "with a crash";
     }
     EXPECT_LT(warned[0], warned[1]);
     EXPECT_LT(warned[1], warned[2]);

@@ -6,6 +6,8 @@
 #include "Platform/plADPCM.h"
 #include "bDisplay/bView.h"
 #include "bKernel/bEvent.h"
+#include "bKernel/bString.h"
+#include "bSound/bSampleStarts.h"
 #include "bSoundTestEnv.h"
 
 namespace {
@@ -149,6 +151,26 @@ TEST_F(Samples, PlayFlagsApplyInTheirOrder)
     bsSetSoundMode(BSOUNDMODE_STEREO);
     EXPECT_EQ(Mixer(plain).pan, 127);
     bsDisableGlobalReverb();
+}
+
+// Each voice a play starts is counted under its sample's name, a restart on
+// the same channel too; a refused play and a silent positional one start none.
+TEST_F(Samples, EachStartedVoiceIsCountedUnderItsSamplesName)
+{
+    LoadPackage({{"count.wav", Long()}, {"apart.wav", Long()}});
+    _TBSample* sample = Sample("count.wav");
+    const uint32_t crc = sample->info.crc, apartCrc = Sample("apart.wav")->info.crc;
+    const uint32_t before = bsSampleStarts(crc), apartBefore = bsSampleStarts(apartCrc);
+    const int ch = bsPlaySample(sample, 200, 0, 0, 0);
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(bsPlaySampleOnChannel(ch, sample, 200, 0, 0, 0), ch);
+    EXPECT_EQ(bsPlaySample(sample, 200, 0, 0, BSAMPLEFLAG_REFUSESAME), -1);
+    const float far[3] = {0.0f, 0.0f, 1.0e6f};
+    EXPECT_EQ(bsPlayPositionalSample(sample, far, 255, 0, 0, 1.0f, 10.0f), -2);
+    EXPECT_EQ(bsSampleStarts(crc) - before, 2u);
+    EXPECT_EQ(bsSampleStarts(apartCrc), apartBefore);
+    EXPECT_EQ(bsSampleStarts(bkStringCRC("never.wav", 0)), 0u);
+    bsStopSample(sample);
 }
 
 TEST_F(Samples, PositionalVolumeAndPanWorkedByHand)
