@@ -10,7 +10,8 @@
 // below the slope, him drawn metal by the chrome pill and the coin spinning
 // over his hand as he celebrates it; last, in the gauntlet, the crate split
 // by his punches and its burst, and the falling rocks' warning dust before
-// the fence. Beyond the fence, in the traversal stretch: his swing round
+// the fence. Beyond the fence, in the traversal stretch: the crate at its
+// gate split by his punches, his swing round
 // the bar, his slide down the fireman's pole, his climb up the pit's wall
 // and his ride on the bounce pad's journey. The run goes on to 10,800
 // frames, standing on the stretch's raised block. After a change to the
@@ -151,6 +152,21 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 // Past the fence, in the traversal stretch.
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
+    // Frame 8600: at the stretch's gate, the crate he punches, split by two
+    // combos, stands beyond him with the spikes' strip out behind it. Lit by
+    // the ambient alone, as the gauntlet's crate, its split look shows red
+    // 16.4 and green 8.2 (as worked out at the gauntlet's crate), and the
+    // gauntlet's floor under him (37, 39, 34).
+    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8600);
+    ExpectStoredPicture(crate, stored / "road_crate2.png");
+    const uint8_t* split = &crate[(size_t(180) * 512 + 345) * 4];
+    EXPECT_NEAR(split[0], 16.4, 1.0);
+    EXPECT_NEAR(split[1], 8.2, 1.0);
+    const uint8_t* floor = &crate[(size_t(300) * 512 + 300) * 4];
+    const int gauntlet[3] = {37, 39, 34};
+    for (int channel = 0; channel < 3; channel++)
+        EXPECT_NEAR(floor[channel], gauntlet[channel], 1) << channel;
+
     // Frame 9030: he swings round the bar, 220 above the near floor, seen
     // from behind, with the far floor beyond the pit; his shadow lies on the
     // near floor below him, clear of his feet.
