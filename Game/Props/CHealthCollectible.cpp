@@ -158,6 +158,9 @@ void CHealthCollectible::LoadNode(char** cursor)
 {
     CCollectible::LoadNode(cursor);
     SwitchFirstChildEffect(this, m_state != COLLECTIBLE_HIDDEN);
+    // A heart that came out after the level loaded comes back out with its particles.
+    if (m_enabled && !CarriedEffect(m_carried[CARRIED_PARTICLES]))
+        StartCarried(CARRIED_PARTICLES, kHealthParticles);
 }
 
 void CPropBigHealthCollectible::GlobalInitAtLevelStart(CBaseWorld* staticWorld)

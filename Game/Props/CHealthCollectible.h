@@ -65,7 +65,7 @@ public:
     void ShowUncollectible(float opacity) override;
     // The particles start again.
     void FadeBackIn() override;
-    // The first child effect on unless the pick-up is gone.
+    // The first child effect on unless the pick-up is gone; the particles started for an enabled one without them.
     void LoadNode(char** cursor) override;
     bool AtMaximum(const CPlayer& player) const override;
 

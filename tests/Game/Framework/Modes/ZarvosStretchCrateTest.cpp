@@ -3,7 +3,8 @@
 // it takes an effect or a number of the shared random sequence before the
 // hero comes; when the crate bursts the heart comes out where it stood, with
 // its particles shown, while the yard's heart, in play from the start, has
-// carried its own since loading.
+// carried its own since loading. A checkpoint read back with the heart out
+// brings its particles back with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +85,22 @@ TEST_F(ZarvosStretchCrate, ItsHeartWaitsWithoutParticlesAndComesOutWithThemWhenI
     // A second enabling keeps the one copy.
     heart->EnableAndReset(0.0f);
     EXPECT_EQ(CarriedEffect(heart->m_carried[CARRIED_PARTICLES]), particles);
+
+    // A checkpoint taken with the heart out, read back into the level as it
+    // loads (the heart waiting, without particles), brings it out with them.
+    char record[256] = {};
+    char* cursor = record;
+    ASSERT_EQ(heart->SaveNode(&cursor), 1);
+    StopCarriedEffect(heart->m_carried[CARRIED_PARTICLES]);
+    heart->m_carried[CARRIED_PARTICLES] = {};
+    heart->m_enabled = 0;
+    heart->m_state = COLLECTIBLE_HIDDEN;
+    cursor = record;
+    heart->LoadNode(&cursor);
+    EXPECT_TRUE(heart->m_enabled);
+    const CFWorldNodeEffect* again = CarriedEffect(heart->m_carried[CARRIED_PARTICLES]);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->fFlags & FWORLDNODE_SHOWN);
 }
 
 }   // namespace
