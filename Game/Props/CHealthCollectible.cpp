@@ -98,8 +98,18 @@ void CHealthCollectible::GlobalInitAtLevelStart(CBaseWorld* staticWorld)
 void CHealthCollectible::PostLoadFixup(CFMode_World* world, int pass)
 {
     CCollectible::PostLoadFixup(world, pass);
-    if (pass == fLastFixupPassNumber)
+    // A heart waiting hidden (in a crate, say) starts its particles when it
+    // comes out: until then it takes nothing of the effect manager or of the
+    // shared random sequence.
+    if (pass == fLastFixupPassNumber && m_startEnabled)
         StartCarried(CARRIED_PARTICLES, kHealthParticles);
+}
+
+void CHealthCollectible::EnableAndReset(float fadeTime)
+{
+    if (!CarriedEffect(m_carried[CARRIED_PARTICLES]))
+        StartCarried(CARRIED_PARTICLES, kHealthParticles);
+    CStatCollectible::EnableAndReset(fadeTime);
 }
 
 bool CHealthCollectible::AtMaximum(const CPlayer& player) const { return player.Health() >= player.MaxHealth(); }
@@ -148,6 +158,9 @@ void CHealthCollectible::LoadNode(char** cursor)
 {
     CCollectible::LoadNode(cursor);
     SwitchFirstChildEffect(this, m_state != COLLECTIBLE_HIDDEN);
+    // A heart that came out after the level loaded comes back out with its particles.
+    if (m_enabled && !CarriedEffect(m_carried[CARRIED_PARTICLES]))
+        StartCarried(CARRIED_PARTICLES, kHealthParticles);
 }
 
 void CPropBigHealthCollectible::GlobalInitAtLevelStart(CBaseWorld* staticWorld)

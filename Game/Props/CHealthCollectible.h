@@ -4,7 +4,8 @@
 // A carrying pick-up keeps copies of template effects (started by the
 // effect manager at its last fix-up pass, kept when they finish) at its
 // position: they are hidden when it is taken, shown again when it is
-// enabled anew, and follow its enabled flag when it is reset.
+// enabled anew, and follow its enabled flag when it is reset. A heart that
+// waits hidden at the start starts its particles when it is first enabled.
 //
 // A stat pick-up (health, big health, extra life) turns translucent (0.3)
 // while the current character, within 175 units, already has the most of
@@ -54,15 +55,17 @@ public:
 
 class CHealthCollectible : public CStatCollectible {
 public:
-    // The last pass: the particles start.
+    // The last pass: the particles start, for a heart in play from the start.
     void PostLoadFixup(CFMode_World* world, int pass) override;
+    // The particles started if they were not yet, then the base's.
+    void EnableAndReset(float fadeTime) override;
     // The robot rival through his own record, the maze hero freely, others below their maximum: +1.
     void Collected(int reason) override;
     // The particles stop.
     void ShowUncollectible(float opacity) override;
     // The particles start again.
     void FadeBackIn() override;
-    // The first child effect on unless the pick-up is gone.
+    // The first child effect on unless the pick-up is gone; the particles started for an enabled one without them.
     void LoadNode(char** cursor) override;
     bool AtMaximum(const CPlayer& player) const override;
 

@@ -216,9 +216,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // electric pill's pellet, three rocks and the fence's post; the
         // enemies' four spawners, five masters and the pillar their defender
         // stands on; the traversal stretch's two floors, wall, block, spikes,
-        // bar, fireman's pole and pad; the further enemies' four spawners and
-        // five masters.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 94},
+        // bar, fireman's pole and pad, and the crate at its gate with the
+        // heart in it; the further enemies' four spawners and five masters.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 96},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

@@ -10,7 +10,12 @@
 // below the slope, him drawn metal by the chrome pill and the coin spinning
 // over his hand as he celebrates it; last, in the gauntlet, the crate split
 // by his punches and its burst, and the falling rocks' warning dust before
-// the fence. The run goes on to 9,600 frames, standing beyond the fence. After a change to the route or the level, write them
+// the fence. Beyond the fence, in the traversal stretch: the crate at its
+// gate split by his punches, his swing round
+// the bar, his slide down the fireman's pole, his climb up the pit's wall
+// and his ride on the bounce pad's journey. The run goes on to 10,800
+// frames, standing on the stretch's raised block. After a change to the
+// route or the level, write them
 // again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='DemoRoadRun.*'
@@ -29,7 +34,7 @@
 
 namespace {
 
-constexpr int kRoadFrames = 9600;
+constexpr int kRoadFrames = 10800;
 
 // Pixels of the frame in the box (columns left to right, rows top to bottom, ends excluded) that pass the test.
 template <class Test>
@@ -102,6 +107,101 @@ SHeroBox HeroBox(const std::vector<uint8_t>& rgba, int firstRow = 0)
             box.bottom = y;
         }
     return box;
+}
+
+// The stretch's far floor (120, 130, 150), lit by the ambient (40, 36, 44)
+// of 128 alone where these pictures see it: (37.5, 36.6, 51.6).
+void ExpectFarFloor(const std::vector<uint8_t>& rgba, int x, int y)
+{
+    const float byHand[3] = {120.0f * 40.0f / 128.0f, 130.0f * 36.0f / 128.0f, 150.0f * 44.0f / 128.0f};
+    for (int channel = 0; channel < 3; channel++)
+        EXPECT_NEAR(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)], byHand[channel], 1.0f)
+            << x << ", " << y << ": " << channel;
+}
+
+// The box round the hero's yellow between the columns (the HUD's yellow lies left of them).
+SHeroBox HeroBoxBetween(const std::vector<uint8_t>& rgba, int left, int right)
+{
+    SHeroBox box;
+    for (int y = 0; y < 448; y++)
+        if (const int first = FirstColumn(rgba, y, left, right, HeroYellow); first >= 0) {
+            box.left = std::min(box.left, first);
+            box.right = std::max(box.right, LastColumn(rgba, y, left, right, HeroYellow));
+            box.top = std::min(box.top, y);
+            box.bottom = y;
+        }
+    return box;
+}
+
+// Off the ground his blob shadow, a black disc, lies straight below him on
+// what is under him: its black pixels below his feet, in his columns, and
+// their middle column within 4 of his.
+void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
+{
+    const auto black = [](int r, int g, int b) { return r == 0 && g == 0 && b == 0; };
+    int count = 0, sum = 0;
+    for (int y = hero.bottom + 1; y < 448; y++)
+        for (int x = hero.left; x <= hero.right; x++)
+            if (RoadPixels(rgba, x, x + 1, y, y + 1, black)) {
+                count++;
+                sum += x;
+            }
+    ASSERT_GT(count, 300) << "no shadow below him";
+    EXPECT_NEAR(double(sum) / count, (hero.left + hero.right) / 2.0, 4.0);
+    EXPECT_EQ(RoadPixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, black), 0);
+}
+
+// Past the fence, in the traversal stretch.
+void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
+{
+    // Frame 8600: at the stretch's gate, the crate he punches, split by two
+    // combos, stands beyond him with the spikes' strip out behind it. Lit by
+    // the ambient alone, as the gauntlet's crate, its split look shows red
+    // 16.4 and green 8.2 (as worked out at the gauntlet's crate), and the
+    // gauntlet's floor under him (37, 39, 34).
+    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8600);
+    ExpectStoredPicture(crate, stored / "road_crate2.png");
+    const uint8_t* split = &crate[(size_t(180) * 512 + 345) * 4];
+    EXPECT_NEAR(split[0], 16.4, 1.0);
+    EXPECT_NEAR(split[1], 8.2, 1.0);
+    const uint8_t* floor = &crate[(size_t(300) * 512 + 300) * 4];
+    const int gauntlet[3] = {37, 39, 34};
+    for (int channel = 0; channel < 3; channel++)
+        EXPECT_NEAR(floor[channel], gauntlet[channel], 1) << channel;
+
+    // Frame 9030: he swings round the bar, 220 above the near floor, seen
+    // from behind, with the far floor beyond the pit; his shadow lies on the
+    // near floor below him, clear of his feet.
+    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9030);
+    ExpectStoredPicture(swing, stored / "road_swing.png");
+    const SHeroBox swinging = HeroBoxBetween(swing, 150, 400);
+    EXPECT_GT(RoadPixels(swing, 150, 400, 0, 448, HeroYellow), 300);
+    ExpectShadowBelow(swing, swinging);
+    ExpectFarFloor(swing, 300, 200);
+
+    // Frame 9220: on the fireman's pole, near its top, upright (his box over
+    // one and a half times as high as wide), the far floor around him.
+    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9220);
+    ExpectStoredPicture(slide, stored / "road_slide.png");
+    const SHeroBox sliding = HeroBoxBetween(slide, 150, 400);
+    EXPECT_GT(2 * (sliding.bottom - sliding.top), 3 * (sliding.right - sliding.left));
+    ExpectFarFloor(slide, 150, 400);
+    ExpectFarFloor(slide, 350, 400);
+
+    // Frame 9460: climbing the pit's far wall, his shadow on the pit's floor
+    // below him.
+    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 9460);
+    ExpectStoredPicture(climb, stored / "road_climb.png");
+    ExpectShadowBelow(climb, HeroBoxBetween(climb, 150, 400));
+
+    // Frame 9830: the pad's journey carries him high over the far floor
+    // toward the raised block; his shadow on the floor below him.
+    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 9830);
+    ExpectStoredPicture(pad, stored / "road_pad.png");
+    const SHeroBox riding = HeroBoxBetween(pad, 150, 400);
+    ExpectShadowBelow(pad, riding);
+    ExpectFarFloor(pad, 200, 420);
+    ExpectFarFloor(pad, 300, 420);
 }
 
 TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerryRide)
@@ -333,6 +433,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     }
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(pixel(rocks, 100, 400, channel), floor[channel], 1) << channel;
+
+    ExpectTheStretch(folder, stored);
     std::filesystem::remove_all(folder);
 }
 

@@ -64,6 +64,7 @@
 #include "Props/CMundotFountainManager.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
 #include "Props/CPropButtBouncePlatform.h"
+#include "Props/CPropAnimatingSpikes.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropGunTurret.h"
 #include "Props/CPropFallingObject.h"
@@ -1251,6 +1252,229 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
         << "classic, then chrome, then electric";
 
     ExpectTheYard(left + 60);
+}
+
+// ---- The road on through the traversal stretch ----------------------------
+// Past the fence the road goes on into the stretch: he wakes it at its gate,
+// punches its crate (the road's second) through its stages until it bursts
+// and lets out the heart it held, takes the heart, so that he, on his last
+// health, lives through the spikes' hit; then he takes each prop in turn.
+
+constexpr int kStretchFrames = 10800;
+
+// What the stretch's probe saw on one frame.
+struct SStretchFrame {
+    std::string state;        // the hero's state among the stretch's moves, "" in others
+    bool stub = false;
+    float at[3] = {};
+    int health = -1;
+    int spikes = -1;          // the strip's state
+    float spikesY = 0.0f;
+    int crateHitPoints = -1, crateStage = -1, crateDeath = -1, crateShards = 0;
+    int heartState = -1;      // the heart's pick-up state
+    bool heartTaken = false;
+};
+std::vector<SStretchFrame> g_stretch;
+
+// The hero's state as one of the stretch's moves (or a punch), or "".
+std::string StretchMoveOf(CPropGulpo* hero)
+{
+    const CState* state = hero->m_pStateManager->CurrentState();
+    const struct {
+        const CState* state;
+        const char* name;
+    } moves[] = {{hero->m_pStatePunch, "punch"},
+                 {hero->m_pStatePoleSwing, "swing"},
+                 {hero->m_pStatePoleJump, "pole jump"},
+                 {hero->m_pStatePoleDrop, "pole drop"},
+                 {hero->m_pStatePoleSlide, "slide"},
+                 {hero->m_pStateFiremanPoleDrop, "slide drop"},
+                 {hero->m_pStateClimbBreathe, "climb breathe"},
+                 {hero->m_pStateClimbShuffle, "climb"},
+                 {hero->m_pStateClimbDismount, "dismount"},
+                 {hero->m_pStateLedgeGrab, "ledge"},
+                 {hero->m_pStateBDoingJump, "pad jump"},
+                 {hero->m_pStateBDoingJourney, "journey"},
+                 {hero->m_pStateButtBounce, "bounce"}};
+    for (const auto& move : moves)
+        if (state && state == move.state)
+            return move.name;
+    return "";
+}
+
+class DemoStretchProbe : public CFMode {
+public:
+    // Polled with the road's probe, every frame.
+    DemoStretchProbe() : CFMode("DemoStretchProbe")
+    {
+        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
+        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
+        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
+    }
+    void Update() override
+    {
+        SStretchFrame frame;
+        CMode_Game* game = CMode_Game::Get();
+        CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;
+        auto* hero = level ? dynamic_cast<CPropGulpo*>(level->FindNode("Gulpo", nullptr, 1)) : nullptr;
+        if (hero && hero->m_pStateManager) {
+            frame.state = StretchMoveOf(hero);
+            frame.stub = dynamic_cast<CGulpoStateStub*>(hero->m_pStateManager->CurrentState()) != nullptr;
+            for (int k = 0; k < 3; k++)
+                frame.at[k] = hero->GetSafeTransform()->fPosition[k];
+            frame.health = game->m_player.Health();
+            if (auto* spikes = dynamic_cast<CPropAnimatingSpikes*>(level->FindNode("TrvSpikes", nullptr, 1))) {
+                frame.spikes = spikes->m_state;
+                frame.spikesY = spikes->GetSafeTransform()->fPosition[1];
+            }
+            if (auto* crate = dynamic_cast<CPropDestructableObject*>(level->FindNode("TrvCrate", nullptr, 1))) {
+                frame.crateHitPoints = crate->m_hitPoints;
+                frame.crateStage = crate->m_damageStage;
+                frame.crateDeath = crate->m_deathState;
+                frame.crateShards = crate->m_numLiveShards;
+            }
+            if (auto* heart = dynamic_cast<CCollectible*>(level->FindNode("TrvHeart", nullptr, 1))) {
+                frame.heartState = heart->m_state;
+                frame.heartTaken = heart->m_collected != 0;
+            }
+        }
+        g_stretch.push_back(frame);
+    }
+};
+
+// The first frame from `from` on that passes the test, or the run's end.
+template <class Test>
+size_t FirstStretchFrame(size_t from, Test test)
+{
+    while (from < g_stretch.size() && !test(g_stretch[from]))
+        from++;
+    return from;
+}
+
+TEST_F(DemoRoad, OnPastTheFenceHeTakesEachPropOfTheTraversalStretch)
+{
+    g_stretch.clear();
+    feRegisterClass("DemoStretchProbe",
+                    [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoStretchProbe); });
+    Run({"mode=DemoRoadProbe", "mode=DemoStretchProbe"}, kStretchFrames, DEMO_ROAD_PAD_SCRIPT);
+    EXPECT_EQ(plExitStatus(), 0);
+    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
+    ASSERT_EQ(g_stretch.size(), g_road.size());
+
+    // He comes from the fence on his last health with four lives, steps into
+    // the gate, and no state of his is a stub from then to the end.
+    const size_t gate = FirstStretchFrame(0, [](const SStretchFrame& f) { return f.at[2] < -6200.0f; });
+    ASSERT_LT(gate, g_stretch.size()) << "he never came to the stretch";
+    EXPECT_EQ(g_stretch[gate].health, 1);
+    for (size_t i = gate; i < g_stretch.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(g_stretch[i].stub);
+        ASSERT_EQ(g_road[i].lives, 4) << "he never loses a life";
+    }
+
+    // The crate: three combos, each landing one hit of 2 with the third
+    // punch: its 6 hit points go 4 (cracked) and 2 (split), and at 0 it
+    // bursts into its four shards.
+    std::vector<int> hitPoints, stages;
+    for (size_t i = gate; i < g_stretch.size(); i++) {
+        const SStretchFrame& f = g_stretch[i];
+        if (hitPoints.empty() || hitPoints.back() != f.crateHitPoints)
+            hitPoints.push_back(f.crateHitPoints);
+        if (stages.empty() || stages.back() != f.crateStage)
+            stages.push_back(f.crateStage);
+        if (i > gate && f.crateHitPoints < g_stretch[i - 1].crateHitPoints) {
+            bool punching = false;
+            for (size_t k = i - 15; k < i; k++)
+                punching |= g_road[k].move == "punch 4";
+            EXPECT_TRUE(punching) << "the third punch lands, at " << i;
+        }
+    }
+    EXPECT_EQ(hitPoints, (std::vector<int>{6, 4, 2, 0}));
+    EXPECT_EQ(stages, (std::vector<int>{0, 1, 2}));
+    const size_t burst =
+        FirstStretchFrame(gate, [](const SStretchFrame& f) { return f.crateDeath == DESTRUCTABLE_SHARDS; });
+    ASSERT_LT(burst + 130, g_stretch.size()) << "the crate never burst";
+    EXPECT_EQ(g_stretch[burst].crateShards, 4);
+    EXPECT_EQ(g_stretch[burst + 130].crateShards, 0) << "the shards gone within their longest life";
+
+    // The heart waits hidden in it until the burst, comes out, and gives him
+    // his second health when he walks over it.
+    for (size_t i = gate; i < burst; i++)
+        ASSERT_EQ(g_stretch[i].heartState, COLLECTIBLE_HIDDEN) << i;
+    EXPECT_NE(g_stretch[burst].heartState, COLLECTIBLE_HIDDEN);
+    const size_t healed = FirstStretchFrame(burst, [](const SStretchFrame& f) { return f.heartTaken; });
+    ASSERT_LT(healed, g_stretch.size()) << "the heart never taken";
+    EXPECT_EQ(g_stretch[healed - 1].health, 1);
+    EXPECT_EQ(g_stretch[healed].health, 2);
+
+    // The spikes run their cycle, extending, extended, retracting and
+    // retracted, the strip's body travelling the 60 of its root motion. He
+    // runs into the strip while it is out and is hurt once, by the spikes
+    // (cause 18, one health), held against it until it goes in.
+    std::vector<int> cycle;
+    float lowest = 1e9f, highest = -1e9f;
+    for (size_t i = gate; i < g_stretch.size(); i++) {
+        if (cycle.empty() || cycle.back() != g_stretch[i].spikes)
+            cycle.push_back(g_stretch[i].spikes);
+        lowest = std::min(lowest, g_stretch[i].spikesY);
+        highest = std::max(highest, g_stretch[i].spikesY);
+    }
+    ASSERT_GT(cycle.size(), 8u);
+    for (size_t k = 1; k < cycle.size(); k++)
+        EXPECT_EQ(cycle[k], (cycle[k - 1] + 1) % 4) << k;
+    EXPECT_NEAR(highest - lowest, 60.0f, 1.0f);
+    std::vector<SRoadHurt> stretchHurts;
+    for (const SRoadHurt& hurt : g_hurts)
+        if (hurt.frame >= gate)
+            stretchHurts.push_back(hurt);
+    ASSERT_EQ(stretchHurts.size(), 1u) << "hurt once in the stretch";
+    const size_t spiked = stretchHurts[0].frame;
+    EXPECT_EQ(stretchHurts[0].cause, DAMAGEDBY_SPIKES);
+    EXPECT_GT(spiked, healed) << "with the heart's health to spare";
+    EXPECT_EQ(g_stretch[spiked].health, 1);
+    EXPECT_NE(g_stretch[spiked].spikes, SPIKES_RETRACTED);
+    EXPECT_NEAR(g_stretch[spiked].at[2], -6500.0f, 20.0f + 40.0f + 10.0f) << "against the strip (40 deep) at z -6500";
+    EXPECT_GT(g_stretch[spiked].at[0], -200.0f);
+    EXPECT_LT(g_stretch[spiked].at[0], 0.0f);
+
+    // Then the stretch's moves in their order: he jumps into the bar and
+    // swings round it, jumps off across it, jumps to the fireman's pole and
+    // slides down it, drops off, grabs the wall and climbs it, takes its
+    // ledge and pulls up, and butt-bounces onto the pad, which throws him
+    // along its journey into a butt bounce on the raised block.
+    std::vector<std::string> moves;
+    for (size_t i = spiked; i < g_stretch.size(); i++)
+        if (!g_stretch[i].state.empty() && (moves.empty() || moves.back() != g_stretch[i].state))
+            moves.push_back(g_stretch[i].state);
+    EXPECT_EQ(moves, (std::vector<std::string>{"swing", "pole jump", "slide", "slide drop", "climb breathe", "climb",
+                                               "ledge", "bounce", "pad jump", "journey", "bounce"}));
+    const auto first = [&](const char* move, size_t from) {
+        return FirstStretchFrame(from, [move](const SStretchFrame& f) { return f.state == move; });
+    };
+    const size_t swing = first("swing", spiked), slide = first("slide", swing), grab = first("climb breathe", slide);
+    const size_t journey = first("journey", grab), landing = first("bounce", journey);
+    ASSERT_LT(landing + 5, g_stretch.size());
+    // On the bar (along x from -250, 220 up, at z -6800); on the pole (x -100,
+    // z -7600, up to 200) near its top; at the pit's floor (its top at -400)
+    // climbing 49 out from the wall's face (z -7900); the journey's arch rising past 250 and
+    // ending over the block (x -40, z -8600, its top at 100), where he stands.
+    EXPECT_NEAR(g_stretch[swing + 10].at[1], 220.0f, 15.0f);
+    EXPECT_NEAR(g_stretch[swing + 10].at[2], -6800.0f, 30.0f);
+    EXPECT_NEAR(g_stretch[slide + 10].at[0], -100.0f, 1.0f);
+    EXPECT_NEAR(g_stretch[slide + 10].at[2], -7600.0f, 1.0f);
+    EXPECT_NEAR(g_stretch[grab].at[1], -400.0f, 10.0f);
+    EXPECT_NEAR(g_stretch[first("climb", grab) + 20].at[2], -7851.0f, 8.0f) << "held 49 out from the face";
+    float top = -1e9f;
+    for (size_t i = journey; i < landing; i++)
+        top = std::max(top, g_stretch[i].at[1]);
+    EXPECT_GT(top, 250.0f);
+    EXPECT_NEAR(g_stretch[landing].at[0], -40.0f, 5.0f);
+    EXPECT_NEAR(g_stretch[landing].at[2], -8600.0f, 100.0f);
+    const SStretchFrame& last = g_stretch.back();
+    EXPECT_NEAR(last.at[1], 100.0f - 4.0f, 2.0f) << "standing on the block's top";
+    EXPECT_TRUE(last.state.empty());
+    EXPECT_EQ(last.health, 1);
 }
 
 }   // namespace

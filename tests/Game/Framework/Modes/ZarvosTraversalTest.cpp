@@ -123,6 +123,18 @@ struct ZarvosTraversal : DemoLevelEnv {
             }
         EXPECT_GT(brightest, 300) << x << ", " << y;
     }
+    // Off the ground the hero's blob shadow, a black disc, lies straight below him on the surface under him
+    // (its top at `ground`): the dark disc of the climb and journey pictures. Its middle, through TrvPixel,
+    // is black.
+    static void ExpectShadowUnder(const float* at, float ground)
+    {
+        const float below[3] = {at[0], ground, at[2]};
+        int x = 0, y = 0;
+        TrvPixel(below, &x, &y);
+        uint8_t seen[4];
+        Read(x, y, seen);
+        EXPECT_EQ(Sum(seen), 0) << x << ", " << y;
+    }
     void Shoot(const char* stored)
     {
         DrawThrough(camera->fCamera);
@@ -199,15 +211,18 @@ TEST_F(ZarvosTraversal, TheHeroTakesEachPropOfTheStretchInTurn)
             const char* picture;
             float rise;
             int below;
-        } shootings[] = {{swing, 15, "swing.png", 0.0f, 40},
-                         {slide, 30, "slide.png", 40.0f, 6},
-                         {climb, 120, "climb.png", 40.0f, 6},
-                         {journey, 30, "journey.png", 40.0f, 6}};
+            float ground;   // under him, where his shadow lies; 1 where it is not looked at
+        } shootings[] = {{swing, 15, "swing.png", 0.0f, 40, 1.0f},
+                         {slide, 30, "slide.png", 40.0f, 6, 1.0f},
+                         {climb, 120, "climb.png", 40.0f, 6, -400.0f},
+                         {journey, 30, "journey.png", 40.0f, 6, 0.0f}};
         for (const auto& s : shootings)
             if (s.first >= 0 && frame == s.first + s.after) {
                 SCOPED_TRACE(s.picture);
                 Shoot(s.picture);
                 ExpectHeroDrawn(f.at, s.rise, s.below);
+                if (s.ground < 1.0f)
+                    ExpectShadowUnder(f.at, s.ground);
                 shots.push_back(s.picture);
             }
     }
