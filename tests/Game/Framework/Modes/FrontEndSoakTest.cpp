@@ -428,6 +428,16 @@ struct FrontEndSoak : GameBoot {
                 return int(i);
         return -1;
     }
+    // Plays the soak run with its pads as long as SoakRun's 2,100 frames; the first frame of play, or -1
+    // when play did not last 1,500 frames.
+    int PlayAsLongAsTheSoakRun()
+    {
+        g_stopState = 17;
+        g_framesAfter = 2100 - 452;
+        Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
+        const int play = FirstIn(17);
+        return play >= 0 && int(g_frames.size()) >= play + 1500 ? play : -1;
+    }
 };
 
 TEST_F(FrontEndSoak, TheSoakRowIsLoadedOnceTheSplashHasClosed)
@@ -630,12 +640,8 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
 // crumpet's path ends 200 from where the hero turns back beyond the coins).
 TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
 {
-    g_stopState = 17;
-    g_framesAfter = 2100 - 452;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
-    const int play = FirstIn(17);
+    const int play = PlayAsLongAsTheSoakRun();
     ASSERT_GE(play, 0);
-    ASSERT_GE(int(g_frames.size()), play + 1500);
     struct SRange {
         float low = 1e9f, high = -1e9f;
         void Add(float v) { low = std::min(low, v), high = std::max(high, v); }
@@ -717,12 +723,8 @@ struct SGroundBox {
 // 520).
 TEST_F(FrontEndSoak, ZarvosPitsMiddleEastEnemiesKeepToTheirOutlinesBesideTheSoakRun)
 {
-    g_stopState = 17;
-    g_framesAfter = 2100 - 452;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
-    const int play = FirstIn(17);
+    const int play = PlayAsLongAsTheSoakRun();
     ASSERT_GE(play, 0);
-    ASSERT_GE(int(g_frames.size()), play + 1500);
     // Where each goes: within 40 of its outline (a walker swings a little past it as it turns; the running
     // bug within 70), the drone within 40 of its post, the hunter anywhere between the Tunnel and its path.
     const SGroundBox areas[kMobEnemyCount] = {
@@ -814,12 +816,8 @@ TEST_F(FrontEndSoak, ZarvosPitsMiddleEastEnemiesKeepToTheirOutlinesBesideTheSoak
 // of him, and he is never hurt.
 TEST_F(FrontEndSoak, TheLaserGruntWakesByTheFirstCoinFliesInAndFiresButNeverHurtsTheHero)
 {
-    g_stopState = 17;
-    g_framesAfter = 2100 - 452;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
-    const int play = FirstIn(17);
+    const int play = PlayAsLongAsTheSoakRun();
     ASSERT_GE(play, 0);
-    ASSERT_GE(int(g_frames.size()), play + 1500);
     const SGroundBox watch{72, 132, -540, -490}, strip{20 - 40, 180 + 40, -1750 - 40, -420};
     int standing = 0, woke = -1, flights = 0, landings = 0, shots = 0;
     float nearest = 1e9f, shotNearest = 1e9f;
@@ -840,9 +838,10 @@ TEST_F(FrontEndSoak, TheLaserGruntWakesByTheFirstCoinFliesInAndFiresButNeverHurt
             EXPECT_GT(standing, 3 * 60) << "woken by the hero standing by the first coin";
         }
         ASSERT_TRUE(grunt.shown);
-        // Flying in, it starts from its spline's first point, beyond the strip's far end.
-        if (grunt.state != kMobOwn && grunt.state != kMobElse)
+        // Flying in (its entry state, none of the generic ones) it follows its spline over the yard.
+        if (grunt.state != kMobElse) {
             ASSERT_TRUE(strip.Holds(grunt.at)) << "at " << grunt.at[0] << ", " << grunt.at[2];
+        }
         nearest = std::min(nearest, std::hypot(grunt.at[0] - frame.hero[0], grunt.at[2] - frame.hero[2]));
         flights += grunt.flight != CAIGenericRoboticGruntFlyState::IDLE &&
                    before.laser.flight == CAIGenericRoboticGruntFlyState::IDLE;
