@@ -199,10 +199,12 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // hunter gate, shots, their six outlines (the crumpet's among them)
         // with their safe points, their three paths and knots, the
         // scrutters' two canopies and one prop copied for those enemies as
-        // the level loads.
+        // the level loads; the laser grunt's three wake conditions and the
+        // box they watch, its shots, its outline with its safe point, its
+        // way in and its arm.
         {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 2},
-        {FWORLDNODETYPE_CONDITION, 10}, {FWORLDNODETYPE_REFPOINT, 24}, {FWORLDNODETYPE_TRIGGER, 7},
-        {FWORLDNODETYPE_SPLINE, 25}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 21},
+        {FWORLDNODETYPE_CONDITION, 13}, {FWORLDNODETYPE_REFPOINT, 26}, {FWORLDNODETYPE_TRIGGER, 8},
+        {FWORLDNODETYPE_SPLINE, 27}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 22},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the
         // pool's copy of each, the hero, the step, the block, three coins,
@@ -217,8 +219,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // enemies' four spawners, five masters and the pillar their defender
         // stands on; the traversal stretch's two floors, wall, block, spikes,
         // bar, fireman's pole and pad, and the crate at its gate with the
-        // heart in it; the further enemies' four spawners and five masters.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 96},
+        // heart in it; the further enemies' four spawners and five masters;
+        // the laser grunt's spawner, master and landing slab.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 99},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

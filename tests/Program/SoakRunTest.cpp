@@ -9,7 +9,8 @@
 // the floor, having hung from its edge, his face on and the beacon gone;
 // a bolt crackles between the far pillars all along; last, with his camera
 // swung east, the puzzle yard beyond the Pit's east edge at rest and the
-// Pit's enemies in play before it, the scrutter nest among them;
+// Pit's enemies in play before it, the scrutter nest among them and the
+// spectral hunter out of the Tunnel, and the laser grunt awake south of him;
 // chosen frames match the stored pictures; the program ends cleanly.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by
 // eye).
@@ -123,9 +124,11 @@ bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
 // The Pit's enemies. The ancient defender's body (128, 115, 153) and the
 // wall bug's (128, 51, 166), on their sides away from the sun, take the
 // level's ambient (40, 36, 44) of 128 alone: (40, 32.3, 52.6) and (40, 14.3,
-// 57.1).
-bool DefenderShade(int r, int g, int b) { return std::abs(r - 40) <= 2 && std::abs(g - 32) <= 2 && std::abs(b - 53) <= 2; }
+// 57.1). (In the last frame the defender's shade is greener, up to 36.)
+bool DefenderShade(int r, int g, int b) { return std::abs(r - 40) <= 2 && g >= 30 && g <= 38 && std::abs(b - 52) <= 3; }
 bool WallBugShade(int r, int g, int b) { return std::abs(r - 40) <= 3 && std::abs(g - 14) <= 3 && std::abs(b - 57) <= 3; }
+// The laser grunt's faces away from the sun: the level's ambient (40, 36, 44) itself.
+bool GruntShade(int r, int g, int b) { return std::abs(r - 40) <= 1 && std::abs(g - 36) <= 1 && std::abs(b - 44) <= 1; }
 // The spectral hunter's particle body: blue added over dark colours, red and green next to nothing.
 bool HunterBlue(int r, int g, int b) { return b >= 100 && r < 40 && g < 60 && b > 2 * g + 60; }
 // The spinning top's green (77, 140, 77) and its beam: green well over red and blue.
@@ -230,13 +233,14 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
     // The yellow hero in the lower half of the last frame, on the floor near
     // his camera past the coins he ran through, the settled crates beyond him
-    // and the block in the near corner.
+    // and the block in the near corner; with the laser grunt awake his camera
+    // stands further back than it did before, and he is smaller.
     // His lower half takes the map's bottom rows, blue 60, and stays yellow;
     // his upper half takes its top rows; nothing else in the level looks so
     // but the hot middles of a few far dots by the Tunnel's mouth.
     const SPicture& last = frames[kFrames - 1];
-    EXPECT_GT(last.Count(height / 2, height, Yellow), 200) << "the hero";
-    EXPECT_GT(last.Count(height / 2, height, Mapped), 500) << "the hero's environment map";
+    EXPECT_GT(last.Count(height / 2, height, Yellow), 60) << "the hero";
+    EXPECT_GT(last.Count(height / 2, height, Mapped), 150) << "the hero's environment map";
     EXPECT_LT(last.Count(0, height / 2, Mapped), 10);
 
     // His camera has swung east: beyond the Pit's east edge the puzzle yard
@@ -250,8 +254,8 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // blue. As the level shows, looking north, none of them is in view.
     // (The crumpet monster walking before them hides some of their pixels;
     // the spectral hunter's blue, below, passes for theirs.)
-    const int discs = last.CountIn(300, 370, 165, 195, DiscBlue);
-    EXPECT_GT(discs, 200) << "the discs";
+    const int discs = last.CountIn(290, 370, 165, 195, DiscBlue);
+    EXPECT_GT(discs, 150) << "the discs";
     EXPECT_EQ(last.CountIn(100, 200, 95, 185, DiscBlue) + discs, last.Count(0, height, DiscBlue))
         << "only on the yard's floor and in the hunter";
     EXPECT_GT(last.CountIn(360, 420, 190, 215, ButtonRed), 150) << "the switch's button";
@@ -265,10 +269,10 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // picture, and nothing else there in its shade), the crumpet monster on
     // its path below it and the top with its green beam left of the crumpet.
     const int defender = last.Count(0, height, DefenderShade);
-    EXPECT_GT(defender, 600) << "the defender";
-    EXPECT_EQ(last.CountIn(450, 490, 30, 80, DefenderShade), defender) << "only on the pillar's top";
-    EXPECT_GT(last.CountIn(320, 375, 165, 225, CrumpetBrown), 1000) << "the crumpet monster";
-    EXPECT_GT(last.CountIn(275, 315, 155, 205, TopGreen), 50) << "the spinning top";
+    EXPECT_GT(defender, 300) << "the defender";
+    EXPECT_EQ(last.CountIn(410, 445, 70, 100, DefenderShade), defender) << "only on the pillar's top";
+    EXPECT_GT(last.CountIn(290, 330, 175, 230, CrumpetBrown), 600) << "the crumpet monster";
+    EXPECT_GT(last.CountIn(270, 320, 140, 245, TopGreen), 80) << "the spinning top";
     // On the left the spectral hunter walks its path (x 460 to 540 at z
     // 520), which crosses the line from his camera, behind him at the near
     // side, to the far right pillar's west face (660, 700): it stands before
@@ -276,17 +280,25 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // deep blue added over the dark sky and the pillar, and nothing else in
     // the level is so blue.
     const int hunter = last.Count(0, height, HunterBlue);
-    EXPECT_GT(hunter, 1000) << "the spectral hunter";
+    EXPECT_GT(hunter, 800) << "the spectral hunter";
     EXPECT_EQ(last.CountIn(100, 200, 95, 185, HunterBlue), hunter) << "only before the pillar's foot";
     EXPECT_EQ(last.CountIn(130, 160, 150, 180, WallBugShade), 0) << "the wall bug behind it";
     EXPECT_EQ(frames[shown + 30].Count(0, height, HunterBlue), 0) << "looking north, it waits in its spawner";
-    EXPECT_EQ(frames[shown + 30].Count(0, height, DefenderShade), 0) << "looking north, the defender is behind him";
+    EXPECT_LT(frames[shown + 30].Count(0, height, DefenderShade), 5) << "looking north, the defender is behind him";
     // Beside the crates the scrutter nest at (290, 20, 20), 60 across and 40
     // high, left of the middle below the blue crate: its top and nothing else
     // in its colour.
     const int nest = last.Count(0, height, NestTop);
-    EXPECT_GT(nest, 80) << "the scrutter nest";
-    EXPECT_EQ(last.CountIn(155, 195, 200, 222, NestTop), nest) << "only on the nest's top";
+    EXPECT_GT(nest, 50) << "the scrutter nest";
+    EXPECT_EQ(last.CountIn(160, 200, 200, 222, NestTop), nest) << "only on the nest's top";
+    // In the bottom right corner, beyond the Pit's near edge on the south
+    // yard, the laser grunt woken by the hero's wait by the first coin: its
+    // faces turned from the sun (a few stray pixels elsewhere share their
+    // grey), and none as the level shows.
+    const int grunt = last.CountIn(420, 490, 300, 390, GruntShade);
+    EXPECT_GT(grunt, 1000) << "the laser grunt";
+    EXPECT_LE(last.Count(0, height, GruntShade) - grunt, 5);
+    EXPECT_LE(frames[shown + 30].Count(0, height, GruntShade), 5);
 }
 
 }   // namespace

@@ -19,9 +19,11 @@
 #include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CFloorBug.h"
+#include "Enemies/CRoboticGrunt.h"
 #include "Enemies/CSpectralHunter.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
+#include "Characters/CPropPlayableCharacter.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
@@ -32,6 +34,7 @@
 #include "Cameras/FP_CCameraManagerPlaceholder.h"
 #include "bInput/bRumble.h"
 #include "Props/CAvoidanceSpline.h"
+#include "Props/CProjectileManager.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
@@ -96,6 +99,20 @@ EMobState MobStateOf(CAIBase* enemy, int* own)
     return kMobElse;
 }
 
+// The laser grunt by the first coin, as a frame saw it.
+constexpr int kLaserShotSlots = 4;   // LaserShots' pool
+struct SLaserSeen {
+    bool found = false;
+    bool shown = false;
+    int pool = -1;
+    EMobState state = kMobNone;
+    int flight = -1;                 // its flight's phase
+    float at[3] = {};
+    bool shotFlying[kLaserShotSlots] = {};
+    float shotFrom[kLaserShotSlots][3] = {};   // where each flying bolt left the muzzle
+    float shotAt[kLaserShotSlots][3] = {};
+};
+
 // What one frame of the run showed.
 struct SFrame {
     int state = -1;
@@ -126,7 +143,10 @@ struct SFrame {
     int rumbleEffects = -1;         // pad 0's rumble effects
     SEnemySeen enemies[std::size(kPitFoes)];
     SMobSeen mobs[std::size(kMobFoes)];
+    SLaserSeen laser;
     float hero[3] = {};             // the hero's feet
+    bool heroHurt = false;          // the hero blinks from a hurt
+    int health = -1;                // the player's
 };
 std::vector<SFrame> g_frames;
 
@@ -266,8 +286,28 @@ public:
                     seen.state = MobStateOf(enemy, &seen.own);
                     std::copy_n(enemy->GetSafeTransform()->fPosition, 3, seen.at);
                 }
-            if (CFWorldNode* hero = level->FindNode("Gulpo", nullptr, 1))
+            if (auto* grunt = dynamic_cast<CRoboticGrunt*>(level->FindNode("LaserMaster", nullptr, 1))) {
+                SLaserSeen& seen = frame.laser;
+                seen.found = true;
+                seen.shown = grunt->fFlags & FWORLDNODE_SHOWN;
+                seen.pool = grunt->m_poolState;
+                int own = -1;
+                seen.state = MobStateOf(grunt, &own);
+                seen.flight = grunt->m_pFlight ? grunt->m_pFlight->m_phase : -1;
+                std::copy_n(grunt->GetSafeTransform()->fPosition, 3, seen.at);
+            }
+            if (auto* shots = dynamic_cast<CProjectileManager*>(level->FindNode("LaserShots", nullptr, 1)))
+                for (int i = 0; i < std::min(int(shots->m_count), kLaserShotSlots); i++)
+                    if (const CProjectile* shot = shots->m_pProjectiles[i]; shot && shot->m_active) {
+                        frame.laser.shotFlying[i] = true;
+                        std::copy_n(shot->m_startPosition, 3, frame.laser.shotFrom[i]);
+                        std::copy_n(shot->m_position, 3, frame.laser.shotAt[i]);
+                    }
+            if (auto* hero = dynamic_cast<CPropPlayableCharacter*>(level->FindNode("Gulpo", nullptr, 1))) {
                 std::copy_n(hero->GetSafeTransform()->fPosition, 3, frame.hero);
+                frame.heroHurt = hero->m_hurtTimer > 0.0f;
+            }
+            frame.health = game->m_player.Health();
             if (game->m_gameState == 17)
                 PlayWithTemplates(game, level);
             for (const SCopy& copy : g_copies)
@@ -387,6 +427,16 @@ struct FrontEndSoak : GameBoot {
             if (g_frames[i].state == state)
                 return int(i);
         return -1;
+    }
+    // Plays the soak run with its pads as long as SoakRun's 2,100 frames; the first frame of play, or -1
+    // when play did not last 1,500 frames.
+    int PlayAsLongAsTheSoakRun()
+    {
+        g_stopState = 17;
+        g_framesAfter = 2100 - 452;
+        Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
+        const int play = FirstIn(17);
+        return play >= 0 && int(g_frames.size()) >= play + 1500 ? play : -1;
     }
 };
 
@@ -590,12 +640,8 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
 // crumpet's path ends 200 from where the hero turns back beyond the coins).
 TEST_F(FrontEndSoak, ZarvosPitsEnemiesGoAboutTheirRoundsBesideTheSoakRun)
 {
-    g_stopState = 17;
-    g_framesAfter = 2100 - 452;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
-    const int play = FirstIn(17);
+    const int play = PlayAsLongAsTheSoakRun();
     ASSERT_GE(play, 0);
-    ASSERT_GE(int(g_frames.size()), play + 1500);
     struct SRange {
         float low = 1e9f, high = -1e9f;
         void Add(float v) { low = std::min(low, v), high = std::max(high, v); }
@@ -677,12 +723,8 @@ struct SGroundBox {
 // 520).
 TEST_F(FrontEndSoak, ZarvosPitsMiddleEastEnemiesKeepToTheirOutlinesBesideTheSoakRun)
 {
-    g_stopState = 17;
-    g_framesAfter = 2100 - 452;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
-    const int play = FirstIn(17);
+    const int play = PlayAsLongAsTheSoakRun();
     ASSERT_GE(play, 0);
-    ASSERT_GE(int(g_frames.size()), play + 1500);
     // Where each goes: within 40 of its outline (a walker swings a little past it as it turns; the running
     // bug within 70), the drone within 40 of its post, the hunter anywhere between the Tunnel and its path.
     const SGroundBox areas[kMobEnemyCount] = {
@@ -762,6 +804,67 @@ TEST_F(FrontEndSoak, ZarvosPitsMiddleEastEnemiesKeepToTheirOutlinesBesideTheSoak
         ASSERT_TRUE((SGroundBox{420, 580, 470, 570}.Holds(at))) << "frame " << i << ": on its path, not at " << at[0] << ", " << at[2];
     }
     EXPECT_GT(nearest, 250.0f) << "off the hero's way";
+}
+
+// The laser grunt of the strip south of the first coin (x 20 to 180, z
+// -1750 to -420) sleeps in its disabled spawner until the hero has stood
+// three seconds in a row by the first coin, as he does at the soak run's
+// end. It then flies in along its spline over the south yard and lands on
+// the Scenic slab there, runs between points 300 to 700 from him and fires
+// at him from afar: its bolts burn out 200 from the muzzle. It keeps to its
+// strip (a walker swings a little past its edges), never comes within 250
+// of him, and he is never hurt.
+TEST_F(FrontEndSoak, TheLaserGruntWakesByTheFirstCoinFliesInAndFiresButNeverHurtsTheHero)
+{
+    const int play = PlayAsLongAsTheSoakRun();
+    ASSERT_GE(play, 0);
+    const SGroundBox watch{72, 132, -540, -490}, strip{20 - 40, 180 + 40, -1750 - 40, -420};
+    int standing = 0, woke = -1, flights = 0, landings = 0, shots = 0;
+    float nearest = 1e9f, shotNearest = 1e9f;
+    for (size_t i = size_t(play); i < g_frames.size(); i++) {
+        const SFrame& frame = g_frames[i];
+        const SFrame& before = g_frames[i - 1];
+        const SLaserSeen& grunt = frame.laser;
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        ASSERT_TRUE(grunt.found);
+        // Asleep until the hero has stood by the first coin for three seconds.
+        standing = watch.Holds(frame.hero) ? standing + 1 : 0;
+        if (grunt.pool != ENEMYPOOL_ACTIVE) {
+            ASSERT_LT(woke, 0) << "back in its pool";
+            continue;
+        }
+        if (woke < 0) {
+            woke = int(i);
+            EXPECT_GT(standing, 3 * 60) << "woken by the hero standing by the first coin";
+        }
+        ASSERT_TRUE(grunt.shown);
+        // Flying in (its entry state, none of the generic ones) it follows its spline over the yard.
+        if (grunt.state != kMobElse) {
+            ASSERT_TRUE(strip.Holds(grunt.at)) << "at " << grunt.at[0] << ", " << grunt.at[2];
+        }
+        nearest = std::min(nearest, std::hypot(grunt.at[0] - frame.hero[0], grunt.at[2] - frame.hero[2]));
+        flights += grunt.flight != CAIGenericRoboticGruntFlyState::IDLE &&
+                   before.laser.flight == CAIGenericRoboticGruntFlyState::IDLE;
+        landings += grunt.flight == CAIGenericRoboticGruntFlyState::LANDING &&
+                    before.laser.flight != CAIGenericRoboticGruntFlyState::LANDING;
+        for (int k = 0; k < kLaserShotSlots; k++) {
+            if (!grunt.shotFlying[k])
+                continue;
+            shots += !before.laser.shotFlying[k] ||
+                     !std::equal(grunt.shotFrom[k], grunt.shotFrom[k] + 3, before.laser.shotFrom[k]);
+            const float* at = grunt.shotAt[k];
+            shotNearest = std::min(shotNearest, std::hypot(at[0] - frame.hero[0], at[2] - frame.hero[2]));
+            EXPECT_LT(std::hypot(at[0] - grunt.shotFrom[k][0], at[2] - grunt.shotFrom[k][2]), 210.0f) << "burnt out";
+        }
+        ASSERT_FALSE(frame.heroHurt);
+        ASSERT_EQ(frame.health, g_frames[size_t(play)].health);
+    }
+    ASSERT_GT(woke, 0) << "the grunt woke";
+    EXPECT_GE(flights, 1);
+    EXPECT_GE(landings, std::max(1, flights - 1)) << "each flight ends on the slab";
+    EXPECT_GE(shots, 1);
+    EXPECT_GT(nearest, 250.0f) << "out of his reach";
+    EXPECT_GT(shotNearest, 150.0f) << "its bolts burn out before they reach him";
 }
 
 // Nobody answers the card prompt: the level list's pick at five seconds loads
