@@ -420,22 +420,22 @@ TEST_F(DemoRun, TheSoundRunsMenuAndEmitterSoundsAtTheirFramesOverTheMusic)
     EXPECT_EQ(wind.volume3D, 68);
     EXPECT_EQ(wind.pan, 0);
     // The first clank of the machinery starts after a delay drawn from the
-    // shared generator (which the Pit's enemies draw on too), at retrace 899,
-    // while the camera still rises to its rest 590 above the emitter: the
-    // frame before, it stands at (0, 391.5, -975.5), 300 left of, 591.5 above
-    // and 675.5 behind the emitter at (300, -200, -300): 946.7 away, 646.7
-    // past the near range of 300 over the 2,700 to the far range: 255 - 61
-    // (61.07 truncated) = 194; its pan 300 / 946.7 of the way right, 81,
-    // varied by up to 60 either way.
+    // shared generator (which the Pit's enemies draw on too, and the laser
+    // grunt once as the level loads), at retrace 919, while the camera still
+    // rises to its rest 590 above the emitter: the frame before, it stands at
+    // (0, 391.85, -975.5), 300 left of, 591.85 above and 675.5 behind the
+    // emitter at (300, -200, -300): 946.9 away, 646.9 past the near range of
+    // 300 over the 2,700 to the far range: 255 - 61 (61.10 truncated) = 194;
+    // its pan 300 / 946.9 of the way right, 81, varied by up to 60 either way.
     SEmitterPart clank;
     const uint32_t clankSeen = EmitterPartFrom(runs[0], 1, 0, &clank);
     ASSERT_GT(clankSeen, windSeen) << "the clanks begin after the wind";
     EXPECT_LT(clankSeen, heroSounds[0][0]);
-    EXPECT_EQ(clankSeen, 899u);
+    EXPECT_EQ(clankSeen, 919u);
     for (const SRunFrame& f : runs[0])
         if (f.retrace + 1 == clankSeen) {
             EXPECT_NEAR(f.eye[0], 0.0f, 0.05f);
-            EXPECT_NEAR(f.eye[1], 391.5f, 0.05f);
+            EXPECT_NEAR(f.eye[1], 391.85f, 0.05f);
             EXPECT_NEAR(f.eye[2], -975.5f, 0.05f);
         }
     EXPECT_EQ(clank.volume3D, 194);
