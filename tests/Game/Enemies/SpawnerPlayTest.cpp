@@ -245,12 +245,13 @@ TEST_F(SpawnerPlay, TheHeroFightsTheGarrisonAndTheSentryToTheirEnd)
     EXPECT_EQ(garrison->m_numSpawned, 4);
     Shoot("spawnerplay_thrown.png");
 
-    // With the electric pill his Circle electrocutes the sentry's enemy, which dies without scoring (a test
-    // enemy scores nothing), fades, goes back to its pool and leaves its one-off spawner dead; three more dots.
+    // With the electric pill his Circle electrocutes the sentry's enemy, which loses its 4 hit points when
+    // its first hurt clip ends and dies without scoring (a test enemy scores nothing), fades, goes back to its
+    // pool and leaves its one-off spawner dead; three more dots.
     FramesTo(1090);
     hero->EatPill(GULPO_PILL_ELECTRIC);
     const int beforeShock = Score();
-    FramesTo(1420);
+    FramesTo(1450);
     EXPECT_EQ(seen["Scout"].hurtReason, 9) << "electrocuted";
     EXPECT_TRUE(Saw("Scout", "death3"));
     EXPECT_EQ(Enemy("Scout")->m_poolState, ENEMYPOOL_FREE) << "faded and back in its pool";
