@@ -75,15 +75,23 @@ void CAIGenericHurtState::StopArcs()
     }
 }
 
+int CAIGenericHurtState::Clips(uint32_t anim) const
+{
+    CFActorResource* actor = m_pOwner->fActorResource;
+    const _TBActorInstance* instance = actor ? actor->fInstance : nullptr;
+    int clips = 0;
+    if (instance && instance->actor)
+        for (uint32_t i = 0; i < instance->actor->segmentCount; i++)
+            clips += instance->actor->segments[i].typeCrc == anim || instance->actor->segments[i].crc == anim;
+    return clips;
+}
+
 void CAIGenericHurtState::PlayHurtVariant()
 {
     CAIBase* enemy = m_pOwner;
     CFActorResource* actor = enemy->fActorResource;
     _TBActorInstance* instance = actor ? actor->fInstance : nullptr;
-    int variants = 0;
-    if (instance && instance->actor)
-        for (uint32_t i = 0; i < instance->actor->segmentCount; i++)
-            variants += instance->actor->segments[i].typeCrc == m_currentAnim || instance->actor->segments[i].crc == m_currentAnim;
+    const int variants = Clips(m_currentAnim);
     _TBActorAnimSegment* played = nullptr;
     // A bounded number of draws: with two variants or more one differs from the last soon enough.
     for (int tries = 0; tries < 16; tries++) {
@@ -151,7 +159,10 @@ void CAIGenericHurtState::EnterState(void*)
     if (m_knockAnim && (reason == 0 || reason == 1)) {
         m_currentAnim = m_knockAnim;
     } else if (reason == kElectricReason) {
+        // The drain below comes once a clip: an actor without the electric clip repeats its hit clip instead.
         m_currentAnim = bkStringCRC("electrocuted", 0);
+        if (!Clips(m_currentAnim) && Clips(m_hitAnim))
+            m_currentAnim = m_hitAnim;
         if (m_pElectricitySound)
             m_pElectricitySound->Start();
         CEffectManager* effects = AIEffects();
@@ -233,8 +244,8 @@ int CAIGenericHurtState::Update(void* owner)
             m_stage = 2;
             m_stunTimer = kStunSeconds;
             enemy->PlayAnim(m_stunAnim ? m_stunAnim : bkStringCRC("breathe", 0), FANIMLOOP_LOOP, 0, kHurtBlend, 1.0f);
-        } else if (HeldByElectricAttack()) {
-            // d.
+        } else if (HeldByElectricAttack() && Clips(m_currentAnim)) {
+            // d. Only with a clip to pace it: with none the hurt is over at once, as any other.
             enemy->m_health = int16_t(enemy->m_health - SDamage::GetDamage(EDamagedBy(21)));
             if (enemy->m_health < 1) {
                 enemy->Die();

@@ -4,7 +4,9 @@
 // "electrocuted" with four lightning arcs jumping between random nodes of
 // its actor. A knock-down (the hero's final punch while others wait, or a
 // hit of reason 1) stuns it for 2 s before it gets up, and while the hero's
-// electric attack holds it the hits repeat and drain it to death.
+// electric attack holds it the hits repeat and drain it to death, a loss of
+// hit points each time the hurt clip ends (an actor without "electrocuted"
+// repeats its hit clip; one with no clip at all is not held).
 //
 //   stage 0 hit -> (knocked down) 1 -> 2 stunned -> 3 getting up -> 0, finished
 #pragma once
@@ -64,6 +66,8 @@ public:
     int32_t m_stage = 0;
 
 private:
+    // The clips of the actor's set of that name or type.
+    int Clips(uint32_t anim) const;
     // The current animation again while it would repeat the last segment of a type that has two or more.
     void PlayHurtVariant();
     // The arc's transforms placed at its nodes.

@@ -55,6 +55,8 @@ void CElectrifiedProp::FixupEffects(EElectrifiedObjectsEffectTypes type)
                     fHoldTransform(*end, made);
                     made->Release();
                 }
+                // The record moves these ends from now on: the bolt's bounds follow them.
+                bolt->fFlags |= FWORLDNODE_BOUNDSCHANGE;
             }
         } else if (!m_triggerPlaneMode) {
             for (int s = 0; s < plane.warnings; s++) {

@@ -112,6 +112,13 @@ CFWorldNodeEffect* CProjectile::Kept(int k) const
     return effects ? effects->Resolve(m_pEffects[k]) : nullptr;
 }
 
+void CProjectile::KeptOrientation(float* out) const
+{
+    TBQuaternion half;
+    bmQuatYRotation(half, BM_PI);
+    bmQuatMultiply(out, m_orientation, half);
+}
+
 void CProjectile::SetupProjectile(CProjectileManager* manager, float* position, float* orientation,
                                   _TBSimulation* simulation, CFWorldNode* source, SBeamLaserInfo* beam)
 {
@@ -152,8 +159,10 @@ void CProjectile::SetupProjectile(CProjectileManager* manager, float* position, 
     if (CEffectManager* effects = Effects()) {
         StartEffectAt(ec->fLaunchEffect, m_position, m_orientation);
         const char* const names[PROJECTILE_KEPT_EFFECTS] = {ec->fEffect1, ec->fEffect2, ec->fEffect3, ec->fEffect4};
+        TBQuaternion facing;
+        KeptOrientation(facing);
         for (int k = 0; k < PROJECTILE_KEPT_EFFECTS; k++) {
-            CFWorldNodeEffect* effect = StartEffectAt(names[k], m_position, m_orientation);
+            CFWorldNodeEffect* effect = StartEffectAt(names[k], m_position, facing);
             m_pEffects[k] = effects->HandleOf(effect);
             if (!effect)
                 continue;
@@ -198,12 +207,14 @@ void CProjectile::Update()
     }
     if (m_pActor && m_pActor->fIsLoaded())
         m_pActor->Update(CFSystem::deltaT60ths);
+    TBQuaternion facing;
+    KeptOrientation(facing);
     for (int k = 0; k < PROJECTILE_KEPT_EFFECTS; k++)
         if (CFWorldNodeEffect* effect = Kept(k)) {
             for (CFTransform* t : {effect->fTransform, effect->fNextTransform})
                 if (t) {
                     t->SetPosition(m_position);
-                    t->SetOrientation(m_orientation);
+                    t->SetOrientation(facing);
                 }
         }
 

@@ -142,6 +142,9 @@ private:
     CFWorldNodeEffect* StartEffectAt(const char* name, const float* position, const float* orientation) const;
     // Each kept effect (and the impact effect) resolved; null for one that is gone.
     CFWorldNodeEffect* Kept(int k) const;
+    // The orientation of the kept effects: the flight's turned half a turn about its up axis, as an effect
+    // faces down minus its forward axis and the projectile flies down plus its own.
+    void KeptOrientation(float* out) const;
     // Casts a ray of the vector from the start with the exclusion word.
     void CastRay(float* start, float* vector, int exclusion);
     // The effects and sound of a hit at the point along the normal.

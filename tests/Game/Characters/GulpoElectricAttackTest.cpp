@@ -9,6 +9,7 @@
 
 #include "Characters/GulpoStateCommon.h"
 #include "Enemies/CAIBase.h"
+#include "Enemies/CAIGenericHurtState.h"
 #include "Enemies/CEnemyManager.h"
 #include "Framework/Player/CControllers.h"
 #include "Game/Characters/HeroLevel.h"
@@ -206,6 +207,26 @@ TEST_F(HeroElectricAttack, AnEnemyIsShockedOncePerAttackAndATurretWinsATie)
     ExpectShocks(enemy, 2);
     bkHeapFree(pool.enemies);
     pool = {};
+}
+
+// An enemy whose actor has no hurt clip at all has nothing to pace the attack's drain by: its hurt is over
+// at once, as any other hurt of such an enemy, rather than losing 6 on every update the attack holds it.
+TEST_F(HeroElectricAttack, AnEnemyWithoutAHurtClipIsNotDrainedEachUpdateWhileHeld)
+{
+    CShockedEnemy* enemy = At<CShockedEnemy>(0.0f, -400.0f);
+    auto* hurt = new ("File", 0, BALLOC_GAME) CAIGenericHurtState(enemy, 0, 0, 0, 0);
+    enemy->m_pHurtState = hurt;
+    enemy->m_health = 60;
+    enemy->m_lastHurtReason = EAIBaseHurtReason(9);
+    gulpo->m_electricAttackActive = 1;
+    gulpo->m_pLastShockedEnemy = enemy;
+    hurt->EnterState(enemy);
+    for (int update = 0; update < 10; update++)
+        hurt->Update(enemy);
+    EXPECT_EQ(enemy->m_health, 60);
+    EXPECT_EQ(hurt->m_finished, 1);
+    gulpo->m_electricAttackActive = 0;
+    gulpo->m_pLastShockedEnemy = nullptr;
 }
 
 }   // namespace

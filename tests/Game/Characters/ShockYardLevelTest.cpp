@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Characters/GulpoStateCommon.h"
 #include "Enemies/CTestEnemy.h"
@@ -128,33 +129,47 @@ TEST_F(ShockYard, ATurretIsShockedOnceUntilAnotherTurretHasBeen)
     EXPECT_EQ(game->m_player.Score(), score + 1000);
 }
 
-TEST_F(ShockYard, TheTestEnemyIsShockedOnceAnAttack)
+// The attack hurts the enemy through its hurt state alone: while the attack holds it, it loses 6 each
+// time its hurt clip ends. Its clip set has no "electrocuted", so its hit clip "gethit" repeats: frames 270
+// to 284 of the set, over once its time passes 14/60 s. The first clip starts in the frame of the shock,
+// before the enemy's animation steps on, and is seen over 14 frames later; each replay starts after its
+// frame's step, so the next losses come 15 frames apart. Held 60 frames, it loses 6 four times; the clip
+// playing when he lets go ends the hurt.
+TEST_F(ShockYard, TheTestEnemyIsShockedOnceAnAttackAndDrainedOnceEachHurtClip)
 {
     auto* probe = Pooled<CShockYardProbe>(ENEMYTYPE_TESTENEMY);
     ASSERT_NE(probe, nullptr);
     ASSERT_EQ(probe->m_poolState, ENEMYPOOL_ACTIVE);
     const int health = probe->m_health;
     PlaceStanding(hero, -1500.0f, 0.0f);
-    HoldCircle(5);
-    Frames(2);
-    ASSERT_EQ(hero->m_electricAttackActive, 1);
-    ExpectBoltsOn(probe, 150.0f);
-    EXPECT_EQ(probe->shocks, 1);
-    EXPECT_EQ(probe->m_health, health - 6);
-    EXPECT_EQ(hero->m_pLastShockedEnemy, probe);
-    EXPECT_TRUE(probe->InState(probe->m_pHurtState));
-    // Held on, the attack does not shock it again; its hurt state drains it while the attack holds it.
-    Frames(5);   // let go
+    Frames(40);   // he settles where he was put
+    HoldCircle(60);
+    int shockedAt = -1, last = health;
+    std::vector<int> drains;
+    for (int frame = 1; frame <= 80; frame++) {
+        Frames(1);
+        if (shockedAt < 0 && probe->shocks) {
+            shockedAt = frame;
+            ExpectBoltsOn(probe, 150.0f);
+            EXPECT_EQ(hero->m_pLastShockedEnemy, probe);
+            EXPECT_TRUE(probe->InState(probe->m_pHurtState));
+        }
+        if (probe->m_health != last) {
+            EXPECT_EQ(last - probe->m_health, 6) << frame;
+            drains.push_back(frame - shockedAt);
+            last = probe->m_health;
+        }
+    }
     EXPECT_EQ(probe->shocks, 1) << "once in one attack";
+    EXPECT_EQ(drains, (std::vector<int>{14, 29, 44, 59}));
+    EXPECT_EQ(probe->m_health, health - 24);
     EXPECT_EQ(hero->m_electricAttackActive, 0);
     EXPECT_EQ(hero->m_pLastShockedEnemy, nullptr);
-    const int drained = probe->m_health;
-    EXPECT_LT(drained, health - 6);
+    EXPECT_FALSE(probe->InState(probe->m_pHurtState)) << "the last clip over";
 
     HoldCircle(5);
     Frames(2);
     EXPECT_EQ(probe->shocks, 2) << "again in the next";
-    EXPECT_EQ(probe->m_health, drained - 6);
 }
 
 TEST_F(ShockYard, TheSwitchSwitchesOnUnderTheBoltsAndOffAfterItsTime)

@@ -11,6 +11,7 @@
 // fades and goes back to its pool; the henchmen score by the combo count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -245,12 +246,13 @@ TEST_F(SpawnerPlay, TheHeroFightsTheGarrisonAndTheSentryToTheirEnd)
     EXPECT_EQ(garrison->m_numSpawned, 4);
     Shoot("spawnerplay_thrown.png");
 
-    // With the electric pill his Circle electrocutes the sentry's enemy, which dies without scoring (a test
-    // enemy scores nothing), fades, goes back to its pool and leaves its one-off spawner dead; three more dots.
+    // With the electric pill his Circle electrocutes the sentry's enemy, which loses its 4 hit points when
+    // its first hurt clip ends and dies without scoring (a test enemy scores nothing), fades, goes back to its
+    // pool and leaves its one-off spawner dead; three more dots.
     FramesTo(1090);
     hero->EatPill(GULPO_PILL_ELECTRIC);
     const int beforeShock = Score();
-    FramesTo(1420);
+    FramesTo(1450);
     EXPECT_EQ(seen["Scout"].hurtReason, 9) << "electrocuted";
     EXPECT_TRUE(Saw("Scout", "death3"));
     EXPECT_EQ(Enemy("Scout")->m_poolState, ENEMYPOOL_FREE) << "faded and back in its pool";
@@ -282,11 +284,15 @@ TEST_F(SpawnerPlay, TheHeroFightsTheGarrisonAndTheSentryToTheirEnd)
         // 22.5 up: four of them lie 104 round (-593, 95). The one at (-488, 22.5, 95) is 2902 deep, 78 above the
         // view's middle and 488 left of it, so row 224 - 78 / 2902 x 517 = 210 and column 256 - 488 / 2902 x
         // 443 = 181 (443 pixels a tangent across); the one at (-593, 22.5, -9) is 2821 deep, 12 above and 593
-        // left: row 222, column 163. Their pale sprites, not the floor.
+        // left: row 222, column 163. Their pale sprites, not the floor, within two pixels of those places (a
+        // dot's last bounce moves it by up to about ten units, as the fight's timing moves).
         for (const auto& [x, y] : {std::pair{181, 210}, std::pair{163, 222}}) {
-            uint8_t rgba[4];
-            plGXReadEFB(x, y, 1, 1, rgba);
-            EXPECT_GT(rgba[0], 200) << x << ", " << y;
+            uint8_t rgba[5 * 5 * 4];
+            plGXReadEFB(x - 2, y - 2, 5, 5, rgba);
+            uint8_t brightest = 0;
+            for (int i = 0; i < 5 * 5; i++)
+                brightest = std::max(brightest, rgba[i * 4]);
+            EXPECT_GT(brightest, 200) << x << ", " << y;
         }
     }
     FramesTo(2400);

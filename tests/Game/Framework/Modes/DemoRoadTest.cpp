@@ -395,16 +395,21 @@ std::string MoveOf(CPropGulpo* hero)
 // The engine's frame time after the level's update, a frame at a time.
 std::vector<float> g_frameTimesAfterLevel;
 
-class DemoRoadProbe : public CFMode {
+// A mode that reads the game every frame: polled before the screens, whose opaque flags would hide it below
+// them, and under every screen, the splash among them, which hides the updates below it.
+class DemoEveryFrameProbe : public CFMode {
 public:
-    // Polled before the screens, whose opaque flags would hide it below them.
-    DemoRoadProbe() : CFMode("DemoRoadProbe")
+    explicit DemoEveryFrameProbe(const char* name) : CFMode(name)
     {
         SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
         fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        // Polled under every screen, the splash among them, which hides the updates below it.
         fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
     }
+};
+
+class DemoRoadProbe : public DemoEveryFrameProbe {
+public:
+    DemoRoadProbe() : DemoEveryFrameProbe("DemoRoadProbe") {}
     void Update() override
     {
         SRoadFrame frame;
@@ -1302,15 +1307,9 @@ std::string StretchMoveOf(CPropGulpo* hero)
     return "";
 }
 
-class DemoStretchProbe : public CFMode {
+class DemoStretchProbe : public DemoEveryFrameProbe {
 public:
-    // Polled with the road's probe, every frame.
-    DemoStretchProbe() : CFMode("DemoStretchProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    DemoStretchProbe() : DemoEveryFrameProbe("DemoStretchProbe") {}
     void Update() override
     {
         SStretchFrame frame;

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <string>
@@ -189,13 +188,15 @@ void PlayWithTemplates(CMode_Game* game, CGameMode_World* level)
     }
 }
 // The run stops this many frames after the last state it waits for is
-// reached, or at the deadline: the packages load on the loader thread, whose
-// pace no frame count promises.
+// reached. The packages load on the loader thread, whose pace no frame count
+// promises, so a run that never reaches that state is stopped only after far
+// more frames than any load takes (a frame cap, not a clock: a slow build
+// must not fail it).
 int g_stopState;
 int g_framesAfter;
 // Play is cut short: on its first frame the soak timer is put just past the 40 seconds after which the soak quits.
 bool g_quitAtPlay;
-std::chrono::steady_clock::time_point g_deadline;
+constexpr size_t kSoakFrameCap = 20000;
 
 // Notes the root mode's state each frame, between the level-select mode's
 // update and the root mode's, so that a state the request passes through
@@ -322,7 +323,7 @@ public:
         int after = 0;
         for (const SFrame& seen : g_frames)
             after += seen.state == g_stopState;
-        if (after >= g_framesAfter || std::chrono::steady_clock::now() > g_deadline)
+        if (after >= g_framesAfter || g_frames.size() >= kSoakFrameCap)
             plRequestQuit(true);
     }
 };
@@ -402,7 +403,6 @@ struct FrontEndSoak : GameBoot {
         noofRegisteredClasses = 0;
         feRegisterClass("SoakProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) SoakProbe); });
         disc = DEMO_DISC_PATH;
-        g_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     }
     void TearDown() override
     {
