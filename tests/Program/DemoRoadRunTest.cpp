@@ -269,11 +269,11 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
 
     // Frame 4582: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. The camera stands at
-    // (-243, 415, -49), looking west-south-west (forward -0.74, -0.33, -0.59,
-    // right -0.63, 0, 0.78) with the 70 degree field: the ferry's top (y 20,
-    // x -830 to -630, z -300 to -100) has its west corner at (344, 327) and
-    // its south-west edge running down-left to (286, 392), its north-west edge
-    // down-right to (458, 377); he stands inside, by the west corner. From
+    // (-257, 415, -30), looking west-south-west (forward -0.72, -0.33, -0.62,
+    // right -0.65, 0, 0.76) with the 70 degree field: the ferry's top (y 20,
+    // x -830 to -630, z -300 to -100) has its west corner at (343, 328) and
+    // its south-west edge running down-left to (281, 393), its north-west edge
+    // down-right to (457, 382); he stands inside, by the west corner. From
     // five rows below his lowest yellow (past his shoes) down 30, in his
     // columns, lies the ferry's top (110, 110, 120 dimmed: grey, blue a
     // little over red and green, no darker than 26) and none of the floor's
@@ -293,8 +293,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
     EXPECT_EQ(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
     // Left of him the ferry's south-west edge meets the sand where it was
-    // worked out: at rows 370, 380 and 390, columns 306, 297 and 288.
-    for (const auto& [row, edge] : {std::pair{370, 306}, std::pair{380, 297}, std::pair{390, 288}}) {
+    // worked out: at rows 370, 380 and 390, columns 303, 293 and 283.
+    for (const auto& [row, edge] : {std::pair{370, 303}, std::pair{380, 293}, std::pair{390, 283}}) {
         SCOPED_TRACE(row);
         EXPECT_NEAR(FirstColumn(ride, row, 250, 330, FerryGrey), edge, 2);
         EXPECT_TRUE(RoadPixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
@@ -317,10 +317,11 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // quarter of it, drawn nearer the camera and so larger, but under half
     // its rows. The camera rides along about 340 above and 600 behind the
     // platform's far edge (at x -80, the platform's and perch's middle -100),
-    // looking south 19 degrees down with the 70 degree field: at the start that edge (y 2, z -1950) shows at row 301 and the
-    // perch's foot (z -2350) at row 224, 77 rows of floor; at the end the
-    // edge (z -2250) shows at row 302 and the foot, now 100 beyond, at 275:
-    // 27 rows.
+    // looking south 19 degrees down with the 70 degree field: at the start
+    // (the camera at z -1337) that edge (y 2, z -1950) shows in column 300 at
+    // row 303 and the perch's foot (z -2350) at row 224, 79 rows of floor; at
+    // the end (the camera at z -1657) the edge (z -2250) shows at row 304 and
+    // the foot, now 100 beyond, at 276: 28 rows.
     const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5302);
     const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5402);
     ExpectStoredPicture(out, stored / "road_rev.png");
@@ -335,32 +336,32 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     };
     int startTop = 0, outTop = 0;
     const int strip = floorStrip(start, &startTop), left = floorStrip(out, &outTop);
-    EXPECT_NEAR(startTop, 301, 1);
-    EXPECT_NEAR(strip, 77, 2);
-    EXPECT_NEAR(outTop, 302, 1);
-    EXPECT_NEAR(left, 27, 2);
+    EXPECT_NEAR(startTop, 303, 1);
+    EXPECT_NEAR(strip, 79, 2);
+    EXPECT_NEAR(outTop, 304, 1);
+    EXPECT_NEAR(left, 28, 2);
     EXPECT_LT(2 * left, strip);
     const SHeroBox rider = HeroBox(out);
     EXPECT_GT(RoadPixels(out, rider.left, rider.right + 1, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
-    // Frame 5742: skidding on the flat below the slope he is rolled into a
+    // Frame 5745: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5602) he stands well over
-    // one and a half times as high as wide. The camera stands at (-130, 544,
+    // one and a half times as high as wide. The camera stands at (-143, 545,
     // -2251), looking 29.5 degrees down and a little west of south (forward
-    // -0.07, -0.49, -0.87): the slope's foot (z -2750) runs from (140, 369)
-    // to (298, 358), and his ball sits on it, its bottom within a few rows
-    // of 362 where the foot passes his middle (column 246, x -150). The
+    // -0.08, -0.49, -0.87): the slope's foot (y 0, z -2750) runs from (128,
+    // 372) to (286, 358), and his ball sits on it, its bottom within a few
+    // rows of 361 where the foot passes his middle (column 254, x -187). The
     // pick-ups ahead (y 40 from z -3400 on), whose yellows would widen his
-    // box, show at row 180 and above.
+    // box, show at row 181 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5602);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5742);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5745);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
-    EXPECT_NEAR(ball.bottom, 362, 6);
-    EXPECT_NEAR((ball.left + ball.right) / 2, 246, 12);
+    EXPECT_NEAR(ball.bottom, 361, 6);
+    EXPECT_NEAR((ball.left + ball.right) / 2, 254, 12);
 
     // Frame 5862: the chrome pill turns him metal: none of his yellow is
     // left (frame 5802, before the pellet, shows it), the metal fills his
@@ -416,18 +417,25 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(RoadPixels(unbroken, 200, 310, 180, 300, white), 0);
     EXPECT_GT(RoadPixels(burst, 200, 310, 180, 300, white), 500);
 
-    // Frame 7470: before the fence he has set off the three rocks hanging
+    // Frame 7450: before the fence he has set off the three rocks hanging
     // ahead, and each trickles its dust (120, 100, 70: red over blue) down
     // from the top of the screen. The floor, (120, 140, 100) under the
     // ambient as at the crate, stays (37, 39, 34); above it the dark shows
     // blue over red, so only the dust is red over blue there: three
     // trickles, where none was before the first rock warned (frame 7380).
+    // The camera stands at (-222, 324, -5276), looking south 18 degrees down
+    // and a little east (forward 0.14, -0.31, -0.94, right -0.99, 0, -0.15):
+    // the rocks' fall lines from 400 up to their landing places (120, 0,
+    // -5920), (40, 0, -5900) and (-40, 0, -5880) cross rows 75 to 200 (y 340
+    // down to 145) at columns 118 to 130, 157 to 165 and 199 to 204; each
+    // trickle spreads mostly to the left of its line, so each window is the
+    // 35 columns ending 5 past the line's right end.
     const auto dust = [](int r, int, int b) { return r >= 30 && r > b + 4; };
     const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7380);
-    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7470);
+    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7450);
     ExpectStoredPicture(rocks, stored / "road_rocks.png");
     EXPECT_EQ(RoadPixels(unwarned, 0, 512, 75, 200, dust), 0);
-    for (const int left : {80, 120, 165}) {
+    for (const int left : {100, 135, 174}) {
         SCOPED_TRACE(left);
         EXPECT_GT(RoadPixels(rocks, left, left + 35, 75, 200, dust), 5);
     }
