@@ -98,6 +98,12 @@ float BarrierRadius(const CBlastWallEffectArc& arc)
 void CBlastWallEffectArc::Init()
 {
     m_span = WallAngle(m_endAngle - m_startAngle);
+    // A barrier at no real place (a broken level file) gives no real angle: its arc has no span.
+    if (!std::isfinite(m_span)) {
+        m_span = 0.0f;
+        if (!std::isfinite(m_startAngle))
+            m_startAngle = 0.0f;
+    }
     m_sectionCount = std::max(1, int(int64_t(m_span * g_BLAST_WALL_EFFECT_SECTIONS_PER_RADIAN)));
     m_vertexCount = 2 * m_sectionCount + 4;
     const float step = m_span / float(m_sectionCount);

@@ -277,6 +277,22 @@ TEST_F(BlastWall, ALoneBarrierMakesAnArcOfNoSpan)
     EXPECT_EQ(wall->m_arcs[0].m_directions[0][0], wall->m_arcs[0].m_directions[1][0]);
 }
 
+// A barrier at a place that is not a number (a broken level file) gives its arcs no real angle: they
+// collapse to no span, with one section whose edges are real directions.
+TEST_F(BlastWall, AnArcWithoutARealAngleHasNoSpan)
+{
+    for (const float bad : {NAN, INFINITY}) {
+        SCOPED_TRACE(bad);
+        CBlastWallEffectArc arc;
+        arc.m_startAngle = bad;
+        arc.m_endAngle = 1.0f;
+        arc.Init();
+        EXPECT_EQ(arc.m_span, 0.0f);
+        EXPECT_EQ(arc.m_sectionCount, 1);
+        EXPECT_TRUE(std::isfinite(arc.m_directions[0][0]) && std::isfinite(arc.m_directions[1][2]));
+    }
+}
+
 TEST_F(BlastWall, ATwentyFirstBarrierIsLeftOut)
 {
     std::vector<WsNodeRecord> barriers;
