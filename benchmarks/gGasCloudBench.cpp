@@ -14,6 +14,7 @@
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bSprite.h"
+#include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/CFSystem.h"

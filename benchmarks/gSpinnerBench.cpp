@@ -16,6 +16,7 @@
 #include "bDisplay/bView.h"
 #include "bMaths/bMathsMatrix.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "gBenchLevel.h"
 

@@ -12,6 +12,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
 #include "bSound/bAudioStream.h"
+#include "feCore/CFTransform.h"
 
 const char* g_musicGroupName = "music";
 const char* g_emitterGroupName = "emittermusic";

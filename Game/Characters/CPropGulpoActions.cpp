@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Characters/CPropGulpo.h"
+#include "Characters/GulpoStates.h"
 #include "Characters/GulpoStatesClimb.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"

@@ -19,6 +19,7 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/SDamage.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Props/CPropGunTurret.h"
 #include "Props/CElectrifiedTimedCollectibleManager.h"
 #include "Props/CPropElectrifiedTimedCollectible.h"

@@ -17,6 +17,7 @@
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Effects/CMunTrail.h"
 #include "Effects/CStompEffect.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"

@@ -16,6 +16,7 @@
 #include "bActor/bActorInstance.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSoundResource.h"

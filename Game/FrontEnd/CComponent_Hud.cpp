@@ -181,12 +181,6 @@ SHudItemRecord* CComponent_Hud::Bound(int item)
     return &m_items[item];
 }
 
-template <class Controller> Controller* CComponent_Hud::ControllerOf(int item)
-{
-    SHudItemRecord* const record = Bound(item);
-    return record ? dynamic_cast<Controller*>(record->controller) : nullptr;
-}
-
 CPanel* CComponent_Hud::PanelOf(int item) const
 {
     if (item < 0 || item >= HUDITEM_COUNT || !m_items[item].controller)

@@ -217,3 +217,9 @@ private:
     void UpdatePopupsBeforeSlides();
     void UpdatePopupsAfterSlides();
 };
+
+template <class Controller> Controller* CComponent_Hud::ControllerOf(int item)
+{
+    SHudItemRecord* const record = Bound(item);
+    return record ? dynamic_cast<Controller*>(record->controller) : nullptr;
+}

@@ -8,6 +8,7 @@
 #include "FrontEnd/CHud_HealthLives.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CProgressBar.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
 
 void CComponent_Hud::UpdateHealthAndLives(bool silent) { UpdateMazeMundotsOfType(silent, HUDITEM_HEALTHLIVES); }
 

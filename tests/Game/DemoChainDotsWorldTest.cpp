@@ -13,6 +13,7 @@
 #include "Props/CMunDotManager.h"
 #include "Props/CMunDotSpline.h"
 #include "Props/CPropMunChainMachine.h"
+#include "frRuntime/CFWorldSector.h"
 
 namespace {
 

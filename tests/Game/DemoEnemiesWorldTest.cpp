@@ -13,9 +13,11 @@
 #include "Game/DemoClassWorldEnv.h"
 #include "bKernel/bKernel.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bKernel/bString.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFPackageHandler.h"
 #include "frRuntime/CFWorldNodeCondition.h"
+#include "frRuntime/CFWorldSector.h"
 
 namespace {
 

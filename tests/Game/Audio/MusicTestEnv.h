@@ -18,6 +18,7 @@
 #include "Platform/plDisc.h"
 #include "Platform/plTestFolder.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "bSound/bSound.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"

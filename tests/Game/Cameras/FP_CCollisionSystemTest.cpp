@@ -20,6 +20,7 @@
 #include "Framework/Nodes/SBodyOwner.h"
 #include "Game/Framework/Worlds/HallAndYardWorld.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsTypes.h"
 #include "bMaths/bMathsVector.h"
 #include "bCollision/bCollisionSpace.h"

@@ -27,6 +27,7 @@
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "bSound/bSample.h"
 #include "bSound/bSoundPatch.h"
 #include "feCore/CFCameraContext.h"

@@ -17,6 +17,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "Platform/plOS.h"
 #include "bDisplay/bDisplay.h"
+#include "bKernel/heap/bHeap.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/fEngineClasses.h"
 

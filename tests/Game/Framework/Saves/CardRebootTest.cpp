@@ -21,6 +21,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "Platform/plPad.h"
+#include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFMode.h"
 

@@ -8,6 +8,7 @@
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "Props/CMundotFountainManager.h"
+#include "bMaths/bMathsVector.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {

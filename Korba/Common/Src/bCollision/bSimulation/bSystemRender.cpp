@@ -5,6 +5,7 @@
 #include "bCollision/bSimulation/bRenderGeometry.h"
 #include "bCollision/bSimulation/bSimulationData.h"
 #include "bCollision/bSimulation/bSystem.h"
+#include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
 
 namespace {

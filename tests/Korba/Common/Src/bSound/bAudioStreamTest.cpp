@@ -8,6 +8,7 @@
 #include "Platform/plTestFolder.h"
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bDebug.h"
+#include "bKernel/bEvent.h"
 #include "bSound/bSoundInternal.h"
 #include "bSoundTestEnv.h"
 #include "stream/stream.h"
