@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/Modes/CGameMode_World.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Framework/Managers/CCharacterManager.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateCommon.h"
 #include "Characters/GulpoStates.h"

@@ -3,6 +3,7 @@
 
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateCommon.h"
@@ -126,8 +127,9 @@ int CGulpoStateClimbBreathe::Update(void* owner)
     SecondLookAtHeight(hero);
     FP_CHintCamera* camera = LevelHintCamera();
     CMode_Game* game = CMode_Game::Get();
+    // A hint box that holds him steers the camera instead.
     if (camera && game && game->m_pCameraManager && game->m_pCameraManager->TopCamera() == camera &&
-        hero->m_pLookAtInfo)
+        hero->m_pLookAtInfo && !(camera->m_pCameraManager && camera->m_pCameraManager->m_pActiveHintBox))
         camera->UseHintInfo(hero->m_pLookAtInfo->GetYAngleBehind(), EPSEHintCameraElevation(0),
                             EPSEHintCameraSpeed(3), true, false);
     return 0;

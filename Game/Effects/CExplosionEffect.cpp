@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Effects/CFireEffect.h"
 #include "Effects/EffectView.h"
 #include "Framework/Main/GameNodeFactories.h"

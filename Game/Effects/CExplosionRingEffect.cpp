@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Effects/CExplosionManager.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CGameMode_World.h"

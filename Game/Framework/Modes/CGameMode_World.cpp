@@ -3,7 +3,7 @@
 #include "Audio/CAudioManager.h"
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCollisionSystem.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CExplosionManager.h"

@@ -2,7 +2,7 @@
 // simulations' sub-step and the ghostly objects of a playable ghost.
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCollisionSystem.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/MoxaPuzzlePlaceholder.h"
 #include "Framework/Props/CPropCharacter.h"

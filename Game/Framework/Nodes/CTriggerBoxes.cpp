@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "Cameras/FP_CCameraManager.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bMaths/bMathsMatrix.h"
@@ -146,4 +148,18 @@ bool FP_CTriggerBoxBase::ContainsPoint(const float* point, float* local)
 bool FP_CTriggerBoxBase::ContainsPointRecursive(const float* point, bool raise)
 {
     return BoxContainsRecursive(this, point, raise);
+}
+
+CHintCameraBox::~CHintCameraBox()
+{
+    if (m_pHintEntry)
+        m_pHintEntry->Destroy();
+}
+
+void CHintCameraBox::PostLoadFixup(CFMode_World* world, int pass)
+{
+    FP_CTriggerBoxBase::PostLoadFixup(world, pass);
+    auto* level = dynamic_cast<CGameMode_World*>(world);
+    if (pass == fLastFixupPassNumber && !m_pHintEntry && level && level->m_pHintCameraManager)
+        level->m_pHintCameraManager->AddHintBox(this, &m_pHintEntry);
 }

@@ -55,6 +55,15 @@ public:
     float m_boundingRadius = 0.0f;
 };
 
+class FP_CHintBoxEntry;
+
+// A hint-camera box: it joins the level world's hint-camera manager on the last pass.
 class CHintCameraBox : public FP_CTriggerBoxBase {
-    // Joining the level's hint-camera manager on the last pass comes with the game cameras.
+public:
+    // Leaves the hint-camera manager's list.
+    ~CHintCameraBox() override;
+    // The base's; on the last pass, joins the level world's hint-camera manager (once).
+    void PostLoadFixup(CFMode_World* world, int pass) override;
+
+    FP_CHintBoxEntry* m_pHintEntry = nullptr;   // its entry in that list, while both live
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Characters/TestPlayableCharacter.h"

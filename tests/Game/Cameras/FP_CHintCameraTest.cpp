@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "bMaths/bMathsTypes.h"

@@ -15,7 +15,7 @@
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Characters/TestPlayableCharacter.h"

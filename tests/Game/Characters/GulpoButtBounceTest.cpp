@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Characters/GulpoStates.h"
 #include "Effects/CStompEffect.h"
 #include "Framework/Nodes/SBodyOwner.h"

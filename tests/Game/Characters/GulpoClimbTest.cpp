@@ -6,11 +6,17 @@
 
 #include <cmath>
 
+#include "Cameras/CCameraManager.h"
+#include "Cameras/FP_CCameraLookAtInfo.h"
+#include "Cameras/FP_CCameraManager.h"
+#include "Cameras/FP_CHintCamera.h"
 #include "Characters/GulpoStatesClimb.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Game/Characters/HeroWorld.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFTransform.h"
 
 namespace {
 
@@ -75,6 +81,33 @@ TEST_F(Climbing, TheDismountEndsFacingWithinDotNinePointNineOfTheWall)
         Frame();
         EXPECT_EQ(Current() == gulpo->m_pBreatheState, degrees < 25.8f) << degrees;
     }
+}
+
+// Holding the wall, he hints the camera behind him each frame, unless a
+// hint box of the level holds the target: the box steers the camera then.
+TEST_F(Climbing, TheClimbingIdleHintsTheCameraBehindOnlyWithoutAnActiveHintBox)
+{
+    FP_CCameraManager context;
+    CFMovingTransform target(0);
+    FP_CCameraLookAtInfo lookAt(&target);
+    FP_CCameraLookAtInfo* own = gulpo->m_pLookAtInfo;
+    gulpo->m_pLookAtInfo = &lookAt;
+    auto* camera = new ("File", 0, BALLOC_GAME) FP_CHintCamera(&context, &lookAt, nullptr);
+    CGameMode_World::s_pHintCam = camera;
+    game->m_pCameraManager->PushCamera(camera, CAMERATRANSITION_CUT, 0.0f, 1, nullptr, 0.6f);
+    ASSERT_TRUE(gulpo->RequestState(breathe));
+    FP_CHintBoxEntry active(&context, nullptr, nullptr);
+    for (bool inBox : {false, true}) {
+        context.m_pActiveHintBox = inBox ? &active : nullptr;
+        camera->m_yawRequest.m_active = 0;
+        Frame();
+        EXPECT_EQ(camera->m_yawRequest.m_active != 0, !inBox) << (inBox ? "in a hint box" : "no hint box");
+    }
+    context.m_pActiveHintBox = nullptr;
+    game->m_pCameraManager->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
+    CGameMode_World::s_pHintCam = nullptr;
+    camera->Release();
+    gulpo->m_pLookAtInfo = own;
 }
 
 }   // namespace

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
+#include "feCore/CFCameraContext.h"
 #include "Effects/CExplosionEffect.h"
 #include "Effects/CExplosionManager.h"
 #include "Effects/CExplosionRingEffect.h"
@@ -150,12 +151,14 @@ TEST_F(ExplosionPictures, ARingResetShakesTheCameraInSixtieths)
     game->m_pCurrentWorld = level;
     const float at[4] = {100.0f, 0.0f, 0.0f, 1.0f};
     ASSERT_NE(manager->StartEffect("FX_BigExplosion", at, nullptr, nullptr, LevelSector()), nullptr);
-    const FP_CCameraManager* cameras = level->m_pHintCameraManager;
-    ASSERT_EQ(cameras->m_shakeRequestCount, 1);
-    EXPECT_EQ(cameras->m_shakeRequests[0].amplitude, 30.0f);
-    EXPECT_EQ(cameras->m_shakeRequests[0].time, 30.0f);   // 0.5 s in sixtieths
-    EXPECT_EQ(cameras->m_shakeRequests[0].range, 800.0f);
-    EXPECT_EQ(cameras->m_shakeRequests[0].position[0], 100.0f);
+    // The level looks through no camera yet: no distance to fall off by, the
+    // full 30 dying away over 0.5 s (30 sixtieths), 60 a second.
+    const CFCameraContext* context = level->fCameraContext;
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->fWobbleType, int(FWOBBLE_SHAKE));
+    EXPECT_EQ(context->fWobbleAmplitude, 30.0f);
+    EXPECT_EQ(context->fWobbleDecay, 60.0f);
+    EXPECT_EQ(context->fWobbleFrequency, 2.0f);
     game->m_pCurrentWorld = nullptr;
 }
 
@@ -344,7 +347,8 @@ TEST_F(ExplosionPictures, SwitchingABlastOnExplodesItOnce)
     ASSERT_NE(blast, nullptr);
     level->m_pHintCameraManager = new ("File", 0, BALLOC_GAME) FP_CCameraManager;
     game->m_pCurrentWorld = level;
-    const FP_CCameraManager* cameras = level->m_pHintCameraManager;
+    CFCameraContext* context = level->fCameraContext;
+    ASSERT_NE(context, nullptr);
     const struct {
         const char* how;
         bool copy;   // a copy of the blast started by name, else the blast switched on
@@ -354,7 +358,7 @@ TEST_F(ExplosionPictures, SwitchingABlastOnExplodesItOnce)
         // Finished and switched off, as a placed blast is once it has run.
         blast->fEffectFlags |= FEFFECT_IDLE;
         blast->EnableNode(0);
-        const int shakes = cameras->m_shakeRequestCount;
+        context->Wobble(0.0f, 0.0f, FWOBBLE_NONE, 0.0f);
         bHoldRand = 777;
         if (c.copy) {
             const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -367,9 +371,10 @@ TEST_F(ExplosionPictures, SwitchingABlastOnExplodesItOnce)
         for (int i = 0; i < kDrawsOfOneExplosion; i++)
             bmRand();
         EXPECT_EQ(after, bHoldRand) << "the draws of one explosion";
-        ASSERT_EQ(cameras->m_shakeRequestCount, shakes + 1) << "one shake";
-        EXPECT_EQ(cameras->m_shakeRequests[shakes].amplitude, 7.0f);
-        EXPECT_EQ(cameras->m_shakeRequests[shakes].time, 20.0f);   // sixtieths, as the class gives them
+        // One shake of 7 over the class's 20 sixtieths: 21 a second.
+        EXPECT_EQ(context->fWobbleType, int(FWOBBLE_SHAKE));
+        EXPECT_EQ(context->fWobbleAmplitude, 7.0f);
+        EXPECT_NEAR(context->fWobbleDecay, 21.0f, 1e-4f);
     }
     game->m_pCurrentWorld = nullptr;
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Cameras/FP_CCameraLookAtInfo.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Framework/Modes/CGameMode_World.h"

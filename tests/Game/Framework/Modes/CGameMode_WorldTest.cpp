@@ -20,7 +20,7 @@
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "feCore/CFTransform.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "feCore/CFCameraContext.h"

@@ -30,7 +30,7 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "feCore/CFActorResource.h"
 #include "Framework/Saves/CLoadSave.h"
-#include "Cameras/FP_CCameraManagerPlaceholder.h"
+#include "feCore/CFCameraContext.h"
 #include "bInput/bRumble.h"
 #include "Props/CAvoidanceSpline.h"
 #include "Props/CProjectileManager.h"
@@ -138,7 +138,7 @@ struct SFrame {
     int detourLast = -1;            // the last waypoint of the detour round the near-left pillar's island
     float detourFirst[2] = {};      // its first waypoint (x, z)
     bool blastRunning = false;      // the level's explosion effect PitBlast, enabled and neither idle nor stopping
-    int shakeRequests = -1;         // the camera shakes the level's camera manager was asked for
+    float wobble = 0.0f;            // the amplitude of the shake of the view the level looks through
     int rumbleEffects = -1;         // pad 0's rumble effects
     SEnemySeen enemies[std::size(kPitFoes)];
     SMobSeen mobs[std::size(kMobFoes)];
@@ -266,8 +266,8 @@ public:
             if (auto* blast = dynamic_cast<CFWorldNodeEffect*>(level->FindNode("PitBlast", nullptr, 1)))
                 frame.blastRunning = (blast->fFlags & FWORLDNODE_ENABLED) &&
                                      !(blast->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING));
-            if (level->m_pHintCameraManager)
-                frame.shakeRequests = level->m_pHintCameraManager->m_shakeRequestCount;
+            if (level->fCameraContext)
+                frame.wobble = level->fCameraContext->fWobbleAmplitude;
             frame.rumbleEffects = bRumbleControllers[0].effectCount;
             for (size_t i = 0; i < std::size(kPitFoes); i++)
                 if (auto* enemy = dynamic_cast<CAIBase*>(level->FindNode(kPitFoes[i], nullptr, 1))) {
@@ -610,20 +610,22 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
         EXPECT_NEAR(end.crateHeights[i], halfEdges[i], 2.0f) << i;
         EXPECT_NEAR(end.crateHeights[i], secondBefore.crateHeights[i], 0.05f) << i << ": at rest";
     }
-    int started = -1, finished = -1, rumbles = 0;
+    int started = -1, finished = -1, rumbles = 0, shakes = 0;
     for (int i = play; i < int(g_frames.size()); i++) {
         if (started < 0 && g_frames[i].blastRunning)
             started = i;
         if (started >= 0 && finished < 0 && !g_frames[i].blastRunning)
             finished = i;
         rumbles += g_frames[i].rumbleEffects > g_frames[i - 1].rumbleEffects;
+        shakes += g_frames[i].wobble > g_frames[i - 1].wobble;
     }
     ASSERT_GE(started, 0) << "the blast went off";
     ASSERT_GE(finished, 0) << "and finished";
     EXPECT_NEAR(float(finished - started) / 60.0f, 2.5f * 400.0f / 500.0f, 2.0f / 60.0f);
-    EXPECT_EQ(g_frames[started - 1].shakeRequests, 0);
-    // Switched on, the blast explodes once: one shake.
-    EXPECT_EQ(end.shakeRequests, 1);
+    EXPECT_EQ(g_frames[started - 1].wobble, 0.0f);
+    // Switched on, the blast explodes once: one shake, which has died away by the end.
+    EXPECT_EQ(shakes, 1);
+    EXPECT_EQ(end.wobble, 0.0f);
     EXPECT_EQ(rumbles, 1);
 }
 
