@@ -2,10 +2,13 @@
 // the world's room, the look-at target.
 #include "Cameras/CCameraManager.h"
 
-#include "Cameras/CFollowCameraPlaceholder.h"
+#include "Cameras/CFixedCamera.h"
+#include "Cameras/CFollowCamera.h"
+#include "Cameras/CSplineCamera.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Framework/Modes/CGameMode_World.h"
+#include "Framework/Modes/CMode_Game.h"
 #include "Framework/Overlays/COverlay.h"
 #include "Framework/Util/UtilQueries.h"
 #include "GameSchema/fEntityClasses.h"
@@ -36,12 +39,8 @@ void SettleContext(CFCameraContext* context)
 // A fixed camera whose designer data leaves it not tracking the focus.
 bool IsUntrackedFixedCamera(const CCamera* camera)
 {
-    CFEntityClass* entityClass = camera->m_pNode ? camera->m_pNode->fEntityClass : nullptr;
-    if (!entityClass)
-        return false;
-    if (entityClass->fId != FENTITYCLASSID_FIXEDCAMERA && !entityClass->HasParentClass(FENTITYCLASSID_FIXEDCAMERA))
-        return false;
-    return static_cast<CECFixedCamera*>(entityClass)->fTrackFocus == 0;
+    const CECFixedCamera* settings = FixedCameraClass(camera->m_pNode);
+    return settings && settings->fTrackFocus == 0;
 }
 
 // Where the node is: its transform's position, the origin without one.
@@ -190,7 +189,7 @@ CCamera* CCameraManager::TopCamera()
 }
 
 void CCameraManager::PushCamera(CCamera* camera, EPSECameraTransitionType type, float time, int clearStack,
-                                CCameraPositionSpline*, float gain)
+                                CCameraPositionSpline* spline, float gain)
 {
     CCamera* previous = TopCamera();
     if (!camera || camera == previous)
@@ -199,6 +198,8 @@ void CCameraManager::PushCamera(CCamera* camera, EPSECameraTransitionType type, 
         m_cameraStack.Clear();
     if (m_cameraStack.Push(camera)) {
         CCamera* top = TopCamera();
+        if (spline && top->m_kind == CAMERAKIND_SPLINE)
+            static_cast<CSplineCamera*>(top)->m_pForcedPositionSpline = spline;
         if (type == CAMERATRANSITION_CUT && top->m_kind == CAMERAKIND_PLAIN)
             top->ResetCamera();
         if (top->m_kind == CAMERAKIND_FIXED)
@@ -289,4 +290,19 @@ void CCameraManager::SetCurrentRoomAndSectorFromNode(CFWorldNode* node, const fl
         return;
     world->SetCurrentRoom(room);
     world->SetCurrentSector(room->fSector);
+}
+
+CCameraFocus* TopCameraFocus()
+{
+    CMode_Game* game = CMode_Game::Get();
+    return game && game->m_pCameraManager ? game->m_pCameraManager->m_focusStack.Top() : nullptr;
+}
+
+bool TopCameraFocusPoint(float* out)
+{
+    CCameraFocus* focus = TopCameraFocus();
+    if (!focus)
+        return false;
+    focus->GetPosition(out);
+    return true;
 }

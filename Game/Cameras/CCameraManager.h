@@ -102,3 +102,8 @@ public:
     float m_lookAtHeight = 0.5f;   // x 100: the playable characters' look-at offset
     int32_t m_cameraStickEnabled = 1;
 };
+
+// The top focus of the game's camera manager, or null.
+CCameraFocus* TopCameraFocus();
+// The top focus's point into out; false (nothing written) without a focus.
+bool TopCameraFocusPoint(float* out);

@@ -647,6 +647,16 @@ private:
         }
     }
 
+    // A private copy of the element class (a knot's or a segment's) with the line's values from `first` on.
+    WsElementClass ElementCopy(const WsLine& line, const WsEntityClass& header, size_t first) const
+    {
+        WsEntityClass own;
+        std::string error;
+        if (!wsClassRecord(fSchema, header.name, 1, Values(line, first), &own, &error))
+            Fail(line, error);
+        return WsElementClass{own.nodeClassCrc, own.signature, own.fields};
+    }
+
     void SplineSetting(const WsLine& line, WsSpline* spline) const
     {
         const std::string& key = line.words[0];
@@ -655,6 +665,11 @@ private:
         } else if (key == "knot") {
             WsKnot knot;
             Floats(line, 1, knot.position, 3);
+            // With a knot class each knot carries its own copy, the values after the position.
+            if (spline->knotClass)
+                knot.entityClass = ElementCopy(line, *spline->knotClass, 4);
+            else if (line.words.size() > 4)
+                Fail(line, "a knot's values need a knot class");
             spline->knots.push_back(knot);
         } else if (key == "segment") {
             WsSegment segment;
@@ -672,22 +687,19 @@ private:
             segment.speed = Float(line, at + 2);
             // With a segment class each segment carries its own copy, the values after the speed.
             if (spline->segmentClass) {
-                WsEntityClass own;
-                std::string error;
-                if (!wsClassRecord(fSchema, spline->segmentClass->name, 1, Values(line, at + 3), &own, &error))
-                    Fail(line, error);
-                segment.entityClass = WsElementClass{own.nodeClassCrc, own.signature, own.fields};
+                segment.entityClass = ElementCopy(line, *spline->segmentClass, at + 3);
             } else if (line.words.size() > at + 3) {
                 Fail(line, "a segment's values need a segment class");
             }
             spline->segments.push_back(segment);
-        } else if (key == "segmentclass") {
-            if (!spline->segments.empty())
-                Fail(line, "the segment class comes before the segments");
-            // The header names the class; each segment's record holds the values.
+        } else if (key == "segmentclass" || key == "knotclass") {
+            const bool knots = key == "knotclass";
+            if (knots ? !spline->knots.empty() : !spline->segments.empty())
+                Fail(line, knots ? "the knot class comes before the knots" : "the segment class comes before the segments");
+            // The header names the class; each element's record holds the values.
             WsEntityClass header = Class(line, Word(line, 1));
             header.kind = 1;
-            spline->segmentClass = header;
+            (knots ? spline->knotClass : spline->segmentClass) = header;
         } else if (!AdvancedSetting(line, &spline->node)) {
             Fail(line, "no spline setting \"" + key + "\"");
         }

@@ -62,6 +62,8 @@
 // trigger_box: min X Y Z, max X Y Z.  trigger_sphere: radius R.
 // trigger_plane: width W, height H, axis N.  trigger_beam: to X Y Z (its end), radius R.
 // spline: length L, knot X Y Z,
+//   knotclass CLASS (before the knots: each knot a private copy of the
+//   class, its FIELD=VALUE words following the knot's position),
 //   segment linear START END AX AY AZ LENGTH ROLL SPEED,
 //   segment bezier START END AX AY AZ BX BY BZ LENGTH ROLL SPEED,
 //   segmentclass CLASS (before the segments: each segment a private copy of

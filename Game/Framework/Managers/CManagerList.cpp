@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "Framework/Managers/CManagerBase.h"
-#include "Cameras/CCameraSplineManagerPlaceholder.h"
+#include "Cameras/CCameraSplineManager.h"
+#include "frRuntime/CFWorldSector.h"
 #include "Framework/States/CStateManager.h"
 #include "Framework/Nodes/CRoom.h"
 #include "Props/CMunDotManager.h"
@@ -66,7 +67,8 @@ void CManagerList::FixupManagerList()
         CManagerBase* manager = m_managers[i];
         switch (manager->m_type) {
         case MANAGERTYPE_CAMERASPLINE:
-            manager->m_id = static_cast<CCameraSplineManager*>(manager)->m_sectorNameCRC;
+            if (const CFWorldSector* sector = static_cast<CCameraSplineManager*>(manager)->m_pSector)
+                manager->m_id = sector->fNameCRC;
             break;
         case MANAGERTYPE_MUNDOT:
             if (const CFWorldNode* room = static_cast<CMunDotManager*>(manager)->m_pRoom)

@@ -1,6 +1,6 @@
 #include "Framework/Nodes/CRoom.h"
 
-#include "Cameras/CCameraSplineManagerPlaceholder.h"
+#include "Cameras/CCameraSplineManager.h"
 #include "Framework/Util/UtilStream.h"
 #include "Props/CMunDotManager.h"
 #include "bKernel/bDebug.h"
@@ -21,7 +21,7 @@ void CRoom::PostLoadFixup(CFMode_World* world, int pass)
     CFWorldNodeRoom::PostLoadFixup(world, pass);
     if (pass != 0)
         return;
-    m_pCameraSplineManager = new ("File", 0, BALLOC_GAME) CCameraSplineManager(fSector ? fSector->fNameCRC : 0);
+    m_pCameraSplineManager = new ("File", 0, BALLOC_GAME) CCameraSplineManager(fSector);
     m_pDotManager = new ("File", 0, BALLOC_GAME) CMunDotManager(this);
     if (!m_pDotManager->Init()) {
         bkPrintf("CRoom: the dot manager of room '%s' could not start; the room has no dots\n", fName);

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "Cameras/CCameraSplineManagerPlaceholder.h"
+#include "Cameras/CCameraSplineManager.h"
+#include "frRuntime/CFWorldSector.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "Framework/Managers/CManagerBase.h"
 #include "Framework/States/CStateManager.h"
@@ -130,7 +131,8 @@ TEST_F(Managers, FixupGivesSectorRoomAndOwnerIds)
 {
     CRoom room;
     room.fNameCRC = bkStringLwrCRC("Room_A", 0);
-    CCameraSplineManager splines(bkStringLwrCRC("sector2", 0));
+    CFWorldSector sector("Sector2", nullptr, nullptr);
+    CCameraSplineManager splines(&sector);
     CMunDotManager dots(&room);
     CStateManager states(nullptr, "Gulpo", 4);
     ValueManager other(MANAGERTYPE_CAMERA);
