@@ -1,14 +1,10 @@
-// Placeholder until cutscenes, conversations and speech are built: their
-// managers, registered by type (the cutscene player is not registered) and
-// doing nothing; the cutscene player keeps the last cutscene asked for, its
-// current cutscene and its state; the conversation manager its state word
-// and the conversations it plays and played last; the cutscene locator its
-// cutscene's id.
+// Placeholder until conversations and speech are built: their managers,
+// registered by type and doing nothing; the conversation manager keeps its
+// state word and the conversations it plays and played last.
 #pragma once
 #include <cstdint>
 
 #include "Framework/Managers/CManagerBase.h"
-#include "Framework/Nodes/CRefPoint.h"
 
 class CFStringTableResource;
 
@@ -55,29 +51,4 @@ public:
     int32_t m_volumeUpdates = 0;
     int32_t m_subtitleSetups = 0;
     int32_t m_subtitlesHidden = 0;
-};
-
-class CCutsceneManager {
-public:
-    void Update(float) {}
-    void Render() {}
-    void Reset() {}
-    void Start(int cutscene) { m_lastStarted = cutscene; }
-    // No cutscene holds the screen in states 0 and 9.
-    bool IsRunning() const { return m_state != 0 && m_state != 9; }
-    int GetCurrentCutsceneID() const { return m_currentCutscene; }
-    int GetCurrentState() const { return m_state; }
-
-    int32_t m_state = 0;
-    int32_t m_lastStarted = -1;
-    int32_t m_currentCutscene = -1;
-};
-
-// The node that places a cutscene in the level. Its node factory is still a
-// placeholder, so only code makes one.
-class CCutsceneLocator : public CRefPoint {
-public:
-    int GetID() const { return m_id; }
-
-    int32_t m_id = 0;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Characters/CPropGulpo.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"

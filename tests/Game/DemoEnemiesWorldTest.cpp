@@ -7,6 +7,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "Cameras/CWorldNodeCamera.h"
+#include "Dialogue/CCutsceneLocator.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/CTriggerBoxes.h"
 #include "Game/Characters/TestPlayableCharacter.h"
@@ -15,6 +17,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/bString.h"
 #include "feCore/CFResource.h"
+#include "feCore/CFTransform.h"
 #include "feCore/CFPackageHandler.h"
 #include "frRuntime/CFWorldNodeCondition.h"
 #include "frRuntime/CFWorldSector.h"
@@ -88,6 +91,12 @@ TEST_P(EnemiesWorld, EveryNodeStandsWithItsClassAndItsSetValuesAndThePromptFinds
         EXPECT_STREQ(locator->fCutsceneName, "CS_002_003");
         EXPECT_EQ(locator->fCutsceneNode.node, track);
     }
+    // The locator and the focus reference are their classes' nodes; the locator takes its destination.
+    auto* placed = dynamic_cast<CCutsceneLocator*>(world->FindNode("CutsceneLocator", nullptr, 1));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_STREQ(placed->GetStringID(), "CS_002_003");
+    EXPECT_EQ(placed->GetDestinationPos()[0], track->GetSafeTransform()->fPosition[0]);
+    EXPECT_NE(dynamic_cast<CCameraFocusRef*>(world->FindNode("CameraFocus", nullptr, 1)), nullptr);
     if (auto* task = DemoNodeClass<CECNPCTask>(world, "NPCTask", 90)) {
         EXPECT_EQ(task->fTaskBits, 0x80000000u);
     }

@@ -7,6 +7,7 @@
 #include "Audio/CMusicManager.h"
 #include "Cameras/CCameraManager.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"

@@ -1,5 +1,5 @@
 // The root game mode's screen fade: the backdrop of the "ScreenFade" set.
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/Overlays/COverlaySet.h"

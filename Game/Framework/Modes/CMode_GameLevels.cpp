@@ -13,6 +13,7 @@
 #include "Audio/CAudioManager.h"
 #include "Audio/CMusicManager.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
 #include "Framework/Managers/CCharacterManager.h"

@@ -26,7 +26,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Framework/Managers/CCharacterManager.h"

@@ -1,6 +1,8 @@
 // The conditions on the state of the game: loading, the current camera,
 // conversations, cutscenes, briefing tasks and the mini-games.
 #include "Cameras/CCamera.h"
+#include "Dialogue/CCutsceneLocator.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
 #include "Framework/Modes/CGameMode_World.h"

@@ -13,7 +13,7 @@
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Characters/TestPlayableCharacter.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -403,35 +403,42 @@ TEST_F(GameStates, AGameCompleteSaveQuitsToTheCredits)
 
 // The cutscene level enters play without a fade-up and starts cutscene 3
 // on its first frame of play; resumed, a level keeps its cutscene when it
-// is the cutscene level, and plays none otherwise.
+// is the cutscene level, and plays none otherwise. Each level places a
+// locator of the cutscene it starts, so the start is seen as the manager's
+// current cutscene.
 TEST_F(GameStates, LevelStartCutscenes)
 {
+    const auto locator = [](int id) {
+        return "sector World\n  packageneeded\n  node refpoint Scene class CutsceneLocator\n    set fCutsceneValue=" +
+               std::to_string(id) + "\n  end\nend\n";
+    };
+    sources["CutsceneTest2"] = locator(3);
+    sources["Zarvos_Pit"] = locator(8);
     BootToFrontEnd();
+    CCutsceneManager* cutscenes = game->m_pCutsceneManager;
     game->SetPendingLevel(kCutsceneLevel);
     RunUntil(17);
-    EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, -1);
+    EXPECT_EQ(cutscenes->GetCurrentCutsceneID(), 0);
     Step();
-    EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, 3);
+    EXPECT_EQ(cutscenes->GetCurrentCutsceneID(), 3);
     EXPECT_EQ(game->m_fadeState, 7) << "still covered";
 
     const struct {
         const char* world;
         int cutscene;
-    } resumed[] = {{"Zarvos_Pit", -1}, {"CutsceneTest2", 3}};
+    } resumed[] = {{"Zarvos_Pit", 0}, {"CutsceneTest2", 3}};
     for (const auto& c : resumed) {
         SCOPED_TRACE(c.world);
-        game->m_pCutsceneManager->m_lastStarted = -1;
         game->LoadSaveGame(c.world, 0);
         RunUntil(17);
         for (int i = 0; i < 3; i++)
             Step();
-        EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, c.cutscene);
+        EXPECT_EQ(cutscenes->GetCurrentCutsceneID(), c.cutscene);
     }
     // A fresh first level plays its own.
-    game->m_pCutsceneManager->m_lastStarted = -1;
     PlayRow(kZarvosPit);
     Step();
-    EXPECT_EQ(game->m_pCutsceneManager->m_lastStarted, 8);
+    EXPECT_EQ(cutscenes->GetCurrentCutsceneID(), 8);
 }
 
 // A restored checkpoint fades up again once the world is back: the level's

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "../GameTestEnv.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Saves/CLoadSave.h"

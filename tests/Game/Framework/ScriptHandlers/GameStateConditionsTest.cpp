@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Cameras/CCamera.h"
+#include "Dialogue/CCutsceneLocator.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
 #include "Framework/Modes/CLoadingScreen.h"
@@ -126,7 +128,7 @@ TEST_F(GameStateConditions, ACutsceneIsFinishedWhenItsIdIsCurrentAndTheManagerId
     block.fLocator = Ref("Locator");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.current) + " in state " + std::to_string(c.state));
-        game->m_pCutsceneManager->m_currentCutscene = c.current;
+        game->m_pCutsceneManager->m_currentID = c.current;
         game->m_pCutsceneManager->m_state = c.state;
         EXPECT_EQ(IsCutsceneFinished(&block), c.answer);
     }

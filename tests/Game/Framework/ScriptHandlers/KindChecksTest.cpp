@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Props/AnimTreePlayerPlaceholder.h"
 #include "Framework/Props/CSimpleAnimObject.h"
@@ -109,7 +109,7 @@ TEST_F(KindChecks, ConditionsTakeANodeOfAnotherKindForAMissingOne)
              return HasMekkoTargetManagerBeenWon(&b);
          }, 0},
     };
-    game->m_pCutsceneManager->m_currentCutscene = 0;   // a locator's id read from a counter would be 0
+    game->m_pCutsceneManager->m_currentID = 0;   // a locator's id read from a counter would be 0
     for (const ConditionCase& c : cases) {
         SCOPED_TRACE(c.identifier);
         EXPECT_EQ(c.evaluate(*this), c.missing);

@@ -1,6 +1,7 @@
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CCutsceneLocator.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Props/CSimpleAnimObject.h"
