@@ -26,6 +26,10 @@
 #include "bInput/bInput.h"
 #include "feCore/CFCameraContext.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFPackage.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFResource.h"
+#include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
@@ -346,6 +350,36 @@ TEST_F(Cutscenes, LeavingShowsTheMainCharacterAndGivesOnlyTheHeroHisFace)
     EXPECT_TRUE(rival->fFlags & FWORLDNODE_SHOWN);
     characters->m_pMainCharacter = nullptr;
     delete rival;
+}
+
+// A member that takes its animations from a package waits in state 1 while
+// the package is out, asking for it at priority 4; once in, the cutscene goes
+// on, and it is let go (priority 0) when the cutscene has finished.
+TEST_F(Cutscenes, AMembersPackageNotLoadedHoldsTheCutsceneAndIsAskedFor)
+{
+    CFPackage* package = fePackageHandler->GetPackageHandle("s_cutanims");
+    ASSERT_NE(package, nullptr);
+    auto* settings = static_cast<CECCutsceneMember*>(Get("OneMember")->fEntityClass);
+    CFResource animations(bkStringLwrCRC("s_cutanims", 0), "cutanims", FRESOURCECLIENT_NONE);
+    CFResourceClient* kept = settings->fActor.client;
+    settings->fActor.client = &animations;
+    settings->fMemberByte = 1;
+    manager->Start(1);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(manager->GetCurrentState(), CUTSCENESTATE_LOADING);
+    EXPECT_EQ(package->fGetHighestPriority(), 4);
+    animations.fFlags |= FRESOURCECLIENT_LOADED;
+    Frame();
+    EXPECT_EQ(manager->GetCurrentState(), CUTSCENESTATE_FADING);
+    RunUntil(CUTSCENESTATE_FINISHED);
+    Frame();
+    EXPECT_EQ(manager->GetCurrentState(), CUTSCENESTATE_FINISHED) << "waiting for the package to go";
+    animations.fFlags &= ~FRESOURCECLIENT_LOADED;
+    Frame();
+    EXPECT_EQ(manager->GetCurrentState(), CUTSCENESTATE_IDLE);
+    settings->fActor.client = kept;
+    settings->fMemberByte = 0;
 }
 
 }   // namespace
