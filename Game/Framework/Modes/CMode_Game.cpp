@@ -131,8 +131,8 @@ CMode_Game::~CMode_Game()
     if (m_pFiringLight)
         baDeleteLight(m_pFiringLight);
     m_pFiringLight = nullptr;
-    // The fade set, with the loading text in it, is this mode's to delete,
-    // whichever of the two modes goes first.
+    // The fade set, with the loading text in it, and the cutscenes' set are
+    // this mode's to delete, whichever of the two modes goes first.
     OverlayManagerClosing();
     Delete(m_pScreenFade);
     m_pLoadingText = nullptr;
@@ -159,8 +159,11 @@ CMode_Game::~CMode_Game()
 
 void CMode_Game::OverlayManagerClosing()
 {
-    if (CMode_Overlays::m_pOverlayManager)
-        CMode_Overlays::m_pOverlayManager->RemoveOverlaySet(m_pScreenFade);
+    if (!CMode_Overlays::m_pOverlayManager)
+        return;
+    CMode_Overlays::m_pOverlayManager->RemoveOverlaySet(m_pScreenFade);
+    if (m_pCutsceneManager)
+        CMode_Overlays::m_pOverlayManager->RemoveOverlaySet(m_pCutsceneManager->m_pOverlaySet);
 }
 
 void CMode_Game::Pushed(void*)

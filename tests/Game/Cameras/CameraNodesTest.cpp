@@ -16,18 +16,14 @@
 #include "Cameras/CSplineCamera.h"
 #include "Cameras/CWorldNodeCamera.h"
 #include "Framework/Main/GameNodeFactories.h"
-#include "Game/Framework/Modes/LevelWorldTestEnv.h"
-#include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "Game/Cameras/CameraLevelTestEnv.h"
 #include "Props/CWorldNodeSpline.h"
-#include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFCameraContext.h"
-#include "feCore/CFModeStack.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
-#include "worldscript/worldscriptSource.h"
 
 
 namespace {
@@ -84,12 +80,10 @@ sector World class WorldSector
 end
 )";
 
-struct CameraNodes : LevelWorldTest {
+struct CameraNodes : CameraLevelTest {
     void SetUp() override
     {
         LevelWorldTest::SetUp();
-        StartPackageHandlers();
-        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
 #define REGISTER_CAMERA_NODE(name) frRegisterNodeFactory(#name, NodeFactory_##name);
         REGISTER_CAMERA_NODE(CWorldNodeFixedCamera)
         REGISTER_CAMERA_NODE(CWorldNodeSlideCamera)
@@ -99,40 +93,13 @@ struct CameraNodes : LevelWorldTest {
         REGISTER_CAMERA_NODE(CConversationCamera)
         REGISTER_CAMERA_NODE(CCinematicCamera)
 #undef REGISTER_CAMERA_NODE
-        cameras = game->m_pCameraManager;
-        if (!cameras->m_pCameraContext)
-            cameras->m_pCameraContext = made = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
-        level->SetWorld("Cameras", "", nullptr);
-        WsWorldSource source;
-        std::string error;
-        ASSERT_TRUE(wsReadWorldSource(kCameraNodes, wsGameSchema, &source, &error)) << error;
-        ASSERT_EQ(LoadWorldScript(level, source.world, &script), 1);
-        game->m_pLevelWorld = level;
-        game->m_pCurrentWorld = level;
-        CFSystem::deltaT60ths = 1.0f;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        ASSERT_NO_FATAL_FAILURE(LoadSource("Cameras", kCameraNodes));
         cameras->PushFocus(level->FindNode("Focus", nullptr, 1), CAMERATRANSITION_CUT, 0.0f, 1, 0.6f);
-    }
-    void TearDown() override
-    {
-        game->m_pLevelWorld = nullptr;
-        game->m_pCurrentWorld = nullptr;
-        level->Free();
-        delete level;
-        level = nullptr;
-        if (made) {
-            cameras->m_pCameraContext = nullptr;
-            delete made;
-        }
-        delete feModeStack;
-        feModeStack = nullptr;
-        StopPackageHandlers();
-        LevelWorldTest::TearDown();
     }
     template <class Node = CWorldNodeCamera>
     Node* Node_(const char* name) const
     {
-        return dynamic_cast<Node*>(level->FindNode(name, nullptr, 1));
+        return Get<Node>(name);
     }
     template <class Camera>
     Camera* CameraOf(const char* name) const
@@ -146,9 +113,6 @@ struct CameraNodes : LevelWorldTest {
             camera->Update(1.0f);
     }
 
-    CCameraManager* cameras = nullptr;
-    CFCameraContext* made = nullptr;
-    std::vector<uint8_t> script;
 };
 
 TEST_F(CameraNodes, EachNodeMakesItsKindRegisteredAtItsPlacementAndFieldOfView)

@@ -20,12 +20,9 @@
 #include "Framework/Player/CControllers.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/Props/CSimpleAnimObject.h"
-#include "Game/Framework/Modes/LevelWorldTestEnv.h"
-#include "Game/Framework/Worlds/GameWorldTestEnv.h"
-#include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
+#include "Game/Cameras/CameraLevelTestEnv.h"
 #include "bInput/bInput.h"
 #include "feCore/CFCameraContext.h"
-#include "feCore/CFModeStack.h"
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
@@ -33,7 +30,6 @@
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
-#include "worldscript/worldscriptSource.h"
 
 
 namespace {
@@ -101,52 +97,22 @@ sector World class WorldSector
 end
 )";
 
-struct Cutscenes : LevelWorldTest {
+struct Cutscenes : CameraLevelTest {
     void SetUp() override
     {
         LevelWorldTest::SetUp();
-        StartPackageHandlers();
-        feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
         frRegisterNodeFactory("CCutsceneCamera", NodeFactory_CCutsceneCamera);
         frRegisterNodeFactory("CCutsceneLocator", NodeFactory_CCutsceneLocator);
         frRegisterNodeFactory("CSimpleAnimObject", NodeFactory_CSimpleAnimObject);
-        cameras = game->m_pCameraManager;
-        if (!cameras->m_pCameraContext)
-            cameras->m_pCameraContext = made = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
         manager = game->m_pCutsceneManager;
-        game->m_pLevelWorld = level;
-        game->m_pCurrentWorld = level;
-        level->SetWorld("Locators", "", nullptr);
-        WsWorldSource source;
-        std::string error;
-        ASSERT_TRUE(wsReadWorldSource(kLocators, wsGameSchema, &source, &error)) << error;
-        ASSERT_EQ(LoadWorldScript(level, source.world, &script), 1);
+        ASSERT_NO_FATAL_FAILURE(LoadSource("Locators", kLocators));
         level->fWorldFlags |= FWORLDFLAG_ROOMS | FWORLDFLAG_FOLLOWPORTALS;
-        CFSystem::deltaT60ths = 1.0f;
-        CFSystem::deltaTSeconds = 1.0f / 60.0f;
         CMusicManager::m_preseek = CMusicManager::m_finished = 0;
     }
     void TearDown() override
     {
         CMusicManager::m_preseek = CMusicManager::m_finished = 0;
-        game->m_pLevelWorld = nullptr;
-        game->m_pCurrentWorld = nullptr;
-        level->Free();
-        delete level;
-        level = nullptr;
-        if (made) {
-            cameras->m_pCameraContext = nullptr;
-            delete made;
-        }
-        delete feModeStack;
-        feModeStack = nullptr;
-        StopPackageHandlers();
-        LevelWorldTest::TearDown();
-    }
-    template <class Node = CFWorldNode>
-    Node* Get(const char* name) const
-    {
-        return dynamic_cast<Node*>(level->FindNode(name, nullptr, 1));
+        CameraLevelTest::TearDown();
     }
     // A frame: the screen fade moves and the manager updates.
     void Frame()
@@ -175,10 +141,7 @@ struct Cutscenes : LevelWorldTest {
         CMusicManager::m_preseek = 1;
     }
 
-    CCameraManager* cameras = nullptr;
-    CFCameraContext* made = nullptr;
     CCutsceneManager* manager = nullptr;
-    std::vector<uint8_t> script;
     int streamStandIn = 0;
 };
 

@@ -149,12 +149,13 @@ TEST_F(ExplosionPictures, ARingResetShakesTheCameraInSixtieths)
     LoadRing(values);
     level->m_pHintCameraManager = new ("File", 0, BALLOC_GAME) FP_CCameraManager;
     game->m_pCurrentWorld = level;
+    // What the level looks through (its own, deleted with it).
+    level->SetCameraContext(new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext"));
     const float at[4] = {100.0f, 0.0f, 0.0f, 1.0f};
     ASSERT_NE(manager->StartEffect("FX_BigExplosion", at, nullptr, nullptr, LevelSector()), nullptr);
-    // The level looks through no camera yet: no distance to fall off by, the
+    // The level's view has no camera yet: no distance to fall off by, the
     // full 30 dying away over 0.5 s (30 sixtieths), 60 a second.
     const CFCameraContext* context = level->fCameraContext;
-    ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->fWobbleType, int(FWOBBLE_SHAKE));
     EXPECT_EQ(context->fWobbleAmplitude, 30.0f);
     EXPECT_EQ(context->fWobbleDecay, 60.0f);
@@ -347,8 +348,9 @@ TEST_F(ExplosionPictures, SwitchingABlastOnExplodesItOnce)
     ASSERT_NE(blast, nullptr);
     level->m_pHintCameraManager = new ("File", 0, BALLOC_GAME) FP_CCameraManager;
     game->m_pCurrentWorld = level;
-    CFCameraContext* context = level->fCameraContext;
-    ASSERT_NE(context, nullptr);
+    // What the level looks through (its own, deleted with it).
+    CFCameraContext* context = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
+    level->SetCameraContext(context);
     const struct {
         const char* how;
         bool copy;   // a copy of the blast started by name, else the blast switched on

@@ -14,6 +14,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Dialogue/CCutsceneManager.h"
+#include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -33,6 +34,7 @@
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
+#include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
 #include "worldscript/worldscriptSchema.h"
 #include "worldscript/worldscriptSource.h"
@@ -414,6 +416,7 @@ TEST_F(GameStates, LevelStartCutscenes)
     };
     sources["CutsceneTest2"] = locator(3);
     sources["Zarvos_Pit"] = locator(8);
+    frRegisterNodeFactory("CCutsceneLocator", NodeFactory_CCutsceneLocator);
     BootToFrontEnd();
     CCutsceneManager* cutscenes = game->m_pCutsceneManager;
     game->SetPendingLevel(kCutsceneLevel);
