@@ -17,7 +17,6 @@
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/bString.h"
 #include "feCore/CFResource.h"
-#include "feCore/CFTransform.h"
 #include "feCore/CFPackageHandler.h"
 #include "frRuntime/CFWorldNodeCondition.h"
 #include "frRuntime/CFWorldSector.h"
@@ -95,7 +94,7 @@ TEST_P(EnemiesWorld, EveryNodeStandsWithItsClassAndItsSetValuesAndThePromptFinds
     auto* placed = dynamic_cast<CCutsceneLocator*>(world->FindNode("CutsceneLocator", nullptr, 1));
     ASSERT_NE(placed, nullptr);
     EXPECT_STREQ(placed->GetStringID(), "CS_002_003");
-    EXPECT_EQ(placed->GetDestinationPos()[0], track->GetSafeTransform()->fPosition[0]);
+    EXPECT_EQ(placed->GetDestinationSector(), track->fSector);
     EXPECT_NE(dynamic_cast<CCameraFocusRef*>(world->FindNode("CameraFocus", nullptr, 1)), nullptr);
     if (auto* task = DemoNodeClass<CECNPCTask>(world, "NPCTask", 90)) {
         EXPECT_EQ(task->fTaskBits, 0x80000000u);
