@@ -7,6 +7,7 @@
 // check; chosen frames match stored pictures under cameras/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -115,6 +116,20 @@ struct CameraPlayLevel : DemoLevelEnv {
     CFWorldNodeCamera* splineNode = nullptr;
 };
 
+// The colours of the posts and the floor as the ambient of 60 alone lights them, each channel x 60 / 128
+// rounded, and the frame's black where nothing is drawn.
+constexpr int kFloor[3] = {42, 70, 38}, kRed[3] = {94, 19, 19}, kBeacon[3] = {80, 28, 94}, kBlack[3] = {};
+void ExpectSeen(int x, int y, const int* colour) { ExpectPixelByHand(x, y, colour[0], colour[1], colour[2]); }
+// The yellow post, (220, 200, 40) lit to about (103, 94, 19), within the frame buffer's six-bit steps.
+void ExpectYellow(int x, int y)
+{
+    uint8_t rgba[4];
+    plGXReadEFB(x, y, 1, 1, rgba);
+    EXPECT_NEAR(rgba[0], 103, 4) << x << ", " << y;
+    EXPECT_NEAR(rgba[1], 94, 4) << x << ", " << y;
+    EXPECT_NEAR(rgba[2], 19, 4) << x << ", " << y;
+}
+
 TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTurn)
 {
     FP_CCameraManager* context = level->m_pHintCameraManager;
@@ -130,80 +145,164 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
         frame += frames;
     };
 
-    // The walk: the spline hint turns the camera (and with it the way the stick walks him) on entry, the
-    // target hint keeps it on the beacon, the box in the invisible sector never holds him.
+    // The walk: the spline hint turns the camera (and with it the way the stick walks him) north-east on
+    // entry and holds while he is inside it, though the target box overlaps it; then the target hint keeps
+    // the camera on the beacon; the box of the invisible sector, where he stops, never holds him.
     std::vector<std::string> boxes;
-    float yawInSplineBox = 0.0f;
     while (frame < 360) {
         run(1);
         const char* box = context->m_pActiveHintBox ? context->m_pActiveHintBox->m_pBox->fName : "-";
         if (boxes.empty() || boxes.back() != box)
             boxes.push_back(box);
-        if (std::string(box) == "SplineHint")
-            yawInSplineBox = hint->m_yaw;
-        fprintf(stderr, "f%d %s yaw %.3f\n", frame, box, hint->m_yaw);
     }
     EXPECT_EQ(boxes, (std::vector<std::string>{"-", "SplineHint", "TargetHint", "-"}));
-    fprintf(stderr, "hero %.1f %.1f %.1f eye %.1f %.1f %.1f yaw %.3f\n", hero->fTransform->fPosition[0],
-            hero->fTransform->fPosition[1], hero->fTransform->fPosition[2], Eye()[0], Eye()[1], Eye()[2], yawInSplineBox);
+    const float* at = hero->fTransform->fPosition;
+    EXPECT_GT(at[0], 500.0f) << "turned north-east";
+    EXPECT_LT(at[2], 200.0f);
     EXPECT_EQ(Active(), hint);
     Shoot("play_hint.png");
+    // Behind him, looking at the beacon: the beacon straight ahead, above the floor; the floor below.
+    ExpectSeen(256, 100, kBeacon);
+    ExpectSeen(60, 420, kFloor);
 
-    // The spline camera: its eye on the position splines, between the two pairs' heights.
+    // The spline camera: its eye on the position splines (both at z -1200) level with the hero, blended
+    // between the first pair's 600 and the second's 1000 by their target splines' distances from him.
     auto* spline = CameraOf<CSplineCamera>("SplineCam");
     ASSERT_NE(spline, nullptr);
     cameras->PushCamera(spline, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
     run(90);
     EXPECT_EQ(Active(), spline);
-    fprintf(stderr, "spline eye %.1f %.1f %.1f near %d\n", Eye()[0], Eye()[1], Eye()[2], spline->m_nearCount);
+    EXPECT_EQ(spline->m_nearCount, 2);
+    EXPECT_NEAR(Eye()[0], at[0], 1.0f);
+    EXPECT_NEAR(Eye()[2], -1200.0f, 1.0f);
+    EXPECT_GT(Eye()[1], 650.0f);
+    EXPECT_LT(Eye()[1], 950.0f);
     Shoot("play_spline.png");
+    ExpectSeen(256, 420, kFloor);
     cameras->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
+    run(1);
+    EXPECT_EQ(Active(), hint);
 
-    // The fixed camera tracking the hero.
-    auto* fixed = CameraOf("FixedCam");
+    // The fixed camera at its placement, tracking the hero: him (his shadow at his feet, the focus, with
+    // the focus reference's height 0) in the middle, the floor all round.
+    CCamera* fixed = CameraOf("FixedCam");
     ASSERT_NE(fixed, nullptr);
     cameras->PushCamera(fixed, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
     run(30);
     EXPECT_EQ(Active(), fixed);
-    fprintf(stderr, "fixed eye %.1f %.1f %.1f\n", Eye()[0], Eye()[1], Eye()[2]);
+    EXPECT_NEAR(Eye()[0], 1200.0f, 0.01f);
+    EXPECT_NEAR(Eye()[1], 500.0f, 0.01f);
+    EXPECT_NEAR(Eye()[2], -600.0f, 0.01f);
     Shoot("play_fixed.png");
+    uint8_t middle[4];
+    plGXReadEFB(256, 224, 1, 1, middle);
+    EXPECT_NE(middle[1], kFloor[1]) << "the hero, not the floor";
+    ExpectSeen(40, 40, kFloor);
+    ExpectSeen(470, 420, kFloor);
     cameras->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
 
-    // The slide camera.
-    auto* slide = CameraOf("SlideCam");
+    // The slide camera: the hero stands, so it stays where it was placed.
+    CCamera* slide = CameraOf("SlideCam");
     ASSERT_NE(slide, nullptr);
     cameras->PushCamera(slide, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
     run(90);
     EXPECT_EQ(Active(), slide);
-    fprintf(stderr, "slide eye %.1f %.1f %.1f\n", Eye()[0], Eye()[1], Eye()[2]);
+    EXPECT_NEAR(Eye()[0], -1200.0f, 0.5f);
+    EXPECT_NEAR(Eye()[1], 400.0f, 0.5f);
+    EXPECT_NEAR(Eye()[2], -300.0f, 0.5f);
     cameras->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
 
-    // The intro camera at the rig's "camerabox" as its clip plays.
+    // The intro camera at the rig's "camerabox" (300 above the rig, turned back to look along +z), the rig
+    // hidden. Looking level from (0, 300, -1800) across 70 degrees (365.6 pixels across for a tangent of 1,
+    // 426.5 up and down): the yellow post's near face 3550 ahead spans rows 212 to 260 at the middle column;
+    // the red post's (x -800, 2650 ahead) column 146, rows 208 to 272; above the horizon (row 224) black.
     auto* intro = CameraOf<CIntroCamera>("IntroCam");
     auto* rig = Get<CSimpleAnimObject>(level, "Rig");
     ASSERT_TRUE(intro && rig);
     intro->AssociateObject(rig);
-    const int played = intro->PlayAnim(bkStringCRC("move", 0), FANIMLOOP_ONCE, 0, 0.0f, 1.0f);
-    fprintf(stderr, "played %d\n", played);
+    EXPECT_EQ(intro->PlayAnim(bkStringCRC("move", 0), FANIMLOOP_ONCE, 0, 0.0f, 1.0f), 1);
     cameras->PushCamera(intro, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
     run(60);
     EXPECT_EQ(Active(), intro);
-    fprintf(stderr, "intro eye %.1f %.1f %.1f\n", Eye()[0], Eye()[1], Eye()[2]);
+    EXPECT_EQ(rig->fFlags & FWORLDNODE_SHOWN, 0u);
+    EXPECT_NEAR(Eye()[1], 300.0f, 0.5f);
+    EXPECT_NEAR(Eye()[2], -1800.0f, 0.5f);
     Shoot("play_intro.png");
+    ExpectYellow(256, 235);
+    ExpectSeen(146, 240, kRed);
+    ExpectSeen(256, 150, kBlack);
+    ExpectSeen(100, 400, kFloor);
     cameras->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
 
-    // The follow camera, which the camera stick turns about him.
-    auto* follow = dynamic_cast<CFollowCamera*>(cameras->m_pDefaultCamera);
-    ASSERT_NE(follow, nullptr);
+    // The follow camera, which the camera stick (full right from frame 645 to 700) turns about him.
+    CCamera* follow = cameras->m_pDefaultCamera;
+    ASSERT_NE(dynamic_cast<CFollowCamera*>(follow), nullptr);
     cameras->PushCamera(follow, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
     run(10);
-    const float yaw0 = Bearing();
+    const float before = Bearing();
     run(80);
-    fprintf(stderr, "follow yaw %.3f -> %.3f eye %.1f %.1f %.1f\n", yaw0, Bearing(), Eye()[0], Eye()[1], Eye()[2]);
+    EXPECT_EQ(Active(), follow);
+    EXPECT_GT(std::fabs(Bearing() - before), 0.5f) << "turned by the stick";
     cameras->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
     run(1);
     EXPECT_EQ(Active(), hint);
-    fprintf(stderr, "frame %d\n", frame);
+
+    // A shake at no position wobbles the view the level looks through, at full violence, for a second.
+    CFCameraContext* view = cameras->m_pCameraContext;
+    context->StartCameraShake(20.0f, 60.0f, nullptr, 0.0f);
+    float wobbled = 0.0f;
+    for (int i = 0; i < 30; i++) {
+        run(1);
+        wobbled = std::max(wobbled, std::fabs(view->fWobbleOffset[0]) + std::fabs(view->fWobbleOffset[1]));
+    }
+    EXPECT_GT(wobbled, 1.0f);
+    run(60);
+    EXPECT_EQ(view->fWobbleAmplitude, 0.0f) << "over after its second";
+
+    // Cutscene 2, twice: it fades down, loads, settles and plays its speech stream with the cutscene camera at
+    // the rig's camera box and 35 degrees; the first run ends with the stream, the second is skipped with
+    // "Cross" (frame 1350); both fade up, leave and hand the view back to the hint camera.
+    CCutsceneManager* cutscenes = game->m_pCutsceneManager;
+    auto* sceneCamera = Get<CCutsceneCamera>(level, "CutsceneCamera");
+    ASSERT_NE(sceneCamera, nullptr);
+    int played[2] = {};
+    for (int pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass);
+        cutscenes->Start(2);
+        EXPECT_EQ(game->m_fadeState, 3) << "fading down";
+        std::vector<int> states = {cutscenes->GetCurrentState()};
+        bool streamed = false;
+        for (int i = 0; i < 900 && cutscenes->GetCurrentState() != CUTSCENESTATE_IDLE; i++) {
+            run(1);
+            if (states.back() != cutscenes->GetCurrentState())
+                states.push_back(cutscenes->GetCurrentState());
+            if (cutscenes->GetCurrentState() != CUTSCENESTATE_PLAYING)
+                continue;
+            streamed = streamed || cutscenes->m_pSpeechStream;
+            if (played[pass]++ != 20)
+                continue;
+            EXPECT_EQ(Active(), sceneCamera->m_pCamera);
+            EXPECT_NEAR(Active()->fFov[0], 35.0f, 1e-3f);
+            EXPECT_NEAR(Eye()[1], 300.0f, 0.5f);
+            EXPECT_NEAR(Eye()[2], -1800.0f, 0.5f);
+            if (pass > 0)
+                continue;
+            // The intro camera's view at 35 degrees (811.9 pixels across for a tangent of 1, 947.3 up and
+            // down): the yellow post's columns 245 to 267 and rows 197 to 302, the red post's column 11, the
+            // floor's far edge on row 299.
+            Shoot("play_cutscene.png");
+            ExpectYellow(256, 250);
+            ExpectSeen(10, 250, kRed);
+            ExpectSeen(256, 150, kBlack);
+            ExpectSeen(256, 400, kFloor);
+        }
+        EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 7, 8, 9, 0}));
+        EXPECT_TRUE(streamed) << "the speech stream played";
+        EXPECT_EQ(game->m_gameFlags & GAMEFLAG_CUTSCENE, 0u);
+        EXPECT_EQ(cameras->TopCamera(), hint);
+    }
+    EXPECT_GT(played[0], 300) << "the stream's end";
+    EXPECT_LT(played[1], 60) << "skipped";
 }
 
 }   // namespace
