@@ -17,6 +17,10 @@ bool ApplyCameraBoxPose(CCamera* camera, CSimpleAnimObject* object, bool turnAro
     _TBActorNodeInstance* node = instance ? actor->FindNode(bkStringCRC("camerabox", 0)) : nullptr;
     if (!node)
         return false;
+    // The cameras hide their scene object; an invisible actor would keep its clip's time without posing its
+    // nodes, and the camera box would stand still.
+    actor->fActorFlags &= ~FACTOR_SPAREINVISIBLE;
+    instance->flags &= ~BACTORINST_SPAREINVISIBLE;
     float matrix[4][4];
     baGetNodesWorldMatrix(instance, node, matrix);
     float position[4] = {matrix[3][0], matrix[3][1], matrix[3][2], 1.0f};

@@ -212,10 +212,12 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
     EXPECT_NEAR(Eye()[2], -300.0f, 0.5f);
     cameras->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
 
-    // The intro camera at the rig's "camerabox" (300 above the rig, turned back to look along +z), the rig
-    // hidden. Looking level from (0, 300, -1800) across 70 degrees (365.6 pixels across for a tangent of 1,
-    // 426.5 up and down): the yellow post's near face 3550 ahead spans rows 212 to 260 at the middle column;
-    // the red post's (x -800, 2650 ahead) column 146, rows 208 to 272; above the horizon (row 224) black.
+    // The intro camera at the rig's "camerabox" (turned back to look along +z) as its clip plays, the rig
+    // hidden. The camera reads the pose its actor was last prepared in, so after 60 frames it stands at the
+    // clip's frame 58: (0, 300 + 100 x 58 / 120, -1800 + 600 x 58 / 120) = (0, 348.33, -1510). Looking level
+    // across 70 degrees (365.6 pixels across for a tangent of 1, 426.5 up and down from (256, 224)): the
+    // yellow post's near face 3260 ahead spans rows 217 to 270 at columns 251 to 261; the red post's (x -800,
+    // 2360 ahead) columns 124 to 140, rows 215 to 287; above the horizon black; the floor below.
     auto* intro = CameraOf<CIntroCamera>("IntroCam");
     auto* rig = Get<CSimpleAnimObject>(level, "Rig");
     ASSERT_TRUE(intro && rig);
@@ -225,11 +227,12 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
     run(60);
     EXPECT_EQ(Active(), intro);
     EXPECT_EQ(rig->fFlags & FWORLDNODE_SHOWN, 0u);
-    EXPECT_NEAR(Eye()[1], 300.0f, 0.5f);
-    EXPECT_NEAR(Eye()[2], -1800.0f, 0.5f);
+    EXPECT_NEAR(Eye()[0], 0.0f, 0.01f);
+    EXPECT_NEAR(Eye()[1], 348.33f, 0.01f);
+    EXPECT_NEAR(Eye()[2], -1510.0f, 0.01f);
     Shoot("play_intro.png");
-    ExpectYellow(256, 235);
-    ExpectSeen(146, 240, kRed);
+    ExpectYellow(256, 240);
+    ExpectSeen(132, 250, kRed);
     ExpectSeen(256, 150, kBlack);
     ExpectSeen(100, 400, kFloor);
     cameras->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
@@ -260,7 +263,7 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
     EXPECT_EQ(view->fWobbleAmplitude, 0.0f) << "over after its second";
 
     // Cutscene 2, twice: it fades down, loads, settles and plays its speech stream with the cutscene camera at
-    // the rig's camera box and 35 degrees; the first run ends with the stream, the second is skipped with
+    // the rig's camera box (its clip ended) and 35 degrees; the first run ends with the stream, the second is skipped with
     // "Cross" (frame 1350); both fade up, leave and hand the view back to the hint camera.
     CCutsceneManager* cutscenes = game->m_pCutsceneManager;
     auto* sceneCamera = Get<CCutsceneCamera>(level, "CutsceneCamera");
@@ -283,18 +286,20 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
                 continue;
             EXPECT_EQ(Active(), sceneCamera->m_pCamera);
             EXPECT_NEAR(Active()->fFov[0], 35.0f, 1e-3f);
-            EXPECT_NEAR(Eye()[1], 300.0f, 0.5f);
-            EXPECT_NEAR(Eye()[2], -1800.0f, 0.5f);
+            // The rig's clip has ended: its camera box at (0, 400, -1200).
+            EXPECT_NEAR(Eye()[1], 400.0f, 0.01f);
+            EXPECT_NEAR(Eye()[2], -1200.0f, 0.01f);
             if (pass > 0)
                 continue;
-            // The intro camera's view at 35 degrees (811.9 pixels across for a tangent of 1, 947.3 up and
-            // down): the yellow post's columns 245 to 267 and rows 197 to 302, the red post's column 11, the
-            // floor's far edge on row 299.
+            // Looking level across 35 degrees (811.9 pixels across for a tangent of 1, 947.3 up and down):
+            // the yellow post's near face 2950 ahead spans columns 242 to 270, from the horizon (its top is at
+            // the eye's height) to row 352; the floor's far edge (3200 ahead) on row 342; the other posts out
+            // of sight.
             Shoot("play_cutscene.png");
-            ExpectYellow(256, 250);
-            ExpectSeen(10, 250, kRed);
+            ExpectYellow(256, 290);
             ExpectSeen(256, 150, kBlack);
-            ExpectSeen(256, 400, kFloor);
+            ExpectSeen(100, 330, kBlack);
+            ExpectSeen(100, 420, kFloor);
         }
         EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 7, 8, 9, 0}));
         EXPECT_TRUE(streamed) << "the speech stream played";
