@@ -14,18 +14,23 @@
 
 #include "Audio/CMusicManager.h"
 #include "Cameras/CCameraManager.h"
+#include "Cameras/CCameraSpline.h"
+#include "Cameras/CFixedCamera.h"
 #include "Cameras/CFollowCamera.h"
 #include "Cameras/CIntroCamera.h"
+#include "Cameras/CSlideCamera.h"
 #include "Cameras/CSplineCamera.h"
 #include "Cameras/CWorldNodeCamera.h"
 #include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
+#include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/Nodes/CTriggerBoxes.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
+#include "GameSchema/fEntityClasses.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Platform/plOS.h"
 #include "bKernel/bString.h"
@@ -35,6 +40,8 @@
 namespace {
 
 struct CameraPlayLevel : DemoLevelEnv {
+    // The world played: the binary script's.
+    virtual const char* WorldName() const { return "cameras"; }
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
@@ -50,7 +57,7 @@ struct CameraPlayLevel : DemoLevelEnv {
         if (!cameras->m_pCameraContext)
             cameras->m_pCameraContext = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
         cameras->Initialise();
-        level = LoadHeroLevel("cameras", "levels\\demo", "Yard", "SplineCam", &hero, &splineNode);
+        level = LoadHeroLevel(WorldName(), "levels\\demo", "Yard", "SplineCam", &hero, &splineNode);
         ASSERT_NE(level, nullptr) << log;
         ASSERT_NE(hero, nullptr);
         ASSERT_NE(splineNode, nullptr);
@@ -157,6 +164,9 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
     }
     EXPECT_EQ(boxes, (std::vector<std::string>{"-", "SplineHint", "TargetHint", "-"}));
     const float* at = hero->fTransform->fPosition;
+    auto* unseen = Get<FP_CTriggerBoxBase>(level, "Unseen");
+    ASSERT_NE(unseen, nullptr);
+    EXPECT_TRUE(unseen->ContainsPointRecursive(at, true)) << "he stands in the invisible sector's box";
     EXPECT_GT(at[0], 500.0f) << "turned north-east";
     EXPECT_LT(at[2], 200.0f);
     EXPECT_EQ(Active(), hint);
@@ -308,6 +318,43 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
     }
     EXPECT_GT(played[0], 300) << "the stream's end";
     EXPECT_LT(played[1], 60) << "skipped";
+}
+
+// The level's text twin: each node is of its class, and the level's lists hold what it places.
+struct CameraPlayLevelText : CameraPlayLevel {
+    const char* WorldName() const override { return "camerastext"; }
+};
+
+TEST_F(CameraPlayLevelText, EveryCameraNodeIsOfItsClassAndJoinsItsList)
+{
+    EXPECT_EQ(level->m_pHintCameraManager->m_hintBoxes.m_count, 3);
+    EXPECT_GE(game->m_pCutsceneManager->FindCutsceneByID(2), 0);
+    auto* locator = Get<CCutsceneLocator>(level, "Scene");
+    ASSERT_NE(locator, nullptr);
+    EXPECT_EQ(locator->GetDestinationPos()[2], 600.0f);
+    EXPECT_NE(CameraOf<CSplineCamera>("SplineCam"), nullptr);
+    EXPECT_NE(CameraOf<CFixedCamera>("FixedCam"), nullptr);
+    EXPECT_NE(CameraOf<CSlideCamera>("SlideCam"), nullptr);
+    EXPECT_NE(CameraOf<CIntroCamera>("IntroCam"), nullptr);
+    EXPECT_NE(Get<CCutsceneCamera>(level, "CutsceneCamera"), nullptr);
+    EXPECT_NE(Get<CCameraFocusRef>(level, "FocusRef"), nullptr);
+    auto* cinema = Get<CCinematicCamera>(level, "Cinema");
+    ASSERT_NE(cinema, nullptr);
+    EXPECT_EQ(cinema->m_pSpline, Get<CFWorldNode>(level, "TrackA"));
+    EXPECT_NEAR(cinema->m_length, 3500.0f, 1.0f);
+    // The pairs: the first owned by the spline camera, the second by none; each target spline's partner its
+    // position spline, whose knots carry their limits.
+    auto* trackA = Get<CCameraTargetSpline>(level, "TrackA");
+    auto* trackB = Get<CCameraTargetSpline>(level, "TrackB");
+    ASSERT_TRUE(trackA && trackB);
+    EXPECT_EQ(trackA->m_pOwnerCamera, CameraOf<CSplineCamera>("SplineCam"));
+    EXPECT_EQ(trackB->m_pOwnerCamera, nullptr);
+    EXPECT_EQ(trackA->GetPositionSpline(), Get<CCameraPositionSpline>(level, "EyeA"));
+    EXPECT_EQ(trackB->GetPositionSpline(), Get<CCameraPositionSpline>(level, "EyeB"));
+    const auto* knot = static_cast<const CECCameraPositionSplineKnot*>(trackA->GetPositionSpline()->knots[1].entityClass);
+    ASSERT_NE(knot, nullptr);
+    EXPECT_EQ(knot->fMaxDistance, 3000.0f);
+    EXPECT_EQ(knot->fMinElevation, 5.0f);
 }
 
 }   // namespace
