@@ -3,7 +3,8 @@
 // hint camera follows him through its hint boxes; the test pushes and pops
 // the spline, fixed, slide, intro and follow cameras, shakes the view and
 // plays cutscene 2 twice over its speech stream (music\cutscenes.gcp), once
-// to the stream's end and once skipped with "Cross". One run serves every
+// to the stream's end and once skipped with "Cross"; last, the spline camera
+// follows him into a segment that stays on its spline. One run serves every
 // check; chosen frames match stored pictures under cameras/.
 #include <gtest/gtest.h>
 
@@ -274,7 +275,7 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
 
     // Cutscene 2, twice: it fades down, loads, settles and plays its speech stream with the cutscene camera at
     // the rig's camera box (its clip ended) and 35 degrees; the first run ends with the stream, the second is skipped with
-    // "Cross" (frame 1350); both fade up, leave and hand the view back to the hint camera.
+    // "Cross" (the pad's frame 1350); both fade up, leave and hand the view back to the hint camera.
     CCutsceneManager* cutscenes = game->m_pCutsceneManager;
     auto* sceneCamera = Get<CCutsceneCamera>(level, "CutsceneCamera");
     ASSERT_NE(sceneCamera, nullptr);
@@ -318,6 +319,21 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
     }
     EXPECT_GT(played[0], 300) << "the stream's end";
     EXPECT_LT(played[1], 60) << "skipped";
+
+    // The spline camera again as the stick walks him west into TrackA's first segment (x below 0), which
+    // stays on its spline: the near list holds TrackA alone, and the eye settles on EyeA's 600.
+    cameras->PushCamera(spline, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, 0.6f);
+    run(2100 - frame);
+    EXPECT_LT(at[0], -100.0f);
+    ASSERT_EQ(spline->m_nearCount, 1);
+    EXPECT_EQ(spline->m_nearSplines[0].m_pSpline, Get<CCameraTargetSpline>(level, "TrackA"));
+    EXPECT_LT(spline->m_nearSplines[0].m_t, 1.0f) << "in the first segment";
+    EXPECT_NEAR(Eye()[0], at[0], 1.0f);
+    EXPECT_NEAR(Eye()[1], 600.0f, 0.5f);
+    EXPECT_NEAR(Eye()[2], -1200.0f, 0.5f);
+    cameras->PopCamera(CAMERATRANSITION_CUT, 0.0f, 0.6f, 0);
+    run(1);
+    EXPECT_EQ(Active(), hint);
 }
 
 // The level's text twin: each node is of its class, and the level's lists hold what it places.
