@@ -9,6 +9,7 @@
 #include "Dialogue/CSpeechManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Game/Cameras/CameraLevelTestEnv.h"
 #include "bKernel/bString.h"
@@ -145,6 +146,50 @@ TEST_F(Speech, ALongPackageNameIsRefused)
     EXPECT_EQ(speech->m_pPackage, nullptr);
     EXPECT_EQ(speech->OpenSpeechPakAndLoadResources("NoSuchLevel"), 0);
     EXPECT_EQ(speech->OpenSpeechPakAndLoadResources(nullptr), 0);
+}
+
+// A pause screen opening over a spoken line hides the subtitle and chat items
+// with the time they had left; closing it shows them again for that time, the
+// chat item only while a conversation plays, with its face icon.
+TEST_F(Speech, SubtitlesHiddenAroundAPauseComeBackWithTheirTime)
+{
+    CComponent_Hud* hud = game->m_pHud;
+    CFrontEnd_Manager* screens = game->m_pFrontEndManager;
+    CFrontEnd_Manager* made = nullptr;
+    if (!screens)
+        screens = game->m_pFrontEndManager = made = new ("File", 0, BALLOC_GAME) CFrontEnd_Manager;
+    const bool wasActive = screens->m_records[FRONTEND_HUD].active;
+    for (int item : {HUDITEM_SUBTITLE, HUDITEM_CHAT}) {
+        hud->m_items[item].state = HUDSLIDE_ON;
+        hud->m_items[item].stayTime = 3.0f;
+    }
+    screens->m_records[FRONTEND_HUD].active = false;
+    speech->HideSubtitles();
+    EXPECT_EQ(speech->m_subtitleHidden, 0) << "nothing while the HUD screen is not active";
+    screens->m_records[FRONTEND_HUD].active = true;
+    speech->HideSubtitles();
+    EXPECT_EQ(speech->m_subtitleHidden, 1);
+    EXPECT_EQ(speech->m_chatHidden, 1);
+    EXPECT_EQ(speech->m_chatTimeLeft, 3.0f);
+    EXPECT_EQ(hud->m_items[HUDITEM_CHAT].state, uint32_t(HUDSLIDE_OUTREQUESTED));
+    EXPECT_EQ(hud->m_items[HUDITEM_CHAT].stayTime, 0.0f);
+    // No conversation plays: only the subtitle comes back.
+    game->m_pConversationManager->m_state = 0;
+    speech->UnhideSubtitles();
+    EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_INREQUESTED));
+    EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].stayTime, 3.0f);
+    EXPECT_EQ(speech->m_chatHidden, 1);
+    game->m_pConversationManager->m_state = CONVERSATION_PLAYING;
+    speech->UnhideSubtitles();
+    EXPECT_EQ(speech->m_chatHidden, 0);
+    EXPECT_EQ(hud->m_items[HUDITEM_CHAT].state, uint32_t(HUDSLIDE_INREQUESTED));
+    EXPECT_EQ(hud->m_items[HUDITEM_CHAT].stayTime, 3.0f);
+    game->m_pConversationManager->m_state = 0;
+    screens->m_records[FRONTEND_HUD].active = wasActive;
+    if (made) {
+        game->m_pFrontEndManager = nullptr;
+        delete made;
+    }
 }
 
 }   // namespace
