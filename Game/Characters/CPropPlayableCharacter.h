@@ -337,6 +337,8 @@ public:
     uint32_t m_jumpSoundCRC = 0;
     uint32_t m_landSoundCRC = 0;
     int32_t m_alwaysUpdate = 0;
+    // Cleared by a cutscene that gives the character only the basic character update.
+    int32_t m_controlled = 1;
     float m_surfaceDisplacement[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_surfaceRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 

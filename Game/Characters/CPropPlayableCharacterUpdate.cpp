@@ -102,7 +102,7 @@ void CPropPlayableCharacter::Update()
     // 5.
     CMode_Game* game = CMode_Game::Get();
     const bool current = IsCurrentCharacter();
-    if ((!current && !m_alwaysUpdate) || !game || !(game->m_gameFlags & GAMEFLAG_INGAMEMENUS)) {
+    if (!m_controlled || (!current && !m_alwaysUpdate) || !game || !(game->m_gameFlags & GAMEFLAG_INGAMEMENUS)) {
         CPropCharacter::Update();
         return;
     }

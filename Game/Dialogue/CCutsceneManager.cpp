@@ -65,34 +65,11 @@ CMusicManager* Music()
     return game ? game->m_pMusicManager : nullptr;
 }
 
-// The member node's class, or null for a child of the locator that is no member.
-const CECCutsceneMember* MemberClass(const CFWorldNode* member)
-{
-    const CFEntityClass* entityClass = member->fEntityClass;
-    return entityClass && entityClass->fId == FENTITYCLASSID_CUTSCENEMEMBER
-               ? static_cast<const CECCutsceneMember*>(entityClass)
-               : nullptr;
-}
-
 // The member's animation package, when it takes its animations from one.
 CFResourceClient* OwnAnimationPackage(const CFWorldNode* member)
 {
-    const CECCutsceneMember* settings = MemberClass(member);
+    const CECCutsceneMember* settings = CCutsceneManager::MemberClass(member);
     return settings && settings->fMemberByte ? settings->fActor.client : nullptr;
-}
-
-// The actor of the member's animations: its package's with own animation, else its target's.
-_TBActor* MemberActor(const CFWorldNode* member)
-{
-    const CECCutsceneMember* settings = MemberClass(member);
-    if (!settings)
-        return nullptr;
-    CFActorResource* resource = nullptr;
-    if (settings->fMemberByte)
-        resource = dynamic_cast<CFActorResource*>(settings->fActor.client);
-    else if (auto* prop = dynamic_cast<CFWorldNodeProp*>(settings->fMemberNode.node))
-        resource = prop->fActorResource;
-    return resource && resource->fInstance ? resource->fInstance->actor : nullptr;
 }
 
 bool IsHero(CFWorldNode* node)
@@ -103,18 +80,6 @@ bool IsHero(CFWorldNode* node)
 }
 
 }   // namespace
-
-template <class Operation>
-void CCutsceneManager::ForEachMember(Operation operation)
-{
-    CFWorldNode* first = m_pLocator ? m_pLocator->fFirstChild : nullptr;
-    CFWorldNode* member = first;
-    while (member) {
-        CFWorldNode* next = member->fNextSibling;
-        operation(member);
-        member = next == first ? nullptr : next;
-    }
-}
 
 CCutsceneManager::CCutsceneManager()
     : m_speechCRC(0), m_pSpeechStream(nullptr), m_lastStreamTime(0.0f), m_pLocatorSector(nullptr),
@@ -277,6 +242,8 @@ void CCutsceneManager::Update(float dt)
             break;
         SetWorldCameraFlags(false);
         EnableWidescreenBars(true);
+        for (CFWorldNode*& node : m_cutscenes[m_currentRecord].m_memberNodes)
+            node = nullptr;
         ForEachMember([this](CFWorldNode* member) { ProcessCutsceneMember(member, m_pLocator); });
         m_state = CUTSCENESTATE_SETTLING;
         break;
@@ -343,7 +310,12 @@ void CCutsceneManager::UpdateStarting()
         StopNow();
         return;
     }
-    GeneratePlayOrder(&m_cutscenes[m_currentRecord], MemberActor(first));
+    CFWorldNode* firstMember = nullptr;
+    ForEachMember([&firstMember](CFWorldNode* member) {
+        if (!firstMember && MemberClass(member))
+            firstMember = member;
+    });
+    GeneratePlayOrder(&m_cutscenes[m_currentRecord], MemberSegments(firstMember));
     ForEachMember([this](CFWorldNode* member) { StartAnimation(member, m_pLocator); });
     CCamera* camera = m_pCutsceneCamera ? m_pCutsceneCamera->m_pCamera : nullptr;
     if (camera) {
@@ -399,7 +371,8 @@ void CCutsceneManager::UpdatePlaying(float dt)
     CFWorldNode* last = nullptr;
     ForEachMember([this, &allFinished, &last](CFWorldNode* member) {
         allFinished = UpdateMemberFrame(member) && allFinished;
-        last = member;
+        if (MemberClass(member))
+            last = member;
     });
     if (m_segmentFinished) {
         m_segmentFinished = 0;
@@ -499,11 +472,6 @@ void CCutsceneManager::Render()
 
 sCutsceneSaveData* CCutsceneManager::GetCutsceneData(CFWorldNode* node)
 {
-    if (m_currentRecord < 0)
-        return nullptr;
-    sCutsceneInfo& record = m_cutscenes[m_currentRecord];
-    for (int i = 0; i < m_memberCount && i < CUTSCENE_MEMBERS; i++)
-        if (record.m_memberNodes[i] == node)
-            return &record.m_members[i];
-    return nullptr;
+    const int index = MemberRecord(node);
+    return index >= 0 ? &m_cutscenes[m_currentRecord].m_members[index] : nullptr;
 }

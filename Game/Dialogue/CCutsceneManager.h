@@ -20,18 +20,23 @@
 #pragma once
 #include <cstdint>
 
+#include "Dialogue/CCutsceneLocator.h"
 #include "Framework/Props/CPropObjectBase.h"
 
 class CCutsceneCamera;
 class CCutsceneLocator;
 class CECCutsceneLiteController;
+class CECCutsceneMember;
 class CFStringTableResource;
 class CFWorldNode;
 class CFWorldNodeProp;
+class CFWorldNodeRoom;
+class CFTransform;
 class COverlaySet;
 class CFWorldSector;
 class CTextureOverlay;
 struct _TBActor;
+struct _TBActorAnimSegment;
 struct _TBAnimTreeNode;
 struct _TBStringTableString;
 struct _TFStreamHandle;
@@ -58,6 +63,7 @@ constexpr int CUTSCENE_RECORDS = 5;
 constexpr int CUTSCENE_MEMBERS = 8;
 constexpr int CUTSCENE_SPEECHFILE = 40;
 constexpr int CUTSCENE_PLAYORDER = 52;
+constexpr int CUTSCENE_SEGMENTS = 50;   // a fifty-first segment is never played
 constexpr int CUTSCENE_CUTS = 3;
 constexpr int CUTSCENE_TEXT = 256;
 
@@ -68,6 +74,7 @@ struct sCutsceneInfo {
     sCutsceneSaveData m_members[CUTSCENE_MEMBERS];   // in entry order
     CFWorldNode* m_memberNodes[CUTSCENE_MEMBERS];     // the node each record is for
     uint8_t m_playOrder[CUTSCENE_PLAYORDER];         // segment indices in playing order
+    uint8_t m_playOrderCount;                        // entries built
 };
 
 // A cut holding one member's pose while its animation runs on.
@@ -117,9 +124,13 @@ public:
     void ChooseSpeechFile(sCutsceneInfo* record, int id);
     // Starts the speech stream; null when the music manager gives none.
     void StartSpeech();
-    // Steps the subtitles at the stream's markers.
+    // Whether the speech handle is still the stream handler's handle of the speech stream.
+    bool SpeechStreamInUse() const;
+    // Steps the subtitles once at the latest stream marker passed since the last frame.
     void ProcessSubtitles();
-    // Shows the next piece of subtitle text.
+    // The index of the latest marker m with last < m <= now, scanning back from the end; -1 for none.
+    static int StepMarker(const int* markers, int count, int last, int now);
+    // Takes the next piece of subtitle text (or the next entry of the table) and shows the entry.
     void UpdateSubtitleSegment();
     // Slides the bars in or out.
     void EnableWidescreenBars(bool on);
@@ -128,23 +139,41 @@ public:
     void StartLite(CECCutsceneLiteController* controller);
     void UpdateLite(float dt);
 
-    // The members: entry, animation segments, cuts and exit.
+    // The members: entry, animation segments, cuts and exit (CCutsceneMembers.cpp).
+    // A member enters: its record taken, its state saved, its start pose set, its kind's work done.
     void ProcessCutsceneMember(CFWorldNode* member, CCutsceneLocator* locator);
-    void GeneratePlayOrder(sCutsceneInfo* record, _TBActor* actor);
+    // Fills the record's play order: the actor's segments by start frame, a stable sort.
+    static void GeneratePlayOrder(sCutsceneInfo* record, const _TBActor* actor);
+    // The member at its start pose in the destination, playing the first segment of the play order.
     void StartAnimation(CFWorldNode* member, CCutsceneLocator* locator);
     // A member's work in a frame of play; whether it finished its segment.
     bool UpdateMemberFrame(CFWorldNode* member);
     // Whether the member has played all its segments.
     bool PlayedAllSegments(CFWorldNode* member);
+    // Every member goes on to its next segment; a camera box changes the shot in this frame.
     void IncrementAnimSegments();
     // With false: every animation package loaded and no anim-tree member still playing.
     bool CheckAnimStatus(bool flag);
+    // Re-poses a node held by cuts at their held frames.
     void UpdateCuttingNode(CFWorldNodeProp* node);
+    // Stops the member's animations, its default one too.
     void ClearAnimation(CFWorldNode* member);
+    // The member leaves: put back, or left at the destination, as its kind says; the count goes down.
     void StopAnimation(CFWorldNode* member);
+    // Moves a node into a sector (and room), and to the transform when one is given.
+    void RelocateNode(CFWorldNodeProp* node, CFWorldSector* sector, CFTransform* transform, CFWorldNodeRoom* room);
+    // The script actions of a member's action list: hold its pose, let it go, show or hide it (low bit).
     void StartCut();
     void EndCut();
     void ShowCutsceneActor(int show);
+    // The member node's class, or null for a child of the locator that is no member.
+    static const CECCutsceneMember* MemberClass(const CFWorldNode* member);
+    // The actor file whose segments the member plays: its package's with own animation, else its target's.
+    static const _TBActor* MemberSegments(const CFWorldNode* member);
+    // The index of the running cutscene's record for the target, or -1.
+    int MemberRecord(const CFWorldNode* target) const;
+    // The member's segment at that place of the play order; null past the entries built.
+    const _TBActorAnimSegment* PlayOrderSegment(const CFWorldNode* member, int index) const;
 
     int32_t m_currentID;
     int32_t m_currentRecord;   // -1 when none
@@ -193,4 +222,18 @@ private:
     void SetWorldCameraFlags(bool on);
     // Stop's work, whatever the state.
     void StopNow();
+    // A prop object's exit (neither a scenery prop, an attachment, a simple animated object nor a head).
+    void StopPropObject(CFWorldNode* member, sCutsceneSaveData& record);
 };
+
+template <class Operation>
+void CCutsceneManager::ForEachMember(Operation operation)
+{
+    CFWorldNode* first = m_pLocator ? m_pLocator->fFirstChild : nullptr;
+    CFWorldNode* member = first;
+    while (member) {
+        CFWorldNode* next = member->fNextSibling;
+        operation(member);
+        member = next == first ? nullptr : next;
+    }
+}

@@ -723,7 +723,7 @@ void CComponent_Confirm::StartGameOverScreen()
     if (game->m_pConversationManager)
         game->m_pConversationManager->StopConversation();
     if (game->m_pSpeechManager)
-        game->m_pSpeechManager->StopSpeech(0, 0, 0);
+        game->m_pSpeechManager->StopSpeech(0, 0, 1);
     m_highscoreEntered = 0;
     m_gameSaved = 0;
     m_endLevelFlow = 0;
@@ -783,7 +783,7 @@ void CComponent_Confirm::StartEndLevelScreen()
         if (game->m_pConversationManager)
             game->m_pConversationManager->StopConversation();
         if (game->m_pSpeechManager)
-            game->m_pSpeechManager->StopSpeech(0, 0, 0);
+            game->m_pSpeechManager->StopSpeech(0, 0, 1);
         if (CAudioManager::m_audioManager)
             CAudioManager::m_audioManager->Pause();
     }

@@ -24,6 +24,9 @@
 #include "FrontEnd/CHudItem.h"
 #include "frRuntime/frLightingRig.h"
 
+// The plain text colour of subtitles and speech lines.
+inline constexpr TFColour g_white = {127, 127, 127, 127};
+
 class CCountdown;
 class CFStringTableResource;
 class CHudBase;
@@ -198,6 +201,12 @@ public:
     CCountdown* m_pCurrentCountdown = nullptr;
     // What the pop-ups' stand-ins record.
     int32_t m_subtitlesShown = 0;
+    // The last subtitle or speech line shown: its table, key, colour, time and face icon.
+    CFStringTableResource* m_pLastTextTable = nullptr;
+    uint32_t m_lastTextKey = 0;
+    TFColour m_lastTextColour = {};
+    float m_lastTextTime = 0.0f;
+    uint32_t m_lastTextFace = 0;
     int32_t m_chainsStarted = 0;
     int32_t m_comboValue = 0;   // the last combo count shown
     int32_t m_movingStrings = 0;

@@ -1,6 +1,7 @@
 // Placeholder until the HUD's pop-ups are built: the letterbox bars only
 // keep their state word, the score strings, combo and chain are counted,
-// and the meshes, fruit icons and text lines do nothing.
+// the subtitle and speech lines record what they were asked to show, and
+// the meshes and fruit icons do nothing.
 #include "FrontEnd/CComponent_Hud.h"
 
 void CComponent_Hud::PushedPopups() {}
@@ -19,15 +20,24 @@ void CComponent_Hud::AddPowerPillToHUD(int, float*, float) {}
 
 void CComponent_Hud::AddFruitToHUD(int, float*, float) {}
 
-void CComponent_Hud::DisplaySubtitleText(CFStringTableResource*, unsigned int, TFColour, float, int, float, float,
-                                         float)
+void CComponent_Hud::DisplaySubtitleText(CFStringTableResource* table, unsigned int id, TFColour colour, float time,
+                                         int, float, float, float)
 {
     m_subtitlesShown++;
+    m_pLastTextTable = table;
+    m_lastTextKey = id;
+    m_lastTextColour = colour;
+    m_lastTextTime = time;
 }
 
-void CComponent_Hud::DisplayVudorText(CFStringTableResource*, unsigned int, TFColour, float, int, unsigned int, float,
-                                      float)
+void CComponent_Hud::DisplayVudorText(CFStringTableResource* table, unsigned int id, TFColour colour, float time, int,
+                                      unsigned int faceCrc, float, float)
 {
+    m_pLastTextTable = table;
+    m_lastTextKey = id;
+    m_lastTextColour = colour;
+    m_lastTextTime = time;
+    m_lastTextFace = faceCrc;
 }
 
 void CComponent_Hud::CreateMovingString(const char16_t* text, const float*, const float*, const uint8_t*,

@@ -29,6 +29,7 @@
 #include "frRuntime/CFEntityClass.h"
 
 class CECPropBodyBase;
+class CFAnimationResource;
 class CFRenderParms;
 class CFWorldSector;
 class CGhostObject;
@@ -59,11 +60,19 @@ enum : uint32_t {
 constexpr float PROP_STANDING_TIME = 10.0f;
 constexpr int32_t PROP_CONTACT_COUNTDOWN = 10;
 
-// Where a prop or character was when a cutscene or conversation took it.
+// One member of a cutscene (or a character a conversation took): how it
+// entered, where it was, and what it played then.
 struct sCutsceneSaveData {
+    int32_t propObject;   // 1: entered through EnterCutScene; 0: an attachment or simple animated object
+    CFWorldNode* node;    // the member's target
     TBVector position;
     CFWorldSector* sector;
     CFWorldNodeRoom* room;
+    uint32_t animationPackageCRC;   // of the actor's animations at entry; 0 none
+    uint32_t animationNameCRC;
+    uint8_t segmentIndex;      // in the play order, of the segment now playing
+    uint8_t savedControlled;   // a playable character's controlled word at entry
+    CFAnimationResource* savedAnimation;   // never written at entry: read back for nothing
 };
 
 // An entry of the shared render parameters: one reference to them, and the

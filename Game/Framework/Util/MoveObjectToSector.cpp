@@ -31,6 +31,16 @@ bool IsWithin(const CFWorldNode* node, const CFWorldNode* ancestor)
 
 }   // namespace
 
+void MoveBodyTo(_TBBody* body, const float* position, const float* orientation)
+{
+    bcBodyEnable(body, 0);
+    bBodyStop(body);
+    bBodySetPosition(body, position, BBODYPOSREF_ROTATION, 0);
+    if (body->simulation)
+        bSimUpdateBodyContacts(body->simulation, body);
+    bBodySetOrientation(body, orientation, BBODYPOSREF_ROTATION);
+}
+
 void MoveObjectToSector(CFWorldNode* node, CFWorldSector* sector, CFWorldNodeRoom* room, CFTransform* transform)
 {
     if (!node || !sector)
@@ -67,14 +77,8 @@ void MoveObjectToSector(CFWorldNode* node, CFWorldSector* sector, CFWorldNodeRoo
                 bmVectorCopy(own->fPosition, transform->fPosition);
                 bmVectorCopy(own->fOrientation, transform->fOrientation);
             }
-        if (_TBBody* body = object ? object->GetMainBody() : nullptr) {
-            bcBodyEnable(body, 0);
-            bBodyStop(body);
-            bBodySetPosition(body, transform->fPosition, BBODYPOSREF_ROTATION, 0);
-            if (body->simulation)
-                bSimUpdateBodyContacts(body->simulation, body);
-            bBodySetOrientation(body, transform->fOrientation, BBODYPOSREF_ROTATION);
-        }
+        if (_TBBody* body = object ? object->GetMainBody() : nullptr)
+            MoveBodyTo(body, transform->fPosition, transform->fOrientation);
         node->Teleport();
     }
     // 7.

@@ -151,7 +151,8 @@ TEST_F(Cutscenes, FiveLocatorsRegisterAndTheSixthNever)
     for (int id : {1, 2, 3, 4, 7})
         EXPECT_GE(manager->FindCutsceneByID(id), 0) << id;
     EXPECT_EQ(manager->FindCutsceneByID(6), -1);
-    EXPECT_STREQ(manager->m_cutscenes[1].m_speechFile, "CharacterCutsceneSpeech.wav");
+    EXPECT_STREQ(manager->m_cutscenes[0].m_speechFile, "CharacterCutsceneSpeech.wav");
+    EXPECT_STREQ(manager->m_cutscenes[1].m_speechFile, "cs3.wav");
     // The destination: Stage's sector, room and position; Nowhere leaves them cleared.
     auto* two = Get<CCutsceneLocator>("Two");
     EXPECT_EQ(two->GetDestinationPos()[2], 500.0f);
@@ -223,9 +224,6 @@ TEST_F(Cutscenes, PlayingPushesTheCutsceneCameraAndCrossSkips)
     EXPECT_EQ(cameras->TopCamera(), camera->m_pCamera);
     EXPECT_EQ(cameras->m_cameraStack.m_count, 1) << "the stack cleared";
     EXPECT_NEAR(camera->m_pCamera->fFov[0], 35.0f, 1e-3f);
-    for (int i = 0; i < 10; i++)
-        Frame();
-    EXPECT_EQ(manager->GetCurrentState(), CUTSCENESTATE_PLAYING) << "a member never finishes";
     game->m_controllers.m_controller.fChannels[CONTROLLERCHANNEL_BUTTONBOTTOM]->value = 1;
     Frame();
     EXPECT_EQ(manager->GetCurrentState(), CUTSCENESTATE_STOPPED);
