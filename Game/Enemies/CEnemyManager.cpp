@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Cameras/FP_CHintCamera.h"
+#include "Characters/CPropGulpo.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CAIState.h"
 #include "Enemies/CObstacleAvoider.h"
@@ -450,6 +451,10 @@ void CEnemyManager::SetDeathSubState_Dead(CAIBase* enemy)
         enemy->fActorResource->RefreshRenderPassFlags();
     }
     enemy->DropHealthPickup();
+    // 2. A pooled enemy comes back: held as the target, it would never be shocked again.
+    auto* hero = dynamic_cast<CPropGulpo*>(EnemyPlayer());
+    if (hero && hero->IsClass(FENTITYCLASSID_GULPO) && hero->m_pLastShockedEnemy == enemy)
+        hero->m_pLastShockedEnemy = nullptr;
     // 3.
     if (enemy->m_genericDeath) {
         auto* death = static_cast<CAIGenericDeathState*>(enemy->m_pDeathState);
