@@ -298,9 +298,11 @@ void CEnemyManager::ForceAttack(CAIBase* enemy)
                 attacker->RequestState(attacker->m_pMenaceState ? attacker->m_pMenaceState : attacker->m_pChaseState);
                 break;
             }
-    // 4. A request for a chase state the enemy lacks changes nothing.
-    if (!enemy->RequestState(enemy->m_pChaseState))
+    // 4. Whatever the arbitration answers, the enemy is the forced attacker; only an enemy without a chase
+    // state has nothing to be forced into.
+    if (!enemy->m_pChaseState)
         return;
+    enemy->RequestState(enemy->m_pChaseState);
     m_pForcedAttacker = enemy;
     m_forcedAttackTimer = kForcedAttackSeconds;
 }
