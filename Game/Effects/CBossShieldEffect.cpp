@@ -466,19 +466,17 @@ void CBossShieldEffect::RepelAll()
     CCharacterManager* const characters = CCharacterManager::m_pCharacterManager;
     if (characters && characters->m_pMainCharacter)
         RepelNode(characters->m_pMainCharacter, 1);
-    CFWorldNode* const first = fSector ? fSector->fFirstNode : nullptr;
-    CFWorldNode* node = first;
-    while (node) {
+    if (!fSector)
+        return;
+    // The sector's ring of the enemies' node type: every enemy of the sector, in a room or at its top.
+    fSector->fWalkType(FWORLDNODETYPE_SIMULATIONOBJECT, [this](CFWorldNode* node) {
         CFEntityClass* const entityClass = node->fEntityClass;
         auto* const enemy = dynamic_cast<CPropObjectBase*>(node);
         if (enemy && entityClass && (node->fFlags & FWORLDNODE_ENABLED) && (enemy->fPropFlags & 0x10000000u) &&
             (entityClass->fId == FENTITYCLASSID_MASTERENEMY || entityClass->HasParentClass(FENTITYCLASSID_MASTERENEMY)) &&
             RepelNode(enemy, 0))
             SetPatrolPushedBack(enemy);
-        node = node->fNextSibling;
-        if (node == first)
-            break;
-    }
+    });
 }
 
 void CBossShieldEffect::PowerUp(float dt)

@@ -34,6 +34,7 @@ void FogOff(CEffectManager* manager) { manager->SetFogParams(false, 1.0f, 0.0f, 
 }   // namespace
 
 CEffectManager* CEffectManager::ms_pTracking = nullptr;
+uint32_t CEffectManager::ms_nextSerial = 1;
 
 CEffectManager::CEffectManager() : CManagerBase(MANAGERTYPE_EFFECT)
 {
@@ -130,8 +131,8 @@ CFWorldNodeEffect* CEffectManager::StartEffect(CFWorldNodeEffect* effectTemplate
     // teleport below could not place: the copy gets one of its own.
     if (!copy->GetSafeTransform() && (position || orientation))
         copy->InitNode();
-    m_live[m_liveCount++] = {copy, m_nextSerial};
-    m_nextSerial = m_nextSerial == UINT32_MAX ? 1 : m_nextSerial + 1;
+    m_live[m_liveCount++] = {copy, ms_nextSerial};
+    ms_nextSerial = ms_nextSerial == UINT32_MAX ? 1 : ms_nextSerial + 1;
     TeleportEffect(copy, position, orientation);
     ResetEffect(copy, 1, 1);
     m_replicaCounter = m_replicaCounter + 1 < EFFECTMANAGER_REPLICAS ? m_replicaCounter + 1 : 0;
@@ -140,7 +141,7 @@ CFWorldNodeEffect* CEffectManager::StartEffect(CFWorldNodeEffect* effectTemplate
 
 void CEffectManager::StopEffect(CFWorldNodeEffect* effect)
 {
-    if (!Find(effect))
+    if (!effect)
         return;
     effect->ShowNode(0);
     effect->fEffectFlags |= FEFFECT_IDLE | FEFFECT_DELETEWHENFINISHED;
@@ -149,7 +150,7 @@ void CEffectManager::StopEffect(CFWorldNodeEffect* effect)
 
 void CEffectManager::TeleportEffect(CFWorldNodeEffect* effect, const float* position, const float* orientation)
 {
-    if (!Find(effect))
+    if (!effect)
         return;
     for (CFTransform* transform : {effect->fTransform, effect->fNextTransform}) {
         if (!transform)
@@ -166,12 +167,21 @@ void CEffectManager::TeleportEffect(CFWorldNodeEffect* effect, const float* posi
 
 void CEffectManager::ResetEffect(CFWorldNodeEffect* effect, int, int)
 {
-    if (!Find(effect))
+    if (!effect)
         return;
     if (CFWorldNodeParticleSystem* system = ParticleSystem(effect))
         system->fEmissionTimer = 0.0f;
     effect->Restart();
 }
+
+void CEffectManager::StopEffect(const SEffectHandle& handle) { StopEffect(Resolve(handle)); }
+
+void CEffectManager::TeleportEffect(const SEffectHandle& handle, const float* position, const float* orientation)
+{
+    TeleportEffect(Resolve(handle), position, orientation);
+}
+
+void CEffectManager::ResetEffect(const SEffectHandle& handle, int a, int b) { ResetEffect(Resolve(handle), a, b); }
 
 void CEffectManager::MotionBlur_Default() {}
 

@@ -9,13 +9,16 @@
 // moves it into place and restarts it. The copy then runs its own timed life
 // (CFWorldNodeEffect.h).
 //
-// Copies delete themselves, so a pointer an owner kept can outlive its node.
-// The manager therefore keeps a table of the live copies it started, each
-// with a serial number, and hears of every effect node's destruction: a copy
-// that is gone leaves the table. Stop, teleport and reset act only on a copy
-// in the table and ignore anything else. An owner that keeps an effect for
-// long holds a handle (node and serial) and asks Resolve for the node, which
-// is null once the copy is gone, even if another node took its memory.
+// Stop, teleport and reset act on any effect node, a copy or one placed in a
+// world; the caller vouches that the node lives. Copies delete themselves,
+// so a pointer an owner kept can outlive its node, and a newer copy can take
+// its memory: an owner that keeps a copy beyond the call that started it
+// holds a handle (node and generation) instead. The manager keeps a table of
+// the live copies it started, each with a generation number that no other
+// copy shares, and hears of every effect node's destruction: a copy that is
+// gone leaves the table. Resolve gives a handle's node while that copy lives
+// and null once it is gone, even if another copy took its memory; the stop,
+// teleport and reset of a handle act only then.
 //
 // Effects draw into the level world's shared 3D vertex buffer through the
 // manager: lock, write, then draw blocks from the cursor, each block starting
@@ -33,7 +36,7 @@ struct _TBPrimVertex;
 // A started copy as an owner keeps it.
 struct SEffectHandle {
     CFWorldNodeEffect* node = nullptr;
-    uint32_t serial = 0;   // 0: no copy
+    uint32_t serial = 0;   // the copy's generation; 0: no copy
 };
 
 constexpr uint32_t EFFECTMANAGER_REPLICAS = 1000;       // names run 0 to 999
@@ -60,12 +63,16 @@ public:
     // null for a null template, a copy that cannot be made or a full table.
     CFWorldNodeEffect* StartEffect(CFWorldNodeEffect* effectTemplate, const float* position,
                                    const float* orientation, CFWorldNode* parent, CFWorldSector* sector);
-    // Hides, marks and deletes a live copy at once, with no callback.
+    // Hides, marks and deletes the effect at once, with no callback; nothing for null.
     void StopEffect(CFWorldNodeEffect* effect);
-    // Moves a live copy's transforms (and a particle system's emitter) to the position; orientation may be null.
+    // Moves the effect's transforms (and a particle system's emitter) to the position; orientation may be null.
     void TeleportEffect(CFWorldNodeEffect* effect, const float* position, const float* orientation);
-    // Restarts a live copy (a particle system's emission timer to 0 first); the integers are not used.
+    // Restarts the effect (a particle system's emission timer to 0 first); the integers are not used.
     void ResetEffect(CFWorldNodeEffect* effect, int, int);
+    // The same three for the handle's copy while it lives; nothing once it is gone.
+    void StopEffect(const SEffectHandle& handle);
+    void TeleportEffect(const SEffectHandle& handle, const float* position, const float* orientation);
+    void ResetEffect(const SEffectHandle& handle, int, int);
 
     // The handle of a live copy; an empty one for anything else.
     SEffectHandle HandleOf(CFWorldNodeEffect* effect) const;
@@ -103,7 +110,7 @@ private:
     static void EffectDestroyed(CFWorldNodeEffect* effect);
 
     static CEffectManager* ms_pTracking;   // the manager whose table hears of destructions
+    static uint32_t ms_nextSerial;         // the next copy's generation, never 0, shared by every manager
     SLiveEffect m_live[EFFECTMANAGER_LIVE_CAPACITY];
     int32_t m_liveCount = 0;
-    uint32_t m_nextSerial = 1;
 };

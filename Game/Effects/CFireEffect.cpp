@@ -332,6 +332,10 @@ int CFireEffect::SaveNode(char** cursor)
 
 void CFireEffect::NodeLoaded()
 {
+    // A finished fire is out already, or waits to burn again: switched off once more it would be
+    // marked stopping, switched on it would burn, and its next record would not be the one it read.
+    if (fEffectFlags & FEFFECT_IDLE)
+        return;
     if ((fFlags & FWORLDNODE_ENABLED) && !(fEffectFlags & FEFFECT_STOPPING))
         SwitchOn();
     else

@@ -56,7 +56,7 @@ public:
     void LoadNode(char** cursor) override;
     // Writes the effect flags word; 1.
     int SaveNode(char** cursor) override;
-    // On when enabled and not stopping, else off.
+    // A finished fire stays as it was read; another is on when enabled and not stopping, else off.
     void NodeLoaded() override;
 
     // The render states of the body pass.

@@ -138,14 +138,15 @@ void CTeleportEffect::ProcessProperties()
     CECTeleportEffect* const settings = Settings();
     if (!settings)
         return;
-    if (settings->fWindow2Length1 == 0)
-        settings->fWindow2Length1 = settings->fWindow2Length2;
     m_colour = uint32_t(settings->fColour[0]) << 24 | uint32_t(settings->fColour[1]) << 16 |
                uint32_t(settings->fColour[2]) << 8 | settings->fColour[3];
     const float width = settings->fTimeline1, height = settings->fTimeline2;
     m_column = AtlasRect(settings->fWindow1Start1, settings->fWindow1Start2, settings->fWindow1Length1,
                          settings->fWindow1Length2, width, height);
-    const float flashWidth = settings->fHalfWindow ? settings->fWindow2Length1 * 0.5f : settings->fWindow2Length1;
+    // A flash of no width is as wide as it is high. The class is shared with every node of the same
+    // settings (and the shared instance of its kind): the width is the node's, in its flash rectangle.
+    const float width2 = float(settings->fWindow2Length1 ? settings->fWindow2Length1 : settings->fWindow2Length2);
+    const float flashWidth = settings->fHalfWindow ? width2 * 0.5f : width2;
     m_flash = AtlasRect(settings->fWindow2Start1, settings->fWindow2Start2, flashWidth, settings->fWindow2Length2,
                         width, height);
     m_glow = AtlasRect(settings->fWindow3Start1, settings->fWindow3Start2, settings->fWindow3Length,

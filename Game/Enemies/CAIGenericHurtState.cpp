@@ -68,10 +68,10 @@ void CAIGenericHurtState::StopArcs()
 {
     CEffectManager* effects = AIEffects();
     for (int arc = 0; arc < AIHURT_ARCS; arc++) {
-        for (CFWorldNodeEffect** effect : {&m_pShockEffects[arc], &m_pGlowEffects[arc]}) {
-            if (*effect && effects && effects->Resolve(effects->HandleOf(*effect)))
+        for (SEffectHandle* effect : {&m_pShockEffects[arc], &m_pGlowEffects[arc]}) {
+            if (effects)
                 effects->StopEffect(*effect);
-            *effect = nullptr;
+            *effect = {};
         }
     }
 }
@@ -172,13 +172,17 @@ void CAIGenericHurtState::EnterState(void*)
             if (!effects || !enemy->fTransform || !m_pArcStartNodes[arc])
                 continue;
             PlaceArc(arc);
-            m_pShockEffects[arc] = effects->StartEffect("FX_EnemyElectricShock", enemy->fTransform->fPosition,
-                                                        enemy->fTransform->fOrientation, enemy, enemy->fSector);
-            m_pGlowEffects[arc] = effects->StartEffect("FX_EnemyElectricShockglow", enemy->fTransform->fPosition,
-                                                       enemy->fTransform->fOrientation, enemy, enemy->fSector);
+            CFWorldNodeEffect* const shock = effects->StartEffect(
+                "FX_EnemyElectricShock", enemy->fTransform->fPosition, enemy->fTransform->fOrientation, enemy,
+                enemy->fSector);
+            CFWorldNodeEffect* const glow = effects->StartEffect("FX_EnemyElectricShockglow",
+                                                                 enemy->fTransform->fPosition,
+                                                                 enemy->fTransform->fOrientation, enemy, enemy->fSector);
+            m_pShockEffects[arc] = effects->HandleOf(shock);
+            m_pGlowEffects[arc] = effects->HandleOf(glow);
             // An enemy's arc follows ends its enemy owns: the state keeps them, and stops the arc before
             // releasing them.
-            for (CFWorldNodeEffect* effect : {m_pShockEffects[arc], m_pGlowEffects[arc]})
+            for (CFWorldNodeEffect* effect : {shock, glow})
                 if (auto* electricity = dynamic_cast<CEnemyElectricityEffect*>(effect)) {
                     electricity->fStartTransform = m_pArcStarts[arc];
                     electricity->fEndTransform = m_pArcEnds[arc];
@@ -229,7 +233,7 @@ int CAIGenericHurtState::Update(void* owner)
         // a.
         if (enemy->m_lastHurtReason == kElectricReason)
             for (int arc = 0; arc < AIHURT_ARCS; arc++) {
-                if (!m_pShockEffects[arc])
+                if (!m_pShockEffects[arc].serial)
                     continue;
                 m_arcTimers[arc] -= seconds;
                 if (m_arcTimers[arc] <= 0.0f)

@@ -12,11 +12,11 @@
 #pragma once
 #include <cstdint>
 
+#include "Effects/CEffectManager.h"
 #include "Enemies/CAIState.h"
 
 class CFSoundResource;
 class CFTransform;
-class CFWorldNodeEffect;
 struct _TBActorAnimSegment;
 struct _TBActorNodeInstance;
 
@@ -54,8 +54,8 @@ public:
     _TBActorAnimSegment* m_pLastSegment = nullptr;
     float m_arcTimers[AIHURT_ARCS] = {};
     CFSoundResource* m_pElectricitySound = nullptr;
-    CFWorldNodeEffect* m_pShockEffects[AIHURT_ARCS] = {};
-    CFWorldNodeEffect* m_pGlowEffects[AIHURT_ARCS] = {};
+    SEffectHandle m_pShockEffects[AIHURT_ARCS] = {};   // the copies belong to the effect manager
+    SEffectHandle m_pGlowEffects[AIHURT_ARCS] = {};
     CFTransform* m_pArcStarts[AIHURT_ARCS] = {};
     CFTransform* m_pArcEnds[AIHURT_ARCS] = {};
     _TBActorNodeInstance* m_pArcStartNodes[AIHURT_ARCS] = {};

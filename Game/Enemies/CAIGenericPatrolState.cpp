@@ -209,7 +209,9 @@ int CAIGenericPatrolState::Update(void* owner)
                 fraction = EvalTValue(&segment, &look, &moving);
                 CFWorldNodeSpline::EvalLinearSegment(&spline->segments[look], fraction, m_splinePoint);
                 m_splinePoint[3] = 1.0f;
-                AIFacePoint(enemy, m_splinePoint);
+                // A stop at the spline's end leaves no point ahead: the enemy keeps facing along its travel.
+                if (moving)
+                    AIFacePoint(enemy, m_splinePoint);
             }
             if (m_stopped || !moving) {
                 PlayIdle();

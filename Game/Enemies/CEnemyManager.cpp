@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Cameras/FP_CHintCamera.h"
+#include "Characters/CPropGulpo.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CAIState.h"
 #include "Enemies/CObstacleAvoider.h"
@@ -297,9 +298,11 @@ void CEnemyManager::ForceAttack(CAIBase* enemy)
                 attacker->RequestState(attacker->m_pMenaceState ? attacker->m_pMenaceState : attacker->m_pChaseState);
                 break;
             }
-    // 4. A request for a chase state the enemy lacks changes nothing.
-    if (!enemy->RequestState(enemy->m_pChaseState))
+    // 4. Whatever the arbitration answers, the enemy is the forced attacker; only an enemy without a chase
+    // state has nothing to be forced into.
+    if (!enemy->m_pChaseState)
         return;
+    enemy->RequestState(enemy->m_pChaseState);
     m_pForcedAttacker = enemy;
     m_forcedAttackTimer = kForcedAttackSeconds;
 }
@@ -450,6 +453,10 @@ void CEnemyManager::SetDeathSubState_Dead(CAIBase* enemy)
         enemy->fActorResource->RefreshRenderPassFlags();
     }
     enemy->DropHealthPickup();
+    // 2. A pooled enemy comes back: held as the target, it would never be shocked again.
+    auto* hero = dynamic_cast<CPropGulpo*>(EnemyPlayer());
+    if (hero && hero->IsClass(FENTITYCLASSID_GULPO) && hero->m_pLastShockedEnemy == enemy)
+        hero->m_pLastShockedEnemy = nullptr;
     // 3.
     if (enemy->m_genericDeath) {
         auto* death = static_cast<CAIGenericDeathState*>(enemy->m_pDeathState);

@@ -22,6 +22,7 @@
 #include "feCore/CFLightingContext.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFPackageHandler.h"
+#include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldSector.h"
 
 namespace {
@@ -156,6 +157,22 @@ void CBaseWorld::RestoreFromHeader(const char* header)
     CFWorldNode* node = sector->FindNodeByCrc(roomCRC);
     if (auto* room = dynamic_cast<CFWorldNodeRoom*>(node))
         SetCurrentRoom(room);
+}
+
+int CBaseWorld::SetCurrentRoom(CFWorldNodeRoom* room)
+{
+    // Without the walk nothing clears a room's mark: the camera's room alone carries it.
+    if (!(fWorldFlags & FWORLDFLAG_ROOMS)) {
+        for (int i = 0; i < fSectorCount; i++)
+            if (CFWorldSector* sector = fSectors[i])
+                sector->fWalkType(FWORLDNODETYPE_ROOM, [](CFWorldNode* node) {
+                    if (auto* other = dynamic_cast<CFWorldNodeRoom*>(node))
+                        other->fRoomFlags &= ~FROOM_REACHED;
+                });
+        if (room)
+            room->fRoomFlags |= FROOM_REACHED;
+    }
+    return CFMode_World::SetCurrentRoom(room);
 }
 
 void CBaseWorld::TestVisibility()

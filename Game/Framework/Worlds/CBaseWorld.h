@@ -7,6 +7,12 @@
 // room from a saved game's checkpoint header, the release of the
 // world-script package, a fixed ambient light, and three game operations.
 //
+// Rooms seen. A world with portals walks its rooms from the camera's each
+// frame and marks those it reaches (nodes in rooms not reached may pause,
+// enemies park). One without portals walks none, and the engine keeps no
+// current room in it: there the room made current, the one the camera
+// stands in, is marked seen, until another is made current.
+//
 // Loaded. From construction, and again after Reset, the world waits: each
 // frame it counts its needed sectors and those whose package is in, and
 // once there is at least one and all are in it is loaded, makes itself
@@ -35,6 +41,9 @@ public:
     void PostScriptParse() override;
     // The engine's, but without a scripted fog taking over from the global sector's; 0 when already current.
     int SetCurrentSector(CFWorldSector* sector) override;
+    // The engine's; in a world whose rooms do not decide visibility (one without portals), where the
+    // engine keeps no current room, the room is marked seen instead of the one before.
+    int SetCurrentRoom(CFWorldNodeRoom* room) override;
     // Takes the static world of `from` first, then the engine's.
     void SetWorld(const char* worldName, const char* rootPath, CFMode_World* from) override;
     // The engine's, with the camera-bound world flags cleared while there is no camera.

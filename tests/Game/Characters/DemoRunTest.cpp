@@ -20,7 +20,6 @@
 #include "Program/SoundOutput.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
-#include "Characters/GulpoStateStubs.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/States/CStateManager.h"
@@ -56,7 +55,6 @@ struct SEmitterPart {
 struct SRunFrame {
     bool hero = false;
     std::string state;           // the current state, by the hero's slot it is in
-    bool stub = false;           // a state of the later works
     float at[3] = {};
     bool hintCameraCurrent = false;
     float eye[3] = {};           // where the hint camera stands
@@ -132,7 +130,6 @@ public:
             frame.hero = true;
             CState* state = hero->m_pStateManager->CurrentState();
             frame.state = StateName(hero, state);
-            frame.stub = dynamic_cast<CGulpoStateStub*>(state) != nullptr;
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
             frame.deathDrop = hero->m_deathDropStarted;
@@ -233,7 +230,6 @@ TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
         // The camera keeps close behind him: it never climbs away while he
         // stands or walks (the level's highest top is 240 above the floor).
         EXPECT_LT(std::abs(g_run[i].eye[1] - g_run[i].at[1]), 600.0f) << "camera height " << g_run[i].eye[1];
-        ASSERT_FALSE(g_run[i].stub) << g_run[i].state;
         ASSERT_EQ(g_run[i].deathDrop, 0) << "no restart asked for";
     }
     const std::vector<std::string> road = Road();

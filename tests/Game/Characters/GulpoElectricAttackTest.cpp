@@ -209,6 +209,31 @@ TEST_F(HeroElectricAttack, AnEnemyIsShockedOncePerAttackAndATurretWinsATie)
     pool = {};
 }
 
+// A pooled enemy shocked, dead and back again while Circle is still held is
+// the attack's target no more once dead: the returned enemy is shocked anew.
+TEST_F(HeroElectricAttack, APooledEnemyThatDiesIsNoLongerTheTargetAndIsShockedWhenBack)
+{
+    CShockedEnemy* enemy = At<CShockedEnemy>(0.0f, -400.0f);
+    CEnemyManager* enemies = level->m_pEnemyManager;
+    CEnemyManager::SPool& pool = enemies->m_pools[ENEMYTYPE_FLOORBUG];
+    pool.enemies = static_cast<CAIBase**>(bkHeapAlloc(sizeof(CAIBase*), "File", 0, BALLOC_GAME));
+    pool.enemies[0] = enemy;
+    pool.size = 1;
+    pool.used = 1;
+    Start();
+    Frames(3);
+    ExpectShocks(enemy, 1);
+    EXPECT_EQ(gulpo->m_pLastShockedEnemy, enemy);
+    enemies->SetDeathSubState_Dead(enemy);
+    EXPECT_EQ(gulpo->m_pLastShockedEnemy, nullptr);
+    EXPECT_EQ(enemies->GetEnemy(ENEMYTYPE_FLOORBUG), enemy) << "spawned again";
+    Frames(2);
+    EXPECT_EQ(gulpo->m_electricAttackActive, 1) << "Circle is still held";
+    ExpectShocks(enemy, 2);
+    bkHeapFree(pool.enemies);
+    pool = {};
+}
+
 // An enemy whose actor has no hurt clip at all has nothing to pace the attack's drain by: its hurt is over
 // at once, as any other hurt of such an enemy, rather than losing 6 on every update the attack holds it.
 TEST_F(HeroElectricAttack, AnEnemyWithoutAHurtClipIsNotDrainedEachUpdateWhileHeld)

@@ -10,7 +10,10 @@
 #include "Characters/GulpoStatesHandOver.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Game/Characters/HeroWorld.h"
+#include "Props/CCollectiblesManager.h"
+#include "Props/CKeyCollectible.h"
 #include "Props/CPropGhostCallerPointPlaceholder.h"
+#include "GameSchema/fEntityClasses.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFTransform.h"
 
@@ -189,6 +192,37 @@ TEST_F(HandOver, LeavingTheGhostChompClearsTheChompingFlag)
         EXPECT_EQ(Current(), early ? gulpo->m_pStateDie : gulpo->m_pBreatheState);
         EXPECT_EQ(gulpo->m_chompingGhost, 0);
     }
+}
+
+// The fifth key of a type has the hero celebrate with the key's kind (0);
+// the first four do not, and with another character current (one that
+// takes keys) nobody does.
+TEST_F(HandOver, TheFifthKeyHasOnlyTheHeroCelebrate)
+{
+    CCollectiblesManager* pickUps = game->m_pCollectiblesManager;
+    ASSERT_NE(pickUps, nullptr);
+    for (bool heroCurrent : {true, false}) {
+        SCOPED_TRACE(heroCurrent ? "the hero" : "another character");
+        Force(gulpo->m_pBreatheState);
+        pickUps->m_collected[COLLECTIBLETYPE_KEY] = 0;
+        gulpo->fEntityClass->fId = heroCurrent ? FENTITYCLASSID_GULPO : FENTITYCLASSID_MAZEGULPO;
+        for (int taken = 1; taken <= 5; taken++) {
+            auto* key = new ("File", 0, BALLOC_GAME) CKeyCollectible;
+            key->fEntityClass = new ("File", 0, BALLOC_GAME) CECKeyCollectible;
+            key->fEntityClass->InitEntityClass();
+            key->m_type = COLLECTIBLETYPE_KEY;
+            key->Collected(0);
+            delete key;
+            ASSERT_EQ(pickUps->m_collected[COLLECTIBLETYPE_KEY], taken);
+            EXPECT_EQ(Current() == gulpo->m_pStateCelebrate, heroCurrent && taken == 5) << taken;
+        }
+        if (heroCurrent) {
+            EXPECT_EQ(Celebration()->m_kind, 0) << "the key's kind";
+        }
+    }
+    gulpo->fEntityClass->fId = FENTITYCLASSID_GULPO;
+    pickUps->m_collected[COLLECTIBLETYPE_KEY] = 0;
+    Force(gulpo->m_pBreatheState);
 }
 
 }   // namespace

@@ -4,8 +4,8 @@
 // glows in the level; a recording sound context; the hero breathing on a
 // sphere body of radius 40 at the origin (not in a simulation), his states
 // and a state manager of four slots, current character of a character
-// manager, facing -z. Stub states the tests want to enter are swapped for
-// states that accept every request and keep its data.
+// manager, facing -z. States the tests want to enter whatever they answer
+// are swapped for states that accept every request and keep its data.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ struct HeroLevel : EffectWorldsTest {
     }
     // The state made current whatever it answers.
     void Force(CState* state) { gulpo->m_pStateManager->RequestStateChange(state, false, false, nullptr, true); }
-    // The stub in the slot replaced by an accepting state of the same name.
+    // The state in the slot replaced by an accepting state of the same name.
     CAcceptingState* Accepting(CState*& slot)
     {
         auto* state = new ("File", 0, BALLOC_GAME) CAcceptingState("Accepting");

@@ -16,6 +16,7 @@
 #include "Framework/Props/CPropCharacter.h"
 #include "Game/Audio/RecordingSoundContext.h"
 #include "Game/Effects/ParticleTestEnv.h"
+#include "Game/Framework/Props/PropTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -25,6 +26,7 @@
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRegistries.h"
 #include "worldscript/worldscriptNodeKinds.h"
 
@@ -310,6 +312,50 @@ TEST_F(BossShieldEffect, APropInsideIsThrownOutwardsNeverDownwardsAndTheHeroHurt
             EXPECT_EQ(damage.m_direction[1], 0.0f);
             EXPECT_EQ(damage.m_position[2], kShieldZ);
         }
+    }
+}
+
+// The running shield throws back every master enemy of its sector inside
+// it: one at the sector's top and one under another node (as in a room),
+// both found on the sector's ring of their node type; one without the
+// enemies' prop flag, or disabled, stays as it was.
+TEST_F(BossShieldEffect, TheRunningShieldThrowsBackTheEnemiesOfItsSectorWhereverTheyHang)
+{
+    WsTokens holderData;
+    wsAdvancedNode(&holderData, WsAdvancedNode{});
+    CBossShieldEffect* shield = LoadShield({}, {NodeRecord("refpoint", "Room", holderData)});
+    ASSERT_NE(shield, nullptr);
+    CFWorldNode* room = Find("Room");
+    ASSERT_NE(room, nullptr);
+    struct Case {
+        const char* what;
+        bool underRoom, flagged, enabled, thrown;
+    };
+    const Case cases[] = {{"at the top", false, true, true, true},
+                          {"in a room", true, true, true, true},
+                          {"not an enemy of the shield's", true, false, true, false},
+                          {"disabled", true, true, false, false}};
+    std::vector<CShieldVictim*> victims;
+    for (const Case& c : cases) {
+        auto* victim = new ("File", 0, BALLOC_GAME) CShieldVictim;
+        victim->fEntityClass = PropTest::NewClass<CECMasterEnemy>();
+        if (c.flagged)
+            victim->fPropFlags |= 0x10000000u;
+        if (c.enabled)
+            victim->fFlags |= FWORLDNODE_ENABLED;
+        victim->body.position[1] = 30.0f, victim->body.position[2] = kShieldZ, victim->body.position[3] = 1.0f;
+        if (c.underRoom)
+            LevelSector()->AttachChildNode(victim, room);
+        else
+            LevelSector()->AttachSiblingNode(victim, nullptr);
+        victims.push_back(victim);
+    }
+    Frame(shield, 1.0f / 60.0f);
+    for (size_t i = 0; i < victims.size(); i++)
+        EXPECT_FLOAT_EQ(victims[i]->body.velocity[1], cases[i].thrown ? 1000.0f : 0.0f) << cases[i].what;
+    for (CShieldVictim* victim : victims) {
+        victim->Detach();
+        delete victim;
     }
 }
 

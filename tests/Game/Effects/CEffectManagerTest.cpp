@@ -1,6 +1,7 @@
 // The effect manager: templates found in the static world first, numbered
 // copies placed and started, their life to the end, stops, moves and
-// restarts of live copies only, handles, and drawing into the level's buffer.
+// restarts of any effect node, handles that outlive their copies, and
+// drawing into the level's buffer.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,7 +142,7 @@ TEST_F(EffectManager, ALongNameIsCutTo31CharactersWithTheCutNamesCrc)
 }
 
 // A timed copy tells its owner 1, then 2, and is gone; stop, teleport and
-// reset of the pointer kept do nothing then, and its handle finds nothing.
+// reset of its handle do nothing then, and the handle finds nothing.
 TEST_F(EffectManager, ATimedCopyReportsItsEndAndGoesAndIsThenLeftAlone)
 {
     LoadUsual();
@@ -159,14 +160,43 @@ TEST_F(EffectManager, ATimedCopyReportsItsEndAndGoesAndIsThenLeftAlone)
     EXPECT_EQ(manager->Resolve(handle), nullptr);
     EXPECT_EQ(manager->HandleOf(copy).serial, 0u);
     // The copy's memory is gone: these must not touch it.
-    manager->StopEffect(copy);
-    manager->TeleportEffect(copy, position, nullptr);
-    manager->ResetEffect(copy, 1, 1);
+    manager->StopEffect(handle);
+    manager->TeleportEffect(handle, position, nullptr);
+    manager->ResetEffect(handle, 1, 1);
 
     // A later copy in the same memory is not the old handle's.
     CFWorldNodeEffect* later = Start("FX_Level");
     EXPECT_EQ(manager->Resolve(handle), nullptr);
     EXPECT_EQ(manager->Resolve(manager->HandleOf(later)), later);
+}
+
+// A copy stopped and a newer one started: the newer copy takes the old one's
+// memory, and the old handle's stop, teleport and reset leave it alone; its
+// own handle reaches it.
+TEST_F(EffectManager, AStaleHandleLeavesTheNewerCopyInItsMemoryAlone)
+{
+    LoadUsual();
+    CFWorldNodeEffect* old = Start("FX_Level");
+    const SEffectHandle stale = manager->HandleOf(old);
+    manager->StopEffect(stale);
+    EXPECT_EQ(Find("FX_Level0"), nullptr);
+    CFWorldNodeEffect* newer = Start("FX_Level");
+    ASSERT_EQ(newer, old) << "the heap gives the freed block back to the next copy of the same size";
+    EXPECT_EQ(stale.node, newer);
+    const float far[4] = {500.0f, 600.0f, 700.0f, 1.0f};
+    manager->TeleportEffect(stale, far, nullptr);
+    EXPECT_FLOAT_EQ(newer->fTransform->fPosition[0], 1.0f);
+    newer->fEffectFlags |= FEFFECT_STOPPING;
+    manager->ResetEffect(stale, 0, 0);
+    EXPECT_TRUE(newer->fEffectFlags & FEFFECT_STOPPING) << "not restarted";
+    manager->StopEffect(stale);
+    EXPECT_EQ(Find("FX_Level1"), newer) << "not stopped";
+    const SEffectHandle own = manager->HandleOf(newer);
+    EXPECT_NE(own.serial, stale.serial);
+    manager->TeleportEffect(own, far, nullptr);
+    EXPECT_FLOAT_EQ(newer->fTransform->fPosition[0], 500.0f);
+    manager->StopEffect(own);
+    EXPECT_EQ(Find("FX_Level1"), nullptr);
 }
 
 TEST_F(EffectManager, StopDeletesAtOnceWithoutACallback)
@@ -179,10 +209,34 @@ TEST_F(EffectManager, StopDeletesAtOnceWithoutACallback)
     manager->StopEffect(copy);
     EXPECT_TRUE(reasons.empty());
     EXPECT_EQ(Find("FX_Level0"), nullptr);
-    // Nodes the manager did not start are not its to stop.
-    auto* placed = static_cast<CFWorldNodeEffect*>(Find("FX_Level"));
+    manager->StopEffect(static_cast<CFWorldNodeEffect*>(nullptr));
+}
+
+// An effect placed in the level, not started by the manager, is moved,
+// restarted and stopped all the same.
+TEST_F(EffectManager, AnEffectPlacedInTheLevelIsMovedRestartedAndStopped)
+{
+    LoadUsual();
+    auto* placed = dynamic_cast<CFWorldNodeEffect*>(Find("FX_Level"));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(manager->HandleOf(placed).serial, 0u) << "no copy of the manager's";
+    const float there[4] = {-5.0f, 6.0f, -7.0f, 1.0f};
+    manager->TeleportEffect(placed, there, nullptr);
+    for (CFTransform* transform : {placed->fTransform, placed->fNextTransform})
+        EXPECT_EQ(std::vector<float>(transform->fPosition, transform->fPosition + 3),
+                  (std::vector<float>{-5.0f, 6.0f, -7.0f}));
+    placed->fEffectFlags |= FEFFECT_IDLE;
+    placed->fFlags &= ~(FWORLDNODE_ENABLED | FWORLDNODE_SHOWN);
+    manager->ResetEffect(placed, 0, 0);
+    EXPECT_EQ(placed->fEffectFlags & FEFFECT_IDLE, 0u);
+    EXPECT_TRUE(placed->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_TRUE(placed->fFlags & FWORLDNODE_SHOWN);
+    std::vector<int> reasons;
+    placed->fCallback = Heard;
+    placed->fCallbackData = &reasons;
     manager->StopEffect(placed);
-    EXPECT_EQ(Find("FX_Level"), placed);
+    EXPECT_TRUE(reasons.empty());
+    EXPECT_EQ(Find("FX_Level"), nullptr);
 }
 
 // A particle system's emitter follows a teleport and a reset zeroes its

@@ -157,6 +157,42 @@ TEST_F(Explosions, TheHeightBandTheOwnerAndTheRoomsReached)
     EXPECT_EQ(manager->m_pExplosions[1].m_roomCount, 1);
 }
 
+// The rooms a blast reaches: a line from its centre straight across each
+// portal of its room, as long as its radius, that passes through the
+// portal's crossing rectangle. The door joins HallRoom (z above 100) and
+// YardRoom; its rectangle here spans x and y from -1000 to 1000. The
+// door's size plays no part in how far a blast reaches through it.
+TEST_F(Explosions, ABlastReachesTheRoomBeyondAPortalWithinItsRadius)
+{
+    const struct {
+        const char* what;
+        float at[3];
+        bool fromYard;
+        float radius;
+        int rooms;
+    } cases[] = {
+        {"400 before the door, radius 600", {0.0f, 0.0f, 500.0f}, false, 600.0f, 2},
+        {"400 before the door, radius 300", {0.0f, 0.0f, 500.0f}, false, 300.0f, 1},
+        {"just short of the door", {0.0f, 0.0f, 160.0f}, false, 59.0f, 1},
+        {"just past the door", {0.0f, 0.0f, 160.0f}, false, 61.0f, 2},
+        {"beside the door's rectangle", {1500.0f, 0.0f, 150.0f}, false, 600.0f, 1},
+        {"above it", {0.0f, 1200.0f, 150.0f}, false, 600.0f, 1},
+        {"from the yard", {0.0f, 0.0f, 50.0f}, true, 60.0f, 2},
+        {"from the yard, short", {0.0f, 0.0f, 50.0f}, true, 40.0f, 1},
+    };
+    int slot = 0;
+    for (const auto& c : cases) {
+        float at[4] = {c.at[0], c.at[1], c.at[2], 1.0f};
+        CFWorldNodeRoom* room = c.fromYard ? yardRoom : hallRoom;
+        manager->StartExplosion(nullptr, at, room, c.radius, EXPLOSIONTYPE_FIXED, 1000.0f, 0.0f, 0, 1);
+        const CExplosion& started = manager->m_pExplosions[slot++];
+        ASSERT_EQ(started.m_roomCount, c.rooms) << c.what;
+        EXPECT_EQ(started.m_rooms[0], room) << c.what;
+        if (c.rooms == 2)
+            EXPECT_EQ(started.m_rooms[1], c.fromYard ? hallRoom : yardRoom) << c.what;
+    }
+}
+
 TEST_F(Explosions, ActiveExplosionsShareTheFramesAndKeepTheirSpeed)
 {
     Start(1000.0f, EXPLOSIONTYPE_FIXED, 10.0f);

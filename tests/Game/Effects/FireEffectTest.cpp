@@ -132,7 +132,8 @@ TEST_F(FireEffect, TheRecordKeepsTheEffectFlags)
     } cases[] = {
         {"on", FEFFECT_LINGER, true, false, false},
         {"stopping", FEFFECT_LINGER | FEFFECT_STOPPING, true, true, false},
-        {"finished", FEFFECT_LINGER | FEFFECT_IDLE, false, true, true},
+        // Out already: left as it was read, not marked stopping.
+        {"finished", FEFFECT_LINGER | FEFFECT_IDLE, false, false, true},
     };
     for (const auto& c : cases) {
         char buffer[16] = {};

@@ -53,11 +53,15 @@ TEST_F(TeleportEffect, TheAtlasRectanglesComeFromTheClassAndAFlashOfNoWidthIsSqu
     EXPECT_FLOAT_EQ(teleport->m_column.ub, 1.0f);
     EXPECT_FLOAT_EQ(teleport->m_column.va, 14.0f / 64.0f);
     EXPECT_FLOAT_EQ(teleport->m_column.vb, 1.0f);
-    // The flash (9, 0, 0, 14): its width becomes its height, in the class too.
+    // The flash (9, 0, 0, 14): its width is taken as its height in the node's rectangle; the class, shared
+    // with every node of these settings, keeps its 0.
     EXPECT_FLOAT_EQ(teleport->m_flash.ua, 9.0f / 64.0f);
     EXPECT_FLOAT_EQ(teleport->m_flash.ub, 23.0f / 64.0f);
     EXPECT_FLOAT_EQ(teleport->m_flash.vb, 14.0f / 64.0f);
-    EXPECT_EQ(static_cast<CECTeleportEffect*>(teleport->fCurrentClass)->fWindow2Length1, 14);
+    EXPECT_EQ(static_cast<CECTeleportEffect*>(teleport->fCurrentClass)->fWindow2Length1, 0);
+    // Worked out again from the class, the rectangle is the same.
+    teleport->ProcessProperties();
+    EXPECT_FLOAT_EQ(teleport->m_flash.ub, 23.0f / 64.0f);
     // The glow square of 9 texels.
     EXPECT_FLOAT_EQ(teleport->m_glow.ub, 9.0f / 64.0f);
     EXPECT_FLOAT_EQ(teleport->m_glow.vb, 9.0f / 64.0f);

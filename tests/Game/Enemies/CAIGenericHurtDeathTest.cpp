@@ -2,10 +2,12 @@
 // actor, so every animation counts as over at once): the push and the
 // knock-down by reason and by the hero's final punch, the stun and get-up,
 // the electric hit's arcs on an actor of no nodes, a death without sound,
-// dots or fade through every sub-state, a throw landing on a floor or
-// sliding down a wall, and the fall-out.
+// dots or fade through every sub-state, a shredded death, a throw landing
+// on a floor or sliding down a wall, and the fall-out.
 #include "Enemies/CAIGenericDeathState.h"
 #include "Enemies/CAIGenericHurtState.h"
+#include "Effects/CShredEffect.h"
+#include "feCore/CFActorResource.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Game/Enemies/EnemyTestEnv.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -87,7 +89,7 @@ TEST_F(HurtAndDeath, AnElectricHitNeverPushesAndAnActorWithoutNodesGetsNoArcs)
     EXPECT_EQ(Velocity()[0], 0.0f);
     for (int arc = 0; arc < AIHURT_ARCS; arc++) {
         EXPECT_EQ(hurt->m_pArcStartNodes[arc], nullptr);
-        EXPECT_EQ(hurt->m_pShockEffects[arc], nullptr);
+        EXPECT_EQ(hurt->m_pShockEffects[arc].serial, 0u);
     }
     // Without arcs the update goes on (no endless draw of a second node).
     hurt->Update(enemy);
@@ -147,6 +149,37 @@ TEST_F(Deaths, ADeathWithoutSoundDotsOrFadePassesEverySubState)
     EXPECT_EQ(death->m_subState, AIDEATH_DYING);
     EXPECT_EQ(Run(10), (std::vector<int>{AIDEATH_REMOVE, AIDEATH_DELAY, AIDEATH_FADE, AIDEATH_DEAD}));
     EXPECT_EQ(enemy->fGetBody()->simulation, nullptr);
+}
+
+// With a shred node in its class the enemy is not faded: once the delay is
+// over it shreds (drawn through the node) for the node's whole time, its
+// actor at full opacity, and only then is it dead and freed.
+TEST_F(Deaths, AShreddedEnemyBurnsForTheNodesTimeUnfadedThenIsFreed)
+{
+    CShredEffect shred;
+    shred.m_totalTime = 0.04f;   // past in the third update of 1/60 s
+    auto* settings = static_cast<CECCharacter*>(enemy->fEntityClass);
+    settings->fShredEffect.node = &shred;
+    CFActorResource actor(0u, "enemy", 0, 0);
+    actor.fAlpha = 1.0f;
+    enemy->fActorResource = &actor;
+    enemy->RequestState(death);
+    std::vector<int> shredding;
+    std::vector<float> alpha;
+    std::vector<int> seen;
+    for (int i = 0; i < 10 && death->m_subState != AIDEATH_DEAD; i++) {
+        death->Update(enemy);
+        seen.push_back(death->m_subState);
+        shredding.push_back(enemy->m_shredding);
+        alpha.push_back(actor.fAlpha);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{AIDEATH_REMOVE, AIDEATH_DELAY, AIDEATH_FADE, AIDEATH_FADE, AIDEATH_FADE,
+                                      AIDEATH_DEAD}));
+    EXPECT_EQ(shredding, (std::vector<int>{0, 0, 1, 1, 1, 0}));
+    EXPECT_EQ(alpha, (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f})) << "invisible only once dead";
+    EXPECT_EQ(enemy->m_poolState, ENEMYPOOL_FREE);
+    settings->fShredEffect.node = nullptr;
+    enemy->fActorResource = nullptr;
 }
 
 TEST_F(Deaths, AThrownBodyLandsOnAFloorOrSlidesDownAWallForASecond)

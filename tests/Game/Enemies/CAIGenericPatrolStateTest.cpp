@@ -6,6 +6,7 @@
 // go-to node; and wandering inside an outline.
 #include <cmath>
 
+#include "Enemies/AIStateHelpers.h"
 #include "Enemies/CAIGenericPatrolState.h"
 #include "Enemies/CObstacleAvoider.h"
 #include "Game/Enemies/EnemyTestEnv.h"
@@ -138,6 +139,25 @@ TEST_F(Patrols, TheEndsFollowTheBehaviourFlags)
     bool moving = false;
     EXPECT_NEAR(Look(&moving), 0.0f, 0.01f);
     EXPECT_EQ(patrol->m_wrapping, 0);
+}
+
+// A patrol that stops at the spline's end stands facing the way it walked,
+// not back towards the first knot; on the next updates too.
+TEST_F(Patrols, AStopAtTheEndKeepsFacingAlongTheTravel)
+{
+    At(1250, 1);
+    enemy->m_behaviourFlags = AIBEHAVIOUR_PATHA;
+    bmVectorSet(patrol->m_previousEndPoint, 0.0f, 0.0f, 0.0f, 1.0f);
+    const float ahead[4] = {2000.0f, 0.0f, 0.0f, 1.0f};
+    AIFacePoint(enemy, ahead);
+    float facing[4];
+    bmQuatCopy(facing, enemy->m_targetOrientation);
+    for (int update = 0; update < 3; update++) {
+        patrol->Update(enemy);
+        EXPECT_EQ(patrol->m_stopped, 1);
+        for (int i = 0; i < 4; i++)
+            EXPECT_FLOAT_EQ(enemy->m_targetOrientation[i], facing[i]) << "update " << update << " component " << i;
+    }
 }
 
 TEST_F(Patrols, TheEnemyDwellsAtEachKnot)

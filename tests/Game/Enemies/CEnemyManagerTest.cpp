@@ -329,6 +329,40 @@ TEST_F(EnemyLists, TheForcedAttackerKeepsItsSlotForThreeAndAHalfSeconds)
     manager->LoadNode(nullptr);
 }
 
+// A state that refuses to be left: the arbitration turns every request down.
+class CHoldingState : public CAIState {
+public:
+    explicit CHoldingState(CAIBase* owner) : CAIState(owner) {}
+    int CurrentStateRespondToStateRequest(CState*, void*) override { return 0; }
+};
+
+// A chase the arbitration refuses still makes the enemy the forced attacker
+// and starts the 3.5 s: the forced attacker is the one last made to attack,
+// whatever the request answered. Only an enemy without a chase state is no
+// forced attacker.
+TEST_F(EnemyLists, AForcedAttackTheArbitrationRefusesKeepsItsBookkeeping)
+{
+    CTestAIEnemy* held = Enemy();
+    auto* holding = new ("File", 0, BALLOC_GAME) CHoldingState(held);
+    delete held->m_pConfusedState;
+    held->m_pConfusedState = holding;   // the enemy deletes it
+    ASSERT_NE(held->RequestState(holding), nullptr);
+    manager->ForceAttack(held);
+    EXPECT_EQ(held->CurrentState(), holding) << "the chase was refused";
+    EXPECT_EQ(manager->m_pForcedAttacker, held);
+    EXPECT_FLOAT_EQ(manager->m_forcedAttackTimer, 3.5f);
+
+    CTestAIEnemy* chaseless = Enemy();
+    delete chaseless->m_pChaseState;
+    chaseless->m_pChaseState = nullptr;
+    chaseless->RequestState(chaseless->m_pPatrolState);
+    manager->m_forcedAttackTimer = 0.0f;
+    manager->ForceAttack(chaseless);
+    EXPECT_EQ(manager->m_pForcedAttacker, nullptr) << "the claim ran out and no new one was made";
+    EXPECT_EQ(manager->m_forcedAttackTimer, 0.0f);
+    manager->LoadNode(nullptr);
+}
+
 }   // namespace
 
 namespace {

@@ -178,7 +178,9 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
     CScrutter* lit = nullptr;
     float knotX[3] = {};
     PlayPadFile("roster/walk.pad");
-    for (int frame = 1; frame <= 2400; frame++) {
+    // The grunt's first hop waits out the five seconds of its landing before it woke, then takes its chance
+    // at each count of its chase: the run goes on well past the pad script's end for it.
+    for (int frame = 1; frame <= 3200; frame++) {
         Frames(1);
         const float* heroAt = hero->fTransform->fPosition;
         probeChases.Note(probe->InState(probe->m_pChaseState), frame);

@@ -281,12 +281,12 @@ TEST_F(SpawnerPlay, TheHeroFightsTheGarrisonAndTheSentryToTheirEnd)
     Shoot("spawnerplay_broken.png");
     {
         // The level has no lines of dots, yet the dropped dots are drawn where they came to rest, their centres
-        // 22.5 up: four of them lie 104 round (-593, 95). The one at (-488, 22.5, 95) is 2902 deep, 78 above the
-        // view's middle and 488 left of it, so row 224 - 78 / 2902 x 517 = 210 and column 256 - 488 / 2902 x
-        // 443 = 181 (443 pixels a tangent across); the one at (-593, 22.5, -9) is 2821 deep, 12 above and 593
-        // left: row 222, column 163. Their pale sprites, not the floor, within two pixels of those places (a
+        // 22.5 up: four of them lie 97 round (-637, 115). The one at (-540, 22.5, 115) is 2918 deep, 91 above
+        // the view's middle and 540 left of it, so row 224 - 91 / 2918 x 517 = 208 and column 256 - 540 / 2918
+        // x 443 = 174 (443 pixels a tangent across); the one at (-637, 22.5, 18) is 2842 deep, 29 above and 637
+        // left: row 219, column 157. Their pale sprites, not the floor, within two pixels of those places (a
         // dot's last bounce moves it by up to about ten units, as the fight's timing moves).
-        for (const auto& [x, y] : {std::pair{181, 210}, std::pair{163, 222}}) {
+        for (const auto& [x, y] : {std::pair{174, 208}, std::pair{157, 219}}) {
             uint8_t rgba[5 * 5 * 4];
             plGXReadEFB(x - 2, y - 2, 5, 5, rgba);
             uint8_t brightest = 0;

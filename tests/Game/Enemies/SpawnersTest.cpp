@@ -356,6 +356,41 @@ TEST_F(SpawnerNodes, AnEnemyAppearsOnTheGroundBelowTheSpawner)
     bcBodyDelete(ground, 0);
 }
 
+// The one-off spawner on the floor stands its enemy there: the node (the
+// body frame's origin, at the feet) at the ground point, and so the sphere
+// held 60 up in that frame, radius 50, clear of the floor with its lowest
+// point 10 above it. Placed by its centre of rotation instead, the sphere's
+// middle would sit on the floor, its lower half in the ground.
+TEST_F(SpawnerNodes, TheOneOffStandsItsEnemyOnTheFloorNotInIt)
+{
+    _TBCollisionBox floor = {{0, 0, 0, 1}, {0, 0, 0, 1}, {500, 50, 500, 0}};
+    _TBCollisionGeometry* geometry = bcCollisionGeometryCreate(nullptr, BBODYTYPE_BOX, &floor, 0.0f, nullptr, 0);
+    geometries.push_back(geometry);
+    const float centre[4] = {0.0f, -50.0f, 0.0f, 1.0f};   // its top at 0, where the spawner stands
+    _TBBody* ground = bcBodyCreate(nullptr, geometry, nullptr, centre, nullptr, BBODYFLAG_AABOUNDINGBOX, 0, nullptr);
+    bcSimulationAddBody(simulation, ground, nullptr, nullptr);
+    sphere = {{0.0f, 60.0f, 0.0f, 1.0f}, 50.0f};
+    std::vector<CTestAIEnemy*> pool = PoolOf(ENEMYTYPE_TESTENEMY, 1);
+    _TBBody* body = pool[0]->fGetBody();
+    bcSimulationAddBody(simulation, body, nullptr, nullptr);
+    COneOffSpawner* spawner = OneOff(nullptr, 40.0f, 60.0f);
+    spawner->Update();
+    ASSERT_EQ(spawner->m_enemies[0], pool[0]);
+    for (const float* at : {pool[0]->fTransform->fPosition, pool[0]->fNextTransform->fPosition}) {
+        EXPECT_NEAR(at[0], 40.0f, 0.01f);
+        EXPECT_NEAR(at[1], 0.0f, 0.01f) << "the ground point";
+        EXPECT_NEAR(at[2], 60.0f, 0.01f);
+    }
+    float middle[4];
+    bcBodyGetPosition(body, middle, BBODYPOSREF_GEOMETRY);
+    EXPECT_NEAR(middle[0], 40.0f, 0.01f);
+    EXPECT_NEAR(middle[1], 60.0f, 0.01f) << "60 above the feet: its lowest point 10 above the floor";
+    EXPECT_NEAR(middle[2], 60.0f, 0.01f);
+    bcSimulationRemoveBody(simulation, body);
+    bcSimulationRemoveBody(simulation, ground);
+    bcBodyDelete(ground, 0);
+}
+
 TEST_F(SpawnerNodes, AnEnemyAppearsAtThePortalsFarEnd)
 {
     std::vector<CTestAIEnemy*> pool = PoolOf(ENEMYTYPE_HENCHMAN, 1);

@@ -33,7 +33,7 @@ CFWorldNodeActorParticleSystem::~CFWorldNodeActorParticleSystem()
 void CFWorldNodeActorParticleSystem::RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
                                                              unsigned int sectorPackageCrc)
 {
-    CFWorldNode::RegisterResourceClients(world, globalPackageCrc, sectorPackageCrc);
+    CFWorldNodeParticleSystem::RegisterResourceClients(world, globalPackageCrc, sectorPackageCrc);
     // A second registration makes a new resource: the first must not be left behind.
     if (fActorResource)
         fActorResource->Release();

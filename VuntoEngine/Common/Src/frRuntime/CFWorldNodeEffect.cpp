@@ -102,6 +102,23 @@ CFEntityClass* CFWorldNodeEffect::fOwnCurrentClass()
     return own;
 }
 
+void CFWorldNodeEffect::RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
+                                                unsigned int sectorPackageCrc)
+{
+    CFWorldNodeAdvanced::RegisterResourceClients(world, globalPackageCrc, sectorPackageCrc);
+    if (fCurrentClass && fCurrentClass != fEntityClass && !(fCurrentClass->fFlags & FENTITYCLASS_SHARED) &&
+        !(fCurrentClass->fFlags & FENTITYCLASS_CLIENTSREGISTERED))
+        fCurrentClass->RegisterResourceClients(world, globalPackageCrc, sectorPackageCrc);
+}
+
+void CFWorldNodeEffect::UnregisterResourceClients()
+{
+    CFWorldNodeAdvanced::UnregisterResourceClients();
+    if (fCurrentClass && fCurrentClass != fEntityClass && !(fCurrentClass->fFlags & FENTITYCLASS_SHARED) &&
+        (fCurrentClass->fFlags & FENTITYCLASS_CLIENTSREGISTERED))
+        fCurrentClass->UnregisterResourceClients();
+}
+
 void CFWorldNodeEffect::ParseNode(CFMode_World* world)
 {
     CFWorldNodeAdvanced::ParseNode(world);

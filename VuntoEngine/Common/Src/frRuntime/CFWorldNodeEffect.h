@@ -72,6 +72,13 @@ public:
     void fReplicateNodeData(CFWorldNode* copy) override;
     // Clears the reset request, idle and stopping, and the timer.
     void Reset() override;
+    // The node's clients, then a working copy's own: a copy made before its
+    // node registered (at fix-up) borrowed the clients of the class it
+    // copied, which that class may give back while the copy lives on.
+    void RegisterResourceClients(CFMode_World* world, unsigned int globalPackageCrc,
+                                 unsigned int sectorPackageCrc) override;
+    // The node's clients, then the working copy's, which it took with the node's.
+    void UnregisterResourceClients() override;
 
     // Enables and shows the node and resets it; reason 0 when it had been disabled.
     void Restart();

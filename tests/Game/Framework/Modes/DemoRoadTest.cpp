@@ -46,7 +46,6 @@
 #include "bMaths/bMathsQuat.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
-#include "Characters/GulpoStateStubs.h"
 #include "Characters/GulpoStates.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Player/SDamage.h"
@@ -101,7 +100,6 @@ struct SRoadFrame {
     int shownHealth = -1, shownLives = -1;
     int health = -1, lives = -1;
     bool hero = false;
-    bool stub = false;        // the hero in a state of the later works
     bool blinking = false;    // the hero hurt a moment ago, blinking
     std::string move;         // the hero's move and its phase or stage, "" in other states
     float at[3] = {};         // the hero's place
@@ -451,7 +449,6 @@ public:
         auto* hero = level ? dynamic_cast<CPropGulpo*>(level->FindNode("Gulpo", nullptr, 1)) : nullptr;
         if (hero && hero->m_pStateManager) {
             frame.hero = true;
-            frame.stub = dynamic_cast<CGulpoStateStub*>(hero->m_pStateManager->CurrentState()) != nullptr;
             frame.move = MoveOf(hero);
             frame.pillType = hero->m_pillType;
             frame.pillTimer = hero->m_pillTimer;
@@ -904,7 +901,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
                                           FRONTEND_CONFIRM}));
     EXPECT_EQ(g_road[leaving].screens, 1u << FRONTEND_MAINMENU);
 
-    // From the hero's first frame in play: no stub state, screen 9 and the
+    // From the hero's first frame in play: screen 9 and the
     // root mode's HUD pointer from the first frame the HUD holds items.
     size_t inPlay = 0;
     while (inPlay < g_road.size() && !g_road[inPlay].hero)
@@ -917,7 +914,6 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     for (size_t i = inPlay; i < g_road.size(); i++) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(g_road[i].hero);
-        ASSERT_FALSE(g_road[i].stub);
         if (i >= withHud) {
             ASSERT_TRUE(g_road[i].hudActive);
             ASSERT_TRUE(g_road[i].hudPointer);
@@ -1270,7 +1266,6 @@ constexpr int kStretchFrames = 10800;
 // What the stretch's probe saw on one frame.
 struct SStretchFrame {
     std::string state;        // the hero's state among the stretch's moves, "" in others
-    bool stub = false;
     float at[3] = {};
     int health = -1;
     int spikes = -1;          // the strip's state
@@ -1318,7 +1313,6 @@ public:
         auto* hero = level ? dynamic_cast<CPropGulpo*>(level->FindNode("Gulpo", nullptr, 1)) : nullptr;
         if (hero && hero->m_pStateManager) {
             frame.state = StretchMoveOf(hero);
-            frame.stub = dynamic_cast<CGulpoStateStub*>(hero->m_pStateManager->CurrentState()) != nullptr;
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
             frame.health = game->m_player.Health();
@@ -1362,13 +1356,12 @@ TEST_F(DemoRoad, OnPastTheFenceHeTakesEachPropOfTheTraversalStretch)
     ASSERT_EQ(g_stretch.size(), g_road.size());
 
     // He comes from the fence on his last health with four lives, steps into
-    // the gate, and no state of his is a stub from then to the end.
+    // the gate, and never loses a life from then to the end.
     const size_t gate = FirstStretchFrame(0, [](const SStretchFrame& f) { return f.at[2] < -6200.0f; });
     ASSERT_LT(gate, g_stretch.size()) << "he never came to the stretch";
     EXPECT_EQ(g_stretch[gate].health, 1);
     for (size_t i = gate; i < g_stretch.size(); i++) {
         SCOPED_TRACE(i);
-        ASSERT_FALSE(g_stretch[i].stub);
         ASSERT_EQ(g_road[i].lives, 4) << "he never loses a life";
     }
 

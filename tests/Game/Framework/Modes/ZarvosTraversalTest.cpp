@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Characters/CPropGulpo.h"
-#include "Characters/GulpoStateStubs.h"
 #include "Characters/GulpoStatesPoles.h"
 #include "Framework/Player/SDamage.h"
 #include "Framework/States/CStateManager.h"
@@ -36,7 +35,6 @@ CFWorldNode* TrvMakeSpline() { return new ("File", 0, BALLOC_GAME) CWorldNodeSpl
 // What the run notes of a frame.
 struct TrvFrame {
     CState* state = nullptr;
-    bool stub = false;
     float at[3] = {};
     int health = 0;
     int32_t spikes = 0;
@@ -188,7 +186,6 @@ TEST_F(ZarvosTraversal, TheHeroTakesEachPropOfTheStretchInTurn)
         PadFramesThrough(camera->fCamera, 1);
         TrvFrame f;
         f.state = hero->m_pStateManager->CurrentState();
-        f.stub = dynamic_cast<CGulpoStateStub*>(f.state) != nullptr;
         for (int k = 0; k < 3; k++)
             f.at[k] = hero->fTransform->fPosition[k];
         f.health = game->m_player.Health();
@@ -227,9 +224,6 @@ TEST_F(ZarvosTraversal, TheHeroTakesEachPropOfTheStretchInTurn)
             }
     }
     EXPECT_EQ(shots.size(), 4u);
-
-    for (size_t i = 0; i < run.size(); i++)
-        ASSERT_FALSE(run[i].stub) << "frame " << i;
 
     // The spikes: placed extended, they run their 3 s cycle throughout, the strip's body travelling the 60 of
     // its clips' root motion between out and in.

@@ -243,3 +243,43 @@ TEST_F(BaseWorld, RoomsDrawLaterAndLightsDriveTheNodeTheirClassNames)
 }
 
 }   // namespace
+
+namespace {
+
+// Without portals no walk marks the rooms: the room made current (the one
+// the camera stands in) is the one seen, until another is made current, so
+// an enemy in it acts and one elsewhere stays parked. With portals the walk
+// alone marks them: making a room current leaves the marks as they are.
+TEST_F(BaseWorld, WithoutPortalsTheRoomMadeCurrentIsTheOneSeen)
+{
+    const auto seen = [](CRoom* room) { return bool(room->fRoomFlags & FROOM_REACHED); };
+    WsWorld script = CheckpointWorld();
+    script.sectors[1].nodes = {RoomNode("HallRoom", {}, {"Hall"}), RoomNode("YardRoom", {}, {"Yard"})};
+    ASSERT_EQ(Load(script), 1);
+    ASSERT_FALSE(world->fWorldFlags & FWORLDFLAG_ROOMS);
+    auto* hall = Get<CRoom>("HallRoom");
+    auto* yard = Get<CRoom>("YardRoom");
+    EXPECT_FALSE(seen(hall));
+    EXPECT_FALSE(seen(yard));
+    world->SetCurrentRoom(hall);
+    EXPECT_TRUE(seen(hall));
+    EXPECT_FALSE(seen(yard));
+    world->SetCurrentRoom(yard);
+    EXPECT_FALSE(seen(hall)) << "the camera left it";
+    EXPECT_TRUE(seen(yard));
+    world->SetCurrentRoom(nullptr);
+    EXPECT_FALSE(seen(hall));
+    EXPECT_FALSE(seen(yard)) << "no room current, none seen";
+
+    world->Free();
+    ASSERT_EQ(Load(CheckpointWorld()), 1);
+    ASSERT_TRUE(world->fWorldFlags & FWORLDFLAG_ROOMS);
+    hall = Get<CRoom>("HallRoom");
+    yard = Get<CRoom>("YardRoom");
+    yard->fRoomFlags |= FROOM_REACHED;
+    world->SetCurrentRoom(hall);
+    EXPECT_FALSE(seen(hall)) << "the walk marks it, not the call";
+    EXPECT_TRUE(seen(yard));
+}
+
+}   // namespace

@@ -432,6 +432,34 @@ TEST_F(Effects, CopiesTakeTheEffectAndOwnTheirKeyframesWhicheverGoesFirst)
     EXPECT_EQ(log.find("still holds"), std::string::npos) << log;
 }
 
+// A working copy taken at fix-up, before its node registered, borrows the
+// clients of the class it copied. Registered with its node it takes clients
+// of its own, so that the class may give its clients back while the copy
+// lives on; it gives them back with its node.
+TEST_F(Effects, ACopyTakenBeforeItsNodeRegisteredTakesClientsOfItsOwnWithTheNode)
+{
+    const WsEntityClass own = Plain(0.0f);
+    CFWorldNodeEffect* effect = LoadEffect("effect", Record(1.0f), &own);
+    auto* source = static_cast<CECTestPlain*>(effect->fEntityClass);
+    auto* copy = static_cast<CECTestPlain*>(effect->fOwnCurrentClass());   // as a fix-up pass takes it
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(static_cast<CFEntityClass*>(copy), effect->fEntityClass);
+    EXPECT_FALSE(copy->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+
+    effect->RegisterResourceClients(world, 1, 2);
+    EXPECT_TRUE(source->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+    EXPECT_TRUE(copy->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+    ASSERT_NE(copy->fActor.client, nullptr);
+    EXPECT_NE(copy->fActor.client, source->fActor.client) << "a private client of its own";
+    effect->RegisterResourceClients(world, 1, 2);   // again: nothing more
+
+    effect->UnregisterResourceClients();
+    EXPECT_FALSE(source->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+    EXPECT_FALSE(copy->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+    EXPECT_EQ(log.find("still holds"), std::string::npos) << log;
+    effect->Delete();
+}
+
 // The node's own action list, or an owner's callback, may delete the node:
 // the update stops there and says so.
 CFWorldNode* gDoomedEffect;
