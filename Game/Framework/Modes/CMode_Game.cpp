@@ -9,6 +9,7 @@
 #include "Characters/CharacterGlobalsPlaceholder.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
+#include "Effects/CHeatHazeParticleEffect.h"
 #include "Effects/EffectGlobalsPlaceholder.h"
 #include "Effects/FP_CWibbleEffect.h"
 #include "Framework/Props/CGhostObject.h"
@@ -287,6 +288,8 @@ void CMode_Game::UpdateMenus()
 
 void CMode_Game::Render()
 {
+    // The heat haze captures the screen once a frame, before its first square.
+    CHeatHazeParticleEffect::g_boFirstHeatHazeParticleThisFrame = true;
     CFMode::Render();
     m_pCutsceneManager->Render();
     CGhostObject::ms_allowDorranObjectEffectRender = 1;
