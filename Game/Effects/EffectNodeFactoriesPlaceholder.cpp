@@ -2,7 +2,6 @@
 // factories make no node yet.
 #include "Framework/Main/GameNodeFactories.h"
 
-GAME_NODE_FACTORY_PLACEHOLDER(CLensFlareEffect)
 GAME_NODE_FACTORY_PLACEHOLDER(CMoths)
 GAME_NODE_FACTORY_PLACEHOLDER(CBirdAreaEffect)
 GAME_NODE_FACTORY_PLACEHOLDER(CSingleSpriteEffect)
