@@ -10,7 +10,7 @@
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/CHeatHazeParticleEffect.h"
-#include "Effects/EffectGlobalsPlaceholder.h"
+#include "Effects/EffectGlobals.h"
 #include "Effects/FP_CWibbleEffect.h"
 #include "Framework/Props/CGhostObject.h"
 #include "Framework/Saves/CHighscore.h"
