@@ -1,5 +1,6 @@
 #include "Effects/EffectGlobals.h"
 
+#include "Effects/CAuroraEffect.h"
 #include "Effects/CCounterRotatingTextureEffect.h"
 #include "Effects/CCrystalEffect.h"
 #include "Effects/CExplosionEffect.h"
@@ -17,6 +18,7 @@ void GlobalInitEffects()
     CCrystalEffect::GlobalInit();
     CStompEffect::GlobalInit();
     CPortalEffect::GlobalInit();
+    CAuroraEffect::GlobalInit();
     CLightningSkyEffect::GlobalInit();
     CShredEffect::GlobalInit();
     CNewGlowEffect::GlobalInit();
