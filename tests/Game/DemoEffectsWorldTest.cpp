@@ -6,6 +6,10 @@
 
 #include <string>
 
+#include "Effects/CAuroraEffect.h"
+#include "Effects/CHeatHazeParticleEffect.h"
+#include "Effects/CLensFlareEffect.h"
+#include "Effects/CLightningSkyEffect.h"
 #include "Game/DemoClassWorldEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -39,6 +43,11 @@ TEST_P(EffectsWorld, EveryNodeStandsWithItsClassAndTheGlowBlendsItsKeyframes)
     };
     for (const Node& node : nodes)
         DemoNodeClass<CFEntityClass>(world, node.name, node.id);
+    // The ambient effects stand as their classes' nodes.
+    EXPECT_NE(dynamic_cast<CHeatHazeParticleEffect*>(world->FindNode("HeatHazeParticleEffect", nullptr, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<CLensFlareEffect*>(world->FindNode("LensFlareEffect", nullptr, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<CLightningSkyEffect*>(world->FindNode("LightningSkyEffect", nullptr, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<CAuroraEffect*>(world->FindNode("AuroraEffect", nullptr, 1)), nullptr);
 
     // The shield's name is cut to its 63 characters; the next field is read right.
     if (auto* shield = DemoNodeClass<CECBossShieldEffect>(world, "Shield", 94)) {
