@@ -3,5 +3,4 @@
 #include "Framework/Main/GameNodeFactories.h"
 
 GAME_NODE_FACTORY_PLACEHOLDER(CMoths)
-GAME_NODE_FACTORY_PLACEHOLDER(CBirdAreaEffect)
 GAME_NODE_FACTORY_PLACEHOLDER(CSingleSpriteEffect)
