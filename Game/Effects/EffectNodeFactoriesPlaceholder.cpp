@@ -3,4 +3,3 @@
 #include "Framework/Main/GameNodeFactories.h"
 
 GAME_NODE_FACTORY_PLACEHOLDER(CMoths)
-GAME_NODE_FACTORY_PLACEHOLDER(CSingleSpriteEffect)
