@@ -200,8 +200,9 @@ TEST_F(Drift, KnotsTooSmallOnScreenBreakTheRibbonsAndNoRibbonsDrawTheMistAlone)
         const auto& point = drift->m_pPoints[i];
         breaks += point.breakBefore;
         EXPECT_FALSE(point.distance > 1000.0f && point.distance < 2000.0f) << point.distance;
-        if (point.breakBefore)
+        if (point.breakBefore) {
             EXPECT_GE(point.distance, 2000.0f);
+        }
     }
     EXPECT_EQ(breaks, 1);
     // The tint: looking level at the knot, 16384.
