@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Effects/EffectView.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Util/CNoiseGenerator.h"
 #include "GameSchema/fEntityClasses.h"
@@ -41,12 +42,6 @@ void Wrap(float& value)
         value -= 1.0f;
 }
 
-// The shortest angle between two headings.
-float AngleBetween(float a, float b)
-{
-    const float d = std::fmod(std::fabs(a - b), kTwoPi);
-    return d > kTwoPi * 0.5f ? kTwoPi - d : d;
-}
 
 }   // namespace
 
@@ -160,7 +155,7 @@ int CAuroraEffect::TestVisibility(CFFrustum*, TFRoomViewInfo*)
     for (int i = 0; i < m_curtainCount; i++) {
         SCurtain& curtain = m_pCurtains[i];
         const float centre = bmAngularLimit(share * g.sideOffset - curtain.azimuth + m_drift);
-        curtain.visible = AngleBetween(heading, centre) < share * g.sideShare ? 1 : 0;
+        curtain.visible = EffectAngleBetween(heading, centre) < share * g.sideShare ? 1 : 0;
     }
     return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectRandom.h"
+#include "Effects/EffectView.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Util/UtilDraw.h"
@@ -53,12 +54,6 @@ float SkyRandSigned() { return float(bmRand()) * 6.103702e-05f - 1.0f; }
 // The number of vertices of one full-screen strip.
 int ScreenCoverVertices() { return (bDisplayInfo.width / 32 + 1) * 2; }
 
-// The shortest angle between two headings.
-float AngleBetween(float a, float b)
-{
-    float d = std::fmod(std::fabs(a - b), kTwoPi);
-    return d > kTwoPi * 0.5f ? kTwoPi - d : d;
-}
 
 }   // namespace
 
@@ -274,7 +269,7 @@ int CLightningSkyEffect::TestVisibility(CFFrustum* frustum, TFRoomViewInfo* view
                 flash.centre = d > kCentreDot ? 1 : 0;
             } else {
                 flash.visible = 0;
-                flash.side = AngleBetween(heading, std::atan2(dir[0], dir[2])) < kSideAngle ? 1 : 0;
+                flash.side = EffectAngleBetween(heading, std::atan2(dir[0], dir[2])) < kSideAngle ? 1 : 0;
             }
         }
     }
