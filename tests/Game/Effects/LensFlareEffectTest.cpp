@@ -20,6 +20,8 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bView.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bDisplay/bDisplay.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
 #include "worldscript/worldscriptRooms.h"
@@ -220,6 +222,38 @@ TEST_F(LensFlare, AtTheEdgeTheElementsShrinkTowardsThreeQuartersAndFade)
     ASSERT_TRUE(Drawn(flare, 16));
     EXPECT_NEAR(quad[3].position[0] - quad[0].position[0], 2.0f * 70.0f * 0.75f, 0.5f);
     EXPECT_LE(quad[0].colour[3], 1);
+}
+
+}   // namespace
+
+namespace {
+
+// A picture of the default flare, untextured, for a light straight ahead,
+// against black; within 2 of the stored picture. Everything is added at its
+// alpha over 127. The wash is grey 127 x 0.4 = 50 at alpha 50: about 20
+// everywhere. Element 2 (size 2.0, 140 pixels either way, alpha 64 x 0.4 =
+// 25) adds 127 x 25 / 127 = 25 out to 140 pixels; the larger of the others
+// reach 70 (element 15) and 60 (element 3) pixels. So 100 pixels out the
+// wash and element 2 give about 45, 150 pixels out the wash alone about 20;
+// each sum kept in 6 bits: 16 and 40. The middle, where all sixteen meet, is white.
+TEST_F(LensFlare, APictureOfAFlareStraightAhead)
+{
+    const float ahead[4] = {0.0f, 0.0f, 1000.0f, 1.0f};
+    CLensFlareEffect* flare = Flare(ahead);
+    ASSERT_NE(flare, nullptr);
+    bdClear(0, 0, 0, 0, 1.0f, 0, 0x1F);
+    flare->Render_Foreground(nullptr);
+    bCheckPicture("effects/lens_flare_ahead.png", 2);
+    const auto grey = [](int dx, int dy) {
+        uint8_t rgba[4];
+        plGXReadEFB(256 + dx, 224 + dy, 1, 1, rgba);
+        return int(rgba[1]);
+    };
+    EXPECT_NEAR(grey(150, 0), 16, 2);
+    EXPECT_NEAR(grey(-200, 150), 16, 2);
+    EXPECT_NEAR(grey(100, 0), 40, 2);
+    EXPECT_NEAR(grey(0, -100), 40, 2);
+    EXPECT_EQ(grey(0, 0), 255);
 }
 
 }   // namespace
