@@ -146,6 +146,17 @@ TEST_F(LightningSky, PatternsOfNoFrameFinishAtOnceAndOfOneFrameKeepTheFirstShape
     EXPECT_EQ(quad[3].u, 1.0f);
     EXPECT_EQ(quad[2].v, 1.0f);
     EXPECT_EQ(sky->m_centreSum, 200);
+    // The foreground's wash takes the flash colour (18, 0, 118) at 200 / 768:
+    // 18 x 17066 >> 16 = 4, 118 x 17066 >> 16 = 30, alpha 127.
+    sky->Render_Foreground(nullptr);
+    _TBVertexBuffer* wash = CLightningSkyEffect::s_pFullScreenVertexBuffers[0];
+    ASSERT_NE(wash, nullptr);
+    auto* v = static_cast<_TBPrimVertex*>(bdVertexBufferLock(wash, 0));
+    EXPECT_EQ(v[0].colour[0], 4);
+    EXPECT_EQ(v[0].colour[1], 0);
+    EXPECT_EQ(v[0].colour[2], 30);
+    EXPECT_EQ(v[3].colour[3], 127);
+    bdVertexBufferUnlock(wash);
 }
 
 TEST_F(LightningSky, NothingIsDrawnBeforeTheFirstUpdateAndTheWashIsCappedAt768)
