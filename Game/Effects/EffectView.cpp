@@ -1,5 +1,7 @@
 #include "Effects/EffectView.h"
 
+#include <cmath>
+
 #include "Framework/Modes/CMode_Game.h"
 #include "bDisplay/bView.h"
 #include "bMaths/bMathsMatrix.h"
@@ -20,4 +22,11 @@ float EffectViewDepth(const float* point)
     if (bViewInfo.invTanHalfFovY > 0.0f)
         depth /= bViewInfo.invTanHalfFovY;
     return depth < 1e-8f ? 1e-8f : depth;
+}
+
+float EffectAngleBetween(float a, float b)
+{
+    constexpr float kTwoPi = 6.2831855f;
+    const float d = std::fmod(std::fabs(a - b), kTwoPi);
+    return d > kTwoPi * 0.5f ? kTwoPi - d : d;
 }

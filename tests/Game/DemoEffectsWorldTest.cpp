@@ -1,11 +1,20 @@
 // The demo disc's effects world, in both script forms: every node stands
-// with its class, the keyframed glow blends its two classes, the shield's
-// long sound name is cut with the record in step, and the portals hold the
-// flash texture while the world lives and let it go with it.
+// with its class (the ambient effects as their classes' nodes), the
+// keyframed glow blends its two classes, the shield's long sound name is
+// cut with the record in step, and the portals hold the flash texture while
+// the world lives and let it go with it.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Effects/CAuroraEffect.h"
+#include "Effects/CBirdAreaEffect.h"
+#include "Effects/CDriftEffect.h"
+#include "Effects/CHeatHazeParticleEffect.h"
+#include "Effects/CLensFlareEffect.h"
+#include "Effects/CLightningSkyEffect.h"
+#include "Effects/CMoths.h"
+#include "Effects/CSingleSpriteEffect.h"
 #include "Game/DemoClassWorldEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -39,6 +48,21 @@ TEST_P(EffectsWorld, EveryNodeStandsWithItsClassAndTheGlowBlendsItsKeyframes)
     };
     for (const Node& node : nodes)
         DemoNodeClass<CFEntityClass>(world, node.name, node.id);
+    // The ambient effects stand as their classes' nodes.
+    EXPECT_NE(dynamic_cast<CHeatHazeParticleEffect*>(world->FindNode("HeatHazeParticleEffect", nullptr, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<CLensFlareEffect*>(world->FindNode("LensFlareEffect", nullptr, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<CLightningSkyEffect*>(world->FindNode("LightningSkyEffect", nullptr, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<CAuroraEffect*>(world->FindNode("AuroraEffect", nullptr, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<CSingleSpriteEffect*>(world->FindNode("SingleSpriteEffect", nullptr, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<CMoths*>(world->FindNode("MothsEffect", nullptr, 1)), nullptr);
+    // The drift names no spline and the birds perch in their own box: both stand inert.
+    auto* drift = dynamic_cast<CDriftEffect*>(world->FindNode("DriftEffect", nullptr, 1));
+    ASSERT_NE(drift, nullptr);
+    EXPECT_EQ(drift->m_pSpline, nullptr);
+    auto* birds = dynamic_cast<CBirdAreaEffect*>(world->FindNode("Birds", nullptr, 1));
+    ASSERT_NE(birds, nullptr);
+    EXPECT_EQ(birds->m_birds.m_count, 10);
+    EXPECT_EQ(birds->m_pBoxes[0], birds);
 
     // The shield's name is cut to its 63 characters; the next field is read right.
     if (auto* shield = DemoNodeClass<CECBossShieldEffect>(world, "Shield", 94)) {

@@ -10,7 +10,8 @@
 #include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
-#include "Effects/EffectGlobalsPlaceholder.h"
+#include "Effects/CHeatHazeParticleEffect.h"
+#include "Effects/EffectGlobals.h"
 #include "Effects/FP_CWibbleEffect.h"
 #include "Framework/Props/CGhostObject.h"
 #include "Framework/Saves/CHighscore.h"
@@ -291,6 +292,8 @@ void CMode_Game::UpdateMenus()
 
 void CMode_Game::Render()
 {
+    // The heat haze captures the screen once a frame, before its first square.
+    CHeatHazeParticleEffect::g_boFirstHeatHazeParticleThisFrame = true;
     CFMode::Render();
     m_pCutsceneManager->Render();
     CGhostObject::ms_allowDorranObjectEffectRender = 1;

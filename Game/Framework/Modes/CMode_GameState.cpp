@@ -28,7 +28,7 @@
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Effects/CEffectManager.h"
-#include "Effects/EffectGlobalsPlaceholder.h"
+#include "Effects/CExplosionEffect.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CGameMode_World.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Effects/GlowLinkPlaceholder.h"
+#include "Effects/GlowLink.h"
 #include "GameSchema/fEntityClasses.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFTransform.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Framework/Modes/CMode_Game.h"
+#include "bDisplay/bDisplay.h"
 #include "bDisplay/bVertexBuffer.h"
 #include "bDisplay/bView.h"
 #include "bMaths/bMathsMatrix.h"
@@ -133,6 +134,21 @@ _TBVertexBuffer* UtilInitBoundsCover(unsigned int flags)
     }
     bdVertexBufferUnlock(buffer);
     return buffer;
+}
+
+void UtilInitScreenCover3D(_TBPrimVertex* vertices)
+{
+    const int width = bDisplayInfo.width;
+    const float ratio = bPerspMatrix[1][1] != 0.0f ? bPerspMatrix[0][0] / bPerspMatrix[1][1] : 1.0f;
+    const float h = float(width) * ratio;
+    for (int i = 0; i <= width / 32; i++) {
+        for (int end = 0; end < 2; end++) {
+            _TBPrimVertex& vertex = vertices[2 * i + end];
+            std::memset(&vertex, 0, sizeof vertex);
+            const float position[3] = {float(-width + 64 * i), end ? h : -h, 1.0f};
+            SetVertex(vertex, position, 0.0f, 0.0f);
+        }
+    }
 }
 
 void UtilTransformBoundsCover(const float* centre, float scale)

@@ -41,6 +41,10 @@ void UtilRotateTexture(_TBPrimVertex* quad, float angle);
 void UtilDeWysiwygAdditiveColour(TFColour* colour);
 // A buffer of six vertical white lines across -1 to 1, alpha 63; null when none could be made.
 _TBVertexBuffer* UtilInitBoundsCover(unsigned int flags);
+// Fills a full-screen strip of (display width / 32 + 1) x 2 vertices at
+// depth 1: x from -W to W in steps of 64, y at -h and h (h = W x the
+// perspective's x factor over its y factor), texture coordinates 0.
+void UtilInitScreenCover3D(_TBPrimVertex* vertices);
 // An object matrix that places the cover at the centre, scaled, facing the camera.
 void UtilTransformBoundsCover(const float* centre, float scale);
 

@@ -1,25 +1,25 @@
-// Placeholder until the rest of the visual effects are built: the
-// once-per-session set-up and release of the effects that exist so far
-// (the crystal's, the stomp's, the portal's, the shred's, the glow disc's,
-// the laser's, the explosion's, the fire's, the teleport's and the counter-rotating
-// sprites', in their order).
-#pragma once
+#include "Effects/EffectGlobals.h"
+
+#include "Effects/CAuroraEffect.h"
 #include "Effects/CCounterRotatingTextureEffect.h"
 #include "Effects/CCrystalEffect.h"
 #include "Effects/CExplosionEffect.h"
 #include "Effects/CFireEffect.h"
 #include "Effects/CLaserEffect.h"
+#include "Effects/CLightningSkyEffect.h"
 #include "Effects/CNewGlowEffect.h"
 #include "Effects/CPortalEffect.h"
 #include "Effects/CShredEffect.h"
 #include "Effects/CStompEffect.h"
 #include "Effects/CTeleportEffect.h"
 
-inline void GlobalInitEffects()
+void GlobalInitEffects()
 {
     CCrystalEffect::GlobalInit();
     CStompEffect::GlobalInit();
     CPortalEffect::GlobalInit();
+    CAuroraEffect::GlobalInit();
+    CLightningSkyEffect::GlobalInit();
     CShredEffect::GlobalInit();
     CNewGlowEffect::GlobalInit();
     CLaserEffect::GlobalInit();
@@ -28,7 +28,8 @@ inline void GlobalInitEffects()
     CTeleportEffect::GlobalInit();
     CCounterRotatingTextureEffect::GlobalInit();
 }
-inline void GlobalShutdownEffects()
+
+void GlobalShutdownEffects()
 {
     CCrystalEffect::GlobalShutdown();
     CPortalEffect::GlobalShutdown();

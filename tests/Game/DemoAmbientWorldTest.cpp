@@ -1,0 +1,67 @@
+// The demo disc's ambient world, in both script forms: its haze, flares,
+// lightning sky, aurora, sprites and moths stand as their classes' nodes,
+// the haze drifts in its box, the sun's flare is hidden by the ground's
+// simulation and the lamp drives its own flare; sixty frames run clean.
+#include <gtest/gtest.h>
+
+#include "Effects/CAuroraEffect.h"
+#include "Effects/CHeatHazeParticleEffect.h"
+#include "Effects/CLensFlareEffect.h"
+#include "Effects/CLightningSkyEffect.h"
+#include "Effects/CMoths.h"
+#include "Effects/CSingleSpriteEffect.h"
+#include "Framework/Nodes/CWorldNodeLight.h"
+#include "Game/DemoClassWorldEnv.h"
+#include "GameSchema/fEntityClasses.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
+
+namespace {
+
+using AmbientWorld = DemoClassWorld;
+
+template <class Node>
+Node* Get(CFMode_World* world, const char* name)
+{
+    auto* node = dynamic_cast<Node*>(world->FindNode(name, nullptr, 1));
+    EXPECT_NE(node, nullptr) << name;
+    return node;
+}
+
+TEST_P(AmbientWorld, TheAmbientEffectsStandAsTheirClassesNodesAndRun)
+{
+    CTestWorld* world = Load();
+    ASSERT_EQ(world->m_loaded, 1) << log;
+
+    auto* haze = Get<CHeatHazeParticleEffect>(world, "Shimmer");
+    auto* sun = Get<CLensFlareEffect>(world, "Sun");
+    auto* lampFlare = Get<CLensFlareEffect>(world, "LampFlare");
+    auto* ground = Get<CFWorldNodeSimulation>(world, "Ground");
+    Get<CLightningSkyEffect>(world, "Storm");
+    Get<CAuroraEffect>(world, "Lights");
+    auto* moths = Get<CMoths>(world, "Swarm");
+    ASSERT_TRUE(haze && sun && lampFlare && ground && moths);
+    EXPECT_EQ(haze->m_pBox, world->FindNode("HotAir", nullptr, 1));
+    EXPECT_EQ(haze->m_activeCount, 10);
+    EXPECT_EQ(sun->m_pOccluder, &ground->fSimulation);
+    EXPECT_EQ(moths->m_count, 12);
+    const struct {
+        const char* name;
+        int mode;
+    } sprites[] = {{"SpriteSpin", 0}, {"SpriteAdd", 1}, {"SpriteSolid", 4}};
+    for (const auto& s : sprites)
+        if (auto* sprite = Get<CSingleSpriteEffect>(world, s.name))
+            EXPECT_EQ(CSingleSpriteEffect::BlendMode(
+                          static_cast<const CECSingleSpriteEffect*>(sprite->fCurrentClass)->fDrawMode),
+                      s.mode);
+    if (auto* lamp = Get<CWorldNodeLight>(world, "Lamp"))
+        EXPECT_EQ(lamp->m_pLinkedNode, lampFlare);
+
+    for (int frame = 0; frame < 60; frame++)
+        PollFrame();
+    feModeStack->fExtractModeNow(world, nullptr);
+    feClientShutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, AmbientWorld, testing::Values("ambient", "ambienttext"));
+
+}   // namespace
