@@ -62,7 +62,10 @@ struct gxDecodedTexture {
     int levelCount;
     gxTexLevel levels[GX_MAX_TEXLEVEL];
     std::vector<uint32_t> texels;
+    uint8_t alphaLow, alphaHigh;   // the lowest and highest alpha of its texels (gxNoteAlphaRange)
 };
+// Notes the lowest and highest alpha of the texture's texels.
+void gxNoteAlphaRange(gxDecodedTexture& texture);
 struct gxTexMap {
     bool loaded;
     GXTexObj object;
@@ -184,6 +187,7 @@ struct gxState {
     uint16_t drawSync;
     uint32_t fifoBytes;
     plGXCounters counters;
+    uint64_t alphaSkipped;   // triangles drawn without the alpha compare, every alpha they can have passing it
 
     // the embedded frame buffer: colours as red << 24 | green << 16 | blue << 8 |
     // alpha already cut to the pixel format's precision, depths in 24 bits
@@ -208,6 +212,9 @@ struct gxTriangle {
     double zc, zdx, zdy;
     float wc, wdx, wdy;
     bool perspective;   // false when 1/w is the same everywhere
+    bool alphaTest;     // its pixels take the alpha compare (set with its span function)
+    bool needColour;    // its pixels' colour is written or alpha-tested
+    bool depthLate;     // its depth is written after the alpha compare, where it passes
     int count;          // attributes in use, listed in index
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];
