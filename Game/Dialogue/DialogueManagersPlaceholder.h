@@ -51,6 +51,7 @@ public:
     void SetupCurrSubtitle() { m_subtitleSetups++; }
     void HideSubtitles() { m_subtitlesHidden++; }
 
+    int32_t m_streamState = 0;   // 0 while no speech stream plays
     int32_t m_paused = 0;
     int32_t m_volumeUpdates = 0;
     int32_t m_subtitleSetups = 0;
