@@ -19,13 +19,15 @@
 #include "bKernel/bStringTable.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFResourceHandler.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 
 namespace {
 
-constexpr const char* PICTURE_PACKAGE = "frontendworld_world";
+// The pictures' package, asked for while the screen shows.
+constexpr const char* PICTURE_PACKAGE = "levelselectpictures_world";
 constexpr const char* REPLACE_PICTURE = "replace";
 constexpr const char* LEVEL_QUESTION = "t_what_level_is_this";
 constexpr const char* MAZE_QUESTION = "t_what_maze_is_this";
@@ -197,6 +199,8 @@ void CComponent_LevelSelect::Render() { CFMode::Render(); }
 
 void CComponent_LevelSelect::Stop()
 {
+    if (fePackageHandler)
+        fePackageHandler->SetPackagePriority(PICTURE_PACKAGE, FPACKAGEPRIORITY_NONE, this, 0);
     EnablePanel(LEVELSELECT_PANEL, false);
     EnablePanel(LEVELSELECT_ARROWPANEL, false);
 }
@@ -216,6 +220,8 @@ void CComponent_LevelSelect::Start()
 {
     SetOpaqueFlags(0, LEVELSELECT_OPAQUE);
     m_componentId = FRONTEND_LEVELSELECT;
+    if (fePackageHandler)
+        fePackageHandler->SetPackagePriority(PICTURE_PACKAGE, FPACKAGEPRIORITY_TOP, this, 0);
     CFModeStack::ForceUpdateFlags();
     if (CMode_Game* game = Game())
         game->FadeUp(1.0f, 0);

@@ -54,9 +54,9 @@ public:
     void Update() override;
     // The mode's world only.
     void Render() override;
-    // The list of the display type laid out and shown.
+    // The pictures' package asked for; the list of the display type laid out and shown.
     void Start() override;
-    // Panels 40 and 53 hidden.
+    // Panels 40 and 53 hidden, the pictures' package let go.
     void Stop() override;
     // After the disc-error screen (15): the buttons blocked until let go, the screen opaque again.
     void PostChildUpdate(int child) override;

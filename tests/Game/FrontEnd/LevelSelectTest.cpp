@@ -68,7 +68,7 @@ struct LevelSelect : DemoFrontEndWorld {
     CComponent_LevelSelect* screen = nullptr;
 };
 
-TEST_F(LevelSelect, ThePushMadeEighteenIconsAndFoundTheRows)
+TEST_F(LevelSelect, ThePushMadeEighteenIconsAndFoundTheRowsAndTheOpeningLoadsThePictures)
 {
     EXPECT_EQ(screen->m_pScrollBox->m_iconCount, LEVELSELECT_ICONS);
     EXPECT_EQ(screen->m_rowBeforeFirstLevel, 0);
@@ -78,7 +78,12 @@ TEST_F(LevelSelect, ThePushMadeEighteenIconsAndFoundTheRows)
     EXPECT_EQ(screen->m_pTemplateIcon->fOwningSet, nullptr) << "out of its panel's drawing";
     for (CFWorldNodeOverlay* arrow : screen->m_arrows)
         EXPECT_NE(arrow, nullptr);
+    // The pictures' package is asked for only while the screen shows.
+    EXPECT_EQ(screen->m_pLevelLocked->fTexture, nullptr) << "no pictures before the screen opens";
+    Open(LEVELDISPLAY_STORY, 1u, 0u);
+    FadingFrames(8);
     EXPECT_NE(screen->m_pLevelLocked->fTexture, nullptr) << "the pictures loaded";
+    EXPECT_NE(screen->m_levelPictures[0]->fTexture, nullptr);
 }
 
 // With only the first level unlocked (a fresh game), the first icon shows its
