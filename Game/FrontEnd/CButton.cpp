@@ -25,14 +25,19 @@ void CButton::PostLoadFixup(CFMode_World* world, int pass)
     m_buttonId = data->fWidgetId;
     if (pass == 0)
         return;
-    std::memcpy(m_highlightColour, data->fColour3, 4);
-    std::memcpy(m_pressedColour, data->fColour2, 4);
-    std::memcpy(m_disabledColour, data->fColour1, 4);
-    std::memcpy(m_normalColour, fColour, 4);
     Init();
     m_pFocusUp = data->fFocusUp.node;
     m_pFocusDown = data->fFocusDown.node;
-    if (!data->fActive) {
+    TakeLooks(data->fColour3, data->fColour2, data->fColour1, data->fActive != 0);
+}
+
+void CButton::TakeLooks(const uint8_t highlight[4], const uint8_t pressed[4], const uint8_t disabled[4], bool enabled)
+{
+    std::memcpy(m_highlightColour, highlight, 4);
+    std::memcpy(m_pressedColour, pressed, 4);
+    std::memcpy(m_disabledColour, disabled, 4);
+    std::memcpy(m_normalColour, fColour, 4);
+    if (!enabled) {
         m_state = BUTTON_DISABLED;
         EnableNode(0);
     } else {

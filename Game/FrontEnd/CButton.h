@@ -64,6 +64,12 @@ public:
     CFWorldNode* m_pFocusUp = nullptr;
     CFWorldNode* m_pFocusDown = nullptr;
 
+protected:
+    // The three looks' colours, the overlay's own as the normal one, and the
+    // enabled flag (disabled: state 3 and not enabled); the press timer
+    // stopped; out of the passes.
+    void TakeLooks(const uint8_t highlight[4], const uint8_t pressed[4], const uint8_t disabled[4], bool enabled);
+
 private:
     // Recolours the overlay at once.
     void Colour(const uint8_t colour[4]);

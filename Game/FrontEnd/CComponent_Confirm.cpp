@@ -820,5 +820,5 @@ void CComponent_Confirm::StartEndLevelScreen()
     }
     const int bit = levelId - 2;
     if (bit >= 0 && bit < 32)
-        game->m_unlockables.SetU32(UNLOCK_LEVELS + 4, game->m_unlockables.U32(UNLOCK_LEVELS + 4) | (1u << bit));
+        game->m_unlockables.SetU32(UNLOCK_LEVELMASK, game->m_unlockables.U32(UNLOCK_LEVELMASK) | (1u << bit));
 }

@@ -10,7 +10,7 @@
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CHudBase.h"
-#include "FrontEnd/CHudControllersPlaceholder.h"
+#include "FrontEnd/CHudControllers.h"
 #include "FrontEnd/CHud_HealthLives.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CProgressBar.h"
@@ -132,7 +132,6 @@ void CComponent_Hud::Pushed(void* parameter)
             HudSetColour(bar, 0, 0, 0, 2);
         }
     }
-    PushedPopups();
     if (CPanel* main = GetPanel(HUDPANEL_MAIN)) {
         InitPanel(main);
         main->m_hudSelected = 1;
@@ -146,6 +145,7 @@ void CComponent_Hud::Pushed(void* parameter)
             if (CPanel* panel = GetPanel(id))
                 InitPanel(panel);
     m_pCurrentCountdown = nullptr;
+    PushedPopups();
 }
 
 void CComponent_Hud::Update()

@@ -14,9 +14,17 @@
 //
 // Game code reaches the HUD through the root game mode's HUD pointer and
 // must test it; every entry point ignores an item number outside 0 to 32
-// and an item the HUD world does not contain. The pop-ups (letterbox bars,
-// score strings, combo, flying meshes, fruit icons, chat lines) are another
-// file's work (CComponent_HudPopupsPlaceholder.cpp).
+// and an item the HUD world does not contain.
+//
+// The pop-ups (CComponent_HudPopups.cpp, CComponent_HudFlights.cpp) are not
+// item slides: the letterbox bars, the score strings that rise from defeated
+// enemies and pick-ups (ten copies of "Hud_ScoreSource"), the combo text and
+// chain timer, the pick-up meshes that fly from the world into the HUD (copies
+// of the object bank's collectible meshes, queued and let go one every queue
+// spacing, counted as collected halfway through their flight), the fruit icons
+// that fly into the fruit rows (a ring of fifteen copies of
+// "MovingTextureSrc"), and the subtitle and NPC chat lines, whose boxes are
+// sized to their text every frame.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +37,10 @@ inline constexpr TFColour g_white = {127, 127, 127, 127};
 
 class CCountdown;
 class CFStringTableResource;
+class CFTextureResource;
+class CFWorldNodeStringOverlay;
+class CFWorldNodeTextureOverlay;
+class CFrontEnd_Mesh;
 class CHudBase;
 class CPanel;
 enum EPowerPills : int32_t;
@@ -64,6 +76,54 @@ using EPSEFrontEnd_KeyTypes = int32_t;
 constexpr float HUD_SLIDE_TIME = 0.25f;
 constexpr float HUD_STAY_TIME = 5.0f;
 constexpr float HUD_STAY_FOREVER = 3.4028235e38f;
+
+// A pick-up mesh queued or in flight.
+struct SHudMovingMesh {
+    CFrontEnd_Mesh* node;   // the flying copy; null when the record is free
+    float from[4];          // the pick-up's projected screen position
+    float to[4];            // the target, 0, 1
+    int32_t type;           // EPSECollectibleTypes
+    float duration;         // in flight: the time left until it lands
+    int32_t running;        // the flight time counts down only while set
+    SHudMovingMesh* next;
+    SHudMovingMesh* previous;
+};
+
+// A list of moving-mesh records in order of arrival.
+struct SHudMeshList {
+    SHudMovingMesh* first;
+    SHudMovingMesh* last;
+    int8_t count;
+};
+
+// A fruit icon flying into its row.
+struct SHudMovingTexture {
+    CFWorldNodeTextureOverlay* node;
+    float remaining;
+    float from[4];
+    float to[2];
+    SHudMovingTexture* next;
+    SHudMovingTexture* previous;
+};
+
+// A score string rising from where it was earned.
+struct SHudMovingString {
+    CFWorldNodeStringOverlay* node;
+    float remaining;   // 0 when free
+};
+
+constexpr int HUD_MESH_SLOTS = 20;
+constexpr int HUD_MESH_QUEUE_MAX = 19;
+constexpr int HUD_FRUIT_KINDS = 7;
+constexpr int HUD_MOVING_TEXTURES = 15;
+constexpr int HUD_MOVING_STRINGS = 10;
+// Letterbox states.
+enum EHudBarState : uint32_t {
+    HUDBARS_IN = 0,
+    HUDBARS_COMINGIN = 1,
+    HUDBARS_OUT = 2,
+    HUDBARS_GOINGOUT = 3,
+};
 
 // One item type's record.
 struct SHudItemRecord {
@@ -169,23 +229,43 @@ public:
     // Binds the panel's item nodes to controllers.
     void InitPanel(CFWorldNode* panel);
 
-    // Pop-ups (CComponent_HudPopupsPlaceholder.cpp until they are built).
-    void AddPowerPillToHUD(int type, float* from, float scale);
-    void AddFruitToHUD(int fruit, float* from, float);
-    void DisplaySubtitleText(CFStringTableResource* table, unsigned int id, TFColour colour, float time, int forced,
-                             float pulseTime, float pulseScale, float spacing);
-    void DisplayVudorText(CFStringTableResource* table, unsigned int id, TFColour colour, float time, int forced,
-                          unsigned int faceCrc, float pulseTime, float pulseScale);
-    void CreateMovingString(const char16_t* text, const float* from, const float* to, const uint8_t* fromColour,
-                            const uint8_t* toColour, float seconds);
-    void CreateMovingMesh(int type, float* from, float* to, float duration, float scale, int running);
-    void ExpireMovingMeshes();
-    void SetMovingQueueSpeed(float spacing);
-    void ChangeComboValue(int count);
-    void StartChain();
-    void ResetCombo();
+    // Pop-ups.
+    // The bars in (over a second, the items slid out) or out; nothing in the museum.
     void EnableWidescreenBars(bool on);
     uint32_t GetCurrentWidescreenState() const { return m_barState; }
+    // Ten copies of the source under panel 31.
+    void InitMovingStrings(CFWorldNodeStringOverlay* source);
+    // A score text from one screen point to another with a fade; dropped while all ten fly.
+    void CreateMovingString(const char16_t* text, const float* from, const float* to, const uint8_t* fromColour,
+                            const uint8_t* toColour, float seconds);
+    void UpdateMovingStrings();
+    void DestroyMovingStrings();
+    // "HUD_COMBO" and the count, shown for three seconds.
+    void ChangeComboValue(int count);
+    // A chain of five seconds, unless one runs.
+    void StartChain();
+    void UpdateScoreSystem();
+    void ResetCombo();
+    // Queues a copy of the type's bank mesh to fly from one point to another.
+    void CreateMovingMesh(int type, float* from, float* to, float duration, float scale, int running);
+    void UpdateMovingMeshes();
+    // Every mesh lands (and counts) at once.
+    void ExpireMovingMeshes();
+    void SetMovingQueueSpeed(float spacing);
+    // A pill flies into the power-pill item.
+    void AddPowerPillToHUD(int type, float* from, float scale);
+    // The fruit textures and fifteen copies of "MovingTextureSrc"; nothing in the museum.
+    void InitMovingTextures();
+    void CreateMovingTexture(int fruit, const float* from, const float* to, float time, float);
+    void UpdateMovingTextures();
+    // The fruit's row slides in and an icon flies to it.
+    void AddFruitToHUD(int fruit, float* from, float);
+    // The subtitle line (see the .cpp for the steps).
+    void DisplaySubtitleText(CFStringTableResource* table, unsigned int id, TFColour colour, float time, int forced,
+                             float pulseTime, float pulseScale, float spacing);
+    // The NPC chat line with its face.
+    void DisplayVudorText(CFStringTableResource* table, unsigned int id, TFColour colour, float time, int forced,
+                          unsigned int faceCrc, float pulseTime, float pulseScale);
 
     SHudItemRecord m_items[HUDITEM_COUNT] = {};
     CPanel* m_pMainPanel = nullptr;
@@ -193,24 +273,33 @@ public:
     int32_t m_panelsChanged = 0;
     int32_t m_renderEnabled = 0;
 
-    // The pop-ups' state.
+    // The letterbox.
     CFWorldNodeOverlay* m_pBarTop = nullptr;
     CFWorldNodeOverlay* m_pBarBottom = nullptr;
-    uint32_t m_barState = 2;   // 0 bars in, 1 coming in, 2 out, 3 going out
+    uint8_t m_barsBusy = 0;
+    uint32_t m_barState = HUDBARS_OUT;
+    uint8_t m_mainPanelLatch = 0;   // once set, the main panel stays shown and enabled
+    // Pick-up meshes.
+    SHudMovingMesh m_queueSlots[HUD_MESH_SLOTS] = {};
+    SHudMovingMesh m_flightSlots[HUD_MESH_SLOTS] = {};
+    SHudMeshList m_queue = {};
+    SHudMeshList m_flights = {};
+    float m_queueTimer = 0.5f;
+    float m_queueSpacing = 0.5f;
+    // Fruit icons.
+    CFTextureResource* m_fruitTextures[HUD_FRUIT_KINDS] = {};
+    SHudMovingTexture m_movingTextures[HUD_MOVING_TEXTURES] = {};
+    SHudMovingTexture* m_pTextureWrite = nullptr;
+    SHudMovingTexture* m_pTextureRead = nullptr;
+    uint8_t m_movingTextureCount = 0;
+    // Score strings, combo and chain.
+    SHudMovingString m_movingStrings[HUD_MOVING_STRINGS] = {};
+    CFWorldNodeStringOverlay* m_pComboNode = nullptr;
+    float m_comboTimer = 0.0f;
+    float m_chainTimer = 0.0f;
     uint8_t m_countdownActive = 0;
     CCountdown* m_pCurrentCountdown = nullptr;
-    // What the pop-ups' stand-ins record.
-    int32_t m_subtitlesShown = 0;
-    // The last subtitle or speech line shown: its table, key, colour, time and face icon.
-    CFStringTableResource* m_pLastTextTable = nullptr;
-    uint32_t m_lastTextKey = 0;
-    TFColour m_lastTextColour = {};
-    float m_lastTextTime = 0.0f;
-    uint32_t m_lastTextFace = 0;
-    int32_t m_chainsStarted = 0;
-    int32_t m_comboValue = 0;   // the last combo count shown
-    int32_t m_movingStrings = 0;
-    char16_t m_lastMovingString[16] = {};
+    float m_defaultTextSpacing = 1.0f;   // the subtitle text's spacing factor as loaded
 
 private:
     // The record of a bound item, or null for a bad number or an unbound item.
@@ -221,10 +310,22 @@ private:
     CPanel* PanelOf(int item) const;
     // The refresher's common tail: the slide-in unless on screen and not silent, then shownTime 0.
     void Refresh(int item, bool silent);
-    // The pop-ups' set-up and per-frame steps (the placeholder's).
+    // The pop-ups' set-up and per-frame steps.
     void PushedPopups();
     void UpdatePopupsBeforeSlides();
     void UpdatePopupsAfterSlides();
+    // The letterbox's per-frame steps and the main-panel latch.
+    void UpdateWidescreenBars();
+    // The subtitle and chat boxes sized to their texts, the chat face at the box's left.
+    void FitTextBoxes();
+    // A line's text scaled at once to 1, then pulsed when asked.
+    static void PulseText(CFWorldNodeOverlay* text, TFColour colour, float pulseTime, float pulseScale);
+    // The first queued mesh sets off, when a flight slot is free.
+    void LaunchQueuedMesh();
+    // A flight lands: counted unless a treasure, the pill shown; the copy deleted.
+    void LandMesh(SHudMovingMesh* flight);
+    // The power-pill item shows the pill of a pill type with its count.
+    void ShowPillOfType(int type);
 };
 
 template <class Controller> Controller* CComponent_Hud::ControllerOf(int item)

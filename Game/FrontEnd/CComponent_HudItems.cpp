@@ -4,7 +4,7 @@
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CHudBase.h"
-#include "FrontEnd/CHudControllersPlaceholder.h"
+#include "FrontEnd/CHudControllers.h"
 #include "FrontEnd/CHud_HealthLives.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CProgressBar.h"
@@ -168,7 +168,7 @@ void CComponent_Hud::SetDisplayGhostHealth(float fraction)
         return;
     }
     const int item = m_ghostMode == 1 ? HUDITEM_MOXA : HUDITEM_DORRAN;
-    if (auto* ghost = ControllerOf<CHud_GhostHealthPlaceholder>(item)) {
+    if (auto* ghost = ControllerOf<CHud_GhostHealth>(item)) {
         ghost->SetHealth(fraction);
         if (!HudSlidingInOrOn(m_items[item]))
             StartSlideIn(item);

@@ -9,6 +9,7 @@
 #include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_GameOptions.h"
+#include "FrontEnd/CComponent_LevelSelect.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
@@ -160,8 +161,8 @@ void CComponent_MainMenu::Start()
     m_pConfirm = ScreenOf<CComponent_Confirm>(FRONTEND_CONFIRM);
     // 2. The level-select cheat unlocks everything.
     if (game && (game->m_gameFlags & GAMEFLAG_LEVELSELECTCHEAT)) {
-        game->m_unlockables.SetU32(UNLOCK_LEVELS, 0x3ffff);
-        game->m_unlockables.SetU32(UNLOCK_LEVELS + 4, 0xffffffff);
+        game->m_unlockables.SetU32(UNLOCK_MAZEMASK, UNLOCK_EVERYMAZE);
+        game->m_unlockables.SetU32(UNLOCK_LEVELMASK, UNLOCK_EVERYTHING);
     }
     // 3. The title page alone.
     m_pTitlePanel = GetPanel(MAINPANEL_TITLE);
@@ -659,7 +660,7 @@ void CComponent_MainMenu::HandleMainMenu()
     case MAINWIDGET_LEVELSELECT:
         EnablePanel(MAINPANEL_MAIN, false);
         if (m_pLevelSelect)
-            m_pLevelSelect->m_displayType = 0;
+            m_pLevelSelect->SetDisplayType(LEVELDISPLAY_STORY);
         if (manager)
             manager->StartPanelAsChild(FRONTEND_LEVELSELECT, FRONTEND_MAINMENU);
         m_state = MAINMENU_LEVELSELECT;
@@ -700,7 +701,8 @@ void CComponent_MainMenu::HandleExtrasMenu()
             FrontEndPlaySound(m_soundSelect, 255, 0);
             EnablePanel(MAINPANEL_EXTRAS, false);
             if (m_pLevelSelect)
-                m_pLevelSelect->m_displayType = m_eventWidget == MAINWIDGET_LEVELSELECT ? 0 : 1;
+                m_pLevelSelect->SetDisplayType(m_eventWidget == MAINWIDGET_LEVELSELECT ? LEVELDISPLAY_STORY
+                                                                                         : LEVELDISPLAY_MAZES);
             if (manager)
                 manager->StartPanelAsChild(FRONTEND_LEVELSELECT, FRONTEND_MAINMENU);
             m_state = MAINMENU_EXTRASLEVELSELECT;

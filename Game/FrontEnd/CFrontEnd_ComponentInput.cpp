@@ -4,6 +4,7 @@
 #include "FrontEnd/CCheckbox.h"
 #include "FrontEnd/CFrontEnd_Component.h"
 #include "FrontEnd/CMenu.h"
+#include "FrontEnd/CIconScrollBox.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CSelectionSet.h"
@@ -163,8 +164,15 @@ void CFrontEnd_Component::ValueEvent(CFWorldNodeOverlay* widget)
             m_eventKind = FRONTENDEVENT_BUTTONPRESSED;
         }
         break;
+    case FRONTENDCLASS_ICONSCROLLBOX: {
+        auto* box = static_cast<CIconScrollBox*>(widget);
+        m_eventValue = uint8_t(box->GetSelectedItemIndex());
+        m_eventWidget = box->GetID();
+        m_eventKind = FRONTENDEVENT_ICONSCROLLBOX;
+        break;
+    }
     default:
-        // The item ring and the scroll boxes raise their events with their widgets.
+        // The item ring and the other scroll boxes raise their events with their widgets.
         break;
     }
 }

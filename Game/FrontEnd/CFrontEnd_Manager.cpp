@@ -7,6 +7,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_GameOptions.h"
+#include "FrontEnd/CComponent_LevelSelect.h"
 #include "FrontEnd/CComponent_SplashScreen.h"
 #include "FrontEnd/CComponent_TradeShowScreen.h"
 #include "FrontEnd/CComponent_MainMenu.h"

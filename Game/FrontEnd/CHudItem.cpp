@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Framework/Modes/CMode_Game.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/FrontEndWidgets.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/bString.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 
@@ -138,4 +141,26 @@ void HudPlace(CFWorldNode* node, float x, float y)
 {
     if (auto* overlay = dynamic_cast<CFWorldNodeOverlay*>(node))
         overlay->AlterToPosition(x, y, 0.0f, 0, 0);
+}
+
+CFTextureResource* HudFrontEndTexture(unsigned int nameCrc)
+{
+    CFMode* const world = CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pFrontEndWorld : nullptr;
+    if (!world)
+        return nullptr;
+    return dynamic_cast<CFTextureResource*>(world->FindResourceClient(nameCrc, 0, FRESOURCECLIENT_ALL));
+}
+
+void HudShowText(CFWorldNodeStringOverlay* text, const char16_t* value)
+{
+    if (!text || !value)
+        return;
+    int length = 0;
+    while (value[length])
+        length++;
+    if (length > text->fCapacity) {
+        text->fFreeGlyphData();
+        text->fCapacity = length;
+    }
+    text->SetString(value);
 }

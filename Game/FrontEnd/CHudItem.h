@@ -21,6 +21,7 @@
 
 #include "frRuntime/CFWorldNodeTextureOverlay.h"
 
+class CFTextureResource;
 class CFWorldNodeOverlay;
 class CFWorldNodeStringOverlay;
 
@@ -129,3 +130,8 @@ void HudSetNumber(CFWorldNode* text, int value);
 void HudSetColour(CFWorldNode* node, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
 // Places the overlay at once (null does nothing).
 void HudPlace(CFWorldNode* node, float x, float y);
+// Shows the text whole (null does nothing): an overlay keeps room for its
+// first text, so a longer one gets room of its own.
+void HudShowText(CFWorldNodeStringOverlay* text, const char16_t* value);
+// A texture among the front-end world's clients of every type, by its name CRC; null when none.
+CFTextureResource* HudFrontEndTexture(unsigned int nameCrc);

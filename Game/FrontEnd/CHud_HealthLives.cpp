@@ -39,15 +39,6 @@ bool GameJustLoaded()
     return CMode_Game::m_pModeGame && (CMode_Game::m_pModeGame->m_gameFlags & GAMEFLAG_LOADINGSAVEDGAME);
 }
 
-// A texture among the front-end world's clients of every type, by its case-sensitive name CRC.
-CFTextureResource* FrontEndTexture(const char* name)
-{
-    CFMode* const world = CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pFrontEndWorld : nullptr;
-    if (!world)
-        return nullptr;
-    return dynamic_cast<CFTextureResource*>(world->FindResourceClient(bkStringCRC(name, 0), 0, FRESOURCECLIENT_ALL));
-}
-
 void HideNode(CFWorldNodeOverlay* node) { HudShow(node, false); }
 void SetFull(CFWorldNodeOverlay* node) { HudSetColour(node, HEALTH_FULL, HEALTH_FULL, HEALTH_FULL, HEALTH_FULL); }
 void FadeFrame(CFWorldNodeOverlay* node)
@@ -116,8 +107,8 @@ void CHud_HealthLives::Init()
         HudPoll(icon.node, true);
         HudShow(icon.node, true);
     }
-    m_pStaticLifeTexture = FrontEndTexture("t_mundeath_static");
-    m_pDeathTexture = FrontEndTexture("t_mundeath");
+    m_pStaticLifeTexture = HudFrontEndTexture(bkStringCRC("t_mundeath_static", 0));
+    m_pDeathTexture = HudFrontEndTexture(bkStringCRC("t_mundeath", 0));
     m_shownLives = 3;
     m_shownHealth = 3;
     m_shownGroup = 0;

@@ -2,6 +2,7 @@
 
 #include "FrontEnd/CButton.h"
 #include "FrontEnd/CCheckbox.h"
+#include "FrontEnd/CIconScrollBox.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/FrontEndWidgets.h"
@@ -29,10 +30,34 @@ bool DescribeMember(CFWorldNodeOverlay* widget, SSelectionMember* member)
         *member = {widget, nullptr, nullptr, nullptr, nullptr, SELECTIONKIND_CHECKBOX,
                    static_cast<CCheckbox*>(widget)->GetOrderKey()};
         return true;
+    case FRONTENDCLASS_ICONSCROLLBOX: {
+        auto* box = static_cast<CIconScrollBox*>(widget);
+        *member = {widget, nullptr, nullptr, box->GetFocusUpNode(), box->GetFocusDownNode(),
+                   SELECTIONKIND_ICONSCROLLBOX, box->GetOrderKey()};
+        return true;
+    }
     default:
-        // The scroll boxes and the item ring join with their widgets.
+        // The other scroll boxes and the item ring join with their widgets.
         return false;
     }
+}
+
+CIconScrollBox* IconBoxOf(const SSelectionMember* member)
+{
+    return member && member->kind == SELECTIONKIND_ICONSCROLLBOX ? static_cast<CIconScrollBox*>(member->widget)
+                                                                  : nullptr;
+}
+
+// Where an icon box's selection stands, to tell whether a move changed it.
+struct SIconSelection {
+    int index, row, column, firstColumn, firstRow;
+    bool operator==(const SIconSelection&) const = default;
+};
+
+SIconSelection SelectionOf(const CIconScrollBox* box)
+{
+    return {box->GetSelectedItemIndex(), box->GetSelectedRow(), box->GetSelectedColumn(), box->m_firstColumn,
+            box->m_firstRow};
 }
 
 CMenu* MenuOf(const SSelectionMember* member)
@@ -151,6 +176,9 @@ void CSelectionSet::SetSelected(SSelectionMember* member, bool on) const
     case SELECTIONKIND_CHECKBOX:
         static_cast<CCheckbox*>(member->widget)->SetHighlighted(on);
         break;
+    case SELECTIONKIND_ICONSCROLLBOX:
+        static_cast<CIconScrollBox*>(member->widget)->SetVisiblyActive(on);
+        break;
     default:
         break;
     }
@@ -254,6 +282,15 @@ int CSelectionSet::Sideways(bool forward, bool force)
         if (m_count > 1)
             menu->SetVisiblyActive(false);
     }
+    if (CIconScrollBox* box = IconBoxOf(m_pCurrent)) {
+        const SIconSelection before = SelectionOf(box);
+        if (forward)
+            box->IncrementColumn();
+        else
+            box->DecrementColumn();
+        if (!(SelectionOf(box) == before))
+            return 0;
+    }
     if (m_pCurrent->key == (forward ? m_lastKey : m_firstKey)) {
         SetFocus(int8_t(forward ? m_firstKey : m_lastKey));
         return 0;
@@ -275,6 +312,16 @@ int CSelectionSet::Vertical(bool down)
         const int before = menu->GetCurrentIndex();
         const int result = down ? menu->Increment() : menu->Decrement();
         return menu->GetCurrentIndex() == before ? FollowFocus(down) : result;
+    }
+    if (CIconScrollBox* box = IconBoxOf(m_pCurrent)) {
+        const SIconSelection before = SelectionOf(box);
+        if (down)
+            box->IncrementRow();
+        else
+            box->DecrementRow();
+        if (!(SelectionOf(box) == before))
+            return 0;
+        return FollowFocus(down);
     }
     const int result = FollowFocus(down);
     if (CMenu* reached = MenuOf(m_pCurrent))

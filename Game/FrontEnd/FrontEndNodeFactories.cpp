@@ -3,9 +3,12 @@
 #include "FrontEnd/CButton.h"
 #include "FrontEnd/CCheckbox.h"
 #include "FrontEnd/CFrontEndComponent.h"
+#include "FrontEnd/CFrontEnd_Mesh.h"
 #include "FrontEnd/CFrontEnd_SplashScreen.h"
 #include "FrontEnd/CFrontEnd_TextureBox.h"
 #include "FrontEnd/CHudItem.h"
+#include "FrontEnd/CIcon.h"
+#include "FrontEnd/CIconScrollBox.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CPanel.h"
@@ -25,3 +28,9 @@ FRONTEND_NODE_FACTORY(CProgressBar)
 FRONTEND_NODE_FACTORY(CFrontEnd_TextureBox)
 FRONTEND_NODE_FACTORY(CHudItem)
 FRONTEND_NODE_FACTORY(CFrontEnd_SplashScreen)
+FRONTEND_NODE_FACTORY(CIcon)
+FRONTEND_NODE_FACTORY(CShopItem)
+FRONTEND_NODE_FACTORY(CIconScrollBox)
+FRONTEND_NODE_FACTORY(CFrontEnd_Mesh)
+FRONTEND_NODE_FACTORY(CCollectibleMesh)
+FRONTEND_NODE_FACTORY(CCollectorsCard)

@@ -46,14 +46,6 @@ FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_QuickMenu, 6, "QuickMenu", 1000)
 FRONTEND_PLAIN_SCREEN(CComponent_Shop, 7, "Munshop", 2000)
 
-// The level-select screen: the main menu sets how it shows the levels.
-class CComponent_LevelSelect : public CComponent_PlainScreen {
-public:
-    explicit CComponent_LevelSelect(CFWorldNode* rootNode = nullptr)
-        : CComponent_PlainScreen(14, "LevelSelect", rootNode, 2000) {}
-
-    int32_t m_displayType = 0;
-};
 FRONTEND_PLAIN_SCREEN(CComponent_Timeline, 16, "Timeline", 500)
 
 class CComponent_Zovudezorez : public CComponent_PlainScreen {
@@ -63,6 +55,8 @@ public:
     void SetStringTable(CFStringTableResource* table) { m_pStringTable = table; }
     // Remembers the save point and opens in save mode: only the save point is kept.
     void StartInSaveGameMode(class CPropSavePoint* savePoint) { m_pSavePoint = savePoint; }
+    // An item flown into the HUD joins the power-pill list: nothing is listed yet.
+    void AddItemToPowerPelletList(int, int, float) {}
 
     CFStringTableResource* m_pStringTable = nullptr;
     class CPropSavePoint* m_pSavePoint = nullptr;

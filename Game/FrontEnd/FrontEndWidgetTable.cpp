@@ -2,7 +2,10 @@
 
 #include "FrontEnd/CButton.h"
 #include "FrontEnd/CCheckbox.h"
+#include "FrontEnd/CFrontEnd_Mesh.h"
 #include "FrontEnd/CFrontEnd_TextureBox.h"
+#include "FrontEnd/CIcon.h"
+#include "FrontEnd/CIconScrollBox.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CProgressBar.h"
@@ -25,29 +28,42 @@ enum EJoins : int {
 struct SWidgetClass {
     int32_t classId;
     bool (*is)(CFWorldNode* node);
-    void (*init)(CFWorldNode* node);
-    void (*setVisible)(CFWorldNode* node, bool visible);
+    void (*init)(CFWorldNode* node);                        // null: stored without Init
+    void (*setVisible)(CFWorldNode* node, bool visible);    // null: the panel leaves it as it is
     EJoins joins;
     void (*activate)(CFWorldNode* node, bool active);   // before joining or leaving; null for none
     int (*saveSize)(CFWorldNode* node);                 // null: no settings
     int (*save)(CFWorldNode* node, unsigned char* block);
     int (*load)(CFWorldNode* node, const unsigned char* block);
-    int (*id)(CFWorldNode* node);
+    int (*id)(CFWorldNode* node);                           // null: not found by number
     void (*shutdown)(CFWorldNode* node);                // null: none
 };
 
+// What a class's row leaves out of the common treatment.
+enum ERowOmits : unsigned {
+    OMITS_NONE = 0,
+    OMITS_INIT = 1,       // stored without Init
+    OMITS_SHOWN = 2,      // not shown or hidden with the panel
+    OMITS_SETTINGS = 4,   // no settings, whatever the class has
+    OMITS_FOUND = 8,      // not found by number
+};
+
 // The row of widget class W of entity class ID: its settings and Shutdown where W has them.
-template <class W, int32_t ID> constexpr SWidgetClass Row(EJoins joins)
+template <class W, int32_t ID> constexpr SWidgetClass Row(EJoins joins, unsigned omits = OMITS_NONE)
 {
     SWidgetClass row{};
     row.classId = ID;
     row.is = [](CFWorldNode* node) { return FrontEndWidgetAs<W>(node, ID) != nullptr; };
-    row.init = [](CFWorldNode* node) { static_cast<W*>(node)->Init(); };
-    row.setVisible = [](CFWorldNode* node, bool visible) { static_cast<W*>(node)->SetVisible(visible); };
+    if (!(omits & OMITS_INIT))
+        row.init = [](CFWorldNode* node) { static_cast<W*>(node)->Init(); };
+    if (!(omits & OMITS_SHOWN))
+        row.setVisible = [](CFWorldNode* node, bool visible) { static_cast<W*>(node)->SetVisible(visible); };
     row.joins = joins;
-    row.id = [](CFWorldNode* node) { return static_cast<W*>(node)->GetID(); };
+    if (!(omits & OMITS_FOUND))
+        row.id = [](CFWorldNode* node) { return static_cast<W*>(node)->GetID(); };
     if constexpr (requires(W* w, unsigned char* block) { w->SaveSettings(block); }) {
-        row.saveSize = [](CFWorldNode* node) { return static_cast<W*>(node)->GetSaveSize(); };
+        if (!(omits & OMITS_SETTINGS))
+            row.saveSize = [](CFWorldNode* node) { return static_cast<W*>(node)->GetSaveSize(); };
         row.save = [](CFWorldNode* node, unsigned char* block) { return static_cast<W*>(node)->SaveSettings(block); };
         row.load = [](CFWorldNode* node, const unsigned char* block) {
             return static_cast<W*>(node)->LoadSettings(block);
@@ -73,6 +89,12 @@ const SWidgetClass WIDGET_CLASSES[] = {
     Row<CFrontEnd_TextureBox, FRONTENDCLASS_TEXTUREBOX>(JOINS_NEVER),
     Row<CProgressBar, FRONTENDCLASS_PROGRESSBAR>(JOINS_NEVER),
     Row<CButton, FRONTENDCLASS_BUTTON>(JOINS_ACTIVE),
+    Row<CIconScrollBox, FRONTENDCLASS_ICONSCROLLBOX>(JOINS_VISIBLYACTIVE),
+    Row<CIcon, FRONTENDCLASS_ICON>(JOINS_NEVER, OMITS_INIT),
+    Row<CShopItem, FRONTENDCLASS_SHOPITEM>(JOINS_NEVER, OMITS_SHOWN | OMITS_SETTINGS | OMITS_FOUND),
+    Row<CFrontEnd_Mesh, FRONTENDCLASS_MESH>(JOINS_NEVER),
+    Row<CCollectibleMesh, FRONTENDCLASS_COLLECTIBLEMESH>(JOINS_NEVER, OMITS_SHOWN | OMITS_SETTINGS | OMITS_FOUND),
+    Row<CCollectorsCard, FRONTENDCLASS_COLLECTORSCARD>(JOINS_NEVER, OMITS_INIT | OMITS_SETTINGS),
 };
 
 // The row of the widget, or null for a node that is no built widget.
@@ -113,14 +135,15 @@ EWidgetSlot FrontEndWidgetSlot(const CFWorldNode* child)
 
 void FrontEndWidgetInit(CFWorldNode* widget)
 {
-    if (const SWidgetClass* row = RowOf(widget))
+    if (const SWidgetClass* row = RowOf(widget); row && row->init)
         row->init(widget);
 }
 
 void FrontEndWidgetSetVisible(CFWorldNode* widget, bool visible)
 {
     if (const SWidgetClass* row = RowOf(widget)) {
-        row->setVisible(widget, visible);
+        if (row->setVisible)
+            row->setVisible(widget, visible);
     } else if (IsPlainOverlay(widget) && FrontEndIsEnabled(widget)) {
         widget->ShowNode(visible);
         widget->SetPollingFlags(visible ? PLAIN_OVERLAY_POLLED : 0, PLAIN_OVERLAY_POLLED);
@@ -164,7 +187,7 @@ int FrontEndWidgetLoad(CFWorldNode* widget, const unsigned char* block)
 CFWorldNodeOverlay* FrontEndWidgetFind(CFWorldNode* widget, unsigned int widgetId)
 {
     const SWidgetClass* row = RowOf(widget);
-    if (!row)
+    if (!row || !row->id)
         return nullptr;
     if (row->id(widget) == int(widgetId))
         return static_cast<CFWorldNodeOverlay*>(widget);

@@ -10,11 +10,18 @@
 // | texture box    | Init             | its SetVisible| no                       | none     | yes   |
 // | progress bar   | Init             | its SetVisible| no                       | none     | yes   |
 // | button         | Init             | its SetVisible| after its SetActive      | its own  | yes   |
+// | icon scroll box| Init             | its SetVisible| after SetVisiblyActive   | its own  | yes   |
+// | icon           | stored, no Init  | its SetVisible| no                       | button's | yes   |
+// | shop item      | Init             | no            | no                       | none     | no    |
+// | mesh           | Init             | its SetVisible| no                       | its own  | yes   |
+// | collectible mesh| Init            | no            | no                       | none     | no    |
+// | collector card | stored, no Init  | its SetVisible| no                       | none     | yes   |
 //
 // A child without an entity class that is an overlay of subtype 1 to 4 is
 // a plain overlay: stored, shown and hidden with the panel while it is
 // enabled. A splash-screen node, particle systems, HUD items and splash
-// screens are passed over without a slot.
+// screens are passed over without a slot. The item ring and the text,
+// briefing, mesh and shop scroll boxes still take empty slots.
 #pragma once
 
 class CFWorldNode;

@@ -67,8 +67,8 @@ void CPropStarwispCollectible::Collected(int reason)
     if (tokens == kTokenAllLevels)
         game->UnlockCard(kTokenAllLevelsCard);
     if (const int arcade = StarwispUnlockOfLevel(levelId); arcade >= 0) {
-        const uint32_t arcades = game->m_unlockables.U32(UNLOCK_ARCADES) | bkShiftLeft(1u, uint32_t(arcade));
-        game->m_unlockables.SetU32(UNLOCK_ARCADES, arcades);
+        const uint32_t arcades = game->m_unlockables.U32(UNLOCK_MAZEMASK) | bkShiftLeft(1u, uint32_t(arcade));
+        game->m_unlockables.SetU32(UNLOCK_MAZEMASK, arcades);
         if (arcades > kTokenArcadesBelowAll)
             game->UnlockCard(kTokenAllArcadesCard);
     }

@@ -95,13 +95,22 @@ std::string Lower(std::string name)
 // chunks, 8 frames, 7 shards, 6 lives, 6 shadows and the count, the coin
 // item and its text, the subtitle item, text and box, and the pill item
 // with its amount and 4 pills; the always-on panel; the boss panel, its bar
-// item and bar).
+// item and bar). Level select adds its two extras items and screen 14's 12
+// (its marker, its panel with the background, the icon box, the icon, the
+// selector and the description, the arrows' panel and four arrows); the
+// menus of play hold the open lock's holder, the bank's 8 meshes and the
+// HUD's 73 more (the smoothies' item with 5 backs, bars and swirls, the key
+// door's item and 4 locks, the chat item with its box, face and text, the
+// fruit item with 7 rows of back, text and picture, the moving pictures'
+// source; the pink ghost's panel, its bar item with back and bar, its
+// energy item with 3 backs, swirls and pulses; the orange ghost's panel,
+// bar item and energy item with 3 backs and bars).
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38}, {"InGameMenus", 8 + 1 + 18 + 62}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 62 + 1 + 8 + 73}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

@@ -118,16 +118,17 @@ enum : int {
 
 // Offsets in the unlockables block.
 enum : int {
-    UNLOCK_LEVELS = 0,          // u32 x 2: one bit a level-table row, rows 0 to 31 in the first
     UNLOCK_CARDS = 8,           // u32 x 2: the 60 collector cards, cards 0 to 31 in the first
-    UNLOCK_ARCADES = 16,        // u32: the arcade mazes unlocked, one bit each
-    UNLOCK_WORD20 = 20,         // u32
+    UNLOCK_MAZEMASK = 16,       // u32: bit k, the k-th maze unlocked (level select, the arcade tokens)
+    UNLOCK_LEVELMASK = 20,      // u32: bit k, the k-th story level unlocked; 1 for a fresh game
     UNLOCK_WORD24 = 24,         // u32
     UNLOCK_BYTES28 = 28,        // u8 x 5
     UNLOCK_TOKENS = 36,         // u32: the levels whose arcade token was taken
 };
-constexpr int UNLOCK_LEVELROWS = 48;
 constexpr int UNLOCK_CARDCOUNT = 60;
+// Every level of a mask unlocked, and every maze of the maze mask.
+constexpr uint32_t UNLOCK_EVERYTHING = 0xffffffffu;
+constexpr uint32_t UNLOCK_EVERYMAZE = 0x3ffffu;
 
 constexpr int CHEAT_RING_SIZE = 16;
 

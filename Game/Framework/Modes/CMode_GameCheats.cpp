@@ -119,10 +119,7 @@ void CMode_Game::UpdateCheatBuffer()
         return;
     if (confirm && CMode_Overlays::m_pStringTable)
         confirm->StartGenericScreen(CMode_Overlays::m_pStringTable->FindStringTableEntry(CHEAT_MESSAGE_KEY, 0), false);
-    for (int row = 0; row < UNLOCK_LEVELROWS; ++row) {
-        const int word = UNLOCK_LEVELS + 4 * (row / 32);
-        m_unlockables.SetU32(word, m_unlockables.U32(word) | 1u << (row % 32));
-    }
+    m_unlockables.SetU32(UNLOCK_LEVELMASK, UNLOCK_EVERYTHING);
     m_gameFlags |= GAMEFLAG_LEVELSELECTCHEAT;
     mainMenu->UnlockLevelSelect();
     mainMenu->LockComponent(true);

@@ -27,7 +27,7 @@ void CMode_Game::InitGameOptions()
     m_options.SetU8(GAMEOPTION_SUBTITLES, 1);
     m_options.SetU32(GAMEOPTION_WORD3644, 0);
     m_unlockables.Clear(0, 20);
-    m_unlockables.SetU32(UNLOCK_WORD20, 1);
+    m_unlockables.SetU32(UNLOCK_LEVELMASK, 1);
     m_unlockables.SetU32(UNLOCK_WORD24, 0);
     m_unlockables.Clear(UNLOCK_BYTES28, 5);
     m_unlockables.SetU32(UNLOCK_TOKENS, 0);

@@ -16,6 +16,7 @@
 #include "Framework/Util/Homers.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Game/Framework/GameTestEnv.h"
+#include "Game/FrontEnd/HudPopUps.h"
 #include "Characters/PlayerPromptsPlaceholder.h"
 #include "MiniGames/CMazeManagerPlaceholder.h"
 #include "bInput/bInput.h"
@@ -102,17 +103,22 @@ TEST_F(PlayableBase, ABreatheWobbleHoldsTheWalkBack)
 TEST_F(PlayableBase, TwoEnemiesScoreOnceThenTwiceAndTheSecondShowsTheCombo)
 {
     game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    const HudStringNodes nodes(game->m_pHud);
     float at[4] = {0, 0, 0, 1};
     hero->AddEnemyScoreType(5, at);   // 100 points
     EXPECT_EQ(game->m_player.Score(), 100);
     EXPECT_EQ(game->m_player.GameScore(), 100);
-    EXPECT_EQ(game->m_pHud->m_comboValue, 0) << "a single enemy shows no combo";
+    EXPECT_EQ(game->m_pHud->m_comboTimer, 0.0f) << "a single enemy shows no combo";
+    EXPECT_EQ(game->m_pHud->m_chainTimer, 5.0f) << "a chain started";
     EXPECT_EQ(hero->m_lastEnemyType, 5);
+    game->m_pHud->m_chainTimer = 2.0f;
     hero->AddEnemyScoreType(8, at);   // 400 points, x 2
     EXPECT_EQ(game->m_player.Score(), 900);
-    EXPECT_EQ(game->m_pHud->m_comboValue, 2);
-    EXPECT_EQ(game->m_pHud->m_chainsStarted, 2);
-    EXPECT_EQ(std::u16string(game->m_pHud->m_lastMovingString), u"800");
+    EXPECT_EQ(game->m_pHud->m_comboTimer, 3.0f);
+    EXPECT_EQ(HudTextOf(game->m_pHud->m_pComboNode).substr(7), u"2 ");
+    EXPECT_EQ(game->m_pHud->m_chainTimer, 2.0f) << "the running chain is not extended";
+    EXPECT_EQ(HudStringsInFlight(game->m_pHud), 2);
+    EXPECT_EQ(HudLatestString(game->m_pHud), u"800");
     hero->ResetEnemyScore();
     EXPECT_EQ(hero->m_comboCount, 0);
     EXPECT_EQ(hero->m_lastEnemyType, ENEMYTYPE_NONE);
@@ -121,13 +127,14 @@ TEST_F(PlayableBase, TwoEnemiesScoreOnceThenTwiceAndTheSecondShowsTheCombo)
 TEST_F(PlayableBase, TypesWithoutPointsChangeNothing)
 {
     game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    const HudStringNodes nodes(game->m_pHud);
     for (int type : {1, 13, 23, 24, 99, -1}) {
         hero->AddEnemyScoreType(type, nullptr);
         EXPECT_EQ(game->m_player.Score(), 0) << type;
         EXPECT_EQ(hero->m_comboCount, 0) << type;
         EXPECT_EQ(hero->m_lastEnemyType, ENEMYTYPE_NONE) << type;
     }
-    EXPECT_EQ(game->m_pHud->m_movingStrings, 0);
+    EXPECT_EQ(HudStringsInFlight(game->m_pHud), 0);
 }
 
 TEST_F(PlayableBase, TheComboCountStopsAt127InsteadOfTakingPointsAway)

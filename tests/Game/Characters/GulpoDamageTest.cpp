@@ -13,6 +13,7 @@
 #include "Enemies/CEnemyStateManager.h"
 #include "Enemies/CSpectralHunter.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "Game/FrontEnd/HudPopUps.h"
 #include "Game/Characters/HeroLevel.h"
 #include "Props/CPropDestructableObject.h"
 #include "Framework/Nodes/SBodyOwner.h"
@@ -520,6 +521,7 @@ TEST_F(HeroHurt, StandingOnAnEnemySkidsHimOff)
 TEST_F(HeroHurt, GhostsEatenInAChainScoreDoublingUpToTheFourth)
 {
     auto* hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    auto* nodes = new ("File", 0, BALLOC_GAME) HudStringNodes(hud);
     game->m_pHud = hud;
     game->m_player.Score(0);
     const int totals[] = {200, 600, 1400, 3000, 3000};
@@ -530,8 +532,8 @@ TEST_F(HeroHurt, GhostsEatenInAChainScoreDoublingUpToTheFourth)
         EXPECT_EQ(game->m_player.GameScore(), totals[i]) << i;
     }
     EXPECT_EQ(gulpo->m_chompingGhost, 1);
-    EXPECT_EQ(hud->m_movingStrings, 4) << "no string for the fifth";
-    EXPECT_EQ(std::u16string(hud->m_lastMovingString), u"1600");
+    EXPECT_EQ(HudStringsInFlight(hud), 4) << "no string for the fifth";
+    EXPECT_EQ(HudLatestString(hud), u"1600");
     // A classic pill restarts the count but keeps the chain.
     gulpo->EatPill(0);
     EXPECT_EQ(gulpo->m_ghostComboCount, 0);
@@ -546,6 +548,7 @@ TEST_F(HeroHurt, GhostsEatenInAChainScoreDoublingUpToTheFourth)
     EXPECT_EQ(gulpo->m_ghostScoreStep, GULPO_GHOST_CHAIN_AT_REST);
     EXPECT_EQ(gulpo->m_ghostComboCount, 0);
     game->m_pHud = nullptr;
+    delete nodes;
     delete hud;
 }
 

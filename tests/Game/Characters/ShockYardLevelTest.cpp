@@ -16,6 +16,7 @@
 #include "Framework/Player/SDamage.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/Enemies/RosterLevelEnv.h"
+#include "Game/FrontEnd/HudPopUps.h"
 #include "Platform/plPad.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropElectrifiedTimedCollectible.h"
@@ -43,6 +44,7 @@ struct ShockYard : RosterLevelEnv {
         frRegisterNodeFactory("CShockYardProbe", MakeShockYardProbe);
         ASSERT_NO_FATAL_FAILURE(LoadRoster("shock", "Yard", "YardCamera"));
         hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+        nodes = new ("File", 0, BALLOC_GAME) HudStringNodes(hud);
         game->m_pHud = hud;
         Frames(30);   // he lands
         hero->m_pillType = GULPO_PILL_ELECTRIC;
@@ -51,6 +53,7 @@ struct ShockYard : RosterLevelEnv {
     void TearDown() override
     {
         game->m_pHud = nullptr;
+        delete nodes;
         delete hud;
         RosterLevelEnv::TearDown();
     }
@@ -75,6 +78,7 @@ struct ShockYard : RosterLevelEnv {
     }
 
     CComponent_Hud* hud = nullptr;
+    HudStringNodes* nodes = nullptr;
 };
 
 TEST_F(ShockYard, TheTurretsSixHitPointsGoInOneAttackForExactly500AndItsPopUp)
@@ -83,7 +87,7 @@ TEST_F(ShockYard, TheTurretsSixHitPointsGoInOneAttackForExactly500AndItsPopUp)
     ASSERT_NE(turret, nullptr);
     ASSERT_EQ(turret->m_hitPoints, 6);
     const int score = game->m_player.Score();
-    const int popUps = hud->m_movingStrings;
+    const int popUps = HudStringsInFlight(hud);   // the HUD is not run here: its strings stay
     PlaceStanding(hero, 0.0f, 0.0f);   // 400 before it, facing it
     HoldCircle(60);
     Frames(2);
@@ -93,15 +97,15 @@ TEST_F(ShockYard, TheTurretsSixHitPointsGoInOneAttackForExactly500AndItsPopUp)
     EXPECT_NE(turret->m_deathState, DESTRUCTABLE_ALIVE);
     Frames(60);   // held on: the turret is not shocked again
     EXPECT_EQ(game->m_player.Score(), score + 500);
-    EXPECT_EQ(hud->m_movingStrings, popUps + 1);
-    EXPECT_EQ(std::u16string(hud->m_lastMovingString), u"500");
+    EXPECT_EQ(HudStringsInFlight(hud), popUps + 1);
+    EXPECT_EQ(HudLatestString(hud), u"500");
     EXPECT_EQ(hero->m_electricAttackActive, 0) << "let go";
     EXPECT_EQ(hero->m_pLastShockedTurret, turret) << "kept after the attack";
 
     HoldCircle(20);   // a second attack finds nothing: the turret is gone
     Frames(21);
     EXPECT_EQ(game->m_player.Score(), score + 500);
-    EXPECT_EQ(hud->m_movingStrings, popUps + 1);
+    EXPECT_EQ(HudStringsInFlight(hud), popUps + 1);
 }
 
 TEST_F(ShockYard, ATurretIsShockedOnceUntilAnotherTurretHasBeen)

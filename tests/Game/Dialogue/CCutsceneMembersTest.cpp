@@ -175,26 +175,35 @@ TEST_F(CutsceneLevel, SubtitlesStepThroughPiecesAndEntriesAndStopAtTheTablesEnd)
         manager->m_remainingText[i] = i < text.size() ? text[i] : u'\0';
     CComponent_Hud* hud = game->m_pHud;
     ASSERT_NE(hud, nullptr);
-    const int shownBefore = hud->m_subtitlesShown;
+    // A line shown asks the subtitle item in, to stay until it is taken away.
+    SHudItemRecord& line = hud->m_items[HUDITEM_SUBTITLE];
+    int shown = 0;
+    const auto step = [&] {
+        line.state = HUDSLIDE_OFF;
+        line.stayTime = 0.0f;
+        manager->UpdateSubtitleSegment();
+        if (line.state == HUDSLIDE_INREQUESTED) {
+            shown++;
+            EXPECT_EQ(line.stayTime, FLT_MAX);
+        }
+    };
     struct Step {
         std::u16string shown;
         uint32_t key;
     };
     const Step steps[] = {{u"", 11}, {u"", 11}, {u"C", 11}, {u"D", 22}, {u"", 33}, {u"E", 33}};
-    for (const Step& step : steps) {
-        manager->UpdateSubtitleSegment();
-        EXPECT_EQ(std::u16string(manager->m_shownText), step.shown);
-        EXPECT_EQ(hud->m_lastTextKey, step.key);
-        EXPECT_EQ(hud->m_pLastTextTable, &resource);
-        EXPECT_EQ(hud->m_lastTextTime, FLT_MAX);
-        EXPECT_EQ(hud->m_lastTextColour.red, 127);
+    for (const Step& each : steps) {
+        step();
+        EXPECT_EQ(std::u16string(manager->m_shownText), each.shown);
+        ASSERT_NE(manager->m_pSubtitleEntry, nullptr);
+        EXPECT_EQ(manager->m_pSubtitleEntry->keyCrc, each.key);
     }
-    EXPECT_EQ(hud->m_subtitlesShown - shownBefore, 6);
+    EXPECT_EQ(shown, 6);
     EXPECT_EQ(manager->m_speakerColour[0], 1.0f) << "the last entry names no speaker: white";
-    manager->UpdateSubtitleSegment();
+    step();
     EXPECT_EQ(manager->m_pSubtitleEntry, nullptr) << "no entry past the table";
-    manager->UpdateSubtitleSegment();
-    EXPECT_EQ(hud->m_subtitlesShown - shownBefore, 6);
+    step();
+    EXPECT_EQ(shown, 6);
     resource.fTable = nullptr;
     manager->m_pStringTable = nullptr;
 }
@@ -211,7 +220,7 @@ TEST_F(CutsceneLevel, TheSpeakersColourIsStored)
     manager->UpdateSubtitleSegment();
     EXPECT_EQ(manager->m_speakerColour[0], 0.0f);
     EXPECT_EQ(manager->m_speakerColour[1], 0.8f);
-    EXPECT_EQ(game->m_pHud->m_lastTextColour.green, 127) << "shown in white";
+    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_INREQUESTED)) << "shown";
 }
 
 // A handle the stream handler took back is no stream of ours: nothing steps.
@@ -227,9 +236,9 @@ TEST_F(CutsceneLevel, AHandleTakenBackStepsNothing)
     manager->m_remainingText[0] = u'X';
     manager->m_remainingText[1] = u'\0';
     EXPECT_FALSE(manager->SpeechStreamInUse());
-    const int shown = game->m_pHud->m_subtitlesShown;
+    game->m_pHud->m_items[HUDITEM_SUBTITLE].state = HUDSLIDE_OFF;
     manager->ProcessSubtitles();
-    EXPECT_EQ(game->m_pHud->m_subtitlesShown, shown);
+    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_OFF));
     manager->m_pSpeechStream = nullptr;
 }
 

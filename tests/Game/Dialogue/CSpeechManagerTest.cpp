@@ -106,16 +106,14 @@ TEST_F(Speech, TheChatItemShowsTheLineForItsTimeAndAQuarter)
     game->m_pConversationManager->SetStringTable(&table);
     speech->PlaySpeech(Line("ch2_hi", 50), colour, nullptr, 1234);
     CComponent_Hud* hud = game->m_pHud;
-    EXPECT_EQ(hud->m_lastTextKey, 77u);
-    EXPECT_EQ(hud->m_pLastTextTable, &table);
-    EXPECT_EQ(hud->m_lastTextFace, 1234u);
-    EXPECT_EQ(hud->m_lastTextColour.green, 20);
-    EXPECT_NEAR(hud->m_lastTextTime, 2.25f, 1e-5f);
+    EXPECT_EQ(speech->m_current.faceIcon, 1234u);
+    EXPECT_EQ(hud->m_items[HUDITEM_CHAT].state, uint32_t(HUDSLIDE_INREQUESTED));
+    EXPECT_NEAR(hud->m_items[HUDITEM_CHAT].stayTime, 2.25f, 1e-5f);
     for (int i = 0; i < 30; i++)
         speech->Update();
     EXPECT_NEAR(speech->GetTValue(), 0.25f, 1e-3f);
     speech->SetSubtitle(&entry);
-    EXPECT_NEAR(hud->m_lastTextTime, 1.75f, 1e-3f) << "the rest of the line";
+    EXPECT_NEAR(hud->m_items[HUDITEM_CHAT].stayTime, 1.75f, 1e-3f) << "the rest of the line";
     game->m_pConversationManager->SetStringTable(nullptr);
 }
 

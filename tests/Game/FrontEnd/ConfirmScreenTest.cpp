@@ -304,7 +304,9 @@ TEST_F(ConfirmInPlay, AFinishedLevelEntersInitialsSavesAndGoesOn)
     EXPECT_EQ(confirm->m_levelResult.position, 0);
     EXPECT_EQ(confirm->m_flow, 2);
     EXPECT_TRUE(game->m_unlockables.U32(UNLOCK_CARDS) & (1u << 16)) << "Bot Boneyard's card";
-    EXPECT_TRUE(game->m_unlockables.U32(UNLOCK_LEVELS + 4) & 1u);
+    EXPECT_TRUE(game->m_unlockables.U32(UNLOCK_LEVELMASK) & 1u) << "level 2's bit 0";
+    EXPECT_EQ(game->m_unlockables.U32(0) | game->m_unlockables.U32(4) | game->m_unlockables.U32(12), 0u)
+        << "no other card mask touched";
     EnterInitials();
     SLevelHighscore table;
     ASSERT_TRUE(CHighscore::TableOf(static_cast<ELevelNames>(0), &table));

@@ -124,7 +124,7 @@ struct FrontEndFixture : DemoDiscEnv {
         feModeStack->fRunActionQueue();
         fePackageHandler->fUpdate();
         feSystem->f3DVertexBuffer.Flip();
-        bdFlip(0, 0, 0, 127, 1);
+        bdFlip(backdrop[0], backdrop[1], backdrop[2], 127, 1);
         while (!bIsBkgWorkerIdle())
             OSYieldThread();
     }
@@ -196,6 +196,7 @@ struct FrontEndFixture : DemoDiscEnv {
         return -1;
     }
 
+    int backdrop[3] = {0, 0, 0};   // the colour the frames are cleared to
     const char* worldName = "frontendfixture";   // below `worldPath`; a derived fixture may name another
     const char* worldPath = "tests";             // "" for the demo's own worlds
     CMode_Game* game = nullptr;

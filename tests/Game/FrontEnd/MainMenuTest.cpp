@@ -175,8 +175,10 @@ TEST_F(MainMenu, TheLevelSelectCheatUnlocksEverythingAtStart)
 {
     game->m_gameFlags |= GAMEFLAG_LEVELSELECTCHEAT | GAMEFLAG_LOADSAVEBUSY;
     ToTitle();
-    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_LEVELS), 0x3ffffu);
-    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_LEVELS + 4), 0xffffffffu);
+    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_MAZEMASK), 0x3ffffu);
+    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_LEVELMASK), 0xffffffffu);
+    for (int offset = 0; offset < 16; offset += 4)
+        EXPECT_EQ(game->m_unlockables.U32(offset), 0u) << "the cards' masks at " << offset;
     menu->m_loadQuestionAsked = 1;
     Press("START");
     ASSERT_NE(menu->m_pLevelSelectItem, nullptr);

@@ -41,13 +41,13 @@ struct ArcadeTokens : PickUpTest {
     {
         game->m_unlockables = {};
         game->m_unlockables.SetU32(UNLOCK_TOKENS, tokens);
-        game->m_unlockables.SetU32(UNLOCK_ARCADES, arcades);
+        game->m_unlockables.SetU32(UNLOCK_MAZEMASK, arcades);
         game->m_currentLevel = row;
         game->m_currentLevelInfo.m_levelId = ELevelNames(levelId);
         Token()->Collected(0);
     }
     uint32_t Tokens() const { return game->m_unlockables.U32(UNLOCK_TOKENS); }
-    uint32_t Arcades() const { return game->m_unlockables.U32(UNLOCK_ARCADES); }
+    uint32_t Arcades() const { return game->m_unlockables.U32(UNLOCK_MAZEMASK); }
 
     CMazeManager maze;
     CMazeManager* kept = nullptr;   // the game's own

@@ -7,14 +7,16 @@
 #include "Framework/Util/UtilStream.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_ZovudezorezPlaceholder.h"
-#include "FrontEnd/CHudControllersPlaceholder.h"
+#include "FrontEnd/CHudControllers.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropDoors.h"
 #include "Props/CPropKeyCollectible.h"
 #include "Props/CPropLock.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFResource.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ struct Locks : PlatformTest {
         hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
         item = new ("File", 0, BALLOC_GAME) CHudItem;
         keyDoor = new ("File", 0, BALLOC_GAME) CHud_KeyDoor(item);
+        keyDoor->Init();
         hud->m_items[HUDITEM_KEYDOOR].controller = keyDoor;
         game->m_pHud = hud;
         CComponent_Zovudezorez::ms_itemsRemoved = 0;
@@ -33,6 +36,8 @@ struct Locks : PlatformTest {
     {
         game->m_pHud = nullptr;
         delete hud;
+        // As a world does with its nodes: the pictures the slot holds let go.
+        item->UnregisterResourceClients();
         delete item;
         PlatformTest::TearDown();
     }
@@ -99,7 +104,14 @@ struct Locks : PlatformTest {
         hero->fTransform->fPosition[0] = atLock ? 100.0f : 5000.0f;
         characters->m_pMainCharacter = hero;
     }
-    int ActiveSlots() const { return __builtin_popcount(keyDoor->m_active); }
+    // The slots of the puzzle lit, one bit a slot.
+    unsigned ActiveSlots() const
+    {
+        unsigned lit = 0;
+        for (int i = 0; i < keyDoor->m_slotCount; i++)
+            lit |= keyDoor->m_slotState[i] != KEYSLOT_LOCKED ? 1u << i : 0u;
+        return lit;
+    }
 
     CComponent_Hud* hud = nullptr;
     CHudItem* item = nullptr;
@@ -116,9 +128,10 @@ TEST_F(Locks, AThreeKeyLockOpensItsDoorWithTheThirdKey)
     MainCharacter(false);
     keys[0]->Collected(0);
     keys[1]->Collected(0);
-    EXPECT_EQ(keyDoor->m_keys, 3) << "three slots";
-    EXPECT_EQ(keyDoor->m_keyType, 3);
-    EXPECT_EQ(keyDoor->m_active, 0b11u) << "two slots lit";
+    EXPECT_EQ(keyDoor->m_slotCount, 3) << "three slots";
+    ASSERT_NE(keyDoor->m_pOpenTexture, nullptr);
+    EXPECT_EQ(keyDoor->m_pOpenTexture->fNameCRC, bkStringCRC("t_icon_mount_cog", 0)) << "key type 3";
+    EXPECT_EQ(ActiveSlots(), 0b11u) << "two slots lit";
     Run(lock, 3, 0.1f);
     EXPECT_EQ(keys[0]->m_keyState, KEY_WAITING) << "away from the lock";
     MainCharacter(true);
@@ -130,13 +143,14 @@ TEST_F(Locks, AThreeKeyLockOpensItsDoorWithTheThirdKey)
     EXPECT_EQ(lock->m_numUsed, 2);
     EXPECT_EQ(CComponent_Zovudezorez::ms_itemsRemoved, 2);
     EXPECT_EQ(CComponent_Zovudezorez::ms_lastItemRemoved, COLLECTIBLETYPE_KEY);
-    EXPECT_EQ(keyDoor->m_keys, 1) << "one slot left";
+    EXPECT_EQ(keyDoor->m_slotCount, 1) << "one slot left";
     EXPECT_EQ(doors->m_doorState, DOOR_LOCKED);
     keys[2]->Collected(0);
     Run(lock, 3, 0.1f);
     EXPECT_EQ(lock->m_unlocked, 1);
     EXPECT_EQ(doors->m_doorState, DOOR_UNLOCKING);
-    EXPECT_EQ(keyDoor->m_keys, 0) << "the puzzle stopped";
+    EXPECT_EQ(ActiveSlots(), 0u) << "the puzzle stopped";
+    EXPECT_FALSE(item->fFlags & FWORLDNODE_SHOWN) << "its slots hidden";
 }
 
 TEST_F(Locks, AKeyStreamedInAfterTheArrayWasMadeIsNotStored)
@@ -231,13 +245,13 @@ TEST_F(Locks, RecordsRoundTripAfterAnotherRecord)
     lock->m_numUsed = 1;
     CPropLock* loaded = Lock(LockedDoor());
     loaded->m_numKeys = 4;
-    keyDoor->m_active = 0;
+    keyDoor->StopKeyPuzzle();
     SaveAndLoadAfterARecord(lock, loaded);
     EXPECT_EQ(loaded->m_numCollected, 3);
     EXPECT_EQ(loaded->m_numUsed, 1);
     EXPECT_EQ(loaded->m_unlocked, 0);
-    EXPECT_EQ(keyDoor->m_keys, 4) << "the puzzle restarted with every slot";
-    EXPECT_EQ(keyDoor->m_active, 0b111u) << "a slot for each key collected";
+    EXPECT_EQ(keyDoor->m_slotCount, 4) << "the puzzle restarted with every slot";
+    EXPECT_EQ(ActiveSlots(), 0b111u) << "a slot for each key collected";
 }
 
 }   // namespace

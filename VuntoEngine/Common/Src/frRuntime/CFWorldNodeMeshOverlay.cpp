@@ -128,6 +128,12 @@ void CFWorldNodeMeshOverlay::fViewport(int viewport[4], float exact[4]) const
 
 void CFWorldNodeMeshOverlay::Render()
 {
+    fRenderActor(fProperties[FOVERLAYPROP_ROTX].value, fProperties[FOVERLAYPROP_ROTY].value,
+                 fProperties[FOVERLAYPROP_ROTZ].value);
+}
+
+void CFWorldNodeMeshOverlay::fRenderActor(float rotateX, float rotateY, float rotateZ)
+{
     // No actor, or a rectangle of no size: nothing to draw.
     if (!fActor || !(fWidth > 0.0f) || !(fHeight > 0.0f))
         return;
@@ -168,9 +174,7 @@ void CFWorldNodeMeshOverlay::Render()
         }
         CFTransform* place = fActor->fTransform;
         place->SetPosition(dx - centre[0], dy - centre[1], -centre[2]);
-        place->SetOrientation_ZYX(fProperties[FOVERLAYPROP_ROTX].value * FPI / 180.0f,
-                                  fProperties[FOVERLAYPROP_ROTY].value * FPI / 180.0f,
-                                  fProperties[FOVERLAYPROP_ROTZ].value * FPI / 180.0f);
+        place->SetOrientation_ZYX(rotateX * FPI / 180.0f, rotateY * FPI / 180.0f, rotateZ * FPI / 180.0f);
         place->SetScale(fProperties[FOVERLAYPROP_SCALEX].value, fProperties[FOVERLAYPROP_SCALEY].value,
                         fProperties[FOVERLAYPROP_SCALEX].value);
         place->fFlags |= FTRANSFORM_SCALED;

@@ -20,7 +20,11 @@ public:
                                  unsigned int sectorPackageCrc) override;
     void UnregisterResourceClients() override;
     void fReplicateNodeData(CFWorldNode* copy) override;
+    // The actor turned by the overlay's three rotation properties.
     void Render() override;
+    // Draws the actor in the rectangle, turned by the angles (degrees), and
+    // puts the viewport and the world's camera back.
+    void fRenderActor(float rotateX, float rotateY, float rotateZ);
 
     // The viewport of the rectangle in pixels (x, y, width, height), each at
     // least 1, and the unrounded x, y, width and height.

@@ -52,6 +52,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/States/CStateManager.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "Game/FrontEnd/HudPopUps.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHud_HealthLives.h"
@@ -168,8 +169,10 @@ struct SRoadFrame {
     uint32_t beamHums = 0;
     int beamHumming = 0;             // live voices of the beam's hum and of the fence's crackle
     int crackles = 0;
-    int popUps = 0;                  // the HUD's moving strings so far, and the last one's text
-    std::string popUp;
+    int popUps = 0;                  // the HUD's score strings in flight, and the latest one's text,
+    std::string popUp;               // height and scale
+    float popUpY = 0.0f;
+    float popUpScale = 0.0f;
 };
 std::vector<SRoadFrame> g_road;
 
@@ -430,9 +433,14 @@ public:
             frame.coinState = int(coins.state);
             if (auto* counter = dynamic_cast<CHud_VexloCoins*>(coins.controller))
                 frame.coinText = TextOf(counter->m_pAmount);
-            frame.popUps = hud->m_movingStrings;
-            for (const char16_t* c = hud->m_lastMovingString; *c; c++)
-                frame.popUp += char(*c);
+            frame.popUps = HudStringsInFlight(hud);
+            for (char16_t c : HudLatestString(hud))
+                frame.popUp += char(c);
+            for (const SHudMovingString& record : hud->m_movingStrings)
+                if (record.remaining > 0.0f && record.node && HudTextOf(record.node) == HudLatestString(hud)) {
+                    frame.popUpY = record.node->fProperties[FOVERLAYPROP_Y].value;
+                    frame.popUpScale = record.node->fProperties[FOVERLAYPROP_SCALEX].value;
+                }
             const SHudItemRecord& health = hud->m_items[HUDITEM_HEALTHLIVES];
             frame.healthState = int(health.state);
             if (auto* display = dynamic_cast<CHud_HealthLives*>(health.controller)) {
@@ -644,6 +652,11 @@ void ExpectTheGauntlet(size_t from)
     EXPECT_EQ(g_road[shocked].score - g_road[shocked - 1].score, 500);
     EXPECT_EQ(g_road[shocked].popUps - g_road[shocked - 1].popUps, 1);
     EXPECT_EQ(g_road[shocked].popUp, "500") << "its pop-up";
+    // The string rises and grows as it fades.
+    ASSERT_LT(shocked + 20, g_road.size());
+    EXPECT_EQ(g_road[shocked + 20].popUp, "500");
+    EXPECT_GT(g_road[shocked + 20].popUpY, g_road[shocked + 1].popUpY) << "rising";
+    EXPECT_GT(g_road[shocked + 20].popUpScale, g_road[shocked + 1].popUpScale) << "growing";
     EXPECT_EQ(g_road[shocked].turretDeath, DESTRUCTABLE_DEAD);
     EXPECT_EQ(g_road[shocked].pillType, GULPO_PILL_ELECTRIC);
     for (size_t i = firing; i < shocked; i++)

@@ -31,6 +31,7 @@ struct SCheatSeen {
     std::u16string message;
     bool lockedWhileShown = false;
     uint32_t levels = 0;
+    uint32_t cardWords = 0;   // bytes 0 to 15 of the unlockables, the cards' masks, OR-ed
     bool levelSelectUnlocked = false;
     bool messageAtEnd = false;
     bool lockedAtEnd = false;
@@ -71,7 +72,9 @@ public:
             g_cheat.message = confirm->m_pGenericEntry->text;
             g_cheat.lockedWhileShown = mainMenu->m_locked;
         }
-        g_cheat.levels = game->m_unlockables.U32(UNLOCK_LEVELS);
+        g_cheat.levels = game->m_unlockables.U32(UNLOCK_LEVELMASK);
+        for (int offset = 0; offset < 16; offset += 4)
+            g_cheat.cardWords |= game->m_unlockables.U32(offset);
         g_cheat.levelSelectUnlocked = mainMenu->m_levelSelectUnlocked;
         g_cheat.messageAtEnd = confirm->m_pGenericEntry != nullptr;
         g_cheat.lockedAtEnd = mainMenu->m_locked;
@@ -117,7 +120,8 @@ TEST_F(RootModeBoot, TheCheatUnlocksLevelSelectOnTheMainMenu)
     EXPECT_EQ(g_cheat.message.substr(0, 14), u"Cheat entered:");
     EXPECT_TRUE(g_cheat.lockedWhileShown);
     EXPECT_TRUE(g_cheat.levelSelectUnlocked);
-    EXPECT_EQ(g_cheat.levels, 0xFFFFFFFFu) << "every level row";
+    EXPECT_EQ(g_cheat.levels, 0xFFFFFFFFu) << "every level of the level mask";
+    EXPECT_EQ(g_cheat.cardWords, 0u) << "no collector card marked";
     // Four seconds later the message went and the menu was unlocked again.
     EXPECT_FALSE(g_cheat.messageAtEnd);
     EXPECT_FALSE(g_cheat.lockedAtEnd);
@@ -135,7 +139,7 @@ TEST_F(RootModeBoot, AWrongSequenceOrAnotherMenuStateUnlocksNothing)
     const std::string right = Script({"LEFT", "RIGHT", "LEFT", "RIGHT", "Y", "X"});
     Run({"mode=CheatProbe"}, 200, right);
     EXPECT_FALSE(g_cheat.messageShown);
-    EXPECT_EQ(g_cheat.levels, 0u);
+    EXPECT_EQ(g_cheat.levels, 1u) << "the first level, as a fresh game has it";
     std::remove(script.c_str());
     std::remove(right.c_str());
 }

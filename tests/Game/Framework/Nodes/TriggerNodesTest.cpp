@@ -303,7 +303,7 @@ TEST_F(PromptBox, TheCharacterInsideGetsThePromptAndTheConditionRunsOnlyWhenAske
     box->Update();
     EXPECT_EQ(hero->m_pPromptBox, box);
     EXPECT_EQ(hero->m_promptPending, 1);
-    EXPECT_EQ(game->m_pHud->m_subtitlesShown, 1);
+    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime, 0.25f) << "the prompt's line, a quarter second";
     // The condition runs enabled for that one evaluation.
     game->m_pHud->m_items[HUDITEM_SUBTITLE].state = HUDSLIDE_ON;
     box->m_pCondition = condition;

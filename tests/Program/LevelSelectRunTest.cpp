@@ -1,0 +1,61 @@
+// Level select as the program plays it with its pad script
+// (data/levelselect.pads) on an empty card folder: the boot, the title and
+// the main menu, the unlock input, the extras and level select with its
+// fifteen story pictures, browsing, and the first level chosen, which asks
+// the movie stand-in for the opening video and loads Zarvos Pit. It ends
+// cleanly, and the level-select screen and the level after it match their
+// stored pictures. GULPO_UPDATE_PICTURES=1 writes the stored pictures instead
+// (check them by eye).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+
+namespace {
+
+constexpr int kFrames = 3000;
+// Level select shown, the selection on the third story level.
+constexpr int kBrowsingFrame = 1400;
+// Zarvos Pit faded up after the choice.
+constexpr int kLevelFrame = 2990;
+
+bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 80; }
+
+TEST(LevelSelectRun, TheFirstLevelIsChosenFromLevelSelect)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("levelselect-frames-" + std::to_string(getpid()));
+    const std::filesystem::path card =
+        std::filesystem::path(testing::TempDir()) / ("levelselect-card-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
+                                      " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
+                                      " --pads " + LEVELSELECT_PAD_SCRIPT);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("PlayVideo Media\\ZRK5_CS1"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Zarvos Pit: the crates are falling"), std::string::npos) << "the level's echo";
+
+    const std::vector<uint8_t> browsing = ReadDumpedFrame(folder, kBrowsingFrame);
+    // The selector's yellow frame stands on the third icon (x -40: pixels 224 and 256 its edges).
+    int yellow = 0;
+    for (int y = 80; y < 140; y++)
+        for (int x = 215; x < 265; x++)
+            yellow += Yellow(&browsing[(size_t(y) * 512 + size_t(x)) * 4]);
+    EXPECT_GT(yellow, 100) << "the selector on the third icon";
+    ExpectStoredPicture(browsing, std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectrun.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, kLevelFrame),
+                        std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectlevel.png");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+}
+
+}   // namespace
