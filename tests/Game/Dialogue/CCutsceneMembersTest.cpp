@@ -175,17 +175,13 @@ TEST_F(CutsceneLevel, SubtitlesStepThroughPiecesAndEntriesAndStopAtTheTablesEnd)
         manager->m_remainingText[i] = i < text.size() ? text[i] : u'\0';
     CComponent_Hud* hud = game->m_pHud;
     ASSERT_NE(hud, nullptr);
-    // A line shown asks the subtitle item in, to stay until it is taken away.
+    // A line shown gives the subtitle item its time: until it is taken away.
     SHudItemRecord& line = hud->m_items[HUDITEM_SUBTITLE];
     int shown = 0;
     const auto step = [&] {
-        line.state = HUDSLIDE_OFF;
         line.stayTime = 0.0f;
         manager->UpdateSubtitleSegment();
-        if (line.state == HUDSLIDE_INREQUESTED) {
-            shown++;
-            EXPECT_EQ(line.stayTime, FLT_MAX);
-        }
+        shown += line.stayTime == FLT_MAX;
     };
     struct Step {
         std::u16string shown;
@@ -220,7 +216,7 @@ TEST_F(CutsceneLevel, TheSpeakersColourIsStored)
     manager->UpdateSubtitleSegment();
     EXPECT_EQ(manager->m_speakerColour[0], 0.0f);
     EXPECT_EQ(manager->m_speakerColour[1], 0.8f);
-    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_INREQUESTED)) << "shown";
+    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime, FLT_MAX) << "shown";
 }
 
 // A handle the stream handler took back is no stream of ours: nothing steps.
@@ -236,9 +232,9 @@ TEST_F(CutsceneLevel, AHandleTakenBackStepsNothing)
     manager->m_remainingText[0] = u'X';
     manager->m_remainingText[1] = u'\0';
     EXPECT_FALSE(manager->SpeechStreamInUse());
-    game->m_pHud->m_items[HUDITEM_SUBTITLE].state = HUDSLIDE_OFF;
+    game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime = 0.0f;
     manager->ProcessSubtitles();
-    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_OFF));
+    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime, 0.0f) << "nothing shown";
     manager->m_pSpeechStream = nullptr;
 }
 

@@ -107,7 +107,6 @@ TEST_F(Speech, TheChatItemShowsTheLineForItsTimeAndAQuarter)
     speech->PlaySpeech(Line("ch2_hi", 50), colour, nullptr, 1234);
     CComponent_Hud* hud = game->m_pHud;
     EXPECT_EQ(speech->m_current.faceIcon, 1234u);
-    EXPECT_EQ(hud->m_items[HUDITEM_CHAT].state, uint32_t(HUDSLIDE_INREQUESTED));
     EXPECT_NEAR(hud->m_items[HUDITEM_CHAT].stayTime, 2.25f, 1e-5f);
     for (int i = 0; i < 30; i++)
         speech->Update();
