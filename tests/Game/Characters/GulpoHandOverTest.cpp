@@ -10,7 +10,7 @@
 #include "Characters/GulpoStatesHandOver.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Game/Characters/HeroWorld.h"
-#include "Props/CPropGhostCallerPointPlaceholder.h"
+#include "Props/CPropGhostCallerPoint.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFTransform.h"
 
@@ -76,18 +76,21 @@ TEST_F(HandOver, LeavingTheDeathRefillsTheHealthOnlyWithLivesLeft)
     }
 }
 
-// The ghost call holds until another state comes; leaving dismisses the caller point's ghost once.
+// The ghost call holds until another state comes; leaving dismisses the caller point's ghost: the point waits
+// for its trigger again.
 TEST_F(HandOver, LeavingTheGhostCallDismissesTheGhost)
 {
-    CPropGhostCallerPoint point;
-    gulpo->CallGhost(&point);
+    auto* point = new ("File", 0, BALLOC_GAME) CPropGhostCallerPoint;
+    point->m_state = CALLERPOINT_CALLED;
+    gulpo->CallGhost(point);
     ASSERT_EQ(Current(), gulpo->m_pStateCallGhost);
     Frames(100);
     EXPECT_EQ(Current(), gulpo->m_pStateCallGhost);
-    EXPECT_EQ(point.m_dismissals, 0);
+    EXPECT_EQ(point->m_state, CALLERPOINT_CALLED);
     Force(gulpo->m_pBreatheState);
-    EXPECT_EQ(point.m_dismissals, 1);
+    EXPECT_EQ(point->m_state, CALLERPOINT_WAITING);
     gulpo->m_pGhostCallerPoint = nullptr;
+    delete point;
 }
 
 // Without a camera there is nothing to face: the cheer starts on the first
