@@ -64,6 +64,18 @@ void Collides(CPropObjectBase* prop, bool on)
         bcBodySetFlags(body, BBODYFLAG_NOCOLLISION, on ? 0u : uint32_t(BBODYFLAG_NOCOLLISION));
 }
 
+// The node's placement takes the position and orientation; then it moves there into the sector and room of
+// the one given (placed at once when it is in a sector).
+void PlaceIn(CFWorldNode* node, const CFWorldNode* into, const float* position, const float* orientation)
+{
+    CFTransform* placement = Placement(node);
+    if (!placement)
+        return;
+    placement->SetPosition(position);
+    placement->SetOrientation(orientation);
+    MoveObjectToSector(node, into->fSector, into->fRoom, placement);
+}
+
 // The placement turns toward the heading on the floor by the current record's turn speed.
 void TurnToHeading(CPropHenchMan* henchman)
 {
@@ -157,10 +169,10 @@ void CPropHenchMan::ActivateCharacter()
         m_enemyTypeTargets[i] = 0;
     // Without an enemy to stand in for, the henchman keeps its own placement.
     if (CHenchman* enemy = m_pPossessedEnemy; enemy && enemy->fTransform) {
-        CFTransform placement(enemy->fTransform->fPosition, FTRANSFORM_ORIENTED);
-        placement.SetOrientation(enemy->fTransform->fOrientation);
-        m_heading = GetAngleAroundYFromQuat(placement.fOrientation);
-        MoveObjectToSector(this, enemy->fSector, enemy->fRoom, &placement);
+        float turned[4];
+        bmVectorCopy(turned, enemy->fTransform->fOrientation);
+        m_heading = GetAngleAroundYFromQuat(turned);
+        PlaceIn(this, enemy, enemy->fTransform->fPosition, turned);
     }
     Collides(this, true);
     CPropCharacter::ActivateCharacter();
@@ -179,9 +191,7 @@ void CPropHenchMan::EndPossession()
     if (!fTransform)
         return;
     if (CHenchman* enemy = m_pPossessedEnemy) {
-        CFTransform placement(fTransform->fPosition, FTRANSFORM_ORIENTED);
-        placement.SetOrientation(fTransform->fOrientation);
-        MoveObjectToSector(enemy, fSector, fRoom, &placement);
+        PlaceIn(enemy, this, fTransform->fPosition, fTransform->fOrientation);
         enemy->UnPossess();
         m_pPossessedEnemy = nullptr;
     }
@@ -200,9 +210,9 @@ void CPropHenchMan::EndPossession()
     bmVectorNegate(away, forward);
     away[3] = 1.0f;
     Offset(behind, fTransform->fPosition, forward, -HENCHMAN_GHOST_BEHIND, 0.0f);
-    CFTransform placement(behind, FTRANSFORM_ORIENTED);
-    bmDirectionToQuat(placement.fOrientation, away, 0.0f);
-    MoveObjectToSector(ghost, fSector, fRoom, &placement);
+    float turned[4];
+    bmDirectionToQuat(turned, away, 0.0f);
+    PlaceIn(ghost, this, behind, turned);
     if (characters)
         characters->SetCurrentCharacter(ghost);
 }

@@ -317,6 +317,7 @@ TEST_F(GhostPuzzle, EachFountainServesItsOwnGhost)
     CPropMoxa* pink = PinkGhost();
     CPropEnergyFountain* f[3] = {Fountain(0), Fountain(1), Fountain(2)};
     _TBSimulationContact contact = {};
+    contact.next = &contact;   // a ring of one
     for (CPropEnergyFountain* fountain : f)
         fountain->InContactWith(FENTITYCLASSID_MOXA, pink, &contact, 0);
     EXPECT_EQ(f[0]->m_state, FOUNTAIN_DRAINING);
@@ -355,6 +356,7 @@ TEST_F(GhostPuzzle, ThePinkGhostsSearchTakesTheTenNearestWithin500)
     pink->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(pink, "Pink", 4);
     pink->m_pStateManager->RequestStateChange(pink->m_pWalkState, false, false, nullptr, true);
     _TBSimulationContact contact = {};
+    contact.next = &contact;   // a ring of one
     pink->InContactWith(FENTITYCLASSID_PROPBODYBASE, objects[0], &contact, 0);
     pink->m_contactCountdown = PROP_CONTACT_COUNTDOWN;
     ASSERT_EQ(pink->m_pContactObject, objects[0]);
