@@ -16,6 +16,7 @@
 #include "Framework/Saves/CSaveableNode.h"
 #include "Framework/States/CStateManager.h"
 #include "Framework/Util/UtilStream.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
@@ -196,6 +197,13 @@ void CPropDorran::DeactivateCharacter()
 void CPropDorran::FountainContacted(CPropEnergyFountain*)
 {
     const float maximum = float(g_DORRAN_UBER_BOO_MAX_AMMO);
+    // A body at rest falls asleep and its contacts go unreported: in a fountain it stays awake.
+    if (_TBBody* body = GetMainBody())
+        body->state |= BBODYSTATE_KEEPAWAKE;
+    // The simulation reports a contact more than once a frame (each step, each group of points): the frame
+    // charges once.
+    if (m_bCharging)
+        return;
     if (m_uberBooEnergy >= 0.0f && m_uberBooEnergy < maximum) {
         m_uberBooEnergy += CFSystem::deltaTSeconds * g_DORRAN_UBER_BOO_CHARGE_SPEED;
         if (m_uberBooEnergy > maximum)

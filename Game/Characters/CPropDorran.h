@@ -71,7 +71,8 @@ public:
     static void GlobalInitAtLevelStart(CFMode_World* world);
     // Whether an uber boo went off since the boo state's last update.
     int UberBooedThisFrame() const;
-    // A frame in a fountain: the energy grows by the frame (to the maximum), shown; charging.
+    // A frame in a fountain: the energy grows by the frame (to the maximum), shown; charging. Only the
+    // frame's first report counts.
     void FountainContacted(CPropEnergyFountain* fountain);
 
     static CFWorldNodeEffect* ms_pBooEffect[DORRAN_BOO_EFFECTS];

@@ -144,20 +144,26 @@ TEST_F(OrangeGhost, AirBoosUberBoosAndTheirReport)
     EXPECT_EQ(Current(ghost), ghost->m_pBreatheState);
 }
 
-// A fountain gives energy by the frame time at 1 a second, up to 3; energy below 0 takes none.
+// A fountain gives energy by the frame time at 1 a second, up to 3, once a frame however many contact reports
+// the frame brings; energy below 0 takes none.
 TEST_F(OrangeGhost, AFountainChargesByTheFrameUpToThree)
 {
+    const auto frameInFountain = [this](int reports) {
+        ghost->Update();
+        for (int n = 0; n < reports; n++)
+            ghost->FountainContacted(nullptr);
+    };
     for (int frame = 0; frame < 60; frame++)
-        ghost->FountainContacted(nullptr);
+        frameInFountain(frame % 4 + 1);
     EXPECT_NEAR(ghost->m_uberBooEnergy, 1.0f, 1e-4f);
     EXPECT_EQ(ghost->m_bCharging, 1);
     ghost->Update();
     EXPECT_EQ(ghost->m_bCharging, 0) << "cleared by every update";
     for (int frame = 0; frame < 200; frame++)
-        ghost->FountainContacted(nullptr);
+        frameInFountain(1);
     EXPECT_FLOAT_EQ(ghost->m_uberBooEnergy, 3.0f);
     ghost->m_uberBooEnergy = -0.5f;
-    ghost->FountainContacted(nullptr);
+    frameInFountain(1);
     EXPECT_FLOAT_EQ(ghost->m_uberBooEnergy, -0.5f);
 }
 
