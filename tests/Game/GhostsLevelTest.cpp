@@ -7,7 +7,8 @@
 // possesses the henchman; the playable henchman punches his combination,
 // raises the henchman switch and lets go; the pink ghost goes and the hero
 // runs over the gap on the platforms made real. Two pictures are checked by
-// pixels worked out by hand.
+// pixels worked out by hand. The static world's boos and the orange ghost's
+// copies of its boo leave the program's random sequence where it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,12 +22,14 @@
 #include "Characters/CPropHenchMan.h"
 #include "Characters/CPropMoxa.h"
 #include "Dialogue/CGhostAttachmentManager.h"
+#include "Effects/CBooEffect.h"
 #include "Effects/CEffectManager.h"
 #include "Enemies/CEnemyManager.h"
 #include "Enemies/CHenchman.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/CMoxaPuzzle.h"
 #include "Framework/Props/CGhostObject.h"
+#include "Framework/Util/CLoopArray.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Platform/plGraphics.h"
@@ -342,6 +345,35 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
     EXPECT_GT(p.heroLowestOverGap, -10.0f) << "not into the pit";
     for (const char* warning : {"no transform", "cannot follow", "still holds", "refused"})
         EXPECT_EQ(log.find(warning), std::string::npos) << warning << "\n" << log;
+}
+
+// The static world's boos (the orange ghost's, its uber boo and the rival's gun blast) take their discs' spins
+// from the program's random sequence and leave it where it was, and so do the orange ghost's two copies of its
+// boo made at each level start: every level draws the same numbers over the static world whatever that holds.
+using StaticWorldBoos = DemoLevelEnv;
+
+TEST_F(StaticWorldBoos, CopiedAtALevelStartTheyLeaveTheRandomSequenceWhereItWas)
+{
+    auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
+    PushAndLoad(s1, "S1");
+    ASSERT_EQ(s1->m_loaded, 1) << log;
+    const uint32_t before = bHoldRand;
+    CPropDorran::GlobalInitAtLevelStart(s1);
+    EXPECT_EQ(bHoldRand, before);
+    std::vector<CBooEffect*> boos;
+    for (CFWorldNodeEffect* effect : CPropDorran::ms_pBooEffect)
+        boos.push_back(dynamic_cast<CBooEffect*>(effect));
+    for (const char* name : {"FX_DorranUberBoo", "FX_MekkoBoo"})
+        boos.push_back(dynamic_cast<CBooEffect*>(s1->FindNode(name, nullptr, 1)));
+    // The spins are drawn nonetheless: the first two discs' differ.
+    for (CBooEffect* boo : boos) {
+        ASSERT_NE(boo, nullptr);
+        ASSERT_NE(boo->m_pDiscs, nullptr);
+        ASSERT_GE(boo->m_pDiscs->m_capacity, 2) << boo->fName;
+        const auto* discs = reinterpret_cast<const SBooDisc*>(boo->m_pDiscs->m_pBlock);
+        EXPECT_NE(discs[0].spin, discs[1].spin) << boo->fName;
+    }
+    CPropDorran::GlobalInitAtLevelStart(nullptr);
 }
 
 }   // namespace
