@@ -27,7 +27,6 @@
 #include "Props/CMundotFountainManager.h"
 #include "Props/CElectrifiedTimedCollectibleManager.h"
 #include "Props/CPropGunTurret.h"
-#include "Props/LevelManagersPlaceholder.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"

@@ -6,7 +6,7 @@
 #include "Audio/CAudioManager.h"
 #include "Audio/CMusicManager.h"
 #include "Cameras/CCameraManager.h"
-#include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "Effects/CEffectManager.h"
@@ -119,7 +119,7 @@ CMode_Game::CMode_Game() : CFMode("CMode_Game")
     GlobalInitEffects();
     CGhostObject::GlobalInit();
     GlobalInitProps();
-    GlobalInitCharacters();
+    CPropGulpo::GlobalInit();
     for (int32_t& slot : m_cheatRing)
         slot = -1;
     m_pCredits = Make<CGameCredits>();
