@@ -13,6 +13,8 @@
 set(GULPO_UNITY_ALONE
   Game/Cameras/FP_CHintCameraReset.cpp                                        # CurrentWorld
   Game/Cameras/FP_CHintCameraUpdate.cpp                                       # g_FP_HINTCAM_LERPFACTOR_REF_VERT
+  Game/Characters/CPropGulpo.cpp                                              # kHintCameraLedgeFlag kSharedPackage kActorAlwaysDirty
+  Game/Characters/CPropMekko.cpp                                              # kNodeFlagRender kActorAlwaysDirty PressedControl
   Game/Dialogue/CCutsceneSpeech.cpp                                           # Music
   Game/Effects/CCrystalEffect.cpp                                             # kTwoPi
   Game/Effects/CSuperNovaEffect.cpp                                           # kTwoPi
