@@ -12,10 +12,13 @@
 #include "Dialogue/CConversationManager.h"
 #include "Dialogue/CSpeechManager.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"
 #include "Game/Cameras/CameraLevelTestEnv.h"
 #include "Game/Dialogue/DialogueTestWorld.h"
+#include "GameSchema/fScriptBlocks.h"
+#include "GameSchema/fScriptHandlers.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
 #include "bKernel/bStringTable.h"
@@ -384,6 +387,37 @@ TEST_F(Conversations, EachLineHasTheWholePool)
     }
     EXPECT_TRUE(Listed().empty());
     EXPECT_FALSE(talk->m_flags & CONVERSATION_PLAYING);
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(Conversations, TheScriptActionStartsTheConversationAtPriorityZero)
+{
+    Use({{"K", "n_a_1", nullptr, 10}, {"L", "n_a_1", nullptr, 10}});
+    CGameMode_World* world = CGameMode_World::Current();
+    ASSERT_NE(world, nullptr);
+    CFStartConversationWithPlayer parms;
+    parms.fTable = 0xDEADBEEF;   // not read
+    parms.fConversation = bkStringCRC("Missing", 0);
+    parms.fPlace.node = world->FindNode("Nothing", nullptr, 1);
+    ASSERT_NE(parms.fPlace.node, nullptr);
+    StartConversationWithPlayer(&parms);
+    EXPECT_FALSE(talk->m_flags & CONVERSATION_PLAYING) << "no such conversation";
+    parms.fConversation = bkStringCRC("K", 0);
+    StartConversationWithPlayer(&parms);
+    EXPECT_TRUE(talk->m_flags & CONVERSATION_PLAYING);
+    EXPECT_EQ(talk->m_conversationCRC, bkStringCRC("K", 0));
+    EXPECT_EQ(talk->m_priority, 0);
+    EXPECT_EQ(talk->m_pCameraGroup, nullptr);
+    parms.fConversation = bkStringCRC("L", 0);
+    StartConversationWithPlayer(&parms);
+    EXPECT_EQ(talk->m_conversationCRC, bkStringCRC("K", 0)) << "a second at the same priority is refused";
+    parms.fPlace.node = nullptr;
+    talk->StopConversation();
+    StartConversationWithPlayer(&parms);
+    EXPECT_EQ(talk->m_conversationCRC, bkStringCRC("L", 0)) << "without a place the player stays where he is";
 }
 
 }   // namespace
