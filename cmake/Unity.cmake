@@ -57,7 +57,6 @@ set(GULPO_UNITY_ALONE
   benchmarks/gCheckpointBench.cpp                                             # kSectors BenchWorld
   benchmarks/viFrameDumpBench.cpp                                             # kFrames
   tests/Game/DemoWorldTest.cpp                                                # gFrames
-  tests/Game/Dialogue/CSpeechManagerTest.cpp                                  # kEmpty
   tests/Game/Framework/Modes/LevelSelectRunTest.cpp                           # kFrames SFrame g_frames
   tests/Korba/Common/Src/bActor/bActorBuilderTest.cpp                         # gltf
   tests/Korba/Common/Src/bCollision/bCollideSphereTest.cpp                    # kUp

@@ -175,13 +175,16 @@ TEST_F(CutsceneLevel, SubtitlesStepThroughPiecesAndEntriesAndStopAtTheTablesEnd)
         manager->m_remainingText[i] = i < text.size() ? text[i] : u'\0';
     CComponent_Hud* hud = game->m_pHud;
     ASSERT_NE(hud, nullptr);
-    // A line shown gives the subtitle item its time: until it is taken away.
+    // A line shown asks the subtitle item to stay until it is taken away (the bare HUD has no
+    // panel to slide it in).
     SHudItemRecord& line = hud->m_items[HUDITEM_SUBTITLE];
     int shown = 0;
     const auto step = [&] {
+        line.state = HUDSLIDE_OFF;
         line.stayTime = 0.0f;
         manager->UpdateSubtitleSegment();
-        shown += line.stayTime == FLT_MAX;
+        if (line.stayTime == FLT_MAX)
+            shown++;
     };
     struct Step {
         std::u16string shown;
@@ -232,9 +235,9 @@ TEST_F(CutsceneLevel, AHandleTakenBackStepsNothing)
     manager->m_remainingText[0] = u'X';
     manager->m_remainingText[1] = u'\0';
     EXPECT_FALSE(manager->SpeechStreamInUse());
-    game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime = 0.0f;
+    game->m_pHud->m_items[HUDITEM_SUBTITLE].state = HUDSLIDE_OFF;
     manager->ProcessSubtitles();
-    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime, 0.0f) << "nothing shown";
+    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_OFF));
     manager->m_pSpeechStream = nullptr;
 }
 
