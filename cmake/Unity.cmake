@@ -14,8 +14,12 @@ set(GULPO_UNITY_ALONE
   Game/Cameras/FP_CHintCameraReset.cpp                                        # CurrentWorld
   Game/Cameras/FP_CHintCameraUpdate.cpp                                       # g_FP_HINTCAM_LERPFACTOR_REF_VERT
   Game/Characters/CPropGulpo.cpp                                              # kHintCameraLedgeFlag kSharedPackage kActorAlwaysDirty
+  Game/Characters/CPropGulpoActions.cpp                                       # CONTROL_JUMP CONTROL_LEDGEJUMP CONTROL_LEDGEDROP
   Game/Characters/CPropMekko.cpp                                              # kNodeFlagRender kActorAlwaysDirty PressedControl
+  Game/Characters/CPropMoxa.cpp                                               # PressedControl
+  Game/Dialogue/CCutsceneManager.cpp                                          # Game
   Game/Dialogue/CCutsceneSpeech.cpp                                           # Music
+  Game/Dialogue/CSpeechManager.cpp                                            # Hud
   Game/Effects/CCrystalEffect.cpp                                             # kTwoPi
   Game/Effects/CSuperNovaEffect.cpp                                           # kTwoPi
   Game/FrontEnd/CFrontEnd_Component.cpp                                       # Manager
