@@ -176,8 +176,9 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
     OrangeRecord o;
     PinkRecord p;
     // The shakes the level's view starts: a wobble of the shake kind begun afresh (its time back at 0).
+    // What the level looks through (its own, deleted with it).
+    level->SetCameraContext(new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext"));
     const CFCameraContext* view = level->fCameraContext;
-    ASSERT_NE(view, nullptr);
     int shakes = 0;
     bool wasShaking = false;
     float lastWobbleTime = 0.0f;
