@@ -1,8 +1,8 @@
 // The demo disc's ambient world loaded as the game loads a level, over the
 // static world "S1": the lamp hands its flare the intensity of how straight
 // the flying camera looks at it, the moths play their four frames, and
-// a frame drawn through that camera shows the flares, the haze and the
-// sprites (the spinning one on its texture's second frame), matching a
+// a frame drawn through that camera shows the flares, the haze, the drift
+// and the sprites (the spinning one on its texture's second frame), matching a
 // stored picture (written again with GULPO_UPDATE_PICTURES=1).
 #include <gtest/gtest.h>
 
@@ -109,6 +109,14 @@ TEST_F(DemoAmbientLevel, TheLampDrivesItsFlareAndTheFlightShowsTheEffects)
     EXPECT_GT(glow[2], 150);
     for (int c : Pixel(204, 232))
         EXPECT_GT(c, 220);
+    // The drift's first knots, (-600, 150, 900) and (-200, 200, 1000), fall
+    // at (94.9, 234.8) and (209.7, 220.9): at x 150 the spline passes y 228.1,
+    // where its bluish mist and ribbons light the grey; 30 pixels below, past
+    // the mist's reach, the grey is untouched (above it the sun's flare glows).
+    const std::vector<int> mist = Pixel(150, 229);
+    EXPECT_GT(mist[2], 89 + 40);
+    EXPECT_GT(mist[2], mist[0]);
+    EXPECT_EQ(Pixel(150, 260), dark);
 }
 
 }   // namespace

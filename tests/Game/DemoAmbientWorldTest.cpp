@@ -68,12 +68,21 @@ TEST_P(AmbientWorld, TheAmbientEffectsStandAsTheirClassesNodesAndRun)
         const float widths[] = {80, 150, 60, 120};
         for (int knot = 0; drift->m_pSpline && knot < 4; knot++)
             EXPECT_FLOAT_EQ(drift->KnotWidth(knot), widths[knot]) << knot;
+        // Its bounds hold the spline's samples (20 a segment, from its start
+        // to 0.95 of it) grown by their widths: x from -600 - 80 to
+        // 580 + 117 (the last segment at 0.95: 200 + 400 x 0.95, 60 + 60 x 0.95),
+        // y from 200 - 150 to 200 + 150 at the second knot.
+        EXPECT_NEAR(drift->fBounds.max[0] - drift->fBounds.min[0], 1377.0f, 0.5f);
+        EXPECT_NEAR(drift->fBounds.max[1] - drift->fBounds.min[1], 300.0f, 0.5f);
     }
 
     for (int frame = 0; frame < 60; frame++)
         PollFrame();
     EXPECT_TRUE(moths->m_ready);
     EXPECT_EQ(moths->m_frameCount, 4);
+    if (auto* drift = Get<CDriftEffect>(world, "Haze")) {
+        EXPECT_TRUE(drift->m_drawable) << "found visible, so updated";
+    }
     if (auto* spin = Get<CSingleSpriteEffect>(world, "SpriteSpin")) {
         EXPECT_NE(spin->m_pTexture, nullptr);
         EXPECT_EQ(spin->m_frameCount, 2);
