@@ -1,5 +1,6 @@
 // The demo disc's ambient world loaded as the game loads a level, over the
-// static world "S1": the lamp hands its flare the intensity of how straight
+// static world "S1": the block on the sun's line hides its flare as the
+// camera passes, the lamp hands its flare the intensity of how straight
 // the flying camera looks at it, the moths play their four frames, and
 // a frame drawn through that camera shows the flares, the haze, the drift
 // and the sprites (the spinning one on its texture's second frame), matching a
@@ -60,8 +61,28 @@ TEST_F(DemoAmbientLevel, TheLampDrivesItsFlareAndTheFlightShowsTheEffects)
     // Five seconds down the flight: the camera 301 along the route from
     // (-300, 120, -700) towards (300, 120, 300), at (-145.11, 120, -441.86),
     // looks at (0, 200, 1200).
-    for (int frame = 0; frame < 300; frame++)
+    // Each frame, whether the ground's simulation cuts the sun's rays to the camera.
+    auto* sun = Get<CLensFlareEffect>(level, "Sun");
+    ASSERT_TRUE(sun && sun->m_pOccluder);
+    std::vector<int> hidden;
+    for (int frame = 0; frame < 300; frame++) {
         FrameThrough(flyby->fCamera);
+        const float* at = flyby->fCamera->GetTransform()->fPosition;
+        float from[4] = {200, 1400, 3000, 1};
+        float toCamera[4] = {at[0] - from[0], at[1] - from[1], at[2] - from[2], 0};
+        if (CLensFlareEffect::SimulationCollision(sun->m_pOccluder, from, toCamera, 1.0f) == 0.0f)
+            hidden.push_back(frame);
+    }
+    // The block (-100..-20, 393..473, 360..440) stands on the line from the
+    // sun at (200, 1400, 3000) to the camera from 166.7 to 428.3 along the
+    // route (a frame's travel is one unit, frame f ending f + 1 along): the
+    // sun's rays pass until frame 150 and are cut from frame 175 on, the
+    // margins for the ray's grazing of the block's edge.
+    ASSERT_FALSE(hidden.empty());
+    EXPECT_GT(hidden.front(), 150);
+    EXPECT_LT(hidden.front(), 175);
+    EXPECT_EQ(hidden.back(), 299);
+    EXPECT_EQ(int(hidden.size()), 300 - hidden.front()) << "hidden without a break";
     const float* eye = flyby->fCamera->GetTransform()->fPosition;
     EXPECT_NEAR(eye[0], -145.11f, 1.0f);
     EXPECT_NEAR(eye[1], 120.0f, 1.0f);
@@ -109,6 +130,14 @@ TEST_F(DemoAmbientLevel, TheLampDrivesItsFlareAndTheFlightShowsTheEffects)
     EXPECT_GT(glow[2], 150);
     for (int c : Pixel(204, 232))
         EXPECT_GT(c, 220);
+    // The block's near face, from (-100, 473, 360) to (-20, 393, 360), spans
+    // 244.5 to 280.0 across and 60.6 to 102.9 down, over the sun's place
+    // (260.2, 89.2): one flat face there, and none of the sun's flare
+    // elements on the far side of the centre, where they lie when it shows.
+    EXPECT_EQ(Pixel(260, 89), Pixel(262, 82));
+    EXPECT_NE(Pixel(260, 89), dark);
+    for (int x : {190, 240, 285})
+        EXPECT_EQ(Pixel(x, 430), dark) << x;
     // The drift's first knots, (-600, 150, 900) and (-200, 200, 1000), fall
     // at (94.9, 234.8) and (209.7, 220.9): at x 150 the spline passes y 228.1,
     // where its bluish mist and ribbons light the grey; 30 pixels below, past
