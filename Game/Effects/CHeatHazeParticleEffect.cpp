@@ -333,6 +333,9 @@ void CHeatHazeParticleEffect::Render_Foreground(TFRoomViewInfo* view)
                                         0.0f, 0.0f};
             bdSetScreenAsTexture(0, 3, &info);
             g_boFirstHeatHazeParticleThisFrame = false;
+        } else if (bScreenRenderTarget) {
+            // This frame's capture, whatever was drawn with since the first haze.
+            bdSetRenderTargetAsTexture(bScreenRenderTarget, 0);
         }
         bdPushRenderState(BDRENDERSTATE_ALPHABLEND, 0, 0);
         bdPushRenderState(BDRENDERSTATE_ZCOMPARE, 3, 0);

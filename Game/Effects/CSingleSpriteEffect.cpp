@@ -47,6 +47,11 @@ void CSingleSpriteEffect::PostLoadFixup(CFMode_World* world, int pass)
         m_angle = settings->fStartAngle;
         return;
     }
+    TakeTexture(settings);
+}
+
+void CSingleSpriteEffect::TakeTexture(const CECSingleSpriteEffect* settings)
+{
     m_pTexture = frEffectTexture(settings->fTexture);
     int frames = 1;
     if (m_pTexture)
@@ -60,6 +65,9 @@ void CSingleSpriteEffect::Update()
     if (fEffectFlags & FEFFECT_STOPPING) {
         fEffectFlags |= FEFFECT_IDLE;
     } else if (settings) {
+        // A texture of the node's own package may come in after the fix-up.
+        if (!m_pTexture)
+            TakeTexture(settings);
         m_angle = Spin(m_angle, settings->fSpin, CFSystem::deltaTSeconds);
         if (m_frameCount > 1 && m_pTexture)
             bdSetTextureFrameByTime(m_pTexture, int(fEffectTimer * 1000.0f));

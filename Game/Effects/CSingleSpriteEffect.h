@@ -7,6 +7,7 @@
 #include "frRuntime/CFWorldNodeEffect.h"
 
 struct _TBTexture;
+class CECSingleSpriteEffect;
 
 class CSingleSpriteEffect : public CFWorldNodeEffect {
 public:
@@ -15,7 +16,7 @@ public:
     ~CSingleSpriteEffect() override;
     // Pass 0: the start angle; later passes: the texture when loaded and its frame count.
     void PostLoadFixup(CFMode_World* world, int pass) override;
-    // Finishes when stopping; otherwise spins and steps the texture's frames by time.
+    // Finishes when stopping; otherwise takes the texture if it came in late, spins and steps its frames by time.
     void Update() override;
     // The sprite, with the blend mode's render states around it.
     void Render_Foreground(TFRoomViewInfo* view) override;
@@ -28,4 +29,8 @@ public:
     float m_angle = 0.0f;
     int32_t m_frameCount = 1;
     _TBTexture* m_pTexture = nullptr;
+
+private:
+    // The class's texture, when loaded, and its frame count (1 without one).
+    void TakeTexture(const CECSingleSpriteEffect* settings);
 };

@@ -17,7 +17,9 @@
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bPrimitive.h"
+#include "bDisplay/bRenderState.h"
 #include "bDisplay/bRenderTarget.h"
+#include "bDisplay/bTexture.h"
 #include "bDisplay/bVertexBuffer.h"
 #include "bDisplay/bView.h"
 #include "bMaths/bMathsScalar.h"
@@ -256,7 +258,8 @@ TEST_F(HeatHaze, TheScreenIsCapturedOnceAFrameForEveryHaze)
     Place(a->m_pActive, 0.0f, 0.0f, kBoxZ);
     Place(b->m_pActive, 20.0f, 0.0f, kBoxZ);
     // Each frame the screen is a new colour before the first haze and
-    // another before the second: the capture holds the first.
+    // another before the second: the capture holds the first, and the
+    // second draws it.
     std::vector<uint8_t> previous;
     for (int frame = 0; frame < 3; frame++) {
         SCOPED_TRACE(frame);
@@ -268,7 +271,10 @@ TEST_F(HeatHaze, TheScreenIsCapturedOnceAFrameForEveryHaze)
                                          bScreenRenderTarget->colourBuffer + bScreenRenderTarget->colourBufferSize);
         EXPECT_NE(first, previous);
         bdClear(250, 250, 250, 127, 1.0f, 0, 0x1F);
+        // Another effect's texture drawn with in between: the second haze draws the capture again.
+        bdSetTexture(0, nullptr);
         b->Render_Foreground(nullptr);
+        EXPECT_EQ(bRenderState.textures[0], &bScreenRenderTarget->texture);
         const std::vector<uint8_t> second(bScreenRenderTarget->colourBuffer,
                                           bScreenRenderTarget->colourBuffer + bScreenRenderTarget->colourBufferSize);
         EXPECT_EQ(first, second);
