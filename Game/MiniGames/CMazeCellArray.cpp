@@ -147,7 +147,9 @@ void CMazeCellArray::SetupTileArray()
 void CMazeCellArray::GetTileWorldPosition(float* out, int x, int z)
 {
     float local[4] = {(float(x) + 0.5f) * m_tileSize, 0.0f, (float(z) + 0.5f) * m_tileSize, 1.0f};
-    bmVectorRotateXYZ(local, m_orientation[0], m_orientation[1], m_orientation[2]);
+    // The angles are 0 unless something turns the grid: no rotation to work out then.
+    if (m_orientation[0] != 0.0f || m_orientation[1] != 0.0f || m_orientation[2] != 0.0f)
+        bmVectorRotateXYZ(local, m_orientation[0], m_orientation[1], m_orientation[2]);
     if (fTransform) {
         TBMatrix matrix;
         fTransform->GetMatrix(matrix);
