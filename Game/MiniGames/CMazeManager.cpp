@@ -26,8 +26,10 @@
 #include "MiniGames/CPropMazeMunDotRobot.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CFruitCollectible.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "bSound/bSample.h"
 #include "bSound/bSoundPatch.h"
@@ -310,6 +312,9 @@ void CMazeManager::UpdateLoading()
         m_pMunDotRobot->Initialise();
     if (m_pMazeGulpo) {
         m_pMazeGulpo->Initialise(0);
+        // The runner keeps to the grid's height: no gravity on his body.
+        if (_TBBody* body = m_pMazeGulpo->fGetBody())
+            body->flags |= BBODYFLAG_NOGRAVITY;
         if (CGulpoAttachmentManager* face = m_pMazeGulpo->m_pFaceAttachments)
             face->Attach(m_pMazeGulpo);
     }
@@ -318,13 +323,10 @@ void CMazeManager::UpdateLoading()
             game->m_pCameraManager->PushFocus(m_pMazeGulpo, EPSECameraTransitionType(0), 0.0f, 0, kCameraGain);
         SetCameraType(MAZECAMERA_OVERHEAD, 1);
     }
-    if (CCamera* camera = game->m_pCameraManager ? game->m_pCameraManager->TopCamera() : nullptr) {
-        const float* position = m_wideScreen ? m_cameraPositionWide : m_cameraPosition;
-        const float* target = m_wideScreen ? m_cameraOrientationWide : m_cameraOrientation;
-        for (CCameraState* state : {&camera->m_currentState, &camera->m_wantedState, &camera->m_resetState}) {
-            std::memcpy(state->m_position, position, sizeof state->m_position);
-            std::memcpy(state->m_target, target, sizeof state->m_target);
-        }
+    // The camera in view takes the maze camera's set (only when the maze has its camera).
+    if (CCamera* camera = m_pMazeCamera && game->m_pCameraManager ? game->m_pCameraManager->TopCamera() : nullptr) {
+        for (CCameraState* state : {&camera->m_currentState, &camera->m_wantedState, &camera->m_resetState})
+            PutCameraSet(state, m_wideScreen);
         camera->m_currentState.MoveTo(camera->m_currentState, camera->m_wantedState, camera->m_rates,
                                       CFSystem::deltaT60ths);
     }
@@ -795,14 +797,20 @@ void CMazeManager::UpdateScreen()
         SetWideScreen(wide, 1);
 }
 
+void CMazeManager::PutCameraSet(CCameraState* state, int wide) const
+{
+    state->m_mode = CAMERASTATE_ORIENTATION;
+    std::memcpy(state->m_position, wide ? m_cameraPositionWide : m_cameraPosition, sizeof state->m_position);
+    std::memcpy(state->m_target, wide ? m_cameraOrientationWide : m_cameraOrientation, sizeof state->m_target);
+    bmVectorZero(state->m_positionOffset);
+    bmQuatZero(state->m_targetOffset);
+}
+
 void CMazeManager::SetWideScreen(int on, int activate)
 {
     if (Game() && m_pMazeCamera) {
-        std::memcpy(m_pMazeCamera->m_currentState.m_position, on ? m_cameraPositionWide : m_cameraPosition,
-                    sizeof(float) * 4);
-        std::memcpy(m_pMazeCamera->m_currentState.m_target, on ? m_cameraOrientationWide : m_cameraOrientation,
-                    sizeof(float) * 4);
-        m_pMazeCamera->m_wantedState = m_pMazeCamera->m_currentState;
+        PutCameraSet(&m_pMazeCamera->m_currentState, on);
+        PutCameraSet(&m_pMazeCamera->m_wantedState, on);
         if (activate)
             m_pMazeCamera->Activate();
     }
@@ -822,19 +830,17 @@ void CMazeManager::SetCameraType(EMazeCameraType type, int instant)
     m_pMazeCamera = camera;
     game->m_pCameraManager->PushCamera(camera, EPSECameraTransitionType(instant ? 0 : 1), instant ? 0.0f : 1.0f,
                                        instant ? 0 : 1, nullptr, kCameraGain);
-    std::memcpy(m_cameraPosition, camera->m_currentState.m_position, sizeof m_cameraPosition);
-    std::memcpy(m_cameraOrientation, camera->m_currentState.m_target, sizeof m_cameraOrientation);
+    // The normal set is where the camera stands and how it is turned, whatever kind of state it keeps.
+    float fov;
+    camera->m_currentState.GetFinalState(m_cameraPosition, m_cameraOrientation, &fov);
     camera->m_rates.m_positionRate = 0.02f;
     // The wide-screen set: the eye lowered and drawn back, its view tilted 10 degrees about X.
     for (int axis = 0; axis < 3; axis++)
         m_cameraPositionWide[axis] = m_cameraPosition[axis] - kWideDrop[axis];
     m_cameraPositionWide[3] = 1.0f;
-    float view[4] = {m_cameraOrientation[0] - m_cameraPosition[0], m_cameraOrientation[1] - m_cameraPosition[1],
-                     m_cameraOrientation[2] - m_cameraPosition[2], 0.0f};
-    bmVectorRotateX(view, kWideTilt);
-    for (int axis = 0; axis < 3; axis++)
-        m_cameraOrientationWide[axis] = m_cameraPositionWide[axis] + view[axis];
-    m_cameraOrientationWide[3] = 1.0f;
+    float tilt[4];
+    bmQuatXRotation(tilt, kWideTilt);
+    bmQuatMultiply(m_cameraOrientationWide, m_cameraOrientation, tilt);
     SetWideScreen(game->m_options.bytes[GAMEOPTION_ASPECTRATIO] ? 1 : 0, 1);
 }
 

@@ -168,7 +168,7 @@ public:
     CFStringTableResource* m_pStringTable = nullptr;
     EPSEMazeType m_mazeType = MAZETYPE_HIGHSCORE;
     int32_t m_state = MAZESTATE_LOADING;
-    float m_cameraPosition[4] = {};
+    float m_cameraPosition[4] = {};   // the eye
     float m_cameraPositionWide[4] = {};
     float m_cameraOrientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_cameraOrientationWide[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -240,6 +240,8 @@ private:
     void FollowHeroFromAbove(const char* text);
     // The load/save screen started on the options block.
     void StartHighscoreSave();
+    // The normal or wide-screen set written into the camera state (as a position and orientation).
+    void PutCameraSet(class CCameraState* state, int wide) const;
     // Sectors of the level: the maze's shown, the others hidden (or the other way round).
     void ShowMazeSector(int inMaze);
     // Plays the saved music again, or stops it.

@@ -175,7 +175,9 @@ void CPropMazeGhost::Initialise(int)
     Teleport();
     m_dazeTime = 0.0f;
     m_attackPhase = m_fleeing = m_frozen = m_resurrecting = m_confined = m_dazed = m_flipPending = m_fast = 0;
-    m_pColourTexture = reinterpret_cast<_TBTexture*>(bLoadResource(nullptr, "t_mazeghost_colour", BRESOURCETYPE_TEXTURE, 0));
+    // The colour texture the ghost's actor wears, under its package entry's name.
+    m_pColourTexture =
+        reinterpret_cast<_TBTexture*>(bLoadResource(nullptr, "t_mazeghost_colour.tex", BRESOURCETYPE_TEXTURE, 0));
     m_colourFrame = ms_textureFrames[type];
     const auto* ec = dynamic_cast<const CECMazeGhost*>(fEntityClass);
     m_pResurrectionEffect = ec ? dynamic_cast<CFWorldNodeEffect*>(ec->fReviveEffect.node) : nullptr;

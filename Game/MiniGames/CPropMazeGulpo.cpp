@@ -99,8 +99,7 @@ void CPropMazeGulpo::PostLoadFixup(CFMode_World* world, int pass)
             m_pHeadTransform = new ("File", 0, BALLOC_GAME) CFActorNodeTransform(fActorResource, Crc("head"), 0);
         CMode_Game* game = CMode_Game::Get();
         if (game && game->m_pStaticWorld)
-            m_pFaceAttachments = dynamic_cast<CGulpoAttachmentManager*>(
-                game->m_pStaticWorld->FindNode("GulpoAttachmentManager", nullptr, 1));
+            m_pFaceAttachments = CGulpoAttachmentManager::InWorld(game->m_pStaticWorld);
         ms_numPillGlowElements = 0;
         for (int i = 1; i <= 4 && world; i++) {
             char name[40];
