@@ -718,7 +718,14 @@ private:
             if (character.size() != 1)
                 Fail(line, "a legend names one character");
             WsCell cell;
-            if (Word(line, 2) != "none") {
+            // Under a cell class every cell carries its record: a cell of none gets the class's defaults.
+            if (Word(line, 2) == "none" && cells->cellClass) {
+                WsEntityClass own;
+                std::string error;
+                if (!wsClassRecord(fSchema, cells->cellClass->name, 1, {}, &own, &error))
+                    Fail(line, error);
+                cell.entityClass = WsElementClass{own.nodeClassCrc, own.signature, own.fields};
+            } else if (Word(line, 2) != "none") {
                 size_t at = 2;
                 std::string bits = "100000000";
                 if (Word(line, 2) == "flags") {

@@ -382,13 +382,16 @@ TEST(WorldScriptSource, ACellArraysRowsGoThroughItsLegend)
     cells.cellSize = 50.0f;
     cells.firstColumn = 2, cells.lastColumn = 4;
     cells.firstRow = 3, cells.lastRow = 4;
-    WsEntityClass header, dot, pill;
+    WsEntityClass header, blank, dot, pill;
     ASSERT_TRUE(wsClassRecord(wsGameSchema, "Maze Cell", 0, {}, &header, &error)) << error;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "Maze Cell", 1, {}, &blank, &error)) << error;
     header.kind = 1;
     cells.cellClass = header;
     ASSERT_TRUE(wsClassRecord(wsGameSchema, "Maze Cell", 1, {{"fTileType", WsValue(2)}}, &dot, &error)) << error;
     ASSERT_TRUE(wsClassRecord(wsGameSchema, "Maze Cell", 1, {{"fTileType", WsValue(3)}}, &pill, &error)) << error;
+    // A cell of none still carries the class's record (with no flags): the loader reads one a cell.
     WsCell none, dotCell, pillCell;
+    none.entityClass = WsElementClass{blank.nodeClassCrc, blank.signature, blank.fields};
     dotCell.flags[0] = true;
     dotCell.entityClass = WsElementClass{dot.nodeClassCrc, dot.signature, dot.fields};
     pillCell.flags[0] = pillCell.flags[1] = pillCell.flags[8] = true;
