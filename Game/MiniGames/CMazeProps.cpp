@@ -56,7 +56,7 @@ void CPropMazeDashStrip::PlaceOnTile(const float* position, float yaw)
         std::memcpy(second->fOrientation, fTransform->fOrientation, sizeof(float) * 4);
         std::memcpy(second->fPosition, fTransform->fPosition, sizeof(float) * 4);
     }
-    Teleport();
+    MazeTeleport(this);
 }
 
 // ---- power pills -----------------------------------------------------------
@@ -120,7 +120,7 @@ CPropMazeClassicPowerPellet* CPropMazeClassicPowerPellet::Replicate(CFWorldNode*
         std::memcpy(pill->fTransform->fPosition, position, sizeof(float) * 4);
         pill->fTransform->fPosition[3] = 1.0f;
     }
-    pill->Teleport();
+    MazeTeleport(pill);
     std::memcpy(pill->m_startPosition, position, sizeof pill->m_startPosition);
     pill->m_startPosition[3] = 1.0f;
     pill->Reset();

@@ -172,7 +172,7 @@ void CPropMazeGhost::Initialise(int)
     }
     m_routeFlag = type == MAZEGHOST_2 || type == MAZEGHOST_3 ? 1 : 0;
     MazeFaceMinusZ(this);
-    Teleport();
+    MazeTeleport(this);
     m_dazeTime = 0.0f;
     m_attackPhase = m_fleeing = m_frozen = m_resurrecting = m_confined = m_dazed = m_flipPending = m_fast = 0;
     // The colour texture the ghost's actor wears, under its package entry's name.
@@ -589,7 +589,7 @@ void CPropMazeGhost::TeleportToOtherSide()
     float position[4];
     manager->GetMazeTilePosition(position, m_tile[0], m_tile[1]);
     fTransform->fPosition[0] = position[0];
-    Teleport();
+    MazeTeleport(this);
 }
 
 void CPropMazeGhost::UpdateConfineMovement()
@@ -613,7 +613,7 @@ void CPropMazeGhost::UpdateConfineMovement()
             fTransform->fPosition[axis] += way[axis] / length * step;
     }
     MazeTurnTowards(this, way, kTurnSpeed * dt);
-    Teleport();
+    MazeTeleport(this);
     if (distance < MAZE_GHOST_CONFINE_FADE_DIST) {
         SetBodyOpacity(distance * (MAZE_GHOST_ALPHA / MAZE_GHOST_CONFINE_FADE_DIST));
         SetAttachmentsOpacity(distance / MAZE_GHOST_CONFINE_FADE_DIST);

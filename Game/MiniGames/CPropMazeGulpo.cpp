@@ -174,7 +174,7 @@ void CPropMazeGulpo::Spawn()
         std::memcpy(m_mirrorPosition, manager->m_startPoint, sizeof m_mirrorPosition);
     }
     FaceMinusZ();
-    Teleport();
+    MazeTeleport(this);
     if (m_pFaceAttachments) {
         m_pFaceAttachments->SetMouthShape(kMouthClosed);
         m_pFaceAttachments->SetEyeShapes(kEyesOpen);
@@ -603,11 +603,11 @@ void CPropMazeGulpo::Render_MidgroundMirror(TFRoomViewInfo* view, CPropAttachmen
     std::memcpy(fTransform->fPosition, m_mirrorPosition, sizeof position);
     fTransform->fOrientation[1] = -orientation[1];
     fTransform->fOrientation[2] = -orientation[2];
-    Teleport();
+    MazeTeleport(this);
     CPropCharacter::Render_Midground(view);
     std::memcpy(fTransform->fPosition, position, sizeof position);
     std::memcpy(fTransform->fOrientation, orientation, sizeof orientation);
-    Teleport();
+    MazeTeleport(this);
 }
 
 CFWorldNode* NodeFactory_CPropMazeGulpo() { return new ("File", 0, BALLOC_GAME) CPropMazeGulpo; }

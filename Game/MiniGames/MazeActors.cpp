@@ -49,6 +49,15 @@ void MazeTurnTowards(CFWorldNode* node, const float* direction, float maxAngle)
     bmQuatSlerpAtFixedSpeed(transform->fOrientation, transform->fOrientation, wanted, maxAngle);
 }
 
+void MazeTeleport(CFWorldNode* node)
+{
+    if (!node || !node->fTransform)
+        return;
+    if (node->fNextTransform && node->fNextTransform != node->fTransform)
+        node->fNextTransform->CopyValuesFrom(node->fTransform);
+    node->Teleport();
+}
+
 bool MazeStepTowards(CFWorldNode* node, const float* goal, float step, float turnSpeed)
 {
     CFTransform* transform = node ? node->fTransform : nullptr;
@@ -67,7 +76,7 @@ bool MazeStepTowards(CFWorldNode* node, const float* goal, float step, float tur
     }
     position[1] = goal[1];
     MazeTurnTowards(node, way, turnSpeed);
-    node->Teleport();
+    MazeTeleport(node);
     return arrived;
 }
 
@@ -95,7 +104,7 @@ void MazePlace(CFWorldNode* node, const float* position)
         return;
     std::memcpy(node->fTransform->fPosition, position, sizeof(float) * 3);
     node->fTransform->fPosition[3] = 1.0f;
-    node->Teleport();
+    MazeTeleport(node);
 }
 
 void MazeFaceMinusZ(CFWorldNode* node)

@@ -13,6 +13,9 @@ CMazeManager* MazeManager();
 CMazeManager* MazeManagerWithGrid();
 // The node moved into the grid's room (when it is elsewhere) and given the maze simulation.
 void MazeIntoGrid(CPropObjectBase* node);
+// Commits the placement written into the node's transform: a moving node's next transform takes it
+// first, so that the teleport (which starts from the next transform) keeps it.
+void MazeTeleport(CFWorldNode* node);
 // Moves the node horizontally by step towards the goal (exactly onto it
 // within the step), turning towards its way at turnSpeed radians; true when it arrived.
 bool MazeStepTowards(CFWorldNode* node, const float* goal, float step, float turnSpeed);
