@@ -64,6 +64,7 @@ constexpr int kHudMaze = 1;
 constexpr int kHeroClassId = 204;
 constexpr int kMazeHeroClassId = 265;
 constexpr const char* kMazeMusic = "mu_vr_maze.wav";
+constexpr float kNoOffset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 CMode_Game* Game()
 {
@@ -300,8 +301,9 @@ void CMazeManager::UpdateLoading()
         m_pMazeCamera = nullptr;
         if (game->m_pMusicManager)
             game->m_pMusicManager->PlayStream(bkStringCRC(kMazeMusic, 0), EFStreamPlayMode(1), 2, 1.0f, 1.0f);
+        // The room search reads an offset whenever the room has portals: none is no offset at all.
         if (game->m_pCameraManager)
-            game->m_pCameraManager->SetCurrentRoomAndSectorFromNode(m_pCells, nullptr);
+            game->m_pCameraManager->SetCurrentRoomAndSectorFromNode(m_pCells, kNoOffset);
         InitMazeAndPickUps();
     }
     if (m_pMazeGulpo) {
@@ -741,7 +743,7 @@ void CMazeManager::UpdateUnloading()
     if (m_firstLoadingFrame) {
         m_firstLoadingFrame = 0;
         if (game->m_pCameraManager && m_pOutsideGulpo)
-            game->m_pCameraManager->SetCurrentRoomAndSectorFromNode(m_pOutsideGulpo, nullptr);
+            game->m_pCameraManager->SetCurrentRoomAndSectorFromNode(m_pOutsideGulpo, kNoOffset);
         if (m_pDroppedSector)
             game->SetLoadingTextVisible(1);
         return;

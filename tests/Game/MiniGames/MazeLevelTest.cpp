@@ -107,6 +107,11 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
 {
     auto* runner = Get<CPropMazeGulpo>(level, "MazeGulpo");
     ASSERT_NE(runner, nullptr);
+    const auto pixel = [](int x, int y) {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
+    };
     PlayPadFile("../../data/maze.pads");
     FirstFrame started, active;
     int columnAt[1000] = {};
@@ -126,11 +131,6 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
             //     (0.12, 0.22, 0.9) in the sector's ambient alone);
             //   - (256, 230) the corridor of row 13 below the house: the floor, near black;
             //   - (234, 307) the runner, one tile west of the start (column 12), his yellow skin bright.
-            const auto pixel = [](int x, int y) {
-                uint8_t rgba[4];
-                plGXReadEFB(x, y, 1, 1, rgba);
-                return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
-            };
             EXPECT_EQ(pixel(256, 10), (std::array<int, 3>{0, 0, 0}));
             const auto wall = pixel(256, 30);
             EXPECT_GT(wall[2], 2 * wall[1]);
@@ -143,6 +143,16 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
             EXPECT_GT(skin[1], 180);
             EXPECT_LT(skin[2], skin[1]);
             bCheckPicture("maze/active.png", 2);
+            // Row 9's dots: column 19's at (331, 307) and column 20's at (345, 307), pale yellow sprites.
+            EXPECT_GT(pixel(331, 307)[0], 200);
+            EXPECT_GT(pixel(345, 307)[0], 200);
+        }
+        if (frame == 999) {
+            Draw();
+            bCheckPicture("maze/eaten.png", 2);
+            // Column 19's dot is eaten (the floor shows), column 20's is left; the runner stands at column 8.
+            EXPECT_LT(pixel(331, 307)[0], 60);
+            EXPECT_GT(pixel(345, 307)[0], 200);
         }
     }
     EXPECT_GE(started.frame, 30) << "the hero walks 300 to the token";
@@ -158,6 +168,8 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     EXPECT_EQ(columnAt[999], 8) << "left: back west to column 8, where down finds a wall";
     EXPECT_EQ(maze->m_state, MAZESTATE_ACTIVE);
     EXPECT_EQ(maze->m_lives, 3);
+    EXPECT_EQ(maze->m_dotsEaten, 2) << "the dots of columns 8 and 19 of row 9; the rest of the row is path";
+    EXPECT_EQ(maze->m_score, 20);
     EXPECT_EQ(log.find("cannot follow"), std::string::npos) << log;
     EXPECT_EQ(log.find("no transform"), std::string::npos);
     EXPECT_EQ(log.find("unknown entity class"), std::string::npos);
