@@ -14,7 +14,9 @@
 #include "MiniGames/CMazeCellArray.h"
 #include "MiniGames/CMazeManager.h"
 #include "MiniGames/CPropMazeGulpo.h"
+#include "Framework/Managers/CCharacterManager.h"
 #include "bMaths/bMathsVector.h"
+#include "bSound/bSoundSystem.h"
 #include "feCore/CFTransform.h"
 
 namespace {
@@ -112,6 +114,15 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
         plGXReadEFB(x, y, 1, 1, rgba);
         return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
     };
+    // The level's reverb, which the maze turns off while it runs and gives back when it ends.
+    const TBGlobalReverbSetting levelReverb{1, 40, {0, 0}};
+    bsEnableGlobalReverb(&levelReverb);
+    const auto reverb = [] {
+        TBGlobalReverbSetting setting{};
+        bsGetGlobalReverb(&setting);
+        return setting.level;
+    };
+    const int scoreBefore = game->m_player.Score();
     PlayPadFile("../../data/maze.pads");
     FirstFrame started, active;
     int columnAt[1000] = {};
@@ -170,6 +181,21 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     EXPECT_EQ(maze->m_lives, 3);
     EXPECT_EQ(maze->m_dotsEaten, 2) << "the dots of columns 8 and 19 of row 9; the rest of the row is path";
     EXPECT_EQ(maze->m_score, 20);
+    EXPECT_EQ(reverb(), 0);
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), runner);
+    EXPECT_FALSE(hero->fFlags & FWORLDNODE_ENABLED) << "the hero outside waits";
+
+    // Leaving the bonus maze unwon: its score is the player's, the hero outside is back where he took the token,
+    // the reverb is the level's again and the maze's flag goes once it has unloaded.
+    maze->EndMunMaze(0);
+    EXPECT_EQ(reverb(), 40);
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), hero);
+    EXPECT_TRUE(hero->fFlags & FWORLDNODE_ENABLED);
+    Play(5);
+    EXPECT_EQ(game->m_player.Score() - scoreBefore, 20);
+    EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
+    EXPECT_FALSE(runner->fFlags & FWORLDNODE_ENABLED);
+    bsDisableGlobalReverb();
     EXPECT_EQ(log.find("cannot follow"), std::string::npos) << log;
     EXPECT_EQ(log.find("no transform"), std::string::npos);
     EXPECT_EQ(log.find("unknown entity class"), std::string::npos);
