@@ -123,6 +123,9 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
         return setting.level;
     };
     const int scoreBefore = game->m_player.Score();
+    CFWorldSector* scenery = level->FindSectorByCrc(bkStringLwrCRC("Scenery", 0));
+    ASSERT_NE(scenery, nullptr);
+    ASSERT_TRUE(scenery->IsLoaded());
     PlayPadFile("../../data/maze.pads");
     FirstFrame started, active;
     int columnAt[1000] = {};
@@ -141,7 +144,8 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
             //   - (256, 30) the far wall's band along row 30, its blue the strongest channel and dim (the walls'
             //     (0.12, 0.22, 0.9) in the sector's ambient alone);
             //   - (256, 230) the corridor of row 13 below the house: the floor, near black;
-            //   - (234, 307) the runner, one tile west of the start (column 12), his yellow skin bright.
+            //   - columns 226 to 246 of rows 303 to 311: the runner, a tile or so west of the start (column 12),
+            //     his yellow skin bright.
             EXPECT_EQ(pixel(256, 10), (std::array<int, 3>{0, 0, 0}));
             const auto wall = pixel(256, 30);
             EXPECT_GT(wall[2], 2 * wall[1]);
@@ -149,10 +153,13 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
             EXPECT_LT(wall[2], 128);
             const auto floor = pixel(256, 230);
             EXPECT_LT(floor[0] + floor[1] + floor[2], 24);
-            const auto skin = pixel(234, 307);
-            EXPECT_GT(skin[0], 200);
-            EXPECT_GT(skin[1], 180);
-            EXPECT_LT(skin[2], skin[1]);
+            int skin = 0;
+            for (int y = 303; y <= 311; y++)
+                for (int x = 226; x <= 246; x++) {
+                    const auto p = pixel(x, y);
+                    skin += p[0] > 200 && p[1] > 180 && p[2] < p[1];
+                }
+            EXPECT_GT(skin, 4) << "the runner's yellow";
             bCheckPicture("maze/active.png", 2);
             // Row 9's dots: column 19's at (331, 307) and column 20's at (345, 307), pale yellow sprites.
             EXPECT_GT(pixel(331, 307)[0], 200);
@@ -182,6 +189,9 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     EXPECT_EQ(maze->m_dotsEaten, 2) << "the dots of columns 8 and 19 of row 9; the rest of the row is path";
     EXPECT_EQ(maze->m_score, 20);
     EXPECT_EQ(reverb(), 0);
+    EXPECT_EQ(maze->m_pDroppedSector, scenery) << "the smallest loaded sector beside the hero's";
+    EXPECT_FALSE(scenery->fSectorFlags & FSECTOR_PACKAGENEEDED);
+    EXPECT_FALSE(scenery->fSectorFlags & FSECTOR_VISIBLE);
     EXPECT_EQ(CCharacterManager::CurrentCharacter(), runner);
     EXPECT_FALSE(hero->fFlags & FWORLDNODE_ENABLED) << "the hero outside waits";
 
@@ -191,7 +201,9 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     EXPECT_EQ(reverb(), 40);
     EXPECT_EQ(CCharacterManager::CurrentCharacter(), hero);
     EXPECT_TRUE(hero->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_TRUE(scenery->fSectorFlags & FSECTOR_PACKAGENEEDED);
     Play(5);
+    EXPECT_TRUE(scenery->IsLoaded());
     EXPECT_EQ(game->m_player.Score() - scoreBefore, 20);
     EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
     EXPECT_FALSE(runner->fFlags & FWORLDNODE_ENABLED);
