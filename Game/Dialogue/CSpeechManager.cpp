@@ -9,7 +9,7 @@
 #include "Dialogue/DialogueManagersPlaceholder.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
-#include "FrontEnd/CHudControllersPlaceholder.h"
+#include "FrontEnd/CHudControllers.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "bKernel/bPackage.h"
@@ -296,7 +296,7 @@ void CSpeechManager::HideSubtitles()
         m_chatHidden = 1;
         m_chatTimeLeft = hud->GetRemainingActiveTime(HUDITEM_CHAT);
         if (CHud_Vudor* chat = Chat(hud))
-            m_chatFaceIcon = chat->m_faceIconCrc;
+            m_chatFaceIcon = chat->GetFaceIconCRC();
         hud->SetTimeToStayActive(HUDITEM_CHAT, 0.0f);
         hud->HideItem(HUDITEM_CHAT);
     }
