@@ -482,8 +482,8 @@ void CMazeManager::CompleteMazeGame()
         const bool done = game->m_pLevelWorld && (game->m_pLevelWorld->m_levelFlags & LEVELFLAG_MAZEDONE);
         // Only mazes 0 to 31 have a bit; the maze still counts as won.
         if (index >= 0 && index < 32 && !done) {
-            const uint32_t mask = game->m_unlockables.U32(UNLOCK_ARCADES) | (1u << index);
-            game->m_unlockables.SetU32(UNLOCK_ARCADES, mask);
+            const uint32_t mask = game->m_unlockables.U32(UNLOCK_MAZEMASK) | (1u << index);
+            game->m_unlockables.SetU32(UNLOCK_MAZEMASK, mask);
             if (mask > kWonMaskCardLimit)
                 game->UnlockCard(kWonMazeCard);
         }

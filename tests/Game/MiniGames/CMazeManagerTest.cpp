@@ -128,11 +128,11 @@ TEST_F(MazePlay, TheWonMazeMaskAndItsCard)
         SCOPED_TRACE(c.index);
         static_cast<CECMazeCellArray*>(maze->m_pCells->fEntityClass)->fMazeNumber = c.index;
         game->m_unlockables = {};
-        game->m_unlockables.SetU32(UNLOCK_ARCADES, c.before);
+        game->m_unlockables.SetU32(UNLOCK_MAZEMASK, c.before);
         maze->m_mazeType = MAZETYPE_LEVEL;
         maze->m_won = 0;
         maze->CompleteMazeGame();
-        EXPECT_EQ(game->m_unlockables.U32(UNLOCK_ARCADES), c.after);
+        EXPECT_EQ(game->m_unlockables.U32(UNLOCK_MAZEMASK), c.after);
         EXPECT_EQ((game->m_unlockables.U32(UNLOCK_CARDS + 4) >> 16) & 1u, c.card ? 1u : 0u);
         EXPECT_EQ(maze->m_won, 1) << "won whatever its bit";
         EXPECT_EQ(maze->m_state, MAZESTATE_COMPLETE);
@@ -143,7 +143,7 @@ TEST_F(MazePlay, TheWonMazeMaskAndItsCard)
     game->m_unlockables = {};
     static_cast<CECMazeCellArray*>(maze->m_pCells->fEntityClass)->fMazeNumber = 3;
     maze->CompleteMazeGame();
-    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_ARCADES), 0u);
+    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_MAZEMASK), 0u);
     game->m_pLevelWorld = nullptr;
 }
 
