@@ -11,6 +11,18 @@
 # Files compiled alone, with the file-local names another file of their
 # folder defines too.
 set(GULPO_UNITY_ALONE
+  Game/Cameras/FP_CHintCameraReset.cpp                                        # CurrentWorld
+  Game/Cameras/FP_CHintCameraUpdate.cpp                                       # g_FP_HINTCAM_LERPFACTOR_REF_VERT
+  Game/Characters/CPropGulpo.cpp                                              # kHintCameraLedgeFlag kSharedPackage kActorAlwaysDirty
+  Game/Characters/CPropGulpoActions.cpp                                       # CONTROL_JUMP CONTROL_LEDGEJUMP CONTROL_LEDGEDROP
+  Game/Characters/CPropMekko.cpp                                              # kNodeFlagRender kActorAlwaysDirty PressedControl
+  Game/Characters/CPropMoxa.cpp                                               # PressedControl
+  Game/Dialogue/CCutsceneManager.cpp                                          # Game
+  Game/Dialogue/CCutsceneSpeech.cpp                                           # Music
+  Game/Dialogue/CSpeechManager.cpp                                            # Hud
+  Game/Effects/CCrystalEffect.cpp                                             # kTwoPi
+  Game/Effects/CSuperNovaEffect.cpp                                           # kTwoPi
+  Game/FrontEnd/CFrontEnd_Component.cpp                                       # Manager
   Korba/Common/Src/bActor/bAnimTreeUpdate.cpp                                 # bConjugate
   Korba/Common/Src/bCollision/bCollideCylinder.cpp                            # kUp
   Korba/Common/Src/bCollision/bCollideMeshFirst.cpp                           # bPlaced
@@ -49,6 +61,7 @@ set(GULPO_UNITY_ALONE
   benchmarks/gCheckpointBench.cpp                                             # kSectors BenchWorld
   benchmarks/viFrameDumpBench.cpp                                             # kFrames
   tests/Game/DemoWorldTest.cpp                                                # gFrames
+  tests/Game/Framework/Modes/LevelSelectRunTest.cpp                           # kFrames SFrame g_frames
   tests/Korba/Common/Src/bActor/bActorBuilderTest.cpp                         # gltf
   tests/Korba/Common/Src/bCollision/bCollideSphereTest.cpp                    # kUp
   tests/Korba/Common/Src/bCollision/bCollideTriangleTest.cpp                  # kFloor kUp
@@ -58,6 +71,7 @@ set(GULPO_UNITY_ALONE
   tests/Korba/Common/Src/bCollision/bSimulation/bSimulationStepTest.cpp       # kH
   tests/Korba/Common/Src/bDisplay/bTextureTest.cpp                            # CallbackLog
   tests/Platform/graphics/gxVertexTest.cpp                                    # kRed
+  tests/Program/LevelSelectRunTest.cpp                                        # kFrames
   tests/Program/SoakRunTest.cpp                                               # kFrames
   tests/VuntoEngine/Common/Src/feCore/CFResourceTest.cpp                      # Crc
   tests/VuntoEngine/Common/Src/frRuntime/CFWorldSectorTest.cpp                # gDoomed

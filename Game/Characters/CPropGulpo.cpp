@@ -508,6 +508,12 @@ void CPropGulpo::FollowMunChain(CMunDotSpline* spline)
         RequestState(m_pStateFollowMunChain, spline);
 }
 
+CGulpoAttachmentManager* HeroFaceManager(CPropCharacter* character)
+{
+    auto* hero = dynamic_cast<CPropGulpo*>(character);
+    return hero ? hero->m_pAttachmentManager : nullptr;
+}
+
 void CPropGulpo::CallGhost(CPropGhostCallerPoint* point)
 {
     m_pGhostCallerPoint = point;

@@ -313,6 +313,8 @@ public:
 
     // Finds the level's pill glows ("gw_NewPillGlow_<type>_<n>").
     static void GlobalInitAtLevelStart();
+    // Once per session, at the root game mode's start: the hero has nothing to set up then.
+    static void GlobalInit() {}
 
     static int ms_numPillGlowElements[GULPO_PILL_TYPES];
     static CFWorldNode* ms_pNewPillGlows[GULPO_PILL_TYPES][4];
@@ -463,3 +465,6 @@ private:
     // Rolling into a wall: the shockwave at the point, the bass thump and the wibble.
     void RevRollWallImpact(const float* point, const float* into);
 };
+
+// The hero's face attachments, when the character is a hero that has them; else null.
+CGulpoAttachmentManager* HeroFaceManager(CPropCharacter* character);

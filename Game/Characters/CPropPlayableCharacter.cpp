@@ -9,7 +9,8 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/PlayerStates.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CSpeechManager.h"
 #include "Effects/CEffectManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -514,7 +515,7 @@ void CPropPlayableCharacter::Reset()
         if (game->m_pSpeechManager)
             game->m_pSpeechManager->StopSpeech(1, 1, 1);
         if (game->m_pConversationManager)
-            game->m_pConversationManager->Reset();
+            game->m_pConversationManager->StopConversation();
     }
 }
 

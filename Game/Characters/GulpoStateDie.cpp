@@ -9,7 +9,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Props/CPropGhostCallerPointPlaceholder.h"
+#include "Props/CPropGhostCallerPoint.h"
 #include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/CPropPlayableCharacter.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
@@ -147,7 +147,7 @@ void TurnPlacementToward(CPropPlayableCharacter* c, const float* q, float turnSp
 bool ConversationPlaying()
 {
     CMode_Game* game = CMode_Game::Get();
-    return game && game->m_pConversationManager && (game->m_pConversationManager->m_state & CONVERSATION_PLAYING);
+    return game && game->m_pConversationManager && (game->m_pConversationManager->m_flags & CONVERSATION_PLAYING);
 }
 
 const _TBIInputChannel* PadChannel(const CControllers* controllers, int channel)

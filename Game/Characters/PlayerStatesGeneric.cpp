@@ -9,7 +9,7 @@
 #include "Characters/PlayerStateHelpers.h"
 #include "Characters/PlayerStates.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/SDamage.h"

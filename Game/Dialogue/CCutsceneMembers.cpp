@@ -486,7 +486,9 @@ bool CCutsceneManager::UpdateMemberFrame(CFWorldNode* member)
         if (_TBActorNodeInstance* box = actor->FindNode(bkStringCRC("camerabox", 0)); box && camera) {
             const float fov = MEMBER_CAMERABOX_FOVSCALE * box->position[0] + MEMBER_CAMERABOX_FOVBASE;
             camera->SetFov(fov, -1.0f, FCHANGE_ATONCE, 1.0f);
-            m_pCutsceneCamera->m_fov = fov;
+            // The camera's three states keep it: its update sets the view's field of view from them.
+            for (CCameraState* state : {&camera->m_resetState, &camera->m_currentState, &camera->m_wantedState})
+                state->m_fov = fov;
         }
     }
     // 3.

@@ -6,7 +6,7 @@
 
 #include "Audio/CAudioManager.h"
 #include "Audio/CLipSync.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CHudControllers.h"
@@ -312,7 +312,7 @@ void CSpeechManager::UnhideSubtitles()
     }
     CConversationManager* conversations = game ? game->m_pConversationManager : nullptr;
     if (m_chatHidden && hud && game->m_subtitlesEnabled && conversations &&
-        (conversations->m_state & CONVERSATION_PLAYING)) {
+        (conversations->m_flags & CONVERSATION_PLAYING)) {
         if (CHud_Vudor* chat = Chat(hud))
             chat->SetFaceIcon(m_chatFaceIcon);
         Reactivate(hud, HUDITEM_CHAT, m_chatTimeLeft);

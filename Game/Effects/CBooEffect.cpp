@@ -204,9 +204,16 @@ void CBooEffect::PostLoadFixup(CFMode_World* world, int pass)
     const int capacity = int(int64_t(std::floor(std::clamp(discs, 0.0f, 65535.0f)))) + 1;
     delete m_pDiscs;
     m_pDiscs = new ("File", 0, BALLOC_GAME) CLoopArray(uint8_t(sizeof(SBooDisc)), capacity, "CBooEffect \"%s\" discs", fName);
+    // A boo kept in an auxiliary world (the static world's, worn by the
+    // characters, and their copies made at each level start) leaves the
+    // program's random sequence where it was: it would otherwise move every
+    // level's draws.
+    const uint32_t held = bHoldRand;
     for (int i = 0; m_pDiscs->m_pBlock && i < m_pDiscs->m_capacity; i++)
         reinterpret_cast<SBooDisc*>(m_pDiscs->m_pBlock + i * m_pDiscs->m_elementSize)->spin =
             float(bmRand()) * 3.051851e-5f * kBooTwoPi;
+    if (world && world->fIsAuxiliary())
+        bHoldRand = held;
     m_endAlpha = settings->fOpacity * 127 / 255;
 
     delete m_pBoo;

@@ -1,6 +1,6 @@
 #include "Enemies/CHenchman.h"
 
-#include "Characters/PlayableHenchmanPlaceholder.h"
+#include "Characters/CPropHenchMan.h"
 #include "Effects/CShredEffect.h"
 #include "Enemies/AIStateHelpers.h"
 #include "Enemies/CAIGenericChaseState.h"
@@ -12,6 +12,7 @@
 #include "Enemies/EnemyAnimationSet.h"
 #include "Enemies/SpawnerSettings.h"
 #include "Framework/Main/GameNodeFactories.h"
+#include "Framework/Managers/CCharacterManager.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/heap/bHeap.h"
@@ -48,8 +49,10 @@ CHenchman::~CHenchman()
     delete m_possessState;
     EnemyAnimationSetRelease(m_animResource);
     // A playable henchman standing in for this one must not follow it once it is gone.
-    if (g_playableHenchmanSlot.standsInFor == this)
-        g_playableHenchmanSlot.standsInFor = nullptr;
+    CCharacterManager* characters = CCharacterManager::m_pCharacterManager;
+    if (CPropHenchMan* playable = characters ? characters->m_pPlayableHenchman : nullptr;
+        playable && playable->m_pPossessedEnemy == this)
+        playable->m_pPossessedEnemy = nullptr;
 }
 
 void CHenchman::PostLoadFixup(CFMode_World* world, int pass)

@@ -1,4 +1,5 @@
-#include "Characters/PlayableHenchmanPlaceholder.h"
+#include "Characters/CPropHenchMan.h"
+#include "Characters/CPropMoxa.h"
 #include "Enemies/AIStateHelpers.h"
 #include "Enemies/CHenchman.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -132,7 +133,9 @@ int CAIHenchmanPossessState::Update(void* owner)
         // Hidden, it waits for UnPossess.
         if (!(henchman->fFlags & FWORLDNODE_ENABLED) || henchman->IsAnimPlaying(AICrc("possessed")))
             break;
-        CPropPlayableCharacter* playable = PlayableHenchmanOf(CCharacterManager::CurrentCharacter());
+        // The playable henchman the possessing ghost holds, when the current character is one.
+        auto* ghost = dynamic_cast<CPropMoxa*>(CCharacterManager::CurrentCharacter());
+        CPropHenchMan* playable = ghost ? ghost->m_pPossessedHenchman : nullptr;
         CCharacterManager* characters = CCharacterManager::m_pCharacterManager;
         if (!playable || !characters) {
             // Nobody to take its place: it shakes the possession off.
@@ -144,7 +147,7 @@ int CAIHenchmanPossessState::Update(void* owner)
         henchman->ShowNode(0);
         if (_TBBody* body = henchman->fGetBody())
             bcBodySetFlags(body, BBODYFLAG_NOCOLLISION, BBODYFLAG_NOCOLLISION);
-        PlayableHenchmanStandIn(playable, henchman);
+        playable->m_pPossessedEnemy = henchman;
         characters->SetCurrentCharacter(playable);
         break;
     }

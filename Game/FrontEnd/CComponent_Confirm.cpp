@@ -8,7 +8,8 @@
 
 #include "Audio/CAudioManager.h"
 #include "Audio/CMusicManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CSpeechManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/MoviesPlaceholder.h"
 #include "Framework/Saves/CLoadSave.h"

@@ -4,7 +4,8 @@
 
 #include "Audio/CAudioManager.h"
 #include "Audio/CMusicManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CSpeechManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
@@ -671,7 +672,7 @@ void CComponent_GameOptions::HandleAudioPanel()
         game->m_subtitlesEnabled = m_eventValue;
         // Turned on during a conversation: the line comes back when play resumes.
         if (m_eventValue == 1 && InPlay() && game->m_pConversationManager &&
-            (game->m_pConversationManager->m_state & CONVERSATION_PLAYING) && game->m_pSpeechManager) {
+            (game->m_pConversationManager->m_flags & CONVERSATION_PLAYING) && game->m_pSpeechManager) {
             game->m_pSpeechManager->SetupCurrSubtitle();
             game->m_pSpeechManager->HideSubtitles();
         }

@@ -1,7 +1,7 @@
 #include "Props/CHealthCollectible.h"
 
 #include "Characters/CPropPlayableCharacter.h"
-#include "Characters/LevelStartCharactersPlaceholder.h"
+#include "Characters/CPropMekko.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/CPlayer.h"
 #include "Framework/Props/CPropCharacter.h"
@@ -121,7 +121,8 @@ void CHealthCollectible::TakeHealth(int reason, int amount, bool mazeHeroTakes, 
     if (!TakesPickUp(c, m_type))
         return;
     if (NodeClassIs(c, FENTITYCLASSID_MEKKOPLAYABLE)) {
-        if (!CPropMekko::CollectHealth(c))
+        auto* rival = dynamic_cast<CPropMekko*>(c);
+        if (!rival || !rival->CollectHealth())
             return;
     } else if (NodeClassIs(c, FENTITYCLASSID_MAZEGULPO)) {
         if (!mazeHeroTakes)

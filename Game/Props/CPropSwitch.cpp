@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "Characters/CPropPlayableCharacter.h"
-#include "Characters/PlayableHenchmanPlaceholder.h"
+#include "Characters/CPropHenchMan.h"
+#include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Player/SDamage.h"
 #include "GameSchema/fEntityClasses.h"
@@ -191,10 +192,11 @@ void CPropSwitch::Update()
 
 void CPropSwitch::OfferToHenchman()
 {
-    CPropPlayableCharacter* henchman = PlayableHenchman();
+    CCharacterManager* characters = CCharacterManager::m_pCharacterManager;
+    CPropHenchMan* henchman = characters ? characters->m_pPlayableHenchman : nullptr;
     if (!henchman || !henchman->IsClass(FENTITYCLASSID_HENCHMANPLAYABLE))
         return;
-    PlayableHenchmanSetSwitchInReach(henchman, nullptr);
+    henchman->m_pSwitchInReach = nullptr;
     if (!henchman->fTransform || !fTransform)
         return;
     float towards[4];
@@ -203,7 +205,7 @@ void CPropSwitch::OfferToHenchman()
     bmQuatToDirection(mine, fTransform->fOrientation, nullptr);
     bmQuatToDirection(theirs, henchman->fTransform->fOrientation, nullptr);
     if (bmVectorLen(towards) < kSwitchHenchmanReach && bmVectorDot(mine, theirs) > 0.0f)
-        PlayableHenchmanSetSwitchInReach(henchman, this);
+        henchman->m_pSwitchInReach = this;
 }
 
 int CPropSwitch::CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other, _TBSimulationCollision* collisions,

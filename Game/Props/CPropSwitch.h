@@ -58,6 +58,8 @@ public:
     void UnPressSwitch();
     // Whether the switch is down.
     bool IsOn() const { return m_state == SWITCH_PRESSED; }
+    // As a trigger the switch is active while down.
+    int TriggerActivity() const override { return IsOn(); }
     // Of a kind-3 switch each update: it becomes the switch in the playable henchman's reach when he is closer
     // than 100 and faces the way it faces (clearing any he had), else he has none in reach.
     void OfferToHenchman();

@@ -10,6 +10,7 @@
 #include "Cameras/CWorldNodeCamera.h"
 #include "Dialogue/CCutsceneLocator.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Nodes/CMoxaPuzzle.h"
 #include "Framework/Nodes/CTriggerBoxes.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Game/DemoClassWorldEnv.h"
@@ -108,6 +109,13 @@ TEST_P(EnemiesWorld, EveryNodeStandsWithItsClassAndItsSetValuesAndThePromptFinds
         EXPECT_EQ(ghost->fTrackSpline.crc, 0x7527CB3Cu);
         EXPECT_EQ(ghost->fTrackSpline.node, nullptr);   // the world has no node of that name
     }
+
+    // The ghost-energy puzzle stands as its class's node, with no member registered.
+    auto* puzzle = dynamic_cast<CMoxaPuzzle*>(world->FindNode("MoxaPuzzle", nullptr, 1));
+    ASSERT_NE(puzzle, nullptr);
+    EXPECT_EQ(puzzle->m_storedCount, 0);
+    EXPECT_EQ(puzzle->m_pRegistered, nullptr);
+    EXPECT_EQ(puzzle->m_nextSlot, -1);
 
     // The prompt box: its condition, its key, and its text once a character is current.
     auto* box = dynamic_cast<CPromptAndTriggerBox*>(world->FindNode("PromptAndActionTrigger", nullptr, 1));

@@ -74,7 +74,9 @@ std::string Lower(std::string name)
 // drone's wreck and the robotic grunt's four, the 2 of a crumpet
 // monster's charge, and the spectral creatures' 4: their colours, their two
 // trails and the flash of one eaten, then their eyes' manager, its template
-// and the copy it makes at load, and their bodies' preset); the front-end worlds hold the widgets' templates (the
+// and the copy it makes at load, and their bodies' preset, then the 6 of the
+// playable ghosts and the robot rival: the suck-down, the orange ghost's boo
+// and uber boo, the rival's blast and its two fists' trails); the front-end worlds hold the widgets' templates (the
 // set of four texts and two end arrows), the empty object bank and the
 // load/save screen's 18 nodes (its marker, three panels, the file menu and
 // its three slots, six texts, three descriptions and a title); the front
@@ -111,7 +113,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 21 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

@@ -1,7 +1,8 @@
 // The demo disc's props world, in both script forms: every node stands with
 // its class and the values its record sets, the rev-roll block (whose node
-// class no factory has) as its record type's default node, and nothing is
-// left behind when the world goes.
+// class no factory has) as its record type's default node, the ghost caller
+// point and the energy fountain as their own, and nothing is left behind
+// when the world goes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 #include "Game/DemoClassWorldEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
+#include "Props/CPropEnergyFountain.h"
+#include "Props/CPropGhostCallerPoint.h"
 #include "Props/CPropMovingPlatform.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -74,6 +77,17 @@ TEST_P(PropsWorld, EveryNodeStandsWithItsClassAndItsSetValues)
     if (auto* fountain = DemoNodeClass<CECEnergyFountain>(world, "EnergyFountain", 164)) {
         EXPECT_EQ(fountain->fGhostServed, 1u);
     }
+    // The caller point (with no ghost) and the fountain (an orange ghost's, with no puzzle) as their classes'
+    // nodes: the fountain hidden and out of the collision space, the point waiting.
+    auto* fountain = dynamic_cast<CPropEnergyFountain*>(world->FindNode("EnergyFountain", nullptr, 1));
+    ASSERT_NE(fountain, nullptr);
+    EXPECT_FALSE(fountain->fFlags & FWORLDNODE_SHOWN);
+    EXPECT_EQ(fountain->m_pPuzzle, nullptr);
+    auto* point = dynamic_cast<CPropGhostCallerPoint*>(world->FindNode("GhostCallerPoint", nullptr, 1));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->Ghost(), nullptr);
+    point->Update();
+    EXPECT_EQ(point->m_state, CALLERPOINT_WAITING) << "no trigger";
     if (auto* plane = DemoNodeClass<CECDeathDropTriggerPlane>(world, "DeathDropTriggerPlane", 357)) {
         EXPECT_EQ(plane->fDelay, 1.25f);
     }

@@ -4,7 +4,7 @@
 // (a sample, an actor, the hero and his face, an enemy).
 #pragma once
 #include "Characters/CPropPlayableCharacter.h"
-#include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Enemies/CMightyVidovi.h"
 #include "Framework/Events/TActorEventData.h"
 #include "Props/PropGlobalsPlaceholder.h"

@@ -2,6 +2,10 @@
 
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
+#include "Characters/CPropDorran.h"
+#include "Characters/CPropHenchMan.h"
+#include "Characters/CPropMekko.h"
+#include "Characters/CPropMoxa.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -51,9 +55,22 @@ void CCharacterManager::RemoveFromList(CPropCharacter* character)
             m_pCurrentCharacter = nullptr;
         if (m_pMainCharacter == character)
             m_pMainCharacter = nullptr;
+        ForgetSlots(character);
         delete entry;
         return;
     }
+}
+
+void CCharacterManager::ForgetSlots(const CPropCharacter* character)
+{
+    if (m_pDorran == character)
+        m_pDorran = nullptr;
+    if (m_pMoxa == character)
+        m_pMoxa = nullptr;
+    if (m_pMekko == character)
+        m_pMekko = nullptr;
+    if (m_pPlayableHenchman == character)
+        m_pPlayableHenchman = nullptr;
 }
 
 void CCharacterManager::Update()
@@ -72,7 +89,11 @@ void CCharacterManager::SetCurrentCharacter(CPropCharacter* character)
         return;
     if (IsOfClass(character, FENTITYCLASSID_GHOST) && (character->fFlags & FWORLDNODE_SHOWN)) {
         character->ActivateCharacter();
-        if (m_pCurrentCharacter)
+        // The ghost itself is not deactivated: that would hide it before its vanishing ends, and nothing would
+        // bring it out again. It runs its hand-over as no one's current character.
+        if (m_pCurrentCharacter == character)
+            m_pCurrentCharacter = nullptr;
+        else if (m_pCurrentCharacter)
             m_pCurrentCharacter->DeactivateCharacter();
         return;
     }

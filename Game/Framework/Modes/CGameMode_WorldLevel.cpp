@@ -4,7 +4,7 @@
 #include "Cameras/FP_CCollisionSystem.h"
 #include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Framework/MoxaPuzzlePlaceholder.h"
+#include "Framework/Nodes/CMoxaPuzzle.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -12,7 +12,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "Props/EnergyFountain.h"
 #include "Props/CElectrifiedTimedCollectibleManager.h"
-#include "Props/LevelManagersPlaceholder.h"
+#include "Props/CPropEnergyFountain.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
@@ -65,7 +65,8 @@ void CGameMode_World::ActivateGhostlyObjects(int activate)
         CFWorldSector* sector = fSectors[i];
         sector->fWalkType(FWORLDNODETYPE_REFPOINT, [activate](CFWorldNode* node) {
             if (node->fFirstChild && node->fEntityClass && node->fEntityClass->HasClass(FENTITYCLASSID_MOXAPUZZLE))
-                MoxaPuzzleActivateGhostlyObjects(node, activate);
+                if (auto* puzzle = dynamic_cast<CMoxaPuzzle*>(node))
+                    puzzle->ActivateGhostlyObjects(activate);
         });
         if (!ghost)
             continue;
@@ -74,8 +75,14 @@ void CGameMode_World::ActivateGhostlyObjects(int activate)
             if (!entityClass || !entityClass->HasClass(FENTITYCLASSID_ENERGYFOUNTAIN) ||
                 !EnergyFountainForGhosts(entityClass))
                 return;
-            node->EnableNode(activate);
-            EnergyFountainShowNode(node, activate);
+            auto* fountain = dynamic_cast<CPropEnergyFountain*>(node);
+            if (!fountain)
+                return;
+            fountain->EnableNode(activate);
+            fountain->ShowNode(activate);
+            // Out of the collision space since its fix-up: the orange ghost must reach it to charge.
+            if (_TBBody* body = fountain->GetMainBody())
+                bcBodySetFlags(body, BBODYFLAG_NOCOLLISION, activate ? 0u : uint32_t(BBODYFLAG_NOCOLLISION));
         });
     }
 }

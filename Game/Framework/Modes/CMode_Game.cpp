@@ -6,9 +6,10 @@
 #include "Audio/CAudioManager.h"
 #include "Audio/CMusicManager.h"
 #include "Cameras/CCameraManager.h"
-#include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Dialogue/CCutsceneManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CSpeechManager.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/CHeatHazeParticleEffect.h"
 #include "Effects/EffectGlobals.h"
@@ -120,7 +121,7 @@ CMode_Game::CMode_Game() : CFMode("CMode_Game")
     GlobalInitEffects();
     CGhostObject::GlobalInit();
     GlobalInitProps();
-    GlobalInitCharacters();
+    CPropGulpo::GlobalInit();
     for (int32_t& slot : m_cheatRing)
         slot = -1;
     m_pCredits = Make<CGameCredits>();

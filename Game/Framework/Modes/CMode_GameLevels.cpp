@@ -12,9 +12,10 @@
 
 #include "Audio/CAudioManager.h"
 #include "Audio/CMusicManager.h"
-#include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Dialogue/CCutsceneManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CSpeechManager.h"
 #include "Effects/CEffectManager.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -22,6 +23,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/GameModeStack.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "GameSchema/fEntityClasses.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
@@ -138,8 +140,8 @@ void CMode_Game::UnloadGameWorlds()
     m_levelLoaded = 0;
     // The hero is asked for before his world goes.
     CCharacterManager* characters = m_pLevelWorld ? m_pLevelWorld->GetCharacterManager() : nullptr;
-    if (characters && characters->m_pMainCharacter)
-        DeleteHeroElectricityEffects(characters->m_pMainCharacter);
+    if (auto* hero = characters ? dynamic_cast<CPropGulpo*>(characters->m_pMainCharacter) : nullptr)
+        hero->DeleteElectricityEffects();
     Extract(m_pLevelWorld);
     Extract(m_pStaticWorld);
     const char* package = m_currentLevelInfo.m_packageName;
@@ -208,7 +210,8 @@ void CMode_Game::InitMenus()
     MoveToTop(frontEnd->GetResourceWorld());
     m_pHud = Screen<CComponent_Hud>(frontEnd, FRONTEND_HUD);
     CCharacterManager* characters = m_pLevelWorld ? m_pLevelWorld->GetCharacterManager() : nullptr;
-    if (m_pHud && characters && IsRobotRival(characters->m_pCurrentCharacter))
+    const CPropCharacter* current = characters ? characters->m_pCurrentCharacter : nullptr;
+    if (m_pHud && current && current->IsClass(FENTITYCLASSID_MEKKOPLAYABLE))
         m_pHud->SetMekkoMode();
     m_pStatusScreen = frontEnd->GetComponent(FRONTEND_STATUS);
     m_pShop = frontEnd->GetComponent(FRONTEND_SHOP);

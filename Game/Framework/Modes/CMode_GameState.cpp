@@ -24,7 +24,7 @@
 #include "Audio/CAudioManager.h"
 #include "Audio/CMusicManager.h"
 #include "Cameras/FP_CHintCamera.h"
-#include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Effects/CEffectManager.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Characters/GhostAmbientLightPlaceholder.h"
+#include "Characters/CPropGhost.h"
 #include "Characters/CPropGulpo.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -110,13 +110,13 @@ void CPropAttachment::Render_Midground(TFRoomViewInfo* view)
 
 void CPropAttachment::Render_Foreground(TFRoomViewInfo* view)
 {
-    const bool ghost = ParentIs(this, FENTITYCLASSID_GHOST, true);
+    auto* ghost = ParentIs(this, FENTITYCLASSID_GHOST, true) ? dynamic_cast<CPropGhost*>(fParent) : nullptr;
     BeginDraw();
     if (ghost)
-        GhostSetAmbientLight(fParent);
+        ghost->SetAmbientLight();
     CPropBase::Render_Foreground(view);
     if (ghost)
-        GhostRestoreAmbientLight(fParent);
+        ghost->RestoreAmbientLight();
     EndDraw();
     bdSetRenderState(BDRENDERSTATE_CULL, 0, 0);
     bdSetRenderState(BDRENDERSTATE_FOG, 1, 0);

@@ -6,7 +6,7 @@
 
 #include "Framework/Managers/CBrokenPartsManager.h"
 #include "Framework/Modes/CGameMode_World.h"
-#include "Framework/MoxaPuzzlePlaceholder.h"
+#include "Framework/Nodes/CMoxaPuzzle.h"
 #include "Framework/Player/DebugMessage.h"
 #include "Framework/Player/SDamage.h"
 #include "Framework/Props/CActorResource.h"
@@ -95,18 +95,26 @@ CECPropBodyBase* CPropObjectBase::PropClass() const
 
 bool CPropObjectBase::IsClass(EFEntityClassId id) const { return fEntityClass && fEntityClass->HasClass(id); }
 
-void CPropObjectBase::FindPuzzle(int pass)
+int CPropObjectBase::TriggerActivity() const { return 0; }
+
+CMoxaPuzzle* CPropObjectBase::FindPuzzleNode() const
 {
     const CECPropBodyBase* propClass = PropClass();
     CFWorldNode* puzzle = propClass ? propClass->fGhostPuzzle.node : nullptr;
     for (CFWorldNode* node = fParent; !puzzle && node; node = node->fParent)
         if (node->fEntityClass && node->fEntityClass->fId == FENTITYCLASSID_MOXAPUZZLE)
             puzzle = node;
+    return dynamic_cast<CMoxaPuzzle*>(puzzle);
+}
+
+void CPropObjectBase::FindPuzzle(int pass)
+{
+    CMoxaPuzzle* puzzle = FindPuzzleNode();
     if (!puzzle) {
         DebugMessage("Ghostly Node %s didnt have a moxa puzzle specified and didnt descend from one", fName);
         return;
     }
-    InformMoxaPuzzleOfNode(puzzle, this, pass);
+    puzzle->InformMoxaPuzzleOfNode(this, pass);
     m_pPuzzleNode = puzzle;
 }
 

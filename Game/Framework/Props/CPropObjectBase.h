@@ -33,6 +33,7 @@ class CFAnimationResource;
 class CFRenderParms;
 class CFWorldSector;
 class CGhostObject;
+class CMoxaPuzzle;
 struct SDamage;
 struct _TBCollision;
 struct _TBCollisionSide;
@@ -138,6 +139,8 @@ public:
     virtual int BreakIntoParts(float (*origin)[4]);
     // Nothing here; 0.
     virtual int Damage(SDamage* damage);
+    // Whether the prop is active as a trigger (a ghost caller point watches it); 0 here.
+    virtual int TriggerActivity() const;
 
     // Animation helpers: on a tree actor the tree's operations, else the queue's; 0 and nothing without an
     // animated actor. A queue actor starts the animation at the start offset (seconds in); a tree ignores it.
@@ -170,6 +173,9 @@ public:
     CECPropBodyBase* PropClass() const;
     // Whether the prop's class is the class or derives from it.
     bool IsClass(EFEntityClassId id) const;
+    // The ghost-energy puzzle the prop's class names, else its first ancestor of the puzzle's class; null
+    // when neither is a puzzle.
+    CMoxaPuzzle* FindPuzzleNode() const;
 
     CGhostObject* m_pGhostObject = nullptr;
     uint32_t m_reportFlags = 0;

@@ -3,7 +3,7 @@
 #include "Cameras/CCamera.h"
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
@@ -29,11 +29,11 @@ CMazeManager* Maze()
     return game ? game->m_pMazeManager : nullptr;
 }
 
-// Whether the state word has the bit and the CRC is 0 or the one given.
-unsigned int ConversationIs(uint32_t bit, uint32_t crc, uint32_t (CConversationManager::*which))
+// Whether the flags have the bit and the CRC is 0 or the conversation's key (kept after its stop).
+unsigned int ConversationIs(uint32_t bit, uint32_t crc)
 {
     const CConversationManager* manager = Conversations();
-    return manager && (manager->m_state & bit) && (crc == 0 || crc == manager->*which) ? 1 : 0;
+    return manager && (manager->m_flags & bit) && (crc == 0 || crc == manager->m_conversationCRC) ? 1 : 0;
 }
 
 }   // namespace
@@ -53,12 +53,12 @@ unsigned int IsCurrentCamFollowCam(CFIsCurrentCamFollowCam*)
 
 unsigned int IsConversationPlaying(CFIsConversationPlaying* parms)
 {
-    return ConversationIs(CONVERSATION_PLAYING, parms->fConversation, &CConversationManager::m_playingCrc);
+    return ConversationIs(CONVERSATION_PLAYING, parms->fConversation);
 }
 
 unsigned int HasConversationJustFinished(CFHasConversationJustFinished* parms)
 {
-    return ConversationIs(CONVERSATION_JUSTFINISHED, parms->fConversation, &CConversationManager::m_lastCrc);
+    return ConversationIs(CONVERSATION_JUSTFINISHED, parms->fConversation);
 }
 
 unsigned int IsCutsceneFinished(CFIsCutsceneFinished* parms)

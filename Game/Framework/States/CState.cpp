@@ -2,7 +2,7 @@
 
 #include "bKernel/bString.h"
 
-CState::CState(const char* name) : m_word(0), m_nameCRC(0)
+CState::CState(const char* name) : m_word(0), m_nameCRC(0), m_spareInt(0)
 {
     InitialiseState(name);
     Init();

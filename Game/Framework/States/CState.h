@@ -55,4 +55,9 @@ public:
 
     int32_t m_word;   // negative: freed by the manager when it finishes
     uint32_t m_nameCRC;
+    // A value free for the state's own use (the robot rival's spin keeps its seconds here); 0 at first.
+    union {
+        float m_spareFloat;
+        int32_t m_spareInt;
+    };
 };

@@ -29,16 +29,17 @@ float InertiaStep(float value, float target, float fraction, float maxSpeed, flo
 
 }   // namespace
 
-float CoveredFraction(float factor, float dt)
+float PowerByFrame(float base, float dt)
 {
-    if (factor < 0.0f || factor > 1.0f)
-        return 1.0f - std::pow(1.0f - factor, dt);
+    if (base < 0.0f || base > 1.0f)
+        return std::pow(base, dt);
     const int64_t row = fFloatToInt64((dt - POWTABLE_HALFSTEP) / POWTABLE_STEP);
     if (row < 0 || row >= POWTABLE_ROWS)
-        return 1.0f - std::pow(1.0f - factor, dt);
-    const int64_t column = fFloatToInt64((1.0f - factor) * POWTABLE_BASES);
-    return 1.0f - g_powLookUpTables[row][column];
+        return std::pow(base, dt);
+    return g_powLookUpTables[row][fFloatToInt64(base * POWTABLE_BASES)];
 }
+
+float CoveredFraction(float factor, float dt) { return 1.0f - PowerByFrame(1.0f - factor, dt); }
 
 
 void InitPowLookUpTables()

@@ -14,8 +14,10 @@ constexpr int POWTABLE_COLUMNS = 251;  // bases 0, 1/250, ..., 1
 
 extern float g_powLookUpTables[POWTABLE_ROWS][POWTABLE_COLUMNS];
 
-// About 1 - (1 - factor)^dt: dt rounded to the nearest row (0.3 at least)
-// and 1 - factor cut down to a 250th; powf beyond the table or for a factor outside 0 to 1.
+// About base^dt: dt rounded to the nearest row (0.3 at least) and the base
+// cut down to a 250th; powf beyond the table or for a base outside 0 to 1.
+float PowerByFrame(float base, float dt);
+// About 1 - (1 - factor)^dt, through PowerByFrame.
 float CoveredFraction(float factor, float dt);
 
 // Fills the power table: row i, column j holds (j / 250)^(0.3 (i + 1)).

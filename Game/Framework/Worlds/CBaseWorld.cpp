@@ -3,7 +3,8 @@
 #include <cfloat>
 #include <cstring>
 
-#include "Characters/LevelStartCharactersPlaceholder.h"
+#include "Characters/CPropDorran.h"
+#include "Characters/CPropMekko.h"
 #include "Effects/CEffectManager.h"
 #include "Enemies/CSpectralEffect.h"
 #include "Enemies/CSpectralHunterStates.h"

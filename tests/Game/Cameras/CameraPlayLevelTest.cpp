@@ -225,7 +225,8 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
 
     // The intro camera at the rig's "camerabox" (turned back to look along +z) as its clip plays, the rig
     // hidden. The camera reads the pose its actor was last prepared in, so after 60 frames it stands at the
-    // clip's frame 58: (0, 300 + 100 x 58 / 120, -1800 + 600 x 58 / 120) = (0, 348.33, -1510). Looking level
+    // clip's frame 58: (0.3 + 0.2 x 58 / 120, 300 + 100 x 58 / 120, -1800 + 600 x 58 / 120)
+    // = (0.3967, 348.33, -1510). Looking level
     // across 70 degrees (365.6 pixels across for a tangent of 1, 426.5 up and down from (256, 224)): the
     // yellow post's near face 3260 ahead spans rows 217 to 270 at columns 251 to 261; the red post's (x -800,
     // 2360 ahead) columns 124 to 140, rows 215 to 287; above the horizon black; the floor below.
@@ -238,7 +239,7 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
     run(60);
     EXPECT_EQ(Active(), intro);
     EXPECT_EQ(rig->fFlags & FWORLDNODE_SHOWN, 0u);
-    EXPECT_NEAR(Eye()[0], 0.0f, 0.01f);
+    EXPECT_NEAR(Eye()[0], 0.3967f, 0.01f);
     EXPECT_NEAR(Eye()[1], 348.33f, 0.01f);
     EXPECT_NEAR(Eye()[2], -1510.0f, 0.01f);
     Shoot("play_intro.png");
@@ -274,11 +275,13 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
     EXPECT_EQ(view->fWobbleAmplitude, 0.0f) << "over after its second";
 
     // Cutscene 2, twice: it fades down, loads, settles and plays its speech stream with the cutscene camera at
-    // the rig's camera box (its clip ended) and 35 degrees; the first run ends with the stream, the second is skipped with
-    // "Cross" (the pad's frame 1350); both fade up, leave and hand the view back to the hint camera.
+    // the rig's camera box as the rig plays its clip from the start, at the field of view the box's x gives;
+    // the first run ends with the stream (the rig's clip, ten seconds, still playing), the second is skipped
+    // with "Cross" (the pad's frame 1350); both fade up, leave and hand the view back to the hint camera.
     CCutsceneManager* cutscenes = game->m_pCutsceneManager;
     auto* sceneCamera = Get<CCutsceneCamera>(level, "CutsceneCamera");
     ASSERT_NE(sceneCamera, nullptr);
+    ASSERT_NE(rig->fActorResource, nullptr);
     int played[2] = {};
     for (int pass = 0; pass < 2; pass++) {
         SCOPED_TRACE(pass);
@@ -290,32 +293,46 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
             run(1);
             if (states.back() != cutscenes->GetCurrentState())
                 states.push_back(cutscenes->GetCurrentState());
-            if (cutscenes->GetCurrentState() != CUTSCENESTATE_PLAYING)
+            if (cutscenes->GetCurrentState() != CUTSCENESTATE_PLAYING) {
+                if (states.back() == CUTSCENESTATE_STOPPED && states.size() == 6 && pass == 0) {
+                    EXPECT_TRUE(rig->fActorResource->IsAnimPlaying()) << "stopped by the stream, not the members";
+                }
                 continue;
+            }
             streamed = streamed || cutscenes->m_pSpeechStream;
             if (played[pass]++ != 20)
                 continue;
+            // The rig, without root motion, stands at the world's origin for the cutscene (the locator's
+            // turn, none here, applies; its place does not), and is at its clip's frame 20: the camera box at
+            // (0.3 + 0.2 x 20 / 120, 300 + 100 x 20 / 120, 600 x 20 / 120) = (0.3333, 316.67, 100), the field
+            // of view 50 x 0.3333 + 20 = 36.67 degrees, not the 35 the start set.
             EXPECT_EQ(Active(), sceneCamera->m_pCamera);
-            EXPECT_NEAR(Active()->fFov[0], 35.0f, 1e-3f);
-            // The rig's clip has ended: its camera box at (0, 400, -1200).
-            EXPECT_NEAR(Eye()[1], 400.0f, 0.01f);
-            EXPECT_NEAR(Eye()[2], -1200.0f, 0.01f);
+            EXPECT_NEAR(Active()->fFov[0], 36.667f, 1e-2f);
+            EXPECT_NEAR(Eye()[0], 0.3333f, 0.01f);
+            EXPECT_NEAR(Eye()[1], 316.67f, 0.01f);
+            EXPECT_NEAR(Eye()[2], 100.0f, 0.01f);
             if (pass > 0)
                 continue;
-            // Looking level across 35 degrees (811.9 pixels across for a tangent of 1, 947.3 up and down):
-            // the yellow post's near face 2950 ahead spans columns 242 to 270, from the horizon (its top is at
-            // the eye's height) to row 352; the floor's far edge (3200 ahead) on row 342; the other posts out
-            // of sight.
+            // Looking level across 36.67 degrees (772.6 pixels across for a tangent of 1, 901.3 up and down
+            // from (256, 224)): the yellow post's near face 1650 ahead spans columns 233 to 279 and rows 179
+            // (its top, 83.3 above the eye) to 397; the floor's far edge (1900 ahead) on row 374, black
+            // between it and the horizon; the red and blue posts (750 ahead, 750 to either side) out of
+            // sight.
             Shoot("play_cutscene.png");
             ExpectYellow(256, 290);
+            ExpectYellow(240, 190);
+            ExpectYellow(272, 390);
             ExpectSeen(256, 150, kBlack);
+            ExpectSeen(226, 290, kBlack);
             ExpectSeen(100, 330, kBlack);
             ExpectSeen(100, 420, kFloor);
+            ExpectSeen(480, 420, kFloor);
         }
         EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 7, 8, 9, 0}));
         EXPECT_TRUE(streamed) << "the speech stream played";
         EXPECT_EQ(game->m_gameFlags & GAMEFLAG_CUTSCENE, 0u);
         EXPECT_EQ(cameras->TopCamera(), hint);
+        EXPECT_NEAR(rig->fTransform->fPosition[2], -1800.0f, 0.01f) << "the rig back in its place";
     }
     EXPECT_GT(played[0], 300) << "the stream's end";
     EXPECT_LT(played[1], 60) << "skipped";

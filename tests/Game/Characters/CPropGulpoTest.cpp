@@ -8,7 +8,7 @@
 #include "Characters/GulpoStatesBDoing.h"
 #include "Characters/GulpoStatesClimb.h"
 #include "Characters/GulpoStatesMunChain.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"
 #include "Game/Characters/HeroWorld.h"

@@ -12,7 +12,7 @@
 #include "Game/Characters/HeroWorld.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CKeyCollectible.h"
-#include "Props/CPropGhostCallerPointPlaceholder.h"
+#include "Props/CPropGhostCallerPoint.h"
 #include "GameSchema/fEntityClasses.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFTransform.h"
@@ -79,18 +79,21 @@ TEST_F(HandOver, LeavingTheDeathRefillsTheHealthOnlyWithLivesLeft)
     }
 }
 
-// The ghost call holds until another state comes; leaving dismisses the caller point's ghost once.
+// The ghost call holds until another state comes; leaving dismisses the caller point's ghost: the point waits
+// for its trigger again.
 TEST_F(HandOver, LeavingTheGhostCallDismissesTheGhost)
 {
-    CPropGhostCallerPoint point;
-    gulpo->CallGhost(&point);
+    auto* point = new ("File", 0, BALLOC_GAME) CPropGhostCallerPoint;
+    point->m_state = CALLERPOINT_CALLED;
+    gulpo->CallGhost(point);
     ASSERT_EQ(Current(), gulpo->m_pStateCallGhost);
     Frames(100);
     EXPECT_EQ(Current(), gulpo->m_pStateCallGhost);
-    EXPECT_EQ(point.m_dismissals, 0);
+    EXPECT_EQ(point->m_state, CALLERPOINT_CALLED);
     Force(gulpo->m_pBreatheState);
-    EXPECT_EQ(point.m_dismissals, 1);
+    EXPECT_EQ(point->m_state, CALLERPOINT_WAITING);
     gulpo->m_pGhostCallerPoint = nullptr;
+    delete point;
 }
 
 // Without a camera there is nothing to face: the cheer starts on the first

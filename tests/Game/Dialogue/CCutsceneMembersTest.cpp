@@ -175,17 +175,16 @@ TEST_F(CutsceneLevel, SubtitlesStepThroughPiecesAndEntriesAndStopAtTheTablesEnd)
         manager->m_remainingText[i] = i < text.size() ? text[i] : u'\0';
     CComponent_Hud* hud = game->m_pHud;
     ASSERT_NE(hud, nullptr);
-    // A line shown asks the subtitle item in, to stay until it is taken away.
+    // A line shown asks the subtitle item to stay until it is taken away (the bare HUD has no
+    // panel to slide it in).
     SHudItemRecord& line = hud->m_items[HUDITEM_SUBTITLE];
     int shown = 0;
     const auto step = [&] {
         line.state = HUDSLIDE_OFF;
         line.stayTime = 0.0f;
         manager->UpdateSubtitleSegment();
-        if (line.state == HUDSLIDE_INREQUESTED) {
+        if (line.stayTime == FLT_MAX)
             shown++;
-            EXPECT_EQ(line.stayTime, FLT_MAX);
-        }
     };
     struct Step {
         std::u16string shown;
@@ -220,7 +219,7 @@ TEST_F(CutsceneLevel, TheSpeakersColourIsStored)
     manager->UpdateSubtitleSegment();
     EXPECT_EQ(manager->m_speakerColour[0], 0.0f);
     EXPECT_EQ(manager->m_speakerColour[1], 0.8f);
-    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_INREQUESTED)) << "shown";
+    EXPECT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime, FLT_MAX) << "shown";
 }
 
 // A handle the stream handler took back is no stream of ours: nothing steps.

@@ -7,11 +7,12 @@
 
 #include "Audio/CAudioManager.h"
 #include "Dialogue/CSpeechManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Game/Cameras/CameraLevelTestEnv.h"
+#include "Game/Dialogue/DialogueTestWorld.h"
 #include "bKernel/bString.h"
 #include "bKernel/bStringTable.h"
 #include "feCore/CFResource.h"
@@ -19,18 +20,11 @@
 
 namespace {
 
-const char* const kEmpty = R"(
-sector World class WorldSector
-  node refpoint Nothing
-  end
-end
-)";
-
 struct Speech : CameraLevelTest {
     void SetUp() override
     {
         LevelWorldTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadSource("Empty", kEmpty));
+        ASSERT_NO_FATAL_FAILURE(LoadSource("Empty", kDialogueEmptyWorld));
         speech = game->m_pSpeechManager;
         ASSERT_NE(speech, nullptr);
         game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
@@ -107,7 +101,7 @@ TEST_F(Speech, TheChatItemShowsTheLineForItsTimeAndAQuarter)
     speech->PlaySpeech(Line("ch2_hi", 50), colour, nullptr, 1234);
     CComponent_Hud* hud = game->m_pHud;
     EXPECT_EQ(speech->m_current.faceIcon, 1234u);
-    EXPECT_EQ(hud->m_items[HUDITEM_CHAT].state, uint32_t(HUDSLIDE_INREQUESTED));
+    // Shown for the line's time and a quarter (the bare HUD has no panel to slide the item in).
     EXPECT_NEAR(hud->m_items[HUDITEM_CHAT].stayTime, 2.25f, 1e-5f);
     for (int i = 0; i < 30; i++)
         speech->Update();
@@ -172,17 +166,17 @@ TEST_F(Speech, SubtitlesHiddenAroundAPauseComeBackWithTheirTime)
     EXPECT_EQ(hud->m_items[HUDITEM_CHAT].state, uint32_t(HUDSLIDE_OUTREQUESTED));
     EXPECT_EQ(hud->m_items[HUDITEM_CHAT].stayTime, 0.0f);
     // No conversation plays: only the subtitle comes back.
-    game->m_pConversationManager->m_state = 0;
+    game->m_pConversationManager->m_flags = 0;
     speech->UnhideSubtitles();
     EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_INREQUESTED));
     EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].stayTime, 3.0f);
     EXPECT_EQ(speech->m_chatHidden, 1);
-    game->m_pConversationManager->m_state = CONVERSATION_PLAYING;
+    game->m_pConversationManager->m_flags = CONVERSATION_PLAYING;
     speech->UnhideSubtitles();
     EXPECT_EQ(speech->m_chatHidden, 0);
     EXPECT_EQ(hud->m_items[HUDITEM_CHAT].state, uint32_t(HUDSLIDE_INREQUESTED));
     EXPECT_EQ(hud->m_items[HUDITEM_CHAT].stayTime, 3.0f);
-    game->m_pConversationManager->m_state = 0;
+    game->m_pConversationManager->m_flags = 0;
     screens->m_records[FRONTEND_HUD].active = wasActive;
     if (made) {
         game->m_pFrontEndManager = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Effects/CBlastWallEffect.h"
 #include "Effects/CBooEffect.h"
@@ -14,6 +15,7 @@
 #include "Framework/Util/CLoopArray.h"
 #include "Game/Effects/ParticleTestEnv.h"
 #include "bDisplay/bVertexBuffer.h"
+#include "bMaths/bMathsScalar.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frRegistries.h"
@@ -195,6 +197,43 @@ TEST_F(Boo, AStopLingersUntilTheLastDiscIsOutAndARestartForgetsTheHits)
     EXPECT_FLOAT_EQ(boo->m_pBoo->fPosition[0], kBooAhead[0]);
     Frame(boo, 0.02f);
     EXPECT_EQ(boo->m_pDiscs->m_count, 1) << "a disc leaves at the first update";
+}
+
+// A boo in the static world (an auxiliary world), and a copy of it made there, take their discs' spins from the
+// program's random sequence but leave it where it was, so that what the static world holds moves no level's
+// draws; a level's boo draws its spins from the sequence. Five discs each: 10 a second for 0.4 s, plus one.
+TEST_F(Boo, AStaticWorldsBooAndItsCopyLeaveTheRandomSequenceALevelsBooDrawsFromIt)
+{
+    const auto spins = [](const CBooEffect* boo) {
+        std::vector<float> out;
+        for (int i = 0; i < boo->m_pDiscs->m_capacity; i++)
+            out.push_back(
+                reinterpret_cast<const SBooDisc*>(boo->m_pDiscs->m_pBlock + i * boo->m_pDiscs->m_elementSize)->spin);
+        return out;
+    };
+    bHoldRand = 4242;
+    for (int i = 0; i < 5; i++)
+        bmRand();
+    const uint32_t afterFive = bHoldRand;
+    bHoldRand = 4242;
+    EffectWorldsTest::Load({BooRecord("StaticBoo", {{"fDiscRate", 10.0}})},
+                           {BooRecord("LevelBoo", {{"fDiscRate", 10.0}})});
+    auto* inStatic = dynamic_cast<CBooEffect*>(staticWorld->FindNode("StaticBoo", nullptr, 1));
+    auto* inLevel = dynamic_cast<CBooEffect*>(level->FindNode("LevelBoo", nullptr, 1));
+    ASSERT_NE(inStatic, nullptr);
+    ASSERT_NE(inLevel, nullptr);
+    ASSERT_EQ(inStatic->m_pDiscs->m_capacity, 5);
+    EXPECT_EQ(bHoldRand, afterFive) << "the level's boo alone drew";
+    const std::vector<float> drawn = spins(inStatic);
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_EQ(spins(inLevel), drawn) << "both from the same place in the sequence";
+    auto* copy = dynamic_cast<CBooEffect*>(
+        inStatic->ReplicateNode(inStatic, inStatic->fSector, FATTACH_SIBLING, "CopyOf%s", 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(bHoldRand, afterFive);
+    const std::vector<float> copied = spins(copy);
+    EXPECT_NE(copied, drawn) << "drawn afresh";
+    EXPECT_NE(copied[0], copied[1]);
 }
 
 TEST_F(Boo, ZeroValuesEmitAndHitNothingAndBuildNoCone)

@@ -1,12 +1,13 @@
 // The henchman: its combination (side-steps drawn from the generator, then
 // "punch1", "punch2", "punch3"), a player who gets away during it or runs, its
-// reach and the end of its attack, and a possession played through with a
-// stand-in for the pink ghost and the playable henchman, and without one.
+// reach and the end of its attack, and a possession played through by a pink
+// ghost holding the level's playable henchman, and without one.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "Characters/PlayableHenchmanPlaceholder.h"
+#include "Characters/CPropHenchMan.h"
+#include "Characters/CPropMoxa.h"
 #include "Enemies/CHenchman.h"
 #include "Framework/States/CStateManager.h"
 #include "Game/Enemies/PendingActorEnemyTest.h"
@@ -29,16 +30,11 @@ public:
 
 class Henchmen : public PendingActorEnemyTest {
 protected:
-    void SetUp() override
-    {
-        PendingActorEnemyTest::SetUp();
-        g_playableHenchmanSlot = {};
-    }
     void TearDown() override
     {
-        g_playableHenchmanSlot = {};
         characters->m_pCurrentCharacter = hero;
         delete playable;
+        delete ghost;
         PendingActorEnemyTest::TearDown();
     }
     CHenchman* Henchman() { return OnPendingActor<CHenchman, CECMasterHenchman>(); }
@@ -50,17 +46,22 @@ protected:
         henchman->RequestState(henchman->m_pAttackState);
         return static_cast<CAIHenchmanAttackState*>(henchman->m_pAttackState);
     }
-    // The pink ghost's stand-in (the hero) holding a playable henchman.
+    // A pink ghost, current, holding the level's playable henchman (neither in a sector).
     void GhostHoldsAPlayableHenchman()
     {
-        playable = new ("File", 0, BALLOC_GAME) CHurtPlayer;
-        playable->fEntityClass = NewClass<CECPropBodyBase>();
+        playable = new ("File", 0, BALLOC_GAME) CPropHenchMan;
+        playable->fEntityClass = NewClass<CECHenchmanPlayable>();
         playable->InitNode();
-        g_playableHenchmanSlot.holder = hero;
-        g_playableHenchmanSlot.henchman = playable;
+        ghost = new ("File", 0, BALLOC_GAME) CPropMoxa;
+        ghost->fEntityClass = NewClass<CECMoxa>();
+        ghost->InitNode();
+        characters->m_pPlayableHenchman = playable;
+        ghost->m_pPossessedHenchman = playable;
+        characters->m_pCurrentCharacter = ghost;
     }
 
-    CHurtPlayer* playable = nullptr;
+    CPropHenchMan* playable = nullptr;
+    CPropMoxa* ghost = nullptr;
 };
 
 TEST_F(Henchmen, TheCombinationSpendsItsSideStepsThenPunchesOnceEachAndFinishes)
@@ -197,14 +198,14 @@ TEST_F(Henchmen, APossessionHidesItBehindThePlayableHenchmanAndEndsInAGroggyRetu
     EXPECT_EQ(actor->Playing(), HenchmanTestCrc("possessed"));
     henchman->Update();
     EXPECT_TRUE(henchman->fFlags & FWORLDNODE_SHOWN) << "while \"possessed\" plays";
-    EXPECT_EQ(CCharacterManager::CurrentCharacter(), hero);
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), ghost);
 
     actor->EndCurrent();
     henchman->Update();
     const uint32_t nodeFlags = FWORLDNODE_SHOWN | FWORLDNODE_ENABLED;
     EXPECT_EQ(henchman->fFlags & nodeFlags, 0u) << "hidden and disabled";
     EXPECT_TRUE(henchman->fGetBody()->flags & BBODYFLAG_NOCOLLISION);
-    EXPECT_EQ(g_playableHenchmanSlot.standsInFor, henchman);
+    EXPECT_EQ(playable->m_pPossessedEnemy, henchman);
     EXPECT_EQ(CCharacterManager::CurrentCharacter(), playable) << "the player controls the playable henchman";
     // Hidden, the world updates it no more; an update all the same waits for UnPossess.
     henchman->m_possessState->Update(henchman);
@@ -227,10 +228,11 @@ TEST_F(Henchmen, APossessionHidesItBehindThePlayableHenchmanAndEndsInAGroggyRetu
     henchman->Update();
     EXPECT_EQ(henchman->CurrentState(), henchman->m_pPatrolState);
 
-    // Gone while stood in for, it leaves the slot no link to follow.
+    // Gone while stood in for, it leaves the playable henchman no link to follow.
+    playable->m_pPossessedEnemy = henchman;
     enemies.pop_back();
     delete henchman;
-    EXPECT_EQ(g_playableHenchmanSlot.standsInFor, nullptr);
+    EXPECT_EQ(playable->m_pPossessedEnemy, nullptr);
 }
 
 TEST_F(Henchmen, WithNoPlayableHenchmanHeldByTheCurrentCharacterItStaysInSightAndShakesItOff)
@@ -238,10 +240,12 @@ TEST_F(Henchmen, WithNoPlayableHenchmanHeldByTheCurrentCharacterItStaysInSightAn
     GhostHoldsAPlayableHenchman();
     const struct {
         const char* what;
-        CPropCharacter* holder;
-    } cases[] = {{"nobody holds one", nullptr}, {"another character holds it", playable}};
+        CPropCharacter* current;
+        CPropHenchMan* held;
+    } cases[] = {{"the ghost holds none", ghost, nullptr}, {"the current character is no pink ghost", hero, playable}};
     for (const auto& c : cases) {
-        g_playableHenchmanSlot.holder = c.holder;
+        characters->m_pCurrentCharacter = c.current;
+        ghost->m_pPossessedHenchman = c.held;
         CHenchman* henchman = Henchman();
         henchman->RestoreEnemy();
         henchman->Possess();
@@ -249,13 +253,13 @@ TEST_F(Henchmen, WithNoPlayableHenchmanHeldByTheCurrentCharacterItStaysInSightAn
         henchman->Update();
         const uint32_t nodeFlags = FWORLDNODE_SHOWN | FWORLDNODE_ENABLED;
         EXPECT_EQ(henchman->fFlags & nodeFlags, nodeFlags) << c.what;
-        EXPECT_EQ(CCharacterManager::CurrentCharacter(), hero) << c.what;
+        EXPECT_EQ(CCharacterManager::CurrentCharacter(), c.current) << c.what;
         EXPECT_EQ(actor->Playing(), HenchmanTestCrc("groggy")) << c.what;
         EXPECT_EQ(henchman->m_possessState->m_subState, HENCHMANPOSSESS_GROGGY) << c.what;
         actor->EndCurrent();
         henchman->Update();
         EXPECT_EQ(henchman->CurrentState(), henchman->m_pPatrolState) << c.what;
-        EXPECT_EQ(g_playableHenchmanSlot.standsInFor, nullptr) << c.what;
+        EXPECT_EQ(playable->m_pPossessedEnemy, nullptr) << c.what;
     }
 }
 

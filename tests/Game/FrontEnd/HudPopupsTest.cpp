@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CSpeechManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Overlays.h"
 #include "FrontEnd/CFrontEnd_Mesh.h"

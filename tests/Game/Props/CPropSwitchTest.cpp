@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "Characters/CPropGulpo.h"
-#include "Characters/PlayableHenchmanPlaceholder.h"
+#include "Characters/CPropHenchMan.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "Framework/Util/UtilStream.h"
 #include "GameSchema/fEntityClasses.h"
@@ -57,15 +57,14 @@ struct Switches : PlatformTest {
         _TBSimulationCollision c = {};
         EXPECT_EQ(s->CollidedWith(FENTITYCLASSID_GULPO, hero, &c, 1), 1);
     }
-    // A character of the playable henchman's class at the point, facing as Attacker does, as the level's playable
-    // henchman.
-    CPropGulpo* PlayableHenchmanAt(float x, float z, float yaw)
+    // The level's playable henchman at the point, facing as Attacker does.
+    CPropHenchMan* PlayableHenchmanAt(float x, float z, float yaw)
     {
-        auto* henchman = new ("File", 0, BALLOC_GAME) CPropGulpo;
+        auto* henchman = new ("File", 0, BALLOC_GAME) CPropHenchMan;
         henchman->fEntityClass = NewClass<CECHenchmanPlayable>();
         nodes.push_back(henchman);
         MoveTo(henchman, x, z, yaw);
-        g_playableHenchmanSlot.henchman = henchman;
+        characters->m_pPlayableHenchman = henchman;
         return henchman;
     }
     static void MoveTo(CFWorldNode* node, float x, float z, float yaw)
@@ -214,10 +213,9 @@ TEST_F(Switches, TheRecordRoundTripsAfterAnotherRecord)
 
 TEST_F(Switches, AKindThreeSwitchIsInThePlayableHenchmansReachWithin100WhenHeFacesItsWay)
 {
-    g_playableHenchmanSlot = {};
     CPropSwitch* henchmanSwitch = Switch(3);   // at the origin, facing +z
     CPropSwitch* before = Switch(0);           // what the henchman had in reach before the update
-    CPropGulpo* henchman = PlayableHenchmanAt(0.0f, 0.0f, 0.0f);
+    CPropHenchMan* henchman = PlayableHenchmanAt(0.0f, 0.0f, 0.0f);
     const struct {
         float x, z, yaw;
         bool inReach;
@@ -229,20 +227,20 @@ TEST_F(Switches, AKindThreeSwitchIsInThePlayableHenchmansReachWithin100WhenHeFac
     };
     for (const auto& c : cases) {
         MoveTo(henchman, c.x, c.z, c.yaw);
-        g_playableHenchmanSlot.switchInReach = before;
+        henchman->m_pSwitchInReach = before;
         henchmanSwitch->Update();
-        EXPECT_EQ(g_playableHenchmanSlot.switchInReach, c.inReach ? henchmanSwitch : nullptr) << c.x << " " << c.z;
+        EXPECT_EQ(henchman->m_pSwitchInReach, c.inReach ? henchmanSwitch : nullptr) << c.x << " " << c.z;
     }
     // Another kind of switch, or a playable henchman of another class, leaves what he has in reach.
     MoveTo(henchman, 0.0f, 50.0f, 0.0f);
-    g_playableHenchmanSlot.switchInReach = henchmanSwitch;
+    henchman->m_pSwitchInReach = henchmanSwitch;
     before->Update();
-    EXPECT_EQ(g_playableHenchmanSlot.switchInReach, henchmanSwitch);
+    EXPECT_EQ(henchman->m_pSwitchInReach, henchmanSwitch);
     henchman->fEntityClass->fId = FENTITYCLASSID_GULPO;
-    g_playableHenchmanSlot.switchInReach = before;
+    henchman->m_pSwitchInReach = before;
     henchmanSwitch->Update();
-    EXPECT_EQ(g_playableHenchmanSlot.switchInReach, before);
-    g_playableHenchmanSlot = {};
+    EXPECT_EQ(henchman->m_pSwitchInReach, before);
+    characters->m_pPlayableHenchman = nullptr;
 }
 
 }   // namespace

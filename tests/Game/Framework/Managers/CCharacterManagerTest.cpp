@@ -88,6 +88,13 @@ TEST_F(Characters, AGhostAlreadyShownIsReactivatedInPlace)
     ghost->fFlags &= ~FWORLDNODE_SHOWN;
     manager->SetCurrentCharacter(ghost);
     EXPECT_EQ(manager->m_pCurrentCharacter, ghost);
+    // Called again while itself current and shown: re-activated (it vanishes), not deactivated, which would hide
+    // it before its hand-over; meanwhile no one is current.
+    ghost->fFlags |= FWORLDNODE_SHOWN;
+    manager->SetCurrentCharacter(ghost);
+    EXPECT_EQ(ghost->m_activations, 3);
+    EXPECT_EQ(ghost->m_deactivations, 0);
+    EXPECT_EQ(manager->m_pCurrentCharacter, nullptr);
 }
 
 TEST_F(Characters, NullOrAMissingMainCharacterChangesNothing)

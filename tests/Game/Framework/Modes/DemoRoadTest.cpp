@@ -33,7 +33,7 @@
 #include "Game/Audio/TestSamples.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
-#include "Characters/CharacterGlobalsPlaceholder.h"
+#include "Characters/CPropGulpo.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/FaceAttachmentParts.h"
 #include "Framework/Managers/CCharacterManager.h"

@@ -4,8 +4,8 @@
 // reasons; the ghostly crates turn real and back; a broken crate's debris is
 // thrown and fades out; the countdown runs from 7.25 s with the level's own
 // tick samples; the counter, timer and pulse generator start from their
-// records; and a ghost stand-in's eyes, copied from the level's templates,
-// follow it into the next room.
+// records; and a ghost's eyes, copied from the level's templates and worn by
+// an eye-test character, follow it into the next room.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +38,8 @@
 
 namespace {
 
-CFWorldNode* MakeGhostStandIn() { return new ("File", 0, BALLOC_GAME) CPropCharacter; }
+// The level's eye-test character: a plain character whose actor has the nodes the eyes are fixed to.
+CFWorldNode* MakeEyeTestCharacter() { return new ("File", 0, BALLOC_GAME) CPropCharacter; }
 
 uint32_t Crc(const char* name) { return bkStringLwrCRC(name, 0); }
 
@@ -54,7 +55,7 @@ struct PropsLevel : DemoLevelEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
-        frRegisterNodeFactory("CGhostStandIn", MakeGhostStandIn);
+        frRegisterNodeFactory("CEyeTestCharacter", MakeEyeTestCharacter);
         level = LoadLevel("propslevel", "tests");
         ASSERT_NE(level, nullptr) << log;
         game->m_pCurrentWorld = level;
@@ -325,7 +326,7 @@ TEST_F(PropsLevel, TheLevelLogicStartsFromItsRecordsAndTheCountdownTicksItsSampl
     EXPECT_EQ(sounds->calls.back(), "play " + std::to_string(bkStringCRC("puzzle_time_out.wav", 0)) + " 255 0");
 }
 
-TEST_F(PropsLevel, TheGhostsEyesFollowTheStandInIntoTheYard)
+TEST_F(PropsLevel, TheGhostsEyesFollowTheEyeTestCharacterIntoTheYard)
 {
     auto* eyes = Get<CGhostAttachmentManager>(level, "GhostEyes");
     auto* wisp = Get<CPropCharacter>(level, "Wisp");
@@ -346,7 +347,7 @@ TEST_F(PropsLevel, TheGhostsEyesFollowTheStandInIntoTheYard)
         EXPECT_EQ(part->fRoom, hall) << part->fName;
         EXPECT_NEAR(part->fActorResource->fAlpha, 0.999f, 1e-6f) << part->fName;
     }
-    // The stand-in walks through the door into the Yard.
+    // The test character walks through the door into the Yard.
     for (int frame = 0; frame < 40; frame++) {
         wisp->fNextTransform->SetPosition(0.0f, 0.0f, 400.0f + 10.0f * float(frame + 1));
         Frames(1);

@@ -7,7 +7,7 @@
 #include "Cameras/CCamera.h"
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
@@ -84,23 +84,22 @@ TEST_F(GameStateConditions, ConversationsByTheirStateWordAndCrc)
         uint32_t asked;
         unsigned int playing, finished;
     };
-    // The manager plays 0x1111 and played 0x2222 last.
+    // The manager's conversation is 0x1111, playing or just finished.
     const Case cases[] = {
         {CONVERSATION_PLAYING, 0, 1, 0},
         {CONVERSATION_PLAYING, 0x1111, 1, 0},
         {CONVERSATION_PLAYING, 0x2222, 0, 0},
         {CONVERSATION_JUSTFINISHED, 0, 0, 1},
-        {CONVERSATION_JUSTFINISHED, 0x2222, 0, 1},
-        {CONVERSATION_JUSTFINISHED, 0x1111, 0, 0},
+        {CONVERSATION_JUSTFINISHED, 0x1111, 0, 1},
+        {CONVERSATION_JUSTFINISHED, 0x2222, 0, 0},
         {CONVERSATION_PLAYING | CONVERSATION_JUSTFINISHED, 0, 1, 1},
         {0x7EFFFFFF, 0, 0, 0},
     };
     CConversationManager* manager = game->m_pConversationManager;
-    manager->m_playingCrc = 0x1111;
-    manager->m_lastCrc = 0x2222;
+    manager->m_conversationCRC = 0x1111;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + ", asked " + std::to_string(c.asked));
-        manager->m_state = c.state;
+        manager->m_flags = c.state;
         CFIsConversationPlaying playing;
         CFHasConversationJustFinished finished;
         playing.fConversationTable = finished.fConversationTable = 0xDEADBEEF;   // not read
@@ -112,6 +111,7 @@ TEST_F(GameStateConditions, ConversationsByTheirStateWordAndCrc)
             EXPECT_EQ(HasConversationJustFinished(&finished), 0u);
         });
     }
+    manager->m_flags = 0;
 }
 
 TEST_F(GameStateConditions, ACutsceneIsFinishedWhenItsIdIsCurrentAndTheManagerIdleOrDoneOrItsLocatorIsMissing)
