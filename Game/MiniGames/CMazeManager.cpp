@@ -9,7 +9,8 @@
 #include "Cameras/CCameraManager.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
-#include "Dialogue/DialogueManagersPlaceholder.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CSpeechManager.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_LoadSave.h"
@@ -48,7 +49,6 @@
 namespace {
 
 constexpr uint32_t kSectorInMaze = FSECTOR_ACTIVE | FSECTOR_VISIBLE;
-constexpr uint32_t kConversationPaused = 0x40000000;
 constexpr float kCountdown = 4.0f;
 constexpr float kEndWait = 5.0f;
 constexpr float kRestartWait = 10.0f;
@@ -182,7 +182,7 @@ void CMazeManager::StartLevel(EPSEMazeType type)
     m_savedReverbLevel = reverb.level;
     bsSetGlobalReverbLevel(0);
     if (game->m_pConversationManager)
-        game->m_pConversationManager->m_state |= kConversationPaused;
+        game->m_pConversationManager->m_flags |= CONVERSATION_PAUSED;
     if (game->m_pSpeechManager) {
         game->m_pSpeechManager->Pause();
         game->m_pSpeechManager->HideSubtitles();
@@ -721,7 +721,7 @@ void CMazeManager::EndMunMaze(int clearRunningNow)
     bsPauseAllSoundPatches(0);
     bsSetGlobalReverbLevel(m_savedReverbLevel);
     if (game->m_pConversationManager)
-        game->m_pConversationManager->m_state &= ~kConversationPaused;
+        game->m_pConversationManager->m_flags &= ~CONVERSATION_PAUSED;
     if (game->m_pSpeechManager)
         game->m_pSpeechManager->Unpause();
     RestoreMusic();
