@@ -514,6 +514,16 @@ sector World
     segment linear 0 1 0 0 9 9 0 1
     segment bezier 1 0 1 1 1 2 2 2 9 45 3
   end
+  node cellarray Cells
+    cellsize 50
+    first 1 2
+    cellclass "Maze Cell"
+    legend x none
+    legend . fTileType=2
+    legend o flags 110000000 fTileType=3
+    row x.o
+    row o.x
+  end
 end
 sector Meadow
   packageneeded

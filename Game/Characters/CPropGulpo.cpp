@@ -79,24 +79,6 @@ CGameMode_World* LevelWorld()
     return game ? game->m_pLevelWorld : nullptr;
 }
 
-// The first top-level node of the world whose class has the id, sector by sector.
-CFWorldNode* FindNodeOfClass(CFMode_World* world, EFEntityClassId id)
-{
-    if (!world)
-        return nullptr;
-    for (int i = 0; i < world->fSectorCount; i++) {
-        CFWorldSector* sector = world->fSectors[i];
-        CFWorldNode* first = sector ? sector->fFirstNode : nullptr;
-        for (CFWorldNode* node = first; node;) {
-            if (node->fEntityClass && node->fEntityClass->fId == id)
-                return node;
-            node = node->fNextSibling;
-            if (node == first)
-                break;
-        }
-    }
-    return nullptr;
-}
 
 
 }   // namespace
@@ -253,8 +235,7 @@ void CPropGulpo::FixupLaterPass(CFMode_World*)
         fActorResource->fActorFlags |= kActorAlwaysDirty;
     CMode_Game* game = CMode_Game::Get();
     if (!m_pAttachmentManager && game)
-        m_pAttachmentManager = dynamic_cast<CGulpoAttachmentManager*>(
-            FindNodeOfClass(game->m_pStaticWorld, FENTITYCLASSID_GULPOATTACHMENTMANAGER));
+        m_pAttachmentManager = CGulpoAttachmentManager::InWorld(game->m_pStaticWorld);
     if (m_pAttachmentManager) {
         m_pAttachmentManager->Attach(this);
         if (CPropAttachment* head = m_pAttachmentManager->m_pParts[GULPOPART_HEAD])

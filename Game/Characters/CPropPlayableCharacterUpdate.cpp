@@ -21,7 +21,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bInput/bInput.h"
 #include "bMaths/bMathsQuat.h"
@@ -164,8 +164,8 @@ void CPropPlayableCharacter::ServePrompts(bool crossPressed)
         m_pTalkNPC = nullptr;
     } else if (m_mazeEntryPending) {
         if (crossPressed && game && game->m_pMazeManager && !(game->m_gameFlags & GAMEFLAG_MAZE3D) && m_pMazeEntry) {
-            game->m_pMazeManager->SetMazeArray(m_pMazeEntry->m_pMazeCells);
-            game->m_pMazeManager->StartLevel(m_pMazeEntry->m_mazeType);
+            game->m_pMazeManager->SetMazeArray(static_cast<CFWorldNode*>(m_pMazeEntry->m_pMazeCells));
+            game->m_pMazeManager->StartLevel(EPSEMazeType(m_pMazeEntry->m_mazeType));
         }
         m_mazeEntryPending = 0;
     } else if (m_promptPending) {

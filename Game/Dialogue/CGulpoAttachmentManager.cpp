@@ -5,12 +5,14 @@
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Props/CPropAttachment.h"
 #include "Framework/Props/CPropCharacter.h"
+#include "GameSchema/fEntityClasses.h"
 #include "bActor/bMorph.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldSector.h"
 
 namespace {
 
@@ -59,6 +61,22 @@ void CGulpoAttachmentManager::Attach(CPropCharacter* character)
         FacePartAttach(m_pParts[i], character, bkStringLwrCRC(kHeroPartNodes[i], 0));
     for (CPropAttachment* part : m_pParts)
         FacePartTakeLighting(part, character, true);
+}
+
+CGulpoAttachmentManager* CGulpoAttachmentManager::InWorld(CFMode_World* world)
+{
+    for (int i = 0; world && i < world->fSectorCount; i++) {
+        CFWorldSector* sector = world->fSectors[i];
+        CFWorldNode* first = sector ? sector->fFirstNode : nullptr;
+        for (CFWorldNode* node = first; node;) {
+            if (node->fEntityClass && node->fEntityClass->fId == FENTITYCLASSID_GULPOATTACHMENTMANAGER)
+                return dynamic_cast<CGulpoAttachmentManager*>(node);
+            node = node->fNextSibling;
+            if (node == first)
+                break;
+        }
+    }
+    return nullptr;
 }
 
 void CGulpoAttachmentManager::Detach()

@@ -15,6 +15,7 @@
 #include "Dialogue/FaceAttachmentTables.h"
 #include "Framework/Nodes/CRefPoint.h"
 
+class CFMode_World;
 class CPropAttachment;
 class CPropCharacter;
 class CPropGulpo;
@@ -56,6 +57,8 @@ public:
     void Attach(CPropCharacter* character);
     // Every part stops following and goes back to the manager's sector; the character is forgotten.
     void Detach();
+    // The world's face manager: its first top-level node of class 169, sector by sector; null when none.
+    static CGulpoAttachmentManager* InWorld(CFMode_World* world);
 
     // The head's open or closed mesh; stops the lip sync when it changes.
     void SetHeadShape(int open);

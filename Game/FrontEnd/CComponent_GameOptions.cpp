@@ -19,7 +19,7 @@
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CProgressBar.h"
 #include "FrontEnd/CSelectionSet.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "bDisplay/bDisplay.h"
 #include "bSound/bSample.h"
 #include "bSound/bSoundSystem.h"

@@ -6,7 +6,7 @@
 #include "FrontEnd/CFrontEnd_TextureBox.h"
 #include "FrontEnd/CProgressBar.h"
 #include "FrontEnd/FrontEndWidgets.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "bMaths/bMathsScalar.h"

@@ -1,5 +1,5 @@
-// Placeholders until the mini-games' node classes are built: their node
-// factories make no node yet.
+// Placeholders until the 2D maze's and the race's node classes are built:
+// their node factories make no node yet.
 #include "Framework/Main/GameNodeFactories.h"
 
-GAME_MINIGAME_NODE_CLASSES(GAME_NODE_FACTORY_PLACEHOLDER)
+GAME_MINIGAME_NODE_CLASSES_TO_BUILD(GAME_NODE_FACTORY_PLACEHOLDER)

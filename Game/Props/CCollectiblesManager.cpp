@@ -13,7 +13,7 @@
 #include "Framework/Modes/GameResourceClients.h"
 #include "Framework/Util/UtilStream.h"
 #include "GameSchema/fEntityClasses.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFRenderParms.h"

@@ -11,8 +11,8 @@
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/Util/UtilDraw.h"
 #include "GameSchema/fEntityClasses.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
-#include "MiniGames/CPropMazeGulpoPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
+#include "MiniGames/CPropMazeGulpo.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/PickUpEffects.h"
 #include "bActor/bActorShader.h"
@@ -319,6 +319,11 @@ void CMazeFruitCollectible::Update()
     CFruitCollectible::Update();
     if (m_state != COLLECTIBLE_COLLECTIBLE || LifetimeOver(this, m_lifetime, 0.0f) || !MazeHeroReaches(this))
         return;
+    auto* hero = dynamic_cast<CPropMazeGulpo*>(CCharacterManager::CurrentCharacter());
+    if (hero && hero->RespawningOrDead())
+        return;
+    if (hero)
+        hero->Chomp();
     CCollectible::Collected(0);
     CMode_Game* game = CMode_Game::Get();
     if (game && game->m_pMazeManager)
@@ -341,10 +346,11 @@ void CMazePowerUp::Update()
     CCollectible::Update();
     if (m_state != COLLECTIBLE_COLLECTIBLE || LifetimeOver(this, m_lifetime, kFruitMazeFruitFade) || !MazeHeroReaches(this))
         return;
-    CPropCharacter* hero = CCharacterManager::CurrentCharacter();
-    if (CPropMazeGulpo::RespawningOrDead(hero))
+    auto* hero = dynamic_cast<CPropMazeGulpo*>(CCharacterManager::CurrentCharacter());
+    if (hero && hero->RespawningOrDead())
         return;
-    CPropMazeGulpo::Chomp(hero);
+    if (hero)
+        hero->Chomp();
     CMode_Game* game = CMode_Game::Get();
     if (game && game->m_pMazeManager)
         game->m_pMazeManager->EatPowerUp(m_powerUpKind);

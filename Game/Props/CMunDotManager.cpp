@@ -12,7 +12,8 @@
 #include "Framework/Util/UtilMaths.h"
 #include "Framework/Util/UtilQueries.h"
 #include "GameSchema/fEntityClasses.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
+#include "MiniGames/CPropMazeGulpo.h"
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CMunDotSpline.h"
@@ -372,7 +373,9 @@ void CMunDotManager::Update()
         return;
     if (NodeClassIs(character, FENTITYCLASSID_GULPO) || NodeClassIs(character, FENTITYCLASSID_MAZEGULPO))
         AttemptPickUp(character, transform->fPosition);
-    // The maze hero's second test position reads as absent until the maze is built.
+    // The maze hero's mirrored twin eats too while the mirror power-up runs.
+    if (auto* maze = dynamic_cast<CPropMazeGulpo*>(character); maze && maze->m_powerUpType == MAZEPOWERUP_MIRROR)
+        AttemptPickUp(character, maze->m_mirrorPosition);
 }
 
 void CMunDotManager::GroundDots()

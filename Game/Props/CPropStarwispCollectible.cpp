@@ -6,7 +6,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "GameSchema/fEntityClasses.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CFruitCollectible.h"
 #include "Props/PickUpEffects.h"
@@ -53,7 +53,7 @@ void CPropStarwispCollectible::Collected(int reason)
     if (game && game->m_pMazeManager) {
         const auto* ec = dynamic_cast<const CECStarwispCollectible*>(fEntityClass);
         game->m_pMazeManager->SetMazeArray(ec ? ec->fMazeCellArray.node : nullptr);
-        game->m_pMazeManager->StartLevel(kTokenMazeType);
+        game->m_pMazeManager->StartLevel(EPSEMazeType(kTokenMazeType));
     }
     if (CPropCharacter* character = CCharacterManager::CurrentCharacter())
         character->m_soundUser.PlaySound(bkStringCRC("s_ge_starwisp_use.wav", 0), kTokenUseVolume, 0);

@@ -167,6 +167,21 @@ void wsSpline(WsTokens* out, const WsSpline& spline)
     }
 }
 
+void wsCellArray(WsTokens* out, const WsCellArray& cells)
+{
+    wsNode(out, cells.node);
+    out->push_back(wsFloat(cells.cellSize));
+    out->push_back(wsFloat(cells.secondValue));
+    for (int32_t bound : {cells.firstColumn, cells.lastColumn, cells.firstRow, cells.lastRow})
+        out->push_back(wsInt(bound));
+    wsClassOrNone(out, cells.cellClass);
+    for (const WsCell& cell : cells.cells) {
+        for (bool flag : cell.flags)
+            out->push_back(wsInt(flag ? 1 : 0));
+        wsElementClass(out, cell.entityClass);
+    }
+}
+
 void wsEffect(WsTokens* out, const WsEffect& effect)
 {
     wsAdvancedNode(out, effect.node);

@@ -1,6 +1,6 @@
 // The records of the engine's simple node kinds, each after the common or
 // advanced node record (worldscriptNodes.h): conditions, groups, data
-// tables, controllers, the four trigger volumes and splines. Counts are
+// tables, controllers, the four trigger volumes, splines and cell arrays. Counts are
 // filled in from the lists given.
 #pragma once
 #include <array>
@@ -158,6 +158,27 @@ struct WsSpline {
     std::vector<WsSegment> segments;
 };
 
+// A cell of a cell array: its nine flags, then its own class data when the
+// array's class header names a class that is not shared.
+struct WsCell {
+    std::array<bool, 9> flags{};
+    std::optional<WsElementClass> entityClass;
+};
+
+// A cell array: the cell size and a second value, the inclusive bounds, the
+// cells' class header and the cells row by row (as many as the bounds hold).
+struct WsCellArray {
+    WsNode node;
+    float cellSize = 100.0f;
+    float secondValue = 0.0f;
+    int32_t firstColumn = 0;
+    int32_t lastColumn = 0;
+    int32_t firstRow = 0;
+    int32_t lastRow = 0;
+    std::optional<WsEntityClass> cellClass;   // the header; none: "<noentclass>"
+    std::vector<WsCell> cells;
+};
+
 // A keyframe of an effect: the seconds it blends into the next, and the
 // class it holds (keyframe 0 holds the node's own class and writes none).
 struct WsKeyframe {
@@ -191,6 +212,7 @@ void wsTriggerBeam(WsTokens* out, const WsTriggerBeam& beam);
 void wsSoundEmitter(WsTokens* out, const WsSoundEmitter& emitter);
 void wsAudioStreamEmitter(WsTokens* out, const WsAudioStreamEmitter& emitter);
 void wsSpline(WsTokens* out, const WsSpline& spline);
+void wsCellArray(WsTokens* out, const WsCellArray& cells);
 void wsEffect(WsTokens* out, const WsEffect& effect);
 
 // A decal system: its pool, its texture and how it draws. Updates per second

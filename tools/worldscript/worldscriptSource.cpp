@@ -705,6 +705,84 @@ private:
         }
     }
 
+    // The legend of a cell array: each character's cell.
+    using WsCellLegend = std::map<char, WsCell>;
+
+    void CellArraySetting(const WsLine& line, WsCellArray* cells, WsCellLegend* legend,
+                          std::vector<std::string>* rows) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "cellsize") {
+            cells->cellSize = Float(line, 1);
+        } else if (key == "value") {
+            cells->secondValue = Float(line, 1);
+        } else if (key == "first") {
+            cells->firstColumn = Int(line, 1);
+            cells->firstRow = Int(line, 2);
+        } else if (key == "cellclass") {
+            if (!legend->empty())
+                Fail(line, "the cell class comes before the legend");
+            WsEntityClass header = Class(line, Word(line, 1));
+            header.kind = 1;
+            cells->cellClass = header;
+        } else if (key == "legend") {
+            const std::string& character = Word(line, 1);
+            if (character.size() != 1)
+                Fail(line, "a legend names one character");
+            WsCell cell;
+            // Under a cell class every cell carries its record: a cell of none gets the class's defaults.
+            if (Word(line, 2) == "none" && cells->cellClass) {
+                WsEntityClass own;
+                std::string error;
+                if (!wsClassRecord(fSchema, cells->cellClass->name, 1, {}, &own, &error))
+                    Fail(line, error);
+                cell.entityClass = WsElementClass{own.nodeClassCrc, own.signature, own.fields};
+            } else if (Word(line, 2) != "none") {
+                size_t at = 2;
+                std::string bits = "100000000";
+                if (Word(line, 2) == "flags") {
+                    bits = Word(line, 3);
+                    at = 4;
+                }
+                if (bits.size() != 9 || bits.find_first_not_of("01") != std::string::npos)
+                    Fail(line, "a cell's flags are nine of 0 and 1");
+                for (size_t i = 0; i < 9; i++)
+                    cell.flags[i] = bits[i] == '1';
+                if (cells->cellClass) {
+                    WsEntityClass own;
+                    std::string error;
+                    if (!wsClassRecord(fSchema, cells->cellClass->name, 1, Values(line, at), &own, &error))
+                        Fail(line, error);
+                    cell.entityClass = WsElementClass{own.nodeClassCrc, own.signature, own.fields};
+                } else if (line.words.size() > at) {
+                    Fail(line, "a cell's values need a cell class");
+                }
+            }
+            (*legend)[character[0]] = cell;
+        } else if (key == "row") {
+            const std::string& text = Word(line, 1);
+            if (!rows->empty() && text.size() != rows->front().size())
+                Fail(line, "every row is as long as the first");
+            for (char c : text)
+                if (!legend->count(c))
+                    Fail(line, std::string("no legend for '") + c + "'");
+            rows->push_back(text);
+        } else if (!NodeSetting(line, &cells->node)) {
+            Fail(line, "no cell array setting \"" + key + "\"");
+        }
+    }
+
+    // The cells of the rows through the legend, and the bounds they give.
+    static void CellArrayRows(WsCellArray* cells, const WsCellLegend& legend, const std::vector<std::string>& rows)
+    {
+        const int32_t columns = rows.empty() ? 0 : int32_t(rows.front().size());
+        cells->lastColumn = cells->firstColumn + columns - 1;
+        cells->lastRow = cells->firstRow + int32_t(rows.size()) - 1;
+        for (const std::string& row : rows)
+            for (char c : row)
+                cells->cells.push_back(legend.at(c));
+    }
+
     static void Colour(const WsLine& line, size_t first, uint8_t* rgb)
     {
         for (int i = 0; i < 3; i++)
@@ -1347,6 +1425,13 @@ private:
             WsSpline spline;
             each([&](const WsLine& line) { SplineSetting(line, &spline); });
             wsSpline(&record.data, spline);
+        } else if (kind == "cellarray") {
+            WsCellArray cells;
+            WsCellLegend legend;
+            std::vector<std::string> rows;
+            each([&](const WsLine& line) { CellArraySetting(line, &cells, &legend, &rows); });
+            CellArrayRows(&cells, legend, rows);
+            wsCellArray(&record.data, cells);
         } else if (kind == "room") {
             WsRoom room;
             each([&](const WsLine& line) { RoomSetting(line, &room); });

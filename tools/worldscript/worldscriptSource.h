@@ -68,6 +68,14 @@
 //   segment bezier START END AX AY AZ BX BY BZ LENGTH ROLL SPEED,
 //   segmentclass CLASS (before the segments: each segment a private copy of
 //   the class, its FIELD=VALUE words following the segment's SPEED).
+// cellarray: cellsize F, value F (the second float), first COLUMN ROW (the
+//   first indices, 0 0 when not given), cellclass CLASS (before the legend:
+//   each cell with a class a private copy of it), legend C none | legend C
+//   [flags BITS] FIELD=VALUE... (the cell of character C: no flags and no
+//   class, or the cell class's defaults under one, as every cell carries a
+//   record then; or its nine flags as a word of 0 and 1 (100000000 when not given)
+//   and its class's values), row TEXT (one character a cell; the rows and
+//   their length give the bounds; '#' is a character only in quotes).
 // room: ambient R G B (its own), fog R G B NEAR FAR SECONDS (put into force
 //   on entry), nofog (fog off on entry), flip R G B, portal NAME,
 //   reattach NAME, needs SECTOR (a sector whose package it needs).

@@ -22,7 +22,7 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "GameSchema/fEntityClasses.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CMunDotManager.h"
 #include "Props/CWorldNodeSpline.h"
 #include "Props/CMundotFountainManager.h"
@@ -334,9 +334,9 @@ void CGameMode_World::PostLoadFixup(int pass)
     if (CMode_Game* game = CMode_Game::Get()) {
         game->m_managerList.FixupManagerList();
         if (game->m_pMazeManager)
-            game->m_pMazeManager->m_mazeCompleted = game->m_pMazeManager->m_mazeType1 = 0;
+            game->m_pMazeManager->m_won = game->m_pMazeManager->m_running = 0;
     }
-    m_levelFlags &= ~LEVELFLAG_NOTFIXEDUP;
+    m_levelFlags &= ~LEVELFLAG_MAZEDONE;
 }
 
 void CGameMode_World::GlobalPackageLoaded()

@@ -40,7 +40,7 @@ struct TFLightingRig;
 
 constexpr uint32_t LEVELFLAG_SECTORSGIVENUP = 0x80000000;
 constexpr uint32_t LEVELFLAG_GLOBALLOADED = 0x40000000;
-constexpr uint32_t LEVELFLAG_NOTFIXEDUP = 0x20000000;
+constexpr uint32_t LEVELFLAG_MAZEDONE = 0x20000000;   // a level maze was left; cleared at the last fix-up
 
 class CGameMode_World : public CBaseWorld {
 public:

@@ -28,7 +28,7 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CCollectiblesManager.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"

@@ -49,7 +49,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "bSound/bSound.h"

@@ -13,7 +13,7 @@
 #include "FrontEnd/CComponent_ZovudezorezPlaceholder.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 
 namespace {
 

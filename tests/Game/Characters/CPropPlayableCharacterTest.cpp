@@ -18,7 +18,8 @@
 #include "Game/Framework/GameTestEnv.h"
 #include "Game/FrontEnd/HudPopUps.h"
 #include "Characters/PlayerPromptsPlaceholder.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeCellArray.h"
+#include "MiniGames/CMazeManager.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
 #include "feCore/CFSystem.h"
@@ -297,6 +298,14 @@ struct PlayablePrompts : PlayableBase {
 TEST_F(PlayablePrompts, OnePromptAFrameInItsOrderAndUnansweredOnesAreDropped)
 {
     hero->Enter(hero->m_pBreatheState);
+    CMazeCellArray cells;
+    auto* mazeClass = new ("File", 0, BALLOC_GAME) CECMazeCellArray;
+    mazeClass->InitEntityClass();
+    cells.fEntityClass = mazeClass;
+    SMazeTile tile{{0.0f, 0.0f, 0.0f, 1.0f}, MAZETILE_PATH, -1, 0};
+    cells.m_pTiles = &tile;
+    cells.m_width = cells.m_height = 1;
+    entry.m_pMazeCells = &cells;
     entry.m_mazeType = 3;
     OfferAll();
     Cross(1);
@@ -305,7 +314,9 @@ TEST_F(PlayablePrompts, OnePromptAFrameInItsOrderAndUnansweredOnesAreDropped)
     EXPECT_EQ(hero->m_mazeEntryPending, 1) << "the maze waits";
     EXPECT_EQ(hero->m_promptPending, 1);
     hero->Update();
-    EXPECT_EQ(game->m_pMazeManager->m_startedType, 3) << "then the maze";
+    EXPECT_EQ(game->m_pMazeManager->m_mazeType, 3) << "then the maze";
+    game->m_pMazeManager->EndMunMaze(1);
+    cells.m_pTiles = nullptr;
     EXPECT_EQ(hero->m_promptPending, 1);
     Cross(0);
     hero->Update();

@@ -16,7 +16,7 @@
 #include "FrontEnd/CProgressBar.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "GameSchema/fEntityClasses.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "bDisplay/bTexture.h"

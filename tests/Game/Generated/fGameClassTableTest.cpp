@@ -28,9 +28,9 @@ TEST_F(GameClasses, EveryRowsFactoryFillsItsHeader)
         made->Release();
         shared->Release();
     }
-    // A key worked out by hand from its display name; a node's name is no class's.
+    // A key worked out by hand from its display name; a name no class has finds none.
     EXPECT_EQ(fGlobalEntityClasses[FENTITYCLASSID_FRONTEND_BUTTON]->fKey, 0xEC480210u);
-    EXPECT_EQ(frGetEntityClass(0xD07CB1DDu, 1), nullptr);   // "Maze Cell Array"
+    EXPECT_EQ(frGetEntityClass(bkStringLwrCRC("Maze Tile Grid", 0), 1), nullptr);
 }
 
 TEST_F(GameClasses, RecordsCarryTheTokensOfTheirWholeChain)

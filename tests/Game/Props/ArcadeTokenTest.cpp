@@ -8,7 +8,8 @@
 
 #include "Game/Props/PickUpTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeCellArray.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CPropStarwispCollectible.h"
 #include "Props/CardPickUps.h"
 #include "bKernel/bString.h"
@@ -55,7 +56,11 @@ struct ArcadeTokens : PickUpTest {
 
 TEST_F(ArcadeTokens, ATokenStartsTheBonusMazeAndCountsAsFruitOfKindFive)
 {
-    auto* cells = MakeProp<CPropObjectBase>(NewClass<CECPropBodyBase>(), false);
+    auto* cells = new ("File", 0, BALLOC_GAME) CMazeCellArray;
+    cells->fEntityClass = NewClass<CECMazeCellArray>();
+    SMazeTile tile{{0.0f, 0.0f, 0.0f, 1.0f}, MAZETILE_PATH, -1, 0};
+    cells->m_pTiles = &tile;
+    cells->m_width = cells->m_height = 1;
     CPropStarwispCollectible* token = Token();
     static_cast<CECStarwispCollectible*>(token->fEntityClass)->fMazeCellArray.node = cells;
     token->PostLoadFixup(level, 0);
@@ -63,13 +68,19 @@ TEST_F(ArcadeTokens, ATokenStartsTheBonusMazeAndCountsAsFruitOfKindFive)
     static_cast<CECStarwispCollectible*>(token->fEntityClass)->fMazeCellArray.node = cells;
     token->Collected(0);
     EXPECT_EQ(maze.m_pCells, cells);
-    EXPECT_EQ(maze.m_startedType, 2);
+    EXPECT_EQ(maze.m_mazeType, MAZETYPE_BONUS);
+    EXPECT_EQ(maze.m_state, MAZESTATE_LOADING);
+    EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_MAZE3D);
+    maze.EndMunMaze(1);
+    EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
     EXPECT_EQ(manager->m_collected[15], 1);
     const std::string use = "play " + std::to_string(bkStringCRC("s_ge_starwisp_use.wav", 0)) + " 255 0";
     bool played = false;
     for (const std::string& call : sounds->calls)
         played = played || call == use;
     EXPECT_TRUE(played) << "through the current character, at 255";
+    cells->m_pTiles = nullptr;
+    maze.m_pCells = nullptr;
     delete cells;
 }
 

@@ -8,7 +8,8 @@
 
 #include "Framework/Nodes/CRoom.h"
 #include "Game/Props/PickUpTestEnv.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeCellArray.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CMunDotManager.h"
 #include "Props/CMunDotSpline.h"
 #include "feCore/CFSystem.h"
@@ -184,7 +185,13 @@ TEST_F(MunDots, AFountainDotEatenInItsLastTenthIsFreedOnceByThePull)
 TEST_F(MunDots, TheMazeHeroEatsWithinOneTileWithoutAFlight)
 {
     auto* maze = new ("File", 0, BALLOC_GAME) CMazeManager;
-    maze->m_tileSize = 40.0f;
+    auto* grid = new ("File", 0, BALLOC_GAME) CMazeCellArray;
+    grid->m_tileSize = 40.0f;
+    grid->m_width = grid->m_height = 1;
+    SMazeTile tile{{0.0f, 0.0f, 0.0f, 1.0f}, MAZETILE_DOT, -1, 0};
+    grid->m_pTiles = &tile;
+    maze->m_pCells = grid;
+    maze->m_dotsAtStart = 10;
     CMazeManager* saved = game->m_pMazeManager;
     game->m_pMazeManager = maze;
     CurrentCharacterOfClass(FENTITYCLASSID_MAZEGULPO);
@@ -197,6 +204,9 @@ TEST_F(MunDots, TheMazeHeroEatsWithinOneTileWithoutAFlight)
     EXPECT_EQ(dots->IsDotInActiveList(far), 1);
     EXPECT_EQ(maze->m_dotsEaten, 1);
     game->m_pMazeManager = saved;
+    grid->m_pTiles = nullptr;
+    maze->m_pCells = nullptr;
+    delete grid;
     delete maze;
 }
 

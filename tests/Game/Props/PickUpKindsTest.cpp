@@ -9,7 +9,7 @@
 #include "Characters/CPropGulpo.h"
 #include "Framework/Player/CPlayer.h"
 #include "Game/Props/PickUpTestEnv.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CFruitCollectible.h"
 #include "Props/CHealthCollectible.h"
 #include "Props/CPropPowerPellet.h"
@@ -227,16 +227,21 @@ TEST_F(PickUpKinds, TheMazeHeroEatsWithinFiftyUnits)
     CurrentCharacterOfClass(FENTITYCLASSID_MAZEGULPO);
     CMazeManager* maze = game->m_pMazeManager;
     ASSERT_NE(maze, nullptr);
+    maze->m_score = 0;
     for (float x : {49.0f, 51.0f}) {
         HeroAt(x, 300.0f, 0.0f);
         auto* fruit = Make<CMazeFruitCollectible, CECMazeFruitCollectible>();
         auto* powerUp = Make<CMazePowerUp, CECMazePowerUp>();
         fruit->m_lifetime = powerUp->m_lifetime = 10.0f;
+        const ECollectibleState fruitBefore = fruit->m_state;
+        const ECollectibleState powerUpBefore = powerUp->m_state;
         fruit->Update();
         powerUp->Update();
+        EXPECT_EQ(fruit->m_state != fruitBefore, x < 50.0f) << x;
+        EXPECT_EQ(powerUp->m_state != powerUpBefore, x < 50.0f) << x;
     }
-    EXPECT_EQ(maze->m_fruitEaten, 1);
-    EXPECT_EQ(maze->m_powerUpsEaten, 1);
+    EXPECT_EQ(maze->m_score, 100) << "one fruit of kind 0 eaten";
+    maze->m_score = 0;
 }
 
 // The coin counts as fruit of kind 6 and makes the hero celebrate (no state manager here: asked, refused).

@@ -365,6 +365,50 @@ TEST(WorldScriptSource, EachSegmentOfASplineWithASegmentClassCarriesItsOwnValues
     EXPECT_EQ(source.world.sectors.at(0).nodes.at(0).data, expected);
 }
 
+// A cell array's rows go through the legend: a character of no class has
+// no flags and no data, the others their flags and a private copy of the cell
+// class with the legend's values; the rows give the bounds.
+TEST(WorldScriptSource, ACellArraysRowsGoThroughItsLegend)
+{
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource("sector World\n  node cellarray Maze\n    cellsize 50\n    first 2 3\n"
+                                  "    cellclass \"Maze Cell\"\n    legend x none\n    legend \"#\" none\n"
+                                  "    legend . fTileType=2\n    legend o flags 110000001 fTileType=3\n"
+                                  "    row x.o\n    row \"..#\"\n  end\nend\n",
+                                  wsGameSchema, &source, &error))
+        << error;
+    WsCellArray cells;
+    cells.cellSize = 50.0f;
+    cells.firstColumn = 2, cells.lastColumn = 4;
+    cells.firstRow = 3, cells.lastRow = 4;
+    WsEntityClass header, blank, dot, pill;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "Maze Cell", 0, {}, &header, &error)) << error;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "Maze Cell", 1, {}, &blank, &error)) << error;
+    header.kind = 1;
+    cells.cellClass = header;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "Maze Cell", 1, {{"fTileType", WsValue(2)}}, &dot, &error)) << error;
+    ASSERT_TRUE(wsClassRecord(wsGameSchema, "Maze Cell", 1, {{"fTileType", WsValue(3)}}, &pill, &error)) << error;
+    // A cell of none still carries the class's record (with no flags): the loader reads one a cell.
+    WsCell none, dotCell, pillCell;
+    none.entityClass = WsElementClass{blank.nodeClassCrc, blank.signature, blank.fields};
+    dotCell.flags[0] = true;
+    dotCell.entityClass = WsElementClass{dot.nodeClassCrc, dot.signature, dot.fields};
+    pillCell.flags[0] = pillCell.flags[1] = pillCell.flags[8] = true;
+    pillCell.entityClass = WsElementClass{pill.nodeClassCrc, pill.signature, pill.fields};
+    cells.cells = {none, dotCell, pillCell, dotCell, dotCell, none};
+    WsTokens expected;
+    wsCellArray(&expected, cells);
+    EXPECT_EQ(source.world.sectors.at(0).nodes.at(0).data, expected);
+
+    for (const char* bad : {"    row xz\n", "    row x.\n    row x\n", "    legend ab none\n"}) {
+        WsWorldSource refused;
+        const std::string text = std::string("sector World\n  node cellarray M\n    legend x none\n    legend . none\n") +
+                                 bad + "  end\nend\n";
+        EXPECT_FALSE(wsReadWorldSource(text, wsGameSchema, &refused, &error)) << bad;
+    }
+}
+
 TEST(WorldScriptSource, APackageBlockIsPerSectorAndZeroWhereNotGiven)
 {
     WsWorldSource source;

@@ -1,6 +1,7 @@
 // The world's default node of each type and subtype.
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeCellArray.h"
 #include "frRuntime/CFWorldNodeCollisionNode.h"
 #include "frRuntime/CFWorldNodeCondition.h"
 #include "frRuntime/CFWorldNodeDecalSystem.h"
@@ -50,6 +51,7 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_SIMULATIONOBJECT, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSimulationObject},
     {FWORLDNODETYPE_SIMULATION, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSimulation},
     {FWORLDNODETYPE_SPLINE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSpline},
+    {FWORLDNODETYPE_CELLARRAY, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeCellArray},
     {FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERBOX, NodeFactory_CFWorldNodeTriggerBox},
     {FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERSPHERE, NodeFactory_CFWorldNodeTriggerSphere},
     {FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERPLANE, NodeFactory_CFWorldNodeTriggerPlane},

@@ -8,60 +8,10 @@
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeSpline.h"
+#include "frRuntime/frElementClass.h"
 #include "frRuntime/frRuntime.h"
 
 namespace {
-
-// A class header of the knots or segments: the template it gives (a
-// reference held), and whether it named a class the program does not know
-// with a kind that gives each element data of its own.
-struct TFElementClassHeader {
-    CFEntityClass* templateClass = nullptr;
-    bool unknownWithData = false;
-};
-
-TFElementClassHeader fReadClassHeader(CFWorldFileParser& parser)
-{
-    TFElementClassHeader header;
-    char name[FPARSER_NAME_SIZE];
-    char kind[FPARSER_NUMBER_SIZE];
-    parser.fPeekToken(name, sizeof name, 0);
-    const bool named = std::strcmp(name, FPARSER_NOENTITYCLASS) != 0;
-    if (named)
-        parser.fPeekToken(kind, sizeof kind, 1);
-    header.templateClass = parser.fGetNextEntityClass(0);
-    header.unknownWithData = named && !header.templateClass && std::atoi(kind) != 0;
-    return header;
-}
-
-// One element's class: the shared template itself, a copy of a private one
-// reading its own data, or none (an unknown class's data skipped).
-CFEntityClass* fReadElementClass(CFWorldFileParser& parser, CFEntityClass* templateClass, bool unknownWithData)
-{
-    if (templateClass && (templateClass->fFlags & FENTITYCLASS_SHARED)) {
-        templateClass->AddRef();
-        return templateClass;
-    }
-    if (!templateClass && !unknownWithData)
-        return nullptr;
-    const uint32_t nodeClass = parser.fGetNextHex8(0);
-    const uint32_t signature = parser.fGetNextHex8(0);
-    const int tokens = parser.fGetNextInt();
-    CFEntityClass* copy = templateClass ? templateClass->ReplicateEntityClass() : nullptr;
-    if (!copy) {
-        parser.fSkipTokens(tokens);
-        return nullptr;
-    }
-    copy->fNodeClassCRC = nodeClass;
-    if (signature == copy->fLayoutSignature) {
-        if (copy->Parse(&parser))
-            copy->fFlags |= FENTITYCLASS_PARSED;
-    } else {
-        copy->InitEntityClass();
-        parser.fSkipTokens(tokens);
-    }
-    return copy;
-}
 
 void fReadVector(CFWorldFileParser& parser, TBVector vector)
 {
@@ -100,8 +50,8 @@ void CFWorldNodeSpline::ParseNode(CFMode_World* world)
     CFWorldNodeAdvanced::ParseNode(world);
     CFWorldFileParser& parser = world->fParser;
     length = parser.fGetNextFloat();
-    const TFElementClassHeader knotHeader = fReadClassHeader(parser);
-    const TFElementClassHeader segmentHeader = fReadClassHeader(parser);
+    const TFElementClassHeader knotHeader = fReadElementClassHeader(parser);
+    const TFElementClassHeader segmentHeader = fReadElementClassHeader(parser);
     if (!parser.fFailed && fParseKnots(parser, knotHeader.templateClass, knotHeader.unknownWithData))
         fParseSegments(parser, segmentHeader.templateClass, segmentHeader.unknownWithData);
     for (CFEntityClass* templateClass : {knotHeader.templateClass, segmentHeader.templateClass})

@@ -44,6 +44,7 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeSimulationObject)   \
     X(CFWorldNodeSimulation)         \
     X(CFWorldNodeSpline)             \
+    X(CFWorldNodeCellArray)          \
     X(CFWorldNodeTriggerBox)         \
     X(CFWorldNodeTriggerSphere)      \
     X(CFWorldNodeTriggerPlane)       \

@@ -296,11 +296,11 @@ TEST_F(LevelWorld, PassZeroPutsTheFlipColourInForceAndClearsTheCurrentSector)
 
 TEST_F(LevelWorld, TheFixupPassesAddTheDotsAndSetTheLevelFlags)
 {
-    level->m_levelFlags = LEVELFLAG_NOTFIXEDUP;
+    level->m_levelFlags = LEVELFLAG_MAZEDONE;
     level->GlobalPackageLoaded();
-    EXPECT_EQ(level->m_levelFlags, LEVELFLAG_NOTFIXEDUP | LEVELFLAG_GLOBALLOADED);
+    EXPECT_EQ(level->m_levelFlags, LEVELFLAG_MAZEDONE | LEVELFLAG_GLOBALLOADED);
     level->PostLoadFixup(0);
-    EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_NOTFIXEDUP);
+    EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_MAZEDONE);
     ASSERT_EQ(level->fRenderCallbackCount, 1);
     EXPECT_EQ(level->fRenderCallbacks[0].function, &RenderCallback_DrawMunDots);
     EXPECT_EQ(level->fRenderCallbacks[0].priority, 62);

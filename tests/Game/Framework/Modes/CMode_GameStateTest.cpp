@@ -29,7 +29,7 @@
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
 #include "GameSchema/fEntityClasses.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageTestEnv.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -349,12 +349,14 @@ TEST_F(GameStates, ARequestWhileAThreeDMazeRunsRestartsAMazeOfKindZero)
     CMazeManager& maze = *game->m_pMazeManager;
     game->m_gameFlags |= GAMEFLAG_MAZE3D;
     game->SetPendingLevel(kZarvosPit);
-    EXPECT_EQ(maze.m_restarts, 1);
+    EXPECT_EQ(maze.m_state, MAZESTATE_RESTART);
+    EXPECT_EQ(maze.m_replayRequested, 1);
     EXPECT_EQ(game->m_gameState, 25) << "nothing else";
     EXPECT_EQ(game->m_levelLoadRequested, 0);
-    maze.m_mazeType = 1;
+    maze.m_mazeType = MAZETYPE_LEVEL;
     game->SetPendingLevel(kZarvosPit);
-    EXPECT_EQ(maze.m_ends, 1);
+    EXPECT_EQ(maze.m_state, MAZESTATE_UNLOADING);
+    maze.m_replayRequested = 0;
     EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
     EXPECT_EQ(game->m_gameState, 20);
     EXPECT_EQ(game->m_pendingLevel, kZarvosPit);

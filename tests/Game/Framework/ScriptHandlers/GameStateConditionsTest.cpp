@@ -13,7 +13,7 @@
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
-#include "MiniGames/CMazeManagerPlaceholder.h"
+#include "MiniGames/CMazeManager.h"
 
 namespace {
 

@@ -1,0 +1,216 @@
+// The play level "levels\demo\maze" loaded as the game loads a level, over
+// the static world "S1": its maze run as the game runs it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "Game/DemoLevelEnv.h"
+#include "Cameras/CCamera.h"
+#include "Cameras/CCameraManager.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Effects/CEffectManager.h"
+#include "Framework/Overlays/COverlaySet.h"
+#include "MiniGames/CMazeCellArray.h"
+#include "MiniGames/CMazeManager.h"
+#include "MiniGames/CPropMazeGulpo.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "bMaths/bMathsVector.h"
+#include "bSound/bSoundSystem.h"
+#include "feCore/CFTransform.h"
+
+namespace {
+
+// Stands in for the maze's fixed camera while the camera nodes make none:
+// it stands where its node was placed, turned as the node is.
+class CMazeTestCamera : public CCamera {
+public:
+    explicit CMazeTestCamera(CFWorldNodeCamera* node) : CCamera(node->fName, node, FCAMERA_DEFAULTFLAGS)
+    {
+        m_kind = CAMERAKIND_FIXED;
+        for (CCameraState* state : {&m_resetState, &m_currentState, &m_wantedState}) {
+            bmVectorCopy(state->m_position, node->fTransform->fPosition);
+            state->m_mode = CAMERASTATE_ORIENTATION;
+            bmVectorCopy(state->m_target, node->fTransform->fOrientation);
+            state->m_fov = 60.0f;
+        }
+    }
+};
+
+struct MazeLevel : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+        level = LoadHeroLevel("maze", "levels\\demo", "Outside", "OutsideCamera", &hero, &outside);
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(hero, nullptr);
+        game->m_controllers.Enable(false);
+        cells = Get<CMazeCellArray>(level, "MazeCells");
+        ASSERT_NE(cells, nullptr);
+        maze = game->m_pMazeManager;
+        cameras = game->m_pCameraManager;
+        cameras->Initialise();
+        auto* node = Get<CFWorldNodeCamera>(level, "mazecamera");
+        ASSERT_NE(node, nullptr);
+        if (!cameras->FindCameraByCRC(bkStringCRC("mazecamera", 0))) {
+            standIn = new ("File", 0, BALLOC_GAME) CMazeTestCamera(node);
+            cameras->AddCamera(standIn);
+        }
+    }
+    void TearDown() override
+    {
+        if (standIn) {
+            cameras->RemoveCamera(standIn);
+            standIn->Release();
+        }
+        cameras->Shutdown();
+        game->m_pStaticWorld = nullptr;
+        delete game->m_pEffectManager;
+        game->m_pEffectManager = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // A frame as the game runs it: the pads, the game's managers (the maze's among them) and fade, then the
+    // worlds, through the camera on top of the camera stack (or the outside camera).
+    void Play(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            biReadDevices(1.0f / 60.0f);
+            game->UpdateManagers();
+            // The overlay manager homes the fade's fill; there is none here.
+            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
+            game->UpdateFade();
+            if (CCamera* top = cameras->TopCamera()) {
+                top->Update(1.0f);
+                FrameThrough(top);
+            } else {
+                FrameThrough(outside->fCamera);
+            }
+        }
+    }
+    void Draw()
+    {
+        CCamera* top = cameras->TopCamera();
+        DrawThrough(top ? static_cast<CFCamera*>(top) : outside->fCamera);
+    }
+
+    CGameMode_World* level = nullptr;
+    CPropGulpo* hero = nullptr;
+    CFWorldNodeCamera* outside = nullptr;
+    CMazeCellArray* cells = nullptr;
+    CMazeManager* maze = nullptr;
+    CCameraManager* cameras = nullptr;
+    CMazeTestCamera* standIn = nullptr;
+};
+
+// One run of data/maze.pads: the token starts the bonus maze, its grid is populated from the cell array, the
+// countdown gives way to play and the maze hero runs the grid as the stick asks, stopping at walls.
+TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
+{
+    auto* runner = Get<CPropMazeGulpo>(level, "MazeGulpo");
+    ASSERT_NE(runner, nullptr);
+    const auto pixel = [](int x, int y) {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
+    };
+    // The level's reverb, which the maze turns off while it runs and gives back when it ends.
+    const TBGlobalReverbSetting levelReverb{1, 40, {0, 0}};
+    bsEnableGlobalReverb(&levelReverb);
+    const auto reverb = [] {
+        TBGlobalReverbSetting setting{};
+        bsGetGlobalReverb(&setting);
+        return setting.level;
+    };
+    const int scoreBefore = game->m_player.Score();
+    CFWorldSector* scenery = level->FindSectorByCrc(bkStringLwrCRC("Scenery", 0));
+    ASSERT_NE(scenery, nullptr);
+    ASSERT_TRUE(scenery->IsLoaded());
+    PlayPadFile("../../data/maze.pads");
+    FirstFrame started, active;
+    int columnAt[1000] = {};
+    for (int frame = 0; frame < 1000; frame++) {
+        Play(1);
+        started.Note(maze->m_pCells == cells, frame);
+        active.Note(maze->m_state == MAZESTATE_ACTIVE, frame);
+        columnAt[frame] = runner->m_tile[0];
+        if (maze->m_state == MAZESTATE_ACTIVE)
+            EXPECT_EQ(runner->m_tile[1], 9) << "the runner keeps to row 9, frame " << frame;
+        if (frame == 340) {
+            Draw();
+            // The camera stands over the near side (10000, 1650, -500) looking 73.8 degrees down at the grid's
+            // middle; the far wall (z 775) falls near the top, the runner's row 9 (z -300) below the middle.
+            //   - (256, 10) above the far wall: nothing, black;
+            //   - (256, 30) the far wall's band along row 30, its blue the strongest channel and dim (the walls'
+            //     (0.12, 0.22, 0.9) in the sector's ambient alone);
+            //   - (256, 230) the corridor of row 13 below the house: the floor, near black;
+            //   - columns 226 to 246 of rows 303 to 311: the runner, a tile or so west of the start (column 12),
+            //     his yellow skin bright.
+            EXPECT_EQ(pixel(256, 10), (std::array<int, 3>{0, 0, 0}));
+            const auto wall = pixel(256, 30);
+            EXPECT_GT(wall[2], 2 * wall[1]);
+            EXPECT_GT(wall[1], wall[0]);
+            EXPECT_LT(wall[2], 128);
+            const auto floor = pixel(256, 230);
+            EXPECT_LT(floor[0] + floor[1] + floor[2], 24);
+            int skin = 0;
+            for (int y = 303; y <= 311; y++)
+                for (int x = 226; x <= 246; x++) {
+                    const auto p = pixel(x, y);
+                    skin += p[0] > 200 && p[1] > 180 && p[2] < p[1];
+                }
+            EXPECT_GT(skin, 4) << "the runner's yellow";
+            bCheckPicture("maze/active.png", 2);
+            // Row 9's dots: column 19's at (331, 307) and column 20's at (345, 307), pale yellow sprites.
+            EXPECT_GT(pixel(331, 307)[0], 200);
+            EXPECT_GT(pixel(345, 307)[0], 200);
+        }
+        if (frame == 999) {
+            Draw();
+            bCheckPicture("maze/eaten.png", 2);
+            // Column 19's dot is eaten (the floor shows), column 20's is left; the runner stands at column 8.
+            EXPECT_LT(pixel(331, 307)[0], 60);
+            EXPECT_GT(pixel(345, 307)[0], 200);
+        }
+    }
+    EXPECT_GE(started.frame, 30) << "the hero walks 300 to the token";
+    EXPECT_LE(started.frame, 70);
+    EXPECT_EQ(maze->m_mazeType, MAZETYPE_BONUS);
+    EXPECT_EQ(maze->m_dotsTotal, 240);
+    EXPECT_EQ(maze->m_powerPillCount, 4);
+    EXPECT_EQ(maze->m_dashStripCount, 6);
+    EXPECT_GT(active.frame, started.frame + 200) << "the countdown";
+    EXPECT_LT(active.frame, 400);
+    EXPECT_LT(columnAt[395], 13) << "he sets off west";
+    EXPECT_EQ(columnAt[590], 19) << "right: the row's east end, where up finds a wall";
+    EXPECT_EQ(columnAt[999], 8) << "left: back west to column 8, where down finds a wall";
+    EXPECT_EQ(maze->m_state, MAZESTATE_ACTIVE);
+    EXPECT_EQ(maze->m_lives, 3);
+    EXPECT_EQ(maze->m_dotsEaten, 2) << "the dots of columns 8 and 19 of row 9; the rest of the row is path";
+    EXPECT_EQ(maze->m_score, 20);
+    EXPECT_EQ(reverb(), 0);
+    EXPECT_EQ(maze->m_pDroppedSector, scenery) << "the smallest loaded sector beside the hero's";
+    EXPECT_FALSE(scenery->fSectorFlags & FSECTOR_PACKAGENEEDED);
+    EXPECT_FALSE(scenery->fSectorFlags & FSECTOR_VISIBLE);
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), runner);
+    EXPECT_FALSE(hero->fFlags & FWORLDNODE_ENABLED) << "the hero outside waits";
+
+    // Leaving the bonus maze unwon: its score is the player's, the hero outside is back where he took the token,
+    // the reverb is the level's again and the maze's flag goes once it has unloaded.
+    maze->EndMunMaze(0);
+    EXPECT_EQ(reverb(), 40);
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), hero);
+    EXPECT_TRUE(hero->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_TRUE(scenery->fSectorFlags & FSECTOR_PACKAGENEEDED);
+    Play(5);
+    EXPECT_TRUE(scenery->IsLoaded());
+    EXPECT_EQ(game->m_player.Score() - scoreBefore, 20);
+    EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
+    EXPECT_FALSE(runner->fFlags & FWORLDNODE_ENABLED);
+    bsDisableGlobalReverb();
+    EXPECT_EQ(log.find("cannot follow"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no transform"), std::string::npos);
+    EXPECT_EQ(log.find("unknown entity class"), std::string::npos);
+}
+
+}   // namespace
