@@ -23,6 +23,8 @@ set(GULPO_UNITY_ALONE
   Game/Effects/CCrystalEffect.cpp                                             # kTwoPi
   Game/Effects/CSuperNovaEffect.cpp                                           # kTwoPi
   Game/FrontEnd/CFrontEnd_Component.cpp                                       # Manager
+  Game/MiniGames/CMazeManagerPlay.cpp                                         # Hud
+  Game/MiniGames/CPropMazeMunDotRobot.cpp                                     # kOnTile kTurnSpeed
   Korba/Common/Src/bActor/bAnimTreeUpdate.cpp                                 # bConjugate
   Korba/Common/Src/bCollision/bCollideCylinder.cpp                            # kUp
   Korba/Common/Src/bCollision/bCollideMeshFirst.cpp                           # bPlaced
