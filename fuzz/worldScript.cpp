@@ -92,10 +92,10 @@ void fzStartSchema()
     if (started)
         return;
     started = true;
-    // Beside the game's schema: a class at the first id without a row, and
-    // its key at the first free slot from its home.
+    // Beside the game's schema: a class at the first id without a row (a full
+    // table lends its last id), and its key at the first free slot from its home.
     int id = 1;
-    while (fGlobalEntityClassFactories[id])
+    while (id < FENTITYCLASS_TABLESIZE - 1 && fGlobalEntityClassFactories[id])
         id++;
     fGlobalEntityClassFactories[id] = EntityClassFactory_Fuzz;
     const uint32_t key = bkStringLwrCRC("Fuzz Class", 0);

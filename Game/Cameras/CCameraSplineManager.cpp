@@ -72,6 +72,15 @@ void CCameraSplineManager::RemoveSpline(CCameraSpline* spline)
     for (int i = m_targetSplines.m_count - 1; i >= 0; i--)
         if (static_cast<CCameraSpline*>(m_targetSplines[i]) == spline)
             m_targetSplines.RemoveAt(i);
+    // A spline that names it as its partner without being named back must not keep it.
+    const auto letGo = [spline](CCameraSpline* other) {
+        if (other->m_pPartner == spline)
+            other->m_pPartner = nullptr;
+    };
+    for (int i = 0; i < m_positionSplines.m_count; i++)
+        letGo(m_positionSplines[i]);
+    for (int i = 0; i < m_targetSplines.m_count; i++)
+        letGo(m_targetSplines[i]);
     spline->m_pManager = nullptr;
 }
 

@@ -87,6 +87,8 @@ CPropGhost::~CPropGhost()
     // A ghost never shut down (a test, a failed load) still frees what it made.
     DeleteStates();
     ReleaseGameClient(m_pEnvMapTexture);
+    if (m_pAttachmentManager && m_pAttachmentManager->fWatcher == reinterpret_cast<CFWorldNode**>(&m_pAttachmentManager))
+        m_pAttachmentManager->fWatcher = nullptr;
 }
 
 void CPropGhost::AllocateRecords(int count)
@@ -344,6 +346,9 @@ void CPropGhost::FindAttachmentManager(CFMode_World* assets)
             for (CFWorldNode* node = first; node;) {
                 if (node->fEntityClass && node->fEntityClass->fId == FENTITYCLASSID_GHOSTATTACHMENTMANAGER) {
                     m_pAttachmentManager = dynamic_cast<CGhostAttachmentManager*>(node);
+                    // Its assets world can go before the ghost's own shutdown.
+                    if (m_pAttachmentManager && !m_pAttachmentManager->fWatcher)
+                        m_pAttachmentManager->fWatcher = reinterpret_cast<CFWorldNode**>(&m_pAttachmentManager);
                     break;
                 }
                 node = node->fNextOfType;

@@ -91,7 +91,14 @@ CPropHenchMan::CPropHenchMan()
     m_pStateProperties = new ("File", 0, BALLOC_GAME) SStatePhysicsProperties[HENCHMANSLOT_COUNT]();
 }
 
-CPropHenchMan::~CPropHenchMan() { DeleteStates(); }
+CPropHenchMan::~CPropHenchMan()
+{
+    DeleteStates();
+    // The character manager's slot must not name it once it is gone.
+    if (CCharacterManager* characters = CCharacterManager::m_pCharacterManager;
+        characters && characters->m_pPlayableHenchman == this)
+        characters->m_pPlayableHenchman = nullptr;
+}
 
 void CPropHenchMan::DeleteStates()
 {

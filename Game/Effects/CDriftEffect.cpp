@@ -357,7 +357,7 @@ int CDriftEffect::CalculateBounds()
             high[axis] = std::max(high[axis], point[axis] + width);
         }
     });
-    float centre[3];
+    float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     for (int axis = 0; axis < 3; axis++) {
         centre[axis] = (low[axis] + high[axis]) * 0.5f;
         fBounds.min[axis] = low[axis] - centre[axis];

@@ -97,6 +97,8 @@ CComponent_LevelSelect::CComponent_LevelSelect(CFWorldNode* rootNode)
 
 CComponent_LevelSelect::~CComponent_LevelSelect()
 {
+    if (m_pScrollBox && m_pScrollBox->fWatcher == reinterpret_cast<CFWorldNode**>(&m_pScrollBox))
+        m_pScrollBox->fWatcher = nullptr;
     if (CFrontEnd_Manager* manager = Manager())
         manager->RemoveComponent(FRONTEND_LEVELSELECT);
 }
@@ -138,6 +140,9 @@ void CComponent_LevelSelect::Pushed(void* parameter)
     if (panel) {
         m_pScrollBox = FrontEndWidgetAs<CIconScrollBox>(panel->GetWidget(LEVELSELECT_SCROLLBOX),
                                                         FRONTENDCLASS_ICONSCROLLBOX);
+        // The box lives in the front-end world, which can go before this screen's last pop.
+        if (m_pScrollBox && !m_pScrollBox->fWatcher)
+            m_pScrollBox->fWatcher = reinterpret_cast<CFWorldNode**>(&m_pScrollBox);
         m_pTemplateIcon = FrontEndWidgetAs<CIcon>(panel->GetWidget(0), FRONTENDCLASS_ICON);
         m_pDescription = dynamic_cast<CFWorldNodeStringOverlay*>(panel->GetNodeByName("DescriptionString"));
         if (m_pTemplateIcon)
