@@ -185,6 +185,7 @@ TEST_F(SplineCamera, AKnotWithoutDataOrASplineWithoutPartnerKeepsItsLastRecords)
 {
     CCameraTargetSpline* nearer = Pair(0, 100, 300, 600);
     CCameraTargetSpline* alone = Pair(0, -500, 300, -1000);
+    alone->m_pPartner->m_pPartner = nullptr;   // cut both ways
     alone->m_pPartner = nullptr;
     camera->m_nearStates[1].m_position[2] = -1000.0f;   // what the record held
     camera->m_nearStates[1].m_position[1] = 300.0f;
