@@ -83,6 +83,13 @@ void CGhostAttachmentManager::Attach(CPropCharacter* character)
         FacePartTakeLighting(part, character, false);
 }
 
+void CGhostAttachmentManager::PreShutdown(int pass)
+{
+    if (pass == fFirstShutdownPassNumber && m_pCharacter)
+        Detach();
+    CRefPoint::PreShutdown(pass);
+}
+
 void CGhostAttachmentManager::Detach()
 {
     for (CPropAttachment* part : m_pParts)

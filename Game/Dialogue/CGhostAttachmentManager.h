@@ -21,6 +21,8 @@ public:
     void PostLoadFixup(CFMode_World* world, int pass) override;
     // Each part left in another sector or room than its ghost is brought back to it, pupils first.
     void Update() override;
+    // On the first pass, parts still worn come back: their actors go with this world.
+    void PreShutdown(int pass) override;
 
     // Fixes the parts, enabled, shown and drawn translucent, to the ghost's actor nodes (nothing for null).
     void Attach(CPropCharacter* character);
