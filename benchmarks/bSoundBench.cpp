@@ -3,9 +3,10 @@
 //
 // BM_MixVoices mixes one second (200 frames of 5 ms at 48 kHz) of 56 voices
 // through the platform's voices and mixer: DSP-ADPCM, PCM16 and PCM8, all
-// looping, resampled from 32 kHz, at spread pans, with the reverb on bus A.
-// BM_MixPlainLoop sums the same second of already decoded samples with a
-// gain per side: the floor any mixer sits on. BM_ARAMHeap allocates and frees
+// looping, resampled from 32 kHz, at spread pans, with the reverb on bus A;
+// its "x_plain" is its time over BM_MixPlainLoop's, measured in turn in the
+// same iterations. BM_MixPlainLoop sums the same second of already decoded
+// samples with a gain per side: the floor any mixer sits on. BM_ARAMHeap allocates and frees
 // 512 blocks of random sizes in random order through the sound heap;
 // BM_FirstFitList does the same through a plain first-fit list.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <list>
 #include <random>
 #include <vector>
@@ -97,32 +99,24 @@ struct Voices {
     }
 };
 
-void BM_MixVoices(benchmark::State& state)
-{
-    Voices voices;
-    std::vector<int16_t> frame(240 * 2);
-    for (auto _ : state) {
-        for (int f = 0; f < kFrames; f++)
-            plAudioMixFrame(frame.data());
-        benchmark::DoNotOptimize(frame.data());
-    }
-}
-BENCHMARK(BM_MixVoices)->Unit(benchmark::kMillisecond);
-
-void BM_MixPlainLoop(benchmark::State& state)
-{
+// The same second of already decoded samples summed with a gain per side.
+struct PlainSum {
     std::vector<std::vector<int16_t>> decoded;
-    std::vector<float> left, right;
-    for (int v = 0; v < kVoices; v++) {
-        decoded.push_back(Wave(v));
-        const float gain = std::pow(10.0f, float(-60 - v) / 200.0f);
-        const float angle = float(v) / float(kVoices - 1) * 1.5707964f;
-        left.push_back(gain * std::cos(angle));
-        right.push_back(gain * std::sin(angle));
+    std::vector<float> left, right, mixLeft = std::vector<float>(48000), mixRight = std::vector<float>(48000);
+    std::vector<int16_t> out = std::vector<int16_t>(48000 * 2);
+
+    PlainSum()
+    {
+        for (int v = 0; v < kVoices; v++) {
+            decoded.push_back(Wave(v));
+            const float gain = std::pow(10.0f, float(-60 - v) / 200.0f);
+            const float angle = float(v) / float(kVoices - 1) * 1.5707964f;
+            left.push_back(gain * std::cos(angle));
+            right.push_back(gain * std::sin(angle));
+        }
     }
-    std::vector<float> mixLeft(48000), mixRight(48000);
-    std::vector<int16_t> out(48000 * 2);
-    for (auto _ : state) {
+    void Run()
+    {
         std::fill(mixLeft.begin(), mixLeft.end(), 0.0f);
         std::fill(mixRight.begin(), mixRight.end(), 0.0f);
         for (int v = 0; v < kVoices; v++)
@@ -137,6 +131,45 @@ void BM_MixPlainLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
+};
+
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Each iteration also times the plain sum: "x_plain" is the mixer's least
+// processor time over the plain sum's, against "target" (3).
+void BM_MixVoices(benchmark::State& state)
+{
+    Voices voices;
+    PlainSum plain;
+    std::vector<int16_t> frame(240 * 2);
+    double mixSeconds = 1e30, plainSeconds = 1e30;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        for (int f = 0; f < kFrames; f++)
+            plAudioMixFrame(frame.data());
+        benchmark::DoNotOptimize(frame.data());
+        const double middle = ThreadSeconds();
+        plain.Run();
+        mixSeconds = std::min(mixSeconds, middle - start);
+        plainSeconds = std::min(plainSeconds, ThreadSeconds() - middle);
+    }
+    state.counters["x_plain"] = mixSeconds / plainSeconds;
+    state.counters["target"] = 3;
+    state.counters["ms_mix"] = mixSeconds * 1e3;
+    state.counters["ms_plain"] = plainSeconds * 1e3;
+}
+BENCHMARK(BM_MixVoices)->Unit(benchmark::kMillisecond);
+
+void BM_MixPlainLoop(benchmark::State& state)
+{
+    PlainSum plain;
+    for (auto _ : state)
+        plain.Run();
 }
 BENCHMARK(BM_MixPlainLoop)->Unit(benchmark::kMillisecond);
 

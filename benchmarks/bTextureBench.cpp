@@ -2,7 +2,8 @@
 // texture modulated by the vertex colour, affine (orthographic) and
 // perspective-correct, alone and with depth test and blending; and the
 // latter split into bands over raster threads. Then textures loaded again and
-// again, each for a small draw, as a frame binds the textures of its things.
+// again, each for a small draw, as a frame binds the textures of its things,
+// and the same with each load comparing the texture's bytes.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -134,9 +135,13 @@ std::vector<LoadedTexture> FrameTextures()
     return textures;
 }
 
-// Each texture loaded, then a 32 by 32 square drawn with it.
+// Each texture loaded, then a 32 by 32 square drawn with it: as a frame's
+// loads (argument 0), where the texture cache compares each entry's bytes
+// once a frame, and with the cache invalidated before each load (1), so that
+// each compares its bytes, as every load once did.
 void BM_TextureLoadsAndDraws(benchmark::State& state)
 {
+    const bool compareEach = state.range(0) != 0;
     SetUpTextureFill(false);
     static std::vector<LoadedTexture> textures = FrameTextures();
     static std::vector<uint8_t> palette = Noise(512, 99);
@@ -145,6 +150,8 @@ void BM_TextureLoadsAndDraws(benchmark::State& state)
     GXLoadTlut(&tlut, 0);
     for (auto _ : state) {
         for (LoadedTexture& t : textures) {
+            if (compareEach)
+                GXInvalidateTexAll();
             GXTexObj object;
             if (t.colourIndex)
                 GXInitTexObjCI(&object, t.texels.data(), t.width, t.height, GXCITexFmt(t.format), GX_REPEAT,
@@ -165,6 +172,6 @@ void BM_TextureLoadsAndDraws(benchmark::State& state)
     state.counters["loads/s"] =
         benchmark::Counter(double(state.iterations() * textures.size()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TextureLoadsAndDraws)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextureLoadsAndDraws)->ArgName("compare_each")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }   // namespace

@@ -3,7 +3,8 @@
 // background read in chunks, the fix-up that registers every resource, the
 // offer to every client), against one plain read of the same file between two
 // loads. The "x_plain_read" counter, the ratio of the two times, is what the
-// package system costs over the disc. Both run on heap pages touched before
+// package system costs over the disc (against "target"), printed beside the
+// plain read's throughput. Both run on heap pages touched before
 // the timing starts: the host's first touch of a page costs the same whoever
 // makes it, and the plain read would otherwise pay it once in many reads.
 #include <benchmark/benchmark.h>
@@ -242,6 +243,10 @@ void BM_PackageUntilClientsLoaded(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Package().fileBytes()));
     state.counters["clients"] = double(clients.size());
     state.counters["x_plain_read"] = reading > 0 ? loading / reading : 0;
+    state.counters["target"] = 3;
+    // What the plain read ran at: a ratio over a slow disc says little.
+    state.counters["plain_read_MB/s"] =
+        reading > 0 ? double(state.iterations()) * double(Package().fileBytes()) / reading / 1e6 : 0;
 }
 BENCHMARK(BM_PackageUntilClientsLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -40,6 +40,11 @@ set(GULPO_UNITY_ALONE
   Korba/Common/Src/bDisplay/bTextureFrame.cpp                                 # BALLOC_DISPLAY
   Korba/Common/Src/bDisplay/bTextureLoad.cpp                                  # BALLOC_DISPLAY
   Korba/Common/Src/bKernel/bReset.cpp                                         # BDISKERROR_FATAL
+  Platform/Src/graphics/gxSpan.cpp                                            # foreach_target
+  Platform/Src/graphics/gxSpanAlways.cpp                                      # foreach_target
+  Platform/Src/graphics/gxSpanEqual.cpp                                       # foreach_target
+  Platform/Src/graphics/gxSpanGreater.cpp                                     # foreach_target
+  Platform/Src/graphics/gxSpanLess.cpp                                        # foreach_target
   VuntoEngine/Common/Src/frRuntime/CFWorldNodeRoom.cpp                        # fReadColour
   VuntoEngine/Common/Src/frRuntime/CFWorldNodeStringOverlayLayout.cpp         # FPI
   VuntoEngine/Common/Src/frRuntime/CFWorldNodeTextureOverlay.cpp              # FPI

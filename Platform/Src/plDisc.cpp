@@ -202,5 +202,7 @@ int32_t plDiscFileRead(plDiscFile* file, void* addr, int32_t length, int32_t off
         }
         done += static_cast<int32_t>(got);
     }
+    // The disc's DMA wrote the memory: textures read from it are compared again.
+    plGXMemoryWritten(addr, uint32_t(done));
     return done;
 }

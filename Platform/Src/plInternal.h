@@ -55,6 +55,10 @@ struct plInterruptScope {
     plInterruptScope& operator=(const plInterruptScope&) = delete;
 };
 
+// The graphics is told that main memory from `start` was written (a data-cache
+// store or flush): textures decoded from it are compared again at their next load.
+void plGXMemoryWritten(const void* start, uint32_t bytes);
+
 // Back to the just-started state, one module each (plOSReset).
 void plArenaReset();
 void plClockReset();

@@ -54,9 +54,11 @@ uint32_t LCQueueLength()
 
 void LCQueueWait(uint32_t) {}
 
-void DCFlushRange(void*, uint32_t) {}
+// A store or flush is the program's word that the graphics may read what was
+// written there.
+void DCFlushRange(void* start, uint32_t bytes) { plGXMemoryWritten(start, bytes); }
 void DCInvalidateRange(void*, uint32_t) {}
-void DCStoreRange(void*, uint32_t) {}
+void DCStoreRange(void* start, uint32_t bytes) { plGXMemoryWritten(start, bytes); }
 
 void plLCReset()
 {

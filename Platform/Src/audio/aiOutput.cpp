@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Platform/Src/audio/axInternal.h"
@@ -19,6 +20,8 @@ struct Output {
     uint32_t rate = 32000;
     FILE* dump = nullptr;
     uint32_t dumpedBytes = 0;
+    uint32_t dumpedRate = 32000;   // the rate of the last frame written
+    bool closeAtExit = false;      // the handler that finishes the file at exit is registered
     bool capture = false;
     std::vector<int16_t> captured;
     SDL_AudioDeviceID device = 0;
@@ -52,7 +55,25 @@ void WriteHeader(FILE* file, uint32_t rate, uint32_t bytes)
     PutLE(header + 40, bytes, 4);
     std::fseek(file, 0, SEEK_SET);
     std::fwrite(header, 1, sizeof header, file);
-    std::fseek(file, 0, SEEK_END);
+}
+
+// Finishes the sound file: its header gets the sizes and rate of what was
+// written, then it is closed.
+void CloseDump(Output& output)
+{
+    if (!output.dump)
+        return;
+    WriteHeader(output.dump, output.dumpedRate, output.dumpedBytes);
+    std::fclose(output.dump);
+    output.dump = nullptr;
+    output.dumpedBytes = 0;
+}
+
+// The program ends through exit() with the file still open.
+void CloseDumpAtExit()
+{
+    plInterruptScope interrupts;
+    CloseDump(TheOutput());
 }
 
 void OpenDevice(Output& output)
@@ -81,7 +102,7 @@ void Deliver(Output& output, const int16_t* frame, int samples)
     if (output.dump) {
         std::fwrite(frame, 1, bytes, output.dump);   // the host is little-endian, as WAV is
         output.dumpedBytes += bytes;
-        WriteHeader(output.dump, output.rate, output.dumpedBytes);
+        output.dumpedRate = output.rate;
     }
     if (output.capture)
         output.captured.insert(output.captured.end(), frame, frame + samples * 2);
@@ -145,16 +166,19 @@ bool plAudioDumpTo(const std::string& path)
 {
     Output& output = TheOutput();
     plInterruptScope interrupts;
-    if (output.dump)
-        std::fclose(output.dump);
-    output.dump = nullptr;
-    output.dumpedBytes = 0;
+    CloseDump(output);
     if (path.empty())
         return true;
     output.dump = std::fopen(path.c_str(), "wb");
     if (!output.dump)
         return false;
+    // The header's place, written with the sizes when the file is closed.
+    output.dumpedRate = output.rate;
     WriteHeader(output.dump, output.rate, 0);
+    if (!output.closeAtExit) {
+        output.closeAtExit = true;
+        std::atexit(CloseDumpAtExit);
+    }
     return true;
 }
 

@@ -1,4 +1,9 @@
-// Audio memory and the queued copies to and from it.
+// Audio memory and the queued copies to and from it. The memory is host
+// pages mapped as zero pages: a page becomes resident only once something is
+// written to it, and a reset hands the written ones back, so the memory costs
+// the host what the sounds loaded into it take, not its whole size.
+#include <sys/mman.h>
+
 #include <cstring>
 #include <vector>
 
@@ -7,8 +12,19 @@
 
 namespace {
 
+// Zero pages of the whole size, never unmapped: the voices may read them up
+// to the end of the process.
+uint8_t* MapZeroPages()
+{
+    void* pages = mmap(nullptr, AR_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (pages == MAP_FAILED)
+        plHalt("Out of host memory for audio memory", 1);
+    madvise(pages, AR_SIZE, MADV_NOHUGEPAGE);   // only advice: a large page would make 2 MiB resident at a write
+    return static_cast<uint8_t*>(pages);
+}
+
 struct AudioMemory {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(AR_SIZE);
+    uint8_t* bytes = MapZeroPages();
     bool hold = false;
     std::vector<ARQRequest*> held;
 };
@@ -51,7 +67,7 @@ uint32_t ARGetSize()
 
 uint8_t* plARAMBytes()
 {
-    return TheMemory().bytes.data();
+    return TheMemory().bytes;
 }
 
 void ARQInit() {}
@@ -65,9 +81,9 @@ void ARQPostRequest(ARQRequest* request, uint32_t owner, uint32_t type, uint32_t
     if (!Inside(aram, length)) {
         OSReport("ARQPostRequest: 0x%08lx + %u is outside audio memory\n", static_cast<unsigned long>(aram), length);
     } else if (type == ARQ_TYPE_MRAM_TO_ARAM) {
-        std::memcpy(memory.bytes.data() + destination, reinterpret_cast<const void*>(source), length);
+        std::memcpy(memory.bytes + destination, reinterpret_cast<const void*>(source), length);
     } else {
-        std::memcpy(reinterpret_cast<void*>(destination), memory.bytes.data() + source, length);
+        std::memcpy(reinterpret_cast<void*>(destination), memory.bytes + source, length);
     }
     {
         plInterruptScope interrupts;
@@ -97,7 +113,9 @@ void plARAMReset()
 {
     AudioMemory& memory = TheMemory();
     plInterruptScope interrupts;
-    std::memset(memory.bytes.data(), 0, AR_SIZE);
+    // The pages go back to the host and read as zeros again.
+    if (madvise(memory.bytes, AR_SIZE, MADV_DONTNEED) != 0)
+        std::memset(memory.bytes, 0, AR_SIZE);
     memory.hold = false;
     memory.held.clear();
 }

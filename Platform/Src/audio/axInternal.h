@@ -15,7 +15,10 @@ struct plAudioState {
 // Under the interrupt lock.
 plAudioState& plAudio();
 
-// Adds the voice's next `samples` output samples, at its pushed levels, to
+// The most samples an audio frame has: 5 ms at 48 kHz.
+constexpr int plMixMostSamples = 240;
+
+// Adds the voice's next `samples` output samples (at most plMixMostSamples), at its pushed levels, to
 // the stereo bus and the two auxiliary buses (each left, right). Runs the
 // voice on through its data; a voice that ends stops.
 struct plMixBuses {

@@ -125,7 +125,7 @@ void plAudioMixFrame(int16_t* stereo)
     plAudioState& audio = plAudio();
     if (audio.frameCallback)
         audio.frameCallback();
-    constexpr int kMost = 240;   // 5 ms at 48 kHz
+    constexpr int kMost = plMixMostSamples;
     const int samples = plAudioFrameSamples();
     float left[kMost] = {}, right[kMost] = {};
     float auxALeft[kMost] = {}, auxARight[kMost] = {}, auxBLeft[kMost] = {}, auxBRight[kMost] = {};

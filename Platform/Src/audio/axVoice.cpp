@@ -10,19 +10,19 @@
 
 namespace {
 
-uint8_t ReadByte(uint64_t byteAddress, bool& outside)
+uint8_t ReadByte(const uint8_t* aram, uint64_t byteAddress, bool& outside)
 {
     if (byteAddress >= AR_SIZE) {
         outside = true;
         return 0;
     }
-    return plARAMBytes()[byteAddress];
+    return aram[byteAddress];
 }
 
-// The sample at the voice's current address; moves the address on, to the
-// loop address after the end. A voice without a loop has `ending` set after
-// its last sample.
-int16_t Fetch(AXVPB& voice, bool& ending)
+// The sample at the voice's current address in audio memory (`aram`);
+// moves the address on, to the loop address after the end. A voice without a
+// loop has `ending` set after its last sample.
+int16_t Fetch(const uint8_t* aram, AXVPB& voice, bool& ending)
 {
     AXPBADDR& addr = voice.addr;
     bool outside = false;
@@ -31,19 +31,19 @@ int16_t Fetch(AXVPB& voice, bool& ending)
     if (addr.format == AX_PB_FORMAT_ADPCM) {
         if ((address & 15) < 2) {   // a frame's header: its predictor and scale
             const uint32_t frame = address & ~15u;
-            voice.adpcm.predictorScale = ReadByte(frame >> 1, outside) & 0x7F;
+            voice.adpcm.predictorScale = ReadByte(aram, frame >> 1, outside) & 0x7F;
             address = frame + 2;
         }
-        const uint8_t byte = ReadByte(uint64_t(address) >> 1, outside);
+        const uint8_t byte = ReadByte(aram, uint64_t(address) >> 1, outside);
         plAdpcmState state{voice.adpcm.predictorScale, voice.adpcm.history1, voice.adpcm.history2};
         sample = plAdpcmDecode(state, voice.adpcm.coefficients, (address & 1) ? byte & 15 : byte >> 4);
         voice.adpcm.history1 = int16_t(state.history1);
         voice.adpcm.history2 = int16_t(state.history2);
     } else if (addr.format == AX_PB_FORMAT_PCM16) {
         const uint64_t at = uint64_t(address) * 2;
-        sample = int16_t(ReadByte(at, outside) << 8 | ReadByte(at + 1, outside));
+        sample = int16_t(ReadByte(aram, at, outside) << 8 | ReadByte(aram, at + 1, outside));
     } else {
-        sample = int16_t(int8_t(ReadByte(address, outside)) * 256);
+        sample = int16_t(int8_t(ReadByte(aram, address, outside)) * 256);
     }
     if (outside) {
         ending = true;
@@ -71,6 +71,31 @@ void Clear(AXVPB& voice, uint32_t index)
     voice.ratio = 0x10000;
 }
 
+// Adds the values weighed by a side's gain (then, with kSend, by the send)
+// to the two buses, each sum as a sample-at-a-time loop makes it.
+template <bool kSend>
+void Accumulate(const float* __restrict values, float left, float right, float send, float* __restrict toLeft,
+                float* __restrict toRight, int count)
+{
+    const auto add = [&](int i) {
+        float l = values[i] * left, r = values[i] * right;
+        if constexpr (kSend) {
+            l *= send;
+            r *= send;
+        }
+        toLeft[i] += l;
+        toRight[i] += r;
+    };
+    // Blocks of a fixed size, which the compiler makes vector operations of.
+    constexpr int kBlock = 8;
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (int k = 0; k < kBlock; k++)
+            add(i + k);
+    for (; i < count; i++)
+        add(i);
+}
+
 }   // namespace
 
 void plVoiceMix(AXVPB& voice, const plMixChannel& channel, uint32_t mixMode, const plMixBuses& buses, int samples)
@@ -83,37 +108,50 @@ void plVoiceMix(AXVPB& voice, const plMixChannel& channel, uint32_t mixMode, con
                                                        : float(std::clamp(channel.pan, 0, 127)) / 127.0f * 0.5f * float(M_PI);
     const float left = gain * std::cos(angle), right = gain * std::sin(angle);
     const float sendA = plMixGain(channel.auxA), sendB = plMixGain(channel.auxB);
+    const uint8_t* aram = plARAMBytes();
     if (!voice.primed) {   // the voice starts from silence towards its first sample
-        voice.current = Fetch(voice, voice.ending);
+        voice.current = Fetch(aram, voice, voice.ending);
         voice.primed = true;
     }
-    for (int i = 0; i < samples; i++) {
-        const float value = float(voice.previous) +
-                            float(voice.current - voice.previous) * float(voice.fraction) * (1.0f / 65536.0f);
-        const float l = value * left, r = value * right;
-        buses.left[i] += l;
-        buses.right[i] += r;
-        buses.auxALeft[i] += l * sendA;
-        buses.auxARight[i] += r * sendA;
-        buses.auxBLeft[i] += l * sendB;
-        buses.auxBRight[i] += r * sendB;
-        voice.fraction += voice.ratio;
-        while (voice.fraction >= 0x10000) {
-            voice.fraction -= 0x10000;
+    // The voice's values at the frame's samples first, then their sums into
+    // the buses, a sample at a time each, in loops the compiler widens. The
+    // position is kept in locals while no sample is fetched.
+    float values[plMixMostSamples];
+    samples = std::min(samples, plMixMostSamples);
+    int count = samples;
+    int previous = voice.previous, current = voice.current;
+    uint32_t fraction = voice.fraction;
+    const uint32_t ratio = voice.ratio;
+    for (int i = 0; i < samples && count == samples; i++) {
+        values[i] = float(previous) + float(current - previous) * float(fraction) * (1.0f / 65536.0f);
+        fraction += ratio;
+        while (fraction >= 0x10000) {
+            fraction -= 0x10000;
             // After the last sample the voice runs to silence, then stops.
             if (voice.ending) {
-                if (voice.current == 0 && voice.previous == 0) {
+                if (current == 0 && previous == 0) {
                     voice.state = AX_PB_STATE_STOP;
-                    return;
+                    count = i + 1;
+                    break;
                 }
-                voice.previous = voice.current;
-                voice.current = 0;
+                previous = current;
+                current = 0;
                 continue;
             }
-            voice.previous = voice.current;
-            voice.current = Fetch(voice, voice.ending);
+            previous = current;
+            current = Fetch(aram, voice, voice.ending);
         }
     }
+    voice.previous = int16_t(previous);
+    voice.current = int16_t(current);
+    voice.fraction = fraction;
+    Accumulate<false>(values, left, right, 1.0f, buses.left, buses.right, count);
+    // A bus that a voice sends nothing to gains only zeros from it: no sum
+    // changes (none is -0, the buses starting at +0), so none is made.
+    if (sendA != 0.0f)
+        Accumulate<true>(values, left, right, sendA, buses.auxALeft, buses.auxARight, count);
+    if (sendB != 0.0f)
+        Accumulate<true>(values, left, right, sendB, buses.auxBLeft, buses.auxBRight, count);
 }
 
 void plAudioVoicesReset()

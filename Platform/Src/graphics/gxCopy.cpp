@@ -316,6 +316,12 @@ void GXCopyTex(void* destination, bool clear)
             }
         }
     }
+    if (destination && tile.bits) {
+        const int tilesY = (s.texCopyHeight + tile.height - 1) / tile.height;
+        const int tilesX = (s.texCopyWidth + tile.width - 1) / tile.width;
+        gxInvalidateTextureRange(s.textureCache, destination,
+                                 size_t(tilesX) * size_t(tilesY) * size_t(tile.width * tile.height * tile.bits / 8));
+    }
     if (clear) {
         gxCopyClear lines = gxMakeCopyClear(s, left, top, width, height);
         gxClearLinesTo(s, lines, lines.end);
@@ -326,6 +332,8 @@ void GXCopyDisp(void* destination, bool clear)
 {
     gxState& s = gxGet();
     gxRecordFrameEnd(s);
+    // A new frame compares its textures' bytes again.
+    gxInvalidateTextureCache(s.textureCache);
     const int left = s.copySource[0], top = s.copySource[1];
     const int width = std::min(s.copySource[2], GX_EFB_WIDTH - left);
     const int height = std::min(s.copySource[3], GX_EFB_HEIGHT - top);

@@ -99,14 +99,27 @@ enum gxDepthMode : uint8_t { GX_DEPTH_OFF, GX_DEPTH_EARLY, GX_DEPTH_LATE, GX_DEP
 // The colour the same along a row (worked out once a row), made by one stage
 // of the engine's forms (gxSingleStage), or by the colour stages in full.
 enum gxColourMode : uint8_t { GX_COLOUR_FLAT, GX_COLOUR_SINGLE, GX_COLOUR_STAGES, GX_COLOUR_MODES };
+// The blend equations a layer span (below) has of its own: the source
+// weighed by its alpha over the EFB (the destination by the inverse alpha) or
+// added to it, and any other, worked out in full.
+enum gxLayerBlend : uint8_t { GX_LAYER_OVER, GX_LAYER_ADD, GX_LAYER_ANY, GX_LAYER_BLENDS };
+constexpr int GX_COMPARES = 8;   // the compare functions, GX_NEVER to GX_ALWAYS
 
 struct gxSpanJob;
 // Runs the pixels x0..x1 (inclusive) of row y through the pipeline.
 using gxSpanFunction = void (*)(const gxSpanJob& job, int y, int x0, int x1);
 
-// The span functions of the widest unit present, by kind.
+// The span functions of the widest unit present, by kind: whether the depth
+// is tested and its compare function (any without), the colour kind,
+// blending; a triangle tells whether its depth is written early or late.
+// The compare is part of the kind, so that no span asks for it per vector of
+// pixels. A layer span is the one for the textured, blended layers of
+// effects drawn without depth writes (a single stage reading a texture,
+// blended, no depth update, no fog), by depth compare (GX_COMPARES for none)
+// and blend equation.
 struct gxSpanKernels {
-    gxSpanFunction span[GX_DEPTH_MODES][GX_COLOUR_MODES][2];   // last index: blending
+    gxSpanFunction span[2][GX_COMPARES][GX_COLOUR_MODES][2];
+    gxSpanFunction layer[GX_COMPARES + 1][GX_LAYER_BLENDS];
 };
 
 struct gxPipeline {
@@ -133,11 +146,14 @@ struct gxPipeline {
     bool channelUsed[2];
     bool needColour;       // the colour is written or alpha-tested
 
-    // alpha compare
+    // alpha compare: the alphas that pass it (0..255, which every colour's
+    // alpha lies within) are those within one of two ranges, or, with
+    // `alphaInvert`, within neither; a range that holds no alpha has its
+    // low end above 255. Bit a of alphaPasses is set when alpha a passes.
     bool alphaTest;
-    GXCompare alphaComp[2];
-    int alphaRef[2];
-    GXAlphaOp alphaOp;
+    uint32_t alphaLow[2], alphaWidth[2];   // the ranges low .. low + width
+    bool alphaInvert;
+    uint64_t alphaPasses[4];
 
     // fog
     bool fog, fogOrtho;
@@ -146,6 +162,8 @@ struct gxPipeline {
 
     // blending and the write
     bool blend;
+    gxLayerBlend layerBlend;   // the blend equation as the layer spans know it
+    bool layer;                // the draw is one for the layer spans, but for its depth compare
     GXBlendMode blendMode;
     GXBlendFactor blendSource, blendDestination;
     GXLogicOp logicOp;
@@ -179,8 +197,17 @@ struct gxSpanJob {
 void gxBuildPipeline(gxState& s, gxPipeline& p);
 // Fills the lane table's constant rows for the pipeline.
 void gxFillConstantLanes(const gxPipeline& p, gxLaneTable& table);
-// The span function for a triangle of the draw.
-gxSpanFunction gxChooseSpan(const gxPipeline& p, const gxTriangle& t);
+// The span function for a triangle of the draw, which also gets from it
+// whether it needs the alpha compare (not when no alpha its pixels can have
+// fails it) and its colour.
+// The triangle's pixels lie within columns left..right and rows top..bottom.
+gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int right, int top, int bottom);
+// The lowest and highest alpha a single stage (gxSingleStage) can give at the
+// pixels of the triangle within the rectangle of columns left..right and rows
+// top..bottom, as the span functions work it out; false when no bound is
+// known (planes that are not numbers, 1/w that may be 0).
+bool gxSingleAlphaRange(const gxPipeline& p, const gxTriangle& t, int left, int right, int top, int bottom,
+                        int& low, int& high);
 // The span functions of the widest unit the processor has (or the one a test chose).
 const gxSpanKernels& gxSpanKernelTable();
 // Tests and benchmarks: single stages (gxSingleStage) worked out as such

@@ -2,6 +2,9 @@
 // colour stages' inputs as rows of the lane table, their arithmetic, the
 // depth and alpha tests, fog, blending and the EFB formats' cuts; and the
 // choice of span function for each triangle.
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Src/graphics/gxPipeline.h"
 
 namespace {
@@ -195,6 +198,169 @@ void gxBuildStages(const gxState& s, gxPipeline& p)
     gxFindSingleStage(s, p);
 }
 
+// The alphas 0..255 as bits of four words.
+struct gxAlphaSet {
+    uint64_t bits[4];
+};
+
+// The alphas from low to high.
+gxAlphaSet gxAlphasFrom(int low, int high)
+{
+    gxAlphaSet set{};
+    for (int word = 0; word < 4; ++word) {
+        const int from = std::max(low - 64 * word, 0), to = std::min(high - 64 * word, 63);
+        if (from <= to)
+            set.bits[word] = (~uint64_t(0) >> (63 - to)) & (~uint64_t(0) << from);
+    }
+    return set;
+}
+
+// The alphas that pass one compare against the reference.
+gxAlphaSet gxAlphasPassing(GXCompare function, int reference)
+{
+    switch (function) {
+    case GX_NEVER: return {};
+    case GX_LESS: return gxAlphasFrom(0, reference - 1);
+    case GX_EQUAL: return gxAlphasFrom(reference, reference);
+    case GX_LEQUAL: return gxAlphasFrom(0, reference);
+    case GX_GREATER: return gxAlphasFrom(reference + 1, 255);
+    case GX_NEQUAL: {
+        gxAlphaSet set = gxAlphasFrom(reference, reference);
+        for (uint64_t& word : set.bits)
+            word = ~word;
+        return set;
+    }
+    case GX_GEQUAL: return gxAlphasFrom(reference, 255);
+    default: return gxAlphasFrom(0, 255);
+    }
+}
+
+// The first alpha from `a` on that is in the set (`value`) or out of it;
+// 256 when there is none.
+int gxNextAlpha(const uint64_t bits[4], int a, bool value)
+{
+    while (a < 256) {
+        const uint64_t word = (value ? bits[a >> 6] : ~bits[a >> 6]) & (~uint64_t(0) << (a & 63));
+        if (word)
+            return (a & ~63) + __builtin_ctzll(word);
+        a = (a & ~63) + 64;
+    }
+    return 256;
+}
+
+// The ranges of alphas in or out of the set (`value`), when there are at
+// most two.
+bool gxRangesOf(const uint64_t bits[4], bool value, uint32_t low[2], uint32_t width[2])
+{
+    int count = 0;
+    for (int a = gxNextAlpha(bits, 0, value); a < 256; a = gxNextAlpha(bits, a, value)) {
+        if (count == 2)
+            return false;
+        const int end = gxNextAlpha(bits, a, !value);
+        low[count] = uint32_t(a);
+        width[count] = uint32_t(end - 1 - a);
+        ++count;
+        a = end;
+    }
+    for (; count < 2; ++count)
+        low[count] = 256, width[count] = 0;   // holds no alpha
+    return true;
+}
+
+// The alpha compare as the alphas that pass it: two compares joined by the
+// operation make at most four edges between 0 and 255, so at most two ranges
+// pass or at most two fail.
+void gxBuildAlphaCompare(const gxState& s, gxPipeline& p)
+{
+    const gxAlphaSet a0 = gxAlphasPassing(s.alphaComp[0], s.alphaRef[0]);
+    const gxAlphaSet a1 = gxAlphasPassing(s.alphaComp[1], s.alphaRef[1]);
+    bool all = true;
+    for (int word = 0; word < 4; ++word) {
+        const uint64_t x = a0.bits[word], y = a1.bits[word];
+        switch (s.alphaOp) {
+        case GX_AOP_AND: p.alphaPasses[word] = x & y; break;
+        case GX_AOP_OR: p.alphaPasses[word] = x | y; break;
+        case GX_AOP_XOR: p.alphaPasses[word] = x ^ y; break;
+        default: p.alphaPasses[word] = ~(x ^ y); break;
+        }
+        all = all && p.alphaPasses[word] == ~uint64_t(0);
+    }
+    p.alphaTest = !all;
+    p.alphaInvert = !gxRangesOf(p.alphaPasses, true, p.alphaLow, p.alphaWidth);
+    if (p.alphaInvert)
+        gxRangesOf(p.alphaPasses, false, p.alphaLow, p.alphaWidth);
+}
+
+// Whether every alpha from low to high passes the compare.
+bool gxAllPass(const gxPipeline& p, int low, int high)
+{
+    return low >= 0 && high <= 255 && gxNextAlpha(p.alphaPasses, low, false) > high;
+}
+
+// floor(min(max(v, 0), 255)), 0 for a value that is not a number: a raster
+// colour component as the span functions convert it.
+int gxToByte(float v)
+{
+    const float clamped = std::min(std::max(v, 0.0f), 255.0f);
+    return v != v ? 0 : int(clamped);
+}
+
+// The lowest and highest of the four corners' values; false when one is not
+// a finite number.
+template <class Value>
+bool gxCornerRange(Value value, int left, int right, int top, int bottom, float& low, float& high)
+{
+    const float corners[4] = {value(left, top), value(right, top), value(left, bottom), value(right, bottom)};
+    low = std::min({corners[0], corners[1], corners[2], corners[3]});
+    high = std::max({corners[0], corners[1], corners[2], corners[3]});
+    return std::isfinite(low) && std::isfinite(high);
+}
+
+// The lowest and highest value a raster colour component (plane k) takes at
+// the triangle's pixels within the rectangle, worked out with the span
+// functions' float operations in their order: the plane along a row and down
+// the rows, 1/w likewise, each rounded step never decreasing (or never
+// increasing) as its input grows, so the values at the rectangle's corners
+// bound those inside it; and w and the product bounded by their ends.
+bool gxRasterAlphaRange(const gxTriangle& t, int k, int left, int right, int top, int bottom, int& low, int& high)
+{
+    const auto centreX = [](int x) { return float(x) + 0.5f; };
+    const auto centreY = [](int y) { return float(double(y) + 0.5); };
+    float vLow, vHigh, wLow, wHigh;
+    if (!gxCornerRange([&](int x, int y) { return (t.c[k] + t.dy[k] * centreY(y)) + t.dx[k] * centreX(x); }, left,
+                       right, top, bottom, vLow, vHigh))
+        return false;
+    if (t.perspective) {
+        float iwLow, iwHigh;
+        if (!gxCornerRange([&](int x, int y) { return (t.wc + t.wdy * centreY(y)) + t.wdx * centreX(x); }, left,
+                           right, top, bottom, iwLow, iwHigh) ||
+            !(iwLow > 0.0f || iwHigh < 0.0f))
+            return false;
+        wLow = 1.0f / iwHigh;
+        wHigh = 1.0f / iwLow;
+    } else {
+        wLow = wHigh = t.wc != 0.0f ? 1.0f / t.wc : 0.0f;
+    }
+    const float products[4] = {vLow * wLow, vLow * wHigh, vHigh * wLow, vHigh * wHigh};
+    const float pLow = std::min({products[0], products[1], products[2], products[3]});
+    const float pHigh = std::max({products[0], products[1], products[2], products[3]});
+    if (!std::isfinite(pLow) || !std::isfinite(pHigh))
+        return false;
+    low = gxToByte(pLow + 0.5f);
+    high = gxToByte(pHigh + 0.5f);
+    return true;
+}
+
+// A single stage's term (gxSingleMath) from a raster and a texel component,
+// as the span functions work it out.
+int gxSingleTermOf(const gxSingleMath& m, int ras, int tex)
+{
+    int v = m.term == GX_TERM_RASTER ? ras : m.term == GX_TERM_TEXEL ? tex : (tex * (ras + (ras >> 7))) >> 8;
+    if (m.scaleShift != 0)
+        v = std::min(v << m.scaleShift, 255);
+    return v >> m.divideShift;
+}
+
 }   // namespace
 
 int gxKonstColour(const gxState& s, GXTevKColorSel sel, int component)
@@ -245,12 +411,7 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
 
     gxBuildStages(s, p);
 
-    p.alphaTest = !(s.alphaComp[0] == GX_ALWAYS && s.alphaComp[1] == GX_ALWAYS);
-    p.alphaComp[0] = s.alphaComp[0];
-    p.alphaComp[1] = s.alphaComp[1];
-    p.alphaRef[0] = s.alphaRef[0];
-    p.alphaRef[1] = s.alphaRef[1];
-    p.alphaOp = s.alphaOp;
+    gxBuildAlphaCompare(s, p);
     p.needColour = p.writesColour || p.alphaTest;
 
     // Without an alpha test nothing can come between the depth test and the
@@ -279,6 +440,11 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
     p.blendSource = s.blendSource;
     p.blendDestination = s.blendDestination;
     p.logicOp = s.logicOp;
+    p.layerBlend = s.blendMode != GX_BM_BLEND || s.blendSource != GX_BL_SRCALPHA ? GX_LAYER_ANY
+                   : s.blendDestination == GX_BL_INVSRCALPHA                    ? GX_LAYER_OVER
+                   : s.blendDestination == GX_BL_ONE                            ? GX_LAYER_ADD
+                                                                                : GX_LAYER_ANY;
+    p.layer = p.single.active && p.single.texel && s.blendMode == GX_BM_BLEND && !p.zWrite && !p.fog;
 }
 
 void gxFillConstantLanes(const gxPipeline& p, gxLaneTable& table)
@@ -314,12 +480,22 @@ void gxCountDraw(plGXCounters& counters, const gxSpanCounts& counts)
     counters.stagePixels += counts.byColour[GX_COLOUR_STAGES];
 }
 
-gxSpanFunction gxChooseSpan(const gxPipeline& p, const gxTriangle& t)
+gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int right, int top, int bottom)
 {
+    // A single stage's alphas at the triangle's pixels all passing the
+    // compare need no compare; the depth is then written before the colour,
+    // which gives the same pixels as after it.
+    t.alphaTest = p.alphaTest;
+    int low, high;
+    if (t.alphaTest && p.single.active && gxSingleAlphaRange(p, t, left, right, top, bottom, low, high) &&
+        gxAllPass(p, low, high))
+        t.alphaTest = false;
+    t.needColour = p.writesColour || t.alphaTest;
+    t.depthLate = p.depth == GX_DEPTH_LATE && t.alphaTest;
     gxColourMode colour = p.single.active ? GX_COLOUR_SINGLE : GX_COLOUR_STAGES;
     // Without textures, and with raster colours that change only from row to
     // row, every pixel of a row has the same colour.
-    bool flat = !p.needColour;
+    bool flat = !t.needColour;
     if (!flat && !p.textured) {
         flat = true;
         for (int k = 0; k < t.count && t.index[k] < 8; ++k)
@@ -328,7 +504,31 @@ gxSpanFunction gxChooseSpan(const gxPipeline& p, const gxTriangle& t)
     }
     if (flat)
         colour = GX_COLOUR_FLAT;
-    return p.kernels->span[p.depth][colour][p.blend ? 1 : 0];
+    const bool depth = p.depth != GX_DEPTH_OFF;
+    if (p.layer && colour == GX_COLOUR_SINGLE)
+        return p.kernels->layer[depth ? int(p.zFunction & 7) : GX_COMPARES][p.layerBlend];
+    return p.kernels->span[depth][p.zFunction & 7][colour][p.blend ? 1 : 0];
+}
+
+bool gxSingleAlphaRange(const gxPipeline& p, const gxTriangle& t, int left, int right, int top, int bottom,
+                        int& low, int& high)
+{
+    const gxSingleStage& one = p.single;
+    int rasLow = 0, rasHigh = 0;
+    if (one.alpha.term != GX_TERM_TEXEL && !gxRasterAlphaRange(t, one.channel * 4 + 3, left, right, top, bottom,
+                                                               rasLow, rasHigh))
+        return false;
+    int texLow = 0, texHigh = 0;
+    if (one.alpha.term != GX_TERM_RASTER) {
+        const gxDecodedTexture& texture = *p.stages[0].sampler.map->decoded;
+        texLow = texture.alphaLow;
+        texHigh = texture.alphaHigh;
+    }
+    // Each term grows with the raster alpha and the texel's, as do the scale
+    // and its clamp.
+    low = gxSingleTermOf(one.alpha, rasLow, texLow);
+    high = gxSingleTermOf(one.alpha, rasHigh, texHigh);
+    return true;
 }
 
 // ------------------------------------------------------------- formats

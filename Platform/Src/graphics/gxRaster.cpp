@@ -238,7 +238,8 @@ bool gxSetUpTriangle(gxState& s, const gxPipeline& pipeline, const gxRasterVerte
         int a = t.index[k] = pipeline.layout.index[k];
         gxPlane(v[0]->attr[a], v[1]->attr[a], v[2]->attr[a], px, py, invDet, t.c[k], t.dx[k], t.dy[k]);
     }
-    out.span = gxChooseSpan(pipeline, t);
+    out.span = gxChooseSpan(pipeline, t, out.left, out.right, out.top, out.bottom);
+    s.alphaSkipped += pipeline.alphaTest && !t.alphaTest;
     return true;
 }
 

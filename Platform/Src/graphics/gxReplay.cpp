@@ -41,6 +41,7 @@ bool gxReadTexture(gxReader& r, std::shared_ptr<const gxDecodedTexture>& out)
         return false;
     std::memcpy(texture->texels.data(), r.At(), size_t(count) * sizeof(uint32_t));
     r.Skip(size_t(count) * sizeof(uint32_t));
+    gxNoteAlphaRange(*texture);
     out = std::move(texture);
     return true;
 }

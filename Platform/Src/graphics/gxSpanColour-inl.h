@@ -121,7 +121,7 @@ HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
 
 // Runs the stages; their result is left in the PREV rows. `mask` holds the
 // pixels still being drawn.
-HWY_NOINLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, gxLaneTable& table)
+inline HWY_NOINLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, gxLaneTable& table)
 {
     const DI di;
     for (uint32_t read = p.registersRead; read != 0; read &= read - 1) {
@@ -168,7 +168,7 @@ HWY_INLINE VI SingleTerm(const gxSingleMath& m, VI ras, VI tex)
 
 // The texels of a single stage's texture at the pixels (out of line: most
 // single stages read none).
-HWY_NOINLINE void SingleTexel(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, Texel& texel)
+inline HWY_NOINLINE void SingleTexel(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, Texel& texel)
 {
     StageTexel(p, 0, row, fx, w, mask, texel);
 }

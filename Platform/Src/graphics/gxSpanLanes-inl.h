@@ -105,20 +105,27 @@ HWY_INLINE VD CentresD(VI xi, bool upper)
 #endif
 }
 
-// a <op> b for one of the eight compare functions, of integers.
-template <class D, class V>
-HWY_INLINE hn::Mask<D> Compare(D d, GXCompare function, V a, V b)
+// a <op> b for one of the eight compare functions, of integers, the
+// function known when the code is made.
+template <GXCompare kFunction, class D, class V>
+HWY_INLINE hn::Mask<D> Compare(D d, V a, V b)
 {
-    switch (function) {
-    case GX_NEVER: return hn::FirstN(d, 0);
-    case GX_LESS: return hn::Lt(a, b);
-    case GX_EQUAL: return hn::Eq(a, b);
-    case GX_LEQUAL: return hn::Not(hn::Gt(a, b));
-    case GX_GREATER: return hn::Gt(a, b);
-    case GX_NEQUAL: return hn::Not(hn::Eq(a, b));
-    case GX_GEQUAL: return hn::Not(hn::Lt(a, b));
-    default: return hn::FirstN(d, hn::Lanes(d));
-    }
+    if constexpr (kFunction == GX_NEVER)
+        return hn::FirstN(d, 0);
+    else if constexpr (kFunction == GX_LESS)
+        return hn::Lt(a, b);
+    else if constexpr (kFunction == GX_EQUAL)
+        return hn::Eq(a, b);
+    else if constexpr (kFunction == GX_LEQUAL)
+        return hn::Not(hn::Gt(a, b));
+    else if constexpr (kFunction == GX_GREATER)
+        return hn::Gt(a, b);
+    else if constexpr (kFunction == GX_NEQUAL)
+        return hn::Not(hn::Eq(a, b));
+    else if constexpr (kFunction == GX_GEQUAL)
+        return hn::Not(hn::Lt(a, b));
+    else
+        return hn::FirstN(d, hn::Lanes(d));
 }
 
 }   // namespace HWY_NAMESPACE

@@ -7,11 +7,22 @@
 #define GX_SPAN_PIXEL_INL_H_
 #endif
 
+#include <cmath>
+
 #include "Platform/Src/graphics/gxSpanLanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace gxSimd {
 namespace HWY_NAMESPACE {
+
+// The EFB's depths from 24-bit depths: the format's cut.
+HWY_INLINE VU CutDepth(const gxPipeline& p, VU z)
+{
+    const DU du;
+    if (p.zLowCopy == 0)
+        return hn::And(z, hn::Set(du, p.zKeep));
+    return hn::Or(hn::And(z, hn::Set(du, p.zKeep)), hn::And(hn::ShiftRight<16>(z), hn::Set(du, p.zLowCopy)));
+}
 
 // The depths of the pixels xi as the EFB holds them; `low` and `high` get
 // the depth values (0..1) for fog. Without `upper` (no pixel to draw in the
@@ -30,28 +41,93 @@ HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, VI xi, bool up
     auto scale = [&](VD z) { return hn::Add(hn::Mul(z, hn::Set(dd, 16777215.0)), hn::Set(dd, 0.5)); };
     low = depth(false);
     high = upper ? depth(true) : low;
-    const VU z = hn::BitCast(du, upper ? Truncate(scale(low), scale(high)) : TruncateLower(scale(low)));
-    if (p.zLowCopy == 0)
-        return hn::And(z, hn::Set(du, p.zKeep));
-    return hn::Or(hn::And(z, hn::Set(du, p.zKeep)), hn::And(hn::ShiftRight<16>(z), hn::Set(du, p.zLowCopy)));
+    return CutDepth(p, hn::BitCast(du, upper ? Truncate(scale(low), scale(high)) : TruncateLower(scale(low))));
 }
 
-HWY_INLINE MI DepthPass(const gxPipeline& p, VU z, VU stored)
+// A row's depths in fixed point, as the doubles of Depth() give them. The
+// 24-bit depth of pixel x is floor(E(x)) with E(x) = (zRow + zdx (x + 1/2))
+// 16777215 + 1/2 clamped to 0..16777215; the doubles' rounding moves their
+// value from E by far less than `nearStep`, so where E lies farther than that
+// from a whole number both give the same depth. A vector of pixels holds
+// E(x) of its first pixel in `shift` fraction bits, split into a whole part
+// and a remainder, and each lane's remainder grows by its offset: 32-bit
+// lanes, twice as many as the doubles take. A vector with a pixel near a
+// step is worked out in doubles.
+struct FixedDepth {
+    bool on;
+    int shift;
+    int32_t nearStep;   // in 1/2^shift
+    double zRow, zdx;
+    VI offsets;         // lane i: zdx 16777215 i in 1/2^shift, rounded
+};
+
+constexpr double kDepthScale = 16777215.0;
+
+// Sets up the row's fixed-point depths for pixels up to column x1; off when
+// its depth changes too fast along the row for 32-bit lanes to hold it, or
+// its values are out of bounds.
+HWY_INLINE void MakeFixedDepth(double zRow, double zdx, int x1, FixedDepth& f)
 {
-    return hn::RebindMask(DI(), Compare(DU(), p.zFunction, z, stored));
+    f.on = false;
+    const int lanes = int(hn::Lanes(DI()));
+    const double slope = std::fabs(zdx) * kDepthScale;   // depth steps a pixel
+    const double reach = std::fabs(zRow) * kDepthScale + slope * double(x1 + lanes + 1);
+    if (!(reach < 536870912.0))   // 2^29; also false for what is not a number
+        return;
+    const double spread = slope * lanes + 2;
+    int shift = 20;
+    while (shift > 8 && std::ldexp(spread, shift) >= 1073741824.0)
+        --shift;
+    if (std::ldexp(spread, shift) >= 1073741824.0)
+        return;
+    // How far the doubles and the fixed point may each be from E: a few
+    // roundings of 2^-53 of the magnitudes involved, and the fixed point's
+    // rounding.
+    const double error = 8.0 * kDepthScale * std::ldexp(std::fabs(zRow) + std::fabs(zdx) * (x1 + lanes + 1) + 1, -53);
+    const double near = std::ceil(std::ldexp(error, shift)) + 2;
+    if (near >= std::ldexp(1.0, shift - 2))
+        return;
+    alignas(64) int32_t offsets[GX_LANES_MAX];
+    for (int i = 0; i < lanes; ++i)
+        offsets[i] = int32_t(std::nearbyint(std::ldexp(zdx * kDepthScale * i, shift)));
+    f = {true, shift, int32_t(near), zRow, zdx, hn::Load(DI(), offsets)};
 }
 
-HWY_INLINE MI AlphaPass(const gxPipeline& p, VI alpha)
+// The EFB's depths of the n pixels from x in fixed point; false when one of
+// them lies too near a step for the fixed point to tell.
+HWY_INLINE bool FixedDepthAt(const gxPipeline& p, const FixedDepth& f, int x, int n, VU& z)
 {
     const DI di;
-    const MI a0 = Compare(di, p.alphaComp[0], alpha, hn::Set(di, p.alphaRef[0]));
-    const MI a1 = Compare(di, p.alphaComp[1], alpha, hn::Set(di, p.alphaRef[1]));
-    switch (p.alphaOp) {
-    case GX_AOP_AND: return hn::And(a0, a1);
-    case GX_AOP_OR: return hn::Or(a0, a1);
-    case GX_AOP_XOR: return hn::Xor(a0, a1);
-    default: return hn::Not(hn::Xor(a0, a1));
-    }
+    const double e = std::ldexp((f.zRow + f.zdx * (double(x) + 0.5)) * kDepthScale + 0.5, f.shift);
+    const int64_t start = int64_t(std::floor(e));
+    const int64_t whole = start >> f.shift;
+    const VI remainder = hn::Add(hn::Set(di, int32_t(start - (whole << f.shift))), f.offsets);
+    const int32_t fraction = (int32_t(1) << f.shift) - 1;
+    const MI near = hn::Lt(hn::And(hn::Add(remainder, hn::Set(di, f.nearStep)), hn::Set(di, fraction)),
+                           hn::Set(di, 2 * f.nearStep));
+    if (!hn::AllFalse(di, hn::And(near, hn::FirstN(di, size_t(n)))))
+        return false;
+    const VI depth = hn::Add(hn::Set(di, int32_t(whole)), hn::ShiftRightSame(remainder, f.shift));
+    z = CutDepth(p, hn::BitCast(DU(), Clamp(depth, 0, 16777215)));
+    return true;
+}
+
+template <GXCompare kFunction>
+HWY_INLINE MI DepthPass(VU z, VU stored)
+{
+    return hn::RebindMask(DI(), Compare<kFunction>(DU(), z, stored));
+}
+
+// The pixels whose alpha (0..255) passes the alpha compare: within one of its
+// two ranges, or within neither when it is inverted.
+HWY_INLINE MI AlphaPass(const gxPipeline& p, VI alpha)
+{
+    const DU du;
+    const VU a = hn::BitCast(du, alpha);
+    const auto in0 = hn::Not(hn::Lt(hn::Set(du, p.alphaWidth[0]), hn::Sub(a, hn::Set(du, p.alphaLow[0]))));
+    const auto in1 = hn::Not(hn::Lt(hn::Set(du, p.alphaWidth[1]), hn::Sub(a, hn::Set(du, p.alphaLow[1]))));
+    const MI in = hn::RebindMask(DI(), hn::Or(in0, in1));
+    return p.alphaInvert ? hn::Not(in) : in;
 }
 
 // Fog factor 0..256 from depth values, times 256 and rounded; 0 where fog
@@ -146,7 +222,10 @@ HWY_INLINE VI BlendChannel(const gxPipeline& p, VI src, VI dst, VI srcAlpha, VI 
     }
 }
 
-// Blends the source colour with the EFB's colours.
+// Blends the source colour with the EFB's colours: by the blend mode and
+// factors, or by the equation the layer spans know it as (kForm), whose
+// weights are worked out once for the four channels, with the same sums.
+template <gxLayerBlend kForm>
 HWY_INLINE void Blend(const gxPipeline& p, VU dst, VI& r, VI& g, VI& b, VI& a)
 {
     const DI di;
@@ -157,10 +236,29 @@ HWY_INLINE void Blend(const gxPipeline& p, VU dst, VI& r, VI& g, VI& b, VI& a)
     const VI db = hn::BitCast(di, hn::And(hn::ShiftRight<8>(dst), byte));
     const VI da = p.dstAlpha ? hn::BitCast(di, hn::And(dst, byte)) : hn::Set(di, 255);
     const VI sa = a;
-    r = BlendChannel(p, r, dr, sa, da);
-    g = BlendChannel(p, g, dg, sa, da);
-    b = BlendChannel(p, b, db, sa, da);
-    a = BlendChannel(p, a, da, sa, da);
+    if constexpr (kForm == GX_LAYER_ANY) {
+        r = BlendChannel(p, r, dr, sa, da);
+        g = BlendChannel(p, g, dg, sa, da);
+        b = BlendChannel(p, b, db, sa, da);
+        a = BlendChannel(p, a, da, sa, da);
+    } else {
+        const VI full = hn::Set(di, 255);
+        const VI sf = hn::Add(sa, hn::ShiftRight<7>(sa));
+        // Over: the destination weighed by 255 - alpha; added: by 255, that
+        // is 256 once the factor is widened, which adds it whole.
+        const VI inverse = hn::Sub(full, sa);
+        const VI df = hn::Add(inverse, hn::ShiftRight<7>(inverse));
+        const auto channel = [&](VI src, VI d) {
+            if constexpr (kForm == GX_LAYER_OVER)
+                return hn::Min(full, hn::ShiftRight<8>(hn::Add(hn::Mul(src, sf), hn::Mul(d, df))));
+            else
+                return hn::Min(full, hn::Add(d, hn::ShiftRight<8>(hn::Mul(src, sf))));
+        };
+        r = channel(r, dr);
+        g = channel(g, dg);
+        b = channel(b, db);
+        a = channel(a, da);
+    }
 }
 
 // The colour packed and cut to the EFB's format, merged into `dst` under

@@ -9,6 +9,8 @@
 #define GX_SPAN_TEXTURE_INL_H_
 #endif
 
+#include <algorithm>
+
 #include "Platform/Src/graphics/gxSpanLanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -71,14 +73,79 @@ HWY_INLINE void Unpack(VU c, Texel& out)
     out.c[3] = Channel<0>(c);
 }
 
-// One channel of four texels weighed (weights in 1/65536), rounded.
+// One channel of four texels weighed, rounded: the sum of each texel times
+// the product of its weights across (wu, 256 - wu) and down (wv, 256 - wv),
+// in 1/65536, taken as the rows' sums weighed down the column, each sum a
+// texel and the weighed difference to the next. In whole numbers that is the
+// same sum, with three products where the four weights took eight.
 template <int kShift>
-HWY_INLINE VI Bilerp(VU c00, VU c10, VU c01, VU c11, VI w00, VI w10, VI w01, VI w11)
+HWY_INLINE VI Bilerp(VU c00, VU c10, VU c01, VU c11, VI wu, VI wv)
 {
     const DI di;
-    VI sum = hn::Add(hn::Mul(Channel<kShift>(c00), w00), hn::Mul(Channel<kShift>(c10), w10));
-    sum = hn::Add(sum, hn::Add(hn::Mul(Channel<kShift>(c01), w01), hn::Mul(Channel<kShift>(c11), w11)));
+    const auto across = [&](VU left, VU right) {
+        const VI l = Channel<kShift>(left);
+        return hn::Add(hn::ShiftLeft<8>(l), hn::Mul(hn::Sub(Channel<kShift>(right), l), wu));
+    };
+    const VI top = across(c00, c10), bottom = across(c01, c11);
+    const VI sum = hn::Add(hn::ShiftLeft<8>(top), hn::Mul(hn::Sub(bottom, top), wv));
     return hn::ShiftRight<16>(hn::Add(sum, hn::Set(di, 32768)));
+}
+
+// Four texels of each lane: columns x0 and x0 + 1 of two rows.
+struct Texel4 {
+    VU c00, c10, c01, c11;
+};
+
+// The texels at idx and at idx + 1 of each lane, two side by side read as
+// one 64-bit word: half the elements the gathers of each would fetch. Every
+// idx + 1 must lie within the texels.
+HWY_INLINE void GatherPairs(const uint32_t* texels, VI idx, VU& left, VU& right)
+{
+    const DU du;
+#if HWY_TARGET == HWY_SCALAR
+    left = hn::GatherIndex(du, texels, idx);
+    right = hn::GatherIndex(du, texels, hn::Add(idx, hn::Set(DI(), 1)));
+#else
+    const DH dh;
+    const hn::Rebind<int64_t, DH> d64;
+    const hn::RebindToUnsigned<decltype(d64)> du64;
+    // Offsets in bytes from the texels, whatever the words' alignment.
+    const auto* words = reinterpret_cast<const uint64_t*>(texels);
+    const auto pairs = [&](hn::Vec<DH> at) {
+        return hn::BitCast(du, hn::GatherOffset(du64, words, hn::ShiftLeft<2>(hn::PromoteTo(d64, at))));
+    };
+    const VU low = pairs(hn::LowerHalf(dh, idx)), high = pairs(hn::UpperHalf(dh, idx));
+    left = hn::ConcatEven(du, high, low);
+    right = hn::ConcatOdd(du, high, low);
+#endif
+}
+
+// The texels of each lane's two columns x0 and x0 + 1 in two rows of a
+// level that every lane reads (rows0 and rows1, their first texels), when the
+// columns of all lanes lie within one vector's width and two vectors loaded
+// from the rows hold them: a magnified texture's, where neighbouring pixels
+// share texels. False when they do not (the gathers fetch them then).
+HWY_INLINE bool WindowTexels(const gxTexMap& map, VI rows0, VI rows1, VI x0, Texel4& out)
+{
+    const DI di;
+    const DU du;
+    const int32_t row0 = hn::GetLane(rows0), row1 = hn::GetLane(rows1);
+    if (!hn::AllTrue(di, hn::Eq(rows0, hn::Set(di, row0))) || !hn::AllTrue(di, hn::Eq(rows1, hn::Set(di, row1))))
+        return false;
+    const int32_t first = hn::GetLane(hn::MinOfLanes(di, x0)), last = hn::GetLane(hn::MaxOfLanes(di, x0));
+    const int32_t lanes = int32_t(hn::Lanes(di));
+    const size_t texels = map.decoded->texels.size();
+    if (last - first + 1 >= lanes || size_t(std::max(row0, row1) + first + lanes) > texels)
+        return false;
+    const VU near0 = hn::LoadU(du, map.texels + row0 + first), near1 = hn::LoadU(du, map.texels + row1 + first);
+    const VI left = hn::Sub(x0, hn::Set(di, first));
+    const auto at = hn::IndicesFromVec(du, hn::BitCast(du, left));
+    const auto next = hn::IndicesFromVec(du, hn::BitCast(du, hn::Add(left, hn::Set(di, 1))));
+    out.c00 = hn::TableLookupLanes(near0, at);
+    out.c10 = hn::TableLookupLanes(near0, next);
+    out.c01 = hn::TableLookupLanes(near1, at);
+    out.c11 = hn::TableLookupLanes(near1, next);
+    return true;
 }
 
 // Where the lanes' levels are: their sizes and first texels.
@@ -131,15 +198,21 @@ HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, V
     const VI x0 = Wrap(iu, l.width, pow2S, ws), x1 = Wrap(hn::Add(iu, one), l.width, pow2S, ws);
     const VI y0 = hn::Add(l.offset, hn::Mul(Wrap(iv, l.height, pow2T, wt), l.width));
     const VI y1 = hn::Add(l.offset, hn::Mul(Wrap(hn::Add(iv, one), l.height, pow2T, wt), l.width));
-    const VU c00 = hn::GatherIndex(du, texels, hn::Add(y0, x0)), c10 = hn::GatherIndex(du, texels, hn::Add(y0, x1));
-    const VU c01 = hn::GatherIndex(du, texels, hn::Add(y1, x0)), c11 = hn::GatherIndex(du, texels, hn::Add(y1, x1));
-    const VI full = hn::Set(di, 256);
-    const VI iwu = hn::Sub(full, wu), iwv = hn::Sub(full, wv);
-    const VI w00 = hn::Mul(iwu, iwv), w10 = hn::Mul(wu, iwv), w01 = hn::Mul(iwu, wv), w11 = hn::Mul(wu, wv);
-    out.c[0] = Bilerp<24>(c00, c10, c01, c11, w00, w10, w01, w11);
-    out.c[1] = Bilerp<16>(c00, c10, c01, c11, w00, w10, w01, w11);
-    out.c[2] = Bilerp<8>(c00, c10, c01, c11, w00, w10, w01, w11);
-    out.c[3] = Bilerp<0>(c00, c10, c01, c11, w00, w10, w01, w11);
+    Texel4 c;
+    // Each pixel's two columns side by side in their rows (not at a level's
+    // edge, where they wrap or clamp): from two rows near each other, else
+    // as pairs.
+    if (!hn::AllTrue(di, hn::Eq(x1, hn::Add(x0, one)))) {
+        c = {hn::GatherIndex(du, texels, hn::Add(y0, x0)), hn::GatherIndex(du, texels, hn::Add(y0, x1)),
+             hn::GatherIndex(du, texels, hn::Add(y1, x0)), hn::GatherIndex(du, texels, hn::Add(y1, x1))};
+    } else if (!WindowTexels(map, y0, y1, x0, c)) {
+        GatherPairs(texels, hn::Add(y0, x0), c.c00, c.c10);
+        GatherPairs(texels, hn::Add(y1, x0), c.c01, c.c11);
+    }
+    out.c[0] = Bilerp<24>(c.c00, c.c10, c.c01, c.c11, wu, wv);
+    out.c[1] = Bilerp<16>(c.c00, c.c10, c.c01, c.c11, wu, wv);
+    out.c[2] = Bilerp<8>(c.c00, c.c10, c.c01, c.c11, wu, wv);
+    out.c[3] = Bilerp<0>(c.c00, c.c10, c.c01, c.c11, wu, wv);
 }
 
 // The level of detail at the pixels in `mask` from the coordinates' slopes
@@ -173,7 +246,7 @@ HWY_INLINE VF LevelOfDetail(const gxStageSampler& sampler, const gxTriangle& tri
 
 // Level 0 where the texture is magnified; otherwise the levels the minifying
 // filter takes, blended linearly between two levels for the mip-linear ones.
-HWY_NOINLINE void SampleMipmapped(const gxStageSampler& sampler, const gxTriangle& tri, VF s, VF t, VF w, MI mask,
+inline HWY_NOINLINE void SampleMipmapped(const gxStageSampler& sampler, const gxTriangle& tri, VF s, VF t, VF w, MI mask,
                                   Texel& out)
 {
     const DI di;

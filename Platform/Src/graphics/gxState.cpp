@@ -263,7 +263,6 @@ void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source
     if (coord < GX_MAX_TEXCOORD)
         gxGet().texGens[coord] = {type, source, matrix, normalize, postMatrix};
 }
-void GXInvalidateTexAll() {}
 void GXInvalidateVtxCache() {}
 void GXSetZTexture(GXZTexOp, GXTexFmt, uint32_t) {}
 

@@ -62,7 +62,10 @@ struct gxDecodedTexture {
     int levelCount;
     gxTexLevel levels[GX_MAX_TEXLEVEL];
     std::vector<uint32_t> texels;
+    uint8_t alphaLow, alphaHigh;   // the lowest and highest alpha of its texels (gxNoteAlphaRange)
 };
+// Notes the lowest and highest alpha of the texture's texels.
+void gxNoteAlphaRange(gxDecodedTexture& texture);
 struct gxTexMap {
     bool loaded;
     GXTexObj object;
@@ -78,24 +81,36 @@ struct gxTlutSlot {
 
 // Decoded textures kept from one load to the next, each with the bytes and
 // palette it was decoded from, so that loading unchanged texels again costs a
-// comparison instead of a decode. The bytes are compared on every load:
-// texels written in place, through any path, are decoded again.
+// comparison instead of a decode. An entry's bytes are compared at its first
+// load after the texture cache is invalidated (GXInvalidateTexAll, which the
+// display flip makes once a frame, or a display copy), and at its first load
+// after a write to them that the graphics is told of (a data-cache store or
+// flush over them, a texture copy into them); loads in between take it as it
+// is, as the console's own texture cache does. The palette is compared at
+// every load.
 struct gxTextureCacheEntry {
     const void* image;
     uint32_t format;
     uint16_t width, height;
     int levelCount;
     std::vector<uint8_t> source;     // the levels' bytes as decoded
-    std::vector<uint32_t> palette;   // a colour-index texture's palette colours
+    std::vector<uint32_t> palette;   // a colour-index texture's palette colours and entry count
     std::shared_ptr<const gxDecodedTexture> decoded;
     uint64_t lastUse;
+    uint64_t compared;   // the cache's generation when the bytes were last compared
 };
 struct gxTextureCache {
     std::vector<gxTextureCacheEntry> entries;
     size_t bytes;   // decoded texels and kept bytes of every entry
     uint64_t clock;
+    uint64_t generation;   // grows at each invalidation: entries compared before it are compared again
     uint32_t decodes;
 };
+// Every entry's bytes are compared again at its next load.
+void gxInvalidateTextureCache(gxTextureCache& cache);
+// The entries whose bytes overlap the memory from `start` for `bytes` are
+// compared again at their next load.
+void gxInvalidateTextureRange(gxTextureCache& cache, const void* start, size_t bytes);
 
 struct gxState {
     // vertex set-up
@@ -172,6 +187,7 @@ struct gxState {
     uint16_t drawSync;
     uint32_t fifoBytes;
     plGXCounters counters;
+    uint64_t alphaSkipped;   // triangles drawn without the alpha compare, every alpha they can have passing it
 
     // the embedded frame buffer: colours as red << 24 | green << 16 | blue << 8 |
     // alpha already cut to the pixel format's precision, depths in 24 bits
@@ -196,6 +212,9 @@ struct gxTriangle {
     double zc, zdx, zdy;
     float wc, wdx, wdy;
     bool perspective;   // false when 1/w is the same everywhere
+    bool alphaTest;     // its pixels take the alpha compare (set with its span function)
+    bool needColour;    // its pixels' colour is written or alpha-tested
+    bool depthLate;     // its depth is written after the alpha compare, where it passes
     int count;          // attributes in use, listed in index
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];

@@ -284,6 +284,18 @@ void gxDecodeTexture(const GXTexObj& object, int levels, const gxTlutSlot& tlut,
         gxDecodeLevel(object.format, src, level.width, level.height, tlut, out.texels.data() + level.offset);
         src += gxLevelBytes(object.format, level.width, level.height);
     }
+    gxNoteAlphaRange(out);
+}
+
+void gxNoteAlphaRange(gxDecodedTexture& texture)
+{
+    uint32_t low = 255, high = 0;
+    for (uint32_t texel : texture.texels) {
+        low = std::min(low, texel & 255);
+        high = std::max(high, texel & 255);
+    }
+    texture.alphaLow = uint8_t(std::min(low, high));
+    texture.alphaHigh = uint8_t(high);
 }
 
 void GXLoadTexObj(const GXTexObj* object, GXTexMapID mapId)

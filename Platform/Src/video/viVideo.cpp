@@ -12,6 +12,7 @@
 
 #include "Platform/Src/plInternal.h"
 #include "Platform/Src/video/viFrameDump.h"
+#include "Platform/Src/video/viFrameHook.h"
 #include "Platform/Src/video/viXFB.h"
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
@@ -50,6 +51,18 @@ viState& viGet()
 {
     static viState state;
     return state;
+}
+
+// The hook after each frame shown; outlives the video's resets.
+struct viHook {
+    plFrameHook hook = nullptr;
+    void* context = nullptr;
+};
+
+viHook& viFrameHook()
+{
+    static viHook hook;
+    return hook;
 }
 
 int viFieldRate(const viState& v) { return v.mode.tvMode / 4 == VI_PAL ? 50 : 60; }
@@ -152,6 +165,8 @@ void viShowFrame(viState& v)
         plWindowPresent(v.lastFrame.data(), v.lastWidth, v.lastHeight);
     }
     ++v.framesShown;
+    if (viFrameHook().hook)
+        viFrameHook().hook(v.framesShown, viFrameHook().context);
 }
 
 }   // namespace
@@ -245,6 +260,7 @@ void OSSetEuRgb60Mode(bool on) { viGet().euRgb60 = on; }
 bool OSGetEuRgb60Mode() { return viGet().euRgb60; }
 void plVideoSetTvFormat(uint32_t format) { viGet().tvFormat = format; }
 uint32_t plVideoFramesShown() { return viGet().framesShown; }
+void plVideoSetFrameHook(plFrameHook hook, void* context) { viFrameHook() = {hook, context}; }
 
 bool plVideoLastFrame(int* width, int* height, const uint8_t** rgba)
 {

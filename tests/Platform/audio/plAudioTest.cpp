@@ -1,6 +1,8 @@
 // Audio memory, voices, the mixer, the reverb and the frame output.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +76,32 @@ TEST_F(plAudioTest, CopiesCompleteAtOnceUnlessHeld)
     ARQPostRequest(&request, 0, ARQ_TYPE_MRAM_TO_ARAM, ARQ_PRIORITY_LOW, reinterpret_cast<uintptr_t>(bytes),
                    AR_SIZE - 2, 4, Completed);
     EXPECT_EQ(request.owner, 99u) << "refused, but completed";
+}
+
+// Audio memory costs the host the pages written, and a reset hands them back
+// reading as zeros.
+TEST_F(plAudioTest, AudioMemoryIsResidentOnlyWhereWrittenAndResetToZeros)
+{
+    constexpr size_t kPage = 4096;
+    const auto resident = [] {
+        std::vector<unsigned char> pages(AR_SIZE / kPage);
+        EXPECT_EQ(mincore(plARAMBytes(), AR_SIZE, pages.data()), 0);
+        size_t count = 0;
+        for (unsigned char page : pages)
+            count += page & 1;
+        return count;
+    };
+    plOSReset();
+    EXPECT_EQ(resident(), 0u);
+    const uint8_t bytes[3] = {7, 8, 9};
+    ARQRequest request{};
+    ARQPostRequest(&request, 0, ARQ_TYPE_MRAM_TO_ARAM, ARQ_PRIORITY_LOW, reinterpret_cast<uintptr_t>(bytes),
+                   0x123456, 3, Completed);
+    EXPECT_EQ(plARAMBytes()[0x123457], 8);
+    EXPECT_EQ(resident(), 1u);
+    plOSReset();
+    EXPECT_EQ(resident(), 0u);
+    EXPECT_EQ(plARAMBytes()[0x123457], 0);
 }
 
 int gDropped = -1;
@@ -232,6 +260,87 @@ TEST_F(plAudioTest, HeadlessFramesFollowTheClockIntoTheWav)
     EXPECT_EQ(bytes[40] | bytes[41] << 8, 2 * 240 * 4);
     EXPECT_EQ(int16_t(bytes[48] | bytes[49] << 8), 100) << "second stereo sample, left";
     std::filesystem::remove(path);
+}
+
+// The mixer's output, to the bit, over a scene of every kind of voice: the
+// three formats, looping and running out, rates from half to nearly three
+// times the output's, pans across, sends to bus A (whose buffers the aux
+// callback sees and halves) and to bus B, stereo and mono. The hash was taken
+// of the plain sample-at-a-time mixer this one replaced.
+uint64_t gAuxHash = 0;
+
+uint64_t Fnv(uint64_t hash, const void* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        hash = (hash ^ static_cast<const uint8_t*>(bytes)[i]) * 0x100000001B3ull;
+    return hash;
+}
+
+TEST_F(plAudioTest, TheMixGivesTheSameSamplesToTheBit)
+{
+    AISetDSPSampleRate(AI_SAMPLERATE_48KHZ);
+    const uint32_t ratios[] = {0x8000, 0xAAAA, 0x10000, 0x18000, 0x2F123, 0xAAAB};
+    uint32_t address = 0x10000;
+    for (int v = 0; v < 24; v++) {
+        std::vector<int16_t> wave(700 + 37 * size_t(v));
+        for (size_t i = 0; i < wave.size(); i++)
+            wave[i] = int16_t(9000 * std::sin(double(i) * (0.03 + 0.007 * v)) + 3000 * std::sin(double(i) * 0.4));
+        const bool loop = v % 4 != 3;
+        AXVPB* voice = AXAcquireVoice(15, nullptr, 0);
+        uint8_t* aram = plARAMBytes() + address;
+        AXPBADDR addr{};
+        if (v % 3 == 0) {
+            const plAdpcmEncoded encoded = plAdpcmEncode(wave.data(), wave.size(), 0);
+            std::memcpy(aram, encoded.data.data(), encoded.data.size());
+            addr = {uint16_t(loop), AX_PB_FORMAT_ADPCM, address * 2 + 2,
+                    address * 2 + plAdpcmNibbleOf(wave.size() - 1), address * 2 + 2};
+            AXPBADPCM adpcm{};
+            std::memcpy(adpcm.coefficients, encoded.coefficients, sizeof adpcm.coefficients);
+            adpcm.predictorScale = uint16_t(encoded.start.predictorScale);
+            AXSetVoiceAdpcm(voice, &adpcm);
+            const AXPBADPCMLOOP adpcmLoop{uint16_t(encoded.loop.predictorScale), int16_t(encoded.loop.history1),
+                                          int16_t(encoded.loop.history2)};
+            AXSetVoiceAdpcmLoop(voice, &adpcmLoop);
+            address += uint32_t(encoded.data.size());
+        } else if (v % 3 == 1) {
+            for (size_t i = 0; i < wave.size(); i++) {
+                aram[i * 2] = uint8_t(uint16_t(wave[i]) >> 8);
+                aram[i * 2 + 1] = uint8_t(wave[i]);
+            }
+            addr = {uint16_t(loop), AX_PB_FORMAT_PCM16, address / 2, uint32_t(address / 2 + wave.size() - 1),
+                    address / 2};
+            address += uint32_t(wave.size() * 2);
+        } else {
+            for (size_t i = 0; i < wave.size(); i++)
+                aram[i] = uint8_t(wave[i] >> 8);
+            addr = {uint16_t(loop), AX_PB_FORMAT_PCM8, address, uint32_t(address + wave.size() - 1), address};
+            address += uint32_t(wave.size());
+        }
+        address = (address + 31) & ~31u;
+        AXSetVoiceAddr(voice, &addr);
+        AXSetVoiceSrcRatio(voice, ratios[v % 6]);
+        MIXInitChannel(voice, 0, -10 * v, v % 2 ? -150 : MIX_SILENCE, v % 5 == 0 ? -90 : MIX_SILENCE, v * 127 / 23,
+                       127, v % 7 == 0 ? -30 : 0);
+        AXSetVoiceState(voice, AX_PB_STATE_RUN);
+    }
+    gAuxHash = 0xCBF29CE484222325ull;
+    AXRegisterAuxACallback(
+        [](float* left, float* right, int samples, void*) {
+            gAuxHash = Fnv(gAuxHash, left, sizeof(float) * size_t(samples));
+            gAuxHash = Fnv(gAuxHash, right, sizeof(float) * size_t(samples));
+            for (int i = 0; i < samples; i++)
+                left[i] *= 0.5f, right[i] *= 0.5f;
+        },
+        nullptr);
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int f = 0; f < 300; f++) {
+        MIXSetSoundMode(f >= 200 && f < 250 ? MIX_SOUND_MODE_MONO : MIX_SOUND_MODE_STEREO);
+        const std::vector<int16_t> frame = Frame();
+        hash = Fnv(hash, frame.data(), frame.size() * sizeof(int16_t));
+    }
+    AXRegisterAuxACallback(nullptr, nullptr);
+    EXPECT_EQ(hash, 0x554E0A001992D924ull);
+    EXPECT_EQ(gAuxHash, 0x13E4194BAF5AFE52ull);
 }
 
 }   // namespace

@@ -3,8 +3,10 @@
 // texture-coordinate generation, and decoded textures kept between loads. Texels are written here by hand in the
 // hardware's layouts, independently of the texture builder.
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "Platform/plOS.h"
 #include "gxTestSupport.h"
 #include "gxTextureSetup.h"
 
@@ -100,6 +102,9 @@ TEST_F(GXTexture, EachFormatDecodesItsTile)
     for (const FormatCase& c : cases) {
         std::vector<uint8_t> texels = c.tile;
         texels.resize(size_t(c.width * c.height * 4), 0);
+        // Each case's texels may lie where the last case's did: stored, as
+        // a program stores what it writes for the graphics to read.
+        DCStoreRange(texels.data(), uint32_t(texels.size()));
         Load(texels, c.width, c.height, c.format);
         EXPECT_EQ(Texel(c.x, c.y, c.width, c.height), c.expected) << c.name;
     }
@@ -373,14 +378,59 @@ TEST_F(GXTexture, TexturesLoadedAgainUnchangedAreNotDecodedAgain)
     EXPECT_EQ(plGXTextureDecodes() - before, 3u);
 }
 
-TEST_F(GXTexture, TexelsOrAPaletteRewrittenInPlaceAreDecodedAgain)
+TEST_F(GXTexture, TexelsRewrittenInPlaceAreDecodedAgainOnceTheGraphicsIsTold)
+{
+    // Each way of telling: a data-cache store or flush over the bytes, the
+    // texture cache's invalidation (the display flip's, once a frame), a
+    // display copy (a new frame), a texture copy into them.
+    const std::function<void(std::vector<uint8_t>&)> tellings[] = {
+        [](std::vector<uint8_t>& texels) { DCStoreRange(texels.data() + 32, 4); },
+        [](std::vector<uint8_t>& texels) { DCFlushRange(texels.data(), uint32_t(texels.size())); },
+        [](std::vector<uint8_t>&) { GXInvalidateTexAll(); },
+        [](std::vector<uint8_t>&) { GXCopyDisp(nullptr, false); },
+    };
+    uint8_t blue = 0x90;
+    std::vector<std::vector<uint8_t>> textures(std::size(tellings), SolidTexel(0x11223344));
+    for (size_t way = 0; way < std::size(tellings); ++way) {
+        const auto& tell = tellings[way];
+        std::vector<uint8_t>& texels = textures[way];
+        Load(texels, 4, 4, GX_TF_RGBA8);
+        EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u);
+        // Blue rewritten with no word to the graphics: within the frame the
+        // texture cache keeps what it decoded, as the console's does.
+        texels[33] = ++blue;
+        Load(texels, 4, 4, GX_TF_RGBA8);
+        EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u);
+        tell(texels);
+        Load(texels, 4, 4, GX_TF_RGBA8);
+        EXPECT_EQ(Texel(0, 0, 4, 4), 0x11220044u | uint32_t(blue) << 8);
+    }
+    // A store elsewhere leaves the texture as it was decoded.
+    std::vector<uint8_t> texels = SolidTexel(0x11223344), elsewhere(64);
+    Load(texels, 4, 4, GX_TF_RGBA8);
+    texels[33] = 0x77;
+    DCStoreRange(elsewhere.data(), uint32_t(elsewhere.size()));
+    Load(texels, 4, 4, GX_TF_RGBA8);
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u);
+}
+
+TEST_F(GXTexture, ATextureCopyIntoATexturesBytesDecodesItAgain)
 {
     std::vector<uint8_t> texels = SolidTexel(0x11223344);
     Load(texels, 4, 4, GX_TF_RGBA8);
     EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u);
-    texels[33] = 0x99;   // blue, with no word to the graphics of the change
+    // The EFB's pixel (0, 0) as the texture's first tile.
+    GXSetCopyClear({0x55, 0x66, 0x77, 0xFF}, 0xFFFFFF);
+    GXSetTexCopySrc(0, 0, 4, 4);
+    GXSetTexCopyDst(4, 4, GX_TF_RGBA8);
+    GXCopyTex(nullptr, true);   // clears the EFB's corner to the copy's clear colour
+    GXCopyTex(texels.data(), false);
     Load(texels, 4, 4, GX_TF_RGBA8);
-    EXPECT_EQ(Texel(0, 0, 4, 4), 0x11229944u);
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x556677FFu);
+}
+
+TEST_F(GXTexture, APaletteReloadedDecodesItsTextureAgain)
+{
 
     std::vector<uint8_t> indices(32, 0);
     indices[0] = 0x10;   // texel (0, 0) entry 1

@@ -1,0 +1,10 @@
+// Benchmarks that play the game in their own process watch it frame by
+// frame through this hook.
+#pragma once
+#include <cstdint>
+
+// A function called after each frame is shown, with the number of frames
+// shown so far and the context given (null: none). Kept until set again,
+// across the video's resets.
+using plFrameHook = void (*)(uint32_t framesShown, void* context);
+void plVideoSetFrameHook(plFrameHook hook, void* context);
