@@ -203,6 +203,7 @@ gxRecording gxFlatRecording(const gxRecording& recording)
         s->blendMode = GX_BM_NONE;
         s->zCompare = s->zUpdate = false;
         s->alphaComp[0] = s->alphaComp[1] = GX_ALWAYS;
+        s->alphaOp = GX_AOP_AND;   // two passes joined by XOR would pass nothing
         s->fogType = GX_FOG_NONE;
         s->colourUpdate = true;
         gxRecordedDraw out;
