@@ -617,7 +617,7 @@ void CComponent_Zovudezorez::Stop()
 void CComponent_Zovudezorez::Render()
 {
     bdSetRenderState(BDRENDERSTATE_ZCOMPARE, 2, 0);
-    CFMode_World::Render();
+    CFMode::Render();
 }
 
 void CComponent_Zovudezorez::StartInSaveGameMode(CPropSavePoint* savePoint)

@@ -14,6 +14,8 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CComponent_LoadSave.h"
+#include "FrontEnd/CComponent_QuickMenu.h"
+#include "FrontEnd/CComponent_Shop.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "FrontEnd/FrontEndWidgets.h"

@@ -41,8 +41,6 @@ private:
     };
 
 FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
-FRONTEND_PLAIN_SCREEN(CComponent_QuickMenu, 6, "QuickMenu", 1000)
-FRONTEND_PLAIN_SCREEN(CComponent_Shop, 7, "Munshop", 2000)
 
 FRONTEND_PLAIN_SCREEN(CComponent_Timeline, 16, "Timeline", 500)
 

@@ -63,15 +63,16 @@ TEST_F(Ring, TheRecordAndInitLeaveNothingSelected)
     EXPECT_FLOAT_EQ(ring->m_turnSpeed, 6.0f);
     EXPECT_FLOAT_EQ(ring->m_radius, 160.0f);
     EXPECT_FALSE(ring->fFlags & FWORLDNODE_SHOWN) << "the ring's own overlay is never shown";
-    // Tilted 15 degrees about x after the half turn about y: place 0 stands at
-    // (0, 160 sin 15, -160 cos 15) from the ring's centre.
+    // Tilted 15 degrees about x, then turned half round about y: place 0
+    // stands at (0, -160 sin 15, -160 cos 15) from the ring's centre, below it
+    // and nearest the viewer.
     const float local[3] = {0.0f, 0.0f, 1.0f};
     float front[3] = {};
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++)
             front[r] += ring->m_tilt[r][c] * local[c];
     EXPECT_NEAR(front[0], 0.0f, 1e-5f);
-    EXPECT_NEAR(front[1], std::sin(15.0f * PI / 180.0f), 1e-5f);
+    EXPECT_NEAR(front[1], -std::sin(15.0f * PI / 180.0f), 1e-5f);
     EXPECT_NEAR(front[2], -std::cos(15.0f * PI / 180.0f), 1e-5f);
     Fill(4);
     EXPECT_EQ(ring->GetTotalNumberOfItems(), 4);
@@ -90,7 +91,7 @@ TEST_F(Ring, FourItemsStandAQuarterTurnApart)
         EXPECT_NEAR(ring->GetItem(i)->m_placeAngle, expected[i], 1e-5f) << i;
     const float* eye = ring->GetItem(0)->m_pMesh->fCamera->GetTransform()->fPosition;
     EXPECT_NEAR(eye[2], -(ITEMRING_DEPTH - 160.0f * std::cos(15.0f * PI / 180.0f)), 0.01f);
-    EXPECT_NEAR(eye[1], -160.0f * std::sin(15.0f * PI / 180.0f), 0.01f);
+    EXPECT_NEAR(eye[1], 160.0f * std::sin(15.0f * PI / 180.0f), 0.01f);
     // The item a quarter turn round stands beside the ring's centre: sin(pi/2) x 160, turned half round.
     EXPECT_NEAR(ring->GetItem(1)->m_pMesh->fCamera->GetTransform()->fPosition[0], 160.0f, 0.01f);
     // The count texts' sizes follow their places: (sin(a + pi/2) + 2) / 2.
