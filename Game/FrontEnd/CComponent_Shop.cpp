@@ -295,6 +295,11 @@ void CComponent_Shop::Start()
         m_pPlayer = nullptr;
         return;
     }
+    Open();
+}
+
+void CComponent_Shop::Open()
+{
     // 3.
     for (SShopItem& item : m_items)
         item.basket = 0;

@@ -86,6 +86,9 @@ public:
     // The row of the slot: the cost and stock, what the hero owns, the basket.
     void UpdateInventoryItem(int slot, const SShopItem& item);
 
+    // The rest of Start once the hero's record and the collectibles manager are
+    // taken: an empty basket, the list of the items in stock, the texts.
+    void Open();
     // The dots the hero holds.
     int Money() const;
     // The item of the selected row, or null.

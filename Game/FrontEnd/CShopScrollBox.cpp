@@ -7,6 +7,7 @@
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/FrontEndWidgets.h"
+#include "FrontEnd/FrontEndCopies.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/bStringTable.h"
 #include "feCore/CFProperty.h"
@@ -67,7 +68,7 @@ CFWorldNodeStringOverlay* CShopScrollBox::MakeText(CFWorldNodeStringOverlay* sou
     auto* copy = static_cast<CFWorldNodeStringOverlay*>(source->ReplicateNode(this, fSector, FATTACH_CHILD, "CopyOf%s", 0));
     if (!copy)
         return nullptr;
-    copy->fPriority = int8_t(fPriority + TEXT_PRIORITY_STEP);
+    FrontEndDrawInPanel(copy, this, TEXT_PRIORITY_STEP);
     ClearColourCompose(copy);
     copy->SetString(text ? text : u"");
     copy->EnableNode(1);
@@ -88,12 +89,8 @@ void CShopScrollBox::AddMeshToScrollBox(int type, float scale)
     auto* copy = dynamic_cast<CCollectibleMesh*>(bank->ReplicateNode(this, fSector, FATTACH_CHILD, "CopyOf%s", 0));
     if (!copy)
         return;
-    if (copy->fOwningSet)
-        copy->fOwningSet->RemoveOverlay(copy);
-    if (CPanel* panel = FrontEndPanelAbove(this))
-        panel->AddExternalWidget(copy);
+    FrontEndDrawInPanel(copy, this, TEXT_PRIORITY_STEP);
     FrontEndSetPolled(copy, true);
-    copy->fPriority = int8_t(fPriority + TEXT_PRIORITY_STEP);
     ClearColourCompose(copy);
     copy->fProperties[FOVERLAYPROP_ROTY].composeFlags &= uint8_t(~FPROPERTY_COMPOSE);
     copy->m_clipToBox = 0;

@@ -6,6 +6,7 @@
 
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/FrontEndWidgets.h"
+#include "FrontEnd/FrontEndCopies.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bDisplay/bFont.h"
 #include "feCore/CFProperty.h"
@@ -200,6 +201,7 @@ void CTextScrollBox::Init()
                 m_pTemplate->ReplicateNode(this, fSector, FATTACH_CHILD, "CopyOf%s", 0));
             if (!m_rows[r])
                 continue;
+            FrontEndDrawInPanel(m_rows[r], this, 1);
         }
         CFWorldNodeStringOverlay* row = m_rows[r];
         for (int p = FOVERLAYPROP_RED; p <= FOVERLAYPROP_ALPHA; p++)

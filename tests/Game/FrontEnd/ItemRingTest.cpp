@@ -212,7 +212,7 @@ TEST_F(Ring, ATurnedRingLooksAsStored)
     // The front item stands in the middle, below the centre by the tilt; the
     // ring's far side (the ribbon pill) is above it.
     EXPECT_FALSE(Dark(Pixel(shown, 256, 260)));
-    EXPECT_TRUE(Dark(Pixel(shown, 20, 20)));
+    EXPECT_TRUE(Dark(Pixel(shown, 480, 430))) << "nothing below the ring's right side";
     ExpectAsStored(shown, "item_ring_turned.png");
 }
 
