@@ -69,6 +69,7 @@ CFWorldNodeStringOverlay* CShopScrollBox::MakeText(CFWorldNodeStringOverlay* sou
     if (!copy)
         return nullptr;
     FrontEndDrawInPanel(copy, this, TEXT_PRIORITY_STEP);
+    copy->fParentOverlay = this;   // placed in the box's space
     ClearColourCompose(copy);
     copy->SetString(text ? text : u"");
     copy->EnableNode(1);
@@ -90,6 +91,7 @@ void CShopScrollBox::AddMeshToScrollBox(int type, float scale)
     if (!copy)
         return;
     FrontEndDrawInPanel(copy, this, TEXT_PRIORITY_STEP);
+    copy->fParentOverlay = this;   // placed in the box's space
     FrontEndSetPolled(copy, true);
     ClearColourCompose(copy);
     copy->fProperties[FOVERLAYPROP_ROTY].composeFlags &= uint8_t(~FPROPERTY_COMPOSE);

@@ -120,6 +120,29 @@ TEST_F(Menus, ThePauseScreenOpensItsPagesAndCloses)
     EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_DEVICE));
 }
 
+// The open device with its menu, and the shop's list with its row texts.
+TEST_F(Menus, TheDeviceAndTheShopLookAsStored)
+{
+    OpenPause();
+    Frames(2);
+    std::vector<uint8_t> shown = ShownFrame();
+    ASSERT_FALSE(shown.empty());
+    // The device (a ball scaled 0.3, 80 before its camera and 30 below it)
+    // rises from the bottom edge in the middle; the menu stands above it.
+    EXPECT_FALSE(Dark(Pixel(shown, 256, 400)));
+    EXPECT_TRUE(Dark(Pixel(shown, 256, 300))) << "the ball's top lies below this";
+    ExpectAsStored(shown, "pause_device_menu.png");
+    Press("START");
+    OpenShop(200);
+    Frames(2);
+    shown = ShownFrame();
+    ASSERT_FALSE(shown.empty());
+    // The first row's mesh at the list's left (box x -240 + 64), its texts to the right.
+    EXPECT_FALSE(Dark(Pixel(shown, 112, 125))) << "the health's mesh";
+    EXPECT_EQ(std::u16string(shop->m_pList->GetStrings()[1][0]->fText), u"An extra life");
+    ExpectAsStored(shown, "shop_list.png");
+}
+
 // The quit question: "no" returns to the main page; "yes" fades and quits,
 // and while quitting "Start" and "Circle" do nothing.
 TEST_F(Menus, TheQuitQuestionsAnswers)
