@@ -33,14 +33,14 @@ struct WrapBench {
         bkInit(nullptr, 16 << 20, 0);
         font = BenchSansFont(0x7D01, &package);
         box = new ("File", 0, BALLOC_GAME) CTextScrollBox;
-        // Eight paragraphs of about five lines each, and their blank lines: 50 lines.
+        // Ten paragraphs of four lines each, and their blank lines: 50 lines.
         const std::u16string words = u"Gulpo eats the dots of the maze while ghosts wander round its corners ";
-        for (int p = 0; p < 8; p++) {
+        for (int p = 0; p < 10; p++) {
             std::u16string paragraph;
-            while (paragraph.size() < 200)
+            while (paragraph.size() < 260)
                 paragraph += words;
-            paragraph.resize(200);
-            text += paragraph + (p < 7 ? u"@" : u"");
+            paragraph.resize(260);
+            text += paragraph + (p < 9 ? u"@" : u"");
         }
     }
 

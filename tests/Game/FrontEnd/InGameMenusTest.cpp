@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "Characters/PlayerPromptsPlaceholder.h"
 #include "Framework/Player/CPlayer.h"
+#include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_QuickMenu.h"
 #include "FrontEnd/CComponent_Shop.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
@@ -160,6 +162,39 @@ TEST_F(Menus, TheQuitQuestionsAnswers)
     EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_MAIN);
     EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
     EXPECT_TRUE(manager->IsActive(FRONTEND_STATUS));
+}
+
+// Opened by a save point the screen saves at once, without its menu; a
+// failed save asks entry 248, whose "no" saves again; a save that works
+// closes the device and disarms the save point until the hero walks away.
+TEST_F(Menus, SaveModeSavesAtOnceAndDisarmsTheSavePoint)
+{
+    ASSERT_NE(game->m_pMemoryCard, nullptr);
+    CPropSavePoint point;
+    pause->StartInSaveGameMode(&point);
+    manager->StartPanel(FRONTEND_STATUS);
+    feModeStack->fRunActionQueue();
+    Frames(3);
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_SAVING);
+    EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
+    EXPECT_EQ(Text("Title"), u"Save game") << "entry 93";
+    game->m_pMemoryCard->m_lastResult = 2;
+    pause->PostChildUpdate(FRONTEND_LOADSAVE);
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_REPEATSAVE);
+    EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    EXPECT_EQ(Text("Confirm Text"), u"The save failed. Go on without saving?") << "entry 248";
+    Frames(2);
+    Press("A");   // "no": save again
+    EXPECT_FALSE(manager->IsActive(FRONTEND_CONFIRM));
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_SAVING);
+    game->m_pMemoryCard->m_lastResult = 1;
+    pause->PostChildUpdate(FRONTEND_LOADSAVE);
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_CLOSING);
+    EXPECT_EQ(pause->m_saveMode, 0);
+    EXPECT_EQ(point.m_prompt, 0);
+    EXPECT_EQ(point.m_rearm, 1);
+    Frames(3);
+    EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
 }
 
 // Removing a key through the screen reaches its ring; without a ring nothing happens.
