@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Characters/PlayerPromptsPlaceholder.h"
+#include "Dialogue/CSpeechManager.h"
 #include "Framework/Player/CPlayer.h"
 #include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_QuickMenu.h"
@@ -162,6 +163,29 @@ TEST_F(Menus, TheQuitQuestionsAnswers)
     EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_MAIN);
     EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
     EXPECT_TRUE(manager->IsActive(FRONTEND_STATUS));
+}
+
+// Opening pauses the speech and closing resumes it; the quit question's
+// "yes" fades out, and while quitting "Start" closes nothing.
+TEST_F(Menus, SoundPausesWhileOpenAndQuittingIgnoresStart)
+{
+    CSpeechManager* speech = game->m_pSpeechManager;
+    ASSERT_NE(speech, nullptr);
+    OpenPause();
+    EXPECT_EQ(speech->m_paused, 1);
+    Press("START");
+    EXPECT_EQ(speech->m_paused, 0) << "resumed as it closed";
+    OpenPause();
+    pause->m_pMenu->SetCurrentIndex(1);
+    Press("A");
+    ASSERT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    Pads("0 0 stick=72,0\n2 0 stick=0,0\n");
+    Frames(4);
+    Press("A");   // "yes"
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_QUITTING);
+    EXPECT_GT(game->m_fadeState, 0) << "fading to black";
+    Press("START");
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE) << "not closed while quitting";
 }
 
 // Opened by a save point the screen saves at once, without its menu; a
