@@ -20,6 +20,7 @@
 #include "Framework/Util/UtilMaths.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CComponent_LoadSave.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "MiniGames/CMazeManager.h"
 #include "bCollision/bSimulation/bBody.h"

@@ -14,6 +14,8 @@ public:
 class CPropSavePoint {
 public:
     uint32_t fNameCRC = 0;
+    uint8_t m_prompt = 1;   // offers its prompt
+    uint8_t m_rearm = 0;    // offers it again once the hero has walked away
 };
 
 class CPropSyphonControlPoint {

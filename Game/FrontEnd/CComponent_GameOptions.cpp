@@ -19,6 +19,7 @@
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CProgressBar.h"
 #include "FrontEnd/CSelectionSet.h"
+#include "FrontEnd/FrontEndHints.h"
 #include "MiniGames/CMazeManager.h"
 #include "bDisplay/bDisplay.h"
 #include "bSound/bSample.h"
@@ -29,14 +30,6 @@
 
 namespace {
 
-// The hint bits of the widgets 202, 201 and 203, the title and the message.
-constexpr uint32_t OPTIONSHINT_202 = 1u << 31;
-constexpr uint32_t OPTIONSHINT_201 = 1u << 29;
-constexpr uint32_t OPTIONSHINT_203 = 1u << 30;
-constexpr uint32_t OPTIONSHINT_TITLE = 1u << 26;
-constexpr uint32_t OPTIONSHINT_MESSAGE = 1u << 25;
-
-constexpr int OPTIONSHINT_TITLEWIDGET = 206;
 
 // The front-end string table's entries.
 constexpr int OPTIONSENTRY_OPTIONS = 60;
@@ -331,9 +324,9 @@ void CComponent_GameOptions::Start()
         hints = manager->GetComponent(OPTIONS_PAUSESCREEN)->GetPanel(OPTIONSPANEL_HINTS);
     else
         hints = GetPanel(OPTIONSPANEL_HINTS);
-    SetupHintPanel(hints, 202, 201, 203, 204, 205, OPTIONSHINT_TITLEWIDGET, 207);
+    SetupHintPanel(hints, 202, 201, 203, 204, 205, FRONTENDHINT_TITLEWIDGET, 207);
     m_pTitle = dynamic_cast<CFWorldNodeStringOverlay*>(m_hintWidgets[5]);
-    m_hintFlags = OPTIONSHINT_202 | OPTIONSHINT_203 | OPTIONSHINT_TITLE;
+    m_hintFlags = FRONTENDHINT_202 | FRONTENDHINT_203 | FRONTENDHINT_TITLE;
     if (!inPlay)
         SetTitle(OPTIONSENTRY_OPTIONS);
     m_changed = m_closing = 0;
@@ -396,14 +389,14 @@ void CComponent_GameOptions::Update()
 
 void CComponent_GameOptions::LoadPendingStep()
 {
-    SetHint(OPTIONSHINT_202 | OPTIONSHINT_203, false);
-    SetHint(OPTIONSHINT_TITLE, true);
+    SetHint(FRONTENDHINT_202 | FRONTENDHINT_203, false);
+    SetHint(FRONTENDHINT_TITLE, true);
     CMode_Game* game = Game();
     if (game && game->m_pFrontEndManager && game->m_pFrontEndManager->IsActive(FRONTEND_LOADSAVE))
         return;
     m_loadPending = 0;
     if (!m_retryConfirmPending)
-        SetHint(OPTIONSHINT_202, true);
+        SetHint(FRONTENDHINT_202, true);
 }
 
 CComponent_LoadSave* CComponent_GameOptions::OpenLoadSave(bool optionsFile)
@@ -434,8 +427,8 @@ CComponent_LoadSave* CComponent_GameOptions::Jump(int titleEntry, bool optionsFi
     CMode_Game* game = Game();
     if (game && game->m_pFrontEndManager)
         game->m_pFrontEndManager->StartPanelAsChild(FRONTEND_GAMEOPTIONS, FRONTEND_MAINMENU);
-    SetHint(OPTIONSHINT_TITLE, true);
-    SetHint(OPTIONSHINT_202 | OPTIONSHINT_203 | OPTIONSHINT_201 | 1u << 27 | 1u << 28, false);
+    SetHint(FRONTENDHINT_TITLE, true);
+    SetHint(FRONTENDHINT_202 | FRONTENDHINT_203 | FRONTENDHINT_201 | 1u << 27 | 1u << 28, false);
     SetTitle(titleEntry);
     EnablePanel(OPTIONSPANEL_MENU, false);
     CComponent_LoadSave* loadSave = OpenLoadSave(optionsFile);
@@ -480,7 +473,7 @@ void CComponent_GameOptions::BackToMenu(int fromPanel)
         m_pSelectionSet->SetCurrentWidget(m_pMenu);
     BlockInputChannelUntilZero(CONTROL_CROSS);
     FrontEndPlaySound(m_soundBack, 255, 0);
-    SetHint(OPTIONSHINT_203, true);
+    SetHint(FRONTENDHINT_203, true);
     SetTitle(OPTIONSENTRY_OPTIONS);
     if (CMode_Game* game = Game(); game && game->m_gameFlags & GAMEFLAG_MAZE3D)
         ShowUnwantedRubbish(false);
@@ -510,7 +503,7 @@ void CComponent_GameOptions::HandleMenuPanel()
     // Opens a page in place of the hub.
     const auto openPage = [this](int panel, int entry) {
         SetTitle(entry);
-        SetHint(OPTIONSHINT_203, false);
+        SetHint(FRONTENDHINT_203, false);
         FrontEndPlaySound(m_soundSelect, 255, 0);
         EnablePanel(OPTIONSPANEL_MENU, false);
         EnablePanel(panel, true);
@@ -556,8 +549,8 @@ void CComponent_GameOptions::HandleMenuPanel()
         SetTitle(OPTIONSENTRY_LOADGAME);
         Ask(OPTIONSENTRY_QUESTION);
         m_loadConfirmPending = 1;
-        SetHint(OPTIONSHINT_TITLE, true);
-        SetHint(OPTIONSHINT_202 | OPTIONSHINT_MESSAGE, false);
+        SetHint(FRONTENDHINT_TITLE, true);
+        SetHint(FRONTENDHINT_202 | FRONTENDHINT_MESSAGE, false);
         break;
     case OPTIONSWIDGET_SAVE:
     case OPTIONSWIDGET_DELETE:
@@ -580,16 +573,16 @@ void CComponent_GameOptions::HandleMenuPanel()
         }
         FrontEndPlaySound(m_soundSelect, 255, 0);
         m_loadPending = 1;
-        SetHint(OPTIONSHINT_202 | OPTIONSHINT_201, false);
+        SetHint(FRONTENDHINT_202 | FRONTENDHINT_201, false);
         break;
     case OPTIONSWIDGET_RESTART:
         if (!inPlay || (game && (game->m_gameFlags & GAMEFLAG_MAZE3D)))
             break;
-        SetHint(OPTIONSHINT_203, true);
+        SetHint(FRONTENDHINT_203, true);
         EnablePanel(OPTIONSPANEL_MENU, false);
         SetTitle(OPTIONSENTRY_RESTART);
         Ask(OPTIONSENTRY_QUESTION);
-        SetHint(OPTIONSHINT_202, false);
+        SetHint(FRONTENDHINT_202, false);
         if (game)
             game->m_restartAsked = 1;
         break;
@@ -694,7 +687,7 @@ void CComponent_GameOptions::HandlePicturePanel()
             if (m_pSelectionSet)
                 m_pSelectionSet->SetActive(false);
             FrontEndPlaySound(m_soundSelect, 255, 0);
-            SetHint(OPTIONSHINT_203, true);
+            SetHint(FRONTENDHINT_203, true);
             if (game) {
                 m_editX = ClampOffset(int32_t(game->m_options.U32(GAMEOPTION_SCREENOFFSETX)));
                 m_editY = ClampOffset(int32_t(game->m_options.U32(GAMEOPTION_SCREENOFFSETY)));
@@ -707,7 +700,7 @@ void CComponent_GameOptions::HandlePicturePanel()
             BackToMenu(OPTIONSPANEL_PICTURE);
             return;
         }
-        SetHint(OPTIONSHINT_203, m_eventWidget == OPTIONSWIDGET_POSITION);
+        SetHint(FRONTENDHINT_203, m_eventWidget == OPTIONSWIDGET_POSITION);
         return;
     }
     if (m_eventKind == FRONTENDEVENT_FOCUSMOVED && m_eventWidget == OPTIONSWIDGET_ASPECT && m_eventValue <= 1 && game) {
@@ -869,11 +862,11 @@ void CComponent_GameOptions::PostChildUpdate(int child)
                     m_loadRequested = 1;
                     FrontEndPlaySound(m_soundSelect, 255, 0);
                     m_loadPending = 1;
-                    SetHint(OPTIONSHINT_202 | OPTIONSHINT_201, false);
+                    SetHint(FRONTENDHINT_202 | FRONTENDHINT_201, false);
                 }
             } else {
                 BackToMenu(-1);
-                SetHint(OPTIONSHINT_202, true);
+                SetHint(FRONTENDHINT_202, true);
             }
         } else if (response != 2 && response != 0 && game) {
             // The restart question.
@@ -887,7 +880,7 @@ void CComponent_GameOptions::PostChildUpdate(int child)
             game->SetPendingLevel(game->m_currentLevel);
         } else {
             BackToMenu(-1);
-            SetHint(OPTIONSHINT_202, true);
+            SetHint(FRONTENDHINT_202, true);
             SetOpaqueFlags(OPTIONS_OPAQUE_CHILDCLOSED, OPTIONS_OPAQUE_CHILDCLOSED);
         }
     } else if (child == OPTIONS_PADLAYOUT) {

@@ -7,6 +7,7 @@
 #include "FrontEnd/CFrontEnd_Mesh.h"
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CPanel.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"

@@ -3,11 +3,14 @@
 #include "FrontEnd/CButton.h"
 #include "FrontEnd/CCheckbox.h"
 #include "FrontEnd/CFrontEnd_Component.h"
-#include "FrontEnd/CMenu.h"
 #include "FrontEnd/CIconScrollBox.h"
+#include "FrontEnd/CItemRing.h"
+#include "FrontEnd/CMenu.h"
+#include "FrontEnd/CMeshScrollBox.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CSelectionSet.h"
+#include "FrontEnd/FrontEndInput.h"
 #include "FrontEnd/FrontEndWidgets.h"
 #include "bInput/bInput.h"
 
@@ -22,16 +25,6 @@ constexpr uint8_t HINT_GREY = 127;
 constexpr uint8_t SOUND_VOLUME = 255;
 constexpr uint8_t SINGLE_STATE_NEGATIVE = 255;
 
-// The channel's value and whether it registered a press (or a repeat) this frame.
-int32_t ChannelValue(const CControllers* controllers, int channel, bool* pressed)
-{
-    const CFController& controller = controllers->m_controller;
-    const _TBIInputChannel* ch = channel < controller.fChannelCount ? controller.fChannels[channel] : nullptr;
-    if (pressed)
-        *pressed = ch && ch->pressed;
-    return ch ? ch->value : 0;
-}
-
 // The panel a widget belongs to: its parent, or for an option widget in a
 // menu the menu's parent; null when that is no panel.
 CPanel* PanelOf(const CFWorldNode* widget)
@@ -44,11 +37,20 @@ CPanel* PanelOf(const CFWorldNode* widget)
 
 }   // namespace
 
+int32_t FrontEndChannelValue(const CControllers* controllers, int channel, bool* pressed)
+{
+    const CFController& controller = controllers->m_controller;
+    const _TBIInputChannel* ch = channel < controller.fChannelCount ? controller.fChannels[channel] : nullptr;
+    if (pressed)
+        *pressed = ch && ch->pressed;
+    return ch ? ch->value : 0;
+}
+
 bool CFrontEnd_Component::ReadChannels()
 {
     bool changed = false;
     for (int i = 0; i < FRONTEND_CHANNELS; ++i) {
-        const int32_t v = ChannelValue(m_pControllers, i, nullptr);
+        const int32_t v = FrontEndChannelValue(m_pControllers, i, nullptr);
         const uint32_t bit = 1u << i;
         uint8_t& state = m_channelState[i];
         if (m_blockedChannels & bit) {
@@ -109,7 +111,7 @@ void CFrontEnd_Component::CheckPanels()
     ValueEvent(widget);
 
     bool pressed = false;
-    const int32_t x = ChannelValue(m_pControllers, CONTROL_X1, &pressed);
+    const int32_t x = FrontEndChannelValue(m_pControllers, CONTROL_X1, &pressed);
     if (pressed) {
         const int result = x < 1 ? m_pSelectionSet->Decrement(false) : m_pSelectionSet->Increment(false);
         if (result == 1)
@@ -117,7 +119,7 @@ void CFrontEnd_Component::CheckPanels()
         else if (result == 2)
             FrontEndPlaySound(m_soundToggle, SOUND_VOLUME, 0);
     } else {
-        const int32_t y = ChannelValue(m_pControllers, CONTROL_Y1, &pressed);
+        const int32_t y = FrontEndChannelValue(m_pControllers, CONTROL_Y1, &pressed);
         if (!pressed)
             return;
         if ((y > 0 ? m_pSelectionSet->FocusDown() : m_pSelectionSet->FocusUp()) != 0)
@@ -171,8 +173,14 @@ void CFrontEnd_Component::ValueEvent(CFWorldNodeOverlay* widget)
         m_eventKind = FRONTENDEVENT_ICONSCROLLBOX;
         break;
     }
+    case FRONTENDCLASS_ITEMRING: {
+        auto* ring = static_cast<CItemRing*>(widget);
+        m_eventValue = uint8_t(ring->GetSelectedID());
+        m_eventWidget = ring->GetID();
+        m_eventKind = FRONTENDEVENT_ITEMRING;
+        break;
+    }
     default:
-        // The item ring and the other scroll boxes raise their events with their widgets.
         break;
     }
 }
@@ -202,11 +210,23 @@ void CFrontEnd_Component::FocusEvent(CFWorldNodeOverlay* widget)
         m_eventWidget = option->GetID();
         m_eventKind = FRONTENDEVENT_FOCUSMOVED;
         if (option->GetNumberOfStates() == 1) {
-            const int32_t x = ChannelValue(m_pControllers, CONTROL_X1, nullptr);
+            const int32_t x = FrontEndChannelValue(m_pControllers, CONTROL_X1, nullptr);
             m_eventValue = x > 0 ? 1 : x == 0 ? 0 : SINGLE_STATE_NEGATIVE;
         } else {
             m_eventValue = uint8_t(option->GetCurrentState());
         }
+        break;
+    }
+    case FRONTENDCLASS_ITEMRING:
+        m_eventWidget = static_cast<CItemRing*>(widget)->GetID();
+        m_eventKind = FRONTENDEVENT_ITEMRING;
+        break;
+    case FRONTENDCLASS_MESHSCROLLBOX:
+    case FRONTENDCLASS_SHOPSCROLLBOX: {
+        auto* box = static_cast<CMeshScrollBox*>(widget);
+        m_eventWidget = box->GetID();
+        m_eventKind = FRONTENDEVENT_FOCUSMOVED;
+        m_eventValue = uint8_t(box->GetSelectedItemIndex());
         break;
     }
     default:

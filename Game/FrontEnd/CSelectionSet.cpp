@@ -3,7 +3,9 @@
 #include "FrontEnd/CButton.h"
 #include "FrontEnd/CCheckbox.h"
 #include "FrontEnd/CIconScrollBox.h"
+#include "FrontEnd/CItemRing.h"
 #include "FrontEnd/CMenu.h"
+#include "FrontEnd/CMeshScrollBox.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/FrontEndWidgets.h"
 #include "bKernel/heap/bHeap.h"
@@ -36,8 +38,20 @@ bool DescribeMember(CFWorldNodeOverlay* widget, SSelectionMember* member)
                    SELECTIONKIND_ICONSCROLLBOX, box->GetOrderKey()};
         return true;
     }
+    case FRONTENDCLASS_ITEMRING:
+        // The ring leads back to itself both ways.
+        *member = {widget, nullptr, nullptr, widget, widget, SELECTIONKIND_ITEMRING,
+                   static_cast<CItemRing*>(widget)->GetOrderKey()};
+        return true;
+    case FRONTENDCLASS_MESHSCROLLBOX:
+    case FRONTENDCLASS_SHOPSCROLLBOX: {
+        auto* box = static_cast<CMeshScrollBox*>(widget);
+        const bool shop = FrontEndClassOf(widget) == FRONTENDCLASS_SHOPSCROLLBOX;
+        *member = {widget, nullptr, nullptr, box->GetFocusUpNode(), box->GetFocusDownNode(),
+                   shop ? SELECTIONKIND_SHOPSCROLLBOX : SELECTIONKIND_MESHSCROLLBOX, box->GetOrderKey()};
+        return true;
+    }
     default:
-        // The other scroll boxes and the item ring join with their widgets.
         return false;
     }
 }
@@ -58,6 +72,13 @@ SIconSelection SelectionOf(const CIconScrollBox* box)
 {
     return {box->GetSelectedItemIndex(), box->GetSelectedRow(), box->GetSelectedColumn(), box->m_firstColumn,
             box->m_firstRow};
+}
+
+CMeshScrollBox* MeshBoxOf(const SSelectionMember* member)
+{
+    return member && (member->kind == SELECTIONKIND_MESHSCROLLBOX || member->kind == SELECTIONKIND_SHOPSCROLLBOX)
+               ? static_cast<CMeshScrollBox*>(member->widget)
+               : nullptr;
 }
 
 CMenu* MenuOf(const SSelectionMember* member)
@@ -178,6 +199,10 @@ void CSelectionSet::SetSelected(SSelectionMember* member, bool on) const
         break;
     case SELECTIONKIND_ICONSCROLLBOX:
         static_cast<CIconScrollBox*>(member->widget)->SetVisiblyActive(on);
+        break;
+    case SELECTIONKIND_MESHSCROLLBOX:
+    case SELECTIONKIND_SHOPSCROLLBOX:
+        static_cast<CMeshScrollBox*>(member->widget)->SetVisiblyActive(on);
         break;
     default:
         break;
@@ -320,6 +345,16 @@ int CSelectionSet::Vertical(bool down)
         else
             box->DecrementRow();
         if (!(SelectionOf(box) == before))
+            return 0;
+        return FollowFocus(down);
+    }
+    if (CMeshScrollBox* box = MeshBoxOf(m_pCurrent)) {
+        const int before = box->GetSelectedRow();
+        if (down)
+            box->IncrementRow();
+        else
+            box->DecrementRow();
+        if (box->GetSelectedRow() != before)
             return 0;
         return FollowFocus(down);
     }

@@ -1,4 +1,4 @@
-// The node factories of the front end's widgets built so far.
+// The node factories of the front end's widgets.
 #include "Framework/Main/GameNodeFactories.h"
 #include "FrontEnd/CButton.h"
 #include "FrontEnd/CCheckbox.h"
@@ -9,10 +9,13 @@
 #include "FrontEnd/CHudItem.h"
 #include "FrontEnd/CIcon.h"
 #include "FrontEnd/CIconScrollBox.h"
+#include "FrontEnd/CItemRing.h"
 #include "FrontEnd/CMenu.h"
+#include "FrontEnd/CMeshScrollBox.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CProgressBar.h"
+#include "FrontEnd/CTextScrollBox.h"
 #include "bKernel/heap/bHeap.h"
 
 #define FRONTEND_NODE_FACTORY(nodeClass) \
@@ -34,3 +37,8 @@ FRONTEND_NODE_FACTORY(CIconScrollBox)
 FRONTEND_NODE_FACTORY(CFrontEnd_Mesh)
 FRONTEND_NODE_FACTORY(CCollectibleMesh)
 FRONTEND_NODE_FACTORY(CCollectorsCard)
+FRONTEND_NODE_FACTORY(CItemRing)
+FRONTEND_NODE_FACTORY(CTextScrollBox)
+FRONTEND_NODE_FACTORY(CBriefingScrollBox)
+FRONTEND_NODE_FACTORY(CMeshScrollBox)
+FRONTEND_NODE_FACTORY(CShopScrollBox)

@@ -49,11 +49,6 @@ void CComponent_PlainScreen::Stop()
         manager->SaveSettings(m_componentId);
 }
 
-CComponent_Zovudezorez::CComponent_Zovudezorez(CFWorldNode* rootNode)
-    : CComponent_PlainScreen(FRONTEND_STATUS, "Zovudezorez", rootNode, 2000)
-{
-}
-
 CComponent_CollectorsCards::CComponent_CollectorsCards(CFWorldNode* rootNode)
     : CComponent_PlainScreen(FRONTEND_COLLECTORCARDS, "Cards", rootNode, 2000)
 {

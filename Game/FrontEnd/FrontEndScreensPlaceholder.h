@@ -10,8 +10,6 @@
 
 #include "FrontEnd/CFrontEnd_Component.h"
 
-class CFStringTableResource;
-
 class CComponent_PlainScreen : public CFrontEnd_Component {
 public:
     // The screen of the number, its mode name and 3D buffer size, on the marker.
@@ -43,24 +41,8 @@ private:
     };
 
 FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
-FRONTEND_PLAIN_SCREEN(CComponent_QuickMenu, 6, "QuickMenu", 1000)
-FRONTEND_PLAIN_SCREEN(CComponent_Shop, 7, "Munshop", 2000)
 
 FRONTEND_PLAIN_SCREEN(CComponent_Timeline, 16, "Timeline", 500)
-
-class CComponent_Zovudezorez : public CComponent_PlainScreen {
-public:
-    explicit CComponent_Zovudezorez(CFWorldNode* rootNode = nullptr);
-    // The level's string table.
-    void SetStringTable(CFStringTableResource* table) { m_pStringTable = table; }
-    // Remembers the save point and opens in save mode: only the save point is kept.
-    void StartInSaveGameMode(class CPropSavePoint* savePoint) { m_pSavePoint = savePoint; }
-    // An item flown into the HUD joins the power-pill list: nothing is listed yet.
-    void AddItemToPowerPelletList(int, int, float) {}
-
-    CFStringTableResource* m_pStringTable = nullptr;
-    class CPropSavePoint* m_pSavePoint = nullptr;
-};
 
 class CComponent_CollectorsCards : public CComponent_PlainScreen {
 public:

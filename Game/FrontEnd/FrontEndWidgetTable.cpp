@@ -6,10 +6,13 @@
 #include "FrontEnd/CFrontEnd_TextureBox.h"
 #include "FrontEnd/CIcon.h"
 #include "FrontEnd/CIconScrollBox.h"
+#include "FrontEnd/CItemRing.h"
 #include "FrontEnd/CMenu.h"
+#include "FrontEnd/CMeshScrollBox.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CProgressBar.h"
 #include "FrontEnd/CSelectionSet.h"
+#include "FrontEnd/CTextScrollBox.h"
 #include "FrontEnd/FrontEndWidgets.h"
 
 namespace {
@@ -95,6 +98,11 @@ const SWidgetClass WIDGET_CLASSES[] = {
     Row<CFrontEnd_Mesh, FRONTENDCLASS_MESH>(JOINS_NEVER),
     Row<CCollectibleMesh, FRONTENDCLASS_COLLECTIBLEMESH>(JOINS_NEVER, OMITS_SHOWN | OMITS_SETTINGS | OMITS_FOUND),
     Row<CCollectorsCard, FRONTENDCLASS_COLLECTORSCARD>(JOINS_NEVER, OMITS_INIT | OMITS_SETTINGS),
+    Row<CItemRing, FRONTENDCLASS_ITEMRING>(JOINS_PLAIN),
+    Row<CTextScrollBox, FRONTENDCLASS_TEXTSCROLLBOX>(JOINS_NEVER),
+    Row<CBriefingScrollBox, FRONTENDCLASS_BRIEFINGSCROLLBOX>(JOINS_NEVER),
+    Row<CMeshScrollBox, FRONTENDCLASS_MESHSCROLLBOX>(JOINS_VISIBLYACTIVE),
+    Row<CShopScrollBox, FRONTENDCLASS_SHOPSCROLLBOX>(JOINS_VISIBLYACTIVE),
 };
 
 // The row of the widget, or null for a node that is no built widget.

@@ -16,12 +16,15 @@
 // | mesh           | Init             | its SetVisible| no                       | its own  | yes   |
 // | collectible mesh| Init            | no            | no                       | none     | no    |
 // | collector card | stored, no Init  | its SetVisible| no                       | none     | yes   |
+// | item ring      | Init             | its SetVisible| yes                      | none     | yes   |
+// | text box       | Init             | its SetVisible| no                       | scroll box's | yes |
+// | briefing box   | its Init         | text box's    | no                       | scroll box's | yes |
+// | mesh, shop box | Init             | its SetVisible| after SetVisiblyActive   | its own  | yes   |
 //
 // A child without an entity class that is an overlay of subtype 1 to 4 is
 // a plain overlay: stored, shown and hidden with the panel while it is
 // enabled. A splash-screen node, particle systems, HUD items and splash
-// screens are passed over without a slot. The item ring and the text,
-// briefing, mesh and shop scroll boxes still take empty slots.
+// screens are passed over without a slot.
 #pragma once
 
 class CFWorldNode;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Framework/Modes/CMode_Game.h"
+#include "FrontEnd/FrontEndCopies.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CPanel.h"
 #include "frRuntime/CFEntityClass.h"
@@ -64,6 +65,17 @@ void FrontEndMakeEndArrows(CFWorldNodeOverlay* owner, bool underPanel, CFWorldNo
         arrow->fPriority = owner->fPriority;
         panel->AddExternalWidget(arrow);
     }
+}
+
+void FrontEndDrawInPanel(CFWorldNodeOverlay* copy, CFWorldNodeOverlay* owner, int priorityStep)
+{
+    CPanel* panel = FrontEndPanelAbove(owner);
+    if (!panel)
+        return;
+    if (copy->fOwningSet)
+        copy->fOwningSet->RemoveOverlay(copy);
+    copy->fPriority = int8_t(owner->fPriority + priorityStep);
+    panel->AddExternalWidget(copy);
 }
 
 void FrontEndDeleteEndArrow(CFWorldNodeOverlay*& arrow)

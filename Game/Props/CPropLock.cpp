@@ -5,7 +5,7 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CComponent_Hud.h"
-#include "FrontEnd/CComponent_ZovudezorezPlaceholder.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropDoors.h"
 #include "Props/CPropKeyCollectible.h"
@@ -97,7 +97,9 @@ void CPropLock::KeyCollected(CPropKeyCollectible* key)
 void CPropLock::KeyUsed()
 {
     m_numUsed++;
-    CComponent_Zovudezorez::RemoveItemFromInventory(COLLECTIBLETYPE_KEY);
+    CMode_Game* game = CMode_Game::Get();
+    if (auto* status = dynamic_cast<CComponent_Zovudezorez*>(game ? game->m_pStatusScreen : nullptr))
+        status->RemoveItemFromInventory(COLLECTIBLETYPE_KEY, 1);
     CComponent_Hud* hud = LockHud();
     if (m_numUsed < m_numKeys) {
         if (hud)

@@ -10,7 +10,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/ScriptHandlers/fScriptConditions.h"
 #include "Framework/ScriptHandlers/fScriptNodes.h"
-#include "FrontEnd/CComponent_ZovudezorezPlaceholder.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "MiniGames/CMazeManager.h"
@@ -76,7 +76,11 @@ unsigned int IsCutsceneFinished(CFIsCutsceneFinished* parms)
 
 unsigned int IsBriefingTaskInState(CFIsBriefingTaskInState* parms)
 {
-    return CComponent_Zovudezorez::GetBriefingTaskState(parms->fTask) == int32_t(parms->fState) ? 1 : 0;
+    // Without the pause screen every task is in state 0.
+    const CMode_Game* game = CMode_Game::Get();
+    const auto* status = dynamic_cast<const CComponent_Zovudezorez*>(game ? game->m_pStatusScreen : nullptr);
+    const int state = status ? status->GetBriefingTaskState(parms->fTask) : 0;
+    return state == int32_t(parms->fState) ? 1 : 0;
 }
 
 unsigned int HasSyphonMazeBeenWon(CFHasSyphonMazeBeenWon*)

@@ -6,7 +6,9 @@
 
 #include "Framework/Util/UtilStream.h"
 #include "FrontEnd/CComponent_Hud.h"
-#include "FrontEnd/CComponent_ZovudezorezPlaceholder.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
+#include "FrontEnd/CFrontEnd_Mesh.h"
+#include "FrontEnd/CItemRing.h"
 #include "FrontEnd/CHudControllers.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
@@ -30,10 +32,20 @@ struct Locks : PlatformTest {
         keyDoor->Init();
         hud->m_items[HUDITEM_KEYDOOR].controller = keyDoor;
         game->m_pHud = hud;
-        CComponent_Zovudezorez::ms_itemsRemoved = 0;
+        // The pause screen's items ring holds two keys.
+        status = new ("File", 0, BALLOC_GAME) CComponent_Zovudezorez;
+        status->m_pRing = new ("File", 0, BALLOC_GAME) CItemRing;
+        keyMesh = new ("File", 0, BALLOC_GAME) CCollectibleMesh;
+        keyMesh->m_collectibleType = COLLECTIBLETYPE_KEY;
+        status->m_pRing->AddItem(keyMesh, nullptr, 1, 2);
+        game->m_pStatusScreen = status;
     }
     void TearDown() override
     {
+        game->m_pStatusScreen = nullptr;
+        delete status->m_pRing;
+        delete status;
+        delete keyMesh;
         game->m_pHud = nullptr;
         delete hud;
         // As a world does with its nodes: the pictures the slot holds let go.
@@ -116,6 +128,8 @@ struct Locks : PlatformTest {
     CComponent_Hud* hud = nullptr;
     CHudItem* item = nullptr;
     CHud_KeyDoor* keyDoor = nullptr;
+    CComponent_Zovudezorez* status = nullptr;
+    CCollectibleMesh* keyMesh = nullptr;
 };
 
 TEST_F(Locks, AThreeKeyLockOpensItsDoorWithTheThirdKey)
@@ -141,8 +155,7 @@ TEST_F(Locks, AThreeKeyLockOpensItsDoorWithTheThirdKey)
     for (CPropKeyCollectible* key : keys)
         key->Update();
     EXPECT_EQ(lock->m_numUsed, 2);
-    EXPECT_EQ(CComponent_Zovudezorez::ms_itemsRemoved, 2);
-    EXPECT_EQ(CComponent_Zovudezorez::ms_lastItemRemoved, COLLECTIBLETYPE_KEY);
+    EXPECT_EQ(status->m_pRing->GetTotalNumberOfItems(), 0) << "both keys taken from the ring";
     EXPECT_EQ(keyDoor->m_slotCount, 1) << "one slot left";
     EXPECT_EQ(doors->m_doorState, DOOR_LOCKED);
     keys[2]->Collected(0);

@@ -11,6 +11,8 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CComponent_Shop.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "Props/CCollectiblesManager.h"
 #include "bInput/bInput.h"

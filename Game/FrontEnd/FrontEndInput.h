@@ -1,0 +1,8 @@
+// The game controller's channels as the screens read them beside the panel check.
+#pragma once
+#include <cstdint>
+
+class CControllers;
+
+// The channel's value and whether it registered a press (or a repeat) this frame.
+int32_t FrontEndChannelValue(const CControllers* controllers, int channel, bool* pressed);

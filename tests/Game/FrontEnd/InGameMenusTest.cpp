@@ -1,0 +1,364 @@
+// The pause screen, the shop and the power-pill quick menu over the fixture
+// world "tests\menusfixture" (see its header): pages, answers and baskets
+// worked by the pad, by hand-counted dots.
+#include "FrontEndFixtureEnv.h"
+
+#include <string>
+
+#include "Characters/PlayerPromptsPlaceholder.h"
+#include "Dialogue/CSpeechManager.h"
+#include "Framework/Player/CPlayer.h"
+#include "Framework/Saves/CMemoryCard.h"
+#include "FrontEnd/CComponent_QuickMenu.h"
+#include "FrontEnd/CComponent_Shop.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
+#include "FrontEnd/CFrontEnd_Mesh.h"
+#include "FrontEnd/CItemRing.h"
+#include "FrontEnd/CMenu.h"
+#include "FrontEnd/CMeshScrollBox.h"
+#include "FrontEnd/CMultiStringOverlay.h"
+#include "Props/CCollectible.h"
+#include "Props/CCollectiblesManager.h"
+#include "bKernel/heap/bHeap.h"
+
+namespace {
+
+struct Menus : FrontEndFixture {
+    Menus() { worldName = "menusfixture"; }
+    void SetUp() override
+    {
+        FrontEndFixture::SetUp();
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
+        feModeStack->MoveMode(FMODEMOVE_TOP, world, nullptr);
+        feModeStack->fRunActionQueue();
+        Frame();
+        pause = dynamic_cast<CComponent_Zovudezorez*>(Screen(FRONTEND_STATUS));
+        shop = dynamic_cast<CComponent_Shop*>(Screen(FRONTEND_SHOP));
+        quick = dynamic_cast<CComponent_QuickMenu*>(Screen(FRONTEND_QUICKMENU));
+        ASSERT_NE(pause, nullptr);
+        ASSERT_NE(shop, nullptr);
+        ASSERT_NE(quick, nullptr);
+    }
+    void TearDown() override
+    {
+        game->m_pCollectiblesManager = nullptr;
+        delete collectibles;
+        FrontEndFixture::TearDown();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Frame();
+    }
+    // A press of the button and its release two frames later, then frames enough for both.
+    void Press(const char* button)
+    {
+        Pads(std::string("0 0 buttons=") + button + "\n2 0 buttons=\n");
+        Frames(5);
+    }
+    std::u16string Text(const char* name) const
+    {
+        auto* text = Named<CFWorldNodeStringOverlay>(name);
+        return text && text->fText ? std::u16string(text->fText) : std::u16string();
+    }
+    static bool Shown(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_SHOWN); }
+    bool PanelShown(CFrontEnd_Component* screen, int id) const
+    {
+        CPanel* panel = screen->GetPanel(id);
+        return panel && panel->m_visible;
+    }
+    // The pause screen opened and past its opening (the fixture's device has no animation to wait for).
+    void OpenPause()
+    {
+        manager->StartPanel(FRONTEND_STATUS);
+        feModeStack->fRunActionQueue();
+        Frames(3);
+        ASSERT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE);
+    }
+    // The shop with a hero's record and a collectibles manager holding the dots.
+    void OpenShop(int dots)
+    {
+        collectibles = new ("File", 0, BALLOC_GAME) CCollectiblesManager;
+        collectibles->m_collected[COLLECTIBLETYPE_DOT] = dots;
+        game->m_pCollectiblesManager = collectibles;
+        manager->StartPanel(FRONTEND_SHOP);
+        feModeStack->fRunActionQueue();
+        shop->m_pCollectibles = collectibles;
+        shop->m_pPlayer = &game->m_player;
+        shop->Open();
+        Frames(3);
+    }
+
+    CComponent_Zovudezorez* pause = nullptr;
+    CComponent_Shop* shop = nullptr;
+    CComponent_QuickMenu* quick = nullptr;
+    CCollectiblesManager* collectibles = nullptr;
+};
+
+// The main page, the items page with its empty-ring message, "Circle" down
+// going back without closing, and "Start" closing the device.
+TEST_F(Menus, ThePauseScreenOpensItsPagesAndCloses)
+{
+    OpenPause();
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_MAIN);
+    EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
+    EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_DEVICE));
+    EXPECT_EQ(Text("Title"), u"Paused") << "entry 5";
+    // "Cross" on the first item: the items page, the ring empty.
+    Press("A");
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_ITEMS);
+    EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_ITEMS));
+    EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
+    EXPECT_EQ(Text("Title"), u"Items") << "entry 58";
+    EXPECT_EQ(Text("ItemDescription"), u"You carry no items") << "entry 104";
+    // "Circle" goes back on its press and its release closes nothing.
+    Press("B");
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_MAIN);
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE);
+    EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
+    // "Start" closes it.
+    Press("START");
+    EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_IDLE);
+    EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_DEVICE));
+}
+
+// The open device with its menu, and the shop's list with its row texts.
+TEST_F(Menus, TheDeviceAndTheShopLookAsStored)
+{
+    OpenPause();
+    Frames(2);
+    std::vector<uint8_t> shown = ShownFrame();
+    ASSERT_FALSE(shown.empty());
+    // The device (a ball scaled 0.3, 80 before its camera and 30 below it)
+    // rises from the bottom edge in the middle; the menu stands above it.
+    EXPECT_FALSE(Dark(Pixel(shown, 256, 400)));
+    EXPECT_TRUE(Dark(Pixel(shown, 256, 300))) << "the ball's top lies below this";
+    ExpectAsStored(shown, "pause_device_menu.png");
+    Press("START");
+    OpenShop(200);
+    Frames(2);
+    shown = ShownFrame();
+    ASSERT_FALSE(shown.empty());
+    // The first row's mesh at the list's left (box x -240 + 64), its texts to the right.
+    EXPECT_FALSE(Dark(Pixel(shown, 112, 125))) << "the health's mesh";
+    EXPECT_EQ(std::u16string(shop->m_pList->GetStrings()[1][0]->fText), u"An extra life");
+    ExpectAsStored(shown, "shop_list.png");
+}
+
+// The quit question: "no" returns to the main page; "yes" fades and quits,
+// and while quitting "Start" and "Circle" do nothing.
+TEST_F(Menus, TheQuitQuestionsAnswers)
+{
+    OpenPause();
+    CMenu* menu = pause->m_pMenu;
+    ASSERT_NE(menu, nullptr);
+    menu->SetCurrentIndex(1);
+    Press("A");
+    ASSERT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    EXPECT_EQ(Text("Title"), u"Quit game") << "entry 10";
+    EXPECT_EQ(Text("Confirm Text"), u"Are you sure?") << "entry 245";
+    Press("A");   // the question's "no"
+    EXPECT_FALSE(manager->IsActive(FRONTEND_CONFIRM));
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_MAIN);
+    EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
+    EXPECT_TRUE(manager->IsActive(FRONTEND_STATUS));
+}
+
+// Opening pauses the speech and closing resumes it; the quit question's
+// "yes" fades out, and while quitting "Start" closes nothing.
+TEST_F(Menus, SoundPausesWhileOpenAndQuittingIgnoresStart)
+{
+    CSpeechManager* speech = game->m_pSpeechManager;
+    ASSERT_NE(speech, nullptr);
+    OpenPause();
+    EXPECT_EQ(speech->m_paused, 1);
+    Press("START");
+    EXPECT_EQ(speech->m_paused, 0) << "resumed as it closed";
+    OpenPause();
+    pause->m_pMenu->SetCurrentIndex(1);
+    Press("A");
+    ASSERT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    Pads("0 0 stick=72,0\n2 0 stick=0,0\n");
+    Frames(4);
+    Press("A");   // "yes"
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_QUITTING);
+    EXPECT_GT(game->m_fadeState, 0) << "fading to black";
+    Press("START");
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE) << "not closed while quitting";
+}
+
+// Opened by a save point the screen saves at once, without its menu; a
+// failed save asks entry 248, whose "no" saves again; a save that works
+// closes the device and disarms the save point until the hero walks away.
+TEST_F(Menus, SaveModeSavesAtOnceAndDisarmsTheSavePoint)
+{
+    ASSERT_NE(game->m_pMemoryCard, nullptr);
+    CPropSavePoint point;
+    pause->StartInSaveGameMode(&point);
+    manager->StartPanel(FRONTEND_STATUS);
+    feModeStack->fRunActionQueue();
+    Frames(3);
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_SAVING);
+    EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
+    EXPECT_EQ(Text("Title"), u"Save game") << "entry 93";
+    game->m_pMemoryCard->m_lastResult = 2;
+    pause->PostChildUpdate(FRONTEND_LOADSAVE);
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_REPEATSAVE);
+    EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    EXPECT_EQ(Text("Confirm Text"), u"The save failed. Go on without saving?") << "entry 248";
+    Frames(2);
+    Press("A");   // "no": save again
+    EXPECT_FALSE(manager->IsActive(FRONTEND_CONFIRM));
+    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_SAVING);
+    game->m_pMemoryCard->m_lastResult = 1;
+    pause->PostChildUpdate(FRONTEND_LOADSAVE);
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_CLOSING);
+    EXPECT_EQ(pause->m_saveMode, 0);
+    EXPECT_EQ(point.m_prompt, 0);
+    EXPECT_EQ(point.m_rearm, 1);
+    Frames(3);
+    EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
+}
+
+// Removing a key through the screen reaches its ring; without a ring nothing happens.
+TEST_F(Menus, ItemsLeaveTheRingThroughTheScreen)
+{
+    ASSERT_NE(pause->m_pRing, nullptr);
+    auto* stomp = Named<CCollectibleMesh>("PillStomp");
+    pause->m_pRing->AddItem(stomp, nullptr, 7, 2);
+    pause->RemoveItemFromInventory(COLLECTIBLETYPE_STOMPPILL, 1);
+    EXPECT_EQ(pause->m_pRing->GetItem(0)->m_count, 1);
+    pause->RemoveItemFromInventory(COLLECTIBLETYPE_STOMPPILL, 1);
+    EXPECT_EQ(pause->m_pRing->GetTotalNumberOfItems(), 0);
+    EXPECT_EQ(pause->GetBriefingTaskState(3), 0);
+}
+
+// The shop lists only the types the bank has meshes for; buying one pays 50
+// dots; cancelling refunds; "Circle" with a basket asks first; a second
+// visit finds a bought item out of stock.
+TEST_F(Menus, TheShopSellsFromItsBankAndRefundsACancelledBasket)
+{
+    OpenShop(200);
+    CShopScrollBox* list = shop->m_pList;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumberOfIcons(), 3) << "health, extra life and stomp pill: the bank's three";
+    EXPECT_EQ(list->GetMeshes()[0].mesh->GetCollectibleType(), COLLECTIBLETYPE_HEALTH);
+    EXPECT_EQ(std::u16string(list->GetStrings()[0][1]->fText), u"Cost 50 In stock 1");
+    EXPECT_EQ(std::u16string(list->GetStrings()[0][0]->fText), u"More health");
+    EXPECT_EQ(std::u16string(shop->m_pMoney->fText), u" 200");
+    EXPECT_TRUE(Shown(Named<CFWorldNode>("BuyString")));
+    // Buy the health: 150 dots left, the basket holds it.
+    Press("A");
+    EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 150);
+    EXPECT_EQ(shop->m_items[COLLECTIBLETYPE_HEALTH].basket, 1);
+    EXPECT_EQ(shop->m_items[COLLECTIBLETYPE_HEALTH].stock, 0);
+    EXPECT_EQ(std::u16string(list->GetStrings()[0][3]->fText), u"1 ");
+    EXPECT_EQ(Text("CancelString"), u"Cancel");
+    // Bought out: "Cross" again takes nothing.
+    Press("A");
+    EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 150);
+    // "Circle" with a basket asks; "Cross" cancels and refunds.
+    Press("B");
+    EXPECT_EQ(shop->m_state, SHOPSTATE_ASKCANCEL);
+    EXPECT_TRUE(manager->IsActive(FRONTEND_SHOP));
+    Press("A");
+    EXPECT_EQ(shop->m_state, SHOPSTATE_BROWSING);
+    EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 200);
+    EXPECT_EQ(shop->m_items[COLLECTIBLETYPE_HEALTH].stock, 1);
+    EXPECT_EQ(shop->m_basketTotal, 0u);
+    // Three items bought then cancelled refund 150.
+    for (int type : {COLLECTIBLETYPE_HEALTH, COLLECTIBLETYPE_EXTRALIFE, COLLECTIBLETYPE_STOMPPILL})
+        shop->BuyItem(type, 1);
+    EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 50);
+    shop->CancelAllTransactions();
+    EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 200);
+    // Selling more than the basket holds gives back no more.
+    shop->BuyItem(COLLECTIBLETYPE_EXTRALIFE, 1);
+    shop->SellItem(COLLECTIBLETYPE_EXTRALIFE, 5);
+    EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 200);
+    EXPECT_EQ(shop->m_items[COLLECTIBLETYPE_EXTRALIFE].stock, 1);
+}
+
+// Type 2 confirmed raises the maximum health and fills it; lives and pills count up.
+TEST_F(Menus, AConfirmedBasketGivesItsItems)
+{
+    OpenShop(500);
+    CPlayer& player = game->m_player;
+    const int maxHealth = player.MaxHealth(), lives = player.Lives();
+    shop->BuyItem(COLLECTIBLETYPE_HEALTH, 1);
+    shop->BuyItem(COLLECTIBLETYPE_EXTRALIFE, 1);
+    shop->BuyItem(COLLECTIBLETYPE_STOMPPILL, 1);
+    Press("X");   // "Square": asks to buy
+    ASSERT_EQ(shop->m_state, SHOPSTATE_ASKBUY);
+    Press("A");
+    EXPECT_EQ(player.MaxHealth(), maxHealth + 1);
+    EXPECT_EQ(player.Health(), player.MaxHealth());
+    EXPECT_EQ(player.Lives(), lives + 1);
+    EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_STOMPPILL], 1);
+    EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 350);
+    EXPECT_EQ(shop->m_basketTotal, 0u);
+    // Leaving with an empty basket closes the shop; stock stays sold on the next visit.
+    Press("B");
+    EXPECT_FALSE(manager->IsActive(FRONTEND_SHOP));
+    OpenShop(500);
+    EXPECT_EQ(shop->m_pList->GetNumberOfIcons(), 0) << "all three were bought";
+}
+
+// A shop started without a hero shows an empty panel and closes on "Circle".
+TEST_F(Menus, AShopWithoutAHeroOnlyCloses)
+{
+    manager->StartPanel(FRONTEND_SHOP);
+    feModeStack->fRunActionQueue();
+    Frames(3);
+    EXPECT_EQ(shop->m_pPlayer, nullptr);
+    Press("A");
+    Press("X");
+    EXPECT_EQ(shop->m_state, SHOPSTATE_BROWSING);
+    Press("B");
+    EXPECT_FALSE(manager->IsActive(FRONTEND_SHOP));
+}
+
+// The quick menu over a filled ring: turning to the stomp pill and choosing
+// it sets the HUD's item; "Triangle" closes unchanged; an empty ring closes
+// without effect.
+TEST_F(Menus, TheQuickMenuChoosesAPillFromItsRing)
+{
+    CItemRing* ring = quick->m_pRing;
+    ASSERT_NE(ring, nullptr);
+    // An empty ring: "Cross" closes with nothing chosen.
+    manager->StartPanel(FRONTEND_QUICKMENU);
+    feModeStack->fRunActionQueue();
+    Frames(20);
+    Press("A");
+    EXPECT_FALSE(manager->IsActive(FRONTEND_QUICKMENU));
+    EXPECT_EQ(quick->m_chosenKind, QUICKMENU_NO_KIND);
+    // Filled: chrome then stomp; one turn right selects the stomp pill.
+    ring->AddItem(Named<CCollectibleMesh>("PillChrome"), nullptr, 1, 1);
+    ring->AddItem(Named<CCollectibleMesh>("PillStomp"), nullptr, 2, 1);
+    ring->Init();
+    manager->StartPanel(FRONTEND_QUICKMENU);
+    feModeStack->fRunActionQueue();
+    Frames(1);
+    EXPECT_EQ(quick->m_state, QUICKMENU_FADINGIN);
+    Frames(20);
+    EXPECT_EQ(quick->m_state, QUICKMENU_IDLE) << "faded in after a quarter second";
+    Pads("0 0 stick=72,0\n2 0 stick=0,0\n");
+    Frames(40);
+    EXPECT_EQ(ring->GetSelectedID(), 2);
+    EXPECT_EQ(std::u16string(quick->m_pDescription->fText), u"A stomp pill");
+    Press("A");
+    EXPECT_FALSE(manager->IsActive(FRONTEND_QUICKMENU));
+    EXPECT_EQ(quick->m_chosenKind, 4) << "the stomp pill's kind";
+    EXPECT_EQ(quick->m_appliedKind, 4);
+    // "Triangle" closes without choosing again.
+    quick->m_chosenKind = QUICKMENU_NO_KIND;
+    manager->StartPanel(FRONTEND_QUICKMENU);
+    feModeStack->fRunActionQueue();
+    Frames(20);
+    Press("Y");
+    EXPECT_FALSE(manager->IsActive(FRONTEND_QUICKMENU));
+    EXPECT_EQ(quick->m_chosenKind, QUICKMENU_NO_KIND);
+}
+
+}   // namespace
