@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         !HVQM4CheckHeader(header, 48000))
         return 0;
     std::vector<uint8_t> picture(size_t(header.width) * header.height * 3 / 2);
-    std::vector<int16_t> ring(HVQM4AudioRingSize(header) / 2);
+    std::vector<int16_t> sound;
     size_t at = HVQM4_HEADER_SIZE;
     for (uint32_t g = 0; g < header.groups && g < 64; ++g) {
         if (size - at < HVQM4_GROUP_SIZE)
@@ -36,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 return 0;
             if (record.type == HVQM4_VIDEO)
                 HVQM4DecodePicture(header, bytes.data() + 4, record.size - 4, picture.data());
-            else
-                HVQM4ADPCMDecode(bytes.data() + 4, record.size - 4, ring.data(), uint32_t(ring.size() / 2));
+            else {
+                // The record's samples, which the check keeps inside its data and the ring.
+                sound.resize((record.size - 4) / 2);
+                HVQM4ADPCMDecode(bytes.data() + 4, record.size - 4, sound.data(), uint32_t(sound.size() / 2));
+            }
         }
     }
     return 0;
