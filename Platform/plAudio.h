@@ -201,6 +201,26 @@ uint32_t plAudioSampleRate();   // 32000 or 48000
 int plAudioFrameSamples();      // per channel
 // Mixes one audio frame now, as the frame alarm does (tests).
 void plAudioMixFrame(int16_t* stereo);
+
+// The output's DMA. At start the installed callback is the sound layer's own
+// output (plAudioOwnOutput: the voices' mix is what plays). While another is
+// installed, the output plays the programmed buffers instead (host-order
+// 16-bit stereo frames) at the output rate; the voices are still mixed, but
+// not heard. Each time the buffer playing is used up, the one programmed last
+// starts and the callback runs under the interrupt lock (to program the next).
+// Before any buffer is started, or when none is programmed, silence plays.
+using AIDCallback = void (*)();
+// Installs a callback (null: the own output) and returns the one it replaces.
+AIDCallback AIRegisterDMACallback(AIDCallback callback);
+// Programs the buffer the DMA takes next: `length` bytes (a multiple of 4) from `start`.
+void AIInitDMA(void* start, uint32_t length);
+// Starts playing the programmed buffer now (the callback runs when it is used up).
+void AIStartDMA();
+void AIStopDMA();
+// The start of the buffer programmed last.
+void* AIGetDMAStartAddr();
+// The sound layer's own output as a callback (it does nothing when called).
+void plAudioOwnOutput();
 // Headless: appends every frame, from now on, to a 16-bit stereo WAV file
 // (an empty name stops). False when the file cannot be written.
 bool plAudioDumpTo(const std::string& path);

@@ -15,10 +15,12 @@
 #include "gcpack/gcpack.h"
 #include "font/font.h"
 #include "hero/hero.h"
+#include "movie/movieFile.h"
 #include "samp/samp.h"
 #include "bankbuild/bank.h"
 #include "simd/simd.h"
 #include "stab/stab.h"
+#include "subt/subt.h"
 #include "texture/texture.h"
 #include "worldscript/worldscript.h"
 #include "worldscript/worldscriptNodeKinds.h"
@@ -179,6 +181,39 @@ void Fonts()
     Seed("font", "latin1.fnt", Made(source, [](const FontSource& s, Bytes* file, std::string* error) {
              return fontBuild(s, file, error);
          }));
+}
+
+// Movies of a few frames, with and without sound and the offset table;
+// subtitles with and without colours and second strings.
+void Movies()
+{
+    auto stream = [](int frames, bool sound, bool offsets) {
+        MovieStream s;
+        s.width = 16;
+        s.height = 8;
+        s.offsetTable = offsets;
+        std::vector<uint8_t> rgb(16 * 8 * 3);
+        for (int f = 0; f < frames; ++f) {
+            for (size_t i = 0; i < rgb.size(); ++i)
+                rgb[i] = uint8_t(i * 7 + f * 40);
+            s.pictures.push_back(movieFromRgb(rgb.data(), 16, 8, MovieRange::Full));
+        }
+        if (sound)
+            for (int i = 0; i < 2 * 1600 * frames / 10; ++i)
+                s.sound.push_back(int16_t(i * 97));
+        return s;
+    };
+    Seed("thp", "plain.thp", Made(stream(3, false, false), movieBuildThp));
+    Seed("thp", "sound.thp", Made(stream(3, true, true), movieBuildThp));
+    MovieStream ipb = stream(7, true, false);
+    ipb.pattern = "IPBB";
+    Seed("hvqm4", "ipbb.h4m", Made(ipb, movieBuildHvqm4));
+    Seed("hvqm4", "silent.h4m", Made(stream(2, false, false), movieBuildHvqm4));
+    SubtTable table;
+    table.entries.push_back({0, 1500, {200, 10, 20, 127}, "cs1_line1", "side"});
+    table.entries.push_back({2000, 800, {0, 0, 0, 0}, "cs1_line2", ""});
+    Seed("subtitle", "two.sub", Made(table, subtBuild));
+    Seed("subtitle", "none.sub", Made(SubtTable{}, subtBuild));
 }
 
 void LightMatrices()
@@ -760,5 +795,6 @@ int main(int argc, char** argv)
     Actors();
     Samples();
     SoundBanks();
+    Movies();
     return gFailed ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 // file, in a window to the sound device.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,14 @@ struct Output {
     std::vector<int16_t> captured;
     SDL_AudioDeviceID device = 0;
     uint32_t deviceRate = 0;
+    // The DMA: the callback installed, the buffer programmed next and the one
+    // playing with its position (bytes).
+    AIDCallback dmaCallback = plAudioOwnOutput;
+    const uint8_t* programmed = nullptr;
+    uint32_t programmedLength = 0;
+    const uint8_t* playing = nullptr;
+    uint32_t playingLength = 0, playingAt = 0;
+    bool dmaRunning = false;
 };
 
 Output& TheOutput()
@@ -111,11 +120,45 @@ void Deliver(Output& output, const int16_t* frame, int samples)
         SDL_QueueAudio(output.device, frame, bytes);
 }
 
+// Starts the buffer programmed last and lets the callback program the next.
+void StartProgrammed(Output& output)
+{
+    output.playing = output.programmed;
+    output.playingLength = output.programmedLength;
+    output.playingAt = 0;
+    if (output.dmaCallback)
+        output.dmaCallback();
+}
+
+// One frame of the programmed buffers, starting the next as each is used up.
+void PlayDma(Output& output, int16_t* frame, int samples)
+{
+    std::memset(frame, 0, size_t(samples) * 4);
+    int written = 0;
+    // At most as many starts as the frame has samples: an empty buffer cannot spin.
+    for (int starts = 0; output.dmaRunning && written < samples && starts <= samples;) {
+        if (output.playingAt + 4 > output.playingLength || !output.playing) {
+            StartProgrammed(output);
+            ++starts;
+            if (!output.playing || output.playingLength < 4)
+                break;
+        }
+        const uint32_t take =
+            std::min(uint32_t(samples - written), (output.playingLength - output.playingAt) / 4);
+        std::memcpy(frame + 2 * written, output.playing + output.playingAt, size_t(take) * 4);
+        written += int(take);
+        output.playingAt += take * 4;
+    }
+}
+
 void OnFrame(OSAlarm*, void*)
 {
+    Output& output = TheOutput();
     int16_t frame[240 * 2];
     plAudioMixFrame(frame);
-    Deliver(TheOutput(), frame, plAudioFrameSamples());
+    if (output.dmaCallback != plAudioOwnOutput)
+        PlayDma(output, frame, plAudioFrameSamples());
+    Deliver(output, frame, plAudioFrameSamples());
 }
 
 }   // namespace
@@ -141,6 +184,46 @@ void AIQuit()
         return;
     output.running = false;
     OSCancelAlarm(&output.alarm);
+}
+
+void plAudioOwnOutput() {}
+
+AIDCallback AIRegisterDMACallback(AIDCallback callback)
+{
+    plInterruptScope interrupts;
+    Output& output = TheOutput();
+    const AIDCallback previous = output.dmaCallback;
+    output.dmaCallback = callback ? callback : plAudioOwnOutput;
+    return previous;
+}
+
+void AIInitDMA(void* start, uint32_t length)
+{
+    plInterruptScope interrupts;
+    TheOutput().programmed = static_cast<const uint8_t*>(start);
+    TheOutput().programmedLength = length & ~3u;
+}
+
+void AIStartDMA()
+{
+    plInterruptScope interrupts;
+    Output& output = TheOutput();
+    // A start while running changes nothing, as the hardware's start bit is set.
+    if (!output.dmaRunning) {
+        output.dmaRunning = true;
+        output.playing = nullptr;
+    }
+}
+
+void AIStopDMA()
+{
+    plInterruptScope interrupts;
+    TheOutput().dmaRunning = false;
+}
+
+void* AIGetDMAStartAddr()
+{
+    return const_cast<uint8_t*>(TheOutput().programmed);
 }
 
 void AISetDSPSampleRate(uint32_t rate)
@@ -204,6 +287,9 @@ void plAudioReset()
     plAudioDumpTo("");
     plAudioCapture(false);
     TheOutput().rate = 32000;
+    AIRegisterDMACallback(nullptr);
+    AIStopDMA();
+    AIInitDMA(nullptr, 0);
     AXInit();
     AXSetMode(AX_MODE_STEREO);
     MIXInit();

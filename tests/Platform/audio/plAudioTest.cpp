@@ -343,4 +343,58 @@ TEST_F(plAudioTest, TheMixGivesTheSameSamplesToTheBit)
     EXPECT_EQ(gAuxHash, 0x13E4194BAF5AFE52ull);
 }
 
+// Two buffers of 100 frames that the callback programs in turn, as a movie
+// player does: A holds 1 and -1, B 2 and -2.
+struct DmaBuffers {
+    int16_t a[200], b[200];
+    int calls = 0;
+};
+DmaBuffers gDma;
+
+void DmaAlternate()
+{
+    ++gDma.calls;
+    AIInitDMA(AIGetDMAStartAddr() == gDma.a ? gDma.b : gDma.a, sizeof gDma.a);
+    AIStartDMA();   // running already: changes nothing
+}
+
+TEST_F(plAudioTest, TheDmaPlaysProgrammedBuffersInPlaceOfTheMix)
+{
+    for (int i = 0; i < 100; ++i) {
+        gDma.a[2 * i] = 1, gDma.a[2 * i + 1] = -1;
+        gDma.b[2 * i] = 2, gDma.b[2 * i + 1] = -2;
+    }
+    gDma.calls = 0;
+    AISetDSPSampleRate(AI_SAMPLERATE_48KHZ);
+    plAudioCapture(true);
+    AIInit();
+    PcmVoice(0x10000, {500, 500, 500, 500}, true);   // mixed, but not heard while the DMA plays
+    EXPECT_EQ(AIRegisterDMACallback(DmaAlternate), plAudioOwnOutput);
+    plClockAdvance(OS_TIMER_CLOCK / 200);   // a frame before the DMA starts: silence
+    AIInitDMA(gDma.a, sizeof gDma.a);
+    AIStartDMA();
+    plClockAdvance(OS_TIMER_CLOCK / 200);   // 240 frames: A, B, then 40 of A
+    std::vector<int16_t> frames = plAudioTakeCaptured();
+    ASSERT_EQ(frames.size(), 2u * 2 * 240);
+    EXPECT_EQ(frames[0], 0);
+    EXPECT_EQ(frames[2 * 239], 0);
+    const int16_t* second = frames.data() + 2 * 240;
+    EXPECT_EQ(second[0], 1);
+    EXPECT_EQ(second[1], -1);
+    EXPECT_EQ(second[2 * 99], 1);
+    EXPECT_EQ(second[2 * 100], 2);
+    EXPECT_EQ(second[2 * 199 + 1], -2);
+    EXPECT_EQ(second[2 * 200], 1);
+    EXPECT_EQ(second[2 * 239], 1);
+    EXPECT_EQ(gDma.calls, 3);   // at each start: A, B, A
+
+    // The own output back: the voices are heard again.
+    EXPECT_EQ(AIRegisterDMACallback(plAudioOwnOutput), DmaAlternate);
+    plClockAdvance(OS_TIMER_CLOCK / 200);
+    frames = plAudioTakeCaptured();
+    ASSERT_EQ(frames.size(), 2u * 240);
+    EXPECT_EQ(frames[2 * 10], 500);
+    EXPECT_EQ(gDma.calls, 3);
+}
+
 }   // namespace
