@@ -85,6 +85,14 @@ void bParticleSystemMeshCollision(_TBSimParticleSystem* system, _TBBody* body)
                                : 0;
     if (count <= 0)
         return;
+    // The walk gives the boxes in the mesh's frame; the particles move in the
+    // world's, where the triangles are: the pre-test takes the triangles' own boxes.
+    for (int t = 0; t < count; t++)
+        for (int a = 0; a < 3; a++) {
+            const float* v[3] = {triangles[t].vertex[0], triangles[t].vertex[1], triangles[t].vertex[2]};
+            boxes[t].min[a] = std::min({v[0][a], v[1][a], v[2][a]});
+            boxes[t].max[a] = std::max({v[0][a], v[1][a], v[2][a]});
+        }
     for (int i = 0; i < system->maxParticles; i++) {
         if (!bParticleTested(system, i))
             continue;
