@@ -82,6 +82,8 @@ int CollisionCheckCallback(_TBBody* a, _TBBody* b)
     return second && second->kind != BODYOWNER_CLOTH ? 1 : 0;
 }
 
+CCloth::CCloth() { SetPollingFlags(FNODEPOLL_FOREGROUND, FNODEPOLL_FOREGROUND); }
+
 CCloth::~CCloth() { Release(); }
 
 void CCloth::PostLoadFixup(CFMode_World* world, int pass)

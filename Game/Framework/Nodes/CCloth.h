@@ -32,6 +32,8 @@ constexpr int CLOTH_NODE_ONESIDED = 0x4;
 
 class CCloth : public CRefPoint {
 public:
+    // Drawn in the foreground pass.
+    CCloth();
     // Frees what shutdown did not.
     ~CCloth() override;
     // Takes the class on every pass; on the first makes, adds, pins and tags the cloth.
