@@ -29,8 +29,9 @@ protected:
     _TBCloth* Make(int rows, int columns, int flags, float width = 2.0f, float height = 2.0f,
                    const float* position = nullptr, const float* orientation = nullptr)
     {
-        _TBCloth* cloth = bcClothCreate(nullptr, width, height, rows, columns, 0.1f, float((rows + 1) * (columns + 1)),
-                                        0, position, orientation, flags, nullptr);
+        const float mass = float(rows + 1) * float(columns + 1);
+        _TBCloth* cloth =
+            bcClothCreate(nullptr, width, height, rows, columns, 0.1f, mass, 0, position, orientation, flags, nullptr);
         if (cloth)
             systems.push_back(cloth);
         return cloth;
