@@ -2,7 +2,6 @@
 // built: their node factories make no node yet.
 #include "Framework/Main/GameNodeFactories.h"
 
-GAME_NODE_FACTORY_PLACEHOLDER(CCloth)
 GAME_NODE_FACTORY_PLACEHOLDER(CDirMergeLight)
 GAME_NODE_FACTORY_PLACEHOLDER(CChallengeManager)
 GAME_NODE_FACTORY_PLACEHOLDER(CPropMekkoTarget)

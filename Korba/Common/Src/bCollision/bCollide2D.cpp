@@ -37,6 +37,9 @@ int GeomLineLine2D(const _TBCollisionLine2D* a, const _TBCollisionLine2D* b)
 int bcCollidePointLine2D(const _TBCollisionPoint2D* point, const _TBCollisionLine2D* line, const float* motion,
                          float angle, const float* pivot, int flags, _TBCollision* records, int capacity)
 {
+    // No room: nothing found, nothing written.
+    if (capacity <= 0)
+        return 0;
     const float* p = point->position;
     const float* p0 = line->start;
     const float* p1 = line->end;
@@ -67,6 +70,9 @@ int bcCollidePointCircle2D(const _TBCollisionPoint2D* point, const _TBCollisionC
                            const float* motion, float angle, const float* pivot, int flags, _TBCollision* records,
                            int capacity)
 {
+    // No room: nothing found, nothing written.
+    if (capacity <= 0)
+        return 0;
     const float* p = point->position;
     const float* o = circle->centre;
     const float r = circle->radius;
@@ -108,6 +114,9 @@ int bcCollidePointCircle2D(const _TBCollisionPoint2D* point, const _TBCollisionC
 int bcCollideLineLine2D(const _TBCollisionLine2D* a, const _TBCollisionLine2D* b, const float* motion, float angle,
                         const float* pivot, int flags, _TBCollision* records, int capacity)
 {
+    // No room: nothing found, nothing written.
+    if (capacity <= 0)
+        return 0;
     const float* where = pivot ? pivot : a->start;
     const bool moving = bMoving2D(motion, angle);
     _TBCollision* record = records;

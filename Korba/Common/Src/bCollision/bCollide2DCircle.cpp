@@ -19,6 +19,9 @@ float bClampedACos(float c) { return c > 1.0f ? 0.0f : c < -1.0f ? 3.1415927f : 
 int bcCollideLineCircle2D(const _TBCollisionLine2D* line, const _TBCollisionCircle2D* circle, const float* motion,
                           float angle, const float* pivot, int flags, _TBCollision* records, int capacity)
 {
+    // No room: nothing found, nothing written.
+    if (capacity <= 0)
+        return 0;
     const float* p0 = line->start;
     const float* p1 = line->end;
     const float ex = p1[0] - p0[0], ey = p1[1] - p0[1];
@@ -103,6 +106,9 @@ int bcCollideLineCircle2D(const _TBCollisionLine2D* line, const _TBCollisionCirc
 int bcCollideCircleLine2D(const _TBCollisionCircle2D* circle, const _TBCollisionLine2D* line, const float* motion,
                           float angle, const float* pivot, int flags, _TBCollision* records, int capacity)
 {
+    // No room: nothing found, nothing written.
+    if (capacity <= 0)
+        return 0;
     const float* o = circle->centre;
     const float r = circle->radius;
     const float* p0 = line->start;
@@ -216,6 +222,9 @@ int bcCollideCircleLine2D(const _TBCollisionCircle2D* circle, const _TBCollision
 int bcCollideCircleCircle2D(const _TBCollisionCircle2D* a, const _TBCollisionCircle2D* b, const float* motion,
                             float angle, const float* pivot, int flags, _TBCollision* records, int capacity)
 {
+    // No room: nothing found, nothing written.
+    if (capacity <= 0)
+        return 0;
     const float* o1 = a->centre;
     const float* o2 = b->centre;
     const float r1 = a->radius, r2 = b->radius;

@@ -168,7 +168,10 @@ struct _TBSimParticleSystem : _TBSimulationSystem {
     float* lifetimes;   // 0: a free slot
     void* triangleBuffer;
     void* triangleBoundsBuffer;
-    void (*responseCallback)();   // a particle's collision response, or null
+    // A particle's collision response of the caller's: nonzero when it has
+    // handled the hit itself; null for none.
+    int (*responseCallback)(_TBSimParticleSystem* system, _TBSimParticle* particle, float mass, int material,
+                            _TBBody* body, _TBCollision* collision);
     float surfaceOffset;
     float restitution;
 };
@@ -318,8 +321,11 @@ _TBSimParticleSystem* bcParticleSystemCreate(_TBSimParticleSystem* system, int e
                                              int flags, void* user);
 // The first free particle, made at the emitter with the lifetime; null when none is free.
 _TBSimParticle* bParticleSystemEmitManual(_TBSimParticleSystem* system, float lifetime);
-// Emits one particle; steps every live particle by dt.
-void bParticleSystemEmit(_TBSimParticleSystem* system);
+// Emits one particle into the first free slot; the slot, or -1 when none
+// can be emitted.
+int bParticleSystemEmit(_TBSimParticleSystem* system);
+// Steps every live particle by dt: counts its life down, moves it under
+// gravity and marks it resting when it hardly moved.
 void bParticleStep(_TBSimParticleSystem* system, float dt);
-// A soft body's springs for a sub-step of length dt.
+// A soft body's surface, springs and their damping for a sub-step of length dt.
 void bSoftBodyUpdate(_TBSimulationSystem* system, float dt);

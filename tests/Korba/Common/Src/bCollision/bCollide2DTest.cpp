@@ -220,10 +220,16 @@ TEST(Collide2D, MovingCallsMarkOverlapsAndSweepWhatMisses)
     ExpectFloats(r[0].position, {7, 8});
     r = Run2D(bcCollideCircleLine2D, circle, Seg(-2, 0.5f, 2, 0.5f), k2D);
     ExpectFloats(r[0].position, {0, 0});
-    // Nothing at rest: the moving call goes on to the swept form, whose
-    // placeholder finds nothing yet.
+    // Nothing at rest: the moving call goes on to the swept form. Moving
+    // away finds nothing; moving in meets the rim at (1, 0) at 0.8.
     r = Run2D(bcCollidePointCircle2D, _TBCollisionPoint2D{{5, 0}}, circle, k2D, 2, motion);
     EXPECT_EQ(r.count, 0);
+    const float in[2] = {-5, 0};
+    r = Run2D(bcCollidePointCircle2D, _TBCollisionPoint2D{{5, 0}}, circle, k2D, 2, in);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_NEAR(r[0].time, 0.8f, 1e-6f);
+    ExpectFloats(r[0].point, {1, 0}, 1e-6f);
+    ExpectFloats(r[0].normal, {1, 0}, 1e-6f);
     // A static circle-segment miss is the swept form with nothing to sweep.
     r = Run2D(bcCollideCircleLine2D, circle, Seg(-2, 5, 2, 5), k2D);
     EXPECT_EQ(r.count, 0);

@@ -512,6 +512,17 @@ TEST_F(DrawnEffects, CollidingSparksRideParticlesOfTheSimulationsSystem)
     EXPECT_NEAR(first.lifeLeft, life - 0.1f, 1e-6f);
     EXPECT_EQ(first.historyHead, head);
 
+    // A step of the simulation moves the particle under its gravity; the
+    // spark follows it.
+    const float rising = first.simulatedParticle->velocity[1];
+    bcSimulationStep(&physics->fSimulation, 1.0f / 60, int(0x80000000), int(physics->fSimulation.solverFlags), 0);
+    EXPECT_LT(first.simulatedParticle->velocity[1], rising);
+    EXPECT_NE(first.simulatedParticle->position[1], 6.0f);
+    CFSystem::deltaTSeconds = 0.01f;
+    sparks->Update();
+    for (int axis = 0; axis < 3; axis++)
+        EXPECT_EQ(first.position[axis], first.simulatedParticle->position[axis]) << axis;
+
     sparks->PreShutdown(0);
     EXPECT_EQ(sparks->fSimulatedSystem, nullptr);
 }

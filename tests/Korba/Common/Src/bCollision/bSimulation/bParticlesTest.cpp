@@ -1,6 +1,6 @@
 // Simulated particle systems: the pool and emitter the creator lays out,
-// the parameter block by emitter mode, manual emission into free slots, and
-// a system stepped in a simulation beside a floor.
+// the parameter block by emitter mode and manual emission into free slots
+// (stepping and collisions: bParticleStepTest).
 #include <cstdint>
 #include <vector>
 
@@ -115,26 +115,6 @@ TEST_F(ParticleSystems, ManualEmissionTakesTheFirstFreeSlot)
         EXPECT_EQ(bParticleSystemEmitManual(empty, 1.0f), nullptr) << count;
         EXPECT_EQ(empty->activeParticles, 0);
     }
-}
-
-TEST_F(ParticleSystems, AnEmittedParticleStaysWhereItWasEmittedBesideAFloor)
-{
-    _TBSimulation* sim = World(0);
-    const TBVector gravity = {0, -10, 0, 1};
-    bcSimulationSetGravity(sim, gravity);
-    // A static floor whose top is 2 below the emitter's sphere.
-    const _TBCollisionBox slab = {{0, 0, 0, 1}, {0, 0, 0, 1}, {20, 20, 20, 1}};
-    bcSimulationAddBody(sim, Body(Geometry(BBODYTYPE_BOX, Keep(slab), 0), {1, -20, 3}), nullptr, nullptr);
-    _TBSimParticleSystem* system = Make(3);
-    bcSimulationAddSystem(sim, system, nullptr, nullptr);
-    _TBSimParticle* particle = bParticleSystemEmitManual(system, 10.0f);
-    ASSERT_NE(particle, nullptr);
-    const TBVector start = {particle->position[0], particle->position[1], particle->position[2], 1};
-    for (int step = 0; step < 20; step++)
-        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
-    for (int k = 0; k < 3; k++)
-        EXPECT_EQ(particle->position[k], start[k]) << k;
-    EXPECT_EQ(system->activeParticles, 1);
 }
 
 }   // namespace

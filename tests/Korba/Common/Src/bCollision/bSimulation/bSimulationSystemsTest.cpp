@@ -52,10 +52,17 @@ TEST_F(Systems, AnAttachedSystemFollowsItsBody)
 
 TEST_F(Systems, ParticlesAreEmittedOnTheirInterval)
 {
-    _TBSimParticleSystem particles{};
-    particles.kind = BSYSTEM_PARTICLES;
-    particles.maxParticles = 10;
+    // A pool of ten from the built-in emitter, each particle living 100 s.
+    float parameters[12] = {1, 100, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    _TBCollisionSphere sphere = {{0, 0, 0, 1}, 1};
+    _TBSimParticleSystem& particles = *bcParticleSystemCreate(nullptr, 0, parameters, 10, 0.1f, 0, BBODYTYPE_SPHERE,
+                                                              &sphere, 0, nullptr);
     bcSimulationAddSystem(sim, &particles, nullptr, nullptr);
+    const auto freeAll = [&particles] {
+        for (int i = 0; i < particles.maxParticles; i++)
+            particles.lifetimes[i] = 0.0f;
+        particles.activeParticles = 0;
+    };
     struct Case {
         const char* what;
         float interval, time, last, length;
@@ -77,7 +84,7 @@ TEST_F(Systems, ParticlesAreEmittedOnTheirInterval)
         particles.emitInterval = c.interval;
         particles.time = c.time;
         particles.lastEmitTime = c.last;
-        particles.activeParticles = 0;
+        freeAll();
         bSimulationUpdateSystems(sim, c.length);
         EXPECT_EQ(particles.time, c.time + c.length);
         EXPECT_EQ(particles.activeParticles, c.emitted);
@@ -87,10 +94,14 @@ TEST_F(Systems, ParticlesAreEmittedOnTheirInterval)
     particles.emitInterval = 0.1f;
     particles.time = 0.25f;
     particles.lastEmitTime = 0.2f;
-    particles.activeParticles = 10;
+    freeAll();
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(bParticleSystemEmit(&particles), i);
+    EXPECT_EQ(bParticleSystemEmit(&particles), -1);
     bSimulationUpdateSystems(sim, 0.3f);
     EXPECT_EQ(particles.activeParticles, 10);
     bcSimulationRemoveSystem(sim, &particles);
+    bcSystemDelete(&particles);
 }
 
 TEST_F(Systems, EachSubStepResetsTheFluidsSurface)
