@@ -394,3 +394,90 @@ TEST_F(Boss, TheIdleStateAsksForTheCurrentSlotsModeWhenItsTimeRunsOut)
     EXPECT_EQ(boss->m_modesRunning, 1);
     EXPECT_EQ(idle->m_timer, 0.0f);
 }
+
+TEST_F(Boss, TheVulnerableTimeIsCutToTheShieldTimeAndItsExitRunsOnce)
+{
+    Phase(0, 100.0f, -1, {1, 1, 1, 1, 1, 1});
+    Health(100);
+    CGenericBossStateVulnerable* vulnerable = boss->m_vulnerableState;
+    CFSystem::deltaTSeconds = 0.5f;
+    struct Case {
+        const char* what;
+        float time;
+        int shorten;
+        float after;   // the timer after one update of half a second
+    };
+    const Case cases[] = {{"ten seconds", 10.0f, 0, 9.5f},
+                          {"four seconds", 4.0f, 0, 3.5f},
+                          {"a new phase or a lost mini shield", 10.0f, 1, 3.5f}};
+    for (const Case& c : cases) {
+        vulnerable->m_timer = c.time;
+        vulnerable->EnterState(boss, nullptr);
+        EXPECT_EQ(boss->m_crystalCheck, 0) << c.what;
+        EXPECT_EQ(boss->m_modesRunning, 0) << c.what;
+        EXPECT_EQ(boss->m_radialCamAllowed, 0) << c.what;
+        vulnerable->HitFloor();
+        EXPECT_EQ(vulnerable->m_landed, 1) << c.what;
+        EXPECT_EQ(vulnerable->m_dropped, 1) << c.what;
+        boss->m_shortenVulnerable = c.shorten;
+        EXPECT_EQ(vulnerable->Update(boss), 0) << c.what;
+        EXPECT_EQ(vulnerable->m_dropped, 0) << c.what;
+        EXPECT_FLOAT_EQ(vulnerable->m_timer, c.after) << c.what;
+        vulnerable->HitFloor();
+        EXPECT_EQ(vulnerable->m_dropped, 0) << "one landing a visit: " << c.what;
+        // Left early, the exit runs once: one checkpoint.
+        game->m_checkpointRequest = CHECKPOINT_NONE;
+        vulnerable->LeaveState(boss);
+        EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_SAVE) << c.what;
+        EXPECT_EQ(boss->m_crystalCheck, 1) << c.what;
+        EXPECT_EQ(boss->m_modesRunning, 1) << c.what;
+        EXPECT_EQ(boss->m_radialCamAllowed, 1) << c.what;
+        EXPECT_EQ(boss->m_shortenVulnerable, 0) << c.what;
+        game->m_checkpointRequest = CHECKPOINT_NONE;
+        vulnerable->LeaveState(boss);
+        EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE) << c.what;
+    }
+    // Out of time without an actor to play "recover": the state ends at once.
+    vulnerable->EnterState(boss, nullptr);
+    vulnerable->m_timer = 0.25f;
+    EXPECT_EQ(vulnerable->Update(boss), 1);
+}
+
+TEST_F(Boss, ANewPhaseBeginsWhenTheVulnerableStateEnds)
+{
+    Phase(0, 100.0f, -1, {1, 1, 1, 1, 1, 1});
+    boss->m_phaseClass = Phase(1, 50.0f, -1, {2, 0, 0, 0, 0, 0});
+    boss->m_phaseChanged = 1;
+    boss->m_mode = 4;
+    Health(100);
+    boss->m_vulnerableState->EnterState(boss, nullptr);
+    boss->m_vulnerableState->LeaveState(boss);
+    EXPECT_EQ(boss->m_phaseChanged, 0);
+    EXPECT_EQ(boss->m_mode, 0);
+    EXPECT_EQ(boss->Modes()->CurrentState(), &boss->spawn);
+}
+
+TEST_F(Boss, AZapWithoutACameraQueuesTheVulnerableAndIdleStatesForThreeSeconds)
+{
+    CECBossPhase* phase = Phase(0, 100.0f, -1);
+    phase->fPhaseValue = 7.0f;
+    Health(100);
+    boss->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(boss, "boss", 4);
+    boss->Zapped();
+    CStateManager* states = boss->m_pStateManager;
+    EXPECT_EQ(states->CurrentState(), boss->m_zappedState);
+    EXPECT_EQ(boss->m_modesRunning, 0);
+    EXPECT_EQ(boss->m_crystalCheck, 0);
+    EXPECT_EQ(boss->m_darken, 1);
+    EXPECT_FLOAT_EQ(boss->m_vulnerableState->m_timer, 7.0f);
+    EXPECT_FLOAT_EQ(boss->m_zappedState->m_timer, 3.0f);
+    CFSystem::deltaTSeconds = 1.0f;
+    CFSystem::deltaT60ths = 60.0f;
+    states->Update();
+    states->Update();
+    EXPECT_EQ(states->CurrentState(), boss->m_zappedState);
+    states->Update();
+    EXPECT_EQ(states->CurrentState(), boss->m_vulnerableState) << "after three seconds";
+    EXPECT_EQ(boss->m_darken, 0);
+    EXPECT_EQ(boss->m_crystalCheck, 0) << "the vulnerable state holds the crystal test off";
+}
