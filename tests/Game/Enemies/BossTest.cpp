@@ -3,6 +3,7 @@
 // chosen mode values and thresholds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,7 +16,10 @@
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
+#include "Enemies/CMidGameBossCrystalEffect.h"
+#include "Enemies/CrystalPillarPlaceholder.h"
 #include "Props/CPropDestructableObject.h"
+#include "Props/CPropRevRollPlate.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeSimple.h"
@@ -480,4 +484,117 @@ TEST_F(Boss, AZapWithoutACameraQueuesTheVulnerableAndIdleStatesForThreeSeconds)
     EXPECT_EQ(states->CurrentState(), boss->m_vulnerableState) << "after three seconds";
     EXPECT_EQ(boss->m_darken, 0);
     EXPECT_EQ(boss->m_crystalCheck, 0) << "the vulnerable state holds the crystal test off";
+}
+
+namespace {
+
+struct BossCrystal : PropTest {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PropTest::SetUp());
+        plate = MakeProp<CPropRevRollPlate>(NewClass<CECRevRollPlate>(), false);
+        crystalClass = NewClass<CECMidGameBossCrystalEffect>();
+        crystalClass->fColour1[0] = 10, crystalClass->fColour1[1] = 20, crystalClass->fColour1[2] = 30;
+        crystalClass->fColour1[3] = 40;
+        crystalClass->fValue1.node = plate;
+        crystal = Crystal(crystalClass);
+    }
+    void TearDown() override
+    {
+        for (CFWorldNode* node : nodes)
+            delete node;
+        delete plate;
+        PropTest::TearDown();
+    }
+    CMidGameBossCrystalEffect* Crystal(CECMidGameBossCrystalEffect* cls)
+    {
+        auto* made = new ("File", 0, BALLOC_GAME) CMidGameBossCrystalEffect;
+        made->fEntityClass = cls;
+        made->fTransform = new ("File", 0, BALLOC_GAME) CFTransform(0u);
+        made->fNextTransform = new ("File", 0, BALLOC_GAME) CFTransform(0u);
+        std::copy_n(cls->fColour1, 4, made->m_savedColour);
+        std::copy_n(cls->fColour2, 4, made->m_savedDeepColour);
+        std::copy_n(cls->fColour3, 4, made->m_savedReflectionBoostColour);
+        nodes.push_back(made);
+        return made;
+    }
+    static void Frames(CMidGameBossCrystalEffect* crystal, int count, float seconds)
+    {
+        CFSystem::deltaTSeconds = seconds;
+        CFSystem::deltaT60ths = seconds * 60.0f;
+        for (int i = 0; i < count; i++)
+            crystal->Update();
+    }
+    static const CECCrystalEffect* Drawn(const CMidGameBossCrystalEffect* crystal)
+    {
+        return dynamic_cast<const CECCrystalEffect*>(crystal->fCurrentClass);
+    }
+    CPropRevRollPlate* plate = nullptr;
+    CECMidGameBossCrystalEffect* crystalClass = nullptr;
+    CMidGameBossCrystalEffect* crystal = nullptr;
+    std::vector<CFWorldNode*> nodes;
+};
+
+}   // namespace
+
+TEST_F(BossCrystal, ChargesOnItsPlateForItsBaseStrengthAndLosesAChargeFiveTimesAsFast)
+{
+    plate->m_driven = 1;
+    Frames(crystal, 4, 0.25f);
+    EXPECT_FLOAT_EQ(crystal->m_strength, 1.0f);
+    EXPECT_EQ(crystal->m_activated, 0);
+    plate->m_driven = 0;
+    Frames(crystal, 1, 0.2f);
+    EXPECT_EQ(crystal->m_strength, 0.0f) << "a second of charge is gone in 0.2 s";
+    plate->m_driven = 1;
+    Frames(crystal, 5, 0.25f);
+    EXPECT_EQ(crystal->m_activated, 0);
+    Frames(crystal, 1, 0.25f);
+    EXPECT_EQ(crystal->m_activated, 1) << "1.5 s on the plate";
+    EXPECT_FLOAT_EQ(crystal->m_strength, 1.5f);
+    // Fully charged: exactly the charged colours, the alpha untouched.
+    const CECCrystalEffect* drawn = Drawn(crystal);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->fColour1[0], 255);
+    EXPECT_EQ(drawn->fColour1[1], 0);
+    EXPECT_EQ(drawn->fColour1[2], 0);
+    EXPECT_EQ(drawn->fColour1[3], 40);
+    EXPECT_EQ(drawn->fColour3[1], 255);
+    // Lit, it stays lit off the plate; a second activation changes nothing.
+    plate->m_driven = 0;
+    Frames(crystal, 5, 0.1f);
+    EXPECT_EQ(crystal->m_activated, 1);
+    crystal->Activate();
+    EXPECT_EQ(crystal->m_activated, 1);
+    crystal->Deactivate();
+    EXPECT_EQ(crystal->m_activated, 0);
+    Frames(crystal, 1, 0.1f);
+    EXPECT_FLOAT_EQ(crystal->m_strength, 1.0f) << "the strength falls once deactivated";
+}
+
+TEST_F(BossCrystal, TwoCrystalsOfOneClassKeepTheirOwnColours)
+{
+    CMidGameBossCrystalEffect* other = Crystal(crystalClass);
+    crystalClass->AddRef();
+    plate->m_driven = 1;
+    Frames(crystal, 5, 0.1f);
+    plate->m_driven = 0;
+    Frames(other, 1, 0.1f);
+    ASSERT_NE(Drawn(crystal), nullptr);
+    ASSERT_NE(Drawn(other), nullptr);
+    EXPECT_NE(Drawn(crystal), Drawn(other));
+    EXPECT_EQ(Drawn(other)->fColour1[0], 10);
+    EXPECT_EQ(Drawn(crystal)->fColour1[0], int(10.0f * (1.0f - 0.5f / 1.5f) + 255.0f * (0.5f / 1.5f)));
+    EXPECT_EQ(crystalClass->fColour1[0], 10) << "the loaded class is never written";
+}
+
+TEST_F(BossCrystal, DeactivatingAnIdleCrystalStillTellsItsPillar)
+{
+    auto* pillar = MakeProp<CPropObjectBase>(NewClass<CECEndBossCrystalPillar>(), false);
+    nodes.push_back(pillar);
+    crystal->fParent = pillar;
+    const int before = g_crystalPillarDeactivations;
+    crystal->Deactivate();
+    EXPECT_EQ(g_crystalPillarDeactivations, before + 1);
+    crystal->fParent = nullptr;
 }
