@@ -439,7 +439,7 @@ void CPropBoss::LoadNode(char** cursor)
     UtilReadShortVector(cursor, fNextTransform->fPosition);
     if (!m_started)
         return;
-    m_idleState->m_timer = kIdleAfterLoad;
+    // Timed after the request: leaving a current idle state clears its timer.
     if (m_pStateManager)
         m_pStateManager->RequestStateChange(m_idleState, false, false, nullptr, false);
     m_idleState->m_timer = kIdleAfterLoad;

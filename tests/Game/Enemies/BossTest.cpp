@@ -598,3 +598,27 @@ TEST_F(BossCrystal, DeactivatingAnIdleCrystalStillTellsItsPillar)
     EXPECT_EQ(g_crystalPillarDeactivations, before + 1);
     crystal->fParent = nullptr;
 }
+
+TEST_F(Boss, ALoadWhileFightingIdlesThreeSecondsThenResumesTheSlotsMode)
+{
+    Phase(0, 100.0f, -1, {1, 2, 1, 1, 1, 1});
+    Health(100);
+    boss->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(boss, "boss", 4);
+    boss->m_pStateManager->RequestStateChange(boss->m_idleState, false, false, nullptr, false);
+    boss->m_started = 1;
+    boss->m_mode = 1;
+    char buffer[256] = {};
+    char* cursor = buffer;
+    boss->SaveNode(&cursor);
+    char* reader = buffer;
+    boss->LoadNode(&reader);
+    EXPECT_EQ(boss->m_pStateManager->CurrentState(), boss->m_idleState);
+    EXPECT_FLOAT_EQ(boss->m_idleState->m_timer, 3.0f);
+    EXPECT_EQ(boss->m_modesRunning, 0);
+    CFSystem::deltaTSeconds = 1.5f;
+    boss->m_pStateManager->Update();
+    EXPECT_EQ(boss->Modes()->CurrentState(), nullptr);
+    boss->m_pStateManager->Update();
+    EXPECT_EQ(boss->Modes()->CurrentState(), &boss->spawn) << "the mode of slot 1 again";
+    EXPECT_EQ(boss->m_modesRunning, 1);
+}
