@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Effects/CBossShieldEffect.h"
 #include "Enemies/CBossStates.h"
 #include "Enemies/CCharacterElectrocute.h"
 #include "Enemies/CPropBoss.h"
@@ -621,4 +622,42 @@ TEST_F(Boss, ALoadWhileFightingIdlesThreeSecondsThenResumesTheSlotsMode)
     boss->m_pStateManager->Update();
     EXPECT_EQ(boss->Modes()->CurrentState(), &boss->spawn) << "the mode of slot 1 again";
     EXPECT_EQ(boss->m_modesRunning, 1);
+}
+
+TEST_F(Boss, TheMiniShieldFadesWithTheComponentsAndKeepsItsAlphaWithoutADivisor)
+{
+    auto* mini = new ("File", 0, BALLOC_GAME) CBossShieldEffect;
+    owned.push_back(mini);
+    boss->m_miniShield = mini;
+    CPropDestructableObject* core = Component(10);
+    CPropDestructableObject* a = Component(10);
+    CPropDestructableObject* b = Component(10);
+    bossClass->fProtectedComponent.node = core;
+    Phase(0, 100.0f, -1);
+    boss->m_miniShieldActive = 1;
+    mini->m_normalAlpha = g_BOSS_MINI_SHIELD_MAX_ALPHA;
+    EXPECT_EQ(Strike(a, 10), 1);
+    // Core aside: one of two components left.
+    EXPECT_FLOAT_EQ(mini->m_normalAlpha, 0.375f);
+    boss->m_hurtTimer = 0.0f;
+    EXPECT_EQ(Strike(b, 10), 1);
+    EXPECT_FLOAT_EQ(mini->m_normalAlpha, 0.0f);
+    EXPECT_EQ(boss->m_miniShieldActive, 0);
+
+    // A lone core: no divisor, the alpha stays as it is.
+    auto* lone = MakeProp<CFixtureBoss>(NewClass<CECBoss>(), false);
+    owned.push_back(lone);
+    lone->m_miniShield = mini;
+    lone->m_miniShieldActive = 1;
+    mini->m_normalAlpha = 0.5f;
+    auto* part = MakeProp<CPropDestructableObject>(NewClass<CECDestructableObject>(), false);
+    owned.push_back(part);
+    part->m_hitPoints = 10;
+    lone->m_components[lone->m_numComponents++] = part;
+    lone->m_health = lone->m_maxHealth = 10;
+    static_cast<CECBoss*>(lone->fEntityClass)->fProtectedComponent.node = part;
+    EXPECT_EQ(Blow(lone, 4, part), 1);
+    EXPECT_FLOAT_EQ(mini->m_normalAlpha, 0.5f);
+    EXPECT_EQ(lone->m_miniShieldActive, 0) << "only the core is left";
+    lone->m_miniShield = nullptr;
 }
