@@ -131,14 +131,14 @@ CPropBoss::~CPropBoss()
         baDeleteLight(m_light);
     EnableBloom(0);
     delete m_modeStateManager;
+    // The character's state manager would still hold the states: it is emptied first.
+    if (m_pStateManager)
+        m_pStateManager->FlushQueue();
     delete m_vulnerableState;
     delete m_idleState;
     delete m_zappedState;
     delete m_lookAtInfo;
     delete m_electrocute;
-    // The character's state manager may still point at the states: it is emptied with them.
-    if (m_pStateManager)
-        m_pStateManager->FlushQueue();
     SetMeshCollision();
     if (m_sphereBody)
         bcBodyDelete(m_sphereBody, 0);
