@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "Effects/CBossShieldEffect.h"
+#include "Effects/FP_CLightningEffect.h"
 #include "Enemies/CBossStates.h"
 #include "Enemies/CCharacterElectrocute.h"
 #include "Enemies/CPropBoss.h"
@@ -21,6 +23,7 @@
 #include "Enemies/CrystalPillarPlaceholder.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropRevRollPlate.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeSimple.h"
@@ -660,4 +663,35 @@ TEST_F(Boss, TheMiniShieldFadesWithTheComponentsAndKeepsItsAlphaWithoutADivisor)
     EXPECT_FLOAT_EQ(mini->m_normalAlpha, 0.5f);
     EXPECT_EQ(lone->m_miniShieldActive, 0) << "only the core is left";
     lone->m_miniShield = nullptr;
+}
+
+TEST_F(Boss, ZapBoltsGrowFromTheirCrystalAtTheZapSpeed)
+{
+    auto* crystal = new ("File", 0, BALLOC_GAME) CMidGameBossCrystalEffect;
+    crystal->fTransform = new ("File", 0, BALLOC_GAME) CFTransform(0u);
+    crystal->fNextTransform = new ("File", 0, BALLOC_GAME) CFTransform(0u);
+    crystal->fTransform->fPosition[0] = 100.0f, crystal->fTransform->fPosition[2] = -50.0f;
+    owned.push_back(crystal);
+    bossClass->fCountNode2.node = crystal;   // a gap before it is closed: it is crystal 0
+    EXPECT_EQ(boss->Crystal(0), crystal);
+    EXPECT_EQ(boss->Crystal(1), nullptr);
+    auto* bolt = new ("File", 0, BALLOC_GAME) FP_CLightningEffect;
+    owned.push_back(bolt);
+    boss->m_zapBolts[0] = bolt;
+    boss->m_numZapBolts = 1;
+    CFSystem::deltaT60ths = 0.0f;   // no random flashes
+    boss->UpdateZappedLightningEffects(0, 0.0f);
+    // At the start the bolt has no length: it ends on the crystal and is reshaped.
+    EXPECT_FLOAT_EQ(bolt->m_ownEnd[0], 100.0f);
+    EXPECT_FLOAT_EQ(bolt->m_ownEnd[2], -50.0f);
+    EXPECT_EQ(bolt->m_countdown, 0.0f);
+    // Half a second in it reaches 5000: further than the wander of its aim (at most 1000 by root 3).
+    bolt->m_countdown = 9.0f;
+    boss->UpdateZappedLightningEffects(0, 0.5f);
+    float d[4];
+    bmVectorSub(d, bolt->m_ownEnd, crystal->fTransform->fPosition);
+    d[3] = 1.0f;
+    EXPECT_LE(bmVectorLen(d), 1000.0f * std::sqrt(3.0f) + 0.01f);
+    EXPECT_EQ(bolt->m_countdown, 9.0f) << "a bolt that has reached its aim keeps its shape";
+    boss->m_zapBolts[0] = nullptr;
 }
