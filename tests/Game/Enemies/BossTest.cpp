@@ -695,3 +695,27 @@ TEST_F(Boss, ZapBoltsGrowFromTheirCrystalAtTheZapSpeed)
     EXPECT_EQ(bolt->m_countdown, 9.0f) << "a bolt that has reached its aim keeps its shape";
     boss->m_zapBolts[0] = nullptr;
 }
+
+TEST_F(Boss, TheDeathBeginsOnTheNextFrameAndCountsItsTimeWithoutANovaOrCamera)
+{
+    Health(10);
+    Phase(0, 100.0f, -1);
+    boss->m_pStateManager = new ("File", 0, BALLOC_GAME) CStateManager(boss, "boss", 4);
+    EXPECT_EQ(Blow(boss, 10), 1);
+    boss->m_exploded = 1, boss->m_deathTime = 9.0f;
+    CFSystem::deltaTSeconds = 0.5f;
+    CFSystem::deltaT60ths = 30.0f;
+    boss->UpdateDead();
+    EXPECT_EQ(boss->m_killPending, 0);
+    EXPECT_EQ(boss->m_darken, 1);
+    EXPECT_EQ(boss->m_exploded, 0) << "Die starts the progress flags afresh";
+    EXPECT_FLOAT_EQ(boss->m_deathTime, 0.5f);
+    EXPECT_EQ(boss->m_pStateManager->CurrentState(), boss->m_idleState);
+    for (int i = 0; i < 10; i++)
+        boss->UpdateDead();
+    EXPECT_FLOAT_EQ(boss->m_deathTime, 5.5f);
+    EXPECT_EQ(boss->m_deathCameraState, 0) << "no zap camera to cut to";
+    EXPECT_EQ(boss->IsDead(), 0) << "without its nova's report the boss is not dead";
+    boss->Explode();
+    EXPECT_EQ(boss->m_exploded, 1);
+}
