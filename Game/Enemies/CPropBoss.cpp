@@ -188,8 +188,8 @@ void CPropBoss::PostLoadFixup(CFMode_World* world, int pass)
         m_vulnerableSound = m_soundUser.CreateSoundPositional(Crc("boss-vulnerable-sound"), 0, fTransform,
                                                               kSoundMinRange, g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags,
                                                               0);
-        if (!m_lookAtInfo && fTransform)
-            m_lookAtInfo = new ("File", 0, BALLOC_GAME) FP_CCameraLookAtInfo(static_cast<CFMovingTransform*>(fTransform));
+        if (auto* const moving = dynamic_cast<CFMovingTransform*>(fTransform); moving && !m_lookAtInfo)
+            m_lookAtInfo = new ("File", 0, BALLOC_GAME) FP_CCameraLookAtInfo(moving);
         if (!m_electrocute) {
             const uint32_t effectCrc = cls->fElectrocuteNode.node ? cls->fElectrocuteNode.node->fNameCRC
                                                                   : cls->fElectrocuteNode.crc;
