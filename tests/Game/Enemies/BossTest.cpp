@@ -58,6 +58,7 @@ struct Boss : PropTest {
     CFixtureBoss* boss = nullptr;
     CECBoss* bossClass = nullptr;
     std::vector<CFWorldNode*> owned;
+    std::vector<CPropDestructableObject*> parts;
 
     void SetUp() override
     {
@@ -72,6 +73,9 @@ struct Boss : PropTest {
     }
     void TearDown() override
     {
+        // The components hang on the boss only by their pointer: let go before it goes.
+        for (CPropDestructableObject* part : parts)
+            part->fAttachedTo = nullptr;
         delete boss;
         for (CFWorldNode* node : owned)
             delete node;
@@ -100,6 +104,7 @@ struct Boss : PropTest {
         auto* part = MakeProp<CPropDestructableObject>(NewClass<CECDestructableObject>(), false);
         part->m_hitPoints = hitPoints;
         part->fAttachedTo = boss;
+        parts.push_back(part);
         owned.push_back(part);
         boss->m_components[boss->m_numComponents++] = part;
         boss->m_health += hitPoints;
