@@ -5,7 +5,6 @@
 #include <type_traits>
 
 #include "Cameras/CCameraManager.h"
-#include "Cameras/CWorldNodeCamera.h"
 #include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
