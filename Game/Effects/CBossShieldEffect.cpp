@@ -6,7 +6,8 @@
 
 #include "Effects/CEffectManager.h"
 #include "Effects/FP_CLightningEffect.h"
-#include "Enemies/PatrolPushedBackPlaceholder.h"
+#include "Enemies/CAIBase.h"
+#include "Enemies/CAIState.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -461,6 +462,16 @@ void CBossShieldEffect::TurnLights(float d60)
     }
 }
 
+namespace {
+// Tells a thrown-back enemy's patrol state (the state in its patrol slot) that it was pushed back.
+void MarkPushedBack(CPropObjectBase* enemy)
+{
+    auto* const ai = dynamic_cast<CAIBase*>(enemy);
+    if (auto* const patrol = ai ? dynamic_cast<CAIPatrolState*>(ai->m_pPatrolState) : nullptr)
+        patrol->m_pushedBack = 1;
+}
+}   // namespace
+
 void CBossShieldEffect::RepelAll()
 {
     CCharacterManager* const characters = CCharacterManager::m_pCharacterManager;
@@ -475,7 +486,7 @@ void CBossShieldEffect::RepelAll()
         if (enemy && entityClass && (node->fFlags & FWORLDNODE_ENABLED) && (enemy->fPropFlags & 0x10000000u) &&
             (entityClass->fId == FENTITYCLASSID_MASTERENEMY || entityClass->HasParentClass(FENTITYCLASSID_MASTERENEMY)) &&
             RepelNode(enemy, 0))
-            SetPatrolPushedBack(enemy);
+            MarkPushedBack(enemy);
     });
 }
 

@@ -36,6 +36,9 @@ public:
     using CAIState::CAIState;
     // Attack within the auto-attack distance, else chase once the player is seen and not behind the outline.
     int Update(void* owner) override;
+
+    // Set to 1 when a boss shield has thrown the enemy back; nothing reads it yet.
+    int32_t m_pushedBack = 0;
 };
 
 class CAIChaseState : public CAIState {

@@ -2,7 +2,7 @@
 
 #include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
-#include "Enemies/CPropBossPlaceholder.h"
+#include "Enemies/CPropBoss.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -140,7 +140,8 @@ int CPropDestructableObject::Damage(SDamage* damage)
     const int32_t amount = damage->m_amount < m_hitPoints ? damage->m_amount : m_hitPoints;
     damage->m_amount = amount;
     m_hitPoints -= amount;
-    if (AttachedBoss() && !CPropBoss::Of(AttachedBoss())->ComponentDamaged(this, damage)) {
+    auto* const boss = dynamic_cast<CPropBoss*>(AttachedBoss());
+    if (boss && !boss->ComponentDamaged(this, damage)) {
         m_hitPoints += amount;
         return 0;
     }

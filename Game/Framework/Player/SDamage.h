@@ -45,6 +45,8 @@ enum EDamagedBy : int32_t {
 
 extern int32_t g_DamageValues[DAMAGEDBY_COUNT];
 
+struct _TBCollision;
+
 struct SDamage {
     // The table's amount for the cause; 0 for a cause outside 0 to 33.
     static int GetDamage(EDamagedBy cause);
@@ -57,4 +59,5 @@ struct SDamage {
     float m_position[4];
     float m_direction[4];
     CPropObjectBase* m_pSource;   // may be null
+    _TBCollision* m_pCollision = nullptr;   // the contact of the blow, when one struck a collision mesh
 };

@@ -1,6 +1,6 @@
 #include "Framework/Props/CPropScenic.h"
 
-#include "Enemies/BossPlaceholder.h"
+#include "Enemies/CPropBoss.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Player/DebugMessage.h"
 #include "Framework/Props/CActorResource.h"

@@ -12,6 +12,8 @@
 
 #include "Effects/CBossShieldEffect.h"
 #include "Effects/FP_CLightningEffect.h"
+#include "Enemies/CAIState.h"
+#include "Enemies/CTestEnemy.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Game/Audio/RecordingSoundContext.h"
@@ -49,6 +51,20 @@ public:
     }
     _TBBody body = {};
     std::vector<SDamage> taken;
+};
+
+// An enemy with its generic patrol state, standing on a body of its own.
+class CEnemyVictim : public CTestEnemy {
+public:
+    CEnemyVictim()
+    {
+        InitNode();
+        fKind = FSIMOBJKIND_BODY;
+        fBody = &body;
+    }
+    ~CEnemyVictim() override { fBody = nullptr; }
+    int PushedBack() const { return static_cast<CAIPatrolState*>(m_pPatrolState)->m_pushedBack; }
+    _TBBody body = {};
 };
 
 // The shield sits at z 1000, 128 across in x and z and 64 in y: exact in floats.
@@ -335,9 +351,10 @@ TEST_F(BossShieldEffect, TheRunningShieldThrowsBackTheEnemiesOfItsSectorWherever
                           {"in a room", true, true, true, true},
                           {"not an enemy of the shield's", true, false, true, false},
                           {"disabled", true, true, false, false}};
-    std::vector<CShieldVictim*> victims;
+    std::vector<CEnemyVictim*> victims;
     for (const Case& c : cases) {
-        auto* victim = new ("File", 0, BALLOC_GAME) CShieldVictim;
+        auto* victim = new ("File", 0, BALLOC_GAME) CEnemyVictim;
+        EXPECT_EQ(victim->PushedBack(), 0);
         victim->fEntityClass = PropTest::NewClass<CECMasterEnemy>();
         if (c.flagged)
             victim->fPropFlags |= 0x10000000u;
@@ -351,9 +368,11 @@ TEST_F(BossShieldEffect, TheRunningShieldThrowsBackTheEnemiesOfItsSectorWherever
         victims.push_back(victim);
     }
     Frame(shield, 1.0f / 60.0f);
-    for (size_t i = 0; i < victims.size(); i++)
+    for (size_t i = 0; i < victims.size(); i++) {
         EXPECT_FLOAT_EQ(victims[i]->body.velocity[1], cases[i].thrown ? 1000.0f : 0.0f) << cases[i].what;
-    for (CShieldVictim* victim : victims) {
+        EXPECT_EQ(victims[i]->PushedBack(), cases[i].thrown ? 1 : 0) << cases[i].what;
+    }
+    for (CEnemyVictim* victim : victims) {
         victim->Detach();
         delete victim;
     }

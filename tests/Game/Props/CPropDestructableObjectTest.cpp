@@ -7,7 +7,7 @@
 #include <cmath>
 #include <set>
 
-#include "Enemies/CPropBossPlaceholder.h"
+#include "Enemies/CPropBoss.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
@@ -27,10 +27,15 @@ public:
     std::vector<unsigned int> swaps;
 };
 
+// A boss without modes.
+class CModelessBoss : public CPropBoss {
+public:
+    CState* FindStateForMode(int) override { return nullptr; }
+};
+
 struct Destructables : PlatformTest {
     void TearDown() override
     {
-        CPropBoss::ms_componentDamagedAnswer = 1;
         for (CFWorldNode* node : extraNodes)
             delete node;
         PlatformTest::TearDown();
@@ -148,13 +153,14 @@ TEST_F(Destructables, OneStagePerHitDeepestFirstAndOnlyWithAFirstStageActor)
 
 TEST_F(Destructables, ABossThatSaysNoKeepsItsComponentWholeAndRammersHarmless)
 {
-    auto* bossClass = NewClass<CECPropBodyBase>();
-    bossClass->fId = FENTITYCLASSID_BOSS;
-    auto* boss = MakeProp<CPropObjectBase>(bossClass, false);
+    // The boss's core under its mini shield is refused.
+    auto* bossClass = NewClass<CECBoss>();
+    auto* boss = MakeProp<CModelessBoss>(bossClass, false);
     extraNodes.push_back(boss);
     CRecordingDestructable* part = Crate(Settings(4));
     part->fAttachedTo = boss;
-    CPropBoss::ms_componentDamagedAnswer = 0;
+    bossClass->fProtectedComponent.node = part;
+    boss->m_miniShieldActive = 1;
     int taken = 0;
     EXPECT_EQ(Hit(part, 3, &taken), 0);
     EXPECT_EQ(part->m_hitPoints, 4);
@@ -169,7 +175,6 @@ TEST_F(Destructables, ABossThatSaysNoKeepsItsComponentWholeAndRammersHarmless)
     nodes.push_back(enemy);
     enemy->GetMainBody()->velocity[0] = 300.0f;
     _TBSimulationCollision c = {};
-    CPropBoss::ms_componentDamagedAnswer = 1;
     part->CollidedWith(FENTITYCLASSID_MASTERENEMY, enemy, &c, 1);
     EXPECT_EQ(part->m_hitPoints, 4);
     part->fAttachedTo = nullptr;
