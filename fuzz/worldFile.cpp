@@ -121,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // next input's game would have it.
     CMode_Game* game = CMode_Game::Get();
     delete game->m_pCollectiblesManager;
+    // The camera manager's list keeps the room this input's cameras grew it
+    // to until the next level's world resets it, as it does here.
+    if (game->m_pCameraManager)
+        game->m_pCameraManager->Reset();
     game->m_pCollectiblesManager = new ("File", 0, BALLOC_GAME) CCollectiblesManager;
     return 0;
 }

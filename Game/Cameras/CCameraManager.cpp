@@ -134,7 +134,8 @@ void CCameraManager::Reset()
 {
     m_cameraStack.Clear();
     m_focusStack.Clear();
-    m_cameraList.Clear();
+    // The cameras go with their level, and the room the list grew to with them.
+    m_cameraList.Release();
 }
 
 void CCameraManager::Update()
@@ -168,9 +169,8 @@ void CCameraManager::AddCamera(CCamera* camera)
 void CCameraManager::RemoveCamera(CCamera* camera)
 {
     m_cameraStack.Clear();
-    if (!m_pCameraContext)
-        return;
-    m_pCameraContext->RemoveCamera(camera);
+    if (m_pCameraContext)
+        m_pCameraContext->RemoveCamera(camera);
     m_cameraList.RemoveAt(m_cameraList.Find(camera));
 }
 

@@ -89,6 +89,13 @@ public:
     }
     // Empties the array (the count only).
     void Clear() { m_count = 0; }
+    // Empties the array and gives its storage back.
+    void Release()
+    {
+        FreeStorage();
+        m_pElements = nullptr;
+        m_count = m_capacity = 0;
+    }
     T& operator[](int index) { return m_pElements[index]; }
 
     T* m_pElements = nullptr;

@@ -86,6 +86,14 @@ TEST_F(CameraContainers, AStackRefusesBeyondItsCapacityAndAnArrayWithoutGrowthWh
     EXPECT_EQ(one.m_count, 1);
     EXPECT_EQ(one[0], 8);
     EXPECT_EQ(one.Find(7), -1);
+
+    // Released, the grown array gives its heap block back and grows again.
+    const uint32_t used = bHeap.usedBytes;
+    one.Release();
+    EXPECT_LT(bHeap.usedBytes, used);
+    EXPECT_EQ(one.m_count, 0);
+    EXPECT_TRUE(one.Append(9));
+    EXPECT_EQ(one.m_pElements, &one.m_inline);
 }
 
 TEST_F(CameraManager, PushingTheTopDoesNothingAndPushingAnotherBlendsIntoIt)
@@ -170,6 +178,23 @@ TEST_F(CameraManager, TheBottomFocusStaysAndABlendingCameraKeepsItsBlend)
     // A pop blends back whether or not a blend runs.
     manager->PopFocus(CAMERATRANSITION_BLEND, 1.0f, 0.6f);
     EXPECT_EQ(cameras[0]->m_pTransition->m_t, 0.0f);
+}
+
+TEST_F(CameraManager, ACameraRemovedLeavesTheListEvenWithoutAContext)
+{
+    // The context is a registered class: a manager made before the classes
+    // are has none, and must still forget a camera that goes.
+    const int registered = noofRegisteredClasses;
+    noofRegisteredClasses = 0;
+    auto* bare = new ("File", 0, BALLOC_GAME) CCameraManager;
+    noofRegisteredClasses = registered;
+    ASSERT_EQ(bare->m_pCameraContext, nullptr);
+    bare->AddCamera(cameras[0]);
+    bare->AddCamera(cameras[1]);
+    bare->RemoveCamera(cameras[0]);
+    EXPECT_EQ(bare->m_cameraList.m_count, 1);
+    EXPECT_EQ(bare->m_cameraList[0], cameras[1]);
+    delete bare;
 }
 
 TEST_F(CameraManager, FindsCamerasByTheirNodesName)

@@ -188,8 +188,9 @@ TEST_F(Explosions, ABlastReachesTheRoomBeyondAPortalWithinItsRadius)
         const CExplosion& started = manager->m_pExplosions[slot++];
         ASSERT_EQ(started.m_roomCount, c.rooms) << c.what;
         EXPECT_EQ(started.m_rooms[0], room) << c.what;
-        if (c.rooms == 2)
+        if (c.rooms == 2) {
             EXPECT_EQ(started.m_rooms[1], c.fromYard ? hallRoom : yardRoom) << c.what;
+        }
     }
 }
 

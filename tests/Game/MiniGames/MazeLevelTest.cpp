@@ -134,8 +134,9 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
         started.Note(maze->m_pCells == cells, frame);
         active.Note(maze->m_state == MAZESTATE_ACTIVE, frame);
         columnAt[frame] = runner->m_tile[0];
-        if (maze->m_state == MAZESTATE_ACTIVE)
+        if (maze->m_state == MAZESTATE_ACTIVE) {
             EXPECT_EQ(runner->m_tile[1], 9) << "the runner keeps to row 9, frame " << frame;
+        }
         if (frame == 340) {
             Draw();
             // The camera stands over the near side (10000, 1650, -500) looking 73.8 degrees down at the grid's
