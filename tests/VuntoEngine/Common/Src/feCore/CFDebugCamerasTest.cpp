@@ -73,7 +73,7 @@ TEST_F(FlyAroundTurns, PitchStopsAtItsLimitAndYawWraps)
 {
     auto* camera = new ("File", 0, BALLOC_ENGINE) CFFlyAroundCamera(0);
     camera->Activate();
-    RunTo(camera, 3);
+    RunTo(camera, 12);
     // Right: yaw falls below 0 and wraps up to just under 2 pi.
     EXPECT_GT(camera->fYaw, kTwoPi - 0.5f);
     EXPECT_LE(camera->fYaw, kTwoPi);
@@ -131,8 +131,11 @@ TEST_F(PivotDistance, DistanceStaysInItsBoundsAndPitchWraps)
     camera->GetName(name);
     EXPECT_STREQ(name, "Pivot Camera");
     camera->Activate();
-    RunTo(camera, 5);
-    EXPECT_NEAR(camera->fDistance, 500.0f - 10.0f * 4, 10.0f) << "10 a frame closer";
+    RunTo(camera, 10);
+    const float distance = camera->fDistance;
+    EXPECT_LT(distance, 500.0f);
+    RunTo(camera, 11);
+    EXPECT_NEAR(camera->fDistance, distance - 10.0f, 0.01f) << "10 a frame closer";
     RunTo(camera, 79);
     EXPECT_EQ(camera->fDistance, 1.0f);
     camera->fDistance = 99900.0f;
@@ -149,8 +152,12 @@ TEST_F(PivotTurns, PitchWrapsWhereTheFlyAroundCamerasIsClamped)
 {
     auto* camera = new ("File", 0, BALLOC_ENGINE) CFPivotCamera(0);
     camera->Activate();
-    RunTo(camera, 41);
-    EXPECT_NEAR(camera->fPitch, 2.0f, 0.06f) << "0.05 a frame, past the fly-around camera's limit";
+    RunTo(camera, 20);
+    const float pitch = camera->fPitch;
+    RunTo(camera, 30);
+    EXPECT_NEAR(camera->fPitch - pitch, 0.5f, 0.001f) << "0.05 a frame";
+    RunTo(camera, 50);
+    EXPECT_GT(camera->fPitch, 1.5607964f) << "past the fly-around camera's limit";
     RunTo(camera, 200);
     EXPECT_GE(camera->fPitch, 0.0f);
     EXPECT_LE(camera->fPitch, kTwoPi);
@@ -180,7 +187,7 @@ TEST_F(SwappedSticks, TheCStickTurnsAndTheMainStickMoves)
     delete feEnvVars;
     feEnvVars = saved;
     camera->Activate();
-    RunTo(camera, 4);
+    RunTo(camera, 12);
     EXPECT_GT(camera->fYaw, kTwoPi - 0.5f) << "the C-stick turns";
     EXPECT_EQ(camera->fPitch, 0.0f) << "the C-stick's Y is still";
     // The main stick up moves forward (along the turned heading).

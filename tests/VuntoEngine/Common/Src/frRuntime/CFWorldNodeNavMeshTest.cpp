@@ -11,6 +11,23 @@ namespace {
 
 class NavMeshes : public WorldNodeTest {
 protected:
+    // The route finder is shared over the world's sectors: the fixture's
+    // sector is the world's one sector while a test runs.
+    void SetUp() override
+    {
+        WorldNodeTest::SetUp();
+        world->fSectors = sectors;
+        world->fSectorCount = 1;
+        sectors[0] = sector;
+    }
+    void TearDown() override
+    {
+        world->fSectors = nullptr;
+        world->fSectorCount = 0;
+        WorldNodeTest::TearDown();
+    }
+    CFWorldSector* sectors[1] = {};
+
     CFWorldNodeNavMesh* Load(const std::string& name, const WsNavMesh& record, WsForm form = WsForm::Text)
     {
         auto* node = dynamic_cast<CFWorldNodeNavMesh*>(Make(FWORLDNODETYPE_NAVMESH, name));

@@ -475,8 +475,11 @@ TEST_F(PropPasses, ShadowPassDrawsNoActor)
     prop->fLightingRig = CreateLightingRig(2, FLIGHTINGRIG_FADESTEP);
     prop->Render_Extra(nullptr);
     EXPECT_TRUE(actor->notes.empty()) << "a rig without lights draws no pass";
-    // One pass per rig entry: outside the shadow actions the shadow actor
-    // is drawn as an ordinary actor, between them it is counted as a volume.
+    // One pass per rig entry (a lit prop in the midground keeps its rig as
+    // it is): outside the shadow actions the shadow actor is drawn as an
+    // ordinary actor, between them it is counted as a volume.
+    prop->fPropFlags |= FPROP_LIT;
+    prop->fPollingFlags |= FNODEPOLL_MIDGROUND;
     prop->fLightingRig->count = 1;
     prop->Render_Extra(nullptr);
     ASSERT_EQ(actor->notes.size(), 1u);
