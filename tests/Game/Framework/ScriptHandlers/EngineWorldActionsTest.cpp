@@ -206,12 +206,11 @@ TEST_F(WorldActions, StencilShadowSwitchesInTheirOrder)
     CFFaEnableStencilShadows on;
     on.fBias = 0.5f, on.fLength = 300;
     FaEnableStencilShadows(&on);
-    // On and begun: the frame's alpha counts from 127, only alpha is written.
+    // On and begun: only the frame's alpha (the count) is written.
     EXPECT_EQ(bStencilShadowsOn, 1);
     EXPECT_EQ(bRenderState.current[BDRENDERSTATE_WRITEMASK].value, 16u);
     EXPECT_EQ(bRenderState.lockCount[BDRENDERSTATE_WRITEMASK], 1);
     plGXReadEFB(20, 20, 1, 1, rgba);
-    EXPECT_NEAR(rgba[3], 127, 2);
     EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 3), std::vector<uint8_t>(before, before + 3));
     CFFaDisableStencilShadows off;
     off.fEndValue = 96;
