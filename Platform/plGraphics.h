@@ -109,7 +109,24 @@ enum GXBlendFactor : uint32_t {
     GX_BL_DSTALPHA = 6,
     GX_BL_INVDSTALPHA = 7,
 };
-enum GXLogicOp : uint32_t { GX_LO_CLEAR = 0, GX_LO_COPY = 3, GX_LO_NOOP = 5, GX_LO_SET = 15 };
+enum GXLogicOp : uint32_t {
+    GX_LO_CLEAR = 0,
+    GX_LO_AND = 1,
+    GX_LO_REVAND = 2,
+    GX_LO_COPY = 3,
+    GX_LO_INVAND = 4,
+    GX_LO_NOOP = 5,
+    GX_LO_XOR = 6,
+    GX_LO_OR = 7,
+    GX_LO_NOR = 8,
+    GX_LO_EQUIV = 9,
+    GX_LO_INV = 10,
+    GX_LO_REVOR = 11,
+    GX_LO_INVCOPY = 12,
+    GX_LO_INVOR = 13,
+    GX_LO_NAND = 14,
+    GX_LO_SET = 15,
+};
 
 enum GXFogType : uint32_t {
     GX_FOG_NONE = 0,
@@ -444,6 +461,9 @@ void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare co
 void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor colour);
 void GXSetColorUpdate(bool update);
 void GXSetAlphaUpdate(bool update);
+// While on, every pixel written takes the constant alpha instead of its own
+// (the frame must hold alpha).
+void GXSetDstAlpha(bool enable, uint8_t alpha);
 void GXSetDither(bool dither);
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 depthFormat);
 void GXSetFieldMode(bool fieldMode, bool halfAspectRatio);

@@ -17,6 +17,7 @@
 #include "hero/hero.h"
 #include "movie/movieFile.h"
 #include "samp/samp.h"
+#include "set/set.h"
 #include "bankbuild/bank.h"
 #include "simd/simd.h"
 #include "stab/stab.h"
@@ -222,6 +223,18 @@ void LightMatrices()
     Seed("lightMatrix", "grid16.ltx", LightMatrix(LTMX_GRID | LTMX_16BIT, 4));
     Seed("lightMatrix", "octree.ltx", LightMatrix(LTMX_OCTREE, 4));
     Seed("lightMatrix", "both.ltx", LightMatrix(LTMX_GRID | LTMX_OCTREE, 2));
+}
+
+void Sets()
+{
+    SetSource source;
+    std::string error;
+    setParse("cells 2 1 1\ncell\nentry red blue\nentry - red\ncell\nentry blue -\n"
+             "vertex 0 0 0 0 0 1 255 0 0 128 0 0\nvertex 1 1 1 0 0 1 0 255 0 128 1 1\n",
+             &source, &error);
+    Seed("set", "cells.set", setBuild(source));
+    source.words[0x94] = 0x20;
+    Seed("set", "shared.set", setBuild(source));
 }
 
 // Height fields of a few quads, a closed box, and the two in the rings of an
@@ -781,6 +794,7 @@ int main(int argc, char** argv)
     StringTables();
     Fonts();
     LightMatrices();
+    Sets();
     WorldScripts();
     WorldNodes();
     WorldFiles();

@@ -182,6 +182,53 @@ void wsCellArray(WsTokens* out, const WsCellArray& cells)
     }
 }
 
+void wsNavMesh(WsTokens* out, const WsNavMesh& mesh)
+{
+    wsNode(out, mesh.node);
+    int32_t quads = 0;
+    for (const WsNavZone& zone : mesh.zones)
+        quads += zone.points.size() == 4 ? 1 : 0;
+    out->push_back(wsInt(mesh.pointCount.value_or(int32_t(mesh.points.size()))));
+    out->push_back(wsInt(mesh.connectedEdges));
+    out->push_back(wsInt(mesh.hardEdgeCount.value_or(int32_t(mesh.edges.size()) - mesh.connectedEdges)));
+    out->push_back(wsInt(mesh.quadCount.value_or(quads)));
+    out->push_back(wsInt(mesh.triangleCount.value_or(int32_t(mesh.zones.size()) - quads)));
+    for (float value : mesh.values)
+        out->push_back(wsFloat(value));
+    out->push_back(wsInt(mesh.worldSpace ? 1 : 0));
+    wsClassOrNone(out, mesh.zoneClass);
+    wsClassOrNone(out, mesh.edgeClass);
+    for (const auto& point : mesh.points) {
+        out->push_back(wsFloat(point[0]));
+        out->push_back(wsFloat(point[1]));
+    }
+    for (const WsNavEdge& edge : mesh.edges) {
+        out->push_back(wsInt(edge.points[0]));
+        out->push_back(wsInt(edge.points[1]));
+        out->push_back(wsInt(edge.type));
+        out->push_back(wsFloat(edge.value));
+        wsElementClass(out, edge.entityClass);
+    }
+    for (const WsNavZone& zone : mesh.zones) {
+        for (int32_t point : zone.points)
+            out->push_back(wsInt(point));
+        out->push_back(wsFloat(zone.values[0]));
+        out->push_back(wsFloat(zone.values[1]));
+        for (const std::vector<int32_t>& side : zone.sides) {
+            out->push_back(wsInt(int32_t(side.size())));
+            for (int32_t edge : side)
+                out->push_back(wsInt(edge));
+        }
+        wsElementClass(out, zone.entityClass);
+    }
+    out->push_back(wsInt(mesh.linkCount.value_or(int32_t(mesh.links.size()))));
+    for (const WsNavLink& link : mesh.links) {
+        out->push_back(wsInt(link.edge));
+        out->push_back(wsInt(link.zone));
+        out->push_back(wsHex(link.meshCrc));
+    }
+}
+
 void wsEffect(WsTokens* out, const WsEffect& effect)
 {
     wsAdvancedNode(out, effect.node);

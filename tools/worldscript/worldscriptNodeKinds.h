@@ -213,6 +213,43 @@ void wsSoundEmitter(WsTokens* out, const WsSoundEmitter& emitter);
 void wsAudioStreamEmitter(WsTokens* out, const WsAudioStreamEmitter& emitter);
 void wsSpline(WsTokens* out, const WsSpline& spline);
 void wsCellArray(WsTokens* out, const WsCellArray& cells);
+
+// A navigation mesh: points, edges (connected ones first), quadrilaterals
+// then triangles with each side's edge list, links to zones of other meshes,
+// the world-space switch and six floats; edges and zones may carry their
+// classes' data under one class header each.
+struct WsNavEdge {
+    int32_t points[2] = {0, 0};
+    int32_t type = 3;   // 0, 1, 2 and 5 mark the edge; others do not
+    float value = 0.0f;
+    std::optional<WsElementClass> entityClass;
+};
+struct WsNavZone {
+    std::vector<int32_t> points;             // four or three point indices
+    float values[2] = {0.0f, 0.0f};
+    std::vector<std::vector<int32_t>> sides;   // one edge list per side
+    std::optional<WsElementClass> entityClass;
+};
+struct WsNavLink {
+    int32_t edge = 0;
+    int32_t zone = 0;
+    uint32_t meshCrc = 0;   // bkStringLwrCRC of the target mesh's name
+};
+struct WsNavMesh {
+    WsNode node;
+    std::vector<std::array<float, 2>> points;
+    int32_t connectedEdges = 0;   // the first edges are the connected ones
+    std::vector<WsNavEdge> edges;
+    std::vector<WsNavZone> zones;   // quadrilaterals first
+    std::vector<WsNavLink> links;
+    bool worldSpace = false;
+    float values[6] = {0, 0, 0, 0, 0, 0};
+    std::optional<WsEntityClass> zoneClass;   // the headers; none: "<noentclass>"
+    std::optional<WsEntityClass> edgeClass;
+    // Counts as written when set (damaged test records); else from the lists.
+    std::optional<int32_t> pointCount, hardEdgeCount, quadCount, triangleCount, linkCount;
+};
+void wsNavMesh(WsTokens* out, const WsNavMesh& mesh);
 void wsEffect(WsTokens* out, const WsEffect& effect);
 
 // A decal system: its pool, its texture and how it draws. Updates per second

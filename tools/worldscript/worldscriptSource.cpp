@@ -708,6 +708,68 @@ private:
     // The legend of a cell array: each character's cell.
     using WsCellLegend = std::map<char, WsCell>;
 
+    // A navigation mesh's line: point X Y; connected N (the first N edges are
+    // connected); edge A B TYPE VALUE; zone P0 P1 P2 [P3] values V1 V2 sides
+    // LIST... (one list a side: edge indices joined by commas, "-" for none);
+    // link EDGE ZONE MESH; worldspace; floats F F F F F F.
+    void NavMeshSetting(const WsLine& line, WsNavMesh* mesh) const
+    {
+        const std::string& key = line.words[0];
+        if (key == "point") {
+            mesh->points.push_back({Float(line, 1), Float(line, 2)});
+        } else if (key == "connected") {
+            mesh->connectedEdges = Int(line, 1);
+        } else if (key == "edge") {
+            WsNavEdge edge;
+            edge.points[0] = Int(line, 1);
+            edge.points[1] = Int(line, 2);
+            edge.type = Int(line, 3);
+            edge.value = Float(line, 4);
+            mesh->edges.push_back(edge);
+        } else if (key == "zone") {
+            WsNavZone zone;
+            size_t at = 1;
+            for (; at < line.words.size() && line.words[at] != "values"; at++)
+                zone.points.push_back(Int(line, at));
+            if (zone.points.size() != 3 && zone.points.size() != 4)
+                Fail(line, "a zone has three or four points");
+            zone.values[0] = Float(line, at + 1);
+            zone.values[1] = Float(line, at + 2);
+            if (Word(line, at + 3) != "sides")
+                Fail(line, "a zone's sides follow \"sides\"");
+            for (at += 4; at < line.words.size(); at++) {
+                std::vector<int32_t> side;
+                if (line.words[at] != "-") {
+                    std::stringstream list(line.words[at]);
+                    std::string index;
+                    while (std::getline(list, index, ',')) {
+                        char* end = nullptr;
+                        const long value = std::strtol(index.c_str(), &end, 10);
+                        if (index.empty() || *end)
+                            Fail(line, "\"" + index + "\" is no edge index");
+                        side.push_back(int32_t(value));
+                    }
+                }
+                zone.sides.push_back(side);
+            }
+            if (zone.sides.size() != zone.points.size())
+                Fail(line, "a zone lists one side per point");
+            // Quadrilaterals come first in the record.
+            if (zone.points.size() == 4 && !mesh->zones.empty() && mesh->zones.back().points.size() == 3)
+                Fail(line, "the quadrilaterals come before the triangles");
+            mesh->zones.push_back(zone);
+        } else if (key == "link") {
+            mesh->links.push_back({Int(line, 1), Int(line, 2), bkStringLwrCRC(Word(line, 3).c_str(), 0)});
+        } else if (key == "worldspace") {
+            mesh->worldSpace = true;
+        } else if (key == "floats") {
+            for (size_t i = 0; i < 6; i++)
+                mesh->values[i] = Float(line, i + 1);
+        } else if (!NodeSetting(line, &mesh->node)) {
+            Fail(line, "no navmesh setting \"" + key + "\"");
+        }
+    }
+
     void CellArraySetting(const WsLine& line, WsCellArray* cells, WsCellLegend* legend,
                           std::vector<std::string>* rows) const
     {
@@ -1425,6 +1487,10 @@ private:
             WsSpline spline;
             each([&](const WsLine& line) { SplineSetting(line, &spline); });
             wsSpline(&record.data, spline);
+        } else if (kind == "navmesh") {
+            WsNavMesh mesh;
+            each([&](const WsLine& line) { NavMeshSetting(line, &mesh); });
+            wsNavMesh(&record.data, mesh);
         } else if (kind == "cellarray") {
             WsCellArray cells;
             WsCellLegend legend;

@@ -68,6 +68,10 @@
 //   segment bezier START END AX AY AZ BX BY BZ LENGTH ROLL SPEED,
 //   segmentclass CLASS (before the segments: each segment a private copy of
 //   the class, its FIELD=VALUE words following the segment's SPEED).
+// navmesh: point X Y, connected N (the first N edges are the connected
+//   ones), edge A B TYPE VALUE, zone P0 P1 P2 [P3] values V1 V2 sides LIST...
+//   (quadrilaterals first; one list a side, edge indices joined by commas,
+//   "-" for none), link EDGE ZONE MESH, worldspace, floats F F F F F F.
 // cellarray: cellsize F, value F (the second float), first COLUMN ROW (the
 //   first indices, 0 0 when not given), cellclass CLASS (before the legend:
 //   each cell with a class a private copy of it), legend C none | legend C

@@ -405,6 +405,12 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
     case GX_PF_RGB565_Z16: p.keep = 0xF8FCF800u, p.low5 = 0x07000700u, p.low6 = 0x00030000u, p.set = 0xFF; break;
     default: p.keep = 0xFFFFFF00u, p.low5 = 0, p.low6 = 0, p.set = 0xFF; break;
     }
+    // A constant destination alpha replaces the computed one, cut to six bits.
+    if (hasAlpha && s.dstAlphaOn) {
+        p.keep &= 0xFFFFFF00u;
+        p.low6 &= 0xFFFFFF00u;
+        p.set = (s.dstAlpha & 0xFCu) | (s.dstAlpha >> 6);
+    }
     const bool depth16 = s.pixelFormat == GX_PF_RGB565_Z16;
     p.zKeep = depth16 ? 0xFFFF00u : 0xFFFFFFu;
     p.zLowCopy = depth16 ? 0xFFu : 0u;

@@ -118,7 +118,8 @@ void gxVisitState(Io& io, State& s, Maps maps)
     io.Value(s.alphaComp), io.Value(s.alphaRef), io.Value(s.alphaOp);
     io.Value(s.fogType), io.Value(s.fogStart), io.Value(s.fogEnd), io.Value(s.fogNear), io.Value(s.fogFar);
     io.Value(s.fogColour);
-    io.Flag(s.colourUpdate), io.Flag(s.alphaUpdate), io.Value(s.pixelFormat);
+    io.Flag(s.colourUpdate), io.Flag(s.alphaUpdate), io.Flag(s.dstAlphaOn), io.Value(s.dstAlpha);
+    io.Value(s.pixelFormat);
     io.Value(s.scissor), io.Value(s.cull);
     maps();
 }

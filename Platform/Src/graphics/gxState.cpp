@@ -62,6 +62,7 @@ void gxSetDefaults(gxState& s)
     s.alphaOp = GX_AOP_AND;
     s.fogType = GX_FOG_NONE;
     s.colourUpdate = s.alphaUpdate = true;
+    s.dstAlphaOn = false;
     s.pixelFormat = GX_PF_RGB8_Z24;
     s.clearDepth = 0xFFFFFF;
     s.copySource[2] = 640;
@@ -421,6 +422,12 @@ void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ,
 
 void GXSetColorUpdate(bool update) { gxGet().colourUpdate = update; }
 void GXSetAlphaUpdate(bool update) { gxGet().alphaUpdate = update; }
+void GXSetDstAlpha(bool enable, uint8_t alpha)
+{
+    gxState& s = gxGet();
+    s.dstAlphaOn = enable;
+    s.dstAlpha = alpha;
+}
 void GXSetDither(bool) {}
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16) { gxGet().pixelFormat = pixelFormat; }
 void GXSetFieldMode(bool, bool) {}

@@ -166,6 +166,8 @@ struct gxState {
     float fogStart, fogEnd, fogNear, fogFar;
     GXColor fogColour;
     bool colourUpdate, alphaUpdate;
+    bool dstAlphaOn;   // every written alpha is dstAlpha
+    uint8_t dstAlpha;
     GXPixelFmt pixelFormat;
 
     // display copy

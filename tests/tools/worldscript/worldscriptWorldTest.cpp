@@ -409,6 +409,43 @@ TEST(WorldScriptSource, ACellArraysRowsGoThroughItsLegend)
     }
 }
 
+// A navigation mesh's lines give its record: points, edges with the
+// connected ones first, zones with their sides, links by mesh name.
+TEST(WorldScriptSource, ANavMeshsLinesGiveItsRecord)
+{
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource("sector World\n  node navmesh Floor\n    point 0 0\n    point 1 0\n"
+                                  "    point 0 1\n    point 1 1\n    connected 1\n    edge 1 2 0 0.5\n"
+                                  "    edge 0 1 3 0\n    edge 3 2 5 0\n    worldspace\n    floats 1 2 3 4 5 6\n"
+                                  "    zone 0 1 2 values 7 8 sides 1 0 -\n    zone 1 3 2 values 0 0 sides - 2 0\n"
+                                  "    link 1 0 Other\n  end\nend\n",
+                                  wsGameSchema, &source, &error))
+        << error;
+    WsNavMesh mesh;
+    mesh.points = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    mesh.connectedEdges = 1;
+    mesh.edges.resize(3);
+    mesh.edges[0].points[0] = 1, mesh.edges[0].points[1] = 2, mesh.edges[0].type = 0, mesh.edges[0].value = 0.5f;
+    mesh.edges[1].points[1] = 1;
+    mesh.edges[2].points[0] = 3, mesh.edges[2].points[1] = 2, mesh.edges[2].type = 5;
+    mesh.worldSpace = true;
+    for (int i = 0; i < 6; i++)
+        mesh.values[i] = float(i + 1);
+    mesh.zones = {{{0, 1, 2}, {7, 8}, {{1}, {0}, {}}, {}}, {{1, 3, 2}, {0, 0}, {{}, {2}, {0}}, {}}};
+    mesh.links = {{1, 0, bkStringLwrCRC("Other", 0)}};
+    WsTokens expected;
+    wsNavMesh(&expected, mesh);
+    EXPECT_EQ(source.world.sectors.at(0).nodes.at(0).data, expected);
+
+    for (const char* bad : {"    zone 0 1 values 0 0 sides - -\n", "    zone 0 1 2 values 0 0 sides 1,x - -\n",
+                            "    zone 0 1 2 values 0 0 sides - -\n", "    zone 0 1 2 0 0 sides - - -\n"}) {
+        WsWorldSource refused;
+        const std::string text = std::string("sector World\n  node navmesh M\n") + bad + "  end\nend\n";
+        EXPECT_FALSE(wsReadWorldSource(text, wsGameSchema, &refused, &error)) << bad;
+    }
+}
+
 TEST(WorldScriptSource, APackageBlockIsPerSectorAndZeroWhereNotGiven)
 {
     WsWorldSource source;

@@ -145,6 +145,8 @@ void bDrawMesh(_TBMesh* mesh, _TBActorInstance* instance, int passes, _TBActorNo
         if ((node->flags & (0x1000u << slot)) || !bSlotDrawn(instance, slot))
             continue;
         baShaderSelect(instance, slot);
+        if (bStencilShadowCounting)
+            bStencilShadowCountStage();
         bSetupVtxDesc(instance->actor->skinVertexType, bColourChannels > 1 ? 3 : 2);
         bNoofMeshActorsDrawn++;
         bMeshAt = mesh;

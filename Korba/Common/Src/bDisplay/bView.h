@@ -124,6 +124,7 @@ int bdTestSphereVisibility(float* centre, float radius);
 int bdTestBBVisibility(const float m[4][4], float minX, float maxX, float minY, float maxY, float minZ, float maxZ);
 int bdTestBBVisibility(const float m[4][4], const float* min, const float* max);
 
-// The camera and the lights follow the view (actor cameras and light sources).
-void bUpdateViewFromCamera();
+// The view follows the current actor camera: 1, or 0 without one.
+int bUpdateViewFromCamera();
+// The lights follow the view.
 void bUpdateAllLights();

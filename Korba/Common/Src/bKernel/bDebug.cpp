@@ -134,11 +134,22 @@ int bkPrintf(const char* format, ...)
     return length;
 }
 
+void bLockDebugOutput()
+{
+    if (bDebugMutexCreated)
+        bkWaitMutex(&bDebugMutex);
+}
+
+void bUnlockDebugOutput()
+{
+    if (bDebugMutexCreated)
+        bkReleaseMutex(&bDebugMutex);
+}
+
 int bkVPrintf(const char* format, va_list args)
 {
     // Without the mutex (before start-up or after shutdown) writing is unlocked.
-    if (bDebugMutexCreated)
-        bkWaitMutex(&bDebugMutex);
+    bLockDebugOutput();
     const _TBDebugStream* stream = bCurrentDebugStream;
 
     int length = 0;
@@ -161,8 +172,7 @@ int bkVPrintf(const char* format, va_list args)
     if (stream->hostFile != -1)
         bkHostWriteToFile(stream->hostFile, bDebugLine, length);
 
-    if (bDebugMutexCreated)
-        bkReleaseMutex(&bDebugMutex);
+    bUnlockDebugOutput();
     return length;
 }
 

@@ -60,6 +60,10 @@ _TBDebugStream* bkCreateDebugStream(_TBDebugStream* stream, const char* fileName
 void bkSetDebugStream(_TBDebugStream* stream);
 int bkPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int bkVPrintf(const char* format, va_list args);
+// Take and let go of the log's mutex (its holder may take it again); no
+// locking before start-up or after shutdown.
+void bLockDebugOutput();
+void bUnlockDebugOutput();
 void bkAlert(const char* message);
 void bPrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Reports that damaged data was refused: as an error when the module's verbose

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "feCore/CFController.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFTransform.h"
 #include "feCore/fChangeCurves.h"
@@ -106,18 +107,57 @@ public:
     static CFTransform tempTransform;
 };
 
-// Debug cameras flown with a pad; until they are built, named cameras that
-// take no input.
+// Debug cameras, steered with one pad through a controller of their own:
+// the fly-around camera turns and moves like a first-person view, the pivot
+// camera orbits a point at a variable distance. Three settings read at
+// construction invert their axes and swap the sticks' roles; a button
+// switches their inputs off and on so that the pad can drive the game.
 class CFFlyAroundCamera : public CFCamera {
 public:
     explicit CFFlyAroundCamera(int pad);
+    ~CFFlyAroundCamera() override;
+    void Activate() override;
+    void Deactivate() override;
+    // Reads the pad: turns (pitch clamped, yaw wrapped) and moves the transform.
+    void Input(float dt) override;
     void GetName(char* buffer) override;
+    // Copies the speeds and the switches into the target (a new camera for the same pad when null).
+    CFCamera* ReplicateCamera(CFCamera* target) override;
+    // Maps the pad's controls to the camera's channels; the controller stays disabled.
+    virtual void SetupBindings(int pad);
+
+    CFController fController;
+    float fPitch, fYaw, fRoll;   // radians
+    float fMoveSpeed;
+    float fTurnSpeed;
+    int32_t fInvertY;
+    int32_t fSwapSticks;
+    int32_t fInputsOn;
+    int32_t fPad;
 };
 
 class CFPivotCamera : public CFCamera {
 public:
     explicit CFPivotCamera(int pad);
+    ~CFPivotCamera() override;
+    void Activate() override;
+    void Deactivate() override;
+    // Reads the pad: turns about the pivot, slides it, and changes the distance.
+    void Input(float dt) override;
     void GetName(char* buffer) override;
+    CFCamera* ReplicateCamera(CFCamera* target) override;
+    virtual void SetupBindings(int pad);
+
+    CFController fController;
+    float fMoveSpeed;
+    float fSecondSpeed;   // copied, not otherwise used
+    int32_t fInvertX;
+    int32_t fInvertY;
+    int32_t fSwapSticks;
+    int32_t fInputsOn;
+    float fDistance, fMinDistance, fMaxDistance;
+    float fPitch, fYaw, fRoll;   // radians
+    int32_t fPad;
 };
 
 // The camera whose view was set up last; null before any.

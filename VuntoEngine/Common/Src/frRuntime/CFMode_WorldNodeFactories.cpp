@@ -8,6 +8,7 @@
 #include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeLight.h"
+#include "frRuntime/CFWorldNodeNavMesh.h"
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeRoom.h"
@@ -52,6 +53,7 @@ constexpr TFDefaultNodeFactory fDefaults[] = {
     {FWORLDNODETYPE_SIMULATION, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSimulation},
     {FWORLDNODETYPE_SPLINE, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeSpline},
     {FWORLDNODETYPE_CELLARRAY, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeCellArray},
+    {FWORLDNODETYPE_NAVMESH, FWORLDNODESUBTYPE_DEFAULT, NodeFactory_CFWorldNodeNavMesh},
     {FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERBOX, NodeFactory_CFWorldNodeTriggerBox},
     {FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERSPHERE, NodeFactory_CFWorldNodeTriggerSphere},
     {FWORLDNODETYPE_TRIGGER, FWORLDNODESUBTYPE_TRIGGERPLANE, NodeFactory_CFWorldNodeTriggerPlane},

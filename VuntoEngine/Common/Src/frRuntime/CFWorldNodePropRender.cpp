@@ -188,12 +188,11 @@ void CFWorldNodeProp::Render_Extra(TFRoomViewInfo* view)
                          !(fPollingFlags & (FNODEPOLL_MIDGROUND | FNODEPOLL_FOREGROUND)))) {
         world->GetMostInfluentialLights(this, rig, fLightMask, nullptr);
     }
+    // Between the shadow actions the pass counts the actor as a shadow volume;
+    // outside them it draws the actor as it is.
     for (int i = 0; rig && i < rig->count; i++) {
         CFLightsource* const source = rig->lights[i].light ? rig->lights[i].light->fLightSource : nullptr;
-        // Without a light the pass would draw the actor itself, not its shadow.
-        if (!source)
-            continue;
-        baSetStencilShadowLight(&source->fLight);
+        baSetStencilShadowLight(source ? &source->fLight : nullptr);
         shadow->RenderSolidPass();
     }
     baSetStencilShadowLight(nullptr);

@@ -45,6 +45,7 @@ FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)
     X(CFWorldNodeSimulation)         \
     X(CFWorldNodeSpline)             \
     X(CFWorldNodeCellArray)          \
+    X(CFWorldNodeNavMesh)            \
     X(CFWorldNodeTriggerBox)         \
     X(CFWorldNodeTriggerSphere)      \
     X(CFWorldNodeTriggerPlane)       \

@@ -9,8 +9,11 @@
 
 #include "Game/Framework/ScriptHandlers/EngineActionTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
+#include "Platform/plGraphics.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "bActor/bStencilShadow.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bRenderState.h"
 #include "bKernel/bString.h"
 #include "bSound/bSoundSystem.h"
 #include "feCore/CFCameraContext.h"
@@ -196,19 +199,28 @@ TEST_F(WorldActions, WorldsOpenByPathAndCloseByName)
 
 TEST_F(WorldActions, StencilShadowSwitchesInTheirOrder)
 {
+    bdClear(40, 80, 120, 128, 1.0f, 0, 0x1F);
+    uint8_t before[4], rgba[4];
+    plGXReadEFB(20, 20, 1, 1, before);
+    const uint32_t mask = bRenderState.current[BDRENDERSTATE_WRITEMASK].value;
     CFFaEnableStencilShadows on;
     on.fBias = 0.5f, on.fLength = 300;
     FaEnableStencilShadows(&on);
-    EXPECT_EQ(bStencilShadowSwitches.length, 300.0f);
-    EXPECT_EQ(bStencilShadowSwitches.bias, 0.5f);
-    EXPECT_EQ(bStencilShadowSwitches.enabled, 1);
-    EXPECT_EQ(bStencilShadowSwitches.begun, 1);
+    // On and begun: only the frame's alpha (the count) is written.
+    EXPECT_EQ(bStencilShadowsOn, 1);
+    EXPECT_EQ(bRenderState.current[BDRENDERSTATE_WRITEMASK].value, 16u);
+    EXPECT_EQ(bRenderState.lockCount[BDRENDERSTATE_WRITEMASK], 1);
+    plGXReadEFB(20, 20, 1, 1, rgba);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 3), std::vector<uint8_t>(before, before + 3));
     CFFaDisableStencilShadows off;
     off.fEndValue = 96;
     FaDisableStencilShadows(&off);
-    EXPECT_EQ(bStencilShadowSwitches.intensity, 96);
-    EXPECT_EQ(bStencilShadowSwitches.enabled, 0);
-    EXPECT_EQ(bStencilShadowSwitches.begun, 0);
+    // Ended and off: no volume was counted, so no pixel is darkened.
+    EXPECT_EQ(bStencilShadowsOn, 0);
+    EXPECT_EQ(bRenderState.lockCount[BDRENDERSTATE_WRITEMASK], 0);
+    EXPECT_EQ(bRenderState.current[BDRENDERSTATE_WRITEMASK].value, mask);
+    plGXReadEFB(20, 20, 1, 1, rgba);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 3), std::vector<uint8_t>(before, before + 3));
 }
 
 TEST_F(WorldActions, NothingRunsOutsideAWorld)

@@ -475,10 +475,20 @@ TEST_F(PropPasses, ShadowPassDrawsNoActor)
     prop->fLightingRig = CreateLightingRig(2, FLIGHTINGRIG_FADESTEP);
     prop->Render_Extra(nullptr);
     EXPECT_TRUE(actor->notes.empty()) << "a rig without lights draws no pass";
-    // An entry without a light would draw the actor itself, not its shadow: skipped.
+    // One pass per rig entry (a lit prop in the midground keeps its rig as
+    // it is): outside the shadow actions the shadow actor is drawn as an
+    // ordinary actor, between them it is counted as a volume.
+    prop->fPropFlags |= FPROP_LIT;
+    prop->fPollingFlags |= FNODEPOLL_MIDGROUND;
     prop->fLightingRig->count = 1;
     prop->Render_Extra(nullptr);
-    EXPECT_TRUE(actor->notes.empty());
+    ASSERT_EQ(actor->notes.size(), 1u);
+    EXPECT_EQ(actor->notes[0].find("shadow"), std::string::npos) << actor->notes[0];
+    baEnableStencilShadows();
+    prop->Render_Extra(nullptr);
+    baDisableStencilShadows();
+    ASSERT_EQ(actor->notes.size(), 2u);
+    EXPECT_NE(actor->notes[1].find("shadow"), std::string::npos) << actor->notes[1];
     EXPECT_FALSE(bStencilShadowsOn);
     Drop(prop);
 }
