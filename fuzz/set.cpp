@@ -1,6 +1,7 @@
 // Sets: the loader over the file, then every cell's entries walked.
 #include "bActor/bActorLoaders.h"
 #include "bActor/bSet.h"
+#include "bDisplay/bPrimitive.h"
 #include "bKernel/bString.h"
 #include "fuzzSupport.h"
 

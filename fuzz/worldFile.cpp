@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Cameras/CCameraManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CPropObjectBase.h"
