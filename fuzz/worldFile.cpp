@@ -117,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete world;
     for (const std::string& group : lasting)
         fePackageHandler->ClearReservedBlocks(bkStringCRC(group.c_str(), 0));
+    // Ghosts push their assets' worlds as they load and take them off as they
+    // go: the queue runs, as the next frame's would, and lets those worlds go.
+    feModeStack->fRunActionQueue();
     // The collectibles' manager keeps its arrays until the game's level end
     // and its environment map while the game lives: it is made anew, as the
     // next input's game would have it.
