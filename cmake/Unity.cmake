@@ -22,7 +22,11 @@ set(GULPO_UNITY_ALONE
   Game/Dialogue/CSpeechManager.cpp                                            # Hud
   Game/Effects/CCrystalEffect.cpp                                             # kTwoPi
   Game/Effects/CSuperNovaEffect.cpp                                           # kTwoPi
+  Game/FrontEnd/CComponent_QuickMenu.cpp                                      # Game Manager
+  Game/FrontEnd/CComponent_Shop.cpp                                           # Game
+  Game/FrontEnd/CComponent_Zovudezorez.cpp                                    # PADLAYOUT_SCREEN Game Manager
   Game/FrontEnd/CFrontEnd_Component.cpp                                       # Manager
+  Game/FrontEnd/CMeshScrollBox.cpp                                            # ICON_SIZES
   Game/MiniGames/CMazeManagerPlay.cpp                                         # Hud
   Game/MiniGames/CPropMazeMunDotRobot.cpp                                     # kOnTile kTurnSpeed
   Korba/Common/Src/bActor/bAnimTreeUpdate.cpp                                 # bConjugate
@@ -62,15 +66,19 @@ set(GULPO_UNITY_ALONE
   benchmarks/frWorldRenderBench.cpp                                           # kNodes
   benchmarks/gCheckpointBench.cpp                                             # kSectors BenchWorld
   benchmarks/viFrameDumpBench.cpp                                             # kFrames
+  tests/Game/DemoClothYardTest.cpp                                            # MakeCloth
   tests/Game/DemoWorldTest.cpp                                                # gFrames
   tests/Game/Framework/Modes/LevelSelectRunTest.cpp                           # kFrames SFrame g_frames
   tests/Korba/Common/Src/bActor/bActorBuilderTest.cpp                         # gltf
+  tests/Korba/Common/Src/bCollision/bCollide2DSweptTest.cpp                   # Point
+  tests/Korba/Common/Src/bCollision/bCollide2DTest.cpp                        # Seg Circle
   tests/Korba/Common/Src/bCollision/bCollideSphereTest.cpp                    # kUp
   tests/Korba/Common/Src/bCollision/bCollideTriangleTest.cpp                  # kFloor kUp
   tests/Korba/Common/Src/bCollision/bCollisionMeshTest.cpp                    # Visit Record
   tests/Korba/Common/Src/bCollision/bCollisionSpacePairsTest.cpp               # Reports
   tests/Korba/Common/Src/bCollision/bSimulation/bSimulationCollisionTest.cpp  # gCalls
   tests/Korba/Common/Src/bCollision/bSimulation/bSimulationStepTest.cpp       # kH
+  tests/Korba/Common/Src/bDisplay/bTextureFormatsTest.cpp                     # Word
   tests/Korba/Common/Src/bDisplay/bTextureTest.cpp                            # CallbackLog
   tests/Platform/graphics/gxVertexTest.cpp                                    # kRed
   tests/Program/LevelSelectRunTest.cpp                                        # kFrames

@@ -71,6 +71,7 @@ public:
 
 class CCutsceneCamera : public CWorldNodeFixedCamera {
 public:
+    using CWorldNodeFixedCamera::Update;
     // Follows the object's camera box from now on: the object is hidden, the clip planes 15 and 100000.
     void AssociateObject(CSimpleAnimObject* object);
     // The cutscene manager's update: off the engine context's own updates and

@@ -34,7 +34,7 @@
 namespace {
 
 // Where the device stands before its camera, its box and scale, and its camera's field of view.
-constexpr float DEVICE_CAMERA[3] = {0.0f, 30.0f, -80.0f};   // the inverse of a move by (0, -30, 80)
+constexpr float DEVICE_CAMERA[4] = {0.0f, 30.0f, -80.0f, 1.0f};   // the inverse of a move by (0, -30, 80)
 constexpr float DEVICE_WIDTH = 640.0f;
 constexpr float DEVICE_HEIGHT = 480.0f;
 constexpr float DEVICE_SCALE = 0.3f;

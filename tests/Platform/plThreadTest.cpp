@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Platform/plOS.h"
+#include "Platform/plVideo.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ void* CountLocks(void* arg)
 
 class plThreadTest : public testing::Test {
 protected:
+    // Threads as the host schedules them: no display pacing them from an earlier test.
+    void SetUp() override { plVideoReset(); }
+
     OSThread thread;
     Worker worker;
 };

@@ -30,7 +30,12 @@ struct VIVideo : testing::Test {
         // A frame buffer of one colour: luma 128 and no colour difference is grey.
         xfb.assign(plXFBStride(16) * 8, 128);
     }
-    void TearDown() override { VISetPostRetraceCallback(nullptr); }
+    // The display left paced would hold the next tests' threads to its retraces.
+    void TearDown() override
+    {
+        VISetPostRetraceCallback(nullptr);
+        plVideoReset();
+    }
 
     // Fills the frame buffer (of the mode's size) with random bytes, shows it
     // and returns the picture shown.
