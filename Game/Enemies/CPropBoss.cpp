@@ -82,20 +82,6 @@ CFWorldSector* AmbientSector()
     return world ? world->FindSectorByCrc(bkStringLwrCRC("World", 0)) : nullptr;
 }
 
-// Every child of the node in ring order.
-template <class Visit>
-void ForEachChild(CFWorldNode* node, Visit visit)
-{
-    CFWorldNode* const first = node->fFirstChild;
-    for (CFWorldNode* child = first; child;) {
-        CFWorldNode* const next = child->fNextSibling;
-        visit(child);
-        child = next;
-        if (child == first)
-            break;
-    }
-}
-
 // Children that follow the boss's showing and enabling: simulated objects,
 // props and particle-system effects.
 bool FollowsBoss(CFWorldNode* child)

@@ -170,6 +170,19 @@ public:
     CMidGameBossCrystalEffect* Crystal(int k) const;
     // The mode state manager.
     CStateManager* Modes() const { return m_modeStateManager; }
+    // Every child of the node in ring order.
+    template <class Visit>
+    static void ForEachChild(CFWorldNode* node, Visit visit)
+    {
+        CFWorldNode* const first = node->fFirstChild;
+        for (CFWorldNode* child = first; child;) {
+            CFWorldNode* const next = child->fNextSibling;
+            visit(child);
+            child = next;
+            if (child == first)
+                break;
+        }
+    }
 
     uint32_t m_deathExplosionRoot = 0;
     float m_deathExplosionChance = 0.0f;

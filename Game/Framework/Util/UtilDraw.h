@@ -13,6 +13,8 @@
 #include "bDisplay/bPrimitive.h"
 
 class CFActorResource;
+class CFEntityClass;
+class CFWorldNode;
 class CFWorldNodeAdvanced;
 struct TFColour;
 struct _TBActorInstance;
@@ -54,6 +56,11 @@ void UtilShowNode(bool show, bool recursive, _TBActorInstance* actor, _TBActorNo
 void UtilReplicateNodeAttachments(CFWorldNodeAdvanced* dst, CFWorldNodeAdvanced* src);
 // Switches the effects attached to the node on or off (only particle systems with particlesOnly).
 void UtilActivateAttachedEffects(CFWorldNodeAdvanced* node, int on, int particlesOnly);
+// The node takes a class of its own, a copy of the one it shares, so that what is written into it stays
+// its own; its resource clients move to the copy. The copy, or null without a class.
+CFEntityClass* UtilOwnEntityClass(CFWorldNode* node);
+// The node's class when it is the node's alone, else UtilOwnEntityClass.
+CFEntityClass* UtilWritableEntityClass(CFWorldNode* node);
 // Places and updates every attachment of the node, depth first.
 void UtilUpdateAttachedNodes(CFWorldNodeAdvanced* node);
 // A random node of the actor's instance, none of whose ancestors has the
