@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Cameras/CCameraManager.h"
+#include "Cameras/CWorldNodeCamera.h"
 #include "Enemies/CBossStates.h"
 #include "Enemies/CGenericSpawner.h"
 #include "Enemies/CMidBossStates.h"
@@ -16,10 +18,12 @@
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "Props/CPropDestructableObject.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bDisplay/bView.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeParticleSystem.h"
@@ -626,4 +630,42 @@ TEST_F(MidBoss, ThrusterSpeedsGoIntoEachParticleSystemsOwnClass)
     boss->SetThrustersSpeed(g_MID_GAME_BOSS_THRUSTER_SPEED_NORMAL, 0);
     EXPECT_EQ(jets[0]->fCurrentClass, first) << "its own copy is written again";
     EXPECT_EQ(static_cast<CECDefaultParticleSystem*>(first)->fSpeedMin, 200.0f);
+}
+
+TEST_F(MidBoss, TheFirstSpawnCameraSitsBesideTheSpawnerNearerTheView)
+{
+    ASSERT_NE(game->m_pCameraManager, nullptr);
+    CECMidGameBossPhase* phase = Phase(0, {2, 0, 0, 0, 0, 0});
+    phase->fMidByte2 = 1;
+    phase->fMidByte3 = 1;
+    auto* camera = Add(new ("File", 0, BALLOC_GAME) CWorldNodeFixedCamera, "spawn camera");
+    camera->fCamera = camera->CreateCamera();
+    camera->PostLoadFixup(level, fFirstFixupPassNumber);
+    ASSERT_NE(camera->m_pCamera, nullptr);
+    boss->m_spawnCamera = camera;
+    boss->m_spawners[0] = Spawner("spawner a", -300.0f);
+    boss->m_spawners[1] = Spawner("spawner b", 300.0f);
+    boss->m_hoverTargetY = 0.0f;
+    // The boss faces +Z at the origin; the offset (500, 1700, -200) has its x negated beside spawner 0.
+    const struct {
+        float viewX;
+        int near;
+        float cameraX;
+    } rows[] = {{-1000.0f, 0, -500.0f}, {1000.0f, 1, 500.0f}};
+    for (const auto& row : rows) {
+        const float saved[4] = {bViewInfo.position[0], bViewInfo.position[1], bViewInfo.position[2], 1.0f};
+        bViewInfo.position[0] = row.viewX, bViewInfo.position[1] = 500.0f, bViewInfo.position[2] = 0.0f;
+        boss->m_spawnMode->m_animateSpawners = 1;
+        boss->Modes()->RequestStateChange(boss->m_spawnMode, false, false, nullptr, false);
+        bmVectorCopy(bViewInfo.position, saved);
+        EXPECT_EQ(boss->m_spawnMode->m_nearSpawner, row.near);
+        EXPECT_NEAR(camera->fNextTransform->fPosition[0], row.cameraX, 0.01f);
+        EXPECT_NEAR(camera->fNextTransform->fPosition[1], 1700.0f, 0.01f);
+        EXPECT_NEAR(camera->fNextTransform->fPosition[2], -200.0f, 0.01f);
+        EXPECT_EQ(boss->m_spawnMode->m_cameraPushed, 1);
+        EXPECT_EQ(game->m_pCameraManager->TopCamera(), camera->m_pCamera);
+        boss->Modes()->RequestStateChange(boss->m_idleState, false, false, nullptr, false);
+        EXPECT_EQ(boss->m_spawnMode->m_cameraPushed, 0) << "popped on leaving";
+    }
+    camera->PreShutdown(0);
 }
