@@ -70,6 +70,10 @@ extern float g_BOSS_DEATH_CAM_CUT_TIME;
 extern float g_BOSS_EXPLODE_RAND_XZ, g_BOSS_EXPLODE_RAND_Y;
 extern float g_BOSS_EXPLODE_CAM_DIST;
 extern float g_BOSS_DEATH_CAM_TILT;
+// The light while a boss's beam fires: its colour, and its attenuation flickering about the base.
+extern int32_t g_BOSS_FIRING_LIGHT_COL_R, g_BOSS_FIRING_LIGHT_COL_G, g_BOSS_FIRING_LIGHT_COL_B;
+extern float g_BOSS_FIRING_LIGHT_ATTENUATION_BASE;
+extern float g_BOSS_FIRING_LIGHT_ATTENUATION_AMP;
 
 constexpr int BOSS_MAX_COMPONENTS = 5;
 constexpr int BOSS_MAX_ZAP_BOLTS = 8;
