@@ -669,3 +669,36 @@ TEST_F(MidBoss, TheFirstSpawnCameraSitsBesideTheSpawnerNearerTheView)
     }
     camera->PreShutdown(0);
 }
+
+TEST_F(MidBoss, DataOutsideItsLimitsIsSkippedOrKeptWithin)
+{
+    CECMidGameBossPhase* phase = Phase(0, {2, 3, 0, 0, 0, 0});
+    phase->fMidByte2 = 2;
+    phase->fMidByte3 = 9;   // more slots than the spawner was set up with (4)
+    // Turret points without a turret or a container: no records.
+    std::vector<CFWorldNode*> points = {Point("p1", 0, 0, 0), Point("p2", 100, 0, 0)};
+    bossClass->fTurretPoints1.node = Group("points", points);
+    bossClass->fTurretPoints1.crc = bossClass->fTurretPoints1.node->fNameCRC;
+    CGenericSpawner* lone = Spawner("lone spawner", 200.0f);
+    boss->PostLoadFixup(level, fLastFixupPassNumber);
+    EXPECT_EQ(boss->m_numTurrets, 0);
+    EXPECT_EQ(boss->m_turrets, nullptr);
+    EXPECT_EQ(boss->m_spawners[0], lone);
+    EXPECT_EQ(boss->m_spawners[1], nullptr);
+
+    // The spawn mode with one spawner: it is the near one, its slots are kept within its array.
+    boss->Modes()->RequestStateChange(boss->m_spawnMode, false, false, nullptr, false);
+    EXPECT_EQ(lone->m_numSlots, 4);
+    EXPECT_EQ(boss->m_spawnMode->m_nearSpawner, 0);
+    // A summon with no records launches nothing and still ends.
+    boss->Modes()->RequestStateChange(boss->FindStateForMode(1), false, false, nullptr, false);
+    Frame(1.0f);
+    boss->Modes()->Update();
+    EXPECT_EQ(MidBossTurretSlot(points[0]), MIDBOSS_TURRET_SLOT_FREE);
+    EXPECT_EQ(MidBossTurretSlot(points[1]), MIDBOSS_TURRET_SLOT_FREE);
+    // The death with a missing second spawner takes the lone one's grunts out of play.
+    boss->m_health = 0;
+    boss->Die();
+    EXPECT_EQ(lone->m_numAlive, 0);
+    EXPECT_EQ(Body()->CurrentState(), boss->m_idleState);
+}
