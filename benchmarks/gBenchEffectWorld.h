@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,25 @@
 #include "feCore/CFSystem.h"
 #include "frBenchWorld.h"
 #include "frRuntime/frRegistries.h"
+#include "worldscript/worldscriptNodeKinds.h"
+#include "worldscript/worldscriptSchema.h"
+
+// An effect record of a world: the class of the display name with the values, the node enabled and shown
+// as asked, at the placement, with no timeout.
+inline WsNodeRecord BenchEffectRecord(const char* name, const char* display, const char* factory,
+                                      const WsValues& values, bool enabled, const WsPlacement& placement)
+{
+    WsEntityClass settings;
+    std::string error;
+    wsClassRecord(wsGameSchema, display, 1, values, &settings, &error);
+    WsEffect effect;
+    effect.noTimeout = true;
+    effect.node.node.enabled = effect.node.node.shown = enabled;
+    effect.node.node.transform = placement;
+    WsTokens data;
+    wsEffect(&data, effect);
+    return {"effect", name, settings, factory, data, {}};
+}
 
 struct BenchEffectWorld {
     BenchPlatform platform;

@@ -27,8 +27,6 @@
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/CFWorldSector.h"
 #include "gBenchEffectWorld.h"
-#include "worldscript/worldscriptNodeKinds.h"
-#include "worldscript/worldscriptSchema.h"
 
 namespace {
 
@@ -40,19 +38,10 @@ constexpr int kTurrets = 6;
 WsNodeRecord ZapBenchNode(const char* name, const char* display, const char* factory, const WsValues& values,
                           bool enabled, float x, float z)
 {
-    WsEntityClass settings;
-    std::string error;
-    wsClassRecord(wsGameSchema, display, 1, values, &settings, &error);
-    WsEffect effect;
-    effect.noTimeout = true;
-    effect.node.node.enabled = effect.node.node.shown = enabled;
     WsPlacement placement;
     placement.position[0] = x;
     placement.position[2] = z;
-    effect.node.node.transform = placement;
-    WsTokens data;
-    wsEffect(&data, effect);
-    return {"effect", name, settings, factory, data, {}};
+    return BenchEffectRecord(name, display, factory, values, enabled, placement);
 }
 
 // The zap's bolt, the electrocution's bolt, the shield and four crystals around it.

@@ -22,19 +22,10 @@ constexpr int kShieldBolts = 8;
 WsNodeRecord ShieldBenchNode(const char* name, const char* display, const char* factory, const WsValues& values,
                              bool enabled)
 {
-    WsEntityClass settings;
-    std::string error;
-    wsClassRecord(wsGameSchema, display, 1, values, &settings, &error);
-    WsEffect effect;
-    effect.noTimeout = true;
-    effect.node.node.enabled = effect.node.node.shown = enabled;
     WsPlacement placement;
     placement.position[2] = 600.0f;
     placement.scale[0] = placement.scale[1] = placement.scale[2] = 2.0f;
-    effect.node.node.transform = placement;
-    WsTokens data;
-    wsEffect(&data, effect);
-    return {"effect", name, settings, factory, data, {}};
+    return BenchEffectRecord(name, display, factory, values, enabled, placement);
 }
 
 // The shield and the lightning template its eight bolts are made from.
