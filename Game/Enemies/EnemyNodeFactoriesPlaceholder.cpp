@@ -2,7 +2,4 @@
 // make no node yet.
 #include "Framework/Main/GameNodeFactories.h"
 
-GAME_NODE_FACTORY_PLACEHOLDER(CPropEndBossCrystalPillar)
 GAME_NODE_FACTORY_PLACEHOLDER(CPropMidGameBoss)
-GAME_NODE_FACTORY_PLACEHOLDER(CPropEndGameBoss)
-GAME_NODE_FACTORY_PLACEHOLDER(CPropMortarRocket)
