@@ -111,14 +111,15 @@ public:
     CFWorldNode* m_cutCamera = nullptr;
     CFWorldNodeEffect* m_landingEffect = nullptr;
 
-private:
-    // Load steps: the ghosts and their components; the rack.
+    // Load steps: the ghosts matched to their components; the rack from the target group and first rocket.
     void FixupGhosts();
     void BuildRack();
+    // Update step: the ends of the launch and release views.
+    void UpdateCameraTimer();
+
+private:
     // A released (or unmatched) ghost turns to the viewer until its animation ends, then goes.
     void UpdateReleasedGhost(int i);
-    // The ends of the launch and release views.
-    void UpdateCameraTimer();
     // The laser state's gunfire overlay is moved to apply after its siblings.
     void OrderGunfireOverlay();
     // The ghost is freed: its animation, the hero held before it, the release view.
