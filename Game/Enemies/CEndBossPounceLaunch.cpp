@@ -102,12 +102,11 @@ int CEndBossPounceMode::Update(void*)
             Velocity(body, 0.0f, g_END_GAME_BOSS_POUNCE_SPEED, 0.0f);
         break;
     case 1: {
-        if (!body)
-            break;
-        const float vy = VerticalVelocity(body);
+        // Without a body there is nothing to climb: the climb is over at once.
+        const float vy = body ? VerticalVelocity(body) : 0.0f;
         const CECEndgameBoss* const cls = boss->EndClass();
         CFWorldNode* const target = cls ? cls->fPounceTarget.node : nullptr;
-        if (target && target->fTransform && boss->fTransform)
+        if (body && target && target->fTransform && boss->fTransform)
             Velocity(body, (target->fTransform->fPosition[0] - boss->fTransform->fPosition[0]) *
                                g_END_GAME_BOSS_POUNCE_XZ_VEL_FACTOR,
                      vy,
@@ -116,10 +115,12 @@ int CEndBossPounceMode::Update(void*)
         if (vy > 0.0f)
             break;
         m_phase = 2;
-        float v[4];
-        bcBodyGetVelocity(body, v, BBODYSPACE_WORLD);
-        Velocity(body, v[0], 0.0f, v[2]);
-        bcBodySetFlags(body, kHover, kHover);
+        if (body) {
+            float v[4];
+            bcBodyGetVelocity(body, v, BBODYSPACE_WORLD);
+            Velocity(body, v[0], 0.0f, v[2]);
+            bcBodySetFlags(body, kHover, kHover);
+        }
         Play(boss, "pouncemidair", FANIMLOOP_ONCE);
         break;
     }

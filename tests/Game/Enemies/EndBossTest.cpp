@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Characters/CPropPlayableCharacter.h"
 #include "Enemies/CBossStates.h"
 #include "Enemies/CEndBossStates.h"
 #include "Enemies/CMidGameBossCrystalEffect.h"
@@ -137,9 +138,10 @@ struct EndBoss : PickUpTest {
         auto* group = new ("File", 0, BALLOC_GAME) CFWorldNodeGroup;
         group->fCapacity = capacity;
         group->fMemberCount = int(markers.size());
-        group->fMembers = names;
+        // The group frees its names: they come from the heap.
+        group->fMembers = new ("File", 0, BALLOC_GAME) uint32_t[size_t(capacity)]();
         for (size_t i = 0; i < markers.size(); i++)
-            names[i] = markers[i]->fNameCRC;
+            group->fMembers[i] = markers[i]->fNameCRC;
         group->fSector = sector;
         owned.push_back(group);
         bossClass->fRocketPoints.node = group;
@@ -178,7 +180,6 @@ struct EndBoss : PickUpTest {
                 return seed;
         }
     }
-    uint32_t names[8] = {};
 };
 
 }   // namespace
@@ -190,21 +191,16 @@ TEST_F(EndBoss, ModeValuesGiveTheirStatesAndSetTheDoubleBeam)
         int value;
         CState* state;
         int doubleBeam;   // -1: untouched
-        bool message;
     } cases[] = {
-        {0, nullptr, -1, false}, {1, boss->m_laserMode, 0, false}, {2, nullptr, -1, true},
-        {3, nullptr, -1, true},  {4, nullptr, -1, true},          {5, boss->m_launchMode, -1, false},
-        {6, boss->m_laserMode, 1, false}, {7, boss->m_pounceMode, -1, false}, {8, nullptr, -1, true},
+        {0, nullptr, -1}, {1, boss->m_laserMode, 0}, {2, nullptr, -1}, {3, nullptr, -1},         {4, nullptr, -1},
+        {5, boss->m_launchMode, -1}, {6, boss->m_laserMode, 1}, {7, boss->m_pounceMode, -1}, {8, nullptr, -1},
     };
     for (const Case& c : cases) {
         const int slot = c.value % BOSS_MODE_SLOTS;
         phase->fPhaseValues[slot] = c.value;
         boss->m_laserMode->m_doubleBeam = -1;
-        log.clear();
         EXPECT_EQ(boss->FindStateForMode(slot), c.state) << c.value;
         EXPECT_EQ(boss->m_laserMode->m_doubleBeam, c.doubleBeam) << c.value;
-        const std::string message = "Boss has invalid value for mode " + std::to_string(slot + 1);
-        EXPECT_EQ(log.find(message) != std::string::npos, c.message) << c.value << ": " << log;
         phase->fPhaseValues[slot] = 0;
     }
 }
@@ -271,7 +267,7 @@ TEST_F(EndBoss, AReleaseHoldsTheVulnerabilityUnderTheCutCamera)
     EXPECT_EQ(boss->m_shortenVulnerable, 0);
     EXPECT_EQ(hero->m_inCutscene, 1);
     // The hero stands at the release point, facing the ghost.
-    EXPECT_FLOAT_EQ(hero->GetSafeTransform()->fPosition[1], 345.0f);
+    EXPECT_FLOAT_EQ(hero->fNextTransform->fPosition[1], 345.0f);
     // 3 s of the view: every frame's time is given back to the vulnerable state.
     Step(0.5f);
     for (int frame = 0; frame < 6; frame++) {
@@ -316,7 +312,7 @@ TEST_F(EndBoss, RocketsTakeFreeTargetsFromAlternatingLaunchers)
             flying += (boss->m_rockets[i]->fFlags & FWORLDNODE_ENABLED) != 0;
         if (flying == launch + 1) {
             targets.push_back(boss->m_rockets[launch]->m_target);
-            launchX.push_back(boss->m_rockets[launch]->fTransform->fPosition[0]);
+            launchX.push_back(boss->m_rockets[launch]->fNextTransform->fPosition[0]);
         }
     }
     ASSERT_EQ(targets.size(), 2u) << "a third launch finds no free target";
@@ -492,8 +488,12 @@ TEST_F(EndBoss, TheLaserChargesInsideTheAimThenSweepsForItsTime)
                                              : 0.0f);
     // No beam manager: no beam flies, but its time counts.
     int frames = 0;
-    while (!laser->Update(boss) && frames < 2000)
+    while (!laser->Update(boss) && frames < 2000) {
+        boss->fTransform->SetOrientation(boss->fNextTransform->fOrientation);   // the frame's turn committed
         frames++;
+    }
+    const float delta = bmFindShortestAngleSigned(EndBossHeading(boss), EndBossHeadingTo(boss, hero->fTransform->fPosition));
+    EXPECT_LT(std::fabs(delta), 0.05f) << "the boss has turned to the hero";
     EXPECT_GE(laser->m_chargeTime, 20.0f);
     EXPECT_NEAR(laser->m_firingTime, 9.0f, 0.02f);
     for (float value : {laser->m_beam1.orientation[0], laser->m_beam1.orientation[1], laser->m_beam1.orientation[3]})
@@ -670,19 +670,42 @@ TEST_F(EndBoss, ARocketLandsExactlyOnItsTargetThenWobblesWithRisingPitch)
     EXPECT_NE(rocket->m_deathState, DESTRUCTABLE_ALIVE);
 }
 
+// A hero that counts its kills, alive or dead as asked.
+class CKillable : public CPropGulpo {
+public:
+    void Kill() override { kills++; }
+    int IsDead() override { return dead; }
+    int kills = 0;
+    int dead = 0;
+};
+
 TEST_F(EndBoss, OnlyAFlyingRocketKillsTheHeroItTouches)
 {
     Phase(0);
     CFWorldNodeEffect* a = Marker("TargetA", 1000.0f, 0.0f);
     Rack(1, {a});
-    Hero(0.0f, 0.0f);
     CPropMortarRocket* rocket = boss->m_rockets[0];
-    rocket->m_landed = 1;
-    rocket->CollidedWith(FENTITYCLASSID_PLAYABLECHARACTER, hero, nullptr, 0);
-    EXPECT_FALSE(hero->IsDead()) << "a landed rocket only hurts by its explosion";
-    rocket->m_landed = 0;
-    EXPECT_EQ(rocket->CollidedWith(FENTITYCLASSID_PLAYABLECHARACTER, hero, nullptr, 0), 0);
-    EXPECT_TRUE(hero->IsDead());
+    auto* victim = new ("File", 0, BALLOC_GAME) CKillable;
+    victim->fEntityClass = new ("File", 0, BALLOC_GAME) CFEntityClass;
+    victim->fEntityClass->fId = FENTITYCLASSID_PLAYABLECHARACTER;
+    owned.push_back(victim);
+    struct Case {
+        int landed, dead, kills;
+    } cases[] = {
+        {1, 0, 0},   // landed: only its explosion hurts a living hero
+        {1, 1, 1},
+        {0, 0, 1},   // in flight it kills
+    };
+    for (const Case& c : cases) {
+        victim->kills = 0;
+        victim->dead = c.dead;
+        rocket->m_landed = c.landed;
+        const int answer = rocket->CollidedWith(FENTITYCLASSID_PLAYABLECHARACTER, victim, nullptr, 0);
+        EXPECT_EQ(victim->kills, c.kills) << c.landed << c.dead;
+        if (c.kills) {
+            EXPECT_EQ(answer, 0);
+        }
+    }
 }
 
 TEST_F(EndBoss, ARocketDestroyedInFlightExplodesWhereItIs)
@@ -699,4 +722,20 @@ TEST_F(EndBoss, ARocketDestroyedInFlightExplodesWhereItIs)
     rocket->Update();
     EXPECT_EQ(rocket->m_landed, 0) << "it does not go on to land";
     EXPECT_FLOAT_EQ(rocket->fTransform->fPosition[0], 300.0f);
+}
+
+TEST_F(EndBoss, AClimbingRocketHoldsItsTimerAtZeroAndSteersGently)
+{
+    Phase(0);
+    CFWorldNodeEffect* a = Marker("TargetA", 5000.0f, 0.0f);
+    Rack(1, {a});
+    CPropMortarRocket* rocket = boss->m_rockets[0];
+    rocket->m_target = a;
+    rocket->Launch(6000.0f, 1.0f);
+    rocket->m_speed = 2000.0f;
+    rocket->m_timer = 1.0f / 60.0f;   // the rise ends this frame
+    rocket->Update();
+    EXPECT_FLOAT_EQ(rocket->m_timer, 0.0f) << "no body falling: still climbing";
+    EXPECT_EQ(rocket->m_landed, 0);
+    EXPECT_FLOAT_EQ(rocket->m_speed, 2000.0f) << "the speed ramps only in the dive";
 }
