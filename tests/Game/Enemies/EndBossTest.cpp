@@ -4,6 +4,7 @@
 // markers in the level, and a hero as the current character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -494,6 +495,11 @@ TEST_F(EndBoss, TheLaserChargesInsideTheAimThenSweepsForItsTime)
     }
     const float delta = bmFindShortestAngleSigned(EndBossHeading(boss), EndBossHeadingTo(boss, hero->fTransform->fPosition));
     EXPECT_LT(std::fabs(delta), 0.05f) << "the boss has turned to the hero";
+    const std::string charge = "play at " + std::to_string(bkStringCRC("s_laser_charge.wav", 0)) + " ";
+    EXPECT_EQ(std::count_if(sounds->calls.begin(), sounds->calls.end(),
+                            [&](const std::string& call) { return call.rfind(charge, 0) == 0; }),
+              1)
+        << "one charge sound";
     EXPECT_GE(laser->m_chargeTime, 20.0f);
     EXPECT_NEAR(laser->m_firingTime, 9.0f, 0.02f);
     for (float value : {laser->m_beam1.orientation[0], laser->m_beam1.orientation[1], laser->m_beam1.orientation[3]})
