@@ -44,7 +44,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kDegrees = 0.017453292f;
 constexpr float kDefaultBlend = 0.2f;
-constexpr float kAnimBlend = 0.12f;
 constexpr unsigned char kGunfireFlags = 0x84;
 constexpr uint16_t kKeep = 0x1000;
 constexpr float kGunfireBlendIn = 0.3f;
