@@ -27,8 +27,7 @@ struct Rack {
     }
 };
 
-template <class Factor>
-void Frame(Rack& rack, Factor factor)
+template <class Factor> void Frame(Rack& rack, Factor factor)
 {
     for (int i = 0; i < kRockets; i++) {
         float turned[4];

@@ -64,10 +64,7 @@ void Request(CPropBoss* boss, CState* state, bool queue)
 
 CFTransform* Next(CPropBoss* boss) { return boss->fNextTransform ? boss->fNextTransform : boss->fTransform; }
 
-float HorizontalDistance(const float* a, const float* b)
-{
-    return std::hypot(a[0] - b[0], a[2] - b[2]);
-}
+float HorizontalDistance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
 
 void StillBody(CPropBoss* boss)
 {
@@ -77,10 +74,9 @@ void StillBody(CPropBoss* boss)
     }
 }
 
-// A 15-bit draw made a flicker of -1 to 1.
-float Flicker() { return float(bmRand() & 0x7FFF) * 2.0f / 32767.0f - 1.0f; }
-
 }   // namespace
+
+float EndBossFlicker() { return float(bmRand() & 0x7FFF) * 2.0f / 32767.0f - 1.0f; }
 
 float EndBossWalkCurve(float progress) { return (std::sin((progress - 0.5f) * kPi) + 1.0f) * 0.5f; }
 
@@ -258,9 +254,8 @@ int CEndBossLaserState::Update(void*)
     const CECEndGameBossPhase* const phase = boss->EndPhase();
     const float sweepWidth = phase ? phase->fEndValue3 : 20.0f;
     CPropPlayableCharacter* const hero = EndBossHero();
-    const float distance = hero && hero->fTransform
-                               ? HorizontalDistance(boss->fTransform->fPosition, hero->fTransform->fPosition)
-                               : kFar;
+    const float distance =
+        hero && hero->fTransform ? HorizontalDistance(boss->fTransform->fPosition, hero->fTransform->fPosition) : kFar;
     // 1. The sweep angle; nearer than the sweep reaches, a right angle.
     const float sweepAngle = EndBossSweepAngle(sweepWidth, distance);
     const bool near = distance <= 0.0f || sweepWidth * g_END_GAME_BOSS_LASER_FUDGE > distance;
@@ -304,7 +299,8 @@ int CEndBossLaserState::Update(void*)
 int CEndBossLaserState::Charge(float& charge)
 {
     CPropEndGameBoss* const boss = Boss();
-    boss->m_lightAttenuation = g_BOSS_FIRING_LIGHT_ATTENUATION_BASE + g_BOSS_FIRING_LIGHT_ATTENUATION_AMP * Flicker();
+    boss->m_lightAttenuation =
+        g_BOSS_FIRING_LIGHT_ATTENUATION_BASE + g_BOSS_FIRING_LIGHT_ATTENUATION_AMP * EndBossFlicker();
     m_chargeTime += CFSystem::deltaT60ths;
     charge = std::min(m_chargeTime / g_END_GAME_BOSS_LASER_LIGHTNING_TIME, 1.0f);
     if (charge < 1.0f)
@@ -431,8 +427,7 @@ void CEndBossLaserState::PlaceLightning(float charge, float sweepAngle)
     CPropPlayableCharacter* const hero = EndBossHero();
     float pitch = 0.0f;
     if (hero && hero->fTransform) {
-        const float v[3] = {hero->fTransform->fPosition[0] - centre[0],
-                            hero->m_rayHitPoint[1] + kAimRaise - centre[1],
+        const float v[3] = {hero->fTransform->fPosition[0] - centre[0], hero->m_rayHitPoint[1] + kAimRaise - centre[1],
                             hero->fTransform->fPosition[2] - centre[2]};
         pitch = std::atan2(v[1], std::hypot(v[0], v[2]));
     }

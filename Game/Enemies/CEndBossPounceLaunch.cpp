@@ -58,8 +58,6 @@ float VerticalVelocity(_TBBody* body)
     return v[1];
 }
 
-float Flicker() { return float(bmRand() & 0x7FFF) * 2.0f / 32767.0f - 1.0f; }
-
 }   // namespace
 
 // ---------------------------------------------------------------- pounce
@@ -107,8 +105,9 @@ int CEndBossPounceMode::Update(void*)
         const CECEndgameBoss* const cls = boss->EndClass();
         CFWorldNode* const target = cls ? cls->fPounceTarget.node : nullptr;
         if (body && target && target->fTransform && boss->fTransform)
-            Velocity(body, (target->fTransform->fPosition[0] - boss->fTransform->fPosition[0]) *
-                               g_END_GAME_BOSS_POUNCE_XZ_VEL_FACTOR,
+            Velocity(body,
+                     (target->fTransform->fPosition[0] - boss->fTransform->fPosition[0]) *
+                         g_END_GAME_BOSS_POUNCE_XZ_VEL_FACTOR,
                      vy,
                      (target->fTransform->fPosition[2] - boss->fTransform->fPosition[2]) *
                          g_END_GAME_BOSS_POUNCE_XZ_VEL_FACTOR);
@@ -189,7 +188,9 @@ void CEndBossPounceMode::RecoveryLight()
     at[1] -= g_END_GAME_BOSS_POUNCE_LIGHT_Y;
     // Without a landing effect there is no duration to fade in over: full intensity.
     const float intensity = boss->m_landingEffect ? std::min(boss->m_landingEffect->fDuration - m_timer2, 1.0f) : 1.0f;
-    boss->SetLight(at, g_END_GAME_BOSS_POUNCE_LIGHT_ATTENUATION_BASE + g_END_GAME_BOSS_POUNCE_LIGHT_ATTENUATION_AMP * Flicker(),
+    boss->SetLight(at,
+                   g_END_GAME_BOSS_POUNCE_LIGHT_ATTENUATION_BASE +
+                       g_END_GAME_BOSS_POUNCE_LIGHT_ATTENUATION_AMP * EndBossFlicker(),
                    g_END_GAME_BOSS_POUNCE_LIGHT_R, g_END_GAME_BOSS_POUNCE_LIGHT_G, g_END_GAME_BOSS_POUNCE_LIGHT_B);
     boss->m_lightIntensity = intensity;
 }

@@ -45,6 +45,8 @@ extern int32_t g_END_GAME_BOSS_POUNCE_LIGHT_R, g_END_GAME_BOSS_POUNCE_LIGHT_G, g
 extern float g_END_GAME_BOSS_ROCKET_CAM_OFFSET[4];
 extern float g_END_GAME_BOSS_ROCKET_CAM_TIME;
 
+// A 15-bit draw made a light flicker of -1 to 1.
+float EndBossFlicker();
 // The eased share of a walk at its progress: (sin((p - 0.5) pi) + 1) / 2.
 float EndBossWalkCurve(float progress);
 // The sweep angle for the hero at the horizontal distance: the arcsine of
@@ -112,8 +114,8 @@ public:
     SBeamLaserInfo m_beam2 = {};
     CProjectile* m_projectile1 = nullptr;
     CProjectile* m_projectile2 = nullptr;
-    float m_chargeTime = 0.0f;   // sixtieths
-    float m_firingTime = 0.0f;   // seconds
+    float m_chargeTime = 0.0f;                  // sixtieths
+    float m_firingTime = 0.0f;                  // seconds
     CHomerLinear m_turn = {0.0f, 0.0f, 0.0f};   // radians per sixtieth
     float m_sweepPhase = 0.0f;
     _TBAnimTreeNode* m_gunfire = nullptr;

@@ -349,8 +349,7 @@ void CPropEndGameBoss::ReleaseGhost(int i)
     CSimpleAnimObject* const ghost = m_ghosts[i];
     if (!ghost)
         return;
-    ghost->PlayAnimOfType(Crc("released"), FANIMLOOP_ONCE, FANIMIGNORE_NONE, 0, -1, kAnimBlend, 1.0f, 0.0f,
-                          nullptr);
+    ghost->PlayAnimOfType(Crc("released"), FANIMLOOP_ONCE, FANIMIGNORE_NONE, 0, -1, kAnimBlend, 1.0f, 0.0f, nullptr);
     ghost->BreakAttachment();
     CPropPlayableCharacter* const hero = EndBossHero();
     if (hero && fTransform && ghost->fTransform) {

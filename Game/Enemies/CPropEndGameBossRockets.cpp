@@ -69,8 +69,8 @@ void CPropEndGameBoss::BuildRack()
     _TBBody* const firstBody = first->GetMainBody();
     m_rocketCollisionNode = firstBody && firstBody->collisionNode ? firstBody->collisionNode->parent : nullptr;
     for (int i = 1; i < m_rocketCount; i++) {
-        auto* const copy = dynamic_cast<CPropMortarRocket*>(
-            first->ReplicateNode(first, fSector, FATTACH_SIBLING, "CopyOf%s", 0));
+        auto* const copy =
+            dynamic_cast<CPropMortarRocket*>(first->ReplicateNode(first, fSector, FATTACH_SIBLING, "CopyOf%s", 0));
         m_rockets[i] = copy;
         if (!copy)
             continue;
@@ -84,12 +84,11 @@ void CPropEndGameBoss::BuildRack()
         if (!rocket || !rocket->fTransform)
             continue;
         rocket->m_owner = this;
-        rocket->m_flyLoop = m_soundUser.CreateSoundPositional(Crc("s_missile_rocket_loop.wav"), 0, rocket->fTransform,
-                                                              kNearRange, g_END_GAME_BOSS_ROCKET_FLY_SOUND_MAX_RANGE,
-                                                              255, kLoopFlags, 0);
-        rocket->m_armedLoop = m_soundUser.CreateSoundPositional(Crc("s_missile_armed_loop.wav"), 0,
-                                                                rocket->fTransform, kNearRange, kArmedRange, 255,
-                                                                kLoopFlags, 0);
+        rocket->m_flyLoop =
+            m_soundUser.CreateSoundPositional(Crc("s_missile_rocket_loop.wav"), 0, rocket->fTransform, kNearRange,
+                                              g_END_GAME_BOSS_ROCKET_FLY_SOUND_MAX_RANGE, 255, kLoopFlags, 0);
+        rocket->m_armedLoop = m_soundUser.CreateSoundPositional(Crc("s_missile_armed_loop.wav"), 0, rocket->fTransform,
+                                                                kNearRange, kArmedRange, 255, kLoopFlags, 0);
     }
 }
 
@@ -196,8 +195,8 @@ void CPropEndGameBoss::LaunchRocket()
         m_firstRocketCamera = 0;
         CMode_Game* const game = CMode_Game::Get();
         auto* const camera = dynamic_cast<CWorldNodeCamera*>(m_rocketCamera);
-        if (CCameraManager* const cameras = game ? game->m_pCameraManager : nullptr; cameras && camera &&
-                                                                                       camera->m_pCamera) {
+        if (CCameraManager* const cameras = game ? game->m_pCameraManager : nullptr;
+            cameras && camera && camera->m_pCamera) {
             cameras->PushFocus(rocket, CAMERATRANSITION_CUT, 0.0f, 0, kCameraGain);
             cameras->PushCamera(camera->m_pCamera, CAMERATRANSITION_BLEND, g_END_GAME_BOSS_ROCKET_CAM_TRANSITION_TIME,
                                 0, nullptr, kCameraGain);

@@ -54,12 +54,12 @@ unsigned int Crc(const char* name) { return bkStringCRC(name, 0); }
 bool IsPlayable(const CPropObjectBase* other)
 {
     CFEntityClass* const cls = other ? other->fEntityClass : nullptr;
-    return cls && (cls->fId == FENTITYCLASSID_PLAYABLECHARACTER || cls->HasParentClass(FENTITYCLASSID_PLAYABLECHARACTER));
+    return cls &&
+           (cls->fId == FENTITYCLASSID_PLAYABLECHARACTER || cls->HasParentClass(FENTITYCLASSID_PLAYABLECHARACTER));
 }
 
 // The other attached nodes of the rocket, in the dependants' chain.
-template <class Visit>
-void ForEachAttached(CFWorldNodeAdvanced* node, Visit visit)
+template <class Visit> void ForEachAttached(CFWorldNodeAdvanced* node, Visit visit)
 {
     for (CFWorldNodeAdvanced* attached = node->fFirstDependant; attached;) {
         CFWorldNodeAdvanced* const next = attached->fNextDependant;
@@ -176,9 +176,9 @@ void CPropMortarRocket::Fuse()
     const float u = fuse > 0.0f ? 1.0f - m_timer / fuse : 1.0f;
     if (fNextTransform) {
         for (int i = 0; i < 3; i++)
-            fNextTransform->fScale[i] = 1.0f + g_MORTAR_ROCKET_VIBRATE_MAGNITUDE * u *
-                                                   std::sin(u * u * g_MORTAR_ROCKET_VIBRATE_FREQ +
-                                                            float(i) * g_MORTAR_ROCKET_VIBRATE_PHASE);
+            fNextTransform->fScale[i] =
+                1.0f + g_MORTAR_ROCKET_VIBRATE_MAGNITUDE * u *
+                           std::sin(u * u * g_MORTAR_ROCKET_VIBRATE_FREQ + float(i) * g_MORTAR_ROCKET_VIBRATE_PHASE);
         bmQuatCopy(fNextTransform->fOrientation, m_landingOrientation);
     }
     if (m_owner && m_armedLoop)
@@ -243,8 +243,8 @@ void CPropMortarRocket::Land()
     m_timer = cls ? cls->fTimer : 3.0f;
     bmQuatCopy(m_landingOrientation, fNextTransform->fOrientation);
     if (CMode_Game* const game = CMode_Game::Get(); game && game->m_pEffectManager)
-        game->m_pEffectManager->StartEffect("RocketImpactEffect", fNextTransform->fPosition, m_landingOrientation,
-                                            this, fSector);
+        game->m_pEffectManager->StartEffect("RocketImpactEffect", fNextTransform->fPosition, m_landingOrientation, this,
+                                            fSector);
     if (m_flyLoop)
         m_flyLoop->Stop();
     if (m_armedLoop)

@@ -193,8 +193,9 @@ TEST_F(EndBoss, ModeValuesGiveTheirStatesAndSetTheDoubleBeam)
         CState* state;
         int doubleBeam;   // -1: untouched
     } cases[] = {
-        {0, nullptr, -1}, {1, boss->m_laserMode, 0}, {2, nullptr, -1}, {3, nullptr, -1},         {4, nullptr, -1},
-        {5, boss->m_launchMode, -1}, {6, boss->m_laserMode, 1}, {7, boss->m_pounceMode, -1}, {8, nullptr, -1},
+        {0, nullptr, -1}, {1, boss->m_laserMode, 0},   {2, nullptr, -1},          {3, nullptr, -1},
+        {4, nullptr, -1}, {5, boss->m_launchMode, -1}, {6, boss->m_laserMode, 1}, {7, boss->m_pounceMode, -1},
+        {8, nullptr, -1},
     };
     for (const Case& c : cases) {
         const int slot = c.value % BOSS_MODE_SLOTS;
@@ -346,7 +347,7 @@ TEST_F(EndBoss, HeroTargetingByChanceAndNeverUnderABossCamera)
         float cameraTimer;
         bool hero;
     } cases[] = {
-        {0, 0.0f, true},     // chance 0 still takes a draw of 0
+        {0, 0.0f, true},   // chance 0 still takes a draw of 0
         {1, 0.0f, false},
         {0, 3.0f, false},    // the launch view runs
         {0, -2.0f, false},   // the release view runs
@@ -483,17 +484,17 @@ TEST_F(EndBoss, TheLaserChargesInsideTheAimThenSweepsForItsTime)
     Hero(3000.0f * std::sin(0.2f), -3000.0f * std::cos(0.2f));
     laser->Update(boss);
     EXPECT_EQ(laser->m_firing, 1);
-    EXPECT_FLOAT_EQ(laser->m_sweepPhase, EndBossHeadingTo(boss, hero->fTransform->fPosition) -
-                                                 EndBossHeading(boss) > 0.0f
-                                             ? 3.14159265f
-                                             : 0.0f);
+    EXPECT_FLOAT_EQ(laser->m_sweepPhase,
+                    EndBossHeadingTo(boss, hero->fTransform->fPosition) - EndBossHeading(boss) > 0.0f ? 3.14159265f
+                                                                                                      : 0.0f);
     // No beam manager: no beam flies, but its time counts.
     int frames = 0;
     while (!laser->Update(boss) && frames < 2000) {
         boss->fTransform->SetOrientation(boss->fNextTransform->fOrientation);   // the frame's turn committed
         frames++;
     }
-    const float delta = bmFindShortestAngleSigned(EndBossHeading(boss), EndBossHeadingTo(boss, hero->fTransform->fPosition));
+    const float delta =
+        bmFindShortestAngleSigned(EndBossHeading(boss), EndBossHeadingTo(boss, hero->fTransform->fPosition));
     EXPECT_LT(std::fabs(delta), 0.05f) << "the boss has turned to the hero";
     const std::string charge = "play at " + std::to_string(bkStringCRC("s_laser_charge.wav", 0)) + " ";
     EXPECT_EQ(std::count_if(sounds->calls.begin(), sounds->calls.end(),
