@@ -558,7 +558,14 @@ TEST_F(EndBoss, ALaunchUnderARunningCameraGivesNoView)
     }
     // 1.5 s wait, the salvo's rocket interval 0.5 s, then 10 s of round interval.
     EXPECT_NEAR(float(frame) * 0.1f, 1.5f + 0.5f + 10.0f, 0.35f);
-    hero->ExitCutScene(nullptr);
+    // The launch view runs out: the hero is let go.
+    boss->m_cameraTimer = 0.25f;
+    for (int i = 0; i < 2; i++)
+        boss->UpdateCameraTimer();
+    EXPECT_EQ(hero->m_inCutscene, 1);
+    boss->UpdateCameraTimer();
+    EXPECT_FLOAT_EQ(boss->m_cameraTimer, 0.0f);
+    EXPECT_EQ(hero->m_inCutscene, 0);
 }
 
 TEST_F(EndBoss, APounceWithoutATargetGoesStraightUp)
