@@ -120,6 +120,10 @@ public:
     float m_sweepPhase = 0.0f;
     _TBAnimTreeNode* m_gunfire = nullptr;
 
+    // The overlay tells its state when it finishes, so that the reference goes with it.
+    static int GunfireCallback(EBAnimTreeCallbackReason reason, _TBActorInstance* instance, _TBAnimTreeNode* node,
+                               void* state);
+
 private:
     CPropEndGameBoss* Boss() const;
     // Step 4: the charge, and the beams fired or their time counted; 1 when the sweeps are done.
@@ -130,9 +134,6 @@ private:
     void BeginCharge(float delta);
     // Step 9: lightning to the centre, charge effects, beam origins and orientations.
     void PlaceLightning(float charge, float sweepAngle);
-    // The overlay tells its state when it finishes, so that the reference goes with it.
-    static int GunfireCallback(EBAnimTreeCallbackReason reason, _TBActorInstance* instance, _TBAnimTreeNode* node,
-                               void* state);
 };
 
 class CEndBossPounceMode : public CBossState {

@@ -113,14 +113,14 @@ public:
     // Load steps: the ghosts matched to their components; the rack from the target group and first rocket.
     void FixupGhosts();
     void BuildRack();
-    // Update step: the ends of the launch and release views.
+    // Update steps: the ends of the launch and release views; the laser state's gunfire overlay moved to apply
+    // after its siblings.
     void UpdateCameraTimer();
+    void OrderGunfireOverlay();
 
 private:
     // A released (or unmatched) ghost turns to the viewer until its animation ends, then goes.
     void UpdateReleasedGhost(int i);
-    // The laser state's gunfire overlay is moved to apply after its siblings.
-    void OrderGunfireOverlay();
     // The ghost is freed: its animation, the hero held before it, the release view.
     void ReleaseGhost(int i);
     // A free target member for the rocket, or null after a whole round of tries.

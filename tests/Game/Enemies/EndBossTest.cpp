@@ -22,6 +22,8 @@
 #include "Game/Props/PickUpTestEnv.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/bString.h"
+#include "bActor/bActorTypes.h"
+#include "bActor/bAnimTree.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
@@ -752,4 +754,36 @@ TEST_F(EndBoss, AClimbingRocketHoldsItsTimerAtZeroAndSteersGently)
     EXPECT_FLOAT_EQ(rocket->m_timer, 0.0f) << "no body falling: still climbing";
     EXPECT_EQ(rocket->m_landed, 0);
     EXPECT_FLOAT_EQ(rocket->m_speed, 2000.0f) << "the speed ramps only in the dive";
+}
+
+TEST_F(EndBoss, TheGunfireOverlayAppliesLastAndIsForgottenWhenItFinishes)
+{
+    // A parent with three children in a ring: the overlay is the second.
+    _TBAnimTreeNode parent = {}, first = {}, overlay = {}, last = {};
+    _TBAnimTreeNode* ring[3] = {&first, &overlay, &last};
+    for (int i = 0; i < 3; i++) {
+        ring[i]->parent = &parent;
+        ring[i]->next = ring[(i + 1) % 3];
+        ring[i]->prev = ring[(i + 2) % 3];
+    }
+    parent.firstChild = &first;
+    _TBActorAnimSegment gunfire = {};
+    gunfire.crc = bkStringCRC("gunfire", 0);
+    overlay.kind = BANIMTREE_ANIMATION;
+    overlay.segment = &gunfire;
+    overlay.weight = 0.5f;
+    CEndBossLaserState* laser = boss->m_laserState;
+    laser->m_gunfire = &overlay;
+    boss->OrderGunfireOverlay();
+    EXPECT_EQ(first.next, &last);
+    EXPECT_EQ(last.next, &overlay) << "moved to the end of the ring";
+    EXPECT_EQ(overlay.next, &first);
+    EXPECT_EQ(first.prev, &overlay);
+    EXPECT_EQ(parent.firstChild, &first);
+    // Finished, it goes back to the pool: the state lets go of it, and the boss no longer touches it.
+    CEndBossLaserState::GunfireCallback(BANIMTREECALLBACK_FINISHED, nullptr, &overlay, laser);
+    EXPECT_EQ(laser->m_gunfire, nullptr);
+    overlay.kind = BANIMTREE_FREE;
+    boss->OrderGunfireOverlay();
+    EXPECT_EQ(last.next, &overlay);
 }
