@@ -22,7 +22,7 @@
 #include "Effects/CEffectManager.h"
 #include "Effects/FP_CWibbleEffect.h"
 #include "Enemies/CAIBase.h"
-#include "Enemies/MortarRocketPlaceholder.h"
+#include "Enemies/CPropMortarRocket.h"
 #include "Enemies/CSpectralHunter.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -241,7 +241,7 @@ int CPropGulpo::CollidedWith(EFEntityClassId otherClass, CPropObjectBase* other,
         CheckRevRollPlate(otherClass, other);
         break;
     case FENTITYCLASSID_MORTARROCKET:
-        if (MortarRocketCollisionFlag(other) == 0) {
+        if (auto* mortar = dynamic_cast<CPropMortarRocket*>(other); !mortar || mortar->m_landed == 0) {
             if (_TBBody* rocket = other->fGetBody(); rocket && rocket->collisionNode)
                 bcCollisionNodeSetCollisionGroups(rocket->collisionNode, 0, 0, kRecoilCharacterFlag,
                                                   kRecoilCharacterFlag, 1, 1);

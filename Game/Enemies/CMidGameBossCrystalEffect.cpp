@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Characters/CPropGulpo.h"
-#include "Enemies/CrystalPillarPlaceholder.h"
+#include "Enemies/CPropEndBossCrystalPillar.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -158,5 +158,6 @@ void CMidGameBossCrystalEffect::Deactivate()
             m_onEffect->SwitchOff();
     }
     if (fParent && fParent->fEntityClass && fParent->fEntityClass->HasClass(FENTITYCLASSID_ENDBOSSCRYSTALPILLAR))
-        CrystalPillarDeactivated(fParent);
+        if (auto* const pillar = dynamic_cast<CPropEndBossCrystalPillar*>(fParent))
+            pillar->CrystalDeactivated();
 }

@@ -9,6 +9,7 @@
 
 #include "Cameras/CWorldNodeCamera.h"
 #include "Dialogue/CCutsceneLocator.h"
+#include "Enemies/CPropEndGameBoss.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/CMoxaPuzzle.h"
 #include "Framework/Nodes/CTriggerBoxes.h"
@@ -86,6 +87,17 @@ TEST_P(EnemiesWorld, EveryNodeStandsWithItsClassAndItsSetValuesAndThePromptFinds
         EXPECT_EQ(boss->fBodyHitPoints, 1500);
         EXPECT_EQ(boss->fPhase1.node, world->FindNode("BossPhase", nullptr, 1));
         EXPECT_NE(boss->fPhase1.node, nullptr);
+    }
+    // The end boss placed without ghosts, rockets or cameras loads with empty slots, never touched.
+    if (auto* end = dynamic_cast<CPropEndGameBoss*>(world->FindNode("endgameboss", nullptr, 1))) {
+        EXPECT_EQ(end->m_ghosts[0], nullptr);
+        EXPECT_EQ(end->m_ghosts[1], nullptr);
+        EXPECT_EQ(end->m_ghostComponents[0], nullptr);
+        EXPECT_EQ(end->m_rocketCount, 0);
+        EXPECT_EQ(end->m_rockets, nullptr);
+        EXPECT_EQ(end->m_cutCamera, nullptr);
+    } else {
+        ADD_FAILURE() << "the end boss is its class's node";
     }
     if (auto* locator = DemoNodeClass<CECCutsceneLocator>(world, "CutsceneLocator", 137)) {
         EXPECT_STREQ(locator->fCutsceneName, "CS_002_003");

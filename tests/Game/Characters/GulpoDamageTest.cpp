@@ -11,6 +11,7 @@
 #include "Enemies/CAIBase.h"
 #include "Enemies/CAIState.h"
 #include "Enemies/CEnemyStateManager.h"
+#include "Enemies/CPropMortarRocket.h"
 #include "Enemies/CSpectralHunter.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/FrontEnd/HudPopUps.h"
@@ -244,6 +245,11 @@ TEST_F(HeroHurt, ClassesThatActOnTouch)
     CPropObjectBase* rocket = Other(FENTITYCLASSID_MORTARROCKET);
     EXPECT_EQ(Collide(rocket), 0);
     EXPECT_EQ(rocket->fGetBody()->collisionNode->exclusion & 0x40000u, 0x40000u);
+    // A landed one is solid to him: his group stays in.
+    auto* landed = Other<CPropMortarRocket>(FENTITYCLASSID_MORTARROCKET, 300.0f);
+    landed->m_landed = 1;
+    Collide(landed);
+    EXPECT_EQ(landed->fGetBody()->collisionNode->exclusion & 0x40000u, 0u);
     // A bounce pad without a journey: the collision stands whether he bounces or walks.
     CStruckProp* pad = Other(FENTITYCLASSID_B_DOING);
     EXPECT_EQ(Collide(pad), 1);

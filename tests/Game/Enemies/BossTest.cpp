@@ -20,7 +20,8 @@
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "Enemies/CMidGameBossCrystalEffect.h"
-#include "Enemies/CrystalPillarPlaceholder.h"
+#include "Enemies/CPropEndBossCrystalPillar.h"
+#include "Props/CWorldNodeSpline.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropRevRollPlate.h"
 #include "bMaths/bMathsVector.h"
@@ -599,12 +600,19 @@ TEST_F(BossCrystal, TwoCrystalsOfOneClassKeepTheirOwnColours)
 
 TEST_F(BossCrystal, DeactivatingAnIdleCrystalStillTellsItsPillar)
 {
-    auto* pillar = MakeProp<CPropObjectBase>(NewClass<CECEndBossCrystalPillar>(), false);
+    auto* pillar = MakeProp<CPropEndBossCrystalPillar>(NewClass<CECEndBossCrystalPillar>(), false);
+    auto* spline = new ("File", 0, BALLOC_GAME) CWorldNodeSpline;
+    spline->length = 1000.0f;
     nodes.push_back(pillar);
+    nodes.push_back(spline);
+    pillar->m_pSpline = spline;
+    pillar->m_distance = 1000.0f;
+    pillar->m_waiting = 1;
     crystal->fParent = pillar;
-    const int before = g_crystalPillarDeactivations;
     crystal->Deactivate();
-    EXPECT_EQ(g_crystalPillarDeactivations, before + 1);
+    EXPECT_EQ(pillar->m_waiting, 0) << "the hold at the top ends";
+    EXPECT_EQ(pillar->m_direction, PLATFORM_BACKWARD);
+    EXPECT_FLOAT_EQ(pillar->m_crystalPause, 10.0f);
     crystal->fParent = nullptr;
 }
 
