@@ -1,9 +1,11 @@
 // Placeholder until the props and characters that offer the playable
 // character a prompt are built: the talk NPC (no conversation starts), the
-// save point (its node name), the syphon control point (the maze it
-// offers) and the shop.
+// save point (its node name), the syphon control point (a prop keeping the
+// maze it offers and whether the script made it active) and the shop.
 #pragma once
 #include <cstdint>
+
+#include "Framework/Props/CPropObjectBase.h"
 
 class CPropNPC {
 public:
@@ -18,10 +20,14 @@ public:
     uint8_t m_rearm = 0;    // offers it again once the hero has walked away
 };
 
-class CPropSyphonControlPoint {
+class CPropSyphonControlPoint : public CPropObjectBase {
 public:
+    // Makes the control point active (non-zero) or not; the value is kept as given.
+    void SetActive(unsigned char active) { m_active = active; }
+
     void* m_pMazeCells = nullptr;   // its class's maze cell array
     int32_t m_mazeType = 0;
+    uint8_t m_active = 1;
 };
 
 class CPropMunShop {};
