@@ -30,6 +30,7 @@
 #include "frRuntime/CFWorldNodeCondition.h"
 #include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/frExpression.h"
+#include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
 #include "gBenchSourceWorld.h"
 
@@ -41,6 +42,12 @@ constexpr int kConditionKinds = 5;
 constexpr int kActionKinds = 3;
 
 using BenchWorld = TGameNodeWorld<CBaseWorld>;
+
+template <class Node>
+CFWorldNode* Make()
+{
+    return new ("File", 0, BALLOC_GAME) Node;
+}
 
 std::string Name(const char* kind, int i) { return kind + std::to_string(i % kEach); }
 
@@ -66,12 +73,17 @@ std::string Action(int i)
 
 std::string Level()
 {
-    std::string source = "sector World\n";
+    // The props are simulation objects, without classes or bodies.
+    std::string source = "sector World\n  node simulation Props\n";
     for (int i = 0; i < kEach; i++) {
         const std::string n = std::to_string(i);
-        source += "  node prop D" + n + " factory CPropDoors\n  end\n";
-        source += "  node prop S" + n + " factory CPropSwitch\n  end\n";
-        source += "  node prop K" + n + " factory CPropAnimatingSpikes\n  end\n";
+        source += "    node simulation_object D" + n + " factory CPropDoors\n    end\n";
+        source += "    node simulation_object S" + n + " factory CPropSwitch\n    end\n";
+        source += "    node simulation_object K" + n + " factory CPropAnimatingSpikes\n    end\n";
+    }
+    source += "  end\n";
+    for (int i = 0; i < kEach; i++) {
+        const std::string n = std::to_string(i);
         source += "  node refpoint C" + n + " factory CCounter\n  end\n";
         source += "  node effect E" + n + "\n    notimeout\n  end\n";
     }
@@ -100,6 +112,10 @@ struct BenchHandlers {
     {
         bkInit(nullptr, 64 << 20, 0);
         frInitRuntimeEx(FENTITYCLASS_TABLESIZE);
+        frRegisterNodeFactory("CPropDoors", Make<CPropDoors>);
+        frRegisterNodeFactory("CPropSwitch", Make<CPropSwitch>);
+        frRegisterNodeFactory("CPropAnimatingSpikes", Make<CPropAnimatingSpikes>);
+        frRegisterNodeFactory("CCounter", Make<CCounter>);
         feModeStack = new ("File", 0, BALLOC_ENGINE) CFModeStack;
         world = new ("File", 0, BALLOC_GAME) BenchWorld(nullptr, 0, "CFMode_World");
         BenchReadSource(world, Level(), &script);
