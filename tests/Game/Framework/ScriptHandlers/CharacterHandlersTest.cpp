@@ -21,6 +21,7 @@
 #include "Framework/Player/SDamage.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/States/CStateManager.h"
+#include "FrontEnd/CComponent_Hud.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -387,6 +388,22 @@ TEST_F(CharacterHandlers, HurtFreezeAndFootStepReachTheCharacter)
     freeze.fFreeze = 0;
     FreezeCurrentCharacter(&freeze);
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"enter -3", "exit"}));
+    // With the bars byte and a HUD: the HUD changes first, the character as before.
+    game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    freeze.fChangeHud = 1;
+    freeze.fFreeze = 1;
+    FreezeCurrentCharacter(&freeze);
+    freeze.fFreeze = 0;
+    FreezeCurrentCharacter(&freeze);
+    delete game->m_pHud;
+    game->m_pHud = nullptr;
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"enter -3", "exit", "enter -3", "exit"}));
+    // Without a current character the HUD alone changes.
+    cast->m_pCurrentCharacter = nullptr;
+    freeze.fFreeze = 1;
+    FreezeCurrentCharacter(&freeze);
+    cast->m_pCurrentCharacter = rec;
+    EXPECT_EQ(rec->calls.size(), 4u);
 
     // The foot step goes to the running node when it is a character, any character.
     CFFootStep step{};
@@ -400,7 +417,7 @@ TEST_F(CharacterHandlers, HurtFreezeAndFootStepReachTheCharacter)
     fCurrentActionNode = nullptr;
     FootStep(&step);
     EXPECT_EQ(rec->calls.back(), "foot 2 50 900");
-    EXPECT_EQ(rec->calls.size(), 3u);
+    EXPECT_EQ(rec->calls.size(), 5u);
 
     // Without a current character nothing is hurt.
     cast->m_pCurrentCharacter = nullptr;
