@@ -1,7 +1,7 @@
 // Placeholder until the props and characters that offer the playable
 // character a prompt are built: the talk NPC (no conversation starts), the
-// save point (its node name), the syphon control point (a prop keeping the
-// maze it offers and whether the script made it active) and the shop.
+// save point (its node name), the syphon control point (the maze it
+// offers) and the shop.
 #pragma once
 #include <cstdint>
 
