@@ -19,7 +19,9 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Player/CPlayer.h"
 #include "Framework/Player/SDamage.h"
+#include "Framework/Player/CControllers.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
+#include "Game/Characters/ScriptedTreeActor.h"
 #include "Framework/States/CStateManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/Props/PlatformTestEnv.h"
@@ -29,6 +31,7 @@
 #include "Props/CMunDotSpline.h"
 #include "Props/CPropRibbonPuzzle.h"
 #include "Props/CPropTimedCollectible.h"
+#include "bInput/bInput.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFActionListEntry.h"
 #include "frRuntime/CFWorldNodeCondition.h"
@@ -470,14 +473,27 @@ TEST_F(CharacterHandlers, TheFaceChangesOnTheHeroFromHisListOrFromAConditionNode
     EXPECT_EQ(gulpo->m_dotAnimPlaying, 0);
 }
 
-TEST_F(CharacterHandlers, CancelRevvingRaisesTheHerosValidActionWord)
+TEST_F(CharacterHandlers, CancelRevvingEndsAStaticRevRollAtItsNextUpdate)
 {
     CancelRevving(nullptr);   // no tree actor: nothing to raise
-    auto* tree = new ("File", 0, BALLOC_GAME) CAnimTreeActorResource(0u, "hero", 4);
+    auto* tree = new ("File", 0, BALLOC_GAME) CScriptedTreeActor;
     gulpo->fActorResource = tree;
+    auto* controllers = new ("File", 0, BALLOC_GAME) CControllers;
+    gulpo->m_pController = controllers;
+    controllers->m_controller.fChannels[CONTROLLERCHANNEL_BUTTONLEFT]->value = 1;   // revving held
+    ASSERT_TRUE(gulpo->RequestState(gulpo->m_pStateStaticRevRoll));
+    gulpo->m_pStateManager->Update();
+    EXPECT_TRUE(gulpo->IsStaticRevRolling()) << "still revving";
     cast->m_pCurrentCharacter = dorran;   // the hero's word, whoever is current
     CancelRevving(nullptr);
     EXPECT_EQ(tree->m_validAction, 1);
+    cast->m_pCurrentCharacter = gulpo;
+    gulpo->m_pStateManager->Update();
+    EXPECT_EQ(gulpo->m_pStateManager->CurrentState(), gulpo->m_pStateRevKick) << "the rev kick";
+    EXPECT_EQ(tree->m_validAction, 0) << "read and cleared";
+    HeroIn(nullptr);
+    gulpo->m_pController = nullptr;
+    delete controllers;
     gulpo->fActorResource = nullptr;
     tree->Release();
 }
