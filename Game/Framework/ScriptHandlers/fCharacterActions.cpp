@@ -86,7 +86,7 @@ void HurtCurrentCharacter(CFHurtCurrentCharacter*)
         return;
     const float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const float direction[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-    SDamage damage = SDamage::Of(EDamagedBy(0), position, direction);
+    SDamage damage = SDamage::Of(DAMAGEDBY_SCRIPT, position, direction);
     character->Damage(&damage);
 }
 
