@@ -378,7 +378,7 @@ TEST_F(CharacterHandlers, HurtFreezeAndFootStepReachTheCharacter)
     ASSERT_EQ(rec->hurt.size(), 1u);
     const SDamage& hurt = rec->hurt[0];
     EXPECT_EQ(hurt.m_cause, DAMAGEDBY_SCRIPT);
-    EXPECT_EQ(hurt.m_amount, SDamage::GetDamage(DAMAGEDBY_SCRIPT));
+    EXPECT_EQ(hurt.m_amount, 1) << "the script cause takes one";
     EXPECT_EQ(hurt.m_pSource, nullptr);
     EXPECT_EQ(hurt.m_position[1], 0.0f);
     EXPECT_EQ(hurt.m_direction[1], 1.0f);
