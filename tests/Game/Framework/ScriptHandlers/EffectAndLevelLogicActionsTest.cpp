@@ -6,6 +6,8 @@
 // without a HUD.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Effects/CEffectManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
@@ -13,8 +15,11 @@
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
+#include "bActor/bActorTypes.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsMatrix.h"
 #include "feCore/CFDisplayContext.h"
+#include "feCore/CFTransform.h"
 #include "frRuntime/CFActionListEntry.h"
 
 namespace {
@@ -36,6 +41,8 @@ struct EffectAndLevelLogicActions : ScriptHandlerTest {
     void TearDown() override
     {
         fCurrentActionNode = nullptr;
+        fAnimEventActorInstance = nullptr;
+        fAnimEventActorNodeInstance = nullptr;
         if (ownDisplay) {
             level->fDisplayContext = nullptr;
             delete ownDisplay;
@@ -121,13 +128,40 @@ TEST_F(EffectAndLevelLogicActions, StopClearsTheRestartBitAndBothLookTheEffectUp
 TEST_F(EffectAndLevelLogicActions, AnEffectOnANodeStartsOnlyFromAnAnimationEvent)
 {
     CFPlayEffectOnNode block{};
-    block.fTemplate = bkStringLwrCRC("Spark", 0);
+    block.fTemplate = bkStringLwrCRC("Flare", 0);
+    block.fOffset[0] = 1.0f, block.fOffset[1] = 2.0f, block.fOffset[2] = 3.0f;
     CFWorldNode* walker = Get("Walker");
     fCurrentActionNode = walker;
     PlayEffectOnNode(&block);   // no animation event: no copy under the node
     EXPECT_EQ(walker->fFirstChild, nullptr);
+
+    // In an event at an actor node standing at (100, 50, 0): a copy at the node plus the offset.
+    _TBActorInstance instance{};
+    _TBActorNodeInstance node{};
+    std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    std::memcpy(node.nodeMatrix, bIdentityMatrix, sizeof(TBMatrix));
+    node.nodeMatrix[3][0] = 100.0f;
+    node.nodeMatrix[3][1] = 50.0f;
+    fAnimEventActorInstance = &instance;
+    fAnimEventActorNodeInstance = &node;
     fCurrentActionNode = nullptr;
+    PlayEffectOnNode(&block);   // no running node: nothing
+    EXPECT_EQ(walker->fFirstChild, nullptr);
+    block.fTemplate = bkStringLwrCRC("NoSuchEffect", 0);
+    fCurrentActionNode = walker;
+    PlayEffectOnNode(&block);   // no template: nothing
+    EXPECT_EQ(walker->fFirstChild, nullptr);
+    block.fTemplate = bkStringLwrCRC("Flare", 0);
     PlayEffectOnNode(&block);
+    fAnimEventActorInstance = nullptr;
+    fAnimEventActorNodeInstance = nullptr;
+    auto* copy = dynamic_cast<CFWorldNodeEffect*>(walker->fFirstChild);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, Effect("Flare"));
+    const float* at = copy->GetSafeTransform()->fPosition;
+    EXPECT_FLOAT_EQ(at[0], 101.0f);
+    EXPECT_FLOAT_EQ(at[1], 52.0f);
+    EXPECT_FLOAT_EQ(at[2], 3.0f);
 }
 
 TEST_F(EffectAndLevelLogicActions, FogAtOnceAndOverHalfASecond)
