@@ -7,13 +7,17 @@
 // happens without the actor, its animation slots or the class.
 #include <gtest/gtest.h>
 
+#include "Characters/CPropGulpo.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "VuntoEngine/Common/Src/feCore/feActorTestEnv.h"
 #include "bActor/bAnimation.h"
+#include "frRuntime/CFActionListEntry.h"
 #include "frRuntime/CFEntityClass.h"
 
 namespace {
@@ -175,6 +179,41 @@ TEST_F(AnimActions, ASimpleAnimatedObjectPlaysThenDiesWithTheScriptsTiming)
     PlayAnimThenDie(&block);
     object->fActorResource = actor;
     EXPECT_EQ(object->m_state, SIMPLEANIM_IDLE);
+}
+
+// The head and the held dot play the body's current segment: the head from
+// where the body is in it, and only on the hero whose list is running.
+TEST_F(AnimActions, TheHeroHeadAndDotPlayTheBodysSegment)
+{
+    auto* body = Register(new ("File", 0, BALLOC_GAME) CAnimTreeActorResource(Crc("actors"), "hero.act", 8));
+    body->SetAnimationResource(Crc("anims"), "hero_anims.act", 1);
+    CFAnimatingActorResource* head = AnimatingHero();
+    auto* gulpo = new ("File", 0, BALLOC_GAME) CPropGulpo;
+    gulpo->fActorResource = body;
+    body->AddRef();
+    auto* face = new ("File", 0, BALLOC_GAME) CGulpoAttachmentManager;
+    auto* headPart = PropOf<CPropAttachment>(head, 2);
+    face->m_pParts[GULPOPART_HEAD] = headPart;
+    gulpo->m_pAttachmentManager = face;
+    LoadAll();
+    ASSERT_EQ(body->PlayAnim(SegmentCrc("wave"), 1, 0, 0.0f, 1.0f, 0.0f), 1);
+
+    fCurrentActionNode = headPart;   // not the hero: nothing
+    AnimateGulpoHead(nullptr);
+    EXPECT_EQ(gulpo->m_headAnimPlaying, 0);
+    fCurrentActionNode = gulpo;
+    AnimateGulpoDot(nullptr);   // no dot part: nothing
+    EXPECT_EQ(gulpo->m_dotAnimPlaying, 0);
+    AnimateGulpoHead(nullptr);
+    EXPECT_EQ(gulpo->m_headAnimPlaying, 1);
+    EXPECT_EQ(Playing(head), SegmentCrc("wave"));
+    ASSERT_NE(Current(head), nullptr);
+    EXPECT_FALSE(Current(head)->flags & BQUEUEFLAG_LOOP) << "once";
+
+    fCurrentActionNode = nullptr;
+    gulpo->m_pAttachmentManager = nullptr;
+    delete face;
+    delete gulpo;
 }
 
 }   // namespace
