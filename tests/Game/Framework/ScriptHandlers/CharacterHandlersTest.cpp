@@ -433,7 +433,6 @@ TEST_F(CharacterHandlers, TheFaceChangesOnTheHeroFromHisListOrFromAConditionNode
     CFSetGulpoMouthShape mouth{};
     CFSetGulpoEyesShape eyes{};
     auto* condition = Own<CFWorldNodeCondition>();
-    condition->fType = FWORLDNODETYPE_CONDITION;
     auto* enemy = Own<CRecordingCharacter>();
     const struct {
         const char* name;
