@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Framework/Props/CPropObjectBase.h"
+
 class CPropNPC {
 public:
     // Starts the conversation with the player; non-zero when one started: none yet.
@@ -18,10 +20,14 @@ public:
     uint8_t m_rearm = 0;    // offers it again once the hero has walked away
 };
 
-class CPropSyphonControlPoint {
+class CPropSyphonControlPoint : public CPropObjectBase {
 public:
+    // Makes the control point active (non-zero) or not; the value is kept as given.
+    void SetActive(unsigned char active) { m_active = active; }
+
     void* m_pMazeCells = nullptr;   // its class's maze cell array
     int32_t m_mazeType = 0;
+    uint8_t m_active = 1;
 };
 
 class CPropMunShop {};

@@ -1,5 +1,5 @@
 // The actions that animate props.
-#include "Framework/Props/AnimTreePlayerPlaceholder.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "Framework/ScriptHandlers/fNodeActions.h"
 #include "Framework/ScriptHandlers/fScriptNodes.h"
@@ -7,7 +7,6 @@
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "bActor/bAnimation.h"
-#include "feCore/CFAnimTreeActorResource.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFWorldNodeProp.h"
 
@@ -31,8 +30,10 @@ void PlayAnim(CFPlayAnim* parms)
     CFActorResource* actor = prop ? prop->fActorResource : nullptr;
     if (!actor || !actor->fIsLoaded())
         return;
-    if (auto* tree = dynamic_cast<CFAnimTreeActorResource*>(actor)) {
-        PlayAnimOnTree(tree, parms->fAnimation, parms->fLoop, 0, SCRIPT_ANIM_BLEND, SCRIPT_ANIM_SPEED,
+    // Only the game's tree wrapper blends an animation in; a bare engine
+    // tree is no queue actor either, so it plays nothing.
+    if (auto* tree = dynamic_cast<CAnimTreeActorResource*>(actor)) {
+        tree->PlayAnim(parms->fAnimation, parms->fLoop, 0, SCRIPT_ANIM_BLEND, SCRIPT_ANIM_SPEED,
                        SCRIPT_ANIM_CLEARBLEND);
         return;
     }

@@ -12,8 +12,6 @@
 
 namespace {
 
-// World-file distances are in hundreds of world units.
-constexpr float SCRIPT_DISTANCE_SCALE = 100.0f;
 // A draw of the shared generator (0 to 32767) times this is a fraction from 0 to 1.
 constexpr float SCRIPT_RANDOM_FRACTION = 3.0518509e-05f;
 

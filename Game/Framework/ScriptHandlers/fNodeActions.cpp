@@ -14,18 +14,6 @@
 
 namespace {
 
-// Calls the operation on each child of the node, taking the next child before the operation runs.
-template <class Operation>
-void ForEachChild(CFWorldNode* node, Operation operation)
-{
-    CFWorldNode* const first = node->fFirstChild;
-    for (CFWorldNode* child = first; child;) {
-        CFWorldNode* next = child->fNextSibling;
-        operation(child);
-        child = next == first ? nullptr : next;
-    }
-}
-
 void Show(CFWorldNode* node, int show)
 {
     node->ShowNode(show);
@@ -35,7 +23,7 @@ void Show(CFWorldNode* node, int show)
 // Every descendant, each child's descendants before the child.
 void ShowDescendantsChildrenFirst(CFWorldNode* node, int show)
 {
-    ForEachChild(node, [show](CFWorldNode* child) {
+    ScriptForEachChild(node, [show](CFWorldNode* child) {
         ShowDescendantsChildrenFirst(child, show);
         Show(child, show);
     });
@@ -44,7 +32,7 @@ void ShowDescendantsChildrenFirst(CFWorldNode* node, int show)
 // Every descendant, each child before its descendants.
 void ShowDescendantsParentFirst(CFWorldNode* node, int show)
 {
-    ForEachChild(node, [show](CFWorldNode* child) {
+    ScriptForEachChild(node, [show](CFWorldNode* child) {
         child->ShowNode(show);
         ShowDescendantsParentFirst(child, show);
     });
@@ -90,7 +78,7 @@ void EnableNode(CFEnableNode* parms)
     DebugMessage("%s enabled %d", node->fName, enable);
     if (!parms->fChildren)
         return;
-    ForEachChild(node, [enable](CFWorldNode* child) {
+    ScriptForEachChild(node, [enable](CFWorldNode* child) {
         child->fFlags = enable & 1 ? child->fFlags | FWORLDNODE_ENABLED : child->fFlags & ~FWORLDNODE_ENABLED;
         DebugMessage("%s enabled %d", child->fName, enable);
     });
@@ -104,7 +92,7 @@ void EnableCollision(CFEnableCollision* parms)
     const int collide = parms->fCollide;
     SetCollision(node, collide);
     if (parms->fChildren)
-        ForEachChild(node, [collide](CFWorldNode* child) { SetCollision(child, collide); });
+        ScriptForEachChild(node, [collide](CFWorldNode* child) { SetCollision(child, collide); });
 }
 
 void ActivateNode(CFActivateNode* parms)

@@ -1,6 +1,6 @@
 // The script actions and conditions on platforms: pausing, starting,
 // turning round and re-routing the spline and axis-aligned platforms,
-// pausing, resuming, re-axing and reversing the rotating platform, enabling
+// setting the spline platforms' runs anew, pausing, resuming, re-axing and reversing the rotating platform, enabling
 // the rev-roll platforms, and asking where they are.
 //
 // Each handler works on the kinds of platform its operation belongs to,
@@ -41,6 +41,15 @@ void ChangePlatformDirection(CFChangePlatformDirection* parms)
         spline->ChangeDirection();
     else if (auto* axis = ScriptNode<CPropAxisAlignedPlatform>(parms->fPlatform))
         axis->ChangeDirection();
+}
+
+void SetMovingPlatform(CFSetMovingPlatform* parms)
+{
+    // The settings wait for the end of the run the platform names.
+    if (auto* platform = ScriptNode<CPropSplinePlatform>(parms->fPlatform))
+        platform->SetMovingPlatform(parms->fPingPong, parms->fRepeat, parms->fOrient, parms->fRunTime,
+                                    parms->fAcceleration, parms->fDeceleration, parms->fTurnSpeed, parms->fTurnBack,
+                                    EPSEMovingPlatformChangeInfoTimes(parms->fWhen));
 }
 
 void PlatformSetNewSpline(CFPlatformSetNewSpline* parms)

@@ -1,5 +1,7 @@
 #include "Framework/ScriptHandlers/fScriptNodes.h"
 
+#include "Characters/CPropGulpo.h"
+#include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "feCore/CFCamera.h"
@@ -29,4 +31,17 @@ CFWorldNode* ScriptNodeOrLookup(const TFNodeReference& reference)
         return reference.node;
     CFMode_World* level = ScriptLevelWorld();
     return level && reference.crc ? level->FindNodeByCrc(reference.crc, nullptr, 0) : nullptr;
+}
+
+CCharacterManager* ScriptCharacterManager()
+{
+    CMode_Game* game = CMode_Game::Get();
+    return game && game->m_pLevelWorld ? game->m_pLevelWorld->GetCharacterManager() : nullptr;
+}
+
+CPropGulpo* ScriptHero()
+{
+    // In the robot rival's levels the main character is the rival: no hero.
+    CCharacterManager* manager = ScriptCharacterManager();
+    return manager ? dynamic_cast<CPropGulpo*>(manager->m_pMainCharacter) : nullptr;
 }

@@ -6,13 +6,31 @@
 #include "frRuntime/CFWorldNode.h"
 #include "frRuntime/frSchemaFields.h"
 
+// World-file distances are in hundreds of world units.
+constexpr float SCRIPT_DISTANCE_SCALE = 100.0f;
+
+class CCharacterManager;
 class CFMode_World;
+class CPropGulpo;
 
 // The node of the reference as the class, or null when it is missing or of another class.
 template <class Node>
 Node* ScriptNode(const TFNodeReference& reference)
 {
     return dynamic_cast<Node*>(reference.node);
+}
+
+// Calls the operation on each child of the node, round the sibling ring
+// from the first child, taking the next child before the operation runs.
+template <class Operation>
+void ScriptForEachChild(CFWorldNode* node, Operation operation)
+{
+    CFWorldNode* const first = node->fFirstChild;
+    for (CFWorldNode* child = first; child;) {
+        CFWorldNode* next = child->fNextSibling;
+        operation(child);
+        child = next == first ? nullptr : next;
+    }
 }
 
 // The node's committed position (w 1), or null for a missing node or one without a transform.
@@ -27,3 +45,9 @@ CFMode_World* ScriptLevelWorld();
 // The reference's node; when it did not resolve, the node of its name in the
 // level world at call time (not kept), or null.
 CFWorldNode* ScriptNodeOrLookup(const TFNodeReference& reference);
+
+// The level world's character manager, or null without a level world or manager.
+CCharacterManager* ScriptCharacterManager();
+
+// The level's hero: the manager's main character when that is the hero, else null.
+CPropGulpo* ScriptHero();

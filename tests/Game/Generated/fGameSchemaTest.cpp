@@ -94,11 +94,11 @@ size_t PlaceholderReports(const std::string& identifier)
 
 // Whether the condition holds with its arguments all zero: a placeholder
 // never does, nor a built condition but those that hold for a missing node
-// or a state of 0.
+// (a missing spawner is dead) or a state of 0.
 bool HoldsWithZeroArguments(const std::string& identifier)
 {
     static const std::set<std::string> holding = {"IsNodeInFrontOfTriggerPlane", "IsCutsceneFinished",
-                                                  "IsBriefingTaskInState"};
+                                                  "IsBriefingTaskInState", "IsSpawnerDead"};
     return holding.count(identifier);
 }
 

@@ -1,18 +1,23 @@
 // The animation actions on props whose actors the actor writer built and
 // the package handler loaded: a queue actor plays the segment by name with
-// the script's timing, a tree actor goes to the tree player, the rate is
+// the script's timing, the game's tree wrapper blends the segment in, the rate is
 // set on the playing animation (a rate that truncates to 0 restores the
-// segment's own), and a simple animated object plays and dies; nothing
+// segment's own), and a simple animated object plays and dies; an engine
+// tree without the game's wrapper plays nothing; nothing
 // happens without the actor, its animation slots or the class.
 #include <gtest/gtest.h>
 
-#include "Framework/Props/AnimTreePlayerPlaceholder.h"
+#include "Characters/CPropGulpo.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "VuntoEngine/Common/Src/feCore/feActorTestEnv.h"
 #include "bActor/bAnimation.h"
+#include "frRuntime/CFActionListEntry.h"
 #include "frRuntime/CFEntityClass.h"
 
 namespace {
@@ -58,21 +63,23 @@ struct AnimActions : feActorTestEnv {
     }
 };
 
-TEST_F(AnimActions, AQueueActorPlaysTheSegmentAndATreeActorGoesToTheTreePlayer)
+TEST_F(AnimActions, AQueueActorPlaysTheSegmentAndATreeWrapperBlendsItIn)
 {
     CFAnimatingActorResource* queue = AnimatingHero();
-    auto* tree = Register(Make<CFAnimTreeActorResource>("hero.act", 8, FACTOR_OWNTRANSFORM));
+    auto* tree = Register(new ("File", 0, BALLOC_GAME) CAnimTreeActorResource(Crc("actors"), "hero.act", 8));
     tree->SetAnimationResource(Crc("anims"), "hero_anims.act", 1);
+    auto* bare = Register(Make<CFAnimTreeActorResource>("hero.act", 8, FACTOR_OWNTRANSFORM));
+    bare->SetAnimationResource(Crc("anims"), "hero_anims.act", 1);
     CFWorldNodeProp* queueProp = PropOf(queue, 2);
     CFWorldNodeProp* treeProp = PropOf(tree, 2);
-    const int treePlays = g_animTreePlays;
+    CFWorldNodeProp* bareProp = PropOf(bare, 2);
 
     CFPlayAnim wave = Play(queueProp, "wave", 1);
     PlayAnim(&wave);
     CFPlayAnim treeWave = Play(treeProp, "wave", 1);
     PlayAnim(&treeWave);
     EXPECT_EQ(queue->fPendingCount, 0) << "nothing before the actor is loaded";
-    EXPECT_EQ(g_animTreePlays, treePlays);
+    EXPECT_EQ(tree->m_pCurrentNode, nullptr);
 
     LoadAll();
     PlayAnim(&wave);
@@ -84,15 +91,24 @@ TEST_F(AnimActions, AQueueActorPlaysTheSegmentAndATreeActorGoesToTheTreePlayer)
     EXPECT_EQ(Playing(queue), SegmentCrc("point"));
     EXPECT_FALSE(Current(queue)->flags & BQUEUEFLAG_LOOP);
 
+    // The wrapper plays the segment looped, blending in by 0.12 a frame at speed 1.
     PlayAnim(&treeWave);
-    ASSERT_EQ(g_animTreePlays, treePlays + 1);
-    EXPECT_EQ(g_lastAnimTreePlay.tree, tree);
-    EXPECT_EQ(g_lastAnimTreePlay.animCrc, SegmentCrc("wave"));
-    EXPECT_EQ(g_lastAnimTreePlay.loop, 1);
-    EXPECT_EQ(g_lastAnimTreePlay.flags, 0);
-    EXPECT_EQ(g_lastAnimTreePlay.blend, 0.12f);
-    EXPECT_EQ(g_lastAnimTreePlay.speed, 1.0f);
-    EXPECT_EQ(g_lastAnimTreePlay.clearBlend, 0.3f);
+    ASSERT_NE(tree->m_pCurrentNode, nullptr);
+    EXPECT_EQ(tree->IsAnimInTree(SegmentCrc("wave")), tree->m_pCurrentNode);
+    EXPECT_TRUE(tree->m_pCurrentNode->plays & 0x80) << "looping";
+    EXPECT_FLOAT_EQ(tree->m_pCurrentNode->rate, 0.12f);
+    // Once: a fresh play of another segment, and the looped one fades out.
+    _TBAnimTreeNode* looped = tree->m_pCurrentNode;
+    CFPlayAnim treePoint = Play(treeProp, "point", 0);
+    PlayAnim(&treePoint);
+    EXPECT_EQ(tree->IsAnimInTree(SegmentCrc("point")), tree->m_pCurrentNode);
+    EXPECT_EQ(tree->m_pCurrentNode->plays, 1) << "once";
+    EXPECT_EQ(looped->target, 0.0f) << "the older animation fades";
+
+    // An engine tree without the wrapper plays nothing.
+    CFPlayAnim bareWave = Play(bareProp, "wave", 1);
+    PlayAnim(&bareWave);
+    EXPECT_EQ(bare->IsAnimPlaying(), 0);
 
     // A queue actor of a prop without animation slots plays nothing.
     CFWorldNodeProp* still = PropOf(queue, 0);
@@ -163,6 +179,41 @@ TEST_F(AnimActions, ASimpleAnimatedObjectPlaysThenDiesWithTheScriptsTiming)
     PlayAnimThenDie(&block);
     object->fActorResource = actor;
     EXPECT_EQ(object->m_state, SIMPLEANIM_IDLE);
+}
+
+// The head and the held dot play the body's current segment: the head from
+// where the body is in it, and only on the hero whose list is running.
+TEST_F(AnimActions, TheHeroHeadAndDotPlayTheBodysSegment)
+{
+    auto* body = Register(new ("File", 0, BALLOC_GAME) CAnimTreeActorResource(Crc("actors"), "hero.act", 8));
+    body->SetAnimationResource(Crc("anims"), "hero_anims.act", 1);
+    CFAnimatingActorResource* head = AnimatingHero();
+    auto* gulpo = new ("File", 0, BALLOC_GAME) CPropGulpo;
+    gulpo->fActorResource = body;
+    body->AddRef();
+    auto* face = new ("File", 0, BALLOC_GAME) CGulpoAttachmentManager;
+    auto* headPart = PropOf<CPropAttachment>(head, 2);
+    face->m_pParts[GULPOPART_HEAD] = headPart;
+    gulpo->m_pAttachmentManager = face;
+    LoadAll();
+    ASSERT_EQ(body->PlayAnim(SegmentCrc("wave"), 1, 0, 0.0f, 1.0f, 0.0f), 1);
+
+    fCurrentActionNode = headPart;   // not the hero: nothing
+    AnimateGulpoHead(nullptr);
+    EXPECT_EQ(gulpo->m_headAnimPlaying, 0);
+    fCurrentActionNode = gulpo;
+    AnimateGulpoDot(nullptr);   // no dot part: nothing
+    EXPECT_EQ(gulpo->m_dotAnimPlaying, 0);
+    AnimateGulpoHead(nullptr);
+    EXPECT_EQ(gulpo->m_headAnimPlaying, 1);
+    EXPECT_EQ(Playing(head), SegmentCrc("wave"));
+    ASSERT_NE(Current(head), nullptr);
+    EXPECT_FALSE(Current(head)->flags & BQUEUEFLAG_LOOP) << "once";
+
+    fCurrentActionNode = nullptr;
+    gulpo->m_pAttachmentManager = nullptr;
+    delete face;
+    delete gulpo;
 }
 
 }   // namespace

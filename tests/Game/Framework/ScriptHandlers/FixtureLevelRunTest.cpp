@@ -47,11 +47,13 @@ using FixtureLevelRun = ScriptHandlerTest;
 TEST_F(FixtureLevelRun, EveryBuiltHandlerRunsOverEveryKindOfNode)
 {
     const std::vector<const WsIdentifierSchema*> built = BuiltGameIdentifiers();
-    EXPECT_EQ(built.size(), 74u) << "the handlers built so far";
+    EXPECT_EQ(built.size(), 151u) << "the handlers built so far";
     const char* const nodes[] = {"Walker", "Nowhere", "Box",      "Ball",     "Floor",  "Askew",   "Tally",
                                  "Stopwatch", "Clock", "Pulse",   "Locator",  "Targets", "Top",    "Bottom",
                                  "TreeProp", "QueueProp", "Statue", "Dancer", "Crate",  "Lid",     "Doll",
-                                 "Physics",  "Hall",   "Door",    "InHall",   "NoSuchNode"};
+                                 "Physics",  "Hall",   "Door",    "InHall",   "Sparks", "Spark",   "Gate",   "Button",  "Spikes",
+                                 "Padlock",  "Coin",   "Disc",    "Ribbon",   "Ferry",  "Barge",   "Blinker",
+                                 "Syphon",   "NoSuchNode"};
     const char* const sectors[] = {"Attic", "NoSuchSector"};
     Place("Walker", 0, 0, 0);
     for (const char* node : nodes) {

@@ -8,7 +8,6 @@
 
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
-#include "Framework/Props/AnimTreePlayerPlaceholder.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
@@ -119,7 +118,6 @@ TEST_F(KindChecks, ConditionsTakeANodeOfAnotherKindForAMissingOne)
 TEST_F(KindChecks, ActionsLeaveANodeOfAnotherKindAlone)
 {
     // The animation actions on nodes that are no prop, or no simple animated object.
-    const int treePlays = g_animTreePlays;
     CFPlayAnim play;
     play.fProp = Ref("Walker");
     play.fAnimation = 0x1234;
@@ -132,7 +130,6 @@ TEST_F(KindChecks, ActionsLeaveANodeOfAnotherKindAlone)
     die.fObject = Ref("Statue");
     die.fFadeTime = 1.0f;
     PlayAnimThenDie(&die);
-    EXPECT_EQ(g_animTreePlays, treePlays);
     // A simple animated object without the class of one, and one with it.
     auto* dancer = Get<CSimpleAnimObject>("Dancer");
     ASSERT_NE(dancer, nullptr);

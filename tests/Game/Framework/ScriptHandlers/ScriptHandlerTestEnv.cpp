@@ -1,11 +1,22 @@
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 
+#include "Characters/PlayerPromptsPlaceholder.h"
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
+#include "Props/CCollectible.h"
+#include "Props/CPropAdvancedMovingPlatform.h"
+#include "Props/CPropAnimatingSpikes.h"
+#include "Props/CPropBlinkerPlaceholder.h"
+#include "Props/CPropDoors.h"
+#include "Props/CPropLock.h"
+#include "Props/CPropMovingPlatform.h"
+#include "Props/CPropRibbonPuzzle.h"
+#include "Props/CPropSwitch.h"
+#include "Props/CPropTimedCollectible.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFTransform.h"
@@ -80,6 +91,18 @@ sector World class WorldSector
     node refpoint Middle2 factory CRecordingNode
     end
   end
+  node refpoint Sparks
+    node effect Spark factory CRecordingEffect
+      duration 1
+    end
+    node refpoint Cluster
+      node effect Ember factory CRecordingEffect
+        repeat
+      end
+    end
+    node effect Flare factory CRecordingEffect
+    end
+  end
   node prop TreeProp
     lod tree.act
     animations 2 tree
@@ -96,6 +119,29 @@ sector World class WorldSector
     animations 2
   end
   node simulation Physics
+    # Props of the script's kinds, without their classes or bodies.
+    node simulation_object Gate factory CPropDoors
+    end
+    node simulation_object Button factory CPropSwitch
+    end
+    node simulation_object Spikes factory CPropAnimatingSpikes
+    end
+    node simulation_object Padlock factory CPropLock
+    end
+    node simulation_object Coin factory CCollectible
+    end
+    node simulation_object Disc factory CPropTimedCollectible
+    end
+    node simulation_object Ribbon factory CPropRibbonPuzzle
+    end
+    node simulation_object Ferry factory CPropMovingPlatform
+    end
+    node simulation_object Barge factory CPropAdvancedMovingPlatform
+    end
+    node simulation_object Blinker factory CPropBlinker
+    end
+    node simulation_object Syphon factory CPropSyphonControlPoint
+    end
     node simulation_object Crate
       position 0 500 0
       moving
@@ -164,11 +210,23 @@ void ScriptHandlerTest::SetUp()
     frRegisterNodeFactory("CMekkoTargetManager", Make<CMekkoTargetManager>);
     frRegisterNodeFactory("CSimpleAnimObject", Make<CSimpleAnimObject>);
     frRegisterNodeFactory("CRecordingNode", Make<CRecordingNode>);
+    frRegisterNodeFactory("CRecordingEffect", Make<CRecordingEffect>);
+    frRegisterNodeFactory("CPropDoors", Make<CPropDoors>);
+    frRegisterNodeFactory("CPropSwitch", Make<CPropSwitch>);
+    frRegisterNodeFactory("CPropAnimatingSpikes", Make<CPropAnimatingSpikes>);
+    frRegisterNodeFactory("CPropLock", Make<CPropLock>);
+    frRegisterNodeFactory("CCollectible", Make<CCollectible>);
+    frRegisterNodeFactory("CPropTimedCollectible", Make<CPropTimedCollectible>);
+    frRegisterNodeFactory("CPropRibbonPuzzle", Make<CPropRibbonPuzzle>);
+    frRegisterNodeFactory("CPropMovingPlatform", Make<CPropMovingPlatform>);
+    frRegisterNodeFactory("CPropAdvancedMovingPlatform", Make<CPropAdvancedMovingPlatform>);
+    frRegisterNodeFactory("CPropBlinker", Make<CPropBlinker>);
+    frRegisterNodeFactory("CPropSyphonControlPoint", Make<CPropSyphonControlPoint>);
     level->SetWorld("Fixture", "", nullptr);
     WsWorldSource source;
     std::string error;
     ASSERT_TRUE(wsReadWorldSource(kFixtureLevel, wsGameSchema, &source, &error)) << error;
-    ASSERT_EQ(LoadWorldScript(level, source.world, &script), 1);
+    ASSERT_EQ(LoadWorldScript(level, source.world, &script), 1) << log;
     game->m_pLevelWorld = level;
     feModeStack->fCurrentMode = level;
     g_recorded.clear();

@@ -4,7 +4,10 @@
 // nodes to move, the level-logic nodes and the target manager and cutscene
 // locator as their stand-ins make them, nested nodes three deep that record
 // the order in which they are shown, props with a tree actor, a queue actor
-// and none, a simple animated object, a simulation object with one body
+// and none, a simple animated object, recording effects nested under a
+// plain node, props of the script's kinds without their classes (doors, a
+// switch, spikes, a lock, pick-ups, a timed disc, a ribbon puzzle, both
+// spline platforms, the blinker and syphon stand-ins), a simulation object with one body
 // and one with a system, and rooms needing sectors. The mode stack is
 // there, its current mode the level. Every test ends with the heap's leak
 // report empty.
@@ -15,6 +18,7 @@
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldSector.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/frSchemaFields.h"
 
@@ -33,6 +37,16 @@ public:
     {
         g_recorded.push_back(std::string("enable ") + fName);
         CFWorldNodeRefPoint::EnableNode(enable);
+    }
+};
+
+// An effect that records its Reset calls: "reset Name".
+class CRecordingEffect : public CFWorldNodeEffect {
+public:
+    void Reset() override
+    {
+        g_recorded.push_back(std::string("reset ") + fName);
+        CFWorldNodeEffect::Reset();
     }
 };
 
