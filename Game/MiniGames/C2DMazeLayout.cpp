@@ -67,6 +67,14 @@ void C2DMazeManager::SetSpriteCell(CFWorldNodeTextureOverlay* overlay, int u, in
                         float(v + 1) / 16.0f - 1.0f / 256.0f);
 }
 
+void C2DMazeManager::SetCellGeometry(float width, float height, float x, float y)
+{
+    m_cellWidth = width * 0.03125f;
+    m_cellHeight = height * 0.031124f;
+    m_originX = x - width / 2.0f + m_cellWidth / 2.0f;
+    m_originY = y + height / 2.0f - m_cellHeight / 2.0f;
+}
+
 void C2DMazeManager::MazeToScreen(float x, float y, float* sx, float* sy) const
 {
     *sx = x * m_cellWidth + m_originX;

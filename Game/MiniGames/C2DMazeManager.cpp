@@ -37,7 +37,7 @@ CMode_Game* Game()
 int StoredHighScore()
 {
     CMode_Game* game = Game();
-    return game ? int(game->m_options.U32(GAMEOPTION_MAZE2DHIGHSCORE)) : 0;
+    return game ? int(game->m_options.U32(GAMEOPTION_WORD3644)) : 0;
 }
 
 template <class T> T* NodeAs(const TFNodeReference& reference)
@@ -88,6 +88,7 @@ C2DMazeManager* C2DMazeManager::ms_pMazeManager = nullptr;
 
 C2DMazeManager::C2DMazeManager()
 {
+    SetPollingFlags(FNODEPOLL_UPDATE, FNODEPOLL_UPDATE);
     for (auto& row : m_cells)
         for (S2DMazeCell& cell : row)
             cell = {' ', nullptr};
@@ -239,11 +240,8 @@ void C2DMazeManager::CreateAssets()
     auto* sprite = NodeAs<CFWorldNodeTextureOverlay>(ec->fMazeNode2);
     if (!m_pMaze || !sprite)
         return;
-    const float w = m_pMaze->fWidth, h = m_pMaze->fHeight;
-    m_cellWidth = w * 0.03125f;
-    m_cellHeight = h * 0.031124f;
-    m_originX = m_pMaze->fProperties[FOVERLAYPROP_X].value - w / 2.0f + m_cellWidth / 2.0f;
-    m_originY = m_pMaze->fProperties[FOVERLAYPROP_Y].value + h / 2.0f - m_cellHeight / 2.0f;
+    SetCellGeometry(m_pMaze->fWidth, m_pMaze->fHeight, m_pMaze->fProperties[FOVERLAYPROP_X].value,
+                    m_pMaze->fProperties[FOVERLAYPROP_Y].value);
     // 3. and 4. The lives and fruit icons.
     for (int i = 0; i < MAZE2D_LIVES_ICONS; i++) {
         CFWorldNodeTextureOverlay* icon = m_pLivesIcons[i] = Replicate(sprite, m_pMaze);

@@ -137,6 +137,8 @@ public:
     float Speed(int column) const;
 
     // ---- cell geometry (C2DMazeLayout.cpp)
+    // Cell size and origin from the maze picture's size and centre.
+    void SetCellGeometry(float width, float height, float x, float y);
     void MazeToScreen(float x, float y, float* sx, float* sy) const;
     void SetPosition(CFWorldNodeOverlay* overlay, float x, float y) const;
     static int AtCellCentre(const float* position, const float* previous);

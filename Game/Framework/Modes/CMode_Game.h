@@ -113,7 +113,7 @@ enum : int {
     GAMEOPTION_DIFFICULTY = 24,       // u32, 0 to 2; 0 starts with 6 lives
     GAMEOPTION_SUBTITLES = 28,        // u8, subtitles on; 29 to 31 are 0
     GAMEOPTION_HIGHSCORES = 32,       // the high-score tables, 3,612 bytes
-    GAMEOPTION_MAZE2DHIGHSCORE = 3644,   // u32, the 2D maze's high score
+    GAMEOPTION_WORD3644 = 3644,       // u32
 };
 
 // Offsets in the unlockables block.

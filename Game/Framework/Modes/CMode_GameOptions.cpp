@@ -25,7 +25,7 @@ void CMode_Game::InitGameOptions()
     // The options file keeps subtitles in one byte; the three after it are 0.
     m_options.Clear(GAMEOPTION_SUBTITLES, 4);
     m_options.SetU8(GAMEOPTION_SUBTITLES, 1);
-    m_options.SetU32(GAMEOPTION_MAZE2DHIGHSCORE, 0);
+    m_options.SetU32(GAMEOPTION_WORD3644, 0);
     m_unlockables.Clear(0, 20);
     m_unlockables.SetU32(UNLOCK_LEVELMASK, 1);
     m_unlockables.SetU32(UNLOCK_WORD24, 0);
