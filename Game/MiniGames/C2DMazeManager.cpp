@@ -50,8 +50,15 @@ CFWorldNodeTextureOverlay* Replicate(CFWorldNodeTextureOverlay* source, CFWorldN
 {
     if (!source || !parent)
         return nullptr;
-    return dynamic_cast<CFWorldNodeTextureOverlay*>(
+    auto* copy = dynamic_cast<CFWorldNodeTextureOverlay*>(
         source->ReplicateNode(parent, parent->fSector, FATTACH_CHILD, "CopyOf%s", 0));
+    // A sprite's colour is its own: the maze picture's tint (blue, white or black) stays on the picture.
+    if (copy) {
+        for (int c = FOVERLAYPROP_RED; c <= FOVERLAYPROP_ALPHA; c++)
+            copy->fProperties[c].composeFlags &= ~FPROPERTY_COMPOSE;
+        copy->DirtyColour();
+    }
+    return copy;
 }
 
 void Scale(CFWorldNodeOverlay* overlay, float scale, float time)

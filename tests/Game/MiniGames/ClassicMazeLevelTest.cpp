@@ -10,6 +10,7 @@
 #include "Game/DemoLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "MiniGames/C2DGhost.h"
+#include "Platform/plGraphics.h"
 #include "MiniGames/C2DGulpo.h"
 #include "MiniGames/C2DMazeManager.h"
 #include "feCore/CFDisplayContext.h"
@@ -116,6 +117,31 @@ TEST_F(ClassicMazeLevel, TheGameTakesTheViewPlaysItsDemoToGameOverAndGivesTheVie
     int caughtAt = -1, overAt = -1, mostEaten = 0;
     for (int frame = 0; frame < 3000 && overAt < 0; frame++) {
         Frames(1);
+        if (frame == 400) {
+            DrawThrough(level->fViewports[0].camera->fCamera);
+            bCheckPicture("classicmaze/demo.png", 2);
+            // The 640 by 480 screen in 90 % of the 512 by 448 picture: x 256 + 0.72 vx, y 224 - 0.84 vy.
+            const auto pixel = [](int x, int y) {
+                uint8_t rgba[4];
+                plGXReadEFB(x, y, 1, 1, rgba);
+                return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
+            };
+            // The pill at (1, 3): screen (-174, 150.2), pink.
+            const auto pill = pixel(131, 98);
+            EXPECT_GT(pill[0], 150);
+            EXPECT_GT(pill[0], pill[2]);
+            // The board's left wall line (screen x -191) at row 5 (screen y 126.3): the picture's white tinted blue.
+            const auto wall = pixel(118, 118);
+            EXPECT_GT(wall[2], 150);
+            EXPECT_LT(wall[0], 60);
+            // The empty cell (10, 17): screen (-66, -17.2), black.
+            const auto empty = pixel(208, 238);
+            EXPECT_LT(empty[0] + empty[1] + empty[2], 30);
+            // The first fruit icon, the cherry at (24.5, 32): screen (108, -196.4), red.
+            const auto cherry = pixel(334, 390);
+            EXPECT_GT(cherry[0], 150);
+            EXPECT_LT(cherry[1], 80);
+        }
         mostEaten = std::max(mostEaten, maze->m_dotsEaten);
         if (caughtAt < 0 && maze->m_pauseReason == MAZE2DPAUSE_CAUGHT)
             caughtAt = frame;
