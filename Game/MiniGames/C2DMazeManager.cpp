@@ -1,7 +1,6 @@
 #include "MiniGames/C2DMazeManager.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -9,6 +8,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "MiniGames/C2DGhost.h"
 #include "MiniGames/C2DGulpo.h"
+#include "MiniGames/C2DMazeOverlays.h"
 #include "MiniGames/C2DMazeScenesPlaceholder.h"
 #include "bKernel/heap/bHeap.h"
 #include "bKernel/bString.h"
@@ -65,28 +65,6 @@ void Scale(CFWorldNodeOverlay* overlay, float scale, float time)
 {
     if (overlay)
         overlay->AlterToScale(scale, scale, time, 0, 0);
-}
-
-void Show(CFWorldNode* node, int show)
-{
-    if (node)
-        node->ShowNode(show);
-}
-
-void Colour(CFWorldNodeOverlay* overlay, int red, int green, int blue)
-{
-    if (overlay)
-        overlay->AlterToColour(uint8_t(red), uint8_t(green), uint8_t(blue), 127, 0.0f, 0);
-}
-
-void Print(char16_t* out, const char* format, int value)
-{
-    char text[MAZE2D_TEXT_SIZE];
-    std::snprintf(text, sizeof text, format, value);
-    int i = 0;
-    for (; text[i] && i < MAZE2D_TEXT_SIZE - 1; i++)
-        out[i] = char16_t(text[i]);
-    out[i] = 0;
 }
 
 }   // namespace
@@ -210,7 +188,7 @@ void C2DMazeManager::DebouncePads()
 void C2DMazeManager::ShowLabel(CFWorldNodeOverlay* text, int show)
 {
     if (text)
-        Show(text->fFirstChild, show);
+        Maze2DShow(text->fFirstChild, show);
 }
 
 void C2DMazeManager::CreateAssets()
@@ -230,11 +208,11 @@ void C2DMazeManager::CreateAssets()
     m_scoreText[1] = u'0';
     m_scoreText[2] = 0;
     m_pScoreText->SetString(m_scoreText);
-    Print(m_highText, "%2d", m_highScore);
+    Maze2DPrint(m_highText, "%2d", m_highScore);
     m_pHighText->SetString(m_highText);
     m_credits = 1;
     char16_t credits[MAZE2D_TEXT_SIZE];
-    Print(credits, "%d", m_credits);
+    Maze2DPrint(credits, "%d", m_credits);
     m_pCreditText->SetString(credits);
     for (CFWorldNodeOverlay* text : {static_cast<CFWorldNodeOverlay*>(m_pScoreText),
                                      static_cast<CFWorldNodeOverlay*>(m_pHighText),
@@ -257,7 +235,7 @@ void C2DMazeManager::CreateAssets()
         icon->SetUVs(0.125f, 0.375f, 0.1875f, 0.4375f);
         icon->SetSize(kIconSize, kIconSize);
         icon->ShowNode(1);
-        Colour(icon, 255, 255, 255);
+        Maze2DColour(icon, 255, 255, 255);
         SetPosition(icon, float(2 * i) + 1.5f, 32.0f);
     }
     for (int i = 0; i < MAZE2D_FRUIT_ICONS; i++) {
@@ -268,20 +246,20 @@ void C2DMazeManager::CreateAssets()
         SetSpriteCell(icon, s_PickupUVs[kind][0], s_PickupUVs[kind][1]);
         icon->SetSize(kIconSize, kIconSize);
         icon->ShowNode(1);
-        Colour(icon, 128, 128, 128);
+        Maze2DColour(icon, 128, 128, 128);
         SetPosition(icon, 24.5f - float(2 * i), 32.0f);
     }
     // 5. The score sprites.
     m_pGhostScore = Replicate(sprite, m_pMaze);
     m_pFruitScore = Replicate(sprite, m_pMaze);
-    Show(m_pGhostScore, 0);
-    Show(m_pFruitScore, 0);
+    Maze2DShow(m_pGhostScore, 0);
+    Maze2DShow(m_pFruitScore, 0);
     // 6. Ready and game over.
     m_pReady = NodeAs<CFWorldNodeOverlay>(ec->fMazeNode11);
     m_pGameOverOverlay = NodeAs<CFWorldNodeOverlay>(ec->fMazeNode12);
     for (CFWorldNodeOverlay* overlay : {m_pReady, m_pGameOverOverlay}) {
         Scale(overlay, 1.5f, 0.0f);
-        Show(overlay, 0);
+        Maze2DShow(overlay, 0);
         SetPosition(overlay, 13.5f, 17.0f);
     }
     // 7. The side blanks.
@@ -320,10 +298,10 @@ void C2DMazeManager::InitialiseGame(int level)
     for (int l = std::min(level, 18); l >= std::max(level - 6, 0) && icon < MAZE2D_FRUIT_ICONS; l--, icon++) {
         const int kind = s_FruitNum[l];
         SetSpriteCell(m_pFruitIcons[icon], s_PickupUVs[kind][0], s_PickupUVs[kind][1]);
-        Show(m_pFruitIcons[icon], 1);
+        Maze2DShow(m_pFruitIcons[icon], 1);
     }
     for (; icon < MAZE2D_FRUIT_ICONS; icon++)
-        Show(m_pFruitIcons[icon], 0);
+        Maze2DShow(m_pFruitIcons[icon], 0);
     m_releaseLimit = level < 2 ? 4.0f : 3.0f;
     m_speedRow = level == 0 ? 0 : level <= 3 ? 1 : level <= 19 ? 2 : 3;
     m_frightTime = level < 20 ? float(s_PowerUpTimes[level]) : 0.0f;
@@ -362,13 +340,13 @@ void C2DMazeManager::InitialiseMaze()
                 cell.sprite->SetUVs(0.5f, 0.125f, 0.53125f, 0.15625f);
             cell.sprite->SetSize(kPickupSize, kPickupSize);
             cell.sprite->ShowNode(1);
-            Colour(cell.sprite, 255, 100, 100);
+            Maze2DColour(cell.sprite, 255, 100, 100);
             SetPosition(cell.sprite, float(column), float(row));
         }
     SetPosition(m_pFruit, 13.5f, 17.0f);
     m_pillBlinkTimer = 0.0f;
     m_labelBlinkTimer = 0.0f;
-    Colour(m_pMaze, 0, 0, 255);
+    Maze2DColour(m_pMaze, 0, 0, 255);
 }
 
 void C2DMazeManager::ResetLevel(int afterDeath)
@@ -398,8 +376,8 @@ void C2DMazeManager::ResetLevel(int afterDeath)
         m_pGulpo->Initialise();
     m_readyTimer = m_score == 0 ? 4.5f : 2.0f;
     m_state = MAZE2D_READY;
-    Show(m_pReady, 1);
-    Show(m_pGameOverOverlay, 0);
+    Maze2DShow(m_pReady, 1);
+    Maze2DShow(m_pGameOverOverlay, 0);
 }
 
 void C2DMazeManager::NextRound()
@@ -410,7 +388,7 @@ void C2DMazeManager::NextRound()
 void C2DMazeManager::GameOver()
 {
     m_state = MAZE2D_GAMEOVER;
-    Show(m_pGameOverOverlay, 1);
+    Maze2DShow(m_pGameOverOverlay, 1);
     m_gameOverTimer = 0.0f;
 }
 

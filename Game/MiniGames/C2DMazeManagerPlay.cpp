@@ -1,11 +1,11 @@
 // The 2D maze's game: its states and the rules the manager keeps.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "MiniGames/C2DGhost.h"
 #include "MiniGames/C2DGulpo.h"
 #include "MiniGames/C2DMazeManager.h"
+#include "MiniGames/C2DMazeOverlays.h"
 #include "MiniGames/C2DMazeScenesPlaceholder.h"
 #include "bKernel/bString.h"
 #include "bSound/bSample.h"
@@ -28,31 +28,14 @@ constexpr float kFruitScoreStay = 1.0f;
 constexpr float kFruitScale = 0.1f;
 constexpr float kFrightWarning = 2.0f;
 
-void Show(CFWorldNode* node, int show)
-{
-    if (node)
-        node->ShowNode(show);
-}
-
 bool Shown(const CFWorldNode* node)
 {
     return node && (node->fFlags & FWORLDNODE_SHOWN);
 }
 
-void Colour(CFWorldNodeOverlay* overlay, int red, int green, int blue)
-{
-    if (overlay)
-        overlay->AlterToColour(uint8_t(red), uint8_t(green), uint8_t(blue), 127, 0.0f, 0);
-}
-
 void Write(CFWorldNodeStringOverlay* text, char16_t* buffer, int value)
 {
-    char digits[MAZE2D_TEXT_SIZE];
-    std::snprintf(digits, sizeof digits, "%2d", value);
-    int i = 0;
-    for (; digits[i] && i < MAZE2D_TEXT_SIZE - 1; i++)
-        buffer[i] = char16_t(digits[i]);
-    buffer[i] = 0;
+    Maze2DPrint(buffer, "%2d", value);
     if (text)
         text->SetString(buffer);
 }
@@ -173,11 +156,11 @@ void C2DMazeManager::UpdateGame()
                 m_lives--;
             m_readyTimer = 0.0f;
             if (m_demo)
-                Show(m_pGameOverOverlay, 1);
+                Maze2DShow(m_pGameOverOverlay, 1);
             m_state = MAZE2D_PLAYING;
             if (Audible())
                 StartLoop(m_pSiren);
-            Show(m_pReady, 0);
+            Maze2DShow(m_pReady, 0);
         }
         break;
     case MAZE2D_PLAYING:
@@ -203,7 +186,7 @@ void C2DMazeManager::UpdateGame()
         m_state = MAZE2D_LEVELEND;
         for (C2DGhost* ghost : m_pGhosts)
             if (ghost)
-                Show(ghost->m_pOverlay, 0);
+                Maze2DShow(ghost->m_pOverlay, 0);
         StopLoops();
         m_levelEndTimer = kLevelEnd;
         break;
@@ -220,13 +203,13 @@ void C2DMazeManager::UpdateGame()
             }
         } else if (m_levelEndTimer >= kFlashEnd) {
             if (int(m_levelEndTimer * 3.0f) % 2)
-                Colour(m_pMaze, 255, 255, 255);
+                Maze2DColour(m_pMaze, 255, 255, 255);
             else
-                Colour(m_pMaze, 0, 0, 255);
+                Maze2DColour(m_pMaze, 0, 0, 255);
         } else {
-            Colour(m_pMaze, 0, 0, 0);
+            Maze2DColour(m_pMaze, 0, 0, 0);
             if (m_pGulpo)
-                Show(m_pGulpo->m_pOverlay, 0);
+                Maze2DShow(m_pGulpo->m_pOverlay, 0);
         }
         break;
     case MAZE2D_INTERMISSION:
@@ -261,22 +244,22 @@ void C2DMazeManager::UpdateTexts()
     }
     if (m_demo) {
         for (CFWorldNodeTextureOverlay* icon : m_pLivesIcons)
-            Show(icon, 0);
-        Show(m_pCreditText, 1);
+            Maze2DShow(icon, 0);
+        Maze2DShow(m_pCreditText, 1);
         ShowLabel(m_pCreditText, 1);
     } else {
-        Show(m_pCreditText, 0);
+        Maze2DShow(m_pCreditText, 0);
         ShowLabel(m_pCreditText, 0);
         if (m_shownLives != m_lives) {
             m_shownLives = m_lives;
             for (int i = 0; i < MAZE2D_LIVES_ICONS; i++)
-                Show(m_pLivesIcons[i], i < m_lives);
+                Maze2DShow(m_pLivesIcons[i], i < m_lives);
         }
     }
     if (Shown(m_pFruitScore) && m_fruitScoreTimer <= 0.0f)
-        Show(m_pFruitScore, 0);
+        Maze2DShow(m_pFruitScore, 0);
     if (Shown(m_pGhostScore) && m_pauseReason != MAZE2DPAUSE_GHOSTEATEN)
-        Show(m_pGhostScore, 0);
+        Maze2DShow(m_pGhostScore, 0);
     if (m_pauseReason == MAZE2DPAUSE_CAUGHT && m_deathTimer == 0.0f)
         StopLoops();
     if (!m_demo) {
@@ -302,7 +285,7 @@ int C2DMazeManager::CollectPickup(float x, float y)
     if (cell.c == '.' || cell.c == '+') {
         kind = cell.c == '.' ? 1 : 2;
         cell.c = ' ';
-        Show(cell.sprite, 0);
+        Maze2DShow(cell.sprite, 0);
         m_dotsEaten++;
     } else if ((cell.c == 'f' || cell.c == 'F') && m_fruitShown) {
         m_fruitShown = 0;
@@ -363,7 +346,7 @@ void C2DMazeManager::ShowMaze(int show)
                 break;
         }
     for (CFWorldNode* blank : m_pSideBlanks)
-        Show(blank, 1);
+        Maze2DShow(blank, 1);
 }
 
 void C2DMazeManager::GhostReturned()
