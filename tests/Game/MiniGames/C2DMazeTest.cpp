@@ -469,6 +469,37 @@ TEST_F(Maze2D, EatenGhostsScoreInDoublingStepsAndBecomeEyes)
     EXPECT_EQ(maze->m_paused, 1);
 }
 
+// Eyes run home to the door line, enter the house, and leave it again in the ghost mode; each type goes to its
+// own side first.
+TEST_F(Maze2D, EatenEyesGoHomeEnterTheHouseAndComeOutAgain)
+{
+    maze->m_state = MAZE2D_PLAYING;
+    Place(Hero().m_position, Hero().m_prevPosition, 1.0f, 29.0f);   // far away
+    for (int type : {0, 2, 3}) {
+        C2DGhost& g = Ghost(type);
+        Place(g.m_position, g.m_prevPosition, 6.0f, 5.0f);
+        g.m_status = GHOST2D_EYES;
+        g.m_direction = g.m_nextDirection = 3;
+        g.m_frightened = 1;
+        maze->m_decisionKeys[type] = -100;
+        std::vector<int> statuses{GHOST2D_EYES};
+        float insideX = 0.0f;
+        for (int frame = 0; frame < 60 * 20 && g.m_status != maze->m_ghostMode; frame++) {
+            maze->MonsterSpeedControl();
+            g.MoveMonster();
+            if (g.m_status != statuses.back())
+                statuses.push_back(g.m_status);
+            if (g.m_status == GHOST2D_ENTERING)
+                insideX = g.m_position[0];
+        }
+        EXPECT_EQ(statuses, (std::vector<int>{GHOST2D_EYES, GHOST2D_ENTERING, GHOST2D_LEAVING, maze->m_ghostMode}))
+            << type;
+        EXPECT_EQ(g.m_frightened, 0);
+        EXPECT_NEAR(insideX, type == 2 ? 11.5f : type == 3 ? 15.5f : 13.5f, 0.3f) << type;
+        EXPECT_NEAR(g.m_position[1], 11.0f, 0.3f) << type;
+    }
+}
+
 // The death: a second still, sixteen frames at eight a second to 3 s, then the next life or game over.
 TEST_F(Maze2D, ACaughtHeroDiesThroughSixteenFramesThenLivesOnOrEndsTheGame)
 {
