@@ -282,7 +282,7 @@ void C2DMazeManager::CreateAssets()
 
 void C2DMazeManager::InitialiseGame(int level)
 {
-    if (m_demo)
+    if (m_demo || level < 0)
         level = 0;
     m_level = level;
     if (level == 0 || m_demo) {
