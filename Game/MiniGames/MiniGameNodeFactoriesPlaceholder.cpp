@@ -1,4 +1,4 @@
-// Placeholders until the 2D maze's and the race's node classes are built:
+// Placeholders until the race's node classes are built:
 // their node factories make no node yet.
 #include "Framework/Main/GameNodeFactories.h"
 

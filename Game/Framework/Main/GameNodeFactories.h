@@ -49,13 +49,13 @@ class CFWorldNode;
     X(CPropEndBossCrystalPillar) X(CPropMidGameBoss) X(CPropEndGameBoss) X(CPropMortarRocket) \
     X(CMidGameBossCrystalEffect) X(CMightyVidovi) X(CWallBug) X(CCrumpetMonster) X(CRoboticGrunt) X(CTestEnemy)
 
-// Mini-games: the 3D maze's classes, then those not built yet
+// Mini-games: the mazes' classes, then those not built yet
 // (MiniGameNodeFactoriesPlaceholder.cpp).
 #define GAME_MAZE_NODE_CLASSES(X) \
     X(CPropMazeClassicPowerPellet) X(CPropMazeMesh) X(CPropMazeGulpo) X(CPropMazeGhost) X(CPropMazeMunDotRobot) \
-    X(CPropMazeDashStrip) X(CMazeCellArray)
+    X(CPropMazeDashStrip) X(CMazeCellArray) X(C2DMazeManager)
 #define GAME_MINIGAME_NODE_CLASSES_TO_BUILD(X) \
-    X(C2DMazeManager) X(CRaceManager) X(CPropRaceGulpo) X(CPropRaceGhost) X(CPropRaceFiend)
+    X(CRaceManager) X(CPropRaceGulpo) X(CPropRaceGhost) X(CPropRaceFiend)
 #define GAME_MINIGAME_NODE_CLASSES(X) GAME_MAZE_NODE_CLASSES(X) GAME_MINIGAME_NODE_CLASSES_TO_BUILD(X)
 
 // Front end and HUD.

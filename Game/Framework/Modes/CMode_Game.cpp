@@ -27,7 +27,7 @@
 #include "Framework/ScriptHandlers/BloomAndDoFPlaceholder.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndPlaceholder.h"
-#include "MiniGames/C2DMazeManagerPlaceholder.h"
+#include "MiniGames/C2DMazeManager.h"
 #include "MiniGames/CMazeManager.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/PropGlobals.h"
