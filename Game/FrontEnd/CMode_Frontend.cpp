@@ -146,11 +146,6 @@ void CMode_Frontend::Pushed(void* parameter)
         new ("File", 0, BALLOC_GAME) CFSplashResource(bkStringLwrCRC(LIST_PACKAGE, 0), LIST_SPLASH), this);
     m_pFrontendSet = new ("File", 0, BALLOC_GAME) COverlaySet(0.0f, "Frontend", LIST_SET_FLAGS);
     m_pBordersSet = new ("File", 0, BALLOC_GAME) COverlaySet(0.0f, "FrontendBorders", LIST_SET_FLAGS);
-    if (COverlayManager* manager = CMode_Overlays::m_pOverlayManager) {
-        manager->AddOverlaySet(m_pFrontendSet, 1);
-        manager->AddOverlaySet(m_pBordersSet, 1);
-        m_setsInLayer = true;
-    }
     BuildRows();
 
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -180,6 +175,24 @@ void CMode_Frontend::Pushed(void* parameter)
             CTextureOverlay(0.0f, borders[i].y, 640.0f, borders[i].height, nullptr, 0.0f, 0.0f, 0.0f, borders[i].top,
                             0.0f, 0.0f, 0.0f, borders[i].bottom, borders[i].flags, 0);
     m_previousRow = m_cursorRow + 1;
+    JoinLayer();
+}
+
+void CMode_Frontend::JoinLayer()
+{
+    // Pushed among the start-up commands, the list may come before the overlay layer and its font.
+    COverlayManager* manager = CMode_Overlays::m_pOverlayManager;
+    if (!manager || m_setsInLayer)
+        return;
+    manager->AddOverlaySet(m_pFrontendSet, 1);
+    manager->AddOverlaySet(m_pBordersSet, 1);
+    m_setsInLayer = true;
+    for (CStringOverlay* line : m_pRowOverlays)
+        if (line && !line->m_pFont)
+            line->SetFont(CMode_Overlays::m_pMainFont);
+    for (CStringOverlay* text : {m_pCursorOverlay, m_pContinueOverlay})
+        if (text && !text->m_pFont)
+            text->SetFont(CMode_Overlays::m_pMainFont);
 }
 
 bool CMode_Frontend::ChooseSoakRow()
@@ -272,6 +285,7 @@ void CMode_Frontend::Update()
             m_pFrontendSet->AddOverlay(m_pContinueOverlay, 1);
             for (CTextureOverlay* border : m_pBorderOverlays)
                 m_pBordersSet->AddOverlay(border, 1);
+            JoinLayer();
             // The boot beside the list reads this mark as a game's menus being up.
             game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
         }

@@ -83,6 +83,8 @@ private:
     void Highlight();
     // Everything fades away; the list back at its start.
     void FadeOut();
+    // The sets into the overlay layer, once there is one, and its font for lines made without it.
+    void JoinLayer();
     // Deletes the overlays and sets still held (inLayer: the overlay layer is still there).
     void TakeDown(bool inLayer);
 
