@@ -39,6 +39,11 @@ CPanel* PanelOf(const CFWorldNode* widget)
 
 int32_t FrontEndChannelValue(const CControllers* controllers, int channel, bool* pressed)
 {
+    if (!controllers) {
+        if (pressed)
+            *pressed = false;
+        return 0;
+    }
     const CFController& controller = controllers->m_controller;
     const _TBIInputChannel* ch = channel < controller.fChannelCount ? controller.fChannels[channel] : nullptr;
     if (pressed)

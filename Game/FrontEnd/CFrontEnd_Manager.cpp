@@ -17,6 +17,7 @@
 #include "FrontEnd/CComponent_QuickMenu.h"
 #include "FrontEnd/CComponent_Shop.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
+#include "FrontEnd/CComponent_Timeline.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "FrontEnd/FrontEndWidgets.h"
 #include "GameSchema/fEntityClasses.h"

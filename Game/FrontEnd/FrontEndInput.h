@@ -4,5 +4,5 @@
 
 class CControllers;
 
-// The channel's value and whether it registered a press (or a repeat) this frame.
+// The channel's value and whether it registered a press (or a repeat) this frame; 0 without controllers.
 int32_t FrontEndChannelValue(const CControllers* controllers, int channel, bool* pressed);

@@ -42,8 +42,6 @@ private:
 
 FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
 
-FRONTEND_PLAIN_SCREEN(CComponent_Timeline, 16, "Timeline", 500)
-
 class CComponent_CollectorsCards : public CComponent_PlainScreen {
 public:
     explicit CComponent_CollectorsCards(CFWorldNode* rootNode = nullptr);

@@ -1,5 +1,5 @@
 // The soak run as it is started by hand with the demo's pad script: the
-// level-select mode below the boot's splash, the soak row 1 loaded once the
+// level list over the boot's splash, the soak row 1 loaded once the
 // splash has closed, from the boot's card check (no card in the slots),
 // 2,100 frames dumped. The frames show the splash's legal pages, the
 // loading screen (black, with the yellow muncher on the middle row), then the
@@ -86,6 +86,7 @@ bool Yellow(int r, int g, int b) { return r > 200 && g > 150 && b < 100; }
 bool Mapped(int r, int, int b) { return r >= 250 && b >= 145 && b <= 160; }
 // The crates' environment map (crate_env.png): a pale blue sky above warm sand, blue over red at the top.
 bool Sky(int r, int, int b) { return b > r + 20 && b > 150; }
+bool Green(int r, int g, int b) { return g > 150 && r < 100 && b < 100; }
 // The ground marker's rings (fx_ground_marker.png): orange, red well above green, green above blue.
 bool Marker(int r, int g, int b) { return r > 120 && g > 40 && g < r - 40 && b < g; }
 
@@ -173,7 +174,13 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // 84 to 224 and 233 to 373 hold their text, nothing is lit above or below.
     EXPECT_GT(frames[280].Count(84, 224, Lit), 1000);
     EXPECT_GT(frames[280].Count(233, 373, Lit), 1000);
-    EXPECT_EQ(frames[280].Count(0, 84, Lit) + frames[280].Count(376, height, Lit), 0);
+    // The level list stands over them in the middle (pixels 160 to 330): its
+    // green heading above the pages; beside it nothing is lit above or below.
+    const int width = frames[0].width;
+    EXPECT_GT(frames[280].CountIn(160, 330, 0, 84, Green), 50) << "the list's first heading";
+    EXPECT_EQ(frames[280].CountIn(0, 160, 0, 84, Lit) + frames[280].CountIn(330, width, 0, 84, Lit) +
+                  frames[280].CountIn(0, 160, 376, height, Lit) + frames[280].CountIn(330, width, 376, height, Lit),
+              0);
     EXPECT_EQ(frames[280].Count(0, height, Sand), 0) << "no level yet";
     // The loading screen: nothing lit but the middle row of dots and the muncher.
     int loading = -1;

@@ -13,7 +13,8 @@
 //       tags: comma-separated four-character codes (TEXR, STAB, "SET" is
 //       padded to "SET "...) or numbers, or "-" for none; name: the entry's
 //       file name in the package (the CRC is taken of it, extension
-//       included); file: the host file, relative to the manifest's folder.
+//       included), in double quotes when it holds spaces; file: the host
+//       file, relative to the manifest's folder.
 //
 // Folder: every file of the folder becomes an untagged entry; every file in a
 // subfolder named by a type code ("STAB", "SET"...) becomes an entry tagged

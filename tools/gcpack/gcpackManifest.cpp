@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iomanip>
 #include <sstream>
 
 #include "common/bigEndianWriter.h"
@@ -78,7 +79,7 @@ bool gcpReadManifest(const std::string& path, GcpPackage* package, std::string* 
             package->soundHeaders = true;
         } else if (keyword == "nonames") {
             package->nameTable = false;
-        } else if (keyword == "entry" && words >> tags >> name >> file && !(words >> rest)) {
+        } else if (keyword == "entry" && words >> tags >> std::quoted(name) >> file && !(words >> rest)) {
             std::vector<uint32_t> tagList;
             if (!parseTags(tags, &tagList)) {
                 *error = where + "bad tag list '" + tags + "'";

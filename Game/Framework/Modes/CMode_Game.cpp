@@ -26,7 +26,7 @@
 #include "Framework/Saves/CMemoryCard.h"
 #include "Framework/ScriptHandlers/BloomAndDoFPlaceholder.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CGameCredits.h"
 #include "MiniGames/C2DMazeManager.h"
 #include "MiniGames/CMazeManager.h"
 #include "Props/CCollectiblesManager.h"
@@ -167,6 +167,8 @@ void CMode_Game::OverlayManagerClosing()
     CMode_Overlays::m_pOverlayManager->RemoveOverlaySet(m_pScreenFade);
     if (m_pCutsceneManager)
         CMode_Overlays::m_pOverlayManager->RemoveOverlaySet(m_pCutsceneManager->m_pOverlaySet);
+    if (m_pCredits)
+        m_pCredits->OverlayManagerClosing();
 }
 
 void CMode_Game::Pushed(void*)
@@ -201,7 +203,7 @@ void CMode_Game::ServeResetToMenu()
     if (m_pLoadingScreen->IsIdle()) {
         m_levelLoadRequested = 0;
         QuitGame();
-        if (m_pCredits->m_state != 0)
+        if (m_pCredits->m_creditsState != CREDITS_IDLE)
             m_pCredits->Stop(1);
         m_gameFlags &= ~GAMEFLAG_FINALLEVELENDED;
         g_diskError.m_resetToMenuRequested = 0;

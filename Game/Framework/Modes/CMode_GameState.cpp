@@ -48,7 +48,7 @@
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CGameCredits.h"
 #include "MiniGames/CMazeManager.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
@@ -466,7 +466,7 @@ void FrontEndIdle(CMode_Game& game)
 void CreditsReady(CMode_Game& game)
 {
     game.m_pCredits->Update();
-    if (game.m_pCredits->m_state != CGameCredits::CREDITS_READY)
+    if (game.m_pCredits->m_creditsState != CREDITS_READY)
         return;
     game.m_pLoadingScreen->Stop();
     game.m_pCredits->Start();

@@ -34,6 +34,21 @@ TEST(GcpackManifest, AnEntryThatIsNoFileIsAnErrorOfItsLine)
     EXPECT_TRUE(ReadManifest(folder, "entry TEXR one textures/one.bin\n", &error)) << error;
 }
 
+TEST(GcpackManifest, ANameInQuotesKeepsItsSpaces)
+{
+    plTestFolder folder;
+    folder.write("SPLA/controls.spl", "1");
+    GcpPackage package;
+    std::string error;
+    ASSERT_TRUE(gcpReadManifest(folder.write("package.txt", "entry SPLA \"control screen.bmp\" SPLA/controls.spl\n"),
+                                &package, &error))
+        << error;
+    ASSERT_EQ(package.entries.size(), 1u);
+    EXPECT_EQ(package.entries[0].name, "control screen.bmp");
+    EXPECT_FALSE(ReadManifest(folder, "entry SPLA control screen.bmp SPLA/controls.spl\n", &error))
+        << "unquoted, the name ends at its space";
+}
+
 TEST(GcpackManifest, TheBlockSizeIsBounded)
 {
     plTestFolder folder;

@@ -27,7 +27,7 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CGameCredits.h"
 #include "GameSchema/fEntityClasses.h"
 #include "MiniGames/CMazeManager.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageTestEnv.h"
@@ -109,6 +109,9 @@ protected:
             for (const char* world : kWorlds)
                 AddWorld(world);
         AddPackage("s_generic", {Blob("shared.dat", 64)});
+        // A roll of one line, which ends it.
+        AddPackage("gamecredits", {StringTable("gamecreditsstringtable.str.us",
+                                               "HEADER \"TEXTURE_HEADER\"\nCOUNT \"(0)\"\nEND \"The end\" \"e()\"\n")});
         Publish(PackageSource::Master);
         feModeStack->Push(new ("File", 0, BALLOC_GAME) CMode_Overlays, nullptr);
         game = new ("File", 0, BALLOC_GAME) CMode_Game;

@@ -10,7 +10,7 @@
 #include "Framework/Overlays/COverlaySet.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
-#include "FrontEnd/FrontEndPlaceholder.h"
+#include "FrontEnd/CGameCredits.h"
 #include "FrontEnd/CComponent_Shop.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
@@ -241,20 +241,20 @@ TEST_F(RootMode, ResetToTheMenuWithTheLoadingScreenBusyOrIdle)
         uint32_t flagsAfter;
         int32_t creditsAfter;
     } cases[] = {
-        {false, GAMEFLAG_FINALLEVELENDED | GAMEFLAG_COMPLETED, 0, GAMEFLAG_COMPLETED, 0},
-        {true, GAMEFLAG_INGAMEMENUS, 1, GAMEFLAG_INGAMEMENUS, 2},
-        {true, 0, 0, 0, 2},
+        {false, GAMEFLAG_FINALLEVELENDED | GAMEFLAG_COMPLETED, 0, GAMEFLAG_COMPLETED, CREDITS_RELEASING},
+        {true, GAMEFLAG_INGAMEMENUS, 1, GAMEFLAG_INGAMEMENUS, CREDITS_READY},
+        {true, 0, 0, 0, CREDITS_READY},
     };
     for (const auto& c : cases) {
         game->m_pLoadingScreen->m_state = c.busy ? LOADINGSCREEN_RUNNING : LOADINGSCREEN_IDLE;
         game->m_gameFlags = c.flags;
         game->m_levelLoadRequested = 1;
-        game->m_pCredits->m_state = 2;
+        game->m_pCredits->m_creditsState = CREDITS_READY;
         g_diskError.m_resetToMenuRequested = 1;
         game->Update();
         EXPECT_EQ(g_diskError.m_resetToMenuRequested, c.requestAfter) << c.busy << " " << c.flags;
         EXPECT_EQ(game->m_gameFlags, c.flagsAfter) << c.busy << " " << c.flags;
-        EXPECT_EQ(game->m_pCredits->m_state, c.creditsAfter) << c.busy << " " << c.flags;
+        EXPECT_EQ(game->m_pCredits->m_creditsState, c.creditsAfter) << c.busy << " " << c.flags;
         EXPECT_EQ(game->m_levelLoadRequested, c.busy ? 1 : 0);
     }
     game->m_pLoadingScreen->m_state = LOADINGSCREEN_IDLE;

@@ -1,0 +1,88 @@
+// The credits as the program plays them from the extras page with their pad
+// script (data/credits.pads) on an empty card folder: the title page, the
+// hero's picture, the rising lines and pictures, the last page, and the
+// return to the front end's title, with music under the roll. It ends
+// cleanly and the rising credits match their stored picture.
+// GULPO_UPDATE_PICTURES=1 writes the stored picture instead (check it by eye).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "SoundOutput.h"
+
+namespace {
+
+constexpr int kFrames = 3450;
+constexpr int kRetraceSamples = 48000 / 60;
+
+struct SPixelCheck {
+    const char* what;
+    int frame;
+    int x0, y0, x1, y1;   // the box searched
+    bool (*colour)(const uint8_t*);
+    int atLeast;
+};
+
+bool Gold(const uint8_t* p) { return p[0] > 180 && p[1] > 140 && p[2] < 90; }
+bool Red(const uint8_t* p) { return p[0] > 180 && p[1] < 120 && p[2] < 120; }
+bool Sky(const uint8_t* p) { return p[0] < 140 && p[1] > 150 && p[2] > 200; }
+bool Band(const uint8_t* p) { return p[0] > 180 && p[1] < 80 && p[2] < 80; }
+
+TEST(CreditsRun, TheCreditsRollFromTheExtrasAndReturnToTheTitle)
+{
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("credits-frames-" + tag);
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("credits-card-" + tag);
+    const std::string sound = testing::TempDir() + "credits-" + tag + ".wav";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
+                                      " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
+                                      " --pads " + CREDITS_PAD_SCRIPT + " --dump-sound " + sound);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+
+    // Places worked out from the table: lines 20 high in the middle of the
+    // 512 x 448 picture, the title page 20 above the centre.
+    const SPixelCheck checks[] = {
+        {"the title in gold", 1000, 200, 190, 310, 212, Gold, 60},
+        {"the hero's picture in the middle", 1200, 230, 195, 280, 250, Gold, 600},
+        {"a role in sky blue, rising", 1600, 180, 290, 330, 320, Sky, 40},
+        {"the banner, rising", 2000, 200, 170, 310, 210, Band, 60},
+        {"the last page in red", 2900, 210, 212, 300, 234, Red, 40},
+        {"back at the title's logo", 3400, 100, 70, 410, 160, Gold, 2000},
+    };
+    for (const SPixelCheck& c : checks) {
+        const std::vector<uint8_t> frame = ReadDumpedFrame(folder, c.frame);
+        int found = 0;
+        for (int y = c.y0; y < c.y1; y++)
+            for (int x = c.x0; x < c.x1; x++)
+                found += c.colour(&frame[(size_t(y) * 512 + size_t(x)) * 4]);
+        EXPECT_GE(found, c.atLeast) << c.what << " (frame " << c.frame << ")";
+    }
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1600),
+                        std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "creditsrun.png");
+
+    // Music under the roll.
+    const SStereo s = StereoSamples(ReadSoundFile(sound));
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = size_t(1100) * kRetraceSamples; i < size_t(2800) * kRetraceSamples && i < s.left.size(); i++) {
+        sum += double(s.left[i]) * s.left[i];
+        count++;
+    }
+    EXPECT_GT(count ? std::sqrt(sum / double(count)) : 0.0, 300.0) << "the credits' music";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::remove(sound);
+}
+
+}   // namespace
