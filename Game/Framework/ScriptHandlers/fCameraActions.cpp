@@ -27,6 +27,9 @@ namespace {
 
 constexpr float FOCUS_GAIN = 0.6f;
 constexpr uint32_t LOOKAT_FLAG_BIT28 = 0x10000000u;
+// A flattened forward shorter than this is a camera looking straight up or
+// down: its yaw is only rounding noise.
+constexpr float FLAT_FORWARD_MIN = 1e-4f;
 
 CCameraManager* Cameras()
 {
@@ -55,7 +58,7 @@ bool TopCameraYaw(CCameraManager* cameras, float* yaw)
     TBVector direction;
     bmQuatToForwardVector(direction, transform->fOrientation);
     const float length = std::sqrt(direction[0] * direction[0] + direction[2] * direction[2]);
-    if (!(length > 0.0f))
+    if (!(length > FLAT_FORWARD_MIN))
         return false;
     *yaw = std::atan2(direction[0] / length, direction[2] / length);
     return true;

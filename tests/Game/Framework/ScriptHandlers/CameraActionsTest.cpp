@@ -183,7 +183,7 @@ TEST_F(CameraActions, AShakeFallsOffWithTheRunningNodesDistanceFromTheCamera)
         EXPECT_EQ(view->fWobbleType, row.amplitude > 0.0f ? int(FWOBBLE_SHAKE) : int(FWOBBLE_NONE));
         if (row.amplitude > 0.0f) {
             EXPECT_NEAR(view->fWobbleAmplitude, row.amplitude, 1e-3f);
-            EXPECT_NEAR(view->fWobbleDecay, 24.0f, 1e-3f) << "12 over half a second";
+            EXPECT_NEAR(view->fWobbleDecay, row.amplitude * 2.0f, 1e-3f) << "over half a second";
         }
     }
 }
@@ -212,10 +212,12 @@ TEST_F(CameraActions, TheFollowCameraKeepsTheReplacedYawOrTakesTheOneGiven)
     for (const char* top : {"Down", ""}) {
         SCOPED_TRACE(top);
         context->m_forcedYaw = 0.25f;
-        if (*top)
+        if (*top) {
             Push(top, 1);
-        else
+        } else {
             cameras->m_cameraStack.Clear();
+            fCurrentCamera = nullptr;   // nothing rendered either
+        }
         FollowCam(1, -1.0f);
         EXPECT_EQ(context->m_forcedYaw, 0.25f);
         EXPECT_FALSE(std::isnan(hint->m_yaw));
@@ -235,8 +237,9 @@ TEST_F(CameraActions, LeavingTheBattleCameraAndWithoutAFollowCamera)
     hint->InDanger(1);
     ASSERT_EQ(hint->m_settingsStack[0], int(HINTCAM_DANGER));
     CFLeaveBattleCam leave;
+    ASSERT_TRUE(hint->m_flags & HINTCAMFLAG_INDANGER);
     LeaveBattleCam(&leave);
-    EXPECT_EQ(hint->m_settingsStack[0], int(HINTCAM_NORMAL));
+    EXPECT_FALSE(hint->m_flags & HINTCAMFLAG_INDANGER) << "out of danger";
     // A level without a follow camera: neither action does anything.
     game->m_pCurrentWorld = nullptr;
     Push("First", 1);

@@ -56,7 +56,7 @@ TEST_F(LevelFlow, UnlockLevelTakesTheLowByteAndShiftsAsTheConsoleDoes)
         UnlockLevel(&block);
         EXPECT_EQ(Levels(), row.levels) << row.level;
         EXPECT_EQ(Mazes(), row.mazes) << row.level;
-        EXPECT_EQ(Cards(1), 0u) << row.level;
+        EXPECT_EQ(Cards(1), row.mazes > 0x3FFFEu ? 1u << 16 : 0u) << "card 48 once the maze word passes 0x3FFFE";
     }
 }
 

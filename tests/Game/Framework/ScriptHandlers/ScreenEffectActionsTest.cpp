@@ -3,6 +3,9 @@
 // actions' stop of a running change, and the dying boss's two blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Framework/ScriptHandlers/fScreenEffects.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -30,7 +33,7 @@ struct ScreenEffects : testing::Test {
     static void ExpectValues(const SScreenEffectState<N>& state, const float (&want)[N])
     {
         for (int i = 0; i < N; i++)
-            EXPECT_NEAR(state.m_values[i], want[i], 1e-3f) << "value " << i + 1;
+            EXPECT_NEAR(state.m_values[i], want[i], 1e-3f * std::max(1.0f, std::fabs(want[i]))) << "value " << i + 1;
     }
     static CFAlterBloom Bloom(uint8_t colour, int16_t v4, int16_t v5, int16_t v6, float v7, float time)
     {

@@ -1,8 +1,9 @@
 // The music, sound and rumble actions over the music manager of a level
 // world playing the test streams: volumes clamped and written back, the
-// play flags, stops of the current stream and of an emitter stream that is
-// not playing, the set piece prepared, played and unprepared, the empty
-// actions, and the rumble of pad 0 through the option.
+// play flags, stops of the current stream and of an emitter stream (the
+// music group's stream of that name plays on), the set piece prepared,
+// played and unprepared, the empty actions, the rumble of pad 0 through
+// the option, and the end boss's walking sound.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,13 +87,14 @@ TEST_F(SoundActions, PlayingMusicStopsTheCurrentStreamAndPassesTheFlags)
     }
 }
 
-TEST_F(SoundActions, AnEmitterStreamThatDoesNotPlayOnlyLogs)
+TEST_F(SoundActions, AnEmitterStopLeavesTheMusicGroupAlone)
 {
+    music->PlayStream(Crc("tune"), FSTREAMPLAY_FULL, 0, 1, 1);
     CFStopMusicEmitterStream stop;
     stop.fStream = Crc("tune");
     stop.fFadeTime = -128;
-    StopMusicEmitterStream(&stop);
-    EXPECT_NE(log.find("Music Stream not found in StopEmitterStream"), std::string::npos);
+    StopMusicEmitterStream(&stop);   // not playing as an emitter stream: nothing
+    EXPECT_EQ(music->GetCurrentCRC(), Crc("tune"));
     CFPlayMusicEmitter emitter;
     emitter.fStream = Crc("layers");
     emitter.fNoEndTransition = 1;
