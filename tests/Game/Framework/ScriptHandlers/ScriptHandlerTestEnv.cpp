@@ -3,6 +3,7 @@
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
+#include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
@@ -95,6 +96,12 @@ sector World class WorldSector
     lod dancer.act
     animations 2
   end
+  node camera Cam class FixedCamera factory CWorldNodeFixedCamera
+    position 0 500 -1000
+  end
+  node camera IntroCam class IntroCamera factory CWorldNodeIntroCamera
+    position 0 500 -1000
+  end
   node simulation Physics
     node simulation_object Crate
       position 0 500 0
@@ -164,6 +171,8 @@ void ScriptHandlerTest::SetUp()
     frRegisterNodeFactory("CMekkoTargetManager", Make<CMekkoTargetManager>);
     frRegisterNodeFactory("CSimpleAnimObject", Make<CSimpleAnimObject>);
     frRegisterNodeFactory("CRecordingNode", Make<CRecordingNode>);
+    frRegisterNodeFactory("CWorldNodeFixedCamera", NodeFactory_CWorldNodeFixedCamera);
+    frRegisterNodeFactory("CWorldNodeIntroCamera", NodeFactory_CWorldNodeIntroCamera);
     level->SetWorld("Fixture", "", nullptr);
     WsWorldSource source;
     std::string error;

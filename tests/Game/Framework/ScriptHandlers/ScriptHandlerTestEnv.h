@@ -4,8 +4,8 @@
 // nodes to move, the level-logic nodes and the target manager and cutscene
 // locator as their stand-ins make them, nested nodes three deep that record
 // the order in which they are shown, props with a tree actor, a queue actor
-// and none, a simple animated object, a simulation object with one body
-// and one with a system, and rooms needing sectors. The mode stack is
+// and none, a simple animated object, a fixed and an intro camera, a
+// simulation object with one body and one with a system, and rooms needing sectors. The mode stack is
 // there, its current mode the level. Every test ends with the heap's leak
 // report empty.
 #pragma once
