@@ -9,7 +9,11 @@
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "Framework/Modes/LevelTable.h"
 #include "Framework/ScriptHandlers/fLevelFlowActions.h"
+#include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Player/CPlayer.h"
+#include "Game/Characters/TestPlayableCharacter.h"
 #include "Game/Framework/GameTestEnv.h"
+#include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "MiniGames/C2DMazeManagerPlaceholder.h"
@@ -169,6 +173,47 @@ TEST_F(LevelFlow, AResetWaitsForAPendingRequest)
     game->m_checkpointRequest = CHECKPOINT_NONE;
     ResetToLastCheckpoint(&block);
     EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_LOADNOHEADER) << "no current character: back to the checkpoint";
+}
+
+// A playable character whose death the test decides.
+class CDyingCharacter : public CTestPlayableCharacter {
+public:
+    int IsDead() override { return dead; }
+    int dead = 0;
+};
+
+using LevelFlowReset = LevelWorldTest;
+
+// A dead hero without a life left has lost the game: a reset must not undo
+// it. Any other current character, or a hero alive or with lives, resets.
+TEST_F(LevelFlowReset, ADeadHeroWithoutLivesIsNotReset)
+{
+    CECGulpo heroClass;
+    CECDorran ghostClass;
+    heroClass.fId = FENTITYCLASSID_GULPO;
+    CPlayer player;
+    const struct {
+        CFEntityClass* entityClass;
+        int dead, lives;
+        bool resets;
+    } rows[] = {{&heroClass, 1, 0, false}, {&heroClass, 1, 2, true}, {&heroClass, 0, 0, true},
+                {&ghostClass, 1, 0, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.dead << " " << row.lives << " " << row.entityClass->fId);
+        CDyingCharacter character;
+        character.fEntityClass = row.entityClass;
+        character.m_pPlayer = &player;
+        character.dead = row.dead;
+        player.Lives(row.lives);
+        level->m_pCharacterManager->m_pCurrentCharacter = &character;
+        game->m_checkpointRequest = CHECKPOINT_NONE;
+        CFResetToLastCheckpoint block;
+        ResetToLastCheckpoint(&block);
+        EXPECT_EQ(game->m_checkpointRequest, row.resets ? CHECKPOINT_LOADNOHEADER : CHECKPOINT_NONE);
+        level->m_pCharacterManager->m_pCurrentCharacter = nullptr;
+        character.m_pPlayer = nullptr;
+        character.fEntityClass = nullptr;
+    }
 }
 
 TEST_F(LevelFlow, StartsPanelsAndTextsWithoutWhatTheyNeedDoNothing)
