@@ -93,7 +93,17 @@ struct BenchActions {
         frShutdownRuntime();
         bkShutdown();
     }
-    bool Ready() const { return actions && actions->fActionCount == kActions; }
+    // Every action read, and each focus push naming its node.
+    bool Ready() const
+    {
+        if (!actions || actions->fActionCount != kActions)
+            return false;
+        CFActionListEntry* entry = actions->fActions;
+        for (int i = 0; i < kActions && entry; i++, entry = entry->fNext)
+            if (auto* push = dynamic_cast<CFPushCameraFocus*>(entry); push && !push->fNode.node)
+                return false;
+        return true;
+    }
 };
 
 void BM_GameActionListOfManagerCalls(benchmark::State& state)
