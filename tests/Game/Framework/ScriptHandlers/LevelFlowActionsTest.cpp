@@ -256,4 +256,22 @@ TEST_F(LevelFlow, StartsPanelsAndTextsWithoutWhatTheyNeedDoNothing)
     SetBriefingTaskState(&briefing);
 }
 
+TEST_F(LevelFlow, TheCardAndTimelinePanelsOpenTheirScreens)
+{
+    CComponent_CollectorsCards cards;
+    CComponent_Timeline timeline;
+    CFrontEnd_Manager& frontEnd = *game->m_pFrontEndManager;
+    frontEnd.m_records[FRONTEND_COLLECTORCARDS].component = &cards;
+    frontEnd.m_records[FRONTEND_TIMELINE].component = &timeline;
+    CFStartCardPanel cardPanel;
+    StartCardPanel(&cardPanel);
+    EXPECT_TRUE(frontEnd.IsActive(FRONTEND_COLLECTORCARDS));
+    EXPECT_FALSE(frontEnd.IsActive(FRONTEND_TIMELINE));
+    CFStartTimelinePanel timelinePanel;
+    StartTimelinePanel(&timelinePanel);
+    EXPECT_TRUE(frontEnd.IsActive(FRONTEND_TIMELINE));
+    frontEnd.m_records[FRONTEND_COLLECTORCARDS].component = nullptr;
+    frontEnd.m_records[FRONTEND_TIMELINE].component = nullptr;
+}
+
 }   // namespace
