@@ -20,7 +20,7 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/DebugMessage.h"
-#include "Framework/ScriptHandlers/BloomAndDoFPlaceholder.h"
+#include "Framework/ScriptHandlers/fScreenEffects.h"
 #include "Framework/States/CStateManager.h"
 #include "Framework/Util/Homers.h"
 #include "Framework/Util/UtilStream.h"

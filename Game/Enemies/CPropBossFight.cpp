@@ -19,7 +19,7 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/ScriptHandlers/BloomAndDoFPlaceholder.h"
+#include "Framework/ScriptHandlers/fScreenEffects.h"
 #include "Framework/States/CStateManager.h"
 #include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"

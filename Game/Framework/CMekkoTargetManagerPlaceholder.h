@@ -1,6 +1,6 @@
 // Placeholder until the robot rival's target-wave game is built: its manager
 // node, with the won flag that the script tests, and the rival's calls into
-// it, which only count here. Its node factory is still a placeholder, so
+// it and its start, which only count here. Its node factory is still a placeholder, so
 // only code makes one.
 #pragma once
 #include <cstdint>
@@ -19,10 +19,13 @@ public:
     }
     // One more punch begins: counted.
     void MekkoStartPunch() { m_punches++; }
+    // The target game starts: counted.
+    void Start() { m_starts++; }
 
     int32_t m_won = 0;
     int32_t m_collisionChecks = 0;
     int32_t m_punches = 0;
+    int32_t m_starts = 0;
     float m_lastPoint[3] = {};
     float m_lastRadius = 0.0f;
 };

@@ -49,6 +49,17 @@ void CComponent_PlainScreen::Stop()
         manager->SaveSettings(m_componentId);
 }
 
+CComponent_Museum::CComponent_Museum(CFWorldNode* rootNode)
+    : CComponent_PlainScreen(FRONTEND_MUSEUM, "Museum", rootNode, 1000)
+{
+}
+
+void CComponent_Museum::Start()
+{
+    m_saveQuestion = 0;
+    CComponent_PlainScreen::Start();
+}
+
 CComponent_CollectorsCards::CComponent_CollectorsCards(CFWorldNode* rootNode)
     : CComponent_PlainScreen(FRONTEND_COLLECTORCARDS, "Cards", rootNode, 2000)
 {

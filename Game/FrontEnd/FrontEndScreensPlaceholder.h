@@ -40,10 +40,19 @@ private:
             : CComponent_PlainScreen(number, modeName, rootNode, vertices) {}                              \
     };
 
-FRONTEND_PLAIN_SCREEN(CComponent_Museum, 3, "Museum", 1000)
+class CComponent_Museum : public CComponent_PlainScreen {
+public:
+    explicit CComponent_Museum(CFWorldNode* rootNode = nullptr);
+    // Clears the save question, then the plain screen's start.
+    void Start() override;
+
+    uint8_t m_saveQuestion = 0;   // set when the museum opens to ask for a save
+};
 
 class CComponent_CollectorsCards : public CComponent_PlainScreen {
 public:
     explicit CComponent_CollectorsCards(CFWorldNode* rootNode = nullptr);
     void CreateCardTextures() {}
+
+    uint8_t m_newlyCollected = 0;   // a card was collected since the screen last showed
 };

@@ -24,7 +24,7 @@
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Overlays/CStringOverlay.h"
 #include "Framework/Saves/CMemoryCard.h"
-#include "Framework/ScriptHandlers/BloomAndDoFPlaceholder.h"
+#include "Framework/ScriptHandlers/fScreenEffects.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameCredits.h"
 #include "MiniGames/C2DMazeManager.h"

@@ -14,7 +14,7 @@
 #include "Enemies/CCharacterElectrocute.h"
 #include "Enemies/CPropBoss.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/ScriptHandlers/BloomAndDoFPlaceholder.h"
+#include "Framework/ScriptHandlers/fScreenEffects.h"
 #include "Framework/States/CStateManager.h"
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
@@ -366,13 +366,13 @@ TEST_F(Boss, IsDeadOnlyOnceTheSuperNovaHasFinished)
     boss->DeathSuperNovaCallbackStatic(boss, SUPERNOVA_EXPLODED);
     EXPECT_EQ(boss->m_exploded, 1);
     EXPECT_EQ(boss->IsDead(), 0);
-    g_bloomEnabled = 1;
+    g_bloom.m_enabled = 1;
     boss->m_darken = 1;
     boss->DeathSuperNovaCallbackStatic(boss, SUPERNOVA_FINISHED);
     EXPECT_EQ(boss->IsDead(), 1);
     EXPECT_EQ(boss->m_darken, 0);
     EXPECT_EQ(boss->m_deathTime, 0.0f);
-    EXPECT_EQ(g_bloomEnabled, 0);
+    EXPECT_EQ(g_bloom.m_enabled, 0);
     EXPECT_EQ(boss->m_deathCameraState, 0) << "no death camera";
 }
 

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <set>
 
+#include "Cameras/CWorldNodeCamera.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -46,14 +47,16 @@ using FixtureLevelRun = ScriptHandlerTest;
 
 TEST_F(FixtureLevelRun, EveryBuiltHandlerRunsOverEveryKindOfNode)
 {
+    ASSERT_NE(Get<CWorldNodeCamera>("Cam"), nullptr) << "the camera actions get a camera node";
+    ASSERT_NE(Get<CWorldNodeCamera>("IntroCam"), nullptr);
     const std::vector<const WsIdentifierSchema*> built = BuiltGameIdentifiers();
-    EXPECT_EQ(built.size(), 151u) << "the handlers built so far";
+    EXPECT_EQ(built.size(), 203u) << "the handlers built so far";
     const char* const nodes[] = {"Walker", "Nowhere", "Box",      "Ball",     "Floor",  "Askew",   "Tally",
                                  "Stopwatch", "Clock", "Pulse",   "Locator",  "Targets", "Top",    "Bottom",
                                  "TreeProp", "QueueProp", "Statue", "Dancer", "Crate",  "Lid",     "Doll",
                                  "Physics",  "Hall",   "Door",    "InHall",   "Sparks", "Spark",   "Gate",   "Button",  "Spikes",
                                  "Padlock",  "Coin",   "Disc",    "Ribbon",   "Ferry",  "Barge",   "Blinker",
-                                 "Syphon",   "NoSuchNode"};
+                                 "Syphon",   "Cam",    "IntroCam", "NoSuchNode"};
     const char* const sectors[] = {"Attic", "NoSuchSector"};
     Place("Walker", 0, 0, 0);
     for (const char* node : nodes) {

@@ -4,6 +4,7 @@
 // short or of another layout, which run nothing that they name.
 #include <gtest/gtest.h>
 
+#include "Framework/MoviesPlaceholder.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "GameSchema/fScriptBlocks.h"
@@ -87,6 +88,33 @@ TEST_P(HandlerRecords, ARecordCutShortOrOfAnotherLayoutRunsNothingItNames)
     EXPECT_TRUE(Flag("Walker", FWORLDNODE_ENABLED));
     EXPECT_TRUE(level->fGlobalSector->fSectorFlags & FSECTOR_VISIBLE);
     EXPECT_EQ(Get<CFWorldNodeRoom>("Hall")->fSectorCount, 2);
+}
+
+TEST_P(HandlerRecords, LongMovieAndSoundPackageNamesAreCutTo31CharactersInStep)
+{
+    const std::string a(40, 'a'), b(40, 'b'), c(40, 'c'), movie = "intro_" + std::string(34, 'm');
+    WsTokens tokens;
+    wsActionList(&tokens, {Action("SetNeededSoundPaks", {{"fFirstPackage", a}, {"fSecondPackage", b},
+                                                         {"fThirdPackage", c}}),
+                           Action("PlayVideo", {{"fMovie", movie}})});
+    tokens.push_back(wsInt(4242));
+    CFWorldFileParser& stream = Stream(tokens);
+    CFActionListEntry* list = stream.fParseActionList(2);
+    ASSERT_NE(list, nullptr);
+    auto* packages = dynamic_cast<CFSetNeededSoundPaks*>(list);
+    auto* video = dynamic_cast<CFPlayVideo*>(list->fNext);
+    ASSERT_TRUE(packages && video);
+    EXPECT_EQ(std::string(packages->fFirstPackage), a.substr(0, 31));
+    EXPECT_EQ(std::string(packages->fSecondPackage), b.substr(0, 31));
+    EXPECT_EQ(std::string(packages->fThirdPackage), c.substr(0, 31));
+    EXPECT_EQ(std::string(video->fMovie), movie.substr(0, 31));
+    EXPECT_EQ(stream.fGetNextInt(), 4242) << "the parser is in step";
+    fPostLoadFixupActionList(list, level);
+    const int played = g_videosPlayed;
+    frExecCompleteActionList(list);
+    EXPECT_EQ(g_videosPlayed, played + 1);
+    EXPECT_EQ(g_lastVideo, movie.substr(0, 31)) << "the movie asked for by its cut name";
+    list->DeleteActionList();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HandlerRecords, testing::Values(WsForm::Text, WsForm::Binary),

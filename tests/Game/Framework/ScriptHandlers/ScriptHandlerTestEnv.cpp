@@ -4,6 +4,7 @@
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/CMekkoTargetManagerPlaceholder.h"
+#include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
@@ -118,6 +119,12 @@ sector World class WorldSector
     lod dancer.act
     animations 2
   end
+  node camera Cam class FixedCamera factory CWorldNodeFixedCamera
+    position 0 500 -1000
+  end
+  node camera IntroCam class IntroCamera factory CWorldNodeIntroCamera
+    position 0 500 -1000
+  end
   node simulation Physics
     # Props of the script's kinds, without their classes or bodies.
     node simulation_object Gate factory CPropDoors
@@ -222,6 +229,8 @@ void ScriptHandlerTest::SetUp()
     frRegisterNodeFactory("CPropAdvancedMovingPlatform", Make<CPropAdvancedMovingPlatform>);
     frRegisterNodeFactory("CPropBlinker", Make<CPropBlinker>);
     frRegisterNodeFactory("CPropSyphonControlPoint", Make<CPropSyphonControlPoint>);
+    frRegisterNodeFactory("CWorldNodeFixedCamera", NodeFactory_CWorldNodeFixedCamera);
+    frRegisterNodeFactory("CWorldNodeIntroCamera", NodeFactory_CWorldNodeIntroCamera);
     level->SetWorld("Fixture", "", nullptr);
     WsWorldSource source;
     std::string error;

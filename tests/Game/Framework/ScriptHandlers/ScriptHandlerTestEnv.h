@@ -7,7 +7,8 @@
 // and none, a simple animated object, recording effects nested under a
 // plain node, props of the script's kinds without their classes (doors, a
 // switch, spikes, a lock, pick-ups, a timed disc, a ribbon puzzle, both
-// spline platforms, the blinker and syphon stand-ins), a simulation object with one body
+// spline platforms, the blinker and syphon stand-ins), a fixed and an intro
+// camera, a simulation object with one body
 // and one with a system, and rooms needing sectors. The mode stack is
 // there, its current mode the level. Every test ends with the heap's leak
 // report empty.
