@@ -2,7 +2,7 @@
 
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
-#include "Framework/CMekkoTargetManagerPlaceholder.h"
+#include "Framework/Nodes/CMekkoTargetManager.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
