@@ -49,6 +49,7 @@ constexpr int kPanelItems[2] = {7, 8};
 constexpr float kPanelX[2] = {-80.0f, 80.0f};
 constexpr unsigned char kHighScoreCard = 52;
 constexpr float kForever = HUD_STAY_FOREVER;
+constexpr int kGetReadyNotShown = -2;
 
 uint32_t Bit(int n) { return n >= 0 && n < 32 ? 1u << (31 - n) : 0u; }
 
@@ -265,6 +266,7 @@ void CMekkoTargetManager::PostLoadFixup(CFMode_World* world, int pass)
     InitPoints();
     m_poolSize = 0;
     m_raisedCount = 0;
+    m_waveCount = 0;
     int number = 0;
     // The chain is walked once: a wave met again ends it.
     const CECMekkoTargetWave* seen[MEKKO_MAX_WAVES] = {};
@@ -276,6 +278,7 @@ void CMekkoTargetManager::PostLoadFixup(CFMode_World* world, int pass)
         if (again)
             break;
         seen[number] = wave;
+        m_waveCount = number + 1;
         const bool killing = wave->fWaveByte != 0;
         int sub = 0;
         for (const CECMekkoTargetSubWave* s = wave; s && sub < MEKKO_MAX_WAVES; s = NextSubWave(wave, s), sub++) {
@@ -413,7 +416,7 @@ void CMekkoTargetManager::TargetDeactivated(int destroyed, CFWorldNode* point)
     if (EnoughTargetsDestroyedToEndWave()) {
         AllTimeUp();
         m_state = MEKKOGAME_CYCLEOVER;
-        if (!NextWave(m_pWave))
+        if (!HasNextWave())
             m_clockPaused = 1;
     }
 }
@@ -480,10 +483,16 @@ void CMekkoTargetManager::ShowText(const char* key, float seconds)
         hud->DisplaySubtitleText(table, bkStringCRC(key, 0), g_white, seconds, 1, 0.0f, 0.0f, 0.0f);
 }
 
+bool CMekkoTargetManager::HasNextWave() const
+{
+    // The chain as walked at fix-up: a chain that comes back round ends there.
+    return m_pWave && NextWave(m_pWave) && m_waveIndex + 1 < m_waveCount;
+}
+
 void CMekkoTargetManager::AdvanceToNextWave()
 {
     DeactivatePointsForWave();
-    const CECMekkoTargetWave* next = m_pWave ? NextWave(m_pWave) : nullptr;
+    const CECMekkoTargetWave* next = HasNextWave() ? NextWave(m_pWave) : nullptr;
     if (!next) {
         FinishPlaying(1);
         return;
@@ -564,7 +573,7 @@ void CMekkoTargetManager::Start()
     m_clockPaused = 1;
     m_state = MEKKOGAME_GETREADY;
     m_stateTimer = kGetReadyTime;
-    m_lastGetReady = -1;
+    m_lastGetReady = kGetReadyNotShown;
 }
 
 void CMekkoTargetManager::End(int keepCharacter)
@@ -688,9 +697,10 @@ void CMekkoTargetManager::UpdateGetReady()
     CMode_Game* game = CMode_Game::Get();
     if (game && !game->FadeFinished())
         return;
-    CPropMekko* rival = Rival();
-    if (m_lastGetReady < 0) {
+    if (m_lastGetReady == kGetReadyNotShown) {
+        // The first frame after the fade: the rival takes over from the character it replaced.
         CCharacterManager* characters = CCharacterManager::m_pCharacterManager;
+        CPropMekko* rival = Rival();
         if (characters && rival && characters->m_pCurrentCharacter == m_pCharacter) {
             characters->SetCurrentCharacter(rival);
             if (game) {
@@ -700,21 +710,25 @@ void CMekkoTargetManager::UpdateGetReady()
             }
         }
     }
-    m_stateTimer -= CFSystem::deltaTSeconds;
-    static const char* const kCount[] = {"GET_READY_GO", "GET_READY_1", "GET_READY_2", "GET_READY_3"};
-    const int whole = m_stateTimer <= 0.0f ? 0 : int(m_stateTimer) + 1;
-    if (whole != m_lastGetReady) {
-        m_lastGetReady = whole;
-        if (whole == 0)
-            ShowText(kCount[0], 1.0f);
-        else
-            ShowText(whole > 3 ? "GET_READY_GET_READY" : kCount[whole], kForever);
+    // Each change of the timer's whole part shows its line; at 0, "GO" for a second.
+    static const char* const kCount[] = {"GET_READY_1", "GET_READY_2", "GET_READY_3"};
+    const int part = m_stateTimer > 0.0f ? int(m_stateTimer) : -1;
+    if (part != m_lastGetReady) {
+        m_lastGetReady = part;
+        if (part > 3)
+            ShowText("GET_READY_GET_READY", kForever);
+        else if (part >= 1)
+            ShowText(kCount[part - 1], kForever);
+        else if (part < 0)
+            ShowText("GET_READY_GO", 1.0f);
     }
-    if (m_stateTimer > 0.0f)
+    if (part < 0) {
+        RivalPose(false);
+        StartCurrentCycle();
+        m_clockPaused = 0;
         return;
-    RivalPose(false);
-    StartCurrentCycle();
-    m_clockPaused = 0;
+    }
+    m_stateTimer -= CFSystem::deltaTSeconds;
 }
 
 void CMekkoTargetManager::UpdateResults()
@@ -824,7 +838,6 @@ void CMekkoTargetManager::UpdatePayout()
         if (game && game->m_pCollectiblesManager)
             game->m_pCollectiblesManager->MunDotCollected(nullptr, sound);
         if (m_dotsToPay == 0) {
-            End(0);
             CFLevelComplete block;
             LevelComplete(&block);
             return;

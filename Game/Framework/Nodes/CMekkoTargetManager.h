@@ -80,6 +80,8 @@ public:
     void AdvanceToNextWave();
     void FinishPlaying(int allWavesDone);
     bool EnoughTargetsDestroyedToEndWave() const;
+    // Whether the current wave has a next one along the chain as walked at fix-up.
+    bool HasNextWave() const;
     void ActivatePointsForWave();
     void DeactivatePointsForWave();
     void InitPoints();
@@ -134,8 +136,9 @@ public:
     const CECMekkoTargetSubWave* m_raised[MEKKO_MAX_WAVES] = {};
     int32_t m_raisedB[MEKKO_MAX_WAVES] = {};
     int32_t m_raisedCount = 0;
+    int32_t m_waveCount = 0;   // the waves along the chain, each once
     float m_payTimer = 0.0f;
-    int32_t m_lastGetReady = -1;
+    int32_t m_lastGetReady = 0;
 
 private:
     CPropMekko* Rival() const;

@@ -12,6 +12,7 @@
 #include "Framework/Nodes/CPropMekkoTarget.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bInput/bInput.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "feCore/CFTransform.h"
 
@@ -143,11 +144,18 @@ TEST_F(TargetGame, FixUpRaisesCountBKeepsTheClassesAndWalksALoopingChainOnce)
     EXPECT_EQ(first->fSubWaveByte2, 1) << "the class is not written";
     EXPECT_EQ(gallery->m_poolSize, 3);
     EXPECT_EQ(gallery->m_pointCount, 4);
+    EXPECT_EQ(gallery->m_waveCount, 2) << "the chain that comes back round is walked once";
     // The cycle asks for A + rand % (B - A + 1) = 3 targets, never a modulo by 0.
     gallery->StartCurrentWave();
     gallery->StartCurrentCycle();
     EXPECT_EQ(gallery->m_cycleTargets, 3);
     EXPECT_EQ(gallery->m_state, MEKKOGAME_PLAYING);
+    // Back round the loop is no next wave: the game finishes.
+    gallery->m_pWave = second;
+    gallery->m_pSubWave = second;
+    gallery->m_waveIndex = 1;
+    gallery->AdvanceToNextWave();
+    EXPECT_EQ(gallery->m_state, MEKKOGAME_RESULTS);
 }
 
 TEST_F(TargetGame, AKillTargetZeroWaveEndsAfterCountAHitsAcrossCycles)
@@ -276,11 +284,11 @@ TEST_F(TargetGame, ContinuingWithABestScoreOfZeroPaysOneDot)
     pad.fChannels[CONTROLLERCHANNEL_BUTTONRIGHT]->pressed = 0;
     EXPECT_EQ(gallery->m_state, MEKKOGAME_PAYOUT);
     EXPECT_EQ(gallery->m_dotsToPay, 1);
-    const int dotsBefore = manager_dots();
+    const int dotsBefore = PickUpTest::manager->m_collected[COLLECTIBLETYPE_DOT];
     Run(1, 0.03f);
-    EXPECT_EQ(manager_dots() - dotsBefore, 1);
+    EXPECT_EQ(PickUpTest::manager->m_collected[COLLECTIBLETYPE_DOT] - dotsBefore, 1);
     EXPECT_EQ(gallery->m_dotsToPay, 0);
-    EXPECT_EQ(gallery->m_state, MEKKOGAME_IDLE) << "paid, then the level completes";
+    EXPECT_EQ(gallery->m_state, MEKKOGAME_PAYOUT) << "paid, and the level completes";
 }
 
 TEST_F(TargetGame, TheRecordRoundTripsThenResets)
