@@ -93,7 +93,7 @@ bool PromptFacingPasses(const float* propPosition, const float* propOrientation,
 CPropMunShop::CPropMunShop()
 {
     for (int i = 0; i < SHOP_ITEMS; i++)
-        m_stock[i] = {uint32_t(i), 0, 0};
+        m_stock[i] = {uint32_t(i), 0, 0, 0};
 }
 
 CPropMunShop::~CPropMunShop() = default;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "Audio/CSoundUser.h"
+#include "FrontEnd/CComponent_Shop.h"
 #include "Framework/Props/CPropObjectBase.h"
 
 class CECMunShop;
@@ -33,15 +34,6 @@ struct SPromptFacing {
 bool PromptFacingPasses(const float* propPosition, const float* propOrientation, const float* heroPosition,
                         const float* heroOrientation, const SPromptFacing& facing);
 
-// A record of the shop's stock.
-struct SShopItem {
-    uint32_t item;
-    uint32_t cost;
-    uint8_t stock;
-};
-
-constexpr int SHOP_ITEMS = 32;
-
 class CPropMunShop : public CPropObjectBase {
 public:
     CPropMunShop();
@@ -56,7 +48,7 @@ public:
     // The class when it is a shop, else null.
     const CECMunShop* Class() const;
 
-    SShopItem m_stock[SHOP_ITEMS];
+    SShopItem m_stock[SHOP_ITEMS];   // the shop screen's record: type (the item number), cost, stock
     CFSoundResource* m_pLoopSound = nullptr;
     uint8_t m_soundStarted = 0;
     CSoundUser m_soundUser;

@@ -88,7 +88,7 @@ TEST_F(PromptProps, TheShopFillsSevenRecordsAndPromptsTheHeroBesideIt)
     const int filled[7] = {2, 4, 6, 7, 12, 11, 13};
     for (int i = 0; i < SHOP_ITEMS; i++) {
         const SShopItem& item = shop->m_stock[i];
-        EXPECT_EQ(item.item, uint32_t(i));
+        EXPECT_EQ(item.type, uint32_t(i));
         const int* at = std::find(filled, filled + 7, i);
         const bool named = at != filled + 7;
         EXPECT_EQ(item.stock, named ? uint8_t(at - filled + 1) : 0) << i;
