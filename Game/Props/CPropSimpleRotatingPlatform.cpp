@@ -2,6 +2,7 @@
 
 #include "Framework/Main/GameNodeFactories.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/MovedTransform.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFCamera.h"
@@ -40,14 +41,14 @@ void CPropSimpleRotatingPlatform::Update()
         const SSimpleTurnSettings settings = {ec->fSpeed, ec->fTurnTime, ec->fRestTime, ec->fReverse != 0,
                                               ec->fRepeat != 0};
         const SSimpleTurnState state = {m_angle, m_spin[axis], m_timer, m_reversed, m_state};
-        if (SimpleTurnStep(state, settings, CFSystem::deltaTSeconds, false) && fNextTransform) {
+        if (SimpleTurnStep(state, settings, CFSystem::deltaTSeconds, false) && MovedTransform(this)) {
             TBQuaternion pose;
             SimpleTurnPose(pose, axis, m_angle, m_baseRotation);
-            fNextTransform->SetOrientation(pose);
+            MovedTransform(this)->SetOrientation(pose);
         }
     }
-    if (fCurrentCamera && fCurrentCamera->fTransform && fNextTransform)
-        fNextTransform->SetPosition(fCurrentCamera->fTransform->fPosition);
+    if (fCurrentCamera && fCurrentCamera->fTransform && MovedTransform(this))
+        MovedTransform(this)->SetPosition(fCurrentCamera->fTransform->fPosition);
     CFWorldNodeProp::Update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Framework/Main/GameNodeFactories.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/MovedTransform.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bView.h"
 #include "bKernel/heap/bHeap.h"
@@ -42,7 +43,7 @@ void CPropSimpleRotatingSkybox::PostLoadFixup(CFMode_World* world, int pass)
         return;
     if (fBoundingRadius * fTransform->fScale[0] < SKYBOX_TRIPLE_BELOW) {
         fTransform->fFlags |= FTRANSFORM_SCALED;
-        CFTransform* display = fNextTransform ? fNextTransform : fTransform;
+        CFTransform* display = MovedTransform(this);
         for (int i = 0; i < 3; i++)
             display->fScale[i] *= 3.0f;
         if (display != fTransform)
@@ -64,10 +65,10 @@ void CPropSimpleRotatingSkybox::Update()
                                               ec->fRepeat != 0};
         const SSimpleTurnState state = {m_angle, m_angularSpeed[axis], m_phaseTimer, m_direction, m_phase};
         SimpleTurnStep(state, settings, CFSystem::deltaTSeconds, true);
-        if (fNextTransform) {
+        if (MovedTransform(this)) {
             TBQuaternion pose;
             SimpleTurnPose(pose, axis, m_angle, m_baseOrientation);
-            fNextTransform->SetOrientation(pose);
+            MovedTransform(this)->SetOrientation(pose);
         }
     }
     CFWorldNodeProp::Update();
@@ -77,8 +78,8 @@ void CPropSimpleRotatingSkybox::Render_Background(TFRoomViewInfo*) {}
 
 void CPropSimpleRotatingSkybox::DrawSky(TFRoomViewInfo* view, bool foreground)
 {
-    if (fNextTransform) {
-        fNextTransform->SetPosition(bViewInfo.position);
+    if (MovedTransform(this)) {
+        MovedTransform(this)->SetPosition(bViewInfo.position);
         Teleport();
     }
     const CECSimpleRotatingSkybox* ec = Class();

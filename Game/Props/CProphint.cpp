@@ -6,6 +6,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Util/UtilMaths.h"
 #include "GameSchema/fEntityClasses.h"
+#include "Props/MovedTransform.h"
 #include "bActor/bActorTypes.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsMatrix.h"
@@ -71,10 +72,10 @@ void CProphint::PostLoadFixup(CFMode_World* world, int pass)
 void CProphint::Update()
 {
     const CECHintProp* ec = Class();
-    if (fTransform && fNextTransform) {
-        fNextTransform->SetPosition(fTransform->fPosition[0], m_restPosition[1] + HINTPROP_BOB * std::sin(m_spinAngle),
-                                    fTransform->fPosition[2]);
-    }
+    if (fTransform)
+        MovedTransform(this)->SetPosition(fTransform->fPosition[0],
+                                          m_restPosition[1] + HINTPROP_BOB * std::sin(m_spinAngle),
+                                          fTransform->fPosition[2]);
     m_spinAngle = Aabs(m_spinAngle + (ec ? ec->fSpinSpeed : 0.0f) * CFSystem::deltaTSeconds);
     TBMatrix spin, upright, turn;
     bmMatYRotation(spin, m_spinAngle);
@@ -82,8 +83,8 @@ void CProphint::Update()
     bmMatMultiply(turn, spin, upright);
     TBQuaternion facing;
     bmMatrixToQuat(facing, turn);
-    if (fNextTransform)
-        fNextTransform->SetOrientation(facing);
+    if (MovedTransform(this))
+        MovedTransform(this)->SetOrientation(facing);
     if (fActorResource) {
         if (fActorResource->fInstance) {
             bmQuatCopy(fActorResource->fInstance->orientation, facing);

@@ -86,6 +86,8 @@ TEST_F(Hazards, TheSporesComeFromTheFungusWhoseActorRaisedTheEvent)
 }
 
 struct HazardPlanes : Hazards {
+    // The node's name CRC, filed in the level once so that a class naming it finds it at fix-up; 0 for none.
+    uint32_t Named(CFWorldNode* node) { return !node ? 0 : node->fNameCRC ? node->fNameCRC : Name(node); }
     CFWorldNodeTriggerPlane* Plane(float y, float width = 200.0f, float height = 100.0f)
     {
         auto* plane = At<CFWorldNodeTriggerPlane>(0.0f, y, 0.0f);
@@ -97,9 +99,9 @@ struct HazardPlanes : Hazards {
     CPropWithHazardPlane* Pool(CFWorldNode* first, CFWorldNode* second = nullptr, CFWorldNode* effect = nullptr)
     {
         auto* ec = NewClass<CECPropWithHazardPlane>();
-        ec->fHazardPlane1.node = first;
-        ec->fHazardPlane2.node = second;
-        ec->fHazardEffect.node = effect;
+        ec->fHazardPlane1.crc = Named(first);
+        ec->fHazardPlane2.crc = Named(second);
+        ec->fHazardEffect.crc = Named(effect);
         ec->fEffectCopies = 1;
         return PlaceProp<CPropWithHazardPlane>(ec);
     }
@@ -262,7 +264,9 @@ TEST_F(Blinkers, OnlyAPlayableCharacterOfItsKindMakesItBlink)
         EXPECT_EQ(b->m_blinkState == BLINKER_BLINKINGOUT, c.blinks) << c.blinkerKind << " " << c.characterKind;
     }
     CPropBlinker* b = Blinker(1);
-    b->DeactivateBlinker(MakeProp<CHurtProp>(NewClass<CECPropBodyBase>(), false));
+    CHurtProp* other = MakeProp<CHurtProp>(NewClass<CECPropBodyBase>(), false);
+    nodes.push_back(other);
+    b->DeactivateBlinker(other);
     EXPECT_EQ(b->m_blinkState, BLINKER_SOLID) << "not a playable character";
 }
 

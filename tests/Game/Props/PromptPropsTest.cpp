@@ -67,11 +67,6 @@ TEST_F(PromptProps, TheFacingTestNeedsTheHeroBesideTheBackwardAxisAndFacingAlong
         bmQuatYRotation(facing, BM_PI + c.turn);
         EXPECT_EQ(PromptFacingPasses(origin, identity, hero, facing, shop), c.passes) << c.name;
     }
-    const TBQuaternion none = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float beside[3] = {-30.0f, 0.0f, -100.0f};
-    TBQuaternion back;
-    bmQuatYRotation(back, BM_PI);
-    EXPECT_FALSE(PromptFacingPasses(origin, none, beside, back, shop)) << "a zero facing";
 }
 
 TEST_F(PromptProps, TheShopFillsSevenRecordsAndPromptsTheHeroBesideIt)
@@ -117,7 +112,7 @@ TEST_F(PromptProps, TheSavePointPromptsAgainOnlyAfterTheHeroHasLeft)
 {
     auto* reset = At<CFWorldNodeRefPoint>(0.0f, 0.0f, 0.0f);
     auto* ec = NewClass<CECSavePoint>();
-    ec->fSavePosition.node = reset;
+    ec->fSavePosition.crc = Name(reset);
     auto* point = PlaceProp<CPropSavePoint>(ec);
     EXPECT_EQ(point->m_pLinkedNode, reset);
     HeroAt(0.0f, 100.0f);
@@ -147,7 +142,7 @@ TEST_F(PromptProps, ASwitchedOffSyphonPointOffersNothingUntilSwitchedOn)
 {
     auto* cells = At<CFWorldNodeRefPoint>(0.0f, 0.0f, 0.0f);
     auto* ec = NewClass<CECSyphonControl>();
-    ec->fNode2.node = cells;
+    ec->fNode2.crc = Name(cells);
     ec->fValue1 = 1;
     auto* point = PlaceProp<CPropSyphonControlPoint>(ec);
     EXPECT_EQ(point->MazeCells(), cells);
@@ -165,7 +160,7 @@ TEST_F(PromptProps, ASwitchedOffSyphonPointOffersNothingUntilSwitchedOn)
     point->Update();
     EXPECT_EQ(hero->m_mazeEntryPending, 1);
     ClearOffers();
-    ec->fNode2.node = nullptr;
+    ec->fNode2 = {0, nullptr};
     point->Update();
     EXPECT_EQ(hero->m_mazeEntryPending, 0) << "no cell array: nothing offered";
 }

@@ -12,6 +12,7 @@
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropSimpleRotatingPlatform.h"
+#include "Props/MovedTransform.h"
 #include "Props/CPropSimpleRotatingSkybox.h"
 #include "Props/CProphint.h"
 #include "bKernel/heap/bHeap.h"
@@ -127,7 +128,7 @@ TEST_F(TurningScenery, ThePoseIsTheTurnOnTheLoadedRotationAboutTheAxis)
     for (const auto& c : cases) {
         auto* backdrop = Place<CPropSimpleRotatingPlatform>(Rotation<CECSimpleRotatingObject>(0.0f, 0, 1, c.axis));
         Run(backdrop, 1);   // a quarter of a right angle
-        const float* q = backdrop->fNextTransform->fOrientation;
+        const float* q = MovedTransform(backdrop)->fOrientation;
         EXPECT_NEAR(std::fabs(q[c.component]), std::sin(kRightAngle / 8.0f), 1e-5f) << c.axis;
         EXPECT_NEAR(q[3], std::cos(kRightAngle / 8.0f), 1e-5f) << c.axis;
         EXPECT_NEAR(backdrop->m_spin[c.component], kRightAngle, 1e-6f) << c.axis;
@@ -146,8 +147,8 @@ TEST_F(TurningScenery, TheBackdropStaysOnTheCameraEvenWhenStopped)
     ASSERT_EQ(backdrop->m_state, SIMPLETURN_STOPPED);
     view->SetPosition(-300.0f, 5.0f, 7.0f);
     Run(backdrop, 1);
-    EXPECT_EQ(backdrop->fNextTransform->fPosition[0], -300.0f);
-    EXPECT_EQ(backdrop->fNextTransform->fPosition[2], 7.0f);
+    EXPECT_EQ(MovedTransform(backdrop)->fPosition[0], -300.0f);
+    EXPECT_EQ(MovedTransform(backdrop)->fPosition[2], 7.0f);
     fCurrentCamera = nullptr;
     camera.fTransform = nullptr;
     view->Release();
@@ -192,14 +193,14 @@ TEST_F(TurningScenery, TheDefaultHintPropIsInvisibleStillAndAtRest)
     EXPECT_NE(hint->fTransform->fFlags & FTRANSFORM_SCALED, 0u);
     Run(hint, 30);
     EXPECT_EQ(hint->m_spinAngle, 0.0f) << "spin speed 0";
-    EXPECT_FLOAT_EQ(hint->fNextTransform->fPosition[1], 200.0f) << "sin 0: at rest";
+    EXPECT_FLOAT_EQ(MovedTransform(hint)->fPosition[1], 200.0f) << "sin 0: at rest";
 
     // With a spin speed it bobs by 25 x the sine of its angle.
     ec->fSpinSpeed = 1.0f;
     Run(hint, 1, 0.5f);
     Run(hint, 1, 0.5f);
     EXPECT_NEAR(hint->m_spinAngle, 1.0f, 1e-6f);
-    EXPECT_NEAR(hint->fNextTransform->fPosition[1], 200.0f + 25.0f * std::sin(0.5f), 1e-4f);
+    EXPECT_NEAR(MovedTransform(hint)->fPosition[1], 200.0f + 25.0f * std::sin(0.5f), 1e-4f);
     hint->ShowNode(0);
     EXPECT_EQ(hint->fFlags & FWORLDNODE_SHOWN, 0u);
 }
