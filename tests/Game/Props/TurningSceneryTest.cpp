@@ -127,10 +127,10 @@ TEST_F(TurningScenery, ThePoseIsTheTurnOnTheLoadedRotationAboutTheAxis)
     } cases[] = {{0, 0}, {2, 2}, {7, 1}};
     for (const auto& c : cases) {
         auto* backdrop = Place<CPropSimpleRotatingPlatform>(Rotation<CECSimpleRotatingObject>(0.0f, 0, 1, c.axis));
-        Run(backdrop, 1);   // a quarter of a right angle
+        Run(backdrop, 1);   // half a second: an angle of pi/4, a quaternion of half that
         const float* q = MovedTransform(backdrop)->fOrientation;
-        EXPECT_NEAR(std::fabs(q[c.component]), std::sin(kRightAngle / 8.0f), 1e-5f) << c.axis;
-        EXPECT_NEAR(q[3], std::cos(kRightAngle / 8.0f), 1e-5f) << c.axis;
+        EXPECT_NEAR(std::fabs(q[c.component]), std::sin(BM_PI / 8.0f), 1e-5f) << c.axis;
+        EXPECT_NEAR(q[3], std::cos(BM_PI / 8.0f), 1e-5f) << c.axis;
         EXPECT_NEAR(backdrop->m_spin[c.component], kRightAngle, 1e-6f) << c.axis;
     }
 }
