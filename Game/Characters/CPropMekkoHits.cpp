@@ -5,7 +5,7 @@
 #include "Characters/PlayerStateHelpers.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CEnemyManager.h"
-#include "Framework/CMekkoTargetManagerPlaceholder.h"
+#include "Framework/Nodes/CMekkoTargetManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Player/SDamage.h"
 #include "Framework/Props/CAnimTreeActorResource.h"

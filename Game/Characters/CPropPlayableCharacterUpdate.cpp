@@ -9,6 +9,7 @@
 #include "Characters/CPropGulpo.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "Characters/PlayerPromptsPlaceholder.h"
+#include "Props/PromptProps.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -164,9 +165,10 @@ void CPropPlayableCharacter::ServePrompts(bool crossPressed)
             m_pController->m_controller.ForceDebounce();
         m_pTalkNPC = nullptr;
     } else if (m_mazeEntryPending) {
-        if (crossPressed && game && game->m_pMazeManager && !(game->m_gameFlags & GAMEFLAG_MAZE3D) && m_pMazeEntry) {
-            game->m_pMazeManager->SetMazeArray(static_cast<CFWorldNode*>(m_pMazeEntry->m_pMazeCells));
-            game->m_pMazeManager->StartLevel(EPSEMazeType(m_pMazeEntry->m_mazeType));
+        if (crossPressed && game && game->m_pMazeManager && !(game->m_gameFlags & GAMEFLAG_MAZE3D) && m_pMazeEntry &&
+            m_pMazeEntry->MazeCells()) {
+            game->m_pMazeManager->SetMazeArray(m_pMazeEntry->MazeCells());
+            game->m_pMazeManager->StartLevel(EPSEMazeType(m_pMazeEntry->MazeType()));
         }
         m_mazeEntryPending = 0;
     } else if (m_promptPending) {

@@ -12,7 +12,7 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "Cameras/FP_CCameraManager.h"
-#include "Framework/CMekkoTargetManagerPlaceholder.h"
+#include "Framework/Nodes/CMekkoTargetManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Player/CControllers.h"

@@ -3,7 +3,7 @@
 
 #include "Audio/CAudioManager.h"
 #include "Audio/CMusicManager.h"
-#include "Characters/PlayerPromptsPlaceholder.h"
+#include "Props/PromptProps.h"
 #include "Dialogue/CSpeechManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -543,8 +543,8 @@ void CComponent_Zovudezorez::PostChildUpdate(int child)
                 m_subtitles = 0;
                 // Armed again only once the hero has walked away from it.
                 if (m_pSavePoint) {
-                    m_pSavePoint->m_prompt = 0;
-                    m_pSavePoint->m_rearm = 1;
+                    m_pSavePoint->m_available = 0;
+                    m_pSavePoint->m_used = 1;
                 }
                 PlayDevice("close");
             } else {

@@ -11,6 +11,7 @@
 #include "Dialogue/CCutsceneLocator.h"
 #include "Enemies/CPropEndGameBoss.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Nodes/CMekkoTargetManager.h"
 #include "Framework/Nodes/CMoxaPuzzle.h"
 #include "Framework/Nodes/CTriggerBoxes.h"
 #include "Game/Characters/TestPlayableCharacter.h"
@@ -60,6 +61,12 @@ TEST_P(EnemiesWorld, EveryNodeStandsWithItsClassAndItsSetValuesAndThePromptFinds
     };
     for (const auto& node : nodes)
         DemoNodeClass<CFEntityClass>(world, node.name, node.id);
+
+    // The target manager stands as its class's node; without waves it makes no pool.
+    auto* targets = dynamic_cast<CMekkoTargetManager*>(world->FindNode("MekkoTargetManager", nullptr, 1));
+    ASSERT_NE(targets, nullptr);
+    EXPECT_EQ(targets->m_poolSize, 0);
+    EXPECT_EQ(targets->m_state, MEKKOGAME_IDLE);
 
     CFWorldNode* track = world->FindNode("Track", nullptr, 1);
     ASSERT_NE(track, nullptr);

@@ -1,7 +1,8 @@
 // The demo disc's props world, in both script forms: every node stands with
 // its class and the values its record sets, the rev-roll block (whose node
 // class no factory has) as its record type's default node, the ghost caller
-// point and the energy fountain as their own, and nothing is left behind
+// point, the energy fountain, the hazards, the prompting props, the target
+// and the wind as their own, and nothing is left behind
 // when the world goes.
 #include <gtest/gtest.h>
 
@@ -9,11 +10,17 @@
 #include <typeinfo>
 
 #include "Game/DemoClassWorldEnv.h"
+#include "Framework/Nodes/CPropMekkoTarget.h"
+#include "Framework/Nodes/CWind.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropAdvancedMovingPlatform.h"
+#include "Props/CPropBlinker.h"
 #include "Props/CPropEnergyFountain.h"
+#include "Props/CPropFungusEmitter.h"
 #include "Props/CPropGhostCallerPoint.h"
 #include "Props/CPropMovingPlatform.h"
+#include "Props/CPropWithHazardPlane.h"
+#include "Props/PromptProps.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 
@@ -95,6 +102,21 @@ TEST_P(PropsWorld, EveryNodeStandsWithItsClassAndItsSetValues)
     CFWorldNode* block = world->FindNode("RevRollBlock", nullptr, 1);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(typeid(*block), typeid(CFWorldNodeSimulationObject));
+    // The hazards, the prompting props, the target and the wind stand as their classes' nodes.
+    const struct {
+        const char* name;
+        const std::type_info& type;
+    } made[] = {
+        {"PropWithHazardPlane", typeid(CPropWithHazardPlane)}, {"Fungus", typeid(CPropFungusEmitter)},
+        {"Blinker", typeid(CPropBlinker)}, {"MunShop", typeid(CPropMunShop)}, {"SavePoint", typeid(CPropSavePoint)},
+        {"SyphonControl", typeid(CPropSyphonControlPoint)}, {"MekkoTarget", typeid(CPropMekkoTarget)},
+        {"Wind", typeid(CWind)},
+    };
+    for (const auto& m : made) {
+        CFWorldNode* node = world->FindNode(m.name, nullptr, 1);
+        ASSERT_NE(node, nullptr) << m.name;
+        EXPECT_EQ(typeid(*node), m.type) << m.name;
+    }
 
     feModeStack->fExtractModeNow(world, nullptr);
     feClientShutdown();

@@ -7,7 +7,7 @@
 #include "Characters/CPropGulpo.h"
 #include "Enemies/CMightyVidovi.h"
 #include "Framework/Events/TActorEventData.h"
-#include "Props/PropGlobalsPlaceholder.h"
+#include "Props/CPropFungusEmitter.h"
 
 // The range every sound started by an event is heard in.
 extern float g_genericSampleMinDistance;

@@ -4,7 +4,7 @@
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/CConversationManager.h"
-#include "Framework/CMekkoTargetManagerPlaceholder.h"
+#include "Framework/Nodes/CMekkoTargetManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"

@@ -1,14 +1,14 @@
 // The script actions on props: spawners, the dot-chain machine, the syphon
 // control point, blinkers, doors, spikes, switches and bosses. A node that
 // did not resolve, or one of another kind, is left alone.
-#include "Characters/PlayerPromptsPlaceholder.h"
+#include "Props/PromptProps.h"
 #include "Enemies/CPropBoss.h"
 #include "Enemies/SpawnerQueries.h"
 #include "Framework/ScriptHandlers/fScriptNodes.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "Props/CPropAnimatingSpikes.h"
-#include "Props/CPropBlinkerPlaceholder.h"
+#include "Props/CPropBlinker.h"
 #include "Props/CPropDoors.h"
 #include "Props/CPropMunChainMachine.h"
 #include "Props/CPropSwitch.h"

@@ -8,7 +8,7 @@
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "Props/CPropAnimatingSpikes.h"
-#include "Props/CPropBlinkerPlaceholder.h"
+#include "Props/CPropBlinker.h"
 #include "Props/CPropDoors.h"
 #include "Props/CPropLock.h"
 #include "Props/CPropSwitch.h"

@@ -18,6 +18,7 @@
 #include "Game/Framework/GameTestEnv.h"
 #include "Game/FrontEnd/HudPopUps.h"
 #include "Characters/PlayerPromptsPlaceholder.h"
+#include "Props/PromptProps.h"
 #include "MiniGames/CMazeCellArray.h"
 #include "MiniGames/CMazeManager.h"
 #include "bInput/bInput.h"
@@ -305,8 +306,11 @@ TEST_F(PlayablePrompts, OnePromptAFrameInItsOrderAndUnansweredOnesAreDropped)
     SMazeTile tile{{0.0f, 0.0f, 0.0f, 1.0f}, MAZETILE_PATH, -1, 0};
     cells.m_pTiles = &tile;
     cells.m_width = cells.m_height = 1;
-    entry.m_pMazeCells = &cells;
-    entry.m_mazeType = 3;
+    auto* syphonClass = new ("File", 0, BALLOC_GAME) CECSyphonControl;
+    syphonClass->InitEntityClass();
+    syphonClass->fNode2.node = &cells;
+    syphonClass->fValue1 = 3;
+    entry.fEntityClass = syphonClass;
     OfferAll();
     Cross(1);
     hero->Update();

@@ -6,6 +6,7 @@
 // are reached by setting the stream flags a real stream's callback sets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "Framework/Player/CControllers.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/Props/CSimpleAnimObject.h"
+#include "GameSchema/fEntityClasses.h"
 #include "Game/Cameras/CameraLevelTestEnv.h"
 #include "bInput/bInput.h"
 #include "feCore/CFCameraContext.h"
@@ -341,6 +343,44 @@ TEST_F(Cutscenes, AMembersPackageNotLoadedHoldsTheCutsceneAndIsAskedFor)
     EXPECT_EQ(manager->GetCurrentState(), CUTSCENESTATE_IDLE);
     settings->fActor.client = kept;
     settings->fMemberByte = 0;
+}
+
+}   // namespace
+
+namespace {
+
+// The light scene: without a camera object, or with one that is not a simple animated object, none
+// starts. With the rig, which has no animations, the camera is pushed without clearing the stack, the
+// objects are shown (one of a class that can play nothing, unanimated), and the scene ends at its first
+// update: its second animation does not exist. The camera is popped and the controller let go.
+TEST_F(Cutscenes, ALiteSceneNeedsASimpleAnimatedCameraObjectAndEndsWithItsAnimations)
+{
+    auto* lite = new ("File", 0, BALLOC_GAME) CECCutsceneLiteController;
+    lite->InitEntityClass();
+    std::snprintf(lite->fControllerName, sizeof lite->fControllerName, "lite");
+    manager->StartLite(lite);
+    EXPECT_EQ(manager->m_pLiteController, nullptr) << "no camera object";
+    lite->fNode4.node = Get("Stage");
+    manager->StartLite(lite);
+    EXPECT_EQ(manager->m_pLiteController, nullptr) << "not a simple animated object";
+
+    lite->fNode4.node = Get("Rig");
+    lite->fNode1.node = Get("One");   // a locator: neither a prop body nor a simple animated object
+    auto* one = Get("One");
+    one->ShowNode(0);
+    const int stacked = cameras->m_cameraStack.m_count;
+    manager->StartLite(lite);
+    ASSERT_EQ(manager->m_pLiteController, lite);
+    auto* camera = Get<CCutsceneCamera>("CutsceneCamera");
+    EXPECT_EQ(camera->m_pObject, Get<CSimpleAnimObject>("Rig"));
+    EXPECT_EQ(cameras->TopCamera(), camera->m_pCamera);
+    EXPECT_EQ(cameras->m_cameraStack.m_count, stacked + 1) << "pushed on top, the stack kept";
+    EXPECT_NE(one->fFlags & FWORLDNODE_SHOWN, 0u) << "shown, unanimated";
+    manager->Update(1.0f);
+    EXPECT_EQ(manager->m_pLiteController, nullptr) << "no second animation: the scene ends";
+    EXPECT_EQ(manager->m_liteCameraCounter, 1);
+    EXPECT_EQ(cameras->m_cameraStack.m_count, stacked);
+    delete lite;
 }
 
 }   // namespace

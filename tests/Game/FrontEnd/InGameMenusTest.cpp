@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Characters/PlayerPromptsPlaceholder.h"
+#include "Props/PromptProps.h"
 #include "Dialogue/CSpeechManager.h"
 #include "Framework/Player/CPlayer.h"
 #include "Framework/Saves/CMemoryCard.h"
@@ -215,8 +215,8 @@ TEST_F(Menus, SaveModeSavesAtOnceAndDisarmsTheSavePoint)
     pause->PostChildUpdate(FRONTEND_LOADSAVE);
     EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_CLOSING);
     EXPECT_EQ(pause->m_saveMode, 0);
-    EXPECT_EQ(point.m_prompt, 0);
-    EXPECT_EQ(point.m_rearm, 1);
+    EXPECT_EQ(point.m_available, 0);
+    EXPECT_EQ(point.m_used, 1);
     Frames(3);
     EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
 }

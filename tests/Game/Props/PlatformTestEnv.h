@@ -41,6 +41,18 @@ struct PlatformTest : PickUpTest {
         level->fAddNodeToTree(node);
         return node->fNameCRC;
     }
+    // A node of the kind on a transform at the point, freed with the fixture.
+    template <class Node>
+    Node* At(float x, float y, float z)
+    {
+        auto* node = new ("File", 0, BALLOC_GAME) Node;
+        const float at[3] = {x, y, z};
+        auto* transform = new ("File", 0, BALLOC_GAME) CFTransform(at, FTRANSFORM_ORIENTED);
+        node->SetTransform(transform);
+        transform->Release();
+        nodes.push_back(node);
+        return node;
+    }
     // A spline of straight segments through the knots.
     CWorldNodeSpline* Spline(const std::vector<Knot>& knots)
     {

@@ -8,7 +8,7 @@
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/CConversationManager.h"
-#include "Framework/CMekkoTargetManagerPlaceholder.h"
+#include "Framework/Nodes/CMekkoTargetManager.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
