@@ -9,6 +9,7 @@
 #include "Characters/CPropGulpo.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "Characters/PlayerPromptsPlaceholder.h"
+#include "Dialogue/CPropNPC.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"

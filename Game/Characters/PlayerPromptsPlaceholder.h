@@ -1,15 +1,8 @@
-// Placeholder until the props and characters that offer the playable
-// character a prompt are built: the talk NPC (no conversation starts), the
-// save point (its node name), the syphon control point (the maze it
-// offers) and the shop.
+// Placeholder until the props that offer the playable character a prompt
+// are built: the save point (its node name), the syphon control point (the
+// maze it offers) and the shop.
 #pragma once
 #include <cstdint>
-
-class CPropNPC {
-public:
-    // Starts the conversation with the player; non-zero when one started: none yet.
-    int StartConversationWithPlayer() { return 0; }
-};
 
 class CPropSavePoint {
 public:

@@ -17,6 +17,7 @@
 #include "Framework/Player/DebugMessage.h"
 #include "Framework/Player/SDamage.h"
 #include "Framework/Util/MoveObjectToSector.h"
+#include "Framework/Util/UtilDraw.h"
 #include "Framework/Util/UtilString.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Characters/CPropGulpo.h"
@@ -53,26 +54,6 @@ bool VidoviSettings(const CFWorldNode* spawner, SVidoviSettings* out)
     const auto* c = static_cast<const CECMightyVidovi*>(entityClass);
     *out = {c->fHitPoints, c->fStartState, c->fCarriedSpawner, c->fAvoidanceSpline};
     return true;
-}
-
-// The node takes a class of its own, a copy of the one it shares with the node it was copied from, so
-// that what is written into it stays its own. Its resource clients move to the copy.
-CFEntityClass* OwnClassOf(CFWorldNode* node)
-{
-    CFEntityClass* shared = node->fEntityClass;
-    CFEntityClass* own = shared ? shared->ReplicateEntityClass() : nullptr;
-    if (!own)
-        return nullptr;
-    own->CopyEntityClass(shared);
-    if (node->fFlags & FWORLDNODE_REGISTERED) {
-        CFMode_World* world = node->fGetWorld();
-        const unsigned int global = world && world->fGlobalSector ? world->fGlobalSector->fPackageNameCRC : 0;
-        own->fRegisterForHolder(world, global, node->fSector ? node->fSector->fPackageNameCRC : 0);
-        shared->fUnregisterForHolder();
-    }
-    shared->Release();
-    node->fEntityClass = own;
-    return own;
 }
 
 void ShowSpawner(CFWorldNode* spawner, bool on)
@@ -336,7 +317,7 @@ void CMightyVidovi::CarryScrutterSpawner(CFWorldNode* spawnerNode, uint32_t spaw
         }
         const std::string format = UtilReplicaNameFormat(fName, "ScrutterSpawner");
         m_scrutterSpawner = source->ReplicateNode(this, fSector, FATTACH_CHILD, format.c_str(), 0);
-        if (!m_scrutterSpawner || !OwnClassOf(m_scrutterSpawner)) {
+        if (!m_scrutterSpawner || !UtilOwnEntityClass(m_scrutterSpawner)) {
             m_scrutterSpawner = nullptr;
             return;
         }

@@ -13,6 +13,8 @@
 #include "bDisplay/bPrimitive.h"
 
 class CFActorResource;
+class CFEntityClass;
+class CFWorldNode;
 class CFWorldNodeAdvanced;
 struct TFColour;
 struct _TBActorInstance;
@@ -52,6 +54,9 @@ void UtilTransformBoundsCover(const float* centre, float scale);
 void UtilShowNode(bool show, bool recursive, _TBActorInstance* actor, _TBActorNodeInstance* node);
 // Gives dst a copy of each of src's attachments, attached to dst.
 void UtilReplicateNodeAttachments(CFWorldNodeAdvanced* dst, CFWorldNodeAdvanced* src);
+// The node takes a class of its own, a copy of the one it shares, so that what is written into it stays its
+// own; its resource clients move to the copy. The copy, or null for a node without a class.
+CFEntityClass* UtilOwnEntityClass(CFWorldNode* node);
 // Switches the effects attached to the node on or off (only particle systems with particlesOnly).
 void UtilActivateAttachedEffects(CFWorldNodeAdvanced* node, int on, int particlesOnly);
 // Places and updates every attachment of the node, depth first.

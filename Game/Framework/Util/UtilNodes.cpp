@@ -10,6 +10,8 @@
 #include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFEntityClass.h"
+#include "frRuntime/CFMode_World.h"
+#include "frRuntime/CFWorldSector.h"
 #include "frRuntime/CFWorldNodeAdvanced.h"
 #include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/CFWorldNodeParticleSystem.h"
@@ -167,4 +169,22 @@ _TBActorNodeInstance* UtilPickRandomNode(CFActorResource* actor, unsigned int ex
             return node;
     }
     return nullptr;
+}
+
+CFEntityClass* UtilOwnEntityClass(CFWorldNode* node)
+{
+    CFEntityClass* shared = node->fEntityClass;
+    CFEntityClass* own = shared ? shared->ReplicateEntityClass() : nullptr;
+    if (!own)
+        return nullptr;
+    own->CopyEntityClass(shared);
+    if (node->fFlags & FWORLDNODE_REGISTERED) {
+        CFMode_World* world = node->fGetWorld();
+        const unsigned int global = world && world->fGlobalSector ? world->fGlobalSector->fPackageNameCRC : 0;
+        own->fRegisterForHolder(world, global, node->fSector ? node->fSector->fPackageNameCRC : 0);
+        shared->fUnregisterForHolder();
+    }
+    shared->Release();
+    node->fEntityClass = own;
+    return own;
 }

@@ -18,6 +18,7 @@
 #include "Game/Framework/GameTestEnv.h"
 #include "Game/FrontEnd/HudPopUps.h"
 #include "Characters/PlayerPromptsPlaceholder.h"
+#include "Dialogue/CPropNPC.h"
 #include "MiniGames/CMazeCellArray.h"
 #include "MiniGames/CMazeManager.h"
 #include "bInput/bInput.h"
