@@ -102,7 +102,7 @@ int CNPCTask::IsCurrentCharacterValid() const
 {
     const CPropCharacter* character = CCharacterManager::CurrentCharacter();
     CFEntityClass* kind = character ? character->fEntityClass : nullptr;
-    if (!kind || !kind->HasParentClass(FENTITYCLASSID_PLAYABLECHARACTER))
+    if (!kind || !kind->HasClass(FENTITYCLASSID_PLAYABLECHARACTER))
         return 0;
     return IsCharacterTypeValid(static_cast<const CECPlayableCharacter*>(kind)->fPlayableCharacterType);
 }

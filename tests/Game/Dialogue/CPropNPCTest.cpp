@@ -16,6 +16,7 @@
 #include "Dialogue/CSpeechManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
+#include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Util/UtilStream.h"
 #include "Game/Cameras/CameraLevelTestEnv.h"
@@ -26,6 +27,7 @@
 #include "Props/CCollectible.h"
 #include "bKernel/bString.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/frRegistries.h"
 
 namespace {
 
@@ -50,35 +52,41 @@ sector World class WorldSector
     position 0 0 -900
     body SimBodySphere fRadius=30 fDynamic=0
   end
-  node refpoint TaskA class "NPCTask"
+  node refpoint TaskA class "NPCTask" factory CNPCTask
     set fNextTask=TaskB fTaskNode=DoorA fGivenNode=Gift fRewardNode=Reward fConversations=0,Meet,0,Remind,0,AnnounceGiven,0,Thanks,0,After,0,AnnounceNotGiven,0,DoneNotGiven fBriefingTasks=0,BriefA,0,BriefB fWrongCharacter=0,Wrong
   end
-  node refpoint TaskB class "NPCTask"
-    set fTaskNode=DoorB fConversations=0,0,0,RemindB
+  node refpoint TaskB class "NPCTask" factory CNPCTask
+    set fTaskNode=DoorB fConversations=0,0,0,RemindB,0,0,0,0,0,0,0,0,0,0
   end
-  node simulation_object Sage class "npc"
+  node simulation_object Sage class "npc" factory CPropNPC
     set fFirstTask=TaskA fConversationRadius=300 fTalkPosition=Spot
+    position 0 0 0
   end
   node trigger_sphere ImpZone
     position 3000 0 0
     radius 100
   end
-  node refpoint GhostTask class "NPCTask"
-    set fConversations=0,Meet fCharacterMask=0x00000004 fWrongCharacter=0,Wrong fTriggerZone=ImpZone
+  node refpoint GhostTask class "NPCTask" factory CNPCTask
+    set fConversations=0,Meet,0,0,0,0,0,0,0,0,0,0,0,0 fCharacterMask=0x00000004 fWrongCharacter=0,Wrong fTriggerZone=ImpZone
   end
-  node simulation_object SpectralImp class "npc"
+  node simulation_object SpectralImp class "npc" factory CPropNPC
     set fFirstTask=GhostTask fTriggerZone=Spot
     position 3000 0 150
   end
 end
 )";
 
-uint32_t Key(const char* name) { return bkStringCRC(name, 0); }
+// A key as the world source writes a name into a hex field: its lower-case CRC (the table's keys are
+// written in lower case so that they hash alike).
+uint32_t Key(const char* name) { return bkStringLwrCRC(name, 0); }
 
 struct NPCs : CameraLevelTest {
     void SetUp() override
     {
         LevelWorldTest::SetUp();
+        frRegisterNodeFactory("CPropNPC", NodeFactory_CPropNPC);
+        frRegisterNodeFactory("CNPCTask", NodeFactory_CNPCTask);
+        frRegisterNodeFactory("CPropRedCrystal", NodeFactory_CPropRedCrystal);
         status = new ("File", 0, BALLOC_GAME) CComponent_Zovudezorez;
         game->m_pStatusScreen = status;
         game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
@@ -88,8 +96,8 @@ struct NPCs : CameraLevelTest {
         ASSERT_NE(talk, nullptr);
         ASSERT_NE(speech, nullptr);
         std::vector<SLine> lines;
-        for (const char* key : {"Meet", "Remind", "AnnounceGiven", "Thanks", "After", "AnnounceNotGiven",
-                                "DoneNotGiven", "Wrong", "RemindB"})
+        for (const char* key : {"meet", "remind", "announcegiven", "thanks", "after", "announcenotgiven",
+                                "donenotgiven", "wrong", "remindb"})
             lines.push_back({key, "x_sage", nullptr, 5});
         table = std::make_unique<CMemoryTable>(lines);
         talk->SetStringTable(&table->m_resource);
@@ -126,7 +134,7 @@ struct NPCs : CameraLevelTest {
     {
         if (!hero) {
             hero = new ("File", 0, BALLOC_GAME) CPropGulpo;
-            heroClass = new ("File", 0, BALLOC_GAME) CECPlayableCharacter;
+            heroClass = new ("File", 0, BALLOC_GAME) CECGulpo;
             heroClass->InitEntityClass();
             hero->fEntityClass = heroClass;
             const float origin[3] = {0.0f, 0.0f, 0.0f};
@@ -176,7 +184,7 @@ struct NPCs : CameraLevelTest {
     CNPCTask* taskA = nullptr;
     CNPCTask* taskB = nullptr;
     CPropGulpo* hero = nullptr;
-    CECPlayableCharacter* heroClass = nullptr;
+    CECGulpo* heroClass = nullptr;   // a hero takes pick-ups
 };
 
 TEST_F(NPCs, FixUpMakesTheFirstTaskCurrentAndHoldsBackItsHandOutsInAClassOfTheirOwn)

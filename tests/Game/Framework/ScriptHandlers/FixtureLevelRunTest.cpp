@@ -47,7 +47,7 @@ using FixtureLevelRun = ScriptHandlerTest;
 TEST_F(FixtureLevelRun, EveryBuiltHandlerRunsOverEveryKindOfNode)
 {
     const std::vector<const WsIdentifierSchema*> built = BuiltGameIdentifiers();
-    EXPECT_EQ(built.size(), 74u) << "the handlers built so far";
+    EXPECT_EQ(built.size(), 76u) << "the handlers built so far";
     const char* const nodes[] = {"Walker", "Nowhere", "Box",      "Ball",     "Floor",  "Askew",   "Tally",
                                  "Stopwatch", "Clock", "Pulse",   "Locator",  "Targets", "Top",    "Bottom",
                                  "TreeProp", "QueueProp", "Statue", "Dancer", "Crate",  "Lid",     "Doll",
