@@ -28,6 +28,12 @@ void HoldBack(CFWorldNode* node)
 
 }   // namespace
 
+CNPCTask::~CNPCTask()
+{
+    if (m_pOwner && m_pOwner->m_pCurrentTask == this)
+        m_pOwner->m_pCurrentTask = nullptr;
+}
+
 const CECNPCTask* CNPCTask::TaskClass() const
 {
     if (fEntityClass && fEntityClass->HasClass(FENTITYCLASSID_NPCTASK))

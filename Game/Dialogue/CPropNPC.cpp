@@ -63,6 +63,12 @@ bool NPCSphereCentre(const CPropObjectBase* prop, float* centre)
 
 CPropNPC::CPropNPC() : m_spectralImpCRC(bkStringLwrCRC("SpectralImp", 0)) {}
 
+CPropNPC::~CPropNPC()
+{
+    if (m_pCurrentTask && m_pCurrentTask->m_pOwner == this)
+        m_pCurrentTask->m_pOwner = nullptr;
+}
+
 const CECNpc* CPropNPC::NpcClass() const
 {
     if (fEntityClass && fEntityClass->HasClass(FENTITYCLASSID_NPC))

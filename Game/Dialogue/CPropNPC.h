@@ -45,6 +45,8 @@ enum ENPCConversation : int32_t {
 
 class CNPCTask : public CRefPoint {
 public:
+    // The owner forgets the task when it is its current one (a sector of tasks may go before the character's).
+    ~CNPCTask() override;
     // First pass: its node disabled, the hand-out nodes hidden and disabled (a collectible's "active at
     // start" cleared in a class of its own), the briefing ids added, a zone of another kind reported.
     void PostLoadFixup(CFMode_World* world, int pass) override;
@@ -82,6 +84,8 @@ private:
 class CPropNPC : public CPropCharacter {
 public:
     CPropNPC();
+    // The current task forgets its owner.
+    ~CPropNPC() override;
     // "breathe" looping; on the last pass the camera group, the first task and the zone check.
     void PostLoadFixup(CFMode_World* world, int pass) override;
     // The character's update, then the pending effect, the range test and the talk prompt.
