@@ -401,4 +401,19 @@ TEST_F(NPCs, ATaskCompletedWithoutItsCharacterIsOnlyReported)
     EXPECT_NE(log.find("NPCTask \"TaskB\" has been completed out of order - this is not supported"), std::string::npos);
 }
 
+TEST_F(NPCs, ACharacterAndItsTaskForgetEachOtherWhenEitherGoes)
+{
+    CNPCTask* ghostTask = Get<CNPCTask>("GhostTask");
+    ASSERT_EQ(imp->m_pCurrentTask, ghostTask);
+    ghostTask->Delete();
+    EXPECT_EQ(imp->m_pCurrentTask, nullptr);
+    HeroAt(3000.0f, 2);
+    imp->Update();   // reads nothing of the freed task
+    EXPECT_EQ(imp->StartConversationWithPlayer(), 0);
+
+    sage->Delete();
+    taskA->SetTaskCompleted(1, 0);   // reaches no freed character: reported as out of order
+    EXPECT_NE(log.find("NPCTask \"TaskA\" has been completed out of order"), std::string::npos);
+}
+
 }   // namespace
