@@ -8,7 +8,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Characters/CPropPlayableCharacter.h"
-#include "Characters/PlayerPromptsPlaceholder.h"
+#include "Dialogue/CPropNPC.h"
 #include "Props/PromptProps.h"
 #include "Characters/PlayerStateHelpers.h"
 #include "Framework/Managers/CCharacterManager.h"

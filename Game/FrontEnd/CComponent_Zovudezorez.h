@@ -111,16 +111,31 @@ public:
     // Takes `count` of the type from the items ring, when there is one.
     void RemoveItemFromInventory(int type, uint8_t count);
     // The items flown in and the briefing tasks are not kept: these do nothing, and every task is in state 0.
+    // The briefing calls are only logged (the first ZOVUDEZOREZ_BRIEFINGLOG of them), for the tests.
     void AddItemToInventory(int, uint8_t, float) {}
     void AddItemToPowerPelletList(int, uint8_t, float) {}
     void SetStringTable(CFStringTableResource*) {}
-    void AddBriefingTask(uint32_t) {}
-    void SetBriefingTaskState(uint32_t, int) {}
+    void AddBriefingTask(uint32_t id) { LogBriefing(id, -1); }
+    void SetBriefingTaskState(uint32_t id, int state) { LogBriefing(id, state); }
     int GetBriefingTaskState(uint32_t) const { return 0; }
 
     int32_t GetState() const { return m_state; }
     int32_t GetSubPanel() const { return m_subPanel; }
+    // Logs a briefing call while the log has room.
+    void LogBriefing(uint32_t id, int32_t state)
+    {
+        if (m_briefingLogCount < ZOVUDEZOREZ_BRIEFINGLOG)
+            m_briefingLog[m_briefingLogCount++] = {id, state};
+    }
 
+    // A logged briefing call: the id and the state set (-1: added).
+    struct SBriefingCall {
+        uint32_t id;
+        int32_t state;
+    };
+    static constexpr int ZOVUDEZOREZ_BRIEFINGLOG = 16;
+    SBriefingCall m_briefingLog[ZOVUDEZOREZ_BRIEFINGLOG] = {};
+    int32_t m_briefingLogCount = 0;
     CMenu* m_pMenu = nullptr;
     CFrontEnd_Mesh* m_pDevice = nullptr;
     CItemRing* m_pRing = nullptr;

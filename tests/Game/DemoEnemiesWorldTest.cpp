@@ -9,6 +9,7 @@
 
 #include "Cameras/CWorldNodeCamera.h"
 #include "Dialogue/CCutsceneLocator.h"
+#include "Dialogue/CPropNPC.h"
 #include "Enemies/CPropEndGameBoss.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/CMekkoTargetManager.h"
@@ -117,8 +118,15 @@ TEST_P(EnemiesWorld, EveryNodeStandsWithItsClassAndItsSetValuesAndThePromptFinds
     EXPECT_EQ(placed->GetDestinationSector(), track->fSector);
     EXPECT_NE(dynamic_cast<CCameraFocusRef*>(world->FindNode("CameraFocus", nullptr, 1)), nullptr);
     if (auto* task = DemoNodeClass<CECNPCTask>(world, "NPCTask", 90)) {
-        EXPECT_EQ(task->fTaskBits, 0x80000000u);
+        EXPECT_EQ(task->fCharacterMask, 0x80000000u);
     }
+    // The non-player character and the task stand as their classes' nodes; without a task the character
+    // gives none and starts no conversation.
+    auto* npc = dynamic_cast<CPropNPC*>(world->FindNode("npc", nullptr, 1));
+    ASSERT_NE(npc, nullptr);
+    EXPECT_NE(dynamic_cast<CNPCTask*>(world->FindNode("NPCTask", nullptr, 1)), nullptr);
+    EXPECT_EQ(npc->m_pCurrentTask, nullptr);
+    EXPECT_EQ(npc->StartConversationWithPlayer(), 0);
     if (auto* phase = DemoNodeClass<CECMidGameBossPhase>(world, "MidGameBossPhase", 183)) {
         EXPECT_EQ(phase->fComponentCount, 3);
         EXPECT_EQ(phase->fMidValue4, 90.0f);

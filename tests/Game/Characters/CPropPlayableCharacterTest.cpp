@@ -17,7 +17,7 @@
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Game/Framework/GameTestEnv.h"
 #include "Game/FrontEnd/HudPopUps.h"
-#include "Characters/PlayerPromptsPlaceholder.h"
+#include "Dialogue/CPropNPC.h"
 #include "Props/PromptProps.h"
 #include "MiniGames/CMazeCellArray.h"
 #include "MiniGames/CMazeManager.h"
@@ -267,11 +267,13 @@ struct PlayablePrompts : PlayableBase {
         game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
         game->m_pMazeManager = new ("File", 0, BALLOC_GAME) CMazeManager;
         box = new ("File", 0, BALLOC_GAME) CPromptAndTriggerBox;
+        npc = new ("File", 0, BALLOC_GAME) CPropNPC;   // without a task: it starts no conversation
         CFSystem::deltaT60ths = 1.0f;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
     }
     void TearDown() override
     {
+        delete npc;
         delete box;
         delete game->m_pMazeManager;
         game->m_pMazeManager = nullptr;
@@ -284,14 +286,14 @@ struct PlayablePrompts : PlayableBase {
     }
     void OfferAll()
     {
-        hero->m_pTalkNPC = &npc;
+        hero->m_pTalkNPC = npc;
         hero->m_mazeEntryPending = 1;
         hero->m_pMazeEntry = &entry;
         hero->m_promptPending = 1;
         hero->m_pPromptBox = box;
     }
 
-    CPropNPC npc;
+    CPropNPC* npc = nullptr;
     CPropSyphonControlPoint entry;
     CPromptAndTriggerBox* box = nullptr;
 };
@@ -334,20 +336,20 @@ TEST_F(PlayablePrompts, AnotherCharacterOrAHeldMachineReadsNoPad)
     other.MakeStates();
     manager->AddToList(&other);
     manager->SetCurrentCharacter(&other);
-    hero->m_pTalkNPC = &npc;
+    hero->m_pTalkNPC = npc;
     Cross(1);
     hero->Update();
-    EXPECT_EQ(hero->m_pTalkNPC, &npc) << "not the current one: only the state machine";
+    EXPECT_EQ(hero->m_pTalkNPC, npc) << "not the current one: only the state machine";
     hero->m_alwaysUpdate = 1;
     hero->m_stickDirection[0] = 0.5f;
     hero->Update();
     EXPECT_EQ(hero->m_stickDirection[0], 0.0f) << "moved but without the stick";
-    EXPECT_EQ(hero->m_pTalkNPC, &npc);
+    EXPECT_EQ(hero->m_pTalkNPC, npc);
     manager->SetCurrentCharacter(hero);
     manager->RemoveFromList(&other);
     hero->m_stateMachineHeld = 1;
     hero->Update();
-    EXPECT_EQ(hero->m_pTalkNPC, &npc) << "held: the prompts wait";
+    EXPECT_EQ(hero->m_pTalkNPC, npc) << "held: the prompts wait";
 }
 
 }   // namespace

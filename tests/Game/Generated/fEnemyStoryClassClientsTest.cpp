@@ -157,12 +157,12 @@ TEST_F(EnemyStoryClassClients, NodesAndListsAreFixedUpOnPassZeroOnly)
     auto* ghost = Made<CECRaceGhost>("RaceGhost");
     auto* fiend = Read<CECRaceFiend>("RaceFiend", {{"fPartner", "Far"}});
     auto* boss = Read<CECMidgameBoss>("midgame boss", {{"fPhase1", "Far"}, {"fTurretTemplate", "Far"}});
-    auto* task = Read<CECNPCTask>("NPCTask", {{"fTaskNode6", "Far"}});
+    auto* task = Read<CECNPCTask>("NPCTask", {{"fTalkPosition", "Far"}});
     auto* wave = Read<CECMekkoTargetWave>("Mekko Target Wave", {{"fSubWaveNode", "Far"}, {"fWaveNode", "Far"}});
     auto* single = Read<CECScrutterEnemy>("Scrutter enemy", {{"fCollectible", "Far"}, {"fRightCanopy", "Far"}});
     ExpectNodesFixedUpOnPassZeroOnly({ghost, fiend, boss, task, wave, single},
                                      {&ghost->fTrackSpline, &fiend->fPartner, &boss->fPhase1, &boss->fTurretTemplate,
-                                      &boss->fProtectedComponent, &task->fTaskNode6, &wave->fSubWaveNode,
+                                      &boss->fProtectedComponent, &task->fTalkPosition, &wave->fSubWaveNode,
                                       &wave->fWaveNode, &single->fCollectible, &single->fRightCanopy,
                                       &single->fAvoidanceSpline});
     CFWorldNode* track = Place(0x7527CB3Cu);

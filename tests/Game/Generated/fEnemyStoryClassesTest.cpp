@@ -130,7 +130,7 @@ TEST_F(EnemyStoryClasses, FreshInstancesHoldTheStatedAndChangedDefaults)
     EXPECT_EQ(prompt->fStringTable.crc, 0xB6569A12u);
     prompt->Release();
     auto* task = Made<CECNPCTask>("NPCTask");
-    EXPECT_EQ(task->fTaskBits, 0x40000000u);
+    EXPECT_EQ(task->fCharacterMask, 0x40000000u);
     task->Release();
     auto* phase = Made<CECMidGameBossPhase>("MidGame Boss Phase");
     EXPECT_EQ(phase->fComponentCount, -1);
@@ -165,11 +165,11 @@ TEST_F(EnemyStoryClasses, BoolsWordsAndBitSetsHoldOnlyTheRecordsBits)
     auto* turning = Read<CECWallBug>("Wall Bug", {{"fTurnsBack", 3}, {"fStartsAgain", 0}});
     EXPECT_EQ(turning->fWallBugBools, 0x80000000u);
     turning->Release();
-    auto* task = Read<CECNPCTask>("NPCTask", {{"fTaskBits", 0x00000002u}});
-    EXPECT_EQ(task->fTaskBits, 0x40000000u);
+    auto* task = Read<CECNPCTask>("NPCTask", {{"fCharacterMask", 0x00000002u}});
+    EXPECT_EQ(task->fCharacterMask, 0x40000000u);
     task->Release();
-    auto* none = Read<CECNPCTask>("NPCTask", {{"fTaskBits", 0x00000001u}});
-    EXPECT_EQ(none->fTaskBits, 0x80000000u);
+    auto* none = Read<CECNPCTask>("NPCTask", {{"fCharacterMask", 0x00000001u}});
+    EXPECT_EQ(none->fCharacterMask, 0x80000000u);
     none->Release();
 }
 

@@ -177,3 +177,21 @@ int CFWorldNodeTriggerBeam::ContainsPoint(float* point)
     const TBVector origin = {0.0f, 0.0f, 0.0f, 1.0f};
     return bmVectorDistanceFromLineSection(origin, beamEnd, local, nullptr) < radius;
 }
+
+bool frIsTriggerZone(const CFWorldNode* node)
+{
+    return node && node->fType == FWORLDNODETYPE_TRIGGER &&
+           (node->fSubType == FWORLDNODESUBTYPE_TRIGGERBOX || node->fSubType == FWORLDNODESUBTYPE_TRIGGERSPHERE ||
+            node->fSubType == FWORLDNODESUBTYPE_TRIGGERBEAM);
+}
+
+int frTriggerZoneContainsPoint(CFWorldNode* node, float* point)
+{
+    if (auto* box = dynamic_cast<CFWorldNodeTriggerBox*>(node))
+        return box->ContainsPoint(point);
+    if (auto* sphere = dynamic_cast<CFWorldNodeTriggerSphere*>(node))
+        return sphere->ContainsPoint(point);
+    if (auto* beam = dynamic_cast<CFWorldNodeTriggerBeam*>(node))
+        return beam->ContainsPoint(point);
+    return 0;
+}

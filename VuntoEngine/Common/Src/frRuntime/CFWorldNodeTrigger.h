@@ -71,3 +71,8 @@ public:
     TBVector beamEnd = {0.0f, 0.0f, 0.0f, 1.0f};   // the beam runs from the local origin to here
     float radius = 0.0f;
 };
+
+// Whether the node is a trigger zone: a box, a sphere or a beam.
+bool frIsTriggerZone(const CFWorldNode* node);
+// 1 when the node is a trigger zone holding the point, else 0.
+int frTriggerZoneContainsPoint(CFWorldNode* node, float* point);

@@ -114,13 +114,7 @@ unsigned int FfInTriggerZone(CFFfInTriggerZone* parms)
     CFWorldNode* zone = frScriptNode(parms->fZone);
     if (!position || !zone)
         return 0;
-    if (auto* box = dynamic_cast<CFWorldNodeTriggerBox*>(zone))
-        return box->ContainsPoint(position);
-    if (auto* sphere = dynamic_cast<CFWorldNodeTriggerSphere*>(zone))
-        return sphere->ContainsPoint(position);
-    if (auto* beam = dynamic_cast<CFWorldNodeTriggerBeam*>(zone))
-        return beam->ContainsPoint(position);
-    return 0;
+    return frTriggerZoneContainsPoint(zone, position);
 }
 
 unsigned int FfCrossedTriggerPlane(CFFfCrossedTriggerPlane* parms)
