@@ -30,8 +30,8 @@ void HoldBack(CFWorldNode* node)
 
 CNPCTask::~CNPCTask()
 {
-    if (m_pOwner && m_pOwner->m_pCurrentTask == this)
-        m_pOwner->m_pCurrentTask = nullptr;
+    if (m_pOwner)
+        m_pOwner->Disown(this);
 }
 
 const CECNPCTask* CNPCTask::TaskClass() const

@@ -65,8 +65,36 @@ CPropNPC::CPropNPC() : m_spectralImpCRC(bkStringLwrCRC("SpectralImp", 0)) {}
 
 CPropNPC::~CPropNPC()
 {
-    if (m_pCurrentTask && m_pCurrentTask->m_pOwner == this)
-        m_pCurrentTask->m_pOwner = nullptr;
+    for (CNPCTask* task = m_pOwnedTasks; task;) {
+        CNPCTask* next = task->m_pNextOwned;
+        task->m_pOwner = nullptr;
+        task->m_pNextOwned = nullptr;
+        task = next;
+    }
+}
+
+void CPropNPC::Own(CNPCTask* task)
+{
+    if (task->m_pOwner == this)
+        return;
+    if (task->m_pOwner)
+        task->m_pOwner->Disown(task);
+    task->m_pOwner = this;
+    task->m_pNextOwned = m_pOwnedTasks;
+    m_pOwnedTasks = task;
+}
+
+void CPropNPC::Disown(CNPCTask* task)
+{
+    for (CNPCTask** link = &m_pOwnedTasks; *link; link = &(*link)->m_pNextOwned)
+        if (*link == task) {
+            *link = task->m_pNextOwned;
+            break;
+        }
+    if (m_pCurrentTask == task)
+        m_pCurrentTask = nullptr;
+    task->m_pOwner = nullptr;
+    task->m_pNextOwned = nullptr;
 }
 
 const CECNpc* CPropNPC::NpcClass() const
@@ -94,7 +122,7 @@ void CPropNPC::SetCurrentTask(CNPCTask* task)
     m_pCurrentTask = task;
     if (!task)
         return;
-    task->m_pOwner = this;
+    Own(task);
     m_taskState = task->Conversation(NPCCONVERSATION_FIRSTMEETING) ? NPCTASK_NOTGIVEN : NPCTASK_GIVEN;
     if (CFWorldNode* node = task->TaskNode())
         node->EnableNode(1);

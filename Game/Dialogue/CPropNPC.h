@@ -45,7 +45,7 @@ enum ENPCConversation : int32_t {
 
 class CNPCTask : public CRefPoint {
 public:
-    // The owner forgets the task when it is its current one (a sector of tasks may go before the character's).
+    // The owner forgets the task (a sector of tasks may go before the character's).
     ~CNPCTask() override;
     // First pass: its node disabled, the hand-out nodes hidden and disabled (a collectible's "active at
     // start" cleared in a class of its own), the briefing ids added, a zone of another kind reported.
@@ -74,7 +74,10 @@ public:
     CFWorldNode* TalkPosition() const;
 
     int32_t m_completed = 0;
+    // The character it was last handed to; a task no longer current keeps it, so that completing it still
+    // tells that character.
     CPropNPC* m_pOwner = nullptr;
+    CNPCTask* m_pNextOwned = nullptr;   // the owner's list of the tasks it has had
 
 private:
     // The task class, or null for a class of another kind.
@@ -84,7 +87,7 @@ private:
 class CPropNPC : public CPropCharacter {
 public:
     CPropNPC();
-    // The current task forgets its owner.
+    // Every task it has had forgets it, so that none reaches it once it is gone.
     ~CPropNPC() override;
     // "breathe" looping; on the last pass the camera group, the first task and the zone check.
     void PostLoadFixup(CFMode_World* world, int pass) override;
@@ -114,6 +117,12 @@ public:
     int32_t m_inRangeLastFrame = 0;
     CFWorldNodeGroup* m_pCameraGroup = nullptr;
     uint32_t m_spectralImpCRC = 0;
+    CNPCTask* m_pOwnedTasks = nullptr;   // every task handed to it, linked through m_pNextOwned
+
+    // Takes the task into its list of owned tasks, out of a former owner's.
+    void Own(CNPCTask* task);
+    // Takes the task out of its list.
+    void Disown(CNPCTask* task);
 
 private:
     // The class, or null for one of another kind.

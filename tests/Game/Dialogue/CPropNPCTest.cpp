@@ -416,4 +416,25 @@ TEST_F(NPCs, ACharacterAndItsTaskForgetEachOtherWhenEitherGoes)
     EXPECT_NE(log.find("NPCTask \"TaskA\" has been completed out of order"), std::string::npos);
 }
 
+TEST_F(NPCs, EveryTaskACharacterHadForgetsItWhenItGoes)
+{
+    ASSERT_EQ(sage->m_pCurrentTask, taskA);
+    sage->SetCurrentTask(taskB);
+    EXPECT_EQ(taskA->m_pOwner, sage) << "a task no longer current keeps its owner";
+    CNPCTask* ghostTask = Get<CNPCTask>("GhostTask");
+    sage->SetCurrentTask(ghostTask);   // handed over from the imp, whose current task it was
+    EXPECT_EQ(imp->m_pCurrentTask, nullptr);
+    imp->SetCurrentTask(ghostTask);
+    EXPECT_EQ(sage->m_pCurrentTask, nullptr) << "one owner at a time";
+
+    sage->Delete();
+    EXPECT_EQ(taskA->m_pOwner, nullptr);
+    EXPECT_EQ(taskB->m_pOwner, nullptr);
+    EXPECT_EQ(ghostTask->m_pOwner, imp);
+    taskA->SetTaskCompleted(1, 0);   // reaches no freed character: reported as out of order
+    EXPECT_NE(log.find("NPCTask \"TaskA\" has been completed out of order"), std::string::npos);
+    ghostTask->Delete();
+    EXPECT_EQ(imp->m_pCurrentTask, nullptr);
+}
+
 }   // namespace
