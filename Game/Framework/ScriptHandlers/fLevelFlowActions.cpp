@@ -14,7 +14,7 @@
 #include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
-#include "MiniGames/C2DMazeManagerPlaceholder.h"
+#include "MiniGames/C2DMazeManager.h"
 #include "MiniGames/CMazeCellArray.h"
 #include "MiniGames/CMazeManager.h"
 #include "MiniGames/CRaceManagerPlaceholder.h"

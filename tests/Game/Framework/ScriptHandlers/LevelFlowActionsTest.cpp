@@ -16,7 +16,7 @@
 #include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
-#include "MiniGames/C2DMazeManagerPlaceholder.h"
+#include "MiniGames/C2DMazeManager.h"
 
 namespace {
 
@@ -222,9 +222,9 @@ TEST_F(LevelFlow, StartsPanelsAndTextsWithoutWhatTheyNeedDoNothing)
     StartClassicMaze(&maze);
     C2DMazeManager classic;
     C2DMazeManager::ms_pMazeManager = &classic;
-    StartClassicMaze(&maze);
+    StartClassicMaze(&maze);   // a manager outside a world has no camera or view to take
     C2DMazeManager::ms_pMazeManager = nullptr;
-    EXPECT_EQ(classic.m_starts, 1);
+    EXPECT_EQ(classic.m_state, MAZE2D_IDLE);
 
     CFStartMazeLevel level;
     level.fMazeType = 1;
