@@ -5,6 +5,7 @@
 // texts without the managers, screens or HUD they need.
 #include <gtest/gtest.h>
 
+#include "FrontEnd/CComponent_Timeline.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "Framework/Modes/LevelTable.h"

@@ -115,6 +115,164 @@ TEST_F(PropHandlers, SwitchSpikesLockBlinkerAndBossQueries)
     auto* button = Own<CPropSwitch>();
     auto* spikes = Own<CPropAnimatingSpikes>();
     auto* lock = Own<CPropLock>();
+    auto* blinker = Own<CPropBlinker>();
+    auto* boss = Own<CStartCountingBoss>();
+    EXPECT_EQ(On(IsSwitchOn, &CFIsSwitchOn::fSwitch, button), 0u);
+    button->m_state = SWITCH_PRESSED;
+    EXPECT_EQ(On(IsSwitchOn, &CFIsSwitchOn::fSwitch, button), 1u);
+    button->m_state = SWITCH_SINKING;
+    EXPECT_EQ(On(IsSwitchOn, &CFIsSwitchOn::fSwitch, button), 0u);
+    spikes->m_state = SPIKES_EXTENDED;
+    EXPECT_EQ(On(AreSpikesExtended, &CFAreSpikesExtended::fSpikes, spikes), 1u);
+    spikes->m_state = SPIKES_RETRACTING;
+    EXPECT_EQ(On(AreSpikesExtended, &CFAreSpikesExtended::fSpikes, spikes), 0u);
+    EXPECT_EQ(On(IsLockComplete, &CFIsLockComplete::fLock, lock), 0u);
+    lock->m_unlocked = 1;
+    EXPECT_EQ(On(IsLockComplete, &CFIsLockComplete::fLock, lock), 1u);
+    blinker->m_blinkState = 3;
+    EXPECT_EQ(On(IsBlinkerOpaque, &CFIsBlinkerOpaque::fBlinker, blinker), 1u);
+    blinker->m_blinkState = 2;
+    EXPECT_EQ(On(IsBlinkerOpaque, &CFIsBlinkerOpaque::fBlinker, blinker), 0u);
+    EXPECT_EQ(On(IsBossDead, &CFIsBossDead::fBoss, boss), 0u);
+    boss->m_dead = 1;
+    EXPECT_EQ(On(IsBossDead, &CFIsBossDead::fBoss, boss), 1u);
+
+    // Each asked of a node of another kind (the pressed switch, the dead boss) and of none.
+    EXPECT_EQ(On(AreSpikesExtended, &CFAreSpikesExtended::fSpikes, button), 0u);
+    EXPECT_EQ(On(IsLockComplete, &CFIsLockComplete::fLock, boss), 0u);
+    EXPECT_EQ(On(IsSwitchOn, &CFIsSwitchOn::fSwitch, spikes), 0u);
+    EXPECT_EQ(On(IsBlinkerOpaque, &CFIsBlinkerOpaque::fBlinker, lock), 0u);
+    EXPECT_EQ(On(IsBossDead, &CFIsBossDead::fBoss, lock), 0u);
+    EXPECT_EQ(On(IsBossDead, &CFIsBossDead::fBoss, nullptr), 0u);
+    // A missing spawner, or a node that is none, is dead; such an outline is not finished.
+    EXPECT_EQ(On(IsSpawnerDead, &CFIsSpawnerDead::fSpawner, nullptr), 1u);
+    EXPECT_EQ(On(IsSpawnerDead, &CFIsSpawnerDead::fSpawner, lock), 1u);
+    EXPECT_EQ(On(AreAllSpawnersDeadInSpline, &CFAreAllSpawnersDeadInSpline::fSpline, nullptr), 0u);
+    EXPECT_EQ(On(AreAllSpawnersDeadInSpline, &CFAreAllSpawnersDeadInSpline::fSpline, lock), 0u);
+}
+
+TEST_F(PropHandlers, DoorActionsLockUnlockOpenCloseAndSetTheirMode)
+{
+    CPropDoors* doors = Door(DOOR_LOCKED);
+    auto* other = Own<CPropLock>();
+    struct Step {
+        void (*act)(CFWorldNode*);
+        int32_t state;
+    };
+    auto unlock = [](CFWorldNode* n) { CFUnlockDoors b{}; b.fDoors = Ref(n); UnlockDoors(&b); };
+    auto open = [](CFWorldNode* n) { CFOpenDoors b{}; b.fDoors = Ref(n); OpenDoors(&b); };
+    auto close = [](CFWorldNode* n) { CFCloseDoors b{}; b.fDoors = Ref(n); CloseDoors(&b); };
+    auto lock = [](CFWorldNode* n) { CFLockDoors b{}; b.fDoors = Ref(n); LockDoors(&b); };
+    ASSERT_EQ(doors->m_doorState, DOOR_LOCKED);
+    const Step steps[] = {{unlock, DOOR_UNLOCKING}, {open, DOOR_OPENING}, {close, DOOR_CLOSING}, {lock, DOOR_LOCKING}};
+    for (const Step& s : steps) {
+        s.act(other);   // left alone
+        s.act(nullptr);
+        s.act(doors);
+        EXPECT_EQ(doors->m_doorState, s.state);
+        Run(doors, 40, 0.1f);   // to rest
+    }
+    EXPECT_EQ(doors->m_doorState, DOOR_LOCKED);
+
+    CFSetOpeningFunctionality mode{};
+    mode.fDoors = Ref(doors);
+    mode.fMode = 0;
+    SetOpeningFunctionality(&mode);
+    EXPECT_EQ(doors->m_openMode, 0);
+    CFSetOpeningProximity proximity{};
+    proximity.fDoors = Ref(doors);
+    proximity.fDistance = 3.0f;
+    SetOpeningProximity(&proximity);
+    EXPECT_FLOAT_EQ(doors->m_proximityRadiusSquared, 90000.0f);
+    proximity.fDoors = Ref(other);
+    proximity.fDistance = 1.0f;
+    SetOpeningProximity(&proximity);
+    mode.fDoors = Ref(other);
+    SetOpeningFunctionality(&mode);
+    EXPECT_FLOAT_EQ(doors->m_proximityRadiusSquared, 90000.0f);
+}
+
+TEST_F(PropHandlers, SwitchAndSpikeActions)
+{
+    auto* ec = NewClass<CECSwitch>();
+    ec->fLatching = 1;
+    auto* button = PlaceProp<CPropSwitch>(ec);
+    CFPressSwitch press{};
+    press.fSwitch = Ref(button);
+    PressSwitch(&press);
+    EXPECT_EQ(button->m_state, SWITCH_SINKING);
+    button->m_state = SWITCH_PRESSED;
+    CFUnpressSwitch unpress{};
+    unpress.fSwitch = Ref(button);
+    UnpressSwitch(&unpress);
+    EXPECT_EQ(button->m_state, SWITCH_RISING);
+
+    auto* spikesClass = NewClass<CECAnimatingSpikes>();
+    spikesClass->fTriggeredOnly = 1;
+    auto* spikes = PlaceProp<CPropAnimatingSpikes>(spikesClass);
+    spikes->m_state = SPIKES_RETRACTED;
+    CFExtendSpikes extend{};
+    extend.fSpikes = Ref(spikes);
+    ExtendSpikes(&extend);
+    EXPECT_EQ(spikes->m_state, SPIKES_EXTENDING);
+    spikes->m_state = SPIKES_EXTENDED;
+    CFRetractSpikes retract{};
+    retract.fSpikes = Ref(spikes);
+    RetractSpikes(&retract);
+    EXPECT_EQ(spikes->m_state, SPIKES_RETRACTING);
+
+    // Each on the other's kind changes nothing.
+    spikes->m_state = SPIKES_RETRACTED;
+    button->m_state = SWITCH_UP;
+    extend.fSpikes = Ref(button);
+    ExtendSpikes(&extend);
+    press.fSwitch = Ref(spikes);
+    PressSwitch(&press);
+    EXPECT_EQ(spikes->m_state, SPIKES_RETRACTED);
+    EXPECT_EQ(button->m_state, SWITCH_UP);
+}
+
+TEST_F(PropHandlers, BothSplinePlatformsTakeTheirPendingRun)
+{
+    CPropSplinePlatform* const platforms[] = {Own<CPropMovingPlatform>(), Own<CPropAdvancedMovingPlatform>()};
+    for (CPropSplinePlatform* platform : platforms) {
+        CFSetMovingPlatform block{};
+        block.fPlatform = Ref(platform);
+        block.fPingPong = 1;
+        block.fRepeat = 0;
+        block.fOrient = 1;
+        block.fRunTime = 10.0f;
+        block.fAcceleration = 25.0f;
+        block.fDeceleration = 10.0f;
+        block.fWhen = 1;
+        SetMovingPlatform(&block);
+        EXPECT_EQ(platform->m_newInfoPending, 1);
+        EXPECT_EQ(platform->m_newPingPong, 1);
+        EXPECT_EQ(platform->m_newLoop, 0);
+        EXPECT_FLOAT_EQ(platform->m_newLegTime, 10.0f);
+        EXPECT_FLOAT_EQ(platform->m_newAccelTime, 2.5f);
+        EXPECT_FLOAT_EQ(platform->m_newDecelTime, 1.0f);
+        EXPECT_EQ(int(platform->m_newInfoTime), 1);
+    }
+    auto* notAPlatform = Own<CPropLock>();
+    CFSetMovingPlatform block{};
+    block.fPlatform = Ref(notAPlatform);
+    SetMovingPlatform(&block);   // nothing to set
+}
+
+TEST_F(PropHandlers, MachineStandInsAndBoss)
+{
+    auto* machine = Own<CPropMunChainMachine>();
+    machine->m_state = MUNCHAIN_READY;
+    CFEnableMunChainMachine enable{};
+    enable.fMachine = Ref(machine);
+    enable.fEnable = 2;   // only 1 enables
+    EnableMunChainMachine(&enable);
+    EXPECT_EQ(machine->m_state, MUNCHAIN_READY);
+    enable.fEnable = 1;
+    EnableMunChainMachine(&enable);
+    EXPECT_EQ(machine->m_state, MUNCHAIN_DISPENSING);
+
     auto* blinkerClass = NewClass<CECBlinker>();
     blinkerClass->fGoneTime = 1.0f;
     blinkerClass->fActivationDelay = 0.5f;

@@ -17,6 +17,7 @@
 #include "Props/CPropRibbonPuzzle.h"
 #include "Props/CPropSwitch.h"
 #include "Props/CPropTimedCollectible.h"
+#include "Props/PromptProps.h"
 #include "VuntoEngine/Common/Src/feCore/fePackageHandlers.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFTransform.h"
