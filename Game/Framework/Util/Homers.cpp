@@ -41,7 +41,6 @@ float PowerByFrame(float base, float dt)
 
 float CoveredFraction(float factor, float dt) { return 1.0f - PowerByFrame(1.0f - factor, dt); }
 
-
 void InitPowLookUpTables()
 {
     for (int i = 0; i < POWTABLE_ROWS; i++) {

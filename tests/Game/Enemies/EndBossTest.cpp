@@ -397,6 +397,7 @@ TEST_F(EndBoss, AZapDestroysTheFlyingRocketsAndTheRocketLightNeedsAnOwner)
 
 TEST(EndBossSteering, TheFactorStaysANumberThroughALongDive)
 {
+    InitPowLookUpTables();   // as the game does at its start
     // s = 0.01 (1 + 15 t): past about 6.6 s of dive it exceeds 1.
     for (float dive : {0.0f, 1.0f, 6.0f, 8.0f, 30.0f}) {
         const float s = g_MORTAR_ROCKET_SLERP_SPEED * (1.0f + dive * g_MORTAR_ROCKET_SLERP_SPEED_SPEED);
