@@ -134,7 +134,8 @@ void CPropAxisAlignedPlatform::Place(float dt)
         for (int i = 0; i < 3; i++)
             velocity[i] = (position[i] - m_lastPos[i]) / dt;
         velocity[3] = 1.0f;
-        bcBodySetVelocity(GetMainBody(), velocity, BBODYSPACE_WORLD);
+        if (_TBBody* body = GetMainBody())   // a platform of the world's without a body of its own
+            bcBodySetVelocity(body, velocity, BBODYSPACE_WORLD);
         m_sounds.StartMiddle();
     } else if (m_state != 0) {
         PlatformSetBodyVelocity(GetMainBody(), nullptr, nullptr);

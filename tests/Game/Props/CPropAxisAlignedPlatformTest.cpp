@@ -64,6 +64,16 @@ TEST_F(AxisAlignedPlatforms, AOneWayPlatformStopsForGoodAtTheEnd)
     EXPECT_FLOAT_EQ(p->m_time, 1.0f);
 }
 
+TEST_F(AxisAlignedPlatforms, APlatformWithoutABodyStillMoves)
+{
+    CPropAxisAlignedPlatform* p = Platform(Class(0, 0));
+    _TBBody** body = p->fMainBody;
+    p->fMainBody = nullptr;
+    Run(p, 2, 0.25f);
+    EXPECT_FLOAT_EQ(X(p), 500.0f);
+    p->fMainBody = body;
+}
+
 TEST_F(AxisAlignedPlatforms, PingPongWithAStartOffsetOf75StartsHalfwayBack)
 {
     CPropAxisAlignedPlatform* p = Platform(Class(1, 0, 75.0f));
