@@ -22,11 +22,18 @@ set(GULPO_UNITY_ALONE
   Game/Dialogue/CSpeechManager.cpp                                            # Hud
   Game/Effects/CCrystalEffect.cpp                                             # kTwoPi
   Game/Effects/CSuperNovaEffect.cpp                                           # kTwoPi
+  Game/Enemies/CEndBossPounceLaunch.cpp                                       # kDefaultBlend Crc
+  Game/Enemies/CMidBossSpawn.cpp                                              # Boss
+  Game/Enemies/CMidGameBossTurretInfo.cpp                                     # Enabled PlaceAt
+  Game/Enemies/CPropBoss.cpp                                                  # kSoundMinRange
+  Game/Enemies/CPropEndGameBossRockets.cpp                                    # kNearRange kLoopFlags kCameraGain
   Game/FrontEnd/CComponent_QuickMenu.cpp                                      # Game Manager
   Game/FrontEnd/CComponent_Shop.cpp                                           # Game
+  Game/FrontEnd/CComponent_Timeline.cpp                                       # CHILD_OPAQUE
   Game/FrontEnd/CComponent_Zovudezorez.cpp                                    # PADLAYOUT_SCREEN Game Manager
   Game/FrontEnd/CFrontEnd_Component.cpp                                       # Manager
   Game/FrontEnd/CMeshScrollBox.cpp                                            # ICON_SIZES
+  Game/MiniGames/CMazeManager.cpp                                             # Game
   Game/MiniGames/CMazeManagerPlay.cpp                                         # Hud
   Game/MiniGames/CPropMazeMunDotRobot.cpp                                     # kOnTile kTurnSpeed
   Korba/Common/Src/bActor/bAnimTreeUpdate.cpp                                 # bConjugate
@@ -65,6 +72,7 @@ set(GULPO_UNITY_ALONE
   benchmarks/frWorldNodeBench.cpp                                             # kNodes BenchWorld
   benchmarks/frWorldRenderBench.cpp                                           # kNodes
   benchmarks/gCheckpointBench.cpp                                             # kSectors BenchWorld
+  benchmarks/gScriptConditionBench.cpp                                        # kKinds Level
   benchmarks/viFrameDumpBench.cpp                                             # kFrames
   tests/Game/DemoClothYardTest.cpp                                            # MakeCloth
   tests/Game/DemoWorldTest.cpp                                                # gFrames
@@ -81,6 +89,7 @@ set(GULPO_UNITY_ALONE
   tests/Korba/Common/Src/bDisplay/bTextureFormatsTest.cpp                     # Word
   tests/Korba/Common/Src/bDisplay/bTextureTest.cpp                            # CallbackLog
   tests/Platform/graphics/gxVertexTest.cpp                                    # kRed
+  tests/Program/DefaultRunTest.cpp                                            # kFrames
   tests/Program/LevelSelectRunTest.cpp                                        # kFrames
   tests/Program/SoakRunTest.cpp                                               # kFrames
   tests/VuntoEngine/Common/Src/feCore/CFResourceTest.cpp                      # Crc
