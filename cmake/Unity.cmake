@@ -24,9 +24,12 @@ set(GULPO_UNITY_ALONE
   Game/Effects/CSuperNovaEffect.cpp                                           # kTwoPi
   Game/Enemies/CEndBossPounceLaunch.cpp                                       # kDefaultBlend Crc
   Game/Enemies/CMidBossSpawn.cpp                                              # Boss
+  Game/Enemies/CMidGameBossCrystalEffect.cpp                                  # kSoundMinRange kLoopFlags
   Game/Enemies/CMidGameBossTurretInfo.cpp                                     # Enabled PlaceAt
   Game/Enemies/CPropBoss.cpp                                                  # kSoundMinRange
+  Game/Enemies/CPropEndGameBoss.cpp                                           # kCameraGain Cameras
   Game/Enemies/CPropEndGameBossRockets.cpp                                    # kNearRange kLoopFlags kCameraGain
+  Game/Enemies/CPropMidGameBoss.cpp                                           # kLoopFlags
   Game/FrontEnd/CComponent_QuickMenu.cpp                                      # Game Manager
   Game/FrontEnd/CComponent_Shop.cpp                                           # Game
   Game/FrontEnd/CComponent_Timeline.cpp                                       # CHILD_OPAQUE
@@ -89,8 +92,12 @@ set(GULPO_UNITY_ALONE
   tests/Korba/Common/Src/bDisplay/bTextureFormatsTest.cpp                     # Word
   tests/Korba/Common/Src/bDisplay/bTextureTest.cpp                            # CallbackLog
   tests/Platform/graphics/gxVertexTest.cpp                                    # kRed
+  tests/Program/CreditsRunTest.cpp                                            # kFrames
   tests/Program/DefaultRunTest.cpp                                            # kFrames
+  tests/Program/DemoRoadRunTest.cpp                                           # RoadPixels
+  tests/Program/LevelListRunTest.cpp                                          # kFrames
   tests/Program/LevelSelectRunTest.cpp                                        # kFrames
+  tests/Program/MusicRunTest.cpp                                              # kRetraceSamples
   tests/Program/SoakRunTest.cpp                                               # kFrames
   tests/VuntoEngine/Common/Src/feCore/CFResourceTest.cpp                      # Crc
   tests/VuntoEngine/Common/Src/frRuntime/CFWorldSectorTest.cpp                # gDoomed
