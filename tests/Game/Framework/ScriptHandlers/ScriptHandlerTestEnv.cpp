@@ -251,6 +251,9 @@ void ScriptHandlerTest::TearDown()
     level = nullptr;
     delete feModeStack;
     feModeStack = nullptr;
+    // So does the game mode, whose collectibles manager holds a texture client.
+    delete game;
+    game = nullptr;
     StopPackageHandlers();
     LevelWorldTest::TearDown();
 }
