@@ -134,7 +134,8 @@ int CFResourceClient::Release()
         return 0;
     if (--fRefCount)
         return fRefCount;
-    if (fIsRegistered())
+    // Once the resource handler has stopped there is nothing to unregister from.
+    if (fIsRegistered() && feResourceHandler)
         feResourceHandler->UnregisterClient(this);
     delete this;
     return 0;
