@@ -17,6 +17,7 @@
 #include "feCore/CFSystem.h"
 #include "feCore/feClient.h"
 #include "frRuntime/frRuntime.h"
+#include "TestPaths.h"
 
 struct DemoDiscEnv : testing::Test {
     std::string log;

@@ -30,6 +30,7 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRuntime.h"
+#include "TestPaths.h"
 
 // The first frame at which something held, -1 while it has not.
 struct FirstFrame {
@@ -181,7 +182,7 @@ struct DemoLevelEnv : DemoDiscEnv {
     // there, not from the program's start) on the game's controllers.
     void PlayPadFile(const std::string& path)
     {
-        std::ifstream file(std::string(GULPO_TEST_DATA_DIR "/") + path);
+        std::ifstream file(std::string(GULPO_TEST_DATA_DIR) + "/" + path);
         ASSERT_TRUE(file) << path;
         const uint32_t base = plRetraceCount();
         std::string text, line;

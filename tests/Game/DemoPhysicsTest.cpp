@@ -35,6 +35,7 @@
 #include "frRuntime/CFWorldNodeJoint.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "DemoWorldRun.h"
+#include "TestPaths.h"
 
 namespace {
 

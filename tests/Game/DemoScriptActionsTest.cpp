@@ -31,6 +31,7 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "DemoWorldRun.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -44,6 +44,7 @@
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 #include "DemoWorldRun.h"
+#include "TestPaths.h"
 
 namespace {
 

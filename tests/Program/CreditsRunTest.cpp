@@ -15,6 +15,7 @@
 
 #include "ProgramRun.h"
 #include "SoundOutput.h"
+#include "TestPaths.h"
 
 namespace {
 

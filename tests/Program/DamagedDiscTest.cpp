@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include "Platform/plWindow.h"
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 

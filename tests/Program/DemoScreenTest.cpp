@@ -21,6 +21,7 @@
 #include "../Game/DemoScreenBoxes.h"
 #include "Platform/plWindow.h"
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 

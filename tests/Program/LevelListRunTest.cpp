@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 

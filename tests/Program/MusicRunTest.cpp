@@ -14,6 +14,7 @@
 
 #include "ProgramRun.h"
 #include "SoundOutput.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(MusicRun, TheMenusThemeStopsAtTheNewGameAndTheLevelsMusicFadesUpWithIt)
     for (const std::string& path : runs) {
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
-        const ProgramRun run = RunProgram("--disc " DEMO_DISC_PATH " --frames 5400 --pads " DEMO_ROAD_PAD_SCRIPT
+        const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames 5400 --pads " + DEMO_ROAD_PAD_SCRIPT +
                                           " --card-slot 0:" + card.string() + " --dump-sound " + path);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/plWindow.h"
+#include "TestPaths.h"
 
 struct ProgramRun {
     int status;           // the exit status; -1 when it did not exit

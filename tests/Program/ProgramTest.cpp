@@ -13,6 +13,7 @@
 
 #include "Platform/plWindow.h"
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 

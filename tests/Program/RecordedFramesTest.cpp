@@ -19,6 +19,7 @@
 #include "ProgramRun.h"
 // The reference pipeline of the graphics tests, built into this program too.
 #include "Platform/graphics/gxReferenceSpan.cpp"
+#include "TestPaths.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(RecordedFrames, DrawAgainToTheFrameByEveryWayOfWorkingOutTheColour)
     std::filesystem::create_directories(folder);
     const std::string splash = (folder / "splash.rec").string(), level = (folder / "level.rec").string();
     // The soak's pad script answers the boot's card prompt, as a player does.
-    const ProgramRun run = RunProgram("--frames 1101 --disc " + std::string(DEMO_DISC_PATH) + " --pads " DEMO_PAD_SCRIPT
+    const ProgramRun run = RunProgram("--frames 1101 --disc " + std::string(DEMO_DISC_PATH) + " --pads " + DEMO_PAD_SCRIPT +
                                       " --record-draws 280:" + splash + " --record-draws 1100:" + level +
                                       " mode=CMode_Frontend soak");
     ASSERT_EQ(run.status, 0) << run.output;

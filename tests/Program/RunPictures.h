@@ -17,6 +17,7 @@
 
 #include "Platform/plWindow.h"
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 constexpr int kRunWidth = 512, kRunHeight = 448;
 

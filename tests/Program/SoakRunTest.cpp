@@ -27,6 +27,7 @@
 
 #include "Platform/plWindow.h"
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 

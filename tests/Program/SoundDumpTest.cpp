@@ -18,6 +18,7 @@
 
 #include "ProgramRun.h"
 #include "SoundOutput.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
         std::ofstream(pads) << runs[i].pads;
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
-        const ProgramRun run = RunProgram("--disc " DEMO_DISC_PATH " --frames 714 --pads " + pads + " --card-slot 0:" +
+        const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames 714 --pads " + pads + " --card-slot 0:" +
                                           card.string() + " --dump-sound " + sound);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;

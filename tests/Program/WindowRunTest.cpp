@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ProgramRun.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(WindowRun, AFewFramesRunInAWindowAndFeedTheSoundDevice)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
-    const ProgramRun run = RunProgram("--window --frames 10 --disc " DEMO_DISC_PATH);
+    const ProgramRun run = RunProgram(std::string("--window --frames 10 --disc ") + DEMO_DISC_PATH);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");

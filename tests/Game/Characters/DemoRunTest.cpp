@@ -37,6 +37,7 @@
 #include "Platform/plVideo.h"
 #include "frRuntime/CFWorldNodeSoundEmitter.h"
 #include "frRuntime/frRegistries.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "frRuntime/CFWorldNodeRoom.h"
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "gcpack/gcpack.h"
+#include "TestPaths.h"
 
 namespace {
 

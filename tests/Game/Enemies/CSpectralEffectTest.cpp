@@ -24,6 +24,7 @@
 #include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRegistries.h"
 #include "texture/texture.h"
+#include "TestPaths.h"
 
 CFWorldNode* NodeFactory_CSpectralEffect();
 

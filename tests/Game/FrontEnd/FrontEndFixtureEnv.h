@@ -35,6 +35,7 @@
 #include "feCore/fSystemVars.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/frRuntime.h"
+#include "TestPaths.h"
 
 // The screen the framework's tests run: one still on the framework's stand-in.
 constexpr auto FRONTEND_PLAIN = FRONTEND_MUSEUM;

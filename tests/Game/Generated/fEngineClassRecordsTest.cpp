@@ -6,6 +6,7 @@
 
 #include "bKernel/bString.h"
 #include "fGameClassesTestSupport.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/CFTransform.h"
 #include "worldscript/worldscriptSource.h"
+#include "TestPaths.h"
 
 void EngineHandlerTest::SetUp()
 {

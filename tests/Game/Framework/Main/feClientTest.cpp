@@ -37,6 +37,7 @@
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/fEngineClasses.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -83,6 +83,7 @@
 #include "feCore/fEngineClasses.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/frRegistries.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -42,6 +42,7 @@
 #include "frRuntime/CFWorldNode.h"
 #include "frRuntime/CFWorldNodeEffect.h"
 #include "frRuntime/frRegistries.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/CFResource.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/fEngineClasses.h"
+#include "TestPaths.h"
 
 namespace {
 

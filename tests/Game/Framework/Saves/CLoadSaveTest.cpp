@@ -21,6 +21,7 @@
 #include "GameSchema/fScriptBlocks.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldSector.h"
+#include "TestPaths.h"
 
 namespace {
 

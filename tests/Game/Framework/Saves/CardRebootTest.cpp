@@ -24,6 +24,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFMode.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "bActorDrawTestEnv.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "bTextureTestEnv.h"
 #include "common/bigEndianWriter.h"
 #include "font/font.h"
+#include "TestPaths.h"
 
 struct HandGlyph {
     char16_t code;

@@ -11,6 +11,7 @@
 
 #include "Platform/plGraphics.h"
 #include "Platform/plWindow.h"
+#include "TestPaths.h"
 
 inline void bCheckPicture(const std::string& relativePath, int tolerance)
 {

@@ -23,6 +23,7 @@
 #include "bSound/bSoundUpdate.h"
 #include "../bKernel/bMemoryPackage.h"
 #include "samp/samp.h"
+#include "TestPaths.h"
 
 class SoundTest : public ::testing::Test {
 protected:

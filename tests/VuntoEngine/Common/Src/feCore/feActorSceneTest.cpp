@@ -18,6 +18,7 @@
 #include "feCore/CFCameraContext.h"
 #include "feCore/CFFrustum.h"
 #include "hero/hero.h"
+#include "TestPaths.h"
 
 namespace {
 

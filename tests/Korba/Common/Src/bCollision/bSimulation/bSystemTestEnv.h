@@ -13,6 +13,7 @@
 #include "bCollision/bCollisionLoaders.h"
 #include "bSimulationTestEnv.h"
 #include "simd/simd.h"
+#include "TestPaths.h"
 
 class SystemTest : public SimTest {
 protected:
