@@ -1,7 +1,7 @@
 // The demo disc's cloth world "levels\\demo\\cloth", loaded headless as a
 // level over the static world "S1": two banners fall from level, swing and
-// hang, through each other where they meet, and the sparks bounce on their
-// floor and die: pictures of the swing and the hang.
+// hang, through each other where they meet, and the sparks streak, land on
+// their floor and die: pictures of the swing and the hang.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,6 +68,16 @@ TEST_F(ClothYard, BannersFallSwingAndHangAndSparksBounce)
         FrameThrough(front->fCamera);
     DrawThrough(front->fCamera);
     bCheckPicture("effects/cloth_swinging.png", 2);
+    // Sparks in flight streak over the dark left of the screen: the spray
+    // at x = -170, 370 before the camera (1.2 pixels a unit), falls round
+    // x = 54, between y = 300 (height 65) and 340 (the slab's top).
+    int streaks = 0;
+    for (int y = 290; y < 345; y++)
+        for (int x = 30; x < 80; x++) {
+            const std::vector<int> p = Pixel(x, y);
+            streaks += p[0] > 150 && p[1] > 120 && p[2] < p[1];
+        }
+    EXPECT_GT(streaks, 0) << "no spark seen in flight";
     EXPECT_LT(bcClothGetBody(red->m_pCloth, 4, 0)->position[1], 150.0f);
     // Six seconds on: hanging down from the pins, stretched by the game's
     // gravity (4,400 a second squared, whatever the node's record says).
@@ -92,14 +102,14 @@ TEST_F(ClothYard, BannersFallSwingAndHangAndSparksBounce)
         EXPECT_NEAR(bcClothGetBody(cloth, 4, 0)->position[0], bcClothGetBody(cloth, 4, 6)->position[0], 10.0f)
             << "straight down";
     }
-    // Sparks lie on the slab (its top at 30, x from -60 to 60, z from -210
-    // to -90); only those that left it fall below.
+    // Sparks lie on the slab (its top at 30, x from -230 to -110, z from
+    // -210 to -90); only those that left it fall below.
     int resting = 0;
     for (int i = 0; i < spray->fSparkCount; i++) {
         const TFSpark& spark = spray->fSparks[i];
         if (spark.lifeLeft <= 0.0f)
             continue;
-        const bool over = std::fabs(spark.position[0]) < 59.0f && std::fabs(spark.position[2] + 150.0f) < 59.0f;
+        const bool over = std::fabs(spark.position[0] + 170.0f) < 59.0f && std::fabs(spark.position[2] + 150.0f) < 59.0f;
         if (over) {
             EXPECT_GT(spark.position[1], 29.0f) << i;
         }

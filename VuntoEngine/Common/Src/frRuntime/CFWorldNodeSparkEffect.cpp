@@ -178,6 +178,11 @@ void CFWorldNodeSparkEffect::fMove(TFSpark& spark, const CECDefaultSparkEffect& 
         spark.position[axis] += spark.velocity[axis] * dt;
     }
     spark.lifeLeft -= dt;
+    fAddHistoryPoint(spark);
+}
+
+void CFWorldNodeSparkEffect::fAddHistoryPoint(TFSpark& spark)
+{
     spark.historyHead = uint8_t((spark.historyHead + 1) % fHistoryLength);
     spark.history[spark.historyHead] = fProject(spark.position);
     if (spark.historyTail == spark.historyHead)
@@ -199,13 +204,16 @@ void CFWorldNodeSparkEffect::Update()
             if (spark.lifeLeft <= 0.0f)
                 continue;
             if (fSimulatedSystem) {
-                // The simulation moves it; its history stays as it was.
+                // The simulation moves it. Its history follows, as a free
+                // spark's does: a history left at the emission point would
+                // draw no streak, and a colliding spark would never show.
                 live++;
                 spark.lifeLeft -= dt;
                 if (spark.simulatedParticle) {
                     bmVectorCopy(spark.position, spark.simulatedParticle->position);
                     spark.position[3] = 1.0f;
                 }
+                fAddHistoryPoint(spark);
             } else if (!(fSparkFlags & FSPARK_HOLD)) {
                 live++;
                 fMove(spark, *e, dt);

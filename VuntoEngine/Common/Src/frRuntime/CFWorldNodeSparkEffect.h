@@ -74,5 +74,7 @@ private:
     void fEmit(TFSpark& spark, const CECDefaultSparkEffect& e, float t, float angleX, float angleY, float offset);
     // Moves a live spark and adds its new screen point.
     void fMove(TFSpark& spark, const CECDefaultSparkEffect& e, float dt);
+    // Adds the spark's position as its newest screen point, dropping the oldest when full.
+    void fAddHistoryPoint(TFSpark& spark);
     bool fWarnedInterval = false;
 };

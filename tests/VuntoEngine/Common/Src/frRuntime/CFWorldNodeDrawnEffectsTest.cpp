@@ -464,8 +464,8 @@ TEST_F(DrawnEffects, SparksShutDownWithoutTheAdvancedNodesPass)
 
 // Colliding sparks under a simulation node ride particles of a system made
 // for them in that simulation: each spark emitted takes a particle at its
-// own place, and then follows it while only ageing; its screen history is
-// not extended. The first shutdown pass takes the system away.
+// own place, and then follows it, ageing and adding screen points as a free
+// spark does. The first shutdown pass takes the system away.
 TEST_F(DrawnEffects, CollidingSparksRideParticlesOfTheSimulationsSystem)
 {
     WsTokens simulationData;
@@ -510,7 +510,9 @@ TEST_F(DrawnEffects, CollidingSparksRideParticlesOfTheSimulationsSystem)
     EXPECT_EQ(first.position[1], 6.0f);
     EXPECT_EQ(first.position[2], 7.0f);
     EXPECT_NEAR(first.lifeLeft, life - 0.1f, 1e-6f);
-    EXPECT_EQ(first.historyHead, head);
+    // Its history follows it, as a free spark's does, so that it streaks.
+    EXPECT_EQ(first.historyHead, (head + 1) % sparks->fHistoryLength);
+    EXPECT_NE(first.history[first.historyHead].x, first.history[head].x);
 
     // A step of the simulation moves the particle under its gravity; the
     // spark follows it.
