@@ -184,6 +184,16 @@ struct DemoLevelEnv : DemoDiscEnv {
     {
         std::ifstream file(std::string(GULPO_TEST_DATA_DIR) + "/" + path);
         ASSERT_TRUE(file) << path;
+        PlayPadScript(file);
+    }
+    // Plays a pad script given as text, its frame 0 the next frame, as PlayPadFile does.
+    void PlayPadText(const std::string& script)
+    {
+        std::istringstream text(script);
+        PlayPadScript(text);
+    }
+    void PlayPadScript(std::istream& file)
+    {
         const uint32_t base = plRetraceCount();
         std::string text, line;
         while (std::getline(file, line)) {
