@@ -1,0 +1,56 @@
+// The arcade level "levels\demo\classicmaze" over "S1" with its 2D maze
+// manager, the world's own camera and frames through the world's viewport.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Game/DemoLevelEnv.h"
+#include "MiniGames/C2DMazeManager.h"
+#include "feCore/CFDisplayContext.h"
+#include "feCore/CFFactoryClass.h"
+#include "feCore/CFSoundContext.h"
+#include "frRuntime/CFWorldNodeTextureOverlay.h"
+
+struct ClassicMazeLevel : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        // The level makes its display context by name, as the game's boot registers it.
+        feRegisterClass("CFDisplayContext", ClassFactory_CFDisplayContext);
+        // And its sound context, which plays the level's samples.
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
+        level = LoadLevel("classicmaze", "levels\\demo");
+        ASSERT_NE(level, nullptr);
+        game->m_pCurrentWorld = level;
+        maze = Get<C2DMazeManager>(level, "ClassicMaze");
+        arcade = Get<CFWorldNodeCamera>(level, "ArcadeCamera");
+        ASSERT_TRUE(maze && arcade);
+        game->m_controllers.Enable(false);
+    }
+    void TearDown() override
+    {
+        game->m_pStaticWorld = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // Frames of the level (the manager's update among them) through the world's viewport camera.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; i++)
+            FrameThrough(level->fViewports[0].camera->fCamera);
+    }
+    int ChildrenNamed(const char* name) const
+    {
+        int count = 0;
+        CFWorldNode* first = maze->m_pMaze->fFirstChild;
+        for (CFWorldNode* child = first; child; child = child->fNextSibling == first ? nullptr : child->fNextSibling)
+            count += std::strcmp(child->fName, name) == 0;
+        return count;
+    }
+    static float X(const CFWorldNodeOverlay* o) { return o->fProperties[FOVERLAYPROP_X].value; }
+    static float Y(const CFWorldNodeOverlay* o) { return o->fProperties[FOVERLAYPROP_Y].value; }
+
+    CGameMode_World* level = nullptr;
+    C2DMazeManager* maze = nullptr;
+    CFWorldNodeCamera* arcade = nullptr;
+};
