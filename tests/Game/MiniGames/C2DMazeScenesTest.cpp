@@ -10,7 +10,6 @@
 
 #include "ClassicMazeEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
-#include "Platform/plGraphics.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
@@ -149,6 +148,22 @@ TEST_F(MazeScenes, TheAttractScreenRevealsItsOverlaysPlaysTheChaseAndStartsTheDe
             // This update drawn: the roster and the legend over the backdrop, the hero after the ghosts.
             DrawThrough(level->fViewports[0].camera->fCamera);
             bCheckPicture("classicmaze/attract.png", 2);
+            // The whole screen: x 256 + 0.8 vx, y 224 - 0.9333 vy. The backdrop covers the board's left wall
+            // (-191, 126); the heading (20, 152), the high score "4321" (0, 196), the red ghost's sprite
+            // (-150, 110) and its red name (-60, 110) show.
+            EXPECT_LT(Whitest(101, 100, 105, 112), 10);
+            EXPECT_GT(Whitest(200, 74, 340, 90), 200);
+            EXPECT_GT(Whitest(236, 32, 276, 50), 200);
+            const auto red = [](int x0, int y0, int x1, int y1) {
+                std::vector<uint8_t> rgba(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1) * 4);
+                plGXReadEFB(x0, y0, x1 - x0 + 1, y1 - y0 + 1, rgba.data());
+                int reds = 0;
+                for (size_t i = 0; i < rgba.size(); i += 4)
+                    reds += rgba[i] > 180 && rgba[i + 1] < 100 && rgba[i + 2] < 100;
+                return reds;
+            };
+            EXPECT_GT(red(130, 114, 142, 128), 20);
+            EXPECT_GT(red(180, 114, 236, 128), 20);
         } else {
             Frames(1);
         }

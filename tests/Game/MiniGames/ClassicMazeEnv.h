@@ -3,10 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Game/DemoLevelEnv.h"
 #include "MiniGames/C2DMazeManager.h"
+#include "Platform/plGraphics.h"
 #include "feCore/CFDisplayContext.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFSoundContext.h"
@@ -46,6 +49,17 @@ struct ClassicMazeLevel : DemoLevelEnv {
         for (CFWorldNode* child = first; child; child = child->fNextSibling == first ? nullptr : child->fNextSibling)
             count += std::strcmp(child->fName, name) == 0;
         return count;
+    }
+    // The whitest pixel (the largest of the smallest of its red, green and blue bytes) in the drawn
+    // picture's rectangle (pixels, inclusive).
+    static int Whitest(int x0, int y0, int x1, int y1)
+    {
+        std::vector<uint8_t> rgba(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1) * 4);
+        plGXReadEFB(x0, y0, x1 - x0 + 1, y1 - y0 + 1, rgba.data());
+        int most = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            most = std::max(most, int(std::min({rgba[i], rgba[i + 1], rgba[i + 2]})));
+        return most;
     }
     static float X(const CFWorldNodeOverlay* o) { return o->fProperties[FOVERLAYPROP_X].value; }
     static float Y(const CFWorldNodeOverlay* o) { return o->fProperties[FOVERLAYPROP_Y].value; }

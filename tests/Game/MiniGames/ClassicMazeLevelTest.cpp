@@ -97,6 +97,11 @@ TEST_F(ClassicMazeLevel, TheGameTakesTheViewPlaysItsDemoToGameOverAndGivesTheVie
             const auto cherry = pixel(334, 390);
             EXPECT_GT(cherry[0], 150);
             EXPECT_LT(cherry[1], 80);
+            // The texts draw through the world's vertices: the score " 0" at (-120, 200), the high score at
+            // (20, 200) and, in the demo, the credit count "1" at (-60, -214).
+            EXPECT_GT(Whitest(160, 46, 180, 58), 200);
+            EXPECT_GT(Whitest(260, 46, 280, 58), 200);
+            EXPECT_GT(Whitest(203, 394, 223, 414), 200);
         }
         mostEaten = std::max(mostEaten, maze->m_dotsEaten);
         if (caughtAt < 0 && maze->m_pauseReason == MAZE2DPAUSE_CAUGHT)
