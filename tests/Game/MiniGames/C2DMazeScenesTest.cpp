@@ -154,16 +154,9 @@ TEST_F(MazeScenes, TheAttractScreenRevealsItsOverlaysPlaysTheChaseAndStartsTheDe
             EXPECT_LT(Whitest(101, 100, 105, 112), 10);
             EXPECT_GT(Whitest(200, 74, 340, 90), 200);
             EXPECT_GT(Whitest(236, 32, 276, 50), 200);
-            const auto red = [](int x0, int y0, int x1, int y1) {
-                std::vector<uint8_t> rgba(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1) * 4);
-                plGXReadEFB(x0, y0, x1 - x0 + 1, y1 - y0 + 1, rgba.data());
-                int reds = 0;
-                for (size_t i = 0; i < rgba.size(); i += 4)
-                    reds += rgba[i] > 180 && rgba[i + 1] < 100 && rgba[i + 2] < 100;
-                return reds;
-            };
-            EXPECT_GT(red(130, 114, 142, 128), 20);
-            EXPECT_GT(red(180, 114, 236, 128), 20);
+            const auto red = [](int r, int g, int b) { return r > 180 && g < 100 && b < 100; };
+            EXPECT_GT(Count(130, 114, 142, 128, red), 20);
+            EXPECT_GT(Count(180, 114, 236, 128, red), 20);
         } else {
             Frames(1);
         }
@@ -301,8 +294,11 @@ TEST_F(MazeScenes, CrossCircleAndTheExitQuestion)
 // and the scene ends when he is past x 25 and the second play has ended.
 TEST_F(MazeScenes, TheIntermissionRunsItsPhasesOverTwoPlaysOfTheTune)
 {
+    // As after level 1's end: playing shown over, the lives icons as they stand.
     maze->m_mode = 1;
     maze->m_level = 1;
+    maze->m_pReady->ShowNode(0);
+    maze->m_shownLives = maze->m_lives;
     C2DGulpoCoffeeBreak* scene = maze->m_pCoffeeBreak;
     scene->InitCoffeeBreak(0);
     maze->m_state = MAZE2D_INTERMISSION;
@@ -317,7 +313,19 @@ TEST_F(MazeScenes, TheIntermissionRunsItsPhasesOverTwoPlaysOfTheTune)
     int phase1 = -1, phase2 = -1, end = -1, heroRuns = -1;
     bool white = false, caught = false;
     for (int update = 1; update < 1200 && end < 0; update++) {
-        Frames(1);
+        if (phase2 > 0 && update == phase2 + 180) {
+            // This update drawn: the ghost 180 updates from -2 at 5.625 is at x 14.875, the big hero 89 updates
+            // from -6 at 7.5 at x 5.125, both on row 17. The whole screen: x 256 + 0.8 (-186 + 12 x),
+            // y 224 - 0.9333 (186.024 - 11.9516 y): the ghost near (250, 240), the hero near (156, 240).
+            DrawThrough(level->fViewports[0].camera->fCamera);
+            bCheckPicture("classicmaze/intermission.png", 2);
+            EXPECT_GT(Count(236, 228, 264, 252, [](int r, int g, int b) { return b > 150 && r < 100 && g < 150; }), 40);
+            EXPECT_GT(Count(136, 220, 176, 260, [](int r, int g, int b) { return r > 200 && g > 200 && b < 100; }), 100);
+            EXPECT_EQ(Count(176, 200, 236, 280, [](int r, int g, int b) { return r > 200 && g > 200 && b < 100; }), 0)
+                << "nothing yellow between them";
+        } else {
+            Frames(1);
+        }
         if (phase1 < 0 && scene->m_phase == 1) {
             phase1 = update;
             EXPECT_EQ(ghost->m_frightened, 1);

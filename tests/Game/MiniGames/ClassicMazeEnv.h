@@ -61,6 +61,16 @@ struct ClassicMazeLevel : DemoLevelEnv {
             most = std::max(most, int(std::min({rgba[i], rgba[i + 1], rgba[i + 2]})));
         return most;
     }
+    // The pixels of the drawn picture's rectangle (inclusive) whose red, green and blue pass the test.
+    template <class Test> static int Count(int x0, int y0, int x1, int y1, Test test)
+    {
+        std::vector<uint8_t> rgba(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1) * 4);
+        plGXReadEFB(x0, y0, x1 - x0 + 1, y1 - y0 + 1, rgba.data());
+        int count = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            count += test(int(rgba[i]), int(rgba[i + 1]), int(rgba[i + 2]));
+        return count;
+    }
     static float X(const CFWorldNodeOverlay* o) { return o->fProperties[FOVERLAYPROP_X].value; }
     static float Y(const CFWorldNodeOverlay* o) { return o->fProperties[FOVERLAYPROP_Y].value; }
 
