@@ -1,8 +1,6 @@
 // The 2D maze's attract screen: the reveal of its texts and roster, the
 // chase, the demo, the start of a game and the way back to the museum with
 // the high-score question. A missing overlay is passed over by every step.
-#include <algorithm>
-
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
 #include "FrontEnd/CComponent_Confirm.h"
