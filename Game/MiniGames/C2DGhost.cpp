@@ -383,6 +383,19 @@ void C2DGhost::UpdateAnimation(int force)
     C2DMazeManager::SetSpriteCell(m_pOverlay, cell[0], cell[1]);
 }
 
+void C2DGhost::EnterScene(float x, float y)
+{
+    m_position[0] = m_prevPosition[0] = x;
+    m_position[1] = m_prevPosition[1] = y;
+    SetPosition();
+    m_status = GHOST2D_CHASE;
+    m_frightened = 0;
+    m_reverse = 0;
+    m_frame = 0;
+    m_frameTimer = 0.0f;
+    m_look = -1;
+}
+
 void C2DGhost::SetPosition()
 {
     m_pManager->SetPosition(m_pOverlay, m_position[0], m_position[1]);

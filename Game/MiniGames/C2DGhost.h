@@ -46,6 +46,9 @@ public:
     void CheckForGulpoCollision();
     void UpdateAnimation(int force);
     void SetPosition();
+    // Puts the ghost into a scene at (x, y), placed: out (status 0), not frightened, no reverse request,
+    // first frame at once, normal look.
+    void EnterScene(float x, float y);
     // The cell the type-2 ghost chases: the cell ahead of the hero plus the step from ghost 0's cell to it.
     static void Type2Target(int heroX, int heroY, int heroDirection, int ghost0X, int ghost0Y, int* tx, int* ty);
 

@@ -5,6 +5,7 @@
 
 #include "Framework/Player/CControllers.h"
 #include "MiniGames/C2DMazeManager.h"
+#include "MiniGames/C2DMazeOverlays.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
 #include "frRuntime/CFWorldNodeTextureOverlay.h"
@@ -16,24 +17,10 @@ constexpr float kDeathStill = 1.0f;
 constexpr float kDeathSound = 1.2f;
 constexpr float kDeathEnd = 3.0f;
 
-const _TBIInputChannel* Channel(int channel)
-{
-    const CControllers* controllers = CControllers::ms_pControllers;
-    if (!controllers || !controllers->m_controller.fChannels || channel >= controllers->m_controller.fChannelCount)
-        return nullptr;
-    return controllers->m_controller.fChannels[channel];
-}
-
 float Stick(int channel)
 {
-    const _TBIInputChannel* input = Channel(channel);
+    const _TBIInputChannel* input = Maze2DChannel(channel);
     return input && input->fullScale != 0 ? float(input->value) / float(input->fullScale) : 0.0f;
-}
-
-bool Pressed(int channel)
-{
-    const _TBIInputChannel* input = Channel(channel);
-    return input && input->pressed;
 }
 
 }   // namespace
@@ -95,7 +82,7 @@ int C2DGulpo::StickDirection(float x, float y, int current)
 void C2DGulpo::MoveGulpo()
 {
     C2DMazeManager* m = m_pManager;
-    if (m->m_demo && Pressed(CONTROLLERCHANNEL_BUTTONBOTTOM))
+    if (m->m_demo && Maze2DPressed(CONTROLLERCHANNEL_BUTTONBOTTOM))
         m->GameOver();
     if (m->m_paused == 1)
         UpdateMouth();

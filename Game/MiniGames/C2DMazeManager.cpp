@@ -9,7 +9,7 @@
 #include "MiniGames/C2DGhost.h"
 #include "MiniGames/C2DGulpo.h"
 #include "MiniGames/C2DMazeOverlays.h"
-#include "MiniGames/C2DMazeScenesPlaceholder.h"
+#include "MiniGames/C2DMazeScenes.h"
 #include "bKernel/heap/bHeap.h"
 #include "bKernel/bString.h"
 #include "feCore/CFDisplayContext.h"
@@ -52,12 +52,8 @@ CFWorldNodeTextureOverlay* Replicate(CFWorldNodeTextureOverlay* source, CFWorldN
         return nullptr;
     auto* copy = dynamic_cast<CFWorldNodeTextureOverlay*>(
         source->ReplicateNode(parent, parent->fSector, FATTACH_CHILD, "CopyOf%s", 0));
-    // A sprite's colour is its own: the maze picture's tint (blue, white or black) stays on the picture.
-    if (copy) {
-        for (int c = FOVERLAYPROP_RED; c <= FOVERLAYPROP_ALPHA; c++)
-            copy->fProperties[c].composeFlags &= ~FPROPERTY_COMPOSE;
-        copy->DirtyColour();
-    }
+    // A sprite's colour is its own: the maze picture's tint stays on the picture.
+    Maze2DOwnColour(copy);
     return copy;
 }
 
@@ -274,6 +270,10 @@ void C2DMazeManager::CreateAssets()
     for (int i = 0; i < MAZE2D_GHOSTS; i++)
         m_pGhosts[i] = new ("File", 0, BALLOC_GAME)
             C2DGhost(this, NodeAs<CFWorldNodeTextureOverlay>(*ghostNodes[i]), EGhostType(i));
+    // The movers may stand under the maze picture (so that ShowMaze hides them): their colours stay their own.
+    Maze2DOwnColour(m_pGulpo->m_pOverlay);
+    for (C2DGhost* ghost : m_pGhosts)
+        Maze2DOwnColour(ghost->m_pOverlay);
     m_pFrontend = new ("File", 0, BALLOC_GAME) C2DGulpoFrontend(this);
     m_pCoffeeBreak = new ("File", 0, BALLOC_GAME) C2DGulpoCoffeeBreak(this);
     InitialiseMaze();

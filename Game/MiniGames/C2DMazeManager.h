@@ -16,7 +16,8 @@
 //
 // Files: C2DMazeManager.cpp (node life, the view, assets, levels),
 // C2DMazeManagerPlay.cpp (the game's states and rules), C2DMazeLayout.cpp
-// (layouts and cell geometry), C2DGhost.cpp, C2DGulpo.cpp.
+// (layouts and cell geometry), C2DGhost.cpp, C2DGulpo.cpp, and the scenes
+// (C2DMazeScenes.h): C2DGulpoFrontend.cpp, C2DGulpoCoffeeBreak.cpp.
 #pragma once
 #include <cstdint>
 

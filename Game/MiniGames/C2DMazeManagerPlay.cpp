@@ -6,7 +6,7 @@
 #include "MiniGames/C2DGulpo.h"
 #include "MiniGames/C2DMazeManager.h"
 #include "MiniGames/C2DMazeOverlays.h"
-#include "MiniGames/C2DMazeScenesPlaceholder.h"
+#include "MiniGames/C2DMazeScenes.h"
 #include "bKernel/bString.h"
 #include "bSound/bSample.h"
 #include "bSound/bSoundSystem.h"
@@ -195,8 +195,9 @@ void C2DMazeManager::UpdateGame()
         if (m_levelEndTimer < 0.0f) {
             m_levelEndTimer = 0.0f;
             if (m_level == 1 || m_level == 4 || m_level == 8 || m_level == 12 || m_level == 16) {
+                // The kind (0 after level 1, 1 after level 4, 2 later) does not change the scene.
                 if (m_pCoffeeBreak)
-                    m_pCoffeeBreak->InitCoffeeBreak();
+                    m_pCoffeeBreak->InitCoffeeBreak(m_level == 1 ? 0 : m_level == 4 ? 1 : 2);
                 m_state = MAZE2D_INTERMISSION;
             } else {
                 NextRound();

@@ -11,6 +11,7 @@
 #include "MiniGames/C2DGhost.h"
 #include "MiniGames/C2DGulpo.h"
 #include "MiniGames/C2DMazeManager.h"
+#include "MiniGames/C2DMazeScenes.h"
 #include "frRuntime/CFWorldNodeTextureOverlay.h"
 
 namespace {
@@ -673,6 +674,37 @@ TEST_F(Maze2D, WithoutAManagerTheMuseumIsAllowedAndReturningBeforeAStartKeepsThe
     EXPECT_EQ(C2DMazeManager::ms_pMazeManager, nullptr);
     EXPECT_TRUE(C2DMazeManager::ShouldAllowZovudezorez());
     C2DMazeManager::ms_pMazeManager = maze;
+}
+
+// The scenes on a manager without a world: no overlay is found and every step
+// passes over the missing ones. The attract screen runs to its demo; the
+// intermission, whose tune never started (a channel of -1 reads as stopped),
+// ends as soon as the hero is past x 25.
+TEST_F(Maze2D, TheScenesRunWithoutTheirOverlaysOrTune)
+{
+    C2DGulpoFrontend front(maze);
+    for (CFWorldNodeOverlay* overlay : front.m_pOverlays)
+        EXPECT_EQ(overlay, nullptr);
+    int updates = 0;
+    while (front.Update() == 1 && updates < 2000)
+        updates++;
+    EXPECT_EQ(maze->m_demo, 1);
+    EXPECT_EQ(front.m_revealIndex, MAZE2D_ATTRACT_OVERLAYS);
+    EXPECT_EQ(front.m_introPhase, 1);
+    EXPECT_EQ(maze->m_scene, 0);
+
+    C2DGulpoCoffeeBreak scene(maze);
+    scene.InitCoffeeBreak(2);
+    EXPECT_EQ(scene.m_tuneChannel, -1);
+    int frames = 1;
+    while (scene.UpdateCoffeeBreak() == 0 && frames < 2000)
+        frames++;
+    // Off the left edge at update 234 (31 / 0.1328125 = 233.4); the ghost moves on at once, is past 6.5
+    // after 91 more (8.5 / 0.09375 = 90.7); the hero, from -6 at 0.125 a frame, is past 25 after 249 more.
+    EXPECT_NEAR(frames, 234 + 1 + 91 + 249, 2);
+    EXPECT_GT(Hero().m_position[0], 25.0f);
+    EXPECT_EQ(maze->m_scene, 0);
+    EXPECT_EQ(Hero().m_bigHead, 0);
 }
 
 }   // namespace

@@ -5,60 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 
-#include "Game/DemoLevelEnv.h"
+#include "ClassicMazeEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "MiniGames/C2DGhost.h"
 #include "Platform/plGraphics.h"
 #include "MiniGames/C2DGulpo.h"
 #include "MiniGames/C2DMazeManager.h"
-#include "feCore/CFDisplayContext.h"
-#include "feCore/CFFactoryClass.h"
-#include "frRuntime/CFWorldNodeTextureOverlay.h"
 
 namespace {
-
-struct ClassicMazeLevel : DemoLevelEnv {
-    void SetUp() override
-    {
-        DemoLevelEnv::SetUp();
-        // The level makes its display context by name, as the game's boot registers it.
-        feRegisterClass("CFDisplayContext", ClassFactory_CFDisplayContext);
-        level = LoadLevel("classicmaze", "levels\\demo");
-        ASSERT_NE(level, nullptr);
-        game->m_pCurrentWorld = level;
-        maze = Get<C2DMazeManager>(level, "ClassicMaze");
-        arcade = Get<CFWorldNodeCamera>(level, "ArcadeCamera");
-        ASSERT_TRUE(maze && arcade);
-        game->m_controllers.Enable(false);
-    }
-    void TearDown() override
-    {
-        game->m_pStaticWorld = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    // Frames of the level (the manager's update among them) through the world's viewport camera.
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; i++)
-            FrameThrough(level->fViewports[0].camera->fCamera);
-    }
-    int ChildrenNamed(const char* name) const
-    {
-        int count = 0;
-        CFWorldNode* first = maze->m_pMaze->fFirstChild;
-        for (CFWorldNode* child = first; child; child = child->fNextSibling == first ? nullptr : child->fNextSibling)
-            count += std::strcmp(child->fName, name) == 0;
-        return count;
-    }
-    static float X(const CFWorldNodeOverlay* o) { return o->fProperties[FOVERLAYPROP_X].value; }
-    static float Y(const CFWorldNodeOverlay* o) { return o->fProperties[FOVERLAYPROP_Y].value; }
-
-    CGameMode_World* level = nullptr;
-    C2DMazeManager* maze = nullptr;
-    CFWorldNodeCamera* arcade = nullptr;
-};
 
 TEST_F(ClassicMazeLevel, TheGameTakesTheViewPlaysItsDemoToGameOverAndGivesTheViewBack)
 {
@@ -103,6 +58,7 @@ TEST_F(ClassicMazeLevel, TheGameTakesTheViewPlaysItsDemoToGameOverAndGivesTheVie
     cross->pressed = 1;
     Frames(1);
     cross->pressed = 0;
+    Frames(1);   // the attract screen's start state hands over
     EXPECT_EQ(maze->m_mode, 1);
     EXPECT_EQ(maze->m_state, MAZE2D_READY);
     Frames(271);
@@ -141,6 +97,11 @@ TEST_F(ClassicMazeLevel, TheGameTakesTheViewPlaysItsDemoToGameOverAndGivesTheVie
             const auto cherry = pixel(334, 390);
             EXPECT_GT(cherry[0], 150);
             EXPECT_LT(cherry[1], 80);
+            // The texts draw through the world's vertices: the score " 0" at (-120, 200), the high score at
+            // (20, 200) and, in the demo, the credit count "1" at (-60, -214).
+            EXPECT_GT(Whitest(160, 46, 180, 58), 200);
+            EXPECT_GT(Whitest(260, 46, 280, 58), 200);
+            EXPECT_GT(Whitest(203, 394, 223, 414), 200);
         }
         mostEaten = std::max(mostEaten, maze->m_dotsEaten);
         if (caughtAt < 0 && maze->m_pauseReason == MAZE2DPAUSE_CAUGHT)
