@@ -220,10 +220,16 @@ void CComponent_CollectorsCards::Pushed(void* parameter)
     }
     CPanel* templates = GetPanel(CARDSPANEL_HINTS);
     if (templates) {
-        m_pTemplateIcon = FrontEndWidgetAs<CIcon>(templates->GetWidget(CARDSWIDGET_TEMPLATEICON), FRONTENDCLASS_ICON);
+        m_pTemplateIcon = FrontEndWidgetAs<CCollectorsCard>(templates->GetWidget(CARDSWIDGET_TEMPLATEICON),
+                                                             FRONTENDCLASS_COLLECTORSCARD);
         m_pTemplateBox = dynamic_cast<CFrontEnd_TextureBox*>(templates->GetWidget(CARDSWIDGET_TEMPLATEBOX));
         m_pWidget246 = templates->GetWidget(CARDSWIDGET_246);
         m_pNumber = dynamic_cast<CFWorldNodeStringOverlay*>(templates->GetNodeByName(CARD_NUMBER));
+        // The templates are copied, never drawn: the hint panel shows its widgets whenever the hints change.
+        for (CFWorldNodeOverlay* overlay : {static_cast<CFWorldNodeOverlay*>(m_pTemplateIcon),
+                                            static_cast<CFWorldNodeOverlay*>(m_pTemplateBox), m_pWidget246})
+            if (overlay)
+                templates->RemoveOverlay(overlay);
     }
     // 2.
     for (int panel : {CARDSPANEL_GALLERY, CARDSPANEL_LARGE})

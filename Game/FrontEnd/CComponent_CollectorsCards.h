@@ -24,7 +24,6 @@ class CFTextureResource;
 class CFWorldNodeOverlay;
 class CFWorldNodeStringOverlay;
 class CFrontEnd_TextureBox;
-class CIcon;
 class CIconScrollBox;
 
 constexpr int COLLECTORSCARDS = 60;
@@ -109,7 +108,7 @@ public:
     CIconScrollBox* m_pScrollBox = nullptr;
     CFWorldNodeStringOverlay* m_pDescription = nullptr;
     CFrontEnd_TextureBox* m_pSelectedCard = nullptr;
-    CIcon* m_pTemplateIcon = nullptr;
+    CCollectorsCard* m_pTemplateIcon = nullptr;
     CFrontEnd_TextureBox* m_pTemplateBox = nullptr;
     CFWorldNodeOverlay* m_pWidget246 = nullptr;
     CFWorldNodeStringOverlay* m_pNumber = nullptr;

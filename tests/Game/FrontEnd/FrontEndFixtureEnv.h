@@ -190,6 +190,29 @@ struct FrontEndFixture : DemoDiscEnv {
             game->UpdateFade();
         }
     }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Frame();
+    }
+    // A press of the button and its release two frames later, then frames enough for both.
+    void Press(const char* button)
+    {
+        Pads(std::string("0 0 buttons=") + button + "\n2 0 buttons=\n");
+        Frames(5);
+    }
+    // The text of the named string overlay.
+    std::u16string Text(const char* name) const
+    {
+        auto* text = Named<CFWorldNodeStringOverlay>(name);
+        return text && text->fText ? std::u16string(text->fText) : std::u16string();
+    }
+    // Whether the screen's panel of the number shows.
+    static bool PanelShown(CFrontEnd_Component* screen, int id)
+    {
+        CPanel* panel = screen->GetPanel(id);
+        return panel && panel->m_visible;
+    }
     // Loads a pad script whose frame numbers count from the next frame.
     void Pads(const std::string& lines)
     {
