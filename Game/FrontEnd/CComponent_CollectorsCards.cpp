@@ -228,7 +228,7 @@ void CComponent_CollectorsCards::Pushed(void* parameter)
         // The templates are copied, never drawn: the hint panel shows its widgets whenever the hints change.
         for (CFWorldNodeOverlay* overlay : {static_cast<CFWorldNodeOverlay*>(m_pTemplateIcon),
                                             static_cast<CFWorldNodeOverlay*>(m_pTemplateBox), m_pWidget246})
-            if (overlay)
+            if (overlay && overlay->fOwningSet == templates)
                 templates->RemoveOverlay(overlay);
     }
     // 2.
