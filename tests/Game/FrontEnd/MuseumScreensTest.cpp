@@ -330,4 +330,34 @@ TEST_F(Museum, TheGalleryLooksAsStored)
     ExpectAsStored(frame, "museum_cards.png");
 }
 
+// The open device with its menu: the device (a ball scaled 0.3, 80 before
+// its camera and 30 below it) rises from the bottom edge in the middle, as
+// the pause screen's; the quit item (the menu's first, 200 wide from x -100,
+// its 26-high line 30 below the menu's top at y 120, so about y 80) spans
+// x' 176 to 336 about y' 150, and the title (400 wide, centred, from y 205)
+// about y' 33; the hints 202 and 203 stand at x' 88 and 200, y' 415.
+TEST_F(Museum, TheDeviceAndItsMenuLookAsStored)
+{
+    OpenMuseum();
+    Frames(2);
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_FALSE(Dark(Pixel(frame, 256, 400))) << "the device";
+    EXPECT_TRUE(Dark(Pixel(frame, 256, 300))) << "the ball's top lies below this";
+    int lit = 0;
+    for (int x = 176; x < 336; x++)
+        for (int y = 140; y < 162; y++)
+            lit += !Dark(Pixel(frame, x, y));
+    EXPECT_GT(lit, 50) << "the quit item's letters";
+    EXPECT_FALSE(Dark(Pixel(frame, 88, 415))) << "hint 202";
+    EXPECT_FALSE(Dark(Pixel(frame, 200, 415))) << "hint 203";
+    EXPECT_TRUE(Dark(Pixel(frame, 144, 415))) << "hint 201 is off";
+    lit = 0;
+    for (int x = 200; x < 312; x++)
+        for (int y = 25; y < 50; y++)
+            lit += !Dark(Pixel(frame, x, y));
+    EXPECT_GT(lit, 30) << "the title";
+    ExpectAsStored(frame, "museum_device.png");
+}
+
 }   // namespace
