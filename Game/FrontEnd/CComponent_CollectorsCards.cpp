@@ -87,12 +87,14 @@ CComponent_CollectorsCards::CComponent_CollectorsCards(CFWorldNode* rootNode)
 CComponent_CollectorsCards::~CComponent_CollectorsCards()
 {
     ReleaseCardTextures();
-    // The cards and the box live in the front-end world, which can outlive this screen.
+    // The cards, the box and the large card live in the front-end world, which can outlive this screen.
     for (CCollectorsCard*& card : m_cards)
         if (card && card->fWatcher == reinterpret_cast<CFWorldNode**>(&card))
             card->fWatcher = nullptr;
     if (m_pScrollBox && m_pScrollBox->fWatcher == reinterpret_cast<CFWorldNode**>(&m_pScrollBox))
         m_pScrollBox->fWatcher = nullptr;
+    if (m_pSelectedCard && m_pSelectedCard->fWatcher == reinterpret_cast<CFWorldNode**>(&m_pSelectedCard))
+        m_pSelectedCard->fWatcher = nullptr;
     if (CFrontEnd_Manager* manager = Manager())
         manager->RemoveComponent(FRONTEND_COLLECTORCARDS);
 }
@@ -182,7 +184,8 @@ void CComponent_CollectorsCards::CreateCardTextures()
 }
 
 // The cards and the large card let go of the pictures first, so that the
-// last reference is this screen's.
+// last reference is this screen's; once the front-end world has gone (its
+// nodes are watched) there is nothing to point away.
 void CComponent_CollectorsCards::ReleaseCardTextures()
 {
     for (int card = 0; card < COLLECTORSCARDS; card++) {
@@ -265,6 +268,8 @@ void CComponent_CollectorsCards::Pushed(void* parameter)
     }
     if (CPanel* panel = GetPanel(CARDSPANEL_LARGE))
         m_pSelectedCard = dynamic_cast<CFrontEnd_TextureBox*>(panel->GetNodeByName(SELECTED_CARD));
+    if (m_pSelectedCard && !m_pSelectedCard->fWatcher)
+        m_pSelectedCard->fWatcher = reinterpret_cast<CFWorldNode**>(&m_pSelectedCard);
 }
 
 void CComponent_CollectorsCards::PostPop(void*) { ReleaseCardTextures(); }
