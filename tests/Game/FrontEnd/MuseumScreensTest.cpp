@@ -12,6 +12,7 @@
 #include "Framework/ScriptHandlers/fLevelFlowActions.h"
 #include "FrontEnd/CComponent_CollectorsCards.h"
 #include "FrontEnd/CComponent_Museum.h"
+#include "FrontEnd/CComponent_Timeline.h"
 #include "FrontEnd/CFrontEnd_Mesh.h"
 #include "FrontEnd/CFrontEnd_TextureBox.h"
 #include "FrontEnd/CIconScrollBox.h"
@@ -358,6 +359,35 @@ TEST_F(Museum, TheDeviceAndItsMenuLookAsStored)
             lit += !Dark(Pixel(frame, x, y));
     EXPECT_GT(lit, 30) << "the title";
     ExpectAsStored(frame, "museum_device.png");
+}
+
+// The timeline over the drawn tiles: its first page (tiles 1 to 4, 256 by
+// 224 each about the centre, in pixels) fills the frame, the top pair
+// brighter than the bottom pair; the picture's dark band every 64 of a
+// tile's 128 texels (4 wide) falls every 128 pixels, 8 wide. The stick right
+// moves it 5 a frame, and every tile it draws is loaded.
+TEST_F(Museum, TheTimelineShowsItsTilesAndScrolls)
+{
+    auto* timeline = dynamic_cast<CComponent_Timeline*>(Screen(FRONTEND_TIMELINE));
+    ASSERT_NE(timeline, nullptr);
+    manager->StartPanel(FRONTEND_TIMELINE);
+    feModeStack->fRunActionQueue();
+    Frames(3);
+    for (const CFTextureResource* tile : timeline->m_pTiles)
+        ASSERT_TRUE(tile && tile->fIsLoaded());
+    std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    const auto sum = [](const std::vector<int>& rgb) { return rgb[0] + rgb[1] + rgb[2]; };
+    const auto bandLike = [&](int x) { return sum(Pixel(frame, x, 300)) < 120; };
+    EXPECT_TRUE(bandLike(2) && bandLike(131) && bandLike(259)) << "the bands at 0, 128 and 256";
+    EXPECT_FALSE(bandLike(60) || bandLike(200)) << "between them";
+    EXPECT_GT(sum(Pixel(frame, 100, 100)), sum(Pixel(frame, 100, 320))) << "the top tiles are the brighter";
+    EXPECT_FALSE(Dark(Pixel(frame, 100, 320)));
+    ExpectAsStored(frame, "museum_timeline.png");
+    Pads("0 0 stick=72,0\n30 0 stick=0,0\n");
+    Frames(40);
+    EXPECT_LT(timeline->m_position, -100.0f);
+    EXPECT_GT(timeline->m_position, -160.0f) << "5 a frame while held";
 }
 
 }   // namespace
