@@ -22,7 +22,6 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "MiniGames/CMazeManager.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bInput/bInput.h"

@@ -23,7 +23,6 @@
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CSelectionSet.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bKernel/bString.h"
 #include "bKernel/bStringTable.h"
 #include "feCore/CFResource.h"

@@ -8,7 +8,6 @@
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "feCore/CFCamera.h"

@@ -16,7 +16,6 @@
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CPanel.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "FrontEnd/FrontEndWidgets.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsScalar.h"

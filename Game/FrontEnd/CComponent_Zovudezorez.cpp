@@ -16,6 +16,7 @@
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CItemRing.h"
 #include "FrontEnd/CMenu.h"
+#include "FrontEnd/FrontEndDevice.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/FrontEndHints.h"
 #include "FrontEnd/FrontEndInput.h"
@@ -33,17 +34,7 @@
 
 namespace {
 
-// Where the device stands before its camera, its box and scale, and its camera's field of view.
-constexpr float DEVICE_CAMERA[4] = {0.0f, 30.0f, -80.0f, 1.0f};   // the inverse of a move by (0, -30, 80)
-constexpr float DEVICE_WIDTH = 640.0f;
-constexpr float DEVICE_HEIGHT = 480.0f;
-constexpr float DEVICE_SCALE = 0.3f;
-constexpr float DEVICE_FOV = 35.0f;
-// The device's animations blend in over 0.12 seconds at full speed.
-constexpr float DEVICE_BLEND = 0.12f;
-constexpr float DEVICE_SPEED = 1.0f;
 constexpr float ITEM_TEXT_SCALE = 1.2f;
-constexpr uint32_t CAMERA_TOP_BIT = 0x80000000u;
 
 // The pad-layout screen, a child of the options screen.
 constexpr int PADLAYOUT_SCREEN = 15;
@@ -58,12 +49,6 @@ CFrontEnd_Manager* Manager()
 {
     CMode_Game* game = Game();
     return game ? game->m_pFrontEndManager : nullptr;
-}
-
-bool InMaze()
-{
-    CMode_Game* game = Game();
-    return game && (game->m_gameFlags & GAMEFLAG_MAZE3D) && game->m_pMazeManager;
 }
 
 }   // namespace
@@ -125,51 +110,6 @@ void CComponent_Zovudezorez::Pushed(void* parameter)
     m_subtitles = 1;
 }
 
-void CComponent_Zovudezorez::PlayDevice(const char* segment)
-{
-    auto* actor = m_pDevice ? dynamic_cast<CFAnimatingActorResource*>(m_pDevice->fActor) : nullptr;
-    if (actor)
-        actor->PlayAnim(bkStringCRC(segment, 0), FANIMLOOP_ONCE, 0, DEVICE_BLEND, DEVICE_SPEED, 0.0f, nullptr);
-}
-
-// A device without an animated actor has nothing to wait for.
-bool CComponent_Zovudezorez::DeviceStill() const
-{
-    return !m_pDevice || !m_pDevice->fActor || !m_pDevice->fActor->IsAnimPlaying();
-}
-
-void CComponent_Zovudezorez::PauseSound(bool pause)
-{
-    CMode_Game* game = Game();
-    if (!game)
-        return;
-    if (InMaze()) {
-        if (pause)
-            game->m_pMazeManager->PauseMazeSound();
-        else
-            game->m_pMazeManager->UnpauseMazeSound();
-    } else {
-        if (CAudioManager* audio = CAudioManager::m_audioManager) {
-            if (pause)
-                audio->Pause();
-            else
-                audio->UnPause();
-        }
-        if (game->m_pSpeechManager) {
-            if (pause)
-                game->m_pSpeechManager->Pause();
-            else
-                game->m_pSpeechManager->Unpause();
-        }
-    }
-    if (game->m_pMusicManager) {
-        if (pause)
-            game->m_pMusicManager->Pause();
-        else
-            game->m_pMusicManager->Unpause();
-    }
-}
-
 void CComponent_Zovudezorez::Start()
 {
     CMode_Game* game = Game();
@@ -185,28 +125,15 @@ void CComponent_Zovudezorez::Start()
     for (int panel : PAGE_PANELS)
         ShowPanels({panel}, false);
     // 3. The device before its own camera, the level's camera flagged.
-    if (m_pDevice) {
-        m_pDevice->SetSize(DEVICE_WIDTH, DEVICE_HEIGHT);
-        m_pDevice->SetScale(DEVICE_SCALE);
-        m_pDevice->fFov = DEVICE_FOV;
-        if (m_pDevice->fCamera) {
-            m_pDevice->fCamera->SetFov(DEVICE_FOV, 0.0f, FCHANGE_ATONCE, 1.0f);
-            m_pDevice->fCamera->GetTransform()->SetPosition(DEVICE_CAMERA);
-        }
-        m_pDevice->fCameraPlacedByOwner = 1;
-        m_pDevice->AlterToPosition(0.0f, 0.0f, 0.0f, 0, 0);
-        m_pDevice->SetVisible(true);
-    }
-    if (CFCamera* camera = game && game->m_pLevelWorld ? game->m_pLevelWorld->GetCurrentCamera() : nullptr)
-        camera->fFlags |= CAMERA_TOP_BIT;
+    FrontEndPlaceDevice(m_pDevice);
     // 4. Opening.
     m_state = ZOVUDEZOREZ_OPENING;
-    PlayDevice("open");
+    FrontEndPlayDevice(m_pDevice, "open");
     // 5.
     ShowPanels({ZOVUDEZOREZPANEL_DEVICE}, true);
     ShowPanels({ZOVUDEZOREZPANEL_MENU}, false);
     // 6. Sound paused.
-    PauseSound(true);
+    FrontEndPauseGameSound(true);
     // 7.
     CFrontEnd_Manager* manager = Manager();
     m_pLoadSave = manager ? dynamic_cast<CComponent_LoadSave*>(manager->GetComponent(FRONTEND_LOADSAVE)) : nullptr;
@@ -214,13 +141,6 @@ void CComponent_Zovudezorez::Start()
     FrontEndPlaySound(m_soundOpen, 255, 0);
     if (game && game->m_pSpeechManager)
         game->m_pSpeechManager->HideSubtitles();
-}
-
-void CComponent_Zovudezorez::SetTitle(int entry)
-{
-    auto* title = static_cast<CFWorldNodeStringOverlay*>(m_hintWidgets[FRONTENDHINT_TITLESLOT]);
-    if (title && title->fStringTable)
-        title->SetString(title->fStringTable->FindStringByIndex(entry));
 }
 
 void CComponent_Zovudezorez::SetHint(uint32_t bits, bool on)
@@ -256,16 +176,7 @@ void CComponent_Zovudezorez::SaveOptions()
 // The question is the message's text as well, which stays hidden.
 void CComponent_Zovudezorez::Ask(int entry)
 {
-    if (CFrontEnd_Manager* manager = Manager())
-        manager->StartPanelAsChild(FRONTEND_CONFIRM, FRONTEND_STATUS);
-    auto* title = static_cast<CFWorldNodeStringOverlay*>(m_hintWidgets[FRONTENDHINT_TITLESLOT]);
-    const char16_t* question = title && title->fStringTable ? title->fStringTable->FindStringByIndex(entry) : nullptr;
-    CFrontEnd_Manager* manager = Manager();
-    if (auto* confirm = manager ? dynamic_cast<CComponent_Confirm*>(manager->GetComponent(FRONTEND_CONFIRM)) : nullptr)
-        confirm->SetQuestionString(question);
-    auto* message = static_cast<CFWorldNodeStringOverlay*>(m_hintWidgets[FRONTENDHINT_MESSAGESLOT]);
-    if (message && question)
-        message->SetString(question);
+    FrontEndAsk(this, FrontEndTitleText(this, entry));
     SetHint(FRONTENDHINT_TITLE, true);
     SetHint(FRONTENDHINT_202 | FRONTENDHINT_MESSAGE, false);
 }
@@ -286,7 +197,7 @@ void CComponent_Zovudezorez::UpdateDescription()
 void CComponent_Zovudezorez::BackToMain()
 {
     ShowPanels({ZOVUDEZOREZPANEL_MENU}, true);
-    SetTitle(ZOVUDEZOREZENTRY_TITLE);
+    FrontEndSetTitle(this, ZOVUDEZOREZENTRY_TITLE);
     SetHint(FRONTENDHINT_202 | FRONTENDHINT_203 | FRONTENDHINT_TITLE, true);
     m_subPanel = ZOVUDEZOREZPAGE_MAIN;
 }
@@ -300,7 +211,7 @@ void CComponent_Zovudezorez::Close()
             ShowPanels({panel}, false);
     BlockInputChannelUntilZero(CONTROL_CIRCLE);
     m_state = ZOVUDEZOREZ_CLOSING;
-    PlayDevice("close");
+    FrontEndPlayDevice(m_pDevice, "close");
 }
 
 void CComponent_Zovudezorez::Update()
@@ -310,7 +221,7 @@ void CComponent_Zovudezorez::Update()
     CMode_Game* game = Game();
     switch (m_state) {
     case ZOVUDEZOREZ_OPENING: {
-        if (!DeviceStill())
+        if (!FrontEndDeviceStill(m_pDevice))
             return;
         if (!manager || !manager->LoadSettings(FRONTEND_STATUS))
             ShowPanels({ZOVUDEZOREZPANEL_MENU}, true);
@@ -324,14 +235,14 @@ void CComponent_Zovudezorez::Update()
             SetHint(FRONTENDHINT_TITLE, true);
             SetHint(FRONTENDHINT_202 | FRONTENDHINT_203 | FRONTENDHINT_201, false);
             Save();
-            SetTitle(ZOVUDEZOREZENTRY_SAVE);
+            FrontEndSetTitle(this, ZOVUDEZOREZENTRY_SAVE);
             m_subPanel = ZOVUDEZOREZPAGE_SAVING;
         } else {
             ShowPanels({ZOVUDEZOREZPANEL_MENU}, true);
             if (m_pMenu)
                 m_pMenu->SetVisiblyActive(true);
             SetHint(FRONTENDHINT_202 | FRONTENDHINT_203 | FRONTENDHINT_TITLE, true);
-            SetTitle(ZOVUDEZOREZENTRY_TITLE);
+            FrontEndSetTitle(this, ZOVUDEZOREZENTRY_TITLE);
             m_subPanel = ZOVUDEZOREZPAGE_MAIN;
         }
         m_state = ZOVUDEZOREZ_ACTIVE;
@@ -363,7 +274,7 @@ void CComponent_Zovudezorez::Update()
         return;
     }
     case ZOVUDEZOREZ_CLOSING:
-        if (!DeviceStill())
+        if (!FrontEndDeviceStill(m_pDevice))
             return;
         if (game)
             game->SetLoadingTextVisible(0);
@@ -371,7 +282,7 @@ void CComponent_Zovudezorez::Update()
             manager->SaveSettings(FRONTEND_STATUS);
             manager->ClosePanel(FRONTEND_STATUS);
         }
-        PauseSound(false);
+        FrontEndPauseGameSound(false);
         m_state = ZOVUDEZOREZ_IDLE;
         return;
     default:
@@ -393,20 +304,20 @@ void CComponent_Zovudezorez::MainPage()
             m_pDescription->SetString(m_pDescription->fStringTable->FindStringByIndex(ZOVUDEZOREZENTRY_NOITEMS));
             m_pDescription->ShowNode(1);
         }
-        SetTitle(ZOVUDEZOREZENTRY_ITEMS);
+        FrontEndSetTitle(this, ZOVUDEZOREZENTRY_ITEMS);
         SetHint(FRONTENDHINT_203, false);
         m_subPanel = ZOVUDEZOREZPAGE_ITEMS;
         break;
     case ZOVUDEZOREZWIDGET_QUIT:
         FrontEndPlaySound(m_soundSelect, 255, 0);
         ShowPanels({ZOVUDEZOREZPANEL_MENU, 41}, false);
-        SetTitle(ZOVUDEZOREZENTRY_QUIT);
+        FrontEndSetTitle(this, ZOVUDEZOREZENTRY_QUIT);
         Ask(ZOVUDEZOREZENTRY_QUITQUESTION);
         break;
     case ZOVUDEZOREZWIDGET_OPTIONS:
         FrontEndPlaySound(m_soundSelect, 255, 0);
         ShowPanels({ZOVUDEZOREZPANEL_MENU}, false);
-        SetTitle(ZOVUDEZOREZENTRY_OPTIONS);
+        FrontEndSetTitle(this, ZOVUDEZOREZENTRY_OPTIONS);
         if (CFrontEnd_Manager* manager = Manager())
             manager->StartPanelAsChild(FRONTEND_GAMEOPTIONS, FRONTEND_STATUS);
         m_subPanel = ZOVUDEZOREZPAGE_OPTIONS;
@@ -417,7 +328,7 @@ void CComponent_Zovudezorez::MainPage()
         CFrontEnd_Manager* manager = Manager();
         if (auto* confirm = manager ? dynamic_cast<CComponent_Confirm*>(manager->GetComponent(FRONTEND_CONFIRM)) : nullptr)
             confirm->StartHighscoreScreen(FRONTEND_STATUS, false);
-        SetTitle(ZOVUDEZOREZENTRY_HIGHSCORES);
+        FrontEndSetTitle(this, ZOVUDEZOREZENTRY_HIGHSCORES);
         SetHint(FRONTENDHINT_202, true);
         SetHint(FRONTENDHINT_203, false);
         m_subPanel = ZOVUDEZOREZPAGE_HIGHSCORES;
@@ -440,7 +351,7 @@ void CComponent_Zovudezorez::ItemsPage()
             m_pDescription->ShowNode(0);
         m_subPanel = ZOVUDEZOREZPAGE_MAIN;
         BlockInputChannelUntilZero(CONTROL_CIRCLE);
-        SetTitle(ZOVUDEZOREZENTRY_TITLE);
+        FrontEndSetTitle(this, ZOVUDEZOREZENTRY_TITLE);
         SetHint(FRONTENDHINT_203, true);
         return;
     }
@@ -462,7 +373,7 @@ void CComponent_Zovudezorez::OptionsPage()
         return;
     auto* options = manager ? dynamic_cast<CComponent_GameOptions*>(manager->GetComponent(FRONTEND_GAMEOPTIONS)) : nullptr;
     if (options && options->m_changed) {
-        SetTitle(ZOVUDEZOREZENTRY_OPTIONSSAVE);
+        FrontEndSetTitle(this, ZOVUDEZOREZENTRY_OPTIONSSAVE);
         SetHint(FRONTENDHINT_202 | FRONTENDHINT_203, false);
         SaveOptions();
         FrontEndPlaySound(m_soundSelect, 255, 0);
@@ -495,11 +406,11 @@ void CComponent_Zovudezorez::RepeatSavePage()
         m_hintFlags = 0;
         m_saveMode = 0;
         m_subtitles = 0;
-        PlayDevice("close");
+        FrontEndPlayDevice(m_pDevice, "close");
         return;
     }
     Save();
-    SetTitle(ZOVUDEZOREZENTRY_SAVE);
+    FrontEndSetTitle(this, ZOVUDEZOREZENTRY_SAVE);
     SetHint(FRONTENDHINT_TITLE, true);
     SetHint(FRONTENDHINT_202 | FRONTENDHINT_203 | FRONTENDHINT_201, false);
     m_subPanel = ZOVUDEZOREZPAGE_SAVING;
@@ -516,7 +427,7 @@ void CComponent_Zovudezorez::RepeatOptionsSavePage()
         BlockInputChannelUntilZero(CONTROL_CROSS);
         BlockInputChannelUntilZero(CONTROL_CIRCLE);
     } else {
-        SetTitle(ZOVUDEZOREZENTRY_OPTIONSSAVE);
+        FrontEndSetTitle(this, ZOVUDEZOREZENTRY_OPTIONSSAVE);
         SetHint(FRONTENDHINT_202 | FRONTENDHINT_203, false);
         SaveOptions();
         FrontEndPlaySound(m_soundSelect, 255, 0);
@@ -546,10 +457,10 @@ void CComponent_Zovudezorez::PostChildUpdate(int child)
                     m_pSavePoint->m_available = 0;
                     m_pSavePoint->m_used = 1;
                 }
-                PlayDevice("close");
+                FrontEndPlayDevice(m_pDevice, "close");
             } else {
                 ShowPanels({ZOVUDEZOREZPANEL_MENU, 41}, false);
-                SetTitle(ZOVUDEZOREZENTRY_SAVE);
+                FrontEndSetTitle(this, ZOVUDEZOREZENTRY_SAVE);
                 Ask(ZOVUDEZOREZENTRY_SAVEFAILED);
                 m_subPanel = ZOVUDEZOREZPAGE_REPEATSAVE;
             }
@@ -557,7 +468,7 @@ void CComponent_Zovudezorez::PostChildUpdate(int child)
             BlockInputChannelUntilZero(CONTROL_CROSS);
             BlockInputChannelUntilZero(CONTROL_CIRCLE);
         } else {
-            SetTitle(ZOVUDEZOREZENTRY_OPTIONSSAVE);
+            FrontEndSetTitle(this, ZOVUDEZOREZENTRY_OPTIONSSAVE);
             Ask(ZOVUDEZOREZENTRY_OPTIONSSAVEFAILED);
             m_subPanel = ZOVUDEZOREZPAGE_REPEATOPTIONSSAVE;
         }
@@ -604,8 +515,7 @@ void CComponent_Zovudezorez::Stop()
     for (int panel : PAGE_PANELS)
         ShowPanels({panel}, false);
     CMode_Game* game = Game();
-    if (CFCamera* camera = game && game->m_pLevelWorld ? game->m_pLevelWorld->GetCurrentCamera() : nullptr)
-        camera->fFlags &= ~CAMERA_TOP_BIT;
+    FrontEndReleaseLevelCamera();
     if (m_subtitles) {
         if (game && game->m_pSpeechManager)
             game->m_pSpeechManager->UnhideSubtitles();
@@ -633,7 +543,7 @@ void CComponent_Zovudezorez::ShutdownZovudezorez()
     LockComponent(false);
     BlockInputChannelUntilZero(CONTROL_CIRCLE);
     m_state = ZOVUDEZOREZ_CLOSING;
-    PlayDevice("close");
+    FrontEndPlayDevice(m_pDevice, "close");
 }
 
 void CComponent_Zovudezorez::RemoveItemFromInventory(int type, uint8_t count)

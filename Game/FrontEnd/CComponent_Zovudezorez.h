@@ -166,8 +166,6 @@ private:
     void Close();
     // Shows or hides each panel of the list.
     void ShowPanels(std::initializer_list<int> panels, bool on);
-    // The title's text: the entry of the front-end string table.
-    void SetTitle(int entry);
     // The hint bits on or off.
     void SetHint(uint32_t bits, bool on);
     // The load/save screen opened as the child, saving the game (or the options).
@@ -177,10 +175,4 @@ private:
     void Ask(int entry);
     // The item description of the selected mesh, or hidden.
     void UpdateDescription();
-    // Plays the device's animation segment once.
-    void PlayDevice(const char* segment);
-    // Whether the device's animation has played.
-    bool DeviceStill() const;
-    // Pauses or resumes the game's sound.
-    void PauseSound(bool pause);
 };

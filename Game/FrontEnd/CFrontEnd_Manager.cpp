@@ -18,7 +18,8 @@
 #include "FrontEnd/CComponent_Shop.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
 #include "FrontEnd/CComponent_Timeline.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
+#include "FrontEnd/CComponent_CollectorsCards.h"
+#include "FrontEnd/CComponent_Museum.h"
 #include "FrontEnd/FrontEndWidgets.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/heap/bHeap.h"
@@ -48,6 +49,9 @@ void MoveOnStack(EFModeStackMoveType type, CFMode* mode) { feModeStack->MoveMode
 // The screen class of the number, made on the marker; null for 4 and 15.
 CFrontEnd_Component* MakeScreen(int n, CFWorldNode* root)
 {
+    if (CFrontEnd_Manager::ms_pMakeTestScreen)
+        if (CFrontEnd_Component* screen = CFrontEnd_Manager::ms_pMakeTestScreen(n, root))
+            return screen;
     switch (n) {
     case FRONTEND_TEST: return new ("File", 0, BALLOC_GAME) CComponent_Test(root);
     case FRONTEND_SPLASH: return new ("File", 0, BALLOC_GAME) CComponent_SplashScreen(root);
@@ -71,6 +75,8 @@ CFrontEnd_Component* MakeScreen(int n, CFWorldNode* root)
 bool InRange(int n) { return n >= 0 && n < FRONTEND_COMPONENTS; }
 
 }   // namespace
+
+CFrontEnd_Component* (*CFrontEnd_Manager::ms_pMakeTestScreen)(int, CFWorldNode*) = nullptr;
 
 CFrontEnd_Manager::CFrontEnd_Manager(CGameMode_FrontEndWorld* world) : m_pFrontEndWorld(world)
 {

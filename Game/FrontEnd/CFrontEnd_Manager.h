@@ -139,6 +139,9 @@ public:
     CFWorldNodeTextureOverlay* m_pMultiEndLeft = nullptr;
     CFWorldNodeTextureOverlay* m_pMultiEndRight = nullptr;
 
+    // A test's own screen class for a number, asked before the game's (null: the game's).
+    static CFrontEnd_Component* (*ms_pMakeTestScreen)(int n, CFWorldNode* rootNode);
+
 private:
     // The record of a screen that exists, or null.
     SComponentRecord* Existing(int n);

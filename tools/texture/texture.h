@@ -20,6 +20,19 @@ struct TexImage {
 bool texReadPNG(const std::string& path, TexImage* image, std::string* error, int maxWidth, int maxHeight);
 bool texWritePNG(const std::string& path, const TexImage& image, std::string* error);
 
+// A card face of the size: a frame and a face in a hue of the card number,
+// the number plus 1 in white digits in its middle.
+void texDrawCard(int number, int width, int height, TexImage* image);
+// A card face with the text (digits, "?", "!", "N", "E", "W") in the hue (degrees).
+void texDrawCardFace(const std::string& text, float hue, int width, int height, TexImage* image);
+// Tile `tile` of a long picture of `tiles` tiles of the size, laid out as
+// pages of 2 by 2 tiles side by side (a page's top-left, top-right,
+// bottom-left, bottom-right): hue bands across its whole length.
+void texDrawBandTile(int tile, int tiles, int width, int height, TexImage* image);
+// The picture the words name: "card NUMBER" or "mark TEXT HUE" (64 by 64) or "band TILE TILES" (128 by 112); false
+// with the error for any other words.
+bool texDrawPicture(const std::vector<std::string>& words, TexImage* image, std::string* error);
+
 // The tiled formats by name ("RGBA8", "RGB5A3", "C8_RGB565", "C8_RGB5A3",
 // "C4_RGB565", "C4_RGB5A3", "CMPR", "I4", "RGB565", "I8", "A8") or number.
 bool texFormatFromName(const std::string& name, int* format);

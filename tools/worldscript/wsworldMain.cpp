@@ -157,9 +157,13 @@ bool buildTexture(const WsTextureSource& texture, const fs::path& folder, GcpEnt
     TexSource source;
     texFormatFromName("RGBA8", &source.format);
     source.frames.emplace_back();
-    if (!texReadPNG((folder / texture.picture).string(), &source.frames.back(), error, 1024, 1024))
+    if (texture.picture == "drawn") {
+        if (!texDrawPicture(texture.laterFrames, &source.frames.back(), error))
+            return false;
+    } else if (!texReadPNG((folder / texture.picture).string(), &source.frames.back(), error, 1024, 1024)) {
         return false;
-    for (const std::string& picture : texture.laterFrames) {
+    }
+    for (const std::string& picture : texture.picture == "drawn" ? std::vector<std::string>{} : texture.laterFrames) {
         source.frames.emplace_back();
         if (!texReadPNG((folder / picture).string(), &source.frames.back(), error, 1024, 1024))
             return false;

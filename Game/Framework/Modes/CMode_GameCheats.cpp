@@ -11,7 +11,6 @@
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bInput/bInput.h"
 #include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"

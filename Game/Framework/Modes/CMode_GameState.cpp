@@ -44,7 +44,7 @@
 #include "FrontEnd/CComponent_GameOptions.h"
 #include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CComponent_Hud.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
+#include "FrontEnd/CComponent_CollectorsCards.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"

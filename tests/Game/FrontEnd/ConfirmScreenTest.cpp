@@ -19,7 +19,6 @@
 #include "FrontEnd/CFrontEnd_TextureBox.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bKernel/bString.h"
 #include "bKernel/bStringTable.h"
 

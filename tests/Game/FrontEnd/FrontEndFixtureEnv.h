@@ -29,6 +29,7 @@
 #include "bInput/bInput.h"
 #include "bKernel/bBkgLoad.h"
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFProperty.h"
 #include "feCore/CFSystem.h"
@@ -37,8 +38,56 @@
 #include "frRuntime/frRuntime.h"
 #include "TestPaths.h"
 
-// The screen the framework's tests run: one still on the framework's stand-in.
+// The screen the framework's tests run: on the fixture world's marker 3 the
+// tests make a plain screen of their own (below) in place of the game's.
 constexpr auto FRONTEND_PLAIN = FRONTEND_MUSEUM;
+
+// A plain screen: Start restores its settings and shows and activates its
+// first panel; Update is the base update and the panel check; Stop saves
+// its settings; nothing is drawn.
+class CTestPlainScreen : public CFrontEnd_Component {
+public:
+    CTestPlainScreen(int number, CFWorldNode* rootNode)
+        : CFrontEnd_Component("PlainScreen", rootNode, 1000), m_number(number)
+    {
+    }
+    void Pushed(void* parameter) override
+    {
+        m_componentId = m_number;
+        CFrontEnd_Component::Pushed(parameter);
+    }
+    void Update() override
+    {
+        CFrontEnd_Component::Update();
+        CheckPanels();
+    }
+    void PostPop(void*) override {}
+    void Render() override {}
+    void Start() override
+    {
+        if (CMode_Game::Get())
+            CMode_Game::Get()->m_pFrontEndManager->LoadSettings(m_componentId);
+        if (m_panelCount > 0) {
+            m_panels[0]->SetVisible(true);
+            m_panels[0]->SetActive(true, m_pSelectionSet);
+        }
+    }
+    void Stop() override
+    {
+        if (CMode_Game::Get())
+            CMode_Game::Get()->m_pFrontEndManager->SaveSettings(m_componentId);
+    }
+    void PostChildUpdate(int) override {}
+
+    // The plain screen for marker 3; the game's screen for the others.
+    static CFrontEnd_Component* Make(int n, CFWorldNode* rootNode)
+    {
+        return n == FRONTEND_PLAIN ? new ("File", 0, BALLOC_GAME) CTestPlainScreen(n, rootNode) : nullptr;
+    }
+
+private:
+    int m_number;
+};
 
 // Compares a shown frame of bytes R, G, B, A with the stored picture of the
 // name below the test data's "frontend" folder, every channel within 2
@@ -96,7 +145,10 @@ struct FrontEndFixture : DemoDiscEnv {
         if (auto* text = Named<CFWorldNodeStringOverlay>("StockOverlay"))
             CMode_Overlays::m_pMainFont = text->fFontClient;
         manager->SetAssociatedWorld(world);
+        if (plainScreen)
+            CFrontEnd_Manager::ms_pMakeTestScreen = CTestPlainScreen::Make;
         manager->LoadPanels(true);
+        CFrontEnd_Manager::ms_pMakeTestScreen = nullptr;
         feModeStack->fRunActionQueue();
     }
     void TearDown() override
@@ -137,6 +189,29 @@ struct FrontEndFixture : DemoDiscEnv {
             game->m_pScreenFade->m_backdropAlpha.Update(CFSystem::deltaT60ths);
             game->UpdateFade();
         }
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Frame();
+    }
+    // A press of the button and its release two frames later, then frames enough for both.
+    void Press(const char* button)
+    {
+        Pads(std::string("0 0 buttons=") + button + "\n2 0 buttons=\n");
+        Frames(5);
+    }
+    // The text of the named string overlay.
+    std::u16string Text(const char* name) const
+    {
+        auto* text = Named<CFWorldNodeStringOverlay>(name);
+        return text && text->fText ? std::u16string(text->fText) : std::u16string();
+    }
+    // Whether the screen's panel of the number shows.
+    static bool PanelShown(CFrontEnd_Component* screen, int id)
+    {
+        CPanel* panel = screen->GetPanel(id);
+        return panel && panel->m_visible;
     }
     // Loads a pad script whose frame numbers count from the next frame.
     void Pads(const std::string& lines)
@@ -200,6 +275,7 @@ struct FrontEndFixture : DemoDiscEnv {
     int backdrop[3] = {0, 0, 0};   // the colour the frames are cleared to
     const char* worldName = "frontendfixture";   // below `worldPath`; a derived fixture may name another
     const char* worldPath = "tests";             // "" for the demo's own worlds
+    bool plainScreen = true;                     // marker 3 makes the plain screen above
     CMode_Game* game = nullptr;
     CFrontEnd_Manager* manager = nullptr;
     CGameMode_FrontEndWorld* world = nullptr;

@@ -45,28 +45,7 @@ struct Menus : FrontEndFixture {
         delete collectibles;
         FrontEndFixture::TearDown();
     }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; i++)
-            Frame();
-    }
-    // A press of the button and its release two frames later, then frames enough for both.
-    void Press(const char* button)
-    {
-        Pads(std::string("0 0 buttons=") + button + "\n2 0 buttons=\n");
-        Frames(5);
-    }
-    std::u16string Text(const char* name) const
-    {
-        auto* text = Named<CFWorldNodeStringOverlay>(name);
-        return text && text->fText ? std::u16string(text->fText) : std::u16string();
-    }
     static bool Shown(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_SHOWN); }
-    bool PanelShown(CFrontEnd_Component* screen, int id) const
-    {
-        CPanel* panel = screen->GetPanel(id);
-        return panel && panel->m_visible;
-    }
     // The pause screen opened and past its opening (the fixture's device has no animation to wait for).
     void OpenPause()
     {

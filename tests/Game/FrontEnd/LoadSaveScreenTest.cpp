@@ -13,7 +13,11 @@
 #include "Framework/Saves/CHighscore.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
+#include "FrontEnd/CComponent_CollectorsCards.h"
 #include "FrontEnd/CComponent_LoadSave.h"
+#include "FrontEnd/CComponent_Museum.h"
+#include "GameSchema/fScriptBlocks.h"
+#include "GameSchema/fScriptHandlers.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "Platform/plCard.h"
@@ -32,9 +36,9 @@ struct LoadSaveScreen : FrontEndFixture {
     CComponent_LoadSave* screen = nullptr;
     CMemoryCard* memoryCard = nullptr;
 
+    LoadSaveScreen() { worldName = "loadsavefixture"; }
     void SetUp() override
     {
-        worldName = "loadsavefixture";
         FrontEndFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -468,6 +472,54 @@ TEST_F(LoadSaveScreen, TheThreeFileChoiceLooksAsStored)
     EXPECT_TRUE(near(description.commonest, 0, 251, 251));
     EXPECT_EQ(Lit(frame, 0, 200, 512, 448).count, 0);
     ExpectAsStored(frame, "filechoice.png");
+}
+
+// The museum's menus over the card: the screens of "MuseumMenus".
+struct MuseumSave : LoadSaveScreen {
+    MuseumSave()
+    {
+        worldName = "MuseumMenus";
+        worldPath = "";
+        plainScreen = false;
+    }
+};
+
+// With a saved game loaded (the game-loaded-or-saved flag) and a card newly
+// collected, the museum's exit opens the device and asks to save; "yes"
+// saves the checkpoint block into the card folder through the load/save
+// screen, and the game quits.
+TEST_F(MuseumSave, TheExitAsksSavesIntoTheCardAndQuits)
+{
+    auto* museum = dynamic_cast<CComponent_Museum*>(Screen(FRONTEND_MUSEUM));
+    auto* cards = dynamic_cast<CComponent_CollectorsCards*>(Screen(FRONTEND_COLLECTORCARDS));
+    ASSERT_TRUE(museum && cards);
+    game->m_gameFlags |= GAMEFLAG_MUSEUM | GAMEFLAG_INGAMEMENUS | GAMEFLAG_MEMCARDGAME;
+    game->m_currentLevelInfo.m_levelId = LEVEL_MUSEUM;
+    cards->m_newlyCollected = 1;
+    memoryCard->SetLevelName("Museum");
+    CFLevelComplete exit;
+    LevelComplete(&exit);
+    feModeStack->fRunActionQueue();
+    for (int frame = 0; frame < 3; frame++)
+        Frame();
+    ASSERT_EQ(museum->GetState(), MUSEUM_SAVEQUESTION);
+    EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    Pads("0 0 stick=72,0\n2 0 stick=0,0\n4 0 buttons=A\n6 0 buttons=\n");   // "yes"
+    for (int frame = 0; frame < 10; frame++)
+        Frame();
+    ASSERT_EQ(museum->GetState(), MUSEUM_SAVING);
+    ASSERT_TRUE(manager->IsActive(FRONTEND_LOADSAVE));
+    Press("A");
+    for (int frame = 0; frame < 1600 && museum->GetState() == MUSEUM_SAVING; frame++)
+        Frame();
+    EXPECT_EQ(screen->m_result, LOADSAVE_DONE);
+    EXPECT_EQ(memoryCard->m_lastResult, 1);
+    EXPECT_EQ(game->m_gameState, 30) << "quit";
+    EXPECT_GT(game->m_fadeState, 0);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(card.path()))
+        files += entry.is_regular_file() && entry.file_size() == GAME_FILE_BYTES;
+    EXPECT_EQ(files, 1u) << "one game file in the card folder";
 }
 
 }   // namespace

@@ -17,7 +17,6 @@
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "feCore/CFSystem.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "FrontEnd/CGameCredits.h"
 #include "FrontEnd/CComponent_Shop.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
+#include "FrontEnd/CComponent_Museum.h"
 #include "Props/CCollectiblesManager.h"
 #include "bInput/bInput.h"
 #include "bKernel/bEvent.h"

@@ -13,7 +13,6 @@
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
 #include "bKernel/bStringTable.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFMode.h"

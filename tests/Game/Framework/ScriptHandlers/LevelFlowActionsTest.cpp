@@ -7,7 +7,8 @@
 
 #include "FrontEnd/CComponent_Timeline.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
-#include "FrontEnd/FrontEndScreensPlaceholder.h"
+#include "FrontEnd/CComponent_CollectorsCards.h"
+#include "FrontEnd/CComponent_Museum.h"
 #include "Framework/Modes/LevelTable.h"
 #include "Framework/ScriptHandlers/fLevelFlowActions.h"
 #include "Framework/Managers/CCharacterManager.h"
