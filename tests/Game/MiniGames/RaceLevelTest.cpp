@@ -203,6 +203,17 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     Play(60);
     EXPECT_EQ(race->m_state, RACESTATE_INTRO);
     EXPECT_EQ(rival->m_health, 100.0f);
+    // Won again, Circle leaves: the racer disabled, the camera's stick control back, the level quit.
+    race->CompleteRaceGame();
+    Play(2);
+    Press(5, true);
+    Play(1);
+    Press(5, false);
+    EXPECT_EQ(race->m_leave, 1);
+    Play(60);
+    EXPECT_FALSE(racer->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(game->m_pCameraManager->m_cameraStickEnabled, 1);
+    EXPECT_EQ(game->m_gameState, 30) << "quitting";
 }
 
 }   // namespace
