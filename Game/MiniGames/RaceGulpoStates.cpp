@@ -155,10 +155,10 @@ int CRaceGulpoStateRoll::Update(void* owner)
     // 5.
     float f[4], request[4];
     RaceFlatTangent(track, racer->m_currentParameter, m_currentSpeed, f);
-    const float m = racer->StickMagnitude();
-    request[0] = racer->m_stickDirection[0] * m;
+    // The camera-relative stick, its length the stick's push (at most 1).
+    request[0] = racer->m_stickDirection[0];
     request[1] = 0.0f;
-    request[2] = racer->m_stickDirection[2] * m;
+    request[2] = racer->m_stickDirection[2];
     const float* v = BodyVelocity(racer);
     const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (speed > m_currentSpeed) {

@@ -1,9 +1,10 @@
 // The play level "levels\demo\race" loaded as the game loads a level, over
 // the static world "S1", its race started as the level script's action
-// starts it and run as the game runs it (one run of a few hundred frames):
-// the fade and countdown, the rev, the roll with its trail, a crate knocked
-// and passed once broken, the rival rolling near, four counted bumps
-// winning, and Cross on the finish screen replaying from the countdown.
+// starts it and run as the game runs it with data/race.pads (one run of
+// about 700 frames): the fade and countdown, the rev, the roll steered along
+// the first side with its trail, a crate knocked and passed once broken, the
+// rival rolling near, four counted bumps winning, Cross on the finish screen
+// replaying from the countdown and Circle leaving the level.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -55,6 +56,7 @@ struct RaceLevel : DemoLevelEnv {
         level = LoadLevel("race", "levels\\demo");
         ASSERT_NE(level, nullptr);
         game->m_pCurrentWorld = level;
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;   // as in play: the racer reads the pad
         level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Course"));
         camera = Get<CFWorldNodeCamera>(level, "RaceCamera");
         ASSERT_NE(camera, nullptr);
@@ -78,16 +80,13 @@ struct RaceLevel : DemoLevelEnv {
             game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
             game->UpdateFade();
             FrameThrough(camera->fCamera);
+            played++;
         }
-    }
-    void Press(int channel, bool on)
-    {
-        if (_TBIInputChannel* input = game->m_controllers.m_controller.fChannels[channel])
-            input->pressed = on ? 1 : 0;
     }
 
     CGameMode_World* level = nullptr;
     CFWorldNodeCamera* camera = nullptr;
+    int played = 0;   // frames since the race's start
 };
 
 TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
@@ -115,6 +114,8 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     EXPECT_NEAR(race->m_trackLength, 16000.0f, 30.0f);
     EXPECT_EQ(race->m_pRacers[0], racer);
     auto* ready = static_cast<CRaceGulpoStateReady*>(racer->m_pReadyState);
+    PlayPadFile("../../data/race.pads");
+    float speedAt[420] = {};
 
     int activeAt = -1, crateHitAt = -1;
     float leadMax = 0.0f;
@@ -126,9 +127,10 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
             crateHitAt = frame;
         if (race->m_state == RACESTATE_ACTIVE)
             leadMax = std::fmax(leadMax, rival->m_distanceAhead);
+        speedAt[frame] = racer->GetMainBody()->velocity[0];
         if (frame == 250)
             EXPECT_EQ(ready->m_frequency, ready->m_pRevLoop ? 44100 : 32000);
-        if (frame == 400) {
+        if (frame == 330) {
             DrawThrough(camera->fCamera);
             bCheckPicture("race/rolling.png", 2);
             // The crates' middles (1800, 80, 0) and (3000, 80, 0) fall at (230, 217) and (384, 217): brown;
@@ -167,6 +169,9 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     EXPECT_LE(activeAt, 275);
     EXPECT_EQ(racer->CurrentStateCRC(), racer->m_pRollState->m_nameCRC);
     EXPECT_TRUE(racer->m_pTrail->m_active);
+    // The stick along the first side adds its request to the track's pull (2000): faster, then back down.
+    EXPECT_GT(speedAt[325], 3500.0f);
+    EXPECT_LT(speedAt[270], 100.0f);
     EXPECT_GT(racer->fTransform->fPosition[0], 1000.0f) << "rolled along the first side";
     EXPECT_GT(crateHitAt, activeAt) << "the crate knocked";
     EXPECT_LT(crate->m_hitPoints, 1) << "and broken";
@@ -177,11 +182,6 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     EXPECT_TRUE(rival->InState(rival->m_pRollState));
     EXPECT_TRUE(ghost->m_initialised);
 
-    // The racer closes in on the slowed rival.
-    int closing = 0;
-    for (; closing < 900 && !(rival->m_close && rival->m_distanceAhead < 2000.0f); closing++)
-        Play(1);
-    EXPECT_LT(closing, 900);
     // Four counted bumps win. Each boosts the rival away; its cooldown runs only while it is close again,
     // after the racer has caught up with it.
     for (int bump = 0; bump < 4; bump++) {
@@ -196,9 +196,8 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     Play(2);
     EXPECT_EQ(racer->CurrentStateCRC(), racer->m_pFinishedState->m_nameCRC);
     // Cross replays from the countdown once the fade has finished.
-    Press(6, true);
-    Play(1);
-    Press(6, false);
+    ASSERT_LE(played, 605) << "the pad script's Cross";
+    Play(606 - played);
     EXPECT_EQ(race->m_replay, 1);
     Play(60);
     EXPECT_EQ(race->m_state, RACESTATE_INTRO);
@@ -206,9 +205,8 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     // Won again, Circle leaves: the racer disabled, the camera's stick control back, the level quit.
     race->CompleteRaceGame();
     Play(2);
-    Press(5, true);
-    Play(1);
-    Press(5, false);
+    ASSERT_LE(played, 668) << "the pad script's Circle";
+    Play(669 - played);
     EXPECT_EQ(race->m_leave, 1);
     Play(60);
     EXPECT_FALSE(racer->fFlags & FWORLDNODE_ENABLED);
