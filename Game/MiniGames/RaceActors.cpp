@@ -47,13 +47,9 @@ float RaceSettle(float speed, float goal, float rise, float fall, float dt)
 void RaceTurnToward(CPropObjectBase* node, const float* direction, float maxAngle)
 {
     CFTransform* transform = node ? node->fTransform : nullptr;
-    if (!transform)
-        return;
-    float flat[4] = {direction[0], 0.0f, direction[2], 0.0f};
-    if (std::fabs(flat[0]) <= 1e-6f && std::fabs(flat[2]) <= 1e-6f)
-        return;
     float wanted[4], turned[4];
-    bmDirectionToQuat(wanted, flat, static_cast<const float*>(nullptr));
+    if (!transform || !MazeFlatHeading(direction, wanted))
+        return;
     _TBBody* body = node->GetMainBody();
     bmQuatSlerpAtFixedSpeed(turned, body ? body->orientation : transform->fOrientation, wanted, maxAngle);
     bmQuatNorm(turned, turned);

@@ -128,8 +128,13 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
         if (race->m_state == RACESTATE_ACTIVE)
             leadMax = std::fmax(leadMax, rival->m_distanceAhead);
         speedAt[frame] = racer->GetMainBody()->velocity[0];
-        if (frame == 250)
+        if (frame == 265) {
+            // The rev, revving from the start: its animation value at the top after 255 updates, and the
+            // engine note at 44100 after 121 (when the level has its sound).
+            EXPECT_EQ(racer->CurrentStateCRC(), ready->m_nameCRC);
+            EXPECT_EQ(ready->m_animValue, 3064);
             EXPECT_EQ(ready->m_frequency, ready->m_pRevLoop ? 44100 : 32000);
+        }
         if (frame == 330) {
             DrawThrough(camera->fCamera);
             bCheckPicture("race/rolling.png", 2);
