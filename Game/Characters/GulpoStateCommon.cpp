@@ -105,7 +105,7 @@ void SetNodeFlags(CFWorldNode* node, uint32_t bits, bool on)
         SetFlag(node->fFlags, bits, on);
 }
 
-void StartFollowingEffect(CFWorldNodeEffect* effect, CPropGulpo* hero)
+void StartFollowingEffect(CFWorldNodeEffect* effect, CFWorldNode* hero)
 {
     if (!effect)
         return;

@@ -49,7 +49,7 @@ CPropGulpo* FreeFace(CPropGulpo* hero);
 // Sets or clears node flag bits.
 void SetNodeFlags(CFWorldNode* node, uint32_t bits, bool on);
 // The effect goes on with the hero: enabled, shown, reset, at his node, untimed, at his position and orientation.
-void StartFollowingEffect(CFWorldNodeEffect* effect, CPropGulpo* hero);
+void StartFollowingEffect(CFWorldNodeEffect* effect, CFWorldNode* hero);
 // The untimed effect ends: no-timeout cleared, duration 0.
 void EndFollowingEffect(CFWorldNodeEffect* effect);
 // The hero turns to face his heading (both transforms).

@@ -36,17 +36,21 @@ void MazeIntoGrid(CPropObjectBase* node)
     node->ChangeSimulation(simulation ? &simulation->fSimulation : nullptr);
 }
 
+bool MazeFlatHeading(const float* direction, float* q)
+{
+    const float flat[4] = {direction[0], 0.0f, direction[2], 0.0f};
+    if (std::fabs(flat[0]) <= 1e-6f && std::fabs(flat[2]) <= 1e-6f)
+        return false;
+    bmDirectionToQuat(q, flat, static_cast<const float*>(nullptr));
+    return true;
+}
+
 void MazeTurnTowards(CFWorldNode* node, const float* direction, float maxAngle)
 {
     CFTransform* transform = node ? node->fTransform : nullptr;
-    if (!transform)
-        return;
-    float flat[4] = {direction[0], 0.0f, direction[2], 0.0f};
-    if (std::fabs(flat[0]) <= 1e-6f && std::fabs(flat[2]) <= 1e-6f)
-        return;
     float wanted[4];
-    bmDirectionToQuat(wanted, flat, static_cast<const float*>(nullptr));
-    bmQuatSlerpAtFixedSpeed(transform->fOrientation, transform->fOrientation, wanted, maxAngle);
+    if (transform && MazeFlatHeading(direction, wanted))
+        bmQuatSlerpAtFixedSpeed(transform->fOrientation, transform->fOrientation, wanted, maxAngle);
 }
 
 void MazeTeleport(CFWorldNode* node)

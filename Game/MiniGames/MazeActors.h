@@ -19,6 +19,8 @@ void MazeTeleport(CFWorldNode* node);
 // Moves the node horizontally by step towards the goal (exactly onto it
 // within the step), turning towards its way at turnSpeed radians; true when it arrived.
 bool MazeStepTowards(CFWorldNode* node, const float* goal, float step, float turnSpeed);
+// The heading along the horizontal part of the direction into q; false (q untouched) for none.
+bool MazeFlatHeading(const float* direction, float* q);
 // Turns the node towards the horizontal direction by at most the angle.
 void MazeTurnTowards(CFWorldNode* node, const float* direction, float maxAngle);
 // The centre of the tile a mover heads for; right after a turn it slides

@@ -17,6 +17,9 @@
 #include "Framework/Nodes/CTriggerBoxes.h"
 #include "Game/Characters/TestPlayableCharacter.h"
 #include "Game/DemoClassWorldEnv.h"
+#include "MiniGames/CPropRaceFiend.h"
+#include "MiniGames/CPropRaceGhost.h"
+#include "MiniGames/CRaceManager.h"
 #include "bKernel/bKernel.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bKernel/bString.h"
@@ -136,6 +139,18 @@ TEST_P(EnemiesWorld, EveryNodeStandsWithItsClassAndItsSetValuesAndThePromptFinds
         EXPECT_EQ(ghost->fTrackSpline.crc, 0x7527CB3Cu);
         EXPECT_EQ(ghost->fTrackSpline.node, nullptr);   // the world has no node of that name
     }
+    // The race's nodes are their classes' nodes; without a track or a manager of their kinds they wait.
+    auto* raceGhost = dynamic_cast<CPropRaceGhost*>(world->FindNode("RaceGhost", nullptr, 1));
+    ASSERT_NE(raceGhost, nullptr);
+    EXPECT_EQ(raceGhost->m_pSpline, nullptr);
+    EXPECT_EQ(raceGhost->m_speed, 3000.0f);
+    auto* rival = dynamic_cast<CPropRaceFiend*>(world->FindNode("RaceFiend", nullptr, 1));
+    ASSERT_NE(rival, nullptr);
+    EXPECT_EQ(rival->m_pManager, nullptr);
+    auto* race = dynamic_cast<CRaceManager*>(world->FindNode("RaceManager", nullptr, 1));
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(race->m_state, RACESTATE_IDLE);
+    EXPECT_EQ(race->ClassTrack(), nullptr);
 
     // The ghost-energy puzzle stands as its class's node, with no member registered.
     auto* puzzle = dynamic_cast<CMoxaPuzzle*>(world->FindNode("MoxaPuzzle", nullptr, 1));

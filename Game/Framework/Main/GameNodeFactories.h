@@ -49,14 +49,12 @@ class CFWorldNode;
     X(CPropEndBossCrystalPillar) X(CPropMidGameBoss) X(CPropEndGameBoss) X(CPropMortarRocket) \
     X(CMidGameBossCrystalEffect) X(CMightyVidovi) X(CWallBug) X(CCrumpetMonster) X(CRoboticGrunt) X(CTestEnemy)
 
-// Mini-games: the mazes' classes, then those not built yet
-// (MiniGameNodeFactoriesPlaceholder.cpp).
+// Mini-games: the mazes' classes, then the race's.
 #define GAME_MAZE_NODE_CLASSES(X) \
     X(CPropMazeClassicPowerPellet) X(CPropMazeMesh) X(CPropMazeGulpo) X(CPropMazeGhost) X(CPropMazeMunDotRobot) \
     X(CPropMazeDashStrip) X(CMazeCellArray) X(C2DMazeManager)
-#define GAME_MINIGAME_NODE_CLASSES_TO_BUILD(X) \
-    X(CRaceManager) X(CPropRaceGulpo) X(CPropRaceGhost) X(CPropRaceFiend)
-#define GAME_MINIGAME_NODE_CLASSES(X) GAME_MAZE_NODE_CLASSES(X) GAME_MINIGAME_NODE_CLASSES_TO_BUILD(X)
+#define GAME_RACE_NODE_CLASSES(X) X(CRaceManager) X(CPropRaceGulpo) X(CPropRaceGhost) X(CPropRaceFiend)
+#define GAME_MINIGAME_NODE_CLASSES(X) GAME_MAZE_NODE_CLASSES(X) GAME_RACE_NODE_CLASSES(X)
 
 // Front end and HUD.
 #define GAME_FRONTEND_NODE_CLASSES(X) \

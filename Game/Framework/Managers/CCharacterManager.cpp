@@ -10,6 +10,7 @@
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CPropCharacter.h"
+#include "MiniGames/CPropRaceGulpo.h"
 #include "bMaths/bMathsVector.h"
 #include "frRuntime/CFEntityClass.h"
 #include "GameSchema/fEntityClasses.h"
@@ -71,6 +72,9 @@ void CCharacterManager::ForgetSlots(const CPropCharacter* character)
         m_pMekko = nullptr;
     if (m_pPlayableHenchman == character)
         m_pPlayableHenchman = nullptr;
+    for (CPropRaceGulpo*& racer : m_pRaceGulpos)
+        if (racer && static_cast<const CPropCharacter*>(racer) == character)
+            racer = nullptr;
 }
 
 void CCharacterManager::Update()

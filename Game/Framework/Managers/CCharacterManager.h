@@ -3,7 +3,8 @@
 // itself) and the current character, the one the player controls and the
 // camera follows. It also knows the level's orange and pink ghosts and robot
 // rival (set by their first fix-up pass) and its playable henchman (set by
-// its last), each null when the level has none.
+// its last), each null when the level has none. A race level's racers fill
+// its four racer slots as they load.
 //
 // Every level world owns one; the most recently constructed is
 // CCharacterManager::m_pCharacterManager, which most callers go through.
@@ -21,6 +22,7 @@ class CPropDorran;
 class CPropHenchMan;
 class CPropMekko;
 class CPropMoxa;
+class CPropRaceGulpo;
 
 class CCharacterManager : public CManagerBase {
 public:
@@ -54,11 +56,12 @@ public:
     CPropMoxa* m_pMoxa = nullptr;
     CPropMekko* m_pMekko = nullptr;
     CPropHenchMan* m_pPlayableHenchman = nullptr;
+    CPropRaceGulpo* m_pRaceGulpos[4] = {};
 
     static CCharacterManager* m_pCharacterManager;
 
 private:
-    // The character leaves whichever of the four slots held it.
+    // The character leaves whichever of the slots held it.
     void ForgetSlots(const CPropCharacter* character);
     // The level's hint camera follows the new current character: a ghost's
     // keeps its place when the view from it is clear, any other's resets.

@@ -18,7 +18,7 @@
 #include "MiniGames/C2DMazeManager.h"
 #include "MiniGames/CMazeCellArray.h"
 #include "MiniGames/CMazeManager.h"
-#include "MiniGames/CRaceManagerPlaceholder.h"
+#include "MiniGames/CRaceManager.h"
 #include "bKernel/bShift.h"
 #include "feCore/CFResource.h"
 

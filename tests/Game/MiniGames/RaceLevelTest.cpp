@@ -1,0 +1,222 @@
+// The play level "levels\demo\race" loaded as the game loads a level, over
+// the static world "S1", its race started as the level script's action
+// starts it and run as the game runs it with data/race.pads (one run of
+// about 700 frames): the fade and countdown, the rev, the roll steered along
+// the first side with its trail, a crate knocked and passed once broken, the
+// rival rolling near, four counted bumps winning, Cross on the finish screen
+// replaying from the countdown and Circle leaving the level.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "Cameras/CCameraManager.h"
+#include "Effects/CEffectManager.h"
+#include "Effects/CMunTrail.h"
+#include "Framework/Overlays/COverlaySet.h"
+#include "Game/DemoLevelEnv.h"
+#include "GameSchema/fScriptBlocks.h"
+#include "GameSchema/fScriptHandlers.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Platform/plGraphics.h"
+#include "MiniGames/CPropRaceFiend.h"
+#include "MiniGames/CPropRaceGhost.h"
+#include "MiniGames/CPropRaceGulpo.h"
+#include "MiniGames/CRaceManager.h"
+#include "Props/CPropDestructableObject.h"
+#include "bInput/bInput.h"
+#include "feCore/CFTransform.h"
+
+namespace {
+
+std::array<int, 3> Pixel(int x, int y)
+{
+    uint8_t rgba[4];
+    plGXReadEFB(x, y, 1, 1, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+}
+
+// Where a point shows through the race camera: it stands at (2000, 2500, -2500) looking down 45 degrees at
+// (2000, 0, 0), the screen's centre (256, 224), with 60 degrees across the 512 columns (256 / tan 30 = 443.4
+// pixels a unit of tangent, the same up and down).
+void OnScreen(const float* p, int* x, int* y)
+{
+    const float dx = p[0] - 2000.0f, dy = p[1] - 2500.0f, dz = p[2] + 2500.0f;
+    const float depth = (-dy + dz) * 0.70710678f;
+    const float up = (dy + dz) * 0.70710678f;
+    *x = int(std::lround(256.0f + 443.4f * dx / depth));
+    *y = int(std::lround(224.0f - 443.4f * up / depth));
+}
+
+struct RaceLevel : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+        level = LoadLevel("race", "levels\\demo");
+        ASSERT_NE(level, nullptr);
+        game->m_pCurrentWorld = level;
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;   // as in play: the racer reads the pad
+        level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Course"));
+        camera = Get<CFWorldNodeCamera>(level, "RaceCamera");
+        ASSERT_NE(camera, nullptr);
+        game->m_pCameraManager->Initialise();
+    }
+    void TearDown() override
+    {
+        game->m_pCameraManager->Shutdown();
+        game->m_pStaticWorld = nullptr;
+        delete game->m_pEffectManager;
+        game->m_pEffectManager = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // A frame as the game runs it: the game's managers and fade, then the worlds through the race camera.
+    void Play(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            biReadDevices(1.0f / 60.0f);
+            game->m_controllers.Update();
+            game->UpdateManagers();
+            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
+            game->UpdateFade();
+            FrameThrough(camera->fCamera);
+            played++;
+        }
+    }
+
+    CGameMode_World* level = nullptr;
+    CFWorldNodeCamera* camera = nullptr;
+    int played = 0;   // frames since the race's start
+};
+
+TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
+{
+    auto* race = Get<CRaceManager>(level, "Race");
+    auto* racer = Get<CPropRaceGulpo>(level, "Racer");
+    auto* rival = Get<CPropRaceFiend>(level, "Rival");
+    auto* crate = Get<CPropDestructableObject>(level, "Crate1");
+    auto* ghost = Get<CPropRaceGhost>(level, "GhostA");
+    ASSERT_NE(race, nullptr);
+    ASSERT_NE(racer, nullptr);
+    ASSERT_NE(rival, nullptr);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(race->m_pRival, rival);
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), racer);
+    EXPECT_EQ(game->m_player.Lives(), 3);
+
+    // The level script's action, the screen black as a level comes up.
+    game->m_pScreenFade->m_backdropAlpha.m_value = 1.0f;
+    CFStartRaceManager start;
+    start.fRaceManager.node = race;
+    StartRaceManager(&start);
+    ASSERT_EQ(race->m_state, RACESTATE_INTRO);
+    EXPECT_NEAR(race->m_trackLength, 16000.0f, 30.0f);
+    EXPECT_EQ(race->m_pRacers[0], racer);
+    auto* ready = static_cast<CRaceGulpoStateReady*>(racer->m_pReadyState);
+    PlayPadFile("../../data/race.pads");
+    float speedAt[420] = {};
+
+    int activeAt = -1, crateHitAt = -1;
+    float leadMax = 0.0f;
+    for (int frame = 0; frame < 420; frame++) {
+        Play(1);
+        if (activeAt < 0 && race->m_state == RACESTATE_ACTIVE)
+            activeAt = frame;
+        if (crateHitAt < 0 && crate->m_hitPoints < 3)
+            crateHitAt = frame;
+        if (race->m_state == RACESTATE_ACTIVE)
+            leadMax = std::fmax(leadMax, rival->m_distanceAhead);
+        speedAt[frame] = racer->GetMainBody()->velocity[0];
+        if (frame == 265) {
+            // The rev, revving from the start: its animation value at the top after 255 updates, and the
+            // engine note at 44100 after 121 (when the level has its sound).
+            EXPECT_EQ(racer->CurrentStateCRC(), ready->m_nameCRC);
+            EXPECT_EQ(ready->m_animValue, 3064);
+            EXPECT_EQ(ready->m_frequency, ready->m_pRevLoop ? 44100 : 32000);
+        }
+        if (frame == 330) {
+            DrawThrough(camera->fCamera);
+            bCheckPicture("race/rolling.png", 2);
+            // The crates' middles (1800, 80, 0) and (3000, 80, 0) fall at (230, 217) and (384, 217): brown;
+            // the floor between them at (300, 240) green.
+            for (const auto& at : {std::array<int, 2>{230, 217}, std::array<int, 2>{384, 217}}) {
+                const auto c = Pixel(at[0], at[1]);
+                EXPECT_GT(c[0], c[1] + 20) << at[0];
+                EXPECT_GT(c[1], c[2]) << at[0];
+            }
+            const auto floor = Pixel(300, 240);
+            EXPECT_GT(floor[1], floor[0] + 20);
+            // The racer's yellow skin about where his middle shows (worked out from his position), and his trail
+            // behind him (-x).
+            int x = 0, y = 0;
+            const float middle[4] = {racer->fTransform->fPosition[0], racer->fTransform->fPosition[1] + 40.0f,
+                                     racer->fTransform->fPosition[2], 1.0f};
+            OnScreen(middle, &x, &y);
+            int yellow = 0, trail = 0;
+            for (int dy = -8; dy <= 8; dy++) {
+                for (int dx = -8; dx <= 8; dx++) {
+                    const auto p = Pixel(x + dx, y + dy);
+                    yellow += p[0] > 110 && p[1] > 90 && p[2] < 40;   // his skin in the course's dim light
+                }
+                // Behind the crate he has just passed: the trail's yellow added to the floor's (36, 81, 36).
+                for (int dx = -50; dx <= -32; dx++) {
+                    const auto p = Pixel(x + dx, y + dy);
+                    trail += p[0] > 50 && p[1] > 100;
+                }
+            }
+            EXPECT_GT(yellow, 3) << x << " " << y;
+            EXPECT_GT(trail, 10) << x << " " << y;
+        }
+    }
+    // The fade of half a second, then four seconds of countdown.
+    EXPECT_GE(activeAt, 265);
+    EXPECT_LE(activeAt, 275);
+    EXPECT_EQ(racer->CurrentStateCRC(), racer->m_pRollState->m_nameCRC);
+    EXPECT_TRUE(racer->m_pTrail->m_active);
+    // The stick along the first side adds its request to the track's pull (2000): faster, then back down.
+    EXPECT_GT(speedAt[325], 3500.0f);
+    EXPECT_LT(speedAt[270], 100.0f);
+    EXPECT_GT(racer->fTransform->fPosition[0], 1000.0f) << "rolled along the first side";
+    EXPECT_GT(crateHitAt, activeAt) << "the crate knocked";
+    EXPECT_LT(crate->m_hitPoints, 1) << "and broken";
+    EXPECT_GT(racer->fTransform->fPosition[0], 1900.0f) << "rolled through it";
+    // The rival rolls off 2.5 s into the countdown, before the racer; the rubber band holds it below the
+    // 10000 at which it would stop.
+    EXPECT_LT(leadMax, 10000.0f) << "the rival keeps near";
+    EXPECT_TRUE(rival->InState(rival->m_pRollState));
+    EXPECT_TRUE(ghost->m_initialised);
+
+    // Four counted bumps win. Each boosts the rival away; its cooldown runs only while it is close again,
+    // after the racer has caught up with it.
+    for (int bump = 0; bump < 4; bump++) {
+        rival->CollidedWithGulpo();
+        EXPECT_NEAR(rival->m_health, 100.0f - 33.333332f * float(bump + 1), 0.001f) << bump;
+        int frames = 0;
+        for (; frames < 1500 && rival->m_hitCooldown > 0.0f && race->m_state == RACESTATE_ACTIVE; frames++)
+            Play(1);
+        EXPECT_LT(frames, 1500) << bump;
+    }
+    EXPECT_EQ(race->m_state, RACESTATE_FINISHED);
+    Play(2);
+    EXPECT_EQ(racer->CurrentStateCRC(), racer->m_pFinishedState->m_nameCRC);
+    // Cross replays from the countdown once the fade has finished.
+    ASSERT_LE(played, 605) << "the pad script's Cross";
+    Play(606 - played);
+    EXPECT_EQ(race->m_replay, 1);
+    Play(60);
+    EXPECT_EQ(race->m_state, RACESTATE_INTRO);
+    EXPECT_EQ(rival->m_health, 100.0f);
+    // Won again, Circle leaves: the racer disabled, the camera's stick control back, the level quit.
+    race->CompleteRaceGame();
+    Play(2);
+    ASSERT_LE(played, 668) << "the pad script's Circle";
+    Play(669 - played);
+    EXPECT_EQ(race->m_leave, 1);
+    Play(60);
+    EXPECT_FALSE(racer->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(game->m_pCameraManager->m_cameraStickEnabled, 1);
+    EXPECT_EQ(game->m_gameState, 30) << "quitting";
+}
+
+}   // namespace
