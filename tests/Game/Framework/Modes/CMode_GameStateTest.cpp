@@ -21,7 +21,7 @@
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -514,3 +514,39 @@ TEST_F(GameStates, MissingWorldsLoadEmpty)
 }
 
 }   // namespace
+
+// A movie played in a level: the script action's call (no unloading) leaves
+// the sectors alone; a movie that gives them up waits until they have gone
+// and, asked to, takes them back; a movie asked to give up sectors already given up takes nothing
+// back.
+TEST_F(GameStates, AMovieGivesTheLevelsSectorsUpAndTakesThemBack)
+{
+    BootToFrontEnd();
+    PlayRow(kZarvosPit);
+    CGameMode_World* level = game->m_pLevelWorld;
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(CGameMode_World::Current(), level);
+    ASSERT_EQ(level->GetState(), FWORLDSTATE_MAIN);
+    const uint32_t flags = level->m_levelFlags;
+    ASSERT_TRUE(flags & LEVELFLAG_GLOBALLOADED);
+
+    PlayVideo("Media\\Test", true, false, 0, 1);
+    EXPECT_EQ(level->m_levelFlags, flags);
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN);
+
+    PlayVideo("Media\\Test", true, false, 1, 1);
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN) << "the sectors are back";
+    EXPECT_EQ(level->m_levelFlags, flags);
+
+    PlayVideo("Media\\Test", true, false, 1, 0);
+    EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_SECTORSGIVENUP);
+    EXPECT_TRUE(level->SectorsUnloaded());
+    PlayVideo("Media\\Test", true, false, 1, 1);
+    EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_SECTORSGIVENUP) << "not given up by this movie: not taken back";
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
+
+    level->LoadAllNeededSectors();
+    for (int i = 0; i < 100 && level->GetState() != FWORLDSTATE_MAIN; i++)
+        Step();
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN);
+}
