@@ -2,8 +2,9 @@
 // "S1" and played by pad scripts: the hero walks up to the elder, who greets
 // him (a conversation of three lines over the level's string table, each
 // line's speaker and commands from the table) and gives him the red crystal
-// once it ends; a level script completes the task and the elder announces
-// it; the hero walks away and back and is thanked with the second crystal;
+// once it ends, the task's briefing set; standing by him the hero is
+// offered the prompt and "Cross" brings the reminder; a level script
+// completes the task and the elder announces it; the hero walks away and back and is thanked with the second crystal;
 // the elder's progress goes through a checkpoint record and back.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "Dialogue/CPropNPC.h"
 #include "Dialogue/CSpeechManager.h"
 #include "Effects/CEffectManager.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Game/DemoLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
@@ -43,6 +46,9 @@ struct TalkLevel : DemoLevelEnv {
         task = Get<CNPCTask>(level, "FetchTask");
         gift = Get<CCollectible>(level, "Gift");
         reward = Get<CCollectible>(level, "Reward");
+        status = new ("File", 0, BALLOC_GAME) CComponent_Zovudezorez;
+        game->m_pStatusScreen = status;
+        game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
         talk = game->m_pConversationManager;
         speech = game->m_pSpeechManager;
         ASSERT_TRUE(elder && task && gift && reward && talk && speech);
@@ -56,6 +62,10 @@ struct TalkLevel : DemoLevelEnv {
         if (speech)
             speech->StopSpeech(1, 1, 1);
         game->m_pCurrentWorld = nullptr;
+        game->m_pStatusScreen = nullptr;
+        delete status;
+        delete game->m_pHud;
+        game->m_pHud = nullptr;
         DemoLevelEnv::TearDown();
     }
     // Frames as the game runs them: the pads, the root mode's speech and
@@ -106,8 +116,18 @@ struct TalkLevel : DemoLevelEnv {
     CNPCTask* task = nullptr;
     CCollectible* gift = nullptr;
     CCollectible* reward = nullptr;
+    // The status screen's logged briefing calls from the index on, as "state" words of the fetch briefing.
+    std::vector<int> Briefings(int from) const
+    {
+        std::vector<int> states;
+        for (int i = from; i < status->m_briefingLogCount; i++)
+            states.push_back(status->m_briefingLog[i].id == Key("brief_fetch") ? status->m_briefingLog[i].state : -9);
+        return states;
+    }
+
     CConversationManager* talk = nullptr;
     CSpeechManager* speech = nullptr;
+    CComponent_Zovudezorez* status = nullptr;
     int frame = 0;
 };
 
@@ -116,6 +136,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_EQ(elder->m_pCurrentTask, task);
     EXPECT_EQ(elder->m_taskState, NPCTASK_NOTGIVEN);
     EXPECT_FALSE(Playing()) << "600 away";
+    const int briefings = status->m_briefingLogCount;
 
     // The first meeting starts as he comes within 250 of the elder, and he is put at the talking place.
     PlayPadFile("talk/approach.pad");
@@ -140,11 +161,24 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_EQ(elder->m_pending, 0);
     EXPECT_EQ(gift->m_collected, 1) << "handed out";
     EXPECT_EQ(reward->m_collected, 0);
+    EXPECT_EQ(Briefings(briefings), (std::vector<int>{1})) << "the briefing given";
+
+    // At the talking place, 184 from the elder's centre: the prompt for a fifth of a second, and "Cross"
+    // brings the reminder.
+    game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime = 0.0f;
+    Frames(1);
+    EXPECT_FLOAT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime, 0.2f);
+    PlayPadFile("talk/cross.pad");
+    ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 20));
+    EXPECT_EQ(talk->m_conversationCRC, Key("remind"));
+    ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
+    EXPECT_EQ(elder->m_taskState, NPCTASK_GIVEN) << "a reminder moves nothing on";
 
     // A level script completes the task while he stands by: the announcement at once.
     task->SetTaskCompleted(1, 1);
     ASSERT_TRUE(Playing());
     EXPECT_EQ(talk->m_conversationCRC, Key("announce"));
+    EXPECT_EQ(Briefings(briefings + 1), (std::vector<int>{2})) << "the briefing done";
     ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
 
     // He walks away and back: the thanks, then the reward.
@@ -173,7 +207,6 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_EQ(cursor - record, written);
     EXPECT_EQ(elder->m_taskState, NPCTASK_THANKED);
     EXPECT_EQ(elder->m_pCurrentTask, task);
-    EXPECT_LT(frame, 900) << "a short play";
 }
 
 }   // namespace
