@@ -32,11 +32,13 @@ constexpr unsigned int VIDEO_VOLUME = 255;
 // A black flip of the movie's own frames.
 void VideoFlip() { bdFlip(0, 0, 0, 127, 1); }
 
-// Gives the level's sectors up and waits, frame by frame, until they have gone.
+// Gives the level's sectors up and waits, frame by frame, until they have
+// gone. A package that another mode still holds stays: once no unload is
+// under way there is nothing more to wait for.
 void UnloadSectorsForVideo(CGameMode_World* level)
 {
     level->UnloadAllSectors();
-    while (!level->SectorsUnloaded()) {
+    while (!level->SectorsUnloaded() && (fePackageHandler->fFlags & FPACKAGEHANDLER_UNLOADS)) {
         biReadDevices(CFSystem::deltaTDebugSeconds);
         level->Update();
         fePackageHandler->fUpdate();

@@ -34,6 +34,7 @@
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
+#include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
 #include "worldscript/worldscriptSchema.h"
@@ -549,4 +550,24 @@ TEST_F(GameStates, AMovieGivesTheLevelsSectorsUpAndTakesThemBack)
     for (int i = 0; i < 100 && level->GetState() != FWORLDSTATE_MAIN; i++)
         Step();
     EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN);
+}
+
+// A sector package that another mode also holds never goes: the movie's wait
+// for the sectors ends all the same, and they are taken back afterwards.
+TEST_F(GameStates, AMovieDoesNotWaitForASectorPackageAnotherModeHolds)
+{
+    BootToFrontEnd();
+    PlayRow(kZarvosPit);
+    CGameMode_World* level = game->m_pLevelWorld;
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->fGlobalSector, nullptr);
+    const uint32_t package = level->fGlobalSector->fPackageNameCRC;
+    ASSERT_NE(package, 0u);
+    fePackageHandler->SetPackagePriorityByCRC(package, FPACKAGEPRIORITY_TOP, game, 0);
+
+    PlayVideo("Media\\Test", true, false, 1, 1);
+    EXPECT_FALSE(level->SectorsUnloaded()) << "still held";
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN) << "taken back";
+    EXPECT_EQ(level->m_levelFlags & LEVELFLAG_SECTORSGIVENUP, 0u);
+    fePackageHandler->SetPackagePriorityByCRC(package, FPACKAGEPRIORITY_NONE, game, 0);
 }
