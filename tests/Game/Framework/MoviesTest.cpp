@@ -2,8 +2,11 @@
 // leaves the display as it was and restores the music and the portal
 // effect; names that cannot be played; the display closed and opened again
 // after a movie; the movie subtitles' start with the option on and off and
-// their callback's look-up in the master string table.
+// their callback's look-up in the master string table; a level's music
+// played again after a movie.
 #include "Game/FrontEnd/FrontEndFixtureEnv.h"
+#include "Game/Audio/MusicTestEnv.h"
+#include "Game/Framework/Modes/LevelWorldTestEnv.h"
 
 #include <string>
 
@@ -175,6 +178,38 @@ TEST_F(Movies, TheSubtitleCallbackTakesItsTextFromTheMasterStringTable)
         }
     }
     CMode_Overlays::m_pStringTable = nullptr;
+}
+
+
+// The music of a level around a movie: the tune stopped for the movie plays
+// again afterwards; with no music playing none is started.
+struct MovieMusic : LevelWorldTest, MusicRig {
+    void SetUp() override
+    {
+        LevelWorldTest::SetUp();
+        StartMusic(game, level);
+    }
+    void TearDown() override
+    {
+        StopMusic(level);
+        LevelWorldTest::TearDown();
+    }
+};
+
+TEST_F(MovieMusic, TheTuneStoppedForTheMoviePlaysAgainAfterIt)
+{
+    PlayVideo("Media\\Test", true, false, 0, 1);
+    EXPECT_EQ(music->GetCurrentCRC(), 0u) << "nothing played before, nothing after";
+
+    ASSERT_NE(music->PlayStream(Crc("tune"), FSTREAMPLAY_FULL, 0, 1, 1), nullptr);
+    Frames(10);
+    ASSERT_EQ(music->GetCurrentCRC(), Crc("tune"));
+    PlayVideo("Media\\Test", true, false, 0, 1);
+    EXPECT_EQ(music->GetCurrentCRC(), Crc("tune"));
+    ASSERT_NE(music->m_pMusicStream, nullptr);
+    EXPECT_EQ(music->m_pMusicStream->playMode, FSTREAMPLAY_FADEIN) << "mode 1";
+    Frames(10);
+    EXPECT_EQ(music->GetCurrentCRC(), Crc("tune")) << "still playing";
 }
 
 }   // namespace
