@@ -137,6 +137,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_EQ(elder->m_taskState, NPCTASK_NOTGIVEN);
     EXPECT_FALSE(Playing()) << "600 away";
     const int briefings = status->m_briefingLogCount;
+    EXPECT_EQ(log.find("The elder cheers"), std::string::npos) << "Cheer waits for its line";
 
     // The first meeting starts as he comes within 250 of the elder, and he is put at the talking place.
     PlayPadFile("talk/approach.pad");
@@ -158,6 +159,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_EQ(PixelsOf(103, 19, 19), 0) << "no crystal";
     ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 400));
     Frames(2);
+    EXPECT_NE(log.find("The elder cheers"), std::string::npos) << "the hero's answer switched Cheer on";
     EXPECT_EQ(elder->m_pending, 0);
     EXPECT_EQ(gift->m_collected, 1) << "handed out";
     EXPECT_EQ(reward->m_collected, 0);
@@ -190,7 +192,15 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 90));
     EXPECT_EQ(talk->m_conversationCRC, Key("thanks"));
     EXPECT_EQ(talk->m_lineCount, 2);
-    ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
+    // Halfway through the elder's line "D" moves on to the hero's, whose text is shown and never spoken:
+    // the conversation ends with the elder's line.
+    bool heroSpoke = false;
+    for (int i = 0; i < 300 && Playing(); i++) {
+        Frames(1);
+        heroSpoke |= Playing() && talk->m_pSpeaker == &talk->m_characters[0];
+    }
+    EXPECT_FALSE(Playing());
+    EXPECT_FALSE(heroSpoke);
     Frames(2);
     EXPECT_EQ(elder->m_taskState, NPCTASK_THANKED);
     EXPECT_EQ(reward->m_collected, 1);
