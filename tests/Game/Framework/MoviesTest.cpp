@@ -183,18 +183,7 @@ TEST_F(Movies, TheSubtitleCallbackTakesItsTextFromTheMasterStringTable)
 
 // The music of a level around a movie: the tune stopped for the movie plays
 // again afterwards; with no music playing none is started.
-struct MovieMusic : LevelWorldTest, MusicRig {
-    void SetUp() override
-    {
-        LevelWorldTest::SetUp();
-        StartMusic(game, level);
-    }
-    void TearDown() override
-    {
-        StopMusic(level);
-        LevelWorldTest::TearDown();
-    }
-};
+struct MovieMusic : MusicLevelTest {};
 
 TEST_F(MovieMusic, TheTuneStoppedForTheMoviePlaysAgainAfterIt)
 {
