@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Cameras/CWorldNodeCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CConversationManager.h"
 #include "Dialogue/CPropNPC.h"
@@ -157,7 +158,22 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     Shoot("meeting.png");
     EXPECT_GT(PixelsOf(112, 66, 19), 400) << "the elder";
     EXPECT_EQ(PixelsOf(103, 19, 19), 0) << "no crystal";
-    ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 400));
+    // The cameras by line: one of the group's picked at the start, then the cuts of the lines' commands.
+    CConversationCamera* cameraOfLine[3] = {};
+    for (int i = 0; i < 400 && Playing(); i++) {
+        if (talk->m_currentLine >= 0 && talk->m_currentLine < 3)
+            cameraOfLine[talk->m_currentLine] = talk->m_pCurrentCamera;
+        Frames(1);
+    }
+    ASSERT_FALSE(Playing());
+    auto* camElder = Get<CConversationCamera>(level, "TalkCamElder");
+    auto* camHero = Get<CConversationCamera>(level, "TalkCamHero");
+    ASSERT_TRUE(camElder && camHero);
+    EXPECT_TRUE(cameraOfLine[0] == camElder || cameraOfLine[0] == camHero) << "one of the group";
+    EXPECT_EQ(cameraOfLine[1], camHero);
+    EXPECT_EQ(cameraOfLine[2], camElder);
+    EXPECT_EQ(talk->m_pCurrentCamera, nullptr) << "given back at the end";
+    EXPECT_FALSE(camElder->fFlags & FWORLDNODE_ENABLED) << "disabled again";
     Frames(2);
     EXPECT_NE(log.find("The elder cheers"), std::string::npos) << "the hero's answer switched Cheer on";
     EXPECT_EQ(elder->m_pending, 0);
