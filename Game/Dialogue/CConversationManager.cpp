@@ -94,14 +94,6 @@ void SlideBars(bool in)
         hud->EnableWidescreenBars(in);
 }
 
-uint32_t ReverseBits(uint32_t value)
-{
-    uint32_t result = 0;
-    for (int i = 0; i < 32; i++, value >>= 1)
-        result = (result << 1) | (value & 1);
-    return result;
-}
-
 }   // namespace
 
 void CConversationCharacter::StartConversation()
@@ -429,7 +421,8 @@ uint32_t CConversationManager::CameraTags(const CConversationCamera* camera)
     const CFEntityClass* entityClass = camera ? camera->fEntityClass : nullptr;
     if (!entityClass || entityClass->fId != FENTITYCLASSID_CONVERSATIONCAMERA)
         return 0x80000000;   // tag "1"
-    return ReverseBits(static_cast<const CECConversationCamera*>(entityClass)->fTags);
+    // The world file stores the designer's mask bit-reversed: as stored it is already in the tags' bits.
+    return static_cast<const CECConversationCamera*>(entityClass)->fTags;
 }
 
 CConversationCamera* CConversationManager::PickRandomCamera()

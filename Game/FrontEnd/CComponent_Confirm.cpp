@@ -11,7 +11,7 @@
 #include "Dialogue/CConversationManager.h"
 #include "Dialogue/CSpeechManager.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
 #include "Framework/Managers/CCharacterManager.h"

@@ -1,6 +1,6 @@
 #include "FrontEnd/CComponent_LevelSelect.h"
 
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"

@@ -4,7 +4,7 @@
 #include "Audio/CMusicManager.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_Confirm.h"

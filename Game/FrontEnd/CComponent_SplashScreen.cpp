@@ -3,7 +3,7 @@
 
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Overlays/CStringOverlay.h"
 #include "FrontEnd/CFrontEnd_Manager.h"

@@ -8,6 +8,10 @@
 //                              control codes below
 //   @texture <name>            a texture link: the CRC of the texture's name
 //   KEY "text" "side text"     with a side text
+//   @attachments <count>       each entry's number of 8-bit attachments (a
+//                              conversation line's commands, say), 0 to 16
+//   KEY "text" "side" "a1"...  with its attachments after the side text;
+//                              those left out are empty
 //   @group <number>            the group stored in the resource header
 // Control codes inside a text, each the character U+E000 + i for the entry's
 // i-th control record (parameters are bytes, 0 to 255):
@@ -26,6 +30,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+constexpr uint32_t STAB_MAX_ATTACHMENTS = 16;
 
 struct StabLink {
     uint8_t kind = 1;

@@ -1,4 +1,5 @@
 // Reading a string table's source text.
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -206,6 +207,16 @@ std::string parseLine(const std::string& line, StabTable* table)
         table->strings.resize(index);
         return "";
     }
+    if (word == "@attachments") {
+        char* end = nullptr;
+        const std::string value = line.substr(at, line.find_first_of(" \t\r#", at) - at);
+        const unsigned long count = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end || value[0] == '-' || count > STAB_MAX_ATTACHMENTS) {
+            return "@attachments wants a number from 0 to " + std::to_string(STAB_MAX_ATTACHMENTS);
+        }
+        table->attachmentCount = uint32_t(count);
+        return "";
+    }
     if (word == "@group" || word == "@texture") {
         std::string value = line.substr(at, line.find_first_of(" \t\r#", at) - at);
         if (value.empty()) {
@@ -236,8 +247,26 @@ std::string parseLine(const std::string& line, StabTable* table)
         }
         skipSpaces(line, &at);
     }
+    // Then the entry's attachments, as 8-bit quoted texts.
+    while (error.empty() && !atLineEnd(line, at) && entry.attachments.size() < table->attachmentCount) {
+        std::u16string blob;
+        std::vector<StabLink> blobControls;
+        error = readQuoted(line, &at, &blob, &blobControls);
+        std::string bytes;
+        for (char16_t unit : blob)
+            bytes.push_back(static_cast<char>(unit));
+        if (error.empty() && (!blobControls.empty() || std::any_of(blob.begin(), blob.end(), [](char16_t u) {
+                                  return u > 0xFF;
+                              }))) {
+            error = "an attachment is 8-bit text without control codes";
+        }
+        entry.attachments.push_back(bytes);
+        skipSpaces(line, &at);
+    }
     if (error.empty() && !atLineEnd(line, at)) {
-        error = "a key wants one or two quoted texts";
+        error = table->attachmentCount ? "a key wants its text, a side text and at most " +
+                                             std::to_string(table->attachmentCount) + " attachments"
+                                       : "a key wants one or two quoted texts";
     }
     if (!error.empty()) {
         return error;
@@ -281,5 +310,8 @@ bool stabParseSource(const std::string& source, StabTable* table, std::string* e
         *error = "no strings: a string table needs at least one";
         return false;
     }
+    // Attachments an entry leaves out are empty.
+    for (StabString& entry : table->strings)
+        entry.attachments.resize(table->attachmentCount);
     return true;
 }

@@ -387,9 +387,11 @@ void CGameMode_World::UnloadAllSectors()
 {
     if (m_levelFlags & LEVELFLAG_SECTORSGIVENUP)
         return;
+    // Unloaded at once: a package nobody wants otherwise stays in until memory
+    // runs short, and the movie waits for the memory to be free.
     ForEachPackageSector(this, [&](CFWorldSector* sector) {
         if (sector->fPackageNameCRC && fePackageHandler)
-            fePackageHandler->SetPackagePriorityByCRC(sector->fPackageNameCRC, FPACKAGEPRIORITY_NONE, this, 0);
+            fePackageHandler->SetPackagePriorityByCRC(sector->fPackageNameCRC, FPACKAGEPRIORITY_NONE, this, 1);
     });
     SetState(FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
     m_levelFlags = (m_levelFlags | LEVELFLAG_SECTORSGIVENUP) & ~LEVELFLAG_GLOBALLOADED;

@@ -36,7 +36,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
 #include "Framework/Modes/GameModeStack.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
 #include "Framework/Props/CPropCharacter.h"

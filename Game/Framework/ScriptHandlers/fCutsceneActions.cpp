@@ -5,7 +5,7 @@
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/ScriptHandlers/fScriptNodes.h"
 #include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"

@@ -15,18 +15,7 @@
 
 namespace {
 
-struct MusicManager : LevelWorldTest, MusicRig {
-    void SetUp() override
-    {
-        LevelWorldTest::SetUp();
-        StartMusic(game, level);
-    }
-    void TearDown() override
-    {
-        StopMusic(level);
-        LevelWorldTest::TearDown();
-    }
-};
+struct MusicManager : MusicLevelTest {};
 
 TEST_F(MusicManager, MusicAskedForDuringALevelStartCutscenePlaysItsLastRequestLater)
 {

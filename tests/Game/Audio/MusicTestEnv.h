@@ -22,6 +22,7 @@
 #include "bSound/bSound.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "Game/Framework/Modes/LevelWorldTestEnv.h"
 #include "VuntoEngine/Common/Src/feCore/StreamTestEnv.h"
 
 struct MusicRig {
@@ -88,4 +89,18 @@ struct MusicRig {
     int GroupPaused(const char* name) const { return handler->FindGroup(Crc(name))->paused; }
     // Places the player on the ground at (x, z).
     void Stand(float x, float z) { player->fTransform->SetPosition(x, 0.0f, z); }
+};
+
+// A level world with the music rig started over it.
+struct MusicLevelTest : LevelWorldTest, MusicRig {
+    void SetUp() override
+    {
+        LevelWorldTest::SetUp();
+        StartMusic(game, level);
+    }
+    void TearDown() override
+    {
+        StopMusic(level);
+        LevelWorldTest::TearDown();
+    }
 };

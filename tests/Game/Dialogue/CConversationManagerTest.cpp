@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Cameras/CWorldNodeCamera.h"
 #include "Dialogue/CConversationManager.h"
 #include "Dialogue/CSpeechManager.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -18,6 +19,7 @@
 #include "Game/Cameras/CameraLevelTestEnv.h"
 #include "Game/Dialogue/DialogueTestWorld.h"
 #include "Game/Dialogue/MemoryStringTable.h"
+#include "GameSchema/fEntityClasses.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "bInput/bInput.h"
@@ -238,6 +240,18 @@ TEST_F(Conversations, TheTagBitsOfATokenAndACamerasDefaultTag)
     EXPECT_EQ(CConversationManager::TagBits("12"), 0xC0000000u);
     EXPECT_EQ(CConversationManager::TagBits("1 !z"), 0x80000000u) << "characters outside the tags add nothing";
     EXPECT_EQ(CConversationManager::CameraTags(nullptr), 0x80000000u);
+    // A camera of the class: its mask as the world file stores it (the designer's bit i as tag '1' + i,
+    // reversed), so that the default is tag "1" and the designer's bits 0 and 2 are tags "1" and "3".
+    auto* cameraClass = new ("File", 0, BALLOC_GAME) CECConversationCamera;
+    cameraClass->InitEntityClass();
+    auto* camera = new ("File", 0, BALLOC_GAME) CConversationCamera;
+    camera->fEntityClass = cameraClass;
+    EXPECT_EQ(CConversationManager::CameraTags(camera), CConversationManager::TagBits("1"));
+    cameraClass->fTags = 0xA0000000u;
+    EXPECT_EQ(CConversationManager::CameraTags(camera), CConversationManager::TagBits("13"));
+    camera->fEntityClass = nullptr;
+    delete camera;
+    delete cameraClass;
     EXPECT_EQ(talk->PickRandomCamera(), nullptr) << "no group";
 }
 

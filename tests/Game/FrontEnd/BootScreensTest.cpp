@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Overlays/CStringOverlay.h"
 #include "FrontEnd/CComponent_SplashScreen.h"

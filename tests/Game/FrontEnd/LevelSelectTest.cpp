@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Framework/Modes/CDiskError.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "FrontEnd/CComponent_LevelSelect.h"
 #include "FrontEnd/CIcon.h"
 #include "FrontEnd/CIconScrollBox.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_GameOptions.h"

@@ -46,6 +46,12 @@ TEST(StabSource, WhatTheGameWouldReadOtherwiseIsAnErrorOfItsLine)
         {"tint past a byte", "A \"\\{tint 1 2 3 256}\"\n", "line 1: tint wants 4 numbers from 0 to 255"},
         {"end with a number", "A \"\\{end 1}\"\n", "line 1: too many parameters for end"},
         {"control code in a side text", "A \"a\" \"\\{end}\"\n", "line 1: a side text holds no control codes"},
+        {"attachments not a number", "@attachments x\nA \"a\"\n", "line 1: @attachments wants a number from 0 to 16"},
+        {"attachments past the most", "@attachments 17\nA \"a\"\n", "line 1: @attachments wants a number from 0 to 16"},
+        {"attachment beyond 8 bits", "@attachments 1\nA \"a\" \"s\" \"\\u0101\"\n",
+         "line 2: an attachment is 8-bit text without control codes"},
+        {"more attachments than the table's", "@attachments 1\nA \"a\" \"s\" \"x\" \"y\"\n",
+         "line 2: a key wants its text, a side text and at most 1 attachments"},
     };
     for (const auto& c : cases) {
         StabTable table;
@@ -67,6 +73,26 @@ TEST(StabSource, EscapesAndUTF8BecomeTheirUnits)
     EXPECT_EQ(table.strings[0].text, u"\"q\\\n\t\u00e9 \u00e9 \U0001F600");
     EXPECT_EQ(table.strings[0].sideText, "side");
     EXPECT_EQ(table.strings[0].word, 11u);   // the length in 16-bit units
+}
+
+// A conversation line's commands ride as its attachment; an entry that leaves
+// it out (and one an @index adds) has it empty, so the table builds.
+TEST(StabSource, AttachmentsFollowTheSideTextAndDefaultToEmpty)
+{
+    StabTable table;
+    std::string error;
+    ASSERT_TRUE(stabParseSource("@attachments 2\nA \"a\" \"npc_1\" \"T(50) A(p wave l)\"\nB \"b\"\n@index 3\nC \"c\" \"\" \"x\" \"y\"\n",
+                                &table, &error))
+        << error;
+    EXPECT_EQ(table.attachmentCount, 2u);
+    ASSERT_EQ(table.strings.size(), 4u);
+    EXPECT_EQ(table.strings[0].sideText, "npc_1");
+    EXPECT_EQ(table.strings[0].attachments, (std::vector<std::string>{"T(50) A(p wave l)", ""}));
+    EXPECT_EQ(table.strings[1].attachments, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(table.strings[2].attachments, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(table.strings[3].attachments, (std::vector<std::string>{"x", "y"}));
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(stabBuild(table, &file, &error)) << error;
 }
 
 // "@index N" gives the next entry the index N; empty entries fill the places before it.

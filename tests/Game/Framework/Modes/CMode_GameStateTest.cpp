@@ -21,7 +21,7 @@
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Modes/CMode_Overlays.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -34,6 +34,7 @@
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
+#include "frRuntime/CFWorldSector.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
 #include "worldscript/worldscriptSchema.h"
@@ -514,3 +515,59 @@ TEST_F(GameStates, MissingWorldsLoadEmpty)
 }
 
 }   // namespace
+
+// A movie played in a level: the script action's call (no unloading) leaves
+// the sectors alone; a movie that gives them up waits until they have gone
+// and, asked to, takes them back; a movie asked to give up sectors already given up takes nothing
+// back.
+TEST_F(GameStates, AMovieGivesTheLevelsSectorsUpAndTakesThemBack)
+{
+    BootToFrontEnd();
+    PlayRow(kZarvosPit);
+    CGameMode_World* level = game->m_pLevelWorld;
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(CGameMode_World::Current(), level);
+    ASSERT_EQ(level->GetState(), FWORLDSTATE_MAIN);
+    const uint32_t flags = level->m_levelFlags;
+    ASSERT_TRUE(flags & LEVELFLAG_GLOBALLOADED);
+
+    PlayVideo("Media\\Test", true, false, 0, 1);
+    EXPECT_EQ(level->m_levelFlags, flags);
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN);
+
+    PlayVideo("Media\\Test", true, false, 1, 1);
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN) << "the sectors are back";
+    EXPECT_EQ(level->m_levelFlags, flags);
+
+    PlayVideo("Media\\Test", true, false, 1, 0);
+    EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_SECTORSGIVENUP);
+    EXPECT_TRUE(level->SectorsUnloaded());
+    PlayVideo("Media\\Test", true, false, 1, 1);
+    EXPECT_TRUE(level->m_levelFlags & LEVELFLAG_SECTORSGIVENUP) << "not given up by this movie: not taken back";
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_WAITINGFORGLOBALPACKAGE);
+
+    level->LoadAllNeededSectors();
+    for (int i = 0; i < 100 && level->GetState() != FWORLDSTATE_MAIN; i++)
+        Step();
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN);
+}
+
+// A sector package that another mode also holds never goes: the movie's wait
+// for the sectors ends all the same, and they are taken back afterwards.
+TEST_F(GameStates, AMovieDoesNotWaitForASectorPackageAnotherModeHolds)
+{
+    BootToFrontEnd();
+    PlayRow(kZarvosPit);
+    CGameMode_World* level = game->m_pLevelWorld;
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->fGlobalSector, nullptr);
+    const uint32_t package = level->fGlobalSector->fPackageNameCRC;
+    ASSERT_NE(package, 0u);
+    fePackageHandler->SetPackagePriorityByCRC(package, FPACKAGEPRIORITY_TOP, game, 0);
+
+    PlayVideo("Media\\Test", true, false, 1, 1);
+    EXPECT_FALSE(level->SectorsUnloaded()) << "still held";
+    EXPECT_EQ(level->GetState(), FWORLDSTATE_MAIN) << "taken back";
+    EXPECT_EQ(level->m_levelFlags & LEVELFLAG_SECTORSGIVENUP, 0u);
+    fePackageHandler->SetPackagePriorityByCRC(package, FPACKAGEPRIORITY_NONE, game, 0);
+}

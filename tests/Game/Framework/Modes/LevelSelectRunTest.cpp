@@ -14,7 +14,7 @@
 #include "../GameBootEnv.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "FrontEnd/CComponent_LevelSelect.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CIcon.h"

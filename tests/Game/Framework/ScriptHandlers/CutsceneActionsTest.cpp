@@ -7,7 +7,7 @@
 
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"

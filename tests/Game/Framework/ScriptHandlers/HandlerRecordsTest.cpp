@@ -4,7 +4,7 @@
 // short or of another layout, which run nothing that they name.
 #include <gtest/gtest.h>
 
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Game/Framework/ScriptHandlers/ScriptHandlerTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
 #include "GameSchema/fScriptBlocks.h"

@@ -24,17 +24,7 @@
 
 namespace {
 
-struct SoundActions : LevelWorldTest, MusicRig {
-    void SetUp() override
-    {
-        LevelWorldTest::SetUp();
-        StartMusic(game, level);
-    }
-    void TearDown() override
-    {
-        StopMusic(level);
-        LevelWorldTest::TearDown();
-    }
+struct SoundActions : MusicLevelTest {
     _TFStreamHandle* Playing(const char* name) const { return handler->FindStream(Crc(name), 0); }
 };
 
