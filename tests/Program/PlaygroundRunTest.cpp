@@ -1,7 +1,9 @@
 // The playground on the engine's disc, played by its pad script
-// (data/playground.pads): 700 frames dumped headless. The camera looks
-// along +z from (0, 600, -600), so a walk along its heading climbs the
-// picture and a turn to the right moves to the right. Chosen frames match
+// (data/playground.pads): 700 frames dumped headless, lights managed per
+// node ("managelights=2": a prop's rig holds the lights its shadow pass
+// draws once each). The camera looks along +z from (0, 600, -600) at
+// (0, 0, 250), so a walk along its heading climbs the picture and a turn to
+// the right moves to the right. Chosen frames match
 // stored pictures; after a change to the world, write them again with (and
 // look at them):
 //
@@ -55,7 +57,7 @@ TEST(PlaygroundRun, ThePadWalksTheHeroAndPushesTheBallAlongTheCamerasHeading)
     std::filesystem::remove_all(folder);
     const ProgramRun run = RunProgram("--frames 700 --disc " + std::string(ENGINE_DISC_PATH) + " --hostdir " +
                                       folder.string() + " --dump-frames " + folder.string() + " --pads " +
-                                      PLAYGROUND_PAD_SCRIPT + " world=levels/demo/playground");
+                                      PLAYGROUND_PAD_SCRIPT + " managelights=2 world=levels/demo/playground");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -70,6 +72,22 @@ TEST(PlaygroundRun, ThePadWalksTheHeroAndPushesTheBallAlongTheCamerasHeading)
     ExpectStoredPicture(rest, stored / "playground_rest.png");
     ExpectStoredPicture(away, stored / "playground_away.png");
     ExpectStoredPicture(right, stored / "playground_right.png");
+
+    // The shadow volume stands on the floor from x 340 to 460 and z 240 to
+    // 360. For a point p, with d = p - (0, 600, -600), the depth is
+    // d . (0, -0.5767, 0.8170) and the height d . (0, 0.8170, 0.5767); it shows at column 256 + 443.4 x / depth
+    // (60 degrees across 512) and row 224 - 517.3 height / depth. Its middle,
+    // (400, 0, 300): depth 1081.3, height 28.8: (420, 210). The floor beside
+    // it, (300, 0, 300): (379, 210); beyond it, (400, 0, 400): depth 1163.0,
+    // height 86.5: (408, 185). The floor's red is 122; at the shadow's
+    // intensity 64 (stored 65) it keeps (255 - 65 + 1) / 256 of it, 91,
+    // stored in six bits as 89.
+    for (const std::vector<uint8_t>* shown : {&rest, &away, &right}) {
+        auto red = [shown](int x, int y) { return int((*shown)[(size_t(y) * 512 + size_t(x)) * 4]); };
+        EXPECT_EQ(red(420, 210), 89);
+        EXPECT_EQ(red(379, 210), 122);
+        EXPECT_EQ(red(408, 185), 122);
+    }
 
     const Blob hero[3] = {Find(rest, HeroYellow), Find(away, HeroYellow), Find(right, HeroYellow)};
     const Blob ball[3] = {Find(rest, BallBlue), Find(away, BallBlue), Find(right, BallBlue)};
