@@ -12,6 +12,7 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bInput/bInput.h"
 #include "bMaths/bMathsQuat.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFCameraContext.h"
 #include "feCore/CFController.h"
@@ -322,6 +323,23 @@ TEST_F(Players, ThirdPersonClipWeightsFollowTheSticksStrength)
     hero->Update();
     EXPECT_FLOAT_EQ(walk.target, 0.0f);
     hero->fStateNode = hero->fIdleNode = hero->fWalkNode = nullptr;
+}
+
+TEST_F(Players, AThirdPersonPlayersActorClientThatOutlivesItCallsNothingBack)
+{
+    Load({PlayerRecord("Hero", "DefaultVuntoPlayer3rdPerson", {{"fController", "Pad"}})});
+    auto* hero = dynamic_cast<CFWorldNodePlayer3rdPerson*>(Node("Hero"));
+    ASSERT_NE(hero, nullptr);
+    char name[] = "hero.act";
+    CFActorResource* actor = hero->CreateActorResource(0, name);
+    EXPECT_EQ(actor->fCallback, &CFWorldNodePlayer3rdPerson::ActorResourceCallback);
+    EXPECT_EQ(actor->fUserData, hero);
+    // The node holds the client; a copy sharing it holds it too.
+    hero->fActorResource = actor;
+    actor->AddRef();
+    hero->Delete();
+    EXPECT_EQ(actor->fCallback, nullptr) << "the client would call into the freed node";
+    actor->Release();
 }
 
 // ------------------------------------------------------------------ roller ball
