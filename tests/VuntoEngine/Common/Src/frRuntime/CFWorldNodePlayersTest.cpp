@@ -10,6 +10,7 @@
 #include "bActor/bAnimTree.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
+#include "bDisplay/bDisplay.h"
 #include "bInput/bInput.h"
 #include "bMaths/bMathsQuat.h"
 #include "feCore/CFActorResource.h"
@@ -45,21 +46,28 @@ WsNodeRecord ClassRecord(WsNodeRecord record, const char* className, const WsVal
     return record;
 }
 
+// A simulation object at the point with the body (and its values), carrying the class (none: no class).
+WsNodeRecord ObjectRecord(const std::string& name, const char* className, const WsValues& values, const char* body,
+                          const WsValues& bodyValues, float x, float y, float z, bool moving = true)
+{
+    WsSimulationObject object;
+    object.prop.node.node.transform = WsPlacement{{x, y, z}, {1, 1, 1}, {0, 0, 0, 1}};
+    object.prop.node.node.isStatic = !moving;
+    WsEntityClass bodyClass;
+    std::string error;
+    EXPECT_TRUE(wsClassRecord(wsTestSchema, body, 1, bodyValues, &bodyClass, &error)) << error;
+    object.entityClass = bodyClass;
+    WsTokens data;
+    wsSimulationObject(&data, object);
+    WsNodeRecord record = Record("simulation_object", name, data);
+    return className ? ClassRecord(record, className, values) : record;
+}
+
 // A moving box of edge 20 at the point, carrying the player's class.
 WsNodeRecord PlayerRecord(const std::string& name, const char* className, const WsValues& values, float x = 0,
                           float y = 0, float z = 0)
 {
-    WsSimulationObject object;
-    object.prop.node.node.transform = WsPlacement{{x, y, z}, {1, 1, 1}, {0, 0, 0, 1}};
-    object.prop.node.node.isStatic = false;
-    WsEntityClass body;
-    std::string error;
-    EXPECT_TRUE(wsClassRecord(wsTestSchema, "SimBodyBox", 1, {{"fSize", {20.0, 20.0, 20.0}}}, &body, &error))
-        << error;
-    object.entityClass = body;
-    WsTokens data;
-    wsSimulationObject(&data, object);
-    return ClassRecord(Record("simulation_object", name, data), className, values);
+    return ObjectRecord(name, className, values, "SimBodyBox", {{"fSize", {20.0, 20.0, 20.0}}}, x, y, z);
 }
 
 WsNodeRecord SimulationRecord(std::vector<WsNodeRecord> children)
@@ -262,6 +270,106 @@ TEST_F(FirstPersonJumps, ThePitchHoldsAtStraightUpOrDownAndTheYawWrapsThroughZer
     player->GetSafeTransform()->SetOrientation_YXZ(0.0f, 3.0f * BM_PI / 180.0f, 0.0f);
     Step(true);
     EXPECT_NEAR(player->fYaw, 2.0f * BM_PI - 3.0f * BM_PI / 180.0f, 1e-4f);
+}
+
+// A ledge (its top at height 0, reaching z = -100) over a floor 200 lower;
+// the player, a ball of radius 10 that does not turn, stands on the ledge
+// 40 from its edge and walks off it along -z at 100 units a second. Its
+// jump impulse of 5 gives its unit mass 300 units a second upwards.
+class LedgeWalk : public Players {
+protected:
+    void Load()
+    {
+        const WsValues fixed = {{"fDynamic", 0}};
+        WsValues ledge = fixed, floor = fixed;
+        ledge.push_back({"fSize", {200.0, 100.0, 200.0}});
+        floor.push_back({"fSize", {1000.0, 100.0, 1000.0}});
+        Players::Load({SimulationRecord(
+            {ObjectRecord("Ledge", nullptr, {}, "SimBodyBox", ledge, 0, -50, 0, false),
+             ObjectRecord("Floor", nullptr, {}, "SimBodyBox", floor, 0, -250, 0, false),
+             ObjectRecord("Player", "DefaultVuntoPlayer1stPerson",
+                          {{"fController", "Pad"},
+                           {"fJumpChannel", int(kJump)},
+                           {"fJumpImpulse", 5.0},
+                           {"fJumpActions", std::vector<WsAction>{LogAction("jump")}},
+                           {"fLandingActions", std::vector<WsAction>{LogAction("land")}}},
+                          "SimBodySphere", {{"fRadius", 10.0}, {"fNoRotation", 1}}, 0, 10, -60)})});
+        player = dynamic_cast<CFWorldNodePlayer1stPerson*>(Node("Player"));
+        ASSERT_NE(player, nullptr);
+    }
+    // One frame as the world runs it: the player's update and post-update, then the
+    // sector's end of update (the simulation's step and the objects' pull).
+    void Frame(bool jump = false)
+    {
+        Set(kJump, jump ? 1.0f : 0.0f, jump ? 1 : 0);
+        bFlipCount++;
+        player->Update();
+        player->PostUpdate();
+        world->fGlobalSector->EndUpdate();
+    }
+    float Height() const { return player->GetSafeTransform()->fPosition[1]; }
+
+    CFWorldNodePlayer1stPerson* player = nullptr;
+    // Stands on the ledge, then walks until it has been in the air for the updates; its height then.
+    float WalkOff(int airUpdates)
+    {
+        for (int frame = 0; frame < 30; frame++)
+            Frame();
+        EXPECT_EQ(player->fJumpWindow, FPLAYER_JUMPWINDOW) << "standing on the ledge";
+        standing = Height();
+        gSchemaLog.clear();
+        Walk(1.0f);
+        int air = 0;
+        for (int frame = 0; frame < 120 && air < airUpdates; frame++) {
+            Frame();
+            air = player->fJumpWindow < FPLAYER_JUMPWINDOW ? air + 1 : 0;
+        }
+        EXPECT_EQ(air, airUpdates) << "off the ledge";
+        EXPECT_LT(player->GetSafeTransform()->fPosition[2], -100.0f);
+        Walk(0.0f);
+        return Height();
+    }
+    // Runs until the landing actions ran, at most four seconds.
+    void Land()
+    {
+        for (int frame = 0; frame < 240 && !Logged("land"); frame++)
+            Frame();
+    }
+
+    float standing = 0.0f;
+};
+
+TEST_F(LedgeWalk, APlayerWalkingOffALedgeMayJumpInTheAirAndLandsBelow)
+{
+    Load();
+    WalkOff(3);
+    // Three updates in the air: the jump still starts, and rises.
+    Frame(true);
+    EXPECT_EQ(player->fJumping, 1);
+    EXPECT_EQ(Logged("jump"), 1);
+    const float launched = Height();
+    for (int frame = 0; frame < 5; frame++)
+        Frame();
+    EXPECT_GT(Height(), launched);
+    EXPECT_GT(Height(), standing - 20.0f);
+    // It comes down on the floor below and lands there once.
+    Land();
+    EXPECT_EQ(Logged("land"), 1);
+    EXPECT_EQ(player->fJumping, 0);
+    EXPECT_NEAR(Height(), -190.0f, 5.0f) << "on the floor, its radius up";
+}
+
+TEST_F(LedgeWalk, EightUpdatesInTheAirAreTooLateToJumpAndTheFallLands)
+{
+    Load();
+    const float falling = WalkOff(7);
+    Frame(true);
+    EXPECT_EQ(player->fJumping, 0);
+    EXPECT_EQ(Logged("jump"), 0);
+    EXPECT_LT(Height(), falling);
+    Land();
+    EXPECT_EQ(Logged("land"), 1) << "a fall of more than seven updates lands";
+    EXPECT_NEAR(Height(), -190.0f, 5.0f);
 }
 
 TEST_F(Players, AFirstPersonPlayerInNoSimulationFliesAlongItsView)
