@@ -132,7 +132,7 @@ TEST_F(EngineClassClients, FixUpResolvesTheListsAndTheNodeOnPassZeroOnlyAndNothi
     auto* player = Read<CECDefaultVuntoPlayer1stPerson>(
         "DefaultVuntoPlayer1stPerson",
         {{"fJumpActions", std::vector<WsAction>{show, show}}, {"fLandingActions", std::vector<WsAction>{show}},
-         {"fController", "Pad"}, {"fValue1", 3}});
+         {"fController", "Pad"}, {"fJumpChannel", 3}});
     ASSERT_NE(player->fJumpActions, nullptr);
     ASSERT_NE(player->fLandingActions, nullptr);
     auto shown = [](CFActionListEntry* entry) { return &static_cast<CFShowNode*>(entry)->fNode; };
@@ -166,7 +166,7 @@ TEST_F(EngineClassClients, FixUpResolvesTheListsAndTheNodeOnPassZeroOnlyAndNothi
     EXPECT_NE(copy->fLandingActions, player->fLandingActions);
     EXPECT_EQ(copy->fJumpActions->fNext->fNext, copy->fJumpActions);   // a ring of two
     EXPECT_EQ(shown(copy->fLandingActions)->crc, door->fNameCRC);
-    EXPECT_EQ(copy->fValue1, 3);
+    EXPECT_EQ(copy->fJumpChannel, 3);
     player->Release();
     EXPECT_EQ(shown(copy->fJumpActions->fNext)->crc, door->fNameCRC);
     copy->Release();

@@ -5,6 +5,7 @@
 #include "bKernel/bDebug.h"
 #include "bMaths/bMathsScalar.h"
 #include "feCore/fAlloc.h"
+#include "feCore/fControllerChannel.h"
 #include "feCore/fRing.h"
 
 constexpr float FSTICK_REST = 0.01f;
@@ -161,19 +162,18 @@ void CFController::SetInputStick(EFInputStickID stick, int xChannel, int yChanne
     fSticks[stick].smoothing = smoothing;
 }
 
-// The channel's value on a -1 to 1 scale; 0 for a channel that does not exist.
-static float fChannelFraction(const CFController& controller, int index)
+float feChannelFraction(const CFController* controller, int index)
 {
-    if (index >= controller.fChannelCount || !controller.fChannels[index])
+    if (!controller || index < 0 || index >= controller->fChannelCount || !controller->fChannels[index])
         return 0.0f;
-    const _TBIInputChannel* channel = controller.fChannels[index];
-    return float(channel->value) / float(channel->fullScale);
+    const _TBIInputChannel* channel = controller->fChannels[index];
+    return float(channel->value) / float(channel->fullScale > 0 ? channel->fullScale : BINPUT_FULL_SCALE);
 }
 
 void CFController::fUpdateStick(TFInputStick& stick)
 {
-    const float x = fChannelFraction(*this, stick.xChannel);
-    const float y = fChannelFraction(*this, stick.yChannel);
+    const float x = feChannelFraction(this, stick.xChannel);
+    const float y = feChannelFraction(this, stick.yChannel);
     const float raw = bmSqrtApprox(x * x + y * y);
     float strength = raw * stick.smoothing + (1.0f - stick.smoothing) * stick.strength;
     if (strength > 1.0f)

@@ -180,6 +180,8 @@ void CFMode_World::Update_WaitingForScript()
             std::snprintf(why, sizeof why, "package '%s' has no entry '%s.fetm'", name, fWorldName);
         bkPrintf("CFMode_World: world '%s%s': no script: %s\n", fRootPath, fWorldName, why);
         SetState(FWORLDSTATE_SCRIPTPARSEFAILED);
+        // A world that will never be read has no controllers: the pads go on to the modes below it.
+        SetOpaqueFlags(0, fFocusBit(FMODEFOCUS_INPUT));
         return;
     }
     if (!fScriptResource->fData)

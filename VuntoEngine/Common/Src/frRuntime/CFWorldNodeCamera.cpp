@@ -17,6 +17,7 @@
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
 #include "feCore/CFSystem.h"
+#include "feCore/fControllerChannel.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeProp.h"
 #include "frRuntime/CFWorldSector.h"
@@ -65,15 +66,6 @@ _TFInputChannelDesc followCamInputs[2] = {
     {"MoveInOut", "Move camera in and out", 4, 0, 0, 0},
 };
 _TFInputBindingDesc followCamInputBindings[3] = {{0, 0xE5, 0, 0}, {1, 0xE6, 0, 0}, {-1, 0, 0, 0}};
-
-// A channel's reading as a share of its range.
-float fChannelValue(const CFController* controller, int channel)
-{
-    if (!controller || channel >= controller->fChannelCount || !controller->fChannels[channel])
-        return 0.0f;
-    const _TBIInputChannel* c = controller->fChannels[channel];
-    return float(c->value) / float(c->fullScale > 0 ? c->fullScale : 32760);
-}
 
 }   // namespace
 
@@ -192,7 +184,7 @@ void CFWorldNodeFollowCamera::Update()
         return;
     }
     const float dt = CFSystem::deltaTSeconds, d60 = CFSystem::deltaT60ths;
-    const float leftRight = fChannelValue(fController, 0), moveInOut = fChannelValue(fController, 1);
+    const float leftRight = feChannelFraction(fController, 0), moveInOut = feChannelFraction(fController, 1);
     TBVector up;
     fTargetTransform->GetUpVector(up);
     const bool upright = up[1] > 0.2f;

@@ -25,12 +25,6 @@
     X(CFWorldNodePieChartOverlay)          \
     X(CFWorldNodeRollerBall)
 
-// The registered classes whose kinds are not built yet (frNodeFactoriesPlaceholder.cpp).
-#define FR_ENGINE_NODE_CLASSES_TO_BUILD(X) \
-    X(CFWorldNodePlayer1stPerson)          \
-    X(CFWorldNodePlayer3rdPerson)          \
-    X(CFWorldNodeRollerBall)
-
 // A new node of the class, with its default constructor.
 #define FR_DECLARE_NODE_FACTORY(nodeClass) CFWorldNode* NodeFactory_##nodeClass();
 FR_ENGINE_NODE_CLASSES(FR_DECLARE_NODE_FACTORY)

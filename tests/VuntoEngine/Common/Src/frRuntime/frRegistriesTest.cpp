@@ -64,7 +64,6 @@ TEST_F(Registries, NodeFactoriesByCaseSensitiveNameFirstOneWins)
     EXPECT_EQ(fRegisteredNodeFactories[0].nameCRC, bkStringCRC("CFWorldNodeFollowCamera", 0));
     EXPECT_EQ(fRegisteredNodeFactories[14].nameCRC, bkStringCRC("CFWorldNodeRollerBall", 0));
     EXPECT_EQ(frFindNodeFactory(bkStringCRC("CFWorldNodeRollerBall", 0)), NodeFactory_CFWorldNodeRollerBall);
-    EXPECT_EQ(NodeFactory_CFWorldNodeRollerBall(), nullptr);   // no node kind yet
 
     EXPECT_EQ(frRegisterNodeFactory("CPropPole", NodeA), 1);
     EXPECT_EQ(frRegisterNodeFactory("CPropPole", NodeB), 1);
