@@ -11,115 +11,33 @@
 
 #include <string>
 
-#include "Cameras/CCameraManager.h"
-#include "Cameras/CWorldNodeCamera.h"
 #include "Effects/CBossShieldEffect.h"
 #include "Enemies/CBossStates.h"
 #include "Enemies/CGenericSpawner.h"
 #include "Enemies/CMidBossStates.h"
 #include "Enemies/CMidGameBossCrystalEffect.h"
 #include "Enemies/CPropMidGameBoss.h"
-#include "Framework/Player/SDamage.h"
-#include "Framework/States/CStateManager.h"
-#include "Game/Enemies/RosterLevelEnv.h"
+#include "Game/Enemies/BossArenaEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
-#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Props/CPropDestructableObject.h"
-#include "bCollision/bCollideMesh.h"
-#include "bCollision/bCollisionMesh.h"
-#include "bKernel/bResource.h"
 #include "bKernel/bString.h"
-#include "feCore/CFCameraContext.h"
 
 namespace {
 
 unsigned Crc(const char* name) { return bkStringCRC(name, 0); }
 
-struct MidBossArena : RosterLevelEnv {
+struct MidBossArena : BossArenaEnv {
     void SetUp() override
     {
-        RosterLevelEnv::SetUp();
-        cameras = game->m_pCameraManager;
-        // The context every level world looks through, made as the game's start makes it; the camera manager
-        // deletes it.
-        if (!cameras->m_pCameraContext)
-            cameras->m_pCameraContext = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
-        cameras->Initialise();
-        LoadRoster("midboss", "Arena", "ArenaCamera");
+        BossArenaEnv::SetUp();
+        LoadArena("midboss");
         boss = Get<CPropMidGameBoss>(level, "Zarvo");
         ASSERT_NE(boss, nullptr);
     }
-    void TearDown() override
-    {
-        cameras->Shutdown();
-        RosterLevelEnv::TearDown();
-    }
-    // Frames as the game runs them: the pads read, the camera manager, then the level's frame.
-    void Run(int frames)
-    {
-        for (int i = 0; i < frames; i++) {
-            biReadDevices(1.0f / 60.0f);
-            game->m_controllers.Update();
-            cameras->Update();
-            FrameThrough(camera->fCamera);
-            frame++;
-        }
-    }
-    // One frame drawn through the arena's camera, checked against the stored picture under midboss/.
-    void Shoot(const char* stored)
-    {
-        DrawThrough(camera->fCamera);
-        bCheckPicture(std::string("midboss/") + stored, 2);
-    }
-    CState* BodyState() const { return boss->m_pStateManager ? boss->m_pStateManager->CurrentState() : nullptr; }
-    CCamera* CameraOf(const char* name) const
-    {
-        auto* node = Get<CWorldNodeCamera>(level, name);
-        return node ? node->m_pCamera : nullptr;
-    }
-    // A blow of the amount from no source, with the collision record when given.
-    static SDamage Blow(int amount, _TBCollision* record)
-    {
-        const float at[4] = {0.0f, 400.0f, 600.0f, 1.0f};
-        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        SDamage blow = SDamage::Of(DAMAGEDBY_HIT, at, none);
-        blow.m_amount = amount;
-        blow.m_pCollision = record;
-        return blow;
-    }
-    // Whether the game was asked for a checkpoint since the last look; the request is taken.
-    bool TakeCheckpointRequest()
-    {
-        const bool asked = game->m_checkpointRequest == CHECKPOINT_SAVE;
-        game->m_checkpointRequest = 0;
-        return asked;
-    }
-    // The pixel at which the arena's camera sees a point (the roster roads' camera: RoadPixel).
-    static void Pixel(const float* at, uint8_t* rgba)
-    {
-        int x = 0, y = 0;
-        RoadPixel(at, &x, &y);
-        plGXReadEFB(x, y, 1, 1, rgba);
-    }
+    CState* BodyState() const { return BossArenaEnv::BodyState(boss); }
 
-    CCameraManager* cameras = nullptr;
     CPropMidGameBoss* boss = nullptr;
-    int frame = 0;
 };
-
-// The sphere (a fist of radius 20) against the boss's collision mesh as built, in the mesh's space: the first
-// record, or none.
-bool Touch(const _TBCollisionMesh* mesh, float x, float y, float z, _TBCollision* record)
-{
-    _TBCollisionSphere fist = {{x, y, z, 1.0f}, 20.0f};
-    const float still[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    _TBCollision records[8] = {};
-    const int found = bcCollideSphereMesh(&fist, mesh, still, nullptr, fist.centre, 0x40, records, 8);
-    if (found <= 0)
-        return false;
-    *record = records[0];
-    return true;
-}
 
 }   // namespace
 
@@ -144,8 +62,7 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     ASSERT_TRUE(spawnerActor && spawnerActor->GetAnimationResource());
     for (const char* clip : {"spawnerclosed", "spawneropening", "spawnerbreathe"})
         EXPECT_NE(spawnerActor->GetAnimationResource()->FindSegment(Crc(clip)), nullptr) << clip;
-    auto* mesh = reinterpret_cast<_TBCollisionMesh*>(
-        bkFindResourceByCRC(BRESOURCETYPE_COLLISIONMESH, Crc("midboss_col.cms"), 0, BRESOURCEGROUP_ANY, 0));
+    const _TBCollisionMesh* mesh = BossMesh("midboss_col.cms");
     ASSERT_NE(mesh, nullptr);
     // The weak point's top at height 160 (its middle 145, 30 high) and the hull's side at x 150.
     _TBCollision weak = {}, hull = {};
