@@ -239,8 +239,10 @@ void CPropBoss::UpdateZappedLightningEffects(int switchOn, float t)
         const float length = bmVectorLen(d);
         if (length < range) {
             if (CFWorldNodeEffect* const impact = m_zapImpacts[i]) {
-                bmVectorCopy(impact->fNextTransform->fPosition, surface);
-                bmVectorCopy(impact->fTransform->fPosition, surface);
+                // An impact made from a template placed nowhere has no transform to move.
+                for (CFTransform* const t : {impact->fNextTransform, impact->fTransform})
+                    if (t)
+                        bmVectorCopy(t->fPosition, surface);
                 if (!(impact->fFlags & FWORLDNODE_ENABLED))
                     impact->SwitchOn();
             }

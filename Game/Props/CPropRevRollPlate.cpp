@@ -180,8 +180,10 @@ int CPropRevRollPlate::CheckGulpoPos(const float* pos)
 {
     if (!m_pWheelNode)
         return 1;
+    // Taken again for a plate standing alone as well: the position found at its first update may come
+    // before its actor stands where the plate is.
     _TBActorInstance* instance = ActorInstance(this);
-    if (m_pPlatform && instance)
+    if (instance)
         baGetNodesWorldPosition(instance, m_pWheelNode, m_wheelPos, nullptr);
     if (std::fabs(pos[1] - m_wheelPos[1]) > kPlateHeightReach)
         return 0;

@@ -556,8 +556,16 @@ private:
             node->viewMask = uint32_t(Number(line, 1));
         else if (key == "follow")   // follows the named node in position only
             node->attachment = WsAttachment{Word(line, 1), "", true, false, false, std::nullopt};
-        else if (key == "attach")   // follows the named node in position, orientation and scale
+        else if (key == "attach") {   // follows the named node in position, orientation and scale
             node->attachment = WsAttachment{Word(line, 1), "", true, true, true, std::nullopt};
+            // An offset in the followed node's space: "attach NAME X Y Z".
+            if (line.words.size() >= 5) {
+                WsPlacement offset;
+                for (size_t i = 0; i < 3; i++)
+                    offset.position[i] = Float(line, 2 + i);
+                node->attachment->offset = offset;
+            }
+        }
         else
             return NodeSetting(line, &node->node);
         return true;

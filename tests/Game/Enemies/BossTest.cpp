@@ -698,9 +698,15 @@ TEST_F(Boss, ZapBoltsGrowFromTheirCrystalAtTheZapSpeed)
     EXPECT_FLOAT_EQ(bolt->m_ownEnd[0], 100.0f);
     EXPECT_FLOAT_EQ(bolt->m_ownEnd[2], -50.0f);
     EXPECT_EQ(bolt->m_countdown, 0.0f);
-    // Half a second in it reaches 5000: further than the wander of its aim (at most 1000 by root 3).
+    // Half a second in it reaches 5000: further than the wander of its aim (at most 1000 by root 3). Its
+    // impact, made from a template placed nowhere, has no transform: it is switched on where it is.
+    auto* impact = new ("File", 0, BALLOC_GAME) CFWorldNodeEffect;
+    owned.push_back(impact);
+    boss->m_zapImpacts[0] = impact;
     bolt->m_countdown = 9.0f;
     boss->UpdateZappedLightningEffects(0, 0.5f);
+    EXPECT_TRUE(impact->fFlags & FWORLDNODE_ENABLED);
+    boss->m_zapImpacts[0] = nullptr;
     float d[4];
     bmVectorSub(d, bolt->m_ownEnd, crystal->fTransform->fPosition);
     d[3] = 1.0f;

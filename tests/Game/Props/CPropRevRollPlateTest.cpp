@@ -189,6 +189,12 @@ TEST_F(RevRollPlates, ThePositionTestReachesFiftyUpAndSeventyAcrossFromTheWheel)
         const float at[3] = {c.x, c.y, c.z};
         EXPECT_EQ(plate->CheckGulpoPos(at), c.on) << c.x << " " << c.y << " " << c.z;
     }
+    // A wheel position taken before the plate's actor stood at the plate (at its first update) is taken again
+    // from the actor: the hero at the wheel is on it.
+    plate->m_wheelPos[0] = 5000.0f;
+    const float atWheel[3] = {0.0f, 10.0f, 0.0f};
+    EXPECT_EQ(plate->CheckGulpoPos(atWheel), 1);
+    EXPECT_FLOAT_EQ(plate->m_wheelPos[0], 0.0f);
 }
 
 TEST_F(RevRollPlates, APlateOnASpinningPlatformTakesItsVelocityAndSpin)

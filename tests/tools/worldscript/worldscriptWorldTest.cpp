@@ -683,3 +683,31 @@ end
 }
 
 }   // namespace
+
+// "attach NAME X Y Z" keeps the offset in the followed node's space (the
+// attachment's flags: position, orientation and scale copied, an offset);
+// without the three numbers there is no offset.
+TEST(WorldScriptSource, AnAttachmentMayCarryAnOffset)
+{
+    struct {
+        const char* line;
+        bool offset;
+    } cases[] = {{"attach Cage 120 -5 7", true}, {"attach Cage", false}};
+    for (const auto& c : cases) {
+        WsWorldSource source;
+        std::string error;
+        ASSERT_TRUE(wsReadWorldSource(std::string("sector World\n  node prop Cage\n  end\n  node prop Ghost\n    ") +
+                                          c.line + "\n  end\nend\n",
+                                      wsGameSchema, &source, &error))
+            << error;
+        const WsTokens& ghost = source.world.sectors.at(0).nodes.at(1).data;
+        const size_t at = IndexOf(ghost, "Cage");
+        ASSERT_LT(at + 6, ghost.size()) << c.line;
+        WsTokens expected = {wsString("Cage"), wsString(""), wsInt(1), wsInt(1), wsInt(1), wsInt(c.offset ? 1 : 0)};
+        if (c.offset)
+            for (float v : {120.0f, -5.0f, 7.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+                expected.push_back(wsFloat(v));
+        ASSERT_LE(at + expected.size(), ghost.size()) << c.line;
+        EXPECT_EQ(WsTokens(ghost.begin() + long(at), ghost.begin() + long(at + expected.size())), expected) << c.line;
+    }
+}

@@ -1,0 +1,115 @@
+// The demo disc's boss arenas (levels\demo\midboss, levels\demo\endboss)
+// loaded as the game loads a level over the static world "S1", with the
+// game's camera manager (the bosses push their cameras), the effect manager,
+// the hero and his pads and the arena's camera, which is the roster roads'
+// (RoadPixel); blows with collision records from the boss's collision mesh.
+#pragma once
+#include <string>
+
+#include "Cameras/CCameraManager.h"
+#include "Cameras/CWorldNodeCamera.h"
+#include "Enemies/CPropBoss.h"
+#include "Framework/Player/SDamage.h"
+#include "Framework/States/CStateManager.h"
+#include "Game/Enemies/RosterLevelEnv.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bCollision/bCollideMesh.h"
+#include "bCollision/bCollisionMesh.h"
+#include "bKernel/bResource.h"
+#include "bKernel/bString.h"
+#include "feCore/CFCameraContext.h"
+
+struct BossArenaEnv : RosterLevelEnv {
+    // The arena of the name under levels\demo, its room "Arena" made current, its camera "ArenaCamera".
+    void LoadArena(const char* name)
+    {
+        folder = name;
+        cameras = game->m_pCameraManager;
+        // The context every level world looks through, made as the game's start makes it; the camera manager
+        // deletes it.
+        if (!cameras->m_pCameraContext)
+            cameras->m_pCameraContext = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
+        cameras->Initialise();
+        LoadRoster(name, "Arena", "ArenaCamera");
+    }
+    void TearDown() override
+    {
+        if (cameras)
+            cameras->Shutdown();
+        RosterLevelEnv::TearDown();
+    }
+    // Frames as the game runs them: the pads read, the camera manager, then the level's frame.
+    void Run(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            biReadDevices(1.0f / 60.0f);
+            game->m_controllers.Update();
+            cameras->Update();
+            FrameThrough(camera->fCamera);
+            frame++;
+        }
+    }
+    // One frame drawn through the arena's camera, checked against the stored picture in the arena's folder.
+    void Shoot(const char* stored)
+    {
+        DrawThrough(camera->fCamera);
+        bCheckPicture(folder + "/" + stored, 2);
+    }
+    static CState* BodyState(const CPropBoss* boss)
+    {
+        return boss->m_pStateManager ? boss->m_pStateManager->CurrentState() : nullptr;
+    }
+    // The camera of the named camera node, or null.
+    CCamera* CameraOf(const char* name) const
+    {
+        auto* node = Get<CWorldNodeCamera>(level, name);
+        return node ? node->m_pCamera : nullptr;
+    }
+    // A blow of the amount at the point, from no source, with the collision record when given.
+    static SDamage Blow(int amount, _TBCollision* record)
+    {
+        const float at[4] = {0.0f, 400.0f, 600.0f, 1.0f};
+        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        SDamage blow = SDamage::Of(DAMAGEDBY_HIT, at, none);
+        blow.m_amount = amount;
+        blow.m_pCollision = record;
+        return blow;
+    }
+    // Whether the game was asked for a checkpoint since the last look; the request is taken.
+    bool TakeCheckpointRequest()
+    {
+        const bool asked = game->m_checkpointRequest == CHECKPOINT_SAVE;
+        game->m_checkpointRequest = 0;
+        return asked;
+    }
+    // The colour at which the arena's camera sees a point.
+    static void Pixel(const float* at, uint8_t* rgba)
+    {
+        int x = 0, y = 0;
+        RoadPixel(at, &x, &y);
+        plGXReadEFB(x, y, 1, 1, rgba);
+    }
+    // The boss's collision mesh as built, by its name.
+    static const _TBCollisionMesh* BossMesh(const char* name)
+    {
+        return reinterpret_cast<_TBCollisionMesh*>(
+            bkFindResourceByCRC(BRESOURCETYPE_COLLISIONMESH, bkStringCRC(name, 0), 0, BRESOURCEGROUP_ANY, 0));
+    }
+    // A fist (a sphere of radius 20) at the point against the collision mesh, in the mesh's space, the
+    // triangles' surface words asked for: the first record, or false.
+    static bool Touch(const _TBCollisionMesh* mesh, float x, float y, float z, _TBCollision* record)
+    {
+        _TBCollisionSphere fist = {{x, y, z, 1.0f}, 20.0f};
+        const float still[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        _TBCollision records[8] = {};
+        const int found = bcCollideSphereMesh(&fist, mesh, still, nullptr, fist.centre, 0x40, records, 8);
+        if (found <= 0)
+            return false;
+        *record = records[0];
+        return true;
+    }
+
+    CCameraManager* cameras = nullptr;
+    std::string folder;
+    int frame = 0;
+};

@@ -1,0 +1,187 @@
+// The demo disc's play level "levels\demo\endboss", the end boss's arena,
+// loaded over the static world "S1" and played headless: the test starts the
+// boss; it pounces onto its target with its landing shock and light and
+// launches a salvo of rockets from alternating launchers under the rocket
+// camera; breaking a cage releases its ghost under the cut camera; blows on
+// its weak point (collision records from its collision mesh) change its phase
+// and kill it. One run serves every check; the landing matches the
+// stored picture under endboss/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Enemies/CBossStates.h"
+#include "Enemies/CEndBossStates.h"
+#include "Enemies/CMidGameBossCrystalEffect.h"
+#include "Enemies/CPropEndBossCrystalPillar.h"
+#include "Enemies/CPropEndGameBoss.h"
+#include "Enemies/CPropMortarRocket.h"
+#include "Framework/Props/CSimpleAnimObject.h"
+#include "Game/Enemies/BossArenaEnv.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
+#include "Props/CPropDestructableObject.h"
+#include "bKernel/bString.h"
+
+namespace {
+
+unsigned Crc(const char* name) { return bkStringCRC(name, 0); }
+
+struct EndBossArena : BossArenaEnv {
+    void SetUp() override
+    {
+        BossArenaEnv::SetUp();
+        LoadArena("endboss");
+        boss = Get<CPropEndGameBoss>(level, "Vezez");
+        ASSERT_NE(boss, nullptr);
+    }
+    CState* BodyState() const { return BossArenaEnv::BodyState(boss); }
+    // The boss's rockets in flight (enabled and not landed), and those landed.
+    int Rockets(bool landed) const
+    {
+        int count = 0;
+        for (int i = 0; i < boss->m_rocketCount; i++) {
+            const CPropMortarRocket* rocket = boss->m_rockets[i];
+            if (rocket && (rocket->fFlags & FWORLDNODE_ENABLED) && (rocket->m_landed != 0) == landed)
+                count++;
+        }
+        return count;
+    }
+
+    CPropEndGameBoss* boss = nullptr;
+};
+
+}   // namespace
+
+TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
+{
+    // The data as loaded: the actor's nodes and segments, the ghosts' segments, the rack, the ghosts matched
+    // to the cages holding them, the weak point's surface word, the sounds.
+    for (const char* node : {"e_root", "gunspin", "upperpincerend", "rightpincerend", "leftpincerend",
+                             "lowerpincerend"})
+        EXPECT_NE(boss->fActorResource->FindNode(Crc(node)), nullptr) << node;
+    auto* actor = dynamic_cast<CFBaseAnimActorResource*>(boss->fActorResource);
+    ASSERT_TRUE(actor && actor->GetAnimationResource());
+    for (const char* clip : {"breathe", "walk", "turnleft", "turnright", "gunfire", "pouncestart", "pounceclimb",
+                             "pouncemidair", "pouncefall", "pounceland", "rocketbreathe", "rocketstart", "rocketfire",
+                             "rocketend", "takedamage", "electrocuted", "shieldoff", "shieldoffloop", "recover"})
+        EXPECT_NE(actor->GetAnimationResource()->FindSegment(Crc(clip)), nullptr) << clip;
+    auto* ghostL = Get<CSimpleAnimObject>(level, "GhostL");
+    auto* ghostR = Get<CSimpleAnimObject>(level, "GhostR");
+    auto* cageL = Get<CPropDestructableObject>(level, "CageL");
+    auto* cageR = Get<CPropDestructableObject>(level, "CageR");
+    ASSERT_TRUE(ghostL && ghostR && cageL && cageR);
+    auto* ghostActor = dynamic_cast<CFBaseAnimActorResource*>(ghostL->fActorResource);
+    ASSERT_TRUE(ghostActor && ghostActor->GetAnimationResource());
+    for (const char* clip : {"breathe", "help", "released"})
+        EXPECT_NE(ghostActor->GetAnimationResource()->FindSegment(Crc(clip)), nullptr) << clip;
+    EXPECT_EQ(boss->m_ghosts[0], ghostL);
+    EXPECT_EQ(boss->m_ghosts[1], ghostR);
+    EXPECT_EQ(boss->m_ghostComponents[0], cageL) << "the ghost at x -120 sits in the cage at x -120";
+    EXPECT_EQ(boss->m_ghostComponents[1], cageR);
+    EXPECT_EQ(boss->m_rocketCount, 4) << "the target group's capacity";
+    const _TBCollisionMesh* mesh = BossMesh("endboss_col.cms");
+    ASSERT_NE(mesh, nullptr);
+    // The weak point's top at height 390 (its middle 375, 30 high), the torso's front at z -120.
+    _TBCollision weak = {}, torso = {};
+    ASSERT_TRUE(Touch(mesh, 0.0f, 405.0f, 40.0f, &weak));
+    ASSERT_TRUE(Touch(mesh, 0.0f, 280.0f, -135.0f, &torso));
+    EXPECT_EQ(weak.side[1].userWord, BOSS_WEAK_POINT_SURFACE);
+    EXPECT_EQ(torso.side[1].userWord, 0u);
+    for (const char* sample : {"s_missile_rocket_loop.wav", "s_missile_armed_loop.wav", "s_missile_target.wav",
+                               "s_missle_fire.wav", "s_missile_impact.wav", "s_missile_explosion.wav",
+                               "s_vezez_land.wav"})
+        EXPECT_NE(bkFindResourceByCRC(BRESOURCETYPE_SAMPLE, Crc(sample), 0, BRESOURCEGROUP_ANY, 0), nullptr) << sample;
+    for (const char* patch : {"boss-idle-sound", "launch-rocket", "pouncestart", "pouncejump", "launchstart",
+                              "launchend"})
+        EXPECT_NE(bkFindSoundPatchByCRC(bkStringLwrCRC(patch, 0), 0, BRESOURCEGROUP_ANY, 0), nullptr) << patch;
+
+    Run(2);
+    EXPECT_FALSE(boss->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(boss->m_maxHealth, 100);
+    boss->Start();
+    EXPECT_TRUE(boss->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_SAVE);
+
+    // Phase one opens with a pounce onto its target, the landing shock and its light, then a launch: a
+    // salvo of two rockets from alternating launchers, the rocket camera on the first.
+    FirstFrame pounced, landed, launched, rocketCam, second;
+    CCamera* const rocketView = CameraOf("RocketCam");
+    ASSERT_NE(rocketView, nullptr);
+    auto* landing = Get<CFWorldNodeEffect>(level, "Landing");
+    ASSERT_NE(landing, nullptr);
+    int firstLauncher = -1;
+    bool shotLanding = false, shotRockets = false;
+    while (frame < 260) {
+        Run(1);
+        pounced.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 2, frame);
+        landed.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 4, frame);
+        launched.Note(Rockets(false) > 0, frame);
+        if (launched.frame == frame)
+            firstLauncher = boss->m_launcher;
+        second.Note(Rockets(false) > 1, frame);
+        rocketCam.Note(cameras->TopCamera() == rocketView, frame);
+        if (landed.frame >= 0 && !shotLanding) {
+            shotLanding = true;
+            EXPECT_TRUE(landing->fFlags & FWORLDNODE_ENABLED) << "the landing shock";
+            Run(5);
+            EXPECT_GT(boss->m_lightIntensity, 0.0f) << "the recovery light";
+            Shoot("landed.png");
+            // Above the floor's far edge (row 124) nothing; the boss under its shield, the shield's blue
+            // (70, 140, 255) over the torso at its middle, 280 up.
+            ExpectPixelByHand(256, 100, 0, 0, 0);
+            const float* at = boss->fTransform->fPosition;
+            const float torsoMiddle[3] = {at[0], at[1] + 280.0f, at[2]};
+            uint8_t rgba[4];
+            Pixel(torsoMiddle, rgba);
+            EXPECT_GT(rgba[2], rgba[0] + 40);
+        }
+        if (second.frame >= 0 && !shotRockets) {
+            shotRockets = true;
+            EXPECT_NE(boss->m_launcher, firstLauncher) << "the launchers alternate";
+        }
+    }
+    EXPECT_GE(pounced.frame, 0);
+    EXPECT_GT(landed.frame, pounced.frame);
+    EXPECT_GT(launched.frame, landed.frame);
+    EXPECT_EQ(rocketCam.frame, launched.frame) << "the rocket camera with the first rocket";
+    EXPECT_GT(second.frame, launched.frame);
+
+    // Breaking the left cage releases its ghost under the cut camera for 3 s.
+    CCamera* const cutCam = CameraOf("CutCam");
+    SDamage blow = Blow(20, nullptr);
+    EXPECT_EQ(cageL->Damage(&blow), 1);
+    EXPECT_EQ(boss->m_ghostComponents[0], nullptr);
+    EXPECT_EQ(ghostL->fAttachedTo, nullptr) << "released";
+    Run(2);
+    EXPECT_EQ(cameras->TopCamera(), cutCam);
+    EXPECT_GT(boss->m_cameraTimer, -3.0f) << "the release view's 3 s running";
+    EXPECT_LT(boss->m_cameraTimer, -2.9f);
+
+    // Past the hurt time the other cage breaks (60 % left); weak-point blows count three times, the
+    // torso's not; 45 % is phase two's; the last kills.
+    Run(60);
+    blow = Blow(20, nullptr);
+    EXPECT_EQ(cageR->Damage(&blow), 1);
+    EXPECT_EQ(boss->m_health, 60);
+    EXPECT_EQ(boss->m_ghostComponents[1], nullptr);
+    Run(1);
+    blow = Blow(5, &torso);
+    EXPECT_EQ(boss->Damage(&blow), 0);
+    Run(1);
+    for (int expected : {45, 30, 15, 0}) {
+        blow = Blow(5, &weak);
+        EXPECT_EQ(boss->Damage(&blow), 1) << expected;
+        EXPECT_EQ(boss->m_health, expected);
+        if (expected == 45) {
+            EXPECT_EQ(boss->m_phaseIndex, 1);
+        }
+        Run(1);
+    }
+    // Dying: explosions while the hero is held; dead only once the super nova has finished.
+    for (int i = 0; i < 60; i++) {
+        Run(1);
+        EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
+    }
+    EXPECT_GT(boss->m_deathTime, 0.9f);
+}

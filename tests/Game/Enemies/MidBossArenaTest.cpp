@@ -1,0 +1,213 @@
+// The demo disc's play level "levels\demo\midboss", the mid boss's arena,
+// loaded over the static world "S1" and played headless: the test starts the
+// boss; it walks and fires its beam, opens its spawners under the spawn
+// camera; the hero revs on both rev-roll plates (pad script), the crystals
+// light and zap the boss, which falls vulnerable; blows on its thrusters and
+// on its weak point (collision records from its collision mesh) change its
+// phases and kill it; it dies in its super nova and its escape pod leaves.
+// One run serves every check; chosen frames match stored pictures under
+// midboss/.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Effects/CBossShieldEffect.h"
+#include "Enemies/CBossStates.h"
+#include "Enemies/CGenericSpawner.h"
+#include "Enemies/CMidBossStates.h"
+#include "Enemies/CMidGameBossCrystalEffect.h"
+#include "Enemies/CPropMidGameBoss.h"
+#include "Game/Enemies/BossArenaEnv.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
+#include "Props/CPropDestructableObject.h"
+#include "bKernel/bString.h"
+
+namespace {
+
+unsigned Crc(const char* name) { return bkStringCRC(name, 0); }
+
+struct MidBossArena : BossArenaEnv {
+    void SetUp() override
+    {
+        BossArenaEnv::SetUp();
+        LoadArena("midboss");
+        boss = Get<CPropMidGameBoss>(level, "Zarvo");
+        ASSERT_NE(boss, nullptr);
+    }
+    CState* BodyState() const { return BossArenaEnv::BodyState(boss); }
+
+    CPropMidGameBoss* boss = nullptr;
+};
+
+}   // namespace
+
+TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
+{
+    // The data as loaded: the actor's nodes and segments, the spawners' segments, the weak point's surface
+    // word in the collision mesh, the sounds by the names the boss asks for.
+    for (const char* node : {"zarvoroot", "laser_attach", "upperpincerend", "rightpincerend", "leftpincerend",
+                             "lowerpincerend", "weakpoint"})
+        EXPECT_NE(boss->fActorResource->FindNode(Crc(node)), nullptr) << node;
+    auto* actor = dynamic_cast<CFBaseAnimActorResource*>(boss->fActorResource);
+    ASSERT_TRUE(actor && actor->GetAnimationResource());
+    for (const char* clip : {"breathe", "move", "takedamage", "electrocuted", "shieldoff", "shieldoffloop", "recover",
+                             "firestart", "fireloop", "fireend"})
+        EXPECT_NE(actor->GetAnimationResource()->FindSegment(Crc(clip)), nullptr) << clip;
+    auto* left = Get<CGenericSpawner>(level, "SpawnerL");
+    auto* right = Get<CGenericSpawner>(level, "SpawnerR");
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(boss->m_spawners[0], left);
+    EXPECT_EQ(boss->m_spawners[1], right);
+    auto* spawnerActor = dynamic_cast<CFBaseAnimActorResource*>(left->fActorResource);
+    ASSERT_TRUE(spawnerActor && spawnerActor->GetAnimationResource());
+    for (const char* clip : {"spawnerclosed", "spawneropening", "spawnerbreathe"})
+        EXPECT_NE(spawnerActor->GetAnimationResource()->FindSegment(Crc(clip)), nullptr) << clip;
+    const _TBCollisionMesh* mesh = BossMesh("midboss_col.cms");
+    ASSERT_NE(mesh, nullptr);
+    // The weak point's top at height 160 (its middle 145, 30 high) and the hull's side at x 150.
+    _TBCollision weak = {}, hull = {};
+    ASSERT_TRUE(Touch(mesh, 0.0f, 175.0f, 0.0f, &weak));
+    ASSERT_TRUE(Touch(mesh, 165.0f, 60.0f, 0.0f, &hull));
+    EXPECT_EQ(weak.side[1].userWord, BOSS_WEAK_POINT_SURFACE);
+    EXPECT_EQ(hull.side[1].userWord, 0u);
+    for (const char* sample : {"s_laser_loop.wav", "s_crystal_attack.wav", "s_rocket_loop.wav", "s_laser_charge.wav",
+                               "s_laser_end.wav", "s_crystal_on_loop.wav", "s_crystal_charge_up_loop.wav"})
+        EXPECT_NE(bkFindResourceByCRC(BRESOURCETYPE_SAMPLE, Crc(sample), 0, BRESOURCEGROUP_ANY, 0), nullptr) << sample;
+    for (const char* patch : {"boss-vulnerable-sound", "takedamage", "shieldoff", "spawneropen"})
+        EXPECT_NE(bkFindSoundPatchByCRC(bkStringLwrCRC(patch, 0), 0, BRESOURCEGROUP_ANY, 0), nullptr) << patch;
+
+    // Waiting: hidden and disabled, its thrusters and spawners found, 60 + 2 x 20 hit points under the mini
+    // shield, two bolts a crystal, a turret record a turret point.
+    Run(2);
+    EXPECT_EQ(g_boss, boss);
+    EXPECT_FALSE(boss->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(boss->m_numComponents, 2);
+    EXPECT_EQ(boss->m_maxHealth, 100);
+    EXPECT_EQ(boss->m_miniShieldActive, 1);
+    EXPECT_EQ(boss->m_numZapBolts, 4);
+    EXPECT_EQ(boss->m_numTurrets, 4);
+
+    TakeCheckpointRequest();
+    boss->Start();
+    EXPECT_TRUE(boss->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_TRUE(TakeCheckpointRequest()) << "the fight's start saves a checkpoint";
+    EXPECT_EQ(game->m_resetPointCRC, bkStringLwrCRC("Checkpoint", 0));
+    EXPECT_EQ(boss->Modes()->CurrentState(), boss->m_laserMode) << "phase one's first slot: the laser";
+    // The arena as the fight starts, lit by the ambient alone: the floor (90, 150, 80) x 60 / 128 at (150, 380),
+    // (-749, 0, -1613); above the floor's far edge (row 124) nothing.
+    Run(1);
+    Shoot("start.png");
+    ExpectPixelByHand(150, 380, 42, 70, 38);
+    ExpectPixelByHand(256, 100, 0, 0, 0);
+
+    // Phase one: the walk and the laser, then the spawn mode under the spawn camera. Meanwhile the hero
+    // revs on plate A (pad script, frames 40 to 160) and on plate B (frames 300 to 420).
+    auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
+    auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
+    ASSERT_TRUE(crystalA && crystalB);
+    PlaceStanding(hero, -1200.0f, -600.0f, 8.0f);
+    PlayPadFile("midboss/fight.pad");
+    FirstFrame walked, fired, spawnCamera, opened, litA, litB, zapped, vulnerable;
+    bool shotBeam = false;
+    CCamera* const spawnCam = CameraOf("SpawnCam");
+    ASSERT_NE(spawnCam, nullptr);
+    while (frame < 800 && vulnerable.frame < 0) {
+        Run(1);
+        walked.Note(BodyState() == boss->m_walkState, frame);
+        fired.Note(boss->m_laserState->m_beam != nullptr, frame);
+        spawnCamera.Note(cameras->TopCamera() == spawnCam, frame);
+        opened.Note(!(left->fFlags & 0x1000000u) && boss->Modes()->CurrentState() == boss->m_spawnMode, frame);
+        litA.Note(crystalA->m_activated, frame);
+        litB.Note(crystalB->m_activated, frame);
+        zapped.Note(BodyState() == boss->m_zappedState, frame);
+        vulnerable.Note(BodyState() == boss->m_vulnerableState, frame);
+        // Put on plate B while the spawn camera holds him; he revs on it once let go.
+        if (frame == 140)
+            PlaceStanding(hero, 1200.0f, -600.0f, 8.0f);
+        if (fired.frame == frame && !shotBeam) {
+            shotBeam = true;
+            Shoot("beam.png");
+            // The boss under its shield: the shield's blue (70, 140, 255) over the hull at its middle.
+            const float* at = boss->fTransform->fPosition;
+            const float middle[3] = {at[0], at[1] + 60.0f, at[2]};
+            uint8_t rgba[4];
+            Pixel(middle, rgba);
+            EXPECT_GT(rgba[2], rgba[0] + 40);
+            EXPECT_GT(rgba[2], rgba[1]);
+        }
+    }
+    EXPECT_GE(walked.frame, 0) << "it walks to a patrol point";
+    EXPECT_GT(fired.frame, walked.frame) << "then fires its beam";
+    EXPECT_GT(spawnCamera.frame, fired.frame) << "the spawn mode pushes its camera";
+    EXPECT_GE(opened.frame, spawnCamera.frame) << "and opens its spawners";
+    EXPECT_GE(litA.frame, 0);
+    EXPECT_GT(litB.frame, litA.frame);
+    EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
+    EXPECT_LE(zapped.frame, litB.frame + 1);
+    // Zapped for 3 s, then it falls vulnerable and its shield is off.
+    EXPECT_NEAR(vulnerable.frame - zapped.frame, 180, 2);
+    // It falls to the floor's mesh; landed, it drops its shield.
+    for (int wait = 0; wait < 120 && !boss->m_vulnerableState->m_landed; wait++)
+        Run(1);
+    EXPECT_EQ(boss->m_vulnerableState->m_landed, 1);
+    Run(2);
+    EXPECT_FALSE(boss->m_shield->fFlags & FWORLDNODE_ENABLED) << "the shield dropped";
+    EXPECT_LT(boss->fTransform->fPosition[1], 0.0f) << "on the floor";
+
+    // Blows while it lies vulnerable: a body blow is refused under the mini shield; each thruster counts,
+    // and the second (60 % left) brings phase two.
+    auto* thrusterL = Get<CPropDestructableObject>(level, "ThrusterL");
+    auto* thrusterR = Get<CPropDestructableObject>(level, "ThrusterR");
+    ASSERT_TRUE(thrusterL && thrusterR);
+    SDamage blow = Blow(15, &weak);
+    EXPECT_EQ(boss->Damage(&blow), 0) << "the mini shield stands";
+    blow = Blow(20, nullptr);
+    EXPECT_EQ(thrusterL->Damage(&blow), 1);
+    EXPECT_EQ(boss->m_health, 80);
+    EXPECT_TRUE(TakeCheckpointRequest());
+    Run(61);   // past the hurt time
+    blow = Blow(20, nullptr);
+    EXPECT_EQ(thrusterR->Damage(&blow), 1);
+    EXPECT_EQ(boss->m_health, 60);
+    EXPECT_EQ(boss->m_miniShieldActive, 0) << "no thruster left: the mini shield goes";
+    EXPECT_EQ(boss->m_phaseIndex, 1) << "60 % is within phase two's 70 %";
+    Run(1);
+
+    // Weak-point records count three times, the hull's none; 30 % is phase three's; the last blow kills.
+    blow = Blow(5, &hull);
+    EXPECT_EQ(boss->Damage(&blow), 0) << "a hull triangle";
+    Run(1);
+    for (int expected : {45, 30, 15, 0}) {
+        blow = Blow(5, &weak);
+        EXPECT_EQ(boss->Damage(&blow), 1) << expected;
+        EXPECT_EQ(boss->m_health, expected);
+        EXPECT_TRUE(TakeCheckpointRequest()) << expected;
+        if (expected == 30) {
+            EXPECT_EQ(boss->m_phaseIndex, 2);
+        }
+        Run(1);
+    }
+
+    // The death: the hero held, the death camera after its cut time; dead only once the super nova has
+    // finished; the pod leaves after 5 s, rising.
+    auto* pod = Get<CFWorldNodeAdvanced>(level, "Pod");
+    ASSERT_NE(pod, nullptr);
+    EXPECT_EQ(pod->fAttachedTo, boss);
+    FirstFrame deathCamera, podLeft;
+    const int death = frame;
+    while (frame < death + 330 && podLeft.frame < 0) {
+        Run(1);
+        EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
+        deathCamera.Note(boss->m_deathCameraState == 1, frame);
+        podLeft.Note(pod->fAttachedTo == nullptr, frame);
+        if (frame == death + 60)
+            Shoot("dying.png");
+    }
+    EXPECT_EQ(boss->m_health, 0);
+    EXPECT_GE(deathCamera.frame, 0) << "the death camera";
+    EXPECT_NEAR(podLeft.frame - death, 300, 3) << "5 s after the death";
+    const float podY = pod->fTransform->fPosition[1];
+    Run(30);
+    EXPECT_GT(pod->fTransform->fPosition[1], podY) << "the pod rises";
+    Shoot("escaped.png");
+}
