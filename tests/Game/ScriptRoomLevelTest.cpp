@@ -9,17 +9,12 @@
 // which gives the ferry its new run and starts it.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/FaceAttachmentTables.h"
-#include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Player/CPlayer.h"
-#include "Game/DemoLevelEnv.h"
-#include "Game/Framework/Overlays/PixelCheck.h"
-#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Game/PuzzleRoomEnv.h"
 #include "Props/CCollectible.h"
 #include "Props/CPropAnimatingSpikes.h"
 #include "Props/CPropDoors.h"
@@ -27,11 +22,10 @@
 #include "Props/CPropSwitch.h"
 #include "Props/CPropTimedCollectible.h"
 #include "frRuntime/CFWorldNodeCamera.h"
-#include "frRuntime/CFWorldNodeRoom.h"
 
 namespace {
 
-struct ScriptRoom : DemoLevelEnv {
+struct ScriptRoom : PuzzleRoomEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
@@ -50,37 +44,16 @@ struct ScriptRoom : DemoLevelEnv {
         clock = Get<CCountdown>(level, "Clock");
         ASSERT_TRUE(button && gate && spikes && coin && disc && ferry && tally && thaw && clock);
     }
-    void TearDown() override
-    {
-        game->m_controllers.Enable(false);
-        game->m_pCurrentWorld = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    // Frames as the game runs them: the pads read, then the level's frame, in which the hero reads them.
-    void Frames(int frames) { PadFramesThrough(camera->fCamera, frames); }
-    // One frame drawn through the room's camera, checked against the stored picture under puzzles/; the frame
-    // stays in the EFB for checks by hand.
-    void Shoot(const char* stored)
-    {
-        DrawThrough(camera->fCamera);
-        bCheckPicture(std::string("puzzles/") + stored, 2);
-    }
-    // Pixels worked out by hand. The camera stands at (0, 1600, -2000) looking at the origin (38.66 degrees
-    // down, forward (0, -0.6247, 0.7809), up (0, 0.7809, 0.6247)); from the middle (256, 224), 517 pixels for a
-    // tangent of 1 up and down, 443 across. The ambient of 60 alone lights a face at 60 / 128 of its colour.
-    //   - (150, 200) the floor, (90, 150, 80) -> (42, 70, 38);
+    // Pixels worked out by hand (see PuzzleRoomEnv):
+    //   - (150, 200) the floor;
     //   - the gate's leaves, open, 150 aside: their fronts' middles (+-150, 100, -810) lie 1866 deep and 428
-    //     below the view's middle, row 224 + 428 / 1866 x 517 = 343 (their handles there: row 330 above is plain), columns
-    //     256 +- 150 / 1866 x 443 = 292 and 220, wood (0.55, 0.35, 0.18) -> (33, 21, 11); between them the floor;
+    //     below the view's middle, row 224 + 428 / 1866 x 517 = 343 (their handles there: row 330 above is
+    //     plain), columns 256 +- 150 / 1866 x 443 = 292 and 220, wood; between them the floor;
     //   - the ferry's top (700, 10, 0) at rest: 2555 deep, 8 above the middle, (377, 222), (120, 120, 140) ->
     //     (56, 56, 66); at its run's far end (700, 10, 600): 3024 deep, 383 above, (359, 159).
-    static void ExpectFloor(int x, int y) { ExpectPixelByHand(x, y, 42, 70, 38); }
-    static void ExpectWood(int x, int y) { ExpectPixelByHand(x, y, 33, 21, 11); }
     static void ExpectFerry(int x, int y) { ExpectPixelByHand(x, y, 56, 56, 66); }
 
-    CGameMode_World* level = nullptr;
     CPropGulpo* hero = nullptr;
-    CFWorldNodeCamera* camera = nullptr;
     CPropSwitch* button = nullptr;
     CPropDoors* gate = nullptr;
     CPropAnimatingSpikes* spikes = nullptr;
