@@ -14,6 +14,7 @@
 #include "Dialogue/FaceAttachmentTables.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "Framework/Player/CPlayer.h"
+#include "FrontEnd/CComponent_Hud.h"
 #include "Game/PuzzleRoomEnv.h"
 #include "Props/CCollectible.h"
 #include "Props/CPropAnimatingSpikes.h"
@@ -29,6 +30,9 @@ struct ScriptRoom : PuzzleRoomEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
+        // A HUD of its own, which the freeze brings its wide-screen bars in on and the countdown shows its
+        // clock on (the game makes one as its modes start).
+        game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
         level = LoadHeroLevel("scriptroom", "levels\\demo", "Room", "RoomCamera", &hero, &camera);
         ASSERT_NE(level, nullptr) << log;
         ASSERT_TRUE(hero && camera);
@@ -43,6 +47,12 @@ struct ScriptRoom : PuzzleRoomEnv {
         thaw = Get<CTimer>(level, "Thaw");
         clock = Get<CCountdown>(level, "Clock");
         ASSERT_TRUE(button && gate && spikes && coin && disc && ferry && tally && thaw && clock);
+    }
+    void TearDown() override
+    {
+        delete game->m_pHud;
+        game->m_pHud = nullptr;
+        PuzzleRoomEnv::TearDown();
     }
     // Pixels worked out by hand (see PuzzleRoomEnv):
     //   - (150, 200) the floor;
@@ -74,6 +84,7 @@ TEST_F(ScriptRoom, TheScriptPlaysEachStep)
         frozen, thawed, collected, fading, counted, started, newRun, countdownOver;
     int hurts = 0, lastHealth = health, lastUnlocking = -1;
     float frozenAt = 0.0f, frozenStill = 0.0f;
+    uint32_t barsOnFreeze = HUDBARS_OUT, barsOnRelease = HUDBARS_IN;
     PlayPadFile("puzzles/scriptwalk.pad");
     for (int frame = 1; frame <= 740; frame++) {
         Frames(1);
@@ -100,6 +111,10 @@ TEST_F(ScriptRoom, TheScriptPlaysEachStep)
         hurt.Note(now < health, frame);
         recoiling.Note(hero->InState(hero->m_pRecoilState), frame);
         const bool inCutScene = hero->InState(hero->m_pCutSceneState);
+        if (inCutScene && frozen.frame < 0)
+            barsOnFreeze = game->m_pHud->GetCurrentWidescreenState();
+        if (!inCutScene && frozen.frame > 0 && thawed.frame < 0)
+            barsOnRelease = game->m_pHud->GetCurrentWidescreenState();
         if (inCutScene && frozen.frame < 0)
             frozenAt = hero->fTransform->fPosition[2];
         if (inCutScene)
@@ -157,6 +172,9 @@ TEST_F(ScriptRoom, TheScriptPlaysEachStep)
     ASSERT_GT(thawed.frame, frozen.frame);
     EXPECT_NEAR(thawed.frame - frozen.frame, 60, 2);
     EXPECT_NE(thaw->m_stopped, 0) << "stopped by the freeing condition";
+    // The HUD's bars come in with the freeze and go out with the release.
+    EXPECT_TRUE(barsOnFreeze == HUDBARS_COMINGIN || barsOnFreeze == HUDBARS_IN) << barsOnFreeze;
+    EXPECT_TRUE(barsOnRelease == HUDBARS_GOINGOUT || barsOnRelease == HUDBARS_OUT) << barsOnRelease;
 
     // The plane takes the coin on the shelf, out of his reach; that fades the hidden disc in.
     ASSERT_GT(collected.frame, thawed.frame);
