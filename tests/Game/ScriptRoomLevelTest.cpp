@@ -80,7 +80,7 @@ TEST_F(ScriptRoom, TheScriptPlaysEachStep)
     ASSERT_NE(hero->m_pPlayer, nullptr);
     ASSERT_NE(hero->m_pAttachmentManager, nullptr);
     const int health = hero->m_pPlayer->Health();
-    FirstFrame pressed, unlocking, opening, open, retracting, retracted, counting, hurt, recoiling,
+    FirstFrame pressed, unlocking, opening, open, extended, retracting, retracted, counting, hurt, recoiling,
         frozen, thawed, collected, fading, counted, started, newRun, countdownOver;
     int hurts = 0, lastHealth = health, lastUnlocking = -1;
     float frozenAt = 0.0f, frozenStill = 0.0f;
@@ -100,7 +100,8 @@ TEST_F(ScriptRoom, TheScriptPlaysEachStep)
             lastUnlocking = frame;
         opening.Note(gate->m_doorState == DOOR_OPENING, frame);
         open.Note(gate->m_doorState == DOOR_OPEN, frame);
-        retracting.Note(spikes->m_state == SPIKES_RETRACTING, frame);
+        extended.Note(spikes->m_state == SPIKES_EXTENDED, frame);
+        retracting.Note(extended.frame > 0 && spikes->m_state == SPIKES_RETRACTING, frame);
         retracted.Note(retracting.frame > 0 && spikes->m_state == SPIKES_RETRACTED, frame);
         counting.Note(clock->m_stopped == 0, frame);
         countdownOver.Note(counting.frame > 0 && clock->m_stopped != 0, frame);
@@ -111,12 +112,12 @@ TEST_F(ScriptRoom, TheScriptPlaysEachStep)
         hurt.Note(now < health, frame);
         recoiling.Note(hero->InState(hero->m_pRecoilState), frame);
         const bool inCutScene = hero->InState(hero->m_pCutSceneState);
-        if (inCutScene && frozen.frame < 0)
+        if (inCutScene && frozen.frame < 0) {
             barsOnFreeze = game->m_pHud->GetCurrentWidescreenState();
+            frozenAt = hero->fTransform->fPosition[2];
+        }
         if (!inCutScene && frozen.frame > 0 && thawed.frame < 0)
             barsOnRelease = game->m_pHud->GetCurrentWidescreenState();
-        if (inCutScene && frozen.frame < 0)
-            frozenAt = hero->fTransform->fPosition[2];
         if (inCutScene)
             frozenStill = hero->fTransform->fPosition[2];
         frozen.Note(inCutScene, frame);
@@ -149,7 +150,10 @@ TEST_F(ScriptRoom, TheScriptPlaysEachStep)
     ASSERT_GT(open.frame, opening.frame);
     EXPECT_EQ(gate->m_doorState, DOOR_OPEN) << "it opens by itself for a ghost alone, so it stays open for him";
 
-    // The open gate retracts the spikes and starts the countdown of 10 s, which runs out 600 frames on.
+    // The spikes, up since the load, retract as the gate opens, which starts the countdown of 10 s too; it
+    // runs out 600 frames on.
+    ASSERT_GT(extended.frame, 0);
+    EXPECT_LT(extended.frame, pressed.frame);
     EXPECT_GE(retracting.frame, open.frame);
     EXPECT_LE(retracting.frame - open.frame, 1);
     ASSERT_GT(retracted.frame, retracting.frame);
