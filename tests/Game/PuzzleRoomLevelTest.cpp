@@ -16,9 +16,7 @@
 #include "Characters/CPropPlayableCharacter.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
-#include "Game/DemoLevelEnv.h"
-#include "Game/Framework/Overlays/PixelCheck.h"
-#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Game/PuzzleRoomEnv.h"
 #include "Characters/CPropGulpo.h"
 #include "Props/CPropDoors.h"
 #include "Props/CPropKeyCollectible.h"
@@ -44,7 +42,7 @@ namespace {
 
 CFWorldNode* MakePuzzleRoomSpline() { return new ("File", 0, BALLOC_GAME) CWorldNodeSpline; }
 
-struct PuzzleRoom : DemoLevelEnv {
+struct PuzzleRoom : PuzzleRoomEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
@@ -76,25 +74,7 @@ struct PuzzleRoom : DemoLevelEnv {
         ASSERT_TRUE(button && keyA && keyB && lock && gate && padL && padR && discA && discB && tally && bridge && crystal &&
                     machine);
     }
-    void TearDown() override
-    {
-        game->m_controllers.Enable(false);
-        game->m_pCurrentWorld = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    // Frames as the game runs them: the pads read, then the level's frame, in which the hero reads them.
-    void Frames(int frames) { PadFramesThrough(camera->fCamera, frames); }
-    // One frame drawn through the room's camera, checked against the stored picture under puzzles/; the frame
-    // stays in the EFB for checks by hand.
-    void Shoot(const char* stored)
-    {
-        DrawThrough(camera->fCamera);
-        bCheckPicture(std::string("puzzles/") + stored, 2);
-    }
-    // Pixels worked out by hand. The camera stands at (0, 1600, -2000) looking at the origin (38.66 degrees
-    // down); its 60 degrees across the 4:3 view are 46.8 up and down, 517 pixels for a tangent of 1 from the
-    // middle (256, 224). The ambient of 60 alone lights a face at 60 / 128 of its colour (an actor's glTF
-    // colour factor times 128). Where things fall:
+    // Pixels worked out by hand (see PuzzleRoomEnv). Where things fall:
     //   - row 94 the floor's far edge (z = 1500): above it nothing, (256, 60) black;
     //   - (150, 200) the floor, (90, 150, 80) -> (42, 70, 38);
     //   - (256, 357) the switch's button (0, 2, -800), (0.85, 0.15, 0.10) -> (51, 9, 6); pressed, it is 35 down,
@@ -104,8 +84,6 @@ struct PuzzleRoom : DemoLevelEnv {
     //     -200 to -100 (columns 219 to 237), so row 170 shows wood at 232 and 280 and the floor at 256;
     //   - (232, 108) the bridge's top (rows 100 to 119, x -164 there), (150, 110, 70) -> (70, 52, 33), once
     //     it has risen; the floor before.
-    static void ExpectFloor(int x, int y) { ExpectPixelByHand(x, y, 42, 70, 38); }
-    static void ExpectWood(int x, int y) { ExpectPixelByHand(x, y, 33, 21, 11); }
     static void ExpectButton() { ExpectPixelByHand(256, 357, 51, 9, 6); }
     // A dot's pale sprite: red far above the floor's 42 and the wood's 33.
     static void ExpectDot(int x, int y)
@@ -122,9 +100,7 @@ struct PuzzleRoom : DemoLevelEnv {
     }
     float BridgeHeight() const { return bridge->fTransform->fPosition[1]; }
 
-    CGameMode_World* level = nullptr;
     CPropPlayableCharacter* hero = nullptr;
-    CFWorldNodeCamera* camera = nullptr;
     CPropSwitch* button = nullptr;
     CPropKeyCollectible *keyA = nullptr, *keyB = nullptr;
     CPropLock* lock = nullptr;
