@@ -121,9 +121,27 @@ int bdVideoPlayStream(char* path, unsigned int flags, TBVideoCallback callback, 
 // bStopVideo, bVideoPause and bVideoContinue are declared in bDisplay.h.
 
 // Internal steps, open for tests.
-void bVideoAudioInit();
+// Starts the front end's audio output (1, or 0 when its block cannot be had)
+// and its DMA handler; bVideoAudioQuit puts the old handler back and gives
+// the block back.
+int bVideoAudioInit();
 void bVideoAudioCallBack();
+void bVideoAudioQuit();
+// Carves the THP player's buffers out of blocks from the caller or the heap;
+// 1, or 0 at the first block that cannot be had.
 int allocAndSetTHPBuffers();
 void freeTHPBuffers();
+// Asks the callback for a block (null: none given) and hands one back.
 void* requestUserSupplyMemoryEntry(EBVideoMemReq kind, unsigned int size);
 void requestUserSupplyMemoryExit(EBVideoMemReq kind, void* block);
+
+// Texture mode (HVQM4): the set-up after the start was reported (0 when the
+// conversion buffers cannot be had) and the teardown after the loop.
+int bVideoTextureSetUp();
+void bVideoTextureTearDown();
+// The HVQM4 player's callbacks: the frame buffer to draw into, a frame done,
+// the picture to show (texture mode) and a picture decoded (texture mode).
+void bVideoBeforeDraw(void** frameBuffer);
+void bVideoDoneDraw(void* frameBuffer, int shown);
+void DrawPicture(unsigned long frame);
+void ConvertYuv2Tpl(unsigned char* picture, unsigned long frame);

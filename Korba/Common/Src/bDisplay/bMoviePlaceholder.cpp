@@ -1,7 +1,0 @@
-// Placeholder until the movie players are built.
-#include "bDisplay/bDisplay.h"
-
-int bStopVideo;
-
-void bVideoPause() {}
-void bVideoContinue() {}
