@@ -1,0 +1,380 @@
+// The movie front end on tool-built THP movies: the callback's reports and
+// memory requests in order, the results of every way a movie ends, the quit
+// buttons on both pads, pausing, the record and the audio handler given
+// back, and a drawn frame's pixels against the full-range conversion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/plAudio.h"
+#include "Platform/plDisc.h"
+#include "Platform/plGraphics.h"
+#include "Platform/plOS.h"
+#include "Platform/plPad.h"
+#include "Platform/plTestFolder.h"
+#include "Platform/plVideo.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bTHPPlayer.h"
+#include "bDisplay/bVideo.h"
+#include "bInput/bInput.h"
+#include "bKernel/bKernel.h"
+#include "bKernel/heap/bHeap.h"
+#include "movie/movieFile.h"
+
+namespace {
+
+// The four quadrants' colours of the test movie's pictures.
+constexpr uint8_t kQuadrants[4][3] = {{255, 0, 0}, {0, 200, 0}, {30, 60, 220}, {128, 128, 128}};
+constexpr int kWidth = 64, kHeight = 32;
+
+struct Report {
+    EBVideoReasonCode reason;
+    int kind;           // memory requests and releases
+    unsigned int size;  // memory requests
+};
+
+class VideoTest : public testing::Test {
+protected:
+    void Start(const std::string& pads = "")
+    {
+        plOSReset();
+        plVideoReset();
+        plVideoSetTvFormat(VI_NTSC);
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoadText(pads.empty() ? "0 0 plug\n" : pads, error)) << error;
+        plSetDebugSink(&Capture, &log);
+        ASSERT_EQ(bkInit(nullptr, 8 << 20, 0), 1);
+        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
+        plDiscSetRoot(disc.path());
+        started = true;
+    }
+
+    void TearDown() override
+    {
+        if (!started)
+            return;
+        bdCloseDisplay();
+        bkShutdown();
+        plSetDebugSink(nullptr, nullptr);
+    }
+
+    static void Capture(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
+
+    // A movie of `frames` frames whose pictures are four coloured quadrants;
+    // with sound a steady tone.
+    MovieStream Stream(int frames, bool sound)
+    {
+        MovieStream s;
+        s.width = kWidth;
+        s.height = kHeight;
+        std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                std::memcpy(&rgb[(y * kWidth + x) * 3], kQuadrants[(y >= kHeight / 2) * 2 + (x >= kWidth / 2)], 3);
+        for (int f = 0; f < frames; ++f)
+            s.pictures.push_back(movieFromRgb(rgb.data(), kWidth, kHeight, MovieRange::Full));
+        if (sound)
+            for (int i = 0; i < 1600 * frames; ++i)
+                s.sound.insert(s.sound.end(), {int16_t(1000), int16_t(-1000)});
+        return s;
+    }
+
+    THPHeader Write(const std::string& name, const MovieStream& s)
+    {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_TRUE(movieBuildThp(s, &file, &error)) << error;
+        disc.write(name, std::string(file.begin(), file.end()));
+        THPFileInfo info{};
+        EXPECT_EQ(THPReadInfo(file.data(), uint32_t(file.size()), &info), 1);
+        return info.header;
+    }
+
+    // The recording callback: supplies the kinds in `supply` from its own
+    // blocks, answers START and POLL as told, and runs `onPoll` each poll.
+    static int Record(EBVideoReasonCode reason, int zero, void* params, void* context)
+    {
+        auto* self = static_cast<VideoTest*>(context);
+        EXPECT_EQ(zero, 0);
+        Report r{reason, -1, 0};
+        if (reason == BVIDEOREASON_MEMREQUEST || reason == BVIDEOREASON_MEMRELEASE) {
+            auto* request = static_cast<TBVideoMemRequest*>(params);
+            r.kind = request->kind;
+            r.size = request->size;
+            if (reason == BVIDEOREASON_MEMREQUEST) {
+                EXPECT_EQ(request->address, nullptr);
+                if (self->supply & (1u << request->kind)) {
+                    self->blocks[request->kind].assign(request->size + 32, 0);
+                    auto at = reinterpret_cast<uintptr_t>(self->blocks[request->kind].data());
+                    request->address = reinterpret_cast<void*>((at + 31) & ~uintptr_t(31));
+                    self->given[request->kind] = request->address;
+                }
+            } else {
+                EXPECT_EQ(request->address, self->given[request->kind]);
+            }
+        } else if (reason == BVIDEOREASON_FRAMEDRAWN) {
+            auto* frame = static_cast<TBVideoFrameInfo*>(params);
+            EXPECT_EQ(frame->texture, nullptr);
+            EXPECT_EQ(frame->width, kWidth);
+            EXPECT_EQ(frame->reserved, -1);
+            if (self->onDrawn)
+                self->onDrawn();
+        } else {
+            auto* stream = static_cast<TBVideoStreamInfo*>(params);
+            EXPECT_EQ(stream->width, kWidth);
+            EXPECT_EQ(stream->height, kHeight);
+            EXPECT_EQ(stream->reserved, -1);
+        }
+        self->reports.push_back(r);
+        if (reason == BVIDEOREASON_START)
+            return self->acceptStart;
+        if (reason == BVIDEOREASON_POLL) {
+            ++self->polls;
+            if (self->onPoll)
+                self->onPoll(self->polls);
+            return self->polls != self->stopAtPoll;
+        }
+        return 1;
+    }
+
+    int Play(const char* path, unsigned int flags = BVIDEOPLAY_THP | 0x200, bool withCallback = true)
+    {
+        std::vector<char> copy(path, path + std::strlen(path) + 1);
+        return bdVideoPlayStream(copy.data(), flags, withCallback ? &Record : nullptr, this, 255, 0, nullptr);
+    }
+
+    int Count(EBVideoReasonCode reason) const
+    {
+        return int(std::count_if(reports.begin(), reports.end(), [&](const Report& r) { return r.reason == reason; }));
+    }
+
+    bool Logged(const std::string& text) const { return log.find(text) != std::string::npos; }
+
+    plTestFolder disc;
+    std::string log;
+    bool started = false;
+    std::vector<Report> reports;
+    uint32_t supply = 0;
+    std::vector<uint8_t> blocks[BVIDEOMEM_KINDS];
+    void* given[BVIDEOMEM_KINDS] = {};
+    int acceptStart = 1, stopAtPoll = -1, polls = 0;
+    std::function<void(int)> onPoll;
+    std::function<void()> onDrawn;
+};
+
+uint32_t Round32(uint64_t n) { return uint32_t((n + 31) & ~uint64_t(31)); }
+
+TEST_F(VideoTest, WithoutACallbackEveryBlockComesFromTheHeapAndIsGivenBack)
+{
+    Start();
+    Write("Media/Movie.thp", Stream(6, true));
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    const AIDCallback before = AIRegisterDMACallback(nullptr);
+    AIRegisterDMACallback(before);
+    plAudioCapture(true);
+    EXPECT_EQ(Play("Media\\Movie.thp", BVIDEOPLAY_THP | 0x200, false), BVIDEORESULT_ENDED);
+    const std::vector<int16_t> heard = plAudioTakeCaptured();
+    plAudioCapture(false);
+    EXPECT_EQ(bVideoInfo, nullptr);
+    EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+    EXPECT_EQ(AIRegisterDMACallback(before), before);
+    EXPECT_EQ(bExclusiveMap, nullptr);
+    // The tone at half of volume 255 (gain 127 of 127) was heard.
+    EXPECT_NE(std::find(heard.begin(), heard.end(), int16_t(1000)), heard.end());
+    EXPECT_FALSE(Logged("Unable to load"));
+}
+
+TEST_F(VideoTest, ReportsInOrderAndReleasesOnlyWhatTheCallerSupplied)
+{
+    Start();
+    const THPHeader header = Write("Media/Movie.thp", Stream(6, true));
+    supply = 1u << BVIDEOMEM_READBUFFERS | 1u << BVIDEOMEM_TEXTURESET0 | 1u << BVIDEOMEM_WORKAREA;
+    EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_ENDED);
+    const unsigned int set = Round32(kWidth * kHeight) + 2 * Round32(kWidth * kHeight / 4);   // 3072
+    ASSERT_EQ(set, 3072u);
+    const std::vector<std::pair<int, unsigned int>> requests = {
+        {BVIDEOMEM_AUDIOOUT, 8192},
+        {BVIDEOMEM_READBUFFERS, 10 * Round32(header.bufSize)},
+        {BVIDEOMEM_TEXTURESET0, set},
+        {BVIDEOMEM_TEXTURESET1, set},
+        {BVIDEOMEM_TEXTURESET2, set},
+        {BVIDEOMEM_AUDIOBUFFERS, 3 * Round32(4 * header.audioMaxSamples)},
+        {BVIDEOMEM_WORKAREA, 4096},
+    };
+    ASSERT_GE(reports.size(), requests.size() + 5);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[i].reason, BVIDEOREASON_MEMREQUEST);
+        EXPECT_EQ(reports[i].kind, requests[i].first);
+        EXPECT_EQ(reports[i].size, requests[i].second);
+    }
+    EXPECT_EQ(reports[requests.size()].reason, BVIDEOREASON_START);
+    // Each pass draws, then polls; at the end the supplied blocks go back in
+    // order, then END.
+    const size_t tail = reports.size() - 4;
+    for (size_t i = requests.size() + 1; i < tail; ++i)
+        EXPECT_EQ(reports[i].reason, (i - requests.size()) % 2 ? BVIDEOREASON_FRAMEDRAWN : BVIDEOREASON_POLL) << i;
+    EXPECT_GE(polls, 5);
+    const int released[] = {BVIDEOMEM_READBUFFERS, BVIDEOMEM_TEXTURESET0, BVIDEOMEM_WORKAREA};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reports[tail + i].reason, BVIDEOREASON_MEMRELEASE);
+        EXPECT_EQ(reports[tail + i].kind, released[i]);
+    }
+    EXPECT_EQ(reports.back().reason, BVIDEOREASON_END);
+    EXPECT_EQ(bVideoInfo, nullptr);
+}
+
+TEST_F(VideoTest, EveryWayAMovieEndsGivesItsResult)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        int acceptStart, stopAtPoll, stopVideoAtPoll;
+        int result;
+        bool end, drawn;
+    };
+    const std::string longPath = "Media/" + std::string(260, 'x') + ".thp";
+    const Case cases[] = {
+        {"played", "Media/Movie.thp", 1, -1, -1, BVIDEORESULT_ENDED, true, true},
+        {"start refused", "Media/Movie.thp", 0, -1, -1, BVIDEORESULT_REFUSED, true, false},
+        {"poll stops", "Media/Movie.thp", 1, 3, -1, BVIDEORESULT_POLLSTOP, true, true},
+        {"bStopVideo", "Media/Movie.thp", 1, -1, 3, BVIDEORESULT_QUIT, true, true},
+        {"missing", "Media\\Gone.thp", 1, -1, -1, BVIDEORESULT_FAILED, false, false},
+        {"too long", longPath.c_str(), 1, -1, -1, BVIDEORESULT_FAILED, false, false},
+        {"damaged", "Media/Damaged.thp", 1, -1, -1, BVIDEORESULT_FAILED, false, false},
+    };
+    Start();
+    Write("Media/Movie.thp", Stream(30, true));
+    disc.write("Media/Damaged.thp", "THP\0 not a movie at all, far too short");
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        log.clear();
+        polls = 0;
+        acceptStart = c.acceptStart;
+        stopAtPoll = c.stopAtPoll;
+        onPoll = [&](int poll) {
+            if (poll == c.stopVideoAtPoll)
+                bStopVideo = 1;
+        };
+        EXPECT_EQ(Play(c.path), c.result);
+        EXPECT_EQ(Count(BVIDEOREASON_END), c.end ? 1 : 0);
+        EXPECT_EQ(Count(BVIDEOREASON_FRAMEDRAWN) > 0, c.drawn);
+        EXPECT_EQ(bStopVideo, 0);
+        EXPECT_EQ(bVideoInfo, nullptr);
+        EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+        EXPECT_EQ(THPPlayerGetState(), THP_STATE_STOP);
+        if (c.stopAtPoll > 0) {
+            EXPECT_EQ(polls, c.stopAtPoll);
+        }
+    }
+}
+
+TEST_F(VideoTest, AMissingFileIsLoggedWithBothSpellings)
+{
+    Start();
+    EXPECT_EQ(Play("Media\\Gone.thp"), BVIDEORESULT_FAILED);
+    EXPECT_TRUE(Logged("bdVideoPlayStream: Unable to load Media\\Gone.thp [as Media/Gone.thp]\n")) << log;
+    EXPECT_EQ(Count(BVIDEOREASON_START), 0);
+    EXPECT_EQ(Count(BVIDEOREASON_END), 0);
+    // Only the audio block was asked for, and it was not supplied: no release.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].kind, BVIDEOMEM_AUDIOOUT);
+}
+
+TEST_F(VideoTest, QuitButtonsHeldAtTheStartDoNotCountAndFreshOnesOnEitherPadDo)
+{
+    // A held on pad 0 from before the movie to frame 40; B on pad 1 at 60.
+    Start("0 0 plug buttons=A\n0 1 plug\n40 0 buttons=none\n60 1 buttons=B\n70 1 buttons=none\n");
+    Write("Media/Movie.thp", Stream(60, false));
+    _TBIChannelMap* seen = nullptr;
+    onPoll = [&](int) { seen = bExclusiveMap; };
+    EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_QUIT);
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(bExclusiveMap, nullptr);
+    EXPECT_GE(plRetraceCount(), 60u);
+    EXPECT_LE(plRetraceCount(), 64u);
+}
+
+TEST_F(VideoTest, WithNoQuitAPressChangesNothingAndTheExclusiveMapIsUntouched)
+{
+    Start("0 0 plug\n5 0 buttons=START\n");
+    Write("Media/Short.thp", Stream(6, false));
+    _TBIChannelMap* mine = biCreateMap(1);
+    bExclusiveMap = mine;
+    onPoll = [&](int) { EXPECT_EQ(bExclusiveMap, mine); };
+    EXPECT_EQ(Play("Media/Short.thp", BVIDEOPLAY_THP | BVIDEOPLAY_NOQUIT), BVIDEORESULT_ENDED);
+    EXPECT_EQ(bExclusiveMap, mine);
+    bExclusiveMap = nullptr;
+    biDeleteMap(mine);
+}
+
+TEST_F(VideoTest, PauseFreezesATHPMovieUntilTheDiscErrorLoopContinuesIt)
+{
+    Start();
+    bVideoPause();   // no movie: nothing happens
+    bVideoContinue();
+    Write("Media/Movie.thp", Stream(20, true));
+    onPoll = [&](int poll) {
+        if (poll == 5) {
+            bVideoPause();
+            EXPECT_EQ(THPPlayerGetState(), THP_STATE_PAUSE);
+            EXPECT_TRUE(bVideoInfo->flags & BVIDEOPLAY_PAUSED);
+        } else if (poll == 6) {
+            // The pass's disc-error check found no error and let it go on.
+            EXPECT_EQ(THPPlayerGetState(), THP_STATE_PLAY);
+            EXPECT_FALSE(bVideoInfo->flags & BVIDEOPLAY_PAUSED);
+        }
+    };
+    EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_ENDED);
+    EXPECT_GT(polls, 6);
+}
+
+// Red, green and blue of the full-range conversion as the GPU's constants
+// give it. The stages' products are truncated to 8 bits and the second one
+// is doubled, so the drawn colour may fall up to 3 below it.
+void FullRange(int y, int u, int v, int rgb[3])
+{
+    const double r = y + 1.404 * v - 180, g = y - 0.345 * u - 0.714 * v + 135, b = y + 1.773 * u - 228;
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = std::clamp(int(std::lround(k == 0 ? r : k == 1 ? g : b)), 0, 255);
+}
+
+TEST_F(VideoTest, ADrawnFrameMatchesTheFullRangeConversion)
+{
+    Start();
+    const MovieStream s = Stream(4, false);
+    Write("Media/Movie.thp", s);
+    std::vector<uint8_t> efb(kWidth * kHeight * 4);
+    bool read = false;
+    onDrawn = [&] {
+        if (!read && THPPlayerDisplayedFrame() >= 0)
+            plGXReadEFB(224, 208, kWidth, kHeight, efb.data());   // centred: (512 - 64) / 2, (448 - 32) / 2
+        read = read || THPPlayerDisplayedFrame() >= 0;
+    };
+    EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_ENDED);
+    ASSERT_TRUE(read);
+    const MoviePicture& picture = s.pictures[0];
+    // Inside each quadrant (the filter blends across the middle lines).
+    for (int y : {4, 8, 22, 27})
+        for (int x : {6, 16, 40, 56}) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            int expected[3];
+            FullRange(picture.y[y * kWidth + x], picture.u[(y / 2) * (kWidth / 2) + x / 2],
+                      picture.v[(y / 2) * (kWidth / 2) + x / 2], expected);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(efb[(y * kWidth + x) * 4 + k], expected[k], 3) << k;
+        }
+    // Worked by hand for the red quadrant: Y 76, Cb 85, Cr 255 give (254, 0, 0).
+    EXPECT_NEAR(efb[(8 * kWidth + 16) * 4 + 0], 254, 2);
+    EXPECT_LE(efb[(8 * kWidth + 16) * 4 + 1], 2);
+    EXPECT_LE(efb[(8 * kWidth + 16) * 4 + 2], 2);
+}
+
+}   // namespace
