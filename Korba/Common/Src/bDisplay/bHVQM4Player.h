@@ -71,6 +71,7 @@ struct HVQM4PlayerObj {
     void (*doneAudioDecode)();
     void (*dispPicture)(unsigned long frame);
     uint8_t status, mode, decodeBusy, audioRate;
+    uint8_t decodedAll;   // every record decoded: a movie of fewer than six pictures starts anyway
 };
 
 // The read layer.
@@ -88,6 +89,27 @@ extern uint32_t ReadFileSize;
 extern volatile int Status;
 extern volatile int ReadErr;
 extern int forcedKill;
+struct _TBFileHandleType;
+extern _TBFileHandleType* pfileInfo;   // the open movie, or null
+
+// Starts the read thread on `path`; 0 when it cannot be made.
+int HVQM4CreateReadThread(const char* path);
+// Copies the next `bytes` of the stream (skips them with a null destination);
+// the count, or -1 on a read error or a stop.
+int HVQM4Read2Buf(void* destination, long bytes);
+// Reading starts again from the file's start (waits for the thread).
+void HVQM4StopRead();
+// Asks the thread to close the file and end.
+void HVQM4CloseRead();
+// Tells waiting consumers that a read failed.
+void HVQM4SendErr();
+// Wakes consumers waiting for a block (so they can see a stop).
+void HVQM4WakeReaders();
+// Runs the disc-error and reset checks; the read layer's Status.
+int HVQM4GetStatus();
+// -1 after a read error, 9 with no file open, else the drive's status.
+int HVQM4ErrStatus();
+int IsDecodeThread();
 
 // The player's globals.
 extern HVQM4PlayerObj* PlayerObjPtr;
