@@ -53,8 +53,29 @@ int ClockFrame(const HVQM4PlayerObj& p)
 
 bool Stopped(const HVQM4PlayerObj& p) { return p.status & HVQM4_STATUS_STOPPED; }
 
-// The decode thread's waits rest in the layer: one retrace at a time.
-void WaitAWhile() { VIWaitForRetrace(); }
+// The decode thread's waits rest in the layer until the main thread's next
+// showing (once a retrace), a stop or a release.
+OSMutex TickMutex;
+OSCond TickCond;
+bool TickMade;
+uint32_t TickCount;
+
+void Tick()
+{
+    OSLockMutex(&TickMutex);
+    ++TickCount;
+    OSSignalCond(&TickCond);
+    OSUnlockMutex(&TickMutex);
+}
+
+void WaitAWhile()
+{
+    OSLockMutex(&TickMutex);
+    const uint32_t seen = TickCount;
+    while (TickCount == seen)
+        OSWaitCond(&TickCond, &TickMutex);
+    OSUnlockMutex(&TickMutex);
+}
 
 enum : int { DECODE_DONE = 0, DECODE_ERROR = 1, DECODE_NOSLOT = 2, DECODE_SKIPPED = 3 };
 
@@ -278,6 +299,11 @@ int HVQM4PlayerCreate(void** frameBuffers, int count)
     iCurrentFrameBuf = 0;
     forcedKill = 0;
     PlayerObjPtr = nullptr;
+    if (!TickMade) {
+        OSInitMutex(&TickMutex);
+        OSInitCond(&TickCond);
+        TickMade = true;
+    }
     if (!iInitializePlayer) {
         iInitializePlayer = 1;
         bDecodeThread = 1;
@@ -298,6 +324,7 @@ void HVQM4PlayerRelease()
     pFrameBufPtr = nullptr;
     iFrameBufCnt = 0;
     while (bDecodeThread) {
+        Tick();
         bkSleep(0, 1);
         VIWaitForRetrace();
     }
@@ -310,9 +337,7 @@ int HVQM4PlayerOpen(char* path, HVQM4PlayerObj* player)
     std::memset(player, 0, sizeof *player);
     if (!HVQM4CreateReadThread(path))
         return 1;
-    while (Status != HVQM4_READ_READING && Status != HVQM4_READ_CLOSED)
-        OSYieldThread();
-    if (Status == HVQM4_READ_CLOSED)
+    if (HVQM4WaitStatus(HVQM4_READ_READING) == HVQM4_READ_CLOSED)
         return 1;
     HVQM4PlayerObj& p = *player;
     uint8_t header[HVQM4_HEADER_SIZE];
@@ -422,8 +447,10 @@ int HVQM4PlayerStop(HVQM4PlayerObj* player)
     // Consumers waiting for a block give up at once.
     forcedKill = 1;
     HVQM4WakeReaders();
-    for (int i = 0; i < 5 && p.decodeBusy; ++i)
+    for (int i = 0; i < 5 && p.decodeBusy; ++i) {
+        Tick();
         VIWaitForRetrace();
+    }
     if (!ReadErr && Status != HVQM4_READ_CLOSED)
         HVQM4StopRead();
     else
@@ -442,8 +469,7 @@ int HVQM4PlayerClose(HVQM4PlayerObj* player)
     if (!player)
         return 1;
     HVQM4CloseRead();
-    while (Status != HVQM4_READ_CLOSED)
-        OSYieldThread();
+    HVQM4WaitStatus(HVQM4_READ_CLOSED);
     if (PlayerObjPtr == player)
         PlayerObjPtr = nullptr;
     std::memset(player, 0, sizeof *player);
@@ -523,6 +549,8 @@ void HVQM4PlayerDrawPicture()
     if (DrawDone)
         DrawDone(frameBuffer, shown);
     NextFrameBuffer();
+    if (TickMade)
+        Tick();
 }
 
 void HVQM4PlayerAudioNextFrame(HVQM4PlayerObj* player, unsigned short* out, unsigned long bytes, unsigned char volume)

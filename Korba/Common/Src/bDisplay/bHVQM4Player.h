@@ -99,6 +99,8 @@ int HVQM4CreateReadThread(const char* path);
 int HVQM4Read2Buf(void* destination, long bytes);
 // Reading starts again from the file's start (waits for the thread).
 void HVQM4StopRead();
+// Waits until the read layer's Status is `status` or closed; the one reached.
+int HVQM4WaitStatus(int status);
 // Asks the thread to close the file and end.
 void HVQM4CloseRead();
 // Tells waiting consumers that a read failed.

@@ -37,6 +37,7 @@ OSMessageQueue MessageQueue, ErrQueue;
 OSMessage MessageSlots[HVQM4_QUEUE_DEPTH], ErrSlots[HVQM4_QUEUE_DEPTH];
 OSMutex Mutex;
 OSCond BlockReady;   // a block was filled, or a consumer should give up
+OSCond StatusChanged;
 bool QueuesMade;
 OSThread ReadThread;
 uint8_t ReadStack[4096];
@@ -74,9 +75,17 @@ void Fail(const char* message)
     HVQM4SendErr();
 }
 
+void SetStatus(int status)
+{
+    OSLockMutex(&Mutex);
+    Status = status;
+    OSSignalCond(&StatusChanged);
+    OSUnlockMutex(&Mutex);
+}
+
 void StartPass()
 {
-    Status = HVQM4_READ_READING;
+    SetStatus(HVQM4_READ_READING);
     OSLockMutex(&Mutex);
     for (uint32_t i = 0; i < HVQM4_READ_BLOCKS; ++i)
         ReadObj[i] = {ReadBuffer + i * HVQM4_READ_BLOCK, HVQM4_READ_BLOCK, 0, 0, 0};
@@ -121,7 +130,7 @@ void CloseFile()
     if (pfileInfo)
         bkCloseFile(pfileInfo);
     pfileInfo = nullptr;
-    Status = HVQM4_READ_CLOSED;
+    SetStatus(HVQM4_READ_CLOSED);
 }
 
 // A read finished: its block is filled; whether the thread ends.
@@ -162,7 +171,7 @@ void* HVQM4ReadThread(void*)
         // Not opened: the open fails (the thread ends closed).
         pfileInfo = nullptr;
         ReadErr = -1;
-        Status = HVQM4_READ_CLOSED;
+        SetStatus(HVQM4_READ_CLOSED);
         return nullptr;
     }
     ReadFileSize = bFileLength(pfileInfo);
@@ -184,14 +193,14 @@ void* HVQM4ReadThread(void*)
         }
         case HVQM4_CMD_FREED: break;
         case HVQM4_CMD_STOP:
-            Status = HVQM4_READ_STOPPING;
+            SetStatus(HVQM4_READ_STOPPING);
             if (Reading >= 0)
                 StopPending = true;
             else
                 StartPass();
             break;
         case HVQM4_CMD_CLOSE:
-            Status = HVQM4_READ_CLOSING;
+            SetStatus(HVQM4_READ_CLOSING);
             if (Reading >= 0 && !ReadErr && DVDGetDriveStatus() != DVD_STATE_FATAL_ERROR) {
                 ClosePending = true;
                 break;
@@ -245,6 +254,7 @@ int HVQM4CreateReadThread(const char* path)
         OSInitMessageQueue(&ErrQueue, ErrSlots, HVQM4_QUEUE_DEPTH);
         OSInitMutex(&Mutex);
         OSInitCond(&BlockReady);
+        OSInitCond(&StatusChanged);
         QueuesMade = true;
     }
     OSMessage message;
@@ -315,10 +325,9 @@ void HVQM4StopRead()
 {
     if (Status == HVQM4_READ_CLOSED)
         return;
-    Status = HVQM4_READ_STOPPING;
+    SetStatus(HVQM4_READ_STOPPING);
     Post(HVQM4_CMD_STOP);
-    while (Status != HVQM4_READ_READING && Status != HVQM4_READ_CLOSED)
-        OSYieldThread();
+    HVQM4WaitStatus(HVQM4_READ_READING);
     ReadOffset = 0;
 }
 
@@ -326,6 +335,16 @@ void HVQM4CloseRead()
 {
     if (Status != HVQM4_READ_CLOSED)
         Post(HVQM4_CMD_CLOSE);
+}
+
+int HVQM4WaitStatus(int status)
+{
+    OSLockMutex(&Mutex);
+    while (Status != status && Status != HVQM4_READ_CLOSED)
+        OSWaitCond(&StatusChanged, &Mutex);
+    const int reached = Status;
+    OSUnlockMutex(&Mutex);
+    return reached;
 }
 
 void HVQM4SendErr()

@@ -19,6 +19,10 @@
 #include "Platform/plTestFolder.h"
 #include "Platform/plVideo.h"
 #include "bDisplay/bDisplay.h"
+#include "bDisplay/bHVQM4Player.h"
+#include "bDisplay/bRenderState.h"
+#include "bDisplay/bTexture.h"
+#include "bDisplay/bView.h"
 #include "bDisplay/bTHPPlayer.h"
 #include "bDisplay/bVideo.h"
 #include "bInput/bInput.h"
@@ -39,7 +43,7 @@ struct Report {
 };
 
 class VideoTest : public testing::Test {
-protected:
+public:
     void Start(const std::string& pads = "")
     {
         plOSReset();
@@ -375,6 +379,175 @@ TEST_F(VideoTest, ADrawnFrameMatchesTheFullRangeConversion)
     EXPECT_NEAR(efb[(8 * kWidth + 16) * 4 + 0], 254, 2);
     EXPECT_LE(efb[(8 * kWidth + 16) * 4 + 1], 2);
     EXPECT_LE(efb[(8 * kWidth + 16) * 4 + 2], 2);
+}
+
+}   // namespace
+
+namespace {
+
+// HVQM4 movies through the front end: written into the frame buffer or, in
+// texture mode, converted into the movie texture.
+class VideoHVQM4Test : public VideoTest {
+protected:
+    // A movie of flat pictures whose grey tells the frame (studio range).
+    MovieStream Flat(int frames, bool sound, int rate = 48000)
+    {
+        MovieStream s;
+        s.width = kWidth;
+        s.height = kHeight;
+        s.pattern = "IPB";
+        s.soundRate = rate;
+        for (int f = 0; f < frames; ++f) {
+            std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+            for (size_t i = 0; i < rgb.size(); i += 3) {
+                rgb[i] = uint8_t(8 * f + 20);
+                rgb[i + 1] = 100;
+                rgb[i + 2] = 200;
+            }
+            s.pictures.push_back(movieFromRgb(rgb.data(), kWidth, kHeight, MovieRange::Studio));
+        }
+        if (sound)
+            for (int i = 0; i < rate / 30 * frames; ++i)
+                s.sound.insert(s.sound.end(), {int16_t(1000), int16_t(-1000)});
+        return s;
+    }
+
+    void WriteHvqm4(const std::string& name, const MovieStream& s)
+    {
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(movieBuildHvqm4(s, &file, &error)) << error;
+        disc.write(name, std::string(file.begin(), file.end()));
+    }
+};
+
+TEST_F(VideoHVQM4Test, AMovieWritesEachPictureIntoTheFrameBufferAndEnds)
+{
+    Start();
+    const MovieStream s = Flat(12, false);
+    WriteHvqm4("Media/Movie.h4m", s);
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    // The grey of the picture at the centre of the frame after each pass.
+    std::vector<int> seen;
+    onPoll = [&](int) {
+        for (void* buffer : bDisplayInfo.frameBuffer) {
+            if (!buffer)
+                continue;
+            const uint8_t* word = static_cast<uint8_t*>(buffer) + (size_t(224) * 512 + 256) * 2;
+            for (int f = 0; f < 12; ++f)
+                if (word[0] == s.pictures[size_t(f)].y[0] && word[1] == s.pictures[size_t(f)].u[0] &&
+                    word[3] == s.pictures[size_t(f)].v[0] && (seen.empty() || seen.back() < f))
+                    seen.push_back(f);
+        }
+    };
+    EXPECT_EQ(Play("Media\\Movie.h4m", 0), BVIDEORESULT_ENDED);
+    EXPECT_EQ(Count(BVIDEOREASON_START), 1);
+    EXPECT_EQ(Count(BVIDEOREASON_END), 1);
+    EXPECT_EQ(Count(BVIDEOREASON_FRAMEDRAWN), 0);
+    // Every picture reached the screen, in order.
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(bVideoInfo, nullptr);
+    EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+    EXPECT_EQ(PlayerObjPtr, nullptr);
+    EXPECT_EQ(bDecodeThread, 0);
+}
+
+TEST_F(VideoHVQM4Test, TextureModeConvertsEachPictureAndRestoresTheStates)
+{
+    Start();
+    const MovieStream s = Flat(8, true);
+    WriteHvqm4("Media/Movie.h4m", s);
+    const uint32_t projection = bViewInfo.projectionMode;
+    _TBRenderStatePair before[BDRENDERSTATE_KEYS];
+    std::memcpy(before, bRenderState.current, sizeof before);
+    int drawTexture = 0;
+    std::vector<uint8_t> texel;
+    // Every draw refused: only what the callback draws reaches the screen.
+    auto refuse = [](EBVideoReasonCode reason, int zero, void* params, void* context) {
+        auto* self = static_cast<VideoHVQM4Test*>(context);
+        if (reason != BVIDEOREASON_DRAWTEXTURE)
+            return Record(reason, zero, params, context);
+        auto* frame = static_cast<TBVideoFrameInfo*>(params);
+        EXPECT_NE(frame->texture, nullptr);
+        EXPECT_EQ(frame->width, kWidth);
+        self->reports.push_back({reason, -1, 0});
+        return 0;
+    };
+    onPoll = [&](int) {
+        if (bVideoInfo->texture)
+            texel.assign(bVideoInfo->texture->image, bVideoInfo->texture->image + 64);
+    };
+    plAudioCapture(true);
+    std::vector<char> path = {'M', 'e', 'd', 'i', 'a', '/', 'M', 'o', 'v', 'i', 'e', '.', 'h', '4', 'm', 0};
+    EXPECT_EQ(bdVideoPlayStream(path.data(), BVIDEOPLAY_TOTEXTURE, refuse, this, 255, 0, nullptr),
+              BVIDEORESULT_ENDED);
+    const std::vector<int16_t> heard = plAudioTakeCaptured();
+    plAudioCapture(false);
+    drawTexture = Count(BVIDEOREASON_DRAWTEXTURE);
+    EXPECT_GE(drawTexture, 8);
+    // The sound still played: 1000 at VOLUME_TABLE[127] = 65535, shifted by 16.
+    EXPECT_EQ(VOLUME_TABLE[127], 65535);
+    EXPECT_EQ(VOLUME_TABLE[0], 511);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), int16_t(999)), heard.end());
+    // The last picture's first texel, worked out by hand in studio range:
+    // the tile starts with alpha 255 and red; green and blue 32 bytes on.
+    ASSERT_EQ(texel.size(), 64u);
+    const MoviePicture& last = s.pictures.back();
+    const int y = (last.y[0] - 16) * 74, u = last.u[0] - 128, v = last.v[0] - 128;
+    auto clip = [](int x) { return std::clamp((x + 8224) / 64 - 128, 0, 255); };
+    EXPECT_EQ(texel[0], 255);
+    EXPECT_NEAR(texel[1], clip(y + 102 * v), 1);
+    EXPECT_NEAR(texel[32], clip(y - 25 * u - 52 * v), 1);
+    EXPECT_NEAR(texel[33], clip(y + 129 * u), 1);
+    EXPECT_NEAR(texel[1], 76, 3);    // red 76 in the picture (8 x 7 + 20)
+    EXPECT_NEAR(texel[32], 100, 3);
+    EXPECT_NEAR(texel[33], 200, 3);
+    EXPECT_EQ(bViewInfo.projectionMode, projection);
+    for (int key = 0; key < BDRENDERSTATE_KEYS; ++key)
+        EXPECT_EQ(bRenderState.current[key].value, before[key].value) << key;
+    EXPECT_EQ(bRenderState.textures[0], nullptr);
+}
+
+TEST_F(VideoHVQM4Test, MoviesThatCannotPlayAreRefusedWithSix)
+{
+    Start();
+    WriteHvqm4("Media/Low.h4m", Flat(6, true, 32000));   // needs 32 kHz output; this one runs at 48
+    disc.write("Media/Damaged.h4m", std::string(100, 'x'));
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    for (const char* path : {"Media/Low.h4m", "Media/Damaged.h4m", "Media/Gone.h4m"}) {
+        SCOPED_TRACE(path);
+        reports.clear();
+        log.clear();
+        EXPECT_EQ(Play(path, 0), BVIDEORESULT_FAILED);
+        EXPECT_TRUE(Logged("bdVideoPlayStream: Unable to load")) << log;
+        EXPECT_EQ(Count(BVIDEOREASON_END), 0);
+        EXPECT_EQ(bVideoInfo, nullptr);
+        EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+        EXPECT_EQ(Status, HVQM4_READ_CLOSED);
+    }
+}
+
+TEST_F(VideoHVQM4Test, StopAndPollEndAMovieAndPauseLeavesItAlone)
+{
+    Start();
+    WriteHvqm4("Media/Movie.h4m", Flat(40, true));
+    struct Case {
+        int stopAtPoll, stopVideoAtPoll, result;
+    } cases[] = {{3, -1, BVIDEORESULT_POLLSTOP}, {-1, 2, BVIDEORESULT_QUIT}, {-1, 20, BVIDEORESULT_QUIT}};
+    for (const Case& c : cases) {
+        reports.clear();
+        polls = 0;
+        stopAtPoll = c.stopAtPoll;
+        onPoll = [&](int poll) {
+            bVideoPause();   // never pauses an HVQM4 movie
+            EXPECT_FALSE(bVideoInfo->flags & BVIDEOPLAY_PAUSED);
+            if (poll == c.stopVideoAtPoll)
+                bStopVideo = 1;
+        };
+        EXPECT_EQ(Play("Media/Movie.h4m", 0), c.result);
+        EXPECT_EQ(Count(BVIDEOREASON_END), 1);
+        EXPECT_EQ(PlayerObjPtr, nullptr);
+    }
 }
 
 }   // namespace
