@@ -97,7 +97,8 @@ void StartPass()
     Post(HVQM4_CMD_READ);
 }
 
-void ReadDone(int32_t result, DVDFileInfo*) { Post(result >= 0 ? HVQM4_CMD_DONE : HVQM4_CMD_FAILED); }
+// A short read fails like a drive error.
+void ReadDone(int32_t result, DVDFileInfo*) { Post(result == int32_t(ReadSize) ? HVQM4_CMD_DONE : HVQM4_CMD_FAILED); }
 
 void IssueRead()
 {

@@ -21,6 +21,7 @@
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bHVQM4Player.h"
 #include "bDisplay/bRenderState.h"
+#include "bDisplay/bSubtitle.h"
 #include "bDisplay/bTexture.h"
 #include "bDisplay/bView.h"
 #include "bDisplay/bTHPPlayer.h"
@@ -548,6 +549,91 @@ TEST_F(VideoHVQM4Test, StopAndPollEndAMovieAndPauseLeavesItAlone)
         EXPECT_EQ(Count(BVIDEOREASON_END), 1);
         EXPECT_EQ(PlayerObjPtr, nullptr);
     }
+}
+
+}   // namespace
+
+namespace {
+
+int NoText(EBSubtitleReasonCode, _TBSubtitleParams*, void*) { return 1; }
+
+TEST_F(VideoTest, ADiscErrorHoldsTheMovieAndEndsASubtitledOneWithZero)
+{
+    Start();
+    Write("Media/Movie.thp", Stream(40, true));
+    for (bool subtitled : {false, true}) {
+        SCOPED_TRACE(subtitled);
+        reports.clear();
+        polls = 0;
+        _TBSubtitle none{};
+        int font = 0;
+        if (subtitled) {
+            ASSERT_EQ(bdVideoInitSubtitles(&none, reinterpret_cast<_TBFont*>(&font), NoText, nullptr), 1);
+        }
+        uint32_t errorFrom = 0;
+        int frameAtError = -1;
+        onPoll = [&](int poll) {
+            if (poll == 10) {
+                errorFrom = plRetraceCount() + 1;
+                plDiscErrorScript(DVD_STATE_COVER_OPEN, int(errorFrom), int(errorFrom) + 30);
+                frameAtError = THPPlayerDisplayedFrame();
+            }
+        };
+        const uint32_t start = plRetraceCount();
+        EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_ENDED);
+        EXPECT_EQ(Count(BVIDEOREASON_END), 1);
+        if (subtitled) {
+            // The pass after the error began (poll 11) found it and ended the movie.
+            EXPECT_EQ(polls, 11);
+            EXPECT_GE(plRetraceCount(), errorFrom + 30);
+            EXPECT_GE(frameAtError, 3);
+            bdVideoCloseSubtitles();
+        } else {
+            // Held for the error's 30 retraces, then played to its end.
+            EXPECT_GE(plRetraceCount() - start, 80u + 30u);
+            EXPECT_GT(polls, 30);
+        }
+        EXPECT_EQ(bVideoInfo, nullptr);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(VideoHVQM4Test, ADamagedRecordEndsTheMovieEarlyWithZero)
+{
+    Start();
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(movieBuildHvqm4(Flat(30, false), &file, &error)) << error;
+    // The 20th video record's size above the header's largest.
+    HVQM4Header header;
+    ASSERT_EQ(HVQM4ReadHeader(file.data(), &header), 1);
+    size_t at = HVQM4_HEADER_SIZE;
+    int videos = 0;
+    while (videos < 20) {
+        HVQM4Group group;
+        HVQM4ReadGroup(file.data() + at, &group);
+        at += HVQM4_GROUP_SIZE;
+        for (uint32_t r = 0; r < group.videoRecords + group.audioRecords && videos < 20; ++r) {
+            HVQM4Record record;
+            HVQM4ReadRecordHeader(file.data() + at, &record);
+            if (record.type == HVQM4_VIDEO && ++videos == 20) {
+                file[at + 4] = 0x7F;
+                break;
+            }
+            at += HVQM4_RECORD_SIZE + record.size;
+        }
+    }
+    disc.write("Media/Damaged.h4m", std::string(file.begin(), file.end()));
+    int shownFrames = 0;
+    onPoll = [&](int) { shownFrames = int(PlayerObjPtr ? PlayerObjPtr->clockFrame : shownFrames); };
+    EXPECT_EQ(Play("Media/Damaged.h4m", 0), BVIDEORESULT_ENDED);
+    EXPECT_EQ(Count(BVIDEOREASON_END), 1);
+    // Pictures up to the damage were shown (the decoder runs up to six ahead).
+    EXPECT_GE(shownFrames, 10);
+    EXPECT_LT(shownFrames, 20);
 }
 
 }   // namespace
