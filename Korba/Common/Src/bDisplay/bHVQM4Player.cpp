@@ -33,7 +33,7 @@ uint32_t Round32(uint64_t bytes) { return uint32_t((bytes + 31) & ~uint64_t(31))
 
 constexpr uint16_t VolumeEntry(int i) { return uint16_t(512 * (i + 1) - 1); }
 
-uint32_t BigWord(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t HVQM4Word(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 uint64_t PictureBytes(const HVQM4PlayerObj& p) { return uint64_t(p.width) * p.height * 3 / 2; }
 
@@ -126,7 +126,7 @@ uint32_t RingFree(const HVQM4PlayerObj& p)
 
 int AudioRecord(HVQM4PlayerObj& p, const uint8_t* data, uint32_t size)
 {
-    const uint32_t frames = BigWord(data);
+    const uint32_t frames = HVQM4Word(data);
     const uint32_t bytes = frames * 4;
     while (RingFree(p) < bytes) {
         if (Stopped(p))
@@ -184,7 +184,7 @@ int OneDecode(HVQM4PlayerObj& p)
         return AudioRecord(p, data, p.record.size);
     const int64_t start = OSGetTime();
     int result;
-    while ((result = VideoDecode(p, p.record.format, BigWord(data), data + 4, p.record.size - 4)) == DECODE_NOSLOT) {
+    while ((result = VideoDecode(p, p.record.format, HVQM4Word(data), data + 4, p.record.size - 4)) == DECODE_NOSLOT) {
         if (Stopped(p))
             return DECODE_DONE;
         WaitAWhile();

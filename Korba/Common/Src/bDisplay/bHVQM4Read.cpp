@@ -39,8 +39,8 @@ OSMutex Mutex;
 OSCond BlockReady;   // a block was filled, or a consumer should give up
 OSCond StatusChanged;
 bool QueuesMade;
-OSThread ReadThread;
-uint8_t ReadStack[4096];
+OSThread HVQM4ReaderThread;
+uint8_t HVQM4ReadStack[4096];
 char ReadPath[256];
 
 // The read thread's own state.
@@ -269,12 +269,12 @@ int HVQM4CreateReadThread(const char* path)
     Status = HVQM4_READ_STOPPING;   // until the thread has opened the file (0) or failed (3)
     std::strncpy(ReadPath, path, sizeof ReadPath - 1);
     ReadPath[sizeof ReadPath - 1] = 0;
-    if (!OSCreateThread(&ReadThread, HVQM4ReadThread, nullptr, ReadStack + sizeof ReadStack, sizeof ReadStack, 8,
+    if (!OSCreateThread(&HVQM4ReaderThread, HVQM4ReadThread, nullptr, HVQM4ReadStack + sizeof HVQM4ReadStack, sizeof HVQM4ReadStack, 8,
                         OS_THREAD_ATTR_DETACH)) {
         Status = HVQM4_READ_CLOSED;
         return 0;
     }
-    OSResumeThread(&ReadThread);
+    OSResumeThread(&HVQM4ReaderThread);
     return 1;
 }
 
