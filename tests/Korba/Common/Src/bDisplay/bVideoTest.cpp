@@ -29,6 +29,7 @@
 #include "bInput/bInput.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeap.h"
+#include "TestPaths.h"
 #include "movie/movieFile.h"
 
 namespace {
@@ -125,14 +126,14 @@ public:
         } else if (reason == BVIDEOREASON_FRAMEDRAWN) {
             auto* frame = static_cast<TBVideoFrameInfo*>(params);
             EXPECT_EQ(frame->texture, nullptr);
-            EXPECT_EQ(frame->width, kWidth);
+            EXPECT_EQ(frame->width, self->width);
             EXPECT_EQ(frame->reserved, -1);
             if (self->onDrawn)
                 self->onDrawn();
         } else {
             auto* stream = static_cast<TBVideoStreamInfo*>(params);
-            EXPECT_EQ(stream->width, kWidth);
-            EXPECT_EQ(stream->height, kHeight);
+            EXPECT_EQ(stream->width, self->width);
+            EXPECT_EQ(stream->height, self->height);
             EXPECT_EQ(stream->reserved, -1);
         }
         self->reports.push_back(r);
@@ -168,6 +169,7 @@ public:
     std::vector<uint8_t> blocks[BVIDEOMEM_KINDS];
     void* given[BVIDEOMEM_KINDS] = {};
     int acceptStart = 1, stopAtPoll = -1, polls = 0;
+    int width = kWidth, height = kHeight;   // the movie's size the reports must give
     std::function<void(int)> onPoll;
     std::function<void()> onDrawn;
 };
@@ -634,6 +636,54 @@ TEST_F(VideoHVQM4Test, ADamagedRecordEndsTheMovieEarlyWithZero)
     // Pictures up to the damage were shown (the decoder runs up to six ahead).
     EXPECT_GE(shownFrames, 10);
     EXPECT_LT(shownFrames, 20);
+}
+
+}   // namespace
+
+namespace {
+
+// The demo disc's movies, as the game plays them (flags 0x241 for a splash).
+TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
+{
+    struct Case {
+        const char* path;
+        int frames;
+        int x, y;            // a place on the card, worked out from its drawing
+        uint8_t rgb[3];
+    };
+    const Case cases[] = {
+        {"Media\\Vexlo.thp", 60, 256, 200, {250, 210, 40}},       // the diamond's centre
+        {"Media\\Zarvo.thp", 60, 256 + 75, 210, {60, 200, 90}},   // on the ring
+        {"Media\\ZRK5_CS1.thp", 180, 380, 100, {250, 230, 120}},  // the sun
+    };
+    Start();
+    plDiscSetRoot(DEMO_DISC_PATH);
+    width = 512;
+    height = 448;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        reports.clear();
+        polls = 0;
+        uint8_t pixel[4] = {};
+        bool read = false;
+        onDrawn = [&] {
+            if (!read && THPPlayerDisplayedFrame() >= 0)
+                plGXReadEFB(c.x, c.y, 1, 1, pixel);
+            read = read || THPPlayerDisplayedFrame() >= 0;
+        };
+        plAudioCapture(true);
+        EXPECT_EQ(Play(c.path, 0x241), BVIDEORESULT_ENDED);
+        const std::vector<int16_t> heard = plAudioTakeCaptured();
+        plAudioCapture(false);
+        ASSERT_TRUE(read);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pixel[k], c.rgb[k], 4) << k;
+        // A pass each two retraces: one per frame.
+        EXPECT_NEAR(polls, c.frames, 4);
+        // The jingle was heard.
+        const auto loud = std::count_if(heard.begin(), heard.end(), [](int16_t v) { return std::abs(v) > 1000; });
+        EXPECT_GT(loud, 10000);
+    }
 }
 
 }   // namespace
