@@ -60,6 +60,21 @@ void THPStage(uint32_t stage, uint32_t map)
     GXSetTevOrder(GXTevStageID(stage), GX_TEXCOORD0, map, GX_COLOR_NULL);
 }
 
+// A stage reading a chroma plane: colour = scale x (d + K x texel), alpha =
+// d - Ka x texel, unclamped.
+void THPKonstStage(uint32_t stage, uint32_t map, GXTevKColorSel colour, GXTevKAlphaSel alpha, GXTevColorArg d,
+                   GXTevAlphaArg da, GXTevScale scale)
+{
+    const GXTevStageID id = GXTevStageID(stage);
+    THPStage(stage, map);
+    GXSetTevKColorSel(id, colour);
+    GXSetTevKAlphaSel(id, alpha);
+    GXSetTevColorIn(id, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, d);
+    GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, scale, false, GX_TEVPREV);
+    GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_KONST, GX_CA_TEXA, da);
+    GXSetTevAlphaOp(id, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, false, GX_TEVPREV);
+}
+
 }   // namespace
 
 void THPGXYuv2RgbSetup(GXRenderModeObj* mode)
@@ -97,28 +112,16 @@ void THPGXYuv2RgbSetup(GXRenderModeObj* mode)
     GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_S16, 0);
     GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_TEX0, GX_TEX_ST, GX_U16, 0);
 
-    // Stage 0: colour = register 0 + K0 x U, alpha = 135 - K0a x U.
     GXSetNumTevStages(4);
     THPIdentitySwaps();
     GXSetTevColorS10(GX_TEVREG0, {-90, 0, -114, 135});
     GXSetTevKColor(GX_KCOLOR0, {0, 0, 226, 88});
     GXSetTevKColor(GX_KCOLOR1, {179, 0, 0, 182});
     GXSetTevKColor(GX_KCOLOR2, {255, 0, 255, 128});
-    THPStage(0, 1);
-    GXSetTevKColorSel(GXTevStageID(0), GX_TEV_KCSEL_K0);
-    GXSetTevKAlphaSel(GXTevStageID(0), GX_TEV_KASEL_K0_A);
-    GXSetTevColorIn(GXTevStageID(0), GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_C0);
-    GXSetTevColorOp(GXTevStageID(0), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, false, GX_TEVPREV);
-    GXSetTevAlphaIn(GXTevStageID(0), GX_CA_ZERO, GX_CA_KONST, GX_CA_TEXA, GX_CA_A0);
-    GXSetTevAlphaOp(GXTevStageID(0), GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, false, GX_TEVPREV);
+    // Stage 0: colour = register 0 + K0 x U, alpha = 135 - K0a x U.
+    THPKonstStage(0, 1, GX_TEV_KCSEL_K0, GX_TEV_KASEL_K0_A, GX_CC_C0, GX_CA_A0, GX_CS_SCALE_1);
     // Stage 1: colour = 2 x (previous + K1 x V), alpha = previous - K1a x V.
-    THPStage(1, 2);
-    GXSetTevKColorSel(GXTevStageID(1), GX_TEV_KCSEL_K1);
-    GXSetTevKAlphaSel(GXTevStageID(1), GX_TEV_KASEL_K1_A);
-    GXSetTevColorIn(GXTevStageID(1), GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_CPREV);
-    GXSetTevColorOp(GXTevStageID(1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, false, GX_TEVPREV);
-    GXSetTevAlphaIn(GXTevStageID(1), GX_CA_ZERO, GX_CA_KONST, GX_CA_TEXA, GX_CA_APREV);
-    GXSetTevAlphaOp(GXTevStageID(1), GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, false, GX_TEVPREV);
+    THPKonstStage(1, 2, GX_TEV_KCSEL_K1, GX_TEV_KASEL_K1_A, GX_CC_CPREV, GX_CA_APREV, GX_CS_SCALE_2);
     // Stage 2: both = previous + Y, clamped.
     THPStage(2, 0);
     GXSetTevColorIn(GXTevStageID(2), GX_CC_ZERO, GX_CC_ONE, GX_CC_TEXC, GX_CC_CPREV);

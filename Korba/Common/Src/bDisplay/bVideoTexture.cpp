@@ -122,13 +122,7 @@ void bVideoBeforeDraw(void** frameBuffer)
     const TBVideoInfo* info = bVideoInfo;
     if (info && (info->flags & BVIDEOPLAY_TOTEXTURE)) {
         *frameBuffer = nullptr;
-        const GXRenderModeObj& mode = bDisplayInfo.renderMode;
-        if (mode.fieldRendering)
-            GXSetViewportJitter(0, 0, mode.fbWidth, mode.efbHeight, 0, 1, VIGetNextField());
-        else
-            GXSetViewport(0, 0, mode.fbWidth, mode.efbHeight, 0, 1);
-        GXInvalidateVtxCache();
-        GXInvalidateTexAll();
+        bSetFrameViewport();
         return;
     }
     *frameBuffer = bDisplayInfo.currentFrameBuffer;
