@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -684,6 +685,49 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
         const auto loud = std::count_if(heard.begin(), heard.end(), [](int16_t v) { return std::abs(v) > 1000; });
         EXPECT_GT(loud, 10000);
     }
+}
+
+}   // namespace
+
+namespace {
+
+// The heap filled up to `leave` free bytes, for every `leave` from nothing
+// to enough: each block in turn is the first that cannot be had. The call
+// then answers 6 having given back everything, without END.
+TEST_F(VideoTest, EveryAllocationThatFailsEndsWithSixAndGivesEverythingBack)
+{
+    Start();
+    Write("Media/Movie.thp", Stream(4, true));
+    const AIDCallback before = AIRegisterDMACallback(nullptr);
+    AIRegisterDMACallback(before);
+    std::set<std::string> messages;
+    int failed = 0;
+    bool played = false;
+    for (int leave = 0; leave <= 200000 && !played; leave += 512) {
+        int largest = 0;
+        bkHeapFreeSpace(&largest);
+        void* filler = largest > leave ? bkHeapAlloc(unsigned(largest - leave), "File", __LINE__, 0) : nullptr;
+        const int freeBefore = bkHeapFreeSpace(nullptr);
+        reports.clear();
+        log.clear();
+        const int result = Play("Media/Movie.thp");
+        EXPECT_TRUE(result == BVIDEORESULT_FAILED || result == BVIDEORESULT_ENDED) << leave;
+        EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore) << leave;
+        EXPECT_EQ(bVideoInfo, nullptr);
+        EXPECT_EQ(AIRegisterDMACallback(before), before);
+        if (result == BVIDEORESULT_FAILED) {
+            ++failed;
+            EXPECT_EQ(Count(BVIDEOREASON_END), 0) << leave;
+            for (const char* message : {"Unable to allocate working buffer", "Unable to load"})
+                if (Logged(message))
+                    messages.insert(message);
+        }
+        played = result == BVIDEORESULT_ENDED;
+        bkHeapFree(filler);
+    }
+    EXPECT_TRUE(played);
+    EXPECT_GT(failed, 10);
+    EXPECT_EQ(messages.count("Unable to allocate working buffer"), 1u);
 }
 
 }   // namespace
