@@ -447,7 +447,10 @@ int HVQM4PlayerStop(HVQM4PlayerObj* player)
     // Consumers waiting for a block give up at once.
     forcedKill = 1;
     HVQM4WakeReaders();
-    for (int i = 0; i < 5 && p.decodeBusy; ++i) {
+    // The decoder lets go within a few retraces (every wait of its gives up on
+    // a stop); the buffer it decodes into is freed after this returns, so
+    // stop waits for it however long it takes.
+    while (p.decodeBusy) {
         Tick();
         VIWaitForRetrace();
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/plGraphics.h"
+#include "Platform/plOS.h"
 #include "Platform/plVideo.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bHVQM4Player.h"
@@ -70,9 +71,13 @@ void bVideoFreeRecord()
 
 void bVideoCloseHVQM4(TBVideoInfo& info)
 {
-    HVQM4PlayerClose(info.player);
-    bkHeapFree(info.player);
+    HVQM4PlayerObj* player = info.player;
+    HVQM4PlayerClose(player);
+    // The audio handler reads the pointer: cleared before the object goes.
+    const int level = OSDisableInterrupts();
     info.player = nullptr;
+    OSRestoreInterrupts(level);
+    bkHeapFree(player);
     HVQM4PlayerRelease();
     HVQM4Shutdown();
 }
