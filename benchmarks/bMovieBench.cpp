@@ -17,21 +17,21 @@
 
 namespace {
 
-constexpr int kWidth = 512, kHeight = 448;
+constexpr int kMovieWidth = 512, kMovieHeight = 448;
 
 // A picture of soft gradients and a few edges, as the title cards are.
 MoviePicture BenchPicture()
 {
-    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            uint8_t* p = &rgb[(size_t(y) * kWidth + x) * 3];
+    std::vector<uint8_t> rgb(size_t(kMovieWidth) * kMovieHeight * 3);
+    for (int y = 0; y < kMovieHeight; ++y)
+        for (int x = 0; x < kMovieWidth; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * kMovieWidth + x) * 3];
             const bool inside = std::abs(x - 256) + std::abs(y - 200) < 100;
             p[0] = inside ? 250 : uint8_t(10 + y / 20);
             p[1] = inside ? 210 : uint8_t(20 + y / 12);
             p[2] = inside ? 40 : uint8_t(60 + y / 6);
         }
-    return movieFromRgb(rgb.data(), kWidth, kHeight, MovieRange::Full);
+    return movieFromRgb(rgb.data(), kMovieWidth, kMovieHeight, MovieRange::Full);
 }
 
 struct MovieBench {
@@ -42,9 +42,9 @@ struct MovieBench {
         plOSReset();
         plVideoReset();
         bkInit(nullptr, 16 << 20, 0);
-        bdOpenDisplay(kWidth, kHeight, 32, 32, 0);
+        bdOpenDisplay(kMovieWidth, kMovieHeight, 32, 32, 0);
         coded = movieEncodePicture(BenchPicture());
-        y.resize(size_t(kWidth) * kHeight);
+        y.resize(size_t(kMovieWidth) * kMovieHeight);
         u.resize(y.size() / 4);
         v.resize(y.size() / 4);
     }
@@ -59,10 +59,10 @@ void BM_MovieDecodeAndDraw(benchmark::State& state)
 {
     MovieBench bench;
     for (auto _ : state) {
-        bMovieDecodePicture(bench.coded.data(), uint32_t(bench.coded.size()), kWidth, kHeight, bench.y.data(),
+        bMovieDecodePicture(bench.coded.data(), uint32_t(bench.coded.size()), kMovieWidth, kMovieHeight, bench.y.data(),
                             bench.u.data(), bench.v.data());
         THPGXYuv2RgbSetup(&bDisplayInfo.renderMode);
-        THPGXYuv2RgbDraw(bench.y.data(), bench.u.data(), bench.v.data(), 0, 0, kWidth, kHeight, kWidth, kHeight);
+        THPGXYuv2RgbDraw(bench.y.data(), bench.u.data(), bench.v.data(), 0, 0, kMovieWidth, kMovieHeight, kMovieWidth, kMovieHeight);
         THPGXRestore();
         THPGXReset();
         GXDrawDone();
@@ -73,7 +73,7 @@ BENCHMARK(BM_MovieDecodeAndDraw)->Unit(benchmark::kMicrosecond);
 // The reference: the three planes copied.
 void BM_MoviePlanesMemcpy(benchmark::State& state)
 {
-    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 3 / 2, 7), to(from.size());
+    std::vector<uint8_t> from(size_t(kMovieWidth) * kMovieHeight * 3 / 2, 7), to(from.size());
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::ClobberMemory();
