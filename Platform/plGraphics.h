@@ -288,6 +288,7 @@ void GXColor1x16(uint16_t index);
 void GXColor1x8(uint8_t index);
 void GXTexCoord2f32(float s, float t);
 void GXTexCoord2s16(int16_t s, int16_t t);
+void GXTexCoord2u16(uint16_t s, uint16_t t);
 void GXTexCoord1x16(uint16_t index);
 void GXTexCoord1x8(uint8_t index);
 
@@ -392,6 +393,16 @@ void GXSetTevColorS10(GXTevRegID reg, GXColorS10 colour);
 void GXSetTevKColor(GXTevKColorID id, GXColor colour);
 void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel selection);
 void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel selection);
+// Swap tables: which channel of the raster colour or texel each of red,
+// green, blue and alpha reads. A stage picks one table for its raster colour
+// and one for its texel. The colour reads support the tables that keep the
+// channels in order or read one channel into all three (others read in
+// order); the alpha reads any channel.
+enum GXTevSwapSel : uint32_t { GX_TEV_SWAP0 = 0, GX_TEV_SWAP1 = 1, GX_TEV_SWAP2 = 2, GX_TEV_SWAP3 = 3 };
+enum GXTevColorChan : uint32_t { GX_CH_RED = 0, GX_CH_GREEN = 1, GX_CH_BLUE = 2, GX_CH_ALPHA = 3 };
+void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel rasSel, GXTevSwapSel texSel);
+void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
+                           GXTevColorChan alpha);
 
 // ---------------------------------------------------------------- textures
 // A texture object describes texels in memory in the hardware's tiled layout

@@ -11,14 +11,30 @@ namespace {
 
 gxOperand gxRow(int slot, int step) { return {uint8_t(slot), uint8_t(step), slot < GX_SLOT_TEX}; }
 
-// Where a stage's colour input is read; `ras` is the row of its channel's
-// raster colour or GX_SLOT_ZERO, `tex` that of its texel or GX_SLOT_ONE (a
-// stage without a texture reads white).
-gxOperand gxColourOperand(GXTevColorArg arg, int ras, int tex, int konst)
+// The rows a stage reads for its raster colour or texel: `slot` the first
+// (GX_SLOT_ZERO or GX_SLOT_ONE when there is none, which reads the same in
+// every channel) and the swap table that orders its channels.
+struct gxSwapped {
+    int slot;
+    const uint8_t* table;
+    int step() const { return slot == GX_SLOT_ZERO || slot == GX_SLOT_ONE ? 0 : 1; }
+    // The three colour channels: in order, or one channel into all three.
+    gxOperand colour() const
+    {
+        if (!step())
+            return gxRow(slot, 0);
+        if (table[0] == table[1] && table[1] == table[2])
+            return gxRow(slot + table[0], 0);
+        return gxRow(slot, 1);
+    }
+    gxOperand alpha() const { return gxRow(slot + step() * table[3], 0); }
+};
+
+// Where a stage's colour input is read; `ras` is its channel's raster colour
+// (or GX_SLOT_ZERO), `tex` its texel (or GX_SLOT_ONE: a stage without a
+// texture reads white).
+gxOperand gxColourOperand(GXTevColorArg arg, const gxSwapped& ras, const gxSwapped& tex, int konst)
 {
-    const int texStep = tex == GX_SLOT_TEX ? 1 : 0;
-    const int rasStep = ras == GX_SLOT_ZERO ? 0 : 1;
-    const int texAlpha = tex + 3 * texStep, rasAlpha = ras + 3 * rasStep;
     switch (arg) {
     case GX_CC_CPREV: return gxRow(GX_SLOT_REG + 0, 1);
     case GX_CC_APREV: return gxRow(GX_SLOT_REG + 3, 0);
@@ -28,10 +44,10 @@ gxOperand gxColourOperand(GXTevColorArg arg, int ras, int tex, int konst)
     case GX_CC_A1: return gxRow(GX_SLOT_REG + 11, 0);
     case GX_CC_C2: return gxRow(GX_SLOT_REG + 12, 1);
     case GX_CC_A2: return gxRow(GX_SLOT_REG + 15, 0);
-    case GX_CC_TEXC: return gxRow(tex, texStep);
-    case GX_CC_TEXA: return gxRow(texAlpha, 0);
-    case GX_CC_RASC: return gxRow(ras, rasStep);
-    case GX_CC_RASA: return gxRow(rasAlpha, 0);
+    case GX_CC_TEXC: return tex.colour();
+    case GX_CC_TEXA: return tex.alpha();
+    case GX_CC_RASC: return ras.colour();
+    case GX_CC_RASA: return ras.alpha();
     case GX_CC_ONE: return gxRow(GX_SLOT_ONE, 0);
     case GX_CC_HALF: return gxRow(GX_SLOT_HALF, 0);
     case GX_CC_KONST: return gxRow(konst, 1);
@@ -39,15 +55,15 @@ gxOperand gxColourOperand(GXTevColorArg arg, int ras, int tex, int konst)
     }
 }
 
-gxOperand gxAlphaOperand(GXTevAlphaArg arg, int ras, int tex, int konst)
+gxOperand gxAlphaOperand(GXTevAlphaArg arg, const gxSwapped& ras, const gxSwapped& tex, int konst)
 {
     switch (arg) {
     case GX_CA_APREV: return gxRow(GX_SLOT_REG + 3, 0);
     case GX_CA_A0: return gxRow(GX_SLOT_REG + 7, 0);
     case GX_CA_A1: return gxRow(GX_SLOT_REG + 11, 0);
     case GX_CA_A2: return gxRow(GX_SLOT_REG + 15, 0);
-    case GX_CA_TEXA: return gxRow(tex == GX_SLOT_TEX ? tex + 3 : tex, 0);
-    case GX_CA_RASA: return gxRow(ras == GX_SLOT_ZERO ? ras : ras + 3, 0);
+    case GX_CA_TEXA: return tex.alpha();
+    case GX_CA_RASA: return ras.alpha();
     case GX_CA_KONST: return gxRow(konst + 3, 0);
     default: return gxRow(GX_SLOT_ZERO, 0);
     }
@@ -129,6 +145,11 @@ void gxFindSingleStage(const gxState& s, gxPipeline& p)
     if (p.stageCount != 1 || !gxSingleStagesOn)
         return;
     const gxTevStage& ts = s.tev[0];
+    // The single forms read the channels in order.
+    for (uint8_t table : {ts.rasSwap, ts.texSwap})
+        for (int k = 0; k < 4; ++k)
+            if (s.swapTables[table][k] != k)
+                return;
     const gxPipeStage& ps = p.stages[0];
     if (!gxSingleTermOf(ts.colourIn, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, one.colour.term) ||
         !gxSingleTermOf(ts.alphaIn, GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, one.alpha.term) ||
@@ -165,9 +186,10 @@ void gxBuildStages(const gxState& s, gxPipeline& p)
         const int konst = GX_SLOT_KONST + 4 * st;
         for (int k = 0; k < 4; ++k)
             ps.konst[k] = gxKonstColour(s, k < 3 ? ts.kColour : GXTevKColorSel(ts.kAlpha), k);
+        const gxSwapped rasRows{ras, s.swapTables[ts.rasSwap]}, texRows{tex, s.swapTables[ts.texSwap]};
         for (int i = 0; i < 4; ++i) {
-            ps.colour.in[i] = gxColourOperand(ts.colourIn[i], ras, tex, konst);
-            ps.alpha.in[i] = gxAlphaOperand(ts.alphaIn[i], ras, tex, konst);
+            ps.colour.in[i] = gxColourOperand(ts.colourIn[i], rasRows, texRows, konst);
+            ps.alpha.in[i] = gxAlphaOperand(ts.alphaIn[i], rasRows, texRows, konst);
         }
         gxPrepareMath(ts.colour,
                       ts.colourIn[0] == GX_CC_ZERO && ts.colourIn[1] == GX_CC_ZERO && ts.colourIn[2] == GX_CC_ZERO,

@@ -49,7 +49,11 @@ void gxSetDefaults(gxState& s)
         GXSetTevOp(GXTevStageID(i), GX_PASSCLR);
         s.tev[i].kColour = GX_TEV_KCSEL_1;
         s.tev[i].kAlpha = GX_TEV_KASEL_1;
+        s.tev[i].rasSwap = s.tev[i].texSwap = 0;
     }
+    for (auto& table : s.swapTables)
+        for (int k = 0; k < 4; ++k)
+            table[k] = uint8_t(k);
     for (GXColor& k : s.kColours)
         k = {255, 255, 255, 255};
     s.blendMode = GX_BM_NONE;
@@ -377,6 +381,22 @@ void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel selection)
 {
     if (stage < GX_MAX_TEVSTAGE)
         gxGet().tev[stage].kAlpha = selection;
+}
+void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel rasSel, GXTevSwapSel texSel)
+{
+    if (stage < GX_MAX_TEVSTAGE) {
+        gxGet().tev[stage].rasSwap = uint8_t(rasSel & 3);
+        gxGet().tev[stage].texSwap = uint8_t(texSel & 3);
+    }
+}
+void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
+                           GXTevColorChan alpha)
+{
+    uint8_t* t = gxGet().swapTables[table & 3];
+    t[0] = uint8_t(red & 3);
+    t[1] = uint8_t(green & 3);
+    t[2] = uint8_t(blue & 3);
+    t[3] = uint8_t(alpha & 3);
 }
 
 // ------------------------------------------------------- pixel engine

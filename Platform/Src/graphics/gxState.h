@@ -32,6 +32,7 @@ struct gxTevStage {
     gxTevCombiner colour, alpha;
     GXTevKColorSel kColour;
     GXTevKAlphaSel kAlpha;
+    uint8_t rasSwap, texSwap;   // swap tables of the raster colour and the texel
 };
 
 struct gxChannel {
@@ -152,6 +153,7 @@ struct gxState {
     gxTevStage tev[GX_MAX_TEVSTAGE];
     int16_t tevRegisters[4][4];   // PREV, REG0..REG2 as signed 10-bit r, g, b, a
     GXColor kColours[4];
+    uint8_t swapTables[4][4];   // the channel each of r, g, b, a reads
 
     // pixel engine
     GXBlendMode blendMode;

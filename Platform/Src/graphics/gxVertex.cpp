@@ -500,5 +500,10 @@ void GXTexCoord2s16(int16_t s, int16_t t)
     const int v[3] = {s, t, 0};
     gxDirectInts(v, 2);
 }
+void GXTexCoord2u16(uint16_t s, uint16_t t)
+{
+    const int v[3] = {s, t, 0};
+    gxDirectInts(v, 2);
+}
 void GXTexCoord1x16(uint16_t index) { gxIndex(index); }
 void GXTexCoord1x8(uint8_t index) { gxIndex(index); }

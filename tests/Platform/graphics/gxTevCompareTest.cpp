@@ -54,3 +54,38 @@ TEST_F(GXTevCompare, RedPerChannelAndAlpha)
 }
 
 }   // namespace
+
+namespace {
+
+using GXTevSwap = GXTest;
+
+// A stage reading the raster colour through a swap table: in order, one
+// channel into all three, and alpha from red.
+TEST_F(GXTevSwap, TablesReorderTheRasterColour)
+{
+    struct Case {
+        const char* what;
+        GXTevColorChan table[4];
+        uint32_t out;   // six bits a channel: 64 reads 65, 128 130, 192 195, 252 255
+    };
+    const Case cases[] = {
+        {"in order", {GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA}, 0x4182C3FF},
+        {"green into all three", {GX_CH_GREEN, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA}, 0x828282FF},
+        {"alpha from red", {GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_RED}, 0x4182C341},
+    };
+    for (const Case& k : cases) {
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+        GXSetTevSwapModeTable(GX_TEV_SWAP2, k.table[0], k.table[1], k.table[2], k.table[3]);
+        GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP2, GX_TEV_SWAP0);
+        GXTest::Draw(GX_QUADS, {{0, 0, 0, 0x4080C0FC}, {8, 0, 0, 0x4080C0FC}, {8, 8, 0, 0x4080C0FC},
+                                {0, 8, 0, 0x4080C0FC}});
+        EXPECT_EQ(GXTest::Pixel(2, 2), k.out) << k.what;
+    }
+}
+
+}   // namespace

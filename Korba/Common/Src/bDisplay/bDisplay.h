@@ -94,6 +94,9 @@ void bdSetScreenOffset(int dx, int dy, int wait);
 int bGetDisplayFrequency();
 int bSetupVtxDesc(int vertexType, int flags);
 
+// The hardware viewport over the whole frame (jittered for the field shown
+// next with field rendering), the vertex and texture caches invalidated.
+void bSetFrameViewport();
 // Starts the frame timing from now (display start-up).
 void bResetFlipTiming();
 

@@ -39,6 +39,17 @@ void bdSetPreFlipCallback(TBDisplayCallback callback, void* context)
 
 void bResetFlipTiming() { bLastFlipEnd = bkTimerRead(); }
 
+void bSetFrameViewport()
+{
+    const GXRenderModeObj& mode = bDisplayInfo.renderMode;
+    if (mode.fieldRendering)
+        GXSetViewportJitter(0.0f, 0.0f, mode.fbWidth, mode.efbHeight, 0.0f, 1.0f, VIGetNextField());
+    else
+        GXSetViewport(0.0f, 0.0f, mode.fbWidth, mode.efbHeight, 0.0f, 1.0f);
+    GXInvalidateVtxCache();
+    GXInvalidateTexAll();
+}
+
 void bdFlip(int red, int green, int blue, int alpha, int flags)
 {
     _TBDisplayInfo& d = bDisplayInfo;
@@ -93,13 +104,7 @@ void bdFlip(int red, int green, int blue, int alpha, int flags)
     if (d.frameBuffer[1])
         d.currentFrameBuffer = d.currentFrameBuffer == d.frameBuffer[0] ? d.frameBuffer[1] : d.frameBuffer[0];
 
-    const GXRenderModeObj& mode = d.renderMode;
-    if (mode.fieldRendering)
-        GXSetViewportJitter(0.0f, 0.0f, mode.fbWidth, mode.efbHeight, 0.0f, 1.0f, VIGetNextField());
-    else
-        GXSetViewport(0.0f, 0.0f, mode.fbWidth, mode.efbHeight, 0.0f, 1.0f);
-    GXInvalidateVtxCache();
-    GXInvalidateTexAll();
+    bSetFrameViewport();
     if (bRenderState.depthTexture)
         bSetNoZTexture();
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Platform/plOS.h"
+#include "Platform/plVideo.h"
 #include "bDisplay/bTHPFile.h"
 
 struct _TBFileHandleType;
@@ -110,6 +111,17 @@ int THPPlayerGetVideoInfo(THPVideoInfo* info);
 int THPPlayerGetAudioInfo(THPAudioInfo* info);
 // Sets the volume (0 to 127) reached over `time` milliseconds (0: at once).
 int THPPlayerSetVolume(int volume, int time);
+// Draws the picture on show at x, y in width x height pixels (GPU YUV
+// conversion); its frame number, or -1 when not open, stopped or none yet.
+int THPPlayerDrawCurrentFrame(GXRenderModeObj* mode, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+// The conversion's GPU set-up (pixels over the frame `mode` draws), the
+// three planes bound and the quad drawn, the GPU's own state put back, and
+// the display layer's state applied again.
+void THPGXYuv2RgbSetup(GXRenderModeObj* mode);
+void THPGXYuv2RgbDraw(uint8_t* y, uint8_t* u, uint8_t* v, int16_t x, int16_t top, int16_t textureWidth,
+                      int16_t textureHeight, int16_t width, int16_t height);
+void THPGXRestore();
+void THPGXReset();
 // Frees the pictures that have left the screen once the GPU is done with them.
 void THPPlayerDrawDone();
 // The frame number of the picture on show, or -1 (not open, stopped, none yet).

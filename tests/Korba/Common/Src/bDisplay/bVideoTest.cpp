@@ -1,0 +1,733 @@
+// The movie front end on tool-built THP movies: the callback's reports and
+// memory requests in order, the results of every way a movie ends, the quit
+// buttons on both pads, pausing, the record and the audio handler given
+// back, and a drawn frame's pixels against the full-range conversion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/plAudio.h"
+#include "Platform/plDisc.h"
+#include "Platform/plGraphics.h"
+#include "Platform/plOS.h"
+#include "Platform/plPad.h"
+#include "Platform/plTestFolder.h"
+#include "Platform/plVideo.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bHVQM4Player.h"
+#include "bDisplay/bRenderState.h"
+#include "bDisplay/bSubtitle.h"
+#include "bDisplay/bTexture.h"
+#include "bDisplay/bView.h"
+#include "bDisplay/bTHPPlayer.h"
+#include "bDisplay/bVideo.h"
+#include "bInput/bInput.h"
+#include "bKernel/bKernel.h"
+#include "bKernel/heap/bHeap.h"
+#include "TestPaths.h"
+#include "movie/movieFile.h"
+
+namespace {
+
+// The four quadrants' colours of the test movie's pictures.
+constexpr uint8_t kQuadrants[4][3] = {{255, 0, 0}, {0, 200, 0}, {30, 60, 220}, {128, 128, 128}};
+constexpr int kWidth = 64, kHeight = 32;
+
+struct Report {
+    EBVideoReasonCode reason;
+    int kind;           // memory requests and releases
+    unsigned int size;  // memory requests
+};
+
+class VideoTest : public testing::Test {
+public:
+    void Start(const std::string& pads = "")
+    {
+        plOSReset();
+        plVideoReset();
+        plVideoSetTvFormat(VI_NTSC);
+        std::string error;
+        ASSERT_TRUE(plPadScriptLoadText(pads.empty() ? "0 0 plug\n" : pads, error)) << error;
+        plSetDebugSink(&Capture, &log);
+        ASSERT_EQ(bkInit(nullptr, 8 << 20, 0), 1);
+        ASSERT_EQ(bdOpenDisplay(512, 448, 32, 32, 0), 1);
+        plDiscSetRoot(disc.path());
+        started = true;
+    }
+
+    void TearDown() override
+    {
+        if (!started)
+            return;
+        bdCloseDisplay();
+        bkShutdown();
+        plSetDebugSink(nullptr, nullptr);
+    }
+
+    static void Capture(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
+
+    // A movie of `frames` frames whose pictures are four coloured quadrants;
+    // with sound a steady tone.
+    MovieStream Stream(int frames, bool sound)
+    {
+        MovieStream s;
+        s.width = kWidth;
+        s.height = kHeight;
+        std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                std::memcpy(&rgb[(y * kWidth + x) * 3], kQuadrants[(y >= kHeight / 2) * 2 + (x >= kWidth / 2)], 3);
+        for (int f = 0; f < frames; ++f)
+            s.pictures.push_back(movieFromRgb(rgb.data(), kWidth, kHeight, MovieRange::Full));
+        if (sound)
+            for (int i = 0; i < 1600 * frames; ++i)
+                s.sound.insert(s.sound.end(), {int16_t(1000), int16_t(-1000)});
+        return s;
+    }
+
+    THPHeader Write(const std::string& name, const MovieStream& s)
+    {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_TRUE(movieBuildThp(s, &file, &error)) << error;
+        disc.write(name, std::string(file.begin(), file.end()));
+        THPFileInfo info{};
+        EXPECT_EQ(THPReadInfo(file.data(), uint32_t(file.size()), &info), 1);
+        return info.header;
+    }
+
+    // The recording callback: supplies the kinds in `supply` from its own
+    // blocks, answers START and POLL as told, and runs `onPoll` each poll.
+    static int Record(EBVideoReasonCode reason, int zero, void* params, void* context)
+    {
+        auto* self = static_cast<VideoTest*>(context);
+        EXPECT_EQ(zero, 0);
+        Report r{reason, -1, 0};
+        if (reason == BVIDEOREASON_MEMREQUEST || reason == BVIDEOREASON_MEMRELEASE) {
+            auto* request = static_cast<TBVideoMemRequest*>(params);
+            r.kind = request->kind;
+            r.size = request->size;
+            if (reason == BVIDEOREASON_MEMREQUEST) {
+                EXPECT_EQ(request->address, nullptr);
+                if (self->supply & (1u << request->kind)) {
+                    self->blocks[request->kind].assign(request->size + 32, 0);
+                    auto at = reinterpret_cast<uintptr_t>(self->blocks[request->kind].data());
+                    request->address = reinterpret_cast<void*>((at + 31) & ~uintptr_t(31));
+                    self->given[request->kind] = request->address;
+                }
+            } else {
+                EXPECT_EQ(request->address, self->given[request->kind]);
+            }
+        } else if (reason == BVIDEOREASON_FRAMEDRAWN) {
+            auto* frame = static_cast<TBVideoFrameInfo*>(params);
+            EXPECT_EQ(frame->texture, nullptr);
+            EXPECT_EQ(frame->width, self->width);
+            EXPECT_EQ(frame->reserved, -1);
+            if (self->onDrawn)
+                self->onDrawn();
+        } else {
+            auto* stream = static_cast<TBVideoStreamInfo*>(params);
+            EXPECT_EQ(stream->width, self->width);
+            EXPECT_EQ(stream->height, self->height);
+            EXPECT_EQ(stream->reserved, -1);
+        }
+        self->reports.push_back(r);
+        if (reason == BVIDEOREASON_START)
+            return self->acceptStart;
+        if (reason == BVIDEOREASON_POLL) {
+            ++self->polls;
+            if (self->onPoll)
+                self->onPoll(self->polls);
+            return self->polls != self->stopAtPoll;
+        }
+        return 1;
+    }
+
+    int Play(const char* path, unsigned int flags = BVIDEOPLAY_THP | 0x200, bool withCallback = true)
+    {
+        std::vector<char> copy(path, path + std::strlen(path) + 1);
+        return bdVideoPlayStream(copy.data(), flags, withCallback ? &Record : nullptr, this, 255, 0, nullptr);
+    }
+
+    int Count(EBVideoReasonCode reason) const
+    {
+        return int(std::count_if(reports.begin(), reports.end(), [&](const Report& r) { return r.reason == reason; }));
+    }
+
+    bool Logged(const std::string& text) const { return log.find(text) != std::string::npos; }
+
+    plTestFolder disc;
+    std::string log;
+    bool started = false;
+    std::vector<Report> reports;
+    uint32_t supply = 0;
+    std::vector<uint8_t> blocks[BVIDEOMEM_KINDS];
+    void* given[BVIDEOMEM_KINDS] = {};
+    int acceptStart = 1, stopAtPoll = -1, polls = 0;
+    int width = kWidth, height = kHeight;   // the movie's size the reports must give
+    std::function<void(int)> onPoll;
+    std::function<void()> onDrawn;
+};
+
+uint32_t Round32(uint64_t n) { return uint32_t((n + 31) & ~uint64_t(31)); }
+
+TEST_F(VideoTest, WithoutACallbackEveryBlockComesFromTheHeapAndIsGivenBack)
+{
+    Start();
+    Write("Media/Movie.thp", Stream(6, true));
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    const AIDCallback before = AIRegisterDMACallback(nullptr);
+    AIRegisterDMACallback(before);
+    plAudioCapture(true);
+    EXPECT_EQ(Play("Media\\Movie.thp", BVIDEOPLAY_THP | 0x200, false), BVIDEORESULT_ENDED);
+    const std::vector<int16_t> heard = plAudioTakeCaptured();
+    plAudioCapture(false);
+    EXPECT_EQ(bVideoInfo, nullptr);
+    EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+    EXPECT_EQ(AIRegisterDMACallback(before), before);
+    EXPECT_EQ(bExclusiveMap, nullptr);
+    // The tone at half of volume 255 (gain 127 of 127) was heard.
+    EXPECT_NE(std::find(heard.begin(), heard.end(), int16_t(1000)), heard.end());
+    EXPECT_FALSE(Logged("Unable to load"));
+}
+
+TEST_F(VideoTest, ReportsInOrderAndReleasesOnlyWhatTheCallerSupplied)
+{
+    Start();
+    const THPHeader header = Write("Media/Movie.thp", Stream(6, true));
+    supply = 1u << BVIDEOMEM_READBUFFERS | 1u << BVIDEOMEM_TEXTURESET0 | 1u << BVIDEOMEM_WORKAREA;
+    EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_ENDED);
+    const unsigned int set = Round32(kWidth * kHeight) + 2 * Round32(kWidth * kHeight / 4);   // 3072
+    ASSERT_EQ(set, 3072u);
+    const std::vector<std::pair<int, unsigned int>> requests = {
+        {BVIDEOMEM_AUDIOOUT, 8192},
+        {BVIDEOMEM_READBUFFERS, 10 * Round32(header.bufSize)},
+        {BVIDEOMEM_TEXTURESET0, set},
+        {BVIDEOMEM_TEXTURESET1, set},
+        {BVIDEOMEM_TEXTURESET2, set},
+        {BVIDEOMEM_AUDIOBUFFERS, 3 * Round32(4 * header.audioMaxSamples)},
+        {BVIDEOMEM_WORKAREA, 4096},
+    };
+    ASSERT_GE(reports.size(), requests.size() + 5);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[i].reason, BVIDEOREASON_MEMREQUEST);
+        EXPECT_EQ(reports[i].kind, requests[i].first);
+        EXPECT_EQ(reports[i].size, requests[i].second);
+    }
+    EXPECT_EQ(reports[requests.size()].reason, BVIDEOREASON_START);
+    // Each pass draws, then polls; at the end the supplied blocks go back in
+    // order, then END.
+    const size_t tail = reports.size() - 4;
+    for (size_t i = requests.size() + 1; i < tail; ++i)
+        EXPECT_EQ(reports[i].reason, (i - requests.size()) % 2 ? BVIDEOREASON_FRAMEDRAWN : BVIDEOREASON_POLL) << i;
+    EXPECT_GE(polls, 5);
+    const int released[] = {BVIDEOMEM_READBUFFERS, BVIDEOMEM_TEXTURESET0, BVIDEOMEM_WORKAREA};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reports[tail + i].reason, BVIDEOREASON_MEMRELEASE);
+        EXPECT_EQ(reports[tail + i].kind, released[i]);
+    }
+    EXPECT_EQ(reports.back().reason, BVIDEOREASON_END);
+    EXPECT_EQ(bVideoInfo, nullptr);
+}
+
+TEST_F(VideoTest, EveryWayAMovieEndsGivesItsResult)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        int acceptStart, stopAtPoll, stopVideoAtPoll;
+        int result;
+        bool end, drawn;
+    };
+    const std::string longPath = "Media/" + std::string(260, 'x') + ".thp";
+    const Case cases[] = {
+        {"played", "Media/Movie.thp", 1, -1, -1, BVIDEORESULT_ENDED, true, true},
+        {"start refused", "Media/Movie.thp", 0, -1, -1, BVIDEORESULT_REFUSED, true, false},
+        {"poll stops", "Media/Movie.thp", 1, 3, -1, BVIDEORESULT_POLLSTOP, true, true},
+        {"bStopVideo", "Media/Movie.thp", 1, -1, 3, BVIDEORESULT_QUIT, true, true},
+        {"missing", "Media\\Gone.thp", 1, -1, -1, BVIDEORESULT_FAILED, false, false},
+        {"too long", longPath.c_str(), 1, -1, -1, BVIDEORESULT_FAILED, false, false},
+        {"damaged", "Media/Damaged.thp", 1, -1, -1, BVIDEORESULT_FAILED, false, false},
+    };
+    Start();
+    Write("Media/Movie.thp", Stream(30, true));
+    disc.write("Media/Damaged.thp", "THP\0 not a movie at all, far too short");
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        log.clear();
+        polls = 0;
+        acceptStart = c.acceptStart;
+        stopAtPoll = c.stopAtPoll;
+        onPoll = [&](int poll) {
+            if (poll == c.stopVideoAtPoll)
+                bStopVideo = 1;
+        };
+        EXPECT_EQ(Play(c.path), c.result);
+        EXPECT_EQ(Count(BVIDEOREASON_END), c.end ? 1 : 0);
+        EXPECT_EQ(Count(BVIDEOREASON_FRAMEDRAWN) > 0, c.drawn);
+        EXPECT_EQ(bStopVideo, 0);
+        EXPECT_EQ(bVideoInfo, nullptr);
+        EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+        EXPECT_EQ(THPPlayerGetState(), THP_STATE_STOP);
+        if (c.stopAtPoll > 0) {
+            EXPECT_EQ(polls, c.stopAtPoll);
+        }
+    }
+}
+
+TEST_F(VideoTest, AMissingFileIsLoggedWithBothSpellings)
+{
+    Start();
+    EXPECT_EQ(Play("Media\\Gone.thp"), BVIDEORESULT_FAILED);
+    EXPECT_TRUE(Logged("bdVideoPlayStream: Unable to load Media\\Gone.thp [as Media/Gone.thp]\n")) << log;
+    EXPECT_EQ(Count(BVIDEOREASON_START), 0);
+    EXPECT_EQ(Count(BVIDEOREASON_END), 0);
+    // Only the audio block was asked for, and it was not supplied: no release.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].kind, BVIDEOMEM_AUDIOOUT);
+}
+
+TEST_F(VideoTest, QuitButtonsHeldAtTheStartDoNotCountAndFreshOnesOnEitherPadDo)
+{
+    // A held on pad 0 from before the movie to frame 40; B on pad 1 at 60.
+    Start("0 0 plug buttons=A\n0 1 plug\n40 0 buttons=none\n60 1 buttons=B\n70 1 buttons=none\n");
+    Write("Media/Movie.thp", Stream(60, false));
+    _TBIChannelMap* seen = nullptr;
+    onPoll = [&](int) { seen = bExclusiveMap; };
+    EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_QUIT);
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(bExclusiveMap, nullptr);
+    EXPECT_GE(plRetraceCount(), 60u);
+    EXPECT_LE(plRetraceCount(), 64u);
+}
+
+TEST_F(VideoTest, WithNoQuitAPressChangesNothingAndTheExclusiveMapIsUntouched)
+{
+    Start("0 0 plug\n5 0 buttons=START\n");
+    Write("Media/Short.thp", Stream(6, false));
+    _TBIChannelMap* mine = biCreateMap(1);
+    bExclusiveMap = mine;
+    onPoll = [&](int) { EXPECT_EQ(bExclusiveMap, mine); };
+    EXPECT_EQ(Play("Media/Short.thp", BVIDEOPLAY_THP | BVIDEOPLAY_NOQUIT), BVIDEORESULT_ENDED);
+    EXPECT_EQ(bExclusiveMap, mine);
+    bExclusiveMap = nullptr;
+    biDeleteMap(mine);
+}
+
+TEST_F(VideoTest, PauseFreezesATHPMovieUntilTheDiscErrorLoopContinuesIt)
+{
+    Start();
+    bVideoPause();   // no movie: nothing happens
+    bVideoContinue();
+    Write("Media/Movie.thp", Stream(20, true));
+    onPoll = [&](int poll) {
+        if (poll == 5) {
+            bVideoPause();
+            EXPECT_EQ(THPPlayerGetState(), THP_STATE_PAUSE);
+            EXPECT_TRUE(bVideoInfo->flags & BVIDEOPLAY_PAUSED);
+        } else if (poll == 6) {
+            // The pass's disc-error check found no error and let it go on.
+            EXPECT_EQ(THPPlayerGetState(), THP_STATE_PLAY);
+            EXPECT_FALSE(bVideoInfo->flags & BVIDEOPLAY_PAUSED);
+        }
+    };
+    EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_ENDED);
+    EXPECT_GT(polls, 6);
+}
+
+// Red, green and blue of the full-range conversion as the GPU's constants
+// give it. The stages' products are truncated to 8 bits and the second one
+// is doubled, so the drawn colour may fall up to 3 below it.
+void FullRange(int y, int u, int v, int rgb[3])
+{
+    const double r = y + 1.404 * v - 180, g = y - 0.345 * u - 0.714 * v + 135, b = y + 1.773 * u - 228;
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = std::clamp(int(std::lround(k == 0 ? r : k == 1 ? g : b)), 0, 255);
+}
+
+TEST_F(VideoTest, ADrawnFrameMatchesTheFullRangeConversion)
+{
+    Start();
+    const MovieStream s = Stream(4, false);
+    Write("Media/Movie.thp", s);
+    std::vector<uint8_t> efb(kWidth * kHeight * 4);
+    bool read = false;
+    onDrawn = [&] {
+        if (!read && THPPlayerDisplayedFrame() >= 0)
+            plGXReadEFB(224, 208, kWidth, kHeight, efb.data());   // centred: (512 - 64) / 2, (448 - 32) / 2
+        read = read || THPPlayerDisplayedFrame() >= 0;
+    };
+    EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_ENDED);
+    ASSERT_TRUE(read);
+    const MoviePicture& picture = s.pictures[0];
+    // Inside each quadrant (the filter blends across the middle lines).
+    for (int y : {4, 8, 22, 27})
+        for (int x : {6, 16, 40, 56}) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            int expected[3];
+            FullRange(picture.y[y * kWidth + x], picture.u[(y / 2) * (kWidth / 2) + x / 2],
+                      picture.v[(y / 2) * (kWidth / 2) + x / 2], expected);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(efb[(y * kWidth + x) * 4 + k], expected[k], 3) << k;
+        }
+    // Worked by hand for the red quadrant: Y 76, Cb 85, Cr 255 give (254, 0, 0).
+    EXPECT_NEAR(efb[(8 * kWidth + 16) * 4 + 0], 254, 2);
+    EXPECT_LE(efb[(8 * kWidth + 16) * 4 + 1], 2);
+    EXPECT_LE(efb[(8 * kWidth + 16) * 4 + 2], 2);
+}
+
+}   // namespace
+
+namespace {
+
+// HVQM4 movies through the front end: written into the frame buffer or, in
+// texture mode, converted into the movie texture.
+class VideoHVQM4Test : public VideoTest {
+protected:
+    // A movie of flat pictures whose grey tells the frame (studio range).
+    MovieStream Flat(int frames, bool sound, int rate = 48000)
+    {
+        MovieStream s;
+        s.width = kWidth;
+        s.height = kHeight;
+        s.pattern = "IPB";
+        s.soundRate = rate;
+        for (int f = 0; f < frames; ++f) {
+            std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+            for (size_t i = 0; i < rgb.size(); i += 3) {
+                rgb[i] = uint8_t(8 * f + 20);
+                rgb[i + 1] = 100;
+                rgb[i + 2] = 200;
+            }
+            s.pictures.push_back(movieFromRgb(rgb.data(), kWidth, kHeight, MovieRange::Studio));
+        }
+        if (sound)
+            for (int i = 0; i < rate / 30 * frames; ++i)
+                s.sound.insert(s.sound.end(), {int16_t(1000), int16_t(-1000)});
+        return s;
+    }
+
+    void WriteHvqm4(const std::string& name, const MovieStream& s)
+    {
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(movieBuildHvqm4(s, &file, &error)) << error;
+        disc.write(name, std::string(file.begin(), file.end()));
+    }
+};
+
+TEST_F(VideoHVQM4Test, AMovieWritesEachPictureIntoTheFrameBufferAndEnds)
+{
+    Start();
+    const MovieStream s = Flat(12, false);
+    WriteHvqm4("Media/Movie.h4m", s);
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    // The grey of the picture at the centre of the frame after each pass.
+    std::vector<int> seen;
+    onPoll = [&](int) {
+        for (void* buffer : bDisplayInfo.frameBuffer) {
+            if (!buffer)
+                continue;
+            const uint8_t* word = static_cast<uint8_t*>(buffer) + (size_t(224) * 512 + 256) * 2;
+            for (int f = 0; f < 12; ++f)
+                if (word[0] == s.pictures[size_t(f)].y[0] && word[1] == s.pictures[size_t(f)].u[0] &&
+                    word[3] == s.pictures[size_t(f)].v[0] && (seen.empty() || seen.back() < f))
+                    seen.push_back(f);
+        }
+    };
+    EXPECT_EQ(Play("Media\\Movie.h4m", 0), BVIDEORESULT_ENDED);
+    EXPECT_EQ(Count(BVIDEOREASON_START), 1);
+    EXPECT_EQ(Count(BVIDEOREASON_END), 1);
+    EXPECT_EQ(Count(BVIDEOREASON_FRAMEDRAWN), 0);
+    // Every picture reached the screen, in order.
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(bVideoInfo, nullptr);
+    EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+    EXPECT_EQ(PlayerObjPtr, nullptr);
+    EXPECT_EQ(bDecodeThread, 0);
+}
+
+TEST_F(VideoHVQM4Test, TextureModeConvertsEachPictureAndRestoresTheStates)
+{
+    Start();
+    const MovieStream s = Flat(8, true);
+    WriteHvqm4("Media/Movie.h4m", s);
+    const uint32_t projection = bViewInfo.projectionMode;
+    _TBRenderStatePair before[BDRENDERSTATE_KEYS];
+    std::memcpy(before, bRenderState.current, sizeof before);
+    int drawTexture = 0;
+    std::vector<uint8_t> texel;
+    // Every draw refused: only what the callback draws reaches the screen.
+    auto refuse = [](EBVideoReasonCode reason, int zero, void* params, void* context) {
+        auto* self = static_cast<VideoHVQM4Test*>(context);
+        if (reason != BVIDEOREASON_DRAWTEXTURE)
+            return Record(reason, zero, params, context);
+        auto* frame = static_cast<TBVideoFrameInfo*>(params);
+        EXPECT_NE(frame->texture, nullptr);
+        EXPECT_EQ(frame->width, kWidth);
+        self->reports.push_back({reason, -1, 0});
+        return 0;
+    };
+    onPoll = [&](int) {
+        if (bVideoInfo->texture)
+            texel.assign(bVideoInfo->texture->image, bVideoInfo->texture->image + 64);
+    };
+    plAudioCapture(true);
+    std::vector<char> path = {'M', 'e', 'd', 'i', 'a', '/', 'M', 'o', 'v', 'i', 'e', '.', 'h', '4', 'm', 0};
+    EXPECT_EQ(bdVideoPlayStream(path.data(), BVIDEOPLAY_TOTEXTURE, refuse, this, 255, 0, nullptr),
+              BVIDEORESULT_ENDED);
+    const std::vector<int16_t> heard = plAudioTakeCaptured();
+    plAudioCapture(false);
+    drawTexture = Count(BVIDEOREASON_DRAWTEXTURE);
+    EXPECT_GE(drawTexture, 8);
+    // The sound still played: 1000 at VOLUME_TABLE[127] = 65535, shifted by 16.
+    EXPECT_EQ(VOLUME_TABLE[127], 65535);
+    EXPECT_EQ(VOLUME_TABLE[0], 511);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), int16_t(999)), heard.end());
+    // The last picture's first texel, worked out by hand in studio range:
+    // the tile starts with alpha 255 and red; green and blue 32 bytes on.
+    ASSERT_EQ(texel.size(), 64u);
+    const MoviePicture& last = s.pictures.back();
+    const int y = (last.y[0] - 16) * 74, u = last.u[0] - 128, v = last.v[0] - 128;
+    auto clip = [](int x) { return std::clamp((x + 8224) / 64 - 128, 0, 255); };
+    EXPECT_EQ(texel[0], 255);
+    EXPECT_NEAR(texel[1], clip(y + 102 * v), 1);
+    EXPECT_NEAR(texel[32], clip(y - 25 * u - 52 * v), 1);
+    EXPECT_NEAR(texel[33], clip(y + 129 * u), 1);
+    EXPECT_NEAR(texel[1], 76, 3);    // red 76 in the picture (8 x 7 + 20)
+    EXPECT_NEAR(texel[32], 100, 3);
+    EXPECT_NEAR(texel[33], 200, 3);
+    EXPECT_EQ(bViewInfo.projectionMode, projection);
+    for (int key = 0; key < BDRENDERSTATE_KEYS; ++key)
+        EXPECT_EQ(bRenderState.current[key].value, before[key].value) << key;
+    EXPECT_EQ(bRenderState.textures[0], nullptr);
+}
+
+TEST_F(VideoHVQM4Test, MoviesThatCannotPlayAreRefusedWithSix)
+{
+    Start();
+    WriteHvqm4("Media/Low.h4m", Flat(6, true, 32000));   // needs 32 kHz output; this one runs at 48
+    disc.write("Media/Damaged.h4m", std::string(100, 'x'));
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    for (const char* path : {"Media/Low.h4m", "Media/Damaged.h4m", "Media/Gone.h4m"}) {
+        SCOPED_TRACE(path);
+        reports.clear();
+        log.clear();
+        EXPECT_EQ(Play(path, 0), BVIDEORESULT_FAILED);
+        EXPECT_TRUE(Logged("bdVideoPlayStream: Unable to load")) << log;
+        EXPECT_EQ(Count(BVIDEOREASON_END), 0);
+        EXPECT_EQ(bVideoInfo, nullptr);
+        EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+        EXPECT_EQ(Status, HVQM4_READ_CLOSED);
+    }
+}
+
+TEST_F(VideoHVQM4Test, StopAndPollEndAMovieAndPauseLeavesItAlone)
+{
+    Start();
+    WriteHvqm4("Media/Movie.h4m", Flat(40, true));
+    struct Case {
+        int stopAtPoll, stopVideoAtPoll, result;
+    } cases[] = {{3, -1, BVIDEORESULT_POLLSTOP}, {-1, 2, BVIDEORESULT_QUIT}, {-1, 20, BVIDEORESULT_QUIT}};
+    for (const Case& c : cases) {
+        reports.clear();
+        polls = 0;
+        stopAtPoll = c.stopAtPoll;
+        onPoll = [&](int poll) {
+            bVideoPause();   // never pauses an HVQM4 movie
+            EXPECT_FALSE(bVideoInfo->flags & BVIDEOPLAY_PAUSED);
+            if (poll == c.stopVideoAtPoll)
+                bStopVideo = 1;
+        };
+        EXPECT_EQ(Play("Media/Movie.h4m", 0), c.result);
+        EXPECT_EQ(Count(BVIDEOREASON_END), 1);
+        EXPECT_EQ(PlayerObjPtr, nullptr);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+int NoText(EBSubtitleReasonCode, _TBSubtitleParams*, void*) { return 1; }
+
+TEST_F(VideoTest, ADiscErrorHoldsTheMovieAndEndsASubtitledOneWithZero)
+{
+    Start();
+    Write("Media/Movie.thp", Stream(40, true));
+    for (bool subtitled : {false, true}) {
+        SCOPED_TRACE(subtitled);
+        reports.clear();
+        polls = 0;
+        _TBSubtitle none{};
+        int font = 0;
+        if (subtitled) {
+            ASSERT_EQ(bdVideoInitSubtitles(&none, reinterpret_cast<_TBFont*>(&font), NoText, nullptr), 1);
+        }
+        uint32_t errorFrom = 0;
+        int frameAtError = -1;
+        onPoll = [&](int poll) {
+            if (poll == 10) {
+                errorFrom = plRetraceCount() + 1;
+                plDiscErrorScript(DVD_STATE_COVER_OPEN, int(errorFrom), int(errorFrom) + 30);
+                frameAtError = THPPlayerDisplayedFrame();
+            }
+        };
+        const uint32_t start = plRetraceCount();
+        EXPECT_EQ(Play("Media/Movie.thp"), BVIDEORESULT_ENDED);
+        EXPECT_EQ(Count(BVIDEOREASON_END), 1);
+        if (subtitled) {
+            // The pass after the error began (poll 11) found it and ended the movie.
+            EXPECT_EQ(polls, 11);
+            EXPECT_GE(plRetraceCount(), errorFrom + 30);
+            EXPECT_GE(frameAtError, 3);
+            bdVideoCloseSubtitles();
+        } else {
+            // Held for the error's 30 retraces, then played to its end.
+            EXPECT_GE(plRetraceCount() - start, 80u + 30u);
+            EXPECT_GT(polls, 30);
+        }
+        EXPECT_EQ(bVideoInfo, nullptr);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(VideoHVQM4Test, ADamagedRecordEndsTheMovieEarlyWithZero)
+{
+    Start();
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(movieBuildHvqm4(Flat(30, false), &file, &error)) << error;
+    // The 20th video record's size above the header's largest.
+    HVQM4Header header;
+    ASSERT_EQ(HVQM4ReadHeader(file.data(), &header), 1);
+    size_t at = HVQM4_HEADER_SIZE;
+    int videos = 0;
+    while (videos < 20) {
+        HVQM4Group group;
+        HVQM4ReadGroup(file.data() + at, &group);
+        at += HVQM4_GROUP_SIZE;
+        for (uint32_t r = 0; r < group.videoRecords + group.audioRecords && videos < 20; ++r) {
+            HVQM4Record record;
+            HVQM4ReadRecordHeader(file.data() + at, &record);
+            if (record.type == HVQM4_VIDEO && ++videos == 20) {
+                file[at + 4] = 0x7F;
+                break;
+            }
+            at += HVQM4_RECORD_SIZE + record.size;
+        }
+    }
+    disc.write("Media/Damaged.h4m", std::string(file.begin(), file.end()));
+    int shownFrames = 0;
+    onPoll = [&](int) { shownFrames = int(PlayerObjPtr ? PlayerObjPtr->clockFrame : shownFrames); };
+    EXPECT_EQ(Play("Media/Damaged.h4m", 0), BVIDEORESULT_ENDED);
+    EXPECT_EQ(Count(BVIDEOREASON_END), 1);
+    // Pictures up to the damage were shown (the decoder runs up to six ahead).
+    EXPECT_GE(shownFrames, 10);
+    EXPECT_LT(shownFrames, 20);
+}
+
+}   // namespace
+
+namespace {
+
+// The demo disc's movies, as the game plays them (flags 0x241 for a splash).
+TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
+{
+    struct Case {
+        const char* path;
+        int frames;
+        int x, y;            // a place on the card, worked out from its drawing
+        uint8_t rgb[3];
+    };
+    const Case cases[] = {
+        {"Media\\Vexlo.thp", 60, 256, 200, {250, 210, 40}},       // the diamond's centre
+        {"Media\\Zarvo.thp", 60, 256 + 75, 210, {60, 200, 90}},   // on the ring
+        {"Media\\ZRK5_CS1.thp", 180, 380, 100, {250, 230, 120}},  // the sun
+    };
+    Start();
+    plDiscSetRoot(DEMO_DISC_PATH);
+    width = 512;
+    height = 448;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        reports.clear();
+        polls = 0;
+        uint8_t pixel[4] = {};
+        bool read = false;
+        onDrawn = [&] {
+            if (!read && THPPlayerDisplayedFrame() >= 0)
+                plGXReadEFB(c.x, c.y, 1, 1, pixel);
+            read = read || THPPlayerDisplayedFrame() >= 0;
+        };
+        plAudioCapture(true);
+        EXPECT_EQ(Play(c.path, 0x241), BVIDEORESULT_ENDED);
+        const std::vector<int16_t> heard = plAudioTakeCaptured();
+        plAudioCapture(false);
+        ASSERT_TRUE(read);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pixel[k], c.rgb[k], 4) << k;
+        // A pass each two retraces: one per frame.
+        EXPECT_NEAR(polls, c.frames, 4);
+        // The jingle was heard.
+        const auto loud = std::count_if(heard.begin(), heard.end(), [](int16_t v) { return std::abs(v) > 1000; });
+        EXPECT_GT(loud, 10000);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// The heap filled up to `leave` free bytes, for every `leave` from nothing
+// to enough: each block in turn is the first that cannot be had. The call
+// then answers 6 having given back everything, without END.
+TEST_F(VideoTest, EveryAllocationThatFailsEndsWithSixAndGivesEverythingBack)
+{
+    Start();
+    Write("Media/Movie.thp", Stream(4, true));
+    const AIDCallback before = AIRegisterDMACallback(nullptr);
+    AIRegisterDMACallback(before);
+    std::set<std::string> messages;
+    int failed = 0;
+    bool played = false;
+    for (int leave = 0; leave <= 200000 && !played; leave += 512) {
+        int largest = 0;
+        bkHeapFreeSpace(&largest);
+        void* filler = largest > leave ? bkHeapAlloc(unsigned(largest - leave), "File", __LINE__, 0) : nullptr;
+        const int freeBefore = bkHeapFreeSpace(nullptr);
+        reports.clear();
+        log.clear();
+        const int result = Play("Media/Movie.thp");
+        EXPECT_TRUE(result == BVIDEORESULT_FAILED || result == BVIDEORESULT_ENDED) << leave;
+        EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore) << leave;
+        EXPECT_EQ(bVideoInfo, nullptr);
+        EXPECT_EQ(AIRegisterDMACallback(before), before);
+        if (result == BVIDEORESULT_FAILED) {
+            ++failed;
+            EXPECT_EQ(Count(BVIDEOREASON_END), 0) << leave;
+            for (const char* message : {"Unable to allocate working buffer", "Unable to load"})
+                if (Logged(message))
+                    messages.insert(message);
+        }
+        played = result == BVIDEORESULT_ENDED;
+        bkHeapFree(filler);
+    }
+    EXPECT_TRUE(played);
+    EXPECT_GT(failed, 10);
+    EXPECT_EQ(messages.count("Unable to allocate working buffer"), 1u);
+}
+
+}   // namespace
