@@ -1,0 +1,230 @@
+// The demo disc's play level "levels\demo\flowroom", loaded over the static
+// world "S1" and played headless with the hero walked by a pad script while
+// the level's scripts drive the cameras and the level's flow: the intro
+// camera on the rig's "flyover" at load, then the follow camera at yaw 90;
+// the camera box pushing the fixed camera with the focus on the statue,
+// humming and rumbling, popped on leaving; the fall box resetting to the
+// last checkpoint. One run serves every check; chosen frames match stored
+// pictures under flowroom/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Audio/CAudioManager.h"
+#include "Audio/CMusicManager.h"
+#include "Cameras/CCameraManager.h"
+#include "Cameras/CIntroCamera.h"
+#include "Cameras/CWorldNodeCamera.h"
+#include "Cameras/FP_CCameraManager.h"
+#include "Cameras/FP_CHintCamera.h"
+#include "Framework/Overlays/COverlaySet.h"
+#include "Framework/Props/CSimpleAnimObject.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "Game/DemoLevelEnv.h"
+#include "Game/Framework/Overlays/PixelCheck.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Platform/plOS.h"
+#include "bInput/bRumble.h"
+#include "feCore/CFCameraContext.h"
+#include "feCore/CFSoundContext.h"
+#include "feCore/CFStreamHandler.h"
+
+namespace {
+
+struct FlowRoom : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        streams = new CFStreamHandler;
+        feStreamHandler = streams;
+        streams->fInitialise();
+        music = game->m_pMusicManager;
+        music->Initialise();
+        game->InitGameOptions();   // the rumble option on
+        game->m_pHud = hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;   // bare: its items' states only
+        cameras = game->m_pCameraManager;
+        if (!cameras->m_pCameraContext)
+            cameras->m_pCameraContext = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
+        cameras->Initialise();
+        // The level has a sound context of its own, as in the program, for the hum.
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
+        level = LoadHeroLevel("flowroom", "levels\\demo", "Hall", "FixedCam", &hero, &fixedNode);
+        ASSERT_NE(level, nullptr) << log;
+        ASSERT_NE(hero, nullptr);
+        ASSERT_NE(fixedNode, nullptr);
+        ASSERT_NE(level->fSoundContext, nullptr);
+        game->m_controllers.Enable(true);
+    }
+    void TearDown() override
+    {
+        game->m_controllers.Enable(false);
+        game->m_pCurrentWorld = nullptr;
+        music->Shutdown();
+        cameras->Shutdown();
+        game->m_pHud = nullptr;
+        delete hud;
+        DemoLevelEnv::TearDown();
+        delete streams;
+        feStreamHandler = nullptr;
+    }
+    // Frames as the game runs them: the pads read, the root mode's managers, the streams, then the level's
+    // frame, which draws through the camera context's active camera.
+    void Frames(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            biReadDevices(1.0f / 60.0f);
+            game->m_controllers.Update();
+            music->Update();
+            cameras->Update();
+            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
+            game->UpdateFade();
+            game->UpdateCheckpoints();
+            plClockAdvance(OSTime(OS_TIMER_CLOCK / 60));
+            streams->fUpdate();
+            Frame();
+        }
+    }
+    void Shoot(const char* stored)
+    {
+        bdFlip(0, 0, 0, 127, 1);
+        feModeStack->Poll(0);
+        bCheckPicture(std::string("flowroom/") + stored, 2);
+    }
+    template <class Camera = CCamera>
+    Camera* CameraOf(const char* node) const
+    {
+        auto* camera = Get<CWorldNodeCamera>(level, node);
+        return camera ? dynamic_cast<Camera*>(camera->m_pCamera) : nullptr;
+    }
+    CFCamera* Active() const { return cameras->m_pCameraContext->fActiveCamera; }
+    const float* Eye() const { return Active()->fTransform->fPosition; }
+    const float* At() const { return hero->fTransform->fPosition; }
+    // The bearing of the eye from the hero, radians about y (0 along +z).
+    float Bearing() const { return std::atan2(Eye()[0] - At()[0], Eye()[2] - At()[2]); }
+
+    CFStreamHandler* streams = nullptr;
+    CComponent_Hud* hud = nullptr;
+    CMusicManager* music = nullptr;
+    CCameraManager* cameras = nullptr;
+    CGameMode_World* level = nullptr;
+    CPropGulpo* hero = nullptr;
+    CFWorldNodeCamera* fixedNode = nullptr;
+};
+
+// The colours as the ambient of 60 alone lights them, each channel x 60 / 128 rounded: the floor (90, 150, 80)
+// and the statue (40, 200, 60); black where nothing is drawn.
+constexpr int kFloor[3] = {42, 70, 38}, kStatue[3] = {19, 94, 28}, kBlack[3] = {};
+void ExpectSeen(int x, int y, const int* colour) { ExpectPixelByHand(x, y, colour[0], colour[1], colour[2]); }
+
+TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
+{
+    FP_CHintCamera* follow = level->m_pHintCamera;
+    auto* intro = CameraOf<CIntroCamera>("IntroCam");
+    CCamera* fixed = CameraOf("FixedCam");
+    auto* flyover = Get<CSimpleAnimObject>(level, "Flyover");
+    CFWorldNode* statue = level->FindNode("Statue", nullptr, 1);
+    CAudioManager* audio = CAudioManager::m_audioManager;
+    ASSERT_TRUE(follow && intro && fixed && flyover && statue && audio);
+    PlayPadFile("flowroom/walk.pad");
+    int frame = 0;
+    const auto run = [&](int frames) {
+        Frames(frames);
+        frame += frames;
+    };
+    const auto humming = [&] {
+        for (CFSoundResource* sound : audio->m_rampSound)
+            if (sound)
+                return true;
+        return false;
+    };
+    FirstFrame followed, pushed, popped, hummed, rumbled, reset, back;
+    float hint = 0.0f, yaw = 0.0f, enteredAt = 0.0f, leftAt = 0.0f;
+    int focusInside = 0, stackInside = 0;
+    run(1);
+    // The intro at load: the stack emptied for the intro camera, which follows the rig's camera box (the rig
+    // at (1000, 0, -1200), the box 300 up, turned to look along +z) and hides the rig; the level-start
+    // checkpoint asked for at StartPoint.
+    EXPECT_EQ(cameras->m_cameraStack.m_count, 1);
+    EXPECT_EQ(cameras->TopCamera(), intro);
+    EXPECT_EQ(intro->m_pObject, flyover);
+    EXPECT_EQ(flyover->fFlags & FWORLDNODE_SHOWN, 0u);
+    EXPECT_EQ(game->m_resetPointCRC, level->FindNode("StartPoint", nullptr, 1)->fNameCRC);
+    while (frame < 700) {
+        run(1);
+        followed.Note(cameras->TopCamera() == follow, frame);
+        const bool fixedOnTop = cameras->TopCamera() == fixed;
+        if (fixedOnTop && pushed.frame < 0) {
+            enteredAt = At()[0];
+            focusInside = cameras->m_focusStack.m_count;
+            stackInside = cameras->m_cameraStack.m_count;
+            hint = hud->m_items[HUDITEM_SUBTITLE].stayTime;
+            // The hum in the first bend slot, from six semitones down up to the sample's own rate over 2 s;
+            // the rumble on pad 0's motor at half strength (0.5 x 32767) for 250 ms.
+            EXPECT_NE(audio->m_rampSound[0], nullptr);
+            EXPECT_NEAR(audio->m_rampStartFrequency[0] / audio->m_rampEndFrequency[0], 0.7071f, 0.001f);
+            EXPECT_NEAR(audio->m_rampDuration[0], 2.0f, 1e-6f);
+            EXPECT_EQ(bRumbleControllers[0].effects[0].strength, 16383);
+            EXPECT_EQ(bRumbleControllers[0].effects[0].length, bkMillisecondsToTimer(250.0f));
+        }
+        pushed.Note(fixedOnTop, frame);
+        if (pushed.frame > 0 && !fixedOnTop && popped.frame < 0)
+            leftAt = At()[2];
+        popped.Note(pushed.frame > 0 && !fixedOnTop, frame);
+        hummed.Note(humming(), frame);
+        rumbled.Note(bRumbleControllers[0].effectCount > 0, frame);
+        reset.Note(game->m_checkpointRequest == CHECKPOINT_LOADNOHEADER, frame);
+        back.Note(reset.frame > 0 && game->m_checkpointRequest == CHECKPOINT_NONE, frame);
+        if (frame == 60) {
+            // A second into the flyover: the box risen to 350 and 300 on, (1000, 350, -900) looking north
+            // along the floor's middle line x = 1000. Shot from there.
+            EXPECT_EQ(Active(), intro);
+            EXPECT_NEAR(Eye()[0], 1000.4f, 0.5f);
+            EXPECT_NEAR(Eye()[1], 347.2f, 1.0f);
+            EXPECT_NEAR(Eye()[2], -916.7f, 1.0f);
+            Shoot("intro.png");
+            ExpectSeen(100, 440, kFloor);
+            ExpectSeen(256, 40, kBlack);
+        }
+        if (frame == 170) {
+            EXPECT_EQ(Active(), follow);
+            // The follow camera east of the hero (yaw 90 degrees), looking west at him.
+            yaw = Bearing();
+            Shoot("follow.png");
+            ExpectSeen(60, 440, kFloor);
+        }
+        if (frame == 280) {
+            // The fixed camera at (500, 600, -1400) looking at the statue (500, 0, 600) straight ahead.
+            EXPECT_EQ(Active(), fixed);
+            Shoot("fixed.png");
+            ExpectSeen(256, 224, kStatue);
+            ExpectSeen(40, 440, kFloor);
+        }
+    }
+
+    // The intro's flyover, then the follow camera at yaw 90 (looking along -x) from 2.5 s on.
+    EXPECT_NEAR(followed.frame, 150, 2);
+    EXPECT_NEAR(yaw, 1.5708f, 0.02f);
+    // The camera box: walking west he enters it at x 700, which pushes the fixed camera over the follow
+    // camera with the focus on the statue, shows the hint for 3 s, hums and rumbles; the fixed camera turns
+    // the stick's forward north, and leaving the box at z 250 pops both.
+    ASSERT_GT(pushed.frame, followed.frame);
+    EXPECT_NEAR(enteredAt, 700.0f, 40.0f);
+    EXPECT_EQ(stackInside, 2);
+    EXPECT_EQ(focusInside, 2);
+    EXPECT_EQ(hint, 3.0f);
+    EXPECT_EQ(hummed.frame, pushed.frame);
+    EXPECT_EQ(rumbled.frame, pushed.frame);
+    ASSERT_GT(popped.frame, pushed.frame);
+    EXPECT_NEAR(leftAt, 250.0f, 10.0f);
+    EXPECT_EQ(cameras->TopCamera(), follow);
+    EXPECT_EQ(cameras->m_cameraStack.m_count, 1);
+    EXPECT_EQ(cameras->m_focusStack.m_count, 1);
+    // Over the north edge into the fall box: reset to the checkpoint, the hero back at StartPoint.
+    ASSERT_GT(reset.frame, popped.frame);
+    ASSERT_GT(back.frame, reset.frame);
+    EXPECT_NEAR(At()[0], 1000.0f, 1.0f);
+    EXPECT_NEAR(At()[2], 0.0f, 1.0f);
+}
+
+}   // namespace
