@@ -18,6 +18,11 @@
 #include "Cameras/CWorldNodeCamera.h"
 #include "Cameras/FP_CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CCutsceneManager.h"
+#include "Dialogue/CPropNPC.h"
+#include "Dialogue/CSpeechManager.h"
+#include "Framework/MoviesPlaceholder.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -40,6 +45,8 @@ struct FlowRoom : DemoLevelEnv {
         feStreamHandler = streams;
         streams->fInitialise();
         music = game->m_pMusicManager;
+        ASSERT_EQ(music->LoadMusicPackage("music\\cutscenes"), 1) << log;
+        ASSERT_EQ(music->LoadMusicPackage("music\\flowroom"), 1) << log;
         music->Initialise();
         game->InitGameOptions();   // the rumble option on
         game->m_pHud = hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;   // bare: its items' states only
@@ -60,6 +67,8 @@ struct FlowRoom : DemoLevelEnv {
     {
         game->m_controllers.Enable(false);
         game->m_pCurrentWorld = nullptr;
+        music->UnloadMusicPackage("music\\flowroom");
+        music->UnloadMusicPackage("music\\cutscenes");
         music->Shutdown();
         cameras->Shutdown();
         game->m_pHud = nullptr;
@@ -76,10 +85,19 @@ struct FlowRoom : DemoLevelEnv {
             biReadDevices(1.0f / 60.0f);
             game->m_controllers.Update();
             music->Update();
+            game->m_pCutsceneManager->Update(1.0f);
+            game->m_pSpeechManager->Update();
+            game->m_pConversationManager->Update();
             cameras->Update();
             game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
             game->UpdateFade();
             game->UpdateCheckpoints();
+            // The play state's step after a checkpoint's load: the fade up once the screen is down.
+            if ((game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY) && game->m_fadeState == 7) {
+                game->FadeUp(1.0f, 0);
+                game->m_gameFlags &= ~GAMEFLAG_FADEUPWHENREADY;
+                level->m_pHintCamera->ResetCamera();
+            }
             plClockAdvance(OSTime(OS_TIMER_CLOCK / 60));
             streams->fUpdate();
             Frame();
@@ -138,7 +156,18 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
                 return true;
         return false;
     };
+    CCutsceneManager* cutscenes = game->m_pCutsceneManager;
+    CConversationManager* talk = game->m_pConversationManager;
+    auto* sage = Get<CPropNPC>(level, "Sage");
+    auto* task = Get<CNPCTask>(level, "SageTask");
+    ASSERT_TRUE(sage && task);
+    EXPECT_NE(talk->m_pStringTable, nullptr) << "the level's string table, from its sector class";
+    const int videos = g_videosPlayed;
+    const uint32_t setPiece = bkStringLwrCRC("mu_flow_setpiece.wav", 0);
     FirstFrame followed, pushed, popped, hummed, rumbled, reset, back;
+    FirstFrame cutStarted, cutPlaying, cutFinished, talking, talked, filmed, fadedDown, fadedUp, setPiecePlaying;
+    bool sceneCamera = false, placed = false, setPieceStopped = false;
+    int completedAfterTalk = -1, stateAfterTalk = -1;
     float hint = 0.0f, yaw = 0.0f, enteredAt = 0.0f, leftAt = 0.0f;
     int focusInside = 0, stackInside = 0;
     run(1);
@@ -150,8 +179,11 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
     EXPECT_EQ(intro->m_pObject, flyover);
     EXPECT_EQ(flyover->fFlags & FWORLDNODE_SHOWN, 0u);
     EXPECT_EQ(game->m_resetPointCRC, level->FindNode("StartPoint", nullptr, 1)->fNameCRC);
-    while (frame < 700) {
+    while (frame < 820) {
         run(1);
+        // Over the floor's north edge, above the fall box, once the fade is over.
+        if (frame == 740)
+            PlaceStanding(hero, 450.0f, 1500.0f);
         followed.Note(cameras->TopCamera() == follow, frame);
         const bool fixedOnTop = cameras->TopCamera() == fixed;
         if (fixedOnTop && pushed.frame < 0) {
@@ -173,6 +205,29 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
         popped.Note(pushed.frame > 0 && !fixedOnTop, frame);
         hummed.Note(humming(), frame);
         rumbled.Note(bRumbleControllers[0].effectCount > 0, frame);
+        const int cut = cutscenes->GetCurrentCutsceneID() == 3 ? cutscenes->GetCurrentState() : -1;
+        cutStarted.Note(cut > 0, frame);
+        if (cut == CUTSCENESTATE_PLAYING && cutPlaying.frame < 0)
+            sceneCamera = Active() == Get<CWorldNodeCamera>(level, "CutsceneCamera")->m_pCamera;
+        cutPlaying.Note(cut == CUTSCENESTATE_PLAYING, frame);
+        cutFinished.Note(cutPlaying.frame > 0 && (cut == CUTSCENESTATE_IDLE || cut == CUTSCENESTATE_FINISHED), frame);
+        const bool playing = (talk->m_flags & CONVERSATION_PLAYING) != 0;
+        if (playing && talking.frame < 0) {
+            EXPECT_EQ(talk->m_conversationCRC, bkStringLwrCRC("flow_meet", 0));
+            placed = std::fabs(At()[0] - 450.0f) < 1.0f && std::fabs(At()[2] - 1000.0f) < 1.0f;
+        }
+        talking.Note(playing, frame);
+        if (talking.frame > 0 && !playing && talked.frame < 0) {
+            completedAfterTalk = task->m_completed;
+            stateAfterTalk = sage->m_taskState;
+        }
+        talked.Note(talking.frame > 0 && !playing, frame);
+        filmed.Note(g_videosPlayed > videos, frame);
+        fadedDown.Note(filmed.frame > 0 && game->m_fadeState == 1, frame);
+        fadedUp.Note(fadedDown.frame > 0 && game->m_fadeState == 0, frame);
+        setPiecePlaying.Note(music->m_pSetpieceStream && music->m_streamCRC[MUSICGROUP_SETPIECE] == setPiece, frame);
+        if (setPiecePlaying.frame > 0 && !music->m_pSetpieceStream)
+            setPieceStopped = true;
         reset.Note(game->m_checkpointRequest == CHECKPOINT_LOADNOHEADER, frame);
         back.Note(reset.frame > 0 && game->m_checkpointRequest == CHECKPOINT_NONE, frame);
         if (frame == 60) {
@@ -220,8 +275,31 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
     EXPECT_EQ(cameras->TopCamera(), follow);
     EXPECT_EQ(cameras->m_cameraStack.m_count, 1);
     EXPECT_EQ(cameras->m_focusStack.m_count, 1);
-    // Over the north edge into the fall box: reset to the checkpoint, the hero back at StartPoint.
-    ASSERT_GT(reset.frame, popped.frame);
+    // The cutscene box, where he is let go: cutscene 3 fades down and plays through the cutscene camera
+    // until "Cross" skips it; once it has finished, the sage's first meeting starts with the hero put at the
+    // talk spot (the first meeting, as the task was not completed yet), the task marked completed beside it.
+    ASSERT_GT(cutStarted.frame, popped.frame);
+    ASSERT_GT(cutPlaying.frame, cutStarted.frame);
+    EXPECT_TRUE(sceneCamera);
+    ASSERT_GT(cutFinished.frame, cutPlaying.frame);
+    EXPECT_LT(cutFinished.frame, 470) << "skipped by Cross at about frame 430";
+    ASSERT_GE(talking.frame, cutFinished.frame);
+    EXPECT_TRUE(placed);
+    EXPECT_EQ(completedAfterTalk, 1);
+    EXPECT_EQ(stateAfterTalk, NPCTASK_GIVEN);
+    // "Cross" ends the conversation; in the frame it ends the movie is asked for by name (the stand-in has
+    // none and returns at once), the screen fades down and up, and the set-piece stream plays.
+    ASSERT_GT(talked.frame, talking.frame);
+    EXPECT_EQ(filmed.frame, talked.frame);
+    EXPECT_EQ(g_videosPlayed, videos + 1);
+    EXPECT_EQ(g_lastVideo, "flowroom");
+    ASSERT_GE(fadedDown.frame, filmed.frame);
+    ASSERT_GT(fadedUp.frame, fadedDown.frame);
+    EXPECT_EQ(setPiecePlaying.frame, talked.frame);
+    // Over the north edge into the fall box: reset to the checkpoint, the hero back at StartPoint; the fall
+    // stops the set piece.
+    ASSERT_GT(reset.frame, fadedUp.frame);
+    EXPECT_TRUE(setPieceStopped);
     ASSERT_GT(back.frame, reset.frame);
     EXPECT_NEAR(At()[0], 1000.0f, 1.0f);
     EXPECT_NEAR(At()[2], 0.0f, 1.0f);
