@@ -3,9 +3,14 @@
 // the level's scripts drive the cameras and the level's flow: the intro
 // camera on the rig's "flyover" at load, then the follow camera at yaw 90;
 // the camera box pushing the fixed camera with the focus on the statue,
-// humming and rumbling, popped on leaving; the fall box resetting to the
-// last checkpoint. One run serves every check; chosen frames match stored
-// pictures under flowroom/.
+// showing the hint, humming and rumbling, popped on leaving; the cutscene
+// box playing cutscene 3 (skipped with "Cross"), then the sage's
+// conversation with its task, chained into the movie (the stand-in has
+// none), a fade and the set-piece stream; last, the hero put down over the
+// north edge falls into the fall box and is reset to the checkpoint (after
+// the conversation the follow camera swings round him, so the stick's
+// forward is no fixed way there). One run serves every check; chosen frames
+// match stored pictures under flowroom/.
 #include <gtest/gtest.h>
 
 #include <cmath>
