@@ -31,6 +31,7 @@
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "Game/Cameras/CameraViewEnv.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
@@ -42,23 +43,17 @@
 
 namespace {
 
-struct FlowRoom : DemoLevelEnv {
+struct FlowRoom : DemoLevelEnv, CameraView {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
-        streams = new CFStreamHandler;
-        feStreamHandler = streams;
-        streams->fInitialise();
+        StartViews(game);
         music = game->m_pMusicManager;
         ASSERT_EQ(music->LoadMusicPackage("music\\cutscenes"), 1) << log;
         ASSERT_EQ(music->LoadMusicPackage("music\\flowroom"), 1) << log;
         music->Initialise();
         game->InitGameOptions();   // the rumble option on
         game->m_pHud = hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;   // bare: its items' states only
-        cameras = game->m_pCameraManager;
-        if (!cameras->m_pCameraContext)
-            cameras->m_pCameraContext = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
-        cameras->Initialise();
         // The level has a sound context of its own, as in the program, for the hum.
         feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
         level = LoadHeroLevel("flowroom", "levels\\demo", "Hall", "FixedCam", &hero, &fixedNode);
@@ -79,59 +74,29 @@ struct FlowRoom : DemoLevelEnv {
         game->m_pHud = nullptr;
         delete hud;
         DemoLevelEnv::TearDown();
-        delete streams;
-        feStreamHandler = nullptr;
+        StopStreams();
     }
-    // Frames as the game runs them: the pads read, the root mode's managers, the streams, then the level's
-    // frame, which draws through the camera context's active camera.
+    // Frames as the game runs them (see GameFrame), with the speech and conversations, the checkpoints and
+    // the play state's step after a checkpoint's load: the fade up once the screen is down.
     void Frames(int frames)
     {
-        for (int i = 0; i < frames; i++) {
-            biReadDevices(1.0f / 60.0f);
-            game->m_controllers.Update();
-            music->Update();
-            game->m_pCutsceneManager->Update(1.0f);
-            game->m_pSpeechManager->Update();
-            game->m_pConversationManager->Update();
-            cameras->Update();
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            game->UpdateCheckpoints();
-            // The play state's step after a checkpoint's load: the fade up once the screen is down.
-            if ((game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY) && game->m_fadeState == 7) {
-                game->FadeUp(1.0f, 0);
-                game->m_gameFlags &= ~GAMEFLAG_FADEUPWHENREADY;
-                level->m_pHintCamera->ResetCamera();
-            }
-            plClockAdvance(OSTime(OS_TIMER_CLOCK / 60));
-            streams->fUpdate();
-            Frame();
-        }
+        for (int i = 0; i < frames; i++)
+            GameFrame(game, [this] {
+                game->m_pSpeechManager->Update();
+                game->m_pConversationManager->Update();
+                game->UpdateCheckpoints();
+                if ((game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY) && game->m_fadeState == 7) {
+                    game->FadeUp(1.0f, 0);
+                    game->m_gameFlags &= ~GAMEFLAG_FADEUPWHENREADY;
+                    level->m_pHintCamera->ResetCamera();
+                }
+            });
     }
-    void Shoot(const char* stored)
-    {
-        bdFlip(0, 0, 0, 127, 1);
-        feModeStack->Poll(0);
-        bCheckPicture(std::string("flowroom/") + stored, 2);
-    }
-    template <class Camera = CCamera>
-    Camera* CameraOf(const char* node) const
-    {
-        auto* camera = Get<CWorldNodeCamera>(level, node);
-        return camera ? dynamic_cast<Camera*>(camera->m_pCamera) : nullptr;
-    }
-    CFCamera* Active() const { return cameras->m_pCameraContext->fActiveCamera; }
-    const float* Eye() const { return Active()->fTransform->fPosition; }
+    void Shoot(const char* stored) { CameraView::Shoot(std::string("flowroom/") + stored); }
     const float* At() const { return hero->fTransform->fPosition; }
-    // The bearing of the eye from the hero, radians about y (0 along +z).
-    float Bearing() const { return std::atan2(Eye()[0] - At()[0], Eye()[2] - At()[2]); }
 
-    CFStreamHandler* streams = nullptr;
     CComponent_Hud* hud = nullptr;
     CMusicManager* music = nullptr;
-    CCameraManager* cameras = nullptr;
-    CGameMode_World* level = nullptr;
-    CPropGulpo* hero = nullptr;
     CFWorldNodeCamera* fixedNode = nullptr;
 };
 
