@@ -21,6 +21,10 @@ bool ApplyCameraBoxPose(CCamera* camera, CSimpleAnimObject* object, bool turnAro
     // nodes, and the camera box would stand still.
     actor->fActorFlags &= ~FACTOR_SPAREINVISIBLE;
     instance->flags &= ~BACTORINST_SPAREINVISIBLE;
+    // Nor is a hidden object's placement taken into its instance by a draw: an object never drawn (hidden
+    // by a camera at load) would pose the box about the world's origin.
+    actor->fActorFlags = (actor->fActorFlags | FACTOR_POSITIONDIRTY) & ~FACTOR_POSITIONPREPARED;
+    actor->PreparePosition();
     float matrix[4][4];
     baGetNodesWorldMatrix(instance, node, matrix);
     float position[4] = {matrix[3][0], matrix[3][1], matrix[3][2], 1.0f};

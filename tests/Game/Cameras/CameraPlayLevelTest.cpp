@@ -29,6 +29,7 @@
 #include "Framework/Nodes/CTriggerBoxes.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Props/CSimpleAnimObject.h"
+#include "Game/Cameras/CameraViewEnv.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "GameSchema/fEntityClasses.h"
@@ -40,24 +41,16 @@
 
 namespace {
 
-struct CameraPlayLevel : DemoLevelEnv {
+struct CameraPlayLevel : DemoLevelEnv, CameraView {
     // The world played: the binary script's.
     virtual const char* WorldName() const { return "cameras"; }
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
-        streams = new CFStreamHandler;
-        feStreamHandler = streams;
-        streams->fInitialise();
+        StartViews(game);
         music = game->m_pMusicManager;
         ASSERT_EQ(music->LoadMusicPackage("music\\cutscenes"), 1) << log;
         music->Initialise();
-        cameras = game->m_pCameraManager;
-        // The context every level world looks through, made as the game's start makes it (the root mode here
-        // came before the engine's camera classes); the camera manager deletes it.
-        if (!cameras->m_pCameraContext)
-            cameras->m_pCameraContext = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
-        cameras->Initialise();
         level = LoadHeroLevel(WorldName(), "levels\\demo", "Yard", "SplineCam", &hero, &splineNode);
         ASSERT_NE(level, nullptr) << log;
         ASSERT_NE(hero, nullptr);
@@ -72,55 +65,17 @@ struct CameraPlayLevel : DemoLevelEnv {
         music->Shutdown();
         cameras->Shutdown();
         DemoLevelEnv::TearDown();
-        delete streams;
-        feStreamHandler = nullptr;
+        StopStreams();
     }
-    // Frames as the game runs them: the pads read, the root mode's managers (music, cutscenes, cameras,
-    // the fade), the streams, then the level's frame, which draws through the camera context's active camera.
+    // Frames as the game runs them (see GameFrame).
     void Frames(int frames)
     {
-        for (int i = 0; i < frames; i++) {
-            biReadDevices(1.0f / 60.0f);
-            game->m_controllers.Update();
-            music->Update();
-            game->m_pCutsceneManager->Update(1.0f);
-            cameras->Update();
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            plClockAdvance(OSTime(OS_TIMER_CLOCK / 60));
-            streams->fUpdate();
-            Frame();
-        }
+        for (int i = 0; i < frames; i++)
+            GameFrame(game, [] {});
     }
-    // One frame drawn, the flip first, so that it stays in the EFB for checks; checked against the stored
-    // picture under cameras/.
-    void Shoot(const char* stored)
-    {
-        bdFlip(0, 0, 0, 127, 1);
-        feModeStack->Poll(0);
-        bCheckPicture(std::string("cameras/") + stored, 2);
-    }
-    template <class Camera = CCamera>
-    Camera* CameraOf(const char* node) const
-    {
-        auto* camera = Get<CWorldNodeCamera>(level, node);
-        return camera ? dynamic_cast<Camera*>(camera->m_pCamera) : nullptr;
-    }
-    CFCamera* Active() const { return cameras->m_pCameraContext->fActiveCamera; }
-    const float* Eye() const { return Active()->fTransform->fPosition; }
+    void Shoot(const char* stored) { CameraView::Shoot(std::string("cameras/") + stored); }
 
-    // The bearing of the eye from the hero, radians about y (0 along +z).
-    float Bearing() const
-    {
-        const float* at = hero->fTransform->fPosition;
-        return std::atan2(Eye()[0] - at[0], Eye()[2] - at[2]);
-    }
-
-    CFStreamHandler* streams = nullptr;
     CMusicManager* music = nullptr;
-    CCameraManager* cameras = nullptr;
-    CGameMode_World* level = nullptr;
-    CPropGulpo* hero = nullptr;
     CFWorldNodeCamera* splineNode = nullptr;
 };
 
