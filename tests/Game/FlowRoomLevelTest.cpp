@@ -26,7 +26,7 @@
 #include "Dialogue/CCutsceneManager.h"
 #include "Dialogue/CPropNPC.h"
 #include "Dialogue/CSpeechManager.h"
-#include "Framework/MoviesPlaceholder.h"
+#include "Framework/Movies.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Game/Cameras/CameraViewEnv.h"
