@@ -643,7 +643,7 @@ TEST_F(VideoHVQM4Test, ADamagedRecordEndsTheMovieEarlyWithZero)
 
 namespace {
 
-// The demo disc's movies, as the game plays them (flags 0x241 for a splash).
+// The movies the build makes, as the game plays them (flags 0x241 for a splash).
 TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
 {
     struct Case {
@@ -658,7 +658,7 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
         {"Media\\ZRK5_CS1.thp", 180, 380, 100, {250, 230, 120}},  // the sun
     };
     Start();
-    plDiscSetRoot(DEMO_DISC_PATH);
+    plDiscSetRoot(MOVIE_DISC_PATH);
     width = 512;
     height = 448;
     for (const Case& c : cases) {
