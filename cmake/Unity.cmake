@@ -30,6 +30,10 @@ set(GULPO_UNITY_ALONE
   Game/Enemies/CPropEndGameBoss.cpp                                           # kCameraGain Cameras
   Game/Enemies/CPropEndGameBossRockets.cpp                                    # kNearRange kLoopFlags kCameraGain
   Game/Enemies/CPropMidGameBoss.cpp                                           # kLoopFlags
+  Game/FrontEnd/CComponent_Museum.cpp                                         # CHILD_OPAQUE Game
+  Game/MiniGames/C2DGulpoFrontend.cpp                                         # kRow kHeroStartX kGhostStartX
+  Game/MiniGames/CPropRaceFiend.cpp                                           # Crc
+  Game/MiniGames/CPropRaceGhost.cpp                                           # kActorAlwaysDirty
   Game/FrontEnd/CComponent_QuickMenu.cpp                                      # Game Manager
   Game/FrontEnd/CComponent_Shop.cpp                                           # Game
   Game/FrontEnd/CComponent_Timeline.cpp                                       # CHILD_OPAQUE
