@@ -32,7 +32,6 @@ constexpr uint32_t kAttachmentActorFlags = 0x14000000;
 constexpr uint32_t kAttachmentFollow = 0xE0000000;
 constexpr uint32_t kActorHidden = 0x20000;
 constexpr float kLookAhead = 0.1f;
-constexpr float kPi = 3.14159265f;
 
 uint32_t Crc(const char* name) { return bkStringCRC(name, 0); }
 
