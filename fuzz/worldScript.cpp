@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Effects/CPortalEffect.h"
 #include "bKernel/bString.h"
 #include "bSound/bSoundSystem.h"
 #include "frRuntime/CFActionListEntry.h"
@@ -201,7 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fzHeapCheck heap;
     RunInput(data, size);
-    // A reverb action leaves the global reverb on, as a world would.
+    // A reverb action leaves the global reverb on, as a world would; a movie
+    // action starts the portal effect's globals again after its movie, as in
+    // the game, whose end gives them back.
     bsDisableGlobalReverb();
+    CPortalEffect::GlobalShutdown();
     return 0;
 }
