@@ -25,6 +25,7 @@
 #include "MiniGames/CPropMazeGhost.h"
 #include "MiniGames/CPropMazeGulpo.h"
 #include "MiniGames/CPropMazeMunDotRobot.h"
+#include "MiniGames/GetReady.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CFruitCollectible.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -404,11 +405,7 @@ void CMazeManager::UpdateEntry()
         return;
     m_timer -= CFSystem::deltaTSeconds;
     if (m_timer > 0.0f) {
-        const char* text = m_timer > 3.0f   ? "GET_READY_GET_READY"
-                           : m_timer > 2.0f ? "GET_READY_3"
-                           : m_timer > 1.0f ? "GET_READY_2"
-                                            : "GET_READY_1";
-        ShowText(m_pStringTable, text, 1.0f, 1.0f);
+        ShowText(m_pStringTable, GetReadyKey(m_timer), 1.0f, 1.0f);
         return;
     }
     if (CComponent_Hud* hud = Hud())

@@ -16,6 +16,7 @@
 #include "Framework/Player/CControllers.h"
 #include "GameSchema/fEntityClasses.h"
 #include "MiniGames/CPropRaceFiend.h"
+#include "MiniGames/GetReady.h"
 #include "MiniGames/CPropRaceGulpo.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bInput/bInput.h"
@@ -190,11 +191,7 @@ void CRaceManager::UpdateIntro()
     m_clock -= CFSystem::deltaTSeconds;
     // 2.
     if (m_clock > 0.0f) {
-        const char* key = m_clock > 3.0f   ? "GET_READY_GET_READY"
-                          : m_clock > 2.0f ? "GET_READY_3"
-                          : m_clock > 1.0f ? "GET_READY_2"
-                                           : "GET_READY_1";
-        ShowText(key, FLT_MAX, 1.0f, 5.0f);
+        ShowText(GetReadyKey(m_clock), FLT_MAX, 1.0f, 5.0f);
         return;
     }
     // 3.
