@@ -60,7 +60,6 @@ constexpr float kWideTilt = 0.17453292f;
 constexpr uint32_t kWonMaskCardLimit = 0x3FFFE;
 constexpr int kWonMazeCard = 48;
 constexpr int kSubtitleItem = 5;
-constexpr int kMazeDotsItem = 29;
 constexpr int kHudMaze = 1;
 constexpr int kHeroClassId = 204;
 constexpr int kMazeHeroClassId = 265;
