@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kRetraceSamples = 48000 / 60;
+// The run ends once the level's music has played for the check below.
+constexpr int kFrames = 1800;
 
 // The root mean square of both sides over the retraces [first, last).
 double Loudness(const SStereo& s, int first, int last)
@@ -41,8 +43,9 @@ TEST(MusicRun, TheMenusThemeStopsAtTheNewGameAndTheLevelsMusicFadesUpWithIt)
     for (const std::string& path : runs) {
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
-        const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames 5400 --pads " + DEMO_ROAD_PAD_SCRIPT +
-                                          " --card-slot 0:" + card.string() + " --dump-sound " + path);
+        const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames " + std::to_string(kFrames) +
+                                          " --pads " + DEMO_ROAD_PAD_SCRIPT + " --card-slot 0:" + card.string() +
+                                          " --dump-sound " + path);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("leaks detected"), std::string::npos) << run.output;
