@@ -1,8 +1,10 @@
 // The ambient world as the program shows it: one headless run of
 // levels/demo/ambient, its frames dumped while the camera flies the route
-// towards the block that hides the sun. Frame 100, the sun's flare in full,
+// towards the block that hides the sun. Frame 60, a lightning flash lighting
+// the sky at the top right, frame 100, the sun's flare in full,
 // frame 200, the flare faded as the sun's rays graze the block, and frame
-// 240, the sun behind it, match stored pictures; after a
+// 240, the sun behind it, match stored pictures (the aurora, the haze's
+// squares over the hot strip and the moths round their lamp in each); after a
 // change to the world or its effects, write them again with (and look at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='*AmbientRun.*'
@@ -30,12 +32,20 @@ int Count(const RunPicture& picture, int x0, int y0, int x1, int y1, Test test)
     return n;
 }
 
-TEST_P(AmbientRun, TheSunsFlareGoesBehindTheBlockWhileTheDriftAndTheSpritesShow)
+TEST_P(AmbientRun, LightningFlashesAndTheSunsFlareGoesBehindTheBlockWhileTheDriftAndTheSpritesShow)
 {
     RunWorld(241);
+    const RunPicture flash = Check(60, "ambient_lightning.png");
     const RunPicture full = Check(100, "ambient_sun_full.png");
     const RunPicture before = Check(200, "ambient_sun.png");
     const RunPicture after = Check(240, "ambient_sun_hidden.png");
+
+    // A flash of the lightning sky lights the top right: white in its middle,
+    // the flash pass's blue round it; gone by frame 100.
+    EXPECT_EQ(flash.Brightness(470, 30), 3 * 255);
+    EXPECT_GT(flash.At(400, 150)[2], flash.At(400, 150)[0] + 30);
+    EXPECT_LT(full.Brightness(470, 30), 3 * 40);
+    EXPECT_LT(full.At(400, 150)[2], full.At(400, 150)[0] + 10);
 
     // The flare's elements lie on the line from the sun through the view's
     // middle: its grey disc above and right of the middle shows in full at
@@ -53,6 +63,13 @@ TEST_P(AmbientRun, TheSunsFlareGoesBehindTheBlockWhileTheDriftAndTheSpritesShow)
         EXPECT_EQ(before.At(x, y)[2], after.At(x, y)[2] + 4) << x << "," << y;
     }
     EXPECT_EQ(before.Brightness(268, 100), after.Brightness(268, 100) + 12);
+
+    // The aurora's curtain hangs faint and grey at the top left, over the plain sky at the left edge.
+    auto curtain = [](int r, int g, int b) { return r + g + b >= 3 * 20; };
+    for (const RunPicture* picture : {&before, &after}) {
+        EXPECT_GT(Count(*picture, 40, 20, 220, 120, curtain), 5000);
+        EXPECT_EQ(Count(*picture, 0, 20, 20, 120, curtain), 0);
+    }
 
     // The drift's mist and ribbons cross the view along the stream's line,
     // bright and bluish in its middle, dark beyond its ends.
