@@ -80,10 +80,10 @@ TEST_F(CrowsLevel, TheHeroWalksIntoTheCrowsBoxTheyCawOnceFlyOffOneAfterAnotherAn
     EXPECT_TRUE(AllPerchedIn(first, "breathe")) << "box " << first;
     EXPECT_FALSE(crows->m_pBoxes[first]->ContainsPoint(hero->fTransform->fPosition));
 
-    // The camera looks along -z: the stick up walks the hero towards PerchAhead, left towards PerchLeft,
-    // right towards PerchRight, each 600 away; 110 frames of a full push (a run of some 6 a frame) leave him
-    // inside it.
-    const char* const sticks[3] = {"0,127", "-127,0", "127,0"};
+    // The camera looks along -z, its right towards -x: the stick up walks the hero towards PerchAhead (-z),
+    // right towards PerchWest (-x), left towards PerchEast (+x), each 600 away; 110 frames of a full push (a
+    // run of some 6 a frame) leave him inside it.
+    const char* const sticks[3] = {"0,127", "127,0", "-127,0"};
     PlayPadText(std::string("1 0 stick=") + sticks[first] + "\n" + "110 0 stick=0,0\n");
 
     int entered = -1;
