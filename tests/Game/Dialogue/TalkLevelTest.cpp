@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Audio/CAudioManager.h"
+#include "Audio/CLipSync.h"
 #include "Cameras/CWorldNodeCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CConversationManager.h"
@@ -26,6 +28,8 @@
 #include "Platform/plGraphics.h"
 #include "Props/CCollectible.h"
 #include "bKernel/bString.h"
+#include "bSound/bAudioStream.h"
+#include "bSound/bLipSync.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 
@@ -159,12 +163,36 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_GT(PixelsOf(112, 66, 19), 400) << "the elder";
     EXPECT_EQ(PixelsOf(103, 19, 19), 0) << "no crystal";
     // The cameras by line: one of the group's picked at the start, then the cuts of the lines' commands.
+    // Each line speaks its speaker's stream from the level's speech package ("Speech\\talk"), for the
+    // stream's length (the elder's a second, the hero's half); the elder's mouth follows the lip-sync
+    // track of his stream's name, the hero's his own morph.
+    ASSERT_NE(speech->m_pPackage, nullptr) << "the sector class's speech package";
     CConversationCamera* cameraOfLine[3] = {};
+    uint32_t streamOfLine[3] = {}, lipsOfLine[3] = {};
+    float durationOfLine[3] = {};
+    CLipSync* lips = CAudioManager::m_audioManager->m_pLipSync;
     for (int i = 0; i < 400 && Playing(); i++) {
-        if (talk->m_currentLine >= 0 && talk->m_currentLine < 3)
-            cameraOfLine[talk->m_currentLine] = talk->m_pCurrentCamera;
+        const int line = talk->m_currentLine;
+        if (line >= 0 && line < 3) {
+            cameraOfLine[line] = talk->m_pCurrentCamera;
+            if (speech->m_state == SPEECHSTATE_SPEAKING && speech->m_pStream) {
+                streamOfLine[line] = speech->m_pStream->info.crc;
+                durationOfLine[line] = speech->m_duration;
+                if (lips->m_state == LIPSYNC_SPEAKING && lips->m_pLipSyncData)
+                    lipsOfLine[line] = lips->m_pLipSyncData->info.crc;
+            }
+        }
         Frames(1);
     }
+    const uint32_t elderVoice = bkStringCRC("n_elder_1.wav", 0), heroVoice = bkStringCRC("p_gulpo_1.wav", 0);
+    EXPECT_EQ(streamOfLine[0], elderVoice);
+    EXPECT_EQ(streamOfLine[1], heroVoice);
+    EXPECT_EQ(streamOfLine[2], elderVoice);
+    EXPECT_NEAR(durationOfLine[0], 1.0f, 0.01f);
+    EXPECT_NEAR(durationOfLine[1], 0.5f, 0.01f);
+    EXPECT_EQ(lipsOfLine[0], elderVoice);
+    EXPECT_EQ(lipsOfLine[1], 0u) << "the hero's own mouth";
+    EXPECT_EQ(lipsOfLine[2], elderVoice);
     ASSERT_FALSE(Playing());
     auto* camElder = Get<CConversationCamera>(level, "TalkCamElder");
     auto* camHero = Get<CConversationCamera>(level, "TalkCamHero");
