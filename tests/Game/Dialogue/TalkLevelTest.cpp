@@ -17,6 +17,7 @@
 #include "Cameras/CWorldNodeCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CConversationManager.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/CPropNPC.h"
 #include "Dialogue/CSpeechManager.h"
 #include "Effects/CEffectManager.h"
@@ -30,6 +31,7 @@
 #include "bKernel/bString.h"
 #include "bSound/bAudioStream.h"
 #include "bSound/bLipSync.h"
+#include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 
@@ -156,11 +158,12 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_NEAR(at[0], 0.0f, 5.0f);
     EXPECT_NEAR(at[2], 420.0f, 5.0f) << "at the talking place";
     EXPECT_EQ(gift->m_collected, 0);
-    // The elder (orange (240, 140, 40) lit by the ambient of 60 alone: x 60 / 128, about (112, 66, 19))
+    // The elder (orange (1, 0.583, 0.167) of his material, 1 a vertex colour's 128: (128, 74.7, 21.3), lit by
+    // the ambient of 60 alone: x 60 / 128, about (60, 35, 10))
     // stands north of the hero; the crystals east and west ((220, 40, 40), about (103, 19, 19)) are
     // still held back.
     Shoot("meeting.png");
-    EXPECT_GT(PixelsOf(112, 66, 19), 400) << "the elder";
+    EXPECT_GT(PixelsOf(60, 35, 10), 400) << "the elder";
     EXPECT_EQ(PixelsOf(103, 19, 19), 0) << "no crystal";
     // The cameras by line: one of the group's picked at the start, then the cuts of the lines' commands.
     // Each line speaks its speaker's stream from the level's speech package ("Speech\\talk"), for the
@@ -171,7 +174,15 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     uint32_t streamOfLine[3] = {}, lipsOfLine[3] = {};
     float durationOfLine[3] = {};
     CLipSync* lips = CAudioManager::m_audioManager->m_pLipSync;
+    auto* elderActor = dynamic_cast<CFAnimatingActorResource*>(elder->fActorResource);
+    ASSERT_NE(elderActor, nullptr);
+    std::vector<uint32_t> elderClips;
+    ASSERT_NE(hero->m_pAttachmentManager, nullptr);
+    bool smiled = false;
     for (int i = 0; i < 400 && Playing(); i++) {
+        smiled = smiled || (talk->m_currentLine == 1 && hero->m_pAttachmentManager->m_mouthShape == 5);
+        if (elderClips.empty() || elderClips.back() != elderActor->fLastSegment)
+            elderClips.push_back(elderActor->fLastSegment);
         const int line = talk->m_currentLine;
         if (line >= 0 && line < 3) {
             cameraOfLine[line] = talk->m_pCurrentCamera;
@@ -193,6 +204,14 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_EQ(lipsOfLine[0], elderVoice);
     EXPECT_EQ(lipsOfLine[1], 0u) << "the hero's own mouth";
     EXPECT_EQ(lipsOfLine[2], elderVoice);
+    // His moods: happy as he greets and listens, neutral for his last line.
+    std::vector<std::string> clipNames;
+    for (uint32_t clip : elderClips)
+        for (const char* name : {"breathe", "talking_neutral", "listening_neutral", "talking_happy", "listening_happy", "wave"})
+            if (clip == bkStringCRC(name, 0))
+                clipNames.push_back(name);
+    EXPECT_EQ(clipNames, (std::vector<std::string>{"talking_happy", "listening_happy", "talking_neutral"}));
+    EXPECT_TRUE(smiled) << "his answer's smile";
     ASSERT_FALSE(Playing());
     auto* camElder = Get<CConversationCamera>(level, "TalkCamElder");
     auto* camHero = Get<CConversationCamera>(level, "TalkCamHero");
