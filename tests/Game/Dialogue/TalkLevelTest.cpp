@@ -1,9 +1,10 @@
 // The demo disc's level "levels\demo\talk", loaded over the static world
 // "S1" and played by pad scripts: the hero walks up to the elder, who greets
 // him (a conversation of three lines over the level's string table, each
-// line's speaker and commands from the table) and gives him the red crystal
+// line's speaker and commands from the table, each spoken from the level's
+// speech package with the elder's lip sync and moods) and gives him the red crystal
 // once it ends, the task's briefing set; standing by him the hero is
-// offered the prompt and "Cross" brings the reminder; a level script
+// offered the prompt and "Cross" brings the reminder (held two seconds); a level script
 // completes the task and the elder announces it; the hero walks away and back and is thanked with the second crystal;
 // the elder's progress goes through a checkpoint record and back.
 #include <gtest/gtest.h>
@@ -236,7 +237,10 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     PlayPadFile("talk/cross.pad");
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 20));
     EXPECT_EQ(talk->m_conversationCRC, Key("remind"));
+    const int reminded = frame;
     ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
+    EXPECT_GE(frame - reminded, 120) << "held two seconds by W(2), past its one second of speech";
+    EXPECT_LT(frame - reminded, 130);
     EXPECT_EQ(elder->m_taskState, NPCTASK_GIVEN) << "a reminder moves nothing on";
 
     // A level script completes the task while he stands by: the announcement at once.
