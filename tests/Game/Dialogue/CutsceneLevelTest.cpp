@@ -20,6 +20,7 @@
 #include "Game/Cameras/CameraViewEnv.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
+#include "GameSchema/fEntityClasses.h"
 #include "Platform/plGraphics.h"
 #include "bKernel/bString.h"
 #include "bKernel/bStringTable.h"
@@ -28,11 +29,13 @@
 namespace {
 
 struct CutscenePlayLevel : SpeakingHeroLevel {
+    // The world played: the binary script's.
+    virtual const char* WorldName() const { return "cutscene"; }
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
         CFWorldNodeCamera* heroCamera = nullptr;
-        ASSERT_NO_FATAL_FAILURE(LoadSpeakingLevel("cutscene", "Yard", "HeroCamera", &heroCamera));
+        ASSERT_NO_FATAL_FAILURE(LoadSpeakingLevel(WorldName(), "Yard", "HeroCamera", &heroCamera));
         cutscenes = game->m_pCutsceneManager;
         walker = Get<CSimpleAnimObject>(level, "Walker");
         rig = Get<CSimpleAnimObject>(level, "Rig");
@@ -216,6 +219,31 @@ TEST_F(CutscenePlayLevel, TheCutscenePlaysItsMembersSpeechAndCameraAndIsSkippedT
     EXPECT_EQ(cutscenes->GetCurrentState(), CUTSCENESTATE_IDLE);
     EXPECT_LT(second, 30) << "skipped";
     EXPECT_EQ(At(walker), places[0]);
+}
+
+// The level's text twin: the locator and its members as the binary script places them.
+struct CutscenePlayLevelText : CutscenePlayLevel {
+    const char* WorldName() const override { return "cutscenetext"; }
+};
+
+TEST_F(CutscenePlayLevelText, TheLocatorAndItsMembersAreOfTheirClasses)
+{
+    EXPECT_GE(cutscenes->FindCutsceneByID(2), 0);
+    auto* locator = Get<CCutsceneLocator>(level, "Scene");
+    ASSERT_NE(locator, nullptr);
+    EXPECT_STREQ(locator->m_stringID, "CS_WALK");
+    EXPECT_NE(locator->GetStringTable(), nullptr);
+    EXPECT_EQ(locator->GetDestinationPos()[2], 600.0f);
+    EXPECT_EQ(CCutsceneManager::MemberClass(level->FindNode("Stranger", nullptr, 1)), nullptr);
+    const CECCutsceneMember* rigMember = CCutsceneManager::MemberClass(level->FindNode("RigMember", nullptr, 1));
+    ASSERT_NE(rigMember, nullptr);
+    EXPECT_EQ(rigMember->fMemberValue, 2);
+    EXPECT_EQ(rigMember->fMemberNode.node, rig);
+    EXPECT_EQ(walker->fActorResource->fInstance->actor->segmentCount, 3);
+    EXPECT_NE(Get<CPropAttachment>(level, "CutsceneHead"), nullptr);
+    CFWorldNode* backdrop = level->FindNode("Backdrop", nullptr, 1);
+    ASSERT_TRUE(backdrop && backdrop->fEntityClass);
+    EXPECT_TRUE(backdrop->fEntityClass->HasClass(FENTITYCLASSID_SCENIC));
 }
 
 }   // namespace
