@@ -56,11 +56,13 @@ struct CutscenePlayLevel : SpeakingHeroLevel {
         const float* p = node->fTransform->fPosition;
         return {p[0], p[1], p[2]};
     }
-    // The x of the rig's camera box, which gives the cutscene camera its field of view.
-    float BoxX() const
+    // Where the rig's camera box stands (the rig stands at the origin, unturned, for the cutscene); its x
+    // gives the cutscene camera its field of view.
+    std::vector<float> Box() const
     {
         _TBActorNodeInstance* box = rig->fActorResource->FindNode(bkStringCRC("camerabox", 0));
-        return box ? box->position[0] : -1.0f;
+        return box ? std::vector<float>{box->position[0], box->position[1], box->position[2]}
+                   : std::vector<float>{-1.0f, -1.0f, -1.0f};
     }
     std::string Shown() const
     {
@@ -119,7 +121,7 @@ TEST_F(CutscenePlayLevel, TheCutscenePlaysItsMembersSpeechAndCameraAndIsSkippedT
     int played = 0, held = 0;
     bool streamed = false, headWorn = false;
     for (int i = 0; i < 600 && cutscenes->GetCurrentState() != CUTSCENESTATE_IDLE; i++) {
-        const float box = BoxX();   // the manager reads the box before the level's frame moves it on
+        const std::vector<float> box = Box();   // the manager reads the box before the level's frame moves it on
         Frames(1);
         if (states.back() != cutscenes->GetCurrentState())
             states.push_back(cutscenes->GetCurrentState());
@@ -138,7 +140,13 @@ TEST_F(CutscenePlayLevel, TheCutscenePlaysItsMembersSpeechAndCameraAndIsSkippedT
         // The camera at the camera box, its field of view from the box's x.
         EXPECT_EQ(Active(), cutscenes->m_pCutsceneCamera->m_pCamera);
         if (played > 0) {
-            EXPECT_NEAR(Active()->fFov[0], 50.0f * box + 20.0f, 1e-3f) << played;
+            EXPECT_NEAR(Active()->fFov[0], 50.0f * box[0] + 20.0f, 1e-3f) << played;
+            // Where a segment starts (play frames 31 and 61) the shot cuts in that frame to the segment's
+            // first frame, one ahead of the box the frame began with (5 north, 0.83 up).
+            const bool cut = played == 31 || played == 61;
+            EXPECT_NEAR(Eye()[0], box[0], 0.01f) << played;
+            EXPECT_NEAR(Eye()[1], box[1] + (cut ? 0.833f : 0.0f), 0.01f) << played;
+            EXPECT_NEAR(Eye()[2], box[2] + (cut ? 5.0f : 0.0f), 0.01f) << played;
         }
         // A cut on the walker from play frame 70 to 80: he holds still while his clip runs on.
         if (played == 70) {
