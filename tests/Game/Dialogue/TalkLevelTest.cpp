@@ -248,6 +248,8 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     ASSERT_TRUE(Playing());
     EXPECT_EQ(talk->m_conversationCRC, Key("announce"));
     EXPECT_EQ(Briefings(briefings + 1), (std::vector<int>{2})) << "the briefing done";
+    Frames(2);
+    EXPECT_EQ(elderActor->fLastSegment, bkStringCRC("wave", 0)) << "he waves as he announces it";
     ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
 
     // He walks away and back: the thanks, then the reward.
