@@ -32,6 +32,14 @@ CCutsceneLocator::~CCutsceneLocator()
         cutscenes->Remove(this);
 }
 
+CFStringTableResource* CCutsceneLocator::GetStringTable() const
+{
+    const auto* settings = fEntityClass && fEntityClass->fId == FENTITYCLASSID_CUTSCENELOCATOR
+                               ? static_cast<const CECCutsceneLocator*>(fEntityClass)
+                               : nullptr;
+    return settings ? dynamic_cast<CFStringTableResource*>(settings->fStringTable.client) : nullptr;
+}
+
 void CCutsceneLocator::PostLoadFixup(CFMode_World* world, int pass)
 {
     CFWorldNodeAdvanced::PostLoadFixup(world, pass);
@@ -40,9 +48,6 @@ void CCutsceneLocator::PostLoadFixup(CFMode_World* world, int pass)
                                : nullptr;
     if (!settings)
         return;
-    // The class's table may register after the first pass.
-    if (!m_pStringTable)
-        m_pStringTable = dynamic_cast<CFStringTableResource*>(settings->fStringTable.client);
     if (pass == fFirstFixupPassNumber) {
         m_id = settings->fCutsceneValue;
         bkStringNPrintf(m_stringID, sizeof m_stringID, "%s", settings->fCutsceneName);

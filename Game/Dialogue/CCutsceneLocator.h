@@ -29,12 +29,14 @@ public:
     CFWorldSector* GetDestinationSector() const { return m_pDestinationSector; }
     CFWorldNodeRoom* GetDestinationRoom() const { return m_pDestinationRoom; }
     const float* GetDestinationPos() const { return m_destinationPosition; }
+    // The class's subtitle table; null without one. Read when asked: the class
+    // registers its resources after the fix-ups in a streamed world.
+    CFStringTableResource* GetStringTable() const;
 
     int32_t m_id = 0;
     char m_stringID[CUTSCENELOCATOR_STRINGID] = {};
     CFWorldSector* m_pDestinationSector = nullptr;
     CFWorldNodeRoom* m_pDestinationRoom = nullptr;
     float m_destinationPosition[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    CFStringTableResource* m_pStringTable = nullptr;   // the class's
     uint8_t m_deactivatePlayer = 0;
 };

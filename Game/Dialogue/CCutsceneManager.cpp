@@ -191,7 +191,7 @@ void CCutsceneManager::Start(int id)
     m_currentID = id;
     m_pLocator = m_cutscenes[record].m_pLocator;
     m_pLocatorSector = m_pLocator->fSector;
-    m_pStringTable = m_pLocator->m_pStringTable;
+    m_pStringTable = m_pLocator->GetStringTable();
     if (game && game->m_pHud)
         game->m_pHud->Deactivate(false, true);
     m_state = CUTSCENESTATE_LOADING;

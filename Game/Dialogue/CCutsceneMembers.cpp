@@ -543,10 +543,14 @@ void CCutsceneManager::IncrementAnimSegments()
             return;
         const int32_t kind = Kind(member);
         if (auto* simple = dynamic_cast<CSimpleAnimObject*>(target);
-            simple && HasClass(target, FENTITYCLASSID_SIMPLEANIMOBJECT))
+            simple && HasClass(target, FENTITYCLASSID_SIMPLEANIMOBJECT)) {
+            // The object stays playing after its first segment and would refuse the next one: it is
+            // made idle first, as at the start.
+            simple->Reset();
             simple->PlayAnim(0.0f, segment->crc, FANIMLOOP_ONCE, 0, 0.0f, 1.0f);
-        else
+        } else {
             PlaySegment(target, segment);
+        }
         target->SetPollingFlags(MEMBER_POLL_NEXT, MEMBER_POLL_NEXT);
         target->SetPollingFlags(0, MEMBER_POLL_TESTVISIBILITY);
         if (kind != MEMBER_CAMERABOX)
@@ -818,9 +822,13 @@ void CCutsceneManager::UpdateCuttingNode(CFWorldNodeProp* node)
             actor->Update(0.0f);
             cut.m_pTreeNode->phase = phase;
         } else {
+            // A queue actor poses from its queue, not its current frame: the held frame is posed
+            // directly from the playing segment's actor, and the running frame kept.
             const int32_t frame = instance->currentFrame;
-            instance->currentFrame = int32_t(cut.m_frame);
-            actor->Update(0.0f);
+            const _TBQueuedAnim* entry =
+                instance->queue && instance->count ? &instance->queue[instance->head % instance->count] : nullptr;
+            _TBActor* source = entry && entry->used && entry->segment ? entry->segment->actor : instance->actor;
+            baSetActorInstanceFrame(instance, source, cut.m_frame);
             instance->currentFrame = frame;
         }
     }

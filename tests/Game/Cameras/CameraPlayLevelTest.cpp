@@ -41,31 +41,14 @@
 
 namespace {
 
-struct CameraPlayLevel : DemoLevelEnv, CameraView {
+struct CameraPlayLevel : SpeakingHeroLevel {
     // The world played: the binary script's.
     virtual const char* WorldName() const { return "cameras"; }
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
-        StartViews(game);
-        music = game->m_pMusicManager;
-        ASSERT_EQ(music->LoadMusicPackage("music\\cutscenes"), 1) << log;
-        music->Initialise();
-        level = LoadHeroLevel(WorldName(), "levels\\demo", "Yard", "SplineCam", &hero, &splineNode);
-        ASSERT_NE(level, nullptr) << log;
-        ASSERT_NE(hero, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LoadSpeakingLevel(WorldName(), "Yard", "SplineCam", &splineNode));
         ASSERT_NE(splineNode, nullptr);
-        game->m_controllers.Enable(true);
-    }
-    void TearDown() override
-    {
-        game->m_controllers.Enable(false);
-        game->m_pCurrentWorld = nullptr;
-        music->UnloadMusicPackage("music\\cutscenes");
-        music->Shutdown();
-        cameras->Shutdown();
-        DemoLevelEnv::TearDown();
-        StopStreams();
     }
     // Frames as the game runs them (see GameFrame).
     void Frames(int frames)
@@ -75,7 +58,6 @@ struct CameraPlayLevel : DemoLevelEnv, CameraView {
     }
     void Shoot(const char* stored) { CameraView::Shoot(std::string("cameras/") + stored); }
 
-    CMusicManager* music = nullptr;
     CFWorldNodeCamera* splineNode = nullptr;
 };
 

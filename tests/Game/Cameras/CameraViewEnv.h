@@ -90,3 +90,33 @@ struct CameraView {
     CGameMode_World* level = nullptr;
     CPropGulpo* hero = nullptr;
 };
+
+// A demo level with its hero played through the game's cameras, with the cutscenes' speech package
+// loaded (its cutscenes speak from it).
+struct SpeakingHeroLevel : DemoLevelEnv, CameraView {
+    // The views started, the speech package loaded and the music manager started, the level of the name
+    // loaded in "levels\demo" with its hero, its current room and the camera node of the name; the pads on.
+    void LoadSpeakingLevel(const char* world, const char* room, const char* cameraName, CFWorldNodeCamera** camera)
+    {
+        StartViews(game);
+        music = game->m_pMusicManager;
+        ASSERT_EQ(music->LoadMusicPackage("music\\cutscenes"), 1) << log;
+        music->Initialise();
+        level = LoadHeroLevel(world, "levels\\demo", room, cameraName, &hero, camera);
+        ASSERT_NE(level, nullptr) << log;
+        ASSERT_NE(hero, nullptr);
+        game->m_controllers.Enable(true);
+    }
+    void TearDown() override
+    {
+        game->m_controllers.Enable(false);
+        game->m_pCurrentWorld = nullptr;
+        music->UnloadMusicPackage("music\\cutscenes");
+        music->Shutdown();
+        cameras->Shutdown();
+        DemoLevelEnv::TearDown();
+        StopStreams();
+    }
+
+    CMusicManager* music = nullptr;
+};

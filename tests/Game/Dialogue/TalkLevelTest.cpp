@@ -1,9 +1,10 @@
 // The demo disc's level "levels\demo\talk", loaded over the static world
 // "S1" and played by pad scripts: the hero walks up to the elder, who greets
 // him (a conversation of three lines over the level's string table, each
-// line's speaker and commands from the table) and gives him the red crystal
+// line's speaker and commands from the table, each spoken from the level's
+// speech package with the elder's lip sync and moods) and gives him the red crystal
 // once it ends, the task's briefing set; standing by him the hero is
-// offered the prompt and "Cross" brings the reminder; a level script
+// offered the prompt and "Cross" brings the reminder (held two seconds); a level script
 // completes the task and the elder announces it; the hero walks away and back and is thanked with the second crystal;
 // the elder's progress goes through a checkpoint record and back.
 #include <gtest/gtest.h>
@@ -12,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "Audio/CAudioManager.h"
+#include "Audio/CLipSync.h"
 #include "Cameras/CWorldNodeCamera.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CConversationManager.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/CPropNPC.h"
 #include "Dialogue/CSpeechManager.h"
 #include "Effects/CEffectManager.h"
@@ -26,6 +30,9 @@
 #include "Platform/plGraphics.h"
 #include "Props/CCollectible.h"
 #include "bKernel/bString.h"
+#include "bSound/bAudioStream.h"
+#include "bSound/bLipSync.h"
+#include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 
@@ -152,19 +159,60 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_NEAR(at[0], 0.0f, 5.0f);
     EXPECT_NEAR(at[2], 420.0f, 5.0f) << "at the talking place";
     EXPECT_EQ(gift->m_collected, 0);
-    // The elder (orange (240, 140, 40) lit by the ambient of 60 alone: x 60 / 128, about (112, 66, 19))
+    // The elder (orange (1, 0.583, 0.167) of his material, 1 a vertex colour's 128: (128, 74.7, 21.3), lit by
+    // the ambient of 60 alone: x 60 / 128, about (60, 35, 10))
     // stands north of the hero; the crystals east and west ((220, 40, 40), about (103, 19, 19)) are
     // still held back.
     Shoot("meeting.png");
-    EXPECT_GT(PixelsOf(112, 66, 19), 400) << "the elder";
+    EXPECT_GT(PixelsOf(60, 35, 10), 400) << "the elder";
     EXPECT_EQ(PixelsOf(103, 19, 19), 0) << "no crystal";
     // The cameras by line: one of the group's picked at the start, then the cuts of the lines' commands.
+    // Each line speaks its speaker's stream from the level's speech package ("Speech\\talk"), for the
+    // stream's length (the elder's a second, the hero's half); the elder's mouth follows the lip-sync
+    // track of his stream's name, the hero's his own morph.
+    ASSERT_NE(speech->m_pPackage, nullptr) << "the sector class's speech package";
     CConversationCamera* cameraOfLine[3] = {};
+    uint32_t streamOfLine[3] = {}, lipsOfLine[3] = {};
+    float durationOfLine[3] = {};
+    CLipSync* lips = CAudioManager::m_audioManager->m_pLipSync;
+    auto* elderActor = dynamic_cast<CFAnimatingActorResource*>(elder->fActorResource);
+    ASSERT_NE(elderActor, nullptr);
+    std::vector<uint32_t> elderClips;
+    ASSERT_NE(hero->m_pAttachmentManager, nullptr);
+    bool smiled = false;
     for (int i = 0; i < 400 && Playing(); i++) {
-        if (talk->m_currentLine >= 0 && talk->m_currentLine < 3)
-            cameraOfLine[talk->m_currentLine] = talk->m_pCurrentCamera;
+        smiled = smiled || (talk->m_currentLine == 1 && hero->m_pAttachmentManager->m_mouthShape == 5);
+        if (elderClips.empty() || elderClips.back() != elderActor->fLastSegment)
+            elderClips.push_back(elderActor->fLastSegment);
+        const int line = talk->m_currentLine;
+        if (line >= 0 && line < 3) {
+            cameraOfLine[line] = talk->m_pCurrentCamera;
+            if (speech->m_state == SPEECHSTATE_SPEAKING && speech->m_pStream) {
+                streamOfLine[line] = speech->m_pStream->info.crc;
+                durationOfLine[line] = speech->m_duration;
+                if (lips->m_state == LIPSYNC_SPEAKING && lips->m_pLipSyncData)
+                    lipsOfLine[line] = lips->m_pLipSyncData->info.crc;
+            }
+        }
         Frames(1);
     }
+    const uint32_t elderVoice = bkStringCRC("n_elder_1.wav", 0), heroVoice = bkStringCRC("p_gulpo_1.wav", 0);
+    EXPECT_EQ(streamOfLine[0], elderVoice);
+    EXPECT_EQ(streamOfLine[1], heroVoice);
+    EXPECT_EQ(streamOfLine[2], elderVoice);
+    EXPECT_NEAR(durationOfLine[0], 1.0f, 0.01f);
+    EXPECT_NEAR(durationOfLine[1], 0.5f, 0.01f);
+    EXPECT_EQ(lipsOfLine[0], elderVoice);
+    EXPECT_EQ(lipsOfLine[1], 0u) << "the hero's own mouth";
+    EXPECT_EQ(lipsOfLine[2], elderVoice);
+    // His moods: happy as he greets and listens, neutral for his last line.
+    std::vector<std::string> clipNames;
+    for (uint32_t clip : elderClips)
+        for (const char* name : {"breathe", "talking_neutral", "listening_neutral", "talking_happy", "listening_happy", "wave"})
+            if (clip == bkStringCRC(name, 0))
+                clipNames.push_back(name);
+    EXPECT_EQ(clipNames, (std::vector<std::string>{"talking_happy", "listening_happy", "talking_neutral"}));
+    EXPECT_TRUE(smiled) << "his answer's smile";
     ASSERT_FALSE(Playing());
     auto* camElder = Get<CConversationCamera>(level, "TalkCamElder");
     auto* camHero = Get<CConversationCamera>(level, "TalkCamHero");
@@ -189,7 +237,10 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     PlayPadFile("talk/cross.pad");
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 20));
     EXPECT_EQ(talk->m_conversationCRC, Key("remind"));
+    const int reminded = frame;
     ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
+    EXPECT_GE(frame - reminded, 120) << "held two seconds by W(2), past its one second of speech";
+    EXPECT_LT(frame - reminded, 130);
     EXPECT_EQ(elder->m_taskState, NPCTASK_GIVEN) << "a reminder moves nothing on";
 
     // A level script completes the task while he stands by: the announcement at once.
@@ -197,6 +248,8 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     ASSERT_TRUE(Playing());
     EXPECT_EQ(talk->m_conversationCRC, Key("announce"));
     EXPECT_EQ(Briefings(briefings + 1), (std::vector<int>{2})) << "the briefing done";
+    Frames(2);
+    EXPECT_EQ(elderActor->fLastSegment, bkStringCRC("wave", 0)) << "he waves as he announces it";
     ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
 
     // He walks away and back: the thanks, then the reward.
