@@ -5,105 +5,13 @@
 #include <array>
 #include <string>
 
-#include "Game/DemoLevelEnv.h"
-#include "Cameras/CCamera.h"
-#include "Cameras/CCameraManager.h"
+#include "MazeLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
-#include "Effects/CEffectManager.h"
-#include "Framework/Overlays/COverlaySet.h"
-#include "MiniGames/CMazeCellArray.h"
-#include "MiniGames/CMazeManager.h"
-#include "MiniGames/CPropMazeGulpo.h"
 #include "Props/PromptProps.h"
 #include "Framework/Managers/CCharacterManager.h"
-#include "bMaths/bMathsQuat.h"
-#include "bMaths/bMathsVector.h"
 #include "bSound/bSoundSystem.h"
-#include "feCore/CFTransform.h"
 
 namespace {
-
-// Stands in for the maze's fixed camera while the camera nodes make none:
-// it stands where its node was placed, turned as the node is.
-class CMazeTestCamera : public CCamera {
-public:
-    explicit CMazeTestCamera(CFWorldNodeCamera* node) : CCamera(node->fName, node, FCAMERA_DEFAULTFLAGS)
-    {
-        m_kind = CAMERAKIND_FIXED;
-        for (CCameraState* state : {&m_resetState, &m_currentState, &m_wantedState}) {
-            bmVectorCopy(state->m_position, node->fTransform->fPosition);
-            state->m_mode = CAMERASTATE_ORIENTATION;
-            bmVectorCopy(state->m_target, node->fTransform->fOrientation);
-            state->m_fov = 60.0f;
-        }
-    }
-};
-
-struct MazeLevel : DemoLevelEnv {
-    void SetUp() override
-    {
-        DemoLevelEnv::SetUp();
-        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
-        level = LoadHeroLevel("maze", "levels\\demo", "Outside", "OutsideCamera", &hero, &outside);
-        ASSERT_NE(level, nullptr);
-        ASSERT_NE(hero, nullptr);
-        game->m_controllers.Enable(false);
-        cells = Get<CMazeCellArray>(level, "MazeCells");
-        ASSERT_NE(cells, nullptr);
-        maze = game->m_pMazeManager;
-        cameras = game->m_pCameraManager;
-        cameras->Initialise();
-        auto* node = Get<CFWorldNodeCamera>(level, "mazecamera");
-        ASSERT_NE(node, nullptr);
-        if (!cameras->FindCameraByCRC(bkStringCRC("mazecamera", 0))) {
-            standIn = new ("File", 0, BALLOC_GAME) CMazeTestCamera(node);
-            cameras->AddCamera(standIn);
-        }
-    }
-    void TearDown() override
-    {
-        if (standIn) {
-            cameras->RemoveCamera(standIn);
-            standIn->Release();
-        }
-        cameras->Shutdown();
-        game->m_pStaticWorld = nullptr;
-        delete game->m_pEffectManager;
-        game->m_pEffectManager = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    // A frame as the game runs it: the pads, the game's managers (the maze's among them) and fade, then the
-    // worlds, through the camera on top of the camera stack (or the outside camera).
-    void Play(int frames)
-    {
-        for (int i = 0; i < frames; i++) {
-            biReadDevices(1.0f / 60.0f);
-            game->UpdateManagers();
-            // The overlay manager homes the fade's fill; there is none here.
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            if (CCamera* top = cameras->TopCamera()) {
-                top->Update(1.0f);
-                FrameThrough(top);
-            } else {
-                FrameThrough(outside->fCamera);
-            }
-        }
-    }
-    void Draw()
-    {
-        CCamera* top = cameras->TopCamera();
-        DrawThrough(top ? static_cast<CFCamera*>(top) : outside->fCamera);
-    }
-
-    CGameMode_World* level = nullptr;
-    CPropGulpo* hero = nullptr;
-    CFWorldNodeCamera* outside = nullptr;
-    CMazeCellArray* cells = nullptr;
-    CMazeManager* maze = nullptr;
-    CCameraManager* cameras = nullptr;
-    CMazeTestCamera* standIn = nullptr;
-};
 
 // One run of data/maze.pads: the token starts the bonus maze, its grid is populated from the cell array, the
 // countdown gives way to play and the maze hero runs the grid as the stick asks, stopping at walls.
@@ -130,8 +38,8 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     ASSERT_TRUE(scenery->IsLoaded());
     PlayPadFile("../../data/maze.pads");
     FirstFrame started, active;
-    int columnAt[1000] = {};
-    for (int frame = 0; frame < 1000; frame++) {
+    int columnAt[620] = {};
+    for (int frame = 0; frame < 620; frame++) {
         Play(1);
         started.Note(maze->m_pCells == cells, frame);
         active.Note(maze->m_state == MAZESTATE_ACTIVE, frame);
@@ -168,12 +76,15 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
             EXPECT_GT(pixel(331, 307)[0], 200);
             EXPECT_GT(pixel(345, 307)[0], 200);
         }
-        if (frame == 999) {
+        if (frame == 619) {
             Draw();
             bCheckPicture("maze/eaten.png", 2);
-            // Column 19's dot is eaten (the floor shows), column 20's is left; the runner stands at column 8.
+            // The dots of columns 8, 19 and 20 are eaten (the floor shows); column 3's, beyond the west wall,
+            // is left (about 13.7 pixels a column along row 9).
+            EXPECT_LT(pixel(180, 307)[0], 60);
             EXPECT_LT(pixel(331, 307)[0], 60);
-            EXPECT_GT(pixel(345, 307)[0], 200);
+            EXPECT_LT(pixel(345, 307)[0], 60);
+            EXPECT_GT(pixel(112, 307)[0], 200);
         }
     }
     EXPECT_GE(started.frame, 30) << "the hero walks 300 to the token";
@@ -185,12 +96,12 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     EXPECT_GT(active.frame, started.frame + 200) << "the countdown";
     EXPECT_LT(active.frame, 400);
     EXPECT_LT(columnAt[395], 13) << "he sets off west";
-    EXPECT_EQ(columnAt[590], 19) << "right: the row's east end, where up finds a wall";
-    EXPECT_EQ(columnAt[999], 8) << "left: back west to column 8, where down finds a wall";
+    EXPECT_EQ(columnAt[410], 5) << "west to the wall of column 4";
+    EXPECT_EQ(columnAt[619], 22) << "right: east to the row's east end, the wall of column 23";
     EXPECT_EQ(maze->m_state, MAZESTATE_ACTIVE);
     EXPECT_EQ(maze->m_lives, 3);
-    EXPECT_EQ(maze->m_dotsEaten, 2) << "the dots of columns 8 and 19 of row 9; the rest of the row is path";
-    EXPECT_EQ(maze->m_score, 20);
+    EXPECT_EQ(maze->m_dotsEaten, 8) << "the dots of columns 5 to 8 and 19 to 22 of row 9; the rest of the row is path";
+    EXPECT_EQ(maze->m_score, 80);
     EXPECT_EQ(reverb(), 0);
     EXPECT_EQ(maze->m_pDroppedSector, scenery) << "the smallest loaded sector beside the hero's";
     EXPECT_FALSE(scenery->fSectorFlags & FSECTOR_PACKAGENEEDED);
@@ -207,7 +118,7 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     EXPECT_TRUE(scenery->fSectorFlags & FSECTOR_PACKAGENEEDED);
     Play(5);
     EXPECT_TRUE(scenery->IsLoaded());
-    EXPECT_EQ(game->m_player.Score() - scoreBefore, 20);
+    EXPECT_EQ(game->m_player.Score() - scoreBefore, 80);
     EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
     EXPECT_FALSE(runner->fFlags & FWORLDNODE_ENABLED);
     bsDisableGlobalReverb();
