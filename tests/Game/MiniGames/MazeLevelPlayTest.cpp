@@ -120,4 +120,115 @@ TEST_F(MazeLevelPlay, ALevelMazeWonSetsItsBitAndGivesTheLevelBackWithItsScore)
     EXPECT_FALSE(runner->fFlags & FWORLDNODE_ENABLED);
 }
 
+// A test maze lost: a power-up taken and run out, a catch with its respawn and blinking, then the last life;
+// the score ranks, the initials are entered, the save fails and is asked again, the second save ends it;
+// Cross replays a fresh maze: every dot back in the room, the pills back, the lives and score as at a start.
+TEST_F(MazeLevelPlay, ATestMazeLostEntersItsHighScoreSavesAgainAfterAFailureAndReplays)
+{
+    // A test maze's level: its table (the id less 3) starts from 600 in steps of 600.
+    game->m_currentLevelInfo.m_levelId = LEVEL_TESTMAZE03;
+    StartMaze(MAZETYPE_HIGHSCORE);
+    EXPECT_EQ(maze->m_running, 0) << "only a level maze runs the level's flag";
+
+    // A power-up shown at the start, taken where the runner stands, then run out.
+    maze->GeneratePowerUp();
+    ASSERT_GE(maze->m_currentPowerUp, 0);
+    CMazePowerUp* powerUp = maze->m_pPowerUps[maze->m_currentPowerUp];
+    ASSERT_NE(powerUp, nullptr);
+    PlayUntil([&] { return powerUp->m_state == COLLECTIBLE_COLLECTIBLE; }, 60);
+    PutOnRunner(powerUp);
+    Play(1);
+    // The generator's draw makes it the freeze: the ghosts out of the house stand still until it runs out.
+    EXPECT_EQ(powerUp->m_powerUpKind, MAZEPOWERUP_FREEZE);
+    EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_FREEZE);
+    ASSERT_NE(ghosts[0], nullptr);
+    EXPECT_TRUE(ghosts[0]->m_frozen);
+    float frozenAt[4];
+    bmVectorCopy(frozenAt, ghosts[0]->fTransform->fPosition);
+    Play(10);
+    EXPECT_EQ(bmVectorDistance(frozenAt, ghosts[0]->fTransform->fPosition), 0.0f);
+    runner->m_powerUpTime = 0.5f;
+    Play(2);
+    EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_NONE);
+    EXPECT_FALSE(ghosts[0]->m_frozen);
+
+    // The runner has eaten none of row 9's west dots yet, going west from column 13.
+    EXPECT_EQ(EatDotsBut(RowNineWest), 236);
+    const int score = maze->m_score;
+    EXPECT_EQ(score, 2360);
+
+    // A catch: a life goes, the runner dies, respawns at the start and blinks, and cannot be caught meanwhile.
+    ASSERT_NE(ghosts[1], nullptr);
+    CatchRunner(ghosts[1]);
+    EXPECT_EQ(maze->m_lives, 2);
+    EXPECT_TRUE(runner->m_caught);
+    const int dying = PlayUntil([&] { return !runner->m_caught; }, 240);
+    EXPECT_FALSE(runner->m_caught) << dying;
+    EXPECT_GT(runner->m_blinkTime, 0.0f);
+    EXPECT_EQ(runner->m_tile[1], maze->m_startTile[1]);
+    CatchRunner(ghosts[1]);
+    EXPECT_EQ(maze->m_lives, 2) << "blinking";
+
+    // The last life.
+    runner->m_blinkTime = 0.0f;
+    maze->m_lives = 1;
+    CatchRunner(ghosts[1]);
+    EXPECT_EQ(maze->m_state, MAZESTATE_LOST);
+    EXPECT_EQ(maze->m_lives, 0);
+    maze->m_timer = 0.0f;
+    PlayUntil([&] { return maze->m_state != MAZESTATE_LOST; }, 240);
+    ASSERT_EQ(maze->m_state, MAZESTATE_HIGHSCOREENTRY) << "the score ranks once the death has played";
+    EXPECT_EQ(maze->m_highscorePath, 1);
+    EXPECT_EQ(confirmScreen->starts, 1);
+    EXPECT_EQ(confirmScreen->m_mode, CONFIRMMODE_HIGHSCOREENTRY);
+    EXPECT_EQ(confirmScreen->m_levelTable, int(LEVEL_TESTMAZE03) - 3);
+    EXPECT_EQ(confirmScreen->m_levelResult.score, 2360u);
+    EXPECT_EQ(confirmScreen->m_levelResult.position, 7) << "below 2400, the eighth";
+
+    // The initials entered: the save; it fails and the question is asked; yes saves again, and that one ends it.
+    Play(3);
+    EXPECT_EQ(maze->m_state, MAZESTATE_HIGHSCOREENTRY);
+    Answer(1);
+    Play(1);
+    EXPECT_EQ(maze->m_state, MAZESTATE_SAVEHIGHSCORES);
+    EXPECT_EQ(loadSaveScreen->starts, 1);
+    EXPECT_EQ(loadSaveScreen->m_operation, LOADSAVE_SAVEOPTIONS);
+    SaveEnds(LOADSAVE_FAILED);
+    Play(1);
+    EXPECT_EQ(maze->m_state, MAZESTATE_CANCELSAVE);
+    EXPECT_EQ(confirmScreen->starts, 2);
+    Answer(2);
+    Play(1);
+    EXPECT_EQ(maze->m_state, MAZESTATE_SAVEHIGHSCORES);
+    EXPECT_EQ(loadSaveScreen->starts, 2);
+    SaveEnds(LOADSAVE_DONE);
+    Play(1);
+    EXPECT_EQ(maze->m_state, MAZESTATE_RESTART);
+    Play(5);
+    EXPECT_EQ(maze->m_state, MAZESTATE_RESTART) << "replay or leave waits for the player";
+
+    // Cross: the fade, then the maze afresh.
+    PressCross();
+    PlayUntil([&] { return maze->m_state == MAZESTATE_ENTRY; }, 120);
+    ASSERT_EQ(maze->m_state, MAZESTATE_ENTRY);
+    EXPECT_EQ(maze->m_lives, 3);
+    EXPECT_EQ(maze->m_score, 0);
+    EXPECT_EQ(maze->m_dotsEaten, 0);
+    EXPECT_EQ(maze->m_dotsAtStart, 240);
+    EXPECT_FALSE(robot->fFlags & FWORLDNODE_ENABLED);
+    auto* room = dynamic_cast<CRoom*>(cells->fRoom);
+    ASSERT_TRUE(room && room->m_pDotManager);
+    int uneaten = 0, active = 0;
+    for (int z = 0; z < maze->GetMazeMaxTilesZ(); z++)
+        for (int x = 0; x < maze->GetMazeMaxTilesX(); x++)
+            if (maze->GetMazeTileType(x, z) == MAZETILE_DOT) {
+                uneaten += !maze->GetMazeTileMunDotCollected(x, z);
+                active += room->m_pDotManager->IsDotInActiveList(maze->GetMazeTileMunDotIdx(x, z)) != 0;
+            }
+    EXPECT_EQ(uneaten, 240);
+    EXPECT_EQ(active, 240);
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), runner);
+    EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_MAZE3D);
+}
+
 }   // namespace
