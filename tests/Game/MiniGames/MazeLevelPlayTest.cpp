@@ -231,4 +231,96 @@ TEST_F(MazeLevelPlay, ATestMazeLostEntersItsHighScoreSavesAgainAfterAFailureAndR
     EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_MAZE3D);
 }
 
+// A bonus maze lost: the runner set running west along row 1 dashes from the strip of column 4 and dazes a
+// ghost met meanwhile; with the dots gone the robot comes in through the east tunnel and, restoring, puts
+// eaten dots back, until the runner touches it; the last life lost, the level is given back with the maze's
+// score and no life.
+TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore)
+{
+    const int scoreBefore = game->m_player.Score();
+    const int livesBefore = game->m_player.Lives();
+    const uint32_t maskBefore = WonMask();
+    StartMaze(MAZETYPE_BONUS);
+
+    // Row 1: dots in columns 1 to 3 and 5 to 13, the strip towards -x in column 4, wall in column 0.
+    ASSERT_EQ(maze->GetMazeTileType(4, 1), MAZETILE_DASH_NEGX);
+    const int stripIndex = cells->Tile(4, 1)->itemIndex;
+    ASSERT_GE(stripIndex, 0);
+    CPropMazeDashStrip* strip = maze->m_pDashStrips[stripIndex];
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->fFlags & FWORLDNODE_SHOWN);
+    float at[4];
+    maze->GetMazeTilePosition(at, 7, 1);
+    at[1] = 0.0f;
+    MazePlace(runner, at);
+    runner->m_tile[0] = runner->m_previousTile[0] = 7;
+    runner->m_tile[1] = runner->m_previousTile[1] = 1;
+    runner->m_direction = runner->m_requestedDirection = MAZEDIR_NEGX;
+    runner->m_moving = 1;
+    int dashFrom = -1;
+    const int run = PlayUntil(
+        [&] {
+            if (dashFrom < 0 && runner->m_speedType == MAZEGULPO_DASHING) {
+                dashFrom = runner->m_tile[0];
+                PutOnRunner(ghosts[0]);
+            }
+            return !runner->m_moving;
+        },
+        120);
+    EXPECT_FALSE(runner->m_moving) << run;
+    EXPECT_EQ(dashFrom, 4) << "the strip's tile";
+    EXPECT_EQ(runner->m_tile[0], 1) << "at the wall of column 0";
+    EXPECT_TRUE(maze->GetMazeTileDashStripDisabled(4, 1)) << "used up";
+    EXPECT_FALSE(strip->fFlags & FWORLDNODE_SHOWN);
+    EXPECT_TRUE(ghosts[0]->m_dazed) << "met while dashing";
+    EXPECT_EQ(maze->m_lives, 3);
+    EXPECT_EQ(maze->m_dotsEaten, 6) << "columns 7 (where he was put) to 1 but the strip's";
+
+    // Every dot gone (the four pills left): the robot comes in and restores what it passes.
+    EXPECT_EQ(EatDotsBut([](int, int) { return false; }), 234);
+    EXPECT_TRUE(robot->m_started);
+    robot->m_phaseTime = 1.0f;
+    int restoredX = -1, restoredZ = -1;
+    const int restoring = PlayUntil(
+        [&] {
+            for (int z = 0; z < maze->GetMazeMaxTilesZ() && restoredX < 0; z++)
+                for (int x = 0; x < maze->GetMazeMaxTilesX(); x++)
+                    if (maze->GetMazeTileType(x, z) == MAZETILE_DOT && !maze->GetMazeTileMunDotCollected(x, z)) {
+                        restoredX = x;
+                        restoredZ = z;
+                        break;
+                    }
+            return restoredX >= 0;
+        },
+        200);
+    ASSERT_GE(restoredX, 0) << restoring;
+    EXPECT_TRUE(robot->m_restoring);
+    EXPECT_EQ(maze->m_dotsAtStart, 241) << "one more to eat";
+    auto* room = dynamic_cast<CRoom*>(cells->fRoom);
+    ASSERT_TRUE(room && room->m_pDotManager);
+    EXPECT_TRUE(room->m_pDotManager->IsDotInActiveList(maze->GetMazeTileMunDotIdx(restoredX, restoredZ)));
+    PutOnRunner(robot);
+    Play(1);
+    EXPECT_FALSE(robot->fFlags & FWORLDNODE_ENABLED) << "touched";
+
+    // The last life: "MAZE_LOST", then the level.
+    runner->m_blinkTime = 0.0f;
+    maze->m_lives = 1;
+    ghosts[1]->m_dazed = 0;
+    CatchRunner(ghosts[1]);
+    ASSERT_EQ(maze->m_state, MAZESTATE_LOST);
+    const int score = maze->m_score;
+    EXPECT_EQ(score, 2400) << "240 dots";
+    maze->m_timer = 0.0f;
+    PlayUntil([&] { return !(game->m_gameFlags & GAMEFLAG_MAZE3D); }, 240);
+    EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
+    EXPECT_EQ(game->m_player.Score() - scoreBefore, 2400) << "a bonus maze's score, won or not";
+    EXPECT_EQ(game->m_player.Lives(), livesBefore) << "a life only when won";
+    EXPECT_EQ(maze->m_won, 0);
+    EXPECT_EQ(WonMask(), maskBefore);
+    EXPECT_FALSE(game->m_pLevelWorld->m_levelFlags & LEVELFLAG_MAZEDONE) << "a level maze's";
+    EXPECT_EQ(CCharacterManager::CurrentCharacter(), hero);
+    EXPECT_TRUE(hero->fFlags & FWORLDNODE_ENABLED);
+}
+
 }   // namespace
