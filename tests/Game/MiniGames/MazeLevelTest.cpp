@@ -72,6 +72,23 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
                 }
             EXPECT_GT(skin, 4) << "the runner's yellow";
             bCheckPicture("maze/active.png", 2);
+            // The ghosts' bodies, three quarters opaque in their colour frames, lit to about 0.46 of the texture
+            // here (as the walls' band is), over the floor (0, 0, 8): 0.75 x 0.46 x texture + 0.25 x floor.
+            //   - (252, 194) the pink ghost in the house's middle, under the camera's x: (255, 160, 200) gives
+            //     (88, 55, 71);
+            //   - (232, 202) the cyan ghost a column and a half west: (40, 220, 230) gives (14, 76, 81);
+            //   - (276, 202) the orange ghost as far east: (255, 160, 40) gives (88, 55, 16);
+            //   - (244, 158) the red ghost, out of the house above it: (230, 30, 30) gives (79, 10, 12).
+            const struct {
+                int x, y;
+                std::array<int, 3> colour;
+            } ghostBodies[] = {{252, 194, {88, 55, 71}}, {232, 202, {14, 76, 81}}, {276, 202, {88, 55, 16}},
+                               {244, 158, {79, 10, 12}}};
+            for (const auto& g : ghostBodies) {
+                const auto shown = pixel(g.x, g.y);
+                for (int c = 0; c < 3; c++)
+                    EXPECT_NEAR(shown[c], g.colour[c], 6) << g.x << "," << g.y << " channel " << c;
+            }
             // Row 9's dots: column 19's at (331, 307) and column 20's at (345, 307), pale yellow sprites.
             EXPECT_GT(pixel(331, 307)[0], 200);
             EXPECT_GT(pixel(345, 307)[0], 200);
