@@ -718,8 +718,10 @@ void CMazeManager::EndMunMaze(int clearRunningNow)
     bsSetGlobalReverbLevel(m_savedReverbLevel);
     if (game->m_pConversationManager)
         game->m_pConversationManager->m_flags &= ~CONVERSATION_PAUSED;
-    if (game->m_pSpeechManager)
+    if (game->m_pSpeechManager) {
         game->m_pSpeechManager->Unpause();
+        game->m_pSpeechManager->UnhideSubtitles();
+    }
     RestoreMusic();
 }
 

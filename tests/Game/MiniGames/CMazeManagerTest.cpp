@@ -4,6 +4,9 @@
 // gives back when it is left, dots eaten off the grid, and the high-score
 // table asked and entered.
 #include "Game/MiniGames/MazeTestEnv.h"
+#include "Dialogue/CSpeechManager.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "Framework/Saves/CHighscore.h"
 #include "MiniGames/CPropMazeGhost.h"
 #include "MiniGames/CPropMazeGulpo.h"
@@ -231,6 +234,43 @@ TEST_F(MazePlay, ATestMazeAsksTheTableItEnters)
     maze->Update();
     EXPECT_EQ(maze->m_state, MAZESTATE_HIGHSCOREENTRY);
     EXPECT_EQ(maze->m_highscorePath, 1);
+}
+
+}   // namespace
+
+namespace {
+
+// A subtitle on the HUD while a maze starts is hidden with the time it had left, and shown again for that
+// time when the maze ends.
+TEST_F(MazePlay, ASubtitleHiddenByTheMazeComesBackWhenItEnds)
+{
+    CSpeechManager* speech = game->m_pSpeechManager;
+    ASSERT_NE(speech, nullptr);
+    auto* hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    game->m_pHud = hud;
+    CFrontEnd_Manager* made = nullptr;
+    if (!game->m_pFrontEndManager)
+        game->m_pFrontEndManager = made = new ("File", 0, BALLOC_GAME) CFrontEnd_Manager;
+    const bool wasActive = game->m_pFrontEndManager->m_records[FRONTEND_HUD].active;
+    game->m_pFrontEndManager->m_records[FRONTEND_HUD].active = true;
+    hud->m_items[HUDITEM_SUBTITLE].state = HUDSLIDE_ON;
+    hud->m_items[HUDITEM_SUBTITLE].stayTime = 3.0f;
+
+    maze->StartLevel(MAZETYPE_BONUS);
+    EXPECT_EQ(speech->m_subtitleHidden, 1);
+    EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].stayTime, 0.0f);
+    maze->EndMunMaze(1);
+    EXPECT_EQ(speech->m_subtitleHidden, 0);
+    EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_INREQUESTED));
+    EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].stayTime, 3.0f);
+
+    game->m_pFrontEndManager->m_records[FRONTEND_HUD].active = wasActive;
+    if (made) {
+        game->m_pFrontEndManager = nullptr;
+        delete made;
+    }
+    game->m_pHud = nullptr;
+    delete hud;
 }
 
 }   // namespace
