@@ -4,7 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "Game/DemoLevelEnv.h"
+#include "Platform/plGraphics.h"
 #include "Cameras/CCamera.h"
 #include "Cameras/CCameraManager.h"
 #include "Effects/CEffectManager.h"
@@ -91,6 +94,13 @@ struct MazeLevel : DemoLevelEnv {
     {
         CCamera* top = cameras->TopCamera();
         DrawThrough(top ? static_cast<CFCamera*>(top) : outside->fCamera);
+    }
+    // The drawn frame's colour at the point.
+    static std::array<int, 3> Pixel(int x, int y)
+    {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
     }
     // Frames until the condition holds, at most the cap; the frames played.
     template <class Condition>

@@ -1,12 +1,16 @@
 // The maze of "levels\demo\maze" played to its ends, a maze of each type: a
 // level maze won, a test maze lost with its high score entered, saved after
-// a failed save and replayed, a bonus maze lost; on the way the pills, an
-// eaten ghost, a power-up, a dash strip and the dot robot. What the pad is
+// a failed save and replayed, a bonus maze lost; on the way the pills and
+// the ghosts drawn blue and flashing, an eaten ghost, a power-up, a dash
+// strip and the dot robot. What the pad is
 // not the point of is done in code: the dots are taken through the dot
 // manager, a ghost is put on the runner, the countdown is cut short.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "MazeLevelEnv.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Game/FrontEnd/RecordingScreens.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -66,6 +70,8 @@ TEST_F(MazeLevelPlay, ALevelMazeWonSetsItsBitAndGivesTheLevelBackWithItsScore)
     EXPECT_EQ(maze->m_running, 1);
     EXPECT_EQ(maze->m_won, 0);
     EXPECT_EQ(maze->m_dotsAtStart, 240);
+    ASSERT_NE(runner->fGetBody(), nullptr);
+    EXPECT_TRUE(runner->fGetBody()->flags & BBODYFLAG_NOGRAVITY) << "the runner's body, flag 0x100";
 
     EXPECT_EQ(EatDotsBut(RowNineWest), 236);
     EXPECT_EQ(maze->m_dotsEaten, 236);
@@ -84,6 +90,23 @@ TEST_F(MazeLevelPlay, ALevelMazeWonSetsItsBitAndGivesTheLevelBackWithItsScore)
     EXPECT_EQ(runner->m_speedType, MAZEGULPO_NORMAL) << "set at his next update";
     ASSERT_NE(ghosts[0], nullptr);
     EXPECT_EQ(ghosts[0]->m_state, MAZEGHOSTSTATE_FLEE) << "type 0 is out of the house";
+    Draw();
+    bCheckPicture("maze/frightened.png", 2);
+    // The four bodies in the frightened blue (40, 60, 220), three quarters opaque, lit to about 0.46 over the
+    // floor (0, 0, 8): (14, 21, 78); the three in the house, then the red one's above it.
+    const auto expectBodies = [&](const std::array<int, 3>& colour, const char* what) {
+        for (const auto& at : {std::array<int, 2>{236, 202}, {256, 202}, {276, 202}, {254, 160}}) {
+            const auto shown = Pixel(at[0], at[1]);
+            for (int c = 0; c < 3; c++)
+                EXPECT_NEAR(shown[c], colour[c], 6) << what << " at " << at[0] << "," << at[1] << " channel " << c;
+        }
+    };
+    expectBodies({14, 21, 78}, "blue");
+    // Flashing, the white frame (240, 240, 255): (83, 83, 90).
+    for (CPropMazeGhost* ghost : ghosts)
+        ghost->SwitchColour();
+    Draw();
+    expectBodies({83, 83, 90}, "white");
     CatchRunner(ghosts[0]);
     EXPECT_EQ(ghosts[0]->m_state, MAZEGHOSTSTATE_EYES) << "eaten";
     EXPECT_EQ(maze->m_ghostsEatenInARow, 1);

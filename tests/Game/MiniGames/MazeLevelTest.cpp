@@ -19,11 +19,6 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
 {
     auto* runner = Get<CPropMazeGulpo>(level, "MazeGulpo");
     ASSERT_NE(runner, nullptr);
-    const auto pixel = [](int x, int y) {
-        uint8_t rgba[4];
-        plGXReadEFB(x, y, 1, 1, rgba);
-        return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
-    };
     // The level's reverb, which the maze turns off while it runs and gives back when it ends.
     const TBGlobalReverbSetting levelReverb{1, 40, {0, 0}};
     bsEnableGlobalReverb(&levelReverb);
@@ -57,17 +52,17 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
             //   - (256, 230) the corridor of row 13 below the house: the floor, near black;
             //   - columns 226 to 246 of rows 303 to 311: the runner, a tile or so west of the start (column 12),
             //     his yellow skin bright.
-            EXPECT_EQ(pixel(256, 10), (std::array<int, 3>{0, 0, 0}));
-            const auto wall = pixel(256, 30);
+            EXPECT_EQ(Pixel(256, 10), (std::array<int, 3>{0, 0, 0}));
+            const auto wall = Pixel(256, 30);
             EXPECT_GT(wall[2], 2 * wall[1]);
             EXPECT_GT(wall[1], wall[0]);
             EXPECT_LT(wall[2], 128);
-            const auto floor = pixel(256, 230);
+            const auto floor = Pixel(256, 230);
             EXPECT_LT(floor[0] + floor[1] + floor[2], 24);
             int skin = 0;
             for (int y = 303; y <= 311; y++)
                 for (int x = 226; x <= 246; x++) {
-                    const auto p = pixel(x, y);
+                    const auto p = Pixel(x, y);
                     skin += p[0] > 200 && p[1] > 180 && p[2] < p[1];
                 }
             EXPECT_GT(skin, 4) << "the runner's yellow";
@@ -85,23 +80,23 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
             } ghostBodies[] = {{252, 194, {88, 55, 71}}, {232, 202, {14, 76, 81}}, {276, 202, {88, 55, 16}},
                                {244, 158, {79, 10, 12}}};
             for (const auto& g : ghostBodies) {
-                const auto shown = pixel(g.x, g.y);
+                const auto shown = Pixel(g.x, g.y);
                 for (int c = 0; c < 3; c++)
                     EXPECT_NEAR(shown[c], g.colour[c], 6) << g.x << "," << g.y << " channel " << c;
             }
             // Row 9's dots: column 19's at (331, 307) and column 20's at (345, 307), pale yellow sprites.
-            EXPECT_GT(pixel(331, 307)[0], 200);
-            EXPECT_GT(pixel(345, 307)[0], 200);
+            EXPECT_GT(Pixel(331, 307)[0], 200);
+            EXPECT_GT(Pixel(345, 307)[0], 200);
         }
         if (frame == 619) {
             Draw();
             bCheckPicture("maze/eaten.png", 2);
             // The dots of columns 8, 19 and 20 are eaten (the floor shows); column 3's, beyond the west wall,
             // is left (about 13.7 pixels a column along row 9).
-            EXPECT_LT(pixel(180, 307)[0], 60);
-            EXPECT_LT(pixel(331, 307)[0], 60);
-            EXPECT_LT(pixel(345, 307)[0], 60);
-            EXPECT_GT(pixel(112, 307)[0], 200);
+            EXPECT_LT(Pixel(180, 307)[0], 60);
+            EXPECT_LT(Pixel(331, 307)[0], 60);
+            EXPECT_LT(Pixel(345, 307)[0], 60);
+            EXPECT_GT(Pixel(112, 307)[0], 200);
         }
     }
     EXPECT_GE(started.frame, 30) << "the hero walks 300 to the token";
