@@ -4,6 +4,7 @@
 // gives back when it is left, dots eaten off the grid, and the high-score
 // table asked and entered.
 #include "Game/MiniGames/MazeTestEnv.h"
+#include "Game/FrontEnd/RecordingScreens.h"
 #include "Dialogue/CSpeechManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
@@ -169,7 +170,7 @@ TEST_F(MazePlay, ADotOffTheGridMarksNoTileButScoresAndCounts)
 }
 
 // Leaving a bonus maze: the score always, a life only when won; a level
-// maze's score only when won.
+// maze's score only when won; a test maze's nothing: it quits the game.
 TEST_F(MazePlay, LeavingGivesTheScoreAndALifeByType)
 {
     const struct {
@@ -180,6 +181,7 @@ TEST_F(MazePlay, LeavingGivesTheScoreAndALifeByType)
         {MAZETYPE_BONUS, 1, 500, 1},
         {MAZETYPE_LEVEL, 0, 0, 0},
         {MAZETYPE_LEVEL, 1, 500, 0},
+        {MAZETYPE_HIGHSCORE, 1, 0, 0},
     };
     for (const auto& c : cases) {
         const int score = game->m_player.Score();
@@ -198,6 +200,9 @@ TEST_F(MazePlay, LeavingGivesTheScoreAndALifeByType)
         EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
         if (c.type == MAZETYPE_LEVEL) {
             EXPECT_EQ(maze->m_running, 0);
+        }
+        if (c.type == MAZETYPE_HIGHSCORE) {
+            EXPECT_EQ(game->m_gameState, 30) << "a test maze left quits the game";
         }
     }
 }
@@ -271,6 +276,52 @@ TEST_F(MazePlay, ASubtitleHiddenByTheMazeComesBackWhenItEnds)
     }
     game->m_pHud = nullptr;
     delete hud;
+}
+
+}   // namespace
+
+namespace {
+
+// The save after a test maze's high-score entry, by the card's answers: saved at once; failed, asked again
+// and saved; failed and declined (the load/save screen closed). Each ends in the replay-or-leave state.
+TEST_F(MazePlay, TheHighScoreSaveByTheCardsAnswers)
+{
+    enum Path { SAVED, FAILED_THEN_SAVED, DECLINED };
+    ASSERT_NE(game->m_pFrontEndManager, nullptr);
+    RecordingScreens screens;
+    screens.Install(game->m_pFrontEndManager);
+    for (Path path : {SAVED, FAILED_THEN_SAVED, DECLINED}) {
+        SCOPED_TRACE(int(path));
+        screens.confirmScreen->starts = screens.loadSaveScreen->starts = screens.loadSaveScreen->stops = 0;
+        maze->m_mazeType = MAZETYPE_HIGHSCORE;
+        maze->m_highscorePath = 1;
+        maze->m_state = MAZESTATE_HIGHSCOREENTRY;
+        maze->Update();
+        ASSERT_EQ(maze->m_state, MAZESTATE_SAVEHIGHSCORES);
+        EXPECT_EQ(screens.loadSaveScreen->starts, 1);
+        EXPECT_EQ(screens.loadSaveScreen->m_operation, LOADSAVE_SAVEOPTIONS);
+        maze->Update();
+        EXPECT_EQ(maze->m_state, MAZESTATE_SAVEHIGHSCORES) << "while the card works";
+        if (path != SAVED) {
+            screens.SaveEnds(LOADSAVE_FAILED);
+            maze->Update();
+            ASSERT_EQ(maze->m_state, MAZESTATE_CANCELSAVE);
+            EXPECT_EQ(screens.confirmScreen->starts, 1) << "asked";
+            maze->Update();
+            EXPECT_EQ(maze->m_state, MAZESTATE_CANCELSAVE) << "while asked";
+            screens.Answer(path == DECLINED ? 1 : 2);
+            maze->Update();
+        }
+        if (path != DECLINED) {
+            EXPECT_EQ(maze->m_state, MAZESTATE_SAVEHIGHSCORES);
+            EXPECT_EQ(screens.loadSaveScreen->starts, path == SAVED ? 1 : 2);
+            screens.SaveEnds(LOADSAVE_DONE);
+            maze->Update();
+        }
+        EXPECT_EQ(maze->m_state, MAZESTATE_RESTART);
+        EXPECT_EQ(screens.loadSaveScreen->stops, path == DECLINED ? 1 : 0);
+    }
+    screens.Remove();
 }
 
 }   // namespace
