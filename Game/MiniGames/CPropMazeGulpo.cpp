@@ -18,6 +18,7 @@
 #include "MiniGames/MazeActors.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -604,10 +605,19 @@ void CPropMazeGulpo::Render_MidgroundMirror(TFRoomViewInfo* view, CPropAttachmen
     fTransform->fOrientation[1] = -orientation[1];
     fTransform->fOrientation[2] = -orientation[2];
     MazeTeleport(this);
+    RepositionActor();
     CPropCharacter::Render_Midground(view);
     std::memcpy(fTransform->fPosition, position, sizeof position);
     std::memcpy(fTransform->fOrientation, orientation, sizeof orientation);
     MazeTeleport(this);
+    RepositionActor();
+}
+
+void CPropMazeGulpo::RepositionActor()
+{
+    // The actor takes its matrix from the transform once a frame: a second placement in the frame asks again.
+    if (fActorResource)
+        fActorResource->fActorFlags = (fActorResource->fActorFlags | FACTOR_POSITIONDIRTY) & ~FACTOR_POSITIONPREPARED;
 }
 
 CFWorldNode* NodeFactory_CPropMazeGulpo() { return new ("File", 0, BALLOC_GAME) CPropMazeGulpo; }

@@ -131,4 +131,6 @@ private:
     void PlayFaceAnimation(const char* name);
     void StopFaceAnimation();
     void FaceMinusZ();
+    // The actor placed from the transform again at its next pass (the mirror twin moves it within a frame).
+    void RepositionActor();
 };

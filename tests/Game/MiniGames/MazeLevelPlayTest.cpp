@@ -10,6 +10,7 @@
 #include <array>
 
 #include "MazeLevelEnv.h"
+#include "Cameras/CCameraTransition.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Game/FrontEnd/RecordingScreens.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -322,6 +323,41 @@ TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore
     auto* room = dynamic_cast<CRoom*>(cells->fRoom);
     ASSERT_TRUE(room && room->m_pDotManager);
     EXPECT_TRUE(room->m_pDotManager->IsDotInActiveList(maze->GetMazeTileMunDotIdx(restoredX, restoredZ)));
+    // The wide-screen set and the mirror power-up: the camera's eye lowered by 124.53 and drawn back by
+    // 350.371 from (10000, 1650, -500); the twin runs reflected about the start's x, 10000, the camera's, so
+    // it shows mirrored about the screen's middle (x' = 511 - x), every other frame.
+    game->m_options.bytes[GAMEOPTION_ASPECTRATIO] = 1;
+    runner->EatPowerUp(MAZEPOWERUP_MIRROR);
+    Play(1);
+    EXPECT_EQ(maze->m_wideScreen, 1);
+    const float* eye = cameras->TopCamera()->fTransform->fPosition;
+    EXPECT_NEAR(eye[1], 1650.0f - 124.53f, 0.01f);
+    EXPECT_NEAR(eye[2], -500.0f - 350.371f, 0.01f);
+    EXPECT_EQ(runner->m_mirrorPosition[0], 2.0f * 10000.0f - runner->fTransform->fPosition[0]);
+    Draw();
+    Draw();
+    bCheckPicture("maze/widemirror.png", 2);
+    // The runner's lit yellow body (about (115, 97, 0)) near the bottom left at column 1, the twin's at the
+    // mirrored place, their middles mirrored (the runner's face hides some of his; the twin is the body alone).
+    const auto body = [](int x0, int x1, double* middle) {
+        int count = 0;
+        double sum = 0.0;
+        for (int y = 406; y <= 426; y++)
+            for (int x = x0; x <= x1; x++) {
+                const auto p = Pixel(x, y);
+                if (p[0] > 90 && p[1] > 70 && p[2] < 30)
+                    count++, sum += x;
+            }
+        *middle = count ? sum / count : 0.0;
+        return count;
+    };
+    double runnerMiddle = 0.0, twinMiddle = 0.0;
+    const int runnerPixels = body(40, 80, &runnerMiddle);
+    const int twinPixels = body(431, 471, &twinMiddle);
+    EXPECT_GT(runnerPixels, 10);
+    EXPECT_GT(twinPixels, 10);
+    EXPECT_NEAR(runnerMiddle + twinMiddle, 511.0, 2.0);
+    game->m_options.bytes[GAMEOPTION_ASPECTRATIO] = 0;
     PutOnRunner(robot);
     Play(1);
     EXPECT_FALSE(robot->fFlags & FWORLDNODE_ENABLED) << "touched";
