@@ -605,19 +605,40 @@ void CPropMazeGulpo::Render_MidgroundMirror(TFRoomViewInfo* view, CPropAttachmen
     fTransform->fOrientation[1] = -orientation[1];
     fTransform->fOrientation[2] = -orientation[2];
     MazeTeleport(this);
-    RepositionActor();
+    RepositionActor(fActorResource);
     CPropCharacter::Render_Midground(view);
     std::memcpy(fTransform->fPosition, position, sizeof position);
     std::memcpy(fTransform->fOrientation, orientation, sizeof orientation);
     MazeTeleport(this);
-    RepositionActor();
+    RepositionActor(fActorResource);
+    // The face's parts, reflected about the start's X as the hero is.
+    const CMazeManager* manager = MazeManager();
+    if (!m_pFaceAttachments || !manager)
+        return;
+    const float mirrorX = 2.0f * manager->m_startPoint[0];
+    for (CPropAttachment* part : m_pFaceAttachments->m_pParts) {
+        CFTransform* t = part && (part->fFlags & FWORLDNODE_SHOWN) ? part->fTransform : nullptr;
+        if (!t)
+            continue;
+        float partAt[4], partTurn[4];
+        std::memcpy(partAt, t->fPosition, sizeof partAt);
+        std::memcpy(partTurn, t->fOrientation, sizeof partTurn);
+        t->fPosition[0] = mirrorX - partAt[0];
+        t->fOrientation[1] = -partTurn[1];
+        t->fOrientation[2] = -partTurn[2];
+        RepositionActor(part->fActorResource);
+        part->Render_Midground(view);
+        std::memcpy(t->fPosition, partAt, sizeof partAt);
+        std::memcpy(t->fOrientation, partTurn, sizeof partTurn);
+        RepositionActor(part->fActorResource);
+    }
 }
 
-void CPropMazeGulpo::RepositionActor()
+void CPropMazeGulpo::RepositionActor(CFActorResource* actor)
 {
-    // The actor takes its matrix from the transform once a frame: a second placement in the frame asks again.
-    if (fActorResource)
-        fActorResource->fActorFlags = (fActorResource->fActorFlags | FACTOR_POSITIONDIRTY) & ~FACTOR_POSITIONPREPARED;
+    // An actor takes its matrix from its transform once a frame: a second placement in the frame asks again.
+    if (actor)
+        actor->fActorFlags = (actor->fActorFlags | FACTOR_POSITIONDIRTY) & ~FACTOR_POSITIONPREPARED;
 }
 
 CFWorldNode* NodeFactory_CPropMazeGulpo() { return new ("File", 0, BALLOC_GAME) CPropMazeGulpo; }

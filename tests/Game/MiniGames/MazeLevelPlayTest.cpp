@@ -10,7 +10,6 @@
 #include <array>
 
 #include "MazeLevelEnv.h"
-#include "Cameras/CCameraTransition.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Game/FrontEnd/RecordingScreens.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -337,26 +336,31 @@ TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore
     Draw();
     Draw();
     bCheckPicture("maze/widemirror.png", 2);
-    // The runner's lit yellow body (about (115, 97, 0)) near the bottom left at column 1, the twin's at the
-    // mirrored place, their middles mirrored (the runner's face hides some of his; the twin is the body alone).
-    const auto body = [](int x0, int x1, double* middle) {
-        int count = 0;
-        double sum = 0.0;
+    // The runner near the bottom left at column 1 and the twin at the mirrored place: each with his lit
+    // yellow body (about (115, 97, 0)) and his face's pale parts (about (255, 227, 150)), their middles
+    // mirrored.
+    struct Seen {
+        int body = 0, face = 0;
+        double middle = 0.0;
+    };
+    const auto look = [](int x0, int x1) {
+        Seen seen;
         for (int y = 406; y <= 426; y++)
             for (int x = x0; x <= x1; x++) {
                 const auto p = Pixel(x, y);
                 if (p[0] > 90 && p[1] > 70 && p[2] < 30)
-                    count++, sum += x;
+                    seen.body++, seen.middle += x;
+                seen.face += p[0] > 200 && p[2] > 120 && p[2] < p[1];
             }
-        *middle = count ? sum / count : 0.0;
-        return count;
+        seen.middle = seen.body ? seen.middle / seen.body : 0.0;
+        return seen;
     };
-    double runnerMiddle = 0.0, twinMiddle = 0.0;
-    const int runnerPixels = body(40, 80, &runnerMiddle);
-    const int twinPixels = body(431, 471, &twinMiddle);
-    EXPECT_GT(runnerPixels, 10);
-    EXPECT_GT(twinPixels, 10);
-    EXPECT_NEAR(runnerMiddle + twinMiddle, 511.0, 2.0);
+    const Seen him = look(40, 80), twin = look(431, 471);
+    EXPECT_GT(him.body, 10);
+    EXPECT_GT(twin.body, 10);
+    EXPECT_GT(him.face, 3);
+    EXPECT_GT(twin.face, 3);
+    EXPECT_NEAR(him.middle + twin.middle, 511.0, 2.0);
     game->m_options.bytes[GAMEOPTION_ASPECTRATIO] = 0;
     PutOnRunner(robot);
     Play(1);
