@@ -2,9 +2,9 @@
 // level maze won, a test maze lost with its high score entered, saved after
 // a failed save and replayed, a bonus maze lost; on the way the pills and
 // the ghosts drawn blue and flashing, an eaten ghost, a power-up, a dash
-// strip and the dot robot. What the pad is
-// not the point of is done in code: the dots are taken through the dot
-// manager, a ghost is put on the runner, the countdown is cut short.
+// strip, the dot robot, the wide-screen view and the mirror twin. What the
+// pad is not the point of is done in code: the dots are taken through the
+// dot manager, a ghost is put on the runner, the countdown is cut short.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -256,8 +256,8 @@ TEST_F(MazeLevelPlay, ATestMazeLostEntersItsHighScoreSavesAgainAfterAFailureAndR
 
 // A bonus maze lost: the runner set running west along row 1 dashes from the strip of column 4 and dazes a
 // ghost met meanwhile; with the dots gone the robot comes in through the east tunnel and, restoring, puts
-// eaten dots back, until the runner touches it; the last life lost, the level is given back with the maze's
-// score and no life.
+// eaten dots back; drawn in the wide-screen set with the mirror twin running reflected; the runner touches
+// the robot; the last life lost, the level is given back with the maze's score and no life.
 TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore)
 {
     const int scoreBefore = game->m_player.Score();
