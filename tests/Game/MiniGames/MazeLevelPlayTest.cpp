@@ -145,7 +145,8 @@ TEST_F(MazeLevelPlay, ALevelMazeWonSetsItsBitAndGivesTheLevelBackWithItsScore)
 
 // A test maze lost: a power-up taken and run out, a catch with its respawn and blinking, then the last life;
 // the score ranks, the initials are entered, the save fails and is asked again, the second save ends it;
-// Cross replays a fresh maze: every dot back in the room, the pills back, the lives and score as at a start.
+// Cross replays a fresh maze: every dot back in the room, the lives and score as at a start; there a ghost
+// eaten goes home as eyes and leaves again.
 TEST_F(MazeLevelPlay, ATestMazeLostEntersItsHighScoreSavesAgainAfterAFailureAndReplays)
 {
     // A test maze's level: its table (the id less 3) starts from 600 in steps of 600.
@@ -252,6 +253,18 @@ TEST_F(MazeLevelPlay, ATestMazeLostEntersItsHighScoreSavesAgainAfterAFailureAndR
     EXPECT_EQ(active, 240);
     EXPECT_EQ(CCharacterManager::CurrentCharacter(), runner);
     EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_MAZE3D);
+
+    // In the replayed maze a ghost eaten goes home as eyes; its return counts towards the next power-up.
+    maze->m_timer = 1.0f / 120.0f;
+    PlayUntil([&] { return maze->m_state == MAZESTATE_ACTIVE; }, 60);
+    ASSERT_NE(maze->m_pPowerPills[0], nullptr);
+    maze->m_pPowerPills[0]->Collected(0);
+    CatchRunner(ghosts[0]);
+    ASSERT_EQ(ghosts[0]->m_state, MAZEGHOSTSTATE_EYES);
+    EXPECT_EQ(maze->m_returnsUntilPowerUp, 4);
+    const int home = PlayUntil([&] { return ghosts[0]->m_state != MAZEGHOSTSTATE_EYES; }, 300);
+    EXPECT_EQ(ghosts[0]->m_state, MAZEGHOSTSTATE_LEAVINGHOME) << "home after " << home << " frames, out again";
+    EXPECT_EQ(maze->m_returnsUntilPowerUp, 3);
 }
 
 // A bonus maze lost: the runner set running west along row 1 dashes from the strip of column 4 and dazes a
