@@ -5,6 +5,7 @@
 // table asked and entered.
 #include "Game/MiniGames/MazeTestEnv.h"
 #include "Game/FrontEnd/RecordingScreens.h"
+#include "Dialogue/CConversationManager.h"
 #include "Dialogue/CSpeechManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
@@ -245,9 +246,9 @@ TEST_F(MazePlay, ATestMazeAsksTheTableItEnters)
 
 namespace {
 
-// A subtitle on the HUD while a maze starts is hidden with the time it had left, and shown again for that
-// time when the maze ends.
-TEST_F(MazePlay, ASubtitleHiddenByTheMazeComesBackWhenItEnds)
+// The level's speech and conversations are paused while a maze runs and a subtitle on the HUD is hidden
+// with the time it had left; when the maze ends they go on and the subtitle shows again for that time.
+TEST_F(MazePlay, TheLevelsSpeechAndSubtitleWaitForTheMaze)
 {
     CSpeechManager* speech = game->m_pSpeechManager;
     ASSERT_NE(speech, nullptr);
@@ -261,10 +262,15 @@ TEST_F(MazePlay, ASubtitleHiddenByTheMazeComesBackWhenItEnds)
     hud->m_items[HUDITEM_SUBTITLE].state = HUDSLIDE_ON;
     hud->m_items[HUDITEM_SUBTITLE].stayTime = 3.0f;
 
+    ASSERT_NE(game->m_pConversationManager, nullptr);
     maze->StartLevel(MAZETYPE_BONUS);
+    EXPECT_EQ(speech->m_paused, 1);
+    EXPECT_TRUE(game->m_pConversationManager->m_flags & CONVERSATION_PAUSED);
     EXPECT_EQ(speech->m_subtitleHidden, 1);
     EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].stayTime, 0.0f);
     maze->EndMunMaze(1);
+    EXPECT_EQ(speech->m_paused, 0);
+    EXPECT_FALSE(game->m_pConversationManager->m_flags & CONVERSATION_PAUSED);
     EXPECT_EQ(speech->m_subtitleHidden, 0);
     EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_INREQUESTED));
     EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].stayTime, 3.0f);
