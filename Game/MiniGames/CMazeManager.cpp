@@ -718,8 +718,10 @@ void CMazeManager::EndMunMaze(int clearRunningNow)
     bsSetGlobalReverbLevel(m_savedReverbLevel);
     if (game->m_pConversationManager)
         game->m_pConversationManager->m_flags &= ~CONVERSATION_PAUSED;
-    if (game->m_pSpeechManager)
+    if (game->m_pSpeechManager) {
         game->m_pSpeechManager->Unpause();
+        game->m_pSpeechManager->UnhideSubtitles();
+    }
     RestoreMusic();
 }
 
@@ -809,8 +811,9 @@ void CMazeManager::SetWideScreen(int on, int activate)
     if (Game() && m_pMazeCamera) {
         PutCameraSet(&m_pMazeCamera->m_currentState, on);
         PutCameraSet(&m_pMazeCamera->m_wantedState, on);
+        // The base activation: a fixed camera's own would put it back where its node stands.
         if (activate)
-            m_pMazeCamera->Activate();
+            m_pMazeCamera->CCamera::Activate();
     }
     m_wideScreen = on;
 }

@@ -141,6 +141,7 @@ public:
     int GetMazeMaxTilesX() const;
     int GetMazeMaxTilesZ() const;
     const float* GetMazeFruitGenPos() const;
+    // 1 when the position lies within the distance of the tile's centre, measured across the floor (x and z).
     int ReachedDistanceFromTile(const float* position, int x, int z, float distance) const;
     int MovementAllowed(int x, int z, int dir, int gateBound, int gatePass, int restrictedAllowed,
                         int avoidTunnels) const;

@@ -123,8 +123,14 @@ const float* CMazeManager::GetMazeFruitGenPos() const
 
 int CMazeManager::ReachedDistanceFromTile(const float* position, int x, int z, float distance) const
 {
+    // Measured in the floor's plane: the movers keep to the floor while dot, pill and fruit tiles have their
+    // centres raised to where their items float, which a distance in space never comes within reach of.
     const SMazeTile* tile = TileOf(m_pCells, x, z);
-    return tile && bmVectorDistance(position, tile->position) < distance ? 1 : 0;
+    if (!tile)
+        return 0;
+    const float dx = position[0] - tile->position[0];
+    const float dz = position[2] - tile->position[2];
+    return dx * dx + dz * dz < distance * distance ? 1 : 0;
 }
 
 int CMazeManager::MovementAllowed(int x, int z, int dir, int gateBound, int gatePass, int restrictedAllowed,

@@ -849,6 +849,10 @@ void CPropMazeGhost::DrawLocked(TFRoomViewInfo* view, bool midground)
         bdSetIdentityObjectMatrix();
     if (m_pColourTexture)
         bdSetTextureFrame(m_pColourTexture, m_colourFrame);
+    // The body is drawn faded, in the alpha pass, whose draw sets the actor's textures to the actor's own
+    // frame: that frame is the colour's too.
+    if (fActorResource)
+        fActorResource->fTextureFrame = m_colourFrame;
     bdSetRenderState(BDRENDERSTATE_TEXTUREWRAP, 12, 0);
     bdLockRenderState(BDRENDERSTATE_TEXTUREWRAP);
     if (midground)

@@ -18,6 +18,7 @@
 #include "MiniGames/MazeActors.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -604,10 +605,40 @@ void CPropMazeGulpo::Render_MidgroundMirror(TFRoomViewInfo* view, CPropAttachmen
     fTransform->fOrientation[1] = -orientation[1];
     fTransform->fOrientation[2] = -orientation[2];
     MazeTeleport(this);
+    RepositionActor(fActorResource);
     CPropCharacter::Render_Midground(view);
     std::memcpy(fTransform->fPosition, position, sizeof position);
     std::memcpy(fTransform->fOrientation, orientation, sizeof orientation);
     MazeTeleport(this);
+    RepositionActor(fActorResource);
+    // The face's parts, reflected about the start's X as the hero is.
+    const CMazeManager* manager = MazeManager();
+    if (!m_pFaceAttachments || !manager)
+        return;
+    const float mirrorX = 2.0f * manager->m_startPoint[0];
+    for (CPropAttachment* part : m_pFaceAttachments->m_pParts) {
+        CFTransform* t = part && (part->fFlags & FWORLDNODE_SHOWN) ? part->fTransform : nullptr;
+        if (!t)
+            continue;
+        float partAt[4], partTurn[4];
+        std::memcpy(partAt, t->fPosition, sizeof partAt);
+        std::memcpy(partTurn, t->fOrientation, sizeof partTurn);
+        t->fPosition[0] = mirrorX - partAt[0];
+        t->fOrientation[1] = -partTurn[1];
+        t->fOrientation[2] = -partTurn[2];
+        RepositionActor(part->fActorResource);
+        part->Render_Midground(view);
+        std::memcpy(t->fPosition, partAt, sizeof partAt);
+        std::memcpy(t->fOrientation, partTurn, sizeof partTurn);
+        RepositionActor(part->fActorResource);
+    }
+}
+
+void CPropMazeGulpo::RepositionActor(CFActorResource* actor)
+{
+    // An actor takes its matrix from its transform once a frame: a second placement in the frame asks again.
+    if (actor)
+        actor->fActorFlags = (actor->fActorFlags | FACTOR_POSITIONDIRTY) & ~FACTOR_POSITIONPREPARED;
 }
 
 CFWorldNode* NodeFactory_CPropMazeGulpo() { return new ("File", 0, BALLOC_GAME) CPropMazeGulpo; }

@@ -13,6 +13,7 @@
 #include "MiniGames/MazeTypes.h"
 
 class CFActorNodeTransform;
+class CFActorResource;
 class CFSoundResource;
 class CFWorldNodeEffect;
 class CGulpoAttachmentManager;
@@ -131,4 +132,6 @@ private:
     void PlayFaceAnimation(const char* name);
     void StopFaceAnimation();
     void FaceMinusZ();
+    // The actor placed from its transform again at its next pass (the mirror twin moves it within a frame).
+    static void RepositionActor(CFActorResource* actor);
 };

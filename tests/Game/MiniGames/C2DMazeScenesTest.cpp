@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClassicMazeEnv.h"
+#include "Game/FrontEnd/RecordingScreens.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_LoadSave.h"
@@ -23,22 +24,7 @@ namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// Screens that only count their starts and stops; the test answers for them.
-struct RecordingConfirm : CComponent_Confirm {
-    void Start() override { starts++; }
-    void Stop() override { stops++; }
-    void Update() override {}
-    int starts = 0, stops = 0;
-};
-
-struct RecordingLoadSave : CComponent_LoadSave {
-    void Start() override { starts++; }
-    void Stop() override { stops++; }
-    void Update() override {}
-    int starts = 0, stops = 0;
-};
-
-struct MazeScenes : ClassicMazeLevel {
+struct MazeScenes : ClassicMazeLevel, RecordingScreens {
     void SetUp() override
     {
         ClassicMazeLevel::SetUp();
@@ -47,21 +33,12 @@ struct MazeScenes : ClassicMazeLevel {
         front = maze->m_pFrontend;
         // The level's loading frames may have run the attract screen: it starts again.
         front->m_state = MAZEFRONTEND_SETUP;
-        frontEnd = game->m_pFrontEndManager;
-        ASSERT_NE(frontEnd, nullptr);
-        confirmScreen = new ("File", 0, BALLOC_GAME) RecordingConfirm;
-        loadSaveScreen = new ("File", 0, BALLOC_GAME) RecordingLoadSave;
-        frontEnd->m_records[FRONTEND_CONFIRM].component = confirmScreen;
-        frontEnd->m_records[FRONTEND_LOADSAVE].component = loadSaveScreen;
+        ASSERT_NE(game->m_pFrontEndManager, nullptr);
+        Install(game->m_pFrontEndManager);
     }
     void TearDown() override
     {
-        if (frontEnd) {
-            frontEnd->m_records[FRONTEND_CONFIRM] = {};
-            frontEnd->m_records[FRONTEND_LOADSAVE] = {};
-        }
-        delete confirmScreen;
-        delete loadSaveScreen;
+        Remove();
         ClassicMazeLevel::TearDown();
     }
     _TBIInputChannel* Channel(int channel) const { return game->m_controllers.m_controller.fChannels[channel]; }
@@ -74,25 +51,10 @@ struct MazeScenes : ClassicMazeLevel {
         for (int channel : channels)
             Channel(channel)->pressed = 0;
     }
-    // The confirm screen stops with the answer.
-    void Answer(int response)
-    {
-        frontEnd->m_records[FRONTEND_CONFIRM].active = 0;
-        confirmScreen->m_response = response;
-    }
-    // The load/save screen stops with the card's result.
-    void SaveEnds(int result)
-    {
-        frontEnd->m_records[FRONTEND_LOADSAVE].active = 0;
-        loadSaveScreen->m_result = result;
-    }
     static bool Shown(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_SHOWN); }
     CFWorldNodeOverlay* Attract(int i) const { return front->m_pOverlays[i]; }
 
     C2DGulpoFrontend* front = nullptr;
-    CFrontEnd_Manager* frontEnd = nullptr;
-    RecordingConfirm* confirmScreen = nullptr;
-    RecordingLoadSave* loadSaveScreen = nullptr;
 };
 
 // Frames from the set-up to the demo: each overlay first shows on the first

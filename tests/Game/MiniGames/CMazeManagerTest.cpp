@@ -4,6 +4,11 @@
 // gives back when it is left, dots eaten off the grid, and the high-score
 // table asked and entered.
 #include "Game/MiniGames/MazeTestEnv.h"
+#include "Game/FrontEnd/RecordingScreens.h"
+#include "Dialogue/CConversationManager.h"
+#include "Dialogue/CSpeechManager.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
 #include "Framework/Saves/CHighscore.h"
 #include "MiniGames/CPropMazeGhost.h"
 #include "MiniGames/CPropMazeGulpo.h"
@@ -166,7 +171,7 @@ TEST_F(MazePlay, ADotOffTheGridMarksNoTileButScoresAndCounts)
 }
 
 // Leaving a bonus maze: the score always, a life only when won; a level
-// maze's score only when won.
+// maze's score only when won; a test maze's nothing: it quits the game.
 TEST_F(MazePlay, LeavingGivesTheScoreAndALifeByType)
 {
     const struct {
@@ -177,6 +182,7 @@ TEST_F(MazePlay, LeavingGivesTheScoreAndALifeByType)
         {MAZETYPE_BONUS, 1, 500, 1},
         {MAZETYPE_LEVEL, 0, 0, 0},
         {MAZETYPE_LEVEL, 1, 500, 0},
+        {MAZETYPE_HIGHSCORE, 1, 0, 0},
     };
     for (const auto& c : cases) {
         const int score = game->m_player.Score();
@@ -195,6 +201,9 @@ TEST_F(MazePlay, LeavingGivesTheScoreAndALifeByType)
         EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
         if (c.type == MAZETYPE_LEVEL) {
             EXPECT_EQ(maze->m_running, 0);
+        }
+        if (c.type == MAZETYPE_HIGHSCORE) {
+            EXPECT_EQ(game->m_gameState, 30) << "a test maze left quits the game";
         }
     }
 }
@@ -231,6 +240,94 @@ TEST_F(MazePlay, ATestMazeAsksTheTableItEnters)
     maze->Update();
     EXPECT_EQ(maze->m_state, MAZESTATE_HIGHSCOREENTRY);
     EXPECT_EQ(maze->m_highscorePath, 1);
+}
+
+}   // namespace
+
+namespace {
+
+// The level's speech and conversations are paused while a maze runs and a subtitle on the HUD is hidden
+// with the time it had left; when the maze ends they go on and the subtitle shows again for that time.
+TEST_F(MazePlay, TheLevelsSpeechAndSubtitleWaitForTheMaze)
+{
+    CSpeechManager* speech = game->m_pSpeechManager;
+    ASSERT_NE(speech, nullptr);
+    auto* hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+    game->m_pHud = hud;
+    CFrontEnd_Manager* made = nullptr;
+    if (!game->m_pFrontEndManager)
+        game->m_pFrontEndManager = made = new ("File", 0, BALLOC_GAME) CFrontEnd_Manager;
+    const bool wasActive = game->m_pFrontEndManager->m_records[FRONTEND_HUD].active;
+    game->m_pFrontEndManager->m_records[FRONTEND_HUD].active = true;
+    hud->m_items[HUDITEM_SUBTITLE].state = HUDSLIDE_ON;
+    hud->m_items[HUDITEM_SUBTITLE].stayTime = 3.0f;
+
+    ASSERT_NE(game->m_pConversationManager, nullptr);
+    maze->StartLevel(MAZETYPE_BONUS);
+    EXPECT_EQ(speech->m_paused, 1);
+    EXPECT_TRUE(game->m_pConversationManager->m_flags & CONVERSATION_PAUSED);
+    EXPECT_EQ(speech->m_subtitleHidden, 1);
+    EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].stayTime, 0.0f);
+    maze->EndMunMaze(1);
+    EXPECT_EQ(speech->m_paused, 0);
+    EXPECT_FALSE(game->m_pConversationManager->m_flags & CONVERSATION_PAUSED);
+    EXPECT_EQ(speech->m_subtitleHidden, 0);
+    EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].state, uint32_t(HUDSLIDE_INREQUESTED));
+    EXPECT_EQ(hud->m_items[HUDITEM_SUBTITLE].stayTime, 3.0f);
+
+    game->m_pFrontEndManager->m_records[FRONTEND_HUD].active = wasActive;
+    if (made) {
+        game->m_pFrontEndManager = nullptr;
+        delete made;
+    }
+    game->m_pHud = nullptr;
+    delete hud;
+}
+
+}   // namespace
+
+namespace {
+
+// The save after a test maze's high-score entry, by the card's answers: saved at once; failed, asked again
+// and saved; failed and declined (the load/save screen closed). Each ends in the replay-or-leave state.
+TEST_F(MazePlay, TheHighScoreSaveByTheCardsAnswers)
+{
+    enum Path { SAVED, FAILED_THEN_SAVED, DECLINED };
+    ASSERT_NE(game->m_pFrontEndManager, nullptr);
+    RecordingScreens screens;
+    screens.Install(game->m_pFrontEndManager);
+    for (Path path : {SAVED, FAILED_THEN_SAVED, DECLINED}) {
+        SCOPED_TRACE(int(path));
+        screens.confirmScreen->starts = screens.loadSaveScreen->starts = screens.loadSaveScreen->stops = 0;
+        maze->m_mazeType = MAZETYPE_HIGHSCORE;
+        maze->m_highscorePath = 1;
+        maze->m_state = MAZESTATE_HIGHSCOREENTRY;
+        maze->Update();
+        ASSERT_EQ(maze->m_state, MAZESTATE_SAVEHIGHSCORES);
+        EXPECT_EQ(screens.loadSaveScreen->starts, 1);
+        EXPECT_EQ(screens.loadSaveScreen->m_operation, LOADSAVE_SAVEOPTIONS);
+        maze->Update();
+        EXPECT_EQ(maze->m_state, MAZESTATE_SAVEHIGHSCORES) << "while the card works";
+        if (path != SAVED) {
+            screens.SaveEnds(LOADSAVE_FAILED);
+            maze->Update();
+            ASSERT_EQ(maze->m_state, MAZESTATE_CANCELSAVE);
+            EXPECT_EQ(screens.confirmScreen->starts, 1) << "asked";
+            maze->Update();
+            EXPECT_EQ(maze->m_state, MAZESTATE_CANCELSAVE) << "while asked";
+            screens.Answer(path == DECLINED ? 1 : 2);
+            maze->Update();
+        }
+        if (path != DECLINED) {
+            EXPECT_EQ(maze->m_state, MAZESTATE_SAVEHIGHSCORES);
+            EXPECT_EQ(screens.loadSaveScreen->starts, path == SAVED ? 1 : 2);
+            screens.SaveEnds(LOADSAVE_DONE);
+            maze->Update();
+        }
+        EXPECT_EQ(maze->m_state, MAZESTATE_RESTART);
+        EXPECT_EQ(screens.loadSaveScreen->stops, path == DECLINED ? 1 : 0);
+    }
+    screens.Remove();
 }
 
 }   // namespace

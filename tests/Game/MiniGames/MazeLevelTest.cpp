@@ -5,105 +5,13 @@
 #include <array>
 #include <string>
 
-#include "Game/DemoLevelEnv.h"
-#include "Cameras/CCamera.h"
-#include "Cameras/CCameraManager.h"
+#include "MazeLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
-#include "Effects/CEffectManager.h"
-#include "Framework/Overlays/COverlaySet.h"
-#include "MiniGames/CMazeCellArray.h"
-#include "MiniGames/CMazeManager.h"
-#include "MiniGames/CPropMazeGulpo.h"
 #include "Props/PromptProps.h"
 #include "Framework/Managers/CCharacterManager.h"
-#include "bMaths/bMathsQuat.h"
-#include "bMaths/bMathsVector.h"
 #include "bSound/bSoundSystem.h"
-#include "feCore/CFTransform.h"
 
 namespace {
-
-// Stands in for the maze's fixed camera while the camera nodes make none:
-// it stands where its node was placed, turned as the node is.
-class CMazeTestCamera : public CCamera {
-public:
-    explicit CMazeTestCamera(CFWorldNodeCamera* node) : CCamera(node->fName, node, FCAMERA_DEFAULTFLAGS)
-    {
-        m_kind = CAMERAKIND_FIXED;
-        for (CCameraState* state : {&m_resetState, &m_currentState, &m_wantedState}) {
-            bmVectorCopy(state->m_position, node->fTransform->fPosition);
-            state->m_mode = CAMERASTATE_ORIENTATION;
-            bmVectorCopy(state->m_target, node->fTransform->fOrientation);
-            state->m_fov = 60.0f;
-        }
-    }
-};
-
-struct MazeLevel : DemoLevelEnv {
-    void SetUp() override
-    {
-        DemoLevelEnv::SetUp();
-        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
-        level = LoadHeroLevel("maze", "levels\\demo", "Outside", "OutsideCamera", &hero, &outside);
-        ASSERT_NE(level, nullptr);
-        ASSERT_NE(hero, nullptr);
-        game->m_controllers.Enable(false);
-        cells = Get<CMazeCellArray>(level, "MazeCells");
-        ASSERT_NE(cells, nullptr);
-        maze = game->m_pMazeManager;
-        cameras = game->m_pCameraManager;
-        cameras->Initialise();
-        auto* node = Get<CFWorldNodeCamera>(level, "mazecamera");
-        ASSERT_NE(node, nullptr);
-        if (!cameras->FindCameraByCRC(bkStringCRC("mazecamera", 0))) {
-            standIn = new ("File", 0, BALLOC_GAME) CMazeTestCamera(node);
-            cameras->AddCamera(standIn);
-        }
-    }
-    void TearDown() override
-    {
-        if (standIn) {
-            cameras->RemoveCamera(standIn);
-            standIn->Release();
-        }
-        cameras->Shutdown();
-        game->m_pStaticWorld = nullptr;
-        delete game->m_pEffectManager;
-        game->m_pEffectManager = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    // A frame as the game runs it: the pads, the game's managers (the maze's among them) and fade, then the
-    // worlds, through the camera on top of the camera stack (or the outside camera).
-    void Play(int frames)
-    {
-        for (int i = 0; i < frames; i++) {
-            biReadDevices(1.0f / 60.0f);
-            game->UpdateManagers();
-            // The overlay manager homes the fade's fill; there is none here.
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            if (CCamera* top = cameras->TopCamera()) {
-                top->Update(1.0f);
-                FrameThrough(top);
-            } else {
-                FrameThrough(outside->fCamera);
-            }
-        }
-    }
-    void Draw()
-    {
-        CCamera* top = cameras->TopCamera();
-        DrawThrough(top ? static_cast<CFCamera*>(top) : outside->fCamera);
-    }
-
-    CGameMode_World* level = nullptr;
-    CPropGulpo* hero = nullptr;
-    CFWorldNodeCamera* outside = nullptr;
-    CMazeCellArray* cells = nullptr;
-    CMazeManager* maze = nullptr;
-    CCameraManager* cameras = nullptr;
-    CMazeTestCamera* standIn = nullptr;
-};
 
 // One run of data/maze.pads: the token starts the bonus maze, its grid is populated from the cell array, the
 // countdown gives way to play and the maze hero runs the grid as the stick asks, stopping at walls.
@@ -111,11 +19,6 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
 {
     auto* runner = Get<CPropMazeGulpo>(level, "MazeGulpo");
     ASSERT_NE(runner, nullptr);
-    const auto pixel = [](int x, int y) {
-        uint8_t rgba[4];
-        plGXReadEFB(x, y, 1, 1, rgba);
-        return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
-    };
     // The level's reverb, which the maze turns off while it runs and gives back when it ends.
     const TBGlobalReverbSetting levelReverb{1, 40, {0, 0}};
     bsEnableGlobalReverb(&levelReverb);
@@ -130,8 +33,8 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     ASSERT_TRUE(scenery->IsLoaded());
     PlayPadFile("../../data/maze.pads");
     FirstFrame started, active;
-    int columnAt[1000] = {};
-    for (int frame = 0; frame < 1000; frame++) {
+    int columnAt[620] = {};
+    for (int frame = 0; frame < 620; frame++) {
         Play(1);
         started.Note(maze->m_pCells == cells, frame);
         active.Note(maze->m_state == MAZESTATE_ACTIVE, frame);
@@ -149,31 +52,51 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
             //   - (256, 230) the corridor of row 13 below the house: the floor, near black;
             //   - columns 226 to 246 of rows 303 to 311: the runner, a tile or so west of the start (column 12),
             //     his yellow skin bright.
-            EXPECT_EQ(pixel(256, 10), (std::array<int, 3>{0, 0, 0}));
-            const auto wall = pixel(256, 30);
+            EXPECT_EQ(Pixel(256, 10), (std::array<int, 3>{0, 0, 0}));
+            const auto wall = Pixel(256, 30);
             EXPECT_GT(wall[2], 2 * wall[1]);
             EXPECT_GT(wall[1], wall[0]);
             EXPECT_LT(wall[2], 128);
-            const auto floor = pixel(256, 230);
+            const auto floor = Pixel(256, 230);
             EXPECT_LT(floor[0] + floor[1] + floor[2], 24);
             int skin = 0;
             for (int y = 303; y <= 311; y++)
                 for (int x = 226; x <= 246; x++) {
-                    const auto p = pixel(x, y);
+                    const auto p = Pixel(x, y);
                     skin += p[0] > 200 && p[1] > 180 && p[2] < p[1];
                 }
             EXPECT_GT(skin, 4) << "the runner's yellow";
             bCheckPicture("maze/active.png", 2);
+            // The ghosts' bodies, three quarters opaque in their colour frames, lit to about 0.46 of the texture
+            // here (as the walls' band is), over the floor (0, 0, 8): 0.75 x 0.46 x texture + 0.25 x floor.
+            //   - (252, 194) the pink ghost in the house's middle, under the camera's x: (255, 160, 200) gives
+            //     (88, 55, 71);
+            //   - (232, 202) the cyan ghost a column and a half west: (40, 220, 230) gives (14, 76, 81);
+            //   - (276, 202) the orange ghost as far east: (255, 160, 40) gives (88, 55, 16);
+            //   - (244, 158) the red ghost, out of the house above it: (230, 30, 30) gives (79, 10, 12).
+            const struct {
+                int x, y;
+                std::array<int, 3> colour;
+            } ghostBodies[] = {{252, 194, {88, 55, 71}}, {232, 202, {14, 76, 81}}, {276, 202, {88, 55, 16}},
+                               {244, 158, {79, 10, 12}}};
+            for (const auto& g : ghostBodies) {
+                const auto shown = Pixel(g.x, g.y);
+                for (int c = 0; c < 3; c++)
+                    EXPECT_NEAR(shown[c], g.colour[c], 6) << g.x << "," << g.y << " channel " << c;
+            }
             // Row 9's dots: column 19's at (331, 307) and column 20's at (345, 307), pale yellow sprites.
-            EXPECT_GT(pixel(331, 307)[0], 200);
-            EXPECT_GT(pixel(345, 307)[0], 200);
+            EXPECT_GT(Pixel(331, 307)[0], 200);
+            EXPECT_GT(Pixel(345, 307)[0], 200);
         }
-        if (frame == 999) {
+        if (frame == 619) {
             Draw();
             bCheckPicture("maze/eaten.png", 2);
-            // Column 19's dot is eaten (the floor shows), column 20's is left; the runner stands at column 8.
-            EXPECT_LT(pixel(331, 307)[0], 60);
-            EXPECT_GT(pixel(345, 307)[0], 200);
+            // The dots of columns 8, 19 and 20 are eaten (the floor shows); column 3's, beyond the west wall,
+            // is left (about 13.7 pixels a column along row 9).
+            EXPECT_LT(Pixel(180, 307)[0], 60);
+            EXPECT_LT(Pixel(331, 307)[0], 60);
+            EXPECT_LT(Pixel(345, 307)[0], 60);
+            EXPECT_GT(Pixel(112, 307)[0], 200);
         }
     }
     EXPECT_GE(started.frame, 30) << "the hero walks 300 to the token";
@@ -185,12 +108,12 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     EXPECT_GT(active.frame, started.frame + 200) << "the countdown";
     EXPECT_LT(active.frame, 400);
     EXPECT_LT(columnAt[395], 13) << "he sets off west";
-    EXPECT_EQ(columnAt[590], 19) << "right: the row's east end, where up finds a wall";
-    EXPECT_EQ(columnAt[999], 8) << "left: back west to column 8, where down finds a wall";
+    EXPECT_EQ(columnAt[410], 5) << "west to the wall of column 4";
+    EXPECT_EQ(columnAt[619], 22) << "right: east to the row's east end, the wall of column 23";
     EXPECT_EQ(maze->m_state, MAZESTATE_ACTIVE);
     EXPECT_EQ(maze->m_lives, 3);
-    EXPECT_EQ(maze->m_dotsEaten, 2) << "the dots of columns 8 and 19 of row 9; the rest of the row is path";
-    EXPECT_EQ(maze->m_score, 20);
+    EXPECT_EQ(maze->m_dotsEaten, 8) << "the dots of columns 5 to 8 and 19 to 22 of row 9; the rest of the row is path";
+    EXPECT_EQ(maze->m_score, 80);
     EXPECT_EQ(reverb(), 0);
     EXPECT_EQ(maze->m_pDroppedSector, scenery) << "the smallest loaded sector beside the hero's";
     EXPECT_FALSE(scenery->fSectorFlags & FSECTOR_PACKAGENEEDED);
@@ -207,7 +130,7 @@ TEST_F(MazeLevel, TheTokenStartsTheBonusMazeAndTheHeroRunsItsGrid)
     EXPECT_TRUE(scenery->fSectorFlags & FSECTOR_PACKAGENEEDED);
     Play(5);
     EXPECT_TRUE(scenery->IsLoaded());
-    EXPECT_EQ(game->m_player.Score() - scoreBefore, 20);
+    EXPECT_EQ(game->m_player.Score() - scoreBefore, 80);
     EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
     EXPECT_FALSE(runner->fFlags & FWORLDNODE_ENABLED);
     bsDisableGlobalReverb();

@@ -1,0 +1,172 @@
+// The play level "levels\demo\maze" loaded as the game loads a level, over
+// the static world "S1", with the maze's camera, frames run as the game runs
+// them (the game's managers, the maze's among them, and the fade).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "Game/DemoLevelEnv.h"
+#include "Platform/plGraphics.h"
+#include "Cameras/CCamera.h"
+#include "Cameras/CCameraManager.h"
+#include "Effects/CEffectManager.h"
+#include "Framework/Overlays/COverlaySet.h"
+#include "MiniGames/CMazeCellArray.h"
+#include "MiniGames/CMazeManager.h"
+#include "MiniGames/CPropMazeGhost.h"
+#include "MiniGames/CPropMazeGulpo.h"
+#include "MiniGames/MazeActors.h"
+#include "Framework/Nodes/CRoom.h"
+#include "Props/CMunDotManager.h"
+#include "bMaths/bMathsQuat.h"
+#include "bMaths/bMathsVector.h"
+#include "feCore/CFTransform.h"
+
+// Stands in for the maze's fixed camera while the camera nodes make none:
+// it stands where its node was placed, turned as the node is.
+class CMazeTestCamera : public CCamera {
+public:
+    explicit CMazeTestCamera(CFWorldNodeCamera* node) : CCamera(node->fName, node, FCAMERA_DEFAULTFLAGS)
+    {
+        m_kind = CAMERAKIND_FIXED;
+        for (CCameraState* state : {&m_resetState, &m_currentState, &m_wantedState}) {
+            bmVectorCopy(state->m_position, node->fTransform->fPosition);
+            state->m_mode = CAMERASTATE_ORIENTATION;
+            bmVectorCopy(state->m_target, node->fTransform->fOrientation);
+            state->m_fov = 60.0f;
+        }
+    }
+};
+
+struct MazeLevel : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+        level = LoadHeroLevel("maze", "levels\\demo", "Outside", "OutsideCamera", &hero, &outside);
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(hero, nullptr);
+        game->m_controllers.Enable(false);
+        cells = Get<CMazeCellArray>(level, "MazeCells");
+        ASSERT_NE(cells, nullptr);
+        maze = game->m_pMazeManager;
+        cameras = game->m_pCameraManager;
+        cameras->Initialise();
+        auto* node = Get<CFWorldNodeCamera>(level, "mazecamera");
+        ASSERT_NE(node, nullptr);
+        if (!cameras->FindCameraByCRC(bkStringCRC("mazecamera", 0))) {
+            standIn = new ("File", 0, BALLOC_GAME) CMazeTestCamera(node);
+            cameras->AddCamera(standIn);
+        }
+    }
+    void TearDown() override
+    {
+        if (standIn) {
+            cameras->RemoveCamera(standIn);
+            standIn->Release();
+        }
+        cameras->Shutdown();
+        game->m_pStaticWorld = nullptr;
+        delete game->m_pEffectManager;
+        game->m_pEffectManager = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // A frame as the game runs it: the pads, the game's managers (the maze's among them) and fade, then the
+    // worlds, through the camera on top of the camera stack (or the outside camera).
+    void Play(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            biReadDevices(1.0f / 60.0f);
+            game->UpdateManagers();
+            // The overlay manager homes the fade's fill; there is none here.
+            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
+            game->UpdateFade();
+            if (CCamera* top = cameras->TopCamera()) {
+                top->Update(1.0f);
+                FrameThrough(top);
+            } else {
+                FrameThrough(outside->fCamera);
+            }
+        }
+    }
+    void Draw()
+    {
+        CCamera* top = cameras->TopCamera();
+        DrawThrough(top ? static_cast<CFCamera*>(top) : outside->fCamera);
+    }
+    // The drawn frame's colour at the point.
+    static std::array<int, 3> Pixel(int x, int y)
+    {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+    // Frames until the condition holds, at most the cap; the frames played.
+    template <class Condition>
+    int PlayUntil(Condition holds, int cap)
+    {
+        int frames = 0;
+        while (frames < cap && !holds()) {
+            Play(1);
+            frames++;
+        }
+        return frames;
+    }
+    // The maze of the type started on the level's grid and played into its Active state, its countdown cut to a
+    // frame: the fade and the loading as the game plays them.
+    void StartMaze(EPSEMazeType type)
+    {
+        maze->SetMazeArray(cells);
+        maze->StartLevel(type);
+        PlayUntil([&] { return maze->m_state == MAZESTATE_ENTRY; }, 120);
+        ASSERT_EQ(maze->m_state, MAZESTATE_ENTRY);
+        maze->m_timer = 1.0f / 120.0f;
+        PlayUntil([&] { return maze->m_state == MAZESTATE_ACTIVE; }, 60);
+        ASSERT_EQ(maze->m_state, MAZESTATE_ACTIVE);
+        runner = maze->m_pMazeGulpo;
+        ASSERT_NE(runner, nullptr);
+    }
+    // Every dot still on the grid but those kept taken through the maze room's dot manager, as the runner takes
+    // one where it lies; the number taken.
+    template <class Keep>
+    int EatDotsBut(Keep keep)
+    {
+        auto* room = dynamic_cast<CRoom*>(cells->fRoom);
+        CMunDotManager* dots = room ? room->m_pDotManager : nullptr;
+        if (!dots)
+            return 0;
+        int eaten = 0;
+        for (int z = 0; z < maze->GetMazeMaxTilesZ(); z++)
+            for (int x = 0; x < maze->GetMazeMaxTilesX(); x++) {
+                if (maze->GetMazeTileType(x, z) != MAZETILE_DOT || maze->GetMazeTileMunDotCollected(x, z) || keep(x, z))
+                    continue;
+                const CMunDotManager::SMunDot* dot = dots->GetDot(maze->GetMazeTileMunDotIdx(x, z));
+                if (!dot)
+                    continue;
+                // The pick-up tests a point a head's height above the one given.
+                float at[4] = {dot->position[0], dot->position[1] - 50.0f, dot->position[2], 1.0f};
+                dots->AttemptPickUp(runner, at);
+                eaten++;
+            }
+        return eaten;
+    }
+    // The node put (both transforms) where the runner stands.
+    void PutOnRunner(CFWorldNode* node)
+    {
+        MazePlace(node, runner->fTransform->fPosition);
+        MazeTeleport(node);
+    }
+    // The Cross button pressed for a frame or two from the next frame.
+    void PressCross() { PlayPadText("1 0 buttons=A\n3 0 buttons=\n"); }
+    void PressCircle() { PlayPadText("1 0 buttons=B\n3 0 buttons=\n"); }
+
+    CGameMode_World* level = nullptr;
+    CPropGulpo* hero = nullptr;
+    CFWorldNodeCamera* outside = nullptr;
+    CMazeCellArray* cells = nullptr;
+    CMazeManager* maze = nullptr;
+    CCameraManager* cameras = nullptr;
+    CMazeTestCamera* standIn = nullptr;
+    CPropMazeGulpo* runner = nullptr;
+};
