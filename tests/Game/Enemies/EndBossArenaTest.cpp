@@ -2,12 +2,14 @@
 // loaded over the static world "S1" and played headless: the test starts the
 // boss; it pounces onto its target with its landing shock and light and
 // launches a salvo of rockets from alternating launchers under the rocket
-// camera; breaking a cage releases its ghost under the cut camera; blows on
+// camera, which turn over, dive onto their markers, wobble on their fuse and
+// explode; breaking a cage releases its ghost under the cut camera; blows on
 // its weak point (collision records from its collision mesh) change its phase
 // and kill it. One run serves every check; the landing matches the
 // stored picture under endboss/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Props/CPropDestructableObject.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsVector.h"
 
 namespace {
 
@@ -112,7 +115,11 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     ASSERT_NE(landing, nullptr);
     int firstLauncher = -1;
     bool shotLanding = false, shotRockets = false;
-    while (frame < 260) {
+    // The first rocket to land: where, its largest wobble on the fuse (1 s), its explosion.
+    FirstFrame down, exploded;
+    CPropMortarRocket* lander = nullptr;
+    float wobble = 0.0f, landedOff = -1.0f;
+    while (frame < 420) {
         Run(1);
         pounced.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 2, frame);
         landed.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 4, frame);
@@ -136,6 +143,20 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             Pixel(torsoMiddle, rgba);
             EXPECT_GT(rgba[2], rgba[0] + 40);
         }
+        for (int i = 0; i < boss->m_rocketCount && !lander; i++)
+            if (CPropMortarRocket* rocket = boss->m_rockets[i]; rocket && rocket->m_landed && rocket->m_target) {
+                lander = rocket;
+                down.Note(true, frame);
+                float off[4];
+                bmVectorSub(off, rocket->fNextTransform->fPosition, rocket->m_target->fTransform->fPosition);
+                off[3] = 0.0f;
+                landedOff = bmVectorLen(off);
+            }
+        if (lander && exploded.frame < 0) {
+            for (int i = 0; i < 3; i++)
+                wobble = std::max(wobble, std::fabs(lander->fNextTransform->fScale[i] - 1.0f));
+            exploded.Note(lander->m_deathState != DESTRUCTABLE_ALIVE && lander->m_deathState != DESTRUCTABLE_HIT, frame);
+        }
         if (second.frame >= 0 && !shotRockets) {
             shotRockets = true;
             EXPECT_NE(boss->m_launcher, firstLauncher) << "the launchers alternate";
@@ -146,6 +167,13 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_GT(launched.frame, landed.frame);
     EXPECT_EQ(rocketCam.frame, launched.frame) << "the rocket camera with the first rocket";
     EXPECT_GT(second.frame, launched.frame);
+    // The rockets turn over and dive onto their markers: the first down sits exactly on its marker, wobbles
+    // on its fuse by up to a fifth (more than a tenth by its end) and explodes when the fuse has burnt.
+    ASSERT_GT(down.frame, second.frame);
+    EXPECT_LT(landedOff, 0.01f);
+    EXPECT_GT(wobble, 0.1f);
+    EXPECT_LE(wobble, 0.2f + 1e-4f);
+    EXPECT_NEAR(exploded.frame, down.frame + 60, 2) << "the fuse of 1 s";
 
     // Breaking the left cage releases its ghost under the cut camera for 3 s.
     CCamera* const cutCam = CameraOf("CutCam");
