@@ -3,10 +3,12 @@
 // boss; it pounces onto its target with its landing shock and light and
 // launches a salvo of rockets from alternating launchers under the rocket
 // camera, which turn over, dive onto their markers, wobble on their fuse and
-// explode; breaking a cage releases its ghost under the cut camera; blows on
-// its weak point (collision records from its collision mesh) change its phase
-// and kill it. One run serves every check; the landing matches the
-// stored picture under endboss/.
+// explode; the hero revs on the pillars' plates (pad script), each pillar
+// climbs carrying its plate and him and lights its crystal at the top, and
+// both lit zap the boss; breaking a cage releases its ghost under the cut
+// camera; blows on its weak point (collision records from its collision mesh)
+// change its phase and kill it. One run serves every check; the landing
+// matches the stored picture under endboss/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "Game/Enemies/BossArenaEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Props/CPropDestructableObject.h"
+#include "Props/CPropRevRollPlate.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsVector.h"
 
@@ -174,6 +177,51 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_GT(wobble, 0.1f);
     EXPECT_LE(wobble, 0.2f + 1e-4f);
     EXPECT_NEAR(exploded.frame, down.frame + 60, 2) << "the fuse of 1 s";
+
+    // The hero revs on plate A, then on plate B (pad script): each pillar climbs its spline carrying its plate
+    // and him, its crystal's strength following it; at the top the crystal lights, and both lit zap the boss.
+    auto* plateA = Get<CPropRevRollPlate>(level, "PlateA");
+    auto* pillarA = Get<CPropEndBossCrystalPillar>(level, "PillarA");
+    auto* pillarB = Get<CPropEndBossCrystalPillar>(level, "PillarB");
+    auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
+    auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
+    ASSERT_TRUE(plateA && pillarA && pillarB && crystalA && crystalB);
+    PlaceStanding(hero, -1300.0f, -500.0f, 40.0f);
+    PlayPadFile("endboss/pillars.pad");
+    const int padStart = frame;
+    FirstFrame drivenA, halfA, litA, litB, zapped;
+    float heroAtLitA = 0.0f, plateAtLitA = 0.0f, strengthAtHalfA = 0.0f, shareAtHalfA = 0.0f;
+    while (frame < padStart + 340 && zapped.frame < 0) {
+        Run(1);
+        drivenA.Note(plateA->m_driven != 0, frame);
+        if (halfA.frame < 0 && pillarA->m_distance >= 150.0f) {
+            halfA.Note(true, frame);
+            strengthAtHalfA = crystalA->m_strength;
+            shareAtHalfA = pillarA->m_distance / 300.0f;
+        }
+        if (litA.frame < 0 && crystalA->m_activated) {
+            litA.Note(true, frame);
+            heroAtLitA = hero->fTransform->fPosition[1];
+            plateAtLitA = plateA->fTransform->fPosition[1];
+        }
+        litB.Note(crystalB->m_activated, frame);
+        zapped.Note(BodyState() == boss->m_zappedState, frame);
+        if (frame == padStart + 150)
+            PlaceStanding(hero, 1300.0f, -500.0f, 40.0f);
+    }
+    EXPECT_GT(drivenA.frame, padStart + 30) << "the plate is driven once he revs";
+    EXPECT_GT(halfA.frame, drivenA.frame);
+    // The share of the climb times the base strength 1.5, less the crystal's own run-down of a frame (5 a second).
+    EXPECT_NEAR(strengthAtHalfA, shareAtHalfA * 1.5f - 5.0f / 60.0f, 0.01f) << "the strength follows the climb";
+    ASSERT_GT(litA.frame, halfA.frame) << "crystal A lights at the top";
+    EXPECT_FLOAT_EQ(pillarA->m_distance, 300.0f);
+    EXPECT_NEAR(plateAtLitA, 330.0f, 1.0f) << "the plate rides up with its pillar";
+    EXPECT_GT(heroAtLitA, 320.0f) << "and carries him, above the pillar's top";
+    EXPECT_TRUE(crystalA->m_activated) << "A stays lit at the top while B climbs";
+    ASSERT_GT(litB.frame, padStart + 150);
+    EXPECT_FLOAT_EQ(pillarB->m_distance, 300.0f);
+    EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
+    EXPECT_LE(zapped.frame, litB.frame + 1);
 
     // Breaking the left cage releases its ghost under the cut camera for 3 s.
     CCamera* const cutCam = CameraOf("CutCam");
