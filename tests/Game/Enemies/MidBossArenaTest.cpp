@@ -188,24 +188,32 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
         Run(1);
     }
 
-    // The death: the hero held, the death camera after its cut time; dead only once the super nova has
-    // finished; the pod leaves after 5 s, rising.
+    // The death: the hero held; the super nova's twelve rays begin 0.4 s apart, and once the last has begun
+    // (drawn) it bursts; the death camera cuts in at 4.5 s and goes when the burst has finished, and only then
+    // is the boss dead; the pod leaves 5 s after the death, rising.
     auto* pod = Get<CFWorldNodeAdvanced>(level, "Pod");
     ASSERT_NE(pod, nullptr);
     EXPECT_EQ(pod->fAttachedTo, boss);
-    FirstFrame deathCamera, podLeft;
+    FirstFrame deathCamera, burst, dead, podLeft;
     const int death = frame;
-    while (frame < death + 330 && podLeft.frame < 0) {
+    while (frame < death + 400 && (podLeft.frame < 0 || dead.frame < 0)) {
         Run(1);
         EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
+        burst.Note(boss->m_superNovaStarted, frame);
+        dead.Note(boss->IsDead(), frame);
         deathCamera.Note(boss->m_deathCameraState == 1, frame);
         podLeft.Note(pod->fAttachedTo == nullptr, frame);
         if (frame == death + 60)
             Shoot("dying.png");
     }
     EXPECT_EQ(boss->m_health, 0);
-    EXPECT_GE(deathCamera.frame, 0) << "the death camera";
-    EXPECT_NEAR(podLeft.frame - death, 300, 3) << "5 s after the death";
+    EXPECT_NEAR(burst.frame - death, 264, 2) << "the last ray begins 11 x 0.4 s after the death";
+    EXPECT_NEAR(deathCamera.frame - death, 270, 2) << "the death camera at 4.5 s";
+    ASSERT_GT(dead.frame, deathCamera.frame) << "dead once the burst has finished";
+    // The burst by hand: 23 sixtieths of implosion by 0.97 to half its size, 21 of expansion by 1.2 to 20 times.
+    EXPECT_NEAR(dead.frame - burst.frame, 44, 2);
+    EXPECT_EQ(boss->m_deathCameraState, 2) << "the death camera gone with the burst";
+    EXPECT_NEAR(podLeft.frame - death, 300, 2) << "5 s after the death";
     const float podY = pod->fTransform->fPosition[1];
     Run(30);
     EXPECT_GT(pod->fTransform->fPosition[1], podY) << "the pod rises";
