@@ -88,7 +88,10 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_EQ(boss->m_numTurrets, 4);
 
     TakeCheckpointRequest();
+    CProgressBar* const bar = BossBar();
+    bar->SetPercentage(0.25f);
     boss->Start();
+    EXPECT_FLOAT_EQ(bar->GetCurrentPercentage(), 1.0f) << "the boss bar full as the fight starts";
     EXPECT_TRUE(boss->fFlags & FWORLDNODE_ENABLED);
     EXPECT_TRUE(TakeCheckpointRequest()) << "the fight's start saves a checkpoint";
     EXPECT_EQ(game->m_resetPointCRC, bkStringLwrCRC("Checkpoint", 0));
@@ -164,6 +167,7 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     blow = Blow(20, nullptr);
     EXPECT_EQ(thrusterL->Damage(&blow), 1);
     EXPECT_EQ(boss->m_health, 80);
+    EXPECT_FLOAT_EQ(bar->GetCurrentPercentage(), 0.8f) << "the bar follows the health";
     EXPECT_TRUE(TakeCheckpointRequest());
     Run(61);   // past the hurt time
     blow = Blow(20, nullptr);
@@ -207,6 +211,7 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
             Shoot("dying.png");
     }
     EXPECT_EQ(boss->m_health, 0);
+    EXPECT_FLOAT_EQ(bar->GetCurrentPercentage(), 0.0f);
     EXPECT_NEAR(burst.frame - death, 264, 2) << "the last ray begins 11 x 0.4 s after the death";
     EXPECT_NEAR(deathCamera.frame - death, 270, 2) << "the death camera at 4.5 s";
     ASSERT_GT(dead.frame, deathCamera.frame) << "dead once the burst has finished";
