@@ -19,6 +19,7 @@
 #include "Enemies/CPropMidGameBoss.h"
 #include "Game/Enemies/BossArenaEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
+#include "Props/CProjectileManager.h"
 #include "Props/CPropDestructableObject.h"
 #include "bKernel/bString.h"
 
@@ -103,18 +104,28 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     ExpectPixelByHand(150, 380, 42, 70, 38);
     ExpectPixelByHand(256, 100, 0, 0, 0);
 
-    // Phase one: the walk and the laser, then the spawn mode under the spawn camera. Meanwhile the hero
-    // revs on plate A (pad script, frames 40 to 160) and on plate B (frames 300 to 420).
+    // Phase one: the walk and the laser, then the spawn mode under the spawn camera; once the spawning is
+    // over, mortars at a hero farther than 2,500 (none while he stands on a plate, nearer). Meanwhile the hero
+    // revs on plate A (pad script, frames 40 to 133), waits in a far corner for a mortar and revs on plate B
+    // (frames 570 to 690).
     auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
     auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
     ASSERT_TRUE(crystalA && crystalB);
     PlaceStanding(hero, -1200.0f, -600.0f, 8.0f);
     PlayPadFile("midboss/fight.pad");
-    FirstFrame walked, fired, spawnCamera, opened, litA, litB, zapped, vulnerable;
+    FirstFrame walked, fired, spawnCamera, opened, spawned, mortar, litA, litB, zapped, vulnerable;
+    auto* mortars = Get<CProjectileManager>(level, "Mortars");
+    ASSERT_NE(mortars, nullptr);
+    const auto mortarFlying = [mortars] {
+        for (int i = 0; i < mortars->m_count; i++)
+            if (mortars->m_pProjectiles[i] && mortars->m_pProjectiles[i]->m_active)
+                return true;
+        return false;
+    };
     bool shotBeam = false;
     CCamera* const spawnCam = CameraOf("SpawnCam");
     ASSERT_NE(spawnCam, nullptr);
-    while (frame < 800 && vulnerable.frame < 0) {
+    while (frame < 950 && vulnerable.frame < 0) {
         Run(1);
         walked.Note(BodyState() == boss->m_walkState, frame);
         fired.Note(boss->m_laserState->m_beam != nullptr, frame);
@@ -124,9 +135,18 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
         litB.Note(crystalB->m_activated, frame);
         zapped.Note(BodyState() == boss->m_zappedState, frame);
         vulnerable.Note(BodyState() == boss->m_vulnerableState, frame);
-        // Put on plate B while the spawn camera holds him; he revs on it once let go.
+        // Put on plate B while the spawn camera holds him; once the spawning is over, off to the far corner
+        // (3,100 from the launch point) until a mortar flies, then back on plate B to rev.
         if (frame == 140)
             PlaceStanding(hero, 1200.0f, -600.0f, 8.0f);
+        const bool spawnedNow = spawned.frame < 0 && opened.frame >= 0 && boss->m_spawnMode->m_spawnTime == 0.0f;
+        spawned.Note(spawnedNow, frame);
+        if (spawnedNow)
+            PlaceStanding(hero, -1900.0f, -1900.0f, 8.0f);
+        if (mortar.frame < 0 && mortarFlying()) {
+            mortar.Note(true, frame);
+            PlaceStanding(hero, 1200.0f, -600.0f, 8.0f);
+        }
         if (fired.frame == frame && !shotBeam) {
             shotBeam = true;
             Shoot("beam.png");
@@ -143,6 +163,9 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_GT(fired.frame, walked.frame) << "then fires its beam";
     EXPECT_GT(spawnCamera.frame, fired.frame) << "the spawn mode pushes its camera";
     EXPECT_GE(opened.frame, spawnCamera.frame) << "and opens its spawners";
+    ASSERT_GT(spawned.frame, opened.frame);
+    EXPECT_GT(mortar.frame, spawned.frame) << "no mortar at him near, on plate B";
+    EXPECT_LE(mortar.frame, spawned.frame + 121) << "far off, a mortar within the interval of 2 s";
     EXPECT_GE(litA.frame, 0);
     EXPECT_GT(litB.frame, litA.frame);
     EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
