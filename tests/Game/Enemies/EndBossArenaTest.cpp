@@ -3,11 +3,12 @@
 // boss; it pounces onto its target with its landing shock and light and
 // launches a salvo of rockets from alternating launchers under the rocket
 // camera, which turn over, dive onto their markers, wobble on their fuse and
-// explode; the hero revs on the pillars' plates (pad script), each pillar
-// climbs carrying its plate and him and lights its crystal at the top, and
-// both lit zap the boss; breaking a cage releases its ghost under the cut
-// camera; blows on its weak point (collision records from its collision mesh)
-// change its phase and kill it. One run serves every check; the landing
+// explode; it turns, walks and fires a single beam while the hero revs on
+// the pillars' plates (pad script), each pillar climbing with its plate and
+// him and lighting its crystal at the top, and both lit zap the boss;
+// breaking a cage releases its ghost under the cut camera; blows on its weak
+// point (collision records from its collision mesh) change its phase and kill
+// it. One run serves every check; the landing
 // matches the stored picture under endboss/.
 #include <gtest/gtest.h>
 
@@ -189,7 +190,10 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     PlaceStanding(hero, -1300.0f, -500.0f, 40.0f);
     PlayPadFile("endboss/pillars.pad");
     const int padStart = frame;
-    FirstFrame drivenA, halfA, litA, litB, zapped;
+    // Meanwhile the boss's laser mode: it turns toward a patrol point playing a turn animation, walks there,
+    // then turns onto the hero and fires a single beam.
+    FirstFrame drivenA, halfA, litA, litB, zapped, turned, walked, beam;
+    const unsigned turnAnims[2] = {Crc("turnleft"), Crc("turnright")};
     float heroAtLitA = 0.0f, plateAtLitA = 0.0f, strengthAtHalfA = 0.0f, shareAtHalfA = 0.0f;
     while (frame < padStart + 340 && zapped.frame < 0) {
         Run(1);
@@ -206,6 +210,12 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         }
         litB.Note(crystalB->m_activated, frame);
         zapped.Note(BodyState() == boss->m_zappedState, frame);
+        const bool walking = BodyState() == boss->m_walkState;
+        turned.Note(walking && !boss->m_walkState->m_walking &&
+                        (boss->m_turnAnim == turnAnims[0] || boss->m_turnAnim == turnAnims[1]),
+                    frame);
+        walked.Note(walking && boss->m_walkState->m_walking && boss->m_walkState->m_progress > 0.0f, frame);
+        beam.Note(boss->m_laserState->m_projectile1 && !boss->m_laserState->m_projectile2, frame);
         if (frame == padStart + 150)
             PlaceStanding(hero, 1300.0f, -500.0f, 40.0f);
     }
@@ -222,6 +232,9 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_FLOAT_EQ(pillarB->m_distance, 300.0f);
     EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
     EXPECT_LE(zapped.frame, litB.frame + 1);
+    EXPECT_GE(turned.frame, padStart);
+    EXPECT_GT(walked.frame, turned.frame) << "it walks once turned";
+    EXPECT_GT(beam.frame, walked.frame) << "then fires one beam";
 
     // Breaking the left cage releases its ghost under the cut camera for 3 s.
     CCamera* const cutCam = CameraOf("CutCam");
