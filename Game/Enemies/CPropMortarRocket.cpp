@@ -207,8 +207,9 @@ void CPropMortarRocket::Steer()
     float turned[4];
     bmQuatSlerp(turned, fNextTransform->fOrientation, wanted, MortarRocketSteering(s, CFSystem::deltaT60ths));
     bmQuatCopy(fNextTransform->fOrientation, turned);
+    // The way the turned orientation points, as bmDirectionToQuat made it (its forward row points back).
     float direction[4];
-    fNextTransform->GetForwardVector(direction);
+    bmQuatToDirection(direction, fNextTransform->fOrientation, nullptr);
     float velocity[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (body)
         bcBodyGetVelocity(body, velocity, BBODYSPACE_WORLD);

@@ -86,6 +86,10 @@ void CPropRevRollPlate::PostLoadFixup(CFMode_World* world, int pass)
     if (body && body->collisionNode)
         bcCollisionNodeSetCollisionGroups(body->collisionNode, 0, 0, PLATFORM_COLLISION_EXCLUSION,
                                           PLATFORM_COLLISION_EXCLUSION, 1, 1);
+    // Carried, the body takes its platform's motion each frame (PostUpdate): gravity must not pull it away
+    // from the plate in between, or it sinks out from under the hero.
+    if (body && m_pPlatform)
+        bcBodySetFlags(body, BBODYFLAG_NOGRAVITY, BBODYFLAG_NOGRAVITY);
     if (!body)
         DebugMessage("RevRollPlate \"%s\" has no body - check if it really should be a RevRollPlate!!", fName);
     bmQuatCopy(m_wheelRotation, bIdentityQuaternion);

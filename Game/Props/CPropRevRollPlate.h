@@ -3,8 +3,8 @@
 // other by how he faces round the plate) and the rev-roll platform whose
 // class names the plate reads `m_driven` to move; when he stops the wheel
 // runs down. The plate is attached to its platform at fix-up and copies the
-// platform body's motion onto its own body, so that it carries the hero as
-// the platform does.
+// platform body's motion onto its own body (which gravity then leaves
+// alone), so that it carries the hero as the platform does.
 #pragma once
 #include <cstdint>
 
@@ -17,7 +17,8 @@ enum EFResourceClientReason : int;
 
 class CPropRevRollPlate : public CPropObjectBase {
 public:
-    // First pass: the platform and the attachment to it, the collision exclusions, the actor callback.
+    // First pass: the platform and the attachment to it, the collision exclusions, a carried body freed of
+    // gravity, the actor callback.
     void PostLoadFixup(CFMode_World* world, int pass) override;
     // The base update; then whether the hero drives the plate, and the wheel's speed, angle and turn.
     void Update() override;

@@ -2,7 +2,8 @@
 // loaded as the game loads a level over the static world "S1", with the
 // game's camera manager (the bosses push their cameras), the effect manager,
 // the hero and his pads and the arena's camera, which is the roster roads'
-// (RoadPixel); blows with collision records from the boss's collision mesh.
+// (RoadPixel); blows with collision records from the boss's collision mesh;
+// a HUD of the boss bar alone, when asked.
 #pragma once
 #include <string>
 
@@ -10,6 +11,9 @@
 #include "Cameras/CWorldNodeCamera.h"
 #include "Enemies/CPropBoss.h"
 #include "Framework/Player/SDamage.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CHudBase.h"
+#include "FrontEnd/CProgressBar.h"
 #include "Framework/States/CStateManager.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
@@ -36,7 +40,23 @@ struct BossArenaEnv : RosterLevelEnv {
     {
         if (cameras)
             cameras->Shutdown();
+        if (hud) {
+            game->m_pHud = nullptr;
+            delete hud;
+            delete bossBar;
+        }
         RosterLevelEnv::TearDown();
+    }
+    // The game's HUD while the test runs: one of the boss bar alone (a bar made in code); the bar.
+    CProgressBar* BossBar()
+    {
+        hud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
+        bossBar = new ("File", 0, BALLOC_GAME) CProgressBar;
+        auto* controller = new ("File", 0, BALLOC_GAME) CHud_Bar(&bossBarItem);   // the HUD deletes it
+        controller->m_pBar = bossBar;
+        hud->m_items[HUDITEM_BOSSHEALTH].controller = controller;
+        game->m_pHud = hud;
+        return bossBar;
     }
     // Frames as the game runs them: the pads read, the camera manager, then the level's frame.
     void Run(int frames)
@@ -110,6 +130,9 @@ struct BossArenaEnv : RosterLevelEnv {
     }
 
     CCameraManager* cameras = nullptr;
+    CComponent_Hud* hud = nullptr;
+    CProgressBar* bossBar = nullptr;
+    CHudItem bossBarItem;
     std::string folder;
     int frame = 0;
 };

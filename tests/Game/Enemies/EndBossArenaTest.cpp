@@ -2,12 +2,17 @@
 // loaded over the static world "S1" and played headless: the test starts the
 // boss; it pounces onto its target with its landing shock and light and
 // launches a salvo of rockets from alternating launchers under the rocket
-// camera; breaking a cage releases its ghost under the cut camera; blows on
-// its weak point (collision records from its collision mesh) change its phase
-// and kill it. One run serves every check; the landing matches the
-// stored picture under endboss/.
+// camera, which turn over, dive onto their markers, wobble on their fuse and
+// explode; it turns, walks and fires a single beam while the hero revs on
+// the pillars' plates (pad script), each pillar climbing with its plate and
+// him and lighting its crystal at the top, and both lit zap the boss;
+// breaking a cage releases its ghost under the cut camera; blows on its weak
+// point (collision records from its collision mesh) change its phase and kill
+// it. One run serves every check; the landing
+// matches the stored picture under endboss/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,7 +26,9 @@
 #include "Game/Enemies/BossArenaEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Props/CPropDestructableObject.h"
+#include "Props/CPropRevRollPlate.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsVector.h"
 
 namespace {
 
@@ -112,7 +119,11 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     ASSERT_NE(landing, nullptr);
     int firstLauncher = -1;
     bool shotLanding = false, shotRockets = false;
-    while (frame < 260) {
+    // The first rocket to land: where, its largest wobble on the fuse (1 s), its explosion.
+    FirstFrame down, exploded;
+    CPropMortarRocket* lander = nullptr;
+    float wobble = 0.0f, landedOff = -1.0f;
+    while (frame < 420) {
         Run(1);
         pounced.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 2, frame);
         landed.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 4, frame);
@@ -136,6 +147,20 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             Pixel(torsoMiddle, rgba);
             EXPECT_GT(rgba[2], rgba[0] + 40);
         }
+        for (int i = 0; i < boss->m_rocketCount && !lander; i++)
+            if (CPropMortarRocket* rocket = boss->m_rockets[i]; rocket && rocket->m_landed && rocket->m_target) {
+                lander = rocket;
+                down.Note(true, frame);
+                float off[4];
+                bmVectorSub(off, rocket->fNextTransform->fPosition, rocket->m_target->fTransform->fPosition);
+                off[3] = 0.0f;
+                landedOff = bmVectorLen(off);
+            }
+        if (lander && exploded.frame < 0) {
+            for (int i = 0; i < 3; i++)
+                wobble = std::max(wobble, std::fabs(lander->fNextTransform->fScale[i] - 1.0f));
+            exploded.Note(lander->m_deathState != DESTRUCTABLE_ALIVE && lander->m_deathState != DESTRUCTABLE_HIT, frame);
+        }
         if (second.frame >= 0 && !shotRockets) {
             shotRockets = true;
             EXPECT_NE(boss->m_launcher, firstLauncher) << "the launchers alternate";
@@ -146,6 +171,70 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_GT(launched.frame, landed.frame);
     EXPECT_EQ(rocketCam.frame, launched.frame) << "the rocket camera with the first rocket";
     EXPECT_GT(second.frame, launched.frame);
+    // The rockets turn over and dive onto their markers: the first down sits exactly on its marker, wobbles
+    // on its fuse by up to a fifth (more than a tenth by its end) and explodes when the fuse has burnt.
+    ASSERT_GT(down.frame, second.frame);
+    EXPECT_LT(landedOff, 0.01f);
+    EXPECT_GT(wobble, 0.1f);
+    EXPECT_LE(wobble, 0.2f + 1e-4f);
+    EXPECT_NEAR(exploded.frame, down.frame + 60, 2) << "the fuse of 1 s";
+
+    // The hero revs on plate A, then on plate B (pad script): each pillar climbs its spline carrying its plate
+    // and him, its crystal's strength following it; at the top the crystal lights, and both lit zap the boss.
+    auto* plateA = Get<CPropRevRollPlate>(level, "PlateA");
+    auto* pillarA = Get<CPropEndBossCrystalPillar>(level, "PillarA");
+    auto* pillarB = Get<CPropEndBossCrystalPillar>(level, "PillarB");
+    auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
+    auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
+    ASSERT_TRUE(plateA && pillarA && pillarB && crystalA && crystalB);
+    PlaceStanding(hero, -1300.0f, -500.0f, 40.0f);
+    PlayPadFile("endboss/pillars.pad");
+    const int padStart = frame;
+    // Meanwhile the boss's laser mode: it turns toward a patrol point playing a turn animation, walks there,
+    // then turns onto the hero and fires a single beam.
+    FirstFrame drivenA, halfA, litA, litB, zapped, turned, walked, beam;
+    const unsigned turnAnims[2] = {Crc("turnleft"), Crc("turnright")};
+    float heroAtLitA = 0.0f, plateAtLitA = 0.0f, strengthAtHalfA = 0.0f, shareAtHalfA = 0.0f;
+    while (frame < padStart + 340 && zapped.frame < 0) {
+        Run(1);
+        drivenA.Note(plateA->m_driven != 0, frame);
+        if (halfA.frame < 0 && pillarA->m_distance >= 150.0f) {
+            halfA.Note(true, frame);
+            strengthAtHalfA = crystalA->m_strength;
+            shareAtHalfA = pillarA->m_distance / 300.0f;
+        }
+        if (litA.frame < 0 && crystalA->m_activated) {
+            litA.Note(true, frame);
+            heroAtLitA = hero->fTransform->fPosition[1];
+            plateAtLitA = plateA->fTransform->fPosition[1];
+        }
+        litB.Note(crystalB->m_activated, frame);
+        zapped.Note(BodyState() == boss->m_zappedState, frame);
+        const bool walking = BodyState() == boss->m_walkState;
+        turned.Note(walking && !boss->m_walkState->m_walking &&
+                        (boss->m_turnAnim == turnAnims[0] || boss->m_turnAnim == turnAnims[1]),
+                    frame);
+        walked.Note(walking && boss->m_walkState->m_walking && boss->m_walkState->m_progress > 0.0f, frame);
+        beam.Note(boss->m_laserState->m_projectile1 && !boss->m_laserState->m_projectile2, frame);
+        if (frame == padStart + 150)
+            PlaceStanding(hero, 1300.0f, -500.0f, 40.0f);
+    }
+    EXPECT_GT(drivenA.frame, padStart + 30) << "the plate is driven once he revs";
+    EXPECT_GT(halfA.frame, drivenA.frame);
+    // The share of the climb times the base strength 1.5, less the crystal's own run-down of a frame (5 a second).
+    EXPECT_NEAR(strengthAtHalfA, shareAtHalfA * 1.5f - 5.0f / 60.0f, 0.01f) << "the strength follows the climb";
+    ASSERT_GT(litA.frame, halfA.frame) << "crystal A lights at the top";
+    EXPECT_FLOAT_EQ(pillarA->m_distance, 300.0f);
+    EXPECT_NEAR(plateAtLitA, 330.0f, 1.0f) << "the plate rides up with its pillar";
+    EXPECT_GT(heroAtLitA, 320.0f) << "and carries him, above the pillar's top";
+    EXPECT_TRUE(crystalA->m_activated) << "A stays lit at the top while B climbs";
+    ASSERT_GT(litB.frame, padStart + 150);
+    EXPECT_FLOAT_EQ(pillarB->m_distance, 300.0f);
+    EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
+    EXPECT_LE(zapped.frame, litB.frame + 1);
+    EXPECT_GE(turned.frame, padStart);
+    EXPECT_GT(walked.frame, turned.frame) << "it walks once turned";
+    EXPECT_GT(beam.frame, walked.frame) << "then fires one beam";
 
     // Breaking the left cage releases its ghost under the cut camera for 3 s.
     CCamera* const cutCam = CameraOf("CutCam");

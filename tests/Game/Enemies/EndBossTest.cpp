@@ -21,6 +21,7 @@
 #include "Framework/States/CStateManager.h"
 #include "Game/Props/PickUpTestEnv.h"
 #include "Props/CWorldNodeSpline.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
 #include "bActor/bActorTypes.h"
 #include "bActor/bAnimTree.h"
@@ -755,6 +756,57 @@ TEST_F(EndBoss, AClimbingRocketHoldsItsTimerAtZeroAndSteersGently)
     EXPECT_FLOAT_EQ(rocket->m_timer, 0.0f) << "no body falling: still climbing";
     EXPECT_EQ(rocket->m_landed, 0);
     EXPECT_FLOAT_EQ(rocket->m_speed, 2000.0f) << "the speed ramps only in the dive";
+}
+
+TEST_F(EndBoss, ASteeredRocketFliesTheWayItIsTurned)
+{
+    // A rocket with a body, 1000 above and 1000 short of its target, in its dive; turned as the boss turns it
+    // at the launch (bmDirectionToQuat of the way to go), it must fly that way, or further round toward the
+    // target, never away from it.
+    Phase(0);
+    CFWorldNodeEffect* a = Marker("TargetA", 1000.0f, 0.0f);
+    auto* rocket = MakeProp<CPropMortarRocket>(NewClass<CECMortarRocket>(), true);
+    rocket->fMainBody = reinterpret_cast<_TBBody**>(&rocket->fBody);
+    rocket->fTransform = At(0.0f, 1000.0f, 0.0f);
+    rocket->fNextTransform = At(0.0f, 1000.0f, 0.0f);
+    rocket->fFlags |= FWORLDNODE_ENABLED;
+    owned.push_back(rocket);
+    rocket->m_target = a;
+    struct Case {
+        const char* name;
+        float facing[3];   // the way the rocket points
+        float timer;       // 0 climbing, below 0 diving
+    } cases[] = {
+        {"at the target", {1.0f, -1.0f, 0.0f}, -0.5f},
+        {"level, across", {1.0f, 0.0f, 0.0f}, -0.5f},
+        {"climbing away", {-1.0f, 1.0f, 0.0f}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const float facing[4] = {c.facing[0], c.facing[1], c.facing[2], 0.0f};
+        float q[4];
+        bmDirectionToQuat(q, facing, 0.0f);
+        rocket->fNextTransform->SetOrientation(q);
+        rocket->m_landed = 0;
+        rocket->m_timer = c.timer;
+        rocket->m_launchSpeed = rocket->m_speed = 2000.0f;
+        rocket->m_finalSpeed = 6000.0f;
+        const float down[4] = {0.0f, c.timer < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f};
+        bcBodySetVelocity(rocket->GetMainBody(), down, BBODYSPACE_WORLD);
+        rocket->Update();
+        ASSERT_EQ(rocket->m_landed, 0) << c.name;
+        float v[4];
+        bcBodyGetVelocity(rocket->GetMainBody(), v, BBODYSPACE_WORLD);
+        v[3] = 0.0f;
+        const float speed = bmVectorLen(v);
+        ASSERT_GT(speed, 1000.0f) << c.name;
+        // Along the way it points, turned at most a few degrees toward the target by one frame's steering.
+        const float along = (v[0] * facing[0] + v[1] * facing[1] + v[2] * facing[2]) / (speed * bmVectorLen(facing));
+        EXPECT_GT(along, 0.99f) << c.name;
+        const float toTarget[3] = {1000.0f, -1000.0f, 0.0f};
+        const float before = (facing[0] * toTarget[0] + facing[1] * toTarget[1]) / bmVectorLen(facing);
+        const float after = (v[0] * toTarget[0] + v[1] * toTarget[1]) / speed;
+        EXPECT_GE(after, before - 1e-3f) << c.name << ": never turned away from the target";
+    }
 }
 
 TEST_F(EndBoss, TheGunfireOverlayAppliesLastAndIsForgottenWhenItFinishes)

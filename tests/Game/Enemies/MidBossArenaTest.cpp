@@ -19,6 +19,7 @@
 #include "Enemies/CPropMidGameBoss.h"
 #include "Game/Enemies/BossArenaEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
+#include "Props/CProjectileManager.h"
 #include "Props/CPropDestructableObject.h"
 #include "bKernel/bString.h"
 
@@ -88,7 +89,10 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_EQ(boss->m_numTurrets, 4);
 
     TakeCheckpointRequest();
+    CProgressBar* const bar = BossBar();
+    bar->SetPercentage(0.25f);
     boss->Start();
+    EXPECT_FLOAT_EQ(bar->GetCurrentPercentage(), 1.0f) << "the boss bar full as the fight starts";
     EXPECT_TRUE(boss->fFlags & FWORLDNODE_ENABLED);
     EXPECT_TRUE(TakeCheckpointRequest()) << "the fight's start saves a checkpoint";
     EXPECT_EQ(game->m_resetPointCRC, bkStringLwrCRC("Checkpoint", 0));
@@ -100,18 +104,28 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     ExpectPixelByHand(150, 380, 42, 70, 38);
     ExpectPixelByHand(256, 100, 0, 0, 0);
 
-    // Phase one: the walk and the laser, then the spawn mode under the spawn camera. Meanwhile the hero
-    // revs on plate A (pad script, frames 40 to 160) and on plate B (frames 300 to 420).
+    // Phase one: the walk and the laser, then the spawn mode under the spawn camera; once the spawning is
+    // over, mortars at a hero farther than 2,500 (none while he stands on a plate, nearer). Meanwhile the hero
+    // revs on plate A (pad script, frames 40 to 133), waits in a far corner for a mortar and revs on plate B
+    // (frames 570 to 690).
     auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
     auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
     ASSERT_TRUE(crystalA && crystalB);
     PlaceStanding(hero, -1200.0f, -600.0f, 8.0f);
     PlayPadFile("midboss/fight.pad");
-    FirstFrame walked, fired, spawnCamera, opened, litA, litB, zapped, vulnerable;
+    FirstFrame walked, fired, spawnCamera, opened, spawned, mortar, litA, litB, zapped, vulnerable;
+    auto* mortars = Get<CProjectileManager>(level, "Mortars");
+    ASSERT_NE(mortars, nullptr);
+    const auto mortarFlying = [mortars] {
+        for (int i = 0; i < mortars->m_count; i++)
+            if (mortars->m_pProjectiles[i] && mortars->m_pProjectiles[i]->m_active)
+                return true;
+        return false;
+    };
     bool shotBeam = false;
     CCamera* const spawnCam = CameraOf("SpawnCam");
     ASSERT_NE(spawnCam, nullptr);
-    while (frame < 800 && vulnerable.frame < 0) {
+    while (frame < 950 && vulnerable.frame < 0) {
         Run(1);
         walked.Note(BodyState() == boss->m_walkState, frame);
         fired.Note(boss->m_laserState->m_beam != nullptr, frame);
@@ -121,9 +135,18 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
         litB.Note(crystalB->m_activated, frame);
         zapped.Note(BodyState() == boss->m_zappedState, frame);
         vulnerable.Note(BodyState() == boss->m_vulnerableState, frame);
-        // Put on plate B while the spawn camera holds him; he revs on it once let go.
+        // Put on plate B while the spawn camera holds him; once the spawning is over, off to the far corner
+        // (3,100 from the launch point) until a mortar flies, then back on plate B to rev.
         if (frame == 140)
             PlaceStanding(hero, 1200.0f, -600.0f, 8.0f);
+        const bool spawnedNow = spawned.frame < 0 && opened.frame >= 0 && boss->m_spawnMode->m_spawnTime == 0.0f;
+        spawned.Note(spawnedNow, frame);
+        if (spawnedNow)
+            PlaceStanding(hero, -1900.0f, -1900.0f, 8.0f);
+        if (mortar.frame < 0 && mortarFlying()) {
+            mortar.Note(true, frame);
+            PlaceStanding(hero, 1200.0f, -600.0f, 8.0f);
+        }
         if (fired.frame == frame && !shotBeam) {
             shotBeam = true;
             Shoot("beam.png");
@@ -140,6 +163,9 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_GT(fired.frame, walked.frame) << "then fires its beam";
     EXPECT_GT(spawnCamera.frame, fired.frame) << "the spawn mode pushes its camera";
     EXPECT_GE(opened.frame, spawnCamera.frame) << "and opens its spawners";
+    ASSERT_GT(spawned.frame, opened.frame);
+    EXPECT_GT(mortar.frame, spawned.frame) << "no mortar at him near, on plate B";
+    EXPECT_LE(mortar.frame, spawned.frame + 121) << "far off, a mortar within the interval of 2 s";
     EXPECT_GE(litA.frame, 0);
     EXPECT_GT(litB.frame, litA.frame);
     EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
@@ -164,6 +190,7 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     blow = Blow(20, nullptr);
     EXPECT_EQ(thrusterL->Damage(&blow), 1);
     EXPECT_EQ(boss->m_health, 80);
+    EXPECT_FLOAT_EQ(bar->GetCurrentPercentage(), 0.8f) << "the bar follows the health";
     EXPECT_TRUE(TakeCheckpointRequest());
     Run(61);   // past the hurt time
     blow = Blow(20, nullptr);
@@ -188,24 +215,33 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
         Run(1);
     }
 
-    // The death: the hero held, the death camera after its cut time; dead only once the super nova has
-    // finished; the pod leaves after 5 s, rising.
+    // The death: the hero held; the super nova's twelve rays begin 0.4 s apart, and once the last has begun
+    // (drawn) it bursts; the death camera cuts in at 4.5 s and goes when the burst has finished, and only then
+    // is the boss dead; the pod leaves 5 s after the death, rising.
     auto* pod = Get<CFWorldNodeAdvanced>(level, "Pod");
     ASSERT_NE(pod, nullptr);
     EXPECT_EQ(pod->fAttachedTo, boss);
-    FirstFrame deathCamera, podLeft;
+    FirstFrame deathCamera, burst, dead, podLeft;
     const int death = frame;
-    while (frame < death + 330 && podLeft.frame < 0) {
+    while (frame < death + 400 && (podLeft.frame < 0 || dead.frame < 0)) {
         Run(1);
         EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
+        burst.Note(boss->m_superNovaStarted, frame);
+        dead.Note(boss->IsDead(), frame);
         deathCamera.Note(boss->m_deathCameraState == 1, frame);
         podLeft.Note(pod->fAttachedTo == nullptr, frame);
         if (frame == death + 60)
             Shoot("dying.png");
     }
     EXPECT_EQ(boss->m_health, 0);
-    EXPECT_GE(deathCamera.frame, 0) << "the death camera";
-    EXPECT_NEAR(podLeft.frame - death, 300, 3) << "5 s after the death";
+    EXPECT_FLOAT_EQ(bar->GetCurrentPercentage(), 0.0f);
+    EXPECT_NEAR(burst.frame - death, 264, 2) << "the last ray begins 11 x 0.4 s after the death";
+    EXPECT_NEAR(deathCamera.frame - death, 270, 2) << "the death camera at 4.5 s";
+    ASSERT_GT(dead.frame, deathCamera.frame) << "dead once the burst has finished";
+    // The burst by hand: 23 sixtieths of implosion by 0.97 to half its size, 21 of expansion by 1.2 to 20 times.
+    EXPECT_NEAR(dead.frame - burst.frame, 44, 2);
+    EXPECT_EQ(boss->m_deathCameraState, 2) << "the death camera gone with the burst";
+    EXPECT_NEAR(podLeft.frame - death, 300, 2) << "5 s after the death";
     const float podY = pod->fTransform->fPosition[1];
     Run(30);
     EXPECT_GT(pod->fTransform->fPosition[1], podY) << "the pod rises";

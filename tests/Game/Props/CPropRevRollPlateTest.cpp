@@ -2,8 +2,8 @@
 // actor, 10 above the plate) found on the first frame, spun by the revving
 // hero one way or the other by how he faces round it and run down by 256 a
 // frame after, the root never turned; the
-// reach of its position test; a plate on a spinning platform carried along;
-// and its checkpoint record.
+// reach of its position test; a plate on a spinning platform carried along,
+// its body held with the platform under gravity; and its checkpoint record.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,8 +19,10 @@
 #include "Props/PlatformBody.h"
 #include "bActor/bActorTypes.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bCollision/bSimulation/bSimulation.h"
 #include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
 
@@ -219,6 +221,42 @@ TEST_F(RevRollPlates, APlateOnASpinningPlatformTakesItsVelocityAndSpin)
     EXPECT_NEAR(v[0], 10.0f, 1e-4f);
     EXPECT_NEAR(v[2], 100.0f, 1e-4f);
     EXPECT_NEAR(w[1], 1.0f, 1e-4f);
+}
+
+TEST_F(RevRollPlates, ACarriedPlatesBodyStaysWithItsPlatformUnderGravity)
+{
+    // A still platform 200 below and its plate (a dynamic body) in a simulation with gravity: a second of
+    // frames, each the simulation's step and then the plate's copy of the platform's motion. The plate's
+    // body must stay where the plate is, not fall away under it.
+    auto* carrier = PlaceProp<CPropRevRollPlatform>(NewClass<CECRevRollPlatform>());
+    carrier->fTransform->SetPosition(0.0f, -200.0f, 0.0f);
+    Name(carrier);
+    CPropRevRollPlate* plate = Plate(false, carrier);
+    _TBBody* body = plate->GetMainBody();
+    ASSERT_TRUE(body && (body->flags & BBODYFLAG_MOVING));
+    const float below[4] = {0.0f, -200.0f, 0.0f, 1.0f};
+    bcBodySetPosition(carrier->GetMainBody(), below, BBODYPOSREF_ORIGIN, 0, 0);
+    auto* node = new ("File", 0, BALLOC_GAME) CFWorldNodeSimulation;
+    _TBSimulation* sim = &node->fSimulation;
+    ASSERT_NE(bcSimulationCreate(sim, 100, 0, nullptr, 0, 8, 20, nullptr, -1, 64), nullptr);
+    node->fCreated = true;
+    bcSimulationSetMethod(sim, BSIMMETHOD_RESPONSES, 1.0f, 1.0f, 0.05f, 1.0f / 240.0f);
+    const float gravity[4] = {0.0f, -980.0f, 0.0f, 1.0f};
+    bcSimulationSetGravity(sim, gravity);
+    bcSimulationAddBody(sim, carrier->GetMainBody(), nullptr, nullptr);
+    bcSimulationAddBody(sim, body, nullptr, nullptr);
+    for (int frame = 0; frame < 60; frame++) {
+        bcSimulationStep(sim, 1.0f / 60.0f, int(0x80000000), int(sim->solverFlags), 0);
+        plate->PostUpdate();
+    }
+    TBVector at;
+    bcBodyGetPosition(body, at, BBODYPOSREF_ORIGIN);
+    EXPECT_NEAR(at[1], 0.0f, 0.5f) << "fallen away from the plate";
+    bcSimulationRemoveBody(sim, body);
+    bcSimulationRemoveBody(sim, carrier->GetMainBody());
+    bcSimulationDelete(sim);
+    node->fCreated = false;
+    delete node;
 }
 
 TEST_F(RevRollPlates, TheRecordHoldsTheParentAndLoadingForgetsTheWheel)
