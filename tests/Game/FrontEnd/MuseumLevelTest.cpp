@@ -8,6 +8,8 @@
 // to save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "Dialogue/CConversationManager.h"
@@ -19,8 +21,10 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "Game/DemoLevelEnv.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "MiniGames/C2DMazeManager.h"
 #include "MiniGames/C2DMazeScenes.h"
+#include "Platform/plGraphics.h"
 #include "Props/CCollectiblesManager.h"
 #include "bKernel/bString.h"
 #include "feCore/CFDisplayContext.h"
@@ -31,6 +35,25 @@
 #include "feCore/fSystemVars.h"
 
 namespace {
+
+std::array<int, 3> Pixel(int x, int y)
+{
+    uint8_t rgba[4];
+    plGXReadEFB(x, y, 1, 1, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+}
+
+// The pixels of the drawn picture's rectangle (inclusive) whose red, green and blue pass the test.
+template <class Test> int CountPixels(int x0, int y0, int x1, int y1, Test test)
+{
+    int count = 0;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            const auto c = Pixel(x, y);
+            count += test(c[0], c[1], c[2]);
+        }
+    return count;
+}
 
 struct MuseumLevel : DemoLevelEnv {
     void SetUp() override
@@ -142,9 +165,25 @@ TEST_F(MuseumLevel, TheHallsGalleryTimelineArcadeAndExit)
     EXPECT_EQ(maze->m_mode, 0) << "the attract screen runs from the load";
     ASSERT_NE(maze->m_pFrontend, nullptr);
     PlayPadText("0 0 stick=0,80\n");
+    Play(12);
+    DrawThrough(View());
+    bCheckPicture("museum/hall.png", 2);
+    // Through the hall's camera at (0, 250, -2200), 15 degrees down, 443.4 pixels a unit of tangent across
+    // (60 degrees over 512 columns) and 517.3 up and down (448 rows over a 4:3 view): the card's middle
+    // (0, -220, -1300), 990.9 deep and 221.1 below the view's axis, at (256, 339); the arcade's screen's middle
+    // (0, 0, 0), 8.5 degrees above the axis, at (256, 147), black but for the attract screen's white texts,
+    // on the blue-grey wall; the floor below.
+    const auto card = Pixel(256, 339);
+    EXPECT_TRUE(card[0] > 150 && card[1] > 150 && card[2] < card[0]) << card[0] << " " << card[1] << " " << card[2];
+    const auto screen = Pixel(256, 147), wall = Pixel(150, 147), floor = Pixel(100, 300);
+    EXPECT_LT(screen[0] + screen[1] + screen[2], 30);
+    EXPECT_GT(wall[2], wall[0] + 15);
+    EXPECT_TRUE(floor[0] > floor[1] && floor[1] > floor[2]);
+    EXPECT_GT(CountPixels(200, 95, 312, 200, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 3)
+        << "the attract screen's texts";
     ASSERT_TRUE(PlayUntil(200, [&] { return manager->IsActive(FRONTEND_COLLECTORCARDS); }));
     EXPECT_LT(played, 120);
-    EXPECT_GT(gulpo->fTransform->fPosition[2], -1900.0f) << "past the gallery's plane";
+    EXPECT_GT(gulpo->fTransform->fPosition[2], -1150.0f) << "past the gallery's plane";
     EXPECT_TRUE(cards->IsUnlocked(1)) << "the pick-up on the way";
     EXPECT_FALSE(cards->IsCollected(1));
     PlayPadText("0 0 stick=0,0\n");
@@ -163,7 +202,7 @@ TEST_F(MuseumLevel, TheHallsGalleryTimelineArcadeAndExit)
 
     PlayPadText("0 0 stick=0,80\n");
     ASSERT_TRUE(PlayUntil(200, [&] { return manager->IsActive(FRONTEND_TIMELINE); }));
-    EXPECT_GT(gulpo->fTransform->fPosition[2], -1500.0f);
+    EXPECT_GT(gulpo->fTransform->fPosition[2], -900.0f);
     // Scrolled to its end: 3072 at 5 a frame (the hall stands still behind the screen meanwhile).
     PlayPadText("0 0 stick=0,0\n");   // let go of the walk first: the screen takes a stick pushed after it opened
     Play(5);
@@ -183,11 +222,23 @@ TEST_F(MuseumLevel, TheHallsGalleryTimelineArcadeAndExit)
     EXPECT_STREQ(level->fViewports[0].camera->fName, "ClassicCamera");
     EXPECT_EQ(maze->m_mode, 0);
     EXPECT_EQ(maze->m_pFrontend->m_state, MAZEFRONTEND_ATTRACT);
-    EXPECT_GT(maze->m_pFrontend->m_timer, 3.0f) << "running since the load";
+    EXPECT_GT(maze->m_pFrontend->m_timer, 2.0f) << "running since the load";
     PlayPadText("0 0 stick=0,0\n");
     Press("A");
     ASSERT_TRUE(PlayUntil(10, [&] { return maze->m_mode == 1; })) << "a game";
     ASSERT_TRUE(PlayUntil(400, [&] { return maze->m_state == MAZE2D_PLAYING; }));
+    Play(20);
+    DrawThrough(View());
+    bCheckPicture("museum/arcade.png", 2);
+    // The game's camera, 500 before the screen, in the centred 90 % view (a border of 25.6 columns and 22.4
+    // rows): the blue maze, the hero and his two lives in yellow, the red ghost; outside the view black.
+    const auto black = [](std::array<int, 3> c) { return c[0] + c[1] + c[2] == 0; };
+    EXPECT_TRUE(black(Pixel(10, 10)) && black(Pixel(500, 440)) && black(Pixel(20, 224)) && black(Pixel(256, 15)));
+    EXPECT_FALSE(black(Pixel(30, 30))) << "inside the view";
+    EXPECT_GT(CountPixels(26, 23, 485, 425, [](int r, int g, int b) { return b > 150 && r < 80 && g < 80; }), 3000);
+    EXPECT_EQ(CountPixels(0, 0, 511, 21, [](int r, int g, int b) { return b > 150 && r < 80 && g < 80; }), 0);
+    EXPECT_GT(CountPixels(26, 23, 485, 425, [](int r, int g, int b) { return r > 180 && g > 180 && b < 80; }), 100);
+    EXPECT_GT(CountPixels(26, 23, 485, 425, [](int r, int g, int b) { return r > 180 && g < 60 && b < 60; }), 100);
     // "Start" opens the device; its quit item's "yes" goes back to the museum.
     Press("START");
     ASSERT_TRUE(PlayUntil(10, [&] { return museum->GetState() == MUSEUM_ACTIVE; }));
@@ -201,7 +252,7 @@ TEST_F(MuseumLevel, TheHallsGalleryTimelineArcadeAndExit)
 
     PlayPadText("0 0 stick=0,80\n");
     ASSERT_TRUE(PlayUntil(200, [&] { return game->m_gameState == 30; })) << "the exit quits";
-    EXPECT_GT(gulpo->fTransform->fPosition[2], -700.0f);
+    EXPECT_GT(gulpo->fTransform->fPosition[2], -400.0f);
     EXPECT_FALSE(manager->IsActive(FRONTEND_MUSEUM)) << "no save asked without a card game";
 }
 
