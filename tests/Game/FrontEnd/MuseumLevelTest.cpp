@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <string>
 
+#include "../../Platform/plTestFolder.h"
 #include "Dialogue/CConversationManager.h"
+#include "Framework/Modes/CMode_Overlays.h"
+#include "Framework/Saves/CMemoryCard.h"
+#include "FrontEnd/CComponent_LoadSave.h"
 #include "Framework/Modes/LevelTable.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "FrontEnd/CComponent_CollectorsCards.h"
@@ -21,6 +26,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "Game/DemoLevelEnv.h"
+#include "HostCardEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "MiniGames/C2DMazeManager.h"
 #include "MiniGames/C2DMazeScenes.h"
@@ -254,6 +260,73 @@ TEST_F(MuseumLevel, TheHallsGalleryTimelineArcadeAndExit)
     ASSERT_TRUE(PlayUntil(200, [&] { return game->m_gameState == 30; })) << "the exit quits";
     EXPECT_GT(gulpo->fTransform->fPosition[2], -400.0f);
     EXPECT_FALSE(manager->IsActive(FRONTEND_MUSEUM)) << "no save asked without a card game";
+}
+
+// The hall over a host-folder card, in a game loaded from the card (the
+// game-loaded-or-saved flag).
+struct MuseumLevelSave : MuseumLevel {
+    void SetUp() override
+    {
+        MuseumLevel::SetUp();
+        if (HasFatalFailure())
+            return;
+        StartHostCard(game, card.path(), [] { Frame(); });
+        if (HasFatalFailure())
+            return;
+        loadSave = dynamic_cast<CComponent_LoadSave*>(manager->GetComponent(FRONTEND_LOADSAVE));
+        ASSERT_NE(loadSave, nullptr);
+        game->m_pMemoryCard->Init(loadSave);
+        game->InitGameOptions();
+        CMode_Overlays::m_pStringTable = game->m_pMemoryCard->m_pStringTable;
+        game->m_gameFlags |= GAMEFLAG_MEMCARDGAME;
+    }
+    void TearDown() override
+    {
+        CMode_Overlays::m_pStringTable = nullptr;
+        EndHostCard(game);
+        MuseumLevel::TearDown();
+    }
+
+    plTestFolder card;
+    CComponent_LoadSave* loadSave = nullptr;
+};
+
+// With a card newly collected, the hero crossing the exit's plane opens the
+// museum's device asking to save; "yes" saves into the card folder through
+// the load/save screen and the game quits.
+TEST_F(MuseumLevelSave, TheExitAsksToSaveSavesIntoTheCardAndQuits)
+{
+    // Straight to the exit: the screens' conditions on the way are put aside, and he stands before the exit's
+    // plane (z -400).
+    for (const char* trigger : {"CardTrigger", "TimeLineTrigger", "ClassicTrigger"})
+        level->FindNode(trigger, nullptr, 1)->EnableNode(0);
+    PlaceStanding(gulpo, 0.0f, -520.0f, -260.0f);
+    Play(2);
+    cards->m_newlyCollected = 1;
+    game->m_pMemoryCard->SetLevelName("Museum");
+    PlayPadText("0 0 stick=0,80\n");
+    ASSERT_TRUE(PlayUntil(120, [&] { return museum->GetState() == MUSEUM_SAVEQUESTION; }));
+    EXPECT_GT(gulpo->fTransform->fPosition[2], -400.0f);
+    EXPECT_TRUE(manager->IsActive(FRONTEND_MUSEUM));
+    EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+    EXPECT_EQ(game->m_gameState, 0) << "not quitting yet";
+    PlayPadText("0 0 stick=0,0\n4 0 stick=72,0\n6 0 stick=0,0\n8 0 buttons=A\n10 0 buttons=\n");   // "yes"
+    Play(14);
+    ASSERT_EQ(museum->GetState(), MUSEUM_SAVING);
+    ASSERT_TRUE(manager->IsActive(FRONTEND_LOADSAVE));
+    // The card's prompts taken with Cross as they come.
+    std::string presses;
+    for (int k = 0; k < 400; k++)
+        presses += std::to_string(4 * k + 2) + " 0 buttons=A\n" + std::to_string(4 * k + 3) + " 0 buttons=\n";
+    PlayPadText(presses);
+    ASSERT_TRUE(PlayUntil(1600, [&] { return museum->GetState() != MUSEUM_SAVING; }));
+    EXPECT_EQ(loadSave->m_result, LOADSAVE_DONE);
+    EXPECT_EQ(game->m_pMemoryCard->m_lastResult, 1);
+    EXPECT_EQ(game->m_gameState, 30) << "quit";
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(card.path()))
+        files += entry.is_regular_file() && entry.file_size() == 73728;
+    EXPECT_EQ(files, 1u) << "one game file in the card folder";
 }
 
 }   // namespace
