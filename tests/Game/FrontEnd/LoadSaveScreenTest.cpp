@@ -10,6 +10,7 @@
 
 #include "../../Platform/plTestFolder.h"
 #include "FrontEndFixtureEnv.h"
+#include "HostCardEnv.h"
 #include "Framework/Saves/CHighscore.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
@@ -43,14 +44,9 @@ struct LoadSaveScreen : FrontEndFixture {
         if (HasFatalFailure())
             return;
         plCalendarSetStart(2026, 12, 13, 9, 30, 0);
-        plCardSetFolder(0, card.path());
-        bkCreateEvent("_MemCardChange");
-        ASSERT_EQ(bInitGameSave(), 1);
-        // The master strings and the card's icon and banner.
-        fePackageHandler->SetPackagePriority("resident", FPACKAGEPRIORITY_TOP, game, 0);
-        for (int frame = 0; frame < 200 && !fePackageHandler->IsPackageLoaded("resident", 0); frame++)
-            Frame();
-        ASSERT_TRUE(fePackageHandler->IsPackageLoaded("resident", 0));
+        StartHostCard(game, card.path(), [this] { Frame(); });
+        if (HasFatalFailure())
+            return;
         screen = dynamic_cast<CComponent_LoadSave*>(Screen(FRONTEND_LOADSAVE));
         ASSERT_NE(screen, nullptr);
         memoryCard = game->m_pMemoryCard;
@@ -63,11 +59,7 @@ struct LoadSaveScreen : FrontEndFixture {
     void TearDown() override
     {
         CMode_Overlays::m_pStringTable = nullptr;
-        biGameSaveEnd();
-        bShutdownGameSave();
-        bkDeleteEvent("_MemCardChange");
-        plCardReset();
-        fePackageHandler->SetPackagePriority("resident", FPACKAGEPRIORITY_NONE, game, 0);
+        EndHostCard(game);
         FrontEndFixture::TearDown();
     }
 
