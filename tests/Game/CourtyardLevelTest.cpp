@@ -1,7 +1,8 @@
 // The demo disc's play level "levels\demo\courtyard", loaded over the static
 // world "S1" and played headless in one run with the hero walked up its
 // middle by data/courtyard.pads: the backdrop ring and the sky dome turn
-// round the camera, the hint prop bobs, "Cross" at the save point by his
+// round the camera, the hint prop bobs, the two fungi spore in their own
+// rhythms, "Cross" at the save point by his
 // start opens the pause screen's save mode, the pool hurts him as its
 // bubbles move about, the blinker wall blinks out when he runs into it, lets
 // him through and comes back once he has left its space, the gust pushes him
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Characters/CPropGulpo.h"
+#include "Effects/CEffectManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
 #include "Framework/Overlays/COverlaySet.h"
@@ -25,6 +27,8 @@
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Platform/plGraphics.h"
 #include "Props/CPropBlinker.h"
+#include "Props/CPropFungusEmitter.h"
+#include "GameSchema/fEntityClasses.h"
 #include "Props/CPropSimpleRotatingPlatform.h"
 #include "Props/CPropSimpleRotatingSkybox.h"
 #include "Props/CPropWithHazardPlane.h"
@@ -33,6 +37,7 @@
 #include "Props/PromptProps.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 
 namespace {
 
@@ -58,6 +63,7 @@ struct CourtyardLevel : DemoLevelEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
+        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
         level = LoadHeroLevel("courtyard", "levels\\demo", "Yard", "YardCamera", &hero, &camera);
         ASSERT_NE(level, nullptr) << log;
         ASSERT_NE(hero, nullptr);
@@ -75,6 +81,9 @@ struct CourtyardLevel : DemoLevelEnv {
         delete status;
         delete game->m_pHud;
         game->m_pHud = nullptr;
+        game->m_pStaticWorld = nullptr;
+        delete game->m_pEffectManager;
+        game->m_pEffectManager = nullptr;
         DemoLevelEnv::TearDown();
     }
     // One frame drawn through the yard camera and checked against the stored picture under courtyard/; the
@@ -111,6 +120,10 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
         stocked += item.stock;
     EXPECT_EQ(stocked, 3);
 
+    CPropFungusEmitter* fungi[2] = {Get<CPropFungusEmitter>(level, "FungusA"), Get<CPropFungusEmitter>(level, "FungusB")};
+    ASSERT_TRUE(fungi[0] && fungi[1]);
+    std::vector<int> attacks[2];
+    int wasAttacking[2] = {};
     PlayPadFile("../../data/courtyard.pads");
     const int health = hero->m_pPlayer->Health();
     std::vector<int> wallStates;
@@ -148,6 +161,11 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
         if (at[2] > 230.0f && at[2] < 320.0f)
             shelteredDrift += at[0] - lastX;
         lastX = at[0];
+        for (int f = 0; f < 2; f++) {
+            if (fungi[f]->m_state == FUNGUS_ATTACKING && wasAttacking[f] == 0)
+                attacks[f].push_back(frame);
+            wasAttacking[f] = fungi[f]->m_state == FUNGUS_ATTACKING;
+        }
         if (frame == 61) {
             // In the pool: the pool's blue beside him, a bubble on it.
             Shoot("pool.png");
@@ -166,6 +184,17 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
         ExpectLit(x, 100.0f, -450.0f, 200, 120, 60);
     ExpectLit(60.0f, 60.0f, 520.0f, 180, 60, 160);
 
+    // Each fungus attacks half a second in, then once every puff interval (1.5 s and 2 s) after its wind-up,
+    // and its attack puffs its own spore cloud 50 above it.
+    EXPECT_EQ(attacks[0], (std::vector<int>{30, 120, 210, 301}));
+    EXPECT_EQ(attacks[1], (std::vector<int>{30, 150, 270}));
+    for (int f = 0; f < 2; f++) {
+        const CFWorldNodeEffect* cloud = game->m_pEffectManager->Resolve(fungi[f]->m_spores[0]);
+        ASSERT_NE(cloud, nullptr) << f;
+        EXPECT_EQ(cloud->fTransform->fPosition[0], fungi[f]->fTransform->fPosition[0]) << f;
+        EXPECT_EQ(cloud->fTransform->fPosition[1], 50.0f) << f;
+        EXPECT_EQ(cloud->fTransform->fPosition[2], fungi[f]->fTransform->fPosition[2]) << f;
+    }
     // "Cross" by the save point opens the pause screen's save mode, the point its save point; the game is
     // asked for a save.
     EXPECT_GT(saveMode.frame, 0);
