@@ -6,8 +6,10 @@
 // start opens the pause screen's save mode, the pool hurts him as its
 // bubbles move about, the blinker wall blinks out when he runs into it, lets
 // him through and comes back once he has left its space, the gust pushes him
-// on the ledge but not in its shelter, and the shop prompts him; chosen
-// frames match stored pictures.
+// on the ledge but not in its shelter, the shop prompts him, and standing
+// before it he starts the lite scene, whose camera rig plays both its
+// animations and whose prop plays all three before its action list runs;
+// chosen frames match stored pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "Characters/CPropGulpo.h"
+#include "Dialogue/CCutsceneManager.h"
 #include "Effects/CEffectManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
@@ -131,8 +134,20 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
     float ringTurn[2] = {}, domeTurn[2] = {}, hintLow = 1e9f, hintHigh = -1e9f, heroZWhenBack = 0.0f;
     float windyDrift = 0.0f, shelteredDrift = 0.0f, lastX = 0.0f;
     std::vector<std::array<float, 2>> bubbles;
-    for (int frame = 1; frame <= 340; frame++) {
+    CCutsceneManager* cutscenes = game->m_pCutsceneManager;
+    CFWorldNode* liteDone = level->FindNode("LiteDone", nullptr, 1);
+    ASSERT_NE(liteDone, nullptr);
+    FirstFrame liteStarted, liteEnded;
+    int cameraAnims = 0, propAnims = 0;
+    for (int frame = 1; frame <= 410; frame++) {
         PadFramesThrough(camera->fCamera, 1);
+        cutscenes->Update(CFSystem::deltaT60ths);   // as the game's managers run it
+        liteStarted.Note(cutscenes->m_pLiteController != nullptr, frame);
+        liteEnded.Note(liteStarted.frame > 0 && !cutscenes->m_pLiteController, frame);
+        if (cutscenes->m_pLiteController) {
+            cameraAnims = std::max(cameraAnims, cutscenes->m_liteCameraCounter + 1);
+            propAnims = std::max(propAnims, cutscenes->m_liteCounters[0] + 1);
+        }
         const float* at = hero->fTransform->fPosition;
         saveMode.Note(status->m_saveMode == 1 && status->m_pSavePoint == save, frame);
         hurt.Note(hero->m_pPlayer->Health() < health, frame);
@@ -171,6 +186,13 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
             Shoot("pool.png");
             ExpectLit(-200.0f, 2.0f, -830.0f, 40, 90, 200);
         }
+        if (frame == 335) {
+            // The wall back, brown either side of the middle; the shop's purple beside the hero.
+            Shoot("shop.png");
+            for (float x : {-150.0f, 150.0f})
+                ExpectLit(x, 100.0f, -450.0f, 200, 120, 60);
+            ExpectLit(60.0f, 60.0f, 520.0f, 180, 60, 160);
+        }
         if (frame == 166) {
             // The wall gone: the floor shows where it stood, either side of the hero pressing on.
             Shoot("wallgone.png");
@@ -178,16 +200,11 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
                 ExpectLit(x, 100.0f, -450.0f, 90, 150, 80);
         }
     }
-    Shoot("shop.png");
-    // The wall back, brown either side of the middle; the shop's purple beside the hero.
-    for (float x : {-150.0f, 150.0f})
-        ExpectLit(x, 100.0f, -450.0f, 200, 120, 60);
-    ExpectLit(60.0f, 60.0f, 520.0f, 180, 60, 160);
 
     // Each fungus attacks half a second in, then once every puff interval (1.5 s and 2 s) after its wind-up,
     // and its attack puffs its own spore cloud 50 above it.
-    EXPECT_EQ(attacks[0], (std::vector<int>{30, 120, 210, 301}));
-    EXPECT_EQ(attacks[1], (std::vector<int>{30, 150, 270}));
+    EXPECT_EQ(attacks[0], (std::vector<int>{30, 120, 210, 301, 391}));
+    EXPECT_EQ(attacks[1], (std::vector<int>{30, 150, 270, 390}));
     for (int f = 0; f < 2; f++) {
         const CFWorldNodeEffect* cloud = game->m_pEffectManager->Resolve(fungi[f]->m_spores[0]);
         ASSERT_NE(cloud, nullptr) << f;
@@ -222,7 +239,14 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
     EXPECT_GT(shelteredDrift, -6.0f);
     // The shop prompts him once he stands before it.
     EXPECT_GT(prompted.frame, 300);
-    EXPECT_EQ(hero->m_pShop, shop);
+    EXPECT_LT(prompted.frame, liteStarted.frame);
+    // There the lite scene starts: the camera rig plays both its animations, the prop all three, and at the
+    // rig's end the scene ends and its action list runs.
+    EXPECT_EQ(cameraAnims, 2);
+    EXPECT_EQ(propAnims, 3);
+    // The rig's two animations of 40 sixtieths each, give or take the frame each next one starts on.
+    EXPECT_NEAR(liteEnded.frame - liteStarted.frame, 80, 2);
+    EXPECT_EQ(liteDone->fCounter, 1) << "the action list ran";
 }
 
 }   // namespace
