@@ -20,6 +20,7 @@
 
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CCutsceneManager.h"
+#include "Framework/Nodes/CChallengeManager.h"
 #include "Effects/CEffectManager.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
@@ -247,6 +248,10 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
     // The rig's two animations of 40 sixtieths each, give or take the frame each next one starts on.
     EXPECT_NEAR(liteEnded.frame - liteStarted.frame, 80, 2);
     EXPECT_EQ(liteDone->fCounter, 1) << "the action list ran";
+    // The challenge manager stays at rest over its switches and coins: nothing starts a challenge.
+    auto* challenge = Get<CChallengeManager>(level, "Challenge");
+    ASSERT_NE(challenge, nullptr);
+    EXPECT_EQ(challenge->m_state, CHALLENGE_WAITING);
 }
 
 }   // namespace
