@@ -39,6 +39,9 @@
 #include "Props/CProphint.h"
 #include "Props/MovedTransform.h"
 #include "Props/PromptProps.h"
+#include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
+#include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -235,6 +238,17 @@ TEST_F(CourtyardLevel, TheHeroWalksPastTheCourtyardsProps)
     EXPECT_GT(gone.frame, blinking.frame);
     EXPECT_GT(heroZWhenBack, -390.0f);
     EXPECT_GT(back.frame, gone.frame + 6) << "it waited for him to leave";
+    // The gust's glow takes its phases (calm and rising, blowing, falling) as its keyframes' times; the reed
+    // sways through its one animation.
+    auto* dust = Get<CFWorldNodeEffect>(level, "GustDust");
+    auto* reed = Get<CFWorldNodeProp>(level, "Reed");
+    ASSERT_TRUE(dust && reed);
+    ASSERT_GE(dust->fKeyframeCount, 3);
+    EXPECT_FLOAT_EQ(dust->fKeyframes[0].blendTime, 0.25f);
+    EXPECT_FLOAT_EQ(dust->fKeyframes[1].blendTime, 30.0f);
+    EXPECT_FLOAT_EQ(dust->fKeyframes[2].blendTime, 0.5f);
+    auto* sway = dynamic_cast<CFAnimatingActorResource*>(reed->fActorResource);
+    EXPECT_TRUE(sway && sway->IsAnimPlaying(bkStringCRC("default", 0)));
     // The gust pushes him along -x on the ledge, not in the shelter.
     EXPECT_LT(windyDrift, -30.0f);
     EXPECT_GT(shelteredDrift, -6.0f);
