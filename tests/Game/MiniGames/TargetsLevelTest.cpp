@@ -57,6 +57,9 @@ struct TargetsLevel : DemoLevelEnv {
         delete game->m_pEffectManager;
         game->m_pEffectManager = nullptr;
         DemoLevelEnv::TearDown();
+        // The next test starts at the usual sixtieth of a second.
+        CFSystem::deltaTSeconds = 1.0f / 60.0f;
+        CFSystem::deltaT60ths = 1.0f;
     }
     // A frame as the game runs it: the pads, the game's managers and fade, then the worlds.
     void Play()
