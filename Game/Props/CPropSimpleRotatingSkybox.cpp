@@ -11,7 +11,7 @@
 #include "feCore/CFTransform.h"
 
 namespace {
-constexpr unsigned int kAdditiveBlend = 4;
+constexpr unsigned int kOpaqueBlend = BDBLEND_OPAQUE;   // cut out by the alpha test instead of blended
 }   // namespace
 
 CPropSimpleRotatingSkybox::CPropSimpleRotatingSkybox()
@@ -90,7 +90,7 @@ void CPropSimpleRotatingSkybox::DrawSky(TFRoomViewInfo* view, bool foreground)
     bdLockRenderState(BDRENDERSTATE_ZWRITE);
     bdSetRenderState(BDRENDERSTATE_BLENDMODE, blend, 0);
     if (foreground) {
-        if (blend == kAdditiveBlend) {
+        if (blend == kOpaqueBlend) {
             bdSetRenderState(BDRENDERSTATE_ALPHABLEND, 0, 0);
             bdSetRenderState(BDRENDERSTATE_ALPHATEST, 1, 0);
         } else {

@@ -191,7 +191,7 @@ private:
             Fail(line, "values need a class");
         WsEntityClass own;
         std::string error;
-        if (!wsClassRecord(fSchema, className, 1, Values(line, 1), &own, &error))
+        if (!wsClassRecord(fSchema, className, 1, BlockValues(line, 1), &own, &error))
             Fail(line, error);
         return own;
     }
@@ -229,15 +229,23 @@ private:
         return values;
     }
 
-    // An action line; each FIELD={ (an action list) takes the action lines
-    // of its block, in the order of the fields.
-    WsAction Action(const WsLine& line) const
+    // FIELD=VALUE words from the index on, each FIELD={ (an action list) taking the action lines of its
+    // block, in the order of the fields.
+    WsValues BlockValues(const WsLine& line, size_t first) const
     {
-        WsValues values = Values(line, 2);
+        WsValues values = Values(line, first);
         size_t block = 0;
         for (auto& [field, value] : values)
             if (value.isText && value.text == "{" && block < line.blocks.size())
                 value = WsValue(ActionBlock(line.blocks[block++]));
+        return values;
+    }
+
+    // An action line; each FIELD={ (an action list) takes the action lines
+    // of its block, in the order of the fields.
+    WsAction Action(const WsLine& line) const
+    {
+        const WsValues values = BlockValues(line, 2);
         WsAction action;
         std::string error;
         if (!wsActionRecord(fSchema, Word(line, 1), values, &action, &error))

@@ -128,7 +128,8 @@
 // A FIELD=VALUE takes a number, a name (a node or resource field takes its
 // CRC) or a quoted text; an array of names takes them separated by commas
 // (an empty one is 0), as fTexts=,opt_on,,opt_off,,.
-// An action's list field takes FIELD={ and the action lines that follow, up
+// A list field of an action (or of a class, on a "set" line) takes FIELD={
+// and the action lines that follow, up
 // to their "end". The schema gives the
 // fields' order, kinds and defaults, the signatures and the keys. Counts are
 // the writer's.

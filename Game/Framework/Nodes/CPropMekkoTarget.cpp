@@ -120,7 +120,9 @@ void CPropMekkoTarget::Update()
     CPropObjectBase::Update();
     const float dt = CFSystem::deltaTSeconds;
     if (!m_active) {
-        if (IsAnimPlaying() || !(fFlags & FWORLDNODE_ENABLED))
+        // The wait is for the retract alone: the idle queued after it loops, and would hold the target up (and
+        // the cycle open) for good.
+        if (IsAnimPlaying(bkStringCRC("retract", 0)) || !(fFlags & FWORLDNODE_ENABLED))
             return;
         if (!m_hit) {
             ShowNode(0);

@@ -1,11 +1,13 @@
 // The turning backdrop and the rotating sky box through one table of
 // spells (an 8 s turn, the one-update rest, turning round, the endless rest,
 // no repeat), the backdrop kept on the camera even when stopped, the small
-// sky box tripled, and the default hint prop: invisible, not spinning, at
-// rest, with no effects to follow without an effect manager.
+// sky box tripled, the sky box's render states as its actor sees them while
+// it draws, and the default hint prop: invisible, not spinning, at rest,
+// with no effects to follow without an effect manager.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Framework/Util/UtilMaths.h"
@@ -15,7 +17,10 @@
 #include "Props/MovedTransform.h"
 #include "Props/CPropSimpleRotatingSkybox.h"
 #include "Props/CProphint.h"
+#include "bDisplay/bRenderState.h"
+#include "bDisplay/bView.h"
 #include "bKernel/heap/bHeap.h"
+#include "bMaths/bMathsMatrix.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFCamera.h"
 #include "feCore/CFSystem.h"
@@ -171,6 +176,92 @@ TEST_F(TurningScenery, ASmallSkyBoxIsDrawnThreeTimesLarger)
     char* cursor = record;
     EXPECT_EQ(small->SaveNode(&cursor), 1);
     EXPECT_EQ(cursor, record) << "the record is empty";
+}
+
+// An actor that records the render states and locks each of its passes draws under, and where it stands.
+class StateRecordingActor : public CFActorResource {
+public:
+    struct Draw {
+        uint32_t zCompare, zWrite, blendMode, alphaBlend, alphaTest;
+        int zCompareLocks, zWriteLocks;
+        float x;
+    };
+    StateRecordingActor() : CFActorResource(0u, "sky", 0, 0)
+    {
+        fActorFlags |= FACTOR_SOLIDPASS | FACTOR_ALPHAPASS | FACTOR_NODESPREPARED;
+        for (int axis = 0; axis < 3; axis++)
+            shape.bounds[2 * axis] = -10.0f, shape.bounds[2 * axis + 1] = 10.0f;
+        instance.actor = &shape;
+        std::memcpy(instance.objectMatrix, bIdentityMatrix, sizeof(TBMatrix));
+        fInstance = &instance;
+    }
+    ~StateRecordingActor() override { fInstance = nullptr; }
+    void fRenderSolid() override { Note(); }
+    void fRenderAlpha() override { Note(); }
+    void Note()
+    {
+        const auto& now = bRenderState.current;
+        draws.push_back({now[BDRENDERSTATE_ZCOMPARE].value, now[BDRENDERSTATE_ZWRITE].value,
+                         now[BDRENDERSTATE_BLENDMODE].value, now[BDRENDERSTATE_ALPHABLEND].value,
+                         now[BDRENDERSTATE_ALPHATEST].value, bRenderState.lockCount[BDRENDERSTATE_ZCOMPARE],
+                         bRenderState.lockCount[BDRENDERSTATE_ZWRITE], fInstance->objectMatrix[3][0]});
+    }
+    _TBActor shape = {};
+    _TBActorInstance instance = {};
+    std::vector<Draw> draws;
+};
+
+TEST_F(TurningScenery, TheSkyBoxDrawsAtTheViewWithTheDepthStatesLockedAndItsBlendMode)
+{
+    struct {
+        const char* name;
+        uint32_t classBlend;
+        bool foreground;
+        uint32_t blendMode, alphaBlend, alphaTest, alphaTestAfter;
+    } cases[] = {
+        // The midground goes through the engine's solid pass, which sets its own blending under the locked depth;
+        // the foreground keeps the class's blend mode. The engine's alpha pass turns blending on again for the
+        // opaque mode, which writes the source over all the same: its cut-out is the alpha test's.
+        {"midground", BDBLEND_MODULATE, false, BDBLEND_NORMAL, 0, 3, 3},
+        {"foreground, opaque", BDBLEND_OPAQUE, true, BDBLEND_OPAQUE, 1, 1, 7},
+        {"foreground, modulated", BDBLEND_MODULATE, true, BDBLEND_MODULATE, 1, 3, 7},
+    };
+    for (const auto& c : cases) {
+        auto* ec = Rotation<CECSimpleRotatingSkybox>(0.0f, 0, 1);
+        ec->fBlendMode = c.classBlend;
+        auto* sky = Place<CPropSimpleRotatingSkybox>(ec, 100.0f);
+        StateRecordingActor actor;
+        sky->fActorResource = &actor;
+        bViewInfo.position[0] = 250.0f;
+        bdSetRenderState(BDRENDERSTATE_ZCOMPARE, 2, 0);
+        bdSetRenderState(BDRENDERSTATE_ZWRITE, 1, 0);
+        bdSetRenderState(BDRENDERSTATE_ALPHATEST, 3, 0);
+        TFRoomViewInfo view = {};
+        std::memcpy(view.inverseMatrix, bIdentityMatrix, sizeof(TBMatrix));
+        if (c.foreground)
+            sky->Render_Foreground(&view);
+        else
+            sky->Render_Midground(&view);
+        sky->fActorResource = nullptr;
+        ASSERT_EQ(actor.draws.size(), 1u) << c.name;
+        const auto& d = actor.draws[0];
+        // Depth compared with state 1 and not written, both locked against the engine's pass.
+        EXPECT_EQ(d.zCompare, 1u) << c.name;
+        EXPECT_EQ(d.zWrite, 0u) << c.name;
+        EXPECT_EQ(d.zCompareLocks, 1) << c.name;
+        EXPECT_EQ(d.zWriteLocks, 1) << c.name;
+        EXPECT_EQ(d.blendMode, c.blendMode) << c.name;
+        EXPECT_EQ(d.alphaBlend, c.alphaBlend) << c.name;
+        EXPECT_EQ(d.alphaTest, c.alphaTest) << c.name;
+        EXPECT_EQ(MovedTransform(sky)->fPosition[0], 250.0f) << c.name << ": centred on the view";
+        // Afterwards the depth states are unlocked and back as they were.
+        EXPECT_EQ(bRenderState.lockCount[BDRENDERSTATE_ZCOMPARE], 0) << c.name;
+        EXPECT_EQ(bRenderState.lockCount[BDRENDERSTATE_ZWRITE], 0) << c.name;
+        EXPECT_EQ(bRenderState.current[BDRENDERSTATE_ZCOMPARE].value, 2u) << c.name;
+        EXPECT_EQ(bRenderState.current[BDRENDERSTATE_ZWRITE].value, 1u) << c.name;
+        EXPECT_EQ(bRenderState.current[BDRENDERSTATE_ALPHATEST].value, c.alphaTestAfter) << c.name;
+    }
+    bViewInfo.position[0] = 0.0f;
 }
 
 TEST_F(TurningScenery, TheDefaultHintPropIsInvisibleStillAndAtRest)

@@ -456,6 +456,28 @@ TEST(WorldScriptSource, APackageBlockIsPerSectorAndZeroWhereNotGiven)
     EXPECT_EQ(source.sectorPackageBlocks, (std::vector<uint32_t>{32, 0}));
 }
 
+TEST(WorldScriptSource, AClassesListFieldOnASetLineTakesTheActionLinesUpToItsEnd)
+{
+    const char* text = R"(sector World
+  node refpoint Scene class "CutsceneLite Controller"
+    set fControllerName=lite fActions={
+      action faDebugEcho fText=inside
+    end
+    position 0 0 0
+  end
+end
+)";
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
+    ASSERT_EQ(source.world.sectors[0].nodes.size(), 1u);
+    ASSERT_TRUE(source.world.sectors[0].nodes[0].entityClass.has_value());
+    const WsTokens& fields = source.world.sectors[0].nodes[0].entityClass->fields;
+    // The list's action is in the node's own class, after the controller's name.
+    EXPECT_LT(IndexOf(fields, "lite"), IndexOf(fields, "inside"));
+    EXPECT_LT(IndexOf(fields, "inside"), fields.size());
+}
+
 TEST(WorldScriptSource, AnActionsListFieldTakesTheActionLinesUpToItsEnd)
 {
     const char* text = R"(sector World
