@@ -150,6 +150,25 @@ void PerspectivePixels(int width, int height, float a, float b)
     GXSetProjection(persp, GX_PERSPECTIVE);
 }
 
+// Drawing 160 x 120 pixels in the format, in perspective or not, with the
+// 16 x 16 RGBA8 texels in map 0, bilinear, repeated across and wrapped down
+// as asked; the vertices carry texture coordinates.
+void TexturedDrawing(GXPixelFmt format, bool perspective, std::vector<uint8_t>& texels, GXTexWrapMode wrapT)
+{
+    GXSetPixelFmt(format, GX_ZC_LINEAR);
+    gxSetUpPixelDrawing(160, 120);
+    if (perspective)
+        PerspectivePixels(160, 120, 0.3f, -0.5f);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), 16, 16, GX_TF_RGBA8, GX_REPEAT, wrapT, false);
+    GXInitTexObjLOD(&object, GX_LINEAR, GX_LINEAR, 0, 0, 0, false, true, GX_ANISO_1);
+    GXLoadTexObj(&object, GX_TEXMAP0);
+}
+
 // The triangles, with texture coordinates when the vertices carry them.
 void Triangles(const std::vector<Vertex>& vertices, bool perspective, bool coordinates)
 {
@@ -206,18 +225,7 @@ TEST_F(GXSpanChoice, TrianglesWhoseAlphasAllPassTheCompareDrawItsPixelsWithoutIt
                                    0.5f, 2.0f, vertices.back().rgba, 0.3f, 0.7f};
         }
         const auto scene = [&] {
-            GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
-            gxSetUpPixelDrawing(160, 120);
-            if (perspective)
-                PerspectivePixels(160, 120, 0.3f, -0.5f);
-            GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-            GXSetNumTexGens(1);
-            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-            GXTexObj object;
-            GXInitTexObj(&object, texels.data(), 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_CLAMP, false);
-            GXInitTexObjLOD(&object, GX_LINEAR, GX_LINEAR, 0, 0, 0, false, true, GX_ANISO_1);
-            GXLoadTexObj(&object, GX_TEXMAP0);
+            TexturedDrawing(GX_PF_RGBA6_Z24, perspective, texels, GX_CLAMP);
             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, textured ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
             if (textured) {
                 GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
@@ -274,18 +282,7 @@ TEST_F(GXSpanChoice, LayersOfAlphaZeroReadNoTexelAndGiveTheReferencesPixels)
             }
         }
         const auto scene = [&] {
-            GXSetPixelFmt(format, GX_ZC_LINEAR);
-            gxSetUpPixelDrawing(160, 120);
-            if (perspective)
-                PerspectivePixels(160, 120, 0.3f, -0.5f);
-            GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-            GXSetNumTexGens(1);
-            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-            GXTexObj object;
-            GXInitTexObj(&object, texels.data(), 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, false);
-            GXInitTexObjLOD(&object, GX_LINEAR, GX_LINEAR, 0, 0, 0, false, true, GX_ANISO_1);
-            GXLoadTexObj(&object, GX_TEXMAP0);
+            TexturedDrawing(format, perspective, texels, GX_REPEAT);
             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
