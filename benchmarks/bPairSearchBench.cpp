@@ -8,7 +8,14 @@
 // sub-steps of 1/240 s, as the simulation node sets it up. Items are bodies stepped once, so "per_body" is the cost of
 // one body for one step; "pairs" counts the candidate pairs of the last
 // step. Layout 0 is apart, 1 the piles and 2 the piles kept awake.
+//
+// BM_SettlePilesAtScale settles 1,000 boxes in piles and then 10,000, in one
+// process, in processor time of the thread: the larger settle's time over
+// the smaller's ("settle_x", target 15 or less), and a step of each once all
+// sleep, per body ("sleeping_step_x", target 2 or less).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cmath>
 #include <vector>
@@ -135,5 +142,40 @@ BENCHMARK(BM_ManyBodiesStep)
     ->ArgNames({"bodies", "layout"})
     ->ArgsProduct({{100, 1000, 3000}, {kApart, kPiles, kAwakePiles}})
     ->Unit(benchmark::kMillisecond);
+
+// The calling thread's processor time in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void BM_SettlePilesAtScale(benchmark::State& state)
+{
+    double settle[2] = {}, step[2] = {};
+    int awake = 0;
+    const int sizes[2] = {1000, 10000};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const double start = ThreadSeconds();
+            ManyBodies world(sizes[k], kPiles);
+            settle[k] = ThreadSeconds() - start;
+            awake += world.Awake();
+            const double before = ThreadSeconds();
+            for (int i = 0; i < 10; ++i)
+                bcSimulationStep(world.sim, kFrame, -1, 8, 0);
+            step[k] = (ThreadSeconds() - before) / 10 / sizes[k];
+        }
+    }
+    state.counters["settle_1000_s"] = settle[0];
+    state.counters["settle_10000_s"] = settle[1];
+    state.counters["settle_x"] = settle[1] / settle[0];
+    state.counters["settle_target"] = 15;
+    state.counters["sleeping_step_x"] = step[1] / step[0];
+    state.counters["sleeping_step_target"] = 2;
+    state.counters["awake"] = awake;
+}
+BENCHMARK(BM_SettlePilesAtScale)->Iterations(1)->Unit(benchmark::kSecond);
 
 }   // namespace

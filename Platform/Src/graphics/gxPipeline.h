@@ -101,8 +101,10 @@ enum gxDepthMode : uint8_t { GX_DEPTH_OFF, GX_DEPTH_EARLY, GX_DEPTH_LATE, GX_DEP
 enum gxColourMode : uint8_t { GX_COLOUR_FLAT, GX_COLOUR_SINGLE, GX_COLOUR_STAGES, GX_COLOUR_MODES };
 // The blend equations a layer span (below) has of its own: the source
 // weighed by its alpha over the EFB (the destination by the inverse alpha) or
-// added to it, and any other, worked out in full.
-enum gxLayerBlend : uint8_t { GX_LAYER_OVER, GX_LAYER_ADD, GX_LAYER_ANY, GX_LAYER_BLENDS };
+// added to it, and any other, worked out in full. A triangle of either of the
+// first two whose alpha is 0 at every pixel leaves the EFB's colours as they
+// are, but for the format's cut: its span (GX_LAYER_KEEP) reads no texel.
+enum gxLayerBlend : uint8_t { GX_LAYER_OVER, GX_LAYER_ADD, GX_LAYER_ANY, GX_LAYER_KEEP, GX_LAYER_BLENDS };
 constexpr int GX_COMPARES = 8;   // the compare functions, GX_NEVER to GX_ALWAYS
 
 struct gxSpanJob;

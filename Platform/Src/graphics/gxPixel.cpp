@@ -514,6 +514,7 @@ gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int ri
     // compare need no compare; the depth is then written before the colour,
     // which gives the same pixels as after it.
     t.alphaTest = p.alphaTest;
+    t.unseen = false;
     int low, high;
     if (t.alphaTest && p.single.active && gxSingleAlphaRange(p, t, left, right, top, bottom, low, high) &&
         gxAllPass(p, low, high))
@@ -533,8 +534,12 @@ gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int ri
     if (flat)
         colour = GX_COLOUR_FLAT;
     const bool depth = p.depth != GX_DEPTH_OFF;
-    if (p.layer && colour == GX_COLOUR_SINGLE)
-        return p.kernels->layer[depth ? int(p.zFunction & 7) : GX_COMPARES][p.layerBlend];
+    if (p.layer && colour == GX_COLOUR_SINGLE) {
+        // A layer whose alpha is 0 at all its pixels adds nothing to them.
+        t.unseen = (p.layerBlend == GX_LAYER_OVER || p.layerBlend == GX_LAYER_ADD) &&
+                   gxSingleAlphaRange(p, t, left, right, top, bottom, low, high) && high == 0;
+        return p.kernels->layer[depth ? int(p.zFunction & 7) : GX_COMPARES][t.unseen ? GX_LAYER_KEEP : p.layerBlend];
+    }
     return p.kernels->span[depth][p.zFunction & 7][colour][p.blend ? 1 : 0];
 }
 

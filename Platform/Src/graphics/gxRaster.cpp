@@ -240,6 +240,7 @@ bool gxSetUpTriangle(gxState& s, const gxPipeline& pipeline, const gxRasterVerte
     }
     out.span = gxChooseSpan(pipeline, t, out.left, out.right, out.top, out.bottom);
     s.alphaSkipped += pipeline.alphaTest && !t.alphaTest;
+    s.layersUnseen += t.unseen;
     return true;
 }
 

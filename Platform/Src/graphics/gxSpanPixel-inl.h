@@ -236,7 +236,14 @@ HWY_INLINE void Blend(const gxPipeline& p, VU dst, VI& r, VI& g, VI& b, VI& a)
     const VI db = hn::BitCast(di, hn::And(hn::ShiftRight<8>(dst), byte));
     const VI da = p.dstAlpha ? hn::BitCast(di, hn::And(dst, byte)) : hn::Set(di, 255);
     const VI sa = a;
-    if constexpr (kForm == GX_LAYER_ANY) {
+    if constexpr (kForm == GX_LAYER_KEEP) {
+        // Over or added with a source alpha of 0: the destination weighed by
+        // 256 / 256, the source by 0.
+        r = dr;
+        g = dg;
+        b = db;
+        a = da;
+    } else if constexpr (kForm == GX_LAYER_ANY) {
         r = BlendChannel(p, r, dr, sa, da);
         g = BlendChannel(p, g, dg, sa, da);
         b = BlendChannel(p, b, db, sa, da);

@@ -86,7 +86,9 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, const Ro
     // the lane table (a flat one worked out for the row's first pixels).
     const VF fx = hn::Add(hn::ConvertTo(df, xi), hn::Set(df, 0.5f));
     VI r, g, b, a;
-    if (kColour == GX_COLOUR_SINGLE) {
+    if constexpr (kForm == GX_LAYER_KEEP) {
+        r = g = b = a = hn::Zero(di);   // the colour is the EFB's (Blend)
+    } else if (kColour == GX_COLOUR_SINGLE) {
         SingleStage(p, row, fx, PixelW(row, fx), mask, r, g, b, a);
     } else {
         if (kColour == GX_COLOUR_STAGES)
@@ -180,6 +182,7 @@ void FillLayerKernels(gxSpanFunction (&layer)[GX_LAYER_BLENDS])
     layer[GX_LAYER_OVER] = ShadeSpan<kDepth, kZ, GX_COLOUR_SINGLE, true, GX_LAYER_OVER>;
     layer[GX_LAYER_ADD] = ShadeSpan<kDepth, kZ, GX_COLOUR_SINGLE, true, GX_LAYER_ADD>;
     layer[GX_LAYER_ANY] = ShadeSpan<kDepth, kZ, GX_COLOUR_SINGLE, true, GX_LAYER_ANY>;
+    layer[GX_LAYER_KEEP] = ShadeSpan<kDepth, kZ, GX_COLOUR_SINGLE, true, GX_LAYER_KEEP>;
 }
 
 // The span functions that test the depth with the compare.

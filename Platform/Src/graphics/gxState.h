@@ -192,6 +192,7 @@ struct gxState {
     uint32_t fifoBytes;
     plGXCounters counters;
     uint64_t alphaSkipped;   // triangles drawn without the alpha compare, every alpha they can have passing it
+    uint64_t layersUnseen;   // layer triangles drawn reading no texel, their alpha 0 at every pixel
 
     // the embedded frame buffer: colours as red << 24 | green << 16 | blue << 8 |
     // alpha already cut to the pixel format's precision, depths in 24 bits
@@ -219,6 +220,7 @@ struct gxTriangle {
     bool alphaTest;     // its pixels take the alpha compare (set with its span function)
     bool needColour;    // its pixels' colour is written or alpha-tested
     bool depthLate;     // its depth is written after the alpha compare, where it passes
+    bool unseen;        // a layer whose alpha is 0 at every pixel: the EFB keeps its colours
     int count;          // attributes in use, listed in index
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];

@@ -72,7 +72,7 @@ TEST(GXAlphaCompare, ItsRangesHoldTheAlphasItsComparesPass)
 struct Drawn {
     std::vector<uint32_t> colour, depth;
     plGXCounters counters;
-    uint64_t alphaSkipped;
+    uint64_t alphaSkipped, layersUnseen;
 };
 
 // The scene drawn over a starting EFB, by the span functions or (with
@@ -87,7 +87,7 @@ Drawn DrawOver(const std::vector<uint32_t>& colour, const std::vector<uint32_t>&
     gxSetSpanOverride(reference ? gxReferenceShadeSpan : nullptr);
     scene();
     gxSetSpanOverride(nullptr);
-    return {s.efbColour, s.efbDepth, plGXGetCounters(), s.alphaSkipped};
+    return {s.efbColour, s.efbDepth, plGXGetCounters(), s.alphaSkipped, s.layersUnseen};
 }
 
 std::string FirstDifference(const Drawn& fast, const Drawn& reference)
@@ -150,6 +150,25 @@ void PerspectivePixels(int width, int height, float a, float b)
     GXSetProjection(persp, GX_PERSPECTIVE);
 }
 
+// Drawing 160 x 120 pixels in the format, in perspective or not, with the
+// 16 x 16 RGBA8 texels in map 0, bilinear, repeated across and wrapped down
+// as asked; the vertices carry texture coordinates.
+void TexturedDrawing(GXPixelFmt format, bool perspective, std::vector<uint8_t>& texels, GXTexWrapMode wrapT)
+{
+    GXSetPixelFmt(format, GX_ZC_LINEAR);
+    gxSetUpPixelDrawing(160, 120);
+    if (perspective)
+        PerspectivePixels(160, 120, 0.3f, -0.5f);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), 16, 16, GX_TF_RGBA8, GX_REPEAT, wrapT, false);
+    GXInitTexObjLOD(&object, GX_LINEAR, GX_LINEAR, 0, 0, 0, false, true, GX_ANISO_1);
+    GXLoadTexObj(&object, GX_TEXMAP0);
+}
+
 // The triangles, with texture coordinates when the vertices carry them.
 void Triangles(const std::vector<Vertex>& vertices, bool perspective, bool coordinates)
 {
@@ -206,18 +225,7 @@ TEST_F(GXSpanChoice, TrianglesWhoseAlphasAllPassTheCompareDrawItsPixelsWithoutIt
                                    0.5f, 2.0f, vertices.back().rgba, 0.3f, 0.7f};
         }
         const auto scene = [&] {
-            GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
-            gxSetUpPixelDrawing(160, 120);
-            if (perspective)
-                PerspectivePixels(160, 120, 0.3f, -0.5f);
-            GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-            GXSetNumTexGens(1);
-            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-            GXTexObj object;
-            GXInitTexObj(&object, texels.data(), 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_CLAMP, false);
-            GXInitTexObjLOD(&object, GX_LINEAR, GX_LINEAR, 0, 0, 0, false, true, GX_ANISO_1);
-            GXLoadTexObj(&object, GX_TEXMAP0);
+            TexturedDrawing(GX_PF_RGBA6_Z24, perspective, texels, GX_CLAMP);
             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, textured ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
             if (textured) {
                 GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
@@ -240,6 +248,59 @@ TEST_F(GXSpanChoice, TrianglesWhoseAlphasAllPassTheCompareDrawItsPixelsWithoutIt
     // Both kinds were drawn.
     EXPECT_GT(skipped, triangles / 4);
     EXPECT_LT(skipped, triangles * 9 / 10);
+}
+
+TEST_F(GXSpanChoice, LayersOfAlphaZeroReadNoTexelAndGiveTheReferencesPixels)
+{
+    // Effect layers (a texture weighed by the raster colour, blended over the
+    // frame or added to it, depth tested or not, never written), a third of
+    // them with alpha 0 at every corner, and in some scenes a texture whose
+    // alphas are all 0; with and without an alpha compare that alpha 0 fails;
+    // over an EFB of random bytes in each format, so that the format's cut of
+    // the colours the invisible layers leave shows.
+    std::vector<uint8_t> texels(GXGetTexBufferSize(16, 16, GX_TF_RGBA8, false, 1));
+    uint64_t unseen = 0, triangles = 0;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        gxTestRandom random(seed);
+        const bool clearTexture = seed % 3 == 0, perspective = random.Chance(50), over = seed % 2 == 0;
+        const bool depthTest = seed % 4 < 2, alphaCompare = seed % 5 == 1;
+        const GXPixelFmt formats[] = {GX_PF_RGBA6_Z24, GX_PF_RGB8_Z24, GX_PF_RGB565_Z16};
+        const GXPixelFmt format = formats[seed % 3 == 0 ? (seed / 3) % 3 : seed % 3];
+        // RGBA8 tiles keep alpha and red in the first 32 bytes of each 64.
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = uint8_t(clearTexture && i % 64 < 32 && i % 2 == 0 ? 0 : random.Next());
+        std::vector<Vertex> vertices;
+        for (int i = 0; i < 45; ++i) {
+            const float size = i % 3 == 0 ? 200.0f : 15.0f;
+            const float cx = random.Uniform(0, 160), cy = random.Uniform(0, 120);
+            for (int k = 0; k < 3; ++k) {
+                Vertex v{cx + random.Uniform(-size, size), cy + random.Uniform(-size, size), random.Uniform(0, 1),
+                         random.Uniform(0.5f, 4.0f), random.Next(), random.Uniform(-2, 2), random.Uniform(-2, 2)};
+                if (i % 3 == 1)
+                    v.rgba &= 0xFFFFFF00u;
+                vertices.push_back(v);
+            }
+        }
+        const auto scene = [&] {
+            TexturedDrawing(format, perspective, texels, GX_REPEAT);
+            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+            GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+            GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+            if (alphaCompare)
+                GXSetAlphaCompare(GX_GREATER, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, over ? GX_BL_INVSRCALPHA : GX_BL_ONE, GX_LO_CLEAR);
+            GXSetZMode(depthTest, GX_LEQUAL, false);
+            Triangles(vertices, perspective, true);
+        };
+        const Drawn drawn = ExpectReferencePixels(seed, scene);
+        unseen += drawn.layersUnseen;
+        triangles += drawn.counters.triangles;
+    }
+    // Both kinds were drawn.
+    EXPECT_GT(unseen, triangles / 5);
+    EXPECT_LT(unseen, triangles * 3 / 4);
 }
 
 TEST_F(GXSpanChoice, DepthsNearTheirStepsAreTheReferences)

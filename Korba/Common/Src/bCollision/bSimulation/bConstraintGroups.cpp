@@ -1,5 +1,15 @@
 // Constraint groups: contacts and joints that share moving bodies, on
 // circular lists, solved group by group for the kinds the phase mask asks.
+//
+// Contacts are grouped in one pass in their order. Each group keeps its first
+// contact and its contacts, so that joining a contact or merging two groups
+// costs the contacts of the group merged away, not a scan of every earlier
+// contact. A body that comes to the pass with a group of an earlier one (a
+// sleeping body a joint gave one) could carry a number this pass gives
+// again: then the plain scans, which follow the numbers as they stand, do it.
+#include <algorithm>
+#include <vector>
+
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bConstraint.h"
 #include "bCollision/bSimulation/bJoint.h"
@@ -56,10 +66,22 @@ struct TBGrouping {
         return nullptr;
     }
 
+    // With `listed`, each group's first contact and its contacts (indices,
+    // in no order) stand for the scans of the earlier contacts.
+    bool listed = false;
+    std::vector<int> head{};
+    std::vector<std::vector<int>> members{};
+    _TBSimulationContact* First(int before, uint32_t group) const
+    {
+        return listed ? &sim->contacts[head[group]] : FirstContact(before, group);
+    }
+
     void Reset();
+    bool StaleGroups() const;
     void Contacts();
     void Joints(bool takeContacts);
     void MergeContacts(uint32_t into, uint32_t from, int before);
+    void MergeListed(uint32_t into, uint32_t from);
 };
 
 // Links the item after `at` on its circular list, or alone.
@@ -118,9 +140,50 @@ void TBGrouping::MergeContacts(uint32_t into, uint32_t from, int before)
     bJoinLists(kept, moved);
 }
 
+// Whether a contact's body holds a group number before the pass gives any.
+bool TBGrouping::StaleGroups() const
+{
+    for (int i = 0; i <= sim->highestContact; ++i) {
+        const _TBSimulationContact& contact = sim->contacts[i];
+        if (Eligible(contact) && (contact.body1->constraintGroup || (contact.body2 && contact.body2->constraintGroup)))
+            return true;
+    }
+    return false;
+}
+
+// Merges the group `from` into `into` as MergeContacts does, from the
+// lists: with no group number at the start, a body has one only from a
+// contact of its group and both moving bodies of a contact have the same, so
+// the contacts carrying `from` are its members, and the first carrying
+// `into` its head.
+void TBGrouping::MergeListed(uint32_t into, uint32_t from)
+{
+    std::vector<int>& moving = members[from];
+    std::sort(moving.begin(), moving.end());
+    _TBSimulationContact* moved = nullptr;
+    for (int j : moving) {
+        _TBSimulationContact& other = sim->contacts[j];
+        if (!Carries(other, from))
+            continue;
+        for (_TBBody* body : {other.body1, other.body2})
+            if (body && body->constraintGroup == from)
+                body->constraintGroup = into;
+        moved = &other;
+    }
+    bJoinLists(&sim->contacts[head[into]], moved);
+    members[into].insert(members[into].end(), moving.begin(), moving.end());
+    head[into] = std::min(head[into], head[from]);
+    moving = {};
+}
+
 void TBGrouping::Contacts()
 {
     contactsGrouped = true;
+    listed = !bGroupContactsByScan && !StaleGroups();
+    if (listed) {
+        head.assign(1, -1);
+        members.assign(1, {});
+    }
     for (int i = 0; i <= sim->highestContact; ++i) {
         _TBSimulationContact& contact = sim->contacts[i];
         if (!Eligible(contact))
@@ -129,24 +192,35 @@ void TBGrouping::Contacts()
         _TBBody* b1 = contact.body1;
         _TBBody* b2 = contact.body2;
         const uint32_t g1 = b1->constraintGroup, g2 = Group(b2);
+        uint32_t group = g;
         if (g1 == 0 && g2 == 0) {
             b1->constraintGroup = g;
             if (Dynamic(b2))
                 b2->constraintGroup = g;
             contact.nextInGroup = &contact;
+            if (listed) {
+                head.push_back(i);
+                members.emplace_back();
+            }
             ++g;
         } else if (g1 == 0 || g2 == 0 || g1 == g2) {
-            const uint32_t group = g1 ? g1 : g2;
+            group = g1 ? g1 : g2;
             b1->constraintGroup = group;
             if (Dynamic(b2))
                 b2->constraintGroup = group;
-            bLinkAfter(&contact, FirstContact(i, group));
+            bLinkAfter(&contact, First(i, group));
         } else {
-            _TBSimulationContact* at = FirstContact(i, g1);
-            MergeContacts(g1, g2, i);
+            group = g1;
+            _TBSimulationContact* at = First(i, g1);
+            if (listed)
+                MergeListed(g1, g2);
+            else
+                MergeContacts(g1, g2, i);
             b2->constraintGroup = g1;
             bLinkAfter(&contact, at);
         }
+        if (listed)
+            members[group].push_back(i);
     }
 }
 
@@ -240,6 +314,8 @@ int bRun(_TBSimulation* sim, int kind, int count)
 }
 
 }   // namespace
+
+bool bGroupContactsByScan = false;
 
 int bSetupConstraintGroups(_TBSimulation* sim, int mode)
 {

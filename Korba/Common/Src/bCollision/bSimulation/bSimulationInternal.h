@@ -241,6 +241,9 @@ template <typename Visit> bool bForEachAwake(_TBSimulation* sim, Visit visit)
 // group sleeps alone when sleep-ready; a group sleeps, chained through its
 // bodies' links, when every body of it is.
 void bDisableGroupedBodies(_TBSimulation* sim);
+// Tests: contacts grouped by plain scans of the earlier contacts (true), as
+// the lists of each group's contacts give them (false, the default).
+extern bool bGroupContactsByScan;
 
 // Whether the body's actor record lies in its single block (after its node).
 bool bBodyActorDataInBlock(const _TBBody* body);

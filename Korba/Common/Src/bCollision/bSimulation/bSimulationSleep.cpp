@@ -2,6 +2,7 @@
 // sleep-ready, and the two passes that put sleep-ready bodies to sleep, one
 // body or one constraint group at a time.
 #include <cmath>
+#include <vector>
 
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bCollision/bSimulation/bSimulationInternal.h"
@@ -92,8 +93,20 @@ void bDisableBodies(_TBSimulation* sim)
 void bDisableGroupedBodies(_TBSimulation* sim)
 {
     _TBBody* sentinel = sim->activeSentinel;
-    for (_TBBody* body = sentinel->nextActive; body != sentinel; body = body->nextActive)
+    // Each group's bodies chained in their order through their links, and
+    // its last body, in one walk.
+    std::vector<_TBBody*> last;
+    for (_TBBody* body = sentinel->nextActive; body != sentinel; body = body->nextActive) {
         body->state |= BBODYSTATE_SLEEPMARK;
+        const uint32_t group = body->constraintGroup;
+        if (!group)
+            continue;
+        if (group >= last.size())
+            last.resize(size_t(group) + 1, nullptr);
+        if (last[group])
+            last[group]->linkedBody = body;
+        last[group] = body;
+    }
     for (_TBBody* body = sentinel->nextActive; body != sentinel;) {
         _TBBody* next = body->nextActive;
         if (!(body->state & BBODYSTATE_SLEEPMARK)) {
@@ -108,21 +121,17 @@ void bDisableGroupedBodies(_TBSimulation* sim)
             body = next;
             continue;
         }
-        // Chain the group's later bodies to this one through their links.
+        // The group's first body: its later ones follow through the links.
         bool allReady = bReady(body);
-        _TBBody* last = body;
-        for (_TBBody* other = next; other != sentinel; other = other->nextActive) {
-            if (other->constraintGroup != group)
-                continue;
-            last->linkedBody = other;
-            last = other;
+        for (_TBBody* other = body; other != last[group];) {
+            other = other->linkedBody;
             other->state &= ~BBODYSTATE_SLEEPMARK;
             allReady = allReady && bReady(other);
         }
         while (next != sentinel && next->constraintGroup == group)
             next = next->nextActive;
         if (allReady) {
-            last->linkedBody = body;   // closed: waking one wakes them all
+            last[group]->linkedBody = body;   // closed: waking one wakes them all
             _TBBody* member = body;
             do {
                 _TBBody* following = member->linkedBody;

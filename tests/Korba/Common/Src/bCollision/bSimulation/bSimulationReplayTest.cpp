@@ -3,9 +3,12 @@
 // simulation set up as the simulation node does steps static and dynamic
 // bodies, lets free fall follow its closed form at scale 2, puts resting
 // bodies to sleep and wakes them through the body operations.
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 
+#include "bCollision/bSimulation/bSimulationInternal.h"
 #include "bSimulationTestEnv.h"
 
 namespace {
@@ -72,6 +75,41 @@ protected:
     }
 
     std::vector<float> starts;   // each body's height before the steps
+
+    // Piles of boxes dropped a little apart and turned at random on a floor, so
+    // that their contacts come in every order and join groups already made;
+    // settled for 200 frames, to sleep.
+    std::vector<_TBBody> SettledPiles(uint32_t seed, bool byScan)
+    {
+        bGroupContactsByScan = byScan;
+        _TBSimulation* sim = World(0);
+        bcSimulationSetMethod(sim, BSIMMETHOD_SOLVED, 1, 0, 0, 1.0f / 240);
+        Floor(sim);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        // Made in a shuffled order, so that a pile's contacts come in any.
+        std::vector<int> order(60);
+        for (int i = 0; i < 60; ++i)
+            order[size_t(i)] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<_TBBody*> made;
+        for (int i : order) {
+            const int column = i / 5, level = i % 5;
+            TBQuaternion q;
+            Turn(q, 0.0f, 1.0f, 0.0f, 0.3f * unit(random));
+            made.push_back(Cube(sim, 1.0f,
+                                {float(column % 4) * 1.6f + 0.3f * unit(random), 0.55f + float(level) * 1.05f,
+                                 float(column / 4) * 1.6f + 0.3f * unit(random)},
+                                q));
+        }
+        for (int frame = 0; frame < 200; ++frame)
+            bcSimulationStep(sim, 1.0f / 60, int(BSIMSTEP_FIXED), 8, 0);
+        bGroupContactsByScan = false;
+        std::vector<_TBBody> result;
+        for (_TBBody* body : made)
+            result.push_back(*body);
+        return result;
+    }
 };
 
 TEST_F(Replay, ASeededWorldEndsBitIdenticalWithProfilingOnOrOff)
@@ -92,6 +130,77 @@ TEST_F(Replay, ASeededWorldEndsBitIdenticalWithProfilingOnOrOff)
         moved += a.position[1] != starts[i];
     }
     EXPECT_EQ(moved, 40);   // every dynamic body moved
+}
+
+TEST_F(Replay, ContactGroupsFromEachGroupsListsStepAsThePlainScansDo)
+{
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        const std::vector<_TBBody> scanned = SettledPiles(seed, true);
+        const std::vector<_TBBody> listed = SettledPiles(seed, false);
+        int asleep = 0;
+        for (size_t i = 0; i < scanned.size(); ++i) {
+            SCOPED_TRACE(i);
+            const _TBBody& a = scanned[i];
+            const _TBBody& b = listed[i];
+            for (auto field : {&_TBBody::position, &_TBBody::orientation, &_TBBody::velocity})
+                EXPECT_EQ(std::memcmp(a.*field, b.*field, sizeof(TBVector)), 0);
+            EXPECT_EQ(a.state, b.state);
+            // A sleeping pile is woken whole: its links close into a ring.
+            EXPECT_EQ(a.linkedBody != nullptr, b.linkedBody != nullptr);
+            asleep += (b.state & BBODYSTATE_DISABLED) != 0;
+        }
+        EXPECT_GT(asleep, 0);
+    }
+}
+
+TEST_F(Replay, ContactGroupsFromEachGroupsListsAreThePlainScans)
+{
+    // Random contacts among 30 balls and a floor, some not in use or too
+    // shallow for the sleep pass, in an order that makes groups and merges
+    // them: the groups' numbers and the rings of their contacts.
+    _TBSimulation* sim = World(0);
+    std::vector<_TBBody*> balls;
+    for (int i = 0; i < 30; ++i)
+        balls.push_back(Ball(sim, {float(i) * 3, 5, 0}));
+    _TBBody* floor = Floor(sim);
+    int merged = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        const int count = 60;
+        for (int i = 0; i < count; ++i) {
+            _TBSimulationContact& contact = sim->contacts[i];
+            contact.body1 = balls[random() % balls.size()];
+            const uint32_t other = random() % (balls.size() + 3);
+            contact.body2 = other < balls.size() ? balls[other] : other == balls.size() ? nullptr : floor;
+            contact.flags = random() % 8 == 0 ? 0u : random() % 8 == 0 ? BSIMCONTACT_INUSE | BSIMCONTACT_SHALLOW
+                                                                       : BSIMCONTACT_INUSE;
+        }
+        sim->highestContact = count - 1;
+        struct Grouped {
+            std::vector<uint32_t> bodies;
+            std::vector<long> rings;
+            int groups;
+        };
+        const auto group = [&](bool byScan) {
+            bGroupContactsByScan = byScan;
+            Grouped out{{}, {}, bSetupConstraintGroups(sim, 3)};
+            bGroupContactsByScan = false;
+            for (const _TBBody* ball : balls)
+                out.bodies.push_back(ball->constraintGroup);
+            for (int i = 0; i < count; ++i)
+                out.rings.push_back(sim->contacts[i].nextInGroup ? sim->contacts[i].nextInGroup - sim->contacts : -1);
+            return out;
+        };
+        const Grouped scanned = group(true), listed = group(false);
+        EXPECT_EQ(scanned.groups, listed.groups) << seed;
+        EXPECT_EQ(scanned.bodies, listed.bodies) << seed;
+        EXPECT_EQ(scanned.rings, listed.rings) << seed;
+        // Fewer groups than contacts that began one: some were merged.
+        merged += std::set<uint32_t>(listed.bodies.begin(), listed.bodies.end()).size() < size_t(listed.groups - 1);
+    }
+    EXPECT_GT(merged, 10);
+    sim->highestContact = -1;
 }
 
 TEST_F(Replay, TheSimulationNodesSetUp)
