@@ -15,6 +15,10 @@
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
+#include "feCore/CFProperty.h"
+#include "feCore/fSystemVars.h"
 #include "bInput/bInput.h"
 #include "bKernel/bBkgLoad.h"
 #include "bCollision/bSimulation/bBody.h"
@@ -151,6 +155,32 @@ struct DemoLevelEnv : DemoDiscEnv {
         level->SetCurrentRoom(dynamic_cast<CFWorldNodeRoom*>(level->FindNode(room, nullptr, 1)));
         return level;
     }
+    // The game's menus (a front-end world, "InGameMenus" or "MuseumMenus") loaded beside the level as the game
+    // holds them in play, their panels loaded; null when they did not load. DropMenus gives them back.
+    CGameMode_FrontEndWorld* LoadMenus(const char* name)
+    {
+        feInitPropertyHandler(256);
+        feSystem->f3DVertexBuffer.Create(BVERTTYPE_SINGLE, FSYSVAR_VERTS3D_VAL);
+        menus = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld(name);
+        PushAndLoad(menus, name);
+        if (!menus->m_loaded)
+            return nullptr;
+        game->m_pFrontEndWorld = menus;
+        game->m_pFrontEndManager->SetAssociatedWorld(menus);
+        game->m_pFrontEndManager->LoadPanels(true);
+        return menus;
+    }
+    // Flushes the mode stack (the menus and the worlds with it) and gives back what LoadMenus took.
+    void DropMenus()
+    {
+        feModeStack->fFlushNow(1, nullptr);
+        game->m_pFrontEndWorld = nullptr;
+        if (menus) {
+            feShutdownPropertyHandler();
+            feSystem->f3DVertexBuffer.Destroy();
+            menus = nullptr;
+        }
+    }
     // The number of nodes of the type in every sector of the world.
     static int Count(const CFMode_World* world, int type)
     {
@@ -210,5 +240,6 @@ struct DemoLevelEnv : DemoDiscEnv {
     }
 
     CMode_Game* game = nullptr;
+    CGameMode_FrontEndWorld* menus = nullptr;   // LoadMenus's
 };
 

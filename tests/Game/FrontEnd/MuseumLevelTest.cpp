@@ -76,15 +76,8 @@ struct MuseumLevel : DemoLevelEnv {
             }
         ASSERT_EQ(game->m_currentLevelInfo.m_levelId, LEVEL_MUSEUM);
         game->m_gameFlags |= GAMEFLAG_MUSEUM | GAMEFLAG_INGAMEMENUS;
-        feInitPropertyHandler(256);
-        feSystem->f3DVertexBuffer.Create(BVERTTYPE_SINGLE, FSYSVAR_VERTS3D_VAL);
-        menus = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld("MuseumMenus");
-        PushAndLoad(menus, "MuseumMenus");
-        ASSERT_EQ(menus->m_loaded, 1) << log;
-        game->m_pFrontEndWorld = menus;
+        ASSERT_NE(LoadMenus("MuseumMenus"), nullptr) << log;
         manager = game->m_pFrontEndManager;
-        manager->SetAssociatedWorld(menus);
-        manager->LoadPanels(true);
         feModeStack->fRunActionQueue();
         level = LoadHeroLevel("Museum", "", "Hall", "MuseumCamera", &gulpo, &camera);
         ASSERT_NE(level, nullptr) << log;
@@ -99,12 +92,7 @@ struct MuseumLevel : DemoLevelEnv {
     void TearDown() override
     {
         game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
-        feModeStack->fFlushNow(1, nullptr);
-        game->m_pFrontEndWorld = nullptr;
-        if (menus) {
-            feShutdownPropertyHandler();
-            feSystem->f3DVertexBuffer.Destroy();
-        }
+        DropMenus();
         game->m_pStaticWorld = nullptr;
         DemoLevelEnv::TearDown();
     }
@@ -147,7 +135,6 @@ struct MuseumLevel : DemoLevelEnv {
     CGameMode_World* level = nullptr;
     CPropGulpo* gulpo = nullptr;
     CFWorldNodeCamera* camera = nullptr;
-    CGameMode_FrontEndWorld* menus = nullptr;
     CFrontEnd_Manager* manager = nullptr;
     CComponent_Museum* museum = nullptr;
     CComponent_CollectorsCards* cards = nullptr;

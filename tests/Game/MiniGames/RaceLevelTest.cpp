@@ -65,14 +65,7 @@ struct RaceLevel : DemoLevelEnv {
         DemoLevelEnv::SetUp();
         game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
         // The game's in-game menus first, for the HUD that shows the countdown.
-        feInitPropertyHandler(256);
-        feSystem->f3DVertexBuffer.Create(BVERTTYPE_SINGLE, FSYSVAR_VERTS3D_VAL);
-        menus = new ("File", 0, BALLOC_GAME) CGameMode_FrontEndWorld("InGameMenus");
-        PushAndLoad(menus, "InGameMenus");
-        ASSERT_EQ(menus->m_loaded, 1) << log;
-        game->m_pFrontEndWorld = menus;
-        game->m_pFrontEndManager->SetAssociatedWorld(menus);
-        game->m_pFrontEndManager->LoadPanels(true);
+        ASSERT_NE(LoadMenus("InGameMenus"), nullptr) << log;
         level = LoadLevel("race", "levels\\demo");
         ASSERT_NE(level, nullptr);
         // The HUD started over the level, as the game starts it.
@@ -92,12 +85,7 @@ struct RaceLevel : DemoLevelEnv {
         game->m_pCameraManager->Shutdown();
         game->m_pHud = nullptr;
         game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
-        feModeStack->fFlushNow(1, nullptr);
-        game->m_pFrontEndWorld = nullptr;
-        if (menus) {
-            feShutdownPropertyHandler();
-            feSystem->f3DVertexBuffer.Destroy();
-        }
+        DropMenus();
         game->m_pStaticWorld = nullptr;
         delete game->m_pEffectManager;
         game->m_pEffectManager = nullptr;
@@ -119,7 +107,6 @@ struct RaceLevel : DemoLevelEnv {
         }
     }
 
-    CGameMode_FrontEndWorld* menus = nullptr;
     CGameMode_World* level = nullptr;
     CFWorldNodeCamera* camera = nullptr;
     int played = 0;   // frames since the race's start
