@@ -114,7 +114,7 @@ TEST_F(ProximityPlatforms, TheCheckpointKeepsTheStateAndAMidFadeOpacity)
 
     // A state byte out of range leaves the state as constructed (the one-frame hide).
     CPropProximityPlatform* bad = Platform();
-    char byte[1] = {9};
+    alignas(4) char byte[4] = {9};   // a record starts on a word, as the byte-stream helpers align it
     char* cursor = byte;
     bad->LoadNode(&cursor);
     EXPECT_EQ(bad->m_state, PROXIMITY_FADED_OUT);
