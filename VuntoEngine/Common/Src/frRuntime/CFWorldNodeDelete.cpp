@@ -71,6 +71,9 @@ CFWorldNode::~CFWorldNode()
 {
     if (fWatcher)
         *fWatcher = nullptr;
+    // The node whose actions ran last is read by the next action handler called: never a node gone.
+    if (fCurrentActionNode == this)
+        fCurrentActionNode = nullptr;
     // Each child unlinks itself from the ring as it goes.
     if (fFirstChild) {
         while (fFirstChild->fNextSibling != fFirstChild)

@@ -49,6 +49,22 @@ TEST_F(NodeFamily, DeletingANodeTakesItsSubtreeChildrenFirst)
         EXPECT_EQ(world->FindNodeByCrc(bkStringLwrCRC(name, 0), nullptr, 1), nullptr) << name;
 }
 
+TEST_F(NodeFamily, ANodeWhoseActionsRanLastLeavesNoRunningNodeWhenItGoes)
+{
+    const Family f = MakeFamily();
+    fCurrentActionNode = f.a1;   // its actions ran last: it goes with its parent
+    f.a->Delete();
+    EXPECT_EQ(fCurrentActionNode, nullptr);
+    fCurrentActionNode = f.b;   // the same for a node deleted itself
+    f.b->Delete();
+    EXPECT_EQ(fCurrentActionNode, nullptr);
+    LoggingNode* q = MakeLogging("Q");   // another node's deletion leaves it
+    fCurrentActionNode = q;
+    f.p->Delete();
+    EXPECT_EQ(fCurrentActionNode, q);
+    fCurrentActionNode = nullptr;
+}
+
 TEST_F(NodeFamily, TheListWalksVisitEveryRingInTheirOrders)
 {
     const Family f = MakeFamily();
