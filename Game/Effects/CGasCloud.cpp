@@ -147,6 +147,19 @@ bool CGasCloud::BuildZones()
     return true;
 }
 
+namespace {
+
+// The whole part of a count worked out in floats, taken no further than most: 0 for none, a negative or a value
+// that is not a number (a box or density far out of range must not ask for an integer it cannot be).
+int WholeCount(float value, int most)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value >= float(most) ? most : int(value);
+}
+
+}   // namespace
+
 void CGasCloud::ShareParticles()
 {
     float total = 0.0f;
@@ -156,7 +169,7 @@ void CGasCloud::ShareParticles()
                        std::fabs(zone.boxMax[2] - zone.boxMin[2]);
         total += zone.measure;
     }
-    int count = int(int64_t(total * 0.01f * float(m_pSettings->fDensity)));
+    int count = WholeCount(total * 0.01f * float(m_pSettings->fDensity), m_pSettings->fParticlesMax);
     if (count > m_pSettings->fParticlesMax)
         count = m_pSettings->fParticlesMax;
     if (count < m_pSettings->fParticlesMin)
@@ -170,7 +183,7 @@ void CGasCloud::ShareParticles()
         SGasZone& zone = m_pZones[z];
         zone.first = first;
         // Zones of no measure at all share nothing by measure: the last takes the rest.
-        int end = first + (total > 0.0f ? int(int64_t(float(m_particleCount) * zone.measure / total)) : 0);
+        int end = first + (total > 0.0f ? WholeCount(float(m_particleCount) * zone.measure / total, m_particleCount) : 0);
         if (z == m_zoneCount - 1 || end > m_particleCount)
             end = m_particleCount;
         zone.end = end;

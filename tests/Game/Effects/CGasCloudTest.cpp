@@ -93,6 +93,10 @@ TEST_F(GasCloud, RecordsAreSharedByMeasureClampedAndTheLastZoneTakesTheRest)
         // Zones of no size share nothing by measure: the last takes every record.
         {"no measure", {{{5, 5, 5}, {5, 5, 5}}, {{7, 7, 7}, {7, 7, 7}}}, {}, 5, {0, 5}},
         {"no records", {{{0, 0, 0}, {10, 10, 10}}}, {{"fDensity", 0}, {"fParticlesMin", 0}}, 0, {0}},
+        // Sizes and densities far out of range ask for the most or the fewest, never an integer out of range.
+        {"huge", {{{0, 0, 0}, {1e30f, 1e30f, 1e30f}}}, {}, 150, {150}},
+        {"negative density", {{{0, 0, 0}, {10, 10, 10}}}, {{"fDensity", -1e30f}}, 5, {5}},
+        {"endless", {{{-3e38f, 0, 0}, {3e38f, 0, 0}}, {{-3e38f, 0, 0}, {3e38f, 0, 0}}}, {}, 150, {0, 150}},
     };
     for (const auto& c : cases) {
         level->Free();
