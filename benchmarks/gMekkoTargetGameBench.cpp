@@ -64,7 +64,8 @@ struct TargetGallery {
             pc->InitEntityClass();
             if (i < kCarried) {
                 // A bent path of three segments, so that the walk crosses segment ends.
-                carriers.push_back(LinearSplineThrough({{x, 0, z}, {x + 100, 0, z}, {x + 100, 0, z + 100}, {x, 0, z + 100}}));
+                carriers.push_back(
+                    LinearSplineThrough({{x, 0, z}, {x + 100, 0, z}, {x + 100, 0, z + 100}, {x, 0, z + 100}}));
                 pc->fPath.node = carriers.back();
                 pc->fPathSpeed = kSpeed;
             }

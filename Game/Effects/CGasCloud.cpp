@@ -183,7 +183,8 @@ void CGasCloud::ShareParticles()
         SGasZone& zone = m_pZones[z];
         zone.first = first;
         // Zones of no measure at all share nothing by measure: the last takes the rest.
-        int end = first + (total > 0.0f ? WholeCount(float(m_particleCount) * zone.measure / total, m_particleCount) : 0);
+        const float share = total > 0.0f ? float(m_particleCount) * zone.measure / total : 0.0f;
+        int end = first + WholeCount(share, m_particleCount);
         if (z == m_zoneCount - 1 || end > m_particleCount)
             end = m_particleCount;
         zone.end = end;
