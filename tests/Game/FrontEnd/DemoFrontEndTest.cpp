@@ -1,11 +1,15 @@
 // The demo's own front-end world as the program draws it: the title page
-// with its logo and the whole-game high-score table.
+// with its logo, the card's files over the title page and the whole-game
+// high-score table.
 #include "FrontEndFixtureEnv.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CComponent_MainMenu.h"
 #include "FrontEnd/CSelectionSet.h"
 
@@ -22,6 +26,29 @@ struct DemoFrontEnd : DemoFrontEndWorld {
         manager->SetToTop(FRONTEND_MAINMENU);
         feModeStack->MoveMode(FMODEMOVE_TOP, world, nullptr);
         feModeStack->fRunActionQueue();
+    }
+    // The logo's letters: the pixels of its picture's yellow (255, 220, 40), at full or shaded on its edges.
+    static int LogoLetters(const std::vector<uint8_t>& frame)
+    {
+        int count = 0;
+        for (int y = 0; y < 448; y++)
+            for (int x = 0; x < 512; x++) {
+                const std::vector<int> rgb = Pixel(frame, x, y);
+                count += rgb[0] > 150 && rgb[1] > 120 && rgb[2] < 80;
+            }
+        return count;
+    }
+    // The count of pixels of the box that are bright grey (a white text of
+    // the screens, not the logo's yellow nor its dim edges).
+    static int GreyIn(const std::vector<uint8_t>& frame, int left, int top, int right, int bottom)
+    {
+        int grey = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++) {
+                const std::vector<int> rgb = Pixel(frame, x, y);
+                grey += rgb[2] >= 100 && std::abs(rgb[0] - rgb[1]) <= 8 && std::abs(rgb[1] - rgb[2]) <= 8;
+            }
+        return grey;
     }
     // The count of pixels of the box that are not dark.
     static int LitIn(const std::vector<uint8_t>& frame, int left, int top, int right, int bottom)
@@ -68,6 +95,41 @@ TEST_F(DemoFrontEnd, TheTitlePageLooksAsStored)
     EXPECT_LT(elsewhere, yellow / 4) << "only the letters' edges lit above the prompt";
     EXPECT_GT(LitIn(frame, 150, 364, 420, 420), 200) << "the prompt";
     ExpectAsStored(frame, "title.png");
+}
+
+// The card's three files over the title page, as when the first Start asks
+// to load saved progress: the logo (y' 52 to 172) stays up under the
+// load/save screen, whose files (menu at -260, -100: items at y' 345, 373
+// and 401, x' 48) and their descriptions (x' 352) stand below it, and no
+// text of the screen falls on the logo.
+TEST_F(DemoFrontEnd, TheCardsFilesStandBelowTheTitlePagesLogo)
+{
+    StartMainMenu();
+    Frames(30);
+    // The menu hides its prompt before it asks.
+    auto* menu = dynamic_cast<CComponent_MainMenu*>(Screen(FRONTEND_MAINMENU));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->m_pPressStartText, nullptr);
+    menu->m_pPressStartText->ShowNode(0);
+    auto* loadSave = dynamic_cast<CComponent_LoadSave*>(Screen(FRONTEND_LOADSAVE));
+    ASSERT_NE(loadSave, nullptr);
+    manager->StartPanel(FRONTEND_LOADSAVE);
+    loadSave->SetSaveString(0, u"Gulpo game A", u"Zarvos Pit", 1);
+    loadSave->SetSaveString(1, u"Empty", u"", 0);
+    loadSave->SetSaveString(2, u"Empty", u"", 0);
+    loadSave->DisplayFiles(true);
+    Frames(30);
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_GT(LogoLetters(frame), 2000) << "the logo still up";
+    EXPECT_EQ(GreyIn(frame, 0, 52, 512, 173), 0) << "no text on the logo's rows";
+    for (int item = 0; item < 3; item++) {
+        SCOPED_TRACE(item);
+        const int top = 345 + 28 * item;
+        EXPECT_GT(LitIn(frame, 48, top, 150, top + 28), 50) << "the file's name";
+    }
+    EXPECT_GT(LitIn(frame, 352, 345, 512, 373), 50) << "the used file's description, on its line";
+    EXPECT_EQ(LitIn(frame, 300, 373, 512, 448), 0) << "the empty files show none";
 }
 
 // The whole-game table from the chooser. Its title (at -150, 200) starts at
