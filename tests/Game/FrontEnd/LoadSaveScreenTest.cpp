@@ -23,6 +23,7 @@
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "Platform/plCard.h"
 #include "bKernel/bEvent.h"
+#include "feCore/CFModeStack.h"
 #include "feCore/CFResource.h"
 #include "gamesave/bGameSave.h"
 #include "gamesave/bGameSaveSession.h"
@@ -196,6 +197,47 @@ TEST_F(LoadSaveScreen, AnEmptyCardPassesTheBootCheckAndTheOptionsLoadFallsBackTo
     EXPECT_NE(game->m_gameFlags & GAMEFLAG_LOADSAVEBUSY, 0u);
     EXPECT_EQ(game->m_options.U8(GAMEOPTION_HIGHSCORES - 1), 0) << "the defaults";
     EXPECT_FALSE(manager->IsActive(FRONTEND_LOADSAVE));
+}
+
+// A mode under the screens that counts its phases, as a level played below
+// a card prompt.
+class PhaseCounter : public CFMode {
+public:
+    PhaseCounter() : CFMode("PhaseCounter") { fPollFlags = 0xD0000000; }   // input, update and render
+    void Input(int) override { inputs++; }
+    void Update() override { updates++; }
+    void Render() override { renders++; }
+    int inputs = 0, updates = 0, renders = 0;
+};
+
+// While a card prompt is up, what lies below it goes on: it is updated and
+// drawn every frame, but the pad is the prompt's alone. The mode below gets
+// no input phase, and the prompt answers the press.
+TEST_F(LoadSaveScreen, APromptTakesThePadButHoldsNothingBelowIt)
+{
+    auto* below = new ("File", 0, BALLOC_GAME) PhaseCounter;
+    feModeStack->Push(below, nullptr);
+    feModeStack->fRunActionQueue();
+    feModeStack->MoveMode(FMODEMOVE_BOTTOM, below, nullptr);
+    feModeStack->fRunActionQueue();
+    Frame();
+    EXPECT_EQ(below->inputs, 1) << "the pad reaches it while no screen is up";
+
+    screen->SetOptionsData(game->m_options.bytes, GAMEOPTIONS_SIZE);
+    Open(&CComponent_LoadSave::LoadOptions);
+    ASSERT_TRUE(RunUntilStatus("MCARD_OPT_LOADNOSAVE")) << Seen();
+    Frame();
+    ASSERT_TRUE(Shown(screen->m_pPrompts[LOADSAVE_PROMPT_CANCEL]));
+    const int inputs = below->inputs, updates = below->updates, renders = below->renders;
+    for (int frame = 0; frame < 10; frame++)
+        Frame();
+    EXPECT_EQ(below->inputs, inputs) << "the pad is hidden from it";
+    EXPECT_EQ(below->updates, updates + 10) << "not held";
+    EXPECT_EQ(below->renders, renders + 10) << "still drawn";
+    Press("B");
+    EXPECT_EQ(RunOperation(), LOADSAVE_FAILED) << "the prompt took the press";
+    Frames(2);
+    EXPECT_GT(below->inputs, inputs) << "the pad is back once the screen has closed";
 }
 
 // Saving the options writes the one 16,384-byte file with the high scores of
