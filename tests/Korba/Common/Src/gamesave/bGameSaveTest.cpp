@@ -3,6 +3,9 @@
 // of failing card calls.
 #include "bGameSaveTestEnv.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "bKernel/heap/bHeap.h"
 
 namespace {
@@ -245,13 +248,20 @@ TEST_F(GameSave, ASaveOverAFileCutShortMakesItWhole)
     }
 }
 
-// The decision works out the header size alone: the boot check hands over
-// the 3,680-byte options block with the size of both files, and no byte
-// past the block is read (the sanitizer build sees any).
+// The decision works out the header size alone: handed the 3,680-byte
+// options block with a larger size, it reads no byte past the block, which
+// ends where an unreadable page begins.
 TEST_F(GameSave, TheDecisionReadsNoData)
 {
-    std::vector<uint8_t> options(3680, 1);
-    EXPECT_EQ(StartSession(BGAMESAVEMODE_SAVE, options.data(), 65312, "OPTZRK5"), BGAMESAVE_SAVEYN);
+    const long page = sysconf(_SC_PAGESIZE);
+    void* pages = mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t*>(pages) + page, size_t(page), PROT_NONE), 0);
+    uint8_t* options = static_cast<uint8_t*>(pages) + page - 3680;
+    std::memset(options, 1, 3680);
+    EXPECT_EQ(StartSession(BGAMESAVEMODE_SAVE, options, 65312, "OPTZRK5"), BGAMESAVE_SAVEYN);
+    biGameSaveEnd();
+    munmap(pages, size_t(2 * page));
 }
 
 // The walk records no more files than the caller has entries for (16 here)
