@@ -87,6 +87,19 @@ protected:
         const _TBGameSaveScreenText& t = bSaveMenu.screenText;
         return {t.main, t.confirm, t.cancel, t.retry};
     }
+    std::vector<uint8_t> back = std::vector<uint8_t>(20000);
+    // Saves SAVEA and SAVEC and flips a byte of SAVEA's header; the loads go
+    // into `back`. SAVEA's bytes.
+    std::string SaveTwoTheFirstDamaged()
+    {
+        SaveFile("SAVEA");
+        SaveFile("SAVEC");
+        std::string damaged = CardFile("SAVEA");
+        damaged[100] ^= 1;
+        PutCardFile("SAVEA", damaged);
+        menu.data = back.data();
+        return damaged;
+    }
     // Runs a whole save of the data as the named single file.
     void SaveFile(const char* name)
     {
@@ -164,13 +177,7 @@ TEST_F(SaveMenu, LoadingSkipsEmptyFilesAndLoadsTheChosenOne)
         result = Poll();
     EXPECT_EQ(result, 2);
 
-    SaveFile("SAVEA");
-    SaveFile("SAVEC");
-    std::string damaged = CardFile("SAVEA");
-    damaged[100] ^= 1;
-    PutCardFile("SAVEA", damaged);
-    std::vector<uint8_t> back(20000);
-    menu.data = back.data();
+    const std::string damaged = SaveTwoTheFirstDamaged();
     biSaveMenuStart(BSAVEMENU_LOAD, &menu, BSAVEMENUFLAG_THREEFILES);
     ASSERT_TRUE(PollUntil(BGAMESAVE_LOADYN));
     Poll();
@@ -195,13 +202,7 @@ TEST_F(SaveMenu, LoadingSkipsEmptyFilesAndLoadsTheChosenOne)
 // file alone away, and cancel leaves it.
 TEST_F(SaveMenu, ChoosingADamagedFileOffersToDeleteIt)
 {
-    SaveFile("SAVEA");
-    SaveFile("SAVEC");
-    std::string damaged = CardFile("SAVEA");
-    damaged[100] ^= 1;
-    PutCardFile("SAVEA", damaged);
-    std::vector<uint8_t> back(20000);
-    menu.data = back.data();
+    const std::string damaged = SaveTwoTheFirstDamaged();
     for (int button : {CANCEL, CONFIRM}) {
         biSaveMenuStart(BSAVEMENU_LOAD, &menu, BSAVEMENUFLAG_THREEFILES);
         ASSERT_TRUE(PollUntil(BGAMESAVE_LOADYN));
