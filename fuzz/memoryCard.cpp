@@ -6,8 +6,8 @@
 // works on it as the game's card work does: the options file loaded and
 // saved over; each of the three game files chosen in the load (a damaged
 // one deleted from its prompt the last time round) and saved over. Every
-// operation ends; a save ends saved (the card has room for it), and what it
-// saved loads back as it was.
+// operation ends; a save is never refused by the card once begun (a full
+// card is told before), and what it saved loads back as it was.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -238,7 +238,7 @@ struct Card {
 void CheckSave(Card& card, EBGameSaveStatus status, const char* name, const std::vector<uint8_t>& data)
 {
     if (status == BGAMESAVE_SAVEFAILED)
-        Fault("a save on a card with room for it failed");
+        Fault("a save failed");
     if (status == BGAMESAVE_SAVEOK && !card.HoldsSaved(name, data))
         Fault("a saved file does not load back as saved");
 }
