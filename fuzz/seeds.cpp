@@ -416,6 +416,8 @@ void CardFolders()
             Refused(error);
         Seed("memoryCard", name, image);
     }
+    Seed("gameOptions", "defaults.opt", OptionsBlock(false));
+    Seed("gameOptions", "odd.opt", OptionsBlock(true));
 }
 
 // A world-script fragment as the worldScript harness reads it: a class
