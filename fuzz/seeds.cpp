@@ -10,6 +10,7 @@
 #include "bActor/bActorTypes.h"
 #include "bDisplay/bPrimitive.h"
 #include "bKernel/bResource.h"
+#include "bKernel/bString.h"
 #include "cmes/cmes.h"
 #include "common/bigEndianWriter.h"
 #include "gcpack/gcpack.h"
@@ -19,6 +20,7 @@
 #include "samp/samp.h"
 #include "set/set.h"
 #include "bankbuild/bank.h"
+#include "cardsave/cardsave.h"
 #include "simd/simd.h"
 #include "stab/stab.h"
 #include "subt/subt.h"
@@ -326,6 +328,96 @@ void Settings()
     SeedText("settings", "commands.args",
              "addsearchpath=data\naddsearchpath=levels\npackage=global\nstreampak=music\nw=levels/square\n"
              "nonexclusive=TRUE\nexclusive=1\nverboseresources");
+}
+
+// An options block as the game keeps it: the picture's offsets, the aspect,
+// the volumes, sound mode, switches, rumble strength, difficulty and
+// subtitles, then 43 high-score tables of ten entries and the arcade maze's
+// best score. The
+// odd one has values out of every range and initials without an end.
+Bytes OptionsBlock(bool odd)
+{
+    BigEndianWriter w;
+    w.u32(odd ? 0x80000000u : 3);
+    w.u32(odd ? 0x7FFFFFFFu : uint32_t(-2));
+    for (uint8_t byte : {uint8_t(odd ? 9 : 1), uint8_t(200), uint8_t(220), uint8_t(255), uint8_t(odd ? 7 : 1),
+                         uint8_t(1), uint8_t(1), uint8_t(0)})
+        w.u8(byte);
+    w.f32(odd ? -1e30f : 1.0f);
+    w.u8(odd ? 2 : 1);
+    w.u8(0);
+    w.u16(0);
+    w.u32(odd ? 0xFFFFFFFFu : 1);
+    w.u32(odd ? 0xFF000000u : 0x01000000u);
+    for (int table = 0; table < 43; table++) {
+        for (int entry = 0; entry < 10; entry++) {
+            w.u32(odd ? uint32_t(entry * 977) : uint32_t((10 - entry) * 1000));
+            w.raw(odd ? "ZZZZ" : "GUL", 4);
+        }
+        w.u32(odd ? 0xFFFFFFFFu : 0);
+    }
+    w.u32(odd ? 0xFFFFFFFFu : 5000);   // the arcade maze's best score
+    w.bytes.resize(3680, odd ? 0xA5 : 0);
+    return w.bytes;
+}
+
+Bytes CardSave(const Bytes& data)
+{
+    CardSaveSource save;
+    save.gameName = "Gulpo";
+    save.comment = "Zarvos Pit";
+    save.banner.assign(96 * 32, 7);
+    save.bannerPalette.assign(512, 0x7F);
+    save.icon.assign(32 * 32, 9);
+    save.iconPalette.assign(512, 0x3C);
+    save.description = u"Zarvos Pit";
+    save.data = data;
+    return Made(save, cardSaveBuild);
+}
+
+// Card folders for the memoryCard harness: whole files of the three games
+// and the options, and the damage a card meets: a file cut short (in its
+// data, in its header), a flipped byte (in the header, in the data), a
+// checksum that does not match, side records that do not parse or have no
+// file.
+void CardFolders()
+{
+    Bytes data(61632);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = uint8_t(i * 5 + (i >> 8));
+    const Bytes game = CardSave(data), options = CardSave(OptionsBlock(false));
+    const auto cut = [](Bytes bytes, size_t length) {
+        bytes.resize(length);
+        return bytes;
+    };
+    const auto flipped = [](Bytes bytes, size_t at) {
+        bytes.at(at) ^= 0x10;
+        return bytes;
+    };
+    Bytes wrongSum = game;
+    wrongSum.at(5192) ^= 1;   // the data's checksum, the header's still matching
+    const uint32_t headerSum = bkCRC32(wrongSum.data(), 5196, 0);
+    for (int i = 0; i < 4; i++)
+        wrongSum[5196 + i] = uint8_t(headerSum >> (24 - 8 * i));
+    const Bytes garbage = {'C', 'S', 'T', 'A', 0xFF, 0xFF, 1, 2, 3};
+    const std::vector<std::pair<const char*, std::vector<CardFolderFile>>> folders = {
+        {"whole.card", {{0, game}, {1, game}, {2, game}, {3, options}}},
+        {"cut.card", {{0, cut(game, 8192)}, {1, game}}},
+        {"cutheader.card", {{0, cut(game, 4096)}, {3, cut(options, 100)}}},
+        {"flipped.card", {{0, flipped(game, 40)}, {1, flipped(game, 30000)}, {3, flipped(options, 5000)}}},
+        {"checksum.card", {{0, wrongSum}, {2, game}, {3, flipped(options, 5196)}}},
+        {"records.card", {{0, game}, {4, garbage}, {6, garbage}, {3, options}}},
+        {"empty.card", {}},
+    };
+    for (const auto& [name, files] : folders) {
+        Bytes image;
+        std::string error;
+        if (!cardFolderImage(files, &image, &error))
+            Refused(error);
+        Seed("memoryCard", name, image);
+    }
+    Seed("gameOptions", "defaults.opt", OptionsBlock(false));
+    Seed("gameOptions", "odd.opt", OptionsBlock(true));
 }
 
 // A world-script fragment as the worldScript harness reads it: a class
@@ -810,5 +902,6 @@ int main(int argc, char** argv)
     Samples();
     SoundBanks();
     Movies();
+    CardFolders();
     return gFailed ? 1 : 0;
 }

@@ -289,24 +289,41 @@ int32_t ReadFormat(const Slot& s)
                                                                                               : PL_CARD_ENCODING;
 }
 
+bool EndsWith(const std::string& name, const char* end)
+{
+    const size_t length = std::strlen(end);
+    return name.size() > length && name.compare(name.size() - length, length, end) == 0;
+}
+
 // Reads the folder into the directory: every plain file with a name the card
-// allows, its status from its side record. Left-over temporaries go.
+// allows, its status from its side record. Left-over temporaries go, and so
+// do side records without their file (a program stopped between the two
+// renames of a first close, or within a delete).
 void ReadDirectory(Slot& s)
 {
     DIR* dir = ::opendir(s.folder.c_str());
     if (dir == nullptr) {
         return;
     }
-    std::vector<std::string> names;
+    std::vector<std::string> names, records;
     while (dirent* item = ::readdir(dir)) {
         std::string name = item->d_name;
-        if (name.size() > 4 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+        if (name[0] == '.' && EndsWith(name, ".tmp")) {
             ::unlink(PathOf(s, name).c_str());
+        } else if (name[0] == '.' && EndsWith(name, ".stat")) {
+            records.push_back(name);
         } else if (CheckName(name.c_str()) == PL_CARD_READY) {
             names.push_back(name);
         }
     }
     ::closedir(dir);
+    for (const std::string& record : records) {
+        const std::string file = record.substr(1, record.size() - 6);
+        struct stat info;
+        if (::lstat(PathOf(s, file).c_str(), &info) != 0) {
+            ::unlink(PathOf(s, record).c_str());
+        }
+    }
     std::vector<std::pair<std::string, plCardStat>> unplaced;
     for (const std::string& name : names) {
         struct stat info;

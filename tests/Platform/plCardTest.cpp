@@ -244,6 +244,42 @@ TEST_F(plCardTest, AStopBeforeCloseLeavesTheTemporaryForTheNextMount)
     EXPECT_EQ(plCardOpen(0, "HALF", &file), PL_CARD_NOFILE);
 }
 
+// A program stopped between the two renames of a first close (the status
+// record in place, the data still in its temporary) or within a delete (the
+// data gone, its record not yet): the next mount leaves no record without its
+// file, and the name takes a fresh status when it is saved again.
+TEST_F(plCardTest, AStopBetweenTheRenamesLeavesNoStatusWithoutItsFile)
+{
+    ASSERT_EQ(Mount(), PL_CARD_READY);
+    plCardFileInfo file;
+    for (const char* name : {"FIRST", "GONE"}) {
+        ASSERT_EQ(Create(name, 8192, &file), PL_CARD_READY);
+        ASSERT_EQ(Write(&file, Bytes(8192, 4)), PL_CARD_READY);
+        ASSERT_EQ(plCardClose(&file), PL_CARD_READY);
+    }
+    std::filesystem::rename(folder.path() + "/FIRST", folder.path() + "/.FIRST.tmp");
+    std::filesystem::remove(folder.path() + "/GONE");
+    ASSERT_TRUE(Exists(".FIRST.stat"));
+    ASSERT_TRUE(Exists(".GONE.stat"));
+
+    plCardReset();   // the program stops
+    plCardSetFolder(0, folder.path());
+    ASSERT_EQ(Mount(), PL_CARD_READY);
+    EXPECT_FALSE(Exists(".FIRST.tmp"));
+    EXPECT_FALSE(Exists(".FIRST.stat"));
+    EXPECT_FALSE(Exists(".GONE.stat"));
+    EXPECT_EQ(plCardOpen(0, "FIRST", &file), PL_CARD_NOFILE);
+
+    ASSERT_EQ(Create("FIRST", 8192, &file), PL_CARD_READY);
+    ASSERT_EQ(Write(&file, Bytes(8192, 6)), PL_CARD_READY);
+    const int32_t fileNo = file.fileNo;
+    ASSERT_EQ(plCardClose(&file), PL_CARD_READY);
+    EXPECT_TRUE(Exists(".FIRST.stat"));
+    plCardStat stat;
+    ASSERT_EQ(plCardGetStatus(0, fileNo, &stat), PL_CARD_READY);
+    EXPECT_STREQ(stat.fileName, "FIRST");
+}
+
 TEST_F(plCardTest, RefusesNamesThatAreNotSingleCardNames)
 {
     ASSERT_EQ(Mount(), PL_CARD_READY);

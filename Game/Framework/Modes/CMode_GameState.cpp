@@ -68,7 +68,6 @@ constexpr const char* FINAL_MOVIE = "Media\\ZRK5_CS8";
 constexpr const char* FINAL_SUBTITLES = "cutscenesubtitles\\cs8_subtitles.wav";
 constexpr int FINAL_MOVIE_CARD = 38;
 constexpr float SOAK_PLAY_SECONDS = 40.0f;
-constexpr unsigned int CARD_OPTIONS_AND_CHECKPOINT = 61632 + GAMEOPTIONS_SIZE;
 constexpr int32_t BOOTCHECK_PASSED = 1;
 constexpr uint32_t FRONTENDWORLD_POLL_RENDER = 0x10000000;
 constexpr uint32_t LEVELWORLD_POLL_INPUT = 0x80000000;
@@ -127,12 +126,12 @@ void StartSplash(CMode_Game& game)
     game.m_gameState = 4;
 }
 
-// Starts the load/save screen on the background, over the options block of the size.
-CComponent_LoadSave* StartLoadSave(CMode_Game& game, ELoadSaveStates background, unsigned int size)
+// Starts the load/save screen on the background, over the options block.
+CComponent_LoadSave* StartLoadSave(CMode_Game& game, ELoadSaveStates background)
 {
     auto* loadSave = Screen<CComponent_LoadSave>(game, FRONTEND_LOADSAVE);
     if (loadSave)
-        loadSave->SetOptionsData(game.m_options.bytes, size);
+        loadSave->SetOptionsData(game.m_options.bytes, GAMEOPTIONS_SIZE);
     game.m_pFrontEndManager->StartPanel(FRONTEND_LOADSAVE);
     if (loadSave)
         loadSave->ForceBackground(background);
@@ -144,7 +143,7 @@ void BootCardCheck(CMode_Game& game)
     if (game.m_pFrontEndManager->IsActive(FRONTEND_SPLASH))
         return;
     game.FadeUp(0.5f, 0);
-    if (CComponent_LoadSave* loadSave = StartLoadSave(game, LOADSAVE_BOOTCHECK, CARD_OPTIONS_AND_CHECKPOINT))
+    if (CComponent_LoadSave* loadSave = StartLoadSave(game, LOADSAVE_BOOTCHECK))
         loadSave->BootCheck();
     game.m_gameFlags |= GAMEFLAG_BOOTCARDCHECKED;
     game.m_gameState = 6;
@@ -158,7 +157,7 @@ void LoadCardOptions(CMode_Game& game)
         game.m_gameState = 9;
         return;
     }
-    if (CComponent_LoadSave* loadSave = StartLoadSave(game, LOADSAVE_OPTIONS, GAMEOPTIONS_SIZE))
+    if (CComponent_LoadSave* loadSave = StartLoadSave(game, LOADSAVE_OPTIONS))
         loadSave->LoadOptions();
     game.m_gameState = 8;
 }

@@ -330,6 +330,41 @@ TEST_F(LoadSaveScreen, AGameSaveFillsTheFirstOfThreeFilesAndLoadingOffersOnlyIt)
     EXPECT_EQ(CardFile("ZRK5A"), before);
 }
 
+// A damaged file in the slot list: choosing it shows the damaged save's
+// message with its delete, do-not-load and retry prompts, and deleting takes
+// the file away.
+TEST_F(LoadSaveScreen, ChoosingADamagedSlotOffersToDeleteIt)
+{
+    std::vector<uint8_t> blob(MEMORYCARD_GAME_SIZE, 0x33);
+    ASSERT_EQ(SaveZarvosPit(blob), LOADSAVE_DONE);
+    std::string damaged = CardFile("ZRK5A");
+    damaged[40] ^= 1;   // a byte of its header
+    std::ofstream(card.path() + "/ZRK5A", std::ios::binary | std::ios::trunc) << damaged;
+
+    screen->SetData(blob.data(), unsigned(blob.size()));
+    Open(&CComponent_LoadSave::LoadGame);
+    const std::u16string damagedSlot = memoryCard->m_pStringTable->FindStringByIndex(MEMORYCARD_STRING_DAMAGEDSLOT);
+    const CMultiStringOverlay* slot = screen->m_pFileMenu->GetOverlayAtIndex(0);
+    for (int frame = 0; frame < 600 && TextOf(slot) != damagedSlot; frame++)
+        Frame();
+    ASSERT_EQ(TextOf(slot), damagedSlot);
+    Press("A", 1);
+    ASSERT_TRUE(RunUntilStatus("MCARD_LOADCORRUPT")) << Seen();
+    for (int frame = 0; frame < 3; frame++)
+        Frame();
+    const std::pair<int, const char*> prompts[] = {{LOADSAVE_PROMPT_OK, "MCARD_BUTTON_DELETE"},
+                                                   {LOADSAVE_PROMPT_CANCEL, "MCARD_BUTTON_NOLOAD"},
+                                                   {LOADSAVE_PROMPT_RETRY, "MCARD_BUTTON_RETRY"}};
+    for (const auto& [prompt, key] : prompts) {
+        EXPECT_TRUE(Shown(screen->m_pPrompts[prompt])) << key;
+        EXPECT_EQ(TextOf(screen->m_pPrompts[prompt]), Text(key));
+    }
+    Press("A");
+    EXPECT_TRUE(RunUntilStatus("MCARD_DELETEDAMAGEDYN")) << Seen();
+    EXPECT_EQ(RunOperation(), LOADSAVE_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(card.path() + "/ZRK5A"));
+}
+
 // A game save copies the current checkpoint to the level-start one, except
 // while the museum's menus are loaded.
 TEST_F(LoadSaveScreen, AMuseumSaveKeepsTheLevelStartCheckpoint)

@@ -202,6 +202,36 @@ void End()
     }
 }
 
+// Creates the save's file at its length; the first sector's write follows.
+void CreateSaveFile(const char* name, int32_t headerSize)
+{
+    bGameSaveExpect(BGSSTEP_SAVEFIRST, BGAMESAVE_SAVEINPROGRESS, BGAMESAVE_SAVEFAILED);
+    Eng.fileOpen = 1;
+    bGameSaveIssued(plCardCreateAsync(cardSlot, name, static_cast<uint32_t>(NeedOf(headerSize, Eng.dataSize)),
+                                      &Eng.file, bGameSaveMainCallback),
+                    true);
+}
+
+// The file to overwrite is shorter than the save (cut short, or left by a
+// smaller save): the card takes no write past a file's end, so it is deleted
+// and made anew at the save's length.
+void RemoveShortFile()
+{
+    const int32_t fileNo = Eng.file.fileNo;
+    const int32_t closed = plCardClose(&Eng.file);
+    if (closed == PL_CARD_BUSY) {
+        return;
+    }
+    Eng.fileOpen = 0;
+    if (closed != PL_CARD_READY) {
+        bGameSaveExpect(BGSSTEP_START, BGAMESAVE_SAVEINPROGRESS, BGAMESAVE_SAVEFAILED);
+        bGameSaveCheckError(closed);
+        return;
+    }
+    bGameSaveExpect(BGSSTEP_SAVECREATE, BGAMESAVE_SAVEINPROGRESS, BGAMESAVE_SAVEFAILED);
+    bGameSaveIssued(plCardFastDeleteAsync(cardSlot, fileNo, bGameSaveMainCallback), true);
+}
+
 void SaveStep(int32_t step)
 {
     const int32_t headerSize = Eng.cardHeaderSize;
@@ -238,13 +268,17 @@ void SaveStep(int32_t step)
             OpenByName(name, BGSSTEP_SAVECLEAR, BGAMESAVE_SAVEFAILED);
             return;
         }
-        bGameSaveExpect(BGSSTEP_SAVEFIRST, BGAMESAVE_SAVEINPROGRESS, BGAMESAVE_SAVEFAILED);
-        Eng.fileOpen = 1;
-        bGameSaveIssued(plCardCreateAsync(cardSlot, name, static_cast<uint32_t>(NeedOf(headerSize, Eng.dataSize)),
-                                          &Eng.file, bGameSaveMainCallback),
-                        true);
+        CreateSaveFile(name, headerSize);
+        return;
+    case BGSSTEP_SAVECREATE:
+        bkString16to8(name, bSaveDataName);
+        CreateSaveFile(name, headerSize);
         return;
     case BGSSTEP_SAVECLEAR:
+        if (Eng.file.length < NeedOf(headerSize, Eng.dataSize)) {
+            RemoveShortFile();
+            return;
+        }
         // An overwrite cut short leaves a file that fails its checks.
         Write(cardCorruptBuffer, BGAMESAVE_SECTOR_SIZE, 0, BGSSTEP_SAVEFIRST);
         return;

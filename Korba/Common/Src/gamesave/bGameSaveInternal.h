@@ -17,6 +17,7 @@ enum EBGameSaveStep : int32_t {
     BGSSTEP_FORMAT,
     BGSSTEP_SAVESPACE,
     BGSSTEP_SAVEOPEN,
+    BGSSTEP_SAVECREATE,      // a new file, or one made anew over a file too short for the save
     BGSSTEP_SAVECLEAR,       // the zeroed first sector of an overwrite
     BGSSTEP_SAVEFIRST,
     BGSSTEP_SAVEREST,

@@ -87,11 +87,16 @@ bool ChooseFile(const TBSaveMenuButtons& b, bool loading)
             bSaveMenuReportClass(BSAVEMENUCLASS_YES);
             return true;
         }
-        if (Menu.saveFiles[h].state == 1) {
+        if (Menu.saveFiles[h].state != 0) {
             bSaveMenuShowFiles(BSAVEMENUDISPLAY_OVER);
             Menu.chosenFile = h;
             bSaveMenuCopy16(Menu.saveName, Menu.multiSaveNames[h], BGAMESAVE_NAME_UNITS);
             bSaveMenuReportClass(BSAVEMENUCLASS_YES);
+        }
+        if (Menu.saveFiles[h].state == 2) {
+            // Its header failed when the directory was read: the damaged save's
+            // prompt, which offers to delete it.
+            bCurrentGameSaveStatus = BGAMESAVE_LOADFAILEDCRC;
         }
     }
     if (b.cancel && (loading || !b.confirm)) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -193,31 +194,54 @@ struct CardReboot : GameBoot {
         const uintmax_t size = std::filesystem::file_size(cardFolder + "/" + name, error);
         return error ? 0 : size;
     }
+
+    // One run with the demo's pad script, the probe watching.
+    void WatchDemo()
+    {
+        const std::string pads = DEMO_PAD_SCRIPT;
+        g_run = SRun{};
+        g_run.plan = EPlan::Watch;
+        Run({"mode=CardProbe"}, 6000, pads);
+        EXPECT_EQ(plExitStatus(), 0);
+        EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    }
 };
+
+// "MCARD_CHECKING" and "MCARD_OPT_LOADNOSAVE" of the US master strings.
+const std::u16string kChecking = u"Checking the card...", kMissing = u"No options on the card.";
+
+// Where the status line first showed the text among its texts (their count when never).
+size_t StatusAt(const std::u16string& text)
+{
+    return size_t(std::find(g_run.statuses.begin(), g_run.statuses.end(), text) - g_run.statuses.begin());
+}
 
 // The demo's pad script on an empty card: the check's text, then the
 // options' "no file" message over its cancel prompt, which "Circle" closes;
 // the front end then idles with the default options, marked as loaded.
 TEST_F(CardReboot, AnEmptyCardShowsTheCheckAndTheMissingOptionsUntilCircle)
 {
-    const std::string pads = DEMO_PAD_SCRIPT;
-    g_run = SRun{};
-    g_run.plan = EPlan::Watch;
-    Run({"mode=CardProbe"}, 6000, pads);
-    EXPECT_EQ(plExitStatus(), 0);
-    EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
+    WatchDemo();
     EXPECT_TRUE(g_run.optionsLoadStarted);
     EXPECT_NE(g_run.flagsAtIdle & GAMEFLAG_LOADSAVEBUSY, 0u);
-    // "MCARD_CHECKING" and "MCARD_OPT_LOADNOSAVE" of the US master strings.
-    const std::u16string checking = u"Checking the card...", missing = u"No options on the card.";
-    const auto at = [](const std::u16string& text) {
-        return std::find(g_run.statuses.begin(), g_run.statuses.end(), text) - g_run.statuses.begin();
-    };
-    ASSERT_LT(size_t(at(checking)), g_run.statuses.size());
-    ASSERT_LT(size_t(at(missing)), g_run.statuses.size());
-    EXPECT_LT(at(checking), at(missing));
-    EXPECT_TRUE(g_run.cancelShownWith[size_t(at(missing))]);
+    ASSERT_LT(StatusAt(kChecking), g_run.statuses.size());
+    ASSERT_LT(StatusAt(kMissing), g_run.statuses.size());
+    EXPECT_LT(StatusAt(kChecking), StatusAt(kMissing));
+    EXPECT_TRUE(g_run.cancelShownWith[StatusAt(kMissing)]);
     EXPECT_FALSE(std::filesystem::exists(cardFolder + "/OPTZRK5")) << "nothing saved";
+}
+
+// The boot check asks for the room of the options block it is handed: a card
+// with three free sectors (room for the two-sector options file, not for a
+// nine-sector game file) passes it, and the options load follows.
+TEST_F(CardReboot, ACardWithRoomForTheOptionsFilePassesTheCheck)
+{
+    const std::string other = cardFolder + "/OTHER";
+    std::ofstream{other};
+    std::filesystem::resize_file(other, (256 - 5 - 3) * 8192);   // another game's file
+    WatchDemo();
+    EXPECT_TRUE(g_run.optionsLoadStarted);
+    EXPECT_LT(StatusAt(kMissing), g_run.statuses.size());
 }
 
 TEST_F(CardReboot, WhatOneRunSavesTheNextBootReadsBack)

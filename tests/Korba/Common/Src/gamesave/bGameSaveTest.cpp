@@ -3,6 +3,9 @@
 // of failing card calls.
 #include "bGameSaveTestEnv.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "bKernel/heap/bHeap.h"
 
 namespace {
@@ -221,13 +224,44 @@ TEST_F(GameSave, InjectedResultsGiveTheTablesStatus)
     EXPECT_EQ(StartSession(BGAMESAVEMODE_LOAD, data.data(), int(data.size()), "ZRK5"), BGAMESAVE_FORMATMEDIAYN);
 }
 
-// The decision works out the header size alone: the boot check hands over
-// the 3,680-byte options block with the size of both files, and no byte
-// past the block is read (the sanitizer build sees any).
+// A save over a file shorter than the save (one cut to its first sector,
+// its header sound, beside a good second save; one cut inside its header,
+// which the walk marks damaged) makes the file whole again: the save goes
+// through, the file has a fresh save's length and loads back, and the other
+// file stays as it was.
+TEST_F(GameSave, ASaveOverAFileCutShortMakesItWhole)
+{
+    std::vector<uint8_t> first = TestData(61632, 11);
+    std::vector<uint8_t> second = TestData(61632, 12);
+    ASSERT_EQ(Save(first, "ZRK5", "ZRK5A"), BGAMESAVE_SAVEOK);
+    ASSERT_EQ(Save(second, "ZRK5", "ZRK5B"), BGAMESAVE_SAVEOK);
+    const std::string good = CardFile("ZRK5A"), other = CardFile("ZRK5B");
+    std::vector<uint8_t> back(61632);
+    for (size_t length : {size_t(8192), size_t(4096)}) {
+        PutCardFile("ZRK5A", good.substr(0, length));
+        std::vector<uint8_t> data = TestData(61632, uint8_t(length >> 10));
+        ASSERT_EQ(Save(data, "ZRK5", "ZRK5A", 0), BGAMESAVE_SAVEOK) << length;
+        EXPECT_EQ(CardFile("ZRK5A").size(), 73728u) << length;
+        EXPECT_EQ(Load(back, "ZRK5", "ZRK5A"), BGAMESAVE_LOADOK) << length;
+        EXPECT_EQ(back, data) << length;
+        EXPECT_EQ(CardFile("ZRK5B"), other) << length;
+    }
+}
+
+// The decision works out the header size alone: handed the 3,680-byte
+// options block with a larger size, it reads no byte past the block, which
+// ends where an unreadable page begins.
 TEST_F(GameSave, TheDecisionReadsNoData)
 {
-    std::vector<uint8_t> options(3680, 1);
-    EXPECT_EQ(StartSession(BGAMESAVEMODE_SAVE, options.data(), 65312, "OPTZRK5"), BGAMESAVE_SAVEYN);
+    const long page = sysconf(_SC_PAGESIZE);
+    void* pages = mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t*>(pages) + page, size_t(page), PROT_NONE), 0);
+    uint8_t* options = static_cast<uint8_t*>(pages) + page - 3680;
+    std::memset(options, 1, 3680);
+    EXPECT_EQ(StartSession(BGAMESAVEMODE_SAVE, options, 65312, "OPTZRK5"), BGAMESAVE_SAVEYN);
+    biGameSaveEnd();
+    munmap(pages, size_t(2 * page));
 }
 
 // The walk records no more files than the caller has entries for (16 here)

@@ -87,6 +87,19 @@ protected:
         const _TBGameSaveScreenText& t = bSaveMenu.screenText;
         return {t.main, t.confirm, t.cancel, t.retry};
     }
+    std::vector<uint8_t> back = std::vector<uint8_t>(20000);
+    // Saves SAVEA and SAVEC and flips a byte of SAVEA's header; the loads go
+    // into `back`. SAVEA's bytes.
+    std::string SaveTwoTheFirstDamaged()
+    {
+        SaveFile("SAVEA");
+        SaveFile("SAVEC");
+        std::string damaged = CardFile("SAVEA");
+        damaged[100] ^= 1;
+        PutCardFile("SAVEA", damaged);
+        menu.data = back.data();
+        return damaged;
+    }
     // Runs a whole save of the data as the named single file.
     void SaveFile(const char* name)
     {
@@ -153,7 +166,7 @@ TEST_F(SaveMenu, SavesIntoOneOfThreeFilesChosenWithTheButtons)
     EXPECT_EQ(result, 2);
 }
 
-TEST_F(SaveMenu, LoadingChoosesOnlyValidFiles)
+TEST_F(SaveMenu, LoadingSkipsEmptyFilesAndLoadsTheChosenOne)
 {
     // A file of the base name but none of the three: all three empty, no
     // at once, then 2 at the cancel status.
@@ -164,13 +177,7 @@ TEST_F(SaveMenu, LoadingChoosesOnlyValidFiles)
         result = Poll();
     EXPECT_EQ(result, 2);
 
-    SaveFile("SAVEA");
-    SaveFile("SAVEC");
-    std::string damaged = CardFile("SAVEA");
-    damaged[100] ^= 1;
-    PutCardFile("SAVEA", damaged);
-    std::vector<uint8_t> back(20000);
-    menu.data = back.data();
+    const std::string damaged = SaveTwoTheFirstDamaged();
     biSaveMenuStart(BSAVEMENU_LOAD, &menu, BSAVEMENUFLAG_THREEFILES);
     ASSERT_TRUE(PollUntil(BGAMESAVE_LOADYN));
     Poll();
@@ -181,8 +188,6 @@ TEST_F(SaveMenu, LoadingChoosesOnlyValidFiles)
     EXPECT_EQ(bSaveMenu.highlighted, 2);
     Poll(PREVIOUS);
     EXPECT_EQ(bSaveMenu.highlighted, 0);   // over the empty file B
-    Poll(CONFIRM);
-    EXPECT_EQ(bSaveMenu.chosenFile, -1);   // corrupt: not chosen
     Poll(NEXT);
     Poll(CONFIRM);
     EXPECT_EQ(bSaveMenu.chosenFile, 2);
@@ -190,6 +195,39 @@ TEST_F(SaveMenu, LoadingChoosesOnlyValidFiles)
     EXPECT_EQ(Shown(), (std::vector<int>{16, 23, -1, -1}));
     EXPECT_EQ(Poll(CONFIRM), 1);
     EXPECT_EQ(back, data);
+}
+
+// Choosing a file the directory read found damaged brings up the damaged
+// save's prompt: its message with delete, cancel and retry; delete takes that
+// file alone away, and cancel leaves it.
+TEST_F(SaveMenu, ChoosingADamagedFileOffersToDeleteIt)
+{
+    const std::string damaged = SaveTwoTheFirstDamaged();
+    for (int button : {CANCEL, CONFIRM}) {
+        biSaveMenuStart(BSAVEMENU_LOAD, &menu, BSAVEMENUFLAG_THREEFILES);
+        ASSERT_TRUE(PollUntil(BGAMESAVE_LOADYN));
+        Poll();
+        Poll(PREVIOUS);
+        ASSERT_EQ(bSaveMenu.highlighted, 0);
+        ASSERT_EQ(bSaveMenu.saveFiles[0].state, 2);
+        Poll(CONFIRM);
+        EXPECT_EQ(bSaveMenu.chosenFile, 0);
+        Poll();
+        EXPECT_EQ(bCurrentGameSaveStatus, BGAMESAVE_LOADFAILEDCRC);
+        EXPECT_EQ(Shown(), (std::vector<int>{37, 34, 26, 29}));
+        int result = Poll(button);
+        if (button == CANCEL) {
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(CardFile("SAVEA"), damaged);
+            continue;
+        }
+        ASSERT_TRUE(PollUntil(BGAMESAVE_DELETEYN));
+        Poll(CONFIRM);
+        ASSERT_TRUE(PollUntil(BGAMESAVE_DELETEOK));
+        EXPECT_EQ(Poll(CONFIRM), 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(card.path() + "/SAVEA"));
+    EXPECT_TRUE(std::filesystem::exists(card.path() + "/SAVEC"));
 }
 
 // The load of a damaged save offers deleting it: confirm replaces the load
