@@ -226,8 +226,8 @@ TEST_F(Scheduling, AMasterInMemoryFinishesEveryRead)
     EXPECT_EQ(b->fState, FPACKAGESTATE_LOADED);
 }
 
-// The Part's revival: an unloading package picked again goes straight back to
-// loaded, without a read and without reason 0.
+// Revival: an unloading package picked again goes straight back to loaded,
+// without a read and without reason 0.
 TEST_F(Scheduling, AnUnloadingPackageIsRevivedWithoutARead)
 {
     Publish(PackageSource::Loose);

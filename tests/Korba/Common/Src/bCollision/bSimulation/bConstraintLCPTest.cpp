@@ -1,5 +1,6 @@
 // The dense solvers: elimination and substitution against a double-precision
-// solve, Gauss-Seidel on diagonally dominant systems, the Part's small cases,
+// solve, Gauss-Seidel on diagonally dominant systems, the pivoting
+// solver's one-row cases (a row met as it is, a row driven up to free),
 // and the pivoting solver held to complementarity on seeded problems, which
 // for up to six rows agree with an exhaustive search over clamped sets.
 #include <gtest/gtest.h>
