@@ -134,6 +134,7 @@ void plAudioMixFrame(int16_t* stereo)
         if (audio.voices[i].priority != 0 && audio.pushed[i].inUse)
             plVoiceMix(audio.voices[i], audio.pushed[i], audio.mixMode, buses, samples);
     }
+    plMixTail(left, right, samples);
     if (audio.auxA) {
         audio.auxA(auxALeft, auxARight, samples, audio.auxAContext);
         for (int i = 0; i < samples; i++) {
