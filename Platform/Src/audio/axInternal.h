@@ -7,6 +7,8 @@ struct plVoiceTail {
     float heardLeft, heardRight;   // what its last output sample gave the stereo bus
     float releaseFrom;             // the last sample of data that ended mid-wave,
     int releaseLeft;               // running down to silence over these output samples
+    float gain;                    // the level's gain of the last frame mixed
+    bool gainSet;                  // there was one: a new level moves there from it over a frame
 };
 
 struct plAudioState {

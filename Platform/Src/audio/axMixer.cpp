@@ -68,6 +68,7 @@ void MIXInitChannel(AXVPB* voice, uint32_t, int input, int auxA, int auxB, int p
     Pending(voice) = {true, input, auxA, auxB, pan, span, fader};
     // A new channel plays at its first levels from its first frame.
     plAudio().pushed[voice->index] = Pending(voice);
+    plAudio().tails[voice->index].gainSet = false;
 }
 
 void MIXReleaseChannel(AXVPB* voice)

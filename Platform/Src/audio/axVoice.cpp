@@ -163,17 +163,29 @@ void plVoiceMix(AXVPB& voice, const plMixChannel& channel, uint32_t mixMode, con
     voice.previous = int16_t(previous);
     voice.current = int16_t(current);
     voice.fraction = fraction;
-    if (count > 0) {
-        tail.heardLeft = values[count - 1] * left;
-        tail.heardRight = values[count - 1] * right;
+    // A level changed since the last frame moves to its new gain over this
+    // frame rather than in one step: the values take the gain, the sides only the pan.
+    const float from = tail.gainSet ? tail.gain : gain;
+    tail.gain = gain;
+    tail.gainSet = true;
+    float leftSide = left, rightSide = right;
+    if (from != gain) {
+        for (int i = 0; i < count; i++)
+            values[i] *= from + (gain - from) * float(i + 1) / float(samples);
+        leftSide = std::cos(angle);
+        rightSide = std::sin(angle);
     }
-    Accumulate<false>(values, left, right, 1.0f, buses.left, buses.right, count);
+    if (count > 0) {
+        tail.heardLeft = values[count - 1] * leftSide;
+        tail.heardRight = values[count - 1] * rightSide;
+    }
+    Accumulate<false>(values, leftSide, rightSide, 1.0f, buses.left, buses.right, count);
     // A bus that a voice sends nothing to gains only zeros from it: no sum
     // changes (none is -0, the buses starting at +0), so none is made.
     if (sendA != 0.0f)
-        Accumulate<true>(values, left, right, sendA, buses.auxALeft, buses.auxARight, count);
+        Accumulate<true>(values, leftSide, rightSide, sendA, buses.auxALeft, buses.auxARight, count);
     if (sendB != 0.0f)
-        Accumulate<true>(values, left, right, sendB, buses.auxBLeft, buses.auxBRight, count);
+        Accumulate<true>(values, leftSide, rightSide, sendB, buses.auxBLeft, buses.auxBRight, count);
 }
 
 void plVoiceCut(AXVPB& voice)

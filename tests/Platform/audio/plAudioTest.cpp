@@ -189,6 +189,27 @@ TEST_F(plAudioTest, AVoiceCutOffMidWaveRunsDownOverAFrameWithoutAStep)
     EXPECT_EQ(std::count(after.begin(), after.end(), 0), 320);
 }
 
+// A level set while a voice sounds (as a muted sample volume sets every
+// channel's to silence) moves there over the next frame, from the gain the
+// voice was at, rather than in one step; and back up the same way.
+TEST_F(plAudioTest, ALevelChangeMovesOverAFrameWithoutAStep)
+{
+    AXVPB* voice = PcmVoice(0x10000, {6000, 6000}, true);   // held at 6000, full left
+    AXRegisterCallback(MIXUpdateSettings);
+    ASSERT_EQ(Frame()[2 * 159], 6000);
+    MIXSetInput(voice, -1000);
+    const std::vector<int16_t> down = Frame();
+    for (int i = 0; i < 160; i++)
+        EXPECT_NEAR(down[2 * i], 6000.0 * (159 - i) / 160, 1.0) << i;
+    const std::vector<int16_t> silent = Frame();
+    EXPECT_EQ(std::count(silent.begin(), silent.end(), 0), 320) << "silent once there";
+    MIXSetInput(voice, 0);
+    const std::vector<int16_t> up = Frame();
+    for (int i = 0; i < 160; i++)
+        EXPECT_NEAR(up[2 * i], 6000.0 * (i + 1) / 160, 1.0) << i;
+    EXPECT_EQ(Frame()[0], 6000);
+}
+
 TEST_F(plAudioTest, LoopingVoiceRepeatsAndHalfRateInterpolates)
 {
     PcmVoice(0x10000, {1000, 3000}, true, 0x8000);
