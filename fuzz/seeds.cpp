@@ -23,6 +23,7 @@
 #include "cardsave/cardsave.h"
 #include "simd/simd.h"
 #include "stab/stab.h"
+#include "stream/stream.h"
 #include "subt/subt.h"
 #include "texture/texture.h"
 #include "worldscript/worldscript.h"
@@ -875,6 +876,44 @@ void SoundBanks()
     }
 }
 
+// Arrays of audio streams, each followed by its play flags: a mono one-shot,
+// two layered stereo tracks that loop, with cues and markers, and both
+// together played held; then a record that once could not be stopped.
+void AudioStreams()
+{
+    const auto source = [](const char* name, size_t tracks, size_t voices, size_t count, bool loop) {
+        StreamSource s;
+        s.name = name;
+        s.loop = loop;
+        std::vector<int16_t> tone(count);
+        for (size_t i = 0; i < count; i++)
+            tone[i] = int16_t((int(i) * 731 % 2000 - 1000) * 8);
+        s.tracks.assign(tracks, std::vector<std::vector<int16_t>>(voices, tone));
+        return s;
+    };
+    StreamSource layered = source("layered", 2, 2, 3000, true);
+    layered.cues = {10, 2000};
+    layered.markers = {{5.0f, "bar"}, {60.0f, "end"}};
+    const struct {
+        const char* name;
+        std::vector<StreamSource> sources;
+        uint8_t flags;
+    } arrays[] = {
+        {"mono.astr", {source("mono", 1, 1, 5000, false)}, 0},
+        {"layered.astr", {layered}, 1},
+        {"both-held.astr", {source("mono", 1, 1, 5000, false), layered}, 0x20},
+    };
+    for (const auto& a : arrays) {
+        Bytes array;
+        std::string error;
+        if (!streamBuildArray(a.sources, &array, nullptr, &error))
+            Refused(error);
+        array.push_back(a.flags);
+        Seed("audioStream", a.name, array);
+    }
+    SeedTestFile("audioStream", "flag-stopping.astr", "sound/stream-flag-stopping.bin");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -901,6 +940,7 @@ int main(int argc, char** argv)
     Actors();
     Samples();
     SoundBanks();
+    AudioStreams();
     Movies();
     CardFolders();
     return gFailed ? 1 : 0;

@@ -152,4 +152,28 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
             ASSERT_LE(std::abs(menu.left[onsets[i] + k] - menu.left[onsets[0] + k]), 2) << i << " " << k;
 }
 
+// The sound file holds the run up to the end of its last frame and no more:
+// the waits of the shutdown (streams and transfers ended, packages freed,
+// six retraces' worth) do not reach it. It begins at sound start-up, so that
+// retrace R lies R x 800 samples in: a run of N frames ends at retrace N + 5
+// (four retraces of start-up before the first frame, which waits one more
+// besides its own), and the file holds the whole 5 ms audio frames before it.
+TEST(SoundDump, TheFileHoldsTheFramesRunAndNotTheShutdown)
+{
+    const std::string tag = std::to_string(getpid());
+    for (const int frames : {30, 31, 90}) {
+        SCOPED_TRACE(frames);
+        const std::string sound = testing::TempDir() + "soundlength_" + tag + ".wav";
+        const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames " +
+                                          std::to_string(frames) + " --dump-sound " + sound);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<uint8_t> wav = ReadSoundFile(sound);
+        std::filesystem::remove(sound);
+        ASSERT_GT(wav.size(), 44u);
+        const uint32_t bytes = wav[40] | wav[41] << 8 | wav[42] << 16 | uint32_t(wav[43]) << 24;
+        EXPECT_EQ(bytes, wav.size() - 44);
+        EXPECT_EQ(bytes / 4, uint32_t((frames + 5) * kSamplesPerRetrace / kAudioFrame * kAudioFrame));
+    }
+}
+
 }   // namespace

@@ -165,6 +165,28 @@ bool streamBuild(const StreamSource& source, StreamBuilt* built, std::string* er
     return true;
 }
 
+bool streamBuildArray(const std::vector<StreamSource>& sources, std::vector<uint8_t>* array,
+                      std::vector<StreamBuilt>* built, std::string* error)
+{
+    array->clear();
+    for (const StreamSource& source : sources) {
+        StreamBuilt one;
+        if (!streamBuild(source, &one, error)) {
+            *error = source.name + ": " + *error;
+            return false;
+        }
+        one.recordAt = uint32_t(array->size());
+        array->insert(array->end(), one.record.begin(), one.record.end());
+        if (built)
+            built->push_back(std::move(one));
+    }
+    BigEndianWriter closing;
+    Header(closing, 0, bkStringCRC(kArrayName, 0));
+    closing.bytes.resize(kRecordSize);
+    array->insert(array->end(), closing.bytes.begin(), closing.bytes.end());
+    return true;
+}
+
 bool streamBuildPackage(const std::vector<StreamSource>& sources, uint32_t blockSize, std::vector<uint8_t>* file,
                         std::string* error)
 {
@@ -172,21 +194,11 @@ bool streamBuildPackage(const std::vector<StreamSource>& sources, uint32_t block
     package.blockSize = blockSize;
     package.soundHeaders = true;
     std::vector<uint8_t> array;
-    std::vector<uint32_t> recordAt;
-    for (const StreamSource& source : sources) {
-        StreamBuilt built;
-        if (!streamBuild(source, &built, error)) {
-            *error = source.name + ": " + *error;
-            return false;
-        }
-        recordAt.push_back(uint32_t(array.size()));
-        array.insert(array.end(), built.record.begin(), built.record.end());
-        package.entries.push_back({DataName(source.name), {}, std::move(built.data)});
-    }
-    BigEndianWriter closing;
-    Header(closing, 0, bkStringCRC(kArrayName, 0));
-    closing.bytes.resize(kRecordSize);
-    array.insert(array.end(), closing.bytes.begin(), closing.bytes.end());
+    std::vector<StreamBuilt> built;
+    if (!streamBuildArray(sources, &array, &built, error))
+        return false;
+    for (size_t i = 0; i < sources.size(); i++)
+        package.entries.push_back({DataName(sources[i].name), {}, std::move(built[i].data)});
     package.entries.push_back({kArrayName, {}, array});
     // The entries' places do not depend on the records' contents: lay the
     // package out once, write each data start, and lay it out again.
@@ -196,6 +208,6 @@ bool streamBuildPackage(const std::vector<StreamSource>& sources, uint32_t block
     std::vector<uint8_t>& records = package.entries.back().data;
     for (size_t i = 0; i < sources.size(); i++)
         for (int b = 0; b < 4; b++)
-            records[recordAt[i] + 0x38 + size_t(b)] = uint8_t(places[i] >> (24 - 8 * b));
+            records[built[i].recordAt + 0x38 + size_t(b)] = uint8_t(places[i] >> (24 - 8 * b));
     return gcpBuild(package, file, error);
 }

@@ -59,10 +59,16 @@ size_t streamSegmentSamples(size_t tracks, size_t voices);
 struct StreamBuilt {
     std::vector<uint8_t> record;   // with its tables; the data start to patch at 0x38
     std::vector<uint8_t> data;     // the blocks
+    uint32_t recordAt = 0;         // in an array: where the record starts
 };
 // Lays one stream out; false with the reason when its tracks do not agree
 // (one to four, the same voices and length) or are empty.
 bool streamBuild(const StreamSource& source, StreamBuilt* built, std::string* error);
+
+// The "__audiostreamarray__" file of the streams: their records back to back
+// (data starts 0), then the closing record; with `built`, each stream as laid out.
+bool streamBuildArray(const std::vector<StreamSource>& sources, std::vector<uint8_t>* array,
+                      std::vector<StreamBuilt>* built, std::string* error);
 
 // The whole package file of the streams.
 bool streamBuildPackage(const std::vector<StreamSource>& sources, uint32_t blockSize, std::vector<uint8_t>* file,

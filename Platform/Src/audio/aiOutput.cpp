@@ -27,6 +27,7 @@ struct Output {
     std::vector<int16_t> captured;
     SDL_AudioDeviceID device = 0;
     uint32_t deviceRate = 0;
+    bool silenceTold = false;   // the player has been told there is no sound device
     // The DMA: the callback installed, the buffer programmed next and the one
     // playing with its position (bytes).
     AIDCallback dmaCallback = plAudioOwnOutput;
@@ -85,6 +86,7 @@ void CloseDumpAtExit()
     CloseDump(TheOutput());
 }
 
+// Without a device the game runs on silent, and says so once.
 void OpenDevice(Output& output)
 {
     if (output.device && output.deviceRate == output.rate)
@@ -92,17 +94,21 @@ void OpenDevice(Output& output)
     if (output.device)
         SDL_CloseAudioDevice(output.device);
     output.device = 0;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
-    SDL_AudioSpec want{};
-    want.freq = int(output.rate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 512;
-    output.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    output.deviceRate = output.rate;
-    if (output.device)
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = int(output.rate);
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 512;
+        output.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        output.deviceRate = output.rate;
+    }
+    if (output.device) {
         SDL_PauseAudioDevice(output.device, 0);
+    } else if (!output.silenceTold) {
+        output.silenceTold = true;
+        std::fputs("sound: no audio device, running silent\n", stderr);
+    }
 }
 
 void Deliver(Output& output, const int16_t* frame, int samples)

@@ -2,8 +2,18 @@
 #pragma once
 #include "Platform/plAudio.h"
 
+// What the mixer keeps of a voice between audio frames beside its record.
+struct plVoiceTail {
+    float heardLeft, heardRight;   // what its last output sample gave the stereo bus
+    float releaseFrom;             // the last sample of data that ended mid-wave,
+    int releaseLeft;               // running down to silence over these output samples
+    float gain;                    // the level's gain of the last frame mixed
+    bool gainSet;                  // there was one: a new level moves there from it over a frame
+};
+
 struct plAudioState {
     AXVPB voices[AX_MAX_VOICES];
+    plVoiceTail tails[AX_MAX_VOICES];
     plMixChannel pending[AX_MAX_VOICES];
     plMixChannel pushed[AX_MAX_VOICES];
     void (*frameCallback)() = nullptr;
@@ -11,6 +21,10 @@ struct plAudioState {
     void* auxAContext = nullptr;
     uint32_t axMode = AX_MODE_STEREO;
     uint32_t mixMode = MIX_SOUND_MODE_STEREO;
+    // Where voices were cut off while sounding: the sum of their last outputs,
+    // which runs down to silence over the samples left.
+    float tailLeft = 0, tailRight = 0;
+    int tailSamples = 0;
 };
 // Under the interrupt lock.
 plAudioState& plAudio();
@@ -30,6 +44,12 @@ struct plMixBuses {
     float* auxBRight;
 };
 void plVoiceMix(AXVPB& voice, const plMixChannel& channel, uint32_t mixMode, const plMixBuses& buses, int samples);
+
+// A running voice stops or goes: what it last gave the bus runs down to
+// silence over an audio frame instead of stopping in one step.
+void plVoiceCut(AXVPB& voice);
+// Adds the run-down of the voices cut off to the stereo bus.
+void plMixTail(float* left, float* right, int samples);
 
 void plAudioVoicesReset();
 void plARAMReset();

@@ -68,6 +68,7 @@ void MIXInitChannel(AXVPB* voice, uint32_t, int input, int auxA, int auxB, int p
     Pending(voice) = {true, input, auxA, auxB, pan, span, fader};
     // A new channel plays at its first levels from its first frame.
     plAudio().pushed[voice->index] = Pending(voice);
+    plAudio().tails[voice->index].gainSet = false;
 }
 
 void MIXReleaseChannel(AXVPB* voice)
@@ -134,6 +135,7 @@ void plAudioMixFrame(int16_t* stereo)
         if (audio.voices[i].priority != 0 && audio.pushed[i].inUse)
             plVoiceMix(audio.voices[i], audio.pushed[i], audio.mixMode, buses, samples);
     }
+    plMixTail(left, right, samples);
     if (audio.auxA) {
         audio.auxA(auxALeft, auxARight, samples, audio.auxAContext);
         for (int i = 0; i < samples; i++) {

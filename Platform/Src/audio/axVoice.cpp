@@ -69,6 +69,7 @@ void Clear(AXVPB& voice, uint32_t index)
     std::memset(&voice, 0, sizeof voice);
     voice.index = index;
     voice.ratio = 0x10000;
+    plAudio().tails[index] = {};
 }
 
 // Adds the values weighed by a side's gain (then, with kSend, by the send)
@@ -122,20 +123,37 @@ void plVoiceMix(AXVPB& voice, const plMixChannel& channel, uint32_t mixMode, con
     int previous = voice.previous, current = voice.current;
     uint32_t fraction = voice.fraction;
     const uint32_t ratio = voice.ratio;
+    plVoiceTail& tail = plAudio().tails[voice.index];
     for (int i = 0; i < samples && count == samples; i++) {
+        if (tail.releaseLeft > 0) {
+            // Its data ended mid-wave: the last sample runs down in a straight line, then the voice stops.
+            tail.releaseLeft--;
+            values[i] = tail.releaseFrom * float(tail.releaseLeft) / float(samples);
+            if (tail.releaseLeft == 0) {
+                voice.state = AX_PB_STATE_STOP;
+                count = i + 1;
+            }
+            continue;
+        }
         values[i] = float(previous) + float(current - previous) * float(fraction) * (1.0f / 65536.0f);
         fraction += ratio;
         while (fraction >= 0x10000) {
             fraction -= 0x10000;
             // After the last sample the voice runs to silence, then stops.
             if (voice.ending) {
-                if (current == 0 && previous == 0) {
+                if (current != 0) {
+                    tail.releaseFrom = float(current);
+                    tail.releaseLeft = samples + 1;   // the last sample itself first
+                    previous = current = 0;
+                    fraction = 0;
+                    break;
+                }
+                if (previous == 0) {
                     voice.state = AX_PB_STATE_STOP;
                     count = i + 1;
                     break;
                 }
                 previous = current;
-                current = 0;
                 continue;
             }
             previous = current;
@@ -145,18 +163,60 @@ void plVoiceMix(AXVPB& voice, const plMixChannel& channel, uint32_t mixMode, con
     voice.previous = int16_t(previous);
     voice.current = int16_t(current);
     voice.fraction = fraction;
-    Accumulate<false>(values, left, right, 1.0f, buses.left, buses.right, count);
+    // A level changed since the last frame moves to its new gain over this
+    // frame rather than in one step: the values take the gain, the sides only the pan.
+    const float from = tail.gainSet ? tail.gain : gain;
+    tail.gain = gain;
+    tail.gainSet = true;
+    float leftSide = left, rightSide = right;
+    if (from != gain) {
+        for (int i = 0; i < count; i++)
+            values[i] *= from + (gain - from) * float(i + 1) / float(samples);
+        leftSide = std::cos(angle);
+        rightSide = std::sin(angle);
+    }
+    if (count > 0) {
+        tail.heardLeft = values[count - 1] * leftSide;
+        tail.heardRight = values[count - 1] * rightSide;
+    }
+    Accumulate<false>(values, leftSide, rightSide, 1.0f, buses.left, buses.right, count);
     // A bus that a voice sends nothing to gains only zeros from it: no sum
     // changes (none is -0, the buses starting at +0), so none is made.
     if (sendA != 0.0f)
-        Accumulate<true>(values, left, right, sendA, buses.auxALeft, buses.auxARight, count);
+        Accumulate<true>(values, leftSide, rightSide, sendA, buses.auxALeft, buses.auxARight, count);
     if (sendB != 0.0f)
-        Accumulate<true>(values, left, right, sendB, buses.auxBLeft, buses.auxBRight, count);
+        Accumulate<true>(values, leftSide, rightSide, sendB, buses.auxBLeft, buses.auxBRight, count);
+}
+
+void plVoiceCut(AXVPB& voice)
+{
+    plAudioState& audio = plAudio();
+    plVoiceTail& tail = audio.tails[voice.index];
+    if (voice.state != AX_PB_STATE_RUN || (tail.heardLeft == 0.0f && tail.heardRight == 0.0f))
+        return;
+    audio.tailLeft += tail.heardLeft;
+    audio.tailRight += tail.heardRight;
+    audio.tailSamples = plAudioFrameSamples();
+    tail.heardLeft = tail.heardRight = 0.0f;
+}
+
+void plMixTail(float* left, float* right, int samples)
+{
+    plAudioState& audio = plAudio();
+    for (int i = 0; i < samples && audio.tailSamples > 0; i++) {
+        audio.tailLeft -= audio.tailLeft / float(audio.tailSamples);
+        audio.tailRight -= audio.tailRight / float(audio.tailSamples);
+        audio.tailSamples--;
+        left[i] += audio.tailLeft;
+        right[i] += audio.tailRight;
+    }
 }
 
 void plAudioVoicesReset()
 {
     plAudioState& audio = plAudio();
+    audio.tailLeft = audio.tailRight = 0.0f;
+    audio.tailSamples = 0;
     for (uint32_t i = 0; i < AX_MAX_VOICES; i++) {
         Clear(audio.voices[i], i);
         audio.pending[i] = audio.pushed[i] = plMixChannel{};
@@ -193,6 +253,7 @@ AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback dropCallback, uintptr_t
     }
     if (!chosen)
         return nullptr;
+    plVoiceCut(*chosen);
     if (chosen->priority != 0 && chosen->dropCallback)
         chosen->dropCallback(chosen);
     Clear(*chosen, chosen->index);
@@ -208,6 +269,7 @@ void AXFreeVoice(AXVPB* voice)
     if (!voice)
         return;
     plInterruptScope interrupts;
+    plVoiceCut(*voice);
     Clear(*voice, voice->index);
     plAudio().pending[voice->index] = plAudio().pushed[voice->index] = plMixChannel{};
 }
@@ -219,6 +281,7 @@ void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr)
     voice->previous = voice->current = 0;
     voice->fraction = 0;
     voice->primed = voice->ending = false;
+    plAudio().tails[voice->index].releaseLeft = 0;
 }
 
 void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm)
@@ -242,6 +305,8 @@ void AXSetVoiceSrcRatio(AXVPB* voice, uint32_t ratio)
 void AXSetVoiceState(AXVPB* voice, uint32_t state)
 {
     plInterruptScope interrupts;
+    if (state != AX_PB_STATE_RUN)
+        plVoiceCut(*voice);
     voice->state = state;
 }
 

@@ -3,12 +3,15 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "Platform/plADPCM.h"
@@ -125,14 +128,86 @@ TEST_F(plAudioTest, PcmVoicePlaysItsSamplesThenStops)
 {
     AXVPB* voice = PcmVoice(0x10000, {1000, 2000, 3000}, false);
     const std::vector<int16_t> frame = Frame();
-    // One sample late (the voice starts from silence), then the three, then silence.
+    // One sample late (the voice starts from silence), then the three; the
+    // last, mid-wave, runs down to silence over a frame's 160 samples
+    // (3000 x 159 / 160 = 2981.25, x 80 / 160 = 1500).
     EXPECT_EQ(frame[0], 0);
     EXPECT_EQ(frame[2], 1000);
     EXPECT_EQ(frame[4], 2000);
     EXPECT_EQ(frame[6], 3000);
-    EXPECT_EQ(frame[8], 0);
+    EXPECT_EQ(frame[8], 2981);
+    EXPECT_EQ(frame[2 * 83], 1500);
     EXPECT_EQ(frame[3], 0) << "full left";
+    EXPECT_EQ(voice->state, uint32_t(AX_PB_STATE_RUN)) << "running down";
+    const std::vector<int16_t> next = Frame();
+    EXPECT_EQ(next[0], 56) << "3000 x 3 / 160 = 56.25";
+    EXPECT_EQ(next[4], 19);
+    EXPECT_EQ(next[6], 0);
+    EXPECT_EQ(std::count(next.begin(), next.end(), 0), 320 - 3);
     EXPECT_EQ(voice->state, uint32_t(AX_PB_STATE_STOP));
+}
+
+// A voice stopped, freed or taken mid-wave: what it last gave each side runs
+// down in a straight line over the next frame (160 samples at 32 kHz), from
+// the value it was at, and nothing is left after it.
+TEST_F(plAudioTest, AVoiceCutOffMidWaveRunsDownOverAFrameWithoutAStep)
+{
+    enum Cut { kStop, kFree, kTaken };
+    for (Cut cut : {kStop, kFree, kTaken}) {
+        SCOPED_TRACE(cut);
+        AXInit();
+        AXVPB* voice = PcmVoice(0x10000, {6000, 6000}, true);   // held at 6000, full left
+        MIXSetPan(voice, 64);
+        AXRegisterCallback(MIXUpdateSettings);
+        const std::vector<int16_t> before = Frame();
+        const float left = 6000 * std::cos(64 / 127.0f * 0.5f * float(M_PI));
+        const float right = 6000 * std::sin(64 / 127.0f * 0.5f * float(M_PI));
+        ASSERT_EQ(before[2 * 159], std::lrint(left));
+        ASSERT_EQ(before[2 * 159 + 1], std::lrint(right));
+        if (cut == kStop)
+            AXSetVoiceState(voice, AX_PB_STATE_STOP);
+        else if (cut == kFree)
+            AXFreeVoice(voice);
+        for (int i = 0; cut == kTaken && i < AX_MAX_VOICES; i++)
+            AXAcquireVoice(20, nullptr, 0);   // the last of them takes the sounding voice
+        const std::vector<int16_t> after = Frame();
+        for (int i = 0; i < 160; i++) {
+            EXPECT_NEAR(after[2 * i], left * float(159 - i) / 160, 1.0) << i;
+            EXPECT_NEAR(after[2 * i + 1], right * float(159 - i) / 160, 1.0) << i;
+        }
+        const std::vector<int16_t> silent = Frame();
+        EXPECT_EQ(std::count(silent.begin(), silent.end(), 0), 320);
+    }
+    // A voice that ran out of data and ran down leaves nothing when freed.
+    AXInit();
+    AXVPB* voice = PcmVoice(0x10000, {3000, 3000}, false);
+    Frame();
+    Frame();
+    ASSERT_EQ(voice->state, uint32_t(AX_PB_STATE_STOP));
+    AXFreeVoice(voice);
+    const std::vector<int16_t> after = Frame();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 0), 320);
+}
+
+// A level set while a voice sounds (as a muted sample volume sets every
+// channel's to silence) moves there over the next frame, from the gain the
+// voice was at, rather than in one step; and back up the same way.
+TEST_F(plAudioTest, ALevelChangeMovesOverAFrameWithoutAStep)
+{
+    AXVPB* voice = PcmVoice(0x10000, {6000, 6000}, true);   // held at 6000, full left
+    AXRegisterCallback(MIXUpdateSettings);
+    ASSERT_EQ(Frame()[2 * 159], 6000);
+    MIXSetInput(voice, -1000);
+    const std::vector<int16_t> down = Frame();
+    for (int i = 0; i < 160; i++)
+        EXPECT_NEAR(down[2 * i], 6000.0 * (159 - i) / 160, 1.0) << i;
+    const std::vector<int16_t> silent = Frame();
+    EXPECT_EQ(std::count(silent.begin(), silent.end(), 0), 320) << "silent once there";
+    MIXSetInput(voice, 0);
+    const std::vector<int16_t> up = Frame();
+    for (int i = 0; i < 160; i++)
+        EXPECT_NEAR(up[2 * i], 6000.0 * (i + 1) / 160, 1.0) << i;
+    EXPECT_EQ(Frame()[0], 6000);
 }
 
 TEST_F(plAudioTest, LoopingVoiceRepeatsAndHalfRateInterpolates)
@@ -266,7 +341,9 @@ TEST_F(plAudioTest, HeadlessFramesFollowTheClockIntoTheWav)
 // three formats, looping and running out, rates from half to nearly three
 // times the output's, pans across, sends to bus A (whose buffers the aux
 // callback sees and halves) and to bus B, stereo and mono. The hash was taken
-// of the plain sample-at-a-time mixer this one replaced.
+// of the plain sample-at-a-time mixer this one replaced, then again once the
+// voices whose data ends mid-wave ran down over an audio frame: the two
+// outputs differ only in the 240 samples after each of the six ends.
 uint64_t gAuxHash = 0;
 
 uint64_t Fnv(uint64_t hash, const void* bytes, size_t count)
@@ -339,8 +416,27 @@ TEST_F(plAudioTest, TheMixGivesTheSameSamplesToTheBit)
         hash = Fnv(hash, frame.data(), frame.size() * sizeof(int16_t));
     }
     AXRegisterAuxACallback(nullptr, nullptr);
-    EXPECT_EQ(hash, 0x554E0A001992D924ull);
-    EXPECT_EQ(gAuxHash, 0x13E4194BAF5AFE52ull);
+    EXPECT_EQ(hash, 0x5F1B2FD2A9D5B8ECull);
+    EXPECT_EQ(gAuxHash, 0xE22B23924ED19B28ull);
+}
+
+// In a window with no sound device to be had, the output says so once on
+// standard error and runs on, mixing as before.
+TEST_F(plAudioTest, WithoutASoundDeviceItSaysSoOnceAndRunsSilent)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    plClockSetVirtual(false);
+    testing::internal::CaptureStderr();
+    AIInit();
+    AIQuit();
+    AIInit();   // started again: not said again
+    AIQuit();
+    const std::string said = testing::internal::GetCapturedStderr();
+    plClockSetVirtual(true);
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(said, "sound: no audio device, running silent\n");
+    PcmVoice(0x10000, {700, 700}, true);
+    EXPECT_EQ(Frame()[2], 700) << "the mix goes on";
 }
 
 // Two buffers of 100 frames that the callback programs in turn, as a movie

@@ -14,6 +14,11 @@
 
 namespace {
 
+// The bits of the flags at play that only the layer sets; a file's are dropped.
+constexpr uint32_t kRunTimeFlags = BSTREAMFLAG_CALLERBUFFER | BSTREAMFLAG_PAUSED | BSTREAMFLAG_PREPARE |
+                                   BSTREAMFLAG_DELETED | BSTREAMFLAG_FROMARRAY | BSTREAMFLAG_WRAPPED |
+                                   BSTREAMFLAG_STOPPING | BSTREAMFLAG_READFAILED;
+
 uint32_t StreamArrayCRC() { return bkStringCRC("__audiostreamarray__", 0); }
 
 // The bytes a record takes in an array file, its tables included.
@@ -23,9 +28,9 @@ uint64_t RecordSize(uint64_t cues, uint64_t markers, uint64_t tracks, uint64_t v
 }
 
 // The record at `start` as a native record, or null (with the reason) when
-// its counts or tables do not hold; `size` is what the record takes.
+// its counts, tables or data do not hold; `size` is what the record takes.
 _TBAudioStream* ReadRecord(const uint8_t* file, uint32_t fileSize, uint32_t start, _TBPackageIndex* package,
-                           uint64_t* size, const char** reason)
+                           uint64_t* size, TBRefusal* why)
 {
     TBDataReader reader = bDataReader(file, fileSize);
     auto field = [&](uint32_t at) {
@@ -39,18 +44,27 @@ _TBAudioStream* ReadRecord(const uint8_t* file, uint32_t fileSize, uint32_t star
     const int32_t markers = int32_t(field(0xE4));
     const int voices = flags & BSTREAMFLAG_STEREO ? 2 : 1;
     if (reader.failed || !bDataRangeInside(fileSize, start, BSTREAM_RECORD_SIZE)) {
-        *reason = "a record cut short";
+        bRefuse(why, "a record cut short");
         return nullptr;
     }
     if (tracks < 1 || tracks > BSTREAM_MAX_TRACKS || blocks < 1) {
-        *reason = "a track count outside 1 to 4 or no blocks";
+        bRefuse(why, "a track count outside 1 to 4 or no blocks");
         return nullptr;
     }
     if (cues < 0 || markers < 0) {
-        *reason = "a negative count";
+        bRefuse(why, "a negative count");
         return nullptr;
     }
     *size = RecordSize(uint32_t(cues), uint32_t(markers), uint32_t(tracks), uint32_t(voices));
+    // Every block is read whole from the package file: all of them must lie in it.
+    const uint32_t dataStart = field(0x38);
+    const uint64_t dataAt = uint64_t(dataStart) * package->blockSize;
+    const uint64_t dataBytes = uint64_t(uint32_t(blocks)) * bStreamHalfSize(tracks) * uint32_t(tracks);
+    if (dataAt + dataBytes > package->fileLength) {
+        bRefuse(why, "stream 0x%08x: %d blocks of data from byte %llu run past the package file's %u bytes",
+                field(0x0C), blocks, static_cast<unsigned long long>(dataAt), package->fileLength);
+        return nullptr;
+    }
     // Every table must lie inside the file.
     const uint32_t cueOffset = field(0xC4), markerOffset = field(0xE0);
     auto inside = [&](uint32_t offset, uint64_t bytes) {
@@ -58,7 +72,7 @@ _TBAudioStream* ReadRecord(const uint8_t* file, uint32_t fileSize, uint32_t star
     };
     if (!inside(cueOffset, 4ull * uint32_t(cues)) ||
         !inside(markerOffset, uint64_t(BSTREAM_MARKER_SIZE) * uint32_t(markers))) {
-        *reason = "a table outside the file";
+        bRefuse(why, "a table outside the file");
         return nullptr;
     }
     uint32_t paramOffset[2 * BSTREAM_MAX_TRACKS] = {};
@@ -66,7 +80,7 @@ _TBAudioStream* ReadRecord(const uint8_t* file, uint32_t fileSize, uint32_t star
         for (int v = 0; v < voices; v++) {
             paramOffset[t * 2 + v] = field(0xF0 + 8 * t + 4 * v);
             if (!inside(paramOffset[t * 2 + v], BSTREAM_PARAMS_SIZE) || !paramOffset[t * 2 + v]) {
-                *reason = "a parameter block outside the file";
+                bRefuse(why, "a parameter block outside the file");
                 return nullptr;
             }
         }
@@ -75,7 +89,7 @@ _TBAudioStream* ReadRecord(const uint8_t* file, uint32_t fileSize, uint32_t star
                             uint64_t(BSTREAM_PARAMS_SIZE) * uint32_t(tracks * voices);
     auto* stream = static_cast<_TBAudioStream*>(bSoundAlloc(sizeof(_TBAudioStream) + tables));
     if (!stream) {
-        *reason = "no memory";
+        bRefuse(why, "no memory");
         return nullptr;
     }
     std::memset(stream, 0, sizeof *stream);
@@ -86,8 +100,8 @@ _TBAudioStream* ReadRecord(const uint8_t* file, uint32_t fileSize, uint32_t star
     stream->value20 = int32_t(field(0x20));
     stream->frequency = int32_t(field(0x24));
     stream->value28 = int32_t(field(0x28));
-    stream->flags = flags & ~BSTREAMFLAG_CALLERBUFFER;
-    stream->dataStart = field(0x38);
+    stream->flags = flags & ~kRunTimeFlags;
+    stream->dataStart = dataStart;
     stream->trackCount = tracks;
     stream->blockCount = blocks;
     const uint32_t passBits = field(0xAC);
@@ -143,11 +157,11 @@ int bLoadAudioStreamArray(_TBPackageIndex* package)
     uint64_t start = 0;
     while (start + BSTREAM_RECORD_SIZE <= uint64_t(size) && bSoundReadU32(file + start + 0x0C) != arrayCrc) {
         uint64_t recordSize = 0;
-        const char* reason = "";
-        _TBAudioStream* stream = ReadRecord(file, uint32_t(size), uint32_t(start), package, &recordSize, &reason);
+        TBRefusal why{};
+        _TBAudioStream* stream = ReadRecord(file, uint32_t(size), uint32_t(start), package, &recordSize, &why);
         if (!stream) {
             // Without its size the next record cannot be found: the rest goes.
-            bRefuseEntry(BDVERBOSEMODULE_SOUND, "bLoadAudioStreamArray", package, arrayCrc, "%s", reason);
+            bRefuseEntry(BDVERBOSEMODULE_SOUND, "bLoadAudioStreamArray", package, arrayCrc, "%s", why.text);
             break;
         }
         stream->flags |= BSTREAMFLAG_FROMARRAY;
@@ -170,10 +184,10 @@ _TBResourceInfo* bLoadAudioStreamByCRC(_TBPackageIndex* package, uint32_t crc)
     if (!file)
         return nullptr;
     uint64_t recordSize = 0;
-    const char* reason = "";
-    _TBAudioStream* stream = ReadRecord(file, uint32_t(size), 0, package, &recordSize, &reason);
+    TBRefusal why{};
+    _TBAudioStream* stream = ReadRecord(file, uint32_t(size), 0, package, &recordSize, &why);
     if (!stream)
-        bRefuseEntry(BDVERBOSEMODULE_SOUND, "bLoadAudioStreamByCRC", package, crc, "%s", reason);
+        bRefuseEntry(BDVERBOSEMODULE_SOUND, "bLoadAudioStreamByCRC", package, crc, "%s", why.text);
     else
         stream->info.crc = crc;
     bFreePackageFile(package, file);

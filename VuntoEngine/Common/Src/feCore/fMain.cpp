@@ -2,6 +2,7 @@
 // until the system's quit flag is set, and shutdown in the reverse order.
 #include "feCore/fMain.h"
 
+#include "Platform/plAudio.h"
 #include "Platform/plOS.h"
 #include "Platform/plOptions.h"
 #include "Platform/plWindow.h"
@@ -175,5 +176,7 @@ void fMain(void*)
     fCheckPlatformQuit(0);
     for (int frame = 1; !feSystem->fQuit; frame++)
         fFrame(frame);
+    // A sound file ends with the frames: the waits of the shutdown are no part of the run.
+    plAudioDumpTo("");
     fShutdown();
 }

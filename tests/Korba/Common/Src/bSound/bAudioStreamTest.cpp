@@ -2,6 +2,8 @@
 // loaded, played through the background loader and mixed.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Platform/plADPCM.h"
 #include "Platform/plDisc.h"
@@ -228,12 +230,111 @@ TEST_F(Streams, DamagedRecordsAreRefused)
             put(record, 0xC4, 0x110);
         if (c.at == 0xE4)
             put(record, 0xE0, 0x110);
-        package = OpenMemoryPackage({{"bad.str", "ASTR", record}}, 0x5A00, "bad.gcp");
+        // The record's data, a block from the file's start.
+        package = OpenMemoryPackage({{"bad.str", "ASTR", record}, {"bad.dat", "DATA", std::vector<uint8_t>(0x20000)}},
+                                    0x5A00, "bad.gcp");
         ASSERT_NE(package, nullptr);
         EXPECT_EQ(Stream("bad.str") != nullptr, c.loads) << c.what;
         bkClosePackage(package);
         package = nullptr;
     }
+}
+
+// The array of records in a package file, at its byte offset.
+size_t ArrayAt(const std::vector<uint8_t>& file)
+{
+    const auto word = [&](size_t at) { return bSoundReadU32(file.data() + at); };
+    const uint32_t blockSize = word(4), count = word(12), index = word(16) * blockSize;
+    for (uint32_t i = 0; i < count; i++)
+        if (word(index + 32 * i + 4) == gcpEntryCRC("__audiostreamarray__"))
+            return size_t(word(index + 32 * i)) * blockSize;
+    ADD_FAILURE() << "no array";
+    return 0;
+}
+
+TEST_F(Streams, ARecordWhoseDataRunsPastThePackageFileIsRefusedNamingIt)
+{
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(streamBuildPackage({Source("a", 1, 1, 1000), Source("b", 2, 2, 1000)}, 2048, &good, &error)) << error;
+    const size_t record = ArrayAt(good);
+    ASSERT_EQ(good.size() % 2048, 0u);
+    const uint32_t fileBlocks = uint32_t(good.size() / 2048);
+    struct Case {
+        const char* what;
+        uint32_t dataStart, blocks, dataLength;
+    } cases[] = {
+        {"the data starts past the file", fileBlocks, 1, 17},
+        {"a block starting inside the file ends past it", fileBlocks - 63, 1, 17},
+        // Its own start, and three blocks: the file holds two after it (its own and b's) and the array.
+        {"more blocks than the file holds", bSoundReadU32(good.data() + record + 0x38), 3, 17},
+        // A damaged disc's record: counts and start far out of range.
+        {"every count out of range", 0xFFFFFF00, 0x7FFFFFFF, 0x7FFFFFFF},
+    };
+    const auto put = [](std::vector<uint8_t>& file, size_t at, uint32_t value) {
+        for (int b = 0; b < 4; b++)
+            file[at + size_t(b)] = uint8_t(value >> (24 - 8 * b));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = good;
+        put(file, record + 0x38, c.dataStart);
+        put(file, record + 0x78, c.blocks);
+        put(file, record + 0xD8, c.dataLength);
+        disc.write("music.gcp", std::string(file.begin(), file.end()));
+        log.clear();
+        package = bkOpenPackage("music");
+        ASSERT_NE(package, nullptr);
+        bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0);
+        EXPECT_EQ(Stream("a"), nullptr);
+        EXPECT_TRUE(Logged("bLoadAudioStreamArray: Package 'music': entry '__audiostreamarray__'")) << log;
+        EXPECT_TRUE(Logged("run past the package file's " + std::to_string(file.size()) + " bytes")) << log;
+        bkClosePackage(package);
+        package = nullptr;
+    }
+    // The file as written plays.
+    LoadStreams({Source("a", 1, 1, 1000), Source("b", 2, 2, 1000)});
+    ASSERT_NE(Stream("a"), nullptr);
+    ASSERT_NE(Stream("b"), nullptr);
+}
+
+// A record from a damaged file with the layer's own "stopping" bit set in
+// its flags word (mono, 30,000 samples, one block five blocks into its
+// package): the bit stays behind at load, so the stream stops, gives its
+// memory back and leaves its slot.
+TEST_F(Streams, AFilesFlagsWordCannotSetTheBitsOfAPlayingStream)
+{
+    std::ifstream in(std::filesystem::path(GULPO_TEST_DATA_DIR) / "sound" / "stream-flag-stopping.bin", std::ios::binary);
+    std::vector<uint8_t> array((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(array.size(), 2 * 0x110u + 96 + 1);
+    array.pop_back();   // the play flags the file was played with: 0
+    ASSERT_EQ(bSoundReadU32(array.data() + 0x2C), uint32_t(BSTREAMFLAG_STOPPING));
+    GcpPackage built;
+    built.soundHeaders = true;
+    built.entries = {{"__audiostreamarray__", {}, array}, {"data.str", {}, std::vector<uint8_t>(0x30000)}};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(gcpBuild(built, &file, &error)) << error;
+    disc.write("music.gcp", std::string(file.begin(), file.end()));
+    package = bkOpenPackage("music");
+    ASSERT_NE(package, nullptr);
+    opened.push_back(package);
+    bLoadPackageResources(package, 0xFFFFFFFF, BRESOURCEGROUP_DEFAULT, 0);
+    _TBAudioStream* s = bkFindAudioStreamByCRC(0x833F2A7D, package->packageId, BRESOURCEGROUP_ANY, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->flags, uint32_t(BSTREAMFLAG_FROMARRAY));
+    const uint32_t aram = aramHeap.used, heap = bHeap.usedBytes;
+    Play(s);
+    Frames(5);
+    EXPECT_EQ(s->status, BSTREAMSTATUS_PLAYING);
+    bsStopAudioStream(s);
+    EXPECT_EQ(s->status, BSTREAMSTATUS_STOPPED);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].reason, BSOUNDSTREAM_STOPPED);
+    EXPECT_EQ(bNoofActiveAudioStreams, 0);
+    EXPECT_EQ(bActiveAudioStream[0], nullptr);
+    EXPECT_EQ(aramHeap.used, aram) << "both rings back";
+    EXPECT_EQ(bHeap.usedBytes, heap) << "the buffer back";
 }
 
 TEST_F(Streams, AMonoStreamUsesOneRingAndAStereoPairFourOfAQuarter)
