@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "Audio/CAudioManager.h"
 #include "Cameras/CCameraManager.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/GulpoStates.h"
@@ -26,6 +27,7 @@
 #include "Framework/States/CStateManager.h"
 #include "Framework/Util/UtilStream.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bActor/bActorTypes.h"
 #include "bCollision/bCollisionSpace.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
@@ -438,9 +440,17 @@ void CPropGulpo::DeactivateCharacter()
     }
 }
 
-void CPropGulpo::StartLipSync(unsigned int)
+void CPropGulpo::StartLipSync(unsigned int sampleCrc)
 {
-    MorphWithCode(10);
+    // The face goes to code first: a change of head shape stops a running lip sync.
+    MorphWithCode(GULPOMORPH_LIPSYNC);
+    CAudioManager* audio = CAudioManager::m_audioManager;
+    if (!audio || !audio->m_pLipSync)
+        return;
+    // The head part's actor instance and its first node, the jaw (none before the head has arrived).
+    const CPropAttachment* part = m_pAttachmentManager ? m_pAttachmentManager->m_pParts[GULPOPART_HEAD] : nullptr;
+    _TBActorInstance* head = part && part->fActorResource ? part->fActorResource->fInstance : nullptr;
+    audio->m_pLipSync->StartLipsync(head, head ? head->nodes : nullptr, nullptr, sampleCrc, 1, 0.0f, 0.0f);
 }
 
 void CPropGulpo::LedgeGrab() { RequestState(m_pStateLedgeGrab, &m_ledgePoint); }
@@ -546,7 +556,15 @@ int CPropGulpo::CanLedgeGrabInWallKickStateYet()
     return !(static_cast<CGulpoStateWallKick*>(m_pStateWallKick)->m_timer < kWallKickLedgeGrabTime);
 }
 
-void CPropGulpo::RevRollVelocity(float* out) { out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f; }
+void CPropGulpo::RevRollVelocity(float* out)
+{
+    // The roll's own velocity is the body's over the surface it rolls on, so that a moving surface
+    // carries the roll instead of taking its speed.
+    const _TBBody* body = GetMainBody();
+    for (int i = 0; i < 3; i++)
+        out[i] = body ? body->velocity[i] - m_surfaceVelocity[i] : 0.0f;
+    out[3] = 1.0f;
+}
 
 void CPropGulpo::SetMouthShape(int shape)
 {

@@ -160,7 +160,7 @@ public:
     void ActivateCharacter() override;
     // Out of play: the pill ends, the body static and out of contacts.
     void DeactivateCharacter() override;
-    // The face's lip sync to the sample (nothing without attachments).
+    // The face goes to code and the head's jaw follows the sample's lip-sync track.
     void StartLipSync(unsigned int sampleCrc) override;
 
     // The hero's frame around the base's (CPropGulpoUpdate.cpp): pill clock, slow motion,
@@ -223,7 +223,7 @@ public:
     int CanEatSpectralCreatures();
     // 0 in the first 10 sixtieths of a wall kick.
     int CanLedgeGrabInWallKickStateYet();
-    // The rev roll's own velocity: none yet.
+    // The rev roll's own velocity: the body's over the standing surface's (w 1).
     void RevRollVelocity(float* out);
 
     // The wall probes (CPropGulpoWallTests.cpp): m_canWallKick, and the climb bit's answer.

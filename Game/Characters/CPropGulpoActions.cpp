@@ -1,7 +1,10 @@
 // The hero's choice of the next state from the pad: once a frame, from the
 // current state's Update, the first matching case of the current state asks
-// for the next one. A refused request changes nothing; the climb test from a
-// ledge lowers the hero by 50 and raises him back unless the climb is taken.
+// for the next one. Each request ends the choice, granted or refused, except
+// where a step goes on (the electric attack, the pull-up, a jump asked for
+// while butt-bouncing, a fall toward a ledge from the bounce pad). A refused
+// request changes nothing; the climb test from a ledge lowers the hero by 50
+// and raises him back unless the climb is taken.
 #include <cmath>
 #include <cstdlib>
 
@@ -100,11 +103,12 @@ private:
         }
         return false;
     }
-    // Slides along the kickable wall when fast enough (strict: not falling fast), else kicks on the button.
-    void WallSlide(bool strict)
+    // Slides along the kickable wall when fast enough (strict: not falling fast), else kicks on the
+    // button; whether either was asked for.
+    bool WallSlide(bool strict)
     {
         if (!h->m_canWallKick)
-            return;
+            return false;
         _TBBody* body = h->GetMainBody();
         float along[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         if (body)
@@ -114,6 +118,9 @@ private:
             Request(h->m_pStateWallKick, Data(0));
         else if (Pressed(CONTROL_WALLKICK))
             Request(h->m_pStateWallKick, Data(1));
+        else
+            return false;
+        return true;
     }
     void Roll(int data)
     {
@@ -149,13 +156,13 @@ void CGulpoActions::Run()
     if (In(h->m_pBreatheState) || In(h->m_pWalkState) || In(h->m_pRunState))
         OnTheGround();
     else if (In(h->m_pStateGenericJump) || In(h->m_pStateLedgeGrabJump)) {
-        if (!LedgeBits())
-            WallSlide(false);
+        if (!LedgeBits() && WallSlide(false))
+            return;
         if (Pressed(CONTROL_BUTTBOUNCE))
             Request(h->m_pStateButtBounce);
     } else if (In(h->m_pFallingState)) {
-        if (!LedgeOrClimb())
-            WallSlide(true);
+        if (LedgeOrClimb() || WallSlide(true))
+            return;
         if (Pressed(CONTROL_BUTTBOUNCE))
             Request(h->m_pStateButtBounce);
     } else if (In(h->m_pStateLedgeGrab))
@@ -163,9 +170,11 @@ void CGulpoActions::Run()
     else if (In(h->m_pStateLedgeGrabShuffle))
         Shuffling();
     else if (In(h->m_pLandingState)) {
-        if (Pressed(CONTROL_JUMP) && CanJump() && FadeDone())
+        if (Pressed(CONTROL_JUMP) && CanJump() && FadeDone()) {
             Request(h->m_pStateGenericJump);
-        else if (Pressed(CONTROL_PUNCH) && PunchOrAttack())
+            return;
+        }
+        if (Pressed(CONTROL_PUNCH) && PunchOrAttack())
             return;
         if (Pressed(CONTROL_REVROLL))
             Roll(1);
@@ -217,17 +226,23 @@ void CGulpoActions::Run()
 
 void CGulpoActions::OnTheGround()
 {
-    if (h->m_standingTime < kLedgeGroundTime && LedgeBits())
+    if (h->m_standingTime < kLedgeGroundTime && LedgeBits()) {
         Request(h->m_pStateLedgeGrab, &h->m_ledgePoint);
-    else if ((h->m_ledgeFlags & LEDGE_CLIMB) && !In(h->m_pBreatheState))
+        return;
+    }
+    if ((h->m_ledgeFlags & LEDGE_CLIMB) && !In(h->m_pBreatheState)) {
         Request(h->m_pStateClimbBreathe);
+        return;
+    }
     if (Pressed(CONTROL_JUMP)) {
         if (CanJump() && FadeDone())
             Request(h->m_pStateGenericJump);
         return;
     }
-    if (Pressed(CONTROL_REVROLL))
+    if (Pressed(CONTROL_REVROLL)) {
         Roll(0);
+        return;
+    }
     if (Pressed(CONTROL_PUNCH) && PunchOrAttack())
         return;
     if (h->CheckBreatheWalkRun())

@@ -35,6 +35,10 @@ namespace {
 
 constexpr int kLedgeRayRequest = BCOLLREQ_TIME | BCOLLREQ_POINT | BCOLLREQ_NORMAL | BCOLLREQ_USERWORD;   // 0x47
 constexpr int kLedgeRayHits = 8;
+// Passed as the rays' exclusion word, not their group word: the rays then pass through pick-ups
+// (group 0x100000) and the camera-only collision boxes (group 0x4010000), on which no ledge or wall
+// may be found, and still meet the props, which exclude 0x4000000 themselves; as a group word the
+// rays would see the camera's boxes and be refused by every such prop.
 constexpr int kLedgeRayExclusion = 0x04100000;
 constexpr float kNeverNearer = 100000.0f;
 constexpr float kGroundClearance = 150.0f;

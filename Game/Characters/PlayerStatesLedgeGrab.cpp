@@ -13,6 +13,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Util/UtilMaths.h"
+#include "bActor/bActorTypes.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bCollisionGeometry.h"
 #include "bCollision/bSimulation/bSimulation.h"
@@ -35,7 +36,11 @@ namespace {
 
 constexpr uint32_t kBodyFlagHang = 0x100;
 constexpr uint32_t kBodyFlagNoCollision = 2;
-constexpr uint32_t kPullUpGroup = 0x40000;
+// Passed as the sweep's exclusion word, not its group word: the sweep then passes through the
+// playable characters' own bodies (group 0x40000), the hanging one's among them, and still meets
+// every prop and level body; as a group word it would be refused by what excludes that group
+// (debris) and stopped by the characters.
+constexpr uint32_t kPullUpExclusion = 0x40000;
 constexpr int kPullUpHits = 8;
 constexpr float kShuffleLostTime = 5.0f;
 constexpr float kShuffleSide = 35.0f;
@@ -264,7 +269,7 @@ int CPlayerStateLedgeGrab::PullUp(CPropPlayableCharacter* c)
         _TBCollision hits[kPullUpHits];
         if (bcSimulationCheckSweptVolumeCollisions(body->simulation, BBODYTYPE_SPHERE, primitive, motion,
                                                    BCOLLREQ_TIME | BSIMQUERY_NEAREST, nullptr, nullptr, kPullUpHits, 0,
-                                                   kPullUpGroup, hits, nullptr) > 0)
+                                                   kPullUpExclusion, hits, nullptr) > 0)
             return 0;
     }
     ClearDefaultAnim(c, 0, 0.3f);
@@ -319,6 +324,10 @@ void CPlayerStateLedgeGrab::LeaveState(void* owner)
     c->m_ledgeFlags |= LEDGE_SEARCH_AIRBORNE;
     if (c->fTransform) {
         bmVectorCopy(c->fTransform->fPosition, m_hangPoint);
+        // The actor's root goes with it at once: what reads the actor before its next preparation
+        // (the next state's entry, for one) finds him at the hang point too.
+        if (c->fActorResource && c->fActorResource->fInstance)
+            bmVectorCopy(c->fActorResource->fInstance->position, m_hangPoint);
         float q[4];
         FaceWall(c, m_ledgeNormal, q);
         bmQuatCopy(c->fTransform->fOrientation, q);

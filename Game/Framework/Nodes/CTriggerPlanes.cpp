@@ -82,7 +82,10 @@ void CDeathDropTriggerPlane::Update()
     if (!m_triggered)
         return;
     m_delayLeft -= CFSystem::deltaTSeconds;
-    if (m_delayLeft >= 0.0f)
+    // A restart that the character's own fall out of the level has started already may come before
+    // the delay runs out, and its load clears this plane: the damage is dealt now, before that restore.
+    const bool restarting = character == m_pCharacter && character->m_deathDropStarted;
+    if (m_delayLeft >= 0.0f && !restarting)
         return;
     if (character == m_pCharacter) {
         SDamage damage{};

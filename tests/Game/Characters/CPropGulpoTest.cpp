@@ -1,8 +1,10 @@
 // The hero in the ledge fixture: lives by difficulty and the new-game flag,
 // the 28 states of fix-up pass 0 by name and order, the records, the queries by state, kill, the
-// pad's choice of the next state (inert without a face), the wall probes
+// pad's choice of the next state (one request a frame, inert without a face), the wall probes
 // (the height as found after every failure) and the checkpoint record.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStatesBDoing.h"
@@ -192,6 +194,42 @@ TEST_F(Hero, ThePadChoosesTheNextState)
         gulpo->CheckActions();
         EXPECT_EQ(Current(), gulpo->*c.to) << c.what;
         EXPECT_EQ(gulpo->fTransform->fPosition[1], height) << c.what;
+    }
+    ReleaseAll();
+}
+
+// The first request of a frame ends the choice: a second button, or a later
+// step, asks for nothing more that frame.
+TEST_F(Hero, TheFirstRequestEndsTheChoiceOfTheFrame)
+{
+    GiveFace();
+    struct Case {
+        const char* what;
+        CState* CPropGulpo::*from;
+        std::vector<int> channels;
+        float standing;
+        uint32_t ledge;
+        CState* CPropGulpo::*to;
+    };
+    const Case cases[] = {
+        {"falling onto a ledge with cross grabs it, no butt bounce", &CPropGulpo::m_pFallingState, {6}, 0.0f,
+         LEDGE_LEVEL, &CPropGulpo::m_pStateLedgeGrab},
+        {"square and circle standing roll, no punch", &CPropGulpo::m_pBreatheState, {7, 5}, 10.0f, 0,
+         &CPropGulpo::m_pStateRevRoll},
+        {"cross and square after landing jump, no roll", &CPropGulpo::m_pLandingState, {6, 7}, 10.0f, 0,
+         &CPropGulpo::m_pStateGenericJump},
+        {"just off the ground with a ledge in reach, cross grabs it, no jump", &CPropGulpo::m_pBreatheState, {6},
+         3.0f, LEDGE_LEVEL, &CPropGulpo::m_pStateLedgeGrab},
+    };
+    for (const Case& c : cases) {
+        Force(gulpo->*c.from);
+        gulpo->m_standingTime = c.standing;
+        gulpo->m_ledgeFlags = (gulpo->m_ledgeFlags & ~(LEDGE_LEVEL | LEDGE_UNEVEN)) | c.ledge;
+        ReleaseAll();
+        for (int channel : c.channels)
+            Press(channel);
+        gulpo->CheckActions();
+        EXPECT_EQ(Current(), gulpo->*c.to) << c.what;
     }
     ReleaseAll();
 }

@@ -1,13 +1,18 @@
 // The rev roll and rev kick on the hero in the ledge fixture, driven frame by
 // frame through his state manager with the fixture's pad: the charge and the
 // roll it buys, the shared turn rate, the rev pitch, the launch speed, the
-// ends of the roll (slide, skid roll, breathe), the jump out of it and the kick.
+// ends of the roll (slide, skid roll, breathe), a roll across a moving surface, the jump out of it and
+// the kick.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "Characters/GulpoStateCommon.h"
 #include "Characters/GulpoStates.h"
+#include "Characters/PlayerStateHelpers.h"
 #include "Game/Characters/HeroWorld.h"
 #include "bCollision/bSimulation/bBody.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFSoundResource.h"
 
 namespace {
@@ -140,6 +145,28 @@ TEST_F(RevRoll, SkippingTheChargeRollsAtOnceAsTheShortestCharge)
     gulpo->RequestState(gulpo->m_pBreatheState);
     ASSERT_TRUE(gulpo->RequestState(roll, nullptr)) << "null data reads as 0: charging";
     EXPECT_EQ(roll->m_phase, REVROLL_CHARGING);
+}
+
+// Rolling at 1400 across a surface that moves at 200 along x: five frames of
+// the hero's update keep the roll going over the surface. (Were the roll's
+// own velocity left out, each frame the moving surface's blend would take 95%
+// of the way to the surface's velocity and the roll's steering only 20% of the
+// way back: the roll would be down to some 350 over the surface.)
+TEST_F(RevRoll, ARollOnAMovingSurfaceKeepsItsSpeedOverTheSurface)
+{
+    const int32_t skip = 1;
+    ASSERT_TRUE(gulpo->RequestState(roll, const_cast<int32_t*>(&skip)));
+    ASSERT_TRUE(gulpo->IsRevRolling());
+    float forward[4];
+    Facing(gulpo, forward);
+    SetVelocity(200.0f + forward[0] * 1400.0f, 0.0f, forward[2] * 1400.0f);
+    bmVectorSet(gulpo->m_surfaceVelocity, 200.0f, 0.0f, 0.0f, 1.0f);
+    gulpo->m_surfaceSpeed = 200.0f;
+    for (int frame = 0; frame < 5; frame++)
+        gulpo->Update();
+    const float over[2] = {body->velocity[0] - 200.0f, body->velocity[2]};
+    EXPECT_GT(std::sqrt(over[0] * over[0] + over[1] * over[1]), 1200.0f);
+    EXPECT_GT(over[0] * forward[0] + over[1] * forward[2], 1200.0f) << "along his facing";
 }
 
 TEST_F(RevRoll, JumpWhileChargingKicksUpAndBreathesWhenTheKickEnds)

@@ -15,8 +15,10 @@
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Game/Characters/LedgeWorld.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bActor/bActorTypes.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 
@@ -174,6 +176,30 @@ TEST_F(PlayerStates, AHangingCharacterRidesItsLedgeAndFallsTenSixtiethsAfterLosi
     hero->m_pStateManager->Update();
     EXPECT_EQ(Current(), hero->m_pFallingState);
     EXPECT_TRUE(hero->m_ledgeFlags & LEDGE_SEARCH_AIRBORNE) << "set again on leaving";
+}
+
+// Letting go of the hang puts the transform and the actor's root at the hang point (59 below the
+// top at 70, 50 out from the wall at 250), before anything draws him again.
+TEST_F(PlayerStates, LeavingTheHangPutsTheActorsRootAtTheHangPointWithTheTransform)
+{
+    Wall(HALL, 250.0f, -30.0f, 70.0f);
+    At(0.0f, 11.0f, 300.0f);
+    auto* actor = new ("File", 0, BALLOC_GAME) CFActorResource(0u, "hanger", 0, 0);
+    _TBActorInstance instance = {};
+    actor->fInstance = &instance;
+    hero->fActorResource = actor;
+    float toward[4] = {0.0f, 0.0f, -1.0f, 1.0f};
+    ASSERT_EQ(hero->CheckToSeeIfPlayerCanLedgeGrab(0, &toward, 1, 1), 1);
+    hero->Enter(hero->m_pLedgeGrabState);
+    ASSERT_EQ(Current(), hero->m_pLedgeGrabState);
+    hero->fTransform->SetPosition(5.0f, 30.0f, 320.0f);   // halfway there, as the hang moves him
+    hero->Enter(hero->m_pFallingState);
+    const float hang[3] = {0.0f, 11.0f, 300.0f};
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(hero->fTransform->fPosition[k], hang[k], 1e-3f) << k;
+        EXPECT_NEAR(instance.position[k], hang[k], 1e-3f) << k;
+    }
+    actor->fInstance = nullptr;
 }
 
 TEST_F(PlayerStates, APullUpNeedsALevelLedgeHeldAndClearAbove)

@@ -25,13 +25,16 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
 #include "Framework/Overlays/COverlaySet.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Game/DemoLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Platform/plGraphics.h"
 #include "Props/CCollectible.h"
+#include "bActor/bActorTypes.h"
 #include "bKernel/bString.h"
 #include "bSound/bAudioStream.h"
 #include "bSound/bLipSync.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeCamera.h"
@@ -168,12 +171,13 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_EQ(PixelsOf(103, 19, 19), 0) << "no crystal";
     // The cameras by line: one of the group's picked at the start, then the cuts of the lines' commands.
     // Each line speaks its speaker's stream from the level's speech package ("Speech\\talk"), for the
-    // stream's length (the elder's a second, the hero's half); the elder's mouth follows the lip-sync
-    // track of his stream's name, the hero's his own morph.
+    // stream's length (the elder's a second, the hero's half); each mouth follows the lip-sync track of
+    // its stream's name: the elder's by his two nodes, the hero's by the morphs of his head's jaw.
     ASSERT_NE(speech->m_pPackage, nullptr) << "the sector class's speech package";
     CConversationCamera* cameraOfLine[3] = {};
     uint32_t streamOfLine[3] = {}, lipsOfLine[3] = {};
     float durationOfLine[3] = {};
+    bool heroJawSpoke = false;
     CLipSync* lips = CAudioManager::m_audioManager->m_pLipSync;
     auto* elderActor = dynamic_cast<CFAnimatingActorResource*>(elder->fActorResource);
     ASSERT_NE(elderActor, nullptr);
@@ -190,8 +194,14 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
             if (speech->m_state == SPEECHSTATE_SPEAKING && speech->m_pStream) {
                 streamOfLine[line] = speech->m_pStream->info.crc;
                 durationOfLine[line] = speech->m_duration;
-                if (lips->m_state == LIPSYNC_SPEAKING && lips->m_pLipSyncData)
+                if (lips->m_state == LIPSYNC_SPEAKING && lips->m_pLipSyncData) {
                     lipsOfLine[line] = lips->m_pLipSyncData->info.crc;
+                    const _TBActorInstance* head =
+                        hero->m_pAttachmentManager->m_pParts[GULPOPART_HEAD]->fActorResource->fInstance;
+                    heroJawSpoke = heroJawSpoke || (line == 1 && lips->m_heroMode == 1 && head && head->nodes &&
+                                                    lips->m_pActor == head && lips->m_pNode1 == head->nodes &&
+                                                    !lips->m_pNode2);
+                }
             }
         }
         Frames(1);
@@ -203,7 +213,8 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_NEAR(durationOfLine[0], 1.0f, 0.01f);
     EXPECT_NEAR(durationOfLine[1], 0.5f, 0.01f);
     EXPECT_EQ(lipsOfLine[0], elderVoice);
-    EXPECT_EQ(lipsOfLine[1], 0u) << "the hero's own mouth";
+    EXPECT_EQ(lipsOfLine[1], heroVoice);
+    EXPECT_TRUE(heroJawSpoke) << "the hero's lip sync drives his head's first node by morphs";
     EXPECT_EQ(lipsOfLine[2], elderVoice);
     // His moods: happy as he greets and listens, neutral for his last line.
     std::vector<std::string> clipNames;
