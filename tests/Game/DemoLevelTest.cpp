@@ -521,6 +521,23 @@ TEST_F(DemoLevels, ZarvosPitsKeyframedEffectRunsFromLoadAndCyclesItsClass)
     EXPECT_EQ(shimmer->fEffectFlags & FEFFECT_IDLE, 0u) << "still running";
 }
 
+// The static world's spectral body takes a class of its own at its first
+// fix-up pass, before its node's clients are registered: the copy then
+// registers clients of its own with the node, so that when the world goes
+// no copy is left holding clients its source gave back.
+TEST_F(DemoLevels, TheStaticWorldsSpectralBodyHoldsClientsOfItsOwnAndGoesCleanly)
+{
+    auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
+    PushAndLoad(s1, "S1");
+    ASSERT_EQ(s1->m_loaded, 1) << log;
+    auto* body = Get<CFWorldNodeEffect>(s1, "FX_SpectralHunter_Particles");
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->fCurrentClass, body->fEntityClass) << "a class of its own";
+    EXPECT_TRUE(body->fCurrentClass->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+    feModeStack->fPopNow(nullptr);
+    EXPECT_EQ(log.find("still holds"), std::string::npos) << log;
+}
+
 // The node records of the checkpoint in the buffer, by name CRC: each
 // record whole (its CRC, size, data and node flags).
 std::map<uint32_t, std::string> NodeRecords(const CLoadSave* saves)
