@@ -77,7 +77,10 @@ void CExplosion::FindRooms(float radius)
             continue;
         if (!(portal->fPortalFlags & FPORTAL_PLANEVALID))
             portal->UpdateNormal();
-        // The line runs along the portal's normal, towards its far side.
+        // A portal is a flat rectangle: a line along its extents would lie in
+        // its plane and never cross it. The line runs the radius along the
+        // portal's normal, towards its far side, so the blast reaches the far
+        // room when the portal is within its radius, through the rectangle.
         const float sign = portal->fFrontRoom == room ? -1.0f : 1.0f;
         float end[4];
         for (int axis = 0; axis < 3; axis++)

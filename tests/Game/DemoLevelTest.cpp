@@ -5,6 +5,7 @@
 // its strings, and its crates fall one after another onto its floor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -17,6 +18,7 @@
 #include "Framework/Props/CPropAttachment.h"
 #include "Effects/CCrystalEffect.h"
 #include "Effects/CEffectManager.h"
+#include "Effects/CFireEffect.h"
 #include "Effects/CPortalEffect.h"
 #include "Effects/FP_CLightningEffect.h"
 #include "Framework/Managers/CBrokenPartsManager.h"
@@ -25,6 +27,7 @@
 #include "Framework/Nodes/CRoom.h"
 #include "Framework/Nodes/CSimulationBody.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
+#include "Framework/Saves/CLoadSave.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CAvoidanceSpline.h"
@@ -516,6 +519,106 @@ TEST_F(DemoLevels, ZarvosPitsKeyframedEffectRunsFromLoadAndCyclesItsClass)
     EXPECT_NEAR(narrowest, 10.0f, 0.5f);
     EXPECT_NEAR(widest, 60.0f, 0.5f);
     EXPECT_EQ(shimmer->fEffectFlags & FEFFECT_IDLE, 0u) << "still running";
+}
+
+// The static world's spectral body takes a class of its own at its first
+// fix-up pass, before its node's clients are registered: the copy then
+// registers clients of its own with the node, so that when the world goes
+// no copy is left holding clients its source gave back.
+TEST_F(DemoLevels, TheStaticWorldsSpectralBodyHoldsClientsOfItsOwnAndGoesCleanly)
+{
+    auto* s1 = new ("File", 0, BALLOC_GAME) CGameMode_World(nullptr, FWORLDFLAG_AUXILIARY, "StaticWorld");
+    PushAndLoad(s1, "S1");
+    ASSERT_EQ(s1->m_loaded, 1) << log;
+    auto* body = Get<CFWorldNodeEffect>(s1, "FX_SpectralHunter_Particles");
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->fCurrentClass, body->fEntityClass) << "a class of its own";
+    EXPECT_TRUE(body->fCurrentClass->fFlags & FENTITYCLASS_CLIENTSREGISTERED);
+    feModeStack->fPopNow(nullptr);
+    EXPECT_EQ(log.find("still holds"), std::string::npos) << log;
+}
+
+// The node records of the checkpoint in the buffer, by name CRC: each
+// record whole (its CRC, size, data and node flags).
+std::map<uint32_t, std::string> NodeRecords(const CLoadSave* saves)
+{
+    std::map<uint32_t, std::string> records;
+    const char* at = saves->m_pCurrent + CHECKPOINT_HEADER_SIZE;
+    const char* const end = saves->m_pCurrent + CHECKPOINT_STREAM_END;
+    auto word = [](const char* bytes) {
+        const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    };
+    for (;;) {
+        at += -reinterpret_cast<uintptr_t>(at) & 3;
+        if (end - at < 8 || word(at) == 0)
+            break;
+        const uint32_t size = word(at + 4);
+        if (size < 8 || size > uint32_t(end - at - 4)) {
+            ADD_FAILURE() << "a record runs past the stream";
+            break;
+        }
+        records[word(at)] = std::string(at, 4 + size);
+        at += 4 + size;
+    }
+    return records;
+}
+
+// Zarvos Pit's checkpoint saved, loaded and saved again holds the same
+// records of its effects: the portal, the burning PitFire and the explosion
+// fires, one that burnt out after a blast lit it, one burning, one never lit
+// (as placed: disabled, idle). (A condition that ran comes back idle, so
+// its record may differ.)
+TEST_F(DemoLevels, ZarvosPitsCheckpointSavedLoadedAndSavedAgainHoldsTheSameRecords)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    game->m_pCurrentWorld = level;
+    CFireEffect* fires[3];
+    for (int i = 0; i < 3; i++) {
+        const std::string name = "gw_ExplosionFire_" + std::to_string(i);
+        fires[i] = Get<CFireEffect>(level, name.c_str());
+        ASSERT_NE(fires[i], nullptr) << name;
+        EXPECT_TRUE(fires[i]->fEffectFlags & FEFFECT_IDLE) << name;
+    }
+    // Lit as a blast lights one, for 0.5 s, then the next one for 10 s.
+    for (int i : {0, 1}) {
+        fires[i]->fDuration = i == 0 ? 0.5f : 10.0f;
+        fires[i]->SwitchOn();
+        for (int frame = 0; frame < 240; frame++)
+            Frame();
+    }
+    EXPECT_TRUE(fires[0]->fEffectFlags & FEFFECT_IDLE) << "burnt out";
+    EXPECT_FALSE(fires[0]->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_FALSE(fires[1]->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING)) << "burning";
+    EXPECT_TRUE(fires[1]->fFlags & FWORLDNODE_ENABLED);
+    uint32_t flags[3];
+    for (int i = 0; i < 3; i++)
+        flags[i] = fires[i]->fEffectFlags;
+
+    CLoadSave* saves = game->m_pLoadSave;
+    saves->SaveCheckpoint(level, 0, false, 0);
+    const std::map<uint32_t, std::string> first = NodeRecords(saves);
+    for (CFireEffect* fire : fires)
+        EXPECT_TRUE(first.count(fire->fNameCRC)) << fire->fName;
+    saves->LoadCheckpoint(level, 0, 0, 0);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(fires[i]->fEffectFlags, flags[i]) << fires[i]->fName;
+    saves->SaveCheckpoint(level, 0, false, 0);
+    const std::map<uint32_t, std::string> second = NodeRecords(saves);
+    ASSERT_EQ(first.size(), second.size());
+    std::vector<std::string> effects;
+    for (const auto& [crc, record] : first) {
+        CFWorldNode* node = level->FindNodeByCrc(crc, nullptr, 1);
+        ASSERT_NE(node, nullptr);
+        if (node->fType != FWORLDNODETYPE_EFFECT)
+            continue;
+        effects.push_back(node->fName);
+        EXPECT_EQ(second.count(crc) ? second.at(crc) : std::string(), record) << node->fName;
+    }
+    std::sort(effects.begin(), effects.end());
+    EXPECT_EQ(effects, (std::vector<std::string>{"PitFire", "TunnelPortal", "gw_ExplosionFire_0", "gw_ExplosionFire_1",
+                                                 "gw_ExplosionFire_2"}));
 }
 
 // Copies of the static world's templates started in the level: named by
