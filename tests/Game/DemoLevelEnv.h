@@ -92,6 +92,15 @@ struct DemoLevelEnv : DemoDiscEnv {
         Frame();
         fCurrentCamera = saved;
     }
+    // A frame of the level through the camera with the root mode's fade and checkpoint steps. The screen
+    // fade's set is not pushed here: its fill moves as the set's update would move it.
+    void CheckpointFrameThrough(CFCamera* camera)
+    {
+        FrameThrough(camera);
+        game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
+        game->UpdateFade();
+        game->UpdateCheckpoints();
+    }
     // Frames as the game runs them, each through the camera: the pads read, then the level's frame, in
     // which the hero reads them.
     void PadFramesThrough(CFCamera* camera, int frames)

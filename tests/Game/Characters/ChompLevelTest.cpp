@@ -92,13 +92,8 @@ struct ChompLevel : DemoLevelEnv {
     // Frames of the level, with the root mode's fade and checkpoint steps.
     void Frames(int frames)
     {
-        for (int i = 0; i < frames; i++) {
-            FrameThrough(camera->fCamera);
-            // The screen fade's set is not pushed here: its fill moves as the set's update would move it.
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            game->UpdateCheckpoints();
-        }
+        for (int i = 0; i < frames; i++)
+            CheckpointFrameThrough(camera->fCamera);
     }
     // The hero put down standing at the point, as a warp puts him.
     void PlaceHero(float x, float z, float y = 0.0f) { PlaceStanding(gulpo, x, z, y); }

@@ -35,10 +35,7 @@ struct PitFall : DemoLevelEnv {
     void Frames(int frames)
     {
         for (int i = 0; i < frames; i++) {
-            FrameThrough(camera->fCamera);
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            game->UpdateCheckpoints();
+            CheckpointFrameThrough(camera->fCamera);
             if (game->m_gameFlags & GAMEFLAG_FADEUPWHENREADY) {
                 game->FadeUp(0.5f, 0);
                 game->m_gameFlags &= ~GAMEFLAG_FADEUPWHENREADY;
