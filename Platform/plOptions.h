@@ -8,6 +8,7 @@
 struct plOptions {
     int frames = -1;          // --frames N: stop after N frames (-1: run until quit)
     std::string disc = "disc";   // --disc DIR
+    bool discNamed = false;      // --disc was given: its folder must be there
     std::string hostDir;      // --hostdir DIR
     std::string dumpFrames;   // --dump-frames DIR
     std::string dumpSound;    // --dump-sound FILE: the sound output as a WAV file
@@ -29,6 +30,11 @@ struct plOptions {
 // Parses and removes the platform options. Returns false and an error text on
 // a bad option. The remaining arguments keep their order; argv[0] stays.
 bool plParseOptions(std::vector<std::string>& args, plOptions& options, std::string& error);
+// Checks before the run that the places the options name can be used: a
+// disc folder named is there, the frame-dump and card folders can be made
+// and written, the sound file can be written. Returns false and an error text
+// on the first that cannot.
+bool plCheckOptions(const plOptions& options, std::string& error);
 // Applies the options to the layer (disc root, host folder, settings, clock).
 void plApplyOptions(const plOptions& options);
 const plOptions& plCurrentOptions();

@@ -21,6 +21,10 @@ int main(int argc, char** argv)
         std::fputs(plOptionsUsage(), stdout);
         return 0;
     }
+    if (!plCheckOptions(options, error)) {
+        std::fprintf(stderr, "gulpovia: %s\n", error.c_str());
+        return 1;
+    }
     plApplyOptions(options);
 
     // The system keeps pointers into the vector for the whole run.

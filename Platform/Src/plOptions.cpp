@@ -1,7 +1,14 @@
 // The platform's command-line options.
 #include "Platform/plOptions.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "Platform/plAudio.h"
 #include "Platform/plCard.h"
@@ -122,6 +129,21 @@ int32_t DriveStateOfCode(int code)
     return states[code - 1];
 }
 
+// Why files cannot be written into the folder, made first when it is not
+// there; empty when they can.
+std::string FolderFault(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return error.message();
+    if (!std::filesystem::is_directory(folder, error))
+        return "it is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 plOptions& Current()
 {
     return plLasting<plOptions>();
@@ -150,6 +172,7 @@ bool plParseOptions(std::vector<std::string>& args, plOptions& options, std::str
                 error = "bad value for " + arg + ": '" + value + "'";
                 return false;
             }
+            options.discNamed |= arg == "--disc";
         } else if (arg.rfind("--", 0) == 0) {
             error = "unknown option " + arg;
             return false;
@@ -158,6 +181,47 @@ bool plParseOptions(std::vector<std::string>& args, plOptions& options, std::str
         }
     }
     args = std::move(rest);
+    return true;
+}
+
+bool plCheckOptions(const plOptions& options, std::string& error)
+{
+    // Without --disc, a missing default folder is a drive without a disc.
+    std::error_code code;
+    if (options.discNamed && !std::filesystem::exists(options.disc, code)) {
+        error = "the disc folder '" + options.disc + "' does not exist";
+        return false;
+    }
+    if (options.discNamed && !std::filesystem::is_directory(options.disc, code)) {
+        error = "the disc '" + options.disc + "' is not a folder";
+        return false;
+    }
+    if (!options.dumpFrames.empty()) {
+        const std::string why = FolderFault(options.dumpFrames);
+        if (!why.empty()) {
+            error = "cannot write the frames into '" + options.dumpFrames + "': " + why;
+            return false;
+        }
+    }
+    if (!options.dumpSound.empty()) {
+        // Opened to append, so that nothing is lost should the run not start.
+        FILE* file = std::fopen(options.dumpSound.c_str(), "ab");
+        if (!file) {
+            error = "cannot write the sound to '" + options.dumpSound + "': " + std::strerror(errno);
+            return false;
+        }
+        std::fclose(file);
+    }
+    for (int slot = 0; slot < 2; slot++) {
+        if (options.cardSlots[slot].empty())
+            continue;
+        const std::string why = FolderFault(options.cardSlots[slot]);
+        if (!why.empty()) {
+            error = "memory-card slot " + std::to_string(slot) + ": '" + options.cardSlots[slot] +
+                    "' cannot be a card: " + why;
+            return false;
+        }
+    }
     return true;
 }
 

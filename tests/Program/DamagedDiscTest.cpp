@@ -109,6 +109,16 @@ std::string FirstCutEntry(const Disc& disc, size_t package, uint32_t length)
     return {};
 }
 
+// How a refusal of an index out of order names record i of the package starting at `package`.
+std::string IndexRecord(const Disc& disc, size_t package, uint32_t i)
+{
+    const uint32_t block = disc.Get(package + 4);
+    const size_t record = package + size_t(disc.Get(package + 16)) * block + size_t(i) * 32;
+    const size_t names = package + size_t(disc.Get(package + 40)) * block;
+    return Format("entry %u '%s' (0x%08x)", i, reinterpret_cast<const char*>(&disc.bytes.at(names + disc.Get(record + 12))),
+                  disc.Get(record + 4));
+}
+
 // Where the data of the package's entries ends: the end of the entry that ends last (the file may run on
 // with padding to its block size).
 uint32_t DataEnd(const Disc& disc, size_t package)
@@ -193,7 +203,44 @@ const DamageCase kCases[] = {
                         "size 2147483647, file %zu)\n",
                         disc.Get(40) * disc.Get(4), disc.bytes.size())};
      }},
+    {"MasterIndexReversed", kDemoWorld,
+     [](Disc& disc) -> std::vector<std::string> {
+         const size_t index = size_t(disc.Get(16)) * disc.Get(4);
+         const uint32_t count = disc.Get(12);
+         for (uint32_t i = 0; i < count / 2; i++)
+             std::swap_ranges(disc.bytes.begin() + long(index + i * 32), disc.bytes.begin() + long(index + i * 32 + 32),
+                              disc.bytes.begin() + long(index + (count - 1 - i) * 32));
+         return {"bkOpenPackage: Package 'allpaks': " + IndexRecord(disc, 0, 1) + " is out of order after " +
+                 IndexRecord(disc, 0, 0) + "\n"};
+     }},
+    {"SectorPackageMissing", kDemoWorld,
+     [](Disc& disc) -> std::vector<std::string> {
+         // The record leaves the master's index; the index stays in order.
+         const Disc::Entry meadow = disc.Package("levels\\demo\\first_meadow");
+         const uint32_t count = disc.Get(12);
+         const size_t end = size_t(disc.Get(16)) * disc.Get(4) + size_t(count) * 32;
+         std::copy(disc.bytes.begin() + long(meadow.record + 32), disc.bytes.begin() + long(end),
+                   disc.bytes.begin() + long(meadow.record));
+         disc.Put(12, count - 1);
+         return {"CFPackageHandler: package 'levels\\demo\\first_meadow' is not on the disc\n"};
+     }},
     // ---------------------------------------------------------------- a package of the master
+    {"PackageIndexRecordRepeated", nullptr,
+     [](Disc& disc) -> std::vector<std::string> {
+         const Disc::Entry strings = disc.In(kGeneric, "strings.us");
+         std::copy_n(disc.bytes.begin() + long(strings.record), 32, disc.bytes.begin() + long(strings.record + 32));
+         const size_t generic = disc.Package(kGeneric).data;
+         return {"bFixupPackage: Package 's_generic': " + IndexRecord(disc, generic, strings.index + 1) +
+                     " repeats the name CRC of " + IndexRecord(disc, generic, strings.index) + "\n",
+                 "CFPackageHandler: package 's_generic' could not be loaded: it is empty or damaged\n"};
+     }},
+    {"PackageBlockSizeZero", kDemoWorld,
+     [](Disc& disc) -> std::vector<std::string> {
+         disc.Put(disc.Package("levels\\demo\\first_meadow").data + 4, 0);
+         return {"bFixupPackage: Package 'levels\\demo\\first_meadow': the block size is 0\n",
+                 "CFPackageHandler: package 'levels\\demo\\first_meadow' could not be loaded: it is empty or "
+                 "damaged\n"};
+     }},
     {"PackageCutShort", nullptr,
      [](Disc& disc) -> std::vector<std::string> {
          const Disc::Entry generic = disc.Package(kGeneric);

@@ -100,14 +100,57 @@ TEST(Program, AClassThatIsNotAModeIsRefusedAsAMode)
     }
 }
 
-TEST(Program, DisplaySizesBelowOnePixelOpenTheSmallestDisplay)
+// The smallest display shows pictures: 16 pixels by 2 lines.
+TEST(Program, DisplaySizesBelowTheSmallestOpenTheSmallestDisplay)
 {
-    const ProgramRun run = RunProgram("--frames 3 xres=-640 yres=-1");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-smallest-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const ProgramRun run = RunProgram("--frames 3 --dump-frames " + folder.string() + " xres=0 yres=-5");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Unsupported X-res (-640), defaulting to min: 1"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Unsupported Y-res (-1), defaulting to min: 1"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("bStartDisplay: Set (1x1)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("bChooseDisplay: Unsupported X-res (1), defaulting to min: 16"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("bChooseDisplay: Unsupported Y-res (1), defaulting to min: 2"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("bStartDisplay: Set (16x2)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    EXPECT_TRUE(plReadPNG((folder / "frame_00002.png").c_str(), &width, &height, &rgba));
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 2);
+    std::filesystem::remove_all(folder);
+}
+
+// A place the run cannot use is refused before it starts, saying which and why.
+TEST(Program, RefusesPlacesItCannotUse)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-places-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "file").string();
+    std::ofstream(file) << "not a folder";
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--disc " + (folder / "none").string(), "the disc folder '" + (folder / "none").string() + "' does not exist"},
+        {"--disc " + file, "the disc '" + file + "' is not a folder"},
+        {"--dump-frames " + file + "/frames", "cannot write the frames into '" + file + "/frames': "},
+        {"--dump-frames " + file, "cannot write the frames into '" + file + "': "},
+        {"--dump-sound " + file + "/sound.wav", "cannot write the sound to '" + file + "/sound.wav': Not a directory"},
+        {"--dump-sound " + folder.string(), "cannot write the sound to '" + folder.string() + "': Is a directory"},
+        {"--card-slot 1:" + file, "memory-card slot 1: '" + file + "' cannot be a card: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = RunProgram("--frames 3 " + c.arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.output.find("gulpovia: " + c.message), 0u) << run.output;
+        EXPECT_EQ(run.output.find("End of program"), std::string::npos) << run.output;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Program, ReadsThePackageOfTheDemoDiscAndEndsCleanly)

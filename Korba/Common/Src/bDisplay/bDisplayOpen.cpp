@@ -13,6 +13,11 @@ namespace {
 
 constexpr int BDISPLAY_MAX_WIDTH = 640;
 constexpr int BDISPLAY_HARDWARE_MAX_WIDTH = 720;
+// The smallest display, which smaller requests become: the frame buffer's
+// lines are laid out 16 pixels at a time, and the video shows at least two
+// lines.
+constexpr int BDISPLAY_MIN_WIDTH = 16;
+constexpr int BDISPLAY_MIN_HEIGHT = 2;
 constexpr unsigned short BDISPLAY_ALLOC = BHEAP_KIND_MALLOC | BMODULE_DISPLAY;
 
 TBDisplayCallback bRetraceCallback;
@@ -100,6 +105,14 @@ void bChooseDisplay(int xRes, int yRes, int, int, unsigned int flags)
         bkPrintf("bChooseDisplay: Unsupported X-res (%d), defaulting to max: %d [hardware max = %d]\n", xRes,
                  BDISPLAY_MAX_WIDTH, BDISPLAY_HARDWARE_MAX_WIDTH);
         xRes = BDISPLAY_MAX_WIDTH;
+    }
+    if (yRes < BDISPLAY_MIN_HEIGHT) {
+        bkPrintf("bChooseDisplay: Unsupported Y-res (%d), defaulting to min: %d\n", yRes, BDISPLAY_MIN_HEIGHT);
+        yRes = BDISPLAY_MIN_HEIGHT;
+    }
+    if (xRes < BDISPLAY_MIN_WIDTH) {
+        bkPrintf("bChooseDisplay: Unsupported X-res (%d), defaulting to min: %d\n", xRes, BDISPLAY_MIN_WIDTH);
+        xRes = BDISPLAY_MIN_WIDTH;
     }
 
     GXRenderModeObj& m = d.renderMode;

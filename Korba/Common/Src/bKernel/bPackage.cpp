@@ -177,14 +177,23 @@ __attribute__((format(printf, 3, 4))) EBTableResult bPackageDamaged(const char* 
     return BTABLES_DAMAGED;
 }
 
-// Checks every entry against the file; an entry without tags has no first
-// tag, so its tag offset means nothing.
+// Checks every entry against the file, and that the index is sorted by name
+// CRC without repeats, as the binary search needs; an entry without tags has
+// no first tag, so its tag offset means nothing.
 EBTableResult bCheckPackageEntries(const char* caller, _TBPackageIndex* package)
 {
     for (uint32_t i = 0; i < package->entryCount; i++) {
         const _TBPackageIndexEntry& entry = package->index[i];
         const uint64_t offset = uint64_t(entry.dataOffset) * package->blockSize;
         char name[64];
+        if (i > 0 && entry.crc <= package->index[i - 1].crc) {
+            char before[64];
+            const _TBPackageIndexEntry& previous = package->index[i - 1];
+            return bPackageDamaged(caller, package, "entry %u '%s' (0x%08x) %s entry %u '%s' (0x%08x)", i,
+                                   bPackageEntryName(package, &entry, name), entry.crc,
+                                   entry.crc == previous.crc ? "repeats the name CRC of" : "is out of order after",
+                                   i - 1, bPackageEntryName(package, &previous, before), previous.crc);
+        }
         if (!bDataRangeInside(package->fileLength, offset, entry.size)) {
             return bPackageDamaged(
                 caller, package, "entry %u '%s' runs past the end of the file (offset %llu, size %u, file %u)", i,
@@ -213,6 +222,10 @@ EBTableResult bReadPackageTables(_TBPackageIndex* package, const TBPackageTables
 {
     uint32_t count = package->entryCount;
     bool disc = !bIsMemoryPackage(package);
+    // Every offset would then be 0: the index, the tags and all data would lie over the header.
+    if (package->blockSize == 0) {
+        return bPackageDamaged(caller, package, "the block size is 0");
+    }
     // A disc package keeps its load order in the same block, after the index.
     uint64_t wanted = uint64_t(count) * BPACKAGE_INDEX_ENTRY_SIZE;
     uint64_t indexBytes = wanted + (disc ? uint64_t(count) * 4 : 0);

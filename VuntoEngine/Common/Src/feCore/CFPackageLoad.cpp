@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bKernel/bBkgLoad.h"
+#include "bKernel/bDebug.h"
 #include "bKernel/bFile.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/bPackage.h"
@@ -46,6 +47,8 @@ int CFPackage::fLoad()
     if (fFileLength <= 0) {
         fFileLength = 0;
         fFlags |= FPACKAGE_MISSING;
+        // Whoever waits for it counts it as in from now on: the log says why it never came.
+        bkPrintf("CFPackageHandler: package '%s' is not on the disc\n", fName);
         return 0;
     }
     fGroupInUse = fReservedGroupId;

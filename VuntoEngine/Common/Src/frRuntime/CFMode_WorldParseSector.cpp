@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
+#include "bKernel/heap/bHeapRefusals.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeSpriteBatches.h"
@@ -233,10 +235,14 @@ bool CFMode_World::fParseNodeRecord(CFWorldNode* parent, CFWorldSector* sector, 
         return fRefuse("node '%s' of sector '%s' is cut short", name, sector->fName);
     }
     const uint32_t factoryCrc = factory[0] ? bkStringCRC(factory, 0) : entityClass ? entityClass->fNodeClassCRC : 0;
+    const unsigned int refused = bkHeapRefusedRequests();
     CFWorldNode* const node = fMakeNode(factoryCrc, *type, *subType, name, entityClass);
     if (!node) {
         if (entityClass)
             entityClass->Release();
+        if (bkHeapRefusedRequests() != refused)
+            return fRefuse("the heap is full: node '%s' (%s) of sector '%s' cannot be made (%d bytes free)", name,
+                           keyword, sector->fName, bkHeapFreeSpace(nullptr));
         return fRefuse("no node of the kind \"%s\" can be made for '%s'", keyword, name);
     }
     if (classNamed && !entityClass)

@@ -5,8 +5,10 @@
 
 #include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeapInternal.h"
+#include "bKernel/heap/bHeapRefusals.h"
 
 _TBHeap bHeap;
+uint32_t bHeapRefusedRequests;
 
 namespace {
 
@@ -90,6 +92,7 @@ void bkHeapReset()
     bFreeIndexClear();
     bFreeIndexInsert(first);
     bHeap.usedBytes = 0;
+    bHeapRefusedRequests = 0;
     bHeap.largeBlockThreshold = BHEAP_DEFAULT_THRESHOLD;
     bHeap.groupStack[0] = BHEAP_DEFAULT_GROUP;
     bHeap.groupDepth = 0;
@@ -149,6 +152,16 @@ int bkHeapFreeSpace(int* largestFree)
     int space = bHeapFreeSpaceLocked(largestFree);
     bHeapUnlock();
     return space;
+}
+
+unsigned int bkHeapRefusedRequests()
+{
+    if (!bHeapStarted)
+        return 0;
+    bHeapLock();
+    unsigned int refused = bHeapRefusedRequests;
+    bHeapUnlock();
+    return refused;
 }
 
 void bkHeapSetLargeBlockThreshold(unsigned int threshold) { bHeap.largeBlockThreshold = threshold; }

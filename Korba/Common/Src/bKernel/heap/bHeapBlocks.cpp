@@ -182,6 +182,7 @@ void* bkHeapAllocEx(unsigned int size, const char* file, int line, unsigned shor
     bool large = r >= bHeap.largeBlockThreshold;
     _TBHeapBlock* block = bFreeIndexFind(need, large);
     if (!block) {
+        bHeapRefusedRequests++;
         bReportOutOfMemory(file, line, r);
         bHeapUnlock();
         return nullptr;

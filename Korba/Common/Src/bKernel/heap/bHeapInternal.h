@@ -11,6 +11,8 @@ constexpr const char* BHEAP_SOURCE_NAME = "bHeap.cpp";
 
 void bHeapLock();
 void bHeapUnlock();
+// Requests refused for want of a free block since the heap was started or reset (under the lock).
+extern uint32_t bHeapRefusedRequests;
 [[noreturn]] void bHeapHalt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // An allocation while the heap is not running (before start-up or after
 // shutdown) is a programming error that stops the program.

@@ -2,7 +2,11 @@
 // counts pushed past the end. Each fails with its message and leaves no
 // memory behind; run under the sanitizer build this also proves that nothing
 // is read outside the data.
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bPackageTestEnv.h"
@@ -157,6 +161,50 @@ TEST_F(DamagedPackages, OffsetsAndCountsPastTheEndAreRefusedWithWhatIsWrong)
             << damage.what;
         EXPECT_EQ(std::string(bErrorMessages[1].text), "bkOpenPackage: Package 'damaged': " + damage.message + " ")
             << damage.what;
+    }
+    EXPECT_EQ(HeapGrowth(), 0u);
+}
+
+// Look-ups search the index by halves: an index out of order, or one that
+// names a CRC twice, would miss entries without a word. A block size of 0
+// puts every table and entry over the header.
+TEST_F(DamagedPackages, ABlockSizeOfZeroOrAnIndexOutOfOrderIsRefused)
+{
+    const std::vector<uint8_t> file = BuildPackage(Sample());
+    // The index records in file order: their CRCs and names.
+    std::vector<std::pair<uint32_t, std::string>> order;
+    for (const GcpEntry& entry : Sample().entries)
+        order.push_back({Crc(entry.name.c_str()), entry.name});
+    std::sort(order.begin(), order.end());
+    ASSERT_EQ(Get32(file, 320 + 4), order[0].first);
+    auto entry = [&](int i, uint32_t crc) {
+        char text[96];
+        std::snprintf(text, sizeof text, "entry %d '%s' (0x%08x)", i, order[size_t(i)].second.c_str(), crc);
+        return std::string(text);
+    };
+    const uint32_t first = order[0].first, second = order[1].first, third = order[2].first;
+    const Patch patches[] = {
+        {"block size 0", 4, 0},
+        {"second repeats the first", 320 + 32 + 4, first},
+        {"third repeats the second", 320 + 64 + 4, second},
+        {"first above the second", 320 + 4, third},
+        {"third below the second", 320 + 64 + 4, first},
+    };
+    const std::string messages[] = {
+        "the block size is 0",
+        entry(1, first) + " repeats the name CRC of " + entry(0, first),
+        entry(2, second) + " repeats the name CRC of " + entry(1, second),
+        entry(1, second) + " is out of order after " + entry(0, third),
+        entry(2, first) + " is out of order after " + entry(1, second),
+    };
+    for (size_t i = 0; i < std::size(patches); i++) {
+        std::vector<uint8_t> damaged = file;
+        Put32(&damaged, patches[i].offset, patches[i].value);
+        EXPECT_EQ(OpenBoth(damaged), 0) << patches[i].what;
+        EXPECT_EQ(std::string(bErrorMessages[0].text), "bFixupPackage: Package 'damaged': " + messages[i] + " ")
+            << patches[i].what;
+        EXPECT_EQ(std::string(bErrorMessages[1].text), "bkOpenPackage: Package 'damaged': " + messages[i] + " ")
+            << patches[i].what;
     }
     EXPECT_EQ(HeapGrowth(), 0u);
 }

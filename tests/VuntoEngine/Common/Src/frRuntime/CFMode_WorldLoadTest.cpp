@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "bKernel/bString.h"
+#include "bKernel/heap/bHeap.h"
 #include "feCore/CFDisplayContext.h"
 #include "frRuntime/CFWorldNodeSimple.h"
 #include "frRuntime/CFWorldNodeSpriteBatches.h"
@@ -402,6 +403,31 @@ TEST_P(WorldLoad, FindsSectorsByNameButNeverAsNodes)
     EXPECT_EQ(found, world->fSectors[0]);
     EXPECT_EQ(world->FindSectorByCrc(bkStringLwrCRC("Meadow", 0)), world->fSectors[1]);
     EXPECT_EQ(world->FindSectorByCrc(bkStringLwrCRC("Cave", 0)), nullptr);
+}
+
+// A world larger than the heap stops at the first node the heap cannot
+// hold, and the log says that the heap is full, not that the kind is wrong.
+TEST_P(WorldLoad, AWorldLargerThanTheHeapSaysTheHeapIsFull)
+{
+    std::vector<WsNodeRecord> records;
+    for (int i = 0; i < 4000; i++)
+        records.push_back(PlainRecord("Node" + std::to_string(i)));
+    const WsWorld script = OneSectorWorld(records);
+    // All but 256 KB of the heap is taken.
+    std::vector<void*> taken;
+    for (unsigned int size = 1u << 20; size >= 64; size /= 2)
+        while (bkHeapFreeSpace(nullptr) > int(256 * 1024 + size))
+            taken.push_back(bkHeapAlloc(size, "File", __LINE__, BALLOC_KERNEL));
+    log.clear();
+    EXPECT_EQ(Parse(script, GetParam()), 0);
+    EXPECT_EQ(world->GetState(), FWORLDSTATE_SCRIPTPARSEFAILED);
+    EXPECT_NE(log.find("the heap is full: node 'Node"), std::string::npos) << log;
+    EXPECT_NE(log.find("(node) of sector 'World' cannot be made ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("can be made"), std::string::npos) << log;
+    for (void* block : taken)
+        bkHeapFree(block);
+    EXPECT_EQ(world->fSectorCount, 0);
+    EXPECT_EQ(world->fNodeTreeRoot, nullptr);
 }
 
 TEST_F(WorldScriptTest, CreatesNodesAtRunTimeByFactoryOnly)

@@ -239,6 +239,8 @@ TEST_P(WorldStates, LoadsItsScriptWaitsForItsSectorsAndRuns)
     world->Release();
 }
 
+// Missing sector packages count as in, and the log says of each that it is
+// not on the disc.
 TEST_P(WorldStates, MissingSectorPackagesCountAsIn)
 {
     WsWorld script = Town();
@@ -249,6 +251,13 @@ TEST_P(WorldStates, MissingSectorPackagesCountAsIn)
     EXPECT_GE(RunUntil(world, FWORLDSTATE_MAIN), 0) << log;
     Step(1);
     EXPECT_EQ(gEchoes, (std::vector<std::string>{"tick", "arrive"}));
+    Step(10);
+    for (const char* package : {"town_world", "town_meadow", "town_cave"}) {
+        const std::string line = std::string("CFPackageHandler: package '") + package + "' is not on the disc\n";
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << line << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << log;
+    }
 }
 
 // A sector whose package is not needed at first: asked for, it comes in;
