@@ -60,6 +60,8 @@ TEST_F(Samples, EachFormatLoadsUploadsAndPlaysItsData)
             const int want = c.format == BSAMPLEFORMAT_PCM8 ? (expected[i] >> 8) * 256 : expected[i];
             ASSERT_EQ(out[(i + 1) * 2], want) << c.name << " " << i;
         }
+        // The tone ends on a sounding sample: its voice runs down to silence over a frame, then goes.
+        Mix(1);
         EXPECT_EQ(bsGetChannelStatus(ch), 0) << "the one-shot ended and was reclaimed";
         EXPECT_EQ(bSoundChannel[ch].sample, sample) << "the sample is still named";
     }
