@@ -67,12 +67,18 @@ struct DemoLevelEnv : DemoDiscEnv {
     }
     void TearDown() override
     {
+        EndGame();
+        DemoDiscEnv::TearDown();
+    }
+    // Takes the game and the engine's client down, the kernel left running for
+    // what a fixture still has to give back to it.
+    void EndGame()
+    {
         game->m_pLevelWorld = nullptr;
         feModeStack->fFlushNow(1, nullptr);
         delete game;
         feClientShutdown();
         frShutdownRuntime();
-        DemoDiscEnv::TearDown();
     }
 
     // One frame: the modes update, the packages load (waiting for the loader's thread).

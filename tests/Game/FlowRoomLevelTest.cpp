@@ -67,8 +67,9 @@ struct FlowRoom : DemoLevelEnv, CameraView {
         cameras->Shutdown();
         game->m_pHud = nullptr;
         delete hud;
-        DemoLevelEnv::TearDown();
+        EndGame();
         StopStreams();
+        DemoDiscEnv::TearDown();
     }
     // Frames as the game runs them (see GameFrame), with the speech and conversations, the checkpoints and
     // the play state's step after a checkpoint's load: the fade up once the screen is down.

@@ -36,7 +36,8 @@ struct CameraView {
             cameras->m_pCameraContext = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
         cameras->Initialise();
     }
-    // The stream handler gone, after the level's tear-down.
+    // The stream handler gone, after the game's tear-down and before the kernel's: its buffers go back
+    // to the heap.
     void StopStreams()
     {
         delete streams;
@@ -114,8 +115,9 @@ struct SpeakingHeroLevel : DemoLevelEnv, CameraView {
         music->UnloadMusicPackage("music\\cutscenes");
         music->Shutdown();
         cameras->Shutdown();
-        DemoLevelEnv::TearDown();
+        EndGame();
         StopStreams();
+        DemoDiscEnv::TearDown();
     }
 
     CMusicManager* music = nullptr;

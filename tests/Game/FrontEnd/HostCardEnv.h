@@ -14,10 +14,13 @@
 #include "gamesave/bGameSaveSession.h"
 
 // Starts the saves over the folder, running frames until "resident" is in (at most 200).
+// The kernel's input start made the save system; it is restarted here, its
+// buffers given back first, so that no earlier frame's card state is kept.
 template <class Frame> void StartHostCard(CMode_Game* game, const std::string& folder, Frame frame)
 {
     plCardSetFolder(0, folder);
     bkCreateEvent("_MemCardChange");
+    bShutdownGameSave();
     ASSERT_EQ(bInitGameSave(), 1);
     fePackageHandler->SetPackagePriority("resident", FPACKAGEPRIORITY_TOP, game, 0);
     for (int n = 0; n < 200 && !fePackageHandler->IsPackageLoaded("resident", 0); n++)

@@ -108,8 +108,7 @@ TEST_F(Hud, AnchorsOtherThanThePlainOneScaleThePosition)
 // and slides out; the text is the coins taken.
 TEST_F(Hud, TheCoinCounterSlidesInCountsAndSlidesOutFiveSecondsLater)
 {
-    CCollectiblesManager coins;
-    game->m_pCollectiblesManager = &coins;
+    CCollectiblesManager& coins = *game->m_pCollectiblesManager;
     coins.m_collected[COLLECTIBLETYPE_COIN] = 7;
     hud->UpdateVexloCoins(false);
     EXPECT_EQ(Item(3).state, HUDSLIDE_INREQUESTED);
@@ -123,7 +122,6 @@ TEST_F(Hud, TheCoinCounterSlidesInCountsAndSlidesOutFiveSecondsLater)
     EXPECT_EQ(states, (std::vector<uint32_t>{2, 3, 4, 5, 0}));
     EXPECT_EQ(X(3), 640.0f) << "back at its start";
     EXPECT_FALSE(Node(3)->fFlags & FWORLDNODE_SHOWN) << "hidden once out";
-    game->m_pCollectiblesManager = nullptr;
 }
 
 // Rows of calls against item 3's record, frame by frame (60 frames a second).
@@ -280,8 +278,7 @@ TEST_F(Hud, TimeTextsAndCounters)
     hud->SetDisplayTime(61.0f, 0, 0);
     EXPECT_EQ(TextOf(time->m_pText), "1 : 01");
     // Maze lives: 3 show all three from y -20; 1 only the third, at -20; beyond 0 to 3 is clamped.
-    CMazeManager maze;
-    game->m_pMazeManager = &maze;
+    CMazeManager& maze = *game->m_pMazeManager;
     auto* lives = static_cast<CHud_MazeLives*>(Item(HUDITEM_MAZELIVES).controller);
     const struct {
         int lives;
@@ -300,7 +297,6 @@ TEST_F(Hud, TimeTextsAndCounters)
             }
         }
     }
-    game->m_pMazeManager = nullptr;
     // A score whose first text is "0" still shows every digit of a later one.
     auto* score = static_cast<CHud_Mundots*>(Item(HUDITEM_MUNDOTS).controller);
     game->m_player.GameScore(0);
@@ -333,8 +329,7 @@ TEST_F(Hud, TimeTextsAndCounters)
 // y' 411, nothing drawn to its right beyond its background's 352.
 TEST_F(Hud, TheBossBarAndTheCoinCounterLookAsStored)
 {
-    CCollectiblesManager coins;
-    game->m_pCollectiblesManager = &coins;
+    CCollectiblesManager& coins = *game->m_pCollectiblesManager;
     coins.m_collected[COLLECTIBLETYPE_COIN] = 12;
     hud->SetBossMode();
     hud->SetDisplayBossHealth(0.5f);
@@ -346,7 +341,6 @@ TEST_F(Hud, TheBossBarAndTheCoinCounterLookAsStored)
     EXPECT_TRUE(Dark(Pixel(frame, 380, 411))) << "beyond the bar";
     EXPECT_TRUE(Dark(Pixel(frame, 256, 300))) << "nothing in the middle";
     ExpectAsStored(frame, "hudbars.png");
-    game->m_pCollectiblesManager = nullptr;
 }
 
 // Health and lives with a maximum of 9: the refreshes and their animations.

@@ -41,8 +41,6 @@ struct Menus : FrontEndFixture {
     }
     void TearDown() override
     {
-        game->m_pCollectiblesManager = nullptr;
-        delete collectibles;
         FrontEndFixture::TearDown();
     }
     static bool Shown(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_SHOWN); }
@@ -54,12 +52,11 @@ struct Menus : FrontEndFixture {
         Frames(3);
         ASSERT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE);
     }
-    // The shop with a hero's record and a collectibles manager holding the dots.
+    // The shop with a hero's record and the game's collectibles manager holding the dots.
     void OpenShop(int dots)
     {
-        collectibles = new ("File", 0, BALLOC_GAME) CCollectiblesManager;
+        collectibles = game->m_pCollectiblesManager;
         collectibles->m_collected[COLLECTIBLETYPE_DOT] = dots;
-        game->m_pCollectiblesManager = collectibles;
         manager->StartPanel(FRONTEND_SHOP);
         feModeStack->fRunActionQueue();
         shop->m_pCollectibles = collectibles;
