@@ -189,11 +189,12 @@ TEST_F(CutscenePlayLevel, TheCutscenePlaysItsMembersSpeechAndCameraAndIsSkippedT
     EXPECT_EQ(walkerX[0], -360.0f);
     for (size_t f = 1; f < walkerX.size(); f++) {
         const float step = walkerX[f] - walkerX[f - 1];
-        if (f > 71 && f < 81)
+        if (f > 71 && f < 81) {
             EXPECT_EQ(step, 0.0f) << f;
-        else if (f != 81)
+        } else if (f != 81) {
             EXPECT_TRUE(std::fabs(step) < 0.01f || std::fabs(step - 8.0f) < 0.01f || std::fabs(step - 16.0f) < 0.01f)
                 << f << ": " << step;
+        }
     }
     EXPECT_NEAR(walkerX[29], -128.0f, 0.01f) << "the start segment's end";
     EXPECT_NEAR(walkerX[31], -120.0f, 0.01f) << "the middle's start";
