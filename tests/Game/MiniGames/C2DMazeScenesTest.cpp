@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kSceneStep = 1.0f / 60.0f;
 
 struct MazeScenes : ClassicMazeLevel, RecordingScreens {
     void SetUp() override
@@ -91,7 +91,7 @@ TEST_F(MazeScenes, TheAttractScreenRevealsItsOverlaysPlaysTheChaseAndStartsTheDe
     int chaseDue = -1, demoDue = -1;
     for (int update = 1; demoDue < 0; update++) {
         const float before = timer;
-        timer += kStep;
+        timer += kSceneStep;
         for (int i = 0; i < MAZE2D_ATTRACT_OVERLAYS; i++)
             if (due[i] < 0 && timer > C2DGulpoFrontend::s_revealTime[i])
                 due[i] = update;
@@ -128,8 +128,8 @@ TEST_F(MazeScenes, TheAttractScreenRevealsItsOverlaysPlaysTheChaseAndStartsTheDe
         if (update == chaseDue) {
             EXPECT_EQ(maze->m_scene, 1);
             EXPECT_TRUE(Shown(maze->m_pGulpo->m_pOverlay));
-            EXPECT_NEAR(maze->m_pGulpo->m_position[0], 33.0f - 7.5f * kStep, 1e-4f);
-            EXPECT_NEAR(maze->m_pGhosts[3]->m_position[0], 43.0f - 7.96875f * kStep, 1e-4f);
+            EXPECT_NEAR(maze->m_pGulpo->m_position[0], 33.0f - 7.5f * kSceneStep, 1e-4f);
+            EXPECT_NEAR(maze->m_pGhosts[3]->m_position[0], 43.0f - 7.96875f * kSceneStep, 1e-4f);
         }
         if (pillAt < 0 && front->m_introPhase == 1) {
             pillAt = update;
