@@ -8,7 +8,10 @@
 function(gulpo_schema name tableDir writer)
   file(GLOB tables CONFIGURE_DEPENDS ${tableDir}/*.txt)
   set(out ${PROJECT_BINARY_DIR}/Generated/${name})
-  set(sources ${out}/fEntityClasses.cpp ${out}/fEntityClassTable.cpp ${out}/fScriptBlocks1.cpp
+  # As many class and block sources as schemagen spreads them over.
+  set(sources ${out}/fEntityClasses1.cpp ${out}/fEntityClasses2.cpp ${out}/fEntityClasses3.cpp
+              ${out}/fEntityClasses4.cpp ${out}/fEntityClasses5.cpp ${out}/fEntityClasses6.cpp
+              ${out}/fEntityClassTable.cpp ${out}/fScriptBlocks1.cpp
               ${out}/fScriptBlocks2.cpp ${out}/fScriptBlocks3.cpp ${out}/fScriptBlocks4.cpp
               ${out}/fScriptRegistries.cpp)
   set(headers ${out}/fEntityClasses.h ${out}/fScriptBlocks.h ${out}/fScriptHandlers.h)

@@ -235,6 +235,7 @@ struct SgOptions {
     std::string include;       // the folder the generated headers are included by ("GameSchema")
     std::string writerName;    // the world-script writer's schema variable ("wsGameSchema")
     int blockShards = 4;       // parameter-block sources
+    int classShards = 6;       // entity-class sources
 };
 // Every generated file of the schema.
 std::vector<SgOutput> sgEmit(const SgSchema& schema, const SgOptions& options);

@@ -1,4 +1,5 @@
 // Generating the entity classes: CEC<Name>, CIEC<Name> and their factories.
+#include <algorithm>
 #include <set>
 
 #include "schemagen/schemaFields.h"
@@ -339,9 +340,9 @@ void defineClass(SgCode& cc, const SgClass& c)
 
 }   // namespace
 
-std::vector<SgOutput> sgEmitClasses(const SgSchema& schema, const SgOptions&)
+std::vector<SgOutput> sgEmitClasses(const SgSchema& schema, const SgOptions& options)
 {
-    SgCode h, cc;
+    SgCode h;
     h << sgGenerated;
     h.line("//");
     h.line("// The entity classes: each CEC class holds its fields in record order after");
@@ -365,26 +366,39 @@ std::vector<SgOutput> sgEmitClasses(const SgSchema& schema, const SgOptions&)
                    std::to_string(id) + ");");
     h.line();
 
-    cc << sgGenerated;
-    cc.line("#include \"fEntityClasses.h\"");
-    cc.line();
-    cc.line("#include \"frRuntime/CFActionListEntry.h\"");
-    cc.line("#include \"frRuntime/frRuntime.h\"");
-    cc.line();
-    std::set<std::string> forms;
-    for (const SgClass& c : schema.classes)
-        for (const std::vector<SgField>* fields : {&c.fields, &c.statics})
-            for (const SgField& f : *fields)
-                if (isRegistered(f) && forms.insert(sgResourceFormName(f)).second)
-                    cc.line(sgResourceFormDefinition(f));
-    if (!forms.empty())
-        cc.line();
+    std::vector<const SgClass*> classes;
+    for (const SgClass* c : sgClassesInOrder(schema))
+        if (!c->external) {
+            declareClass(h, *c);
+            classes.push_back(c);
+        }
+    std::vector<SgOutput> outputs = {{"fEntityClasses.h", h.out}};
 
-    for (const SgClass* c : sgClassesInOrder(schema)) {
-        if (c->external)
-            continue;
-        declareClass(h, *c);
-        defineClass(cc, *c);
+    // The definitions are spread over several sources, which compile side by
+    // side: as one file they were the longest compile of the build.
+    const int shards = options.classShards > 0 ? options.classShards : 1;
+    const size_t perShard = (classes.size() + size_t(shards) - 1) / size_t(shards);
+    for (int shard = 0; shard < shards; shard++) {
+        const size_t first = std::min(classes.size(), size_t(shard) * perShard);
+        const size_t end = std::min(classes.size(), first + perShard);
+        SgCode cc;
+        cc << sgGenerated;
+        cc.line("#include \"fEntityClasses.h\"");
+        cc.line();
+        cc.line("#include \"frRuntime/CFActionListEntry.h\"");
+        cc.line("#include \"frRuntime/frRuntime.h\"");
+        cc.line();
+        std::set<std::string> forms;
+        for (size_t i = first; i < end; i++)
+            for (const std::vector<SgField>* fields : {&classes[i]->fields, &classes[i]->statics})
+                for (const SgField& f : *fields)
+                    if (isRegistered(f) && forms.insert(sgResourceFormName(f)).second)
+                        cc.line(sgResourceFormDefinition(f));
+        if (!forms.empty())
+            cc.line();
+        for (size_t i = first; i < end; i++)
+            defineClass(cc, *classes[i]);
+        outputs.push_back({"fEntityClasses" + std::to_string(shard + 1) + ".cpp", cc.out});
     }
-    return {{"fEntityClasses.h", h.out}, {"fEntityClasses.cpp", cc.out}};
+    return outputs;
 }

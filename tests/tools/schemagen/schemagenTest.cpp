@@ -55,6 +55,16 @@ std::string Edited(const std::string& from, const std::string& to)
     return text.replace(at, from.size(), to);
 }
 
+// The entity classes' sources (the outputs after the header) one after another.
+std::string ClassSources(const SgSchema& schema)
+{
+    const std::vector<SgOutput> out = sgEmitClasses(schema, {});
+    std::string code;
+    for (size_t i = 1; i < out.size(); i++)
+        code += out[i].text;
+    return code;
+}
+
 TEST(SchemaGenerator, AGoodTablePasses) { EXPECT_EQ(Errors(kGood), std::vector<std::string>{}); }
 
 struct Broken {
@@ -205,7 +215,7 @@ TEST(SchemaGenerator, AnUnregisteredReferenceIsReadAndCopiedButGetsNoClient)
                             "    float     fCone 30\n    resource  fSplash 0x12656A27 type 5 unregistered"),
                      &schema),
               std::vector<std::string>{});
-    const std::string code = sgEmitClasses(schema, {})[1].text;
+    const std::string code = ClassSources(schema);
     EXPECT_NE(code.find("fParseResource(parser, fSplash);"), std::string::npos);
     EXPECT_NE(code.find("fSplash = {0x12656A27, nullptr, 4};"), std::string::npos);
     EXPECT_NE(code.find("fSplash = from->fSplash;"), std::string::npos);
@@ -233,9 +243,8 @@ TEST(SchemaGenerator, ClassWideMembersAreSetByEveryInitAndTheirClientRegistersWh
                             "    resource  fHalo 0x22 type 0 shared"),
                      &schema),
               std::vector<std::string>{});
-    const std::vector<SgOutput> out = sgEmitClasses(schema, {});
-    const std::string& header = out[0].text;
-    const std::string& code = out[1].text;
+    const std::string header = sgEmitClasses(schema, {})[0].text;
+    const std::string code = ClassSources(schema);
     EXPECT_NE(header.find("static float m_radius;"), std::string::npos);
     EXPECT_NE(header.find("static TFClassResource m_flash;"), std::string::npos);
     EXPECT_NE(header.find("TFClassResourceHold m_flashHold = {};"), std::string::npos);
@@ -268,7 +277,7 @@ TEST(SchemaGenerator, AnActorClientIsMadeWithTheArgumentsItsRowGives)
                             "    resource  fActor 0 client CFActorResource type 1 private args 0 0x28040020"),
                      &schema),
               std::vector<std::string>{});
-    const std::string code = sgEmitClasses(schema, {})[1].text;
+    const std::string code = ClassSources(schema);
     EXPECT_NE(code.find("constexpr TFResourceForm fFormActorResourceType1Private1Args0_0x28040020 = "
                         "{EFResourceClientType(1), 1, false, [](unsigned int crc, EFResourceClientType) "
                         "{ return fMakeActorResource(crc, 0, 0x28040020); }};"),
@@ -285,6 +294,35 @@ std::string NameAtSlot(unsigned slot, unsigned slots, int skip = 0)
         if (bkStringLwrCRC(name.c_str(), 0) % slots == slot && skip-- == 0)
             return name;
     }
+}
+
+TEST(SchemaGenerator, EachClassIsDefinedInOneSourceWithTheResourceFormsItUses)
+{
+    SgSchema schema;
+    ASSERT_EQ(Errors(Edited("    float     fCone 30", "    float     fCone 30\n    resource  fSplash 0x12 type 5 shared"),
+                     &schema),
+              std::vector<std::string>{});
+    SgOptions options;
+    options.classShards = 3;
+    const std::vector<SgOutput> out = sgEmitClasses(schema, options);
+    ASSERT_EQ(out.size(), 4u);
+    const char* names[] = {"fEntityClasses.h", "fEntityClasses1.cpp", "fEntityClasses2.cpp", "fEntityClasses3.cpp"};
+    for (size_t i = 0; i < out.size(); i++)
+        EXPECT_EQ(out[i].name, names[i]);
+    // Lamp, then Spot, which alone has a resource; the last source has no class.
+    const struct {
+        const char* text;
+        bool in[3];
+    } cases[] = {
+        {"int CECLamp::Parse", {true, false, false}},
+        {"int CECSpot::Parse", {false, true, false}},
+        {"constexpr TFResourceForm", {false, true, false}},
+        {"#include \"fEntityClasses.h\"", {true, true, true}},
+    };
+    for (const auto& c : cases)
+        for (int source = 0; source < 3; source++)
+            EXPECT_EQ(out[size_t(source) + 1].text.find(c.text) != std::string::npos, c.in[source])
+                << c.text << " in source " << source + 1;
 }
 
 TEST(SchemaGenerator, AKeyRunToTheClassTablesLastSlotIsRefused)
