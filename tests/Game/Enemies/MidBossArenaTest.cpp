@@ -228,9 +228,10 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
 
     // Phase two: the vulnerable time, cut to the shield's 4 s by the new phase, runs out; the boss recovers
     // (a checkpoint) under its shield and summons on the west points, then, 5 s after that launch, on the
-    // east. A launch drops two containers 1 s apart from 1,000 above their points; each lands 38 frames
-    // after its first frame (by hand: the fall after n frames is 5000 / 3600 x n (n + 1) / 2, first 1,000 or
-    // more at n = 38), lies 1 s and breaks open into a turret standing on its point. The grunts the spawners
+    // east. A launch drops two containers 1 s apart from 1,000 above their points; each falls for 38 frames
+    // after its first (by hand: the fall after n frames is 5000 / 3600 x n (n + 1) / 2, first 1,000 or more
+    // at n = 38) and is seen on its point the frame after, lies 1 s and breaks open into a turret standing
+    // on its point. The grunts the spawners
     // released, which would wear the hero down through the cycle, are blown up as soon as each has landed (a
     // blast of their three hit points). With every turret out, the hero revs on both plates again
     // (second.pad) and the boss is zapped a second time.
