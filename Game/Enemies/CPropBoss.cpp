@@ -491,9 +491,11 @@ void CPropBoss::RequestNextMode()
 void CPropBoss::SaveCheckpoint()
 {
     const CECBoss* const cls = BossClass();
+    // A boss that names no checkpoint node saves none.
+    if (!cls || (!cls->fCheckpoint.node && !cls->fCheckpoint.crc))
+        return;
     CFSaveCheckpoint block;
-    if (cls)
-        block.fCheckpoint = cls->fCheckpoint;
+    block.fCheckpoint = cls->fCheckpoint;
     ::SaveCheckpoint(&block);
 }
 

@@ -164,7 +164,7 @@ public:
     void FlashLight(const float* position, float attenuation, int red, int green, int blue);
     // The zap camera pushed, facing the boss at the tilt.
     void PushZapCamera(float tilt);
-    // Saves a checkpoint at the class's checkpoint node.
+    // Saves a checkpoint at the class's checkpoint node; nothing when it names none.
     void SaveCheckpoint();
 
     // The boss's class, and the class of the node of phase i (null when unset or not a phase).

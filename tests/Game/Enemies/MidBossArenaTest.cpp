@@ -1,14 +1,18 @@
 // The demo disc's play level "levels\demo\midboss", the mid boss's arena,
 // loaded over the static world "S1" and played headless: the test starts the
 // boss; it walks and fires its beam, opens its spawners under the spawn
-// camera; the hero revs on both rev-roll plates (pad script), the crystals
-// light and zap the boss, which falls vulnerable; blows on its thrusters and
-// on its weak point (collision records from its collision mesh) change its
-// phases and kill it; it dies in its super nova and its escape pod leaves.
-// One run serves every check; chosen frames match stored pictures under
-// midboss/.
+// camera, which release grunts, and lobs a mortar at the distant hero; the
+// hero revs on both rev-roll plates (pad script), the crystals light and zap
+// the boss, which falls vulnerable; blows on its thrusters bring phase two,
+// in which it drops containers onto its turret points that open into
+// turrets; the hero revs on the plates again, the boss is zapped again, and
+// blows on its weak point (collision records from its collision mesh) bring
+// phase three and kill it; it dies in explosions and its super nova, and its
+// escape pod leaves. One run serves every check; chosen frames match stored
+// pictures under midboss/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Effects/CBossShieldEffect.h"
@@ -22,6 +26,7 @@
 #include "Props/CProjectileManager.h"
 #include "Props/CPropDestructableObject.h"
 #include "bKernel/bString.h"
+#include "feCore/CFLightingContext.h"
 
 namespace {
 
@@ -32,10 +37,40 @@ struct MidBossArena : BossArenaEnv {
     {
         BossArenaEnv::SetUp();
         LoadArena("midboss");
+        // The level world's lighting context, which the game's start gives every level world: the shield
+        // draws through lights of its own and puts back the context that was current.
+        if (!level->fLightingContext)
+            level->SetLightingContext(new ("File", 0, BALLOC_ENGINE) CFLightingContext("CFLightingContext"));
         boss = Get<CPropMidGameBoss>(level, "Zarvo");
         ASSERT_NE(boss, nullptr);
     }
     CState* BodyState() const { return BossArenaEnv::BodyState(boss); }
+    // The frames at which the crystals lit, the boss was zapped and fell vulnerable: zapped as the second
+    // crystal lights, for 3 s; then it falls to the floor's mesh and, landed, drops its shield.
+    void ExpectZapAndFall(int litA, int litB, int zapped, int vulnerable)
+    {
+        EXPECT_GT(litB, litA);
+        EXPECT_GE(zapped, litB) << "both lit: zapped";
+        EXPECT_LE(zapped, litB + 1);
+        EXPECT_NEAR(vulnerable - zapped, 180, 2);
+        for (int wait = 0; wait < 120 && !boss->m_vulnerableState->m_landed; wait++)
+            Run(1);
+        EXPECT_EQ(boss->m_vulnerableState->m_landed, 1);
+        Run(2);
+        EXPECT_FALSE(boss->m_shield->fFlags & FWORLDNODE_ENABLED) << "the shield dropped";
+        EXPECT_LT(boss->fTransform->fPosition[1], 0.0f) << "on the floor";
+    }
+    // A frame drawn through the arena camera, whichever camera the game's camera manager shows then,
+    // checked against the stored picture. The foreground effects (the shield's bolts) set the view of the
+    // manager's active camera again as they finish, so that camera is the arena camera for the frame.
+    void ShootThroughArenaCamera(const char* stored)
+    {
+        CFCameraContext* const context = cameras->m_pCameraContext;
+        CFCamera* const shown = context->fActiveCamera;
+        context->fActiveCamera = camera->fCamera;
+        Shoot(stored);
+        context->fActiveCamera = shown;
+    }
 
     CPropMidGameBoss* boss = nullptr;
 };
@@ -113,7 +148,7 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     ASSERT_TRUE(crystalA && crystalB);
     PlaceStanding(hero, -1200.0f, -600.0f, 8.0f);
     PlayPadFile("midboss/fight.pad");
-    FirstFrame walked, fired, spawnCamera, opened, spawned, mortar, litA, litB, zapped, vulnerable;
+    FirstFrame walked, fired, spawnCamera, opened, released, spawned, mortar, litA, litB, zapped, vulnerable;
     auto* mortars = Get<CProjectileManager>(level, "Mortars");
     ASSERT_NE(mortars, nullptr);
     const auto mortarFlying = [mortars] {
@@ -131,6 +166,7 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
         fired.Note(boss->m_laserState->m_beam != nullptr, frame);
         spawnCamera.Note(cameras->TopCamera() == spawnCam, frame);
         opened.Note(!(left->fFlags & 0x1000000u) && boss->Modes()->CurrentState() == boss->m_spawnMode, frame);
+        released.Note(left->m_numAlive + right->m_numAlive > 0 && cameras->TopCamera() == spawnCam, frame);
         litA.Note(crystalA->m_activated, frame);
         litB.Note(crystalB->m_activated, frame);
         zapped.Note(BodyState() == boss->m_zappedState, frame);
@@ -163,22 +199,12 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_GT(fired.frame, walked.frame) << "then fires its beam";
     EXPECT_GT(spawnCamera.frame, fired.frame) << "the spawn mode pushes its camera";
     EXPECT_GE(opened.frame, spawnCamera.frame) << "and opens its spawners";
+    EXPECT_GT(released.frame, opened.frame) << "which release grunts under the spawn camera";
     ASSERT_GT(spawned.frame, opened.frame);
     EXPECT_GT(mortar.frame, spawned.frame) << "no mortar at him near, on plate B";
     EXPECT_LE(mortar.frame, spawned.frame + 121) << "far off, a mortar within the interval of 2 s";
     EXPECT_GE(litA.frame, 0);
-    EXPECT_GT(litB.frame, litA.frame);
-    EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
-    EXPECT_LE(zapped.frame, litB.frame + 1);
-    // Zapped for 3 s, then it falls vulnerable and its shield is off.
-    EXPECT_NEAR(vulnerable.frame - zapped.frame, 180, 2);
-    // It falls to the floor's mesh; landed, it drops its shield.
-    for (int wait = 0; wait < 120 && !boss->m_vulnerableState->m_landed; wait++)
-        Run(1);
-    EXPECT_EQ(boss->m_vulnerableState->m_landed, 1);
-    Run(2);
-    EXPECT_FALSE(boss->m_shield->fFlags & FWORLDNODE_ENABLED) << "the shield dropped";
-    EXPECT_LT(boss->fTransform->fPosition[1], 0.0f) << "on the floor";
+    ExpectZapAndFall(litA.frame, litB.frame, zapped.frame, vulnerable.frame);
 
     // Blows while it lies vulnerable: a body blow is refused under the mini shield; each thruster counts,
     // and the second (60 % left) brings phase two.
@@ -200,6 +226,106 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_EQ(boss->m_phaseIndex, 1) << "60 % is within phase two's 70 %";
     Run(1);
 
+    // Phase two: the vulnerable time, cut to the shield's 4 s by the new phase, runs out; the boss recovers
+    // (a checkpoint) under its shield and summons on the west points, then, 5 s after that launch, on the
+    // east. A launch drops two containers 1 s apart from 1,000 above their points; each falls for 38 frames
+    // after its first (by hand: the fall after n frames is 5000 / 3600 x n (n + 1) / 2, first 1,000 or more
+    // at n = 38) and is seen on its point the frame after, lies 1 s and breaks open into a turret standing
+    // on its point. The grunts the spawners
+    // released, which would wear the hero down through the cycle, are blown up as soon as each has landed (a
+    // blast of their three hit points). With every turret out, the hero revs on both plates again
+    // (second.pad) and the boss is zapped a second time.
+    struct Stages {
+        FirstFrame launched, landed, opened;
+    };
+    Stages records[4];
+    ASSERT_EQ(boss->m_numTurrets, 4);
+    FirstFrame gruntsGone, recovered, summonA, summonB, allOut, litA2, litB2, zapped2, vulnerable2;
+    bool recoveryCheckpoint = false;
+    TakeCheckpointRequest();
+    const int phaseTwo = frame;
+    while (frame < phaseTwo + 1500 && vulnerable2.frame < 0) {
+        Run(1);
+        for (CGenericSpawner* spawner : {left, right})
+            for (int i = 0; i < spawner->m_numSlots; i++)
+                if (CAIBase* const grunt = spawner->m_enemies[i]) {
+                    SDamage blast = Blow(3, nullptr);
+                    blast.m_cause = DAMAGEDBY_EXPLOSION;
+                    grunt->Damage(&blast);
+                }
+        gruntsGone.Note(left->m_numAlive + right->m_numAlive == 0, frame);
+        if (recovered.frame < 0 && BodyState() != boss->m_vulnerableState) {
+            recovered.Note(true, frame);
+            recoveryCheckpoint = TakeCheckpointRequest();
+        }
+        CState* const mode = boss->Modes()->CurrentState();
+        summonA.Note(mode == boss->m_summonMode && boss->m_summonMode->m_pointGroup == 0, frame);
+        summonB.Note(mode == boss->m_summonMode && boss->m_summonMode->m_pointGroup == 1, frame);
+        for (int i = 0; i < 4; i++) {
+            const CMidGameBossTurretInfo& record = boss->m_turrets[i];
+            const bool container = record.m_container->fFlags & FWORLDNODE_ENABLED;
+            records[i].launched.Note(container, frame);
+            records[i].landed.Note(container && record.m_timer != 0.0f, frame);
+            records[i].opened.Note(record.m_turret->fFlags & FWORLDNODE_ENABLED, frame);
+        }
+        // Every turret out: the hero back on plate A, then (at the script's frame 140) on plate B.
+        if (allOut.frame < 0 &&
+            std::all_of(records, records + 4, [](const Stages& r) { return r.opened.frame >= 0; })) {
+            allOut.Note(true, frame);
+            PlaceStanding(hero, -1200.0f, -600.0f, 8.0f);
+            PlayPadFile("midboss/second.pad");
+        }
+        if (allOut.frame >= 0 && frame == allOut.frame + 30) {
+            // Seen through the arena camera, as at the start: the four turrets on their points; the top of
+            // the west's far one (170, 60, 60) x 60 / 128.
+            ShootThroughArenaCamera("turrets.png");
+            const float top[3] = {-1500.0f, 90.0f, 800.0f};
+            uint8_t rgba[4];
+            Pixel(top, rgba);
+            const int lit[3] = {80, 28, 28};
+            for (int k = 0; k < 3; k++)
+                EXPECT_NEAR(rgba[k], lit[k], 3) << k;
+        }
+        if (allOut.frame >= 0 && frame == allOut.frame + 140)
+            PlaceStanding(hero, 1200.0f, -600.0f, 8.0f);
+        litA2.Note(allOut.frame >= 0 && crystalA->m_activated, frame);
+        litB2.Note(allOut.frame >= 0 && crystalB->m_activated, frame);
+        zapped2.Note(BodyState() == boss->m_zappedState, frame);
+        vulnerable2.Note(zapped2.frame >= 0 && BodyState() == boss->m_vulnerableState, frame);
+    }
+    EXPECT_GE(gruntsGone.frame, 0);
+    // 4 s, then the "recover" clip.
+    EXPECT_GE(recovered.frame - phaseTwo, 240);
+    EXPECT_LT(recovered.frame - phaseTwo, 300);
+    EXPECT_TRUE(recoveryCheckpoint) << "the vulnerable state's exit saves a checkpoint";
+    EXPECT_EQ(summonA.frame, recovered.frame) << "phase two's first slot: the summon on the west points";
+    // Records 0 and 1 serve the west points, 2 and 3 the east; the first launch of each summon 1 s after it
+    // began, the second container of a launch 1 s after the first.
+    const int firstWest = std::min(records[0].launched.frame, records[1].launched.frame);
+    const int firstEast = std::min(records[2].launched.frame, records[3].launched.frame);
+    EXPECT_NEAR(firstWest - summonA.frame, 60, 1);
+    EXPECT_NEAR(std::max(records[0].launched.frame, records[1].launched.frame) - firstWest, 60, 1);
+    EXPECT_NEAR(summonB.frame - firstWest, 300, 1) << "the next mode 5 s after the launch";
+    EXPECT_NEAR(firstEast - summonB.frame, 60, 1);
+    EXPECT_NEAR(std::max(records[2].launched.frame, records[3].launched.frame) - firstEast, 60, 1);
+    for (int i = 0; i < 4; i++) {
+        const CMidGameBossTurretInfo& record = boss->m_turrets[i];
+        ASSERT_NE(record.m_point, nullptr) << i;
+        const float* const point = record.m_point->fTransform->fPosition;
+        EXPECT_FLOAT_EQ(point[0], i < 2 ? -1500.0f : 1500.0f) << i;
+        EXPECT_EQ(records[i].landed.frame - records[i].launched.frame, 39) << i;
+        EXPECT_NEAR(records[i].opened.frame - records[i].landed.frame, 60, 1) << "1 s on the ground: " << i;
+        EXPECT_EQ(MidBossTurretSlot(record.m_point), i) << "the point held by its record";
+        EXPECT_FALSE(record.m_container->fFlags & FWORLDNODE_ENABLED) << "the container broken open: " << i;
+        const float* const turret = record.m_turret->fTransform->fPosition;
+        for (int k = 0; k < 3; k++)
+            EXPECT_FLOAT_EQ(turret[k], point[k]) << "the turret on its point: " << i;
+    }
+    EXPECT_NE(boss->m_turrets[0].m_point, boss->m_turrets[1].m_point);
+    EXPECT_NE(boss->m_turrets[2].m_point, boss->m_turrets[3].m_point);
+    EXPECT_GT(litA2.frame, allOut.frame);
+    ExpectZapAndFall(litA2.frame, litB2.frame, zapped2.frame, vulnerable2.frame);
+
     // Weak-point records count three times, the hull's none; 30 % is phase three's; the last blow kills.
     blow = Blow(5, &hull);
     EXPECT_EQ(boss->Damage(&blow), 0) << "a hull triangle";
@@ -215,7 +341,8 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
         Run(1);
     }
 
-    // The death: the hero held; the super nova's twelve rays begin 0.4 s apart, and once the last has begun
+    // The death: the hero held; explosions over the body, more as the death goes on (about 33 by the burst: a
+    // chance of 25 % x t / 4.5 s a frame); the super nova's twelve rays begin 0.4 s apart, and once the last has begun
     // (drawn) it bursts; the death camera cuts in at 4.5 s and goes when the burst has finished, and only then
     // is the boss dead; the pod leaves 5 s after the death, rising.
     auto* pod = Get<CFWorldNodeAdvanced>(level, "Pod");
@@ -223,9 +350,14 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_EQ(pod->fAttachedTo, boss);
     FirstFrame deathCamera, burst, dead, podLeft;
     const int death = frame;
+    const uint32_t effectCopies = game->m_pEffectManager->m_replicaCounter;
+    uint32_t explosions = 0;
     while (frame < death + 400 && (podLeft.frame < 0 || dead.frame < 0)) {
         Run(1);
         EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
+        if (burst.frame < 0)
+            explosions = (game->m_pEffectManager->m_replicaCounter + EFFECTMANAGER_REPLICAS - effectCopies) %
+                         EFFECTMANAGER_REPLICAS;
         burst.Note(boss->m_superNovaStarted, frame);
         dead.Note(boss->IsDead(), frame);
         deathCamera.Note(boss->m_deathCameraState == 1, frame);
@@ -235,6 +367,8 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     }
     EXPECT_EQ(boss->m_health, 0);
     EXPECT_FLOAT_EQ(bar->GetCurrentPercentage(), 0.0f);
+    EXPECT_GT(explosions, 10u) << "the death explosions";
+    EXPECT_LT(explosions, 70u);
     EXPECT_NEAR(burst.frame - death, 264, 2) << "the last ray begins 11 x 0.4 s after the death";
     EXPECT_NEAR(deathCamera.frame - death, 270, 2) << "the death camera at 4.5 s";
     ASSERT_GT(dead.frame, deathCamera.frame) << "dead once the burst has finished";
