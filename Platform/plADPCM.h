@@ -5,6 +5,7 @@
 // pairs (fractions of 2048). The voices decode with it; the sample builder
 // encodes with it.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,8 +18,21 @@ struct plAdpcmState {
     int history1, history2;
 };
 
-// Decodes one four-bit sample (0 to 15 as stored) and moves the history on.
-int16_t plAdpcmDecode(plAdpcmState& state, const int16_t* coefficients, int nibble);
+// Decodes one four-bit sample (0 to 15 as stored) and moves the history on;
+// returns the sample. Inline: the voices decode a sample at a time.
+inline int16_t plAdpcmDecode(plAdpcmState& state, const int16_t* coefficients, int nibble)
+{
+    const int predictor = (state.predictorScale >> 4) & 7;
+    const int scale = 1 << (state.predictorScale & 15);
+    const int residual = (nibble & 15) >= 8 ? (nibble & 15) - 16 : nibble & 15;
+    // A file's own coefficients and scale can take the sum past 32 bits.
+    const int64_t value = (int64_t(residual * scale) << 11) + 1024 + int64_t(coefficients[predictor * 2]) * state.history1 +
+                          int64_t(coefficients[predictor * 2 + 1]) * state.history2;
+    const int16_t sample = int16_t(std::clamp(int32_t(value >> 11), int32_t(INT16_MIN), int32_t(INT16_MAX)));
+    state.history2 = state.history1;
+    state.history1 = sample;
+    return sample;
+}
 
 // The coefficient pairs the encoder chooses from.
 const int16_t* plAdpcmCoefficients();

@@ -532,8 +532,9 @@ void plGXReadEFB(int x, int y, int width, int height, uint8_t* rgba);
 constexpr int GX_EFB_WIDTH = 640;
 constexpr int GX_EFB_HEIGHT = 576;
 // Counters of the rasteriser since the last reset (benchmarks), and of the
-// waits for the processor to finish its commands and the draws split into
-// bands over raster threads (tests). The pixels tested are also counted by
+// waits for the processor to finish its commands and the times queued
+// triangles were drawn in bands over raster threads (tests). Reading them
+// draws what is queued. The pixels tested are also counted by
 // the way their colour was worked out: once a row (flat), by one stage of
 // the engine's forms (single stage), or by the colour stages in full.
 struct plGXCounters {
@@ -551,8 +552,9 @@ const plGXCounters& plGXGetCounters();
 void plGXRecordFrame(int frame, const char* path);
 // Forgets every frame asked for.
 void plGXStopRecording();
-// Draws split into bands of rows across this many threads (1 to 16; 1, the
-// default, draws on the calling thread). Every picture is the same for any
-// count. Kept across resets.
+// Triangles drawn in bands of rows across this many threads (1 to 16; 1, the
+// default, draws each at once on the calling thread): with more, the frame's
+// triangles are queued and drawn together when the frame buffer is read or
+// copied. Every picture is the same for any count. Kept across resets.
 void plGXSetRasterThreads(int count);
 int plGXRasterThreads();

@@ -8,16 +8,6 @@ namespace {
 
 constexpr int kMaxScale = 12;
 
-int16_t Clamp16(int32_t value)
-{
-    return int16_t(std::clamp(value, int32_t(INT16_MIN), int32_t(INT16_MAX)));
-}
-
-int Signed4(int nibble)
-{
-    return nibble >= 8 ? nibble - 16 : nibble;
-}
-
 // One frame's samples at a predictor and scale: the nibbles chosen, the
 // squared error, and the state after.
 struct FrameTry {
@@ -50,20 +40,6 @@ FrameTry TryFrame(const int16_t* samples, int count, const int16_t* coefficients
 }
 
 }   // namespace
-
-int16_t plAdpcmDecode(plAdpcmState& state, const int16_t* coefficients, int nibble)
-{
-    const int predictor = (state.predictorScale >> 4) & 7;
-    const int scale = 1 << (state.predictorScale & 15);
-    // A file's own coefficients and scale can take the sum past 32 bits.
-    const int64_t value = (int64_t(Signed4(nibble & 15) * scale) << 11) + 1024 +
-                          int64_t(coefficients[predictor * 2]) * state.history1 +
-                          int64_t(coefficients[predictor * 2 + 1]) * state.history2;
-    const int16_t sample = Clamp16(int32_t(value >> 11));
-    state.history2 = state.history1;
-    state.history1 = sample;
-    return sample;
-}
 
 const int16_t* plAdpcmCoefficients()
 {

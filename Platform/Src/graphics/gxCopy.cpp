@@ -284,6 +284,7 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format)
 
 void GXCopyTex(void* destination, bool clear)
 {
+    gxRasterFinish();
     gxState& s = gxGet();
     const int left = s.texCopySource[0], top = s.texCopySource[1];
     const int width = std::min({s.texCopySource[2], s.texCopyWidth, GX_EFB_WIDTH - left});
@@ -330,6 +331,7 @@ void GXCopyTex(void* destination, bool clear)
 
 void GXCopyDisp(void* destination, bool clear)
 {
+    gxRasterFinish();
     gxState& s = gxGet();
     gxRecordFrameEnd(s);
     // A new frame compares its textures' bytes again.
@@ -348,6 +350,7 @@ void GXCopyDisp(void* destination, bool clear)
 
 void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour)
 {
+    gxRasterFinish();
     if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT) {
         *colour = 0;
         return;
@@ -358,11 +361,13 @@ void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour)
 
 void GXPeekZ(uint16_t x, uint16_t y, uint32_t* depth)
 {
+    gxRasterFinish();
     *depth = (x < GX_EFB_WIDTH && y < GX_EFB_HEIGHT) ? gxGet().efbDepth[size_t(y) * GX_EFB_WIDTH + x] : 0;
 }
 
 void plGXReadEFB(int x, int y, int width, int height, uint8_t* rgba)
 {
+    gxRasterFinish();
     const gxState& s = gxGet();
     for (int row = 0; row < height; ++row) {
         for (int col = 0; col < width; ++col) {

@@ -4,16 +4,21 @@
 //
 // A draw resolves the state into its pipeline once; each triangle is set up
 // (edges, bounds, planes, its span function) and its rows are run through the
-// span function. Rows are independent of one another: with raster threads, a
-// draw's triangles are queued and sorted into bands of rows, each band
-// listing the triangles that cross it in the order they came. A thread draws
-// whole bands, first those dealt to it, then any another has not started; so
-// every pixel sees the same triangles in the same order whatever the count,
-// and a thread that the system holds back does not hold the draw back.
+// span function. Rows are independent of one another: with raster threads,
+// the frame's triangles are queued, each with a copy of its draw's pipeline
+// (and of the texture maps it reads), until something reads or copies the
+// frame buffer (the display copy, a texture copy, a peek, the counters);
+// then they are sorted into bands of rows, each band listing the triangles
+// that cross it in the order they came, and drawn once on the threads. A
+// thread draws whole bands, first those dealt to it, then any another has
+// not started; so every pixel sees the same triangles in the same order
+// whatever the count, and a thread that the system holds back does not hold
+// the frame back.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Platform/Src/graphics/gxPipeline.h"
@@ -24,8 +29,8 @@ namespace {
 constexpr int GX_SUBPIXEL = 16;
 constexpr int GX_BAND_ROWS = 8;                // rows of a band
 constexpr int GX_BANDS = GX_EFB_HEIGHT / GX_BAND_ROWS;
-constexpr size_t GX_QUEUE_LIMIT = 1024;        // triangles queued before they are drawn
-constexpr int64_t GX_BAND_MIN_PIXELS = 16384;  // smaller draws are not worth handing to threads
+constexpr size_t GX_QUEUE_LIMIT = 16384;       // triangles queued before they are drawn
+constexpr int64_t GX_BAND_MIN_PIXELS = 16384;  // fewer queued pixels are not worth handing to threads
 
 int64_t gxFloorDiv(int64_t a, int64_t b)   // b > 0
 {
@@ -138,19 +143,33 @@ void gxPlane(float a0, float a1, float a2, const float x[3], const float y[3], f
     c = a0 - dx * x[0] - dy * y[0];
 }
 
-// A triangle ready to draw.
+// A triangle ready to draw; a queued one names its draw in the queue.
 struct gxSetUp {
     gxTriangle planes;
     gxEdge edges[3];
     int left, right, top, bottom;
     gxSpanFunction span;
+    uint32_t draw;
+};
+
+// A draw whose triangles wait in the queue: its pipeline, whose stages read
+// the texture maps kept here as they were when it was drawn.
+struct gxQueuedDraw {
+    gxPipeline pipeline;
+    gxTexMap maps[GX_MAX_TEVSTAGE];
 };
 
 struct gxDraw {
     gxPipeline pipeline;
-    gxLaneTable table;   // the calling thread's
+    gxLaneTable table;   // the calling thread's, for triangles drawn at once
     gxSpanCounts counts;
+    // With raster threads: the triangles queued, and their draws, the first
+    // `drawsQueued` of `draws` (kept for the next frame); `drawQueued` once
+    // the current draw has its place.
     std::vector<gxSetUp> queue;
+    std::vector<std::unique_ptr<gxQueuedDraw>> draws;
+    uint32_t drawsQueued = 0;
+    bool drawQueued = false;
     int64_t queuedPixels = 0;
     // The queue sorted into bands: band b lists its triangles from
     // bandStart[b] in `banded`; the threads claim bands as they go.
@@ -295,22 +314,25 @@ void gxSortIntoBands(gxDraw& draw)
 }
 
 // One thread's share of the bands: every threads-th from its own, then those
-// nobody has started, from the last.
+// nobody has started, from the last. Its lane table's constant rows are
+// filled again when a triangle of another draw comes.
 void gxDrawBands(void* context, int thread)
 {
     gxDraw& draw = *static_cast<gxDraw*>(context);
-    gxLaneTable ownTable{};
+    gxLaneTable table{};
     gxSpanCounts counts{};
-    gxSpanJob job{&draw.pipeline, nullptr, &draw.table, &counts};
-    if (thread > 0) {
-        gxFillConstantLanes(draw.pipeline, ownTable);
-        job.table = &ownTable;
-    }
+    gxSpanJob job{nullptr, nullptr, &table, &counts};
+    uint32_t filledFor = UINT32_MAX;
     auto drawBand = [&](int b) {
         if (draw.bandStart[b] == draw.bandStart[b + 1] || draw.claimed[b].exchange(true, std::memory_order_relaxed))
             return;
         for (int i = draw.bandStart[b]; i < draw.bandStart[b + 1]; ++i) {
             const gxSetUp& tri = draw.queue[draw.banded[size_t(i)]];
+            if (tri.draw != filledFor) {
+                filledFor = tri.draw;
+                job.pipeline = &draw.draws[tri.draw]->pipeline;
+                gxFillConstantLanes(*job.pipeline, table);
+            }
             job.triangle = &tri.planes;
             gxDrawRows(tri, job, b * GX_BAND_ROWS, b * GX_BAND_ROWS + GX_BAND_ROWS - 1);
         }
@@ -322,6 +344,8 @@ void gxDrawBands(void* context, int thread)
     draw.threadCounts[thread] = counts;
 }
 
+// Draws every queued triangle, on the raster threads when there are pixels
+// enough to share.
 void gxFlushQueue(gxDraw& draw)
 {
     if (draw.queue.empty())
@@ -332,11 +356,37 @@ void gxFlushQueue(gxDraw& draw)
     gxSortIntoBands(draw);
     gxRunThreads(draw.threads, gxDrawBands, &draw);
     // Counts are only added up, so the order the threads finish in does not matter.
-    for (int thread = 0; thread < draw.threads; ++thread) {
-        gxAddCounts(draw.counts, draw.threadCounts[thread]);
-    }
+    for (int thread = 0; thread < draw.threads; ++thread)
+        gxCountDraw(gxGet().counters, draw.threadCounts[thread]);
+    // The draws let their textures go; their records are kept for the next frame.
+    for (uint32_t d = 0; d < draw.drawsQueued; ++d)
+        for (int st = 0; st < draw.draws[d]->pipeline.stageCount; ++st)
+            draw.draws[d]->maps[st].decoded.reset();
     draw.queue.clear();
     draw.queuedPixels = 0;
+    draw.drawsQueued = 0;
+    draw.drawQueued = false;
+}
+
+// Gives the current draw its place among the queued ones: a copy of its
+// pipeline, which reads copies of its texture maps. Returns its index.
+uint32_t gxQueueDraw(gxDraw& draw)
+{
+    if (draw.drawQueued)
+        return draw.drawsQueued - 1;
+    if (draw.drawsQueued == draw.draws.size())
+        draw.draws.push_back(std::make_unique<gxQueuedDraw>());
+    gxQueuedDraw& queued = *draw.draws[draw.drawsQueued];
+    queued.pipeline = draw.pipeline;
+    for (int st = 0; st < queued.pipeline.stageCount; ++st) {
+        gxStageSampler& sampler = queued.pipeline.stages[st].sampler;
+        if (sampler.map) {
+            queued.maps[st] = *sampler.map;
+            sampler.map = &queued.maps[st];
+        }
+    }
+    draw.drawQueued = true;
+    return draw.drawsQueued++;
 }
 
 void gxRaster(const gxRasterVertex* v[3], bool cull)
@@ -354,6 +404,7 @@ void gxRaster(const gxRasterVertex* v[3], bool cull)
         return;
     }
     if (queued) {
+        tri.draw = gxQueueDraw(draw);
         draw.queuedPixels += int64_t(tri.right - tri.left + 1) * (tri.bottom - tri.top + 1);
         if (draw.queue.size() >= GX_QUEUE_LIMIT)
             gxFlushQueue(draw);
@@ -377,17 +428,23 @@ void gxRasterBeginDraw()
     gxBuildPipeline(gxGet(), draw.pipeline);
     gxFillConstantLanes(draw.pipeline, draw.table);
     draw.counts = {};
+    draw.drawQueued = false;
 }
 
 void gxRasterEndDraw()
 {
     gxDraw& draw = gxGetDraw();
-    gxFlushQueue(draw);
     gxCountDraw(gxGet().counters, draw.counts);
     draw.counts = {};
 }
 
-void gxSetSpanOverride(gxSpanOverride override) { gxGetDraw().override = override; }
+void gxRasterFinish() { gxFlushQueue(gxGetDraw()); }
+
+void gxSetSpanOverride(gxSpanOverride override)
+{
+    gxRasterFinish();
+    gxGetDraw().override = override;
+}
 
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2)
 {

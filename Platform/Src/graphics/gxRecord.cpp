@@ -124,6 +124,7 @@ void gxRecordDrawBegin(const gxState& s)
         if (!gxRequestNow(r))
             return;
         r.active = true;
+        gxRasterFinish();
         r.startColour = s.efbColour;
         r.startDepth = s.efbDepth;
     }

@@ -162,6 +162,7 @@ bool gxLoadRecording(const std::string& path, gxRecording& out, std::string& err
 
 void gxReplayStart(const gxRecording& recording)
 {
+    gxRasterFinish();
     gxState& s = gxGet();
     s.efbColour = recording.startColour;
     s.efbDepth = recording.startDepth;

@@ -95,6 +95,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
 
 void plGXReset()
 {
+    gxRasterFinish();
     gxState& s = gxGet();
     s.efbColour.clear();
     s.efbDepth.clear();
@@ -483,4 +484,8 @@ void GXGetGPStatus(bool* overHigh, bool* underLow, bool* readIdle, bool* command
     *breakpoint = false;
 }
 
-const plGXCounters& plGXGetCounters() { return gxGet().counters; }
+const plGXCounters& plGXGetCounters()
+{
+    gxRasterFinish();
+    return gxGet().counters;
+}

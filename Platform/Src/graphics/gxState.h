@@ -230,9 +230,12 @@ struct gxTriangle {
 void gxPlaneLayout(int numChans, int numTexGens, gxTriangle& t);
 
 // A draw's triangles come between these two: the first resolves the state
-// into the draw's pixel pipeline, the second finishes every queued triangle.
+// into the draw's pixel pipeline, the second counts what was drawn at once.
 void gxRasterBeginDraw();
 void gxRasterEndDraw();
+// Draws every triangle queued for the raster threads: called before
+// anything reads, copies or resets the EFB or reads the counters.
+void gxRasterFinish();
 // Draws one triangle, already clipped; culling is done here.
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2);
 // Draws a screen-aligned rectangle for lines and points (two triangles, no cull).

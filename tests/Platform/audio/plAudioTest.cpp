@@ -147,6 +147,42 @@ TEST_F(plAudioTest, PcmVoicePlaysItsSamplesThenStops)
     EXPECT_EQ(voice->state, uint32_t(AX_PB_STATE_STOP));
 }
 
+// A voice whose data runs on past the end of audio memory plays what lies
+// within it, then silence, and stops: a read outside ends its data there,
+// in each format read sample by sample (one fetched past the end gives 0).
+TEST_F(plAudioTest, AVoiceReadingPastTheEndOfAudioMemoryStopsThere)
+{
+    for (const uint16_t format : {AX_PB_FORMAT_PCM16, AX_PB_FORMAT_PCM8}) {
+        plOSReset();
+        AXInit();
+        MIXInit();
+        uint8_t* aram = plARAMBytes();
+        const int16_t words[] = {1000, 2000, 3000};
+        const bool wide = format == AX_PB_FORMAT_PCM16;
+        const uint32_t first = wide ? AR_SIZE / 2 - 3 : AR_SIZE - 3;   // the samples' addresses
+        for (uint32_t i = 0; i < 3; i++) {
+            if (wide) {
+                aram[(first + i) * 2] = uint8_t(uint16_t(words[i]) >> 8);
+                aram[(first + i) * 2 + 1] = uint8_t(words[i]);
+            } else {
+                aram[first + i] = uint8_t(words[i] / 256);   // 3, 7, 11: x 256 = 768, 1792, 2816
+            }
+        }
+        AXVPB* voice = AXAcquireVoice(15, nullptr, 0);
+        const AXPBADDR addr{0, format, first, first + 1000, first};
+        AXSetVoiceAddr(voice, &addr);
+        MIXInitChannel(voice, 0, 0, MIX_SILENCE, MIX_SILENCE, 0, 127, 0);
+        AXSetVoiceState(voice, AX_PB_STATE_RUN);
+        const std::vector<int16_t> frame = Frame();
+        const int16_t heard[] = {0, int16_t(wide ? 1000 : 768), int16_t(wide ? 2000 : 1792),
+                                 int16_t(wide ? 3000 : 2816), 0};
+        for (size_t i = 0; i < 5; i++)
+            EXPECT_EQ(frame[i * 2], heard[i]) << format << " sample " << i;
+        EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), std::ptrdiff_t(frame.size()) - 3) << format;
+        EXPECT_EQ(voice->state, uint32_t(AX_PB_STATE_STOP)) << format;
+    }
+}
+
 // A voice stopped, freed or taken mid-wave: what it last gave each side runs
 // down in a straight line over the next frame (160 samples at 32 kHz), from
 // the value it was at, and nothing is left after it.

@@ -62,9 +62,18 @@ public:
         gxState& s = gxGet();
         s.efbColour = efbColour_;
         s.efbDepth = efbDepth_;
+        gxSetSpanOverride(override);
+        DrawOver();
+        gxSetSpanOverride(nullptr);
+        const plGXCounters& c = plGXGetCounters();
+        return {s.efbColour, s.efbDepth, c.triangles, c.pixelsTested, c.pixelsWritten, c.bandedDraws};
+    }
+
+    // Sets the scene's state and draws its primitives over the EFB as it is.
+    void DrawOver()
+    {
         Random random(stateSeed_);
         SetState(random);
-        gxSetSpanOverride(override);
         for (const Primitive& p : primitives_) {
             GXBegin(p.type, GX_VTXFMT0, uint16_t(p.vertices.size()));
             for (const Vertex& v : p.vertices) {
@@ -79,9 +88,6 @@ public:
             }
             GXEnd();
         }
-        gxSetSpanOverride(nullptr);
-        const plGXCounters& c = plGXGetCounters();
-        return {s.efbColour, s.efbDepth, c.triangles, c.pixelsTested, c.pixelsWritten, c.bandedDraws};
     }
 
 private:
@@ -114,8 +120,8 @@ private:
             Primitive p{GX_TRIANGLES, {}};
             const int kind = many_ && d == 0 ? 9 : random_.Range(0, 9);
             if (kind == 9) {
-                // Many small triangles in one draw.
-                for (int i = 0; i < 1200; ++i) {
+                // Many small triangles in one draw: more than a frame's queue holds.
+                for (int i = 0; i < 17000; ++i) {
                     const Vertex a = RandomVertex(0);
                     Vertex b = RandomVertex(0), c = RandomVertex(0);
                     b.x = a.x + random_.Uniform(-6, 6), b.y = a.y + random_.Uniform(-6, 6);

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, GXSpanDifferentialScenes, ::testing::Range(0u, 
 TEST_F(GXSpanDifferential, BandsOnSeveralThreadsDrawTheSamePixels)
 {
     // Large triangles, and draws with more triangles than are queued at once,
-    // so that the draws are split into bands.
+    // so that most scenes are drawn in bands, some in two goes.
     uint64_t banded = 0;
     for (uint32_t seed = 1000; seed < 1030; ++seed) {
         Scene scene(seed, 320, 240, seed % 3 == 0);
@@ -68,7 +68,59 @@ TEST_F(GXSpanDifferential, BandsOnSeveralThreadsDrawTheSamePixels)
             banded += split.banded;
         }
     }
-    EXPECT_GT(banded, 60u);
+    EXPECT_GT(banded, 45u);
+}
+
+// A frame of draws under the states of several scenes, each loading other
+// textures into the same maps, the EFB peeked at and a part of it copied out
+// and cleared between some of them: with threads the triangles wait in the
+// queue across draws until a read, yet every pixel, peek and copied texel
+// is the one thread's.
+TEST_F(GXSpanDifferential, AFrameQueuedAcrossDrawsAndReadsDrawsAsOneThreadDoes)
+{
+    std::vector<Scene> scenes;
+    for (uint32_t seed = 2000; seed < 2008; ++seed)
+        scenes.emplace_back(seed, 320, 240);
+    struct Frame {
+        Result drawn;
+        std::vector<uint32_t> read;   // peeks and the copy's bytes
+    };
+    const auto frame = [&](int threads) {
+        plGXSetRasterThreads(threads);
+        plGXReset();
+        Frame f;
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            scenes[i].DrawOver();
+            // Colours at scene 1, depths at scene 4, each the first read since the draws.
+            if (i == 1 || i == 4) {
+                for (uint16_t y = 10; y < 240; y += 40)
+                    for (uint16_t x = 10; x < 320; x += 40) {
+                        uint32_t value = 0;
+                        i == 1 ? GXPeekARGB(x, y, &value) : GXPeekZ(x, y, &value);
+                        f.read.push_back(value);
+                    }
+            }
+            if (i == 2) {
+                std::vector<uint8_t> copy(GXGetTexBufferSize(64, 32, GX_TF_RGBA8, false, 0));
+                GXSetTexCopySrc(100, 80, 64, 32);
+                GXSetTexCopyDst(64, 32, GX_TF_RGBA8);
+                GXCopyTex(copy.data(), true);
+                f.read.insert(f.read.end(), copy.begin(), copy.end());
+            }
+        }
+        const plGXCounters& c = plGXGetCounters();
+        const gxState& s = gxGet();
+        f.drawn = {s.efbColour, s.efbDepth, c.triangles, c.pixelsTested, c.pixelsWritten, c.bandedDraws};
+        return f;
+    };
+    const Frame one = frame(1);
+    EXPECT_EQ(one.drawn.banded, 0u);
+    for (int threads : {2, 4}) {
+        const Frame split = frame(threads);
+        EXPECT_TRUE(split.drawn == one.drawn) << threads << " threads: " << FirstDifference(split.drawn, one.drawn);
+        EXPECT_EQ(split.read, one.read) << threads << " threads";
+        EXPECT_GE(split.drawn.banded, 3u) << "drawn in bands at each read and at the end";
+    }
 }
 
 }   // namespace
