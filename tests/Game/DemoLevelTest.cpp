@@ -84,9 +84,9 @@ std::string Lower(std::string name)
 // load/save screen's 18 nodes (its marker, three panels, the file menu and
 // its three slots, six texts, three descriptions and a title); the front
 // end's also the splash's 5 (its marker, the legal panel and its three
-// pages), the main menu's 22 (its marker, the title and main panels, the
+// pages), the main menu's 23 (its marker, the title and main panels, the
 // title's background, shadow and logo, the prompt, the menu and its three
-// items, the level name, the extras panel, menu and its five items, the
+// items, the level name, the extras panel, menu and its four items, the
 // difficulty panel, menu and three items), the confirm screen's 70 (its
 // marker, the question's panel and text, the yes/no menu and its item; the
 // game-over panel and 4 buttons, the end-of-level panel and 3, the message
@@ -116,7 +116,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 22 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

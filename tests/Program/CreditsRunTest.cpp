@@ -62,11 +62,7 @@ TEST(CreditsRun, TheCreditsRollFromTheExtrasAndReturnToTheTitle)
         {"back at the title's logo", 3400, 100, 70, 410, 160, Gold, 2000},
     };
     for (const SPixelCheck& c : checks) {
-        const std::vector<uint8_t> frame = ReadDumpedFrame(folder, c.frame);
-        int found = 0;
-        for (int y = c.y0; y < c.y1; y++)
-            for (int x = c.x0; x < c.x1; x++)
-                found += c.colour(&frame[(size_t(y) * 512 + size_t(x)) * 4]);
+        const int found = DumpedPixels(ReadDumpedFrame(folder, c.frame), c.x0, c.y0, c.x1, c.y1, c.colour);
         EXPECT_GE(found, c.atLeast) << c.what << " (frame " << c.frame << ")";
     }
     ExpectStoredPicture(ReadDumpedFrame(folder, 1600),

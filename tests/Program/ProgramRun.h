@@ -52,6 +52,17 @@ inline std::vector<uint8_t> ReadDumpedFrame(const std::filesystem::path& folder,
     return rgba;
 }
 
+// The pixels of a dumped frame within the box (columns x0 to x1, rows y0 to y1, ends excluded) that pass the test.
+inline int DumpedPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1,
+                        bool (*test)(const uint8_t*))
+{
+    int found = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            found += test(&rgba[(size_t(y) * 512 + size_t(x)) * 4]);
+    return found;
+}
+
 // The frame's pixels against the stored picture at the path, every channel
 // within 2; GULPO_UPDATE_PICTURES=1 writes the picture instead.
 inline void ExpectStoredPicture(const std::vector<uint8_t>& rgba, const std::filesystem::path& path)

@@ -1,0 +1,95 @@
+// The museum as the program plays it from the extras page with its pad
+// script (data/museum.pads) on an empty card folder: the extras' museum
+// item, the gallery collecting the card the hall's pick-up unlocked, the
+// timeline scrolled to its end, the arcade's attract screen into its demo
+// and then a game, the device's quit item back to the hall, and the exit
+// quitting to the front end's title. It ends cleanly and the viewed card
+// and the device's question match their stored pictures.
+// GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by eye).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "TestPaths.h"
+
+namespace {
+
+constexpr int kFrames = 4450;
+
+struct SPixelCheck {
+    const char* what;
+    int frame;   // dumped frames show the pads' retraces about 3 frames earlier
+    int x0, y0, x1, y1;   // the box searched
+    bool (*colour)(const uint8_t*);
+    int atLeast, atMost;
+};
+
+bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 80; }
+bool Orange(const uint8_t* p) { return p[0] > 200 && p[1] > 80 && p[1] < 170 && p[2] < 60; }
+bool Red(const uint8_t* p) { return p[0] > 180 && p[1] < 70 && p[2] < 70; }
+bool Magenta(const uint8_t* p) { return p[0] > 180 && p[2] > 180 && p[1] < 80; }
+bool MazeBlue(const uint8_t* p) { return p[2] > 150 && p[0] < 80 && p[1] < 80; }
+bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool CardBack(const uint8_t* p) { return p[2] > 50 && p[0] < 40 && p[1] < 60 && p[2] > p[0] + 20; }
+bool Wall(const uint8_t* p) { return p[2] > p[0] + 15 && p[2] > 60; }
+bool Gold(const uint8_t* p) { return p[0] > 180 && p[1] > 140 && p[2] < 90; }
+
+TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
+{
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("museum-frames-" + tag);
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("museum-card-" + tag);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
+                                      " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
+                                      " --pads " + MUSEUM_PAD_SCRIPT);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("**** DEMO ****"), std::string::npos) << "the attract screen ran into its demo";
+
+    // The extras' six rows 28 apart from y 206 (the menu 60 above the middle,
+    // 224 - 0.9333 y): "Museum", the fifth, in the focus's yellow at 318, the
+    // credits above it grey. The arcade's screen fills the view from 22 to
+    // 425 across 92 to 418 with its maze from 55 to 380; the game's two lives
+    // stand below it at the left, where the demo shows none.
+    const SPixelCheck checks[] = {
+        {"\"Museum\" in focus", 990, 345, 308, 425, 330, Yellow, 20, 100000},
+        {"\"Credits\" not in focus", 990, 345, 280, 425, 302, Yellow, 0, 0},
+        {"the gallery's card backs", 1215, 20, 55, 490, 350, CardBack, 20000, 100000},
+        {"the gallery's title", 1215, 150, 30, 360, 55, White, 150, 100000},
+        {"card 2 viewed in its orange frame", 1238, 160, 93, 352, 316, Orange, 8000, 100000},
+        {"the timeline's first, red tiles", 1330, 10, 10, 120, 200, Red, 15000, 100000},
+        {"the timeline's last, magenta tiles", 1970, 392, 10, 500, 200, Magenta, 15000, 100000},
+        {"no red tile left at its end", 1970, 10, 10, 120, 200, Red, 0, 0},
+        {"the attract screen's red ghost line", 2060, 150, 115, 350, 140, Red, 120, 100000},
+        {"the demo's maze", 3300, 130, 55, 350, 380, MazeBlue, 10000, 100000},
+        {"the demo shows no lives", 3600, 130, 380, 180, 405, Yellow, 0, 0},
+        {"the game's maze", 4110, 130, 55, 350, 380, MazeBlue, 10000, 100000},
+        {"the game's two lives", 4110, 130, 380, 180, 405, Yellow, 120, 100000},
+        {"the device's question", 4140, 130, 165, 340, 192, White, 300, 100000},
+        {"back in the hall: no maze", 4210, 130, 55, 350, 380, MazeBlue, 0, 50},
+        {"back in the hall: its wall", 4210, 100, 20, 200, 190, Wall, 10000, 100000},
+        {"the front end's title logo", 4420, 100, 70, 410, 160, Gold, 5000, 100000},
+    };
+    for (const SPixelCheck& c : checks) {
+        const int found = DumpedPixels(ReadDumpedFrame(folder, c.frame), c.x0, c.y0, c.x1, c.y1, c.colour);
+        EXPECT_GE(found, c.atLeast) << c.what << " (frame " << c.frame << ")";
+        EXPECT_LE(found, c.atMost) << c.what << " (frame " << c.frame << ")";
+    }
+    const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "museum";
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1238), stored / "run_card.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 4140), stored / "run_quit.png");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+}
+
+}   // namespace
