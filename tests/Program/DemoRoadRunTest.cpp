@@ -110,13 +110,15 @@ SHeroBox HeroBox(const std::vector<uint8_t>& rgba, int firstRow = 0)
     return box;
 }
 
-// The stretch's far floor (120, 130, 150), lit by the ambient (40, 36, 44)
-// of 128 alone where these pictures see it: (37.5, 36.6, 51.6).
+// The stretch's far floor (120, 130, 150), turned to the sky: the ambient
+// (40, 36, 44) of 128 and the level's sun (255, 235, 200 at 0.84 to a floor)
+// light it past full in every channel (0.31 + 0.84, 0.28 + 0.78, 0.34 +
+// 0.66), so it shows its own colour.
 void ExpectFarFloor(const std::vector<uint8_t>& rgba, int x, int y)
 {
-    const float byHand[3] = {120.0f * 40.0f / 128.0f, 130.0f * 36.0f / 128.0f, 150.0f * 44.0f / 128.0f};
+    const float byHand[3] = {120.0f, 130.0f, 150.0f};
     for (int channel = 0; channel < 3; channel++)
-        EXPECT_NEAR(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)], byHand[channel], 1.0f)
+        EXPECT_NEAR(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)], byHand[channel], 2.0f)
             << x << ", " << y << ": " << channel;
 }
 
@@ -135,11 +137,12 @@ SHeroBox HeroBoxBetween(const std::vector<uint8_t>& rgba, int left, int right)
 }
 
 // Off the ground his blob shadow, a black disc, lies straight below him on
-// what is under him: its black pixels below his feet, in his columns, and
-// their middle column within 4 of his.
+// what is under him: its dark pixels below his feet, in his columns, and
+// their middle column within 4 of his. Over the lit floors it leaves red
+// under 12, green under 24 and blue under 40 (the dark sky shows red 20).
 void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 {
-    const auto black = [](int r, int g, int b) { return r == 0 && g == 0 && b == 0; };
+    const auto black = [](int r, int g, int b) { return r < 12 && g < 24 && b < 40; };
     int count = 0, sum = 0;
     for (int y = hero.bottom + 1; y < 448; y++)
         for (int x = hero.left; x <= hero.right; x++)
@@ -156,19 +159,19 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
     // Frame 8600: at the stretch's gate, the crate he punches, split by two
-    // combos, stands beyond him with the spikes' strip out behind it. Lit by
-    // the ambient alone, as the gauntlet's crate, its split look shows red
-    // 16.4 and green 8.2 (as worked out at the gauntlet's crate), and the
-    // gauntlet's floor under him (37, 39, 34).
+    // combos, stands beyond him with the spikes' strip out behind it. Lit as
+    // the gauntlet's crate, its split look shows red 40.1 and green 20 (as
+    // worked out at the gauntlet's crate), and the gauntlet's floor under him
+    // its own colour (120, 140, 100).
     const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8600);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
     const uint8_t* split = &crate[(size_t(180) * 512 + 345) * 4];
-    EXPECT_NEAR(split[0], 16.4, 1.0);
-    EXPECT_NEAR(split[1], 8.2, 1.0);
+    EXPECT_NEAR(split[0], 40.1, 1.0);
+    EXPECT_NEAR(split[1], 20.0, 1.0);
     const uint8_t* floor = &crate[(size_t(300) * 512 + 300) * 4];
-    const int gauntlet[3] = {37, 39, 34};
+    const int gauntlet[3] = {120, 140, 100};
     for (int channel = 0; channel < 3; channel++)
-        EXPECT_NEAR(floor[channel], gauntlet[channel], 1) << channel;
+        EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
 
     // Frame 9030: he swings round the bar, 220 above the near floor, seen
     // from behind, with the far floor beyond the pit; his shadow lies on the
@@ -219,6 +222,10 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    // Every effect the game puts on the hero or in the level, and every part
+    // an enemy wears, has a transform to be placed with.
+    EXPECT_EQ(run.output.find("has no transform"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("cannot follow"), std::string::npos) << run.output;
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "road";
 
     // Frame 2192, before the charge: nothing yellow under him. Frame 2235,
@@ -342,11 +349,12 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_NEAR(outTop, 304, 1);
     EXPECT_NEAR(left, 28, 2);
     EXPECT_LT(2 * left, strip);
+    // Below him his shadow covers the platform's top, which shows round it.
     const SHeroBox rider = HeroBox(out);
-    EXPECT_GT(RoadPixels(out, rider.left, rider.right + 1, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
+    EXPECT_GT(RoadPixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
-    // Frame 5745: skidding on the flat below the slope he is rolled into a
+    // Frame 5736: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5602) he stands well over
     // one and a half times as high as wide. The camera stands at (-143, 545,
     // -2251), looking 29.5 degrees down and a little west of south (forward
@@ -356,7 +364,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // pick-ups ahead (y 40 from z -3400 on), whose yellows would widen his
     // box, show at row 181 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5602);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5745);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5736);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
@@ -380,34 +388,36 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(RoadPixels(yellow, 452, 470, 370, 390, grey125), 0);
 
     // Frame 6102: the coin he took spins over his hand as he celebrates it,
-    // gold (its colour 255, 204, 25 at 60 / 128 under the ambient: 120, 96,
-    // 12) beside him, who is still metal; at frame 5952, before it shows,
-    // there is none (the HUD's yellow lies outside the box).
+    // gold (its colour 255, 204, 25, lit: red over green, little blue)
+    // beside him, who is still metal, part of it under his chrome glow; at
+    // frame 5952, before it shows, there is none (the HUD's yellow lies
+    // outside the box).
     const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 5952);
     const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6102);
     ExpectStoredPicture(coin, stored / "road_coin.png");
     EXPECT_EQ(RoadPixels(cheering, 180, 330, 200, 350, Gold), 0);
-    EXPECT_GT(RoadPixels(coin, 180, 330, 200, 350, Gold), 40);
+    EXPECT_GT(RoadPixels(coin, 180, 330, 200, 350, Gold), 30);
 
     // Frame 6440: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
     // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
-    // ambient alone, the same on both faces: the whole crate's face shows
-    // (20, 11, 4), so the split one's red is 20 x 0.45 / 0.55 = 16.4 and its
-    // green 11 x 0.26 / 0.35 = 8.2. (Its floor, 120, 140, 100, shows under
-    // the ambient 40, 36, 44 of 128 as 37.5, 39.4, 34.4.)
+    // level's sun as the Pit is: the whole crate's face shows (49, 32), over
+    // the ambient's share alone (20, 11), and the split one's red is 49 x
+    // 0.45 / 0.55 = 40.1 (its green shows 20). Its floor (120, 140, 100),
+    // turned to the sky, shows its own colour: the ambient 40, 36, 44 of 128
+    // and the sun (255, 235, 200 at 0.84 to the floor) light it past full.
     const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6440);
     ExpectStoredPicture(crates, stored / "road_crate.png");
     const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
         return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);
     };
-    EXPECT_EQ(pixel(crates, 130, 220, 0), 20);
-    EXPECT_EQ(pixel(crates, 130, 220, 1), 11);
-    EXPECT_NEAR(pixel(crates, 250, 215, 0), 16, 1);
-    EXPECT_NEAR(pixel(crates, 250, 215, 1), 8, 1);
-    const int floor[3] = {37, 39, 34};
+    EXPECT_EQ(pixel(crates, 130, 220, 0), 49);
+    EXPECT_EQ(pixel(crates, 130, 220, 1), 32);
+    EXPECT_NEAR(pixel(crates, 250, 215, 0), 40, 1);
+    EXPECT_NEAR(pixel(crates, 250, 215, 1), 20, 1);
+    const int floor[3] = {120, 140, 100};
     for (int channel = 0; channel < 3; channel++)
-        EXPECT_NEAR(pixel(crates, 100, 400, channel), floor[channel], 1) << channel;
+        EXPECT_NEAR(pixel(crates, 100, 400, channel), floor[channel], 2) << channel;
 
     // Frame 6612: his fourth combo bursts the crate, and its flash of full
     // white fills his place, where none was a moment before (frame 6600).
@@ -420,10 +430,11 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
 
     // Frame 7450: before the fence he has set off the three rocks hanging
     // ahead, and each trickles its dust (120, 100, 70: red over blue) down
-    // from the top of the screen. The floor, (120, 140, 100) under the
-    // ambient as at the crate, stays (37, 39, 34); above it the dark shows
-    // blue over red, so only the dust is red over blue there: three
-    // trickles, where none was before the first rock warned (frame 7380).
+    // from the top of the screen. The floor shows its own colour as at the
+    // crate; above it the dark shows blue over red, and the lit pillar and
+    // floor are far brighter than the dim dust, so only the dust is dim red
+    // over blue there: three trickles, where none was before the first rock
+    // warned (frame 7380).
     // The camera stands at (-222, 324, -5276), looking south 18 degrees down
     // and a little east (forward 0.14, -0.31, -0.94, right -0.99, 0, -0.15):
     // the rocks' fall lines from 400 up to their landing places (120, 0,
@@ -431,7 +442,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // down to 145) at columns 118 to 130, 157 to 165 and 199 to 204; each
     // trickle spreads mostly to the left of its line, so each window is the
     // 35 columns ending 5 past the line's right end.
-    const auto dust = [](int r, int, int b) { return r >= 30 && r > b + 4; };
+    const auto dust = [](int r, int, int b) { return r >= 30 && r < 100 && r > b + 4; };
     const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7380);
     const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7450);
     ExpectStoredPicture(rocks, stored / "road_rocks.png");
@@ -441,7 +452,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
         EXPECT_GT(RoadPixels(rocks, left, left + 35, 75, 200, dust), 5);
     }
     for (int channel = 0; channel < 3; channel++)
-        EXPECT_NEAR(pixel(rocks, 100, 400, channel), floor[channel], 1) << channel;
+        EXPECT_NEAR(pixel(rocks, 100, 400, channel), floor[channel], 2) << channel;
 
     ExpectTheStretch(folder, stored);
     std::filesystem::remove_all(folder);

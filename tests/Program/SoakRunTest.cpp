@@ -129,8 +129,10 @@ bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
 // 57.1). (In the last frame the defender's shade is greener, up to 36.)
 bool DefenderShade(int r, int g, int b) { return std::abs(r - 40) <= 2 && g >= 30 && g <= 38 && std::abs(b - 52) <= 3; }
 bool WallBugShade(int r, int g, int b) { return std::abs(r - 40) <= 3 && std::abs(g - 14) <= 3 && std::abs(b - 57) <= 3; }
-// The laser grunt's faces away from the sun: the level's ambient (40, 36, 44) itself.
-bool GruntShade(int r, int g, int b) { return std::abs(r - 40) <= 1 && std::abs(g - 36) <= 1 && std::abs(b - 44) <= 1; }
+// The laser grunt's faces away from the sun, its grey lit by the ambient
+// (40, 36, 44) and the lights near it to (84, 81, 88): no other thing in the
+// level shows that grey.
+bool GruntShade(int r, int g, int b) { return std::abs(r - 84) <= 1 && std::abs(g - 81) <= 1 && std::abs(b - 88) <= 1; }
 // The spectral hunter's particle body: blue added over dark colours, red and green next to nothing.
 bool HunterBlue(int r, int g, int b) { return b >= 100 && r < 40 && g < 60 && b > 2 * g + 60; }
 // The spinning top's green (77, 140, 77) and its beam: green well over red and blue.
