@@ -19,6 +19,7 @@
 #include "Platform/plPad.h"
 #include "Platform/plTestFolder.h"
 #include "Platform/plVideo.h"
+#include "Platform/Src/graphics/gxState.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bHVQM4Player.h"
 #include "bDisplay/bRenderState.h"
@@ -195,6 +196,27 @@ TEST_F(VideoTest, WithoutACallbackEveryBlockComesFromTheHeapAndIsGivenBack)
     // The tone at half of volume 255 (gain 127 of 127) was heard.
     EXPECT_NE(std::find(heard.begin(), heard.end(), int16_t(1000)), heard.end());
     EXPECT_FALSE(Logged("Unable to load"));
+}
+
+// The colour conversion chooses other constant colours on its stages; the
+// shaders after the movie read constant 1 (white) wherever they take a
+// constant, as before it.
+TEST_F(VideoTest, AMovieLeavesTheStagesConstantsAsTheShadersHadThem)
+{
+    Start();
+    Write("Media/Movie.thp", Stream(4, true));
+    const gxState& gx = gxGet();
+    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
+        ASSERT_EQ(gx.tev[stage].kColour, GX_TEV_KCSEL_K1) << stage;
+        ASSERT_EQ(gx.tev[stage].kAlpha, GX_TEV_KASEL_1) << stage;
+    }
+    EXPECT_EQ(Play("Media\\Movie.thp", BVIDEOPLAY_THP | 0x200, false), BVIDEORESULT_ENDED);
+    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
+        EXPECT_EQ(gx.tev[stage].kColour, GX_TEV_KCSEL_K1) << stage;
+        EXPECT_EQ(gx.tev[stage].kAlpha, GX_TEV_KASEL_1) << stage;
+    }
+    const GXColor white = gx.kColours[1];
+    EXPECT_EQ(white.r + white.g + white.b + white.a, 4 * 255);
 }
 
 TEST_F(VideoTest, ReportsInOrderAndReleasesOnlyWhatTheCallerSupplied)
