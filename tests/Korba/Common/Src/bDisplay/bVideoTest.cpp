@@ -678,9 +678,11 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
         {"Media\\Vexlo.thp", 60, 256, 200, {250, 210, 40}},       // the diamond's centre
         {"Media\\Zarvo.thp", 60, 256 + 75, 210, {60, 200, 90}},   // on the ring
         {"Media\\ZRK5_CS1.thp", 180, 380, 100, {250, 230, 120}},  // the sun
+        {"Media\\Attract.thp", 240, 170, 310, {250, 215, 40}},    // the hero, below his eyes
+        {"Media\\ZRK5_CS8.thp", 180, 115, 110, {235, 235, 210}},  // the moon's crescent
     };
     Start();
-    plDiscSetRoot(MOVIE_DISC_PATH);
+    plDiscSetRoot(DEMO_DISC_PATH);
     width = 512;
     height = 448;
     for (const Case& c : cases) {
