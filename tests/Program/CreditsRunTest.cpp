@@ -54,25 +54,25 @@ TEST(CreditsRun, TheCreditsRollFromTheExtrasAndReturnToTheTitle)
     // Places worked out from the table: lines 20 high in the middle of the
     // 512 x 448 picture, the title page 20 above the centre.
     const SPixelCheck checks[] = {
-        {"the title in gold", 1000, 200, 190, 310, 212, Gold, 60},
-        {"the hero's picture in the middle", 1200, 230, 195, 280, 250, Gold, 600},
-        {"a role in sky blue, rising", 1600, 180, 290, 330, 320, Sky, 40},
-        {"the banner, rising", 2000, 200, 170, 310, 210, Band, 60},
-        {"the last page in red", 2900, 210, 212, 300, 234, Red, 40},
-        {"back at the title's logo", 3400, 100, 70, 410, 160, Gold, 2000},
+        {"the title in gold", 1130, 200, 190, 310, 212, Gold, 60},
+        {"the hero's picture in the middle", 1330, 230, 195, 280, 250, Gold, 600},
+        {"a role in sky blue, rising", 1730, 180, 290, 330, 320, Sky, 40},
+        {"the banner, rising", 2130, 200, 170, 310, 210, Band, 60},
+        {"the last page in red", 3030, 210, 212, 300, 234, Red, 40},
+        {"back at the title's logo", 3530, 100, 70, 410, 160, Gold, 2000},
     };
     for (const SPixelCheck& c : checks) {
         const int found = DumpedPixels(ReadDumpedFrame(folder, c.frame), c.x0, c.y0, c.x1, c.y1, c.colour);
         EXPECT_GE(found, c.atLeast) << c.what << " (frame " << c.frame << ")";
     }
-    ExpectStoredPicture(ReadDumpedFrame(folder, 1600),
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1730),
                         std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "creditsrun.png");
 
     // Music under the roll.
     const SStereo s = StereoSamples(ReadSoundFile(sound));
     double sum = 0;
     size_t count = 0;
-    for (size_t i = size_t(1100) * kRetraceSamples; i < size_t(2800) * kRetraceSamples && i < s.left.size(); i++) {
+    for (size_t i = size_t(1364) * kRetraceSamples; i < size_t(3064) * kRetraceSamples && i < s.left.size(); i++) {
         sum += double(s.left[i]) * s.left[i];
         count++;
     }

@@ -158,12 +158,12 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 // Past the fence, in the traversal stretch.
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
-    // Frame 8600: at the stretch's gate, the crate he punches, split by two
+    // Frame 8915: at the stretch's gate, the crate he punches, split by two
     // combos, stands beyond him with the spikes' strip out behind it. Lit as
     // the gauntlet's crate, its split look shows red 40.1 and green 20 (as
     // worked out at the gauntlet's crate), and the gauntlet's floor under him
     // its own colour (120, 140, 100).
-    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8600);
+    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8915);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
     const uint8_t* split = &crate[(size_t(180) * 512 + 345) * 4];
     EXPECT_NEAR(split[0], 40.1, 1.0);
@@ -173,34 +173,34 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
 
-    // Frame 9030: he swings round the bar, 220 above the near floor, seen
+    // Frame 9345: he swings round the bar, 220 above the near floor, seen
     // from behind, with the far floor beyond the pit; his shadow lies on the
     // near floor below him, clear of his feet.
-    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9030);
+    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9345);
     ExpectStoredPicture(swing, stored / "road_swing.png");
     const SHeroBox swinging = HeroBoxBetween(swing, 150, 400);
     EXPECT_GT(RoadPixels(swing, 150, 400, 0, 448, HeroYellow), 300);
     ExpectShadowBelow(swing, swinging);
     ExpectFarFloor(swing, 300, 200);
 
-    // Frame 9220: on the fireman's pole, near its top, upright (his box over
+    // Frame 9535: on the fireman's pole, near its top, upright (his box over
     // one and a half times as high as wide), the far floor around him.
-    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9220);
+    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9535);
     ExpectStoredPicture(slide, stored / "road_slide.png");
     const SHeroBox sliding = HeroBoxBetween(slide, 150, 400);
     EXPECT_GT(2 * (sliding.bottom - sliding.top), 3 * (sliding.right - sliding.left));
     ExpectFarFloor(slide, 150, 400);
     ExpectFarFloor(slide, 350, 400);
 
-    // Frame 9460: climbing the pit's far wall, his shadow on the pit's floor
+    // Frame 9775: climbing the pit's far wall, his shadow on the pit's floor
     // below him.
-    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 9460);
+    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 9775);
     ExpectStoredPicture(climb, stored / "road_climb.png");
     ExpectShadowBelow(climb, HeroBoxBetween(climb, 150, 400));
 
-    // Frame 9830: the pad's journey carries him high over the far floor
+    // Frame 10145: the pad's journey carries him high over the far floor
     // toward the raised block; his shadow on the floor below him.
-    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 9830);
+    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 10145);
     ExpectStoredPicture(pad, stored / "road_pad.png");
     const SHeroBox riding = HeroBoxBetween(pad, 150, 400);
     ExpectShadowBelow(pad, riding);
@@ -228,32 +228,32 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(run.output.find("cannot follow"), std::string::npos) << run.output;
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "road";
 
-    // Frame 2192, before the charge: nothing yellow under him. Frame 2235,
+    // Frame 2507, before the charge: nothing yellow under him. Frame 2550,
     // jumping out of the roll: the trail hangs from his feet to the bottom
     // of the screen in the columns he covers.
-    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2192);
-    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2235);
+    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2507);
+    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2550);
     ExpectStoredPicture(roll, stored / "road_roll.png");
     EXPECT_EQ(RoadPixels(walking, 236, 296, 420, 448, TrailYellow), 0);
     EXPECT_GT(RoadPixels(roll, 236, 296, 420, 448, TrailYellow), 600);
 
-    // Frame 2887: he walks back east through the fountain's settled dots,
+    // Frame 3202: he walks back east through the fountain's settled dots,
     // some of them whole to his right (about 30 middle texels each, beside
-    // him from column 340 on); before the spray (frame 2817) none lay there.
-    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 2817);
-    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 2887);
+    // him from column 340 on); before the spray (frame 3132) none lay there.
+    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 3132);
+    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 3202);
     ExpectStoredPicture(fountain, stored / "road_fountain.png");
     EXPECT_EQ(RoadPixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(RoadPixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
-    // Frame 3602: seen from the south, he clings high up to the west wall
+    // Frame 3917: seen from the south, he clings high up to the west wall
     // (edge-on at the left), 49 out from its face and 251 from the east
     // wall's, whose face fills the right. All his yellow lies between the
     // two, far off the floor, and nearer the west wall: in rows 250 to 300
     // the gap between his widest extent and that wall is less than a quarter
     // of the gap to the east wall's face (49 against 251). Both walls rise
     // above him.
-    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3602);
+    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3917);
     ExpectStoredPicture(cling, stored / "road_cling.png");
     const int hero = RoadPixels(cling, 0, 512, 0, 448, HeroYellow);
     EXPECT_GT(hero, 300);
@@ -275,7 +275,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(cling, 0, heroLeft, 180, 190, WallTeal), 0);
     EXPECT_GT(RoadPixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
 
-    // Frame 4582: he rides the ferry through its rest at the near end, seen
+    // Frame 4897: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. The camera stands at
     // (-257, 415, -30), looking west-south-west (forward -0.72, -0.33, -0.62,
     // right -0.65, 0, 0.76) with the 70 degree field: the ferry's top (y 20,
@@ -287,7 +287,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // little over red and green, no darker than 26) and none of the floor's
     // sand (150, 130, 110 dimmed: red over green and blue); the rest is his
     // shadow.
-    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4582);
+    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4897);
     ExpectStoredPicture(ride, stored / "road_ride.png");
     int feet = -1, riderLeft = 512, riderRight = -1;
     for (int y = 200; y < 380; y++)   // his box, clear of the fire at the left and a dot below him
@@ -308,20 +308,20 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
         EXPECT_TRUE(RoadPixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
     }
 
-    // Frame 4960: walking south over the crumbling slab he is within 300 of
+    // Frame 5275: walking south over the crumbling slab he is within 300 of
     // the proximity platform (150, 150, 160), which shows at his left (east)
-    // as a grey top over the yard's green; at frame 4872, still in the Pit
+    // as a grey top over the yard's green; at frame 5187, still in the Pit
     // and out of its reach, it is hidden and no grey lies there.
-    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 4872);
-    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 4960);
+    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 5187);
+    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 5275);
     ExpectStoredPicture(ghost, stored / "road_ghost.png");
     EXPECT_EQ(RoadPixels(far, 0, 200, 280, 400, FerryGrey), 0);
     EXPECT_GT(RoadPixels(ghost, 0, 200, 280, 400, FerryGrey), 200 * 120 / 2);
 
-    // Frame 5402: revving on the plate, he has driven its platform the 300
+    // Frame 5717: revving on the plate, he has driven its platform the 300
     // of its road out: in the column right of him (300), between the
     // platform's grey top and the perch ahead, the strip of the yard's floor
-    // is what is left of the 400 between them at the start (frame 5302): a
+    // is what is left of the 400 between them at the start (frame 5617): a
     // quarter of it, drawn nearer the camera and so larger, but under half
     // its rows. The camera rides along about 340 above and 600 behind the
     // platform's far edge (at x -80, the platform's and perch's middle -100),
@@ -330,8 +330,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // row 303 and the perch's foot (z -2350) at row 224, 79 rows of floor; at
     // the end (the camera at z -1657) the edge (z -2250) shows at row 304 and
     // the foot, now 100 beyond, at 276: 28 rows.
-    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5302);
-    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5402);
+    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5617);
+    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5717);
     ExpectStoredPicture(out, stored / "road_rev.png");
     const auto floorStrip = [](const std::vector<uint8_t>& rgba, int* platformTop) {
         int y = 250;
@@ -354,8 +354,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
-    // Frame 5736: skidding on the flat below the slope he is rolled into a
-    // ball, about as high as wide; walking (frame 5602) he stands well over
+    // Frame 6051: skidding on the flat below the slope he is rolled into a
+    // ball, about as high as wide; walking (frame 5917) he stands well over
     // one and a half times as high as wide. The camera stands at (-143, 545,
     // -2251), looking 29.5 degrees down and a little west of south (forward
     // -0.08, -0.49, -0.87): the slope's foot (y 0, z -2750) runs from (128,
@@ -363,8 +363,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // rows of 361 where the foot passes his middle (column 254, x -187). The
     // pick-ups ahead (y 40 from z -3400 on), whose yellows would widen his
     // box, show at row 181 and above.
-    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5602);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 5736);
+    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5917);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6051);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
@@ -372,12 +372,12 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_NEAR(ball.bottom, 361, 6);
     EXPECT_NEAR((ball.left + ball.right) / 2, 254, 12);
 
-    // Frame 5862: the chrome pill turns him metal: none of his yellow is
-    // left (frame 5802, before the pellet, shows it), the metal fills his
+    // Frame 6177: the chrome pill turns him metal: none of his yellow is
+    // left (frame 6117, before the pellet, shows it), the metal fills his
     // place mid-screen, and the pill's icon, a grey square (125, 125, 125),
     // stands at the HUD's bottom right, where the sky and floor were before.
-    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 5802);
-    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 5862);
+    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6117);
+    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6177);
     ExpectStoredPicture(chrome, stored / "road_chrome.png");
     EXPECT_GT(RoadPixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
     EXPECT_EQ(RoadPixels(chrome, 0, 512, 0, 448, HeroYellow), 0);
@@ -387,18 +387,18 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(RoadPixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
     EXPECT_EQ(RoadPixels(yellow, 452, 470, 370, 390, grey125), 0);
 
-    // Frame 6102: the coin he took spins over his hand as he celebrates it,
+    // Frame 6417: the coin he took spins over his hand as he celebrates it,
     // gold (its colour 255, 204, 25, lit: red over green, little blue)
     // beside him, who is still metal, part of it under his chrome glow; at
-    // frame 5952, before it shows, there is none (the HUD's yellow lies
+    // frame 6267, before it shows, there is none (the HUD's yellow lies
     // outside the box).
-    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 5952);
-    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6102);
+    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 6267);
+    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6417);
     ExpectStoredPicture(coin, stored / "road_coin.png");
     EXPECT_EQ(RoadPixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(RoadPixels(coin, 180, 330, 200, 350, Gold), 30);
 
-    // Frame 6440: in the gauntlet, beyond him the crate he punches, split
+    // Frame 6755: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
     // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
     // level's sun as the Pit is: the whole crate's face shows (49, 32), over
@@ -406,7 +406,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // 0.45 / 0.55 = 40.1 (its green shows 20). Its floor (120, 140, 100),
     // turned to the sky, shows its own colour: the ambient 40, 36, 44 of 128
     // and the sun (255, 235, 200 at 0.84 to the floor) light it past full.
-    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6440);
+    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6755);
     ExpectStoredPicture(crates, stored / "road_crate.png");
     const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
         return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);
@@ -419,22 +419,22 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(pixel(crates, 100, 400, channel), floor[channel], 2) << channel;
 
-    // Frame 6612: his fourth combo bursts the crate, and its flash of full
-    // white fills his place, where none was a moment before (frame 6600).
+    // Frame 6927: his fourth combo bursts the crate, and its flash of full
+    // white fills his place, where none was a moment before (frame 6915).
     const auto white = [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; };
-    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6600);
-    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6612);
+    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6915);
+    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6927);
     ExpectStoredPicture(burst, stored / "road_burst.png");
     EXPECT_EQ(RoadPixels(unbroken, 200, 310, 180, 300, white), 0);
     EXPECT_GT(RoadPixels(burst, 200, 310, 180, 300, white), 500);
 
-    // Frame 7450: before the fence he has set off the three rocks hanging
+    // Frame 7765: before the fence he has set off the three rocks hanging
     // ahead, and each trickles its dust (120, 100, 70: red over blue) down
     // from the top of the screen. The floor shows its own colour as at the
     // crate; above it the dark shows blue over red, and the lit pillar and
     // floor are far brighter than the dim dust, so only the dust is dim red
     // over blue there: three trickles, where none was before the first rock
-    // warned (frame 7380).
+    // warned (frame 7695).
     // The camera stands at (-222, 324, -5276), looking south 18 degrees down
     // and a little east (forward 0.14, -0.31, -0.94, right -0.99, 0, -0.15):
     // the rocks' fall lines from 400 up to their landing places (120, 0,
@@ -443,8 +443,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // trickle spreads mostly to the left of its line, so each window is the
     // 35 columns ending 5 past the line's right end.
     const auto dust = [](int r, int, int b) { return r >= 30 && r < 100 && r > b + 4; };
-    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7380);
-    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7450);
+    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7695);
+    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7765);
     ExpectStoredPicture(rocks, stored / "road_rocks.png");
     EXPECT_EQ(RoadPixels(unwarned, 0, 512, 75, 200, dust), 0);
     for (const int left : {100, 135, 174}) {

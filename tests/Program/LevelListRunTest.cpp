@@ -19,11 +19,12 @@
 namespace {
 
 constexpr int kFrames = 1800;
-// Dumped frames: the splash's movies hold about 24 retraces, so the pads'
-// retraces 864 (the last down) and 1188 (the last up) show about 24 frames earlier.
-constexpr int kFirstFrame = 540;
-constexpr int kBottomFrame = 840;
-constexpr int kTopFrame = 1170;
+// Dumped frames: a movie shows a frame for each of its pictures, two
+// retraces each, so the pads' retraces 1128 (the last down) and 1452 (the
+// last up) show about 158 frames earlier.
+constexpr int kFirstFrame = 670;
+constexpr int kBottomFrame = 970;
+constexpr int kTopFrame = 1300;
 
 bool Green(const uint8_t* p) { return p[1] > 150 && p[0] < 100 && p[2] < 100; }
 bool White(const uint8_t* p) { return p[0] > 215 && p[1] > 215 && p[2] > 215; }

@@ -1,7 +1,8 @@
 // The demo's road with its music, written headless: the front end's theme
-// under the menus, silence from the new game through the loading screen,
-// and the first level's sounds and music from its fade-up (about retrace
-// 1309, data/demo.pads); two runs of one build give the same bytes.
+// under the menus, silence from the new game until its story movie plays
+// with its tune, silence through the loading screen, and the first level's
+// sounds and music from its fade-up (about retrace 1945, data/demo.pads);
+// two runs of one build give the same bytes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -56,21 +57,24 @@ TEST(MusicRun, TheMenusThemeStopsAtTheNewGameAndTheLevelsMusicFadesUpWithIt)
     EXPECT_TRUE(a == b) << "byte for byte";
     const SStereo s = StereoSamples(a);
     // The theme's first block is seen on a fixed frame however busy the
-    // host: it starts on the same audio frame of retrace 531 in every run.
-    size_t theme = size_t(530) * kRetraceSamples;
+    // host: it starts on the same audio frame of retrace 795 in every run.
+    size_t theme = size_t(794) * kRetraceSamples;
     while (theme < s.left.size() && s.left[theme] == 0 && s.right[theme] == 0)
         theme++;
-    EXPECT_EQ(theme / kRetraceSamples, 531u);
-    // No pad is pressed from retrace 990 to 1084: what sounds is the theme.
-    EXPECT_GT(Loudness(s, 994, 1074), 500.0) << "the theme under the main menu";
-    // "Cross" for the difficulty at 1184 starts the level: the theme stops at
-    // once and the loading screen is silent.
-    EXPECT_EQ(Loudness(s, 1214, 1274), 0.0);
-    size_t first = size_t(1214) * kRetraceSamples;
+    EXPECT_EQ(theme / kRetraceSamples, 795u);
+    // No pad is pressed from retrace 1254 to 1348: what sounds is the theme.
+    EXPECT_GT(Loudness(s, 1258, 1338), 500.0) << "the theme under the main menu";
+    // "Cross" for the difficulty at 1448 starts a new game: the theme stops at
+    // once; the story movie plays its tune from about retrace 1532 for six
+    // seconds, and the loading screen after it is silent.
+    EXPECT_EQ(Loudness(s, 1478, 1526), 0.0);
+    EXPECT_GT(Loudness(s, 1560, 1880), 500.0) << "the story movie's tune";
+    EXPECT_EQ(Loudness(s, 1910, 1920), 0.0);
+    size_t first = size_t(1910) * kRetraceSamples;
     while (first < s.left.size() && s.left[first] == 0 && s.right[first] == 0)
         first++;
-    EXPECT_LE(std::labs(long(first / kRetraceSamples) - 1309), 60) << "within a second of the fade-up";
-    EXPECT_GT(Loudness(s, 1384, 1784), 500.0) << "the level's music and sounds";
+    EXPECT_LE(std::labs(long(first / kRetraceSamples) - 1945), 60) << "within a second of the fade-up";
+    EXPECT_GT(Loudness(s, 2020, 2420), 500.0) << "the level's music and sounds";
     for (const std::string& path : runs)
         std::filesystem::remove(path);
     std::filesystem::remove_all(card);

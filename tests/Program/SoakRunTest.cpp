@@ -32,6 +32,9 @@
 namespace {
 
 constexpr int kFrames = 2100;
+// The frames shown: the game's, and the 130 pictures of the splash's two
+// movies, which play within one of its frames.
+constexpr int kShown = kFrames + 130;
 
 struct SPicture {
     int width = 0, height = 0;
@@ -163,8 +166,8 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Zarvos Pit: the crates are falling"), std::string::npos) << "the level's echo";
 
-    std::vector<SPicture> frames(kFrames);
-    for (int i = 0; i < kFrames; i++) {
+    std::vector<SPicture> frames(kShown);
+    for (int i = 0; i < kShown; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", i);
         ASSERT_TRUE(plReadPNG((folder / name).c_str(), &frames[i].width, &frames[i].height, &frames[i].rgba)) << name;
@@ -187,7 +190,7 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_EQ(frames[280].Count(0, height, Sand), 0) << "no level yet";
     // The loading screen: nothing lit but the middle row of dots and the muncher.
     int loading = -1;
-    for (int i = 300; i < kFrames && loading < 0; i++) {
+    for (int i = 300; i < kShown && loading < 0; i++) {
         const SPicture& f = frames[i];
         if (f.Count(height / 2 - 20, height / 2 + 20, Yellow) > 300 && f.Count(0, height / 2 - 40, Lit) == 0)
             loading = i;
@@ -195,20 +198,20 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     ASSERT_GE(loading, 0) << "no frame of the loading screen";
     // Then black, and the level fades up over a second to its sand floor.
     int black = -1;
-    for (int i = loading; i < kFrames && black < 0; i++)
+    for (int i = loading; i < kShown && black < 0; i++)
         if (frames[i].Count(0, height, Lit) == 0)
             black = i;
     ASSERT_GE(black, 0);
     int shown = -1;
-    for (int i = black; i < kFrames && shown < 0; i++)
+    for (int i = black; i < kShown && shown < 0; i++)
         if (frames[i].Count(0, height, Lit) > 0)
             shown = i;
     ASSERT_GE(shown, 0) << "the level never showed";
-    ASSERT_LT(shown + 90, kFrames);
+    ASSERT_LT(shown + 90, kShown);
     EXPECT_LT(frames[shown + 15].Brightness(), frames[shown + 45].Brightness()) << "fading up";
-    EXPECT_GT(frames[kFrames - 1].Count(0, height, Sand), 20000) << "the first level's floor";
+    EXPECT_GT(frames[kShown - 1].Count(0, height, Sand), 20000) << "the first level's floor";
     // The crates have settled, three of them environment-mapped with the sky.
-    EXPECT_GT(frames[kFrames - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
+    EXPECT_GT(frames[kShown - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
     EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
     // The marker popped up with the sixth crate, on the floor to the right of the hero's path, above his head.
     EXPECT_GT(frames[shown + 30].Count(215, 255, Marker), 60) << "the ground marker";
@@ -239,8 +242,8 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_GT(bolt.second, 415);
     // Once the last crate rests the beacon plays, fades and is gone from the top third where it stood (the
     // hero's open mouth, lower down, has a few pixels of the lamp's colours).
-    EXPECT_EQ(frames[kFrames - 1].Count(0, height / 3, Lamp), 0) << "the beacon is gone";
-    ExpectStored(frames[kFrames - 1], "zarvos_back_on_the_floor.png");
+    EXPECT_EQ(frames[kShown - 1].Count(0, height / 3, Lamp), 0) << "the beacon is gone";
+    ExpectStored(frames[kShown - 1], "zarvos_back_on_the_floor.png");
     // The yellow hero in the lower half of the last frame, on the floor near
     // his camera past the coins he ran through, the settled crates beyond him
     // and the block in the near corner; with the laser grunt awake his camera
@@ -248,7 +251,7 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // His lower half takes the map's bottom rows, blue 60, and stays yellow;
     // his upper half takes its top rows; nothing else in the level looks so
     // but the hot middles of a few far dots by the Tunnel's mouth.
-    const SPicture& last = frames[kFrames - 1];
+    const SPicture& last = frames[kShown - 1];
     EXPECT_GT(last.Count(height / 2, height, Yellow), 60) << "the hero";
     EXPECT_GT(last.Count(height / 2, height, Mapped), 150) << "the hero's environment map";
     EXPECT_LT(last.Count(0, height / 2, Mapped), 10);

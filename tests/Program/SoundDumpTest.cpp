@@ -29,22 +29,23 @@ constexpr int kSamplesPerRetrace = kRate / 60;  // 800
 TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
 {
     // The player's way to the main menu, on an empty card, once the splash
-    // has closed (about frame 412): "Circle" at frame 444 declines the
-    // boot's options load ("No options on the card") and the title page's
-    // theme fades in from frame 471; "Start" at 499 leaves the title page,
-    // "Cross" at 539 answers "No" to loading saved progress, and the main
-    // menu shows well before frame 584. Then the stick moves its focus down,
+    // and its two logo movies with their jingles have closed (about frame
+    // 676): "Circle" at frame 708 declines the boot's options load ("No
+    // options on the card") and the title page's theme fades in from frame
+    // 735; "Start" at 763 leaves the title page, "Cross" at 803 answers "No"
+    // to loading saved progress, and the main menu shows well before frame
+    // 848. Then the stick moves its focus down,
     // down again, then up: three moves, each with the menu's move sound.
     // Named for this process: other test programs may run the same test at once.
     const std::string tag = std::to_string(getpid());
-    const std::string titlePads = "444 0 buttons=B\n446 0 buttons=\n"
-                                  "499 0 buttons=START\n501 0 buttons=\n";
-    const std::string menuPads = "539 0 buttons=A\n541 0 buttons=\n"
-                                 "584 0 stick=0,-127\n594 0 stick=0,0\n"
-                                 "624 0 stick=0,-127\n634 0 stick=0,0\n"
-                                 "664 0 stick=0,127\n674 0 stick=0,0\n";
-    const int declined = 444, answered = 539;
-    const int moved[] = {584, 624, 664};
+    const std::string titlePads = "708 0 buttons=B\n710 0 buttons=\n"
+                                  "763 0 buttons=START\n765 0 buttons=\n";
+    const std::string menuPads = "803 0 buttons=A\n805 0 buttons=\n"
+                                 "848 0 stick=0,-127\n858 0 stick=0,0\n"
+                                 "888 0 stick=0,-127\n898 0 stick=0,0\n"
+                                 "928 0 stick=0,127\n938 0 stick=0,0\n";
+    const int declined = 708, answered = 803;
+    const int moved[] = {848, 888, 928};
     const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("sounddump_card" + tag);
     const struct {
         std::string pads, name;
@@ -80,12 +81,15 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(before), wav[1].begin())) << "byte for byte";
 
     const SStereo s = StereoSamples(a), title = StereoSamples(wav[1]);
-    // The options load declined after silence, within a retrace or two of
-    // its press; then the theme, without a pause.
+    // The two logo movies' jingles, from about retraces 410 and 542; the
+    // options load declined after silence, within a retrace or two of its
+    // press; then the theme, without a pause.
     const std::vector<size_t> heard = SoundOnsets(s, kRate / 10);
-    ASSERT_EQ(heard.size(), 2u) << "the decline, then the theme";
-    EXPECT_LE(std::labs(long(heard[0]) - long(declined) * kSamplesPerRetrace), 3 * kSamplesPerRetrace);
-    EXPECT_LT(heard[1], size_t(answered) * kSamplesPerRetrace);
+    ASSERT_EQ(heard.size(), 4u) << "two jingles, the decline, then the theme";
+    EXPECT_LE(std::labs(long(heard[0]) - 410L * kSamplesPerRetrace), 10 * kSamplesPerRetrace);
+    EXPECT_LE(std::labs(long(heard[1]) - 542L * kSamplesPerRetrace), 10 * kSamplesPerRetrace);
+    EXPECT_LE(std::labs(long(heard[2]) - long(declined) * kSamplesPerRetrace), 3 * kSamplesPerRetrace);
+    EXPECT_LT(heard[3], size_t(answered) * kSamplesPerRetrace);
     // The main menu's sounds over the theme: the "No" within a retrace or two.
     const SStereo menu = SoundDifference(s, title);
     const std::vector<size_t> all = SoundOnsets(menu, kRate / 10);

@@ -166,10 +166,12 @@ struct DemoRun : GameBoot {
         feRegisterClass("DemoRunProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) DemoRunProbe); });
         // The demo disc without its music package: the road's frames and sounds as they were before the music.
+        // Its movies stay, as the road's pads are timed to them.
         musicless = std::filesystem::path(testing::TempDir()) / ("demorun_disc" + std::to_string(getpid()));
         std::filesystem::remove_all(musicless);
         std::filesystem::create_directories(musicless);
         std::filesystem::copy_file(std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp", musicless / "allpaks.gcp");
+        std::filesystem::copy(std::filesystem::path(DEMO_DISC_PATH) / "Media", musicless / "Media");
         disc = musicless.string();
     }
     void TearDown() override
@@ -392,15 +394,15 @@ TEST_F(DemoRun, TheSoundRunsMenuAndEmitterSoundsAtTheirFramesOverTheMusic)
     // Two jumps and two landings on the floor, the same in both runs.
     EXPECT_EQ(heroSounds[0], heroSounds[1]);
     ASSERT_EQ(heroSounds[0].size(), 4u);
-    EXPECT_EQ(heroSounds[0][0], 1184u) << "the first jump is the pad's press";
-    EXPECT_EQ(heroSounds[0][2], 1284u) << "the second jump is the pad's press";
+    EXPECT_EQ(heroSounds[0][0], 1820u) << "the first jump is the pad's press";
+    EXPECT_EQ(heroSounds[0][2], 1920u) << "the second jump is the pad's press";
 
     // The same bytes up to the first move. A sound played in a frame starts
     // on the 5 ms audio frame that holds the frame's retrace, which can
-    // begin up to an audio frame before the retrace's own time (retrace 584
-    // lies 160 samples into the audio frame that starts at sample 467040):
+    // begin up to an audio frame before the retrace's own time (retrace 848
+    // lies 160 samples into the audio frame that starts at sample 678240):
     // the runs part there, not at the retrace.
-    const std::vector<size_t> moves = {584, 624};
+    const std::vector<size_t> moves = {848, 888};
     const size_t same = 44 + moves[0] * kSamplesPerRetrace / kAudioFrame * kAudioFrame * 4;
     EXPECT_TRUE(std::equal(first.begin(), first.begin() + long(same), second.begin())) << "byte for byte";
 
@@ -419,7 +421,7 @@ TEST_F(DemoRun, TheSoundRunsMenuAndEmitterSoundsAtTheirFramesOverTheMusic)
     EXPECT_EQ(wind.pan, 0);
     // The first clank of the machinery starts after a delay drawn from the
     // shared generator (which the Pit's enemies draw on too, and the laser
-    // grunt once as the level loads), at retrace 919, while the camera still
+    // grunt once as the level loads), at retrace 1555, while the camera still
     // rises to its rest 590 above the emitter: the frame before, it stands at
     // (0, 391.85, -975.5), 300 left of, 591.85 above and 675.5 behind the
     // emitter at (300, -200, -300): 946.9 away, 646.9 past the near range of
@@ -429,7 +431,7 @@ TEST_F(DemoRun, TheSoundRunsMenuAndEmitterSoundsAtTheirFramesOverTheMusic)
     const uint32_t clankSeen = EmitterPartFrom(runs[0], 1, 0, &clank);
     ASSERT_GT(clankSeen, windSeen) << "the clanks begin after the wind";
     EXPECT_LT(clankSeen, heroSounds[0][0]);
-    EXPECT_EQ(clankSeen, 919u);
+    EXPECT_EQ(clankSeen, 1555u);
     for (const SRunFrame& f : runs[0])
         if (f.retrace + 1 == clankSeen) {
             EXPECT_NEAR(f.eye[0], 0.0f, 0.05f);

@@ -47,9 +47,9 @@ TEST_F(Movies, AMovieTheDiscLacksLeavesTheDisplayAndRestoresTheMusicAndPortal)
     bSubtitlesEnabled = 1;
     log.clear();
 
-    PlayVideo("Media\\Vexlo", false, false, 0, 1);
+    PlayVideo("Media\\Lost", false, false, 0, 1);
 
-    EXPECT_NE(log.find("Unable to load Media\\Vexlo.thp"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unable to load Media\\Lost.thp"), std::string::npos) << log;
     EXPECT_EQ(plRetraceCount(), retraces) << "no flips: the display was never given to a player";
     int w = 0, h = 0, c = 0, d = 0;
     bdGetDisplayInfo(&w, &h, &c, &d);
@@ -58,7 +58,7 @@ TEST_F(Movies, AMovieTheDiscLacksLeavesTheDisplayAndRestoresTheMusicAndPortal)
     EXPECT_EQ(GameMusicManager()->GetCurrentCRC(), music);
     EXPECT_NE(CPortalEffect::ms_pOffscreenRenderTarget, nullptr) << "the portal effect started again";
     EXPECT_EQ(bSubtitlesEnabled, 0) << "movie subtitles closed";
-    EXPECT_EQ(g_lastVideo, "Media\\Vexlo");
+    EXPECT_EQ(g_lastVideo, "Media\\Lost");
 }
 
 // A name that is missing or does not fit the player's path plays nothing,

@@ -200,6 +200,8 @@ void THPGXReset()
     }
     GXSetTevColor(GX_TEVREG0, {0, 0, 0, 0});
     GXSetTevKColor(GX_KCOLOR0, {0, 0, 0, 0});
+    // The conversion chose other constants; the shaders take constant 1 for granted.
+    bSetStandingKonst();
 }
 
 int THPPlayerDrawCurrentFrame(GXRenderModeObj* mode, uint32_t x, uint32_t y, uint32_t width, uint32_t height)

@@ -131,6 +131,9 @@ using TBSplash = _TBSplash;
 
 int bTextureInit();
 void bTextureShutdown();
+// Sets the constant colours' standing state the shaders rely on: constant 1
+// white, chosen for colour and alpha by every stage.
+void bSetStandingKonst();
 
 // ---------------------------------------------------------------- binding
 int bdSetTexture(int stage, _TBTexture* texture);

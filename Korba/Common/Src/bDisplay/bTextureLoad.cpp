@@ -200,6 +200,15 @@ void bDeleteSplash(_TBResourceInfo* splash) { bDeleteTexture(splash); }
 
 unsigned int bdFixSplashCRC(unsigned int crc) { return crc; }
 
+void bSetStandingKonst()
+{
+    GXSetTevKColor(GX_KCOLOR1, {255, 255, 255, 255});
+    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
+        GXSetTevKColorSel(GXTevStageID(stage), GX_TEV_KCSEL_K1);
+        GXSetTevKAlphaSel(GXTevStageID(stage), GX_TEV_KASEL_1);
+    }
+}
+
 int bTextureInit()
 {
     _TBRenderState& rs = bRenderState;
@@ -216,11 +225,7 @@ int bTextureInit()
     // Stage 0 starts as an unbinding leaves it, so untextured drawing gives
     // the same alpha before and after the first texture.
     bSetStage0Untextured();
-    GXSetTevKColor(GX_KCOLOR1, {255, 255, 255, 255});
-    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
-        GXSetTevKColorSel(GXTevStageID(stage), GX_TEV_KCSEL_K1);
-        GXSetTevKAlphaSel(GXTevStageID(stage), GX_TEV_KASEL_1);
-    }
+    bSetStandingKonst();
     GXSetNumTexGens(1);
     GXSetNumTevStages(1);
     return 1;

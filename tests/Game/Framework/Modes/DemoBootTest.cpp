@@ -104,8 +104,8 @@ struct DemoBoot : GameBoot {
 };
 
 // The splash's licence line, legal pages and logo movies end at about
-// retrace 412; pad scripts answer the boot after them.
-constexpr int kAfterSplash = 384;
+// retrace 676; pad scripts answer the boot after them.
+constexpr int kAfterSplash = 648;
 
 // A pad script answering the boot as a player does: "Circle" at the card
 // check, "Start" on the title page, "no" (Cross on the question's first

@@ -901,7 +901,7 @@ std::string CardPromptScript()
     const std::string path = testing::TempDir() + "frontendsoak-" + std::to_string(getpid()) + ".pads";
     FILE* file = std::fopen(path.c_str(), "w");
     std::fprintf(file, "0 0 plug\n");
-    for (int frame = 504; frame <= 776; frame += 15)
+    for (int frame = 768; frame <= 1040; frame += 15)
         std::fprintf(file, "%d 0 buttons=B\n%d 0 buttons=\n", frame, frame + 2);
     std::fclose(file);
     return path;

@@ -19,6 +19,7 @@
 #include "Platform/plPad.h"
 #include "Platform/plTestFolder.h"
 #include "Platform/plVideo.h"
+#include "Platform/Src/graphics/gxState.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bHVQM4Player.h"
 #include "bDisplay/bRenderState.h"
@@ -195,6 +196,27 @@ TEST_F(VideoTest, WithoutACallbackEveryBlockComesFromTheHeapAndIsGivenBack)
     // The tone at half of volume 255 (gain 127 of 127) was heard.
     EXPECT_NE(std::find(heard.begin(), heard.end(), int16_t(1000)), heard.end());
     EXPECT_FALSE(Logged("Unable to load"));
+}
+
+// The colour conversion chooses other constant colours on its stages; the
+// shaders after the movie read constant 1 (white) wherever they take a
+// constant, as before it.
+TEST_F(VideoTest, AMovieLeavesTheStagesConstantsAsTheShadersHadThem)
+{
+    Start();
+    Write("Media/Movie.thp", Stream(4, true));
+    const gxState& gx = gxGet();
+    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
+        ASSERT_EQ(gx.tev[stage].kColour, GX_TEV_KCSEL_K1) << stage;
+        ASSERT_EQ(gx.tev[stage].kAlpha, GX_TEV_KASEL_1) << stage;
+    }
+    EXPECT_EQ(Play("Media\\Movie.thp", BVIDEOPLAY_THP | 0x200, false), BVIDEORESULT_ENDED);
+    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
+        EXPECT_EQ(gx.tev[stage].kColour, GX_TEV_KCSEL_K1) << stage;
+        EXPECT_EQ(gx.tev[stage].kAlpha, GX_TEV_KASEL_1) << stage;
+    }
+    const GXColor white = gx.kColours[1];
+    EXPECT_EQ(white.r + white.g + white.b + white.a, 4 * 255);
 }
 
 TEST_F(VideoTest, ReportsInOrderAndReleasesOnlyWhatTheCallerSupplied)
@@ -656,9 +678,11 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
         {"Media\\Vexlo.thp", 60, 256, 200, {250, 210, 40}},       // the diamond's centre
         {"Media\\Zarvo.thp", 60, 256 + 75, 210, {60, 200, 90}},   // on the ring
         {"Media\\ZRK5_CS1.thp", 180, 380, 100, {250, 230, 120}},  // the sun
+        {"Media\\Attract.thp", 240, 170, 310, {250, 215, 40}},    // the hero, below his eyes
+        {"Media\\ZRK5_CS8.thp", 180, 115, 110, {235, 235, 210}},  // the moon's crescent
     };
     Start();
-    plDiscSetRoot(MOVIE_DISC_PATH);
+    plDiscSetRoot(DEMO_DISC_PATH);
     width = 512;
     height = 448;
     for (const Case& c : cases) {
