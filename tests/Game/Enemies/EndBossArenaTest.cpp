@@ -139,6 +139,9 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     ASSERT_NE(landing, nullptr);
     int firstLauncher = -1;
     bool shotLanding = false, shotRockets = false;
+    const CFWorldNode* spot = Get<CFWorldNode>(level, "PounceSpot");
+    ASSERT_TRUE(spot && spot->fTransform);
+    float landedAt = -1.0f;
     // The first rocket to land: how high it rose, where it came down, its largest wobble on the fuse (1 s),
     // its explosion.
     FirstFrame down, exploded;
@@ -164,6 +167,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         rocketCam.Note(cameras->TopCamera() == rocketView, frame);
         if (landed.frame >= 0 && !shotLanding) {
             shotLanding = true;
+            // Onto its target: from (0, 0, 700) toward the pounce spot at (0, 0, 200).
+            landedAt = FlatDistance(boss->fTransform->fPosition, spot->fTransform->fPosition);
             EXPECT_TRUE(landing->fFlags & FWORLDNODE_ENABLED) << "the landing shock";
             Run(5);
             EXPECT_GT(boss->m_lightIntensity, 0.0f) << "the recovery light";
@@ -213,6 +218,10 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     }
     EXPECT_GE(pounced.frame, 0);
     EXPECT_GT(landed.frame, pounced.frame);
+    // Drawn toward the spot through the climb (at the distance left a second) and the damped hover, then
+    // falling straight: it covers about 300 of the 500.
+    EXPECT_LT(landedAt, 250.0f) << "onto its target";
+    EXPECT_GT(landedAt, 100.0f);
     EXPECT_GT(launched.frame, landed.frame);
     EXPECT_EQ(rocketCam.frame, launched.frame) << "the rocket camera with the first rocket";
     EXPECT_GT(second.frame, launched.frame);
