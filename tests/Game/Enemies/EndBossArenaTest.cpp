@@ -402,3 +402,19 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     }
     EXPECT_GT(boss->m_deathTime, 0.9f);
 }
+
+// The hero takes the level's frictionless material, as on Zarvos Pit's floor: run by the pad script for a
+// second from his start he covers what he covers there, about 290 (6 a frame once up to speed; at the
+// floor's friction he crept 22), sitting in the floor no deeper than there (the contacts' give, 4.4).
+TEST_F(EndBossArena, TheHeroRunsItsFloorAsHeRunsZarvosPits)
+{
+    EXPECT_EQ(hero->fGetBody()->material, 14);
+    const float from = hero->fTransform->fPosition[2];
+    PlayPadFile("endboss/run.pad");
+    Run(60);
+    const float* at = hero->fTransform->fPosition;
+    EXPECT_GT(at[2] - from, 270.0f);
+    EXPECT_NEAR(at[0], 0.0f, 0.01f);
+    EXPECT_GT(at[1], -5.0f);
+    EXPECT_LT(at[1], 0.0f);
+}
