@@ -198,7 +198,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             shotRockets = true;
             EXPECT_NE(boss->m_launcher, firstLauncher) << "the launchers alternate";
         }
-        // A rocket launched with no boss camera running goes for the hero's shadow point; he steps aside.
+        // A rocket launched with no boss camera running goes for the hero's shadow point; he runs aside (pad
+        // script).
         for (int i = 0; i < boss->m_rocketCount && !hunter; i++)
             if (CPropMortarRocket* rocket = boss->m_rockets[i];
                 Enabled(rocket) && !wasEnabled[size_t(i)] && boss->m_cameraTimer == 0.0f) {
@@ -206,7 +207,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
                 bmVectorCopy(shadow, hero->m_rayHitPoint);
                 EXPECT_LT(FlatDistance(rocket->m_target->fTransform->fPosition, shadow), 0.01f);
                 EXPECT_NEAR(rocket->m_target->fTransform->fPosition[1], shadow[1] + 5.0f, 0.01f);
-                PlaceStanding(hero, 1000.0f, -1400.0f);
+                PlayPadFile("endboss/aside.pad");
             }
         for (int i = 0; i < boss->m_rocketCount; i++)
             wasEnabled[size_t(i)] = Enabled(boss->m_rockets[i]);
@@ -237,6 +238,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     ASSERT_NE(hunter, nullptr);
     ASSERT_GE(hunterDown.frame, 0);
     EXPECT_LT(hunterOff, 0.01f);
+    EXPECT_GT(FlatDistance(hero->fTransform->fPosition, shadow), 300.0f) << "he ran aside";
+    EXPECT_GT(hero->fTransform->fPosition[1], -5.0f) << "on the floor";
     EXPECT_FALSE(hero->IsDead());
 
     // The laser modes: the boss turns toward a patrol point playing a turn animation, walks there, then
