@@ -431,9 +431,13 @@ void CPropEndGameBoss::Zapped()
     CPropBoss::Zapped();
     if (m_landingEffect)
         m_landingEffect->SwitchOff();
+    // A rocket that has already gone off stays enabled while its shards fly: destroying it again would make
+    // its shards over the live ones.
     for (int i = 0; i < m_rocketCount; i++)
-        if (m_rockets[i] && (m_rockets[i]->fFlags & FWORLDNODE_ENABLED))
-            m_rockets[i]->DestroyObject();
+        if (CPropMortarRocket* const rocket = m_rockets[i]; rocket && (rocket->fFlags & FWORLDNODE_ENABLED) &&
+                                                            (rocket->m_deathState == DESTRUCTABLE_ALIVE ||
+                                                             rocket->m_deathState == DESTRUCTABLE_HIT))
+            rocket->DestroyObject();
     m_pounceMode->Recover(kZapRecovery);
 }
 

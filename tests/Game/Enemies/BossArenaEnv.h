@@ -24,8 +24,9 @@
 #include "feCore/CFCameraContext.h"
 
 struct BossArenaEnv : RosterLevelEnv {
-    // The arena of the name under levels\demo, its room "Arena" made current, its camera "ArenaCamera".
-    void LoadArena(const char* name)
+    // The arena of the name under levels\demo, its room (by default "Arena") made current, its camera (by
+    // default "ArenaCamera").
+    void LoadArena(const char* name, const char* room = "Arena", const char* cameraName = "ArenaCamera")
     {
         folder = name;
         cameras = game->m_pCameraManager;
@@ -34,7 +35,7 @@ struct BossArenaEnv : RosterLevelEnv {
         if (!cameras->m_pCameraContext)
             cameras->m_pCameraContext = new ("File", 0, BALLOC_GAME) CFCameraContext("CFCameraContext");
         cameras->Initialise();
-        LoadRoster(name, "Arena", "ArenaCamera");
+        LoadRoster(name, room, cameraName);
     }
     void TearDown() override
     {

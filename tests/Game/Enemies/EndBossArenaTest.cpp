@@ -2,19 +2,23 @@
 // loaded over the static world "S1" and played headless: the test starts the
 // boss; it pounces onto its target with its landing shock and light and
 // launches a salvo of rockets from alternating launchers under the rocket
-// camera, which turn over, dive onto their markers, wobble on their fuse and
-// explode; it turns, walks and fires a single beam while the hero revs on
-// the pillars' plates (pad script), each pillar climbing with its plate and
-// him and lighting its crystal at the top, and both lit zap the boss;
-// breaking a cage releases its ghost under the cut camera; blows on its weak
-// point (collision records from its collision mesh) change its phase and kill
-// it. One run serves every check; the landing
-// matches the stored picture under endboss/.
+// camera, which rise, turn over, dive onto their markers, wobble on their
+// fuse and explode; the next round's rocket dives onto the hero's shadow
+// point once he has stepped aside. It turns, walks and sweeps one beam and
+// then two across him; meanwhile he revs on plate A (pad script), its pillar
+// climbing with the plate and him and lighting its crystal at the top. In
+// the next launch he revs on plate B while a rocket dives for him: both
+// crystals lit zap the boss, and the zap destroys the rockets in flight.
+// Breaking a cage releases its ghost under the cut camera for 3 s; blows on
+// its weak point (collision records from its collision mesh) change its
+// phase and kill it. One run serves every check; the landing matches the
+// stored picture under endboss/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Enemies/CBossStates.h"
 #include "Enemies/CEndBossStates.h"
@@ -28,7 +32,9 @@
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropRevRollPlate.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "Props/CProjectileManager.h"
 
 namespace {
 
@@ -53,6 +59,19 @@ struct EndBossArena : BossArenaEnv {
                 count++;
         }
         return count;
+    }
+
+    static bool Enabled(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_ENABLED); }
+    // The distance between two points across the ground.
+    static float FlatDistance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
+    // The beam's heading less the hero's bearing from its origin, within -pi to pi.
+    float BeamOffHero(const SBeamLaserInfo& beam) const
+    {
+        float d[4];
+        bmQuatToDirection(d, beam.orientation, nullptr);
+        const float* at = hero->fTransform->fPosition;
+        const float off = std::atan2(d[0], d[2]) - std::atan2(at[0] - beam.position[0], at[2] - beam.position[2]);
+        return std::remainder(off, 2.0f * 3.14159265f);
     }
 
     CPropEndGameBoss* boss = nullptr;
@@ -110,8 +129,9 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_TRUE(boss->fFlags & FWORLDNODE_ENABLED);
     EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_SAVE);
 
-    // Phase one opens with a pounce onto its target, the landing shock and its light, then a launch: a
-    // salvo of two rockets from alternating launchers, the rocket camera on the first.
+    // Phase one opens with a pounce onto its target, the landing shock and its light, then a launch of two
+    // rounds: a salvo of two rockets from alternating launchers under the rocket camera, the first followed;
+    // once the launch view has ended, the next round's rocket goes for the hero.
     FirstFrame pounced, landed, launched, rocketCam, second;
     CCamera* const rocketView = CameraOf("RocketCam");
     ASSERT_NE(rocketView, nullptr);
@@ -119,21 +139,36 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     ASSERT_NE(landing, nullptr);
     int firstLauncher = -1;
     bool shotLanding = false, shotRockets = false;
-    // The first rocket to land: where, its largest wobble on the fuse (1 s), its explosion.
+    const CFWorldNode* spot = Get<CFWorldNode>(level, "PounceSpot");
+    ASSERT_TRUE(spot && spot->fTransform);
+    float landedAt = -1.0f;
+    // The first rocket to land: how high it rose, where it came down, its largest wobble on the fuse (1 s),
+    // its explosion.
     FirstFrame down, exploded;
     CPropMortarRocket* lander = nullptr;
-    float wobble = 0.0f, landedOff = -1.0f;
-    while (frame < 420) {
+    float wobble = 0.0f, landedOff = -1.0f, launchHeight = 0.0f, peak = -1e9f;
+    // The rocket sent for the hero: his shadow point when it went, where it came down, his state after.
+    CPropMortarRocket* hunter = nullptr;
+    FirstFrame hunterDown, hunterGone;
+    float shadow[4] = {}, hunterOff = -1.0f;
+    std::vector<bool> wasEnabled(size_t(boss->m_rocketCount), false);
+    while (hunterGone.frame < 0 && frame < 800) {
         Run(1);
         pounced.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 2, frame);
         landed.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 4, frame);
         launched.Note(Rockets(false) > 0, frame);
-        if (launched.frame == frame)
+        if (launched.frame == frame) {
             firstLauncher = boss->m_launcher;
+            launchHeight = boss->m_rockets[0]->fTransform->fPosition[1];
+        }
+        if (launched.frame >= 0 && down.frame < 0)
+            peak = std::max(peak, boss->m_rockets[0]->fTransform->fPosition[1]);
         second.Note(Rockets(false) > 1, frame);
         rocketCam.Note(cameras->TopCamera() == rocketView, frame);
         if (landed.frame >= 0 && !shotLanding) {
             shotLanding = true;
+            // Onto its target: from (0, 0, 700) toward the pounce spot at (0, 0, 200).
+            landedAt = FlatDistance(boss->fTransform->fPosition, spot->fTransform->fPosition);
             EXPECT_TRUE(landing->fFlags & FWORLDNODE_ENABLED) << "the landing shock";
             Run(5);
             EXPECT_GT(boss->m_lightIntensity, 0.0f) << "the recovery light";
@@ -151,10 +186,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             if (CPropMortarRocket* rocket = boss->m_rockets[i]; rocket && rocket->m_landed && rocket->m_target) {
                 lander = rocket;
                 down.Note(true, frame);
-                float off[4];
-                bmVectorSub(off, rocket->fNextTransform->fPosition, rocket->m_target->fTransform->fPosition);
-                off[3] = 0.0f;
-                landedOff = bmVectorLen(off);
+                landedOff = FlatDistance(rocket->fNextTransform->fPosition, rocket->m_target->fTransform->fPosition);
+               
             }
         if (lander && exploded.frame < 0) {
             for (int i = 0; i < 3; i++)
@@ -165,38 +198,96 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             shotRockets = true;
             EXPECT_NE(boss->m_launcher, firstLauncher) << "the launchers alternate";
         }
+        // A rocket launched with no boss camera running goes for the hero's shadow point; he runs aside (pad
+        // script).
+        for (int i = 0; i < boss->m_rocketCount && !hunter; i++)
+            if (CPropMortarRocket* rocket = boss->m_rockets[i];
+                Enabled(rocket) && !wasEnabled[size_t(i)] && boss->m_cameraTimer == 0.0f) {
+                hunter = rocket;
+                bmVectorCopy(shadow, hero->m_rayHitPoint);
+                EXPECT_LT(FlatDistance(rocket->m_target->fTransform->fPosition, shadow), 0.01f);
+                EXPECT_NEAR(rocket->m_target->fTransform->fPosition[1], shadow[1] + 5.0f, 0.01f);
+                PlayPadFile("endboss/aside.pad");
+            }
+        for (int i = 0; i < boss->m_rocketCount; i++)
+            wasEnabled[size_t(i)] = Enabled(boss->m_rockets[i]);
+        if (hunter && hunter->m_landed && hunterDown.frame < 0) {
+            hunterDown.Note(true, frame);
+            hunterOff = FlatDistance(hunter->fNextTransform->fPosition, shadow);
+        }
+        hunterGone.Note(hunterDown.frame >= 0 && !Enabled(hunter), frame);
     }
     EXPECT_GE(pounced.frame, 0);
     EXPECT_GT(landed.frame, pounced.frame);
+    // Drawn toward the spot through the climb (at the distance left a second) and the damped hover, then
+    // falling straight: it covers about 300 of the 500.
+    EXPECT_LT(landedAt, 250.0f) << "onto its target";
+    EXPECT_GT(landedAt, 100.0f);
     EXPECT_GT(launched.frame, landed.frame);
     EXPECT_EQ(rocketCam.frame, launched.frame) << "the rocket camera with the first rocket";
     EXPECT_GT(second.frame, launched.frame);
-    // The rockets turn over and dive onto their markers: the first down sits exactly on its marker, wobbles
-    // on its fuse by up to a fifth (more than a tenth by its end) and explodes when the fuse has burnt.
+    // The rockets rise, turn over and dive onto their markers: the first down sits exactly on its marker,
+    // wobbles on its fuse by up to a fifth (more than a tenth by its end), and explodes when the fuse has burnt.
+    EXPECT_GT(peak, launchHeight + 100.0f) << "it rises first";
     ASSERT_GT(down.frame, second.frame);
     EXPECT_LT(landedOff, 0.01f);
     EXPECT_GT(wobble, 0.1f);
     EXPECT_LE(wobble, 0.2f + 1e-4f);
     EXPECT_NEAR(exploded.frame, down.frame + 60, 2) << "the fuse of 1 s";
+    // The hero's rocket comes down on the point where his shadow fell and goes off there, clear of him.
+    ASSERT_NE(hunter, nullptr);
+    ASSERT_GE(hunterDown.frame, 0);
+    EXPECT_LT(hunterOff, 0.01f);
+    EXPECT_GT(FlatDistance(hero->fTransform->fPosition, shadow), 300.0f) << "he ran aside";
+    EXPECT_GT(hero->fTransform->fPosition[1], -5.0f) << "on the floor";
+    EXPECT_FALSE(hero->IsDead());
 
-    // The hero revs on plate A, then on plate B (pad script): each pillar climbs its spline carrying its plate
-    // and him, its crystal's strength following it; at the top the crystal lights, and both lit zap the boss.
+    // The laser modes: the boss turns toward a patrol point playing a turn animation, walks there, then
+    // turns onto the hero and sweeps one beam across him; in the next mode two, the second leading. While
+    // the double beam runs, the hero revs on plate A (pad script): the pillar climbs its spline carrying the
+    // plate and him, its crystal's strength following it, and at the top the crystal lights.
     auto* plateA = Get<CPropRevRollPlate>(level, "PlateA");
     auto* pillarA = Get<CPropEndBossCrystalPillar>(level, "PillarA");
     auto* pillarB = Get<CPropEndBossCrystalPillar>(level, "PillarB");
     auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
     auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
     ASSERT_TRUE(plateA && pillarA && pillarB && crystalA && crystalB);
-    PlaceStanding(hero, -1300.0f, -500.0f, 40.0f);
-    PlayPadFile("endboss/pillars.pad");
-    const int padStart = frame;
-    // Meanwhile the boss's laser mode: it turns toward a patrol point playing a turn animation, walks there,
-    // then turns onto the hero and fires a single beam.
-    FirstFrame drivenA, halfA, litA, litB, zapped, turned, walked, beam;
+    FirstFrame turned, walked, single, twin, revA, drivenA, halfA, litA;
     const unsigned turnAnims[2] = {Crc("turnleft"), Crc("turnright")};
+    // Each beam's heading less the hero's bearing from its origin, at its least and most while it fires.
+    float sweep1[2] = {1e9f, -1e9f}, sweep2[2][2] = {{1e9f, -1e9f}, {1e9f, -1e9f}};
     float heroAtLitA = 0.0f, plateAtLitA = 0.0f, strengthAtHalfA = 0.0f, shareAtHalfA = 0.0f;
-    while (frame < padStart + 340 && zapped.frame < 0) {
+    int lasers = 0;
+    CState* lastBody = nullptr;
+    while (boss->Modes()->CurrentState() != boss->m_launchMode && frame < 2000) {
         Run(1);
+        CState* const body = BodyState();
+        const bool walking = body == boss->m_walkState;
+        if (walking && lastBody != boss->m_walkState && ++lasers == 2) {
+            // The double beam's walk begins: the hero is put on plate A and revs.
+            revA.Note(true, frame);
+            PlaceStanding(hero, -1300.0f, -500.0f, 40.0f);
+            PlayPadFile("endboss/pillars.pad");
+        }
+        lastBody = body;
+        turned.Note(walking && !boss->m_walkState->m_walking &&
+                        (boss->m_turnAnim == turnAnims[0] || boss->m_turnAnim == turnAnims[1]),
+                    frame);
+        walked.Note(walking && boss->m_walkState->m_walking && boss->m_walkState->m_progress > 0.0f, frame);
+        CEndBossLaserState* const laser = boss->m_laserState;
+        if (laser->m_projectile1 && !laser->m_projectile2) {
+            single.Note(!boss->m_laserMode->m_doubleBeam, frame);
+            const float r = BeamOffHero(laser->m_beam1);
+            sweep1[0] = std::min(sweep1[0], r), sweep1[1] = std::max(sweep1[1], r);
+        }
+        if (laser->m_projectile1 && laser->m_projectile2) {
+            twin.Note(boss->m_laserMode->m_doubleBeam, frame);
+            const SBeamLaserInfo* beams[2] = {&laser->m_beam1, &laser->m_beam2};
+            for (int k = 0; k < 2; k++) {
+                const float r = BeamOffHero(*beams[k]);
+                sweep2[k][0] = std::min(sweep2[k][0], r), sweep2[k][1] = std::max(sweep2[k][1], r);
+            }
+        }
         drivenA.Note(plateA->m_driven != 0, frame);
         if (halfA.frame < 0 && pillarA->m_distance >= 150.0f) {
             halfA.Note(true, frame);
@@ -208,18 +299,19 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             heroAtLitA = hero->fTransform->fPosition[1];
             plateAtLitA = plateA->fTransform->fPosition[1];
         }
-        litB.Note(crystalB->m_activated, frame);
-        zapped.Note(BodyState() == boss->m_zappedState, frame);
-        const bool walking = BodyState() == boss->m_walkState;
-        turned.Note(walking && !boss->m_walkState->m_walking &&
-                        (boss->m_turnAnim == turnAnims[0] || boss->m_turnAnim == turnAnims[1]),
-                    frame);
-        walked.Note(walking && boss->m_walkState->m_walking && boss->m_walkState->m_progress > 0.0f, frame);
-        beam.Note(boss->m_laserState->m_projectile1 && !boss->m_laserState->m_projectile2, frame);
-        if (frame == padStart + 150)
-            PlaceStanding(hero, 1300.0f, -500.0f, 40.0f);
     }
-    EXPECT_GT(drivenA.frame, padStart + 30) << "the plate is driven once he revs";
+    EXPECT_GT(turned.frame, hunterGone.frame);
+    EXPECT_GT(walked.frame, turned.frame) << "it walks once turned";
+    EXPECT_GT(single.frame, walked.frame) << "then fires one beam";
+    EXPECT_LT(sweep1[0], 0.0f) << "swept across him";
+    EXPECT_GT(sweep1[1], 0.0f);
+    EXPECT_GT(twin.frame, single.frame) << "then two";
+    for (int k = 0; k < 2; k++) {
+        EXPECT_LT(sweep2[k][0], 0.0f) << k;
+        EXPECT_GT(sweep2[k][1], 0.0f) << k;
+    }
+    ASSERT_GE(revA.frame, 0);
+    EXPECT_GT(drivenA.frame, revA.frame) << "the plate is driven once he revs";
     EXPECT_GT(halfA.frame, drivenA.frame);
     // The share of the climb times the base strength 1.5, less the crystal's own run-down of a frame (5 a second).
     EXPECT_NEAR(strengthAtHalfA, shareAtHalfA * 1.5f - 5.0f / 60.0f, 0.01f) << "the strength follows the climb";
@@ -227,14 +319,47 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_FLOAT_EQ(pillarA->m_distance, 300.0f);
     EXPECT_NEAR(plateAtLitA, 330.0f, 1.0f) << "the plate rides up with its pillar";
     EXPECT_GT(heroAtLitA, 320.0f) << "and carries him, above the pillar's top";
-    EXPECT_TRUE(crystalA->m_activated) << "A stays lit at the top while B climbs";
-    ASSERT_GT(litB.frame, padStart + 150);
+
+    // The next launch: once its view has ended, the round's rocket goes for the hero's shadow point, and he is
+    // put on plate B and revs. Crystal B lights with A still lit, the boss is zapped within a frame, and the
+    // zap destroys the rockets in flight, his among them.
+    FirstFrame viewOver, litB, zapped;
+    bool viewRan = false;
+    std::vector<CPropMortarRocket*> flying;
+    CPropMortarRocket* seeker = nullptr;
+    for (int i = 0; i < boss->m_rocketCount; i++)
+        wasEnabled[size_t(i)] = Enabled(boss->m_rockets[i]);
+    while (zapped.frame < 0 && frame < 2600) {
+        viewRan = viewRan || boss->m_cameraTimer > 0.0f;
+        flying.clear();
+        for (int i = 0; i < boss->m_rocketCount; i++)
+            if (CPropMortarRocket* rocket = boss->m_rockets[i]; Enabled(rocket) && !rocket->m_landed)
+                flying.push_back(rocket);
+        Run(1);
+        viewOver.Note(viewRan && boss->m_cameraTimer == 0.0f, frame);
+        for (int i = 0; i < boss->m_rocketCount && viewOver.frame >= 0 && !seeker; i++)
+            if (CPropMortarRocket* rocket = boss->m_rockets[i]; Enabled(rocket) && !wasEnabled[size_t(i)]) {
+                seeker = rocket;
+                EXPECT_LT(FlatDistance(rocket->m_target->fTransform->fPosition, hero->m_rayHitPoint), 0.01f);
+                PlaceStanding(hero, 1300.0f, -500.0f, 40.0f);
+                PlayPadFile("endboss/pillars.pad");
+            }
+        for (int i = 0; i < boss->m_rocketCount; i++)
+            wasEnabled[size_t(i)] = Enabled(boss->m_rockets[i]);
+        EXPECT_TRUE(crystalA->m_activated) << "A stays lit at the top while B climbs";
+        litB.Note(crystalB->m_activated, frame);
+        zapped.Note(BodyState() == boss->m_zappedState, frame);
+    }
+    ASSERT_GE(viewOver.frame, 0);
+    ASSERT_NE(seeker, nullptr) << "a rocket goes for him";
+    ASSERT_GT(litB.frame, viewOver.frame) << "B lights";
     EXPECT_FLOAT_EQ(pillarB->m_distance, 300.0f);
     EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
     EXPECT_LE(zapped.frame, litB.frame + 1);
-    EXPECT_GE(turned.frame, padStart);
-    EXPECT_GT(walked.frame, turned.frame) << "it walks once turned";
-    EXPECT_GT(beam.frame, walked.frame) << "then fires one beam";
+    ASSERT_NE(std::find(flying.begin(), flying.end(), seeker), flying.end()) << "still in flight at the zap";
+    for (CPropMortarRocket* rocket : flying)
+        EXPECT_NE(rocket->m_deathState, DESTRUCTABLE_ALIVE) << "the zap destroys the rockets in flight";
+    EXPECT_FALSE(hero->IsDead());
 
     // Breaking the left cage releases its ghost under the cut camera for 3 s.
     CCamera* const cutCam = CameraOf("CutCam");
@@ -246,6 +371,11 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_EQ(cameras->TopCamera(), cutCam);
     EXPECT_GT(boss->m_cameraTimer, -3.0f) << "the release view's 3 s running";
     EXPECT_LT(boss->m_cameraTimer, -2.9f);
+    const int released = frame - 2;
+    while (boss->m_cameraTimer != 0.0f && frame < released + 240)
+        Run(1);
+    EXPECT_NEAR(frame - released, 180, 1) << "and no longer";
+    EXPECT_NE(cameras->TopCamera(), cutCam);
 
     // Past the hurt time the other cage breaks (60 % left); weak-point blows count three times, the
     // torso's not; 45 % is phase two's; the last kills.
@@ -267,10 +397,27 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         }
         Run(1);
     }
-    // Dying: explosions while the hero is held; dead only once the super nova has finished.
+    // Dying: explosions while the hero is held; dead only once the super nova has finished. (It finishes
+    // about 300 frames on, but those frames cost over a minute headless: the run stops after a second.)
     for (int i = 0; i < 60; i++) {
         Run(1);
         EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
     }
     EXPECT_GT(boss->m_deathTime, 0.9f);
+}
+
+// The hero takes the level's frictionless material, as on Zarvos Pit's floor: run by the pad script for a
+// second from his start he covers what he covers there, about 290 (6 a frame once up to speed; at the
+// floor's friction he crept 22), sitting in the floor no deeper than there (the contacts' give, 4.4).
+TEST_F(EndBossArena, TheHeroRunsItsFloorAsHeRunsZarvosPits)
+{
+    EXPECT_EQ(hero->fGetBody()->material, 14);
+    const float from = hero->fTransform->fPosition[2];
+    PlayPadFile("endboss/run.pad");
+    Run(60);
+    const float* at = hero->fTransform->fPosition;
+    EXPECT_GT(at[2] - from, 270.0f);
+    EXPECT_NEAR(at[0], 0.0f, 0.01f);
+    EXPECT_GT(at[1], -5.0f);
+    EXPECT_LT(at[1], 0.0f);
 }

@@ -386,6 +386,11 @@ TEST_F(EndBoss, AZapDestroysTheFlyingRocketsAndTheRocketLightNeedsAnOwner)
     boss->Zapped();
     EXPECT_NE(rocket->m_deathState, DESTRUCTABLE_ALIVE) << "the flying rocket goes off";
     EXPECT_EQ(boss->m_rockets[1]->m_deathState, DESTRUCTABLE_ALIVE) << "a racked one stays";
+    // One gone off already, still enabled while its shards fly, is not destroyed again (no second light).
+    ASSERT_TRUE(rocket->fFlags & FWORLDNODE_ENABLED);
+    boss->m_lightIntensity = 0.0f;
+    boss->Zapped();
+    EXPECT_FLOAT_EQ(boss->m_lightIntensity, 0.0f);
     EXPECT_EQ(boss->m_pounceMode->m_phase, 4);
     EXPECT_FLOAT_EQ(boss->m_pounceMode->m_timer2, 1.0f);
     // An ownerless rocket never sets the light.
