@@ -245,11 +245,19 @@ private:
     // of its block, in the order of the fields.
     WsAction Action(const WsLine& line) const
     {
-        const WsValues values = BlockValues(line, 2);
+        // "after SECONDS" before the fields delays the entry, in milliseconds.
+        const bool delayed = line.words.size() > 3 && line.words[2] == "after";
+        const WsValues values = BlockValues(line, delayed ? 4 : 2);
         WsAction action;
         std::string error;
         if (!wsActionRecord(fSchema, Word(line, 1), values, &action, &error))
             Fail(line, error);
+        if (delayed) {
+            const float seconds = Float(line, 3);
+            if (!(seconds >= 0.0f && seconds <= 86400.0f))
+                Fail(line, "a delay is 0 to 86400 seconds");
+            action.delay = int32_t(std::lround(seconds * 1000.0f));
+        }
         return action;
     }
 

@@ -60,7 +60,7 @@
 //   repeat COUNT frames|ms DELAY [testagain], delete,
 //   operator and|or|none|one|morethan N|fewerthan N|exactly N,
 //   when [not|rising|falling] CONDITION FIELD=VALUE..., watch NAME 0|1,
-//   action ACTION FIELD=VALUE...
+//   action ACTION [after SECONDS] FIELD=VALUE... (after: the entry waits that long)
 // group: member NAME, capacity N.   datatable: entry CLASS|none.
 // controller: pad N, channel NAME [autorepeat] DELAY RATE KIND,
 //   bind INPUT A B [invert] (of the last channel), stick 0|1 X Y DEADZONE.

@@ -310,6 +310,10 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
          "  end\nend\n",
          "line 4: an action list holds action lines"},
         {"sector World\n  node condition C\n    action faAddRenderCallback fActions={\n", "a block has no \"end\""},
+        {"sector World\n  node condition C\n    action faDebugEcho after -0.5 fText=x\n  end\nend\n",
+         "line 3: a delay is 0 to 86400 seconds"},
+        {"sector World\n  node condition C\n    action faDebugEcho after soon fText=x\n  end\nend\n",
+         "line 3: \"soon\" is not a number"},
         {"sector World\n  packageblock 16\nend\n", "line 2: a package block is a power of two from 32 to 2048 bytes"},
         {"sector World\n  packageblock 96\nend\n", "line 2: a package block is a power of two"},
         {"sector World\n  packageblock 4096\nend\n", "line 2: a package block is a power of two"},
@@ -326,6 +330,25 @@ TEST(WorldScriptSource, ReportsWhatItCannotReadByLine)
         EXPECT_FALSE(wsReadWorldSource(c.source, wsGameSchema, &source, &error)) << c.source;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " -> " << error;
     }
+}
+
+// "after SECONDS" before an action's fields delays its entry: the record
+// carries the delay in milliseconds (0.5 s, 500), the fields as before.
+TEST(WorldScriptSource, AnActionAfterSecondsWaitsThatLong)
+{
+    const char* text = "sector World\n  node condition C\n    action faDebugEcho fText=now\n"
+                       "    action faDebugEcho after 0.5 fText=later\n  end\nend\n";
+    WsWorldSource source;
+    std::string error;
+    ASSERT_TRUE(wsReadWorldSource(text, wsGameSchema, &source, &error)) << error;
+    const WsTokens& data = source.world.sectors[0].nodes[0].data;
+    std::vector<WsAction> actions(2);
+    ASSERT_TRUE(wsActionRecord(wsGameSchema, "faDebugEcho", {{"fText", "now"}}, &actions[0], &error));
+    ASSERT_TRUE(wsActionRecord(wsGameSchema, "faDebugEcho", {{"fText", "later"}}, &actions[1], &error));
+    actions[1].delay = 500;
+    WsTokens expected;
+    wsActionList(&expected, actions);
+    EXPECT_NE(std::search(data.begin(), data.end(), expected.begin(), expected.end()), data.end());
 }
 
 // With a segment class the header names it as a private class with no
