@@ -314,9 +314,13 @@ void CMazeManager::UpdateLoading()
         m_pMunDotRobot->Initialise();
     if (m_pMazeGulpo) {
         m_pMazeGulpo->Initialise(0);
-        // The runner keeps to the grid's height: no gravity on his body.
-        if (_TBBody* body = m_pMazeGulpo->fGetBody())
+        // The runner keeps to the grid's height: no gravity on his body, and
+        // none of the fall it took in the frame the maze sector came in.
+        if (_TBBody* body = m_pMazeGulpo->fGetBody()) {
             body->flags |= BBODYFLAG_NOGRAVITY;
+            const float still[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            bcBodySetVelocity(body, still, BBODYSPACE_WORLD);
+        }
         if (CGulpoAttachmentManager* face = m_pMazeGulpo->m_pFaceAttachments)
             face->Attach(m_pMazeGulpo);
     }

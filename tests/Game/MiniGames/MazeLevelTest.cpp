@@ -10,6 +10,7 @@
 #include "Props/PromptProps.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "bSound/bSoundSystem.h"
+#include "bCollision/bSimulation/bBody.h"
 
 namespace {
 
@@ -178,6 +179,30 @@ TEST_F(MazeLevel, TheSyphonPointStartsItsMazeAsALevelMazeOnCross)
     EXPECT_EQ(maze->m_pCells, cells);
     EXPECT_EQ(maze->m_mazeType, MAZETYPE_LEVEL);
     EXPECT_NE(maze->m_state, MAZESTATE_UNLOADING);
+}
+
+// In the program the maze sector can come in, and the simulation step the
+// runner's body, a frame before the manager sees it loaded: that frame the
+// body falls. The maze takes away the fall with the gravity, so the runner
+// keeps to the grid's height through the countdown rather than sinking.
+TEST_F(MazeLevel, TheRunnerKeepsNoFallTakenBeforeTheMazeCameIn)
+{
+    maze->SetMazeArray(cells);
+    maze->StartLevel(MAZETYPE_BONUS);
+    CPropMazeGulpo* mazeHero = maze->m_pMazeGulpo;
+    ASSERT_NE(mazeHero, nullptr);
+    _TBBody* body = mazeHero->fGetBody();
+    ASSERT_NE(body, nullptr);
+    // A frame's fall under the level's gravity.
+    const float falling[4] = {0.0f, -73.3f, 0.0f, 0.0f};
+    bcBodySetVelocity(body, falling, BBODYSPACE_WORLD);
+    PlayUntil([&] { return maze->m_state == MAZESTATE_ENTRY; }, 120);
+    ASSERT_EQ(maze->m_state, MAZESTATE_ENTRY);
+    const float height = mazeHero->fTransform->fPosition[1];
+    Play(60);
+    ASSERT_EQ(maze->m_state, MAZESTATE_ENTRY);
+    EXPECT_NEAR(mazeHero->fTransform->fPosition[1], height, 0.5f);
+    EXPECT_NEAR(body->velocity[1], 0.0f, 1e-3f);
 }
 
 }   // namespace
