@@ -436,7 +436,10 @@ void CMazeManager::FollowHeroFromAbove(const char* text)
         camera->m_wantedState.m_position[0] = hero[0];
         camera->m_wantedState.m_position[1] = hero[1] + 600.0f;
         camera->m_wantedState.m_position[2] = hero[2] - 400.0f;
-        std::memcpy(camera->m_wantedState.m_target, hero, sizeof(float) * 3);
+        // A look-at camera looks at him; a camera that keeps a turn (the
+        // maze's fixed camera) keeps it, as its target is no point.
+        if (camera->m_wantedState.m_mode == CAMERASTATE_LOOKAT)
+            std::memcpy(camera->m_wantedState.m_target, hero, sizeof(float) * 3);
         camera->m_currentState.MoveTo(camera->m_currentState, camera->m_wantedState, camera->m_rates,
                                       CFSystem::deltaT60ths);
     }

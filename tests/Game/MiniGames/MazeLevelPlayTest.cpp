@@ -128,6 +128,19 @@ TEST_F(MazeLevelPlay, ALevelMazeWonSetsItsBitAndGivesTheLevelBackWithItsScore)
     // "MAZE_COMPLETE" stands until Cross; the fade out, then the level is given back.
     Play(30);
     EXPECT_EQ(maze->m_state, MAZESTATE_COMPLETE);
+    // Meanwhile the maze camera eases its eye towards 600 above the runner
+    // and 400 towards -Z, keeping its turn: its target stays an orientation
+    // (a unit quaternion), so the maze stays in view.
+    CCamera* top = cameras->TopCamera();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->m_currentState.m_mode, CAMERASTATE_ORIENTATION);
+    const float* wanted = top->m_wantedState.m_position;
+    const float* at = runner->fTransform->fPosition;
+    EXPECT_NEAR(wanted[0], at[0], 0.01f);
+    EXPECT_NEAR(wanted[1], at[1] + 600.0f, 0.01f);
+    EXPECT_NEAR(wanted[2], at[2] - 400.0f, 0.01f);
+    for (const float* turn : {top->m_wantedState.m_target, top->m_currentState.m_target})
+        EXPECT_NEAR(turn[0] * turn[0] + turn[1] * turn[1] + turn[2] * turn[2] + turn[3] * turn[3], 1.0f, 1e-3f);
     PressCross();
     PlayUntil([&] { return !(game->m_gameFlags & GAMEFLAG_MAZE3D); }, 90);
     EXPECT_EQ(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
