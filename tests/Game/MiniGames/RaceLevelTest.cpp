@@ -1,7 +1,8 @@
 // The play level "levels\demo\race" loaded as the game loads a level, over
 // the static world "S1", its race started as the level script's action
 // starts it and run as the game runs it with data/race.pads (one run of
-// about 700 frames): the fade and countdown, the rev, the roll steered along
+// about 700 frames), the game's in-game menus beside it for the HUD: the
+// fade and the countdown's texts in the HUD's subtitle, the rev, the roll steered along
 // the first side with its trail, a crate knocked and passed once broken, the
 // rival rolling near, four counted bumps winning, Cross on the finish screen
 // replaying from the countdown and Circle leaving the level.
@@ -9,11 +10,18 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Cameras/CCameraManager.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/CMunTrail.h"
 #include "Framework/Overlays/COverlaySet.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
+#include "FrontEnd/CHudBase.h"
 #include "Game/DemoLevelEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -25,7 +33,10 @@
 #include "MiniGames/CRaceManager.h"
 #include "Props/CPropDestructableObject.h"
 #include "bInput/bInput.h"
+#include "feCore/CFProperty.h"
 #include "feCore/CFTransform.h"
+#include "feCore/fSystemVars.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
 
 namespace {
 
@@ -53,9 +64,15 @@ struct RaceLevel : DemoLevelEnv {
     {
         DemoLevelEnv::SetUp();
         game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+        // The game's in-game menus first, for the HUD that shows the countdown.
+        ASSERT_NE(LoadMenus("InGameMenus"), nullptr) << log;
         level = LoadLevel("race", "levels\\demo");
         ASSERT_NE(level, nullptr);
         game->m_pCurrentWorld = level;
+        // The HUD started over the level, as the game starts it.
+        game->InitMenus();
+        feModeStack->fRunActionQueue();
+        ASSERT_NE(game->m_pHud, nullptr);
         game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;   // as in play: the racer reads the pad
         level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Course"));
         camera = Get<CFWorldNodeCamera>(level, "RaceCamera");
@@ -65,6 +82,9 @@ struct RaceLevel : DemoLevelEnv {
     void TearDown() override
     {
         game->m_pCameraManager->Shutdown();
+        game->m_pHud = nullptr;
+        game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
+        DropMenus();
         game->m_pStaticWorld = nullptr;
         delete game->m_pEffectManager;
         game->m_pEffectManager = nullptr;
@@ -80,6 +100,8 @@ struct RaceLevel : DemoLevelEnv {
             game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
             game->UpdateFade();
             FrameThrough(camera->fCamera);
+            feModeStack->fRunActionQueue();
+            feSystem->f3DVertexBuffer.Flip();
             played++;
         }
     }
@@ -116,6 +138,9 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     auto* ready = static_cast<CRaceGulpoStateReady*>(racer->m_pReadyState);
     PlayPadFile("../../data/race.pads");
     float speedAt[420] = {};
+    auto* subtitle = static_cast<CHud_Subtitle*>(game->m_pHud->m_items[HUDITEM_SUBTITLE].controller);
+    ASSERT_NE(subtitle, nullptr);
+    std::vector<std::pair<int, std::u16string>> shown;
 
     int activeAt = -1, crateHitAt = -1;
     float leadMax = 0.0f;
@@ -128,6 +153,30 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
         if (race->m_state == RACESTATE_ACTIVE)
             leadMax = std::fmax(leadMax, rival->m_distanceAhead);
         speedAt[frame] = racer->GetMainBody()->velocity[0];
+        if (frame == 150) {
+            // "2" in the HUD's subtitle. Overlay space is 640 by 480 about the centre on 512 by 448 pixels
+            // (x' = 256 + 0.8 x, y' = 224 - 0.9333 y): the subtitle stands at (0, -180), its text's top left there,
+            // at (256, 392), over its grey box of 100 by 40, to (336, 429).
+            DrawThrough(camera->fCamera);
+            bCheckPicture("race/countdown.png", 2);
+            EXPECT_EQ(std::u16string(subtitle->m_pText->fText), u"2");
+            int white = 0;
+            for (int y = 392; y <= 412; y++)
+                for (int x = 256; x <= 276; x++) {
+                    const auto c = Pixel(x, y);
+                    white += c[0] > 200 && c[1] > 200 && c[2] > 200;
+                }
+            EXPECT_GT(white, 10) << "the text's glyph";
+            const auto box = Pixel(320, 422), grass = Pixel(200, 300);
+            EXPECT_TRUE(box[0] > 100 && box[0] == box[1] && box[1] == box[2]) << box[0] << " " << box[1];
+            EXPECT_GT(grass[1], grass[0] + 20);
+        }
+        // The countdown's texts as the HUD's subtitle takes them.
+        if (subtitle && subtitle->m_pText->fText) {
+            const std::u16string text(subtitle->m_pText->fText);
+            if (shown.empty() || shown.back().second != text)
+                shown.emplace_back(frame, text);
+        }
         if (frame == 265) {
             // The rev, revving from the start: its animation value at the top after 255 updates, and the
             // engine note at 44100 after 121 (when the level has its sound).
@@ -169,6 +218,17 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
             EXPECT_GT(trail, 10) << x << " " << y;
         }
     }
+    // The fade of half a second, then four seconds of countdown: "Get ready!" for a second, "3", "2" and "1" a
+    // second each, then "Go!" as the roll starts.
+    const std::u16string texts[] = {u"Get ready!", u"3", u"2", u"1", u"Go!"};
+    ASSERT_EQ(shown.size(), 5u);
+    for (size_t i = 0; i < 5; i++) {
+        EXPECT_EQ(shown[i].second, texts[i]) << i;
+        if (i > 0) {
+            EXPECT_NEAR(shown[i].first - shown[i - 1].first, 60, 1) << i;
+        }
+    }
+    EXPECT_EQ(shown[4].first, activeAt);
     // The fade of half a second, then four seconds of countdown.
     EXPECT_GE(activeAt, 265);
     EXPECT_LE(activeAt, 275);
