@@ -242,7 +242,7 @@ void CHud_Subtitle::SetString(CFStringTableResource* table, unsigned int id)
 {
     if (!m_pText)
         return;
-    m_pText->fStringTable = table;
+    m_pText->SetStringTable(table);
     m_pText->SetString(id, 0);
 }
 

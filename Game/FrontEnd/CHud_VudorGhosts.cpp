@@ -83,7 +83,7 @@ void CHud_Vudor::SetString(CFStringTableResource* table, unsigned int id)
 {
     if (!m_pText)
         return;
-    m_pText->fStringTable = table;
+    m_pText->SetStringTable(table);
     m_pText->SetString(id, 0);
     if (!m_pBox)
         return;
@@ -97,7 +97,7 @@ void CHud_Vudor::SetString(CFStringTableResource* table, unsigned int id)
 void CHud_Vudor::SetStringTable(CFStringTableResource* table)
 {
     if (m_pText)
-        m_pText->fStringTable = table;
+        m_pText->SetStringTable(table);
 }
 
 void CHud_Vudor::SetColour(TFColour colour) { HudSetColour(m_pText, colour.red, colour.green, colour.blue, colour.alpha); }

@@ -1,19 +1,28 @@
 // The play level "levels\demo\race" loaded as the game loads a level, over
 // the static world "S1", its race started as the level script's action
 // starts it and run as the game runs it with data/race.pads (one run of
-// about 700 frames): the fade and countdown, the rev, the roll steered along
+// about 1,500 frames), the game's in-game menus beside it for the HUD: the
+// fade and the countdown's texts in the HUD's subtitle, the rev, the roll steered along
 // the first side with its trail, a crate knocked and passed once broken, the
-// rival rolling near, four counted bumps winning, Cross on the finish screen
-// replaying from the countdown and Circle leaving the level.
+// racer held in the rival's lane, the rival boosting round to him and
+// bumping him once a lap, four counted bumps winning, Cross on the finish
+// screen replaying from the countdown and Circle leaving the level.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Cameras/CCameraManager.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/CMunTrail.h"
 #include "Framework/Overlays/COverlaySet.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CGameMode_FrontEndWorld.h"
+#include "FrontEnd/CHudBase.h"
 #include "Game/DemoLevelEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
@@ -25,7 +34,10 @@
 #include "MiniGames/CRaceManager.h"
 #include "Props/CPropDestructableObject.h"
 #include "bInput/bInput.h"
+#include "feCore/CFProperty.h"
 #include "feCore/CFTransform.h"
+#include "feCore/fSystemVars.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
 
 namespace {
 
@@ -53,9 +65,15 @@ struct RaceLevel : DemoLevelEnv {
     {
         DemoLevelEnv::SetUp();
         game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+        // The game's in-game menus first, for the HUD that shows the countdown.
+        ASSERT_NE(LoadMenus("InGameMenus"), nullptr) << log;
         level = LoadLevel("race", "levels\\demo");
         ASSERT_NE(level, nullptr);
         game->m_pCurrentWorld = level;
+        // The HUD started over the level, as the game starts it.
+        game->InitMenus();
+        feModeStack->fRunActionQueue();
+        ASSERT_NE(game->m_pHud, nullptr);
         game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;   // as in play: the racer reads the pad
         level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Course"));
         camera = Get<CFWorldNodeCamera>(level, "RaceCamera");
@@ -65,6 +83,9 @@ struct RaceLevel : DemoLevelEnv {
     void TearDown() override
     {
         game->m_pCameraManager->Shutdown();
+        game->m_pHud = nullptr;
+        game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
+        DropMenus();
         game->m_pStaticWorld = nullptr;
         delete game->m_pEffectManager;
         game->m_pEffectManager = nullptr;
@@ -80,6 +101,8 @@ struct RaceLevel : DemoLevelEnv {
             game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
             game->UpdateFade();
             FrameThrough(camera->fCamera);
+            feModeStack->fRunActionQueue();
+            feSystem->f3DVertexBuffer.Flip();
             played++;
         }
     }
@@ -116,18 +139,56 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     auto* ready = static_cast<CRaceGulpoStateReady*>(racer->m_pReadyState);
     PlayPadFile("../../data/race.pads");
     float speedAt[420] = {};
+    auto* rivalRoll = static_cast<CRaceFiendStateRoll*>(rival->m_pRollState);
+    auto* subtitle = static_cast<CHud_Subtitle*>(game->m_pHud->m_items[HUDITEM_SUBTITLE].controller);
+    ASSERT_NE(subtitle, nullptr);
+    std::vector<std::pair<int, std::u16string>> shown;
 
     int activeAt = -1, crateHitAt = -1;
-    float leadMax = 0.0f;
-    for (int frame = 0; frame < 420; frame++) {
+    float rivalTop = 0.0f, health = rival->m_health;
+    std::vector<int> bumps;   // the frames at which the rival's health fell
+    for (int frame = 0; frame < 1400 && race->m_state != RACESTATE_FINISHED; frame++) {
         Play(1);
         if (activeAt < 0 && race->m_state == RACESTATE_ACTIVE)
             activeAt = frame;
         if (crateHitAt < 0 && crate->m_hitPoints < 3)
             crateHitAt = frame;
-        if (race->m_state == RACESTATE_ACTIVE)
-            leadMax = std::fmax(leadMax, rival->m_distanceAhead);
-        speedAt[frame] = racer->GetMainBody()->velocity[0];
+        if (rival->InState(rivalRoll))
+            rivalTop = std::fmax(rivalTop, rivalRoll->m_speed);
+        if (rival->m_health < health)
+            bumps.push_back(frame);
+        health = rival->m_health;
+        if (frame < 420)
+            speedAt[frame] = racer->GetMainBody()->velocity[0];
+        if (frame == 420) {
+            EXPECT_EQ(racer->CurrentStateCRC(), racer->m_pRollState->m_nameCRC);
+            EXPECT_TRUE(racer->m_pTrail->m_active);
+            EXPECT_TRUE(ghost->m_initialised);
+        }
+        if (frame == 150) {
+            // "2" in the HUD's subtitle. Overlay space is 640 by 480 about the centre on 512 by 448 pixels
+            // (x' = 256 + 0.8 x, y' = 224 - 0.9333 y): the subtitle stands at (0, -180), its text's top left there,
+            // at (256, 392), over its grey box of 100 by 40, to (336, 429).
+            DrawThrough(camera->fCamera);
+            bCheckPicture("race/countdown.png", 2);
+            EXPECT_EQ(std::u16string(subtitle->m_pText->fText), u"2");
+            int white = 0;
+            for (int y = 392; y <= 412; y++)
+                for (int x = 256; x <= 276; x++) {
+                    const auto c = Pixel(x, y);
+                    white += c[0] > 200 && c[1] > 200 && c[2] > 200;
+                }
+            EXPECT_GT(white, 10) << "the text's glyph";
+            const auto box = Pixel(320, 422), grass = Pixel(200, 300);
+            EXPECT_TRUE(box[0] > 100 && box[0] == box[1] && box[1] == box[2]) << box[0] << " " << box[1];
+            EXPECT_GT(grass[1], grass[0] + 20);
+        }
+        // The countdown's texts as the HUD's subtitle takes them.
+        if (frame < 420 && subtitle->m_pText->fText) {
+            const std::u16string text(subtitle->m_pText->fText);
+            if (shown.empty() || shown.back().second != text)
+                shown.emplace_back(frame, text);
+        }
         if (frame == 265) {
             // The rev, revving from the start: its animation value at the top after 255 updates, and the
             // engine note at 44100 after 121 (when the level has its sound).
@@ -167,42 +228,43 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
             }
             EXPECT_GT(yellow, 3) << x << " " << y;
             EXPECT_GT(trail, 10) << x << " " << y;
+            EXPECT_GT(racer->fTransform->fPosition[0], 1900.0f) << "rolled through the first crate";
         }
     }
+    // The fade of half a second, then four seconds of countdown: "Get ready!" for a second, "3", "2" and "1" a
+    // second each, then "Go!" as the roll starts.
+    const std::u16string texts[] = {u"Get ready!", u"3", u"2", u"1", u"Go!"};
+    ASSERT_EQ(shown.size(), 5u);
+    for (size_t i = 0; i < 5; i++) {
+        EXPECT_EQ(shown[i].second, texts[i]) << i;
+        if (i > 0) {
+            EXPECT_NEAR(shown[i].first - shown[i - 1].first, 60, 1) << i;
+        }
+    }
+    EXPECT_EQ(shown[4].first, activeAt);
     // The fade of half a second, then four seconds of countdown.
     EXPECT_GE(activeAt, 265);
     EXPECT_LE(activeAt, 275);
-    EXPECT_EQ(racer->CurrentStateCRC(), racer->m_pRollState->m_nameCRC);
-    EXPECT_TRUE(racer->m_pTrail->m_active);
     // The stick along the first side adds its request to the track's pull (2000): faster, then back down.
     EXPECT_GT(speedAt[325], 3500.0f);
     EXPECT_LT(speedAt[270], 100.0f);
-    EXPECT_GT(racer->fTransform->fPosition[0], 1000.0f) << "rolled along the first side";
     EXPECT_GT(crateHitAt, activeAt) << "the crate knocked";
     EXPECT_LT(crate->m_hitPoints, 1) << "and broken";
-    EXPECT_GT(racer->fTransform->fPosition[0], 1900.0f) << "rolled through it";
-    // The rival rolls off 2.5 s into the countdown, before the racer; the rubber band holds it below the
-    // 10000 at which it would stop.
-    EXPECT_LT(leadMax, 10000.0f) << "the rival keeps near";
-    EXPECT_TRUE(rival->InState(rival->m_pRollState));
-    EXPECT_TRUE(ghost->m_initialised);
-
-    // Four counted bumps win. Each boosts the rival away; its cooldown runs only while it is close again,
-    // after the racer has caught up with it.
-    for (int bump = 0; bump < 4; bump++) {
-        rival->CollidedWithGulpo();
-        EXPECT_NEAR(rival->m_health, 100.0f - 33.333332f * float(bump + 1), 0.001f) << bump;
-        int frames = 0;
-        for (; frames < 1500 && rival->m_hitCooldown > 0.0f && race->m_state == RACESTATE_ACTIVE; frames++)
-            Play(1);
-        EXPECT_LT(frames, 1500) << bump;
-    }
+    // The rival rolls off 2.5 s into the countdown, before the racer. Starting more than half a lap behind
+    // him it counts as behind and boosts (4000); the racer, held back to the slowest roll in its lane, is
+    // bumped once each time it comes round: four counted bumps, each after the last's second of cooldown
+    // spent close, and the fourth wins.
+    EXPECT_EQ(rivalTop, 4000.0f) << "the rival boosts";
+    ASSERT_EQ(bumps.size(), 4u) << "the race is won by the pad script's run";
+    for (size_t i = 1; i < bumps.size(); i++)
+        EXPECT_GT(bumps[i] - bumps[i - 1], 60) << i;
     EXPECT_EQ(race->m_state, RACESTATE_FINISHED);
+    EXPECT_NEAR(rival->m_health, 100.0f - 4.0f * 33.333332f, 0.001f);
     Play(2);
     EXPECT_EQ(racer->CurrentStateCRC(), racer->m_pFinishedState->m_nameCRC);
     // Cross replays from the countdown once the fade has finished.
-    ASSERT_LE(played, 605) << "the pad script's Cross";
-    Play(606 - played);
+    ASSERT_LE(played, 1410) << "the pad script's Cross";
+    Play(1411 - played);
     EXPECT_EQ(race->m_replay, 1);
     Play(60);
     EXPECT_EQ(race->m_state, RACESTATE_INTRO);
@@ -210,8 +272,8 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     // Won again, Circle leaves: the racer disabled, the camera's stick control back, the level quit.
     race->CompleteRaceGame();
     Play(2);
-    ASSERT_LE(played, 668) << "the pad script's Circle";
-    Play(669 - played);
+    ASSERT_LE(played, 1473) << "the pad script's Circle";
+    Play(1474 - played);
     EXPECT_EQ(race->m_leave, 1);
     Play(60);
     EXPECT_FALSE(racer->fFlags & FWORLDNODE_ENABLED);

@@ -202,6 +202,22 @@ void CFWorldNodeStringOverlay::SetFloatAsString(float value, int decimals)
     fSetNumberText(wide);
 }
 
+void CFWorldNodeStringOverlay::SetStringTable(CFStringTableResource* table)
+{
+    const CFStringTableResource* held = fStringTable;
+    if (table == held || (table && held && table->fNameCRC == held->fNameCRC && table->fPackageCRC == held->fPackageCRC))
+        return;
+    // A copy of the client, registered for this world, loads from the same package and goes with this node.
+    auto* own = table ? static_cast<CFStringTableResource*>(table->ReplicateResourceClient(nullptr, fGetWorld()))
+                      : nullptr;
+    if (fStringTable)
+        fStringTable->Release();
+    fStringTable = own;
+    fEntry = nullptr;
+    fTableHandle.Invalidate();
+    fFetch = fRebuild = 1;
+}
+
 void CFWorldNodeStringOverlay::SetTextCallback(TFStringOverlayCallback callback, intptr_t user)
 {
     fCallback = callback;

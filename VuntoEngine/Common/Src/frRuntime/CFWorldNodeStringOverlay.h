@@ -99,6 +99,9 @@ public:
     void SetString(const char16_t* text);
     // The text of the table's entry `offset` places after the key's (key 0: empty text).
     void SetString(unsigned int key, int offset);
+    // Takes its entries from now on from the table (null: none) through a client of its own in this node's
+    // world, in place of the one it held: the given client may belong to a world that goes first.
+    void SetStringTable(CFStringTableResource* table);
     void SetIntAsString(int value);
     void SetFloatAsString(float value, int decimals);
     void SetTextCallback(TFStringOverlayCallback callback, intptr_t user);
