@@ -29,9 +29,11 @@ const char* bModuleName(uint16_t flags)
 
 }   // namespace
 
+// Written at every verbose level, the game's 0 included, so that a run shows
+// what it failed to give back; only the kernel's bit of the mask silences it.
 void bHeapWriteLeakReport()
 {
-    if (!bVerbose(BDVERBOSEMODULE_KERNEL) || bHeap.usedList.listNext == &bHeap.usedList)
+    if (!(bVerboseModule & BDVERBOSEMODULE_KERNEL) || bHeap.usedList.listNext == &bHeap.usedList)
         return;
     bkPrintf("\nMemory leaks detected!\n");
     for (_TBHeapBlock* block = bHeap.usedList.listNext; block != &bHeap.usedList; block = block->listNext) {

@@ -175,20 +175,27 @@ TEST_F(HeapTest, ShutdownListsTheBlocksStillAllocated)
                          Address(record)));
 }
 
-TEST_F(HeapTest, ACleanOrSilencedHeapReportsNothing)
+// The game runs at verbose level 0: its leaks are reported all the same. Only
+// the kernel's bit of the mask silences the report.
+TEST_F(HeapTest, LeaksAreReportedAtEveryLevelUnlessTheKernelBitIsOff)
 {
     bkHeapFree(Alloc(100));
     bShutdownHeap();
     EXPECT_EQ(log, "");
 
-    ASSERT_EQ(bInitHeap(nullptr, kHeapSize), 1);
-    Alloc(100);
-    int32_t level = bVerboseLevel;
-    bVerboseLevel = BDVERBOSE_NONE;
-    log.clear();
-    bShutdownHeap();
-    bVerboseLevel = level;
-    EXPECT_EQ(log, "");
+    const int32_t level = bVerboseLevel;
+    const uint32_t mask = bVerboseModule;
+    for (bool kernelBit : {true, false}) {
+        ASSERT_EQ(bInitHeap(nullptr, kHeapSize), 1);
+        Alloc(100);
+        bVerboseLevel = BDVERBOSE_NONE;
+        bVerboseModule = kernelBit ? 0xFFFFFFFF : ~uint32_t(BDVERBOSEMODULE_KERNEL);
+        log.clear();
+        bShutdownHeap();
+        bVerboseLevel = level;
+        bVerboseModule = mask;
+        EXPECT_EQ(log.find("\nMemory leaks detected!\n") == 0, kernelBit) << log;
+    }
 }
 
 TEST_F(HeapTest, ShutdownGivesTheArenaBackForTheNextStart)
