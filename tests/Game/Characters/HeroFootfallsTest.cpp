@@ -102,9 +102,11 @@ TEST_F(HeroFootfalls, TheFootstepPatchSoundsAtTheWalksLandings)
     EXPECT_GE(whileWalking, 4u);
     // At a steady walk a shoe lands every half cycle: three steps in a row
     // while walking come at an even beat (the clip's pace follows his speed).
-    for (size_t k = 2; k < heard.size(); k++)
-        if (g_steps[heard[k - 2] - 1].walking && g_steps[heard[k - 1] - 1].walking && g_steps[heard[k] - 1].walking)
+    for (size_t k = 2; k < heard.size(); k++) {
+        if (g_steps[heard[k - 2] - 1].walking && g_steps[heard[k - 1] - 1].walking && g_steps[heard[k] - 1].walking) {
             EXPECT_LE(std::labs(long(heard[k] - heard[k - 1]) - long(heard[k - 1] - heard[k - 2])), 2) << heard[k];
+        }
+    }
 }
 
 }   // namespace
