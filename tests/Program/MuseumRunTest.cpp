@@ -23,7 +23,7 @@ constexpr int kFrames = 4450;
 
 struct SPixelCheck {
     const char* what;
-    int frame;   // dumped frames show the pads' retraces about 3 frames earlier
+    int frame;   // a dumped frame shows the pads' retrace about 3 frames earlier, less the boot's movies' 134
     int x0, y0, x1, y1;   // the box searched
     bool (*colour)(const uint8_t*);
     int atLeast, atMost;
@@ -62,23 +62,23 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     // 425 across 92 to 418 with its maze from 55 to 380; the game's two lives
     // stand below it at the left, where the demo shows none.
     const SPixelCheck checks[] = {
-        {"\"Museum\" in focus", 990, 345, 308, 425, 330, Yellow, 20, 100000},
-        {"\"Credits\" not in focus", 990, 345, 280, 425, 302, Yellow, 0, 0},
-        {"the gallery's card backs", 1215, 20, 55, 490, 350, CardBack, 20000, 100000},
-        {"the gallery's title", 1215, 150, 30, 360, 55, White, 150, 100000},
-        {"card 2 viewed in its orange frame", 1238, 160, 93, 352, 316, Orange, 8000, 100000},
-        {"the timeline's first, red tiles", 1330, 10, 10, 120, 200, Red, 15000, 100000},
-        {"the timeline's last, magenta tiles", 1970, 392, 10, 500, 200, Magenta, 15000, 100000},
-        {"no red tile left at its end", 1970, 10, 10, 120, 200, Red, 0, 0},
-        {"the attract screen's red ghost line", 2060, 150, 115, 350, 140, Red, 120, 100000},
-        {"the demo's maze", 3300, 130, 55, 350, 380, MazeBlue, 10000, 100000},
-        {"the demo shows no lives", 3600, 130, 380, 180, 405, Yellow, 0, 0},
-        {"the game's maze", 4110, 130, 55, 350, 380, MazeBlue, 10000, 100000},
-        {"the game's two lives", 4110, 130, 380, 180, 405, Yellow, 120, 100000},
-        {"the device's question", 4140, 130, 165, 340, 192, White, 300, 100000},
-        {"back in the hall: no maze", 4210, 130, 55, 350, 380, MazeBlue, 0, 50},
-        {"back in the hall: its wall", 4210, 100, 20, 200, 190, Wall, 10000, 100000},
-        {"the front end's title logo", 4420, 100, 70, 410, 160, Gold, 5000, 100000},
+        {"\"Museum\" in focus", 1120, 345, 308, 425, 330, Yellow, 20, 100000},
+        {"\"Credits\" not in focus", 1120, 345, 280, 425, 302, Yellow, 0, 0},
+        {"the gallery's card backs", 1345, 20, 55, 490, 350, CardBack, 20000, 100000},
+        {"the gallery's title", 1345, 150, 30, 360, 55, White, 150, 100000},
+        {"card 2 viewed in its orange frame", 1368, 160, 93, 352, 316, Orange, 8000, 100000},
+        {"the timeline's first, red tiles", 1460, 10, 10, 120, 200, Red, 15000, 100000},
+        {"the timeline's last, magenta tiles", 2100, 392, 10, 500, 200, Magenta, 15000, 100000},
+        {"no red tile left at its end", 2100, 10, 10, 120, 200, Red, 0, 0},
+        {"the attract screen's red ghost line", 2190, 150, 115, 350, 140, Red, 120, 100000},
+        {"the demo's maze", 3430, 130, 55, 350, 380, MazeBlue, 10000, 100000},
+        {"the demo shows no lives", 3730, 130, 380, 180, 405, Yellow, 0, 0},
+        {"the game's maze", 4240, 130, 55, 350, 380, MazeBlue, 10000, 100000},
+        {"the game's two lives", 4240, 130, 380, 180, 405, Yellow, 120, 100000},
+        {"the device's question", 4270, 130, 165, 340, 192, White, 300, 100000},
+        {"back in the hall: no maze", 4340, 130, 55, 350, 380, MazeBlue, 0, 50},
+        {"back in the hall: its wall", 4340, 100, 20, 200, 190, Wall, 10000, 100000},
+        {"the front end's title logo", 4550, 100, 70, 410, 160, Gold, 5000, 100000},
     };
     for (const SPixelCheck& c : checks) {
         const int found = DumpedPixels(ReadDumpedFrame(folder, c.frame), c.x0, c.y0, c.x1, c.y1, c.colour);
@@ -86,8 +86,8 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
         EXPECT_LE(found, c.atMost) << c.what << " (frame " << c.frame << ")";
     }
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "museum";
-    ExpectStoredPicture(ReadDumpedFrame(folder, 1238), stored / "run_card.png");
-    ExpectStoredPicture(ReadDumpedFrame(folder, 4140), stored / "run_quit.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1368), stored / "run_card.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 4270), stored / "run_quit.png");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
 }
