@@ -17,6 +17,8 @@
 #include "Framework/States/CStateManager.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bView.h"
 #include "bCollision/bCollideMesh.h"
 #include "bCollision/bCollisionMesh.h"
 #include "bKernel/bResource.h"
@@ -69,6 +71,16 @@ struct BossArenaEnv : RosterLevelEnv {
             FrameThrough(camera->fCamera);
             frame++;
         }
+    }
+    // Runs the steps (frames of Run) drawing into a viewport of 8 by 6 pixels: every draw call made as on the
+    // full screen (an effect that waits until it has been drawn still sees it), at a small part of the fill;
+    // the full screen's viewport afterwards.
+    template <class Steps>
+    void RunSmall(Steps steps)
+    {
+        bdSetViewport(0, 0, 8, 6);
+        steps();
+        bdSetViewport(0, 0, bDisplayInfo.width, bDisplayInfo.height);
     }
     // One frame drawn through the arena's camera, checked against the stored picture in the arena's folder.
     void Shoot(const char* stored)

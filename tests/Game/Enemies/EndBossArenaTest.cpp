@@ -3,7 +3,8 @@
 // boss; it pounces onto its target with its landing shock and light and
 // launches a salvo of rockets from alternating launchers under the rocket
 // camera, which rise, turn over, dive onto their markers, wobble on their
-// fuse and explode; the next round's rocket dives onto the hero's shadow
+// fuse with their armed loop's pitch rising (the level has its sound context,
+// as in the program) and explode; the next round's rocket dives onto the hero's shadow
 // point once he has stepped aside. It turns, walks and sweeps one beam and
 // then two across him; meanwhile he revs on plate A (pad script), its pillar
 // climbing with the plate and him and lighting its crystal at the top. In
@@ -11,7 +12,7 @@
 // crystals lit zap the boss, and the zap destroys the rockets in flight.
 // Breaking a cage releases its ghost under the cut camera for 3 s; blows on
 // its weak point (collision records from its collision mesh) change its
-// phase and kill it. One run serves every check; the landing matches the
+// phase and kill it, dead once the super nova has burst. One run serves every check; the landing matches the
 // stored picture under endboss/.
 #include <gtest/gtest.h>
 
@@ -31,7 +32,11 @@
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropRevRollPlate.h"
+#include "Platform/plAudio.h"
 #include "bKernel/bString.h"
+#include "bSound/bSample.h"
+#include "feCore/CFSoundContext.h"
+#include "feCore/CFSoundResource.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "Props/CProjectileManager.h"
@@ -44,6 +49,8 @@ struct EndBossArena : BossArenaEnv {
     void SetUp() override
     {
         BossArenaEnv::SetUp();
+        // The level's own sound context, as in the program, so that the rockets' loops play on voices.
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
         LoadArena("endboss");
         boss = Get<CPropEndGameBoss>(level, "Vezez");
         ASSERT_NE(boss, nullptr);
@@ -61,6 +68,16 @@ struct EndBossArena : BossArenaEnv {
         return count;
     }
 
+    // The rate the sound's voice plays at over its sample's own: its pitch factor; 0 without a voice.
+    static float Pitch(const CFSoundResource* sound)
+    {
+        if (!sound || sound->fVoice < 0 || sound->fVoice >= BSOUND_MAX_CHANNELS)
+            return 0.0f;
+        const _TBSoundChannel& channel = bSoundChannel[sound->fVoice];
+        if (channel.status != BCHANNEL_PLAYING || !channel.voice || !channel.sample || !channel.sample->frequency)
+            return 0.0f;
+        return float(channel.voice->ratio) * float(plAudioSampleRate()) / 65536.0f / float(channel.sample->frequency);
+    }
     static bool Enabled(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_ENABLED); }
     // The distance between two points across the ground.
     static float FlatDistance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
@@ -147,6 +164,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     FirstFrame down, exploded;
     CPropMortarRocket* lander = nullptr;
     float wobble = 0.0f, landedOff = -1.0f, launchHeight = 0.0f, peak = -1e9f;
+    std::vector<float> pitches;   // its armed loop's, each frame from its landing to its explosion
     // The rocket sent for the hero: his shadow point when it went, where it came down, his state after.
     CPropMortarRocket* hunter = nullptr;
     FirstFrame hunterDown, hunterGone;
@@ -190,6 +208,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
                
             }
         if (lander && exploded.frame < 0) {
+            pitches.push_back(Pitch(lander->m_armedLoop));
             for (int i = 0; i < 3; i++)
                 wobble = std::max(wobble, std::fabs(lander->fNextTransform->fScale[i] - 1.0f));
             exploded.Note(lander->m_deathState != DESTRUCTABLE_ALIVE && lander->m_deathState != DESTRUCTABLE_HIT, frame);
@@ -234,6 +253,16 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_GT(wobble, 0.1f);
     EXPECT_LE(wobble, 0.2f + 1e-4f);
     EXPECT_NEAR(exploded.frame, down.frame + 60, 2) << "the fuse of 1 s";
+    // Its armed loop plays at the sample's own rate in the frame it lands, then at 0.5 + 1.5 u with u the
+    // share of the fuse burnt, a sixtieth more each frame: from 0.525 up by 0.025 a frame to 2.0; silent once
+    // it has gone off. (The loops played only once taken from whichever package holds their samples.)
+    ASSERT_GE(pitches.size(), 4u);
+    EXPECT_NEAR(pitches[0], 1.0f, 0.001f);
+    EXPECT_NEAR(pitches[1], 0.525f, 0.001f);
+    for (size_t i = 2; i + 1 < pitches.size(); i++)
+        EXPECT_NEAR(pitches[i] - pitches[i - 1], 0.025f, 0.001f) << i;
+    EXPECT_NEAR(pitches[pitches.size() - 2], 2.0f, 0.001f);
+    EXPECT_EQ(pitches.back(), 0.0f);
     // The hero's rocket comes down on the point where his shadow fell and goes off there, clear of him.
     ASSERT_NE(hunter, nullptr);
     ASSERT_GE(hunterDown.frame, 0);
@@ -397,13 +426,22 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         }
         Run(1);
     }
-    // Dying: explosions while the hero is held; dead only once the super nova has finished. (It finishes
-    // about 300 frames on, but those frames cost over a minute headless: the run stops after a second.)
-    for (int i = 0; i < 60; i++) {
-        Run(1);
-        EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
-    }
-    EXPECT_GT(boss->m_deathTime, 0.9f);
+    // Dying: explosions while the hero is held; dead only once the super nova has finished, about 5 s on.
+    // Its rays are drawn (the burst waits for them) into a viewport of a few pixels: the same frames at a
+    // small part of the fill.
+    FirstFrame dead;
+    const int dying = frame;
+    RunSmall([&] {
+        while (dead.frame < 0 && frame < dying + 600) {
+            Run(1);
+            EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
+            dead.Note(boss->IsDead() == 1, frame);
+        }
+    });
+    ASSERT_GE(dead.frame, 0) << "dead";
+    EXPECT_GT(dead.frame - dying, 240) << "not before the nova has burst";
+    Run(1);
+    EXPECT_EQ(boss->IsDead(), 1) << "and stays dead";
 }
 
 // The hero takes the level's frictionless material, as on Zarvos Pit's floor: run by the pad script for a
