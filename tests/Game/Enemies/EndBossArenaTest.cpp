@@ -12,8 +12,9 @@
 // crystals lit zap the boss, and the zap destroys the rockets in flight.
 // Breaking a cage releases its ghost under the cut camera for 3 s; blows on
 // its weak point (collision records from its collision mesh) change its
-// phase and kill it, dead once the super nova has burst. One run serves every check; the landing matches the
-// stored picture under endboss/.
+// phase and kill it, dead once the super nova has burst. One run serves
+// every check; the landing, the double beam and a diving rocket (the last
+// two through fixed views) match the stored pictures under endboss/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,11 @@
 namespace {
 
 unsigned Crc(const char* name) { return bkStringCRC(name, 0); }
+
+// Where the pictures of the fight look from, each along +z: behind plate A and above it (beams.png, tilted
+// down 0.45), and level with the rockets' climb behind the hero's start (diving.png).
+const float kBeamsView[3] = {-1000.0f, 1500.0f, -2200.0f};
+const float kRocketView[3] = {0.0f, 1000.0f, -600.0f};
 
 struct EndBossArena : BossArenaEnv {
     void SetUp() override
@@ -140,6 +146,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         EXPECT_NE(bkFindSoundPatchByCRC(bkStringLwrCRC(patch, 0), 0, BRESOURCEGROUP_ANY, 0), nullptr) << patch;
 
     Run(2);
+    KeepView();
     EXPECT_FALSE(boss->fFlags & FWORLDNODE_ENABLED);
     EXPECT_EQ(boss->m_maxHealth, 100);
     boss->Start();
@@ -155,7 +162,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     auto* landing = Get<CFWorldNodeEffect>(level, "Landing");
     ASSERT_NE(landing, nullptr);
     int firstLauncher = -1;
-    bool shotLanding = false, shotRockets = false;
+    bool shotLanding = false, shotRockets = false, shotDive = false;
     const CFWorldNode* spot = Get<CFWorldNode>(level, "PounceSpot");
     ASSERT_TRUE(spot && spot->fTransform);
     float landedAt = -1.0f;
@@ -179,8 +186,23 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             firstLauncher = boss->m_launcher;
             launchHeight = boss->m_rockets[0]->fTransform->fPosition[1];
         }
-        if (launched.frame >= 0 && down.frame < 0)
-            peak = std::max(peak, boss->m_rockets[0]->fTransform->fPosition[1]);
+        if (launched.frame >= 0 && down.frame < 0) {
+            const float y = boss->m_rockets[0]->fTransform->fPosition[1];
+            peak = std::max(peak, y);
+            if (!shotDive && y < peak - 300.0f) {
+                shotDive = true;
+                ShootFrom(kRocketView, 0.0f, "diving.png");
+                // Nose down, seen level from 1000 up: where the view sees its middle, not the black sky
+                // around it, which 20 pixels aside it is.
+                int x = 0, y = 0;
+                ViewPixel(kRocketView, 0.0f, boss->m_rockets[0]->fTransform->fPosition, &x, &y);
+                uint8_t rgba[4];
+                plGXReadEFB(x, y, 1, 1, rgba);
+                EXPECT_GT(rgba[0] + rgba[1] + rgba[2], 60) << x << ", " << y;
+                ExpectPixelByHand(x + 20, y, 0, 0, 0);
+                ExpectPixelByHand(x - 20, y, 0, 0, 0);
+            }
+        }
         second.Note(Rockets(false) > 1, frame);
         rocketCam.Note(cameras->TopCamera() == rocketView, frame);
         if (landed.frame >= 0 && !shotLanding) {
@@ -312,6 +334,27 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         if (laser->m_projectile1 && laser->m_projectile2) {
             twin.Note(boss->m_laserMode->m_doubleBeam, frame);
             const SBeamLaserInfo* beams[2] = {&laser->m_beam1, &laser->m_beam2};
+            if (frame == twin.frame + 20) {
+                ShootFrom(kBeamsView, 0.45f, "beams.png");
+                // Each beam's look, orange over the green floor (40, 89, 48), runs from its origin: within 5
+                // pixels of where the view sees the point 60 along it (about 10 pixels out, the look being
+                // a line of 2 that wavers).
+                for (int k = 0; k < 2; k++) {
+                    float d[4], at[4];
+                    bmQuatToDirection(d, beams[k]->orientation, nullptr);
+                    for (int i = 0; i < 3; i++)
+                        at[i] = beams[k]->position[i] + 60.0f * d[i];
+                    int x = 0, y = 0, orange = 0;
+                    ViewPixel(kBeamsView, 0.45f, at, &x, &y);
+                    for (int dy = -5; dy <= 5; dy++)
+                        for (int dx = -5; dx <= 5; dx++) {
+                            uint8_t rgba[4];
+                            plGXReadEFB(x + dx, y + dy, 1, 1, rgba);
+                            orange += rgba[0] > rgba[1] + 40 && rgba[0] > rgba[2] + 40;
+                        }
+                    EXPECT_GT(orange, 0) << "beam " << k << " near " << x << ", " << y;
+                }
+            }
             for (int k = 0; k < 2; k++) {
                 const float r = BeamOffHero(*beams[k]);
                 sweep2[k][0] = std::min(sweep2[k][0], r), sweep2[k][1] = std::max(sweep2[k][1], r);
