@@ -99,7 +99,7 @@ struct BossArenaEnv : RosterLevelEnv {
         delete view;
         view = active->ReplicateCamera(nullptr);
     }
-    // One frame drawn through a fixed view from the point, looking along +z tilted down by the angle (radians),
+    // One frame drawn through a fixed view from the point (four floats), looking along +z tilted down by the angle (radians),
     // with the settings KeepView kept, whichever camera the game looks through: the level's camera context
     // draws through its active camera, so the view is made that for the frame, and the worlds' updates are
     // held, so that the shot moves nothing. Checked against the stored picture in the arena's folder.

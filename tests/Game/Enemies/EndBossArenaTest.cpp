@@ -48,8 +48,8 @@ unsigned Crc(const char* name) { return bkStringCRC(name, 0); }
 
 // Where the pictures of the fight look from, each along +z: behind plate A and above it (beams.png, tilted
 // down 0.45), and level with the rockets' climb behind the hero's start (diving.png).
-const float kBeamsView[3] = {-1000.0f, 1500.0f, -2200.0f};
-const float kRocketView[3] = {0.0f, 1000.0f, -600.0f};
+const float kBeamsView[4] = {-1000.0f, 1500.0f, -2200.0f, 1.0f};
+const float kRocketView[4] = {0.0f, 1000.0f, -600.0f, 1.0f};
 
 struct EndBossArena : BossArenaEnv {
     void SetUp() override
