@@ -2,7 +2,8 @@
 // folder and the demo's pad script, from the boot into Zarvos Pit, the hero's
 // moves, his walk through the dot fountain into the Tunnel and back out to
 // the kick walls. It ends cleanly, and chosen frames match stored pictures:
-// the jump out of the rev roll with its trail under the wider field of view,
+// the new game's story movie with its second subtitle (both checked at
+// their frames), the jump out of the rev roll with its trail under the wider field of view,
 // the fountain's dots resting on the floor as he walks through them, his
 // cling high up between the walls, and his ride on the ferry through its rest;
 // then in the yard the proximity platform shown beside him, the rev plate's
@@ -73,6 +74,13 @@ bool Metal(int r, int g, int b) { return r >= 150 && std::abs(r - g) <= 20 && st
 bool YardGreen(int r, int g, int b) { return g >= r + 2 && g > b + 4; }
 // The kick walls (60, 130, 140), lit or shaded: green over twice red, blue at least green.
 bool WallTeal(int r, int g, int b) { return b >= 16 && g >= 2 * r && b >= g; }
+
+// The story movie's subtitles: the game's colour (white) and the second line's yellow (255, 220, 60).
+bool SubtitleWhite(int r, int g, int b)
+{
+    return r >= 150 && g >= 150 && b >= 150 && std::max({r, g, b}) - std::min({r, g, b}) <= 16;
+}
+bool SubtitleYellow(int r, int g, int b) { return r >= 200 && g >= 170 && b <= 130 && r >= g; }
 
 // The first (or last) column of the row within [left, right) whose pixel passes the test; -1 when none.
 template <class Test>
@@ -227,6 +235,26 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(run.output.find("has no transform"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("cannot follow"), std::string::npos) << run.output;
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "road";
+
+    // The new game's story movie shows from frame 1390, a frame a picture,
+    // with its two subtitles in the box below (columns 36 to 476, rows 336
+    // to 411): the white line over the day on frames 1407 to 1466, the
+    // yellow one over the night on 1497 to 1556 (the pictures 17 to 76 and
+    // 107 to 166 of the movie test), nothing in the box between them.
+    const struct {
+        int frame, white, yellow;   // whether each line shows
+    } story[] = {{1400, 0, 0}, {1410, 1, 0}, {1460, 1, 0}, {1475, 0, 0}, {1500, 0, 1}, {1550, 0, 1}, {1565, 0, 0}};
+    for (const auto& shot : story) {
+        SCOPED_TRACE(shot.frame);
+        const std::vector<uint8_t> movie = ReadDumpedFrame(folder, shot.frame);
+        const int white = RoadPixels(movie, 36, 476, 336, 411, SubtitleWhite);
+        const int yellow = RoadPixels(movie, 36, 476, 336, 411, SubtitleYellow);
+        EXPECT_EQ(white > 300, shot.white != 0) << white;
+        EXPECT_EQ(white == 0, shot.white == 0) << white;
+        EXPECT_EQ(yellow > 300, shot.yellow != 0) << yellow;
+        EXPECT_EQ(yellow == 0, shot.yellow == 0) << yellow;
+    }
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1520), stored / "road_story.png");
 
     // Frame 2507, before the charge: nothing yellow under him. Frame 2550,
     // jumping out of the roll: the trail hangs from his feet to the bottom
