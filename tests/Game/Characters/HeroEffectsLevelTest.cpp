@@ -14,24 +14,7 @@ namespace {
 
 constexpr int kChromePill = 1;
 
-struct HeroEffectsLevel : DemoLevelEnv {
-    void SetUp() override
-    {
-        DemoLevelEnv::SetUp();
-        level = LoadHeroLevel("Zarvos_Pit", "", "Pit", "TrvCamera", &hero, &camera);
-        ASSERT_NE(level, nullptr) << log;
-        ASSERT_NE(hero, nullptr);
-        ASSERT_NE(camera, nullptr);
-    }
-    void TearDown() override
-    {
-        game->m_pCurrentWorld = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    CGameMode_World* level = nullptr;
-    CPropGulpo* hero = nullptr;
-    CFWorldNodeCamera* camera = nullptr;
-};
+using HeroEffectsLevel = ZarvosHeroLevel;
 
 TEST_F(HeroEffectsLevel, TheChromeGlowsRideRoundHisHead)
 {
