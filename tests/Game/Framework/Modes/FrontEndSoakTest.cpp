@@ -583,7 +583,10 @@ TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
     EXPECT_TRUE(g_frames[crossed].polesShown);
     EXPECT_TRUE(g_frames.back().polesShown);
 
-    // The pad rumbles as the crate crosses.
+    // The view shakes (by 8, dying away over 30 sixtieths) and the pad rumbles as the crate crosses.
+    EXPECT_EQ(g_frames[crossed - 1].wobble, 0.0f);
+    EXPECT_NEAR(g_frames[crossed].wobble, 8.0f * 29.0f / 30.0f, 0.3f);
+    EXPECT_EQ(g_frames[crossed + 31].wobble, 0.0f);
     EXPECT_EQ(g_frames[crossed].rumbleEffects, g_frames[crossed - 1].rumbleEffects + 1);
 
     const std::string echo = "Zarvos Pit: the crates are falling";
@@ -685,9 +688,9 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
     ASSERT_GE(finished, 0) << "and finished";
     EXPECT_NEAR(float(finished - started) / 60.0f, 2.5f * 400.0f / 500.0f, 2.0f / 60.0f);
     EXPECT_EQ(g_frames[started - 1].wobble, 0.0f);
-    // Switched on, the blast explodes once: one shake, which has died away by the end. The pad rumbles
-    // twice: as the first crate crosses the plane, then with the blast.
-    EXPECT_EQ(shakes, 1);
+    // The view shakes and the pad rumbles twice: as the first crate crosses the plane, then as the blast,
+    // switched on, explodes once; the shakes have died away by the end.
+    EXPECT_EQ(shakes, 2);
     EXPECT_EQ(end.wobble, 0.0f);
     EXPECT_EQ(rumbles, 2);
 }
