@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int kFrames = 5400;
-constexpr int kHintFrame = 3100;    // he crossed the mouth at about 3075
-constexpr int kFadedFrame = 3300;   // he reached the end at about 3165
+constexpr int kHintFrame = 3415;    // he crossed the mouth at about 3390
+constexpr int kFadedFrame = 3615;   // he reached the end at about 3480
 
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 
