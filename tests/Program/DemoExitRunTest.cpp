@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int kFrames = 5400;
+constexpr int kDemoStops = 3790;    // the demo road's stop at the Tunnel's far end
 constexpr int kHintFrame = 3415;    // he crossed the mouth at about 3390
 constexpr int kFadedFrame = 3615;   // he reached the end at about 3480
 
@@ -59,6 +61,31 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndItsEndFadesTheLevelOut)
     EXPECT_EQ(brightest, 0);
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
+}
+
+// The event lines of a pad script (comments and blank lines left out) before the retrace given.
+std::vector<std::string> EventsBefore(const std::string& path, int retrace)
+{
+    std::vector<std::string> events;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#' && std::stoi(line) < retrace)
+            events.push_back(line);
+    return events;
+}
+
+// The exit road is the demo road's script as far as the Tunnel's far end,
+// so that a change to the one's way there shows in the other: the same
+// events up to the demo's stop there, the exit's own walk on from it.
+TEST(DemoExitRoad, ItsScriptIsTheDemoRoadsAsFarAsTheTunnelsEnd)
+{
+    const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "demo-exit.pads").string();
+    const std::vector<std::string> exit = EventsBefore(pads, kDemoStops + 1);
+    const std::vector<std::string> demo = EventsBefore(DEMO_ROAD_PAD_SCRIPT, kDemoStops + 1);
+    ASSERT_GT(demo.size(), 90u);
+    ASSERT_EQ(demo.back(), std::to_string(kDemoStops) + " 0 stick=0,0");
+    EXPECT_EQ(exit, std::vector<std::string>(demo.begin(), demo.end() - 1));
+    EXPECT_EQ(EventsBefore(pads, 1 << 30).size(), exit.size() + 1) << "one event on: the stop past the end's box";
 }
 
 }   // namespace

@@ -597,7 +597,7 @@ TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
 
 // The coin row's cue through the soak run: as the hero takes CoinC, the
 // row's last coin, the fog comes on far off (8,000 to 10,000) and closes in
-// to 400 to 2,500 over a second, halfway at 30 sixtieths; the ground
+// to 2,000 to 6,000 over a second, halfway at 30 sixtieths; the ground
 // marker, running untimed since the level came in, starts again timed to
 // 2 s and stops after them. The fog stays on to the end.
 TEST_F(FrontEndSoak, TheCoinRowsLastCoinClosesTheFogInAndRunsTheMarkerAgain)
@@ -618,10 +618,10 @@ TEST_F(FrontEndSoak, TheCoinRowsLastCoinClosesTheFogInAndRunsTheMarkerAgain)
     ASSERT_TRUE(g_frames[fogged].fogOn);
     EXPECT_NEAR(g_frames[fogged].fogRange[0], 8000.0f, 400.0f);
     EXPECT_NEAR(g_frames[fogged].fogRange[1], 10000.0f, 200.0f);
-    EXPECT_NEAR(g_frames[fogged + 29].fogRange[0], (8000.0f + 400.0f) / 2.0f, 300.0f);
-    EXPECT_NEAR(g_frames[fogged + 29].fogRange[1], (10000.0f + 2500.0f) / 2.0f, 300.0f);
-    EXPECT_NEAR(g_frames[fogged + 70].fogRange[0], 400.0f, 0.5f);
-    EXPECT_NEAR(g_frames[fogged + 70].fogRange[1], 2500.0f, 0.5f);
+    EXPECT_NEAR(g_frames[fogged + 29].fogRange[0], (8000.0f + 2000.0f) / 2.0f, 300.0f);
+    EXPECT_NEAR(g_frames[fogged + 29].fogRange[1], (10000.0f + 6000.0f) / 2.0f, 300.0f);
+    EXPECT_NEAR(g_frames[fogged + 70].fogRange[0], 2000.0f, 0.5f);
+    EXPECT_NEAR(g_frames[fogged + 70].fogRange[1], 6000.0f, 0.5f);
     EXPECT_TRUE(g_frames[fogged].markerRunning);
     EXPECT_TRUE(g_frames[fogged].markerTimed);
     EXPECT_EQ(g_frames[fogged].markerDuration, 2.0f);
