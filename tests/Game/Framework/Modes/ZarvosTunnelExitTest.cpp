@@ -1,0 +1,121 @@
+// Zarvos Pit loaded as the game plays it, with the in-game menus beside it,
+// the game's row the Pit's: the hero put in the Tunnel's mouth box and then
+// in its end box. The mouth saves a checkpoint at TunnelPoint; the end fades
+// the screen to black and, half a second later, completes the level: the
+// end-of-level page of the confirm screen opens.
+#include <gtest/gtest.h>
+
+#include "Cameras/CCameraManager.h"
+#include "Effects/CEffectManager.h"
+#include "Framework/Modes/LevelTable.h"
+#include "Framework/Overlays/COverlaySet.h"
+#include "Framework/Saves/CLoadSave.h"
+#include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CPanel.h"
+#include "Game/DemoLevelEnv.h"
+#include "bInput/bInput.h"
+#include "feCore/CFProperty.h"
+#include "feCore/fSystemVars.h"
+
+namespace {
+
+struct ZarvosTunnelExit : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+        ASSERT_NE(LoadMenus("InGameMenus"), nullptr) << log;
+        level = LoadLevel("Zarvos_Pit");
+        ASSERT_NE(level, nullptr);
+        game->m_pCurrentWorld = level;
+        for (int row = 0; row < LEVEL_TABLE_ROWS; row++)
+            if (g_levelInfo[row].m_levelId == LEVEL_ZARVOS_PIT) {
+                game->m_currentLevel = row;
+                game->m_currentLevelInfo = g_levelInfo[row];
+            }
+        ASSERT_EQ(game->m_currentLevelInfo.m_levelId, LEVEL_ZARVOS_PIT);
+        game->InitMenus();
+        feModeStack->fRunActionQueue();
+        ASSERT_NE(game->m_pHud, nullptr);
+        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS | GAMEFLAG_NEWGAME;
+        level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Pit"));
+        hero = dynamic_cast<CPropGulpo*>(CCharacterManager::CurrentCharacter());
+        ASSERT_NE(hero, nullptr);
+        camera = Get<CFWorldNodeCamera>(level, "PitCamera");
+        ASSERT_NE(camera, nullptr);
+        game->m_pCameraManager->Initialise();
+    }
+    void TearDown() override
+    {
+        game->m_pCameraManager->Shutdown();
+        game->m_pHud = nullptr;
+        game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
+        DropMenus();
+        game->m_pStaticWorld = nullptr;
+        delete game->m_pEffectManager;
+        game->m_pEffectManager = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // Frames as the game plays them: the managers, the fade, the level and the menus, then the checkpoints.
+    void Play(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            biReadDevices(1.0f / 60.0f);
+            game->m_controllers.Update();
+            game->UpdateManagers();
+            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
+            game->UpdateFade();
+            FrameThrough(camera->fCamera);
+            feModeStack->fRunActionQueue();
+            feSystem->f3DVertexBuffer.Flip();
+            game->UpdateCheckpoints();
+        }
+    }
+
+    CGameMode_World* level = nullptr;
+    CPropGulpo* hero = nullptr;
+    CFWorldNodeCamera* camera = nullptr;
+};
+
+// The mouth box saves a checkpoint at TunnelPoint in the frame the hero is in it. At the end box the screen
+// fades to black over half a second (covered after 30 frames, counted finished two frames later); the level
+// completes half a second after the fade began: Outcasts' Outpost's row after the Pit's is unlocked (bit 1 of
+// the level mask), the end-of-level screen sets the Pit's own bit (its id 2 less 2, bit 0), the collected-card
+// bytes stay as they were, the new-game flag is cleared, and the confirm screen shows its end-of-level page.
+TEST_F(ZarvosTunnelExit, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLevelPage)
+{
+    Play(2);
+    PlaceStanding(hero, 0.0f, 850.0f);
+    Play(2);
+    auto* point = Get<CFWorldNode>(level, "TunnelPoint");
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(game->m_resetPointCRC, point->fNameCRC);
+    EXPECT_EQ(game->m_checkpointRequest, CHECKPOINT_NONE) << "saved";
+
+    // Cards collected: a pattern in their bytes.
+    const uint8_t cards[8] = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0x55, 0xAA};
+    for (int i = 0; i < 8; i++)
+        game->m_unlockables.bytes[i] = cards[i];
+    const uint32_t levels = game->m_unlockables.U32(UNLOCK_LEVELMASK);
+    PlaceStanding(hero, 0.0f, 1375.0f);
+    Play(1);
+    ASSERT_EQ(game->m_fadeState, 3) << "fading down";
+    Play(25);
+    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_LEVELMASK), levels) << "not complete before its half second";
+    EXPECT_NE(game->m_gameFlags & GAMEFLAG_NEWGAME, 0u);
+    Play(15);
+    EXPECT_EQ(game->m_fadeState, 7) << "covered";
+    EXPECT_EQ(game->m_unlockables.U32(UNLOCK_LEVELMASK), levels | 3u);
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(game->m_unlockables.bytes[i], cards[i]) << "card byte " << i;
+    EXPECT_EQ(game->m_gameFlags & GAMEFLAG_NEWGAME, 0u);
+    auto* confirm = dynamic_cast<CComponent_Confirm*>(game->m_pFrontEndManager->GetComponent(FRONTEND_CONFIRM));
+    ASSERT_NE(confirm, nullptr) << "the in-game menus hold the confirm screen";
+    EXPECT_EQ(confirm->m_mode, CONFIRMMODE_ENDLEVEL);
+    CPanel* page = confirm->GetPanel(CONFIRMPANEL_ENDLEVEL);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->m_visible);
+}
+
+}   // namespace
