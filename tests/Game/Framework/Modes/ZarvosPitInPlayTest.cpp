@@ -1,9 +1,11 @@
 // Zarvos Pit loaded as the game plays it, with the in-game menus beside it,
-// the game's row the Pit's: the hero put in the Tunnel's mouth box and then
-// in its end box. The mouth saves a checkpoint at TunnelPoint; the end fades
+// the game's row the Pit's. The hero put in the Tunnel's mouth box and then
+// in its end box: the mouth saves a checkpoint at TunnelPoint; the end fades
 // the screen to black and, half a second later, completes the level: the
-// end-of-level page of the confirm screen opens.
+// end-of-level page of the confirm screen opens. The HUD's maze score.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "Cameras/CCameraManager.h"
 #include "Effects/CEffectManager.h"
@@ -11,16 +13,19 @@
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "FrontEnd/CComponent_Confirm.h"
+#include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CPanel.h"
 #include "Game/DemoLevelEnv.h"
 #include "bInput/bInput.h"
 #include "feCore/CFProperty.h"
 #include "feCore/fSystemVars.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
+#include "MiniGames/CMazeManager.h"
 
 namespace {
 
-struct ZarvosTunnelExit : DemoLevelEnv {
+struct ZarvosPitInPlay : DemoLevelEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
@@ -83,7 +88,7 @@ struct ZarvosTunnelExit : DemoLevelEnv {
 // completes half a second after the fade began: Outcasts' Outpost's row after the Pit's is unlocked (bit 1 of
 // the level mask), the end-of-level screen sets the Pit's own bit (its id 2 less 2, bit 0), the collected-card
 // bytes stay as they were, the new-game flag is cleared, and the confirm screen shows its end-of-level page.
-TEST_F(ZarvosTunnelExit, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLevelPage)
+TEST_F(ZarvosPitInPlay, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLevelPage)
 {
     Play(2);
     PlaceStanding(hero, 0.0f, 850.0f);
@@ -116,6 +121,24 @@ TEST_F(ZarvosTunnelExit, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLeve
     CPanel* page = confirm->GetPanel(CONFIRMPANEL_ENDLEVEL);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->m_visible);
+}
+
+// The maze panel's score box, as a maze's score grows: every digit shows, whatever the first text ("0") was.
+TEST_F(ZarvosPitInPlay, TheMazeHudsScoreBoxShowsEveryDigit)
+{
+    auto* text = Get<CFWorldNodeStringOverlay>(menus, "Hud_MazeScoreAmount");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->fText, nullptr) << "its first text is in";
+    EXPECT_EQ(std::u16string(text->fText), u"0");
+    CMazeManager* maze = game->m_pMazeManager;
+    ASSERT_NE(maze, nullptr);
+    for (const int score : {10, 1230, 98765, 2147483647}) {
+        maze->m_score = score;
+        game->m_pHud->UpdateMazeMundots(true);
+        const std::string digits = std::to_string(score);
+        EXPECT_EQ(std::u16string(text->fText), std::u16string(digits.begin(), digits.end()));
+    }
+    maze->m_score = 0;
 }
 
 }   // namespace
