@@ -167,16 +167,19 @@ TEST_F(MazeLevelPlay, ATestMazeLostEntersItsHighScoreSavesAgainAfterAFailureAndR
     StartMaze(MAZETYPE_HIGHSCORE);
     EXPECT_EQ(maze->m_running, 0) << "only a level maze runs the level's flag";
 
-    // A power-up shown at the start, taken where the runner stands, then run out.
-    maze->GeneratePowerUp();
-    ASSERT_GE(maze->m_currentPowerUp, 0);
-    CMazePowerUp* powerUp = maze->m_pPowerUps[maze->m_currentPowerUp];
-    ASSERT_NE(powerUp, nullptr);
+    // A power-up shown at the start, taken where the runner stands, then run out: the generator draws again
+    // until its draw is the freeze, whose ghosts out of the house stand still until it runs out.
+    CMazePowerUp* powerUp = nullptr;
+    for (int draw = 0; draw < 32 && !(powerUp && powerUp->m_powerUpKind == MAZEPOWERUP_FREEZE); draw++) {
+        maze->GeneratePowerUp();
+        ASSERT_GE(maze->m_currentPowerUp, 0);
+        powerUp = maze->m_pPowerUps[maze->m_currentPowerUp];
+        ASSERT_NE(powerUp, nullptr);
+    }
+    ASSERT_EQ(powerUp->m_powerUpKind, MAZEPOWERUP_FREEZE);
     PlayUntil([&] { return powerUp->m_state == COLLECTIBLE_COLLECTIBLE; }, 60);
     PutOnRunner(powerUp);
     Play(1);
-    // The generator's draw makes it the freeze: the ghosts out of the house stand still until it runs out.
-    EXPECT_EQ(powerUp->m_powerUpKind, MAZEPOWERUP_FREEZE);
     EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_FREEZE);
     ASSERT_NE(ghosts[0], nullptr);
     EXPECT_TRUE(ghosts[0]->m_frozen);
@@ -410,6 +413,27 @@ TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore
     EXPECT_FALSE(game->m_pLevelWorld->m_levelFlags & LEVELFLAG_MAZEDONE) << "a level maze's";
     EXPECT_EQ(CCharacterManager::CurrentCharacter(), hero);
     EXPECT_TRUE(hero->fFlags & FWORLDNODE_ENABLED);
+}
+
+// The grid's pills are copies of the level's pill template: each is in play (a pick-up needs a body) and is
+// eaten where the runner meets it, for its 50 and the runner's pill time; a pill copied with no body would lie
+// out of play and the maze could never be cleared.
+TEST_F(MazeLevelPlay, EachPillIsInPlayAndEatenWhereTheRunnerMeetsIt)
+{
+    StartMaze(MAZETYPE_BONUS);
+    for (CPropMazeClassicPowerPellet* pill : maze->m_pPowerPills) {
+        ASSERT_NE(pill, nullptr);
+        EXPECT_NE(pill->GetMainBody(), nullptr) << pill->fName;
+        EXPECT_EQ(pill->m_state, COLLECTIBLE_COLLECTIBLE) << pill->fName;
+    }
+    CPropMazeClassicPowerPellet* pill = maze->m_pPowerPills[0];
+    const int score = maze->m_score;
+    EXPECT_LE(runner->m_powerPillTime, 0.0f);
+    PutOnRunner(pill);
+    Play(1);
+    EXPECT_EQ(maze->m_score, score + 50);
+    EXPECT_GT(runner->m_powerPillTime, 0.0f);
+    EXPECT_NE(pill->m_state, COLLECTIBLE_COLLECTIBLE) << "eaten";
 }
 
 }   // namespace
