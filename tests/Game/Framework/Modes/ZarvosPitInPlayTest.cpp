@@ -2,13 +2,16 @@
 // the game's row the Pit's. The hero put in the Tunnel's mouth box and then
 // in its end box: the mouth saves a checkpoint at TunnelPoint; the end fades
 // the screen to black and, half a second later, completes the level: the
-// end-of-level page of the confirm screen opens. The HUD's maze score.
+// end-of-level page of the confirm screen opens. The level's music, its
+// stream emitter heard from the middle of the pit, with its second track
+// lowered as the level comes in. The HUD's maze score.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Cameras/CCameraManager.h"
 #include "Effects/CEffectManager.h"
+#include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/LevelTable.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Saves/CLoadSave.h"
@@ -18,6 +21,10 @@
 #include "FrontEnd/CPanel.h"
 #include "Game/DemoLevelEnv.h"
 #include "bInput/bInput.h"
+#include "bKernel/bString.h"
+#include "bSound/bSample.h"
+#include "feCore/CFStreamHandler.h"
+#include "Audio/CMusicManager.h"
 #include "feCore/CFProperty.h"
 #include "feCore/fSystemVars.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
@@ -31,15 +38,23 @@ struct ZarvosPitInPlay : DemoLevelEnv {
         DemoLevelEnv::SetUp();
         game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
         ASSERT_NE(LoadMenus("InGameMenus"), nullptr) << log;
-        level = LoadLevel("Zarvos_Pit");
-        ASSERT_NE(level, nullptr);
-        game->m_pCurrentWorld = level;
+        // The stream handler and the level's music package before the level: its emitter registers at fix-up.
+        // The sound layer's listener stands at the origin, 200 below the emitter, within its near range.
+        feStreamHandler = new CFStreamHandler;
+        feStreamHandler->fInitialise();
+        game->m_pMusicManager->Initialise();
+        float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        bsSetListener(identity);
         for (int row = 0; row < LEVEL_TABLE_ROWS; row++)
             if (g_levelInfo[row].m_levelId == LEVEL_ZARVOS_PIT) {
                 game->m_currentLevel = row;
                 game->m_currentLevelInfo = g_levelInfo[row];
             }
         ASSERT_EQ(game->m_currentLevelInfo.m_levelId, LEVEL_ZARVOS_PIT);
+        ASSERT_EQ(game->m_pMusicManager->LoadMusicPackage(game->m_currentLevelInfo.m_musicPackage), 1);
+        level = LoadLevel("Zarvos_Pit");
+        ASSERT_NE(level, nullptr);
+        game->m_pCurrentWorld = level;
         game->InitMenus();
         feModeStack->fRunActionQueue();
         ASSERT_NE(game->m_pHud, nullptr);
@@ -56,7 +71,11 @@ struct ZarvosPitInPlay : DemoLevelEnv {
         game->m_pCameraManager->Shutdown();
         game->m_pHud = nullptr;
         game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
-        DropMenus();
+        DropMenus();   // the level's emitter leaves the stream handler with it
+        game->m_pMusicManager->UnloadMusicPackage(game->m_currentLevelInfo.m_musicPackage);
+        game->m_pMusicManager->Shutdown();
+        delete feStreamHandler;
+        feStreamHandler = nullptr;
         game->m_pStaticWorld = nullptr;
         delete game->m_pEffectManager;
         game->m_pEffectManager = nullptr;
@@ -74,6 +93,7 @@ struct ZarvosPitInPlay : DemoLevelEnv {
             FrameThrough(camera->fCamera);
             feModeStack->fRunActionQueue();
             feSystem->f3DVertexBuffer.Flip();
+            feStreamHandler->fUpdate();
             game->UpdateCheckpoints();
         }
     }
@@ -121,6 +141,30 @@ TEST_F(ZarvosPitInPlay, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLevel
     CPanel* page = confirm->GetPanel(CONFIRMPANEL_ENDLEVEL);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->m_visible);
+}
+
+// The level's music plays from its stream emitter over the pit while the listener is near; as the level comes
+// in, its second track ("mu_zarvos_pit.wav"'s channel 1) falls to 0.4 in a ramp of 2 s for a full swing (0.5 a
+// second: 0.5 after a second, 0.4 from 1.2 s on) and stays there, while the first stays at the emitter's full
+// volume.
+TEST_F(ZarvosPitInPlay, TheMusicsSecondTrackFallsAsTheLevelComesInAndStaysDown)
+{
+    // The level counts as in once the loading screen has gone: meanwhile the emitter starts the music.
+    game->m_pLoadingScreen->Start(0);
+    Play(2);
+    _TFStreamHandle* music = feStreamHandler->FindStream(bkStringCRC("mu_zarvos_pit.wav", 0), 0);
+    ASSERT_NE(music, nullptr) << "the emitter plays the level's music";
+    EXPECT_FLOAT_EQ(music->channelVolumeTarget[1], 1.0f);
+    game->m_pLoadingScreen->m_state = LOADINGSCREEN_IDLE;
+    Play(1);
+    EXPECT_FLOAT_EQ(music->channelVolumeTarget[1], 0.4f);
+    Play(60);
+    EXPECT_NEAR(music->channelVolume[1], 0.5f, 0.01f);
+    EXPECT_FLOAT_EQ(music->channelVolume[0], 1.0f);
+    Play(120);
+    EXPECT_FLOAT_EQ(music->channelVolume[1], 0.4f);
+    EXPECT_FLOAT_EQ(music->channelVolume[0], 1.0f);
+    EXPECT_EQ(feStreamHandler->FindStream(bkStringCRC("mu_zarvos_pit.wav", 0), 0), music);
 }
 
 // The maze panel's score box, as a maze's score grows: every digit shows, whatever the first text ("0") was.
