@@ -9,8 +9,6 @@
 
 #include <string>
 
-#include "Cameras/CCameraManager.h"
-#include "Effects/CEffectManager.h"
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Modes/LevelTable.h"
 #include "Framework/Overlays/COverlaySet.h"
@@ -19,7 +17,7 @@
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CPanel.h"
-#include "Game/DemoLevelEnv.h"
+#include "Game/InPlayLevelEnv.h"
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
 #include "bSound/bSample.h"
@@ -32,75 +30,55 @@
 
 namespace {
 
-struct ZarvosPitInPlay : DemoLevelEnv {
+struct ZarvosPitInPlay : InPlayLevelEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
-        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
-        ASSERT_NE(LoadMenus("InGameMenus"), nullptr) << log;
-        // The stream handler and the level's music package before the level: its emitter registers at fix-up.
-        // The sound layer's listener stands at the origin, 200 below the emitter, within its near range.
-        feStreamHandler = new CFStreamHandler;
-        feStreamHandler->fInitialise();
-        game->m_pMusicManager->Initialise();
-        float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-        bsSetListener(identity);
         for (int row = 0; row < LEVEL_TABLE_ROWS; row++)
             if (g_levelInfo[row].m_levelId == LEVEL_ZARVOS_PIT) {
                 game->m_currentLevel = row;
                 game->m_currentLevelInfo = g_levelInfo[row];
             }
         ASSERT_EQ(game->m_currentLevelInfo.m_levelId, LEVEL_ZARVOS_PIT);
-        ASSERT_EQ(game->m_pMusicManager->LoadMusicPackage(game->m_currentLevelInfo.m_musicPackage), 1);
-        level = LoadLevel("Zarvos_Pit");
-        ASSERT_NE(level, nullptr);
-        game->m_pCurrentWorld = level;
-        game->InitMenus();
-        feModeStack->fRunActionQueue();
-        ASSERT_NE(game->m_pHud, nullptr);
-        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS | GAMEFLAG_NEWGAME;
-        level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Pit"));
+        LoadInPlay("Zarvos_Pit", "", "Pit", "PitCamera");
+        if (HasFatalFailure())
+            return;
+        game->m_gameFlags |= GAMEFLAG_NEWGAME;
         hero = dynamic_cast<CPropGulpo*>(CCharacterManager::CurrentCharacter());
         ASSERT_NE(hero, nullptr);
-        camera = Get<CFWorldNodeCamera>(level, "PitCamera");
-        ASSERT_NE(camera, nullptr);
-        game->m_pCameraManager->Initialise();
     }
-    void TearDown() override
+    // The stream handler and the level's music package before the level: its emitter registers at fix-up. The
+    // sound layer's listener stands at the origin, 200 below the emitter, within its near range.
+    void BeforeLevel() override
     {
-        game->m_pCameraManager->Shutdown();
-        game->m_pHud = nullptr;
-        game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
-        DropMenus();   // the level's emitter leaves the stream handler with it
+        feStreamHandler = new CFStreamHandler;
+        feStreamHandler->fInitialise();
+        game->m_pMusicManager->Initialise();
+        float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        bsSetListener(identity);
+        ASSERT_EQ(game->m_pMusicManager->LoadMusicPackage(game->m_currentLevelInfo.m_musicPackage), 1);
+    }
+    // The level's emitter has left the stream handler with the level.
+    void AfterLevel() override
+    {
+        if (!feStreamHandler)
+            return;
         game->m_pMusicManager->UnloadMusicPackage(game->m_currentLevelInfo.m_musicPackage);
         game->m_pMusicManager->Shutdown();
         delete feStreamHandler;
         feStreamHandler = nullptr;
-        game->m_pStaticWorld = nullptr;
-        delete game->m_pEffectManager;
-        game->m_pEffectManager = nullptr;
-        DemoLevelEnv::TearDown();
     }
-    // Frames as the game plays them: the managers, the fade, the level and the menus, then the checkpoints.
+    // Frames as the game plays them, the streams served after each, then the checkpoints.
     void Play(int frames)
     {
         for (int i = 0; i < frames; i++) {
-            biReadDevices(1.0f / 60.0f);
-            game->m_controllers.Update();
-            game->UpdateManagers();
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            FrameThrough(camera->fCamera);
-            feModeStack->fRunActionQueue();
-            feSystem->f3DVertexBuffer.Flip();
+            GameFrame();
             feStreamHandler->fUpdate();
             game->UpdateCheckpoints();
         }
     }
 
-    CGameMode_World* level = nullptr;
     CPropGulpo* hero = nullptr;
-    CFWorldNodeCamera* camera = nullptr;
 };
 
 // The mouth box saves a checkpoint at TunnelPoint in the frame the hero is in it. At the end box the screen
