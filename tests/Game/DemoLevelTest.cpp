@@ -28,6 +28,9 @@
 #include "Framework/Nodes/CSimulationBody.h"
 #include "Framework/Nodes/CTriggerPlanes.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "MiniGames/CMazeCellArray.h"
+#include "MiniGames/MazeTypes.h"
+#include "Props/CPropStarwispCollectible.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CAvoidanceSpline.h"
@@ -94,7 +97,7 @@ std::string Lower(std::string name)
 // texts, the chooser's panel and 4 buttons, the initials' panel and 13
 // nodes) and the options screen's 38 (its marker, seven panels, four menus
 // with 14 items, three bars, four position buttons and five hint texts); the menus
-// of play also hold the death animation's holder and the HUD's 69 (its
+// of play also hold the same confirm screen's 70, the death animation's holder and the HUD's 69 (its
 // marker; the main panel with the two letterbox bars, the score source and
 // combo texts, the score item and its two texts, the health item with 9
 // chunks, 8 frames, 7 shards, 6 lives, 6 shadows and the count, the coin
@@ -116,7 +119,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 70 + 1 + 18 + 69 + 1 + 8 + 73}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
@@ -187,6 +190,47 @@ TEST_F(DemoLevels, EachLevelNamesItsPackageStringsAndLightAndActivatesItsCamera)
     }
 }
 
+// Zarvos Pit's bonus maze waits in its own sector, not loaded with the
+// level, behind the arcade token that names its grid. The grid is built at
+// load from the half layout mirrored: 16 by 12 tiles of 50 from (20000, 0,
+// 0); by hand from its rows, 72 dots, 4 pills (the four corners of rows 1
+// and 10), the two start tiles of row 1, 8 house tiles (4 inside, 4 before
+// the door) and the door's 2 restricted tiles.
+TEST_F(DemoLevels, ZarvosPitsBonusMazeWaitsUnloadedBehindItsToken)
+{
+    CGameMode_World* level = LoadLevel("Zarvos_Pit");
+    ASSERT_NE(level, nullptr);
+    CFWorldSector* mazeSector = level->FindSectorByCrc(bkStringLwrCRC("BonusMaze", 0));
+    ASSERT_NE(mazeSector, nullptr);
+    EXPECT_FALSE(mazeSector->IsLoaded());
+    auto* cells = Get<CMazeCellArray>(level, "BonusCells");
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->fSector, mazeSector);
+    auto* token = Get<CPropStarwispCollectible>(level, "BonusToken");
+    ASSERT_NE(token, nullptr);
+    const auto* tokenClass = dynamic_cast<const CECStarwispCollectible*>(token->fEntityClass);
+    ASSERT_NE(tokenClass, nullptr);
+    EXPECT_EQ(tokenClass->fMazeCellArray.node, cells);
+    ASSERT_EQ(cells->m_width, 16);
+    ASSERT_EQ(cells->m_height, 12);
+    EXPECT_EQ(cells->m_tileSize, 50.0f);
+    std::map<int, int> types;
+    for (int i = 0; i < 16 * 12; i++)
+        types[cells->m_pTiles[i].type]++;
+    EXPECT_EQ(types[MAZETILE_DOT], 72);
+    EXPECT_EQ(types[MAZETILE_PILL], 4);
+    EXPECT_EQ(types[MAZETILE_HEROSTART], 2);
+    EXPECT_EQ(types[MAZETILE_HOUSE], 8);
+    EXPECT_EQ(types[MAZETILE_RESTRICTED], 2);
+    for (int z : {1, 10})
+        for (int x : {1, 14})
+            EXPECT_EQ(cells->m_pTiles[z * 16 + x].type, MAZETILE_PILL) << x << ", " << z;
+    float corner[4];
+    cells->GetTileWorldPosition(corner, 0, 0);
+    EXPECT_EQ(corner[0], 20025.0f);
+    EXPECT_EQ(corner[2], 25.0f);
+}
+
 // Zarvos Pit's nodes by kind, each made by the game: its rooms and portal,
 // the camera, the reset point, the death-drop plane, the broken-parts
 // manager with its pool, the camera's spline, the avoidance outline with its
@@ -197,7 +241,7 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
 {
     CGameMode_World* level = LoadLevel("Zarvos_Pit");
     ASSERT_NE(level, nullptr);
-    ASSERT_EQ(level->fSectorCount, 1);
+    ASSERT_EQ(level->fSectorCount, 2);
     const struct {
         int type;
         int count;
@@ -217,9 +261,12 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // the level loads; the laser grunt's three wake conditions and the
         // box they watch, its shots, its outline with its safe point, its
         // way in and its arm.
-        {FWORLDNODETYPE_ROOM, 2},   {FWORLDNODETYPE_PORTAL, 1},       {FWORLDNODETYPE_CAMERA, 2},
-        {FWORLDNODETYPE_CONDITION, 13}, {FWORLDNODETYPE_REFPOINT, 26}, {FWORLDNODETYPE_TRIGGER, 8},
-        {FWORLDNODETYPE_SPLINE, 27}, {FWORLDNODETYPE_SIMULATION, 1},   {FWORLDNODETYPE_PROP, 22},
+        // The coin row's cue, and the Tunnel's reset point, its two boxes
+        // and their conditions. The bonus maze's sector: its two rooms and
+        // portal, camera, simulation and the ghosts' eyes and faces.
+        {FWORLDNODETYPE_ROOM, 4},   {FWORLDNODETYPE_PORTAL, 2},       {FWORLDNODETYPE_CAMERA, 3},
+        {FWORLDNODETYPE_CONDITION, 16}, {FWORLDNODETYPE_REFPOINT, 27}, {FWORLDNODETYPE_TRIGGER, 10},
+        {FWORLDNODETYPE_SPLINE, 27}, {FWORLDNODETYPE_SIMULATION, 2},   {FWORLDNODETYPE_PROP, 30},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the
         // pool's copy of each, the hero, the step, the block, three coins,
@@ -235,8 +282,9 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // stands on; the traversal stretch's two floors, wall, block, spikes,
         // bar, fireman's pole and pad, and the crate at its gate with the
         // heart in it; the further enemies' four spawners and five masters;
-        // the laser grunt's spawner, master and landing slab.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 99},
+        // the laser grunt's spawner, master and landing slab; the arcade
+        // token; the bonus maze's walls, hero, four ghosts and pill.
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 107},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;
@@ -260,7 +308,7 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
     EXPECT_EQ(debris->m_numGroups, 2);
     ASSERT_EQ(debris->m_poolSize, 4);
     EXPECT_STREQ(debris->m_pPool[3]->fName, "SplinterB_Group1");
-    EXPECT_EQ(debris->m_numCollisions, 1) << "one collision node in the one simulation";
+    EXPECT_EQ(debris->m_numCollisions, 2) << "a collision node in each simulation: the Pit's and the maze's";
     for (const char* crate : kCrates)
         EXPECT_NE(Get<CSimulationBody>(level, crate), nullptr) << crate;
     // The floor's actor is the box of three edges its shape line gave.

@@ -15,7 +15,9 @@
 // gate split by his punches, his swing round
 // the bar, his slide down the fireman's pole, his climb up the pit's wall
 // and his ride on the bounce pad's journey. The run goes on to 10,800
-// frames, standing on the stretch's raised block. After a change to the
+// frames, standing on the stretch's raised block. From the coin row's last
+// coin on the fog hazes what lies beyond 2,000 of the eye's depth; every
+// colour checked lies nearer. After a change to the
 // route or the level, write them
 // again with (and look at them):
 //
@@ -167,16 +169,16 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
     // Frame 8915: at the stretch's gate, the crate he punches, split by two
-    // combos, stands beyond him with the spikes' strip out behind it. Lit as
-    // the gauntlet's crate, its split look shows red 40.1 and green 20 (as
-    // worked out at the gauntlet's crate), and the gauntlet's floor under him
-    // its own colour (120, 140, 100).
+    // combos, stands at his right with the spikes' strip out beyond it. Lit
+    // as the gauntlet's crate, its split look shows red 40.1 and green 20 (as
+    // worked out at the gauntlet's crate), and the gauntlet's floor before
+    // him its own colour (120, 140, 100).
     const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8915);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
-    const uint8_t* split = &crate[(size_t(180) * 512 + 345) * 4];
+    const uint8_t* split = &crate[(size_t(260) * 512 + 320) * 4];
     EXPECT_NEAR(split[0], 40.1, 1.0);
     EXPECT_NEAR(split[1], 20.0, 1.0);
-    const uint8_t* floor = &crate[(size_t(300) * 512 + 300) * 4];
+    const uint8_t* floor = &crate[(size_t(400) * 512 + 200) * 4];
     const int gauntlet[3] = {120, 140, 100};
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
@@ -274,14 +276,14 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(RoadPixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(RoadPixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
-    // Frame 3917: seen from the south, he clings high up to the west wall
+    // Frame 3957: seen from the south, he clings high up to the west wall
     // (edge-on at the left), 49 out from its face and 251 from the east
     // wall's, whose face fills the right. All his yellow lies between the
     // two, far off the floor, and nearer the west wall: in rows 250 to 300
     // the gap between his widest extent and that wall is less than a quarter
     // of the gap to the east wall's face (49 against 251). Both walls rise
     // above him.
-    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3917);
+    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3957);
     ExpectStoredPicture(cling, stored / "road_cling.png");
     const int hero = RoadPixels(cling, 0, 512, 0, 448, HeroYellow);
     EXPECT_GT(hero, 300);
@@ -304,35 +306,39 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(RoadPixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
 
     // Frame 4897: he rides the ferry through its rest at the near end, seen
-    // from the east with its dim top round his shadow. The camera stands at
-    // (-257, 415, -30), looking west-south-west (forward -0.72, -0.33, -0.62,
-    // right -0.65, 0, 0.76) with the 70 degree field: the ferry's top (y 20,
-    // x -830 to -630, z -300 to -100) has its west corner at (343, 328) and
-    // its south-west edge running down-left to (281, 393), its north-west edge
-    // down-right to (457, 382); he stands inside, by the west corner. From
-    // five rows below his lowest yellow (past his shoes) down 30, in his
-    // columns, lies the ferry's top (110, 110, 120 dimmed: grey, blue a
-    // little over red and green, no darker than 26) and none of the floor's
-    // sand (150, 130, 110 dimmed: red over green and blue); the rest is his
-    // shadow.
+    // from the east with its dim top round his shadow. The camera (which
+    // stands further back than before he ate the hunter) stands at (-343,
+    // 412, 208), looking west-south-west (forward -0.67, -0.34, -0.66, right
+    // -0.70, 0, 0.71, up -0.24, 0.94, -0.24) with the 70 by 55.4 degree
+    // field: the ferry (its top y 20, its foot y 0, x -830 to -630, z -300
+    // to -100) has its top's west corner at (247, 294), north and south
+    // corners at (324, 339) and (168, 340), east corner at (244, 407), and
+    // its east side's foot runs on the sand from (169, 350) down-right to
+    // (244, 420); he stands on the top by its middle, his feet at (227,
+    // 319). From five rows below his lowest yellow (past his shoes) down 30,
+    // in his columns, lies the ferry's top (110, 110, 120 dimmed: grey, blue
+    // a little over red and green, no darker than 26) and none of the
+    // floor's sand (150, 130, 110 dimmed: red over green and blue); the rest
+    // is his shadow.
     const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4897);
     ExpectStoredPicture(ride, stored / "road_ride.png");
     int feet = -1, riderLeft = 512, riderRight = -1;
     for (int y = 200; y < 380; y++)   // his box, clear of the fire at the left and a dot below him
-        if (const int left = FirstColumn(ride, y, 290, 400, HeroYellow); left >= 0) {
+        if (const int left = FirstColumn(ride, y, 190, 260, HeroYellow); left >= 0) {
             feet = y;
             riderLeft = std::min(riderLeft, left);
-            riderRight = std::max(riderRight, LastColumn(ride, y, 290, 400, HeroYellow));
+            riderRight = std::max(riderRight, LastColumn(ride, y, 190, 260, HeroYellow));
         }
     ASSERT_GE(feet, 0) << "the hero is not in view";
+    EXPECT_NEAR(feet, 319, 4) << "his shoes";
     const int columns = riderRight - riderLeft + 1;
     EXPECT_GT(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
     EXPECT_EQ(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
-    // Left of him the ferry's south-west edge meets the sand where it was
-    // worked out: at rows 370, 380 and 390, columns 303, 293 and 283.
-    for (const auto& [row, edge] : {std::pair{370, 303}, std::pair{380, 293}, std::pair{390, 283}}) {
+    // Left of him the foot of the ferry's east side meets the sand where it
+    // was worked out: at rows 370, 380 and 390, columns 190, 201 and 212.
+    for (const auto& [row, edge] : {std::pair{370, 190}, std::pair{380, 201}, std::pair{390, 212}}) {
         SCOPED_TRACE(row);
-        EXPECT_NEAR(FirstColumn(ride, row, 250, 330, FerryGrey), edge, 2);
+        EXPECT_NEAR(FirstColumn(ride, row, 150, 260, FerryGrey), edge, 2);
         EXPECT_TRUE(RoadPixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
     }
 
@@ -351,13 +357,15 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // platform's grey top and the perch ahead, the strip of the yard's floor
     // is what is left of the 400 between them at the start (frame 5617): a
     // quarter of it, drawn nearer the camera and so larger, but under half
-    // its rows. The camera rides along about 340 above and 600 behind the
-    // platform's far edge (at x -80, the platform's and perch's middle -100),
-    // looking south 19 degrees down with the 70 degree field: at the start
-    // (the camera at z -1337) that edge (y 2, z -1950) shows in column 300 at
-    // row 303 and the perch's foot (z -2350) at row 224, 79 rows of floor; at
-    // the end (the camera at z -1657) the edge (z -2250) shows at row 304 and
-    // the foot, now 100 beyond, at 276: 28 rows.
+    // its rows. The camera rides along about 400 above and 600 behind the
+    // platform's far edge (near x -150 in column 300, the platform's and
+    // perch's middle -100), looking south 18 to 19 degrees down with the 70
+    // by 55.4 degree field: at the start (the camera at (-137, 401, -1333),
+    // forward 0.10, -0.31, -0.94) that edge (y 2, z -1950) shows in column
+    // 300 at row 337 and the perch's foot (z -2350) at row 249, 88 rows of
+    // floor; at the end (the camera at (-117, 404, -1661), forward 0.07,
+    // -0.33, -0.94) the edge (z -2250) shows at row 338 and the foot, now
+    // 100 beyond, at 307: 31 rows.
     const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5617);
     const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5717);
     ExpectStoredPicture(out, stored / "road_rev.png");
@@ -372,10 +380,10 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     };
     int startTop = 0, outTop = 0;
     const int strip = floorStrip(start, &startTop), left = floorStrip(out, &outTop);
-    EXPECT_NEAR(startTop, 303, 1);
-    EXPECT_NEAR(strip, 79, 2);
-    EXPECT_NEAR(outTop, 304, 1);
-    EXPECT_NEAR(left, 28, 2);
+    EXPECT_NEAR(startTop, 337, 1);
+    EXPECT_NEAR(strip, 88, 2);
+    EXPECT_NEAR(outTop, 338, 1);
+    EXPECT_NEAR(left, 31, 2);
     EXPECT_LT(2 * left, strip);
     // Below him his shadow covers the platform's top, which shows round it.
     const SHeroBox rider = HeroBox(out);
@@ -384,31 +392,33 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
 
     // Frame 6051: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5917) he stands well over
-    // one and a half times as high as wide. The camera stands at (-143, 545,
-    // -2251), looking 29.5 degrees down and a little west of south (forward
-    // -0.08, -0.49, -0.87): the slope's foot (y 0, z -2750) runs from (128,
-    // 372) to (286, 358), and his ball sits on it, its bottom within a few
-    // rows of 361 where the foot passes his middle (column 254, x -187). The
+    // one and a half times as high as wide. The camera stands at (-167, 537,
+    // -2327), looking 30 degrees down and a little west of south (forward
+    // -0.04, -0.50, -0.87, with the 70 by 55.4 degree field): the slope's
+    // foot (y 0, z -2750) runs from (146, 401) to (376, 389), and he has
+    // skidded past it onto the flat: his place there (x -182, y -3, z -2796)
+    // shows at (251, 372), his ball's bottom within a few rows of it. The
     // pick-ups ahead (y 40 from z -3400 on), whose yellows would widen his
-    // box, show at row 181 and above.
+    // box, show at row 190 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5917);
     const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6051);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
-    EXPECT_NEAR(ball.bottom, 361, 6);
-    EXPECT_NEAR((ball.left + ball.right) / 2, 254, 12);
+    EXPECT_NEAR(ball.bottom, 372, 6);
+    EXPECT_NEAR((ball.left + ball.right) / 2, 251, 12);
 
     // Frame 6177: the chrome pill turns him metal: none of his yellow is
-    // left (frame 6117, before the pellet, shows it), the metal fills his
+    // left below row 200 (frame 6100, before the pellet, shows it; above,
+    // a pick-up far ahead shows a few yellow pixels), the metal fills his
     // place mid-screen, and the pill's icon, a grey square (125, 125, 125),
     // stands at the HUD's bottom right, where the sky and floor were before.
-    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6117);
+    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6100);
     const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6177);
     ExpectStoredPicture(chrome, stored / "road_chrome.png");
     EXPECT_GT(RoadPixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
-    EXPECT_EQ(RoadPixels(chrome, 0, 512, 0, 448, HeroYellow), 0);
+    EXPECT_EQ(RoadPixels(chrome, 0, 512, 200, 448, HeroYellow), 0);
     EXPECT_EQ(RoadPixels(yellow, 220, 300, 230, 320, Metal), 0);
     EXPECT_GT(RoadPixels(chrome, 220, 300, 230, 320, Metal), 500);
     const auto grey125 = [](int r, int g, int b) { return r == 125 && g == 125 && b == 125; };

@@ -6,7 +6,8 @@
 // first level fading up from black under the hero's hint camera, its crates
 // falling, the ground marker turning beside his path, the panel by the
 // tunnel scrolling and the beacon standing, and at the end the hero back on
-// the floor, having hung from its edge, his face on and the beacon gone;
+// the floor, having hung from its edge, his face on and the beacon gone,
+// the fog closed in over the far side since he took the coin row's last coin;
 // a bolt crackles between the far pillars all along; last, with his camera
 // swung east, the puzzle yard beyond the Pit's east edge at rest and the
 // Pit's enemies in play before it, the scrutter nest among them and the
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -152,6 +154,23 @@ bool ButtonRed(int r, int g, int b) { return r > 4 * g && r > 4 * b && r > 60; }
 bool MachineGreen(int r, int g, int b) { return g > 2 * r && 2 * g > 3 * b && g > 25; }
 bool LeafBrown(int r, int g, int b) { return 4 * r > 6 * g && 2 * r < 3 * g + 10 && 5 * g > 7 * b && r > 30 && b > 5; }
 
+// Once the hero takes the coin row's last coin the fog closes in to 2,000
+// to 6,000 of the eye's depth, toward (70, 60, 80): a colour seen through
+// the weight w of it (in 256ths) shows (c (256 - w) + fog w) / 256, cut to
+// a whole. The colour seen, taken back from under that weight.
+int Unfogged(int seen, int fog, int weight)
+{
+    return int(std::lround((seen * 256.0 - fog * weight) / (256 - weight)));
+}
+// The test on the pixels' colours taken back from under the fog's weight.
+template <class Test>
+auto ThroughFog(Test test, int weight)
+{
+    return [test, weight](int r, int g, int b) {
+        return test(Unfogged(r, 70, weight), Unfogged(g, 60, weight), Unfogged(b, 80, weight));
+    };
+}
+
 TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
 {
     const std::filesystem::path folder =
@@ -266,14 +285,23 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // brown (140, 89, 46) red about 1.6 times green and green about 1.9 times
     // blue. As the level shows, looking north, none of them is in view.
     // (The crumpet monster walking before them hides some of their pixels;
-    // the spectral hunter's blue, below, passes for theirs.)
+    // the spectral hunter's blue, below, passes for theirs.) The door, the
+    // farthest of them, stands in the fog's first tenth: the floor at its
+    // foot (150, 130, 110, which the sun and the ambient light past full
+    // into its own colour) shows (146, 125, 108), a weight of 16 of the fog
+    // (5 of red's 81 toward it, 5 of green's 70); its leaves are taken back
+    // from under that weight.
     const int discs = last.CountIn(290, 370, 165, 195, DiscBlue);
     EXPECT_GT(discs, 150) << "the discs";
     EXPECT_EQ(last.CountIn(100, 200, 95, 185, DiscBlue) + discs, last.Count(0, height, DiscBlue))
         << "only on the yard's floor and in the hunter";
     EXPECT_GT(last.CountIn(360, 420, 190, 215, ButtonRed), 150) << "the switch's button";
     EXPECT_GT(last.CountIn(280, 325, 130, 175, MachineGreen), 300) << "the machine";
-    EXPECT_GT(last.CountIn(250, 275, 110, 160, LeafBrown), 200) << "the door's leaves";
+    const uint8_t* foot = &last.rgba[(size_t(166) * size_t(width) + 270) * 4];
+    const int floor[3] = {151, 130, 109}, fog[3] = {70, 60, 80};
+    for (int channel = 0; channel < 3; channel++)
+        EXPECT_NEAR(foot[channel], (floor[channel] * (256 - 16) + fog[channel] * 16) / 256, 1) << channel;
+    EXPECT_GT(last.CountIn(250, 275, 110, 160, ThroughFog(LeafBrown, 16)), 200) << "the door's leaves";
     EXPECT_EQ(frames[shown + 30].Count(0, height, DiscBlue), 0);
     EXPECT_EQ(frames[shown + 30].CountIn(360, 420, 190, 215, ButtonRed), 0);
 
@@ -285,7 +313,7 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     const int defender = last.Count(0, height, DefenderShade);
     EXPECT_GT(defender, 300) << "the defender";
     EXPECT_GE(last.CountIn(410, 445, 70, 100, DefenderShade), defender - 2) << "only on the pillar's top";
-    EXPECT_GT(last.CountIn(310, 360, 165, 230, CrumpetBrown), 600) << "the crumpet monster";
+    EXPECT_GT(last.CountIn(285, 345, 165, 230, CrumpetBrown), 600) << "the crumpet monster";
     EXPECT_GT(last.CountIn(270, 320, 140, 245, TopGreen), 80) << "the spinning top";
     // On the left the spectral hunter walks its path (x 460 to 540 at z
     // 520), which crosses the line from his camera, behind him at the near

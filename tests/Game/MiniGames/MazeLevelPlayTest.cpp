@@ -16,6 +16,7 @@
 #include "GameSchema/fScriptHandlers.h"
 #include "MiniGames/CMazeProps.h"
 #include "MiniGames/CPropMazeMunDotRobot.h"
+#include "frRuntime/CFWorldNodeEffect.h"
 #include "Props/CFruitCollectible.h"
 
 namespace {
@@ -46,6 +47,22 @@ struct MazeLevelPlay : MazeLevel, RecordingScreens {
     }
     // The game's won-maze mask.
     uint32_t WonMask() const { return game->m_unlockables.U32(UNLOCK_MAZEMASK); }
+    // A power-up of the kind shown and taken where the runner stands: the generator draws again until its
+    // draw is that kind. The power-up, or null.
+    CMazePowerUp* TakePowerUp(int kind)
+    {
+        CMazePowerUp* powerUp = nullptr;
+        for (int draw = 0; draw < 32 && !(powerUp && powerUp->m_powerUpKind == kind); draw++) {
+            maze->GeneratePowerUp();
+            powerUp = maze->m_currentPowerUp >= 0 ? maze->m_pPowerUps[maze->m_currentPowerUp] : nullptr;
+        }
+        if (!powerUp || powerUp->m_powerUpKind != kind)
+            return nullptr;
+        PlayUntil([&] { return powerUp->m_state == COLLECTIBLE_COLLECTIBLE; }, 60);
+        PutOnRunner(powerUp);
+        Play(1);
+        return powerUp;
+    }
 
     CPropMazeGhost* ghosts[MAZEGHOST_COUNT] = {};
     CPropMazeMunDotRobot* robot = nullptr;
@@ -53,10 +70,7 @@ struct MazeLevelPlay : MazeLevel, RecordingScreens {
 
 // The west end of row 9, where the runner sets off from the start without the stick: columns 5 to 8 hold dots,
 // column 4 is wall.
-bool RowNineWest(int x, int z)
-{
-    return z == 9 && x >= 5 && x <= 8;
-}
+bool RowNineWest(int x, int z) { return z == 9 && x >= 5 && x <= 8; }
 
 // A level maze won: with all but row 9's last four dots taken and the four pills eaten, the runner eats a
 // fleeing ghost put on him, then the four dots as he runs west; the maze is won (its bit, 3, in the mask, the
@@ -167,16 +181,9 @@ TEST_F(MazeLevelPlay, ATestMazeLostEntersItsHighScoreSavesAgainAfterAFailureAndR
     StartMaze(MAZETYPE_HIGHSCORE);
     EXPECT_EQ(maze->m_running, 0) << "only a level maze runs the level's flag";
 
-    // A power-up shown at the start, taken where the runner stands, then run out.
-    maze->GeneratePowerUp();
-    ASSERT_GE(maze->m_currentPowerUp, 0);
-    CMazePowerUp* powerUp = maze->m_pPowerUps[maze->m_currentPowerUp];
-    ASSERT_NE(powerUp, nullptr);
-    PlayUntil([&] { return powerUp->m_state == COLLECTIBLE_COLLECTIBLE; }, 60);
-    PutOnRunner(powerUp);
-    Play(1);
-    // The generator's draw makes it the freeze: the ghosts out of the house stand still until it runs out.
-    EXPECT_EQ(powerUp->m_powerUpKind, MAZEPOWERUP_FREEZE);
+    // The freeze shown at the start, taken where the runner stands, then run out: the ghosts out of the house
+    // stand still until it runs out.
+    ASSERT_NE(TakePowerUp(MAZEPOWERUP_FREEZE), nullptr);
     EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_FREEZE);
     ASSERT_NE(ghosts[0], nullptr);
     EXPECT_TRUE(ghosts[0]->m_frozen);
@@ -410,6 +417,66 @@ TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore
     EXPECT_FALSE(game->m_pLevelWorld->m_levelFlags & LEVELFLAG_MAZEDONE) << "a level maze's";
     EXPECT_EQ(CCharacterManager::CurrentCharacter(), hero);
     EXPECT_TRUE(hero->fFlags & FWORLDNODE_ENABLED);
+}
+
+// The grid's pills are copies of the level's pill template: each is in play (a pick-up needs a body) and is
+// eaten where the runner meets it, for its 50 and the runner's pill time; a pill copied with no body would lie
+// out of play and the maze could never be cleared.
+TEST_F(MazeLevelPlay, EachPillIsInPlayAndEatenWhereTheRunnerMeetsIt)
+{
+    StartMaze(MAZETYPE_BONUS);
+    for (CPropMazeClassicPowerPellet* pill : maze->m_pPowerPills) {
+        ASSERT_NE(pill, nullptr);
+        EXPECT_NE(pill->GetMainBody(), nullptr) << pill->fName;
+        EXPECT_EQ(pill->m_state, COLLECTIBLE_COLLECTIBLE) << pill->fName;
+    }
+    CPropMazeClassicPowerPellet* pill = maze->m_pPowerPills[0];
+    const int score = maze->m_score;
+    EXPECT_LE(runner->m_powerPillTime, 0.0f);
+    PutOnRunner(pill);
+    Play(1);
+    EXPECT_EQ(maze->m_score, score + 50);
+    EXPECT_GT(runner->m_powerPillTime, 0.0f);
+    EXPECT_NE(pill->m_state, COLLECTIBLE_COLLECTIBLE) << "eaten";
+}
+
+// The speed and home power-ups taken in a bonus maze: the speed runs the runner at its power-up speed until it
+// runs out; the home portal opens over the house, and the ghost out of the house (ghost 0) turns confined and
+// flies home; as the power-up runs out the portal closes and a ghost still on its way home is put there (and
+// leaves again as its release allows).
+TEST_F(MazeLevelPlay, TheSpeedAndHomePowerUpsSpeedTheRunnerAndSendTheGhostsHome)
+{
+    StartMaze(MAZETYPE_BONUS);
+    ASSERT_NE(TakePowerUp(MAZEPOWERUP_SPEED), nullptr);
+    EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_SPEED);
+    Play(1);
+    EXPECT_EQ(runner->m_speedType, MAZEGULPO_SPEEDPOWERUP);
+    runner->m_powerUpTime = 0.5f / 60.0f;
+    Play(2);
+    EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_NONE);
+    EXPECT_EQ(runner->m_speedType, MAZEGULPO_NORMAL);
+
+    CPropMazeGhost* ghost = ghosts[0];
+    ASSERT_NE(ghost, nullptr);
+    ASSERT_NE(ghost->m_state, MAZEGHOSTSTATE_HOME) << "out of the house";
+    CFWorldNodeEffect* portal = maze->m_pHomePortalEffect;
+    ASSERT_NE(portal, nullptr);
+    const auto open = [&] {
+        return (portal->fFlags & FWORLDNODE_ENABLED) && !(portal->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING));
+    };
+    EXPECT_FALSE(open());
+    ASSERT_NE(TakePowerUp(MAZEPOWERUP_HOME), nullptr);
+    EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_HOME);
+    EXPECT_TRUE(open());
+    EXPECT_EQ(ghost->m_confined, 1);
+    EXPECT_EQ(ghost->m_state, MAZEGHOSTSTATE_CONFINED);
+    runner->m_powerUpTime = 0.5f / 60.0f;
+    Play(2);
+    EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_NONE);
+    EXPECT_FALSE(open());
+    EXPECT_EQ(ghost->m_confined, 0);
+    EXPECT_TRUE(ghost->m_state == MAZEGHOSTSTATE_HOME || ghost->m_state == MAZEGHOSTSTATE_LEAVINGHOME)
+        << "put home, and released again: " << ghost->m_state;
 }
 
 }   // namespace

@@ -23,7 +23,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CHudBase.h"
-#include "Game/DemoLevelEnv.h"
+#include "Game/InPlayLevelEnv.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
@@ -60,55 +60,22 @@ void OnScreen(const float* p, int* x, int* y)
     *y = int(std::lround(224.0f - 443.4f * up / depth));
 }
 
-struct RaceLevel : DemoLevelEnv {
+struct RaceLevel : InPlayLevelEnv {
     void SetUp() override
     {
         DemoLevelEnv::SetUp();
-        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
         // The game's in-game menus first, for the HUD that shows the countdown.
-        ASSERT_NE(LoadMenus("InGameMenus"), nullptr) << log;
-        level = LoadLevel("race", "levels\\demo");
-        ASSERT_NE(level, nullptr);
-        game->m_pCurrentWorld = level;
-        // The HUD started over the level, as the game starts it.
-        game->InitMenus();
-        feModeStack->fRunActionQueue();
-        ASSERT_NE(game->m_pHud, nullptr);
-        game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;   // as in play: the racer reads the pad
-        level->SetCurrentRoom(Get<CFWorldNodeRoom>(level, "Course"));
-        camera = Get<CFWorldNodeCamera>(level, "RaceCamera");
-        ASSERT_NE(camera, nullptr);
-        game->m_pCameraManager->Initialise();
-    }
-    void TearDown() override
-    {
-        game->m_pCameraManager->Shutdown();
-        game->m_pHud = nullptr;
-        game->m_pCurrentWorld = game->m_pLevelWorld = nullptr;
-        DropMenus();
-        game->m_pStaticWorld = nullptr;
-        delete game->m_pEffectManager;
-        game->m_pEffectManager = nullptr;
-        DemoLevelEnv::TearDown();
+        LoadInPlay("race", "levels\\demo", "Course", "RaceCamera");
     }
     // A frame as the game runs it: the game's managers and fade, then the worlds through the race camera.
     void Play(int frames)
     {
         for (int i = 0; i < frames; i++) {
-            biReadDevices(1.0f / 60.0f);
-            game->m_controllers.Update();
-            game->UpdateManagers();
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            FrameThrough(camera->fCamera);
-            feModeStack->fRunActionQueue();
-            feSystem->f3DVertexBuffer.Flip();
+            GameFrame();
             played++;
         }
     }
 
-    CGameMode_World* level = nullptr;
-    CFWorldNodeCamera* camera = nullptr;
     int played = 0;   // frames since the race's start
 };
 

@@ -7,8 +7,9 @@
 // charged rev roll, a jump out of it, three chained butt bounces and a
 // three-punch combo; then the walk to the far side, where the dot fountain
 // sprays around him, and through the Tunnel's mouth, eating the dots and
-// the classic pellet on the way; then back out to the two walls beyond the
-// far edge, where he kicks up between them, and west to the ferry, which he
+// the classic pellet on the way; then back out east, where the spectral
+// hunter, turned blue by the pellet, runs into him and he eats it, to the
+// two walls beyond the far edge, where he kicks up between them, and west to the ferry, which he
 // rides through its rest at the near end; then south into the yard, past the
 // proximity platform, over the crumbling slab, down the block's stages, on
 // the rev plate and its platform, and down the slope in a skid he jumps out of;
@@ -126,6 +127,7 @@ struct SRoadFrame {
     int roomActive[2] = {};   // of them, those still to be eaten
     int score = 0;            // the player's level score
     int pillType = -1;        // the hero's pill, -1 none
+    bool eatingGhost = false; // the hero eats an edible spectral creature
     float pillTimer = 0.0f;
     float fov = 0.0f;         // the hint camera's horizontal field of view and where it heads
     float targetFov = 0.0f;
@@ -461,6 +463,7 @@ public:
             frame.move = MoveOf(hero);
             frame.pillType = hero->m_pillType;
             frame.pillTimer = hero->m_pillTimer;
+            frame.eatingGhost = hero->InState(hero->m_pStateEatGhost);
             frame.revving = hero->InState(hero->m_pStateStaticRevRoll);
             frame.blinking = hero->m_hurtTimer > 0.0f;
             ProbePickUps(hero, &frame);
@@ -1255,14 +1258,32 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     ASSERT_LT(pill + 730, g_road.size()) << "the pellet was never eaten";
     EXPECT_NEAR(g_road[pill].pillTimer, 720.0f, 1.0f);
     EXPECT_NEAR(g_road[pill + 100].pillTimer, 620.0f, 1.0f);
-    for (size_t i = inPlay; i < g_road.size(); i++)
-        ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0) + (g_road[i].cherryTaken ? 100 : 0) +
-                                       (g_road[i].turretDeath == DESTRUCTABLE_DEAD ? 500 : 0))
-            << i;
     size_t ended = pill;
     while (ended < g_road.size() && g_road[ended].pillType == 0)
         ended++;
     EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
+    // Out of the Tunnel, as he walks east to the kick walls, the spectral
+    // hunter, turned blue by the pill and fleeing, runs into him: he stops
+    // and eats it, once, while the pill lasts, and its 200 points come in
+    // while he eats (with his chomp).
+    size_t eating = pill;
+    while (eating < g_road.size() && !g_road[eating].eatingGhost)
+        eating++;
+    size_t eaten = eating;
+    while (eaten < g_road.size() && g_road[eaten].eatingGhost)
+        eaten++;
+    ASSERT_LT(eaten, ended) << "no ghost eaten while the pill lasts";
+    EXPECT_EQ(Changes(&SRoadFrame::eatingGhost, inPlay), (std::vector<bool>{false, true, false})) << "once";
+    EXPECT_GT(g_road[eating].at[0], 200.0f) << "east of the mouth";
+    EXPECT_GT(g_road[eating].at[2], 700.0f);
+    EXPECT_EQ(g_road[eaten].score - g_road[eating - 1].score, 200);
+    for (size_t i = inPlay; i < g_road.size(); i++)
+        if (i < eating || i >= eaten) {
+            ASSERT_EQ(g_road[i].score, 10 * g_road[i].dotsTaken + (i >= pill ? 50 : 0) + (i >= eaten ? 200 : 0) +
+                                           (g_road[i].cherryTaken ? 100 : 0) +
+                                           (g_road[i].turretDeath == DESTRUCTABLE_DEAD ? 500 : 0))
+                << i;
+        }
     EXPECT_EQ(Changes(&SRoadFrame::pillType, inPlay), (std::vector<int>{-1, 0, -1, 1, -1, GULPO_PILL_ELECTRIC, -1}))
         << "classic, then chrome, then electric";
 

@@ -30,6 +30,8 @@
 #include "Framework/Props/CPropObjectBase.h"
 #include "feCore/CFActorResource.h"
 #include "Framework/Saves/CLoadSave.h"
+#include "Props/CCollectible.h"
+#include "feCore/CFDisplayContext.h"
 #include "feCore/CFCameraContext.h"
 #include "bInput/bRumble.h"
 #include "Props/CAvoidanceSpline.h"
@@ -141,6 +143,12 @@ struct SFrame {
     bool blastRunning = false;      // the level's explosion effect PitBlast, enabled and neither idle nor stopping
     float wobble = 0.0f;            // the amplitude of the shake of the view the level looks through
     int rumbleEffects = -1;         // pad 0's rumble effects
+    bool fogOn = false;             // the level's display context draws fog
+    float fogRange[2] = {};         // and its near and far distances
+    bool lastCoinTaken = false;     // CoinC, the coin row's last
+    bool markerRunning = false;     // the ground marker PitMarker, enabled and neither idle nor stopping
+    bool markerTimed = false;       // it times out
+    float markerDuration = 0.0f;
     SEnemySeen enemies[std::size(kPitFoes)];
     SMobSeen mobs[std::size(kMobFoes)];
     SLaserSeen laser;
@@ -270,6 +278,18 @@ public:
             if (level->fCameraContext)
                 frame.wobble = level->fCameraContext->fWobbleAmplitude;
             frame.rumbleEffects = bRumbleControllers[0].effectCount;
+            if (CFDisplayContext* display = level->fDisplayContext) {
+                frame.fogOn = display->fFlags & FDISPLAYFLAG_FOG;
+                frame.fogRange[0] = display->fFogRange[0], frame.fogRange[1] = display->fFogRange[1];
+            }
+            if (auto* coin = dynamic_cast<CCollectible*>(level->FindNode("CoinC", nullptr, 1)))
+                frame.lastCoinTaken = coin->m_state != COLLECTIBLE_COLLECTIBLE;
+            if (auto* marker = dynamic_cast<CFWorldNodeEffect*>(level->FindNode("PitMarker", nullptr, 1))) {
+                frame.markerRunning = (marker->fFlags & FWORLDNODE_ENABLED) &&
+                                      !(marker->fEffectFlags & (FEFFECT_IDLE | FEFFECT_STOPPING));
+                frame.markerTimed = !(marker->fEffectFlags & FEFFECT_NOTIMEOUT);
+                frame.markerDuration = marker->fDuration;
+            }
             for (size_t i = 0; i < std::size(kPitFoes); i++)
                 if (auto* enemy = dynamic_cast<CAIBase*>(level->FindNode(kPitFoes[i], nullptr, 1))) {
                     SEnemySeen& seen = frame.enemies[i];
@@ -563,10 +583,54 @@ TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
     EXPECT_TRUE(g_frames[crossed].polesShown);
     EXPECT_TRUE(g_frames.back().polesShown);
 
+    // The view shakes (by 8, dying away over 30 sixtieths) and the pad rumbles as the crate crosses.
+    EXPECT_EQ(g_frames[crossed - 1].wobble, 0.0f);
+    EXPECT_NEAR(g_frames[crossed].wobble, 8.0f * 29.0f / 30.0f, 0.3f);
+    EXPECT_EQ(g_frames[crossed + 31].wobble, 0.0f);
+    EXPECT_EQ(g_frames[crossed].rumbleEffects, g_frames[crossed - 1].rumbleEffects + 1);
+
     const std::string echo = "Zarvos Pit: the crates are falling";
     const size_t at = log.find(echo);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(log.find(echo, at + 1), std::string::npos) << "once";
+}
+
+// The coin row's cue through the soak run: as the hero takes CoinC, the
+// row's last coin, the fog comes on far off (8,000 to 10,000) and closes in
+// to 2,000 to 6,000 over a second, halfway at 30 sixtieths; the ground
+// marker, running untimed since the level came in, starts again timed to
+// 2 s and stops after them. The fog stays on to the end.
+TEST_F(FrontEndSoak, TheCoinRowsLastCoinClosesTheFogInAndRunsTheMarkerAgain)
+{
+    const int play = PlayAsLongAsTheSoakRun();
+    ASSERT_GE(play, 0);
+    size_t taken = size_t(play);
+    while (taken < g_frames.size() && !g_frames[taken].lastCoinTaken)
+        taken++;
+    ASSERT_LT(taken + 200, g_frames.size()) << "the last coin is taken in time";
+    EXPECT_FALSE(g_frames[taken - 1].fogOn);
+    EXPECT_TRUE(g_frames[taken - 1].markerRunning);
+    EXPECT_FALSE(g_frames[taken - 1].markerTimed);
+    // The cue runs in the frame after the coin is taken.
+    size_t fogged = taken;
+    while (fogged < taken + 3 && !g_frames[fogged].fogOn)
+        fogged++;
+    ASSERT_TRUE(g_frames[fogged].fogOn);
+    EXPECT_NEAR(g_frames[fogged].fogRange[0], 8000.0f, 400.0f);
+    EXPECT_NEAR(g_frames[fogged].fogRange[1], 10000.0f, 200.0f);
+    EXPECT_NEAR(g_frames[fogged + 29].fogRange[0], (8000.0f + 2000.0f) / 2.0f, 300.0f);
+    EXPECT_NEAR(g_frames[fogged + 29].fogRange[1], (10000.0f + 6000.0f) / 2.0f, 300.0f);
+    EXPECT_NEAR(g_frames[fogged + 70].fogRange[0], 2000.0f, 0.5f);
+    EXPECT_NEAR(g_frames[fogged + 70].fogRange[1], 6000.0f, 0.5f);
+    EXPECT_TRUE(g_frames[fogged].markerRunning);
+    EXPECT_TRUE(g_frames[fogged].markerTimed);
+    EXPECT_EQ(g_frames[fogged].markerDuration, 2.0f);
+    size_t stopped = fogged;
+    while (stopped < g_frames.size() && g_frames[stopped].markerRunning)
+        stopped++;
+    EXPECT_NEAR(double(stopped - fogged), 120.0, 3.0) << "its 2 s";
+    for (size_t i = fogged; i < g_frames.size(); i++)
+        ASSERT_TRUE(g_frames[i].fogOn) << i;
 }
 
 // The Pit's outline is loaded with its islands: the line from 900 before the middle to the middle crosses
@@ -624,10 +688,11 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
     ASSERT_GE(finished, 0) << "and finished";
     EXPECT_NEAR(float(finished - started) / 60.0f, 2.5f * 400.0f / 500.0f, 2.0f / 60.0f);
     EXPECT_EQ(g_frames[started - 1].wobble, 0.0f);
-    // Switched on, the blast explodes once: one shake, which has died away by the end.
-    EXPECT_EQ(shakes, 1);
+    // The view shakes and the pad rumbles twice: as the first crate crosses the plane, then as the blast,
+    // switched on, explodes once; the shakes have died away by the end.
+    EXPECT_EQ(shakes, 2);
     EXPECT_EQ(end.wobble, 0.0f);
-    EXPECT_EQ(rumbles, 1);
+    EXPECT_EQ(rumbles, 2);
 }
 
 // Zarvos Pit's enemies go about their rounds through the soak run's play
