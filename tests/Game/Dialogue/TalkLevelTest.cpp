@@ -44,7 +44,7 @@
 namespace {
 
 // A conversation key as the level's task names it: the lower-case CRC of its name.
-uint32_t Key(const char* name) { return bkStringLwrCRC(name, 0); }
+uint32_t TalkKey(const char* name) { return bkStringLwrCRC(name, 0); }
 
 struct TalkLevel : DemoLevelEnv {
     void SetUp() override
@@ -134,7 +134,7 @@ struct TalkLevel : DemoLevelEnv {
     {
         std::vector<int> states;
         for (int i = from; i < status->m_briefingLogCount; i++)
-            states.push_back(status->m_briefingLog[i].id == Key("brief_fetch") ? status->m_briefingLog[i].state : -9);
+            states.push_back(status->m_briefingLog[i].id == TalkKey("brief_fetch") ? status->m_briefingLog[i].state : -9);
         return states;
     }
 
@@ -155,7 +155,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     // The first meeting starts as he comes within 250 of the elder, and he is put at the talking place.
     PlayPadFile("talk/approach.pad");
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 90));
-    EXPECT_EQ(talk->m_conversationCRC, Key("meet"));
+    EXPECT_EQ(talk->m_conversationCRC, TalkKey("meet"));
     EXPECT_EQ(talk->m_lineCount, 3) << "meet, meet_1, meet_2";
     EXPECT_EQ(elder->m_taskState, NPCTASK_GIVEN);
     EXPECT_EQ(elder->m_pending, 1) << "the crystal waits for the conversation's end";
@@ -269,7 +269,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_FLOAT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime, 0.2f);
     PlayPadFile("talk/cross.pad");
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 20));
-    EXPECT_EQ(talk->m_conversationCRC, Key("remind"));
+    EXPECT_EQ(talk->m_conversationCRC, TalkKey("remind"));
     const int reminded = frame;
     ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
     EXPECT_GE(frame - reminded, 120) << "held two seconds by W(2), past its one second of speech";
@@ -279,7 +279,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     // A level script completes the task while he stands by: the announcement at once.
     task->SetTaskCompleted(1, 1);
     ASSERT_TRUE(Playing());
-    EXPECT_EQ(talk->m_conversationCRC, Key("announce"));
+    EXPECT_EQ(talk->m_conversationCRC, TalkKey("announce"));
     EXPECT_EQ(Briefings(briefings + 1), (std::vector<int>{2})) << "the briefing done";
     Frames(2);
     EXPECT_EQ(elderActor->fLastSegment, bkStringCRC("wave", 0)) << "he waves as he announces it";
@@ -292,7 +292,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_LT(hero->fTransform->fPosition[2], 200.0f) << "out of range";
     PlayPadFile("talk/approach.pad");
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 90));
-    EXPECT_EQ(talk->m_conversationCRC, Key("thanks"));
+    EXPECT_EQ(talk->m_conversationCRC, TalkKey("thanks"));
     EXPECT_EQ(talk->m_lineCount, 2);
     // Halfway through the elder's line "D" moves on to the hero's, whose text is shown and never spoken:
     // the conversation ends with the elder's line.

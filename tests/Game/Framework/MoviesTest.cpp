@@ -349,8 +349,8 @@ TEST_F(Movies, ADriveErrorEndsTheSubtitledStoryMovieWithZero)
             }
         },
         &watch);
-    const int result = bdVideoPlayStream("Media\\ZRK5_CS1.thp", 0x240, VideoActions_VideoCallBack, nullptr, 255, 0,
-                                         nullptr);
+    char movie[] = "Media\\ZRK5_CS1.thp";
+    const int result = bdVideoPlayStream(movie, 0x240, VideoActions_VideoCallBack, nullptr, 255, 0, nullptr);
     plVideoSetFrameHook(nullptr, nullptr);
     EXPECT_EQ(result, BVIDEORESULT_ENDED);
     EXPECT_TRUE(watch.textAtError) << "the first line was on";
