@@ -13,6 +13,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFResourceClient.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -63,9 +64,9 @@ void CMidGameBossCrystalEffect::PostLoadFixup(CFMode_World* world, int pass)
         return;
     CSoundUser sounds;
     m_onSound = sounds.CreateSoundPositional(bkStringCRC("s_crystal_on_loop.wav", 0), 0, fTransform, kSoundMinRange,
-                                             kSoundMaxRange, 255, kLoopFlags, 0);
+                                             kSoundMaxRange, 255, kLoopFlags, FPACKAGECRC_ANY);
     m_chargeSound = sounds.CreateSoundPositional(bkStringCRC("s_crystal_charge_up_loop.wav", 0), 0, fTransform,
-                                                 kSoundMinRange, kSoundMaxRange, 255, kLoopFlags, 0);
+                                                 kSoundMinRange, kSoundMaxRange, 255, kLoopFlags, FPACKAGECRC_ANY);
     std::copy_n(cls->fColour1, 4, m_savedColour);
     std::copy_n(cls->fColour2, 4, m_savedDeepColour);
     std::copy_n(cls->fColour3, 4, m_savedReflectionBoostColour);

@@ -40,6 +40,7 @@
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFLightingContext.h"
+#include "feCore/CFResourceClient.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -171,11 +172,11 @@ void CPropBoss::PostLoadFixup(CFMode_World* world, int pass)
         return;
     if (pass == 0) {
         m_laserLoopSound = m_soundUser.CreateSoundPositional(Crc("s_laser_loop.wav"), 0, fTransform, kSoundMinRange,
-                                                             g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags, 0);
-        m_zapSound = m_soundUser.CreateSound(Crc("s_crystal_attack.wav"), 0, 255, kPlainLoopFlags, 0);
-        m_vulnerableSound = m_soundUser.CreateSoundPositional(Crc("boss-vulnerable-sound"), 0, fTransform,
-                                                              kSoundMinRange, g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags,
-                                                              0);
+                                                             g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags, FPACKAGECRC_ANY);
+        m_zapSound = m_soundUser.CreateSound(Crc("s_crystal_attack.wav"), 0, 255, kPlainLoopFlags, FPACKAGECRC_ANY);
+        m_vulnerableSound =
+            m_soundUser.CreateSoundPositional(Crc("boss-vulnerable-sound"), 0, fTransform, kSoundMinRange,
+                                              g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags, FPACKAGECRC_ANY);
         if (auto* const moving = dynamic_cast<CFMovingTransform*>(fTransform); moving && !m_lookAtInfo)
             m_lookAtInfo = new ("File", 0, BALLOC_GAME) FP_CCameraLookAtInfo(moving);
         if (!m_electrocute) {

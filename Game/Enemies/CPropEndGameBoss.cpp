@@ -31,6 +31,7 @@
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFAnimationResource.h"
+#include "feCore/CFResourceClient.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -192,7 +193,7 @@ void CPropEndGameBoss::PostLoadFixup(CFMode_World* world, int pass)
         return;
     if (fTransform)
         m_idleSound = m_soundUser.CreateSoundPositional(Crc("boss-idle-sound"), 0, fTransform, kNearRange,
-                                                        g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags, 0);
+                                                        g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags, FPACKAGECRC_ANY);
     FixupGhosts();
     AnimateGhosts(Crc("breathe"));
     m_rocketCamera = cls->fRocketCamera.node;

@@ -18,6 +18,7 @@
 #include "bCollision/bCollisionSpace.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
+#include "feCore/CFResourceClient.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -130,7 +131,7 @@ void CPropMidGameBoss::PostLoadFixup(CFMode_World* world, int pass)
         return;
     if (!m_idleSound)
         m_idleSound = m_soundUser.CreateSoundPositional(Crc("s_rocket_loop.wav"), 0, fTransform, kSoundMinRange,
-                                                        g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags, 0);
+                                                        g_BOSS_SOUND_MAX_RANGE, 255, kLoopFlags, FPACKAGECRC_ANY);
     m_spawnCamera = dynamic_cast<CWorldNodeCamera*>(cls->fSpawnModeNode.node);
     SetUpTurrets(cls);
     int found = 0;

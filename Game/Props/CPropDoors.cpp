@@ -23,6 +23,7 @@
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFCamera.h"
+#include "feCore/CFResourceClient.h"
 #include "feCore/CFResourceHandler.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFSystem.h"
@@ -191,11 +192,12 @@ void CPropDoors::PostLoadFixup(CFMode_World* world, int pass)
     }
     PlaceLeaves(m_doorState == DOOR_OPEN ? 1.0f : 0.0f);
     if (fTransform) {
-        m_pOpenSound = m_soundUser.CreateSoundPositional(ec->fOpenSound, ec->fOpenSound, fTransform, kDoorSoundNear,
-                                                         kDoorSoundFar, kDoorSoundVolume, kDoorSoundFlags, 0);
-        m_pCloseSound = m_soundUser.CreateSoundPositional(ec->fCloseSound, ec->fCloseSound, fTransform,
-                                                          kDoorSoundNear, kDoorSoundFar, kDoorSoundVolume,
-                                                          kDoorSoundFlags, 0);
+        m_pOpenSound =
+            m_soundUser.CreateSoundPositional(ec->fOpenSound, ec->fOpenSound, fTransform, kDoorSoundNear, kDoorSoundFar,
+                                              kDoorSoundVolume, kDoorSoundFlags, FPACKAGECRC_ANY);
+        m_pCloseSound =
+            m_soundUser.CreateSoundPositional(ec->fCloseSound, ec->fCloseSound, fTransform, kDoorSoundNear,
+                                              kDoorSoundFar, kDoorSoundVolume, kDoorSoundFlags, FPACKAGECRC_ANY);
     }
     if (_TBBody* body = fGetBody())
         bcBodySetFlags(body, kDoorBodyFlag, kDoorBodyFlag);

@@ -18,6 +18,7 @@
 #include "Framework/States/CStateManager.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Platform/plAudio.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bView.h"
 #include "feCore/CFModeStack.h"
@@ -25,7 +26,10 @@
 #include "bCollision/bCollisionMesh.h"
 #include "bKernel/bResource.h"
 #include "bKernel/bString.h"
+#include "bSound/bSample.h"
+#include "bSound/bSoundPatch.h"
 #include "feCore/CFCameraContext.h"
+#include "feCore/CFSoundResource.h"
 
 struct BossArenaEnv : RosterLevelEnv {
     // The arena of the name under levels\demo, its room (by default "Arena") made current, its camera (by
@@ -177,6 +181,27 @@ struct BossArenaEnv : RosterLevelEnv {
     }
     // A fist (a sphere of radius 20) at the point against the collision mesh, in the mesh's space, the
     // triangles' surface words asked for: the first record, or false.
+    // The rate the sound's voice plays at over its sample's own: its pitch factor; 0 without a voice.
+    static float Pitch(const CFSoundResource* sound)
+    {
+        if (!sound || sound->fVoice < 0 || sound->fVoice >= BSOUND_MAX_CHANNELS)
+            return 0.0f;
+        const _TBSoundChannel& channel = bSoundChannel[sound->fVoice];
+        if (channel.status != BCHANNEL_PLAYING || !channel.voice || !channel.sample || !channel.sample->frequency)
+            return 0.0f;
+        return float(channel.voice->ratio) * float(plAudioSampleRate()) / 65536.0f / float(channel.sample->frequency);
+    }
+    // Whether the sound plays: its sample on the channel it took, or its patch under its ID. A sound whose
+    // package held no sample has no voice.
+    static bool Sounding(const CFSoundResource* sound)
+    {
+        if (!sound || sound->fVoice < 0)
+            return false;
+        if (sound->fPatch)
+            return sound->fVoice > 0 && bsGetSoundPatchIDStatus(unsigned(sound->fVoice)) != 0;
+        return sound->fVoice < BSOUND_MAX_CHANNELS && bSoundChannel[sound->fVoice].status == BCHANNEL_PLAYING &&
+               bSoundChannel[sound->fVoice].sample == sound->fSample;
+    }
     static bool Touch(const _TBCollisionMesh* mesh, float x, float y, float z, _TBCollision* record)
     {
         _TBCollisionSphere fist = {{x, y, z, 1.0f}, 20.0f};

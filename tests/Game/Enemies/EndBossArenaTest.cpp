@@ -33,11 +33,8 @@
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropRevRollPlate.h"
-#include "Platform/plAudio.h"
 #include "bKernel/bString.h"
-#include "bSound/bSample.h"
 #include "feCore/CFSoundContext.h"
-#include "feCore/CFSoundResource.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "Props/CProjectileManager.h"
@@ -74,16 +71,6 @@ struct EndBossArena : BossArenaEnv {
         return count;
     }
 
-    // The rate the sound's voice plays at over its sample's own: its pitch factor; 0 without a voice.
-    static float Pitch(const CFSoundResource* sound)
-    {
-        if (!sound || sound->fVoice < 0 || sound->fVoice >= BSOUND_MAX_CHANNELS)
-            return 0.0f;
-        const _TBSoundChannel& channel = bSoundChannel[sound->fVoice];
-        if (channel.status != BCHANNEL_PLAYING || !channel.voice || !channel.sample || !channel.sample->frequency)
-            return 0.0f;
-        return float(channel.voice->ratio) * float(plAudioSampleRate()) / 65536.0f / float(channel.sample->frequency);
-    }
     static bool Enabled(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_ENABLED); }
     // The distance between two points across the ground.
     static float FlatDistance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
@@ -177,8 +164,13 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     FirstFrame hunterDown, hunterGone;
     float shadow[4] = {}, hunterOff = -1.0f;
     std::vector<bool> wasEnabled(size_t(boss->m_rocketCount), false);
+    const int started = frame;
     while (hunterGone.frame < 0 && frame < 800) {
         Run(1);
+        // Its idle loop (a patch) sounds from its start. (Its loops, as the crystals', played only once taken
+        // from whichever package holds their samples.)
+        if (frame == started + 1)
+            EXPECT_TRUE(Sounding(boss->m_idleSound)) << "the idle loop";
         pounced.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 2, frame);
         landed.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 4, frame);
         launched.Note(Rockets(false) > 0, frame);
@@ -308,7 +300,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     // Each beam's heading less the hero's bearing from its origin, at its least and most while it fires.
     float sweep1[2] = {1e9f, -1e9f}, sweep2[2][2] = {{1e9f, -1e9f}, {1e9f, -1e9f}};
     float heroAtLitA = 0.0f, plateAtLitA = 0.0f, strengthAtHalfA = 0.0f, shareAtHalfA = 0.0f;
-    int lasers = 0;
+    int lasers = 0, laserSilent = 0;
+    bool onA = false;
     CState* lastBody = nullptr;
     while (boss->Modes()->CurrentState() != boss->m_launchMode && frame < 2000) {
         Run(1);
@@ -328,6 +321,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         CEndBossLaserState* const laser = boss->m_laserState;
         if (laser->m_projectile1 && !laser->m_projectile2) {
             single.Note(!boss->m_laserMode->m_doubleBeam, frame);
+            laserSilent += !Sounding(boss->m_laserLoopSound);
             const float r = BeamOffHero(laser->m_beam1);
             sweep1[0] = std::min(sweep1[0], r), sweep1[1] = std::max(sweep1[1], r);
         }
@@ -370,11 +364,13 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             litA.Note(true, frame);
             heroAtLitA = hero->fTransform->fPosition[1];
             plateAtLitA = plateA->fTransform->fPosition[1];
+            onA = Sounding(crystalA->m_onSound);
         }
     }
     EXPECT_GT(turned.frame, hunterGone.frame);
     EXPECT_GT(walked.frame, turned.frame) << "it walks once turned";
     EXPECT_GT(single.frame, walked.frame) << "then fires one beam";
+    EXPECT_EQ(laserSilent, 0) << "its laser loop sounds while the beam fires";
     EXPECT_LT(sweep1[0], 0.0f) << "swept across him";
     EXPECT_GT(sweep1[1], 0.0f);
     EXPECT_GT(twin.frame, single.frame) << "then two";
@@ -391,6 +387,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_FLOAT_EQ(pillarA->m_distance, 300.0f);
     EXPECT_NEAR(plateAtLitA, 330.0f, 1.0f) << "the plate rides up with its pillar";
     EXPECT_GT(heroAtLitA, 320.0f) << "and carries him, above the pillar's top";
+    EXPECT_TRUE(onA) << "the crystal's on loop once lit";
 
     // The next launch: once its view has ended, the round's rocket goes for the hero's shadow point, and he is
     // put on plate B and revs. Crystal B lights with A still lit, the boss is zapped within a frame, and the
@@ -421,6 +418,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         EXPECT_TRUE(crystalA->m_activated) << "A stays lit at the top while B climbs";
         litB.Note(crystalB->m_activated, frame);
         zapped.Note(BodyState() == boss->m_zappedState, frame);
+        if (zapped.frame == frame)
+            EXPECT_TRUE(Sounding(boss->m_zapSound)) << "the zap's sound";
     }
     ASSERT_GE(viewOver.frame, 0);
     ASSERT_NE(seeker, nullptr) << "a rocket goes for him";
@@ -444,14 +443,26 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_GT(boss->m_cameraTimer, -3.0f) << "the release view's 3 s running";
     EXPECT_LT(boss->m_cameraTimer, -2.9f);
     const int released = frame - 2;
-    while (boss->m_cameraTimer != 0.0f && frame < released + 240)
+    // Meanwhile the zapped boss falls vulnerable: once down, its vulnerable loop (a patch) sounds.
+    FirstFrame fell, heardFallen;
+    const auto step = [&] {
         Run(1);
+        const bool fallen = BodyState() == boss->m_vulnerableState && boss->m_vulnerableState->m_landed;
+        fell.Note(fallen, frame);
+        heardFallen.Note(fallen && Sounding(boss->m_vulnerableSound), frame);
+    };
+    while (boss->m_cameraTimer != 0.0f && frame < released + 240)
+        step();
     EXPECT_NEAR(frame - released, 180, 1) << "and no longer";
     EXPECT_NE(cameras->TopCamera(), cutCam);
 
     // Past the hurt time the other cage breaks (60 % left); weak-point blows count three times, the
     // torso's not; 45 % is phase two's; the last kills.
-    Run(60);
+    for (int i = 0; i < 60; i++)
+        step();
+    ASSERT_GE(fell.frame, 0);
+    EXPECT_GE(heardFallen.frame, fell.frame) << "its vulnerable loop";
+    EXPECT_LE(heardFallen.frame, fell.frame + 1);
     blow = Blow(20, nullptr);
     EXPECT_EQ(cageR->Damage(&blow), 1);
     EXPECT_EQ(boss->m_health, 60);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Effects/CBossShieldEffect.h"
@@ -27,6 +28,7 @@
 #include "Props/CPropDestructableObject.h"
 #include "bKernel/bString.h"
 #include "feCore/CFLightingContext.h"
+#include "feCore/CFSoundContext.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ struct MidBossArena : BossArenaEnv {
     void SetUp() override
     {
         BossArenaEnv::SetUp();
+        // The level's own sound context, as in the program, so that the boss's and the crystals' loops play.
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
         LoadArena("midboss");
         // The level world's lighting context, which the game's start gives every level world: the shield
         // draws through lights of its own and puts back the context that was current.
@@ -158,6 +162,11 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
         return false;
     };
     bool shotBeam = false;
+    // Its idle loop's rate follows the thrust homer's value (frames heard, and the largest gap); crystal A's
+    // charge loop sounds while the hero revs it up. (They played only once taken from whichever package
+    // holds their samples.)
+    int idleHeard = 0, chargeHeard = 0;
+    float idleOff = 0.0f, lastThrust = 0.0f;
     CCamera* const spawnCam = CameraOf("SpawnCam");
     ASSERT_NE(spawnCam, nullptr);
     while (frame < 950 && vulnerable.frame < 0) {
@@ -169,6 +178,13 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
         released.Note(left->m_numAlive + right->m_numAlive > 0 && cameras->TopCamera() == spawnCam, frame);
         litA.Note(crystalA->m_activated, frame);
         litB.Note(crystalB->m_activated, frame);
+        // The voice takes a new rate at the mixer's next frame: the value set a frame before.
+        if (boss->m_idleSound && boss->m_idleSound->IsActive() && lastThrust > 0.1f) {
+            idleHeard++;
+            idleOff = std::max(idleOff, std::fabs(Pitch(boss->m_idleSound) - lastThrust));
+        }
+        lastThrust = boss->m_idleSound && boss->m_idleSound->IsActive() ? boss->m_thrustHomer.m_value : 0.0f;
+        chargeHeard += crystalA->m_strength > 0.0f && !crystalA->m_activated && Sounding(crystalA->m_chargeSound);
         zapped.Note(BodyState() == boss->m_zappedState, frame);
         vulnerable.Note(BodyState() == boss->m_vulnerableState, frame);
         // Put on plate B while the spawn camera holds him; once the spawning is over, off to the far corner
@@ -204,6 +220,9 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_GT(mortar.frame, spawned.frame) << "no mortar at him near, on plate B";
     EXPECT_LE(mortar.frame, spawned.frame + 121) << "far off, a mortar within the interval of 2 s";
     EXPECT_GE(litA.frame, 0);
+    EXPECT_GT(idleHeard, 0);
+    EXPECT_LT(idleOff, 0.01f) << "the idle loop's rate";
+    EXPECT_GT(chargeHeard, 30) << "the crystal's charge loop";
     ExpectZapAndFall(litA.frame, litB.frame, zapped.frame, vulnerable.frame);
 
     // Blows while it lies vulnerable: a body blow is refused under the mini shield; each thruster counts,

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Framework/Util/UtilStream.h"
@@ -301,3 +302,20 @@ TEST_F(Doors, AnOddStartingStateIsReportedAndLocks)
 }
 
 }   // namespace
+
+// The slide loops are asked for in any loaded package (-1), where their samples are: in package 0, which
+// holds none, they never sounded.
+TEST_F(Doors, TheSlideLoopsComeFromAnyPackage)
+{
+    auto* ec = NewClass<CECDoors>();
+    ec->fStartState = DOOR_CLOSED;
+    ec->fOpenSound = 0x1234u;
+    ec->fCloseSound = 0x5678u;
+    sounds->calls.clear();
+    PlaceProp<CPropDoors>(ec);
+    const std::vector<std::string> expected = {
+        "positional 4294967295 4660 4660 255 3221225472 tracked",
+        "positional 4294967295 22136 22136 255 3221225472 tracked",
+    };
+    EXPECT_EQ(sounds->calls, expected);
+}
