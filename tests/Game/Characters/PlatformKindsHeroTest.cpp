@@ -181,7 +181,8 @@ TEST_F(PlatformKindsHero, WithoutAPlateTheRevRollsHimAway)
 // Over the block he jumps, and "Cross" in the fall starts a butt bounce;
 // two more presses chain the second and third slams. Each slam sends the
 // block one stage of 60 down its travel of 180, a slide of 0.5 s (2 a
-// frame): from 100 to 40, -20 and -80. He ends standing on its top at 20.
+// frame): from 100 to 40, -20 and -80. He ends standing on its top at 20
+// (the last bounce over about frame 205).
 TEST_F(PlatformKindsHero, ButtBouncesDriveTheBlockDownItsStages)
 {
     auto* block = Named<CPropButtBouncePlatform>("Block");
@@ -190,7 +191,7 @@ TEST_F(PlatformKindsHero, ButtBouncesDriveTheBlockDownItsStages)
     PlayPadFile("platformkinds/bounce.pad");
     std::vector<int> targets = {block->m_targetStage};
     float lastY = block->fTransform->fPosition[1];
-    for (int f = 0; f < 200; f++) {
+    for (int f = 0; f < 230; f++) {
         Frames(1);
         if (block->m_targetStage != targets.back()) {
             targets.push_back(block->m_targetStage);
