@@ -52,12 +52,17 @@ HWY_INLINE VI ToByte(VF v)
     return hn::Sub(hn::BitCast(di, shifted), hn::Set(di, 0x4B000000));
 }
 
-// floor() of floats whose magnitude is far below the integer limits.
-HWY_INLINE VI FloorToInt(VF v)
+// The integers of floats that hold whole numbers below 2^22 in magnitude:
+// added to 1.5 x 2^23, such a number is the low mantissa bits, offset by
+// 2^22. Fewer steps than a conversion that guards against overflow.
+HWY_INLINE VI WholeToInt(VF v)
 {
-    const VI i = hn::ConvertTo(DI(), v);
-    return hn::Add(i, hn::VecFromMask(DI(), hn::RebindMask(DI(), hn::Gt(hn::ConvertTo(DF(), i), v))));
+    const VF shifted = hn::Add(v, hn::Set(DF(), 12582912.0f));
+    return hn::Sub(hn::BitCast(DI(), shifted), hn::Set(DI(), 0x4B400000));
 }
+
+// floor() of floats below 2^22 in magnitude.
+HWY_INLINE VI FloorToInt(VF v) { return WholeToInt(hn::Floor(v)); }
 
 // std::clamp(v, low, high) of doubles: a value that is not a number stays so.
 HWY_INLINE VD ClampD(VD v, double low, double high)

@@ -56,6 +56,7 @@ HWY_INLINE VU Depth(const gxPipeline& p, double zRow, double zdx, VI xi, bool up
 struct FixedDepth {
     bool on;
     int shift;
+    double unit;        // 2^shift
     int32_t nearStep;   // in 1/2^shift
     double zRow, zdx;
     VI offsets;         // lane i: zdx 16777215 i in 1/2^shift, rounded
@@ -65,7 +66,8 @@ constexpr double kDepthScale = 16777215.0;
 
 // Sets up the row's fixed-point depths for pixels up to column x1; off when
 // its depth changes too fast along the row for 32-bit lanes to hold it, or
-// its values are out of bounds.
+// its values are out of bounds. Powers of two scale by multiplying, which is
+// exact for these magnitudes and spares a library call.
 HWY_INLINE void MakeFixedDepth(double zRow, double zdx, int x1, FixedDepth& f)
 {
     f.on = false;
@@ -76,21 +78,22 @@ HWY_INLINE void MakeFixedDepth(double zRow, double zdx, int x1, FixedDepth& f)
         return;
     const double spread = slope * lanes + 2;
     int shift = 20;
-    while (shift > 8 && std::ldexp(spread, shift) >= 1073741824.0)
+    while (shift > 8 && spread * double(1 << shift) >= 1073741824.0)
         --shift;
-    if (std::ldexp(spread, shift) >= 1073741824.0)
+    const double unit = double(1 << shift);
+    if (spread * unit >= 1073741824.0)
         return;
     // How far the doubles and the fixed point may each be from E: a few
     // roundings of 2^-53 of the magnitudes involved, and the fixed point's
     // rounding.
-    const double error = 8.0 * kDepthScale * std::ldexp(std::fabs(zRow) + std::fabs(zdx) * (x1 + lanes + 1) + 1, -53);
-    const double near = std::ceil(std::ldexp(error, shift)) + 2;
-    if (near >= std::ldexp(1.0, shift - 2))
+    const double error = 8.0 * kDepthScale * ((std::fabs(zRow) + std::fabs(zdx) * (x1 + lanes + 1) + 1) * 0x1p-53);
+    const double near = std::ceil(error * unit) + 2;
+    if (near >= unit / 4)
         return;
     alignas(64) int32_t offsets[GX_LANES_MAX];
     for (int i = 0; i < lanes; ++i)
-        offsets[i] = int32_t(std::nearbyint(std::ldexp(zdx * kDepthScale * i, shift)));
-    f = {true, shift, int32_t(near), zRow, zdx, hn::Load(DI(), offsets)};
+        offsets[i] = int32_t(std::nearbyint(zdx * kDepthScale * i * unit));
+    f = {true, shift, unit, int32_t(near), zRow, zdx, hn::Load(DI(), offsets)};
 }
 
 // The EFB's depths of the n pixels from x in fixed point; false when one of
@@ -98,7 +101,7 @@ HWY_INLINE void MakeFixedDepth(double zRow, double zdx, int x1, FixedDepth& f)
 HWY_INLINE bool FixedDepthAt(const gxPipeline& p, const FixedDepth& f, int x, int n, VU& z)
 {
     const DI di;
-    const double e = std::ldexp((f.zRow + f.zdx * (double(x) + 0.5)) * kDepthScale + 0.5, f.shift);
+    const double e = ((f.zRow + f.zdx * (double(x) + 0.5)) * kDepthScale + 0.5) * f.unit;
     const int64_t start = int64_t(std::floor(e));
     const int64_t whole = start >> f.shift;
     const VI remainder = hn::Add(hn::Set(di, int32_t(start - (whole << f.shift))), f.offsets);

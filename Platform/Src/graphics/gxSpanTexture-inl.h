@@ -10,6 +10,8 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "Platform/Src/graphics/gxSpanLanes-inl.h"
 
@@ -73,28 +75,60 @@ HWY_INLINE void Unpack(VU c, Texel& out)
     out.c[3] = Channel<0>(c);
 }
 
-// One channel of four texels weighed, rounded: the sum of each texel times
-// the product of its weights across (wu, 256 - wu) and down (wv, 256 - wv),
-// in 1/65536, taken as the rows' sums weighed down the column, each sum a
-// texel and the weighed difference to the next. In whole numbers that is the
-// same sum, with three products where the four weights took eight.
-template <int kShift>
-HWY_INLINE VI Bilerp(VU c00, VU c10, VU c01, VU c11, VI wu, VI wv)
-{
-    const DI di;
-    const auto across = [&](VU left, VU right) {
-        const VI l = Channel<kShift>(left);
-        return hn::Add(hn::ShiftLeft<8>(l), hn::Mul(hn::Sub(Channel<kShift>(right), l), wu));
-    };
-    const VI top = across(c00, c10), bottom = across(c01, c11);
-    const VI sum = hn::Add(hn::ShiftLeft<8>(top), hn::Mul(hn::Sub(bottom, top), wv));
-    return hn::ShiftRight<16>(hn::Add(sum, hn::Set(di, 32768)));
-}
-
-// Four texels of each lane: columns x0 and x0 + 1 of two rows.
+// Four texels of each lane: columns x0 and x1 of two rows.
 struct Texel4 {
     VU c00, c10, c01, c11;
 };
+
+// The four channels of four texels weighed, rounded: the sum of each texel
+// times the product of its weights across (wu, 256 - wu) and down (wv,
+// 256 - wv), in 1/65536, taken as the rows' sums weighed down the column,
+// each sum a texel and the weighed difference to the next. In whole numbers
+// that is the same sum, with three products where the four weights took
+// eight. A row's sums lie within 0..65280: where vectors hold more than one
+// lane they are worked out two channels at a time in 16-bit halves, whose
+// wrapping products and sums give them exactly.
+HWY_INLINE void Bilerp(const Texel4& c, VI wu, VI wv, Texel& out)
+{
+    const DI di;
+    const auto down = [&](VI top, VI bottom) {
+        const VI sum = hn::Add(hn::ShiftLeft<8>(top), hn::Mul(hn::Sub(bottom, top), wv));
+        return hn::ShiftRight<16>(hn::Add(sum, hn::Set(di, 32768)));
+    };
+#if HWY_TARGET == HWY_SCALAR
+    const auto channel = [&](auto shift) {
+        const auto across = [&](VU left, VU right) {
+            const VI l = Channel<decltype(shift)::value>(left);
+            return hn::Add(hn::ShiftLeft<8>(l), hn::Mul(hn::Sub(Channel<decltype(shift)::value>(right), l), wu));
+        };
+        return down(across(c.c00, c.c10), across(c.c01, c.c11));
+    };
+    out.c[0] = channel(std::integral_constant<int, 24>());
+    out.c[1] = channel(std::integral_constant<int, 16>());
+    out.c[2] = channel(std::integral_constant<int, 8>());
+    out.c[3] = channel(std::integral_constant<int, 0>());
+#else
+    const DU du;
+    const hn::Repartition<uint16_t, DU> dw;
+    const VU pairs = hn::Set(du, 0x00FF00FFu), low = hn::Set(du, 0xFFFFu);
+    // Green and alpha in the halves of the even bytes; red and blue, the odd.
+    const auto even = [&](VU t) { return hn::BitCast(dw, hn::And(t, pairs)); };
+    const auto odd = [&](VU t) { return hn::BitCast(dw, hn::And(hn::ShiftRight<8>(t), pairs)); };
+    const VU u = hn::BitCast(du, wu);
+    const auto wu2 = hn::BitCast(dw, hn::Or(hn::ShiftLeft<16>(u), u));
+    const auto across = [&](hn::Vec<decltype(dw)> l, hn::Vec<decltype(dw)> r) {
+        return hn::BitCast(di, hn::Add(hn::ShiftLeft<8>(l), hn::Mul(hn::Sub(r, l), wu2)));
+    };
+    const VI oddTop = across(odd(c.c00), odd(c.c10)), oddBottom = across(odd(c.c01), odd(c.c11));
+    const VI evenTop = across(even(c.c00), even(c.c10)), evenBottom = across(even(c.c01), even(c.c11));
+    const auto high = [](VI v) { return hn::BitCast(DI(), hn::ShiftRight<16>(hn::BitCast(DU(), v))); };
+    const auto lowHalf = [&](VI v) { return hn::And(v, hn::BitCast(di, low)); };
+    out.c[0] = down(high(oddTop), high(oddBottom));
+    out.c[1] = down(high(evenTop), high(evenBottom));
+    out.c[2] = down(lowHalf(oddTop), lowHalf(oddBottom));
+    out.c[3] = down(lowHalf(evenTop), lowHalf(evenBottom));
+#endif
+}
 
 // The texels at idx and at idx + 1 of each lane, two side by side read as
 // one 64-bit word: half the elements the gathers of each would fetch. Every
@@ -120,44 +154,80 @@ HWY_INLINE void GatherPairs(const uint32_t* texels, VI idx, VU& left, VU& right)
 #endif
 }
 
-// The texels of each lane's two columns x0 and x0 + 1 in two rows of a
-// level that every lane reads (rows0 and rows1, their first texels), when the
-// columns of all lanes lie within one vector's width and two vectors loaded
-// from the rows hold them: a magnified texture's, where neighbouring pixels
-// share texels. False when they do not (the gathers fetch them then).
-HWY_INLINE bool WindowTexels(const gxTexMap& map, VI rows0, VI rows1, VI x0, Texel4& out)
+// Along a row of pixels a texture's coordinates move one way, so where a
+// texture is magnified the texels a vector of pixels reads lie within a few
+// rows and a vector's width of columns, and the two ends of the vector hold
+// the lowest and highest of them (where a wrap comes between, they may not:
+// every lane is checked). At most this many rows are read whole.
+constexpr int kWindowRows = 4;
+
+// The texels of each lane at columns x0 and x1 of rows v0 and v1 of a level
+// that every lane reads, when the columns of all lanes lie within one
+// vector's width and the rows within kWindowRows: each row is loaded once and
+// every lane picks its texels from the rows it reads. False when they do not
+// (the gathers fetch them then).
+HWY_INLINE bool WindowTexels(const gxTexMap& map, int32_t offset, int32_t width, VI x0, VI x1, VI v0, VI v1,
+                             Texel4& out)
 {
     const DI di;
     const DU du;
-    const int32_t row0 = hn::GetLane(rows0), row1 = hn::GetLane(rows1);
-    if (!hn::AllTrue(di, hn::Eq(rows0, hn::Set(di, row0))) || !hn::AllTrue(di, hn::Eq(rows1, hn::Set(di, row1))))
-        return false;
-    const int32_t first = hn::GetLane(hn::MinOfLanes(di, x0)), last = hn::GetLane(hn::MaxOfLanes(di, x0));
     const int32_t lanes = int32_t(hn::Lanes(di));
-    const size_t texels = map.decoded->texels.size();
-    if (last - first + 1 >= lanes || size_t(std::max(row0, row1) + first + lanes) > texels)
+    const VI lowX = hn::Min(x0, x1), lowV = hn::Min(v0, v1), highV = hn::Max(v0, v1);
+    const int32_t first = std::min(hn::GetLane(lowX), hn::ExtractLane(lowX, size_t(lanes - 1)));
+    const int32_t top = std::min(hn::GetLane(lowV), hn::ExtractLane(lowV, size_t(lanes - 1)));
+    const int32_t bottom = std::max(hn::GetLane(highV), hn::ExtractLane(highV, size_t(lanes - 1)));
+    if (bottom - top >= kWindowRows)
         return false;
-    const VU near0 = hn::LoadU(du, map.texels + row0 + first), near1 = hn::LoadU(du, map.texels + row1 + first);
-    const VI left = hn::Sub(x0, hn::Set(di, first));
-    const auto at = hn::IndicesFromVec(du, hn::BitCast(du, left));
-    const auto next = hn::IndicesFromVec(du, hn::BitCast(du, hn::Add(left, hn::Set(di, 1))));
-    out.c00 = hn::TableLookupLanes(near0, at);
-    out.c10 = hn::TableLookupLanes(near0, next);
-    out.c01 = hn::TableLookupLanes(near1, at);
-    out.c11 = hn::TableLookupLanes(near1, next);
+    // Every column within first .. first + lanes - 1 and every row within
+    // top .. bottom (as unsigned differences, which a lower one fails).
+    const VU column0 = hn::BitCast(du, hn::Sub(x0, hn::Set(di, first)));
+    const VU column1 = hn::BitCast(du, hn::Sub(x1, hn::Set(di, first)));
+    const VU row0 = hn::BitCast(du, hn::Sub(v0, hn::Set(di, top)));
+    const VU row1 = hn::BitCast(du, hn::Sub(v1, hn::Set(di, top)));
+    const VU columns = hn::Set(du, uint32_t(lanes)), rows = hn::Set(du, uint32_t(bottom - top + 1));
+    if (!hn::AllTrue(du, hn::And(hn::And(hn::Lt(column0, columns), hn::Lt(column1, columns)),
+                                 hn::And(hn::Lt(row0, rows), hn::Lt(row1, rows)))))
+        return false;
+    // A lane reads texel x of a row at x - first of the row's vector, within
+    // the row's width and so within the texels; a row's vector may reach
+    // past their end, which is left unread.
+    const size_t texels = map.decoded->texels.size();
+    const auto at = hn::IndicesFromVec(du, column0);
+    const auto next = hn::IndicesFromVec(du, column1);
+    const auto rowTexels = [&](int32_t r) {
+        const size_t start = size_t(offset) + size_t(top + r) * size_t(width) + size_t(first);
+        if (start + size_t(lanes) <= texels)
+            return hn::LoadU(du, map.texels + start);
+        alignas(64) uint32_t tail[GX_LANES_MAX] = {};
+        std::memcpy(tail, map.texels + start, sizeof(uint32_t) * (texels - start));
+        return hn::Load(du, tail);
+    };
+    const VU near = rowTexels(0);
+    out.c00 = out.c01 = hn::TableLookupLanes(near, at);
+    out.c10 = out.c11 = hn::TableLookupLanes(near, next);
+    for (int32_t r = 1; r <= bottom - top; ++r) {
+        const VU below = rowTexels(r);
+        const VU left = hn::TableLookupLanes(below, at), right = hn::TableLookupLanes(below, next);
+        const auto in0 = hn::Eq(row0, hn::Set(du, uint32_t(r))), in1 = hn::Eq(row1, hn::Set(du, uint32_t(r)));
+        out.c00 = hn::IfThenElse(in0, left, out.c00);
+        out.c10 = hn::IfThenElse(in0, right, out.c10);
+        out.c01 = hn::IfThenElse(in1, left, out.c01);
+        out.c11 = hn::IfThenElse(in1, right, out.c11);
+    }
     return true;
 }
 
 // Where the lanes' levels are: their sizes and first texels.
 struct Levels {
     VI width, height, offset;
+    bool same;   // every lane reads the same level
 };
 
 HWY_INLINE Levels LevelZero(const gxTexMap& map)
 {
     const DI di;
     const gxTexLevel& l = map.levels[0];
-    return {hn::Set(di, l.width), hn::Set(di, l.height), hn::Set(di, int32_t(l.offset))};
+    return {hn::Set(di, l.width), hn::Set(di, l.height), hn::Set(di, int32_t(l.offset)), true};
 }
 
 HWY_INLINE Levels LevelsOf(const gxTexMap& map, VI level)
@@ -167,7 +237,7 @@ HWY_INLINE Levels LevelsOf(const gxTexMap& map, VI level)
     const auto* fields = reinterpret_cast<const int32_t*>(map.levels);
     const VI row = hn::Mul(level, hn::Set(di, 3));
     return {hn::GatherIndex(di, fields, row), hn::GatherIndex(di, fields + 1, row),
-            hn::GatherIndex(di, fields + 2, row)};
+            hn::GatherIndex(di, fields + 2, row), hn::AllTrue(di, hn::Eq(level, hn::Set(di, hn::GetLane(level))))};
 }
 
 // The texels of the levels at coordinates s, t, nearest or bilinear.
@@ -190,29 +260,30 @@ HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, V
     }
     u = hn::Sub(u, hn::Set(df, 0.5f));
     v = hn::Sub(v, hn::Set(df, 0.5f));
-    const VI iu = FloorToInt(u), iv = FloorToInt(v);
+    const VF fu = hn::Floor(u), fv = hn::Floor(v);
+    const VI iu = WholeToInt(fu), iv = WholeToInt(fv);
+    // The weights: the fractions in 1/256, rounded down.
     const VF scale = hn::Set(df, 256.0f);
-    const VI wu = hn::ConvertTo(di, hn::Mul(hn::Sub(u, hn::ConvertTo(df, iu)), scale));
-    const VI wv = hn::ConvertTo(di, hn::Mul(hn::Sub(v, hn::ConvertTo(df, iv)), scale));
+    const VI wu = FloorToInt(hn::Mul(hn::Sub(u, fu), scale));
+    const VI wv = FloorToInt(hn::Mul(hn::Sub(v, fv), scale));
     const VI one = hn::Set(di, 1);
     const VI x0 = Wrap(iu, l.width, pow2S, ws), x1 = Wrap(hn::Add(iu, one), l.width, pow2S, ws);
-    const VI y0 = hn::Add(l.offset, hn::Mul(Wrap(iv, l.height, pow2T, wt), l.width));
-    const VI y1 = hn::Add(l.offset, hn::Mul(Wrap(hn::Add(iv, one), l.height, pow2T, wt), l.width));
+    const VI v0 = Wrap(iv, l.height, pow2T, wt), v1 = Wrap(hn::Add(iv, one), l.height, pow2T, wt);
     Texel4 c;
-    // Each pixel's two columns side by side in their rows (not at a level's
-    // edge, where they wrap or clamp): from two rows near each other, else
-    // as pairs.
-    if (!hn::AllTrue(di, hn::Eq(x1, hn::Add(x0, one)))) {
-        c = {hn::GatherIndex(du, texels, hn::Add(y0, x0)), hn::GatherIndex(du, texels, hn::Add(y0, x1)),
-             hn::GatherIndex(du, texels, hn::Add(y1, x0)), hn::GatherIndex(du, texels, hn::Add(y1, x1))};
-    } else if (!WindowTexels(map, y0, y1, x0, c)) {
-        GatherPairs(texels, hn::Add(y0, x0), c.c00, c.c10);
-        GatherPairs(texels, hn::Add(y1, x0), c.c01, c.c11);
+    // From the few rows a magnified level's texels lie in; else gathered,
+    // each pixel's two columns as a pair where they lie side by side in
+    // their rows (not at a level's edge, where they wrap or clamp).
+    if (!l.same || !WindowTexels(map, hn::GetLane(l.offset), hn::GetLane(l.width), x0, x1, v0, v1, c)) {
+        const VI y0 = hn::Add(l.offset, hn::Mul(v0, l.width)), y1 = hn::Add(l.offset, hn::Mul(v1, l.width));
+        if (!hn::AllTrue(di, hn::Eq(x1, hn::Add(x0, one)))) {
+            c = {hn::GatherIndex(du, texels, hn::Add(y0, x0)), hn::GatherIndex(du, texels, hn::Add(y0, x1)),
+                 hn::GatherIndex(du, texels, hn::Add(y1, x0)), hn::GatherIndex(du, texels, hn::Add(y1, x1))};
+        } else {
+            GatherPairs(texels, hn::Add(y0, x0), c.c00, c.c10);
+            GatherPairs(texels, hn::Add(y1, x0), c.c01, c.c11);
+        }
     }
-    out.c[0] = Bilerp<24>(c.c00, c.c10, c.c01, c.c11, wu, wv);
-    out.c[1] = Bilerp<16>(c.c00, c.c10, c.c01, c.c11, wu, wv);
-    out.c[2] = Bilerp<8>(c.c00, c.c10, c.c01, c.c11, wu, wv);
-    out.c[3] = Bilerp<0>(c.c00, c.c10, c.c01, c.c11, wu, wv);
+    Bilerp(c, wu, wv, out);
 }
 
 // The level of detail at the pixels in `mask` from the coordinates' slopes

@@ -37,9 +37,11 @@ struct Vertex {
 // again and again over the same starting EFB.
 class Scene {
 public:
-    // `many`: the first draw has more triangles than the rasteriser queues at once.
-    Scene(uint32_t seed, int width, int height, bool many = false)
-        : random_(seed), width_(width), height_(height), many_(many)
+    // `many`: the first draw has more triangles than the rasteriser queues at
+    // once; `magnified`: texture coordinates within -1.5 .. 1.5, so that most
+    // textures are drawn larger than they are (smaller textures, more so).
+    Scene(uint32_t seed, int width, int height, bool many = false, bool magnified = false)
+        : random_(seed), width_(width), height_(height), many_(many), magnified_(magnified)
     {
         efbColour_.resize(GX_EFB_WIDTH * GX_EFB_HEIGHT);
         efbDepth_.resize(GX_EFB_WIDTH * GX_EFB_HEIGHT);
@@ -109,7 +111,9 @@ private:
             c = random_.Next();
         for (auto& st : v.tex)
             for (float& c : st)
-                c = random_.Chance(3) ? random_.Uniform(-1e7f, 1e7f) : random_.Uniform(-8.0f, 8.0f);
+                c = magnified_              ? random_.Uniform(-1.5f, 1.5f)
+                    : random_.Chance(3)     ? random_.Uniform(-1e7f, 1e7f)
+                                            : random_.Uniform(-8.0f, 8.0f);
         return v;
     }
 
@@ -326,7 +330,7 @@ private:
 
     Random random_;
     int width_, height_;
-    bool many_;
+    bool many_, magnified_;
     uint32_t stateSeed_;
     bool perspective_ = false;
     std::vector<uint32_t> efbColour_, efbDepth_;

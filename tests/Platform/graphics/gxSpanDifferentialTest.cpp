@@ -32,19 +32,36 @@ constexpr uint32_t kSceneGroups = 6;
 
 class GXSpanDifferentialScenes : public GXSpanDifferential, public ::testing::WithParamInterface<uint32_t> {};
 
+// The scene drawn on every vector unit gives the reference's pixels.
+void ExpectEveryVectorUnitDrawsTheReference(Scene& scene, uint32_t seed)
+{
+    const Result reference = scene.Draw(gxReferenceShadeSpan);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        const Result fast = scene.Draw(nullptr);
+        ASSERT_TRUE(fast == reference) << "scene " << seed << " on " << hwy::TargetName(target) << ": "
+                                       << FirstDifference(fast, reference);
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
 TEST_P(GXSpanDifferentialScenes, EveryVectorUnitDrawsThePixelsOfTheReference)
 {
     const uint32_t first = 1 + GetParam() * kScenesPerGroup;
-    for (uint32_t seed = first; seed < first + kScenesPerGroup; ++seed) {
+    for (uint32_t seed = first; seed < first + kScenesPerGroup && !HasFatalFailure(); ++seed) {
         Scene scene(seed, 96, 64);
-        const Result reference = scene.Draw(gxReferenceShadeSpan);
-        for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-            hwy::SetSupportedTargetsForTest(target);
-            const Result fast = scene.Draw(nullptr);
-            ASSERT_TRUE(fast == reference) << "scene " << seed << " on " << hwy::TargetName(target) << ": "
-                                           << FirstDifference(fast, reference);
-        }
-        hwy::SetSupportedTargetsForTest(0);
+        ExpectEveryVectorUnitDrawsTheReference(scene, seed);
+    }
+}
+
+// Magnified textures, whose texels the spans read from the few rows of the
+// level a vector of pixels covers (clamped, wrapped and mirrored at the
+// edges, to the level's last texel), and minified ones between them.
+TEST_F(GXSpanDifferential, MagnifiedTexturesDrawThePixelsOfTheReference)
+{
+    for (uint32_t seed = 3000; seed < 3000 + kScenesPerGroup && !HasFatalFailure(); ++seed) {
+        Scene scene(seed, 96, 64, false, true);
+        ExpectEveryVectorUnitDrawsTheReference(scene, seed);
     }
 }
 
