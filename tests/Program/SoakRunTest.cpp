@@ -1,7 +1,7 @@
 // The soak run as it is started by hand with the demo's pad script: the
 // level list over the boot's splash, the soak row 1 loaded once the
 // splash has closed, from the boot's card check (no card in the slots),
-// 2,100 frames dumped. The frames show the splash's legal pages, the
+// 2,102 frames dumped. The frames show the splash's legal pages, the
 // loading screen (black, with the yellow muncher on the middle row), then the
 // first level fading up from black under the hero's hint camera, its crates
 // falling, the ground marker turning beside his path, the panel by the
@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kFrames = 2100;
+constexpr int kFrames = 2102;
 // The frames shown: the game's, and the 130 pictures of the splash's two
 // movies, which play within one of its frames.
 constexpr int kShown = kFrames + 130;
@@ -135,9 +135,10 @@ bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
 bool DefenderShade(int r, int g, int b) { return std::abs(r - 40) <= 2 && g >= 30 && g <= 38 && std::abs(b - 52) <= 3; }
 bool WallBugShade(int r, int g, int b) { return std::abs(r - 40) <= 3 && std::abs(g - 14) <= 3 && std::abs(b - 57) <= 3; }
 // The laser grunt's faces away from the sun, its grey lit by the ambient
-// (40, 36, 44) and the lights near it to (84, 81, 88): no other thing in the
-// level shows that grey.
-bool GruntShade(int r, int g, int b) { return std::abs(r - 84) <= 1 && std::abs(g - 81) <= 1 && std::abs(b - 88) <= 1; }
+// (40, 36, 44) and the lights near where it hovers at the end to (88, 85,
+// 92), 4 over what the ambient and those lights give it a little further
+// east: no other thing in the level shows that grey.
+bool GruntShade(int r, int g, int b) { return std::abs(r - 88) <= 1 && std::abs(g - 85) <= 1 && std::abs(b - 92) <= 1; }
 // The spectral hunter's particle body: blue added over dark colours, red and green next to nothing.
 bool HunterBlue(int r, int g, int b) { return b >= 100 && r < 40 && g < 60 && b > 2 * g + 60; }
 // The spinning top's green (77, 140, 77) and its beam: green well over red and blue.
@@ -333,13 +334,13 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     const int nest = last.Count(0, height, NestTop);
     EXPECT_GT(nest, 50) << "the scrutter nest";
     EXPECT_EQ(last.CountIn(160, 200, 200, 222, NestTop), nest) << "only on the nest's top";
-    // In the bottom right corner, beyond the Pit's near edge on the south
-    // yard, the laser grunt woken by the hero's wait by the first coin: its
-    // faces turned from the sun (a few stray pixels elsewhere share their
-    // grey), and none as the level shows.
-    const int grunt = last.CountIn(420, 512, 300, 400, GruntShade);
+    // Lower right, beyond the Pit's near edge on the south yard, the laser
+    // grunt woken by the hero's wait by the first coin: its faces turned from
+    // the sun (a few stray pixels elsewhere share their grey), and none as
+    // the level shows.
+    const int grunt = last.CountIn(390, 470, 290, 400, GruntShade);
     EXPECT_GT(grunt, 1000) << "the laser grunt";
-    EXPECT_LE(last.Count(0, height, GruntShade) - grunt, 5);
+    EXPECT_LE(last.Count(0, height, GruntShade) - grunt, 6);
     EXPECT_LE(frames[shown + 30].Count(0, height, GruntShade), 5);
 }
 

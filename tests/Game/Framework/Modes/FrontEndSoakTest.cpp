@@ -26,6 +26,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
+#include "FrontEnd/CMode_Frontend.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Props/CPropObjectBase.h"
 #include "feCore/CFActorResource.h"
@@ -39,7 +40,10 @@
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
+#include "feCore/CFStreamHandler.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -131,6 +135,9 @@ struct SFrame {
     int renderParmsEntries = -1; // the simulated props' shared render parameters
     bool cratesShare = false;    // CrateA to CrateC are simulated props drawing with one entry's parameters
     bool frontendOnStack = false;
+    bool listReady = false;      // the level list has shown its rows
+    bool listPackageIn = false;  // its package "frontend" is loaded
+    bool listSplashIn = false;   // and its control splash
     bool splashActive = false;   // screen 1
     uint32_t menusOpaque = 0;    // the phases the front-end world hides below it
     bool shimmerRunning = false; // the level's keyframed effect, neither idle nor stopping
@@ -155,6 +162,8 @@ struct SFrame {
     float hero[3] = {};             // the hero's feet
     bool heroHurt = false;          // the hero blinks from a hurt
     int health = -1;                // the player's
+    bool music = false;             // the Pit's music is streaming
+    float musicVolume[2] = {};      // and its first and second tracks' volumes
 };
 std::vector<SFrame> g_frames;
 
@@ -335,8 +344,18 @@ public:
             for (const SCopy& copy : g_copies)
                 frame.copiesLive.push_back(!copy.name.empty() && level->FindNode(copy.name.c_str(), nullptr, 1));
         }
+        if (_TFStreamHandle* music =
+                feStreamHandler ? feStreamHandler->FindStream(bkStringCRC("mu_zarvos_pit.wav", 0), 0) : nullptr) {
+            frame.music = true;
+            std::copy_n(music->channelVolume, 2, frame.musicVolume);
+        }
         frame.levelStart = game->m_pLoadSave->m_pLevelStart + CHECKPOINT_LEVELNAME;
         frame.frontendOnStack = feModeStack->FindEntry("CMode_Frontend") != nullptr;
+        if (auto* list = static_cast<CMode_Frontend*>(feModeStack->FindEntry("CMode_Frontend"))) {
+            frame.listReady = list->m_ready;
+            frame.listSplashIn = list->m_pControlSplash && list->m_pControlSplash->fIsLoaded();
+        }
+        frame.listPackageIn = fePackageHandler->IsPackageLoaded("frontend", 0xc000000);
         frame.splashActive = game->m_pFrontEndManager && game->m_pFrontEndManager->IsActive(FRONTEND_SPLASH);
         if (game->m_pFrontEndWorld)
             frame.menusOpaque = game->m_pFrontEndWorld->fOpaqueFlags;
@@ -449,12 +468,12 @@ struct FrontEndSoak : GameBoot {
                 return int(i);
         return -1;
     }
-    // Plays the soak run with its pads as long as SoakRun's 2,100 frames; the first frame of play, or -1
+    // Plays the soak run with its pads as long as SoakRun's 2,102 frames; the first frame of play, or -1
     // when play did not last 1,500 frames.
     int PlayAsLongAsTheSoakRun()
     {
         g_stopState = 17;
-        g_framesAfter = 2100 - 452;
+        g_framesAfter = 2102 - 454;
         Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
         const int play = FirstIn(17);
         return play >= 0 && int(g_frames.size()) >= play + 1500 ? play : -1;
@@ -484,6 +503,15 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedOnceTheSplashHasClosed)
     EXPECT_GE(splashLast, 6 * 60);
     for (int i = check; i < int(g_frames.size()); i++)
         ASSERT_FALSE(g_frames[i].splashActive) << i << ": closed before the card check and play";
+    // The list shows its rows once its own package is in, the control splash with it.
+    int ready = -1;
+    for (int i = 0; i < check && ready < 0; i++)
+        if (g_frames[i].listReady)
+            ready = i;
+    ASSERT_GT(ready, 0);
+    EXPECT_FALSE(g_frames[0].listPackageIn);
+    EXPECT_TRUE(g_frames[ready].listPackageIn);
+    EXPECT_TRUE(g_frames[ready].listSplashIn);
     EXPECT_TRUE(g_frames[check].frontendOnStack);
     EXPECT_EQ(g_frames[check].level, "") << "no level yet";
     EXPECT_LE(loading - check, 10) << "the row taken at once";
@@ -507,6 +535,33 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedOnceTheSplashHasClosed)
     EXPECT_LT(second.crateHeight, first.crateHeight);
     EXPECT_LT(third.crateHeight, second.crateHeight);
     EXPECT_EQ(g_frames.back().state, 17);
+
+    // The Pit's music plays from the load on, its second track at full until
+    // the level is in (the loading screen gone); then the level's script
+    // lowers it toward 0.4 at 0.5 a second (a 120th a frame): 0.5 a second
+    // after it began to fall, 0.4 on the 73rd frame, and there it stays to
+    // the end. The first track stays at full.
+    int in = -1, fall = -1;
+    for (int i = 0; i < int(g_frames.size()) && fall < 0; i++) {
+        if (in < 0 && i >= loading && g_frames[i].loadingScreen == LOADINGSCREEN_IDLE)
+            in = i;
+        if (g_frames[i].music && g_frames[i].musicVolume[1] < 1.0f)
+            fall = i;
+    }
+    ASSERT_GE(in, 0) << "the loading screen never went";
+    ASSERT_GT(fall, 0) << "the second track never fell";
+    EXPECT_LE(std::abs(fall - in), 2) << "it falls as the level comes in";
+    ASSERT_LT(fall + 72, int(g_frames.size()));
+    ASSERT_TRUE(g_frames[fall - 1].music) << "the music streams before";
+    EXPECT_FLOAT_EQ(g_frames[fall - 1].musicVolume[1], 1.0f);
+    EXPECT_NEAR(g_frames[fall + 59].musicVolume[1], 0.5f, 0.001f);
+    for (int i = fall - 1; i < int(g_frames.size()); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g_frames[i].music);
+        EXPECT_FLOAT_EQ(g_frames[i].musicVolume[0], 1.0f);
+        if (i >= fall + 72)
+            EXPECT_FLOAT_EQ(g_frames[i].musicVolume[1], 0.4f);
+    }
 
     // PitShimmer started at the end of loading and runs all through play,
     // its keyframes in turn, each held for its blend time (keyframe k: k + 1
@@ -696,7 +751,7 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
 }
 
 // Zarvos Pit's enemies go about their rounds through the soak run's play
-// (as long as SoakRun's 2,100 frames), east of the crates, while the hero
+// (as long as SoakRun's 2,102 frames), east of the crates, while the hero
 // hangs from the block and runs through the coins: the tier-1 top along its
 // path (x 620 to 720 at z -160, braking to a turn up to 70 past its ends),
 // the crumpet monster along its own (x 600 to 740 at z -360) and the
