@@ -40,6 +40,7 @@
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFStreamHandler.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNode.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -143,6 +144,7 @@ struct SFrame {
     bool blastRunning = false;      // the level's explosion effect PitBlast, enabled and neither idle nor stopping
     float wobble = 0.0f;            // the amplitude of the shake of the view the level looks through
     int rumbleEffects = -1;         // pad 0's rumble effects
+    float music[2] = {-1.0f, -1.0f};   // the volumes of the level music's first two tracks, -1 without it
     bool fogOn = false;             // the level's display context draws fog
     float fogRange[2] = {};         // and its near and far distances
     bool lastCoinTaken = false;     // CoinC, the coin row's last
@@ -278,6 +280,9 @@ public:
             if (level->fCameraContext)
                 frame.wobble = level->fCameraContext->fWobbleAmplitude;
             frame.rumbleEffects = bRumbleControllers[0].effectCount;
+            if (const _TFStreamHandle* music =
+                    feStreamHandler ? feStreamHandler->FindStream(bkStringCRC("mu_zarvos_pit.wav", 0), 0) : nullptr)
+                frame.music[0] = music->channelVolume[0], frame.music[1] = music->channelVolume[1];
             if (CFDisplayContext* display = level->fDisplayContext) {
                 frame.fogOn = display->fFlags & FDISPLAYFLAG_FOG;
                 frame.fogRange[0] = display->fFogRange[0], frame.fogRange[1] = display->fFogRange[1];
@@ -588,6 +593,14 @@ TEST_F(FrontEndSoak, ZarvosPitsScriptsRunOnceTheLevelIsLoaded)
     EXPECT_NEAR(g_frames[crossed].wobble, 8.0f * 29.0f / 30.0f, 0.3f);
     EXPECT_EQ(g_frames[crossed + 31].wobble, 0.0f);
     EXPECT_EQ(g_frames[crossed].rumbleEffects, g_frames[crossed - 1].rumbleEffects + 1);
+
+    // The level coming in (the sixth crate's activation) lowers the music's second track to 0.4 in a ramp of
+    // 2 s for a full swing: 0.5 a second later, 0.4 from 1.2 s on; the first stays at full volume.
+    EXPECT_EQ(g_frames[activated - 1].music[1], 1.0f) << "the emitter's music plays at full volume";
+    EXPECT_NEAR(g_frames[activated + 60].music[1], 0.5f, 0.02f);
+    EXPECT_EQ(g_frames[activated + 80].music[1], 0.4f);
+    EXPECT_EQ(g_frames.back().music[1], 0.4f);
+    EXPECT_EQ(g_frames.back().music[0], 1.0f);
 
     const std::string echo = "Zarvos Pit: the crates are falling";
     const size_t at = log.find(echo);
