@@ -40,6 +40,7 @@
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFResource.h"
+#include "feCore/CFSoundResource.h"
 #include "feCore/CFStreamHandler.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
@@ -852,18 +853,18 @@ void CMazeManager::SetCameraType(EMazeCameraType type, int instant)
     SetWideScreen(game->m_options.bytes[GAMEOPTION_ASPECTRATIO] ? 1 : 0, 1);
 }
 
+// The home portal's effect carries no sound of its own here: only the
+// runner's loop is held, and the effect itself is left as it is.
 void CMazeManager::PauseMazeSound()
 {
-    if (m_pMazeGulpo)
-        m_pMazeGulpo->m_soundUser.StopSound(bkStringCRC("s_ge_power_pellet_loop.wav", 0));
-    if (m_pHomePortalEffect)
-        m_pHomePortalEffect->SwitchOff();
+    if (m_pMazeGulpo && m_pMazeGulpo->m_pPelletSound && m_pMazeGulpo->m_pPelletSound->fSample)
+        bsPauseSample(m_pMazeGulpo->m_pPelletSound->fSample, 1);
 }
 
 void CMazeManager::UnpauseMazeSound()
 {
-    if (m_pMazeGulpo && m_pMazeGulpo->m_powerPillTime > 0.0f)
-        m_pMazeGulpo->m_soundUser.PlaySound(bkStringCRC("s_ge_power_pellet_loop.wav", 0), 0, 0);
+    if (m_pMazeGulpo && m_pMazeGulpo->m_pPelletSound && m_pMazeGulpo->m_pPelletSound->fSample)
+        bsPauseSample(m_pMazeGulpo->m_pPelletSound->fSample, 0);
 }
 
 void CMazeManager::CleanUp()

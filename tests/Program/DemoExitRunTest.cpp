@@ -1,9 +1,11 @@
 // The demo's exit road as the program plays it: data/demo-exit.pads (the
 // demo road's script as far as the Tunnel's far end, then on north) on an
 // empty card folder, 5,400 frames. As the hero passes the Tunnel's mouth the
-// hint shows in the HUD's subtitle item for 3 s; at the far end the screen
-// fades to black over half a second and stays black while the level ends.
-// It ends cleanly.
+// hint shows in the HUD's subtitle item for 3 s and a checkpoint is saved at
+// TunnelPoint; at the far end the screen fades to black over half a second,
+// the level completes under it (the next level unlocked, the new-game flag
+// cleared) and the screen fades back up onto the end-of-level page over the
+// level, held still. It ends cleanly.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,11 +24,16 @@ namespace {
 constexpr int kFrames = 5400;
 constexpr int kDemoStops = 3790;    // the demo road's stop at the Tunnel's far end
 constexpr int kHintFrame = 3415;    // he crossed the mouth at about 3390
-constexpr int kFadedFrame = 3615;   // he reached the end at about 3480
+constexpr int kFadeFrom = 3490, kFadeTo = 3520;   // he reached the end at about 3473: darkest about 3503
+constexpr int kPageFrame = 3700;   // the page up, the fade long cleared
 
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+// The page's buttons' frame at full light: (121, 170, 55).
+bool ButtonEdge(uint8_t r, uint8_t g, uint8_t b) { return r > 100 && r < 140 && g > 150 && b < 80; }
+// Their dark blue middle.
+bool ButtonMiddle(uint8_t r, uint8_t g, uint8_t b) { return b > r && b > g && b < 60; }
 
-TEST(DemoExitRun, TheTunnelsMouthHintsAndItsEndFadesTheLevelOut)
+TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
 {
     const std::filesystem::path folder =
         std::filesystem::path(testing::TempDir()) / ("demoexit-frames-" + std::to_string(getpid()));
@@ -52,13 +59,45 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndItsEndFadesTheLevelOut)
         for (int x = 250; x < 512; x++)
             text += White(&hint[(size_t(y) * 512 + size_t(x)) * 4]);
     EXPECT_GT(text, 400);
-    // Faded out: black, HUD and all.
-    const std::vector<uint8_t> faded = ReadDumpedFrame(folder, kFadedFrame);
-    uint8_t brightest = 0;
-    for (size_t i = 0; i < faded.size(); i++)
-        if (i % 4 != 3)
-            brightest = std::max(brightest, faded[i]);
-    EXPECT_EQ(brightest, 0);
+    // Faded out: all but black, HUD and all, for about a frame (the fade covers 1/30 more a frame and turns
+    // back as it has covered 29/30: the brightest pixel at 255 / 30, 10 as the fill is drawn).
+    int darkest = 255;
+    for (int frame = kFadeFrom; frame <= kFadeTo; frame++) {
+        const std::vector<uint8_t> picture = ReadDumpedFrame(folder, frame);
+        uint8_t brightest = 0;
+        for (size_t i = 0; i < picture.size(); i++)
+            if (i % 4 != 3)
+                brightest = std::max(brightest, picture[i]);
+        darkest = std::min(darkest, int(brightest));
+    }
+    EXPECT_LE(darkest, 12);
+    // The end-of-level page over the level: its three buttons (160 by 30 at x -80, y 60, 20 and -20 on the
+    // 640 by 480 menus, so 128 by 28 from column 192 and rows 168, 205 and 243 of the 512 by 448 frame), each
+    // a green edge 6 columns wide and a dark middle, nothing green beside or above them; the edge at full light.
+    const std::vector<uint8_t> page = ReadDumpedFrame(folder, kPageFrame);
+    for (const int top : {168, 205, 243}) {
+        SCOPED_TRACE(top);
+        EXPECT_EQ(FramePixels(page, 192, 198, top, top + 28, ButtonEdge), 6 * 28);
+        EXPECT_EQ(FramePixels(page, 314, 320, top, top + 28, ButtonEdge), 6 * 28);
+        EXPECT_EQ(FramePixels(page, 240, 272, top + 8, top + 20, ButtonMiddle), 32 * 12);
+        EXPECT_EQ(FramePixels(page, 176, 192, top, top + 28, ButtonEdge), 0);
+        EXPECT_EQ(FramePixels(page, 192, 320, top - 8, top, ButtonEdge), 0);
+    }
+    // The state the run leaves in its log: the checkpoints saved (the level's start, then the mouth's), and the
+    // level complete after them: Outcasts' Outpost's row unlocked besides the Pit's (a fresh game's 1), no card
+    // byte touched (none collected on the road), the new-game flag (0x4000) cleared.
+    const size_t start = run.output.find("Checkpoint saved at StartPoint\n");
+    const size_t mouth = run.output.find("Checkpoint saved at TunnelPoint\n");
+    const std::string completed = "Level complete: levels 00000003, cards 0000000000000000, flags ";
+    const size_t complete = run.output.find(completed);
+    ASSERT_NE(start, std::string::npos) << run.output;
+    ASSERT_NE(mouth, std::string::npos) << run.output;
+    ASSERT_NE(complete, std::string::npos) << run.output;
+    EXPECT_LT(start, mouth);
+    EXPECT_LT(mouth, complete);
+    EXPECT_EQ(run.output.find("Checkpoint saved", mouth + 1), std::string::npos) << "the mouth's is the last";
+    const unsigned long flags = std::stoul(run.output.substr(complete + completed.size(), 8), nullptr, 16);
+    EXPECT_EQ(flags & 0x4000u, 0u);
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
 }

@@ -16,6 +16,7 @@
 #include "Framework/Player/DebugMessage.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bKernel/bDebug.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFEntityClass.h"
@@ -36,6 +37,13 @@ const float* NodePosition(const CFWorldNode* node)
 bool IsResetPoint(const CFWorldNode* node)
 {
     return node->fEntityClass && node->fEntityClass->HasClass(FENTITYCLASSID_RESETPOINT);
+}
+
+// The name of the world's node of the name CRC, or "?".
+const char* NodeName(CGameMode_World* world, unsigned int crc)
+{
+    const CFWorldNode* node = world ? world->FindNodeByCrc(crc, nullptr, 1) : nullptr;
+    return node ? node->fName : "?";
 }
 
 }   // namespace
@@ -69,6 +77,7 @@ void CMode_Game::UpdateCheckpoints()
     case CHECKPOINT_SAVE: {
         const int levelStart = (m_gameFlags & GAMEFLAG_MEMCARDGAME) ? 0 : m_levelStartCheckpoint;
         m_pLoadSave->SaveCheckpoint(m_pLevelWorld, levelStart, false, m_checkpointArgument);
+        bkPrintf("Checkpoint saved at %s\n", NodeName(m_pLevelWorld, m_resetPointCRC));
         m_checkpointArgument = 0;
         if (m_checkpointFading) {
             m_checkpointFading = 0;

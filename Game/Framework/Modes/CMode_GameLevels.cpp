@@ -43,6 +43,7 @@ namespace {
 constexpr const char* SAVE_GAMECOMPLETE = "GAMECOMPLETE";
 constexpr int SAVED_NAME_SIZE = 64;   // a saved world name need not end within its field
 constexpr int HUDPANEL_DISABLED = 28;
+constexpr float END_LEVEL_FADEUP_SECONDS = 0.5f;   // the page fades up as at the end of the whole game
 
 template <class Component>
 Component* Screen(CFrontEnd_Manager* frontEnd, int n)
@@ -251,9 +252,19 @@ void CMode_Game::QuitGame()
 
 void CMode_Game::NextLevel()
 {
-    if (auto* confirm = Screen<CComponent_Confirm>(m_pFrontEndManager, FRONTEND_CONFIRM))
+    if (auto* confirm = Screen<CComponent_Confirm>(m_pFrontEndManager, FRONTEND_CONFIRM)) {
         confirm->StartEndLevelScreen();
+        // The page draws under the screen fade, and a level's script may have
+        // faded out before completing: it is brought back as the end of the
+        // whole game brings its page back.
+        if (m_pFrontEndManager->IsActive(FRONTEND_CONFIRM))
+            FadeUp(END_LEVEL_FADEUP_SECONDS, 0);
+    }
     m_gameFlags &= ~GAMEFLAG_NEWGAME;
+    const uint8_t* cards = m_unlockables.bytes;
+    bkPrintf("Level complete: levels %08x, cards %02x%02x%02x%02x%02x%02x%02x%02x, flags %08x\n",
+             m_unlockables.U32(UNLOCK_LEVELMASK), cards[0], cards[1], cards[2], cards[3], cards[4], cards[5], cards[6],
+             cards[7], m_gameFlags);
 }
 
 void CMode_Game::EndGame()

@@ -442,8 +442,9 @@ TEST_F(MazeLevelPlay, EachPillIsInPlayAndEatenWhereTheRunnerMeetsIt)
 
 // The speed and home power-ups taken in a bonus maze: the speed runs the runner at its power-up speed until it
 // runs out; the home portal opens over the house, and the ghost out of the house (ghost 0) turns confined and
-// flies home; as the power-up runs out the portal closes and a ghost still on its way home is put there (and
-// leaves again as its release allows).
+// flies home; the pause screen holding the maze's sound and letting it go leaves the portal open; as the
+// power-up runs out the portal closes and a ghost still on its way home is put there (and leaves again as its
+// release allows).
 TEST_F(MazeLevelPlay, TheSpeedAndHomePowerUpsSpeedTheRunnerAndSendTheGhostsHome)
 {
     StartMaze(MAZETYPE_BONUS);
@@ -470,6 +471,11 @@ TEST_F(MazeLevelPlay, TheSpeedAndHomePowerUpsSpeedTheRunnerAndSendTheGhostsHome)
     EXPECT_TRUE(open());
     EXPECT_EQ(ghost->m_confined, 1);
     EXPECT_EQ(ghost->m_state, MAZEGHOSTSTATE_CONFINED);
+    maze->PauseMazeSound();
+    EXPECT_TRUE(open()) << "paused";
+    maze->UnpauseMazeSound();
+    Play(1);
+    EXPECT_TRUE(open()) << "resumed";
     runner->m_powerUpTime = 0.5f / 60.0f;
     Play(2);
     EXPECT_EQ(runner->m_powerUpType, MAZEPOWERUP_NONE);

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "MazeLevelEnv.h"
+#include "GameSchema/fScriptBlocks.h"
+#include "GameSchema/fScriptHandlers.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Props/PromptProps.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -179,6 +181,25 @@ TEST_F(MazeLevel, TheSyphonPointStartsItsMazeAsALevelMazeOnCross)
     EXPECT_EQ(maze->m_pCells, cells);
     EXPECT_EQ(maze->m_mazeType, MAZETYPE_LEVEL);
     EXPECT_NE(maze->m_state, MAZESTATE_UNLOADING);
+}
+
+// The script's maze start binds the level's cell array and starts its maze only while no maze runs.
+TEST_F(MazeLevel, TheScriptsMazeStartWaitsUntilNoMazeRuns)
+{
+    CFStartMazeLevel start;
+    start.fMazeType = MAZETYPE_BONUS;
+    start.fCells = {cells->fNameCRC, cells};
+    game->m_gameFlags |= GAMEFLAG_MAZE3D;
+    StartMazeLevel(&start);
+    EXPECT_EQ(maze->m_pCells, nullptr) << "a maze runs";
+    game->m_gameFlags &= ~GAMEFLAG_MAZE3D;
+    StartMazeLevel(&start);
+    EXPECT_EQ(maze->m_pCells, cells);
+    EXPECT_EQ(maze->m_mazeType, MAZETYPE_BONUS);
+    EXPECT_EQ(maze->m_state, MAZESTATE_LOADING);
+    EXPECT_NE(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
+    PlayUntil([&] { return maze->m_state == MAZESTATE_ENTRY; }, 120);
+    EXPECT_EQ(maze->m_state, MAZESTATE_ENTRY);
 }
 
 // In the program the maze sector can come in, and the simulation step the

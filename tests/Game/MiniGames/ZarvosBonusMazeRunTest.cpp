@@ -1,7 +1,9 @@
 // Zarvos Pit's bonus maze, headless, with its pad script (data/bonusmaze.pads)
 // on an empty card folder: a probe mode notes each frame the maze manager's
 // state, score and lives, the game's 3D-maze flag, the current character,
-// where the face is worn, and the player's score and lives.
+// where the face is worn, the player's score and lives, the sound channels
+// playing and paused, the reverb level, the two music streams (the maze's and
+// the Pit's) and the HUD's subtitle line.
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,9 +17,17 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "MiniGames/CMazeManager.h"
 #include "MiniGames/CPropMazeGulpo.h"
+#include "Audio/CMusicManager.h"
+#include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CHudBase.h"
+#include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
+#include "bSound/bSample.h"
+#include "bSound/bSoundSystem.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFStreamHandler.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/CFWorldNode.h"
 #include "TestPaths.h"
 
@@ -33,8 +43,27 @@ struct SMazeFrame {
     std::string current;       // the current character's node name
     std::string faceOn;        // the node the face is worn by
     int score = 0, lives = 0;  // the player's
+    int playing = 0, paused = 0;   // sample channels
+    int reverb = -1;               // the global reverb level
+    int mazeMusic = -1, pitMusic = -1;   // the streams' states, -1 when not there
+    std::u16string subtitle;       // the HUD's subtitle line while its item is on screen
 };
 std::vector<SMazeFrame> g_maze;
+
+// The state of the stream of the name in the music manager's group (any group for -1), or -1.
+int StreamState(const CMusicManager* music, const char* name, int group)
+{
+    if (!music)
+        return -1;
+    const unsigned int groupCrc = group < 0 ? 0 : music->m_groupCRC[group];
+    const _TFStreamHandle* stream = feStreamHandler ? feStreamHandler->FindStream(bkStringCRC(name, 0), groupCrc) : nullptr;
+    return stream ? stream->state : -1;
+}
+
+// The level's reverb, which the probe sets as a level's script would ("faSetReverbGeneric") once play begins:
+// the Pit has none of its own.
+constexpr int kLevelReverb = 100;
+bool g_reverbSet;
 
 class BonusMazeProbe : public CFMode {
 public:
@@ -60,7 +89,26 @@ public:
             frame.mazeFlag = game->m_gameFlags & GAMEFLAG_MAZE3D;
             frame.score = game->m_player.Score();
             frame.lives = game->m_player.Lives();
+            if (!g_reverbSet && game->m_gameState == 17) {
+                const TBGlobalReverbSetting reverb = {1, kLevelReverb, {20, 20}};
+                bsEnableGlobalReverb(&reverb);
+                g_reverbSet = true;
+            }
+            frame.mazeMusic = StreamState(game->m_pMusicManager, "mu_vr_maze.wav", MUSICGROUP_MUSIC);
+            frame.pitMusic = StreamState(game->m_pMusicManager, "mu_zarvos_pit.wav", -1);
+            if (CComponent_Hud* hud = game->m_pHud; hud && hud->m_items[HUDITEM_SUBTITLE].state == HUDSLIDE_ON) {
+                auto* line = static_cast<CHud_Subtitle*>(hud->m_items[HUDITEM_SUBTITLE].controller);
+                if (line && line->m_pText && line->m_pText->fText)
+                    frame.subtitle = line->m_pText->fText;
+            }
         }
+        for (int channel = 0; channel < noofSampleChannels; channel++) {
+            frame.playing += bsGetChannelStatus(channel) == BCHANNEL_PLAYING;
+            frame.paused += bsGetChannelStatus(channel) == BCHANNEL_PAUSED;
+        }
+        TBGlobalReverbSetting reverb{};
+        bsGetGlobalReverb(&reverb);
+        frame.reverb = reverb.level;
         if (CPropCharacter* current = CCharacterManager::CurrentCharacter())
             frame.current = current->fName;
         g_maze.push_back(frame);
@@ -72,6 +120,7 @@ struct ZarvosBonusMaze : GameBoot {
     {
         GameBoot::SetUp();
         g_maze.clear();
+        g_reverbSet = false;
         noofRegisteredClasses = 0;
         feRegisterClass("BonusMazeProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) BonusMazeProbe); });
@@ -93,7 +142,9 @@ struct ZarvosBonusMaze : GameBoot {
 // 3D-maze flag is up; in play and complete the maze hero, wearing the face,
 // is the current character; at the end the flag is down, nothing runs, the level's hero is
 // current again and wears his face, the maze's score is the player's, with
-// a life more, and all three maze lives were kept.
+// a life more, and all three maze lives were kept. The level's sound is held
+// and its reverb off while the maze runs, the maze's own music plays and its
+// win shows "Maze complete!"; the level's sound, reverb and music come back.
 TEST_F(ZarvosBonusMaze, TheMazesStatesRunInTurnAndTheLevelComesBackWithTheScoreAndALife)
 {
     Run({"mode=BonusMazeProbe"}, kFrames, BONUSMAZE_PAD_SCRIPT);
@@ -127,7 +178,48 @@ TEST_F(ZarvosBonusMaze, TheMazesStatesRunInTurnAndTheLevelComesBackWithTheScoreA
         ASSERT_EQ(g_maze[i].faceOn, "BonusGulpo") << i;
         ASSERT_EQ(g_maze[i].mazeLives, 3) << i;
     }
+    // The level's sound held as the token starts the maze: the sample channels playing the frame before are
+    // paused (the token's own sound starts after them), and the reverb (the level's) is 0 until the maze ends.
+    // The Pit's music plays on until the maze's takes over as the countdown begins: queued, faded in over a
+    // second, then playing to the maze's end.
+    const SMazeFrame& starting = g_maze[started];
+    EXPECT_GT(before.playing, 0);
+    EXPECT_EQ(starting.paused, before.playing);
+    EXPECT_EQ(before.reverb, kLevelReverb);
+    EXPECT_EQ(before.pitMusic, FSTREAMSTATE_PLAYING);
+    EXPECT_EQ(before.mazeMusic, -1);
+    size_t entry = started, unloading = started;
+    while (g_maze[entry].state != MAZESTATE_ENTRY)
+        entry++;
+    while (unloading < g_maze.size() && g_maze[unloading].state != MAZESTATE_UNLOADING)
+        unloading++;
+    for (size_t i = started; i < unloading; i++)
+        ASSERT_EQ(g_maze[i].reverb, 0) << i;
+    EXPECT_EQ(g_maze[entry - 1].mazeMusic, -1);
+    EXPECT_NE(g_maze[entry].mazeMusic, -1);
+    EXPECT_EQ(g_maze[entry + 30].mazeMusic, FSTREAMSTATE_FADINGIN);
+    for (size_t i = entry + 70; i < unloading; i++) {
+        ASSERT_EQ(g_maze[i].mazeMusic, FSTREAMSTATE_PLAYING) << i;
+        ASSERT_EQ(g_maze[i].pitMusic, -1) << i;
+    }
+    // "Maze complete!" (the maze table's MAZE_COMPLETE) shows through the whole win, its 5 s, once its item has
+    // slid in, and not before.
+    size_t complete = active;
+    while (g_maze[complete].state != MAZESTATE_COMPLETE)
+        complete++;
+    for (size_t i = started; i < complete; i++)
+        ASSERT_NE(g_maze[i].subtitle, u"Maze complete!") << i;
+    int shown = 0;
+    for (size_t i = complete + 20; g_maze[i].state == MAZESTATE_COMPLETE; i++, shown++)
+        ASSERT_EQ(g_maze[i].subtitle, u"Maze complete!") << i;
+    EXPECT_EQ(shown, 5 * 60 - 20);
+
     const SMazeFrame& last = g_maze.back();
+    // The level's sound back: nothing paused, the reverb as it was, the Pit's music again and the maze's gone.
+    EXPECT_EQ(last.paused, 0);
+    EXPECT_EQ(last.reverb, kLevelReverb);
+    EXPECT_EQ(last.pitMusic, FSTREAMSTATE_PLAYING);
+    EXPECT_EQ(last.mazeMusic, -1);
     EXPECT_FALSE(last.mazeFlag);
     EXPECT_EQ(last.running, 0);
     EXPECT_EQ(last.state, MAZESTATE_UNLOADING);

@@ -2,7 +2,8 @@
 // the game's row the Pit's. The hero put in the Tunnel's mouth box and then
 // in its end box: the mouth saves a checkpoint at TunnelPoint; the end fades
 // the screen to black and, half a second later, completes the level: the
-// end-of-level page of the confirm screen opens. The level's music, its
+// end-of-level page of the confirm screen opens and the screen fades back up
+// onto it. The level's music, its
 // stream emitter heard from the middle of the pit, with its second track
 // lowered as the level comes in. The HUD's maze score.
 #include <gtest/gtest.h>
@@ -82,11 +83,12 @@ struct ZarvosPitInPlay : InPlayLevelEnv {
 };
 
 // The mouth box saves a checkpoint at TunnelPoint in the frame the hero is in it. At the end box the screen
-// fades to black over half a second (covered after 30 frames, counted finished two frames later); the level
-// completes half a second after the fade began: Outcasts' Outpost's row after the Pit's is unlocked (bit 1 of
-// the level mask), the end-of-level screen sets the Pit's own bit (its id 2 less 2, bit 0), the collected-card
-// bytes stay as they were, the new-game flag is cleared, and the confirm screen shows its end-of-level page.
-TEST_F(ZarvosPitInPlay, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLevelPage)
+// fades to black over half a second (1/30 a frame); the level completes half a second after the fade began, as
+// the screen is all but covered: Outcasts' Outpost's row after the Pit's is unlocked (bit 1 of the level
+// mask), the end-of-level screen sets the Pit's own bit (its id 2 less 2, bit 0), the collected-card bytes stay
+// as they were, the new-game flag is cleared, and the confirm screen shows its end-of-level page. The page draws
+// under the fade: the screen fades back up onto it over half a second and stays clear while it waits.
+TEST_F(ZarvosPitInPlay, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLevelPageAndBackUp)
 {
     Play(2);
     PlaceStanding(hero, 0.0f, 850.0f);
@@ -107,8 +109,12 @@ TEST_F(ZarvosPitInPlay, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLevel
     Play(25);
     EXPECT_EQ(game->m_unlockables.U32(UNLOCK_LEVELMASK), levels) << "not complete before its half second";
     EXPECT_NE(game->m_gameFlags & GAMEFLAG_NEWGAME, 0u);
-    Play(15);
-    EXPECT_EQ(game->m_fadeState, 7) << "covered";
+    int frames = 26;
+    for (; frames < 45 && game->m_unlockables.U32(UNLOCK_LEVELMASK) == levels; frames++)
+        Play(1);
+    EXPECT_EQ(frames, 30) << "half a second after the fade began";
+    const float& fill = game->m_pScreenFade->m_backdropAlpha.m_value;
+    EXPECT_NEAR(fill, 29.0f / 30.0f, 0.001f) << "the page opens under the all but covered screen";
     EXPECT_EQ(game->m_unlockables.U32(UNLOCK_LEVELMASK), levels | 3u);
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(game->m_unlockables.bytes[i], cards[i]) << "card byte " << i;
@@ -118,6 +124,14 @@ TEST_F(ZarvosPitInPlay, TheMouthSavesACheckpointAndTheEndFadesOutToTheEndOfLevel
     EXPECT_EQ(confirm->m_mode, CONFIRMMODE_ENDLEVEL);
     CPanel* page = confirm->GetPanel(CONFIRMPANEL_ENDLEVEL);
     ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->m_visible);
+    EXPECT_EQ(game->m_fadeState, 4) << "fading up";
+    Play(15);
+    EXPECT_NEAR(fill, 14.0f / 30.0f, 0.001f);
+    Play(60);
+    EXPECT_EQ(fill, 0.0f);
+    EXPECT_EQ(game->m_fadeState, 0) << "clear";
+    EXPECT_EQ(confirm->m_mode, CONFIRMMODE_ENDLEVEL);
     EXPECT_TRUE(page->m_visible);
 }
 
