@@ -8,6 +8,7 @@ extern const char* const GULPO_TEST_DATA_DIR;    // stored pictures and fixtures
 extern const char* const GULPO_FONT_FACE;        // the font face the font tests render
 extern const char* const DEMO_DISC_PATH;         // the demo disc the build makes
 extern const char* const ENGINE_DISC_PATH;       // the engine's demo-world disc
+extern const char* const DEMO_MOVIE_WORK_PATH;   // the build's folder of the demo disc's movie sources
 extern const char* const DEMO_PAD_SCRIPT;        // the soak road's pad script
 extern const char* const DEMO_ROAD_PAD_SCRIPT;   // the demo road's pad script
 extern const char* const LEVELSELECT_PAD_SCRIPT; // the level select's pad script

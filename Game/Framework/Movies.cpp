@@ -109,6 +109,8 @@ void PlayVideo(const char* name, bool skippable, bool, int unloadSectors, int re
     } else {
         const int result = bdVideoPlayStream(path, VIDEO_FLAGS | (skippable ? 0u : BVIDEOPLAY_NOQUIT),
                                              VideoActions_VideoCallBack, nullptr, VIDEO_VOLUME, 0, nullptr);
+        // The game goes on whatever the result; the log keeps it.
+        bkPrintf("PlayVideo %s: result %d\n", g_lastVideo.c_str(), result);
         // A movie that was never opened has not touched the display.
         if (result != BVIDEORESULT_FAILED)
             ReopenDisplayAfterVideo();

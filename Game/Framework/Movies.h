@@ -15,8 +15,8 @@
 constexpr int VIDEO_PATH_SIZE = 256;   // the front end reads at most 255 characters
 
 // Plays the movie (its name without ".thp") full screen and returns once it has
-// ended and the level is back; `flag` is not read. A movie that could not be
-// opened leaves the display alone.
+// ended and the level is back; `flag` is not read; the player's result is only
+// logged. A movie that could not be opened leaves the display alone.
 void PlayVideo(const char* name, bool skippable, bool flag, int unloadSectors, int reloadSectors);
 // The movie player's callback: 1 for every reason (no memory is supplied).
 int VideoActions_VideoCallBack(EBVideoReasonCode reason, int value, void* params, void* context);

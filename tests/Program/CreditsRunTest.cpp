@@ -2,7 +2,8 @@
 // script (data/credits.pads) on an empty card folder: the title page, the
 // hero's picture, the rising lines and pictures, the last page, and the
 // return to the front end's title, with music under the roll. It ends
-// cleanly and the rising credits match their stored picture.
+// cleanly and the rising credits and the boot's two splash movies match
+// their stored pictures.
 // GULPO_UPDATE_PICTURES=1 writes the stored picture instead (check it by eye).
 #include <gtest/gtest.h>
 
@@ -67,6 +68,47 @@ TEST(CreditsRun, TheCreditsRollFromTheExtrasAndReturnToTheTitle)
     }
     ExpectStoredPicture(ReadDumpedFrame(folder, 1730),
                         std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "creditsrun.png");
+
+    // The boot's splash movies, a picture a dumped frame: Vexlo on frames
+    // 403 to 463, Zarvo on 469 to 529. Places and colours worked out from
+    // the cards' drawings: Vexlo's diamond |x - 256| + |y - 200| <= 100 in
+    // (250, 210, 40) on a blue that runs from (10, 20, 60) at the top to
+    // (30, 60, 140) at the bottom; Zarvo's ring of radii 60 to 90 about
+    // (256, 210) in (60, 200, 90) on (90, 10, 20); each a white bar over
+    // x 156 to 355, y 330 to 345.
+    const struct {
+        const char* what;
+        int frame, x, y;
+        int rgb[3];
+    } points[] = {
+        {"Vexlo: the diamond's middle", 433, 256, 200, {250, 210, 40}},
+        {"Vexlo: inside its top corner", 433, 256, 106, {250, 210, 40}},
+        {"Vexlo: above its top corner", 433, 256, 94, {14, 28, 77}},
+        {"Vexlo: left of its left corner", 433, 150, 200, {19, 38, 96}},
+        {"Vexlo: the bar", 433, 256, 337, {255, 255, 255}},
+        {"Vexlo: below the bar", 433, 256, 352, {26, 51, 123}},
+        {"Vexlo: the bottom left corner", 433, 10, 440, {30, 59, 139}},
+        {"Zarvo: the ring's right", 499, 331, 210, {60, 200, 90}},
+        {"Zarvo: the ring's top", 499, 256, 125, {60, 200, 90}},
+        {"Zarvo: the ring's hole", 499, 256, 210, {90, 10, 20}},
+        {"Zarvo: above the ring", 499, 256, 105, {90, 10, 20}},
+        {"Zarvo: the bar", 499, 256, 337, {255, 255, 255}},
+    };
+    for (const auto& p : points) {
+        const std::vector<uint8_t> rgba = ReadDumpedFrame(folder, p.frame);
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(rgba[(size_t(p.y) * 512 + size_t(p.x)) * 4 + size_t(k)], p.rgb[k], 8) << p.what << ", " << k;
+    }
+    for (const int frame : {402, 464, 468, 530})
+        EXPECT_EQ(DumpedPixels(ReadDumpedFrame(folder, frame), 0, 0, 512, 448, [](const uint8_t* p) {
+                      return p[0] > 4 || p[1] > 4 || p[2] > 4;
+                  }),
+                  0)
+            << "black around the movies (frame " << frame << ")";
+    ExpectStoredPicture(ReadDumpedFrame(folder, 433),
+                        std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "splash_vexlo.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 499),
+                        std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "splash_zarvo.png");
 
     // Music under the roll.
     const SStereo s = StereoSamples(ReadSoundFile(sound));

@@ -235,47 +235,117 @@ namespace {
 // The yellow pixels of a dumped frame left of x = 120, where the
 // disc-error text begins and the loading screen's yellow muncher and dots
 // never come: red and green alike, little blue.
-int YellowPixels(const std::filesystem::path& picture)
+int YellowPixels(const std::vector<uint8_t>& rgba)
 {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    if (!plReadPNG(picture.c_str(), &width, &height, &rgba))
-        return -1;
-    int count = 0;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-        count += int(i / 4) % width < 120 && rgba[i] > 120 && std::abs(int(rgba[i]) - int(rgba[i + 1])) < 24 &&
-                 rgba[i + 2] < rgba[i] / 2 + 24;
-    return count;
+    return FramePixels(rgba, 0, 120, 0, 448, [](int r, int g, int b) {
+        return r > 120 && std::abs(r - g) < 24 && b < r / 2 + 24;
+    });
+}
+
+// The splash movie whose card a dumped frame shows: Vexlo's yellow diamond
+// on dark blue or Zarvo's green ring on maroon (places and colours from the
+// cards' drawings), or none.
+enum ESplashCard { NO_CARD, VEXLO_CARD, ZARVO_CARD };
+
+ESplashCard SplashCard(const std::vector<uint8_t>& rgba)
+{
+    const auto near = [&](int x, int y, int r, int g, int b) {
+        const uint8_t* p = &rgba[(size_t(y) * 512 + size_t(x)) * 4];
+        return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
+    };
+    if (near(256, 200, 250, 210, 40) && near(20, 20, 11, 22, 64))
+        return VEXLO_CARD;
+    if (near(331, 210, 60, 200, 90) && near(20, 20, 90, 10, 20))
+        return ZARVO_CARD;
+    return NO_CARD;
 }
 
 }   // namespace
 
-// The drive held in its read-error state from retrace 60 to 120: the
-// program draws the disc-error screen in those retraces (frames beyond the
-// 300 of the main loop), in English or, with lang=f, in French, and ends
+// The drive held in its read-error state for 60 retraces: the program draws
+// the disc-error screen in those retraces (frames beyond the main loop's),
+// in English or, with lang=f, in French.
+// In French the error comes in the boot's black, and the program ends
 // cleanly once the drive has recovered.
+// In English it comes inside the first splash movie (Vexlo, from about
+// retrace 405, a picture each two retraces): the movie holds its picture
+// under the screen and goes on where it stopped, and the game logs its
+// result 0; "A" pressed again and again does not quit either movie, which
+// the game plays unskippable. The reset button, released inside the second
+// (Zarvo, from about retrace 596), stops it and restarts the console, which
+// the game's reset client does outside the licence pages: the run ends
+// there on a Zarvo picture, without the movie's result.
 TEST(Program, ADriveErrorShowsItsScreenUntilTheDriveRecovers)
 {
-    for (const std::string language : {"", " lang=f"}) {
-        SCOPED_TRACE(language);
+    const std::filesystem::path pads =
+        std::filesystem::temp_directory_path() / ("gulpovia-drive-" + std::to_string(getpid()) + ".pads");
+    {
+        std::ofstream script(pads);
+        script << "0 0 plug\n";
+        for (int retrace = 410; retrace < 700; retrace += 20)
+            script << retrace << " 0 buttons=A\n" << retrace + 2 << " 0 buttons=\n";
+    }
+    const struct {
+        const char* language;
+        std::string options;
+        bool inMovies;
+    } cases[] = {
+        {"", "--frames 470 --drive-error 4:440:500 --reset-button 640:646 --pads " + pads.string(), true},
+        {" lang=f", "--frames 300 --drive-error 4:60:120", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options + c.language);
         const std::filesystem::path folder =
             std::filesystem::temp_directory_path() / ("gulpovia-drive-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
-        const ProgramRun run = RunProgram("--frames 300 --disc " + std::string(DEMO_DISC_PATH) + " --dump-frames " +
-                                          folder.string() + " --drive-error 4:60:120" + language);
+        const ProgramRun run = RunProgram(c.options + " --disc " + std::string(DEMO_DISC_PATH) + " --dump-frames " +
+                                          folder.string() + c.language);
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
-        int pictures = 0, withText = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            ++pictures;
-            withText += YellowPixels(entry.path()) > 150;
+        int pictures = 0, withText = 0, textFrom = -1, textTo = -1;
+        std::vector<ESplashCard> cards;
+        for (char name[32]; std::snprintf(name, sizeof name, "frame_%05d.png", pictures),
+                            std::filesystem::exists(folder / name);
+             ++pictures) {
+            const std::vector<uint8_t> rgba = ReadDumpedFrame(folder, pictures);
+            if (YellowPixels(rgba) > 150) {
+                ++withText;
+                textFrom = textFrom < 0 ? pictures : textFrom;
+                textTo = pictures;
+            }
+            cards.push_back(SplashCard(rgba));
         }
         // One disc-error frame a retrace while the drive fails.
-        EXPECT_GE(pictures, 300 + 55);
-        EXPECT_LE(pictures, 300 + 64);
         EXPECT_GE(withText, 55);
         EXPECT_LE(withText, 61);
+        if (!c.inMovies) {
+            EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+            EXPECT_GE(pictures, 300 + 55);
+            EXPECT_LE(pictures, 300 + 64);
+            std::filesystem::remove_all(folder);
+            continue;
+        }
+        EXPECT_NE(run.output.find("PlayVideo Media\\Vexlo: result 0\n"), std::string::npos) << run.output;
+        const size_t zarvo = run.output.find("PlayVideo Media\\Zarvo\n");
+        EXPECT_NE(zarvo, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Console reset", zarvo), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("PlayVideo Media\\Zarvo: result"), std::string::npos) << run.output;
+        // Vexlo's 61 pictures as without the error (its 60 frames, the
+        // last shown till the player has ended), some before the error's
+        // and the rest after; then Zarvo's up to the reset.
+        const auto count = [&](ESplashCard card, int from, int to) {
+            return std::count(cards.begin() + from, cards.begin() + to, card);
+        };
+        const int end = int(cards.size());
+        ASSERT_GT(textFrom, 0);
+        EXPECT_GE(count(VEXLO_CARD, 0, textFrom), 15);
+        EXPECT_LE(count(VEXLO_CARD, 0, textFrom), 18);
+        EXPECT_EQ(count(VEXLO_CARD, 0, end), 61);
+        EXPECT_EQ(count(ZARVO_CARD, 0, textTo), 0);
+        EXPECT_GE(count(ZARVO_CARD, 0, end), 20);
+        EXPECT_LE(count(ZARVO_CARD, 0, end), 26);
+        EXPECT_EQ(cards.back(), ZARVO_CARD) << "the last picture";
         std::filesystem::remove_all(folder);
     }
+    std::filesystem::remove(pads);
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -665,28 +667,51 @@ TEST_F(VideoHVQM4Test, ADamagedRecordEndsTheMovieEarlyWithZero)
 
 namespace {
 
-// The movies the build makes, as the game plays them (flags 0x241 for a splash).
+// The track moviebuild made for the disc's movie `name` from its source in
+// the build's work folder (the synthesised WAV beside it): 16-bit stereo
+// frames at 48,000 Hz. The source is read without its pictures, which the
+// sound does not need.
+std::vector<int16_t> ToolTrack(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(DEMO_MOVIE_WORK_PATH) / name;
+    std::ifstream file(folder / (name + ".txt"));
+    std::string text;
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind("picture", 0) != 0)
+            text += line + "\n";
+    MovieStream stream;
+    std::string error;
+    EXPECT_TRUE(movieParseSource(text, folder.string(), MovieRange::Full, &stream, &error)) << error;
+    EXPECT_EQ(stream.soundRate, 48000);
+    return stream.sound;
+}
+
+// The movies the build makes, as the game plays them (flags 0x241 for a
+// splash): a card's colour, a pass a frame, and the sound heard sample by
+// sample: the tool's whole track at full volume (the player's gain is 1 at
+// the game's volume 255), with silence before and after.
 TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
 {
     struct Case {
-        const char* path;
+        const char* name;
         int frames;
         int x, y;            // a place on the card, worked out from its drawing
         uint8_t rgb[3];
     };
     const Case cases[] = {
-        {"Media\\Vexlo.thp", 60, 256, 200, {250, 210, 40}},       // the diamond's centre
-        {"Media\\Zarvo.thp", 60, 256 + 75, 210, {60, 200, 90}},   // on the ring
-        {"Media\\ZRK5_CS1.thp", 180, 380, 100, {250, 230, 120}},  // the sun
-        {"Media\\Attract.thp", 240, 170, 310, {250, 215, 40}},    // the hero, below his eyes
-        {"Media\\ZRK5_CS8.thp", 180, 115, 110, {235, 235, 210}},  // the moon's crescent
+        {"Vexlo", 60, 256, 200, {250, 210, 40}},       // the diamond's centre
+        {"Zarvo", 60, 256 + 75, 210, {60, 200, 90}},   // on the ring
+        {"ZRK5_CS1", 180, 380, 100, {250, 230, 120}},  // the sun
+        {"Attract", 240, 170, 310, {250, 215, 40}},    // the hero, below his eyes
+        {"ZRK5_CS8", 180, 115, 110, {235, 235, 210}},  // the moon's crescent
     };
     Start();
     plDiscSetRoot(DEMO_DISC_PATH);
     width = 512;
     height = 448;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("Media\\") + c.name + ".thp";
         reports.clear();
         polls = 0;
         uint8_t pixel[4] = {};
@@ -697,7 +722,7 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
             read = read || THPPlayerDisplayedFrame() >= 0;
         };
         plAudioCapture(true);
-        EXPECT_EQ(Play(c.path, 0x241), BVIDEORESULT_ENDED);
+        EXPECT_EQ(Play(path.c_str(), 0x241), BVIDEORESULT_ENDED);
         const std::vector<int16_t> heard = plAudioTakeCaptured();
         plAudioCapture(false);
         ASSERT_TRUE(read);
@@ -705,9 +730,30 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
             EXPECT_NEAR(pixel[k], c.rgb[k], 4) << k;
         // A pass each two retraces: one per frame.
         EXPECT_NEAR(polls, c.frames, 4);
-        // The jingle was heard.
-        const auto loud = std::count_if(heard.begin(), heard.end(), [](int16_t v) { return std::abs(v) > 1000; });
-        EXPECT_GT(loud, 10000);
+
+        // The track from its first sound, lined up on the first sound heard.
+        const std::vector<int16_t> track = ToolTrack(c.name);
+        const auto sounding = [](const std::vector<int16_t>& s) {
+            return size_t(std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }) - s.begin()) & ~size_t(1);
+        };
+        const size_t from = sounding(track), start = sounding(heard);
+        ASSERT_LT(from, track.size()) << "the tool's track is silent";
+        ASSERT_LT(start, heard.size()) << "nothing was heard";
+        // Heard within two movie frames (3,200 sample frames) of the call.
+        EXPECT_LT(start, 2 * 3200u + from);
+        ASSERT_GE(heard.size() - start, track.size() - from) << "the track was cut short";
+        size_t off = 0;
+        int worst = 0;
+        for (size_t i = from; i < track.size(); ++i) {
+            const int difference = std::abs(int(heard[start + i - from]) - int(track[i]));
+            worst = std::max(worst, difference);
+            off += difference > 1;
+        }
+        EXPECT_EQ(off, 0u) << "worst difference " << worst << " over " << (track.size() - from) / 2 << " frames";
+        const size_t after = start + track.size() - from;
+        EXPECT_EQ(std::count(heard.begin() + std::ptrdiff_t(after), heard.end(), int16_t(0)),
+                  std::ptrdiff_t(heard.size() - after))
+            << "sound after the track";
     }
 }
 
