@@ -3,6 +3,8 @@
 // out by hand, and damaged files and frames as tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +24,9 @@ class THPFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A folder of the process's own: the normal and the sanitizer suites run side by side.
         folder = fs::temp_directory_path() /
-                 ("thpfiles-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("thpfiles-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
     }
