@@ -1,7 +1,7 @@
 // The effects the hero puts on himself in Zarvos Pit, loaded over "S1": the
 // chrome pill's two glows ride round his head (the actor's "head" node, the
-// middle of his round body), not at his feet, and the wall kick's grit draws
-// with a picture of its own, not as plain squares.
+// middle of his round body), not at his feet, and his and the enemies'
+// particle effects draw with pictures of their own, not as plain squares.
 #include <gtest/gtest.h>
 
 #include "Characters/CPropGulpo.h"
@@ -39,13 +39,25 @@ TEST_F(HeroEffectsLevel, TheChromeGlowsRideRoundHisHead)
     }
 }
 
-TEST_F(HeroEffectsLevel, TheWallKicksGritDrawsWithAPicture)
+// Every particle effect of "S1" the hero and the enemies start draws with a
+// picture of its own, not as plain squares.
+TEST_F(HeroEffectsLevel, TheParticleEffectsDrawWithAPicture)
 {
-    CFWorldNode* node = game->m_pStaticWorld->FindNode("FX_WallKickGrit", nullptr, 1);
-    auto* grit = dynamic_cast<CFWorldNodeParticleSystem*>(node);
-    ASSERT_NE(grit, nullptr);
-    ASSERT_NE(grit->fSettings(), nullptr);
-    EXPECT_NE(CFWorldNodeParticleSystem::fClientTexture(grit->fSettings()->fTexture.client), nullptr);
+    const char* const names[] = {
+        "FX_LandingDust",          "FX_HealthParticles",      "FX_RevDust",           "FX_RevGrit",
+        "FX_MaxRevDust",           "FX_MaxRevGrit",           "FX_RevRollSkid",       "FX_WallKickGrit",
+        "FX_ImpactDust",           "FX_PunchImpactSparks",    "FX_PunchImpactRay",    "FX_PunchImpactGlow",
+        "FX_PunchImpactSparksBig", "FX_PunchImpactRayBig",    "FX_PunchImpactGlowBig", "FX_CrumpetChargeGrit",
+        "FX_CrumpetChargeDust",    "SpinnerImpactEffect",     "FX_ScrutterSparks",    "FX_BigRoboExplosion",
+        "FX_GhostChomp",           "FX_SuckItDown",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto* effect = dynamic_cast<CFWorldNodeParticleSystem*>(game->m_pStaticWorld->FindNode(name, nullptr, 1));
+        ASSERT_NE(effect, nullptr);
+        ASSERT_NE(effect->fSettings(), nullptr);
+        EXPECT_NE(CFWorldNodeParticleSystem::fClientTexture(effect->fSettings()->fTexture.client), nullptr);
+    }
 }
 
 }   // namespace

@@ -27,15 +27,15 @@ struct DemoFrontEnd : DemoFrontEndWorld {
         feModeStack->MoveMode(FMODEMOVE_TOP, world, nullptr);
         feModeStack->fRunActionQueue();
     }
-    // The logo's letters: the pixels of its picture's yellow (255, 220, 40), at full or shaded on its edges.
+    // A pixel of the logo's letters: its picture's yellow (255, 220, 40), at full or shaded on its edges.
+    static bool LogoYellow(const std::vector<int>& rgb) { return rgb[0] > 150 && rgb[1] > 120 && rgb[2] < 80; }
+    // The logo's letters: the count of their pixels.
     static int LogoLetters(const std::vector<uint8_t>& frame)
     {
         int count = 0;
         for (int y = 0; y < 448; y++)
-            for (int x = 0; x < 512; x++) {
-                const std::vector<int> rgb = Pixel(frame, x, y);
-                count += rgb[0] > 150 && rgb[1] > 120 && rgb[2] < 80;
-            }
+            for (int x = 0; x < 512; x++)
+                count += LogoYellow(Pixel(frame, x, y));
         return count;
     }
     // The count of pixels of the box that are bright grey (a white text of
@@ -79,7 +79,7 @@ TEST_F(DemoFrontEnd, TheTitlePageLooksAsStored)
     for (int y = 0; y < 448; y++)
         for (int x = 0; x < 512; x++) {
             const std::vector<int> rgb = Pixel(frame, x, y);
-            if (rgb[0] > 150 && rgb[1] > 120 && rgb[2] < 80) {
+            if (LogoYellow(rgb)) {
                 yellow++;
                 sumX += x;
                 top = std::min(top, y);
@@ -95,6 +95,32 @@ TEST_F(DemoFrontEnd, TheTitlePageLooksAsStored)
     EXPECT_LT(elsewhere, yellow / 4) << "only the letters' edges lit above the prompt";
     EXPECT_GT(LitIn(frame, 150, 364, 420, 420), 200) << "the prompt";
     ExpectAsStored(frame, "title.png");
+}
+
+// The logos faded in, as after a load or back from the options: the shadow
+// fades to white at full alpha with the logo, and stays a shadow (black, 6
+// right and 6 down, y' 5.6 lower) where a tinted copy of the logo's picture
+// became a second yellow logo, its letters' foot at y' 152.
+TEST_F(DemoFrontEnd, TheLogosShadowStaysDarkOnceTheLogosFadeIn)
+{
+    StartMainMenu();
+    Frames(30);
+    auto* menu = dynamic_cast<CComponent_MainMenu*>(Screen(FRONTEND_MAINMENU));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->m_pShadowLogo, nullptr);
+    const int before = LogoLetters(ShownFrame());
+    ASSERT_GT(before, 2000);
+    menu->FadeInLogos();
+    Frames(75);
+    const std::vector<uint8_t> frame = ShownFrame();
+    ASSERT_FALSE(frame.empty());
+    int bottom = 0;
+    for (int y = 0; y < 448; y++)
+        for (int x = 0; x < 512; x++)
+            if (LogoYellow(Pixel(frame, x, y)))
+                bottom = std::max(bottom, y);
+    EXPECT_NEAR(bottom, 146, 3) << "one logo's letters";
+    EXPECT_NEAR(LogoLetters(frame), before, before / 20);
 }
 
 // The card's three files over the title page, as when the first Start asks
