@@ -116,13 +116,16 @@ std::string Lower(std::string name)
 // its ring and description, the device's panel and device, the hints' panel
 // with five hints, title and message), the quick menu's 7 (its marker, its
 // panel, ring, description, two arrows and the pill text) and the shop's 5
-// (its marker, its panel, background, list and money).
+// (its marker, its panel, background, list and money); and the confirm
+// screen's 58 (its marker, the question's 4, the high-score table's 34, its
+// chooser's 5 and the initials' 14) and the options screen's 32 (its marker,
+// background 1, hub 6, audio 10, picture 4, controller 5, position 5).
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 38}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 38 + 58 + 32}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);
