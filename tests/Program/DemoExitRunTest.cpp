@@ -20,9 +20,9 @@
 namespace {
 
 constexpr int kFrames = 5400;
-constexpr int kDemoStops = 3790;    // the demo road's stop at the Tunnel's far end
-constexpr int kHintFrame = 3415;    // he crossed the mouth at about 3390
-constexpr int kFadedFrame = 3615;   // he reached the end at about 3480
+constexpr int kDemoStops = 3791;    // the demo road's stop at the Tunnel's far end
+constexpr int kHintFrame = 3416;    // he crossed the mouth at about 3391
+constexpr int kFadedFrame = 3616;   // he reached the end at about 3481
 
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 
