@@ -161,15 +161,18 @@ struct Card {
             const auto status = EBGameSaveStatus(bSaveMenu.prevStatus);
             buttons = Working(status) ? NONE : press(status);
         }
+        std::fprintf(stderr, "memoryCard: mode %d, file %s, stuck at status %d\n", int(mode), info.fileName,
+                     int(bSaveMenu.prevStatus));
         Fault("the save menu never ended");
     }
 
     // While the three-file choice is open: moves the highlight to the file
-    // (to the lowest it can reach, then on), then confirms.
+    // (to the lowest it can reach, then on), then confirms; cancels when the
+    // choice stays open (an empty slot cannot be loaded).
     static int Choose(int file)
     {
         const int step = bSaveMenu.bGameSaveStatusCount;
-        return step < 2 ? PREVIOUS : step < 2 + file ? NEXT : CONFIRM;
+        return step < 2 ? PREVIOUS : step < 2 + file ? NEXT : step < 4 + file ? CONFIRM : CANCEL;
     }
 
     // The load of a file: answers confirm where it finishes or deletes, and

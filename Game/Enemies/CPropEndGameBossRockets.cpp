@@ -24,6 +24,7 @@
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
+#include "feCore/CFResourceClient.h"
 #include "feCore/CFSoundResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -79,6 +80,7 @@ void CPropEndGameBoss::BuildRack()
             bcBodySetMethodFlags(body, ~0u, firstBody->methodFlags);
         UtilReplicateNodeAttachments(copy, first);
     }
+    // The loops' samples come from whichever package holds them.
     for (int i = 0; i < m_rocketCount; i++) {
         CPropMortarRocket* const rocket = m_rockets[i];
         if (!rocket || !rocket->fTransform)
@@ -86,9 +88,9 @@ void CPropEndGameBoss::BuildRack()
         rocket->m_owner = this;
         rocket->m_flyLoop =
             m_soundUser.CreateSoundPositional(Crc("s_missile_rocket_loop.wav"), 0, rocket->fTransform, kNearRange,
-                                              g_END_GAME_BOSS_ROCKET_FLY_SOUND_MAX_RANGE, 255, kLoopFlags, 0);
+                                              g_END_GAME_BOSS_ROCKET_FLY_SOUND_MAX_RANGE, 255, kLoopFlags, FPACKAGECRC_ANY);
         rocket->m_armedLoop = m_soundUser.CreateSoundPositional(Crc("s_missile_armed_loop.wav"), 0, rocket->fTransform,
-                                                                kNearRange, kArmedRange, 255, kLoopFlags, 0);
+                                                                kNearRange, kArmedRange, 255, kLoopFlags, FPACKAGECRC_ANY);
     }
 }
 

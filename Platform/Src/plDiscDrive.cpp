@@ -32,7 +32,8 @@ struct Drive {
     uint64_t nextOrder = 0;
     int32_t injected = DVD_STATE_END;
     int injectedReads = 0;   // status reads left; 0 holds until cleared
-    std::condition_variable changed;
+    std::condition_variable changed;   // a request done, the drive idle
+    std::condition_variable work;      // the drive thread's: a request to serve, the error state, stop
     std::thread thread;
     bool stop = false;
 };
@@ -92,6 +93,9 @@ void Complete(plLock& lock, Drive& drive, Request* request, int32_t result)
         delete request;
     }
     drive.changed.notify_all();
+    if (!drive.queue.empty()) {
+        drive.work.notify_all();
+    }
     plNoteAtRest();
 }
 
@@ -108,7 +112,7 @@ void DriveThread()
     Drive& drive = TheDrive();
     plLock lock(plLayerMutex());
     for (;;) {
-        drive.changed.wait(lock, [&drive] {
+        drive.work.wait(lock, [&drive] {
             return drive.stop ||
                    (!drive.queue.empty() && drive.inFlight == nullptr && !HoldsRequests(drive.injected));
         });
@@ -147,7 +151,7 @@ void Enqueue(Drive& drive, Request* request)
     request->info->impl->pending++;
     request->file = request->info->impl;
     drive.queue.push_back(request);
-    drive.changed.notify_all();
+    drive.work.notify_all();
 }
 
 bool Usable(const DVDFileInfo* file)
@@ -256,7 +260,7 @@ int32_t DVDGetDriveStatus()
         int32_t state = drive.injected;
         if (drive.injectedReads > 0 && state != DVD_STATE_FATAL_ERROR && --drive.injectedReads == 0) {
             drive.injected = DVD_STATE_END;
-            drive.changed.notify_all();
+            drive.work.notify_all();
         }
         return state;
     }
@@ -279,7 +283,7 @@ void plDiscInjectState(int32_t state, int reads)
     plLock lock(plLayerMutex());
     drive.injected = state;
     drive.injectedReads = reads > 0 ? reads : 0;
-    drive.changed.notify_all();
+    drive.work.notify_all();
 }
 
 void plDiscDrain()
@@ -295,7 +299,7 @@ void plDiscShutdown()
     plLock lock(plLayerMutex());
     if (drive.thread.joinable()) {
         drive.stop = true;
-        drive.changed.notify_all();
+        drive.work.notify_all();
         lock.unlock();
         drive.thread.join();
         lock.lock();

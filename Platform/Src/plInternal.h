@@ -23,6 +23,10 @@ bool plWaitOrCancel(plLock& lock, std::condition_variable& cv, const std::functi
 // The same; a cancelled thread ends here.
 void plWait(plLock& lock, std::condition_variable& cv, const std::function<bool()>& ready,
             const std::chrono::steady_clock::time_point* deadline = nullptr);
+// Layer lock held: wakes the threads blocked on cv through plWait. In a paced
+// run with no host thread waiting none of them could go on, so none is woken:
+// the next wait for rest, or host thread blocking, wakes every console thread.
+void plNotifyBlocked(std::condition_variable& cv);
 // Where suspension and cancelling take effect on a call that does not block.
 void plCheckpoint();
 // True when the calling thread is suspended or cancelled, so that a call
@@ -33,7 +37,8 @@ bool plCheckpointDue();
 // the layer with nothing to wake it, and the drive has no request it can
 // serve, or until the wall-clock limit passes; whether they came to rest.
 bool plAwaitRest(std::chrono::steady_clock::duration limit);
-// Layer lock held: a thread or the drive may have come to rest.
+// Layer lock held: a thread or the drive may have come to rest (not while the
+// calling console thread itself runs on).
 void plNoteAtRest();
 // Headless, whether console threads run only where a host thread waits for
 // them (the display's retraces pace the run), so that what they do lands on

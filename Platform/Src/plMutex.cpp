@@ -190,7 +190,7 @@ void OSSignalCond(OSCond* cond)
     plLock lock(plLayerMutex());
     plCondImpl* impl = Ready(cond);
     impl->signals++;
-    impl->signalled.notify_all();
+    plNotifyBlocked(impl->signalled);
 }
 
 void plCondDestroy(OSCond* cond)

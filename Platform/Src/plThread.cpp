@@ -275,8 +275,19 @@ void plWait(plLock& lock, std::condition_variable& cv, const std::function<bool(
     }
 }
 
+void plNotifyBlocked(std::condition_variable& cv)
+{
+    if (ConsoleThreadsMayRun()) {
+        cv.notify_all();
+    }
+}
+
 void plNoteAtRest()
 {
+    // A console thread that goes on running keeps every wait for rest waiting.
+    if (tSelf != nullptr && !tSelf->terminated && tSelf->blockedReady == nullptr) {
+        return;
+    }
     plLasting<LiveThreads>().restChanged.notify_all();
 }
 

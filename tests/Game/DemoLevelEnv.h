@@ -259,3 +259,24 @@ struct DemoLevelEnv : DemoDiscEnv {
     CGameMode_FrontEndWorld* menus = nullptr;   // LoadMenus's
 };
 
+// Zarvos Pit loaded over "S1" with the hero in its Pit room, seen through the
+// traversal stretch's camera.
+struct ZarvosHeroLevel : DemoLevelEnv {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        level = LoadHeroLevel("Zarvos_Pit", "", "Pit", "TrvCamera", &hero, &camera);
+        ASSERT_NE(level, nullptr) << log;
+        ASSERT_NE(hero, nullptr);
+        ASSERT_NE(camera, nullptr);
+    }
+    void TearDown() override
+    {
+        game->m_pCurrentWorld = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+
+    CGameMode_World* level = nullptr;
+    CPropGulpo* hero = nullptr;
+    CFWorldNodeCamera* camera = nullptr;
+};

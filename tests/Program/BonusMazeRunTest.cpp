@@ -28,19 +28,6 @@ constexpr int kGhostsEatenFrame = 1816; // two ghosts eaten under the first pill
 constexpr int kCompleteFrame = 2516;    // the last dot eaten at about 2429
 constexpr int kBackFrame = 2916;        // Zarvos Pit faded up again
 
-// Pixels of the frame in the box (columns left to right, rows top to bottom, ends excluded) that pass the test.
-template <class Test>
-int Pixels(const std::vector<uint8_t>& rgba, int left, int right, int top, int bottom, Test test)
-{
-    int count = 0;
-    for (int y = top; y < bottom; y++)
-        for (int x = left; x < right; x++) {
-            const uint8_t* p = &rgba[(size_t(y) * 512 + size_t(x)) * 4];
-            count += test(p[0], p[1], p[2]);
-        }
-    return count;
-}
-
 // The maze's walls (0.12, 0.22, 0.9) in the sector's dim light: blue over twice red and green together.
 bool WallBlue(int r, int g, int b) { return b >= 40 && b > 2 * (r + g); }
 // The dots' and the hero's yellow.
@@ -68,25 +55,25 @@ TEST(BonusMazeRun, TheTokenTakesTheHeroThroughTheBonusMazeAndBack)
     // The maze fills the view from the camera over its near side: its walls
     // and the dots of the untouched grid.
     const std::vector<uint8_t> countdown = ReadDumpedFrame(folder, kCountdownFrame);
-    EXPECT_GT(Pixels(countdown, 0, 512, 0, 448, WallBlue), 50000);
-    EXPECT_GT(Pixels(countdown, 0, 512, 0, 448, Yellow), 3000);
+    EXPECT_GT(FramePixels(countdown, 0, 512, 0, 448, WallBlue), 50000);
+    EXPECT_GT(FramePixels(countdown, 0, 512, 0, 448, Yellow), 3000);
     ExpectStoredPicture(countdown, std::filesystem::path(GULPO_TEST_DATA_DIR) / "bonusmaze" / "countdown.png");
     const std::vector<uint8_t> eaten = ReadDumpedFrame(folder, kGhostsEatenFrame);
-    EXPECT_LT(Pixels(eaten, 0, 512, 0, 448, Yellow), Pixels(countdown, 0, 512, 0, 448, Yellow)) << "dots eaten";
+    EXPECT_LT(FramePixels(eaten, 0, 512, 0, 448, Yellow), FramePixels(countdown, 0, 512, 0, 448, Yellow)) << "dots eaten";
     ExpectStoredPicture(eaten, std::filesystem::path(GULPO_TEST_DATA_DIR) / "bonusmaze" / "ghostseaten.png");
 
     // Cleared: the camera comes down over the runner, the maze still in view
     // (it keeps its turn), no dot left in it, "Maze complete!" in the
     // subtitle's box below the middle (columns 257 to 380).
     const std::vector<uint8_t> complete = ReadDumpedFrame(folder, kCompleteFrame);
-    EXPECT_GT(Pixels(complete, 0, 512, 0, 448, WallBlue), 50000);
-    EXPECT_LT(Pixels(complete, 0, 512, 0, 380, Yellow), 400) << "the runner alone";
-    EXPECT_GT(Pixels(complete, 250, 390, 390, 415, White), 200);
+    EXPECT_GT(FramePixels(complete, 0, 512, 0, 448, WallBlue), 50000);
+    EXPECT_LT(FramePixels(complete, 0, 512, 0, 380, Yellow), 400) << "the runner alone";
+    EXPECT_GT(FramePixels(complete, 250, 390, 390, 415, White), 200);
 
     // Back in the level: no maze in view, the hero's yellow before the camera.
     const std::vector<uint8_t> back = ReadDumpedFrame(folder, kBackFrame);
-    EXPECT_EQ(Pixels(back, 0, 512, 0, 448, WallBlue), 0);
-    EXPECT_GT(Pixels(back, 160, 352, 300, 448, Yellow), 1000);
+    EXPECT_EQ(FramePixels(back, 0, 512, 0, 448, WallBlue), 0);
+    EXPECT_GT(FramePixels(back, 160, 352, 300, 448, Yellow), 1000);
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
 }

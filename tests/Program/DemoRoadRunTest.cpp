@@ -2,7 +2,8 @@
 // folder and the demo's pad script, from the boot into Zarvos Pit, the hero's
 // moves, his walk through the dot fountain into the Tunnel and back out to
 // the kick walls. It ends cleanly, and chosen frames match stored pictures:
-// the jump out of the rev roll with its trail under the wider field of view,
+// the new game's story movie with its second subtitle (both checked at
+// their frames), the jump out of the rev roll with its trail under the wider field of view,
 // the fountain's dots resting on the floor as he walks through them, his
 // cling high up between the walls, and his ride on the ferry through its rest;
 // then in the yard the proximity platform shown beside him, the rev plate's
@@ -39,19 +40,6 @@ namespace {
 
 constexpr int kRoadFrames = 10800;
 
-// Pixels of the frame in the box (columns left to right, rows top to bottom, ends excluded) that pass the test.
-template <class Test>
-int RoadPixels(const std::vector<uint8_t>& rgba, int left, int right, int top, int bottom, Test test)
-{
-    int count = 0;
-    for (int y = top; y < bottom; y++)
-        for (int x = left; x < right; x++) {
-            const uint8_t* p = &rgba[(size_t(y) * 512 + size_t(x)) * 4];
-            count += test(p[0], p[1], p[2]);
-        }
-    return count;
-}
-
 // The trail's yellow head (1, 1, 0 at half alpha, fading to a clear white
 // tail) over the dark floor or the hero's black shadow: red and green equal
 // within a few steps, blue well under them.
@@ -76,12 +64,19 @@ bool YardGreen(int r, int g, int b) { return g >= r + 2 && g > b + 4; }
 // The kick walls (60, 130, 140), lit or shaded: green over twice red, blue at least green.
 bool WallTeal(int r, int g, int b) { return b >= 16 && g >= 2 * r && b >= g; }
 
+// The story movie's subtitles: the game's colour (white) and the second line's yellow (255, 220, 60).
+bool SubtitleWhite(int r, int g, int b)
+{
+    return r >= 150 && g >= 150 && b >= 150 && std::max({r, g, b}) - std::min({r, g, b}) <= 16;
+}
+bool SubtitleYellow(int r, int g, int b) { return r >= 200 && g >= 170 && b <= 130 && r >= g; }
+
 // The first (or last) column of the row within [left, right) whose pixel passes the test; -1 when none.
 template <class Test>
 int FirstColumn(const std::vector<uint8_t>& rgba, int y, int left, int right, Test test)
 {
     for (int x = left; x < right; x++)
-        if (RoadPixels(rgba, x, x + 1, y, y + 1, test))
+        if (FramePixels(rgba, x, x + 1, y, y + 1, test))
             return x;
     return -1;
 }
@@ -89,7 +84,7 @@ template <class Test>
 int LastColumn(const std::vector<uint8_t>& rgba, int y, int left, int right, Test test)
 {
     for (int x = right - 1; x >= left; x--)
-        if (RoadPixels(rgba, x, x + 1, y, y + 1, test))
+        if (FramePixels(rgba, x, x + 1, y, y + 1, test))
             return x;
     return -1;
 }
@@ -148,13 +143,13 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
     int count = 0, sum = 0;
     for (int y = hero.bottom + 1; y < 448; y++)
         for (int x = hero.left; x <= hero.right; x++)
-            if (RoadPixels(rgba, x, x + 1, y, y + 1, black)) {
+            if (FramePixels(rgba, x, x + 1, y, y + 1, black)) {
                 count++;
                 sum += x;
             }
     ASSERT_GT(count, 300) << "no shadow below him";
     EXPECT_NEAR(double(sum) / count, (hero.left + hero.right) / 2.0, 4.0);
-    EXPECT_EQ(RoadPixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, black), 0);
+    EXPECT_EQ(FramePixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, black), 0);
 }
 
 // Past the fence, in the traversal stretch.
@@ -181,7 +176,7 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9345);
     ExpectStoredPicture(swing, stored / "road_swing.png");
     const SHeroBox swinging = HeroBoxBetween(swing, 150, 400);
-    EXPECT_GT(RoadPixels(swing, 150, 400, 0, 448, HeroYellow), 300);
+    EXPECT_GT(FramePixels(swing, 150, 400, 0, 448, HeroYellow), 300);
     ExpectShadowBelow(swing, swinging);
     ExpectFarFloor(swing, 300, 200);
 
@@ -230,14 +225,34 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(run.output.find("cannot follow"), std::string::npos) << run.output;
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "road";
 
+    // The new game's story movie shows from frame 1390, a frame a picture,
+    // with its two subtitles in the box below (columns 36 to 476, rows 336
+    // to 411): the white line over the day on frames 1407 to 1466, the
+    // yellow one over the night on 1497 to 1556 (the pictures 17 to 76 and
+    // 107 to 166 of the movie test), nothing in the box between them.
+    const struct {
+        int frame, white, yellow;   // whether each line shows
+    } story[] = {{1400, 0, 0}, {1410, 1, 0}, {1460, 1, 0}, {1475, 0, 0}, {1500, 0, 1}, {1550, 0, 1}, {1565, 0, 0}};
+    for (const auto& shot : story) {
+        SCOPED_TRACE(shot.frame);
+        const std::vector<uint8_t> movie = ReadDumpedFrame(folder, shot.frame);
+        const int white = FramePixels(movie, 36, 476, 336, 411, SubtitleWhite);
+        const int yellow = FramePixels(movie, 36, 476, 336, 411, SubtitleYellow);
+        EXPECT_EQ(white > 300, shot.white != 0) << white;
+        EXPECT_EQ(white == 0, shot.white == 0) << white;
+        EXPECT_EQ(yellow > 300, shot.yellow != 0) << yellow;
+        EXPECT_EQ(yellow == 0, shot.yellow == 0) << yellow;
+    }
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1520), stored / "road_story.png");
+
     // Frame 2507, before the charge: nothing yellow under him. Frame 2550,
     // jumping out of the roll: the trail hangs from his feet to the bottom
     // of the screen in the columns he covers.
     const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2507);
     const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2550);
     ExpectStoredPicture(roll, stored / "road_roll.png");
-    EXPECT_EQ(RoadPixels(walking, 236, 296, 420, 448, TrailYellow), 0);
-    EXPECT_GT(RoadPixels(roll, 236, 296, 420, 448, TrailYellow), 600);
+    EXPECT_EQ(FramePixels(walking, 236, 296, 420, 448, TrailYellow), 0);
+    EXPECT_GT(FramePixels(roll, 236, 296, 420, 448, TrailYellow), 600);
 
     // Frame 3202: he walks back east through the fountain's settled dots,
     // some of them whole to his right (about 30 middle texels each, beside
@@ -245,8 +260,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const std::vector<uint8_t> before = ReadDumpedFrame(folder, 3132);
     const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 3202);
     ExpectStoredPicture(fountain, stored / "road_fountain.png");
-    EXPECT_EQ(RoadPixels(before, 340, 512, 330, 448, DotMiddle), 0);
-    EXPECT_GT(RoadPixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
+    EXPECT_EQ(FramePixels(before, 340, 512, 330, 448, DotMiddle), 0);
+    EXPECT_GT(FramePixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
     // Frame 3957: seen from the south, he clings high up to the west wall
     // (edge-on at the left), 49 out from its face and 251 from the east
@@ -257,9 +272,9 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // above him.
     const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3957);
     ExpectStoredPicture(cling, stored / "road_cling.png");
-    const int hero = RoadPixels(cling, 0, 512, 0, 448, HeroYellow);
+    const int hero = FramePixels(cling, 0, 512, 0, 448, HeroYellow);
     EXPECT_GT(hero, 300);
-    EXPECT_EQ(RoadPixels(cling, 260, 330, 240, 310, HeroYellow), hero);
+    EXPECT_EQ(FramePixels(cling, 260, 330, 240, 310, HeroYellow), hero);
     int heroLeft = 512, heroRight = -1;
     for (int y = 240; y < 310; y++)
         if (const int left = FirstColumn(cling, y, 0, 512, HeroYellow); left >= 0) {
@@ -274,8 +289,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
         ASSERT_GT(eastWall, heroRight);
         EXPECT_LT(4 * (heroLeft - westWall), eastWall - heroRight);
     }
-    EXPECT_GT(RoadPixels(cling, 0, heroLeft, 180, 190, WallTeal), 0);
-    EXPECT_GT(RoadPixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
+    EXPECT_GT(FramePixels(cling, 0, heroLeft, 180, 190, WallTeal), 0);
+    EXPECT_GT(FramePixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
 
     // Frame 4897: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. The camera (which
@@ -304,14 +319,14 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     ASSERT_GE(feet, 0) << "the hero is not in view";
     EXPECT_NEAR(feet, 319, 4) << "his shoes";
     const int columns = riderRight - riderLeft + 1;
-    EXPECT_GT(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
-    EXPECT_EQ(RoadPixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
+    EXPECT_GT(FramePixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
+    EXPECT_EQ(FramePixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
     // Left of him the foot of the ferry's east side meets the sand where it
     // was worked out: at rows 370, 380 and 390, columns 190, 201 and 212.
     for (const auto& [row, edge] : {std::pair{370, 190}, std::pair{380, 201}, std::pair{390, 212}}) {
         SCOPED_TRACE(row);
         EXPECT_NEAR(FirstColumn(ride, row, 150, 260, FerryGrey), edge, 2);
-        EXPECT_TRUE(RoadPixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
+        EXPECT_TRUE(FramePixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
     }
 
     // Frame 5275: walking south over the crumbling slab he is within 300 of
@@ -321,8 +336,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const std::vector<uint8_t> far = ReadDumpedFrame(folder, 5187);
     const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 5275);
     ExpectStoredPicture(ghost, stored / "road_ghost.png");
-    EXPECT_EQ(RoadPixels(far, 0, 200, 280, 400, FerryGrey), 0);
-    EXPECT_GT(RoadPixels(ghost, 0, 200, 280, 400, FerryGrey), 200 * 120 / 2);
+    EXPECT_EQ(FramePixels(far, 0, 200, 280, 400, FerryGrey), 0);
+    EXPECT_GT(FramePixels(ghost, 0, 200, 280, 400, FerryGrey), 200 * 120 / 2);
 
     // Frame 5717: revving on the plate, he has driven its platform the 300
     // of its road out: in the column right of him (300), between the
@@ -343,10 +358,10 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     ExpectStoredPicture(out, stored / "road_rev.png");
     const auto floorStrip = [](const std::vector<uint8_t>& rgba, int* platformTop) {
         int y = 250;
-        while (y < 448 && !RoadPixels(rgba, 300, 301, y, y + 1, FerryGrey))
+        while (y < 448 && !FramePixels(rgba, 300, 301, y, y + 1, FerryGrey))
             y++;
         *platformTop = y;
-        while (y > 0 && RoadPixels(rgba, 300, 301, y - 1, y, YardGreen))
+        while (y > 0 && FramePixels(rgba, 300, 301, y - 1, y, YardGreen))
             y--;
         return *platformTop - y;
     };
@@ -359,7 +374,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_LT(2 * left, strip);
     // Below him his shadow covers the platform's top, which shows round it.
     const SHeroBox rider = HeroBox(out);
-    EXPECT_GT(RoadPixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
+    EXPECT_GT(FramePixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
     // Frame 6051: skidding on the flat below the slope he is rolled into a
@@ -389,13 +404,13 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6100);
     const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6177);
     ExpectStoredPicture(chrome, stored / "road_chrome.png");
-    EXPECT_GT(RoadPixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
-    EXPECT_EQ(RoadPixels(chrome, 0, 512, 200, 448, HeroYellow), 0);
-    EXPECT_EQ(RoadPixels(yellow, 220, 300, 230, 320, Metal), 0);
-    EXPECT_GT(RoadPixels(chrome, 220, 300, 230, 320, Metal), 500);
+    EXPECT_GT(FramePixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
+    EXPECT_EQ(FramePixels(chrome, 0, 512, 200, 448, HeroYellow), 0);
+    EXPECT_EQ(FramePixels(yellow, 220, 300, 230, 320, Metal), 0);
+    EXPECT_GT(FramePixels(chrome, 220, 300, 230, 320, Metal), 500);
     const auto grey125 = [](int r, int g, int b) { return r == 125 && g == 125 && b == 125; };
-    EXPECT_EQ(RoadPixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
-    EXPECT_EQ(RoadPixels(yellow, 452, 470, 370, 390, grey125), 0);
+    EXPECT_EQ(FramePixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
+    EXPECT_EQ(FramePixels(yellow, 452, 470, 370, 390, grey125), 0);
 
     // Frame 6417: the coin he took spins over his hand as he celebrates it,
     // gold (its colour 255, 204, 25, lit: red over green, little blue)
@@ -405,8 +420,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 6267);
     const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6417);
     ExpectStoredPicture(coin, stored / "road_coin.png");
-    EXPECT_EQ(RoadPixels(cheering, 180, 330, 200, 350, Gold), 0);
-    EXPECT_GT(RoadPixels(coin, 180, 330, 200, 350, Gold), 30);
+    EXPECT_EQ(FramePixels(cheering, 180, 330, 200, 350, Gold), 0);
+    EXPECT_GT(FramePixels(coin, 180, 330, 200, 350, Gold), 30);
 
     // Frame 6755: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
@@ -435,8 +450,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6915);
     const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6927);
     ExpectStoredPicture(burst, stored / "road_burst.png");
-    EXPECT_EQ(RoadPixels(unbroken, 200, 310, 180, 300, white), 0);
-    EXPECT_GT(RoadPixels(burst, 200, 310, 180, 300, white), 500);
+    EXPECT_EQ(FramePixels(unbroken, 200, 310, 180, 300, white), 0);
+    EXPECT_GT(FramePixels(burst, 200, 310, 180, 300, white), 500);
 
     // Frame 7765: before the fence he has set off the three rocks hanging
     // ahead, and each trickles its dust (120, 100, 70: red over blue) down
@@ -456,10 +471,10 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7695);
     const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7765);
     ExpectStoredPicture(rocks, stored / "road_rocks.png");
-    EXPECT_EQ(RoadPixels(unwarned, 0, 512, 75, 200, dust), 0);
+    EXPECT_EQ(FramePixels(unwarned, 0, 512, 75, 200, dust), 0);
     for (const int left : {100, 135, 174}) {
         SCOPED_TRACE(left);
-        EXPECT_GT(RoadPixels(rocks, left, left + 35, 75, 200, dust), 5);
+        EXPECT_GT(FramePixels(rocks, left, left + 35, 75, 200, dust), 5);
     }
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(pixel(rocks, 100, 400, channel), floor[channel], 2) << channel;

@@ -1,8 +1,8 @@
 // The demo's road with its music, written headless: the front end's theme
-// under the menus, silence from the new game until its story movie plays
-// with its tune, silence through the loading screen, and the first level's
-// sounds and music from its fade-up (about retrace 1945, data/demo.pads);
-// two runs of one build give the same bytes.
+// under the menus, coming round without a gap, silence from the new game
+// until its story movie plays with its tune, silence through the loading
+// screen, and the first level's sounds and music from its fade-up (about
+// retrace 1945, data/demo.pads); two runs of one build give the same bytes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -35,7 +35,17 @@ double Loudness(const SStereo& s, int first, int last)
     return count ? std::sqrt(sum / double(count)) : 0.0;
 }
 
-TEST(MusicRun, TheMenusThemeStopsAtTheNewGameAndTheLevelsMusicFadesUpWithIt)
+// The frequency of one side over the retraces [first, last), from its
+// sign changes.
+double Frequency(const std::vector<int>& side, int first, int last)
+{
+    int changes = 0;
+    for (size_t i = size_t(first) * kRetraceSamples + 1; i < size_t(last) * kRetraceSamples && i < side.size(); i++)
+        changes += (side[i - 1] < 0) != (side[i] < 0);
+    return changes / 2.0 / ((last - first) / 60.0);
+}
+
+TEST(MusicRun, TheMenusThemeLoopsWithoutAGapUntilTheStoryMovieAndTheLevelsMusicFadesUp)
 {
     const std::string tag = std::to_string(getpid());
     const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("musicrun_card" + tag);
@@ -64,10 +74,25 @@ TEST(MusicRun, TheMenusThemeStopsAtTheNewGameAndTheLevelsMusicFadesUpWithIt)
     EXPECT_EQ(theme / kRetraceSamples, 795u);
     // No pad is pressed from retrace 1254 to 1348: what sounds is the theme.
     EXPECT_GT(Loudness(s, 1258, 1338), 500.0) << "the theme under the main menu";
-    // "Cross" for the difficulty at 1448 starts a new game: the theme stops at
-    // once; the story movie plays its tune from about retrace 1532 for six
-    // seconds, and the loading screen after it is silent.
-    EXPECT_EQ(Loudness(s, 1478, 1526), 0.0);
+    // The theme fills one pass of its voices' rings (229,319 samples at 32 kHz,
+    // 430.0 retraces), its tune twice over in 16 notes of 14,332 samples (26.87
+    // retraces): it comes round at retrace 1225 without a gap, and its left
+    // voice plays the second pass's fourth note (523 Hz) from 1305.6 to 1332.5.
+    for (int first = 800; first < 1440; first += 10)
+        EXPECT_GT(Loudness(s, first, first + 10), 500.0) << "the theme at retrace " << first;
+    EXPECT_NEAR(Frequency(s.left, 1308, 1330), 523.0, 10.0);
+    int step = 0;
+    for (size_t i = size_t(1215) * kRetraceSamples; i < size_t(1235) * kRetraceSamples && i < s.left.size(); i++)
+        step = std::max(step, std::abs(s.left[i] - s.left[i - 1]));
+    EXPECT_LT(step, 200) << "the theme joins its start without a click";
+    // "Cross" for the difficulty at 1448 starts a new game: the theme plays on
+    // through the menu's pause and fade until the story movie stops it as it
+    // starts (retrace 1530); from there its two sides, a fifth apart, differ
+    // no more: the movie's tune plays from about retrace 1532 for six seconds,
+    // and the loading screen after it is silent.
+    EXPECT_GT(Loudness(s, 1478, 1526), 500.0) << "the theme under the fade";
+    for (size_t i = size_t(1531) * kRetraceSamples; i < size_t(1880) * kRetraceSamples && i < s.left.size(); i++)
+        ASSERT_EQ(s.left[i], s.right[i]) << "the theme stopped by the movie, sample " << i;
     EXPECT_GT(Loudness(s, 1560, 1880), 500.0) << "the story movie's tune";
     EXPECT_EQ(Loudness(s, 1910, 1920), 0.0);
     size_t first = size_t(1910) * kRetraceSamples;

@@ -52,6 +52,20 @@ inline std::vector<uint8_t> ReadDumpedFrame(const std::filesystem::path& folder,
     return rgba;
 }
 
+// The pixels of a dumped frame in the box (columns left to right, rows top to
+// bottom, ends excluded) whose red, green and blue pass the test.
+template <class Test>
+int FramePixels(const std::vector<uint8_t>& rgba, int left, int right, int top, int bottom, Test test)
+{
+    int count = 0;
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++) {
+            const uint8_t* p = &rgba[(size_t(y) * 512 + size_t(x)) * 4];
+            count += test(p[0], p[1], p[2]);
+        }
+    return count;
+}
+
 // The pixels of a dumped frame within the box (columns x0 to x1, rows y0 to y1, ends excluded) that pass the test.
 inline int DumpedPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1,
                         bool (*test)(const uint8_t*))

@@ -207,6 +207,22 @@ TEST(Program, LoadsTheDemoWorldInBothForms)
     std::filesystem::remove_all(folder);
 }
 
+// The enemies' class world of the demo disc, from its binary script and its
+// text twin, runs two seconds as the program's only world: its script is
+// found and everything it made is gone at the end.
+TEST(Program, RunsTheEnemiesWorldInBothFormsAndLeavesNothing)
+{
+    for (const char* world : {"levels/demo/enemies", "levels/demo/enemiestext"}) {
+        SCOPED_TRACE(world);
+        const ProgramRun run = RunProgram(std::string("--frames 120 --disc ") + DEMO_DISC_PATH + " world=" + world);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("no script"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
+    }
+}
+
 TEST(Program, RefusesAnUnknownPlatformOption)
 {
     EXPECT_EQ(RunProgram("--no-such-option").status, 2);

@@ -24,7 +24,7 @@ protected:
 
 bool LinkGold(const uint8_t* c) { return c[0] > c[2] + 40 && c[1] > c[2] + 20; }
 bool LinkBlue(const uint8_t* c) { return c[2] > c[0] + 40; }
-bool HeroYellow(const uint8_t* c) { return c[0] > 200 && c[1] > 170 && c[2] < 120; }
+bool DollYellow(const uint8_t* c) { return c[0] > 200 && c[1] > 170 && c[2] < 120; }
 
 // The camera stands at (-40, 240, -160) looking along -z 45 degrees down:
 // for r = p - camera, the depth is 0.7071 (-ry - rz) and the height in the
@@ -62,8 +62,8 @@ TEST_P(WorksRun, TheChainSwaysAndTheRagDollLiesWhereItFell)
             }
         EXPECT_GT(gold, 10);
         EXPECT_GT(blue, 10);
-        EXPECT_TRUE(HeroYellow(shown->At(124, 189))) << "the doll's round body, lying";
-        EXPECT_FALSE(HeroYellow(shown->At(92, 153))) << "not standing";
+        EXPECT_TRUE(DollYellow(shown->At(124, 189))) << "the doll's round body, lying";
+        EXPECT_FALSE(DollYellow(shown->At(92, 153))) << "not standing";
         picture++;
     }
     EXPECT_NE(links[0], links[1]) << "the chain swings";

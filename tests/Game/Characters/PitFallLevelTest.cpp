@@ -16,20 +16,7 @@
 
 namespace {
 
-struct PitFall : DemoLevelEnv {
-    void SetUp() override
-    {
-        DemoLevelEnv::SetUp();
-        level = LoadHeroLevel("Zarvos_Pit", "", "Pit", "TrvCamera", &hero, &camera);
-        ASSERT_NE(level, nullptr) << log;
-        ASSERT_NE(hero, nullptr);
-        ASSERT_NE(camera, nullptr);
-    }
-    void TearDown() override
-    {
-        game->m_pCurrentWorld = nullptr;
-        DemoLevelEnv::TearDown();
-    }
+struct PitFall : ZarvosHeroLevel {
     // Frames of the level with the root mode's fade and checkpoint steps, and the fade up once a
     // checkpoint's load has put the screen down.
     void Frames(int frames)
@@ -42,10 +29,6 @@ struct PitFall : DemoLevelEnv {
             }
         }
     }
-
-    CGameMode_World* level = nullptr;
-    CPropGulpo* hero = nullptr;
-    CFWorldNodeCamera* camera = nullptr;
 };
 
 TEST_F(PitFall, AFallThroughTheDeathDropPlaneCostsOneHealthAndNoLifeAfterTheRestore)

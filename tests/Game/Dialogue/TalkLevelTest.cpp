@@ -2,7 +2,8 @@
 // "S1" and played by pad scripts: the hero walks up to the elder, who greets
 // him (a conversation of three lines over the level's string table, each
 // line's speaker and commands from the table, each spoken from the level's
-// speech package with the elder's lip sync and moods) and gives him the red crystal
+// speech package with the elder's lip sync and moods, its camera cuts
+// playing the cameras' rig clips) and gives him the red crystal
 // once it ends, the task's briefing set; standing by him the hero is
 // offered the prompt and "Cross" brings the reminder (held two seconds); a level script
 // completes the task and the elder announces it; the hero walks away and back and is thanked with the second crystal;
@@ -26,6 +27,7 @@
 #include "FrontEnd/CComponent_Zovudezorez.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Props/CPropAttachment.h"
+#include "Framework/Props/CSimpleAnimObject.h"
 #include "Game/DemoLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Platform/plGraphics.h"
@@ -42,7 +44,7 @@
 namespace {
 
 // A conversation key as the level's task names it: the lower-case CRC of its name.
-uint32_t Key(const char* name) { return bkStringLwrCRC(name, 0); }
+uint32_t TalkKey(const char* name) { return bkStringLwrCRC(name, 0); }
 
 struct TalkLevel : DemoLevelEnv {
     void SetUp() override
@@ -132,7 +134,7 @@ struct TalkLevel : DemoLevelEnv {
     {
         std::vector<int> states;
         for (int i = from; i < status->m_briefingLogCount; i++)
-            states.push_back(status->m_briefingLog[i].id == Key("brief_fetch") ? status->m_briefingLog[i].state : -9);
+            states.push_back(status->m_briefingLog[i].id == TalkKey("brief_fetch") ? status->m_briefingLog[i].state : -9);
         return states;
     }
 
@@ -153,7 +155,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     // The first meeting starts as he comes within 250 of the elder, and he is put at the talking place.
     PlayPadFile("talk/approach.pad");
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 90));
-    EXPECT_EQ(talk->m_conversationCRC, Key("meet"));
+    EXPECT_EQ(talk->m_conversationCRC, TalkKey("meet"));
     EXPECT_EQ(talk->m_lineCount, 3) << "meet, meet_1, meet_2";
     EXPECT_EQ(elder->m_taskState, NPCTASK_GIVEN);
     EXPECT_EQ(elder->m_pending, 1) << "the crystal waits for the conversation's end";
@@ -175,6 +177,9 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     // its stream's name: the elder's by his two nodes, the hero's by the morphs of his head's jaw.
     ASSERT_NE(speech->m_pPackage, nullptr) << "the sector class's speech package";
     CConversationCamera* cameraOfLine[3] = {};
+    uint32_t cameraClipOfLine[3] = {};
+    int framesOfLine[3] = {}, clipFramesOfLine[3] = {};
+    const uint32_t push = bkStringLwrCRC("push", 0);
     uint32_t streamOfLine[3] = {}, lipsOfLine[3] = {};
     float durationOfLine[3] = {};
     bool heroJawSpoke = false;
@@ -191,6 +196,9 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
         const int line = talk->m_currentLine;
         if (line >= 0 && line < 3) {
             cameraOfLine[line] = talk->m_pCurrentCamera;
+            cameraClipOfLine[line] = talk->m_cameraAnimCRC;
+            framesOfLine[line]++;
+            clipFramesOfLine[line] += talk->m_pCurrentCamera && talk->m_pCurrentCamera->IsAnimPlaying(push);
             if (speech->m_state == SPEECHSTATE_SPEAKING && speech->m_pStream) {
                 streamOfLine[line] = speech->m_pStream->info.crc;
                 durationOfLine[line] = speech->m_duration;
@@ -233,6 +241,20 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_EQ(cameraOfLine[2], camElder);
     EXPECT_EQ(talk->m_pCurrentCamera, nullptr) << "given back at the end";
     EXPECT_FALSE(camElder->fFlags & FWORLDNODE_ENABLED) << "disabled again";
+    // Each cut plays its camera's rig clip "push" (90 frames) from its start: the hero's half-second line
+    // ends with the clip still running on the camera behind the elder; the elder's last line, one second
+    // of speech, is held by "W(0)" until the clip on the camera behind the hero has run out.
+    EXPECT_EQ(camElder->m_pObject, Get<CSimpleAnimObject>(level, "RigElder"));
+    EXPECT_EQ(camHero->m_pObject, Get<CSimpleAnimObject>(level, "RigHero"));
+    EXPECT_EQ((std::vector<uint32_t>{cameraClipOfLine[1], cameraClipOfLine[2]}), (std::vector<uint32_t>{push, push}));
+    EXPECT_EQ(cameraClipOfLine[0], 0u) << "a random pick plays nothing";
+    EXPECT_NEAR(framesOfLine[1], 35, 3) << "its half second of speech and the stream's start";
+    EXPECT_EQ(clipFramesOfLine[1], framesOfLine[1]) << "the clip outlasts the hero's line";
+    EXPECT_GE(framesOfLine[2], 88) << "held past the elder's 60 frames of speech";
+    EXPECT_LE(framesOfLine[2], 93);
+    EXPECT_GE(clipFramesOfLine[2], framesOfLine[2] - 2) << "the line ends as the clip does";
+    EXPECT_FALSE(camElder->IsAnimPlaying(push));
+    EXPECT_FALSE(camHero->IsAnimPlaying(push));
     Frames(2);
     EXPECT_NE(log.find("The elder cheers"), std::string::npos) << "the hero's answer switched Cheer on";
     EXPECT_EQ(elder->m_pending, 0);
@@ -247,7 +269,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_FLOAT_EQ(game->m_pHud->m_items[HUDITEM_SUBTITLE].stayTime, 0.2f);
     PlayPadFile("talk/cross.pad");
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 20));
-    EXPECT_EQ(talk->m_conversationCRC, Key("remind"));
+    EXPECT_EQ(talk->m_conversationCRC, TalkKey("remind"));
     const int reminded = frame;
     ASSERT_NO_FATAL_FAILURE(FramesUntil(false, 300));
     EXPECT_GE(frame - reminded, 120) << "held two seconds by W(2), past its one second of speech";
@@ -257,7 +279,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     // A level script completes the task while he stands by: the announcement at once.
     task->SetTaskCompleted(1, 1);
     ASSERT_TRUE(Playing());
-    EXPECT_EQ(talk->m_conversationCRC, Key("announce"));
+    EXPECT_EQ(talk->m_conversationCRC, TalkKey("announce"));
     EXPECT_EQ(Briefings(briefings + 1), (std::vector<int>{2})) << "the briefing done";
     Frames(2);
     EXPECT_EQ(elderActor->fLastSegment, bkStringCRC("wave", 0)) << "he waves as he announces it";
@@ -270,7 +292,7 @@ TEST_F(TalkLevel, TheElderGivesTheTaskAnnouncesItsCompletionAndThanksTheHero)
     EXPECT_LT(hero->fTransform->fPosition[2], 200.0f) << "out of range";
     PlayPadFile("talk/approach.pad");
     ASSERT_NO_FATAL_FAILURE(FramesUntil(true, 90));
-    EXPECT_EQ(talk->m_conversationCRC, Key("thanks"));
+    EXPECT_EQ(talk->m_conversationCRC, TalkKey("thanks"));
     EXPECT_EQ(talk->m_lineCount, 2);
     // Halfway through the elder's line "D" moves on to the hero's, whose text is shown and never spoken:
     // the conversation ends with the elder's line.

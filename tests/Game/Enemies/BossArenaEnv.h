@@ -5,6 +5,7 @@
 // (RoadPixel); blows with collision records from the boss's collision mesh;
 // a HUD of the boss bar alone, when asked.
 #pragma once
+#include <cmath>
 #include <string>
 
 #include "Cameras/CCameraManager.h"
@@ -17,6 +18,9 @@
 #include "Framework/States/CStateManager.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bDisplay/bDisplay.h"
+#include "bDisplay/bView.h"
+#include "feCore/CFModeStack.h"
 #include "bCollision/bCollideMesh.h"
 #include "bCollision/bCollisionMesh.h"
 #include "bKernel/bResource.h"
@@ -41,6 +45,7 @@ struct BossArenaEnv : RosterLevelEnv {
     {
         if (cameras)
             cameras->Shutdown();
+        delete view;
         if (hud) {
             game->m_pHud = nullptr;
             delete hud;
@@ -70,11 +75,65 @@ struct BossArenaEnv : RosterLevelEnv {
             frame++;
         }
     }
+    // Runs the steps (frames of Run) drawing into a viewport of 8 by 6 pixels: every draw call made as on the
+    // full screen (an effect that waits until it has been drawn still sees it), at a small part of the fill;
+    // the full screen's viewport afterwards.
+    template <class Steps>
+    void RunSmall(Steps steps)
+    {
+        bdSetViewport(0, 0, 8, 6);
+        steps();
+        bdSetViewport(0, 0, bDisplayInfo.width, bDisplayInfo.height);
+    }
     // One frame drawn through the arena's camera, checked against the stored picture in the arena's folder.
     void Shoot(const char* stored)
     {
         DrawThrough(camera->fCamera);
         bCheckPicture(folder + "/" + stored, 2);
+    }
+    // Keeps the settings of the camera the game looks through now (field of view, clip planes) for ShootFrom.
+    void KeepView()
+    {
+        CFCamera* const active = level->fCameraContext->fActiveCamera;
+        ASSERT_NE(active, nullptr);
+        delete view;
+        view = active->ReplicateCamera(nullptr);
+    }
+    // One frame drawn through a fixed view from the point (four floats), looking along +z tilted down by the angle (radians),
+    // with the settings KeepView kept, whichever camera the game looks through: the level's camera context
+    // draws through its active camera, so the view is made that for the frame, and the worlds' updates are
+    // held, so that the shot moves nothing. Checked against the stored picture in the arena's folder.
+    void ShootFrom(const float* from, float down, const char* stored)
+    {
+        ASSERT_NE(view, nullptr);
+        view->GetTransform()->SetPosition(from);
+        view->GetTransform()->SetOrientation_YXZ(-down, 0.0f, 0.0f);
+        const uint32_t held = feModeStack->fSuppressionMask;
+        CFCameraContext* const context = level->fCameraContext;
+        CFCamera* const active = context->fActiveCamera;
+        feModeStack->fSuppressionMask |= level->fSuppressionClass;
+        context->fActiveCamera = view;
+        DrawThrough(view);
+        context->fActiveCamera = active;
+        feModeStack->fSuppressionMask = held;
+        bCheckPicture(folder + "/" + stored, 2);
+    }
+    // The pixel at which such a view (the arena camera's 60 degrees, RoadPixel's scales) sees a point: the
+    // view's forward is (0, -sin down, cos down), its up (0, cos down, sin down).
+    static void ViewPixel(const float* from, float down, const float* at, int* x, int* y)
+    {
+        const float v[3] = {at[0] - from[0], at[1] - from[1], at[2] - from[2]};
+        const float s = std::sin(down), c = std::cos(down);
+        const float depth = -s * v[1] + c * v[2];
+        *x = int(std::lround(256.0f + 443.0f * v[0] / depth));
+        *y = int(std::lround(224.0f - 517.0f * (c * v[1] + s * v[2]) / depth));
+    }
+    // The colour at which such a view sees a point in the frame drawn last.
+    static void ViewColour(const float* from, float down, const float* at, uint8_t* rgba)
+    {
+        int x = 0, y = 0;
+        ViewPixel(from, down, at, &x, &y);
+        plGXReadEFB(x, y, 1, 1, rgba);
     }
     static CState* BodyState(const CPropBoss* boss)
     {
@@ -131,6 +190,7 @@ struct BossArenaEnv : RosterLevelEnv {
     }
 
     CCameraManager* cameras = nullptr;
+    CFCamera* view = nullptr;   // KeepView's
     CComponent_Hud* hud = nullptr;
     CProgressBar* bossBar = nullptr;
     CHudItem bossBarItem;

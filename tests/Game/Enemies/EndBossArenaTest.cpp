@@ -3,7 +3,8 @@
 // boss; it pounces onto its target with its landing shock and light and
 // launches a salvo of rockets from alternating launchers under the rocket
 // camera, which rise, turn over, dive onto their markers, wobble on their
-// fuse and explode; the next round's rocket dives onto the hero's shadow
+// fuse with their armed loop's pitch rising (the level has its sound context,
+// as in the program) and explode; the next round's rocket dives onto the hero's shadow
 // point once he has stepped aside. It turns, walks and sweeps one beam and
 // then two across him; meanwhile he revs on plate A (pad script), its pillar
 // climbing with the plate and him and lighting its crystal at the top. In
@@ -11,8 +12,9 @@
 // crystals lit zap the boss, and the zap destroys the rockets in flight.
 // Breaking a cage releases its ghost under the cut camera for 3 s; blows on
 // its weak point (collision records from its collision mesh) change its
-// phase and kill it. One run serves every check; the landing matches the
-// stored picture under endboss/.
+// phase and kill it, dead once the super nova has burst. One run serves
+// every check; the landing, the double beam and a diving rocket (the last
+// two through fixed views) match the stored pictures under endboss/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +33,11 @@
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Props/CPropDestructableObject.h"
 #include "Props/CPropRevRollPlate.h"
+#include "Platform/plAudio.h"
 #include "bKernel/bString.h"
+#include "bSound/bSample.h"
+#include "feCore/CFSoundContext.h"
+#include "feCore/CFSoundResource.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "Props/CProjectileManager.h"
@@ -40,10 +46,17 @@ namespace {
 
 unsigned Crc(const char* name) { return bkStringCRC(name, 0); }
 
+// Where the pictures of the fight look from, each along +z: behind plate A and above it (beams.png, tilted
+// down 0.45), and level with the rockets' climb behind the hero's start (diving.png).
+const float kBeamsView[4] = {-1000.0f, 1500.0f, -2200.0f, 1.0f};
+const float kRocketView[4] = {0.0f, 1000.0f, -600.0f, 1.0f};
+
 struct EndBossArena : BossArenaEnv {
     void SetUp() override
     {
         BossArenaEnv::SetUp();
+        // The level's own sound context, as in the program, so that the rockets' loops play on voices.
+        feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
         LoadArena("endboss");
         boss = Get<CPropEndGameBoss>(level, "Vezez");
         ASSERT_NE(boss, nullptr);
@@ -61,6 +74,16 @@ struct EndBossArena : BossArenaEnv {
         return count;
     }
 
+    // The rate the sound's voice plays at over its sample's own: its pitch factor; 0 without a voice.
+    static float Pitch(const CFSoundResource* sound)
+    {
+        if (!sound || sound->fVoice < 0 || sound->fVoice >= BSOUND_MAX_CHANNELS)
+            return 0.0f;
+        const _TBSoundChannel& channel = bSoundChannel[sound->fVoice];
+        if (channel.status != BCHANNEL_PLAYING || !channel.voice || !channel.sample || !channel.sample->frequency)
+            return 0.0f;
+        return float(channel.voice->ratio) * float(plAudioSampleRate()) / 65536.0f / float(channel.sample->frequency);
+    }
     static bool Enabled(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_ENABLED); }
     // The distance between two points across the ground.
     static float FlatDistance(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
@@ -123,6 +146,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         EXPECT_NE(bkFindSoundPatchByCRC(bkStringLwrCRC(patch, 0), 0, BRESOURCEGROUP_ANY, 0), nullptr) << patch;
 
     Run(2);
+    KeepView();
     EXPECT_FALSE(boss->fFlags & FWORLDNODE_ENABLED);
     EXPECT_EQ(boss->m_maxHealth, 100);
     boss->Start();
@@ -138,7 +162,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     auto* landing = Get<CFWorldNodeEffect>(level, "Landing");
     ASSERT_NE(landing, nullptr);
     int firstLauncher = -1;
-    bool shotLanding = false, shotRockets = false;
+    bool shotLanding = false, shotRockets = false, shotDive = false;
     const CFWorldNode* spot = Get<CFWorldNode>(level, "PounceSpot");
     ASSERT_TRUE(spot && spot->fTransform);
     float landedAt = -1.0f;
@@ -147,6 +171,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     FirstFrame down, exploded;
     CPropMortarRocket* lander = nullptr;
     float wobble = 0.0f, landedOff = -1.0f, launchHeight = 0.0f, peak = -1e9f;
+    std::vector<float> pitches;   // its armed loop's, each frame from its landing to its explosion
     // The rocket sent for the hero: his shadow point when it went, where it came down, his state after.
     CPropMortarRocket* hunter = nullptr;
     FirstFrame hunterDown, hunterGone;
@@ -161,8 +186,23 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             firstLauncher = boss->m_launcher;
             launchHeight = boss->m_rockets[0]->fTransform->fPosition[1];
         }
-        if (launched.frame >= 0 && down.frame < 0)
-            peak = std::max(peak, boss->m_rockets[0]->fTransform->fPosition[1]);
+        if (launched.frame >= 0 && down.frame < 0) {
+            const float y = boss->m_rockets[0]->fTransform->fPosition[1];
+            peak = std::max(peak, y);
+            if (!shotDive && y < peak - 300.0f) {
+                shotDive = true;
+                ShootFrom(kRocketView, 0.0f, "diving.png");
+                // Nose down, seen level from 1000 up: where the view sees its middle, not the black sky
+                // around it, which 20 pixels aside it is.
+                int x = 0, y = 0;
+                ViewPixel(kRocketView, 0.0f, boss->m_rockets[0]->fTransform->fPosition, &x, &y);
+                uint8_t rgba[4];
+                plGXReadEFB(x, y, 1, 1, rgba);
+                EXPECT_GT(rgba[0] + rgba[1] + rgba[2], 60) << x << ", " << y;
+                ExpectPixelByHand(x + 20, y, 0, 0, 0);
+                ExpectPixelByHand(x - 20, y, 0, 0, 0);
+            }
+        }
         second.Note(Rockets(false) > 1, frame);
         rocketCam.Note(cameras->TopCamera() == rocketView, frame);
         if (landed.frame >= 0 && !shotLanding) {
@@ -190,6 +230,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
                
             }
         if (lander && exploded.frame < 0) {
+            pitches.push_back(Pitch(lander->m_armedLoop));
             for (int i = 0; i < 3; i++)
                 wobble = std::max(wobble, std::fabs(lander->fNextTransform->fScale[i] - 1.0f));
             exploded.Note(lander->m_deathState != DESTRUCTABLE_ALIVE && lander->m_deathState != DESTRUCTABLE_HIT, frame);
@@ -234,6 +275,16 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     EXPECT_GT(wobble, 0.1f);
     EXPECT_LE(wobble, 0.2f + 1e-4f);
     EXPECT_NEAR(exploded.frame, down.frame + 60, 2) << "the fuse of 1 s";
+    // Its armed loop plays at the sample's own rate in the frame it lands, then at 0.5 + 1.5 u with u the
+    // share of the fuse burnt, a sixtieth more each frame: from 0.525 up by 0.025 a frame to 2.0; silent once
+    // it has gone off. (The loops played only once taken from whichever package holds their samples.)
+    ASSERT_GE(pitches.size(), 4u);
+    EXPECT_NEAR(pitches[0], 1.0f, 0.001f);
+    EXPECT_NEAR(pitches[1], 0.525f, 0.001f);
+    for (size_t i = 2; i + 1 < pitches.size(); i++)
+        EXPECT_NEAR(pitches[i] - pitches[i - 1], 0.025f, 0.001f) << i;
+    EXPECT_NEAR(pitches[pitches.size() - 2], 2.0f, 0.001f);
+    EXPECT_EQ(pitches.back(), 0.0f);
     // The hero's rocket comes down on the point where his shadow fell and goes off there, clear of him.
     ASSERT_NE(hunter, nullptr);
     ASSERT_GE(hunterDown.frame, 0);
@@ -283,6 +334,27 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         if (laser->m_projectile1 && laser->m_projectile2) {
             twin.Note(boss->m_laserMode->m_doubleBeam, frame);
             const SBeamLaserInfo* beams[2] = {&laser->m_beam1, &laser->m_beam2};
+            if (frame == twin.frame + 20) {
+                ShootFrom(kBeamsView, 0.45f, "beams.png");
+                // Each beam's look, orange over the green floor (40, 89, 48), runs from its origin: within 5
+                // pixels of where the view sees the point 60 along it (about 10 pixels out, the look being
+                // a line of 2 that wavers).
+                for (int k = 0; k < 2; k++) {
+                    float d[4], at[4];
+                    bmQuatToDirection(d, beams[k]->orientation, nullptr);
+                    for (int i = 0; i < 3; i++)
+                        at[i] = beams[k]->position[i] + 60.0f * d[i];
+                    int x = 0, y = 0, orange = 0;
+                    ViewPixel(kBeamsView, 0.45f, at, &x, &y);
+                    for (int dy = -5; dy <= 5; dy++)
+                        for (int dx = -5; dx <= 5; dx++) {
+                            uint8_t rgba[4];
+                            plGXReadEFB(x + dx, y + dy, 1, 1, rgba);
+                            orange += rgba[0] > rgba[1] + 40 && rgba[0] > rgba[2] + 40;
+                        }
+                    EXPECT_GT(orange, 0) << "beam " << k << " near " << x << ", " << y;
+                }
+            }
             for (int k = 0; k < 2; k++) {
                 const float r = BeamOffHero(*beams[k]);
                 sweep2[k][0] = std::min(sweep2[k][0], r), sweep2[k][1] = std::max(sweep2[k][1], r);
@@ -397,13 +469,22 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         }
         Run(1);
     }
-    // Dying: explosions while the hero is held; dead only once the super nova has finished. (It finishes
-    // about 300 frames on, but those frames cost over a minute headless: the run stops after a second.)
-    for (int i = 0; i < 60; i++) {
-        Run(1);
-        EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
-    }
-    EXPECT_GT(boss->m_deathTime, 0.9f);
+    // Dying: explosions while the hero is held; dead only once the super nova has finished, about 5 s on.
+    // Its rays are drawn (the burst waits for them) into a viewport of a few pixels: the same frames at a
+    // small part of the fill.
+    FirstFrame dead;
+    const int dying = frame;
+    RunSmall([&] {
+        while (dead.frame < 0 && frame < dying + 600) {
+            Run(1);
+            EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
+            dead.Note(boss->IsDead() == 1, frame);
+        }
+    });
+    ASSERT_GE(dead.frame, 0) << "dead";
+    EXPECT_GT(dead.frame - dying, 240) << "not before the nova has burst";
+    Run(1);
+    EXPECT_EQ(boss->IsDead(), 1) << "and stays dead";
 }
 
 // The hero takes the level's frictionless material, as on Zarvos Pit's floor: run by the pad script for a
