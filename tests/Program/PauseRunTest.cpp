@@ -73,20 +73,23 @@ TEST(PauseRun, StartOpensTheDeviceOverZarvosPitItsPagesReturnAndStartClosesIt)
     // grey and its first yellow; the high-score table's ten rows from row 75
     // to 365; the question (-150, 60) across rows 168 to 190 and its "No"
     // below it. The device's olive lower half fills the bottom middle; below
-    // it the hints' arrows have no labels in play.
+    // it the hints' arrows have no labels in play. The "no menu" checks look
+    // at the menu's middle rows, 174 to 232 (its second and third items and
+    // the top of its fourth): above them the level's bolt crosses the box's
+    // top right corner, below them a white pick-up lies on the floor.
     const SPixelCheck checks[] = {
         {"in play: no title", 1200, 150, 35, 240, 62, White, 0, 0},
         {"in play: no device", 1200, 150, 360, 360, 440, Olive, 0, 0},
         {"the device turning as it opens", 1245, 150, 360, 360, 440, Olive, 5000, 100000},
-        {"no menu while it opens", 1245, 170, 140, 290, 250, White, 0, 100},
+        {"no menu while it opens", 1245, 170, 174, 290, 232, White, 0, 100},
         {"the title \"Paused\"", 1270, 150, 35, 240, 62, White, 100, 100000},
         {"the menu's four items", 1270, 170, 140, 290, 250, White, 800, 100000},
         {"the items page's empty-ring message", 1310, 155, 282, 345, 304, White, 300, 100000},
-        {"no menu on the items page", 1310, 170, 140, 290, 250, White, 0, 100},
+        {"no menu on the items page", 1310, 170, 174, 290, 232, White, 0, 100},
         {"the menu again after \"Circle\"", 1360, 170, 140, 290, 250, White, 800, 100000},
         {"no message after \"Circle\"", 1360, 155, 282, 345, 304, White, 0, 20},
         {"the options hub's items", 1520, 130, 160, 235, 262, Grey, 600, 100000},
-        {"no pause menu under the options", 1520, 170, 140, 290, 250, White, 0, 100},
+        {"no pause menu under the options", 1520, 170, 174, 290, 232, White, 0, 100},
         {"the menu again after the options", 1600, 170, 140, 290, 250, White, 800, 100000},
         {"no hint labels of the options left", 1600, 0, 395, 512, 448, White, 0, 0},
         {"the high-score table's rows", 1720, 90, 75, 330, 365, White, 3000, 100000},
@@ -95,7 +98,7 @@ TEST(PauseRun, StartOpensTheDeviceOverZarvosPitItsPagesReturnAndStartClosesIt)
         {"its \"No\"", 1960, 218, 243, 252, 263, Grey, 60, 100000},
         {"the menu again after \"No\"", 2020, 170, 140, 290, 250, White, 800, 100000},
         {"no question after \"No\"", 2020, 130, 168, 250, 190, White, 0, 0},
-        {"closing: no menu", 2090, 170, 140, 290, 250, White, 0, 100},
+        {"closing: no menu", 2090, 170, 174, 290, 232, White, 0, 100},
         {"closed: no title", 2200, 150, 35, 240, 62, White, 0, 0},
         {"closed: no device", 2200, 150, 360, 360, 440, Olive, 0, 50},
         {"closed: no hint labels", 2200, 0, 395, 512, 448, White, 0, 0},
