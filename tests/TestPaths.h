@@ -15,6 +15,7 @@ extern const char* const LEVELSELECT_PAD_SCRIPT; // the level select's pad scrip
 extern const char* const CREDITS_PAD_SCRIPT;     // the credits' pad script
 extern const char* const LEVELLIST_PAD_SCRIPT;   // the level list's pad script
 extern const char* const MUSEUM_PAD_SCRIPT;      // the museum's pad script
+extern const char* const PAUSE_PAD_SCRIPT;       // the pause screen's pad script
 extern const char* const PLAYGROUND_PAD_SCRIPT;  // the playground world's pad script
 extern const char* const BONUSMAZE_PAD_SCRIPT;   // Zarvos Pit's bonus maze's pad script
 extern const char* const GULPOVIA_PATH;          // the program itself

@@ -97,7 +97,7 @@ std::string Lower(std::string name)
 // texts, the chooser's panel and 4 buttons, the initials' panel and 13
 // nodes) and the options screen's 38 (its marker, seven panels, four menus
 // with 14 items, three bars, four position buttons and five hint texts); the menus
-// of play also hold the same confirm screen's 70, the death animation's holder and the HUD's 69 (its
+// of play also hold the death animation's holder and the HUD's 69 (its
 // marker; the main panel with the two letterbox bars, the score source and
 // combo texts, the score item and its two texts, the health item with 9
 // chunks, 8 frames, 7 shards, 6 lives, 6 shadows and the count, the coin
@@ -113,13 +113,23 @@ std::string Lower(std::string name)
 // fruit item with 7 rows of back, text and picture, the moving pictures'
 // source; the pink ghost's panel, its bar item with back and bar, its
 // energy item with 3 backs, swirls and pulses; the orange ghost's panel,
-// bar item and energy item with 3 backs and bars).
+// bar item and energy item with 3 backs and bars). The menus of play hold
+// the pause screens' 38 too: the shop's six texts; the pause screen's 20
+// (its marker, the menu's panel, menu and four items, the items page with
+// its ring and description, the device's panel and device, the hints' panel
+// with five hints, title and message), the quick menu's 7 (its marker, its
+// panel, ring, description, two arrows and the pill text) and the shop's 5
+// (its marker, its panel, background, list and money); and the confirm
+// screen's 58 + 12 (its marker, the question's 4, the high-score table's 34,
+// its chooser's 5 and the initials' 14; the game-over, end-of-level and
+// message panels' 12) and the options screen's 32 (its marker,
+// background 1, hub 6, audio 10, picture 4, controller 5, position 5).
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 70 + 1 + 18 + 69 + 1 + 8 + 73}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 38 + 58 + 12 + 32}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

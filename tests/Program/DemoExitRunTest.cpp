@@ -22,10 +22,10 @@
 namespace {
 
 constexpr int kFrames = 5400;
-constexpr int kDemoStops = 3790;    // the demo road's stop at the Tunnel's far end
-constexpr int kHintFrame = 3415;    // he crossed the mouth at about 3390
-constexpr int kFadeFrom = 3490, kFadeTo = 3520;   // he reached the end at about 3473: darkest about 3503
-constexpr int kPageFrame = 3700;   // the page up, the fade long cleared
+constexpr int kDemoStops = 3791;    // the demo road's stop at the Tunnel's far end
+constexpr int kHintFrame = 3416;    // he crossed the mouth at about 3391
+constexpr int kFadeFrom = 3491, kFadeTo = 3521;   // he reached the end at about 3474: darkest about 3504
+constexpr int kPageFrame = 3701;   // the page up, the fade long cleared
 
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 // The page's buttons' frame at full light: (121, 170, 55).

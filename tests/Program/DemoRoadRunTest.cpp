@@ -155,49 +155,50 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 // Past the fence, in the traversal stretch.
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
-    // Frame 8915: at the stretch's gate, the crate he punches, split by two
+    // Frame 8916: at the stretch's gate, the crate he punches, split by two
     // combos, stands at his right with the spikes' strip out beyond it. Lit
     // as the gauntlet's crate, its split look shows red 40.1 and green 20 (as
     // worked out at the gauntlet's crate), and the gauntlet's floor before
-    // him its own colour (120, 140, 100).
-    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8915);
+    // him its own colour (120, 140, 100), left of the electric pill's bolt
+    // that crosses the floor's bottom rows.
+    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8916);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
     const uint8_t* split = &crate[(size_t(260) * 512 + 320) * 4];
     EXPECT_NEAR(split[0], 40.1, 1.0);
     EXPECT_NEAR(split[1], 20.0, 1.0);
-    const uint8_t* floor = &crate[(size_t(400) * 512 + 200) * 4];
+    const uint8_t* floor = &crate[(size_t(350) * 512 + 180) * 4];
     const int gauntlet[3] = {120, 140, 100};
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
 
-    // Frame 9345: he swings round the bar, 220 above the near floor, seen
+    // Frame 9346: he swings round the bar, 220 above the near floor, seen
     // from behind, with the far floor beyond the pit; his shadow lies on the
     // near floor below him, clear of his feet.
-    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9345);
+    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9346);
     ExpectStoredPicture(swing, stored / "road_swing.png");
     const SHeroBox swinging = HeroBoxBetween(swing, 150, 400);
     EXPECT_GT(FramePixels(swing, 150, 400, 0, 448, HeroYellow), 300);
     ExpectShadowBelow(swing, swinging);
     ExpectFarFloor(swing, 300, 200);
 
-    // Frame 9535: on the fireman's pole, near its top, upright (his box over
+    // Frame 9536: on the fireman's pole, near its top, upright (his box over
     // one and a half times as high as wide), the far floor around him.
-    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9535);
+    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9536);
     ExpectStoredPicture(slide, stored / "road_slide.png");
     const SHeroBox sliding = HeroBoxBetween(slide, 150, 400);
     EXPECT_GT(2 * (sliding.bottom - sliding.top), 3 * (sliding.right - sliding.left));
     ExpectFarFloor(slide, 150, 400);
     ExpectFarFloor(slide, 350, 400);
 
-    // Frame 9775: climbing the pit's far wall, his shadow on the pit's floor
+    // Frame 9776: climbing the pit's far wall, his shadow on the pit's floor
     // below him.
-    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 9775);
+    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 9776);
     ExpectStoredPicture(climb, stored / "road_climb.png");
     ExpectShadowBelow(climb, HeroBoxBetween(climb, 150, 400));
 
-    // Frame 10145: the pad's journey carries him high over the far floor
+    // Frame 10146: the pad's journey carries him high over the far floor
     // toward the raised block; his shadow on the floor below him.
-    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 10145);
+    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 10146);
     ExpectStoredPicture(pad, stored / "road_pad.png");
     const SHeroBox riding = HeroBoxBetween(pad, 150, 400);
     ExpectShadowBelow(pad, riding);
@@ -245,32 +246,32 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     }
     ExpectStoredPicture(ReadDumpedFrame(folder, 1520), stored / "road_story.png");
 
-    // Frame 2507, before the charge: nothing yellow under him. Frame 2550,
+    // Frame 2508, before the charge: nothing yellow under him. Frame 2551,
     // jumping out of the roll: the trail hangs from his feet to the bottom
     // of the screen in the columns he covers.
-    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2507);
-    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2550);
+    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2508);
+    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2551);
     ExpectStoredPicture(roll, stored / "road_roll.png");
     EXPECT_EQ(FramePixels(walking, 236, 296, 420, 448, TrailYellow), 0);
     EXPECT_GT(FramePixels(roll, 236, 296, 420, 448, TrailYellow), 600);
 
-    // Frame 3202: he walks back east through the fountain's settled dots,
+    // Frame 3203: he walks back east through the fountain's settled dots,
     // some of them whole to his right (about 30 middle texels each, beside
-    // him from column 340 on); before the spray (frame 3132) none lay there.
-    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 3132);
-    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 3202);
+    // him from column 340 on); before the spray (frame 3133) none lay there.
+    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 3133);
+    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 3203);
     ExpectStoredPicture(fountain, stored / "road_fountain.png");
     EXPECT_EQ(FramePixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(FramePixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
-    // Frame 3957: seen from the south, he clings high up to the west wall
+    // Frame 3984: seen from the south, he clings high up to the west wall
     // (edge-on at the left), 49 out from its face and 251 from the east
     // wall's, whose face fills the right. All his yellow lies between the
     // two, far off the floor, and nearer the west wall: in rows 250 to 300
     // the gap between his widest extent and that wall is less than a quarter
     // of the gap to the east wall's face (49 against 251). Both walls rise
     // above him.
-    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3957);
+    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3984);
     ExpectStoredPicture(cling, stored / "road_cling.png");
     const int hero = FramePixels(cling, 0, 512, 0, 448, HeroYellow);
     EXPECT_GT(hero, 300);
@@ -292,7 +293,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(FramePixels(cling, 0, heroLeft, 180, 190, WallTeal), 0);
     EXPECT_GT(FramePixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
 
-    // Frame 4897: he rides the ferry through its rest at the near end, seen
+    // Frame 4888: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. The camera (which
     // stands further back than before he ate the hunter) stands at (-343,
     // 412, 208), looking west-south-west (forward -0.67, -0.34, -0.66, right
@@ -307,7 +308,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // a little over red and green, no darker than 26) and none of the
     // floor's sand (150, 130, 110 dimmed: red over green and blue); the rest
     // is his shadow.
-    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4897);
+    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4888);
     ExpectStoredPicture(ride, stored / "road_ride.png");
     int feet = -1, riderLeft = 512, riderRight = -1;
     for (int y = 200; y < 380; y++)   // his box, clear of the fire at the left and a dot below him
@@ -329,32 +330,32 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
         EXPECT_TRUE(FramePixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
     }
 
-    // Frame 5275: walking south over the crumbling slab he is within 300 of
+    // Frame 5276: walking south over the crumbling slab he is within 300 of
     // the proximity platform (150, 150, 160), which shows at his left (east)
-    // as a grey top over the yard's green; at frame 5187, still in the Pit
+    // as a grey top over the yard's green; at frame 5188, still in the Pit
     // and out of its reach, it is hidden and no grey lies there.
-    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 5187);
-    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 5275);
+    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 5188);
+    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 5276);
     ExpectStoredPicture(ghost, stored / "road_ghost.png");
     EXPECT_EQ(FramePixels(far, 0, 200, 280, 400, FerryGrey), 0);
     EXPECT_GT(FramePixels(ghost, 0, 200, 280, 400, FerryGrey), 200 * 120 / 2);
 
-    // Frame 5717: revving on the plate, he has driven its platform the 300
+    // Frame 5719: revving on the plate, he has driven its platform the 300
     // of its road out: in the column right of him (300), between the
     // platform's grey top and the perch ahead, the strip of the yard's floor
-    // is what is left of the 400 between them at the start (frame 5617): a
+    // is what is left of the 400 between them at the start (frame 5620): a
     // quarter of it, drawn nearer the camera and so larger, but under half
     // its rows. The camera rides along about 400 above and 600 behind the
     // platform's far edge (near x -150 in column 300, the platform's and
     // perch's middle -100), looking south 18 to 19 degrees down with the 70
-    // by 55.4 degree field: at the start (the camera at (-137, 401, -1333),
-    // forward 0.10, -0.31, -0.94) that edge (y 2, z -1950) shows in column
-    // 300 at row 337 and the perch's foot (z -2350) at row 249, 88 rows of
-    // floor; at the end (the camera at (-117, 404, -1661), forward 0.07,
-    // -0.33, -0.94) the edge (z -2250) shows at row 338 and the foot, now
-    // 100 beyond, at 307: 31 rows.
-    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5617);
-    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5717);
+    // by 55.4 degree field: at the start (the camera at (-132, 400, -1337),
+    // forward 0.096, -0.320, -0.943) that edge (y 2, z -1950) shows in column
+    // 300 at row 335 and the perch's foot (z -2350) at row 247, 88 rows of
+    // floor; at the end (the camera at (-114, 403, -1654), forward 0.068,
+    // -0.331, -0.941) the edge (z -2250) shows at row 336.5 and the foot,
+    // now 100 beyond, at 306: 30.5 rows.
+    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5620);
+    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5719);
     ExpectStoredPicture(out, stored / "road_rev.png");
     const auto floorStrip = [](const std::vector<uint8_t>& rgba, int* platformTop) {
         int y = 250;
@@ -367,9 +368,9 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     };
     int startTop = 0, outTop = 0;
     const int strip = floorStrip(start, &startTop), left = floorStrip(out, &outTop);
-    EXPECT_NEAR(startTop, 337, 1);
+    EXPECT_NEAR(startTop, 335, 1);
     EXPECT_NEAR(strip, 88, 2);
-    EXPECT_NEAR(outTop, 338, 1);
+    EXPECT_NEAR(outTop, 336, 1);
     EXPECT_NEAR(left, 31, 2);
     EXPECT_LT(2 * left, strip);
     // Below him his shadow covers the platform's top, which shows round it.
@@ -377,8 +378,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(FramePixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
-    // Frame 6051: skidding on the flat below the slope he is rolled into a
-    // ball, about as high as wide; walking (frame 5917) he stands well over
+    // Frame 6066: skidding on the flat below the slope he is rolled into a
+    // ball, about as high as wide; walking (frame 5932) he stands well over
     // one and a half times as high as wide. The camera stands at (-167, 537,
     // -2327), looking 30 degrees down and a little west of south (forward
     // -0.04, -0.50, -0.87, with the 70 by 55.4 degree field): the slope's
@@ -387,8 +388,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // shows at (251, 372), his ball's bottom within a few rows of it. The
     // pick-ups ahead (y 40 from z -3400 on), whose yellows would widen his
     // box, show at row 190 and above.
-    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5917);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6051);
+    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5932);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6066);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
@@ -396,13 +397,13 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_NEAR(ball.bottom, 372, 6);
     EXPECT_NEAR((ball.left + ball.right) / 2, 251, 12);
 
-    // Frame 6177: the chrome pill turns him metal: none of his yellow is
-    // left below row 200 (frame 6100, before the pellet, shows it; above,
+    // Frame 6178: the chrome pill turns him metal: none of his yellow is
+    // left below row 200 (frame 6101, before the pellet, shows it; above,
     // a pick-up far ahead shows a few yellow pixels), the metal fills his
     // place mid-screen, and the pill's icon, a grey square (125, 125, 125),
     // stands at the HUD's bottom right, where the sky and floor were before.
-    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6100);
-    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6177);
+    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6101);
+    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6178);
     ExpectStoredPicture(chrome, stored / "road_chrome.png");
     EXPECT_GT(FramePixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
     EXPECT_EQ(FramePixels(chrome, 0, 512, 200, 448, HeroYellow), 0);
@@ -412,18 +413,18 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(FramePixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
     EXPECT_EQ(FramePixels(yellow, 452, 470, 370, 390, grey125), 0);
 
-    // Frame 6417: the coin he took spins over his hand as he celebrates it,
+    // Frame 6418: the coin he took spins over his hand as he celebrates it,
     // gold (its colour 255, 204, 25, lit: red over green, little blue)
     // beside him, who is still metal, part of it under his chrome glow; at
-    // frame 6267, before it shows, there is none (the HUD's yellow lies
+    // frame 6268, before it shows, there is none (the HUD's yellow lies
     // outside the box).
-    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 6267);
-    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6417);
+    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 6268);
+    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6418);
     ExpectStoredPicture(coin, stored / "road_coin.png");
     EXPECT_EQ(FramePixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(FramePixels(coin, 180, 330, 200, 350, Gold), 30);
 
-    // Frame 6755: in the gauntlet, beyond him the crate he punches, split
+    // Frame 6756: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
     // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
     // level's sun as the Pit is: the whole crate's face shows (49, 32), over
@@ -431,7 +432,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // 0.45 / 0.55 = 40.1 (its green shows 20). Its floor (120, 140, 100),
     // turned to the sky, shows its own colour: the ambient 40, 36, 44 of 128
     // and the sun (255, 235, 200 at 0.84 to the floor) light it past full.
-    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6755);
+    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6756);
     ExpectStoredPicture(crates, stored / "road_crate.png");
     const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
         return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);
@@ -444,22 +445,22 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(pixel(crates, 100, 400, channel), floor[channel], 2) << channel;
 
-    // Frame 6927: his fourth combo bursts the crate, and its flash of full
-    // white fills his place, where none was a moment before (frame 6915).
+    // Frame 6928: his fourth combo bursts the crate, and its flash of full
+    // white fills his place, where none was a moment before (frame 6916).
     const auto white = [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; };
-    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6915);
-    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6927);
+    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6916);
+    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6928);
     ExpectStoredPicture(burst, stored / "road_burst.png");
     EXPECT_EQ(FramePixels(unbroken, 200, 310, 180, 300, white), 0);
     EXPECT_GT(FramePixels(burst, 200, 310, 180, 300, white), 500);
 
-    // Frame 7765: before the fence he has set off the three rocks hanging
+    // Frame 7766: before the fence he has set off the three rocks hanging
     // ahead, and each trickles its dust (120, 100, 70: red over blue) down
     // from the top of the screen. The floor shows its own colour as at the
     // crate; above it the dark shows blue over red, and the lit pillar and
     // floor are far brighter than the dim dust, so only the dust is dim red
     // over blue there: three trickles, where none was before the first rock
-    // warned (frame 7695).
+    // warned (frame 7696).
     // The camera stands at (-222, 324, -5276), looking south 18 degrees down
     // and a little east (forward 0.14, -0.31, -0.94, right -0.99, 0, -0.15):
     // the rocks' fall lines from 400 up to their landing places (120, 0,
@@ -468,8 +469,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // trickle spreads mostly to the left of its line, so each window is the
     // 35 columns ending 5 past the line's right end.
     const auto dust = [](int r, int, int b) { return r >= 30 && r < 100 && r > b + 4; };
-    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7695);
-    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7765);
+    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7696);
+    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7766);
     ExpectStoredPicture(rocks, stored / "road_rocks.png");
     EXPECT_EQ(FramePixels(unwarned, 0, 512, 75, 200, dust), 0);
     for (const int left : {100, 135, 174}) {

@@ -23,7 +23,7 @@ constexpr int kFrames = 3000;
 // Level select shown, the selection on the third story level.
 constexpr int kBrowsingFrame = 1530;
 // Zarvos Pit faded up after the choice and its opening movie.
-constexpr int kLevelFrame = 3305;
+constexpr int kLevelFrame = 3306;
 
 bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 80; }
 

@@ -421,7 +421,7 @@ TEST_F(DemoRun, TheSoundRunsMenuAndEmitterSoundsAtTheirFramesOverTheMusic)
     EXPECT_EQ(wind.pan, 0);
     // The first clank of the machinery starts after a delay drawn from the
     // shared generator (which the Pit's enemies draw on too, and the laser
-    // grunt once as the level loads), at retrace 1555, while the camera still
+    // grunt once as the level loads), at retrace 1556, while the camera still
     // rises to its rest 590 above the emitter: the frame before, it stands at
     // (0, 391.85, -975.5), 300 left of, 591.85 above and 675.5 behind the
     // emitter at (300, -200, -300): 946.9 away, 646.9 past the near range of
@@ -431,7 +431,7 @@ TEST_F(DemoRun, TheSoundRunsMenuAndEmitterSoundsAtTheirFramesOverTheMusic)
     const uint32_t clankSeen = EmitterPartFrom(runs[0], 1, 0, &clank);
     ASSERT_GT(clankSeen, windSeen) << "the clanks begin after the wind";
     EXPECT_LT(clankSeen, heroSounds[0][0]);
-    EXPECT_EQ(clankSeen, 1555u);
+    EXPECT_EQ(clankSeen, 1556u);
     for (const SRunFrame& f : runs[0])
         if (f.retrace + 1 == clankSeen) {
             EXPECT_NEAR(f.eye[0], 0.0f, 0.05f);

@@ -4,6 +4,7 @@
 // its child locks it and hands back; closed and reopened, it shows what the
 // player left.
 #include "FrontEndFixtureEnv.h"
+#include "RecordingSounds.h"
 
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CSelectionSet.h"
 #include "bDisplay/bDisplay.h"
-#include "feCore/CFSoundContext.h"
 
 namespace {
 
@@ -51,18 +51,6 @@ TEST_F(FrontEndFixture, MarkersMakeTheirScreensAtTheBottomStopped)
     EXPECT_NE(manager->m_pMultiEndLeft, nullptr);
     EXPECT_NE(manager->m_pMultiEndRight, nullptr);
 }
-
-// Plays nothing: notes the name CRC of each sound asked for.
-class RecordingSounds : public CFSoundContext {
-public:
-    RecordingSounds() : CFSoundContext("CFSoundContext") {}
-    int PlaySound(unsigned int nameCrc, int, unsigned int) override
-    {
-        played.push_back(nameCrc);
-        return 0;
-    }
-    std::vector<uint32_t> played;
-};
 
 struct FrontEndPadScript : FrontEndFixture {
     void SetUp() override

@@ -2,6 +2,7 @@
 // world "tests\menusfixture" (see its header): pages, answers and baskets
 // worked by the pad, by hand-counted dots.
 #include "FrontEndFixtureEnv.h"
+#include "RecordingSounds.h"
 
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "FrontEnd/CComponent_Shop.h"
 #include "FrontEnd/CComponent_Zovudezorez.h"
 #include "FrontEnd/CFrontEnd_Mesh.h"
+#include "feCore/CFAnimationResource.h"
 #include "FrontEnd/CItemRing.h"
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMeshScrollBox.h"
@@ -38,19 +40,40 @@ struct Menus : FrontEndFixture {
         ASSERT_NE(pause, nullptr);
         ASSERT_NE(shop, nullptr);
         ASSERT_NE(quick, nullptr);
+        kept = world->fSoundContext;
+        world->fSoundContext = &sounds;
     }
     void TearDown() override
     {
+        world->fSoundContext = kept;
         FrontEndFixture::TearDown();
     }
     static bool Shown(const CFWorldNode* node) { return node && (node->fFlags & FWORLDNODE_SHOWN); }
-    // The pause screen opened and past its opening (the fixture's device has no animation to wait for).
+    // Frames until the pause screen leaves the state, at most the limit; the frames run.
+    int FramesWhile(int state, int limit)
+    {
+        int frames = 0;
+        while (pause->GetState() == state && frames < limit) {
+            Frame();
+            frames++;
+        }
+        return frames;
+    }
+    // "Start" pressed and the device's "close" played out.
+    void ClosePause()
+    {
+        Press("START");
+        FramesWhile(ZOVUDEZOREZ_CLOSING, 40);
+    }
+    // The pause screen opened and past its opening: the device's "open" plays out.
     void OpenPause()
     {
         manager->StartPanel(FRONTEND_STATUS);
         feModeStack->fRunActionQueue();
-        Frames(3);
+        Frame();
+        FramesWhile(ZOVUDEZOREZ_OPENING, 40);
         ASSERT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE);
+        Frames(2);   // its first page's frames free the pad's channels
     }
     // The shop with a hero's record and the game's collectibles manager holding the dots.
     void OpenShop(int dots)
@@ -69,7 +92,43 @@ struct Menus : FrontEndFixture {
     CComponent_Shop* shop = nullptr;
     CComponent_QuickMenu* quick = nullptr;
     CCollectiblesManager* collectibles = nullptr;
+    RecordingSounds sounds;
+    CFSoundContext* kept = nullptr;
 };
+
+// The device rises through its "open" (21 frames at 60 a second) before the
+// menu shows, and sinks through its "close" before the screen goes; each
+// with its sound.
+TEST_F(Menus, TheDeviceOpensAndClosesWithItsAnimationsAndSounds)
+{
+    manager->StartPanel(FRONTEND_STATUS);
+    feModeStack->fRunActionQueue();
+    Frame();
+    ASSERT_NE(pause->m_pDevice, nullptr);
+    ASSERT_NE(pause->m_pDevice->fActor, nullptr);
+    EXPECT_EQ(sounds.Count("s_ui_open_munmeter.wav"), 1);
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_OPENING);
+    EXPECT_TRUE(pause->m_pDevice->fActor->IsAnimPlaying()) << "open";
+    EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU)) << "no menu while it opens";
+    const int opening = FramesWhile(ZOVUDEZOREZ_OPENING, 60);
+    EXPECT_GE(opening, 15);
+    EXPECT_LE(opening, 25);
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE);
+    EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
+    EXPECT_EQ(sounds.Count("s_ui_close_munmeter.wav"), 0);
+    Frames(2);
+    Pads("0 0 buttons=START\n2 0 buttons=\n");
+    FramesWhile(ZOVUDEZOREZ_ACTIVE, 10);
+    ASSERT_EQ(pause->GetState(), ZOVUDEZOREZ_CLOSING);
+    EXPECT_EQ(sounds.Count("s_ui_close_munmeter.wav"), 1);
+    EXPECT_TRUE(pause->m_pDevice->fActor->IsAnimPlaying()) << "close";
+    EXPECT_TRUE(manager->IsActive(FRONTEND_STATUS)) << "open until the device has sunk";
+    const int closing = FramesWhile(ZOVUDEZOREZ_CLOSING, 60);
+    EXPECT_GE(closing, 15);
+    EXPECT_LE(closing, 25);
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_IDLE);
+    EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
+}
 
 // The main page, the items page with its empty-ring message, "Circle" down
 // going back without closing, and "Start" closing the device.
@@ -93,7 +152,7 @@ TEST_F(Menus, ThePauseScreenOpensItsPagesAndCloses)
     EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE);
     EXPECT_TRUE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
     // "Start" closes it.
-    Press("START");
+    ClosePause();
     EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
     EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_IDLE);
     EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_DEVICE));
@@ -111,7 +170,7 @@ TEST_F(Menus, TheDeviceAndTheShopLookAsStored)
     EXPECT_FALSE(Dark(Pixel(shown, 256, 400)));
     EXPECT_TRUE(Dark(Pixel(shown, 256, 300))) << "the ball's top lies below this";
     ExpectAsStored(shown, "pause_device_menu.png");
-    Press("START");
+    ClosePause();
     OpenShop(200);
     Frames(2);
     shown = ShownFrame();
@@ -149,7 +208,7 @@ TEST_F(Menus, SoundPausesWhileOpenAndQuittingIgnoresStart)
     ASSERT_NE(speech, nullptr);
     OpenPause();
     EXPECT_EQ(speech->m_paused, 1);
-    Press("START");
+    ClosePause();
     EXPECT_EQ(speech->m_paused, 0) << "resumed as it closed";
     OpenPause();
     pause->m_pMenu->SetCurrentIndex(1);
@@ -174,7 +233,8 @@ TEST_F(Menus, SaveModeSavesAtOnceAndDisarmsTheSavePoint)
     pause->StartInSaveGameMode(&point);
     manager->StartPanel(FRONTEND_STATUS);
     feModeStack->fRunActionQueue();
-    Frames(3);
+    Frame();
+    FramesWhile(ZOVUDEZOREZ_OPENING, 40);
     EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_SAVING);
     EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
     EXPECT_EQ(Text("Title"), u"Save game") << "entry 93";
@@ -193,7 +253,7 @@ TEST_F(Menus, SaveModeSavesAtOnceAndDisarmsTheSavePoint)
     EXPECT_EQ(pause->m_saveMode, 0);
     EXPECT_EQ(point.m_available, 0);
     EXPECT_EQ(point.m_used, 1);
-    Frames(3);
+    FramesWhile(ZOVUDEZOREZ_CLOSING, 40);
     EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
 }
 
@@ -229,11 +289,13 @@ TEST_F(Menus, TheShopSellsFromItsBankAndRefundsACancelledBasket)
     EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 150);
     EXPECT_EQ(shop->m_items[COLLECTIBLETYPE_HEALTH].basket, 1);
     EXPECT_EQ(shop->m_items[COLLECTIBLETYPE_HEALTH].stock, 0);
+    EXPECT_EQ(sounds.Count("s_shop_add.wav"), 1);
     EXPECT_EQ(std::u16string(list->GetStrings()[0][3]->fText), u"1 ");
     EXPECT_EQ(Text("CancelString"), u"Cancel");
     // Bought out: "Cross" again takes nothing.
     Press("A");
     EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 150);
+    EXPECT_EQ(sounds.Count("s_shop_add.wav"), 2) << "the add sound for a refused item too";
     // "Circle" with a basket asks; "Cross" cancels and refunds.
     Press("B");
     EXPECT_EQ(shop->m_state, SHOPSTATE_ASKCANCEL);
@@ -241,6 +303,8 @@ TEST_F(Menus, TheShopSellsFromItsBankAndRefundsACancelledBasket)
     Press("A");
     EXPECT_EQ(shop->m_state, SHOPSTATE_BROWSING);
     EXPECT_EQ(collectibles->m_collected[COLLECTIBLETYPE_DOT], 200);
+    EXPECT_EQ(sounds.Count("s_shop_cancel.wav"), 1);
+    EXPECT_EQ(sounds.Count("s_shop_purchase.wav"), 0);
     EXPECT_EQ(shop->m_items[COLLECTIBLETYPE_HEALTH].stock, 1);
     EXPECT_EQ(shop->m_basketTotal, 0u);
     // Three items bought then cancelled refund 150.
@@ -268,6 +332,8 @@ TEST_F(Menus, AConfirmedBasketGivesItsItems)
     Press("X");   // "Square": asks to buy
     ASSERT_EQ(shop->m_state, SHOPSTATE_ASKBUY);
     Press("A");
+    EXPECT_EQ(sounds.Count("s_shop_purchase.wav"), 1);
+    EXPECT_EQ(sounds.Count("s_shop_cancel.wav"), 0);
     EXPECT_EQ(player.MaxHealth(), maxHealth + 1);
     EXPECT_EQ(player.Health(), player.MaxHealth());
     EXPECT_EQ(player.Lives(), lives + 1);

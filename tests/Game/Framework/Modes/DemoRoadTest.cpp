@@ -8,7 +8,7 @@
 // three-punch combo; then the walk to the far side, where the dot fountain
 // sprays around him, and through the Tunnel's mouth, eating the dots and
 // the classic pellet on the way; then back out east, where the spectral
-// hunter, turned blue by the pellet, runs into him and he eats it, to the
+// hunter, turned blue by the pellet, waits and he walks into it and eats it, to the
 // two walls beyond the far edge, where he kicks up between them, and west to the ferry, which he
 // rides through its rest at the near end; then south into the yard, past the
 // proximity platform, over the crumbling slab, down the block's stages, on
@@ -1262,8 +1262,8 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     while (ended < g_road.size() && g_road[ended].pillType == 0)
         ended++;
     EXPECT_NEAR(double(ended - pill), 720.0, 2.0);
-    // Out of the Tunnel, as he walks east to the kick walls, the spectral
-    // hunter, turned blue by the pill and fleeing, runs into him: he stops
+    // Out of the Tunnel, as he walks east to the kick walls, he walks into
+    // the spectral hunter, turned blue by the pill, where it waits: he stops
     // and eats it, once, while the pill lasts, and its 200 points come in
     // while he eats (with his chomp).
     size_t eating = pill;

@@ -5,7 +5,8 @@
 // end-of-level page of the confirm screen opens and the screen fades back up
 // onto it. The level's music, its
 // stream emitter heard from the middle of the pit, with its second track
-// lowered as the level comes in. The HUD's maze score.
+// lowered as the level comes in. The HUD's maze score. The quick menu's
+// pill, shown on the HUD's pill item and eaten by the hero.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,10 @@
 #include "Framework/Saves/CLoadSave.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_Hud.h"
+#include "FrontEnd/CComponent_QuickMenu.h"
+#include "FrontEnd/CFrontEnd_Mesh.h"
+#include "FrontEnd/CHudBase.h"
+#include "FrontEnd/CItemRing.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CPanel.h"
 #include "Game/InPlayLevelEnv.h"
@@ -28,6 +33,8 @@
 #include "feCore/fSystemVars.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "MiniGames/CMazeManager.h"
+#include "Props/CCollectible.h"
+#include "Props/CCollectiblesManager.h"
 
 namespace {
 
@@ -175,6 +182,63 @@ TEST_F(ZarvosPitInPlay, TheMazeHudsScoreBoxShowsEveryDigit)
         EXPECT_EQ(std::u16string(text->fText), std::u16string(digits.begin(), digits.end()));
     }
     maze->m_score = 0;
+}
+
+// The quick menu in play over a ring of the chrome and stomp pills: turned to
+// the stomp pill and chosen, it shows the stomp icon alone on the HUD's pill
+// item with the count of stomp pills collected, and the hero eats the pill
+// (kind 4, its 720 sixtieths). Chosen again while it runs, it only shows the
+// item again: the pill runs on where it was.
+TEST_F(ZarvosPitInPlay, TheQuickMenusPillShowsOnTheHudsPillItemAndTheHeroEatsIt)
+{
+    CFrontEnd_Manager* manager = game->m_pFrontEndManager;
+    auto* quick = dynamic_cast<CComponent_QuickMenu*>(manager->GetComponent(FRONTEND_QUICKMENU));
+    ASSERT_NE(quick, nullptr) << "the in-game menus hold the quick menu";
+    CItemRing* ring = quick->m_pRing;
+    ASSERT_NE(ring, nullptr);
+    auto* item = dynamic_cast<CHud_PowerPill*>(game->m_pHud->m_items[HUDITEM_POWERPILL].controller);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->m_pills[POWERPILL_STOMP], nullptr);
+    ASSERT_NE(game->m_pCollectiblesManager, nullptr);
+    game->m_pCollectiblesManager->m_collected[COLLECTIBLETYPE_STOMPPILL] = 3;
+    ring->AddItem(Get<CCollectibleMesh>(menus, "BankChromePill"), nullptr, 1, 1);
+    ring->AddItem(Get<CCollectibleMesh>(menus, "BankStompPill"), nullptr, 2, 1);
+    ring->Init();
+    // The menu opened, faded in, and turned right once.
+    const auto open = [&] {
+        manager->StartPanel(FRONTEND_QUICKMENU);
+        feModeStack->fRunActionQueue();
+        Play(20);
+        ASSERT_EQ(quick->m_state, QUICKMENU_IDLE);
+    };
+    open();
+    PlayPadText("0 0 plug\n1 0 stick=72,0\n3 0 stick=0,0\n");
+    Play(40);
+    ASSERT_EQ(ring->GetSelectedID(), 2);
+    EXPECT_EQ(hero->m_pillType, -1) << "no pill before the choice";
+    PlayPadText("0 0 buttons=A\n2 0 buttons=\n");
+    Play(4);
+    EXPECT_FALSE(manager->IsActive(FRONTEND_QUICKMENU));
+    EXPECT_EQ(hero->m_pillType, 4) << "the stomp pill eaten";
+    EXPECT_NEAR(hero->m_pillTimer, 720.0f, 2.0f) << "just eaten";
+    EXPECT_EQ(item->m_currentPill, POWERPILL_STOMP);
+    for (int pill = 0; pill < 4; pill++)
+        EXPECT_EQ(item->m_pills[pill] && (item->m_pills[pill]->fFlags & FWORLDNODE_SHOWN), pill == POWERPILL_STOMP)
+            << pill;
+    auto* amount = dynamic_cast<CFWorldNodeStringOverlay*>(item->m_pAmount);
+    ASSERT_NE(amount, nullptr);
+    ASSERT_NE(amount->fText, nullptr);
+    EXPECT_EQ(std::u16string(amount->fText), u"3");
+
+    Play(60);
+    const float running = hero->m_pillTimer;
+    open();
+    PlayPadText("0 0 buttons=A\n2 0 buttons=\n");
+    Play(4);
+    EXPECT_FALSE(manager->IsActive(FRONTEND_QUICKMENU));
+    EXPECT_EQ(hero->m_pillType, 4);
+    EXPECT_LT(hero->m_pillTimer, running) << "not eaten again";
+    EXPECT_EQ(item->m_currentPill, POWERPILL_STOMP);
 }
 
 }   // namespace
