@@ -9,6 +9,7 @@
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Nodes/LevelLogicNodes.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
+#include "FrontEnd/CFrontEnd_Mesh.h"
 #include "FrontEnd/CHudBase.h"
 #include "FrontEnd/CHudControllers.h"
 #include "FrontEnd/CHud_HealthLives.h"
@@ -17,6 +18,7 @@
 #include "FrontEnd/FrontEndWidgets.h"
 #include "bKernel/heap/bHeap.h"
 #include "feCore/CFModeStack.h"
+#include "frRuntime/CFWorldNodeStringOverlay.h"
 
 namespace {
 
@@ -116,6 +118,20 @@ CComponent_Hud::~CComponent_Hud()
         delete record.controller;
         record.controller = nullptr;
     }
+    // The flying copies stay in the world when the HUD goes first (the game's
+    // shutdown ends the HUD before the menus' world): they must no longer
+    // clear its records as they go.
+    auto forget = [](auto*& node) {
+        if (node && node->fWatcher == reinterpret_cast<CFWorldNode**>(&node))
+            node->fWatcher = nullptr;
+    };
+    for (SHudMovingTexture& record : m_movingTextures)
+        forget(record.node);
+    for (SHudMovingString& record : m_movingStrings)
+        forget(record.node);
+    for (SHudMovingMesh* slots : {m_queueSlots, m_flightSlots})
+        for (int i = 0; i < HUD_MESH_SLOTS; i++)
+            forget(slots[i].node);
 }
 
 void CComponent_Hud::Pushed(void* parameter)

@@ -256,6 +256,23 @@ TEST_F(HudPopups, FruitIconsFlyToTheirRows)
     EXPECT_EQ(hud->m_movingTextureCount, HUD_MOVING_TEXTURES) << "full";
 }
 
+// The game's shutdown ends the HUD before the menus' world: the fruit icons'
+// copies, still in the world, no longer point back into the HUD gone.
+TEST_F(HudPopups, TheIconsCopiesForgetTheHudThatWentBeforeTheWorld)
+{
+    CFWorldNode* copies[HUD_MOVING_TEXTURES] = {};
+    for (int i = 0; i < HUD_MOVING_TEXTURES; i++) {
+        copies[i] = hud->m_movingTextures[i].node;
+        ASSERT_NE(copies[i], nullptr);
+        ASSERT_NE(copies[i]->fWatcher, nullptr);
+    }
+    manager->UnloadPanels();
+    feModeStack->fRunActionQueue();
+    hud = nullptr;
+    for (CFWorldNode* copy : copies)
+        EXPECT_EQ(copy->fWatcher, nullptr);
+}
+
 // The bars: in over a second (the state moves on at the next update, not as
 // they arrive), out again; busy until out and still. Out from state 2 leaves 3.
 TEST_F(HudPopups, TheLetterboxBarsComeInAndGoOut)
