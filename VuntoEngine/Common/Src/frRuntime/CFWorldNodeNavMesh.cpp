@@ -184,11 +184,10 @@ void CFWorldNodeNavMesh::ParseNode(CFMode_World* world)
         value = parser.fGetNextFloat();
     if (parser.fGetNextInt()) {
         meshFlags |= 0x80000000u;
-        const float origin[3] = {0.0f, 0.0f, 0.0f};
         const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         for (CFTransform* transform : {fTransform, fNextTransform}) {
             if (transform) {
-                transform->SetPosition(origin);
+                transform->SetPosition(0.0f, 0.0f, 0.0f);
                 transform->SetOrientation(identity);
             }
         }

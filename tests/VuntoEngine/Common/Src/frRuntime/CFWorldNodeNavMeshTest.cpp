@@ -2,7 +2,11 @@
 // grid (zones' edge lists, edges' zones, outline-corner marks), triangle
 // orientation codes, links between meshes and the shared route finder,
 // damaged records, and copies destroyed before and after their source.
+#include <vector>
+
 #include "bKernel/bString.h"
+#include "feCore/CFTransform.h"
+#include "worldscript/worldscriptNodes.h"
 #include "frRuntime/CFWorldNodeNavMesh.h"
 #include "frWorldTestEnv.h"
 #include "worldscript/worldscriptNodeKinds.h"
@@ -207,6 +211,21 @@ TEST_F(NavMeshes, CopiesDestroyedBeforeAndAfterTheirSource)
     EXPECT_EQ(finder->holders, 1) << "the late copy still holds it";
     EXPECT_EQ(late->routeFinder->one, 1.0f);
     late->Delete();
+}
+
+// A mesh whose points are in world space stands its node at the origin, unturned.
+TEST_F(NavMeshes, AWorldSpaceMeshStandsItsNodeAtTheOrigin)
+{
+    WsNavMesh record = Grid();
+    record.worldSpace = true;
+    record.node.transform = WsPlacement{{5.0f, 6.0f, 7.0f}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.6f, 0.0f, 0.8f}};
+    CFWorldNodeNavMesh* mesh = Load("Placed", record, WsForm::Binary);
+    EXPECT_TRUE(mesh->meshFlags & 0x80000000u);
+    ASSERT_NE(mesh->fTransform, nullptr);
+    const float* position = mesh->fTransform->fPosition;
+    const float* orientation = mesh->fTransform->fOrientation;
+    EXPECT_EQ(std::vector<float>(position, position + 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(std::vector<float>(orientation, orientation + 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
 }
 
 TEST_F(NavMeshes, DamagedRecordsStayInsideTheirBlock)
