@@ -169,8 +169,9 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         Run(1);
         // Its idle loop (a patch) sounds from its start. (Its loops, as the crystals', played only once taken
         // from whichever package holds their samples.)
-        if (frame == started + 1)
+        if (frame == started + 1) {
             EXPECT_TRUE(Sounding(boss->m_idleSound)) << "the idle loop";
+        }
         pounced.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 2, frame);
         landed.Note(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 4, frame);
         launched.Note(Rockets(false) > 0, frame);
@@ -418,8 +419,9 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         EXPECT_TRUE(crystalA->m_activated) << "A stays lit at the top while B climbs";
         litB.Note(crystalB->m_activated, frame);
         zapped.Note(BodyState() == boss->m_zappedState, frame);
-        if (zapped.frame == frame)
+        if (zapped.frame == frame) {
             EXPECT_TRUE(Sounding(boss->m_zapSound)) << "the zap's sound";
+        }
     }
     ASSERT_GE(viewOver.frame, 0);
     ASSERT_NE(seeker, nullptr) << "a rocket goes for him";

@@ -559,8 +559,9 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedOnceTheSplashHasClosed)
         SCOPED_TRACE(i);
         ASSERT_TRUE(g_frames[i].music);
         EXPECT_FLOAT_EQ(g_frames[i].musicVolume[0], 1.0f);
-        if (i >= fall + 72)
+        if (i >= fall + 72) {
             EXPECT_FLOAT_EQ(g_frames[i].musicVolume[1], 0.4f);
+        }
     }
 
     // PitShimmer started at the end of loading and runs all through play,
