@@ -1,6 +1,8 @@
 // The slide camera: it stands at its node and slides along with a fraction
 // of the focus's travel since it was activated, looking at the point that
 // has travelled that fraction, and follows both at its class's follow rate.
+// An arm draws both towards the focus by its length (the zoom a maze runner
+// sets while a power pill runs), easing to it at the arm's rate.
 #pragma once
 #include <cstdint>
 
@@ -23,8 +25,8 @@ public:
     float m_anchor[4];   // the focus point at activation
     float m_offset[4];   // nothing changes it
     float m_arm[4];
-    float m_armLength;   // nothing changes it: the arm stays at zero length
-    float m_armRate;
+    float m_armLength;   // the zoom: the maze runner's power pill lengthens it
+    float m_armRate;     // per update, towards the arm's length
     float m_slideFraction;
     int32_t m_snap;      // nothing sets it: every rate 1 while set
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Cameras/CCameraManager.h"
+#include "Cameras/CSlideCamera.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -47,6 +48,7 @@ constexpr int kMouthDead = 4;
 constexpr int kEyesOpen = 1;
 constexpr int kEyesDead = 3;
 constexpr unsigned int kHiddenActorFlag = 0x20000;
+constexpr float kZoomRate = 0.01f;
 
 unsigned int Crc(const char* name)
 {
@@ -63,6 +65,16 @@ float StickAxis(int channel, float fallback)
         return fallback;
     const float value = float(input->value) / float(input->fullScale);
     return value != 0.0f ? value : fallback;
+}
+
+// The camera in view, when it is a slide camera, takes the zoom (its arm's
+// length) and eases its arm there at the zoom rate; other kinds have no zoom.
+void ZoomCamera(float zoom)
+{
+    if (auto* camera = dynamic_cast<CSlideCamera*>(fCurrentCamera)) {
+        camera->m_armLength = zoom;
+        camera->m_armRate = kZoomRate;
+    }
 }
 
 bool StatusScreenActive()
@@ -491,6 +503,7 @@ void CPropMazeGulpo::EatPowerPill()
     if (m_powerPillTime != MAZE_TIMER_NONE)
         PowerPillExpired(1);
     m_powerPillTime = kPowerTime;
+    ZoomCamera(MAZE_GULPO_POWER_PILL_ZOOM);
     for (int i = 0; i < ms_numPillGlowElements; i++)
         if (CFWorldNodeEffect* glow = ms_pNewPillGlows[i]) {
             if (glow->fAttachedTo != this)
@@ -506,6 +519,7 @@ void CPropMazeGulpo::PowerPillExpired(int resetChain)
     if (CMazeManager* manager = MazeManager())
         manager->PowerPillExpired(resetChain);
     m_powerPillTime = MAZE_TIMER_NONE;
+    ZoomCamera(0.0f);
     for (int i = 0; i < ms_numPillGlowElements; i++)
         if (ms_pNewPillGlows[i])
             ms_pNewPillGlows[i]->SwitchOff();

@@ -16,6 +16,7 @@
 #include "Cameras/CSplineCamera.h"
 #include "Cameras/CWorldNodeCamera.h"
 #include "Framework/Main/GameNodeFactories.h"
+#include "MiniGames/CPropMazeGulpo.h"
 #include "Game/Cameras/CameraLevelTestEnv.h"
 #include "Props/CWorldNodeSpline.h"
 #include "bKernel/bString.h"
@@ -203,6 +204,46 @@ TEST_F(CameraNodes, TheSlideCameraSlidesAFractionOfTheFocussTravel)
     EXPECT_NEAR(slide->m_currentState.m_target[0], 100.0f, 1e-2f) << "not on the focus";
     EXPECT_EQ(slide->m_armLength, 0.0f);
     EXPECT_EQ(slide->m_arm[0], 0.0f) << "the arm stays at zero length";
+}
+
+// A maze runner's power pill zooms the slide camera in view: its arm reaches
+// 285 along the way from its eye (0, 500, -1000) to the focus's point
+// (0, 100, 0), 1077.033 long, a hundredth of what is left a frame: 2.85
+// after one frame, 285 x (1 - 0.99^100) = 180.681 after a hundred, so the eye
+// ends 285 nearer. The pill's end sets the zoom back to 0 at the same rate.
+// A camera of another kind in view takes nothing.
+TEST_F(CameraNodes, AMazeRunnersPowerPillZoomsTheSlideCameraInViewAtItsRate)
+{
+    auto* slide = CameraOf<CSlideCamera>("Slide");
+    cameras->PushCamera(slide, CAMERATRANSITION_CUT, 0.0f, 1, nullptr, 0.6f);
+    auto* hero = new ("File", 0, BALLOC_GAME) CPropMazeGulpo;
+    fCurrentCamera = CameraOf<CFixedCamera>("Fixed");
+    hero->EatPowerPill();
+    EXPECT_EQ(slide->m_armLength, 0.0f) << "not in view";
+    fCurrentCamera = slide;
+    slide->m_armRate = 0.5f;
+    hero->EatPowerPill();
+    EXPECT_EQ(slide->m_armLength, 285.0f);
+    EXPECT_EQ(slide->m_armRate, 0.01f);
+    const float way[3] = {0.0f, -400.0f / 1077.033f, 1000.0f / 1077.033f};
+    const auto armIs = [&](float length) {
+        for (int axis = 0; axis < 3; axis++)
+            EXPECT_NEAR(slide->m_arm[axis], length * way[axis], 2e-3f) << axis;
+    };
+    Frames(slide, 1);
+    armIs(2.85f);
+    Frames(slide, 99);
+    armIs(180.681f);
+    Frames(slide, 500);
+    const float* eye = slide->m_currentState.m_position;
+    EXPECT_NEAR(std::hypot(eye[1] - 100.0f, eye[2]), 1077.033f - 284.315f, 0.5f) << "285 (1 - 0.99^600) nearer";
+    hero->PowerPillExpired(1);
+    EXPECT_EQ(slide->m_armLength, 0.0f);
+    EXPECT_EQ(slide->m_armRate, 0.01f);
+    Frames(slide, 100);
+    armIs(284.315f * 0.366032f);
+    fCurrentCamera = nullptr;
+    delete hero;
 }
 
 TEST_F(CameraNodes, AnIntroCameraWithoutObjectKeepsItsPose)
