@@ -5,7 +5,8 @@
 // TunnelPoint; at the far end the screen fades to black over half a second,
 // the level completes under it (the next level unlocked, the new-game flag
 // cleared) and the screen fades back up onto the end-of-level page over the
-// level, held still. It ends cleanly.
+// level, held still. It ends cleanly. The three moments are stored pictures
+// beside the checks worked out by hand.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,7 +25,8 @@ namespace {
 constexpr int kFrames = 5400;
 constexpr int kDemoStops = 3791;    // the demo road's stop at the Tunnel's far end
 constexpr int kHintFrame = 3416;    // he crossed the mouth at about 3391
-constexpr int kFadeFrom = 3491, kFadeTo = 3521;   // he reached the end at about 3474: darkest about 3504
+constexpr int kFadeFrom = 3491, kFadeTo = 3521;   // he reached the end at about 3474
+constexpr int kDarkestFrame = 3504;
 constexpr int kPageFrame = 3701;   // the page up, the fade long cleared
 
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
@@ -52,8 +54,10 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
 
+    const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "demoexit";
     // The hint's white text in the subtitle item, in the lower right quarter.
     const std::vector<uint8_t> hint = ReadDumpedFrame(folder, kHintFrame);
+    ExpectStoredPicture(hint, stored / "hint.png");
     int text = 0;
     for (int y = 380; y < 440; y++)
         for (int x = 250; x < 512; x++)
@@ -61,20 +65,24 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     EXPECT_GT(text, 400);
     // Faded out: all but black, HUD and all, for about a frame (the fade covers 1/30 more a frame and turns
     // back as it has covered 29/30: the brightest pixel at 255 / 30, 10 as the fill is drawn).
-    int darkest = 255;
+    int darkest = 255, darkestFrame = 0;
     for (int frame = kFadeFrom; frame <= kFadeTo; frame++) {
         const std::vector<uint8_t> picture = ReadDumpedFrame(folder, frame);
         uint8_t brightest = 0;
         for (size_t i = 0; i < picture.size(); i++)
             if (i % 4 != 3)
                 brightest = std::max(brightest, picture[i]);
-        darkest = std::min(darkest, int(brightest));
+        if (brightest < darkest)
+            darkest = brightest, darkestFrame = frame;
     }
     EXPECT_LE(darkest, 12);
+    EXPECT_EQ(darkestFrame, kDarkestFrame);
+    ExpectStoredPicture(ReadDumpedFrame(folder, kDarkestFrame), stored / "fade.png");
     // The end-of-level page over the level: its three buttons (160 by 30 at x -80, y 60, 20 and -20 on the
     // 640 by 480 menus, so 128 by 28 from column 192 and rows 168, 205 and 243 of the 512 by 448 frame), each
     // a green edge 6 columns wide and a dark middle, nothing green beside or above them; the edge at full light.
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kPageFrame);
+    ExpectStoredPicture(page, stored / "page.png");
     for (const int top : {168, 205, 243}) {
         SCOPED_TRACE(top);
         EXPECT_EQ(FramePixels(page, 192, 198, top, top + 28, ButtonEdge), 6 * 28);
