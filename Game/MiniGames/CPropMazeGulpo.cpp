@@ -13,6 +13,7 @@
 #include "Framework/Player/CControllers.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Props/CPropAttachment.h"
+#include "Framework/Util/MoveObjectToSector.h"
 #include "GameSchema/fEntityClasses.h"
 #include "MiniGames/CMazeCellArray.h"
 #include "MiniGames/CMazeManager.h"
@@ -506,8 +507,12 @@ void CPropMazeGulpo::EatPowerPill()
     ZoomCamera(MAZE_GULPO_POWER_PILL_ZOOM);
     for (int i = 0; i < ms_numPillGlowElements; i++)
         if (CFWorldNodeEffect* glow = ms_pNewPillGlows[i]) {
-            if (glow->fAttachedTo != this)
+            if (glow->fSector != fSector || glow->fRoom != fRoom)
+                MoveObjectToSector(glow, fSector, fRoom, nullptr);
+            if (glow->fAttachedTo != this) {
                 glow->MakeAttachment(this, Crc("head"), 0x80000000);
+                glow->ReattachNode(this, nullptr);
+            }
             glow->SwitchOn();
         }
     if (m_pPelletSound)

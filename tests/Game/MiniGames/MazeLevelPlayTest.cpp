@@ -13,6 +13,7 @@
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Game/FrontEnd/RecordingScreens.h"
 #include "Framework/Managers/CCharacterManager.h"
+#include "Framework/Util/MoveObjectToSector.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "MiniGames/CMazeProps.h"
 #include "MiniGames/CPropMazeMunDotRobot.h"
@@ -421,7 +422,8 @@ TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore
 
 // The grid's pills are copies of the level's pill template: each is in play (a pick-up needs a body) and is
 // eaten where the runner meets it, for its 50 and the runner's pill time; a pill copied with no body would lie
-// out of play and the maze could never be cleared.
+// out of play and the maze could never be cleared. The pill brings the runner's pill glows into his room, under
+// him and onto his head (a glow placed without a position had no transform to follow him by).
 TEST_F(MazeLevelPlay, EachPillIsInPlayAndEatenWhereTheRunnerMeetsIt)
 {
     StartMaze(MAZETYPE_BONUS);
@@ -433,11 +435,22 @@ TEST_F(MazeLevelPlay, EachPillIsInPlayAndEatenWhereTheRunnerMeetsIt)
     CPropMazeClassicPowerPellet* pill = maze->m_pPowerPills[0];
     const int score = maze->m_score;
     EXPECT_LE(runner->m_powerPillTime, 0.0f);
+    // A pill glow left in another room comes into the runner's and onto his head with the pill.
+    ASSERT_EQ(CPropMazeGulpo::ms_numPillGlowElements, 4);
+    CFWorldNodeEffect* glow = CPropMazeGulpo::ms_pNewPillGlows[1];
+    auto* beyond = Get<CFWorldNodeRoom>(level, "MazeBeyond");
+    ASSERT_TRUE(glow && beyond);
+    MoveObjectToSector(glow, beyond->fSector, beyond, nullptr);
+    ASSERT_EQ(glow->fRoom, beyond);
     PutOnRunner(pill);
     Play(1);
     EXPECT_EQ(maze->m_score, score + 50);
     EXPECT_GT(runner->m_powerPillTime, 0.0f);
     EXPECT_NE(pill->m_state, COLLECTIBLE_COLLECTIBLE) << "eaten";
+    EXPECT_EQ(glow->fRoom, runner->fRoom);
+    EXPECT_EQ(glow->fSector, runner->fSector);
+    EXPECT_EQ(glow->fAttachedTo, runner);
+    EXPECT_EQ(glow->fParent, runner);
 }
 
 // The speed and home power-ups taken in a bonus maze: the speed runs the runner at its power-up speed until it
