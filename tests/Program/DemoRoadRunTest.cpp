@@ -133,23 +133,25 @@ SHeroBox HeroBoxBetween(const std::vector<uint8_t>& rgba, int left, int right)
     return box;
 }
 
-// Off the ground his blob shadow, a black disc, lies straight below him on
-// what is under him: its dark pixels below his feet, in his columns, and
-// their middle column within 4 of his. Over the lit floors it leaves red
-// under 12, green under 24 and blue under 40 (the dark sky shows red 20).
+// His blob shadow, a black disc: over the lit floors it leaves red under 12,
+// green under 24 and blue under 40 (the dark sky shows red 20).
+bool ShadowBlack(int r, int g, int b) { return r < 12 && g < 24 && b < 40; }
+
+// Off the ground his shadow lies straight below him on what is under him:
+// its dark pixels below his feet, in his columns, and their middle column
+// within 4 of his.
 void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 {
-    const auto black = [](int r, int g, int b) { return r < 12 && g < 24 && b < 40; };
     int count = 0, sum = 0;
     for (int y = hero.bottom + 1; y < 448; y++)
         for (int x = hero.left; x <= hero.right; x++)
-            if (FramePixels(rgba, x, x + 1, y, y + 1, black)) {
+            if (FramePixels(rgba, x, x + 1, y, y + 1, ShadowBlack)) {
                 count++;
                 sum += x;
             }
     ASSERT_GT(count, 300) << "no shadow below him";
     EXPECT_NEAR(double(sum) / count, (hero.left + hero.right) / 2.0, 4.0);
-    EXPECT_EQ(FramePixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, black), 0);
+    EXPECT_EQ(FramePixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, ShadowBlack), 0);
 }
 
 // Past the fence, in the traversal stretch.
@@ -171,14 +173,26 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
 
-    // Frame 9346: he swings round the bar, 220 above the near floor, seen
-    // from behind, with the far floor beyond the pit; his shadow lies on the
-    // near floor below him, clear of his feet.
-    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9346);
+    // Frame 9347: he swings round the bar, 220 above the near floor, seen
+    // from behind, with the far floor beyond the pit. Hurt by the spikes, he
+    // flickers: drawn every other frame, hidden on 9346, where only the
+    // trail's pale band (none of it his lit yellow) shows. The camera stands
+    // at (-150, 441, -6076), looking south and down (forward 0.098, -0.278,
+    // -0.956, right -0.995, 0, -0.102, up 0.028, 0.961, -0.277) with the 70
+    // by 55.4 degree field: his hands on the bar at (-71, 213, -6788) show at
+    // (253, 235), his feet about 100 below at row 287, and the floor under
+    // him (y 0) at (253, 342), where his shadow lies, clear of his feet.
+    const std::vector<uint8_t> hidden = ReadDumpedFrame(folder, 9346);
+    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9347);
     ExpectStoredPicture(swing, stored / "road_swing.png");
-    const SHeroBox swinging = HeroBoxBetween(swing, 150, 400);
+    EXPECT_LT(FramePixels(hidden, 150, 400, 0, 448, HeroYellow), 10);
     EXPECT_GT(FramePixels(swing, 150, 400, 0, 448, HeroYellow), 300);
+    const SHeroBox swinging = HeroBoxBetween(swing, 150, 400);
+    EXPECT_NEAR((swinging.left + swinging.right) / 2.0, 253.0, 4.0);
+    EXPECT_NEAR(swinging.top, 235, 6) << "his hands on the bar";
+    EXPECT_NEAR(swinging.bottom, 287, 10) << "his feet";
     ExpectShadowBelow(swing, swinging);
+    EXPECT_GT(FramePixels(swing, 248, 259, 337, 348, ShadowBlack), 100) << "his shadow on the floor under him";
     ExpectFarFloor(swing, 300, 200);
 
     // Frame 9536: on the fireman's pole, near its top, upright (his box over
