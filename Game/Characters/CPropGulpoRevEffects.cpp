@@ -5,6 +5,7 @@
 #include "Characters/CPropGulpo.h"
 #include "Characters/GulpoStateCommon.h"
 #include "GameSchema/fEntityClasses.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeParticleSystem.h"
@@ -32,6 +33,15 @@ void InitRevEffect(CPropGulpo* hero, CFWorldNodeEffect* effect)
 
 bool CPropGulpo::HeadPosition(float* out)
 {
+    // The actor instance's own matrix is set only when he is drawn (a frame late, or never off screen): the head
+    // is placed from his transform of now.
+    if (m_pHeadTransform) {
+        m_pHeadTransform->Evaluate();
+        if (!m_pHeadTransform->fNode)
+            return false;
+        bmVectorCopy(out, m_pHeadTransform->fPosition);
+        return true;
+    }
     return fActorResource && m_pHeadNode && fActorResource->GetNodeInfo(m_pHeadNode, out, nullptr, nullptr);
 }
 

@@ -35,12 +35,6 @@ constexpr uint32_t kLookAtOnWall = 0x20000000;
 
 uint32_t WallCrc(const char* name) { return bkStringLwrCRC(name, 0); }
 
-void OnWall(CPropGulpo* hero, bool on)
-{
-    if (_TBBody* body = hero->GetMainBody())
-        bcBodySetFlags(body, kBodyOnWall, on ? kBodyOnWall : 0);
-}
-
 void StopBody(CPropGulpo* hero)
 {
     if (_TBBody* body = hero->GetMainBody()) {
@@ -61,6 +55,23 @@ void HoldingPoint(CPropGulpo* hero, const float* normal, float* out)
 }
 
 }   // namespace
+
+void CGulpoStateWallKick::OnWall(CPropGulpo* hero, bool on)
+{
+    _TBBody* body = hero->GetMainBody();
+    if (!body)
+        return;
+    bcBodySetFlags(body, kBodyOnWall, on ? kBodyOnWall : 0);
+    // Without gravity the slide starts under the level's sleep speed, and a body put to sleep loses its
+    // velocity: he would hang still. The body stays awake while he clings.
+    if (on && !(body->flags & BBODYFLAG_NODISABLE)) {
+        bcBodySetFlags(body, BBODYFLAG_NODISABLE, BBODYFLAG_NODISABLE);
+        m_keptAwake = 1;
+    } else if (!on && m_keptAwake) {
+        bcBodySetFlags(body, BBODYFLAG_NODISABLE, 0);
+        m_keptAwake = 0;
+    }
+}
 
 void CGulpoStateWallKick::EnterState(void* owner, void* data)
 {

@@ -266,9 +266,13 @@ public:
     float m_timer = 0.0f;   // sixtieths since entry, the kick or the last change of wall
 
 private:
+    // Sets or clears the body's on-the-wall flag (no gravity); while on, the body is kept awake.
+    void OnWall(CPropGulpo* hero, bool on);
     // Kicking's frame; clinging's (false when it requested Falling and the frame ends).
     void Kick(CPropGulpo* hero);
     bool Cling(CPropGulpo* hero);
     // The hero faces along the direction, slerped at the record's turn speed.
     void Face(CPropGulpo* hero, const float* direction, bool onBody);
+
+    int32_t m_keptAwake = 0;   // the cling gave the body its keep-awake flag
 };

@@ -133,35 +133,37 @@ SHeroBox HeroBoxBetween(const std::vector<uint8_t>& rgba, int left, int right)
     return box;
 }
 
-// Off the ground his blob shadow, a black disc, lies straight below him on
-// what is under him: its dark pixels below his feet, in his columns, and
-// their middle column within 4 of his. Over the lit floors it leaves red
-// under 12, green under 24 and blue under 40 (the dark sky shows red 20).
+// His blob shadow, a black disc: over the lit floors it leaves red under 12,
+// green under 24 and blue under 40 (the dark sky shows red 20).
+bool ShadowBlack(int r, int g, int b) { return r < 12 && g < 24 && b < 40; }
+
+// Off the ground his shadow lies straight below him on what is under him:
+// its dark pixels below his feet, in his columns, and their middle column
+// within 4 of his.
 void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 {
-    const auto black = [](int r, int g, int b) { return r < 12 && g < 24 && b < 40; };
     int count = 0, sum = 0;
     for (int y = hero.bottom + 1; y < 448; y++)
         for (int x = hero.left; x <= hero.right; x++)
-            if (FramePixels(rgba, x, x + 1, y, y + 1, black)) {
+            if (FramePixels(rgba, x, x + 1, y, y + 1, ShadowBlack)) {
                 count++;
                 sum += x;
             }
     ASSERT_GT(count, 300) << "no shadow below him";
     EXPECT_NEAR(double(sum) / count, (hero.left + hero.right) / 2.0, 4.0);
-    EXPECT_EQ(FramePixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, black), 0);
+    EXPECT_EQ(FramePixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, ShadowBlack), 0);
 }
 
 // Past the fence, in the traversal stretch.
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
-    // Frame 8916: at the stretch's gate, the crate he punches, split by two
+    // Frame 8922: at the stretch's gate, the crate he punches, split by two
     // combos, stands at his right with the spikes' strip out beyond it. Lit
     // as the gauntlet's crate, its split look shows red 40.1 and green 20 (as
     // worked out at the gauntlet's crate), and the gauntlet's floor before
     // him its own colour (120, 140, 100), left of the electric pill's bolt
     // that crosses the floor's bottom rows.
-    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8916);
+    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8922);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
     const uint8_t* split = &crate[(size_t(260) * 512 + 320) * 4];
     EXPECT_NEAR(split[0], 40.1, 1.0);
@@ -172,13 +174,25 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
 
     // Frame 9346: he swings round the bar, 220 above the near floor, seen
-    // from behind, with the far floor beyond the pit; his shadow lies on the
-    // near floor below him, clear of his feet.
+    // from behind, with the far floor beyond the pit. Hurt by the spikes, he
+    // flickers: drawn every other frame, hidden on 9347, where only the
+    // trail's pale band (none of it his lit yellow) shows. The camera stands
+    // at (-150, 443, -6079), looking south and down (forward 0.098, -0.283,
+    // -0.954, right -0.995, 0, -0.102, up 0.029, 0.959, -0.281) with the 70
+    // by 55.4 degree field: his hands on the bar at (-71, 218, -6787) show at
+    // (253, 232), his feet about 100 below at row 285, and the floor under
+    // him (y 0) at (253, 342), where his shadow lies, clear of his feet.
     const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9346);
+    const std::vector<uint8_t> hidden = ReadDumpedFrame(folder, 9347);
     ExpectStoredPicture(swing, stored / "road_swing.png");
-    const SHeroBox swinging = HeroBoxBetween(swing, 150, 400);
+    EXPECT_LT(FramePixels(hidden, 150, 400, 0, 448, HeroYellow), 10);
     EXPECT_GT(FramePixels(swing, 150, 400, 0, 448, HeroYellow), 300);
+    const SHeroBox swinging = HeroBoxBetween(swing, 150, 400);
+    EXPECT_NEAR((swinging.left + swinging.right) / 2.0, 253.0, 4.0);
+    EXPECT_NEAR(swinging.top, 232, 6) << "his hands on the bar";
+    EXPECT_NEAR(swinging.bottom, 285, 10) << "his feet";
     ExpectShadowBelow(swing, swinging);
+    EXPECT_GT(FramePixels(swing, 248, 259, 337, 348, ShadowBlack), 100) << "his shadow on the floor under him";
     ExpectFarFloor(swing, 300, 200);
 
     // Frame 9536: on the fireman's pole, near its top, upright (his box over
@@ -264,7 +278,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(FramePixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(FramePixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
-    // Frame 3984: seen from the south, he clings high up to the west wall
+    // Frame 3984: seen from the south, he slides down the west wall high up
     // (edge-on at the left), 49 out from its face and 251 from the east
     // wall's, whose face fills the right. All his yellow lies between the
     // two, far off the floor, and nearer the west wall: in rows 250 to 300
@@ -275,9 +289,9 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     ExpectStoredPicture(cling, stored / "road_cling.png");
     const int hero = FramePixels(cling, 0, 512, 0, 448, HeroYellow);
     EXPECT_GT(hero, 300);
-    EXPECT_EQ(FramePixels(cling, 260, 330, 240, 310, HeroYellow), hero);
+    EXPECT_EQ(FramePixels(cling, 260, 330, 240, 330, HeroYellow), hero);
     int heroLeft = 512, heroRight = -1;
-    for (int y = 240; y < 310; y++)
+    for (int y = 240; y < 330; y++)
         if (const int left = FirstColumn(cling, y, 0, 512, HeroYellow); left >= 0) {
             heroLeft = std::min(heroLeft, left);
             heroRight = std::max(heroRight, LastColumn(cling, y, 0, 512, HeroYellow));
@@ -378,24 +392,25 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(FramePixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
-    // Frame 6066: skidding on the flat below the slope he is rolled into a
+    // Frame 6064: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5932) he stands well over
-    // one and a half times as high as wide. The camera stands at (-167, 537,
-    // -2327), looking 30 degrees down and a little west of south (forward
-    // -0.04, -0.50, -0.87, with the 70 by 55.4 degree field): the slope's
-    // foot (y 0, z -2750) runs from (146, 401) to (376, 389), and he has
-    // skidded past it onto the flat: his place there (x -182, y -3, z -2796)
-    // shows at (251, 372), his ball's bottom within a few rows of it. The
-    // pick-ups ahead (y 40 from z -3400 on), whose yellows would widen his
-    // box, show at row 190 and above.
+    // one and a half times as high as wide. The camera stands at (-170, 524,
+    // -2379), looking 31 degrees down and a little west of south (forward
+    // -0.03, -0.52, -0.85, with the 70 by 55.4 degree field): the slope's
+    // foot (y 0, z -2750) runs through (172, 412) at x -50 and (327, 406) at
+    // x -300, and he has skidded past it onto the flat: his place there (x
+    // -183, y -2, z -2832) shows at (253, 362), his ball's bottom a few rows
+    // below it. The pick-ups ahead (y 40 from z -3400 on), whose yellows
+    // would widen his box, show at row 190 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5932);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6066);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6064);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
-    EXPECT_NEAR(ball.bottom, 372, 6);
-    EXPECT_NEAR((ball.left + ball.right) / 2, 251, 12);
+    EXPECT_GE(ball.bottom, 362);
+    EXPECT_LE(ball.bottom, 370);
+    EXPECT_NEAR((ball.left + ball.right) / 2, 253, 12);
 
     // Frame 6178: the chrome pill turns him metal: none of his yellow is
     // left below row 200 (frame 6101, before the pellet, shows it; above,
@@ -424,7 +439,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(FramePixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(FramePixels(coin, 180, 330, 200, 350, Gold), 30);
 
-    // Frame 6756: in the gauntlet, beyond him the crate he punches, split
+    // Frame 6760: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
     // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
     // level's sun as the Pit is: the whole crate's face shows (49, 32), over
@@ -432,7 +447,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // 0.45 / 0.55 = 40.1 (its green shows 20). Its floor (120, 140, 100),
     // turned to the sky, shows its own colour: the ambient 40, 36, 44 of 128
     // and the sun (255, 235, 200 at 0.84 to the floor) light it past full.
-    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6756);
+    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6760);
     ExpectStoredPicture(crates, stored / "road_crate.png");
     const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
         return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);

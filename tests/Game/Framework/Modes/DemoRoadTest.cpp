@@ -1188,8 +1188,11 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     // the two walls beyond it (their faces at x 250 and 550), he jumps at the
     // west one and clings to it 49 out from its face, kicks off to the east
     // one, clings, kicks back and clings to the west one again, each cling
-    // higher than the last. Each cling holds him still until he kicks or
-    // drops off, and he lands on the walls' floor between them.
+    // higher than the last. Each cling holds him still for 5 frames, then he
+    // slides down, 7 a second faster each frame (each frame's fall 7 / 60
+    // more than the last's), until he kicks; on the last he drops off once
+    // the slide passes 280 a second, 46 frames in, and lands on the walls'
+    // floor between them.
     std::vector<size_t> clings;   // the frames each cling starts and ends
     for (size_t i = farEnd; i < g_road.size(); i++)
         if ((g_road[i].move == "cling") != (g_road[i - 1].move == "cling"))
@@ -1200,14 +1203,19 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
         SCOPED_TRACE(k);
         const size_t from = clings[2 * k], to = clings[2 * k + 1];
         ASSERT_GT(to, from + 10);
-        const SRoadFrame& held = g_road[to - 1];
+        const SRoadFrame& held = g_road[from + 4];   // still on the wall
         EXPECT_NEAR(held.at[0], faces[k], 0.5f);
+        EXPECT_NEAR(g_road[to - 1].at[0], faces[k], 0.5f);
         if (k > 0) {
-            EXPECT_GT(held.at[1], g_road[clings[2 * k - 1] - 1].at[1] + 200.0f) << "each kick takes him up";
+            EXPECT_GT(held.at[1], g_road[clings[2 * k - 2] + 4].at[1] + 200.0f) << "each kick takes him up";
         }
-        for (size_t i = from + 8; i < to; i++)
-            ASSERT_EQ(g_road[i].at[1], held.at[1]) << i;
+        for (size_t i = from + 8; i + 1 < to; i++) {
+            const float fall = g_road[i - 1].at[1] - g_road[i].at[1];
+            const float next = g_road[i].at[1] - g_road[i + 1].at[1];
+            ASSERT_NEAR(next - fall, 7.0f / 60.0f, 0.01f) << i;
+        }
     }
+    EXPECT_NEAR(double(clings[5] - clings[4]), 47.0, 2.0) << "the last cling drops him";
     size_t landed = clings[5];
     while (landed < g_road.size() && (!g_road[landed].move.empty() || g_road[landed].at[1] > 10.0f))
         landed++;

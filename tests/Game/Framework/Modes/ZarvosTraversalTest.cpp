@@ -201,15 +201,15 @@ TEST_F(ZarvosTraversal, TheHeroTakesEachPropOfTheStretchInTurn)
         const int swing = First(hero->m_pStatePoleSwing), slide = First(hero->m_pStatePoleSlide);
         const int climb = First(hero->m_pStateClimbShuffle), journey = First(hero->m_pStateBDoingJourney);
         // On the bar, half a turn into his spin (0.2 radians a frame), he hangs head down from it: his placement
-        // the bar at (-100, 220, -6800), seen at (256, 347), his body below it. Elsewhere his body's middle is
-        // 40 above his feet.
+        // the bar at (-100, 220, -6800), seen at (256, 347), his body below it; hurt by the spikes, he flickers,
+        // drawn on this frame and hidden on the one before. Elsewhere his body's middle is 40 above his feet.
         const struct {
             int first, after;
             const char* picture;
             float rise;
             int below;
             float ground;   // under him, where his shadow lies; 1 where it is not looked at
-        } shootings[] = {{swing, 15, "swing.png", 0.0f, 40, 1.0f},
+        } shootings[] = {{swing, 16, "swing.png", 0.0f, 40, 1.0f},
                          {slide, 30, "slide.png", 40.0f, 6, 1.0f},
                          {climb, 120, "climb.png", 40.0f, 6, -400.0f},
                          {journey, 30, "journey.png", 40.0f, 6, 0.0f}};
