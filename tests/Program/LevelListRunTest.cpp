@@ -82,10 +82,11 @@ TEST(LevelListRun, TheCursorRunsTheListAndBotBoneyardLoadsZarvosPit)
     EXPECT_EQ(Count(bottom, 200, 55, 310, 72, Green), 0) << "\"Main Levels\" scrolled away";
     // The maze rows' " (Maze)": maze k (0 to 17) stands at 118 - 16 k once
     // scrolled, row 113.9 + 14.93 k. A line is centred, in the main font
-    // (DejaVu Sans at 18) at 0.8 of its size: 11.52 pixels an em. "Maze Game
-    // 29 (Maze)" is 11.21 em wide (129 pixels, 191 to 321), "Maze Game 29"
-    // alone 7.50 em (86 pixels, 213 to 299): only the mark draws in columns
-    // 303 to 321 (the end of "z", "e" and ")").
+    // (DejaVu Sans at 18) at 0.8 of its size, 0.8 pixels an overlay unit:
+    // 11.52 pixels an em. "Maze Game 29 (Maze)" is 11.21 em wide (129
+    // pixels, 191 to 321), "Maze Game 29" alone 7.50 em (86 pixels, 213 to
+    // 299): only the mark draws in columns 303 to 321 (the end of "z", "e"
+    // and ")").
     for (int k = 0; k < 18; k++) {
         const int row = int(113.9 + 14.93 * k + 0.5);
         EXPECT_GE(Count(bottom, 303, row - 6, 322, row + 7, Lit), 20) << "maze " << k << " marked";
@@ -95,14 +96,14 @@ TEST(LevelListRun, TheCursorRunsTheListAndBotBoneyardLoadsZarvosPit)
     // 56). Scrolled by 258 the main levels 11 and 12 (230 and 214, rows 9
     // and 24) stand under the bar: nothing shows there. Level 13 ("Dungen
     // Gunden", 198, row 39) stands in the strip's top, at least 0.7 of it
-    // black (rows 38 to 44): at most about 0.3 of its grey 178 shows; level
+    // black (rows 38 to 43): at most 0.3 of its grey 178 shows; level
     // 14 ("The Spectral Zenith", 182, row 54) in its bottom, black 0.43 to
     // 0.32 in rows 48 to 50 (101 to 121 of its grey) and next to none in
     // rows 54 to 58. Columns 255 to 330 hold the right halves of the lines,
     // beside the card prompt's title further left.
     EXPECT_EQ(Count(bottom, 150, 0, 362, 37, Lit), 0) << "the top bar";
-    EXPECT_LT(Brightest(bottom, 255, 38, 331, 45), 60) << "under the strip's top";
-    EXPECT_GT(Brightest(bottom, 255, 38, 331, 45), 0) << "faded, not cut";
+    EXPECT_LT(Brightest(bottom, 255, 38, 331, 44), 60) << "under the strip's top";
+    EXPECT_GT(Brightest(bottom, 255, 38, 331, 44), 0) << "faded, not cut";
     const int fading = Brightest(bottom, 255, 48, 331, 51);
     EXPECT_GE(fading, 90);
     EXPECT_LT(fading, 130) << "in the strip";
