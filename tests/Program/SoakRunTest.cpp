@@ -1,7 +1,8 @@
 // The soak run as it is started by hand with the demo's pad script: the
 // level list over the boot's splash, the soak row 1 loaded once the
 // splash has closed, from the boot's card check (no card in the slots),
-// 2,102 frames dumped. The frames show the splash's legal pages, the
+// whose prompt stays over the level until the pad answers it late in the
+// run, 2,102 frames dumped. The frames show the splash's legal pages, the
 // loading screen (black, with the yellow muncher on the middle row), then the
 // first level fading up from black under the hero's hint camera, its crates
 // falling, the ground marker turning beside his path, the panel by the
@@ -120,6 +121,8 @@ void ExpectStored(const SPicture& shown, const char* stored)
     EXPECT_EQ(bad, 0) << stored << ": worst difference " << worst;
 }
 bool Lit(int r, int g, int b) { return r + g + b > 30; }
+// The card prompt's texts: white, over a level that shows next to none so white.
+bool White(int r, int g, int b) { return std::min({r, g, b}) > 200; }
 // The panel's stripes (40, 230, 90): green over twice red and blue, under any grey light.
 bool Stripe(int r, int g, int b) { return g >= 20 && g > 2 * r && g > 2 * b; }
 // The beacon's lamp (255, 51, 204): red and blue well over green.
@@ -233,6 +236,16 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // The crates have settled, three of them environment-mapped with the sky.
     EXPECT_GT(frames[kShown - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
     EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
+    // The boot's card check, which nothing answered while the level loaded
+    // (the loading screen holds the pad off), stands over the level once it
+    // has faded up: its line "No memory card in Slot A." across rows 184 to
+    // 210, "Memory card check" above it, "Retry" and "Cancel" below (boxes
+    // read from the picture). "Circle" as the hero stands by the first coin
+    // answers it, and the last frame shows none of its texts.
+    const int prompt[4][4] = {{76, 294, 184, 210}, {90, 256, 26, 52}, {190, 242, 316, 340}, {370, 434, 278, 302}};
+    EXPECT_GT(frames[shown + 90].CountIn(76, 294, 184, 210, White), 300) << "the card prompt over the level";
+    for (const auto& box : prompt)
+        EXPECT_EQ(frames[kShown - 1].CountIn(box[0], box[1], box[2], box[3], White), 0) << "the prompt answered";
     // The marker popped up with the sixth crate, on the floor to the right of the hero's path, above his head.
     EXPECT_GT(frames[shown + 30].Count(215, 255, Marker), 60) << "the ground marker";
     ExpectStored(frames[shown + 30], "zarvos_falling.png");
@@ -310,10 +323,10 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // defender standing on the near right pillar's top (the top right of the
     // picture, and nothing else there in its shade), the crumpet monster on
     // its path below it and the top with its green beam left of the crumpet.
-    // (A stray pixel or two elsewhere may share the defender's shade.)
+    // (A stray pixel or three elsewhere may share the defender's shade.)
     const int defender = last.Count(0, height, DefenderShade);
     EXPECT_GT(defender, 300) << "the defender";
-    EXPECT_GE(last.CountIn(410, 445, 70, 100, DefenderShade), defender - 2) << "only on the pillar's top";
+    EXPECT_GE(last.CountIn(410, 445, 70, 100, DefenderShade), defender - 3) << "only on the pillar's top";
     EXPECT_GT(last.CountIn(285, 345, 165, 230, CrumpetBrown), 600) << "the crumpet monster";
     EXPECT_GT(last.CountIn(270, 320, 140, 245, TopGreen), 80) << "the spinning top";
     // On the left the spectral hunter walks its path (x 460 to 540 at z

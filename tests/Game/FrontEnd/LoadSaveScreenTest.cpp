@@ -11,6 +11,7 @@
 #include "../../Platform/plTestFolder.h"
 #include "FrontEndFixtureEnv.h"
 #include "HostCardEnv.h"
+#include "Framework/Modes/CLoadingScreen.h"
 #include "Framework/Saves/CHighscore.h"
 #include "Framework/Saves/CLoadSave.h"
 #include "Framework/Saves/CMemoryCard.h"
@@ -238,6 +239,37 @@ TEST_F(LoadSaveScreen, APromptTakesThePadButHoldsNothingBelowIt)
     EXPECT_EQ(RunOperation(), LOADSAVE_FAILED) << "the prompt took the press";
     Frames(2);
     EXPECT_GT(below->inputs, inputs) << "the pad is back once the screen has closed";
+}
+
+// The boot's card check without a card waits on its prompt, over whatever
+// comes up meanwhile. A level loaded then runs the loading screen, which
+// holds the pad off (the prompt sees no "Circle" however often it comes);
+// once the loading screen has gone the prompt takes "Circle" ("Cancel") and
+// the screen closes.
+TEST_F(LoadSaveScreen, TheLoadingScreenHoldsThePadOffTheBootChecksPrompt)
+{
+    plCardRemove(0);
+    Open(&CComponent_LoadSave::BootCheck);
+    ASSERT_TRUE(RunUntilStatus("MCARD_CHECKNOCARD")) << Seen();
+    CLoadingScreen* loading = game->m_pLoadingScreen;
+    loading->Start();
+    Press("B", 10);
+    for (int frame = 0; frame < 45; frame++) {
+        loading->Update();
+        Frame();
+    }
+    EXPECT_EQ(screen->m_operation, LOADSAVE_BOOTCHECK) << "still asking";
+    EXPECT_TRUE(manager->IsActive(FRONTEND_LOADSAVE));
+    loading->Stop();
+    for (int frame = 0; frame < 120 && !loading->IsIdle(); frame++) {
+        loading->Update();
+        Frame();
+    }
+    ASSERT_TRUE(loading->IsIdle());
+    Press("B");
+    EXPECT_EQ(RunOperation(), LOADSAVE_FAILED) << "answered";
+    Frames(2);
+    EXPECT_FALSE(manager->IsActive(FRONTEND_LOADSAVE));
 }
 
 // Saving the options writes the one 16,384-byte file with the high scores of

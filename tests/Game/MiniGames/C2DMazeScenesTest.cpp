@@ -5,24 +5,62 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ClassicMazeEnv.h"
 #include "Game/FrontEnd/RecordingScreens.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "Framework/Modes/CMode_Overlays.h"
+#include "Framework/Modes/GameResourceClients.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "MiniGames/C2DGhost.h"
 #include "MiniGames/C2DGulpo.h"
 #include "MiniGames/C2DMazeScenes.h"
+#include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
+#include "feCore/CFPackageHandler.h"
+#include "feCore/CFResource.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 
 namespace {
 
 constexpr float kSceneStep = 1.0f / 60.0f;
+
+// The package "resident" loaded for the game (frames run until it is in, at most 200) and its master strings
+// made the overlay layer's table, as the overlay mode makes them; all given back at the end.
+struct ResidentStrings {
+    template <class Frame>
+    ResidentStrings(CMode_Game* owner, Frame frame) : game(owner)
+    {
+        const char* name = CMode_Overlays::s_pResidentPackageName;
+        fePackageHandler->SetPackagePriority(name, FPACKAGEPRIORITY_TOP, game, 0);
+        for (int n = 0; n < 200 && !fePackageHandler->IsPackageLoaded(name, 0); n++)
+            frame();
+        table = RegisterGameClient(new ("File", 0, BALLOC_GAME)
+                                       CFStringTableResource(bkStringCRC(name, 0), "strings\\masterstrings.str"),
+                                   game);
+        if (table && table->fTable)
+            CMode_Overlays::m_pStringTable = table;
+    }
+    ~ResidentStrings()
+    {
+        CMode_Overlays::m_pStringTable = nullptr;
+        ReleaseGameClient(table);
+        fePackageHandler->SetPackagePriority(CMode_Overlays::s_pResidentPackageName, FPACKAGEPRIORITY_NONE, game, 0);
+    }
+    CMode_Game* game;
+    CFStringTableResource* table = nullptr;
+};
+
+// A string overlay's text; empty for none.
+std::u16string Text(const CFWorldNodeStringOverlay* text)
+{
+    return text && text->fText ? std::u16string(text->fText) : std::u16string();
+}
 
 struct MazeScenes : ClassicMazeLevel, RecordingScreens {
     void SetUp() override
@@ -182,7 +220,13 @@ TEST_F(MazeScenes, CrossCircleAndTheExitQuestion)
     };
     CFWorldNode* trigger = maze->m_pTrigger;
     ASSERT_NE(trigger, nullptr);
+    // The question's text comes from the overlay layer's table, the resident master strings of the disc.
+    ResidentStrings strings(game, [this] { Frames(1); });
+    ASSERT_NE(CMode_Overlays::m_pStringTable, nullptr);
+    std::unique_ptr<CFWorldNodeStringOverlay> question(new ("File", 0, BALLOC_GAME) CFWorldNodeStringOverlay);
+    confirmScreen->m_pQuestionText = question.get();
     for (const auto& c : cases) {
+        question->SetString(u"");
         SCOPED_TRACE(int(c.step));
         maze->m_mode = 0;
         front->m_state = MAZEFRONTEND_SETUP;
@@ -212,6 +256,7 @@ TEST_F(MazeScenes, CrossCircleAndTheExitQuestion)
         }
         EXPECT_EQ(confirmScreen->starts, 1);
         EXPECT_EQ(front->m_state, MAZEFRONTEND_ASKING);
+        EXPECT_EQ(Text(question.get()), u"New high score! Save it?");
         C2DGulpo* hero = maze->m_pGulpo;
         EXPECT_FALSE(Shown(hero->m_pOverlay));
         EXPECT_EQ(hero->m_pOverlay->fOwningSet, nullptr) << "out of drawing";
@@ -229,6 +274,7 @@ TEST_F(MazeScenes, CrossCircleAndTheExitQuestion)
             if (c.step == YES_FAILED_THEN_NO) {
                 EXPECT_EQ(front->m_state, MAZEFRONTEND_ASKING) << "asked again";
                 EXPECT_EQ(confirmScreen->starts, 2);
+                EXPECT_EQ(Text(question.get()), u"New high score! Save it?");
             }
         }
         if (c.step != YES_SAVED) {
