@@ -30,7 +30,7 @@ namespace {
 constexpr float kWallDistance = 49.0f;
 constexpr float kNewWallDot = -0.707f;
 constexpr float kWallBoostTime = 10.0f;
-constexpr uint32_t kBodyOnWall = 0x100;
+constexpr uint32_t kKickBodyOnWall = 0x100;
 constexpr uint32_t kLookAtOnWall = 0x20000000;
 
 uint32_t WallCrc(const char* name) { return bkStringLwrCRC(name, 0); }
@@ -38,7 +38,7 @@ uint32_t WallCrc(const char* name) { return bkStringLwrCRC(name, 0); }
 void OnWall(CPropGulpo* hero, bool on)
 {
     if (_TBBody* body = hero->GetMainBody())
-        bcBodySetFlags(body, kBodyOnWall, on ? kBodyOnWall : 0);
+        bcBodySetFlags(body, kKickBodyOnWall, on ? kKickBodyOnWall : 0);
 }
 
 void StopBody(CPropGulpo* hero)
