@@ -130,7 +130,7 @@ private:
 };
 
 template <typename Work>
-double Seconds(Work work, bool& ok)
+double SaveSeconds(Work work, bool& ok)
 {
     const auto start = std::chrono::steady_clock::now();
     ok = work();
@@ -144,10 +144,10 @@ void BM_GameSaveThroughTheMenu(benchmark::State& state)
     for (auto _ : state) {
         bool ok = false;
         state.PauseTiming();
-        plain += Seconds([&card] { return card.Plainly(); }, ok);
+        plain += SaveSeconds([&card] { return card.Plainly(); }, ok);
         state.ResumeTiming();
         if (ok)
-            menu += Seconds([&card] { return card.ThroughTheMenu(); }, ok);
+            menu += SaveSeconds([&card] { return card.ThroughTheMenu(); }, ok);
         if (!ok) {
             state.SkipWithError("the save, the load or the plain files failed");
             break;

@@ -22,13 +22,13 @@
 
 namespace {
 
-constexpr int kBoxes = 8;
+constexpr int kShadowBoxes = 8;
 constexpr uint32_t kPackageId = 0x7C10;
 
 struct ShadowBench {
     BenchPlatform platform;
     _TBPackageIndex* package = nullptr;
-    _TBActorInstance* boxes[kBoxes] = {};
+    _TBActorInstance* boxes[kShadowBoxes] = {};
 
     ShadowBench()
     {
@@ -53,7 +53,7 @@ struct ShadowBench {
         actrBuild(source, &actorFile, &error);
         package = BenchPackageInMemory({{"box.act", {bFourCC("ACTR")}, actorFile}}, kPackageId);
         _TBActor* actor = bkFindActorByCRC(bkStringCRC("box.act", 0), kPackageId, BRESOURCEGROUP_ANY, 0);
-        for (int i = 0; i < kBoxes; i++) {
+        for (int i = 0; i < kShadowBoxes; i++) {
             boxes[i] = bInitActorInstance(nullptr, actor, 1, 0, "File", __LINE__);
             bmVectorSet(boxes[i]->position, float(i % 4) * 120.0f - 180.0f, float(i / 4) * 200.0f - 100.0f, 600, 1);
             baPrepActorInstance(boxes[i], 1);

@@ -20,9 +20,8 @@ set(GULPO_UNITY_ALONE
   Game/Dialogue/CCutsceneManager.cpp                                          # Game
   Game/Dialogue/CCutsceneSpeech.cpp                                           # Music
   Game/Dialogue/CSpeechManager.cpp                                            # Hud
-  Game/Effects/CCrystalEffect.cpp                                             # kTwoPi
-  Game/Effects/CSuperNovaEffect.cpp                                           # kTwoPi
   Game/Enemies/CEndBossPounceLaunch.cpp                                       # kDefaultBlend Crc
+  Game/Enemies/CMidBossLaser.cpp                                              # kDegrees Crc
   Game/Enemies/CMidBossSpawn.cpp                                              # Boss
   Game/Enemies/CMidGameBossCrystalEffect.cpp                                  # kSoundMinRange kLoopFlags
   Game/Enemies/CMidGameBossTurretInfo.cpp                                     # Enabled PlaceAt
@@ -34,6 +33,7 @@ set(GULPO_UNITY_ALONE
   Game/MiniGames/C2DGulpoFrontend.cpp                                         # kRow kHeroStartX kGhostStartX
   Game/MiniGames/CPropRaceFiend.cpp                                           # Crc
   Game/MiniGames/CPropRaceGhost.cpp                                           # kActorAlwaysDirty
+  Game/FrontEnd/CComponent_LevelSelect.cpp                                    # CHILD_OPAQUE Game Manager
   Game/FrontEnd/CComponent_QuickMenu.cpp                                      # Game Manager
   Game/FrontEnd/CComponent_Shop.cpp                                           # Game
   Game/FrontEnd/CComponent_Timeline.cpp                                       # CHILD_OPAQUE
@@ -81,6 +81,7 @@ set(GULPO_UNITY_ALONE
   benchmarks/gCheckpointBench.cpp                                             # kSectors BenchWorld
   benchmarks/gScriptConditionBench.cpp                                        # kKinds Level
   benchmarks/viFrameDumpBench.cpp                                             # kFrames
+  tests/Game/Cameras/HintCameraLevelTest.cpp                                  # kFloor kBlack
   tests/Game/DemoClothYardTest.cpp                                            # MakeCloth
   tests/Game/DemoWorldTest.cpp                                                # gFrames
   tests/Game/Framework/Modes/LevelSelectRunTest.cpp                           # kFrames SFrame g_frames
@@ -96,12 +97,16 @@ set(GULPO_UNITY_ALONE
   tests/Korba/Common/Src/bDisplay/bTextureFormatsTest.cpp                     # Word
   tests/Korba/Common/Src/bDisplay/bTextureTest.cpp                            # CallbackLog
   tests/Platform/graphics/gxVertexTest.cpp                                    # kRed
+  tests/Program/BootFramesTest.cpp                                            # kFrames
   tests/Program/CreditsRunTest.cpp                                            # kFrames
   tests/Program/DefaultRunTest.cpp                                            # kFrames
+  tests/Program/DemoExitRunTest.cpp                                           # kFrames White
   tests/Program/DemoRoadRunTest.cpp                                           # RoadPixels
   tests/Program/LevelListRunTest.cpp                                          # kFrames
   tests/Program/LevelSelectRunTest.cpp                                        # kFrames
+  tests/Program/MuseumRunTest.cpp                                             # kFrames White SPixelCheck
   tests/Program/MusicRunTest.cpp                                              # kRetraceSamples
+  tests/Program/PauseRunTest.cpp                                              # kFrames White SPixelCheck
   tests/Program/SoakRunTest.cpp                                               # kFrames
   tests/VuntoEngine/Common/Src/feCore/CFResourceTest.cpp                      # Crc
   tests/VuntoEngine/Common/Src/frRuntime/CFWorldSectorTest.cpp                # gDoomed

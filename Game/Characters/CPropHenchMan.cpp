@@ -41,8 +41,8 @@ enum : int {
     CONTROL_ACTIVATE = 21,
 };
 
-constexpr uint32_t kNodeFlagRender = 0x20000000;
-constexpr uint32_t kActorAlwaysDirty = 0x3C000000;
+constexpr uint32_t kHenchManFlagRender = 0x20000000;
+constexpr uint32_t kHenchManAlwaysDirty = 0x3C000000;
 constexpr int kEnemyTargetsCleared = 20;   // types 0 to 19 no longer target it
 constexpr float kAnimBlend = 0.12f, kAnimClear = 0.3f;
 constexpr float kTurnReachSq = 1000000.0f;   // 1000 across the floor, squared
@@ -127,9 +127,9 @@ void CPropHenchMan::PostLoadFixup(CFMode_World* world, int pass)
     CPropPlayableCharacter::PostLoadFixup(world, pass);
     if (pass != fLastFixupPassNumber)
         return;
-    fFlags |= kNodeFlagRender;
+    fFlags |= kHenchManFlagRender;
     if (fActorResource)
-        fActorResource->fActorFlags |= kActorAlwaysDirty;
+        fActorResource->fActorFlags |= kHenchManAlwaysDirty;
     if (m_pStateProperties)
         m_pCurrentProperties = &m_pStateProperties[PLAYERSLOT_BREATHE];
     CreateStates();

@@ -30,7 +30,7 @@ namespace {
 constexpr float kWallDistance = 49.0f;
 constexpr float kNewWallDot = -0.707f;
 constexpr float kWallBoostTime = 10.0f;
-constexpr uint32_t kBodyOnWall = 0x100;
+constexpr uint32_t kKickBodyOnWall = 0x100;
 constexpr uint32_t kLookAtOnWall = 0x20000000;
 
 uint32_t WallCrc(const char* name) { return bkStringLwrCRC(name, 0); }
@@ -61,7 +61,7 @@ void CGulpoStateWallKick::OnWall(CPropGulpo* hero, bool on)
     _TBBody* body = hero->GetMainBody();
     if (!body)
         return;
-    bcBodySetFlags(body, kBodyOnWall, on ? kBodyOnWall : 0);
+    bcBodySetFlags(body, kKickBodyOnWall, on ? kKickBodyOnWall : 0);
     // Without gravity the slide starts under the level's sleep speed, and a body put to sleep loses its
     // velocity: he would hang still. The body stays awake while he clings.
     if (on && !(body->flags & BBODYFLAG_NODISABLE)) {

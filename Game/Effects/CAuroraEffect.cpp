@@ -29,7 +29,6 @@ TBRenderStateBlock CAuroraEffect::ms_renderStateBlock;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 // The noise positions of neighbouring curtains lie this far apart.
 constexpr float kCurtainNoiseSpacing = 100.23649f;
 // Curtains smaller than this many vertices make no aurora.
@@ -101,9 +100,9 @@ void CAuroraEffect::PostLoadFixup(CFMode_World* world, int pass)
         SCurtain& curtain = m_pCurtains[i];
         const float share01 = float(i) / float(n);
         curtain.firstVertex = i * (share + 2);
-        curtain.azimuth = float(i) * kTwoPi / float(n);
+        curtain.azimuth = float(i) * BM_TWOPI / float(n);
         curtain.noisePosition = float(i) * kCurtainNoiseSpacing;
-        curtain.swellPhase = share01 * kTwoPi;
+        curtain.swellPhase = share01 * BM_TWOPI;
         curtain.colourU = curtain.colourV = curtain.maskU = share01;
     }
 }
@@ -114,8 +113,8 @@ void CAuroraEffect::Update()
     const float a = CFSystem::deltaTSeconds * g.timeScale;
     ms_adjustedDeltaTSeconds = a;
     m_drift -= a * g.driftSpeed;
-    if (m_drift > kTwoPi)
-        m_drift -= kTwoPi;
+    if (m_drift > BM_TWOPI)
+        m_drift -= BM_TWOPI;
     const float c = std::cos(m_drift), s = std::sin(m_drift);
     m_ringMatrix[0][0] = c;
     m_ringMatrix[0][1] = 0.0f;
@@ -151,7 +150,7 @@ int CAuroraEffect::TestVisibility(CFFrustum*, TFRoomViewInfo*)
     if (forward[1] < g.lookDownLimit)
         return 0;
     const float heading = std::atan2(forward[0], forward[2]);
-    const float share = m_curtainCount > 0 ? kTwoPi / float(m_curtainCount) : 0.0f;
+    const float share = m_curtainCount > 0 ? BM_TWOPI / float(m_curtainCount) : 0.0f;
     for (int i = 0; i < m_curtainCount; i++) {
         SCurtain& curtain = m_pCurtains[i];
         const float centre = bmAngularLimit(share * g.sideOffset - curtain.azimuth + m_drift);
@@ -198,7 +197,7 @@ void CAuroraEffect::PlotMask(const SCurtain& curtain) const
             v.u = u;
             v.v = float(k);
         }
-        azimuth += (kTwoPi / float(m_curtainCount)) * step;
+        azimuth += (BM_TWOPI / float(m_curtainCount)) * step;
         radius += g.slope * g.skyScale * step;
         base -= g.slope * g.skyScale * step;
         p -= step / g.noiseStep;

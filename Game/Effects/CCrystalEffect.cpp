@@ -33,7 +33,6 @@ SCrystalEffectRenderData CCrystalEffect::ms_renderData;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kSpinSpeed = 1.2f;   // radians a second
 constexpr float kGirdle = 0.14999998f;
 constexpr float kCoverScale = 85.0f;
@@ -72,7 +71,7 @@ void Refract(float* out, const float* d, const float* n, const SCrystalEffectRef
 // within half a turn of the triangle's first u, plus the spin; v from height.
 void PanoramaUV(_TBPrimVertex& vertex, const float* direction, float firstU, bool first, float uOffset)
 {
-    float u = std::atan2(direction[0], direction[2]) / kTwoPi + 0.5f;
+    float u = std::atan2(direction[0], direction[2]) / BM_TWOPI + 0.5f;
     if (!first) {
         if (u - firstU > 0.5f)
             u -= 1.0f;
@@ -195,7 +194,7 @@ void CCrystalEffect::PostLoadFixup(CFMode_World* world, int pass)
     CFWorldNodeEffect::PostLoadFixup(world, pass);
     if (pass != 0)
         return;
-    m_spin = float(bmRand()) * 3.051851e-5f * kTwoPi;
+    m_spin = float(bmRand()) * 3.051851e-5f * BM_TWOPI;
     bmMatYRotation(m_matrix, m_spin);
     const float r = CECCrystalEffect::m_guideCylinderRadius, h = CECCrystalEffect::m_guideCylinderHeight;
     const float low[3] = {-r, -h * 0.5f, -r}, high[3] = {r, h * 0.5f, r};
@@ -210,8 +209,8 @@ void CCrystalEffect::PostLoadFixup(CFMode_World* world, int pass)
 void CCrystalEffect::Update()
 {
     m_spin += CFSystem::deltaTSeconds * kSpinSpeed;
-    if (m_spin > kTwoPi)
-        m_spin -= kTwoPi;
+    if (m_spin > BM_TWOPI)
+        m_spin -= BM_TWOPI;
     SetSpin();
     CFWorldNodeEffect::Update();
     if (!deleted && fTransform)
@@ -299,7 +298,7 @@ void CCrystalEffect::Render_Foreground(TFRoomViewInfo*)
         Normalise(direction);
         data->faces[k].front = Dot(direction, face.normal) < 0.0f;
     }
-    data->uOffset = m_spin / kTwoPi;
+    data->uOffset = m_spin / BM_TWOPI;
     TBMatrix object;
     std::memcpy(object, m_matrix, sizeof object);
     if (m_scaled)

@@ -36,7 +36,6 @@ constexpr float kReleaseInterval = 2.5f;
 constexpr float kSpeedPerWidth = 0.25f;
 constexpr float kEndFadeWidths = 2.88f;
 constexpr float kNoiseWidths = 4.68f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kSmallestKnot = 0.04f;
 constexpr uint32_t kFull = 0x10000;
 constexpr uint32_t kMistFull = 0x8000;
@@ -174,7 +173,7 @@ void CDriftEffect::PostLoadFixup(CFMode_World* world, int pass)
         auto* const slots = reinterpret_cast<SParticle*>(m_pParticles->m_pBlock);
         for (int i = 0; i < m_pParticles->m_capacity; i++) {
             SParticle& p = slots[i];
-            p.spin = EffectRand01() * kTwoPi;
+            p.spin = EffectRand01() * BM_TWOPI;
             p.sizeFactor = 1.0f + DriftRandSigned() * 0.15f;
             p.mirror = bmRand() & 1;
             p.previous[0] = p.previous[1] = p.previous[2] = 0.0f;

@@ -46,7 +46,6 @@ constexpr float kCentreDot = 0.85f;
 // An unseen flash within this angle of the heading lights the sides.
 constexpr float kSideAngle = 0.4f;
 constexpr int kWashCap = 768;
-constexpr float kTwoPi = 6.2831855f;
 
 // A draw of -1 to 1 from the shared generator.
 float SkyRandSigned() { return float(bmRand()) * 6.103702e-05f - 1.0f; }
@@ -189,7 +188,7 @@ void CLightningSkyEffect::SpawnFlash(SFlash& flash) const
     flash.visible = flash.done = flash.centre = flash.side = 0;
     flash.pattern = s_pFlickerPatterns ? &s_pFlickerPatterns[bmRand() % LIGHTNINGSKY_PATTERNS] : nullptr;
     const float e = EffectRand01() * m_polarRange + m_minPolar;
-    const float a = EffectRand01() * kTwoPi;
+    const float a = EffectRand01() * BM_TWOPI;
     float* const dir = flash.direction;
     bmVectorSet(dir, std::sin(e) * std::cos(a), std::cos(e), std::sin(e) * std::sin(a), 1.0f);
     // Corner order for the quad's strip: top left, top right, bottom left, bottom right.

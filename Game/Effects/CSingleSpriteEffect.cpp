@@ -8,6 +8,7 @@
 #include "bDisplay/bSprite.h"
 #include "bDisplay/bTexture.h"
 #include "bKernel/heap/bHeap.h"
+#include "bMaths/bMathsTypes.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/frEffectDraw.h"
@@ -16,7 +17,6 @@ CFWorldNode* NodeFactory_CSingleSpriteEffect() { return new ("File", 0, BALLOC_G
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegreesToRadians = 0.017453292f;
 // The blend mode that draws without blending.
 constexpr int kUnblended = 4;
@@ -33,8 +33,8 @@ int CSingleSpriteEffect::BlendMode(uint32_t mode) { return mode < uint32_t(kBlen
 float CSingleSpriteEffect::Spin(float angle, float degreesPerSecond, float dt)
 {
     angle += degreesPerSecond * kDegreesToRadians * dt;
-    angle = std::fmod(angle, kTwoPi);
-    return angle < 0.0f ? angle + kTwoPi : angle;
+    angle = std::fmod(angle, BM_TWOPI);
+    return angle < 0.0f ? angle + BM_TWOPI : angle;
 }
 
 void CSingleSpriteEffect::PostLoadFixup(CFMode_World* world, int pass)

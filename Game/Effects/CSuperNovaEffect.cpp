@@ -33,7 +33,6 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr uint32_t kPollCleared = 0x01000000u;
 constexpr uint32_t kPollSet = 0x88800000u;
 constexpr int kStrip = 4;   // the shared buffer's triangle strip
@@ -162,7 +161,7 @@ void CSuperNovaEffect::RandomHue(SSpoke* spoke, float u) const
 {
     if (!m_pClass->fHueCycle)
         return;
-    spoke->huePhase = std::fmod(u * 0.1f + spoke->angle / kTwoPi, 1.0f);
+    spoke->huePhase = std::fmod(u * 0.1f + spoke->angle / BM_TWOPI, 1.0f);
     spoke->hueSpeed = u * 0.02f + 0.01f;
 }
 
@@ -206,7 +205,7 @@ void CSuperNovaEffect::InitialiseGlowSpoke(int index, SSpoke* spoke)
 {
     (void)index;
     const CECSuperNovaEffect* const c = m_pClass;
-    const float step = kTwoPi / float(m_spokeCount);
+    const float step = BM_TWOPI / float(m_spokeCount);
     spoke->angle = Random01() * 1.2f * step - 0.4f * step;
     spoke->length = (c->fLengthMax - c->fLengthMin) * Random01();
     const float life = Lerp(c->fLifeMin, c->fLifeMax, Random01());
@@ -219,7 +218,7 @@ void CSuperNovaEffect::InitialiseGlowSpokes()
 {
     if (!m_pClass)
         return;
-    m_centreAngle = Random01() * kTwoPi;
+    m_centreAngle = Random01() * BM_TWOPI;
     m_spinSpeed = RandomSpin();
     for (int i = 0; i < m_spokeCount; i++) {
         InitialiseGlowSpoke(i, &m_pSpokes[i]);
@@ -249,7 +248,7 @@ void CSuperNovaEffect::Initialise()
 
 void CSuperNovaEffect::CycleHue(SSpoke* spoke)
 {
-    const float phase = std::fmod(spoke->huePhase + std::sin(spoke->progress * spoke->hueSpeed * kTwoPi), 1.0f);
+    const float phase = std::fmod(spoke->huePhase + std::sin(spoke->progress * spoke->hueSpeed * BM_TWOPI), 1.0f);
     const int index = std::clamp(int(phase * 359.0f), 0, HUE_COUNT - 1);
     const uint32_t rgb = CColourSpace::m_hueToRGBLUT[index];
     spoke->colour[0] = uint8_t(rgb >> 16), spoke->colour[1] = uint8_t(rgb >> 8), spoke->colour[2] = uint8_t(rgb);
@@ -488,7 +487,7 @@ void CSuperNovaEffect::RenderTypeGlow()
         m_pEffectManager->UnlockAndDrawEffectsBuffer3D(0, kStrip, 1);
         return;
     }
-    const float step = kTwoPi / float(m_spokeCount);
+    const float step = BM_TWOPI / float(m_spokeCount);
     for (int i = 0; i < m_spokeCount; i++) {
         const SSpoke& spoke = m_pSpokes[i];
         const float radius = c->fLengthMin + std::sin(spoke.progress * kPi) * spoke.length;

@@ -41,7 +41,7 @@ namespace {
 
 constexpr float kBlinkAfterRespawn = 120.0f;
 constexpr float kPowerTime = 600.0f;
-constexpr float kStickDeadZone = 0.3f;
+constexpr float kMazeStickDeadZone = 0.3f;
 constexpr float kStandardTileSize = 50.0f;
 constexpr int kMouthClosed = 5;
 constexpr int kMouthChomp = 10;
@@ -289,9 +289,9 @@ void CPropMazeGulpo::EvaluateInput()
         return;
     float x = StickAxis(CONTROLLERCHANNEL_STICK1X, m_stick[0]);
     float y = StickAxis(CONTROLLERCHANNEL_STICK1Y, m_stick[1]);
-    if (std::fabs(x) < kStickDeadZone)
+    if (std::fabs(x) < kMazeStickDeadZone)
         x = 0.0f;
-    if (std::fabs(y) < kStickDeadZone)
+    if (std::fabs(y) < kMazeStickDeadZone)
         y = 0.0f;
     if (x == 0.0f && y == 0.0f)
         return;

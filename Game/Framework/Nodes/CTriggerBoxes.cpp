@@ -16,7 +16,7 @@
 
 namespace {
 
-CComponent_Hud* Hud() { return CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pHud : nullptr; }
+CComponent_Hud* TriggerHud() { return CMode_Game::m_pModeGame ? CMode_Game::m_pModeGame->m_pHud : nullptr; }
 
 // Whether the point, in world space, lies strictly inside the box; its local point into `local` when given.
 bool BoxContains(CFWorldNodeTriggerBox* box, const float* point, float* local)
@@ -101,7 +101,7 @@ void CPromptAndTriggerBox::Update()
     CopyNarrowed(m_promptText, kPromptTextSize, m_pStringTable ? m_pStringTable->FindStringByCRC(m_promptKey, 0) : nullptr);
     if (!fTransform || !BoxContains(this, character->m_lastPosition, nullptr))
         return;
-    if (CComponent_Hud* hud = Hud())
+    if (CComponent_Hud* hud = TriggerHud())
         hud->DisplaySubtitleText(m_pStringTable, m_promptKey,
                                  TFColour{m_colour[0], m_colour[1], m_colour[2], m_colour[3]}, 0.25f, 0, 0.0f, 1.0f,
                                  1.0f);
@@ -116,7 +116,7 @@ void CPromptAndTriggerBox::ExecuteCondition()
         condition->Eval();
         condition->fFlags &= ~FWORLDNODE_ENABLED;
     }
-    if (CComponent_Hud* hud = Hud())
+    if (CComponent_Hud* hud = TriggerHud())
         hud->HideItem(HUDITEM_SUBTITLE);
 }
 

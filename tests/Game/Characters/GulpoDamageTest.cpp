@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr float kStill[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kStillVelocity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 // A prop that records the damage it is given and answers as told.
 class CStruckProp : public CPropObjectBase {
@@ -112,7 +112,7 @@ struct HeroHurt : HeroLevel {
     SDamage Blow(EDamagedBy cause, int amount, CPropObjectBase* source = nullptr)
     {
         const float at[4] = {0.0f, 0.0f, -100.0f, 1.0f};
-        SDamage damage = SDamage::Of(cause, at, kStill);
+        SDamage damage = SDamage::Of(cause, at, kStillVelocity);
         damage.m_amount = amount;
         damage.m_pSource = source;
         return damage;
@@ -419,7 +419,7 @@ TEST_F(HeroHurt, AButtBounceImpactLeavesTheTeleportTemplatesClassAlone)
     ASSERT_NE(shared, nullptr);
     ASSERT_EQ(shared->fGroundGlow, 1);
     const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    SDamage slam = SDamage::Of(DAMAGEDBY_LIGHTHIT, at, kStill);
+    SDamage slam = SDamage::Of(DAMAGEDBY_LIGHTHIT, at, kStillVelocity);
     gulpo->StartAttackImpactEffects(5.0f, -30.0f, &slam, 0);
     EXPECT_EQ(shared->fGroundGlow, 1);
     CFWorldNodeEffect* copy = nullptr;
@@ -490,7 +490,7 @@ TEST_F(HeroHurt, AHitWhileRevvingOnAPlateThrowsHimBackFromIt)
     Force(gulpo->m_pStateStaticRevRoll);
     gulpo->m_standingTime = 10.0f;
     const float from[4] = {30.0f, 80.0f, 40.0f, 1.0f};
-    SDamage damage = SDamage::Of(DAMAGEDBY_HIT, from, kStill);
+    SDamage damage = SDamage::Of(DAMAGEDBY_HIT, from, kStillVelocity);
     EXPECT_EQ(gulpo->Damage(&damage), 1);
     ASSERT_TRUE(In(gulpo->m_pRecoilState));
     // From (30, 40) to (0, 0): (-0.6, -0.8) x 500.

@@ -32,7 +32,7 @@
 
 namespace {
 
-unsigned Crc(const char* name) { return bkStringCRC(name, 0); }
+unsigned MidCrc(const char* name) { return bkStringCRC(name, 0); }
 
 struct MidBossArena : BossArenaEnv {
     void SetUp() override
@@ -87,12 +87,12 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     // word in the collision mesh, the sounds by the names the boss asks for.
     for (const char* node : {"zarvoroot", "laser_attach", "upperpincerend", "rightpincerend", "leftpincerend",
                              "lowerpincerend", "weakpoint"})
-        EXPECT_NE(boss->fActorResource->FindNode(Crc(node)), nullptr) << node;
+        EXPECT_NE(boss->fActorResource->FindNode(MidCrc(node)), nullptr) << node;
     auto* actor = dynamic_cast<CFBaseAnimActorResource*>(boss->fActorResource);
     ASSERT_TRUE(actor && actor->GetAnimationResource());
     for (const char* clip : {"breathe", "move", "takedamage", "electrocuted", "shieldoff", "shieldoffloop", "recover",
                              "firestart", "fireloop", "fireend"})
-        EXPECT_NE(actor->GetAnimationResource()->FindSegment(Crc(clip)), nullptr) << clip;
+        EXPECT_NE(actor->GetAnimationResource()->FindSegment(MidCrc(clip)), nullptr) << clip;
     auto* left = Get<CGenericSpawner>(level, "SpawnerL");
     auto* right = Get<CGenericSpawner>(level, "SpawnerR");
     ASSERT_TRUE(left && right);
@@ -101,7 +101,7 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     auto* spawnerActor = dynamic_cast<CFBaseAnimActorResource*>(left->fActorResource);
     ASSERT_TRUE(spawnerActor && spawnerActor->GetAnimationResource());
     for (const char* clip : {"spawnerclosed", "spawneropening", "spawnerbreathe"})
-        EXPECT_NE(spawnerActor->GetAnimationResource()->FindSegment(Crc(clip)), nullptr) << clip;
+        EXPECT_NE(spawnerActor->GetAnimationResource()->FindSegment(MidCrc(clip)), nullptr) << clip;
     const _TBCollisionMesh* mesh = BossMesh("midboss_col.cms");
     ASSERT_NE(mesh, nullptr);
     // The weak point's top at height 160 (its middle 145, 30 high) and the hull's side at x 150.
@@ -112,7 +112,7 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     EXPECT_EQ(hull.side[1].userWord, 0u);
     for (const char* sample : {"s_laser_loop.wav", "s_crystal_attack.wav", "s_rocket_loop.wav", "s_laser_charge.wav",
                                "s_laser_end.wav", "s_crystal_on_loop.wav", "s_crystal_charge_up_loop.wav"})
-        EXPECT_NE(bkFindResourceByCRC(BRESOURCETYPE_SAMPLE, Crc(sample), 0, BRESOURCEGROUP_ANY, 0), nullptr) << sample;
+        EXPECT_NE(bkFindResourceByCRC(BRESOURCETYPE_SAMPLE, MidCrc(sample), 0, BRESOURCEGROUP_ANY, 0), nullptr) << sample;
     for (const char* patch : {"boss-vulnerable-sound", "takedamage", "shieldoff", "spawneropen"})
         EXPECT_NE(bkFindSoundPatchByCRC(bkStringLwrCRC(patch, 0), 0, BRESOURCEGROUP_ANY, 0), nullptr) << patch;
 

@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kFrameStep = 1.0f / 60.0f;
 
 struct Maze2D : ::testing::Test {
     void SetUp() override
     {
         maze = new C2DMazeManager;
-        maze->m_frameTime = kStep;
+        maze->m_frameTime = kFrameStep;
         maze->m_pGulpo = new C2DGulpo(maze, nullptr);
         for (int i = 0; i < MAZE2D_GHOSTS; i++)
             maze->m_pGhosts[i] = new C2DGhost(maze, nullptr, EGhostType(i));

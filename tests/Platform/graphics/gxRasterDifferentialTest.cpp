@@ -19,12 +19,12 @@ struct Row {
     bool operator==(const Row& other) const { return y == other.y && x0 == other.x0 && x1 == other.x1; }
 };
 
-std::vector<Row>& Drawn()
+std::vector<Row>& DrawnRows()
 {
     static std::vector<Row> rows;
     return rows;
 }
-void Record(const gxTriangle&, int y, int x0, int x1) { Drawn().push_back({y, x0, x1}); }
+void Record(const gxTriangle&, int y, int x0, int x1) { DrawnRows().push_back({y, x0, x1}); }
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -120,12 +120,12 @@ TEST(GXRasterRows, EveryRowIsTheOneTheEdgeDivisionsGive)
         }
         const gxRasterVertex* v[3] = {&corners[0], &corners[1], &corners[2]};
         const std::vector<Row> expected = ReferenceRows(s, v);
-        Drawn().clear();
+        DrawnRows().clear();
         gxRasterBeginDraw();
         gxRasterTriangle(corners[0], corners[1], corners[2]);
         gxRasterEndDraw();
         rowsSeen += expected.size();
-        ASSERT_TRUE(Drawn() == expected) << "seed " << seed << ": " << Drawn().size() << " rows against "
+        ASSERT_TRUE(DrawnRows() == expected) << "seed " << seed << ": " << DrawnRows().size() << " rows against "
                                          << expected.size();
     }
     gxSetSpanOverride(nullptr);
