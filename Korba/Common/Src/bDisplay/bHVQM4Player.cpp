@@ -39,10 +39,10 @@ uint64_t PictureBytes(const HVQM4PlayerObj& p) { return uint64_t(p.width) * p.he
 
 int64_t Microseconds(int64_t ticks) { return ticks * 8 / (OS_BUS_CLOCK / 500000); }
 
-// The playback clock's frame.
+// The playback clock's frame; it stands still while the movie is paused.
 int ClockFrame(const HVQM4PlayerObj& p)
 {
-    const int64_t now = OSGetTime();
+    const int64_t now = (p.status & HVQM4_STATUS_PAUSED) ? p.pauseTime : OSGetTime();
     int64_t time;
     if (p.mode & HVQM4_MODE_SOUND)
         time = p.audioBytes * 1000000 / (int64_t(p.header.rateTag) * 4) + Microseconds(now - p.startTime);
