@@ -237,16 +237,35 @@ TEST_F(HVQM4PlayerTest, AMovieWithoutSoundPlaysOnTheTimerAndAddsNoSound)
         EXPECT_EQ(p.luma, s.pictures[size_t(p.frame)].y[0]) << p.frame;
 }
 
-// While buffering (status 9) nothing is shown; the first picture comes once
-// all six slots are decoded, or, for a shorter movie, once all of it is.
+// While buffering (status 9) nothing is shown. With the drive held after the
+// opening reads (three 512 KB blocks) of a movie of some 300 KB pictures only
+// five can be decoded, and the movie waits; once the drive serves the rest,
+// the sixth is decoded and the first picture shown. A movie of fewer than six
+// pictures starts once all are decoded.
 TEST_F(HVQM4PlayerTest, TheFirstPictureWaitsForSixDecoded)
 {
-    for (int frames : {12, 4}) {
-        SCOPED_TRACE(frames);
+    struct Case {
+        int frames, size;
+        int heldPasses;   // passes with the drive held after play
+    } cases[] = {{7, 448, 10}, {4, 16, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
         shown.clear();
-        Write("Media/Six.h4m", Stream(frames, 16, "IPB"));
+        Write("Media/Six.h4m", Stream(c.frames, c.size, "IPB", 0, c.size > 16));
         ASSERT_EQ(OpenMovie("Media/Six.h4m"), 0);
+        if (c.heldPasses)
+            plDiscInjectState(DVD_STATE_RETRY);
         ASSERT_EQ(HVQM4PlayerPlay(&player, HVQM4_MODE_FRAMEBUFFER), 0);
+        for (int i = 0; i < c.heldPasses; ++i)
+            Pass();
+        if (c.heldPasses) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(player.status, HVQM4_STATUS_PLAYING | HVQM4_STATUS_BUFFERING);
+            EXPECT_EQ(std::count_if(player.slots, player.slots + HVQM4_SLOTS,
+                                    [](const HVQM4Slot& slot) { return slot.state == 1; }),
+                      5);
+            plDiscInjectState(DVD_STATE_END);
+        }
         int buffering = 0;
         while (shown.empty() && buffering < 20) {
             EXPECT_TRUE(player.status & HVQM4_STATUS_BUFFERING);
@@ -256,10 +275,10 @@ TEST_F(HVQM4PlayerTest, TheFirstPictureWaitsForSixDecoded)
         ASSERT_FALSE(shown.empty());
         EXPECT_GE(buffering, 1);
         EXPECT_EQ(shown[0].frame, 0);
-        EXPECT_EQ(shown[0].decodedSlots, std::min(frames, 6));
+        EXPECT_EQ(shown[0].decodedSlots, std::min(c.frames, 6));
         EXPECT_EQ(player.status, HVQM4_STATUS_PLAYING);
         EXPECT_EQ(PlayOut(), HVQM4_STATUS_STOPPED);
-        EXPECT_EQ(Frames(), Range(0, frames));
+        EXPECT_EQ(Frames(), Range(0, c.frames));
         HVQM4PlayerClose(&player);
         HVQM4PlayerRelease();
         HVQM4Shutdown();
