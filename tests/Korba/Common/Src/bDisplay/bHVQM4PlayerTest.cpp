@@ -313,9 +313,10 @@ TEST_F(HVQM4PlayerTest, AStopWhileBufferingStopsAndPlayStartsAgain)
     EXPECT_EQ(Frames(), Range(0, 10));
 }
 
-// A read that fails during play (the file cut on the disc after the open,
-// met when the stream crosses into its second 512 KB block) ends the movie
-// early through the read error; stop and close still come back.
+// A read that fails during play ends the movie early through the read error
+// (status 0xA0000000): the file is cut on the disc after the open; the stream
+// moving into its second 512 KB block frees the first for the next read,
+// which fails. Stop and close still come back.
 TEST_F(HVQM4PlayerTest, AFailedReadDuringPlayEndsTheMovie)
 {
     // 24 pictures of 128 x 128 noise, some 25 KB each: about 600 KB.
@@ -327,13 +328,13 @@ TEST_F(HVQM4PlayerTest, AFailedReadDuringPlayEndsTheMovie)
         Pass();
     ASSERT_FALSE(shown.empty());
     std::filesystem::resize_file(std::filesystem::path(disc.path()) / "Media/Cut.h4m", HVQM4_READ_BLOCK);
-    const uint32_t status = PlayOut();
-    EXPECT_TRUE(status == HVQM4_STATUS_READERROR || status == HVQM4_STATUS_STOPPED) << std::hex << status;
+    EXPECT_EQ(PlayOut(), HVQM4_STATUS_READERROR);
     EXPECT_EQ(ReadErr, -1);
-    // The pictures before the cut, in order, and none past it.
-    ASSERT_FALSE(shown.empty());
+    // The pictures up to the failed read (at picture 20, the decoder six
+    // ahead of the display), in order.
     EXPECT_EQ(Frames(), Range(0, int(shown.size())));
-    EXPECT_LT(shown.back().frame, 22);
+    EXPECT_GE(shown.back().frame, 10);
+    EXPECT_LT(shown.back().frame, 20);
     EXPECT_EQ(HVQM4PlayerStop(&player), 0);
     EXPECT_EQ(HVQM4PlayerClose(&player), 0);
     EXPECT_EQ(Status, HVQM4_READ_CLOSED);
