@@ -39,10 +39,10 @@ uint64_t PictureBytes(const HVQM4PlayerObj& p) { return uint64_t(p.width) * p.he
 
 int64_t Microseconds(int64_t ticks) { return ticks * 8 / (OS_BUS_CLOCK / 500000); }
 
-// The playback clock's frame.
+// The playback clock's frame; it stands still while the movie is paused.
 int ClockFrame(const HVQM4PlayerObj& p)
 {
-    const int64_t now = OSGetTime();
+    const int64_t now = (p.status & HVQM4_STATUS_PAUSED) ? p.pauseTime : OSGetTime();
     int64_t time;
     if (p.mode & HVQM4_MODE_SOUND)
         time = p.audioBytes * 1000000 / (int64_t(p.header.rateTag) * 4) + Microseconds(now - p.startTime);
@@ -241,6 +241,25 @@ void Resume(HVQM4PlayerObj& p)
     p.startTime += OSGetTime() - p.pauseTime;
 }
 
+// The pictures are studio range (luma 16 to 235, colour differences 16 to
+// 240 about 128), the frame buffer full range: each sample is stretched as
+// it is written.
+constexpr int RoundedRatio(int n, int d) { return n >= 0 ? (n + d / 2) / d : -((d / 2 - n) / d); }
+constexpr uint8_t Clamp8(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+struct FullRangeTables {
+    uint8_t luma[256], chroma[256];
+};
+constexpr FullRangeTables MakeFullRange()
+{
+    FullRangeTables t{};
+    for (int i = 0; i < 256; ++i) {
+        t.luma[i] = Clamp8(RoundedRatio((i - 16) * 255, 219));
+        t.chroma[i] = Clamp8(128 + RoundedRatio((i - 128) * 255, 224));
+    }
+    return t;
+}
+constexpr FullRangeTables FullRange = MakeFullRange();
+
 // Writes the picture into a frame buffer of Y0, U, Y1, V words at the
 // centring offsets, clipped to the frame.
 void Yuv4112yuv(const HVQM4PlayerObj& p, const uint8_t* picture, uint8_t* frameBuffer)
@@ -260,10 +279,10 @@ void Yuv4112yuv(const HVQM4PlayerObj& p, const uint8_t* picture, uint8_t* frameB
                 continue;
             uint8_t* word = frameBuffer + (size_t(row) * frameWidth + column) * 2;
             const size_t chroma = size_t(y / 2) * (w / 2) + x / 2;
-            word[0] = picture[y * w + x];
-            word[1] = u[chroma];
-            word[2] = picture[y * w + x + 1];
-            word[3] = v[chroma];
+            word[0] = FullRange.luma[picture[y * w + x]];
+            word[1] = FullRange.chroma[u[chroma]];
+            word[2] = FullRange.luma[picture[y * w + x + 1]];
+            word[3] = FullRange.chroma[v[chroma]];
         }
     }
 }

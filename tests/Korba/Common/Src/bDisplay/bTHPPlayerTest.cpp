@@ -2,6 +2,7 @@
 // step with the retrace to the last frame, sound mixed into the output at the
 // volume's gain, preparing from frame 3, a short read and a damaged picture
 // ending in the error state, and stopping while paused.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,15 +81,17 @@ protected:
     }
 
     // Plays until played or failed (at most `cap` retraces); the frame shown
-    // after each retrace.
-    std::vector<int> Play(int cap = 600)
+    // after each retrace. The pictures that have left the screen are given
+    // back after each retrace but those from `holdFrom` to `holdTo`.
+    std::vector<int> Play(int cap = 600, int holdFrom = -1, int holdTo = -1)
     {
         std::vector<int> shown;
         EXPECT_EQ(THPPlayerPlay(), 1);
         for (int i = 0; i < cap; ++i) {
             VIWaitForRetrace();
             shown.push_back(THPPlayerDisplayedFrame());
-            THPPlayerDrawDone();
+            if (i < holdFrom || i >= holdTo)
+                THPPlayerDrawDone();
             const uint8_t state = THPPlayerGetState();
             if (state == THP_STATE_PLAYED || state == THP_STATE_ERROR)
                 break;
@@ -104,6 +107,16 @@ protected:
             if (f >= 0 && (out.empty() || out.back() != f))
                 out.push_back(f);
         return out;
+    }
+
+    // The whole track in the output, in order, from the first sound heard.
+    static void ExpectTrackHeard(const std::vector<int16_t>& heard, const std::vector<int16_t>& track)
+    {
+        size_t first = 0;
+        while (first < heard.size() && heard[first] == 0)
+            ++first;
+        ASSERT_LE(first + track.size(), heard.size()) << "the track was cut short";
+        EXPECT_EQ(std::memcmp(heard.data() + first, track.data(), track.size() * sizeof(int16_t)), 0);
     }
 
     plTestFolder disc;
@@ -160,19 +173,44 @@ TEST_F(THPPlayerTest, SoundIsMixedAtTheVolumesGain)
         const std::vector<int16_t> heard = plAudioTakeCaptured();
         plAudioCapture(false);
         // The movie's sound starts a little after play; from there on, in order.
-        size_t first = 0;
-        while (first < heard.size() && heard[first] == 0)
-            ++first;
-        if (volume == 0) {
-            EXPECT_EQ(first, heard.size());
-        } else {
-            ASSERT_LE(first + 2 * 6400, heard.size());
-            EXPECT_EQ(std::memcmp(heard.data() + first, s.sound.data(), 2 * 6400 * sizeof(int16_t)), 0);
-        }
+        if (volume == 0)
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), int16_t(0)), std::ptrdiff_t(heard.size()));
+        else
+            ExpectTrackHeard(heard, s.sound);
         THPPlayerStop();
         THPPlayerClose();
         THPPlayerQuit();
     }
+}
+
+// The decoder held up for 16 retraces (the pictures it decoded are not given
+// back, so it has no texture set to decode into) while the display goes on
+// in step with the sound: the pictures it could not decode in time are
+// dropped, never shown late; the last still appears, the movie ends played
+// and its sound is heard whole.
+TEST_F(THPPlayerTest, ADecoderThatFallsBehindDropsPicturesAndStillEnds)
+{
+    const MovieStream s = Stream(30, true, false);
+    Write("slow.thp", s);
+    ASSERT_TRUE(Open("slow.thp"));
+    ASSERT_EQ(THPPlayerPrepare(0, 0, 0), 1);
+    plAudioCapture(true);
+    const std::vector<int> shown = Play(600, 10, 26);
+    EXPECT_EQ(THPPlayerGetState(), THP_STATE_PLAYED);
+    for (int i = 0; i < 3; ++i)
+        VIWaitForRetrace();
+    const std::vector<int16_t> heard = plAudioTakeCaptured();
+    plAudioCapture(false);
+    const std::vector<int> frames = Distinct(shown);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front(), 0);
+    EXPECT_EQ(frames.back(), 29);
+    EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+    EXPECT_LT(frames.size(), 28u) << "pictures dropped";
+    EXPECT_GE(frames.size(), 20u);
+    // Each picture on show about two retraces, as without the hold.
+    EXPECT_LE(shown.size(), 64u);
+    ExpectTrackHeard(heard, s.sound);
 }
 
 TEST_F(THPPlayerTest, PreparingFromFrameThreeNeedsTheOffsetTable)

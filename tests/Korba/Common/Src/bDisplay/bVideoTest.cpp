@@ -21,6 +21,7 @@
 #include "Platform/plPad.h"
 #include "Platform/plTestFolder.h"
 #include "Platform/plVideo.h"
+#include "Platform/plWindow.h"
 #include "Platform/Src/graphics/gxState.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bHVQM4Player.h"
@@ -34,6 +35,7 @@
 #include "bKernel/bKernel.h"
 #include "bKernel/heap/bHeap.h"
 #include "TestPaths.h"
+#include "bPictureCheck.h"
 #include "movie/movieFile.h"
 
 namespace {
@@ -378,6 +380,67 @@ void FullRange(int y, int u, int v, int rgb[3])
         rgb[k] = std::clamp(int(std::lround(k == 0 ? r : k == 1 ? g : b)), 0, 255);
 }
 
+// The known source picture of the plain frames: eight bars 16 pixels wide,
+// left to right in these colours.
+constexpr int kBarsWidth = 128, kBarsHeight = 48;
+constexpr uint8_t kBars[8][3] = {{255, 0, 0}, {0, 255, 0},     {0, 0, 255},     {255, 255, 255},
+                                 {0, 0, 0},   {255, 255, 0},   {128, 128, 128}, {40, 160, 220}};
+
+// The bars as the movie tool makes a movie of them: drawn into a PNG in
+// `folder` and read through a moviebuild source holding it four frames.
+MovieStream BarsMovie(const std::string& folder, MovieRange range)
+{
+    std::vector<uint8_t> rgba(kBarsWidth * kBarsHeight * 4, 255);
+    for (int y = 0; y < kBarsHeight; ++y)
+        for (int x = 0; x < kBarsWidth; ++x)
+            std::memcpy(&rgba[size_t(y * kBarsWidth + x) * 4], kBars[x / 16], 3);
+    EXPECT_TRUE(plWritePNG((folder + "/bars.png").c_str(), kBarsWidth, kBarsHeight, rgba.data()));
+    MovieStream s;
+    std::string error;
+    EXPECT_TRUE(movieParseSource("size 128 48\npicture bars.png 4\n", folder, range, &s, &error)) << error;
+    return s;
+}
+
+// Each bar's middle in a 512 by 448 picture with the movie centred on it
+// (at 192, 200) within `tolerance` of its source colour, black outside.
+void ExpectBarsShown(const uint8_t* rgba, int tolerance)
+{
+    for (int bar = 0; bar < 8; ++bar)
+        for (int y : {202, 224, 245})
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(rgba[(size_t(y) * 512 + 192 + 16 * bar + 8) * 4 + k], kBars[bar][k], tolerance)
+                    << "bar " << bar << ", line " << y << ", channel " << k;
+    for (const auto& [x, y] : {std::pair{190, 224}, {321, 224}, {256, 198}, {256, 249}})
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LE(rgba[(size_t(y) * 512 + x) * 4 + k], 2) << x << "," << y;
+}
+
+// A plain THP frame of the known picture, as drawn: each bar in its source
+// colour within 4 (the full-range 8-bit YCbCr and the conversion stages'
+// truncation: red, Y 76, Cb 85, Cr 255, comes back as 254, 0, 0), and as
+// stored.
+TEST_F(VideoTest, APlainFrameShowsItsSourcePicture)
+{
+    Start();
+    width = kBarsWidth;
+    height = kBarsHeight;
+    Write("Media/Bars.thp", BarsMovie(disc.path(), MovieRange::Full));
+    std::vector<uint8_t> efb(512 * 448 * 4);
+    bool read = false;
+    onDrawn = [&] {
+        if (!read && THPPlayerDisplayedFrame() >= 0)
+            plGXReadEFB(0, 0, 512, 448, efb.data());
+        read = read || THPPlayerDisplayedFrame() >= 0;
+    };
+    EXPECT_EQ(Play("Media/Bars.thp"), BVIDEORESULT_ENDED);
+    ASSERT_TRUE(read);
+    ExpectBarsShown(efb.data(), 4);
+    // Stored as the display shows it: the EFB's alpha is not shown.
+    for (size_t i = 3; i < efb.size(); i += 4)
+        efb[i] = 255;
+    bCheckPictureRgba("movies/thp_bars.png", efb.data(), 512, 448, 2);
+}
+
 TEST_F(VideoTest, ADrawnFrameMatchesTheFullRangeConversion)
 {
     Start();
@@ -462,9 +525,12 @@ TEST_F(VideoHVQM4Test, AMovieWritesEachPictureIntoTheFrameBufferAndEnds)
             if (!buffer)
                 continue;
             const uint8_t* word = static_cast<uint8_t*>(buffer) + (size_t(224) * 512 + 256) * 2;
+            // The studio-range samples stretched to the frame buffer's full range.
+            const auto luma = [](int y) { return std::clamp(int(std::lround((y - 16) * 255.0 / 219)), 0, 255); };
+            const auto chroma = [](int c) { return std::clamp(int(std::lround(128 + (c - 128) * 255.0 / 224)), 0, 255); };
             for (int f = 0; f < 12; ++f)
-                if (word[0] == s.pictures[size_t(f)].y[0] && word[1] == s.pictures[size_t(f)].u[0] &&
-                    word[3] == s.pictures[size_t(f)].v[0] && (seen.empty() || seen.back() < f))
+                if (word[0] == luma(s.pictures[size_t(f)].y[0]) && word[1] == chroma(s.pictures[size_t(f)].u[0]) &&
+                    word[3] == chroma(s.pictures[size_t(f)].v[0]) && (seen.empty() || seen.back() < f))
                     seen.push_back(f);
         }
     };
@@ -534,6 +600,25 @@ TEST_F(VideoHVQM4Test, TextureModeConvertsEachPictureAndRestoresTheStates)
     for (int key = 0; key < BDRENDERSTATE_KEYS; ++key)
         EXPECT_EQ(bRenderState.current[key].value, before[key].value) << key;
     EXPECT_EQ(bRenderState.textures[0], nullptr);
+}
+
+// A plain HVQM4 frame of the known picture (studio range), written into the
+// frame buffer and shown: each bar in its source colour within 3 (the 8-bit
+// YCbCr each way), and as stored.
+TEST_F(VideoHVQM4Test, APlainFrameInTheFrameBufferShowsItsSourcePicture)
+{
+    Start();
+    width = kBarsWidth;
+    height = kBarsHeight;
+    WriteHvqm4("Media/Bars.h4m", BarsMovie(disc.path(), MovieRange::Studio));
+    EXPECT_EQ(Play("Media/Bars.h4m", 0), BVIDEORESULT_ENDED);
+    int shownWidth = 0, shownHeight = 0;
+    const uint8_t* rgba = nullptr;
+    ASSERT_TRUE(plVideoLastFrame(&shownWidth, &shownHeight, &rgba));
+    ASSERT_EQ(shownWidth, 512);
+    ASSERT_EQ(shownHeight, 448);
+    ExpectBarsShown(rgba, 3);
+    bCheckPictureRgba("movies/hvqm4_bars.png", rgba, 512, 448, 2);
 }
 
 TEST_F(VideoHVQM4Test, MoviesThatCannotPlayAreRefusedWithSix)
