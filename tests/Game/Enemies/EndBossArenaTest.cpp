@@ -301,6 +301,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     // Each beam's heading less the hero's bearing from its origin, at its least and most while it fires.
     float sweep1[2] = {1e9f, -1e9f}, sweep2[2][2] = {{1e9f, -1e9f}, {1e9f, -1e9f}};
     float heroAtLitA = 0.0f, plateAtLitA = 0.0f, strengthAtHalfA = 0.0f, shareAtHalfA = 0.0f;
+    // How far crystal A strays from its place 180 above its pillar, at the most.
+    float crystalOffA = 0.0f;
     int lasers = 0, laserSilent = 0;
     bool onA = false;
     CState* lastBody = nullptr;
@@ -356,6 +358,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             }
         }
         drivenA.Note(plateA->m_driven != 0, frame);
+        crystalOffA = std::max(crystalOffA, std::abs(crystalA->fTransform->fPosition[1] -
+                                                     pillarA->fTransform->fPosition[1] - 180.0f));
         if (halfA.frame < 0 && pillarA->m_distance >= 150.0f) {
             halfA.Note(true, frame);
             strengthAtHalfA = crystalA->m_strength;
@@ -387,6 +391,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     ASSERT_GT(litA.frame, halfA.frame) << "crystal A lights at the top";
     EXPECT_FLOAT_EQ(pillarA->m_distance, 300.0f);
     EXPECT_NEAR(plateAtLitA, 330.0f, 1.0f) << "the plate rides up with its pillar";
+    EXPECT_LT(crystalOffA, 1.0f) << "and the crystal, 180 above it all the way";
     EXPECT_GT(heroAtLitA, 320.0f) << "and carries him, above the pillar's top";
     EXPECT_TRUE(onA) << "the crystal's on loop once lit";
 
