@@ -295,7 +295,9 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     auto* pillarB = Get<CPropEndBossCrystalPillar>(level, "PillarB");
     auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
     auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
-    ASSERT_TRUE(plateA && pillarA && pillarB && crystalA && crystalB);
+    const CFWorldNode* shield = Get<CFWorldNode>(level, "Shield");
+    const CFWorldNode* patrolWest = Get<CFWorldNode>(level, "PatrolWest");
+    ASSERT_TRUE(plateA && pillarA && pillarB && crystalA && crystalB && shield && patrolWest);
     FirstFrame turned, walked, single, twin, revA, drivenA, halfA, litA;
     const unsigned turnAnims[2] = {Crc("turnleft"), Crc("turnright")};
     // Each beam's heading less the hero's bearing from its origin, at its least and most while it fires.
@@ -332,6 +334,21 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             twin.Note(boss->m_laserMode->m_doubleBeam, frame);
             const SBeamLaserInfo* beams[2] = {&laser->m_beam1, &laser->m_beam2};
             if (frame == twin.frame + 20) {
+                // Walked to the west patrol point, it carries its shield, cages and ghosts along: each at its
+                // place about it (the shield 280 up on its axis, the cages 120 aside and the ghosts 60 before
+                // them, 300 up), within a frame's lag.
+                const float* at = boss->fTransform->fPosition;
+                EXPECT_LT(FlatDistance(at, patrolWest->fTransform->fPosition), 50.0f);
+                const struct {
+                    const CFWorldNode* node;
+                    float across, up;
+                } riders[] = {{shield, 0.0f, 280.0f}, {cageL, 120.0f, 300.0f}, {cageR, 120.0f, 300.0f},
+                              {ghostL, std::hypot(120.0f, 60.0f), 300.0f}, {ghostR, std::hypot(120.0f, 60.0f), 300.0f}};
+                for (const auto& rider : riders) {
+                    EXPECT_NEAR(FlatDistance(rider.node->fTransform->fPosition, at), rider.across, 5.0f)
+                        << rider.node->fName;
+                    EXPECT_NEAR(rider.node->fTransform->fPosition[1] - at[1], rider.up, 5.0f) << rider.node->fName;
+                }
                 ShootFrom(kBeamsView, 0.45f, "beams.png");
                 // Each beam's look, orange over the green floor (40, 89, 48), runs from its origin: within 5
                 // pixels of where the view sees the point 60 along it (about 10 pixels out, the look being
