@@ -295,12 +295,16 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     auto* pillarB = Get<CPropEndBossCrystalPillar>(level, "PillarB");
     auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
     auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
-    ASSERT_TRUE(plateA && pillarA && pillarB && crystalA && crystalB);
+    const CFWorldNode* shield = Get<CFWorldNode>(level, "Shield");
+    const CFWorldNode* patrolWest = Get<CFWorldNode>(level, "PatrolWest");
+    ASSERT_TRUE(plateA && pillarA && pillarB && crystalA && crystalB && shield && patrolWest);
     FirstFrame turned, walked, single, twin, revA, drivenA, halfA, litA;
     const unsigned turnAnims[2] = {Crc("turnleft"), Crc("turnright")};
     // Each beam's heading less the hero's bearing from its origin, at its least and most while it fires.
     float sweep1[2] = {1e9f, -1e9f}, sweep2[2][2] = {{1e9f, -1e9f}, {1e9f, -1e9f}};
     float heroAtLitA = 0.0f, plateAtLitA = 0.0f, strengthAtHalfA = 0.0f, shareAtHalfA = 0.0f;
+    // How far crystal A strays from its place 180 above its pillar, at the most.
+    float crystalOffA = 0.0f;
     int lasers = 0, laserSilent = 0;
     bool onA = false;
     CState* lastBody = nullptr;
@@ -330,6 +334,21 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             twin.Note(boss->m_laserMode->m_doubleBeam, frame);
             const SBeamLaserInfo* beams[2] = {&laser->m_beam1, &laser->m_beam2};
             if (frame == twin.frame + 20) {
+                // Walked to the west patrol point, it carries its shield, cages and ghosts along: each at its
+                // place about it (the shield 280 up on its axis, the cages 120 aside and the ghosts 60 before
+                // them, 300 up), within a frame's lag.
+                const float* at = boss->fTransform->fPosition;
+                EXPECT_LT(FlatDistance(at, patrolWest->fTransform->fPosition), 50.0f);
+                const struct {
+                    const CFWorldNode* node;
+                    float across, up;
+                } riders[] = {{shield, 0.0f, 280.0f}, {cageL, 120.0f, 300.0f}, {cageR, 120.0f, 300.0f},
+                              {ghostL, std::hypot(120.0f, 60.0f), 300.0f}, {ghostR, std::hypot(120.0f, 60.0f), 300.0f}};
+                for (const auto& rider : riders) {
+                    EXPECT_NEAR(FlatDistance(rider.node->fTransform->fPosition, at), rider.across, 5.0f)
+                        << rider.node->fName;
+                    EXPECT_NEAR(rider.node->fTransform->fPosition[1] - at[1], rider.up, 5.0f) << rider.node->fName;
+                }
                 ShootFrom(kBeamsView, 0.45f, "beams.png");
                 // Each beam's look, orange over the green floor (40, 89, 48), runs from its origin: within 5
                 // pixels of where the view sees the point 60 along it (about 10 pixels out, the look being
@@ -356,6 +375,8 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
             }
         }
         drivenA.Note(plateA->m_driven != 0, frame);
+        crystalOffA = std::max(crystalOffA, std::abs(crystalA->fTransform->fPosition[1] -
+                                                     pillarA->fTransform->fPosition[1] - 180.0f));
         if (halfA.frame < 0 && pillarA->m_distance >= 150.0f) {
             halfA.Note(true, frame);
             strengthAtHalfA = crystalA->m_strength;
@@ -387,6 +408,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     ASSERT_GT(litA.frame, halfA.frame) << "crystal A lights at the top";
     EXPECT_FLOAT_EQ(pillarA->m_distance, 300.0f);
     EXPECT_NEAR(plateAtLitA, 330.0f, 1.0f) << "the plate rides up with its pillar";
+    EXPECT_LT(crystalOffA, 1.0f) << "and the crystal, 180 above it all the way";
     EXPECT_GT(heroAtLitA, 320.0f) << "and carries him, above the pillar's top";
     EXPECT_TRUE(onA) << "the crystal's on loop once lit";
 
