@@ -188,9 +188,11 @@ _TBCollisionGeometry* bCollisionGeometryReplaceCapsuleWithSpheres(_TBCollisionGe
     }
     const float radius = *capsule.radius, length = *capsule.length;
     if (count == 0 && radius > 0.0f) {
-        // As many spheres as the capsule is diameters long, and one more.
+        // As many spheres as the capsule is diameters long, and one more; a
+        // length that is negative past its radius, infinite or not a number
+        // makes none.
         const float fit = (length + 2.0f * radius) / (2.0f * radius);
-        if (fit < float(INT_MAX - 1))
+        if (fit >= 0.0f && fit < float(INT_MAX - 1))
             count = int(int64_t(fit)) + 1;
     }
     if (count <= 0) {

@@ -1,6 +1,8 @@
 // Combined geometries: attaching, wrapping, refusals, children without mass
 // and deletion; capsules replaced by spheres; scaling primitives; world
 // copies of every kind.
+#include <limits>
+
 #include "bSimulationTestEnv.h"
 
 namespace {
@@ -226,6 +228,14 @@ TEST_F(Combined, CapsulesThatCannotBecomeSpheres)
     _TBCollisionGeometry* line = Geometry(BBODYTYPE_AACAPSULE, &thin, 1);
     EXPECT_EQ(bCollisionGeometryReplaceCapsuleWithSpheres(line, 0, 1), nullptr);
     EXPECT_TRUE(LastError("Cannot make the spheres"));
+    // A length from a damaged file: no count of spheres fits it.
+    for (float length : {-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(length);
+        _TBCollisionAACapsule bad = {{0, 0, 0, 1}, 0.5f, length};
+        _TBCollisionGeometry* geom = Geometry(BBODYTYPE_AACAPSULE, &bad, 1);
+        EXPECT_EQ(bCollisionGeometryReplaceCapsuleWithSpheres(geom, 0, 1), nullptr);
+        EXPECT_TRUE(LastError("Cannot make the spheres"));
+    }
 }
 
 TEST_F(Combined, ScalingPrimitives)
