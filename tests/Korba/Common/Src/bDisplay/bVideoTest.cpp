@@ -611,6 +611,14 @@ TEST_F(VideoHVQM4Test, APlainFrameInTheFrameBufferShowsItsSourcePicture)
     width = kBarsWidth;
     height = kBarsHeight;
     WriteHvqm4("Media/Bars.h4m", BarsMovie(disc.path(), MovieRange::Studio));
+    // The movie writes only its own rectangle: the frame buffers are set black first (Y 0, Cb and Cr 128),
+    // so that the surround is not whatever an earlier test left in them.
+    for (void* buffer : bDisplayInfo.frameBuffer)
+        if (buffer)
+            for (size_t i = 0; i < size_t(512) * 448; ++i) {
+                static_cast<uint8_t*>(buffer)[i * 2] = 0;
+                static_cast<uint8_t*>(buffer)[i * 2 + 1] = 128;
+            }
     EXPECT_EQ(Play("Media/Bars.h4m", 0), BVIDEORESULT_ENDED);
     int shownWidth = 0, shownHeight = 0;
     const uint8_t* rgba = nullptr;
