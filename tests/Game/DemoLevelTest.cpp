@@ -95,8 +95,9 @@ std::string Lower(std::string name)
 // game-over panel and 4 buttons, the end-of-level panel and 3, the message
 // panel with its box and text, the table's panel, title, two arrows and 30
 // texts, the chooser's panel and 4 buttons, the initials' panel and 13
-// nodes) and the options screen's 38 (its marker, seven panels, four menus
-// with 14 items, three bars, four position buttons and five hint texts); the menus
+// nodes) and the options screen's 39 (its marker, seven panels, the
+// background's picture, four menus with 14 items, three bars, four position
+// buttons and five hint texts); the menus
 // of play also hold the death animation's holder and the HUD's 69 (its
 // marker; the main panel with the two letterbox bars, the score source and
 // combo texts, the score item and its two texts, the health item with 9
@@ -129,7 +130,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 38 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 38 + 58 + 12 + 32}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 70 + 18 + 39 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 38 + 58 + 12 + 32}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

@@ -225,7 +225,11 @@ TEST_F(OptionsScreen, AFailedOptionsSaveAsksWhetherToLeave)
 // its first fifth (to x' 281.6) and grey after; the speech bar (at 0, -2) is
 // green to its end at y' 226. The title (400 wide from -200, 190, centred)
 // has its first row at y' 47. The world asks for 3D vertices of its own: in
-// the engine's 200 the title's text did not fit and was left out.
+// the engine's 200 the title's text did not fit and was left out. Behind the
+// page is the front end's background (600 by 420 about the centre, x' 16 to
+// 496, y' 28 to 420): the panel picture's middle texel (20, 30, 80, alpha
+// 176) times its colour (40, 40, 60 of 128) over black, about (4, 6, 26): a
+// dark blue, which hides the main menu's logo behind the options.
 TEST_F(OptionsScreen, TheAudioPageLooksAsStored)
 {
     game->m_options.SetU8(GAMEOPTION_MUSICVOLUME, 51);
@@ -241,6 +245,8 @@ TEST_F(OptionsScreen, TheAudioPageLooksAsStored)
     ASSERT_FALSE(frame.empty());
     const auto at = [&](int x, int y) { return Pixel(frame, x, y); };
     const auto green = [](const std::vector<int>& rgb) { return rgb[1] > 64 && rgb[0] < 16 && rgb[2] < 16; };
+    const auto backdrop = [](const std::vector<int>& rgb) { return rgb[0] < 12 && rgb[1] < 12 && rgb[2] >= 16 && rgb[2] < 40; };
+    const auto white = [](const std::vector<int>& rgb) { return rgb[0] > 160 && rgb[1] > 160 && rgb[2] > 160; };
     const auto grey = [](const std::vector<int>& rgb) {
         return rgb[0] > 32 && std::abs(rgb[0] - rgb[1]) < 4 && std::abs(rgb[1] - rgb[2]) < 4;
     };
@@ -248,14 +254,15 @@ TEST_F(OptionsScreen, TheAudioPageLooksAsStored)
     EXPECT_TRUE(green(at(279, 170)));
     EXPECT_TRUE(grey(at(285, 170))) << "past its fifth";
     EXPECT_TRUE(grey(at(381, 170)));
-    EXPECT_TRUE(Dark(at(253, 170)));
+    EXPECT_TRUE(backdrop(at(253, 170)));
     EXPECT_TRUE(green(at(381, 226))) << "the speech bar, full";
-    EXPECT_TRUE(Dark(at(387, 226)));
+    EXPECT_TRUE(backdrop(at(387, 226)));
+    EXPECT_TRUE(Dark(at(8, 224))) << "outside the background";
     int title = 0, above = 0;
     for (int x = 156; x < 356; x++) {
-        above += !Dark(at(x, 45));
+        above += white(at(x, 45));
         for (int y = 47; y < 75; y++)
-            title += !Dark(at(x, y));
+            title += white(at(x, y));
     }
     EXPECT_GT(title, 100) << "the title";
     EXPECT_EQ(above, 0);
