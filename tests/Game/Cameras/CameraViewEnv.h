@@ -92,18 +92,22 @@ struct CameraView {
     CPropGulpo* hero = nullptr;
 };
 
-// A demo level with its hero played through the game's cameras, with the cutscenes' speech package
-// loaded (its cutscenes speak from it).
-struct SpeakingHeroLevel : DemoLevelEnv, CameraView {
-    // The views started, the speech package loaded and the music manager started, the level of the name
-    // loaded in "levels\demo" with its hero, its current room and the camera node of the name; the pads on.
-    void LoadSpeakingLevel(const char* world, const char* room, const char* cameraName, CFWorldNodeCamera** camera)
+// A demo level with its hero played through the game's cameras, the music manager started.
+struct ViewedHeroLevel : DemoLevelEnv, CameraView {
+    // The music package loaded before the level, when there is one; none here.
+    virtual const char* MusicPackage() const { return nullptr; }
+    // The views started, the music package loaded and the music manager started, the level of the name
+    // loaded from the folder with its hero, its current room and the camera node of the name; the pads on.
+    void LoadViewedLevel(const char* world, const char* folder, const char* room, const char* cameraName,
+                         CFWorldNodeCamera** camera)
     {
         StartViews(game);
         music = game->m_pMusicManager;
-        ASSERT_EQ(music->LoadMusicPackage("music\\cutscenes"), 1) << log;
+        if (MusicPackage()) {
+            ASSERT_EQ(music->LoadMusicPackage(MusicPackage()), 1) << log;
+        }
         music->Initialise();
-        level = LoadHeroLevel(world, "levels\\demo", room, cameraName, &hero, camera);
+        level = LoadHeroLevel(world, folder, room, cameraName, &hero, camera);
         ASSERT_NE(level, nullptr) << log;
         ASSERT_NE(hero, nullptr);
         game->m_controllers.Enable(true);
@@ -112,7 +116,8 @@ struct SpeakingHeroLevel : DemoLevelEnv, CameraView {
     {
         game->m_controllers.Enable(false);
         game->m_pCurrentWorld = nullptr;
-        music->UnloadMusicPackage("music\\cutscenes");
+        if (MusicPackage())
+            music->UnloadMusicPackage(MusicPackage());
         music->Shutdown();
         cameras->Shutdown();
         EndGame();
@@ -121,4 +126,14 @@ struct SpeakingHeroLevel : DemoLevelEnv, CameraView {
     }
 
     CMusicManager* music = nullptr;
+};
+
+// A demo level of "levels\demo" played through the game's cameras, with the cutscenes' speech package
+// loaded (its cutscenes speak from it).
+struct SpeakingHeroLevel : ViewedHeroLevel {
+    const char* MusicPackage() const override { return "music\\cutscenes"; }
+    void LoadSpeakingLevel(const char* world, const char* room, const char* cameraName, CFWorldNodeCamera** camera)
+    {
+        LoadViewedLevel(world, "levels\\demo", room, cameraName, camera);
+    }
 };

@@ -1,0 +1,93 @@
+// Zarvos Pit as a new game starts it, played headless through the game's
+// cameras: the hint camera reset behind the hero at his start point, then the
+// main stick held towards the camera for ten seconds. He walks south off the
+// Pit towards the yard, the camera backing away before him; the yard's ghost
+// platform, floating 110 to 130 above the way in, soon blocks the lowest
+// sight line, and the camera climbs over it and stays steep while he circles
+// beneath. Every frame the camera keeps its pitch within its preset's limits
+// and the hero in the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Cameras/FP_CHintCamera.h"
+#include "Game/Cameras/CameraViewEnv.h"
+#include "bMaths/bMathsQuat.h"
+
+namespace {
+
+struct ZarvosHintWalk : ViewedHeroLevel {
+    void SetUp() override
+    {
+        DemoLevelEnv::SetUp();
+        CFWorldNodeCamera* node = nullptr;
+        ASSERT_NO_FATAL_FAILURE(LoadViewedLevel("Zarvos_Pit", "", "Pit", "PitCamera", &node));
+    }
+};
+
+// Where a point falls in the camera's picture: its tangents right and up of
+// the viewing axis (rows 0 to 2 of the eye's rotation), and its depth.
+struct InView {
+    float across, up, depth;
+};
+InView Project(const CFTransform* eye, const float* point)
+{
+    float m[4][4];
+    bmQuatToMatrix(m, eye->fOrientation);
+    float d[3];
+    for (int i = 0; i < 3; i++)
+        d[i] = point[i] - eye->fPosition[i];
+    auto along = [&](int row) { return d[0] * m[row][0] + d[1] * m[row][1] + d[2] * m[row][2]; };
+    const float depth = along(2);
+    return {along(0) / depth, along(1) / depth, depth};
+}
+
+TEST_F(ZarvosHintWalk, WalkingTowardsTheCameraKeepsThePitchInRowZerosLimitsAndTheHeroInThePicture)
+{
+    FP_CHintCamera* hint = level->m_pHintCamera;
+    ASSERT_NE(hint, nullptr);
+    ASSERT_EQ(cameras->TopCamera(), hint);
+    // The level fades up with the camera reset behind the hero at StartPoint
+    // (0, 0, -500), facing +z: row 0 at its default pitch 19.83 degrees, between
+    // its low pitch 5.71 (distance 300) and high pitch 21.8 (distance 500),
+    // puts the eye 300 + 200 x 14.12 / 16.09 = 475.51 behind him.
+    hint->ResetCamera();
+    EXPECT_NEAR(hint->m_pitch, 19.83f * HINTCAM_DEGREES, 1e-6f);
+    EXPECT_NEAR(hint->fTransform->fPosition[0], 0.0f, 0.01f);
+    EXPECT_NEAR(hint->fTransform->fPosition[2], -500.0f - 475.51f, 0.05f);
+
+    // Walking and running keep row 0, whose pitch runs from -10 to 89
+    // degrees. The picture is 70 degrees across at 4:3: a point is in it
+    // while its tangents stay within tan 35 = 0.70021 across and 0.75 of
+    // that, 0.52516, up, beyond the near plane at 15. The hero's body is his
+    // sphere of radius 40 on his feet: from them to its top 80 above.
+    const float kMinPitch = -10.0f * HINTCAM_DEGREES, kMaxPitch = 89.0f * HINTCAM_DEGREES;
+    const float kAcross = 0.70021f, kUp = 0.52516f, kNear = 15.0f;
+    PlayPadText("0 0 stick=0,-127\n");   // full down: towards the camera
+    float highest = 0.0f;
+    for (int frame = 0; frame < 600; frame++) {
+        GameFrame(game, [] {});
+        ASSERT_EQ(hint->m_settingsStack[0], int(HINTCAM_NORMAL)) << frame;
+        ASSERT_EQ(hint->fFov[0], 70.0f) << frame;
+        EXPECT_GE(hint->m_pitch, kMinPitch) << frame;
+        EXPECT_LE(hint->m_pitch, kMaxPitch) << frame;
+        highest = std::max(highest, hint->m_pitch);
+        const float* at = hero->fTransform->fPosition;
+        for (const float height : {0.0f, 80.0f}) {
+            const float point[4] = {at[0], at[1] + height, at[2], 1.0f};
+            const InView seen = Project(hint->fTransform, point);
+            EXPECT_GT(seen.depth, kNear) << frame << " at " << height;
+            EXPECT_LE(std::fabs(seen.across), kAcross) << frame << " at " << height;
+            EXPECT_LE(std::fabs(seen.up), kUp) << frame << " at " << height;
+        }
+        if (frame == 59) {
+            EXPECT_LT(at[2], -500.0f - 150.0f) << "a second towards the camera";
+        }
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(highest, 60.0f * HINTCAM_DEGREES) << "the climb over the ghost platform";
+}
+
+}   // namespace
