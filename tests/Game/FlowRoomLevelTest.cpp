@@ -1,16 +1,17 @@
 // The demo disc's play level "levels\demo\flowroom", loaded over the static
-// world "S1" and played headless with the hero walked by a pad script while
-// the level's scripts drive the cameras and the level's flow: the intro
-// camera on the rig's "flyover" at load, then the follow camera at yaw 90;
-// the camera box pushing the fixed camera with the focus on the statue,
-// showing the hint, humming and rumbling, popped on leaving; the cutscene
-// box playing cutscene 3 (skipped with "Cross"), then the sage's
+// world "S1" and played headless with the hero walked by the pad while the
+// level's scripts drive the cameras and the level's flow: the intro camera
+// on the rig's "flyover" at load, then the follow camera at yaw 90; the
+// camera box pushing the fixed camera with the focus on the statue, showing
+// the hint, humming and rumbling, popped on leaving; the cutscene box
+// playing cutscene 3 through its camera to its own end, then the sage's
 // conversation with its task, chained into the movie (the stand-in has
-// none), a fade and the set-piece stream; last, the hero put down over the
-// north edge falls into the fall box and is reset to the checkpoint (after
+// none), a fade and the set-piece stream; last, the hero walks north over
+// the floor's edge into the fall box and is reset to the checkpoint. After
 // the conversation the follow camera swings round him, so the stick's
-// forward is no fixed way there). One run serves every check; chosen frames
-// match stored pictures under flowroom/.
+// forward is no fixed way there: each frame the test pushes the stick the
+// way north lies as the camera shows it. One run serves every check; chosen
+// frames match stored pictures under flowroom/.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "bInput/bRumble.h"
+#include "bMaths/bMathsQuat.h"
 #include "feCore/CFSoundContext.h"
 
 namespace {
@@ -89,10 +91,33 @@ struct FlowRoom : DemoLevelEnv, CameraView {
     }
     void Shoot(const char* stored) { CameraView::Shoot(std::string("flowroom/") + stored); }
     const float* At() const { return hero->fTransform->fPosition; }
+    // The stick pushed full (72) the way the world's direction (x, z) lies on the screen (let go for none): the
+    // view's right its x axis laid flat, its forward square to that on the far side from the eye. Set again
+    // only when it changes.
+    void SteerToward(float x, float z)
+    {
+        float view[4][4];
+        bmQuatToMatrix(view, Active()->fTransform->fOrientation);
+        const float across = std::hypot(view[0][0], view[0][2]), length = std::hypot(x, z);
+        if (across == 0.0f)
+            return;
+        const float right[2] = {view[0][0] / across, view[0][2] / across};
+        float forward[2] = {right[1], -right[0]};
+        if (forward[0] * (At()[0] - Eye()[0]) + forward[1] * (At()[2] - Eye()[2]) < 0.0f)
+            forward[0] = -forward[0], forward[1] = -forward[1];
+        const float full = length > 0.0f ? 72.0f / length : 0.0f;
+        const int sx = int(std::lround(full * (x * right[0] + z * right[1])));
+        const int sy = int(std::lround(full * (x * forward[0] + z * forward[1])));
+        if (sx == stick[0] && sy == stick[1])
+            return;
+        stick[0] = sx, stick[1] = sy;
+        PlayPadText("0 0 stick=" + std::to_string(sx) + "," + std::to_string(sy) + "\n");
+    }
 
     CComponent_Hud* hud = nullptr;
     CMusicManager* music = nullptr;
     CFWorldNodeCamera* fixedNode = nullptr;
+    int stick[2] = {0, 0};   // SteerToward's last push
 };
 
 // The colours as the ambient of 60 alone lights them, each channel x 60 / 128 rounded: the floor (90, 150, 80)
@@ -131,7 +156,15 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
     const uint32_t setPiece = bkStringLwrCRC("mu_flow_setpiece.wav", 0);
     FirstFrame followed, pushed, popped, hummed, rumbled, reset, back;
     FirstFrame cutStarted, cutPlaying, cutFinished, talking, talked, filmed, fadedDown, fadedUp, setPiecePlaying;
-    bool sceneCamera = false, placed = false, setPieceStopped = false;
+    FirstFrame overEdge;
+    bool placed = false, setPieceStopped = false, crossInCutscene = false, followAfterCutscene = false;
+    int speechEndedAtStop = -1;
+    int cutsceneFrames = 0, otherCameraFrames = 0;
+    float fellTo[3] = {};
+    const CFCamera* sceneCamera = Get<CWorldNodeCamera>(level, "CutsceneCamera")->m_pCamera;
+    const CFController& pad = game->m_controllers.m_controller;
+    ASSERT_TRUE(pad.fChannels && CONTROLLERCHANNEL_BUTTONBOTTOM < pad.fChannelCount);
+    const _TBIInputChannel* cross = pad.fChannels[CONTROLLERCHANNEL_BUTTONBOTTOM];
     int completedAfterTalk = -1, stateAfterTalk = -1;
     float hint = 0.0f, yaw = 0.0f, enteredAt = 0.0f, leftAt = 0.0f;
     int focusInside = 0, stackInside = 0;
@@ -144,11 +177,9 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
     EXPECT_EQ(intro->m_pObject, flyover);
     EXPECT_EQ(flyover->fFlags & FWORLDNODE_SHOWN, 0u);
     EXPECT_EQ(game->m_resetPointCRC, level->FindNode("StartPoint", nullptr, 1)->fNameCRC);
-    while (frame < 820) {
+    // To the reset and half a second on.
+    while (frame < 1500 && (back.frame < 0 || frame < back.frame + 30)) {
         run(1);
-        // Over the floor's north edge, above the fall box, once the fade is over.
-        if (frame == 740)
-            PlaceStanding(hero, 450.0f, 1500.0f);
         followed.Note(cameras->TopCamera() == follow, frame);
         const bool fixedOnTop = cameras->TopCamera() == fixed;
         if (fixedOnTop && pushed.frame < 0) {
@@ -172,10 +203,18 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
         rumbled.Note(bRumbleControllers[0].effectCount > 0, frame);
         const int cut = cutscenes->GetCurrentCutsceneID() == 3 ? cutscenes->GetCurrentState() : -1;
         cutStarted.Note(cut > 0, frame);
-        if (cut == CUTSCENESTATE_PLAYING && cutPlaying.frame < 0)
-            sceneCamera = Active() == Get<CWorldNodeCamera>(level, "CutsceneCamera")->m_pCamera;
+        if (cut == CUTSCENESTATE_PLAYING) {
+            cutsceneFrames++;
+            otherCameraFrames += Active() != sceneCamera;
+        }
+        if (cut > 0)
+            crossInCutscene = crossInCutscene || cross->value != 0;
+        if (cut == CUTSCENESTATE_STOPPED && speechEndedAtStop < 0)
+            speechEndedAtStop = CMusicManager::m_finished;
         cutPlaying.Note(cut == CUTSCENESTATE_PLAYING, frame);
         cutFinished.Note(cutPlaying.frame > 0 && (cut == CUTSCENESTATE_IDLE || cut == CUTSCENESTATE_FINISHED), frame);
+        if (cutFinished.frame == frame)
+            followAfterCutscene = cameras->TopCamera() == follow;
         const bool playing = (talk->m_flags & CONVERSATION_PLAYING) != 0;
         if (playing && talking.frame < 0) {
             EXPECT_EQ(talk->m_conversationCRC, bkStringLwrCRC("flow_meet", 0));
@@ -193,6 +232,9 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
         setPiecePlaying.Note(music->m_pSetpieceStream && music->m_streamCRC[MUSICGROUP_SETPIECE] == setPiece, frame);
         if (setPiecePlaying.frame > 0 && !music->m_pSetpieceStream)
             setPieceStopped = true;
+        overEdge.Note(fadedUp.frame > 0 && At()[2] > 1400.0f, frame);
+        if (game->m_checkpointRequest == CHECKPOINT_LOADNOHEADER && reset.frame < 0)
+            std::copy(At(), At() + 3, fellTo);
         reset.Note(game->m_checkpointRequest == CHECKPOINT_LOADNOHEADER, frame);
         back.Note(reset.frame > 0 && game->m_checkpointRequest == CHECKPOINT_NONE, frame);
         if (frame == 60) {
@@ -220,6 +262,9 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
             ExpectSeen(256, 224, kStatue);
             ExpectSeen(40, 440, kFloor);
         }
+        // Once the screen is back up after the movie: north, as the camera shows it, till he falls; then let go.
+        if (fadedUp.frame > 0)
+            reset.frame < 0 ? SteerToward(0.0f, 1.0f) : SteerToward(0.0f, 0.0f);
     }
 
     // The intro's flyover, then the follow camera at yaw 90 (looking along -x) from 2.5 s on.
@@ -240,14 +285,20 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
     EXPECT_EQ(cameras->TopCamera(), follow);
     EXPECT_EQ(cameras->m_cameraStack.m_count, 1);
     EXPECT_EQ(cameras->m_focusStack.m_count, 1);
-    // The cutscene box, where he is let go: cutscene 3 fades down and plays through the cutscene camera
-    // until "Cross" skips it; once it has finished, the sage's first meeting starts with the hero put at the
+    // The cutscene box, where he is let go: cutscene 3 fades down and plays through the cutscene camera, every
+    // frame of it, with no button down, until its speech stream reports its end and stops it: past the speech's
+    // 2 s (the stream ends once its ring has played out) and before the rig's 10 s clip would; it fades and
+    // leaves the follow camera on top. Once it has finished, the sage's first meeting starts with the hero put at the
     // talk spot (the first meeting, as the task was not completed yet), the task marked completed beside it.
     ASSERT_GT(cutStarted.frame, popped.frame);
     ASSERT_GT(cutPlaying.frame, cutStarted.frame);
-    EXPECT_TRUE(sceneCamera);
     ASSERT_GT(cutFinished.frame, cutPlaying.frame);
-    EXPECT_LT(cutFinished.frame, 470) << "skipped by Cross at about frame 430";
+    EXPECT_FALSE(crossInCutscene);
+    EXPECT_EQ(speechEndedAtStop, 1);
+    EXPECT_GE(cutsceneFrames, 120);
+    EXPECT_LT(cutsceneFrames, 600);
+    EXPECT_EQ(otherCameraFrames, 0);
+    EXPECT_TRUE(followAfterCutscene);
     ASSERT_GE(talking.frame, cutFinished.frame);
     EXPECT_TRUE(placed);
     EXPECT_EQ(completedAfterTalk, 1);
@@ -261,9 +312,14 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
     ASSERT_GE(fadedDown.frame, filmed.frame);
     ASSERT_GT(fadedUp.frame, fadedDown.frame);
     EXPECT_EQ(setPiecePlaying.frame, talked.frame);
-    // Over the north edge into the fall box: reset to the checkpoint, the hero back at StartPoint; the fall
-    // stops the set piece.
-    ASSERT_GT(reset.frame, fadedUp.frame);
+    // Walked north over the floor's edge (z 1400) from the talk spot, he falls into the fall box: reset to the
+    // checkpoint, the hero back at StartPoint; the fall stops the set piece.
+    ASSERT_GT(overEdge.frame, fadedUp.frame);
+    ASSERT_GT(reset.frame, overEdge.frame);
+    EXPECT_GT(fellTo[0], -800.0f);
+    EXPECT_LT(fellTo[0], 2000.0f);
+    EXPECT_LT(fellTo[1], -20.0f);
+    EXPECT_GT(fellTo[2], 1400.0f);
     EXPECT_TRUE(setPieceStopped);
     ASSERT_GT(back.frame, reset.frame);
     EXPECT_NEAR(At()[0], 1000.0f, 1.0f);
