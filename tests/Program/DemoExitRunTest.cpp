@@ -5,8 +5,8 @@
 // TunnelPoint; at the far end the screen fades to black over half a second,
 // the level completes under it (the next level unlocked, the new-game flag
 // cleared) and the screen fades back up onto the end-of-level page over the
-// level, held still. It ends cleanly. The three moments are stored pictures
-// beside the checks worked out by hand.
+// level, held still, its three buttons labelled. It ends cleanly. The three
+// moments are stored pictures beside the checks worked out by hand.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,7 +29,7 @@ constexpr int kFadeFrom = 3491, kFadeTo = 3521;   // he reached the end at about
 constexpr int kDarkestFrame = 3504;
 constexpr int kPageFrame = 3701;   // the page up, the fade long cleared
 
-bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool White(uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g > 200 && b > 200; }
 // The page's buttons' frame at full light: (121, 170, 55).
 bool ButtonEdge(uint8_t r, uint8_t g, uint8_t b) { return r > 100 && r < 140 && g > 150 && b < 80; }
 // Their dark blue middle.
@@ -58,11 +58,7 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     // The hint's white text in the subtitle item, in the lower right quarter.
     const std::vector<uint8_t> hint = ReadDumpedFrame(folder, kHintFrame);
     ExpectStoredPicture(hint, stored / "hint.png");
-    int text = 0;
-    for (int y = 380; y < 440; y++)
-        for (int x = 250; x < 512; x++)
-            text += White(&hint[(size_t(y) * 512 + size_t(x)) * 4]);
-    EXPECT_GT(text, 400);
+    EXPECT_GT(FramePixels(hint, 250, 512, 380, 440, White), 400);
     // Faded out: all but black, HUD and all, for about a frame (the fade covers 1/30 more a frame and turns
     // back as it has covered 29/30: the brightest pixel at 255 / 30, 10 as the fill is drawn).
     int darkest = 255, darkestFrame = 0;
@@ -81,15 +77,26 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     // The end-of-level page over the level: its three buttons (160 by 30 at x -80, y 60, 20 and -20 on the
     // 640 by 480 menus, so 128 by 28 from column 192 and rows 168, 205 and 243 of the 512 by 448 frame), each
     // a green edge 6 columns wide and a dark middle, nothing green beside or above them; the edge at full light.
+    // Over each its label in white, "Next level", "Save" and "Quit", centred in the button (column 256), the
+    // dark middle showing left and right of it; nothing white in the gaps between the buttons.
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kPageFrame);
     ExpectStoredPicture(page, stored / "page.png");
     for (const int top : {168, 205, 243}) {
         SCOPED_TRACE(top);
         EXPECT_EQ(FramePixels(page, 192, 198, top, top + 28, ButtonEdge), 6 * 28);
         EXPECT_EQ(FramePixels(page, 314, 320, top, top + 28, ButtonEdge), 6 * 28);
-        EXPECT_EQ(FramePixels(page, 240, 272, top + 8, top + 20, ButtonMiddle), 32 * 12);
+        EXPECT_EQ(FramePixels(page, 208, 216, top + 8, top + 20, ButtonMiddle), 8 * 12);
+        EXPECT_EQ(FramePixels(page, 296, 304, top + 8, top + 20, ButtonMiddle), 8 * 12);
         EXPECT_EQ(FramePixels(page, 176, 192, top, top + 28, ButtonEdge), 0);
         EXPECT_EQ(FramePixels(page, 192, 320, top - 8, top, ButtonEdge), 0);
+        // The label: some 60 white pixels or more, its first and last white columns either side of 256 alike.
+        EXPECT_GT(FramePixels(page, 198, 314, top + 2, top + 26, White), 60);
+        int first = 314, last = 198;
+        for (int x = 198; x < 314; x++)
+            if (FramePixels(page, x, x + 1, top + 2, top + 26, White) > 0)
+                first = std::min(first, x), last = std::max(last, x);
+        EXPECT_NEAR((first + last) / 2.0, 256.0, 3.0) << first << " to " << last;
+        EXPECT_EQ(FramePixels(page, 150, 360, top + 28, top + 37, White), 0);
     }
     // The state the run leaves in its log: the checkpoints saved (the level's start, then the mouth's), and the
     // level complete after them: Outcasts' Outpost's row unlocked besides the Pit's (a fresh game's 1), no card
