@@ -17,6 +17,7 @@
 #include "Framework/Util/UtilMaths.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bActor/bActorTypes.h"
+#include "bActor/bLight.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bDisplay/bRenderState.h"
 #include "bDisplay/bTexture.h"
@@ -603,6 +604,8 @@ void CBossShieldEffect::Render_Foreground(TFRoomViewInfo*)
         frSetRenderStateBlock(reinterpret_cast<CECBaseRenderStateBlock*>(fRenderStateClass));
     bdLockRenderState(BDRENDERSTATE_ZWRITE);
     CFLightingContext* const saved = fCurrentLightingContext;
+    int32_t savedAmbient[3];
+    std::memcpy(savedAmbient, bAmbientLight, sizeof savedAmbient);
     m_pLighting->fActivate();
     if (m_pActor && m_pActor->fInstance) {
         m_pActor->fInstance->visibility = uint16_t(int16_t(fVisibilityResult));
@@ -611,7 +614,13 @@ void CBossShieldEffect::Render_Foreground(TFRoomViewInfo*)
     } else {
         UtilDrawSphere(127, 127, 127, 127);
     }
-    if (saved)
+    // With no context current before, the shield's own goes out again: its lights and ambient would
+    // otherwise light whatever is drawn after it, and stay lit once the shield is no longer drawn.
+    if (saved) {
         saved->fActivate();
+    } else {
+        m_pLighting->fDeactivate();
+        baSetAmbientLight(savedAmbient[0], savedAmbient[1], savedAmbient[2]);
+    }
     bdUnlockRenderState(BDRENDERSTATE_ZWRITE);
 }

@@ -570,19 +570,18 @@ private:
             node->lightMask = uint32_t(Number(line, 1));
         else if (key == "viewmask")
             node->viewMask = uint32_t(Number(line, 1));
-        else if (key == "follow")   // follows the named node in position only
-            node->attachment = WsAttachment{Word(line, 1), "", true, false, false, std::nullopt};
-        else if (key == "attach") {   // follows the named node in position, orientation and scale
-            node->attachment = WsAttachment{Word(line, 1), "", true, true, true, std::nullopt};
-            // An offset in the followed node's space: "attach NAME X Y Z".
+        else if (key == "follow" || key == "attach") {
+            // "follow" copies the named node's position only, "attach" its orientation and scale as well;
+            // either may carry an offset in the followed node's space: "follow NAME X Y Z".
+            const bool whole = key == "attach";
+            node->attachment = WsAttachment{Word(line, 1), "", true, whole, whole, std::nullopt};
             if (line.words.size() >= 5) {
                 WsPlacement offset;
                 for (size_t i = 0; i < 3; i++)
                     offset.position[i] = Float(line, 2 + i);
                 node->attachment->offset = offset;
             }
-        }
-        else
+        } else
             return NodeSetting(line, &node->node);
         return true;
     }

@@ -53,9 +53,9 @@
 //   paused hidden|roomhidden|sectorhidden|outsideroom|outsidesector|packageonly,
 //   nodeaction ACTION FIELD=VALUE... (the node's own list);
 //   advanced nodes also drawdistance D, lightmask 0xMASK, viewmask 0xMASK,
-//   follow NAME (keeps to the named node's position), attach NAME [X Y Z]
-//   (keeps to the named node's position, orientation and scale, at the offset
-//   given in its space).
+//   follow NAME [X Y Z] (keeps to the named node's position), attach NAME
+//   [X Y Z] (keeps to its position, orientation and scale); either at the
+//   offset given in the named node's space.
 // condition: group N, priority N, poll frames|ms N, repeat once,
 //   repeat COUNT frames|ms DELAY [testagain], delete,
 //   operator and|or|none|one|morethan N|fewerthan N|exactly N,

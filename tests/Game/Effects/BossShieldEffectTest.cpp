@@ -3,8 +3,8 @@
 // it still flashes, the alpha falling back as powf says, the power-up and
 // power-down flickers frame by frame, push-back never downwards, its bolts
 // made from the template and bound to it without writing any class, bolts
-// seeded from a known generator state, and bolts and shields outliving
-// each other.
+// seeded from a known generator state, bolts and shields outliving each
+// other, and its lights put out again once it is drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,11 +21,13 @@
 #include "Game/Framework/Props/PropTestEnv.h"
 #include "Game/Framework/Worlds/GameWorldTestEnv.h"
 #include "Game/Generated/fGameClassesTestSupport.h"
+#include "bActor/bLight.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFLightingContext.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldSector.h"
@@ -512,6 +514,42 @@ TEST_F(BossShieldEffect, TwoShieldsNamingOneBoltNeverBothHoldIt)
     shield->Delete();
     second->Delete();
     EXPECT_EQ(g_pBossShieldEffect, nullptr);
+}
+
+// The shield draws under lights of its own and leaves the lighting as it found it: the context that was
+// current is current again with its lights lit, and with none current the shield's two lights are out and
+// the ambient colour is back; so nothing drawn after it, nor any frame once it is no longer drawn, is lit
+// by them.
+TEST_F(BossShieldEffect, ItsLightsAreOutOnceItIsDrawn)
+{
+    CBossShieldEffect* shield = LoadShield({});
+    ASSERT_NE(shield, nullptr);
+    CFLightingContext* const before = fCurrentLightingContext;
+    CFLightingContext world("CFLightingContext");
+    CFLightsource* const worldLight = world.AddLight(nullptr, FLIGHTFLAG_ENABLED);
+    for (CFLightingContext* current : {static_cast<CFLightingContext*>(nullptr), &world}) {
+        if (current)
+            current->fActivate();
+        else if (fCurrentLightingContext)
+            fCurrentLightingContext->fDeactivate();
+        baSetAmbientLight(12, 34, 56);
+        const int lit = bNoofActiveLights;
+        shield->Render_Foreground(nullptr);
+        EXPECT_EQ(fCurrentLightingContext, current);
+        for (const CFLightsource* light : shield->m_pLights)
+            EXPECT_FALSE(light->fLight.flags & BLIGHTFLAG_ACTIVE) << (current ? "world" : "none");
+        EXPECT_EQ(bNoofActiveLights, lit);
+        if (current) {
+            EXPECT_TRUE(worldLight->fLight.flags & BLIGHTFLAG_ACTIVE);
+        } else {
+            EXPECT_EQ(bAmbientLight[0], 12);
+            EXPECT_EQ(bAmbientLight[1], 34);
+            EXPECT_EQ(bAmbientLight[2], 56);
+        }
+    }
+    world.fDeactivate();
+    if (before)
+        before->fActivate();
 }
 
 }   // namespace

@@ -5,11 +5,12 @@
 // camera, which rise, turn over, dive onto their markers, wobble on their
 // fuse with their armed loop's pitch rising (the level has its sound context,
 // as in the program) and explode; the next round's rocket dives onto the hero's shadow
-// point once he has stepped aside. It turns, walks and sweeps one beam and
-// then two across him; meanwhile he revs on plate A (pad script), its pillar
-// climbing with the plate and him and lighting its crystal at the top. In
-// the next launch he revs on plate B while a rocket dives for him: both
-// crystals lit zap the boss, and the zap destroys the rockets in flight.
+// point once he has stepped aside. The hero is walked by pad scripts alone:
+// from there he runs to pillar B, jumps onto its plate and revs it to the
+// top, its crystal lighting there, while the boss turns, walks and sweeps
+// one beam and then two across him; then he runs to pillar A and waits on
+// its plate. In the next launch he revs on it while a rocket dives for him:
+// both crystals lit zap the boss, and the zap destroys the rockets in flight.
 // Breaking a cage releases its ghost under the cut camera for 3 s; blows on
 // its weak point (collision records from its collision mesh) change its
 // phase and kill it, dead once the super nova has burst. One run serves
@@ -35,6 +36,7 @@
 #include "Props/CPropRevRollPlate.h"
 #include "bKernel/bString.h"
 #include "feCore/CFSoundContext.h"
+#include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
 #include "Props/CProjectileManager.h"
@@ -43,7 +45,7 @@ namespace {
 
 unsigned Crc(const char* name) { return bkStringCRC(name, 0); }
 
-// Where the pictures of the fight look from, each along +z: behind plate A and above it (beams.png, tilted
+// Where the pictures of the fight look from, each along +z: behind pillar A and above it (beams.png, tilted
 // down 0.45), and level with the rockets' climb behind the hero's start (diving.png).
 const float kBeamsView[4] = {-1000.0f, 1500.0f, -2200.0f, 1.0f};
 const float kRocketView[4] = {0.0f, 1000.0f, -600.0f, 1.0f};
@@ -163,6 +165,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     CPropMortarRocket* hunter = nullptr;
     FirstFrame hunterDown, hunterGone;
     float shadow[4] = {}, hunterOff = -1.0f;
+    int toPillarB = -1;   // the frame he sets off for pillar B
     std::vector<bool> wasEnabled(size_t(boss->m_rocketCount), false);
     const int started = frame;
     while (hunterGone.frame < 0 && frame < 800) {
@@ -248,6 +251,9 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         if (hunter && hunter->m_landed && hunterDown.frame < 0) {
             hunterDown.Note(true, frame);
             hunterOff = FlatDistance(hunter->fNextTransform->fPosition, shadow);
+            // Once it is down he runs on to pillar B, onto its plate, and revs it to the top (pad script).
+            toPillarB = frame;
+            PlayPadFile("endboss/toB.pad");
         }
         hunterGone.Note(hunterDown.frame >= 0 && !Enabled(hunter), frame);
     }
@@ -288,37 +294,29 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
 
     // The laser modes: the boss turns toward a patrol point playing a turn animation, walks there, then
     // turns onto the hero and sweeps one beam across him; in the next mode two, the second leading. While
-    // the double beam runs, the hero revs on plate A (pad script): the pillar climbs its spline carrying the
-    // plate and him, its crystal's strength following it, and at the top the crystal lights.
-    auto* plateA = Get<CPropRevRollPlate>(level, "PlateA");
-    auto* pillarA = Get<CPropEndBossCrystalPillar>(level, "PillarA");
+    // these run, the hero revs on plate B (pad script): the pillar climbs its spline carrying the plate and
+    // him, its crystal's strength following it, and at the top the crystal lights.
+    auto* plateB = Get<CPropRevRollPlate>(level, "PlateB");
     auto* pillarB = Get<CPropEndBossCrystalPillar>(level, "PillarB");
-    auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
+    auto* pillarA = Get<CPropEndBossCrystalPillar>(level, "PillarA");
     auto* crystalB = Get<CMidGameBossCrystalEffect>(level, "CrystalB");
+    auto* crystalA = Get<CMidGameBossCrystalEffect>(level, "CrystalA");
     const CFWorldNode* shield = Get<CFWorldNode>(level, "Shield");
     const CFWorldNode* patrolWest = Get<CFWorldNode>(level, "PatrolWest");
-    ASSERT_TRUE(plateA && pillarA && pillarB && crystalA && crystalB && shield && patrolWest);
-    FirstFrame turned, walked, single, twin, revA, drivenA, halfA, litA;
+    ASSERT_TRUE(plateB && pillarB && pillarA && crystalB && crystalA && shield && patrolWest);
+    FirstFrame turned, walked, single, twin, drivenB, halfB, litB;
     const unsigned turnAnims[2] = {Crc("turnleft"), Crc("turnright")};
     // Each beam's heading less the hero's bearing from its origin, at its least and most while it fires.
     float sweep1[2] = {1e9f, -1e9f}, sweep2[2][2] = {{1e9f, -1e9f}, {1e9f, -1e9f}};
-    float heroAtLitA = 0.0f, plateAtLitA = 0.0f, strengthAtHalfA = 0.0f, shareAtHalfA = 0.0f;
-    // How far crystal A strays from its place 180 above its pillar, at the most.
-    float crystalOffA = 0.0f;
-    int lasers = 0, laserSilent = 0;
-    bool onA = false;
-    CState* lastBody = nullptr;
+    float heroAtLitB = 0.0f, plateAtLitB = 0.0f, strengthAtHalfB = 0.0f, shareAtHalfB = 0.0f;
+    // How far crystal B strays from its place 180 above its pillar, at the most.
+    float crystalOffB = 0.0f;
+    int laserSilent = 0;
+    bool onB = false;
     while (boss->Modes()->CurrentState() != boss->m_launchMode && frame < 2000) {
         Run(1);
         CState* const body = BodyState();
         const bool walking = body == boss->m_walkState;
-        if (walking && lastBody != boss->m_walkState && ++lasers == 2) {
-            // The double beam's walk begins: the hero is put on plate A and revs.
-            revA.Note(true, frame);
-            PlaceStanding(hero, -1300.0f, -500.0f, 40.0f);
-            PlayPadFile("endboss/pillars.pad");
-        }
-        lastBody = body;
         turned.Note(walking && !boss->m_walkState->m_walking &&
                         (boss->m_turnAnim == turnAnims[0] || boss->m_turnAnim == turnAnims[1]),
                     frame);
@@ -333,7 +331,7 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         if (laser->m_projectile1 && laser->m_projectile2) {
             twin.Note(boss->m_laserMode->m_doubleBeam, frame);
             const SBeamLaserInfo* beams[2] = {&laser->m_beam1, &laser->m_beam2};
-            if (frame == twin.frame + 20) {
+            if (frame == twin.frame + 12) {
                 // Walked to the west patrol point, it carries its shield, cages and ghosts along: each at its
                 // place about it (the shield 280 up on its axis, the cages 120 aside and the ghosts 60 before
                 // them, 300 up), within a frame's lag.
@@ -374,19 +372,21 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
                 sweep2[k][0] = std::min(sweep2[k][0], r), sweep2[k][1] = std::max(sweep2[k][1], r);
             }
         }
-        drivenA.Note(plateA->m_driven != 0, frame);
-        crystalOffA = std::max(crystalOffA, std::abs(crystalA->fTransform->fPosition[1] -
-                                                     pillarA->fTransform->fPosition[1] - 180.0f));
-        if (halfA.frame < 0 && pillarA->m_distance >= 150.0f) {
-            halfA.Note(true, frame);
-            strengthAtHalfA = crystalA->m_strength;
-            shareAtHalfA = pillarA->m_distance / 300.0f;
+        drivenB.Note(plateB->m_driven != 0, frame);
+        crystalOffB = std::max(crystalOffB, std::abs(crystalB->fTransform->fPosition[1] -
+                                                     pillarB->fTransform->fPosition[1] - 180.0f));
+        if (halfB.frame < 0 && pillarB->m_distance >= 150.0f) {
+            halfB.Note(true, frame);
+            strengthAtHalfB = crystalB->m_strength;
+            shareAtHalfB = pillarB->m_distance / 300.0f;
         }
-        if (litA.frame < 0 && crystalA->m_activated) {
-            litA.Note(true, frame);
-            heroAtLitA = hero->fTransform->fPosition[1];
-            plateAtLitA = plateA->fTransform->fPosition[1];
-            onA = Sounding(crystalA->m_onSound);
+        if (litB.frame < 0 && crystalB->m_activated) {
+            litB.Note(true, frame);
+            heroAtLitB = hero->fTransform->fPosition[1];
+            plateAtLitB = plateB->fTransform->fPosition[1];
+            onB = Sounding(crystalB->m_onSound);
+            // He walks off the top to pillar A and onto its plate (pad script), where he waits.
+            PlayPadFile("endboss/toA.pad");
         }
     }
     EXPECT_GT(turned.frame, hunterGone.frame);
@@ -400,22 +400,22 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
         EXPECT_LT(sweep2[k][0], 0.0f) << k;
         EXPECT_GT(sweep2[k][1], 0.0f) << k;
     }
-    ASSERT_GE(revA.frame, 0);
-    EXPECT_GT(drivenA.frame, revA.frame) << "the plate is driven once he revs";
-    EXPECT_GT(halfA.frame, drivenA.frame);
+    ASSERT_GE(toPillarB, 0);
+    EXPECT_GT(drivenB.frame, toPillarB) << "the plate is driven once he revs on it";
+    EXPECT_GT(halfB.frame, drivenB.frame);
     // The share of the climb times the base strength 1.5, less the crystal's own run-down of a frame (5 a second).
-    EXPECT_NEAR(strengthAtHalfA, shareAtHalfA * 1.5f - 5.0f / 60.0f, 0.01f) << "the strength follows the climb";
-    ASSERT_GT(litA.frame, halfA.frame) << "crystal A lights at the top";
-    EXPECT_FLOAT_EQ(pillarA->m_distance, 300.0f);
-    EXPECT_NEAR(plateAtLitA, 330.0f, 1.0f) << "the plate rides up with its pillar";
-    EXPECT_LT(crystalOffA, 1.0f) << "and the crystal, 180 above it all the way";
-    EXPECT_GT(heroAtLitA, 320.0f) << "and carries him, above the pillar's top";
-    EXPECT_TRUE(onA) << "the crystal's on loop once lit";
+    EXPECT_NEAR(strengthAtHalfB, shareAtHalfB * 1.5f - 5.0f / 60.0f, 0.01f) << "the strength follows the climb";
+    ASSERT_GT(litB.frame, halfB.frame) << "crystal B lights at the top";
+    EXPECT_FLOAT_EQ(pillarB->m_distance, 300.0f);
+    EXPECT_NEAR(plateAtLitB, 330.0f, 1.0f) << "the plate rides up with its pillar";
+    EXPECT_LT(crystalOffB, 1.0f) << "and the crystal, 180 above it all the way";
+    EXPECT_GT(heroAtLitB, 320.0f) << "and carries him, above the pillar's top";
+    EXPECT_TRUE(onB) << "the crystal's on loop once lit";
 
-    // The next launch: once its view has ended, the round's rocket goes for the hero's shadow point, and he is
-    // put on plate B and revs. Crystal B lights with A still lit, the boss is zapped within a frame, and the
-    // zap destroys the rockets in flight, his among them.
-    FirstFrame viewOver, litB, zapped;
+    // The next launch: once its view has ended, the hero, waiting on plate A, steps to its middle and revs (pad
+    // script), and the round's rocket goes for his shadow point. Crystal A lights with B still lit, the boss is
+    // zapped within a frame, and the zap destroys the rockets in flight, his among them.
+    FirstFrame viewOver, litA, zapped;
     bool viewRan = false;
     std::vector<CPropMortarRocket*> flying;
     CPropMortarRocket* seeker = nullptr;
@@ -429,17 +429,17 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
                 flying.push_back(rocket);
         Run(1);
         viewOver.Note(viewRan && boss->m_cameraTimer == 0.0f, frame);
+        if (viewOver.frame == frame)
+            PlayPadFile("endboss/revA.pad");
         for (int i = 0; i < boss->m_rocketCount && viewOver.frame >= 0 && !seeker; i++)
             if (CPropMortarRocket* rocket = boss->m_rockets[i]; Enabled(rocket) && !wasEnabled[size_t(i)]) {
                 seeker = rocket;
                 EXPECT_LT(FlatDistance(rocket->m_target->fTransform->fPosition, hero->m_rayHitPoint), 0.01f);
-                PlaceStanding(hero, 1300.0f, -500.0f, 40.0f);
-                PlayPadFile("endboss/pillars.pad");
             }
         for (int i = 0; i < boss->m_rocketCount; i++)
             wasEnabled[size_t(i)] = Enabled(boss->m_rockets[i]);
-        EXPECT_TRUE(crystalA->m_activated) << "A stays lit at the top while B climbs";
-        litB.Note(crystalB->m_activated, frame);
+        EXPECT_TRUE(crystalB->m_activated) << "B stays lit at the top while A climbs";
+        litA.Note(crystalA->m_activated, frame);
         zapped.Note(BodyState() == boss->m_zappedState, frame);
         if (zapped.frame == frame) {
             EXPECT_TRUE(Sounding(boss->m_zapSound)) << "the zap's sound";
@@ -447,10 +447,10 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     }
     ASSERT_GE(viewOver.frame, 0);
     ASSERT_NE(seeker, nullptr) << "a rocket goes for him";
-    ASSERT_GT(litB.frame, viewOver.frame) << "B lights";
-    EXPECT_FLOAT_EQ(pillarB->m_distance, 300.0f);
-    EXPECT_GE(zapped.frame, litB.frame) << "both lit: zapped";
-    EXPECT_LE(zapped.frame, litB.frame + 1);
+    ASSERT_GT(litA.frame, viewOver.frame) << "A lights";
+    EXPECT_FLOAT_EQ(pillarA->m_distance, 300.0f);
+    EXPECT_GE(zapped.frame, litA.frame) << "both lit: zapped";
+    EXPECT_LE(zapped.frame, litA.frame + 1);
     ASSERT_NE(std::find(flying.begin(), flying.end(), seeker), flying.end()) << "still in flight at the zap";
     for (CPropMortarRocket* rocket : flying)
         EXPECT_NE(rocket->m_deathState, DESTRUCTABLE_ALIVE) << "the zap destroys the rockets in flight";
@@ -507,15 +507,33 @@ TEST_F(EndBossArena, ItPouncesLaunchesAndIsBrokenCageByCage)
     // Dying: explosions while the hero is held; dead only once the super nova has finished, about 5 s on.
     // Its rays are drawn (the burst waits for them) into a viewport of a few pixels: the same frames at a
     // small part of the fill.
-    FirstFrame dead;
+    // The nova bursts where the boss stands, 280 up in its space (it has come to rest tilted a little),
+    // though it walked and pounced away from where both loaded.
+    FirstFrame dead, burst;
+    const CFWorldNode* nova = Get<CFWorldNode>(level, "Nova");
+    ASSERT_TRUE(nova && nova->fTransform);
+    float novaOff = -1.0f, bossFromStart = 0.0f;
     const int dying = frame;
     RunSmall([&] {
         while (dead.frame < 0 && frame < dying + 600) {
             Run(1);
             EXPECT_EQ(boss->IsDead(), boss->m_superNovaFinished) << frame;
             dead.Note(boss->IsDead() == 1, frame);
+            burst.Note(boss->m_superNovaStarted != 0, frame);
+            if (burst.frame == frame) {
+                TBMatrix placed;
+                boss->fTransform->GetMatrix(placed);
+                TBVector above = {0.0f, 280.0f, 0.0f, 1.0f};
+                bmMatMultiplyVector(placed, above);
+                novaOff = bmVectorDistance(nova->fTransform->fPosition, above);
+                const float start[3] = {0.0f, 0.0f, 700.0f};
+                bossFromStart = FlatDistance(boss->fTransform->fPosition, start);
+            }
         }
     });
+    ASSERT_GE(burst.frame, 0) << "the nova bursts";
+    EXPECT_GT(bossFromStart, 100.0f) << "away from where it loaded";
+    EXPECT_LT(novaOff, 0.01f) << "the burst at the boss";
     ASSERT_GE(dead.frame, 0) << "dead";
     EXPECT_GT(dead.frame - dying, 240) << "not before the nova has burst";
     Run(1);

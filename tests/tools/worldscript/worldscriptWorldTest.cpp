@@ -729,15 +729,20 @@ end
 
 }   // namespace
 
-// "attach NAME X Y Z" keeps the offset in the followed node's space (the
-// attachment's flags: position, orientation and scale copied, an offset);
-// without the three numbers there is no offset.
+// "attach NAME X Y Z" and "follow NAME X Y Z" keep the offset in the
+// followed node's space (the attachment's flags: position, and for "attach"
+// orientation and scale, copied; an offset); without the three numbers there
+// is no offset.
 TEST(WorldScriptSource, AnAttachmentMayCarryAnOffset)
 {
     struct {
         const char* line;
+        bool whole;   // orientation and scale copied as well as position
         bool offset;
-    } cases[] = {{"attach Cage 120 -5 7", true}, {"attach Cage", false}};
+    } cases[] = {{"attach Cage 120 -5 7", true, true},
+                 {"attach Cage", true, false},
+                 {"follow Cage 120 -5 7", false, true},
+                 {"follow Cage", false, false}};
     for (const auto& c : cases) {
         WsWorldSource source;
         std::string error;
@@ -748,7 +753,8 @@ TEST(WorldScriptSource, AnAttachmentMayCarryAnOffset)
         const WsTokens& ghost = source.world.sectors.at(0).nodes.at(1).data;
         const size_t at = IndexOf(ghost, "Cage");
         ASSERT_LT(at + 6, ghost.size()) << c.line;
-        WsTokens expected = {wsString("Cage"), wsString(""), wsInt(1), wsInt(1), wsInt(1), wsInt(c.offset ? 1 : 0)};
+        const int whole = c.whole ? 1 : 0;
+        WsTokens expected = {wsString("Cage"), wsString(""), wsInt(1), wsInt(whole), wsInt(whole), wsInt(c.offset ? 1 : 0)};
         if (c.offset)
             for (float v : {120.0f, -5.0f, 7.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
                 expected.push_back(wsFloat(v));
