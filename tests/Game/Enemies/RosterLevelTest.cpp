@@ -200,8 +200,8 @@ TEST_F(RosterRoad, FreeEnemiesWaitOutOfTheSimulationUnmovedAndComeBackAtTheirSpa
             w.state = w.enemy->m_poolState;
         }
     }
-    // The probe, the wall bug, the spinner, the drone, the grunt, two floor bugs twice and three scrutters
-    // came out; the probe, the bugs and a scrutter went back to their pools.
+    // Every enemy of the pools came out, the floor bugs again and again out of their crack; the probe, the bugs
+    // and a scrutter went back to their pools.
     EXPECT_GE(spawns, 10);
     EXPECT_GE(freed, 4);
 }
