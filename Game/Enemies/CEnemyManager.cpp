@@ -12,15 +12,18 @@
 #include "Framework/Events/TActorEventData.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Player/DebugMessage.h"
+#include "Framework/Props/PropAnims.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bCollision/bSimulation/bBody.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"
+#include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsScalar.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
 
@@ -45,12 +48,35 @@ void FlatDirection(float* out, const float* from, const float* to)
     bmVectorNorm(out, v);
 }
 
+// A free enemy is disabled and hidden, and its body is out of the simulation: left in, the free enemies would
+// rest at their master's place pushing each other about. Shown again, the body goes back into the simulation
+// its node lives under, where the spawner places it.
 void SetShownEnabled(CAIBase* enemy, bool on)
 {
-    if (on)
+    if (on) {
         enemy->fFlags |= FWORLDNODE_ENABLED | FWORLDNODE_SHOWN;
-    else
+        if (enemy->fStateFlags & FSIMOBJ_EXCLUDED)
+            enemy->ExcludeFromSimulation(0);
+    } else {
         enemy->fFlags &= ~(FWORLDNODE_ENABLED | FWORLDNODE_SHOWN);
+        enemy->ExcludeFromSimulation(1);
+    }
+}
+
+// Nothing moves a free enemy: the clips of its last life stop, and so does what they and its body were moving.
+void StopMoving(CAIBase* enemy)
+{
+    PropFlushAnims(enemy->fActorResource);
+    if (auto* moving = dynamic_cast<CFMovingTransform*>(enemy->fTransform)) {
+        bmVectorZero(moving->fVelocity);
+        bmVectorZero(moving->fAcceleration);
+        bmVectorZero(moving->fDisplacement);
+        bmQuatCopy(moving->fSpin, bIdentityQuaternion);
+    }
+    if (_TBBody* body = enemy->fGetBody()) {
+        bmVectorZero(body->velocity);
+        bmVectorZero(body->angularVelocity);
+    }
 }
 
 const float* PlayerPosition()
@@ -162,6 +188,7 @@ void CEnemyManager::ReleaseEnemy(CAIBase* enemy)
     enemy->ReleaseEnemy();
     enemy->m_poolState = ENEMYPOOL_FREE;
     SetShownEnabled(enemy, false);
+    StopMoving(enemy);
     if (enemy->m_enemyType >= 0 && enemy->m_enemyType < ENEMYTYPE_COUNT && m_pools[enemy->m_enemyType].used > 0)
         m_pools[enemy->m_enemyType].used--;
 }

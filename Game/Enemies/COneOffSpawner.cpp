@@ -69,7 +69,8 @@ CAIBase* COneOffSpawner::SpawnEnemy(EEnemyType type, CFWorldNode* node)
     // 2.
     enemy->CopyAttributesFromSpawner(this);
     ShowSpawnedEnemy(enemy);
-    // 3. Without a simulation node above the spawner, the body stays in the simulation it is in.
+    // 3. Without a simulation node above the spawner, the body stays in the simulation of its own node, which
+    // the pool put it back into.
     if (auto* simulation = dynamic_cast<CFWorldNodeSimulation*>(m_simulationNode))
         enemy->ChangeSimulation(&simulation->fSimulation);
     // 4.

@@ -157,13 +157,13 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 // Past the fence, in the traversal stretch.
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
-    // Frame 8922: at the stretch's gate, the crate he punches, split by two
+    // Frame 8924: at the stretch's gate, the crate he punches, split by two
     // combos, stands at his right with the spikes' strip out beyond it. Lit
     // as the gauntlet's crate, its split look shows red 40.1 and green 20 (as
     // worked out at the gauntlet's crate), and the gauntlet's floor before
     // him its own colour (120, 140, 100), left of the electric pill's bolt
     // that crosses the floor's bottom rows.
-    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8922);
+    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8924);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
     const uint8_t* split = &crate[(size_t(260) * 512 + 320) * 4];
     EXPECT_NEAR(split[0], 40.1, 1.0);
@@ -173,7 +173,7 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
 
-    // Frame 9346: he swings round the bar, 220 above the near floor, seen
+    // Frame 9348: he swings round the bar, 220 above the near floor, seen
     // from behind, with the far floor beyond the pit. Hurt by the spikes, he
     // flickers: drawn every other frame, hidden on 9347, where only the
     // trail's pale band (none of it his lit yellow) shows. The camera stands
@@ -182,8 +182,8 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     // by 55.4 degree field: his hands on the bar at (-71, 218, -6787) show at
     // (253, 232), his feet about 100 below at row 285, and the floor under
     // him (y 0) at (253, 342), where his shadow lies, clear of his feet.
-    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9346);
-    const std::vector<uint8_t> hidden = ReadDumpedFrame(folder, 9347);
+    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9348);
+    const std::vector<uint8_t> hidden = ReadDumpedFrame(folder, 9349);
     ExpectStoredPicture(swing, stored / "road_swing.png");
     EXPECT_LT(FramePixels(hidden, 150, 400, 0, 448, HeroYellow), 10);
     EXPECT_GT(FramePixels(swing, 150, 400, 0, 448, HeroYellow), 300);
@@ -195,24 +195,24 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     EXPECT_GT(FramePixels(swing, 248, 259, 337, 348, ShadowBlack), 100) << "his shadow on the floor under him";
     ExpectFarFloor(swing, 300, 200);
 
-    // Frame 9536: on the fireman's pole, near its top, upright (his box over
+    // Frame 9538: on the fireman's pole, near its top, upright (his box over
     // one and a half times as high as wide), the far floor around him.
-    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9536);
+    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9538);
     ExpectStoredPicture(slide, stored / "road_slide.png");
     const SHeroBox sliding = HeroBoxBetween(slide, 150, 400);
     EXPECT_GT(2 * (sliding.bottom - sliding.top), 3 * (sliding.right - sliding.left));
     ExpectFarFloor(slide, 150, 400);
     ExpectFarFloor(slide, 350, 400);
 
-    // Frame 9776: climbing the pit's far wall, his shadow on the pit's floor
+    // Frame 9778: climbing the pit's far wall, his shadow on the pit's floor
     // below him.
-    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 9776);
+    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 9778);
     ExpectStoredPicture(climb, stored / "road_climb.png");
     ExpectShadowBelow(climb, HeroBoxBetween(climb, 150, 400));
 
-    // Frame 10146: the pad's journey carries him high over the far floor
+    // Frame 10148: the pad's journey carries him high over the far floor
     // toward the raised block; his shadow on the floor below him.
-    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 10146);
+    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 10148);
     ExpectStoredPicture(pad, stored / "road_pad.png");
     const SHeroBox riding = HeroBoxBetween(pad, 150, 400);
     ExpectShadowBelow(pad, riding);
@@ -392,33 +392,33 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(FramePixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
-    // Frame 6064: skidding on the flat below the slope he is rolled into a
+    // Frame 6066: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5932) he stands well over
     // one and a half times as high as wide. The camera stands at (-170, 524,
     // -2379), looking 31 degrees down and a little west of south (forward
     // -0.03, -0.52, -0.85, with the 70 by 55.4 degree field): the slope's
     // foot (y 0, z -2750) runs through (172, 412) at x -50 and (327, 406) at
     // x -300, and he has skidded past it onto the flat: his place there (x
-    // -183, y -2, z -2832) shows at (253, 362), his ball's bottom a few rows
+    // -183, y -3, z -2830) shows at (253, 364), his ball's bottom a few rows
     // below it. The pick-ups ahead (y 40 from z -3400 on), whose yellows
     // would widen his box, show at row 190 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5932);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6064);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6066);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
-    EXPECT_GE(ball.bottom, 362);
-    EXPECT_LE(ball.bottom, 370);
+    EXPECT_GE(ball.bottom, 364);
+    EXPECT_LE(ball.bottom, 372);
     EXPECT_NEAR((ball.left + ball.right) / 2, 253, 12);
 
-    // Frame 6178: the chrome pill turns him metal: none of his yellow is
+    // Frame 6180: the chrome pill turns him metal: none of his yellow is
     // left below row 200 (frame 6101, before the pellet, shows it; above,
     // a pick-up far ahead shows a few yellow pixels), the metal fills his
     // place mid-screen, and the pill's icon, a grey square (125, 125, 125),
     // stands at the HUD's bottom right, where the sky and floor were before.
-    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6101);
-    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6178);
+    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6103);
+    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6180);
     ExpectStoredPicture(chrome, stored / "road_chrome.png");
     EXPECT_GT(FramePixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
     EXPECT_EQ(FramePixels(chrome, 0, 512, 200, 448, HeroYellow), 0);
@@ -428,18 +428,18 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(FramePixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
     EXPECT_EQ(FramePixels(yellow, 452, 470, 370, 390, grey125), 0);
 
-    // Frame 6418: the coin he took spins over his hand as he celebrates it,
+    // Frame 6420: the coin he took spins over his hand as he celebrates it,
     // gold (its colour 255, 204, 25, lit: red over green, little blue)
     // beside him, who is still metal, part of it under his chrome glow; at
     // frame 6268, before it shows, there is none (the HUD's yellow lies
     // outside the box).
-    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 6268);
-    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6418);
+    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 6270);
+    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6420);
     ExpectStoredPicture(coin, stored / "road_coin.png");
     EXPECT_EQ(FramePixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(FramePixels(coin, 180, 330, 200, 350, Gold), 30);
 
-    // Frame 6760: in the gauntlet, beyond him the crate he punches, split
+    // Frame 6762: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
     // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
     // level's sun as the Pit is: the whole crate's face shows (49, 32), over
@@ -447,7 +447,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // 0.45 / 0.55 = 40.1 (its green shows 20). Its floor (120, 140, 100),
     // turned to the sky, shows its own colour: the ambient 40, 36, 44 of 128
     // and the sun (255, 235, 200 at 0.84 to the floor) light it past full.
-    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6760);
+    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6762);
     ExpectStoredPicture(crates, stored / "road_crate.png");
     const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
         return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);
@@ -460,22 +460,22 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(pixel(crates, 100, 400, channel), floor[channel], 2) << channel;
 
-    // Frame 6928: his fourth combo bursts the crate, and its flash of full
-    // white fills his place, where none was a moment before (frame 6916).
+    // Frame 6930: his fourth combo bursts the crate, and its flash of full
+    // white fills his place, where none was a moment before (frame 6918).
     const auto white = [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; };
-    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6916);
-    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6928);
+    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6918);
+    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6930);
     ExpectStoredPicture(burst, stored / "road_burst.png");
     EXPECT_EQ(FramePixels(unbroken, 200, 310, 180, 300, white), 0);
     EXPECT_GT(FramePixels(burst, 200, 310, 180, 300, white), 500);
 
-    // Frame 7766: before the fence he has set off the three rocks hanging
+    // Frame 7768: before the fence he has set off the three rocks hanging
     // ahead, and each trickles its dust (120, 100, 70: red over blue) down
     // from the top of the screen. The floor shows its own colour as at the
     // crate; above it the dark shows blue over red, and the lit pillar and
     // floor are far brighter than the dim dust, so only the dust is dim red
     // over blue there: three trickles, where none was before the first rock
-    // warned (frame 7696).
+    // warned (frame 7698).
     // The camera stands at (-222, 324, -5276), looking south 18 degrees down
     // and a little east (forward 0.14, -0.31, -0.94, right -0.99, 0, -0.15):
     // the rocks' fall lines from 400 up to their landing places (120, 0,
@@ -484,8 +484,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // trickle spreads mostly to the left of its line, so each window is the
     // 35 columns ending 5 past the line's right end.
     const auto dust = [](int r, int, int b) { return r >= 30 && r < 100 && r > b + 4; };
-    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7696);
-    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7766);
+    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7698);
+    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7768);
     ExpectStoredPicture(rocks, stored / "road_rocks.png");
     EXPECT_EQ(FramePixels(unwarned, 0, 512, 75, 200, dust), 0);
     for (const int left : {100, 135, 174}) {

@@ -67,6 +67,15 @@ int PropClearDefaultAnim(CFActorResource* actor, int n, float blend)
     return queue ? queue->SetDefaultAnim(0, n) : 0;
 }
 
+void PropFlushAnims(CFActorResource* actor)
+{
+    actor = Animated(actor);
+    if (CAnimTreeActorResource* tree = Tree(actor))
+        tree->FlushAnims(0.0f);
+    else if (CFAnimatingActorResource* queue = Queue(actor))
+        queue->FlushAnims();
+}
+
 int PropIsAnimPlaying(CFActorResource* actor)
 {
     actor = Animated(actor);

@@ -16,5 +16,7 @@ int PropPlayAnimOfType(CFActorResource* actor, unsigned int type, EFAnimLoopStyl
 int PropSetDefaultAnim(CFActorResource* actor, unsigned int crc, int loop, float blend);
 // Clears the default animation; 1 on a tree, the queue's result otherwise.
 int PropClearDefaultAnim(CFActorResource* actor, int n, float blend);
+// Drops every animation but a tree's default at once.
+void PropFlushAnims(CFActorResource* actor);
 // Whether any animation plays.
 int PropIsAnimPlaying(CFActorResource* actor);

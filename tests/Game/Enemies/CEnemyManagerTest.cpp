@@ -1,13 +1,14 @@
 // The enemy manager: pools made from a placed master enemy (replicas named
 // N_1, N_2, hidden and disabled; a pool size of 0 still holds the master; a
 // body that is not a sphere makes no pool), GetEnemy's rotation and the reuse
-// of a parked enemy, GetClosestEnemy's facing and the hero's stages, the
-// attacker list and the menace ring worked by hand, the forced attacker and
-// checkpoint loading.
+// of a parked enemy, a free enemy's body out of the simulation,
+// GetClosestEnemy's facing and the hero's stages, the attacker list and the
+// menace ring worked by hand, the forced attacker and checkpoint loading.
 #include <cmath>
 
 #include "Enemies/CSpawnerBase.h"
 #include "Enemies/CAIGenericDeathState.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bKernel/heap/bHeap.h"
 #include "Framework/Events/TActorEventData.h"
 #include "Game/Enemies/EnemyTestEnv.h"
@@ -17,6 +18,7 @@
 #include "feCore/CFSystem.h"
 #include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/frRegistries.h"
 #include "worldscript/worldscriptProps.h"
 
@@ -123,6 +125,35 @@ TEST_F(EnemyPools, AMasterBecomesAPoolOfHiddenReplicas)
     EXPECT_EQ(manager->FindEnemyFromEvent(nullptr), nullptr);
     pool.enemies[1]->fActorResource = own;
     actor.fInstance = nullptr;
+}
+
+TEST_F(EnemyPools, AFreeEnemysBodyIsOutOfTheSimulationUntilThePoolHandsItOut)
+{
+    LoadPool("Grunt", 3);
+    auto* sim = dynamic_cast<CFWorldNodeSimulation*>(level->FindNode("Sim", nullptr, 1));
+    ASSERT_NE(sim, nullptr);
+    const CEnemyManager::SPool& pool = manager->m_pools[ENEMYTYPE_TESTENEMY];
+    ASSERT_EQ(pool.size, 3);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(pool.enemies[i]->fGetBody()->simulation, nullptr) << i;
+        EXPECT_FALSE(pool.enemies[i]->fTransform->fFlags & FTRANSFORM_EXTERNAL) << "the body does not place it";
+    }
+    // Handed out, its body is in the simulation its node lives under, and places it again.
+    CAIBase* first = manager->GetEnemy(ENEMYTYPE_TESTENEMY);
+    ASSERT_EQ(first, pool.enemies[0]);
+    EXPECT_EQ(first->fGetBody()->simulation, &sim->fSimulation);
+    EXPECT_TRUE(first->fTransform->fFlags & FTRANSFORM_EXTERNAL);
+    EXPECT_EQ(pool.enemies[1]->fGetBody()->simulation, nullptr);
+    // Given back, it leaves; a death that took its body out first leaves it out, and the next hand-out puts
+    // it back.
+    manager->ReleaseEnemy(first);
+    EXPECT_EQ(first->fGetBody()->simulation, nullptr);
+    CAIBase* second = manager->GetEnemy(ENEMYTYPE_TESTENEMY);
+    ASSERT_EQ(second, first);
+    manager->SetDeathSubState_Dead(second);
+    EXPECT_EQ(second->fGetBody()->simulation, nullptr);
+    EXPECT_EQ(manager->GetEnemy(ENEMYTYPE_TESTENEMY), second);
+    EXPECT_EQ(second->fGetBody()->simulation, &sim->fSimulation);
 }
 
 TEST_F(EnemyPools, APoolSizeOfNoneStillHoldsTheMaster)

@@ -7,7 +7,8 @@
 // up its pillar and back, stops before the gunner drone, which fires at
 // him from the point it chose, and walks on to wake the laser grunt at the
 // road's end, which hops and fires at him. The enemies wear the actors built from glTF
-// with the clips their classes play.
+// with the clips their classes play. The pools' free enemies wait out of the
+// simulation, unmoved, and come back where their spawners put them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "Enemies/CAIBase.h"
 #include "Enemies/CDrone.h"
 #include "Enemies/CFloorBug.h"
+#include "Enemies/COneOffSpawner.h"
 #include "Enemies/CRoboticGrunt.h"
 #include "Enemies/CScrutter.h"
 #include "Enemies/CSpinner.h"
@@ -25,10 +27,12 @@
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFWorldNodeSimulation.h"
 
 namespace {
 
@@ -146,6 +150,90 @@ TEST_F(RosterRoad, TheGruntCopiesItsArmOnceAndKeepsItOverRespawns)
         EXPECT_FALSE(arm->fFlags & FWORLDNODE_SHOWN) << "hidden with its released grunt";
     }
     EXPECT_EQ(armName, arm->fName);
+}
+
+// The pools' free enemies wait with their bodies out of the road's simulation, moved by nothing: left in it,
+// they rested at their masters' places pushing each other about. Handed out, each body is back in the
+// simulation where its spawner puts it.
+TEST_F(RosterRoad, FreeEnemiesWaitOutOfTheSimulationUnmovedAndComeBackAtTheirSpawnersPlaces)
+{
+    auto* physics = Get<CFWorldNodeSimulation>(level, "RoadPhysics");
+    ASSERT_NE(physics, nullptr);
+    struct Watched {
+        CAIBase* enemy;
+        int32_t state;
+        float restsAt[3];
+    };
+    std::vector<Watched> watched;
+    for (const CEnemyManager::SPool& pool : manager->m_pools)
+        for (int i = 0; i < pool.size; i++) {
+            CAIBase* enemy = pool.enemies[i];
+            ASSERT_NE(enemy, nullptr);
+            const float* at = enemy->fTransform->fPosition;
+            watched.push_back({enemy, enemy->m_poolState, {at[0], at[1], at[2]}});
+        }
+    ASSERT_EQ(watched.size(), 10u);
+    int spawns = 0, freed = 0;
+    PlayPadFile("roster/walk.pad");
+    for (int frame = 1; frame <= 2000; frame++) {
+        Frames(1);
+        for (Watched& w : watched) {
+            SCOPED_TRACE(std::string(w.enemy->fName) + " at frame " + std::to_string(frame));
+            const float* at = w.enemy->fTransform->fPosition;
+            const _TBBody* body = w.enemy->fGetBody();
+            if (w.enemy->m_poolState == ENEMYPOOL_FREE) {
+                if (w.state != ENEMYPOOL_FREE) {
+                    freed++;
+                    for (int i = 0; i < 3; i++)
+                        w.restsAt[i] = at[i];
+                }
+                ASSERT_EQ(body->simulation, nullptr);
+                for (int i = 0; i < 3; i++)
+                    ASSERT_EQ(at[i], w.restsAt[i]) << "axis " << i;
+            } else if (w.state == ENEMYPOOL_FREE) {
+                spawns++;
+                ASSERT_EQ(body->simulation, &physics->fSimulation);
+                const CFWorldNode* spawner = w.enemy->m_pSpawnerNode;
+                ASSERT_NE(spawner, nullptr);
+                EXPECT_LT(Flat(at, spawner->fTransform->fPosition), 100.0f) << "its masters place is over 1,000 away";
+            }
+            w.state = w.enemy->m_poolState;
+        }
+    }
+    // Every enemy of the pools came out, the floor bugs again and again out of their crack; the probe, the bugs
+    // and a scrutter went back to their pools.
+    EXPECT_GE(spawns, 10);
+    EXPECT_GE(freed, 4);
+}
+
+// A checkpoint's load kills a one-off spawner, which puts a fresh enemy into play on the next frame: the probe's
+// spawner stands outside the road's simulation node, and its enemy comes back with its body in its own
+// simulation, where it stands on the floor and the hero can meet it.
+TEST_F(RosterRoad, AOneOffsEnemyBroughtBackAfterAKillHasItsBodyInTheSimulation)
+{
+    auto* physics = Get<CFWorldNodeSimulation>(level, "RoadPhysics");
+    auto* spawner = Get<COneOffSpawner>(level, "Probe");
+    ASSERT_TRUE(physics && spawner);
+    EXPECT_EQ(spawner->m_simulationNode, nullptr);
+    Frames(1);
+    CAIBase* probe = spawner->m_enemies[0];
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->fGetBody()->simulation, &physics->fSimulation);
+    for (int kill = 0; kill < 2; kill++) {
+        SCOPED_TRACE(kill);
+        Frames(30);
+        spawner->Kill();
+        EXPECT_EQ(probe->m_poolState, ENEMYPOOL_FREE);
+        EXPECT_EQ(probe->fGetBody()->simulation, nullptr);
+        Frames(1);
+        ASSERT_EQ(spawner->m_enemies[0], probe) << "the pool's one probe, put into play again";
+        EXPECT_EQ(probe->fGetBody()->simulation, &physics->fSimulation);
+        EXPECT_LT(Flat(probe->fTransform->fPosition, spawner->fTransform->fPosition), 20.0f);
+        Frames(60);
+        EXPECT_NEAR(probe->fTransform->fPosition[1], hero->fTransform->fPosition[1], 0.1f)
+            << "resting a little into the floor, as the hero stands";
+        EXPECT_EQ(probe->fGetBody()->simulation, &physics->fSimulation);
+    }
 }
 
 TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)

@@ -26,6 +26,7 @@
 #include "Props/CProjectileManager.h"
 #include "Game/Enemies/RosterLevelEnv.h"
 #include "Platform/plPad.h"
+#include "bCollision/bSimulation/bBody.h"
 #include "bKernel/bString.h"
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
@@ -53,6 +54,14 @@ struct SecondRosterCases : RosterLevelEnv {
         }
         std::string error;
         ASSERT_TRUE(plPadScriptLoadText(text, error)) << error;
+    }
+    // The case's spawner stopped and its enemy taken out of play: a one-off left enabled would put a fresh
+    // one in at once, into the next case.
+    void EndCase(const char* spawner)
+    {
+        auto* node = Get<COneOffSpawner>(level, spawner);
+        node->EnableNode(0);
+        node->Kill();
     }
     // The pool's enemies of the type now active.
     int ActiveOf(EEnemyType type) const
@@ -146,7 +155,7 @@ TEST_F(SecondRosterCases, TheLummoxsFallHitsTheHeroWithin150TwoSecondsAfterItsDe
         } else {
             EXPECT_TRUE(hurts.empty());
         }
-        Get<COneOffSpawner>(level, "Gunner")->Kill();
+        EndCase("Gunner");
         Frames(1);
     }
 }
@@ -199,7 +208,7 @@ TEST_F(SecondRosterCases, ChargesByTypeAndDistanceSkidAfter2sAndTurnAbout)
             EXPECT_EQ(aboutTurn - skid, 20);
             EXPECT_EQ(chase - aboutTurn, 30);
         }
-        Get<COneOffSpawner>(level, c.spawner)->Kill();
+        EndCase(c.spawner);
     }
 }
 
@@ -313,7 +322,7 @@ TEST_F(SecondRosterCases, ADormantDefenderWakesByGroundDistanceAtAnyHeightAndLan
         EXPECT_LT(highest, c.height + 5.0f);
         PadScript({"0 0 stick=0,0"});
         Frames(1);
-        Get<COneOffSpawner>(level, c.spawner)->Kill();
+        EndCase(c.spawner);
     }
 }
 
@@ -410,7 +419,7 @@ TEST_F(SecondRosterCases, AOneOffSpawnerStandsItsEnemyOnTheGroundBelowIt)
         }
         EXPECT_GT(lowest, c.ground - 5.0f);
         EXPECT_LT(highest, c.ground + 50.0f);
-        Get<COneOffSpawner>(level, c.spawner)->Kill();
+        EndCase(c.spawner);
         Frames(1);
     }
 }
@@ -443,7 +452,7 @@ TEST_F(SecondRosterCases, AScaledEnemyStandsOnTheGroundAsAnUnscaledOneDoes)
         const _TBCollisionSphere* sphere = enemy->fGetBody()->worldGeometry.sphere;
         EXPECT_NEAR(sphere->radius, c.radius * enemy->m_scale, 0.01f);
         EXPECT_NEAR(sphere->centre[1] - sphere->radius, feet[1], 0.01f) << "the sphere's lowest point";
-        Get<COneOffSpawner>(level, c.spawner)->Kill();
+        EndCase(c.spawner);
         Frames(1);
     }
 }
@@ -483,7 +492,7 @@ TEST_F(SecondRosterCases, EveryEnemyOfAPoolHasItsSphereScaledAsThePlacedOneHas)
             EXPECT_NEAR(feet[1], c.ground[i] > 0.0f ? c.ground[i] : rest, 0.1f) << "the feet's height";
         }
         for (const char* spawner : c.spawners)
-            Get<COneOffSpawner>(level, spawner)->Kill();
+            EndCase(spawner);
         Frames(1);
     }
 }
@@ -502,6 +511,48 @@ TEST_F(SecondRosterCases, ADormantDefenderSpawnedLateStandsOnItsStepAsOneSpawned
         ASSERT_NEAR(defender->fTransform->fPosition[1], 20.0f, 0.01f);
         ASSERT_EQ(defender->fGetBody()->velocity[1], 0.0f);
         Frames(1);
+    }
+}
+
+// A defender taken out of play on its alarm run (as a checkpoint's load takes it) waits in its pool, and comes
+// back dormant on another spawner's pillar without its run moving it: the run's clip, left playing, drove the
+// reused defender 116 units in 28 frames.
+TEST_F(SecondRosterCases, ADefenderTakenOffItsRunWaitsAndComesBackDormantWithoutItsRunMovingIt)
+{
+    PlaceStanding(hero, -1400.0f, 0.0f);   // 1,000 from it on the ground
+    auto* defender = CaseEnemy<CAncientDefender>("FloorSleeper");
+    ASSERT_NE(defender, nullptr);
+    auto* chase = static_cast<CAIAncientDefenderChaseState*>(defender->m_pChaseState);
+    PadScript({"0 0 stick=0,127", "60 0 stick=0,0"});
+    int running = 0;
+    for (int frame = 1; frame <= 400 && running < 20; frame++) {
+        Frames(1);
+        if (defender->InState(chase) && chase->m_subState == 1)
+            running++;
+    }
+    ASSERT_EQ(running, 20) << "on its run";
+    EndCase("FloorSleeper");
+    ASSERT_EQ(defender->m_poolState, ENEMYPOOL_FREE);
+    float rest[3];
+    bmVectorCopy(rest, defender->fTransform->fPosition);
+    Frames(30);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(defender->fTransform->fPosition[i], rest[i]) << "free, axis " << i;
+    EXPECT_EQ(defender->fGetBody()->simulation, nullptr);
+    // Brought out again onto the pillar, far from the hero: dormant, it stands where it was put.
+    PlaceStanding(hero, 0.0f, -1500.0f);
+    ASSERT_EQ(CaseEnemy<CAncientDefender>("PillarSleeper"), defender) << "the pool hands the same one out again";
+    auto* jump = static_cast<CAIAncientDefenderJumpState*>(defender->m_startStates[1]);
+    float dormant[3];
+    bmVectorCopy(dormant, defender->fTransform->fPosition);
+    EXPECT_NEAR(dormant[0], 1400.0f, 0.5f);
+    EXPECT_NEAR(dormant[2], 1000.0f, 0.5f);
+    for (int frame = 0; frame < 60; frame++) {
+        SCOPED_TRACE(frame);
+        Frames(1);
+        ASSERT_EQ(jump->m_subState, DEFENDERJUMP_DORMANT);
+        for (int i = 0; i < 3; i++)
+            ASSERT_NEAR(defender->fTransform->fPosition[i], dormant[i], 0.01f) << "axis " << i;
     }
 }
 
@@ -668,7 +719,7 @@ TEST_F(SecondRosterCases, AChargeLeavingItsOutlineSkidsWhereThreeGroundsLieAhead
             EXPECT_GT(farthest, 2000.0f) << "over the floor's edge";
             EXPECT_LT(lowest, -500.0f) << "and down";
         }
-        Get<COneOffSpawner>(level, c.spawner)->Kill();
+        EndCase(c.spawner);
         Frames(1);
     }
 }
