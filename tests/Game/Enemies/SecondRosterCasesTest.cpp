@@ -533,7 +533,7 @@ TEST_F(SecondRosterCases, ADefenderTakenOffItsRunWaitsAndComesBackDormantWithout
     ASSERT_EQ(running, 20) << "on its run";
     EndCase("FloorSleeper");
     ASSERT_EQ(defender->m_poolState, ENEMYPOOL_FREE);
-    float rest[3];
+    float rest[4];
     bmVectorCopy(rest, defender->fTransform->fPosition);
     Frames(30);
     for (int i = 0; i < 3; i++)
@@ -543,7 +543,7 @@ TEST_F(SecondRosterCases, ADefenderTakenOffItsRunWaitsAndComesBackDormantWithout
     PlaceStanding(hero, 0.0f, -1500.0f);
     ASSERT_EQ(CaseEnemy<CAncientDefender>("PillarSleeper"), defender) << "the pool hands the same one out again";
     auto* jump = static_cast<CAIAncientDefenderJumpState*>(defender->m_startStates[1]);
-    float dormant[3];
+    float dormant[4];
     bmVectorCopy(dormant, defender->fTransform->fPosition);
     EXPECT_NEAR(dormant[0], 1400.0f, 0.5f);
     EXPECT_NEAR(dormant[2], 1000.0f, 0.5f);
