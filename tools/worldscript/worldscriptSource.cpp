@@ -575,7 +575,9 @@ private:
             // either may carry an offset in the followed node's space: "follow NAME X Y Z".
             const bool whole = key == "attach";
             node->attachment = WsAttachment{Word(line, 1), "", true, whole, whole, std::nullopt};
-            if (line.words.size() >= 5) {
+            if (line.words.size() != 2 && line.words.size() != 5)
+                Fail(line, "\"" + key + "\" takes a name and, for an offset, three numbers");
+            if (line.words.size() == 5) {
                 WsPlacement offset;
                 for (size_t i = 0; i < 3; i++)
                     offset.position[i] = Float(line, 2 + i);

@@ -762,3 +762,19 @@ TEST(WorldScriptSource, AnAttachmentMayCarryAnOffset)
         EXPECT_EQ(WsTokens(ghost.begin() + long(at), ghost.begin() + long(at + expected.size())), expected) << c.line;
     }
 }
+
+// An offset short of its three numbers, or one too many, is refused, not
+// dropped.
+TEST(WorldScriptSource, AnOffsetOfOtherThanThreeNumbersIsRefused)
+{
+    for (const char* line : {"follow Cage 120 -5", "attach Cage 120", "follow Cage 1 2 3 4"}) {
+        WsWorldSource source;
+        std::string error;
+        EXPECT_FALSE(wsReadWorldSource(std::string("sector World\n  node prop Cage\n  end\n  node prop Ghost\n    ") +
+                                           line + "\n  end\nend\n",
+                                       wsGameSchema, &source, &error))
+            << line;
+        EXPECT_NE(error.find("line 5"), std::string::npos) << error;
+        EXPECT_NE(error.find("three numbers"), std::string::npos) << error;
+    }
+}
