@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kSplinePlatformMaterial = 14;
+// The body goes where the platform places it: the contact response must not push it (impulses would
+// also make the velocity that carries the riders a lie) and it must not sleep while it travels slowly.
+constexpr uint32_t kPlacedBodyFlags = BBODYFLAG_NOIMPULSES | BBODYFLAG_NODISABLE;
 constexpr float kEndDirectionReach = 10.0f;   // along the spline: the directions leaving and reaching its ends
 
 }   // namespace
@@ -32,7 +35,12 @@ bool CPropSplinePlatform::CanTravel() const
 
 CFTransform* CPropSplinePlatform::Target() const { return fNextTransform ? fNextTransform : fTransform; }
 
-void CPropSplinePlatform::MarkBodyAsPlatform() { PlatformMarkBody(GetMainBody(), kSplinePlatformMaterial); }
+void CPropSplinePlatform::MarkBodyAsPlatform()
+{
+    PlatformMarkBody(GetMainBody(), kSplinePlatformMaterial);
+    if (_TBBody* body = GetMainBody())
+        bcBodySetFlags(body, kPlacedBodyFlags, kPlacedBodyFlags);
+}
 
 void CPropSplinePlatform::SetBodyVelocity(const float* velocity, const float* angularVelocity)
 {
@@ -154,10 +162,15 @@ bool CPropSplinePlatform::StepAlongSpline(float dt, float* travel, float* speed,
     FindPosSpeedDirectionAtTime(nextFraction, next, &nextSpeed, nextDirection, &nextDistance);
     if (StepEndsFrame(nextDirection, *distance, nextDistance))
         return false;
-    // The velocity that carries the riders.
+    // The velocity that carries the riders: the step to the next frame's pose. The riders take it up
+    // a frame later, while the platform makes that step; the profile speed of this instant would leave
+    // them half a frame's change of speed behind for as long as the platform speeds up.
     PlatformDirection(travel, fTransform ? fTransform->fPosition : pos, next);
     TBVector velocity;
-    bmVectorCMul(velocity, travel, m_profile.WhatSpeedShouldPlatformHaveAtTime(m_legFraction, m_direction));
+    if (dt > 0.0f)
+        bmVectorCombine(velocity, next, 1.0f / dt, pos, -1.0f / dt);
+    else
+        bmVectorCMul(velocity, travel, m_profile.WhatSpeedShouldPlatformHaveAtTime(m_legFraction, m_direction));
     velocity[3] = 1.0f;
     if (_TBBody* body = GetMainBody())
         bcBodySetVelocity(body, velocity, BBODYSPACE_WORLD);

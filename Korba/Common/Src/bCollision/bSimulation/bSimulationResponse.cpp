@@ -16,6 +16,9 @@ constexpr int BSIMFORCE_COLOUR[4] = {255, 0, 0, 127};
 
 bool bDynamic(const _TBBody* body) { return body && (body->flags & BBODYFLAG_MOVING); }
 bool bAwake(const _TBBody* body) { return !(body->state & BBODYSTATE_DISABLED); }
+// A moving body that impulses reach; one that refuses them (placed by its owner) yields to nothing.
+bool bTakesImpulses(const _TBBody* body) { return bDynamic(body) && !(body->flags & BBODYFLAG_NOIMPULSES); }
+float bYieldingInverseMass(const _TBBody* body) { return bTakesImpulses(body) ? body->geometry->inverseMass : 0.0f; }
 
 bool bStepFlag(const _TBSimulation* sim, uint32_t flag) { return sim && (sim->stepFlags & flag); }
 
@@ -225,7 +228,7 @@ void bSimulationSimplePenetrationResponse(_TBSimulation* sim, _TBSimulationConta
         bDoStickyContact(sim, contact, stickiness);
 
     // Two bodies that cannot be moved get no penalty force.
-    const float inverseMass = a->geometry->inverseMass + b->geometry->inverseMass;
+    const float inverseMass = bYieldingInverseMass(a) + bYieldingInverseMass(b);
     float penalty = 0.0f;
     if (inverseMass > 0.0f) {
         penalty = collision.depth * sim->contactSpringConstant / inverseMass;
@@ -275,7 +278,7 @@ void bSimulationSimplePenetrationResponse(_TBSimulation* sim, _TBSimulationConta
                                 BSIMFORCE_COLOUR[3]);
         }
     }
-    if (bAwake(b) && bDynamic(b) && !(b->flags & BBODYFLAG_NOIMPULSES)) {
+    if (bAwake(b) && bTakesImpulses(b)) {
         bmVectorCMul(force, n, -penalty);
         bmVectorSub(offset, collision.point, b->position);
         bBodyApplyForce(b, 1.0f, force, offset);
@@ -290,7 +293,7 @@ void bSimulationSimplePenetrationResponse(_TBSimulation* sim, _TBSimulationConta
     bGetMaterialPairProperties(sim, a->material, b->material, nullptr, nullptr, &rolling, nullptr, nullptr, nullptr);
     const float keep = 1.0f - rolling / float(contact->count);
     for (_TBBody* body : {a, b})
-        if (!body->actorData || !(body->actorData->flags & BACTORFLAG_FOLLOW))
+        if (!(body->flags & BBODYFLAG_NOIMPULSES) && (!body->actorData || !(body->actorData->flags & BACTORFLAG_FOLLOW)))
             bmVectorCMul(body->angularVelocity, keep);
 }
 
@@ -321,16 +324,15 @@ void bGetRelativeVelocity(float* out, _TBSimulation* sim, _TBBody* body1, _TBBod
 void bGetRelativeAcceleration(float* out, _TBSimulation* sim, _TBBody* body1, _TBBody* body2, const float* point,
                               bool fromForces)
 {
-    const auto counts = [](const _TBBody* body) { return bDynamic(body) && !(body->flags & BBODYFLAG_NOIMPULSES); };
     bmVectorSet(out, 0.0f, 0.0f, 0.0f, 1.0f);
     TBVector other = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (counts(body1)) {
+    if (bTakesImpulses(body1)) {
         bPointAcceleration(sim, body1, point, fromForces, out);
-        if (counts(body2)) {
+        if (bTakesImpulses(body2)) {
             bPointAcceleration(sim, body2, point, fromForces, other);
             bmVectorSub(out, other);
         }
-    } else if (counts(body2)) {
+    } else if (bTakesImpulses(body2)) {
         bPointAcceleration(sim, body2, point, fromForces, other);
         bmVectorNegate(out, other);
     }
@@ -358,7 +360,7 @@ void bReduceRelativeVelocity(_TBSimulation* sim, _TBBody* body1, _TBBody* body2,
     TBVector offsets[2];
     float k = 0.0f;
     for (int i = 0; i < 2; ++i) {
-        if (!bDynamic(bodies[i]))
+        if (!bTakesImpulses(bodies[i]))
             continue;
         TBVector a = {0.0f, 0.0f, 0.0f, 1.0f};
         bmVectorSub(offsets[i], point, bodies[i]->position);
@@ -371,8 +373,8 @@ void bReduceRelativeVelocity(_TBSimulation* sim, _TBBody* body1, _TBBody* body2,
     float j = fraction * speed / k;
     if (maxImpulse > 0.0f)
         j = std::fmin(std::fmax(j, -maxImpulse), maxImpulse);
-    if (bDynamic(body1))
+    if (bTakesImpulses(body1))
         bBodyApplyImpulse(body1, -j, u, offsets[0]);
-    if (bDynamic(body2))
+    if (bTakesImpulses(body2))
         bBodyApplyImpulse(body2, j, u, offsets[1]);
 }
