@@ -292,9 +292,12 @@ void bSimulationSimplePenetrationResponse(_TBSimulation* sim, _TBSimulationConta
     float rolling = 0.0f;
     bGetMaterialPairProperties(sim, a->material, b->material, nullptr, nullptr, &rolling, nullptr, nullptr, nullptr);
     const float keep = 1.0f - rolling / float(contact->count);
-    for (_TBBody* body : {a, b})
-        if (!(body->flags & BBODYFLAG_NOIMPULSES) && (!body->actorData || !(body->actorData->flags & BACTORFLAG_FOLLOW)))
+    for (_TBBody* body : {a, b}) {
+        // A placed body keeps the spin its owner gives it.
+        const bool follows = body->actorData && (body->actorData->flags & BACTORFLAG_FOLLOW);
+        if (!follows && !(body->flags & BBODYFLAG_NOIMPULSES))
             bmVectorCMul(body->angularVelocity, keep);
+    }
 }
 
 void bGetRelativeVelocity(float* out, _TBSimulation* sim, _TBBody* body1, _TBBody* body2, const float* point,
