@@ -16,9 +16,13 @@ constexpr int BSIMFORCE_COLOUR[4] = {255, 0, 0, 127};
 
 bool bDynamic(const _TBBody* body) { return body && (body->flags & BBODYFLAG_MOVING); }
 bool bAwake(const _TBBody* body) { return !(body->state & BBODYSTATE_DISABLED); }
-// A moving body that impulses reach; one that refuses them (placed by its owner) yields to nothing.
-bool bTakesImpulses(const _TBBody* body) { return bDynamic(body) && !(body->flags & BBODYFLAG_NOIMPULSES); }
-float bYieldingInverseMass(const _TBBody* body) { return bTakesImpulses(body) ? body->geometry->inverseMass : 0.0f; }
+// A body its owner places (never integrated, refusing impulses): immovable to every response.
+bool bPlaced(const _TBBody* body)
+{
+    constexpr uint32_t placed = BBODYFLAG_FROZEN | BBODYFLAG_NOIMPULSES;
+    return body && (body->flags & placed) == placed;
+}
+float bYieldingInverseMass(const _TBBody* body) { return bPlaced(body) ? 0.0f : body->geometry->inverseMass; }
 
 bool bStepFlag(const _TBSimulation* sim, uint32_t flag) { return sim && (sim->stepFlags & flag); }
 
@@ -278,7 +282,7 @@ void bSimulationSimplePenetrationResponse(_TBSimulation* sim, _TBSimulationConta
                                 BSIMFORCE_COLOUR[3]);
         }
     }
-    if (bAwake(b) && bTakesImpulses(b)) {
+    if (bAwake(b) && bDynamic(b) && !(b->flags & BBODYFLAG_NOIMPULSES)) {
         bmVectorCMul(force, n, -penalty);
         bmVectorSub(offset, collision.point, b->position);
         bBodyApplyForce(b, 1.0f, force, offset);
@@ -292,12 +296,9 @@ void bSimulationSimplePenetrationResponse(_TBSimulation* sim, _TBSimulationConta
     float rolling = 0.0f;
     bGetMaterialPairProperties(sim, a->material, b->material, nullptr, nullptr, &rolling, nullptr, nullptr, nullptr);
     const float keep = 1.0f - rolling / float(contact->count);
-    for (_TBBody* body : {a, b}) {
-        // A placed body keeps the spin its owner gives it.
-        const bool follows = body->actorData && (body->actorData->flags & BACTORFLAG_FOLLOW);
-        if (!follows && !(body->flags & BBODYFLAG_NOIMPULSES))
+    for (_TBBody* body : {a, b})   // a placed body keeps the spin its owner gives it
+        if (!bPlaced(body) && (!body->actorData || !(body->actorData->flags & BACTORFLAG_FOLLOW)))
             bmVectorCMul(body->angularVelocity, keep);
-    }
 }
 
 void bGetRelativeVelocity(float* out, _TBSimulation* sim, _TBBody* body1, _TBBody* body2, const float* point,
@@ -327,15 +328,16 @@ void bGetRelativeVelocity(float* out, _TBSimulation* sim, _TBBody* body1, _TBBod
 void bGetRelativeAcceleration(float* out, _TBSimulation* sim, _TBBody* body1, _TBBody* body2, const float* point,
                               bool fromForces)
 {
+    const auto counts = [](const _TBBody* body) { return bDynamic(body) && !(body->flags & BBODYFLAG_NOIMPULSES); };
     bmVectorSet(out, 0.0f, 0.0f, 0.0f, 1.0f);
     TBVector other = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (bTakesImpulses(body1)) {
+    if (counts(body1)) {
         bPointAcceleration(sim, body1, point, fromForces, out);
-        if (bTakesImpulses(body2)) {
+        if (counts(body2)) {
             bPointAcceleration(sim, body2, point, fromForces, other);
             bmVectorSub(out, other);
         }
-    } else if (bTakesImpulses(body2)) {
+    } else if (counts(body2)) {
         bPointAcceleration(sim, body2, point, fromForces, other);
         bmVectorNegate(out, other);
     }
@@ -363,7 +365,7 @@ void bReduceRelativeVelocity(_TBSimulation* sim, _TBBody* body1, _TBBody* body2,
     TBVector offsets[2];
     float k = 0.0f;
     for (int i = 0; i < 2; ++i) {
-        if (!bTakesImpulses(bodies[i]))
+        if (!bDynamic(bodies[i]) || bPlaced(bodies[i]))
             continue;
         TBVector a = {0.0f, 0.0f, 0.0f, 1.0f};
         bmVectorSub(offsets[i], point, bodies[i]->position);
@@ -376,8 +378,8 @@ void bReduceRelativeVelocity(_TBSimulation* sim, _TBBody* body1, _TBBody* body2,
     float j = fraction * speed / k;
     if (maxImpulse > 0.0f)
         j = std::fmin(std::fmax(j, -maxImpulse), maxImpulse);
-    if (bTakesImpulses(body1))
+    if (bDynamic(body1))
         bBodyApplyImpulse(body1, -j, u, offsets[0]);
-    if (bTakesImpulses(body2))
+    if (bDynamic(body2))
         bBodyApplyImpulse(body2, j, u, offsets[1]);
 }
