@@ -1,5 +1,5 @@
-// A moving body that refuses impulses (its owner places it every frame, as
-// a travelling platform) is immovable to the penetration response: what
+// A moving body its owner places every frame (frozen and refusing impulses,
+// as a travelling platform) is immovable to the penetration response: what
 // rests on it is pushed out as firmly as from a static body, and it keeps
 // the velocity its owner gave it.
 #include "bSimulationTestEnv.h"
