@@ -528,6 +528,8 @@ void CPropPlayableCharacter::Teleport()
     m_heading = GetAngleAroundYFromQuat(const_cast<float*>(placement->fOrientation));
     bmVectorCopy(m_lastPosition, fTransform->fPosition);
     bmVectorSet(m_positionDelta, 0.0f, 0.0f, 0.0f, 1.0f);
+    if (m_pLookAtInfo)
+        m_pLookAtInfo->m_placed = 1;   // the camera following him does not take the jump for a movement
 }
 
 void CPropPlayableCharacter::LoadNode(char** cursor)
