@@ -191,7 +191,7 @@ void FP_CHintCamera::Update(float)
             const float halfHeight = bViewInfo.viewportHalfHeight;
             const float limit = halfHeight - halfHeight / 3.0f;
             const float s = projected[1];
-            m_targetVerticalSpeed = target->m_pTransform->fVelocity[1];
+            // The character writes its vertical speed here every frame, in units a second.
             const float v = m_targetVerticalSpeed;
             bool fast;
             if (!(m_flags & HINTCAMFLAG_FASTVERTICALFOLLOW))
