@@ -473,6 +473,11 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
                    : s.blendDestination == GX_BL_ONE                            ? GX_LAYER_ADD
                                                                                 : GX_LAYER_ANY;
     p.layer = p.single.active && p.single.texel && s.blendMode == GX_BM_BLEND && !p.zWrite && !p.fog;
+    const gxStageSampler& sampler = p.stages[0].sampler;
+    p.layerClear = p.layer && (p.layerBlend == GX_LAYER_OVER || p.layerBlend == GX_LAYER_ADD) &&
+                   p.single.alpha.term != GX_TERM_RASTER && sampler.map && !sampler.needsLod &&
+                   sampler.map->decoded->alphaLow == 0 &&
+                   sampler.map->decoded->alphaRows.size() == size_t(2 * sampler.map->levels[0].height);
 }
 
 void gxFillConstantLanes(const gxPipeline& p, gxLaneTable& table)

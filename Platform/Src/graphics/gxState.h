@@ -64,8 +64,12 @@ struct gxDecodedTexture {
     gxTexLevel levels[GX_MAX_TEXLEVEL];
     std::vector<uint32_t> texels;
     uint8_t alphaLow, alphaHigh;   // the lowest and highest alpha of its texels (gxNoteAlphaRange)
+    // Level 0's texels whose alpha is not 0, two numbers a row: the first
+    // and the last column that has one (first above last where none does).
+    std::vector<int32_t> alphaRows;
 };
-// Notes the lowest and highest alpha of the texture's texels.
+// Notes the lowest and highest alpha of the texture's texels, and where
+// level 0's texels of alpha other than 0 lie.
 void gxNoteAlphaRange(gxDecodedTexture& texture);
 struct gxTexMap {
     bool loaded;
