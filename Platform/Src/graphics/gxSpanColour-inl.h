@@ -206,8 +206,9 @@ HWY_INLINE void SingleStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF
 }
 
 // The texels of a layer's stage at the pixels in `mask`; false, with none
-// read, where they all read texels of alpha 0 (gxPipeline::layerClear), so
-// that the stage's alpha is 0 at each of them (out of line, as SingleTexel).
+// read, where they all read texels of an alpha below the triangle's
+// alphaSeen (gxPipeline::layerClear), so that the stage's alpha is 0 at each
+// of them (out of line, as SingleTexel).
 inline HWY_NOINLINE bool LayerTexel(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, Texel& texel)
 {
     const gxStageSampler& sampler = p.stages[0].sampler;
@@ -217,7 +218,7 @@ inline HWY_NOINLINE bool LayerTexel(const gxPipeline& p, const RowPlanes& row, V
     const Levels zero = LevelZero(map);
     Footprint f;
     LevelFootprint(map, zero, map.object.magFilter != GX_NEAR, s, t, f);
-    if (FootprintClear(map, f, mask))
+    if (FootprintClear(map, f, mask, row.t->alphaSeen))
         return false;
     FootprintTexels(map, zero, f, texel);
     return true;
@@ -228,7 +229,7 @@ inline HWY_NOINLINE bool LayerTexel(const gxPipeline& p, const RowPlanes& row, V
 HWY_INLINE bool LayerStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, VI& r, VI& g, VI& b,
                            VI& a)
 {
-    if (!p.layerClear) {
+    if (row.t->alphaSeen == 0) {
         SingleStage(p, row, fx, w, mask, r, g, b, a);
         return true;
     }

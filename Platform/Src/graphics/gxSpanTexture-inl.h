@@ -317,26 +317,24 @@ HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, V
     FootprintTexels(map, l, f, out);
 }
 
-// At most this many rows of a footprint are looked at for texels whose alpha
-// is not 0; a footprint over more is taken to have some.
-constexpr int32_t kClearRows = 8;
+// At most this many texels of a footprint's box are looked at for their
+// alpha; a box of more is taken to have some at or above the threshold.
+constexpr int32_t kClearTexels = 24;
 
-// True when the texels of level 0 that the pixels in `mask` read all have an
-// alpha of 0 (gxDecodedTexture::alphaRows), so that their texels' alpha,
-// bilinear or not, is 0. It looks at the box of columns and rows the pixels'
-// footprints lie in, row by row: a box that meets a row's texels of alpha
-// other than 0 answers false, even where no pixel reads them.
-HWY_INLINE bool FootprintClear(const gxTexMap& map, const Footprint& f, MI mask)
+// True when every texel of level 0 that the pixels in `mask` read has an
+// alpha below `seen`, so that their texels' alpha, bilinear or not, is below
+// it too. It looks at the box of columns and rows the pixels' footprints lie
+// in: a box with an alpha of `seen` or more answers false, even where no
+// pixel reads that texel.
+HWY_INLINE bool FootprintClear(const gxTexMap& map, const Footprint& f, MI mask, int32_t seen)
 {
     const DI di;
-    const int32_t* rows = map.decoded->alphaRows.data();
-    // Most batches read some: the first pixel's first texel lying within
-    // its row's texels of alpha other than 0 tells so at once.
-    if (hn::GetLane(hn::VecFromMask(di, mask)) != 0) {
-        const int32_t x = hn::GetLane(f.x0), v = hn::GetLane(f.v0);
-        if (rows[2 * v] <= x && x <= rows[2 * v + 1])
-            return false;
-    }
+    const uint32_t* texels = map.texels + map.levels[0].offset;
+    const int32_t width = map.levels[0].width;
+    const auto alpha = [&](int32_t x, int32_t y) { return int32_t(texels[size_t(y) * size_t(width) + size_t(x)] & 255); };
+    // Most batches read some: the first pixel's first texel tells so at once.
+    if (hn::GetLane(hn::VecFromMask(di, mask)) != 0 && alpha(hn::GetLane(f.x0), hn::GetLane(f.v0)) >= seen)
+        return false;
     const VI high = hn::Set(di, INT32_MAX), low = hn::Set(di, INT32_MIN);
     const auto least = [&](VI a, VI b) {
         return hn::GetLane(hn::MinOfLanes(di, hn::IfThenElse(mask, hn::Min(a, b), high)));
@@ -347,12 +345,13 @@ HWY_INLINE bool FootprintClear(const gxTexMap& map, const Footprint& f, MI mask)
     const int32_t top = least(f.v0, f.v1), bottom = most(f.v0, f.v1);
     if (bottom < top)   // no pixel
         return true;
-    if (bottom - top >= kClearRows)
-        return false;
     const int32_t first = least(f.x0, f.x1), last = most(f.x0, f.x1);
-    for (int32_t r = top; r <= bottom; ++r)
-        if (rows[2 * r] <= last && first <= rows[2 * r + 1])
-            return false;
+    if ((bottom - top + 1) * (last - first + 1) > kClearTexels)
+        return false;
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = first; x <= last; ++x)
+            if (alpha(x, y) >= seen)
+                return false;
     return true;
 }
 

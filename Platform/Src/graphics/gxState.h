@@ -64,12 +64,8 @@ struct gxDecodedTexture {
     gxTexLevel levels[GX_MAX_TEXLEVEL];
     std::vector<uint32_t> texels;
     uint8_t alphaLow, alphaHigh;   // the lowest and highest alpha of its texels (gxNoteAlphaRange)
-    // Level 0's texels whose alpha is not 0, two numbers a row: the first
-    // and the last column that has one (first above last where none does).
-    std::vector<int32_t> alphaRows;
 };
-// Notes the lowest and highest alpha of the texture's texels, and where
-// level 0's texels of alpha other than 0 lie.
+// Notes the lowest and highest alpha of the texture's texels.
 void gxNoteAlphaRange(gxDecodedTexture& texture);
 struct gxTexMap {
     bool loaded;
@@ -225,6 +221,7 @@ struct gxTriangle {
     bool needColour;    // its pixels' colour is written or alpha-tested
     bool depthLate;     // its depth is written after the alpha compare, where it passes
     bool unseen;        // a layer whose alpha is 0 at every pixel: the EFB keeps its colours
+    int alphaSeen;      // a layer's least texel alpha that may give it an alpha other than 0; 0: not asked
     int count;          // attributes in use, listed in index
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];

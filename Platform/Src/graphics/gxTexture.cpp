@@ -296,20 +296,6 @@ void gxNoteAlphaRange(gxDecodedTexture& texture)
     }
     texture.alphaLow = uint8_t(std::min(low, high));
     texture.alphaHigh = uint8_t(high);
-    const gxTexLevel& level = texture.levels[0];
-    texture.alphaRows.assign(size_t(2 * level.height), 0);
-    for (int y = 0; y < level.height; ++y) {
-        int32_t first = level.width, last = -1;
-        const uint32_t* row = texture.texels.data() + level.offset + size_t(y) * size_t(level.width);
-        for (int x = 0; x < level.width; ++x) {
-            if (row[x] & 255) {
-                first = std::min(first, int32_t(x));
-                last = x;
-            }
-        }
-        texture.alphaRows[size_t(2 * y)] = first;
-        texture.alphaRows[size_t(2 * y + 1)] = last;
-    }
 }
 
 void GXLoadTexObj(const GXTexObj* object, GXTexMapID mapId)

@@ -57,6 +57,13 @@ public:
                 b = uint8_t(random_.Next());
         }
         MakePrimitives();
+        if (layers && random_.Chance(50)) {
+            // Faint layers, whose stage's alpha is 0 for the texels of low alpha too.
+            const uint32_t faintest = uint32_t(random_.Range(1, 64));
+            for (Primitive& p : primitives_)
+                for (Vertex& v : p.vertices)
+                    v.colour[0] = (v.colour[0] & ~255u) | (v.colour[0] & 255u) % faintest;
+        }
         stateSeed_ = random_.Next();
     }
 
@@ -168,7 +175,8 @@ private:
     // An effect's layer: one stage reading map 0, blended over or added, no
     // depth update, no fog; its texture a glow, whose alpha is 0 outside an
     // ellipse, a rectangle or a single texel, now and then nowhere or
-    // everywhere, some of them mipmapped or filtered two ways.
+    // everywhere, and often low within, some of them mipmapped or filtered
+    // two ways.
     void SetLayerState(Random& r)
     {
         EngineStage(r);
@@ -179,6 +187,7 @@ private:
         const float rx = r.Uniform(0.3f, float(width) / 2 + 1), ry = r.Uniform(0.3f, float(height) / 2 + 1);
         const int shape = r.Range(0, 4);
         const int onlyX = r.Range(0, width - 1), onlyY = r.Range(0, height - 1);
+        const int alphas = r.Chance(50) ? 256 : r.Range(2, 16);   // of the texels seen
         layerTexels_.assign(GXGetTexBufferSize(uint16_t(width), uint16_t(height), GX_TF_RGBA8, true, 11), 0);
         for (uint8_t& b : layerTexels_)
             b = uint8_t(r.Next());
@@ -192,7 +201,7 @@ private:
                                                : shape == 3;
                 // Alpha-red pairs of 4 by 4 tiles: the alpha comes first.
                 uint8_t& alpha = layerTexels_[size_t(((y / 4) * tilesWide + x / 4) * 64 + ((y % 4) * 4 + x % 4) * 2)];
-                alpha = seen ? std::max<uint8_t>(alpha, shape == 3 ? 1 : 0) : 0;
+                alpha = seen ? uint8_t(std::max(alpha % alphas, shape == 3 ? 1 : 0)) : 0;
             }
         GXTexObj object;
         GXInitTexObj(&object, layerTexels_.data(), uint16_t(width), uint16_t(height), GX_TF_RGBA8,
