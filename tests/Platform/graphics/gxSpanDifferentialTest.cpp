@@ -69,11 +69,12 @@ TEST_F(GXSpanDifferential, MagnifiedTexturesDrawThePixelsOfTheReference)
     }
 }
 
-// Effects' layers over glows whose alpha is 0 around a shape: the batches
-// of pixels whose texels all have an alpha of 0 keep the EFB's colours
-// without reading them, which must leave every pixel as the reference does
-// beside the texels that are seen, a single one among them.
-TEST_F(GXSpanDifferential, LayersOverTexelsOfAlphaZeroDrawThePixelsOfTheReference)
+// Effects' layers over glows whose alpha is 0 around a shape, often faint:
+// the batches of pixels whose texels' alphas are all too low to show keep
+// the EFB's colours without reading them, which must leave every pixel as
+// the reference does beside the texels that are seen, a single one among
+// them.
+TEST_F(GXSpanDifferential, LayersOverTexelsTooFaintToShowDrawThePixelsOfTheReference)
 {
     int clear = 0;
     auto pipeline = std::make_unique<gxPipeline>();
