@@ -331,7 +331,9 @@ HWY_INLINE bool FootprintClear(const gxTexMap& map, const Footprint& f, MI mask,
     const DI di;
     const uint32_t* texels = map.texels + map.levels[0].offset;
     const int32_t width = map.levels[0].width;
-    const auto alpha = [&](int32_t x, int32_t y) { return int32_t(texels[size_t(y) * size_t(width) + size_t(x)] & 255); };
+    const auto alpha = [&](int32_t x, int32_t y) {
+        return int32_t(texels[size_t(y) * size_t(width) + size_t(x)] & 255);
+    };
     // Most batches read some: the first pixel's first texel tells so at once.
     if (hn::GetLane(hn::VecFromMask(di, mask)) != 0 && alpha(hn::GetLane(f.x0), hn::GetLane(f.v0)) >= seen)
         return false;
