@@ -221,6 +221,7 @@ struct gxTriangle {
     bool needColour;    // its pixels' colour is written or alpha-tested
     bool depthLate;     // its depth is written after the alpha compare, where it passes
     bool unseen;        // a layer whose alpha is 0 at every pixel: the EFB keeps its colours
+    int alphaSeen;      // a layer's least texel alpha that may give it an alpha other than 0; 0: not asked
     int count;          // attributes in use, listed in index
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];
