@@ -23,6 +23,8 @@ struct plOptions {
     bool help = false;        // --help: print the usage text and stop
     std::string padScript;    // --pads FILE: scripted pads
     int rasterThreads = 1;    // --raster-threads N: draws split into bands over N threads (1 to 16)
+    bool drawPixels = true;   // false: triangles set up but no pixel drawn (plGXSetDrawPixels), for
+                              // test runs that read the game's state and no frame; no command-line option
     std::vector<std::pair<int, std::string>> recordDraws;
     std::string cardSlots[2];   // --card-slot N:DIR: the folder of memory-card slot N (none: no card)   // --record-draws N:FILE, once for each frame
 };

@@ -117,3 +117,9 @@ struct plDiscFile {
 int32_t plDiscFileRead(plDiscFile* file, void* addr, int32_t length, int32_t offset);
 // Layer lock held: frees a closed file once nothing is pending on it.
 void plDiscFileRelease(plDiscFile* file);
+
+// Off: triangles are still clipped, set up, culled and counted, but no pixel
+// is drawn (the frame buffer keeps what copies cleared it to), for headless
+// test runs that read the game's state and never a frame (plOptions'
+// drawPixels). On by default; kept across the graphics' resets.
+void plGXSetDrawPixels(bool on);

@@ -249,6 +249,7 @@ void plApplyOptions(const plOptions& options)
     if (!plAudioDumpTo(options.dumpSound))
         OSReport("Cannot write the sound to %s\n", options.dumpSound.c_str());
     plGXSetRasterThreads(options.rasterThreads);
+    plGXSetDrawPixels(options.drawPixels);
     plGXStopRecording();
     for (const auto& [frame, path] : options.recordDraws)
         plGXRecordFrame(frame, path.c_str());

@@ -1,6 +1,6 @@
 // The demo's exit road as the program plays it: data/demo-exit.pads (the
 // demo road's script as far as the Tunnel's far end, then on north) on an
-// empty card folder, 5,400 frames. As the hero passes the Tunnel's mouth the
+// empty card folder, 4,000 frames. As the hero passes the Tunnel's mouth the
 // hint shows in the HUD's subtitle item for 3 s and a checkpoint is saved at
 // TunnelPoint; at the far end the screen fades to black over half a second,
 // the level completes under it (the next level unlocked, the new-game flag
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kFrames = 5400;
+constexpr int kFrames = 4000;   // past the page and the script's last event (3807): nothing happens after
 constexpr int kDemoStops = 3791;    // the demo road's stop at the Tunnel's far end
 constexpr int kHintFrame = 3416;    // he crossed the mouth at about 3391
 constexpr int kFadeFrom = 3491, kFadeTo = 3521;   // he reached the end at about 3474
