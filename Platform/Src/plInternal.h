@@ -119,7 +119,8 @@ int32_t plDiscFileRead(plDiscFile* file, void* addr, int32_t length, int32_t off
 void plDiscFileRelease(plDiscFile* file);
 
 // Off: triangles are still clipped, set up, culled and counted, but no pixel
-// is drawn (the frame buffer keeps what copies cleared it to), for headless
-// test runs that read the game's state and never a frame (plOptions'
-// drawPixels). On by default; kept across the graphics' resets.
+// is drawn, and copies neither copy nor clear (the frame buffers and copied
+// textures keep what they held), for headless test runs that read the game's
+// state and not the frame (plOptions' drawPixels and drawFrames). On by
+// default; kept across the graphics' resets.
 void plGXSetDrawPixels(bool on);

@@ -229,7 +229,11 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     std::filesystem::create_directories(card);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kRoadFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + DEMO_ROAD_PAD_SCRIPT);
+                                      " --pads " + DEMO_ROAD_PAD_SCRIPT +
+                                      // the frames looked at below, the only ones drawn
+                                      DrawOnly({1400, 1410, 1460, 1475, 1500, 1520, 1550, 1565, 2508, 2551, 3133, 3203,
+                                                3984, 4888, 5188, 5276, 5620, 5719, 5932, 6063, 6103, 6180, 6270, 6420,
+                                                6762, 6918, 6930, 7698, 7768, 8924, 9348, 9349, 9538, 9778, 10148}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;

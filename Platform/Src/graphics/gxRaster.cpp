@@ -454,6 +454,8 @@ void plGXSetDrawPixels(bool on)
     gxGetDraw().pixels = on;
 }
 
+bool gxDrawsPixels() { return gxGetDraw().pixels; }
+
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2)
 {
     const gxRasterVertex* v[3] = {&v0, &v1, &v2};

@@ -237,6 +237,9 @@ void gxRasterEndDraw();
 // Draws every triangle queued for the raster threads: called before
 // anything reads, copies or resets the EFB or reads the counters.
 void gxRasterFinish();
+// Whether pixels are drawn (plGXSetDrawPixels): off, neither triangles nor
+// copies and their clears touch the EFB, the frame buffers or textures.
+bool gxDrawsPixels();
 // Draws one triangle, already clipped; culling is done here.
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2);
 // Draws a screen-aligned rectangle for lines and points (two triangles, no cull).

@@ -222,7 +222,7 @@ TEST_F(GXRaster, LinesAndPointsAreOnePixelWide)
 
 // With the pixels off a triangle is still set up, culled and counted, but
 // the frame keeps what the clear left, drawn at once or queued for the raster
-// threads; back on, triangles draw again.
+// threads, and a copy's clear leaves it too; back on, triangles draw again.
 TEST_F(GXRaster, WithThePixelsOffTrianglesAreCountedAndDrawNothing)
 {
     GXSetCullMode(GX_CULL_BACK);
@@ -240,6 +240,10 @@ TEST_F(GXRaster, WithThePixelsOffTrianglesAreCountedAndDrawNothing)
         plGXSetDrawPixels(true);
         Draw(GX_TRIANGLES, {front[0], front[1], front[2]});
         EXPECT_EQ(Count(kRed), 780);
+        plGXSetDrawPixels(false);
+        Clear(0x00FF00FF, 0xFFFFFF);
+        EXPECT_EQ(Count(kRed), 780) << "nor does a copy clear";
+        plGXSetDrawPixels(true);
         Clear(0x000000FF, 0xFFFFFF);
     }
     plGXSetRasterThreads(1);
