@@ -23,6 +23,13 @@ struct plOptions {
     bool help = false;        // --help: print the usage text and stop
     std::string padScript;    // --pads FILE: scripted pads
     int rasterThreads = 1;    // --raster-threads N: draws split into bands over N threads (1 to 16)
+    bool drawPixels = true;   // false: triangles set up but no pixel drawn (plGXSetDrawPixels), for
+                              // test runs that read the game's state and no frame; no command-line option
+    // --draw-frames LIST: only the frames shown at these numbers (as --dump-frames numbers them)
+    // are drawn and dumped; the others are set up but draw no pixel. Ranges of frames, ends
+    // included; none named: every frame is drawn.
+    bool drawFramesNamed = false;
+    std::vector<std::pair<int, int>> drawFrames;
     std::vector<std::pair<int, std::string>> recordDraws;
     std::string cardSlots[2];   // --card-slot N:DIR: the folder of memory-card slot N (none: no card)   // --record-draws N:FILE, once for each frame
 };
@@ -38,5 +45,7 @@ bool plCheckOptions(const plOptions& options, std::string& error);
 // Applies the options to the layer (disc root, host folder, settings, clock).
 void plApplyOptions(const plOptions& options);
 const plOptions& plCurrentOptions();
+// Whether the frame shown at the number is to be drawn (--draw-frames).
+bool plOptionsDrawFrame(const plOptions& options, int frame);
 // Usage text for the README and --help.
 const char* plOptionsUsage();

@@ -22,7 +22,7 @@ FP_CCameraLookAtInfo::FP_CCameraLookAtInfo(CFMovingTransform* transform)
       m_pOrientation(nullptr), m_pCarry(nullptr), m_pOffsetA(nullptr), m_pOffsetB(nullptr),
       m_pDirection(s_zeroVector), m_lookAheadFactors{0.045f, 0.01f, 0.12f, 1.0f},
       m_minimum{-FLT_MAX, -FLT_MAX, -FLT_MAX, 1.0f}, m_maximum{FLT_MAX, 0.0f, 0.0f, 1.0f}, m_movementRadius(0.0f),
-      m_spare(0.0f), m_pNode(nullptr), m_flags(0x04000000)
+      m_spare(0.0f), m_pNode(nullptr), m_flags(0x04000000), m_placed(0)
 {
     m_localPoint.Init(s_zeroVector, s_zeroVector, LOOKAT_HOMER_FACTOR, LOOKAT_HOMER_SPEED);
     m_offset.Init(s_zeroVector, s_zeroVector, LOOKAT_HOMER_FACTOR, LOOKAT_HOMER_SPEED);

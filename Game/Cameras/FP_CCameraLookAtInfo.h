@@ -51,6 +51,9 @@ public:
     float m_spare;
     CFWorldNode* m_pNode;   // the node followed, when a character sets it
     uint32_t m_flags;
+    // Set when the target is placed (teleported): the hint camera takes that
+    // jump for no movement at its next update and clears it.
+    int32_t m_placed;
 
     // The last heading behind a moving target, shared by every look-at target.
     static float s_lastVelocityHeading;

@@ -121,6 +121,7 @@ void FP_CHintCamera::ResetCamera()
     m_pLookAt->m_altitude.m_value = m_pLookAt->m_altitude.m_target;
     GetCameraReference(m_reference.m_target, m_pLookAt, -1.0f);
     bmVectorCopy(m_previousTargetPosition, m_pLookAt->m_pPositionTransform->fPosition);
+    m_pLookAt->m_placed = 0;   // where it stands now is where the camera starts from
     bmVectorZero(m_lookAhead.m_value);
     bmVectorZero(m_lookAhead.m_target);
     bmVectorZero(m_lastMovement);

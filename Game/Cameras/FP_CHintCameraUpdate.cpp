@@ -191,7 +191,7 @@ void FP_CHintCamera::Update(float)
             const float halfHeight = bViewInfo.viewportHalfHeight;
             const float limit = halfHeight - halfHeight / 3.0f;
             const float s = projected[1];
-            m_targetVerticalSpeed = target->m_pTransform->fVelocity[1];
+            // The character writes its vertical speed here every frame, in units a second.
             const float v = m_targetVerticalSpeed;
             bool fast;
             if (!(m_flags & HINTCAMFLAG_FASTVERTICALFOLLOW))
@@ -230,10 +230,18 @@ void FP_CHintCamera::Update(float)
         return;
     }
 
-    // 7. How the target moved since the last frame.
+    // 7. How the target moved since the last frame. A target placed since
+    // (a teleport) did not move: its jump, kept as the last movement, would
+    // lead the look-ahead off by the jump's size for as long as it is kept.
     float m[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (dt <= HINTCAM_LONGFRAME)
+    const bool placed = target->m_placed != 0;
+    target->m_placed = 0;
+    if (placed) {
+        bmVectorZero(m_lastMovement);
+        bmVectorZero(m_lastHorizontalMovement);
+    } else if (dt <= HINTCAM_LONGFRAME) {
         bmVectorSub(m, targetPosition, m_previousTargetPosition);
+    }
     m[3] = 0.0f;
     if (bmVectorSquaredLen(m) > HINTCAM_MOVEDFAR)
         m_flags |= HINTCAMFLAG_TARGETMOVEDFAR;

@@ -387,6 +387,7 @@ public:
     CFRenderParms* m_pFaceRenderParms = nullptr;
     TBRenderStateBlock m_midgroundStateBlock;   // state 8 = 1
     float m_tiltQuat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_tiltAngle = 0.0f;   // the lean TiltGulpo turns toward, in radians about z
     // Handles the actor keeps up to date as its instance comes and goes.
     _TFNodeInstancePtr* m_pHeadNode = nullptr;
     _TFNodeInstancePtr* m_pSpineNode = nullptr;

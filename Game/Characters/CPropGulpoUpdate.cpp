@@ -350,8 +350,9 @@ void CPropGulpo::UpdateShadowTransition()
 
 void CPropGulpo::TiltGulpo(int tilt)
 {
-    // Shared by every call: the hero's lean builds up over frames.
-    static float angle = 0.0f;
+    // The lean builds up over the hero's frames; it is his own, so the hero
+    // of the next level starts upright whatever this one leaned.
+    float& angle = m_tiltAngle;
     float target[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (tilt && fTransform) {
         float heading[4], d1[4] = {0.0f, 0.0f, 1.0f, 1.0f}, d2[4];

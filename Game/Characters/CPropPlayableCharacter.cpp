@@ -528,6 +528,12 @@ void CPropPlayableCharacter::Teleport()
     m_heading = GetAngleAroundYFromQuat(const_cast<float*>(placement->fOrientation));
     bmVectorCopy(m_lastPosition, fTransform->fPosition);
     bmVectorSet(m_positionDelta, 0.0f, 0.0f, 0.0f, 1.0f);
+    // Put somewhere by the game while it holds him (a conversation's or a
+    // cutscene's spot), he did not move there: the camera following him does
+    // not take the jump for a movement. A snap that ends one of his own moves
+    // (a swing let go at the bar's end) is his movement.
+    if (m_pLookAtInfo && m_inCutscene)
+        m_pLookAtInfo->m_placed = 1;
 }
 
 void CPropPlayableCharacter::LoadNode(char** cursor)

@@ -117,3 +117,10 @@ struct plDiscFile {
 int32_t plDiscFileRead(plDiscFile* file, void* addr, int32_t length, int32_t offset);
 // Layer lock held: frees a closed file once nothing is pending on it.
 void plDiscFileRelease(plDiscFile* file);
+
+// Off: triangles are still clipped, set up, culled and counted, but no pixel
+// is drawn, and copies neither copy nor clear (the frame buffers and copied
+// textures keep what they held), for headless test runs that read the game's
+// state and not the frame (plOptions' drawPixels and drawFrames). On by
+// default; kept across the graphics' resets.
+void plGXSetDrawPixels(bool on);

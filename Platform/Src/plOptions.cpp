@@ -49,6 +49,30 @@ bool ParseRange(const std::string& text, int& from, int& to)
            ParseCount(text.substr(colon + 1), to) && to > from;
 }
 
+// A list of frames: numbers and ranges FROM-TO, comma-separated, or "none".
+bool ParseFrameList(const std::string& text, std::vector<std::pair<int, int>>& ranges)
+{
+    ranges.clear();
+    if (text == "none")
+        return true;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(start, end - start);
+        const size_t dash = item.find('-');
+        int from, to;
+        if (!ParseCount(item.substr(0, dash), from))
+            return false;
+        to = from;
+        if (dash != std::string::npos && (!ParseCount(item.substr(dash + 1), to) || to < from))
+            return false;
+        ranges.push_back({from, to});
+        start = end + 1;
+    }
+    return true;
+}
+
 // The field of an option whose value is a name (folder, file), or null.
 std::string* TextField(const std::string& name, plOptions& options)
 {
@@ -75,7 +99,7 @@ bool TakesValue(const std::string& name)
     plOptions scratch;
     return TextField(name, scratch) != nullptr || name == "--frames" || name == "--language" ||
            name == "--sound-mode" || name == "--reset-button" || name == "--raster-threads" ||
-           name == "--drive-error" || name == "--record-draws" || name == "--card-slot";
+           name == "--drive-error" || name == "--record-draws" || name == "--card-slot" || name == "--draw-frames";
 }
 
 // Parses the value of one option; false when it is bad.
@@ -104,6 +128,10 @@ bool ParseValue(const std::string& name, const std::string& value, plOptions& op
             return false;
         options.recordDraws.push_back({frame, value.substr(colon + 1)});
         return true;
+    }
+    if (name == "--draw-frames") {
+        options.drawFramesNamed = true;
+        return ParseFrameList(value, options.drawFrames);
     }
     if (name == "--card-slot") {
         if (value.size() < 3 || (value[0] != '0' && value[0] != '1') || value[1] != ':')
@@ -249,6 +277,7 @@ void plApplyOptions(const plOptions& options)
     if (!plAudioDumpTo(options.dumpSound))
         OSReport("Cannot write the sound to %s\n", options.dumpSound.c_str());
     plGXSetRasterThreads(options.rasterThreads);
+    plGXSetDrawPixels(options.drawPixels);
     plGXStopRecording();
     for (const auto& [frame, path] : options.recordDraws)
         plGXRecordFrame(frame, path.c_str());
@@ -259,6 +288,16 @@ const plOptions& plCurrentOptions()
     return Current();
 }
 
+bool plOptionsDrawFrame(const plOptions& options, int frame)
+{
+    if (!options.drawFramesNamed)
+        return true;
+    for (const auto& [from, to] : options.drawFrames)
+        if (frame >= from && frame <= to)
+            return true;
+    return false;
+}
+
 const char* plOptionsUsage()
 {
     return "Platform options:\n"
@@ -266,6 +305,9 @@ const char* plOptionsUsage()
            "  --disc DIR             folder that stands for the disc (default: disc)\n"
            "  --hostdir DIR          folder of the development host's files (log); none by default\n"
            "  --dump-frames DIR      save every frame as a PNG picture in DIR\n"
+           "  --draw-frames LIST     draw (and dump) only the frames of LIST, numbered as --dump-frames numbers\n"
+           "                         them: numbers and ranges FROM-TO, comma-separated, or none; the others\n"
+           "                         are set up but draw no pixel\n"
            "  --dump-sound FILE      write the sound output to FILE, a 16-bit stereo WAV file\n"
            "  --window               show the frames in a window, on the real clock\n"
            "  --language NAME        console language: english, german, french, spanish, italian, dutch\n"

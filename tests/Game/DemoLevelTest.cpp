@@ -274,10 +274,11 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // box they watch, its shots, its outline with its safe point, its
         // way in and its arm.
         // The coin row's cue, and the Tunnel's reset point, its two boxes
-        // and their conditions. The bonus maze's sector: its two rooms and
+        // and their conditions, and its camera's hint box. The bonus maze's
+        // sector: its two rooms and
         // portal, camera, simulation and the ghosts' eyes and faces.
         {FWORLDNODETYPE_ROOM, 4},   {FWORLDNODETYPE_PORTAL, 2},       {FWORLDNODETYPE_CAMERA, 3},
-        {FWORLDNODETYPE_CONDITION, 16}, {FWORLDNODETYPE_REFPOINT, 27}, {FWORLDNODETYPE_TRIGGER, 10},
+        {FWORLDNODETYPE_CONDITION, 16}, {FWORLDNODETYPE_REFPOINT, 27}, {FWORLDNODETYPE_TRIGGER, 11},
         {FWORLDNODETYPE_SPLINE, 27}, {FWORLDNODETYPE_SIMULATION, 2},   {FWORLDNODETYPE_PROP, 30},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
         // The floor, the Tunnel's ground, six crates, two splinters and the

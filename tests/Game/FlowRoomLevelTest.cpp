@@ -14,6 +14,7 @@
 // frames match stored pictures under flowroom/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -160,6 +161,7 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
     bool placed = false, setPieceStopped = false, crossInCutscene = false, followAfterCutscene = false;
     int speechEndedAtStop = -1;
     int cutsceneFrames = 0, otherCameraFrames = 0;
+    float farthestAfterTalk = 0.0f;   // the eye from the hero, from the conversation's start till he falls
     float fellTo[3] = {};
     const CFCamera* sceneCamera = Get<CWorldNodeCamera>(level, "CutsceneCamera")->m_pCamera;
     const CFController& pad = game->m_controllers.m_controller;
@@ -221,6 +223,9 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
             placed = std::fabs(At()[0] - 450.0f) < 1.0f && std::fabs(At()[2] - 1000.0f) < 1.0f;
         }
         talking.Note(playing, frame);
+        if (talking.frame > 0 && overEdge.frame < 0)
+            farthestAfterTalk = std::max(farthestAfterTalk, std::hypot(Eye()[0] - At()[0], Eye()[1] - At()[1],
+                                                                       Eye()[2] - At()[2]));
         if (talking.frame > 0 && !playing && talked.frame < 0) {
             completedAfterTalk = task->m_completed;
             stateAfterTalk = sage->m_taskState;
@@ -301,6 +306,10 @@ TEST_F(FlowRoom, TheScriptsDriveTheCamerasAndTheLevelsFlow)
     EXPECT_TRUE(followAfterCutscene);
     ASSERT_GE(talking.frame, cutFinished.frame);
     EXPECT_TRUE(placed);
+    // Put there, 373 from where he stood, he did not move: the follow camera, behind him before, eases after
+    // him and stays at its distance as he walks on (it kept the jump as his last movement and led its look-at
+    // point by it, some 21,000 up).
+    EXPECT_LT(farthestAfterTalk, 1200.0f);
     EXPECT_EQ(completedAfterTalk, 1);
     EXPECT_EQ(stateAfterTalk, NPCTASK_GIVEN);
     // "Cross" ends the conversation; in the frame it ends the movie is asked for by name (the stand-in has

@@ -94,6 +94,43 @@ TEST(plOptions, ValuesAreKept)
     EXPECT_NE(std::string(plOptionsUsage()).find("--drive-error"), std::string::npos);
 }
 
+// A frame list names frames and ranges (ends included); "none" names no frame,
+// and without the option every frame is drawn.
+TEST(plOptions, TheFramesToDrawAreTheListsNumbersAndRanges)
+{
+    const struct {
+        const char* list;
+        bool ok;
+        std::vector<int> drawn;   // of frames 0 to 12
+    } cases[] = {
+        {"3", true, {3}},
+        {"1,4-6,11", true, {1, 4, 5, 6, 11}},
+        {"7-7,2", true, {2, 7}},
+        {"none", true, {}},
+        {"", false, {}},
+        {"5-3", false, {}},
+        {"2,", false, {}},
+        {"-4", false, {}},
+        {"4-", false, {}},
+        {"a", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::vector<std::string> args = {"game", "--draw-frames", c.list};
+        plOptions options;
+        std::string error;
+        ASSERT_EQ(plParseOptions(args, options, error), c.ok) << error;
+        if (!c.ok)
+            continue;
+        std::vector<int> drawn;
+        for (int frame = 0; frame <= 12; frame++)
+            if (plOptionsDrawFrame(options, frame))
+                drawn.push_back(frame);
+        EXPECT_EQ(drawn, c.drawn);
+    }
+    EXPECT_TRUE(plOptionsDrawFrame(plOptions{}, 12345));
+}
+
 // The drive reads as the code's state from the first retrace of the range
 // until the last, then as idle again; each code has its state.
 TEST(plOptions, TheDriveErrorHoldsOverItsRetraces)

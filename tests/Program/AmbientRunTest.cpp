@@ -34,7 +34,7 @@ int Count(const RunPicture& picture, int x0, int y0, int x1, int y1, Test test)
 
 TEST_P(AmbientRun, LightningFlashesAndTheSunsFlareGoesBehindTheBlockWhileTheDriftAndTheSpritesShow)
 {
-    RunWorld(241);
+    RunWorld(241, {60, 100, 200, 240});
     const RunPicture flash = Check(60, "ambient_lightning.png");
     const RunPicture full = Check(100, "ambient_sun_full.png");
     const RunPicture before = Check(200, "ambient_sun.png");

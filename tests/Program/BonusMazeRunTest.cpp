@@ -46,7 +46,8 @@ TEST(BonusMazeRun, TheTokenTakesTheHeroThroughTheBonusMazeAndBack)
     std::filesystem::create_directories(card);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + BONUSMAZE_PAD_SCRIPT);
+                                      " --pads " + BONUSMAZE_PAD_SCRIPT +
+                                      DrawOnly({kCountdownFrame, kGhostsEatenFrame, kCompleteFrame, kBackFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;

@@ -47,7 +47,9 @@ TEST(CreditsRun, TheCreditsRollFromTheExtrasAndReturnToTheTitle)
     std::filesystem::create_directories(card);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + CREDITS_PAD_SCRIPT + " --dump-sound " + sound);
+                                      " --pads " + CREDITS_PAD_SCRIPT + " --dump-sound " + sound +
+                                      // the frames looked at below, the only ones drawn
+                                      DrawOnly({402, 433, 464, 468, 499, 530, 1130, 1330, 1730, 2130, 3030, 3530}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;

@@ -445,8 +445,11 @@ TEST_P(DamagedDisc, TheLogNamesTheFileAndWhatIsWrong)
 {
     const DamageCase& damage = GetParam();
     Disc disc;
-    std::ifstream in(std::string(DEMO_DISC_PATH) + "/allpaks.gcp", std::ios::binary);
-    disc.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    // Read at once: a byte at a time, the test's unoptimised code takes most of a minute over the disc.
+    const std::filesystem::path original = std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp";
+    disc.bytes.resize(std::filesystem::file_size(original));
+    std::ifstream(original, std::ios::binary)
+        .read(reinterpret_cast<char*>(disc.bytes.data()), std::streamsize(disc.bytes.size()));
     ASSERT_GT(disc.bytes.size(), 320u);
     const std::vector<std::string> lines = damage.damage(disc);
     std::ofstream((folder / "disc" / "allpaks.gcp").string(), std::ios::binary)

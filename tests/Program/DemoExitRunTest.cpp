@@ -1,6 +1,6 @@
 // The demo's exit road as the program plays it: data/demo-exit.pads (the
 // demo road's script as far as the Tunnel's far end, then on north) on an
-// empty card folder, 5,400 frames. As the hero passes the Tunnel's mouth the
+// empty card folder, 4,000 frames. As the hero passes the Tunnel's mouth the
 // hint shows in the HUD's subtitle item for 3 s and a checkpoint is saved at
 // TunnelPoint; at the far end the screen fades to black over half a second,
 // the level completes under it (the next level unlocked, the new-game flag
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kFrames = 5400;
+constexpr int kFrames = 4000;   // past the page and the script's last event (3807): nothing happens after
 constexpr int kDemoStops = 3791;    // the demo road's stop at the Tunnel's far end
 constexpr int kHintFrame = 3416;    // he crossed the mouth at about 3391
 constexpr int kFadeFrom = 3491, kFadeTo = 3521;   // he reached the end at about 3474
@@ -32,8 +33,17 @@ constexpr int kPageFrame = 3701;   // the page up, the fade long cleared
 bool White(uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g > 200 && b > 200; }
 // The page's buttons' frame at full light: (121, 170, 55).
 bool ButtonEdge(uint8_t r, uint8_t g, uint8_t b) { return r > 100 && r < 140 && g > 150 && b < 80; }
-// Their dark blue middle.
-bool ButtonMiddle(uint8_t r, uint8_t g, uint8_t b) { return b > r && b > g && b < 60; }
+// The Tunnel's floor (89, 102, 121), its right wall (73, 73, 97) and its roof's underside (29, 28, 44) as
+// the camera sees them from inside it: lit flat faces, each within a few steps of its colour.
+bool Near(uint8_t r, uint8_t g, uint8_t b, int R, int G, int B, int by)
+{
+    return std::abs(r - R) <= by && std::abs(g - G) <= by && std::abs(b - B) <= by;
+}
+bool TunnelFloor(uint8_t r, uint8_t g, uint8_t b) { return Near(r, g, b, 89, 102, 121, 6); }
+bool TunnelWall(uint8_t r, uint8_t g, uint8_t b) { return Near(r, g, b, 73, 73, 97, 6); }
+bool TunnelRoof(uint8_t r, uint8_t g, uint8_t b) { return Near(r, g, b, 29, 28, 44, 3); }
+// Their dark blue middle, over the Tunnel's end and the portal's glow behind it.
+bool ButtonMiddle(uint8_t r, uint8_t g, uint8_t b) { return b > r && b > g && b < 110; }
 
 TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
 {
@@ -48,7 +58,7 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "demo-exit.pads").string();
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + pads);
+                                      " --pads " + pads + DrawOnly({kHintFrame, {kFadeFrom, kFadeTo}, kPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
@@ -78,9 +88,16 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     // 640 by 480 menus, so 128 by 28 from column 192 and rows 168, 205 and 243 of the 512 by 448 frame), each
     // a green edge 6 columns wide and a dark middle, nothing green beside or above them; the edge at full light.
     // Over each its label in white, "Next level", "Save" and "Quit", centred in the button (column 256), the
-    // dark middle showing left and right of it; nothing white in the gaps between the buttons.
+    // dark middle showing left and right of it; nothing white in the gaps between the buttons. Behind them the
+    // camera looks down the lit Tunnel at the spectral portal in its far wall.
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kPageFrame);
     ExpectStoredPicture(page, stored / "page.png");
+    // The camera followed him into the Tunnel under its roof: its floor across the bottom rows, its right
+    // wall down the right edge and its roof's underside across the top are drawn (the level's black
+    // background showed there while the camera rode above the roof, outside the Tunnel's room).
+    EXPECT_GT(FramePixels(page, 0, 512, 400, 448, TunnelFloor), 10000);
+    EXPECT_GT(FramePixels(page, 440, 512, 100, 350, TunnelWall), 15000);
+    EXPECT_GT(FramePixels(page, 0, 512, 0, 90, TunnelRoof), 30000);
     for (const int top : {168, 205, 243}) {
         SCOPED_TRACE(top);
         EXPECT_EQ(FramePixels(page, 192, 198, top, top + 28, ButtonEdge), 6 * 28);
@@ -96,7 +113,8 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
             if (FramePixels(page, x, x + 1, top + 2, top + 26, White) > 0)
                 first = std::min(first, x), last = std::max(last, x);
         EXPECT_NEAR((first + last) / 2.0, 256.0, 3.0) << first << " to " << last;
-        EXPECT_EQ(FramePixels(page, 150, 360, top + 28, top + 37, White), 0);
+        // Left of column 230 the portal's white core shows between the first two buttons.
+        EXPECT_EQ(FramePixels(page, 230, 360, top + 28, top + 37, White), 0);
     }
     // The state the run leaves in its log: the checkpoints saved (the level's start, then the mouth's), and the
     // level complete after them: Outcasts' Outpost's row unlocked besides the Pit's (a fresh game's 1), no card

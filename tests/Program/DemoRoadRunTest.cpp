@@ -161,14 +161,14 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     // combos, stands at his right with the spikes' strip out beyond it. Lit
     // as the gauntlet's crate, its split look shows red 40.1 and green 20 (as
     // worked out at the gauntlet's crate), and the gauntlet's floor before
-    // him its own colour (120, 140, 100), left of the electric pill's bolt
+    // him its own colour (120, 140, 100), right of the electric pill's bolt
     // that crosses the floor's bottom rows.
     const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8924);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
     const uint8_t* split = &crate[(size_t(260) * 512 + 320) * 4];
     EXPECT_NEAR(split[0], 40.1, 1.0);
     EXPECT_NEAR(split[1], 20.0, 1.0);
-    const uint8_t* floor = &crate[(size_t(350) * 512 + 180) * 4];
+    const uint8_t* floor = &crate[(size_t(430) * 512 + 400) * 4];
     const int gauntlet[3] = {120, 140, 100};
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
@@ -229,7 +229,11 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     std::filesystem::create_directories(card);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kRoadFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + DEMO_ROAD_PAD_SCRIPT);
+                                      " --pads " + DEMO_ROAD_PAD_SCRIPT +
+                                      // the frames looked at below, the only ones drawn
+                                      DrawOnly({1400, 1410, 1460, 1475, 1500, 1520, 1550, 1565, 2508, 2551, 3133, 3203,
+                                                3984, 4888, 5188, 5276, 5620, 5719, 5932, 6063, 6103, 6180, 6270, 6420,
+                                                6762, 6918, 6930, 7698, 7768, 8924, 9348, 9349, 9538, 9778, 10148}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -392,24 +396,24 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(FramePixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
 
-    // Frame 6066: skidding on the flat below the slope he is rolled into a
+    // Frame 6063: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5932) he stands well over
-    // one and a half times as high as wide. The camera stands at (-170, 524,
-    // -2379), looking 31 degrees down and a little west of south (forward
-    // -0.03, -0.52, -0.85, with the 70 by 55.4 degree field): the slope's
-    // foot (y 0, z -2750) runs through (172, 412) at x -50 and (327, 406) at
+    // one and a half times as high as wide. The camera stands at (-171, 521,
+    // -2390), looking 33 degrees down and a little west of south (forward
+    // -0.03, -0.54, -0.84, with the 70 by 55.4 degree field): the slope's
+    // foot (y 0, z -2750) runs through (171, 404) at x -50 and (328, 398) at
     // x -300, and he has skidded past it onto the flat: his place there (x
-    // -183, y -3, z -2830) shows at (253, 364), his ball's bottom a few rows
+    // -183, y -3, z -2842) shows at (253, 349), his ball's bottom a few rows
     // below it. The pick-ups ahead (y 40 from z -3400 on), whose yellows
-    // would widen his box, show at row 190 and above.
+    // would widen his box, show at row 170 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5932);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6066);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6063);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
-    EXPECT_GE(ball.bottom, 364);
-    EXPECT_LE(ball.bottom, 372);
+    EXPECT_GE(ball.bottom, 349);
+    EXPECT_LE(ball.bottom, 360);
     EXPECT_NEAR((ball.left + ball.right) / 2, 253, 12);
 
     // Frame 6180: the chrome pill turns him metal: none of his yellow is

@@ -61,7 +61,7 @@ TEST(LevelListRun, TheCursorRunsTheListAndBotBoneyardLoadsZarvosPit)
     std::filesystem::remove_all(folder);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --pads " + LEVELLIST_PAD_SCRIPT +
-                                      " mode=CMode_Frontend");
+                                      DrawOnly({kFirstFrame, kBottomFrame, kTopFrame}) + " mode=CMode_Frontend");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;

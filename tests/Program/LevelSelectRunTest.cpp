@@ -38,7 +38,7 @@ TEST(LevelSelectRun, TheFirstLevelIsChosenFromLevelSelect)
     std::filesystem::create_directories(card);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + LEVELSELECT_PAD_SCRIPT);
+                                      " --pads " + LEVELSELECT_PAD_SCRIPT + DrawOnly({kBrowsingFrame, kLevelFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;

@@ -49,7 +49,9 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     std::filesystem::create_directories(card);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + MUSEUM_PAD_SCRIPT);
+                                      " --pads " + MUSEUM_PAD_SCRIPT +
+                                      // the frames looked at below, the only ones drawn
+                                      DrawOnly({1120, 1345, 1368, 1460, 2100, 2190, 3430, 3730, 4240, 4270, 4340, 4550}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;

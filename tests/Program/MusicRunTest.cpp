@@ -56,7 +56,7 @@ TEST(MusicRun, TheMenusThemeLoopsWithoutAGapUntilTheStoryMovieAndTheLevelsMusicF
         std::filesystem::create_directories(card);
         const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames " + std::to_string(kFrames) +
                                           " --pads " + DEMO_ROAD_PAD_SCRIPT + " --card-slot 0:" + card.string() +
-                                          " --dump-sound " + path);
+                                          " --dump-sound " + path + DrawOnly({}));
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("leaks detected"), std::string::npos) << run.output;

@@ -41,7 +41,7 @@ protected:
 
 TEST_P(ParticlesRun, TheEffectsShowAroundTheFlyingCamera)
 {
-    RunWorld(900);
+    RunWorld(900, {360, 600});
     // Halfway down the floor, the vent puffing; later, the camera past the floor.
     const RunPicture middle = Check(360, "particles_middle.png");
     const RunPicture late = Check(600, "particles_late.png");

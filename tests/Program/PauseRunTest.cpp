@@ -59,7 +59,10 @@ TEST(PauseRun, StartOpensTheDeviceOverZarvosPitItsPagesReturnAndStartClosesIt)
     std::filesystem::create_directories(card);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + PAUSE_PAD_SCRIPT);
+                                      " --pads " + PAUSE_PAD_SCRIPT +
+                                      // the frames looked at below, the only ones drawn
+                                      DrawOnly({1200, 1245, 1270, 1310, 1360, 1400, 1520, 1600, 1720, 1800, 1960, 2020,
+                                                2090, 2150, 2200}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;

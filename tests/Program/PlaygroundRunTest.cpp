@@ -57,7 +57,8 @@ TEST(PlaygroundRun, ThePadWalksTheHeroAndPushesTheBallAlongTheCamerasHeading)
     std::filesystem::remove_all(folder);
     const ProgramRun run = RunProgram("--frames 700 --disc " + std::string(ENGINE_DISC_PATH) + " --hostdir " +
                                       folder.string() + " --dump-frames " + folder.string() + " --pads " +
-                                      PLAYGROUND_PAD_SCRIPT + " managelights=2 world=levels/demo/playground");
+                                      PLAYGROUND_PAD_SCRIPT + DrawOnly({200, 470, 590}) +
+                                      " managelights=2 world=levels/demo/playground");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,26 @@ inline ProgramRun RunProgram(const std::string& arguments)
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// A frame, or the frames from one to another (both included), for DrawOnly.
+struct FrameRange {
+    int from, to;
+    FrameRange(int frame) : from(frame), to(frame) {}
+    FrameRange(int first, int last) : from(first), to(last) {}
+};
+
+// The option that has the program draw, and dump, only the frames named
+// (--draw-frames): the frames a test looks at. None named: no frame.
+inline std::string DrawOnly(std::initializer_list<FrameRange> frames)
+{
+    std::string list;
+    for (const FrameRange& range : frames) {
+        list += (list.empty() ? "" : ",") + std::to_string(range.from);
+        if (range.to != range.from)
+            list += "-" + std::to_string(range.to);
+    }
+    return " --draw-frames " + (list.empty() ? std::string("none") : list);
 }
 
 // The frame the program dumped into the folder: 512 by 448 pixels of RGBA

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,32 @@ TEST(Program, DumpsEveryShownFrameAsAPicture)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         pictures += entry.path().extension() == ".png";
     EXPECT_EQ(pictures, 60);
+    std::filesystem::remove_all(folder);
+}
+
+// Frames named to draw are dumped as a run that draws every frame dumps them,
+// and no other frame is written.
+TEST(Program, DrawsAndDumpsOnlyTheFramesNamed)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-drawn-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const std::string run = std::string("--frames 400 --disc ") + DEMO_DISC_PATH + " --dump-frames ";
+    ASSERT_EQ(RunProgram(run + (folder / "all").string()).status, 0);
+    const ProgramRun named = RunProgram(run + (folder / "named").string() + " --draw-frames 150,300-301");
+    EXPECT_EQ(named.status, 0) << named.output;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "named"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame_00150.png", "frame_00300.png", "frame_00301.png"}));
+    for (int frame : {150, 300, 301}) {
+        SCOPED_TRACE(frame);
+        const std::vector<uint8_t> all = ReadDumpedFrame(folder / "all", frame);
+        EXPECT_GT(std::count_if(all.begin(), all.end(), [](uint8_t c) { return c > 40 && c < 255; }), 10000)
+            << "a lit picture";
+        EXPECT_EQ(ReadDumpedFrame(folder / "named", frame), all);
+    }
     std::filesystem::remove_all(folder);
 }
 
@@ -177,7 +204,7 @@ TEST(Program, LoadsTheDemoWorldInBothForms)
         SCOPED_TRACE(world);
         std::filesystem::remove_all(folder);
         const ProgramRun run = RunProgram(std::string("--frames 600 --disc ") + ENGINE_DISC_PATH + " --dump-frames " +
-                                          folder.string() + " world=" + world);
+                                          folder.string() + DrawOnly({599}) + " world=" + world);
         int width = 0, height = 0;
         std::vector<uint8_t> rgba;
         ASSERT_TRUE(plReadPNG((folder / "frame_00599.png").c_str(), &width, &height, &rgba));

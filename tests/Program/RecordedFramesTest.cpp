@@ -56,7 +56,7 @@ TEST_F(RecordedFrames, DrawAgainToTheFrameByEveryWayOfWorkingOutTheColour)
     // The soak's pad script answers the boot's card prompt, as a player does.
     const ProgramRun run = RunProgram("--frames 1101 --disc " + std::string(DEMO_DISC_PATH) + " --pads " + DEMO_PAD_SCRIPT +
                                       " --record-draws 280:" + splash + " --record-draws 1100:" + level +
-                                      " mode=CMode_Frontend soak");
+                                      DrawOnly({280, 1100}) + " mode=CMode_Frontend soak");
     ASSERT_EQ(run.status, 0) << run.output;
     // At least the two legal pages; the level's many.
     for (const auto& [path, draws] : {std::pair{splash, size_t(2)}, std::pair{level, size_t(5)}}) {

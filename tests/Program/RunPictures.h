@@ -41,12 +41,13 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    // The program for the frames over the world, exiting cleanly with an empty leak report.
-    void RunWorld(int frames) const
+    // The program for the frames over the world, drawing those the test looks
+    // at, exiting cleanly with an empty leak report.
+    void RunWorld(int frames, std::initializer_list<FrameRange> drawn) const
     {
         const ProgramRun run = RunProgram("--frames " + std::to_string(frames) + " --disc " + ENGINE_DISC_PATH +
                                           " --hostdir " + folder.string() + " --dump-frames " + folder.string() +
-                                          " world=levels/demo/" + GetParam());
+                                          DrawOnly(drawn) + " world=levels/demo/" + GetParam());
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;

@@ -138,10 +138,10 @@ bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
 bool DefenderShade(int r, int g, int b) { return std::abs(r - 40) <= 2 && g >= 30 && g <= 38 && std::abs(b - 52) <= 3; }
 bool WallBugShade(int r, int g, int b) { return std::abs(r - 40) <= 3 && std::abs(g - 14) <= 3 && std::abs(b - 57) <= 3; }
 // The laser grunt's faces away from the sun, its grey lit by the ambient
-// (40, 36, 44) and the lights near where it hovers at the end to (88, 85,
-// 92), 4 over what the ambient and those lights give it a little further
-// east: no other thing in the level shows that grey.
-bool GruntShade(int r, int g, int b) { return std::abs(r - 88) <= 1 && std::abs(g - 85) <= 1 && std::abs(b - 92) <= 1; }
+// (40, 36, 44) and the lights near where it hovers at the end to (84, 81,
+// 88), 4 under what the ambient and those lights give it a little further
+// west: no other thing in the level shows that grey.
+bool GruntShade(int r, int g, int b) { return std::abs(r - 84) <= 1 && std::abs(g - 81) <= 1 && std::abs(b - 88) <= 1; }
 // The spectral hunter's particle body: blue added over dark colours, red and green next to nothing.
 bool HunterBlue(int r, int g, int b) { return b >= 100 && r < 40 && g < 60 && b > 2 * g + 60; }
 // The spinning top's green (77, 140, 77) and its beam: green well over red and blue.

@@ -58,7 +58,7 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
         const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames 714 --pads " + pads + " --card-slot 0:" +
-                                          card.string() + " --dump-sound " + sound);
+                                          card.string() + " --dump-sound " + sound + DrawOnly({}));
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("leaks detected"), std::string::npos) << run.output;

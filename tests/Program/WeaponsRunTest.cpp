@@ -29,7 +29,7 @@ protected:
 // - the crates (-170, -150, 300) and (-110, -140, 320), at depths 900 and 920: (187, 295) and (212, 289).
 TEST_P(WeaponsRun, TheBombTheGunTheWallAndTheGlowsShow)
 {
-    RunWorld(900);
+    RunWorld(900, {380, 480});
     // Past 6 s the bomb has burst and the muzzle flashes; later, the wall stands wide.
     const RunPicture burst = Check(380, "weapons_burst.png");
     const RunPicture wide = Check(480, "weapons_wide_wall.png");

@@ -40,7 +40,7 @@ bool DollYellow(const uint8_t* c) { return c[0] > 200 && c[1] > 170 && c[2] < 12
 //   side, the body's centre 35 up, at (130, 35): depth 328.8, height 38.9: (124, 189).
 TEST_P(WorksRun, TheChainSwaysAndTheRagDollLiesWhereItFell)
 {
-    RunWorld(900);
+    RunWorld(900, {700, 820});
     const RunPicture swinging = Check(700, "works_chain_swinging.png");
     const RunPicture later = Check(820, "works_chain_later.png");
     // The chain is built again when its actor comes back after the camera's flight, level, and swings about

@@ -290,7 +290,7 @@ void GXCopyTex(void* destination, bool clear)
     const int width = std::min({s.texCopySource[2], s.texCopyWidth, GX_EFB_WIDTH - left});
     const int height = std::min({s.texCopySource[3], s.texCopyHeight, GX_EFB_HEIGHT - top});
     const gxTileShape tile = gxTileOf(s.texCopyFormat);
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || !gxDrawsPixels())
         return;
     if (destination && tile.bits) {
         const bool depth = gxIsDepthCopy(s.texCopyFormat);
@@ -339,7 +339,7 @@ void GXCopyDisp(void* destination, bool clear)
     const int left = s.copySource[0], top = s.copySource[1];
     const int width = std::min(s.copySource[2], GX_EFB_WIDTH - left);
     const int height = std::min(s.copySource[3], GX_EFB_HEIGHT - top);
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || !gxDrawsPixels())
         return;
     gxCopyClear lines = gxMakeCopyClear(s, left, top, width, height);
     if (destination)

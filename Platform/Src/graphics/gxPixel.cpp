@@ -473,6 +473,9 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
                    : s.blendDestination == GX_BL_ONE                            ? GX_LAYER_ADD
                                                                                 : GX_LAYER_ANY;
     p.layer = p.single.active && p.single.texel && s.blendMode == GX_BM_BLEND && !p.zWrite && !p.fog;
+    const gxStageSampler& sampler = p.stages[0].sampler;
+    p.layerClear = p.layer && (p.layerBlend == GX_LAYER_OVER || p.layerBlend == GX_LAYER_ADD) &&
+                   p.single.alpha.term != GX_TERM_RASTER && sampler.map && !sampler.needsLod;
 }
 
 void gxFillConstantLanes(const gxPipeline& p, gxLaneTable& table)
@@ -508,6 +511,30 @@ void gxCountDraw(plGXCounters& counters, const gxSpanCounts& counts)
     counters.stagePixels += counts.byColour[GX_COLOUR_STAGES];
 }
 
+namespace {
+
+// The least texel alpha from which a layer's stage may have an alpha other
+// than 0 at the triangle's pixels: the term grows with the texel's alpha and
+// the raster alpha, whose highest (255 where it is not known) gives it. 0
+// where no batch is to be looked at: a layer that is not a layerClear one,
+// or whose texels all have that alpha or more.
+int gxLayerAlphaSeen(const gxPipeline& p, const gxTriangle& t, int left, int right, int top, int bottom)
+{
+    if (!p.layerClear)
+        return 0;
+    const gxSingleStage& one = p.single;
+    int rasLow = 0, rasHigh = 255;
+    if (one.alpha.term == GX_TERM_TEXEL_BY_RASTER &&
+        !gxRasterAlphaRange(t, one.channel * 4 + 3, left, right, top, bottom, rasLow, rasHigh))
+        rasHigh = 255;
+    int seen = 1;
+    while (seen < 256 && gxSingleTermOf(one.alpha, rasHigh, seen) == 0)
+        ++seen;
+    return seen > p.stages[0].sampler.map->decoded->alphaLow ? seen : 0;
+}
+
+}   // namespace
+
 gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int right, int top, int bottom)
 {
     // A single stage's alphas at the triangle's pixels all passing the
@@ -515,6 +542,7 @@ gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int ri
     // which gives the same pixels as after it.
     t.alphaTest = p.alphaTest;
     t.unseen = false;
+    t.alphaSeen = 0;
     int low, high;
     if (t.alphaTest && p.single.active && gxSingleAlphaRange(p, t, left, right, top, bottom, low, high) &&
         gxAllPass(p, low, high))
@@ -538,6 +566,7 @@ gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int ri
         // A layer whose alpha is 0 at all its pixels adds nothing to them.
         t.unseen = (p.layerBlend == GX_LAYER_OVER || p.layerBlend == GX_LAYER_ADD) &&
                    gxSingleAlphaRange(p, t, left, right, top, bottom, low, high) && high == 0;
+        t.alphaSeen = t.unseen ? 0 : gxLayerAlphaSeen(p, t, left, right, top, bottom);
         return p.kernels->layer[depth ? int(p.zFunction & 7) : GX_COMPARES][t.unseen ? GX_LAYER_KEEP : p.layerBlend];
     }
     return p.kernels->span[depth][p.zFunction & 7][colour][p.blend ? 1 : 0];

@@ -23,6 +23,7 @@
 
 #include "Platform/Src/graphics/gxPipeline.h"
 #include "Platform/Src/graphics/gxRecord.h"
+#include "Platform/Src/plInternal.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ struct gxDraw {
     int threads = 1;
     gxSpanCounts threadCounts[GX_MAX_RASTER_THREADS];
     gxSpanOverride override = nullptr;
+    bool pixels = true;   // plGXSetDrawPixels
 };
 
 gxDraw& gxGetDraw()
@@ -398,7 +400,7 @@ void gxRaster(const gxRasterVertex* v[3], bool cull)
         draw.queue.emplace_back();
     gxSetUp local;
     gxSetUp& tri = queued ? draw.queue.back() : local;
-    if (!gxSetUpTriangle(s, draw.pipeline, v, cull, tri)) {
+    if (!gxSetUpTriangle(s, draw.pipeline, v, cull, tri) || !draw.pixels) {
         if (queued)
             draw.queue.pop_back();
         return;
@@ -445,6 +447,14 @@ void gxSetSpanOverride(gxSpanOverride override)
     gxRasterFinish();
     gxGetDraw().override = override;
 }
+
+void plGXSetDrawPixels(bool on)
+{
+    gxRasterFinish();
+    gxGetDraw().pixels = on;
+}
+
+bool gxDrawsPixels() { return gxGetDraw().pixels; }
 
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2)
 {

@@ -173,15 +173,27 @@ inline HWY_NOINLINE void SingleTexel(const gxPipeline& p, const RowPlanes& row, 
     StageTexel(p, 0, row, fx, w, mask, texel);
 }
 
+// A single stage's colour from the texel at the pixels.
+HWY_INLINE void SingleTerms(const gxSingleStage& one, const RowPlanes& row, VF fx, VF w, const Texel& texel, VI& r,
+                            VI& g, VI& b, VI& a)
+{
+    const VI zero = hn::Zero(DI());
+    auto ras = [&](int k) { return one.raster ? RasterComponent(row, one.channel, k, fx, w) : zero; };
+    r = SingleTerm(one.colour, ras(0), texel.c[0]);
+    g = SingleTerm(one.colour, ras(1), texel.c[1]);
+    b = SingleTerm(one.colour, ras(2), texel.c[2]);
+    a = SingleTerm(one.alpha, ras(3), texel.c[3]);
+}
+
 // The colour of a single stage at the pixels. `mask` holds the pixels still
 // being drawn.
 HWY_INLINE void SingleStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, VI& r, VI& g, VI& b,
                             VI& a)
 {
     const gxSingleStage& one = p.single;
-    const VI zero = hn::Zero(DI());
-    auto ras = [&](int k) { return one.raster ? RasterComponent(row, one.channel, k, fx, w) : zero; };
     if (!one.texel) {
+        const VI zero = hn::Zero(DI());
+        auto ras = [&](int k) { return one.raster ? RasterComponent(row, one.channel, k, fx, w) : zero; };
         r = SingleTerm(one.colour, ras(0), zero);
         g = SingleTerm(one.colour, ras(1), zero);
         b = SingleTerm(one.colour, ras(2), zero);
@@ -190,10 +202,42 @@ HWY_INLINE void SingleStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF
     }
     Texel texel;
     SingleTexel(p, row, fx, w, mask, texel);
-    r = SingleTerm(one.colour, ras(0), texel.c[0]);
-    g = SingleTerm(one.colour, ras(1), texel.c[1]);
-    b = SingleTerm(one.colour, ras(2), texel.c[2]);
-    a = SingleTerm(one.alpha, ras(3), texel.c[3]);
+    SingleTerms(one, row, fx, w, texel, r, g, b, a);
+}
+
+// The texels of a layer's stage at the pixels in `mask`; false, with none
+// read, where they all read texels of an alpha below the triangle's
+// alphaSeen (gxPipeline::layerClear), so that the stage's alpha is 0 at each
+// of them (out of line, as SingleTexel).
+inline HWY_NOINLINE bool LayerTexel(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, Texel& texel)
+{
+    const gxStageSampler& sampler = p.stages[0].sampler;
+    const gxTexMap& map = *sampler.map;
+    const VF s = hn::Mul(Attribute(row, sampler.plane, fx), w);
+    const VF t = hn::Mul(Attribute(row, sampler.plane + 1, fx), w);
+    const Levels zero = LevelZero(map);
+    Footprint f;
+    LevelFootprint(map, zero, map.object.magFilter != GX_NEAR, s, t, f);
+    if (FootprintClear(map, f, mask, row.t->alphaSeen))
+        return false;
+    FootprintTexels(map, zero, f, texel);
+    return true;
+}
+
+// The colour of a layer's single stage at the pixels; false, with the colour
+// not worked out, where its alpha is 0 at every pixel in `mask`.
+HWY_INLINE bool LayerStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, VI& r, VI& g, VI& b,
+                           VI& a)
+{
+    if (row.t->alphaSeen == 0) {
+        SingleStage(p, row, fx, w, mask, r, g, b, a);
+        return true;
+    }
+    Texel texel;
+    if (!LayerTexel(p, row, fx, w, mask, texel))
+        return false;
+    SingleTerms(p.single, row, fx, w, texel, r, g, b, a);
+    return true;
 }
 
 // The colour of the pixels into the PREV rows.

@@ -86,21 +86,28 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, const Ro
     // the lane table (a flat one worked out for the row's first pixels).
     const VF fx = hn::Add(hn::ConvertTo(df, xi), hn::Set(df, 0.5f));
     VI r, g, b, a;
-    if constexpr (kForm == GX_LAYER_KEEP) {
-        r = g = b = a = hn::Zero(di);   // the colour is the EFB's (Blend)
-    } else if (kColour == GX_COLOUR_SINGLE) {
-        SingleStage(p, row, fx, PixelW(row, fx), mask, r, g, b, a);
-    } else {
-        if (kColour == GX_COLOUR_STAGES)
-            RunStages(p, row, fx, PixelW(row, fx), mask, table);
-        else if (!flatDone)
-            Colour(p, row, fx, mask, table);
-        flatDone = true;
-        r = Row(table, GX_SLOT_REG + 0);
-        g = Row(table, GX_SLOT_REG + 1);
-        b = Row(table, GX_SLOT_REG + 2);
-        a = Row(table, GX_SLOT_REG + 3);
+    // Over or added with an alpha of 0 at every pixel, the batch keeps the
+    // EFB's colours as a GX_LAYER_KEEP span does.
+    bool keep = kForm == GX_LAYER_KEEP;
+    if constexpr (kForm == GX_LAYER_OVER || kForm == GX_LAYER_ADD) {
+        keep = !LayerStage(p, row, fx, PixelW(row, fx), mask, r, g, b, a);
+    } else if constexpr (kForm != GX_LAYER_KEEP) {
+        if (kColour == GX_COLOUR_SINGLE) {
+            SingleStage(p, row, fx, PixelW(row, fx), mask, r, g, b, a);
+        } else {
+            if (kColour == GX_COLOUR_STAGES)
+                RunStages(p, row, fx, PixelW(row, fx), mask, table);
+            else if (!flatDone)
+                Colour(p, row, fx, mask, table);
+            flatDone = true;
+            r = Row(table, GX_SLOT_REG + 0);
+            g = Row(table, GX_SLOT_REG + 1);
+            b = Row(table, GX_SLOT_REG + 2);
+            a = Row(table, GX_SLOT_REG + 3);
+        }
     }
+    if (keep)
+        r = g = b = a = hn::Zero(di);   // the colour is the EFB's (Blend)
     if (t.alphaTest)
         mask = hn::And(mask, AlphaPass(p, a));
     if (kDepth && t.depthLate)
@@ -111,7 +118,9 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, const Ro
     if (p.fog)
         Fog(p, rowDepth.constant ? rowDepth.fog : FogFactor(p, zLow, zHigh), r, g, b);
     const VU dst = load(colour);
-    if (kBlend)
+    if (kBlend && keep)
+        Blend<GX_LAYER_KEEP>(p, dst, r, g, b, a);
+    else if (kBlend)
         Blend<kForm>(p, dst, r, g, b, a);
     store(hn::IfThenElse(hn::RebindMask(du, mask), Pack(p, dst, r, g, b, a), dst), colour);
     return hn::CountTrue(di, mask);

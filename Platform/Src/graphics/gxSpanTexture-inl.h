@@ -240,22 +240,30 @@ HWY_INLINE Levels LevelsOf(const gxTexMap& map, VI level)
             hn::GatherIndex(di, fields + 2, row), hn::AllTrue(di, hn::Eq(level, hn::Set(di, hn::GetLane(level))))};
 }
 
-// The texels of the levels at coordinates s, t, nearest or bilinear.
-HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, VF s, VF t, Texel& out)
+// The texels a vector of pixels reads from a level: nearest, the one at
+// x0, v0 of each lane (x1 and v1 the same); bilinear, the four at columns
+// x0, x1 and rows v0, v1, weighed by wu and wv.
+struct Footprint {
+    bool linear;
+    VI x0, x1, v0, v1, wu, wv;
+};
+
+// The footprint of the levels at coordinates s, t.
+HWY_INLINE void LevelFootprint(const gxTexMap& map, const Levels& l, bool linear, VF s, VF t, Footprint& f)
 {
     const DI di;
-    const DU du;
     const DF df;
-    const uint32_t* texels = map.texels;
     const GXTexWrapMode ws = map.object.wrapS, wt = map.object.wrapT;
     // Halving a power of two down to 1 keeps it one, so level 0 answers for all.
     const bool pow2S = (map.levels[0].width & (map.levels[0].width - 1)) == 0;
     const bool pow2T = (map.levels[0].height & (map.levels[0].height - 1)) == 0;
     VF u = SafeCoordinate(hn::Mul(s, hn::ConvertTo(df, l.width)));
     VF v = SafeCoordinate(hn::Mul(t, hn::ConvertTo(df, l.height)));
+    f.linear = linear;
     if (!linear) {
-        const VI x = Wrap(FloorToInt(u), l.width, pow2S, ws), y = Wrap(FloorToInt(v), l.height, pow2T, wt);
-        Unpack(hn::GatherIndex(du, texels, hn::Add(l.offset, hn::Add(hn::Mul(y, l.width), x))), out);
+        f.x0 = f.x1 = Wrap(FloorToInt(u), l.width, pow2S, ws);
+        f.v0 = f.v1 = Wrap(FloorToInt(v), l.height, pow2T, wt);
+        f.wu = f.wv = hn::Zero(di);
         return;
     }
     u = hn::Sub(u, hn::Set(df, 0.5f));
@@ -264,26 +272,89 @@ HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, V
     const VI iu = WholeToInt(fu), iv = WholeToInt(fv);
     // The weights: the fractions in 1/256, rounded down.
     const VF scale = hn::Set(df, 256.0f);
-    const VI wu = FloorToInt(hn::Mul(hn::Sub(u, fu), scale));
-    const VI wv = FloorToInt(hn::Mul(hn::Sub(v, fv), scale));
+    f.wu = FloorToInt(hn::Mul(hn::Sub(u, fu), scale));
+    f.wv = FloorToInt(hn::Mul(hn::Sub(v, fv), scale));
     const VI one = hn::Set(di, 1);
-    const VI x0 = Wrap(iu, l.width, pow2S, ws), x1 = Wrap(hn::Add(iu, one), l.width, pow2S, ws);
-    const VI v0 = Wrap(iv, l.height, pow2T, wt), v1 = Wrap(hn::Add(iv, one), l.height, pow2T, wt);
+    f.x0 = Wrap(iu, l.width, pow2S, ws);
+    f.x1 = Wrap(hn::Add(iu, one), l.width, pow2S, ws);
+    f.v0 = Wrap(iv, l.height, pow2T, wt);
+    f.v1 = Wrap(hn::Add(iv, one), l.height, pow2T, wt);
+}
+
+// The texels of a footprint, nearest or bilinear.
+HWY_INLINE void FootprintTexels(const gxTexMap& map, const Levels& l, const Footprint& f, Texel& out)
+{
+    const DI di;
+    const DU du;
+    const uint32_t* texels = map.texels;
+    if (!f.linear) {
+        Unpack(hn::GatherIndex(du, texels, hn::Add(l.offset, hn::Add(hn::Mul(f.v0, l.width), f.x0))), out);
+        return;
+    }
+    const VI one = hn::Set(di, 1);
     Texel4 c;
     // From the few rows a magnified level's texels lie in; else gathered,
     // each pixel's two columns as a pair where they lie side by side in
     // their rows (not at a level's edge, where they wrap or clamp).
-    if (!l.same || !WindowTexels(map, hn::GetLane(l.offset), hn::GetLane(l.width), x0, x1, v0, v1, c)) {
-        const VI y0 = hn::Add(l.offset, hn::Mul(v0, l.width)), y1 = hn::Add(l.offset, hn::Mul(v1, l.width));
-        if (!hn::AllTrue(di, hn::Eq(x1, hn::Add(x0, one)))) {
-            c = {hn::GatherIndex(du, texels, hn::Add(y0, x0)), hn::GatherIndex(du, texels, hn::Add(y0, x1)),
-                 hn::GatherIndex(du, texels, hn::Add(y1, x0)), hn::GatherIndex(du, texels, hn::Add(y1, x1))};
+    if (!l.same || !WindowTexels(map, hn::GetLane(l.offset), hn::GetLane(l.width), f.x0, f.x1, f.v0, f.v1, c)) {
+        const VI y0 = hn::Add(l.offset, hn::Mul(f.v0, l.width)), y1 = hn::Add(l.offset, hn::Mul(f.v1, l.width));
+        if (!hn::AllTrue(di, hn::Eq(f.x1, hn::Add(f.x0, one)))) {
+            c = {hn::GatherIndex(du, texels, hn::Add(y0, f.x0)), hn::GatherIndex(du, texels, hn::Add(y0, f.x1)),
+                 hn::GatherIndex(du, texels, hn::Add(y1, f.x0)), hn::GatherIndex(du, texels, hn::Add(y1, f.x1))};
         } else {
-            GatherPairs(texels, hn::Add(y0, x0), c.c00, c.c10);
-            GatherPairs(texels, hn::Add(y1, x0), c.c01, c.c11);
+            GatherPairs(texels, hn::Add(y0, f.x0), c.c00, c.c10);
+            GatherPairs(texels, hn::Add(y1, f.x0), c.c01, c.c11);
         }
     }
-    Bilerp(c, wu, wv, out);
+    Bilerp(c, f.wu, f.wv, out);
+}
+
+// The texels of the levels at coordinates s, t, nearest or bilinear.
+HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, VF s, VF t, Texel& out)
+{
+    Footprint f;
+    LevelFootprint(map, l, linear, s, t, f);
+    FootprintTexels(map, l, f, out);
+}
+
+// At most this many texels of a footprint's box are looked at for their
+// alpha; a box of more is taken to have some at or above the threshold.
+constexpr int32_t kClearTexels = 24;
+
+// True when every texel of level 0 that the pixels in `mask` read has an
+// alpha below `seen`, so that their texels' alpha, bilinear or not, is below
+// it too. It looks at the box of columns and rows the pixels' footprints lie
+// in: a box with an alpha of `seen` or more answers false, even where no
+// pixel reads that texel.
+HWY_INLINE bool FootprintClear(const gxTexMap& map, const Footprint& f, MI mask, int32_t seen)
+{
+    const DI di;
+    const uint32_t* texels = map.texels + map.levels[0].offset;
+    const int32_t width = map.levels[0].width;
+    const auto alpha = [&](int32_t x, int32_t y) {
+        return int32_t(texels[size_t(y) * size_t(width) + size_t(x)] & 255);
+    };
+    // Most batches read some: the first pixel's first texel tells so at once.
+    if (hn::GetLane(hn::VecFromMask(di, mask)) != 0 && alpha(hn::GetLane(f.x0), hn::GetLane(f.v0)) >= seen)
+        return false;
+    const VI high = hn::Set(di, INT32_MAX), low = hn::Set(di, INT32_MIN);
+    const auto least = [&](VI a, VI b) {
+        return hn::GetLane(hn::MinOfLanes(di, hn::IfThenElse(mask, hn::Min(a, b), high)));
+    };
+    const auto most = [&](VI a, VI b) {
+        return hn::GetLane(hn::MaxOfLanes(di, hn::IfThenElse(mask, hn::Max(a, b), low)));
+    };
+    const int32_t top = least(f.v0, f.v1), bottom = most(f.v0, f.v1);
+    if (bottom < top)   // no pixel
+        return true;
+    const int32_t first = least(f.x0, f.x1), last = most(f.x0, f.x1);
+    if ((bottom - top + 1) * (last - first + 1) > kClearTexels)
+        return false;
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = first; x <= last; ++x)
+            if (alpha(x, y) >= seen)
+                return false;
+    return true;
 }
 
 // The level of detail at the pixels in `mask` from the coordinates' slopes

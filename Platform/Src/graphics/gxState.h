@@ -221,6 +221,7 @@ struct gxTriangle {
     bool needColour;    // its pixels' colour is written or alpha-tested
     bool depthLate;     // its depth is written after the alpha compare, where it passes
     bool unseen;        // a layer whose alpha is 0 at every pixel: the EFB keeps its colours
+    int alphaSeen;      // a layer's least texel alpha that may give it an alpha other than 0; 0: not asked
     int count;          // attributes in use, listed in index
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];
@@ -236,6 +237,9 @@ void gxRasterEndDraw();
 // Draws every triangle queued for the raster threads: called before
 // anything reads, copies or resets the EFB or reads the counters.
 void gxRasterFinish();
+// Whether pixels are drawn (plGXSetDrawPixels): off, neither triangles nor
+// copies and their clears touch the EFB, the frame buffers or textures.
+bool gxDrawsPixels();
 // Draws one triangle, already clipped; culling is done here.
 void gxRasterTriangle(const gxRasterVertex& v0, const gxRasterVertex& v1, const gxRasterVertex& v2);
 // Draws a screen-aligned rectangle for lines and points (two triangles, no cull).

@@ -155,16 +155,31 @@ void viDumpShownFrame(viState& v)
 // Nobody looks at the frame now unless a window shows it, so its conversion
 // waits until plVideoLastFrame asks for it; frame dumps convert their own
 // copy on their workers.
+// With frames named to draw (--draw-frames), draws pixels while the next
+// frame to show or one of the two after it is named: a named frame may show
+// a texture copied from the frames before it.
+void viDrawAhead(const viState& v)
+{
+    const plOptions& options = plCurrentOptions();
+    if (!options.drawFramesNamed)
+        return;
+    const int next = int(v.framesShown);
+    plGXSetDrawPixels(options.drawPixels && (plOptionsDrawFrame(options, next) ||
+                                             plOptionsDrawFrame(options, next + 1) ||
+                                             plOptionsDrawFrame(options, next + 2)));
+}
+
 void viShowFrame(viState& v)
 {
     viKeepFrame(v, v.pendingBuffer);
-    if (!v.dumpFolder.empty())
+    if (!v.dumpFolder.empty() && plOptionsDrawFrame(plCurrentOptions(), int(v.framesShown)))
         viDumpShownFrame(v);
     if (plWindowIsOpen()) {
         viScanOut(v);
         plWindowPresent(v.lastFrame.data(), v.lastWidth, v.lastHeight);
     }
     ++v.framesShown;
+    viDrawAhead(v);
     if (viFrameHook().hook)
         viFrameHook().hook(v.framesShown, viFrameHook().context);
 }
@@ -177,6 +192,7 @@ void VIInit()
     v.pendingBlack = v.black = true;
     const plOptions& options = plCurrentOptions();
     v.dumpFolder = options.dumpFrames;
+    viDrawAhead(v);
     v.nextRetrace = std::chrono::steady_clock::now() + viFieldPeriod(v);
     if (options.window && !plWindowIsOpen() && !plWindowOpen("Gulpovia", 640, 480))
         std::fprintf(stderr, "No window could be opened; running without one\n");

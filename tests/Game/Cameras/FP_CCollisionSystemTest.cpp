@@ -337,14 +337,16 @@ TEST_F(HintCameraUpdate, SlopesUnder20DegreesNeverPitchTheCamera)
 
 TEST_F(HintCameraUpdate, FastFollowFactorWorkedByHand)
 {
-    // Falling at 1250 having started at 600: t = (-1250 + 600) / (-1900 + 600) = 0.5,
-    // the vertical factor 0.04 + 0.5 x 0.1 = 0.09.
+    // Falling at 1250 a second having started at 600: t = (-1250 + 600) / (-1900 + 600) = 0.5,
+    // the vertical factor 0.04 + 0.5 x 0.1 = 0.09. The character writes his vertical speed into the
+    // camera every frame; the transform's motion (here a sixtieth's fall) does not stand for it.
     camera->m_flags |= HINTCAMFLAG_FASTVERTICALFOLLOW;
     camera->m_startVerticalSpeed = -600.0f;
-    target.fVelocity[1] = -1250.0f;
+    camera->m_targetVerticalSpeed = -1250.0f;
+    target.fVelocity[1] = -1250.0f / 60.0f;
     Frames(1);
     EXPECT_NEAR(camera->m_reference.m_factor[1], 0.09f, 1e-6f);
-    target.fVelocity[1] = -100.0f;
+    camera->m_targetVerticalSpeed = -100.0f;
     Frames(1);
     EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_FASTVERTICALFOLLOW);
     EXPECT_EQ(camera->m_reference.m_factor[1], 0.04f);

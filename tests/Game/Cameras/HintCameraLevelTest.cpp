@@ -225,6 +225,32 @@ TEST_F(HintCameraLevel, ATargetShutInTheHutResetsTheCameraAfter80BlockedSixtieth
     EXPECT_EQ(context.m_pPreviousCamera, camera) << "reset";
 }
 
+// A target placed 373 away (a teleport, as a conversation places the hero)
+// did not move: the camera keeps no movement from the jump, the look-ahead
+// eases to nothing, and the walk after it is the movement it leads by.
+TEST_F(HintCameraLevel, APlacedTargetsJumpIsNoMovement)
+{
+    lookAt.m_movementRadius = 3.0f;   // as a character's
+    StartAt(0.0f, -600.0f);
+    Walk(0.0f, -4.0f, 30);
+    EXPECT_EQ(camera->m_lastMovement[2], -4.0f);
+    const float placed[4] = {211.5f, kHeight + 4.4f, -720.0f - 306.8f, 1.0f};   // 372.7 from (0, 100, -720)
+    target.SetPosition(placed);
+    lookAt.m_placed = 1;
+    camera->Update(0.0f);
+    EXPECT_EQ(lookAt.m_placed, 0);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(camera->m_lastMovement[i], 0.0f) << i;
+        EXPECT_EQ(camera->m_previousTargetPosition[i], placed[i]) << i;
+    }
+    EXPECT_FALSE(camera->m_flags & HINTCAMFLAG_TARGETMOVEDFAR);
+    Walk(0.0f, 0.0f, 120);
+    EXPECT_LT(bmVectorLen(camera->m_lookAhead.m_value), 0.1f);
+    Walk(0.0f, -4.0f, 10);
+    EXPECT_EQ(camera->m_lastMovement[0], 0.0f);
+    EXPECT_FLOAT_EQ(camera->m_lastMovement[2], -4.0f);
+}
+
 // The pad on the camera: a stand-in hero, the current character, standing
 // where the target is and reading the first pad, which a pad script drives.
 struct HintCameraLevelPad : HintCameraLevel {

@@ -90,4 +90,37 @@ TEST_F(ZarvosHintWalk, WalkingTowardsTheCameraKeepsThePitchInRowZerosLimitsAndTh
     EXPECT_GT(highest, 60.0f * HINTCAM_DEGREES) << "the climb over the ghost platform";
 }
 
+// Three chained butt bounces from a standing jump at StartPoint. The hero
+// writes his vertical speed into the camera every frame, in units a second;
+// each slam falls faster than 500 a second, and once his feet drop into the
+// picture's lowest third the camera's fast vertical follow starts, so that
+// the slams' landings stay in the picture.
+TEST_F(ZarvosHintWalk, ButtBouncesStartTheFastVerticalFollowAndKeepHisFeetInThePicture)
+{
+    FP_CHintCamera* hint = level->m_pHintCamera;
+    ASSERT_NE(hint, nullptr);
+    hint->ResetCamera();
+    // Cross jumps, Cross in the air slams, and Cross at each bounce's top chains the next slam.
+    PlayPadText("0 0 buttons=a\n1 0 buttons=none\n14 0 buttons=a\n15 0 buttons=none\n"
+                "54 0 buttons=a\n55 0 buttons=none\n94 0 buttons=a\n95 0 buttons=none\n");
+    const float kUp = 0.52516f;
+    int fastFrames = 0, slams = 0;
+    float fastest = 0.0f;
+    bool wasSlamming = false;
+    for (int frame = 0; frame < 200; frame++) {
+        GameFrame(game, [] {});
+        const bool slamming = hero->m_pStateManager->CurrentState() == hero->m_pStateButtBounce;
+        slams += slamming && !wasSlamming;
+        wasSlamming = slamming;
+        fastest = std::min(fastest, hint->m_targetVerticalSpeed);
+        fastFrames += (hint->m_flags & HINTCAMFLAG_FASTVERTICALFOLLOW) != 0;
+        const float* at = hero->fTransform->fPosition;
+        const float feet[4] = {at[0], at[1], at[2], 1.0f};
+        EXPECT_GE(Project(hint->fTransform, feet).up, -kUp) << frame;
+    }
+    EXPECT_GE(slams, 1);
+    EXPECT_LT(fastest, -1000.0f) << "a slam's fall in units a second";
+    EXPECT_GT(fastFrames, 0) << "the fast vertical follow started";
+}
+
 }   // namespace

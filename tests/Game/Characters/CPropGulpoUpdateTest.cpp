@@ -5,6 +5,7 @@
 // animations ending, and the chrome pill's look coming and going.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Framework/Modes/CGameMode_World.h"
@@ -137,6 +138,34 @@ TEST_F(HeroFrame, TheShadowBlendsOrPassesThroughBlack)
     EXPECT_EQ(gulpo->m_shadowBlend, 5u);
     EXPECT_EQ(gulpo->m_shadowSize, 80.0f);
     gulpo->m_shadowTransitionActive = 0;
+}
+
+// Turned 1 radian from his heading, the hero leans toward the turn by 0.2
+// more each frame up to 0.6 about z, his tilt easing 0.2746 of the way there
+// each frame (1 - 0.7 ^ 0.9, the power table's row for one frame):
+// half-angles 0.0275, 0.0748, 0.1367 after three frames. The lean is his
+// own: the next level's hero, standing straight on his heading, is upright
+// from his first frame (a lean left over from the last hero would decay to
+// 0.24 and tilt him by 0.033 in z).
+TEST_F(HeroFrame, TheLeanIsTheHerosOwnTheNextHeroStartsUpright)
+{
+    TurnAround();
+    gulpo->m_heading = 1.0f;
+    for (int frame = 0; frame < 3; frame++)
+        gulpo->TiltGulpo(1);
+    EXPECT_NEAR(std::fabs(gulpo->m_tiltQuat[2]), std::sin(0.1367f), 2e-4f);
+    EXPECT_EQ(std::fabs(gulpo->m_tiltAngle), 0.6f);
+
+    auto* next = new ("File", 0, BALLOC_GAME) CPropGulpo;
+    next->InitNode();
+    const float straight[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    next->GetSafeTransform()->SetOrientation(straight);
+    next->m_heading = 0.0f;
+    next->TiltGulpo(1);
+    EXPECT_EQ(next->m_tiltAngle, 0.0f);
+    EXPECT_EQ(next->m_tiltQuat[2], 0.0f);
+    EXPECT_EQ(next->m_tiltQuat[3], 1.0f);
+    delete next;
 }
 
 // The held dot goes (hidden, disabled) and the chomp and the head

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Cameras/FP_CCameraLookAtInfo.h"
 #include "Characters/CPropGulpo.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -217,6 +218,20 @@ TEST_F(PlayableBase, ACheckpointReadsBackTheBaseRecordAndClearsTheDeathDrop)
     cursor = buffer;
     hero->SaveNode(&cursor);
     EXPECT_EQ(std::memcmp(buffer, copy, size_t(size)), 0) << "byte for byte";
+}
+
+// Put at a spot while the game holds him (a conversation or a cutscene), the
+// character is placed: his look-at target tells the camera the jump was no
+// movement. The snap that ends one of his own moves, in play, is movement.
+TEST_F(PlayableBase, APlacementWhileHeldIsMarkedForTheCameraAndAnOwnSnapIsNot)
+{
+    hero->m_pLookAtInfo = new ("File", 0, BALLOC_GAME) FP_CCameraLookAtInfo(nullptr);
+    hero->Teleport();
+    EXPECT_EQ(hero->m_pLookAtInfo->m_placed, 0) << "in play";
+    hero->EnterCutScene(nullptr, nullptr, 1);
+    hero->Teleport();
+    EXPECT_EQ(hero->m_pLookAtInfo->m_placed, 1) << "held";
+    hero->ExitCutScene(nullptr);
 }
 
 TEST_F(PlayableBase, TheAttackEventsMarkOnlyTheCurrentCharacter)

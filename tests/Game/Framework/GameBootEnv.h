@@ -1,5 +1,8 @@
 // A whole headless run of the program through the engine's fMain, with its
-// settings, frames, pad script and disc; the log gathers in `log`.
+// settings, frames, pad script and disc; the log gathers in `log`. Its tests
+// read the game's state, never a frame: no pixel is drawn (the pixels are
+// most of a frame's time, and nothing the game does reads them), unless a
+// test asks for them.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -39,6 +42,7 @@ struct GameBoot : testing::Test {
         options.disc = disc;
         options.cardSlots[0] = cardFolder;
         options.dumpSound = dumpSound;
+        options.drawPixels = drawPixels;
         plApplyOptions(options);
         fMain(nullptr);
         plAudioDumpTo("");   // closes the sound file, whole
@@ -48,4 +52,5 @@ struct GameBoot : testing::Test {
     std::string disc = "disc";
     std::string cardFolder;   // the host folder of card slot 0; none: no card
     std::string dumpSound;    // where the sound output goes as a WAV file; none: nowhere
+    bool drawPixels = false;
 };

@@ -2,6 +2,7 @@
 // primitives over a small area, drawn again and again over the same starting
 // EFB, and what a drawing of one leaves behind.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -39,9 +40,10 @@ class Scene {
 public:
     // `many`: the first draw has more triangles than the rasteriser queues at
     // once; `magnified`: texture coordinates within -1.5 .. 1.5, so that most
-    // textures are drawn larger than they are (smaller textures, more so).
-    Scene(uint32_t seed, int width, int height, bool many = false, bool magnified = false)
-        : random_(seed), width_(width), height_(height), many_(many), magnified_(magnified)
+    // textures are drawn larger than they are (smaller textures, more so);
+    // `layers`: drawn as effects' layers are (SetLayerState).
+    Scene(uint32_t seed, int width, int height, bool many = false, bool magnified = false, bool layers = false)
+        : random_(seed), width_(width), height_(height), many_(many), magnified_(magnified), layers_(layers)
     {
         efbColour_.resize(GX_EFB_WIDTH * GX_EFB_HEIGHT);
         efbDepth_.resize(GX_EFB_WIDTH * GX_EFB_HEIGHT);
@@ -55,6 +57,13 @@ public:
                 b = uint8_t(random_.Next());
         }
         MakePrimitives();
+        if (layers && random_.Chance(50)) {
+            // Faint layers, whose stage's alpha is 0 for the texels of low alpha too.
+            const uint32_t faintest = uint32_t(random_.Range(1, 64));
+            for (Primitive& p : primitives_)
+                for (Vertex& v : p.vertices)
+                    v.colour[0] = (v.colour[0] & ~255u) | (v.colour[0] & 255u) % faintest;
+        }
         stateSeed_ = random_.Next();
     }
 
@@ -161,6 +170,53 @@ private:
             }
             primitives_.push_back(p);
         }
+    }
+
+    // An effect's layer: one stage reading map 0, blended over or added, no
+    // depth update, no fog; its texture a glow, whose alpha is 0 outside an
+    // ellipse, a rectangle or a single texel, now and then nowhere or
+    // everywhere, and often low within, some of them mipmapped or filtered
+    // two ways.
+    void SetLayerState(Random& r)
+    {
+        EngineStage(r);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        static const uint16_t sizes[] = {1, 2, 3, 5, 8, 12, 16, 32};
+        const int width = sizes[r.Range(0, 7)], height = sizes[r.Range(0, 7)];
+        const float cx = r.Uniform(0, float(width)), cy = r.Uniform(0, float(height));
+        const float rx = r.Uniform(0.3f, float(width) / 2 + 1), ry = r.Uniform(0.3f, float(height) / 2 + 1);
+        const int shape = r.Range(0, 4);
+        const int onlyX = r.Range(0, width - 1), onlyY = r.Range(0, height - 1);
+        const int alphas = r.Chance(50) ? 256 : r.Range(2, 16);   // of the texels seen
+        layerTexels_.assign(GXGetTexBufferSize(uint16_t(width), uint16_t(height), GX_TF_RGBA8, true, 11), 0);
+        for (uint8_t& b : layerTexels_)
+            b = uint8_t(r.Next());
+        const int tilesWide = (width + 3) / 4;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const float dx = (float(x) + 0.5f - cx) / rx, dy = (float(y) + 0.5f - cy) / ry;
+                const bool seen = shape == 0   ? dx * dx + dy * dy <= 1
+                                  : shape == 1 ? std::fabs(dx) <= 1 && std::fabs(dy) <= 1
+                                  : shape == 2 ? x == onlyX && y == onlyY
+                                               : shape == 3;
+                // Alpha-red pairs of 4 by 4 tiles: the alpha comes first.
+                uint8_t& alpha = layerTexels_[size_t(((y / 4) * tilesWide + x / 4) * 64 + ((y % 4) * 4 + x % 4) * 2)];
+                alpha = seen ? uint8_t(std::max(alpha % alphas, shape == 3 ? 1 : 0)) : 0;
+            }
+        GXTexObj object;
+        GXInitTexObj(&object, layerTexels_.data(), uint16_t(width), uint16_t(height), GX_TF_RGBA8,
+                     GXTexWrapMode(r.Range(0, 2)), GXTexWrapMode(r.Range(0, 2)), r.Chance(15));
+        const GXTexFilter filter = GXTexFilter(r.Range(0, 1));
+        GXInitTexObjLOD(&object, filter, r.Chance(85) ? filter : GXTexFilter(1 - filter), 0, 8, 0, false, true,
+                        GX_ANISO_1);
+        GXLoadTexObj(&object, GX_TEXMAP0);
+        const GXBlendFactor destinations[] = {GX_BL_INVSRCALPHA, GX_BL_ONE, GXBlendFactor(r.Range(0, 7))};
+        GXSetBlendMode(GX_BM_BLEND, r.Chance(90) ? GX_BL_SRCALPHA : GXBlendFactor(r.Range(0, 7)),
+                       destinations[r.Range(0, 2)], GX_LO_CLEAR);
+        GXSetZMode(r.Chance(70), GXCompare(r.Range(0, 7)), false);
+        GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, {0, 0, 0, 0});
+        if (r.Chance(50))
+            GXSetAlphaCompare(GX_NEQUAL, 0, GX_AOP_OR, GX_NEQUAL, 0);
     }
 
     static void LoadTexture(Random& r, const std::vector<uint8_t>& texels, GXTexMapID map)
@@ -302,6 +358,8 @@ private:
             GXSetAlphaCompare(GX_NEQUAL, 0, GX_AOP_OR, GX_NEQUAL, 0);
             GXSetZCompLoc(false);
         }
+        if (layers_)
+            SetLayerState(r);
     }
 
     // One stage in the forms the engine draws with: its colour and its alpha
@@ -330,11 +388,11 @@ private:
 
     Random random_;
     int width_, height_;
-    bool many_, magnified_;
+    bool many_, magnified_, layers_;
     uint32_t stateSeed_;
     bool perspective_ = false;
     std::vector<uint32_t> efbColour_, efbDepth_;
-    std::vector<uint8_t> texels_[2];
+    std::vector<uint8_t> texels_[2], layerTexels_;
     std::vector<Primitive> primitives_;
 };
 

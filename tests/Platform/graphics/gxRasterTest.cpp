@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Platform/Src/graphics/gxState.h"
+#include "Platform/Src/plInternal.h"
 #include "gxTestSupport.h"
 
 namespace {
@@ -217,6 +218,35 @@ TEST_F(GXRaster, LinesAndPointsAreOnePixelWide)
     Draw(GX_POINTS, {{30.5f, 30.5f, 0, kRed}});
     EXPECT_EQ(Count(kRed), 1);
     EXPECT_EQ(Pixel(30, 30), kRed);
+}
+
+// With the pixels off a triangle is still set up, culled and counted, but
+// the frame keeps what the clear left, drawn at once or queued for the raster
+// threads, and a copy's clear leaves it too; back on, triangles draw again.
+TEST_F(GXRaster, WithThePixelsOffTrianglesAreCountedAndDrawNothing)
+{
+    GXSetCullMode(GX_CULL_BACK);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        plGXSetRasterThreads(threads);
+        plGXSetDrawPixels(false);
+        const uint64_t before = plGXGetCounters().triangles;
+        const GXPoint front[] = {{0, 0, 0.5f, kRed}, {40, 0, 0.5f, kRed}, {0, 40, 0.5f, kRed}};
+        Draw(GX_TRIANGLES, {front[0], front[1], front[2]});
+        Draw(GX_TRIANGLES, {front[0], front[2], front[1]});   // the back face, culled
+        Draw(GX_LINES, {{4, 44.5f, 0, kRed}, {14, 44.5f, 0, kRed}});
+        EXPECT_EQ(plGXGetCounters().triangles - before, 3u) << "the triangle and the line's two";
+        EXPECT_EQ(Count(kRed), 0);
+        plGXSetDrawPixels(true);
+        Draw(GX_TRIANGLES, {front[0], front[1], front[2]});
+        EXPECT_EQ(Count(kRed), 780);
+        plGXSetDrawPixels(false);
+        Clear(0x00FF00FF, 0xFFFFFF);
+        EXPECT_EQ(Count(kRed), 780) << "nor does a copy clear";
+        plGXSetDrawPixels(true);
+        Clear(0x000000FF, 0xFFFFFF);
+    }
+    plGXSetRasterThreads(1);
 }
 
 }   // namespace

@@ -6,6 +6,10 @@
 
 #include <hwy/targets.h>
 
+#include <memory>
+
+#include "Platform/Src/graphics/gxPipeline.h"
+
 #include "gxRandomScene.h"
 #include "gxReferenceSpan.h"
 
@@ -63,6 +67,24 @@ TEST_F(GXSpanDifferential, MagnifiedTexturesDrawThePixelsOfTheReference)
         Scene scene(seed, 96, 64, false, true);
         ExpectEveryVectorUnitDrawsTheReference(scene, seed);
     }
+}
+
+// Effects' layers over glows whose alpha is 0 around a shape, often faint:
+// the batches of pixels whose texels' alphas are all too low to show keep
+// the EFB's colours without reading them, which must leave every pixel as
+// the reference does beside the texels that are seen, a single one among
+// them.
+TEST_F(GXSpanDifferential, LayersOverTexelsTooFaintToShowDrawThePixelsOfTheReference)
+{
+    int clear = 0;
+    auto pipeline = std::make_unique<gxPipeline>();
+    for (uint32_t seed = 4000; seed < 4000 + 2 * kScenesPerGroup && !HasFatalFailure(); ++seed) {
+        Scene scene(seed, 96, 64, false, true, true);
+        ExpectEveryVectorUnitDrawsTheReference(scene, seed);
+        gxBuildPipeline(gxGet(), *pipeline);
+        clear += pipeline->layerClear;
+    }
+    EXPECT_GE(clear, 20) << "layers whose batches may read no texel";
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, GXSpanDifferentialScenes, ::testing::Range(0u, kSceneGroups));

@@ -123,6 +123,8 @@ struct SRoadFrame {
     float spinnerHeight = 0.0f;
     int fountainDots = 0;     // the fountain's dots in flight
     int dotsInLevel = 0;      // the dots the level announced
+    std::string room;         // the hero's room
+    std::string viewRoom;     // the level's current room, the camera's
     int roomDots[2] = {};     // the dots laid in the Pit and in the Tunnel
     int roomActive[2] = {};   // of them, those still to be eaten
     int score = 0;            // the player's level score
@@ -469,6 +471,8 @@ public:
             ProbePickUps(hero, &frame);
             for (int k = 0; k < 3; k++)
                 frame.at[k] = hero->GetSafeTransform()->fPosition[k];
+            frame.room = hero->fRoom ? hero->fRoom->fName : "";
+            frame.viewRoom = level->fCurrentRoom ? level->fCurrentRoom->fName : "";
             ProbeProps(level, &frame);
             if (FP_CHintCamera* camera = LevelHintCamera()) {
                 frame.fov = camera->fFov[0];
@@ -852,7 +856,11 @@ void ExpectTheYard(size_t from)
     EXPECT_GT(driven, 100u);
     EXPECT_EQ(g_road[released - 1].liftDistance, 300.0f);
     EXPECT_TRUE(g_road[released - 1].liftWaiting) << "waiting at the end of its road";
-    for (size_t i = released; i < released + 12; i++) {
+    // The plate reads his rev as it updates: once he has changed rooms (into the Tunnel and back) he comes
+    // after it in the Pit's order of updates, and it sees the rev end a frame later.
+    const size_t letGo = FirstFrame(released - 1, [](const SRoadFrame& f) { return !f.plateDriven; });
+    ASSERT_LE(letGo, released + 1);
+    for (size_t i = letGo; i < letGo + 12; i++) {
         SCOPED_TRACE(i);
         ASSERT_EQ(std::fabs(g_road[i].wheelSpeed), std::fmax(std::fabs(g_road[i - 1].wheelSpeed) - 256.0f, 0.0f));
     }
@@ -1160,9 +1168,11 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 
     // The count rises one dot at a time: the line's dots on the far side,
     // some of the fountain's, the one before the mouth and the Tunnel's
-    // three. The fountain's dots left uneaten go 10 s after they settled, and
-    // then the Pit keeps only the line's dots he did not pass. Last, in the
-    // gauntlet, the crate's ten come out round him and he eats them at once.
+    // three. The fountain's dots left uneaten go 10 s of the Pit's time after
+    // they settled (the Pit's updates wait while the camera looks on from the
+    // Tunnel's room), and then the Pit keeps only the line's dots he did not
+    // pass. Last, in the gauntlet, the crate's ten come out round him and he
+    // eats them at once.
     const std::vector<int> taken = Changes(&SRoadFrame::dotsTaken, inPlay);
     ASSERT_GE(taken.size(), 2u);
     for (size_t k = 0; k + 1 < taken.size(); k++)
@@ -1174,15 +1184,34 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
             farEnd = i;
     ASSERT_GT(farEnd, 0u) << "he never reached the Tunnel's far end";
     const SRoadFrame& inTunnel = g_road[farEnd];
-    const SRoadFrame& gone = g_road[settled + 610];
+    size_t vanished = settled + 1;   // the frame the uneaten fountain dots go
+    while (vanished < g_road.size() && (g_road[vanished].roomActive[0] >= g_road[vanished - 1].roomActive[0] ||
+                                         g_road[vanished].dotsTaken != g_road[vanished - 1].dotsTaken))
+        vanished++;
+    ASSERT_LT(vanished + 10, g_road.size()) << "the fountain's dots never went";
+    EXPECT_GE(vanished - settled, 600u) << "10 s at the least";
+    const SRoadFrame& gone = g_road[vanished + 10];
     EXPECT_EQ(gone.dotsTaken, inTunnel.dotsTaken) << "nothing eaten on the way to the walls";
-    const int uneaten = g_road[settled + 590].roomActive[0] - gone.roomActive[0];
+    const int uneaten = g_road[vanished - 1].roomActive[0] - gone.roomActive[0];
     EXPECT_LE(uneaten, 5) << "at least three of the fountain's eaten";
     const int lineEaten = gone.dotsTaken - 3 - (8 - uneaten);
     EXPECT_GE(lineEaten, 4);
     EXPECT_EQ(gone.roomActive[0], 9 - lineEaten);
     EXPECT_EQ(inTunnel.roomActive[1], 0) << "the Tunnel's three eaten";
     EXPECT_NEAR(inTunnel.at[1], 0.0f, 10.0f) << "standing on the Tunnel's ground";
+    // Past the mouth (z 800) he is in the Tunnel's room, and the camera follows him into it under the roof:
+    // the mouth's crossing area reaches from below the floor to above the camera's highest.
+    int viewedFromTunnel = 0;
+    for (size_t i = settled; i <= farEnd; i++) {
+        const SRoadFrame& f = g_road[i];
+        if (f.at[2] > 810.0f) {
+            EXPECT_EQ(f.room, "Tunnel") << i << " at z " << f.at[2];
+        } else if (f.at[2] < 790.0f) {
+            EXPECT_EQ(f.room, "Pit") << i << " at z " << f.at[2];
+        }
+        viewedFromTunnel += f.viewRoom == "Tunnel";
+    }
+    EXPECT_GT(viewedFromTunnel, 60) << "the camera in the Tunnel's room for over a second";
 
     // Back out through the mouth, east along the far edge and north between
     // the two walls beyond it (their faces at x 250 and 550), he jumps at the
