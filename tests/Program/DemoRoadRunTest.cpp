@@ -161,14 +161,14 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     // combos, stands at his right with the spikes' strip out beyond it. Lit
     // as the gauntlet's crate, its split look shows red 40.1 and green 20 (as
     // worked out at the gauntlet's crate), and the gauntlet's floor before
-    // him its own colour (120, 140, 100), right of the electric pill's bolt
+    // him its own colour (120, 140, 100), clear of the electric pill's bolt
     // that crosses the floor's bottom rows.
     const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8924);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
     const uint8_t* split = &crate[(size_t(260) * 512 + 320) * 4];
     EXPECT_NEAR(split[0], 40.1, 1.0);
     EXPECT_NEAR(split[1], 20.0, 1.0);
-    const uint8_t* floor = &crate[(size_t(430) * 512 + 400) * 4];
+    const uint8_t* floor = &crate[(size_t(400) * 512 + 450) * 4];
     const int gauntlet[3] = {120, 140, 100};
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
@@ -233,7 +233,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
                                       // the frames looked at below, the only ones drawn
                                       DrawOnly({1400, 1410, 1460, 1475, 1500, 1520, 1550, 1565, 2508, 2551, 3133, 3203,
                                                 3984, 4888, 5188, 5276, 5620, 5719, 5932, 6063, 6103, 6180, 6270, 6420,
-                                                6762, 6918, 6930, 7698, 7768, 8924, 9348, 9349, 9538, 9778, 10148}));
+                                                6760, 6918, 6930, 7698, 7768, 8924, 9348, 9349, 9538, 9778, 10148}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -313,15 +313,15 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
 
     // Frame 4888: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. The camera (which
-    // stands further back than before he ate the hunter) stands at (-343,
-    // 412, 208), looking west-south-west (forward -0.67, -0.34, -0.66, right
-    // -0.70, 0, 0.71, up -0.24, 0.94, -0.24) with the 70 by 55.4 degree
+    // stands further back than before he ate the hunter) stands at (-273,
+    // 412, 105), looking west-south-west (forward -0.81, -0.34, -0.48, right
+    // -0.51, 0, 0.86, up -0.29, 0.94, -0.17) with the 70 by 55.4 degree
     // field: the ferry (its top y 20, its foot y 0, x -830 to -630, z -300
-    // to -100) has its top's west corner at (247, 294), north and south
-    // corners at (324, 339) and (168, 340), east corner at (244, 407), and
-    // its east side's foot runs on the sand from (169, 350) down-right to
-    // (244, 420); he stands on the top by its middle, his feet at (227,
-    // 319). From five rows below his lowest yellow (past his shoes) down 30,
+    // to -100) has its top's west corner at (226, 300), north and south
+    // corners at (314, 332) and (158, 360), east corner at (261, 413), and
+    // its east side's foot runs on the sand from (159, 371) down-right to
+    // (261, 426); carried, he stands on the top between its middle and its
+    // west corner (x -780, z -247), his feet at (234, 321). From five rows below his lowest yellow (past his shoes) down 30,
     // in his columns, lies the ferry's top (110, 110, 120 dimmed: grey, blue
     // a little over red and green, no darker than 26) and none of the
     // floor's sand (150, 130, 110 dimmed: red over green and blue); the rest
@@ -336,13 +336,13 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
             riderRight = std::max(riderRight, LastColumn(ride, y, 190, 260, HeroYellow));
         }
     ASSERT_GE(feet, 0) << "the hero is not in view";
-    EXPECT_NEAR(feet, 319, 4) << "his shoes";
+    EXPECT_NEAR(feet, 321, 4) << "his shoes";
     const int columns = riderRight - riderLeft + 1;
     EXPECT_GT(FramePixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
     EXPECT_EQ(FramePixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
     // Left of him the foot of the ferry's east side meets the sand where it
-    // was worked out: at rows 370, 380 and 390, columns 190, 201 and 212.
-    for (const auto& [row, edge] : {std::pair{370, 190}, std::pair{380, 201}, std::pair{390, 212}}) {
+    // was worked out: at rows 410, 415 and 420, columns 231, 240 and 249.
+    for (const auto& [row, edge] : {std::pair{410, 231}, std::pair{415, 240}, std::pair{420, 249}}) {
         SCOPED_TRACE(row);
         EXPECT_NEAR(FirstColumn(ride, row, 150, 260, FerryGrey), edge, 2);
         EXPECT_TRUE(FramePixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
@@ -355,8 +355,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const std::vector<uint8_t> far = ReadDumpedFrame(folder, 5188);
     const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 5276);
     ExpectStoredPicture(ghost, stored / "road_ghost.png");
-    EXPECT_EQ(FramePixels(far, 0, 200, 280, 400, FerryGrey), 0);
-    EXPECT_GT(FramePixels(ghost, 0, 200, 280, 400, FerryGrey), 200 * 120 / 2);
+    EXPECT_EQ(FramePixels(far, 0, 200, 320, 440, FerryGrey), 0);
+    EXPECT_GT(FramePixels(ghost, 0, 200, 320, 440, FerryGrey), 200 * 120 / 2);
 
     // Frame 5719: revving on the plate, he has driven its platform the 300
     // of its road out: in the column right of him (300), between the
@@ -366,12 +366,12 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // its rows. The camera rides along about 400 above and 600 behind the
     // platform's far edge (near x -150 in column 300, the platform's and
     // perch's middle -100), looking south 18 to 19 degrees down with the 70
-    // by 55.4 degree field: at the start (the camera at (-132, 400, -1337),
-    // forward 0.096, -0.320, -0.943) that edge (y 2, z -1950) shows in column
-    // 300 at row 335 and the perch's foot (z -2350) at row 247, 88 rows of
-    // floor; at the end (the camera at (-114, 403, -1654), forward 0.068,
-    // -0.331, -0.941) the edge (z -2250) shows at row 336.5 and the foot,
-    // now 100 beyond, at 306: 30.5 rows.
+    // by 55.4 degree field: at the start (the camera at (-78, 401, -1345),
+    // forward 0.017, -0.321, -0.947) that edge (y 2, z -1950) shows in column
+    // 300 at row 336 and the perch's foot (z -2350) at row 247, 89 rows of
+    // floor; at the end (the camera at (-75, 402, -1663), forward 0.012,
+    // -0.331, -0.944) the edge (z -2249) shows at row 338.7 and the foot,
+    // now 101 beyond, at 307.4: 31.3 rows.
     const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5620);
     const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5719);
     ExpectStoredPicture(out, stored / "road_rev.png");
@@ -386,9 +386,9 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     };
     int startTop = 0, outTop = 0;
     const int strip = floorStrip(start, &startTop), left = floorStrip(out, &outTop);
-    EXPECT_NEAR(startTop, 335, 1);
-    EXPECT_NEAR(strip, 88, 2);
-    EXPECT_NEAR(outTop, 336, 1);
+    EXPECT_NEAR(startTop, 336, 1);
+    EXPECT_NEAR(strip, 89, 2);
+    EXPECT_NEAR(outTop, 339, 1);
     EXPECT_NEAR(left, 31, 2);
     EXPECT_LT(2 * left, strip);
     // Below him his shadow covers the platform's top, which shows round it.
@@ -443,7 +443,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(FramePixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(FramePixels(coin, 180, 330, 200, 350, Gold), 30);
 
-    // Frame 6762: in the gauntlet, beyond him the crate he punches, split
+    // Frame 6760: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
     // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
     // level's sun as the Pit is: the whole crate's face shows (49, 32), over
@@ -451,7 +451,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // 0.45 / 0.55 = 40.1 (its green shows 20). Its floor (120, 140, 100),
     // turned to the sky, shows its own colour: the ambient 40, 36, 44 of 128
     // and the sun (255, 235, 200 at 0.84 to the floor) light it past full.
-    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6762);
+    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6760);
     ExpectStoredPicture(crates, stored / "road_crate.png");
     const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
         return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);

@@ -323,10 +323,10 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // defender standing on the near right pillar's top (the top right of the
     // picture, and nothing else there in its shade), the crumpet monster on
     // its path below it and the top with its green beam left of the crumpet.
-    // (A stray pixel or three elsewhere may share the defender's shade.)
+    // (A stray pixel or a few elsewhere, in the bolts' glow, may share the defender's shade.)
     const int defender = last.Count(0, height, DefenderShade);
     EXPECT_GT(defender, 300) << "the defender";
-    EXPECT_GE(last.CountIn(410, 445, 70, 100, DefenderShade), defender - 3) << "only on the pillar's top";
+    EXPECT_GE(last.CountIn(410, 445, 70, 100, DefenderShade), defender - 6) << "only on the pillar's top";
     EXPECT_GT(last.CountIn(285, 345, 165, 230, CrumpetBrown), 600) << "the crumpet monster";
     EXPECT_GT(last.CountIn(270, 320, 140, 245, TopGreen), 80) << "the spinning top";
     // On the left the spectral hunter walks its path (x 460 to 540 at z
@@ -348,11 +348,11 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_GT(nest, 50) << "the scrutter nest";
     EXPECT_EQ(last.CountIn(160, 200, 200, 222, NestTop), nest) << "only on the nest's top";
     // Lower right, beyond the Pit's near edge on the south yard, the laser
-    // grunt woken by the hero's wait by the first coin: its faces turned from
-    // the sun (a few stray pixels elsewhere share their grey), and none as
-    // the level shows.
-    const int grunt = last.CountIn(390, 470, 290, 400, GruntShade);
-    EXPECT_GT(grunt, 1000) << "the laser grunt";
+    // grunt woken by the hero's wait by the first coin, at the picture's
+    // right edge with most of it beyond: its faces turned from the sun (a few
+    // stray pixels elsewhere share their grey), and none as the level shows.
+    const int grunt = last.CountIn(490, 512, 340, 420, GruntShade);
+    EXPECT_GT(grunt, 300) << "the laser grunt";
     EXPECT_LE(last.Count(0, height, GruntShade) - grunt, 6);
     EXPECT_LE(frames[shown + 30].Count(0, height, GruntShade), 5);
 }
