@@ -313,15 +313,15 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
 
     // Frame 4888: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. The camera (which
-    // stands further back than before he ate the hunter) stands at (-273,
-    // 412, 105), looking west-south-west (forward -0.81, -0.34, -0.48, right
-    // -0.51, 0, 0.86, up -0.29, 0.94, -0.17) with the 70 by 55.4 degree
+    // stands further back than before he ate the hunter) stands at (-278,
+    // 412, 115), looking west-south-west (forward -0.80, -0.34, -0.49, right
+    // -0.52, 0, 0.85, up -0.29, 0.94, -0.18) with the 70 by 55.4 degree
     // field: the ferry (its top y 20, its foot y 0, x -830 to -630, z -300
-    // to -100) has its top's west corner at (226, 300), north and south
-    // corners at (314, 332) and (158, 360), east corner at (261, 413), and
-    // its east side's foot runs on the sand from (159, 371) down-right to
-    // (261, 426); carried, he stands on the top between its middle and its
-    // west corner (x -780, z -247), his feet at (234, 321). From five rows below his lowest yellow (past his shoes) down 30,
+    // to -100) has its top's west corner at (226, 299), north and south
+    // corners at (313, 332) and (156, 358), east corner at (257, 413), and
+    // its east side's foot runs on the sand from (157, 370) down-right to
+    // (257, 426); carried, he stands on the top between its middle and its
+    // west corner (x -780, z -245), his feet at (234, 321). From five rows below his lowest yellow (past his shoes) down 30,
     // in his columns, lies the ferry's top (110, 110, 120 dimmed: grey, blue
     // a little over red and green, no darker than 26) and none of the
     // floor's sand (150, 130, 110 dimmed: red over green and blue); the rest
@@ -341,8 +341,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(FramePixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
     EXPECT_EQ(FramePixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
     // Left of him the foot of the ferry's east side meets the sand where it
-    // was worked out: at rows 410, 415 and 420, columns 231, 240 and 249.
-    for (const auto& [row, edge] : {std::pair{410, 231}, std::pair{415, 240}, std::pair{420, 249}}) {
+    // was worked out: at rows 410, 415 and 420, columns 229, 238 and 247.
+    for (const auto& [row, edge] : {std::pair{410, 229}, std::pair{415, 238}, std::pair{420, 247}}) {
         SCOPED_TRACE(row);
         EXPECT_NEAR(FirstColumn(ride, row, 150, 260, FerryGrey), edge, 2);
         EXPECT_TRUE(FramePixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
@@ -366,12 +366,12 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // its rows. The camera rides along about 400 above and 600 behind the
     // platform's far edge (near x -150 in column 300, the platform's and
     // perch's middle -100), looking south 18 to 19 degrees down with the 70
-    // by 55.4 degree field: at the start (the camera at (-78, 401, -1345),
-    // forward 0.017, -0.321, -0.947) that edge (y 2, z -1950) shows in column
+    // by 55.4 degree field: at the start (the camera at (-130, 401, -1342),
+    // forward 0.092, -0.322, -0.942) that edge (y 2, z -1950) shows in column
     // 300 at row 336 and the perch's foot (z -2350) at row 247, 89 rows of
-    // floor; at the end (the camera at (-75, 402, -1663), forward 0.012,
-    // -0.331, -0.944) the edge (z -2249) shows at row 338.7 and the foot,
-    // now 101 beyond, at 307.4: 31.3 rows.
+    // floor; at the end (the camera at (-113, 404, -1658), forward 0.065,
+    // -0.331, -0.941) the edge (z -2249) shows at row 338.7 and the foot,
+    // now 101 beyond, at 307.6: 31.1 rows.
     const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5620);
     const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5719);
     ExpectStoredPicture(out, stored / "road_rev.png");

@@ -151,6 +151,11 @@ void CPropObjectBase::ReportRecord(EFEntityClassId otherClass, CPropObjectBase* 
     bcBodyGetPosition(mine, here, BBODYPOSREF_ROTATION);
     bcBodyGetPosition(carrier, there, BBODYPOSREF_ROTATION);
     bmVectorSub(offset, here, there);
+    // A carrier its owner places already stands where the frame ends while the simulation still steps this
+    // body through the frame: the spin is taken at the offset from where the carrier stood at this instant.
+    constexpr uint32_t placed = BBODYFLAG_FROZEN | BBODYFLAG_NOIMPULSES;
+    if ((carrier->flags & placed) == placed && mine->simulation)
+        bmVectorCMulAdd(offset, carrier->velocity, bcSimulationTimeToRun(mine->simulation), offset);
     bmVectorCross(spin, offset, carrier->angularVelocity);
     bmVectorAdd(m_surfaceVelocity, carrier->velocity, spin);
     m_surfaceVelocity[3] = 1.0f;

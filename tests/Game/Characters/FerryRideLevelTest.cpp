@@ -66,9 +66,9 @@ TEST_F(FerryRide, TheHeroStandingOnItsMiddleIsCarriedTheWholeWayOut)
     EXPECT_EQ(ferry->m_state, 1) << "resting at the far end";
     EXPECT_GT(ferry->fTransform->fPosition[2], 450.0f);
     EXPECT_LT(bob, 1.0f) << "his height above the deck moved most at frame " << bobAt;
-    // The spin still walks him slowly outward from the middle (about 0.6 a second): this bounds the slip
-    // the carrying leaves.
-    EXPECT_LT(slip, 2.5f) << "he slipped most at frame " << slipAt;
+    // Carried within a unit: the ferry's spin carries him at his offset from it, taken where it stood at his
+    // instant (2.2 across its way when the offset was taken from where it stands at the frame's end).
+    EXPECT_LT(slip, 1.0f) << "he slipped most at frame " << slipAt;
 }
 
 }   // namespace

@@ -415,6 +415,9 @@ int bSimulationBodyTraverseEnabledWithFlagCheck(_TBSimulation* sim, TBSimBodyVis
 // flags. Returns the sub-step runs; 0 while paused or for a frame time that
 // is not finite (nothing changed).
 int bcSimulationStep(_TBSimulation* sim, float frameTime, int stepFlags, int solverFlags, int integratorType);
+// During a step (in its callbacks): the frame time the step has still to
+// simulate, the running sub-step's included; 0 outside a step.
+float bcSimulationTimeToRun(const _TBSimulation* sim);
 // One sub-step, run again from impact to impact while it stops at one;
 // returns the runs.
 int bSimulationSubStepFull(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType);

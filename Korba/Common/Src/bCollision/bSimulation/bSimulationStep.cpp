@@ -1,5 +1,6 @@
 // The simulation step: the frame cut into sub-steps, the impact loop and the
 // phases of one sub-step in their order.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -118,6 +119,15 @@ int bcSimulationStep(_TBSimulation* sim, float frameTime, int stepFlags, int sol
     }
     sim->lastFrameTime = frameTime;
     return count;
+}
+
+float bcSimulationTimeToRun(const _TBSimulation* sim)
+{
+    if (sim->stepDepth <= 0)
+        return 0.0f;
+    if (!(sim->stepFlags & (BSIMSTEP_FIXED | BSIMSTEP_ADAPTIVE)))
+        return sim->frameTime;   // the frame in one step
+    return float(std::max(0.0, sim->requestedTime - sim->simulatedTime));
 }
 
 int bSimulationSubStepFull(_TBSimulation* sim, float length, int stepFlags, int solverFlags, int integratorType)
