@@ -101,12 +101,17 @@ void bReleaseRenderGeometry(_TBBody* body)
 _TBBody* bcBodyCreate(_TBBody* body, _TBCollisionGeometry* geom, _TBRenderGeometry* render, const float* position,
                       const float* orientation, int flags, int material, void* userData)
 {
+    // Who holds the record is what the call says, not the flags (a body made
+    // from another's flags must not pass for one in its caller's memory, which
+    // deleting it would not free).
     uint32_t stored = uint32_t(flags);
     const bool allocated = !body;
     if (!allocated)
         stored |= BBODYFLAG_CALLERMEMORY;
     else if (!(body = static_cast<_TBBody*>(bSimAllocate(sizeof(_TBBody)))))
         return nullptr;
+    else
+        stored &= ~uint32_t(BBODYFLAG_CALLERMEMORY | BBODYFLAG_SINGLEBLOCK);
     // A single block's node and actor record stay where they are (its world
     // copy's place follows from the block's layout).
     _TBCollisionNode* node = nullptr;

@@ -3,6 +3,7 @@
 // world copies of static and moving bodies, single-block bodies, and
 // deletion with what a body owns or shares.
 #include "bCollision/bSimulation/bRenderGeometry.h"
+#include "bKernel/heap/bHeap.h"
 #include "bSimulationTestEnv.h"
 
 namespace {
@@ -524,6 +525,21 @@ TEST_F(Bodies, DeletingABody)
     EXPECT_EQ(body->worldGeometry.data, nullptr);
     bBodyRemoveCollisionGeometry(body, &taken);
     EXPECT_EQ(taken, nullptr);
+}
+
+// A body the call makes is the call's own, whatever flags it is made with: made
+// from the flags of a body in a caller's single block (as a boss copies its
+// mesh body's for its sphere), deleting it still frees it.
+TEST_F(Bodies, ABodyTheCallMakesIsFreedWhateverFlagsItIsMadeWith)
+{
+    const uint32_t before = bHeap.usedBytes;
+    _TBBody* body = bcBodyCreate(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 int(BBODYFLAG_CALLERMEMORY | BBODYFLAG_SINGLEBLOCK | BBODYFLAG_NOROTATION), 0, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->flags & (BBODYFLAG_CALLERMEMORY | BBODYFLAG_SINGLEBLOCK), 0u);
+    EXPECT_TRUE(body->flags & BBODYFLAG_NOROTATION) << "the other flags are kept";
+    bcBodyDelete(body, 0);
+    EXPECT_EQ(bHeap.usedBytes, before);
 }
 
 TEST_F(Bodies, APlaneBodyTakesANewGeometry)
