@@ -68,14 +68,19 @@ struct BossArenaEnv : RosterLevelEnv {
         game->m_pHud = hud;
         return bossBar;
     }
-    // Frames as the game runs them: the pads read, the camera manager, then the level's frame.
+    // Frames as the game runs them: the pads read, the camera manager, then the level's frame; with
+    // smallFrames, each drawn as RunSmall draws them.
     void Run(int frames)
     {
         for (int i = 0; i < frames; i++) {
             biReadDevices(1.0f / 60.0f);
             game->m_controllers.Update();
             cameras->Update();
+            if (smallFrames)
+                bdSetViewport(0, 0, 8, 6);
             FrameThrough(camera->fCamera);
+            if (smallFrames)
+                bdSetViewport(0, 0, bDisplayInfo.width, bDisplayInfo.height);
             frame++;
         }
     }
@@ -221,4 +226,5 @@ struct BossArenaEnv : RosterLevelEnv {
     CHudItem bossBarItem;
     std::string folder;
     int frame = 0;
+    bool smallFrames = false;   // Run draws its frames small: for long runs checked by shots of their own
 };

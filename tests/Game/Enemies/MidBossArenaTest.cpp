@@ -41,6 +41,7 @@ struct MidBossArena : BossArenaEnv {
         // The level's own sound context, as in the program, so that the boss's and the crystals' loops play.
         feRegisterClass("CFSoundContext", ClassFactory_CFSoundContext);
         LoadArena("midboss");
+        smallFrames = true;   // its checks draw frames of their own
         // The level world's lighting context, which the game's start gives every level world: the shield
         // draws through lights of its own and puts back the context that was current.
         if (!level->fLightingContext)
