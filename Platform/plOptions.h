@@ -30,8 +30,8 @@ struct plOptions {
     // included; none named: every frame is drawn.
     bool drawFramesNamed = false;
     std::vector<std::pair<int, int>> drawFrames;
-    std::vector<std::pair<int, std::string>> recordDraws;
-    std::string cardSlots[2];   // --card-slot N:DIR: the folder of memory-card slot N (none: no card)   // --record-draws N:FILE, once for each frame
+    std::vector<std::pair<int, std::string>> recordDraws;   // --record-draws N:FILE, once for each frame
+    std::string cardSlots[2];   // --card-slot N:DIR: the folder of memory-card slot N (none: no card)
 };
 
 // Parses and removes the platform options. Returns false and an error text on

@@ -152,9 +152,6 @@ void viDumpShownFrame(viState& v)
                      v.shownHeight, v.shownLineCount);
 }
 
-// Nobody looks at the frame now unless a window shows it, so its conversion
-// waits until plVideoLastFrame asks for it; frame dumps convert their own
-// copy on their workers.
 // With frames named to draw (--draw-frames), draws pixels while the next
 // frame to show or one of the two after it is named: a named frame may show
 // a texture copied from the frames before it.
@@ -169,6 +166,9 @@ void viDrawAhead(const viState& v)
                                              plOptionsDrawFrame(options, next + 2)));
 }
 
+// Nobody looks at the frame now unless a window shows it, so its conversion
+// waits until plVideoLastFrame asks for it; frame dumps convert their own
+// copy on their workers.
 void viShowFrame(viState& v)
 {
     viKeepFrame(v, v.pendingBuffer);
