@@ -6,7 +6,9 @@
 // picks one span function for its kind (depth off, written before or after
 // the colour stages; a colour that is the same along a row, one stage of the
 // engine's forms, or stages to run; blending or not), and the rasteriser calls it for
-// each row of pixels the triangle covers. Within it the other settings (depth
+// each row of pixels the triangle covers. What holds at all its pixels is
+// worked out then (alphas that all pass the compare, a layer that adds
+// nothing, one fog factor). Within it the other settings (depth
 // update, alpha compare, fog, blend mode, texture filters) are tests made once
 // per vector of pixels, so that the work a setting does not need is left out.
 //
@@ -159,6 +161,7 @@ struct gxPipeline {
 
     // fog
     bool fog, fogOrtho;
+    bool fogNumbers;   // every fog setting is a number (gxFlatFog)
     double fogNear, fogFar, fogSpan, fogNearFar, fogStart, fogEnd, fogRange;
     int fogColour[3];
 

@@ -459,6 +459,8 @@ void gxBuildPipeline(gxState& s, gxPipeline& p)
     p.fogStart = s.fogStart;
     p.fogEnd = s.fogEnd;
     p.fogRange = double(s.fogEnd) - s.fogStart;
+    p.fogNumbers = std::isfinite(s.fogNear) && std::isfinite(s.fogFar) && std::isfinite(s.fogStart) &&
+                   std::isfinite(s.fogEnd);
     p.fogColour[0] = s.fogColour.r;
     p.fogColour[1] = s.fogColour.g;
     p.fogColour[2] = s.fogColour.b;
@@ -533,6 +535,46 @@ int gxLayerAlphaSeen(const gxPipeline& p, const gxTriangle& t, int left, int rig
     return seen > p.stages[0].sampler.map->decoded->alphaLow ? seen : 0;
 }
 
+// The fog factor (0..256) of the depth value z, worked out as the span
+// functions do (FogScaled), for settings that are numbers and, for a
+// perspective fog, a denominator above 0.
+int gxFogFactorAt(const gxPipeline& p, double z)
+{
+    const double eye = p.fogOrtho ? p.fogNear + z * p.fogSpan : p.fogNearFar / (p.fogFar - z * p.fogSpan);
+    double f = p.fogRange != 0.0 ? (eye - p.fogStart) / p.fogRange : (eye >= p.fogEnd ? 1.0 : 0.0);
+    f = f < 0.0 ? 0.0 : f;
+    f = 1.0 < f ? 1.0 : f;
+    return int(f * 256.0 + 0.5);
+}
+
+// Whether the triangle's pixels within the rectangle all take one fog
+// factor, into `factor`. A pixel's depth, the plane along its row from the
+// row's start (each rounded step never decreasing, or never increasing, as
+// its input grows) clamped to 0..1, moves one way across the rows and one
+// way along them, so the rectangle's corners bound the depths of its pixels.
+// With settings that are numbers, every step from depth to factor moves one
+// way too (a perspective fog's denominator moves one way with the depth, so
+// it stays above 0 between two depths where it is above 0 at both): one
+// factor at the two ends is the factor of every depth between them.
+bool gxFlatFog(const gxPipeline& p, const gxTriangle& t, int left, int right, int top, int bottom, int& factor)
+{
+    if (!p.fogNumbers)
+        return false;
+    const auto depth = [&](int x, int y) {
+        const double z = (t.zc + t.zdy * (double(y) + 0.5)) + t.zdx * (double(x) + 0.5);
+        return std::min(std::max(z, 0.0), 1.0);
+    };
+    const double corners[4] = {depth(left, top), depth(right, top), depth(left, bottom), depth(right, bottom)};
+    const double low = std::min({corners[0], corners[1], corners[2], corners[3]});
+    const double high = std::max({corners[0], corners[1], corners[2], corners[3]});
+    if (!(low >= 0.0 && high <= 1.0))   // not numbers
+        return false;
+    if (!p.fogOrtho && !(p.fogFar - low * p.fogSpan > 0.0 && p.fogFar - high * p.fogSpan > 0.0))
+        return false;
+    factor = gxFogFactorAt(p, low);
+    return factor == gxFogFactorAt(p, high);
+}
+
 }   // namespace
 
 gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int right, int top, int bottom)
@@ -543,6 +585,8 @@ gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int ri
     t.alphaTest = p.alphaTest;
     t.unseen = false;
     t.alphaSeen = 0;
+    t.fogFactor = 0;
+    t.fogFlat = p.fog && gxFlatFog(p, t, left, right, top, bottom, t.fogFactor);
     int low, high;
     if (t.alphaTest && p.single.active && gxSingleAlphaRange(p, t, left, right, top, bottom, low, high) &&
         gxAllPass(p, low, high))

@@ -262,6 +262,7 @@ bool gxSetUpTriangle(gxState& s, const gxPipeline& pipeline, const gxRasterVerte
     out.span = gxChooseSpan(pipeline, t, out.left, out.right, out.top, out.bottom);
     s.alphaSkipped += pipeline.alphaTest && !t.alphaTest;
     s.layersUnseen += t.unseen;
+    s.fogFlat += t.fogFlat;
     return true;
 }
 

@@ -28,13 +28,15 @@ static_assert(HWY_LANES(int32_t) <= GX_LANES_MAX, "a vector fits a row of the la
 
 constexpr bool kMaskedMemory = HWY_TARGET <= HWY_AVX2;
 
-// The depths along a row, and their fog factors, when they are the same all
-// along it (a triangle whose depth does not change across the screen, as
-// overlays and screen fades are drawn): worked out once for the row.
+// The depths along a row when they are the same all along it (a triangle
+// whose depth does not change across the screen, as overlays and screen
+// fades are drawn), worked out once for the row; the fog factors when they
+// are (such a row's, or a triangle's of one factor).
 struct RowDepth {
     bool constant;
     VU z;
     VD low, high;
+    bool fogKnown;
     VI fog;
     FixedDepth fixed;   // the depths in fixed point, when they need no doubles for fog
 };
@@ -64,7 +66,7 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, const Ro
 
     VU z = rowDepth.z, stored = hn::Zero(du);
     VD zLow = rowDepth.low, zHigh = rowDepth.high;
-    if ((kDepth || p.fog) && !rowDepth.constant &&
+    if ((kDepth || (p.fog && !rowDepth.fogKnown)) && !rowDepth.constant &&
         !(rowDepth.fixed.on && FixedDepthAt(p, rowDepth.fixed, x, n, z)))
         z = Depth(p, row.z, row.t->zdx, xi, n > int(hn::Lanes(di)) / 2, zLow, zHigh);
     auto depthWrite = [&] {
@@ -116,7 +118,7 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, const Ro
         return 0;
 
     if (p.fog)
-        Fog(p, rowDepth.constant ? rowDepth.fog : FogFactor(p, zLow, zHigh), r, g, b);
+        Fog(p, rowDepth.fogKnown ? rowDepth.fog : FogFactor(p, zLow, zHigh), r, g, b);
     const VU dst = load(colour);
     if (kBlend && keep)
         Blend<GX_LAYER_KEEP>(p, dst, r, g, b, a);
@@ -136,18 +138,21 @@ HWY_NOINLINE void ShadeSpan(const gxSpanJob& job, int y, int x0, int x1)
     uint32_t* depthRow = p.efbDepth + size_t(y) * GX_EFB_WIDTH;
     const int lanes = int(hn::Lanes(DI()));
     const VI laneIndex = hn::Iota(DI(), 0);
+    const bool fogFlat = p.fog && job.triangle->fogFlat;
     RowDepth rowDepth{job.triangle->zdx == 0.0 && (kDepth || p.fog),
                       hn::Zero(DU()),
                       hn::Zero(DD()),
                       hn::Zero(DD()),
-                      hn::Zero(DI()),
+                      fogFlat,
+                      hn::Set(DI(), job.triangle->fogFactor),
                       {}};
-    if (kDepth && !p.fog && !rowDepth.constant)
+    if (kDepth && (!p.fog || fogFlat) && !rowDepth.constant)
         MakeFixedDepth(row.z, job.triangle->zdx, x1, rowDepth.fixed);
     if (rowDepth.constant) {
         rowDepth.z = Depth(p, row.z, job.triangle->zdx, laneIndex, true, rowDepth.low, rowDepth.high);
-        if (p.fog)
+        if (p.fog && !fogFlat)
             rowDepth.fog = FogFactor(p, rowDepth.low, rowDepth.high);
+        rowDepth.fogKnown = true;
     }
     bool flatDone = false;
     size_t written = 0;

@@ -193,6 +193,7 @@ struct gxState {
     plGXCounters counters;
     uint64_t alphaSkipped;   // triangles drawn without the alpha compare, every alpha they can have passing it
     uint64_t layersUnseen;   // layer triangles drawn reading no texel, their alpha 0 at every pixel
+    uint64_t fogFlat;        // fogged triangles drawn with one fog factor worked out for all their pixels
 
     // the embedded frame buffer: colours as red << 24 | green << 16 | blue << 8 |
     // alpha already cut to the pixel format's precision, depths in 24 bits
@@ -221,6 +222,8 @@ struct gxTriangle {
     bool needColour;    // its pixels' colour is written or alpha-tested
     bool depthLate;     // its depth is written after the alpha compare, where it passes
     bool unseen;        // a layer whose alpha is 0 at every pixel: the EFB keeps its colours
+    bool fogFlat;       // fogged with fogFactor (0..256) at every pixel
+    int fogFactor;
     int alphaSeen;      // a layer's least texel alpha that may give it an alpha other than 0; 0: not asked
     int count;          // attributes in use, listed in index
     uint8_t index[GX_RASTER_ATTRS];

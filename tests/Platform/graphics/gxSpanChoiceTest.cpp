@@ -1,6 +1,7 @@
 // What is decided when a triangle's span function is picked, against the
 // plain pipeline: the alpha compare as ranges of alphas; triangles whose
 // alphas all pass it drawn without it, as the engine's props and effects are;
+// one fog factor for a triangle whose pixels all take it;
 // depths in fixed point, rows whose depths pass near their 24-bit steps
 // among them. Each scene is drawn by the span functions on every vector unit
 // this machine has and by the plain pixel-at-a-time pipeline, over the same
@@ -72,7 +73,7 @@ TEST(GXAlphaCompare, ItsRangesHoldTheAlphasItsComparesPass)
 struct Drawn {
     std::vector<uint32_t> colour, depth;
     plGXCounters counters;
-    uint64_t alphaSkipped, layersUnseen;
+    uint64_t alphaSkipped, layersUnseen, fogFlat;
 };
 
 // The scene drawn over a starting EFB, by the span functions or (with
@@ -87,7 +88,7 @@ Drawn DrawOver(const std::vector<uint32_t>& colour, const std::vector<uint32_t>&
     gxSetSpanOverride(reference ? gxReferenceShadeSpan : nullptr);
     scene();
     gxSetSpanOverride(nullptr);
-    return {s.efbColour, s.efbDepth, plGXGetCounters(), s.alphaSkipped, s.layersUnseen};
+    return {s.efbColour, s.efbDepth, plGXGetCounters(), s.alphaSkipped, s.layersUnseen, s.fogFlat};
 }
 
 std::string FirstDifference(const Drawn& fast, const Drawn& reference)
@@ -337,6 +338,54 @@ TEST_F(GXSpanChoice, DepthsNearTheirStepsAreTheReferences)
         };
         ExpectReferencePixels(seed, scene);
     }
+}
+
+TEST_F(GXSpanChoice, TrianglesOfOneFogFactorGiveTheReferencesPixels)
+{
+    // Fogged triangles, most of them small enough for one fog factor at all
+    // their pixels, some wide across the depths, some level, under
+    // perspective and orthographic fog; fog ranges of nothing,
+    // and near planes at or behind the eye, where a perspective fog's
+    // denominator falls to 0 and below within the depths; depth tested and
+    // written, or not tested.
+    uint64_t flat = 0, triangles = 0;
+    for (uint32_t seed = 1; seed <= 32; ++seed) {
+        gxTestRandom random(seed);
+        const GXFogType type = seed / 2 % 2 == 0 ? GX_FOG_LIN : GX_FOG_ORTHO_LIN;
+        // Behind the eye, the fog starts short of the far plane: the depths
+        // past the denominator's 0 take the far plane's factor, not 0.
+        const bool behind = seed % 4 == 1;
+        const float nearPlane = behind ? -random.Uniform(0.2f, 1) : random.Uniform(0.1f, 1);
+        const float farPlane = nearPlane + random.Uniform(1.5f, 4);
+        const float start = behind ? random.Uniform(0, 0.5f) : random.Uniform(0, 2);
+        const float end = seed % 8 == 3 ? start : start + random.Uniform(0.05f, 3);
+        const bool depthTest = seed % 5 != 0;
+        std::vector<Vertex> vertices;
+        for (int i = 0; i < 60; ++i) {
+            const float size = i % 4 == 0 ? 150.0f : 6.0f;
+            const float cx = random.Uniform(0, 160), cy = random.Uniform(0, 120), z = random.Uniform(0, 1);
+            const float dz = i % 4 == 0 ? 0.5f : 0.002f;
+            for (int k = 0; k < 3; ++k)
+                vertices.push_back({cx + random.Uniform(-size, size), cy + random.Uniform(-size, size),
+                                    std::clamp(z + random.Uniform(-dz, dz), 0.0f, 1.0f), 1, random.Next(), 0, 0});
+            if (i % 9 == 0) {   // level: one depth throughout
+                Vertex* v = &vertices[vertices.size() - 3];
+                v[1].z = v[2].z = v[0].z;
+            }
+        }
+        const auto scene = [&] {
+            gxSetUpPixelDrawing(160, 120);
+            GXSetZMode(depthTest, GX_LEQUAL, depthTest);
+            GXSetFog(type, start, end, nearPlane, farPlane, {10, 200, 30, 255});
+            Triangles(vertices, false, false);
+        };
+        const Drawn drawn = ExpectReferencePixels(seed, scene);
+        flat += drawn.fogFlat;
+        triangles += drawn.counters.triangles;
+    }
+    // Both kinds were drawn.
+    EXPECT_GT(flat, triangles / 4);
+    EXPECT_LT(flat, triangles * 9 / 10);
 }
 
 }   // namespace
