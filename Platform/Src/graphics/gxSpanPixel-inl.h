@@ -90,10 +90,14 @@ HWY_INLINE void MakeFixedDepth(double zRow, double zdx, int x1, FixedDepth& f)
     const double near = std::ceil(error * unit) + 2;
     if (near >= unit / 4)
         return;
-    alignas(64) int32_t offsets[GX_LANES_MAX];
-    for (int i = 0; i < lanes; ++i)
-        offsets[i] = int32_t(std::nearbyint(zdx * kDepthScale * i * unit));
-    f = {true, shift, unit, int32_t(near), zRow, zdx, hn::Load(DI(), offsets)};
+    // Lane i's offset, zdx 16777215 i 2^shift rounded to the nearest (even
+    // on a tie), a whole number that the conversion keeps.
+    const DD dd;
+    const auto offset = [&](size_t first) {
+        const VD steps = hn::Mul(hn::Set(dd, zdx * kDepthScale), hn::Iota(dd, double(first)));
+        return hn::Round(hn::Mul(steps, hn::Set(dd, unit)));
+    };
+    f = {true, shift, unit, int32_t(near), zRow, zdx, Truncate(offset(0), offset(hn::Lanes(dd)))};
 }
 
 // The EFB's depths of the n pixels from x in fixed point; false when one of
