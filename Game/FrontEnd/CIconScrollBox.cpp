@@ -26,6 +26,10 @@ bool IsIconNode(const CFWorldNode* node)
     return (id == FRONTENDCLASS_ICON || id == FRONTENDCLASS_SHOPITEM) && dynamic_cast<const CIcon*>(node);
 }
 
+// A count of cells within 1..most from sizes in floats; 1 where they are not
+// numbers (a damaged world's).
+uint8_t CellCount(float cells, float most) { return std::isnan(cells) ? 1 : uint8_t(std::clamp(cells, 1.0f, most)); }
+
 }   // namespace
 
 // Geometry, with W and H the box's size and x0 its left edge plus the margin:
@@ -60,10 +64,9 @@ void CIconScrollBox::PostLoadFixup(CFMode_World* world, int pass)
     m_maxRows = uint8_t(ICONSCROLLBOX_MAX_ICONS / Columns());
     // 2. The window; a cell of no size shows one column and one row.
     if (m_cellWidth > 0.0f && m_cellHeight > 0.0f) {
-        const float columns = std::ceil(fWidth / m_cellWidth);
-        m_shownColumns = uint8_t(std::clamp(columns, 1.0f, float(Columns())));
+        m_shownColumns = CellCount(std::ceil(fWidth / m_cellWidth), float(Columns()));
         const float rows = std::trunc((fHeight - (m_rowGap + m_topMargin)) / m_cellHeight);
-        m_shownRows = uint8_t(std::clamp(rows, 1.0f, float(std::max<int>(m_maxRows, 1))));
+        m_shownRows = CellCount(rows, float(std::max<int>(m_maxRows, 1)));
     } else {
         m_shownColumns = m_shownRows = 1;
     }

@@ -6,6 +6,7 @@
 #include "FrontEndFixtureEnv.h"
 #include "HudPopUps.h"
 
+#include <cmath>
 #include <string>
 
 #include "Characters/CPropPlayableCharacter.h"
@@ -91,7 +92,8 @@ TEST_F(Icons, TheGeometryOfASizeCodeAndABox)
     }
 }
 
-// A record of no columns takes one; a cell of no size shows one column and one row.
+// A record of no columns takes one; a cell of no size shows one column and
+// one row, as do a size and a margin that are not numbers.
 TEST_F(Icons, BadGeometryStillMakesAWindow)
 {
     CIconScrollBox* box = Box(301);
@@ -109,8 +111,16 @@ TEST_F(Icons, BadGeometryStillMakesAWindow)
     box->PostLoadFixup(world, 1);
     EXPECT_EQ(box->m_shownColumns, 1);
     EXPECT_EQ(box->m_shownRows, 1);
-    data->fByte3 = columns;
     data->fValue7 = size;
+    const float width = box->fWidth, margin = data->fValue3;
+    box->fWidth = std::nanf("");
+    data->fValue3 = std::nanf("");
+    box->PostLoadFixup(world, 1);
+    EXPECT_EQ(box->m_shownColumns, 1);
+    EXPECT_EQ(box->m_shownRows, 1);
+    box->fWidth = width;
+    data->fValue3 = margin;
+    data->fByte3 = columns;
     box->PostLoadFixup(world, 1);
     EXPECT_EQ(box->m_shownColumns, 4);
 }
