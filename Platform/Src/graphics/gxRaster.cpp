@@ -126,12 +126,11 @@ struct gxEdgeWalk {
             Divide(grow, qGrow, rGrow);
             growKnown = true;
         }
-        q += qGrow;
+        // The carry without a branch: it comes on and off from row to row.
         r += rGrow;
-        if (r >= divisor) {
-            r -= divisor;
-            ++q;
-        }
+        const int64_t carry = r >= divisor;
+        q += qGrow + carry;
+        r -= divisor & -carry;
     }
 };
 
