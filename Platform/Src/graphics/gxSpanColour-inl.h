@@ -206,10 +206,10 @@ HWY_INLINE void SingleStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF
 }
 
 // The texels of a layer's stage at the pixels in `mask`; false, with none
-// read, where they all read texels of an alpha below the triangle's
+// filtered, where they all read texels of an alpha below the triangle's
 // alphaSeen (gxPipeline::layerClear), so that the stage's alpha is 0 at each
-// of them (out of line, as SingleTexel).
-inline HWY_NOINLINE bool LayerTexel(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, Texel& texel)
+// of them. In line: the layer spans do little else.
+HWY_INLINE bool LayerTexel(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, Texel& texel)
 {
     const gxStageSampler& sampler = p.stages[0].sampler;
     const gxTexMap& map = *sampler.map;
@@ -218,9 +218,11 @@ inline HWY_NOINLINE bool LayerTexel(const gxPipeline& p, const RowPlanes& row, V
     const Levels zero = LevelZero(map);
     Footprint f;
     LevelFootprint(map, zero, map.object.magFilter != GX_NEAR, s, t, f);
-    if (FootprintClear(map, f, mask, row.t->alphaSeen))
+    Texel4 c;
+    FootprintFetch(map, zero, f, c);
+    if (FootprintClear(c, mask, row.t->alphaSeen))
         return false;
-    FootprintTexels(map, zero, f, texel);
+    FootprintFilter(f, c, texel);
     return true;
 }
 

@@ -281,32 +281,40 @@ HWY_INLINE void LevelFootprint(const gxTexMap& map, const Levels& l, bool linear
     f.v1 = Wrap(hn::Add(iv, one), l.height, pow2T, wt);
 }
 
-// The texels of a footprint, nearest or bilinear.
-HWY_INLINE void FootprintTexels(const gxTexMap& map, const Levels& l, const Footprint& f, Texel& out)
+// The texels of a footprint as they are stored: nearest, each lane's one
+// in all four; bilinear, its four.
+HWY_INLINE void FootprintFetch(const gxTexMap& map, const Levels& l, const Footprint& f, Texel4& c)
 {
     const DI di;
     const DU du;
     const uint32_t* texels = map.texels;
     if (!f.linear) {
-        Unpack(hn::GatherIndex(du, texels, hn::Add(l.offset, hn::Add(hn::Mul(f.v0, l.width), f.x0))), out);
+        c.c00 = c.c10 = c.c01 = c.c11 =
+            hn::GatherIndex(du, texels, hn::Add(l.offset, hn::Add(hn::Mul(f.v0, l.width), f.x0)));
         return;
     }
-    const VI one = hn::Set(di, 1);
-    Texel4 c;
     // From the few rows a magnified level's texels lie in; else gathered,
     // each pixel's two columns as a pair where they lie side by side in
     // their rows (not at a level's edge, where they wrap or clamp).
-    if (!l.same || !WindowTexels(map, hn::GetLane(l.offset), hn::GetLane(l.width), f.x0, f.x1, f.v0, f.v1, c)) {
-        const VI y0 = hn::Add(l.offset, hn::Mul(f.v0, l.width)), y1 = hn::Add(l.offset, hn::Mul(f.v1, l.width));
-        if (!hn::AllTrue(di, hn::Eq(f.x1, hn::Add(f.x0, one)))) {
-            c = {hn::GatherIndex(du, texels, hn::Add(y0, f.x0)), hn::GatherIndex(du, texels, hn::Add(y0, f.x1)),
-                 hn::GatherIndex(du, texels, hn::Add(y1, f.x0)), hn::GatherIndex(du, texels, hn::Add(y1, f.x1))};
-        } else {
-            GatherPairs(texels, hn::Add(y0, f.x0), c.c00, c.c10);
-            GatherPairs(texels, hn::Add(y1, f.x0), c.c01, c.c11);
-        }
+    if (l.same && WindowTexels(map, hn::GetLane(l.offset), hn::GetLane(l.width), f.x0, f.x1, f.v0, f.v1, c))
+        return;
+    const VI y0 = hn::Add(l.offset, hn::Mul(f.v0, l.width)), y1 = hn::Add(l.offset, hn::Mul(f.v1, l.width));
+    if (!hn::AllTrue(di, hn::Eq(f.x1, hn::Add(f.x0, hn::Set(di, 1))))) {
+        c = {hn::GatherIndex(du, texels, hn::Add(y0, f.x0)), hn::GatherIndex(du, texels, hn::Add(y0, f.x1)),
+             hn::GatherIndex(du, texels, hn::Add(y1, f.x0)), hn::GatherIndex(du, texels, hn::Add(y1, f.x1))};
+    } else {
+        GatherPairs(texels, hn::Add(y0, f.x0), c.c00, c.c10);
+        GatherPairs(texels, hn::Add(y1, f.x0), c.c01, c.c11);
     }
-    Bilerp(c, f.wu, f.wv, out);
+}
+
+// The texels of a footprint, fetched, filtered nearest or bilinear.
+HWY_INLINE void FootprintFilter(const Footprint& f, const Texel4& c, Texel& out)
+{
+    if (f.linear)
+        Bilerp(c, f.wu, f.wv, out);
+    else
+        Unpack(c.c00, out);
 }
 
 // The texels of the levels at coordinates s, t, nearest or bilinear.
@@ -314,47 +322,22 @@ HWY_INLINE void SampleLevel(const gxTexMap& map, const Levels& l, bool linear, V
 {
     Footprint f;
     LevelFootprint(map, l, linear, s, t, f);
-    FootprintTexels(map, l, f, out);
+    Texel4 c;
+    FootprintFetch(map, l, f, c);
+    FootprintFilter(f, c, out);
 }
 
-// At most this many texels of a footprint's box are looked at for their
-// alpha; a box of more is taken to have some at or above the threshold.
-constexpr int32_t kClearTexels = 24;
-
-// True when every texel of level 0 that the pixels in `mask` read has an
-// alpha below `seen`, so that their texels' alpha, bilinear or not, is below
-// it too. It looks at the box of columns and rows the pixels' footprints lie
-// in: a box with an alpha of `seen` or more answers false, even where no
-// pixel reads that texel.
-HWY_INLINE bool FootprintClear(const gxTexMap& map, const Footprint& f, MI mask, int32_t seen)
+// True when every texel the pixels in `mask` read has an alpha below
+// `seen`, so that their filtered alpha, a weighed mean of those, is below it
+// too.
+HWY_INLINE bool FootprintClear(const Texel4& c, MI mask, int32_t seen)
 {
-    const DI di;
-    const uint32_t* texels = map.texels + map.levels[0].offset;
-    const int32_t width = map.levels[0].width;
-    const auto alpha = [&](int32_t x, int32_t y) {
-        return int32_t(texels[size_t(y) * size_t(width) + size_t(x)] & 255);
-    };
-    // Most batches read some: the first pixel's first texel tells so at once.
-    if (hn::GetLane(hn::VecFromMask(di, mask)) != 0 && alpha(hn::GetLane(f.x0), hn::GetLane(f.v0)) >= seen)
-        return false;
-    const VI high = hn::Set(di, INT32_MAX), low = hn::Set(di, INT32_MIN);
-    const auto least = [&](VI a, VI b) {
-        return hn::GetLane(hn::MinOfLanes(di, hn::IfThenElse(mask, hn::Min(a, b), high)));
-    };
-    const auto most = [&](VI a, VI b) {
-        return hn::GetLane(hn::MaxOfLanes(di, hn::IfThenElse(mask, hn::Max(a, b), low)));
-    };
-    const int32_t top = least(f.v0, f.v1), bottom = most(f.v0, f.v1);
-    if (bottom < top)   // no pixel
-        return true;
-    const int32_t first = least(f.x0, f.x1), last = most(f.x0, f.x1);
-    if ((bottom - top + 1) * (last - first + 1) > kClearTexels)
-        return false;
-    for (int32_t y = top; y <= bottom; ++y)
-        for (int32_t x = first; x <= last; ++x)
-            if (alpha(x, y) >= seen)
-                return false;
-    return true;
+    const DU du;
+    const VU byte = hn::Set(du, 255u);
+    const auto alpha = [&](VU v) { return hn::And(v, byte); };
+    const VU most = hn::Max(hn::Max(alpha(c.c00), alpha(c.c10)), hn::Max(alpha(c.c01), alpha(c.c11)));
+    const auto below = hn::Lt(most, hn::Set(du, uint32_t(seen)));
+    return hn::AllTrue(du, hn::Or(below, hn::Not(hn::RebindMask(du, mask))));
 }
 
 // The level of detail at the pixels in `mask` from the coordinates' slopes

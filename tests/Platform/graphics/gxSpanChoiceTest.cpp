@@ -256,20 +256,33 @@ TEST_F(GXSpanChoice, LayersOfAlphaZeroReadNoTexelAndGiveTheReferencesPixels)
     // Effect layers (a texture weighed by the raster colour, blended over the
     // frame or added to it, depth tested or not, never written), a third of
     // them with alpha 0 at every corner, and in some scenes a texture whose
-    // alphas are all 0; with and without an alpha compare that alpha 0 fails;
+    // alphas are all 0, in others one whose left half's are 0 to 3, magnified
+    // so that whole vectors of pixels read only those and others read across
+    // the edge; with and without an alpha compare that alpha 0 fails;
     // over an EFB of random bytes in each format, so that the format's cut of
     // the colours the invisible layers leave shows.
     std::vector<uint8_t> texels(GXGetTexBufferSize(16, 16, GX_TF_RGBA8, false, 1));
     uint64_t unseen = 0, triangles = 0;
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         gxTestRandom random(seed);
-        const bool clearTexture = seed % 3 == 0, perspective = random.Chance(50), over = seed % 2 == 0;
+        const bool clearTexture = seed % 3 == 0, halfClear = seed % 3 == 1;
+        const bool perspective = random.Chance(50), over = seed % 2 == 0;
         const bool depthTest = seed % 4 < 2, alphaCompare = seed % 5 == 1;
         const GXPixelFmt formats[] = {GX_PF_RGBA6_Z24, GX_PF_RGB8_Z24, GX_PF_RGB565_Z16};
         const GXPixelFmt format = formats[seed % 3 == 0 ? (seed / 3) % 3 : seed % 3];
-        // RGBA8 tiles keep alpha and red in the first 32 bytes of each 64.
-        for (size_t i = 0; i < texels.size(); ++i)
-            texels[i] = uint8_t(clearTexture && i % 64 < 32 && i % 2 == 0 ? 0 : random.Next());
+        // RGBA8 tiles of 4 by 4 keep alpha and red in the first 32 bytes of
+        // each 64; a row of the texture has four tiles. The left half's
+        // alphas are 0 to 3, about the least that a layer shows: which of
+        // them it shows depends on the triangle's raster alphas.
+        for (size_t i = 0; i < texels.size(); ++i) {
+            const bool alpha = i % 64 < 32 && i % 2 == 0;
+            if (alpha && clearTexture)
+                texels[i] = 0;
+            else if (alpha && halfClear && i / 64 % 4 < 2)
+                texels[i] = uint8_t(random.Next() % 4);
+            else
+                texels[i] = uint8_t(random.Next());
+        }
         std::vector<Vertex> vertices;
         for (int i = 0; i < 45; ++i) {
             const float size = i % 3 == 0 ? 200.0f : 15.0f;
