@@ -165,6 +165,29 @@ HWY_INLINE VI FogFactor(const gxPipeline& p, VD zLow, VD zHigh)
     return Truncate(FogScaled(p, zLow), FogScaled(p, zHigh));
 }
 
+// The fog factor (0..256) of a row's pixels x0..x1 where they all take the
+// same; false where they may not. The depths along a row move one way, so
+// its two ends bound the others'; with fog settings that are numbers each
+// step from depth to factor moves one way too (a perspective fog's where its
+// denominator is above 0 at both ends, and so between), as for a triangle of
+// one factor (gxFlatFog): equal factors at the ends are every pixel's. The
+// ends' factors are worked out as their pixels' own are.
+HWY_INLINE bool RowFog(const gxPipeline& p, double zRow, double zdx, int x0, int x1, int& factor)
+{
+    const DI di;
+    const DD dd;
+    if (!p.fogNumbers || hn::Lanes(dd) < 2)
+        return false;
+    VD z, unused;
+    Depth(p, zRow, zdx, hn::IfThenElse(hn::FirstN(di, 1), hn::Set(di, x0), hn::Set(di, x1)), false, z, unused);
+    if (!p.fogOrtho &&
+        !hn::AllTrue(dd, hn::Gt(hn::Sub(hn::Set(dd, p.fogFar), hn::Mul(z, hn::Set(dd, p.fogSpan))), hn::Zero(dd))))
+        return false;
+    const VI ends = TruncateLower(FogScaled(p, z));
+    factor = hn::GetLane(ends);
+    return factor == hn::ExtractLane(ends, 1);
+}
+
 // The colour fogged by the factors f.
 HWY_INLINE void Fog(const gxPipeline& p, VI f, VI& r, VI& g, VI& b)
 {

@@ -146,7 +146,15 @@ HWY_NOINLINE void ShadeSpan(const gxSpanJob& job, int y, int x0, int x1)
                       fogFlat,
                       hn::Set(DI(), job.triangle->fogFactor),
                       {}};
-    if (kDepth && (!p.fog || fogFlat) && !rowDepth.constant)
+    // A row of more than one vector whose pixels all take one fog factor
+    // gets it once, and its depths in fixed point.
+    int rowFog;
+    if (p.fog && !fogFlat && !rowDepth.constant && x1 - x0 >= lanes &&
+        RowFog(p, row.z, job.triangle->zdx, x0, x1, rowFog)) {
+        rowDepth.fogKnown = true;
+        rowDepth.fog = hn::Set(DI(), rowFog);
+    }
+    if (kDepth && (!p.fog || rowDepth.fogKnown) && !rowDepth.constant)
         MakeFixedDepth(row.z, job.triangle->zdx, x1, rowDepth.fixed);
     if (rowDepth.constant) {
         rowDepth.z = Depth(p, row.z, job.triangle->zdx, laneIndex, true, rowDepth.low, rowDepth.high);

@@ -359,19 +359,23 @@ TEST_F(GXSpanChoice, TrianglesOfOneFogFactorGiveTheReferencesPixels)
     // their pixels, some wide across the depths, some level, under
     // perspective and orthographic fog; fog ranges of nothing,
     // and near planes at or behind the eye, where a perspective fog's
-    // denominator falls to 0 and below within the depths; depth tested and
-    // written, or not tested.
+    // denominator falls to 0 and below within the depths; far planes behind
+    // the eye, where the factor falls from the far plane's to 0 and climbs
+    // back to it across the depths, so that wide rows end in one factor
+    // with others between; depth tested and written, or not tested.
     uint64_t flat = 0, triangles = 0;
     for (uint32_t seed = 1; seed <= 32; ++seed) {
         gxTestRandom random(seed);
         const GXFogType type = seed / 2 % 2 == 0 ? GX_FOG_LIN : GX_FOG_ORTHO_LIN;
         // Behind the eye, the fog starts short of the far plane: the depths
         // past the denominator's 0 take the far plane's factor, not 0.
-        const bool behind = seed % 4 == 1;
+        const bool behind = seed % 4 == 1, farBehind = seed % 8 == 4;
         const float nearPlane = behind ? -random.Uniform(0.2f, 1) : random.Uniform(0.1f, 1);
-        const float farPlane = nearPlane + random.Uniform(1.5f, 4);
-        const float start = behind ? random.Uniform(0, 0.5f) : random.Uniform(0, 2);
-        const float end = seed % 8 == 3 ? start : start + random.Uniform(0.05f, 3);
+        const float farPlane = farBehind ? -random.Uniform(0.5f, 2) : nearPlane + random.Uniform(1.5f, 4);
+        const float start = behind      ? random.Uniform(0, 0.5f)
+                            : farBehind ? farPlane - random.Uniform(0.5f, 1.5f)
+                                        : random.Uniform(0, 2);
+        const float end = seed % 8 == 3 ? start : start + random.Uniform(farBehind ? 2.0f : 0.05f, 3);
         const bool depthTest = seed % 5 != 0;
         std::vector<Vertex> vertices;
         for (int i = 0; i < 60; ++i) {
