@@ -171,7 +171,7 @@ struct gxPipeline {
     bool layer;                // the draw is one for the layer spans, but for its depth compare
     // A layer over or added whose alpha grows with its texels', read from
     // one level: a batch of pixels whose texels all have an alpha below the
-    // triangle's alphaSeen keeps the EFB's colours without reading them
+    // triangle's alphaSeen keeps the EFB's colours without filtering them
     // (LayerStage).
     bool layerClear;
     GXBlendMode blendMode;
