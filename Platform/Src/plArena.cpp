@@ -1,5 +1,6 @@
 // Main memory and the arena, the SDK heap records laid over it, and the
 // start and reset of the whole layer.
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -108,6 +109,13 @@ void plArenaReset()
 
 void OSInit()
 {
+    // The host's large blocks (decoded textures and their bytes, buffers of
+    // a frame's size) each on pages of their own, which go back to the host
+    // when freed. Left to itself the allocator raises that threshold to the
+    // largest block freed, and the blocks after it stay resident in its heap
+    // once freed: 2 MB of the demo road's peak, a level's textures after the
+    // front end's pictures.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     ReadyArena();
 }
 

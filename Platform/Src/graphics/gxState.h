@@ -99,6 +99,7 @@ struct gxTextureCacheEntry {
     std::shared_ptr<const gxDecodedTexture> decoded;
     uint64_t lastUse;
     uint64_t compared;   // the cache's generation when the bytes were last compared
+    uint64_t usedIn;     // the cache's generation when it was last loaded
 };
 struct gxTextureCache {
     std::vector<gxTextureCacheEntry> entries;
@@ -107,7 +108,8 @@ struct gxTextureCache {
     uint64_t generation;   // grows at each invalidation: entries compared before it are compared again
     uint32_t decodes;
 };
-// Every entry's bytes are compared again at its next load.
+// Every entry's bytes are compared again at its next load; entries not
+// loaded for many invalidations (frames) go.
 void gxInvalidateTextureCache(gxTextureCache& cache);
 // The entries whose bytes overlap the memory from `start` for `bytes` are
 // compared again at their next load.

@@ -8,7 +8,10 @@
 // write the graphics is told of, not at every load of the frame: the
 // console's texture cache needs the same word after the texels change in
 // memory. The least recently used entries go when the cache outgrows its
-// budget; a map keeps the decoded levels it holds.
+// budget, and those no frame has loaded for some seconds go in any case (the
+// splash's and the movies' pictures, a level's textures once it is left),
+// so that the host holds about what the frames draw; a map keeps the decoded
+// levels it holds.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -23,6 +26,9 @@ namespace {
 
 constexpr size_t GX_TEXTURE_CACHE_BYTES = size_t(64) << 20;
 constexpr size_t GX_TEXTURE_CACHE_ENTRIES = 256;
+// Invalidations (about two a frame: the display copy's and the flip's) an
+// entry outlives without a load.
+constexpr uint64_t GX_TEXTURE_CACHE_IDLE = 600;
 
 // The palette a colour-index texture was decoded with (its colours and entry
 // count); none for the others.
@@ -49,16 +55,22 @@ size_t gxEntryBytes(const gxTextureCacheEntry& entry)
            entry.palette.size() * sizeof(uint32_t);
 }
 
+// Takes the entry out of the cache, the last one taking its place.
+void gxDropEntry(gxTextureCache& cache, std::vector<gxTextureCacheEntry>::iterator entry)
+{
+    cache.bytes -= gxEntryBytes(*entry);
+    if (entry != cache.entries.end() - 1)
+        *entry = std::move(cache.entries.back());
+    cache.entries.pop_back();
+}
+
 // Drops the least recently used entries until one more of `incoming` bytes fits.
 void gxMakeRoom(gxTextureCache& cache, size_t incoming)
 {
     while (!cache.entries.empty() && (cache.bytes + incoming > GX_TEXTURE_CACHE_BYTES ||
                                       cache.entries.size() >= GX_TEXTURE_CACHE_ENTRIES)) {
-        auto oldest = std::min_element(cache.entries.begin(), cache.entries.end(),
-                                       [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
-        cache.bytes -= gxEntryBytes(*oldest);
-        *oldest = std::move(cache.entries.back());
-        cache.entries.pop_back();
+        const auto older = [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; };
+        gxDropEntry(cache, std::min_element(cache.entries.begin(), cache.entries.end(), older));
     }
 }
 
@@ -109,15 +121,14 @@ std::shared_ptr<const gxDecodedTexture> gxCachedTexture(gxTextureCache& cache, c
     });
     if (entry != cache.entries.end()) {
         entry->lastUse = ++cache.clock;
+        entry->usedIn = cache.generation;
         if (entry->compared != cache.generation && entry->source.size() == bytes &&
             std::memcmp(entry->source.data(), source, bytes) == 0)
             entry->compared = cache.generation;
         if (entry->compared == cache.generation && gxSamePalette(object, tlut, entry->palette))
             return entry->decoded;
         // Rewritten in place: this entry is decoded again below.
-        cache.bytes -= gxEntryBytes(*entry);
-        *entry = std::move(cache.entries.back());
-        cache.entries.pop_back();
+        gxDropEntry(cache, entry);
     }
 
     auto decoded = std::make_shared<gxDecodedTexture>();
@@ -132,6 +143,7 @@ std::shared_ptr<const gxDecodedTexture> gxCachedTexture(gxTextureCache& cache, c
                               gxPaletteOf(object, tlut),
                               decoded,
                               ++cache.clock,
+                              cache.generation,
                               cache.generation};
     const size_t addedBytes = gxEntryBytes(added);
     gxMakeRoom(cache, addedBytes);
@@ -140,7 +152,16 @@ std::shared_ptr<const gxDecodedTexture> gxCachedTexture(gxTextureCache& cache, c
     return decoded;
 }
 
-void gxInvalidateTextureCache(gxTextureCache& cache) { ++cache.generation; }
+void gxInvalidateTextureCache(gxTextureCache& cache)
+{
+    ++cache.generation;
+    for (size_t i = 0; i < cache.entries.size();) {
+        if (cache.generation - cache.entries[i].usedIn > GX_TEXTURE_CACHE_IDLE)
+            gxDropEntry(cache, cache.entries.begin() + ptrdiff_t(i));   // the last entry, now at i, is looked at next
+        else
+            ++i;
+    }
+}
 
 void gxInvalidateTextureRange(gxTextureCache& cache, const void* start, size_t bytes)
 {

@@ -466,6 +466,41 @@ TEST_F(GXTexture, TheOldestTexturesLeaveTheCacheButNotTheirMaps)
     EXPECT_EQ(Texel(0, 0, 4, 4), 0x10203040u);
 }
 
+TEST_F(GXTexture, TexturesNoFrameLoadsForSecondsLeaveTheCacheButNotTheirMaps)
+{
+    // Map 0 holds a texture loaded once; through map 1 a texture is loaded
+    // every frame and another a few frames before the last. Each frame
+    // invalidates the cache twice (the display copy and the flip), for ten
+    // seconds' worth.
+    std::vector<uint8_t> left = SolidTexel(0x50607080), drawn = SolidTexel(0x10203040),
+                         recent = SolidTexel(0x11335577);
+    auto loadInto = [](std::vector<uint8_t>& texels, GXTexMapID map) {
+        GXTexObj object;
+        GXInitTexObj(&object, texels.data(), 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, false);
+        GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, false, true, GX_ANISO_1);
+        GXLoadTexObj(&object, map);
+    };
+    const GXTexMapID kOtherMap = GXTexMapID(1);
+    loadInto(left, GX_TEXMAP0);
+    for (int frame = 0; frame < 600; ++frame) {
+        if (frame == 590)
+            loadInto(recent, kOtherMap);
+        GXCopyDisp(nullptr, false);
+        GXInvalidateTexAll();
+        loadInto(drawn, kOtherMap);
+    }
+    const uint32_t before = plGXTextureDecodes();
+    loadInto(drawn, kOtherMap);
+    loadInto(recent, kOtherMap);
+    EXPECT_EQ(plGXTextureDecodes() - before, 0u);
+    // Map 0 still reads what it was given; loaded again, its texture is
+    // decoded again, the same.
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x50607080u);
+    loadInto(left, GX_TEXMAP0);
+    EXPECT_EQ(plGXTextureDecodes() - before, 1u);
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x50607080u);
+}
+
 TEST_F(GXTexture, BufferSizesCoverWholeTiles)
 {
     EXPECT_EQ(GXGetTexBufferSize(5, 3, GX_TF_RGBA8, false, 1), 8u * 4 * 4);
