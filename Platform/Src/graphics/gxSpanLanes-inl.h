@@ -39,30 +39,40 @@ HWY_INLINE void SetRow(gxLaneTable& table, int row, VI v) { hn::Store(v, DI(), t
 
 HWY_INLINE VI Clamp(VI v, int low, int high) { return hn::Min(hn::Max(v, hn::Set(DI(), low)), hn::Set(DI(), high)); }
 
-// The integer part of floats clamped to 0..255; not a number gives 0. A
-// whole number below 2^23 added to 2^23 is its own low mantissa bits, which
-// takes fewer steps than a conversion that guards against overflow.
+// The integer parts of floats known to lie within the 32-bit range: the
+// processor's truncating conversion alone, without the guard against
+// overflow that ConvertTo adds.
+HWY_INLINE VI TruncateInRange(VF v)
+{
+#if HWY_TARGET <= HWY_AVX3
+    return VI{_mm512_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX2
+    return VI{_mm256_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+    return VI{_mm_cvttps_epi32(v.raw)};
+#else
+    return hn::ConvertTo(DI(), v);
+#endif
+}
+
+// floor() of floats within the 32-bit range: one conversion rounding down
+// where the vector unit names the rounding in the instruction.
+HWY_INLINE VI FloorToInt(VF v)
+{
+#if HWY_TARGET <= HWY_AVX3
+    return VI{_mm512_cvt_roundps_epi32(v.raw, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)};
+#else
+    return TruncateInRange(hn::Floor(v));
+#endif
+}
+
+// The integer part of floats clamped to 0..255; not a number gives 0.
 HWY_INLINE VI ToByte(VF v)
 {
     const DF df;
-    const DI di;
     // The maximum takes the second operand where the first is not a number.
-    const VF clamped = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 255.0f));
-    const VF shifted = hn::Add(hn::Floor(clamped), hn::Set(df, 8388608.0f));
-    return hn::Sub(hn::BitCast(di, shifted), hn::Set(di, 0x4B000000));
+    return TruncateInRange(hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 255.0f)));
 }
-
-// The integers of floats that hold whole numbers below 2^22 in magnitude:
-// added to 1.5 x 2^23, such a number is the low mantissa bits, offset by
-// 2^22. Fewer steps than a conversion that guards against overflow.
-HWY_INLINE VI WholeToInt(VF v)
-{
-    const VF shifted = hn::Add(v, hn::Set(DF(), 12582912.0f));
-    return hn::Sub(hn::BitCast(DI(), shifted), hn::Set(DI(), 0x4B400000));
-}
-
-// floor() of floats below 2^22 in magnitude.
-HWY_INLINE VI FloorToInt(VF v) { return WholeToInt(hn::Floor(v)); }
 
 // std::clamp(v, low, high) of doubles: a value that is not a number stays so.
 HWY_INLINE VD ClampD(VD v, double low, double high)

@@ -269,7 +269,7 @@ HWY_INLINE void LevelFootprint(const gxTexMap& map, const Levels& l, bool linear
     u = hn::Sub(u, hn::Set(df, 0.5f));
     v = hn::Sub(v, hn::Set(df, 0.5f));
     const VF fu = hn::Floor(u), fv = hn::Floor(v);
-    const VI iu = WholeToInt(fu), iv = WholeToInt(fv);
+    const VI iu = TruncateInRange(fu), iv = TruncateInRange(fv);
     // The weights: the fractions in 1/256, rounded down.
     const VF scale = hn::Set(df, 256.0f);
     f.wu = FloorToInt(hn::Mul(hn::Sub(u, fu), scale));
