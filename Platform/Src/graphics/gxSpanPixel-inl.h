@@ -298,13 +298,11 @@ HWY_INLINE void Blend(const gxPipeline& p, VU dst, VI& r, VI& g, VI& b, VI& a)
     }
 }
 
-// The colour packed and cut to the EFB's format, merged into `dst` under
-// the write mask; the parts of the cut a format leaves out are skipped.
-HWY_INLINE VU Pack(const gxPipeline& p, VU dst, VI r, VI g, VI b, VI a)
+// A packed colour cut to the EFB's format, merged into `dst` under the write
+// mask; the parts of the cut a format leaves out are skipped.
+HWY_INLINE VU Cut(const gxPipeline& p, VU dst, VU c)
 {
     const DU du;
-    const VU c = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::BitCast(du, r)), hn::ShiftLeft<16>(hn::BitCast(du, g))),
-                        hn::Or(hn::ShiftLeft<8>(hn::BitCast(du, b)), hn::BitCast(du, a)));
     VU cut = hn::And(c, hn::Set(du, p.keep));
     if (p.low5 != 0)
         cut = hn::Or(cut, hn::And(hn::ShiftRight<5>(c), hn::Set(du, p.low5)));
@@ -316,6 +314,57 @@ HWY_INLINE VU Pack(const gxPipeline& p, VU dst, VI r, VI g, VI b, VI a)
         return cut;
     const VU mask = hn::Set(du, p.writeMask);
     return hn::Or(hn::AndNot(mask, dst), hn::And(cut, mask));
+}
+
+// Channels 0..255 packed as the EFB holds them.
+HWY_INLINE VU Combine(VI r, VI g, VI b, VI a)
+{
+    const DU du;
+    return hn::Or(hn::Or(hn::ShiftLeft<24>(hn::BitCast(du, r)), hn::ShiftLeft<16>(hn::BitCast(du, g))),
+                  hn::Or(hn::ShiftLeft<8>(hn::BitCast(du, b)), hn::BitCast(du, a)));
+}
+
+// The colour packed and cut to the EFB's format, merged into `dst` under
+// the write mask.
+HWY_INLINE VU Pack(const gxPipeline& p, VU dst, VI r, VI g, VI b, VI a) { return Cut(p, dst, Combine(r, g, b, a)); }
+
+// A layer's colour over or added to the EFB's (GX_LAYER_OVER, GX_LAYER_ADD),
+// packed, not yet cut: Blend's sums, two channels at a time in the 16-bit
+// halves of each lane, red with blue and green with alpha. Each sum fits a
+// half: over, the two weights add up to 256, so a channel's sum is at most
+// 255 x 256; added, it is the destination's channel plus at most 255.
+template <gxLayerBlend kForm>
+HWY_INLINE VU BlendLayer(const gxPipeline& p, VU dst, VI r, VI g, VI b, VI a)
+{
+#if HWY_TARGET == HWY_SCALAR
+    Blend<kForm>(p, dst, r, g, b, a);
+    return Combine(r, g, b, a);
+#else
+    const DU du;
+    const hn::Repartition<uint16_t, DU> dw;
+    using VW = hn::Vec<decltype(dw)>;
+    const VU pairs = hn::Set(du, 0x00FF00FFu);
+    const VU dRB = hn::And(hn::ShiftRight<8>(dst), pairs);
+    const VU dGA = p.dstAlpha ? hn::And(dst, pairs) : hn::Or(hn::And(dst, hn::Set(du, 0x00FF0000u)), hn::Set(du, 255u));
+    const auto pair = [&](VI high, VI low) {
+        return hn::BitCast(dw, hn::Or(hn::ShiftLeft<16>(hn::BitCast(du, high)), hn::BitCast(du, low)));
+    };
+    // A weight in both halves.
+    const auto both = [&](VU w) { return hn::BitCast(dw, hn::Or(hn::ShiftLeft<16>(w), w)); };
+    const VU sa = hn::BitCast(du, a);
+    const VW sf = both(hn::Add(sa, hn::ShiftRight<7>(sa)));
+    const auto channels = [&](VW src, VU d) {
+        if constexpr (kForm == GX_LAYER_OVER) {
+            const VU inverse = hn::Sub(hn::Set(du, 255u), sa);
+            const VW df = both(hn::Add(inverse, hn::ShiftRight<7>(inverse)));
+            return hn::ShiftRight<8>(hn::Add(hn::Mul(src, sf), hn::Mul(hn::BitCast(dw, d), df)));
+        } else {
+            return hn::Min(hn::Add(hn::BitCast(dw, d), hn::ShiftRight<8>(hn::Mul(src, sf))), hn::Set(dw, 255));
+        }
+    };
+    const VU rb = hn::BitCast(du, channels(pair(r, b), dRB)), ga = hn::BitCast(du, channels(pair(g, a), dGA));
+    return hn::Or(hn::ShiftLeft<8>(rb), ga);
+#endif
 }
 
 }   // namespace HWY_NAMESPACE

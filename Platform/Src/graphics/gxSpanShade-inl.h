@@ -120,11 +120,18 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, const Ro
     if (p.fog)
         Fog(p, rowDepth.fogKnown ? rowDepth.fog : FogFactor(p, zLow, zHigh), r, g, b);
     const VU dst = load(colour);
-    if (kBlend && keep)
+    VU packed;
+    if (kBlend && keep) {
         Blend<GX_LAYER_KEEP>(p, dst, r, g, b, a);
-    else if (kBlend)
-        Blend<kForm>(p, dst, r, g, b, a);
-    store(hn::IfThenElse(hn::RebindMask(du, mask), Pack(p, dst, r, g, b, a), dst), colour);
+        packed = Pack(p, dst, r, g, b, a);
+    } else if constexpr (kForm == GX_LAYER_OVER || kForm == GX_LAYER_ADD) {
+        packed = Cut(p, dst, BlendLayer<kForm>(p, dst, r, g, b, a));
+    } else {
+        if (kBlend)
+            Blend<kForm>(p, dst, r, g, b, a);
+        packed = Pack(p, dst, r, g, b, a);
+    }
+    store(hn::IfThenElse(hn::RebindMask(du, mask), packed, dst), colour);
     return hn::CountTrue(di, mask);
 }
 
