@@ -109,6 +109,11 @@ enum gxColourMode : uint8_t { GX_COLOUR_FLAT, GX_COLOUR_SINGLE, GX_COLOUR_STAGES
 enum gxLayerBlend : uint8_t { GX_LAYER_OVER, GX_LAYER_ADD, GX_LAYER_ANY, GX_LAYER_KEEP, GX_LAYER_BLENDS };
 constexpr int GX_COMPARES = 8;   // the compare functions, GX_NEVER to GX_ALWAYS
 
+// Texture coordinates in texels are kept within this of the origin (the
+// sampler's whole-number steps are exact there); others are clamped to it,
+// and those that are not numbers read as 0.
+constexpr float GX_COORD_SAFE = 1.0e6f;
+
 struct gxSpanJob;
 // Runs the pixels x0..x1 (inclusive) of row y through the pipeline.
 using gxSpanFunction = void (*)(const gxSpanJob& job, int y, int x0, int x1);

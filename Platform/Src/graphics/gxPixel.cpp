@@ -338,13 +338,14 @@ bool gxCornerRange(Value value, int left, int right, int top, int bottom, float&
     return std::isfinite(low) && std::isfinite(high);
 }
 
-// The lowest and highest value a raster colour component (plane k) takes at
-// the triangle's pixels within the rectangle, worked out with the span
-// functions' float operations in their order: the plane along a row and down
-// the rows, 1/w likewise, each rounded step never decreasing (or never
-// increasing) as its input grows, so the values at the rectangle's corners
-// bound those inside it; and w and the product bounded by their ends.
-bool gxRasterAlphaRange(const gxTriangle& t, int k, int left, int right, int top, int bottom, int& low, int& high)
+// The lowest and highest value plane k times w (a raster colour component,
+// a texture coordinate) takes at the pixel centres within the rectangle,
+// worked out with the span functions' float operations in their order: the
+// plane along a row and down the rows, 1/w likewise, each rounded step never
+// decreasing (or never increasing) as its input grows, so the values at the
+// rectangle's corners bound those inside it; and w and the product bounded by
+// their ends. False where no finite bound is known.
+bool gxPlaneRange(const gxTriangle& t, int k, int left, int right, int top, int bottom, float& low, float& high)
 {
     const auto centreX = [](int x) { return float(x) + 0.5f; };
     const auto centreY = [](int y) { return float(double(y) + 0.5); };
@@ -364,13 +365,43 @@ bool gxRasterAlphaRange(const gxTriangle& t, int k, int left, int right, int top
         wLow = wHigh = t.wc != 0.0f ? 1.0f / t.wc : 0.0f;
     }
     const float products[4] = {vLow * wLow, vLow * wHigh, vHigh * wLow, vHigh * wHigh};
-    const float pLow = std::min({products[0], products[1], products[2], products[3]});
-    const float pHigh = std::max({products[0], products[1], products[2], products[3]});
-    if (!std::isfinite(pLow) || !std::isfinite(pHigh))
+    low = std::min({products[0], products[1], products[2], products[3]});
+    high = std::max({products[0], products[1], products[2], products[3]});
+    return std::isfinite(low) && std::isfinite(high);
+}
+
+// The lowest and highest value a raster colour component (plane k) takes at
+// the triangle's pixels within the rectangle, as the span functions work it out.
+bool gxRasterAlphaRange(const gxTriangle& t, int k, int left, int right, int top, int bottom, int& low, int& high)
+{
+    float pLow, pHigh;
+    if (!gxPlaneRange(t, k, left, right, top, bottom, pLow, pHigh))
         return false;
     low = gxToByte(pLow + 0.5f);
     high = gxToByte(pHigh + 0.5f);
     return true;
+}
+
+// What a layer's vectors of pixels may leave out (gxTriangle::rasterInRange,
+// coordsInRange): the raster colour's clamp where every component lies within
+// 0..255 before its conversion at the triangle's pixels (a vector's lanes past
+// them are not drawn); the texture coordinates' where they are finite and
+// within the sampler's limit at every lane a vector holds, the last up to
+// GX_LANES_MAX - 1 columns past the right end, as those lanes read texels too.
+void gxLayerRanges(const gxPipeline& p, gxTriangle& t, int left, int right, int top, int bottom)
+{
+    const gxSingleStage& one = p.single;
+    float low, high;
+    t.rasterInRange = one.raster;
+    for (int k = 0; k < 4 && t.rasterInRange; ++k)
+        t.rasterInRange = gxPlaneRange(t, one.channel * 4 + k, left, right, top, bottom, low, high) &&
+                          low + 0.5f >= 0.0f && high + 0.5f < 256.0f;
+    const gxStageSampler& sampler = p.stages[0].sampler;
+    const float size[2] = {float(sampler.map->levels[0].width), float(sampler.map->levels[0].height)};
+    t.coordsInRange = true;
+    for (int k = 0; k < 2 && t.coordsInRange; ++k)
+        t.coordsInRange = gxPlaneRange(t, sampler.plane + k, left, right + GX_LANES_MAX - 1, top, bottom, low, high) &&
+                          low * size[k] >= -GX_COORD_SAFE && high * size[k] <= GX_COORD_SAFE;
 }
 
 // A single stage's term (gxSingleMath) from a raster and a texel component,
@@ -583,6 +614,7 @@ gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int ri
     // compare need no compare; the depth is then written before the colour,
     // which gives the same pixels as after it.
     t.alphaTest = p.alphaTest;
+    t.rasterInRange = t.coordsInRange = false;
     t.unseen = false;
     t.alphaSeen = 0;
     t.fogFactor = 0;
@@ -611,6 +643,8 @@ gxSpanFunction gxChooseSpan(const gxPipeline& p, gxTriangle& t, int left, int ri
         t.unseen = (p.layerBlend == GX_LAYER_OVER || p.layerBlend == GX_LAYER_ADD) &&
                    gxSingleAlphaRange(p, t, left, right, top, bottom, low, high) && high == 0;
         t.alphaSeen = t.unseen ? 0 : gxLayerAlphaSeen(p, t, left, right, top, bottom);
+        if (!t.unseen)
+            gxLayerRanges(p, t, left, right, top, bottom);
         return p.kernels->layer[depth ? int(p.zFunction & 7) : GX_COMPARES][t.unseen ? GX_LAYER_KEEP : p.layerBlend];
     }
     return p.kernels->span[depth][p.zFunction & 7][colour][p.blend ? 1 : 0];

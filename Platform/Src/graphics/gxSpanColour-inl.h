@@ -52,11 +52,14 @@ HWY_INLINE VF PixelW(const RowPlanes& row, VF fx)
     return hn::IfThenElseZero(hn::Not(hn::Eq(invW, hn::Zero(df))), hn::Div(hn::Set(df, 1.0f), invW));
 }
 
-// Component k of the raster colour of a channel in use.
-HWY_INLINE VI RasterComponent(const RowPlanes& row, int channel, int k, VF fx, VF w)
+// Component k of the raster colour of a channel in use; without the clamp
+// where the triangle's colours need none (`inRange`, a layer's
+// gxTriangle::rasterInRange).
+HWY_INLINE VI RasterComponent(const RowPlanes& row, int channel, int k, VF fx, VF w, bool inRange = false)
 {
     const int plane = channel * 4 + k;   // the colour planes come first, in order
-    return ToByte(hn::Add(hn::Mul(Attribute(row, plane, fx), w), hn::Set(DF(), 0.5f)));
+    const VF v = hn::Add(hn::Mul(Attribute(row, plane, fx), w), hn::Set(DF(), 0.5f));
+    return inRange ? TruncateInRange(v) : ToByte(v);
 }
 
 // The raster colour of a channel in use into its rows.
@@ -173,12 +176,13 @@ inline HWY_NOINLINE void SingleTexel(const gxPipeline& p, const RowPlanes& row, 
     StageTexel(p, 0, row, fx, w, mask, texel);
 }
 
-// A single stage's colour from the texel at the pixels.
-HWY_INLINE void SingleTerms(const gxSingleStage& one, const RowPlanes& row, VF fx, VF w, const Texel& texel, VI& r,
-                            VI& g, VI& b, VI& a)
+// A single stage's colour from the texel at the pixels (`inRange`: see
+// RasterComponent).
+HWY_INLINE void SingleTerms(const gxSingleStage& one, const RowPlanes& row, VF fx, VF w, const Texel& texel,
+                            bool inRange, VI& r, VI& g, VI& b, VI& a)
 {
     const VI zero = hn::Zero(DI());
-    auto ras = [&](int k) { return one.raster ? RasterComponent(row, one.channel, k, fx, w) : zero; };
+    auto ras = [&](int k) { return one.raster ? RasterComponent(row, one.channel, k, fx, w, inRange) : zero; };
     r = SingleTerm(one.colour, ras(0), texel.c[0]);
     g = SingleTerm(one.colour, ras(1), texel.c[1]);
     b = SingleTerm(one.colour, ras(2), texel.c[2]);
@@ -186,14 +190,14 @@ HWY_INLINE void SingleTerms(const gxSingleStage& one, const RowPlanes& row, VF f
 }
 
 // The colour of a single stage at the pixels. `mask` holds the pixels still
-// being drawn.
-HWY_INLINE void SingleStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, VI& r, VI& g, VI& b,
-                            VI& a)
+// being drawn; `inRange`: see RasterComponent.
+HWY_INLINE void SingleStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, bool inRange, VI& r, VI& g,
+                            VI& b, VI& a)
 {
     const gxSingleStage& one = p.single;
     if (!one.texel) {
         const VI zero = hn::Zero(DI());
-        auto ras = [&](int k) { return one.raster ? RasterComponent(row, one.channel, k, fx, w) : zero; };
+        auto ras = [&](int k) { return one.raster ? RasterComponent(row, one.channel, k, fx, w, inRange) : zero; };
         r = SingleTerm(one.colour, ras(0), zero);
         g = SingleTerm(one.colour, ras(1), zero);
         b = SingleTerm(one.colour, ras(2), zero);
@@ -202,7 +206,7 @@ HWY_INLINE void SingleStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF
     }
     Texel texel;
     SingleTexel(p, row, fx, w, mask, texel);
-    SingleTerms(one, row, fx, w, texel, r, g, b, a);
+    SingleTerms(one, row, fx, w, texel, inRange, r, g, b, a);
 }
 
 // The texels of a layer's stage at the pixels in `mask`; false, with none
@@ -217,7 +221,7 @@ HWY_INLINE bool LayerTexel(const gxPipeline& p, const RowPlanes& row, VF fx, VF 
     const VF t = hn::Mul(Attribute(row, sampler.plane + 1, fx), w);
     const Levels zero = LevelZero(map);
     Footprint f;
-    LevelFootprint(map, zero, map.object.magFilter != GX_NEAR, s, t, f);
+    LevelFootprint(map, zero, map.object.magFilter != GX_NEAR, s, t, f, row.t->coordsInRange);
     Texel4 c;
     FootprintFetch(map, zero, f, c);
     if (FootprintClear(c, mask, row.t->alphaSeen))
@@ -232,13 +236,13 @@ HWY_INLINE bool LayerStage(const gxPipeline& p, const RowPlanes& row, VF fx, VF 
                            VI& a)
 {
     if (row.t->alphaSeen == 0) {
-        SingleStage(p, row, fx, w, mask, r, g, b, a);
+        SingleStage(p, row, fx, w, mask, row.t->rasterInRange, r, g, b, a);
         return true;
     }
     Texel texel;
     if (!LayerTexel(p, row, fx, w, mask, texel))
         return false;
-    SingleTerms(p.single, row, fx, w, texel, r, g, b, a);
+    SingleTerms(p.single, row, fx, w, texel, row.t->rasterInRange, r, g, b, a);
     return true;
 }
 
@@ -251,7 +255,7 @@ HWY_INLINE void Colour(const gxPipeline& p, const RowPlanes& row, VF fx, MI mask
         return;
     }
     VI r, g, b, a;
-    SingleStage(p, row, fx, w, mask, r, g, b, a);
+    SingleStage(p, row, fx, w, mask, false, r, g, b, a);
     SetRow(table, GX_SLOT_REG + 0, r);
     SetRow(table, GX_SLOT_REG + 1, g);
     SetRow(table, GX_SLOT_REG + 2, b);

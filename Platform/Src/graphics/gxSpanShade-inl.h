@@ -95,7 +95,7 @@ HWY_INLINE size_t ShadeBatch(const gxPipeline& p, const RowPlanes& row, const Ro
         keep = !LayerStage(p, row, fx, PixelW(row, fx), mask, r, g, b, a);
     } else if constexpr (kForm != GX_LAYER_KEEP) {
         if (kColour == GX_COLOUR_SINGLE) {
-            SingleStage(p, row, fx, PixelW(row, fx), mask, r, g, b, a);
+            SingleStage(p, row, fx, PixelW(row, fx), mask, false, r, g, b, a);
         } else {
             if (kColour == GX_COLOUR_STAGES)
                 RunStages(p, row, fx, PixelW(row, fx), mask, table);

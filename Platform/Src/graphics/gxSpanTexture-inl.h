@@ -19,13 +19,13 @@ HWY_BEFORE_NAMESPACE();
 namespace gxSimd {
 namespace HWY_NAMESPACE {
 
-// Keeps coordinates far from the integer limits: finite values within a
-// million, others 0.
+// Keeps coordinates far from the integer limits: finite values within
+// GX_COORD_SAFE, others 0.
 HWY_INLINE VF SafeCoordinate(VF v)
 {
     const DF df;
-    constexpr float limit = 1.0e6f;
-    return hn::IfThenElseZero(hn::IsFinite(v), hn::Min(hn::Max(v, hn::Set(df, -limit)), hn::Set(df, limit)));
+    return hn::IfThenElseZero(hn::IsFinite(v),
+                              hn::Min(hn::Max(v, hn::Set(df, -GX_COORD_SAFE)), hn::Set(df, GX_COORD_SAFE)));
 }
 
 // i modulo m, from 0 to m - 1, for |i| up to a little over a million and m
@@ -248,8 +248,10 @@ struct Footprint {
     VI x0, x1, v0, v1, wu, wv;
 };
 
-// The footprint of the levels at coordinates s, t.
-HWY_INLINE void LevelFootprint(const gxTexMap& map, const Levels& l, bool linear, VF s, VF t, Footprint& f)
+// The footprint of the levels at coordinates s, t; `inRange` where they are
+// known to need no clamp (gxTriangle::coordsInRange).
+HWY_INLINE void LevelFootprint(const gxTexMap& map, const Levels& l, bool linear, VF s, VF t, Footprint& f,
+                               bool inRange = false)
 {
     const DI di;
     const DF df;
@@ -257,8 +259,12 @@ HWY_INLINE void LevelFootprint(const gxTexMap& map, const Levels& l, bool linear
     // Halving a power of two down to 1 keeps it one, so level 0 answers for all.
     const bool pow2S = (map.levels[0].width & (map.levels[0].width - 1)) == 0;
     const bool pow2T = (map.levels[0].height & (map.levels[0].height - 1)) == 0;
-    VF u = SafeCoordinate(hn::Mul(s, hn::ConvertTo(df, l.width)));
-    VF v = SafeCoordinate(hn::Mul(t, hn::ConvertTo(df, l.height)));
+    VF u = hn::Mul(s, hn::ConvertTo(df, l.width));
+    VF v = hn::Mul(t, hn::ConvertTo(df, l.height));
+    if (!inRange) {
+        u = SafeCoordinate(u);
+        v = SafeCoordinate(v);
+    }
     f.linear = linear;
     if (!linear) {
         f.x0 = f.x1 = Wrap(FloorToInt(u), l.width, pow2S, ws);

@@ -227,6 +227,8 @@ struct gxTriangle {
     bool fogFlat;       // fogged with fogFactor (0..256) at every pixel
     int fogFactor;
     int alphaSeen;      // a layer's least texel alpha that may give it an alpha other than 0; 0: not asked
+    bool rasterInRange; // a layer's raster colour needs no clamp at its pixels
+    bool coordsInRange; // a layer's texture coordinates need no clamp at any lane of its vectors
     int count;          // attributes in use, listed in index
     uint8_t index[GX_RASTER_ATTRS];
     float c[GX_RASTER_ATTRS], dx[GX_RASTER_ATTRS], dy[GX_RASTER_ATTRS];

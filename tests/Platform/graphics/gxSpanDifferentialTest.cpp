@@ -73,13 +73,15 @@ TEST_F(GXSpanDifferential, MagnifiedTexturesDrawThePixelsOfTheReference)
 // the batches of pixels whose texels' alphas are all too low to show keep
 // the EFB's colours without reading them, which must leave every pixel as
 // the reference does beside the texels that are seen, a single one among
-// them.
+// them. A quarter of the scenes are not magnified: their coordinates now and
+// then lie far past the sampler's limit, where a layer's vectors must clamp
+// them as every span does.
 TEST_F(GXSpanDifferential, LayersOverTexelsTooFaintToShowDrawThePixelsOfTheReference)
 {
     int clear = 0;
     auto pipeline = std::make_unique<gxPipeline>();
     for (uint32_t seed = 4000; seed < 4000 + 2 * kScenesPerGroup && !HasFatalFailure(); ++seed) {
-        Scene scene(seed, 96, 64, false, true, true);
+        Scene scene(seed, 96, 64, false, seed % 4 != 0, true);
         ExpectEveryVectorUnitDrawsTheReference(scene, seed);
         gxBuildPipeline(gxGet(), *pipeline);
         clear += pipeline->layerClear;
