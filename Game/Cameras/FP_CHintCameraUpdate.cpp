@@ -719,10 +719,11 @@ int FP_CHintCamera::TestAngle(float* reference, float angle, float distance, flo
 int FP_CHintCamera::FindClosePointBehindCharacter(float* goal, float& yaw, int direction)
 {
     const float distance = GetXZDistAtXAngle(m_settings.m_defaultPitch) + HINTCAM_BEHIND_CLEARANCE;
+    // The sight lines start from the camera's reference point above the
+    // target: his own origin lies a little inside the ground he stands on,
+    // where every line is blocked at its start.
     float r[4];
-    bmQuatRotateVector2(r, m_pLookAt->m_pTransform->fOrientation, m_pLookAt->m_localPoint.m_value);
-    bmVectorAdd(r, m_pLookAt->m_pTransform->fPosition);
-    r[3] = 1.0f;
+    GetCameraReference(r, m_pLookAt, -1.0f);
     const float a0 = Heading(goal[0] - r[0], goal[2] - r[2]);
     float best = 0.0f;
     if (TestAngle(r, a0, distance, best, yaw, goal))

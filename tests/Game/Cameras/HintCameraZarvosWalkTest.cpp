@@ -14,6 +14,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Cameras/CameraViewEnv.h"
 #include "bMaths/bMathsQuat.h"
+#include "bMaths/bMathsVector.h"
 
 namespace {
 
@@ -88,6 +89,33 @@ TEST_F(ZarvosHintWalk, WalkingTowardsTheCameraKeepsThePitchInRowZerosLimitsAndTh
             break;
     }
     EXPECT_GT(highest, 60.0f * HINTCAM_DEGREES) << "the climb over the ghost platform";
+}
+
+// The behind search at StartPoint, in the open middle of the Pit: the first
+// angle it tries, the camera's own (straight south, yaw pi), is clear, so the
+// goal becomes the point 525.51 out that way (row 0's 475.51 at its default
+// pitch 19.83 degrees, plus 50) and 525.51 x tan 19.83 = 189.50 above the
+// reference point the lines start from. The hero's origin lies a little
+// inside the floor he stands on; lines started there were blocked at once
+// in every direction, and the search left the goal where it was.
+TEST_F(ZarvosHintWalk, TheBehindSearchFindsTheClearViewBehindTheHeroOnTheFloor)
+{
+    FP_CHintCamera* hint = level->m_pHintCamera;
+    ASSERT_NE(hint, nullptr);
+    hint->ResetCamera();
+    for (int frame = 0; frame < 30; frame++)
+        GameFrame(game, [] {});
+    ASSERT_LT(hero->fTransform->fPosition[1], 0.0f) << "his origin under the floor's top";
+    float reference[4];
+    hint->GetCameraReference(reference, hint->m_pLookAt, -1.0f);
+    float goal[4];
+    bmVectorCopy(goal, hint->m_position.m_target);
+    float yaw = 0.0f;
+    ASSERT_EQ(hint->FindClosePointBehindCharacter(goal, yaw, 1), 1);
+    EXPECT_NEAR(std::fabs(yaw), 3.14159265f, 1e-3f);
+    EXPECT_NEAR(goal[0], reference[0], 0.5f);
+    EXPECT_NEAR(goal[1] - reference[1], 189.50f, 0.1f);
+    EXPECT_NEAR(goal[2] - reference[2], -525.51f, 0.5f);
 }
 
 // Three chained butt bounces from a standing jump at StartPoint. The hero
