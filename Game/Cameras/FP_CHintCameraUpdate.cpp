@@ -54,7 +54,9 @@ constexpr float HINTCAM_SLOPE_LIMIT = 1.0471976f;   // 60 degrees
 constexpr float g_MIN_SLOPE_X_ANG_AFFECT = 0.34906584f;   // 20 degrees
 constexpr float g_maxXAngle = 1.2f;
 constexpr float g_minXAngle = 0.8f;
+// The behind search's speed in units a sixtieth; the character's speed is in hundreds of units a second.
 constexpr float HINTCAM_BEHIND_SPEED = 5.0f;
+constexpr float HINTCAM_SIXTIETHS = 100.0f / 60.0f;
 constexpr float HINTCAM_BEHIND_VELOCITY = 100.0f;
 constexpr float HINTCAM_BEHIND_AWAY = 0.2f;
 constexpr float HINTCAM_BEHIND_CLEARANCE = 50.0f;
@@ -387,7 +389,7 @@ void FP_CHintCamera::Update(float)
     } else {
         CPropPlayableCharacter* followed = PlayableNode(target->m_pNode);
         const bool searchBehind =
-            m_pitch > g_maxXAngle && followed && followed->HorizontalSpeed() > HINTCAM_BEHIND_SPEED &&
+            m_pitch > g_maxXAngle && followed && followed->HorizontalSpeed() * HINTCAM_SIXTIETHS > HINTCAM_BEHIND_SPEED &&
             LeftStickOffCentre();
         if (searchBehind) {
             float a = Heading(dx, dz);
