@@ -54,7 +54,9 @@ constexpr float HINTCAM_SLOPE_LIMIT = 1.0471976f;   // 60 degrees
 constexpr float g_MIN_SLOPE_X_ANG_AFFECT = 0.34906584f;   // 20 degrees
 constexpr float g_maxXAngle = 1.2f;
 constexpr float g_minXAngle = 0.8f;
+// The behind search's speed in units a sixtieth; the character's speed is in hundreds of units a second.
 constexpr float HINTCAM_BEHIND_SPEED = 5.0f;
+constexpr float HINTCAM_SIXTIETHS = 100.0f / 60.0f;
 constexpr float HINTCAM_BEHIND_VELOCITY = 100.0f;
 constexpr float HINTCAM_BEHIND_AWAY = 0.2f;
 constexpr float HINTCAM_BEHIND_CLEARANCE = 50.0f;
@@ -387,7 +389,7 @@ void FP_CHintCamera::Update(float)
     } else {
         CPropPlayableCharacter* followed = PlayableNode(target->m_pNode);
         const bool searchBehind =
-            m_pitch > g_maxXAngle && followed && followed->HorizontalSpeed() > HINTCAM_BEHIND_SPEED &&
+            m_pitch > g_maxXAngle && followed && followed->HorizontalSpeed() * HINTCAM_SIXTIETHS > HINTCAM_BEHIND_SPEED &&
             LeftStickOffCentre();
         if (searchBehind) {
             float a = Heading(dx, dz);
@@ -719,10 +721,11 @@ int FP_CHintCamera::TestAngle(float* reference, float angle, float distance, flo
 int FP_CHintCamera::FindClosePointBehindCharacter(float* goal, float& yaw, int direction)
 {
     const float distance = GetXZDistAtXAngle(m_settings.m_defaultPitch) + HINTCAM_BEHIND_CLEARANCE;
+    // The sight lines start from the camera's reference point above the
+    // target: his own origin lies a little inside the ground he stands on,
+    // where every line is blocked at its start.
     float r[4];
-    bmQuatRotateVector2(r, m_pLookAt->m_pTransform->fOrientation, m_pLookAt->m_localPoint.m_value);
-    bmVectorAdd(r, m_pLookAt->m_pTransform->fPosition);
-    r[3] = 1.0f;
+    GetCameraReference(r, m_pLookAt, -1.0f);
     const float a0 = Heading(goal[0] - r[0], goal[2] - r[2]);
     float best = 0.0f;
     if (TestAngle(r, a0, distance, best, yaw, goal))

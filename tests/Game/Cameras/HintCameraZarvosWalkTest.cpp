@@ -1,11 +1,11 @@
 // Zarvos Pit as a new game starts it, played headless through the game's
 // cameras: the hint camera reset behind the hero at his start point, then the
-// main stick held towards the camera for ten seconds. He walks south off the
-// Pit towards the yard, the camera backing away before him; the yard's ghost
-// platform, floating 110 to 130 above the way in, soon blocks the lowest
-// sight line, and the camera climbs over it and stays steep while he circles
-// beneath. Every frame the camera keeps its pitch within its preset's limits
-// and the hero in the picture.
+// main stick held towards the camera for eight seconds, then let go. He walks
+// south off the Pit towards the yard, the camera backing away before him; the
+// yard's ghost platform, floating 110 to 130 above the way in, soon blocks the
+// lowest sight line and the camera's pitch climbs over it, until the camera
+// holds a clear point behind him. Every frame the camera keeps its pitch within
+// its preset's limits and the hero in the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "Cameras/FP_CHintCamera.h"
 #include "Game/Cameras/CameraViewEnv.h"
 #include "bMaths/bMathsQuat.h"
+#include "bMaths/bMathsVector.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ InView Project(const CFTransform* eye, const float* point)
     return {along(0) / depth, along(1) / depth, depth};
 }
 
-TEST_F(ZarvosHintWalk, WalkingTowardsTheCameraKeepsThePitchInRowZerosLimitsAndTheHeroInThePicture)
+TEST_F(ZarvosHintWalk, WalkingTowardsTheCameraAndLettingGoNeverLeavesTheCameraLookingStraightDown)
 {
     FP_CHintCamera* hint = level->m_pHintCamera;
     ASSERT_NE(hint, nullptr);
@@ -64,11 +65,18 @@ TEST_F(ZarvosHintWalk, WalkingTowardsTheCameraKeepsThePitchInRowZerosLimitsAndTh
     // sphere of radius 40 on his feet: from them to its top 80 above.
     const float kMinPitch = -10.0f * HINTCAM_DEGREES, kMaxPitch = 89.0f * HINTCAM_DEGREES;
     const float kAcross = 0.70021f, kUp = 0.52516f, kNear = 15.0f;
-    PlayPadText("0 0 stick=0,-127\n");   // full down: towards the camera
-    float highest = 0.0f;
-    for (int frame = 0; frame < 600; frame++) {
+    // Held towards the camera for eight seconds, then let go for ten.
+    PlayPadText("0 0 stick=0,-127\n480 0 stick=0,0\n");
+    constexpr int kLetGo = 480, kEnd = 1080;
+    // The climb's pitch passes 1.2 (68.75 degrees) while he walks on at 6 a
+    // sixtieth: the camera finds a clear point behind him and holds it until
+    // the pitch is back below 0.8, so it never looks straight down for long,
+    // and not at all once he stands still.
+    constexpr float kSteep = 75.0f;
+    float highest = 0.0f, lastDown = 0.0f;
+    int steep = 0, longestSteep = 0, steepAfter = 0;
+    for (int frame = 0; frame < kEnd; frame++) {
         GameFrame(game, [] {});
-        ASSERT_EQ(hint->m_settingsStack[0], int(HINTCAM_NORMAL)) << frame;
         ASSERT_EQ(hint->fFov[0], 70.0f) << frame;
         EXPECT_GE(hint->m_pitch, kMinPitch) << frame;
         EXPECT_LE(hint->m_pitch, kMaxPitch) << frame;
@@ -84,10 +92,48 @@ TEST_F(ZarvosHintWalk, WalkingTowardsTheCameraKeepsThePitchInRowZerosLimitsAndTh
         if (frame == 59) {
             EXPECT_LT(at[2], -500.0f - 150.0f) << "a second towards the camera";
         }
+        // How far the eye looks down: its viewing axis (row 2) against the horizontal.
+        float m[4][4];
+        bmQuatToMatrix(m, hint->fTransform->fOrientation);
+        const float down = std::asin(std::clamp(-m[2][1], -1.0f, 1.0f)) / HINTCAM_DEGREES;
+        steep = down > kSteep ? steep + 1 : 0;
+        longestSteep = std::max(longestSteep, steep);
+        steepAfter += frame >= kLetGo && down > kSteep;
+        lastDown = down;
         if (HasFailure())
             break;
     }
     EXPECT_GT(highest, 60.0f * HINTCAM_DEGREES) << "the climb over the ghost platform";
+    EXPECT_LT(longestSteep, 60) << "frames on end looking down steeper than 75 degrees";
+    EXPECT_EQ(steepAfter, 0) << "steep after the stick was let go";
+    EXPECT_NEAR(lastDown, 19.83f, 2.0f) << "back behind him at the default pitch";
+}
+
+// The behind search at StartPoint, in the open middle of the Pit: the first
+// angle it tries, the camera's own (straight south, yaw pi), is clear, so the
+// goal becomes the point 525.51 out that way (row 0's 475.51 at its default
+// pitch 19.83 degrees, plus 50) and 525.51 x tan 19.83 = 189.50 above the
+// reference point the lines start from. The hero's origin lies a little
+// inside the floor he stands on; lines started there were blocked at once
+// in every direction, and the search left the goal where it was.
+TEST_F(ZarvosHintWalk, TheBehindSearchFindsTheClearViewBehindTheHeroOnTheFloor)
+{
+    FP_CHintCamera* hint = level->m_pHintCamera;
+    ASSERT_NE(hint, nullptr);
+    hint->ResetCamera();
+    for (int frame = 0; frame < 30; frame++)
+        GameFrame(game, [] {});
+    ASSERT_LT(hero->fTransform->fPosition[1], 0.0f) << "his origin under the floor's top";
+    float reference[4];
+    hint->GetCameraReference(reference, hint->m_pLookAt, -1.0f);
+    float goal[4];
+    bmVectorCopy(goal, hint->m_position.m_target);
+    float yaw = 0.0f;
+    ASSERT_EQ(hint->FindClosePointBehindCharacter(goal, yaw, 1), 1);
+    EXPECT_NEAR(std::fabs(yaw), 3.14159265f, 1e-3f);
+    EXPECT_NEAR(goal[0], reference[0], 0.5f);
+    EXPECT_NEAR(goal[1] - reference[1], 189.50f, 0.1f);
+    EXPECT_NEAR(goal[2] - reference[2], -525.51f, 0.5f);
 }
 
 // Three chained butt bounces from a standing jump at StartPoint. The hero
