@@ -400,13 +400,9 @@ void CComponent_Zovudezorez::RepeatSavePage()
         return;
     auto* confirm = manager ? dynamic_cast<CComponent_Confirm*>(manager->GetComponent(FRONTEND_CONFIRM)) : nullptr;
     if (confirm && confirm->GetLastConfirmResponse() == 1) {
-        // Given up: closed as after a save.
+        // Given up: closed as after a save, the save point disarmed with it.
         FrontEndPlaySound(m_soundSelect, 255, 0);
-        m_state = ZOVUDEZOREZ_CLOSING;
-        m_hintFlags = 0;
-        m_saveMode = 0;
-        m_subtitles = 0;
-        FrontEndPlayDevice(m_pDevice, "close");
+        CloseAfterSave();
         return;
     }
     Save();
@@ -435,6 +431,20 @@ void CComponent_Zovudezorez::RepeatOptionsSavePage()
     m_subPanel = ZOVUDEZOREZPAGE_OPTIONSSAVING;
 }
 
+void CComponent_Zovudezorez::CloseAfterSave()
+{
+    m_state = ZOVUDEZOREZ_CLOSING;
+    m_hintFlags = 0;
+    m_saveMode = 0;
+    m_subtitles = 0;
+    // Armed again only once the hero has walked away from it.
+    if (m_pSavePoint) {
+        m_pSavePoint->m_available = 0;
+        m_pSavePoint->m_used = 1;
+    }
+    FrontEndPlayDevice(m_pDevice, "close");
+}
+
 void CComponent_Zovudezorez::PostChildUpdate(int child)
 {
     SetOpaqueFlags(0x80000000, 0x80000000);
@@ -448,16 +458,7 @@ void CComponent_Zovudezorez::PostChildUpdate(int child)
             BlockInputChannelUntilZero(CONTROL_CROSS);
             FrontEndPlaySound(m_soundSelect, 255, 0);
             if (result == 1) {
-                m_state = ZOVUDEZOREZ_CLOSING;
-                m_hintFlags = 0;
-                m_saveMode = 0;
-                m_subtitles = 0;
-                // Armed again only once the hero has walked away from it.
-                if (m_pSavePoint) {
-                    m_pSavePoint->m_available = 0;
-                    m_pSavePoint->m_used = 1;
-                }
-                FrontEndPlayDevice(m_pDevice, "close");
+                CloseAfterSave();
             } else {
                 ShowPanels({ZOVUDEZOREZPANEL_MENU, 41}, false);
                 FrontEndSetTitle(this, ZOVUDEZOREZENTRY_SAVE);

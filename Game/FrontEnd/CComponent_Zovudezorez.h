@@ -160,6 +160,8 @@ private:
     void OptionsSavingPage();
     void RepeatSavePage();
     void RepeatOptionsSavePage();
+    // The save ended, saved or given up: the screen closes and the save point is disarmed.
+    void CloseAfterSave();
     // Back to the main page: menu shown, title 5, hints 202, 203 and the title on.
     void BackToMain();
     // Plays "close": select sound, hints off, the pages hidden, "Circle" blocked.

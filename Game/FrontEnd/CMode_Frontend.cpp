@@ -276,7 +276,8 @@ void CMode_Frontend::Update()
     if (!m_ready) {
         const bool packageIn =
             !fePackageHandler || fePackageHandler->IsPackageLoaded(LIST_PACKAGE, LIST_PACKAGE_READY_MASK);
-        if (game->FadeFinished() && packageIn) {
+        // Nothing shows and nothing is chosen over the boot's splash and card prompt.
+        if (game->BootCheckDone() && game->FadeFinished() && packageIn) {
             game->FadeUp(LIST_FADEUP_SECONDS, 0);
             m_ready = 1;
             for (int row = 0; row < m_rowCount; ++row)
@@ -286,8 +287,6 @@ void CMode_Frontend::Update()
             for (CTextureOverlay* border : m_pBorderOverlays)
                 m_pBordersSet->AddOverlay(border, 1);
             JoinLayer();
-            // The boot beside the list reads this mark as a game's menus being up.
-            game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
         }
         return;
     }
@@ -323,7 +322,8 @@ void CMode_Frontend::Update()
         }
         break;
     case FRONTEND_STARTING:
-        // The boot, which the list may outlast below the splash, clears the mark it made when ready.
+        // The level plays without the menus of play being loaded: the mark lets the hero and the screens act
+        // as in play.
         game->m_gameFlags |= GAMEFLAG_INGAMEMENUS;
         game->SetPendingLevel(m_cursorRow);
         if (feModeStack)

@@ -84,12 +84,13 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     EXPECT_LE(darkest, 12);
     EXPECT_EQ(darkestFrame, kDarkestFrame);
     ExpectStoredPicture(ReadDumpedFrame(folder, kDarkestFrame), stored / "fade.png");
-    // The end-of-level page over the level: its three buttons (160 by 30 at x -80, y 60, 20 and -20 on the
-    // 640 by 480 menus, so 128 by 28 from column 192 and rows 168, 205 and 243 of the 512 by 448 frame), each
+    // The end-of-level page over the level: its three buttons (160 by 30 at x -280, y 60, 20 and -20 on the
+    // 640 by 480 menus, so 128 by 28 from column 32 and rows 168, 205 and 243 of the 512 by 448 frame), each
     // a green edge 6 columns wide and a dark middle, nothing green beside or above them; the edge at full light.
-    // Over each its label in white, "Next level", "Save" and "Quit", centred in the button (column 256), the
+    // Over each its label in white, "Next level", "Save" and "Quit", centred in the button (column 96), the
     // dark middle showing left and right of it; nothing white in the gaps between the buttons. Behind them the
-    // camera looks down the lit Tunnel at the spectral portal in its far wall.
+    // camera looks down the lit Tunnel at the spectral portal in its far wall. No pixel of the page lies in
+    // the middle third of the frame (columns 171 to 341, rows 149 to 298), where the hero stands.
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kPageFrame);
     ExpectStoredPicture(page, stored / "page.png");
     // The camera followed him into the Tunnel under its roof: its floor across the bottom rows, its right
@@ -98,23 +99,24 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     EXPECT_GT(FramePixels(page, 0, 512, 400, 448, TunnelFloor), 10000);
     EXPECT_GT(FramePixels(page, 440, 512, 100, 350, TunnelWall), 15000);
     EXPECT_GT(FramePixels(page, 0, 512, 0, 90, TunnelRoof), 30000);
+    // (Below row 270 the hero's green sprout shares the edge's green.)
+    EXPECT_EQ(FramePixels(page, 171, 342, 149, 270, ButtonEdge), 0) << "the page in the middle third";
     for (const int top : {168, 205, 243}) {
         SCOPED_TRACE(top);
-        EXPECT_EQ(FramePixels(page, 192, 198, top, top + 28, ButtonEdge), 6 * 28);
-        EXPECT_EQ(FramePixels(page, 314, 320, top, top + 28, ButtonEdge), 6 * 28);
-        EXPECT_EQ(FramePixels(page, 208, 216, top + 8, top + 20, ButtonMiddle), 8 * 12);
-        EXPECT_EQ(FramePixels(page, 296, 304, top + 8, top + 20, ButtonMiddle), 8 * 12);
-        EXPECT_EQ(FramePixels(page, 176, 192, top, top + 28, ButtonEdge), 0);
-        EXPECT_EQ(FramePixels(page, 192, 320, top - 8, top, ButtonEdge), 0);
-        // The label: some 60 white pixels or more, its first and last white columns either side of 256 alike.
-        EXPECT_GT(FramePixels(page, 198, 314, top + 2, top + 26, White), 60);
-        int first = 314, last = 198;
-        for (int x = 198; x < 314; x++)
+        EXPECT_EQ(FramePixels(page, 32, 38, top, top + 28, ButtonEdge), 6 * 28);
+        EXPECT_EQ(FramePixels(page, 154, 160, top, top + 28, ButtonEdge), 6 * 28);
+        EXPECT_EQ(FramePixels(page, 48, 56, top + 8, top + 20, ButtonMiddle), 8 * 12);
+        EXPECT_EQ(FramePixels(page, 136, 144, top + 8, top + 20, ButtonMiddle), 8 * 12);
+        EXPECT_EQ(FramePixels(page, 16, 32, top, top + 28, ButtonEdge), 0);
+        EXPECT_EQ(FramePixels(page, 32, 160, top - 8, top, ButtonEdge), 0);
+        // The label: some 60 white pixels or more, its first and last white columns either side of 96 alike.
+        EXPECT_GT(FramePixels(page, 38, 154, top + 2, top + 26, White), 60);
+        int first = 154, last = 38;
+        for (int x = 38; x < 154; x++)
             if (FramePixels(page, x, x + 1, top + 2, top + 26, White) > 0)
                 first = std::min(first, x), last = std::max(last, x);
-        EXPECT_NEAR((first + last) / 2.0, 256.0, 3.0) << first << " to " << last;
-        // Left of column 230 the portal's white core shows between the first two buttons.
-        EXPECT_EQ(FramePixels(page, 230, 360, top + 28, top + 37, White), 0);
+        EXPECT_NEAR((first + last) / 2.0, 96.0, 3.0) << first << " to " << last;
+        EXPECT_EQ(FramePixels(page, 32, 160, top + 28, top + 37, White), 0);
     }
     // The state the run leaves in its log: the checkpoints saved (the level's start, then the mouth's), and the
     // level complete after them: Outcasts' Outpost's row unlocked besides the Pit's (a fresh game's 1), no card

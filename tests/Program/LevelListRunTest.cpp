@@ -1,5 +1,6 @@
 // The level list as the program plays it (mode=CMode_Frontend) with its pad
-// script (data/levellist.pads): the list over the boot, its cursor down to
+// script (data/levellist.pads): the boot's licence page and card prompt,
+// each alone, and the list only once the pad has answered the prompt; its cursor down to
 // the last maze past the "Test Levels" heading with the list scrolled to its
 // end (608 units high, 350 in view: 258 up), back up to "Bot Boneyard", and
 // "Cross" there loads Zarvos Pit. It ends cleanly; the scrolled list shows
@@ -24,9 +25,12 @@ constexpr int kFrames = 1800;
 // Dumped frames: a movie shows a frame for each of its pictures, two
 // retraces each, so the pads' retraces 1128 (the last down) and 1452 (the
 // last up) show about 158 frames earlier.
+constexpr int kLicenceFrame = 200;
+constexpr int kPromptFrame = 555;
 constexpr int kFirstFrame = 670;
 constexpr int kBottomFrame = 970;
 constexpr int kTopFrame = 1300;
+constexpr int kLevelFrame = 1600;
 
 bool Green(const uint8_t* p) { return p[1] > 150 && p[0] < 100 && p[2] < 100; }
 bool White(const uint8_t* p) { return p[0] > 215 && p[1] > 215 && p[2] > 215; }
@@ -61,11 +65,24 @@ TEST(LevelListRun, TheCursorRunsTheListAndBotBoneyardLoadsZarvosPit)
     std::filesystem::remove_all(folder);
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --pads " + LEVELLIST_PAD_SCRIPT +
-                                      DrawOnly({kFirstFrame, kBottomFrame, kTopFrame}) + " mode=CMode_Frontend");
+                                      DrawOnly({kLicenceFrame, kPromptFrame, kFirstFrame, kBottomFrame, kTopFrame, kLevelFrame}) + " mode=CMode_Frontend");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Zarvos Pit: the crates are falling"), std::string::npos) << "the level chosen";
+
+    // The licence page and the card prompt (no card in the slots) show alone:
+    // none of the list's green headings over them. The prompt's line "No
+    // memory card in Slot A." stands in columns 76 to 294, rows 184 to 210,
+    // its "Cancel" in 370 to 434, rows 278 to 302 (read from the picture).
+    const std::vector<uint8_t> licence = ReadDumpedFrame(folder, kLicenceFrame);
+    EXPECT_GE(Count(licence, 0, 100, 512, 340, Lit), 3000) << "the licence page";
+    EXPECT_EQ(Count(licence, 0, 0, 512, 448, Green), 0) << "the list over the licence page";
+    const std::vector<uint8_t> asking = ReadDumpedFrame(folder, kPromptFrame);
+    EXPECT_GE(Count(asking, 76, 184, 294, 210, Lit), 300) << "the card prompt";
+    EXPECT_GE(Count(asking, 370, 278, 434, 302, Lit), 100) << "its \"Cancel\"";
+    EXPECT_EQ(Count(asking, 0, 0, 512, 448, Green), 0) << "the list over the card prompt";
+    EXPECT_EQ(Count(asking, 160, 60, 330, 180, Lit), 0) << "the list's rows over the card prompt";
 
     // Overlay y to pixels: 224 - 0.9333 y. The list's first heading at 172
     // (row 63), its first row at 148 (row 86), the sixteen main levels 16
@@ -99,8 +116,7 @@ TEST(LevelListRun, TheCursorRunsTheListAndBotBoneyardLoadsZarvosPit)
     // black (rows 38 to 43): at most 0.3 of its grey 178 shows; level
     // 14 ("The Spectral Zenith", 182, row 54) in its bottom, black 0.43 to
     // 0.32 in rows 48 to 50 (101 to 121 of its grey) and next to none in
-    // rows 54 to 58. Columns 255 to 330 hold the right halves of the lines,
-    // beside the card prompt's title further left.
+    // rows 54 to 58. Columns 255 to 330 hold the right halves of the lines.
     EXPECT_EQ(Count(bottom, 150, 0, 362, 37, Lit), 0) << "the top bar";
     EXPECT_LT(Brightest(bottom, 255, 38, 331, 44), 60) << "under the strip's top";
     EXPECT_GT(Brightest(bottom, 255, 38, 331, 44), 0) << "faded, not cut";
@@ -112,6 +128,11 @@ TEST(LevelListRun, TheCursorRunsTheListAndBotBoneyardLoadsZarvosPit)
     const std::vector<uint8_t> top = ReadDumpedFrame(folder, kTopFrame);
     EXPECT_GE(Count(top, 200, 55, 310, 72, Green), 50) << "back at the start";
     EXPECT_GE(Count(top, 200, 78, 310, 93, White), 12) << "\"Bot Boneyard\" under the cursor";
+    // The level plays with no card prompt over it.
+    const std::vector<uint8_t> level = ReadDumpedFrame(folder, kLevelFrame);
+    EXPECT_GE(Count(level, 0, 0, 512, 448, Lit), 100000) << "the level";
+    EXPECT_EQ(Count(level, 76, 184, 294, 210, White) + Count(level, 370, 278, 434, 302, White), 0)
+        << "the card prompt over the level";
     std::filesystem::remove_all(folder);
 }
 

@@ -1,9 +1,8 @@
 // The soak run as it is started by hand with the demo's pad script: the
-// level list over the boot's splash, the soak row 1 loaded once the
-// splash has closed, from the boot's card check (no card in the slots),
-// whose prompt stays over the level until the pad answers it late in the
-// run, 2,102 frames dumped. The frames show the splash's legal pages, the
-// loading screen (black, with the yellow muncher on the middle row), then the
+// boot's splash, then its card check (no card in the slots), whose prompt
+// the pad answers; only then the level list, which takes the soak row 1 at
+// once, 2,211 frames dumped. The frames show the splash's legal pages alone,
+// the prompt alone, the loading screen (black, with the yellow muncher on the middle row), then the
 // first level fading up from black under the hero's hint camera, its crates
 // falling, the ground marker turning beside his path, the panel by the
 // tunnel scrolling and the beacon standing, and at the end the hero back on
@@ -34,7 +33,7 @@
 
 namespace {
 
-constexpr int kFrames = 2102;
+constexpr int kFrames = 2211;
 // The frames shown: the game's, and the 130 pictures of the splash's two
 // movies, which play within one of its frames.
 constexpr int kShown = kFrames + 130;
@@ -138,10 +137,10 @@ bool Sand(int r, int g, int b) { return r >= 80 && r > g && g > b; }
 bool DefenderShade(int r, int g, int b) { return std::abs(r - 40) <= 2 && g >= 30 && g <= 38 && std::abs(b - 52) <= 3; }
 bool WallBugShade(int r, int g, int b) { return std::abs(r - 40) <= 3 && std::abs(g - 14) <= 3 && std::abs(b - 57) <= 3; }
 // The laser grunt's faces away from the sun, its grey lit by the ambient
-// (40, 36, 44) and the lights near where it hovers at the end to (84, 81,
-// 88), 4 under what the ambient and those lights give it a little further
-// west: no other thing in the level shows that grey.
-bool GruntShade(int r, int g, int b) { return std::abs(r - 84) <= 1 && std::abs(g - 81) <= 1 && std::abs(b - 88) <= 1; }
+// (40, 36, 44) and the lights near where it hovers at the end to (80, 77,
+// 84), less than those lights give it further west: no other thing in the
+// level shows that grey.
+bool GruntShade(int r, int g, int b) { return std::abs(r - 80) <= 1 && std::abs(g - 77) <= 1 && std::abs(b - 84) <= 1; }
 // The spectral hunter's particle body: blue added over dark colours, red and green next to nothing.
 bool HunterBlue(int r, int g, int b) { return b >= 100 && r < 40 && g < 60 && b > 2 * g + 60; }
 // The spinning top's green (77, 140, 77) and its beam: green well over red and blue.
@@ -203,14 +202,24 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // 84 to 224 and 233 to 373 hold their text, nothing is lit above or below.
     EXPECT_GT(frames[280].Count(84, 224, Lit), 1000);
     EXPECT_GT(frames[280].Count(233, 373, Lit), 1000);
-    // The level list stands over them in the middle (pixels 160 to 330): its
-    // green heading above the pages; beside it nothing is lit above or below.
+    // The level list waits for the boot: none of it over the pages.
     const int width = frames[0].width;
-    EXPECT_GT(frames[280].CountIn(160, 330, 0, 84, Green), 50) << "the list's first heading";
-    EXPECT_EQ(frames[280].CountIn(0, 160, 0, 84, Lit) + frames[280].CountIn(330, width, 0, 84, Lit) +
-                  frames[280].CountIn(0, 160, 376, height, Lit) + frames[280].CountIn(330, width, 376, height, Lit),
-              0);
+    EXPECT_EQ(frames[280].Count(0, height, Green), 0) << "the list's headings";
+    EXPECT_EQ(frames[280].Count(0, 84, Lit) + frames[280].Count(376, height, Lit), 0);
     EXPECT_EQ(frames[280].Count(0, height, Sand), 0) << "no level yet";
+    // The card prompt, after the splash, alone on black before the pad
+    // answers it: its line "No memory card in Slot A." across rows 184 to
+    // 210, "Memory card check" above it, "Retry" and "Cancel" below (boxes
+    // read from the picture); no list, no loading screen and no level.
+    const int prompt[4][4] = {{76, 294, 184, 210}, {90, 256, 26, 52}, {190, 242, 316, 340}, {370, 434, 278, 302}};
+    const SPicture& asking = frames[555];
+    int promptLit = 0;
+    for (const auto& box : prompt) {
+        const int lit = asking.CountIn(box[0], box[1], box[2], box[3], Lit);
+        EXPECT_GT(lit, 50) << "the card prompt";
+        promptLit += lit;
+    }
+    EXPECT_EQ(asking.Count(0, height, Lit), promptLit) << "the prompt alone";
     // The loading screen: nothing lit but the middle row of dots and the muncher.
     int loading = -1;
     for (int i = 300; i < kShown && loading < 0; i++) {
@@ -236,16 +245,10 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // The crates have settled, three of them environment-mapped with the sky.
     EXPECT_GT(frames[kShown - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
     EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
-    // The boot's card check, which nothing answered while the level loaded
-    // (the loading screen holds the pad off), stands over the level once it
-    // has faded up: its line "No memory card in Slot A." across rows 184 to
-    // 210, "Memory card check" above it, "Retry" and "Cancel" below (boxes
-    // read from the picture). "Circle" as the hero stands by the first coin
-    // answers it, and the last frame shows none of its texts.
-    const int prompt[4][4] = {{76, 294, 184, 210}, {90, 256, 26, 52}, {190, 242, 316, 340}, {370, 434, 278, 302}};
-    EXPECT_GT(frames[shown + 90].CountIn(76, 294, 184, 210, White), 300) << "the card prompt over the level";
-    for (const auto& box : prompt)
-        EXPECT_EQ(frames[kShown - 1].CountIn(box[0], box[1], box[2], box[3], White), 0) << "the prompt answered";
+    // None of the prompt's texts over the level as it plays.
+    for (const int i : {shown + 90, kShown - 1})
+        for (const auto& box : prompt)
+            EXPECT_EQ(frames[i].CountIn(box[0], box[1], box[2], box[3], White), 0) << "the prompt over frame " << i;
     // The marker popped up with the sixth crate, on the floor to the right of the hero's path, above his head.
     EXPECT_GT(frames[shown + 30].Count(215, 255, Marker), 60) << "the ground marker";
     ExpectStored(frames[shown + 30], "zarvos_falling.png");
@@ -351,8 +354,8 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // grunt woken by the hero's wait by the first coin, at the picture's
     // right edge with most of it beyond: its faces turned from the sun (a few
     // stray pixels elsewhere share their grey), and none as the level shows.
-    const int grunt = last.CountIn(490, 512, 340, 420, GruntShade);
-    EXPECT_GT(grunt, 300) << "the laser grunt";
+    const int grunt = last.CountIn(484, 512, 325, 400, GruntShade);
+    EXPECT_GT(grunt, 800) << "the laser grunt";
     EXPECT_LE(last.Count(0, height, GruntShade) - grunt, 6);
     EXPECT_LE(frames[shown + 30].Count(0, height, GruntShade), 5);
 }

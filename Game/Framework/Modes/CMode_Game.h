@@ -187,6 +187,9 @@ public:
 
     // One step of the game-state machine (see CMode_GameState.cpp).
     void UpdateGameState();
+    // True once the boot's splash and memory-card check are over and its
+    // prompt has been answered: a mode that loads a level itself waits for it.
+    bool BootCheckDone() const;
     // Requests the level of the row (0 to 47; others are refused): the
     // worlds of a level loaded before go first.
     void SetPendingLevel(int row);

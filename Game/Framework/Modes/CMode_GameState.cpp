@@ -61,6 +61,7 @@
 namespace {
 
 constexpr const char* FRONTEND_LEVEL = "*FrontEndZarvosPit";
+constexpr const char* LEVEL_LIST_MODE = "CMode_Frontend";
 constexpr const char* STATIC_WORLD = "S1";
 constexpr const char* MUSEUM_WORLD = "Museum";
 constexpr const char* FRONTEND_MUSIC = "mu_frontend.wav";
@@ -165,6 +166,9 @@ void LoadCardOptions(CMode_Game& game)
 void RequestFrontEndLevel(CMode_Game& game)
 {
     game.m_pMainMenu = game.m_pFrontEndManager->GetComponent(FRONTEND_MAINMENU);
+    // The level list, once the boot is through, chooses the level itself.
+    if (feModeStack && feModeStack->FindEntry(LEVEL_LIST_MODE))
+        return;
     for (int row = 0; row < LEVEL_TABLE_ROWS && g_levelInfo[row].m_worldName[0]; row++)
         if (std::strcmp(g_levelInfo[row].m_displayName, FRONTEND_LEVEL) == 0) {
             game.m_gameFlags |= GAMEFLAG_LOADINGFRONTEND;
@@ -492,6 +496,11 @@ void FinalMovie(CMode_Game& game)
 }
 
 }   // namespace
+
+bool CMode_Game::BootCheckDone() const
+{
+    return (m_gameFlags & GAMEFLAG_BOOTCARDCHECKED) && m_gameState != 6 && m_gameState != 8;
+}
 
 void CMode_Game::UpdateGameState()
 {

@@ -54,6 +54,9 @@ struct Frontend : GameModeTest {
         mode = new ("File", 0, BALLOC_GAME) CMode_Frontend;
         game->m_soak = 1;
         game->m_pendingLevel = -1;
+        // The boot is through its card check, waiting in state 9.
+        game->m_gameFlags |= GAMEFLAG_BOOTCARDCHECKED;
+        game->m_gameState = 9;
     }
     void TearDown() override
     {
@@ -198,18 +201,32 @@ TEST_F(Frontend, WithoutTheSoakTestNothingIsChosen)
     EXPECT_EQ(game->m_soakNextRow, 1);
 }
 
-TEST_F(Frontend, ReadyOnceTheFadeHasFinished)
+// Not ready while the boot's card prompt is up (states 6 and 8, or before
+// the check), however long; then once the fade has finished.
+TEST_F(Frontend, ReadyOnceTheBootsPromptIsAnsweredAndTheFadeHasFinished)
 {
     mode->Pushed(nullptr);
+    const struct {
+        uint32_t flags;
+        int state;
+    } waits[] = {{0, 3}, {0, 4}, {GAMEFLAG_BOOTCARDCHECKED, 6}, {GAMEFLAG_BOOTCARDCHECKED, 8}};
+    for (const auto& wait : waits) {
+        game->m_gameFlags = wait.flags;
+        game->m_gameState = wait.state;
+        for (int frame = 0; frame < 3; frame++)
+            Frame();
+        EXPECT_EQ(mode->m_ready, 0) << wait.state;
+    }
+    game->m_gameFlags = GAMEFLAG_BOOTCARDCHECKED;
+    game->m_gameState = 9;
     game->FadeDown(0.5f, 0, 0, 0);
     Frame();
     EXPECT_EQ(mode->m_ready, 0);
-    EXPECT_FALSE(game->m_gameFlags & GAMEFLAG_INGAMEMENUS);
     game->m_pScreenFade->m_backdropAlpha.m_value = 1.0f;
     for (int frame = 0; frame < 3; frame++)
         Frame();
     EXPECT_EQ(mode->m_ready, 1);
-    EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_INGAMEMENUS);
+    EXPECT_FALSE(game->m_gameFlags & GAMEFLAG_INGAMEMENUS) << "set only as the level is requested";
 }
 
 TEST_F(Frontend, TheSoakRowIsRequestedBehindTheFadeAndTheLoadingScreen)
@@ -239,6 +256,7 @@ TEST_F(Frontend, TheSoakRowIsRequestedBehindTheFadeAndTheLoadingScreen)
     EXPECT_EQ(game->m_pendingLevel, -1);
     Frame();
     EXPECT_EQ(game->m_pendingLevel, 1);
+    EXPECT_TRUE(game->m_gameFlags & GAMEFLAG_INGAMEMENUS) << "the level plays as after the menus of play";
 }
 
 TEST_F(Frontend, SoakRowsWrapAndUnselectableOnesArePassedOver)

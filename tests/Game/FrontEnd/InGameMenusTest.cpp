@@ -75,6 +75,25 @@ struct Menus : FrontEndFixture {
         ASSERT_EQ(pause->GetState(), ZOVUDEZOREZ_ACTIVE);
         Frames(2);   // its first page's frames free the pad's channels
     }
+    // Opened by the save point, the screen saves at once; the save fails and entry 248 asks.
+    void FailASaveAt(CPropSavePoint& point)
+    {
+        ASSERT_NE(game->m_pMemoryCard, nullptr);
+        pause->StartInSaveGameMode(&point);
+        manager->StartPanel(FRONTEND_STATUS);
+        feModeStack->fRunActionQueue();
+        Frame();
+        FramesWhile(ZOVUDEZOREZ_OPENING, 40);
+        EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_SAVING);
+        EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
+        EXPECT_EQ(Text("Title"), u"Save game") << "entry 93";
+        game->m_pMemoryCard->m_lastResult = 2;
+        pause->PostChildUpdate(FRONTEND_LOADSAVE);
+        EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_REPEATSAVE);
+        EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
+        EXPECT_EQ(Text("Confirm Text"), u"The save failed. Go on without saving?") << "entry 248";
+        Frames(2);
+    }
     // The shop with a hero's record and the game's collectibles manager holding the dots.
     void OpenShop(int dots)
     {
@@ -228,27 +247,32 @@ TEST_F(Menus, SoundPausesWhileOpenAndQuittingIgnoresStart)
 // closes the device and disarms the save point until the hero walks away.
 TEST_F(Menus, SaveModeSavesAtOnceAndDisarmsTheSavePoint)
 {
-    ASSERT_NE(game->m_pMemoryCard, nullptr);
     CPropSavePoint point;
-    pause->StartInSaveGameMode(&point);
-    manager->StartPanel(FRONTEND_STATUS);
-    feModeStack->fRunActionQueue();
-    Frame();
-    FramesWhile(ZOVUDEZOREZ_OPENING, 40);
-    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_SAVING);
-    EXPECT_FALSE(PanelShown(pause, ZOVUDEZOREZPANEL_MENU));
-    EXPECT_EQ(Text("Title"), u"Save game") << "entry 93";
-    game->m_pMemoryCard->m_lastResult = 2;
-    pause->PostChildUpdate(FRONTEND_LOADSAVE);
-    EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_REPEATSAVE);
-    EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));
-    EXPECT_EQ(Text("Confirm Text"), u"The save failed. Go on without saving?") << "entry 248";
-    Frames(2);
+    FailASaveAt(point);
     Press("A");   // "no": save again
     EXPECT_FALSE(manager->IsActive(FRONTEND_CONFIRM));
     EXPECT_EQ(pause->GetSubPanel(), ZOVUDEZOREZPAGE_SAVING);
     game->m_pMemoryCard->m_lastResult = 1;
     pause->PostChildUpdate(FRONTEND_LOADSAVE);
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_CLOSING);
+    EXPECT_EQ(pause->m_saveMode, 0);
+    EXPECT_EQ(point.m_available, 0);
+    EXPECT_EQ(point.m_used, 1);
+    FramesWhile(ZOVUDEZOREZ_CLOSING, 40);
+    EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
+}
+
+// Giving a failed save up (entry 248's "yes") closes the screen as a save
+// that works does: the save point is disarmed until the hero walks away, so
+// that standing on it does not open the screen again at once.
+TEST_F(Menus, GivingAFailedSaveUpDisarmsTheSavePoint)
+{
+    CPropSavePoint point;
+    FailASaveAt(point);
+    Pads("0 0 stick=72,0\n2 0 stick=0,0\n");
+    Frames(4);
+    Press("A");   // "yes": go on without saving
+    EXPECT_FALSE(manager->IsActive(FRONTEND_CONFIRM));
     EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_CLOSING);
     EXPECT_EQ(pause->m_saveMode, 0);
     EXPECT_EQ(point.m_available, 0);

@@ -1,10 +1,11 @@
 // The whole program booted with the level-select mode, as
-// "mode=CMode_Frontend soak" starts it: once the splash has closed the soak
-// row 1 is loaded from the boot's card check behind the loading screen, its level-start checkpoint is
+// "mode=CMode_Frontend soak" starts it: once the splash has closed and the
+// boot's card prompt is answered, the soak row 1 is loaded behind the
+// loading screen, its level-start checkpoint is
 // saved, the level fades up, its crates fall and its scripts run, its
 // keyframed effect runs from load and copies of the static world's template
-// effects live their timed lives in it; without "soak" the game stays in
-// the front-end level.
+// effects live their timed lives in it; without "soak" the list waits for
+// a choice.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "Framework/Modes/CLoadingScreen.h"
 #include "Characters/CPropPlayableCharacter.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Saves/CMemoryCard.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CMode_Frontend.h"
@@ -122,6 +124,8 @@ struct SLaserSeen {
 // What one frame of the run showed.
 struct SFrame {
     int state = -1;
+    int optionsSize = -1;        // the size of the options data the card was handed
+    bool optionsBlock = false;   // and whether it is the root mode's options block
     int loadingScreen = -1;
     float fade = -1.0f;          // the fade's cover, 0 clear to 1 black
     std::string level;           // the level world's script
@@ -235,6 +239,8 @@ public:
             return;
         SFrame frame;
         frame.state = game->m_gameState;
+        frame.optionsSize = game->m_pMemoryCard->m_optionsInfo.dataSize;
+        frame.optionsBlock = game->m_pMemoryCard->m_optionsInfo.data == game->m_options.bytes;
         if (g_quitAtPlay && frame.state == 17 && game->m_soakTimer < 40.0f)
             game->m_soakTimer = 40.5f;
         frame.loadingScreen = game->m_pLoadingScreen->m_state;
@@ -468,12 +474,12 @@ struct FrontEndSoak : GameBoot {
                 return int(i);
         return -1;
     }
-    // Plays the soak run with its pads as long as SoakRun's 2,102 frames; the first frame of play, or -1
+    // Plays the soak run with its pads as long as SoakRun's 2,211 frames; the first frame of play, or -1
     // when play did not last 1,500 frames.
     int PlayAsLongAsTheSoakRun()
     {
         g_stopState = 17;
-        g_framesAfter = 2102 - 454;
+        g_framesAfter = 2211 - 563;
         Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
         const int play = FirstIn(17);
         return play >= 0 && int(g_frames.size()) >= play + 1500 ? play : -1;
@@ -486,13 +492,13 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedOnceTheSplashHasClosed)
     // Seven seconds of play: more than one turn of the level effect's keyframes.
     g_framesAfter = 7 * 60;
     Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
-    // The splash started on the screen stack hides the level list's update:
-    // past the soak's five seconds when it closes, the list takes its row at
-    // once, from the boot's card check, which nobody answers. No front-end
-    // level and no main menu.
-    EXPECT_EQ(RoadFromFrontEnd(1), (std::vector<int>{1, 2, 5, 3, 4, 6, 11, 12, 13, 14, 16, 17}));
-    const int check = FirstIn(6), loading = FirstIn(11), play = FirstIn(17);
+    // The list waits for the boot: once the pad has answered the card
+    // prompt, past the soak's five seconds, it takes its row at once. No
+    // front-end level and no main menu.
+    EXPECT_EQ(RoadFromFrontEnd(1), (std::vector<int>{1, 2, 5, 3, 4, 6, 9, 11, 12, 13, 14, 16, 17}));
+    const int check = FirstIn(6), answered = FirstIn(9), loading = FirstIn(11), play = FirstIn(17);
     ASSERT_GE(check, 0);
+    ASSERT_GT(answered, check);
     ASSERT_GE(loading, 0);
     ASSERT_GE(play, 0);
     EXPECT_GE(check, 6 * 60) << "the licence line, the legal pages and the movies";
@@ -503,18 +509,23 @@ TEST_F(FrontEndSoak, TheSoakRowIsLoadedOnceTheSplashHasClosed)
     EXPECT_GE(splashLast, 6 * 60);
     for (int i = check; i < int(g_frames.size()); i++)
         ASSERT_FALSE(g_frames[i].splashActive) << i << ": closed before the card check and play";
-    // The list shows its rows once its own package is in, the control splash with it.
+    // The list shows its rows once the prompt is answered and its own
+    // package is in, the control splash with it; it fades out over a second
+    // and the row loads.
     int ready = -1;
-    for (int i = 0; i < check && ready < 0; i++)
+    for (int i = 0; i < int(g_frames.size()) && ready < 0; i++)
         if (g_frames[i].listReady)
             ready = i;
     ASSERT_GT(ready, 0);
+    EXPECT_GE(ready, answered) << "nothing over the splash and the prompt";
+    EXPECT_LE(ready, answered + 2);
     EXPECT_FALSE(g_frames[0].listPackageIn);
     EXPECT_TRUE(g_frames[ready].listPackageIn);
     EXPECT_TRUE(g_frames[ready].listSplashIn);
     EXPECT_TRUE(g_frames[check].frontendOnStack);
-    EXPECT_EQ(g_frames[check].level, "") << "no level yet";
-    EXPECT_LE(loading - check, 10) << "the row taken at once";
+    for (int i = 0; i < answered; i++)
+        ASSERT_EQ(g_frames[i].level, "") << i << ": no level before the prompt is answered";
+    EXPECT_LE(loading - ready, 70) << "the row taken at once";
     bool loadingShown = false;
     for (int i = loading; i < play; i++)
         loadingShown |= g_frames[i].loadingScreen == LOADINGSCREEN_RUNNING;
@@ -697,7 +708,7 @@ TEST_F(FrontEndSoak, ZarvosPitsOutlineAnswersACrossingAndADetour)
 {
     g_stopState = 17;
     g_framesAfter = 30;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
     const SFrame& last = g_frames.back();
     ASSERT_EQ(last.outlineCrossings, 1);
     EXPECT_NEAR(last.outlineNearestT, 120.0f / 900.0f, 1e-4f);
@@ -991,20 +1002,38 @@ TEST_F(FrontEndSoak, TheLaserGruntWakesByTheFirstCoinFliesInAndFiresButNeverHurt
     EXPECT_GT(shotNearest, 150.0f) << "its bolts burn out before they reach him";
 }
 
-// Nobody answers the card prompt: the level list's pick at five seconds loads
-// the soak row straight from the boot's card check. The soak then quits the
-// row after 40 seconds of play (cut short here). The card check was started
-// (state 4 marks it done) before the row was loaded, so the second boot
-// skips the splash and the card check and loads the front-end level under
-// the main menu.
-TEST_F(FrontEndSoak, WithoutThePadScriptTheSoakLoadsFromTheCardCheckAndQuitsToTheFrontEndLevel)
+// Nobody answers the card prompt: the boot waits for it, and so does the
+// level list, long past the soak's five seconds: it shows nothing and loads
+// no level. The check was handed the root mode's options block at its own
+// 3,680 bytes (not the game file's 61,632 added to them, which would have
+// the options file written from past the block's end).
+TEST_F(FrontEndSoak, WithoutAnAnswerToTheCardPromptTheSoakLoadsNothing)
+{
+    g_stopState = 6;
+    g_framesAfter = 20 * 60;
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    EXPECT_EQ(RoadFromFrontEnd(1), (std::vector<int>{1, 2, 5, 3, 4, 6}));
+    for (size_t i = 0; i < g_frames.size(); i++) {
+        ASSERT_FALSE(g_frames[i].listReady) << i;
+        ASSERT_EQ(g_frames[i].level, "") << i;
+    }
+    EXPECT_TRUE(g_frames.back().frontendOnStack);
+    EXPECT_TRUE(g_frames.back().optionsBlock);
+    EXPECT_EQ(g_frames.back().optionsSize, 3680);
+}
+
+// The soak quits the row after 40 seconds of play (cut short here). The
+// card check was done before the row was loaded, so the second boot skips
+// the splash and the card check and loads the front-end level under the
+// main menu.
+TEST_F(FrontEndSoak, TheSoakQuitsToTheFrontEndLevel)
 {
     g_stopState = 25;
     g_framesAfter = 1;
     g_quitAtPlay = true;
-    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1);
+    Run({"mode=CMode_Frontend", "mode=SoakProbe", "soak"}, -1, DEMO_PAD_SCRIPT);
     EXPECT_EQ(RoadFromFrontEnd(1),
-              (std::vector<int>{1, 2, 5, 3, 4, 6, 11, 12, 13, 14, 16, 17, 30, 20, 1, 9, 11, 12, 13, 14, 26, 25}));
+              (std::vector<int>{1, 2, 5, 3, 4, 6, 9, 11, 12, 13, 14, 16, 17, 30, 20, 1, 9, 11, 12, 13, 14, 26, 25}));
     const int play = FirstIn(17), quit = FirstIn(30);
     ASSERT_GE(play, 0);
     ASSERT_GT(quit, play);
@@ -1028,19 +1057,22 @@ std::string CardPromptScript()
     return path;
 }
 
-TEST_F(FrontEndSoak, WithoutSoakTheGameStaysInTheFrontEndLevel)
+// Without "soak" the list waits for the player's choice once the prompt is
+// answered: the root mode loads no front-end level beside it.
+TEST_F(FrontEndSoak, WithoutSoakTheListWaitsForAChoice)
 {
-    g_stopState = 25;
+    g_stopState = 9;
     g_framesAfter = 8 * 60;
     const std::string pads = CardPromptScript();
     Run({"mode=CMode_Frontend", "mode=SoakProbe"}, -1, pads);
     std::remove(pads.c_str());
-    const int idle = FirstIn(25);
-    ASSERT_GE(idle, 0);
-    EXPECT_EQ(RoadFromFrontEnd(), std::vector<int>{25});
-    EXPECT_EQ(g_frames.back().level, "ZRK5FrontEnd");
+    const int chooser = FirstIn(9);
+    ASSERT_GE(chooser, 0);
+    EXPECT_EQ(RoadFromFrontEnd(9), std::vector<int>{9});
+    EXPECT_EQ(g_frames.back().level, "");
     EXPECT_TRUE(g_frames.back().frontendOnStack);
-    EXPECT_GE(g_frames.size() - size_t(idle), size_t(8 * 60));
+    EXPECT_TRUE(g_frames.back().listReady);
+    EXPECT_GE(g_frames.size() - size_t(chooser), size_t(8 * 60));
 }
 
 }   // namespace
