@@ -127,7 +127,9 @@ void CIconScrollBox::Init()
             float x = OriginX() + m_iconWidth / 2 + float(column) * m_cellWidth;
             if (m_carousel)
                 x += float(m_carouselColumn) * m_cellWidth;
-            const float y = m_topBound - float(std::min<int>(row, m_maxRows) + 1) * m_cellHeight;
+            // In the box's own space, from the box's top edge less the margin
+            // (the home positions' top line stands half an icon above it).
+            const float y = fHeight * fPivotY - m_topMargin - float(std::min<int>(row, m_maxRows) + 1) * m_cellHeight;
             icon->AlterToPosition(x, y, 0.0f, 0, 0);
             icon->AlterToColour(255, 255, 255, 127, 0.0f, 0);
             icon->UpdateTextPositions(x, y, 0.0f);
@@ -180,7 +182,7 @@ void CIconScrollBox::AddIconToScrollBox(CIcon* icon)
         m_nextColumn++;
     m_iconCount++;
     if (m_pSelector) {
-        FitSelector(m_cellHeight);
+        FitSelector(Columns() < 2 ? m_cellHeight : m_iconHeight);
         SetSelectorPosition();
     }
 }

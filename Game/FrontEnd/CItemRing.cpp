@@ -267,7 +267,9 @@ CItemRingEntry* CItemRing::GetItem(int index) const
 
 // Whenever the selected entry leaves the ring the previous one becomes the
 // selection, whatever the amount taken (a selection left on a released entry
-// would be read after it is gone).
+// would be read after it is gone). The selected index is then the selected
+// entry's place in the shortened list, so that the item at the front is the
+// one the ring reports.
 void CItemRing::RemoveItemFromRing(int type, uint8_t amount)
 {
     const int count = GetTotalNumberOfItems();
@@ -278,10 +280,8 @@ void CItemRing::RemoveItemFromRing(int type, uint8_t amount)
             found = Item(entry);
     if (found) {
         const bool leaves = int(found->m_count) - int(amount) < 1;
-        if (found == m_pSelected && leaves) {
+        if (found == m_pSelected && leaves)
             m_pSelected = Item(m_pItems->GetPrev(found));
-            m_selectedIndex = uint8_t(m_selectedIndex == 0 ? count - 1 : m_selectedIndex - 1);
-        }
         if (leaves) {
             if (found->m_pMesh) {
                 found->m_pMesh->ShowNode(0);
@@ -290,8 +290,7 @@ void CItemRing::RemoveItemFromRing(int type, uint8_t amount)
             if (m_pSelected == found)
                 m_pSelected = nullptr;   // it was the only entry
             found->Destroy();
-            if (m_selectedIndex >= GetTotalNumberOfItems())
-                m_selectedIndex = 0;
+            m_selectedIndex = uint8_t(std::max(IndexOf(m_pSelected), 0));
         } else {
             found->m_count = uint8_t(found->m_count - amount);
         }
@@ -299,6 +298,16 @@ void CItemRing::RemoveItemFromRing(int type, uint8_t amount)
     if (GetTotalNumberOfItems() == 0)
         m_pSelected = nullptr;
     UpdateItems();
+}
+
+int CItemRing::IndexOf(const CItemRingEntry* item) const
+{
+    const int count = GetTotalNumberOfItems();
+    CListEntry* entry = count ? m_pItems->GetFirst() : nullptr;
+    for (int i = 0; i < count; i++, entry = m_pItems->GetNext(entry))
+        if (Item(entry) == item)
+            return i;
+    return -1;
 }
 
 void CItemRing::SetRingAlpha(float alpha)

@@ -114,6 +114,8 @@ private:
     void PlaceText(CItemRingEntry* item) const;
     // The count text's size by its place on the ring.
     void ScaleText(CItemRingEntry* item) const;
+    // The item's place in list order, or -1 when it is not on the ring (or null).
+    int IndexOf(const CItemRingEntry* item) const;
     // Starts a turn; the selection steps forward (right) or back (left).
     void Rotate(uint8_t steps, bool right);
 };

@@ -103,8 +103,9 @@ void CTextScrollBox::DivideString(const char16_t* text, float width, const _TBFo
 
 // Words go on the current line, each followed by a space, until the next
 // would pass 79 characters or reach the wrap width. A word wider than the
-// width on its own thus starts a new line after an empty one, and a
-// paragraph that does not fit and has no space gives no line at all.
+// width on its own thus starts a new line after an empty one. A paragraph
+// that does not fit and has no space is broken at the box's edge instead,
+// so that its text is not lost.
 void CTextScrollBox::DivideLine(const char16_t* paragraph, char16_t*, float width, const _TBFont* font)
 {
     const float spaceWidth = Extent(font, &SPACE, 1);
@@ -116,8 +117,10 @@ void CTextScrollBox::DivideLine(const char16_t* paragraph, char16_t*, float widt
         }
         return;
     }
-    if (!std::char_traits<char16_t>::find(paragraph, size_t(length), SPACE))
+    if (!std::char_traits<char16_t>::find(paragraph, size_t(length), SPACE)) {
+        BreakWord(paragraph, length, width, font);
         return;
+    }
     int chars = 0;
     float lineWidth = 0.0f;
     const auto newLine = [&] {
@@ -154,6 +157,21 @@ void CTextScrollBox::DivideLine(const char16_t* paragraph, char16_t*, float widt
     }
     if (m_totalLines < TEXTSCROLLBOX_LINES)
         m_totalLines++;
+}
+
+void CTextScrollBox::BreakWord(const char16_t* text, int length, float width, const _TBFont* font)
+{
+    while (length > 0 && m_totalLines < TEXTSCROLLBOX_LINES) {
+        // At least one character a line, however narrow the box.
+        int take = 1;
+        while (take < length && take < LINE_CHARS_MAX && Extent(font, text, take + 1) < width)
+            take++;
+        std::memcpy(m_lines[m_totalLines], text, size_t(take) * sizeof(char16_t));
+        m_lines[m_totalLines][take] = 0;
+        m_totalLines++;
+        text += take;
+        length -= take;
+    }
 }
 
 void CTextScrollBox::PlaceRow(int row, int place)

@@ -48,6 +48,8 @@ public:
     void DivideString(const char16_t* text, float width, const _TBFont* font);
     // Wraps one paragraph into the next free lines.
     void DivideLine(const char16_t* paragraph, char16_t* unused, float width, const _TBFont* font);
+    // A text without a space, wider than the width, into lines each as long as fits (one character at least).
+    void BreakWord(const char16_t* text, int length, float width, const _TBFont* font);
     // An empty line at the next free line.
     void AddBlankLine();
     // Row r shows line top + r at its row position, at once.

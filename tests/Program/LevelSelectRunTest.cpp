@@ -52,6 +52,13 @@ TEST(LevelSelectRun, TheFirstLevelIsChosenFromLevelSelect)
         for (int x = 215; x < 265; x++)
             yellow += Yellow(&browsing[(size_t(y) * 512 + size_t(x)) * 4]);
     EXPECT_GT(yellow, 100) << "the selector on the third icon";
+    // The frame is scaled to the icon (64 units high: pixels 78 to 138 about
+    // the row's 108), not to the cell (80 with the gap: 71 to 145).
+    int aboveIcon = 0;
+    for (int y = 71; y < 76; y++)
+        for (int x = 215; x < 265; x++)
+            aboveIcon += Yellow(&browsing[(size_t(y) * 512 + size_t(x)) * 4]);
+    EXPECT_EQ(aboveIcon, 0) << "no frame above the icon";
     ExpectStoredPicture(browsing, std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectrun.png");
     ExpectStoredPicture(ReadDumpedFrame(folder, kLevelFrame),
                         std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectlevel.png");

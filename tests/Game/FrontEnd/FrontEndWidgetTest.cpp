@@ -73,6 +73,34 @@ TEST_F(FrontEndFixture, AnOptionKeyTheTableLacksIsLeftOut)
     EXPECT_EQ(Named<CMultiStringOverlay>("SlotA")->GetNumberOfStates(), 1) << "no keys of its own";
 }
 
+// A menu with its own layout places each option's end arrows beside the
+// option where the layout put it, 4 above it, not at one point shared by
+// every option. The menu (-260, 190), top-left pivots, 30 between lines:
+// the difficulty (slot 0) at (-260, 160), the sound (slot 1) at (-260, 130);
+// the arrows (16 wide) left of x and right of x + the widest text, each
+// top-aligned option's arrows lowered to its tallest text's top.
+TEST_F(FrontEndFixture, AMenuPlacesEachOptionsEndArrowsBesideIt)
+{
+    const auto at = [](const CFWorldNodeOverlay* node, int property) { return node->fProperties[property].value; };
+    const struct {
+        const char* name;
+        float x, y;
+    } cases[] = {{"Difficulty", -260.0f, 160.0f}, {"Sound", -260.0f, 130.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* item = Named<CMultiStringOverlay>(c.name);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->m_pLeftEnd && item->m_pRightEnd);
+        EXPECT_FLOAT_EQ(at(item, FOVERLAYPROP_X), c.x);
+        EXPECT_FLOAT_EQ(at(item, FOVERLAYPROP_Y), c.y);
+        EXPECT_FLOAT_EQ(at(item->m_pLeftEnd, FOVERLAYPROP_X), c.x - 16.0f);
+        EXPECT_FLOAT_EQ(at(item->m_pRightEnd, FOVERLAYPROP_X), c.x + item->m_totalWidth + 16.0f);
+        const float y = c.y + 4.0f + (26.0f - item->m_greatestHeight);
+        EXPECT_FLOAT_EQ(at(item->m_pLeftEnd, FOVERLAYPROP_Y), y);
+        EXPECT_FLOAT_EQ(at(item->m_pRightEnd, FOVERLAYPROP_Y), y);
+    }
+}
+
 // A maximum of 0 counts as 1: the value is a fraction of 1, clamped.
 TEST_F(FrontEndFixture, ABarsMaximumOf0CountsAs1)
 {

@@ -125,6 +125,21 @@ TEST_F(Icons, BadGeometryStillMakesAWindow)
     EXPECT_EQ(box->m_shownColumns, 4);
 }
 
+// The box's own icons (48 high in cells of 56, three columns, box 168 by 180
+// about its centre, no margins) stand in its space from its top edge (90) a
+// whole cell down per row: rows at 90 - 56 (r + 1) = 34, -22, -78; columns
+// at -84 + 24 + 56 c = -60, -4, 52.
+TEST_F(Icons, TheBoxsOwnIconsStandACellBelowItsTopEdgePerRow)
+{
+    CIconScrollBox* box = Box(303);
+    ASSERT_EQ(box->m_iconCount, 9);
+    const float xs[] = {-60.0f, -4.0f, 52.0f}, ys[] = {34.0f, -22.0f, -78.0f};
+    for (int i = 0; i < 9; i++) {
+        EXPECT_FLOAT_EQ(X(box->GetItemAt(i)), xs[i % 3]) << i;
+        EXPECT_FLOAT_EQ(Y(box->GetItemAt(i)), ys[i / 3]) << i;
+    }
+}
+
 // Five icons in three columns: icons 3 and 4 in the second row, each at its
 // cell's home with its labels beside it; two rows used; no sixth icon.
 TEST_F(Icons, IconsHandedToTheBoxFillItsGridRowByRow)

@@ -127,31 +127,55 @@ TEST_F(Ring, ATurnRightEasesAndSelectsTheNextItem)
     EXPECT_EQ(ring->m_selectedIndex, 0);
 }
 
+// After a removal the item at the front of the ring (place angle 0, the
+// selected index's) is the one the ring reports as selected.
 TEST_F(Ring, RemovalsMoveTheSelectionOffAnItemThatLeaves)
 {
     struct Case {
+        int turnsRight;   // from no selection: 1 selects the stomp pill (id 2), 2 the ribbon (id 3)
+        bool backLeft;    // then one turn left
+        int type;
         uint8_t count, amount;
         int selectedAfter;   // id
         int itemsAfter, countLeft;
     } cases[] = {
-        {1, 1, 1, 3, 0},   // the selected item at count 1: the previous one is selected
-        {2, 2, 1, 3, 0},   // taking both of two: the same, not a selection left on a released entry
-        {2, 1, 2, 4, 1},   // one of two: it stays, with one
+        // The selected item at count 1: the previous one is selected.
+        {1, false, COLLECTIBLETYPE_STOMPPILL, 1, 1, 1, 3, 1},
+        // Taking both of two: the same, not a selection left on a released entry.
+        {1, false, COLLECTIBLETYPE_STOMPPILL, 2, 2, 1, 3, 2},
+        // One of two: it stays, with one.
+        {1, false, COLLECTIBLETYPE_STOMPPILL, 2, 1, 2, 4, 1},
+        // The selected first item leaves: the last becomes the selection, now third of three.
+        {1, true, COLLECTIBLETYPE_CHROMEPILL, 1, 1, 4, 3, 1},
+        // An item before the selection leaves: the selection stays, one place nearer the head.
+        {2, false, COLLECTIBLETYPE_CHROMEPILL, 1, 1, 3, 3, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "turns " << c.turnsRight << (c.backLeft ? "+left" : "") << " type "
+                                        << c.type << " count " << int(c.count) << " amount " << int(c.amount));
         ring->Shutdown();
         ring->m_pItems = new ("File", 0, BALLOC_GAME) CNewList;
         Fill(4, c.count);
-        ring->RotateRight(1);   // selects the stomp pill, id 2
-        Frames(40);
-        ring->RemoveItemFromRing(COLLECTIBLETYPE_STOMPPILL, c.amount);
-        EXPECT_EQ(ring->GetTotalNumberOfItems(), c.itemsAfter) << int(c.count) << " " << int(c.amount);
-        EXPECT_EQ(ring->GetSelectedID(), c.selectedAfter) << int(c.count) << " " << int(c.amount);
-        EXPECT_EQ(ring->GetNumberOfSelectedItem(), c.countLeft ? c.countLeft : c.count);
+        for (int i = 0; i < c.turnsRight; i++) {
+            ring->RotateRight(1);
+            Frames(40);
+        }
+        if (c.backLeft) {
+            ring->RotateLeft(1);
+            Frames(40);
+        }
+        ring->RemoveItemFromRing(c.type, c.amount);
+        EXPECT_EQ(ring->GetTotalNumberOfItems(), c.itemsAfter);
+        EXPECT_EQ(ring->GetSelectedID(), c.selectedAfter);
+        EXPECT_EQ(ring->GetNumberOfSelectedItem(), c.countLeft);
+        CItemRingEntry* front = ring->GetItem(ring->m_selectedIndex);
+        ASSERT_NE(front, nullptr);
+        EXPECT_EQ(front->m_id, c.selectedAfter) << "the item at the front";
+        EXPECT_NEAR(front->m_placeAngle, 0.0f, 1e-5f);
     }
     // A type not on the ring changes nothing.
     ring->RemoveItemFromRing(COLLECTIBLETYPE_KEY, 1);
-    EXPECT_EQ(ring->GetTotalNumberOfItems(), 4);
+    EXPECT_EQ(ring->GetTotalNumberOfItems(), 3);
 }
 
 TEST_F(Ring, AlphaIsClampedAndEmptyOrSingleRingsStayStill)

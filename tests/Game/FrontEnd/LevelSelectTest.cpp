@@ -202,6 +202,12 @@ TEST_F(LevelSelect, TheGridLooksAsStored)
     EXPECT_GT(selector[0], 200) << "the selector's yellow frame left of the second icon";
     EXPECT_GT(selector[1], 200);
     EXPECT_LT(selector[2], 80);
+    // The selector (64 by 64) is scaled to the icon (64 by 64), not to the
+    // cell (80 high with the gap of 16).
+    const CFWorldNodeOverlay* frameOverlay = screen->m_pScrollBox->m_pSelector;
+    ASSERT_NE(frameOverlay, nullptr);
+    EXPECT_FLOAT_EQ(frameOverlay->fProperties[FOVERLAYPROP_SCALEX].value, 1.0f);
+    EXPECT_FLOAT_EQ(frameOverlay->fProperties[FOVERLAYPROP_SCALEY].value, 1.0f);
     ExpectAsStored(frame, "levelselect.png");
 }
 

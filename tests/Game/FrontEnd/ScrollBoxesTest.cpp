@@ -76,8 +76,24 @@ TEST_F(Boxes, TextWrapsIntoParagraphsAndLines)
     EXPECT_EQ(Wrap(u"Dots", 200.0f), (Lines{u"", u"Dots", u""}));
     EXPECT_EQ(Wrap(u"One@Two", 200.0f), (Lines{u"", u"One", u"", u"Two", u""}));
     EXPECT_EQ(Wrap(nullptr, 200.0f), (Lines{u""}));
-    // Forty letters without a space, wider than the box: no line at all.
-    EXPECT_EQ(Wrap(u"abcdefghijabcdefghijabcdefghijabcdefghij", 100.0f), (Lines{u"", u""}));
+    // Forty letters without a space, wider than the box: broken at the box's
+    // edge, each line as many letters as fit, none lost.
+    const std::u16string unbroken = u"abcdefghijabcdefghijabcdefghijabcdefghij";
+    const Lines broken = Wrap(unbroken.c_str(), 100.0f);
+    ASSERT_GE(broken.size(), 4u) << "the blank lines and at least two of text";
+    EXPECT_EQ(broken.front(), u"");
+    EXPECT_EQ(broken.back(), u"");
+    std::u16string joined;
+    for (size_t i = 1; i + 1 < broken.size(); i++) {
+        const std::u16string& line = broken[i];
+        ASSERT_FALSE(line.empty()) << i;
+        EXPECT_LT(Width(line), 100.0f) << i;
+        if (i + 2 < broken.size()) {
+            EXPECT_GE(Width(line + unbroken[joined.size() + line.size()]), 100.0f) << "line " << i << " is full";
+        }
+        joined += line;
+    }
+    EXPECT_EQ(joined, unbroken);
     // A first word wider than the width leaves an empty line before it.
     const Lines wide = Wrap(u"abcdefghijabcdefghijabcdefghij is long", 100.0f);
     ASSERT_GE(wide.size(), 3u);
