@@ -87,7 +87,6 @@ constexpr float kPoleJumpRegrabTime = 7.0f;
 constexpr float kFiremanPoleGrabHeight = 200.0f;
 constexpr float kSkidOnEnemyStanding = 9.999f;
 constexpr int kChompMorph = 13;
-constexpr uint32_t kFaceStateValue = 200;
 constexpr float kScoreRise = 60.0f, kScoreSeconds = 0.8f;
 constexpr int kContactsAtOnce = 16;
 constexpr const char* kChompNodes[] = {"right_eye", "left_eye", "nose"};
@@ -526,29 +525,8 @@ void CPropGulpo::Chomp(int)
     auto* head = dynamic_cast<CFAnimatingActorResource*>(FacePartActor(GULPOPART_HEAD));
     if (!head || !head->PlayAnim(bkStringLwrCRC("chomp", 0), FANIMLOOP_ONCE, 0, 0.0f, 1.0f, 0.0f, nullptr))
         return;
-    auto* tree = dynamic_cast<CAnimTreeActorResource*>(fActorResource);
-    _TBActorInstance* instance = tree ? tree->fInstance : nullptr;
-    if (!instance)
-        return;
-    if (!m_pFaceAnimNode) {
-        m_pFaceAnimNode = tree->AttachStateNode(nullptr, 0, 0);
-        if (!m_pFaceAnimNode)
-            return;
-        baAnimTreeSetNodeType_State(instance, m_pFaceAnimNode, kFaceStateValue, 0);
-        baAnimTreeSetDebugName(m_pFaceAnimNode, "Face");
-    }
-    const uint32_t chomp = bkStringLwrCRC("chomp", 0);
-    _TBAnimTreeNode* node = tree->AttachAnimationNode(m_pFaceAnimNode, chomp, 1.0f, 0.0f, 0, -1);
-    CFAnimationResource* set = tree->GetAnimationResource();
-    _TBActorAnimSegment* segment = set ? set->FindSegment(chomp) : nullptr;
-    if (!node || !segment)
-        return;
-    baAnimTreeSetNodeBlend(m_pFaceAnimNode, 1.0f, 0.0f, 0.0f);
-    baAnimTreeSetActorNodeBlend(node, instance->nodes, 0.0f);
-    baAnimTreeSetNodeType_Animation(instance, node, segment, 1.0f, 0.0f, 4, 1);
-    for (const char* name : kChompNodes)
-        if (_TBActorNodeInstance* part = baFindNode(instance->nodes, name))
-            baAnimTreeSetActorNodeBlend(node, part, 1.0f);
+    if (auto* tree = dynamic_cast<CAnimTreeActorResource*>(fActorResource))
+        tree->PlayOnFace(&m_pFaceAnimNode, bkStringLwrCRC("chomp", 0), kChompNodes, 3);
 }
 
 void CPropGulpo::SetChompingGhost(int chomping)

@@ -236,11 +236,8 @@ void CPropGulpo::UpdateFaceAnimations()
     const bool headStill = head && !head->IsAnimPlaying();
     if (m_chomping && m_pFaceAnimNode && headStill) {
         m_chomping = 0;
-        baAnimTreeSetNodeBlend(m_pFaceAnimNode, 0.0f, 0.0f, -1.0f);
         // The flush frees the node: the next chomp makes a new one.
-        if (fActorResource && fActorResource->fInstance)
-            baAnimTreeFlush(fActorResource->fInstance, m_pFaceAnimNode);
-        m_pFaceAnimNode = nullptr;
+        CAnimTreeActorResource::StopFace(fActorResource, &m_pFaceAnimNode);
         MorphWithCode(kUpdMorphChompEnd);
     }
     if (m_headAnimPlaying && headStill) {

@@ -90,11 +90,14 @@ public:
     int32_t m_morphByCode = 0;
     float m_blinkTime = 0.0f;   // sixtieths of a second
 
+    // The morphs of the head's first node and below go to the animation (on) or to code.
+    void HeadMorphsFollowAnimation(bool on);
+    // The morphs go back to code, the head's first node marked as morphed and its targets at rest.
+    void RestHeadMorphs();
+
 private:
     // The head actor's first node, or null without an instance.
     _TBActorNodeInstance* HeadNode() const;
-    // The morphs of the head's first node and below go to the animation (on) or to code.
-    void HeadMorphsFollowAnimation(bool on);
     // The head's first node is marked as morphed.
     void MarkHeadMorphed();
     // Morph targets 0 to 6 of the head get weight 0.

@@ -58,6 +58,13 @@ void CGulpoAttachmentManager::ClearHeadMorphs()
                          target + 2 < kHeadMorphTargets ? target + 2 : target, 0.0f, 1);
 }
 
+void CGulpoAttachmentManager::RestHeadMorphs()
+{
+    HeadMorphsFollowAnimation(false);
+    MarkHeadMorphed();
+    ClearHeadMorphs();
+}
+
 void CGulpoAttachmentManager::MorphWithAnimation(CPropGulpo* hero, int reason)
 {
     m_morphByCode = 0;
@@ -119,9 +126,7 @@ void CGulpoAttachmentManager::MorphWithCode(CPropGulpo* hero, int reason)
             HeroFaceShapes(hero, GULPOEYES_OPEN, GULPOMOUTH_SMILE);
         break;
     case GULPOMORPH_EATGHOSTEND:
-        HeadMorphsFollowAnimation(false);
-        MarkHeadMorphed();
-        ClearHeadMorphs();
+        RestHeadMorphs();
         HeroFaceShapes(hero, -1, GULPOMOUTH_SMILE);
         break;
     case GULPOMORPH_CUTSCENEEND:

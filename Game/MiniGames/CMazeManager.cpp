@@ -14,6 +14,7 @@
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_LoadSave.h"
+#include "FrontEnd/CComponent_Zovudezorez.h"
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Modes/CGameMode_World.h"
@@ -434,15 +435,17 @@ void CMazeManager::FollowHeroFromAbove(const char* text)
     CCamera* camera = game && game->m_pCameraManager ? game->m_pCameraManager->TopCamera() : nullptr;
     if (camera && m_pMazeGulpo && m_pMazeGulpo->fTransform) {
         const float* hero = m_pMazeGulpo->fTransform->fPosition;
-        camera->m_wantedState.m_position[0] = hero[0];
-        camera->m_wantedState.m_position[1] = hero[1] + 600.0f;
-        camera->m_wantedState.m_position[2] = hero[2] - 400.0f;
+        CCameraState goal = camera->m_wantedState;
+        goal.m_position[0] = hero[0];
+        goal.m_position[1] = hero[1] + 600.0f;
+        goal.m_position[2] = hero[2] - 400.0f;
         // A look-at camera looks at him; a camera that keeps a turn (the
         // maze's fixed camera) keeps it, as its target is no point.
-        if (camera->m_wantedState.m_mode == CAMERASTATE_LOOKAT)
-            std::memcpy(camera->m_wantedState.m_target, hero, sizeof(float) * 3);
-        camera->m_currentState.MoveTo(camera->m_currentState, camera->m_wantedState, camera->m_rates,
-                                      CFSystem::deltaT60ths);
+        if (goal.m_mode == CAMERASTATE_LOOKAT)
+            std::memcpy(goal.m_target, hero, sizeof(float) * 3);
+        camera->m_currentState.MoveTo(camera->m_currentState, goal, camera->m_rates, CFSystem::deltaT60ths);
+        // The camera's own update shows its wanted state: it is where the glide has got to, not its goal.
+        camera->m_wantedState = camera->m_currentState;
     }
     ShowText(m_pStringTable, text, FLT_MAX, 1.0f);
     m_timer -= CFSystem::deltaTSeconds;
@@ -661,8 +664,10 @@ void CMazeManager::RestartMazeLevel(int)
     if (CFrontEnd_Manager* frontEnd = FrontEnd()) {
         if (frontEnd->IsActive(FRONTEND_GAMEOPTIONS))
             frontEnd->ClosePanel(FRONTEND_GAMEOPTIONS);
+        // The status screen shuts itself down (its close sound and animation), as its own Circle would.
         if (frontEnd->IsActive(FRONTEND_STATUS))
-            frontEnd->ClosePanel(FRONTEND_STATUS);
+            if (auto* status = dynamic_cast<CComponent_Zovudezorez*>(frontEnd->GetComponent(FRONTEND_STATUS)))
+                status->ShutdownZovudezorez();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "bInput/bInput.h"
 #include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
+#include "feCore/CFAnimationResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeEffect.h"
@@ -50,6 +51,8 @@ constexpr int kEyesOpen = 1;
 constexpr int kEyesDead = 3;
 constexpr unsigned int kHiddenActorFlag = 0x20000;
 constexpr float kZoomRate = 0.01f;
+// The actor nodes the face's animations move on the hero's own actor.
+constexpr const char* kFaceNodes[] = {"right_eye", "left_eye"};
 
 unsigned int Crc(const char* name)
 {
@@ -462,17 +465,22 @@ void CPropMazeGulpo::TeleportToOtherSide()
     m_blocked = 0;
 }
 
-void CPropMazeGulpo::PlayFaceAnimation(const char* name)
+void CPropMazeGulpo::PlayFaceAnimation(const char* name, float speed)
 {
     CPropAttachment* head = m_pFaceAttachments ? m_pFaceAttachments->m_pParts[0] : nullptr;
-    if (auto* tree = head ? dynamic_cast<CAnimTreeActorResource*>(head->fActorResource) : nullptr)
-        tree->PlayAnim(Crc(name), 0, 0, 0.0f, MAZE_GULPO_CHOMP_SPEED, 0.0f);
+    if (head)
+        m_pFaceAttachments->HeadMorphsFollowAnimation(true);
+    if (auto* actor = head ? dynamic_cast<CFAnimatingActorResource*>(head->fActorResource) : nullptr)
+        actor->PlayAnim(Crc(name), FANIMLOOP_ONCE, 0, 0.0f, speed, 0.0f, nullptr);
+    if (auto* tree = dynamic_cast<CAnimTreeActorResource*>(fActorResource))
+        tree->PlayOnFace(&m_pFaceAnimNode, Crc(name), kFaceNodes, 2);
 }
 
 void CPropMazeGulpo::StopFaceAnimation()
 {
-    if (m_pFaceAttachments)
-        m_pFaceAttachments->SetMouthShape(kMouthClosed);
+    CAnimTreeActorResource::StopFace(fActorResource, &m_pFaceAnimNode);
+    if (m_pFaceAttachments && m_pFaceAttachments->m_pParts[0])
+        m_pFaceAttachments->RestHeadMorphs();
 }
 
 void CPropMazeGulpo::Chomp()
@@ -482,7 +490,7 @@ void CPropMazeGulpo::Chomp()
     if (m_pFaceAttachments)
         m_pFaceAttachments->SetMouthShape(kMouthChomp);
     m_chomping = 1;
-    PlayFaceAnimation("chomp");
+    PlayFaceAnimation("chomp", MAZE_GULPO_CHOMP_SPEED);
 }
 
 void CPropMazeGulpo::UpdateChomp()
@@ -495,8 +503,9 @@ void CPropMazeGulpo::UpdateChomp()
 void CPropMazeGulpo::StopChomp()
 {
     m_chomping = 0;
-    if (!m_moving)
-        StopFaceAnimation();
+    StopFaceAnimation();
+    if (!m_moving && m_pFaceAttachments)
+        m_pFaceAttachments->SetMouthShape(kMouthClosed);
 }
 
 void CPropMazeGulpo::EatPowerPill()
@@ -579,13 +588,15 @@ void CPropMazeGulpo::Celebrate()
         tree->ClearDefaultAnim(1, 0.3f);
         tree->PlayAnim(Crc("celebration"), 0, 0, 0.12f, 1.0f, 0.3f);
     }
-    PlayFaceAnimation("celebration");
+    PlayFaceAnimation("celebration", 1.0f);
 }
 
 void CPropMazeGulpo::StopCelebrating()
 {
     m_celebrating = 0;
     StopFaceAnimation();
+    if (m_pFaceAttachments)
+        m_pFaceAttachments->SetMouthShape(kMouthClosed);
 }
 
 void CPropMazeGulpo::Render_Midground(TFRoomViewInfo* view)

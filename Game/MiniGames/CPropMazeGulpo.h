@@ -95,7 +95,7 @@ public:
     int32_t m_animationMode = 0;
     float m_blinkTime = 0.0f;
     CGulpoAttachmentManager* m_pFaceAttachments = nullptr;
-    _TBAnimTreeNode* m_pCelebrationFaceNode = nullptr;
+    _TBAnimTreeNode* m_pFaceAnimNode = nullptr;   // the "Face" state node of his own actor
     EMazeGulpoSpeedType m_speedType = MAZEGULPO_NORMAL;
     float m_mirrorPosition[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_turnFraction = 0.0f;
@@ -128,8 +128,10 @@ public:
 private:
     // Whether the hero may step from his tile in the direction.
     bool CanLeave(int dir) const;
-    // The face's chomp or celebration on the hero's own actor.
-    void PlayFaceAnimation(const char* name);
+    // The head plays the chomp or celebration once, its morphs following it, and the eyes of the hero's own
+    // actor play it under his face node.
+    void PlayFaceAnimation(const char* name, float speed);
+    // The face node goes and the head's morphs come to rest.
     void StopFaceAnimation();
     void FaceMinusZ();
     // The actor placed from its transform again at its next pass (the mirror twin moves it within a frame).

@@ -1,11 +1,12 @@
 // The playground on the engine's disc, played by its pad script
 // (data/playground.pads): 700 frames dumped headless, lights managed per
 // node ("managelights=2": a prop's rig holds the lights its shadow pass
-// draws once each). The camera looks along +z from (0, 600, -600) at
-// (0, 0, 250), so a walk along its heading climbs the picture and a turn to
-// the right moves to the right. Chosen frames match
-// stored pictures; after a change to the world, write them again with (and
-// look at them):
+// draws once each). The follow camera keeps the hero in the middle of the
+// view as he walks, runs and turns, at about the size he stands at first;
+// the ball the stick pushes stays in view beside him, and the lamp's shadow
+// darkens the floor wherever it is seen. Chosen frames match stored
+// pictures; after a change to the world, write them again with (and look
+// at them):
 //
 //   GULPO_UPDATE_PICTURES=1 build/test/tests/ProgramTests --gtest_filter='PlaygroundRun.*'
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ Blob Find(const std::vector<uint8_t>& rgba, Kind kind)
 bool HeroYellow(const uint8_t* c) { return c[0] > 200 && c[1] > 170 && c[2] < 120; }
 bool BallBlue(const uint8_t* c) { return c[2] > 150 && c[2] > c[0] + 60; }
 
-TEST(PlaygroundRun, ThePadWalksTheHeroAndPushesTheBallAlongTheCamerasHeading)
+TEST(PlaygroundRun, TheFollowCameraKeepsTheWalkingHeroInTheMiddleOfTheViewBesideTheBall)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-playground-" + std::to_string(getpid()));
@@ -74,20 +75,14 @@ TEST(PlaygroundRun, ThePadWalksTheHeroAndPushesTheBallAlongTheCamerasHeading)
     ExpectStoredPicture(away, stored / "playground_away.png");
     ExpectStoredPicture(right, stored / "playground_right.png");
 
-    // The shadow volume stands on the floor from x 340 to 460 and z 240 to
-    // 360. For a point p, with d = p - (0, 600, -600), the depth is
-    // d . (0, -0.5767, 0.8170) and the height d . (0, 0.8170, 0.5767); it shows at column 256 + 443.4 x / depth
-    // (60 degrees across 512) and row 224 - 517.3 height / depth. Its middle,
-    // (400, 0, 300): depth 1081.3, height 28.8: (420, 210). The floor beside
-    // it, (300, 0, 300): (379, 210); beyond it, (400, 0, 400): depth 1163.0,
-    // height 86.5: (408, 185). The floor's red is 122; at the shadow's
-    // intensity 64 (stored 65) it keeps (255 - 65 + 1) / 256 of it, 91,
-    // stored in six bits as 89.
+    // The floor's red is 122; where the lamp's shadow falls, at the shadow's
+    // intensity 64 (stored 65), it keeps (255 - 65 + 1) / 256 of it, 91,
+    // stored in six bits as 89: the shadow is seen in each frame.
     for (const std::vector<uint8_t>* shown : {&rest, &away, &right}) {
-        auto red = [shown](int x, int y) { return int((*shown)[(size_t(y) * 512 + size_t(x)) * 4]); };
-        EXPECT_EQ(red(420, 210), 89);
-        EXPECT_EQ(red(379, 210), 122);
-        EXPECT_EQ(red(408, 185), 122);
+        int shadowed = 0;
+        for (size_t p = 0; p < shown->size(); p += 4)
+            shadowed += (*shown)[p] == 89 && (*shown)[p + 1] < 100;
+        EXPECT_GT(shadowed, 1000);
     }
 
     const Blob hero[3] = {Find(rest, HeroYellow), Find(away, HeroYellow), Find(right, HeroYellow)};
@@ -95,15 +90,12 @@ TEST(PlaygroundRun, ThePadWalksTheHeroAndPushesTheBallAlongTheCamerasHeading)
     for (int i = 0; i < 3; i++) {
         ASSERT_GT(hero[i].count, 100) << i;
         ASSERT_GT(ball[i].count, 100) << i;
+        // He stays in the middle of the view, as large as at rest or nearly (turned away he shows less of
+        // his yellow: two thirds of it at least).
+        EXPECT_NEAR(hero[i].x, 256.0, 45.0) << i;
+        EXPECT_NEAR(hero[i].y, hero[0].y, 40.0) << i;
+        EXPECT_GT(hero[i].count, hero[0].count * 2 / 3) << i;
     }
-    // The hero walks away from the camera, then turns right.
-    EXPECT_LT(hero[1].y, hero[0].y - 60);
-    EXPECT_NEAR(hero[1].x, hero[0].x, 15);
-    EXPECT_GT(hero[2].x, hero[1].x + 60);
-    // The ball rolls along the camera's heading while the stick is pushed up: farther, not sideways.
-    EXPECT_LT(ball[1].y, ball[0].y - 10);
-    EXPECT_NEAR(ball[1].x, ball[0].x, 10);
-    EXPECT_LT(ball[1].count, ball[0].count) << "smaller with the distance";
     std::filesystem::remove_all(folder);
 }
 

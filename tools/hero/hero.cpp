@@ -386,13 +386,17 @@ const HeroSegment kSegments[] = {
      }},
 };
 
-// Segments that play another's frames under a name of their own: riding a
-// dot chain he flaps along as he hovers (the chain carries him, and the
-// frames cost Zarvos Pit's package nothing more).
+// Segments that play others' frames under a name of their own, from the
+// first frame of one to the last of another: riding a dot chain he flaps
+// along as he hovers (the chain carries him), and the maze runner's cheer
+// for a cleared maze is the whole cheer, arm up, bounce and down (the frames
+// cost Zarvos Pit's package nothing more).
 const struct {
     const char* name;
-    const char* frames;
-} kSegmentAliases[] = {{"munchain", "jumphover"}};
+    const char* from;
+    const char* to;
+} kSegmentAliases[] = {{"munchain", "jumphover", "jumphover"},
+                       {"celebration", "celebration_start", "celebration_end"}};
 
 // The events of the segments: on a node, a number of frames into a segment.
 struct HeroEvent {
@@ -607,11 +611,15 @@ void heroMake(ActrSource* actor, std::vector<HeroTexture>* textures, int level)
         first += segment.frames;
     }
     for (const auto& alias : kSegmentAliases) {
-        const auto of = std::find_if(actor->segments.begin(), actor->segments.end(),
-                                     [&](const ActrSegment& segment) { return segment.name == alias.frames; });
-        if (of != actor->segments.end()) {
-            ActrSegment copy = *of;
+        const auto named = [&](const char* name) {
+            return std::find_if(actor->segments.begin(), actor->segments.end(),
+                                [&](const ActrSegment& segment) { return segment.name == name; });
+        };
+        const auto from = named(alias.from), to = named(alias.to);
+        if (from != actor->segments.end() && to != actor->segments.end()) {
+            ActrSegment copy = *from;
             copy.name = alias.name;
+            copy.lastFrame = to->lastFrame;
             actor->segments.push_back(copy);
         }
     }

@@ -150,6 +150,12 @@ void heroHeadClips(ActrSource* actor, ActrNode* head, ActrNode* mouth)
         actor->segments.push_back({segment.name, first * 1024, (first + segment.frames - 1) * 1024, 1024, ""});
         first += segment.frames;
     }
+    // The maze runner's cheer asks for "celebration": the cheer's frames under that name.
+    const auto cheer = std::find_if(actor->segments.begin(), actor->segments.end(),
+                                    [](const ActrSegment& segment) { return segment.name == "celebrate"; });
+    ActrSegment celebration = *cheer;
+    celebration.name = "celebration";
+    actor->segments.push_back(celebration);
 }
 
 }   // namespace

@@ -4,11 +4,16 @@
 
 #include "Framework/Events/TActorEventData.h"
 #include "Framework/Props/CActorResource.h"
+#include "bActor/bActorInstance.h"
+#include "bActor/bAnimTree.h"
 #include "bKernel/bString.h"
 
 int g_PLAYER_FORCE_IDLE = -1;
 
 namespace {
+
+// The value of the face's state node.
+constexpr uint32_t kFaceStateValue = 200;
 
 constexpr float kPendingDefaultBlend = 0.2f;
 constexpr int kMostChildren = 4;   // more than this and the weakest fading child goes
@@ -263,4 +268,41 @@ int CAnimTreeActorResource::AnimationResourceLoaded()
 void CAnimTreeActorResource::HandleEvent(TActorEventData* event)
 {
     HandleValidActionEvent(event, &m_validAction, &m_pValidActionNode);
+}
+
+_TBAnimTreeNode* CAnimTreeActorResource::PlayOnFace(_TBAnimTreeNode** face, unsigned int crc, const char* const* nodes,
+                                                    int count)
+{
+    _TBActorInstance* instance = fInstance;
+    if (!instance)
+        return nullptr;
+    if (!*face) {
+        *face = AttachStateNode(nullptr, 0, 0);
+        if (!*face)
+            return nullptr;
+        baAnimTreeSetNodeType_State(instance, *face, kFaceStateValue, 0);
+        baAnimTreeSetDebugName(*face, "Face");
+    }
+    _TBAnimTreeNode* node = AttachAnimationNode(*face, crc, 1.0f, 0.0f, 0, -1);
+    CFAnimationResource* set = GetAnimationResource();
+    _TBActorAnimSegment* segment = set ? set->FindSegment(crc) : nullptr;
+    if (!node || !segment)
+        return nullptr;
+    baAnimTreeSetNodeBlend(*face, 1.0f, 0.0f, 0.0f);
+    baAnimTreeSetActorNodeBlend(node, instance->nodes, 0.0f);
+    baAnimTreeSetNodeType_Animation(instance, node, segment, 1.0f, 0.0f, 4, 1);
+    for (int i = 0; i < count; i++)
+        if (_TBActorNodeInstance* part = baFindNode(instance->nodes, nodes[i]))
+            baAnimTreeSetActorNodeBlend(node, part, 1.0f);
+    return node;
+}
+
+void CAnimTreeActorResource::StopFace(CFActorResource* actor, _TBAnimTreeNode** face)
+{
+    if (!*face)
+        return;
+    baAnimTreeSetNodeBlend(*face, 0.0f, 0.0f, -1.0f);
+    if (actor && actor->fInstance)
+        baAnimTreeFlush(actor->fInstance, *face);
+    *face = nullptr;
 }

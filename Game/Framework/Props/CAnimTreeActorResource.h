@@ -81,6 +81,13 @@ public:
     void SetAnimSpeed(unsigned int crc, float speed);
     // '1' opens the valid-action window at the event's node, '0' closes it.
     void HandleEvent(TActorEventData* event);
+    // Plays the segment once under the face's state node ("Face", value 200, hung off the root on first use
+    // and kept in *face), weighing only the named actor nodes (those the actor has); the animation node, or
+    // null without an instance, face node or segment.
+    _TBAnimTreeNode* PlayOnFace(_TBAnimTreeNode** face, unsigned int crc, const char* const* nodes, int count);
+    // The face's state node fades out and is flushed from the actor's tree when it has an instance (a later
+    // play makes a new one); *face becomes null.
+    static void StopFace(CFActorResource* actor, _TBAnimTreeNode** face);
 
     int32_t m_validAction = 0;
     _TBActorNodeInstance* m_pValidActionNode = nullptr;

@@ -19,6 +19,7 @@
 #include "FrontEnd/CMenu.h"
 #include "FrontEnd/CMeshScrollBox.h"
 #include "FrontEnd/CMultiStringOverlay.h"
+#include "MiniGames/CMazeManager.h"
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "bKernel/heap/bHeap.h"
@@ -145,6 +146,25 @@ TEST_F(Menus, TheDeviceOpensAndClosesWithItsAnimationsAndSounds)
     const int closing = FramesWhile(ZOVUDEZOREZ_CLOSING, 60);
     EXPECT_GE(closing, 15);
     EXPECT_LE(closing, 25);
+    EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_IDLE);
+    EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
+}
+
+// A high-score maze restarted while the pause screen is open (a level asked
+// for meanwhile) shuts the screen down as its own close does: the device
+// sinks through its "close" before the screen goes.
+TEST_F(Menus, AMazeRestartShutsThePauseScreenDownThroughItsClose)
+{
+    OpenPause();
+    ASSERT_NE(game->m_pMazeManager, nullptr);
+    game->m_pMazeManager->RestartMazeLevel(0);
+    EXPECT_EQ(game->m_pMazeManager->m_state, MAZESTATE_RESTART);
+    ASSERT_EQ(pause->GetState(), ZOVUDEZOREZ_CLOSING);
+    EXPECT_TRUE(manager->IsActive(FRONTEND_STATUS)) << "open until the device has sunk";
+    Frame();
+    EXPECT_TRUE(pause->m_pDevice->fActor->IsAnimPlaying()) << "close";
+    const int closing = FramesWhile(ZOVUDEZOREZ_CLOSING, 60);
+    EXPECT_GE(closing, 14);
     EXPECT_EQ(pause->GetState(), ZOVUDEZOREZ_IDLE);
     EXPECT_FALSE(manager->IsActive(FRONTEND_STATUS));
 }

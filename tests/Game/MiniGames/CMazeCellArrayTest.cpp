@@ -94,6 +94,27 @@ TEST_F(MazeGrid, TilePositionsAreExtrapolatedOutsideTheGrid)
     EXPECT_EQ(maze->ReachedDistanceFromTile(origin, 7, 7, 1000.0f), 0);
 }
 
+// The arrival distance is measured in the floor's plane: a mover on the floor
+// under a raised dot or pill centre is on it, one a distance off to the side
+// is not, whatever the height between them.
+TEST_F(MazeGrid, ReachingATileIsMeasuredInTheFloorsPlane)
+{
+    Grid({".o", "  "})->SetTilesAndPopulate();
+    for (int x : {0, 1}) {
+        SCOPED_TRACE(x);
+        float centre[4], floor[4];
+        maze->GetMazeTilePosition(centre, x, 0);
+        maze->GetMazeTilePosition(floor, x, 1);
+        EXPECT_GE(centre[1] - floor[1], 25.0f) << "raised";
+        const float under[4] = {centre[0] + 3.0f, floor[1], centre[2] + 3.0f, 1.0f};
+        EXPECT_EQ(maze->ReachedDistanceFromTile(under, x, 0, 5.0f), 1) << "4.24 off in the plane";
+        const float aside[4] = {centre[0] + 4.0f, centre[1], centre[2] + 4.0f, 1.0f};
+        EXPECT_EQ(maze->ReachedDistanceFromTile(aside, x, 0, 5.0f), 0) << "5.66 off";
+        const float edge[4] = {centre[0], centre[1], centre[2] + 5.0f, 1.0f};
+        EXPECT_EQ(maze->ReachedDistanceFromTile(edge, x, 0, 5.0f), 0) << "strictly less";
+    }
+}
+
 // Two markers give their midpoint; a third moves it halfway towards itself.
 TEST_F(MazeGrid, FruitMarkersAndStartMarkersMeetHalfway)
 {

@@ -23,22 +23,6 @@
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 
-// Stands in for the maze's fixed camera while the camera nodes make none:
-// it stands where its node was placed, turned as the node is.
-class CMazeTestCamera : public CCamera {
-public:
-    explicit CMazeTestCamera(CFWorldNodeCamera* node) : CCamera(node->fName, node, FCAMERA_DEFAULTFLAGS)
-    {
-        m_kind = CAMERAKIND_FIXED;
-        for (CCameraState* state : {&m_resetState, &m_currentState, &m_wantedState}) {
-            bmVectorCopy(state->m_position, node->fTransform->fPosition);
-            state->m_mode = CAMERASTATE_ORIENTATION;
-            bmVectorCopy(state->m_target, node->fTransform->fOrientation);
-            state->m_fov = 60.0f;
-        }
-    }
-};
-
 struct MazeLevel : DemoLevelEnv {
     void SetUp() override
     {
@@ -53,19 +37,10 @@ struct MazeLevel : DemoLevelEnv {
         maze = game->m_pMazeManager;
         cameras = game->m_pCameraManager;
         cameras->Initialise();
-        auto* node = Get<CFWorldNodeCamera>(level, "mazecamera");
-        ASSERT_NE(node, nullptr);
-        if (!cameras->FindCameraByCRC(bkStringCRC("mazecamera", 0))) {
-            standIn = new ("File", 0, BALLOC_GAME) CMazeTestCamera(node);
-            cameras->AddCamera(standIn);
-        }
+        ASSERT_NE(Get<CFWorldNodeCamera>(level, "mazecamera"), nullptr);
     }
     void TearDown() override
     {
-        if (standIn) {
-            cameras->RemoveCamera(standIn);
-            standIn->Release();
-        }
         cameras->Shutdown();
         game->m_pStaticWorld = nullptr;
         delete game->m_pEffectManager;
@@ -167,6 +142,5 @@ struct MazeLevel : DemoLevelEnv {
     CMazeCellArray* cells = nullptr;
     CMazeManager* maze = nullptr;
     CCameraManager* cameras = nullptr;
-    CMazeTestCamera* standIn = nullptr;
     CPropMazeGulpo* runner = nullptr;
 };

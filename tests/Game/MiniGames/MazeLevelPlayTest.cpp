@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 
 #include "MazeLevelEnv.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
@@ -141,19 +143,24 @@ TEST_F(MazeLevelPlay, ALevelMazeWonSetsItsBitAndGivesTheLevelBackWithItsScore)
     EXPECT_EQ(game->m_pLevelWorld->m_levelFlags & LEVELFLAG_MAZEDONE, 0u) << "set on leaving";
 
     // "MAZE_COMPLETE" stands until Cross; the fade out, then the level is given back.
-    Play(30);
-    EXPECT_EQ(maze->m_state, MAZESTATE_COMPLETE);
-    // Meanwhile the maze camera eases its eye towards 600 above the runner
-    // and 400 towards -Z, keeping its turn: its target stays an orientation
-    // (a unit quaternion), so the maze stays in view.
     CCamera* top = cameras->TopCamera();
     ASSERT_NE(top, nullptr);
+    float eye[3];
+    std::memcpy(eye, top->fTransform->fPosition, sizeof eye);
+    Play(30);
+    EXPECT_EQ(maze->m_state, MAZESTATE_COMPLETE);
+    // Meanwhile the maze camera glides its eye towards 600 above the runner
+    // and 400 towards -Z at the maze camera's rate, 2 % of the gap a frame:
+    // after 30 frames 0.98^30 = 0.5455 of the gap is left. It keeps its turn:
+    // its target stays an orientation (a unit quaternion), so the maze stays
+    // in view.
     ASSERT_EQ(top->m_currentState.m_mode, CAMERASTATE_ORIENTATION);
-    const float* wanted = top->m_wantedState.m_position;
+    const float* shown = top->fTransform->fPosition;
     const float* at = runner->fTransform->fPosition;
-    EXPECT_NEAR(wanted[0], at[0], 0.01f);
-    EXPECT_NEAR(wanted[1], at[1] + 600.0f, 0.01f);
-    EXPECT_NEAR(wanted[2], at[2] - 400.0f, 0.01f);
+    const float goal[3] = {at[0], at[1] + 600.0f, at[2] - 400.0f};
+    for (int axis = 0; axis < 3; axis++)
+        EXPECT_NEAR(shown[axis], goal[axis] + 0.5455f * (eye[axis] - goal[axis]), 0.5f) << axis;
+    EXPECT_GT(std::fabs(eye[1] - goal[1]), 300.0f) << "from high over the maze";
     for (const float* turn : {top->m_wantedState.m_target, top->m_currentState.m_target})
         EXPECT_NEAR(turn[0] * turn[0] + turn[1] * turn[1] + turn[2] * turn[2] + turn[3] * turn[3], 1.0f, 1e-3f);
     PressCross();

@@ -6,6 +6,8 @@
 // the Pit's) and the HUD's subtitle line.
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@
 #include "MiniGames/CMazeManager.h"
 #include "MiniGames/CPropMazeGulpo.h"
 #include "Audio/CMusicManager.h"
+#include "Cameras/CCameraManager.h"
+#include "Cameras/CCamera.h"
+#include "bActor/bActorInstance.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CHudBase.h"
 #include "bKernel/bString.h"
@@ -47,6 +52,10 @@ struct SMazeFrame {
     int reverb = -1;               // the global reverb level
     int mazeMusic = -1, pitMusic = -1;   // the streams' states, -1 when not there
     std::u16string subtitle;       // the HUD's subtitle line while its item is on screen
+    float camera[3] = {};          // where the camera on top of the stack stands
+    float runner[3] = {};          // where the maze hero stands
+    float armR[4] = {};            // the turns of the maze hero's right arm and leg
+    float legR[4] = {};
 };
 std::vector<SMazeFrame> g_maze;
 
@@ -85,7 +94,19 @@ public:
                 if (maze->m_pMazeGulpo && maze->m_pMazeGulpo->m_pFaceAttachments &&
                     maze->m_pMazeGulpo->m_pFaceAttachments->m_pCharacter)
                     frame.faceOn = maze->m_pMazeGulpo->m_pFaceAttachments->m_pCharacter->fName;
+                if (CPropMazeGulpo* runner = maze->m_pMazeGulpo) {
+                    if (runner->fTransform)
+                        std::memcpy(frame.runner, runner->fTransform->fPosition, sizeof frame.runner);
+                    _TBActorInstance* instance = runner->fActorResource ? runner->fActorResource->fInstance : nullptr;
+                    if (_TBActorNodeInstance* arm = instance ? baFindNode(instance->nodes, "armR") : nullptr)
+                        std::memcpy(frame.armR, arm->rotation, sizeof frame.armR);
+                    if (_TBActorNodeInstance* leg = instance ? baFindNode(instance->nodes, "legR") : nullptr)
+                        std::memcpy(frame.legR, leg->rotation, sizeof frame.legR);
+                }
             }
+            if (CCamera* camera = game->m_pCameraManager ? game->m_pCameraManager->TopCamera() : nullptr;
+                camera && camera->fTransform)
+                std::memcpy(frame.camera, camera->fTransform->fPosition, sizeof frame.camera);
             frame.mazeFlag = game->m_gameFlags & GAMEFLAG_MAZE3D;
             frame.score = game->m_player.Score();
             frame.lives = game->m_player.Lives();
@@ -145,6 +166,9 @@ struct ZarvosBonusMaze : GameBoot {
 // a life more, and all three maze lives were kept. The level's sound is held
 // and its reverb off while the maze runs, the maze's own music plays and its
 // win shows "Maze complete!"; the level's sound, reverb and music come back.
+// Through the win the camera glides from over the whole maze down to its
+// close view above the runner (600 up, 400 towards -Z) at the maze camera's
+// rate, 2 % of the way a frame, and the runner cheers.
 TEST_F(ZarvosBonusMaze, TheMazesStatesRunInTurnAndTheLevelComesBackWithTheScoreAndALife)
 {
     Run({"mode=BonusMazeProbe"}, kFrames, BONUSMAZE_PAD_SCRIPT);
@@ -213,6 +237,33 @@ TEST_F(ZarvosBonusMaze, TheMazesStatesRunInTurnAndTheLevelComesBackWithTheScoreA
     for (size_t i = complete + 20; g_maze[i].state == MAZESTATE_COMPLETE; i++, shown++)
         ASSERT_EQ(g_maze[i].subtitle, u"Maze complete!") << i;
     EXPECT_EQ(shown, 5 * 60 - 20);
+
+    size_t completeEnd = complete;
+    while (g_maze[completeEnd].state == MAZESTATE_COMPLETE)
+        completeEnd++;
+    const auto gap = [&](size_t i) {
+        const float* at = g_maze[i].camera;
+        const float* runner = g_maze[i].runner;
+        const float goal[3] = {runner[0], runner[1] + 600.0f, runner[2] - 400.0f};
+        return std::hypot(goal[0] - at[0], goal[1] - at[1], goal[2] - at[2]);
+    };
+    const float startGap = gap(complete);
+    EXPECT_GT(startGap, 300.0f) << "the whole maze in view as the last dot goes";
+    for (size_t i = complete; i + 1 < completeEnd; i++) {
+        const float* a = g_maze[i].camera;
+        const float* b = g_maze[i + 1].camera;
+        const float step = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+        ASSERT_LE(step, 0.021f * gap(i) + 0.01f) << i << ": no cut";
+        ASSERT_GE(step, 0.019f * gap(i) - 0.01f) << i << ": gliding";
+    }
+    EXPECT_LT(gap(completeEnd - 1), 0.01f * startGap) << "at the close view by the end";
+
+    // The cheer (70 frames): the arm goes up over 20, he bounces on his legs for 30, and the arm comes down.
+    int moves = 0;
+    for (size_t i = complete; i + 1 < completeEnd; i++)
+        moves += std::memcmp(g_maze[i].armR, g_maze[i + 1].armR, sizeof g_maze[i].armR) != 0 ||
+                 std::memcmp(g_maze[i].legR, g_maze[i + 1].legR, sizeof g_maze[i].legR) != 0;
+    EXPECT_GT(moves, 30) << "he cheers";
 
     const SMazeFrame& last = g_maze.back();
     // The level's sound back: nothing paused, the reverb as it was, the Pit's music again and the maze's gone.
