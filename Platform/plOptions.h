@@ -8,7 +8,7 @@
 struct plOptions {
     int frames = -1;          // --frames N: stop after N frames (-1: run until quit)
     std::string disc = "disc";   // --disc DIR
-    bool discNamed = false;      // --disc was given: its folder must be there
+    bool discNamed = false;      // --disc was given (else the default folder is checked and named)
     std::string hostDir;      // --hostdir DIR
     std::string dumpFrames;   // --dump-frames DIR
     std::string dumpSound;    // --dump-sound FILE: the sound output as a WAV file
@@ -38,7 +38,7 @@ struct plOptions {
 // a bad option. The remaining arguments keep their order; argv[0] stays.
 bool plParseOptions(std::vector<std::string>& args, plOptions& options, std::string& error);
 // Checks before the run that the places the options name can be used: a
-// disc folder named is there, the frame-dump and card folders can be made
+// disc folder (the default one too) is there, the frame-dump and card folders can be made
 // and written, the sound file can be written. Returns false and an error text
 // on the first that cannot.
 bool plCheckOptions(const plOptions& options, std::string& error);

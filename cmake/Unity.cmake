@@ -77,6 +77,7 @@ set(GULPO_UNITY_ALONE
   benchmarks/fePackageBench.cpp                                               # Discard
   benchmarks/frWorldModeBench.cpp                                             # kNodes
   benchmarks/frWorldNodeBench.cpp                                             # kNodes BenchWorld
+  benchmarks/gSplineBench.cpp                                                 # kPositions
   benchmarks/frWorldRenderBench.cpp                                           # kNodes
   benchmarks/gCheckpointBench.cpp                                             # kSectors BenchWorld
   benchmarks/gScriptConditionBench.cpp                                        # kKinds Level

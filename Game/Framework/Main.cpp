@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    // The log goes out line by line, to a pipe (| tee) as to a terminal.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> args(argv, argv + argc);
     plOptions options;
     std::string error;

@@ -214,14 +214,16 @@ bool plParseOptions(std::vector<std::string>& args, plOptions& options, std::str
 
 bool plCheckOptions(const plOptions& options, std::string& error)
 {
-    // Without --disc, a missing default folder is a drive without a disc.
+    // The default folder is checked as a named one: without a disc the game
+    // would run black and say nothing.
+    const std::string hint = options.discNamed ? "" : " (--disc DIR names the disc)";
     std::error_code code;
-    if (options.discNamed && !std::filesystem::exists(options.disc, code)) {
-        error = "the disc folder '" + options.disc + "' does not exist";
+    if (!std::filesystem::exists(options.disc, code)) {
+        error = "the disc folder '" + options.disc + "' does not exist" + hint;
         return false;
     }
-    if (options.discNamed && !std::filesystem::is_directory(options.disc, code)) {
-        error = "the disc '" + options.disc + "' is not a folder";
+    if (!std::filesystem::is_directory(options.disc, code)) {
+        error = "the disc '" + options.disc + "' is not a folder" + hint;
         return false;
     }
     if (!options.dumpFrames.empty()) {

@@ -21,10 +21,29 @@ struct ProgramRun {
     std::string output;   // standard output and error together
 };
 
-// The program run with the arguments (words for a shell), waited for.
-inline ProgramRun RunProgram(const std::string& arguments)
+// An empty folder, the disc of the runs that name none (one for every
+// program, which none writes into).
+inline const std::string& EmptyDisc()
 {
-    const std::string command = std::string(GULPOVIA_PATH) + " " + arguments + " 2>&1";
+    static const std::string folder = [] {
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / "gulpovia-empty-disc";
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return folder;
+}
+
+// The program run with the arguments (words for a shell), waited for. A run
+// that names no --disc plays an empty one: the program refuses a default
+// folder that is not there. With a working folder, the program runs there
+// and takes the arguments as they are.
+inline ProgramRun RunProgram(const std::string& arguments, const std::string& workingFolder = {})
+{
+    std::string command = std::string(GULPOVIA_PATH) + " " + arguments + " 2>&1";
+    if (!workingFolder.empty())
+        command = "cd '" + workingFolder + "' && " + command;
+    else if (arguments.find("--disc ") == std::string::npos)
+        command = std::string(GULPOVIA_PATH) + " --disc " + EmptyDisc() + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ProgramRun run{-1, {}};
     if (!pipe)

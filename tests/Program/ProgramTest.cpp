@@ -127,7 +127,8 @@ TEST(Program, AClassThatIsNotAModeIsRefusedAsAMode)
     }
 }
 
-// The smallest display shows pictures: 16 pixels by 2 lines.
+// The smallest display shows pictures: 16 pixels by 2 lines. Each size is
+// said once, as given and as taken.
 TEST(Program, DisplaySizesBelowTheSmallestOpenTheSmallestDisplay)
 {
     const std::filesystem::path folder =
@@ -135,10 +136,11 @@ TEST(Program, DisplaySizesBelowTheSmallestOpenTheSmallestDisplay)
     std::filesystem::remove_all(folder);
     const ProgramRun run = RunProgram("--frames 3 --dump-frames " + folder.string() + " xres=0 yres=-5");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("bChooseDisplay: Unsupported X-res (1), defaulting to min: 16"), std::string::npos)
+    EXPECT_NE(run.output.find("CFSystem: Unsupported X-res (0), defaulting to min: 16\n"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("bChooseDisplay: Unsupported Y-res (1), defaulting to min: 2"), std::string::npos)
+    EXPECT_NE(run.output.find("CFSystem: Unsupported Y-res (-5), defaulting to min: 2\n"), std::string::npos)
         << run.output;
+    EXPECT_EQ(run.output.find("bChooseDisplay: Unsupported"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("bStartDisplay: Set (16x2)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     int width = 0, height = 0;

@@ -89,7 +89,3 @@ class CFWorldNode;
 #define GAME_DECLARE_NODE_FACTORY(nodeClass) CFWorldNode* NodeFactory_##nodeClass();
 GAME_NODE_CLASSES(GAME_DECLARE_NODE_FACTORY)
 #undef GAME_DECLARE_NODE_FACTORY
-
-// A placeholder factory: no node yet, so the world's per-type default serves.
-#define GAME_NODE_FACTORY_PLACEHOLDER(nodeClass) \
-    CFWorldNode* NodeFactory_##nodeClass() { return nullptr; }

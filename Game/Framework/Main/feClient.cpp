@@ -17,6 +17,7 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/CFSystem.h"
+#include "feCore/fSettingsCheck.h"
 #include "frRuntime/CFEntityClass.h"
 #include "frRuntime/frRegistries.h"
 #include "frRuntime/frRuntime.h"
@@ -102,6 +103,9 @@ void feRegisterClientClasses()
         frRegisterNodeFactory(node.className, node.factory);
     ReleaseLeftoverEntityClasses();
     frInitRuntimeEx(GAME_ENTITYCLASSES);
+    // A setting nothing reads, or a number that is not one, is said once.
+    const char* const gameSettings[] = {GAME_WIDESCREEN, GAME_SOAK, nullptr};
+    feCheckSettings(gameSettings);
 }
 
 void feClientEnterMainLoop()

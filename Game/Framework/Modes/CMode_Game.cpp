@@ -50,7 +50,6 @@ CMode_Game* CMode_Game::m_pModeGame;
 namespace {
 
 constexpr const char* GAME_GENERICPACKAGE = "s_generic";
-constexpr const char* GAME_SOAK = "soak";
 constexpr const char* GAME_SCREENFADE = "ScreenFade";
 constexpr const char* GAME_LOADINGKEY = "LOADING";
 constexpr int8_t GAME_UPDATE_ORDER = 0;

@@ -93,6 +93,8 @@ enum ECheckpointRequest : int32_t {
     CHECKPOINT_SAVE = 4,
 };
 
+// The start-up setting that runs the soak test (any value).
+constexpr const char* GAME_SOAK = "soak";
 constexpr int GAMEOPTIONS_SIZE = 3680;
 constexpr int UNLOCKABLES_SIZE = 64;
 

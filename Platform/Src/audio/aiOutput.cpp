@@ -2,6 +2,8 @@
 // interrupt context by a periodic alarm; headless frames can go to a WAV
 // file, in a window to the sound device.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,22 +88,54 @@ void CloseDumpAtExit()
     CloseDump(TheOutput());
 }
 
+// Standard error goes nowhere while it lives: the sound libraries below SDL
+// print their own lines as they look for a device, which the game's one line
+// says better.
+class QuietLibraries {
+public:
+    QuietLibraries()
+    {
+        std::fflush(stderr);
+        kept_ = dup(STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (kept_ >= 0 && nowhere >= 0)
+            dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            close(nowhere);
+    }
+    ~QuietLibraries()
+    {
+        if (kept_ < 0)
+            return;
+        dup2(kept_, STDERR_FILENO);
+        close(kept_);
+    }
+    QuietLibraries(const QuietLibraries&) = delete;
+    QuietLibraries& operator=(const QuietLibraries&) = delete;
+
+private:
+    int kept_ = -1;
+};
+
 // Without a device the game runs on silent, and says so once.
 void OpenDevice(Output& output)
 {
     if (output.device && output.deviceRate == output.rate)
         return;
-    if (output.device)
-        SDL_CloseAudioDevice(output.device);
-    output.device = 0;
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_AudioSpec want{};
-        want.freq = int(output.rate);
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 512;
-        output.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        output.deviceRate = output.rate;
+    {
+        QuietLibraries quiet;
+        if (output.device)
+            SDL_CloseAudioDevice(output.device);
+        output.device = 0;
+        if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{};
+            want.freq = int(output.rate);
+            want.format = AUDIO_S16SYS;
+            want.channels = 2;
+            want.samples = 512;
+            output.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+            output.deviceRate = output.rate;
+        }
     }
     if (output.device) {
         SDL_PauseAudioDevice(output.device, 0);

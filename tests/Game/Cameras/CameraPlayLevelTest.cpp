@@ -254,7 +254,9 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
             // from (256, 224)): the yellow post's near face 1650 ahead spans columns 233 to 279 and rows 179
             // (its top, 83.3 above the eye) to 397; the floor's far edge (1900 ahead) on row 374, black
             // between it and the horizon; the red and blue posts (750 ahead, 750 to either side) out of
-            // sight.
+            // sight. The floor is checked above row 392: below it, in this state, the player sees the
+            // bottom widescreen bar (60 of the screen's 480 units, 56 rows), which the overlay mode draws
+            // and this level's views do not.
             Shoot("play_cutscene.png");
             ExpectYellow(256, 290);
             ExpectYellow(240, 190);
@@ -262,8 +264,8 @@ TEST_F(CameraPlayLevel, TheHeroWalksThroughTheHintBoxesAndEveryCameraTakesItsTur
             ExpectSeen(256, 150, kBlack);
             ExpectSeen(226, 290, kBlack);
             ExpectSeen(100, 330, kBlack);
-            ExpectSeen(100, 420, kFloor);
-            ExpectSeen(480, 420, kFloor);
+            ExpectSeen(100, 383, kFloor);
+            ExpectSeen(480, 383, kFloor);
         }
         EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 7, 8, 9, 0}));
         EXPECT_TRUE(streamed) << "the speech stream played";

@@ -13,12 +13,17 @@
 #include "Audio/CMusicManager.h"
 #include "Cameras/CCameraManager.h"
 #include "Cameras/CWorldNodeCamera.h"
+#include "Characters/CPropGulpo.h"
+#include "Dialogue/CGulpoAttachmentManager.h"
+#include "Dialogue/FaceAttachmentParts.h"
 #include "Dialogue/CCutsceneLocator.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/Main/GameNodeFactories.h"
 #include "Framework/Managers/CCharacterManager.h"
 #include "Framework/Overlays/COverlaySet.h"
 #include "Framework/Player/CControllers.h"
+#include "Framework/Props/CActorResource.h"
+#include "Framework/Props/CPropAttachment.h"
 #include "Framework/Props/CPropCharacter.h"
 #include "Framework/Props/CSimpleAnimObject.h"
 #include "GameSchema/fEntityClasses.h"
@@ -298,21 +303,52 @@ TEST_F(Cutscenes, CutsceneFourReattachesItsNamedMember)
 }
 
 // In the robot rival's levels he is the main character: he is shown again,
-// but the hero's face steps are not his.
+// but the hero's face steps are not his, even when he is a character with
+// face parts of his own; the hero gets his eyes back.
 TEST_F(Cutscenes, LeavingShowsTheMainCharacterAndGivesOnlyTheHeroHisFace)
 {
-    auto* rival = new ("File", 0, BALLOC_GAME) CPropCharacter;
-    rival->InitNode();
-    rival->fEntityClass = new ("File", 0, BALLOC_GAME) CFEntityClass;
-    rival->fEntityClass->fId = FENTITYCLASSID_MEKKOPLAYABLE;
-    rival->fFlags &= ~FWORLDNODE_SHOWN;
+    const struct {
+        const char* what;
+        bool faced;   // a character with a face (the hero's kind), else a plain one
+        EFEntityClassId classId;
+        bool eyesBack;
+    } cases[] = {
+        {"the rival, a plain character", false, FENTITYCLASSID_MEKKOPLAYABLE, false},
+        {"the rival with face parts", true, FENTITYCLASSID_MEKKOPLAYABLE, false},
+        {"the hero", true, FENTITYCLASSID_GULPO, true},
+    };
     CCharacterManager* characters = level->GetCharacterManager();
-    characters->m_pMainCharacter = rival;
-    manager->Start(2);
-    RunUntil(CUTSCENESTATE_IDLE);
-    EXPECT_TRUE(rival->fFlags & FWORLDNODE_SHOWN);
-    characters->m_pMainCharacter = nullptr;
-    delete rival;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPropCharacter* main = c.faced ? new ("File", 0, BALLOC_GAME) CPropGulpo
+                                       : new ("File", 0, BALLOC_GAME) CPropCharacter;
+        main->InitNode();
+        main->fEntityClass = new ("File", 0, BALLOC_GAME) CFEntityClass;
+        main->fEntityClass->fId = c.classId;
+        main->fFlags &= ~FWORLDNODE_SHOWN;
+        CGulpoAttachmentManager face;
+        CPropAttachment eyes[2];
+        CActorResource eyeActors[2] = {{0u, "left", 0, 0}, {0u, "right", 0, 0}};
+        for (int i = 0; i < 2; i++) {
+            eyes[i].fActorResource = &eyeActors[i];
+            face.m_pParts[GULPOPART_LEFTEYE + i] = &eyes[i];
+            face.SetAttachmentVisible(GULPOPART_LEFTEYE + i, 0);
+        }
+        if (c.faced)
+            static_cast<CPropGulpo*>(main)->m_pAttachmentManager = &face;
+        characters->m_pMainCharacter = main;
+        manager->Start(2);
+        RunUntil(CUTSCENESTATE_IDLE);
+        EXPECT_TRUE(main->fFlags & FWORLDNODE_SHOWN);
+        for (int i = 0; i < 2; i++)
+            EXPECT_EQ(FacePartHidden(&eyes[i]), !c.eyesBack) << i;
+        characters->m_pMainCharacter = nullptr;
+        if (c.faced)
+            static_cast<CPropGulpo*>(main)->m_pAttachmentManager = nullptr;
+        for (CPropAttachment& eye : eyes)
+            eye.fActorResource = nullptr;
+        delete main;
+    }
 }
 
 // A member that takes its animations from a package waits in state 1 while

@@ -526,6 +526,31 @@ TEST_F(MidBoss, TheChargeEffectsComeOnWhenSeventySixtiethsHavePassed)
     EXPECT_NEAR(boss->m_lightPos[2], g_MID_GAME_BOSS_LASER_OFFSET[2] - 200.0f, 0.01f);
 }
 
+// The charge shows while the boss charges and fires, the charge point
+// following him; in the frame the laser's time is up, the beam stops and
+// "fireend" plays, and the charge point no longer follows: moved in that
+// frame, it stays where the frame before left it.
+TEST_F(MidBoss, TheChargeShowsNoMoreOnceTheLaserHasFired)
+{
+    Phase(0, {1, 0, 0, 0, 0, 0});
+    CMidBossLaserState* laser = boss->m_laserState;
+    Body()->RequestStateChange(laser, false, false, nullptr, false);
+    laser->m_timer = 0.5f;
+    laser->m_charging = 1;
+    Frame(10.0f / 60.0f);
+    std::vector<float> before;
+    for (int i = 0; i < 10 && !laser->m_finished; i++) {
+        before.assign(boss->m_lightPos, boss->m_lightPos + 3);
+        Place(boss, 300.0f * float(i + 1), 0.0f, 0.0f);
+        laser->Update(boss);
+        if (!laser->m_finished)
+            EXPECT_NEAR(boss->m_lightPos[0], 300.0f * float(i + 1) + g_MID_GAME_BOSS_LASER_OFFSET[0], 0.01f)
+                << "following the boss, frame " << i;
+    }
+    ASSERT_EQ(laser->m_finished, 1);
+    EXPECT_EQ(std::vector<float>(boss->m_lightPos, boss->m_lightPos + 3), before) << "left where it was";
+}
+
 TEST_F(MidBoss, ASpawnModeWithNoSpawnerAbleToSpawnEndsAtItsNextUpdate)
 {
     CECMidGameBossPhase* phase = Phase(0, {2, 1, 0, 0, 0, 0});

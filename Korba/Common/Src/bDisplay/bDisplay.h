@@ -74,6 +74,12 @@ void bdSetPreFlipCallback(TBDisplayCallback callback, void* context);
 void bdSetRetraceCallback(TBDisplayCallback callback, void* context);
 extern int bInRetraceCallback;   // 1 while the retrace user callback runs
 
+// The smallest display, which smaller requests become: the frame buffer's
+// lines are laid out 16 pixels at a time, and the video shows at least two
+// lines.
+constexpr int BDISPLAY_MIN_WIDTH = 16;
+constexpr int BDISPLAY_MIN_HEIGHT = 2;
+
 // ---------------------------------------------------------------- life cycle
 int bInitDisplay();
 void bShutdownDisplay();

@@ -13,11 +13,6 @@ namespace {
 
 constexpr int BDISPLAY_MAX_WIDTH = 640;
 constexpr int BDISPLAY_HARDWARE_MAX_WIDTH = 720;
-// The smallest display, which smaller requests become: the frame buffer's
-// lines are laid out 16 pixels at a time, and the video shows at least two
-// lines.
-constexpr int BDISPLAY_MIN_WIDTH = 16;
-constexpr int BDISPLAY_MIN_HEIGHT = 2;
 constexpr unsigned short BDISPLAY_ALLOC = BHEAP_KIND_MALLOC | BMODULE_DISPLAY;
 
 TBDisplayCallback bRetraceCallback;

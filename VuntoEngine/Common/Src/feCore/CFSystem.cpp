@@ -51,21 +51,24 @@ static EBLanguageID fLanguageFromSettings()
     return bkGetSystemLanguage();
 }
 
-// A display size setting, at least the smallest size the display can open.
-static int fDisplaySize(const char* longKey, const char* shortKey, int defaultValue, char axis)
+// A display size setting, at least the smallest size the display opens (a
+// size of 0, negative or not a number becomes it, said here once rather than
+// again by the display); sizes above the largest it supports are clamped
+// when it opens.
+static int fDisplaySize(const char* longKey, const char* shortKey, int defaultValue, char axis, int smallest)
 {
     const int size = feEnvVarInt(longKey, shortKey, defaultValue);
-    if (size >= FSYS_MIN_DISPLAY_SIZE)
+    if (size >= smallest)
         return size;
-    bkPrintf("CFSystem: Unsupported %c-res (%d), defaulting to min: %d\n", axis, size, FSYS_MIN_DISPLAY_SIZE);
-    return FSYS_MIN_DISPLAY_SIZE;
+    bkPrintf("CFSystem: Unsupported %c-res (%d), defaulting to min: %d\n", axis, size, smallest);
+    return smallest;
 }
 
 void CFSystem::fInitialise()
 {
     fTargetFrameRate = float(feEnvVarInt(FSYSVAR_TARGET_FPS_STR, FSYSVAR_TARGET_FPS_SHORTSTR, FSYSVAR_TARGET_FPS_VAL));
-    fDisplayWidth = fDisplaySize(FSYSVAR_XRES_STR, FSYSVAR_XRES_SHORTSTR, FSYSVAR_XRES_VAL, 'X');
-    fDisplayHeight = fDisplaySize(FSYSVAR_YRES_STR, FSYSVAR_YRES_SHORTSTR, FSYSVAR_YRES_VAL, 'Y');
+    fDisplayWidth = fDisplaySize(FSYSVAR_XRES_STR, FSYSVAR_XRES_SHORTSTR, FSYSVAR_XRES_VAL, 'X', BDISPLAY_MIN_WIDTH);
+    fDisplayHeight = fDisplaySize(FSYSVAR_YRES_STR, FSYSVAR_YRES_SHORTSTR, FSYSVAR_YRES_VAL, 'Y', BDISPLAY_MIN_HEIGHT);
     fBitsPerPixel = feEnvVarInt(FSYSVAR_BPP_STR, FSYSVAR_BPP_SHORTSTR, FSYSVAR_BPP_VAL);
     fDepthBits = feEnvVarInt(FSYSVAR_ZDEPTH_STR, FSYSVAR_ZDEPTH_SHORTSTR, FSYSVAR_ZDEPTH_VAL);
     fDisplayFlags = uint32_t(feEnvVarInt(FSYSVAR_DISPFLAGS_STR, FSYSVAR_DISPFLAGS_SHORTSTR, FSYSVAR_DISPFLAGS_VAL));

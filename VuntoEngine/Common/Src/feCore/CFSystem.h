@@ -59,10 +59,6 @@ private:
 
 extern CFSystem* feSystem;
 
-// A display size setting below this (0, negative or not a number) becomes it;
-// sizes above the largest the display supports are clamped when it opens.
-constexpr int FSYS_MIN_DISPLAY_SIZE = 1;
-
 // Display flags the system adds to the setting.
 enum : uint32_t {
     FDISPFLAG_NTSC = 0x2,

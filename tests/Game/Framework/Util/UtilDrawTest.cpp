@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Enemies/CCharacterElectrocute.h"
 #include "Framework/Util/UtilDraw.h"
 #include "Framework/Util/UtilMaths.h"
 #include "Game/Framework/GameTestEnv.h"
@@ -176,6 +177,27 @@ TEST_F(ActorNodes, RandomNodesAvoidTheExcludedBranchAndAlwaysEnd)
     // Everything but the root lies below it: the root, at the latest after the draws run out.
     for (int draw = 0; draw < 50; draw++)
         EXPECT_EQ(UtilPickRandomNode(&actor, bkStringCRC("R", 0)), &nodes[0]);
+    actor.fInstance = nullptr;
+}
+
+// The bosses' bolts and death explosions draw among the nodes below a root,
+// the opposite of the exclusion above: never the root itself unless nothing
+// lies below it, and nothing without the root or an instance.
+TEST_F(ActorNodes, NodesBelowARootAreDrawnOnlyAmongItsDescendants)
+{
+    CFActorResource actor(0u, "nothing", 1, 0);
+    EXPECT_EQ(PickNodeBelow(&actor, bkStringCRC("R", 0)), nullptr) << "no instance";
+    actor.fInstance = &instance;
+    bHoldRand = 99;
+    std::vector<int> picked(4);
+    for (int draw = 0; draw < 200; draw++)
+        picked[PickNodeBelow(&actor, bkStringCRC("R", 0)) - nodes]++;
+    EXPECT_EQ(picked[0], 0) << "the root is not below itself";
+    EXPECT_GT(picked[1] * picked[2] * picked[3], 0) << "every node below it";
+    for (int draw = 0; draw < 20; draw++)
+        EXPECT_EQ(PickNodeBelow(&actor, bkStringCRC("A", 0)), &nodes[2]) << "A's only child";
+    EXPECT_EQ(PickNodeBelow(&actor, bkStringCRC("B", 0)), &nodes[3]) << "nothing below: the root itself";
+    EXPECT_EQ(PickNodeBelow(&actor, bkStringCRC("Z", 0)), nullptr) << "no such root";
     actor.fInstance = nullptr;
 }
 

@@ -248,6 +248,33 @@ TEST_F(GameSave, ASaveOverAFileCutShortMakesItWhole)
     }
 }
 
+// A save over a file longer than the save (a save followed by two more
+// sectors of other bytes) is written in place: the file keeps its length,
+// the save fills its first nine sectors and loads back, the bytes past it
+// stay, and the other file stays as it was.
+TEST_F(GameSave, ASaveOverALongerFileWritesInPlaceAndLoadsBack)
+{
+    std::vector<uint8_t> first = TestData(61632, 21);
+    ASSERT_EQ(Save(first, "ZRK5", "ZRK5A"), BGAMESAVE_SAVEOK);
+    ASSERT_EQ(Save(TestData(61632, 22), "ZRK5", "ZRK5B"), BGAMESAVE_SAVEOK);
+    const std::string other = CardFile("ZRK5B");
+    const std::string beyond(16384, '\xEE');
+    PutCardFile("ZRK5A", CardFile("ZRK5A") + beyond);
+    const std::vector<uint8_t> data = TestData(61632, 23);
+    ASSERT_EQ(Save(data, "ZRK5", "ZRK5A", 0), BGAMESAVE_SAVEOK);
+    const std::string file = CardFile("ZRK5A");
+    ASSERT_EQ(file.size(), 73728u + 16384u);
+    EXPECT_EQ(Get32(file, 5188), 61632u);
+    EXPECT_EQ(Get32(file, 5192), bkCRC32(data.data(), int(data.size()), 0));
+    EXPECT_EQ(std::memcmp(file.data() + 5280, data.data(), data.size()), 0);
+    EXPECT_EQ(file.substr(5280 + 61632, 73728 - 5280 - 61632), std::string(73728 - 5280 - 61632, '\0'));
+    EXPECT_EQ(file.substr(73728), beyond);
+    std::vector<uint8_t> back(61632);
+    EXPECT_EQ(Load(back, "ZRK5", "ZRK5A"), BGAMESAVE_LOADOK);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(CardFile("ZRK5B"), other);
+}
+
 // The decision works out the header size alone: handed the 3,680-byte
 // options block with a larger size, it reads no byte past the block, which
 // ends where an unreadable page begins.
