@@ -447,6 +447,11 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const SHeroBox rider = HeroBox(out);
     EXPECT_GT(FramePixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
+    // His rev kicks up dust between his feet: a dim warm grey (red over blue,
+    // red and green together) over his black shadow there, where without it
+    // the shadow shows alone.
+    const auto revDust = [](int r, int g, int b) { return r >= 40 && r <= 110 && r >= b + 12 && std::abs(r - g) <= 14; };
+    EXPECT_GT(FramePixels(out, 225, 270, 370, 395, revDust), 150);
 
     // Frame 6063: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5932) he stands well over
@@ -483,6 +488,16 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const auto grey125 = [](int r, int g, int b) { return r == 125 && g == 125 && b == 125; };
     EXPECT_EQ(FramePixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
     EXPECT_EQ(FramePixels(yellow, 452, 470, 370, 390, grey125), 0);
+    // The pill's glow round him lights the yard's floor beside him pale blue:
+    // its blue rises to its red or past it (the floor's own blue is 20 under
+    // its red), in the columns either side of him, where before the pellet
+    // none was.
+    const auto glowLit = [](int r, int, int b) { return r >= 130 && b >= r; };
+    const auto besideHim = [&](const std::vector<uint8_t>& rgba) {
+        return FramePixels(rgba, 200, 232, 240, 320, glowLit) + FramePixels(rgba, 280, 312, 240, 320, glowLit);
+    };
+    EXPECT_EQ(besideHim(yellow), 0);
+    EXPECT_GT(besideHim(chrome), 800);
 
     // Frame 6420: the coin he took spins over his hand as he celebrates it,
     // gold (its colour 255, 204, 25, lit: red over green, little blue)
