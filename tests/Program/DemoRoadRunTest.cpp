@@ -154,6 +154,41 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
     EXPECT_EQ(FramePixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, ShadowBlack), 0);
 }
 
+// The health panel at the bottom left, item 1 at (-200, -150) of the
+// 640 by 480 overlay screen (0.8 and 0.933 pixels a unit, (0, 0) at (256,
+// 224)). Its three chunks (t_hud_chunk, 40, 200, 60, drawn at 127: about
+// 37, 195, 56) stand at (-4, 23), (-20, 8) and (-4, -10) from it, pixels
+// (92, 342), (80, 356) and (92, 373); group 0's three frames (t_hud_shadow,
+// a black dot) at (-30, 30), (-30, -20) and the item node itself, pixels
+// (72, 336), (72, 382) and (96, 364). The lives stand in a column from
+// (-48, -20) up by 20 and then a column 16 to the left: the first three at
+// column 57, rows 382, 364 and 345, the fourth at (44, 382).
+struct SHealthPanel {
+    int fullChunks = 0, dimChunks = 0, lives = 0;
+};
+SHealthPanel ReadHealthPanel(const std::vector<uint8_t>& rgba)
+{
+    const auto at = [&](int x, int y) { return &rgba[(size_t(y) * 512 + size_t(x)) * 4]; };
+    SHealthPanel panel;
+    for (const auto& [x, y] : {std::pair{92, 342}, std::pair{80, 356}, std::pair{92, 373}}) {
+        const uint8_t* p = at(x, y);
+        if (p[1] >= 180 && p[0] <= 50 && p[2] <= 70)
+            panel.fullChunks++;
+        // A shattered chunk is drawn at 40 of 127: its green a third of the full one's.
+        if (std::abs(p[1] - 195 * 40 / 127) <= 4 && p[0] <= 20 && p[2] <= 25)
+            panel.dimChunks++;
+    }
+    for (const auto& [x, y] : {std::pair{72, 336}, std::pair{72, 382}, std::pair{96, 364}}) {
+        const uint8_t* p = at(x, y);
+        EXPECT_TRUE(p[0] < 10 && p[1] < 10 && p[2] < 10) << x << ", " << y << ": a group frame's dot";
+    }
+    for (const auto& [x, y] : {std::pair{57, 382}, std::pair{57, 364}, std::pair{57, 345}, std::pair{44, 382}}) {
+        const uint8_t* p = at(x, y);
+        panel.lives += p[0] >= 200 && p[1] >= 180 && p[2] <= 80;
+    }
+    return panel;
+}
+
 // Past the fence, in the traversal stretch.
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
@@ -232,8 +267,9 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
                                       " --pads " + DEMO_ROAD_PAD_SCRIPT +
                                       // the frames looked at below, the only ones drawn
                                       DrawOnly({1400, 1410, 1460, 1475, 1500, 1520, 1550, 1565, 2508, 2551, 3133, 3203,
-                                                3984, 4888, 5188, 5276, 5620, 5719, 5932, 6063, 6103, 6180, 6270, 6420,
-                                                6760, 6918, 6930, 7698, 7768, 8924, 9348, 9349, 9538, 9778, 10148}));
+                                                2542, 3984, 4888, 5188, 5276, 5620, 5719, 5932, 6063, 6103, 6180, 6270,
+                                                6420, 6760, 6918, 6930, 7400, 7698, 7768, 8924, 9348, 9349, 9538,
+                                                9778, 10148}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -272,6 +308,22 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     ExpectStoredPicture(roll, stored / "road_roll.png");
     EXPECT_EQ(FramePixels(walking, 236, 296, 420, 448, TrailYellow), 0);
     EXPECT_GT(FramePixels(roll, 236, 296, 420, 448, TrailYellow), 600);
+
+    // Frame 2542: "Select" has brought the HUD in: at the new game's full
+    // health all three chunks are full and three lives stand beside them, and
+    // no grey box is drawn in the panel. Frame 7400: after the turret's beam
+    // has hurt him the third chunk is dim and the extra life he took in the
+    // yard stands as a fourth icon.
+    const SHealthPanel full = ReadHealthPanel(ReadDumpedFrame(folder, 2542));
+    EXPECT_EQ(full.fullChunks, 3);
+    EXPECT_EQ(full.dimChunks, 0);
+    EXPECT_EQ(full.lives, 3);
+    const auto boxGrey = [](int r, int g, int b) { return r == g && g == b && r >= 100 && r <= 140; };
+    EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, 2542), 0, 160, 300, 440, boxGrey), 0);
+    const SHealthPanel hit = ReadHealthPanel(ReadDumpedFrame(folder, 7400));
+    EXPECT_EQ(hit.fullChunks, 2);
+    EXPECT_EQ(hit.dimChunks, 1);
+    EXPECT_EQ(hit.lives, 4);
 
     // Frame 3203: he walks back east through the fountain's settled dots,
     // some of them whole to his right (about 30 middle texels each, beside
@@ -395,6 +447,11 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const SHeroBox rider = HeroBox(out);
     EXPECT_GT(FramePixels(out, rider.left - 30, rider.right + 31, rider.bottom + 10, rider.bottom + 40, FerryGrey), 0)
         << "the platform's top below him";
+    // His rev kicks up dust between his feet: a dim warm grey (red over blue,
+    // red and green together) over his black shadow there, where without it
+    // the shadow shows alone.
+    const auto revDust = [](int r, int g, int b) { return r >= 40 && r <= 110 && r >= b + 12 && std::abs(r - g) <= 14; };
+    EXPECT_GT(FramePixels(out, 225, 270, 370, 395, revDust), 150);
 
     // Frame 6063: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5932) he stands well over
@@ -431,6 +488,16 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const auto grey125 = [](int r, int g, int b) { return r == 125 && g == 125 && b == 125; };
     EXPECT_EQ(FramePixels(chrome, 452, 470, 370, 390, grey125), 18 * 20);
     EXPECT_EQ(FramePixels(yellow, 452, 470, 370, 390, grey125), 0);
+    // The pill's glow round him lights the yard's floor beside him pale blue:
+    // its blue rises to its red or past it (the floor's own blue is 20 under
+    // its red), in the columns either side of him, where before the pellet
+    // none was.
+    const auto glowLit = [](int r, int, int b) { return r >= 130 && b >= r; };
+    const auto besideHim = [&](const std::vector<uint8_t>& rgba) {
+        return FramePixels(rgba, 200, 232, 240, 320, glowLit) + FramePixels(rgba, 280, 312, 240, 320, glowLit);
+    };
+    EXPECT_EQ(besideHim(yellow), 0);
+    EXPECT_GT(besideHim(chrome), 800);
 
     // Frame 6420: the coin he took spins over his hand as he celebrates it,
     // gold (its colour 255, 204, 25, lit: red over green, little blue)

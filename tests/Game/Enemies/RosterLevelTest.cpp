@@ -298,6 +298,22 @@ TEST_F(RosterRoad, TheHeroMeetsEachEnemyInTurn)
                 knotX[i] = goTo->fTransform->fPosition[0];
                 EXPECT_NEAR(goTo->fTransform->fPosition[2], 800.0f, 1.0f) << i;
                 EXPECT_LT(Flat(scrutters[i]->fTransform->fPosition, goTo->fTransform->fPosition), 100.0f) << i;
+                // Its two canopies, copied from the level's at its spawn, sit on its sockets.
+                const struct {
+                    CFWorldNode* canopy;
+                    const char* socket;
+                } wings[2] = {{scrutters[i]->m_leftCanopy, "attach_left"}, {scrutters[i]->m_rightCanopy, "attach_right"}};
+                for (const auto& wing : wings) {
+                    SCOPED_TRACE(wing.socket);
+                    ASSERT_NE(wing.canopy, nullptr) << i;
+                    ASSERT_NE(wing.canopy->fTransform, nullptr) << i << ": a canopy with no transform stays put";
+                    CFActorResource* body = scrutters[i]->fActorResource;
+                    _TFNodeInstancePtr* socket = body->GetNewNodeInstancePtr(bkStringCRC(wing.socket, 0));
+                    float at[4] = {};
+                    ASSERT_TRUE(socket && body->GetNodeInfo(socket, at, nullptr, nullptr)) << i;
+                    for (int k = 0; k < 3; k++)
+                        EXPECT_NEAR(wing.canopy->fTransform->fPosition[k], at[k], 1.0f) << i << ", " << k;
+                }
             }
         }
         fuseLit.Note(lit != nullptr, frame);

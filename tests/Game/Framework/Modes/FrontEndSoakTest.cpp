@@ -753,7 +753,7 @@ TEST_F(FrontEndSoak, TheLevelsCratesShareOneEnvironmentMapComeToRestAndSetOffThe
     }
     ASSERT_GE(started, 0) << "the blast went off";
     ASSERT_GE(finished, 0) << "and finished";
-    EXPECT_NEAR(float(finished - started) / 60.0f, 2.5f * 400.0f / 500.0f, 2.0f / 60.0f);
+    EXPECT_NEAR(float(finished - started) / 60.0f, 2.5f * 100.0f / 500.0f, 2.0f / 60.0f) << "its time scaled by its radius";
     EXPECT_EQ(g_frames[started - 1].wobble, 0.0f);
     // The view shakes and the pad rumbles twice: as the first crate crosses the plane, then as the blast,
     // switched on, explodes once; the shakes have died away by the end.
