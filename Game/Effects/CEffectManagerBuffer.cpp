@@ -10,15 +10,15 @@ namespace {
 
 char EFFECTS_BUFFER_TAG[] = "3D Verts";
 
-// The world whose buffer effects draw into; null without a level world. A
-// level whose world is absent from the disc holds no nodes and no buffer:
-// the effects drawn then are a start-up world's (`world=` over a disc without
-// that level), and they draw through the buffer of the world drawing them.
+// The world whose buffer effects draw into: the level world's. Before the
+// game has a level world, or when its world is absent from the disc, there
+// is no buffer of the level's: the effects drawn then are a start-up world's
+// (`world=`), and they draw through the buffer of the world drawing them.
 CFMode_World* LevelWorld()
 {
     const CMode_Game* game = CMode_Game::Get();
     CGameMode_World* const level = game ? game->m_pLevelWorld : nullptr;
-    if (level && level->GetState() == FWORLDSTATE_SCRIPTPARSEFAILED)
+    if (!level || level->GetState() == FWORLDSTATE_SCRIPTPARSEFAILED)
         if (CFMode_World* drawing = frCurrentWorld(nullptr))
             return drawing;
     return level;

@@ -32,8 +32,10 @@ namespace {
 
 // The side of the screen capture the squares show.
 constexpr int kHazeCaptureSize = 256;
-// Every haze vertex is mid-grey and half opaque.
-constexpr uint8_t kHazeGrey = 127;
+// Every haze vertex's colour and alpha: the stage doubles them, so 128 shows the captured screen as it was
+// (colour and alpha alike), where 127 would take one step of the frame's six-bit channels off it and the
+// squares would stand out dark.
+constexpr uint8_t kHazeGrey = 128;
 
 // A draw of -1 to 1 from the shared generator.
 float HazeRandSigned() { return float(bmRand()) * 6.103702e-05f - 1.0f; }

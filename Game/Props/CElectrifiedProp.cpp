@@ -126,8 +126,6 @@ void CElectrifiedProp::FindTriggerPlanes()
     if (found > ELECTRIFIED_MAX_PLANES)
         bkPrintf("%s has %d trigger planes, only the first %d are used\n", m_pChild->fName, found,
                  ELECTRIFIED_MAX_PLANES);
-    if (!found)
-        bkPrintf("No trigger planes added as descendents of %s\n", m_pChild->fName);
 }
 
 CFActorResource* CElectrifiedProp::ChildActor() const
@@ -177,6 +175,9 @@ void CElectrifiedProp::Init(EElectrifiedObjectStates phase)
     } else {
         FindElectricityActorNodes();
         if (m_numActorNodes == 0) {
+            // A prop without planes is at home with its actor's electricity nodes: only without them too is the
+            // lack of planes worth a line.
+            bkPrintf("No trigger planes added as descendents of %s\n", m_pChild->fName);
             bkPrintf("The electrified node %s, child of electrified object refpoint %s has no trigger nodes and no "
                      "actornodes, disabling\n",
                      m_pChild->fName, m_pOwner->fName);

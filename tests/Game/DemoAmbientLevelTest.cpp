@@ -103,16 +103,18 @@ TEST_F(DemoAmbientLevel, TheLampDrivesItsFlareAndTheFlightShowsTheEffects)
     // (387.0, 270.5); its size 30 is a half side: 16.55 pixels across and
     // 19.32 down, from 370.45 to 403.55 and from 251.2 to 289.8. Drawn without
     // blending, its spark's orange rim stands sharp on the dark grey beyond.
+    // The aurora's curtains reach down to it: their faint colour may lift a
+    // channel by one step of the six-bit frame (4).
     const std::vector<int> dark = {89, 89, 89};
     EXPECT_EQ(Pixel(369, 270), dark);
     EXPECT_EQ(Pixel(404, 270), dark);
-    EXPECT_EQ(Pixel(387, 250)[1], 89);
+    EXPECT_NEAR(Pixel(387, 250)[1], 89, 4);
     EXPECT_EQ(Pixel(387, 290), dark);
     for (int x : {371, 402}) {
         const std::vector<int> rim = Pixel(x, 270);
         EXPECT_EQ(rim[0], 255) << x;
-        EXPECT_NEAR(rim[1], 186, 3) << x;
-        EXPECT_NEAR(rim[2], 56, 3) << x;
+        EXPECT_NEAR(rim[1], 186, 4) << x;
+        EXPECT_NEAR(rim[2], 56, 4) << x;
     }
     EXPECT_EQ(Pixel(387, 260), (std::vector<int>{255, 255, 255})) << "the spark's white middle";
     // The spinning sprite at (-150, 80, 200), at (220.7, 271.6), shows its

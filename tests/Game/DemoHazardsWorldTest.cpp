@@ -76,6 +76,8 @@ TEST_P(HazardsWorld, TheFencePostsBoltRunsBetweenAdjacentLeckyNodes)
     EXPECT_FALSE(record->m_triggerPlaneMode);
     EXPECT_EQ(record->m_numActorNodes, 4);
     EXPECT_TRUE(fence->fFlags & FWORLDNODE_ENABLED);
+    // At home with its actor's nodes, the post without trigger planes is no matter for the log.
+    EXPECT_EQ(log.find("No trigger planes"), std::string::npos) << log;
     auto* bolt = dynamic_cast<CFWorldNodeElectricityEffect*>(world->FindNode("FenceBolt", nullptr, 1));
     ASSERT_NE(bolt, nullptr);
     std::set<int> firsts;

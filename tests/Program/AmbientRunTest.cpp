@@ -3,7 +3,7 @@
 // towards the block that hides the sun. Frame 60, a lightning flash lighting
 // the sky at the top right, frame 100, the sun's flare in full,
 // frame 200, the flare faded as the sun's rays graze the block, and frame
-// 240, the sun behind it, match stored pictures (the aurora, the haze's
+// 240, the sun behind it, match stored pictures (the aurora's green curtains, the haze's
 // squares over the hot strip and the moths round their lamp in each); after a
 // change to the world or its effects, write them again with (and look at them):
 //
@@ -64,10 +64,18 @@ TEST_P(AmbientRun, LightningFlashesAndTheSunsFlareGoesBehindTheBlockWhileTheDrif
     }
     EXPECT_EQ(before.Brightness(268, 100), after.Brightness(268, 100) + 12);
 
-    // The aurora's curtain hangs faint and grey at the top left, over the plain sky at the left edge.
-    auto curtain = [](int r, int g, int b) { return r + g + b >= 3 * 20; };
+    // The haze's squares over the hot strip show the screen behind them: down the strip's right side, where
+    // nothing else is drawn below the aurora, the floor inside it (column 428) is the floor beyond it (440).
+    for (const RunPicture* picture : {&before, &after})
+        for (int y = 140; y <= 350; y += 5)
+            for (int k = 0; k < 3; k++)
+                EXPECT_NEAR(picture->At(428, y)[k], picture->At(440, y)[k], 2) << "row " << y << " channel " << k;
+
+    // The aurora's curtains hang green across the top, through their rayed mask, over the plain sky at the
+    // left edge: a fifth of the top 160 rows at least, green above red by 12 or more.
+    auto curtain = [](int r, int g, int b) { return g >= r + 12 && g > b; };
     for (const RunPicture* picture : {&before, &after}) {
-        EXPECT_GT(Count(*picture, 40, 20, 220, 120, curtain), 5000);
+        EXPECT_GT(Count(*picture, 40, 0, 500, 160, curtain), 460 * 160 / 5);
         EXPECT_EQ(Count(*picture, 0, 20, 20, 120, curtain), 0);
     }
 

@@ -187,6 +187,9 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Zarvos Pit: the crates are falling"), std::string::npos) << "the level's echo";
+    // The pit's fence post, an electrified prop with its actor's electricity nodes and no trigger planes, is no
+    // matter for the log.
+    EXPECT_EQ(run.output.find("No trigger planes"), std::string::npos) << run.output;
 
     std::vector<SPicture> frames(kShown);
     for (int i = 0; i < kShown; i++) {

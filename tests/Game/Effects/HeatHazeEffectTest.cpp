@@ -224,8 +224,8 @@ TEST_F(HeatHaze, TheGridShowsTheScreenBehindItWarpedInsideAndScaledByHeight)
         EXPECT_NE(pair[0], 0.0f);
         EXPECT_NEAR(drawn[4].u, u + pair[0] * c.scale, 1e-5f);
         EXPECT_NEAR(drawn[4].v, v + pair[1] * c.scale, 1e-5f);
-        EXPECT_EQ(drawn[4].colour[0], 127);
-        EXPECT_EQ(drawn[4].colour[3], 127);
+        EXPECT_EQ(drawn[4].colour[0], 128);
+        EXPECT_EQ(drawn[4].colour[3], 128);
         level->Free();
     }
 }

@@ -420,6 +420,7 @@ TEST_F(ElectrifiedRecords, TooManyEffectsForTheActorNodesAndNoNodesAtAllDisable)
     CPropObjectBase* bare = Fence({});
     Hazard({bare});
     Tick(0.01f);
+    EXPECT_NE(log.find("No trigger planes added as descendents of Fence"), std::string::npos) << log;
     EXPECT_NE(log.find("The electrified node Fence, child of electrified object refpoint Hazard has no trigger nodes "
                        "and no actornodes, disabling"),
               std::string::npos);

@@ -315,9 +315,10 @@ int bCopyScreenToRenderTarget(_TBRenderTarget* target, _TBScreenAsTextureInfo*)
 
 int bdSetScreenAsTexture(int stage, unsigned int, _TBScreenAsTextureInfo* info)
 {
+    // Eight bits a channel, alpha included, whatever the display's depth: a picture drawn from the copy then
+    // matches the screen it was taken from, where 16-bit texels would darken and tint dark colours.
     if (!bScreenRenderTarget)
-        bScreenRenderTarget = bdCreateRenderTarget(bDisplayInfo.width, bDisplayInfo.height, bDisplayInfo.colourBits,
-                                                   0, BDRENDERTARGET_BITS);
+        bScreenRenderTarget = bdCreateRenderTarget(bDisplayInfo.width, bDisplayInfo.height, 32, 0, BDRENDERTARGET_BITS);
     if (!bScreenRenderTarget)
         return 0;
     bCopyScreenToRenderTarget(bScreenRenderTarget, info);

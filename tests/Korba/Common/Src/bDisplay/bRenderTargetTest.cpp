@@ -403,10 +403,13 @@ TEST_F(RenderTargets, TheScreenAsATextureIsMadeOnDemand)
     EXPECT_EQ(bRenderState.textures[0], &bScreenRenderTarget->texture);
     EXPECT_FLOAT_EQ(info.maxU, 400.0f / 512.0f);
     EXPECT_FLOAT_EQ(info.maxV, 400.0f / 512.0f);
-    // the display's 16 colour bits: RGB565
+    // Eight bits a channel whatever the display's 16 colour bits: the cleared colour as it was, where RGB565
+    // would give (198, 65, 33).
+    EXPECT_EQ(bScreenRenderTarget->colourBits, 32);
     const Colour c = Texel(bScreenRenderTarget, 300, 200);
-    EXPECT_EQ(c.r, 198);
-    EXPECT_EQ(c.b, 33);
+    EXPECT_EQ(c.r, 195);
+    EXPECT_EQ(c.g, 65);
+    EXPECT_EQ(c.b, 32);
     bdEndScreenAsTexture();
     EXPECT_EQ(bScreenRenderTarget, nullptr);
     EXPECT_EQ(bRenderState.textures[0], nullptr);

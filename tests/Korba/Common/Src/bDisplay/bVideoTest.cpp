@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -782,7 +783,9 @@ std::vector<int16_t> ToolTrack(const std::string& name)
 // The movies the build makes, as the game plays them (flags 0x241 for a
 // splash): a card's colour, a pass a frame, and the sound heard sample by
 // sample: the tool's whole track at full volume (the player's gain is 1 at
-// the game's volume 255), with silence before and after.
+// the game's volume 255), with silence before and after. The splash movies
+// move: their bar, white on the first picture, has faded to its lit colour
+// by the last, and is part way between half way through.
 TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
 {
     struct Case {
@@ -790,13 +793,15 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
         int frames;
         int x, y;            // a place on the card, worked out from its drawing
         uint8_t rgb[3];
+        bool splash;         // a splash card, whose bar (256, 337) fades from white to `lit`
+        uint8_t lit[3];
     };
     const Case cases[] = {
-        {"Vexlo", 60, 256, 200, {250, 210, 40}},       // the diamond's centre
-        {"Zarvo", 60, 256 + 75, 210, {60, 200, 90}},   // on the ring
-        {"ZRK5_CS1", 180, 380, 100, {250, 230, 120}},  // the sun
-        {"Attract", 240, 170, 310, {250, 215, 40}},    // the hero, below his eyes
-        {"ZRK5_CS8", 180, 115, 110, {235, 235, 210}},  // the moon's crescent
+        {"Vexlo", 60, 256, 200, {250, 210, 40}, true, {250, 200, 60}},   // the diamond's centre
+        {"Zarvo", 60, 256 + 75, 210, {60, 200, 90}, true, {60, 200, 90}},   // on the ring
+        {"ZRK5_CS1", 180, 380, 100, {250, 230, 120}, false, {}},           // the sun
+        {"Attract", 240, 170, 310, {250, 215, 40}, false, {}},             // the hero, below his eyes
+        {"ZRK5_CS8", 180, 115, 110, {235, 235, 210}, false, {}},           // the moon's crescent
     };
     Start();
     plDiscSetRoot(DEMO_DISC_PATH);
@@ -809,10 +814,17 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
         polls = 0;
         uint8_t pixel[4] = {};
         bool read = false;
+        // The bar's middle on each picture shown.
+        std::vector<std::array<uint8_t, 4>> bar;
         onDrawn = [&] {
             if (!read && THPPlayerDisplayedFrame() >= 0)
                 plGXReadEFB(c.x, c.y, 1, 1, pixel);
             read = read || THPPlayerDisplayedFrame() >= 0;
+            const int shown = THPPlayerDisplayedFrame();
+            if (shown >= 0 && size_t(shown) == bar.size()) {
+                bar.emplace_back();
+                plGXReadEFB(256, 337, 1, 1, bar.back().data());
+            }
         };
         plAudioCapture(true);
         EXPECT_EQ(Play(path.c_str(), 0x241), BVIDEORESULT_ENDED);
@@ -823,6 +835,18 @@ TEST_F(VideoTest, TheDemoDiscsMoviesPlayWithTheirCardsAndSound)
             EXPECT_NEAR(pixel[k], c.rgb[k], 4) << k;
         // A pass each two retraces: one per frame.
         EXPECT_NEAR(polls, c.frames, 4);
+        if (c.splash) {
+            ASSERT_EQ(int(bar.size()), c.frames);
+            const std::array<uint8_t, 4>& first = bar.front();
+            const std::array<uint8_t, 4>& middle = bar[size_t(c.frames / 2)];
+            const std::array<uint8_t, 4>& last = bar.back();
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(first[k], 255, 4) << k;
+                EXPECT_NEAR(last[k], c.lit[k], 4) << k;
+                // Half way through the second's fade (pictures 15 to 45) the bar is half way between.
+                EXPECT_NEAR(middle[k], (255 + c.lit[k]) / 2, 12) << k;
+            }
+        }
 
         // The track from its first sound, lined up on the first sound heard.
         const std::vector<int16_t> track = ToolTrack(c.name);
