@@ -209,6 +209,8 @@ void Movies()
     };
     Seed("thp", "plain.thp", Made(stream(3, false, false), movieBuildThp));
     Seed("thp", "sound.thp", Made(stream(3, true, true), movieBuildThp));
+    Seed("thpPlayer", "plain.thp", Made(stream(3, false, false), movieBuildThp));
+    Seed("thpPlayer", "sound.thp", Made(stream(3, true, true), movieBuildThp));
     MovieStream ipb = stream(7, true, false);
     ipb.pattern = "IPBB";
     Seed("hvqm4", "ipbb.h4m", Made(ipb, movieBuildHvqm4));
@@ -726,6 +728,9 @@ end
             Refused(error);
         WorldFile(entry.path().stem().string(), std::string(text.begin(), text.end()));
     }
+    // Dot splines whose segments no walk can cross: refused as the node is read.
+    SeedTestFile("worldFile", "dotspline-1e12.txt", "world/dotspline-1e12.txt");
+    SeedTestFile("worldFile", "dotspline-timeout.bin", "world/dotspline-timeout.bin");
 }
 
 }   // namespace

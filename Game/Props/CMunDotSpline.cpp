@@ -6,6 +6,7 @@
 #include "Props/CCollectible.h"
 #include "Props/CCollectiblesManager.h"
 #include "Props/CPropMunChainMachine.h"
+#include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
 
 namespace {
@@ -14,6 +15,10 @@ constexpr float kFixedStep = 200.0f;
 // Steps summed along a segment may pass its end by a rounding error; a dot
 // that close to the end still belongs to the segment.
 constexpr float kEndTolerance = 1e-5f;
+// The most dots one spline lays (a line of them some eight hundred thousand
+// units long at the usual spacing): a walk in tiny steps along long segments
+// ends there.
+constexpr int kMaxDots = 4096;
 
 CMunDotManager* DotsOf(CFWorldNodeRoom* room)
 {
@@ -86,6 +91,7 @@ void CMunDotSpline::LayDots(bool lay)
     bool newSegment = true;
     int u = 0;
     float d = 0.0f;
+    int walked = 0;   // the points the walk has reached, laid or not
     while (u < segmentCount) {
         float segment = segments[u].segmentLength;
         if (mode == 2 && newSegment) {
@@ -128,6 +134,11 @@ void CMunDotSpline::LayDots(bool lay)
         }
         if (drop)
             break;
+        if (++walked > kMaxDots) {
+            if (!lay)
+                bkPrintf("CMunDotSpline: '%s' would lay more than %d dots: the rest are left out\n", fName, kMaxDots);
+            break;
+        }
         if (!lay) {
             m_dotCount++;
             continue;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "DiscBytes.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -37,58 +38,6 @@ std::string Format(const char* format, ...)
     va_end(args);
     return text;
 }
-
-// The master package "allpaks.gcp" as bytes. Every number is big-endian; a
-// package starts with its header (block size at 4, entry count at 12, index
-// at 16, tag table at 20 and its length at 28, name table at 40 and its
-// length at 44, offsets in blocks), its index records are 32 bytes (data
-// offset in blocks, CRC, size, name reference, tag count, tag offset).
-struct Disc {
-    std::vector<uint8_t> bytes;
-
-    // One entry of a package: where it is in its package and in the disc.
-    struct Entry {
-        uint32_t index;    // position in its package's index
-        size_t record;     // disc offset of its index record
-        uint32_t offset;   // data offset in its package's file
-        size_t data;       // disc offset of its data
-        uint32_t size;
-    };
-
-    uint32_t Get(size_t at) const
-    {
-        return uint32_t(bytes.at(at)) << 24 | uint32_t(bytes.at(at + 1)) << 16 | uint32_t(bytes.at(at + 2)) << 8 |
-               bytes.at(at + 3);
-    }
-    void Put(size_t at, uint32_t value)
-    {
-        for (int i = 0; i < 4; i++)
-            bytes.at(at + size_t(i)) = uint8_t(value >> (24 - 8 * i));
-    }
-
-    // The entry of that name of the package starting at `package` (0: the master).
-    Entry Find(size_t package, const std::string& name) const
-    {
-        const uint32_t block = Get(package + 4);
-        const size_t names = package + size_t(Get(package + 40)) * block;
-        for (uint32_t i = 0; i < Get(package + 12); i++) {
-            const size_t record = package + size_t(Get(package + 16)) * block + size_t(i) * 32;
-            if (reinterpret_cast<const char*>(&bytes.at(names + Get(record + 12))) == name)
-                return {i, record, Get(record) * block, package + size_t(Get(record)) * block, Get(record + 8)};
-        }
-        ADD_FAILURE() << "no entry '" << name << "'";
-        return {};
-    }
-    // A package of the master, by its name without ".gcp".
-    Entry Package(const std::string& name) const { return Find(0, name + ".gcp"); }
-    // An entry of a package of the master.
-    Entry In(const std::string& package, const std::string& name) const { return Find(Package(package).data, name); }
-    // The bytes of an entry of a package of the master.
-    std::string Text(const Entry& entry) const
-    {
-        return std::string(bytes.begin() + long(entry.data), bytes.begin() + long(entry.data + entry.size));
-    }
-};
 
 // The line "Package '...': entry ... runs past the end" says of the first
 // entry in index order (the package starting at `package`, `length` bytes
@@ -213,15 +162,17 @@ const DamageCase kCases[] = {
          return {"bkOpenPackage: Package 'allpaks': " + IndexRecord(disc, 0, 1) + " is out of order after " +
                  IndexRecord(disc, 0, 0) + "\n"};
      }},
+    {"MasterEntryCountBelowItsNames", kDemoWorld,
+     [](Disc& disc) -> std::vector<std::string> {
+         const uint32_t count = disc.Get(12);
+         disc.Put(12, count - 1);
+         return {Format("CFPackageHandler::SetMasterPackage: master package 'allpaks' holds %u entries but its name "
+                        "table names %u: the packages it does not hold are not on the disc\n",
+                        count - 1, count)};
+     }},
     {"SectorPackageMissing", kDemoWorld,
      [](Disc& disc) -> std::vector<std::string> {
-         // The record leaves the master's index; the index stays in order.
-         const Disc::Entry meadow = disc.Package("levels\\demo\\first_meadow");
-         const uint32_t count = disc.Get(12);
-         const size_t end = size_t(disc.Get(16)) * disc.Get(4) + size_t(count) * 32;
-         std::copy(disc.bytes.begin() + long(meadow.record + 32), disc.bytes.begin() + long(end),
-                   disc.bytes.begin() + long(meadow.record));
-         disc.Put(12, count - 1);
+         disc.Drop(disc.Package("levels\\demo\\first_meadow"));
          return {"CFPackageHandler: package 'levels\\demo\\first_meadow' is not on the disc\n"};
      }},
     // ---------------------------------------------------------------- a package of the master
@@ -444,16 +395,10 @@ protected:
 TEST_P(DamagedDisc, TheLogNamesTheFileAndWhatIsWrong)
 {
     const DamageCase& damage = GetParam();
-    Disc disc;
-    // Read at once: a byte at a time, the test's unoptimised code takes most of a minute over the disc.
-    const std::filesystem::path original = std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp";
-    disc.bytes.resize(std::filesystem::file_size(original));
-    std::ifstream(original, std::ios::binary)
-        .read(reinterpret_cast<char*>(disc.bytes.data()), std::streamsize(disc.bytes.size()));
+    Disc disc = Disc::Read(std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp");
     ASSERT_GT(disc.bytes.size(), 320u);
     const std::vector<std::string> lines = damage.damage(disc);
-    std::ofstream((folder / "disc" / "allpaks.gcp").string(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(disc.bytes.data()), std::streamsize(disc.bytes.size()));
+    disc.Write(folder / "disc" / "allpaks.gcp");
 
     const ProgramRun run =
         RunProgram("--frames 300 --disc " + (folder / "disc").string() + " --hostdir " + (folder / "host").string() +

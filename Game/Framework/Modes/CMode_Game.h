@@ -216,6 +216,13 @@ public:
     void InitMenus();
     // Leaves the level (or the credits) for the menus.
     void QuitGame();
+    // The level being loaded cannot be: the reason is logged and the game
+    // goes back to the front end, which then says so.
+    void LevelCannotLoad(const char* why);
+    // Shows the master string of the key on the confirm screen over the main
+    // menu, which stays locked while it shows (four seconds, or until the
+    // screen closes; with `choice`, X closes it).
+    void ShowMenuMessage(const char* key, bool choice);
     // Shows the end-of-level screen.
     void NextLevel();
     // Plays the closing movie, then the credits.
@@ -235,8 +242,9 @@ public:
     int32_t m_fadeState = 0;
     int32_t m_cheatRing[CHEAT_RING_SIZE];
     int32_t m_cheatIndex = 0;
-    uint8_t m_cheatMessageShown = 0;
+    uint8_t m_cheatMessageShown = 0;   // a message of ShowMenuMessage shows
     float m_cheatTimer = 0.0f;   // the message's time; without it the time since the last input
+    uint8_t m_levelCannotLoad = 0;   // the front end, once back, says that the level could not be loaded
     COverlaySet* m_pScreenFade = nullptr;
     COverlay* m_pLoadingText = nullptr;
     CLoadingScreen* m_pLoadingScreen = nullptr;

@@ -1,4 +1,5 @@
-// The root game mode's cheat input: six inputs in a row unlock level select.
+// The root game mode's cheat input: six inputs in a row unlock level select;
+// and the messages it shows over the main menu.
 //
 // The inputs are the pad's directions and buttons as small codes; the ring
 // keeps the last 16, an empty slot (-1) for every second without input. The
@@ -116,12 +117,19 @@ void CMode_Game::UpdateCheatBuffer()
     }
     if (!mainMenu || mainMenu->m_state != MAINMENU_MAIN)
         return;
-    if (confirm && CMode_Overlays::m_pStringTable)
-        confirm->StartGenericScreen(CMode_Overlays::m_pStringTable->FindStringTableEntry(CHEAT_MESSAGE_KEY, 0), false);
     m_unlockables.SetU32(UNLOCK_LEVELMASK, UNLOCK_EVERYTHING);
     m_gameFlags |= GAMEFLAG_LEVELSELECTCHEAT;
     mainMenu->UnlockLevelSelect();
-    mainMenu->LockComponent(true);
+    ShowMenuMessage(CHEAT_MESSAGE_KEY, false);
+}
+
+void CMode_Game::ShowMenuMessage(const char* key, bool choice)
+{
+    CComponent_Confirm* confirm = ConfirmScreen(m_pFrontEndManager);
+    if (confirm && CMode_Overlays::m_pStringTable)
+        confirm->StartGenericScreen(CMode_Overlays::m_pStringTable->FindStringTableEntry(key, 0), choice);
+    if (CComponent_MainMenu* mainMenu = MainMenu(m_pFrontEndManager))
+        mainMenu->LockComponent(true);
     m_cheatMessageShown = 1;
     m_cheatTimer = 0.0f;
 }

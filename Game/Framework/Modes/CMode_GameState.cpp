@@ -50,6 +50,7 @@
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CGameCredits.h"
 #include "MiniGames/CMazeManager.h"
+#include "bKernel/bDebug.h"
 #include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "bSound/bSound.h"
@@ -65,6 +66,7 @@ constexpr const char* LEVEL_LIST_MODE = "CMode_Frontend";
 constexpr const char* STATIC_WORLD = "S1";
 constexpr const char* MUSEUM_WORLD = "Museum";
 constexpr const char* FRONTEND_MUSIC = "mu_frontend.wav";
+constexpr const char* LEVEL_CANNOT_LOAD_KEY = "LEVEL_CANNOT_LOAD";
 constexpr const char* FINAL_MOVIE = "Media\\ZRK5_CS8";
 constexpr const char* FINAL_SUBTITLES = "cutscenesubtitles\\cs8_subtitles.wav";
 constexpr int FINAL_MOVIE_CARD = 38;
@@ -276,11 +278,40 @@ void StartLevelHud(CMode_Game& game)
         game.m_pHud->SetHudPanelVisible(HUDITEM_SUBTITLE, true);
 }
 
+// Why the level just loaded cannot be played, written into `why`; false
+// when it can. Its package is not on the disc or is damaged, or one of its
+// worlds had no script that could be read (the engine has said why).
+bool LevelUnplayable(const CMode_Game& game, char (&why)[160])
+{
+    const SLevelInfo& row = game.m_currentLevelInfo;
+    const CFPackage* package =
+        row.m_packageName[0] && fePackageHandler ? fePackageHandler->GetPackageHandleByCRC(bkStringLwrCRC(row.m_packageName, 0))
+                                                 : nullptr;
+    if (package && (package->fFlags & FPACKAGE_FAILED)) {
+        bkStringNPrintf(why, sizeof why, "package '%s' %s", row.m_packageName,
+                        package->fFlags & FPACKAGE_MISSING ? "is not on the disc" : "is empty or damaged");
+        return true;
+    }
+    for (const CBaseWorld* world : {static_cast<const CBaseWorld*>(game.m_pStaticWorld),
+                                    static_cast<const CBaseWorld*>(game.m_pLevelWorld)})
+        if (world && world->GetState() == FWORLDSTATE_SCRIPTPARSEFAILED) {
+            bkStringNPrintf(why, sizeof why, "world '%s' has no script that can be read", world->fWorldName);
+            return true;
+        }
+    return false;
+}
+
 void LevelReady(CMode_Game& game)
 {
     CExplosionEffect::GlobalInitAtLevelStart();
     if (!WorldLoaded(game.m_pLevelWorld))
         return;
+    // The front-end level is where a failed load goes back to: without it the menus show alone.
+    char why[160];
+    if (!(game.m_gameFlags & GAMEFLAG_LOADINGFRONTEND) && LevelUnplayable(game, why)) {
+        game.LevelCannotLoad(why);
+        return;
+    }
     if (CAudioManager::m_audioManager)
         bsSetGlobalSampleVolume(CAudioManager::m_audioManager->m_effectsVolume);
     if (game.m_gameFlags & GAMEFLAG_LOADINGFRONTEND) {
@@ -462,6 +493,10 @@ void FrontEndIdle(CMode_Game& game)
     game.m_gameFlags &= ~GAMEFLAG_LOADINGFRONTEND;
     if (CFrontEnd_Component* menu = game.m_pFrontEndManager->GetComponent(FRONTEND_MAINMENU))
         menu->LockComponent(false);
+    if (game.m_levelCannotLoad) {
+        game.m_levelCannotLoad = 0;
+        game.ShowMenuMessage(LEVEL_CANNOT_LOAD_KEY, true);
+    }
 }
 
 // ---------------------------------------------------------------- the end
@@ -537,4 +572,13 @@ void CMode_Game::UpdateGameState()
     case 31: StartEndLevelScreen(*this); break;
     default: break;   // 0, 32 and the unused states
     }
+}
+
+void CMode_Game::LevelCannotLoad(const char* why)
+{
+    bkPrintf("CMode_Game: level '%s' (world '%s') cannot be loaded: %s; back to the front end\n",
+             m_currentLevelInfo.m_displayName, m_currentLevelInfo.m_worldName, why);
+    m_pLoadingScreen->Stop();
+    m_levelCannotLoad = 1;
+    QuitGame();
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "Framework/Nodes/CRoom.h"
+#include "Platform/plOS.h"
 #include "Game/Props/PickUpTestEnv.h"
 #include "Props/CMunDotManager.h"
 #include "Props/CMunDotSpline.h"
@@ -130,6 +132,23 @@ TEST_F(DotSplines, ASplineOfNoLengthLaysNothing)
     EXPECT_TRUE(Lay(spline).empty());
     EXPECT_EQ(spline->m_dotCount, 0);
     EXPECT_TRUE(Lay(Spline({100, 100}, 0)).empty());
+}
+
+// A walk of tiny steps along long segments (an even spacing over a spline
+// length of 1, or 200 along 2^24) stops at the most dots a spline lays.
+TEST_F(DotSplines, AWalkStopsAtTheMostDotsASplineLays)
+{
+    std::string log;
+    plSetDebugSink([](const char* text, void* out) { static_cast<std::string*>(out)->append(text); }, &log);
+    CMunDotSpline* even = Spline({0, 1e6f}, 1);
+    even->length = 1.0f;
+    even->PostLoadFixup(nullptr, 0);
+    plSetDebugSink(nullptr, nullptr);
+    EXPECT_EQ(even->m_dotCount, 4096);
+    EXPECT_NE(log.find("would lay more than 4096 dots"), std::string::npos) << log;
+    CMunDotSpline* fixed = Spline({0, FSPLINE_MAX_SEGMENT_LENGTH}, 0);
+    fixed->PostLoadFixup(nullptr, 0);
+    EXPECT_EQ(fixed->m_dotCount, 4096);
 }
 
 TEST_F(DotSplines, DotsPastTheArrayAreNotCounted)

@@ -31,9 +31,14 @@ int THPReadHeader(const uint8_t* block, THPHeader* header)
     return std::strncmp(header->magic, "THP", 4) == 0 && header->version == THP_VERSION;
 }
 
+int64_t THPFrameRateHundredths(const THPHeader& header)
+{
+    return header.frameRate >= 0.01f && header.frameRate <= 1000.0f ? int64_t(header.frameRate * 100.0f) : 0;
+}
+
 int THPCheckHeader(const THPHeader& h, uint32_t fileSize)
 {
-    return h.numFrames > 0 && h.frameRate > 0.0f && h.frameRate <= 1000.0f && h.firstFrameSize > 0 &&
+    return h.numFrames > 0 && THPFrameRateHundredths(h) > 0 && h.firstFrameSize > 0 &&
            h.firstFrameSize <= h.bufSize && bDataRangeInside(fileSize, h.movieDataOffsets, h.movieDataSize) &&
            h.firstFrameSize <= h.movieDataSize && bDataRangeInside(fileSize, h.compInfoDataOffsets, 1, THP_RECORD_READ) &&
            (h.offsetDataOffsets == 0 || bDataRangeInside(fileSize, h.offsetDataOffsets, h.numFrames, 4));

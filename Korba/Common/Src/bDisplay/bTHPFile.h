@@ -53,8 +53,13 @@ struct THPFileInfo {
 // Reads the 48 header bytes out of the first 64 of the file; 1 when the magic
 // and version are THP's, else 0.
 int THPReadHeader(const uint8_t* block, THPHeader* header);
+// The frame rate in the whole hundredths of a frame a second that the player
+// times pictures by; 0 (a movie that would never leave its first picture)
+// for a rate below 0.01 or not a number.
+int64_t THPFrameRateHundredths(const THPHeader& header);
 // Checks the header against the file's size: frames and their sizes inside
-// the file, a frame rate above 0, a largest frame that holds the first.
+// the file, a frame rate the player can time (0.01 to 1000), a largest frame
+// that holds the first.
 int THPCheckHeader(const THPHeader& header, uint32_t fileSize);
 // Reads the count and types from the first 32 bytes of the component
 // information; 0 for a count of 0 or above 16 or a type other than video

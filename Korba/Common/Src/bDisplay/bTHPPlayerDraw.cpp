@@ -112,6 +112,10 @@ void THPGXYuv2RgbSetup(GXRenderModeObj* mode)
     GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_S16, 0);
     GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_TEX0, GX_TEX_ST, GX_U16, 0);
 
+    // The stages give the full-range conversion to within 3 per channel, not
+    // 1: the products with U and V are each cut to 8 bits, and stage 1
+    // doubles what stage 0 has cut. That bound is what the conversion's
+    // tests hold the drawn colours to.
     GXSetNumTevStages(4);
     THPIdentitySwaps();
     GXSetTevColorS10(GX_TEVREG0, {-90, 0, -114, 135});

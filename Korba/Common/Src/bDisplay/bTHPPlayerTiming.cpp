@@ -33,7 +33,7 @@ int ProperTimingForGettingNextFrame()
         return VIGetNextField() == 0;
     if (p.videoInfo.videoType & 2)
         return VIGetNextField() == 1;
-    const int64_t rate = int64_t(p.header.frameRate * 100.0f);
+    const int64_t rate = THPFrameRateHundredths(p.header);
     const int64_t perSecond = VIGetTvFormat() == VI_PAL ? 5000 : 5994;
     p.curCount = int32_t(p.retraceCount * rate / perSecond);
     if (p.curCount == p.prevCount)

@@ -15,7 +15,9 @@ namespace {
 constexpr uint32_t BVIDEO_AUDIOOUT = 8192;
 constexpr uint32_t BVIDEO_AUDIOHALF = BVIDEO_AUDIOOUT / 2;
 
-uint32_t bVideoRound32(uint64_t bytes) { return uint32_t((bytes + 31) & ~uint64_t(31)); }
+// Kept 64 bits wide: a movie's header may ask for sizes that do not fit 32
+// bits, which the buffer set-up refuses.
+uint64_t bVideoRound32(uint64_t bytes) { return (bytes + 31) & ~uint64_t(31); }
 
 // The block of a kind from the caller, else from the heap; null when neither.
 void* bVideoTakeBlock(EBVideoMemReq kind, uint32_t size)
@@ -41,13 +43,13 @@ void bVideoGiveBlock(EBVideoMemReq kind)
 }
 
 // The sizes of the THP blocks, from the open movie.
-uint32_t bVideoTHPFrameBytes() { return bVideoRound32(ActivePlayer.header.bufSize); }
-uint32_t bVideoTHPSetBytes()
+uint64_t bVideoTHPFrameBytes() { return bVideoRound32(ActivePlayer.header.bufSize); }
+uint64_t bVideoTHPSetBytes()
 {
     const uint64_t luma = uint64_t(ActivePlayer.videoInfo.xSize) * ActivePlayer.videoInfo.ySize;
     return bVideoRound32(luma) + 2 * bVideoRound32(luma / 4);
 }
-uint32_t bVideoTHPAudioBytes() { return bVideoRound32(4ull * ActivePlayer.header.audioMaxSamples); }
+uint64_t bVideoTHPAudioBytes() { return bVideoRound32(4ull * ActivePlayer.header.audioMaxSamples); }
 
 }   // namespace
 

@@ -44,6 +44,10 @@ _TBTexture* bVideoCreateTexture(int width, int height)
     texture->texelsPerFrame = width * height;
     texture->image = block + header;
     texture->frameDurations = reinterpret_cast<int32_t*>(block + header + image);
+    // No blend mode of its own, as for every texture made in code: 0 would
+    // be blend mode 0, which an actor's drawers would impose in their alpha
+    // pass on whatever draws the movie (a screen in a level, through the
+    // draw-texture callback). The movie's own quad sets its states itself.
     texture->blendMode = 255;
     DCFlushRange(block, uint32_t(header + image + 4));
     return texture;

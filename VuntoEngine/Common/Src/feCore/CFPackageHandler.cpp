@@ -24,6 +24,23 @@ namespace {
 constexpr uint32_t FPACKAGE_HEAP_THRESHOLD = 0x4000000;   // larger than any allocation: first fit from the bottom
 constexpr int FPACKAGE_SHUTDOWN_WAIT_MS = 10;
 
+// The names the package's name table holds, each ended by a zero byte; -1
+// when it has none or it cannot be read.
+int64_t fNamesInTable(_TBPackageIndex* package)
+{
+    if (!package->nameTableOffset)
+        return -1;
+    auto* names = static_cast<char*>(bkHeapAlloc(package->nameTableLength + 1, "File", 0, FALLOC_ENGINE_HEAP));
+    if (!names)
+        return -1;
+    int64_t count = -1;
+    if (bReadPackageBytes(package, uint64_t(package->nameTableOffset) * package->blockSize,
+                          package->nameTableLength, names))
+        count = std::count(names, names + package->nameTableLength, '\0');
+    bkHeapFree(names);
+    return count;
+}
+
 // A black frame whose flip runs the kernel tick, where reads complete.
 void fFlipBlackAndWait()
 {
@@ -75,6 +92,15 @@ int CFPackageHandler::SetMasterPackage(const char* name)
     }
     std::strcpy(fMasterName, name);
     fMasterPackage = bkOpenPackage(fMasterName);
+    // An entry count below the names hides the last packages from every
+    // look-up: they are read as not on the disc, which is said here once.
+    if (fMasterPackage) {
+        const int64_t names = fNamesInTable(fMasterPackage);
+        if (names >= 0 && names != fMasterPackage->entryCount)
+            bkPrintf("CFPackageHandler::SetMasterPackage: master package '%s' holds %u entries but its name table "
+                     "names %lld: the packages it does not hold are not on the disc\n",
+                     fMasterName, fMasterPackage->entryCount, static_cast<long long>(names));
+    }
     if (!fMasterPackage)
         bkPrintf("CFPackageHandler::SetMasterPackage: no master package '%s': packages are read as files\n",
                  fMasterName);

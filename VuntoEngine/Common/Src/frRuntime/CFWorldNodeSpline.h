@@ -55,6 +55,9 @@ enum EPSEEvalSplineLoopMode : int32_t {
 };
 
 constexpr int FSPLINE_BLEND_STEPS = 200;
+// The longest segment a spline takes: up to 2^24 a walk in float steps of one
+// unit still moves; longer ones are refused when the node is read.
+constexpr float FSPLINE_MAX_SEGMENT_LENGTH = 16777216.0f;
 
 class CFWorldNodeSpline : public CFWorldNodeAdvanced {
 public:

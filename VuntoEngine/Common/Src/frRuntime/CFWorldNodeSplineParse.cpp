@@ -107,6 +107,12 @@ bool CFWorldNodeSpline::fParseSegments(CFWorldFileParser& parser, CFEntityClass*
         segment.speed = parser.fGetNextFloat();
         // Counted once it is whole, so that teardown sees only segments with knots.
         segmentCount = i + 1;
+        if (!(segment.segmentLength >= 0.0f && segment.segmentLength <= FSPLINE_MAX_SEGMENT_LENGTH)) {
+            bkPrintf("CFWorldNodeSpline::ParseNode: '%s': segment %d has a length of %g, not 0 to %g\n", fName, i,
+                     double(segment.segmentLength), double(FSPLINE_MAX_SEGMENT_LENGTH));
+            parser.fFail();
+            return false;
+        }
         if (!(segment.speed > 0.0f || segment.speed < 0.0f)) {
             bkPrintf("CFWorldNodeSpline::ParseNode: '%s': segment %d has no speed\n", fName, i);
             parser.fFail();

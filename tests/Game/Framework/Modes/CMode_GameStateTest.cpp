@@ -4,9 +4,11 @@
 // more than one level, static and front-end world on the stack, the level
 // world pointer cleared as its world goes, the requests' edge cases and bad
 // input.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,9 +108,18 @@ protected:
     // the disc's worlds (all of them unless told otherwise).
     void Boot(bool withWorlds = true)
     {
-        if (withWorlds)
+        if (withWorlds) {
             for (const char* world : kWorlds)
                 AddWorld(world);
+            // And the level packages their rows name: a row whose package is missing cannot be played.
+            std::set<std::string> levelPackages;
+            for (const SLevelInfo& row : g_levelInfo)
+                for (const char* world : kWorlds)
+                    if (row.m_packageName[0] && std::strcmp(row.m_worldName, world) == 0)
+                        levelPackages.insert(gcpLowerCase(row.m_packageName));
+            for (const std::string& package : levelPackages)
+                AddPackage(package, {Blob("level.dat", 64)});
+        }
         AddPackage("s_generic", {Blob("shared.dat", 64)});
         // A roll of one line, which ends it.
         AddPackage("gamecredits", {StringTable("gamecreditsstringtable.str.us",
@@ -503,15 +514,24 @@ TEST_F(GameStates, TheSoakTestQuitsALevelAfterFortySecondsOfPlay)
 }
 
 // Without any world on the disc every world loads empty, and the machine
-// still reaches the front end and plays.
+// still reaches the front end; a level cannot be played there and goes back
+// to it, saying why.
 TEST_F(GameStates, MissingWorldsLoadEmpty)
 {
     Boot(false);
     EXPECT_EQ(RunUntil(25), (States{1, 2, 5, 3, 4, 6, 9, 11, 12, 13, 14, 26, 25}));
     EXPECT_EQ(game->m_pLevelWorld->GetState(), FWORLDSTATE_SCRIPTPARSEFAILED);
     SettleFrontEnd();
-    PlayRow(kZarvosPit);
-    EXPECT_NE(log.find("world 'Zarvos_Pit': no script"), std::string::npos) << log;
+    game->SetPendingLevel(kZarvosPit);
+    RunUntil(14);
+    const States back = RunUntil(25);
+    EXPECT_EQ(std::count(back.begin(), back.end(), 17), 0);
+    EXPECT_EQ(back.at(1), 30);
+    EXPECT_NE(log.find("CMode_Game: level 'Bot Boneyard' (world 'Zarvos_Pit') cannot be loaded: package "
+                       "'s_Zarvos_Pit' is not on the disc; back to the front end\n"),
+              std::string::npos)
+        << log;
+    EXPECT_STREQ(game->m_currentLevelInfo.m_worldName, "ZRK5FrontEnd");
 }
 
 }   // namespace

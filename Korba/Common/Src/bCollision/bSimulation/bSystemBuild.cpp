@@ -212,13 +212,14 @@ void bSimulationSystemCreateJoints(_TBSimulationSystem* system, const _TBSimulat
                           record.kind);
             continue;
         }
+        // A fast spring's smaller record has no system kind, value or order.
         if (joint->type != BJOINTTYPE_FASTSPRING) {
             bJointSetSystem(joint, system->kind);
             joint->reserved = record.value;
+            joint->orderKey = record.order;
         }
         if (record.breakForce != 0.0f)
             bcJointMakeBreakable(joint, 0x2000, record.breakForce, 0.0f, nullptr);
-        joint->orderKey = record.order;
         system->joints[j] = joint;
     }
 }

@@ -198,9 +198,15 @@ void bcSystemDelete(_TBSimulationSystem* system)
         bcSimulationRemoveSystem(system->simulation, system);
     if (system->deleteCallback)
         system->deleteCallback(system);
-    for (int i = 0; i < system->jointCount; ++i)
-        if (system->joints[i])
-            bcJointDelete(system->joints[i]);
+    // The joint delete leaves a fast spring alone; the system made its
+    // springs, out of the ring by now, and frees them.
+    for (int i = 0; i < system->jointCount; ++i) {
+        _TBJoint* joint = system->joints[i];
+        if (joint && joint->type == BJOINTTYPE_FASTSPRING)
+            bkHeapFree(joint);
+        else if (joint)
+            bcJointDelete(joint);
+    }
     for (int i = 0; i < system->controllerCount; ++i) {
         _TBBodyController* controller = system->controllers[i];
         if (!controller)

@@ -32,6 +32,17 @@ bool bBelongs(const _TBSimulationSystem* system, const _TBBody* body)
     return body && body->system == system;
 }
 
+// Takes a joint of the system out of its simulation. A fast spring is a
+// smaller record that keeps no simulation of its own: it leaves the given
+// one's ring, when it is there.
+void bRemoveSystemJoint(_TBSimulation* sim, _TBJoint* joint)
+{
+    if (joint->type == BJOINTTYPE_FASTSPRING)
+        bcSimulationRemoveJoint(sim, joint);
+    else if (joint->simulation)
+        bcSimulationRemoveJoint(joint->simulation, joint);
+}
+
 }   // namespace
 
 int bcSimulationAddSystem(_TBSimulation* sim, _TBSimulationSystem* system, _TBBody* parentBody,
@@ -102,9 +113,14 @@ int bSimulationAddSystem(_TBSimulation* sim, _TBSimulationSystem* system, _TBBod
         _TBJoint* joint = system->joints[i];
         if (!joint)
             continue;
-        if (joint->flags & JOINTMASK) {
+        // A fast spring is a smaller record with no order of its own: its
+        // ring has none.
+        if (joint->type == BJOINTTYPE_FASTSPRING) {
+            if (joint->flags & JOINTMASK)
+                bcSimulationAddJoint(sim, joint, 0);
+        } else if (joint->flags & JOINTMASK) {
             bcSimulationAddJoint(sim, joint, joint->orderKey);
-        } else if (joint->type != BJOINTTYPE_FASTSPRING) {
+        } else {
             _TBJoint* head = bJointGetFirst(joint);
             for (int s = 0; s < bJointGetNoof(head); ++s)
                 bSimulationSetJointForce(sim, head + s);
@@ -113,8 +129,8 @@ int bSimulationAddSystem(_TBSimulation* sim, _TBSimulationSystem* system, _TBBod
     if (system->animType == BSYSTEMANIM_RAGDOLL && system->flags & BSYSTEMFLAG_RAGDOLLNOJOINTS &&
         !(system->flags & BSYSTEMFLAG_KEEPJOINTS))
         for (int i = 0; i < system->jointCount; ++i)
-            if (system->joints[i] && system->joints[i]->simulation)
-                bcSimulationRemoveJoint(system->joints[i]->simulation, system->joints[i]);
+            if (system->joints[i])
+                bRemoveSystemJoint(sim, system->joints[i]);
     system->simulation = sim;
     return 1;
 }
@@ -137,8 +153,8 @@ void bcSimulationRemoveSystem(_TBSimulation* sim, _TBSimulationSystem* system)
 void bSimulationRemoveSystem(_TBSimulation* sim, _TBSimulationSystem* system)
 {
     for (int i = 0; i < system->jointCount; ++i)
-        if (system->joints[i] && system->joints[i]->simulation)
-            bcSimulationRemoveJoint(system->joints[i]->simulation, system->joints[i]);
+        if (system->joints[i])
+            bRemoveSystemJoint(sim, system->joints[i]);
     // Joints of others on this system's bodies go too: they would hold freed bodies.
     _TBJoint* sentinel = sim->jointSentinel;
     for (_TBJoint* joint = sentinel->next; joint != sentinel;) {

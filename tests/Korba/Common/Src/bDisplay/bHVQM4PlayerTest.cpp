@@ -341,6 +341,33 @@ TEST_F(HVQM4PlayerTest, AFailedReadDuringPlayEndsTheMovie)
     opened = false;
 }
 
+// A busy drive (status 1) is a read in flight, which the reader has almost
+// always: it is no error, so the status stays 1 (playing) while the drive is
+// held busy for half a second, and every picture is shown in order.
+TEST_F(HVQM4PlayerTest, ABusyDriveIsAReadInFlightAndNoError)
+{
+    Write("Media/Busy.h4m", Stream(30, 16, "IPBPBP"));
+    ASSERT_EQ(OpenMovie("Media/Busy.h4m"), 0);
+    ASSERT_EQ(HVQM4PlayerPlay(&player, HVQM4_MODE_FRAMEBUFFER), 0);
+    while (shown.empty() || shown.back().frame < 8)
+        Pass();
+    const int from = int(plRetraceCount()) + 1;
+    plDiscErrorScript(DVD_STATE_BUSY, from, from + 30);
+    std::vector<uint32_t> busy;
+    uint32_t status = 0;
+    for (int i = 0; i < 200 && status != HVQM4_STATUS_STOPPED; ++i) {
+        const bool held = int(plRetraceCount()) >= from && int(plRetraceCount()) < from + 30;
+        status = Pass();
+        if (held)
+            busy.push_back(status);
+    }
+    ASSERT_FALSE(busy.empty());
+    for (uint32_t s : busy)
+        EXPECT_EQ(s, 1u);
+    EXPECT_EQ(status, HVQM4_STATUS_STOPPED);
+    EXPECT_EQ(Frames(), Range(0, 30));
+}
+
 // A drive error (the cover open for a second) pauses a movie on the timer:
 // its status is the drive's with bit 31 while the cover is open; the player
 // pauses (bits 2 and 16) and, once the drive is ready (18), goes on where it

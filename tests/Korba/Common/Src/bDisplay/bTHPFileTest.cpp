@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,10 @@ TEST_F(THPFiles, DamagedFilesAreRefusedAtOpen)
         {"magic", with(0, 0x54485000u | 'X')},
         {"version", with(4, 0x00010000u)},
         {"no frames", with(20, 0)},
+        // Rates the player cannot time in its hundredths of a frame a second.
+        {"frame rate 9.2e-41", with(16, 0x0000FFFFu)},
+        {"frame rate 0.005", with(16, std::bit_cast<uint32_t>(0.005f))},
+        {"frame rate not a number", with(16, 0x7FC00000u)},
         {"first frame larger than any", with(24, info.header.bufSize + 32)},
         {"frame data past the end", with(28, uint32_t(good.size()))},
         {"component information past the end", with(32, uint32_t(good.size()) - 8)},

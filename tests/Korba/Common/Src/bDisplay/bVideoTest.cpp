@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -311,6 +312,46 @@ TEST_F(VideoTest, EveryWayAMovieEndsGivesItsResult)
     }
 }
 
+// Header words that the buffers or the timing cannot take (the sizes as
+// damaged boot movies carry them): the movie is refused with 6, everything
+// is given back, and the next movie plays. A movie that did start would be
+// stopped by the poll instead, so that none can run for ever.
+TEST_F(VideoTest, AMovieWhoseHeaderTheBuffersOrTimingCannotTakeIsRefused)
+{
+    const struct {
+        const char* what;
+        uint32_t at, value;
+    } cases[] = {
+        {"largest frame 0xFFFFFFF0 bytes", 0x08, 0xFFFFFFF0u},
+        {"largest sound 0x40000000 samples", 0x0C, 0x40000000u},
+        {"largest sound 0x40000008 samples", 0x0C, 0x40000008u},
+        {"frame rate 9.2e-41", 0x10, 0x0000FFFFu},
+        {"frame rate 0.005", 0x10, std::bit_cast<uint32_t>(0.005f)},
+    };
+    Start();
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(movieBuildThp(Stream(4, true), &good, &error)) << error;
+    disc.write("Media/Good.thp", std::string(good.begin(), good.end()));
+    const int freeBefore = bkHeapFreeSpace(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = good;
+        for (int i = 0; i < 4; ++i)
+            damaged[c.at + size_t(i)] = uint8_t(c.value >> (24 - 8 * i));
+        disc.write("Media/Damaged.thp", std::string(damaged.begin(), damaged.end()));
+        reports.clear();
+        polls = 0;
+        stopAtPoll = 600;
+        EXPECT_EQ(Play("Media/Damaged.thp"), BVIDEORESULT_FAILED);
+        EXPECT_EQ(Count(BVIDEOREASON_START), 0);
+        EXPECT_EQ(bVideoInfo, nullptr);
+        EXPECT_EQ(bkHeapFreeSpace(nullptr), freeBefore);
+        stopAtPoll = -1;
+        EXPECT_EQ(Play("Media/Good.thp"), BVIDEORESULT_ENDED);
+    }
+}
+
 TEST_F(VideoTest, AMissingFileIsLoggedWithBothSpellings)
 {
     Start();
@@ -564,6 +605,9 @@ TEST_F(VideoHVQM4Test, TextureModeConvertsEachPictureAndRestoresTheStates)
             return Record(reason, zero, params, context);
         auto* frame = static_cast<TBVideoFrameInfo*>(params);
         EXPECT_NE(frame->texture, nullptr);
+        // No blend mode of its own for a drawer to impose.
+        if (frame->texture)
+            EXPECT_EQ(frame->texture->blendMode, 255);
         EXPECT_EQ(frame->width, kWidth);
         self->reports.push_back({reason, -1, 0});
         return 0;

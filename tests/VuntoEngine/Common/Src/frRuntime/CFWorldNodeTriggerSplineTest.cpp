@@ -335,3 +335,42 @@ TEST_F(Shapes, AWalkOfNoLengthStaysOnItsPoints)
 }
 
 }   // namespace
+
+namespace {
+
+// A segment length that is negative, not a number, infinite or beyond what
+// a walk in float steps can cross is refused when the node is read, naming
+// the segment; the longest one taken is read as it stands.
+TEST_F(Shapes, ASegmentLengthNoWalkCanCrossIsRefused)
+{
+    const struct {
+        float length;
+        bool refused;
+    } cases[] = {
+        {-1.0f, true},
+        {std::nanf(""), true},
+        {INFINITY, true},
+        {1e12f, true},
+        {FSPLINE_MAX_SEGMENT_LENGTH * 2.0f, true},
+        {FSPLINE_MAX_SEGMENT_LENGTH, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        WsSpline record = LShape();
+        record.segments[1].length = c.length;
+        auto* spline = dynamic_cast<CFWorldNodeSpline*>(
+            Make(FWORLDNODETYPE_SPLINE, "long" + std::to_string(made++), nullptr, FWORLDNODESUBTYPE_DEFAULT));
+        ASSERT_NE(spline, nullptr);
+        WsTokens tokens;
+        wsSpline(&tokens, record);
+        log.clear();
+        Read(spline, tokens, WsForm::Binary);
+        EXPECT_EQ(world->fParser.fFailed, c.refused) << log;
+        EXPECT_EQ(log.find("segment 1 has a length of") != std::string::npos, c.refused) << log;
+        if (!c.refused)
+            EXPECT_FLOAT_EQ(spline->totalLength, 10.0f + FSPLINE_MAX_SEGMENT_LENGTH / 2.0f);
+        world->fParser.fFailed = false;
+    }
+}
+
+}   // namespace

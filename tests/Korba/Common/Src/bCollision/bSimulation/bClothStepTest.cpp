@@ -285,3 +285,30 @@ TEST_F(ClothStep, BothPatchTypesAreFilledBeforeDrawing)
 }
 
 }   // namespace
+
+namespace {
+
+// A cloth of fast springs: each spring joins the simulation's spring ring
+// when the cloth is added (none its joint ring), stays there while it is
+// stepped, and leaves the ring with the cloth, so that no spring is left
+// holding the cloth's bodies once it is deleted.
+TEST_F(ClothStep, FastSpringsJoinAndLeaveTheSpringRingWithTheCloth)
+{
+    _TBSimulation* sim = Simulation();
+    _TBCloth* cloth = Make(2, 2, BCLOTH_FASTSPRINGS);
+    ASSERT_NE(cloth, nullptr);
+    ASSERT_EQ(cloth->jointCount, 12);
+    for (int i = 0; i < cloth->jointCount; i++)
+        ASSERT_EQ(cloth->joints[i]->type, BJOINTTYPE_FASTSPRING);
+    ASSERT_EQ(bcSimulationAddSystem(sim, cloth, nullptr, nullptr), 1);
+    EXPECT_EQ(sim->fastSpringCount, 12);
+    EXPECT_EQ(sim->jointCount, 0);
+    for (int frame = 0; frame < 10; frame++)
+        bcSimulationStep(sim, 1.0f / 60, -1, 8, 0);
+    EXPECT_EQ(sim->fastSpringCount, 12);
+    bcSimulationRemoveSystem(sim, cloth);
+    EXPECT_EQ(sim->fastSpringCount, 0);
+    EXPECT_EQ(sim->fastSpringSentinel->next, sim->fastSpringSentinel);
+}
+
+}   // namespace

@@ -267,3 +267,29 @@ TEST_F(SystemCreate, DeletingACallersRecordMarksIt)
 }
 
 }   // namespace
+
+namespace {
+
+// Joints of the fast-spring kind in the data are made as fast springs, whose
+// smaller record takes no order key: the system joins a simulation with
+// them in its spring ring and gives them back when it is deleted.
+TEST_F(SystemCreate, FastSpringJointsOfTheDataTakeNoOrderKey)
+{
+    SimdFile file = Chain(3, 0.3f, BJOINTTYPE_FASTSPRING);
+    for (SimdJoint& joint : file.joints)
+        joint.order = 7;
+    _TBSimulationSystem* system = Make(Load(file));
+    ASSERT_NE(system, nullptr);
+    ASSERT_GT(system->jointCount, 0);
+    for (int i = 0; i < system->jointCount; i++) {
+        ASSERT_NE(system->joints[i], nullptr);
+        EXPECT_EQ(system->joints[i]->type, BJOINTTYPE_FASTSPRING);
+    }
+    _TBSimulation* sim = Simulation();
+    ASSERT_EQ(bcSimulationAddSystem(sim, system, nullptr, nullptr), 1);
+    EXPECT_EQ(sim->fastSpringCount, system->jointCount);
+    Delete(system);
+    EXPECT_EQ(sim->fastSpringCount, 0);
+}
+
+}   // namespace
