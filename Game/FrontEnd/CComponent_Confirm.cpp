@@ -124,6 +124,8 @@ void CComponent_Confirm::Stop()
                       CONFIRMPANEL_HIGHSCORES, CONFIRMPANEL_CHOOSER, CONFIRMPANEL_INITIALS})
         ShowPanel(panel, false);
     SetOpaqueFlags(0, 0xd0000000);
+    if (m_pGenericText && m_pGenericEntry && m_pGenericText->fEntry == m_pGenericEntry)
+        m_pGenericText->fEntry = nullptr;
     m_pGenericEntry = nullptr;
 }
 
@@ -140,6 +142,8 @@ void CComponent_Confirm::StartGenericScreen(_TBStringTableString* text, bool cho
     m_pGenericEntry = text;
     if (m_pGenericText && text) {
         m_pGenericText->SetString(text->text);
+        // The entry's control records draw its pictures (the button glyph) in the text.
+        m_pGenericText->fEntry = text;
         m_pGenericText->fLayoutGlyphs(m_pGenericText->fFont());
     }
     m_genericChoice = choice ? 1 : 0;

@@ -32,6 +32,8 @@ struct SPixelCheck {
 
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 bool Grey(const uint8_t* p) { return p[0] > 140 && p[1] > 140 && p[2] > 140; }
+// The confirm screen's answers not chosen: 0, 204, 255.
+bool LightBlue(const uint8_t* p) { return p[0] < 100 && p[1] > 150 && p[2] > 200; }
 // The device, a yellow ball lit from in front, dark olive below the menus.
 bool Olive(const uint8_t* p) { return p[0] > 60 && p[0] < 140 && p[1] > 50 && p[1] < 120 && p[2] < 40 && p[0] > p[2] + 40; }
 
@@ -72,10 +74,12 @@ TEST(PauseRun, StartOpensTheDeviceOverZarvosPitItsPagesReturnAndStartClosesIt)
     // The title (-120, 190) stands at 160 to 240 across rows 35 to 62; the
     // menu's four rows of 30 from (-100, 120) at 176 to 270 across rows 140
     // to 250; the items page's message, 1.2 times as large, at (-120, -60)
-    // across rows 282 to 304; the options hub's four items from (-150, 100)
-    // grey and its first yellow; the high-score table's ten rows from row 75
-    // to 365; the question (-150, 60) across rows 168 to 190 and its "No"
-    // below it. The device's olive lower half fills the bottom middle; below
+    // across rows 282 to 304; the options hub's four items from (-150, 100),
+    // its first yellow and the others as white as the pause menu's, one
+    // every 30 units (28 rows: 185 to 206, 213 to 234, 241 to 262); the
+    // high-score table's ten rows from row 75 to 365; the question (-150, 60)
+    // across rows 168 to 190 and below it its answers side by side, "No"
+    // chosen and "Yes" light blue to its right. The device's olive lower half fills the bottom middle; below
     // it the hints' arrows have no labels in play. The "no menu" checks look
     // at the menu's middle rows, 174 to 232 (its second and third items and
     // the top of its fourth): above them the level's bolt crosses the box's
@@ -92,13 +96,18 @@ TEST(PauseRun, StartOpensTheDeviceOverZarvosPitItsPagesReturnAndStartClosesIt)
         {"the menu again after \"Circle\"", 1360, 170, 140, 290, 250, White, 800, 100000},
         {"no message after \"Circle\"", 1360, 155, 282, 345, 304, White, 0, 20},
         {"the options hub's items", 1520, 130, 160, 235, 262, Grey, 600, 100000},
-        {"no pause menu under the options", 1520, 170, 174, 290, 232, White, 0, 100},
+        {"the options hub's \"Sound\" undimmed", 1520, 130, 185, 235, 206, White, 150, 100000},
+        {"the options hub's \"Controller\" undimmed", 1520, 130, 213, 235, 234, White, 150, 100000},
+        {"the options hub's \"Save game\" undimmed", 1520, 130, 241, 235, 262, White, 150, 100000},
+        // right of the options' own white items, where "Quit game" ran on to 260
+        {"no pause menu under the options", 1520, 236, 174, 290, 232, White, 0, 100},
         {"the menu again after the options", 1600, 170, 140, 290, 250, White, 800, 100000},
         {"no hint labels of the options left", 1600, 0, 395, 512, 448, White, 0, 0},
         {"the high-score table's rows", 1720, 90, 75, 330, 365, White, 3000, 100000},
         {"the menu again after the table", 1800, 170, 140, 290, 250, White, 800, 100000},
         {"the quit question", 1960, 130, 168, 250, 190, White, 200, 100000},
         {"its \"No\"", 1960, 218, 243, 252, 263, Grey, 60, 100000},
+        {"its \"Yes\" beside \"No\"", 1960, 270, 240, 330, 266, LightBlue, 60, 100000},
         {"the menu again after \"No\"", 2020, 170, 140, 290, 250, White, 800, 100000},
         {"no question after \"No\"", 2020, 130, 168, 250, 190, White, 0, 0},
         {"closing: no menu", 2090, 170, 174, 290, 232, White, 0, 100},
