@@ -606,8 +606,9 @@ TEST_F(VideoHVQM4Test, TextureModeConvertsEachPictureAndRestoresTheStates)
         auto* frame = static_cast<TBVideoFrameInfo*>(params);
         EXPECT_NE(frame->texture, nullptr);
         // No blend mode of its own for a drawer to impose.
-        if (frame->texture)
+        if (frame->texture) {
             EXPECT_EQ(frame->texture->blendMode, 255);
+        }
         EXPECT_EQ(frame->width, kWidth);
         self->reports.push_back({reason, -1, 0});
         return 0;

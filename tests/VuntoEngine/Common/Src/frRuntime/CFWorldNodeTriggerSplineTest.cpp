@@ -367,8 +367,9 @@ TEST_F(Shapes, ASegmentLengthNoWalkCanCrossIsRefused)
         Read(spline, tokens, WsForm::Binary);
         EXPECT_EQ(world->fParser.fFailed, c.refused) << log;
         EXPECT_EQ(log.find("segment 1 has a length of") != std::string::npos, c.refused) << log;
-        if (!c.refused)
+        if (!c.refused) {
             EXPECT_FLOAT_EQ(spline->totalLength, 10.0f + FSPLINE_MAX_SEGMENT_LENGTH / 2.0f);
+        }
         world->fParser.fFailed = false;
     }
 }
