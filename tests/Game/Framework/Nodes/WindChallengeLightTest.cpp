@@ -1,8 +1,8 @@
 // Three level-logic nodes: the wind's phase at its start offset (a boundary
 // going to the later phase), its push every frame in a wind box but not in
-// a shelter, and finite pushes with phases of no length; the challenge
-// manager idle as built, and its rules once a test sets it running; the
-// merge light's blend of sub-lights and its default light.
+// a shelter, finite pushes and its sound's pitch with phases of no length;
+// the challenge manager idle as built, and its rules once a test sets it
+// running; the merge light's blend of sub-lights and its default light.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "Framework/Nodes/CChallengeManager.h"
 #include "Framework/Nodes/CDirMergeLight.h"
 #include "Framework/Nodes/CWind.h"
+#include "Game/Audio/TestSamples.h"
 #include "Game/Props/PlatformTestEnv.h"
 #include "GameSchema/fEntityClasses.h"
 #include "Props/CPropSwitch.h"
@@ -125,6 +126,47 @@ TEST_F(LogicNodes, PhasesOfNoLengthGiveFinitePushesAndTheCycleGoesRound)
         EXPECT_GT(hero->m_extraVelocity[2], 0.0f);
         hero->m_extraVelocity[2] = 0.0f;
     }
+}
+
+TEST_F(LogicNodes, PhasesOfNoLengthGiveTheSoundAPitchWithinItsRange)
+{
+    // The wind's sound plays a sample of 22050 Hz on channel 3; the wind sets its pitch from half to the full rate.
+    _TBSample sample;
+    MakeTestSample(sample, "wind.wav", 0, 22050);
+    ASSERT_EQ(bsPlaySampleOnChannel(3, &sample, 255, 0, 0, 0), 3);
+    sounds->sound.fNameCRC = sample.info.crc;
+    sounds->sound.fVoice = 3;
+    const auto ratio = [](int frequency) {
+        return uint32_t((uint64_t(frequency) << 16) / uint64_t(bSoundInfo.outputRate));
+    };
+    const auto channelRatio = [] { return bSoundChannel[3].voice->ratio; };
+    CFSystem::deltaTSeconds = 0.05f;
+    const auto runUntil = [&](CWind* wind, int state) {
+        for (int i = 0; i < 200 && wind->m_state != state; i++)
+            wind->Update();
+        return wind->m_state == state;
+    };
+
+    // No falling time: the rising takes the pitch to about the full rate, the falling to half at once.
+    CWind* wind = Wind(1.0f, 1.0f, 1.0f, 0.0f, 1.0f);
+    wind->m_pSound = &sounds->sound;
+    ASSERT_TRUE(runUntil(wind, WIND_BLOWING));
+    EXPECT_GT(channelRatio(), ratio(21000));
+    ASSERT_TRUE(runUntil(wind, WIND_PAUSE));
+    EXPECT_EQ(channelRatio(), ratio(11025));
+
+    // No calm or rising time: the wind starts blowing, and the pitch its falling left holds through the next
+    // cycle's start until it falls again.
+    wind = Wind(0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    wind->m_pSound = &sounds->sound;
+    ASSERT_EQ(wind->m_state, WIND_BLOWING);
+    ASSERT_TRUE(runUntil(wind, WIND_PAUSE));
+    const uint32_t fallen = channelRatio();
+    EXPECT_LT(fallen, ratio(12000));
+    ASSERT_TRUE(runUntil(wind, WIND_CALM));
+    ASSERT_TRUE(runUntil(wind, WIND_BLOWING));
+    EXPECT_EQ(channelRatio(), fallen);
+    FreeTestSample(sample);
 }
 
 struct Challenges : LogicNodes {
