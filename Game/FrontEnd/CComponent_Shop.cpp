@@ -262,6 +262,8 @@ void CComponent_Shop::Pushed(void* parameter)
         m_pList = FrontEndWidgetAs<CShopScrollBox>(panel->GetWidget(SHOPWIDGET_LIST), FRONTENDCLASS_SHOPSCROLLBOX);
         m_pMoney = FrontEndWidgetAs<CMultiStringOverlay>(panel->GetWidget(SHOPWIDGET_MONEY), FRONTENDCLASS_MULTISTRING);
         m_pBackground = panel->GetNodeByName("Panel_BackgroundRight");
+        if (m_pList)
+            m_pList->SetClippingOverlay(dynamic_cast<CFWorldNodeOverlay*>(panel->GetNodeByName("ShopListClip")));
         EnablePanel(SHOPPANEL, false);
     }
     m_soundAdd = bkStringCRC("s_shop_add.wav", 0);

@@ -157,12 +157,9 @@ void CMeshScrollBox::AddMeshToScrollBox(CCollectibleMesh* mesh, float scale)
     }
 }
 
-void CMeshScrollBox::SetClippingOverlay(CFWorldNodeOverlay* overlay)
-{
-    m_pClippingOverlay = overlay;
-    if (overlay)
-        overlay->SetClipArea();
-}
+// Only stored: a clip area set now, outside drawing, would cut whatever the
+// frame draws next; the box's drawing sets it.
+void CMeshScrollBox::SetClippingOverlay(CFWorldNodeOverlay* overlay) { m_pClippingOverlay = overlay; }
 
 void CMeshScrollBox::SetSelectorPosition()
 {

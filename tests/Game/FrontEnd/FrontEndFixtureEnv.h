@@ -122,9 +122,9 @@ struct FrontEndFixture : DemoDiscEnv {
         ASSERT_TRUE(fePackageHandler->SetMasterPackage("allpaks"));
         fePackageHandler->fMemoryMargin = 0;
         feInitPropertyHandler(256);
-        // Overlay space as the system sets it up: 640 by 480 about the centre.
-        feSystem->fHalfWidth = 320.0f;
-        feSystem->fHalfHeight = 240.0f;
+        // The display's half sizes, as the system sets them up for 512 by 448.
+        feSystem->fHalfWidth = 256.0f;
+        feSystem->fHalfHeight = 224.0f;
         CFSystem::deltaT60ths = 1.0f;
         CFSystem::deltaTSeconds = 1.0f / 60.0f;
         // The engine's shared 3D vertex buffer, of the size the program

@@ -217,6 +217,16 @@ TEST_F(Menus, TheDeviceAndTheShopLookAsStored)
     // The first row's mesh at the list's left (box x -240 + 64), its texts to the right.
     EXPECT_FALSE(Dark(Pixel(shown, 112, 125))) << "the health's mesh";
     EXPECT_EQ(std::u16string(shop->m_pList->GetStrings()[1][0]->fText), u"An extra life");
+    // The list (300 high from y 170) ends 224 + 130 x 448 / 480 = 345 down; its
+    // third row starts 304 down and is cut there. Below, down to the panel's
+    // lower border, across the list's width each row of pixels is the panel's
+    // plain backdrop, as in its middle at x 250, where no mesh or text stands.
+    int spilled = 0;
+    for (int y = 350; y < 400; y++)
+        for (int x = 100; x < 410; x++)
+            spilled += Pixel(shown, x, y) != Pixel(shown, 250, y);
+    EXPECT_EQ(spilled, 0) << "pixels of the list drawn below it";
+    EXPECT_FALSE(Dark(Pixel(shown, 112, 330))) << "the third mesh's top, inside the list";
     ExpectAsStored(shown, "shop_list.png");
 }
 

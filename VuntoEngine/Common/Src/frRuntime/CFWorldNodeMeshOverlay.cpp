@@ -1,11 +1,14 @@
 // The mesh overlay.
 #include "frRuntime/CFWorldNodeMeshOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "bActor/bActorTypes.h"
+#include "bDisplay/bDisplay.h"
 #include "bDisplay/bRenderState.h"
+#include "bDisplay/bRenderTarget.h"
 #include "bDisplay/bView.h"
 #include "bKernel/bString.h"
 #include "feCore/CFActorResource.h"
@@ -140,7 +143,21 @@ void CFWorldNodeMeshOverlay::fRenderActor(float rotateX, float rotateY, float ro
     int viewport[4];
     float exact[4];
     fViewport(viewport, exact);
+    // A viewport resets the clip rectangle; a clipping overlay drawn before
+    // this one (a scroll list) must still cut the actor, so its rectangle is
+    // put back, cut to the actor's viewport, and again after the restore.
+    // Wholly outside it the actor is not drawn at all.
+    int clip[4] = {0, 0, 0, 0};
+    const _TBRenderTarget* target = bDisplayInfo.currentRenderTarget;
+    if (target) {
+        std::copy(target->clip, target->clip + 4, clip);
+        if (viewport[0] >= clip[0] + clip[2] || viewport[0] + viewport[2] <= clip[0] ||
+            viewport[1] >= clip[1] + clip[3] || viewport[1] + viewport[3] <= clip[1])
+            return;
+    }
     bdSetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (target)
+        bdSetClipRectangle(clip[0], clip[1], clip[2], clip[3]);
     bdSetProjectionMode(BDPROJECTION_PERSPECTIVE, 0);
     bdSetIdentityObjectMatrix();
     if (fRenderStateClass) {
@@ -188,6 +205,8 @@ void CFWorldNodeMeshOverlay::fRenderActor(float rotateX, float rotateY, float ro
     int restore[4];
     frModeViewport(fGetWorld(), restore);
     bdSetViewport(restore[0], restore[1], restore[2], restore[3]);
+    if (target)
+        bdSetClipRectangle(clip[0], clip[1], clip[2], clip[3]);
     CFMode_World* world = fGetWorld();
     if (CFCamera* current = world ? world->GetCurrentCamera() : nullptr)
         current->SetupView(world->fCameraContext);
