@@ -11,6 +11,7 @@ extern const char* const ENGINE_DISC_PATH;       // the engine's demo-world disc
 extern const char* const DEMO_MOVIE_WORK_PATH;   // the build's folder of the demo disc's movie sources
 extern const char* const DEMO_PAD_SCRIPT;        // the soak road's pad script
 extern const char* const DEMO_ROAD_PAD_SCRIPT;   // the demo road's pad script
+extern const char* const DEMO_SOUND_PAD_SCRIPT;  // the sound road's pad script
 extern const char* const LEVELSELECT_PAD_SCRIPT; // the level select's pad script
 extern const char* const CREDITS_PAD_SCRIPT;     // the credits' pad script
 extern const char* const LEVELLIST_PAD_SCRIPT;   // the level list's pad script
