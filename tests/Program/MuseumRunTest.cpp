@@ -3,8 +3,9 @@
 // item, the gallery collecting the card the hall's pick-up unlocked, the
 // timeline scrolled to its end, the arcade's attract screen into its demo
 // and then a game, the device's quit item back to the hall, and the exit
-// quitting to the front end's title. It ends cleanly and the viewed card
-// and the device's question match their stored pictures.
+// quitting to the front end's title. It ends cleanly and the viewed card,
+// the timeline's first page and the device's question match their stored
+// pictures.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by eye).
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ bool MazeBlue(const uint8_t* p) { return p[2] > 150 && p[0] < 80 && p[1] < 80; }
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 bool CardBack(const uint8_t* p) { return p[2] > 50 && p[0] < 40 && p[1] < 60 && p[2] > p[0] + 20; }
 bool Wall(const uint8_t* p) { return p[2] > p[0] + 15 && p[2] > 60; }
+bool Rock(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 100 && p[1] < 140 && p[2] > 110 && p[2] < 150; }
+bool Roof(const uint8_t* p) { return p[0] > 130 && p[0] < 170 && p[1] > 45 && p[1] < 75 && p[2] > 25 && p[2] < 55; }
 bool Gold(const uint8_t* p) { return p[0] > 180 && p[1] > 140 && p[2] < 90; }
 
 TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
@@ -58,6 +61,11 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("**** DEMO ****"), std::string::npos) << "the attract screen ran into its demo";
 
+    // The timeline's pages: entries of 128 by 112 drawn at 256 by 224 (at
+    // 1460 the stick has scrolled it 20 to the left), each framed in its hue
+    // (the first red, the last magenta), its date at scale 4 from 16 of its
+    // page's outer edge and 12 from its top, its picture and its title; the
+    // page's title "Timeline" (about 150 white pixels) between the dates.
     // The extras' six rows 28 apart from y 206 (the menu 60 above the middle,
     // 224 - 0.9333 y): "Museum", the fifth, in the focus's yellow at 318, the
     // credits above it grey. The arcade's screen fills the view from 22 to
@@ -69,9 +77,14 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
         {"the gallery's card backs", 1345, 20, 55, 490, 350, CardBack, 20000, 100000},
         {"the gallery's title", 1345, 150, 30, 360, 55, White, 150, 100000},
         {"card 2 viewed in its orange frame", 1368, 160, 93, 352, 316, Orange, 8000, 100000},
-        {"the timeline's first, red tiles", 1460, 10, 10, 120, 200, Red, 15000, 100000},
-        {"the timeline's last, magenta tiles", 2100, 392, 10, 500, 200, Magenta, 15000, 100000},
+        {"the timeline's first, red frame", 1460, 0, 0, 240, 224, Red, 3000, 100000},
+        {"the first entry's date", 1460, 0, 10, 120, 42, White, 400, 1400},
+        {"the first entry's mountains", 1460, 30, 68, 230, 140, Rock, 2000, 100000},
+        {"the timeline's last, magenta frame", 2100, 256, 224, 512, 448, Magenta, 3000, 100000},
         {"no red tile left at its end", 2100, 10, 10, 120, 200, Red, 0, 0},
+        {"the last entry's date", 2100, 300, 232, 500, 268, White, 700, 2200},
+        {"the page's title clear of the dates", 2100, 208, 8, 304, 44, White, 30, 200},
+        {"the last entry's huts", 2100, 280, 300, 490, 364, Roof, 500, 100000},
         {"the attract screen's red ghost line", 2190, 150, 115, 350, 140, Red, 120, 100000},
         {"the demo's maze", 3430, 130, 55, 350, 380, MazeBlue, 10000, 100000},
         {"the demo shows no lives", 3730, 130, 380, 180, 405, Yellow, 0, 0},
@@ -89,6 +102,7 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     }
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "museum";
     ExpectStoredPicture(ReadDumpedFrame(folder, 1368), stored / "run_card.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1460), stored / "run_timeline.png");
     ExpectStoredPicture(ReadDumpedFrame(folder, 4270), stored / "run_quit.png");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);

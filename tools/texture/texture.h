@@ -23,14 +23,20 @@ bool texWritePNG(const std::string& path, const TexImage& image, std::string* er
 // A card face of the size: a frame and a face in a hue of the card number,
 // the number plus 1 in white digits in its middle.
 void texDrawCard(int number, int width, int height, TexImage* image);
-// A card face with the text (digits, "?", "!", "N", "E", "W") in the hue (degrees).
+// A card face with the text (digits, capitals, "?", "!", "-", ".") in the hue (degrees).
 void texDrawCardFace(const std::string& text, float hue, int width, int height, TexImage* image);
-// Tile `tile` of a long picture of `tiles` tiles of the size, laid out as
-// pages of 2 by 2 tiles side by side (a page's top-left, top-right,
-// bottom-left, bottom-right): hue bands across its whole length.
-void texDrawBandTile(int tile, int tiles, int width, int height, TexImage* image);
-// The picture the words name: "card NUMBER" or "mark TEXT HUE" (64 by 64) or "band TILE TILES" (128 by 112); false
-// with the error for any other words.
+// The size of a timeline entry.
+constexpr int TIMELINE_TILE_WIDTH = 128, TIMELINE_TILE_HEIGHT = 112;
+// Entry `tile` of a timeline of `tiles`: its date on top toward its page's
+// outer side (the left of a page's left column), the named picture
+// ("mountains", "temple", "village", "crystal", "hero", "portal", "robot",
+// "pit") and its title below, in a frame whose hue runs red to magenta along
+// the timeline; false with the error for an unknown picture or a date or
+// title wider than the tile.
+bool texDrawTimelineTile(int tile, int tiles, const std::string& scene, const std::string& date,
+                         const std::string& title, TexImage* image, std::string* error);
+// The picture the words name: "card NUMBER" or "mark TEXT HUE" (64 by 64) or "timeline TILE TILES PICTURE DATE
+// TITLE..." (a timeline entry, "_" in the date a space); false with the error for any other words.
 bool texDrawPicture(const std::vector<std::string>& words, TexImage* image, std::string* error);
 
 // The tiled formats by name ("RGBA8", "RGB5A3", "C8_RGB565", "C8_RGB5A3",

@@ -4,6 +4,7 @@
 // worked by the pad.
 #include "FrontEndFixtureEnv.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "Dialogue/CConversationManager.h"
@@ -361,11 +362,16 @@ TEST_F(Museum, TheDeviceAndItsMenuLookAsStored)
     ExpectAsStored(frame, "museum_device.png");
 }
 
-// The timeline over the drawn tiles: its first page (tiles 1 to 4, 256 by
-// 224 each about the centre, in pixels) fills the frame, the top pair
-// brighter than the bottom pair; the picture's dark band every 64 of a
-// tile's 128 texels (4 wide) falls every 128 pixels, 8 wide. The stick right
-// moves it 5 a frame, and every tile it draws is loaded.
+// The timeline over its drawn entries: its first page (entries 1 to 4, 256
+// by 224 pixels each from the top left, their 128 by 112 texels doubled)
+// fills the frame. Each entry's frame, 3 texels wide, is in its hue along
+// the timeline: red (230, 0, 0) for the first, hue 300 / 28 (230, 41, 0)
+// for the second, round a dark face. The first's date "AGE 1" starts 8
+// texels in, 6 down: the bar of its "A", texel rows 12 and 13 from 8 to 17,
+// is lit at pixel (25, 25), the texel rows above its middle not (25, 20).
+// Its sky at texel (30, 30); the second's crystal at texel (64, 50); the
+// third's temple at texel (40, 66). The stick right moves it 5 a frame, and
+// every tile it draws is loaded.
 TEST_F(Museum, TheTimelineShowsItsTilesAndScrolls)
 {
     auto* timeline = dynamic_cast<CComponent_Timeline*>(Screen(FRONTEND_TIMELINE));
@@ -377,12 +383,21 @@ TEST_F(Museum, TheTimelineShowsItsTilesAndScrolls)
         ASSERT_TRUE(tile && tile->fIsLoaded());
     std::vector<uint8_t> frame = ShownFrame();
     ASSERT_FALSE(frame.empty());
-    const auto sum = [](const std::vector<int>& rgb) { return rgb[0] + rgb[1] + rgb[2]; };
-    const auto bandLike = [&](int x) { return sum(Pixel(frame, x, 300)) < 120; };
-    EXPECT_TRUE(bandLike(2) && bandLike(131) && bandLike(259)) << "the bands at 0, 128 and 256";
-    EXPECT_FALSE(bandLike(60) || bandLike(200)) << "between them";
-    EXPECT_GT(sum(Pixel(frame, 100, 100)), sum(Pixel(frame, 100, 320))) << "the top tiles are the brighter";
-    EXPECT_FALSE(Dark(Pixel(frame, 100, 320)));
+    const auto near = [&](int x, int y, std::vector<int> rgb) {
+        const std::vector<int> p = Pixel(frame, x, y);
+        for (int i = 0; i < 3; i++)
+            if (std::abs(p[i] - rgb[i]) > 12)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(2, 100, {230, 0, 0})) << "the first entry's frame";
+    EXPECT_TRUE(near(259, 100, {230, 41, 0})) << "the second entry's frame";
+    EXPECT_TRUE(near(9, 100, {77, 0, 0})) << "the first entry's face";
+    EXPECT_TRUE(near(25, 25, {255, 255, 255})) << "the bar of the date's \"A\"";
+    EXPECT_TRUE(near(25, 20, {77, 0, 0})) << "above the bar";
+    EXPECT_TRUE(near(60, 60, {150, 190, 230})) << "the first entry's sky";
+    EXPECT_TRUE(near(384, 100, {80, 220, 240})) << "the second entry's crystal";
+    EXPECT_TRUE(near(80, 356, {170, 150, 110})) << "the third entry's temple";
     ExpectAsStored(frame, "museum_timeline.png");
     Pads("0 0 stick=72,0\n30 0 stick=0,0\n");
     Frames(40);

@@ -111,26 +111,68 @@ TEST(TexturePictures, ACardFaceShowsItsNumberOnItsHue)
     ASSERT_TRUE(texDrawPicture({"card", "4"}, &card, &error));
     EXPECT_EQ(At(card, 0, 0), (std::vector<int>{0, 230, 0, 255}));
     for (const std::vector<std::string>& words :
-         std::vector<std::vector<std::string>>{{"card"}, {"band", "3", "3"}, {"circle", "1"}, {}})
+         std::vector<std::vector<std::string>>{{"card"}, {"timeline", "3", "3"}, {"circle", "1"}, {}})
         EXPECT_FALSE(texDrawPicture(words, &card, &error)) << words.size();
 }
 
-// Tile 5 of 28 (page 1, top right) of 128 by 112 starts 384 pixels into the
-// 1792-pixel picture: a dark band (every 64 pixels, 4 wide) at its left
-// edge; tile 6 (bottom left) is darker than tile 4 above it.
-TEST(TexturePictures, BandTilesContinueOneLongPicture)
+// The first of 28 timeline entries, 128 by 112: a red frame (hue 0 at 0.9:
+// 230, 0, 0) 3 wide round a dark red face (0.3: 77, 0, 0); the date "AGE 1"
+// in white at scale 2, from x 8 (the page's outer side) and y 6 ("A": its
+// top row lit from x 10 to 15, its fourth row, y 12 and 13, from 8, its
+// fifth only at its sides); the picture's sky and ground from x 12 to 116,
+// the first peak's rock at (44, 60) and its snow at (44, 36); the title at
+// scale 1, 107 wide from x 10 and y 90 ("T": its top row from 10 to 14); the
+// rail from y 103 to 105, its stop a disc of radius 3 about (64, 104). The
+// second entry, in a page's right column, ends its 58-wide date 8 from its
+// right edge: its "A" lit from x 64 on its face of hue 300 / 28 (77, 14, 0).
+TEST(TexturePictures, ATimelineEntryShowsItsDatePictureAndTitle)
 {
-    TexImage tile, above, below;
+    TexImage tile;
     std::string error;
-    ASSERT_TRUE(texDrawPicture({"band", "5", "28"}, &tile, &error)) << error;
+    ASSERT_TRUE(texDrawPicture({"timeline", "0", "28", "mountains", "Age_1", "The", "mountains", "rise"}, &tile,
+                               &error))
+        << error;
     ASSERT_EQ(tile.width, 128);
     ASSERT_EQ(tile.height, 112);
-    const std::vector<int> band = At(tile, 0, 50), open = At(tile, 10, 50);
-    EXPECT_LT(band[0] + band[1] + band[2], 120) << "the band at x 384";
-    EXPECT_GT(open[0] + open[1] + open[2], 300);
-    EXPECT_EQ(At(tile, 64, 0)[0] + At(tile, 64, 0)[1] + At(tile, 64, 0)[2] < 120, true) << "the next at 448";
-    ASSERT_TRUE(texDrawPicture({"band", "4", "28"}, &above, &error));
-    ASSERT_TRUE(texDrawPicture({"band", "6", "28"}, &below, &error));
-    const std::vector<int> a = At(above, 30, 50), b = At(below, 30, 50);
-    EXPECT_GT(a[0] + a[1] + a[2], b[0] + b[1] + b[2]);
+    const std::vector<int> frame{230, 0, 0, 255}, face{77, 0, 0, 255}, white{255, 255, 255, 255},
+        rail{230, 190, 60, 255};
+    const struct {
+        int x, y;
+        std::vector<int> rgba;
+    } pixels[] = {
+        {0, 0, frame},          {2, 50, frame},         {3, 50, face},          {10, 6, white},
+        {15, 7, white},         {9, 6, face},           {8, 12, white},         {10, 14, face},
+        {14, 28, {150, 190, 230, 255}},                 {14, 80, {90, 140, 70, 255}},
+        {44, 60, {120, 120, 130, 255}},                 {44, 36, white},        {10, 90, white},
+        {14, 90, white},        {15, 90, face},         {3, 103, rail},         {3, 106, face},
+        {64, 101, rail},        {63, 101, face},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(At(tile, p.x, p.y), p.rgba) << p.x << ", " << p.y;
+    ASSERT_TRUE(texDrawPicture({"timeline", "1", "28", "crystal", "Age_2", "The", "crystal", "falls"}, &tile, &error));
+    EXPECT_EQ(At(tile, 64, 6), white);
+    EXPECT_EQ(At(tile, 63, 6), (std::vector<int>{77, 14, 0, 255}));
+    // The last entry's frame is magenta: hue 300 * 27 / 28.
+    ASSERT_TRUE(texDrawPicture({"timeline", "27", "28", "village", "Year_540", "Peace", "again"}, &tile, &error));
+    EXPECT_EQ(At(tile, 0, 0), (std::vector<int>{189, 0, 230, 255}));
+}
+
+TEST(TexturePictures, ATimelineEntryThatCannotBeDrawnIsRefused)
+{
+    TexImage tile;
+    std::string error;
+    const std::vector<std::vector<std::string>> refused = {
+        {"timeline", "0", "28", "castle", "Age_1", "Title"},                      // no such picture
+        {"timeline", "0", "28", "hero", "Year_1234", "Title"},                    // a date of 9 is 106 wide
+        {"timeline", "0", "28", "hero", "Age_1", "Gulpino", "and", "Gulpetta"},   // a title of 20 is 119 wide
+        {"timeline", "0", "28", "hero", "Age_1"},                                 // no title
+        {"timeline", "28", "28", "hero", "Age_1", "Title"},                       // past the last tile
+        {"band", "3", "28"},
+    };
+    for (size_t i = 0; i < refused.size(); i++)
+        EXPECT_FALSE(texDrawPicture(refused[i], &tile, &error)) << "case " << i;
+    // The widest that fit: a date of 8, a title of 19.
+    EXPECT_TRUE(texDrawPicture({"timeline", "0", "28", "hero", "Year_123", "Gulpino", "and", "Gulpett"}, &tile,
+                               &error))
+        << error;
 }
