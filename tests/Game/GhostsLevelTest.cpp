@@ -155,6 +155,7 @@ struct OrangeRecord {
     std::vector<float> apexRise, apexReach;
     FirstFrame booed;        // the first boo goes off
     bool discShown = false;  // five frames on, its first disc white over the floor where the ghost sent it
+    float uberAxis = 0.0f;   // the uber boo's cone axis, five frames after it goes off, as it follows the ghost
     std::vector<int> uberFrames;
     float chargeStep = 0.0f;   // the energy's rise over a frame while charging
     bool heroCallsWhileOut = true, coinsGoneWhileOut = true;
@@ -252,6 +253,9 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
             o.discShown = BooDiscShown(dynamic_cast<CBooEffect*>(o.effects[0]));
         if (orange->UberBooedThisFrame())
             o.uberFrames.push_back(frame);
+        if (!o.uberFrames.empty() && frame == o.uberFrames[0] + 5)
+            if (const auto* uber = dynamic_cast<const CBooEffect*>(CPropDorran::ms_pUberBooEffect))
+                o.uberAxis = std::hypot(uber->m_effectMatrix[2][0], uber->m_effectMatrix[2][1], uber->m_effectMatrix[2][2]);
         if (orange->m_uberBooEnergy > lastEnergy && lastEnergy > 0.5f && o.chargeStep == 0.0f)
             o.chargeStep = orange->m_uberBooEnergy - lastEnergy;
         lastEnergy = orange->m_uberBooEnergy;
@@ -351,6 +355,7 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
         EXPECT_LT(o.apexReach[i], 150.0f) << i;
     }
     EXPECT_TRUE(o.discShown) << "the first boo's disc in the picture, at frame " << o.booed.frame + 5;
+    EXPECT_NEAR(o.uberAxis, 400.0f, 1.0f) << "the uber boo keeps its cone's length while it follows the ghost";
     EXPECT_NE(CPropDorran::ms_pBooEffect[0], CPropDorran::ms_pBooEffect[1]);
     ASSERT_EQ(o.uberFrames.size(), 1u);
     EXPECT_GT(o.uberFrames[0], o.charged.frame);
