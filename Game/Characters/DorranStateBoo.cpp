@@ -166,11 +166,16 @@ void CDorranStateBoo::Boo(void* owner)
             Facing(ghost, forward);
             Offset(at, ghost->fTransform->fPosition, forward, -g_DORRAN_BOO_DOWN_Z, g_DORRAN_BOO_DOWN_Y);
             PlaceEffect(m_pEffect, at, up);
-        } else if (const _TBBody* body = ghost->GetMainBody(); body && m_pEffect->fTransform) {
-            bmVectorCopy(at, m_pEffect->fTransform->fPosition);
-            for (int i = 0; i < 3; i++)
-                at[i] += body->velocity[i] * g_DORRAN_BOO_VEL_MUL;
-            PlaceEffect(m_pEffect, at, nullptr);
+        } else if (const CFTransform* placed = m_pEffect->fNextTransform) {
+            // The attachment has just placed the next transform; the current one still stands where the
+            // effect was last shown (or where it was loaded, before its first boo).
+            float turn[4];
+            bmVectorCopy(at, placed->fPosition);
+            bmVectorCopy(turn, placed->fOrientation);
+            if (const _TBBody* body = ghost->GetMainBody())
+                for (int i = 0; i < 3; i++)
+                    at[i] += body->velocity[i] * g_DORRAN_BOO_VEL_MUL;
+            PlaceEffect(m_pEffect, at, turn);
         }
         m_pEffect->Restart();
         m_pEffect->fAttachmentSource = link;

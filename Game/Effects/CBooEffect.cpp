@@ -184,12 +184,19 @@ void CBooEffect::PostLoadFixup(CFMode_World* world, int pass)
 {
     const CECBooEffect* const settings = Settings();
     const bool first = pass == fFirstFixupPassNumber;
+    // Both of the node's transforms: a boo that follows what wears it commits the next transform into the
+    // current one every frame, and would lose the cone's size with it.
+    CFTransform* const transforms[2] = {fTransform, fNextTransform};
     if (first && settings && fTransform)
-        fTransform->SetScale(settings->fWideRadius, settings->fWideRadius, settings->fLength);
+        for (CFTransform* transform : transforms)
+            if (transform)
+                transform->SetScale(settings->fWideRadius, settings->fWideRadius, settings->fLength);
     CFWorldNodeEffect::PostLoadFixup(world, pass);
     if (!first || !settings || !fTransform)
         return;
-    fTransform->SetFlags(0xC0000000u, 0xC0000000u);
+    for (CFTransform* transform : transforms)
+        if (transform)
+            transform->SetFlags(0xC0000000u, 0xC0000000u);
     InitRenderStateBlocks(settings->fOpacity);
     m_startRatio = settings->fWideRadius != 0.0f ? settings->fNarrowRadius / settings->fWideRadius : 0.0f;
     // A rate, a speed, a length or an end radius of 0 or less emits no disc.
@@ -224,7 +231,9 @@ void CBooEffect::PostLoadFixup(CFMode_World* world, int pass)
         m_pBoo->m_startRadius[1] = fTransform->fScale[1] * m_startRatio;
         m_pBoo->SetFlags(0x80000000u, 0x80000000u);
     }
-    fTransform->SetFlags(0x80000000u, 0x80000000u);
+    for (CFTransform* transform : transforms)
+        if (transform)
+            transform->SetFlags(0x80000000u, 0x80000000u);
 
     if (m_pConeBuffer)
         bdVertexBufferDestroy(m_pConeBuffer);

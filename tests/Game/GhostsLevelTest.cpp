@@ -1,7 +1,8 @@
 // The ghosts' level played by its pad script (tests/data/ghosts/play.pad), in
 // one run whose record the checks share: the hero calls the orange ghost from
 // its switch, which hangs from the plateau, drops, boos three times over the
-// three boo effects in turn, charges in its fountain, uber-boos and goes; then
+// three boo effects in turn (each going off where the ghost wears it, its
+// discs drawn there), charges in its fountain, uber-boos and goes; then
 // the pink ghost, which drains both fountains into the puzzle's slots, makes
 // the ghostly platforms over the gap real one after the other, crosses and
 // possesses the henchman; the playable henchman punches his combination,
@@ -33,6 +34,7 @@
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "Platform/plGraphics.h"
+#include "Platform/plVideo.h"
 #include "Framework/Player/SDamage.h"
 #include "Props/CCollectible.h"
 #include "Props/CPropEnergyFountain.h"
@@ -116,6 +118,28 @@ struct GhostsLevel : DemoLevelEnv {
         for (int k = 0; k < 3; k++)
             EXPECT_GT(rgba[k], 240) << x << ", " << y << " channel " << k;
     }
+    // Whether the frame shown has the boo's oldest disc where the cone carries it: a pixel near white (the
+    // floor there is (42, 70, 38)) within 6 of the middle's pixel.
+    static bool BooDiscShown(CBooEffect* boo)
+    {
+        int width = 0, height = 0;
+        const uint8_t* shown = nullptr;
+        if (!boo || !boo->m_pDiscs || boo->m_pDiscs->m_count == 0 || !plVideoLastFrame(&width, &height, &shown))
+            return false;
+        const float t = static_cast<const SBooDisc*>(boo->m_pDiscs->GetOldest(0))->t;
+        float middle[3];
+        for (int i = 0; i < 3; i++)
+            middle[i] = boo->m_effectMatrix[3][i] + t * boo->m_effectMatrix[2][i];
+        int x = 0, y = 0;
+        RoomPixel(middle, &x, &y);
+        for (int v = std::max(0, y - 6); v <= std::min(height - 1, y + 6); v++)
+            for (int u = std::max(0, x - 6); u <= std::min(width - 1, x + 6); u++) {
+                const uint8_t* p = shown + (v * width + u) * 4;
+                if (p[0] > 230 && p[1] > 230 && p[2] > 230)
+                    return true;
+            }
+        return false;
+    }
     static bool In(CPropPlayableCharacter* c, const char* state) { return c->CurrentStateCRC() == bkStringLwrCRC(state, 0); }
     CGameMode_World* level = nullptr;
     CPropGulpo* hero = nullptr;
@@ -127,6 +151,11 @@ struct OrangeRecord {
     FirstFrame pressed, called, breathes, hangs, drops, lands, charged, goes, back;
     float calledAt[3] = {}, breathesAt[3] = {}, hangsAt[3] = {};
     std::vector<CFWorldNodeEffect*> effects;   // each boo's effect, as it starts
+    // Each boo's cone apex as it goes off, from the ghost's feet: its height above them and its reach across.
+    std::vector<float> apexRise, apexReach;
+    FirstFrame booed;        // the first boo goes off
+    bool discShown = false;  // five frames on, its first disc white over the floor where the ghost sent it
+    float uberAxis = 0.0f;   // the uber boo's cone axis, five frames after it goes off, as it follows the ghost
     std::vector<int> uberFrames;
     float chargeStep = 0.0f;   // the energy's rise over a frame while charging
     bool heroCallsWhileOut = true, coinsGoneWhileOut = true;
@@ -182,7 +211,7 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
     int shakes = 0;
     bool wasShaking = false;
     float lastWobbleTime = 0.0f;
-    bool wasBooing = false, wasPunching = false;
+    bool wasBooing = false, wasReleased = false, wasPunching = false;
     int32_t lastPhase = -1;
     float lastEnergy = 0.0f;
     for (int frame = 1; frame <= 2700; frame++) {
@@ -210,8 +239,23 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
         if (booing && !wasBooing)
             o.effects.push_back(boo->m_pEffect);
         wasBooing = booing;
+        const bool released = booing && boo->m_bReleased;
+        if (released && !wasReleased)
+            if (const auto* effect = dynamic_cast<const CBooEffect*>(boo->m_pEffect)) {
+                const float* apex = effect->m_effectMatrix[3];
+                const float* feet = orange->fTransform->fPosition;
+                o.apexRise.push_back(apex[1] - feet[1]);
+                o.apexReach.push_back(std::hypot(apex[0] - feet[0], apex[2] - feet[2]));
+            }
+        wasReleased = released;
+        o.booed.Note(!o.apexRise.empty(), frame);
+        if (o.booed.frame > 0 && frame == o.booed.frame + 5)
+            o.discShown = BooDiscShown(dynamic_cast<CBooEffect*>(o.effects[0]));
         if (orange->UberBooedThisFrame())
             o.uberFrames.push_back(frame);
+        if (!o.uberFrames.empty() && frame == o.uberFrames[0] + 5)
+            if (const auto* uber = dynamic_cast<const CBooEffect*>(CPropDorran::ms_pUberBooEffect))
+                o.uberAxis = std::hypot(uber->m_effectMatrix[2][0], uber->m_effectMatrix[2][1], uber->m_effectMatrix[2][2]);
         if (orange->m_uberBooEnergy > lastEnergy && lastEnergy > 0.5f && o.chargeStep == 0.0f)
             o.chargeStep = orange->m_uberBooEnergy - lastEnergy;
         lastEnergy = orange->m_uberBooEnergy;
@@ -302,6 +346,16 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(o.effects[i], CPropDorran::ms_pBooEffect[i]) << i;
     EXPECT_EQ(o.effects[3], CPropDorran::ms_pUberBooEffect);
+    // Each goes off where the ghost wears it, not where the effect was loaded: a boo 50 up and 50 ahead plus a
+    // fifth of the ghost's velocity (none upwards on level ground), the uber boo 180 up and 80 ahead.
+    ASSERT_EQ(o.apexRise.size(), 4u);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_NEAR(o.apexRise[i], i < 3 ? 50.0f : 180.0f, 1.0f) << i;
+        EXPECT_GT(o.apexReach[i], i < 3 ? 40.0f : 70.0f) << i;
+        EXPECT_LT(o.apexReach[i], 150.0f) << i;
+    }
+    EXPECT_TRUE(o.discShown) << "the first boo's disc in the picture, at frame " << o.booed.frame + 5;
+    EXPECT_NEAR(o.uberAxis, 400.0f, 1.0f) << "the uber boo keeps its cone's length while it follows the ghost";
     EXPECT_NE(CPropDorran::ms_pBooEffect[0], CPropDorran::ms_pBooEffect[1]);
     ASSERT_EQ(o.uberFrames.size(), 1u);
     EXPECT_GT(o.uberFrames[0], o.charged.frame);
