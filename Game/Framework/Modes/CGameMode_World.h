@@ -89,7 +89,7 @@ public:
     // Makes the ghostly objects real (1) or ghostly (0) for a playable ghost.
     void ActivateGhostlyObjects(int activate);
     // Puts the world's one-light rig into force.
-    void SetDefaultLightingRig();
+    void SetDefaultLightingRig() override;
     // Takes the blue out of the ambient light and the rig's lights, keeping the ambient.
     void SetLightsToYellow();
     // Puts back the ambient light and the rig's lights' colours.

@@ -90,15 +90,10 @@ void CPropAttachment::EndDraw()
     CFMode_World* world = SectorWorld(this);
     if (!fLightingRig || !world)
         return;
-    // A level world's default is its own one-light rig, which the nodes drawn
-    // after this one light with; the engine's default rig is empty there.
-    auto* level = dynamic_cast<CGameMode_World*>(world);
-    if (level)
-        level->SetDefaultLightingRig();
-    else
-        world->SetDefaultLightingRig();
-    if (m_yellowLights && level)
-        level->RestoreLights();
+    world->SetDefaultLightingRig();
+    if (m_yellowLights)
+        if (auto* level = dynamic_cast<CGameMode_World*>(world))
+            level->RestoreLights();
 }
 
 void CPropAttachment::Render_Midground(TFRoomViewInfo* view)

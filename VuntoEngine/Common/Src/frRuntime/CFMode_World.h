@@ -197,8 +197,9 @@ public:
     // The ambient colour for the node (null: the camera): room, sector or the global sector.
     virtual void GetAmbientLight(CFWorldNode* node, TFColour* colour, char* extra);
 
-    // Puts the default rig into force unless it already is.
-    void SetDefaultLightingRig();
+    // Puts the default rig into force unless it already is; a world with a
+    // default rig of its own puts that one in force instead.
+    virtual void SetDefaultLightingRig();
     // Enables viewport 0 to 7 (another index is ignored), giving it a display context.
     void EnableViewport(int index);
     void DisableViewport(int index);

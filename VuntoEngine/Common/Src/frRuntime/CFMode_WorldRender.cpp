@@ -175,7 +175,8 @@ void CFMode_World::TestVisibility()
     if (fLightsMode == 2 && fDefaultLightingRig) {
         fWorldFlags &= ~FWORLDFLAG_DEFAULTRIG;
         GetMostInfluentialLights(nullptr, fDefaultLightingRig, 0xFFF, nullptr);
-        SetDefaultLightingRig();
+        // The rig just filled for the camera, even where a world has a default of its own.
+        CFMode_World::SetDefaultLightingRig();
         GetAmbientLight(nullptr, &fAmbientColour, nullptr);
         baSetAmbientLight(fAmbientColour.red, fAmbientColour.green, fAmbientColour.blue);
     }

@@ -86,7 +86,8 @@ void CFWorldNodeProp::fApplyLighting(bool refillOwnRig)
         return;
     TFColour colour = world->fAmbientColour;
     if (!fLightingRig) {
-        world->SetDefaultLightingRig();
+        // The rig the render step filled for the camera this frame.
+        world->CFMode_World::SetDefaultLightingRig();
     } else {
         if (refillOwnRig)
             world->GetMostInfluentialLights(this, fLightingRig, fLightMask, nullptr);

@@ -1,7 +1,7 @@
 // A level world read from a script: what its WorldSector class gives (the
 // level package, the one-light rig), the specular light's source let go,
 // the particle systems' smaller bounds, what popping lets go, the
-// simulations' sub-step and the yellow lights.
+// simulations' sub-step, the default rig and the yellow lights.
 #include <gtest/gtest.h>
 
 #include "Framework/Modes/CGameMode_World.h"
@@ -15,12 +15,14 @@
 #include "bKernel/bString.h"
 #include "bMaths/bMathsVector.h"
 #include "GameSchema/fEntityClasses.h"
+#include "feCore/CFCamera.h"
 #include "feCore/CFLightingContext.h"
 #include "feCore/CFPackage.h"
 #include "feCore/CFPackageHandler.h"
 #include "feCore/fEngineClasses.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
+#include "frRuntime/frLightingRig.h"
 #include "frRuntime/frRuntime.h"
 
 namespace {
@@ -174,6 +176,47 @@ TEST_F(LevelScriptTest, TheSubStepChangesAndTheSimulationsOtherSettingsStay)
     for (float refused : {0.0f, -1.0f})
         level->SetSubStepForAllSimulations(refused);
     EXPECT_EQ(simulation.subStepLength, 1.0f / 120.0f) << "a step that is not positive changes nothing";
+}
+
+// A caller holding the engine's world type (an attachment restoring the light
+// after its own rig) puts the level's one-light rig in force, not the engine's
+// empty default rig.
+TEST_F(LevelScriptTest, TheDefaultRigCalledThroughTheEngineWorldIsTheLevelsRig)
+{
+    ASSERT_EQ(LoadWorldScript(level, LevelScript(), &script), 1);
+    const CFLightsource* lamp = Get<CWorldNodeLight>("Lamp")->fLightSource;
+    ASSERT_NE(lamp, nullptr);
+    CFMode_World* world = level;
+    world->SetLightingRig(nullptr);
+    ASSERT_FALSE(lamp->fFlags & FLIGHTFLAG_ENABLED);
+    world->SetDefaultLightingRig();
+    EXPECT_TRUE(lamp->fFlags & FLIGHTFLAG_ENABLED);
+}
+
+// With the lights picked per node, the render step fills the default rig for
+// the camera and puts that one in force, even in a level with its own rig.
+TEST_F(LevelScriptTest, PerNodeLightingPutsTheCamerasRigInForceInALevel)
+{
+    level->fLightsMode = 2;
+    WsWorld written = LevelScript();
+    written.world.rigLights = 3;
+    written.sectors[0].nodes.push_back(LightNode("Fill", "Directional Light", 50, 50, 50));
+    ASSERT_EQ(LoadWorldScript(level, written, &script), 1);
+    level->SetState(FWORLDSTATE_MAIN);
+    level->SetCurrentSector(level->FindSectorByCrc(bkStringLwrCRC("World", 0)));
+    auto* camera = new ("File", 0, BALLOC_ENGINE) CFCamera("CFCamera", 0);
+    fCurrentCamera = camera;
+    level->fLightingContext->fActivate();
+    level->TestVisibility();
+    fCurrentCamera = nullptr;
+    delete camera;
+    const TFLightingRig* rig = level->fDefaultLightingRig;
+    ASSERT_NE(rig, nullptr);
+    ASSERT_EQ(rig->count, 3);
+    EXPECT_TRUE(level->fWorldFlags & FWORLDFLAG_DEFAULTRIG);
+    const CFLightsource* fill = Get<CWorldNodeLight>("Fill")->fLightSource;
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(fill->fFlags & FLIGHTFLAG_ENABLED) << "the camera's rig, not the level's one light";
 }
 
 TEST_F(LevelScriptTest, TheYellowLightsTakeTheBlueOutAndGiveItBack)
