@@ -22,9 +22,11 @@ TEST(EffectsRun, EveryEffectDrawsWithoutAWarning)
     EXPECT_EQ(run.output.find("Could not lock"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not placed as a descendent"), std::string::npos) << run.output;
     std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("WARNING") != std::string::npos)
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("WARNING") != std::string::npos) {
             EXPECT_NE(line.find("bkSetVerboseLevel: Setting level < BDVERBOSE_ASSERTS"), std::string::npos) << line;
+        }
+    }
 }
 
 }   // namespace

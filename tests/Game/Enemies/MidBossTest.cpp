@@ -543,9 +543,10 @@ TEST_F(MidBoss, TheChargeShowsNoMoreOnceTheLaserHasFired)
         before.assign(boss->m_lightPos, boss->m_lightPos + 3);
         Place(boss, 300.0f * float(i + 1), 0.0f, 0.0f);
         laser->Update(boss);
-        if (!laser->m_finished)
+        if (!laser->m_finished) {
             EXPECT_NEAR(boss->m_lightPos[0], 300.0f * float(i + 1) + g_MID_GAME_BOSS_LASER_OFFSET[0], 0.01f)
                 << "following the boss, frame " << i;
+        }
     }
     ASSERT_EQ(laser->m_finished, 1);
     EXPECT_EQ(std::vector<float>(boss->m_lightPos, boss->m_lightPos + 3), before) << "left where it was";
