@@ -6,47 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "Characters/CPropGulpo.h"
-#include "Dialogue/CGulpoAttachmentManager.h"
-#include "Framework/Props/CAnimTreeActorResource.h"
-#include "Framework/Props/CPropAttachment.h"
-#include "VuntoEngine/Common/Src/feCore/feActorTestEnv.h"
-#include "bActor/bActorInstance.h"
+#include "Game/FaceActorEnv.h"
 
 namespace {
 
-struct HeroChomp : feActorTestEnv {
-    // The face's nodes below the root, and a set whose "chomp" runs ten frames.
-    static ActrSource FaceActor(bool withKeys)
-    {
-        ActrSource source;
-        source.nodes.push_back(Node("motion", -1));
-        for (const char* name : {"right_eye", "left_eye", "nose"})
-            source.nodes.push_back(Node(name, 0));
-        if (!withKeys)
-            return source;
-        for (int f = 0; f < 10; f++)
-            source.nodes[1].position.push_back({uint16_t(f), {float(f), 0.0f, 0.0f}});
-        source.segments.push_back({"chomp", 0, 9 * 1024, 1024, "chomp"});
-        return source;
-    }
+struct HeroChomp : FaceActorEnv {
     void SetUp() override
     {
-        feActorTestEnv::SetUp();
-        AddPackage("actors", {Actor("gulpo.act", FaceActor(false))});
-        AddPackage("anims", {Actor("face_anims.act", FaceActor(true))});
-        Publish(PackageSource::Loose);
-        body = Register(new ("File", 0, BALLOC_GAME) CAnimTreeActorResource(Crc("actors"), "gulpo.act", 8));
-        body->SetAnimationResource(Crc("anims"), "face_anims.act", 1);
-        headActor = Register(Make<CFAnimatingActorResource>("gulpo.act", 4, FACTOR_OWNTRANSFORM));
-        headActor->SetAnimationResource(Crc("anims"), "face_anims.act", 1);
-        Load("actors");
-        Load("anims");
+        FaceActorEnv::SetUp();
         gulpo = new ("File", 0, BALLOC_GAME) CPropGulpo;
         gulpo->fActorResource = body;
-        face = new ("File", 0, BALLOC_GAME) CGulpoAttachmentManager;
-        head = new ("File", 0, BALLOC_GAME) CPropAttachment;
-        head->fActorResource = headActor;
-        face->m_pParts[GULPOPART_HEAD] = head;
         gulpo->m_pAttachmentManager = face;
     }
     void TearDown() override
@@ -54,22 +23,10 @@ struct HeroChomp : feActorTestEnv {
         gulpo->fActorResource = nullptr;
         gulpo->m_pAttachmentManager = nullptr;
         delete gulpo;
-        head->fActorResource = nullptr;
-        delete head;
-        delete face;
-        feActorTestEnv::TearDown();
-    }
-    float Weight(_TBAnimTreeNode* node, const char* actorNode) const
-    {
-        _TBActorNodeInstance* found = baFindNode(body->fInstance->nodes, actorNode);
-        return found ? float(node->blend[found->index]) / 254.0f : -1.0f;
+        FaceActorEnv::TearDown();
     }
 
-    CAnimTreeActorResource* body = nullptr;
-    CFAnimatingActorResource* headActor = nullptr;
     CPropGulpo* gulpo = nullptr;
-    CGulpoAttachmentManager* face = nullptr;
-    CPropAttachment* head = nullptr;
 };
 
 TEST_F(HeroChomp, TheChompWeighsOnlyTheFacesNodesUnderTheFaceStateNode)

@@ -7,49 +7,17 @@
 // node away and gives the head's morphs back to code, the mouth closed.
 #include <gtest/gtest.h>
 
-#include "Dialogue/CGulpoAttachmentManager.h"
-#include "Framework/Props/CAnimTreeActorResource.h"
-#include "Framework/Props/CPropAttachment.h"
 #include "MiniGames/CPropMazeGulpo.h"
-#include "VuntoEngine/Common/Src/feCore/feActorTestEnv.h"
-#include "bActor/bActorInstance.h"
+#include "Game/FaceActorEnv.h"
 
 namespace {
 
-struct MazeRunnerFace : feActorTestEnv {
-    // The face's nodes below the root, and a set whose clips run ten frames each.
-    static ActrSource FaceActor(bool withKeys)
-    {
-        ActrSource source;
-        source.nodes.push_back(Node("motion", -1));
-        for (const char* name : {"right_eye", "left_eye", "nose"})
-            source.nodes.push_back(Node(name, 0));
-        if (!withKeys)
-            return source;
-        for (int f = 0; f < 20; f++)
-            source.nodes[1].position.push_back({uint16_t(f), {float(f), 0.0f, 0.0f}});
-        source.segments.push_back({"chomp", 0, 9 * 1024, 1024, "chomp"});
-        source.segments.push_back({"celebration", 10 * 1024, 19 * 1024, 1024, "celebration"});
-        return source;
-    }
+struct MazeRunnerFace : FaceActorEnv {
     void SetUp() override
     {
-        feActorTestEnv::SetUp();
-        AddPackage("actors", {Actor("runner.act", FaceActor(false))});
-        AddPackage("anims", {Actor("face_anims.act", FaceActor(true))});
-        Publish(PackageSource::Loose);
-        body = Register(new ("File", 0, BALLOC_GAME) CAnimTreeActorResource(Crc("actors"), "runner.act", 8));
-        body->SetAnimationResource(Crc("anims"), "face_anims.act", 1);
-        headActor = Register(Make<CFAnimatingActorResource>("runner.act", 4, FACTOR_OWNTRANSFORM));
-        headActor->SetAnimationResource(Crc("anims"), "face_anims.act", 1);
-        Load("actors");
-        Load("anims");
+        FaceActorEnv::SetUp();
         runner = new ("File", 0, BALLOC_GAME) CPropMazeGulpo;
         runner->fActorResource = body;
-        face = new ("File", 0, BALLOC_GAME) CGulpoAttachmentManager;
-        head = new ("File", 0, BALLOC_GAME) CPropAttachment;
-        head->fActorResource = headActor;
-        face->m_pParts[GULPOPART_HEAD] = head;
         runner->m_pFaceAttachments = face;
     }
     void TearDown() override
@@ -57,23 +25,10 @@ struct MazeRunnerFace : feActorTestEnv {
         runner->fActorResource = nullptr;
         runner->m_pFaceAttachments = nullptr;
         delete runner;
-        head->fActorResource = nullptr;
-        delete head;
-        delete face;
-        feActorTestEnv::TearDown();
+        FaceActorEnv::TearDown();
     }
-    float Weight(_TBAnimTreeNode* node, const char* actorNode) const
-    {
-        _TBActorNodeInstance* found = baFindNode(body->fInstance->nodes, actorNode);
-        return found ? float(node->blend[found->index]) / 254.0f : -1.0f;
-    }
-    uint32_t HeadFlags() const { return headActor->fInstance->nodes[0].flags; }
 
-    CAnimTreeActorResource* body = nullptr;
-    CFAnimatingActorResource* headActor = nullptr;
     CPropMazeGulpo* runner = nullptr;
-    CGulpoAttachmentManager* face = nullptr;
-    CPropAttachment* head = nullptr;
 };
 
 TEST_F(MazeRunnerFace, TheChompAndTheCheerPlayOnTheFaceNodeAndTheHeadAndEndAtRest)
