@@ -77,17 +77,18 @@ TEST_F(System, InitialiseReadsTheDisplaySettings)
     EXPECT_EQ(system->fStartStamp, bkTimerRead());
 }
 
-TEST_F(System, DisplaySizesBelowTheSmallestBecomeItWithAMessage)
+TEST_F(System, DisplaySizesBelowTheSmallestTheDisplayOpensBecomeItWithAMessage)
 {
     const struct {
         std::vector<std::string> settings;
         int width, height;
         const char* message;
     } cases[] = {
-        {{"xres=-640", "yres=-1"}, 1, 1,
-         "Unsupported X-res (-640), defaulting to min: 1\nCFSystem: Unsupported Y-res (-1), defaulting to min: 1\n"},
-        {{"x=0", "y=tall"}, 1, 1, "Unsupported X-res (0), defaulting to min: 1\nCFSystem: Unsupported Y-res (0)"},
-        {{"xres=1", "yres=2"}, 1, 2, nullptr},
+        {{"xres=-640", "yres=-1"}, 16, 2,
+         "Unsupported X-res (-640), defaulting to min: 16\nCFSystem: Unsupported Y-res (-1), defaulting to min: 2\n"},
+        {{"x=0", "y=tall"}, 16, 2, "Unsupported X-res (0), defaulting to min: 16\nCFSystem: Unsupported Y-res (0)"},
+        {{"xres=15", "yres=2"}, 16, 2, "Unsupported X-res (15), defaulting to min: 16\n"},
+        {{"xres=16", "yres=2"}, 16, 2, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings[0]);
