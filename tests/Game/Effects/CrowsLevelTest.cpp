@@ -92,8 +92,11 @@ TEST_F(CrowsLevel, TheHeroWalksIntoTheCrowsBoxTheyCawOnceFlyOffOneAfterAnotherAn
     int flapping = 0;   // birds seen flapping in flight
     unsigned seenFlapping = 0;
     for (int frame = 0; frame < 300 && !(entered >= 0 && AllPerchedIn(crows->m_currentBox, "breathe")); frame++) {
+        // A bird whose delay is shorter than a frame takes off in the frame of the scatter, straight from its perch.
         std::vector<int> waiting;
-        EachBird([&](CBird& bird) { waiting.push_back(bird.m_state == CBird::WAITING); });
+        EachBird([&](CBird& bird) {
+            waiting.push_back(bird.m_state == CBird::WAITING || bird.m_state == CBird::PERCHED);
+        });
         PadFramesThrough(camera->fCamera, 1);
         if (entered < 0 && crows->m_currentBox != first)
             entered = frame;
