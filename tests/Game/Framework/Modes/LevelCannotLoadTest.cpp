@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -122,6 +123,13 @@ protected:
                 std::filesystem::create_directory_symlink(std::filesystem::absolute(item.path()),
                                                           folder / item.path().filename());
         disc = folder.string();
+        // No card in the slots: "Circle" answers the boot's card prompt with
+        // "Cancel" once the splash has closed, as the soak run's pads do, and
+        // only then does the level list take its row.
+        pads = folder.string() + ".pads";
+        FILE* file = std::fopen(pads.c_str(), "w");
+        std::fprintf(file, "0 0 plug\n720 0 buttons=B\n722 0 buttons=\n");
+        std::fclose(file);
     }
     void TearDown() override
     {
@@ -129,9 +137,11 @@ protected:
         EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
         GameBoot::TearDown();
         std::filesystem::remove_all(folder);
+        std::filesystem::remove(pads);
     }
 
     std::filesystem::path folder;
+    std::string pads;
 };
 
 TEST_P(LevelCannotLoad, TheGameGoesBackToTheFrontEndAndSaysSo)
@@ -139,7 +149,7 @@ TEST_P(LevelCannotLoad, TheGameGoesBackToTheFrontEndAndSaysSo)
     Disc master = Disc::Read(std::filesystem::path(DEMO_DISC_PATH) / "allpaks.gcp");
     const std::string why = GetParam().damage(master);
     master.Write(folder / "allpaks.gcp");
-    Run({"mode=CMode_Frontend", "mode=LoadFailProbe", "soak"}, -1);
+    Run({"mode=CMode_Frontend", "mode=LoadFailProbe", "soak"}, -1, pads);
     EXPECT_NE(log.find("CMode_Game: level 'Bot Boneyard' (world 'Zarvos_Pit') cannot be loaded: " + why +
                        "; back to the front end\n"),
               std::string::npos)
