@@ -144,7 +144,9 @@ CBossShieldEffect::~CBossShieldEffect()
         bolt->SetStartPosition(m_pBolts[i].start, false);
     }
     delete[] m_pBolts;
-    if (m_pLoopSound)
+    // The loop belongs to the level world's sound context it was made in: once that world has gone (an
+    // effect of another world outliving it), the loop went with it.
+    if (m_pLoopSound && m_pLoopSoundContext == CurrentWorldSoundContext())
         m_pLoopSound->Stop();
     delete m_pLighting;
     for (CFLightsource* light : m_pLights)
@@ -257,9 +259,11 @@ void CBossShieldEffect::PostLoadFixup(CFMode_World* world, int pass)
     RebuildMatrices();
     if (!m_pRenderParms)
         m_pRenderParms = new ("File", 0, BALLOC_GAME) CFRenderParms;
-    if (settings && settings->fSound[0])
+    if (settings && settings->fSound[0]) {
         m_pLoopSound = m_sound.CreateSoundPositional(bkStringCRC(settings->fSound, 0), 0, fTransform, kLoopNear,
                                                      settings->fSoundRange, 255, kLoopFlags, 0xFFFFFFFFu);
+        m_pLoopSoundContext = CurrentWorldSoundContext();
+    }
 }
 
 void CBossShieldEffect::SwitchOn()

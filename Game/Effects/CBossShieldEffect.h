@@ -118,6 +118,7 @@ public:
     float m_normalAlpha;   // bosses may write it
     CSoundUser m_sound;
     CFSoundResource* m_pLoopSound = nullptr;
+    CFSoundContext* m_pLoopSoundContext = nullptr;   // the level world's context that owns the loop
     float m_crackleTimer = 0.0f;
     float m_turnOnTimer = 0.0f;    // seconds of power-up flicker left; bosses write it
     float m_turnOffTimer = 0.0f;   // seconds of power-down flicker left; bosses write it

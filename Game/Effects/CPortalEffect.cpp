@@ -81,7 +81,9 @@ CPortalEffect::CPortalEffect()
 
 CPortalEffect::~CPortalEffect()
 {
-    if (m_pLoopSound)
+    // The loop belongs to the level world's sound context it was made in: once that world has gone (an
+    // effect of another world outliving it), the loop went with it.
+    if (m_pLoopSound && m_pLoopSoundContext == CurrentWorldSoundContext())
         m_pLoopSound->Stop();
     if (m_pOpeningVB)
         bdVertexBufferDestroy(m_pOpeningVB);
@@ -207,9 +209,11 @@ void CPortalEffect::PostLoadFixup(CFMode_World* world, int pass)
 
 void CPortalEffect::CreateLoopSound()
 {
-    if (!m_pLoopSound && fTransform)
+    if (!m_pLoopSound && fTransform) {
         m_pLoopSound = m_sound.CreateSoundPositional(bkStringCRC("ge_spectral_portal_loop.wav", 0), 0, fTransform,
                                                      kPortalSoundNear, kPortalSoundFar, 255, kLoopSoundFlags, unsigned(-1));
+        m_pLoopSoundContext = CurrentWorldSoundContext();
+    }
 }
 
 TFColour* CPortalEffect::ReceiveZizidedoUpdate()

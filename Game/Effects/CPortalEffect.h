@@ -147,6 +147,7 @@ public:
     int32_t m_fade = 0;
     CSoundUser m_sound;
     CFSoundResource* m_pLoopSound = nullptr;
+    CFSoundContext* m_pLoopSoundContext = nullptr;   // the level world's context that owns the loop
     float m_size = 0.0f;   // portalSize times the node's scale
 
 private:

@@ -117,7 +117,9 @@ CTeleportEffect::CTeleportEffect()
 
 CTeleportEffect::~CTeleportEffect()
 {
-    if (m_pLoopSound)
+    // The loop belongs to the level world's sound context it was made in: once that world has gone (an
+    // effect of another world outliving it), the loop went with it.
+    if (m_pLoopSound && m_pLoopSoundContext == CurrentWorldSoundContext())
         m_pLoopSound->Stop();
 }
 
@@ -170,9 +172,11 @@ void CTeleportEffect::PostLoadFixup(CFMode_World* world, int pass)
     m_timer = 0.0f;
     ProcessProperties();
     const CECTeleportEffect* const settings = Settings();
-    if (settings && settings->fLoopSound && fTransform)
+    if (settings && settings->fLoopSound && fTransform) {
         m_pLoopSound = m_sound.CreateSoundPositional(settings->fLoopSound, 0, fTransform, kSoundNear, kSoundFar, 255,
                                                      kSoundFlags, unsigned(-1));
+        m_pLoopSoundContext = CurrentWorldSoundContext();
+    }
     // Only the state: the start that follows (the effect's own at the end of
     // loading, or a copy's) flashes again, and that flash is the one that hurts.
     if (settings && settings->fMode)

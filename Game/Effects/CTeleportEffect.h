@@ -91,6 +91,7 @@ public:
     float m_jitter = 0.0f;
     CSoundUser m_sound;
     CFSoundResource* m_pLoopSound = nullptr;
+    CFSoundContext* m_pLoopSoundContext = nullptr;   // the level world's context that owns the loop
 
 private:
     CECTeleportEffect* Settings() const;
