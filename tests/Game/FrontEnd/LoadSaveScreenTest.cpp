@@ -314,6 +314,28 @@ TEST_F(LoadSaveScreen, TheOptionsFileCarriesTheHighScoresOfTheMomentOfTheSave)
         << "the table count never comes from the file";
 }
 
+// The card finds its status lines, file comments and slot texts by their
+// place in the master table: an entry added to the table must not move them.
+TEST_F(LoadSaveScreen, TheCardsTextsByPlaceAreTheEntriesOfTheirNames)
+{
+    const std::pair<int, const char*> entries[] = {
+        {MEMORYCARD_STRING_SAVEOPTIONS, "CARD_STATUS_SAVEOPTIONS"},
+        {MEMORYCARD_STRING_LOADOPTIONS, "CARD_STATUS_LOADOPTIONS"},
+        {MEMORYCARD_STRING_GAMECOMMENT, "CARD_COMMENT_A"},
+        {MEMORYCARD_STRING_GAMECOMMENT + 1, "CARD_COMMENT_B"},
+        {MEMORYCARD_STRING_GAMECOMMENT + 2, "CARD_COMMENT_C"},
+        {MEMORYCARD_STRING_OPTIONSCOMMENT, "CARD_COMMENT_OPTIONS"},
+        {MEMORYCARD_STRING_EMPTYSLOT, "CARD_SLOT_EMPTY"},
+        {MEMORYCARD_STRING_DAMAGEDSLOT, "CARD_SLOT_DAMAGED"},
+        {MEMORYCARD_STRING_LOADGAME, "CARD_STATUS_LOADGAME"},
+        {MEMORYCARD_STRING_SAVEGAME, "CARD_STATUS_SAVEGAME"},
+    };
+    for (const auto& [index, key] : entries) {
+        ASSERT_FALSE(Text(key).empty()) << key;
+        EXPECT_EQ(std::u16string(memoryCard->m_pStringTable->FindStringByIndex(index)), Text(key)) << key;
+    }
+}
+
 // A game save goes to the first of three files, named by the comment line
 // and the time; its description is the level name. Loading then offers the
 // saved slot and not the two empty ones.
