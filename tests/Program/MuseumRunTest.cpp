@@ -36,6 +36,7 @@ bool Red(const uint8_t* p) { return p[0] > 180 && p[1] < 70 && p[2] < 70; }
 bool Magenta(const uint8_t* p) { return p[0] > 180 && p[2] > 180 && p[1] < 80; }
 bool MazeBlue(const uint8_t* p) { return p[2] > 150 && p[0] < 80 && p[1] < 80; }
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool Light(const uint8_t* p) { return p[0] > 140 && p[1] > 140 && p[2] > 140; }
 bool CardBack(const uint8_t* p) { return p[2] > 50 && p[0] < 40 && p[1] < 60 && p[2] > p[0] + 20; }
 bool Wall(const uint8_t* p) { return p[2] > p[0] + 15 && p[2] > 60; }
 bool Rock(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 100 && p[1] < 140 && p[2] > 110 && p[2] < 150; }
@@ -70,7 +71,9 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     // 224 - 0.9333 y): "Museum", the fifth, in the focus's yellow at 318, the
     // credits above it grey. The arcade's screen fills the view from 22 to
     // 425 across 92 to 418 with its maze from 55 to 380; the game's two lives
-    // stand below it at the left, where the demo shows none.
+    // stand below it at the left, where the demo shows none. The device's
+    // question (-150, 60) across rows 168 to 190 has its answers side by side
+    // below it, as the pause's has: "No" at 218 to 252 and "Yes" to its right.
     const SPixelCheck checks[] = {
         {"\"Museum\" in focus", 1120, 345, 308, 425, 330, Yellow, 20, 100000},
         {"\"Credits\" not in focus", 1120, 345, 280, 425, 302, Yellow, 0, 0},
@@ -91,6 +94,8 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
         {"the game's maze", 4240, 130, 55, 350, 380, MazeBlue, 10000, 100000},
         {"the game's two lives", 4240, 130, 380, 180, 405, Yellow, 120, 100000},
         {"the device's question", 4270, 130, 165, 340, 192, White, 300, 100000},
+        {"its \"No\"", 4270, 218, 243, 252, 263, Light, 60, 100000},
+        {"its \"Yes\" beside \"No\"", 4270, 270, 240, 330, 266, Light, 60, 100000},
         {"back in the hall: no maze", 4340, 130, 55, 350, 380, MazeBlue, 0, 50},
         {"back in the hall: its wall", 4340, 100, 20, 200, 190, Wall, 10000, 100000},
         {"the front end's title logo", 4550, 100, 70, 410, 160, Gold, 5000, 100000},
