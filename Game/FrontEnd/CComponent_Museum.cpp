@@ -16,7 +16,10 @@
 #include "FrontEnd/FrontEndHints.h"
 #include "FrontEnd/FrontEndWidgets.h"
 #include "MiniGames/C2DMazeManager.h"
+#include "bActor/bActorInstance.h"
+#include "bActor/bAnimation.h"
 #include "bKernel/bString.h"
+#include "feCore/CFAnimationResource.h"
 
 namespace {
 
@@ -26,6 +29,10 @@ constexpr uint32_t CHILD_OPAQUE = 0xffffffc4;
 constexpr uint32_t HUD_POLL_TOP = 0x80000000;
 constexpr float QUIT_FADE_SECONDS = 0.5f;
 constexpr const char* SAVE_REPEAT_KEY = "SAVE_REPEAT";
+// The device's clips advance a quarter of a sixtieth of a second a frame.
+constexpr float DEVICE_NODE_STEP = 0.25f;
+// A one-shot play: the clip's own speed, from its first frame, no callback, once.
+constexpr unsigned int DEVICE_QUEUE_FLAGS = 0x08;
 
 CMode_Game* Game() { return CMode_Game::Get(); }
 
@@ -93,11 +100,35 @@ void CComponent_Museum::Start()
     ShowPanel(MUSEUMPANEL_MENU, false);
     FrontEndPlaceDevice(m_pDevice);
     m_state = MUSEUM_OPENING;
-    FrontEndPlayDevice(m_pDevice, "open");
+    QueueDevice("open");
     ShowPanel(MUSEUMPANEL_DEVICE, true);
     FrontEndPauseGameSound(true);
     BlockInputChannelUntilZero(CONTROL_START);
     FrontEndPlaySound(m_soundOpen, 255, 0);
+}
+
+// The clip is found in the device's animation set; the actor resource's own
+// playing stays off, so that only these steps move the device.
+void CComponent_Museum::QueueDevice(const char* clip)
+{
+    auto* actor = m_pDevice ? dynamic_cast<CFBaseAnimActorResource*>(m_pDevice->fActor) : nullptr;
+    CFAnimationResource* set = actor ? actor->GetAnimationResource() : nullptr;
+    _TBActorAnimSegment* segment = set ? set->FindSegment(bkStringCRC(clip, 0)) : nullptr;
+    if (!segment || !actor->fInstance)
+        return;
+    baQueueAnimNormal(actor->fInstance, segment, 0, -1, DEVICE_QUEUE_FLAGS, nullptr, nullptr, 1);
+    AdvanceDevice();
+}
+
+// A device without an actor has nothing to play.
+bool CComponent_Museum::AdvanceDevice()
+{
+    _TBActorInstance* instance = m_pDevice && m_pDevice->fActor ? m_pDevice->fActor->fInstance : nullptr;
+    if (!instance)
+        return false;
+    baUpdateNodes(instance, DEVICE_NODE_STEP, nullptr, nullptr);
+    baPrepActorInstance(instance, 1);
+    return baIsActorAnimPlaying(instance, nullptr) != 0;
 }
 
 void CComponent_Museum::ShowMenu()
@@ -175,7 +206,7 @@ void CComponent_Museum::Update()
     CFrontEnd_Manager* manager = Manager();
     switch (m_state) {
     case MUSEUM_OPENING:
-        if (!FrontEndDeviceStill(m_pDevice))
+        if (AdvanceDevice())
             return;
         if (!manager || !manager->LoadSettings(FRONTEND_MUSEUM))
             ShowPanel(MUSEUMPANEL_MENU, true);
@@ -199,7 +230,7 @@ void CComponent_Museum::Update()
             ShowPanel(MUSEUMPANEL_MENU, false);
             BlockInputChannelUntilZero(CONTROL_CIRCLE);
             m_state = MUSEUM_CLOSING;
-            FrontEndPlayDevice(m_pDevice, "close");
+            QueueDevice("close");
             FrontEndPlaySound(m_soundClose, 255, 0);
         } else if (m_eventKind == FRONTENDEVENT_MULTISTRING && m_eventWidget == MUSEUMWIDGET_QUIT &&
                    (m_channelState[CONTROL_CROSS] & FRONTENDCHANNEL_DOWN)) {
@@ -244,7 +275,7 @@ void CComponent_Museum::Update()
         return;
     }
     case MUSEUM_CLOSING:
-        if (!FrontEndDeviceStill(m_pDevice))
+        if (AdvanceDevice())
             return;
         if (game)
             game->SetLoadingTextVisible(0);

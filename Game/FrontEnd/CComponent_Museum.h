@@ -6,6 +6,8 @@
 // Opening plays the device's "open" (state opening) and pauses the game's
 // sound; once played, the menu shows (active). "Start" or "Circle" plays
 // "close" (closing) and, once played, the screen closes and sound resumes.
+// The screen queues the device's clips on its actor itself and advances
+// them by a quarter of a sixtieth of a second each frame.
 // The quit item asks the confirm screen (quit question); yes returns the
 // arcade game to the museum. Opened by the museum's exit after a card was
 // newly collected in a memory-card game (the save-question flag, set after
@@ -96,4 +98,8 @@ private:
     void Quit();
     // The confirm screen's answer once it has closed; -1 while it is open.
     static int Answer();
+    // Queues the device's clip of that name once, then advances and poses it.
+    void QueueDevice(const char* clip);
+    // Advances the device's clip by the screen's step and poses it; whether it still plays.
+    bool AdvanceDevice();
 };

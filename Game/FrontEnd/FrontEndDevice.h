@@ -1,6 +1,7 @@
 // The pause device the in-level pause screens share (the level's pause
 // screen and the museum's): the 3D device placed before its own camera over
-// the level, its "open" and "close" animations, the game's sound paused
+// the level, the level's pause screen's play of its "open" and "close"
+// animations (the museum plays its own by hand), the game's sound paused
 // while it shows, and the title and yes/no questions of its hint panel.
 #pragma once
 

@@ -2,15 +2,16 @@
 // script (data/museum.pads) on an empty card folder: the extras' museum
 // item, the gallery collecting the card the hall's pick-up unlocked, the
 // timeline scrolled to its end, the arcade's attract screen into its demo
-// and then a game, the device's quit item back to the hall, and the exit
-// quitting to the front end's title. It ends cleanly and the viewed card,
-// the timeline's first page and the device's question match their stored
-// pictures.
+// and then a game, the device rising as it opens and its quit item back to
+// the hall, and the exit quitting to the front end's title. It ends cleanly
+// and the viewed card, the timeline's first page and the device's question
+// match their stored pictures.
 // GULPO_UPDATE_PICTURES=1 writes the stored pictures instead (check them by eye).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kFrames = 4450;
+constexpr int kFrames = 4480;
 
 struct SPixelCheck {
     const char* what;
@@ -42,6 +43,12 @@ bool Wall(const uint8_t* p) { return p[2] > p[0] + 15 && p[2] > 60; }
 bool Rock(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 100 && p[1] < 140 && p[2] > 110 && p[2] < 150; }
 bool Roof(const uint8_t* p) { return p[0] > 130 && p[0] < 170 && p[1] > 45 && p[1] < 75 && p[2] > 25 && p[2] < 55; }
 bool Gold(const uint8_t* p) { return p[0] > 180 && p[1] > 140 && p[2] < 90; }
+bool Ball(const uint8_t* p) { return p[0] > 80 && p[0] < 115 && p[1] > 65 && p[1] < 95 && p[2] < 25; }
+// The gallery's backdrop, (22, 18, 30), within the frame buffer's precision.
+bool Backdrop(const uint8_t* p)
+{
+    return std::abs(p[0] - 22) <= 4 && std::abs(p[1] - 18) <= 4 && std::abs(p[2] - 30) <= 4;
+}
 
 TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
 {
@@ -55,7 +62,7 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
                                       " --pads " + MUSEUM_PAD_SCRIPT +
                                       // the frames looked at below, the only ones drawn
-                                      DrawOnly({1120, 1345, 1368, 1460, 2100, 2190, 3430, 3730, 4240, 4270, 4340, 4550}));
+                                      DrawOnly({1120, 1345, 1360, 1368, 1460, 2100, 2190, 3430, 3730, 4240, 4260, 4272, 4300, 4370, 4580}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -67,6 +74,10 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     // (the first red, the last magenta), its date at scale 4 from 16 of its
     // page's outer edge and 12 from its top, its picture and its title; the
     // page's title "Timeline" (about 150 white pixels) between the dates.
+    // The hall draws on under the gallery, whose backdrop of its own hides
+    // it: at 1360 the hero stands behind the lower rows of cards (his arms
+    // a light cross between them), and at 1368 his shadow lies under the
+    // large card.
     // The extras' six rows 28 apart from y 206 (the menu 60 above the middle,
     // 224 - 0.9333 y): "Museum", the fifth, in the focus's yellow at 318, the
     // credits above it grey. The arcade's screen fills the view from 22 to
@@ -74,12 +85,21 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     // stand below it at the left, where the demo shows none. The device's
     // question (-150, 60) across rows 168 to 190 has its answers side by side
     // below it, as the pause's has: "No" at 218 to 252 and "Yes" to its right.
+    // The device's ball rises 120 (36 at its scale 0.3) into its place over
+    // the 32 frames from "Start" (about 4245): half-way, at 4260, it is
+    // still below the view; at 4272 its top shows above the view's bottom
+    // edge (426) but not yet up to its place, where it stands from about
+    // 4277 with its top at about 352 in the middle.
     const SPixelCheck checks[] = {
         {"\"Museum\" in focus", 1120, 345, 308, 425, 330, Yellow, 20, 100000},
         {"\"Credits\" not in focus", 1120, 345, 280, 425, 302, Yellow, 0, 0},
         {"the gallery's card backs", 1345, 20, 55, 490, 350, CardBack, 20000, 100000},
         {"the gallery's title", 1345, 150, 30, 360, 55, White, 150, 100000},
+        {"no hero over the cards, nor between them", 1360, 20, 60, 490, 345, Light, 0, 0},
+        {"the gallery's backdrop below the cards, not the hall's floor", 1360, 30, 350, 480, 370, Backdrop, 9000,
+         9000},
         {"card 2 viewed in its orange frame", 1368, 160, 93, 352, 316, Orange, 8000, 100000},
+        {"the large card's backdrop where the hero's shadow lay", 1368, 200, 318, 310, 345, Backdrop, 2970, 2970},
         {"the timeline's first, red frame", 1460, 0, 0, 240, 224, Red, 3000, 100000},
         {"the first entry's date", 1460, 0, 10, 120, 42, White, 400, 1400},
         {"the first entry's mountains", 1460, 30, 68, 230, 140, Rock, 2000, 100000},
@@ -93,12 +113,16 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
         {"the demo shows no lives", 3730, 130, 380, 180, 405, Yellow, 0, 0},
         {"the game's maze", 4240, 130, 55, 350, 380, MazeBlue, 10000, 100000},
         {"the game's two lives", 4240, 130, 380, 180, 405, Yellow, 120, 100000},
-        {"the device's question", 4270, 130, 165, 340, 192, White, 300, 100000},
-        {"its \"No\"", 4270, 218, 243, 252, 263, Light, 60, 100000},
-        {"its \"Yes\" beside \"No\"", 4270, 270, 240, 330, 266, Light, 60, 100000},
-        {"back in the hall: no maze", 4340, 130, 55, 350, 380, MazeBlue, 0, 50},
-        {"back in the hall: its wall", 4340, 100, 20, 200, 190, Wall, 10000, 100000},
-        {"the front end's title logo", 4550, 100, 70, 410, 160, Gold, 5000, 100000},
+        {"the device below the view as it starts to rise", 4260, 236, 360, 276, 448, Ball, 0, 0},
+        {"the rising device at the bottom edge", 4272, 250, 400, 262, 420, Ball, 240, 240},
+        {"the rising device not yet in its place", 4272, 250, 356, 262, 380, Ball, 0, 0},
+        {"the device in its place", 4300, 250, 356, 262, 380, Ball, 288, 288},
+        {"the device's question", 4300, 130, 165, 340, 192, White, 300, 100000},
+        {"its \"No\"", 4300, 218, 243, 252, 263, Light, 60, 100000},
+        {"its \"Yes\" beside \"No\"", 4300, 270, 240, 330, 266, Light, 60, 100000},
+        {"back in the hall: no maze", 4370, 130, 55, 350, 380, MazeBlue, 0, 50},
+        {"back in the hall: its wall", 4370, 100, 20, 200, 190, Wall, 10000, 100000},
+        {"the front end's title logo", 4580, 100, 70, 410, 160, Gold, 5000, 100000},
     };
     for (const SPixelCheck& c : checks) {
         const int found = DumpedPixels(ReadDumpedFrame(folder, c.frame), c.x0, c.y0, c.x1, c.y1, c.colour);
@@ -108,7 +132,7 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "museum";
     ExpectStoredPicture(ReadDumpedFrame(folder, 1368), stored / "run_card.png");
     ExpectStoredPicture(ReadDumpedFrame(folder, 1460), stored / "run_timeline.png");
-    ExpectStoredPicture(ReadDumpedFrame(folder, 4270), stored / "run_quit.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 4300), stored / "run_quit.png");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
 }

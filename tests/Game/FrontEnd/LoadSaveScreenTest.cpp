@@ -623,7 +623,9 @@ TEST_F(MuseumSave, TheExitAsksSavesIntoTheCardAndQuits)
     CFLevelComplete exit;
     LevelComplete(&exit);
     feModeStack->fRunActionQueue();
-    for (int frame = 0; frame < 3; frame++)
+    for (int frame = 0; frame < 40 && museum->GetState() == MUSEUM_OPENING; frame++)
+        Frame();   // the device rises first
+    for (int frame = 0; frame < 2; frame++)
         Frame();
     ASSERT_EQ(museum->GetState(), MUSEUM_SAVEQUESTION);
     EXPECT_TRUE(manager->IsActive(FRONTEND_CONFIRM));

@@ -234,7 +234,7 @@ TEST_F(MuseumLevel, TheHallsGalleryTimelineArcadeAndExit)
     EXPECT_GT(CountPixels(26, 23, 485, 425, [](int r, int g, int b) { return r > 180 && g < 60 && b < 60; }), 100);
     // "Start" opens the device; its quit item's "yes" goes back to the museum.
     Press("START");
-    ASSERT_TRUE(PlayUntil(10, [&] { return museum->GetState() == MUSEUM_ACTIVE; }));
+    ASSERT_TRUE(PlayUntil(40, [&] { return museum->GetState() == MUSEUM_ACTIVE; })) << "once the device has risen";
     Press("A");
     ASSERT_EQ(museum->GetState(), MUSEUM_QUITQUESTION);
     PlayPadText("0 0 stick=72,0\n2 0 stick=0,0\n");

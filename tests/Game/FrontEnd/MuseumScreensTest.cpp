@@ -21,9 +21,19 @@
 #include "FrontEnd/FrontEndHints.h"
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
+#include "bActor/bActorInstance.h"
+#include "bActor/bAnimation.h"
+#include "bKernel/bString.h"
+#include "feCore/CFActorResource.h"
 #include "feCore/CFResource.h"
 
 namespace {
+
+// The device's "open" and "close" each span 8 of its frames, which the
+// screen steps a quarter of a frame at a time: the first step as it queues
+// the clip, the 32nd reaches its last frame and the 33rd ends it, in the
+// 32nd frame after.
+constexpr int kOpeningFrames = 32;
 
 struct Museum : FrontEndFixture {
     Museum()
@@ -61,12 +71,12 @@ struct Museum : FrontEndFixture {
         Frames(4);
         Press("A");
     }
-    // The museum screen opened and past its opening (its device has no animation to wait for).
+    // The museum screen opened and past its opening.
     void OpenMuseum()
     {
         manager->StartPanel(FRONTEND_MUSEUM);
         feModeStack->fRunActionQueue();
-        Frames(3);
+        Frames(kOpeningFrames);
     }
     void OpenCards()
     {
@@ -111,6 +121,8 @@ TEST_F(Museum, TheQuitQuestionWaitsAndItsAnswersCloseOrGoBack)
     EXPECT_EQ(Text("Title206"), u"Museum");
 
     Press("START");
+    EXPECT_EQ(museum->GetState(), MUSEUM_CLOSING);
+    Frames(kOpeningFrames);
     EXPECT_FALSE(manager->IsActive(FRONTEND_MUSEUM));
     EXPECT_EQ(museum->GetState(), MUSEUM_IDLE);
     EXPECT_EQ(speech->m_paused, 0) << "resumed as it closed";
@@ -138,7 +150,7 @@ TEST_F(Museum, TheExitAsksToSaveAndNoQuits)
     LevelComplete(&exit);
     ASSERT_EQ(museum->m_saveQuestion, 1);
     feModeStack->fRunActionQueue();
-    Frames(3);
+    Frames(kOpeningFrames + 2);
     ASSERT_EQ(museum->GetState(), MUSEUM_SAVEQUESTION);
     EXPECT_EQ(Text("Title206"), u"Save your cards") << "entry 237";
     EXPECT_EQ(Text("Confirm Text"), u"You found new cards. Save the game?") << "entry 264";
@@ -169,7 +181,7 @@ TEST_F(Museum, AFailedSaveIsAskedAgainAndASaveThatWorksQuits)
     manager->StartPanel(FRONTEND_MUSEUM);
     museum->m_saveQuestion = 1;
     feModeStack->fRunActionQueue();
-    Frames(3);
+    Frames(kOpeningFrames + 2);
     ASSERT_EQ(museum->GetState(), MUSEUM_SAVEQUESTION);
     Yes();
     ASSERT_EQ(museum->GetState(), MUSEUM_SAVING);
@@ -328,7 +340,12 @@ TEST_F(Museum, TheGalleryLooksAsStored)
     const std::vector<int> locked = Pixel(frame, 80 - 15, 146);
     EXPECT_GT(locked[2], locked[0]);
     EXPECT_GT(locked[2], 60);
-    EXPECT_TRUE(Dark(Pixel(frame, 256, 355))) << "between the last row and the description (y -160: y' 373)";
+    // Between the last row and the description (y -160: y' 373) only the
+    // gallery's backdrop, (22, 18, 30) within the frame buffer's precision.
+    const std::vector<int> backdrop = Pixel(frame, 256, 355);
+    EXPECT_NEAR(backdrop[0], 22, 4);
+    EXPECT_NEAR(backdrop[1], 18, 4);
+    EXPECT_NEAR(backdrop[2], 30, 4);
     ExpectAsStored(frame, "museum_cards.png");
 }
 
@@ -360,6 +377,62 @@ TEST_F(Museum, TheDeviceAndItsMenuLookAsStored)
             lit += !Dark(Pixel(frame, x, y));
     EXPECT_GT(lit, 30) << "the title";
     ExpectAsStored(frame, "museum_device.png");
+}
+
+// The device plays its own clips by hand: Start queues "open" once on the
+// actor's instance and steps it a quarter of a frame (256 of its 1/1024),
+// and each frame another quarter, so it has played its 8 frames in the
+// 31st frame after and ends in the 32nd, when the menu shows; nothing else
+// steps it. Its ball rises from
+// 120 below its place, 15 a frame of the clip (3.75 a step). "Start" queues
+// "close" the same way, which sinks the ball back to 120 below, and the
+// screen closes in the 32nd frame after.
+TEST_F(Museum, TheDeviceStepsItsOwnOpenAndCloseAQuarterFrameAFrame)
+{
+    manager->StartPanel(FRONTEND_MUSEUM);
+    feModeStack->fRunActionQueue();
+    ASSERT_EQ(museum->GetState(), MUSEUM_OPENING);
+    ASSERT_TRUE(museum->m_pDevice && museum->m_pDevice->fActor);
+    _TBActorInstance* instance = museum->m_pDevice->fActor->fInstance;
+    ASSERT_NE(instance, nullptr);
+    _TBActorNodeInstance* ball = baFindNode(instance->nodes, "ball");
+    ASSERT_NE(ball, nullptr);
+    const auto playing = [&](const char* clip) {
+        _TBActorAnimSegment* segment = nullptr;
+        return baIsActorAnimPlaying(instance, &segment) && segment && segment->crc == bkStringCRC(clip, 0);
+    };
+    const auto stepped = [&] {
+        const _TBQueuedAnim& entry = instance->queue[instance->head];
+        return entry.frame - entry.segment->firstFrame;
+    };
+    EXPECT_TRUE(playing("open"));
+    EXPECT_EQ(stepped(), 256) << "one step as it is queued";
+    EXPECT_NEAR(ball->position[1], -116.25f, 0.01f);
+    Frames(4);
+    EXPECT_EQ(stepped(), 5 * 256);
+    EXPECT_NEAR(ball->position[1], -101.25f, 0.01f);
+    Frames(kOpeningFrames - 5);
+    EXPECT_EQ(museum->GetState(), MUSEUM_OPENING) << "a step still to go";
+    EXPECT_FALSE(PanelShown(museum, MUSEUMPANEL_MENU));
+    Frame();
+    EXPECT_EQ(museum->GetState(), MUSEUM_ACTIVE);
+    EXPECT_TRUE(PanelShown(museum, MUSEUMPANEL_MENU));
+    EXPECT_FALSE(baIsActorAnimPlaying(instance, nullptr));
+    EXPECT_NEAR(ball->position[1], 0.0f, 0.01f) << "in its place";
+
+    Frame();   // "Start" free again: the opening blocked it until let go
+    Pads("0 0 buttons=START\n2 0 buttons=\n");
+    for (int frame = 0; frame < 10 && museum->GetState() == MUSEUM_ACTIVE; frame++)
+        Frame();
+    ASSERT_EQ(museum->GetState(), MUSEUM_CLOSING);
+    EXPECT_TRUE(playing("close"));
+    EXPECT_EQ(stepped(), 256);
+    Frames(kOpeningFrames - 1);
+    EXPECT_TRUE(manager->IsActive(FRONTEND_MUSEUM)) << "a step still to go";
+    Frame();
+    EXPECT_FALSE(manager->IsActive(FRONTEND_MUSEUM));
+    EXPECT_EQ(museum->GetState(), MUSEUM_IDLE);
+    EXPECT_NEAR(ball->position[1], -120.0f, 0.01f) << "sunk out of view";
 }
 
 // The timeline over its drawn entries: its first page (entries 1 to 4, 256
