@@ -31,8 +31,6 @@ constexpr float QUIT_FADE_SECONDS = 0.5f;
 constexpr const char* SAVE_REPEAT_KEY = "SAVE_REPEAT";
 // The device's clips advance a quarter of a sixtieth of a second a frame.
 constexpr float DEVICE_NODE_STEP = 0.25f;
-// A one-shot play: the clip's own speed, from its first frame, no callback, once.
-constexpr unsigned int DEVICE_QUEUE_FLAGS = 0x08;
 
 CMode_Game* Game() { return CMode_Game::Get(); }
 
@@ -116,7 +114,8 @@ void CComponent_Museum::QueueDevice(const char* clip)
     _TBActorAnimSegment* segment = set ? set->FindSegment(bkStringCRC(clip, 0)) : nullptr;
     if (!segment || !actor->fInstance)
         return;
-    baQueueAnimNormal(actor->fInstance, segment, 0, -1, DEVICE_QUEUE_FLAGS, nullptr, nullptr, 1);
+    // Once, not looping, at the clip's own speed from its first frame, without a callback.
+    baQueueAnimNormal(actor->fInstance, segment, 0, -1, BQUEUEFLAG_FIRST, nullptr, nullptr, 1);
     AdvanceDevice();
 }
 

@@ -419,6 +419,13 @@ TEST_F(Museum, TheDeviceStepsItsOwnOpenAndCloseAQuarterFrameAFrame)
     EXPECT_TRUE(PanelShown(museum, MUSEUMPANEL_MENU));
     EXPECT_FALSE(baIsActorAnimPlaying(instance, nullptr));
     EXPECT_NEAR(ball->position[1], 0.0f, 0.01f) << "in its place";
+    // In its place the ball's top stands about y' 352 (as stored below);
+    // 60 lower, half-way through "close", it is 18 lower at its scale 0.3,
+    // about 160 pixels at 8.9 a unit (448 over the 2 x 80 x tan 17.5 the
+    // camera sees at its distance): below the frame.
+    std::vector<uint8_t> shown = ShownFrame();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(Dark(Pixel(shown, 256, 400))) << "the ball in its place";
 
     Frame();   // "Start" free again: the opening blocked it until let go
     Pads("0 0 buttons=START\n2 0 buttons=\n");
@@ -427,7 +434,14 @@ TEST_F(Museum, TheDeviceStepsItsOwnOpenAndCloseAQuarterFrameAFrame)
     ASSERT_EQ(museum->GetState(), MUSEUM_CLOSING);
     EXPECT_TRUE(playing("close"));
     EXPECT_EQ(stepped(), 256);
-    Frames(kOpeningFrames - 1);
+    Frames(15);
+    EXPECT_EQ(stepped(), 16 * 256);
+    EXPECT_NEAR(ball->position[1], -60.0f, 0.01f);
+    shown = ShownFrame();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(Dark(Pixel(shown, 256, 400))) << "half-way down: out of view";
+    EXPECT_TRUE(Dark(Pixel(shown, 256, 440)));
+    Frames(kOpeningFrames - 16);
     EXPECT_TRUE(manager->IsActive(FRONTEND_MUSEUM)) << "a step still to go";
     Frame();
     EXPECT_FALSE(manager->IsActive(FRONTEND_MUSEUM));
