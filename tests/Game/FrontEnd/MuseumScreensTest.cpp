@@ -383,10 +383,9 @@ TEST_F(Museum, TheDeviceAndItsMenuLookAsStored)
 // actor's instance and steps it a quarter of a frame (256 of its 1/1024),
 // and each frame another quarter, so it has played its 8 frames in the
 // 31st frame after and ends in the 32nd, when the menu shows; nothing else
-// steps it. Its ball rises from
-// 120 below its place, 15 a frame of the clip (3.75 a step). "Start" queues
-// "close" the same way, which sinks the ball back to 120 below, and the
-// screen closes in the 32nd frame after.
+// steps it. Its ball rises from 120 below its place, 15 a frame of the clip
+// (3.75 a step). "Start" queues "close" the same way, which sinks the ball
+// back to 120 below, and the screen closes in the 32nd frame after.
 TEST_F(Museum, TheDeviceStepsItsOwnOpenAndCloseAQuarterFrameAFrame)
 {
     manager->StartPanel(FRONTEND_MUSEUM);
