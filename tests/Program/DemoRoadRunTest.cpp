@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "HealthPanel.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -152,41 +153,6 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
     ASSERT_GT(count, 300) << "no shadow below him";
     EXPECT_NEAR(double(sum) / count, (hero.left + hero.right) / 2.0, 4.0);
     EXPECT_EQ(FramePixels(rgba, hero.left, hero.right + 1, hero.top, hero.bottom + 1, ShadowBlack), 0);
-}
-
-// The health panel at the bottom left, item 1 at (-200, -150) of the
-// 640 by 480 overlay screen (0.8 and 0.933 pixels a unit, (0, 0) at (256,
-// 224)). Its three chunks (t_hud_chunk, 40, 200, 60, drawn at 127: about
-// 37, 195, 56) stand at (-4, 23), (-20, 8) and (-4, -10) from it, pixels
-// (92, 342), (80, 356) and (92, 373); group 0's three frames (t_hud_shadow,
-// a black dot) at (-30, 30), (-30, -20) and the item node itself, pixels
-// (72, 336), (72, 382) and (96, 364). The lives stand in a column from
-// (-48, -20) up by 20 and then a column 16 to the left: the first three at
-// column 57, rows 382, 364 and 345, the fourth at (44, 382).
-struct SHealthPanel {
-    int fullChunks = 0, dimChunks = 0, lives = 0;
-};
-SHealthPanel ReadHealthPanel(const std::vector<uint8_t>& rgba)
-{
-    const auto at = [&](int x, int y) { return &rgba[(size_t(y) * 512 + size_t(x)) * 4]; };
-    SHealthPanel panel;
-    for (const auto& [x, y] : {std::pair{92, 342}, std::pair{80, 356}, std::pair{92, 373}}) {
-        const uint8_t* p = at(x, y);
-        if (p[1] >= 180 && p[0] <= 50 && p[2] <= 70)
-            panel.fullChunks++;
-        // A shattered chunk is drawn at 40 of 127: its green a third of the full one's.
-        if (std::abs(p[1] - 195 * 40 / 127) <= 4 && p[0] <= 20 && p[2] <= 25)
-            panel.dimChunks++;
-    }
-    for (const auto& [x, y] : {std::pair{72, 336}, std::pair{72, 382}, std::pair{96, 364}}) {
-        const uint8_t* p = at(x, y);
-        EXPECT_TRUE(p[0] < 10 && p[1] < 10 && p[2] < 10) << x << ", " << y << ": a group frame's dot";
-    }
-    for (const auto& [x, y] : {std::pair{57, 382}, std::pair{57, 364}, std::pair{57, 345}, std::pair{44, 382}}) {
-        const uint8_t* p = at(x, y);
-        panel.lives += p[0] >= 200 && p[1] >= 180 && p[2] <= 80;
-    }
-    return panel;
 }
 
 // Past the fence, in the traversal stretch.
@@ -320,6 +286,38 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(full.lives, 3);
     const auto boxGrey = [](int r, int g, int b) { return r == g && g == b && r >= 100 && r <= 140; };
     EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, 2542), 0, 160, 300, 440, boxGrey), 0);
+    // His sprout is a colour-keyed leaf on a square 24 wide: the texture's
+    // 16 columns are clear but for the middle half (a leaf's ellipse), so the
+    // square's outer quarters show what lies behind it. At frame 2542 the
+    // camera stands at (260, 187, -525), looking west (forward -0.956, -0.004,
+    // -0.293 with the 70 by 55.4 degree field), and the square stands at (73
+    // to 82, 106 to 130, -579 to -556): its middle row shows at row 375 from
+    // column 257.7 to 304.4, so texels 2 and 13 (an eighth in from either
+    // edge) fall in columns 263 and 298, where the Pit's floor beyond him
+    // shows (151, 130, 109), as it does outside the square (columns 250 and
+    // 312). At frame 5719 (the camera behind him on the plate's platform) the
+    // square's middle row runs from column 242.1 to 257.5 at row 296, its
+    // first and last two texels in columns 243 and 256, over the block ahead
+    // as beside the square (columns 236 and 263). The leaf's middle shows
+    // between them.
+    const auto rgbAt = [](const std::vector<uint8_t>& rgba, int x, int y) {
+        const uint8_t* p = &rgba[(size_t(y) * 512 + size_t(x)) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const auto leafGreen = [](const std::vector<int>& c) { return c[1] > c[0] && c[1] > c[2] + 60; };
+    const std::vector<uint8_t> hudIn = ReadDumpedFrame(folder, 2542);
+    for (const auto& [inside, outside] : {std::pair{263, 250}, std::pair{298, 312}}) {
+        SCOPED_TRACE(inside);
+        EXPECT_EQ(rgbAt(hudIn, inside, 375), (std::vector<int>{151, 130, 109}));
+        EXPECT_EQ(rgbAt(hudIn, outside, 375), (std::vector<int>{151, 130, 109}));
+    }
+    EXPECT_TRUE(leafGreen(rgbAt(hudIn, 281, 375)));
+    const std::vector<uint8_t> revving = ReadDumpedFrame(folder, 5719);
+    for (const auto& [inside, outside] : {std::pair{243, 236}, std::pair{256, 263}}) {
+        SCOPED_TRACE(inside);
+        EXPECT_EQ(rgbAt(revving, inside, 296), rgbAt(revving, outside, 296));
+    }
+    EXPECT_TRUE(leafGreen(rgbAt(revving, 250, 296)));
     const SHealthPanel hit = ReadHealthPanel(ReadDumpedFrame(folder, 7400));
     EXPECT_EQ(hit.fullChunks, 2);
     EXPECT_EQ(hit.dimChunks, 1);

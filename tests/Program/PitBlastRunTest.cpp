@@ -5,7 +5,8 @@
 // hero walks off the floor before it (tests/data/pit/fall.pads), the level
 // fades up again with him at its start, the crates fall again and the blast
 // goes off in view, near the camera: its smoke must not lay a haze over the
-// level.
+// level. Walking on, he is hurt again and again until he loses a life, and
+// the HUD's health panel shows each step.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "HealthPanel.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -102,6 +104,29 @@ TEST_F(PitBlastRun, AfterARespawnTheBlastLaysNoHazeOverTheLevel)
             EXPECT_NEAR(mean, settled, 16.0);
         }
         previous = mean;
+    }
+}
+
+// The HUD's health panel as the hurts of tests/data/pit/fall.pads leave it,
+// by the health display's rules: the new game's 3 of 3 health and 3 lives;
+// the fall takes a chunk, which shatters and stays dim (its state empty,
+// drawn at 40 of 127); the turret's beam and a second fall take the other
+// two, all three dim at health 0; the beam's next hurt takes health to -1,
+// and he dies: a life goes, and the restart refills his health, so three
+// full chunks stand beside two lives.
+TEST_F(PitBlastRun, TheHealthPanelShowsEachHurtAndTheLifeLostWithTheLast)
+{
+    const struct {
+        int frame, fullChunks, dimChunks, lives;
+    } shots[] = {{1990, 2, 1, 3}, {3250, 0, 3, 3}, {4250, 3, 0, 2}};
+    Run(4251, std::string(GULPO_TEST_DATA_DIR) + "/pit/fall.pads",
+        {FrameRange(1990), FrameRange(3250), FrameRange(4250)});
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.frame);
+        const SHealthPanel panel = ReadHealthPanel(ReadDumpedFrame(folder, shot.frame));
+        EXPECT_EQ(panel.fullChunks, shot.fullChunks);
+        EXPECT_EQ(panel.dimChunks, shot.dimChunks);
+        EXPECT_EQ(panel.lives, shot.lives);
     }
 }
 

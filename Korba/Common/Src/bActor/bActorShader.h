@@ -35,7 +35,7 @@ struct _TBActRenderMode_OutlineVertexColour {
 // Environment map (7): blend is a stage blend kind 0 to 6 with flag 0x4, else
 // a blend mode of render-state key 10; alpha 0 to 128.
 enum : int32_t {
-    BENVMAP_PREVIOUSALPHA = 0x1,     // blend by the previous alpha, constant alpha out
+    BENVMAP_PREVIOUSALPHA = 0x1,     // blend by the previous alpha, which goes on out
     BENVMAP_ALPHACOMPARE = 0x2,      // blend by the previous alpha, alpha compared with 0
     BENVMAP_TEV = 0x4,               // combined in the stages instead of blended into the frame
     BENVMAP_HARDWARESKINNED = 0x8,   // written by the set-up

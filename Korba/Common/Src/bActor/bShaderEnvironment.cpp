@@ -47,7 +47,9 @@ void bSetupEnvironmentShader(_TBActorInstance* instance, int slot)
     if (p->flags & BENVMAP_TEV) {
         bdPushRenderState(BDRENDERSTATE_BLENDMODE, BDBLEND_OPAQUE, 0);
         if (p->flags & BENVMAP_PREVIOUSALPHA) {
-            bSetupTexureStageForBlending(stage, p->blend, GX_CC_APREV, GX_CA_KONST, 0);
+            // The previous stages' alpha goes on out: a constant alpha would
+            // hide a keyed texture's holes from the alpha test.
+            bSetupTexureStageForBlending(stage, p->blend, GX_CC_APREV, GX_CA_APREV, 0);
         } else if (p->flags & BENVMAP_ALPHACOMPARE) {
             bSetupTexureStageForBlending(stage, p->blend, GX_CC_APREV, GX_CA_APREV, 1);
         } else {

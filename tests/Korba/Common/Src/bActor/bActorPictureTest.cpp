@@ -242,6 +242,39 @@ TEST_F(ActorPictures, RenderModes)
     EXPECT_NEAR(Channel(At(100, 0, 380), 2), 40, 4);
 }
 
+// A colour-keyed leaf under an environment map combined in the stages by the
+// previous alpha (the hero's look): the map brightens the leaf, and the
+// key's holes stay holes for the alpha test. Vertex colour 128 shows the
+// leaf's (48, 176, 48) as it is, and the map's grey 64 at the leaf's full
+// alpha adds 64: (112, 240, 112). Its outer ring of texels, of alpha 0,
+// leaves the clear (32, 32, 40) in view.
+TEST_F(ActorPictures, AKeyedTextureKeepsItsHolesUnderACombinedEnvironmentMap)
+{
+    std::vector<Texture> textures = {Solid("leaf", 0x30B03000), Solid("env", 0x404040FF)};
+    TexImage& leaf = textures[0].source.frames[0];
+    for (int y = 2; y < 6; y++)
+        for (int x = 2; x < 6; x++)
+            leaf.rgba[size_t(4 * (y * 8 + x) + 3)] = 255;
+    const uint8_t grey[4] = {128, 128, 128, 128};
+    ActrMesh mesh;
+    mesh.vertices = Square(40, grey);
+    mesh.passes[1] = {Batch({Strip()}, "leaf")};
+    _TBActor* actor = LoadWith(MeshActor(mesh), textures);
+    ASSERT_NE(actor, nullptr);
+    _TBActRenderMode_EnvironmentMap env = {FindTexture("env"), 1, 127, 1, BENVMAP_TEV | BENVMAP_PREVIOUSALPHA};
+    _TBActorInstance* instance = Placed(actor, 0, 0, 300);
+    baSetActorRenderMode(instance, 0, BACTRENDERMODE_ENVIRONMENT, &env);
+    baDrawActorInstance(instance, 7);
+    const int lit[3] = {112, 240, 112}, clear[3] = {32, 32, 40};
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(Channel(At(0, 0, 300), k), lit[k], 4) << k;
+        // Texel 0 of the eight across and down lies within 10 of the edges.
+        EXPECT_EQ(Channel(At(-35, 0, 300), k), clear[k]) << k;
+        EXPECT_EQ(Channel(At(0, 35, 300), k), clear[k]) << k;
+        EXPECT_EQ(Channel(At(35, -35, 300), k), clear[k]) << k;
+    }
+}
+
 // A patch actor: on the left a cubic Bezier patch whose middle rows bulge
 // sideways, on the right a clamped cubic B-spline sheet, both facing the view
 // in flat colours.
