@@ -3,7 +3,7 @@
 // its switch, which hangs from the plateau, drops, boos three times over the
 // three boo effects in turn (each going off where the ghost wears it, its
 // discs drawn there, the first shot close up), charges in its fountain,
-// uber-boos and goes; then the pink ghost, which
+// uber-boos and goes in the suck-down's glows; then the pink ghost, which
 // drains both fountains into the puzzle's slots, makes the ghostly platforms
 // over the gap real one after the other, crosses and possesses the henchman;
 // the playable henchman punches his combination, raises the henchman switch
@@ -215,6 +215,21 @@ struct GhostsLevel : DemoLevelEnv {
         RoomPixel(middle, &x, &y);
         return CountNear(shown, width, height, x, y, 6, NearWhite) > 0;
     }
+    // The suck-down's pale glows in the frame shown within 24 pixels of a ghost's middle (60 above its feet):
+    // pixels bluer than red, green above 110 and blue above 90, as neither the floor (42, 70, 38), the ghost's
+    // orange nor the boo's white discs are.
+    static int SuckDownGlows(const CFWorldNode* ghost)
+    {
+        int width = 0, height = 0, x = 0, y = 0;
+        const uint8_t* shown = nullptr;
+        if (!plVideoLastFrame(&width, &height, &shown))
+            return 0;
+        float middle[3];
+        Above(ghost, 60.0f, middle);
+        RoomPixel(middle, &x, &y);
+        return CountNear(shown, width, height, x, y, 24,
+                         [](const uint8_t* p) { return p[2] > p[0] && p[1] > 110 && p[2] > 90; });
+    }
     // The orange ghost's first boo close up, from 700 before the ghost's feet (towards -z, where the room's camera
     // stands) and 350 above them, 25 degrees down: checked against the stored picture, the ghost's body 60
     // above its feet lit as ExpectLitAt says and the boo's oldest disc near white within 8 pixels of its middle.
@@ -251,6 +266,7 @@ struct OrangeRecord {
     std::vector<float> apexRise, apexReach;
     FirstFrame booed;        // the first boo goes off
     bool discShown = false;  // five frames on, its first disc white over the floor where the ghost sent it
+    int glowsBefore = -1, glowsVanishing = -1;   // the suck-down's glows a frame before it goes and 12 frames in
     float uberAxis = 0.0f;   // the uber boo's cone axis, five frames after it goes off, as it follows the ghost
     std::vector<int> uberFrames;
     float chargeStep = 0.0f;   // the energy's rise over a frame while charging
@@ -359,6 +375,10 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
         lastEnergy = orange->m_uberBooEnergy;
         o.charged.Note(orange->m_uberBooEnergy >= float(g_DORRAN_UBER_BOO_MAX_AMMO), frame);
         o.goes.Note(o.called.frame > 0 && In(orange, "GhostStateDisappear"), frame);
+        if (o.goes.frame < 0 && o.called.frame > 0)
+            o.glowsBefore = SuckDownGlows(orange);
+        if (o.goes.frame > 0 && frame == o.goes.frame + 12)
+            o.glowsVanishing = SuckDownGlows(orange);
         o.back.Note(o.goes.frame > 0 && current == hero, frame);
         if (current == orange && o.breathes.frame > 0) {
             o.heroCallsWhileOut = o.heroCallsWhileOut && In(hero, "GulpoCallGhost");
@@ -461,8 +481,10 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
     // In the fountain the energy rises at the charge speed a second, a sixtieth of it a frame, to the full 3.
     EXPECT_NEAR(o.chargeStep, g_DORRAN_UBER_BOO_CHARGE_SPEED / 60.0f, 1e-4f);
     EXPECT_GT(o.charged.frame, o.lands.frame);
-    // It goes; the hero is current again and the coins can be had.
+    // It goes, in the suck-down's glows around it; the hero is current again and the coins can be had.
     ASSERT_GT(o.goes.frame, o.uberFrames[0]);
+    EXPECT_EQ(o.glowsBefore, 0) << "the frame before it goes";
+    EXPECT_GE(o.glowsVanishing, 20) << "at frame " << o.goes.frame + 12;
     ASSERT_GT(o.back.frame, o.goes.frame);
     EXPECT_FALSE(orange->fFlags & FWORLDNODE_SHOWN);
     ASSERT_NE(orange->m_pAttachmentManager, nullptr);
