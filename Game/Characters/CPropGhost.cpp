@@ -290,6 +290,13 @@ void CPropGhost::RestoreAmbientLight()
     baSetAmbientLight(m_savedAmbientLight[0], m_savedAmbientLight[1], m_savedAmbientLight[2]);
 }
 
+void CPropGhost::Render_Midground(TFRoomViewInfo* view)
+{
+    SetAmbientLight();
+    CPropPlayableCharacter::Render_Midground(view);
+    RestoreAmbientLight();
+}
+
 void CPropGhost::Render_Foreground(TFRoomViewInfo* view)
 {
     bdSetRenderStateBlock(&ms_RenderStateBlock_Ghost);

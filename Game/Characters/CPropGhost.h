@@ -73,6 +73,8 @@ public:
     void PreShutdown(int pass) override;
     // The playable update, the hint camera's ledge flag, the hit blink and the specular light.
     void Update() override;
+    // The solid body the midground pass draws, under the ghost's own ambient light too.
+    void Render_Midground(TFRoomViewInfo* view) override;
     // Its own render states and ambient light around the playable character's draw.
     void Render_Foreground(TFRoomViewInfo* view) override;
     // Shown, upright and still, the face shown; the base's; then one update.

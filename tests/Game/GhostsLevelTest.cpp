@@ -2,14 +2,16 @@
 // one run whose record the checks share: the hero calls the orange ghost from
 // its switch, which hangs from the plateau, drops, boos three times over the
 // three boo effects in turn (each going off where the ghost wears it, its
-// discs drawn there), charges in its fountain, uber-boos and goes; then
-// the pink ghost, which drains both fountains into the puzzle's slots, makes
-// the ghostly platforms over the gap real one after the other, crosses and
-// possesses the henchman; the playable henchman punches his combination,
-// raises the henchman switch and lets go; the pink ghost goes and the hero
-// runs over the gap on the platforms made real. Two pictures are checked by
-// pixels worked out by hand. The static world's boos and the orange ghost's
-// copies of its boo leave the program's random sequence where it was.
+// discs drawn there, the first shot close up), charges in its fountain,
+// uber-boos and goes in the suck-down's glows; then the pink ghost, which
+// drains both fountains into the puzzle's slots, makes the ghostly platforms
+// over the gap real one after the other, crosses and possesses the henchman;
+// the playable henchman punches his combination, raises the henchman switch
+// and lets go; the pink ghost goes and the hero runs over the gap on the
+// platforms made real. Three pictures are checked by pixels worked out by
+// hand, each drawn twice to the same bytes. The static world's boos and the
+// orange ghost's copies of its boo leave the program's random sequence where
+// it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,22 +69,72 @@ struct GhostsLevel : DemoLevelEnv {
         DemoLevelEnv::TearDown();
     }
     void Frames(int frames) { PadFramesThrough(camera->fCamera, frames); }
-    // One frame drawn through the room's camera, checked against the stored picture under ghosts/.
-    void Shoot(const char* stored)
+    // One frame drawn through the camera with the worlds' updates held (the static world, the level and the
+    // ghosts' assets are world modes of one class), so that drawing moves nothing: the level's view context
+    // looks through the camera for the frame.
+    void DrawHeld(CFCamera* through)
     {
-        DrawThrough(camera->fCamera);
+        const uint32_t held = feModeStack->fSuppressionMask;
+        CFCameraContext* const context = level->fCameraContext;
+        CFCamera* const active = context ? context->fActiveCamera : nullptr;
+        if (context)
+            context->fActiveCamera = through;
+        feModeStack->fSuppressionMask |= level->fSuppressionClass;
+        DrawThrough(through);
+        feModeStack->fSuppressionMask = held;
+        if (context)
+            context->fActiveCamera = active;
+    }
+    // The frame drawn twice through the camera, the same bytes each time, and checked against the stored
+    // picture under ghosts/.
+    void ShootThrough(CFCamera* through, const char* stored)
+    {
+        std::vector<uint8_t> first(512 * 448 * 4), second(first.size());
+        DrawHeld(through);
+        plGXReadEFB(0, 0, 512, 448, first.data());
+        DrawHeld(through);
+        plGXReadEFB(0, 0, 512, 448, second.data());
+        int changed = 0;
+        for (size_t i = 0; i < first.size(); i++)
+            changed += first[i] != second[i];
+        EXPECT_EQ(changed, 0) << stored << ": channel values that a second draw of the frame changed";
         bCheckPicture(std::string("ghosts/") + stored, 2);
     }
-    // The pixel at which the room's camera sees a point: it stands at (0, 3200, -3400) looking at (0, 0, -200)
-    // (45 degrees down), its view's forward (0, -0.7071, 0.7071) and up (0, 0.7071, 0.7071); its 60 degrees
-    // across the 4:3 view are 443 pixels for a tangent of 1 across and 517 up and down from the middle
-    // (256, 224).
+    void Shoot(const char* stored) { ShootThrough(camera->fCamera, stored); }
+    // The same through a view of the room camera's settings from the point, looking along +z tilted down by the
+    // angle (radians).
+    void ShootFrom(const float* from, float down, const char* stored)
+    {
+        CFCamera* const close = camera->fCamera->ReplicateCamera(nullptr);
+        close->GetTransform()->SetPosition(from);
+        close->GetTransform()->SetOrientation_YXZ(-down, 0.0f, 0.0f);
+        ShootThrough(close, stored);
+        delete close;
+    }
+    // The pixel at which a view of the room camera's 60 degrees from the point, looking along +z tilted down by
+    // the angle, sees a point: its forward is (0, -sin down, cos down), its up (0, cos down, sin down); a tangent
+    // of 1 is 443 pixels across the 4:3 view and 517 up and down from the middle (256, 224).
+    static void ViewPixel(const float* from, float down, const float* at, int* x, int* y)
+    {
+        const float v[3] = {at[0] - from[0], at[1] - from[1], at[2] - from[2]};
+        const float s = std::sin(down), c = std::cos(down);
+        const float depth = -s * v[1] + c * v[2];
+        *x = int(std::lround(256.0f + 443.0f * v[0] / depth));
+        *y = int(std::lround(224.0f - 517.0f * (c * v[1] + s * v[2]) / depth));
+    }
+    // The room's camera stands at (0, 3200, -3400) looking at (0, 0, -200): 45 degrees down.
     static void RoomPixel(const float* at, int* x, int* y)
     {
-        const float v[3] = {at[0], at[1] - 3200.0f, at[2] + 3400.0f};
-        const float depth = 0.70710678f * (v[2] - v[1]);
-        *x = int(std::lround(256.0f + 443.0f * v[0] / depth));
-        *y = int(std::lround(224.0f - 517.0f * 0.70710678f * (v[1] + v[2]) / depth));
+        const float from[3] = {0.0f, 3200.0f, -3400.0f};
+        ViewPixel(from, 0.78539816f, at, x, y);
+    }
+    // A point `rise` above a node's feet.
+    static void Above(const CFWorldNode* node, float rise, float* at)
+    {
+        const float* feet = node->fTransform->fPosition;
+        at[0] = feet[0];
+        at[1] = feet[1] + rise;
+        at[2] = feet[2];
     }
     // Pixels worked out by hand through the room's camera; the ambient of 60 alone lights a face at 60 / 128
     // of its colour: (158, 356) the floor at (-800, 0, -1500), (90, 150, 80) -> (42, 70, 38); (172, 284) the
@@ -92,25 +144,37 @@ struct GhostsLevel : DemoLevelEnv {
         ExpectPixelByHand(158, 356, 42, 70, 38);
         ExpectPixelByHand(172, 284, 56, 52, 42);
     }
-    // A ghost's body, `rise` above its feet: its own colour made brighter by the ghost's own light, red the
-    // strongest channel and far above the floor's or the plateau's.
-    static void ExpectLit(CFWorldNode* ghost, float rise)
+    // A ghost's face at the pixel: its model's colour (bytes of which 128 is full) under the ghost's own ambient
+    // light of 100 (199 of 255), plus its shine, a texel of the environment map (from (80, 90, 60) to
+    // (200, 180, 180)) at the model's alpha of a quarter; within 4 more either way for the EFB's six bits.
+    static void ExpectLitAt(int x, int y, const int model[3])
     {
-        const float* feet = ghost->fTransform->fPosition;
-        const float body[3] = {feet[0], feet[1] + rise, feet[2]};
-        int x = 0, y = 0;
-        RoomPixel(body, &x, &y);
+        const int darkest[3] = {80, 90, 60}, brightest[3] = {200, 180, 180};
         uint8_t rgba[4];
         plGXReadEFB(x, y, 1, 1, rgba);
-        EXPECT_GT(rgba[0], 200) << x << ", " << y;
-        EXPECT_GE(rgba[0], rgba[1]) << x << ", " << y;
-        EXPECT_GE(rgba[0], rgba[2]) << x << ", " << y;
+        for (int k = 0; k < 3; k++) {
+            const int lit = model[k] * 199 / 255;
+            EXPECT_GE(rgba[k], lit + darkest[k] / 4 - 4) << "pixel " << x << ", " << y << " channel " << k;
+            EXPECT_LE(rgba[k], lit + brightest[k] / 4 + 4) << "pixel " << x << ", " << y << " channel " << k;
+        }
     }
+    // A ghost's body, `rise` above its feet, through the room's camera.
+    static void ExpectLit(const CFWorldNode* ghost, float rise, const int model[3])
+    {
+        float body[3];
+        Above(ghost, rise, body);
+        int x = 0, y = 0;
+        RoomPixel(body, &x, &y);
+        ExpectLitAt(x, y, model);
+    }
+    // The models' colours as bytes: the orange ghost's (0.95, 0.55, 0.15) and the pink ghost's (0.95, 0.45, 0.75).
+    static constexpr int kOrange[3] = {122, 70, 19};
+    static constexpr int kPink[3] = {122, 58, 96};
     // The hero calling, inside his white bubble: its middle, 40 above his feet, white.
     static void ExpectBubble(CFWorldNode* hero)
     {
-        const float* feet = hero->fTransform->fPosition;
-        const float middle[3] = {feet[0], feet[1] + 40.0f, feet[2]};
+        float middle[3];
+        Above(hero, 40.0f, middle);
         int x = 0, y = 0;
         RoomPixel(middle, &x, &y);
         uint8_t rgba[4];
@@ -118,27 +182,74 @@ struct GhostsLevel : DemoLevelEnv {
         for (int k = 0; k < 3; k++)
             EXPECT_GT(rgba[k], 240) << x << ", " << y << " channel " << k;
     }
-    // Whether the frame shown has the boo's oldest disc where the cone carries it: a pixel near white (the
-    // floor there is (42, 70, 38)) within 6 of the middle's pixel.
-    static bool BooDiscShown(CBooEffect* boo)
+    // The pixels of a picture (bytes R, G, B, A) within `reach` of (x, y) for which the test holds.
+    template <class Test>
+    static int CountNear(const uint8_t* rgba, int width, int height, int x, int y, int reach, Test test)
     {
-        int width = 0, height = 0;
-        const uint8_t* shown = nullptr;
-        if (!boo || !boo->m_pDiscs || boo->m_pDiscs->m_count == 0 || !plVideoLastFrame(&width, &height, &shown))
+        int count = 0;
+        for (int v = std::max(0, y - reach); v <= std::min(height - 1, y + reach); v++)
+            for (int u = std::max(0, x - reach); u <= std::min(width - 1, x + reach); u++)
+                count += test(rgba + (v * width + u) * 4) ? 1 : 0;
+        return count;
+    }
+    static bool NearWhite(const uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; }
+    // The middle of the boo's oldest disc, where the cone carries it; false without a disc.
+    static bool OldestDisc(const CBooEffect* boo, float* middle)
+    {
+        if (!boo || !boo->m_pDiscs || boo->m_pDiscs->m_count == 0)
             return false;
         const float t = static_cast<const SBooDisc*>(boo->m_pDiscs->GetOldest(0))->t;
-        float middle[3];
         for (int i = 0; i < 3; i++)
             middle[i] = boo->m_effectMatrix[3][i] + t * boo->m_effectMatrix[2][i];
-        int x = 0, y = 0;
+        return true;
+    }
+    // Whether the frame shown has the boo's oldest disc where the cone carries it: a pixel near white (the
+    // floor there is (42, 70, 38)) within 6 of the middle's pixel.
+    static bool BooDiscShown(const CBooEffect* boo)
+    {
+        int width = 0, height = 0, x = 0, y = 0;
+        const uint8_t* shown = nullptr;
+        float middle[3];
+        if (!OldestDisc(boo, middle) || !plVideoLastFrame(&width, &height, &shown))
+            return false;
         RoomPixel(middle, &x, &y);
-        for (int v = std::max(0, y - 6); v <= std::min(height - 1, y + 6); v++)
-            for (int u = std::max(0, x - 6); u <= std::min(width - 1, x + 6); u++) {
-                const uint8_t* p = shown + (v * width + u) * 4;
-                if (p[0] > 230 && p[1] > 230 && p[2] > 230)
-                    return true;
-            }
-        return false;
+        return CountNear(shown, width, height, x, y, 6, NearWhite) > 0;
+    }
+    // The suck-down's pale glows in the frame shown within 24 pixels of a ghost's middle (60 above its feet):
+    // pixels bluer than red, green above 110 and blue above 90, as neither the floor (42, 70, 38), the ghost's
+    // orange nor the boo's white discs are.
+    static int SuckDownGlows(const CFWorldNode* ghost)
+    {
+        int width = 0, height = 0, x = 0, y = 0;
+        const uint8_t* shown = nullptr;
+        if (!plVideoLastFrame(&width, &height, &shown))
+            return 0;
+        float middle[3];
+        Above(ghost, 60.0f, middle);
+        RoomPixel(middle, &x, &y);
+        return CountNear(shown, width, height, x, y, 24,
+                         [](const uint8_t* p) { return p[2] > p[0] && p[1] > 110 && p[2] > 90; });
+    }
+    // The orange ghost's first boo close up, from 700 before the ghost's feet (towards -z, where the room's camera
+    // stands) and 350 above them, 25 degrees down: checked against the stored picture, the ghost's body 60
+    // above its feet lit as ExpectLitAt says and the boo's oldest disc near white within 8 pixels of its middle.
+    void ShootBoo(const CFWorldNode* ghost, const CBooEffect* boo)
+    {
+        float from[3];
+        Above(ghost, 350.0f, from);
+        from[2] -= 700.0f;
+        const float down = 25.0f * 3.14159265f / 180.0f;
+        ShootFrom(from, down, "orange-boo.png");
+        float body[3], middle[3];
+        Above(ghost, 60.0f, body);
+        int x = 0, y = 0;
+        ViewPixel(from, down, body, &x, &y);
+        ExpectLitAt(x, y, kOrange);
+        ASSERT_TRUE(OldestDisc(boo, middle));
+        ViewPixel(from, down, middle, &x, &y);
+        std::vector<uint8_t> efb(512 * 448 * 4);
+        plGXReadEFB(0, 0, 512, 448, efb.data());
+        EXPECT_GT(CountNear(efb.data(), 512, 448, x, y, 8, NearWhite), 0) << "the disc about " << x << ", " << y;
     }
     static bool In(CPropPlayableCharacter* c, const char* state) { return c->CurrentStateCRC() == bkStringLwrCRC(state, 0); }
     CGameMode_World* level = nullptr;
@@ -155,6 +266,7 @@ struct OrangeRecord {
     std::vector<float> apexRise, apexReach;
     FirstFrame booed;        // the first boo goes off
     bool discShown = false;  // five frames on, its first disc white over the floor where the ghost sent it
+    int glowsBefore = -1, glowsVanishing = -1;   // the suck-down's glows a frame before it goes and 12 frames in
     float uberAxis = 0.0f;   // the uber boo's cone axis, five frames after it goes off, as it follows the ghost
     std::vector<int> uberFrames;
     float chargeStep = 0.0f;   // the energy's rise over a frame while charging
@@ -249,8 +361,10 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
             }
         wasReleased = released;
         o.booed.Note(!o.apexRise.empty(), frame);
-        if (o.booed.frame > 0 && frame == o.booed.frame + 5)
+        if (o.booed.frame > 0 && frame == o.booed.frame + 5) {
             o.discShown = BooDiscShown(dynamic_cast<CBooEffect*>(o.effects[0]));
+            ShootBoo(orange, dynamic_cast<CBooEffect*>(o.effects[0]));
+        }
         if (orange->UberBooedThisFrame())
             o.uberFrames.push_back(frame);
         if (!o.uberFrames.empty() && frame == o.uberFrames[0] + 5)
@@ -261,6 +375,10 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
         lastEnergy = orange->m_uberBooEnergy;
         o.charged.Note(orange->m_uberBooEnergy >= float(g_DORRAN_UBER_BOO_MAX_AMMO), frame);
         o.goes.Note(o.called.frame > 0 && In(orange, "GhostStateDisappear"), frame);
+        if (o.goes.frame < 0 && o.called.frame > 0)
+            o.glowsBefore = SuckDownGlows(orange);
+        if (o.goes.frame > 0 && frame == o.goes.frame + 12)
+            o.glowsVanishing = SuckDownGlows(orange);
         o.back.Note(o.goes.frame > 0 && current == hero, frame);
         if (current == orange && o.breathes.frame > 0) {
             o.heroCallsWhileOut = o.heroCallsWhileOut && In(hero, "GulpoCallGhost");
@@ -303,13 +421,13 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
         if (frame == 172) {
             Shoot("orange.png");
             ExpectFloorAndPlateau();
-            ExpectLit(orange, 60.0f);
+            ExpectLit(orange, 60.0f, kOrange);
             ExpectBubble(hero);
         }
         if (frame == 1400) {
             Shoot("platforms.png");
             ExpectFloorAndPlateau();
-            ExpectLit(pink, 60.0f);
+            ExpectLit(pink, 60.0f, kPink);
             ExpectBubble(hero);
             // The real platform's own lilac shows between the pattern's stripes over it: its top at x = 780
             // runs from row 209 (z = 0) to 223 (z = -200) in column 332.
@@ -363,8 +481,10 @@ TEST_F(GhostsLevel, TheOrangeGhostBoosAndThePinkGhostCrossesAndPossesses)
     // In the fountain the energy rises at the charge speed a second, a sixtieth of it a frame, to the full 3.
     EXPECT_NEAR(o.chargeStep, g_DORRAN_UBER_BOO_CHARGE_SPEED / 60.0f, 1e-4f);
     EXPECT_GT(o.charged.frame, o.lands.frame);
-    // It goes; the hero is current again and the coins can be had.
+    // It goes, in the suck-down's glows around it; the hero is current again and the coins can be had.
     ASSERT_GT(o.goes.frame, o.uberFrames[0]);
+    EXPECT_EQ(o.glowsBefore, 0) << "the frame before it goes";
+    EXPECT_GE(o.glowsVanishing, 20) << "at frame " << o.goes.frame + 12;
     ASSERT_GT(o.back.frame, o.goes.frame);
     EXPECT_FALSE(orange->fFlags & FWORLDNODE_SHOWN);
     ASSERT_NE(orange->m_pAttachmentManager, nullptr);
