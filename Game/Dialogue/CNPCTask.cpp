@@ -22,7 +22,7 @@ void HoldBack(CFWorldNode* node)
         return;
     node->ShowNode(0);
     node->EnableNode(0);
-    if (node->fEntityClass && node->fEntityClass->HasClass(FENTITYCLASSID_PROPBODYBASE))
+    if (node->fEntityClass && node->fEntityClass->HasParentClass(FENTITYCLASSID_PROPBODYBASE))
         fClearFirstSettingBelow(UtilOwnEntityClass(node), FENTITYCLASSID_PROPBODYBASE);
 }
 
