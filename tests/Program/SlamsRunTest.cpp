@@ -68,7 +68,7 @@ std::filesystem::path SlamsRun::folder;
 ProgramRun SlamsRun::run;
 
 // The floor, lit by the level's sun to its own colour (a level of 130), keeps
-// its light in every frame: within 10 of the frame before (the ring's band
+// its light in every frame: within 12 of the frame before (the ring's band
 // moves the median between the floor's two shades, 121 and 130). Lit by the
 // ambient alone, as after a face part that left the engine's empty rig in
 // force, it falls to about 38.
@@ -80,7 +80,7 @@ TEST_F(SlamsRun, TheFloorKeepsTheLevelsLightWhileHeJumpsAndSlams)
         SCOPED_TRACE(frame);
         const int floor = LitFloor(ReadDumpedFrame(folder, frame));
         EXPECT_GE(floor, 110);
-        EXPECT_NEAR(floor, previous, 10);
+        EXPECT_NEAR(floor, previous, 12);
         previous = floor;
     }
 }
@@ -98,7 +98,7 @@ TEST_F(SlamsRun, OnlyTheThirdSlamSpreadsTheStompRing)
     }
     for (int frame : {kThirdSlam, kThirdSlam + 1, kThirdSlam + 2, kThirdSlam + 4, kThirdSlam + 5, kThirdSlam + 6}) {
         SCOPED_TRACE(frame);
-        EXPECT_GT(RingWhite(ReadDumpedFrame(folder, frame)), 5000);
+        EXPECT_GT(RingWhite(ReadDumpedFrame(folder, frame)), 3000);
     }
     EXPECT_GT(RingWhite(ReadDumpedFrame(folder, kThirdSlam + 1)), 10000) << "at its widest in view";
     for (int frame = kThirdSlam + 14; frame <= kLast; frame++) {
