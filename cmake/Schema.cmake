@@ -14,7 +14,7 @@ function(gulpo_schema name tableDir writer)
               ${out}/fEntityClassTable.cpp ${out}/fScriptBlocks1.cpp
               ${out}/fScriptBlocks2.cpp ${out}/fScriptBlocks3.cpp ${out}/fScriptBlocks4.cpp
               ${out}/fScriptRegistries.cpp)
-  set(headers ${out}/fEntityClasses.h ${out}/fScriptBlocks.h ${out}/fScriptHandlers.h)
+  set(headers ${out}/fEntityClasses.h ${out}/fScriptBlocks.h ${out}/fScriptHandlers.h ${out}/fFirstSettings.h)
   add_custom_command(OUTPUT ${sources} ${headers} ${out}/${writer}.cpp ${out}/schemaReport.txt
                      COMMAND schemagen_program --out ${out} --writer ${writer} --report ${out}/schemaReport.txt
                              ${tables}

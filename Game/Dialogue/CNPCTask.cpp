@@ -6,6 +6,7 @@
 #include "Framework/Util/UtilDraw.h"
 #include "Framework/Util/UtilStream.h"
 #include "GameSchema/fEntityClasses.h"
+#include "GameSchema/fFirstSettings.h"
 #include "Props/PlatformRecordReader.h"
 #include "bKernel/bDebug.h"
 #include "bKernel/heap/bHeap.h"
@@ -13,17 +14,16 @@
 
 namespace {
 
-// Hidden and disabled; a collectible's "active at start" cleared in a class of its own, so that the other
-// pick-ups sharing its class keep theirs.
+// Hidden and disabled; the first setting its class adds to the prop body (a collectible's "active at start")
+// cleared in a class of its own, so that the other nodes sharing its class keep theirs.
 void HoldBack(CFWorldNode* node)
 {
     if (!node)
         return;
     node->ShowNode(0);
     node->EnableNode(0);
-    if (node->fEntityClass && node->fEntityClass->HasClass(FENTITYCLASSID_COLLECTIBLE))
-        if (CFEntityClass* own = UtilOwnEntityClass(node))
-            static_cast<CECCollectible*>(own)->fActiveAtStart = 0;
+    if (node->fEntityClass && node->fEntityClass->HasParentClass(FENTITYCLASSID_PROPBODYBASE))
+        fClearFirstSettingBelow(UtilOwnEntityClass(node), FENTITYCLASSID_PROPBODYBASE);
 }
 
 }   // namespace

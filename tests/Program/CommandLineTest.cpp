@@ -1,7 +1,8 @@
 // What the program says of its command line and its start: a disc folder
 // that is not there, settings nothing reads, numbers that are not numbers,
 // sizes it cannot take; its log reaching a pipe as it goes; the sound
-// libraries' own lines kept off the terminal.
+// libraries' own lines kept off the terminal; a run whose last frame plays a
+// movie.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -143,6 +144,50 @@ TEST(Program, WithoutASoundDeviceOnlyTheGameSaysSo)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Occurrences(run.output, "sound: no audio device, running silent\n"), 1u) << run.output;
     EXPECT_EQ(run.output.find("ALSA"), std::string::npos) << run.output;
+}
+
+// --frames counts the game's frames, and a movie plays within one of them:
+// the boot's first splash movie in frame 404, a new game's story movie in
+// frame 1262 of the demo road. A run whose last frame plays a movie shows it
+// to its end and then ends as any run does. The dumps are numbered by the
+// pictures shown: three before the first frame, one a frame, and the
+// movie's own (Vexlo's 65 of the boot's 130 and the story's 185), so the last
+// one dumped is the movie's last and none follows it.
+TEST(Program, ARunWhoseLastFramePlaysAMovieEndsOnceTheMovieHasPlayed)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gulpovia-movieframes-" + std::to_string(getpid()));
+    const struct {
+        int frames;
+        bool road;
+        const char* played;      // the movie of the last frame
+        const char* notPlayed;   // what the next frame does
+        int lastPicture;
+    } cases[] = {
+        {404, false, "PlayVideo Media\\Vexlo: result 0", "PlayVideo Media\\Zarvo", 404 + 2 + 65},
+        {1262, true, "PlayVideo Media\\ZRK5_CS1: result 0", "Checkpoint saved", 1262 + 2 + 130 + 185},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "card");
+        const std::string pads = c.road ? std::string(" --pads ") + DEMO_ROAD_PAD_SCRIPT + " --card-slot 0:" +
+                                              (folder / "card").string()
+                                        : std::string();
+        const ProgramRun run =
+            RunProgram("--frames " + std::to_string(c.frames) + " --disc " + DEMO_DISC_PATH + pads + " --dump-frames " +
+                       folder.string() + DrawOnly({FrameRange(c.lastPicture - 1, c.lastPicture + 5)}));
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.played), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(c.notPlayed), std::string::npos) << run.output;
+        for (int picture = c.lastPicture - 1; picture <= c.lastPicture + 5; picture++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%05d.png", picture);
+            EXPECT_EQ(std::filesystem::exists(folder / name), picture <= c.lastPicture) << name;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }   // namespace

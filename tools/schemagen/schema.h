@@ -242,6 +242,8 @@ std::vector<SgOutput> sgEmit(const SgSchema& schema, const SgOptions& options);
 std::vector<SgOutput> sgEmitClasses(const SgSchema& schema, const SgOptions& options);
 std::vector<SgOutput> sgEmitScripts(const SgSchema& schema, const SgOptions& options);
 SgOutput sgEmitClassTable(const SgSchema& schema, const SgOptions& options);
+// The header declaring the class table's fClearFirstSettingBelow.
+SgOutput sgEmitFirstSettingsHeader();
 SgOutput sgEmitWriterSchema(const SgSchema& schema, const SgOptions& options);
 // The listed values that differ from the ones computed from the written names:
 // keys, node-class CRCs, and identifiers listed out of key order.

@@ -65,6 +65,7 @@ std::vector<SgOutput> sgEmit(const SgSchema& schema, const SgOptions& options)
 {
     std::vector<SgOutput> outputs = sgEmitClasses(schema, options);
     outputs.push_back(sgEmitClassTable(schema, options));
+    outputs.push_back(sgEmitFirstSettingsHeader());
     for (SgOutput& script : sgEmitScripts(schema, options))
         outputs.push_back(script);
     outputs.push_back(sgEmitWriterSchema(schema, options));

@@ -55,8 +55,18 @@ sector World class WorldSector
   node refpoint TaskA class "NPCTask" factory CNPCTask
     set fNextTask=TaskB fTaskNode=DoorA fGivenNode=Gift fRewardNode=Reward fConversations=0,Meet,0,Remind,0,AnnounceGiven,0,Thanks,0,After,0,AnnounceNotGiven,0,DoneNotGiven fBriefingTasks=0,BriefA,0,BriefB fWrongCharacter=0,Wrong
   end
+  node simulation_object Lamp class "Blinker" factory CPropBlinker
+    set fStartVisible=1
+    position 500 0 -500
+    body SimBodySphere fRadius=30 fDynamic=0
+  end
+  node simulation_object OtherLamp class "Blinker" factory CPropBlinker
+    set fStartVisible=1
+    position 500 0 -700
+    body SimBodySphere fRadius=30 fDynamic=0
+  end
   node refpoint TaskB class "NPCTask" factory CNPCTask
-    set fTaskNode=DoorB fConversations=0,0,0,RemindB,0,0,0,0,0,0,0,0,0,0
+    set fTaskNode=DoorB fGivenNode=Lamp fConversations=0,0,0,RemindB,0,0,0,0,0,0,0,0,0,0
   end
   node simulation_object Sage class "npc" factory CPropNPC
     set fFirstTask=TaskA fConversationRadius=300 fTalkPosition=Spot
@@ -87,6 +97,7 @@ struct NPCs : CameraLevelTest {
         frRegisterNodeFactory("CPropNPC", NodeFactory_CPropNPC);
         frRegisterNodeFactory("CNPCTask", NodeFactory_CNPCTask);
         frRegisterNodeFactory("CPropRedCrystal", NodeFactory_CPropRedCrystal);
+        frRegisterNodeFactory("CPropBlinker", NodeFactory_CPropBlinker);
         status = new ("File", 0, BALLOC_GAME) CComponent_Zovudezorez;
         game->m_pStatusScreen = status;
         game->m_pHud = new ("File", 0, BALLOC_GAME) CComponent_Hud;
@@ -199,7 +210,9 @@ TEST_F(NPCs, FixUpMakesTheFirstTaskCurrentAndHoldsBackItsHandOutsInAClassOfTheir
     // The current task's node is enabled, the next one's not yet.
     EXPECT_TRUE(Get("DoorA")->fFlags & FWORLDNODE_ENABLED);
     EXPECT_FALSE(Get("DoorB")->fFlags & FWORLDNODE_ENABLED);
-    // The hand-outs are hidden and disabled; the crystal sharing their class is still in play.
+    // The hand-outs are hidden and disabled, and the first setting their class adds to the prop body is 0,
+    // whatever the class: a crystal's "active at start", a blinker's "starts visible". The nodes sharing
+    // their classes are still in play with theirs.
     for (const char* name : {"Gift", "Reward"}) {
         auto* crystal = Get<CCollectible>(name);
         ASSERT_NE(crystal, nullptr);
@@ -209,6 +222,13 @@ TEST_F(NPCs, FixUpMakesTheFirstTaskCurrentAndHoldsBackItsHandOutsInAClassOfTheir
     auto* other = Get<CCollectible>("Other");
     EXPECT_EQ(other->fFlags & (FWORLDNODE_ENABLED | FWORLDNODE_SHOWN), FWORLDNODE_ENABLED | FWORLDNODE_SHOWN);
     EXPECT_EQ(static_cast<CECCollectible*>(other->fEntityClass)->fActiveAtStart, 1);
+    CFWorldNode* lamp = Get("Lamp");
+    CFWorldNode* otherLamp = Get("OtherLamp");
+    ASSERT_TRUE(lamp && otherLamp && lamp->fEntityClass->HasClass(FENTITYCLASSID_BLINKER));
+    EXPECT_FALSE(lamp->fFlags & (FWORLDNODE_ENABLED | FWORLDNODE_SHOWN));
+    EXPECT_NE(lamp->fEntityClass, otherLamp->fEntityClass);
+    EXPECT_EQ(static_cast<CECBlinker*>(lamp->fEntityClass)->fStartVisible, 0);
+    EXPECT_EQ(static_cast<CECBlinker*>(otherLamp->fEntityClass)->fStartVisible, 1);
     // Both briefing ids of task A are added; task B names none.
     EXPECT_EQ(Briefings(), (std::vector<std::string>{"A:-1", "B:-1"}));
     // The imp's own zone is no trigger: reported, and its task's sphere is the one used.

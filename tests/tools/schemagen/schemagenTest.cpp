@@ -351,6 +351,73 @@ TEST(SchemaGenerator, ARegistryHoldsAt511RowsTheMost)
     EXPECT_NE(errors[0].find("action Act512: the registry holds 511 rows at the most"), std::string::npos) << errors[0];
 }
 
+// The class table's clearing of the first setting below a base, by class and then by base: the setting of the
+// nearest class below the base that adds one (a bool is the first setting of its word, which takes no token), none
+// below a base under which nothing is added.
+TEST(SchemaGenerator, TheFirstSettingBelowABaseIsClearedInTheClassThatHoldsIt)
+{
+    SgSchema schema;
+    const std::string table = kGood +
+                              "id 3 Rail\n"
+                              "class Rail id 3 display \"Rail\" blend fused\n"
+                              "    base      Spot\n"
+                              "    ancestors 2 1\n"
+                              "    signature 0x33333333\n"
+                              "id 4 Glow\n"
+                              "class Glow id 4 display \"Glow\" blend fused\n"
+                              "    base      Rail\n"
+                              "    ancestors 3 2 1\n"
+                              "    signature 0x44444444\n"
+                              "    bools     fGlowBools 0x80000000\n"
+                              "    bool      fPulse 1\n"
+                              "    u8        fRate 3\n";
+    ASSERT_EQ(Errors(table, &schema), std::vector<std::string>{});
+    const std::string code = sgEmitClassTable(schema, {}).text;
+    const size_t from = code.find("void fClearFirstSettingBelow(CFEntityClass* entityClass, EFEntityClassId base)");
+    ASSERT_NE(from, std::string::npos) << code;
+    EXPECT_EQ(code.substr(from), R"(void fClearFirstSettingBelow(CFEntityClass* entityClass, EFEntityClassId base)
+{
+    if (!entityClass)
+        return;
+    switch (int(entityClass->fId)) {
+    case 2:   // Spot
+        if (base == EFEntityClassId(1)) {   // Lamp
+            auto* own = static_cast<CECSpot*>(entityClass);
+            own->fCone = 0.0f;
+            return;
+        }
+        return;
+    case 3:   // Rail
+        if (base == EFEntityClassId(1)) {   // Lamp
+            auto* own = static_cast<CECSpot*>(entityClass);
+            own->fCone = 0.0f;
+            return;
+        }
+        return;
+    case 4:   // Glow
+        if (base == EFEntityClassId(3)) {   // Rail
+            auto* own = static_cast<CECGlow*>(entityClass);
+            own->fGlowBools &= ~(1u << 31);   // fPulse
+            return;
+        }
+        if (base == EFEntityClassId(2)) {   // Spot
+            auto* own = static_cast<CECGlow*>(entityClass);
+            own->fGlowBools &= ~(1u << 31);   // fPulse
+            return;
+        }
+        if (base == EFEntityClassId(1)) {   // Lamp
+            auto* own = static_cast<CECSpot*>(entityClass);
+            own->fCone = 0.0f;
+            return;
+        }
+        return;
+    default:
+        return;
+    }
+}
+)");
+}
+
 TEST(SchemaGenerator, KeysGoToTheirHomeSlotsInIdOrder)
 {
     SgSchema schema;
