@@ -25,6 +25,7 @@
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/frLightingRig.h"
 
 const float MAZE_GULPO_CHOMP_SPEED = 1.0f;
 const float MAZE_GULPO_TURN_SPEED = 15.0f;
@@ -81,6 +82,13 @@ void ZoomCamera(float zoom)
     }
 }
 
+// The level world the maze is played in, or null.
+CGameMode_World* LevelWorld()
+{
+    CMode_Game* game = CMode_Game::Get();
+    return game ? game->m_pLevelWorld : nullptr;
+}
+
 bool StatusScreenActive()
 {
     CMode_Game* game = CMode_Game::Get();
@@ -106,6 +114,8 @@ void CPropMazeGulpo::PostLoadFixup(CFMode_World* world, int pass)
 {
     CPropCharacter::PostLoadFixup(world, pass);
     auto* tree = dynamic_cast<CAnimTreeActorResource*>(fActorResource);
+    if (pass == 0 && !fLightingRig)
+        fLightingRig = CreateLightingRig(2, FLIGHTINGRIG_FADESTEP);
     if (pass != fFirstFixupPassNumber) {
         if (tree)
             tree->SetDefaultAnim(Crc("breathe"), 0, 0.2f);
@@ -210,6 +220,8 @@ void CPropMazeGulpo::Update()
         CPropCharacter::Update();
         return;
     }
+    if (CGameMode_World* level = LevelWorld(); level && fLightingRig)
+        level->GetMostInfluentialLights(this, fLightingRig, fRoom ? 0xFFFFFFFF : 0, nullptr);
     if (manager->m_state == MAZESTATE_ACTIVE) {
         UpdateSpeedAndTimers();
         if (m_caught) {
@@ -599,28 +611,36 @@ void CPropMazeGulpo::StopCelebrating()
         m_pFaceAttachments->SetMouthShape(kMouthClosed);
 }
 
+void CPropMazeGulpo::LitByOwnRig(bool on)
+{
+    CGameMode_World* level = LevelWorld();
+    if (!level || !fLightingRig)
+        return;
+    if (on) {
+        level->SetLightingRig(fLightingRig);
+        if (m_yellowLights)
+            level->SetLightsToYellow();
+    } else {
+        level->SetDefaultLightingRig();
+        if (m_yellowLights)
+            level->RestoreLights();
+    }
+}
+
 void CPropMazeGulpo::Render_Midground(TFRoomViewInfo* view)
 {
-    CMode_Game* game = CMode_Game::Get();
-    CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;
-    if (level && m_yellowLights)
-        level->SetLightsToYellow();
+    LitByOwnRig(true);
     CPropCharacter::Render_Midground(view);
     if (m_powerUpType == MAZEPOWERUP_MIRROR && (m_mirrorFrame ^= 1))
         Render_MidgroundMirror(view, m_pFaceAttachments ? m_pFaceAttachments->m_pParts[0] : nullptr);
-    if (level && m_yellowLights)
-        level->RestoreLights();
+    LitByOwnRig(false);
 }
 
 void CPropMazeGulpo::Render_Foreground(TFRoomViewInfo* view)
 {
-    CMode_Game* game = CMode_Game::Get();
-    CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;
-    if (level && m_yellowLights)
-        level->SetLightsToYellow();
+    LitByOwnRig(true);
     CPropCharacter::Render_Foreground(view);
-    if (level && m_yellowLights)
-        level->RestoreLights();
+    LitByOwnRig(false);
 }
 
 void CPropMazeGulpo::Render_MidgroundMirror(TFRoomViewInfo* view, CPropAttachment*)

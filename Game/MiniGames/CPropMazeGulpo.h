@@ -134,6 +134,8 @@ private:
     // The face node goes and the head's morphs come to rest.
     void StopFaceAnimation();
     void FaceMinusZ();
+    // Lit by his own rig (yellow when his lights are) before drawing (on), the level's after (off).
+    void LitByOwnRig(bool on);
     // The actor placed from its transform again at its next pass (the mirror twin moves it within a frame).
     static void RepositionActor(CFActorResource* actor);
 };
