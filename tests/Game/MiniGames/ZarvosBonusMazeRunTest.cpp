@@ -23,6 +23,7 @@
 #include "Audio/CSoundUser.h"
 #include "Effects/CPortalEffect.h"
 #include "frRuntime/frLightingRig.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
 #include "frRuntime/CFWorldNodeLight.h"
 #include "feCore/CFSoundContext.h"
 #include "feCore/CFSoundResource.h"
@@ -65,12 +66,13 @@ struct SMazeFrame {
 };
 std::vector<SMazeFrame> g_maze;
 
-// Ten frames into play: the maze hero's own lighting rig, and a home portal's hum as the pause screen holds
-// and lets go of the maze's sound. The bonus maze has no home portal, so a portal effect humming one of the maze
-// package's samples (the runner's death cry, which this road never plays) is put in for the moment.
+// Ten frames into play: the maze hero's own lighting rig and shine, and a home portal's hum as the pause screen
+// holds and lets go of the maze's sound. The bonus maze has no home portal, so a portal effect humming one of the
+// maze package's samples (the runner's death cry, which this road never plays) is put in for the moment.
 struct SMazeSoundCheck {
     bool done = false;
     bool ownRig = false;
+    bool shine = false;        // the actor's environment map switched on, with the hero's map loaded
     std::string rigLights;   // the names of the rig's lights, most influential first
     int before = -1, paused = -1, resumed = -1;   // the hum's channel status
 };
@@ -82,9 +84,12 @@ void CheckMazeSoundAndLook(CMazeManager* maze, CPropMazeGulpo* runner)
     SMazeSoundCheck& check = g_soundCheck;
     check.done = true;
     check.ownRig = runner->fLightingRig != nullptr;
+    const auto* tree = dynamic_cast<const CAnimTreeActorResource*>(runner->fActorResource);
+    check.shine = tree && tree->m_specularLighting == 1 && runner->m_pEnvRenderParms &&
+                  runner->m_pEnvMapTexture && runner->m_pEnvMapTexture->fTexture;
     for (int i = 0; runner->fLightingRig && i < runner->fLightingRig->count; i++) {
         const CFWorldNodeLight* light = runner->fLightingRig->lights[i].light;
-        check.rigLights += std::string(light && light->fName ? light->fName : "?") + " ";
+        check.rigLights += std::string(light ? light->fName : "?") + " ";
     }
     CFSoundContext* context = CurrentWorldSoundContext();
     const unsigned int name = bkStringCRC("s_ge_gulpo_die.wav", 0);
@@ -318,10 +323,11 @@ TEST_F(ZarvosBonusMaze, TheMazesStatesRunInTurnAndTheLevelComesBackWithTheScoreA
                  std::memcmp(g_maze[i].legR, g_maze[i + 1].legR, sizeof g_maze[i].legR) != 0;
     EXPECT_GT(moves, 30) << "he cheers";
 
-    // The runner is lit by a rig of his own, which holds the maze's light; a home portal's hum is held with the
-    // maze's sound and goes on again after.
+    // The runner is lit by a rig of his own, which holds the maze's light, and wears the hero's shine; a home
+    // portal's hum is held with the maze's sound and goes on again after.
     ASSERT_TRUE(g_soundCheck.done);
     EXPECT_TRUE(g_soundCheck.ownRig);
+    EXPECT_TRUE(g_soundCheck.shine);
     EXPECT_EQ(g_soundCheck.rigLights.rfind("BonusLight ", 0), 0u) << "the maze's light first: " << g_soundCheck.rigLights;
     EXPECT_EQ(g_soundCheck.before, BCHANNEL_PLAYING);
     EXPECT_EQ(g_soundCheck.paused, BCHANNEL_PAUSED);
