@@ -675,6 +675,8 @@ void CPropMazeGulpo::UpdateEnvironmentMap()
 
 void CPropMazeGulpo::LitByOwnRig(bool on)
 {
+    if (on)
+        std::memcpy(bEnvTextureMatrix, m_envMatrix, sizeof bEnvTextureMatrix);
     CGameMode_World* level = LevelWorld();
     if (!level || !fLightingRig)
         return;
@@ -682,7 +684,6 @@ void CPropMazeGulpo::LitByOwnRig(bool on)
         level->SetLightingRig(fLightingRig);
         if (m_yellowLights)
             level->SetLightsToYellow();
-        std::memcpy(bEnvTextureMatrix, m_envMatrix, sizeof bEnvTextureMatrix);
     } else {
         level->SetDefaultLightingRig();
         if (m_yellowLights)

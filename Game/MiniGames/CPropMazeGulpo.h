@@ -142,7 +142,8 @@ private:
     void FaceMinusZ();
     // The environment map's matrix from the camera's view of him.
     void UpdateEnvironmentMap();
-    // Lit by his own rig (yellow when his lights are) before drawing (on), the level's after (off).
+    // Before drawing (on): his shine's matrix, and his own rig (yellow when his lights are) in force; after
+    // (off): the level's lighting back.
     void LitByOwnRig(bool on);
     // The actor placed from its transform again at its next pass (the mirror twin moves it within a frame).
     static void RepositionActor(CFActorResource* actor);
