@@ -11,6 +11,7 @@
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Dialogue/CConversationManager.h"
 #include "Dialogue/CSpeechManager.h"
+#include "Effects/CPortalEffect.h"
 #include "FrontEnd/CComponent_Confirm.h"
 #include "FrontEnd/CComponent_Hud.h"
 #include "FrontEnd/CComponent_LoadSave.h"
@@ -858,18 +859,39 @@ void CMazeManager::SetCameraType(EMazeCameraType type, int instant)
     SetWideScreen(game->m_options.bytes[GAMEOPTION_ASPECTRATIO] ? 1 : 0, 1);
 }
 
-// The home portal's effect carries no sound of its own here: only the
-// runner's loop is held, and the effect itself is left as it is.
+namespace {
+
+// Holds or lets go of a looping sound: its sample's channels when it holds a
+// sample, else its playing sound patch.
+void PauseLoopSound(const CFSoundResource* sound, int pause)
+{
+    if (!sound)
+        return;
+    if (sound->fSample)
+        bsPauseSample(sound->fSample, pause);
+    else if (sound->fPatch && sound->fVoice > 0)
+        bsPauseSoundPatch(unsigned(sound->fVoice), pause);
+}
+
+// The home portal's hum, when the effect is a portal that has one.
+const CFSoundResource* PortalSound(CFWorldNodeEffect* effect)
+{
+    const auto* portal = dynamic_cast<const CPortalEffect*>(effect);
+    return portal ? portal->m_pLoopSound : nullptr;
+}
+
+}   // namespace
+
 void CMazeManager::PauseMazeSound()
 {
-    if (m_pMazeGulpo && m_pMazeGulpo->m_pPelletSound && m_pMazeGulpo->m_pPelletSound->fSample)
-        bsPauseSample(m_pMazeGulpo->m_pPelletSound->fSample, 1);
+    PauseLoopSound(m_pMazeGulpo ? m_pMazeGulpo->m_pPelletSound : nullptr, 1);
+    PauseLoopSound(PortalSound(m_pHomePortalEffect), 1);
 }
 
 void CMazeManager::UnpauseMazeSound()
 {
-    if (m_pMazeGulpo && m_pMazeGulpo->m_pPelletSound && m_pMazeGulpo->m_pPelletSound->fSample)
-        bsPauseSample(m_pMazeGulpo->m_pPelletSound->fSample, 0);
+    PauseLoopSound(m_pMazeGulpo ? m_pMazeGulpo->m_pPelletSound : nullptr, 0);
+    PauseLoopSound(PortalSound(m_pHomePortalEffect), 0);
 }
 
 void CMazeManager::CleanUp()

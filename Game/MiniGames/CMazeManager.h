@@ -79,7 +79,7 @@ public:
     void SetWideScreen(int on, int activate);
     // Pushes the maze camera and works out both camera sets.
     void SetCameraType(EMazeCameraType type, int instant);
-    // Pause or resume the maze's looping sound (the runner's power-pill loop).
+    // Pause or resume the maze's two looping sounds: the runner's power-pill loop and the home portal's hum.
     void PauseMazeSound();
     void UnpauseMazeSound();
     // Deletes every dash strip and pill; zeroes the dots total and the counts.

@@ -10,6 +10,7 @@
 #include "FrontEnd/CFrontEnd_Manager.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
+#include "Framework/Modes/GameResourceClients.h"
 #include "Framework/Player/CControllers.h"
 #include "Framework/Props/CAnimTreeActorResource.h"
 #include "Framework/Props/CPropAttachment.h"
@@ -19,12 +20,19 @@
 #include "MiniGames/CMazeManager.h"
 #include "MiniGames/MazeActors.h"
 #include "bInput/bInput.h"
+#include "bActor/bActorShader.h"
+#include "bDisplay/bView.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsMatrix.h"
+#include "bMaths/bMathsVector.h"
 #include "feCore/CFActorResource.h"
 #include "feCore/CFAnimationResource.h"
+#include "feCore/CFRenderParms.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldNodeEffect.h"
+#include "frRuntime/frLightingRig.h"
 
 const float MAZE_GULPO_CHOMP_SPEED = 1.0f;
 const float MAZE_GULPO_TURN_SPEED = 15.0f;
@@ -51,6 +59,13 @@ constexpr int kEyesOpen = 1;
 constexpr int kEyesDead = 3;
 constexpr unsigned int kHiddenActorFlag = 0x20000;
 constexpr float kZoomRate = 0.01f;
+// His environment map: the hero's, from the shared package, over his skin on the second pass.
+constexpr const char* kMazeGulpoSharedPackage = "s1_world";
+constexpr int kMazeGulpoEnvBlend = 1;
+constexpr int kMazeGulpoEnvAlpha = 127;
+constexpr float kMazeGulpoEnvScale = 0.28f;
+constexpr float kMazeGulpoEnvCameraWeight = 0.25f;
+constexpr unsigned int kMazeGulpoEnvActorFlags = 0x20000000 | 0x10000000 | 0x08000000 | 0x04000000;
 // The actor nodes the face's animations move on the hero's own actor.
 constexpr const char* kFaceNodes[] = {"right_eye", "left_eye"};
 
@@ -81,6 +96,13 @@ void ZoomCamera(float zoom)
     }
 }
 
+// The level world the maze is played in, or null.
+CGameMode_World* LevelWorld()
+{
+    CMode_Game* game = CMode_Game::Get();
+    return game ? game->m_pLevelWorld : nullptr;
+}
+
 bool StatusScreenActive()
 {
     CMode_Game* game = CMode_Game::Get();
@@ -106,10 +128,29 @@ void CPropMazeGulpo::PostLoadFixup(CFMode_World* world, int pass)
 {
     CPropCharacter::PostLoadFixup(world, pass);
     auto* tree = dynamic_cast<CAnimTreeActorResource*>(fActorResource);
+    if (pass == 0 && !fLightingRig)
+        fLightingRig = CreateLightingRig(2, FLIGHTINGRIG_FADESTEP);
     if (pass != fFirstFixupPassNumber) {
-        if (tree)
+        if (tree) {
             tree->SetDefaultAnim(Crc("breathe"), 0, 0.2f);
+            tree->m_specularLighting = 1;
+        }
+        if (fActorResource)
+            fActorResource->fActorFlags |= kMazeGulpoEnvActorFlags;
         fFlags |= 0x20000000;
+        if (!m_pEnvMapTexture)
+            m_pEnvMapTexture = RegisterGameClient(
+                new ("File", 0, BALLOC_GAME) CFTextureResource(Crc(kMazeGulpoSharedPackage), "t_gulpo(envmap)"), world);
+        if (!m_pEnvRenderParms && fActorResource) {
+            // Passes 0 and 1 his own look, the map over it on pass 1 by his skin's alpha, as the hero wears it.
+            m_pEnvRenderParms = new ("File", 0, BALLOC_GAME) CFRenderParms;
+            m_pEnvRenderParms->SetRenderMode_Normal(0);
+            m_pEnvRenderParms->SetRenderMode_Normal(1);
+            m_pEnvRenderParms->SetRenderMode_None(2);
+            m_pEnvRenderParms->SetRenderMode_EnvironmentMap(1, m_pEnvMapTexture, kMazeGulpoEnvBlend, kMazeGulpoEnvAlpha,
+                                                            0, 1);
+            fActorResource->SetRenderParms(m_pEnvRenderParms);
+        }
     }
     if (pass == fLastFixupPassNumber) {
         if (!m_pHeadTransform && fActorResource)
@@ -141,6 +182,13 @@ void CPropMazeGulpo::PreShutdown(int pass)
         PowerUpExpired(m_powerUpType);
     delete m_pHeadTransform;
     m_pHeadTransform = nullptr;
+    if (m_pEnvRenderParms) {
+        if (fActorResource)
+            fActorResource->SetRenderParms(nullptr);
+        m_pEnvRenderParms->Release();
+        m_pEnvRenderParms = nullptr;
+    }
+    ReleaseGameClient(m_pEnvMapTexture);
     for (CFWorldNodeEffect*& glow : ms_pNewPillGlows)
         glow = nullptr;
     ms_numPillGlowElements = 0;
@@ -210,6 +258,8 @@ void CPropMazeGulpo::Update()
         CPropCharacter::Update();
         return;
     }
+    if (CGameMode_World* level = LevelWorld(); level && fLightingRig)
+        level->GetMostInfluentialLights(this, fLightingRig, fRoom ? 0xFFFFFFFF : 0, nullptr);
     if (manager->m_state == MAZESTATE_ACTIVE) {
         UpdateSpeedAndTimers();
         if (m_caught) {
@@ -233,6 +283,7 @@ void CPropMazeGulpo::Update()
                 m_pFaceAttachments->Blink();
         }
     }
+    UpdateEnvironmentMap();
     CPropCharacter::Update();
     if (m_powerUpType == MAZEPOWERUP_MIRROR && fTransform) {
         std::memcpy(m_mirrorPosition, fTransform->fPosition, sizeof m_mirrorPosition);
@@ -599,28 +650,61 @@ void CPropMazeGulpo::StopCelebrating()
         m_pFaceAttachments->SetMouthShape(kMouthClosed);
 }
 
+void CPropMazeGulpo::UpdateEnvironmentMap()
+{
+    const auto* tree = dynamic_cast<const CAnimTreeActorResource*>(fActorResource);
+    if (!tree || !tree->m_specularLighting || !fTransform)
+        return;
+    // A quarter of the direction from him to the camera, in the view's frame, is added to every normal; the
+    // sum is scaled about the map's middle.
+    const _TBViewInfo& view = bViewInfo;
+    float toCamera[4] = {view.position[0] - fTransform->fPosition[0], view.position[1] - fTransform->fPosition[1],
+                         view.position[2] - fTransform->fPosition[2], 0.0f};
+    if (bmVectorLen(toCamera) > 0.0f)
+        bmVectorNorm(toCamera, toCamera);
+    float shift[4];
+    bmMatMultiply33Vector2(shift, view.viewMatrix, toCamera);
+    std::memset(m_envMatrix, 0, sizeof m_envMatrix);
+    m_envMatrix[0][0] = kMazeGulpoEnvScale;
+    m_envMatrix[1][1] = -kMazeGulpoEnvScale;
+    m_envMatrix[3][0] = 0.5f + kMazeGulpoEnvScale * kMazeGulpoEnvCameraWeight * shift[0];
+    m_envMatrix[3][1] = 0.5f - kMazeGulpoEnvScale * kMazeGulpoEnvCameraWeight * shift[1];
+    m_envMatrix[3][2] = 1.0f;
+    m_envMatrix[3][3] = 1.0f;
+}
+
+void CPropMazeGulpo::LitByOwnRig(bool on)
+{
+    if (on)
+        std::memcpy(bEnvTextureMatrix, m_envMatrix, sizeof bEnvTextureMatrix);
+    CGameMode_World* level = LevelWorld();
+    if (!level || !fLightingRig)
+        return;
+    if (on) {
+        level->SetLightingRig(fLightingRig);
+        if (m_yellowLights)
+            level->SetLightsToYellow();
+    } else {
+        level->SetDefaultLightingRig();
+        if (m_yellowLights)
+            level->RestoreLights();
+    }
+}
+
 void CPropMazeGulpo::Render_Midground(TFRoomViewInfo* view)
 {
-    CMode_Game* game = CMode_Game::Get();
-    CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;
-    if (level && m_yellowLights)
-        level->SetLightsToYellow();
+    LitByOwnRig(true);
     CPropCharacter::Render_Midground(view);
     if (m_powerUpType == MAZEPOWERUP_MIRROR && (m_mirrorFrame ^= 1))
         Render_MidgroundMirror(view, m_pFaceAttachments ? m_pFaceAttachments->m_pParts[0] : nullptr);
-    if (level && m_yellowLights)
-        level->RestoreLights();
+    LitByOwnRig(false);
 }
 
 void CPropMazeGulpo::Render_Foreground(TFRoomViewInfo* view)
 {
-    CMode_Game* game = CMode_Game::Get();
-    CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;
-    if (level && m_yellowLights)
-        level->SetLightsToYellow();
+    LitByOwnRig(true);
     CPropCharacter::Render_Foreground(view);
-    if (level && m_yellowLights)
-        level->RestoreLights();
+    LitByOwnRig(false);
 }
 
 void CPropMazeGulpo::Render_MidgroundMirror(TFRoomViewInfo* view, CPropAttachment*)

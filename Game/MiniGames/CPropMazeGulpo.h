@@ -14,7 +14,9 @@
 
 class CFActorNodeTransform;
 class CFActorResource;
+class CFRenderParms;
 class CFSoundResource;
+class CFTextureResource;
 class CFWorldNodeEffect;
 class CGulpoAttachmentManager;
 class CPropAttachment;
@@ -43,7 +45,7 @@ public:
     // environment map; the last pass the head transform, face attachments
     // and pill glows; every pass the pellet sound.
     void PostLoadFixup(CFMode_World* world, int pass) override;
-    // On the engine's shutdown pass a running pill or power-up ends.
+    // On the engine's shutdown pass a running pill or power-up ends and his shine is given up.
     void PreShutdown(int pass) override;
     // The maze's play in its Active state; lighting, environment and the character update always.
     void Update() override;
@@ -122,6 +124,10 @@ public:
     float m_powerUpTime = MAZE_TIMER_NONE;
     int32_t m_powerUpType = MAZEPOWERUP_NONE;
     CFSoundResource* m_pPelletSound = nullptr;
+    // His shine: the hero's environment map over his skin, turned to follow the camera.
+    CFTextureResource* m_pEnvMapTexture = nullptr;
+    CFRenderParms* m_pEnvRenderParms = nullptr;
+    float m_envMatrix[4][4] = {};
     // Test hook: the stick (x, y in -1..1) when no pad is read.
     float m_stick[2] = {0.0f, 0.0f};
 
@@ -134,6 +140,11 @@ private:
     // The face node goes and the head's morphs come to rest.
     void StopFaceAnimation();
     void FaceMinusZ();
+    // The environment map's matrix from the camera's view of him.
+    void UpdateEnvironmentMap();
+    // Before drawing (on): his shine's matrix, and his own rig (yellow when his lights are) in force; after
+    // (off): the level's lighting back.
+    void LitByOwnRig(bool on);
     // The actor placed from its transform again at its next pass (the mirror twin moves it within a frame).
     static void RepositionActor(CFActorResource* actor);
 };

@@ -32,6 +32,9 @@ constexpr int kBackFrame = 2916;        // Zarvos Pit faded up again
 bool WallBlue(int r, int g, int b) { return b >= 40 && b > 2 * (r + g); }
 // The dots' and the hero's yellow.
 bool Yellow(int r, int g, int b) { return r > 200 && g > 200 && b < 160; }
+// The runner's lit skin, and the same without the shine's blue.
+bool Lit(int r, int g, int) { return r >= 100 && g >= 100; }
+bool BareYellow(int r, int g, int b) { return r >= 100 && g >= 100 && b < 60; }
 // The HUD's white text.
 bool White(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 
@@ -58,6 +61,11 @@ TEST(BonusMazeRun, TheTokenTakesTheHeroThroughTheBonusMazeAndBack)
     const std::vector<uint8_t> countdown = ReadDumpedFrame(folder, kCountdownFrame);
     EXPECT_GT(FramePixels(countdown, 0, 512, 0, 448, WallBlue), 50000);
     EXPECT_GT(FramePixels(countdown, 0, 512, 0, 448, Yellow), 3000);
+    // The runner at his start (columns 244 to 267, rows 324 to 344), about 140 pixels of him, wears the hero's
+    // shine: the map adds its blue (60 and more) all over him, where his bare lit yellow kept half a dozen
+    // pixels under 60.
+    EXPECT_GT(FramePixels(countdown, 244, 268, 324, 345, Lit), 120);
+    EXPECT_EQ(FramePixels(countdown, 244, 268, 324, 345, BareYellow), 0) << "the runner's shine";
     ExpectStoredPicture(countdown, std::filesystem::path(GULPO_TEST_DATA_DIR) / "bonusmaze" / "countdown.png");
     const std::vector<uint8_t> eaten = ReadDumpedFrame(folder, kGhostsEatenFrame);
     EXPECT_LT(FramePixels(eaten, 0, 512, 0, 448, Yellow), FramePixels(countdown, 0, 512, 0, 448, Yellow)) << "dots eaten";

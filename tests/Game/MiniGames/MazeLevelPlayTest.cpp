@@ -377,9 +377,10 @@ TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore
     Draw();
     Draw();
     bCheckPicture("maze/widemirror.png", 2);
-    // The runner near the bottom left at column 1 and the twin at the mirrored place: each with his lit
-    // yellow body (about (115, 97, 0)) and his face's pale parts (about (255, 227, 150)), their middles
-    // mirrored.
+    // The runner near the bottom left at column 1 and the twin at the mirrored place: each with his body (his
+    // lit yellow, about (115, 97, 0), under the shine, whose map's middle rows give red and green alike and a
+    // blue of about 60: about (134, 134, 60) to (186, 174, 69)) and his face's pale parts (about
+    // (255, 227, 150)), their middles mirrored.
     struct Seen {
         int body = 0, face = 0;
         double middle = 0.0;
@@ -389,7 +390,7 @@ TEST_F(MazeLevelPlay, ABonusMazeLostAfterADashAndTheRobotsRestoringGivesItsScore
         for (int y = 406; y <= 426; y++)
             for (int x = x0; x <= x1; x++) {
                 const auto p = Pixel(x, y);
-                if (p[0] > 90 && p[1] > 70 && p[2] < 30)
+                if (p[0] >= 120 && p[0] <= 200 && std::abs(p[0] - p[1]) <= 16 && p[2] >= 50 && p[2] <= 80)
                     seen.body++, seen.middle += x;
                 seen.face += p[0] > 200 && p[2] > 120 && p[2] < p[1];
             }

@@ -20,6 +20,13 @@
 #include "MiniGames/CMazeManager.h"
 #include "MiniGames/CPropMazeGulpo.h"
 #include "Audio/CMusicManager.h"
+#include "Audio/CSoundUser.h"
+#include "Effects/CPortalEffect.h"
+#include "frRuntime/frLightingRig.h"
+#include "Framework/Props/CAnimTreeActorResource.h"
+#include "frRuntime/CFWorldNodeLight.h"
+#include "feCore/CFSoundContext.h"
+#include "feCore/CFSoundResource.h"
 #include "Cameras/CCameraManager.h"
 #include "Cameras/CCamera.h"
 #include "bActor/bActorInstance.h"
@@ -59,6 +66,53 @@ struct SMazeFrame {
 };
 std::vector<SMazeFrame> g_maze;
 
+// Ten frames into play: the maze hero's own lighting rig and shine, and a home portal's hum as the pause screen
+// holds and lets go of the maze's sound. The bonus maze has no home portal, so a portal effect humming one of the
+// maze package's samples (the runner's death cry, which this road never plays) is put in for the moment.
+struct SMazeSoundCheck {
+    bool done = false;
+    bool ownRig = false;
+    bool shine = false;        // the actor's environment map switched on, with the hero's map loaded
+    std::string rigLights;   // the names of the rig's lights, most influential first
+    int before = -1, paused = -1, resumed = -1;   // the hum's channel status
+};
+SMazeSoundCheck g_soundCheck;
+int g_activeFrames;
+
+void CheckMazeSoundAndLook(CMazeManager* maze, CPropMazeGulpo* runner)
+{
+    SMazeSoundCheck& check = g_soundCheck;
+    check.done = true;
+    check.ownRig = runner->fLightingRig != nullptr;
+    const auto* tree = dynamic_cast<const CAnimTreeActorResource*>(runner->fActorResource);
+    check.shine = tree && tree->m_specularLighting == 1 && runner->m_pEnvRenderParms &&
+                  runner->m_pEnvMapTexture && runner->m_pEnvMapTexture->fTexture;
+    for (int i = 0; runner->fLightingRig && i < runner->fLightingRig->count; i++) {
+        const CFWorldNodeLight* light = runner->fLightingRig->lights[i].light;
+        check.rigLights += std::string(light ? light->fName : "?") + " ";
+    }
+    CFSoundContext* context = CurrentWorldSoundContext();
+    const unsigned int name = bkStringCRC("s_ge_gulpo_die.wav", 0);
+    CFSoundResource* hum = context ? context->CreateSound(unsigned(-1), name, name, 255, 0) : nullptr;
+    if (!hum)
+        return;
+    hum->Start();
+    auto* portal = new ("File", 0, BALLOC_GAME) CPortalEffect;
+    portal->m_pLoopSound = hum;
+    CFWorldNodeEffect* home = maze->m_pHomePortalEffect;
+    maze->m_pHomePortalEffect = portal;
+    const int channel = hum->fVoice;
+    check.before = bsGetChannelStatus(channel);
+    maze->PauseMazeSound();
+    check.paused = bsGetChannelStatus(channel);
+    maze->UnpauseMazeSound();
+    check.resumed = bsGetChannelStatus(channel);
+    maze->m_pHomePortalEffect = home;
+    portal->m_pLoopSound = nullptr;
+    delete portal;
+    context->StopSound(name);
+}
+
 // The state of the stream of the name in the music manager's group (any group for -1), or -1.
 int StreamState(const CMusicManager* music, const char* name, int group)
 {
@@ -95,6 +149,8 @@ public:
                     maze->m_pMazeGulpo->m_pFaceAttachments->m_pCharacter)
                     frame.faceOn = maze->m_pMazeGulpo->m_pFaceAttachments->m_pCharacter->fName;
                 if (CPropMazeGulpo* runner = maze->m_pMazeGulpo) {
+                    if (maze->m_state == MAZESTATE_ACTIVE && ++g_activeFrames == 10)
+                        CheckMazeSoundAndLook(maze, runner);
                     if (runner->fTransform)
                         std::memcpy(frame.runner, runner->fTransform->fPosition, sizeof frame.runner);
                     _TBActorInstance* instance = runner->fActorResource ? runner->fActorResource->fInstance : nullptr;
@@ -142,6 +198,8 @@ struct ZarvosBonusMaze : GameBoot {
         GameBoot::SetUp();
         g_maze.clear();
         g_reverbSet = false;
+        g_soundCheck = {};
+        g_activeFrames = 0;
         noofRegisteredClasses = 0;
         feRegisterClass("BonusMazeProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) BonusMazeProbe); });
@@ -264,6 +322,16 @@ TEST_F(ZarvosBonusMaze, TheMazesStatesRunInTurnAndTheLevelComesBackWithTheScoreA
         moves += std::memcmp(g_maze[i].armR, g_maze[i + 1].armR, sizeof g_maze[i].armR) != 0 ||
                  std::memcmp(g_maze[i].legR, g_maze[i + 1].legR, sizeof g_maze[i].legR) != 0;
     EXPECT_GT(moves, 30) << "he cheers";
+
+    // The runner is lit by a rig of his own, which holds the maze's light, and wears the hero's shine; a home
+    // portal's hum is held with the maze's sound and goes on again after.
+    ASSERT_TRUE(g_soundCheck.done);
+    EXPECT_TRUE(g_soundCheck.ownRig);
+    EXPECT_TRUE(g_soundCheck.shine);
+    EXPECT_EQ(g_soundCheck.rigLights.rfind("BonusLight ", 0), 0u) << "the maze's light first: " << g_soundCheck.rigLights;
+    EXPECT_EQ(g_soundCheck.before, BCHANNEL_PLAYING);
+    EXPECT_EQ(g_soundCheck.paused, BCHANNEL_PAUSED);
+    EXPECT_EQ(g_soundCheck.resumed, BCHANNEL_PLAYING);
 
     const SMazeFrame& last = g_maze.back();
     // The level's sound back: nothing paused, the reverb as it was, the Pit's music again and the maze's gone.
