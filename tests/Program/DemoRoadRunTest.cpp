@@ -334,9 +334,9 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(FramePixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(FramePixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
-    // Frames 3450 to 3650: he walks in under the Tunnel's roof to its far end, stands there and walks back
-    // out. The roof stops the camera, which drops below its front edge and stays under it behind him, so he
-    // is in the picture at every frame, never hidden by the roof.
+    // Frames 3450 to 3650: he walks in under the Tunnel's roof to its far end, stands there and turns back
+    // towards its mouth. The roof stops the camera, which drops below its front edge and stays under it
+    // behind him, so he is in the picture at every frame, never hidden by the roof.
     ExpectHeroInEveryFrame(folder, 3450, 3650, 300);
 
     // Frame 3984: seen from the south, he slides down the west wall high up
