@@ -281,7 +281,7 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         {FWORLDNODETYPE_CONDITION, 16}, {FWORLDNODETYPE_REFPOINT, 27}, {FWORLDNODETYPE_TRIGGER, 11},
         {FWORLDNODETYPE_SPLINE, 27}, {FWORLDNODETYPE_SIMULATION, 2},   {FWORLDNODETYPE_PROP, 30},
         {FWORLDNODETYPE_DYNAMICLIGHT, 3},
-        // The floor, the Tunnel's ground, six crates, two splinters and the
+        // The floor, the Tunnel's ground and roof, six crates, two splinters and the
         // pool's copy of each, the hero, the step, the block, three coins,
         // the scenery, the arrow, the ferry, the spinner, the pellet, and
         // the two kick walls with their floor; the yard's four floors, the
@@ -297,7 +297,7 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // heart in it; the further enemies' four spawners and five masters;
         // the laser grunt's spawner, master and landing slab; the arcade
         // token; the bonus maze's walls, hero, four ghosts and pill.
-        {FWORLDNODETYPE_SIMULATIONOBJECT, 107},
+        {FWORLDNODETYPE_SIMULATIONOBJECT, 108},
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(Count(level, kind.type), kind.count) << "type " << kind.type;

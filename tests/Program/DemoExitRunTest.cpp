@@ -2,7 +2,8 @@
 // demo road's script as far as the Tunnel's far end, then on north) on an
 // empty card folder, 4,000 frames. As the hero passes the Tunnel's mouth the
 // hint shows in the HUD's subtitle item for 3 s and a checkpoint is saved at
-// TunnelPoint; at the far end the screen fades to black over half a second,
+// TunnelPoint; the camera follows him in under the Tunnel's roof, keeping him
+// in the picture; at the far end the screen fades to black over half a second,
 // the level completes under it (the next level unlocked, the new-game flag
 // cleared) and the screen fades back up onto the end-of-level page over the
 // level, held still, its three buttons labelled. It ends cleanly. The three
@@ -26,6 +27,7 @@ namespace {
 constexpr int kFrames = 4000;   // past the page and the script's last event (3807): nothing happens after
 constexpr int kDemoStops = 3791;    // the demo road's stop at the Tunnel's far end
 constexpr int kHintFrame = 3416;    // he crossed the mouth at about 3391
+constexpr int kUnderRoofFrom = 3450, kUnderRoofTo = 3480;   // from under the roof's front edge to the end's box
 constexpr int kFadeFrom = 3491, kFadeTo = 3521;   // he reached the end at about 3474
 constexpr int kDarkestFrame = 3504;
 constexpr int kPageFrame = 3701;   // the page up, the fade long cleared
@@ -58,11 +60,15 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "demo-exit.pads").string();
     const ProgramRun run = RunProgram("--frames " + std::to_string(kFrames) + " --disc " + DEMO_DISC_PATH +
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
-                                      " --pads " + pads + DrawOnly({kHintFrame, {kFadeFrom, kFadeTo}, kPageFrame}));
+                                      " --pads " + pads + DrawOnly({kHintFrame, {kUnderRoofFrom, kUnderRoofTo}, {kFadeFrom, kFadeTo}, kPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+
+    // The Tunnel's roof stops the camera, which drops below its front edge as he walks in under it and rides
+    // on under it behind him: he is in the picture at every frame to the end's box, never hidden by the roof.
+    ExpectHeroInEveryFrame(folder, kUnderRoofFrom, kUnderRoofTo, 300);
 
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "demoexit";
     // The hint's white text in the subtitle item, in the lower right quarter.
@@ -99,8 +105,8 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     EXPECT_GT(FramePixels(page, 0, 512, 400, 448, TunnelFloor), 10000);
     EXPECT_GT(FramePixels(page, 440, 512, 100, 350, TunnelWall), 15000);
     EXPECT_GT(FramePixels(page, 0, 512, 0, 90, TunnelRoof), 30000);
-    // (Below row 270 the hero's green sprout shares the edge's green.)
-    EXPECT_EQ(FramePixels(page, 171, 342, 149, 270, ButtonEdge), 0) << "the page in the middle third";
+    // (From row 262 down the hero's green sprout shares the edge's green.)
+    EXPECT_EQ(FramePixels(page, 171, 342, 149, 262, ButtonEdge), 0) << "the page in the middle third";
     for (const int top : {168, 205, 243}) {
         SCOPED_TRACE(top);
         EXPECT_EQ(FramePixels(page, 32, 38, top, top + 28, ButtonEdge), 6 * 28);

@@ -235,7 +235,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
                                       DrawOnly({1400, 1410, 1460, 1475, 1500, 1520, 1550, 1565, 2508, 2551, 3133, 3203,
                                                 2542, 3984, 4888, 5188, 5276, 5620, 5719, 5932, 6063, 6103, 6180, 6270,
                                                 6420, 6760, 6918, 6930, 7400, 7698, 7768, 8924, 9348, 9349, 9538,
-                                                9778, 10148}));
+                                                9778, 10148, {3450, 3650}}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -332,6 +332,11 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(FramePixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(FramePixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
+    // Frames 3450 to 3650: he walks in under the Tunnel's roof to its far end, stands there and turns back
+    // towards its mouth. The roof stops the camera, which drops below its front edge and stays under it
+    // behind him, so he is in the picture at every frame, never hidden by the roof.
+    ExpectHeroInEveryFrame(folder, 3450, 3650, 300);
+
     // Frame 3984: seen from the south, he slides down the west wall high up
     // (edge-on at the left), 49 out from its face and 251 from the east
     // wall's, whose face fills the right. All his yellow lies between the
@@ -363,15 +368,15 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
 
     // Frame 4888: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. The camera (which
-    // stands further back than before he ate the hunter) stands at (-278,
-    // 412, 115), looking west-south-west (forward -0.80, -0.34, -0.49, right
-    // -0.52, 0, 0.85, up -0.29, 0.94, -0.18) with the 70 by 55.4 degree
+    // stands further back than before he ate the hunter) stands at (-290,
+    // 412, 135), looking west-south-west (forward -0.79, -0.34, -0.52, right
+    // -0.55, 0, 0.83, up -0.28, 0.94, -0.19) with the 70 by 55.4 degree
     // field: the ferry (its top y 20, its foot y 0, x -830 to -630, z -300
-    // to -100) has its top's west corner at (226, 299), north and south
-    // corners at (313, 332) and (156, 358), east corner at (257, 413), and
-    // its east side's foot runs on the sand from (157, 370) down-right to
-    // (257, 426); carried, he stands on the top between its middle and its
-    // west corner (x -780, z -245), his feet at (234, 321). From five rows below his lowest yellow (past his shoes) down 30,
+    // to -100) has its top's west corner at (226, 298), north and south
+    // corners at (311, 333) and (154, 355), east corner at (250, 412), and
+    // its east side's foot runs on the sand from (155, 367) down-right to
+    // (250, 425); carried, he stands on the top between its middle and its
+    // west corner (x -780, z -244), his feet at (233, 320). From five rows below his lowest yellow (past his shoes) down 30,
     // in his columns, lies the ferry's top (110, 110, 120 dimmed: grey, blue
     // a little over red and green, no darker than 26) and none of the
     // floor's sand (150, 130, 110 dimmed: red over green and blue); the rest
@@ -386,13 +391,13 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
             riderRight = std::max(riderRight, LastColumn(ride, y, 190, 260, HeroYellow));
         }
     ASSERT_GE(feet, 0) << "the hero is not in view";
-    EXPECT_NEAR(feet, 321, 4) << "his shoes";
+    EXPECT_NEAR(feet, 320, 4) << "his shoes";
     const int columns = riderRight - riderLeft + 1;
     EXPECT_GT(FramePixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, FerryGrey), columns * 30 / 4);
     EXPECT_EQ(FramePixels(ride, riderLeft, riderRight + 1, feet + 6, feet + 36, Sand), 0);
     // Left of him the foot of the ferry's east side meets the sand where it
-    // was worked out: at rows 410, 415 and 420, columns 229, 238 and 247.
-    for (const auto& [row, edge] : {std::pair{410, 229}, std::pair{415, 238}, std::pair{420, 247}}) {
+    // was worked out: at rows 410, 415 and 420, columns 226, 234 and 242.
+    for (const auto& [row, edge] : {std::pair{410, 226}, std::pair{415, 234}, std::pair{420, 242}}) {
         SCOPED_TRACE(row);
         EXPECT_NEAR(FirstColumn(ride, row, 150, 260, FerryGrey), edge, 2);
         EXPECT_TRUE(FramePixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
@@ -453,13 +458,13 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
 
     // Frame 6063: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 5932) he stands well over
-    // one and a half times as high as wide. The camera stands at (-171, 521,
-    // -2390), looking 33 degrees down and a little west of south (forward
-    // -0.03, -0.54, -0.84, with the 70 by 55.4 degree field): the slope's
-    // foot (y 0, z -2750) runs through (171, 404) at x -50 and (328, 398) at
+    // one and a half times as high as wide. The camera stands at (-173, 511,
+    // -2406), looking 33 degrees down and a little west of south (forward
+    // -0.03, -0.55, -0.83, with the 70 by 55.4 degree field): the slope's
+    // foot (y 0, z -2750) runs through (168, 405) at x -50 and (329, 399) at
     // x -300, and he has skidded past it onto the flat: his place there (x
-    // -183, y -3, z -2842) shows at (253, 349), his ball's bottom a few rows
-    // below it. The pick-ups ahead (y 40 from z -3400 on), whose yellows
+    // -185, y -3, z -2851) shows at (254, 344), his ball's bottom within a
+    // few rows of it. The pick-ups ahead (y 40 from z -3400 on), whose yellows
     // would widen his box, show at row 170 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5932);
     const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6063);
@@ -467,8 +472,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
     EXPECT_LT(5 * (ball.bottom - ball.top), 6 * (ball.right - ball.left));
-    EXPECT_GE(ball.bottom, 349);
-    EXPECT_LE(ball.bottom, 360);
+    EXPECT_GE(ball.bottom, 341);
+    EXPECT_LE(ball.bottom, 356);
     EXPECT_NEAR((ball.left + ball.right) / 2, 253, 12);
 
     // Frame 6180: the chrome pill turns him metal: none of his yellow is

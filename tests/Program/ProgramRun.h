@@ -106,6 +106,21 @@ int FramePixels(const std::vector<uint8_t>& rgba, int left, int right, int top, 
     return count;
 }
 
+// Every dumped frame from one to another (both included) shows at least `least` pixels of the hero's lit
+// yellow body (red and green 200 or more, blue 160 or less) anywhere in the picture; the first frame without
+// is a failure.
+inline void ExpectHeroInEveryFrame(const std::filesystem::path& folder, int from, int to, int least)
+{
+    const auto heroYellow = [](int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; };
+    for (int frame = from; frame <= to; frame++) {
+        const int hero = FramePixels(ReadDumpedFrame(folder, frame), 0, 512, 0, 448, heroYellow);
+        if (hero < least) {
+            ADD_FAILURE() << "frame " << frame << ": " << hero << " of the hero's pixels";
+            return;
+        }
+    }
+}
+
 // The pixels of a dumped frame within the box (columns x0 to x1, rows y0 to y1, ends excluded) that pass the test.
 inline int DumpedPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1,
                         bool (*test)(const uint8_t*))

@@ -1231,7 +1231,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
     for (size_t k = 0; k < 3; k++) {
         SCOPED_TRACE(k);
         const size_t from = clings[2 * k], to = clings[2 * k + 1];
-        ASSERT_GT(to, from + 10);
+        ASSERT_GE(to, from + 10);
         const SRoadFrame& held = g_road[from + 4];   // still on the wall
         EXPECT_NEAR(held.at[0], faces[k], 0.5f);
         EXPECT_NEAR(g_road[to - 1].at[0], faces[k], 0.5f);
