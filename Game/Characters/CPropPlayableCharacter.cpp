@@ -455,18 +455,8 @@ void CPropPlayableCharacter::Render_Foreground(TFRoomViewInfo* view)
 
 void CPropPlayableCharacter::LitByOwnRig(bool on)
 {
-    CGameMode_World* world = CGameMode_World::Current();
-    if (!fLightingRig || !world)
-        return;
-    if (on) {
-        world->SetLightingRig(fLightingRig);
-        if (m_useYellowLights)
-            world->SetLightsToYellow();
-    } else {
-        world->SetDefaultLightingRig();
-        if (m_useYellowLights)
-            world->RestoreLights();
-    }
+    if (CGameMode_World* world = CGameMode_World::Current(); world && fLightingRig)
+        world->LightPropWithItsRig(fLightingRig, m_useYellowLights, on);
 }
 
 void CPropPlayableCharacter::EnterCutScene(sCutsceneSaveData* record, const float* position, int rootMotion)

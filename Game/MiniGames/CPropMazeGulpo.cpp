@@ -677,18 +677,8 @@ void CPropMazeGulpo::LitByOwnRig(bool on)
 {
     if (on)
         std::memcpy(bEnvTextureMatrix, m_envMatrix, sizeof bEnvTextureMatrix);
-    CGameMode_World* level = LevelWorld();
-    if (!level || !fLightingRig)
-        return;
-    if (on) {
-        level->SetLightingRig(fLightingRig);
-        if (m_yellowLights)
-            level->SetLightsToYellow();
-    } else {
-        level->SetDefaultLightingRig();
-        if (m_yellowLights)
-            level->RestoreLights();
-    }
+    if (CGameMode_World* level = LevelWorld(); level && fLightingRig)
+        level->LightPropWithItsRig(fLightingRig, m_yellowLights, on);
 }
 
 void CPropMazeGulpo::Render_Midground(TFRoomViewInfo* view)

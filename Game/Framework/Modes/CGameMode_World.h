@@ -94,6 +94,8 @@ public:
     void SetLightsToYellow();
     // Puts back the ambient light and the rig's lights' colours.
     void RestoreLights();
+    // Puts a prop's own rig in force (yellowed if asked) for its draw, or the world's rig back after it.
+    void LightPropWithItsRig(TFLightingRig* rig, bool yellow, bool on);
 
     // Gives the sector packages up for a movie (once): the world waits for its global package again.
     void UnloadAllSectors();

@@ -38,3 +38,16 @@ void CGameMode_World::RestoreLights()
     baSetAmbientLight(m_savedAmbient[0], m_savedAmbient[1], m_savedAmbient[2]);
     SetRigColours(m_pLightingRig, true);
 }
+
+void CGameMode_World::LightPropWithItsRig(TFLightingRig* rig, bool yellow, bool on)
+{
+    if (on) {
+        SetLightingRig(rig);
+        if (yellow)
+            SetLightsToYellow();
+    } else {
+        SetDefaultLightingRig();
+        if (yellow)
+            RestoreLights();
+    }
+}
