@@ -213,6 +213,8 @@ void Movies()
     Seed("thp", "sound.thp", Made(stream(3, true, true), movieBuildThp));
     Seed("thpPlayer", "plain.thp", Made(stream(3, false, false), movieBuildThp));
     Seed("thpPlayer", "sound.thp", Made(stream(3, true, true), movieBuildThp));
+    // Long enough for the story movie's first subtitle (at half a second) to come due over its last frames.
+    Seed("thpPlayer", "subtitled.thp", Made(stream(48, true, true), movieBuildThp));
     MovieStream ipb = stream(7, true, false);
     ipb.pattern = "IPBB";
     Seed("hvqm4", "ipbb.h4m", Made(ipb, movieBuildHvqm4));
