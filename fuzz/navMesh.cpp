@@ -7,7 +7,6 @@
 // the one before, each of its edges' places in it, the zone across it and
 // the hard edges met turning round its ends both ways, and each link's zone
 // and edge. Then a mesh is copied and all are deleted.
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -58,10 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     fzHeapCheck heap;
-    // A copy in a block of its size: a read past it is caught.
     const size_t length = size - 1;
-    std::unique_ptr<uint8_t[]> stream(new uint8_t[length ? length : 1]);
-    std::memcpy(stream.get(), data + 1, length);
+    const std::unique_ptr<uint8_t[]> stream = fzStreamAfterFirstByte(data, size);
 
     auto* world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
     auto* sector = new ("File", 0, FALLOC_RUNTIME) CFWorldSector("World", nullptr, world);
@@ -87,14 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         meshes.push_back(mesh);
     }
     if (!meshes.empty()) {
-        for (int pass = fFirstFixupPassNumber; pass <= fLastFixupPassNumber; pass++) {
-            fCurrentFixupPassNumber = pass;
-            for (CFWorldNodeNavMesh* mesh : meshes) {
-                mesh->PostLoadFixup(world, pass);
-                mesh->fFixupPass = int8_t(pass + 1);
-            }
-        }
-        fCurrentFixupPassNumber = fLastFixupPassNumber + 1;
+        fzFixUp(world, meshes);
         uint32_t sum = 0;
         for (CFWorldNodeNavMesh* mesh : meshes) {
             mesh->Update();

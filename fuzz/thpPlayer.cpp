@@ -37,11 +37,7 @@ _TBSubtitle* fzStorySubtitles()
             !subtParseSource(std::string(text.begin(), text.end()), &table, &error) ||
             !subtBuild(table, &file, &error))
             __builtin_trap();
-        _TBPackageIndex* package = fzPackageOfOne("cs1_subtitles.sub", "SUBT", file.data(), file.size());
-        auto* loaded = package ? bLoadSubtitleByCRC(package, bkStringCRC("cs1_subtitles.sub", 0)) : nullptr;
-        if (!loaded)
-            __builtin_trap();
-        return reinterpret_cast<_TBSubtitle*>(loaded);
+        return reinterpret_cast<_TBSubtitle*>(fzKeptResource("cs1_subtitles.sub", "SUBT", file, bLoadSubtitleByCRC));
     }();
     return subtitles;
 }
