@@ -13,18 +13,6 @@
 #include "font/font.h"
 #include "fuzzSupport.h"
 
-// The resource of a file loaded from a package of its own, both kept for the
-// process; the file is the harness's own, so a refusal traps.
-inline _TBResourceInfo* fzKeptResource(const char* name, const char* type, const std::vector<uint8_t>& file,
-                                       _TBResourceInfo* (*load)(_TBPackageIndex*, uint32_t))
-{
-    _TBPackageIndex* package = fzPackageOfOne(name, type, file.data(), file.size());
-    _TBResourceInfo* loaded = package ? load(package, bkStringCRC(name, 0)) : nullptr;
-    if (!loaded)
-        __builtin_trap();
-    return loaded;
-}
-
 // The main font as the demo disc builds it (DejaVu Sans at 18 pixels,
 // Latin-1), loaded the first time and kept for the process; a harness calls
 // it before its heap check.
