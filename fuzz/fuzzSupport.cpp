@@ -15,6 +15,7 @@
 #include "bDisplay/bDisplay.h"
 #include "bKernel/bKernel.h"
 #include "bKernel/bResource.h"
+#include "bKernel/bString.h"
 #include "bKernel/heap/bHeap.h"
 #include "gcpack/gcpack.h"
 
@@ -84,6 +85,16 @@ _TBPackageIndex* fzPackageOfOne(const char* name, const char* type, const uint8_
     if (!gcpBuild(built, &file, &error))
         return nullptr;
     return fzMemoryPackage(file.data(), file.size());
+}
+
+_TBResourceInfo* fzKeptResource(const char* name, const char* type, const std::vector<uint8_t>& file,
+                                _TBResourceInfo* (*load)(_TBPackageIndex*, uint32_t))
+{
+    _TBPackageIndex* package = fzPackageOfOne(name, type, file.data(), file.size());
+    _TBResourceInfo* loaded = package ? load(package, bkStringCRC(name, 0)) : nullptr;
+    if (!loaded)
+        __builtin_trap();
+    return loaded;
 }
 
 void fzLoadEverything(_TBPackageIndex* package)

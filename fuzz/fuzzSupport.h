@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bKernel/bPackage.h"
+#include "bKernel/bResource.h"
 #include "gcpack/gcpack.h"
 
 // Starts the kernel and opens the display, the first time only.
@@ -30,6 +31,10 @@ _TBPackageIndex* fzPackageOfOne(const char* name, const char* type, const uint8_
 // The same with the input after the given entries.
 _TBPackageIndex* fzPackageOfOne(const char* name, const char* type, const uint8_t* data, size_t size,
                                 std::vector<GcpEntry> entries);
+// The resource of a file loaded by `load` from a package of its own, both
+// kept for the process; the file is the harness's own, so a refusal traps.
+_TBResourceInfo* fzKeptResource(const char* name, const char* type, const std::vector<uint8_t>& file,
+                                _TBResourceInfo* (*load)(_TBPackageIndex*, uint32_t));
 // Loads every entry of an open package as a file (and once more into a small
 // buffer of the caller's), reads its bytes, then loads and deletes the
 // package's resources of every type.

@@ -3,6 +3,7 @@
 // is kept in the repository; the build makes it again.
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "gcpack/gcpack.h"
 #include "font/font.h"
 #include "hero/hero.h"
+#include "lips/lips.h"
 #include "movie/movieFile.h"
 #include "samp/samp.h"
 #include "set/set.h"
@@ -211,6 +213,8 @@ void Movies()
     Seed("thp", "sound.thp", Made(stream(3, true, true), movieBuildThp));
     Seed("thpPlayer", "plain.thp", Made(stream(3, false, false), movieBuildThp));
     Seed("thpPlayer", "sound.thp", Made(stream(3, true, true), movieBuildThp));
+    // Long enough for the story movie's first subtitle (at half a second) to come due over its last frames.
+    Seed("thpPlayer", "subtitled.thp", Made(stream(48, true, true), movieBuildThp));
     MovieStream ipb = stream(7, true, false);
     ipb.pattern = "IPBB";
     Seed("hvqm4", "ipbb.h4m", Made(ipb, movieBuildHvqm4));
@@ -220,6 +224,17 @@ void Movies()
     table.entries.push_back({2000, 800, {0, 0, 0, 0}, "cs1_line2", ""});
     Seed("subtitle", "two.sub", Made(table, subtBuild));
     Seed("subtitle", "none.sub", Made(SubtTable{}, subtBuild));
+    // The demo disc's story movies' subtitles.
+    for (const char* name : {"cs1_subtitles", "cs8_subtitles"}) {
+        Bytes text;
+        std::string error;
+        SubtTable demo;
+        if (!readWholeFile(std::string(GULPO_DATA_DIR "/packages/resident/SUBT/") + name + ".txt", &text, &error,
+                           TOOL_TEXT_LIMIT) ||
+            !subtParseSource(std::string(text.begin(), text.end()), &demo, &error))
+            Refused(error);
+        Seed("subtitle", std::string(name) + ".sub", Made(demo, subtBuild));
+    }
 }
 
 void LightMatrices()
@@ -546,6 +561,44 @@ void WorldNodes()
             Seed("worldNode", std::string(effectFirst ? "effects" : "nodes") + (form == WsForm::Binary ? ".bin" : ".txt"),
                  script);
         }
+    }
+}
+
+// The demo disc's navigation meshes (the playground's), each with its class
+// record, one after another in both forms after the navMesh harness's byte.
+void NavMeshes(const WsNodeRecord& record, WsTokens* tokens)
+{
+    if (record.keyword == "navmesh") {
+        if (record.entityClass)
+            wsEntityClass(tokens, *record.entityClass);
+        else
+            wsNoEntityClass(tokens);
+        tokens->insert(tokens->end(), record.data.begin(), record.data.end());
+    }
+    for (const WsNodeRecord& child : record.children)
+        NavMeshes(child, tokens);
+}
+
+void NavMeshes()
+{
+    Bytes text;
+    std::string error;
+    WsWorldSource source;
+    if (!readWholeFile(GULPO_DATA_DIR "/worlds/levels/demo/playground.world", &text, &error, TOOL_TEXT_LIMIT) ||
+        !wsReadWorldSource(std::string(text.begin(), text.end()), wsGameSchema, &source, &error))
+        Refused(error);
+    WsTokens tokens;
+    for (const WsSector& sector : source.world.sectors)
+        for (const WsNodeRecord& record : sector.nodes)
+            NavMeshes(record, &tokens);
+    if (tokens.empty())
+        Refused("the playground has no navigation mesh");
+    for (WsForm form : {WsForm::Text, WsForm::Binary}) {
+        Bytes script;
+        if (!wsEncode(tokens, form, &script, &error))
+            Refused(error);
+        script.insert(script.begin(), uint8_t(form == WsForm::Binary ? 1 : 0));
+        Seed("navMesh", form == WsForm::Binary ? "playground.bin" : "playground.txt", script);
     }
 }
 
@@ -919,6 +972,115 @@ void AudioStreams()
     SeedTestFile("audioStream", "flag-stopping.astr", "sound/stream-flag-stopping.bin");
 }
 
+// Lip sync, each after the harness's byte saying which it is: the demo
+// disc's array of procedural tracks (1), and a track of each data form and a
+// procedural one (0).
+void LipSync()
+{
+    Bytes text;
+    std::string error;
+    std::vector<LipsTrack> tracks;
+    if (!readWholeFile(GULPO_DATA_DIR "/packages/s_speech/LIPS/__lipsyncarray__.txt", &text, &error,
+                       TOOL_TEXT_LIMIT) ||
+        !lipsParseArray(std::string(text.begin(), text.end()), &tracks, &error))
+        Refused(error);
+    Bytes array = {1};
+    for (uint8_t byte : lipsBuildArray(tracks))
+        array.push_back(byte);
+    Seed("lipSync", "demo-array.lip", array);
+    const struct {
+        const char* name;
+        const char* source;
+    } sources[] = {{"level.lip", "0\n40\n200\n255\n90\n0\n"},
+                   {"visemes.lip", "10 1\n120 4\n250 7\n0 0\n"},
+                   {"weights.lip", "10 1 0 1 2 3 4 5 6 7\n200 5 255 0 255 0 9 9 9 9\n"},
+                   {"procedural.lip", "procedural 90 180\n"}};
+    for (const auto& source : sources) {
+        LipsTrack track;
+        track.name = "fuzz.lip";
+        if (!lipsParseTrack(source.source, &track, &error))
+            Refused(error);
+        Bytes file = {0};
+        for (uint8_t byte : lipsBuild(track))
+            file.push_back(byte);
+        Seed("lipSync", source.name, file);
+    }
+}
+
+// The cloth harness's records: the demo disc's banners (cloth.world's cloth
+// nodes) made as its cloth node makes them, and the first banner again with
+// each of the library's other ways to make a cloth.
+void Cloths()
+{
+    struct Record {
+        float width = 0, height = 0, radius = 0, mass = 1;
+        int32_t rows = 0, columns = 0;
+        uint32_t flags = 0;
+        float position[3] = {0, 0, 0};
+        float orientation[4] = {0, 0, 0, 1};
+        uint8_t colour[4] = {128, 128, 128, 128};
+    };
+    const auto seed = [](const std::string& name, const Record& record) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+        Seed("cloth", name, Bytes(bytes, bytes + sizeof record));
+    };
+    Bytes text;
+    std::string error;
+    if (!readWholeFile(GULPO_DATA_DIR "/worlds/levels/demo/cloth.world", &text, &error, TOOL_TEXT_LIMIT))
+        Refused(error);
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    std::vector<std::pair<std::string, Record>> banners;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word, name;
+        words >> word;
+        if (word == "node" && line.find("class Cloth ") != std::string::npos) {
+            words >> word >> name;
+            banners.push_back({name, Record{}});
+        } else if (banners.empty()) {
+            continue;
+        } else if (word == "position") {
+            Record& r = banners.back().second;
+            words >> r.position[0] >> r.position[1] >> r.position[2];
+        } else if (word == "orientation") {
+            Record& r = banners.back().second;
+            words >> r.orientation[0] >> r.orientation[1] >> r.orientation[2] >> r.orientation[3];
+        } else if (word == "set") {
+            Record& r = banners.back().second;
+            for (std::string field; words >> field;) {
+                const size_t equals = field.find('=');
+                const std::string key = field.substr(0, equals), value = field.substr(equals + 1);
+                if (key == "fWidth")
+                    r.width = std::stof(value);
+                else if (key == "fHeight")
+                    r.height = std::stof(value);
+                else if (key == "fRows")
+                    r.rows = std::stoi(value);
+                else if (key == "fColumns")
+                    r.columns = std::stoi(value);
+                else if (key == "fCreationOption")
+                    r.flags = value == "0" ? 0x24 : 0x20;   // one-sided unless the option is set
+            }
+            r.radius = (r.width + r.height) * 0.7f / float(r.rows + r.columns + 2);
+        }
+    }
+    if (banners.empty())
+        Refused("cloth.world has no cloth");
+    for (const auto& [name, record] : banners)
+        seed(name + ".cloth", record);
+    const struct {
+        const char* name;
+        uint32_t flags;
+    } ways[] = {{"shear", 0x1}, {"shearboth", 0x2}, {"air", 0x18}, {"trianglelist", 0x40},
+                {"fastsprings", 0x80}, {"translucent", 0x100}, {"bezier", 0x200}, {"bspline", 0x400}};
+    for (const auto& way : ways) {
+        Record record = banners.empty() ? Record{} : banners[0].second;
+        record.flags |= way.flags;
+        record.colour[3] = 90;
+        seed(std::string(way.name) + ".cloth", record);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -933,6 +1095,7 @@ int main(int argc, char** argv)
     Sets();
     WorldScripts();
     WorldNodes();
+    NavMeshes();
     WorldFiles();
     CollisionMeshes();
     SimulationData();
@@ -947,6 +1110,8 @@ int main(int argc, char** argv)
     SoundBanks();
     AudioStreams();
     Movies();
+    LipSync();
+    Cloths();
     CardFolders();
     return gFailed ? 1 : 0;
 }

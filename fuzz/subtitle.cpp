@@ -1,37 +1,42 @@
-// Movie subtitles: the loader over the file, then every entry's strings read
-// and every entry made due as the movie loop does (the callback declines to
-// give a text, so nothing is drawn and no font is needed).
-#include "bDisplay/bDisplayLoaders.h"
-#include "bDisplay/bSubtitle.h"
-#include "bKernel/bString.h"
-#include "fuzzSupport.h"
+// Movie subtitles: the loader over the file, then the subtitles played as a
+// movie plays them: started with the game's box and colour, the clock run in
+// steps of a tenth of a second (a slow movie's frames: drawing is what costs)
+// through every entry's start and past its end, each entry due given a text
+// (fzSubtitleDue's) and drawn, wrapped and centred, with the demo disc's main
+// font.
+#include "fuzzSubtitles.h"
 
 namespace {
 
-int fzSubtitleDue(EBSubtitleReasonCode, _TBSubtitleParams* params, void* context)
-{
-    for (const char* s : {params->key, params->second})
-        for (; s && *s; ++s)
-            *static_cast<uint32_t*>(context) += uint8_t(*s);
-    return 0;
-}
+constexpr float FZ_SUBTITLE_FRAME = 100.0f;
+// Frames after the last start: a few seconds of the last text.
+constexpr int FZ_SUBTITLE_TAIL = 30;
+// Frames in all: an entry starting later is not reached.
+constexpr int FZ_SUBTITLE_FRAMES = 200;
 
 }   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fzStartKernel();
+    fzMainFont();
     fzHeapCheck heap;
     _TBPackageIndex* package = fzPackageOfOne("fuzz.sub", "SUBT", data, size);
     if (!package)
         return 0;
     if (_TBResourceInfo* loaded = bLoadSubtitleByCRC(package, bkStringCRC("fuzz.sub", 0))) {
         auto* subtitles = reinterpret_cast<_TBSubtitle*>(loaded);
-        static int notAFont;
-        uint32_t sum = 0;
-        if (bdVideoInitSubtitles(subtitles, reinterpret_cast<_TBFont*>(&notAFont), fzSubtitleDue, &sum))
-            for (int32_t i = 0; i <= subtitles->count; ++i)
+        if (fzStartSubtitles(subtitles)) {
+            int frames = FZ_SUBTITLE_FRAMES;
+            for (int f = 0; f < frames; ++f) {
+                bVideoUpdateSubtitles(FZ_SUBTITLE_FRAME, nullptr);
+                if (!bSubtitleNext && frames > f + FZ_SUBTITLE_TAIL)
+                    frames = f + FZ_SUBTITLE_TAIL;
+            }
+            // The entries the clock did not reach, made due one a call.
+            for (int32_t i = bSubtitleIndex; i < subtitles->count && bSubtitleNext; ++i)
                 bVideoUpdateSubtitles(1.0e9f, nullptr);
+        }
         bDeleteSubtitle(loaded);
         bResetSubtitles();
     }

@@ -7,7 +7,6 @@
 // them), then fixed up, registered, run for three frames with their
 // visibility tested, copied with their subtrees, moved and deleted. The
 // game's schema provides the classes.
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -66,10 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fzHeapCheck heap;
     const uint8_t mode = data[0];
-    // A copy in a block of its size: a read past it is caught.
     const size_t length = size - 1;
-    std::unique_ptr<uint8_t[]> stream(new uint8_t[length ? length : 1]);
-    std::memcpy(stream.get(), data + 1, length);
+    const std::unique_ptr<uint8_t[]> stream = fzStreamAfterFirstByte(data, size);
 
     auto* world = new ("File", 0, BALLOC_ENGINE) CFMode_World(0, "CFMode_World");
     world->fWorldFlags |= FWORLDFLAG_FOLLOWPORTALS;
@@ -79,14 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadNodes(world, sector, uint8_t(mode >> 1), &nodes);
 
     if (!nodes.empty()) {
-        for (int pass = fFirstFixupPassNumber; pass <= fLastFixupPassNumber; pass++) {
-            fCurrentFixupPassNumber = pass;
-            for (CFWorldNode* node : nodes) {
-                node->PostLoadFixup(world, pass);
-                node->fFixupPass = int8_t(pass + 1);
-            }
-        }
-        fCurrentFixupPassNumber = fLastFixupPassNumber + 1;
+        fzFixUp(world, nodes);
         sector->fFirstNode->fRegisterResourceClientsList(world);
 
         CFFrustum frustum;
