@@ -5,7 +5,9 @@
 // as that level's end would). Its cutscene's subtitles step through the
 // three entries of the lab's table at the speech's cues, the HUD shows
 // each, in white above the bottom bar, and the cutscene's end completes the
-// level and asks for The Spectral Cliffs.
+// level and asks for The Spectral Cliffs. The second line's frame matches
+// its stored picture; GULPO_UPDATE_PICTURES=1 writes it instead (check it
+// by eye).
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "../Framework/GameBootEnv.h"
+#include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CComponent_Hud.h"
@@ -152,6 +155,8 @@ TEST_F(LabCutsceneRow, TheSubtitlesStepAtTheCuesAndTheHudShowsThem)
             }
         EXPECT_GT(white, 200) << "the subtitle's text in frame " << shown;
         EXPECT_EQ(lit, 0) << "the bottom bar in frame " << shown;
+        if (shown == kSecondLine)
+            bCheckPictureRgba("cutscene/labcutscene.png", rgba.data(), width, height, 2);
     }
 }
 
