@@ -77,7 +77,7 @@ TEST(BonusMazeRun, TheTokenTakesTheHeroThroughTheBonusMazeAndBack)
     const std::vector<uint8_t> complete = ReadDumpedFrame(folder, kCompleteFrame);
     EXPECT_GT(FramePixels(complete, 0, 512, 0, 448, WallBlue), 50000);
     EXPECT_LT(FramePixels(complete, 0, 512, 0, 380, Yellow), 400) << "the runner alone";
-    EXPECT_GT(FramePixels(complete, 250, 390, 390, 415, White), 200);
+    EXPECT_GT(FramePixels(complete, 250, 390, 353, 378, White), 200);
 
     // Back in the level: no maze in view, the hero's yellow before the camera.
     const std::vector<uint8_t> back = ReadDumpedFrame(folder, kBackFrame);

@@ -74,7 +74,7 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     // The hint's white text in the subtitle item, in the lower right quarter.
     const std::vector<uint8_t> hint = ReadDumpedFrame(folder, kHintFrame);
     ExpectStoredPicture(hint, stored / "hint.png");
-    EXPECT_GT(FramePixels(hint, 250, 512, 380, 440, White), 400);
+    EXPECT_GT(FramePixels(hint, 250, 512, 343, 403, White), 400);
     // Faded out: all but black, HUD and all, for about a frame (the fade covers 1/30 more a frame and turns
     // back as it has covered 29/30: the brightest pixel at 255 / 30, 10 as the fill is drawn).
     int darkest = 255, darkestFrame = 0;

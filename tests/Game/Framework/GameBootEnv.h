@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/plAudio.h"
@@ -43,6 +44,9 @@ struct GameBoot : testing::Test {
         options.cardSlots[0] = cardFolder;
         options.dumpSound = dumpSound;
         options.drawPixels = drawPixels;
+        options.dumpFrames = dumpFrames;
+        options.drawFramesNamed = !drawFrames.empty();
+        options.drawFrames = drawFrames;
         plApplyOptions(options);
         fMain(nullptr);
         plAudioDumpTo("");   // closes the sound file, whole
@@ -53,4 +57,6 @@ struct GameBoot : testing::Test {
     std::string cardFolder;   // the host folder of card slot 0; none: no card
     std::string dumpSound;    // where the sound output goes as a WAV file; none: nowhere
     bool drawPixels = false;
+    std::string dumpFrames;                          // the folder the frames are dumped to; none: not dumped
+    std::vector<std::pair<int, int>> drawFrames;     // the frames drawn and dumped (ends included); none: all
 };
