@@ -11,6 +11,7 @@
 
 #include "Effects/CExplosionEffect.h"
 #include "Effects/CFireEffect.h"
+#include "Framework/Util/CLoopArray.h"
 #include "Game/DemoLevelEnv.h"
 #include "Game/Framework/Overlays/PixelCheck.h"
 #include "frRuntime/CFWorldNodeCamera.h"
@@ -80,7 +81,8 @@ struct GroundFireLevel : DemoLevelEnv {
 // pixels a unit at depth 1 across and 506.7 down the screen. The floor's far edge, 3000 deep and 100 below
 // the axis, lies at row 240.9; above it the black behind the level. The fire stands on the ground point
 // (0, 0, 0), 2000 deep: its foot at row 224 + 506.7 × 100 / 2000 = 249.3 (the floor in front hides what
-// lies below), its flames the guide radius 100 to each side, 22.2 pixels: columns 233.8 to 278.2.
+// lies below), its flames as wide to each side as its widest section, the guide radius 100 give or take
+// 0.4 of it by the noise: 443.4 / 2000 of that across (22.2 pixels for 100).
 // Untextured, its passes are greys and its glow the sections' colours, red at least green and green
 // equal to blue: over black the flame is white to red.
 TEST_F(GroundFireLevel, AnExplosionLightsAFireOnTheFloorBelowUntilItsFireTimeIsOver)
@@ -119,8 +121,13 @@ TEST_F(GroundFireLevel, AnExplosionLightsAFireOnTheFloorBelowUntilItsFireTimeIsO
         EXPECT_FALSE(fire->fEffectFlags & FEFFECT_IDLE);
         DrawThrough(camera->fCamera);
         const Box lit = LitBox();
-        EXPECT_NEAR(lit.left, 234, 1);
-        EXPECT_NEAR(lit.right, 278, 1);
+        float width = 0.0f;
+        for (int i = 0; i < fire->m_pSections->m_count; i++)
+            width = std::max(width, static_cast<const SFireSection*>(fire->m_pSections->GetOldest(i))->width);
+        EXPECT_NEAR(width, 100.0f, 40.0f) << "the guide radius, give or take its noise";
+        const float half = 443.4f * width / 2000.0f;
+        EXPECT_NEAR(lit.left, 256.0f - half, 1.0f);
+        EXPECT_NEAR(lit.right, 256.0f + half, 1.0f);
         EXPECT_NEAR(lit.bottom, 249, 1);
         EXPECT_LT(lit.top, 200) << "flames well above the floor";
         EXPECT_TRUE(lit.reddish);
