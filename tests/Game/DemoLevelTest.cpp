@@ -276,11 +276,11 @@ TEST_F(DemoLevels, ZarvosPitHoldsItsNodesByKind)
         // The coin row's cue, and the Tunnel's reset point, its two boxes
         // and their conditions, and its camera's hint box. The bonus maze's
         // sector: its two rooms and
-        // portal, camera, simulation and the ghosts' eyes and faces.
+        // portal, camera, simulation, light and the ghosts' eyes and faces.
         {FWORLDNODETYPE_ROOM, 4},   {FWORLDNODETYPE_PORTAL, 2},       {FWORLDNODETYPE_CAMERA, 3},
         {FWORLDNODETYPE_CONDITION, 16}, {FWORLDNODETYPE_REFPOINT, 27}, {FWORLDNODETYPE_TRIGGER, 11},
         {FWORLDNODETYPE_SPLINE, 27}, {FWORLDNODETYPE_SIMULATION, 2},   {FWORLDNODETYPE_PROP, 30},
-        {FWORLDNODETYPE_DYNAMICLIGHT, 3},
+        {FWORLDNODETYPE_DYNAMICLIGHT, 4},
         // The floor, the Tunnel's ground and roof, six crates, two splinters and the
         // pool's copy of each, the hero, the step, the block, three coins,
         // the scenery, the arrow, the ferry, the spinner, the pellet, and
