@@ -134,19 +134,19 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
         }
         if (frame == 150) {
             // "2" in the HUD's subtitle. Overlay space is 640 by 480 about the centre on 512 by 448 pixels
-            // (x' = 256 + 0.8 x, y' = 224 - 0.9333 y): the subtitle stands at (0, -180), its text's top left there,
-            // at (256, 392), over its grey box of 100 by 40, to (336, 429).
+            // (x' = 256 + 0.8 x, y' = 224 - 0.9333 y): the subtitle stands at (0, -140), its text's top left there,
+            // at (256, 355), over its grey box of 100 by 40, to (336, 392).
             DrawThrough(camera->fCamera);
             bCheckPicture("race/countdown.png", 2);
             EXPECT_EQ(std::u16string(subtitle->m_pText->fText), u"2");
             int white = 0;
-            for (int y = 392; y <= 412; y++)
+            for (int y = 355; y <= 375; y++)
                 for (int x = 256; x <= 276; x++) {
                     const auto c = Pixel(x, y);
                     white += c[0] > 200 && c[1] > 200 && c[2] > 200;
                 }
             EXPECT_GT(white, 10) << "the text's glyph";
-            const auto box = Pixel(320, 422), grass = Pixel(200, 300);
+            const auto box = Pixel(320, 385), grass = Pixel(200, 300);
             EXPECT_TRUE(box[0] > 100 && box[0] == box[1] && box[1] == box[2]) << box[0] << " " << box[1];
             EXPECT_GT(grass[1], grass[0] + 20);
         }
