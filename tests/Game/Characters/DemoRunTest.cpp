@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../Framework/GameBootEnv.h"
+#include "../Framework/GameProbe.h"
 #include "Program/SoundOutput.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
@@ -111,15 +112,9 @@ std::string StateName(const CPropGulpo* hero, const CState* state)
     return state ? "other" + std::to_string(state->m_nameCRC) : "none";
 }
 
-class DemoRunProbe : public CFMode {
+class DemoRunProbe : public CProbeMode {
 public:
-    DemoRunProbe() : CFMode("DemoRunProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        // Polled under every screen, the splash among them, which hides the updates below it.
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    DemoRunProbe() : CProbeMode("DemoRunProbe") {}
     void Update() override
     {
         SRunFrame frame;

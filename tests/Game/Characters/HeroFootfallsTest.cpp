@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../Framework/GameBootEnv.h"
+#include "../Framework/GameProbe.h"
 #include "Characters/CPropGulpo.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -30,14 +31,9 @@ struct SStep {
 };
 std::vector<SStep> g_steps;
 
-class FootfallProbe : public CFMode {
+class FootfallProbe : public CProbeMode {
 public:
-    FootfallProbe() : CFMode("FootfallProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    FootfallProbe() : CProbeMode("FootfallProbe") {}
     void Update() override
     {
         SStep step;

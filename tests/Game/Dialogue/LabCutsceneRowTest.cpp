@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../Framework/GameBootEnv.h"
+#include "../Framework/GameProbe.h"
 #include "Korba/Common/Src/bDisplay/bPictureCheck.h"
 #include "Dialogue/CCutsceneManager.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -45,14 +46,9 @@ std::vector<SLabFrame> g_labFrames;
 
 // Asks for the lab once the front end has been idle for two seconds, then
 // records each frame; ends the run once a level after the lab is asked for.
-class LabRowProbe : public CFMode {
+class LabRowProbe : public CProbeMode {
 public:
-    LabRowProbe() : CFMode("LabRowProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    LabRowProbe() : CProbeMode("LabRowProbe") {}
     void Update() override
     {
         CMode_Game* game = CMode_Game::Get();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../Framework/GameBootEnv.h"
+#include "../Framework/GameProbe.h"
 #include "Characters/CPropGulpo.h"
 #include "Dialogue/CGulpoAttachmentManager.h"
 #include "Framework/Managers/CCharacterManager.h"
@@ -128,14 +129,9 @@ int StreamState(const CMusicManager* music, const char* name, int group)
 constexpr int kLevelReverb = 100;
 bool g_reverbSet;
 
-class BonusMazeProbe : public CFMode {
+class BonusMazeProbe : public CProbeMode {
 public:
-    BonusMazeProbe() : CFMode("BonusMazeProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    BonusMazeProbe() : CProbeMode("BonusMazeProbe") {}
     void Update() override
     {
         SMazeFrame frame;

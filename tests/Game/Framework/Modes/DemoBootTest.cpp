@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "../GameProbe.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CComponent_LoadSave.h"
 #include "FrontEnd/CComponent_MainMenu.h"
@@ -36,16 +37,9 @@ struct SBootFrame {
 };
 std::vector<SBootFrame> g_boot;
 
-class BootProbe : public CFMode {
+class BootProbe : public CProbeMode {
 public:
-    // Polled before the screens, whose opaque flags would hide it below them.
-    BootProbe() : CFMode("BootProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        // Polled under every screen, the splash among them, which hides the updates below it.
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    BootProbe() : CProbeMode("BootProbe") {}
     void Update() override
     {
         CMode_Game* game = CMode_Game::Get();

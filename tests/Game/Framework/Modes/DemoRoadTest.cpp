@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "../GameProbe.h"
 #include "Game/Audio/TestSamples.h"
 #include "Cameras/FP_CHintCamera.h"
 #include "Characters/CPropGulpo.h"
@@ -401,21 +402,10 @@ std::string MoveOf(CPropGulpo* hero)
 // The engine's frame time after the level's update, a frame at a time.
 std::vector<float> g_frameTimesAfterLevel;
 
-// A mode that reads the game every frame: polled before the screens, whose opaque flags would hide it below
-// them, and under every screen, the splash among them, which hides the updates below it.
-class DemoEveryFrameProbe : public CFMode {
-public:
-    explicit DemoEveryFrameProbe(const char* name) : CFMode(name)
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
-};
 
-class DemoRoadProbe : public DemoEveryFrameProbe {
+class DemoRoadProbe : public CProbeMode {
 public:
-    DemoRoadProbe() : DemoEveryFrameProbe("DemoRoadProbe") {}
+    DemoRoadProbe() : CProbeMode("DemoRoadProbe") {}
     void Update() override
     {
         SRoadFrame frame;
@@ -1374,9 +1364,9 @@ std::string StretchMoveOf(CPropGulpo* hero)
     return "";
 }
 
-class DemoStretchProbe : public DemoEveryFrameProbe {
+class DemoStretchProbe : public CProbeMode {
 public:
-    DemoStretchProbe() : DemoEveryFrameProbe("DemoStretchProbe") {}
+    DemoStretchProbe() : CProbeMode("DemoStretchProbe") {}
     void Update() override
     {
         SStretchFrame frame;

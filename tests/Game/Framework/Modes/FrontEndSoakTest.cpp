@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "../GameProbe.h"
 #include "Effects/CEffectManager.h"
 #include "Enemies/CAIBase.h"
 #include "Enemies/CFloorBug.h"
@@ -223,15 +224,9 @@ constexpr size_t kSoakFrameCap = 20000;
 // Notes the root mode's state each frame, between the level-select mode's
 // update and the root mode's, so that a state the request passes through
 // in a frame is seen.
-class SoakProbe : public CFMode {
+class SoakProbe : public CProbeMode {
 public:
-    SoakProbe() : CFMode("SoakProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        // Polled under every screen, the splash among them, which hides the updates below it.
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    SoakProbe() : CProbeMode("SoakProbe") {}
     void Update() override
     {
         CMode_Game* game = CMode_Game::Get();

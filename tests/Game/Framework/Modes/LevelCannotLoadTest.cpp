@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "../GameProbe.h"
 #include "DiscBytes.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
@@ -36,14 +37,9 @@ std::vector<SLoadFrame> g_loadFrames;
 
 // Records the game's state each frame; ends the run 200 frames into the
 // front end's idle state, or after 6,000 frames.
-class LoadFailProbe : public CFMode {
+class LoadFailProbe : public CProbeMode {
 public:
-    LoadFailProbe() : CFMode("LoadFailProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    LoadFailProbe() : CProbeMode("LoadFailProbe") {}
     void Update() override
     {
         CMode_Game* game = CMode_Game::Get();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../GameBootEnv.h"
+#include "../GameProbe.h"
 #include "Framework/Modes/CGameMode_World.h"
 #include "Framework/Modes/CMode_Game.h"
 #include "Framework/Movies.h"
@@ -50,14 +51,9 @@ struct SSelectFrame {
 };
 std::vector<SSelectFrame> g_frames;
 
-class LevelSelectProbe : public CFMode {
+class LevelSelectProbe : public CProbeMode {
 public:
-    LevelSelectProbe() : CFMode("LevelSelectProbe")
-    {
-        SetPollFlags(fFocusBit(FMODEFOCUS_UPDATE), 0xFFFFFFFF);
-        fPhaseOrder[FMODEFOCUS_UPDATE] = -10;
-        fBehaviour[FMODEFOCUS_UPDATE] = FMODEBEHAVIOUR_ALWAYS;
-    }
+    LevelSelectProbe() : CProbeMode("LevelSelectProbe") {}
     void Update() override
     {
         SSelectFrame frame;
