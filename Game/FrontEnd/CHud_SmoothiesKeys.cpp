@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Framework/Modes/CMode_Game.h"
 #include "FrontEnd/CGameMode_FrontEndWorld.h"
 #include "FrontEnd/CHudControllers.h"
 #include "FrontEnd/CProgressBar.h"
@@ -51,17 +50,15 @@ constexpr const char* KEY_TEXTURES[HUD_KEY_TYPES][2] = {
 constexpr const char* LOCK_OPEN = "t_lock_open";
 constexpr const char* LOCK_LOCKED = "t_lock_locked";
 
-// A client of the key picture, from whichever package holds it, registered
-// for the front-end world: the slots that show it live there, so it must not
-// go with the level world.
+// A client of the key picture, from whichever package holds it, the key
+// door's alone and on no mode's list: on the level world's it would go with
+// the level while the door's slots show it, and on the front-end world's it
+// would be released with that world before the door lets it go.
 CFTextureResource* KeyTexture(const char* name)
 {
-    CMode_Game* const game = CMode_Game::m_pModeGame;
-    CFMode* const world = game ? game->m_pFrontEndWorld : nullptr;
     auto* texture = new ("File", 0, BALLOC_GAME) CFTextureResource(FPACKAGECRC_ANY, bkStringCRC(name, 0));
-    return feResourceHandler && world
-               ? static_cast<CFTextureResource*>(feResourceHandler->RegisterClient(texture, world, 0))
-               : texture;
+    return feResourceHandler ? static_cast<CFTextureResource*>(feResourceHandler->RegisterClient(texture, nullptr, 0))
+                             : texture;
 }
 
 }   // namespace

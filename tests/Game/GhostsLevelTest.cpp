@@ -106,7 +106,7 @@ struct GhostsLevel : DemoLevelEnv {
     void ShootFrom(const float* from, float down, const char* stored)
     {
         CFCamera* const close = camera->fCamera->ReplicateCamera(nullptr);
-        close->GetTransform()->SetPosition(from);
+        close->GetTransform()->SetPosition(from[0], from[1], from[2]);
         close->GetTransform()->SetOrientation_YXZ(-down, 0.0f, 0.0f);
         ShootThrough(close, stored);
         delete close;

@@ -82,8 +82,12 @@ void gxClipAndDraw(const gxState& s, const gxTransformed& v, size_t a, size_t b,
         gxRasterTriangle(v.window[a], v.window[b], v.window[c]);
         return;
     }
-    // Sutherland-Hodgman against each plane the triangle crosses.
-    gxClipVertex bufferA[3 + GX_PLANES], bufferB[3 + GX_PLANES];
+    // Sutherland-Hodgman against each plane the triangle crosses. A convex
+    // polygon gains at most one corner a plane; one whose corners lie so far
+    // apart that float rounding bends it can gain more, and is dropped when
+    // it would outgrow the room a convex one needs.
+    constexpr int kRoom = 3 + GX_PLANES;
+    gxClipVertex bufferA[kRoom], bufferB[kRoom];
     gxClipVertex* in = bufferA;
     gxClipVertex* out = bufferB;
     in[0] = v.clip[a];
@@ -100,9 +104,12 @@ void gxClipAndDraw(const gxState& s, const gxTransformed& v, size_t a, size_t b,
             const gxClipVertex& next = in[(i + 1) % count];
             float dc = gxPlaneDistance(cur, p);
             float dn = gxPlaneDistance(next, p);
-            if (dc >= 0.0f)
+            const bool keep = dc >= 0.0f, cross = (dc >= 0.0f) != (dn >= 0.0f);
+            if (outCount + keep + cross > kRoom)
+                return;
+            if (keep)
                 out[outCount++] = cur;
-            if ((dc >= 0.0f) != (dn >= 0.0f))
+            if (cross)
                 out[outCount++] = gxLerp(cur, next, dc / (dc - dn));
         }
         std::swap(in, out);
@@ -110,7 +117,7 @@ void gxClipAndDraw(const gxState& s, const gxTransformed& v, size_t a, size_t b,
     }
     if (count < 3)
         return;
-    gxRasterVertex window[3 + GX_PLANES];
+    gxRasterVertex window[kRoom];
     gxWindowVertices(s, in, size_t(count), window);
     for (int i = 1; i + 1 < count; ++i)
         gxRasterTriangle(window[0], window[i], window[i + 1]);

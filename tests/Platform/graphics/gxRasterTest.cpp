@@ -121,6 +121,21 @@ TEST_F(GXRaster, TrianglesCrossingTheNearPlaneAreClipped)
     EXPECT_EQ(Count(kRed), 0);
 }
 
+// A triangle whose corners lie some 1e13 apart in depth, one behind the eye:
+// float rounding bends the polygon the planes cut from it, so that a plane
+// can add more than the one corner a convex polygon gains. It is clipped
+// within the clipper's room (a sanitizer build sees any write past it) and
+// draws no more than the sliver in front of the eye.
+TEST_F(GXRaster, TrianglesWhoseCornersLieFarApartInDepthClipWithinTheirRoom)
+{
+    const float persp[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -0.00100100099f, -10.0100098f}, {0, 0, -1, 0}};
+    GXSetProjection(persp, GX_PERSPECTIVE);
+    Draw(GX_TRIANGLES, {{-9.7163293e-13f, 3.58231555e-38f, 6.47141786e+09f, kRed},
+                        {9.17572207e-37f, -1.17941813e-38f, -1.31483262e+13f, kRed},
+                        {4.65264384e-06f, -1.18096992e-38f, -200.0f, kRed}});
+    EXPECT_LE(Count(kRed), 2);
+}
+
 TEST_F(GXRaster, HugeCoordinatesAreClippedToTheGuardBand)
 {
     Draw(GX_TRIANGLES, {{-1e7f, -1e7f, 0, kRed}, {1e7f, -1e7f, 0, kRed}, {0, 1e7f, 0, kRed}});
