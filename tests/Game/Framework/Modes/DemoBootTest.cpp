@@ -232,7 +232,7 @@ TEST_F(DemoBoot, TheOptionsChangedInTheMenuAreSavedAndFoundOnTheNextBoot)
     for (unsigned int frame = base + kAfterSplash + 100; frame < base + kAfterSplash + 700; frame += 20)
         std::fprintf(file, "%u 0 buttons=A\n%u 0 buttons=\n", frame, frame + 4);
     std::fclose(file);
-    Run({"mode=BootProbe"}, 15 * 60 + kAfterSplash, path);
+    Run({"mode=BootProbe"}, int(base) + 15 * 60 + kAfterSplash, path);
     ASSERT_FALSE(g_boot.empty());
     EXPECT_NE(g_boot.front().musicVolume, last.musicVolume) << "the defaults before the load";
     EXPECT_EQ(g_boot.back().musicVolume, last.musicVolume);
