@@ -145,7 +145,10 @@ void viScanOut(viState& v)
 void viDumpRetrace(viState& v)
 {
     v.dumped = true;
-    if (v.shownWidth == 0 || v.dumpFolder.empty() || !plOptionsDrawFrame(plCurrentOptions(), int(v.retraceCount)))
+    // The retraces after the run's last (a movie's or the shutdown's waits) are no part of it.
+    const plOptions& options = plCurrentOptions();
+    if (v.shownWidth == 0 || v.dumpFolder.empty() || !plOptionsDrawFrame(options, int(v.retraceCount)) ||
+        (options.frames >= 0 && v.retraceCount > uint32_t(options.frames)))
         return;
     if (!v.dumpFolderMade) {
         std::error_code error;
