@@ -6,7 +6,7 @@
 #include <vector>
 
 struct plOptions {
-    int frames = -1;          // --frames N: stop after N frames (-1: run until quit)
+    int frames = -1;          // --frames N: stop after N retraces (-1: run until quit)
     std::string disc = "disc";   // --disc DIR
     bool discNamed = false;      // --disc was given (else the default folder is checked and named)
     std::string hostDir;      // --hostdir DIR
@@ -25,12 +25,12 @@ struct plOptions {
     int rasterThreads = 1;    // --raster-threads N: draws split into bands over N threads (1 to 16)
     bool drawPixels = true;   // false: triangles set up but no pixel drawn (plGXSetDrawPixels), for
                               // test runs that read the game's state and no frame; no command-line option
-    // --draw-frames LIST: only the frames shown at these numbers (as --dump-frames numbers them)
-    // are drawn and dumped; the others are set up but draw no pixel. Ranges of frames, ends
+    // --draw-frames LIST: only the frames made at these retraces (as --dump-frames numbers them)
+    // are drawn and dumped; the others are set up but draw no pixel. Ranges of retraces, ends
     // included; none named: every frame is drawn.
     bool drawFramesNamed = false;
     std::vector<std::pair<int, int>> drawFrames;
-    std::vector<std::pair<int, std::string>> recordDraws;   // --record-draws N:FILE, once for each frame
+    std::vector<std::pair<int, std::string>> recordDraws;   // --record-draws N:FILE, N a retrace, once for each
     std::string cardSlots[2];   // --card-slot N:DIR: the folder of memory-card slot N (none: no card)
 };
 

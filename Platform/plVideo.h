@@ -77,6 +77,9 @@ bool OSGetEuRgb60Mode();
 // Test hooks: the console's TV format, and the frames shown so far.
 void plVideoSetTvFormat(uint32_t format);
 uint32_t plVideoFramesShown();
+// Whether the run is to end: the retraces --frames asks for have passed, or
+// a quit was asked for.
+bool plRunOver();
 // The last frame shown, as bytes R, G, B, A (false before the first).
 bool plVideoLastFrame(int* width, int* height, const uint8_t** rgba);
 // Back to the just-started state (tests, benchmarks), once every frame being

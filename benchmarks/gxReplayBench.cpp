@@ -238,7 +238,7 @@ RoadFrames RecordRoadFrames()
     watch.folder = std::filesystem::temp_directory_path() / ("gxreplay-" + std::to_string(getpid()));
     std::error_code unreadable;
     std::filesystem::create_directories(watch.folder, unreadable);
-    const auto hook = [](uint32_t shown, void* context) { static_cast<RoadWatch*>(context)->Watch(int(shown)); };
+    const auto hook = [](uint32_t next, void* context) { static_cast<RoadWatch*>(context)->Watch(int(next)); };
     if (!BenchPlayRoad(kRoadFrameCap, 1, hook, &watch, out.error)) {
         std::filesystem::remove_all(watch.folder, unreadable);
         return out;
@@ -439,7 +439,7 @@ FrameTimes PlayTimed(int threads, int frames, std::string& error)
 {
     FrameTimes times;
     times.stopAt = frames;
-    const auto hook = [](uint32_t shown, void* context) {
+    const auto hook = [](uint32_t next, void* context) {
         FrameTimes& t = *static_cast<FrameTimes*>(context);
         const double wall = BenchWallSeconds(), processor = BenchProcessSeconds();
         const uint64_t pixels = plGXGetCounters().pixelsTested;
@@ -449,7 +449,7 @@ FrameTimes PlayTimed(int threads, int frames, std::string& error)
             t.pixels.push_back(pixels - t.lastPixels);
         }
         t.lastWall = wall, t.lastProcessor = processor, t.lastPixels = pixels;
-        if (int(shown) >= t.stopAt)
+        if (int(next) >= t.stopAt)
             plRequestQuit(true);
     };
     BenchPlayRoad(frames + 1, threads, hook, &times, error);

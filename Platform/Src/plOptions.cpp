@@ -303,13 +303,13 @@ bool plOptionsDrawFrame(const plOptions& options, int frame)
 const char* plOptionsUsage()
 {
     return "Platform options:\n"
-           "  --frames N             stop after N frames (default: run until quit)\n"
+           "  --frames N             stop after N retraces, 60 a second (default: run until quit)\n"
            "  --disc DIR             folder that stands for the disc (default: disc)\n"
            "  --hostdir DIR          folder of the development host's files (log); none by default\n"
-           "  --dump-frames DIR      save every frame as a PNG picture in DIR\n"
-           "  --draw-frames LIST     draw (and dump) only the frames of LIST, numbered as --dump-frames numbers\n"
-           "                         them: numbers and ranges FROM-TO, comma-separated, or none; the others\n"
-           "                         are set up but draw no pixel\n"
+           "  --dump-frames DIR      save the picture of every retrace the screen is not black as a PNG\n"
+           "                         picture in DIR, named by the retrace (as the pad scripts count them)\n"
+           "  --draw-frames LIST     draw (and dump) only the retraces of LIST: numbers and ranges FROM-TO,\n"
+           "                         comma-separated, or none; the others are set up but draw no pixel\n"
            "  --dump-sound FILE      write the sound output to FILE, a 16-bit stereo WAV file\n"
            "  --window               show the frames in a window, on the real clock\n"
            "  --language NAME        console language: english, german, french, spanish, italian, dutch\n"
@@ -320,7 +320,7 @@ const char* plOptionsUsage()
            "  --card-slot N:DIR      memory-card slot N (0 or 1) is the folder DIR; none by default\n"
            "  --pads FILE            read the pads from a pad script (see the README)\n"
            "  --raster-threads N     draw in bands of rows on N threads, 1 to 16 (default 1); same pictures\n"
-           "  --record-draws N:FILE  write the draws of frame N (numbered as --dump-frames numbers them)\n"
+           "  --record-draws N:FILE  write the draws of the frame made at retrace N (as --dump-frames numbers it)\n"
            "                         to FILE, for the rasteriser's replay benchmark; may be given again\n"
            "  --help                 print this text\n";
 }

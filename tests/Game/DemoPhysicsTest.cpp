@@ -203,7 +203,7 @@ public:
 
 CFFactoryClass* PhysicsWatcherFactory() { return new ("File", 0, BALLOC_ENGINE) PhysicsWatcher; }
 
-// The program's run of 600 frames, made by the first test that asks for it.
+// The program's run of 869 retraces (600 frames after the boot's movies), made by the first test that asks for it.
 class DemoPhysics : public testing::Test {
 protected:
     static void Run()
@@ -215,7 +215,7 @@ protected:
         plOSReset();
         plSetDebugSink([](const char* text, void* out) { static_cast<std::string*>(out)->append(text); }, &log);
         feRegisterClass("PhysicsWatcher", PhysicsWatcherFactory);
-        RunDemoWorld("PhysicsWatcher", 600, DEMO_DISC_PATH);
+        RunDemoWorld("PhysicsWatcher", 869, DEMO_DISC_PATH);
         bInitCommandLine(0, nullptr);
         plApplyOptions(plOptions{});
         plSetDebugSink(nullptr, nullptr);

@@ -142,7 +142,7 @@ protected:
 
 TEST_F(DemoScriptActions, LandingsCountOnceSecondsTickAndTheCameraShakesOnce)
 {
-    Run(900);
+    Run(905);   // the start-up's five retraces, then 900 frames
     ASSERT_GE(gFrames.size(), 800u);
     // Seven bodies land (several in one frame), each counted once: the
     // count only climbs, to seven, and stays; the text always shows it.
@@ -215,7 +215,7 @@ TEST_F(DemoScriptActions, LandingsCountOnceSecondsTickAndTheCameraShakesOnce)
 
 TEST_F(DemoScriptActions, TheTitleSlidesInAndPulsesBallAHopsAndTheWandererKeepsToItsPath)
 {
-    Run(600);
+    Run(605);
     ASSERT_GE(gFrames.size(), 500u);
     // From 420 down to its place at 228 within a second and a half (90
     // frames), easing out: a quarter of the way in, 420 - 192 sin(pi/8) = 346.5.

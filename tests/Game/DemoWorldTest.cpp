@@ -58,6 +58,7 @@ struct FrameState {
     uint32_t wormSkin = 0;     // the Worm's and the Arm's skin flags
     uint32_t armSkin = 0;
     float doll[3] = {};        // the rag doll's torso, when it has one
+    uint32_t shownFrom = 0;    // the retrace the frame shows from, which names its dumped picture
 };
 
 // The flags of the prop's soft skin, 0 without one.
@@ -225,6 +226,7 @@ public:
                     state.caveAsked = asked;
             }
         }
+        state.shownFrom = VIGetRetraceCount() + 1;
         gFrames.push_back(state);
     }
 };
@@ -265,11 +267,17 @@ protected:
     {
         RunDemoWorld("WorldWatcher", frames, ENGINE_DISC_PATH, folder.string(), settings);
     }
+    // The file the watcher's frame (counted from its first) is dumped to.
+    static std::string DumpName(int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05u.png", gFrames.at(size_t(frame)).shownFrom);
+        return name;
+    }
     // The dumped frame against the stored picture outside the screen, every channel within 2.
     std::vector<uint8_t> Check(int frame, const char* stored)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+        const std::string name = DumpName(frame);
         int width = 0, height = 0;
         std::vector<uint8_t> shown, expected;
         EXPECT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &shown)) << name;
@@ -332,8 +340,7 @@ protected:
             const auto [column, row] = Shown(frame, kDecalX, kDecalY, gDecals.z);
             ASSERT_TRUE(column >= 0 && column < 512 && row >= 0 && row < 448 && !DemoScreenCovers(column, row))
                 << column << " " << row;
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+            const std::string name = DumpName(frame);
             int width = 0, height = 0;
             std::vector<uint8_t> shown;
             ASSERT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &shown)) << name;
@@ -356,7 +363,7 @@ protected:
 
 TEST_F(DemoWorld, TheCameraFliesThroughTheRoomsAndTheirPackagesFollow)
 {
-    Run(600);
+    Run(605);   // the start-up's five retraces, then 600 frames
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     ASSERT_GE(gFrames.size(), 590u);
     // The rooms in the order the camera enters them, each once.
@@ -440,7 +447,7 @@ TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColour
     // The portrait's actor blends its shine additively in its alpha pass, the
     // last draw of each frame once it is moved to the end of the screen.
     gPortraitLast = true;
-    Run(200);
+    Run(205);
     const int start = FlightStart();
     ASSERT_LT(start + 100, 200);
     // The Porch's view of the Arch is the same as with the portrait drawn first.
@@ -468,7 +475,7 @@ TEST_F(DemoWorld, AMeshOverlayDrawnLastLeavesTheNextFramesPortalFillsTheirColour
 TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
 {
     gDecals.lay = true;
-    Run(140);
+    Run(145);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     const int start = FlightStart();
     ASSERT_LT(start + 40, int(gFrames.size())) << start;
@@ -548,7 +555,7 @@ TEST_F(DemoWorld, ThePorchsWormFaceAndArmMoveBeforeTheCamera)
 TEST_F(DemoWorld, TheJointsAndSystemsShowTheirBodiesAndComeBackWithTheirData)
 {
     gWorksView = true;
-    Run(180, {"simshapes=1"});
+    Run(185, {"simshapes=1"});
     EXPECT_EQ(gReload.cycles, 3);
     EXPECT_EQ(gReload.swung, 3);
     EXPECT_EQ(gReload.rebuilt, 3);

@@ -36,11 +36,13 @@
 
 namespace {
 
-// The frames of the run (as the watcher counts its updates and the dump
-// numbers them) where things happen.
+// The frames of the run (as the watcher counts its updates, from 0) where
+// things happen. The run's first frame shows from retrace 6, after the
+// start-up's five; the dump numbers each frame by its retrace.
 constexpr int kConsoleOn = 60;      // the console window is made, the log goes to it
 constexpr int kFreeCamera = 90;     // the free camera takes the follow camera's place
 constexpr int kPivotCamera = 230;   // the pivot camera takes over, the hero at its pivot
+constexpr int kFirstShown = 6;      // the retrace the first frame shows from
 
 // The pads: the C-stick pushed forward flies the free camera on; Y switches
 // its inputs off, and the main stick walks the hero to the right across the
@@ -60,6 +62,7 @@ struct PlaygroundFrame {
     float eye[3] = {};       // where it stands
     float hero[3] = {};      // the hero's feet
     int consoleLines = 0;    // lines the console window holds
+    uint32_t shownFrom = 0;  // the retrace the frame shows from, which names its dumped picture
 };
 std::vector<PlaygroundFrame> gPlayground;
 _TBDebugStream gConsoleStream;
@@ -148,6 +151,7 @@ public:
         if (consoleWindow && consoleWindow->lines[0])
             for (int i = 0; i < CBConsoleWindow::LINES; i++)
                 state.consoleLines += consoleWindow->lines[i][0] != 0;
+        state.shownFrom = VIGetRetraceCount() + 1;
         gPlayground.push_back(state);
     }
 };
@@ -183,21 +187,23 @@ protected:
         plSetDebugSink(nullptr, nullptr);
         std::filesystem::remove_all(folder);
     }
-    void Run(int frames, std::vector<std::pair<int, int>> drawn)
+    // Runs the world for the frames given, drawing the watcher's frames named.
+    void Run(int frames, const std::vector<int>& drawn)
     {
         plOptions options;
-        options.frames = frames;
+        options.frames = kFirstShown - 1 + frames;   // the start-up's retraces, then the frames
         options.disc = ENGINE_DISC_PATH;
         options.dumpFrames = folder.string();
         options.padScript = (folder / "pads.txt").string();
         options.drawFramesNamed = true;
-        options.drawFrames = std::move(drawn);
+        for (const int frame : drawn)
+            options.drawFrames.push_back({kFirstShown + frame, kFirstShown + frame});
         RunWorldWatched("PlaygroundWatcher", "levels/demo/playground", options);
     }
     std::vector<uint8_t> Frame(int frame)
     {
         char name[32];
-        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+        std::snprintf(name, sizeof name, "frame_%05u.png", gPlayground.at(size_t(frame)).shownFrom);
         int width = 0, height = 0;
         std::vector<uint8_t> shown;
         EXPECT_TRUE(plReadPNG((folder / name).c_str(), &width, &height, &shown)) << name;
@@ -244,8 +250,7 @@ protected:
 
 TEST_F(PlaygroundDebugView, TheConsoleWindowAndTheDebugCamerasOverThePlayground)
 {
-    Run(300, {{kConsoleOn - 2, kConsoleOn + 2}, {kFreeCamera - 1, kFreeCamera + 1}, {129, 129}, {148, 148},
-              {209, 209}, {kPivotCamera + 1, kPivotCamera + 1}, {269, 269}});
+    Run(300, {kConsoleOn - 2, kConsoleOn + 2, kFreeCamera - 1, kFreeCamera + 1, 129, 148, 209, kPivotCamera + 1, 269});
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     ASSERT_GE(gPlayground.size(), 280u);
     EXPECT_NE(log.find("Playground line 3"), std::string::npos);

@@ -1,9 +1,9 @@
 // The ambient world as the program shows it: one headless run of
 // levels/demo/ambient, its frames dumped while the camera flies the route
-// towards the block that hides the sun. Frame 60, a lightning flash lighting
-// the sky at the top right, frame 100, the sun's flare in full,
-// frame 200, the flare faded as the sun's rays graze the block, and frame
-// 240, the sun behind it, match stored pictures (the aurora's green curtains, the haze's
+// towards the block that hides the sun. Retrace 66, a lightning flash lighting
+// the sky at the top right, retrace 106, the sun's flare in full,
+// retrace 206, the flare faded as the sun's rays graze the block, and retrace
+// 246, the sun behind it, match stored pictures (the aurora's green curtains, the haze's
 // squares over the hot strip and the moths round their lamp in each); after a
 // change to the world or its effects, write them again with (and look at them):
 //
@@ -34,14 +34,14 @@ int Count(const RunPicture& picture, int x0, int y0, int x1, int y1, Test test)
 
 TEST_P(AmbientRun, LightningFlashesAndTheSunsFlareGoesBehindTheBlockWhileTheDriftAndTheSpritesShow)
 {
-    RunWorld(241, {60, 100, 200, 240});
-    const RunPicture flash = Check(60, "ambient_lightning.png");
-    const RunPicture full = Check(100, "ambient_sun_full.png");
-    const RunPicture before = Check(200, "ambient_sun.png");
-    const RunPicture after = Check(240, "ambient_sun_hidden.png");
+    RunWorld(246, {66, 106, 206, 246});
+    const RunPicture flash = Check(66, "ambient_lightning.png");
+    const RunPicture full = Check(106, "ambient_sun_full.png");
+    const RunPicture before = Check(206, "ambient_sun.png");
+    const RunPicture after = Check(246, "ambient_sun_hidden.png");
 
     // A flash of the lightning sky lights the top right: white in its middle,
-    // the flash pass's blue round it; gone by frame 100.
+    // the flash pass's blue round it; gone by retrace 106.
     EXPECT_EQ(flash.Brightness(470, 30), 3 * 255);
     EXPECT_GT(flash.At(400, 150)[2], flash.At(400, 150)[0] + 30);
     EXPECT_LT(full.Brightness(470, 30), 3 * 40);
@@ -49,7 +49,7 @@ TEST_P(AmbientRun, LightningFlashesAndTheSunsFlareGoesBehindTheBlockWhileTheDrif
 
     // The flare's elements lie on the line from the sun through the view's
     // middle: its grey disc above and right of the middle shows in full at
-    // frame 100 and is gone by frame 200, where the block's edge dims them.
+    // retrace 106 and is gone by retrace 206, where the block's edge dims them.
     auto disc = [](int r, int g, int b) { return r + g + b > 225; };
     EXPECT_GT(Count(full, 270, 110, 370, 200, disc), 800);
     EXPECT_EQ(Count(before, 270, 110, 370, 200, disc), 0);
@@ -88,7 +88,7 @@ TEST_P(AmbientRun, LightningFlashesAndTheSunsFlareGoesBehindTheBlockWhileTheDrif
     }
 
     // The spinning sprite's texture changes frame every 150 ms: its spark at
-    // frame 200, its pink blossom at frame 240.
+    // retrace 206, its pink blossom at retrace 246.
     auto pink = [](int r, int g, int b) { return r > 200 && g < 170 && b > 120; };
     EXPECT_EQ(Count(before, 200, 230, 270, 300, pink), 0);
     EXPECT_GT(Count(after, 200, 230, 270, 300, pink), 300);

@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr int kFrames = 3600;
-constexpr int kCountdownFrame = 1516;   // the maze in, "3" counting down, the ghosts at home
-constexpr int kGhostsEatenFrame = 1816; // two ghosts eaten under the first pill, their scores up
-constexpr int kCompleteFrame = 2516;    // the last dot eaten at about 2429
-constexpr int kBackFrame = 2916;        // Zarvos Pit faded up again
+constexpr int kFrames = 4250;
+constexpr int kCountdownFrame = 1843;   // the maze in, "3" counting down, the ghosts at home
+constexpr int kGhostsEatenFrame = 2143; // two ghosts eaten under the first pill, their scores up
+constexpr int kCompleteFrame = 2843;    // the last dot eaten at about 2756
+constexpr int kBackFrame = 3243;        // Zarvos Pit faded up again
 
 // The maze's walls (0.12, 0.22, 0.9) in the sector's dim light: blue over twice red and green together.
 bool WallBlue(int r, int g, int b) { return b >= 40 && b > 2 * (r + g); }

@@ -1,5 +1,5 @@
-// The boot's first 150 frames (a console reset boots the same way): black
-// until the splash fades its legal pages up, about frame 145 (the licence
+// The boot's first 155 retraces (a console reset boots the same way): black
+// until the splash fades its legal pages up, about retrace 151 (the licence
 // line's two seconds under the boot's black, then its half-second fade).
 // The front-end world draws from the frame it has loaded, but nothing of it
 // shows before a screen shows its panels: no frame between holds the menus'
@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kFrames = 150;
+constexpr int kFrames = 155;
+constexpr int kFirstPicture = 6;   // the boot's first frame shows at retrace 6
 
 // The pixels of the frame with any channel above 10.
 int LitPixels(const std::vector<uint8_t>& rgba)
@@ -39,12 +40,12 @@ TEST(BootFrames, NothingOfTheFrontEndShowsBeforeTheSplash)
                                       " --dump-frames " + folder.string());
     EXPECT_EQ(run.status, 0) << run.output;
     int firstLit = -1;
-    for (int frame = 0; frame < kFrames && firstLit < 0; frame++)
+    for (int frame = kFirstPicture; frame <= kFrames && firstLit < 0; frame++)
         if (LitPixels(ReadDumpedFrame(folder, frame)) > 0)
             firstLit = frame;
-    EXPECT_GE(firstLit, 140) << "a frame lit before the legal pages";
+    EXPECT_GE(firstLit, 146) << "a frame lit before the legal pages";
     // The lit frames at the end are the legal pages' grey text, fading up.
-    const std::vector<uint8_t> last = ReadDumpedFrame(folder, kFrames - 1);
+    const std::vector<uint8_t> last = ReadDumpedFrame(folder, kFrames);
     int coloured = 0;
     for (size_t i = 0; i + 3 < last.size(); i += 4)
         coloured += std::abs(int(last[i]) - int(last[i + 1])) > 4 || std::abs(int(last[i + 1]) - int(last[i + 2])) > 4;

@@ -146,26 +146,24 @@ TEST(Program, WithoutASoundDeviceOnlyTheGameSaysSo)
     EXPECT_EQ(run.output.find("ALSA"), std::string::npos) << run.output;
 }
 
-// --frames counts the game's frames, and a movie plays within one of them:
-// the boot's first splash movie in frame 404, a new game's story movie in
-// frame 1262 of the demo road. A run whose last frame plays a movie shows it
-// to its end and then ends as any run does. The dumps are numbered by the
-// pictures shown: three before the first frame, one a frame, and the
-// movie's own (Vexlo's 65 of the boot's 130 and the story's 185), so the last
-// one dumped is the movie's last and none follows it.
-TEST(Program, ARunWhoseLastFramePlaysAMovieEndsOnceTheMovieHasPlayed)
+// --frames counts retraces, a movie's too: a run whose last retrace falls
+// within a movie (the boot's first splash movie, Vexlo's, from about retrace 410;
+// a new game's story movie, from 1530 on the demo road) stops the movie
+// there and ends as any run does. The dumps stop with the run's last
+// retrace: none is written for the retraces the movie's and the program's
+// ends wait for.
+TEST(Program, ARunWhoseLastRetraceFallsInAMovieEndsThere)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-movieframes-" + std::to_string(getpid()));
     const struct {
         int frames;
         bool road;
-        const char* played;      // the movie of the last frame
-        const char* notPlayed;   // what the next frame does
-        int lastPicture;
+        const char* played;      // the movie the run ends in
+        const char* notPlayed;   // what would follow it
     } cases[] = {
-        {404, false, "PlayVideo Media\\Vexlo: result 0", "PlayVideo Media\\Zarvo", 404 + 2 + 65},
-        {1262, true, "PlayVideo Media\\ZRK5_CS1: result 0", "Checkpoint saved", 1262 + 2 + 130 + 185},
+        {500, false, "PlayVideo Media\\Vexlo: result 0", "PlayVideo Media\\Zarvo"},
+        {1700, true, "PlayVideo Media\\ZRK5_CS1: result 0", "Checkpoint saved"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
@@ -176,15 +174,15 @@ TEST(Program, ARunWhoseLastFramePlaysAMovieEndsOnceTheMovieHasPlayed)
                                         : std::string();
         const ProgramRun run =
             RunProgram("--frames " + std::to_string(c.frames) + " --disc " + DEMO_DISC_PATH + pads + " --dump-frames " +
-                       folder.string() + DrawOnly({FrameRange(c.lastPicture - 1, c.lastPicture + 5)}));
+                       folder.string() + DrawOnly({FrameRange(c.frames - 2, c.frames + 20)}));
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.played), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find(c.notPlayed), std::string::npos) << run.output;
-        for (int picture = c.lastPicture - 1; picture <= c.lastPicture + 5; picture++) {
+        for (int picture = c.frames - 2; picture <= c.frames + 20; picture++) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05d.png", picture);
-            EXPECT_EQ(std::filesystem::exists(folder / name), picture <= c.lastPicture) << name;
+            EXPECT_EQ(std::filesystem::exists(folder / name), picture <= c.frames) << name;
         }
     }
     std::filesystem::remove_all(folder);

@@ -23,13 +23,13 @@
 
 namespace {
 
-constexpr int kLabRunFrames = 1500;
-// The loading screen gone (its dots faded out by 842), the level ready.
-constexpr int kLabReadyFrame = 843;
+constexpr int kLabRunFrames = 1770;
+// The loading screen gone (its dots faded out by 982), the level ready.
+constexpr int kLabReadyFrame = 983;
 // The cutscene's fade-up begins.
-constexpr int kLabCutsceneFrame = 851;
+constexpr int kLabCutsceneFrame = 991;
 // The cutscene playing, its bars in.
-constexpr int kLabBarsFrame = 1000;
+constexpr int kLabBarsFrame = 1140;
 
 // The largest channel value in the rows [y0, y1) of a dumped frame.
 int LabBrightest(const std::vector<uint8_t>& frame, int y0, int y1)

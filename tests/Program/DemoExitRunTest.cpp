@@ -1,6 +1,6 @@
 // The demo's exit road as the program plays it: data/demo-exit.pads (the
 // demo road's script as far as the Tunnel's far end, then on north) on an
-// empty card folder, 4,000 frames. As the hero passes the Tunnel's mouth the
+// empty card folder, 4,327 retraces. As the hero passes the Tunnel's mouth the
 // hint shows in the HUD's subtitle item for 3 s and a checkpoint is saved at
 // TunnelPoint; the camera follows him in under the Tunnel's roof, keeping him
 // in the picture; at the far end the screen fades to black over half a second,
@@ -24,13 +24,13 @@
 
 namespace {
 
-constexpr int kFrames = 4000;   // past the page and the script's last event (3807): nothing happens after
+constexpr int kFrames = 4327;   // past the page and the script's last event (3807): nothing happens after
 constexpr int kDemoStops = 3791;    // the demo road's stop at the Tunnel's far end
-constexpr int kHintFrame = 3416;    // he crossed the mouth at about 3391
-constexpr int kUnderRoofFrom = 3450, kUnderRoofTo = 3480;   // from under the roof's front edge to the end's box
-constexpr int kFadeFrom = 3491, kFadeTo = 3521;   // he reached the end at about 3474
-constexpr int kDarkestFrame = 3504;
-constexpr int kPageFrame = 3701;   // the page up, the fade long cleared
+constexpr int kHintFrame = 3743;    // he crossed the mouth at about 3718
+constexpr int kUnderRoofFrom = 3777, kUnderRoofTo = 3807;   // from under the roof's front edge to the end's box
+constexpr int kFadeFrom = 3818, kFadeTo = 3848;   // he reached the end at about 3801
+constexpr int kDarkestFrame = 3831;
+constexpr int kPageFrame = 4028;   // the page up, the fade long cleared
 
 bool White(uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g > 200 && b > 200; }
 // The page's buttons' frame at full light: (121, 170, 55).

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr int kRoadFrames = 10800;
+constexpr int kRoadFrames = 11441;
 
 // The trail's yellow head (1, 1, 0 at half alpha, fading to a clear white
 // tail) over the dark floor or the hero's black shadow: red and green equal
@@ -158,13 +158,13 @@ void ExpectShadowBelow(const std::vector<uint8_t>& rgba, const SHeroBox& hero)
 // Past the fence, in the traversal stretch.
 void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem::path& stored)
 {
-    // Frame 8924: at the stretch's gate, the crate he punches, split by two
+    // Frame 9251: at the stretch's gate, the crate he punches, split by two
     // combos, stands at his right with the spikes' strip out beyond it. Lit
     // as the gauntlet's crate, its split look shows red 40.1 and green 20 (as
     // worked out at the gauntlet's crate), and the gauntlet's floor before
     // him its own colour (120, 140, 100), clear of the electric pill's bolt
     // that crosses the floor's bottom rows.
-    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 8924);
+    const std::vector<uint8_t> crate = ReadDumpedFrame(folder, 9251);
     ExpectStoredPicture(crate, stored / "road_crate2.png");
     const uint8_t* split = &crate[(size_t(260) * 512 + 320) * 4];
     EXPECT_NEAR(split[0], 40.1, 1.0);
@@ -174,17 +174,17 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(floor[channel], gauntlet[channel], 2) << channel;
 
-    // Frame 9348: he swings round the bar, 220 above the near floor, seen
+    // Frame 9675: he swings round the bar, 220 above the near floor, seen
     // from behind, with the far floor beyond the pit. Hurt by the spikes, he
-    // flickers: drawn every other frame, hidden on 9347, where only the
+    // flickers: drawn every other frame, hidden on 9674, where only the
     // trail's pale band (none of it his lit yellow) shows. The camera stands
     // at (-150, 443, -6079), looking south and down (forward 0.098, -0.283,
     // -0.954, right -0.995, 0, -0.102, up 0.029, 0.959, -0.281) with the 70
     // by 55.4 degree field: his hands on the bar at (-71, 218, -6787) show at
     // (253, 232), his feet about 100 below at row 285, and the floor under
     // him (y 0) at (253, 342), where his shadow lies, clear of his feet.
-    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9348);
-    const std::vector<uint8_t> hidden = ReadDumpedFrame(folder, 9349);
+    const std::vector<uint8_t> swing = ReadDumpedFrame(folder, 9675);
+    const std::vector<uint8_t> hidden = ReadDumpedFrame(folder, 9676);
     ExpectStoredPicture(swing, stored / "road_swing.png");
     EXPECT_LT(FramePixels(hidden, 150, 400, 0, 448, HeroYellow), 10);
     EXPECT_GT(FramePixels(swing, 150, 400, 0, 448, HeroYellow), 300);
@@ -196,24 +196,24 @@ void ExpectTheStretch(const std::filesystem::path& folder, const std::filesystem
     EXPECT_GT(FramePixels(swing, 248, 259, 337, 348, ShadowBlack), 100) << "his shadow on the floor under him";
     ExpectFarFloor(swing, 300, 200);
 
-    // Frame 9538: on the fireman's pole, near its top, upright (his box over
+    // Frame 9865: on the fireman's pole, near its top, upright (his box over
     // one and a half times as high as wide), the far floor around him.
-    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9538);
+    const std::vector<uint8_t> slide = ReadDumpedFrame(folder, 9865);
     ExpectStoredPicture(slide, stored / "road_slide.png");
     const SHeroBox sliding = HeroBoxBetween(slide, 150, 400);
     EXPECT_GT(2 * (sliding.bottom - sliding.top), 3 * (sliding.right - sliding.left));
     ExpectFarFloor(slide, 150, 400);
     ExpectFarFloor(slide, 350, 400);
 
-    // Frame 9778: climbing the pit's far wall, his shadow on the pit's floor
+    // Frame 10105: climbing the pit's far wall, his shadow on the pit's floor
     // below him.
-    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 9778);
+    const std::vector<uint8_t> climb = ReadDumpedFrame(folder, 10105);
     ExpectStoredPicture(climb, stored / "road_climb.png");
     ExpectShadowBelow(climb, HeroBoxBetween(climb, 150, 400));
 
-    // Frame 10148: the pad's journey carries him high over the far floor
+    // Frame 10475: the pad's journey carries him high over the far floor
     // toward the raised block; his shadow on the floor below him.
-    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 10148);
+    const std::vector<uint8_t> pad = ReadDumpedFrame(folder, 10475);
     ExpectStoredPicture(pad, stored / "road_pad.png");
     const SHeroBox riding = HeroBoxBetween(pad, 150, 400);
     ExpectShadowBelow(pad, riding);
@@ -232,10 +232,10 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
                                       " --pads " + DEMO_ROAD_PAD_SCRIPT +
                                       // the frames looked at below, the only ones drawn
-                                      DrawOnly({1400, 1410, 1460, 1475, 1500, 1520, 1550, 1565, 2508, 2551, 3133, 3203,
-                                                2542, 3984, 4888, 5188, 5276, 5620, 5719, 5932, 6063, 6103, 6180, 6270,
-                                                6420, 6760, 6918, 6930, 7400, 7698, 7768, 8924, 9348, 9349, 9538,
-                                                9778, 10148, {3450, 3650}}));
+                                      DrawOnly({1551, 1571, 1671, 1701, 1751, 1791, 1851, 1881, 2835, 2878, 3460, 3530,
+                                                2869, 4311, 5215, 5515, 5603, 5947, 6046, 6259, 6390, 6430, 6507, 6597,
+                                                6747, 7087, 7245, 7257, 7727, 8025, 8095, 9251, 9675, 9676, 9865,
+                                                10105, 10475, {3777, 3977}}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -246,14 +246,14 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(run.output.find("cannot follow"), std::string::npos) << run.output;
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "road";
 
-    // The new game's story movie shows from frame 1390, a frame a picture,
+    // The new game's story movie shows from frame 1530, a picture every two,
     // with its two subtitles in the box below (columns 36 to 476, rows 336
-    // to 411): the white line over the day on frames 1407 to 1466, the
-    // yellow one over the night on 1497 to 1556 (the pictures 17 to 76 and
+    // to 411): the white line over the day on frames 1565 to 1684, the
+    // yellow one over the night on 1745 to 1864 (the pictures 17 to 76 and
     // 107 to 166 of the movie test), nothing in the box between them.
     const struct {
         int frame, white, yellow;   // whether each line shows
-    } story[] = {{1400, 0, 0}, {1410, 1, 0}, {1460, 1, 0}, {1475, 0, 0}, {1500, 0, 1}, {1550, 0, 1}, {1565, 0, 0}};
+    } story[] = {{1551, 0, 0}, {1571, 1, 0}, {1671, 1, 0}, {1701, 0, 0}, {1751, 0, 1}, {1851, 0, 1}, {1881, 0, 0}};
     for (const auto& shot : story) {
         SCOPED_TRACE(shot.frame);
         const std::vector<uint8_t> movie = ReadDumpedFrame(folder, shot.frame);
@@ -264,38 +264,38 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
         EXPECT_EQ(yellow > 300, shot.yellow != 0) << yellow;
         EXPECT_EQ(yellow == 0, shot.yellow == 0) << yellow;
     }
-    ExpectStoredPicture(ReadDumpedFrame(folder, 1520), stored / "road_story.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1791), stored / "road_story.png");
 
-    // Frame 2508, before the charge: nothing yellow under him. Frame 2551,
+    // Frame 2835, before the charge: nothing yellow under him. Frame 2878,
     // jumping out of the roll: the trail hangs from his feet to the bottom
     // of the screen in the columns he covers.
-    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2508);
-    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2551);
+    const std::vector<uint8_t> walking = ReadDumpedFrame(folder, 2835);
+    const std::vector<uint8_t> roll = ReadDumpedFrame(folder, 2878);
     ExpectStoredPicture(roll, stored / "road_roll.png");
     EXPECT_EQ(FramePixels(walking, 236, 296, 420, 448, TrailYellow), 0);
     EXPECT_GT(FramePixels(roll, 236, 296, 420, 448, TrailYellow), 600);
 
-    // Frame 2542: "Select" has brought the HUD in: at the new game's full
+    // Frame 2869: "Select" has brought the HUD in: at the new game's full
     // health all three chunks are full and three lives stand beside them, and
-    // no grey box is drawn in the panel. Frame 7400: after the turret's beam
+    // no grey box is drawn in the panel. Frame 7727: after the turret's beam
     // has hurt him the third chunk is dim and the extra life he took in the
     // yard stands as a fourth icon.
-    const SHealthPanel full = ReadHealthPanel(ReadDumpedFrame(folder, 2542));
+    const SHealthPanel full = ReadHealthPanel(ReadDumpedFrame(folder, 2869));
     EXPECT_EQ(full.fullChunks, 3);
     EXPECT_EQ(full.dimChunks, 0);
     EXPECT_EQ(full.lives, 3);
     const auto boxGrey = [](int r, int g, int b) { return r == g && g == b && r >= 100 && r <= 140; };
-    EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, 2542), 0, 160, 300, 440, boxGrey), 0);
+    EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, 2869), 0, 160, 300, 440, boxGrey), 0);
     // His sprout is a colour-keyed leaf on a square 24 wide: the texture's
     // 16 columns are clear but for the middle half (a leaf's ellipse), so the
-    // square's outer quarters show what lies behind it. At frame 2542 the
+    // square's outer quarters show what lies behind it. At frame 2869 the
     // camera stands at (260, 187, -525), looking west (forward -0.956, -0.004,
     // -0.293 with the 70 by 55.4 degree field), and the square stands at (73
     // to 82, 106 to 130, -579 to -556): its middle row shows at row 375 from
     // column 257.7 to 304.4, so texels 2 and 13 (an eighth in from either
     // edge) fall in columns 263 and 298, where the Pit's floor beyond him
     // shows (151, 130, 109), as it does outside the square (columns 250 and
-    // 312). At frame 5719 (the camera behind him on the plate's platform) the
+    // 312). At frame 6046 (the camera behind him on the plate's platform) the
     // square's middle row runs from column 242.1 to 257.5 at row 296, its
     // first and last two texels in columns 243 and 256, over the block ahead
     // as beside the square (columns 236 and 263). The leaf's middle shows
@@ -305,46 +305,46 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
         return std::vector<int>{p[0], p[1], p[2]};
     };
     const auto leafGreen = [](const std::vector<int>& c) { return c[1] > c[0] && c[1] > c[2] + 60; };
-    const std::vector<uint8_t> hudIn = ReadDumpedFrame(folder, 2542);
+    const std::vector<uint8_t> hudIn = ReadDumpedFrame(folder, 2869);
     for (const auto& [inside, outside] : {std::pair{263, 250}, std::pair{298, 312}}) {
         SCOPED_TRACE(inside);
         EXPECT_EQ(rgbAt(hudIn, inside, 375), (std::vector<int>{151, 130, 109}));
         EXPECT_EQ(rgbAt(hudIn, outside, 375), (std::vector<int>{151, 130, 109}));
     }
     EXPECT_TRUE(leafGreen(rgbAt(hudIn, 281, 375)));
-    const std::vector<uint8_t> revving = ReadDumpedFrame(folder, 5719);
+    const std::vector<uint8_t> revving = ReadDumpedFrame(folder, 6046);
     for (const auto& [inside, outside] : {std::pair{243, 236}, std::pair{256, 263}}) {
         SCOPED_TRACE(inside);
         EXPECT_EQ(rgbAt(revving, inside, 296), rgbAt(revving, outside, 296));
     }
     EXPECT_TRUE(leafGreen(rgbAt(revving, 250, 296)));
-    const SHealthPanel hit = ReadHealthPanel(ReadDumpedFrame(folder, 7400));
+    const SHealthPanel hit = ReadHealthPanel(ReadDumpedFrame(folder, 7727));
     EXPECT_EQ(hit.fullChunks, 2);
     EXPECT_EQ(hit.dimChunks, 1);
     EXPECT_EQ(hit.lives, 4);
 
-    // Frame 3203: he walks back east through the fountain's settled dots,
+    // Frame 3530: he walks back east through the fountain's settled dots,
     // some of them whole to his right (about 30 middle texels each, beside
-    // him from column 340 on); before the spray (frame 3133) none lay there.
-    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 3133);
-    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 3203);
+    // him from column 340 on); before the spray (frame 3460) none lay there.
+    const std::vector<uint8_t> before = ReadDumpedFrame(folder, 3460);
+    const std::vector<uint8_t> fountain = ReadDumpedFrame(folder, 3530);
     ExpectStoredPicture(fountain, stored / "road_fountain.png");
     EXPECT_EQ(FramePixels(before, 340, 512, 330, 448, DotMiddle), 0);
     EXPECT_GT(FramePixels(fountain, 340, 512, 330, 448, DotMiddle), 40);
 
-    // Frames 3450 to 3650: he walks in under the Tunnel's roof to its far end, stands there and turns back
+    // Frames 3777 to 3977: he walks in under the Tunnel's roof to its far end, stands there and turns back
     // towards its mouth. The roof stops the camera, which drops below its front edge and stays under it
     // behind him, so he is in the picture at every frame, never hidden by the roof.
-    ExpectHeroInEveryFrame(folder, 3450, 3650, 300);
+    ExpectHeroInEveryFrame(folder, 3777, 3977, 300);
 
-    // Frame 3984: seen from the south, he slides down the west wall high up
+    // Frame 4311: seen from the south, he slides down the west wall high up
     // (edge-on at the left), 49 out from its face and 251 from the east
     // wall's, whose face fills the right. All his yellow lies between the
     // two, far off the floor, and nearer the west wall: in rows 250 to 300
     // the gap between his widest extent and that wall is less than a quarter
     // of the gap to the east wall's face (49 against 251). Both walls rise
     // above him.
-    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 3984);
+    const std::vector<uint8_t> cling = ReadDumpedFrame(folder, 4311);
     ExpectStoredPicture(cling, stored / "road_cling.png");
     const int hero = FramePixels(cling, 0, 512, 0, 448, HeroYellow);
     EXPECT_GT(hero, 300);
@@ -366,7 +366,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_GT(FramePixels(cling, 0, heroLeft, 180, 190, WallTeal), 0);
     EXPECT_GT(FramePixels(cling, heroRight + 1, 512, 180, 190, WallTeal), 0);
 
-    // Frame 4888: he rides the ferry through its rest at the near end, seen
+    // Frame 5215: he rides the ferry through its rest at the near end, seen
     // from the east with its dim top round his shadow. The camera (which
     // stands further back than before he ate the hunter) stands at (-290,
     // 412, 135), looking west-south-west (forward -0.79, -0.34, -0.52, right
@@ -381,7 +381,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // a little over red and green, no darker than 26) and none of the
     // floor's sand (150, 130, 110 dimmed: red over green and blue); the rest
     // is his shadow.
-    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 4888);
+    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, 5215);
     ExpectStoredPicture(ride, stored / "road_ride.png");
     int feet = -1, riderLeft = 512, riderRight = -1;
     for (int y = 200; y < 380; y++)   // his box, clear of the fire at the left and a dot below him
@@ -403,20 +403,20 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
         EXPECT_TRUE(FramePixels(ride, edge - 8, edge - 7, row, row + 1, Sand));
     }
 
-    // Frame 5276: walking south over the crumbling slab he is within 300 of
+    // Frame 5603: walking south over the crumbling slab he is within 300 of
     // the proximity platform (150, 150, 160), which shows at his left (east)
-    // as a grey top over the yard's green; at frame 5188, still in the Pit
+    // as a grey top over the yard's green; at frame 5515, still in the Pit
     // and out of its reach, it is hidden and no grey lies there.
-    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 5188);
-    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 5276);
+    const std::vector<uint8_t> far = ReadDumpedFrame(folder, 5515);
+    const std::vector<uint8_t> ghost = ReadDumpedFrame(folder, 5603);
     ExpectStoredPicture(ghost, stored / "road_ghost.png");
     EXPECT_EQ(FramePixels(far, 0, 200, 320, 440, FerryGrey), 0);
     EXPECT_GT(FramePixels(ghost, 0, 200, 320, 440, FerryGrey), 200 * 120 / 2);
 
-    // Frame 5719: revving on the plate, he has driven its platform the 300
+    // Frame 6046: revving on the plate, he has driven its platform the 300
     // of its road out: in the column right of him (300), between the
     // platform's grey top and the perch ahead, the strip of the yard's floor
-    // is what is left of the 400 between them at the start (frame 5620): a
+    // is what is left of the 400 between them at the start (frame 5947): a
     // quarter of it, drawn nearer the camera and so larger, but under half
     // its rows. The camera rides along about 400 above and 600 behind the
     // platform's far edge (near x -150 in column 300, the platform's and
@@ -427,8 +427,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // floor; at the end (the camera at (-113, 404, -1658), forward 0.065,
     // -0.331, -0.941) the edge (z -2249) shows at row 338.7 and the foot,
     // now 101 beyond, at 307.6: 31.1 rows.
-    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5620);
-    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 5719);
+    const std::vector<uint8_t> start = ReadDumpedFrame(folder, 5947);
+    const std::vector<uint8_t> out = ReadDumpedFrame(folder, 6046);
     ExpectStoredPicture(out, stored / "road_rev.png");
     const auto floorStrip = [](const std::vector<uint8_t>& rgba, int* platformTop) {
         int y = 250;
@@ -456,8 +456,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const auto revDust = [](int r, int g, int b) { return r >= 40 && r <= 110 && r >= b + 12 && std::abs(r - g) <= 14; };
     EXPECT_GT(FramePixels(out, 225, 270, 370, 395, revDust), 150);
 
-    // Frame 6063: skidding on the flat below the slope he is rolled into a
-    // ball, about as high as wide; walking (frame 5932) he stands well over
+    // Frame 6390: skidding on the flat below the slope he is rolled into a
+    // ball, about as high as wide; walking (frame 6259) he stands well over
     // one and a half times as high as wide. The camera stands at (-173, 511,
     // -2406), looking 33 degrees down and a little west of south (forward
     // -0.03, -0.55, -0.83, with the 70 by 55.4 degree field): the slope's
@@ -466,8 +466,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // -185, y -3, z -2851) shows at (254, 344), his ball's bottom within a
     // few rows of it. The pick-ups ahead (y 40 from z -3400 on), whose yellows
     // would widen his box, show at row 170 and above.
-    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 5932);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6063);
+    const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 6259);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6390);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
@@ -476,13 +476,13 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_LE(ball.bottom, 356);
     EXPECT_NEAR((ball.left + ball.right) / 2, 253, 12);
 
-    // Frame 6180: the chrome pill turns him metal: none of his yellow is
-    // left below row 200 (frame 6101, before the pellet, shows it; above,
+    // Frame 6507: the chrome pill turns him metal: none of his yellow is
+    // left below row 200 (frame 6428, before the pellet, shows it; above,
     // a pick-up far ahead shows a few yellow pixels), the metal fills his
     // place mid-screen, and the pill's icon, a grey square (125, 125, 125),
     // stands at the HUD's bottom right, where the sky and floor were before.
-    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6103);
-    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6180);
+    const std::vector<uint8_t> yellow = ReadDumpedFrame(folder, 6430);
+    const std::vector<uint8_t> chrome = ReadDumpedFrame(folder, 6507);
     ExpectStoredPicture(chrome, stored / "road_chrome.png");
     EXPECT_GT(FramePixels(yellow, 0, 512, 0, 448, HeroYellow), 300);
     EXPECT_EQ(FramePixels(chrome, 0, 512, 200, 448, HeroYellow), 0);
@@ -502,18 +502,18 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(besideHim(yellow), 0);
     EXPECT_GT(besideHim(chrome), 800);
 
-    // Frame 6420: the coin he took spins over his hand as he celebrates it,
+    // Frame 6747: the coin he took spins over his hand as he celebrates it,
     // gold (its colour 255, 204, 25, lit: red over green, little blue)
     // beside him, who is still metal, part of it under his chrome glow; at
-    // frame 6268, before it shows, there is none (the HUD's yellow lies
+    // frame 6595, before it shows, there is none (the HUD's yellow lies
     // outside the box).
-    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 6270);
-    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6420);
+    const std::vector<uint8_t> cheering = ReadDumpedFrame(folder, 6597);
+    const std::vector<uint8_t> coin = ReadDumpedFrame(folder, 6747);
     ExpectStoredPicture(coin, stored / "road_coin.png");
     EXPECT_EQ(FramePixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(FramePixels(coin, 180, 330, 200, 350, Gold), 30);
 
-    // Frame 6760: in the gauntlet, beyond him the crate he punches, split
+    // Frame 7087: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
     // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
     // level's sun as the Pit is: the whole crate's face shows (49, 32), over
@@ -521,7 +521,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // 0.45 / 0.55 = 40.1 (its green shows 20). Its floor (120, 140, 100),
     // turned to the sky, shows its own colour: the ambient 40, 36, 44 of 128
     // and the sun (255, 235, 200 at 0.84 to the floor) light it past full.
-    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 6760);
+    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 7087);
     ExpectStoredPicture(crates, stored / "road_crate.png");
     const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
         return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);
@@ -534,22 +534,22 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     for (int channel = 0; channel < 3; channel++)
         EXPECT_NEAR(pixel(crates, 100, 400, channel), floor[channel], 2) << channel;
 
-    // Frame 6930: his fourth combo bursts the crate, and its flash of full
-    // white fills his place, where none was a moment before (frame 6918).
+    // Frame 7257: his fourth combo bursts the crate, and its flash of full
+    // white fills his place, where none was a moment before (frame 7245).
     const auto white = [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; };
-    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 6918);
-    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 6930);
+    const std::vector<uint8_t> unbroken = ReadDumpedFrame(folder, 7245);
+    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, 7257);
     ExpectStoredPicture(burst, stored / "road_burst.png");
     EXPECT_EQ(FramePixels(unbroken, 200, 310, 180, 300, white), 0);
     EXPECT_GT(FramePixels(burst, 200, 310, 180, 300, white), 500);
 
-    // Frame 7768: before the fence he has set off the three rocks hanging
+    // Frame 8095: before the fence he has set off the three rocks hanging
     // ahead, and each trickles its dust (120, 100, 70: red over blue) down
     // from the top of the screen. The floor shows its own colour as at the
     // crate; above it the dark shows blue over red, and the lit pillar and
     // floor are far brighter than the dim dust, so only the dust is dim red
     // over blue there: three trickles, where none was before the first rock
-    // warned (frame 7698).
+    // warned (frame 8025).
     // The camera stands at (-222, 324, -5276), looking south 18 degrees down
     // and a little east (forward 0.14, -0.31, -0.94, right -0.99, 0, -0.15):
     // the rocks' fall lines from 400 up to their landing places (120, 0,
@@ -558,8 +558,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // trickle spreads mostly to the left of its line, so each window is the
     // 35 columns ending 5 past the line's right end.
     const auto dust = [](int r, int, int b) { return r >= 30 && r < 100 && r > b + 4; };
-    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 7698);
-    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 7768);
+    const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 8025);
+    const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 8095);
     ExpectStoredPicture(rocks, stored / "road_rocks.png");
     EXPECT_EQ(FramePixels(unwarned, 0, 512, 75, 200, dust), 0);
     for (const int left : {100, 135, 174}) {

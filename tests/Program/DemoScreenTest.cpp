@@ -1,4 +1,4 @@
-// The demo world's screen, as the program shows it: 300 frames of
+// The demo world's screen, as the program shows it: 305 retraces of
 // levels/demo/first dumped headless, the screen set of every overlay kind
 // over the flight through the rooms, and the signpost panel in the world.
 //
@@ -45,11 +45,11 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    // The program's 300 frames of the first world, dumped into the folder,
+    // The program's 305 retraces of the first world, dumped into the folder,
     // on the disc without the game's worlds, which would cover it.
     ProgramRun Run() const
     {
-        return RunProgram(std::string("--frames 300 --disc ") + ENGINE_DISC_PATH + " --hostdir " + folder.string() +
+        return RunProgram(std::string("--frames 305 --disc ") + ENGINE_DISC_PATH + " --hostdir " + folder.string() +
                           " --dump-frames " + folder.string() + " world=levels/demo/first");
     }
 
@@ -111,11 +111,11 @@ TEST_F(DemoScreen, TheProgramShowsTheScreenOverTheWorldAndEndsCleanly)
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
-    // Over the Porch's sky, and over the Hallway's brown at the end. By frame
-    // 104 the sky has settled and the sign has not yet risen into the title,
+    // Over the Porch's sky, and over the Hallway's brown at the end. By retrace
+    // 110 the sky has settled and the sign has not yet risen into the title,
     // however many frames the game's own packages and the world's took.
-    const Picture porch = Check(104, "screen_porch.png");
-    Check(299, "screen_hallway.png");
+    const Picture porch = Check(110, "screen_porch.png");
+    Check(305, "screen_hallway.png");
     // The tiled logo, colour alpha 64 of 128 (doubled, 128 of 255), lies once
     // over what is behind it, as in the Porch, whose Mirror seen through the
     // Arch gives the world a second view: each channel 0.502 of the way from
@@ -130,7 +130,7 @@ TEST_F(DemoScreen, TheProgramShowsTheScreenOverTheWorldAndEndsCleanly)
 
 void DemoScreen::ExpectKindsInPlace() const
 {
-    const Picture picture = Frame(299);
+    const Picture picture = Frame(305);
     const std::vector<int> hallway = picture.At(0, 0);
     // The logo: 48 units square about (-280, 204) covers pixels 12.8 to 51.2
     // across and 11.2 to 56 down; the muncher's left side is solid.
@@ -183,7 +183,7 @@ void DemoScreen::ExpectSignpost() const
     // show in the middle of the view, above the portal (the frame it comes
     // in hangs on the loader's pace).
     bool seen = false;
-    for (int frame = 30; frame < 150 && !seen; frame += 10) {
+    for (int frame = 36; frame < 156 && !seen; frame += 10) {
         const Picture picture = Frame(frame);
         int rim = 0, text = 0;
         for (int y = 0; y < 250; y++)

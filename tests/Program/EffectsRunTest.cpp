@@ -15,7 +15,7 @@ namespace {
 
 TEST(EffectsRun, EveryEffectDrawsWithoutAWarning)
 {
-    const ProgramRun run = RunProgram(std::string("--frames 300 --draw-frames 100-102 --disc ") + ENGINE_DISC_PATH +
+    const ProgramRun run = RunProgram(std::string("--frames 305 --draw-frames 106-108 --disc ") + ENGINE_DISC_PATH +
                                       " world=levels/demo/effects");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;

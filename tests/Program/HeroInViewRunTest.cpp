@@ -77,19 +77,19 @@ void ExpectHeroInView(const SStretch& stretch, const std::string& pads)
 TEST(HeroInViewRun, StandingStillAfterLevelSelectWhileTheCameraClosesIn)
 {
     // Zarvos Pit faded up, the hero standing at his start; the camera drifts
-    // down and in from frame 3140 to 3200, where he covers about 100 by 180
+    // down and in from frame 3467 to 3527, where he covers about 100 by 180
     // pixels, and holds there to the run's last frame.
     std::ifstream road(LEVELSELECT_PAD_SCRIPT);
     std::stringstream pads;
     pads << road.rdbuf();
-    ExpectHeroInView({"levelselect", 3000, 2900, 3314}, pads.str());
+    ExpectHeroInView({"levelselect", 3642, 3227, 3641}, pads.str());
 }
 
 TEST(HeroInViewRun, WalkingTowardsTheCameraAndLettingGo)
 {
     // From his first steps towards the camera to nine seconds after the stick
     // is let go, past the yard's ghost platform and its walls.
-    ExpectHeroInView({"walk", 2700, 1400, 2700}, WalkTowardsTheCamera());
+    ExpectHeroInView({"walk", 3028, 1727, 3027}, WalkTowardsTheCamera());
 }
 
 }   // namespace

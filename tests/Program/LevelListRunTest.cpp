@@ -21,16 +21,15 @@
 
 namespace {
 
-constexpr int kFrames = 1800;
-// Dumped frames: a movie shows a frame for each of its pictures, two
-// retraces each, so the pads' retraces 1128 (the last down) and 1452 (the
-// last up) show about 158 frames earlier.
-constexpr int kLicenceFrame = 200;
-constexpr int kPromptFrame = 555;
-constexpr int kFirstFrame = 670;
-constexpr int kBottomFrame = 970;
-constexpr int kTopFrame = 1300;
-constexpr int kLevelFrame = 1600;
+// Retraces, as the pad script counts them: the last down is at 1128, the
+// last up at 1452.
+constexpr int kFrames = 2069;
+constexpr int kLicenceFrame = 206;
+constexpr int kPromptFrame = 695;
+constexpr int kFirstFrame = 810;
+constexpr int kBottomFrame = 1110;
+constexpr int kTopFrame = 1440;
+constexpr int kLevelFrame = 1740;
 
 bool Green(const uint8_t* p) { return p[1] > 150 && p[0] < 100 && p[2] < 100; }
 bool White(const uint8_t* p) { return p[0] > 215 && p[1] > 215 && p[2] > 215; }

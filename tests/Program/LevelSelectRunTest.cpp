@@ -20,13 +20,14 @@
 
 namespace {
 
-constexpr int kFrames = 3000;
+// Retraces, as the pad script counts them.
+constexpr int kFrames = 3641;
 // The unlock message up (the input's last press at 924, four seconds shown).
-constexpr int kUnlockFrame = 950;
+constexpr int kUnlockFrame = 1090;
 // Level select shown, the selection on the third story level.
-constexpr int kBrowsingFrame = 1530;
+constexpr int kBrowsingFrame = 1670;
 // Zarvos Pit faded up after the choice and its opening movie.
-constexpr int kLevelFrame = 3306;
+constexpr int kLevelFrame = 3633;
 
 bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 80; }
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }

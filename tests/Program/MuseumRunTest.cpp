@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int kFrames = 4480;
+constexpr int kFrames = 4750;
 
 struct SPixelCheck {
     const char* what;
-    int frame;   // a dumped frame shows the pads' retrace about 3 frames earlier, less the boot's movies' 134
+    int frame;   // the retrace, as the pad script counts it
     int x0, y0, x1, y1;   // the box searched
     bool (*colour)(const uint8_t*);
     int atLeast, atMost;
@@ -62,7 +62,7 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
                                       " --pads " + MUSEUM_PAD_SCRIPT +
                                       // the frames looked at below, the only ones drawn
-                                      DrawOnly({1120, 1345, 1360, 1368, 1460, 2100, 2190, 3430, 3730, 4240, 4260, 4272, 4300, 4370, 4580}));
+                                      DrawOnly({1260, 1485, 1500, 1508, 1600, 2240, 2330, 3570, 3870, 4380, 4400, 4412, 4440, 4510, 4720}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -70,13 +70,13 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     EXPECT_NE(run.output.find("**** DEMO ****"), std::string::npos) << "the attract screen ran into its demo";
 
     // The timeline's pages: entries of 128 by 112 drawn at 256 by 224 (at
-    // 1460 the stick has scrolled it 20 to the left), each framed in its hue
+    // 1600 the stick has scrolled it 20 to the left), each framed in its hue
     // (the first red, the last magenta), its date at scale 4 from 16 of its
     // page's outer edge and 12 from its top, its picture and its title; the
     // page's title "Timeline" (about 150 white pixels) between the dates.
     // The hall draws on under the gallery, whose backdrop of its own hides
-    // it: at 1360 the hero stands behind the lower rows of cards (his arms
-    // a light cross between them), and at 1368 his shadow lies under the
+    // it: at 1500 the hero stands behind the lower rows of cards (his arms
+    // a light cross between them), and at 1508 his shadow lies under the
     // large card.
     // The extras' six rows 28 apart from y 206 (the menu 60 above the middle,
     // 224 - 0.9333 y): "Museum", the fifth, in the focus's yellow at 318, the
@@ -86,43 +86,43 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
     // question (-150, 60) across rows 168 to 190 has its answers side by side
     // below it, as the pause's has: "No" at 218 to 252 and "Yes" to its right.
     // The device's ball rises 120 (36 at its scale 0.3) into its place over
-    // the 32 frames from "Start" (about 4245): half-way, at 4260, it is
-    // still below the view; at 4272 its top shows above the view's bottom
+    // the 32 frames from "Start" (about 4385): half-way, at 4400, it is
+    // still below the view; at 4412 its top shows above the view's bottom
     // edge (426) but not yet up to its place, where it stands from about
-    // 4277 with its top at about 352 in the middle.
+    // 4417 with its top at about 352 in the middle.
     const SPixelCheck checks[] = {
-        {"\"Museum\" in focus", 1120, 345, 308, 425, 330, Yellow, 20, 100000},
-        {"\"Credits\" not in focus", 1120, 345, 280, 425, 302, Yellow, 0, 0},
-        {"the gallery's card backs", 1345, 20, 55, 490, 350, CardBack, 20000, 100000},
-        {"the gallery's title", 1345, 150, 30, 360, 55, White, 150, 100000},
-        {"no hero over the cards, nor between them", 1360, 20, 60, 490, 345, Light, 0, 0},
-        {"the gallery's backdrop below the cards, not the hall's floor", 1360, 30, 350, 480, 370, Backdrop, 9000,
+        {"\"Museum\" in focus", 1260, 345, 308, 425, 330, Yellow, 20, 100000},
+        {"\"Credits\" not in focus", 1260, 345, 280, 425, 302, Yellow, 0, 0},
+        {"the gallery's card backs", 1485, 20, 55, 490, 350, CardBack, 20000, 100000},
+        {"the gallery's title", 1485, 150, 30, 360, 55, White, 150, 100000},
+        {"no hero over the cards, nor between them", 1500, 20, 60, 490, 345, Light, 0, 0},
+        {"the gallery's backdrop below the cards, not the hall's floor", 1500, 30, 350, 480, 370, Backdrop, 9000,
          9000},
-        {"card 2 viewed in its orange frame", 1368, 160, 93, 352, 316, Orange, 8000, 100000},
-        {"the large card's backdrop where the hero's shadow lay", 1368, 200, 318, 310, 345, Backdrop, 2970, 2970},
-        {"the timeline's first, red frame", 1460, 0, 0, 240, 224, Red, 3000, 100000},
-        {"the first entry's date", 1460, 0, 10, 120, 42, White, 400, 1400},
-        {"the first entry's mountains", 1460, 30, 68, 230, 140, Rock, 2000, 100000},
-        {"the timeline's last, magenta frame", 2100, 256, 224, 512, 448, Magenta, 3000, 100000},
-        {"no red tile left at its end", 2100, 10, 10, 120, 200, Red, 0, 0},
-        {"the last entry's date", 2100, 300, 232, 500, 268, White, 700, 2200},
-        {"the page's title clear of the dates", 2100, 208, 8, 304, 44, White, 30, 200},
-        {"the last entry's huts", 2100, 280, 300, 490, 364, Roof, 500, 100000},
-        {"the attract screen's red ghost line", 2190, 150, 115, 350, 140, Red, 120, 100000},
-        {"the demo's maze", 3430, 130, 55, 350, 380, MazeBlue, 10000, 100000},
-        {"the demo shows no lives", 3730, 130, 380, 180, 405, Yellow, 0, 0},
-        {"the game's maze", 4240, 130, 55, 350, 380, MazeBlue, 10000, 100000},
-        {"the game's two lives", 4240, 130, 380, 180, 405, Yellow, 120, 100000},
-        {"the device below the view as it starts to rise", 4260, 236, 360, 276, 448, Ball, 0, 0},
-        {"the rising device at the bottom edge", 4272, 250, 400, 262, 420, Ball, 240, 240},
-        {"the rising device not yet in its place", 4272, 250, 356, 262, 380, Ball, 0, 0},
-        {"the device in its place", 4300, 250, 356, 262, 380, Ball, 288, 288},
-        {"the device's question", 4300, 130, 165, 340, 192, White, 300, 100000},
-        {"its \"No\"", 4300, 218, 243, 252, 263, Light, 60, 100000},
-        {"its \"Yes\" beside \"No\"", 4300, 270, 240, 330, 266, Light, 60, 100000},
-        {"back in the hall: no maze", 4370, 130, 55, 350, 380, MazeBlue, 0, 50},
-        {"back in the hall: its wall", 4370, 100, 20, 200, 190, Wall, 10000, 100000},
-        {"the front end's title logo", 4580, 100, 70, 410, 160, Gold, 5000, 100000},
+        {"card 2 viewed in its orange frame", 1508, 160, 93, 352, 316, Orange, 8000, 100000},
+        {"the large card's backdrop where the hero's shadow lay", 1508, 200, 318, 310, 345, Backdrop, 2970, 2970},
+        {"the timeline's first, red frame", 1600, 0, 0, 240, 224, Red, 3000, 100000},
+        {"the first entry's date", 1600, 0, 10, 120, 42, White, 400, 1400},
+        {"the first entry's mountains", 1600, 30, 68, 230, 140, Rock, 2000, 100000},
+        {"the timeline's last, magenta frame", 2240, 256, 224, 512, 448, Magenta, 3000, 100000},
+        {"no red tile left at its end", 2240, 10, 10, 120, 200, Red, 0, 0},
+        {"the last entry's date", 2240, 300, 232, 500, 268, White, 700, 2200},
+        {"the page's title clear of the dates", 2240, 208, 8, 304, 44, White, 30, 200},
+        {"the last entry's huts", 2240, 280, 300, 490, 364, Roof, 500, 100000},
+        {"the attract screen's red ghost line", 2330, 150, 115, 350, 140, Red, 120, 100000},
+        {"the demo's maze", 3570, 130, 55, 350, 380, MazeBlue, 10000, 100000},
+        {"the demo shows no lives", 3870, 130, 380, 180, 405, Yellow, 0, 0},
+        {"the game's maze", 4380, 130, 55, 350, 380, MazeBlue, 10000, 100000},
+        {"the game's two lives", 4380, 130, 380, 180, 405, Yellow, 120, 100000},
+        {"the device below the view as it starts to rise", 4400, 236, 360, 276, 448, Ball, 0, 0},
+        {"the rising device at the bottom edge", 4412, 250, 400, 262, 420, Ball, 240, 240},
+        {"the rising device not yet in its place", 4412, 250, 356, 262, 380, Ball, 0, 0},
+        {"the device in its place", 4440, 250, 356, 262, 380, Ball, 288, 288},
+        {"the device's question", 4440, 130, 165, 340, 192, White, 300, 100000},
+        {"its \"No\"", 4440, 218, 243, 252, 263, Light, 60, 100000},
+        {"its \"Yes\" beside \"No\"", 4440, 270, 240, 330, 266, Light, 60, 100000},
+        {"back in the hall: no maze", 4510, 130, 55, 350, 380, MazeBlue, 0, 50},
+        {"back in the hall: its wall", 4510, 100, 20, 200, 190, Wall, 10000, 100000},
+        {"the front end's title logo", 4720, 100, 70, 410, 160, Gold, 5000, 100000},
     };
     for (const SPixelCheck& c : checks) {
         const int found = DumpedPixels(ReadDumpedFrame(folder, c.frame), c.x0, c.y0, c.x1, c.y1, c.colour);
@@ -130,9 +130,9 @@ TEST(MuseumRun, TheExtrasMuseumPlaysItsGalleryTimelineArcadeAndExit)
         EXPECT_LE(found, c.atMost) << c.what << " (frame " << c.frame << ")";
     }
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "museum";
-    ExpectStoredPicture(ReadDumpedFrame(folder, 1368), stored / "run_card.png");
-    ExpectStoredPicture(ReadDumpedFrame(folder, 1460), stored / "run_timeline.png");
-    ExpectStoredPicture(ReadDumpedFrame(folder, 4300), stored / "run_quit.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1508), stored / "run_card.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1600), stored / "run_timeline.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 4440), stored / "run_quit.png");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
 }

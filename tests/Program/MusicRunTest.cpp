@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRetraceSamples = 48000 / 60;
 // The run ends once the level's music has played for the check below.
-constexpr int kFrames = 1800;
+constexpr int kFrames = 2441;
 
 // The root mean square of both sides over the retraces [first, last).
 double Loudness(const SStereo& s, int first, int last)

@@ -1,4 +1,4 @@
-// The particles world as the program shows it: 900 frames of
+// The particles world as the program shows it: 905 retraces of
 // levels/demo/particles, and of its text twin, dumped headless while the
 // camera flies down the floor: motes about the camera, drops falling onto the
 // floor, the cloud fed by its vent and jet, the smoke rolling on the right
@@ -41,10 +41,10 @@ protected:
 
 TEST_P(ParticlesRun, TheEffectsShowAroundTheFlyingCamera)
 {
-    RunWorld(900, {360, 600});
+    RunWorld(905, {366, 606});
     // Halfway down the floor, the vent puffing; later, the camera past the floor.
-    const RunPicture middle = Check(360, "particles_middle.png");
-    const RunPicture late = Check(600, "particles_late.png");
+    const RunPicture middle = Check(366, "particles_middle.png");
+    const RunPicture late = Check(606, "particles_late.png");
 
     // The camera flies along x 0 looking down the middle: the warm glow at
     // x -150 and the cool one at x 150, both 150 high and 400 deep, stand

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr int kFrames = 2560;
+constexpr int kFrames = 3201;   // retraces, as the pad script counts them
 
 struct SPixelCheck {
     const char* what;
-    int frame;   // a dumped frame shows the pads' retrace about 325 frames later
+    int frame;   // the retrace, as the pad script counts it
     int x0, y0, x1, y1;   // the box searched
     bool (*colour)(const uint8_t*);
     int atLeast, atMost;
@@ -63,8 +63,8 @@ TEST(PauseRun, StartOpensTheDeviceOverZarvosPitItsPagesReturnAndStartClosesIt)
                                       " --dump-frames " + folder.string() + " --card-slot 0:" + card.string() +
                                       " --pads " + PAUSE_PAD_SCRIPT +
                                       // the frames looked at below, the only ones drawn
-                                      DrawOnly({1200, 1245, 1270, 1310, 1360, 1400, 1520, 1600, 1720, 1800, 1960, 2020,
-                                                2090, 2150, 2200}));
+                                      DrawOnly({1527, 1572, 1597, 1637, 1687, 1727, 1847, 1927, 2047, 2127, 2287, 2347,
+                                                2417, 2477, 2527}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
@@ -85,35 +85,35 @@ TEST(PauseRun, StartOpensTheDeviceOverZarvosPitItsPagesReturnAndStartClosesIt)
     // the top of its fourth): above them the level's bolt crosses the box's
     // top right corner, below them a white pick-up lies on the floor.
     const SPixelCheck checks[] = {
-        {"in play: no title", 1200, 150, 35, 240, 62, White, 0, 0},
-        {"in play: no device", 1200, 150, 360, 360, 440, Olive, 0, 0},
-        {"the device turning as it opens", 1245, 150, 360, 360, 440, Olive, 5000, 100000},
-        {"no menu while it opens", 1245, 170, 174, 290, 232, White, 0, 100},
-        {"the title \"Paused\"", 1270, 150, 35, 240, 62, White, 100, 100000},
-        {"the menu's four items", 1270, 170, 140, 290, 250, White, 800, 100000},
-        {"the items page's empty-ring message", 1310, 155, 282, 345, 304, White, 300, 100000},
-        {"no menu on the items page", 1310, 170, 174, 290, 232, White, 0, 100},
-        {"the menu again after \"Circle\"", 1360, 170, 140, 290, 250, White, 800, 100000},
-        {"no message after \"Circle\"", 1360, 155, 282, 345, 304, White, 0, 20},
-        {"the options hub's items", 1520, 130, 160, 235, 262, Grey, 600, 100000},
-        {"the options hub's \"Sound\" undimmed", 1520, 130, 185, 235, 206, White, 150, 100000},
-        {"the options hub's \"Controller\" undimmed", 1520, 130, 213, 235, 234, White, 150, 100000},
-        {"the options hub's \"Save game\" undimmed", 1520, 130, 241, 235, 262, White, 150, 100000},
+        {"in play: no title", 1527, 150, 35, 240, 62, White, 0, 0},
+        {"in play: no device", 1527, 150, 360, 360, 440, Olive, 0, 0},
+        {"the device turning as it opens", 1572, 150, 360, 360, 440, Olive, 5000, 100000},
+        {"no menu while it opens", 1572, 170, 174, 290, 232, White, 0, 100},
+        {"the title \"Paused\"", 1597, 150, 35, 240, 62, White, 100, 100000},
+        {"the menu's four items", 1597, 170, 140, 290, 250, White, 800, 100000},
+        {"the items page's empty-ring message", 1637, 155, 282, 345, 304, White, 300, 100000},
+        {"no menu on the items page", 1637, 170, 174, 290, 232, White, 0, 100},
+        {"the menu again after \"Circle\"", 1687, 170, 140, 290, 250, White, 800, 100000},
+        {"no message after \"Circle\"", 1687, 155, 282, 345, 304, White, 0, 20},
+        {"the options hub's items", 1847, 130, 160, 235, 262, Grey, 600, 100000},
+        {"the options hub's \"Sound\" undimmed", 1847, 130, 185, 235, 206, White, 150, 100000},
+        {"the options hub's \"Controller\" undimmed", 1847, 130, 213, 235, 234, White, 150, 100000},
+        {"the options hub's \"Save game\" undimmed", 1847, 130, 241, 235, 262, White, 150, 100000},
         // right of the options' own white items, where "Quit game" ran on to 260
-        {"no pause menu under the options", 1520, 236, 174, 290, 232, White, 0, 100},
-        {"the menu again after the options", 1600, 170, 140, 290, 250, White, 800, 100000},
-        {"no hint labels of the options left", 1600, 0, 395, 512, 448, White, 0, 0},
-        {"the high-score table's rows", 1720, 90, 75, 330, 365, White, 3000, 100000},
-        {"the menu again after the table", 1800, 170, 140, 290, 250, White, 800, 100000},
-        {"the quit question", 1960, 130, 168, 250, 190, White, 200, 100000},
-        {"its \"No\"", 1960, 218, 243, 252, 263, Grey, 60, 100000},
-        {"its \"Yes\" beside \"No\"", 1960, 270, 240, 330, 266, LightBlue, 60, 100000},
-        {"the menu again after \"No\"", 2020, 170, 140, 290, 250, White, 800, 100000},
-        {"no question after \"No\"", 2020, 130, 168, 250, 190, White, 0, 0},
-        {"closing: no menu", 2090, 170, 174, 290, 232, White, 0, 100},
-        {"closed: no title", 2200, 150, 35, 240, 62, White, 0, 0},
-        {"closed: no device", 2200, 150, 360, 360, 440, Olive, 0, 50},
-        {"closed: no hint labels", 2200, 0, 395, 512, 448, White, 0, 0},
+        {"no pause menu under the options", 1847, 236, 174, 290, 232, White, 0, 100},
+        {"the menu again after the options", 1927, 170, 140, 290, 250, White, 800, 100000},
+        {"no hint labels of the options left", 1927, 0, 395, 512, 448, White, 0, 0},
+        {"the high-score table's rows", 2047, 90, 75, 330, 365, White, 3000, 100000},
+        {"the menu again after the table", 2127, 170, 140, 290, 250, White, 800, 100000},
+        {"the quit question", 2287, 130, 168, 250, 190, White, 200, 100000},
+        {"its \"No\"", 2287, 218, 243, 252, 263, Grey, 60, 100000},
+        {"its \"Yes\" beside \"No\"", 2287, 270, 240, 330, 266, LightBlue, 60, 100000},
+        {"the menu again after \"No\"", 2347, 170, 140, 290, 250, White, 800, 100000},
+        {"no question after \"No\"", 2347, 130, 168, 250, 190, White, 0, 0},
+        {"closing: no menu", 2417, 170, 174, 290, 232, White, 0, 100},
+        {"closed: no title", 2527, 150, 35, 240, 62, White, 0, 0},
+        {"closed: no device", 2527, 150, 360, 360, 440, Olive, 0, 50},
+        {"closed: no hint labels", 2527, 0, 395, 512, 448, White, 0, 0},
     };
     for (const SPixelCheck& c : checks) {
         const int found = DumpedPixels(ReadDumpedFrame(folder, c.frame), c.x0, c.y0, c.x1, c.y1, c.colour);
@@ -123,11 +123,11 @@ TEST(PauseRun, StartOpensTheDeviceOverZarvosPitItsPagesReturnAndStartClosesIt)
     // While the device is open the level stands still, from the items page
     // to the table; once it has closed the hero walks west and his camera
     // swings after him.
-    EXPECT_EQ(LevelChanged(ReadDumpedFrame(folder, 1400), ReadDumpedFrame(folder, 1800)), 0) << "paused";
-    EXPECT_GT(LevelChanged(ReadDumpedFrame(folder, 2150), ReadDumpedFrame(folder, 2200)), 20000) << "play goes on";
+    EXPECT_EQ(LevelChanged(ReadDumpedFrame(folder, 1727), ReadDumpedFrame(folder, 2127)), 0) << "paused";
+    EXPECT_GT(LevelChanged(ReadDumpedFrame(folder, 2477), ReadDumpedFrame(folder, 2527)), 20000) << "play goes on";
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "pause";
-    ExpectStoredPicture(ReadDumpedFrame(folder, 1270), stored / "run_menu.png");
-    ExpectStoredPicture(ReadDumpedFrame(folder, 1960), stored / "run_quit.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 1597), stored / "run_menu.png");
+    ExpectStoredPicture(ReadDumpedFrame(folder, 2287), stored / "run_quit.png");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
 }

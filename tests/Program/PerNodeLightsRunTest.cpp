@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kFrame = 1955;   // the hero on the step beside the near left pillar, the crates beyond him
+constexpr int kFrame = 2282;   // the hero on the step beside the near left pillar, the crates beyond him
 
 // The near left pillar's face turned from the sun: under the level's rig the ambient alone lights it (61, 52, 57);
 // the rig filled for the camera, the lamp over the Pit (160, 170, 255) among its lights, lights it past 140 in

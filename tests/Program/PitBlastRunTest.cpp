@@ -1,6 +1,6 @@
 // Zarvos Pit's blast as the program plays it. Once the last crate lies on
 // the floor the blast goes off over the middle of the floor: on the demo's
-// road it shows at the right edge of the screen (frames 1931 to 1975) as a
+// road it shows at the right edge of the screen (frames 2258 to 2302) as a
 // fireball that brightens a corner, not as a glare over the picture. When the
 // hero walks off the floor before it (tests/data/pit/fall.pads), the level
 // fades up again with him at its start, the crates fall again and the blast
@@ -63,15 +63,15 @@ protected:
 };
 
 // On the road the blast brightens its corner of the screen (before it,
-// frame 1930, hardly a pixel passes 235), and in none of its frames do 2 %
+// frame 2257, hardly a pixel passes 235), and in none of its frames do 2 %
 // of the pixels pass 235.
 TEST_F(PitBlastRun, OnTheDemoRoadTheBlastBrightensItsCornerWithoutAGlare)
 {
-    Run(1976, DEMO_ROAD_PAD_SCRIPT, {FrameRange(1930, 1975)});
-    const int before = GlareShare(ReadDumpedFrame(folder, 1930));
+    Run(2303, DEMO_ROAD_PAD_SCRIPT, {FrameRange(2257, 2302)});
+    const int before = GlareShare(ReadDumpedFrame(folder, 2257));
     EXPECT_LT(before, 10);
     int brightest = 0;
-    for (int frame = 1931; frame <= 1975; frame++) {
+    for (int frame = 2258; frame <= 2302; frame++) {
         SCOPED_TRACE(frame);
         const int share = GlareShare(ReadDumpedFrame(folder, frame));
         EXPECT_LT(share, 200);
@@ -80,27 +80,27 @@ TEST_F(PitBlastRun, OnTheDemoRoadTheBlastBrightensItsCornerWithoutAGlare)
     EXPECT_GT(brightest, before + 20) << "the blast shows";
 }
 
-// Walking off the floor: the loading screen's black (frames 1871 to 1902)
+// Walking off the floor: the loading screen's black (frames 2198 to 2229)
 // between the fall and the level's fade-up. The fade-up brings the level up
-// smoothly, and from its end (frame 1950) on no frame's mean lies more than
+// smoothly, and from its end (frame 2277) on no frame's mean lies more than
 // a few levels from its neighbour's while the blast goes off and ends (the
 // hero, hurt by the fall, blinks: drawn every other frame, which moves the
 // mean by about 1.5). The level shows as it does once the blast is long
-// over: each mean within 16 of frame 1990's (the camera's swing behind him
+// over: each mean within 16 of frame 2317's (the camera's swing behind him
 // takes it from about 73 down to 60), where the blast's haze lifted it to
 // about 100.
 TEST_F(PitBlastRun, AfterARespawnTheBlastLaysNoHazeOverTheLevel)
 {
-    Run(1991, std::string(GULPO_TEST_DATA_DIR) + "/pit/fall.pads", {FrameRange(1880), FrameRange(1945, 1990)});
-    EXPECT_LT(MeanLevel(ReadDumpedFrame(folder, 1880)), 3.0) << "the loading screen after the fall";
-    const double settled = MeanLevel(ReadDumpedFrame(folder, 1990));
+    Run(2318, std::string(GULPO_TEST_DATA_DIR) + "/pit/fall.pads", {FrameRange(2207), FrameRange(2272, 2317)});
+    EXPECT_LT(MeanLevel(ReadDumpedFrame(folder, 2207)), 3.0) << "the loading screen after the fall";
+    const double settled = MeanLevel(ReadDumpedFrame(folder, 2317));
     EXPECT_GT(settled, 40.0) << "the level back";
-    double previous = MeanLevel(ReadDumpedFrame(folder, 1945));
-    for (int frame = 1946; frame <= 1990; frame++) {
+    double previous = MeanLevel(ReadDumpedFrame(folder, 2272));
+    for (int frame = 2273; frame <= 2317; frame++) {
         SCOPED_TRACE(frame);
         const double mean = MeanLevel(ReadDumpedFrame(folder, frame));
         EXPECT_NEAR(mean, previous, 6.0);
-        if (frame >= 1950) {
+        if (frame >= 2277) {
             EXPECT_NEAR(mean, settled, 16.0);
         }
         previous = mean;
@@ -118,9 +118,9 @@ TEST_F(PitBlastRun, TheHealthPanelShowsEachHurtAndTheLifeLostWithTheLast)
 {
     const struct {
         int frame, fullChunks, dimChunks, lives;
-    } shots[] = {{1990, 2, 1, 3}, {3250, 0, 3, 3}, {4250, 3, 0, 2}};
-    Run(4251, std::string(GULPO_TEST_DATA_DIR) + "/pit/fall.pads",
-        {FrameRange(1990), FrameRange(3250), FrameRange(4250)});
+    } shots[] = {{2317, 2, 1, 3}, {3577, 0, 3, 3}, {4577, 3, 0, 2}};
+    Run(4578, std::string(GULPO_TEST_DATA_DIR) + "/pit/fall.pads",
+        {FrameRange(2317), FrameRange(3577), FrameRange(4577)});
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.frame);
         const SHealthPanel panel = ReadHealthPanel(ReadDumpedFrame(folder, shot.frame));

@@ -1,5 +1,5 @@
 // The playground on the engine's disc, played by its pad script
-// (data/playground.pads): 700 frames dumped headless, lights managed per
+// (data/playground.pads): 705 retraces dumped headless, lights managed per
 // node ("managelights=2": a prop's rig holds the lights its shadow pass
 // draws once each). The follow camera keeps the hero in the middle of the
 // view as he walks, runs and turns, at about the size he stands at first;
@@ -56,9 +56,9 @@ TEST(PlaygroundRun, TheFollowCameraKeepsTheWalkingHeroInTheMiddleOfTheViewBeside
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-playground-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    const ProgramRun run = RunProgram("--frames 700 --disc " + std::string(ENGINE_DISC_PATH) + " --hostdir " +
+    const ProgramRun run = RunProgram("--frames 705 --disc " + std::string(ENGINE_DISC_PATH) + " --hostdir " +
                                       folder.string() + " --dump-frames " + folder.string() + " --pads " +
-                                      PLAYGROUND_PAD_SCRIPT + DrawOnly({200, 470, 590}) +
+                                      PLAYGROUND_PAD_SCRIPT + DrawOnly({206, 476, 596}) +
                                       " managelights=2 world=levels/demo/playground");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
@@ -67,9 +67,9 @@ TEST(PlaygroundRun, TheFollowCameraKeepsTheWalkingHeroInTheMiddleOfTheViewBeside
 
     // 200: at rest, facing the camera; 470: walked and running away up the
     // picture; 590: running to the right after the stick's turn.
-    const std::vector<uint8_t> rest = ReadDumpedFrame(folder, 200);
-    const std::vector<uint8_t> away = ReadDumpedFrame(folder, 470);
-    const std::vector<uint8_t> right = ReadDumpedFrame(folder, 590);
+    const std::vector<uint8_t> rest = ReadDumpedFrame(folder, 206);
+    const std::vector<uint8_t> away = ReadDumpedFrame(folder, 476);
+    const std::vector<uint8_t> right = ReadDumpedFrame(folder, 596);
     const std::filesystem::path stored = std::filesystem::path(GULPO_TEST_DATA_DIR) / "demo";
     ExpectStoredPicture(rest, stored / "playground_rest.png");
     ExpectStoredPicture(away, stored / "playground_away.png");

@@ -27,7 +27,9 @@ TEST(Program, RunsFramesHeadlessAndEndsCleanly)
     EXPECT_NE(run.output.find("Resource list is clean"), std::string::npos) << run.output;
 }
 
-TEST(Program, DumpsEveryShownFrameAsAPicture)
+// Each retrace's picture is a file named by the retrace, from the first
+// frame shown (at retrace 6) to the run's last retrace.
+TEST(Program, DumpsThePictureOfEveryRetraceFromTheFirstFrame)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-frames-" + std::to_string(getpid()));
@@ -35,10 +37,16 @@ TEST(Program, DumpsEveryShownFrameAsAPicture)
     std::filesystem::create_directories(folder);
     const ProgramRun run = RunProgram("--frames 60 --dump-frames " + folder.string());
     EXPECT_EQ(run.status, 0) << run.output;
-    int pictures = 0;
+    std::vector<std::string> names, expected;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        pictures += entry.path().extension() == ".png";
-    EXPECT_EQ(pictures, 60);
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (int retrace = 6; retrace <= 60; retrace++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05d.png", retrace);
+        expected.push_back(name);
+    }
+    EXPECT_EQ(names, expected);
     std::filesystem::remove_all(folder);
 }
 
@@ -51,14 +59,14 @@ TEST(Program, DrawsAndDumpsOnlyTheFramesNamed)
     std::filesystem::remove_all(folder);
     const std::string run = std::string("--frames 400 --disc ") + DEMO_DISC_PATH + " --dump-frames ";
     ASSERT_EQ(RunProgram(run + (folder / "all").string()).status, 0);
-    const ProgramRun named = RunProgram(run + (folder / "named").string() + " --draw-frames 150,300-301");
+    const ProgramRun named = RunProgram(run + (folder / "named").string() + " --draw-frames 156,306-307");
     EXPECT_EQ(named.status, 0) << named.output;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "named"))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"frame_00150.png", "frame_00300.png", "frame_00301.png"}));
-    for (int frame : {150, 300, 301}) {
+    EXPECT_EQ(names, (std::vector<std::string>{"frame_00156.png", "frame_00306.png", "frame_00307.png"}));
+    for (int frame : {156, 306, 307}) {
         SCOPED_TRACE(frame);
         const std::vector<uint8_t> all = ReadDumpedFrame(folder / "all", frame);
         EXPECT_GT(std::count_if(all.begin(), all.end(), [](uint8_t c) { return c > 40 && c < 255; }), 10000)
@@ -82,9 +90,10 @@ TEST(Program, WritesEveryDumpedFrameWhenEndedEarly)
         pictures += entry.path().extension() == ".png";
     EXPECT_GE(pictures, 30);
     EXPECT_LT(pictures, 600);
-    // A whole PNG file ends with its IEND chunk; frames are numbered from 0.
+    // A whole PNG file ends with its IEND chunk; the pictures are those of
+    // the retraces from the first frame's (6) on.
     const std::string end("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
-    for (int frame = 0; frame < pictures; ++frame) {
+    for (int frame = 6; frame < 6 + pictures; ++frame) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", frame);
         std::ifstream file(folder / name, std::ios::binary);
@@ -134,7 +143,7 @@ TEST(Program, DisplaySizesBelowTheSmallestOpenTheSmallestDisplay)
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("gulpovia-smallest-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    const ProgramRun run = RunProgram("--frames 3 --dump-frames " + folder.string() + " xres=0 yres=-5");
+    const ProgramRun run = RunProgram("--frames 8 --dump-frames " + folder.string() + " xres=0 yres=-5");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("CFSystem: Unsupported X-res (0), defaulting to min: 16\n"), std::string::npos)
         << run.output;
@@ -145,7 +154,7 @@ TEST(Program, DisplaySizesBelowTheSmallestOpenTheSmallestDisplay)
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    EXPECT_TRUE(plReadPNG((folder / "frame_00002.png").c_str(), &width, &height, &rgba));
+    EXPECT_TRUE(plReadPNG((folder / "frame_00008.png").c_str(), &width, &height, &rgba));
     EXPECT_EQ(width, 16);
     EXPECT_EQ(height, 2);
     std::filesystem::remove_all(folder);
@@ -319,8 +328,8 @@ TEST(Program, ADriveErrorShowsItsScreenUntilTheDriveRecovers)
         std::string options;
         bool inMovies;
     } cases[] = {
-        {"", "--frames 470 --drive-error 4:440:500 --reset-button 640:646 --pads " + pads.string(), true},
-        {" lang=f", "--frames 300 --drive-error 4:60:120", false},
+        {"", "--frames 900 --drive-error 4:440:500 --reset-button 640:646 --pads " + pads.string(), true},
+        {" lang=f", "--frames 305 --drive-error 4:60:120", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options + c.language);
@@ -331,12 +340,14 @@ TEST(Program, ADriveErrorShowsItsScreenUntilTheDriveRecovers)
                                           folder.string() + c.language);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output.find("Memory leaks detected"), std::string::npos) << run.output;
+        // The pictures of the retraces from the first frame's (6) on, as
+        // cards[retrace - 6].
         int pictures = 0, withText = 0, textFrom = -1, textTo = -1;
         std::vector<ESplashCard> cards;
-        for (char name[32]; std::snprintf(name, sizeof name, "frame_%05d.png", pictures),
+        for (char name[32]; std::snprintf(name, sizeof name, "frame_%05d.png", 6 + pictures),
                             std::filesystem::exists(folder / name);
              ++pictures) {
-            const std::vector<uint8_t> rgba = ReadDumpedFrame(folder, pictures);
+            const std::vector<uint8_t> rgba = ReadDumpedFrame(folder, 6 + pictures);
             if (YellowPixels(rgba) > 150) {
                 ++withText;
                 textFrom = textFrom < 0 ? pictures : textFrom;
@@ -349,8 +360,10 @@ TEST(Program, ADriveErrorShowsItsScreenUntilTheDriveRecovers)
         EXPECT_LE(withText, 61);
         if (!c.inMovies) {
             EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
-            EXPECT_GE(pictures, 300 + 55);
-            EXPECT_LE(pictures, 300 + 64);
+            // The retraces from 6 to the run's 305th, the last frame's wait
+            // for the drive perhaps a few past it.
+            EXPECT_GE(pictures, 300);
+            EXPECT_LE(pictures, 304);
             std::filesystem::remove_all(folder);
             continue;
         }
@@ -359,20 +372,22 @@ TEST(Program, ADriveErrorShowsItsScreenUntilTheDriveRecovers)
         EXPECT_NE(zarvo, std::string::npos) << run.output;
         EXPECT_NE(run.output.find("Console reset", zarvo), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("PlayVideo Media\\Zarvo: result"), std::string::npos) << run.output;
-        // Vexlo's 61 pictures as without the error (its 60 frames, the
-        // last shown till the player has ended), some before the error's
-        // and the rest after; then Zarvo's up to the reset.
+        // Vexlo's 61 pictures as without the error, each shown for two
+        // retraces (the last till the player has ended), some before the
+        // error's and the rest after; then Zarvo's up to the reset at 646,
+        // from about retrace 600.
         const auto count = [&](ESplashCard card, int from, int to) {
             return std::count(cards.begin() + from, cards.begin() + to, card);
         };
         const int end = int(cards.size());
         ASSERT_GT(textFrom, 0);
-        EXPECT_GE(count(VEXLO_CARD, 0, textFrom), 15);
-        EXPECT_LE(count(VEXLO_CARD, 0, textFrom), 18);
-        EXPECT_EQ(count(VEXLO_CARD, 0, end), 61);
+        EXPECT_GE(count(VEXLO_CARD, 0, textFrom), 30);
+        EXPECT_LE(count(VEXLO_CARD, 0, textFrom), 36);
+        EXPECT_GE(count(VEXLO_CARD, 0, end), 120);
+        EXPECT_LE(count(VEXLO_CARD, 0, end), 121);
         EXPECT_EQ(count(ZARVO_CARD, 0, textTo), 0);
-        EXPECT_GE(count(ZARVO_CARD, 0, end), 20);
-        EXPECT_LE(count(ZARVO_CARD, 0, end), 26);
+        EXPECT_GE(count(ZARVO_CARD, 0, end), 40);
+        EXPECT_LE(count(ZARVO_CARD, 0, end), 52);
         EXPECT_EQ(cards.back(), ZARVO_CARD) << "the last picture";
         std::filesystem::remove_all(folder);
     }

@@ -54,9 +54,9 @@ TEST_F(RecordedFrames, DrawAgainToTheFrameByEveryWayOfWorkingOutTheColour)
     std::filesystem::create_directories(folder);
     const std::string splash = (folder / "splash.rec").string(), level = (folder / "level.rec").string();
     // The soak's pad script answers the boot's card prompt, as a player does.
-    const ProgramRun run = RunProgram("--frames 1101 --disc " + std::string(DEMO_DISC_PATH) + " --pads " + DEMO_PAD_SCRIPT +
-                                      " --record-draws 280:" + splash + " --record-draws 1100:" + level +
-                                      DrawOnly({280, 1100}) + " mode=CMode_Frontend soak");
+    const ProgramRun run = RunProgram("--frames 1241 --disc " + std::string(DEMO_DISC_PATH) + " --pads " + DEMO_PAD_SCRIPT +
+                                      " --record-draws 286:" + splash + " --record-draws 1240:" + level +
+                                      DrawOnly({286, 1240}) + " mode=CMode_Frontend soak");
     ASSERT_EQ(run.status, 0) << run.output;
     // At least the two legal pages; the level's many.
     for (const auto& [path, draws] : {std::pair{splash, size_t(2)}, std::pair{level, size_t(5)}}) {

@@ -1,5 +1,5 @@
 // The hero's jump out of the rev roll and his three slams on the demo's road,
-// as the program plays them (frames 2540 to 2700). His face parts draw with
+// as the program plays them (frames 2867 to 3027). His face parts draw with
 // a rig of their own and, once drawn, put the level's light back; while he
 // is high in the air they are the last thing drawn, and the floor drawn after
 // them must keep the level's light. The third slam spreads the stomp ring
@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kFirst = 2540;   // on the ground, before the jump out of the roll
-constexpr int kLast = 2700;    // back on the ground after the third slam
-constexpr int kThirdSlam = 2651;
+constexpr int kFirst = 2867;   // on the ground, before the jump out of the roll
+constexpr int kLast = 3027;    // back on the ground after the third slam
+constexpr int kThirdSlam = 2978;
 
 // The floor's sand (150, 130, 110) lit or shaded, and the crates' brown: red over green and blue.
 bool SandOrBrown(int r, int g, int b) { return r > g + 4 && r > b + 4; }
@@ -88,7 +88,7 @@ TEST_F(SlamsRun, TheFloorKeepsTheLevelsLightWhileHeJumpsAndSlams)
 // The ring's additive white band saturates the floor (151, 130, 109) and the
 // yard (121, 142, 101) it spreads over. Before the third slam hardly a pixel
 // below row 250 is that white (the hero's highlights, a few hundred); as it
-// spreads (frames 2651 to 2657, the band's scroll dimming it at 2654) it
+// spreads (frames 2978 to 2984, the band's scroll dimming it at 2981) it
 // covers thousands, a third of the rows' pixels at its widest in view.
 TEST_F(SlamsRun, OnlyTheThirdSlamSpreadsTheStompRing)
 {

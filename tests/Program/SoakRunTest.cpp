@@ -1,7 +1,7 @@
 // The soak run as it is started by hand with the demo's pad script: the
 // boot's splash, then its card check (no card in the slots), whose prompt
 // the pad answers; only then the level list, which takes the soak row 1 at
-// once, 2,211 frames dumped. The frames show the splash's legal pages alone,
+// once, 2,480 retraces dumped. The frames show the splash's legal pages alone,
 // the prompt alone, the loading screen (black, with the yellow muncher on the middle row), then the
 // first level fading up from black under the hero's hint camera, its crates
 // falling, the ground marker turning beside his path, the panel by the
@@ -33,10 +33,10 @@
 
 namespace {
 
-constexpr int kFrames = 2211;
-// The frames shown: the game's, and the 130 pictures of the splash's two
-// movies, which play within one of its frames.
-constexpr int kShown = kFrames + 130;
+// The run's retraces; each is dumped from the boot's first picture on, the
+// splash's movies' pictures held for two retraces each.
+constexpr int kFrames = 2480;
+constexpr int kFirstPicture = 6;
 
 struct SPicture {
     int width = 0, height = 0;
@@ -191,31 +191,31 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // matter for the log.
     EXPECT_EQ(run.output.find("No trigger planes"), std::string::npos) << run.output;
 
-    std::vector<SPicture> frames(kShown);
-    for (int i = 0; i < kShown; i++) {
+    std::vector<SPicture> frames(kFrames + 1);
+    for (int i = kFirstPicture; i <= kFrames; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", i);
         ASSERT_TRUE(plReadPNG((folder / name).c_str(), &frames[i].width, &frames[i].height, &frames[i].rgba)) << name;
     }
     std::filesystem::remove_all(folder);
-    const int height = frames[0].height;
+    const int height = frames[kFirstPicture].height;
 
     // The splash's first two legal pages, 600 by 150 overlay units from (-300,
     // 150) and (-300, -10) on 512 by 448 pixels (y' = 224 - 0.9333 y): rows
     // 84 to 224 and 233 to 373 hold their text, nothing is lit above or below.
-    EXPECT_GT(frames[280].Count(84, 224, Lit), 1000);
-    EXPECT_GT(frames[280].Count(233, 373, Lit), 1000);
+    EXPECT_GT(frames[286].Count(84, 224, Lit), 1000);
+    EXPECT_GT(frames[286].Count(233, 373, Lit), 1000);
     // The level list waits for the boot: none of it over the pages.
-    const int width = frames[0].width;
-    EXPECT_EQ(frames[280].Count(0, height, Green), 0) << "the list's headings";
-    EXPECT_EQ(frames[280].Count(0, 84, Lit) + frames[280].Count(376, height, Lit), 0);
-    EXPECT_EQ(frames[280].Count(0, height, Sand), 0) << "no level yet";
+    const int width = frames[kFirstPicture].width;
+    EXPECT_EQ(frames[286].Count(0, height, Green), 0) << "the list's headings";
+    EXPECT_EQ(frames[286].Count(0, 84, Lit) + frames[286].Count(376, height, Lit), 0);
+    EXPECT_EQ(frames[286].Count(0, height, Sand), 0) << "no level yet";
     // The card prompt, after the splash, alone on black before the pad
     // answers it: its line "No memory card in Slot A." across rows 184 to
     // 210, "Memory card check" above it, "Retry" and "Cancel" below (boxes
     // read from the picture); no list, no loading screen and no level.
     const int prompt[4][4] = {{76, 294, 184, 210}, {90, 256, 26, 52}, {190, 242, 316, 340}, {370, 434, 278, 302}};
-    const SPicture& asking = frames[555];
+    const SPicture& asking = frames[695];
     int promptLit = 0;
     for (const auto& box : prompt) {
         const int lit = asking.CountIn(box[0], box[1], box[2], box[3], Lit);
@@ -225,7 +225,7 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_EQ(asking.Count(0, height, Lit), promptLit) << "the prompt alone";
     // The loading screen: nothing lit but the middle row of dots and the muncher.
     int loading = -1;
-    for (int i = 300; i < kShown && loading < 0; i++) {
+    for (int i = 306; i <= kFrames && loading < 0; i++) {
         const SPicture& f = frames[i];
         if (f.Count(height / 2 - 20, height / 2 + 20, Yellow) > 300 && f.Count(0, height / 2 - 40, Lit) == 0)
             loading = i;
@@ -233,23 +233,23 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     ASSERT_GE(loading, 0) << "no frame of the loading screen";
     // Then black, and the level fades up over a second to its sand floor.
     int black = -1;
-    for (int i = loading; i < kShown && black < 0; i++)
+    for (int i = loading; i <= kFrames && black < 0; i++)
         if (frames[i].Count(0, height, Lit) == 0)
             black = i;
     ASSERT_GE(black, 0);
     int shown = -1;
-    for (int i = black; i < kShown && shown < 0; i++)
+    for (int i = black; i <= kFrames && shown < 0; i++)
         if (frames[i].Count(0, height, Lit) > 0)
             shown = i;
     ASSERT_GE(shown, 0) << "the level never showed";
-    ASSERT_LT(shown + 90, kShown);
+    ASSERT_LE(shown + 90, kFrames);
     EXPECT_LT(frames[shown + 15].Brightness(), frames[shown + 45].Brightness()) << "fading up";
-    EXPECT_GT(frames[kShown - 1].Count(0, height, Sand), 20000) << "the first level's floor";
+    EXPECT_GT(frames[kFrames].Count(0, height, Sand), 20000) << "the first level's floor";
     // The crates have settled, three of them environment-mapped with the sky.
-    EXPECT_GT(frames[kShown - 1].Count(0, height, Sky), 200) << "the environment-mapped crates";
+    EXPECT_GT(frames[kFrames].Count(0, height, Sky), 200) << "the environment-mapped crates";
     EXPECT_EQ(frames[shown].Count(0, height, Sky), 0) << "the crates are not yet in view as the level shows";
     // None of the prompt's texts over the level as it plays.
-    for (const int i : {shown + 90, kShown - 1})
+    for (const int i : {shown + 90, kFrames})
         for (const auto& box : prompt)
             EXPECT_EQ(frames[i].CountIn(box[0], box[1], box[2], box[3], White), 0) << "the prompt over frame " << i;
     // The marker popped up with the sixth crate, on the floor to the right of the hero's path, above his head.
@@ -281,8 +281,8 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     EXPECT_GT(bolt.second, 415);
     // Once the last crate rests the beacon plays, fades and is gone from the top third where it stood (the
     // hero's open mouth, lower down, has a few pixels of the lamp's colours).
-    EXPECT_EQ(frames[kShown - 1].Count(0, height / 3, Lamp), 0) << "the beacon is gone";
-    ExpectStored(frames[kShown - 1], "zarvos_back_on_the_floor.png");
+    EXPECT_EQ(frames[kFrames].Count(0, height / 3, Lamp), 0) << "the beacon is gone";
+    ExpectStored(frames[kFrames], "zarvos_back_on_the_floor.png");
     // The yellow hero in the lower half of the last frame, on the floor near
     // his camera past the coins he ran through, the settled crates beyond him
     // and the block in the near corner; with the laser grunt awake his camera
@@ -290,7 +290,7 @@ TEST(SoakRun, LoadsTheFirstLevelBehindTheLoadingScreenAndFadesItUp)
     // His lower half takes the map's bottom rows, blue 60, and stays yellow;
     // his upper half takes its top rows; nothing else in the level looks so
     // but the hot middles of a few far dots by the Tunnel's mouth.
-    const SPicture& last = frames[kShown - 1];
+    const SPicture& last = frames[kFrames];
     EXPECT_GT(last.Count(height / 2, height, Yellow), 60) << "the hero";
     EXPECT_GT(last.Count(height / 2, height, Mapped), 150) << "the hero's environment map";
     EXPECT_LT(last.Count(0, height / 2, Mapped), 10);

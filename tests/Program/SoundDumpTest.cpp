@@ -29,11 +29,11 @@ constexpr int kSamplesPerRetrace = kRate / 60;  // 800
 TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
 {
     // The player's way to the main menu, on an empty card, once the splash
-    // and its two logo movies with their jingles have closed (about frame
-    // 676): "Circle" at frame 708 declines the boot's options load ("No
-    // options on the card") and the title page's theme fades in from frame
+    // and its two logo movies with their jingles have closed (about retrace
+    // 676): "Circle" at retrace 708 declines the boot's options load ("No
+    // options on the card") and the title page's theme fades in from retrace
     // 735; "Start" at 763 leaves the title page, "Cross" at 803 answers "No"
-    // to loading saved progress, and the main menu shows well before frame
+    // to loading saved progress, and the main menu shows well before retrace
     // 848. Then the stick moves its focus down,
     // down again, then up: three moves, each with the menu's move sound.
     // Named for this process: other test programs may run the same test at once.
@@ -57,7 +57,7 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
         std::ofstream(pads) << runs[i].pads;
         std::filesystem::remove_all(card);
         std::filesystem::create_directories(card);
-        const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames 714 --pads " + pads + " --card-slot 0:" +
+        const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames 983 --pads " + pads + " --card-slot 0:" +
                                           card.string() + " --dump-sound " + sound + DrawOnly({}));
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("nARAM Heap is clean"), std::string::npos) << run.output;
@@ -74,8 +74,8 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
     const uint32_t bytes = a[40] | a[41] << 8 | a[42] << 16 | uint32_t(a[43]) << 24;
     EXPECT_EQ(bytes, a.size() - 44);
     EXPECT_EQ(bytes % (kAudioFrame * 4), 0u) << "whole frames of 5 ms";
-    // 714 frames of 1/60 s, less start-up.
-    EXPECT_GE(bytes / 4, 714u * kSamplesPerRetrace - kRate / 10);
+    // 983 retraces of 1/60 s, in whole audio frames.
+    EXPECT_EQ(bytes / 4, 983u * kSamplesPerRetrace / kAudioFrame * kAudioFrame);
     // The same bytes up to the press of "Cross" for the "No".
     const size_t before = 44 + size_t(answered) * kSamplesPerRetrace * 4;
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(before), wav[1].begin())) << "byte for byte";
@@ -159,13 +159,12 @@ TEST(SoundDump, TheMenuMovesAndSelectionsSoundAtTheirFramesOverTheTheme)
 // The sound file holds the run up to the end of its last frame and no more:
 // the waits of the shutdown (streams and transfers ended, packages freed,
 // six retraces' worth) do not reach it. It begins at sound start-up, so that
-// retrace R lies R x 800 samples in: a run of N frames ends at retrace N + 5
-// (four retraces of start-up before the first frame, which waits one more
-// besides its own), and the file holds the whole 5 ms audio frames before it.
+// retrace R lies R x 800 samples in: a run of N retraces ends at retrace N,
+// and the file holds the whole 5 ms audio frames before it.
 TEST(SoundDump, TheFileHoldsTheFramesRunAndNotTheShutdown)
 {
     const std::string tag = std::to_string(getpid());
-    for (const int frames : {30, 31, 90}) {
+    for (const int frames : {35, 36, 95}) {
         SCOPED_TRACE(frames);
         const std::string sound = testing::TempDir() + "soundlength_" + tag + ".wav";
         const ProgramRun run = RunProgram(std::string("--disc ") + DEMO_DISC_PATH + " --frames " +
@@ -176,7 +175,7 @@ TEST(SoundDump, TheFileHoldsTheFramesRunAndNotTheShutdown)
         ASSERT_GT(wav.size(), 44u);
         const uint32_t bytes = wav[40] | wav[41] << 8 | wav[42] << 16 | uint32_t(wav[43]) << 24;
         EXPECT_EQ(bytes, wav.size() - 44);
-        EXPECT_EQ(bytes / 4, uint32_t((frames + 5) * kSamplesPerRetrace / kAudioFrame * kAudioFrame));
+        EXPECT_EQ(bytes / 4, uint32_t(frames * kSamplesPerRetrace / kAudioFrame * kAudioFrame));
     }
 }
 

@@ -1,4 +1,4 @@
-// The weapons world as the program shows it: 900 frames of
+// The weapons world as the program shows it: 905 retraces of
 // levels/demo/weapons, and of its text twin, dumped headless before the
 // still camera. The front-end level the game boots to is not on the engine
 // disc, so the boo, the blast wall and the glow discs draw through the
@@ -29,10 +29,10 @@ protected:
 // - the crates (-170, -150, 300) and (-110, -140, 320), at depths 900 and 920: (187, 295) and (212, 289).
 TEST_P(WeaponsRun, TheBombTheGunTheWallAndTheGlowsShow)
 {
-    RunWorld(900, {380, 480});
+    RunWorld(905, {386, 486});
     // Past 6 s the bomb has burst and the muzzle flashes; later, the wall stands wide.
-    const RunPicture burst = Check(380, "weapons_burst.png");
-    const RunPicture wide = Check(480, "weapons_wide_wall.png");
+    const RunPicture burst = Check(386, "weapons_burst.png");
+    const RunPicture wide = Check(486, "weapons_wide_wall.png");
 
     const uint8_t* muzzle = burst.At(408, 267);
     EXPECT_GT(muzzle[0] + muzzle[1], 400) << "the muzzle's flash";

@@ -4,9 +4,8 @@
 // to a file. The boot runs through its two splash movies, which end with
 // result 0, and sound reaches the device; the program exits 0 with its
 // heaps clean. Where the drivers are missing the test is skipped.
-// At 60 frames a second the movies have ended by about frame 405 (they take
-// no frames of the main loop); a slower machine reaches them sooner, the
-// splash's pages keeping real time. The run takes some 15 to 30 s of wall
+// At 60 retraces a second the movies have ended by about retrace 665; a
+// slower machine reaches them sooner, the splash's pages keeping real time. The run takes some 15 to 30 s of wall
 // time and a few of processor time.
 #include <gtest/gtest.h>
 
@@ -38,7 +37,7 @@ TEST(WindowRun, TheBootsMoviesPlayInAWindowWithTheirSound)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
-    const ProgramRun run = RunProgram(std::string("--window --frames 430 --disc ") + DEMO_DISC_PATH);
+    const ProgramRun run = RunProgram(std::string("--window --frames 700 --disc ") + DEMO_DISC_PATH);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");

@@ -1,5 +1,5 @@
 // The joints and systems of the first demo world as the program shows them:
-// 900 frames of levels/demo/first dumped headless.
+// 905 retraces of levels/demo/first dumped headless.
 // Ten seconds in, the camera WorksWide looks down on them: the chain of five
 // boxes swaying on its hinges below the hook, and the rag-doll hero lying on
 // his side where he fell, both drawn by their actors. Two frames match
@@ -40,9 +40,9 @@ bool DollYellow(const uint8_t* c) { return c[0] > 200 && c[1] > 170 && c[2] < 12
 //   side, the body's centre 35 up, at (130, 35): depth 328.8, height 38.9: (124, 189).
 TEST_P(WorksRun, TheChainSwaysAndTheRagDollLiesWhereItFell)
 {
-    RunWorld(900, {700, 820});
-    const RunPicture swinging = Check(700, "works_chain_swinging.png");
-    const RunPicture later = Check(820, "works_chain_later.png");
+    RunWorld(905, {706, 826});
+    const RunPicture swinging = Check(706, "works_chain_swinging.png");
+    const RunPicture later = Check(826, "works_chain_later.png");
     // The chain is built again when its actor comes back after the camera's flight, level, and swings about
     // its hook from there: its links of both colours lie round the hook, on one side or the other.
     std::vector<std::pair<int, int>> links[2];

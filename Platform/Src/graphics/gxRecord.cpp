@@ -26,7 +26,7 @@ uint32_t gxMapsRead(const gxState& s)
 // What the recorder keeps between the hooks.
 struct gxRecorder {
     std::vector<std::pair<int, std::string>> requests;
-    bool active = false;   // a frame asked for is being drawn
+    int active = -1;   // the request of the frame being drawn (an index: more may be added meanwhile)
     std::vector<uint8_t> draws;   // the draws so far, as the file holds them
     uint32_t drawCount = 0;
     uint32_t shapesAt = 0;   // where the open draw's shape count is
@@ -41,16 +41,15 @@ gxRecorder& gxGetRecorder()
     return recorder;
 }
 
-// The request for the frame being drawn, or null.
-const std::pair<int, std::string>* gxRequestNow(const gxRecorder& r)
+// The request for the frame being drawn, or -1: the frame is named by the
+// retrace it shows from, the next one.
+int gxRequestNow(const gxRecorder& r)
 {
-    if (r.requests.empty())
-        return nullptr;
-    const int frame = int(plVideoFramesShown());
-    for (const auto& request : r.requests)
-        if (request.first == frame)
-            return &request;
-    return nullptr;
+    const int frame = int(VIGetRetraceCount()) + 1;
+    for (size_t i = 0; i < r.requests.size(); ++i)
+        if (r.requests[i].first == frame)
+            return int(i);
+    return -1;
 }
 
 // An EFB plane as runs of equal words.
@@ -68,11 +67,12 @@ void gxWriteRuns(gxWriter& w, const std::vector<uint32_t>& words)
         w.Value(run.first), w.Value(run.second);
 }
 
-void gxWriteRecording(const gxRecorder& r, uint64_t checksum, const std::string& path)
+void gxWriteRecording(const gxRecorder& r, uint64_t checksum, const std::pair<int, std::string>& request)
 {
+    const std::string& path = request.second;
     std::vector<uint8_t> bytes(std::begin(GX_RECORD_MAGIC), std::end(GX_RECORD_MAGIC));
     gxWriter w(bytes);
-    w.Value(uint32_t(plVideoFramesShown()));
+    w.Value(uint32_t(request.first));
     w.Value(checksum);
     gxWriteRuns(w, r.startColour);
     gxWriteRuns(w, r.startDepth);
@@ -88,7 +88,7 @@ void gxWriteRecording(const gxRecorder& r, uint64_t checksum, const std::string&
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out)
-        std::fprintf(stderr, "The draws of frame %u could not be written to %s\n", plVideoFramesShown(),
+        std::fprintf(stderr, "The draws of frame %d could not be written to %s\n", request.first,
                      path.c_str());
 }
 
@@ -120,10 +120,10 @@ void plGXStopRecording()
 void gxRecordDrawBegin(const gxState& s)
 {
     gxRecorder& r = gxGetRecorder();
-    if (!r.active) {
-        if (!gxRequestNow(r))
+    if (r.active < 0) {
+        r.active = gxRequestNow(r);
+        if (r.active < 0)
             return;
-        r.active = true;
         gxRasterFinish();
         r.startColour = s.efbColour;
         r.startDepth = s.efbDepth;
@@ -148,7 +148,7 @@ void gxRecordDrawBegin(const gxState& s)
 void gxRecordShape(gxRecordedShape shape, const gxRasterVertex* const* vertices)
 {
     gxRecorder& r = gxGetRecorder();
-    if (!r.active)
+    if (r.active < 0)
         return;
     gxWriter w(r.draws);
     w.Value(uint8_t(shape));
@@ -167,11 +167,10 @@ void gxRecordShape(gxRecordedShape shape, const gxRasterVertex* const* vertices)
 void gxRecordFrameEnd(const gxState& s)
 {
     gxRecorder& r = gxGetRecorder();
-    if (!r.active)
+    if (r.active < 0)
         return;
-    if (const auto* request = gxRequestNow(r))
-        gxWriteRecording(r, gxEFBChecksum(s), request->second);
-    r.active = false;
+    gxWriteRecording(r, gxEFBChecksum(s), r.requests[size_t(r.active)]);
+    r.active = -1;
     r.draws.clear();
     r.drawCount = 0;
     r.textures.clear();

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
-// A function called after each frame is shown, with the number of frames
-// shown so far and the context given (null: none). Kept until set again,
+// A function called after each frame is shown, with the number of the next
+// frame (the retrace after the one whose frame was shown, as --draw-frames
+// numbers frames) and the context given (null: none). Kept until set again,
 // across the video's resets.
-using plFrameHook = void (*)(uint32_t framesShown, void* context);
+using plFrameHook = void (*)(uint32_t nextFrame, void* context);
 void plVideoSetFrameHook(plFrameHook hook, void* context);

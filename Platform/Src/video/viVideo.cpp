@@ -36,6 +36,7 @@ struct viState {
     uint32_t retraceCount = 0;
     VIRetraceCallback callback = nullptr;
     uint32_t framesShown = 0;
+    bool dumped = false;   // the picture of this retrace is dumped (or not named to be)
     // The last frame shown, kept as XFB lines until its colours are asked for.
     std::vector<uint8_t> shownLines;
     int shownWidth = 0, shownHeight = 0, shownLineCount = 0;
@@ -138,29 +139,46 @@ void viScanOut(viState& v)
     v.lastHeight = v.shownHeight;
 }
 
-// Hands the kept frame to the frame-dump workers.
-void viDumpShownFrame(viState& v)
+// Hands the picture on screen from this retrace on to the frame-dump
+// workers, named by the retrace: the last frame shown, or black while the
+// screen is black (once a frame has given the picture its size).
+void viDumpRetrace(viState& v)
 {
+    v.dumped = true;
+    // The retraces after the run's last (a movie's or the shutdown's waits) are no part of it.
+    const plOptions& options = plCurrentOptions();
+    if (v.shownWidth == 0 || v.dumpFolder.empty() || !plOptionsDrawFrame(options, int(v.retraceCount)) ||
+        (options.frames >= 0 && v.retraceCount > uint32_t(options.frames)))
+        return;
     if (!v.dumpFolderMade) {
         std::error_code error;
         std::filesystem::create_directories(v.dumpFolder, error);
         v.dumpFolderMade = true;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "frame_%05u.png", v.framesShown);
-    viDumpFrameLater((std::filesystem::path(v.dumpFolder) / name).string(), v.shownLines, v.shownWidth,
-                     v.shownHeight, v.shownLineCount);
+    std::snprintf(name, sizeof name, "frame_%05u.png", v.retraceCount);
+    const std::string path = (std::filesystem::path(v.dumpFolder) / name).string();
+    if (!v.black) {
+        viDumpFrameLater(path, v.shownLines, v.shownWidth, v.shownHeight, v.shownLineCount);
+        return;
+    }
+    // Black: luma 0 and both colour differences at their middle, 128.
+    std::vector<uint8_t> black(v.shownLines.size(), 0);
+    for (size_t i = 1; i < black.size(); i += 2)
+        black[i] = 128;
+    viDumpFrameLater(path, black, v.shownWidth, v.shownHeight, v.shownLineCount);
 }
 
-// With frames named to draw (--draw-frames), draws pixels while the next
-// frame to show or one of the two after it is named: a named frame may show
-// a texture copied from the frames before it.
+// With frames named to draw (--draw-frames), draws pixels while the frame
+// being made (shown from the next retrace on) or one of the two after it is
+// named: a named frame may show a texture copied from the frames before it.
+// Set as a frame is shown, as its draws are drawn out when it is copied.
 void viDrawAhead(const viState& v)
 {
     const plOptions& options = plCurrentOptions();
     if (!options.drawFramesNamed)
         return;
-    const int next = int(v.framesShown);
+    const int next = int(v.retraceCount) + 1;
     plGXSetDrawPixels(options.drawPixels && (plOptionsDrawFrame(options, next) ||
                                              plOptionsDrawFrame(options, next + 1) ||
                                              plOptionsDrawFrame(options, next + 2)));
@@ -172,8 +190,7 @@ void viDrawAhead(const viState& v)
 void viShowFrame(viState& v)
 {
     viKeepFrame(v, v.pendingBuffer);
-    if (!v.dumpFolder.empty() && plOptionsDrawFrame(plCurrentOptions(), int(v.framesShown)))
-        viDumpShownFrame(v);
+    viDumpRetrace(v);
     if (plWindowIsOpen()) {
         viScanOut(v);
         plWindowPresent(v.lastFrame.data(), v.lastWidth, v.lastHeight);
@@ -181,7 +198,7 @@ void viShowFrame(viState& v)
     ++v.framesShown;
     viDrawAhead(v);
     if (viFrameHook().hook)
-        viFrameHook().hook(v.framesShown, viFrameHook().context);
+        viFrameHook().hook(v.retraceCount + 1, viFrameHook().context);
 }
 
 }   // namespace
@@ -253,6 +270,10 @@ void VIWaitForRetrace()
         plAwaitRest(kRestLimit);
     }
     plRetraceTick(viFieldRate(v));
+    // A retrace whose picture no frame replaced shows the one before (or black).
+    if (!v.dumped)
+        viDumpRetrace(v);
+    v.dumped = false;
     ++v.retraceCount;
     if (v.callback) {
         plInterruptScope interrupts;
@@ -276,6 +297,12 @@ void OSSetEuRgb60Mode(bool on) { viGet().euRgb60 = on; }
 bool OSGetEuRgb60Mode() { return viGet().euRgb60; }
 void plVideoSetTvFormat(uint32_t format) { viGet().tvFormat = format; }
 uint32_t plVideoFramesShown() { return viGet().framesShown; }
+
+bool plRunOver()
+{
+    const int frames = plCurrentOptions().frames;
+    return (frames >= 0 && viGet().retraceCount >= uint32_t(frames)) || plQuitRequested();
+}
 void plVideoSetFrameHook(plFrameHook hook, void* context) { viFrameHook() = {hook, context}; }
 
 bool plVideoLastFrame(int* width, int* height, const uint8_t** rgba)

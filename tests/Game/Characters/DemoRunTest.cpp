@@ -42,7 +42,8 @@
 
 namespace {
 
-constexpr int kFrames = 2100;
+constexpr int kFrames = 2100;      // the frames the probe sees
+constexpr int kRetraces = 2369;    // the run's length: the start-up's and the movies' retraces besides
 const char* const kCoins[] = {"CoinA", "CoinB", "CoinC"};
 const char* const kEmitters[] = {"TunnelWind", "PitClanks"};
 
@@ -208,7 +209,7 @@ bool InOrder(const std::vector<std::string>& road, const std::vector<std::string
 
 TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
 {
-    Run({"mode=CMode_Frontend", "mode=DemoRunProbe", "soak"}, kFrames, DEMO_PAD_SCRIPT);
+    Run({"mode=CMode_Frontend", "mode=DemoRunProbe", "soak"}, kRetraces, DEMO_PAD_SCRIPT);
     EXPECT_EQ(plExitStatus(), 0);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
@@ -290,7 +291,7 @@ TEST_F(DemoRun, TheHeroRunsTheDemoThroughTheCoins)
 
 namespace {
 
-constexpr int kSoundFrames = 1484;
+constexpr int kSoundFrames = 2125;   // retraces
 constexpr size_t kRate = 48000;
 constexpr size_t kAudioFrame = kRate / 200;      // 5 ms
 constexpr size_t kSamplesPerRetrace = kRate / 60;

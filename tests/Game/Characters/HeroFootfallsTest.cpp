@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr int kFrames = 1500;
+constexpr int kFrames = 1500;      // the frames the probe sees
+constexpr int kRetraces = 1769;    // the run's length: the start-up's and the movies' retraces besides
 
 // What one frame showed: whether the hero walks, and the IDs of the
 // footstep patch's parts that hold a voice.
@@ -65,7 +66,7 @@ struct HeroFootfalls : GameBoot {
 
 TEST_F(HeroFootfalls, TheFootstepPatchSoundsAtTheWalksLandings)
 {
-    Run({"mode=CMode_Frontend", "mode=FootfallProbe", "soak"}, kFrames, DEMO_PAD_SCRIPT);
+    Run({"mode=CMode_Frontend", "mode=FootfallProbe", "soak"}, kRetraces, DEMO_PAD_SCRIPT);
     EXPECT_EQ(plExitStatus(), 0);
     ASSERT_EQ(g_steps.size(), size_t(kFrames));
     // The frames where a footstep's voice is first seen.

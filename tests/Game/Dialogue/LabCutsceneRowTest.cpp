@@ -32,11 +32,11 @@
 namespace {
 
 constexpr int kLabRow = 3;
-// Frames (as shown) within each subtitle's time on screen, the bars in.
-constexpr int kFirstLine = 900, kSecondLine = 1000, kThirdLine = 1150;
+// Retraces within each subtitle's time on screen, the bars in.
+constexpr int kFirstLine = 1040, kSecondLine = 1140, kThirdLine = 1290;
 
 struct SLabFrame {
-    uint32_t shown;          // the frame's number among those shown
+    uint32_t shown;          // the retrace the frame shows from
     int cutscene;            // the cutscene manager's state
     std::u16string text;     // the subtitle the cutscene shows
     bool hudSubtitle;        // the HUD's subtitle item on screen
@@ -65,7 +65,7 @@ public:
         const CCutsceneManager* cutscenes = game->m_pCutsceneManager;
         const CComponent_Hud* hud = game->m_pHud;
         const uint32_t subtitle = hud ? hud->m_items[HUDITEM_SUBTITLE].state : 0;
-        g_labFrames.push_back({plVideoFramesShown(), cutscenes ? cutscenes->GetCurrentState() : -1,
+        g_labFrames.push_back({VIGetRetraceCount() + 1, cutscenes ? cutscenes->GetCurrentState() : -1,
                                cutscenes ? std::u16string(cutscenes->m_shownText) : std::u16string(),
                                subtitle >= HUDSLIDE_INREQUESTED && subtitle <= HUDSLIDE_ON,
                                g_levelInfo[game->m_pendingLevel].m_levelId});

@@ -34,7 +34,7 @@ protected:
     bool RecordScene(uint32_t seed, gxTest::Result& drawn, gxRecording& recording)
     {
         gxTest::Scene scene(seed, 96, 64);
-        plGXRecordFrame(0, path_.c_str());
+        plGXRecordFrame(1, path_.c_str());   // the first frame after a reset shows from retrace 1
         drawn = scene.Draw(nullptr);
         GXCopyDisp(nullptr, false);
         plGXStopRecording();
@@ -117,7 +117,7 @@ TEST_F(GXRecord, DamagedRecordingsAreRefused)
     GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
     gxSetUpPixelDrawing(64, 48);
     GXTest::Clear(0x000000FF, 0xFFFFFF);
-    plGXRecordFrame(0, path_.c_str());
+    plGXRecordFrame(1, path_.c_str());
     gxSetUpTextureDrawing(GX_MODULATE);
     std::vector<uint8_t> texels(GXGetTexBufferSize(4, 4, GX_TF_RGBA8, false, 0), 0x9C);
     GXTexObj object;

@@ -187,8 +187,8 @@ TEST_F(VIVideo, AMovedOriginMovesTheShownPicture)
 }
 
 // Frame dumps: every frame shown becomes a PNG file of exactly the picture
-// shown, named by its number, written in the order shown, all of them by the
-// time the video is reset.
+// shown, named by the retrace it is shown from, written in the order shown,
+// all of them by the time the video is reset.
 TEST_F(VIVideo, DumpsEveryFrameShownInOrder)
 {
     plTestFolder folder;
@@ -209,6 +209,7 @@ TEST_F(VIVideo, DumpsEveryFrameShownInOrder)
     for (int frame = 0; frame < kFrames; ++frame) {
         int width = 0, height = 0;
         shown.push_back(ShowRandomFrame(seed, width, height));
+        VIWaitForRetrace();   // one frame a retrace
     }
     plVideoReset();   // waits for the files
 

@@ -232,7 +232,7 @@ void bVideoTHPLoop(TBVideoPlay& play, int drawX, int drawY, uint32_t retrace)
         retrace = VIGetRetraceCount();
 
         const uint8_t state = THPPlayerGetState();
-        if (state == THP_STATE_PLAYED || state == THP_STATE_ERROR)
+        if (state == THP_STATE_PLAYED || state == THP_STATE_ERROR || plRunOver())
             break;
         if (bStopVideo) {
             play.result = BVIDEORESULT_QUIT;

@@ -4,8 +4,7 @@
 
 #include "Platform/plAudio.h"
 #include "Platform/plOS.h"
-#include "Platform/plOptions.h"
-#include "Platform/plWindow.h"
+#include "Platform/plVideo.h"
 #include "bDisplay/bDisplay.h"
 #include "bDisplay/bPrimitive.h"
 #include "bDisplay/bView.h"
@@ -112,16 +111,15 @@ static int fStartup()
     return 1;
 }
 
-// Here a run ends after the frames the platform was asked for, or when the
-// window is closed.
-static void fCheckPlatformQuit(int frame)
+// Here a run ends after the retraces the platform was asked for, or when
+// the window is closed.
+static void fCheckPlatformQuit()
 {
-    const int frames = plCurrentOptions().frames;
-    if ((frames >= 0 && frame >= frames) || plQuitRequested())
+    if (plRunOver())
         feSystem->fQuit = 1;
 }
 
-static void fFrame(int frame)
+static void fFrame()
 {
     const int inputWord = biReadDevices(CFSystem::deltaTDebugSeconds);
     feGlobalDisplayContext->fUpdate(CFSystem::deltaT60ths);
@@ -138,7 +136,7 @@ static void fFrame(int frame)
     const int32_t(&colour)[4] = context->fAppliedFlipColour;
     bdFlip(colour[0], colour[1], colour[2], colour[3], 1);
     feSystem->fUpdate();
-    fCheckPlatformQuit(frame);
+    fCheckPlatformQuit();
 }
 
 template <class T>
@@ -173,9 +171,9 @@ void fMain(void*)
 {
     if (!fStartup())
         return;
-    fCheckPlatformQuit(0);
-    for (int frame = 1; !feSystem->fQuit; frame++)
-        fFrame(frame);
+    fCheckPlatformQuit();
+    while (!feSystem->fQuit)
+        fFrame();
     // A sound file ends with the frames: the waits of the shutdown are no part of the run.
     plAudioDumpTo("");
     fShutdown();

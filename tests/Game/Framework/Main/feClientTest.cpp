@@ -127,7 +127,7 @@ struct Boot : GameBoot {
 
 TEST_F(Boot, TheEngineBootsThroughTheGamesHooks)
 {
-    Run({"mode=BootProbe", "fps=30"}, 3);
+    Run({"mode=BootProbe", "fps=30"}, 8);   // the start-up's five retraces, then three frames
     // The root mode's front-end world goes below it as it is pushed.
     EXPECT_EQ(seen.modes,
               (std::vector<std::string>{"BootProbe", "CMode_Overlays", "CFModeStackEntry_World", "CMode_Game"}));
@@ -161,7 +161,7 @@ TEST_F(Boot, UnpluggingARumblingPadStopsItsRumble)
     std::fputs("12 0 unplug\n", file);
     std::fclose(file);
     rumbleBefore = rumbleAfter = -1;
-    Run({"mode=BootProbe"}, 25, script);
+    Run({"mode=BootProbe"}, 30, script);
     EXPECT_EQ(rumbleBefore, 1);
     EXPECT_EQ(rumbleAfter, 0);
     std::remove(script.c_str());
@@ -184,7 +184,7 @@ TEST_F(Boot, TheDemoWorldLoadsAsTheEnginesWorldUnderTheGamesModes)
 
 TEST_F(Boot, WidescreenHoldsFromTheFirstFrame)
 {
-    Run({"mode=BootProbe", "widescreen=1"}, 1);
+    Run({"mode=BootProbe", "widescreen=1"}, 6);   // the start-up's five retraces, then the first frame
     EXPECT_FLOAT_EQ(seen.aspect, 16.0f / 9.0f);
 }
 

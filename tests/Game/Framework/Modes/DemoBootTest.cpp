@@ -100,6 +100,9 @@ struct DemoBoot : GameBoot {
 // The splash's licence line, legal pages and logo movies end at about
 // retrace 676; pad scripts answer the boot after them.
 constexpr int kAfterSplash = 648;
+// The retraces of the start-up and the splash's movies, in which the game
+// makes no frame: a run of N frames lasts N + kBootRetraces retraces.
+constexpr int kBootRetraces = 269;
 
 // A pad script answering the boot as a player does: "Circle" at the card
 // check, "Start" on the title page, "no" (Cross on the question's first
@@ -140,7 +143,7 @@ std::vector<int> RoadEnd()
 // "Start" asks the load question, and "no" opens the main menu, which stays.
 TEST_F(DemoBoot, AnEmptyCardAsksTheLoadQuestionAndTheMainMenuStays)
 {
-    Run({"mode=BootProbe"}, 40 * 60 + kAfterSplash, BootScript());
+    Run({"mode=BootProbe"}, 40 * 60 + kAfterSplash + kBootRetraces, BootScript());
     ASSERT_FALSE(g_boot.empty());
     EXPECT_EQ(RoadEnd(), (std::vector<int>{MAINMENU_BLINKON, MAINMENU_BLINKOFF, MAINMENU_LOADQUESTION, MAINMENU_MAIN}));
     EXPECT_EQ(Openings(), (std::vector<int>{FRONTEND_SPLASH, FRONTEND_LOADSAVE, FRONTEND_LOADSAVE, FRONTEND_MAINMENU,
@@ -155,7 +158,7 @@ TEST_F(DemoBoot, AnEmptyCardAsksTheLoadQuestionAndTheMainMenuStays)
 TEST_F(DemoBoot, WithoutACardTheOptionsLoadOnceAndTheMainMenuStays)
 {
     cardFolder.clear();
-    Run({"mode=BootProbe"}, 40 * 60 + kAfterSplash, BootScript());
+    Run({"mode=BootProbe"}, 40 * 60 + kAfterSplash + kBootRetraces, BootScript());
     ASSERT_FALSE(g_boot.empty());
     EXPECT_EQ(RoadEnd(),
               (std::vector<int>{MAINMENU_BLINKOFF, MAINMENU_LOADQUESTION, MAINMENU_LOADINGOPTIONS, MAINMENU_MAIN}));
@@ -201,7 +204,7 @@ std::string OptionsScript()
 // put it.
 TEST_F(DemoBoot, TheOptionsChangedInTheMenuAreSavedAndFoundOnTheNextBoot)
 {
-    Run({"mode=BootProbe"}, 30 * 60 + kAfterSplash, OptionsScript());
+    Run({"mode=BootProbe"}, 30 * 60 + kAfterSplash + kBootRetraces, OptionsScript());
     ASSERT_FALSE(g_boot.empty());
     const SBootFrame first = g_boot.front(), last = g_boot.back();
     EXPECT_EQ(last.musicVolume, first.musicVolume + 25) << "two steps of a twentieth of 255, 12 and 13";
@@ -226,7 +229,7 @@ TEST_F(DemoBoot, TheOptionsChangedInTheMenuAreSavedAndFoundOnTheNextBoot)
     for (unsigned int frame = base + kAfterSplash + 100; frame < base + kAfterSplash + 700; frame += 20)
         std::fprintf(file, "%u 0 buttons=A\n%u 0 buttons=\n", frame, frame + 4);
     std::fclose(file);
-    Run({"mode=BootProbe"}, 15 * 60 + kAfterSplash, path);
+    Run({"mode=BootProbe"}, int(base) + 15 * 60 + kAfterSplash + kBootRetraces, path);
     ASSERT_FALSE(g_boot.empty());
     EXPECT_NE(g_boot.front().musicVolume, last.musicVolume) << "the defaults before the load";
     EXPECT_EQ(g_boot.back().musicVolume, last.musicVolume);

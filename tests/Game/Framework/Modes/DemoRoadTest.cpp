@@ -89,7 +89,7 @@
 
 namespace {
 
-constexpr int kFrames = 8200;
+constexpr int kFrames = 8841;
 
 // What the probe saw on one frame.
 struct SRoadFrame {
@@ -1323,7 +1323,7 @@ TEST_F(DemoRoad, TheDemoPlaysFromTheBootIntoZarvosPitWithTheHud)
 // and lets out the heart it held, takes the heart, so that he, on his last
 // health, lives through the spikes' hit; then he takes each prop in turn.
 
-constexpr int kStretchFrames = 10800;
+constexpr int kStretchFrames = 11441;
 
 // What the stretch's probe saw on one frame.
 struct SStretchFrame {

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kFrames = 3000;
+constexpr int kFrames = 3641;   // retraces: 3,000 frames, the boot's and the story's movies besides
 
 struct SSelectFrame {
     uint32_t screens = 0;

@@ -94,15 +94,15 @@ struct RootModeBoot : GameBoot {
         feRegisterClass("CheatProbe", [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) CheatProbe); });
         disc = DEMO_DISC_PATH;
     }
-    // A pad script of the presses, 6 frames each, 6 apart, from frame 60;
-    // named by the test and the process, as tests run side by side.
-    static std::string Script(const std::vector<const char*>& presses)
+    // A pad script of the presses, 6 retraces each, 6 apart, from the retrace
+    // given; named by the test and the process, as tests run side by side.
+    static std::string Script(const std::vector<const char*>& presses, int first = 60)
     {
         static int scripts;
         const std::string path = testing::TempDir() + "cheat-" + std::to_string(getpid()) + "-" +
                                  std::to_string(scripts++) + ".pads";
         FILE* file = std::fopen(path.c_str(), "w");
-        int frame = 60;
+        int frame = first;
         for (const char* press : presses) {
             std::fprintf(file, "%d 0 buttons=%s\n%d 0 buttons=none\n", frame, press, frame + 6);
             frame += 12;
@@ -115,7 +115,7 @@ struct RootModeBoot : GameBoot {
 TEST_F(RootModeBoot, TheCheatUnlocksLevelSelectOnTheMainMenu)
 {
     const std::string script = Script({"UP", "LEFT", "RIGHT", "LEFT", "RIGHT", "Y", "X"});
-    Run({"mode=CheatProbe"}, 500, script);
+    Run({"mode=CheatProbe"}, 769, script);   // the start-up's and the splash movies' 269 retraces, then 500 frames
     EXPECT_TRUE(g_cheat.messageShown);
     EXPECT_EQ(g_cheat.message.substr(0, 14), u"Cheat entered:");
     EXPECT_TRUE(g_cheat.lockedWhileShown);
@@ -132,12 +132,14 @@ TEST_F(RootModeBoot, TheCheatUnlocksLevelSelectOnTheMainMenu)
 TEST_F(RootModeBoot, AWrongSequenceOrAnotherMenuStateUnlocksNothing)
 {
     const std::string script = Script({"LEFT", "RIGHT", "LEFT", "LEFT", "Y", "X"});
-    Run({"mode=CheatProbe"}, 200, script);
+    Run({"mode=CheatProbe"}, 205, script);   // the start-up's five retraces, then 200 frames
     EXPECT_FALSE(g_cheat.messageShown);
     EXPECT_FALSE(g_cheat.levelSelectUnlocked);
     g_mainMenuState = 3;
-    const std::string right = Script({"LEFT", "RIGHT", "LEFT", "RIGHT", "Y", "X"});
-    Run({"mode=CheatProbe"}, 200, right);
+    // The retrace count goes on from the first run.
+    const int base = int(plRetraceCount());
+    const std::string right = Script({"LEFT", "RIGHT", "LEFT", "RIGHT", "Y", "X"}, base + 60);
+    Run({"mode=CheatProbe"}, base + 205, right);
     EXPECT_FALSE(g_cheat.messageShown);
     EXPECT_EQ(g_cheat.levels, 1u) << "the first level, as a fresh game has it";
     std::remove(script.c_str());

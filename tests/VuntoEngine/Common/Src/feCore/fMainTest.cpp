@@ -156,7 +156,7 @@ private:
 
 TEST_F(EngineMain, BootsPollsTheFramesAndShutsDownInOrder)
 {
-    Run({"mode=ModeB"}, 3);
+    Run({"mode=ModeB"}, 8);   // the start-up's five retraces, then three frames
     Events expected = {"client init", "register client classes", "ModeB pushed", "ModeB gainedfocus F8000000",
                        "ModeB gainedvisibility F8000000", "enter main loop", "ModeA pushed",
                        "ModeB lostfocus F8000000", "ModeA gainedfocus F8000000", "ModeA gainedvisibility F8000000"};

@@ -30,7 +30,7 @@ struct ActorScene : feActorTestEnv {
     CFAnimatingActorResource* hero = nullptr;
     _TBLightsource* sun = nullptr;
     _TFBoundingBox bounds{};
-    std::vector<uint32_t> dumped;   // the dump's number of each frame shown
+    std::vector<uint32_t> dumped;   // the dump's number of each frame shown: the retrace it is shown from
 
     void SetUp() override
     {
@@ -130,8 +130,8 @@ struct ActorScene : feActorTestEnv {
         for (int shift : {16, 8, 0})
             EXPECT_NEAR(int(corner >> shift & 0xFF), (0x283040 >> shift) & 0xFF, 4) << "frame " << dumped.size();
         fePackageHandler->fUpdate();
-        dumped.push_back(plVideoFramesShown());
         bdFlip(40, 48, 64, 128, 1);
+        dumped.push_back(VIGetRetraceCount());
     }
 
     void ExpectDumpedFrame(int frame, const char* stored)
