@@ -78,28 +78,29 @@ public:
 
 struct LoadCase {
     const char* name;
+    const char* missing;   // the package taken off the disc, which the log names; none
     // Damages the master; the reason the log gives.
     std::string (*damage)(Disc& disc);
 };
 
 const LoadCase kLoadCases[] = {
-    {"WorldScriptPackageMissing",
+    {"WorldScriptPackageMissing", "zarvos_pit_fetm",
      [](Disc& disc) -> std::string {
          disc.Drop(disc.Package("zarvos_pit_fetm"));
          return "world 'Zarvos_Pit' has no script that can be read";
      }},
-    {"LevelPackageMissing",
+    {"LevelPackageMissing", "s_zarvos_pit",
      [](Disc& disc) -> std::string {
          disc.Drop(disc.Package("s_zarvos_pit"));
          return "package 's_Zarvos_Pit' is not on the disc";
      }},
-    {"ScriptVersionFlipped",
+    {"ScriptVersionFlipped", nullptr,
      [](Disc& disc) -> std::string {
          const Disc::Entry script = disc.In("zarvos_pit_fetm", "zarvos_pit.fetm");
          disc.bytes.at(script.data + 1) ^= 4;
          return "world 'Zarvos_Pit' has no script that can be read";
      }},
-    {"MasterCountBelowItsNames",
+    {"MasterCountBelowItsNames", nullptr,
      [](Disc& disc) -> std::string {
          // Both of the level's world packages lie past the count.
          const Disc::Entry script = disc.Package("zarvos_pit_fetm"), world = disc.Package("zarvos_pit_world");
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelCannotLoad, testing::ValuesIn(kLoadCases),
 
 // Level select's road (data/levelselect.pads, an empty card) chooses Bot
 // Boneyard; after its opening movie the load finds the level's world, or its
-// level package, missing from the disc.
+// level package, missing from the disc, and the log names the package.
 class LevelSelectRowMissing : public DamagedDiscRun {};
 
 // Retraces, as the pad script counts them: the message over the front end,
@@ -245,6 +246,9 @@ TEST_P(LevelSelectRowMissing, TheChoiceEndsAtTheFrontEndWithTheMessage)
               std::string::npos)
         << log;
     EXPECT_NE(log.find("PlayVideo Media\\ZRK5_CS1"), std::string::npos) << "the level was chosen";
+    EXPECT_NE(log.find("CFPackageHandler: package '" + std::string(GetParam().missing) + "' is not on the disc"),
+              std::string::npos)
+        << "the missing package named";
     // From the level's world: given up at once, and the front-end level loaded again.
     EXPECT_EQ(Road([](const SLoadFrame& frame) { return frame.level == "Zarvos_Pit"; }),
               (std::vector<int>{14, 30, 20, 1, 9, 11, 12, 13, 14, 26, 25}));
