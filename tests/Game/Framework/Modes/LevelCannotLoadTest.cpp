@@ -4,7 +4,8 @@
 // lowered below its names so that the level's packages are hidden. Each time
 // the log says why, the game goes back to the front-end level, and the main
 // menu shows the message that the level could not be loaded. The same from
-// level select, as a player chooses the level, seen in the frames.
+// level select, as a player chooses the level, seen in the frames; and for
+// the next row requested from a level in play, as "Next level" does.
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,8 +40,12 @@ struct SLoadFrame {
 };
 std::vector<SLoadFrame> g_loadFrames;
 int g_idleFramesToEnd = 200;
+// A row the probe requests a second into play, as the end of a level's
+// "Next level" does; none below 0.
+int g_rowFromPlay = -1;
 
-// Records the game's state each frame; ends the run g_idleFramesToEnd frames
+// Records the game's state each frame, and requests g_rowFromPlay a second
+// into play; ends the run g_idleFramesToEnd frames
 // into the front end's idle state after a level was given up (state 30), or
 // after 6,000 frames.
 class LoadFailProbe : public CProbeMode {
@@ -65,6 +70,11 @@ public:
         frame.message = confirm && wanted && game->m_pFrontEndManager->IsActive(FRONTEND_CONFIRM) &&
                         confirm->m_pGenericEntry == wanted;
         g_loadFrames.push_back(frame);
+        int playing = 0;
+        for (const SLoadFrame& seen : g_loadFrames)
+            playing += seen.state == 17;
+        if (g_rowFromPlay >= 0 && frame.state == 17 && playing == 60)
+            game->SetPendingLevel(g_rowFromPlay);
         int idle = 0;
         bool quit = false;
         for (const SLoadFrame& seen : g_loadFrames) {
@@ -120,6 +130,7 @@ protected:
         GameBoot::SetUp();
         g_loadFrames.clear();
         g_idleFramesToEnd = 200;
+        g_rowFromPlay = -1;
         noofRegisteredClasses = 0;
         feRegisterClass("LoadFailProbe",
                         [] { return static_cast<CFFactoryClass*>(new ("File", 0, BALLOC_GAME) LoadFailProbe); });
@@ -287,6 +298,47 @@ TEST_P(LevelSelectRowMissing, TheChoiceEndsAtTheFrontEndWithTheMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelSelectRowMissing, testing::Values(kLoadCases[0], kLoadCases[1]),
+                         [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+// From Bot Boneyard in play (level select's road on a copy of the disc) the
+// next row is requested, as "Next level" does, and the lab's world is not on
+// the disc: the load goes through the menus of play, is given up, and the
+// game goes back to the front end with the message.
+class NextRowMissing : public DamagedDiscRun {};
+
+TEST_P(NextRowMissing, TheGameGoesBackToTheFrontEndAndSaysSo)
+{
+    Damage();
+    cardFolder = (folder / "card").string();
+    std::filesystem::create_directories(cardFolder);
+    g_rowFromPlay = 3;
+    Run({"mode=LoadFailProbe"}, -1, LEVELSELECT_PAD_SCRIPT);
+    EXPECT_NE(log.find("CFPackageHandler: package 'cutscenetest2_fetm' is not on the disc"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("CMode_Game: level 'Vezez's Lab Cutscene' (world 'CutsceneTest2') cannot be loaded: world "
+                       "'CutsceneTest2' has no script that can be read; back to the front end\n"),
+              std::string::npos)
+        << log;
+    // The request's state 20 passes within the probe's frame.
+    EXPECT_EQ(Road([](const SLoadFrame& frame) { return frame.state == 17; }),
+              (std::vector<int>{17, 21, 11, 12, 13, 14, 30, 20, 1, 9, 11, 12, 13, 14, 26, 25}));
+    ASSERT_FALSE(g_loadFrames.empty());
+    EXPECT_EQ(g_loadFrames.back().level, "ZRK5FrontEnd");
+    int shown = 0;
+    for (const SLoadFrame& frame : g_loadFrames)
+        shown += frame.message && frame.state == 25;
+    EXPECT_GE(shown, 120);
+}
+
+const LoadCase kLabMissing[] = {
+    {"LabWorldMissing", "cutscenetest2_fetm",
+     [](Disc& disc) -> std::string {
+         disc.Drop(disc.Package("cutscenetest2_fetm"));
+         return "world 'CutsceneTest2' has no script that can be read";
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NextRowMissing, testing::ValuesIn(kLabMissing),
                          [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
 }   // namespace
