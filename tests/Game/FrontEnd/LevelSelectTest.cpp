@@ -5,6 +5,7 @@
 #include "FrontEndFixtureEnv.h"
 
 #include <string>
+#include <vector>
 
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Movies.h"
@@ -149,6 +150,33 @@ TEST_F(LevelSelect, TheMazesList)
     EXPECT_TRUE(DescriptionIs("LEVEL_MUNMAZE1", 2));
     Press("A");
     EXPECT_EQ(screen->m_chosenRow, 20);
+}
+
+// Everything unlocked, each icon chosen in turn starts its own row: the story
+// icons the level rows from 1 without the cutscene row 3, the maze icons the
+// maze rows 18 to 35. Each start is called off before the fade ends.
+TEST_F(LevelSelect, EachIconStartsItsRow)
+{
+    const struct {
+        ELevelDisplayType type;
+        std::vector<int> rows;   // by icon
+    } lists[] = {
+        {LEVELDISPLAY_STORY, {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {LEVELDISPLAY_MAZES, {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}},
+    };
+    for (const auto& list : lists) {
+        Open(list.type, 0xffffffffu, 0xffffffffu);
+        for (size_t icon = 0; icon < list.rows.size(); icon++) {
+            Select(int(icon));
+            Press("A");
+            EXPECT_EQ(screen->m_starting, 1) << list.type << " icon " << icon;
+            EXPECT_EQ(screen->m_chosenRow, list.rows[icon]) << list.type << " icon " << icon;
+            screen->m_starting = 0;
+            game->FadeUp(0.0f, 0);
+        }
+        Press("B");
+        ASSERT_FALSE(manager->IsActive(FRONTEND_LEVELSELECT));
+    }
 }
 
 // The first level: a fade of a second, the player's start, the opening
