@@ -2,13 +2,14 @@
 // pad script (data/temple.pads) on an empty card folder: chosen from level
 // select, it loads and plays its cutscene at once (the widescreen bars, the
 // idol's subtitles), then the hero walks the level to its altar (the
-// checkpoint at the bridge on the way), which completes it: the game's end
-// unlocks cards 43 and 40, plays the closing movie with its subtitles
-// (unlocking card 38), rolls the credits and shows the end-of-level page
-// again; "Next level" there asks whether to leave without saving, "Yes"
-// saves the finished game as "GAMECOMPLETE" on the card and the game goes
-// back to the front end's title page. Each stage is checked where it shows,
-// by the program's log and the pixels of its frames.
+// checkpoint at the bridge and the jump over its gap on the way), which
+// completes it: the game's end unlocks cards 43 and 40, plays the closing
+// movie with its subtitles (unlocking card 38), rolls the credits and shows
+// the end-of-level page again; "Next level" there asks whether to leave
+// without saving, "Yes" saves the finished game as "GAMECOMPLETE" on the
+// card and the game goes back to the front end's title page. Each stage is
+// checked where it shows, by the program's log and the pixels of its
+// frames.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -81,6 +82,7 @@ TEST(TempleRun, TheLastLevelPlaysToTheClosingMovieTheCreditsAndTheSavedGameCompl
         "Shadow Temple: the cutscene is over",
         "Shadow Temple: checkpoint at the bridge",
         "Checkpoint saved at BridgePoint",
+        "Shadow Temple: over the gap",
         "Shadow Temple: the altar is reached",
         "Level complete: levels ffffffff, cards 0000090000000000, flags ",
         "StartSubtitles cutscenesubtitles\\cs8_subtitles.wav",
