@@ -457,10 +457,10 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
 
     // Frame 6393: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 6259) he stands well over
-    // one and a half times as high as wide. The camera follows him down from
-    // about 470 above and 430 behind (48 degrees down, looking south), so he
-    // stays in the middle columns with his ball's bottom in rows 341 to 356
-    // as he bounces on the flat past the slope's foot. The pick-ups ahead
+    // one and a half times as high as wide. The camera follows him down the
+    // slope from behind and above (about 48 degrees down, looking south), so
+    // his ball shows in the middle columns with its bottom in rows 341 to
+    // 356 as he skids on the flat past the slope's foot. The pick-ups ahead
     // (y 40 from z -3400 on), whose yellows would widen his box, show at row
     // 170 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 6259);
