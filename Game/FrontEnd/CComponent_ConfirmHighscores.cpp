@@ -178,18 +178,23 @@ void CComponent_Confirm::UpdateHighscoreScreen(SLevelHighscore* table)
         m_pTableTitle->SetString(m_tableView == HIGHSCORE_VIEW_GAME ? Lookup(m_pStringTable, "END_GAME", 0)
                                                                     : Lookup(m_pStringTable, "LEVEL_ZARVOSPIT", entry));
     }
-    CMode_Game* game = CMode_Game::Get();
-    if (InPlay() && game) {
-        SText16 level, whole;
-        level.AppendNumber(game->m_player.Score());
-        whole.AppendNumber(game->m_player.GameScore());
-        if (m_pLevelScoreText)
-            m_pLevelScoreText->SetString(level.units);
-        if (m_pGameScoreText)
-            m_pGameScoreText->SetString(whole.units);
-    }
+    ShowPlayerScores();
     for (int row = 0; row < CONFIRM_TABLE_ROWS; row++)
         ShowTableRow(*table, row);
+}
+
+void CComponent_Confirm::ShowPlayerScores()
+{
+    CMode_Game* game = CMode_Game::Get();
+    if (!InPlay() || !game)
+        return;
+    SText16 level, whole;
+    level.AppendNumber(game->m_player.Score());
+    whole.AppendNumber(game->m_player.GameScore());
+    if (m_pLevelScoreText)
+        m_pLevelScoreText->SetString(level.units);
+    if (m_pGameScoreText)
+        m_pGameScoreText->SetString(whole.units);
 }
 
 void CComponent_Confirm::UpdateHighscores()
