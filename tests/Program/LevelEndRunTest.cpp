@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,17 +43,6 @@ bool PageEdge(uint8_t r, uint8_t g, uint8_t b) { return r > 100 && r < 140 && g 
 
 // Where the text first stands in the log at or after `from` (npos when it does not).
 size_t FindFrom(const std::string& log, const std::string& text, size_t from = 0) { return log.find(text, from); }
-
-// Every warning line of the log is the kernel's own at start-up.
-void ExpectOnlyKernelWarnings(const std::string& log)
-{
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("WARNING") != std::string::npos) {
-            EXPECT_NE(line.find("bkSetVerboseLevel: Setting level < BDVERBOSE_ASSERTS"), std::string::npos) << line;
-        }
-    }
-}
 
 void ExpectLevelEndRunClean(const ProgramRun& run)
 {
