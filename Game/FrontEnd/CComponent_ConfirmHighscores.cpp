@@ -78,9 +78,11 @@ void CComponent_Confirm::InitHighscoreResources()
     }
     if (CPanel* panel = GetPanel(CONFIRMPANEL_HIGHSCORES))
         m_pTableTitle = dynamic_cast<CFWorldNodeStringOverlay*>(panel->GetNodeByName("Highscore_LevelName"));
+    // The player's scores stand in the menus of play, on the end-of-level
+    // page, which also shows at the finished game's end.
+    m_pLevelScoreText = Named<CFWorldNodeStringOverlay>("Highscore_LevelScoreVal");
+    m_pGameScoreText = Named<CFWorldNodeStringOverlay>("Highscore_GameScoreVal");
     if (InPlay()) {
-        m_pLevelScoreText = Named<CFWorldNodeStringOverlay>("Highscore_LevelScoreVal");
-        m_pGameScoreText = Named<CFWorldNodeStringOverlay>("Highscore_GameScoreVal");
         for (int slot = 0; slot < CONFIRM_INITIALS; slot++) {
             std::snprintf(name, sizeof name, "Highscore_Initial%d", slot + 1);
             m_letter[slot] = Named<CFWorldNodeStringOverlay>(name);
@@ -186,7 +188,7 @@ void CComponent_Confirm::UpdateHighscoreScreen(SLevelHighscore* table)
 void CComponent_Confirm::ShowPlayerScores()
 {
     CMode_Game* game = CMode_Game::Get();
-    if (!InPlay() || !game)
+    if (!game)
         return;
     SText16 level, whole;
     level.AppendNumber(game->m_player.Score());
