@@ -808,6 +808,9 @@ void CComponent_Confirm::StartEndLevelScreen()
         if (manager)
             manager->StartPanel(FRONTEND_CONFIRM);
         ShowPanel(CONFIRMPANEL_QUESTION, false);
+        // The end-of-level page shows the scores the level ended with, kept
+        // while the level score is later reset.
+        ShowPlayerScores();
         m_levelTable = LevelTable(levelId);
         Query(game, m_levelTable, unsigned(game->m_player.Score()), &m_levelResult);
         if (levelId == CONFIRM_LAST_LEVEL)

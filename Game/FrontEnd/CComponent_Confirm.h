@@ -222,6 +222,8 @@ private:
     void BackToFlowPanel();
     // The row's initials of the table at its offset.
     void ShowTableRow(SLevelHighscore table, int row);
+    // The player's level and game scores in their texts, where the world has them.
+    void ShowPlayerScores();
     // The letter slot's arrows and pulse (`on`) or dimmed/full letter.
     void FocusLetter(int slot, bool on, uint8_t alpha);
     // One letter step in the direction.

@@ -78,9 +78,11 @@ void CComponent_Confirm::InitHighscoreResources()
     }
     if (CPanel* panel = GetPanel(CONFIRMPANEL_HIGHSCORES))
         m_pTableTitle = dynamic_cast<CFWorldNodeStringOverlay*>(panel->GetNodeByName("Highscore_LevelName"));
+    // The player's scores stand in the menus of play, on the end-of-level
+    // page, which also shows at the finished game's end.
+    m_pLevelScoreText = Named<CFWorldNodeStringOverlay>("Highscore_LevelScoreVal");
+    m_pGameScoreText = Named<CFWorldNodeStringOverlay>("Highscore_GameScoreVal");
     if (InPlay()) {
-        m_pLevelScoreText = Named<CFWorldNodeStringOverlay>("Highscore_LevelScoreVal");
-        m_pGameScoreText = Named<CFWorldNodeStringOverlay>("Highscore_GameScoreVal");
         for (int slot = 0; slot < CONFIRM_INITIALS; slot++) {
             std::snprintf(name, sizeof name, "Highscore_Initial%d", slot + 1);
             m_letter[slot] = Named<CFWorldNodeStringOverlay>(name);
@@ -178,18 +180,23 @@ void CComponent_Confirm::UpdateHighscoreScreen(SLevelHighscore* table)
         m_pTableTitle->SetString(m_tableView == HIGHSCORE_VIEW_GAME ? Lookup(m_pStringTable, "END_GAME", 0)
                                                                     : Lookup(m_pStringTable, "LEVEL_ZARVOSPIT", entry));
     }
-    CMode_Game* game = CMode_Game::Get();
-    if (InPlay() && game) {
-        SText16 level, whole;
-        level.AppendNumber(game->m_player.Score());
-        whole.AppendNumber(game->m_player.GameScore());
-        if (m_pLevelScoreText)
-            m_pLevelScoreText->SetString(level.units);
-        if (m_pGameScoreText)
-            m_pGameScoreText->SetString(whole.units);
-    }
+    ShowPlayerScores();
     for (int row = 0; row < CONFIRM_TABLE_ROWS; row++)
         ShowTableRow(*table, row);
+}
+
+void CComponent_Confirm::ShowPlayerScores()
+{
+    CMode_Game* game = CMode_Game::Get();
+    if (!game)
+        return;
+    SText16 level, whole;
+    level.AppendNumber(game->m_player.Score());
+    whole.AppendNumber(game->m_player.GameScore());
+    if (m_pLevelScoreText)
+        m_pLevelScoreText->SetString(level.units);
+    if (m_pGameScoreText)
+        m_pGameScoreText->SetString(whole.units);
 }
 
 void CComponent_Confirm::UpdateHighscores()

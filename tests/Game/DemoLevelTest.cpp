@@ -87,8 +87,8 @@ std::string Lower(std::string name)
 // load/save screen's 18 nodes (its marker, three panels, the file menu and
 // its three slots, six texts, three descriptions and a title); the front
 // end's also the splash's 5 (its marker, the legal panel and its three
-// pages), the main menu's 23 (its marker, the title and main panels, the
-// title's background, shadow and logo, the prompt, the menu and its three
+// pages), the main menu's 24 (its marker, the title and main panels, the
+// title's background, shadow and logo, the prompt, the menu and its four
 // items, the level name, the extras panel, menu and its four items, the
 // difficulty panel, menu and three items), the confirm screen's 77 (its
 // marker, the question's panel and text, the yes/no menu and its item; the
@@ -122,16 +122,17 @@ std::string Lower(std::string name)
 // with five hints, title and message), the quick menu's 7 (its marker, its
 // panel, ring, description, two arrows and the pill text) and the shop's 6
 // (its marker, its panel, background, list, money and the list's clip); and the confirm
-// screen's 58 + 19 (its marker, the question's 4, the high-score table's 34,
+// screen's 58 + 23 (its marker, the question's 4, the high-score table's 34,
 // its chooser's 5 and the initials' 14; the game-over, end-of-level and
-// message panels' 12 and the first two's 7 labels) and the options screen's 32 (its marker,
+// message panels' 12, the first two's 7 labels and the end-of-level page's
+// two scores with their 2 labels) and the options screen's 32 (its marker,
 // background 1, hub 6, audio 10, picture 4, controller 5, position 5).
 TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
 {
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 23 + 77 + 18 + 39 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 39 + 58 + 19 + 32}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 24 + 77 + 18 + 39 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 39 + 58 + 23 + 32}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

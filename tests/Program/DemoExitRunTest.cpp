@@ -6,8 +6,9 @@
 // in the picture; at the far end the screen fades to black over half a second,
 // the level completes under it (the next level unlocked, the new-game flag
 // cleared) and the screen fades back up onto the end-of-level page over the
-// level, held still, its three buttons labelled. It ends cleanly. The three
-// moments are stored pictures beside the checks worked out by hand.
+// level, held still, its three buttons labelled and the level's and the game's
+// scores below them. It ends cleanly. The three moments are stored pictures
+// beside the checks worked out by hand.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -46,6 +47,56 @@ bool TunnelWall(uint8_t r, uint8_t g, uint8_t b) { return Near(r, g, b, 73, 73, 
 bool TunnelRoof(uint8_t r, uint8_t g, uint8_t b) { return Near(r, g, b, 29, 28, 44, 3); }
 // Their dark blue middle, over the Tunnel's end and the portal's glow behind it.
 bool ButtonMiddle(uint8_t r, uint8_t g, uint8_t b) { return b > r && b > g && b < 110; }
+
+// The number drawn in white (and its light edges) in the box, read glyph by glyph, the glyphs
+// being runs of columns with light: it tells apart only the digits of this road's score, "1"
+// (no enclosed hole), "0" (a hole, its right side closed a quarter of the way down) and "6" (a
+// hole, its right side open there, between the top's hook and the bowl).
+std::string ReadDigits(const std::vector<uint8_t>& rgba, int left, int right, int top, int bottom)
+{
+    const auto lit = [&](int x, int y) {
+        const uint8_t* p = &rgba[(size_t(y) * 512 + size_t(x)) * 4];
+        return std::min({p[0], p[1], p[2]}) > 140;
+    };
+    const auto columnLit = [&](int x) {
+        for (int y = top; y < bottom; y++)
+            if (lit(x, y))
+                return true;
+        return false;
+    };
+    std::string digits;
+    for (int x = left; x < right; x++) {
+        if (!columnLit(x))
+            continue;
+        const int gl = x;
+        while (x < right && columnLit(x))
+            x++;
+        const int gr = x - 1;
+        int gt = bottom, gb = top;
+        for (int y = top; y < bottom; y++)
+            for (int c = gl; c <= gr; c++)
+                if (lit(c, y))
+                    gt = std::min(gt, y), gb = std::max(gb, y);
+        bool hole = false;
+        for (int y = gt + 1; y < gb && !hole; y++)
+            for (int c = gl + 1; c < gr && !hole; c++) {
+                if (lit(c, y))
+                    continue;
+                bool l = false, r = false, u = false, d = false;
+                for (int i = gl; i < c; i++) l = l || lit(i, y);
+                for (int i = c + 1; i <= gr; i++) r = r || lit(i, y);
+                for (int i = gt; i < y; i++) u = u || lit(c, i);
+                for (int i = y + 1; i <= gb; i++) d = d || lit(c, i);
+                hole = l && r && u && d;
+            }
+        bool rightClosed = false;
+        for (int y = gt + 3; y <= gt + 4; y++)
+            for (int c = gr - (gr - gl + 1) / 3 + 1; c <= gr; c++)
+                rightClosed = rightClosed || lit(c, y);
+        digits += !hole ? '1' : rightClosed ? '0' : '6';
+    }
+    return digits;
+}
 
 TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
 {
@@ -90,11 +141,12 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     EXPECT_LE(darkest, 12);
     EXPECT_EQ(darkestFrame, kDarkestFrame);
     ExpectStoredPicture(ReadDumpedFrame(folder, kDarkestFrame), stored / "fade.png");
-    // The end-of-level page over the level: its three buttons (160 by 30 at x -280, y 60, 20 and -20 on the
-    // 640 by 480 menus, so 128 by 28 from column 32 and rows 168, 205 and 243 of the 512 by 448 frame), each
-    // a green edge 6 columns wide and a dark middle, nothing green beside or above them; the edge at full light.
-    // Over each its label in white, "Next level", "Save" and "Quit", centred in the button (column 96), the
-    // dark middle showing left and right of it; nothing white in the gaps between the buttons. Behind them the
+    // The end-of-level page over the level, in its lower left corner: its three buttons (160 by 30 at x -280,
+    // y -85, -120 and -155 on the 640 by 480 menus, so 128 by 28 from column 32 and rows 303, 336 and 369 of
+    // the 512 by 448 frame), each a green edge 6 columns wide and a dark middle, nothing green beside or in
+    // the gap above them; the edge at full light. Over each its label in white, "Next level", "Save" and
+    // "Quit", centred in the button (column 96), the dark middle showing left and right of it; nothing white
+    // in the gaps between the buttons. Below them the level's and the game's scores. Behind them the
     // camera looks down the lit Tunnel at the spectral portal in its far wall. No pixel of the page lies in
     // the middle third of the frame (columns 171 to 341, rows 149 to 298), where the hero stands.
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kPageFrame);
@@ -107,14 +159,14 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
     EXPECT_GT(FramePixels(page, 0, 512, 0, 90, TunnelRoof), 30000);
     // (From row 262 down the hero's green sprout shares the edge's green.)
     EXPECT_EQ(FramePixels(page, 171, 342, 149, 262, ButtonEdge), 0) << "the page in the middle third";
-    for (const int top : {168, 205, 243}) {
+    for (const int top : {303, 336, 369}) {
         SCOPED_TRACE(top);
         EXPECT_EQ(FramePixels(page, 32, 38, top, top + 28, ButtonEdge), 6 * 28);
         EXPECT_EQ(FramePixels(page, 154, 160, top, top + 28, ButtonEdge), 6 * 28);
         EXPECT_EQ(FramePixels(page, 48, 56, top + 8, top + 20, ButtonMiddle), 8 * 12);
         EXPECT_EQ(FramePixels(page, 136, 144, top + 8, top + 20, ButtonMiddle), 8 * 12);
         EXPECT_EQ(FramePixels(page, 16, 32, top, top + 28, ButtonEdge), 0);
-        EXPECT_EQ(FramePixels(page, 32, 160, top - 8, top, ButtonEdge), 0);
+        EXPECT_EQ(FramePixels(page, 32, 160, top - 5, top, ButtonEdge), 0);
         // The label: some 60 white pixels or more, its first and last white columns either side of 96 alike.
         EXPECT_GT(FramePixels(page, 38, 154, top + 2, top + 26, White), 60);
         int first = 154, last = 38;
@@ -122,8 +174,17 @@ TEST(DemoExitRun, TheTunnelsMouthHintsAndSavesAndItsEndFadesToTheEndOfLevelPage)
             if (FramePixels(page, x, x + 1, top + 2, top + 26, White) > 0)
                 first = std::min(first, x), last = std::max(last, x);
         EXPECT_NEAR((first + last) / 2.0, 96.0, 3.0) << first << " to " << last;
-        EXPECT_EQ(FramePixels(page, 32, 160, top + 28, top + 37, White), 0);
+        EXPECT_EQ(FramePixels(page, 32, 160, top + 28, top + 33, White), 0);
     }
+    // The scores: "Level score" and "Game score" in white from column 32 (rows 401 and 422 down, 24 high at
+    // y -190 and -212), each number right-aligned at column 176 (x -100). The road took 11 dots of 10 and the
+    // classic power pellet before the Tunnel's mouth, 50: 160, the level's and the game's alike, as the game
+    // began with both at 0.
+    EXPECT_GT(FramePixels(page, 32, 125, 399, 423, White), 60) << "Level score";
+    EXPECT_GT(FramePixels(page, 32, 125, 424, 447, White), 60) << "Game score";
+    EXPECT_EQ(ReadDigits(page, 130, 200, 399, 423), "160");
+    EXPECT_EQ(ReadDigits(page, 130, 200, 424, 447), "160");
+    EXPECT_EQ(FramePixels(page, 177, 200, 399, 447, White), 0) << "nothing right of the numbers' edge";
     // The state the run leaves in its log: the checkpoints saved (the level's start, then the mouth's), and the
     // level complete after them: Outcasts' Outpost's row unlocked besides the Pit's (a fresh game's 1), no card
     // byte touched (none collected on the road), the new-game flag (0x4000) cleared.

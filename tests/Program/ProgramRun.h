@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,17 @@ int FramePixels(const std::vector<uint8_t>& rgba, int left, int right, int top, 
             count += test(p[0], p[1], p[2]);
         }
     return count;
+}
+
+// Every warning the run logged is the kernel's own at start-up (its verbose level set low).
+inline void ExpectOnlyKernelWarnings(const std::string& output)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("WARNING") != std::string::npos) {
+            EXPECT_NE(line.find("bkSetVerboseLevel: Setting level < BDVERBOSE_ASSERTS"), std::string::npos) << line;
+        }
+    }
 }
 
 // Every dumped frame from one to another (both included) shows at least `least` pixels of the hero's lit

@@ -136,10 +136,13 @@ TEST(TempleRun, TheLastLevelPlaysToTheClosingMovieTheCreditsAndTheSavedGameCompl
     // The credits' title page, gold over black.
     EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kTempleCreditsFrame), 150, 150, 362, 250, TempleGold), 50);
 
-    // The finished game's end-of-level page, its three buttons, and the
-    // question "Next level" asks over it, "Yes" (at 285 to 318) chosen.
+    // The finished game's end-of-level page, its three buttons in the lower
+    // left corner (rows 303 to 397), and the question "Next level" asks over
+    // it, "Yes" (at 285 to 318) chosen.
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kTemplePageFrame);
-    EXPECT_GT(DumpedPixels(page, 30, 160, 162, 275, TempleButtonEdge), 1500) << "the buttons";
+    EXPECT_GT(DumpedPixels(page, 30, 300, 160, 400, TempleButtonEdge), 1500) << "the buttons";
+    // Below them the level's and the game's scores, their numbers right-aligned at column 176.
+    EXPECT_GT(DumpedPixels(page, 130, 399, 180, 447, TempleWhite), 100) << "the scores' numbers";
     ExpectStoredPicture(page, std::filesystem::path(GULPO_TEST_DATA_DIR) / "temple" / "endpage.png");
     const std::vector<uint8_t> question = ReadDumpedFrame(folder, kTempleQuestionFrame);
     EXPECT_GT(DumpedPixels(question, 160, 170, 330, 192, TempleWhite), 150) << "the question";

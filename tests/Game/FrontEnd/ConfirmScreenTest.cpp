@@ -297,8 +297,14 @@ TEST_F(ConfirmInPlay, TheLetterStepsAfter25FramesThenEvery10AndWraps)
 
 TEST_F(ConfirmInPlay, AFinishedLevelEntersInitialsSavesAndGoesOn)
 {
+    game->m_player.GameScore(1234567);
     confirm->StartEndLevelScreen();
     Frames(2);
+    // The page's scores are those the level ended with.
+    ASSERT_NE(confirm->m_pLevelScoreText, nullptr);
+    ASSERT_NE(confirm->m_pGameScoreText, nullptr);
+    EXPECT_EQ(std::u16string(confirm->m_pLevelScoreText->fText), u"1000000");
+    EXPECT_EQ(std::u16string(confirm->m_pGameScoreText->fText), u"1234567");
     EXPECT_EQ(confirm->m_endLevelFlow, 1);
     EXPECT_EQ(confirm->m_levelResult.position, 0);
     EXPECT_EQ(confirm->m_flow, 2);
@@ -327,6 +333,7 @@ TEST_F(ConfirmInPlay, AFinishedLevelEntersInitialsSavesAndGoesOn)
     EXPECT_EQ(confirm->m_mode, CONFIRMMODE_ENDLEVEL);
     EXPECT_TRUE(Shown(CONFIRMPANEL_ENDLEVEL));
     EXPECT_EQ(game->m_player.Score(), 0);
+    EXPECT_EQ(std::u16string(confirm->m_pLevelScoreText->fText), u"1000000") << "the page keeps the level's score";
 
     // Next level without a save asks first; "no" goes on to the next row.
     Choose(CONFIRMPANEL_ENDLEVEL, CONFIRMWIDGET_NEXTLEVEL);
@@ -336,6 +343,32 @@ TEST_F(ConfirmInPlay, AFinishedLevelEntersInitialsSavesAndGoesOn)
     Frames(2);
     EXPECT_FALSE(manager->IsActive(FRONTEND_CONFIRM));
     EXPECT_EQ(game->m_pendingLevel, 2);
+}
+
+// The cards a level's end unlocks at once, whatever its score: none of them a
+// high score's card, so a score that places nowhere unlocks just these.
+TEST_F(ConfirmInPlay, ALevelsEndUnlocksItsCardsAtOnce)
+{
+    const struct {
+        int level;
+        std::vector<int> cards;
+    } cases[] = {{2, {}}, {3, {37}}, {5, {35}}, {8, {42}}, {17, {40, 43}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        game->m_unlockables = {};
+        game->m_currentLevelInfo.m_levelId = static_cast<ELevelNames>(c.level);
+        game->m_player.Score(0);
+        confirm->StartEndLevelScreen();
+        std::vector<int> unlocked;
+        for (int card = 0; card < UNLOCK_CARDCOUNT; card++)
+            if (game->m_unlockables.U32(UNLOCK_CARDS + 4 * (card / 32)) & (1u << (card % 32)))
+                unlocked.push_back(card);
+        EXPECT_EQ(unlocked, c.cards);
+        EXPECT_EQ(game->m_unlockables.U32(UNLOCK_LEVELMASK), 1u << (c.level - 2)) << "the level's own bit";
+        if (manager->IsActive(FRONTEND_CONFIRM))
+            manager->ClosePanel(FRONTEND_CONFIRM);
+        Frames(2);
+    }
 }
 
 TEST_F(ConfirmInPlay, AFailedGameSaveAtTheLevelsEndAsksAgain)
