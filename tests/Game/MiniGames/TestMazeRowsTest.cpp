@@ -96,8 +96,9 @@ TEST_P(TestMazeRows, TheRowsLevelStartsItsOwnMazeAsAHighScoreMaze)
     EXPECT_EQ(maze->m_dotsTotal, mazeDotCount(*layout));
     // No other maze has this layout.
     for (const MazeLayout& other : Layouts()) {
-        if (&other != layout)
+        if (&other != layout) {
             EXPECT_NE(other.rows, layout->rows) << other.name << " shares " << layout->name << "'s layout";
+        }
     }
 
     cameras->Shutdown();

@@ -39,6 +39,7 @@
 #include "bSound/bSoundSystem.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFStreamHandler.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/CFWorldNode.h"
