@@ -50,5 +50,14 @@ int mazeDotCount(const MazeLayout& maze);
 // scenes, textures and segment list, as the world source names it.
 std::string mazeWorldSource(const MazeLayout& maze, const std::string& assets);
 
+// A box of walls over the whole grid, in cells.
+struct MazeWallBox {
+    int32_t column, row, columns, rows;
+};
+
+// The boxes that cover the whole grid's '#' cells, each cell once: a run of
+// walls along a row, grown over the rows below that have the same run.
+std::vector<MazeWallBox> mazeWallBoxes(const MazeLayout& maze);
+
 // The glTF scene (text, its buffer inline) of the maze's walls and floor.
 std::string mazeWallsScene(const MazeLayout& maze);

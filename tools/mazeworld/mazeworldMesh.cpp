@@ -1,6 +1,5 @@
 // The glTF scene of a maze's walls and floor: the walls as boxes over the
-// grid's '#' cells (runs along a row, grown over the rows below that have
-// the same run), the floor one quad under the whole grid.
+// grid's '#' cells, the floor one quad under the whole grid.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -99,29 +98,30 @@ std::string Accessors(const MeshData& mesh, int first)
 
 }   // namespace
 
-std::string mazeWallsScene(const MazeLayout& maze)
+std::vector<MazeWallBox> mazeWallBoxes(const MazeLayout& maze)
 {
     const std::vector<std::string> grid = mazeWholeGrid(maze);
     const int rows = int(grid.size());
     const int columns = rows ? int(grid[0].size()) : 0;
-    MeshData walls, floor;
+    std::vector<MazeWallBox> boxes;
     std::vector<std::vector<bool>> used(size_t(rows), std::vector<bool>(size_t(columns), false));
+    const auto freeWall = [&](int row, int column) {
+        return column >= 0 && column < columns && grid[size_t(row)][size_t(column)] == '#' &&
+               !used[size_t(row)][size_t(column)];
+    };
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < columns; c++) {
-            if (grid[size_t(r)][size_t(c)] != '#' || used[size_t(r)][size_t(c)])
+            if (!freeWall(r, c))
                 continue;
             int end = c;
-            while (end + 1 < columns && grid[size_t(r)][size_t(end) + 1] == '#' && !used[size_t(r)][size_t(end) + 1])
+            while (freeWall(r, end + 1))
                 end++;
             // The run grows down while the next row has exactly the same free run of walls.
             const auto sameRun = [&](int row) {
                 for (int x = c; x <= end; x++)
-                    if (grid[size_t(row)][size_t(x)] != '#' || used[size_t(row)][size_t(x)])
+                    if (!freeWall(row, x))
                         return false;
-                const bool openBefore = c == 0 || grid[size_t(row)][size_t(c) - 1] != '#' || used[size_t(row)][size_t(c) - 1];
-                const bool openAfter = end + 1 == columns || grid[size_t(row)][size_t(end) + 1] != '#' ||
-                                       used[size_t(row)][size_t(end) + 1];
-                return openBefore && openAfter;
+                return !freeWall(row, c - 1) && !freeWall(row, end + 1);
             };
             int last = r;
             while (last + 1 < rows && sameRun(last + 1))
@@ -129,9 +129,20 @@ std::string mazeWallsScene(const MazeLayout& maze)
             for (int y = r; y <= last; y++)
                 for (int x = c; x <= end; x++)
                     used[size_t(y)][size_t(x)] = true;
-            AddBox(&walls, float(c) * kCell, kFloor, float(r) * kCell, float(end + 1) * kCell, kWallTop,
-                   float(last + 1) * kCell);
+            boxes.push_back({c, r, end - c + 1, last - r + 1});
         }
+    return boxes;
+}
+
+std::string mazeWallsScene(const MazeLayout& maze)
+{
+    const std::vector<std::string> grid = mazeWholeGrid(maze);
+    const int rows = int(grid.size());
+    const int columns = rows ? int(grid[0].size()) : 0;
+    MeshData walls, floor;
+    for (const MazeWallBox& box : mazeWallBoxes(maze))
+        AddBox(&walls, float(box.column) * kCell, kFloor, float(box.row) * kCell,
+               float(box.column + box.columns) * kCell, kWallTop, float(box.row + box.rows) * kCell);
     // The floor: the top face of a flat box under the grid.
     floor.positions = {0, kFloor, 0, 0, kFloor, float(rows) * kCell, float(columns) * kCell, kFloor, float(rows) * kCell,
                        float(columns) * kCell, kFloor, 0};
