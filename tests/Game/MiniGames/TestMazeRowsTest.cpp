@@ -1,7 +1,8 @@
 // Each test maze row of the level table loaded from the demo disc as the
 // game loads a level, over the static world "S1": the level's own script
 // starts its maze as a high-score maze, whose grid is the layout written for
-// that row in data/worlds/testmazes.txt, mirrored, and nobody else's.
+// that row in data/worlds/testmazes.txt, mirrored, and nobody else's; the
+// row asked for again replays its maze.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -45,7 +46,54 @@ int TileType(char cell)
     return at == std::string::npos ? MAZETILE_NONE : int(at);
 }
 
-struct TestMazeRows : DemoLevelEnv, testing::WithParamInterface<int> {};
+// A test maze row's level loaded as the game loads it, its frames run as the game runs them.
+struct TestMazeRow : DemoLevelEnv {
+    void TearDown() override
+    {
+        if (cameras)
+            cameras->Shutdown();
+        game->m_pStaticWorld = nullptr;
+        delete game->m_pEffectManager;
+        game->m_pEffectManager = nullptr;
+        DemoLevelEnv::TearDown();
+    }
+    // The row's level loaded and made current, its maze camera found.
+    void LoadRow(int row)
+    {
+        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+        level = LoadLevel(g_levelInfo[row].m_worldName);
+        ASSERT_NE(level, nullptr);
+        game->m_pCurrentWorld = level;
+        game->m_currentLevel = row;
+        game->m_currentLevelInfo = g_levelInfo[row];
+        game->m_controllers.Enable(false);
+        cameras = game->m_pCameraManager;
+        cameras->Initialise();
+        mazeCamera = dynamic_cast<CFWorldNodeCamera*>(level->FindNode("mazecamera", nullptr, 1));
+        ASSERT_NE(mazeCamera, nullptr);
+        maze = game->m_pMazeManager;
+    }
+    // Frames as the game runs them, through the camera on top of the stack (or the maze's), until the
+    // condition holds, at most the cap.
+    template <class Condition>
+    void PlayUntil(Condition holds, int cap)
+    {
+        for (int frame = 0; frame < cap && !holds(); frame++) {
+            game->UpdateManagers();
+            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
+            game->UpdateFade();
+            CCamera* top = cameras->TopCamera();
+            FrameThrough(top ? static_cast<CFCamera*>(top) : mazeCamera->fCamera);
+        }
+    }
+
+    CGameMode_World* level = nullptr;
+    CCameraManager* cameras = nullptr;
+    CFWorldNodeCamera* mazeCamera = nullptr;
+    CMazeManager* maze = nullptr;
+};
+
+struct TestMazeRows : TestMazeRow, testing::WithParamInterface<int> {};
 
 TEST_P(TestMazeRows, TheRowsLevelStartsItsOwnMazeAsAHighScoreMaze)
 {
@@ -53,31 +101,12 @@ TEST_P(TestMazeRows, TheRowsLevelStartsItsOwnMazeAsAHighScoreMaze)
     const SLevelInfo& info = g_levelInfo[row];
     ASSERT_EQ(info.m_mazeLevel, 1);
     const MazeLayout* layout = nullptr;
-    for (const MazeLayout& maze : Layouts())
-        if (maze.name == info.m_worldName)
-            layout = &maze;
+    for (const MazeLayout& written : Layouts())
+        if (written.name == info.m_worldName)
+            layout = &written;
     ASSERT_NE(layout, nullptr) << "no layout written for " << info.m_worldName;
-
-    game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
-    CGameMode_World* level = LoadLevel(info.m_worldName);
-    ASSERT_NE(level, nullptr);
-    game->m_pCurrentWorld = level;
-    game->m_currentLevel = row;
-    game->m_currentLevelInfo = info;
-    game->m_controllers.Enable(false);
-    CCameraManager* cameras = game->m_pCameraManager;
-    cameras->Initialise();
-    auto* mazeCamera = dynamic_cast<CFWorldNodeCamera*>(level->FindNode("mazecamera", nullptr, 1));
-    ASSERT_NE(mazeCamera, nullptr);
-    CMazeManager* maze = game->m_pMazeManager;
-    // The level's frames as the game runs them, until the maze counts down.
-    for (int frame = 0; frame < 300 && maze->m_state != MAZESTATE_ENTRY; frame++) {
-        game->UpdateManagers();
-        game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-        game->UpdateFade();
-        CCamera* top = cameras->TopCamera();
-        FrameThrough(top ? static_cast<CFCamera*>(top) : mazeCamera->fCamera);
-    }
+    LoadRow(row);
+    PlayUntil([&] { return maze->m_state == MAZESTATE_ENTRY; }, 300);
     ASSERT_EQ(maze->m_state, MAZESTATE_ENTRY) << "the level's script never started its maze";
     EXPECT_NE(game->m_gameFlags & GAMEFLAG_MAZE3D, 0u);
     EXPECT_EQ(maze->m_mazeType, MAZETYPE_HIGHSCORE);
@@ -100,13 +129,34 @@ TEST_P(TestMazeRows, TheRowsLevelStartsItsOwnMazeAsAHighScoreMaze)
             EXPECT_NE(other.rows, layout->rows) << other.name << " shares " << layout->name << "'s layout";
         }
     }
-
-    cameras->Shutdown();
-    game->m_pStaticWorld = nullptr;
-    delete game->m_pEffectManager;
-    game->m_pEffectManager = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachMazeRow, TestMazeRows, testing::Range(kFirstMazeRow, kFirstMazeRow + kMazeRows));
+
+// The row asked for again while its high-score maze runs (the pause menu's
+// restart) replays the maze in the level as it is: no level is loaded, the
+// maze fades out and starts again from nothing with three lives.
+TEST_F(TestMazeRow, AskingForTheRowAgainReplaysItsMaze)
+{
+    LoadRow(kFirstMazeRow);
+    PlayUntil([&] { return maze->m_state == MAZESTATE_ENTRY; }, 300);
+    ASSERT_EQ(maze->m_state, MAZESTATE_ENTRY);
+    maze->m_timer = 1.0f / 120.0f;
+    PlayUntil([&] { return maze->m_state == MAZESTATE_ACTIVE; }, 60);
+    ASSERT_EQ(maze->m_state, MAZESTATE_ACTIVE);
+    maze->AddScore(250, 0, 0);
+    maze->m_lives = 1;
+    const int state = game->m_gameState;
+    game->SetPendingLevel(kFirstMazeRow);
+    EXPECT_EQ(maze->m_state, MAZESTATE_RESTART);
+    EXPECT_EQ(game->m_levelLoadRequested, 0) << "no level load";
+    EXPECT_EQ(game->m_gameState, state);
+    PlayUntil([&] { return maze->m_state == MAZESTATE_ENTRY; }, 300);
+    ASSERT_EQ(maze->m_state, MAZESTATE_ENTRY);
+    EXPECT_EQ(game->m_pLevelWorld, level);
+    EXPECT_EQ(maze->m_score, 0);
+    EXPECT_EQ(maze->m_lives, 3);
+    EXPECT_EQ(maze->m_mazeType, MAZETYPE_HIGHSCORE);
+}
 
 }   // namespace
