@@ -10,12 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/DemoLevelEnv.h"
-#include "Cameras/CCameraManager.h"
-#include "Effects/CEffectManager.h"
+#include "MazeLevelEnv.h"
 #include "Framework/Modes/LevelTable.h"
-#include "MiniGames/CMazeCellArray.h"
-#include "MiniGames/CMazeManager.h"
 #include "mazeworld/mazeworld.h"
 #include "TestPaths.h"
 
@@ -47,17 +43,8 @@ int TileType(char cell)
 }
 
 // A test maze row's level loaded as the game loads it, its frames run as the game runs them.
-struct TestMazeRow : DemoLevelEnv {
-    void TearDown() override
-    {
-        if (cameras)
-            cameras->Shutdown();
-        game->m_pStaticWorld = nullptr;
-        delete game->m_pEffectManager;
-        game->m_pEffectManager = nullptr;
-        DemoLevelEnv::TearDown();
-    }
-    // The row's level loaded and made current, its maze camera found.
+struct TestMazeRow : MazeWorldEnv {
+    // The row's level loaded and made current, its maze camera the view until the maze pushes its own.
     void LoadRow(int row)
     {
         game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
@@ -69,28 +56,11 @@ struct TestMazeRow : DemoLevelEnv {
         game->m_controllers.Enable(false);
         cameras = game->m_pCameraManager;
         cameras->Initialise();
-        mazeCamera = dynamic_cast<CFWorldNodeCamera*>(level->FindNode("mazecamera", nullptr, 1));
+        auto* mazeCamera = dynamic_cast<CFWorldNodeCamera*>(level->FindNode("mazecamera", nullptr, 1));
         ASSERT_NE(mazeCamera, nullptr);
+        levelCamera = mazeCamera->fCamera;
         maze = game->m_pMazeManager;
     }
-    // Frames as the game runs them, through the camera on top of the stack (or the maze's), until the
-    // condition holds, at most the cap.
-    template <class Condition>
-    void PlayUntil(Condition holds, int cap)
-    {
-        for (int frame = 0; frame < cap && !holds(); frame++) {
-            game->UpdateManagers();
-            game->m_pScreenFade->m_backdropAlpha.Update(1.0f);
-            game->UpdateFade();
-            CCamera* top = cameras->TopCamera();
-            FrameThrough(top ? static_cast<CFCamera*>(top) : mazeCamera->fCamera);
-        }
-    }
-
-    CGameMode_World* level = nullptr;
-    CCameraManager* cameras = nullptr;
-    CFWorldNodeCamera* mazeCamera = nullptr;
-    CMazeManager* maze = nullptr;
 };
 
 struct TestMazeRows : TestMazeRow, testing::WithParamInterface<int> {};
